@@ -1,0 +1,59 @@
+#include "host/playlog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "diag/perflog.h"
+#include "host/env_switch.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+
+namespace {
+char g_name[160] = "off";
+
+// Creates the file only when it does not exist yet. Returns 1 on success, 0 when
+// it exists, -1 on any other failure.
+int create_exclusive(const char* name) {
+    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        close(fd);
+        return 1;
+    }
+    return errno == EEXIST ? 0 : -1;
+}
+}  // namespace
+
+const char* playlog_name() { return g_name; }
+
+void playlog_start() {
+    if (switch_present("VORNAX_NO_PLAYLOG") || switch_present("VORNAX_WINDOW_SELFTEST")) {
+        playlog_open(nullptr);
+        return;
+    }
+    make_dir("playlog");
+    const LocalTime t = local_time_now();
+    const unsigned long pid = process_id();
+    auto y = unsigned(t.year), mo = unsigned(t.month), d = unsigned(t.day);
+    auto h = unsigned(t.hour), mi = unsigned(t.minute), s = unsigned(t.second);
+    std::snprintf(g_name, sizeof g_name, "playlog/play_%04u%02u%02u_%02u%02u%02u.log", y, mo, d, h, mi, s);
+    // First choice, then with the process id, then with a counter; 64 attempts in
+    // all, after which the last name formed is used as it is.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        int made = create_exclusive(g_name);
+        if (made != 0) break;
+        if (attempt == 0)
+            std::snprintf(g_name, sizeof g_name, "playlog/play_%04u%02u%02u_%02u%02u%02u_%lu.log", y, mo, d, h, mi,
+                          s, pid);
+        else
+            std::snprintf(g_name, sizeof g_name, "playlog/play_%04u%02u%02u_%02u%02u%02u_%lu_%d.log", y, mo, d, h,
+                          mi, s, pid, attempt);
+    }
+    if (std::freopen(g_name, "w", stderr)) {
+        std::setvbuf(stderr, nullptr, _IONBF, 0);
+        std::printf("flight recorder: %s\n", g_name);
+        std::fprintf(stderr, "[recorder] session start\n");
+    }
+    playlog_open(g_name);
+}

@@ -1,0 +1,6 @@
+// The start-up sequence: from an empty console image to the frame loop.
+#pragma once
+
+// Runs every start-up step in order and then the frame loop; returns the
+// process exit code.
+int vornax_main();

@@ -1,0 +1,42 @@
+#include "host/startup_error.h"
+
+#include <cstdio>
+#include <string>
+
+#include "host/env_switch.h"
+#include "host/instance.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+
+void startup_error_path(char* buffer, std::size_t size) {
+    if (!buffer || size == 0) return;
+    std::string folder = program_dir();
+    std::string name = std::string("startup_error") + instance_suffix() + ".txt";
+    std::string path = folder.empty() ? name : join_path(folder, name);
+    std::snprintf(buffer, size, "%s", path.c_str());
+}
+
+void startup_error_file(const char* text) {
+    char path[292];
+    startup_error_path(path, sizeof path);
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return;
+    std::fputs(text ? text : "", f);
+    std::fclose(f);
+}
+
+void startup_error_box(const char* text) {
+    if (switch_present("VORNAX_NO_DIALOG") || switch_present("VORNAX_WINDOW_SELFTEST")) return;
+    message_box_error("Vornax could not start", text ? text : "");
+}
+
+void startup_error_delete() {
+    char path[292];
+    startup_error_path(path, sizeof path);
+    remove_file(path);
+}
+
+void startup_error_report(const char* text) {
+    startup_error_file(text);
+    startup_error_box(text);
+}

@@ -1,0 +1,19 @@
+// The start-up error report: a small text file beside the program plus a message
+// box, for start-up failures the user can act on. The file is deleted at every
+// start, so one found there always belongs to the last run.
+#pragma once
+
+#include <cstddef>
+
+// Builds "<program folder>/startup_error<instance suffix>.txt" into the buffer
+// (cut to fit); the file name alone when the program's path has no folder.
+void startup_error_path(char* buffer, std::size_t size);
+// Creates or truncates the file and writes exactly `text`; silent on failure.
+void startup_error_file(const char* text);
+// Shows "Vornax could not start" with the text, unless VORNAX_NO_DIALOG or
+// VORNAX_WINDOW_SELFTEST is set.
+void startup_error_box(const char* text);
+// Removes this instance's file; a missing file is no error.
+void startup_error_delete();
+// The file, then the box, with the same text: what every caller does.
+void startup_error_report(const char* text);

@@ -1,0 +1,84 @@
+#include "platform/atomic_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+std::mutex g_fail_lock;
+std::string g_fail_point;
+
+bool should_fail(const char* point) {
+    std::lock_guard<std::mutex> guard(g_fail_lock);
+    if (g_fail_point == point) {
+        g_fail_point.clear();
+        return true;
+    }
+    return false;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void sync_folder_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+}  // namespace
+
+void atomic_replace_fail_next(const std::string& point) {
+    std::lock_guard<std::mutex> guard(g_fail_lock);
+    g_fail_point = point;
+}
+
+bool atomic_replace(const std::string& path, const void* data, std::size_t size, std::string* error,
+                    const std::string& temp_path) {
+    const std::string temp = temp_path.empty() ? path + ".tmp" : temp_path;
+    auto fail = [&](const char* what, int code) {
+        if (error) *error = std::string(what) + " " + temp + ": " + std::strerror(code);
+        unlink(temp.c_str());
+        return false;
+    };
+    if (should_fail("open")) return fail("cannot create", EIO);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fail("cannot create", errno);
+    const char* bytes = static_cast<const char*>(data);
+    if (should_fail("write")) {
+        write_all(fd, bytes, size / 2);
+        close(fd);
+        return fail("cannot write", ENOSPC);
+    }
+    if (!write_all(fd, bytes, size)) {
+        int code = errno;
+        close(fd);
+        return fail("cannot write", code);
+    }
+    if (should_fail("fsync") || fsync(fd) != 0) {
+        int code = errno ? errno : EIO;
+        close(fd);
+        return fail("cannot flush", code);
+    }
+    if (close(fd) != 0) return fail("cannot close", errno);
+    if (should_fail("rename")) return fail("cannot rename", EIO);
+    if (rename(temp.c_str(), path.c_str()) != 0) return fail("cannot rename", errno);
+    sync_folder_of(path);
+    return true;
+}

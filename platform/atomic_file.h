@@ -1,0 +1,18 @@
+// Replacing a file so that a reader sees either the old or the new contents,
+// never a mix: the data goes to a temporary file beside it, is flushed to disk,
+// and the temporary file is renamed over the target.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Writes `size` bytes to `temp_path` (default: path + ".tmp"), fsyncs it and
+// renames it over `path`, then fsyncs the folder. On any failure the temporary
+// file is removed, the target is left as it was, and *error says why.
+bool atomic_replace(const std::string& path, const void* data, std::size_t size,
+                    std::string* error = nullptr, const std::string& temp_path = {});
+
+// Test hook: the next atomic_replace fails at the given point, as a crash or a
+// full disk would there (the target must survive). Points: "open", "write" (after
+// half the data), "fsync", "rename". An empty text clears it.
+void atomic_replace_fail_next(const std::string& point);

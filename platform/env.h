@@ -1,0 +1,11 @@
+// The process environment.
+#pragma once
+
+#include <string>
+
+// The variable's value, or nullptr when it is unset.
+const char* env_get(const char* name);
+bool env_present(const char* name);
+// Sets (overwriting) or removes a variable; false when the system refuses.
+bool env_set(const char* name, const char* value);
+bool env_unset(const char* name);

@@ -1,0 +1,127 @@
+// Size-class allocator over MAP_32BIT chunks. Small blocks (up to 1 MiB) come
+// from power-of-two classes with free lists; larger ones get their own mapping.
+#include "platform/low_arena.h"
+
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <sys/mman.h>
+
+#include "platform/fatal.h"
+
+namespace {
+
+constexpr std::size_t kHeader = 64;            // keeps every alignment up to 64 natural
+constexpr std::size_t kMinClass = 6;           // 64 bytes
+constexpr std::size_t kMaxClass = 20;          // 1 MiB
+constexpr std::size_t kChunk = 16u << 20;      // 16 MiB of small blocks at a time
+constexpr std::uint32_t kMagic = 0x4C4F5741;   // "LOWA"
+
+struct Header {
+    std::uint32_t magic;
+    std::uint32_t size_class;  // 0 for a block with its own mapping
+    std::uint64_t mapped_bytes;
+    std::uint64_t offset;      // from the start of the header block to the user pointer
+};
+
+struct FreeNode { FreeNode* next; };
+
+struct Arena {
+    std::mutex lock;
+    FreeNode* free_lists[kMaxClass + 1] = {};
+    char* chunk_next = nullptr;
+    char* chunk_end = nullptr;
+    std::uintptr_t low = UINTPTR_MAX, high = 0;
+};
+
+Arena& arena() {
+    static Arena a;
+    return a;
+}
+
+void* map_low(std::size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    if (p == MAP_FAILED) fatal("low arena: no memory below 2 GiB for %zu bytes", bytes);
+    return p;
+}
+
+void note_range(Arena& a, void* p, std::size_t bytes) {
+    auto b = reinterpret_cast<std::uintptr_t>(p);
+    if (b < a.low) a.low = b;
+    if (b + bytes > a.high) a.high = b + bytes;
+}
+
+std::size_t class_of(std::size_t total) {
+    std::size_t c = kMinClass;
+    while ((std::size_t{1} << c) < total) ++c;
+    return c;
+}
+
+}  // namespace
+
+void* low_alloc(std::size_t size, std::size_t align) {
+    if (align == 0 || (align & (align - 1)) || align > 4096) fatal("low arena: bad alignment %zu", align);
+    std::size_t pad = align > kHeader ? align : kHeader;
+    std::size_t total = size + pad + (align > kHeader ? align : 0);
+    Arena& a = arena();
+    std::lock_guard<std::mutex> guard(a.lock);
+    char* base;
+    Header h{kMagic, 0, 0, 0};
+    if (total <= (std::size_t{1} << kMaxClass)) {
+        std::size_t c = class_of(total);
+        std::size_t bytes = std::size_t{1} << c;
+        if (a.free_lists[c]) {
+            base = reinterpret_cast<char*>(a.free_lists[c]);
+            a.free_lists[c] = a.free_lists[c]->next;
+        } else {
+            if (a.chunk_next + bytes > a.chunk_end || !a.chunk_next) {
+                a.chunk_next = static_cast<char*>(map_low(kChunk));
+                a.chunk_end = a.chunk_next + kChunk;
+                note_range(a, a.chunk_next, kChunk);
+            }
+            // Blocks of a class are aligned to their own size (up to a page).
+            std::uintptr_t at = reinterpret_cast<std::uintptr_t>(a.chunk_next);
+            std::size_t natural = bytes < 4096 ? bytes : 4096;
+            at = (at + natural - 1) & ~(natural - 1);
+            base = reinterpret_cast<char*>(at);
+            a.chunk_next = base + bytes;
+        }
+        h.size_class = static_cast<std::uint32_t>(c);
+        h.mapped_bytes = bytes;
+    } else {
+        std::size_t bytes = (total + 4095) & ~std::size_t{4095};
+        base = static_cast<char*>(map_low(bytes));
+        note_range(a, base, bytes);
+        h.mapped_bytes = bytes;
+    }
+    std::uintptr_t user = (reinterpret_cast<std::uintptr_t>(base) + pad + align - 1) & ~(align - 1);
+    h.offset = user - reinterpret_cast<std::uintptr_t>(base);
+    std::memcpy(reinterpret_cast<char*>(user) - sizeof(Header), &h, sizeof h);
+    std::memset(reinterpret_cast<void*>(user), 0, size);
+    return reinterpret_cast<void*>(user);
+}
+
+void low_free(void* block) {
+    if (!block) return;
+    Header h;
+    std::memcpy(&h, static_cast<char*>(block) - sizeof(Header), sizeof h);
+    if (h.magic != kMagic) fatal("low arena: free of %p, which it did not hand out", block);
+    char* base = static_cast<char*>(block) - h.offset;
+    Arena& a = arena();
+    std::lock_guard<std::mutex> guard(a.lock);
+    std::memset(static_cast<char*>(block) - sizeof(Header), 0, sizeof(Header));
+    if (h.size_class == 0) {
+        munmap(base, h.mapped_bytes);
+        return;
+    }
+    auto* node = reinterpret_cast<FreeNode*>(base);
+    node->next = a.free_lists[h.size_class];
+    a.free_lists[h.size_class] = node;
+}
+
+bool low_owns(const void* pointer) {
+    Arena& a = arena();
+    std::lock_guard<std::mutex> guard(a.lock);
+    auto p = reinterpret_cast<std::uintptr_t>(pointer);
+    return p >= a.low && p < a.high;
+}

@@ -1,0 +1,42 @@
+#include "platform/low_stack.h"
+
+#include <cstdint>
+
+#include "platform/low_arena.h"
+
+// vx_call_on_stack(top, fn, arg): switches the stack pointer to `top` (16-byte
+// aligned), calls fn(arg) there and switches back. The frame pointer links the
+// two stacks for debuggers and unwinders.
+extern "C" int vx_call_on_stack(void* top, int (*fn)(void*), void* arg);
+asm(R"(
+    .text
+    .globl vx_call_on_stack
+    .type vx_call_on_stack, @function
+vx_call_on_stack:
+    .cfi_startproc
+    pushq %rbp
+    .cfi_def_cfa_offset 16
+    .cfi_offset %rbp, -16
+    movq %rsp, %rbp
+    .cfi_def_cfa_register %rbp
+    movq %rdi, %rsp
+    movq %rsi, %rax
+    movq %rdx, %rdi
+    callq *%rax
+    movq %rbp, %rsp
+    popq %rbp
+    .cfi_def_cfa %rsp, 8
+    ret
+    .cfi_endproc
+    .size vx_call_on_stack, .-vx_call_on_stack
+)");
+
+int run_on_low_stack(std::size_t stack_bytes, int (*fn)(void*), void* arg) {
+    char* stack = static_cast<char*>(low_alloc(stack_bytes, 4096));
+    auto top = (reinterpret_cast<std::uintptr_t>(stack) + stack_bytes) & ~std::uintptr_t{15};
+    return vx_call_on_stack(reinterpret_cast<void*>(top), fn, arg);
+}
+
+bool address_is_low(const void* address) {
+    return reinterpret_cast<std::uintptr_t>(address) <= 0xFFFFFFFFu;
+}

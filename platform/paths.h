@@ -1,0 +1,25 @@
+// The program's own location and plain file-system helpers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The program file's full path (from /proc/self/exe), or empty on failure.
+std::string program_path();
+// The folder that holds the program file, without a trailing slash ("/" for the root).
+std::string program_dir();
+
+std::string current_dir();
+bool set_current_dir(const std::string& path);
+
+bool file_exists(const std::string& path);   // a regular file
+bool dir_exists(const std::string& path);
+bool make_dir(const std::string& path);      // one level; an existing folder is fine
+bool make_dirs(const std::string& path);     // every missing level
+bool remove_file(const std::string& path);   // a missing file is not an error
+std::string join_path(const std::string& a, const std::string& b);
+
+// Whole-file reads and writes. On failure the text in *error says why.
+bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::string* error = nullptr);
+bool read_text_file(const std::string& path, std::string& out, std::string* error = nullptr);

@@ -1,0 +1,1 @@
+// Keeps the seam library non-empty once every seam has been replaced.

@@ -1,0 +1,74 @@
+// Fixed-address memory, atomic replace and paths.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/atomic_file.h"
+#include "platform/fixed_memory.h"
+#include "platform/paths.h"
+#include "tests/support/run_vornax.h"
+
+namespace {
+
+TEST(FixedMemory, ReservesAtTheAddressAndRefusesATakenRange) {
+    const std::uintptr_t at = 0x0A000000;
+    int error = -1;
+    ASSERT_TRUE(fixed_reserve(at, 0x10000, MemProt::ReadWrite, &error));
+    EXPECT_EQ(error, 0);
+    *reinterpret_cast<volatile int*>(at) = 5;
+    EXPECT_TRUE(range_is_mapped(at, 1));
+    auto regions = memory_regions();
+    const MemRegion* r = region_containing(regions, at + 0x100);
+    ASSERT_NE(r, nullptr);
+    EXPECT_LE(r->begin, at);
+    EXPECT_EQ(r->perms.substr(0, 2), "rw");
+    EXPECT_FALSE(fixed_reserve(at + 0x8000, 0x10000, MemProt::ReadWrite, &error));
+    EXPECT_NE(error, 0);
+    EXPECT_TRUE(fixed_release(at, 0x10000));
+    EXPECT_FALSE(range_is_mapped(at, 0x10000));
+}
+
+TEST(AtomicReplace, WritesNewContents) {
+    TempDir dir;
+    std::string path = dir.file("a.txt");
+    ASSERT_TRUE(atomic_replace(path, "old", 3));
+    ASSERT_TRUE(atomic_replace(path, "new text", 8));
+    EXPECT_EQ(dir.read("a.txt"), "new text");
+    EXPECT_EQ(list_files(dir.path()), std::vector<std::string>{"a.txt"});
+}
+
+TEST(AtomicReplace, AFailureAtAnyPointLeavesTheOldFileWhole) {
+    for (const char* point : {"open", "write", "fsync", "rename"}) {
+        TempDir dir;
+        std::string path = dir.file("save.bin");
+        ASSERT_TRUE(atomic_replace(path, "previous", 8));
+        atomic_replace_fail_next(point);
+        std::string error;
+        std::string big(100000, 'x');
+        EXPECT_FALSE(atomic_replace(path, big.data(), big.size(), &error, dir.file("save.bin.tmp.7"))) << point;
+        EXPECT_FALSE(error.empty()) << point;
+        EXPECT_EQ(dir.read("save.bin"), "previous") << point;
+        EXPECT_EQ(list_files(dir.path()), std::vector<std::string>{"save.bin"}) << point;
+    }
+}
+
+TEST(AtomicReplace, MissingFolderIsReportedNotCreated) {
+    TempDir dir;
+    std::string error;
+    EXPECT_FALSE(atomic_replace(dir.file("no/such/x"), "a", 1, &error));
+    EXPECT_NE(error.find("cannot create"), std::string::npos);
+}
+
+TEST(Paths, ProgramPathAndFolders) {
+    EXPECT_FALSE(program_path().empty());
+    EXPECT_EQ(program_path().rfind(program_dir() + "/", 0), 0u);
+    TempDir dir;
+    EXPECT_TRUE(make_dirs(dir.file("x/y/z")));
+    EXPECT_TRUE(dir_exists(dir.file("x/y/z")));
+    EXPECT_TRUE(make_dir(dir.file("x")));  // existing is fine
+    EXPECT_TRUE(remove_file(dir.file("none")));
+    EXPECT_EQ(join_path("a/", "b"), "a/b");
+    EXPECT_EQ(join_path("a", "b"), "a/b");
+}
+
+}  // namespace
