@@ -1,32 +1,54 @@
 // The start-up sequence of the process: every step runs in a fixed order because
 // later steps read what earlier ones set (the asset root before any file is
 // opened, the play log before any tagged line, the console ranges before any game
-// word, the game data before the static initialisers).
+// word, the game data before the static initialisers, the system layer before
+// the frame pump, the Stage before the player and the camera).
 #include "host/startup.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "diag/fault_hooks.h"
+#include "diag/perf_trace.h"
+#include "diag/watchdog.h"
+#include "frontend/backdrop.h"
+#include "hal/boot_os.h"
+#include "hal/comms_config.h"
+#include "hal/level_boot.h"
 #include "hal/orvelfs.h"
+#include "hal/savestate.h"
+#include "hal/scene_boot.h"
+#include "host/cartridge_main.h"
 #include "host/env_switch.h"
+#include "host/frame_loop.h"
+#include "host/frame_pump.h"
 #include "host/playlog.h"
 #include "host/startup_error.h"
+#include "host/startup_level.h"
+#include "host/startup_state.h"
 #include "hosting/romdata.h"
+#include "hosting/static_init.h"
+#include "mods/respack.h"
 #include "platform/env.h"
 #include "platform/paths.h"
 #include "qvo/io.h"
+#include "render/window.h"
+#include "render/winapi.h"
+#include "src/game_services.h"
 
 namespace {
 
 char g_stdout_buffer[64 * 1024];
+bool g_fake_snap = false;
 
 void flush_stdout() { std::fflush(stdout); }
 
 // Step 2: the asset root is the program's folder unless VORNAX_ASSET_ROOT is set;
-// then it is also made the current folder. Failures print nothing (there is no
-// play log yet).
+// the folder is then also made the current folder. These failures print nothing
+// (there is no play log yet).
 bool fix_asset_root() {
     if (env_present("VORNAX_ASSET_ROOT")) return true;
     std::string path = program_path();
@@ -36,6 +58,23 @@ bool fix_asset_root() {
     std::string folder = slash == 0 ? "/" : path.substr(0, slash);
     if (!env_set("VORNAX_ASSET_ROOT", folder.c_str())) return false;
     return set_current_dir(folder);
+}
+
+// Step 6: PORT_WATCHDOG gives the seconds; 0 or not a number means 10.
+void start_watchdog() {
+    if (!switch_present("PORT_WATCHDOG")) return;
+    long seconds = switch_number("PORT_WATCHDOG");
+    watchdog_start(seconds > 0 ? static_cast<int>(seconds) : 10);
+}
+
+// Step 10: the resource packs.
+void scan_resource_packs() {
+    const char* root = env_get("VORNAX_RESOURCE_PACKS");
+    std::string rejected;
+    if (!respack_scan(root ? root : "mods/resource-packs", &rejected))
+        std::fprintf(stderr, "[resource-pack] rejected pack(s):\n%s", rejected.c_str());
+    std::fprintf(stderr, "[resource-pack] registry: %zu character(s), %zu texture replacement(s)\n",
+                 respack_character_count(), respack_textures().size());
 }
 
 // Step 11: the console's address space.
@@ -54,26 +93,216 @@ bool bring_up_console_ranges() {
     return true;
 }
 
+// Step 16: VORNAX_DUMP_LEVEL_NAMES lists the debug level select.
+int dump_level_names() {
+    level_mount_register_all();
+    int rows = debug_level_select_row_count();
+    std::printf("[levelnames] %d rows in the debug level select\n", rows);
+    for (int row = 0; row < rows; ++row) {
+        int entrance = 0;
+        int level = debug_level_select_row(row, &entrance);
+        if (level < 0) {
+            const char* what = level == -1 ? "back to file select" : level == -2 ? "minigame menu" : "scene sentinel";
+            std::printf("  row %2d/%d  <%s %d>\n", row, rows, what, level);
+            continue;
+        }
+        const char* name = level_name(level);
+        std::printf("  row %2d/%d  %2d %-20s  ent %2d ov%03d %s\n", row, rows, level, name ? name : "(unnamed)",
+                    entrance, rom_level_overlay_number(level), level_is_mounted(level) ? "MOUNTED" : "not mounted");
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+// Step 21: seats, static initialisers and relinks of the main program's game
+// code, in their fixed order: 22 static initialisers, the two of the common
+// actors, then the last four.
+void run_static_initialisers() {
+    model_seats_install();
+    collision_mesh_dispatch_install();
+    model_dispatch_tables_install();
+    main_module_relocate();
+    module_relink_generated();
+    for (int i = 0; i < 22; ++i) game_static_init(i);
+    common_actor_static_init(0);
+    common_actor_static_init(1);
+    for (int i = 22; i < kGameStaticInitCount; ++i) game_static_init(i);
+}
+
+// Steps 24 and 25: a scene run. Returns -1 when it handed the adventure over to
+// the level boot, else the run's result.
+int run_scene() {
+    int result;
+    bool selftest = switch_present("VORNAX_WINDOW_SELFTEST");
+    bool windowed = false;
+    if (!selftest) {
+        if (switch_present("VORNAX_SCENE_WINDOW"))
+            windowed = switch_number("VORNAX_SCENE_WINDOW") != 0;
+        else
+            windowed = !switch_present("VORNAX_SCENE_FRAMES");
+    }
+    if (windowed)
+        result = scene_run_windowed();
+    else if (title_entry_select())
+        result = title_loop_headless();
+    else
+        result = scene_loop_headless();
+    bool handed_over = windowed ? title_entry_handoff() != 0 : title_entry_handed_off() != 0;
+    if (!handed_over) return result;
+    std::fprintf(stderr, "[title-entry] scene run over; falling through to the level boot in this process\n");
+    window_retitle(scene_run_window(), 0, "the adventure");
+    return -1;
+}
+
+constexpr const char* kWindowTitle =
+    "VORNAX   |   WASD move   Shift dash   Space jump   X punch   Ctrl crouch   |   Q/E turn   R/F tilt   |   "
+    "F1 camera   F3 stats   F5 or Esc menu   F12 fullscreen   Tab panel";
+
+// Step 32: the course seat, the layout and the window.
+bool open_window(StartupState& state) {
+    if (!state.legacy && !switch_present("VORNAX_NO_COURSE_SEAT")) course_player_globals_seat();
+    int layout = dual_screen_layout();
+    if (void* title_window = scene_run_window()) {
+        std::fprintf(stderr, "[title-entry] reusing the title's own window for the adventure (one window, one game)\n");
+        state.window = title_window;
+        return true;
+    }
+    unsigned long error = 0;
+    state.window = window_create(layout, &state.surface, kWindowTitle, &error);
+    if (!state.window) {
+        std::fprintf(stderr, "the window did not open (win32 %lu)\n", error);
+        return false;
+    }
+    return true;
+}
+
+// Step 33: self-test and loop state.
+void prepare_loop_state(StartupState& state) {
+    state.selftest_frames = switch_number("VORNAX_WINDOW_SELFTEST");
+    if (state.selftest_frames != 0) {
+        const char* round = env_get("VORNAX_COMMS_STOP_ROUND");
+        state.comms_stop_round = round ? std::strtoull(round, nullptr, 10) : 0;
+    }
+    frame_crosscheck_begin("level loop");
+    state.trace_camera = switch_present("VORNAX_TRACE_CAM");
+    state.overlay = switch_present("VORNAX_OVERLAY");
+    state.overlay_trace = switch_present("VORNAX_OVERLAY_TRACE");
+    if (switch_present("VORNAX_MENU")) state.menu_open = true;
+    subscreen_setup(state.window, picture_scale_factor());
+    std::fflush(stdout);
+}
+
+// Step 34: the savestate context.
+void register_savestates(StartupState& state) {
+    savestate_register_context(&state.player, &state.camera, &state.stage);
+    bool selftest = switch_present("VORNAX_WINDOW_SELFTEST");
+    if ((!selftest || switch_present("VORNAX_SS_PLAYERBOOT")) && savestate_disk_exists())
+        std::fprintf(stderr,
+                     "[savestate] savestate.bin is present beside the game; it is NOT loaded at startup -- press F9 "
+                     "(or the debug menu's load row) to load it\n");
+    if (switch_present("VORNAX_SS_DISKLOAD") && savestate_exists() && !savestate_load_disk()) {
+        const char* status = savestate_status_text();
+        if (status && *status) std::fprintf(stderr, "[savestate] %s\n", status);
+    }
+}
+
 }  // namespace
 
-int vornax_main() {
-    if (!fix_asset_root()) return 2;
+bool host_fake_snap() { return g_fake_snap; }
 
-    // Step 5: both streams unbuffered while the fault hooks go in.
+int vornax_main() {
+    // Step 1: the menu-backdrop child's preview hook.
+    if (switch_present("VORNAX_MENU_BACKDROP_CHILD") && !backdrop_native_staff_roll()) backdrop_preview_hook_install();
+
+    if (!fix_asset_root()) return 2;  // step 2
+    perf_trace_arm();                 // step 3
+
+    // Step 5: fault hooks, with both streams unbuffered.
+    fault_hooks_install();
+    g_fake_snap = switch_present("VORNAX_FAKE_SNAP");
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+
+    start_watchdog();  // step 6
 
     // Step 8: standard output gets a fixed 64 KiB buffer, flushed at exit.
     std::setvbuf(stdout, g_stdout_buffer, _IOFBF, sizeof g_stdout_buffer);
     std::atexit(flush_stdout);
 
-    playlog_start();  // step 9
+    playlog_start();        // step 9
+    scan_resource_packs();  // step 10
 
     if (!bring_up_console_ranges()) return 2;  // step 11
+
+    // Step 12: the desktop entry points.
+    if (!winapi_load()) {
+        std::fprintf(stderr, "winapi_load failed\n");
+        return 2;
+    }
+
+    // Step 14: the online role; timers on this system are already precise to
+    // well under a millisecond, so there is no resolution to request.
+    loopback_configure();
+    perf_trace_milestone("io + winapi + pacer ready");
 
     // Step 15: the game's data image, then the cartridge file system.
     romdata_load();
     orvelfs_boot();
+    perf_trace_milestone("romdata loaded");
 
-    return 0;
+    if (switch_present("VORNAX_DUMP_LEVEL_NAMES")) return dump_level_names();  // step 16
+
+    // Step 17: the game's pre-main OS initialisation and the root heap.
+    func_02019780();
+    cshim_Memory_CreateRootHeap();
+    perf_trace_milestone("rom pre-main + root heap");
+    if (!Memory::root_heap()) return 2;
+
+    // Step 19: the cartridge's own main rung, or the head of the game's main.
+    if (rom_main_enabled())
+        rom_main_run();
+    else
+        rom_main_head();
+
+    // Step 20: the game's current matrix becomes the identity.
+    s32* matrix = game_current_matrix();
+    for (int i = 0; i < 12; ++i) matrix[i] = (i == 0 || i == 4 || i == 8) ? 0x1000 : 0;
+
+    run_static_initialisers();  // step 21
+
+    // Step 22: on a scene run that sleeps in the cartridge's own wait, the game's
+    // vertical-blank handler goes in now.
+    bool scene_requested = scene_index_from_env() >= 0;
+    if (scene_requested && rom_loop_enabled()) {
+        static const bool rom_wake = [] {
+            const char* v = env_get("VORNAX_R3G_ROM_WAKE");
+            return !(v && std::strcmp(v, "0") == 0);
+        }();
+        if (rom_wake) {
+            IRQ::SetIRQHandler(1, IRQ::VBlankHandler);
+            std::fprintf(stderr,
+                         "[r3g] VORNAX_R3G_ROM_WAKE=1 on a scene run: IRQ::SetIRQHandler(1, IRQ::VBlankHandler) made "
+                         "here (src/func_0201a4e4, main's own func_0201a054:46). This port defers that call into the "
+                         "LEVEL bring-up (hal/boot_os's port_boot_rom_game_init_head, called below the scene "
+                         "handover), so without this a scene frame sleeps at the ROM's phase 7 and is woken by the "
+                         "port's starvation wake instead of by the ROM's own VBlank\n");
+        }
+    }
+    perf_trace_milestone("sinits + patches done");
+
+    // Steps 23 to 25: a scene run, which may hand the adventure over.
+    if (scene_requested) {
+        int result = run_scene();
+        if (result >= 0) return result;
+    }
+
+    StartupState state;
+    if (int code = startup_level_boot(state); code >= 0) return code;  // steps 26 to 31
+    if (!open_window(state)) return 2;                                  // step 32
+    prepare_loop_state(state);                                          // step 33
+    register_savestates(state);                                         // step 34
+
+    // Step 36: the crossing frame routine, then the frame loop.
+    level_crossing_frame_install(scene_crossing_frame);
+    return frame_loop_run(state);
 }

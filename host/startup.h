@@ -4,3 +4,6 @@
 // Runs every start-up step in order and then the frame loop; returns the
 // process exit code.
 int vornax_main();
+
+// VORNAX_FAKE_SNAP as start-up noted it (the debug menu reads it).
+bool host_fake_snap();

@@ -1,0 +1,33 @@
+// The level boot inside the Stage, the level mount registry and the level table.
+#pragma once
+
+// Fills the level mount registry once.
+void level_mount_register_all();
+// 1 when the level is 0..51 and has a mount routine.
+int level_is_mounted(int level);
+int rom_level_overlay_number(int level);
+// The level's name, or null when it has none.
+const char* level_name(int level);
+// The debug level select's rows: the level of row i (or -1 back to file select,
+// -2 minigame menu, other negatives scene sentinels) and its entrance.
+int debug_level_select_row_count();
+int debug_level_select_row(int row, int* entrance);
+
+// Builds the Stage (its host table and collision mesh); null when it fails.
+void* stage_build();
+void* stage_collision_mesh(void* stage);
+// The shared bring-up of the scene root.
+void level_scene_root_seat(int seat_root);
+// Runs the level boot in the Stage; returns the mounted level record.
+void* level_boot_run(void* collider, int spawn);
+// The level model's file handle from the level record.
+unsigned level_model_handle(void* level_record);
+// The host's stand-alone collision mesh of the legacy boot.
+void* legacy_collision_mesh();
+// Prints the level's overlay record (the level diagnostics).
+void level_overlay_record_print();
+// Sets the game words the level boot starts from (player 0's health, and
+// without spawn the host's own profile row).
+void level_boot_prepare_globals(int spawn);
+// The frame routine that runs the scene frames while a level is torn down.
+void level_crossing_frame_install(int (*frame)(int));

@@ -1,0 +1,22 @@
+// The host-side set-up of the main program's game code that start-up runs after
+// the game data image is filled: seats, dispatch tables, relocation, relinks and
+// the game's static initialisers.
+#pragma once
+
+// The model's seat slots and the shadow model's seat.
+void model_seats_install();
+// The collision mesh's dispatch slots.
+void collision_mesh_dispatch_install();
+// The remaining model-side dispatch tables.
+void model_dispatch_tables_install();
+// Stores host addresses into the pointer fields of the main module's data.
+void main_module_relocate();
+// The generated relink of a module's pointer fields, run once after the relocation.
+void module_relink_generated();
+// The 26 static initialisers of the main program's game code, by index 0..25.
+inline constexpr int kGameStaticInitCount = 26;
+void game_static_init(int index);
+// The two static initialisers of the common actors (0, then 1).
+void common_actor_static_init(int which);
+// The root heap C entry: makes the root heap from the rest of the main arena.
+void cshim_Memory_CreateRootHeap();

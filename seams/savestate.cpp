@@ -1,0 +1,8 @@
+// Stand-ins until savestates exist: there is never a state to load.
+#include "hal/savestate.h"
+
+__attribute__((weak)) void savestate_register_context(void**, void**, void**) {}
+__attribute__((weak)) bool savestate_disk_exists() { return false; }
+__attribute__((weak)) bool savestate_exists() { return false; }
+__attribute__((weak)) bool savestate_load_disk() { return false; }
+__attribute__((weak)) const char* savestate_status_text() { return ""; }

@@ -1,0 +1,13 @@
+// Stand-ins until the window and presentation exist: no window opens.
+#include "render/window.h"
+
+__attribute__((weak)) int dual_screen_layout() { return 0; }
+__attribute__((weak)) void* window_create(int, void** surface, const char*, unsigned long* system_error) {
+    if (surface) *surface = nullptr;
+    if (system_error) *system_error = 0;
+    return nullptr;
+}
+__attribute__((weak)) void window_retitle(void*, int, const char*) {}
+__attribute__((weak)) void* scene_run_window() { return nullptr; }
+__attribute__((weak)) void subscreen_setup(void*, int) {}
+__attribute__((weak)) int picture_scale_factor() { return 1; }

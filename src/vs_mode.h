@@ -1,0 +1,7 @@
+// The versus mode's start, as the level boot reaches it.
+#pragma once
+
+// The level of versus map 0..3 in the game's map list.
+int vs_map_level(int map);
+// Prepares the versus mode for a map; returns the mode flag it wrote.
+int PrepareVsMode(int map);
