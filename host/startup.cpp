@@ -5,6 +5,7 @@
 // the frame pump, the Stage before the player and the camera).
 #include "host/startup.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -47,17 +48,30 @@ bool g_fake_snap = false;
 void flush_stdout() { std::fflush(stdout); }
 
 // Step 2: the asset root is the program's folder unless VORNAX_ASSET_ROOT is set;
-// the folder is then also made the current folder. These failures print nothing
-// (there is no play log yet).
+// the folder is then also made the current folder. There is no play log yet, so
+// a failure is reported on the console.
+// A root that cannot be entered is reported on the console, since a silent exit
+// would leave the user guessing.
 bool fix_asset_root() {
-    if (env_present("VORNAX_ASSET_ROOT")) return true;
+    if (const char* root = env_get("VORNAX_ASSET_ROOT")) {
+        if (dir_is_enterable(root)) return true;
+        std::fprintf(stderr, "[startup] the asset root %s (VORNAX_ASSET_ROOT) cannot be entered: %s\n", root,
+                     std::strerror(errno));
+        return false;
+    }
     std::string path = program_path();
-    if (path.empty() || path.size() > PATH_MAX - 1) return false;
+    if (path.empty() || path.size() > PATH_MAX - 1) {
+        std::fprintf(stderr, "[startup] the program's own path could not be found\n");
+        return false;
+    }
     std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return false;
-    std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    if (!env_set("VORNAX_ASSET_ROOT", folder.c_str())) return false;
-    return set_current_dir(folder);
+    std::string folder = slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
+    if (folder.empty() || !env_set("VORNAX_ASSET_ROOT", folder.c_str()) || !set_current_dir(folder)) {
+        std::fprintf(stderr, "[startup] the program's folder %s cannot be made the current folder: %s\n",
+                     folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 // Step 6: PORT_WATCHDOG gives the seconds; 0 or not a number means 10.

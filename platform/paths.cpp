@@ -40,6 +40,16 @@ bool dir_exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool dir_is_enterable(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return access(path.c_str(), X_OK) == 0;
+}
+
 bool make_dir(const std::string& path) {
     return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && dir_exists(path));
 }

@@ -15,6 +15,7 @@ bool set_current_dir(const std::string& path);
 
 bool file_exists(const std::string& path);   // a regular file
 bool dir_exists(const std::string& path);
+bool dir_is_enterable(const std::string& path);  // a folder this process may enter (errno set when not)
 bool make_dir(const std::string& path);      // one level; an existing folder is fine
 bool make_dirs(const std::string& path);     // every missing level
 bool remove_file(const std::string& path);   // a missing file is not an error

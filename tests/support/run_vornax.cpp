@@ -97,7 +97,8 @@ VornaxRun run_vornax(const VornaxRunOptions& options) {
 
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
+        const std::string& cwd = options.working_dir.empty() ? folder : options.working_dir;
+        if (chdir(cwd.c_str()) != 0) _exit(126);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
