@@ -38,6 +38,11 @@ bool fixed_release(std::uintptr_t address, std::size_t size) {
     return munmap(reinterpret_cast<void*>(address), size) == 0;
 }
 
+void* low_map(std::size_t size) {
+    void* got = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    return got == MAP_FAILED ? nullptr : got;
+}
+
 bool mem_protect(void* address, std::size_t size, MemProt prot) {
     return mprotect(address, size, native_prot(prot)) == 0;
 }
@@ -83,4 +88,60 @@ bool range_is_mapped(std::uintptr_t address, std::size_t size) {
     for (const MemRegion& r : memory_regions())
         if (r.begin < address + size && address < r.end) return true;
     return false;
+}
+
+namespace {
+// The top of the user address space on x86-64 with four-level page tables.
+constexpr std::uintptr_t kUserTop = std::uintptr_t{1} << 47;
+
+bool is_private_name(const std::string& path) {
+    return path.empty() || path == "[heap]" || path.rfind("[stack", 0) == 0 || path.rfind("[anon", 0) == 0;
+}
+}  // namespace
+
+bool memory_query(std::uintptr_t address, MemQuery* out) {
+    if (address >= kUserTop) return false;
+    const std::uintptr_t page = address & ~(static_cast<std::uintptr_t>(page_size()) - 1);
+    std::vector<MemRegion> regions = memory_regions();
+    *out = MemQuery{};
+    std::size_t i = 0;
+    while (i < regions.size() && regions[i].end <= address) ++i;
+    if (i == regions.size() || regions[i].begin > address) {
+        out->region_base = page;
+        out->region_size = (i == regions.size() ? kUserTop : regions[i].begin) - page;
+        return true;
+    }
+    const MemRegion& r = regions[i];
+    out->region_base = r.begin > page ? r.begin : page;
+    out->region_size = r.end - out->region_base;
+    out->perms = r.perms;
+    out->state = r.perms.compare(0, 3, "---") == 0 ? MemState::Reserved : MemState::Committed;
+    out->allocation_base = r.begin;
+    if (is_private_name(r.path)) {
+        out->kind = MemKind::Private;
+        return true;
+    }
+    if (r.path[0] == '[') {  // kernel-provided pages: the vDSO is a module, the rest is unnamed
+        out->kind = r.path == "[vdso]" ? MemKind::Module : MemKind::None;
+        out->path = out->kind == MemKind::Module ? r.path : std::string();
+        return true;
+    }
+    out->path = r.path;
+    bool executable = false;
+    std::uintptr_t lowest = r.begin;
+    for (const MemRegion& other : regions) {
+        if (other.path != r.path) continue;
+        if (other.perms.size() > 2 && other.perms[2] == 'x') executable = true;
+        if (other.begin < lowest) lowest = other.begin;
+    }
+    if (executable) {
+        out->kind = MemKind::Module;
+        out->allocation_base = lowest;
+    } else {
+        out->kind = MemKind::Mapped;
+        std::size_t j = i;  // the mapping starts where this file's contiguous run does
+        while (j > 0 && regions[j - 1].end == regions[j].begin && regions[j - 1].path == r.path) --j;
+        out->allocation_base = regions[j].begin;
+    }
+    return true;
 }

@@ -12,6 +12,9 @@ enum class MemProt { None, Read, ReadWrite, ReadWriteExec };
 // already there. Returns false (and the errno in *error) when the range is taken.
 bool fixed_reserve(std::uintptr_t address, std::size_t size, MemProt prot, int* error = nullptr);
 bool fixed_release(std::uintptr_t address, std::size_t size);
+// Maps anonymous zeroed read-write memory anywhere below 2 GiB; null when there
+// is none. Released with fixed_release.
+void* low_map(std::size_t size);
 bool mem_protect(void* address, std::size_t size, MemProt prot);
 std::size_t page_size();
 
@@ -29,3 +32,20 @@ std::vector<MemRegion> memory_regions();
 const MemRegion* region_containing(const std::vector<MemRegion>& regions, std::uintptr_t address);
 // True when any mapping overlaps [address, address + size).
 bool range_is_mapped(std::uintptr_t address, std::size_t size);
+
+// What one stretch of the address space is, as a region query sees it: from the
+// page of the queried address to the end of the mapping (or of the free gap)
+// that holds it.
+enum class MemState { Free, Reserved, Committed };  // reserved: mapped with no access
+enum class MemKind { None, Private, Mapped, Module };  // module: a loaded program or library
+struct MemQuery {
+    std::uintptr_t region_base = 0;
+    std::uintptr_t region_size = 0;
+    std::uintptr_t allocation_base = 0;  // where the mapping (or the module) begins; 0 when free
+    MemState state = MemState::Free;
+    MemKind kind = MemKind::None;
+    std::string perms;  // "rw-p" and the like; empty when free
+    std::string path;   // the file mapped there, empty when none or unknown
+};
+// False when the address lies past the last mapping of the address space.
+bool memory_query(std::uintptr_t address, MemQuery* out);

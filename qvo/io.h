@@ -1,12 +1,56 @@
 // The console's fixed address ranges and its I/O register layer.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "hosting/types.h"
 
+// One row of the fixed-range table; the row index is the bit in the lost mask.
+struct IoRange {
+    u32 base;
+    u32 size;
+    const char* name;
+    bool required;
+    bool write_tracked;
+};
+inline constexpr int kIoRangeCount = 6;
+inline constexpr IoRange kIoRanges[kIoRangeCount] = {
+    {0x02000000, 0x400000, "main memory", false, false},
+    {0x04000000, 0x2000, "hardware registers", true, false},
+    {0x05000000, 0x800, "palette memory", true, true},
+    {0x06000000, 0x900000, "video memory", true, true},
+    {0x07000000, 0x800, "sprite memory", true, true},
+    {0x027FF000, 0x1000, "the shared system block", true, false},
+};
+
+// What holds part of a range that could not be reserved: one stretch of the
+// address space as the region query reported it.
+struct IoHolderRecord {
+    u32 range_base;
+    u32 allocation_base;
+    u32 region_base;
+    u32 region_size;
+    u32 state;       // MemState of platform/fixed_memory.h
+    u32 type;        // MemKind of platform/fixed_memory.h
+    u32 protection;  // bit 0 read, bit 1 write, bit 2 execute
+};
+
+// A piece of main memory obtained when the whole range could not be.
+struct IoMemoryPiece {
+    u32 start;
+    u32 size;
+};
+
+// Process-start reservation (run before main, unless VORNAX_IO_LATE is set).
+void io_tls_attach();
+// Reserves every row not yet held; caller 1 is the process start, 2 is io_init.
+void io_reserve_fixed_ranges(int caller);
+
 // Brings the I/O layer up from main: true when every required range is held.
 bool io_init();
+// True once io_init has found the register block.
+bool io_is_ready();
 // The state of the reservation, for the start-up line and report.
 unsigned io_attempt_count();
 unsigned io_lost_mask();
@@ -15,6 +59,20 @@ int io_ready_stage();
 // start-up error file and box (empty when no required range is lost).
 std::string io_failure_report();
 std::string io_failure_user_text();
+// Names what holds a region (module or mapped file, else the kind of memory);
+// writes into the buffer and returns it.
+const char* io_region_holder_name(const IoHolderRecord& record, char* buffer, std::size_t size);
+
+// The host address of a row when it is held, else null.
+void* io_range_held(int row);
+// Bytes of main memory held (4 MiB when whole) and whether it came in pieces.
+u32 io_main_memory_bytes();
+bool io_main_memory_in_pieces();
+// The main-memory pieces and the holder records of the latest lost reservation.
+int io_main_memory_piece_count();
+IoMemoryPiece io_main_memory_piece(int index);
+int io_holder_count();
+IoHolderRecord io_holder(int index);
 
 // Register reads and writes of the emulated hardware (size 1, 2, 4 or 8; of a
 // write's 64-bit value the low `size` bytes are meant).
@@ -25,8 +83,35 @@ void io_write(u32 address, u64 value, unsigned size);
 // returns true when it produced the value. Either may be null.
 using IoReadHandler = bool (*)(u32 address, unsigned size, u64* value);
 using IoWriteHandler = void (*)(u32 address, u64 value, unsigned size);
+struct IoHook {
+    u32 begin;
+    u32 end;  // exclusive
+    IoReadHandler read;
+    IoWriteHandler write;
+};
 bool io_hook_register(u32 begin, u32 end, IoReadHandler read, IoWriteHandler write);
+// The first row with begin <= address < end, or null.
+const IoHook* io_hook_find(u32 address);
 
 // Brings the layer up when it is not ready, then recomputes GXSTAT (called by
 // the 3D engine).
 void io_gxstat_sync();
+
+// Whether every byte of [address, address + length) lies in a held range or a
+// main-memory piece (false for a length of 0 or a span past 0xFFFFFFFF).
+bool io_span_is_backed(u32 address, u32 length);
+
+// Runs of the square-root unit so far.
+u32 io_sqrt_run_count();
+
+// The hardware snapshot image: palette, video memory and OAM in that order, with
+// no header. The size is 0 when any of the three is not held.
+inline constexpr std::size_t kIoHwImageBytes = 0x800 + 0x900000 + 0x800;
+std::size_t io_hw_image_size();
+void io_hw_image_save(void* buffer);
+// Copies the image back and empties the 3D engine's texture cache, so textures
+// are decoded again from the restored memory.
+void io_hw_image_restore(const void* buffer);
+// The write-tracked ranges: 0 palette, 1 video memory, 2 OAM. Gives base and
+// size and returns 1 when that range is held; 0 otherwise.
+int io_watched_region(int index, void** base, std::size_t* size);

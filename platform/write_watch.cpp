@@ -1,0 +1,104 @@
+#include "platform/write_watch.h"
+
+#include <cstdint>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+struct Tracked {
+    std::uintptr_t base;
+    std::size_t size;  // whole pages
+    unsigned char* reference;
+};
+
+// Constant-initialised: ranges are tracked from process-start constructors, before
+// any dynamic initialisation of this unit could run.
+constexpr int kMaxTracked = 8;
+Tracked g_tracked[kMaxTracked] = {};
+int g_tracked_count = 0;
+
+std::size_t page_bytes() {
+    static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+// The tracked range that holds all of [base, base + size), or null.
+Tracked* find(const void* base, std::size_t size) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(base);
+    if (size == 0 || begin + size < begin) return nullptr;
+    for (int i = 0; i < g_tracked_count; ++i) {
+        Tracked& t = g_tracked[i];
+        if (begin >= t.base && begin + size <= t.base + t.size) return &t;
+    }
+    return nullptr;
+}
+
+// The page index range [first, last) of the tracked range that the span touches.
+void page_span(const Tracked& t, const void* base, std::size_t size, std::size_t* first, std::size_t* last) {
+    const std::size_t page = page_bytes();
+    const std::size_t offset = reinterpret_cast<std::uintptr_t>(base) - t.base;
+    *first = offset / page;
+    *last = (offset + size + page - 1) / page;
+}
+
+bool page_written(const Tracked& t, std::size_t index) {
+    const std::size_t page = page_bytes();
+    return std::memcmp(reinterpret_cast<const void*>(t.base + index * page), t.reference + index * page, page) != 0;
+}
+
+void page_restart(const Tracked& t, std::size_t index) {
+    const std::size_t page = page_bytes();
+    std::memcpy(t.reference + index * page, reinterpret_cast<const void*>(t.base + index * page), page);
+}
+
+}  // namespace
+
+std::size_t write_watch_granularity() { return page_bytes(); }
+
+bool write_watch_track(void* base, std::size_t size) {
+    const std::size_t page = page_bytes();
+    const auto begin = reinterpret_cast<std::uintptr_t>(base);
+    if (size == 0 || begin % page != 0 || g_tracked_count == kMaxTracked) return false;
+    const std::size_t whole = (size + page - 1) / page * page;
+    for (int i = 0; i < g_tracked_count; ++i)
+        if (begin < g_tracked[i].base + g_tracked[i].size && g_tracked[i].base < begin + whole) return false;
+    // The reference starts zeroed and only pages that differ from zero are copied,
+    // so a fresh range costs no memory until it is written.
+    void* reference = mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reference == MAP_FAILED) return false;
+    Tracked t{begin, whole, static_cast<unsigned char*>(reference)};
+    for (std::size_t i = 0; i < whole / page; ++i)
+        if (page_written(t, i)) page_restart(t, i);
+    g_tracked[g_tracked_count++] = t;
+    return true;
+}
+
+bool write_watch_covers(const void* base, std::size_t size) { return find(base, size) != nullptr; }
+
+bool write_watch_get(const void* base, std::size_t size, void** pages, std::size_t capacity, std::size_t* count,
+                     bool reset) {
+    *count = 0;
+    const Tracked* t = find(base, size);
+    if (!t) return false;
+    std::size_t first = 0, last = 0;
+    page_span(*t, base, size, &first, &last);
+    const std::size_t page = page_bytes();
+    for (std::size_t i = first; i < last && *count < capacity; ++i) {
+        if (!page_written(*t, i)) continue;
+        pages[(*count)++] = reinterpret_cast<void*>(t->base + i * page);
+        if (reset) page_restart(*t, i);
+    }
+    return true;
+}
+
+bool write_watch_reset(const void* base, std::size_t size) {
+    const Tracked* t = find(base, size);
+    if (!t) return false;
+    std::size_t first = 0, last = 0;
+    page_span(*t, base, size, &first, &last);
+    for (std::size_t i = first; i < last; ++i)
+        if (page_written(*t, i)) page_restart(*t, i);
+    return true;
+}
