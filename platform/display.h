@@ -1,0 +1,11 @@
+// Facts about the monitor the game window opens on.
+#pragma once
+
+// The primary display's refresh rate in Hz, or 0 when there is no display or it
+// reports none (a machine without a monitor answers 0). Asked once per process
+// and cached, 0 included.
+int display_refresh_rate();
+
+// Test hook: from now on display_refresh_rate answers `hz`, as a machine with
+// such a monitor would; a negative value forgets it and the cached answer.
+void display_refresh_rate_set_for_test(int hz);
