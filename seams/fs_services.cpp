@@ -1,0 +1,274 @@
+// Stand-ins, behaving as the game's own routines, for the file-system pieces
+// that live with other parts of the game's code: archive registration and the
+// in-memory NARC mount, open by id and by path, the one-time system set-up,
+// directory seeks and table reads, the archive's completion, and the
+// whole-file reader.
+#include <cstdio>
+#include <cstring>
+
+#include "hal/cart_services.h"
+#include "hal/fs_catalogue.h"
+#include "hal/fs_services.h"
+#include "hal/load_file.h"
+
+namespace {
+
+FsArchive* g_list = nullptr;
+const char* g_last_error = nullptr;
+
+u32 pack_name(const char* name, u32 length) {
+    u32 word = 0;
+    for (u32 i = 0; i < length && i < 3; ++i) {
+        u8 c = u8(name[i]);
+        if (c >= 'A' && c <= 'Z') c = u8(c - 'A' + 'a');
+        word |= u32(c) << (8 * i);
+    }
+    return word;
+}
+
+// The in-memory archives' read and write: base + offset in 32-bit console
+// arithmetic (a table offset below the base wraps back to it).
+s32 memory_read(FsArchive* archive, void* destination, u32 offset, u32 length) {
+    std::memcpy(destination, p32_widen<const u8>(archive->base + offset), length);
+    return FS_RESULT_SUCCESS;
+}
+
+s32 memory_write(FsArchive* archive, const void* source, u32 offset, u32 length) {
+    std::memcpy(p32_widen<u8>(archive->base + offset), source, length);
+    return FS_RESULT_SUCCESS;
+}
+
+}  // namespace
+
+__attribute__((weak)) FsArchive* fs_archive_list_head() { return g_list; }
+
+__attribute__((weak)) void FS_InitArchive(FsArchive* archive) { std::memset(archive, 0, sizeof *archive); }
+
+__attribute__((weak)) FsArchive* FS_FindArchive(const char* name, u32 length) {
+    u32 word = pack_name(name, length);
+    for (FsArchive* a = g_list; a; a = a->next) {
+        if (a->name == word) return a;
+    }
+    return nullptr;
+}
+
+__attribute__((weak)) bool FS_RegisterArchive(FsArchive* archive, const char* name, u32 length) {
+    if (length < 1 || length > 3 || FS_FindArchive(name, length)) return false;
+    archive->next = nullptr;
+    archive->prev = nullptr;
+    if (!g_list) {
+        g_list = archive;
+    } else {
+        FsArchive* last = g_list;
+        while (last->next) last = last->next;
+        last->next = archive;
+        archive->prev = last;
+    }
+    archive->name = pack_name(name, length);
+    return true;
+}
+
+__attribute__((weak)) void FS_ReleaseArchive(FsArchive* archive) {
+    if (!archive->name) return;
+    if (archive->prev) archive->prev->next = archive->next;
+    else if (g_list == archive) g_list = archive->next;
+    if (archive->next) archive->next->prev = archive->prev;
+    archive->next = nullptr;
+    archive->prev = nullptr;
+    archive->name = 0;
+}
+
+__attribute__((weak)) bool FS_LoadArchiveTables(FsArchive* archive, u32 base, u32 fat, u32 fat_size, u32 fnt,
+                                                u32 fnt_size, FsReadFn* read, FsWriteFn* write) {
+    archive->base = base;
+    archive->fat = archive->saved_fat = fat;
+    archive->fat_size = fat_size;
+    archive->fnt = archive->saved_fnt = fnt;
+    archive->fnt_size = fnt_size;
+    archive->read = read ? read : memory_read;
+    archive->table_read = read ? read : memory_read;
+    archive->write = write ? write : memory_write;
+    archive->loaded_mem = 0;
+    archive->flags |= FS_ARCHIVE_LOADED;
+    return true;
+}
+
+__attribute__((weak)) void fs_set_archive_proc(FsArchive* archive, FsProcFn* procedure, u32 mask) {
+    archive->proc = procedure;
+    archive->proc_mask = procedure ? mask : 0;
+}
+
+__attribute__((weak)) void RunOnce_SystemInit(s32 dma_channel) {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    fs_rom_archive_init(dma_channel);
+}
+
+__attribute__((weak)) bool FS_OpenFileById(FsFile* request, FsArchive* archive, u32 file_id) {
+    request->archive = archive;
+    request->args[0] = p32_narrow(archive);
+    request->args[1] = file_id;
+    if (!FsFile::RunCommand(request, FS_CMD_OPEN_FAST)) return false;
+    request->flags = (request->flags | FS_FILE_IS_FILE) & ~FS_FILE_IS_DIR;
+    return true;
+}
+
+__attribute__((weak)) bool Fs_OpenByPathChecked(FsFileRef* out, const char* path) {
+    FsArchive* archive = g_list;
+    const char* colon = std::strchr(path, ':');
+    if (colon && colon - path <= 3) {
+        archive = FS_FindArchive(path, u32(colon - path));
+        path = colon + 1;
+    }
+    if (!archive) return false;
+    if (*path == '/' || *path == '\\') ++path;
+    FsFile request;
+    FsFile::Init(&request);
+    request.archive = archive;
+    FsDirPos root{archive, 0, 0, 0};
+    std::memcpy(request.args, &root, sizeof root);
+    request.args[3] = p32_narrow(path);
+    request.args[4] = 0;
+    request.args[5] = p32_narrow(out);
+    return FsFile::RunCommand(&request, FS_CMD_FIND_PATH);
+}
+
+__attribute__((weak)) s32 fs_seek_dir(FsFile* request, u32 directory) {
+    request->flags |= FS_FILE_SYNC;
+    FsDirPos pos{request->archive, u16(directory), 0, 0};
+    std::memcpy(request->args, &pos, sizeof pos);
+    return FsArchive::Dispatch(request, FS_CMD_SEEK_DIR);
+}
+
+__attribute__((weak)) s32 fs_table_read(FsTableCursor* cursor, void* destination, u32 length) {
+    FsArchive* archive = cursor->archive;
+    u32 irq = irq_flag_disable();
+    archive->flags |= FS_ARCHIVE_SYNC_IN_HANDLER;
+    irq_flag_restore(irq);
+    s32 result = archive->table_read(archive, destination, cursor->position, length);
+    if (result == FS_RESULT_SUCCESS || result == FS_RESULT_FAILURE) {
+        archive->flags &= ~FS_ARCHIVE_SYNC_IN_HANDLER;
+        result = FS_RESULT_SUCCESS;
+    } else if (result == FS_RESULT_PROC_ASYNC) {
+        irq = irq_flag_disable();
+        while (archive->flags & FS_ARCHIVE_SYNC_IN_HANDLER) OS_SleepThread(&archive->sync_queue);
+        irq_flag_restore(irq);
+        result = FS_RESULT_SUCCESS;
+    }
+    cursor->position += length;
+    return result;
+}
+
+__attribute__((weak)) void fs_archive_async_end(FsArchive* archive, s32 result) {
+    FsFile* head = archive->list;
+    if (archive->flags & FS_ARCHIVE_ASYNC_IN_HANDLER) {
+        archive->flags &= ~FS_ARCHIVE_ASYNC_IN_HANDLER;
+        if (head) FsFile::Finish(head, result);
+        if (FsFile* next = FsArchive::NextRequest(archive)) FsArchive::RunQueue(next);
+    } else {
+        u32 irq = irq_flag_disable();
+        if (head) head->result = result;
+        archive->flags &= ~FS_ARCHIVE_SYNC_IN_HANDLER;
+        OS_WakeupThread(&archive->sync_queue);
+        irq_flag_restore(irq);
+    }
+}
+
+__attribute__((weak)) void myFS_ReportError(const char* name) { g_last_error = name; }
+
+__attribute__((weak)) bool myFS_IsLZ77(const void* data) { return std::memcmp(data, "LZ77", 4) == 0; }
+
+__attribute__((weak)) bool myFS_OpenFileFast(FsFile* request, FsArchive* archive, u32 file_id) {
+    if (FS_OpenFileById(request, archive, file_id)) return true;
+    myFS_ReportError("myFS_OpenFileFast");
+    Crash();
+}
+
+__attribute__((weak)) s32 myFS_ReadFile(FsFile* request, void* buffer, s32 length) {
+    s32 read = FsFile::Read(request, buffer, length);
+    if (read != length) {
+        myFS_ReportError("myFS_ReadFile");
+        Crash();
+    }
+    return read;
+}
+
+__attribute__((weak)) bool myFS_CloseFile(FsFile* request) {
+    if (!FsFile::RunCommand(request, FS_CMD_CLOSE)) return false;
+    request->flags &= ~(FS_FILE_IS_FILE | FS_FILE_IS_DIR);
+    request->archive = nullptr;
+    request->command = FS_CMD_NONE;
+    return true;
+}
+
+__attribute__((weak)) void* myFS_LoadFile(FsFile* request, bool) {
+    u32 size = request->file.bottom - request->file.top;
+    if (size <= 8) Crash();
+    u8* raw = static_cast<u8*>(Memory::AllocFromHeap(size, -32, nullptr));
+    if (!raw) Crash();
+    myFS_ReadFile(request, raw, s32(size));
+    void* block;
+    if (myFS_IsLZ77(raw)) {
+        u32 decoded = lz77_stream_size(raw + 4);
+        block = Memory::AllocFromHeap(decoded ? decoded : 1, 4, nullptr);
+        if (!block) Crash();
+        const char* error = nullptr;
+        lz77_decode(raw + 4, size - 4, static_cast<u8*>(block), decoded, &error);
+        if (error) {
+            std::fprintf(stderr, "[lz77] file id %#x: damaged stream: %s\n", request->file.file_id, error);
+            Crash();
+        }
+    } else {
+        block = Memory::AllocFromHeap(size, 4, nullptr);
+        if (!block) Crash();
+        std::memcpy(block, raw, size);
+    }
+    Memory::FreeToHeap(raw, nullptr);
+    myFS_CloseFile(request);
+    fs_drop_on_demand_archive();
+    return block;
+}
+
+// Reads the slot's archive file from the cartridge into one tail block of the
+// default heap ({archive record, file}) and mounts it. A NARC whose sections or
+// members leave the file is refused.
+__attribute__((weak)) bool LoadArchive(FsArchiveSlot* slot) {
+    if (slot->archive) return true;
+    if (!slot->path || !slot->name) return false;
+    FsFileRef ref{};
+    if (!Fs_OpenByPathChecked(&ref, slot->path)) return false;
+    FsFile request;
+    FsFile::Init(&request);
+    if (!FS_OpenFileById(&request, ref.archive, ref.file_id)) return false;
+    u32 size = request.file.bottom - request.file.top;
+    u8* block = static_cast<u8*>(Memory::AllocFromHeap(u32(sizeof(FsArchive)) + size, -32, nullptr));
+    if (!block) {
+        myFS_CloseFile(&request);
+        return false;
+    }
+    u8* file = block + sizeof(FsArchive);
+    s32 read = FsFile::Read(&request, file, s32(size));
+    myFS_CloseFile(&request);
+    NarcView view;
+    const char* why = nullptr;
+    bool ok = read == s32(size) && narc_parse(file, size, view, &why);
+    for (u32 m = 0; ok && m < view.count; ++m) {
+        const u8* data;
+        u32 member_size;
+        ok = narc_member(view, m, &data, &member_size, &why);
+    }
+    FsArchive* archive = reinterpret_cast<FsArchive*>(block);
+    FS_InitArchive(archive);
+    if (!ok || !FS_RegisterArchive(archive, slot->name, u32(strnlen(slot->name, 3)))) {
+        if (why) std::fprintf(stderr, "[cardfs] %s: %s; the archive is not mounted\n", slot->path.get(), why);
+        Memory::FreeToHeap(block, nullptr);
+        return false;
+    }
+    u32 base = p32_narrow(view.images);
+    FS_LoadArchiveTables(archive, base, p32_narrow(view.fat) - base, view.count * 8, p32_narrow(view.fnt) - base,
+                         view.fnt_size, nullptr, nullptr);
+    slot->archive = archive;
+    slot->heap = nullptr;
+    return true;
+}

@@ -1,4 +1,0 @@
-// Stand-in until the virtual cartridge is built.
-#include "hal/orvelfs.h"
-
-__attribute__((weak)) void orvelfs_boot() {}
