@@ -1,7 +1,6 @@
 // Services of other parts of the host and the game that the card lock, the
 // backup transfers and the save blocks call: console threads and the
-// interrupt-disable flag, the game's Crash, its mode byte, the card driver state
-// and the game's save block. Their owners' headers take the place of these
+// interrupt-disable flag, the game's mode byte and its save block. Their owners' headers take the place of these
 // declarations as they land; the stand-ins are in seams/backup_services.cpp.
 #pragma once
 
@@ -23,14 +22,8 @@ int func_02057f54();
 struct OSThreadInfo;
 OSThreadInfo& data_020a6134();
 
-// The game's fatal stop.
-[[noreturn]] void Crash();
-
 // The game-mode byte: in mode 2 the save blocks are never touched.
 u8 GetGameMode();
-
-// The game's card driver state (one record in the game's data).
-CardState* card_state();
 
 // The game's save block (console 0x0209CAA0, 0x32C bytes): the current save
 // file's 68-byte record, the 740-byte shared record at +0x44 and the current

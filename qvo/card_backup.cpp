@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "hal/card.h"
+#include "hal/crash.h"
 #include "qvo/backup.h"
 #include "qvo/backup_services.h"
 

@@ -1,7 +1,5 @@
-// Stand-ins until the console threads, the game's Crash, its mode byte, its
-// card driver state and its save block exist: one host thread with no console
-// threads, adventure mode, and a card state made from the driver's start-up
-// template.
+// Stand-ins until the console threads, the game's mode byte and its save block
+// exist: one host thread with no console threads, and adventure mode.
 
 #include "platform/fatal.h"
 #include "qvo/backup_services.h"
@@ -40,23 +38,7 @@ __attribute__((weak)) OSThreadInfo& data_020a6134() {
     return *reinterpret_cast<OSThreadInfo*>(manager);
 }
 
-__attribute__((weak)) void Crash() { fatal("game Crash() reached"); }
-
 __attribute__((weak)) u8 GetGameMode() { return 0; }
-
-__attribute__((weak)) CardState* card_state() {
-    static CardCommandRecord record;
-    static CardState state;
-    static bool ready = false;
-    if (!ready) {
-        ready = true;
-        state.command = &record;
-        state.lock_owner = kCardLockFree;
-        state.dma_channel = -1;
-        state.worker_priority = 4;
-    }
-    return &state;
-}
 
 __attribute__((weak)) u32* data_0209caa0() {
     static u32 block[0x32C / 4];

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "hal/card.h"
 #include "hosting/p32.h"
 #include "qvo/backup_services.h"
 #include "qvo/card_backup.h"
