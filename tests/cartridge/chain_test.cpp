@@ -1,0 +1,205 @@
+// The whole chain on a fixture cartridge: the game's file-system requests,
+// the card driver's page reads through the register layer, the host's card
+// model, the virtual cartridge and the catalogue; loading by handle and id,
+// the shared archive slots and the library's whole-file reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "cart_support.h"
+#include "fixture.h"
+#include "hal/card.h"
+#include "hal/fs_services.h"
+#include "hal/load_file.h"
+#include "hal/orvelfs.h"
+#include "hal/sys_lib.h"
+#include "platform/low_arena.h"
+
+namespace {
+
+class Chain : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root = new TempDir;
+        cart = new FixtureCart(standard_cart());
+        cart->write(*root);
+        use_root(*root);
+        std::memcpy(fs_rom_archive_name, "rom", 4);
+        std::memcpy(fs_path_separator, ":/", 2);
+        fs_archive_slots[0].name = "ac0";
+        fs_archive_slots[0].path = "/ARCHIVE/arc0.narc";
+        u16* handles = static_cast<u16*>(low_alloc(cart->handles.size() * 2));
+        std::memcpy(handles, cart->handles.data(), cart->handles.size() * 2);
+        ov0_handle_table = handles;
+        ov0_handle_table_count = u32(cart->handles.size());
+        testing::internal::CaptureStderr();
+        run_low([] {
+            card_rom_init();
+            orvelfs_boot();
+        });
+        boot_log = new std::string(testing::internal::GetCapturedStderr());
+    }
+    void SetUp() override {
+        // Other suites point the tables elsewhere; this one reads its own fixture.
+        use_root(*root);
+    }
+    void TearDown() override { fs_archive_slots_unload_all(); }
+
+    static Bytes load(void* block, std::size_t size) {
+        const u8* p = static_cast<const u8*>(block);
+        return Bytes(p, p + size);
+    }
+
+    static TempDir* root;
+    static FixtureCart* cart;
+    static std::string* boot_log;
+};
+TempDir* Chain::root;
+FixtureCart* Chain::cart;
+std::string* Chain::boot_log;
+
+TEST_F(Chain, BootSeedsTheMirrorAndSetsUpTheRomArchive) {
+    EXPECT_NE(boot_log->find("[orvelfs] cartridge-header mirror seeded: 0x027ffe40 fnt 0x00009000+"), std::string::npos)
+        << *boot_log;
+    EXPECT_NE(boot_log->find("[orvelfs] the ROM's FS_Init read the mirror into data_020a8074: +0x20 fat 0x0000a000"),
+              std::string::npos);
+    EXPECT_EQ(data_020a8074.flags & FS_ARCHIVE_LOADED, FS_ARCHIVE_LOADED);
+    EXPECT_EQ(data_020a8074.name, u32('r' | 'o' << 8 | 'm' << 16));
+    EXPECT_EQ(data_020a8074.proc_mask, 0x602u);
+}
+
+TEST_F(Chain, ReadsByPathAndByIdThroughTheCard) {
+    run_low([&] {
+        u64 blocks_before = card_model.blocks;
+        FsFileRef ref{};
+        ASSERT_TRUE(Fs_OpenByPathChecked(&ref, "/data/sub/c.bin"));
+        EXPECT_EQ(ref.file_id, cart->id_of("data/sub/c.bin"));
+        FsFileRef same{};
+        ASSERT_TRUE(Fs_OpenByPathChecked(&same, "rom:/DATA/./sub/../sub/C.BIN"));
+        EXPECT_EQ(same.file_id, ref.file_id);
+        FsFileRef none{};
+        EXPECT_FALSE(Fs_OpenByPathChecked(&none, "/data/nothing.bin"));
+        EXPECT_FALSE(Fs_OpenByPathChecked(&none, "/data/sub"));  // a directory, not a file
+
+        FsFile file;
+        FsFile::Init(&file);
+        ASSERT_TRUE(FS_OpenFileById(&file, ref.archive, ref.file_id));
+        Bytes got(1200, 0);
+        EXPECT_EQ(FsFile::Read(&file, got.data() + 1, 2000), 1100);  // unaligned: through the page cache
+        got.erase(got.begin());
+        got.resize(1100);
+        EXPECT_EQ(got, cart->files[ref.file_id].bytes);
+        EXPECT_EQ(FsFile::Read(&file, got.data(), 10), 0);  // at the bottom
+
+        // The full path of the open file.
+        char path[64] = {};
+        file.args[0] = p32_narrow(path);
+        file.args[1] = sizeof path;
+        EXPECT_TRUE(FsFile::RunCommand(&file, FS_CMD_GET_PATH));
+        EXPECT_STREQ(path, "rom:/data/sub/c.bin");
+        file.args[0] = p32_narrow(path);
+        file.args[1] = 5;
+        EXPECT_FALSE(FsFile::RunCommand(&file, FS_CMD_GET_PATH));
+        EXPECT_TRUE(myFS_CloseFile(&file));
+        EXPECT_GT(card_model.blocks, blocks_before);
+        EXPECT_EQ(card_model.cut_short, 0u);
+    });
+}
+
+TEST_F(Chain, OpenByIdBeyondTheFatAndWritesFail) {
+    run_low([&] {
+        FsFile file;
+        FsFile::Init(&file);
+        EXPECT_FALSE(FS_OpenFileById(&file, &data_020a8074, data_020a8074.fat_size / 8));
+        EXPECT_EQ(file.result, FS_RESULT_FAILURE);
+        ASSERT_TRUE(FS_OpenFileById(&file, &data_020a8074, 1));
+        u8 data[4] = {};
+        file.args[0] = p32_narrow(data);
+        file.args[1] = file.args[2] = 4;
+        file.flags |= FS_FILE_SYNC;
+        EXPECT_FALSE(FsFile::RunCommand(&file, FS_CMD_WRITE));
+        EXPECT_EQ(file.result, FS_RESULT_UNSUPPORTED);
+        // Seek and read clamp at both ends.
+        EXPECT_EQ(file_seek(&file, -5, 0), 1);
+        EXPECT_EQ(file.file.position, file.file.top);
+        EXPECT_EQ(file_seek(&file, 1 << 20, 2), 1);
+        EXPECT_EQ(file.file.position, file.file.bottom);
+        EXPECT_EQ(file_seek(&file, 0, 3), 0);
+        EXPECT_EQ(file_seek(&file, -4, 2), 1);
+        u8 tail[16];
+        EXPECT_EQ(FsFile::Read(&file, tail, 16), 4);
+        EXPECT_EQ(std::memcmp(tail, cart->files[1].bytes.data() + 696, 4), 0);
+        myFS_CloseFile(&file);
+    });
+}
+
+TEST_F(Chain, LoadFileByHandleAndIdDecompresses) {
+    run_low([&] {
+        Bytes text(1500);
+        for (std::size_t i = 0; i < text.size(); ++i) text[i] = u8("the quick brown fox "[i % 20]);
+        EXPECT_EQ(load(LoadFile(2), 1500), text);  // handle 2: the LZ77 file
+        EXPECT_EQ(load(LoadFile(1), 700), cart->files[1].bytes);
+        Bytes into(800, 0);
+        EXPECT_EQ(LoadFileInto(1, into.data(), 0xFFFFFFFF), 700u);
+        EXPECT_EQ(Bytes(into.begin(), into.begin() + 700), cart->files[1].bytes);
+        EXPECT_EQ(LoadFileInto(1, into.data(), 10), 10u);
+    });
+}
+
+TEST_F(Chain, SharedArchiveMembersLoadOnDemand) {
+    run_low([&] {
+        std::vector<Bytes> members = standard_members();
+        void* five = LoadFile(0x8005);
+        EXPECT_EQ(fs_archive_slots[0].archive.get(), nullptr);  // dropped again
+        EXPECT_EQ(std::memcmp(five, "member five member five ", 24), 0);
+        EXPECT_EQ(load(LoadFile(0x8002), members[2].size()), members[2]);
+        EXPECT_EQ(fs_archive_slots[0].archive.get(), nullptr);
+
+        ASSERT_TRUE(LoadArchive(&fs_archive_slots[0]));
+        EXPECT_EQ(load(LoadFile(0x8003), members[3].size()), members[3]);
+        EXPECT_NE(fs_archive_slots[0].archive.get(), nullptr);  // a resident archive stays
+        EXPECT_EQ(archive_member_ptr(0x8006), nullptr);
+
+        SharedFilePtr shared{0x8001, 0, 0, nullptr};
+        SharedFilePtr::LoadData(&shared);
+        EXPECT_EQ(load(shared.data, members[1].size()), members[1]);
+        SharedFilePtr rom_file{u16(cart->id_of("data/b.lz")), 0, 0, nullptr};
+        SharedFilePtr::LoadData(&rom_file);
+        EXPECT_EQ(std::memcmp(rom_file.data.get(), "the quick brown fox the", 23), 0);
+        EXPECT_EQ(fs_last_requested_file_id, cart->id_of("data/b.lz"));
+
+        testing::internal::CaptureStderr();
+        cardfs_exit_census("exit audit");
+        std::string line = testing::internal::GetCapturedStderr();
+        EXPECT_NE(line.find("[cardfs] exit audit: 1/13 resident, 0 of them with a ROM-written heap word, 1/13 carry "
+                            "both ROM strings; 0:ac0@"),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find("| fs archives: rom ac0 | cwd rom |"), std::string::npos) << line;
+    });
+}
+
+TEST_F(Chain, MissingMembersStopThroughCrash) {
+    EXPECT_DEATH(run_low([] { LoadFile(0x8006); }), "FATAL: game Crash\\(\\) reached");
+    EXPECT_DEATH(run_low([] { LoadFile(0x80C6); }), "FATAL: game Crash\\(\\) reached");
+}
+
+TEST_F(Chain, WholeFileReadsAndOverlayRows) {
+    run_low([&] {
+        buildtime_read();
+        EXPECT_STREQ(sys_buildtime, "2009-02-13 23:31:30 build of th");
+        OverlayRow row{};
+        EXPECT_EQ(overlay_row_read(&row, 0, 1), 1);
+        EXPECT_EQ(std::memcmp(&row, cart->ovt9.data() + 32, 32), 0);
+        EXPECT_EQ(row.processor, 0u);
+        OverlayRow untouched{};
+        EXPECT_EQ(overlay_row_read(&untouched, 0, 2), 0);  // id = table length / 32
+        EXPECT_EQ(overlay_row_read_plain(&row, 0, 0), 1);
+        EXPECT_EQ(std::memcmp(&row, cart->ovt9.data(), 32), 0);
+    });
+    EXPECT_DEATH(run_low([] { file_read_by_path("/NO_SUCH_FILE", sys_buildtime, 31); }),
+                 "FATAL: game Crash\\(\\) reached");
+}
+
+}  // namespace

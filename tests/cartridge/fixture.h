@@ -1,0 +1,53 @@
+// Builds small synthetic cartridges on disk: the catalogue tables under
+// build/assets/, the extracted files, name tables, NARCs and LZ77 streams.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_vornax.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A name table (the cartridge's FNT layout) for the given file paths; the ids
+// follow directory order (every directory's files consecutive). `ids` receives
+// the paths by file id.
+Bytes build_fnt(const std::vector<std::string>& paths, std::vector<std::string>* ids);
+// A NARC of the given members, named by `names` (paths inside the archive).
+Bytes build_narc(const std::vector<Bytes>& members, const std::vector<std::string>& names);
+// An LZ77 stream (type byte first) with real back-references, and the same
+// behind the "LZ77" tag.
+Bytes lz77_compress(const Bytes& data);
+Bytes lz77_tagged(const Bytes& data);
+Bytes pattern_bytes(std::size_t size, unsigned seed);
+void put32(Bytes& out, std::size_t at, std::uint32_t value);
+
+struct CartFile {
+    std::string path;  // relative to extracted/qvd/files/
+    Bytes bytes;
+};
+
+// A cartridge laid out at fixed offsets above the secure area: the ARM9 overlay
+// table at 0x8000, FNT at 0x9000, FAT at 0xA000, files from 0xC000 on 512-byte
+// boundaries with gaps between them.
+struct FixtureCart {
+    std::vector<CartFile> files;  // by file id after build()
+    std::vector<std::pair<unsigned, unsigned>> spans;  // FAT span per id
+    Bytes fnt, fat, ovt9;
+    std::vector<std::uint16_t> handles;  // file id per handle
+    bool write_ovt7 = true;
+    static constexpr std::uint32_t kFnt = 0x9000, kFat = 0xA000, kOvt9 = 0x8000;
+
+    // Lays the files out (in FNT id order) and writes everything under `root`.
+    void build(const std::vector<CartFile>& in);
+    void write(const TempDir& root) const;
+    const CartFile* by_path(const std::string& path) const;
+    unsigned id_of(const std::string& path) const;
+};
+
+// The standard fixture: BUILDTIME, a raw file, an LZ77 file, a nested file and
+// the first shared archive (six members, one of them LZ77).
+FixtureCart standard_cart();
+// The members of the standard archive.
+std::vector<Bytes> standard_members();
