@@ -37,16 +37,16 @@ private:
     std::string failures_;
 };
 
-// Runs `body` (a callable taking Checks&) in a freshly started copy of this test
+// Runs the body (a callable taking Checks&) in a freshly started copy of this test
 // program, so that nothing of this process's state carries over, and expects
 // every check in it to hold. The child's stderr is shown when one fails.
-#define EXPECT_IN_FRESH_PROCESS(body)                                                  \
+#define EXPECT_IN_FRESH_PROCESS(...)                                                   \
     do {                                                                               \
         GTEST_FLAG_SET(death_test_style, "threadsafe");                                \
         EXPECT_EXIT(                                                                   \
             {                                                                          \
                 Checks checks_;                                                        \
-                (body)(checks_);                                                       \
+                (__VA_ARGS__)(checks_);                                                \
                 std::fputs(checks_.failures().c_str(), stderr);                        \
                 std::fflush(stderr);                                                   \
                 std::_Exit(checks_.failures().empty() ? 0 : 1);                        \
