@@ -1,4 +1,7 @@
 // The 3D engine's geometry intake, as the register layer and the game reach it.
+// The whole geometry side is declared in render/gx_intake.h, gx_engine.h,
+// gx_polygon.h, frame_triangle.h and texture_cache.h; the register layer reads
+// the matrix stack levels through qvo/gx_status.h.
 #pragma once
 
 #include "hosting/types.h"
