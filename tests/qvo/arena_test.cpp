@@ -118,11 +118,11 @@ TEST(MemoryHelpers, CopyMovesUpwardsInWordsOrBytes) {
     };
     for (const CopyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        alignas(16) unsigned char buf[64];
-        for (int i = 0; i < 64; ++i) buf[i] = static_cast<unsigned char>(i * 7 + 1);
-        const std::vector<unsigned char> start(buf, buf + 64);
+        alignas(16) unsigned char buf[96];
+        for (int i = 0; i < 96; ++i) buf[i] = static_cast<unsigned char>(i * 7 + 1);
+        const std::vector<unsigned char> start(buf, buf + 96);
         Memory::Copy(buf + c.from, buf + c.to, static_cast<u32>(c.n));
-        EXPECT_EQ(std::vector<unsigned char>(buf, buf + 64), upward(start, c.from, c.to, c.n, c.element));
+        EXPECT_EQ(std::vector<unsigned char>(buf, buf + 96), upward(start, c.from, c.to, c.n, c.element));
     }
 }
 
