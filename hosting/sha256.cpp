@@ -42,6 +42,7 @@ void Sha256::block(const u8* p) {
 void Sha256::update(const void* data, std::size_t size) {
     const u8* p = static_cast<const u8*>(data);
     total_ += size;
+    if (size == 0) return;  // data may be null then
     if (used_) {
         std::size_t take = size < 64 - used_ ? size : 64 - used_;
         std::memcpy(buffer_ + used_, p, take);
@@ -88,3 +89,13 @@ std::string sha256_hex(const std::array<u8, 32>& digest) {
 }
 
 std::string sha256_hex(const void* data, std::size_t size) { return sha256_hex(sha256(data, size)); }
+
+void sha256_digest_hex(const void* data, std::size_t length, char out[65]) {
+    static const char* digits = "0123456789abcdef";
+    std::array<u8, 32> digest = sha256(data, length);
+    for (int i = 0; i < 32; ++i) {
+        out[2 * i] = digits[digest[i] >> 4];
+        out[2 * i + 1] = digits[digest[i] & 15];
+    }
+    out[64] = '\0';
+}

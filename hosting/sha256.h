@@ -25,3 +25,6 @@ std::array<u8, 32> sha256(const void* data, std::size_t size);
 // Lower-case hexadecimal of a digest.
 std::string sha256_hex(const std::array<u8, 32>& digest);
 std::string sha256_hex(const void* data, std::size_t size);
+// The digest of `length` bytes as 64 lower-case hex digits and a terminating
+// zero in `out` (65 characters).
+void sha256_digest_hex(const void* data, std::size_t length, char out[65]);

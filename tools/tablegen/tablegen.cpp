@@ -1,0 +1,222 @@
+// vornax_tablegen <build-tables folder> <output folder>
+//
+// Turns a folder of build tables into the code that carries them: the record of
+// the blob this build is made for, the part table and the applier's straight run
+// of handler calls, the host globals of part romdata with their fill, the
+// camera-mode and object-message table sections, and the manifest and recipe
+// embedded byte for byte. Every table is read strictly; anything that does not
+// hold stops the build with the reason.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hosting/romdata_format.h"
+
+namespace {
+
+struct TableRange {
+    const char* section;
+    u32 begin;  // console address of the first byte
+    u32 end;    // exclusive
+};
+// The main program's two tables that must stay contiguous, in console addresses.
+constexpr TableRange kCameraModes = {".cammod", 0x02086FCC, 0x020874F4};
+constexpr TableRange kObjectMessages = {".objmsg", 0x0208EEEC, 0x0208F074};
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fprintf(stderr, "vornax_tablegen: %s\n", message.c_str());
+    std::exit(1);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail("cannot read " + path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) fail("cannot write " + path);
+}
+
+// The console address in a main-program name "data_hhhhhhhh", if it is one.
+bool name_address(const std::string& name, u32& address) {
+    if (name.size() != 13 || name.compare(0, 5, "data_") != 0) return false;
+    u32 v = 0;
+    for (std::size_t i = 5; i < 13; ++i) {
+        char c = name[i];
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (d < 0) return false;
+        v = v << 4 | u32(d);
+    }
+    address = v;
+    return true;
+}
+
+const char* alignment(u64 size) {
+    if (size >= 16) return "alignas(16) ";
+    if (size >= 8) return "alignas(8) ";
+    if (size >= 4) return "alignas(4) ";
+    if (size >= 2) return "alignas(2) ";
+    return "";
+}
+
+struct HostSym {
+    std::string name;
+    u64 offset;  // in part romdata
+    u64 size;
+};
+
+// The symbols of part romdata that form one table, in address order; they must
+// cover the table's range exactly. Empty when the part has none of them.
+std::vector<HostSym> table_members(const std::vector<HostSym>& syms, const TableRange& range) {
+    std::vector<std::pair<u32, HostSym>> found;
+    for (const HostSym& s : syms) {
+        u32 a = 0;
+        if (!name_address(s.name, a)) continue;
+        bool starts_inside = a >= range.begin && a < range.end;
+        bool reaches_in = a < range.begin && u64(a) + s.size > range.begin;
+        if (reaches_in || (starts_inside && u64(a) + s.size > range.end))
+            fail("symbol " + s.name + " straddles the bounds of table " + range.section);
+        if (starts_inside) found.push_back({a, s});
+    }
+    std::sort(found.begin(), found.end(), [](auto& x, auto& y) { return x.first < y.first; });
+    std::vector<HostSym> members;
+    u64 at = range.begin;
+    for (auto& [a, s] : found) {
+        if (a != at) fail("table " + std::string(range.section) + " has a hole or an overlap before " + s.name);
+        at = a + s.size;
+        members.push_back(s);
+    }
+    if (!members.empty() && at != range.end)
+        fail("table " + std::string(range.section) + " ends before its last byte");
+    return members;
+}
+
+void check_path(const std::string& path) {
+    for (char c : path)
+        if (c == '"' || c == '\\' || c < 0x20) fail("the output folder's path holds a character the assembler cannot take: " + path);
+}
+
+std::string table_asm(const TableRange& range, const std::vector<HostSym>& members) {
+    std::ostringstream a;
+    a << "asm(\".pushsection " << range.section << ",\\\"aw\\\",@progbits\\n\"\n"
+      << "    \".balign 8\\n\"\n";
+    for (const HostSym& s : members) {
+        a << "    \".globl " << s.name << "\\n.type " << s.name << ", @object\\n.size " << s.name << ", " << s.size
+          << "\\n" << s.name << ":\\n.zero " << s.size << "\\n\"\n";
+    }
+    a << "    \".popsection\\n\");\n";
+    return a.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) fail("usage: vornax_tablegen <build-tables folder> <output folder>");
+    std::string folder = argv[1], out = argv[2];
+    check_path(out);
+
+    std::string manifest_text = read_file(folder + "/" + kRomdataManifestName);
+    std::string recipe_text = read_file(folder + "/" + kRomdataRecipeName);
+    RomdataManifest manifest;
+    RomdataRecipe recipe;
+    std::string error;
+    if (!romdata_read_manifest(manifest_text, manifest, error)) fail(folder + "/romdata.manifest: " + error);
+    if (!romdata_read_recipe(recipe_text, recipe, error)) fail(folder + "/romdata.recipe.tsv: " + error);
+    if (!romdata_recipe_matches(manifest, recipe, error)) fail(folder + ": " + error);
+
+    // The host tables of the last part.
+    const RomdataPart& last = manifest.parts.back();
+    std::vector<HostSym> host;
+    for (std::size_t i = manifest.first_sym.back(); i < manifest.syms.size(); ++i) {
+        const RomdataSym& s = manifest.syms[i];
+        if (s.name[0] == '_') fail(std::string("host global ") + s.name + " would clash with the compiler's own names");
+        host.push_back({s.name, s.offset - last.offset, s.size});
+    }
+    std::vector<HostSym> cammod = table_members(host, kCameraModes);
+    std::vector<HostSym> objmsg = table_members(host, kObjectMessages);
+    auto in_table = [&](const std::string& name) {
+        for (auto* t : {&cammod, &objmsg})
+            for (const HostSym& s : *t)
+                if (s.name == name) return true;
+        return false;
+    };
+
+    write_file(out + "/" + kRomdataManifestName, manifest_text);
+    write_file(out + "/" + kRomdataRecipeName, recipe_text);
+
+    std::ostringstream c;
+    c << "// Generated by vornax_tablegen from the build tables in " << folder << ". Do not edit.\n"
+      << "#include <cstring>\n\n#include \"hosting/romdata_build.h\"\n\n";
+
+    c << "// Part handlers. Each module data fill and level-overlay image copy that is not\n"
+         "// generated yet has a stand-in here that leaves its part unused.\n";
+    for (const RomdataPart& p : manifest.parts) {
+        std::string h = romdata_part_handler(p.name);
+        if (h == "fill_romdata") continue;
+        c << "__attribute__((weak)) void " << h << "(const u8*) {}\n";
+    }
+
+    c << "\n// The main program's objects of part romdata.\n";
+    for (const HostSym& s : host)
+        if (!in_table(s.name)) c << alignment(s.size) << "u8 " << s.name << "[" << s.size << "];\n";
+    c << "\n// The camera-mode and object-message tables: their symbols back to back in\n"
+         "// sections of their own, in console address order.\n";
+    for (auto* t : {&cammod, &objmsg})
+        for (const HostSym& s : *t) c << "extern u8 " << s.name << "[" << s.size << "];\n";
+    if (!cammod.empty()) c << table_asm(kCameraModes, cammod);
+    if (!objmsg.empty()) c << table_asm(kObjectMessages, objmsg);
+
+    c << "\nvoid fill_romdata(const u8* part) {\n";
+    for (const HostSym& s : host)
+        c << "    std::memcpy(" << s.name << ", part + " << s.offset << "u, " << s.size << "u);\n";
+    c << "}\n\nvoid romdata_apply(const u8* blob) {\n";
+    for (const RomdataPart& p : manifest.parts)
+        c << "    " << romdata_part_handler(p.name) << "(blob + " << p.offset << "u);\n";
+    c << "}\n\n";
+
+    // The tables carried for the first run.
+    c << "extern \"C\" const char vornax_build_manifest_text[];\nextern \"C\" const char vornax_build_recipe_text[];\n"
+      << "asm(\".pushsection .rodata.vornax_build_tables,\\\"a\\\",@progbits\\n\"\n"
+      << "    \".globl vornax_build_manifest_text\\nvornax_build_manifest_text:\\n.incbin \\\"" << out << "/"
+      << kRomdataManifestName << "\\\"\\n.byte 0\\n\"\n"
+      << "    \".globl vornax_build_recipe_text\\nvornax_build_recipe_text:\\n.incbin \\\"" << out << "/"
+      << kRomdataRecipeName << "\\\"\\n.byte 0\\n\"\n"
+      << "    \".popsection\\n\");\n\n";
+
+    c << "namespace {\nconst RomdataBuildPart kParts[] = {\n";
+    for (const RomdataPart& p : manifest.parts) {
+        std::string h = romdata_part_handler(p.name);
+        c << "    {\"" << p.name << "\", " << p.offset << "u, " << p.size << "u, " << h << ", \"" << h << "\"},\n";
+    }
+    c << "};\nconst RomdataHostSym kHostSyms[] = {\n";
+    for (const HostSym& s : host)
+        c << "    {\"" << s.name << "\", " << s.offset << "u, " << s.size << "u, " << s.name << "},\n";
+    c << "};\n}  // namespace\n\n";
+
+    auto table_field = [](const std::vector<HostSym>& t) {
+        u64 size = 0;
+        for (const HostSym& s : t) size += s.size;
+        return t.empty() ? std::string("nullptr, 0") : t.front().name + ", " + std::to_string(size);
+    };
+    c << "const RomdataBuild& romdata_build() {\n"
+      << "    static const RomdataBuild build = {\n"
+      << "        true, " << manifest.size << "u, \"" << manifest.digest << "\",\n"
+      << "        kParts, " << manifest.parts.size() << ", kHostSyms, " << host.size() << ",\n"
+      << "        " << table_field(cammod) << ", " << table_field(objmsg) << ",\n"
+      << "        vornax_build_manifest_text, " << manifest_text.size() << "u, vornax_build_recipe_text, "
+      << recipe_text.size() << "u,\n"
+      << "    };\n    return build;\n}\n";
+    write_file(out + "/romdata_build.cpp", c.str());
+    return 0;
+}
