@@ -17,7 +17,9 @@
 #include "diag/watchdog.h"
 #include "frontend/backdrop.h"
 #include "hal/boot_os.h"
+#include "hal/boot2_thread.h"
 #include "hal/comms_config.h"
+#include "hal/irq.h"
 #include "hal/level_boot.h"
 #include "hal/orvelfs.h"
 #include "hal/savestate.h"
@@ -27,6 +29,7 @@
 #include "host/frame_loop.h"
 #include "host/frame_pump.h"
 #include "host/playlog.h"
+#include "host/settings.h"
 #include "host/startup_error.h"
 #include "host/startup_level.h"
 #include "host/startup_state.h"
@@ -36,6 +39,9 @@
 #include "platform/env.h"
 #include "platform/paths.h"
 #include "qvo/io.h"
+#include "render/binding_names.h"
+#include "render/picture_geometry.h"
+#include "render/render_setup.h"
 #include "render/window.h"
 #include "render/winapi.h"
 #include "src/game_services.h"
@@ -44,6 +50,8 @@ namespace {
 
 char g_stdout_buffer[64 * 1024];
 bool g_fake_snap = false;
+// The five interpolation buffers of motion interpolation, or none.
+void* g_interpolation_buffers[5] = {};
 
 void flush_stdout() { std::fflush(stdout); }
 
@@ -74,6 +82,35 @@ bool fix_asset_root() {
     return true;
 }
 
+// Step 4: the render settings reach the 3D engine.
+void apply_render_settings() {
+    render_set_scale_and_aspect(settings_aspect(), settings_render_scale());
+    if (int scale = ppu_get_render_scale()) {
+        int window_w = 0, window_h = 0;
+        window_size_for_picture(picture_width, picture_height, &window_w, &window_h);
+        std::fprintf(stderr,
+                     "[render] RenderScale %d: the 3D picture is %dx%d (the default for this aspect is %dx%d) and "
+                     "the window opens at %dx%d\n",
+                     scale, picture_width, picture_height, render_picture_width(), render_picture_height(), window_w,
+                     window_h);
+    }
+    hdtex_init(settings_hd_textures(), settings_hd_textures_dir());
+    smooth_set_mode(settings_smooth_models());
+    int filter = settings_texture_filter();
+    raster_set_texture_filter(filter);
+    if (filter != 0)
+        std::fprintf(stderr, "[render] TextureFilter %d: textures are sampled %s\n", filter,
+                     filter == 1 ? "bilinear" : "trilinear");
+    int edges = settings_anti_aliasing();
+    raster_set_edge_smoothing(edges);
+    if (edges != 0)
+        std::fprintf(stderr,
+                     "[render] AntiAliasing %d: the edges of the 3D picture are smoothed after it is drawn, before "
+                     "anything 2D goes over it\n",
+                     edges);
+    renderer_read_env();
+}
+
 // Step 6: PORT_WATCHDOG gives the seconds; 0 or not a number means 10.
 void start_watchdog() {
     if (!switch_present("PORT_WATCHDOG")) return;
@@ -89,6 +126,7 @@ void scan_resource_packs() {
         std::fprintf(stderr, "[resource-pack] rejected pack(s):\n%s", rejected.c_str());
     std::fprintf(stderr, "[resource-pack] registry: %zu character(s), %zu texture replacement(s)\n",
                  respack_character_count(), respack_textures().size());
+    for (const TextureReplacement& t : respack_textures()) hdtex_register_replacement(t);
 }
 
 // Step 11: the console's address space.
@@ -199,6 +237,32 @@ void prepare_loop_state(StartupState& state) {
     }
     frame_crosscheck_begin("level loop");
     state.trace_camera = switch_present("VORNAX_TRACE_CAM");
+    state.run_mode = settings_run_mode();
+    state.run_button_key = settings_run_button_key();
+    state.run_button_pad = settings_run_button_pad();
+    state.mouse_capture = settings_mouse_capture();
+
+    static const char* const kRunModes[3] = {"button   (hold it to run)", "analog   (how far the stick is pushed)",
+                                             "auto     (always running, no button)"};
+    bool selftest = state.selftest_frames != 0 || switch_present("VORNAX_WINDOW_SELFTEST");
+    int shown_mode = selftest ? 0 : (state.run_mode >= 0 && state.run_mode <= 2 ? state.run_mode : 0);
+    char key[32], pad[32];
+    std::fprintf(stderr, "[run] mode %s, run on %s / %s%s\n", kRunModes[shown_mode],
+                 binding_key_name(state.run_button_key, key, sizeof key),
+                 binding_pad_name(static_cast<unsigned>(state.run_button_pad), pad, sizeof pad),
+                 selftest ? "   (selftest: pinned to button)" : "");
+
+    bindings_init();
+    char k[15][32], p[7][32];
+    for (int i = 0; i < 15; ++i) binding_key_name(settings_key_binding(i), k[i], sizeof k[i]);
+    for (int i = 0; i < 7; ++i) binding_pad_name(static_cast<unsigned>(settings_pad_binding(i)), p[i], sizeof p[i]);
+    std::fprintf(stderr,
+                 "[keys] walk %s %s %s %s (alt %s %s %s %s) jump %s attack %s crouch %s start %s select %s look %s\n",
+                 k[kKeyUp], k[kKeyDown], k[kKeyLeft], k[kKeyRight], k[kKeyUpAlt], k[kKeyDownAlt], k[kKeyLeftAlt],
+                 k[kKeyRightAlt], k[kKeyJump], k[kKeyAttack], k[kKeyCrouch], k[kKeyStart], k[kKeySelect],
+                 k[kKeyLook]);
+    std::fprintf(stderr, "[keys] pad jump %s attack %s crouch %s (and the right trigger) start %s select %s look %s\n",
+                 p[kPadJump], p[kPadAttack], p[kPadCrouch], p[kPadStart], p[kPadSelect], p[kPadLook]);
     state.overlay = switch_present("VORNAX_OVERLAY");
     state.overlay_trace = switch_present("VORNAX_OVERLAY_TRACE");
     if (switch_present("VORNAX_MENU")) state.menu_open = true;
@@ -220,7 +284,23 @@ void register_savestates(StartupState& state) {
     }
 }
 
+// Step 35: the picture hand-off context, and motion interpolation decided once.
+void prepare_interpolation(StartupState& state) {
+    picture_hand_off_context(state.window, state.surface);
+    int rate = frame_rate_target();
+    if (!settings_smooth_motion() || rate <= 0) return;
+    constexpr std::size_t kBufferBytes = 1368u * 768u * 4u;
+    for (void*& buffer : g_interpolation_buffers) buffer = std::calloc(1, kBufferBytes);
+    smoothmotion_enable(1);
+    std::fprintf(stderr,
+                 "[interp] SmoothMotion on at FrameRate %d: pictures between two ticks on a 3D level are blended from "
+                 "the recorded geometry; 2D, menus and scenes are the tick's own\n",
+                 rate);
+}
+
 }  // namespace
+
+void* const* interpolation_buffers() { return g_interpolation_buffers; }
 
 bool host_fake_snap() { return g_fake_snap; }
 
@@ -230,6 +310,7 @@ int vornax_main() {
 
     if (!fix_asset_root()) return 2;  // step 2
     perf_trace_arm();                 // step 3
+    apply_render_settings();          // step 4
 
     // Step 5: fault hooks, with both streams unbuffered.
     fault_hooks_install();
@@ -271,6 +352,18 @@ int vornax_main() {
     cshim_Memory_CreateRootHeap();
     perf_trace_milestone("rom pre-main + root heap");
     if (!Memory::root_heap()) return 2;
+
+    // Step 18: the host frame pump becomes the console idle wait's turn.
+    if (switch_present("VORNAX_R3D_NO_PUMP_INSTALL")) {
+        std::fprintf(stderr,
+                     "[r3d] VORNAX_R3D_NO_PUMP_INSTALL=1: the host frame pump is NOT installed; step 1b of the ROM's "
+                     "wait runs nothing (rung D1's program, on rung D2's binary)\n");
+    } else {
+        thread_set_frame_pump([](u32) { return frame_idle_turn(); });
+        std::fprintf(stderr,
+                     "[r3d] the host frame pump is installed; step 1b of the ROM's wait (hal/boot2_thread) runs the "
+                     "frame's own duties from now on\n");
+    }
 
     // Step 19: the cartridge's own main rung, or the head of the game's main.
     if (rom_main_enabled())
@@ -315,8 +408,10 @@ int vornax_main() {
     if (!open_window(state)) return 2;                                  // step 32
     prepare_loop_state(state);                                          // step 33
     register_savestates(state);                                         // step 34
+    prepare_interpolation(state);                                       // step 35
 
     // Step 36: the crossing frame routine, then the frame loop.
     level_crossing_frame_install(scene_crossing_frame);
+    irq_ime_default();
     return frame_loop_run(state);
 }

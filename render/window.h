@@ -12,3 +12,10 @@ void* scene_run_window();
 // Sets up the sub screen for the window at the picture's scale and prints its registers.
 void subscreen_setup(void* window, int scale);
 int picture_scale_factor();
+// The window's size for a picture size (its opening size).
+void window_size_for_picture(int picture_w, int picture_h, int* window_w, int* window_h);
+// Loads the 15 key bindings and 7 pad bindings once.
+void bindings_init();
+// Records the window, its surface, the host picture and the overlay picture for
+// the picture hand-off.
+void picture_hand_off_context(void* window, void* surface);

@@ -11,3 +11,9 @@ __attribute__((weak)) void window_retitle(void*, int, const char*) {}
 __attribute__((weak)) void* scene_run_window() { return nullptr; }
 __attribute__((weak)) void subscreen_setup(void*, int) {}
 __attribute__((weak)) int picture_scale_factor() { return 1; }
+__attribute__((weak)) void window_size_for_picture(int picture_w, int picture_h, int* window_w, int* window_h) {
+    *window_w = picture_w * 2;
+    *window_h = picture_h * 2;
+}
+__attribute__((weak)) void bindings_init() {}
+__attribute__((weak)) void picture_hand_off_context(void*, void*) {}

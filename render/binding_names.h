@@ -1,0 +1,10 @@
+// Log names of key and pad bindings.
+#pragma once
+
+#include <cstddef>
+
+// A virtual-key code's name: the named keys, "%c" for A..Z and 0..9, "F%d" for
+// F1..F24, else "key 0x%02x". Returns the buffer.
+const char* binding_key_name(int vk, char* buffer, std::size_t size);
+// A pad-button mask's name: "unbound", the single buttons, else "pad 0x%04x".
+const char* binding_pad_name(unsigned mask, char* buffer, std::size_t size);

@@ -1,0 +1,17 @@
+// The 3D renderer's start-up options.
+#pragma once
+
+// Indexes the HD texture folder when enabled.
+void hdtex_init(int enabled, const char* folder);
+struct TextureReplacement;
+// Adds one texture replacement of a resource pack to the HD texture index.
+void hdtex_register_replacement(const TextureReplacement& replacement);
+// Curved-surface smoothing level 0..3.
+void smooth_set_mode(int level);
+// Texture sampling (0 none, 1 bilinear, 2 trilinear) and post-raster edge smoothing.
+void raster_set_texture_filter(int mode);
+void raster_set_edge_smoothing(int mode);
+// Reads the renderer's own switches.
+void renderer_read_env();
+// Switches the recording for motion interpolation on.
+void smoothmotion_enable(int flag);
