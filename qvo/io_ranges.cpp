@@ -197,12 +197,7 @@ void compose_user_text() {
     if (row == kIoRangeCount) return;
     int n = std::snprintf(
         g_res.user_text, kUserTextBytes,
-        "The game needs one fixed range of memory addresses and could not get it this time, so it closed instead "
-        "of starting.\n\nThis is usually temporary. Press Play again. The same problem has been seen to clear on "
-        "its own on the next attempt with nothing changed.\n\nIf it keeps happening, restart the computer and try "
-        "once more. Software that loads itself into other programs, such as antivirus, game overlays and screen "
-        "recorders, can take these addresses first.\n\nWhat went wrong: the range the game calls %s was already "
-        "in use.",
+        "The game needs one fixed range of memory addresses and could not get it this time, so it closed instead of starting.\n\nThis is usually temporary. Press Play again. The same problem has been seen to clear on its own on the next attempt with nothing changed.\n\nIf it keeps happening, restart the computer and try once more. Software that loads itself into other programs, such as antivirus, game overlays and screen recorders, can take these addresses first.\n\nWhat went wrong: the range the game calls %s was already in use.",
         kIoRanges[row].name);
     if (n < 0 || static_cast<std::size_t>(n) >= kUserTextBytes) return;
     for (int i = 0; i < g_res.holder_count; ++i) {
