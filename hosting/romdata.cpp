@@ -64,11 +64,13 @@ RomdataRecord g_record;
     report_and_exit(text);
 }
 
-// "# romdata-manifest v1 <digest> <size>" at the start of the text.
+// "# romdata-manifest v1 <digest> <size>" at the start of the text. The header
+// must begin exactly so: the pattern alone would also take "v10" or a header
+// without its first space.
 bool read_header(const char* text, char* digest, unsigned long long* size) {
-    std::size_t head = std::strlen(kRomdataManifestHeader);
-    if (std::strncmp(text, kRomdataManifestHeader, head) != 0 || text[head] != ' ') return false;
-    return std::sscanf(text + head, " %127s %llu", digest, size) == 2;
+    const char* head = "# romdata-manifest v1 ";
+    if (std::strncmp(text, head, std::strlen(head)) != 0) return false;
+    return std::sscanf(text, "# romdata-manifest v1 %127s %llu", digest, size) == 2;
 }
 
 bool runs_past(unsigned long long offset, unsigned long long size, std::size_t count) {
@@ -159,32 +161,25 @@ u8* read_whole_file(const char* path, std::size_t* size) {
 
 void asset_root_fatal(const char* relative_path) {
     std::fprintf(stderr,
-                 "FATAL: VORNAX_ASSET_ROOT is not set and this build has no fallback.\n"
-                 "       It was about to open: <asset root>/%s\n"
-                 "       This is a shipping build. It reads its data only from the folder it\n"
-                 "       is told to; it will not fall back to a path baked in at build time.\n"
-                 "       Start it through play.bat or the launcher, which set that folder.\n",
+                 // clang-format off
+                 "FATAL: VORNAX_ASSET_ROOT is not set and this build has no fallback.\n       It was about to open: <asset root>/%s\n       This is a shipping build. It reads its data only from the folder it\n       is told to; it will not fall back to a path baked in at build time.\n       Start it through play.bat or the launcher, which set that folder.\n",
+                 // clang-format on
                  relative_path);
     std::fflush(stderr);
     char text[1024];
     std::snprintf(text, sizeof text,
-                  "Vornax could not start because it was not told where its game data is.\r\n\r\n"
-                  "Start the game with play.bat (or the launcher) instead of running the .exe on its own. Those set "
-                  "the folder the game reads its data from; the .exe by itself has no default and will not guess "
-                  "one.\r\n\r\n"
-                  "It was looking for: %s\r\n",
+                  // clang-format off
+                  "Vornax could not start because it was not told where its game data is.\r\n\r\nStart the game with play.bat (or the launcher) instead of running the .exe on its own. Those set the folder the game reads its data from; the .exe by itself has no default and will not guess one.\r\n\r\nIt was looking for: %s\r\n",
+                  // clang-format on
                   relative_path);
     report_and_exit(text);
 }
 
 void romdata_missing_fatal(const char* path) {
     std::fprintf(stderr,
-                 "FATAL: ROM data file missing or unreadable: %s\n"
-                 "       The port is ROM-clean: this file carries the ROM tables the\n"
-                 "       exe no longer embeds. Run the first-run extraction on your own\n"
-                 "       Vornax ROM to produce build/assets/romdata.bin:\n"
-                 "         python port/tools/romextract.py <your.qvr> --root <dir>\n"
-                 "       (the launcher does this for you on first run).\n",
+                 // clang-format off
+                 "FATAL: ROM data file missing or unreadable: %s\n       The port is ROM-clean: this file carries the ROM tables the\n       exe no longer embeds. Run the first-run extraction on your own\n       Vornax ROM to produce build/assets/romdata.bin:\n         python port/tools/romextract.py <your.qvr> --root <dir>\n       (the launcher does this for you on first run).\n",
+                 // clang-format on
                  path);
     abort_now();
 }
@@ -192,14 +187,9 @@ void romdata_missing_fatal(const char* path) {
 void romdata_wrong_build_fatal(const char* detail) {
     char text[1400];
     std::snprintf(text, sizeof text,
-                  "Vornax could not start because the game data in this folder belongs to a different version of "
-                  "the game.\r\n\r\n"
-                  "This usually means the game is pointed at an older install folder. Reinstall or re-point it at "
-                  "the folder that came with THIS version, and delete the old one so it cannot be picked "
-                  "again.\r\n\r\n"
-                  "Loading it anyway would not work: the game would read its data from the wrong places and fail a "
-                  "few seconds later, which is what this message is here to prevent.\r\n\r\n"
-                  "The game data it found:\r\n%s\r\n",
+                  // clang-format off
+                  "Vornax could not start because the game data in this folder belongs to a different version of the game.\r\n\r\nThis usually means the game is pointed at an older install folder. Reinstall or re-point it at the folder that came with THIS version, and delete the old one so it cannot be picked again.\r\n\r\nLoading it anyway would not work: the game would read its data from the wrong places and fail a few seconds later, which is what this message is here to prevent.\r\n\r\nThe game data it found:\r\n%s\r\n",
+                  // clang-format on
                   detail ? detail : "  (no detail)");
     report_and_exit(text);
 }
@@ -227,8 +217,8 @@ void romdata_load() {
     // The root's limit keeps both paths inside their buffers.
     char blob_path[560], manifest_path[560];
     static_assert(sizeof g_record.asset_root + sizeof "/build/assets/romdata.manifest" <= sizeof manifest_path);
-    std::snprintf(blob_path, sizeof blob_path, "%s/%s", root, kRomdataBlobPath);
-    std::snprintf(manifest_path, sizeof manifest_path, "%s/%s", root, kRomdataManifestPath);
+    std::snprintf(blob_path, sizeof blob_path, "%s/build/assets/romdata.bin", root);
+    std::snprintf(manifest_path, sizeof manifest_path, "%s/build/assets/romdata.manifest", root);
 
     std::size_t count = 0, manifest_size = 0;
     u8* blob = read_whole_file(blob_path, &count);
@@ -271,11 +261,9 @@ void romdata_load() {
                       blob_path, static_cast<unsigned long long>(count), digest,
                       static_cast<unsigned long long>(build.blob_size), build.blob_digest);
         std::fprintf(stderr,
-                     "\n[romdata] THE GAME DATA IN THIS FOLDER BELONGS TO A DIFFERENT BUILD.\n%s\n"
-                     "  The offsets this exe reads the blob at were computed from a\n"
-                     "  different file, so every ROM table would be filled from the\n"
-                     "  wrong bytes. That does not fail loudly -- it produces a world\n"
-                     "  with impossible level data and dies a few seconds later.\n",
+                     // clang-format off
+                     "\n[romdata] THE GAME DATA IN THIS FOLDER BELONGS TO A DIFFERENT BUILD.\n%s\n  The offsets this exe reads the blob at were computed from a\n  different file, so every ROM table would be filled from the\n  wrong bytes. That does not fail loudly -- it produces a world\n  with impossible level data and dies a few seconds later.\n",
+                     // clang-format on
                      detail);
         std::fflush(stderr);
         if (!switch_present("VORNAX_ROMDATA_NO_GUARD")) {
