@@ -1,5 +1,5 @@
 // What the geometry side and the texture cache call in the units around them:
-// the 3D picture's rectangle, the texture filter, motion recording, curved-surface
+// the 3D picture's rectangle, motion recording, curved-surface
 // smoothing, HD textures, player colours and the geometry probes. Until a unit
 // exists, its stand-in (seams/gx_services.cpp) answers "off".
 #pragma once
@@ -16,10 +16,6 @@ struct GxSmoothRecord;
 int ppu_3d_width();
 int ppu_3d_height();
 int ppu_3d_left();
-
-// Process-wide texture filter, 0 nearest, 1 bilinear, 2 trilinear (clamped).
-void raster_set_texture_filter(int mode);
-int raster_texture_filter();
 
 // Motion recording: whether the recorder is on and whether a replay runs (the
 // executor then skips its counters and GXSTAT refreshes); the recorder hooks; and
@@ -51,9 +47,11 @@ int hdtex_load(u64 key, int width, int height, std::vector<u32>* words);
 
 // Player colours: the active style for a texture at `texel_offset` (0 when no
 // style is active or the texture is not a named recolour target; `name` gets the
-// target's name), and the recolouring of a bound target for the active colours.
+// target's name), the player slot and character of the active colours, and the
+// recolouring of a bound target in place for them.
 u64 player_color_style_for(u32 texel_offset, const char** name);
-void player_color_recolour_bound(u32* words, int width, int height, const char* name, u64 style);
+void player_color_active(int* slot, int* character);
+void player_color_recolour_bound(u32* words, int width, int height, const char* name);
 
 // Geometry probes: after every executed command, per transformed vertex (with
 // its model-space coordinates) and at every gx_reset.

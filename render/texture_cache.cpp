@@ -45,13 +45,16 @@ struct BindSwitches {
     bool loaded = false;
     bool log = false;      // VORNAX_TEX_LOG
     bool nocache = false;  // VORNAX_TEX_NOCACHE
+    bool color_probe = false;  // VORNAX_COLOR_PROBE
 };
 BindSwitches g_switches;
+int g_texture_filter = 0;
 
 const BindSwitches& switches() {
     if (!g_switches.loaded) {
         g_switches.log = switch_present("VORNAX_TEX_LOG");
         g_switches.nocache = switch_present("VORNAX_TEX_NOCACHE");
+        g_switches.color_probe = switch_present("VORNAX_COLOR_PROBE");
         g_switches.loaded = true;
     }
     return g_switches;
@@ -255,7 +258,15 @@ void texbind() {
                 scale = static_cast<u8>(hd_scale);
             }
         }
-        if (name) player_color_recolour_bound(words.data(), width, height, name, style);
+        if (name) {
+            player_color_recolour_bound(words.data(), width, height, name);
+            if (switches().color_probe) {
+                int slot = -1, character = 0;
+                player_color_active(&slot, &character);
+                std::fprintf(stderr, "[player-color] slot=%d character=%d texture=%s style=%llx\n", slot, character,
+                             name, static_cast<unsigned long long>(style));
+            }
+        }
         auto made = std::make_unique<TexCacheEntry>(key, words, width, height, scale);
         entry = made.get();
         c.entries.emplace(key, std::move(made));
@@ -378,6 +389,9 @@ std::size_t texcache_entry_count() { return cache().entries.size(); }
 void texcache_visit(void (*visit)(const TexCacheEntry& entry, void* context), void* context) {
     for (const auto& [key, entry] : cache().entries) visit(*entry, context);
 }
+
+void raster_set_texture_filter(int mode) { g_texture_filter = mode < 0 ? 0 : mode > 2 ? 2 : mode; }
+int raster_texture_filter() { return g_texture_filter; }
 
 void texcache_card_ids_enable(bool on) { cache().card_ids_on = on; }
 

@@ -93,6 +93,12 @@ std::size_t texcache_entry_count();
 // Calls `visit` for every live entry.
 void texcache_visit(void (*visit)(const TexCacheEntry& entry, void* context), void* context);
 
+// The process-wide texture filter: 0 nearest, 1 bilinear, 2 trilinear (values
+// outside are clamped). Set once at start-up from the TextureFilter setting; the
+// samplers read it, and binding builds reduced levels only under 2.
+void raster_set_texture_filter(int mode);
+int raster_texture_filter();
+
 // The graphics-card path switches card ids on while its frame hook is installed.
 void texcache_card_ids_enable(bool on);
 

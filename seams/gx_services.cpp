@@ -1,19 +1,11 @@
 // Stand-ins until the units around the geometry side are built: a 512 x 384 3D
-// picture filling the host picture, a settable texture filter, and motion
-// recording, smoothing, HD textures, player colours and probes all off.
+// picture filling the host picture; motion recording, smoothing, HD textures,
+// player colours and probes all off.
 #include "render/gx_services.h"
 
 __attribute__((weak)) int ppu_3d_width() { return 512; }
 __attribute__((weak)) int ppu_3d_height() { return 384; }
 __attribute__((weak)) int ppu_3d_left() { return 0; }
-
-namespace {
-int g_texture_filter = 0;
-}
-__attribute__((weak)) void raster_set_texture_filter(int mode) {
-    g_texture_filter = mode < 0 ? 0 : mode > 2 ? 2 : mode;
-}
-__attribute__((weak)) int raster_texture_filter() { return g_texture_filter; }
 
 __attribute__((weak)) bool smoothmotion_recorder_on() { return false; }
 __attribute__((weak)) bool smoothmotion_replaying() { return false; }
@@ -39,7 +31,11 @@ __attribute__((weak)) u64 player_color_style_for(u32, const char** name) {
     if (name) *name = nullptr;
     return 0;
 }
-__attribute__((weak)) void player_color_recolour_bound(u32*, int, int, const char*, u64) {}
+__attribute__((weak)) void player_color_active(int* slot, int* character) {
+    if (slot) *slot = -1;
+    if (character) *character = 0;
+}
+__attribute__((weak)) void player_color_recolour_bound(u32*, int, int, const char*) {}
 
 __attribute__((weak)) void gx_probe_command(u32, const u32*, int) {}
 __attribute__((weak)) void gx_probe_vertex(const GxVertex&, s16, s16, s16) {}
