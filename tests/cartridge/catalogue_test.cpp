@@ -73,7 +73,9 @@ TEST(CatalogueDeathTest, MissingTablesStop) {
 TEST(Lz77, RoundTripsCompressedAndLiteralStreams) {
     for (std::size_t size : {0u, 1u, 9u, 100u, 5000u}) {
         Bytes data = pattern_bytes(size, unsigned(size));
-        for (std::size_t i = size / 2; i < size; ++i) data[i] = data[i - size / 4 - 1];  // repeats
+        if (size >= 8) {
+            for (std::size_t i = size / 2; i < size; ++i) data[i] = data[i - size / 4 - 1];  // repeats
+        }
         const char* error = "unset";
         EXPECT_EQ(decode_stream(lz77_compress(data), size, &error), data) << size;
         EXPECT_EQ(error, nullptr);

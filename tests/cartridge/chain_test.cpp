@@ -85,12 +85,11 @@ TEST_F(Chain, ReadsByPathAndByIdThroughTheCard) {
         FsFile file;
         FsFile::Init(&file);
         ASSERT_TRUE(FS_OpenFileById(&file, ref.archive, ref.file_id));
-        Bytes got(1200, 0);
-        EXPECT_EQ(FsFile::Read(&file, got.data() + 1, 2000), 1100);  // unaligned: through the page cache
-        got.erase(got.begin());
-        got.resize(1100);
-        EXPECT_EQ(got, cart->files[ref.file_id].bytes);
-        EXPECT_EQ(FsFile::Read(&file, got.data(), 10), 0);  // at the bottom
+        u8* buffer = static_cast<u8*>(low_alloc(1200));  // game buffers lie below 4 GiB
+        EXPECT_EQ(FsFile::Read(&file, buffer + 1, 2000), 1100);  // unaligned: through the page cache
+        EXPECT_EQ(Bytes(buffer + 1, buffer + 1101), cart->files[ref.file_id].bytes);
+        EXPECT_EQ(FsFile::Read(&file, buffer, 10), 0);  // at the bottom
+        low_free(buffer);
 
         // The full path of the open file.
         char path[64] = {};
@@ -140,10 +139,11 @@ TEST_F(Chain, LoadFileByHandleAndIdDecompresses) {
         for (std::size_t i = 0; i < text.size(); ++i) text[i] = u8("the quick brown fox "[i % 20]);
         EXPECT_EQ(load(LoadFile(2), 1500), text);  // handle 2: the LZ77 file
         EXPECT_EQ(load(LoadFile(1), 700), cart->files[1].bytes);
-        Bytes into(800, 0);
-        EXPECT_EQ(LoadFileInto(1, into.data(), 0xFFFFFFFF), 700u);
-        EXPECT_EQ(Bytes(into.begin(), into.begin() + 700), cart->files[1].bytes);
-        EXPECT_EQ(LoadFileInto(1, into.data(), 10), 10u);
+        u8* into = static_cast<u8*>(low_alloc(800));
+        EXPECT_EQ(LoadFileInto(1, into, 0xFFFFFFFF), 700u);
+        EXPECT_EQ(Bytes(into, into + 700), cart->files[1].bytes);
+        EXPECT_EQ(LoadFileInto(1, into, 10), 10u);
+        low_free(into);
     });
 }
 

@@ -52,17 +52,21 @@ TEST(FsRequests, PathsWithDotsAndCaseResolveToTheSameFile) {
         EXPECT_EQ(upper.file_id, direct.file_id);
         EXPECT_EQ(direct.archive.get(), mem.archive);
         EXPECT_FALSE(Fs_OpenByPathChecked(&missing, "tst:/a//c.bin"));  // an empty component
-        EXPECT_FALSE(Fs_OpenByPathChecked(&missing, ("tst:/" + std::string(130, 'q')).c_str()));
+        char* long_name = static_cast<char*>(low_alloc(200));
+        std::memcpy(long_name, "tst:/", 5);
+        std::memset(long_name + 5, 'q', 130);
+        EXPECT_FALSE(Fs_OpenByPathChecked(&missing, long_name));
+        low_free(long_name);
         FsFileRef root_parent{};
         EXPECT_TRUE(Fs_OpenByPathChecked(&root_parent, "tst:/../top.bin"));  // ".." at the root stays there
 
         FsFile file;
         FsFile::Init(&file);
         ASSERT_TRUE(FS_OpenFileById(&file, mem.archive, direct.file_id));
-        Bytes got(64);
+        u8 got[64];
         const Bytes want = members3()[direct.file_id];  // ids follow directory order
-        EXPECT_EQ(FsFile::Read(&file, got.data(), 64), s32(want.size()));
-        EXPECT_EQ(Bytes(got.begin(), got.begin() + want.size()), want);
+        EXPECT_EQ(FsFile::Read(&file, got, 64), s32(want.size()));
+        EXPECT_EQ(Bytes(got, got + want.size()), want);
         FsFile::Init(&file);
         EXPECT_FALSE(FS_OpenFileById(&file, mem.archive, 3));  // fat size / 8
     });
