@@ -1,0 +1,44 @@
+// The first run: before the game can boot, nine files made from the player's
+// cartridge dump must exist under the asset root. When any is missing, the
+// build's recipe and manifest are written beside the asset root and the
+// extraction runs, while the front end keeps its window alive.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "hosting/types.h"
+
+constexpr std::size_t kStatusLineBytes = 128;
+constexpr const char* kFirstRunTitle = "IMPORTING YOUR CARTRIDGE";
+
+// The required files, relative to the asset root, in the order they are checked.
+extern const char* const kFirstRunAssets[9];
+
+// What the import needs of the front end; every member may be left empty.
+struct FirstRunUi {
+    // Drains the window's messages (peek with removal, translate, dispatch);
+    // true when a quit message was among them.
+    std::function<bool()> pump;
+    // Draws the import screen for a tick counter with the title on the picture.
+    std::function<void(u32* picture, unsigned tick, const char* title)> draw_progress;
+    std::function<void(u32* picture)> present;
+    // Posts the quit message again, so that the front end's loop still sees it.
+    std::function<void()> post_quit;
+    // The front end's status line (kStatusLineBytes), set when the import fails.
+    char* status_line = nullptr;
+};
+
+// True when each required file under the asset root is a usable file (its
+// attributes read, not a folder, not empty); stops at the first that is not.
+bool first_run_assets_present();
+
+// True when the required files are present afterwards (or were on entry).
+// `picture` is the front end's host picture (rows of 1368 pixels) for the
+// progress screen; it may be null when `ui` draws nothing.
+bool first_run_extract(u32* picture, const FirstRunUi& ui = {});
+
+// Test hook: replaces the build's recipe and manifest resources (null: the
+// build's own again).
+void first_run_resources_override(const std::string* recipe, const std::string* manifest);
