@@ -222,7 +222,7 @@ u32 fat_end_of(const BuiltDump& d, u32 id) { return d.fat_offset + id * 8 + 4; }
 
 struct FailCase {
     const char* name;
-    std::function<void(Kit&)> setup;  // edits the spec, builds, edits the dump and places files
+    std::function<void(Kit&)> setup;  // edits the dump description, builds, edits the dump and places files
     std::string message;              // "{dest}" stands for the destination
     bool polite;
 };
