@@ -172,4 +172,29 @@ TEST_F(GxIoScene, TwoTexturedTrianglesFromRegisterStores) {
     EXPECT_EQ(io_read(port(0x2A), 4), tex_b);
 }
 
+TEST_F(GxIoScene, GxstatShowsTheStackLevelsUnlessSwitchedOff) {
+    if (!routed()) GTEST_SKIP() << "io_write does not route the geometry ports";
+    auto levels = [] { return (io_read(0x04000600, 4) >> 8) & 0x3F; };
+    store(port(0x10), 0);
+    store(port(0x11), 0);  // projection level 1: bit 13
+    store(port(0x10), 1);
+    store(port(0x11), 0);
+    store(port(0x11), 0);
+    EXPECT_EQ(levels(), 2u | 1u << 5);
+    gx_reset();
+    EXPECT_EQ(levels(), 0u);
+
+    ScopedSwitch stale("VORNAX_GXSTAT_LIVE", "0");
+    testing::internal::CaptureStderr();
+    store(port(0x11), 0);
+    store(port(0x11), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    // The register image keeps the stale value (io_read refreshes it on its own).
+    u32 image;
+    std::memcpy(&image, reinterpret_cast<const void*>(std::uintptr_t{0x04000600}), sizeof image);
+    EXPECT_EQ((image >> 8) & 0x3F, 0u);
+    EXPECT_EQ(gx_state().position_level, 2);
+    EXPECT_EQ(err, "  [gx] VORNAX_GXSTAT_LIVE=0: GXSTAT's matrix-stack level is a stale snapshot again\n");
+}
+
 }  // namespace
