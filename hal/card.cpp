@@ -225,8 +225,7 @@ void card_command_start(u32 romctrl) {
         if (!g_other_command_reported) {
             g_other_command_reported = true;
             std::fprintf(stderr,
-                         "[card] command %02x%02x%02x%02x%02x%02x%02x%02x is not B7h; answered with 0xFF "
-                         "(this game sends B7h only)\n",
+                         "[card] command %02x%02x%02x%02x%02x%02x%02x%02x is not B7h; answered with 0xFF (this game sends B7h only)\n",
                          m.command[0], m.command[1], m.command[2], m.command[3], m.command[4], m.command[5],
                          m.command[6], m.command[7]);
         }
@@ -282,9 +281,7 @@ void card_block_end() {
 void card_summary() {
     const CardModel& m = card_model;
     std::fprintf(stderr,
-                 "[card] summary: blocks=%llu words=%llu words_per_block=%s cut_short=%llu stray_data_reads=%llu "
-                 "busy_spins=%llu arm7_slot_starts=%llu if19_raised=%llu if19_ie_enabled=%llu "
-                 "other_commands=%llu odd_width_reads=%llu data_port_writes=%llu\n",
+                 "[card] summary: blocks=%llu words=%llu words_per_block=%s cut_short=%llu stray_data_reads=%llu busy_spins=%llu arm7_slot_starts=%llu if19_raised=%llu if19_ie_enabled=%llu other_commands=%llu odd_width_reads=%llu data_port_writes=%llu\n",
                  (unsigned long long)m.blocks, (unsigned long long)m.words,
                  m.full_blocks == m.blocks ? "128 (every block)" : "MIXED", (unsigned long long)m.cut_short,
                  (unsigned long long)m.stray_data_reads, (unsigned long long)m.busy_spins,

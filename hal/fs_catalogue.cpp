@@ -123,8 +123,7 @@ void fs_catalog_load() {
             // table must not send reads outside the files folder.
             if (!catalog_path_is_safe(name)) {
                 std::fprintf(stderr,
-                             "[orvelfs] files.tsv line %u: path \"%s\" of file id %u is absolute or "
-                             "climbs out of extracted/qvd/files; the row is ignored\n",
+                             "[orvelfs] files.tsv line %u: path \"%s\" of file id %u is absolute or climbs out of extracted/qvd/files; the row is ignored\n",
                              line_number, name, id);
                 continue;
             }

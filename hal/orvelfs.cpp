@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "hal/card.h"
@@ -131,8 +132,7 @@ void first_read_setup() {
         }
         if (!block) {
             std::fprintf(stderr,
-                         "[nfs] the virtual ROM image serves 0xFF over the ARM9 overlay table (%#x+%#x): %s is "
-                         "missing or not that size\n",
+                         "[nfs] the virtual ROM image serves 0xFF over the ARM9 overlay table (%#x+%#x): %s is missing or not that size\n",
                          g_tables.ovt9_offset, g_tables.ovt9_size, path);
         }
         g_tables.ovt9 = block;
@@ -140,8 +140,13 @@ void first_read_setup() {
 
     u32 pairs = g_tables.fat_size / 8;
     g_fat_index.clear();
-    g_fat_index.reserve(pairs ? pairs : 1);
-    g_file_cache.assign(pairs ? pairs : 1, FileCacheSlot{});
+    try {
+        g_fat_index.reserve(pairs ? pairs : 1);
+        g_file_cache.assign(pairs ? pairs : 1, FileCacheSlot{});
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "FATAL: out of host memory indexing the FAT\n");
+        stop(2);
+    }
     for (u32 id = 0; id < pairs; ++id) {
         u32 start = le32(g_tables.fat + id * 8), end = le32(g_tables.fat + id * 8 + 4);
         if (start < end) g_fat_index.push_back({start, end, id});
@@ -187,8 +192,7 @@ const u8* file_bytes(const FatIndexEntry& entry, const char* path) {
     }
     if (problem) {
         std::fprintf(stderr,
-                     "FATAL: the game read file id %u (%s) and it is %s: the extracted game files are incomplete; "
-                     "extract them again\n",
+                     "FATAL: the game read file id %u (%s) and it is %s: the extracted game files are incomplete; extract them again\n",
                      entry.file_id, path, problem);
         stop(2);
     }
@@ -240,8 +244,7 @@ void orvelfs_tables_load() {
     std::fclose(file);
     if (g_tables.fnt_size == 0 || g_tables.fat_size == 0) {
         std::fprintf(stderr,
-                     "FATAL: %s carries no FNT/FAT spans -- regenerate the catalog with a tools/asset_catalog that "
-                     "writes them\n",
+                     "FATAL: %s carries no FNT/FAT spans -- regenerate the catalog with a tools/asset_catalog that writes them\n",
                      path);
         stop(2);
     }
@@ -290,15 +293,12 @@ void header_mirror_seed() {
             for (int i = 0; i < 4; ++i) words[4 + i] = values[i];
         } else {
             std::fprintf(stderr,
-                         "[orvelfs] %s carries no overlay-table spans (header +0x50..+0x5c); the mirror's overlay "
-                         "half stays 0 and the ROM's overlay readers keep their zero arm. Regenerate the catalog "
-                         "with a tools/asset_catalog that writes them.\n",
+                         "[orvelfs] %s carries no overlay-table spans (header +0x50..+0x5c); the mirror's overlay half stays 0 and the ROM's overlay readers keep their zero arm. Regenerate the catalog with a tools/asset_catalog that writes them.\n",
                          path);
         }
     } else {
         std::fprintf(stderr,
-                     "[orvelfs] the overlay half of the mirror stays 0: %s could not be opened (run "
-                     "tools/asset_catalog generate <rom>)\n",
+                     "[orvelfs] the overlay half of the mirror stays 0: %s could not be opened (run tools/asset_catalog generate <rom>)\n",
                      path);
     }
 
@@ -318,15 +318,13 @@ void header_mirror_seed() {
     }
     if (!have_romctrl) {
         std::fprintf(stderr,
-                     "[orvelfs] the ROMCTRL word 0x027ffe60 stays 0: %s carries no normal_cmd_setting (a "
-                     "timing-only word; the card model reads the same blocks either way)\n",
+                     "[orvelfs] the ROMCTRL word 0x027ffe60 stays 0: %s carries no normal_cmd_setting (a timing-only word; the card model reads the same blocks either way)\n",
                      yaml);
     }
     for (int i = 0; i < 9; ++i) console_word_set(0x027FFE40 + 4 * i, words[i]);
 
     std::fprintf(stderr,
-                 "[orvelfs] cartridge-header mirror seeded: 0x027ffe40 fnt %#010x+%#010x, 0x027ffe48 fat "
-                 "%#010x+%#010x (header +0x40..+0x4c, out of build/assets/orvelfs.tsv via tools/asset_catalog)\n",
+                 "[orvelfs] cartridge-header mirror seeded: 0x027ffe40 fnt %#010x+%#010x, 0x027ffe48 fat %#010x+%#010x (header +0x40..+0x4c, out of build/assets/orvelfs.tsv via tools/asset_catalog)\n",
                  words[0], words[1], words[2], words[3]);
     std::fprintf(stderr, "[orvelfs] mirror word 0x027ffe40 = %#010x   header +0x40  FNT offset\n", words[0]);
     std::fprintf(stderr, "[orvelfs] mirror word 0x027ffe44 = %#010x   header +0x44  FNT size\n", words[1]);
@@ -350,14 +348,12 @@ void header_mirror_seed() {
 void fs_init_mirror_check() {
     const FsArchive& rom = data_020a8074;
     std::fprintf(stderr,
-                 "[orvelfs] the ROM's FS_Init read the mirror into data_020a8074: +0x20 fat %#010x  +0x24 fat_size "
-                 "%#010x  +0x28 fnt %#010x  +0x2c fnt_size %#010x  +0x3c read %#010x\n",
+                 "[orvelfs] the ROM's FS_Init read the mirror into data_020a8074: +0x20 fat %#010x  +0x24 fat_size %#010x  +0x28 fnt %#010x  +0x2c fnt_size %#010x  +0x3c read %#010x\n",
                  rom.fat, rom.fat_size, rom.fnt, rom.fnt_size, rom.read.raw);
     if (rom.fat != console_word(0x027FFE48) || rom.fat_size != console_word(0x027FFE4C) ||
         rom.fnt != console_word(0x027FFE40) || rom.fnt_size != console_word(0x027FFE44)) {
         std::fprintf(stderr,
-                     "FATAL: the archive record does not carry the mirrored header words -- FS_Init did not run, "
-                     "or ran against a different mirror\n");
+                     "FATAL: the archive record does not carry the mirrored header words -- FS_Init did not run, or ran against a different mirror\n");
         stop(2);
     }
 }
@@ -367,8 +363,7 @@ void orvelfs_boot() {
     std::call_once(once, [] {
         if (!console_range_held(0x027FF000, 0x1000)) {
             std::fprintf(stderr,
-                         "FATAL: [orvelfs] the console's shared block at 0x027ff000 is not mapped; the "
-                         "cartridge-header mirror has nowhere to go\n");
+                         "FATAL: [orvelfs] the console's shared block at 0x027ff000 is not mapped; the cartridge-header mirror has nowhere to go\n");
             stop(2);
         }
         std::atexit([] { cardfs_exit_census("exit audit"); });
@@ -425,8 +420,7 @@ void virtual_rom_place(u32 file_id, const void* data, u32 size) {
     std::size_t end = start + size;
     if (end > 0xFFFFFFFFu - VIRTUAL_ROM_PATCH_BASE) {
         std::fprintf(stderr,
-                     "[mods] out of host memory placing file id %u in the card's patched range; it keeps the "
-                     "cartridge's bytes\n",
+                     "[mods] out of host memory placing file id %u in the card's patched range; it keeps the cartridge's bytes\n",
                      file_id);
         return;
     }
@@ -435,8 +429,7 @@ void virtual_rom_place(u32 file_id, const void* data, u32 size) {
         u8* grown = static_cast<u8*>(std::realloc(g_tables.patched, capacity));
         if (!grown) {
             std::fprintf(stderr,
-                         "[mods] out of host memory placing file id %u in the card's patched range; it keeps the "
-                         "cartridge's bytes\n",
+                         "[mods] out of host memory placing file id %u in the card's patched range; it keeps the cartridge's bytes\n",
                          file_id);
             return;
         }
