@@ -104,6 +104,18 @@ bool run_import(const std::string& root, const std::string& log_path, u32* pictu
     return !quit && code == 0 && first_run_assets_present();
 }
 
+// The play log keeps the reason the extraction gave (its "##REASON" line), so a
+// failed first run can be understood from the log alone.
+void report_failure_reason(const std::string& log_path) {
+    std::string text;
+    if (!read_text_file(log_path, text)) return;
+    std::size_t at = text.rfind("##REASON ");
+    if (at == std::string::npos) return;
+    std::size_t end = text.find('\n', at);
+    std::string reason = text.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
+    std::fprintf(stderr, "[first-run] extraction failed: %s (%s)\n", reason.c_str(), log_path.c_str());
+}
+
 }  // namespace
 
 void first_run_resources_override(const std::string* recipe, const std::string* manifest) {
@@ -131,7 +143,15 @@ bool first_run_extract(u32* picture, const FirstRunUi& ui) {
     if (!usable_file(manifest)) made_manifest = write_resource(manifest, manifest_resource());
 
     bool ok = false;
-    if (usable_file(recipe) && usable_file(manifest)) ok = run_import(root, log, picture, ui);
+    if (usable_file(recipe) && usable_file(manifest)) {
+        ok = run_import(root, log, picture, ui);
+        if (!ok) report_failure_reason(log);
+    } else {
+        std::fprintf(stderr,
+                     "[first-run] the game data under %s is incomplete and cannot be rebuilt: this program was built "
+                     "without its build tables and no romdata.recipe.tsv and romdata.manifest lie beside the game\n",
+                     root.c_str());
+    }
 
     if (made_recipe) remove_file(recipe);
     if (made_manifest) remove_file(manifest);

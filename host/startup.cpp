@@ -16,6 +16,7 @@
 #include "diag/perf_trace.h"
 #include "diag/watchdog.h"
 #include "frontend/backdrop.h"
+#include "frontend/rozu_menu.h"
 #include "hal/boot_os.h"
 #include "hal/boot2_thread.h"
 #include "hal/comms_config.h"
@@ -42,6 +43,7 @@
 #include "render/binding_names.h"
 #include "render/picture_geometry.h"
 #include "render/render_setup.h"
+#include "render/texture_cache.h"
 #include "render/window.h"
 #include "render/winapi.h"
 #include "src/game_services.h"
@@ -334,6 +336,12 @@ int vornax_main() {
         std::fprintf(stderr, "winapi_load failed\n");
         return 2;
     }
+
+    // Step 13: the front end. 0 quits, a negative result is an error, a positive
+    // one boots the game in this process.
+    int front = rozu_menu_main();
+    if (front == 0) return 0;
+    if (front < 0) return 2;
 
     // Step 14: the online role; timers on this system are already precise to
     // well under a millisecond, so there is no resolution to request.

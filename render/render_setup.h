@@ -8,8 +8,7 @@ struct TextureReplacement;
 void hdtex_register_replacement(const TextureReplacement& replacement);
 // Curved-surface smoothing level 0..3.
 void smooth_set_mode(int level);
-// Texture sampling (0 none, 1 bilinear, 2 trilinear) and post-raster edge smoothing.
-void raster_set_texture_filter(int mode);
+// Post-raster edge smoothing (the texture filter is set with the texture cache).
 void raster_set_edge_smoothing(int mode);
 // Reads the renderer's own switches.
 void renderer_read_env();

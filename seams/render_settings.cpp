@@ -14,7 +14,6 @@ __attribute__((weak)) int render_picture_height() { return 384; }
 __attribute__((weak)) void hdtex_init(int, const char*) {}
 __attribute__((weak)) void hdtex_register_replacement(const TextureReplacement&) {}
 __attribute__((weak)) void smooth_set_mode(int) {}
-__attribute__((weak)) void raster_set_texture_filter(int) {}
 __attribute__((weak)) void raster_set_edge_smoothing(int) {}
 __attribute__((weak)) void renderer_read_env() {}
 __attribute__((weak)) void smoothmotion_enable(int) {}

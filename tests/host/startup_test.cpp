@@ -22,6 +22,14 @@ std::vector<std::string> logs_in(const std::string& folder) {
     return logs;
 }
 
+// Video memory occupied before the reservation: a failure the start-up error
+// report covers.
+void occupy_video_memory(VornaxRunOptions& o) {
+    o.env["VORNAX_IO_PRESSURE_AT"] = "tls";
+    o.env["VORNAX_IO_PRESSURE_BASE"] = "6000000";
+    o.env["VORNAX_IO_PRESSURE_BYTES"] = "900000";
+}
+
 TEST(Startup, EmptyAssetRootLogsTheRunAndStopsAtTheMissingGameData) {
     TempDir program, root;
     VornaxRunOptions o;
@@ -36,12 +44,40 @@ TEST(Startup, EmptyAssetRootLogsTheRunAndStopsAtTheMissingGameData) {
     std::string log = root.read(logs[0]);
     EXPECT_TRUE(starts_with(log, "[recorder] session start\n")) << log;
     EXPECT_NE(run.out.find("flight recorder: " + logs[0]), std::string::npos) << run.out;
-    // The message says what is missing and where it was looked for.
-    EXPECT_NE(log.find(root.path() + "/build/assets/romdata.bin"), std::string::npos) << log;
-    // The start-up error file lands in the program's folder, not the asset root.
+    // The front end finds the game data missing; the log says where it looked.
+    EXPECT_NE(log.find("[first-run] the game data under " + root.path() + " is incomplete"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[coop-menu] Put your .qvr beside the game; retry. See extraction.log."), std::string::npos);
+    // The front end's failure is not one the start-up error report covers.
+    EXPECT_FALSE(program.exists("startup_error.txt"));
+}
+
+TEST(Startup, ARangeFailureLeavesTheErrorFileWithTheUserText) {
+    TempDir program, root;
+    VornaxRunOptions o;
+    o.folder = program.path();
+    o.env["VORNAX_ASSET_ROOT"] = root.path();
+    occupy_video_memory(o);
+    VornaxRun run = run_vornax(o);
+    EXPECT_EQ(run.exit_code, 2);
     ASSERT_TRUE(program.exists("startup_error.txt"));
-    EXPECT_NE(program.read("startup_error.txt").find("romdata.bin"), std::string::npos);
+    EXPECT_NE(program.read("startup_error.txt").find("video memory"), std::string::npos);
     EXPECT_FALSE(root.exists("startup_error.txt"));
+    std::string log = root.read(logs_in(root.path()).at(0));
+    EXPECT_NE(log.find("io_init failed\n"), std::string::npos) << log;
+}
+
+TEST(Startup, AStaleErrorFileIsRemovedAtStart) {
+    TempDir program, root;
+    program.write("startup_error.txt", "an earlier run's text");
+    program.write("startup_error.other.txt", "another instance's text");
+    VornaxRunOptions o;
+    o.folder = program.path();
+    o.env["VORNAX_ASSET_ROOT"] = root.path();
+    VornaxRun run = run_vornax(o);
+    EXPECT_EQ(run.exit_code, 2);  // stops later, at the front end
+    EXPECT_FALSE(program.exists("startup_error.txt"));
+    EXPECT_TRUE(program.exists("startup_error.other.txt"));
 }
 
 TEST(Startup, WithoutAnAssetRootTheProgramFolderBecomesIt) {
@@ -51,9 +87,9 @@ TEST(Startup, WithoutAnAssetRootTheProgramFolderBecomesIt) {
     o.working_dir = elsewhere.path();
     VornaxRun run = run_vornax(o);
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_EQ(logs_in(program.path()).size(), 1u);
+    ASSERT_EQ(logs_in(program.path()).size(), 1u);
     EXPECT_TRUE(logs_in(elsewhere.path()).empty());
-    EXPECT_NE(program.read(logs_in(program.path())[0]).find(program.path() + "/build/assets/romdata.bin"),
+    EXPECT_NE(program.read(logs_in(program.path())[0]).find("the game data under " + program.path() + " is"),
               std::string::npos);
 }
 
@@ -112,7 +148,7 @@ TEST(Startup, NoPlayLogWhenItIsSwitchedOff) {
         VornaxRun run = run_vornax(o);
         EXPECT_EQ(run.exit_code, 2) << sw;
         EXPECT_FALSE(root.exists("playlog")) << sw;
-        EXPECT_NE(run.err.find("romdata.bin"), std::string::npos) << sw;
+        EXPECT_NE(run.err.find("[coop-menu]"), std::string::npos) << sw;
     }
 }
 
@@ -132,10 +168,12 @@ TEST(Startup, TheErrorFileCarriesTheInstanceSuffixAndAStaleOneIsReplaced) {
         o.folder = program.path();
         o.env["VORNAX_ASSET_ROOT"] = program.path();
         o.env["VORNAX_INSTANCE"] = c.instance;
+        occupy_video_memory(o);
         VornaxRun run = run_vornax(o);
         EXPECT_EQ(run.exit_code, 2) << c.instance;
         ASSERT_TRUE(program.exists(c.file)) << c.instance;
         EXPECT_EQ(program.read(c.file).find("stale"), std::string::npos) << c.instance;
+        EXPECT_NE(program.read(c.file).find("video memory"), std::string::npos) << c.instance;
         int error_files = 0;
         for (const std::string& f : run.files) error_files += starts_with(f, "startup_error");
         EXPECT_EQ(error_files, 1) << c.instance;
