@@ -147,7 +147,11 @@ TEST_F(FirstRun, AFailedImportSetsTheStatusLineAndLeavesOnlyTheLog) {
 
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(rozu_menu_main(), -1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string("[coop-menu] ") + kStatus + "\n");
+    // The play log keeps the extraction's reason, then the front end's status.
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("[first-run] extraction failed: This is a European dump (game code AZQP)", 0), 0u) << err;
+    EXPECT_NE(err.find("(" + dir_.path() + "/extraction.log)\n[coop-menu] " + kStatus + "\n"), std::string::npos)
+        << err;
 }
 
 TEST_F(FirstRun, AQuitDuringTheImportStopsItAndIsPostedAgain) {
