@@ -17,6 +17,7 @@
 #include "hosting/romdata_format.h"
 #include "hosting/sha256.h"
 #include "platform/env.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -132,6 +133,8 @@ void check_rows(char* text, std::size_t size, const u8* blob, std::size_t count,
 const RomdataRecord& romdata_record() { return g_record; }
 
 u8* read_whole_file(const char* path, std::size_t* size) {
+    // A folder opens too, and its length reads as nonsense.
+    if (!file_exists(path)) return nullptr;
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return nullptr;
     if (std::fseek(f, 0, SEEK_END) != 0) {

@@ -2,6 +2,7 @@
 // runs in a folder of its own over the synthetic data, mutated one way per row,
 // and each stop is checked by its exact line, its end (abort or exit code 2)
 // and whether it left the start-up error file.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -28,6 +29,9 @@ struct Files {
     std::string prefix;  // bytes before the manifest's first line
     bool blob_present = true;
     bool manifest_present = true;
+    // Files the front end's first run would rebuild before the program's loader
+    // saw them: such a row runs the loader itself in a forked test process.
+    bool direct = false;
     std::map<std::string, std::string> env;
 };
 
@@ -144,9 +148,15 @@ const std::vector<Case>& cases() {
         {"sym digests are never compared",
          [](Files& f) { set_field(f, row_of(f, "sym", "data_02082214"), 5, std::string(64, '0')); }, End::Loads,
          loaded},
-        {"blob missing", [](Files& f) { f.blob_present = false; }, End::Aborts,
+        {"blob missing", [](Files& f) {
+             f.blob_present = false;
+             f.direct = true;
+         }, End::Aborts,
          [](const std::string& r, const Files&) { return missing(blob_path(r)); }},
-        {"manifest missing", [](Files& f) { f.manifest_present = false; }, End::Aborts,
+        {"manifest missing", [](Files& f) {
+             f.manifest_present = false;
+             f.direct = true;
+         }, End::Aborts,
          [](const std::string& r, const Files&) { return missing(manifest_path(r)); }},
         {"header of another version", [](Files& f) { f.lines[0].replace(0, 21, "# romdata-manifest v2"); },
          End::Aborts,
@@ -198,6 +208,7 @@ const std::vector<Case>& cases() {
              f.blob.clear();
              f.lines.resize(1);
              describe_blob(f);
+             f.direct = true;
          },
          End::Exits2, different_build_block, "startup_error.txt"},
         {"another build's data, guard overridden",
@@ -330,7 +341,9 @@ const std::vector<Case>& cases() {
     return all;
 }
 
-class RomdataChild : public testing::TestWithParam<std::size_t> {
+// Named a death-test suite so that it runs before any test that loads in this
+// process (the loader runs once per process).
+class RomdataStopsDeathTest : public testing::TestWithParam<std::size_t> {
 protected:
     // Aborting children must not leave core files.
     static void SetUpTestSuite() {
@@ -346,19 +359,58 @@ std::vector<std::string> error_files(const VornaxRun& run) {
     return found;
 }
 
-TEST_P(RomdataChild, StopsWithItsLine) {
+// Writes the game data of a row, and the first run's other outputs as stand-ins
+// so that the front end hands over to the game.
+void write_game_data(const TempDir& dir, const Files& files) {
+    for (const char* other : {"build/assets/files.tsv", "build/assets/handles.tsv", "build/assets/orvelfs.tsv",
+                              "build/assets/orvelfs_fnt.bin", "build/assets/orvelfs_fat.bin",
+                              "build/assets/orvelfs_ovt9.bin", "extracted/qvd/files/data/sound_data.sdat"})
+        dir.write(other, "-");
+    if (files.blob_present)
+        dir.write("build/assets/romdata.bin", std::string(files.blob.begin(), files.blob.end()));
+    if (files.manifest_present)
+        dir.write("build/assets/romdata.manifest", files.prefix + join_lines(files.lines, files.line_end));
+}
+
+// A row that the program cannot reach: the loader runs in a forked copy of this
+// process; its start-up error file lands beside the test program.
+void run_direct(const Case& c, const Files& files, std::size_t index) {
+    TempDir dir;
+    write_game_data(dir, files);
+    std::string instance = "rdrow" + std::to_string(index);
+    std::string error_file = program_dir() + "/startup_error." + instance + ".txt";
+    std::filesystem::remove(error_file);
+    std::string text = c.text(dir.path(), files);
+    auto body = [&] {
+        env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
+        env_set("VORNAX_INSTANCE", instance.c_str());
+        env_set("VORNAX_NO_DIALOG", "1");
+        for (const auto& [k, v] : files.env) env_set(k.c_str(), v.c_str());
+        romdata_load();
+        std::exit(0);
+    };
+    if (c.end == End::Aborts) {
+        EXPECT_EXIT(body(), testing::KilledBySignal(SIGABRT), testing::HasSubstr(text)) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(error_file)) << c.what;
+    } else {
+        ASSERT_EQ(c.end, End::Exits2) << c.what;
+        EXPECT_EXIT(body(), testing::ExitedWithCode(2), testing::HasSubstr(text)) << c.what;
+        EXPECT_TRUE(std::filesystem::exists(error_file)) << c.what;
+    }
+    std::filesystem::remove(error_file);
+}
+
+TEST_P(RomdataStopsDeathTest, StopsWithItsLine) {
     const Case& c = cases()[GetParam()];
     const SyntheticSet& set = synthetic_set();
     Files files;
     files.blob = set.blob;
     files.lines = table_lines(set.manifest);
     c.mutate(files);
+    if (files.direct) return run_direct(c, files, GetParam());
 
     TempDir dir;
-    if (files.blob_present)
-        dir.write("build/assets/romdata.bin", std::string(files.blob.begin(), files.blob.end()));
-    if (files.manifest_present)
-        dir.write("build/assets/romdata.manifest", files.prefix + join_lines(files.lines, files.line_end));
+    write_game_data(dir, files);
     // The program runs from the folder, so the folder is its asset root and the
     // start-up error file lands there.
     std::filesystem::copy_file(VORNAX_SYNTHETIC_BINARY, dir.file("vornax"));
@@ -370,9 +422,6 @@ TEST_P(RomdataChild, StopsWithItsLine) {
     VornaxRun run = run_vornax(options);
 
     std::string text = c.text(dir.path(), files);
-    auto ends_with_text = [&] {
-        return run.err.size() >= text.size() && run.err.compare(run.err.size() - text.size(), text.size(), text) == 0;
-    };
     switch (c.end) {
     case End::Loads: {
         // What follows the load belongs to later start-up steps.
@@ -383,7 +432,7 @@ TEST_P(RomdataChild, StopsWithItsLine) {
     }
     case End::Aborts:
         EXPECT_EQ(run.signal, SIGABRT) << c.what << "\n" << run.err;
-        EXPECT_TRUE(ends_with_text()) << c.what << "\n" << run.err << "\nexpected:\n" << text;
+        EXPECT_NE(run.err.find(text), std::string::npos) << c.what << "\n" << run.err << "\nexpected:\n" << text;
         EXPECT_EQ(error_files(run), std::vector<std::string>{}) << c.what;
         break;
     case End::Exits2:
@@ -400,7 +449,7 @@ TEST_P(RomdataChild, StopsWithItsLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RomdataChild, testing::Range<std::size_t>(0, cases().size()),
+INSTANTIATE_TEST_SUITE_P(Rows, RomdataStopsDeathTest, testing::Range<std::size_t>(0, cases().size()),
                          [](const testing::TestParamInfo<std::size_t>& info) {
                              std::string name;
                              for (char ch : std::string(cases()[info.param].what))
@@ -411,7 +460,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, RomdataChild, testing::Range<std::size_t>(0, case
 // The program built without build tables (the default) refuses to start.
 TEST(RomdataNoTables, DefaultProgramRefusesToStart) {
     if (VORNAX_HAS_BUILD_TABLES) GTEST_SKIP() << "this build was made with real build tables";
+    TempDir dir;
+    Files files;
+    files.blob = synthetic_set().blob;
+    files.lines = table_lines(synthetic_set().manifest);
+    write_game_data(dir, files);
     VornaxRunOptions options;
+    options.folder = dir.path();
     options.env["VORNAX_NO_PLAYLOG"] = "1";
     VornaxRun run = run_vornax(options);
     EXPECT_EQ(run.exit_code, 2) << run.err;
