@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "host/env_switch.h"
 #include "host/instance.h"
@@ -22,6 +23,8 @@ void startup_error_file(const char* text) {
     FILE* f = std::fopen(path, "wb");
     if (!f) return;
     std::fputs(text ? text : "", f);
+    std::fflush(f);
+    fsync(fileno(f));  // the report must survive the exit that follows
     std::fclose(f);
 }
 
