@@ -1,7 +1,15 @@
-// The game's boot pieces, run by start-up and the level bring-up.
+// The game's boot pieces and the system-layer services they start: the
+// vertical-blank handler that paces the game's frame and applies its display
+// registers, the 64-bit tick on timer 0, the alarm lists, and the game's fatal
+// paths (trap, assert, the halt with its error screen and reset keys).
 #pragma once
 
+#include <cstdarg>
+
+#include "hosting/p32.h"
 #include "hosting/types.h"
+
+// ---- Boot pieces (each ends with "[boot] ROM <name>") ----
 
 // Pre-main OS initialisation: host arena, inter-processor and save layers, alarms.
 void func_02019780();
@@ -9,8 +17,139 @@ void func_02019780();
 void rom_main_head();
 void port_boot_rom_game_init_head();
 void port_boot_rom_game_init_tail();
+// The boot worker's overlay-0 step: relink, handle table, dump.
+void boot_worker_ov000();
 
 namespace IRQ {
+// Puts the handler into the game's interrupt table for every bit of the mask.
 void SetIRQHandler(u32 mask, void (*handler)());
 void VBlankHandler();
 }  // namespace IRQ
+
+// ---- Game words of the boot and the vertical blank ----
+
+u32& data_0209d514();  // the vertical-blank count
+
+// The frame's display registers as the game keeps them: the layer-enable bits
+// (bits 0-4 = BG0..OBJ) of both engines and the background offsets, [engine][bg]
+// = {horizontal, vertical}.
+struct GameDisplayState {
+    u8 layers[2];
+    u16 pad;
+    u16 offsets[2][4][2];
+};
+GameDisplayState& game_display_state();
+// Applies them (the vertical blank does this on the frames it wakes the game).
+void frame_display_registers_apply();
+// The message flow's step: the message box, then engine A's layers and BG3's offset.
+void display_layers_bg3_apply();
+
+// The game's two scene-overlay hook words (load and commit).
+Fn32<u32(u32)>& scene_overlay_load_hook();
+Fn32<void(u32)>& scene_overlay_commit_hook();
+
+// ---- Tick ----
+
+// A record that carries a start time.
+struct TickRecord {
+    u64 start_time;
+};
+struct TickState {
+    u64 overflows;
+    u32 restart_pending;
+    u32 services;  // bit 0 tick, bit 1 alarm
+};
+TickState& tick_state();
+inline constexpr u32 kTickServiceTick = 1;
+inline constexpr u32 kTickServiceAlarm = 2;
+
+void tick_init();
+void tick_overflow(void* argument);
+u64 OS_ReadTick64();
+namespace Tick {
+void Stamp(TickRecord* record);
+}  // namespace Tick
+// The current tick converted (tick x 64 / 33,514 ms; tick x 64,000 / 33,514 us).
+u64 ticks_to_ms();
+u64 ticks_to_us();
+// The boot record the init head and tail stamp, and the boot time in microseconds.
+TickRecord& boot_tick_record();
+u64& boot_time_us();
+
+// ---- Alarms ----
+
+struct OsAlarm;
+using OsAlarmHandler = void(void* argument);
+struct OsAlarm {
+    Fn32<OsAlarmHandler> handler;
+    u32 argument;
+    P32<OsAlarm> prev;
+    P32<OsAlarm> next;
+    u64 period;
+    u64 period_start;
+    u64 fire;
+};
+static_assert(sizeof(OsAlarm) == 40);
+struct OsDeadlineAlarm {
+    OsAlarm alarm;
+    u64 start;
+    u64 duration;
+};
+struct OsAlarmList {
+    P32<OsAlarm> head;
+    P32<OsAlarm> tail;
+};
+OsAlarmList& alarm_list();
+OsAlarmList& line_alarm_list();
+// The game's status word; bit 0x2000 excuses a passed deadline.
+u32& game_status_word();
+
+void alarm_init();
+void valarm_init();
+void alarm_set(OsAlarm* alarm, u64 delta, OsAlarmHandler* handler, void* argument);
+void alarm_cancel(OsAlarm* alarm);
+void deadline_alarm(void* record);
+// Timer 1's completion: fires every alarm that is due, then re-arms.
+void alarm_timer_fire(void* argument);
+
+// ---- Fatal paths ----
+
+[[noreturn]] void fatal_halt();
+[[noreturn]] void fatal_halt_with(u32 word);
+void reset_key_watch();
+void error_screen_setup();
+void error_screen_text();
+namespace Scene {
+void ResetHardwareRegisters();
+}  // namespace Scene
+[[noreturn]] void rom_trap();
+void rom_assert(const char* file, int line, const char* expression, bool fatal);
+// The game's formatted debug print: its library formatter is not carried.
+void rom_debug_vprint(const char* format, va_list args);
+void rom_debug_print(const char* format, ...);
+
+// The halt's words: the word for the error screen, the reset-key state and the
+// keys of the previous call; the game's halt callback and its data word.
+struct HaltState {
+    u32 error_word;
+    u32 key_state;
+    u32 previous_keys;
+    Fn32<void(u32)> callback;
+    u32 callback_data;
+};
+HaltState& halt_state();
+// The last assertion text, shown on the error screen.
+const char* last_assertion_text();
+
+// What one reset_key_watch call decides from the state and the keys (pressed
+// bits set): the next state and the action.
+enum class HaltAction { None, SetupScreen, Redraw, Reset, DebugLeft, DebugRight, DebugUp };
+struct HaltStep {
+    u32 state;
+    HaltAction action;
+    HaltAction extra;  // with Redraw: Reset or a debug object, else None
+};
+HaltStep reset_key_step(u32 state, u32 keys, u32 previous_keys);
+// Called once per emulated frame while the game sits in the halt (the host's
+// window and input can be kept alive there); none by default.
+void fatal_halt_set_frame_hook(void (*hook)());

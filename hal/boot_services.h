@@ -1,0 +1,216 @@
+// Services of other parts of the host and the game that the boot pieces, the
+// modelled second processor, the touch controller and the cartridge main rung
+// call. Their owners' headers take the place of these declarations as they
+// land; until then the stand-ins in seams/boot_services.cpp answer.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/types.h"
+
+// ---- Game framework ----
+
+namespace IRQ {
+// Switches bits of IE on with IME held at 0; returns the previous IE.
+u32 EnableMask(u32 mask);
+}  // namespace IRQ
+
+// The heap's SetNodeID operation through its C entry; returns the previous id.
+u32 cshim_Heap_SetNodeID(void* heap, u32 id);
+// Copies the game's two sprite attribute buffers into sprite memory.
+void sprite_tables_update();
+// The current scene object (word 0 its seat), or null; the scene's per-frame
+// flag byte.
+void* game_current_scene();
+void scene_frame_flag_clear(void* scene);
+// The current graphics block (word 0 its seat), or null.
+void* game_current_graphics_block();
+// The game's blink clock: a counter that the host's pause may hold.
+s32 game_blink_clock();
+// The counted soft-reset fader calls: SetForwardTime and IsAtEnd.
+void fader_census_counts(u32* set_forward_time, u32* is_at_end);
+// The soft-reset words the loop census reads (data_0209f1e0, data_0209f1dc) and
+// the current fader (null when none).
+u32 data_0209f1e0();
+u32 data_0209f1dc();
+void* game_current_fader();
+// Switch a record's byte switch off (returns the previous state) and set it.
+u32 func_0201a9ec(void* record);
+void func_0201a96c(void* record, u32 state);
+
+// The firmware user settings the download-play record copies.
+struct FirmwareUserSettings {
+    u32 language;       // bits 0..2 of 0x027FFCE4
+    u32 colour;         // low 4 bits used
+    u32 nickname_length;
+    char16_t nickname[10];
+};
+void firmware_user_settings_read(FirmwareUserSettings* out);
+
+// ---- Display and 3D ----
+
+// All VRAM banks back to the LCD controller; returns the mask.
+namespace GX {
+u32 ReturnBanksToLcdc(u32 mask);
+}  // namespace GX
+// The game's display fade mode, its texture-palette bank mask and its three
+// graphics pointers.
+void display_fade_mode_set(u32 mode);
+void texture_palette_banks_set(u32 mask);
+void graphics_pointers_clear();
+// The camera matrix (4x3) the 3D defaults set and its inverse.
+s32* game_camera_matrix();
+s32* game_camera_matrix_inverse();
+// The 3D engine's table fill at its start.
+void g3_clear_tables(u32 value);
+
+// The 3D default state, and the offset routine of background 0 while it shows
+// the 3D layer.
+void g3_default_state();
+void g3_bg0_offset(u32 horizontal, u32 vertical);
+// The two readiness words the 3D start checks (0: not ready).
+u32 g3_readiness_word(int which);
+
+// ---- Input ----
+
+// The host's touch state as the touch poll stores it each frame.
+struct HostTouchState {
+    u8 down;
+    u8 changed;
+    u8 x;
+    u8 y;
+};
+const HostTouchState& host_touch_state();
+
+// ---- Online play ----
+
+struct CommsTransport;
+// The installed transport, or null when playing solo, and its open operation.
+CommsTransport* comms_get_transport();
+void comms_transport_open(CommsTransport* transport, u32 mode_word);
+// The online play's per-frame step.
+void comms_session_step();
+// Re-seats the session request (role 1 parent, else child).
+void comms_session_request_seat(u32 role);
+// The wireless firmware replacement.
+void wm7_command(u32 word);
+void wm7_turn();
+void wm7_census();
+bool wm_message_layout_ok();
+// The game's wireless mode word (data_020a0f14) and the session role byte
+// (data_020a0f04).
+u32 wireless_mode_word();
+u8& session_role_byte();
+
+// ---- Download-play records (the hosted wireless data) ----
+
+// The build's tables behind the download-play record check: the wireless
+// session data's run lengths with the cartridge's, and the pointer words of the
+// records with their cartridge values and host objects. Null when this build
+// carries none.
+struct DownloadPlayRun {
+    const char* name;
+    u32 host_length;
+    u32 rom_length;
+};
+struct DownloadPlayWord {
+    const char* record;   // the record's name
+    u32 offset;           // of the word in the record
+    u32* word;            // the word in the image
+    u32 rom_value;        // what the cartridge's relocation list says it holds
+    const char* target;   // the host object's name
+    u32 host_object;      // the host object's address
+};
+struct DownloadPlayTables {
+    const DownloadPlayRun* runs;
+    int run_count;
+    const DownloadPlayWord* words;
+    int word_count;
+};
+const DownloadPlayTables* download_play_tables();
+// The download-play records: the record bring-up's parameter block for a
+// firmware language type (2..5, else the default), and the bring-up itself.
+const u8* download_play_parameter_block(u32 language_type);
+void download_play_record_bringup(const u8 block[28], const FirmwareUserSettings& settings, bool normal_boot);
+// The wireless ready byte, the guard word (data_0209e64c), the published record
+// bytes (data_020a0fec), its name pointer and the parent parameters (+0x30..+0x34
+// of data_020a1064), and the 18 session bytes the cartridge clears (data_020a0fa6).
+u8& wireless_ready_byte();
+u32 download_play_guard_word();
+const u8* download_play_published_bytes();
+u32 download_play_name_pointer();
+const u16* download_play_parent_parameters();
+const u8* download_play_session_bytes();
+// The game's wireless record that func_0201fec8 brackets its work with, and the
+// record's start-tick field.
+void* game_wireless_record();
+struct TickRecord;
+TickRecord* wireless_record_start_tick();
+
+// ---- Static initialisers, overlays, files, messages ----
+
+void port_rom_entry_ctors();
+void relink_ov000();
+void ov0_handle_table_build();
+void backup_state_read();
+void* cshim_Message_Next(void* receiver);
+
+// ---- Save chip bring-up (the card library's work block) ----
+
+struct BackupDeviceRow {
+    u32 type;
+    u32 size;
+    u32 page_size;
+    u16 kind;
+    u16 pad;
+};
+static_assert(sizeof(BackupDeviceRow) == 16);
+// The device table (rows until a 0 type) and its size in bytes.
+const BackupDeviceRow* data_020867bc();
+u32 device_table_bytes();
+// The separately hosted default row, used when the table has no row for the id.
+BackupDeviceRow& data_port_backup_device();
+// The card library's bring-up state word, the device pointer, the word after it
+// and the 8-byte save tag.
+u32& card_library_state_word();
+P32<BackupDeviceRow>& data_020a8760();
+u32& data_020a8764();
+char* card_save_tag();
+// The page-size answer of the save chip.
+u32& card_page_size_answer();
+
+// ---- Display helpers ----
+
+namespace GX {
+void CopyBgPalette(const void* source, u32 offset, u32 bytes);
+}  // namespace GX
+namespace G2 {
+u32 GetBG1ScrPtr();
+}  // namespace G2
+void bg1_font_copy(const void* source, u32 offset, u32 bytes);
+void bg1_map_clear();
+u16* map_put_textf(u16* entry, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void vcall_slot6(void* receiver);
+// The error screen's font (8 KiB) and its 96-byte palette, from the game data.
+const void* error_screen_font();
+const void* error_screen_palette();
+
+// What the error screen shows of the game's state.
+struct ErrorScreenFacts {
+    s32 level;
+    s32 scene_step;
+    s32 actor_id;
+    s32 actor_step;
+    const char* actor_class;
+    u32 heap_blocks[2];
+    u32 heap_free[2];
+    u32 heap_total[2];
+};
+void error_screen_game_facts(ErrorScreenFacts* out);
+// The three debug objects of the halt's Select+A combinations (or null).
+void* halt_debug_object(int which);
+
+// ---- Reset ----
+
+// The game's soft reset and the download-play restart; neither returns.
+[[noreturn]] void game_soft_reset();
+[[noreturn]] void download_play_restart();
