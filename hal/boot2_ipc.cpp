@@ -107,15 +107,11 @@ void deliver() {
     g.delivering = false;
 }
 
-void log_word(const char* direction, PxiWord word) {
-    ipc_log("%s  tag %2u flag %u data 0x%07x  (word 0x%08x)", direction, pxi_word_tag(word),
-            (word & kPxiNoHandler) ? 1u : 0u, pxi_word_data(word), word);
-}
+u32 flag_of(PxiWord word) { return (word & kPxiNoHandler) ? 1u : 0u; }
 
 [[noreturn]] void spin_guard() {
     std::fprintf(stderr,
-                 "[ipc] BOUNDED-SPIN GUARD: %lu reads of IPCSYNC with no handshake progress. The ARM7 model is %s. "
-                 "src/func_0205bad8 cannot converge without it and would spin here forever.\n",
+                 "[ipc] BOUNDED-SPIN GUARD: %lu reads of IPCSYNC with no handshake progress. The ARM7 model is %s. src/func_0205bad8 cannot converge without it and would spin here forever.\n",
                  g.spin_cap, g.enabled ? "attached but silent" : "DISABLED (VORNAX_IPC_MODEL=0)");
     ipc_census("spin-guard");
     std::fflush(stderr);
@@ -165,7 +161,8 @@ void fifo_send(PxiWord word) {
         refresh();
         return;
     }
-    log_word("ARM9 -> ARM7", word);
+    ipc_log("ARM9 -> ARM7  tag %2u flag %u data 0x%07x  (word 0x%08x)", pxi_word_tag(word), flag_of(word),
+            pxi_word_data(word), word);
     g.send.push(word);
     refresh();
     if (g.model && g.model->on_word) {
@@ -185,7 +182,8 @@ PxiWord fifo_receive() {
     PxiWord word = g.receive.pop();
     ++g.receives;
     g.last_received = word;
-    log_word("ARM9 <- ARM7", word);
+    ipc_log("ARM9 <- ARM7  tag %2u flag %u data 0x%07x  (word 0x%08x)", pxi_word_tag(word), flag_of(word),
+            pxi_word_data(word), word);
     refresh();
     return word;
 }
@@ -205,8 +203,7 @@ void power_on() {
     g.enabled = model_switch();
     if (!g.enabled) {
         std::fprintf(stderr,
-                     "[ipc] model DISABLED (VORNAX_IPC_MODEL=0): IPCSYNC and the FIFOs fall through to the mapped "
-                     "window and no ARM7 answers. The bounded-spin guard is armed at %lu reads.\n",
+                     "[ipc] model DISABLED (VORNAX_IPC_MODEL=0): IPCSYNC and the FIFOs fall through to the mapped window and no ARM7 answers. The bounded-spin guard is armed at %lu reads.\n",
                      g.spin_cap);
         if (g.model && g.model->started) g.model->started();
         return;
@@ -321,8 +318,7 @@ IpcCounters ipc_counters() {
 void ipc_census(const char* label) {
     const bool shared = shared_block_held();
     std::fprintf(stderr,
-                 "[ipc:%s] sync=%s steps=%lu reads=%lu send=%lu recv=%lu push=%lu rx=%lu nak=%lu err=%lu "
-                 "fifocnt=0x%04x arm7flags=0x%08x arm9flags=0x%08x\n",
+                 "[ipc:%s] sync=%s steps=%lu reads=%lu send=%lu recv=%lu push=%lu rx=%lu nak=%lu err=%lu fifocnt=0x%04x arm7flags=0x%08x arm9flags=0x%08x\n",
                  label ? label : "-", g.sync_done ? "done" : "PENDING", static_cast<unsigned long>(g.sync_steps),
                  static_cast<unsigned long>(g.sync_reads), static_cast<unsigned long>(g.sends),
                  static_cast<unsigned long>(g.receives), static_cast<unsigned long>(g.pushes),
@@ -335,8 +331,7 @@ void* ipc_record_place(u32 offset, u32 bytes) {
     if (offset > kIpcRecordPageBytes || bytes > kIpcRecordPageBytes - offset ||
         !console_range_held(kIpcRecordPage + offset, bytes ? bytes : 1)) {
         std::fprintf(stderr,
-                     "FATAL: [ipc] main memory does not hold %#x..%#x, where records whose addresses travel in FIFO "
-                     "words must live (their 26 data bits reach no higher)\n",
+                     "FATAL: [ipc] main memory does not hold %#x..%#x, where records whose addresses travel in FIFO words must live (their 26 data bits reach no higher)\n",
                      kIpcRecordPage + offset, kIpcRecordPage + offset + bytes);
         std::fflush(stderr);
         std::abort();

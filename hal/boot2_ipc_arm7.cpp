@@ -31,8 +31,7 @@ constexpr ChannelRow kChannels[7] = {
     {12, "channel 0xc    (src/func_02059e48 -> func_02059e04)", true},
     {13, "ZQB slot       (src/func_0206a88c -> func_0206a694)", false},
     {11,
-     "cart backup    (src/func_02060f60; qvo/backup faces the ROM body today and answers without the FIFO. See THE "
-     "0xB RECIPE below for what enrolling it now needs)",
+     "cart backup    (src/func_02060f60; qvo/backup faces the ROM body today and answers without the FIFO. See THE 0xB RECIPE below for what enrolling it now needs)",
      false},
 };
 
@@ -59,18 +58,14 @@ void check_touch_work_layout() {
     const std::ptrdiff_t offset = work - record;
     if (offset != kTouchWorkOffset) {
         std::fprintf(stderr,
-                     "[arm7] HARD FAULT: the touch-panel work struct is not the ROM's 0x38 run. data_020a80e4 came out "
-                     "at data_020a80cc + %d and the ROM says +0x18, so src/func_0205f270's stores at +0x30..+0x36 and "
-                     "src/func_0205ea28's read at +0x30 would land outside the object. hal/scene_boot's "
-                     ".qvstate$tp0001/$tp0002 run is what holds this.\n",
+                     "[arm7] HARD FAULT: the touch-panel work struct is not the ROM's 0x38 run. data_020a80e4 came out at data_020a80cc + %d and the ROM says +0x18, so src/func_0205f270's stores at +0x30..+0x36 and src/func_0205ea28's read at +0x30 would land outside the object. hal/scene_boot's .qvstate$tp0001/$tp0002 run is what holds this.\n",
                      static_cast<int>(offset));
         std::fflush(stderr);
         std::exit(24);
     }
     if (ipc_log_enabled())
         std::fprintf(stderr,
-                     "[arm7] touch-panel work struct: data_020a80e4 at data_020a80cc + 0x%x, one 0x38 run as the ROM "
-                     "has it\n",
+                     "[arm7] touch-panel work struct: data_020a80e4 at data_020a80cc + 0x%x, one 0x38 run as the ROM has it\n",
                      static_cast<unsigned>(offset));
 }
 
@@ -79,19 +74,16 @@ void wireless_start_once() {
     g.wireless_started = true;
     if (!wm_message_layout_ok())
         std::fprintf(stderr,
-                     "[arm7] WM message layout BROKEN: data_020a8a00 is not at data_020a89ec + 0x14. "
-                     "src/func_02061188's synthesised port-recv would write past its object.\n");
+                     "[arm7] WM message layout BROKEN: data_020a8a00 is not at data_020a89ec + 0x14. src/func_02061188's synthesised port-recv would write past its object.\n");
     const u32 mode = wireless_mode_word();
     if (CommsTransport* transport = comms_get_transport()) {
         std::fprintf(stderr,
-                     "[arm7] the ROM claimed channel 0xa (WM_Init ran); opening the installed transport with the "
-                     "ROM's own mode word data_020a0f14 = %u.\n",
+                     "[arm7] the ROM claimed channel 0xa (WM_Init ran); opening the installed transport with the ROM's own mode word data_020a0f14 = %u.\n",
                      mode);
         comms_transport_open(transport, mode);
     } else if (ipc_log_enabled()) {
         std::fprintf(stderr,
-                     "[arm7] the ROM registered channel 0xa (WM_Init ran, mode %u). No transport installed, so there "
-                     "is nothing to open: solo.\n",
+                     "[arm7] the ROM registered channel 0xa (WM_Init ran, mode %u). No transport installed, so there is nothing to open: solo.\n",
                      mode);
     }
 }
@@ -194,8 +186,7 @@ void ipc_selftest() {
     arm7_push(0x00004008);
     const IpcCounters after = ipc_counters();
     std::fprintf(stderr,
-                 "[ipc:selftest] rx dispatches %lu -> %lu, ARM9 receives %lu -> %lu, ARM9 sends %lu -> %lu, "
-                 "refused-by-ARM9 %lu\n",
+                 "[ipc:selftest] rx dispatches %lu -> %lu, ARM9 receives %lu -> %lu, ARM9 sends %lu -> %lu, refused-by-ARM9 %lu\n",
                  static_cast<unsigned long>(before.deliveries), static_cast<unsigned long>(after.deliveries),
                  static_cast<unsigned long>(before.receives), static_cast<unsigned long>(after.receives),
                  static_cast<unsigned long>(before.sends), static_cast<unsigned long>(after.sends),
@@ -203,8 +194,7 @@ void ipc_selftest() {
     const bool pass = after.deliveries > before.deliveries && after.receives >= before.receives + 2 &&
                       after.sends > before.sends && g.refused > 0;
     std::fprintf(stderr, "[ipc:selftest] %s\n",
-                 pass ? "PASS: the ROM handler read both words, dispatched the registered one and returned the "
-                        "unclaimed one"
+                 pass ? "PASS: the ROM handler read both words, dispatched the registered one and returned the unclaimed one"
                       : "FAIL");
     std::fflush(stderr);
 }

@@ -247,8 +247,7 @@ void rom_debug_vprint(const char*, va_list) {
     if (told) return;
     told = true;
     std::fprintf(stderr,
-                 "[boot_hw] the ROM's MSL formatter was called; the port does not link it (a QV debug-console path), "
-                 "so this print produced nothing\n");
+                 "[boot_hw] the ROM's MSL formatter was called; the port does not link it (a QV debug-console path), so this print produced nothing\n");
 }
 
 void rom_debug_print(const char* format, ...) {

@@ -49,10 +49,7 @@ bool calibration_switch_off() {
 
 [[noreturn]] void hard_fault(const char* reason, u32 value) {
     std::fprintf(stderr,
-                 "[tsc] HARD FAULT on PXI channel 6: %s (word 0x%08x, %lu word(s) seen, %lu command(s), %lu "
-                 "reply(ies)). The ROM's own senders are only src/func_0205edd8 and src/func_0205eeac; a word this "
-                 "driver does not know is a body it has never met, and swallowing it would hang the boot somewhere "
-                 "else.\n",
+                 "[tsc] HARD FAULT on PXI channel 6: %s (word 0x%08x, %lu word(s) seen, %lu command(s), %lu reply(ies)). The ROM's own senders are only src/func_0205edd8 and src/func_0205eeac; a word this driver does not know is a body it has never met, and swallowing it would hang the boot somewhere else.\n",
                  reason, value, static_cast<unsigned long>(g.words_in), static_cast<unsigned long>(g.commands),
                  static_cast<unsigned long>(g.completions_out));
     std::fflush(stderr);
@@ -122,8 +119,7 @@ void tsc_on_word(u32 word) {
     ++g.queued;
     if (ipc_log_enabled())
         std::fprintf(stderr,
-                     "[tsc] command 0x%08x + 0x%08x -- %s. Completion 0x%08x (bit %u) QUEUED; it is posted from a "
-                     "turn, never from here.\n",
+                     "[tsc] command 0x%08x + 0x%08x -- %s. Completion 0x%08x (bit %u) QUEUED; it is posted from a turn, never from here.\n",
                      row->first, d, row->description, row->completion, row->bit);
 }
 
@@ -159,10 +155,7 @@ void tsc_wait(u16 mask) {
     if (!(state.pending & mask)) return;
     g.wait_gave_up = true;
     std::fprintf(stderr,
-                 "[tsc] BOUNDED WAIT GAVE UP: src/func_0205ea10's spin on +0x36 bit mask 0x%x is still set after %lu "
-                 "turn(s) and the completion queue is empty. +0x34 reads 0x%04x, +0x36 reads 0x%04x. The ARM7 was "
-                 "asked for something this driver does not answer; the boot continues rather than hanging, and this "
-                 "line is the measurement.\n",
+                 "[tsc] BOUNDED WAIT GAVE UP: src/func_0205ea10's spin on +0x36 bit mask 0x%x is still set after %lu turn(s) and the completion queue is empty. +0x34 reads 0x%04x, +0x36 reads 0x%04x. The ARM7 was asked for something this driver does not answer; the boot continues rather than hanging, and this line is the measurement.\n",
                  unsigned(mask), static_cast<unsigned long>(kWaitTurns), unsigned(state.errors),
                  unsigned(state.pending));
 }
@@ -170,35 +163,28 @@ void tsc_wait(u16 mask) {
 void tsc_publish_calibration() {
     if (calibration_switch_off()) {
         std::fprintf(stderr,
-                     "[tsc] VORNAX_TP_CALIB=0: the firmware touch calibration is NOT published, so src/func_0205f1e4 "
-                     "will decline on the zeroed raw words and src/func_0205ea28 will run on a zero scale. "
-                     "Measurement mode.\n");
+                     "[tsc] VORNAX_TP_CALIB=0: the firmware touch calibration is NOT published, so src/func_0205f1e4 will decline on the zeroed raw words and src/func_0205ea28 will run on a zero scale. Measurement mode.\n");
         return;
     }
     console_word_set(kFirmwareTouchRawX1, 0x00200020);
     console_word_set(kFirmwareTouchDot1, 0x00E02020);
     console_word_set(kFirmwareTouchRawY2, 0xB0E000B0);
     std::fprintf(stderr,
-                 "[tsc] firmware touch calibration published at 0x027ffc80+0x58: raw (%u,%u)/(%u,%u) dot "
-                 "(%u,%u)/(%u,%u). raw == dot, so the transform src/func_0205eb58 computes is the identity on this "
-                 "port's QV-pixel samples.\n",
+                 "[tsc] firmware touch calibration published at 0x027ffc80+0x58: raw (%u,%u)/(%u,%u) dot (%u,%u)/(%u,%u). raw == dot, so the transform src/func_0205eb58 computes is the identity on this port's QV-pixel samples.\n",
                  32u, 32u, 224u, 176u, 32u, 32u, 224u, 176u);
 }
 
 void tsc_census() {
     const TpState& s = data_020a80cc();
     std::fprintf(stderr,
-                 "[tsc:census] channel 6: %lu word(s) in, %lu command(s), %lu completion(s) out, %lu auto-sample "
-                 "indication(s), %lu turn(s), %lu wait(s)%s\n",
+                 "[tsc:census] channel 6: %lu word(s) in, %lu command(s), %lu completion(s) out, %lu auto-sample indication(s), %lu turn(s), %lu wait(s)%s\n",
                  static_cast<unsigned long>(g.words_in), static_cast<unsigned long>(g.commands),
                  static_cast<unsigned long>(g.completions_out), static_cast<unsigned long>(g.auto_samples),
                  static_cast<unsigned long>(g.turns), static_cast<unsigned long>(g.waits),
                  g.wait_gave_up ? ", A WAIT GAVE UP" : "");
     std::fprintf(stderr, "[tsc:census] ring %s; +0x30 %u, +0x32 %u, +0x34 %u, +0x36 %u, cursor %u of %u\n",
-                 tp_ring_enabled() ? "ARMED (VORNAX_TP_RING default-on): this ARM7 is the ring's writer, once per "
-                                     "frame off hal/sub_screen's poll_touch"
-                                   : "not armed (VORNAX_TP_RING=0): hal/sub_screen's poll_touch writes the ring "
-                                     "directly, as it did before this rung",
+                 tp_ring_enabled() ? "ARMED (VORNAX_TP_RING default-on): this ARM7 is the ring's writer, once per frame off hal/sub_screen's poll_touch"
+                                   : "not armed (VORNAX_TP_RING=0): hal/sub_screen's poll_touch writes the ring directly, as it did before this rung",
                  unsigned(s.calibration_live), unsigned(s.pen), unsigned(s.errors), unsigned(s.pending),
                  unsigned(s.cursor), unsigned(s.ring_entries));
 }
@@ -207,20 +193,15 @@ void tp_boot_report() {
     const TpState& s = data_020a80cc();
     const TpCalibration& c = s.calibration;
     std::fprintf(stderr,
-                 "  [rom-a054] R2d func_0203bbc0: the ROM's own touch-panel bring-up ran. channel 6 answered %lu "
-                 "command(s) with %lu completion(s) in %lu turn(s); +0x34 (errors) 0x%04x, +0x36 (pending) 0x%04x, "
-                 "+0x30 (calibration live) %u, +0x32 (pen) %u; ring at +0x10 with %u entries, cursor %u\n",
+                 "  [rom-a054] R2d func_0203bbc0: the ROM's own touch-panel bring-up ran. channel 6 answered %lu command(s) with %lu completion(s) in %lu turn(s); +0x34 (errors) 0x%04x, +0x36 (pending) 0x%04x, +0x30 (calibration live) %u, +0x32 (pen) %u; ring at +0x10 with %u entries, cursor %u\n",
                  static_cast<unsigned long>(g.commands), static_cast<unsigned long>(g.completions_out),
                  static_cast<unsigned long>(g.turns), unsigned(s.errors), unsigned(s.pending),
                  unsigned(s.calibration_live), unsigned(s.pen), unsigned(s.ring_entries), unsigned(s.cursor));
     const bool identity = c.x0 == 0 && c.y0 == 0 && c.x_dot_inverse == 0x100000 && c.y_dot_inverse == 0x100000;
     std::fprintf(stderr,
-                 "  [rom-a054] R2d calibration: %s. src/func_0205f0e0 wrote data_020a80e4 = { x0 %d, xDotSize %d, "
-                 "0x10000000/xDotSize %d, y0 %d, yDotSize %d, 0x10000000/yDotSize %d }, so the transform "
-                 "src/func_0205ea28 runs is %s.\n",
+                 "  [rom-a054] R2d calibration: %s. src/func_0205f0e0 wrote data_020a80e4 = { x0 %d, xDotSize %d, 0x10000000/xDotSize %d, y0 %d, yDotSize %d, 0x10000000/yDotSize %d }, so the transform src/func_0205ea28 runs is %s.\n",
                  calibration_switch_off() ? "NOT published (VORNAX_TP_CALIB=0)"
-                                          : "published by the ARM7 and computed from the firmware words by "
-                                            "src/func_0205eb58",
+                                          : "published by the ARM7 and computed from the firmware words by src/func_0205eb58",
                  c.x0, c.x_dot_size, c.x_dot_inverse, c.y0, c.y_dot_size, c.y_dot_inverse,
                  identity ? "the IDENTITY -- a QV-pixel sample crosses it unchanged"
                           : "NOT the identity: every tap is scaled by it");

@@ -36,15 +36,11 @@ int rom_loop_enabled() {
         const char* v = env_get("VORNAX_ROM_LOOP");
         if (v && std::strcmp(v, "0") == 0) {
             std::fprintf(stderr,
-                         "[r3e] VORNAX_ROM_LOOP=0: the HOST frame loop, which is the fallback rung H2 kept whole for "
-                         "one release. The ROM's own loop is the default and this run is not using it\n");
+                         "[r3e] VORNAX_ROM_LOOP=0: the HOST frame loop, which is the fallback rung H2 kept whole for one release. The ROM's own loop is the default and this run is not using it\n");
             return 0;
         }
         std::fprintf(stderr,
-                     "[r3e] the ROM's own frame loop is the default (VORNAX_ROM_LOOP=0 selects the host loop, kept "
-                     "whole for one release): phase 7 is the ROM's own sleep on every frame (func_0201a4bc -> "
-                     "OS_SleepThread(data_0209d500) -> the idle thread -> the wait), so IRQ::VBlankHandler's wake "
-                     "branch is what ends the frame and func_02019144 is what commits the display\n");
+                     "[r3e] the ROM's own frame loop is the default (VORNAX_ROM_LOOP=0 selects the host loop, kept whole for one release): phase 7 is the ROM's own sleep on every frame (func_0201a4bc -> OS_SleepThread(data_0209d500) -> the idle thread -> the wait), so IRQ::VBlankHandler's wake branch is what ends the frame and func_02019144 is what commits the display\n");
         return 1;
     }();
     return enabled;
@@ -68,8 +64,7 @@ void rom_main_run() {
     boot_worker_ov000();
     ++g_loop_seam_hits;
     std::fprintf(stderr,
-                 "[rom-main] reached main's func_020197b8 call (the ROM's game loop); handing the frame back to the "
-                 "host loop\n");
+                 "[rom-main] reached main's func_020197b8 call (the ROM's game loop); handing the frame back to the host loop\n");
     std::fprintf(stderr, "[rom-main] main returned; func_0201a054 seam hit %d, func_020197b8 seam hit %d\n",
                  static_cast<int>(g_init_seam_hits), static_cast<int>(g_loop_seam_hits));
 }
@@ -77,8 +72,7 @@ void rom_main_run() {
 void rom_main_seams() {
     ++g_init_seam_hits;
     std::fprintf(stderr,
-                 "[rom-main] reached main's func_0201a054 call (host seam; the ROM body is not run whole by this rung "
-                 "-- its refused arms are)\n");
+                 "[rom-main] reached main's func_0201a054 call (host seam; the ROM body is not run whole by this rung -- its refused arms are)\n");
     int count = 0;
     const SaveBlockField* fields = save_block_fields(&count);
     r2a_save_block(fields, count);

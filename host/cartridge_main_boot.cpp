@@ -130,8 +130,7 @@ void thread_create_proof() {
     const u32 bottom_guard = created ? *p32_widen<const u32>(thread->stack_bottom) : 0;
     const u32 top_guard = created ? *p32_widen<const u32>(thread->stack_top - 4) : 0;
     std::fprintf(stderr,
-                 "[thrc] CREATED by %s: id=%u prio=%u stack=[%08x,%08x) top=%08x guards=%08x/%08x pc4=%08x(want %08x) "
-                 "lr=%08x(want %08x) slot=%d rung1=%s\n",
+                 "[thrc] CREATED by %s: id=%u prio=%u stack=[%08x,%08x) top=%08x guards=%08x/%08x pc4=%08x(want %08x) lr=%08x(want %08x) slot=%d rung1=%s\n",
                  creator, thread->id, thread->priority, thread->stack_bottom, thread->stack_top, thread->stack_top,
                  bottom_guard, top_guard, thread->pc_plus_4, want_pc4, thread->lr, want_lr,
                  created ? static_cast<int>(thread->id) : -1, card_created ? "card" : "probe");
@@ -153,8 +152,7 @@ void thread_create_proof() {
     const u32 state_after = thread->state;
     const ThreadCounters after = thread_counter_values();
     std::fprintf(stderr,
-                 "[thrc] PROOF created=%d entered=%d slept=%d woken=%d adopted=%llu entries=%llu switches=%llu "
-                 "rejected=%llu nocreate=%llu state_before=%u state_after=%u parked=%08x VERDICT %s\n",
+                 "[thrc] PROOF created=%d entered=%d slept=%d woken=%d adopted=%llu entries=%llu switches=%llu rejected=%llu nocreate=%llu state_before=%u state_after=%u parked=%08x VERDICT %s\n",
                  created, entered, slept, woken, static_cast<unsigned long long>(after.adopted),
                  static_cast<unsigned long long>(after.entered), static_cast<unsigned long long>(after.switches),
                  static_cast<unsigned long long>(after.rejected), static_cast<unsigned long long>(after.nocreate),

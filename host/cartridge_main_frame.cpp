@@ -71,10 +71,7 @@ void loop_report() {
     u32 set_forward = 0, at_end = 0;
     fader_census_counts(&set_forward, &at_end);
     std::fprintf(stderr,
-                 "[loopin2] level loop: phase 0x17 func_02023498 %u call(s), phase 7 func_0201a4bc %u call(s), %d "
-                 "frame(s) of the ROM's phase-6 account; soft-reset latch rose %u time(s), PadData / TouchInfo / Ctrl "
-                 "zeroed on %u frame(s) (func_0203bc50, func_0203bb14, ResetInput); dScene_c::BeforeBehavior's latch "
-                 "branch: FaderBrightness::SetForwardTime %u, IsAtEnd %u\n",
+                 "[loopin2] level loop: phase 0x17 func_02023498 %u call(s), phase 7 func_0201a4bc %u call(s), %d frame(s) of the ROM's phase-6 account; soft-reset latch rose %u time(s), PadData / TouchInfo / Ctrl zeroed on %u frame(s) (func_0203bc50, func_0203bb14, ResetInput); dScene_c::BeforeBehavior's latch branch: FaderBrightness::SetForwardTime %u, IsAtEnd %u\n",
                  g_loop.phase17_calls, g_loop.phase7_calls, static_cast<int>(g_check.steps), g_loop.latch_rises,
                  g_loop.zeroed_frames, set_forward, at_end);
 }
@@ -99,8 +96,7 @@ void frame_crosscheck_begin(const char* name) {
     g_check.name = name ? name : "loop";
     g_check.on = crosscheck_switch();
     std::fprintf(stderr,
-                 "[rom-frame] %s: the harness reads the ROM's frame state from here (phase id data_0209d50c, phase-6 "
-                 "step count); cross-check against the host counter is %s\n",
+                 "[rom-frame] %s: the harness reads the ROM's frame state from here (phase id data_0209d50c, phase-6 step count); cross-check against the host counter is %s\n",
                  g_check.name, g_check.on ? "ON" : "OFF");
 }
 
@@ -115,9 +111,7 @@ s32 frame_crosscheck_read(s32 host_frame, const char* reader) {
     ++g_check.reads;
     if (host_frame != g_check.steps) {
         std::fprintf(stderr,
-                     "[frame-crosscheck] MISMATCH in %s at reader '%s': the ROM's frame state says %d, the host loop's "
-                     "counter says %d (blink clock %d, suppressed %d, rewinds %d). The frame boundary moved; this is "
-                     "the finding.\n",
+                     "[frame-crosscheck] MISMATCH in %s at reader '%s': the ROM's frame state says %d, the host loop's counter says %d (blink clock %d, suppressed %d, rewinds %d). The frame boundary moved; this is the finding.\n",
                      g_check.name, reader ? reader : "?", g_check.steps, host_frame,
                      game_blink_clock() - g_check.blink_start, g_check.held, g_check.rewinds);
         std::fflush(stderr);
@@ -136,8 +130,7 @@ void frame_crosscheck_rewind(s32 frame) {
 
 void frame_crosscheck_end() {
     std::fprintf(stderr,
-                 "[frame-crosscheck] %s: %s -- %d frames, %d reads verified, 0 disagreements; blink clock stepped %d of "
-                 "them, %d suppressed by the port's pause, %d rollback re-anchor(s)\n",
+                 "[frame-crosscheck] %s: %s -- %d frames, %d reads verified, 0 disagreements; blink clock stepped %d of them, %d suppressed by the port's pause, %d rollback re-anchor(s)\n",
                  g_check.name, g_check.on ? "PASS" : "OFF", g_check.steps, g_check.reads,
                  game_blink_clock() - g_check.blink_start, g_check.held, g_check.rewinds);
 }
@@ -182,8 +175,7 @@ void soft_reset_latch_report(s32 frame, bool latch_up, u32 held_before, u32 held
     const u32 state = (fade ? 1u << 16 : 0) | ((second & 0xFF) << 8) | (first & 0xFF);
     if (state != g_loop.last_state || latch_up) {
         std::fprintf(stderr,
-                     "[loopin2] f%d soft-reset words after func_02023498: data_0209f1e0=%u data_0209f1dc=%u fade=%p | "
-                     "held %04x -> %04x%s\n",
+                     "[loopin2] f%d soft-reset words after func_02023498: data_0209f1e0=%u data_0209f1dc=%u fade=%p | held %04x -> %04x%s\n",
                      static_cast<int>(frame), first, second, fade, held_before, held_after,
                      latch_up ? " (the latch was up: PadData, TouchInfo and the Ctrl records zeroed)" : "");
         std::fflush(stderr);

@@ -51,22 +51,18 @@ void device_pointer_report(u32 before) {
     } else if (after >= table && after - table < kDeviceTableRowLimit && after - table < device_table_bytes()) {
         const BackupDeviceRow* row = data_020a8760();
         std::fprintf(stderr,
-                     "  [rom-a054] R2c func_02042f68: after the call data_020a8760 holds row +0x%x of data_020867bc -- "
-                     "type 0x%x, size %d bytes, kind %d; tag ",
+                     "  [rom-a054] R2c func_02042f68: after the call data_020a8760 holds row +0x%x of data_020867bc -- type 0x%x, size %d bytes, kind %d; tag ",
                      after - table, row->type, static_cast<int>(row->size), static_cast<int>(row->kind));
         print_tag();
     } else if (after == fallback) {
         const BackupDeviceRow* row = data_020a8760();
         std::fprintf(stderr,
-                     "  [rom-a054] R2c func_02042f68: after the call data_020a8760 holds qvo/backup's separately "
-                     "hosted default row (data_port_backup_device), not a row of data_020867bc -- type 0x%x, size %d "
-                     "bytes; data_020a8764 reads %d; tag ",
+                     "  [rom-a054] R2c func_02042f68: after the call data_020a8760 holds qvo/backup's separately hosted default row (data_port_backup_device), not a row of data_020867bc -- type 0x%x, size %d bytes; data_020a8764 reads %d; tag ",
                      row->type, static_cast<int>(row->size), static_cast<int>(data_020a8764()));
         print_tag();
     } else {
         std::fprintf(stderr,
-                     "  [rom-a054] R2c func_02042f68: after the call data_020a8760 holds %08x, which is neither inside "
-                     "data_020867bc nor the hosted default row\n",
+                     "  [rom-a054] R2c func_02042f68: after the call data_020a8760 holds %08x, which is neither inside data_020867bc nor the hosted default row\n",
                      after);
     }
     if (after == before)
@@ -108,13 +104,11 @@ bool r2a_save_block(const SaveBlockField* fields, int count) {
 
 bool r2b_download_play() {
     constexpr const char* kRefused =
-        "  [rom-a054] R2b REFUSED: the comms runs or the download-play records are not what the ROM's own lengths "
-        "need, so func_0201fec8 is not called\n";
+        "  [rom-a054] R2b REFUSED: the comms runs or the download-play records are not what the ROM's own lengths need, so func_0201fec8 is not called\n";
     const DownloadPlayTables* tables = download_play_tables();
     if (!tables) {
         std::fprintf(stderr,
-                     "  [r2b] this build carries no download-play tables, so the comms runs and the record words "
-                     "cannot be checked\n");
+                     "  [r2b] this build carries no download-play tables, so the comms runs and the record words cannot be checked\n");
         std::fputs(kRefused, stderr);
         return false;
     }
@@ -141,8 +135,7 @@ bool r2b_download_play() {
         }
     }
     std::fprintf(stderr,
-                 "  [r2b] download-play records: %d of %d pointer words bound to host objects (%d already bound, %d "
-                 "refused)\n",
+                 "  [r2b] download-play records: %d of %d pointer words bound to host objects (%d already bound, %d refused)\n",
                  rebound, tables->word_count, already, refused);
     if (broken || refused) {
         std::fputs(kRefused, stderr);
@@ -154,26 +147,20 @@ bool r2b_download_play() {
     if (role_before && !session_role_byte()) {
         comms_session_request_seat(role_before);
         std::fprintf(stderr,
-                     "  [rom-a054] R2b re-seating the session request: src/func_0203db64:70 cleared data_020a0f04 as it "
-                     "does on the cartridge, and this port's menu stand-in had already run (role %u). Re-applying it in "
-                     "the QV's own order.\n",
+                     "  [rom-a054] R2b re-seating the session request: src/func_0203db64:70 cleared data_020a0f04 as it does on the cartridge, and this port's menu stand-in had already run (role %u). Re-applying it in the QV's own order.\n",
                      unsigned(role_before));
     }
     const u8* published = download_play_published_bytes();
     std::fprintf(stderr,
-                 "  [rom-a054] R2b func_0201fec8: the ROM published its own download-play record -- firmware language "
-                 "%u (0x027ffce4 bits 0..2, what src/func_02059eb0 reads), guard data_0209e64c now %u; "
-                 "data_020a0fec[0..4] %02x%02x%02x%02x, name pointer %08x\n",
+                 "  [rom-a054] R2b func_0201fec8: the ROM published its own download-play record -- firmware language %u (0x027ffce4 bits 0..2, what src/func_02059eb0 reads), guard data_0209e64c now %u; data_020a0fec[0..4] %02x%02x%02x%02x, name pointer %08x\n",
                  unsigned(halfword(kFirmwareLanguageWord) & 7), download_play_guard_word(), published[0], published[1], published[2],
                  published[3], download_play_name_pointer());
     const u16* parent = download_play_parent_parameters();
     std::fprintf(stderr,
-                 "  [rom-a054] R2b parent parameters into data_020a1064: +0x30 %04x, +0x32 %04x (parent max send), "
-                 "+0x34 %04x (child max send) -- hal/wm_arm7:98-106 predicts 0x200 and 0x20\n",
+                 "  [rom-a054] R2b parent parameters into data_020a1064: +0x30 %04x, +0x32 %04x (parent max send), +0x34 %04x (child max send) -- hal/wm_arm7:98-106 predicts 0x200 and 0x20\n",
                  parent[0], parent[1], parent[2]);
     std::fprintf(stderr,
-                 "  [rom-a054] R2b NOTE: data_020a0fa6's eighteen bytes read %s before the call, so the memset this "
-                 "port delivers to port_r2b_fa0_tail instead is %s\n",
+                 "  [rom-a054] R2b NOTE: data_020a0fa6's eighteen bytes read %s before the call, so the memset this port delivers to port_r2b_fa0_tail instead is %s\n",
                  zero_before ? "all zero" : "NON-ZERO", zero_before ? "zeros over zeros" : "a write the QV object does not get");
     return true;
 }
@@ -231,8 +218,7 @@ void r2c_save_chip() {
     if (card_library_state_word() == 0) card_rom_init();
     const bool hosted_reader = card_rom_page.reader.get() == &card_page_reader;
     std::fprintf(stderr,
-                 "  [rom-a054] R2c arm 1 (func_02060890): the ROM's own card bring-up %s -- state %d -> %d, lock owner "
-                 "%d, page reader %s\n",
+                 "  [rom-a054] R2c arm 1 (func_02060890): the ROM's own card bring-up %s -- state %d -> %d, lock owner %d, page reader %s\n",
                  state_before == 0 ? "ran" : "was skipped by its guard", static_cast<int>(state_before),
                  static_cast<int>(card_library_state_word()), static_cast<int>(card_state()->lock_owner),
                  hosted_reader ? "func_02060a64" : "NOT func_02060a64");

@@ -172,14 +172,12 @@ __attribute__((weak)) void error_screen_game_facts(ErrorScreenFacts* out) {
 __attribute__((weak)) void* halt_debug_object(int) { return nullptr; }
 
 __attribute__((weak)) void game_soft_reset() {
-    std::fprintf(stderr, "[boot_hw] the game asked for its soft reset; the relaunch is not built into this program "
-                         "yet, so the run ends here\n");
+    std::fprintf(stderr, "[boot_hw] the game asked for its soft reset; the relaunch is not built into this program yet, so the run ends here\n");
     std::fflush(stderr);
     std::exit(0);
 }
 __attribute__((weak)) void download_play_restart() {
-    std::fprintf(stderr, "[boot_hw] the game asked for its download-play restart; the relaunch is not built into "
-                         "this program yet, so the run ends here\n");
+    std::fprintf(stderr, "[boot_hw] the game asked for its download-play restart; the relaunch is not built into this program yet, so the run ends here\n");
     std::fflush(stderr);
     std::exit(0);
 }
