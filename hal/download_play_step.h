@@ -1,0 +1,8 @@
+// The input phase's download-play step of the frame loop.
+#pragma once
+
+// Once the download-play record bring-up has run: with the game's wireless
+// record switched on for its duration, runs the hosted wide game's frame input,
+// copies the wireless ready byte into the game's word for it and stamps the
+// record's start tick. Before that it does nothing.
+void download_play_frame_step();

@@ -1,0 +1,105 @@
+// What the memory helpers, the hosted heap and collision tables, the texture
+// upload log, the display resets and the download-play step use of the game's
+// own code and data. The game's classes and its module data are not built yet:
+// these are their entry points and the accessors of their words; the stand-ins in
+// seams/memory_helper_services.cpp answer until the owners' definitions land.
+#pragma once
+
+#include "hosting/types.h"
+
+struct Heap;
+struct dBgW;
+struct TickRecord;
+
+// ---- The game's heap (the expanding heap's own operations) ----
+
+// Allocation of size bytes at the alignment (negative: from the tail).
+void* cshim_ExpandingHeap_Alloc(Heap* heap, u32 size, s32 alignment);
+void cshim_ExpandingHeap_Free(Heap* heap, void* block);
+// Resizes a block in place; returns the heap's answer.
+u32 cshim_ExpandingHeap_ResizeBlock(Heap* heap, void* block, u32 size);
+// The payload size of a block.
+u32 cshim_ExpandingHeap_GetBlockSize(Heap* heap, void* block);
+// Sets the group id stamped on later allocations; returns the previous one.
+u32 cshim_ExpandingHeap_SetNodeID(Heap* heap, u32 id);
+// The word of the heap's allocator record that the heap reports (its group id).
+u32 cshim_ExpandingHeap_GetNodeID(Heap* heap);
+
+// ---- The game's intrusive list ----
+
+// The item after `item` (the first one for null); null at the end.
+void* cshim_ListHead_GetNext(void* list, void* item);
+void cshim_ListHead_Append(void* list, void* item);
+void cshim_ListHead_PushFirstOnEmpty(void* list, void* item);
+
+// ---- The collision world ----
+
+void cshim_dBgW_Destroy(dBgW* world);
+void cshim_dBgW_DestroyAndFree(dBgW* world);
+// The world's query operation: five argument words passed on unchanged.
+u32 cshim_dBgW_RunCallback(dBgW* world, void* a, void* b, void* c, u32 d, u32 e);
+// The world's own slot-10 and slot-12 operations.
+u32 cshim_dBgW_CarryPoint(dBgW* world, const void* in, void* out);
+void cshim_dBgW_GetMovement(dBgW* world, void* out);
+
+// ---- Textures ----
+
+// Maps an offset through the two upload windows and copies the texture bytes.
+void texture_upload_window_copy(void* context, u32 offset, u32 size);
+
+// The game's texture upload window words.
+struct TextureUploadWindows {
+    u32 a_begin;
+    u32 a_end;
+    u32 b_begin;
+    u32 b_end;
+    u32 cleared[2];
+    u32 third;
+};
+static_assert(sizeof(TextureUploadWindows) == 28);
+TextureUploadWindows& texture_upload_windows();
+
+// ---- Display ----
+
+// Where the game's OAM shadow block and its two buffers lie in the image.
+struct OamShadowLayout {
+    const void* base;
+    const void* buffer_e67c;
+    const void* buffer_e694;
+};
+OamShadowLayout oam_shadow_layout();
+
+// The purposes whose VRAM bank sets the display reset takes back; the game
+// records one 16-bit bank set per purpose.
+enum class VramPurpose : int {
+    Bg,
+    Obj,
+    SubBg,
+    SubObj,
+    BgExtPalette,
+    ObjExtPalette,
+    SubBgExtPalette,
+};
+inline constexpr int kVramPurposeCount = 7;
+u16& vram_purpose_banks(VramPurpose purpose);
+
+// ---- Download play and the hosted wide game ----
+
+// Switch a record's byte switch off (returns the previous state) and set it.
+u32 func_0201a9ec(void* record);
+void func_0201a96c(void* record, u32 state);
+// The game's wireless record that the download-play bring-up brackets its work
+// with, and the start-tick field of that record.
+void* game_wireless_record();
+TickRecord* wireless_record_start_tick();
+namespace Tick {
+// Stores the current 64-bit tick into the record's start-time field.
+void Stamp(TickRecord* record);
+}  // namespace Tick
+// Whether the download-play record bring-up (func_0201fec8) has run.
+bool download_play_bringup_done();
+// The wireless ready byte and the game's word for it.
+u8& wireless_ready_byte();
+u32& game_wireless_ready_word();
+// The per-frame input of a hosted game of more than four players.
+void wide_frame_input();
