@@ -137,17 +137,19 @@ void thread_create_proof() {
 
     const u32 state_before = thread->state;
     bool entered = false, slept = false, woken = false;
+    // The card's own thread waits for a task: each wake runs it once more until
+    // it sleeps again, which a switch to it shows.
     if (created) {
-        const u64 entries_before = thread_counter_values().entered;
-        OS_WakeupThreadDirect(thread);
-        entered = card_created ? thread_counter_values().entered > entries_before : g_probe.entered;
-        slept = thread->state == kOsThreadWaiting;
         const u64 switches_before = thread_counter_values().switches;
+        OS_WakeupThreadDirect(thread);
+        entered = card_created ? thread_counter_values().switches > switches_before : g_probe.entered;
+        slept = thread->state == kOsThreadWaiting;
+        const u64 switches_slept = thread_counter_values().switches;
         if (card_created)
             OS_WakeupThreadDirect(thread);
         else
             OS_WakeupThread(&g_probe.queue);
-        woken = card_created ? thread_counter_values().switches > switches_before : g_probe.woken;
+        woken = card_created ? thread_counter_values().switches > switches_slept : g_probe.woken;
     }
     const u32 state_after = thread->state;
     const ThreadCounters after = thread_counter_values();

@@ -12,11 +12,13 @@
 #include "hal/orvelfs.h"
 #include "hal/sys_lib.h"
 #include "hal/timer0.h"
+#include "host/cartridge_main.h"
 #include "tests/cartridge/fixture.h"
 
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // ---- Vertical blank ----
 
@@ -452,6 +454,44 @@ TEST(FatalPaths, FatalAssertTrapsAndAWarningReturns) {
     EXPECT_EQ(run.signal, SIGABRT);
     EXPECT_THAT(run.err, HasSubstr("[boot_hw] the ROM's MSL formatter was called; the port does not link it"));
     EXPECT_THAT(run.err, HasSubstr("[boot_hw] cstd::__builtin_trap reached -- ROM assert fired\n"));
+}
+
+}  // namespace
+
+namespace {
+
+struct ProofCase {
+    const char* name;
+    bool card_first;  // the card library's own bring-up created the thread
+    const char* creator;
+};
+
+class ThreadCreateProof : public testing::TestWithParam<ProofCase> {};
+
+TEST_P(ThreadCreateProof, CreatesEntersSleepsAndWakesTheCardThreadsSlot) {
+    const ProofCase c = GetParam();
+    Record r;
+    ChildRun run = run_boot_child({{"VORNAX_THREAD_CREATE_PROOF", "1"}}, r, [&](Record&) {
+        if (c.card_first) card_rom_init();
+        thread_create_proof();
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_THAT(run.err, HasSubstr(std::string("[thrc] CREATED by ") + c.creator + ": id="));
+    EXPECT_THAT(run.err, HasSubstr("[thrc] PROOF created=1 entered=1 slept=1 woken=1 "));
+    EXPECT_THAT(run.err, HasSubstr("VERDICT THREAD-RAN\n"));
+    EXPECT_THAT(run.err, HasSubstr("[thrc] control: card thread put back to not-runnable, manager current repaired\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, ThreadCreateProof,
+                         testing::Values(ProofCase{"card_thread", true, "func_0206002c"},
+                                         ProofCase{"probe", false, "thread_create_proof"}),
+                         [](const testing::TestParamInfo<ProofCase>& info) { return std::string(info.param.name); });
+
+TEST(ThreadCreateProof, IsSilentWithoutItsSwitch) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record&) { thread_create_proof(); });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_THAT(run.err, Not(HasSubstr("[thrc]")));
 }
 
 }  // namespace
