@@ -4,8 +4,12 @@
 // answers with a stand-in that does nothing (or says "none").
 #pragma once
 
-#include "hosting/types.h"
+#include "hal/boot_os.h"
+#include "hal/boot_services.h"
+#include "hal/download_play_step.h"
+#include "host/cartridge_main.h"
 #include "host/pacer.h"
+#include "hosting/types.h"
 
 struct FramePass;
 
@@ -26,15 +30,15 @@ int cshim_ProcessTree_ForEach(ProcessTree* tree);
 // 3 behaviour, 4 cleanup, 5 render.
 u32& process_phase();
 
-// The frame-phase word of the cartridge frame (0x15, 2, 0x16, 0x17, then 7 at
-// the frame-foot sleep; 5 and 6 around the render phase and the tick's end;
-// host/cartridge_main.h).
-u32& data_0209d50c();
-// The download-play guard word, and the word at watchdog + 0x40.
-u32 data_0209e64c();
+// Besides these the loop uses the cartridge frame state (host/cartridge_main.h:
+// the frame-phase word data_0209d50c, the host frame count, the cross-check and
+// the loop census), the vertical-blank count data_0209d514 (hal/boot_os.h), the
+// transport, session step and download-play guard word (hal/boot_services.h)
+// and the download-play step (hal/download_play_step.h).
+
+// The word at watchdog + 0x40 that the first input phase reports.
 u32 watchdog_word_40();
 // The words the "[det2]" frame-loop line prints.
-s32 data_0209d514();
 s32 data_0208ee44();
 u32 data_0209ee90_word_108();
 
@@ -179,13 +183,6 @@ int level_current();
 u32 game_heap_free();
 void intro_flag_watch();
 int path_binding_guard(void* player);
-// The cartridge frame state and the loop census (host/cartridge_main.h).
-s32 host_frame_count();
-void frame_crosscheck_tick();
-s32 frame_crosscheck_read(s32 host_frame, const char* reader);
-void frame_crosscheck_rewind(s32 frame);
-void soft_reset_latch_report(s32 frame, bool latch_up, u32 held_before, u32 held_after);
-void loop_census_sleep();
 
 // ---- Scene runs ----
 
@@ -199,19 +196,15 @@ bool host_menu_flag();
 
 // ---- Online play, snapshots and rollback ----
 
-struct CommsTransport;
-const CommsTransport* comms_get_transport();
 bool comms_fanout_enabled();
 // The session's link flag, player count and completed round.
 void comms_link_state(int* linked, int* players, u64* completed_round);
 void owner_sync_enter();
 void owner_sync_leave();
-void download_play_frame_step();
 void fanout_capture();
 void fanout_key_read();
 // The owner input step of the input mapping.
 void owner_input_step();
-void comms_session_step();
 void adventure_follow_update();
 void voice_frame_step();
 void comms_frame_step(int frame);

@@ -9,13 +9,11 @@
 
 namespace {
 u32 g_process_phase;
-u32 g_frame_phase;
 u16 g_keys_current[16], g_keys_pressed[16], g_keys_pressed_copy[16];
 u16 g_key_history[32];
 u32 g_key_history_index;
 u16 g_key_history_latest;
 u16 g_camera_angle;
-int g_step_count;  // the cartridge frame's phase-6 step count
 void* g_current_picture;
 }  // namespace
 
@@ -27,10 +25,7 @@ WEAK ProcessTree* process_scene_tree() { return nullptr; }
 WEAK int cshim_ProcessList_ForEach(ProcessList*) { return 1; }
 WEAK int cshim_ProcessTree_ForEach(ProcessTree*) { return 1; }
 WEAK u32& process_phase() { return g_process_phase; }
-WEAK u32& data_0209d50c() { return g_frame_phase; }
-WEAK u32 data_0209e64c() { return 0; }
 WEAK u32 watchdog_word_40() { return 0; }
-WEAK s32 data_0209d514() { return 0; }
 WEAK s32 data_0208ee44() { return 0; }
 WEAK u32 data_0209ee90_word_108() { return 0; }
 WEAK void gx_reset_arm() {}
@@ -142,15 +137,6 @@ WEAK u32 game_heap_free() { return 0; }
 WEAK void intro_flag_watch() {}
 WEAK int path_binding_guard(void*) { return 0; }
 
-// The cartridge frame state: the step count advances once per tick, and reads
-// answer it (the cross-check is off).
-WEAK s32 host_frame_count() { return g_step_count; }
-WEAK void frame_crosscheck_tick() { ++g_step_count; }
-WEAK s32 frame_crosscheck_read(s32, const char*) { return g_step_count; }
-WEAK void frame_crosscheck_rewind(s32 frame) { g_step_count = frame; }
-WEAK void soft_reset_latch_report(s32, bool, u32, u32) {}
-WEAK void loop_census_sleep() {}
-
 // Scene runs.
 WEAK void* scene_picture() { return nullptr; }
 WEAK void scene_step(int, int) {}
@@ -159,7 +145,6 @@ WEAK int scene_present(void*, int, void*) { return 0; }
 WEAK bool host_menu_flag() { return false; }
 
 // Online play, snapshots and rollback.
-WEAK const CommsTransport* comms_get_transport() { return nullptr; }
 WEAK bool comms_fanout_enabled() { return false; }
 WEAK void comms_link_state(int* linked, int* players, u64* completed_round) {
     if (linked) *linked = 0;
@@ -168,11 +153,9 @@ WEAK void comms_link_state(int* linked, int* players, u64* completed_round) {
 }
 WEAK void owner_sync_enter() {}
 WEAK void owner_sync_leave() {}
-WEAK void download_play_frame_step() {}
 WEAK void fanout_capture() {}
 WEAK void fanout_key_read() {}
 WEAK void owner_input_step() {}
-WEAK void comms_session_step() {}
 WEAK void adventure_follow_update() {}
 WEAK void voice_frame_step() {}
 WEAK void comms_frame_step(int) {}

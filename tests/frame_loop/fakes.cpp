@@ -75,14 +75,13 @@ void key_words_build(FramePass& pass) {
     pass.key_word = n < 8 ? g_script.key_words[n] : 0;
     log(kEvKeyWords, pass.key_word);
 }
-void download_play_frame_step() { log(kEvDownloadPlay, static_cast<s32>(data_0209d50c())); }
 void gx_reset_arm() { log(kEvGxResetArm, static_cast<s32>(data_0209d50c())); }
 void func_02023498() { log(kEvKeyRead, static_cast<s32>(data_0209d50c())); }
 void fanout_key_read() { log(kEvKeyRead, static_cast<s32>(data_0209d50c())); }
 void owner_input_step() { log(kEvOwnerInput); }
 bool comms_fanout_enabled() { return g_script.fanout; }
-const CommsTransport* comms_get_transport() {
-    return g_script.transport ? reinterpret_cast<const CommsTransport*>(&g_script) : nullptr;
+CommsTransport* comms_get_transport() {
+    return g_script.transport ? reinterpret_cast<CommsTransport*>(&g_script) : nullptr;
 }
 void game_pad_record_store(int, u16 keys, u16 pressed) { log(kEvPadStore, (s32{keys} << 16) | pressed); }
 void frame_probes(FramePass&) { log(kEvFrameProbes); }

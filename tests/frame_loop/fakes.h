@@ -12,7 +12,6 @@ enum Event : u8 {
     kEvHotkeys,
     kEvHostInput,
     kEvKeyWords,
-    kEvDownloadPlay,   // value: the frame-phase word
     kEvGxResetArm,     // value: the frame-phase word
     kEvKeyRead,        // value: the frame-phase word
     kEvOwnerInput,

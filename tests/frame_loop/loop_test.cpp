@@ -147,15 +147,16 @@ TEST(FrameLoop, APassRunsItsStepsInTheirOrder) {
     EXPECT_RAN(run);
     EXPECT_EQ(run.record.result, 0);
     std::vector<Ev> first = pass_events(run.record.log, 1);
-    EXPECT_THAT(only(first, {kEvHotkeys, kEvHostInput, kEvKeyWords, kEvDownloadPlay, kEvGxResetArm, kEvKeyRead,
+    EXPECT_THAT(only(first, {kEvHotkeys, kEvHostInput, kEvKeyWords, kEvGxResetArm, kEvKeyRead,
                              kEvOwnerInput, kEvPadStore, kEvFrameProbes, kEvK1Frame, kEvClockStep, kEvRender,
                              kEvEditor, kEvRollback, kEvFrameFoot, kEvRomSleep, kEvIdleTurn, kEvSound}),
-                ElementsAre(Ev{kEvHotkeys, 0}, Ev{kEvHostInput, 0}, Ev{kEvKeyWords, 3}, Ev{kEvDownloadPlay, 0x15},
-                            Ev{kEvGxResetArm, 2}, Ev{kEvKeyRead, 0x17}, Ev{kEvOwnerInput, 0},
+                ElementsAre(Ev{kEvHotkeys, 0}, Ev{kEvHostInput, 0}, Ev{kEvKeyWords, 3}, Ev{kEvGxResetArm, 2}, Ev{kEvKeyRead, 0x17}, Ev{kEvOwnerInput, 0},
                             Ev{kEvPadStore, (3 << 16) | 3}, Ev{kEvFrameProbes, 0}, Ev{kEvK1Frame, 1},
                             Ev{kEvClockStep, 0}, Ev{kEvRender, 0}, Ev{kEvEditor, 0}, Ev{kEvRollback, 0},
                             Ev{kEvFrameFoot, 0}, Ev{kEvRomSleep, 0}, Ev{kEvIdleTurn, 7}, Ev{kEvSound, 7}));
     EXPECT_EQ(run.record.frame_after, 2);
+    EXPECT_EQ(lines_with(run.child.err, "[b5input] phase 0x15 func_0201ffcc: data_0209e64c=").size(), 1u);
+    EXPECT_THAT(run.child.err, HasSubstr(" key=0003\n"));
 }
 
 TEST(FrameLoop, TheEmptyRunEndsAfterItsBudgetWithTheListPassAsItsTick) {
