@@ -1,11 +1,6 @@
-// Stand-ins until the units around the geometry side are built: a 512 x 384 3D
-// picture filling the host picture; motion recording, smoothing, HD textures,
-// player colours and probes all off.
+// Stand-ins until the units around the geometry side are built: motion
+// recording, smoothing, HD textures, player colours and probes all off.
 #include "render/gx_services.h"
-
-__attribute__((weak)) int ppu_3d_width() { return 512; }
-__attribute__((weak)) int ppu_3d_height() { return 384; }
-__attribute__((weak)) int ppu_3d_left() { return 0; }
 
 __attribute__((weak)) bool smoothmotion_recorder_on() { return false; }
 __attribute__((weak)) bool smoothmotion_replaying() { return false; }

@@ -1,0 +1,88 @@
+// The software rasteriser on the synthetic scene: N textured, depth-tested
+// triangles (default 2048, the console's per-frame polygon limit) per frame,
+// at render scales 1 to 4 and on 1, 2, 4 and 8 lanes.
+//
+// Environment:
+//   VORNAX_BENCH_TRIANGLES  triangles per frame (default 2048)
+//   VORNAX_BENCH_SCENE_OUT  write the scale-4 scene to this text file, for
+//                           drawing the same triangles with another renderer
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/env.h"
+#include "render/picture_geometry.h"
+#include "render/raster.h"
+#include "render/raster_internal.h"
+#include "render/texture_cache.h"
+#include "tests/support/raster_scene.h"
+
+namespace {
+
+int triangle_count() {
+    const char* v = env_get("VORNAX_BENCH_TRIANGLES");
+    const long n = v ? std::strtol(v, nullptr, 10) : 2048;
+    return n < 1 ? 1 : static_cast<int>(n);
+}
+
+std::vector<u32>& picture() {
+    static std::vector<u32> p(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS);
+    return p;
+}
+
+// args: scale, lanes, texture filter
+void BM_RasterFrame(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    const int lanes = static_cast<int>(state.range(1));
+    const int filter = static_cast<int>(state.range(2));
+    render_set_scale_and_aspect(0.0, scale);
+    raster_set_texture_filter(filter);
+    raster_set_edge_smoothing(0);
+    raster_override_threads(lanes);
+    raster_scene::Scene scene;
+    raster_scene::make(scene, triangle_count(), scale, 2048);
+    if (const char* path = env_get("VORNAX_BENCH_SCENE_OUT"); path && scale == 4 && lanes == 1 && filter == 0) {
+        if (!raster_scene::write(scene, path)) std::fprintf(stderr, "[bench] could not write the scene to %s\n", path);
+    }
+    std::vector<u32>& p = picture();
+    s64 pixels = 0;
+    for (auto _ : state) {
+        raster_clear_picture(p.data());
+        raster_render_triangles(p.data(), scene.triangles.data(), static_cast<int>(scene.triangles.size()));
+        benchmark::DoNotOptimize(p.data());
+        pixels = raster_frame_stats().work;
+    }
+    state.counters["lanes"] = raster_frame_stats().lanes;
+    state.counters["box_Mpx"] = static_cast<double>(pixels) / 1e6;
+    raster_override_threads(0);
+}
+
+void frame_args(benchmark::internal::Benchmark* b) {
+    for (int scale = 1; scale <= 4; ++scale)
+        for (int lanes : {1, 2, 4, 8}) b->Args({scale, lanes, 0});
+    for (int filter : {1, 2}) b->Args({4, 2, filter});
+}
+BENCHMARK(BM_RasterFrame)->Apply(frame_args)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Edge smoothing of a whole scale-4 frame on two lanes.
+void BM_RasterFrameSmoothed(benchmark::State& state) {
+    render_set_scale_and_aspect(0.0, 4);
+    raster_set_texture_filter(0);
+    raster_set_edge_smoothing(1);
+    raster_override_threads(2);
+    raster_scene::Scene scene;
+    raster_scene::make(scene, triangle_count(), 4, 2048);
+    std::vector<u32>& p = picture();
+    for (auto _ : state) {
+        raster_clear_picture(p.data());
+        raster_render_triangles(p.data(), scene.triangles.data(), static_cast<int>(scene.triangles.size()));
+        benchmark::DoNotOptimize(p.data());
+    }
+    raster_set_edge_smoothing(0);
+    raster_override_threads(0);
+}
+BENCHMARK(BM_RasterFrameSmoothed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,75 @@
+// The rasteriser's frame state shared by the driver, the band renderers and the
+// reference row renderers, and the entry points of those renderers.
+//
+// The driver (render/raster_frame.cpp) fills the context on the game thread
+// before a pass; during the pass every lane only reads it, apart from the
+// atomic band counter, and writes the rows of the bands it claimed.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "hosting/types.h"
+#include "render/frame_triangle.h"
+#include "render/raster_shade.h"
+#include "render/texture_cache.h"
+
+struct RasterContext {
+    const FrameTriangle* triangles = nullptr;
+    int count = 0;
+
+    // The picture and the renderer buffers, rows of PICTURE_STRIDE.
+    u32* picture = nullptr;
+    float* depth = nullptr;
+    u8* coverage = nullptr;
+    u8* stencil = nullptr;
+    u8* attrid = nullptr;
+    u8* tlattr = nullptr;
+
+    int width = 0, height = 0;                        // the used area
+    int rect_left = 0, rect_right = 0, rect_bottom = 0;  // the 3D rectangle, right and bottom exclusive
+
+    int band_height = 768;
+    int band_count = 1;
+    int lanes = 1;
+    int first_kind = 0, last_kind = 1;
+
+    bool shadow = false;        // some triangle has polygon mode 3
+    bool translucent = false;   // some triangle is of pass kind 1
+    bool id_needed = false;     // attrid is written and was cleared
+    bool tl_marks = false;      // tlattr was cleared: some pixel may blend
+    int shade = 0;
+    ToonTable toon;
+    u32 tex_only = 0;
+
+    // Bins in compressed-row form per pass kind, the shadow group of every
+    // triangle, the last group, and the trilinear level records.
+    std::vector<int> offsets[2];
+    std::vector<int> index[2];
+    std::vector<int> groups;
+    int last_group = 0;
+    std::vector<TexLevelChoice> levels;
+
+    std::atomic<int> band_counter{0};
+};
+
+// The one context of the process (the driver runs on the game thread only).
+RasterContext& raster_context();
+
+// Draw band b of the current pass kinds, one member per texture filter.
+void raster_band_nearest(int band);
+void raster_band_bilinear(int band);
+void raster_band_trilinear(int band);
+
+// Reference renderers: rows first, first + step, ... up to 767, walking the
+// whole triangle list for the current pass kinds, on the calling thread.
+void raster_rows_nearest(int row_start, int row_step);
+void raster_rows_bilinear(int row_start, int row_step);
+void raster_rows_trilinear(int row_start, int row_step);
+
+// Draws every band for pass kinds first..last: through the raster A/B check when
+// it is on, else straight to raster_draw_bands.
+void raster_draw_pass(int first_kind, int last_kind);
+void raster_draw_bands(int first_kind, int last_kind);
+// The pool job: claims bands from the shared counter until none is left.
+void raster_band_job(void* context, int worker, int lanes);

@@ -1,0 +1,55 @@
+// The rasteriser's worker pool: lanes - 1 worker threads and the calling thread
+// (lane 0) run one job together; one mutex, a condition variable for work and
+// one for completion, and a job generation that tells a new job from a
+// spurious wake-up.
+#pragma once
+
+#include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "hosting/types.h"
+
+// A job runs once on every lane: job(context, worker, lanes), worker 0 being the
+// caller.
+using RasterJob = void (*)(void* context, int worker, int lanes);
+
+class RasterPool {
+public:
+    // Starts lanes - 1 workers (at most `max_started`, for tests). A worker that
+    // cannot be started is reported and the pool runs with the lanes it has.
+    explicit RasterPool(int lanes, int max_started = INT_MAX);
+    ~RasterPool();
+    RasterPool(const RasterPool&) = delete;
+    RasterPool& operator=(const RasterPool&) = delete;
+
+    // The lanes a job runs on: the started workers plus the caller.
+    int lanes() const { return lanes_; }
+    // Runs the job on every lane and returns when all have finished. On a
+    // stopped pool the caller runs every lane in turn.
+    void run(RasterJob job, void* context);
+    // Stops and joins the workers; harmless when already stopped.
+    void stop();
+
+private:
+    void worker_main(int worker);
+
+    int lanes_ = 1;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable done_cv_;
+    u64 generation_ = 0;
+    int done_ = 0;
+    bool stop_ = false;
+    bool stopped_ = false;
+    RasterJob job_ = nullptr;
+    void* context_ = nullptr;
+};
+
+// The process's pool, created on the first call with that lane count; later
+// calls return the same pool whatever lane count they pass.
+RasterPool* raster_pool_get(int lanes);
+void raster_pool_run(RasterPool* pool, RasterJob job, void* context);
