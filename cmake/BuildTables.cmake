@@ -1,42 +1,64 @@
 # Build tables: the per-build data tables that only the cartridge can give (the
-# game-data manifest and recipe today; the module-data tables later). They are
-# build inputs, never part of the repository: VORNAX_BUILD_TABLES names the
-# folder (its format is described in tests/data/romdata/build-tables/README.md).
+# game-data manifest and recipe, the module pointer words and the level
+# overlays' fix-up lists). They are build inputs, never part of the repository:
+# VORNAX_BUILD_TABLES names the folder (its format is described in
+# tests/data/romdata/build-tables/README.md).
 #
 # vornax_tablegen turns a folder into generated code under
 # ${CMAKE_BINARY_DIR}/generated/build-tables/<set>/, compiled into an object
 # library vornax_tables_<set>. A program links one such set as objects of its
 # own, so the set's definitions replace the "no tables" fallbacks of the core.
+# The set's module_symbols.h declares every home of module data by name;
+# generated/module_symbols.h is the program's own set's (empty without tables).
 #
 # - vornax: the set from VORNAX_BUILD_TABLES; without it, none, and the program
 #   refuses to start with a message that says so.
 # - vornax_synthetic and test_romdata: the synthetic set checked in under
 #   tests/data/romdata/build-tables, so the loader's tests run a real program
 #   built exactly like a release, from tables made for the tests.
+# - test_module_data: the synthetic module set under
+#   tests/data/module_data/build-tables, and vornax_pack_probe, which runs the
+#   layout checks of the same set built with misplaced pack symbols.
 
 set(VORNAX_BUILD_TABLES "" CACHE PATH
   "Folder of this build's data tables (romdata.manifest, romdata.recipe.tsv); empty builds a program that refuses to start")
 
-add_executable(vornax_tablegen tools/tablegen/tablegen.cpp hosting/romdata_format.cpp)
+add_executable(vornax_tablegen tools/tablegen/tablegen.cpp tools/tablegen/module_tables.cpp
+  tools/tablegen/module_emit.cpp hosting/romdata_format.cpp)
 target_include_directories(vornax_tablegen PRIVATE ${CMAKE_SOURCE_DIR})
 
-# vornax_build_tables(<set> <folder>): the object library vornax_tables_<set>.
+# vornax_build_tables(<set> <folder> [PADS SYMBOL=BYTES...]): the object library
+# vornax_tables_<set>.
 function(vornax_build_tables set folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PADS")
   get_filename_component(folder "${folder}" ABSOLUTE BASE_DIR "${CMAKE_SOURCE_DIR}")
   foreach(table romdata.manifest romdata.recipe.tsv)
     if(NOT EXISTS "${folder}/${table}")
       message(FATAL_ERROR "Build tables '${set}': ${folder}/${table} does not exist")
     endif()
   endforeach()
+  # The pointer words and fix-up lists are optional (none: no relinked word).
+  set(inputs "${folder}/romdata.manifest" "${folder}/romdata.recipe.tsv")
+  foreach(table pointers.tsv fixups.tsv)
+    if(EXISTS "${folder}/${table}")
+      list(APPEND inputs "${folder}/${table}")
+    endif()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${folder}")
+  set(pads)
+  foreach(pad IN LISTS arg_PADS)
+    list(APPEND pads --pad ${pad})
+  endforeach()
   set(out ${CMAKE_BINARY_DIR}/generated/build-tables/${set})
   file(MAKE_DIRECTORY ${out})
+  set(sources ${out}/romdata_build.cpp ${out}/module_data.cpp ${out}/module_homes.S)
   add_custom_command(
-    OUTPUT ${out}/romdata_build.cpp ${out}/romdata.manifest ${out}/romdata.recipe.tsv
-    COMMAND vornax_tablegen "${folder}" "${out}"
-    DEPENDS vornax_tablegen "${folder}/romdata.manifest" "${folder}/romdata.recipe.tsv"
+    OUTPUT ${sources} ${out}/module_symbols.h ${out}/romdata.manifest ${out}/romdata.recipe.tsv
+    COMMAND vornax_tablegen ${pads} "${folder}" "${out}"
+    DEPENDS vornax_tablegen ${inputs}
     COMMENT "Generating build tables '${set}' from ${folder}"
     VERBATIM)
-  add_library(vornax_tables_${set} OBJECT ${out}/romdata_build.cpp)
+  add_library(vornax_tables_${set} OBJECT ${sources})
   target_include_directories(vornax_tables_${set} PRIVATE ${CMAKE_SOURCE_DIR})
   # The generated unit embeds both tables with .incbin.
   set_source_files_properties(${out}/romdata_build.cpp PROPERTIES
@@ -46,7 +68,12 @@ endfunction()
 if(VORNAX_BUILD_TABLES)
   vornax_build_tables(release "${VORNAX_BUILD_TABLES}")
   target_link_libraries(vornax PRIVATE vornax_tables_release)
+  set(program_symbols "#include \"build-tables/release/module_symbols.h\"\n")
+else()
+  set(program_symbols "// Built without build tables: there is no module data to name.\n#include \"hosting/module_data.h\"\n")
 endif()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/module_symbols.h
+  CONTENT "// The homes of this program's module data by name (generated).\n#pragma once\n${program_symbols}")
 
 if(TARGET test_romdata)
   vornax_build_tables(synthetic tests/data/romdata/build-tables)
@@ -67,4 +94,25 @@ if(TARGET test_romdata)
     VORNAX_TABLEGEN="$<TARGET_FILE:vornax_tablegen>"
     VORNAX_SYNTHETIC_TABLES="${CMAKE_SOURCE_DIR}/tests/data/romdata/build-tables"
     VORNAX_HAS_BUILD_TABLES=${has_tables})
+endif()
+
+if(TARGET test_module_data)
+  vornax_build_tables(modules tests/data/module_data/build-tables)
+  target_link_libraries(test_module_data PRIVATE vornax_tables_modules)
+  # The generator's own rules (pack layout, target choice), tested directly.
+  target_sources(test_module_data PRIVATE tools/tablegen/module_tables.cpp)
+
+  # The same set with pack symbols misplaced on purpose: its layout checks must
+  # print exactly the lines the misplacements call for.
+  vornax_build_tables(modules_padded tests/data/module_data/build-tables PADS
+    data_ov009_02112bc4=4 data_ov046_02111268=-4)
+  add_executable(vornax_pack_probe tools/tablegen/pack_probe.cpp)
+  target_link_libraries(vornax_pack_probe PRIVATE vornax_tables_modules_padded
+    "$<LINK_GROUP:RESCAN,vornax_core,vornax_seams>")
+  set_target_properties(vornax_pack_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_dependencies(test_module_data vornax_pack_probe)
+  target_compile_definitions(test_module_data PRIVATE
+    VORNAX_PACK_PROBE="$<TARGET_FILE:vornax_pack_probe>"
+    VORNAX_TABLEGEN="$<TARGET_FILE:vornax_tablegen>"
+    VORNAX_MODULE_TABLES="${CMAKE_SOURCE_DIR}/tests/data/module_data/build-tables")
 endif()

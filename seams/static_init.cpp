@@ -6,8 +6,6 @@
 __attribute__((weak)) void model_seats_install() {}
 __attribute__((weak)) void collision_mesh_dispatch_install() {}
 __attribute__((weak)) void model_dispatch_tables_install() {}
-__attribute__((weak)) void main_module_relocate() {}
-__attribute__((weak)) void module_relink_generated() {}
 __attribute__((weak)) void game_static_init(int) {}
 __attribute__((weak)) void common_actor_static_init(int) {}
 // Without the game's heaps the boot cannot go on; say so, since start-up itself

@@ -11,6 +11,8 @@
 
 #include "hal/crash.h"
 #include "hosting/romdata.h"
+#include "hosting/level_overlay.h"
+#include "hosting/module_data.h"
 #include "hosting/romdata_build.h"
 #include "hosting/sha256.h"
 #include "platform/env.h"
@@ -18,20 +20,6 @@
 #include "tests/support/run_vornax.h"
 
 namespace {
-
-struct HandlerCall {
-    std::string handler;
-    const u8* part;
-    std::string digest;  // of the part's bytes as the handler saw them
-};
-std::vector<HandlerCall> g_calls;
-
-void record(const char* handler, const u8* part) {
-    const RomdataBuild& build = romdata_build();
-    for (u32 i = 0; i < build.part_count; ++i)
-        if (std::strcmp(build.parts[i].handler_name, handler) == 0)
-            g_calls.push_back({handler, part, sha256_hex(part, build.parts[i].size)});
-}
 
 const RomdataHostSym* host_sym(const char* name) {
     const RomdataBuild& build = romdata_build();
@@ -59,18 +47,35 @@ bool homes_hold_their_bytes(const u8* part) {
     return all;
 }
 
-}  // namespace
-
-// The synthetic build's module parts have no fills yet: these stand in for them
-// here and note what the applier handed them.
-void fill_ov000(const u8* part) { record("fill_ov000", part); }
-void fill_ov001(const u8* part) { record("fill_ov001", part); }
-void fill_ov002(const u8* part) { record("fill_ov002", part); }
-void load_image_ov008(const u8* part) { record("load_image_ov008", part); }
-void load_image_ov009(const u8* part) { record("load_image_ov009", part); }
-void fill_ov009(const u8* part) { record("fill_ov009", part); }
-
-namespace {
+// Every module row and level-overlay image of the build holds its part's bytes.
+bool module_parts_in_place(const SyntheticSet& set) {
+    bool all = true;
+    auto same = [&](const char* name, const u8* home, u64 size) {
+        for (const SynthSym& s : set.syms)
+            if (s.name == name) {
+                bool ok = s.size == size && std::memcmp(home, set.blob.data() + s.offset, size) == 0;
+                EXPECT_TRUE(ok) << name;
+                all = all && ok;
+                return;
+            }
+        ADD_FAILURE() << "no symbol " << name;
+        all = false;
+    };
+    ModuleDataSet modules = module_data();
+    EXPECT_EQ(modules.count, 4u);
+    for (u32 i = 0; i < modules.count; ++i)
+        for (u32 r = 0; r < modules.modules[i].row_count; ++r) {
+            const ModuleDataRow& row = modules.modules[i].rows[r];
+            same(row.name, row.home, row.size);
+        }
+    LevelOverlayImages images = level_overlay_images();
+    EXPECT_EQ(images.count, 2u);
+    for (u32 i = 0; i < images.count; ++i) {
+        std::string name = std::string("port_") + images.rows[i].name + "_image";
+        same(name.c_str(), images.rows[i].image, images.rows[i].image_size);
+    }
+    return all;
+}
 
 TEST(RomdataLoad, ProvesAppliesInBlobOrderAndRunsOnce) {
     const SyntheticSet& set = synthetic_set();
@@ -78,7 +83,6 @@ TEST(RomdataLoad, ProvesAppliesInBlobOrderAndRunsOnce) {
     root.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
     root.write("build/assets/romdata.manifest", set.manifest);
     ASSERT_TRUE(env_set("VORNAX_ASSET_ROOT", root.path().c_str()));
-    g_calls.clear();
 
     testing::internal::CaptureStderr();
     romdata_load();
@@ -86,17 +90,9 @@ TEST(RomdataLoad, ProvesAppliesInBlobOrderAndRunsOnce) {
     EXPECT_EQ(err, "[romdata] loaded " + std::to_string(set.blob.size()) + " bytes from " + root.path() +
                        "/build/assets/romdata.bin\n");
 
-    // One call per part but the last (fill_romdata, checked below), in blob
-    // order, each with its own part's bytes at the build's offsets.
-    const RomdataBuild& build = romdata_build();
-    ASSERT_EQ(g_calls.size(), build.part_count - 1);
-    for (std::size_t i = 0; i < g_calls.size(); ++i) {
-        EXPECT_EQ(g_calls[i].handler, build.parts[i].handler_name) << i;
-        EXPECT_EQ(g_calls[i].digest, set.parts[i].digest) << g_calls[i].handler;
-        if (i > 0) {
-            EXPECT_EQ(u64(g_calls[i].part - g_calls[i - 1].part), build.parts[i - 1].size) << i;
-        }
-    }
+    // Every part reached its handler at the build's offsets: the module rows and
+    // overlay images (checked here) and the host tables (below).
+    EXPECT_TRUE(module_parts_in_place(set));
     // The blob is gone; the host tables hold their bytes from the set's own copy.
     EXPECT_TRUE(homes_hold_their_bytes(romdata_part_of(set.blob)));
 
@@ -112,11 +108,13 @@ TEST(RomdataLoad, ProvesAppliesInBlobOrderAndRunsOnce) {
     EXPECT_NE(std::string(crash_notes()).find(note), std::string::npos) << crash_notes();
 
     // A second call does nothing at all.
-    g_calls.clear();
+    ModuleDataSet modules = module_data();
+    modules.modules[0].rows[0].home[0] ^= 0xFF;
     testing::internal::CaptureStderr();
     romdata_load();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_NE(modules.modules[0].rows[0].home[0], set.blob[set.syms[0].offset]);
+    modules.modules[0].rows[0].home[0] ^= 0xFF;
     env_unset("VORNAX_ASSET_ROOT");
 }
 

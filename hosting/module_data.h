@@ -1,0 +1,63 @@
+// The code modules' data in the console memory image (.qvstate).
+//
+// Every row of a module part of romdata.bin (ovNNN_syms, or ov002 for the common
+// module) has a home: a global of .qvstate with the row's size and cartridge byte
+// layout. A module's pack symbols lie in its module pack, each at the pack base
+// plus its cartridge distance, with zero fillers in the holes; gap symbols and the
+// common module's rows are globals of their own. The build generates, per module
+// (from the build tables, cmake/BuildTables.cmake):
+//   fill_ovNNN(part)  one copy per row from the part into the row's home;
+//   check_ovNNN()     one "PACK BROKEN" line per pack symbol whose distance from
+//                     the pack base differs from the cartridge's (modules whose
+//                     pack has two symbols or more);
+//   relink_ovNNN()    one 32-bit store of a host address per pointer word of the
+//                     module's rows that points into the module's own rows;
+// and relink_cross_module(), the words that point into another module's data.
+// The homes are declared by name for game code in the set's generated header
+// (generated/build-tables/<set>/module_symbols.h, or module_symbols.h for the
+// program's own set).
+#pragma once
+
+#include "hosting/types.h"
+
+// One row of a module part with its home.
+struct ModuleDataRow {
+    const char* name;  // as the manifest gives it
+    u8* home;
+    u32 part_offset;
+    u32 size;
+    u32 address;  // cartridge address
+    bool gap;     // a gap symbol (port_ovNNN_gap_hhhhhhhh)
+};
+
+// One code module of this build's tables.
+struct ModuleData {
+    int module;
+    const char* name;  // "ovNNN"
+    const char* part;  // "ovNNN_syms", or "ov002"
+    const ModuleDataRow* rows;  // in part order
+    u32 row_count;
+    void (*fill)(const u8* part);
+    void (*check)();   // null when the module has none
+    void (*relink)();  // null when the module has none
+    u8* pack_base;     // null when the module has no pack
+    u32 pack_size;     // from the pack base to the end of its last symbol
+};
+
+struct ModuleDataSet {
+    const ModuleData* modules;  // in module order
+    u32 count;
+};
+// The modules of this build's tables (none without them).
+ModuleDataSet module_data();
+
+// One comparison of a layout check: prints `message` (a format with one %d, the
+// measured distance) to standard error when `symbol` does not lie `expected`
+// bytes above `base`.
+void pack_check_distance(const void* symbol, const void* base, s32 expected, const char* message);
+
+// The common module's relink, run once by start-up.
+void relink_ov002();
+// The words of module data and level-overlay images that point into another
+// module's data, run once by start-up right after relink_ov002.
+void relink_cross_module();

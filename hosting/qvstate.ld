@@ -1,0 +1,17 @@
+/* The console memory image of the game's static data: one output section,
+   .qvstate, made of the named subsections .qvstate$<name> in the order of their
+   names, each at the next byte its own alignment allows. The generated module
+   data puts the main-memory block in .qvstate$mmm and every member of a module
+   pack in .qvstate$pkNNN_MMMM, so each pack keeps its cartridge distances.
+   Added to the default script of every program (INSERT), after .data so that a
+   zero-only image takes no room in the file. */
+SECTIONS
+{
+  .qvstate (NOLOAD) : ALIGN(4096)
+  {
+    vornax_qvstate_begin = .;
+    KEEP(*(SORT_BY_NAME(.qvstate$*)))
+    vornax_qvstate_end = .;
+  }
+}
+INSERT AFTER .data;

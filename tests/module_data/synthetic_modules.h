@@ -1,0 +1,50 @@
+// The synthetic module-data set: a made-up cartridge whose code modules show
+// the telling cases of the module packs, fills, relinks and layout checks, and
+// all 51 level overlays at their real image sizes with as many made-up fix-up
+// pairs as the real lists have. The checked-in build tables under
+// tests/data/module_data/build-tables are this set's tables; test_module_data is
+// built from them.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hosting/types.h"
+
+struct ModRow {
+    std::string part;
+    std::string name;
+    u64 size;
+    std::string source;
+    u64 source_offset;
+};
+
+struct ModPointer {
+    int module;
+    u32 address;
+    u32 value;
+    int target;
+};
+
+struct ModFixup {
+    int module;
+    u32 field;
+    u32 target;
+};
+
+struct ModuleSet {
+    std::vector<ModRow> layout;  // blob order
+    std::map<std::string, std::vector<u8>> sources;
+    std::vector<u8> blob;
+    std::map<std::string, u64> part_offset;
+    std::map<std::string, u64> sym_offset;  // blob offset of every symbol
+    std::vector<ModPointer> pointers;
+    std::vector<ModFixup> fixups;
+    std::string manifest, recipe, pointers_text, fixups_text;
+};
+
+const ModuleSet& module_set();
+
+// The blob bytes of one symbol.
+std::vector<u8> module_set_bytes(const std::string& symbol);

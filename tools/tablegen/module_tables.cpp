@@ -1,0 +1,427 @@
+// Reading the module-data tables and working out packs, relink entries and
+// fix-up lists (see module_tables.h).
+#include "tools/tablegen/module_tables.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+namespace {
+
+std::string three_digits(int n) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%03d", n);
+    return b;
+}
+
+std::string hex8(u32 v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%08x", v);
+    return b;
+}
+
+bool parse_hex8(std::string_view t, u32& v) {
+    if (t.size() != 8) return false;
+    v = 0;
+    for (char c : t) {
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (d < 0) return false;
+        v = v << 4 | u32(d);
+    }
+    return true;
+}
+
+bool parse_decimal(std::string_view t, u64& v) {
+    if (t.empty() || t.size() > 19 || (t.size() > 1 && t[0] == '0')) return false;
+    v = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + u64(c - '0');
+    }
+    return true;
+}
+
+// "ovNNN" -> NNN.
+bool parse_module(std::string_view t, int& n) {
+    if (t.size() != 5 || t.substr(0, 2) != "ov") return false;
+    n = 0;
+    for (char c : t.substr(2)) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    return true;
+}
+
+// The cartridge address a row's name carries: data_ovNNN_hhhhhhhh or
+// port_ovNNN_gap_hhhhhhhh. Returns false for any other name.
+bool name_address(const std::string& name, int& module, u32& address, bool& gap) {
+    std::string_view n = name;
+    if (n.size() == 19 && n.substr(0, 5) == "data_" && n[10] == '_' && parse_module(n.substr(5, 5), module) &&
+        parse_hex8(n.substr(11), address)) {
+        gap = false;
+        return true;
+    }
+    if (n.size() == 23 && n.substr(0, 5) == "port_" && n.substr(10, 5) == "_gap_" &&
+        parse_module(n.substr(5, 5), module) && parse_hex8(n.substr(15), address)) {
+        gap = true;
+        return true;
+    }
+    return false;
+}
+
+bool is_gap_name(const std::string& name) {
+    int m;
+    u32 a;
+    bool gap = false;
+    return name_address(name, m, a, gap) && gap;
+}
+
+// A table's lines without their line ends; LF alone reads like CR LF.
+bool table_lines(std::string_view text, const char* file, std::vector<std::string_view>& lines, std::string& error) {
+    lines.clear();
+    if (text.empty()) {
+        error = std::string(file) + ": empty";
+        return false;
+    }
+    if (text.back() != '\n') {
+        error = std::string(file) + ": the last line has no line end";
+        return false;
+    }
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t lf = text.find('\n', at);
+        std::string_view line = text.substr(at, lf - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        at = lf + 1;
+    }
+    return true;
+}
+
+std::vector<std::string_view> tabs(std::string_view line) {
+    std::vector<std::string_view> f;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t t = line.find('\t', at);
+        f.push_back(line.substr(at, t == std::string_view::npos ? std::string_view::npos : t - at));
+        if (t == std::string_view::npos) return f;
+        at = t + 1;
+    }
+}
+
+std::string at_line(const char* file, std::size_t i) { return std::string(file) + " line " + std::to_string(i + 1) + ": "; }
+
+struct PointerWord {
+    int module;
+    u32 address;
+    u32 value;
+    int target;
+};
+
+bool read_pointers(std::string_view text, std::vector<PointerWord>& out, std::string& error) {
+    if (text.empty()) return true;
+    std::vector<std::string_view> lines;
+    if (!table_lines(text, kPointersName, lines, error)) return false;
+    if (lines[0] != kPointersHeader) {
+        error = at_line(kPointersName, 0) + "not a \"" + kPointersHeader + "\" header";
+        return false;
+    }
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string_view> f = tabs(lines[i]);
+        PointerWord w{};
+        if (f.size() != 4 || !parse_module(f[0], w.module) || !parse_hex8(f[1], w.address) ||
+            !parse_hex8(f[2], w.value) || !parse_module(f[3], w.target)) {
+            error = at_line(kPointersName, i) + "not a pointer row (module, word address, value, target module)";
+            return false;
+        }
+        if (w.address % 4 != 0) {
+            error = at_line(kPointersName, i) + "word address " + hex8(w.address) + " is not a multiple of 4";
+            return false;
+        }
+        if (!out.empty() && (w.module < out.back().module ||
+                             (w.module == out.back().module && w.address <= out.back().address))) {
+            error = at_line(kPointersName, i) + "rows must ascend by module, then by word address, each word once";
+            return false;
+        }
+        out.push_back(w);
+    }
+    return true;
+}
+
+struct FixupRow {
+    int module;
+    u64 field;
+    u64 target;
+};
+
+bool read_fixups(std::string_view text, std::vector<FixupRow>& out, std::string& error) {
+    if (text.empty()) return true;
+    std::vector<std::string_view> lines;
+    if (!table_lines(text, kFixupsName, lines, error)) return false;
+    if (lines[0] != kFixupsHeader) {
+        error = at_line(kFixupsName, 0) + "not a \"" + kFixupsHeader + "\" header";
+        return false;
+    }
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string_view> f = tabs(lines[i]);
+        FixupRow r{};
+        if (f.size() != 3 || !parse_module(f[0], r.module) || !parse_decimal(f[1], r.field) ||
+            !parse_decimal(f[2], r.target)) {
+            error = at_line(kFixupsName, i) + "not a fix-up row (overlay, field offset, target offset)";
+            return false;
+        }
+        if (!out.empty() && (r.module < out.back().module ||
+                             (r.module == out.back().module && r.field <= out.back().field))) {
+            error = at_line(kFixupsName, i) + "rows must ascend by overlay, then by field offset, each field once";
+            return false;
+        }
+        out.push_back(r);
+    }
+    return true;
+}
+
+// Every row of `rows` whose range holds all four bytes of the word at `address`.
+std::vector<int> covering_rows(const std::vector<ModuleRow>& rows, u32 address) {
+    std::vector<int> found;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].address <= address && u64(address) + 4 <= u64(rows[i].address) + rows[i].size)
+            found.push_back(int(i));
+    return found;
+}
+
+}  // namespace
+
+std::string module_home_ident(const std::string& name) { return name[0] == '_' ? "port" + name : name; }
+
+std::string module_home_symbol(const std::string& name) {
+    if (name.compare(0, 3, "_ZN") == 0) return name;
+    return module_home_ident(name);
+}
+
+const CodeModule* ModuleTables::module(int number) const {
+    for (const CodeModule& m : modules)
+        if (m.number == number) return &m;
+    return nullptr;
+}
+CodeModule* ModuleTables::module(int number) {
+    return const_cast<CodeModule*>(static_cast<const ModuleTables*>(this)->module(number));
+}
+
+void lay_out_pack(const std::vector<ModuleRow>& rows, std::vector<PackMember>& pack, std::vector<std::string>& warnings) {
+    pack.clear();
+    std::vector<int> order;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!rows[i].gap) order.push_back(int(i));
+    if (order.empty()) return;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return rows[a].source_offset < rows[b].source_offset; });
+    u64 end = rows[order[0]].source_offset;
+    int previous = -1;
+    for (int r : order) {
+        const ModuleRow& row = rows[r];
+        if (row.source_offset < end)
+            warnings.push_back(row.name + " overlaps " + rows[previous].name +
+                               " on the cartridge; it follows it in the pack, and the layout check reports it");
+        else if (row.source_offset > end)
+            pack.push_back({-1, row.source_offset - end});
+        pack.push_back({r, row.size});
+        end = std::max(end, row.source_offset) + row.size;
+        previous = r;
+    }
+}
+
+int choose_target(const std::vector<ModuleRow>& rows, u32 value) {
+    int begins = -1, gap = -1, named = -1;
+    auto reach = [&](int r) { return u64(rows[r].address) + rows[r].size; };
+    auto better = [&](int current, int r) { return current < 0 || reach(r) > reach(current); };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ModuleRow& row = rows[i];
+        if (value < row.address || u64(value) >= u64(row.address) + row.size) continue;
+        int r = int(i);
+        if (row.gap) {
+            if (better(gap, r)) gap = r;
+        } else {
+            if (row.address == value && better(begins, r)) begins = r;
+            if (better(named, r)) named = r;
+        }
+    }
+    return begins >= 0 ? begins : gap >= 0 ? gap : named;
+}
+
+bool module_tables_build(const RomdataManifest& manifest, const RomdataRecipe& recipe, std::string_view pointers,
+                         std::string_view fixups, ModuleTables& out, std::string& error) {
+    out = ModuleTables{};
+    std::set<std::string> idents;
+
+    for (std::size_t p = 0; p < manifest.parts.size(); ++p) {
+        const RomdataPart& part = manifest.parts[p];
+        RomdataPartName kind = romdata_part_name(part.name);
+        std::size_t first = manifest.first_sym[p];
+        std::size_t last = p + 1 < manifest.parts.size() ? manifest.first_sym[p + 1] : manifest.syms.size();
+        if (kind.kind == RomdataPartKind::OverlayImage) {
+            const LevelOverlayShape* shape = level_overlay_shape(kind.module);
+            if (!shape) {
+                error = "part " + std::string(part.name) + " is an image part, but ov" + three_digits(kind.module) +
+                        " is not a level overlay";
+                return false;
+            }
+            if (part.size > shape->range_size()) {
+                error = "part " + std::string(part.name) + " holds " + std::to_string(part.size) +
+                        " bytes, more than the overlay's console range of " + std::to_string(shape->range_size());
+                return false;
+            }
+            out.images.push_back({kind.module, "ov" + three_digits(kind.module), part.size, shape, {}});
+            continue;
+        }
+        if (kind.kind != RomdataPartKind::ModuleSyms && kind.kind != RomdataPartKind::CommonModule) continue;
+
+        CodeModule m;
+        m.number = kind.module;
+        m.tag = "ov" + three_digits(kind.module);
+        m.part = part.name;
+        m.common = kind.kind == RomdataPartKind::CommonModule;
+        if (level_overlay_shape(m.number)) {
+            m.has_address = true;
+            m.load = kLevelOverlayBase;
+        }
+        for (std::size_t i = first; i < last; ++i) {
+            const RomdataSym& s = manifest.syms[i];
+            ModuleRow row;
+            row.name = s.name;
+            row.ident = module_home_ident(row.name);
+            row.symbol = module_home_symbol(row.name);
+            row.part_offset = s.offset - part.offset;
+            row.size = s.size;
+            row.source_offset = recipe.rows[i].source_offset;
+            row.gap = is_gap_name(row.name);
+            if (!idents.insert(row.ident).second) {
+                error = "symbol " + row.name + " has the host name " + row.ident + ", which another symbol has too";
+                return false;
+            }
+            int named_module = -1;
+            u32 named = 0;
+            bool gap = false;
+            if (name_address(row.name, named_module, named, gap)) {
+                if (named_module != m.number) {
+                    error = "symbol " + row.name + " of part " + m.part + " is named for another module";
+                    return false;
+                }
+                if (named < row.source_offset) {
+                    error = "symbol " + row.name + " names an address below its module's start";
+                    return false;
+                }
+                u32 load = named - u32(row.source_offset);
+                if (!m.has_address) {
+                    m.has_address = true;
+                    m.load = load;
+                } else if (load != m.load) {
+                    error = "symbol " + row.name + " at source offset " + std::to_string(row.source_offset) +
+                            " puts module " + m.tag + " at 0x" + hex8(load) + ", other rows at 0x" + hex8(m.load);
+                    return false;
+                }
+            }
+            m.rows.push_back(std::move(row));
+        }
+        for (ModuleRow& row : m.rows) {
+            if (!m.has_address) break;
+            if (u64(m.load) + row.source_offset + row.size > 0x100000000ull) {
+                error = "symbol " + row.name + " of module " + m.tag + " lies past the end of the address space";
+                return false;
+            }
+            row.address = m.load + u32(row.source_offset);
+        }
+        std::vector<std::string> pack_warnings;
+        if (!m.common) lay_out_pack(m.rows, m.pack, pack_warnings);
+        for (const std::string& w : pack_warnings) out.warnings.push_back("module " + m.tag + ": pack symbol " + w);
+        int symbols = 0;
+        for (const PackMember& pm : m.pack) symbols += pm.row >= 0;
+        m.has_check = symbols >= 2;
+        out.modules.push_back(std::move(m));
+    }
+    std::sort(out.modules.begin(), out.modules.end(), [](auto& a, auto& b) { return a.number < b.number; });
+    auto image_of = [&](int module) -> LevelImage* {
+        for (LevelImage& li : out.images)
+            if (li.module == module) return &li;
+        return nullptr;
+    };
+
+    // The fix-up lists.
+    std::vector<FixupRow> pairs;
+    if (!read_fixups(fixups, pairs, error)) return false;
+    for (const FixupRow& r : pairs) {
+        LevelImage* li = image_of(r.module);
+        std::string where = std::string(kFixupsName) + ": ov" + three_digits(r.module) + " pair (" +
+                            std::to_string(r.field) + ", " + std::to_string(r.target) + "): ";
+        if (!li) {
+            error = where + "the manifest has no image part for this overlay";
+            return false;
+        }
+        if (r.field % 4 != 0 || r.field + 4 > li->image_size) {
+            error = where + "the field is not a word inside the image";
+            return false;
+        }
+        if (r.target >= li->shape->range_size()) {
+            error = where + "the target lies outside the overlay's range";
+            return false;
+        }
+        li->pairs.push_back({u32(r.field), u32(r.target)});
+    }
+
+    // The pointer words: a module's own relink, or the cross-module relink.
+    std::vector<PointerWord> words;
+    if (!read_pointers(pointers, words, error)) return false;
+    for (const PointerWord& w : words) {
+        std::string where = std::string(kPointersName) + ": ov" + three_digits(w.module) + " word " + hex8(w.address) +
+                            ": ";
+        CodeModule* m = out.module(w.module);
+        LevelImage* li = image_of(w.module);
+        const CodeModule* t = out.module(w.target);
+        if (!m && !li) {
+            error = where + "the manifest has no part of this module";
+            return false;
+        }
+        if (!t) {
+            error = where + "the manifest has no part of the target module ov" + three_digits(w.target);
+            return false;
+        }
+        if ((m && !m->has_address) || !t->has_address) {
+            error = where + "the load address of ov" + three_digits(m && !m->has_address ? w.module : w.target) +
+                    " is unknown: none of its rows is named after its address";
+            return false;
+        }
+        int target = choose_target(t->rows, w.value);
+        if (target < 0) continue;  // code, data no row covers, or another module's data
+        RelinkEntry e;
+        e.dest_module = w.module;
+        e.target_module = w.target;
+        e.target_row = target;
+        e.addend = w.value - t->rows[target].address;
+        std::vector<RelinkEntry>& into = w.target == w.module ? m->relink : out.cross;
+        if (m)
+            for (int r : covering_rows(m->rows, w.address)) {
+                e.dest_row = r;
+                e.offset = w.address - m->rows[r].address;
+                into.push_back(e);
+            }
+        // A word of a level overlay's image that points into another module.
+        if (li && w.target != w.module && w.address >= kLevelOverlayBase &&
+            u64(w.address - kLevelOverlayBase) + 4 <= li->image_size) {
+            u64 field = w.address - kLevelOverlayBase;
+            for (const OverlayFixupPair& p : li->pairs)
+                if (p.field + 4 > field && field + 4 > p.field) {
+                    error = where + "the overlay's fix-up list already rewrites this word of its image";
+                    return false;
+                }
+            e.dest_row = -1;
+            e.offset = field;
+            out.cross.push_back(e);
+        }
+    }
+    for (CodeModule& m : out.modules) {
+        std::stable_sort(m.relink.begin(), m.relink.end(), [](auto& a, auto& b) {
+            return a.dest_row != b.dest_row ? a.dest_row < b.dest_row : a.offset < b.offset;
+        });
+        m.has_relink = m.has_check || m.common || !m.relink.empty();
+    }
+    return true;
+}

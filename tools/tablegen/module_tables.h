@@ -1,0 +1,113 @@
+// The module-data side of the build tables: every code module's rows with their
+// cartridge addresses and homes, the module packs, the pointer words that the
+// relinks rewrite and the level overlays with their fix-up lists. Read from the
+// manifest, the recipe and the two optional tables pointers.tsv and fixups.tsv
+// (format in tests/data/romdata/build-tables/README.md); everything that does not
+// hold stops the build with the reason.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hosting/level_overlay.h"
+#include "hosting/romdata_format.h"
+
+inline constexpr const char* kPointersName = "pointers.tsv";
+inline constexpr const char* kFixupsName = "fixups.tsv";
+inline constexpr const char* kPointersHeader = "# module-pointers v1";
+inline constexpr const char* kFixupsHeader = "# overlay-fixups v1";
+
+struct ModuleRow {
+    std::string name;    // as the manifest gives it (messages keep it)
+    std::string ident;   // the C++ name of its home
+    std::string symbol;  // the home's assembler symbol
+    u64 part_offset = 0;
+    u64 size = 0;
+    u64 source_offset = 0;
+    u32 address = 0;  // cartridge address, when the module's load address is known
+    bool gap = false;
+};
+
+// One member of a module pack: a pack symbol or a filler.
+struct PackMember {
+    int row = -1;  // index into the module's rows; -1 for a filler
+    u64 size = 0;
+};
+
+// One 32-bit store of a relink. A destination row of -1 is the word of a level
+// overlay's image buffer at `offset`.
+struct RelinkEntry {
+    int dest_module = 0;
+    int dest_row = 0;
+    u64 offset = 0;
+    int target_module = 0;
+    int target_row = 0;
+    u64 addend = 0;
+};
+
+struct CodeModule {
+    int number = 0;
+    std::string tag;   // "ov009"
+    std::string part;  // "ov009_syms", or "ov002"
+    bool common = false;
+    bool has_address = false;
+    u32 load = 0;
+    std::vector<ModuleRow> rows;  // part order
+    std::vector<PackMember> pack;  // base first; empty: no pack
+    bool has_check = false;
+    bool has_relink = false;
+    std::vector<RelinkEntry> relink;  // destination row order, then offset
+};
+
+struct LevelImage {
+    int module = 0;
+    std::string tag;
+    u64 image_size = 0;
+    const LevelOverlayShape* shape = nullptr;
+    std::vector<OverlayFixupPair> pairs;
+};
+
+struct ModuleTables {
+    std::vector<CodeModule> modules;  // ascending module number
+    std::vector<LevelImage> images;   // ascending module number
+    std::vector<RelinkEntry> cross;   // the cross-module relink
+    std::vector<std::string> warnings;  // tables the build can use, but not as the cartridge has them
+    const CodeModule* module(int number) const;
+    CodeModule* module(int number);
+};
+
+// The C++ name and the assembler symbol of a row's home. Names the compiler uses
+// itself (_ZTV, _ZTI, _ZTS and every other special name) get host names
+// ("port" + name); a mangled qualified name (_ZN...E) keeps its symbol, which is
+// the name the compiler gives that object, and is declared under its host name.
+std::string module_home_ident(const std::string& name);
+std::string module_home_symbol(const std::string& name);
+
+// Lays out one module pack from its rows: gap symbols dropped, the rest in
+// ascending source offset, a filler for every hole. Empty when no row remains.
+// Pack symbols never overlap on the cartridge; one that does follows the symbol
+// before it (its distance is then wrong, which its layout check reports) and is
+// named in `warnings`.
+void lay_out_pack(const std::vector<ModuleRow>& rows, std::vector<PackMember>& pack, std::vector<std::string>& warnings);
+
+// The row a pointer to `value` goes to: the named row that begins exactly there;
+// else, of the gap symbols that cover it, the one that reaches furthest past it;
+// else, of the named rows that cover it, the one that reaches furthest. Ties go to
+// the earlier row. -1 when no row covers it.
+int choose_target(const std::vector<ModuleRow>& rows, u32 value);
+
+// Builds every module, pack, relink entry and fix-up list.
+bool module_tables_build(const RomdataManifest& manifest, const RomdataRecipe& recipe, std::string_view pointers,
+                         std::string_view fixups, ModuleTables& out, std::string& error);
+
+// Extra bytes before pack symbols, for a deliberately misplaced layout (the tests
+// of the layout checks): a positive count adds zero bytes before the symbol, a
+// negative one takes them from the filler before it.
+using PackPads = std::map<std::string, long long>;
+
+// The generated sources: the home declarations, the homes themselves (assembler)
+// and the fills, relinks, layout checks, level-overlay code and tables.
+bool module_tables_emit(const ModuleTables& tables, const PackPads& pads, const std::string& folder,
+                        std::string& header, std::string& homes, std::string& code, std::string& error);
