@@ -59,6 +59,12 @@ TEST(LayoutChecks, DistanceComparison) {
         pack_check_distance(pack + c.symbol, pack + c.base, c.expected, message.c_str());
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.output) << c.symbol << " " << c.base;
     }
+    // The generated form of one comparison, with the symbol 4 bytes higher.
+    testing::internal::CaptureStderr();
+    pack_check_distance(data_ov009_02112bc4 + 4, data_ov009_021122ec, 2264,
+                        "  [ov009] PACK BROKEN: data_ov009_02112bc4 at +%d, ROM says +2264\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "  [ov009] PACK BROKEN: data_ov009_02112bc4 at +2268, ROM says +2264\n");
 }
 
 // The same tables built with 4 bytes added before data_ov009_02112bc4 and the
