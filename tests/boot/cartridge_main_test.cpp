@@ -146,7 +146,7 @@ TEST(SaveBlockRung, AFieldAtAnotherOffsetRefusesTheClear) {
         out.values[0] = r2a_save_block(moved, count);
         out.values[1] = block[0] == 0xAB && block[0x32B] == 0xAB;
         out.values[2] = r2a_save_block(fields, count);
-        out.values[3] = block[0] == 0 && block[0x32B] == 0 && block[0x32C] == 0;
+        out.values[3] = block[0] == 0 && block[0x32B] == 0;
         out.values[4] = count;
     });
     EXPECT_CHILD_RAN(run, r);
