@@ -28,6 +28,7 @@
 #include "host/cartridge_main.h"
 #include "host/env_switch.h"
 #include "host/frame_loop.h"
+#include "host/frame_loop_empty.h"
 #include "host/frame_pump.h"
 #include "host/playlog.h"
 #include "host/settings.h"
@@ -166,6 +167,20 @@ int dump_level_names() {
     }
     std::fflush(stdout);
     return 0;
+}
+
+// Step 18: the host frame pump becomes the console idle wait's turn.
+void install_frame_pump() {
+    if (switch_present("VORNAX_R3D_NO_PUMP_INSTALL")) {
+        std::fprintf(stderr,
+                     "[r3d] VORNAX_R3D_NO_PUMP_INSTALL=1: the host frame pump is NOT installed; step 1b of the ROM's "
+                     "wait runs nothing (rung D1's program, on rung D2's binary)\n");
+        return;
+    }
+    thread_set_frame_pump([](u32) { return frame_idle_turn(); });
+    std::fprintf(stderr,
+                 "[r3d] the host frame pump is installed; step 1b of the ROM's wait (hal/boot2_thread) runs the "
+                 "frame's own duties from now on\n");
 }
 
 // Step 21: seats, static initialisers and relinks of the main program's game
@@ -359,19 +374,19 @@ int vornax_main() {
     func_02019780();
     cshim_Memory_CreateRootHeap();
     perf_trace_milestone("rom pre-main + root heap");
-    if (!Memory::root_heap()) return 2;
-
-    // Step 18: the host frame pump becomes the console idle wait's turn.
-    if (switch_present("VORNAX_R3D_NO_PUMP_INSTALL")) {
-        std::fprintf(stderr,
-                     "[r3d] VORNAX_R3D_NO_PUMP_INSTALL=1: the host frame pump is NOT installed; step 1b of the ROM's "
-                     "wait runs nothing (rung D1's program, on rung D2's binary)\n");
-    } else {
-        thread_set_frame_pump([](u32) { return frame_idle_turn(); });
-        std::fprintf(stderr,
-                     "[r3d] the host frame pump is installed; step 1b of the ROM's wait (hal/boot2_thread) runs the "
-                     "frame's own duties from now on\n");
+    if (!Memory::root_heap()) {
+        // With no game to boot, a headless run with a frame budget
+        // (VORNAX_SCENE_FRAMES) still runs the frame loop, its pacing and its
+        // exit reports over an empty world.
+        if (switch_present("VORNAX_SCENE_FRAMES") && scene_index_from_env() < 0) {
+            install_frame_pump();
+            return frame_loop_run_empty(switch_number("VORNAX_SCENE_FRAMES"));
+        }
+        return 2;
     }
+
+    install_frame_pump();  // step 18
+
 
     // Step 19: the cartridge's own main rung, or the head of the game's main.
     if (rom_main_enabled())
