@@ -3,11 +3,11 @@
    names, each at the next byte its own alignment allows. The generated module
    data puts the main-memory block in .qvstate$mmm and every member of a module
    pack in .qvstate$pkNNN_MMMM, so each pack keeps its cartridge distances.
-   Added to the default script of every program (INSERT), after .data so that a
-   zero-only image takes no room in the file. */
+   Added to the default script of every program (INSERT), after .data; made
+   only of zero-filled (nobits) subsections, it takes no room in the file. */
 SECTIONS
 {
-  .qvstate (NOLOAD) : ALIGN(4096)
+  .qvstate : ALIGN(4096)
   {
     vornax_qvstate_begin = .;
     KEEP(*(SORT_BY_NAME(.qvstate$*)))
