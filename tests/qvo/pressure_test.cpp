@@ -131,11 +131,14 @@ TEST(ProgramReservation, MainMemoryPartlyTakenLetsStartUpGoOn) {
     VornaxRun run = run_with(dir, {{"VORNAX_IO_PRESSURE_AT", "tls"},
                                    {"VORNAX_IO_PRESSURE_BASE", "2100000"},
                                    {"VORNAX_IO_PRESSURE_BYTES", "100000"}});
-    EXPECT_NE(run.err.find("[io] main RAM 02000000 NOT mapped\n"
-                           "[io] fixed ranges: stage 1, 8 attempt(s), lost 01\n"
-                           "[io] could not reserve the fixed QV ranges"),
-              std::string::npos)
-        << run.err;
+    // The second processor's power-on inside io_init prints its own lines
+    // between the two.
+    const std::size_t not_mapped = run.err.find("[io] main RAM 02000000 NOT mapped\n");
+    const std::size_t summary = run.err.find("[io] fixed ranges: stage 1, 8 attempt(s), lost 01\n"
+                                             "[io] could not reserve the fixed QV ranges");
+    ASSERT_NE(not_mapped, std::string::npos) << run.err;
+    ASSERT_NE(summary, std::string::npos) << run.err;
+    EXPECT_LT(not_mapped, summary);
     EXPECT_NE(run.err.find("[io]   in 02000000: 02100000..02200000 committed -> private memory"), std::string::npos);
     EXPECT_NE(run.err.find("[io]   main memory recovered in pieces: 3072 KB of 4096 KB\n"), std::string::npos);
     EXPECT_EQ(run.err.find("io_init failed"), std::string::npos);

@@ -110,7 +110,9 @@ TEST(Reservation, MainMemoryPartlyTakenIsRecoveredInAlignedPieces) {
         io_reserve_fixed_ranges(1);
         StderrCapture err;
         c.expect(io_init(), "io_init succeeds without main memory");
-        c.eq(err.text(), std::string("[io] main RAM 02000000 NOT mapped\n"), "the NOT mapped line");
+        // The second processor's power-on inside io_init may add its own lines.
+        c.expect(err.text().rfind("[io] main RAM 02000000 NOT mapped\n", 0) == 0, "the NOT mapped line first");
+        c.expect(err.text().find("[io]", 1) == std::string::npos, "no other [io] line");
         c.eq_hex(io_lost_mask(), 0x01, "lost");
         c.eq(io_ready_stage(), 1, "stage");
         c.eq(io_attempt_count(), 8u, "attempts");
