@@ -84,6 +84,10 @@ if(TARGET test_romdata)
 
   target_link_libraries(test_romdata PRIVATE vornax_tables_synthetic)
   add_dependencies(test_romdata vornax_synthetic)
+  # The boot tests start the program built from the synthetic set too.
+  if(TARGET test_boot)
+    add_dependencies(test_boot vornax_synthetic)
+  endif()
   if(VORNAX_BUILD_TABLES)
     set(has_tables 1)
   else()
