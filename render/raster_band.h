@@ -61,6 +61,9 @@ void raster_band_nearest(int band);
 void raster_band_bilinear(int band);
 void raster_band_trilinear(int band);
 
+// Draws with the four-lane SSE2 code even where AVX2 is available (tests).
+void raster_band_use_sse2_only(bool on);
+
 // Reference renderers: rows first, first + step, ... up to 767, walking the
 // whole triangle list for the current pass kinds, on the calling thread.
 void raster_rows_nearest(int row_start, int row_step);

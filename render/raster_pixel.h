@@ -15,6 +15,12 @@ struct TriSetup {
     float x0, y0, x1, y1, x2, y2;
     float dx01, dy01, dx12, dy12, dx20, dy20;
     double inv_dy[3];  // 1 / dy of edges 01, 12, 20; 0 for a horizontal edge
+    double slack[3];   // columns by which rounding can move an edge's crossing
+    bool one_side;     // only the orientation of the area's sign can hold pixels
+    // For that orientation, per edge: the crossing's offset (x - 0.5 plus or
+    // minus the slack) and whether the edge bounds the columns from above.
+    double side_offset[3];
+    bool side_upper[3];
     float A;           // twice the signed area
     float z[3];
     float s[3], t[3];    // texture coordinates
@@ -83,8 +89,9 @@ bool raster_tri_setup(const RasterContext& c, int i, int row_lo, int row_hi, Tri
 
 // Narrows [lo, hi] to the columns whose pixel centres lie on the inner side of
 // all three edges for one orientation (sign +1: every edge value >= 0, -1: <= 0);
-// false when none is left. r holds the row values of edges 01, 12, 20. Exact:
-// the columns kept are those the pixel test accepts.
+// false when none is left. r holds the row values of edges 01, 12, 20. The
+// crossings are found in double precision and widened by a bound of the
+// rounding in the pixel test, so no column the pixel test accepts is dropped.
 bool raster_span_limits(const TriSetup& t, const float r[3], int sign, int& lo, int& hi);
 
 // The samplers of one texture filter, fast or reference.

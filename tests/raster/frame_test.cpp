@@ -189,16 +189,34 @@ void rows_reference(int filter) {
     else raster_rows_nearest(0, 1);
 }
 
+// Draws the prepared frame with the reference rows and with the bands from
+// the same starting buffers; answers the first difference ("" when none).
+std::string banded_against_reference(std::vector<u32>& picture, int filter) {
+    RasterContext& c = raster_context();
+    const Snapshot before = Snapshot::take(picture.data());
+    c.first_kind = 0;
+    c.last_kind = 1;
+    rows_reference(filter);
+    const Snapshot reference = Snapshot::take(picture.data());
+    before.restore(picture.data());
+    raster_draw_bands(0, 1);
+    return first_difference(reference, Snapshot::take(picture.data()));
+}
+
 TEST_F(RasterFrame, BandedPassEqualsTheReferenceRows) {
     struct Case {
         int filter, scale, threads;
         u64 seed;
+        bool sse2_only;
     } cases[] = {
-        {0, 2, 4, 1}, {0, 4, 4, 2}, {1, 2, 4, 3}, {1, 3, 2, 4}, {2, 2, 4, 5}, {2, 4, 3, 6}, {0, 1, 1, 7}, {1, 2, 1, 8},
+        {0, 2, 4, 1, false}, {0, 4, 4, 2, false}, {1, 2, 4, 3, false}, {1, 3, 2, 4, false}, {2, 2, 4, 5, false},
+        {2, 4, 3, 6, false}, {0, 1, 1, 7, false}, {1, 2, 1, 8, false}, {0, 3, 4, 9, true},  {1, 2, 2, 10, true},
+        {2, 2, 1, 11, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "filter " << k.filter << " scale " << k.scale << " threads " << k.threads
-                                        << " seed " << k.seed);
+                                        << " seed " << k.seed << (k.sse2_only ? " sse2" : ""));
+        raster_band_use_sse2_only(k.sse2_only);
         render_set_scale_and_aspect(0.0, k.scale);
         raster_set_texture_filter(k.filter);
         raster_override_threads(k.threads);
@@ -214,18 +232,42 @@ TEST_F(RasterFrame, BandedPassEqualsTheReferenceRows) {
             ASSERT_EQ(raster_frame_stats().band_count, 48);
         }
         const Snapshot before = Snapshot::take(picture.data());
-
-        c.first_kind = 0;
-        c.last_kind = 1;
-        rows_reference(k.filter);
-        const Snapshot reference = Snapshot::take(picture.data());
-        before.restore(picture.data());
-        raster_draw_bands(0, 1);
-        const Snapshot banded = Snapshot::take(picture.data());
-        EXPECT_EQ(first_difference(reference, banded), "");
-        // The frame drew something of every sort.
-        EXPECT_NE(first_difference(before, banded), "");
+        EXPECT_EQ(banded_against_reference(picture, k.filter), "");
+        EXPECT_NE(first_difference(before, Snapshot::take(picture.data())), "");  // it drew
+        raster_band_use_sse2_only(false);
     }
+}
+
+// Every texel channel value and many vertex colours through the several-lane
+// shading against the one-pixel rule.
+TEST_F(RasterFrame, EveryChannelValueShadesLikeTheReference) {
+    Texture tex(256, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 256; ++x)
+            tex(x, y) = 0xFF000000u | static_cast<u32>(x) << 16 | static_cast<u32>(255 - x) << 8 |
+                        static_cast<u32>((x * 7 + y * 64) & 0xFF);
+    raster_scene::Random rng(99);
+    std::vector<FrameTriangle> list;
+    for (int row = 0; row < 12; ++row) {
+        const float y0 = 4.0f + 30.0f * row;
+        auto colour = [&] { return 0xFF000000u | static_cast<u32>(rng.next() & 0xFFFFFF); };
+        FrameTriangle a = tri({0, y0, 0.5f, colour(), 0, 0}, {512, y0, 0.5f, colour(), 256, 0},
+                              {512, y0 + 28, 0.5f, colour(), 256, 4});
+        FrameTriangle b = tri({0, y0, 0.5f, colour(), 0, 0}, {512, y0 + 28, 0.5f, colour(), 256, 4},
+                              {0, y0 + 28, 0.5f, colour(), 0, 4});
+        textured(a, tex);
+        textured(b, tex);
+        list.push_back(a);
+        list.push_back(b);
+    }
+    for (bool sse2 : {false, true}) {
+        raster_band_use_sse2_only(sse2);
+        raster_override_threads(2);
+        raster_clear_picture(picture.data());
+        raster_prepare_frame(picture.data(), list.data(), static_cast<int>(list.size()));
+        EXPECT_EQ(banded_against_reference(picture, 0), "") << (sse2 ? "sse2" : "widest");
+    }
+    raster_band_use_sse2_only(false);
 }
 
 TEST_F(RasterFrame, OneLaneAndManyLanesGiveTheSamePicture) {
