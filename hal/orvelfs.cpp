@@ -35,7 +35,16 @@ struct FileCacheSlot {
 
 bool g_first_read_done = false;
 std::vector<FatIndexEntry> g_fat_index;
-std::vector<FileCacheSlot> g_file_cache;  // by file id
+// The file cache owns its blocks: they are freed when a new set of tables
+// replaces the cache and at exit.
+struct FileCache : std::vector<FileCacheSlot> {
+    void release() {
+        for (FileCacheSlot& slot : *this) std::free(slot.data);
+        clear();
+    }
+    ~FileCache() { release(); }
+};
+FileCache g_file_cache;  // by file id
 bool g_unnamed_reported = false;
 bool g_mirror_seeded = false;
 int g_reads = 0;
@@ -142,6 +151,7 @@ void first_read_setup() {
     g_fat_index.clear();
     try {
         g_fat_index.reserve(pairs ? pairs : 1);
+        g_file_cache.release();
         g_file_cache.assign(pairs ? pairs : 1, FileCacheSlot{});
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "FATAL: out of host memory indexing the FAT\n");
@@ -474,8 +484,7 @@ void orvelfs_reset_for_tests() {
     std::free(g_tables.served_fat);
     std::free(g_tables.patched);
     g_tables = OrvelTables{};
-    for (FileCacheSlot& slot : g_file_cache) std::free(slot.data);
-    g_file_cache.clear();
+    g_file_cache.release();
     g_fat_index.clear();
     g_first_read_done = false;
     g_unnamed_reported = false;
