@@ -183,6 +183,20 @@ struct V {
     static void storeu(float* p, F a) { _mm_storeu_ps(p, a); }
     static void storei(u32* p, I a) { _mm_store_si128(reinterpret_cast<__m128i*>(p), a); }
     static void storeui(u32* p, I a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a); }
+    // Writes the lanes of m (all ones or all zeros each).
+    static void store_lanes(u32* p, I a, I m) {
+        const I old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, old)));
+    }
+    // Sets the bytes of the lanes of `mask` to v, keeping the others.
+    static void merge_bytes(u8* p, u8 v, int mask) {
+        u32 word, lanes = 0;
+        std::memcpy(&word, p, 4);
+        for (int i = 0; i < 4; ++i)
+            if (mask >> i & 1) lanes |= 0xFFu << (8 * i);
+        word = (word & ~lanes) | (v * 0x01010101u & lanes);
+        std::memcpy(p, &word, 4);
+    }
     static I iand(I a, I b) { return _mm_and_si128(a, b); }
     static I ior(I a, I b) { return _mm_or_si128(a, b); }
     static I ixor(I a, I b) { return _mm_xor_si128(a, b); }
@@ -239,6 +253,17 @@ struct LaneMasks {
 };
 inline constexpr LaneMasks kLaneMasks{};
 
+// The bytes of the lanes of an 8-bit mask.
+struct ByteLanes {
+    u64 m[256];
+    constexpr ByteLanes() : m{} {
+        for (int i = 0; i < 256; ++i)
+            for (int k = 0; k < 8; ++k)
+                if (i >> k & 1) m[i] |= u64{0xFF} << (8 * k);
+    }
+};
+inline constexpr ByteLanes kByteLanes{};
+
 struct V {
     static constexpr int N = 8;
     using F = __m256;
@@ -270,6 +295,14 @@ struct V {
     static void storeu(float* p, F a) { _mm256_storeu_ps(p, a); }
     static void storei(u32* p, I a) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), a); }
     static void storeui(u32* p, I a) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), a); }
+    static void store_lanes(u32* p, I a, I m) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), m, a); }
+    static void merge_bytes(u8* p, u8 v, int mask) {
+        u64 word;
+        std::memcpy(&word, p, 8);
+        const u64 lanes = kByteLanes.m[mask];
+        word = (word & ~lanes) | (v * 0x0101010101010101ull & lanes);
+        std::memcpy(p, &word, 8);
+    }
     static I iand(I a, I b) { return _mm256_and_si256(a, b); }
     static I ior(I a, I b) { return _mm256_or_si256(a, b); }
     static I ixor(I a, I b) { return _mm256_xor_si256(a, b); }

@@ -138,8 +138,28 @@ bool raster_set_card_opaque_pass(CardOpaqueHook hook) {
 
 namespace {
 
-void zero_region(u8* buffer, int w, int h) {
-    for (int y = 0; y < h; ++y) std::memset(buffer + static_cast<std::size_t>(y) * PICTURE_STRIDE, 0, static_cast<std::size_t>(w));
+// Worker k of n: clears rows h k / n up to h (k + 1) / n of the used area
+// (depth 1e30, coverage 0, and stencil, attrid and tlattr when the frame needs
+// them), and prepares its share of the binned triangles for the bands.
+void setup_job(void* context, int worker, int lanes) {
+    RasterContext& c = *static_cast<RasterContext*>(context);
+    const int y0 = static_cast<int>(s64{c.height} * worker / lanes);
+    const int y1 = static_cast<int>(s64{c.height} * (worker + 1) / lanes);
+    const std::size_t w = static_cast<std::size_t>(c.width);
+    for (int y = y0; y < y1; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * PICTURE_STRIDE;
+        std::fill_n(c.depth + row, w, 1e30f);
+        std::memset(c.coverage + row, 0, w);
+        if (c.shadow) std::memset(c.stencil + row, 0, w);
+        if (c.id_needed) std::memset(c.attrid + row, 0, w);
+        if (c.tl_marks) std::memset(c.tlattr + row, 0, w);
+    }
+    const std::size_t n = g_records.size();
+    for (std::size_t k = n * static_cast<std::size_t>(worker) / static_cast<std::size_t>(lanes);
+         k < n * static_cast<std::size_t>(worker + 1) / static_cast<std::size_t>(lanes); ++k) {
+        const int i = g_records[k].triangle;
+        raster_tri_setup(c, i, 0, PICTURE_MAX_ROWS - 1, c.prepared[static_cast<std::size_t>(i)]);
+    }
 }
 
 }  // namespace
@@ -162,12 +182,6 @@ void raster_prepare_frame(u32* picture, const FrameTriangle* triangles, int coun
     c.stencil = b.stencil;
     c.attrid = b.attrid;
     c.tlattr = b.tlattr;
-    if (w > 0 && h > 0) {
-        std::fill_n(c.depth, w, 1e30f);
-        for (int y = 1; y < h; ++y)
-            std::memcpy(c.depth + static_cast<std::size_t>(y) * PICTURE_STRIDE, c.depth, static_cast<std::size_t>(w) * sizeof(float));
-    }
-    zero_region(c.coverage, w, h);
 
     // Frame-wide flags.
     bool shadow = false, translucent = false, may_blend = false;
@@ -189,9 +203,6 @@ void raster_prepare_frame(u32* picture, const FrameTriangle* triangles, int coun
     }
     c.id_needed = shadow || (g_card_opaque && g_renderer_ab);
     c.tl_marks = translucent || may_blend;
-    if (shadow) zero_region(c.stencil, w, h);
-    if (c.id_needed) zero_region(c.attrid, w, h);
-    if (c.tl_marks) zero_region(c.tlattr, w, h);
 
     c.tex_only = raster_tex_only();
     raster_probe_pixel(triangles, count, c.tex_only);
@@ -278,6 +289,12 @@ void raster_prepare_frame(u32* picture, const FrameTriangle* triangles, int coun
         }
         c.last_group = g;
     }
+
+    // Clear the buffers and prepare every binned triangle, on all lanes.
+    c.prepared.resize(static_cast<std::size_t>(count));
+    RasterPool* pool = lanes > 1 ? raster_frame_pool(lanes) : nullptr;
+    if (pool) raster_pool_run(pool, setup_job, &c);
+    else setup_job(&c, 0, 1);
 
     g_stats.lanes = lanes;
     g_stats.band_height = c.band_height;

@@ -10,46 +10,6 @@
 #include "render/raster_sample.h"
 #include "render/raster_shade.h"
 
-// One triangle prepared for drawing a set of rows.
-struct TriSetup {
-    float x0, y0, x1, y1, x2, y2;
-    float dx01, dy01, dx12, dy12, dx20, dy20;
-    double inv_dy[3];  // 1 / dy of edges 01, 12, 20; 0 for a horizontal edge
-    double slack[3];   // columns by which rounding can move an edge's crossing
-    bool one_side;     // only the orientation of the area's sign can hold pixels
-    // For that orientation, per edge: the crossing's offset (x - 0.5 plus or
-    // minus the slack) and whether the edge bounds the columns from above.
-    double side_offset[3];
-    bool side_upper[3];
-    float A;           // twice the signed area
-    float z[3];
-    float s[3], t[3];    // texture coordinates
-    float iw[3];         // 1 / w, 0 when |w| <= 1e-6
-    float sw[3], tw[3];  // s / w and t / w
-    float col[3][3];     // vertex k, channel red, green, blue (0..255)
-    bool textured;
-    TexImage image;
-    float scale;
-    TexWrap wrap;
-    int alpha;  // 1..31
-    int shade;
-    u8 poly_id;
-    int kind;   // kNormal, kShadowMask, kShadowDraw
-    const TexLevelChoice* level;
-    int bx0, bx1, by0, by1;  // inclusive box, clipped
-    bool narrow;             // span narrowing applies
-    bool plain;              // shade 0 and polygon alpha 31: four pixels at a time
-    int wrap_mode_s, wrap_mode_t;  // kWrapClamp, kWrapMask, kWrapMirrorMask, kWrapOther
-};
-
-// How an axis wraps, for the four-at-a-time nearest fetch.
-enum : int { kWrapClamp = 0, kWrapMask = 1, kWrapMirrorMask = 2, kWrapOther = 3 };
-inline int raster_wrap_mode(int size, bool repeat, bool mirror) {
-    if (!repeat) return kWrapClamp;
-    if (!tex_pow2(size)) return kWrapOther;
-    return mirror ? kWrapMirrorMask : kWrapMask;
-}
-
 enum : int { kPixelNormal = 0, kPixelShadowMask = 1, kPixelShadowDraw = 2 };
 
 // floor(a)..ceil(b) clipped to [lo, hi]; false when nothing is left.

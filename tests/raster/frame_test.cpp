@@ -173,10 +173,11 @@ struct MixedScene {
     const FrameTriangle* data() const { return scene.triangles.data(); }
     int count() const { return static_cast<int>(scene.triangles.size()); }
 
-    // Trilinear records with the test's own chain, for the textured triangles.
+    // Trilinear records with the test's own chain, for the textured triangles
+    // (in place: the prepared triangles point at the frame's records).
     void give_levels(RasterContext& c, u64 seed) const {
         raster_scene::Random rng(seed);
-        c.levels.assign(static_cast<std::size_t>(count()), TexLevelChoice{});
+        ASSERT_EQ(c.levels.size(), static_cast<std::size_t>(count()));
         for (std::size_t i = 0; i < c.levels.size(); ++i)
             if (scene.triangles[i].pixels == scene.texture)
                 c.levels[i] = TexLevelChoice{&chain, static_cast<int>(rng.below(5)), rng.below(2) ? rng.unit() : 0.0f};
