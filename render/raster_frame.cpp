@@ -110,10 +110,9 @@ const RasterBuffers& raster_buffers_ensure() {
         void* depth = std::calloc(kPixels + kSpare, sizeof(float));
         void* bytes = std::calloc(4 * (kPixels + kSpare), 1);
         if (!depth || !bytes) {
-            std::fprintf(stderr,
-                         "FATAL: the 3D renderer could not get its %d x %d buffers (about %.1f MB). There is not "
-                         "enough memory to draw.\n",
-                         PICTURE_STRIDE, PICTURE_MAX_ROWS, 12.0234375);
+            // clang-format off
+            std::fprintf(stderr, "FATAL: the 3D renderer could not get its %d x %d buffers (about %.1f MB). There is not enough memory to draw.\n", PICTURE_STRIDE, PICTURE_MAX_ROWS, 12.0234375);
+            // clang-format on
             std::fflush(stderr);
             std::exit(3);
         }
