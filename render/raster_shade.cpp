@@ -119,33 +119,47 @@ inline float luma(u32 p) {
            0.114f * static_cast<float>(p & 0xFF);
 }
 
+// The luma of one scratch row, columns 0..width-1.
+void luma_row(const u32* row, int width, float* out) {
+    for (int x = 0; x < width; ++x) out[x] = luma(row[x]);
+}
+
 void smooth_rows(void* context, int worker, int lanes) {
     const SmoothJob& j = *static_cast<const SmoothJob*>(context);
     const int y0 = static_cast<int>(s64{j.height} * worker / lanes);
     const int y1 = static_cast<int>(s64{j.height} * (worker + 1) / lanes);
     u64 changed = 0;
+    // Lumas of the rows above, at and below the current one, each computed once.
+    std::vector<float> lumas(3 * static_cast<std::size_t>(PICTURE_STRIDE));
+    float* above = lumas.data();
+    float* here = above + PICTURE_STRIDE;
+    float* below = here + PICTURE_STRIDE;
+    auto scratch_row = [&](int y) { return j.scratch + static_cast<std::size_t>(y) * PICTURE_STRIDE; };
+    if (y0 < y1) {
+        luma_row(scratch_row(y0 > 0 ? y0 - 1 : y0), j.width, above);
+        luma_row(scratch_row(y0), j.width, here);
+    }
     for (int y = y0; y < y1; ++y) {
+        luma_row(scratch_row(y + 1 < j.height ? y + 1 : y), j.width, below);
         const std::size_t row = static_cast<std::size_t>(y) * PICTURE_STRIDE;
         const std::size_t up = y > 0 ? row - PICTURE_STRIDE : row;
         const std::size_t down = y + 1 < j.height ? row + PICTURE_STRIDE : row;
         for (int x = 0; x < j.width; ++x) {
             if (j.coverage[row + static_cast<std::size_t>(x)] != 1) continue;
             const std::size_t xs = static_cast<std::size_t>(x);
-            const u32 m = j.scratch[row + xs];
-            const u32 n = j.scratch[up + xs];
-            const u32 s = j.scratch[down + xs];
-            const u32 w = j.scratch[row + (x > 0 ? xs - 1 : xs)];
-            const u32 e = j.scratch[row + (x + 1 < j.width ? xs + 1 : xs)];
-            const float lm = luma(m), ln = luma(n), ls = luma(s), lw = luma(w), le = luma(e);
-            const float hi = std::max({lm, ln, ls, lw, le});
-            const float lo = std::min({lm, ln, ls, lw, le});
+            const std::size_t xw = x > 0 ? xs - 1 : xs, xe = x + 1 < j.width ? xs + 1 : xs;
+            const float lm = here[xs], ln = above[xs], ls = below[xs], lw = here[xw], le = here[xe];
+            const float hi = std::max(std::max(std::max(lm, ln), std::max(ls, lw)), le);
+            const float lo = std::min(std::min(std::min(lm, ln), std::min(ls, lw)), le);
             const float range = hi - lo;
             if (!(range >= 8.0f && range >= hi * 0.125f)) continue;
             float blend = std::fabs((ln + ls + lw + le) * 0.25f - lm) / range;
             blend = std::min(blend * blend, 0.5f);
             if (!(blend > 0.002f)) continue;
+            const u32 m = j.scratch[row + xs];
             const bool across = std::fabs(le + lw - 2.0f * lm) >= std::fabs(ls + ln - 2.0f * lm);
-            const u32 a = across ? w : n, b = across ? e : s;
+            const u32 a = across ? j.scratch[row + xw] : j.scratch[up + xs];
+            const u32 b = across ? j.scratch[row + xe] : j.scratch[down + xs];
             u32 out = 0xFF000000u;
             for (int shift = 16; shift >= 0; shift -= 8) {
                 const float ca = static_cast<float>((a >> shift) & 0xFF), cb = static_cast<float>((b >> shift) & 0xFF);
@@ -159,6 +173,10 @@ void smooth_rows(void* context, int worker, int lanes) {
                 ++changed;
             }
         }
+        float* spare = above;
+        above = here;
+        here = below;
+        below = spare;
     }
     j.counts[worker] = changed;
 }
