@@ -82,6 +82,13 @@ bool raster_tri_setup(const RasterContext& c, int i, int row_lo, int row_hi, Tri
     t.kind = f.mode != 3 ? kPixelNormal : f.poly_id == 0 ? kPixelShadowMask : kPixelShadowDraw;
     t.level = static_cast<std::size_t>(i) < c.levels.size() ? &c.levels[static_cast<std::size_t>(i)] : nullptr;
     t.plain = t.shade == 0 && t.alpha == 31;
+    // A covered pixel of a triangle that can only hold pixels of its own
+    // orientation has weights of one sign, so with every 1/w positive its
+    // coordinates lie between the vertices'.
+    t.uv_in_range = t.one_side;
+    for (int k = 0; k < 3; ++k)
+        t.uv_in_range = t.uv_in_range && t.iw[k] > 0.0f && std::fabs(t.s[k] * t.scale) < 536870912.0f &&
+                        std::fabs(t.t[k] * t.scale) < 536870912.0f;
     t.wrap_mode_s = raster_wrap_mode(f.tex_width, t.wrap.repeat_s, t.wrap.mirror_s);
     t.wrap_mode_t = raster_wrap_mode(f.tex_height, t.wrap.repeat_t, t.wrap.mirror_t);
     return true;
@@ -139,6 +146,20 @@ inline bool span_one_side(const TriSetup& t, const float r[3], int& lo, int& hi)
     }
     return lo <= hi;
 }
+
+// channel / 255 without a divide: 1 / 255 split into a 12-bit head (so that
+// channel x head is exact) and a tail; the sum of the two products rounds to
+// the quotient for every byte, as the compiler checks here.
+constexpr float kInv255Head = 0x1.01p-8f;
+constexpr float kInv255Tail = 0x1.010102p-24f;
+constexpr bool split_matches_division() {
+    for (int i = 0; i < 256; ++i) {
+        const float c = static_cast<float>(i);
+        if (c * kInv255Head + c * kInv255Tail != c / 255.0f) return false;
+    }
+    return true;
+}
+static_assert(split_matches_division());
 
 // Four lanes of SSE2, the instruction set every x86-64 processor has.
 namespace band_sse2 {
@@ -205,14 +226,9 @@ struct V {
     static I isrli(I a, int n) { return _mm_srli_epi32(a, n); }
     static I icmpeq(I a, I b) { return _mm_cmpeq_epi32(a, b); }
     static I icmpgt(I a, I b) { return _mm_cmpgt_epi32(a, b); }
-    // channel / 255 per lane: channel x (1 / 255) in double rounds to the same
-    // float as the division for every byte (checked by the tests).
     static F channel_factor(I texel, int shift) {
-        const I channel = _mm_and_si128(_mm_srli_epi32(texel, shift), _mm_set1_epi32(0xFF));
-        const __m128d k = _mm_set1_pd(1.0 / 255.0);
-        const F lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(channel), k));
-        const F hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(channel, 8)), k));
-        return _mm_movelh_ps(lo, hi);
+        const F c = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texel, shift), _mm_set1_epi32(0xFF)));
+        return _mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(kInv255Head)), _mm_mul_ps(c, _mm_set1_ps(kInv255Tail)));
     }
     // 0xFF000000 | r << 16 | g << 8 | b with each channel limited to 0..255
     // (the saturating packs).
@@ -312,11 +328,8 @@ struct V {
     static I icmpeq(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
     static I icmpgt(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
     static F channel_factor(I texel, int shift) {
-        const I channel = _mm256_and_si256(_mm256_srli_epi32(texel, shift), _mm256_set1_epi32(0xFF));
-        const __m256d k = _mm256_set1_pd(1.0 / 255.0);
-        const __m128 lo = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(channel)), k));
-        const __m128 hi = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(channel, 1)), k));
-        return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+        const F c = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texel, shift), _mm256_set1_epi32(0xFF)));
+        return _mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(kInv255Head)), _mm256_mul_ps(c, _mm256_set1_ps(kInv255Tail)));
     }
     static I clamp_byte(I v) {
         return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));

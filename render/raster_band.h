@@ -44,6 +44,7 @@ struct TriSetup {
     bool narrow;             // span narrowing applies
     bool plain;              // shade 0 and polygon alpha 31: shaded several pixels at a time
     int wrap_mode_s, wrap_mode_t;  // kWrapClamp, kWrapMask, kWrapMirrorMask, kWrapOther
+    bool uv_in_range;        // every covered pixel's u and v lie well inside the int range
 };
 
 // How an axis wraps, for the several-at-a-time nearest fetch.
