@@ -29,7 +29,8 @@ bool raster_tri_setup(const RasterContext& c, int i, int row_lo, int row_hi, Tri
     if (t.narrow) {
         // Every edge value of the pixel test is r - p, with r = (py - ya) dx and
         // p = (px - xa) dy, each rounded three times: it lies within
-        // 3u (|r| + |p|) of the exact value (u = 2^-24). Over the box and the
+        // 3u (|r| + |p|) of the exact value (u = 2^-24), and the rounded r that
+        // the crossing estimate uses within 2u |r|. Over the box and the
         // vertices |py - ya| <= hb and |px - xa| <= wb.
         const double u = 1.0 / 16777216.0;
         const double ymin = min3(a.y, b.y, d.y), ymax = max3(a.y, b.y, d.y);
@@ -41,7 +42,7 @@ bool raster_tri_setup(const RasterContext& c, int i, int row_lo, int row_hi, Tri
         const float xa[3] = {t.x0, t.x1, t.x2};
         double bound_sum = 0;
         for (int k = 0; k < 3; ++k) {
-            const double bound = 4.0 * u * (hb * std::fabs(dx[k]) + wb * std::fabs(dy[k])) + 1e-30;
+            const double bound = 8.0 * u * (hb * std::fabs(dx[k]) + wb * std::fabs(dy[k])) + 1e-30;
             bound_sum += bound;
             t.inv_dy[k] = dy[k] == 0.0f ? 0.0 : 1.0 / static_cast<double>(dy[k]);
             // The crossing moves by at most bound / |dy|; the double estimate
@@ -51,7 +52,7 @@ bool raster_tri_setup(const RasterContext& c, int i, int row_lo, int row_hi, Tri
         // The three exact edge values sum to the exact area; the computed area
         // and the rounded deltas are off by a few u of the products. With all
         // edge values of the other sign the area could not exceed this.
-        const double area_bound = 2.0 * bound_sum + 8.0 * u * (xmax - xmin) * (ymax - ymin) + 1e-30;
+        const double area_bound = 2.0 * bound_sum + 16.0 * u * (xmax - xmin) * (ymax - ymin) + 1e-30;
         t.one_side = std::fabs(static_cast<double>(area)) > area_bound;
         const int sign = area > 0.0f ? 1 : -1;
         for (int k = 0; k < 3; ++k) {

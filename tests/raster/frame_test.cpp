@@ -2,6 +2,8 @@
 // passes against the reference row renderers and against one lane.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "../support/raster_scene.h"
 #include "qvo/io.h"
 #include "raster_fixture.h"
@@ -237,6 +239,59 @@ TEST_F(RasterFrame, BandedPassEqualsTheReferenceRows) {
         EXPECT_NE(first_difference(before, Snapshot::take(picture.data())), "");  // it drew
         raster_band_use_sse2_only(false);
     }
+}
+
+// Triangles that stress the span narrowing: slivers, nearly horizontal edges,
+// tiny areas and vertices far outside the picture.
+TEST_F(RasterFrame, SliversAndFarVerticesMatchTheReference) {
+    raster_scene::Random rng(4242);
+    std::vector<FrameTriangle> list;
+    for (int i = 0; i < 2000; ++i) {
+        const float cx = rng.range(-20.0f, 530.0f), cy = rng.range(-20.0f, 400.0f);
+        V a{cx, cy, rng.range(0.1f, 0.9f), 0xFF000000u | static_cast<u32>(rng.next() & 0xFFFFFF)};
+        V b = a, c = a;
+        const u32 pick = rng.below(20);
+        switch (pick < 19 ? pick % 3 : 3) {  // far vertices rarely: they cover the picture
+        case 0: {  // a sliver: the third vertex a hair off the long edge
+            const float dx = rng.range(-300.0f, 300.0f), dy = rng.range(-300.0f, 300.0f);
+            b.x += dx, b.y += dy;
+            const float k = rng.unit(), off = rng.range(-0.02f, 0.02f);
+            c.x = a.x + k * dx - off * dy / 300.0f;
+            c.y = a.y + k * dy + off * dx / 300.0f;
+            break;
+        }
+        case 1:  // nearly horizontal edges
+            b.x += rng.range(-400.0f, 400.0f), b.y += rng.range(-1e-3f, 1e-3f);
+            c.x += rng.range(-50.0f, 50.0f), c.y += rng.range(-30.0f, 30.0f);
+            break;
+        case 2:  // tiny
+            b.x += rng.range(-0.01f, 0.01f), b.y += rng.range(-0.01f, 0.01f);
+            c.x += rng.range(-0.01f, 0.01f), c.y += rng.range(-0.01f, 0.01f);
+            break;
+        default: {  // far vertices
+            const float far = std::pow(10.0f, rng.range(3.0f, 17.0f));
+            b.x += rng.below(2) ? far : -far, b.y += rng.range(-far, far);
+            c.x += rng.range(-40.0f, 40.0f), c.y += rng.below(2) ? far : -far;
+            break;
+        }
+        }
+        b.z = rng.range(0.1f, 0.9f), c.z = rng.range(0.1f, 0.9f);
+        b.colour = 0xFF000000u | static_cast<u32>(rng.next() & 0xFFFFFF);
+        list.push_back(tri(a, b, c, static_cast<u8>(1 + rng.below(8)), static_cast<u8>(rng.below(4) == 0), 0,
+                           static_cast<u8>(rng.below(32))));
+    }
+    const struct {
+        bool sse2;
+        int threads;
+    } runs[] = {{false, 1}, {false, 4}, {true, 4}};
+    for (const auto& run : runs) {
+        raster_band_use_sse2_only(run.sse2);
+        raster_override_threads(run.threads);
+        raster_clear_picture(picture.data());
+        raster_prepare_frame(picture.data(), list.data(), static_cast<int>(list.size()));
+        EXPECT_EQ(banded_against_reference(picture, 0), "") << (run.sse2 ? "sse2 " : "widest ") << run.threads;
+    }
+    raster_band_use_sse2_only(false);
 }
 
 // Every texel channel value and many vertex colours through the several-lane
