@@ -233,11 +233,12 @@ struct V {
     }
     // 0xFF000000 | r << 16 | g << 8 | b with each channel limited to 0..255
     // (the saturating packs).
-    static I pack_pixels(I r, I g, I b) {
-        const I bytes = _mm_packus_epi16(_mm_packs_epi32(b, g), _mm_packs_epi32(r, _mm_set1_epi32(255)));
+    static I pack_argb(I a, I r, I g, I b) {
+        const I bytes = _mm_packus_epi16(_mm_packs_epi32(b, g), _mm_packs_epi32(r, a));
         const I mixed = _mm_unpacklo_epi8(bytes, _mm_srli_si128(bytes, 8));
         return _mm_unpacklo_epi8(mixed, _mm_srli_si128(mixed, 8));
     }
+    static I pack_pixels(I r, I g, I b) { return pack_argb(_mm_set1_epi32(255), r, g, b); }
     // words[y x width + x]; built in registers (a vector load of four single
     // stores would stall).
     static I gather(const u32* words, I x, I y, int width) {
@@ -334,6 +335,10 @@ struct V {
     }
     static I clamp_byte(I v) {
         return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+    }
+    static I pack_argb(I a, I r, I g, I b) {
+        return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(clamp_byte(a), 24), _mm256_slli_epi32(clamp_byte(r), 16)),
+                               _mm256_or_si256(_mm256_slli_epi32(clamp_byte(g), 8), clamp_byte(b)));
     }
     static I pack_pixels(I r, I g, I b) {
         return _mm256_or_si256(

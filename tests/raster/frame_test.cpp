@@ -122,9 +122,12 @@ struct MixedScene {
         const u32 alphas[4] = {0x00, 0x04, 0x80, 0xFF};
         for (int i = 0; i < 16 * 12; ++i)
             holes.words[i] = alphas[rng.below(4)] << 24 | static_cast<u32>(rng.next() & 0xFFFFFF);
-        for (int w = 8; w >= 1; w /= 2) {
-            TexLevel level{w, w < 6 ? w : 6, {}};
-            level.words.assign(static_cast<std::size_t>(level.width * level.height), 0xC0000000u | static_cast<u32>(rng.next() & 0xFFFFFF));
+        // Reduced levels of the scene's 64 x 64 texture, with texels of every
+        // alpha (the last levels are missing: the chain is shorter than full).
+        for (int w = 32; w >= 4; w /= 2) {
+            TexLevel level{w, w, {}};
+            level.words.resize(static_cast<std::size_t>(w * w));
+            for (u32& word : level.words) word = alphas[rng.below(4)] << 24 | static_cast<u32>(rng.next() & 0xFFFFFF);
             chain.push_back(level);
         }
         int group_left = 0;
@@ -182,7 +185,7 @@ struct MixedScene {
         ASSERT_EQ(c.levels.size(), static_cast<std::size_t>(count()));
         for (std::size_t i = 0; i < c.levels.size(); ++i)
             if (scene.triangles[i].pixels == scene.texture)
-                c.levels[i] = TexLevelChoice{&chain, static_cast<int>(rng.below(5)), rng.below(2) ? rng.unit() : 0.0f};
+                c.levels[i] = TexLevelChoice{&chain, static_cast<int>(rng.below(6)), rng.below(4) ? rng.unit() : 0.0f};
     }
 };
 
