@@ -239,6 +239,23 @@ struct V {
         return _mm_unpacklo_epi8(mixed, _mm_srli_si128(mixed, 8));
     }
     static I pack_pixels(I r, I g, I b) { return pack_argb(_mm_set1_epi32(255), r, g, b); }
+    static F max(F a, F b) { return _mm_max_ps(a, b); }
+    static F min(F a, F b) { return _mm_min_ps(a, b); }
+    static I loadui(const u32* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static I select_i(I m, I a, I b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
+    // Limits to 0..255 (no 32-bit min and max in SSE2).
+    static I clamp255(I v) {
+        v = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), v), v);
+        const I over = _mm_cmpgt_epi32(v, _mm_set1_epi32(255));
+        return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(255)), _mm_andnot_si128(over, v));
+    }
+    // Lanes whose coverage byte is 1.
+    static int coverage_lanes(const u8* p) {
+        u32 word;
+        std::memcpy(&word, p, 4);
+        const I eq = _mm_cmpeq_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), _mm_set1_epi8(1));
+        return _mm_movemask_epi8(eq) & 0xF;
+    }
     // words[y x width + x]; built in registers (a vector load of four single
     // stores would stall).
     static I gather(const u32* words, I x, I y, int width) {
@@ -345,6 +362,17 @@ struct V {
             _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0xFF000000u)), _mm256_slli_epi32(clamp_byte(r), 16)),
             _mm256_or_si256(_mm256_slli_epi32(clamp_byte(g), 8), clamp_byte(b)));
     }
+    static F max(F a, F b) { return _mm256_max_ps(a, b); }
+    static F min(F a, F b) { return _mm256_min_ps(a, b); }
+    static I loadui(const u32* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static I select_i(I m, I a, I b) { return _mm256_blendv_epi8(b, a, m); }
+    static I clamp255(I v) { return clamp_byte(v); }
+    static int coverage_lanes(const u8* p) {
+        u64 word;
+        std::memcpy(&word, p, 8);
+        const __m128i eq = _mm_cmpeq_epi8(_mm_cvtsi64_si128(static_cast<long long>(word)), _mm_set1_epi8(1));
+        return _mm_movemask_epi8(eq) & 0xFF;
+    }
     // Plain loads: the gather instruction is slower on many processors.
     static I gather(const u32* words, I x, I y, int width) {
         alignas(32) s32 index[8];
@@ -382,6 +410,10 @@ BandFn band_member() {
 }  // namespace
 
 void raster_band_use_sse2_only(bool on) { g_force_sse2 = on; }
+
+int raster_smooth_lanes(const SmoothRow& row, int x, int end, u64* changed) {
+    return use_avx2() ? band_avx2::smooth_lanes(row, x, end, changed) : band_sse2::smooth_lanes(row, x, end, changed);
+}
 
 void raster_band_nearest(int band) { use_avx2() ? band_avx2::band_nearest(band) : band_sse2::band_nearest(band); }
 void raster_band_bilinear(int band) { use_avx2() ? band_avx2::band_bilinear(band) : band_sse2::band_bilinear(band); }

@@ -144,18 +144,18 @@ void smooth_rows(void* context, int worker, int lanes) {
         const std::size_t row = static_cast<std::size_t>(y) * PICTURE_STRIDE;
         const std::size_t up = y > 0 ? row - PICTURE_STRIDE : row;
         const std::size_t down = y + 1 < j.height ? row + PICTURE_STRIDE : row;
-        for (int x = 0; x < j.width; ++x) {
-            if (j.coverage[row + static_cast<std::size_t>(x)] != 1) continue;
+        auto one_pixel = [&](int x) {
+            if (j.coverage[row + static_cast<std::size_t>(x)] != 1) return;
             const std::size_t xs = static_cast<std::size_t>(x);
             const std::size_t xw = x > 0 ? xs - 1 : xs, xe = x + 1 < j.width ? xs + 1 : xs;
             const float lm = here[xs], ln = above[xs], ls = below[xs], lw = here[xw], le = here[xe];
             const float hi = std::max(std::max(std::max(lm, ln), std::max(ls, lw)), le);
             const float lo = std::min(std::min(std::min(lm, ln), std::min(ls, lw)), le);
             const float range = hi - lo;
-            if (!(range >= 8.0f && range >= hi * 0.125f)) continue;
+            if (!(range >= 8.0f && range >= hi * 0.125f)) return;
             float blend = std::fabs((ln + ls + lw + le) * 0.25f - lm) / range;
             blend = std::min(blend * blend, 0.5f);
-            if (!(blend > 0.002f)) continue;
+            if (!(blend > 0.002f)) return;
             const u32 m = j.scratch[row + xs];
             const bool across = std::fabs(le + lw - 2.0f * lm) >= std::fabs(ls + ln - 2.0f * lm);
             const u32 a = across ? j.scratch[row + xw] : j.scratch[up + xs];
@@ -172,7 +172,13 @@ void smooth_rows(void* context, int worker, int lanes) {
                 j.picture[row + xs] = out;
                 ++changed;
             }
-        }
+        };
+        // The first and last columns (their neighbours are clamped) and what
+        // the lane groups leave go one pixel at a time.
+        if (j.width > 0) one_pixel(0);
+        const SmoothRow lanes_row{j.scratch + up, j.scratch + row, j.scratch + down, above, here, below,
+                                  j.coverage + row, j.picture + row};
+        for (int x = raster_smooth_lanes(lanes_row, 1, j.width - 1, &changed); x < j.width; ++x) one_pixel(x);
         float* spare = above;
         above = here;
         here = below;

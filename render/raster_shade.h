@@ -51,4 +51,17 @@ int raster_load_shading(ToonTable& table);
 // frame as smoothed. Internal to the frame driver: the start of each frame
 // clears the mark.
 void raster_edge_smooth(u32* picture, int width, int height, int lanes);
+
+// One row of edge smoothing for the several-pixels-at-a-time code
+// (render/raster_band.cpp): the scratch rows above, at and below, their lumas,
+// the coverage row and the picture row written.
+struct SmoothRow {
+    const u32 *up, *row, *down;
+    const float *luma_up, *luma, *luma_down;
+    const u8* coverage;
+    u32* out;
+};
+// Smooths columns from x on while a whole group of lanes fits before `end`;
+// answers the first column not done and adds the rewritten pixels to *changed.
+int raster_smooth_lanes(const SmoothRow& row, int x, int end, u64* changed);
 void raster_edge_smooth_frame_begin();

@@ -2,6 +2,9 @@
 // edge smoothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "../support/raster_scene.h"
 #include "qvo/io.h"
 #include "raster_fixture.h"
@@ -193,6 +196,61 @@ TEST_F(EdgeSmoothing, LanesDoNotChangeTheResult) {
         raster_edge_smooth(picture.data(), 512, 384, lanes);
         EXPECT_EQ(picture, one) << lanes << " lanes";
     }
+}
+
+// The smoothing rule one pixel at a time, straight from its description.
+std::vector<u32> smoothed_by_rule(const std::vector<u32>& in, const u8* coverage, int w, int h) {
+    std::vector<u32> out = in;
+    auto luma = [](u32 p) {
+        return 0.299f * static_cast<float>((p >> 16) & 0xFF) + 0.587f * static_cast<float>((p >> 8) & 0xFF) +
+               0.114f * static_cast<float>(p & 0xFF);
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (coverage[at(x, y)] != 1) continue;
+            const u32 m = in[at(x, y)], n = in[at(x, y > 0 ? y - 1 : y)], s = in[at(x, y + 1 < h ? y + 1 : y)];
+            const u32 wv = in[at(x > 0 ? x - 1 : x, y)], e = in[at(x + 1 < w ? x + 1 : x, y)];
+            const float lm = luma(m), ln = luma(n), ls = luma(s), lw = luma(wv), le = luma(e);
+            const float hi = std::max(std::max(std::max(lm, ln), std::max(ls, lw)), le);
+            const float lo = std::min(std::min(std::min(lm, ln), std::min(ls, lw)), le);
+            const float range = hi - lo;
+            if (!(range >= 8.0f && range >= hi * 0.125f)) continue;
+            float blend = std::fabs((ln + ls + lw + le) * 0.25f - lm) / range;
+            blend = std::min(blend * blend, 0.5f);
+            if (!(blend > 0.002f)) continue;
+            const bool across = std::fabs(le + lw - 2.0f * lm) >= std::fabs(ls + ln - 2.0f * lm);
+            const u32 a = across ? wv : n, b = across ? e : s;
+            u32 word = 0xFF000000u;
+            for (int shift = 16; shift >= 0; shift -= 8) {
+                const float ca = static_cast<float>((a >> shift) & 0xFF), cb = static_cast<float>((b >> shift) & 0xFF);
+                const int p = tex_byte(ca * 0.5f + cb * 0.5f + 0.5f);
+                const float cm = static_cast<float>((m >> shift) & 0xFF);
+                word |= static_cast<u32>(tex_byte(static_cast<float>(p) * blend + cm * (1.0f - blend) + 0.5f)) << shift;
+            }
+            out[at(x, y)] = word;
+        }
+    return out;
+}
+
+TEST_F(EdgeSmoothing, SeveralPixelsAtATimeFollowTheRule) {
+    raster_scene::Random rng(17);
+    // Blocks of flat colour with noise, so every branch of the rule is taken.
+    for (int y = 0; y < 384; ++y)
+        for (int x = 0; x < 512; ++x) {
+            const u32 base = ((x / 7 + y / 5) & 1) ? 0xFF204060u : 0xFFC0A080u;
+            picture[at(x, y)] = rng.below(5) ? base : 0xFF000000u | static_cast<u32>(rng.next() & 0xFFFFFF);
+            raster_coverage_buffer()[at(x, y)] = rng.below(6) != 0;
+        }
+    const std::vector<u32> expect = smoothed_by_rule(picture, raster_coverage_buffer(), 511, 383);
+    const std::vector<u32> start = picture;
+    raster_set_edge_smoothing(1);
+    for (bool sse2 : {false, true}) {
+        picture = start;
+        raster_band_use_sse2_only(sse2);
+        raster_edge_smooth(picture.data(), 511, 383, 1);
+        EXPECT_EQ(picture, expect) << (sse2 ? "sse2" : "widest");
+    }
+    raster_band_use_sse2_only(false);
 }
 
 // The card's smoothing operation, when it answers that it smoothed, replaces
