@@ -1,6 +1,8 @@
-// The band renderer: draws the binned triangles of one band of rows, several
-// pixels at a time (four with SSE2, eight with AVX2) for the edge, weight,
-// depth and plain shading steps.
+// The band renderer: draws the binned triangles of one band of rows several
+// pixels at a time (four with SSE2, eight with AVX2): edge, weight and depth
+// tests, texels of all three filters and the shading of plain polygons; the
+// other pixel rules go one pixel at a time. Edge smoothing's rows use the same
+// lanes.
 #include <immintrin.h>
 
 #include <algorithm>

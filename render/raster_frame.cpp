@@ -25,8 +25,8 @@
 namespace {
 
 constexpr std::size_t kPixels = static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS;
-// The band renderer reads depth four columns at a time; the buffers end with a
-// few spare elements.
+// The band renderer reads and writes groups of columns, never past the end of a
+// row; the buffers still end with a few spare elements as a margin.
 constexpr std::size_t kSpare = 16;
 constexpr s64 kLaneThreshold = 16384;
 
