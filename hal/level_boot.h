@@ -29,5 +29,9 @@ void level_overlay_record_print();
 // Sets the game words the level boot starts from (player 0's health, and
 // without spawn the host's own profile row).
 void level_boot_prepare_globals(int spawn);
+// Sets the current level record for a level.
+void level_current_record(int level);
+// Releases the pending scene request, saying why.
+void pending_scene_release(const char* reason);
 // The frame routine that runs the scene frames while a level is torn down.
 void level_crossing_frame_install(int (*frame)(int));

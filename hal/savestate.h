@@ -7,3 +7,8 @@ bool savestate_disk_exists();
 bool savestate_exists();
 bool savestate_load_disk();
 const char* savestate_status_text();
+// Shows a status text in the window's toast.
+void savestate_status_message(const char* text);
+// The census after a restore and the re-seat of the references, with a label.
+void savestate_census(const char* label, void* player, void* camera);
+void savestate_reseat(const char* label);

@@ -14,6 +14,7 @@
 
 #include "diag/fault_hooks.h"
 #include "diag/perf_trace.h"
+#include "diag/watch.h"
 #include "diag/watchdog.h"
 #include "frontend/backdrop.h"
 #include "frontend/rozu_menu.h"
@@ -91,10 +92,7 @@ void apply_render_settings() {
     if (int scale = ppu_get_render_scale()) {
         int window_w = 0, window_h = 0;
         window_size_for_picture(picture_width, picture_height, &window_w, &window_h);
-        std::fprintf(stderr,
-                     "[render] RenderScale %d: the 3D picture is %dx%d (the default for this aspect is %dx%d) and "
-                     "the window opens at %dx%d\n",
-                     scale, picture_width, picture_height, render_picture_width(), render_picture_height(), window_w,
+        std::fprintf(stderr, "[render] RenderScale %d: the 3D picture is %dx%d (the default for this aspect is %dx%d) and the window opens at %dx%d\n", scale, picture_width, picture_height, render_picture_width(), render_picture_height(), window_w,
                      window_h);
     }
     hdtex_init(settings_hd_textures(), settings_hd_textures_dir());
@@ -107,10 +105,7 @@ void apply_render_settings() {
     int edges = settings_anti_aliasing();
     raster_set_edge_smoothing(edges);
     if (edges != 0)
-        std::fprintf(stderr,
-                     "[render] AntiAliasing %d: the edges of the 3D picture are smoothed after it is drawn, before "
-                     "anything 2D goes over it\n",
-                     edges);
+        std::fprintf(stderr, "[render] AntiAliasing %d: the edges of the 3D picture are smoothed after it is drawn, before anything 2D goes over it\n", edges);
     renderer_read_env();
 }
 
@@ -172,15 +167,11 @@ int dump_level_names() {
 // Step 18: the host frame pump becomes the console idle wait's turn.
 void install_frame_pump() {
     if (switch_present("VORNAX_R3D_NO_PUMP_INSTALL")) {
-        std::fprintf(stderr,
-                     "[r3d] VORNAX_R3D_NO_PUMP_INSTALL=1: the host frame pump is NOT installed; step 1b of the ROM's "
-                     "wait runs nothing (rung D1's program, on rung D2's binary)\n");
+        std::fprintf(stderr, "[r3d] VORNAX_R3D_NO_PUMP_INSTALL=1: the host frame pump is NOT installed; step 1b of the ROM's wait runs nothing (rung D1's program, on rung D2's binary)\n");
         return;
     }
     thread_set_frame_pump([](u32) { return frame_idle_turn(); });
-    std::fprintf(stderr,
-                 "[r3d] the host frame pump is installed; step 1b of the ROM's wait (hal/boot2_thread) runs the "
-                 "frame's own duties from now on\n");
+    std::fprintf(stderr, "[r3d] the host frame pump is installed; step 1b of the ROM's wait (hal/boot2_thread) runs the frame's own duties from now on\n");
 }
 
 // Step 21: seats, static initialisers and relinks of the main program's game
@@ -223,9 +214,7 @@ int run_scene() {
     return -1;
 }
 
-constexpr const char* kWindowTitle =
-    "VORNAX   |   WASD move   Shift dash   Space jump   X punch   Ctrl crouch   |   Q/E turn   R/F tilt   |   "
-    "F1 camera   F3 stats   F5 or Esc menu   F12 fullscreen   Tab panel";
+constexpr const char* kWindowTitle = "VORNAX   |   WASD move   Shift dash   Space jump   X punch   Ctrl crouch   |   Q/E turn   R/F tilt   |   F1 camera   F3 stats   F5 or Esc menu   F12 fullscreen   Tab panel";
 
 // Step 32: the course seat, the layout and the window.
 bool open_window(StartupState& state) {
@@ -292,12 +281,15 @@ void register_savestates(StartupState& state) {
     savestate_register_context(&state.player, &state.camera, &state.stage);
     bool selftest = switch_present("VORNAX_WINDOW_SELFTEST");
     if ((!selftest || switch_present("VORNAX_SS_PLAYERBOOT")) && savestate_disk_exists())
-        std::fprintf(stderr,
-                     "[savestate] savestate.bin is present beside the game; it is NOT loaded at startup -- press F9 "
-                     "(or the debug menu's load row) to load it\n");
-    if (switch_present("VORNAX_SS_DISKLOAD") && savestate_exists() && !savestate_load_disk()) {
-        const char* status = savestate_status_text();
-        if (status && *status) std::fprintf(stderr, "[savestate] %s\n", status);
+        std::fprintf(stderr, "[savestate] savestate.bin is present beside the game; it is NOT loaded at startup -- press F9 (or the debug menu's load row) to load it\n");
+    if (switch_present("VORNAX_SS_DISKLOAD") && savestate_exists()) {
+        if (savestate_load_disk()) {
+            savestate_census("after the boot-time disk restore", state.player, state.camera);
+            savestate_reseat("after the boot-time disk restore");
+            savestate_status_message("state loaded from disk (F9 reloads it)");
+        } else if (const char* status = savestate_status_text(); status && *status) {
+            savestate_status_message(status);
+        }
     }
 }
 
@@ -309,10 +301,7 @@ void prepare_interpolation(StartupState& state) {
     constexpr std::size_t kBufferBytes = 1368u * 768u * 4u;
     for (void*& buffer : g_interpolation_buffers) buffer = std::calloc(1, kBufferBytes);
     smoothmotion_enable(1);
-    std::fprintf(stderr,
-                 "[interp] SmoothMotion on at FrameRate %d: pictures between two ticks on a 3D level are blended from "
-                 "the recorded geometry; 2D, menus and scenes are the tick's own\n",
-                 rate);
+    std::fprintf(stderr, "[interp] SmoothMotion on at FrameRate %d: pictures between two ticks on a 3D level are blended from the recorded geometry; 2D, menus and scenes are the tick's own\n", rate);
 }
 
 }  // namespace
@@ -336,6 +325,12 @@ int vornax_main() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 
     start_watchdog();  // step 6
+
+    // Step 7: write watchpoints on fixed records of the game's data.
+    if (switch_present("PORT_WATCH_MCC"))
+        if (void* record = watch_record_mcc()) watch_arm(record, 2);
+    if (switch_present("PORT_WATCH_TRACKER"))
+        if (void* record = watch_record_tracker()) watch_arm(record, 1);
 
     // Step 8: standard output gets a fixed 64 KiB buffer, flushed at exit.
     std::setvbuf(stdout, g_stdout_buffer, _IOFBF, sizeof g_stdout_buffer);
@@ -410,12 +405,7 @@ int vornax_main() {
         }();
         if (rom_wake) {
             IRQ::SetIRQHandler(1, IRQ::VBlankHandler);
-            std::fprintf(stderr,
-                         "[r3g] VORNAX_R3G_ROM_WAKE=1 on a scene run: IRQ::SetIRQHandler(1, IRQ::VBlankHandler) made "
-                         "here (src/func_0201a4e4, main's own func_0201a054:46). This port defers that call into the "
-                         "LEVEL bring-up (hal/boot_os's port_boot_rom_game_init_head, called below the scene "
-                         "handover), so without this a scene frame sleeps at the ROM's phase 7 and is woken by the "
-                         "port's starvation wake instead of by the ROM's own VBlank\n");
+            std::fprintf(stderr, "[r3g] VORNAX_R3G_ROM_WAKE=1 on a scene run: IRQ::SetIRQHandler(1, IRQ::VBlankHandler) made here (src/func_0201a4e4, main's own func_0201a054:46). This port defers that call into the LEVEL bring-up (hal/boot_os's port_boot_rom_game_init_head, called below the scene handover), so without this a scene frame sleeps at the ROM's phase 7 and is woken by the port's starvation wake instead of by the ROM's own VBlank\n");
         }
     }
     perf_trace_milestone("sinits + patches done");

@@ -12,8 +12,9 @@
 void startup_error_path(char* buffer, std::size_t size) {
     if (!buffer || size == 0) return;
     std::string folder = program_dir();
-    std::string name = std::string("startup_error") + instance_suffix() + ".txt";
-    std::string path = folder.empty() ? name : join_path(folder, name);
+    char name[96];
+    std::snprintf(name, sizeof name, "startup_error%s.txt", instance_suffix());
+    std::string path = folder.empty() ? std::string(name) : join_path(folder, name);
     std::snprintf(buffer, size, "%s", path.c_str());
 }
 

@@ -19,3 +19,5 @@ __attribute__((weak)) void* legacy_collision_mesh() { return nullptr; }
 __attribute__((weak)) void level_overlay_record_print() {}
 __attribute__((weak)) void level_boot_prepare_globals(int) {}
 __attribute__((weak)) void level_crossing_frame_install(int (*)(int)) {}
+__attribute__((weak)) void level_current_record(int) {}
+__attribute__((weak)) void pending_scene_release(const char*) {}

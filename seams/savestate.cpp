@@ -6,3 +6,6 @@ __attribute__((weak)) bool savestate_disk_exists() { return false; }
 __attribute__((weak)) bool savestate_exists() { return false; }
 __attribute__((weak)) bool savestate_load_disk() { return false; }
 __attribute__((weak)) const char* savestate_status_text() { return ""; }
+__attribute__((weak)) void savestate_status_message(const char*) {}
+__attribute__((weak)) void savestate_census(const char*, void*, void*) {}
+__attribute__((weak)) void savestate_reseat(const char*) {}

@@ -44,16 +44,82 @@ bool legacy_collision_load(void* player, bool fake_snap);
 // The player's position in 12-bit fixed point.
 void player_position_get(void* player, s32* x, s32* y, s32* z);
 void player_position_set(void* player, s32 x, s32 y, s32 z);
-// Prints the "player at ..." line; arms the position watch under PORT_WATCH_POS.
-void player_report_print(void* player);
+// What start-up reports of the player.
+struct PlayerReport {
+    s32 x, y, z;        // position, 12-bit fixed point
+    u16 yaw;
+    void* state;        // current state record
+    u32 step, steps;    // state step and its count
+    u8 path;            // path byte
+    void* position;     // the three position words (for the write watch)
+};
+PlayerReport player_report(void* player);
 
-// The probes and game words of the start of a level: the level model and ground
-// probes, the opening and message words.
-void level_start_probes(void* player, bool legacy);
-void opening_words_set(void* player, bool spawn, bool legacy);
-// The camera: its report line, and the legacy camera (null when it could not be
-// allocated, after its own line).
-void camera_report_print(void* camera, bool spawned);
-void* legacy_camera_create(void* player, bool old_camera);
+// The Stage's level model and skybox, as the level boot left them.
+struct StageModelReport {
+    unsigned handle;
+    int scale_shift;
+    void* components;
+    bool has_skybox;
+    unsigned skybox_id;
+    const char* skybox_model;
+};
+StageModelReport stage_model_report(void* stage);
+// The legacy boot's level model (file 0x797) in a host Model; false when it did
+// not load, with the handle it tried.
+bool legacy_level_model_load(int* scale_shift, unsigned* handle);
+
+// The ground probe at the spawn and the collision world's state around it.
+struct GroundProbeReport {
+    int hit;
+    s32 clsn_y;             // 12-bit fixed point
+    int has_clsn;
+    float ray_origin_y;     // world units
+    void* registry0;
+    void* mesh;
+    int direct_slot6;
+    float ground_y;
+    int flag;
+    void* owner;
+    void* probe;
+    int ray_fc;
+    int head4;
+    int reach;
+    int manual_filter;
+    void* probe2;
+};
+GroundProbeReport ground_probe_at(void* player);
+// The height of the floor below (x, z), world units, by a ray from `from_y`
+// reaching `reach` down; false when nothing is hit. `under_water` tells whether
+// the floor lies under water.
+bool collision_floor_height(float x, float z, float from_y, float reach, float* height, bool* under_water);
+
+// The cutscene script that is running, or null.
+void* cutscene_script_running();
+// The game words of the opening and messages that start-up sets.
+void opening_words_set(void* player, bool spawn, bool legacy, bool script_running);
+// The watched record of PORT_WATCH_HEAD (four words), or null.
+void* watch_record_head();
+// The watched records of PORT_WATCH_MCC (two words) and PORT_WATCH_TRACKER (one).
+void* watch_record_mcc();
+void* watch_record_tracker();
+
+// The game's current fader and the wipe table beside it.
+void* game_current_fader_record();
+void* fader_wipe_table(void* fader);
+
+// What start-up reports of the camera.
+struct CameraReport {
+    void* mode;
+    void* state;
+    int fov, near_clip, far_clip;
+};
+CameraReport camera_report(void* camera);
+// The host camera of a boot without spawn: staged for profile 332, its layout
+// checked and its seat prepared. Returns null when it could not be allocated;
+// *layout_ok and *init_ok say whether its layout check and InitResources passed.
+void* legacy_camera_create(void* player, bool old_camera, bool* layout_ok, bool* init_ok);
+// The player's camera preparation before a legacy camera is made.
+void player_camera_prepare(void* player);
 // Seats the course's player globals.
 void course_player_globals_seat();

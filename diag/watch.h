@@ -1,0 +1,5 @@
+// Hardware write watchpoints on game data.
+#pragma once
+
+// Arms write watchpoints on up to 4 consecutive 32-bit words at `address`.
+void watch_arm(void* address, int words);
