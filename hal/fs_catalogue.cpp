@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/paths.h"
+
 #include "hal/cart_services.h"
 #include "hal/fs_names.h"
 #include "platform/env.h"
@@ -34,22 +36,6 @@ u16 le16(const u8* p) { return u16(p[0] | (p[1] << 8)); }
 FILE* open_table(const char* root, const char* name, char* path, std::size_t size) {
     std::snprintf(path, size, "%s/build/assets/%s", root, name);
     return std::fopen(path, "r");
-}
-
-// Reads one line of at most `cap - 1` characters; the rest of a longer line is
-// dropped. False at the end of the file.
-bool read_line(FILE* file, char* line, std::size_t cap) {
-    if (!std::fgets(line, int(cap), file)) return false;
-    std::size_t n = std::strlen(line);
-    if (n > 0 && line[n - 1] == '\n') {
-        line[--n] = 0;
-    } else {
-        int c;
-        while ((c = std::fgetc(file)) != EOF && c != '\n') {
-        }
-    }
-    if (n > 0 && line[n - 1] == '\r') line[--n] = 0;
-    return true;
 }
 
 }  // namespace
@@ -113,8 +99,8 @@ void fs_catalog_load() {
     }
     char line[512];
     unsigned line_number = 1;
-    if (read_line(file, line, sizeof line)) {
-        while (read_line(file, line, sizeof line)) {
+    if (read_text_line(file, line, sizeof line)) {
+        while (read_text_line(file, line, sizeof line)) {
             ++line_number;
             unsigned id = 0;
             char name[FS_CATALOG_PATH_MAX];
@@ -138,8 +124,8 @@ void fs_catalog_load() {
         std::fflush(stderr);
         std::abort();
     }
-    if (read_line(file, line, sizeof line)) {
-        while (read_line(file, line, sizeof line)) {
+    if (read_text_line(file, line, sizeof line)) {
+        while (read_text_line(file, line, sizeof line)) {
             unsigned handle = 0, id = 0;
             if (std::sscanf(line, "%u\t%*s\t%u", &handle, &id) != 2 || handle >= FS_CATALOG_IDS) continue;
             g_catalog.handles[handle] = u16(id);

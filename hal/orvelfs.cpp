@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/paths.h"
 #include <mutex>
 #include <new>
 #include <vector>
@@ -67,20 +69,6 @@ const char* root_or_fatal_for(const char* file) {
 const char* root_or_empty() {
     const char* root = env_get("VORNAX_ASSET_ROOT");
     return root ? root : "";
-}
-
-bool read_line(FILE* file, char* line, std::size_t cap) {
-    if (!std::fgets(line, int(cap), file)) return false;
-    std::size_t n = std::strlen(line);
-    if (n > 0 && line[n - 1] == '\n') {
-        line[--n] = 0;
-    } else {
-        int c;
-        while ((c = std::fgetc(file)) != EOF && c != '\n') {
-        }
-    }
-    if (n > 0 && line[n - 1] == '\r') line[--n] = 0;
-    return true;
 }
 
 u8* load_table(const char* root, const char* label, const char* name, u32 size) {
@@ -238,8 +226,8 @@ void orvelfs_tables_load() {
         stop(2);
     }
     char line[256];
-    if (read_line(file, line, sizeof line)) {
-        while (read_line(file, line, sizeof line)) {
+    if (read_text_line(file, line, sizeof line)) {
+        while (read_text_line(file, line, sizeof line)) {
             char key[64];
             unsigned value = 0;
             if (std::sscanf(line, "%63[^\t]\t%u", key, &value) != 2) continue;
@@ -285,8 +273,8 @@ void header_mirror_seed() {
         u32 values[4] = {};
         bool present[4] = {};
         char line[256];
-        if (read_line(file, line, sizeof line)) {
-            while (read_line(file, line, sizeof line)) {
+        if (read_text_line(file, line, sizeof line)) {
+            while (read_text_line(file, line, sizeof line)) {
                 char key[64];
                 unsigned value = 0;
                 if (std::sscanf(line, "%63[^\t]\t%u", key, &value) != 2) continue;
@@ -317,7 +305,7 @@ void header_mirror_seed() {
     bool have_romctrl = false;
     if (FILE* file = std::fopen(yaml, "r")) {
         char line[256];
-        while (!have_romctrl && read_line(file, line, sizeof line)) {
+        while (!have_romctrl && read_text_line(file, line, sizeof line)) {
             unsigned value = 0;
             if (std::sscanf(line, "normal_cmd_setting: %u", &value) == 1) {
                 words[8] = value;

@@ -96,3 +96,17 @@ bool read_text_file(const std::string& path, std::string& out, std::string* erro
     out.assign(bytes.begin(), bytes.end());
     return true;
 }
+
+bool read_text_line(std::FILE* file, char* line, std::size_t cap) {
+    if (!std::fgets(line, int(cap), file)) return false;
+    std::size_t n = std::strlen(line);
+    if (n > 0 && line[n - 1] == '\n') {
+        line[--n] = 0;
+    } else {
+        int c;
+        while ((c = std::fgetc(file)) != EOF && c != '\n') {
+        }
+    }
+    if (n > 0 && line[n - 1] == '\r') line[--n] = 0;
+    return true;
+}

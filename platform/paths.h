@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ bool make_dir(const std::string& path);      // one level; an existing folder is
 bool make_dirs(const std::string& path);     // every missing level
 bool remove_file(const std::string& path);   // a missing file is not an error
 std::string join_path(const std::string& a, const std::string& b);
+
+// Reads one line of at most `cap - 1` characters without its line end (LF or
+// CR LF); the rest of a longer line is dropped. False at the end of the file.
+bool read_text_line(std::FILE* file, char* line, std::size_t cap);
 
 // Whole-file reads and writes. On failure the text in *error says why.
 bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::string* error = nullptr);
