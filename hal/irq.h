@@ -85,6 +85,12 @@ void irq_if_clear(u32 bits);
 // IE has the bit, the interrupt-disable flag is clear and IME bit 0 is set.
 bool irq_gate_open(u32 bit);
 
+namespace IRQ {
+// With IME held at 0, writes the mask to IF (acknowledging those bits); returns
+// the previous IF.
+u32 AckMask(u32 mask);
+}  // namespace IRQ
+
 // The scan-line walk of one frame: VCOUNT through lines 0..262, an HBlank
 // delivery on each line while its gate is open.
 void hblank_frame_walk();

@@ -90,6 +90,54 @@ int row_read(OverlayRow* row, u32 processor, u32 overlay_id, bool plain) {
     return row_from_card(row, processor, overlay_id, plain) ? 1 : 0;
 }
 
+// The debugger's text ring by console type: bit 0 a ring of 15-bit index in the
+// debugger's own memory (bit 13 picks which), else bit 2 a ring of 14-bit index
+// in its area of main memory, else none.
+struct DebugRing {
+    u32 base;
+    u32 mask;
+};
+
+bool debug_ring(u32 area, DebugRing* ring) {
+    if (console_type_has(0x1)) *ring = {console_type_has(0x2000) ? 0x09FD0000u : 0x08FD0000u, 0x7FFF};
+    else if (console_type_has(0x4)) *ring = {area + 0x8000, 0x3FFF};
+    else return false;
+    return true;
+}
+
+// The debugger is never attached to the host: its memory is written only where
+// this process holds memory there.
+void debug_ring_write(const char* bytes, u32 length) {
+    const u32 area = console_word(SYS_DEBUGGER_AREA);
+    DebugRing ring;
+    if (!debug_ring(area, &ring)) return;
+    const u32 indexes = area + SYS_DEBUG_RING_INDEXES;
+    if (!console_range_held(indexes, 4) || !console_range_held(ring.base, ring.mask + 1)) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            std::fprintf(stderr,
+                         "[boot_hw] debug console: no debugger memory at 0x%08x (ring) / 0x%08x (indexes); its text "
+                         "is dropped\n",
+                         ring.base, indexes);
+        }
+        return;
+    }
+    volatile u16* index = reinterpret_cast<volatile u16*>(std::uintptr_t(indexes));
+    u32 write = index[0] & ring.mask;
+    const u32 read = index[1] & ring.mask;
+    for (u32 i = 0; i < length; ++i) {
+        const u32 next = (write + 1) & ring.mask;
+        if (next == read) continue;
+        // The debugger's memory takes halfwords only.
+        volatile u16* half = reinterpret_cast<volatile u16*>(std::uintptr_t(ring.base + (write & ~1u)));
+        const u16 byte = u8(bytes[i]);
+        *half = (write & 1) ? u16((*half & 0x00FF) | (byte << 8)) : u16((*half & 0xFF00) | byte);
+        write = next;
+    }
+    index[0] = u16(write);
+}
+
 // The console debugger's overlay-range tables are never present on the host.
 int overlay_range_bookkeeping(const OverlayRow*) { return 0; }
 
@@ -351,7 +399,7 @@ u32 debug_lock_word_get() { return g_debug_lock_word; }
 
 // ---- Debug console ----
 
-bool console_type_has(u32 mask) { return (console_word(0x027FFF74) & mask) != 0; }
+bool console_type_has(u32 mask) { return (console_word(SYS_CONSOLE_TYPE) & mask) != 0; }
 
 void debug_console_print(const char* format, ...) {
     if (!console_type_has(0x20000)) return;
@@ -359,6 +407,21 @@ void debug_console_print(const char* format, ...) {
     va_start(args, format);
     rom_debug_vprint(format, args);
     va_end(args);
+}
+
+void debug_console_sink(const char* bytes, u32 length) {
+    // An owner of this processor (bit 6) already holds the card bus. Another
+    // owner could only be the second processor, which the host does not run:
+    // nothing would release the lock while the sink waited, so its text is dropped.
+    const bool owned = (card_lock()->owner & 0x40) == 0;
+    if (owned && card_lock_try(SYS_DEBUG_LOCK_OWNER) != 0) return;
+    const u32 irq = irq_flag_disable();
+    const u64 exmemcnt = io_read(EXMEMCNT, 2);
+    io_write(EXMEMCNT, (exmemcnt | 0xF) & ~u64(0x10), 2);
+    debug_ring_write(bytes, length);
+    io_write(EXMEMCNT, exmemcnt, 2);
+    if (owned) card_lock_release(SYS_DEBUG_LOCK_OWNER);
+    irq_flag_restore(irq);
 }
 
 // ---- Card library task thread ----
@@ -396,4 +459,17 @@ void card_task_on_fifo(u32 tag, u32, bool no_handler) {
     if (tag != 11 || !no_handler) return;
     card_state()->flags &= ~0x20u;
     if (card_task_waiting_thread) OS_WakeupThreadDirect(card_task_waiting_thread);
+}
+
+// ---- Wireless words ----
+
+void wm_state_word_set(u32 value) {
+    const u32 irq = irq_flag_disable();
+    wm_state_word() = value & ~1u;
+    irq_flag_restore(irq);
+}
+
+u32 wm_work_word1_get() {
+    const u32* record = wm_work_record();
+    return record ? record[1] : 0;
 }

@@ -1,8 +1,8 @@
 // Small routines of the console's system library that the game calls directly:
 // the scene-overlay switch, overlay-table rows and the overlay unload, whole-file
 // reads (among them "/BUILDTIME"), the file seek, archive suspend and unload,
-// the overlay-table digest, the locks, the debug-console print gate and the
-// card library's task thread.
+// the overlay-table digest, the locks, the debug-console print and its sink,
+// the card library's task thread and the wireless library's two words.
 #pragma once
 
 #include "hal/fs_requests.h"
@@ -95,8 +95,16 @@ void debug_lock_word_set(u32 value);
 u32 debug_lock_word_get();
 
 // ---- Debug console ----
+inline constexpr u32 SYS_CONSOLE_TYPE = 0x027FFF74;
+inline constexpr u32 SYS_DEBUGGER_AREA = 0x027FFF7C;  // word: the debugger's area
+inline constexpr u32 SYS_DEBUG_RING_INDEXES = 144;    // write, then read index (16-bit) in the area
+inline constexpr u32 SYS_DEBUG_LOCK_OWNER = 112;
 bool console_type_has(u32 mask);
 void debug_console_print(const char* format, ...);
+// The console sink of the game's formatter: the bytes go into the debugger's
+// text ring, two to a halfword; a byte that would make the write index meet the
+// read index is dropped.
+void debug_console_sink(const char* bytes, u32 length);
 
 // ---- Card library task thread ----
 // The task thread's stack and the word that names it while it waits.
@@ -105,3 +113,12 @@ extern P32<OsThreadRecord> card_task_waiting_thread;
 void card_task_init();
 void card_task_loop(void* argument);
 void card_task_on_fifo(u32 tag, u32 data, bool no_handler);
+
+// ---- Wireless words ----
+void wm_state_word_set(u32 value);
+u32 wm_work_word1_get();
+// The wireless library's state word and its work record (null before the
+// library has one): game data, with stand-ins in seams/sys_lib_data.cpp until
+// the game's own data is hosted.
+u32& wm_state_word();
+u32* wm_work_record();

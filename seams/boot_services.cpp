@@ -123,8 +123,6 @@ __attribute__((weak)) TickRecord* wireless_record_start_tick() {
 
 __attribute__((weak)) void port_rom_entry_ctors() {}
 __attribute__((weak)) void relink_ov000() {}
-__attribute__((weak)) void ov0_handle_table_build() {}
-__attribute__((weak)) void backup_state_read() {}
 __attribute__((weak)) void* cshim_Message_Next(void*) { return nullptr; }
 
 // The cartridge's device table is not carried: every lookup falls to the

@@ -1,16 +1,21 @@
 // The whole chain on a fixture cartridge: the game's file-system requests,
 // the card driver's page reads through the register layer, the host's card
 // model, the virtual cartridge and the catalogue; loading by handle and id,
-// the shared archive slots and the library's whole-file reads.
+// the shared archive slots, the library's whole-file reads, and the handle
+// table built from a path list at the lowered thread priority it runs at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "cart_support.h"
 #include "fixture.h"
+#include "hal/boot_os.h"
 #include "hal/card.h"
 #include "hal/fs_services.h"
+#include "hal/handle_table.h"
+#include "hal/thread_priority.h"
 #include "hal/load_file.h"
 #include "hal/orvelfs.h"
 #include "hal/sys_lib.h"
@@ -200,6 +205,105 @@ TEST_F(Chain, WholeFileReadsAndOverlayRows) {
     });
     EXPECT_DEATH(run_low([] { file_read_by_path("/NO_SUCH_FILE", sys_buildtime, 31); }),
                  "FATAL: game Crash\\(\\) reached");
+}
+
+// A synthetic asset-path list: game strings lie below 4 GiB (static storage of
+// the program), one path that names nothing and one directory among them.
+const char* const kPaths[] = {"/data/a.bin", nullptr, "rom:/data/sub/c.bin", "/data/none.bin", "/data/sub",
+                              "/data/b.lz"};
+constexpr u32 kListed = sizeof kPaths / sizeof kPaths[0];
+u32 g_priority_seen = 0;
+u32 g_paths_asked = 0;
+const char* list_path(u32 index) {
+    ++g_paths_asked;
+    g_priority_seen = ThreadPriority_Get(data_020a6134().current);
+    return index < kListed ? kPaths[index] : (index == kOv0AssetPaths - 1 ? "/data/a.bin" : nullptr);
+}
+
+TEST_F(Chain, HandleTableResolvesTheListWithTheThreadLoweredAndFeedsItsUsers) {
+    const P32<u16> fixture_table = ov0_handle_table;
+    const u32 fixture_count = ov0_handle_table_count;
+    thread_boot();
+    OsThreadRecord* thread = data_020a6134().current;
+    const u32 priority = ThreadPriority_Get(thread);
+    ov0_build_tick_record_start()->start_time = 0xDEADBEEF;
+    g_paths_asked = 0;
+    run_low([] { ov0_handle_table_build_from(&list_path); });
+    EXPECT_EQ(g_paths_asked, kOv0AssetPaths);
+    EXPECT_EQ(g_priority_seen, kOv0BuildPriority);
+    EXPECT_EQ(ThreadPriority_Get(thread), priority);
+    EXPECT_NE(ov0_build_tick_record_start()->start_time, 0xDEADBEEFu);  // stamped on resuming
+    ASSERT_EQ(ov0_handle_table_count, kOv0AssetPaths);
+    const u16 expected[kListed] = {u16(cart->id_of("data/a.bin")), 0, u16(cart->id_of("data/sub/c.bin")), 0, 0,
+                                   u16(cart->id_of("data/b.lz"))};
+    for (u32 i = 0; i < kListed; ++i) EXPECT_EQ(ov0_handle_table[i], expected[i]) << "handle " << i;
+    EXPECT_EQ(ov0_handle_table[kListed], 0);
+    EXPECT_EQ(ov0_handle_table[kOv0AssetPaths - 1], cart->id_of("data/a.bin"));
+    EXPECT_EQ(handle_to_file_id(5), cart->id_of("data/b.lz"));
+    EXPECT_EQ(handle_to_file_id(0x8001), 0x8001u);
+    run_low([&] { EXPECT_EQ(load(LoadFile(2), 1100), cart->files[cart->id_of("data/sub/c.bin")].bytes); });
+
+    int non_zero = 0;
+    for (u32 i = 0; i < kOv0AssetPaths; ++i) non_zero += ov0_handle_table[i] != 0;
+    testing::internal::CaptureStderr();
+    ov0_handle_table_report(1.5);
+    std::string line = testing::internal::GetCapturedStderr();
+    EXPECT_NE(line.find("[boot] ov0 handle table: 2058 entries at "), std::string::npos) << line;
+    EXPECT_NE(line.find("(" + std::to_string(non_zero) + " non-zero)"), std::string::npos) << line;
+    int listed_non_zero = ov0_handle_table[kOv0AssetPaths - 1] != 0;
+    for (u16 id : expected) listed_non_zero += id != 0;
+    EXPECT_EQ(non_zero, listed_non_zero);
+
+    // The build's own list: this build carries no game paths, so every handle
+    // holds 0 and the table is still there for its users.
+    run_low([] { ov0_handle_table_build(); });
+    ASSERT_EQ(ov0_handle_table_count, kOv0AssetPaths);
+    for (u32 i = 0; i < kOv0AssetPaths; ++i) ASSERT_EQ(ov0_handle_table[i], 0) << i;
+    EXPECT_EQ(ThreadPriority_Get(thread), priority);
+
+    ov0_handle_table = fixture_table;
+    ov0_handle_table_count = fixture_count;
+}
+
+TEST(ThreadPriority, SetRelinksTheThreadByPriorityAndNeverTouchesIdle) {
+    thread_boot();
+    OSThreadInfo& manager = data_020a6134();
+    OsThreadRecord* main_thread = manager.current;
+    OsThreadRecord* idle = manager.table[1];
+    const u32 main_priority = main_thread->priority;
+    static OsThreadRecord loose{};  // in no list
+    loose.priority = 7;
+    EXPECT_EQ(ThreadPriority_Set(&loose, 9), 0u);
+    EXPECT_EQ(loose.priority, 9u);
+    EXPECT_EQ(ThreadPriority_Set(idle, 3), 0u);
+    EXPECT_EQ(idle->priority, 0x20u);
+    // A waiting thread of 0x18 right behind the main thread: lowering the main
+    // thread past it links the main thread behind it, raising it again brings
+    // it back in front.
+    static OsThreadRecord waiting{};
+    waiting.priority = 0x18;
+    waiting.state = kOsThreadWaiting;
+    waiting.next = main_thread->next;
+    main_thread->next = &waiting;
+    auto order = [&] {
+        std::vector<OsThreadRecord*> threads;
+        for (OsThreadRecord* t = manager.list; t; t = t->next) threads.push_back(t);
+        return threads;
+    };
+    auto position = [&](OsThreadRecord* thread) {
+        std::vector<OsThreadRecord*> threads = order();
+        return std::find(threads.begin(), threads.end(), thread) - threads.begin();
+    };
+    EXPECT_EQ(ThreadPriority_Set(main_thread, 0x1C), 1u);
+    EXPECT_EQ(main_thread->priority, 0x1Cu);
+    EXPECT_EQ(position(main_thread), position(&waiting) + 1);
+    EXPECT_EQ(ThreadPriority_Set(main_thread, 0x1C), 1u);  // unchanged, still listed
+    EXPECT_EQ(ThreadPriority_Set(main_thread, main_priority), 1u);
+    EXPECT_EQ(position(&waiting), position(main_thread) + 1);
+    std::vector<OsThreadRecord*> threads = order();
+    for (std::size_t i = 1; i < threads.size(); ++i) EXPECT_LE(threads[i - 1]->priority, threads[i]->priority);
+    main_thread->next = waiting.next;
+    EXPECT_EQ(manager.current.get(), main_thread);
 }
 
 }  // namespace
