@@ -2,8 +2,8 @@
 // for a console thread that sleeps on a queue and is woken by another.
 #include <benchmark/benchmark.h>
 
-#include "hal/boot2_thread.h"
-#include "hal/os_thread.h"
+#include "hal/threads/boot2_thread.h"
+#include "hal/threads/os_thread.h"
 #include "platform/fiber.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "platform/fixed_memory.h"
-#include "qvo/io.h"
-#include "render/frame_triangle.h"
-#include "render/gx_engine.h"
-#include "render/gx_intake.h"
-#include "render/texture_cache.h"
+#include "qvo/io/io.h"
+#include "render/gx/frame_triangle.h"
+#include "render/gx/gx_engine.h"
+#include "render/gx/gx_intake.h"
+#include "render/texture/texture_cache.h"
 
 namespace {
 

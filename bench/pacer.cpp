@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/pacer.h"
+#include "host/frame/pacer.h"
 #include "platform/clock.h"
 
 namespace {

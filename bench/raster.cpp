@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/env.h"
-#include "render/picture_geometry.h"
-#include "render/raster.h"
-#include "render/raster_internal.h"
-#include "render/texture_cache.h"
+#include "render/picture/picture_geometry.h"
+#include "render/raster/raster.h"
+#include "render/raster/raster_internal.h"
+#include "render/texture/texture_cache.h"
 #include "tests/support/raster_scene.h"
 
 namespace {

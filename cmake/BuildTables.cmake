@@ -13,10 +13,10 @@
 #
 # - vornax: the set from VORNAX_BUILD_TABLES; without it, none, and the program
 #   refuses to start with a message that says so.
-# - vornax_synthetic and test_romdata: the synthetic set checked in under
+# - vornax_synthetic and test_hosting_romdata: the synthetic set checked in under
 #   tests/data/romdata/build-tables, so the loader's tests run a real program
 #   built exactly like a release, from tables made for the tests.
-# - test_module_data: the synthetic module set under
+# - test_hosting_modules: the synthetic module set under
 #   tests/data/module_data/build-tables, and vornax_pack_probe, which runs the
 #   layout checks of the same set built with misplaced pack symbols.
 
@@ -24,7 +24,7 @@ set(VORNAX_BUILD_TABLES "" CACHE PATH
   "Folder of this build's data tables (romdata.manifest, romdata.recipe.tsv); empty builds a program that refuses to start")
 
 add_executable(vornax_tablegen tools/tablegen/tablegen.cpp tools/tablegen/module_tables.cpp
-  tools/tablegen/module_emit.cpp hosting/romdata_format.cpp)
+  tools/tablegen/module_emit.cpp hosting/romdata/romdata_format.cpp)
 target_include_directories(vornax_tablegen PRIVATE ${CMAKE_SOURCE_DIR})
 
 # vornax_build_tables(<set> <folder> [PADS SYMBOL=BYTES...]): the object library
@@ -70,41 +70,41 @@ if(VORNAX_BUILD_TABLES)
   target_link_libraries(vornax PRIVATE vornax_tables_release)
   set(program_symbols "#include \"build-tables/release/module_symbols.h\"\n")
 else()
-  set(program_symbols "// Built without build tables: there is no module data to name.\n#include \"hosting/module_data.h\"\n")
+  set(program_symbols "// Built without build tables: there is no module data to name.\n#include \"hosting/modules/module_data.h\"\n")
 endif()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/module_symbols.h
   CONTENT "// The homes of this program's module data by name (generated).\n#pragma once\n${program_symbols}")
 
-if(TARGET test_romdata)
+if(TARGET test_hosting_romdata)
   vornax_build_tables(synthetic tests/data/romdata/build-tables)
   add_executable(vornax_synthetic ${VORNAX_ENTRY_SOURCES})
   target_link_libraries(vornax_synthetic PRIVATE vornax_tables_synthetic
     "$<LINK_GROUP:RESCAN,vornax_core,vornax_seams>")
   set_target_properties(vornax_synthetic PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-  target_link_libraries(test_romdata PRIVATE vornax_tables_synthetic)
-  add_dependencies(test_romdata vornax_synthetic)
-  # The boot tests start the program built from the synthetic set too.
-  if(TARGET test_boot)
-    add_dependencies(test_boot vornax_synthetic)
+  target_link_libraries(test_hosting_romdata PRIVATE vornax_tables_synthetic)
+  add_dependencies(test_hosting_romdata vornax_synthetic)
+  # The inter-processor tests start the program built from the synthetic set too.
+  if(TARGET test_hal_ipc)
+    add_dependencies(test_hal_ipc vornax_synthetic)
   endif()
   if(VORNAX_BUILD_TABLES)
     set(has_tables 1)
   else()
     set(has_tables 0)
   endif()
-  target_compile_definitions(test_romdata PRIVATE
+  target_compile_definitions(test_hosting_romdata PRIVATE
     VORNAX_SYNTHETIC_BINARY="$<TARGET_FILE:vornax_synthetic>"
     VORNAX_TABLEGEN="$<TARGET_FILE:vornax_tablegen>"
     VORNAX_SYNTHETIC_TABLES="${CMAKE_SOURCE_DIR}/tests/data/romdata/build-tables"
     VORNAX_HAS_BUILD_TABLES=${has_tables})
 endif()
 
-if(TARGET test_module_data)
+if(TARGET test_hosting_modules)
   vornax_build_tables(modules tests/data/module_data/build-tables)
-  target_link_libraries(test_module_data PRIVATE vornax_tables_modules)
+  target_link_libraries(test_hosting_modules PRIVATE vornax_tables_modules)
   # The generator's own rules (pack layout, target choice), tested directly.
-  target_sources(test_module_data PRIVATE tools/tablegen/module_tables.cpp)
+  target_sources(test_hosting_modules PRIVATE tools/tablegen/module_tables.cpp)
 
   # The same set with pack symbols misplaced on purpose: its layout checks must
   # print exactly the lines the misplacements call for.
@@ -114,8 +114,8 @@ if(TARGET test_module_data)
   target_link_libraries(vornax_pack_probe PRIVATE vornax_tables_modules_padded
     "$<LINK_GROUP:RESCAN,vornax_core,vornax_seams>")
   set_target_properties(vornax_pack_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  add_dependencies(test_module_data vornax_pack_probe)
-  target_compile_definitions(test_module_data PRIVATE
+  add_dependencies(test_hosting_modules vornax_pack_probe)
+  target_compile_definitions(test_hosting_modules PRIVATE
     VORNAX_PACK_PROBE="$<TARGET_FILE:vornax_pack_probe>"
     VORNAX_TABLEGEN="$<TARGET_FILE:vornax_tablegen>"
     VORNAX_MODULE_TABLES="${CMAKE_SOURCE_DIR}/tests/data/module_data/build-tables")

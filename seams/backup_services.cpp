@@ -2,7 +2,7 @@
 // exist: one host thread with no console threads, and adventure mode.
 
 #include "platform/fatal.h"
-#include "qvo/backup_services.h"
+#include "qvo/backup/backup_services.h"
 
 namespace {
 u32 g_irq_flag = 0;

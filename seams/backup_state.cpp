@@ -1,7 +1,7 @@
 // Stand-ins for the game data of the backup-state boot step until the game's
 // own data is hosted: host statics with the game's start values, and a setter
 // whose value goes nowhere.
-#include "hal/backup_state.h"
+#include "hal/ipc/backup_state.h"
 
 __attribute__((weak)) u8& backup_state_flag() {
     static u8 flag = 1;

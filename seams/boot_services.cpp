@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "hal/boot2_ipc.h"
-#include "hal/boot_os.h"
-#include "hal/boot_services.h"
-#include "qvo/backup.h"
-#include "qvo/io.h"
+#include "hal/ipc/boot2_ipc.h"
+#include "hal/boot/boot_os.h"
+#include "hal/boot/boot_services.h"
+#include "qvo/backup/backup.h"
+#include "qvo/io/io.h"
 
 namespace IRQ {
 __attribute__((weak)) u32 EnableMask(u32 mask) {

@@ -3,7 +3,7 @@
 // mods (no mod claims a file) and the default heap pointer.
 #include <cstdio>
 
-#include "hal/cart_services.h"
+#include "hal/cartridge/cart_services.h"
 
 __attribute__((weak)) s32 UnloadOverlay(void*) {
     static int calls = 0;

@@ -1,9 +1,9 @@
 // Stand-ins for the services the frame loop, the list passes and the frame pump
 // call, until their own areas build them: nothing is booted, nothing is drawn,
 // no session runs, and every probe is off. Game words are host statics.
-#include "host/frame_loop_services.h"
+#include "host/frame/frame_loop_services.h"
 
-#include "host/env_switch.h"
+#include "host/settings/env_switch.h"
 
 #define WEAK __attribute__((weak))
 

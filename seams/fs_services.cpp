@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hal/cart_services.h"
-#include "hal/fs_catalogue.h"
-#include "hal/fs_services.h"
-#include "hal/load_file.h"
+#include "hal/cartridge/cart_services.h"
+#include "hal/cartridge/fs_catalogue.h"
+#include "hal/cartridge/fs_services.h"
+#include "hal/cartridge/load_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Stand-ins until the units around the geometry side are built: motion
 // recording, smoothing, HD textures, player colours and probes all off.
-#include "render/gx_services.h"
+#include "render/gx/gx_services.h"
 
 __attribute__((weak)) bool smoothmotion_recorder_on() { return false; }
 __attribute__((weak)) bool smoothmotion_replaying() { return false; }

@@ -1,8 +1,8 @@
 // Stand-in until the game framework's interrupt routines are built: the mask
 // change itself, through the register layer.
-#include "hal/irq_game.h"
+#include "hal/threads/irq_game.h"
 
-#include "qvo/io.h"
+#include "qvo/io/io.h"
 
 namespace IRQ {
 __attribute__((weak)) u32 DisableMask(u32 mask) {

@@ -1,5 +1,5 @@
 // Stand-ins until the level boot exists: no level is mounted, no Stage is built.
-#include "hal/level_boot.h"
+#include "hal/level/level_boot.h"
 
 __attribute__((weak)) void level_mount_register_all() {}
 __attribute__((weak)) int level_is_mounted(int) { return 0; }

@@ -3,7 +3,7 @@
 // handed out, lists are empty), and host statics in place of the image's words.
 #include <cstddef>
 
-#include "hal/memory_helper_services.h"
+#include "hal/memory/memory_helper_services.h"
 
 #define WEAK __attribute__((weak))
 

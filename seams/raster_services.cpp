@@ -1,7 +1,7 @@
 // Stand-ins until motion interpolation, the geometry probes and the raster
 // checks and traces are built: nothing is recorded, probed or checked.
-#include "render/raster_band.h"
-#include "render/raster_services.h"
+#include "render/raster/raster_band.h"
+#include "render/raster/raster_services.h"
 
 __attribute__((weak)) void smoothmotion_record_close() {}
 __attribute__((weak)) void gx_probe_frame_render() {}

@@ -1,6 +1,6 @@
 // Stand-ins until the HD textures, curved-surface smoothing, the graphics-card
 // path and motion interpolation are built: all of them off.
-#include "mods/respack.h"
+#include "mods/packs/respack.h"
 #include "render/render_setup.h"
 
 __attribute__((weak)) void hdtex_init(int, const char*) {}

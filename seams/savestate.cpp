@@ -1,5 +1,5 @@
 // Stand-ins until savestates exist: there is never a state to load.
-#include "hal/savestate.h"
+#include "hal/savestate/savestate.h"
 
 __attribute__((weak)) void savestate_register_context(void**, void**, void**) {}
 __attribute__((weak)) bool savestate_disk_exists() { return false; }

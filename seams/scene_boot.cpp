@@ -1,5 +1,5 @@
 // Stand-ins until the scene runs are built: no scene is ever requested.
-#include "hal/scene_boot.h"
+#include "hal/level/scene_boot.h"
 
 __attribute__((weak)) int scene_index_from_env() { return -1; }
 __attribute__((weak)) int title_entry_select() { return 0; }

@@ -1,6 +1,6 @@
 // Stand-ins for the wireless library's words until the game's own data is
 // hosted: a host static state word and a zeroed work record.
-#include "hal/sys_lib.h"
+#include "hal/cartridge/sys_lib.h"
 
 __attribute__((weak)) u32& wm_state_word() {
     static u32 word = 0;

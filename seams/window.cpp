@@ -1,5 +1,5 @@
 // Stand-ins until the window and presentation exist: no window opens.
-#include "render/window.h"
+#include "render/window/window.h"
 
 __attribute__((weak)) int dual_screen_layout() { return 0; }
 __attribute__((weak)) void* window_create(int, void** surface, const char*, unsigned long* system_error) {

@@ -1,7 +1,7 @@
 // Linked into the program itself: registers the exit teardown's reports during
 // static initialisation, ahead of the default-priority static initialisers, so
 // that they are torn down after those.
-#include "host/exit_teardown.h"
+#include "host/frame/exit_teardown.h"
 
 namespace {
 struct ExitTeardownAttach {

@@ -2,8 +2,8 @@
 // so everything after this point runs on a stack below 4 GiB.
 #include <cstring>
 
-#include "frontend/extract.h"
-#include "host/startup.h"
+#include "frontend/first_run/extract.h"
+#include "host/startup/startup.h"
 #include "platform/low_stack.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/low_arena.h"
-#include "render/frame_triangle.h"
+#include "render/gx/frame_triangle.h"
 
 namespace raster_scene {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hosting/level_overlay.h"
-#include "hosting/romdata_format.h"
+#include "hosting/modules/level_overlay.h"
+#include "hosting/romdata/romdata_format.h"
 
 inline constexpr const char* kPointersName = "pointers.tsv";
 inline constexpr const char* kFixupsName = "fixups.tsv";

@@ -3,7 +3,7 @@
 // misplaced on purpose and compare what the checks print.
 #include <cstdio>
 
-#include "hosting/module_data.h"
+#include "hosting/modules/module_data.h"
 
 int main() {
     ModuleDataSet set = module_data();

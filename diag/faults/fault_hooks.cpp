@@ -1,0 +1,45 @@
+#include "diag/faults/fault_hooks.h"
+
+#include <csignal>
+#include <cstring>
+#include <execinfo.h>
+#include <initializer_list>
+#include <unistd.h>
+
+namespace {
+void on_fault(int sig, siginfo_t* info, void*) {
+    // Only async-signal-safe calls here: write(2) and backtrace_symbols_fd.
+    char line[160];
+    const char* name = sig == SIGSEGV ? "SIGSEGV" : sig == SIGBUS ? "SIGBUS" : sig == SIGILL ? "SIGILL" : "SIGFPE";
+    int n = 0;
+    const char* head = "[crash] fatal signal ";
+    for (const char* c = head; *c; ++c) line[n++] = *c;
+    for (const char* c = name; *c; ++c) line[n++] = *c;
+    const char* at = " at address 0x";
+    for (const char* c = at; *c; ++c) line[n++] = *c;
+    auto addr = reinterpret_cast<unsigned long>(info ? info->si_addr : nullptr);
+    char hex[17];
+    int h = 0;
+    do {
+        hex[h++] = "0123456789abcdef"[addr & 15];
+        addr >>= 4;
+    } while (addr && h < 16);
+    while (h) line[n++] = hex[--h];
+    line[n++] = '\n';
+    (void)!write(2, line, static_cast<size_t>(n));
+    void* frames[64];
+    int count = backtrace(frames, 64);
+    backtrace_symbols_fd(frames, count, 2);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+}  // namespace
+
+void fault_hooks_install() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = on_fault;
+    sa.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &sa, nullptr);
+}

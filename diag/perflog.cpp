@@ -1,5 +1,0 @@
-#include "diag/perflog.h"
-
-// The performance log's samples come with the diagnostics; until then opening it
-// records nothing.
-void playlog_open(const char*) {}

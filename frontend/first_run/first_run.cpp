@@ -1,0 +1,162 @@
+#include "frontend/first_run/first_run.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <string_view>
+#include <system_error>
+
+#include "frontend/first_run/extract.h"
+#include "hosting/romdata/romdata_build.h"
+#include "platform/env.h"
+#include "platform/paths.h"
+
+namespace fs = std::filesystem;
+
+const char* const kFirstRunAssets[9] = {
+    "build/assets/files.tsv",         "build/assets/handles.tsv",     "build/assets/orvelfs.tsv",
+    "build/assets/orvelfs_fnt.bin",   "build/assets/orvelfs_fat.bin", "build/assets/orvelfs_ovt9.bin",
+    "build/assets/romdata.bin",       "build/assets/romdata.manifest",
+    "extracted/qvd/files/data/sound_data.sdat",
+};
+
+namespace {
+
+const std::string* g_recipe_override = nullptr;
+const std::string* g_manifest_override = nullptr;
+
+// The build's own tables, byte for byte (empty in a build made without them).
+std::string_view recipe_resource() {
+    return g_recipe_override ? std::string_view(*g_recipe_override) : romdata_embedded_recipe();
+}
+std::string_view manifest_resource() {
+    return g_manifest_override ? std::string_view(*g_manifest_override) : romdata_embedded_manifest();
+}
+
+std::string asset_root() {
+    const char* root = env_get("VORNAX_ASSET_ROOT");
+    return root ? root : ".";
+}
+
+std::string under_root(const std::string& root, const char* relative) { return root + "/" + relative; }
+
+bool usable_file(const std::string& path) {
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st) || fs::is_directory(st)) return false;
+    std::uintmax_t size = fs::file_size(path, ec);
+    return !ec && size != 0;
+}
+
+// Writes a resource to a file that must not exist yet, all bytes at once; a
+// failed or short write removes the file again.
+bool write_resource(const std::string& path, std::string_view bytes) {
+    if (bytes.empty()) return false;
+    std::FILE* f = std::fopen(path.c_str(), "wbx");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) remove_file(path);
+    return ok;
+}
+
+// Runs the extraction on a worker thread with its lines going to the log, and
+// keeps the front end's window alive every 16 ms until it ends. A quit stops
+// the extraction (which then keeps nothing) and is posted again.
+bool run_import(const std::string& root, const std::string& log_path, u32* picture, const FirstRunUi& ui) {
+    std::FILE* log = std::fopen(log_path.c_str(), "w");
+    if (!log) return false;
+    std::atomic<bool> cancel{false};
+    ExtractRequest request;
+    request.destination = root;
+    request.out = log;
+    request.cancel = &cancel;
+    std::future<int> done;
+    try {
+        done = std::async(std::launch::async, [request] { return extract_run(request); });
+    } catch (const std::system_error&) {
+        std::fclose(log);
+        return false;
+    }
+    bool quit = false;
+    for (unsigned tick = 0;; ++tick) {
+        if (done.wait_for(std::chrono::milliseconds(16)) == std::future_status::ready) break;
+        if (ui.pump && ui.pump()) {
+            quit = true;
+            cancel = true;
+            done.wait();
+            if (ui.post_quit) ui.post_quit();
+            break;
+        }
+        if (picture && ui.draw_progress) ui.draw_progress(picture, tick, kFirstRunTitle);
+        if (picture && ui.present) ui.present(picture);
+    }
+    int code = 1;
+    try {
+        code = done.get();
+    } catch (...) {
+        code = 1;
+    }
+    std::fclose(log);
+    return !quit && code == 0 && first_run_assets_present();
+}
+
+// The play log keeps the reason the extraction gave (its "##REASON" line), so a
+// failed first run can be understood from the log alone.
+void report_failure_reason(const std::string& log_path) {
+    std::string text;
+    if (!read_text_file(log_path, text)) return;
+    std::size_t at = text.rfind("##REASON ");
+    if (at == std::string::npos) return;
+    std::size_t end = text.find('\n', at);
+    std::string reason = text.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
+    std::fprintf(stderr, "[first-run] extraction failed: %s (%s)\n", reason.c_str(), log_path.c_str());
+}
+
+}  // namespace
+
+void first_run_resources_override(const std::string* recipe, const std::string* manifest) {
+    g_recipe_override = recipe;
+    g_manifest_override = manifest;
+}
+
+bool first_run_assets_present() {
+    const std::string root = asset_root();
+    for (const char* relative : kFirstRunAssets)
+        if (!usable_file(under_root(root, relative))) return false;
+    return true;
+}
+
+bool first_run_extract(u32* picture, const FirstRunUi& ui) {
+    if (first_run_assets_present()) return true;
+    const std::string root = asset_root();
+    const std::string recipe = under_root(root, "romdata.recipe.tsv");
+    const std::string manifest = under_root(root, "romdata.manifest");
+    const std::string log = under_root(root, "extraction.log");
+
+    // A usable recipe or manifest already beside the game is used as it is.
+    bool made_recipe = false, made_manifest = false;
+    if (!usable_file(recipe)) made_recipe = write_resource(recipe, recipe_resource());
+    if (!usable_file(manifest)) made_manifest = write_resource(manifest, manifest_resource());
+
+    bool ok = false;
+    if (usable_file(recipe) && usable_file(manifest)) {
+        ok = run_import(root, log, picture, ui);
+        if (!ok) report_failure_reason(log);
+    } else {
+        std::fprintf(stderr,
+                     "[first-run] the game data under %s is incomplete and cannot be rebuilt: this program was built "
+                     "without its build tables and no romdata.recipe.tsv and romdata.manifest lie beside the game\n",
+                     root.c_str());
+    }
+
+    if (made_recipe) remove_file(recipe);
+    if (made_manifest) remove_file(manifest);
+    if (!ok && ui.status_line)
+        std::snprintf(ui.status_line, kStatusLineBytes, "%s",
+                      "Put your .qvr beside the game; retry. See extraction.log.");
+    return ok;
+}

@@ -1,0 +1,98 @@
+// The inter-processor FIFO and the modelled second processor. The game talks to
+// the console's second processor through a synchronisation register and a pair
+// of 16-word FIFOs; the host models those registers (io_read and io_write hand
+// them here, qvo/io/ipc_port.h) and puts a "host ARM7" on the far side that answers
+// words by tag, hands touch and wireless words to their host drivers and returns
+// what it does not model with the no-handler flag, which the game survives.
+#pragma once
+
+#include "hosting/types.h"
+#include "qvo/io/ipc_port.h"
+
+// One FIFO word: tag in bits 0-4, the no-handler flag in bit 5, 26 data bits.
+using PxiWord = u32;
+inline constexpr u32 kPxiTagMask = 0x1F;
+inline constexpr u32 kPxiNoHandler = 0x20;
+inline constexpr unsigned kPxiDataShift = 6;
+inline constexpr u32 kPxiDataMask = 0x3FFFFFF;
+inline constexpr u32 pxi_word_tag(PxiWord word) { return word & kPxiTagMask; }
+inline constexpr u32 pxi_word_data(PxiWord word) { return word >> kPxiDataShift; }
+inline constexpr PxiWord pxi_word(u32 tag, u32 data, bool no_handler) {
+    return (data << kPxiDataShift) | (no_handler ? kPxiNoHandler : 0) | (tag & kPxiTagMask);
+}
+
+// The registers and the shared words of the two sides' claimed tags.
+inline constexpr u32 kRegIpcSync = 0x04000180;
+inline constexpr u32 kRegIpcFifoCnt = 0x04000184;
+inline constexpr u32 kRegIpcFifoSend = 0x04000188;
+inline constexpr u32 kRegIpcFifoRecv = 0x04100000;
+inline constexpr u32 kArm9ClaimedTags = 0x027FFF88;
+inline constexpr u32 kArm7ClaimedTags = 0x027FFF8C;
+
+// IPCFIFOCNT bits.
+inline constexpr u32 kFifoSendEmpty = 0x0001;
+inline constexpr u32 kFifoSendFull = 0x0002;
+inline constexpr u32 kFifoSendIrq = 0x0004;
+inline constexpr u32 kFifoSendClear = 0x0008;
+inline constexpr u32 kFifoRecvEmpty = 0x0100;
+inline constexpr u32 kFifoRecvFull = 0x0200;
+inline constexpr u32 kFifoRecvIrq = 0x0400;
+inline constexpr u32 kFifoError = 0x4000;
+inline constexpr u32 kFifoEnable = 0x8000;
+
+inline constexpr unsigned kIpcQueueWords = 16;
+
+// What sits on the far side of the FIFOs.
+struct ProcessorModel {
+    const char* name;
+    void (*power_on)();
+    void (*on_word)(PxiWord word);  // every word the ARM9 sends, at once
+    void (*started)();              // may be null
+};
+
+// Accepted when the model has a power-on and a word function.
+bool ipc_model_attach(const ProcessorModel* model);
+// The ARM7 puts a word into the ARM9's receive FIFO.
+void arm7_push(PxiWord word);
+// The game's FIFO interrupt handler, called when a word is due to it.
+void ipc_set_delivery(void (*callback)());
+// "[ipc:<label>] ..." with the counters.
+void ipc_census(const char* label);
+// "[ipc] <message>" when VORNAX_IPC_LOG is on.
+void ipc_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool ipc_log_enabled();
+
+struct IpcCounters {
+    u64 sends, receives, pushes, deliveries, nak_pushes, errors;
+    u64 sync_steps, sync_reads;
+    bool sync_done;
+};
+IpcCounters ipc_counters();
+
+// The host ARM7.
+void arm7_power_on();
+void arm7_on_word(PxiWord word);
+// Run from the online play code: the wireless start, the wireless firmware's
+// turn and the touch controller's turn; true when a word was posted.
+bool arm7_turn();
+void arm7_census_at_exit();
+// The census at the game's pre-main, and the push test of VORNAX_IPC_SELFTEST.
+void ipc_selftest();
+// Refusals the ARM7 counted (words it could not place, words the ARM9 refused).
+u64 arm7_refusals();
+
+extern const ProcessorModel kHostArm7;
+
+// Records whose console addresses travel in FIFO words must fit the 26 data
+// bits: they live in this page at the top of main memory. Returns the address
+// of `bytes` bytes at `offset` in it; stops with a "FATAL:" line when main
+// memory does not hold the page.
+inline constexpr u32 kIpcRecordPage = 0x023FF000;
+inline constexpr u32 kIpcRecordPageBytes = 0x1000;
+void* ipc_record_place(u32 offset, u32 bytes);
+
+// Tests only: forget the model's state (as before power-on), attach `model`
+// (none for null) and power on again.
+void ipc_reset_for_tests(const ProcessorModel* model);
+// Tests only: the host ARM7's counters as at process start.
+void arm7_reset_for_tests();

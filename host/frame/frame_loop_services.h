@@ -1,0 +1,256 @@
+// What the frame loop, the process-list pass and the frame pump call of the
+// rest of the host and of the game, by the names those services go by. Each
+// lives with its own area; until it is built, seams/frame_loop_services.cpp
+// answers with a stand-in that does nothing (or says "none").
+#pragma once
+
+#include "hal/boot/boot_os.h"
+#include "hal/boot/boot_services.h"
+#include "hal/online/download_play_step.h"
+#include "hal/boot/cartridge_main.h"
+#include "host/frame/pacer.h"
+#include "hosting/types.h"
+
+struct FramePass;
+
+// ---- Game framework (process lists, frame words, keys, soft reset) ----
+
+struct ProcessList;
+struct ProcessTree;
+// The game's cleanup, create (pending) and behaviour lists and its scene tree.
+ProcessList* process_list_cleanup();
+ProcessList* process_list_pending();
+ProcessList* process_list_behaviour();
+ProcessTree* process_scene_tree();
+// The walkers: the callback on each owner, the next node taken before the call;
+// a list or tree without a callback is not walked. Both return 1.
+int cshim_ProcessList_ForEach(ProcessList* list);
+int cshim_ProcessTree_ForEach(ProcessTree* tree);
+// The process manager's phase word: 0 idle, 1 scene tree, 2 pending,
+// 3 behaviour, 4 cleanup, 5 render.
+u32& process_phase();
+
+// Besides these the loop uses the cartridge frame state (hal/boot/cartridge_main.h:
+// the frame-phase word data_0209d50c, the host frame count, the cross-check and
+// the loop census), the vertical-blank count data_0209d514 (hal/boot/boot_os.h), the
+// transport, session step and download-play guard word (hal/boot/boot_services.h)
+// and the download-play step (hal/online/download_play_step.h).
+
+// The word at watchdog + 0x40 that the first input phase reports.
+u32 watchdog_word_40();
+// The words the "[det2]" frame-loop line prints.
+s32 data_0208ee44();
+u32 data_0209ee90_word_108();
+
+// The graphics-reset arm of the game's frame (phase 2).
+void gx_reset_arm();
+// The game's key read (phase 0x17).
+void func_02023498();
+// The per-player key words: current keys, newly pressed keys and the second
+// copy of the newly pressed keys.
+u16& game_keys_current(int slot);
+u16& game_keys_pressed(int slot);
+u16& game_keys_pressed_copy(int slot);
+// The local key history: 32 entries (index wrapping with 0x1F) and the latest.
+u16* game_key_history();
+u32& game_key_history_index();
+u16& game_key_history_latest();
+// Stores the key word and its newly pressed keys in a player's pad record.
+void game_pad_record_store(int slot, u16 keys, u16 pressed);
+// Slot 0's (or another slot's) pad keys and raw key word, as the play log prints them.
+u16 game_pad_keys(int slot);
+u16 game_raw_keys(int slot);
+// The soft-reset latch byte and the game's once-a-frame latch check.
+u8 soft_reset_latch();
+void CheckSoftResetLatch();
+// Adds one to the game's frame clock word (nothing under VORNAX_NO_FRAME_CLOCK).
+void game_frame_clock_step();
+// The main engine's brightness fade: 1 with the level and direction when one is on.
+int ReadMasterBrightness(int* level, int* direction);
+// Installs the host colour fader (frames, direction 1 = out, colour).
+void color_fade_start(int frames, int direction, int colour);
+// Issues the game's pending buffer swap.
+void g3_swap_buffers_if_pending();
+// The collision queries: the ground below a point within `depth` (the hit
+// height), and a segment against the mesh (the hit point). 20.12 fixed point.
+bool kcl_query_ground_below(void* mesh, s32 x, s32 y, s32 z, s32 depth, s32* height);
+bool kcl_query_line(void* mesh, const s32 from[3], const s32 to[3], s32 hit[3]);
+
+// ---- Player, camera and Stage ----
+
+// What the play-log lines and the safety net read of the player.
+struct PlayerFrameView {
+    u32 state_word;       // the first word of its current state record
+    s32 x, y, z;          // position, 20.12 fixed point
+    s32 forward_speed;
+    s32 vertical_speed;
+};
+bool player_frame_view(void* player, PlayerFrameView* out);
+void player_speeds_set(void* player, s32 forward_speed, s32 vertical_speed);
+void player_forward_speed_set(void* player, s32 forward_speed);
+void player_vertical_speed_set(void* player, s32 vertical_speed);
+void player_airborne_clear(void* player);
+void player_collision_checker_update(void* player);
+void player_path_byte_set(void* player, u8 value);
+int player_scale_shift(void* player);
+void player_analog_step(void* player);
+void player_force_analog(void* player);
+void player_host_hooks(int frame);
+// The Stage the game runs, and how often its behaviour ran.
+void* game_stage();
+u32 stage_behavior_run_count(void* stage);
+// The host camera modes and the game camera.
+void hostcam_follow_seed(void* camera);
+void hostcam_target_step(void* player);
+void hostcam_render_hook_install(void* player);
+u16 hostcam_yaw();
+void game_camera_angle_set(u16 angle);
+u16 game_camera_angle();
+void cshim_Camera_Behavior(void* camera);
+bool cutscene_running();
+
+// ---- 3D engine ----
+
+void gx_frame_begin();
+void gx_default_light(int index, float x, float y, float z, int colour);
+void gx_enable(int flag);
+void gx_frame_end();
+int smoothmotion_active();
+SmoothFitState smoothmotion_fit_state();
+int smoothmotion_blend_fits(u64 deadline);
+void smoothmotion_draw_blend(double alpha);
+void smoothmotion_present_end(int* presented, u64 deadline);
+int smoothmotion_end_presented();
+
+// ---- Window, input and presentation ----
+
+// Dispatches the window layer's waiting events (a closed window posts the quit
+// message, host/frame/quit_message.h).
+void window_dispatch_events();
+bool input_window_has_focus();
+// Marks all 256 virtual keys as held since before (no presses from keys held
+// while the window was in the background).
+void host_keys_mark_held();
+void touch_camera_buttons();
+// The picture hand-off and the frame statistics.
+void picture_hand_off();
+double stage_time_ms();
+void stage_time_record(int slot, double start_ms);
+void frame_stats_rates();
+void frame_stats_cpu();
+void frame_stats_gpu();
+void perf_log_sample(int scene_run);
+// Makes a picture the current one; returns the previous current picture.
+void* picture_alternate_set(void* picture);
+
+// ---- Hotkeys, host input, probes and the world render (this subsystem) ----
+
+void hotkeys_step(FramePass& pass);
+// Mouse, walk keys, pad, run-button capture, menus' input, mouse capture, the
+// host camera mode and its keys.
+void host_input_step(FramePass& pass);
+// Builds pass.key_word and pass.host_key_word and publishes the host key word.
+void key_words_build(FramePass& pass);
+// After a restore: the census and the re-seat of the references.
+void census_and_reseat(FramePass& pass, const char* label);
+void selftest_savestate_steps(FramePass& pass);
+void frame_probes(FramePass& pass);
+void course_probes(FramePass& pass);
+void versus_door_probes(FramePass& pass);
+void message_probes(FramePass& pass);
+void trace_probes(FramePass& pass);
+void pause_watch(FramePass& pass);
+void deceleration_probe(FramePass& pass);
+void selftest_player_lines(FramePass& pass);
+void surface_trace_lines(FramePass& pass);
+void frame_tail_probes(FramePass& pass);
+// Ends the process (the self-test's summary and exit code 0).
+void selftest_end(FramePass& pass);
+void world_render_step(FramePass& pass);
+// The scene harness's frame budget (0: none).
+long scene_frame_budget();
+// Relaunches the program at its front end; 1 when it started.
+int relaunch_self(int scene, int level);
+unsigned long relaunch_last_error();
+// Return to the title: 1 once the process is ending (the quit message is posted).
+int quit_to_title(int frame);
+// Level and scene changes.
+int debug_row_fade_pending(int* scene);
+void debug_row_fade_done();
+int level_change_pending();
+int level_exit_fade();
+int level_current();
+u32 game_heap_free();
+void intro_flag_watch();
+int path_binding_guard(void* player);
+
+// ---- Scene runs ----
+
+void* scene_picture();
+void scene_step(int frame, int full);
+// Pumps the scene window's messages for the frame; non-zero ends the scene run.
+int scene_window_messages(void* window, int frame);
+int scene_present(void* window, int stacked, void* picture);
+// VORNAX_MENU at start-up, toggled by the pause menu.
+bool host_menu_flag();
+
+// ---- Online play, snapshots and rollback ----
+
+bool comms_fanout_enabled();
+// The session's link flag, player count and completed round.
+void comms_link_state(int* linked, int* players, u64* completed_round);
+void owner_sync_enter();
+void owner_sync_leave();
+void fanout_capture();
+void fanout_key_read();
+// The owner input step of the input mapping.
+void owner_input_step();
+void adventure_follow_update();
+void voice_frame_step();
+void comms_frame_step(int frame);
+void comms_level_checkpoint(const char* label);
+int rollback_is_replaying();
+int rollback_replay_show();
+int rollback_split_tick();
+// The per-frame rollback step; returns the frame counter, which it may move.
+int rollback_frame(int frame, long selftest_frames);
+void rollback_frame_open();
+void rollback_stage_add(int stage, double ms);
+void rollback_sound_ms(double ms);
+
+// ---- Scenes, HUD and versus mode ----
+
+// The debug menu's load row restored a savestate since the last pass; reading clears it.
+bool debug_menu_load_row_take();
+void vs_frame_step();
+void vs_countdown(int frame);
+// Non-zero asks the process to quit.
+int vs_match_end(int frame);
+
+// ---- Sound ----
+
+void audio_set_master_volume(int percent);
+void snd_frame_drain();
+
+// ---- Mods and the editor channel ----
+
+void editor_channel_pump();
+
+// ---- Diagnostics ----
+
+void perf_stage_mark(int stage);
+void perf_frame_mark(int level, int frame);
+void perf_mark(const char* label);
+void frame_census();
+void k1_frame(int whole_frame_flag);
+bool k1_split_enabled();
+void trigger_probes();
+void trace_lists(const char* label, ProcessList* list);
+void debug_spawn_watch();
+void pound_probe();
+void pound_watch();
+void vt_audit();
+// The cross-checked frame as the fault context of crash reports.
+void fault_context_frame(int frame);
+// The clipper widening's call count and the scene frames it declined.
+void clipper_widen_counts(unsigned long* calls, unsigned long* declined);

@@ -1,0 +1,75 @@
+// The frame pump: one idle turn per emulated video frame while the game sleeps
+// (or one per tick at the foot of the host loop), and the frame routine that
+// runs a scene's frames while a level is torn down.
+#include "host/frame/frame_pump.h"
+
+#include <cstdlib>
+
+#include "hal/boot/cartridge_main.h"
+#include "host/frame/frame_loop_services.h"
+#include "host/frame/pacer.h"
+#include "platform/env.h"
+#include "render/window/window.h"
+
+namespace {
+
+u64 g_idle_turns = 0;
+
+// VORNAX_WINDOW_SELFTEST set to a non-zero number (read once).
+bool window_selftest_running() {
+    static const bool running = [] {
+        const char* v = env_get("VORNAX_WINDOW_SELFTEST");
+        return v && std::strtol(v, nullptr, 10) != 0;
+    }();
+    return running;
+}
+
+// Paces unless rollback is re-simulating a frame it does not show, or a window
+// self-test runs without VORNAX_PACE_SELFTEST.
+void pace_when_shown() {
+    if (rollback_is_replaying() && !rollback_replay_show()) return;
+    if (window_selftest_running() && pace_selftest_enabled() == 0) return;
+    frame_pacer();
+}
+
+}  // namespace
+
+u64 frame_idle_turns() { return g_idle_turns; }
+
+int frame_idle_turn() {
+    ++g_idle_turns;
+    frame_stats_rates();
+    frame_stats_cpu();
+    frame_stats_gpu();
+    perf_log_sample(0);
+    frame_fps_report();
+    perf_mark("inside the frame pump (an idle turn)");
+    Pacer& pacer = process_pacer();
+    pacer.set_divider_override(rom_loop_enabled() ? 1 : 0);
+    pace_when_shown();
+    pacer.set_divider_override(0);
+    return 1;
+}
+
+int scene_crossing_frame(int frame) {
+    void* window = scene_run_window();
+    if (!window) {
+        scene_step(frame, 1);
+        return 0;
+    }
+    int stacked = dual_screen_layout();
+    void* picture = scene_picture();
+    void* previous = picture_alternate_set(picture);
+    if (int closed = scene_window_messages(window, frame); closed != 0) {
+        picture_alternate_set(previous);
+        return closed;
+    }
+    bool menu = host_menu_flag();
+    scene_step(frame, menu ? 0 : 1);
+    scene_present(window, stacked, picture);
+    if (menu) snd_frame_drain();
+    frame_fps_report();
+    pace_when_shown();
+    picture_alternate_set(previous);
+    return 0;
+}

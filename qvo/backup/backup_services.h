@@ -1,0 +1,31 @@
+// Services of other parts of the host and the game that the card lock, the
+// backup transfers and the save blocks call: console threads and the
+// interrupt-disable flag, the game's mode byte and its save block. Their owners' headers take the place of these
+// declarations as they land; the stand-ins are in seams/backup_services.cpp.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/types.h"
+#include "qvo/backup/card_state.h"
+
+// The emulated interrupt-disable flag (0 or 0x80).
+u32 irq_flag_disable();
+u32 irq_flag_restore(u32 value);
+
+// Console threads: sleep on and wake a queue, wake one thread, reschedule.
+void OS_SleepThread(OsThreadQueue* queue);
+void OS_WakeupThread(OsThreadQueue* queue);
+void OS_WakeupThreadDirect(OsThreadRecord* thread);
+int func_02057f54();
+// The thread manager: its current thread (+0x08) and the head of the
+// priority-ordered thread list (+0x0C) are what the card code uses.
+struct OSThreadInfo;
+OSThreadInfo& data_020a6134();
+
+// The game-mode byte: in mode 2 the save blocks are never touched.
+u8 GetGameMode();
+
+// The game's save block (console 0x0209CAA0, 0x32C bytes): the current save
+// file's 68-byte record, the 740-byte shared record at +0x44 and the current
+// save file number at +0x328.
+u32* data_0209caa0();

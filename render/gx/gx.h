@@ -1,0 +1,15 @@
+// The 3D engine's geometry intake, as the register layer and the game reach it.
+// The whole geometry side is declared in render/gx/gx_intake.h, gx_engine.h,
+// gx_polygon.h, frame_triangle.h and texture_cache.h; the register layer reads
+// the matrix stack levels through qvo/io/gx_status.h.
+#pragma once
+
+#include "hosting/types.h"
+
+// One 32-bit word written to the geometry command FIFO (0x04000400).
+void gx_fifo_write(u32 word);
+// A write to a direct geometry-command port (0x04000440 to 0x040005FF).
+void gx_port_write(u32 port_address, u32 value);
+// Empties the texture cache so every texture is decoded again from video memory
+// and palettes (after the game changes them, and after a hardware-image restore).
+void texcache_flush();

@@ -1,0 +1,122 @@
+// The rasteriser's frame state shared by the driver, the band renderers and the
+// reference row renderers, and the entry points of those renderers.
+//
+// The driver (render/raster/raster_frame.cpp) fills the context on the game thread
+// before a pass; during the pass every lane only reads it, apart from the
+// atomic band counter, and writes the rows of the bands it claimed.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "hosting/types.h"
+#include "render/gx/frame_triangle.h"
+#include "render/raster/raster_shade.h"
+#include "render/texture/texture_cache.h"
+
+// One triangle prepared for drawing a set of rows.
+struct TriSetup {
+    float x0, y0, x1, y1, x2, y2;
+    float dx01, dy01, dx12, dy12, dx20, dy20;
+    double inv_dy[3];  // 1 / dy of edges 01, 12, 20; 0 for a horizontal edge
+    double slack[3];   // columns by which rounding can move an edge's crossing
+    bool one_side;     // only the orientation of the area's sign can hold pixels
+    // For that orientation, per edge: the crossing's offset (x - 0.5 plus or
+    // minus the slack) and whether the edge bounds the columns from above.
+    double side_offset[3];
+    bool side_upper[3];
+    float A;           // twice the signed area
+    float z[3];
+    float s[3], t[3];    // texture coordinates
+    float iw[3];         // 1 / w, 0 when |w| <= 1e-6
+    float sw[3], tw[3];  // s / w and t / w
+    float col[3][3];     // vertex k, channel red, green, blue (0..255)
+    bool textured;
+    TexImage image;
+    float scale;
+    TexWrap wrap;
+    int alpha;  // 1..31
+    int shade;
+    u8 poly_id;
+    int kind;   // kPixelNormal, kPixelShadowMask, kPixelShadowDraw
+    const TexLevelChoice* level;
+    int bx0, bx1, by0, by1;  // inclusive box, clipped
+    bool narrow;             // span narrowing applies
+    bool plain;              // shade 0 and polygon alpha 31: shaded several pixels at a time
+    int wrap_mode_s, wrap_mode_t;  // kWrapClamp, kWrapMask, kWrapMirrorMask, kWrapOther
+    bool uv_in_range;        // every covered pixel's u and v lie well inside the int range
+};
+
+// How an axis wraps, for the several-at-a-time nearest fetch.
+enum : int { kWrapClamp = 0, kWrapMask = 1, kWrapMirrorMask = 2, kWrapOther = 3 };
+inline int raster_wrap_mode(int size, bool repeat, bool mirror) {
+    if (!repeat) return kWrapClamp;
+    if (!tex_pow2(size)) return kWrapOther;
+    return mirror ? kWrapMirrorMask : kWrapMask;
+}
+
+struct RasterContext {
+    const FrameTriangle* triangles = nullptr;
+    int count = 0;
+
+    // The picture and the renderer buffers, rows of PICTURE_STRIDE.
+    u32* picture = nullptr;
+    float* depth = nullptr;
+    u8* coverage = nullptr;
+    u8* stencil = nullptr;
+    u8* attrid = nullptr;
+    u8* tlattr = nullptr;
+
+    int width = 0, height = 0;                        // the used area
+    int rect_left = 0, rect_right = 0, rect_bottom = 0;  // the 3D rectangle, right and bottom exclusive
+
+    int band_height = 768;
+    int band_count = 1;
+    int lanes = 1;
+    int first_kind = 0, last_kind = 1;
+
+    bool shadow = false;        // some triangle has polygon mode 3
+    bool translucent = false;   // some triangle is of pass kind 1
+    bool id_needed = false;     // attrid is written and was cleared
+    bool tl_marks = false;      // tlattr was cleared: some pixel may blend
+    int shade = 0;
+    ToonTable toon;
+    u32 tex_only = 0;
+
+    // Bins in compressed-row form per pass kind, the shadow group of every
+    // triangle, the last group, and the trilinear level records.
+    std::vector<int> offsets[2];
+    std::vector<int> index[2];
+    std::vector<int> groups;
+    int last_group = 0;
+    std::vector<TexLevelChoice> levels;
+    // Every binned triangle prepared over the 3D rectangle's rows (by index in
+    // the list); the bands narrow it to their rows.
+    std::vector<TriSetup> prepared;
+
+    std::atomic<int> band_counter{0};
+};
+
+// The one context of the process (the driver runs on the game thread only).
+RasterContext& raster_context();
+
+// Draw band b of the current pass kinds, one member per texture filter.
+void raster_band_nearest(int band);
+void raster_band_bilinear(int band);
+void raster_band_trilinear(int band);
+
+// Draws with the four-lane SSE2 code even where AVX2 is available (tests).
+void raster_band_use_sse2_only(bool on);
+
+// Reference renderers: rows first, first + step, ... up to 767, walking the
+// whole triangle list for the current pass kinds, on the calling thread.
+void raster_rows_nearest(int row_start, int row_step);
+void raster_rows_bilinear(int row_start, int row_step);
+void raster_rows_trilinear(int row_start, int row_step);
+
+// Draws every band for pass kinds first..last: through the raster A/B check when
+// it is on, else straight to raster_draw_bands.
+void raster_draw_pass(int first_kind, int last_kind);
+void raster_draw_bands(int first_kind, int last_kind);
+// The pool job: claims bands from the shared counter until none is left.
+void raster_band_job(void* context, int worker, int lanes);

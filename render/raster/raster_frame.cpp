@@ -1,0 +1,358 @@
+// The raster frame driver: clears the renderer buffers, bins the frame's
+// triangles into horizontal bands, chooses the lanes, runs the passes (with the
+// graphics card's opaque pass when it is installed) and the edge smoothing.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "host/settings/env_switch.h"
+#include "platform/clock.h"
+#include "platform/env.h"
+#include "render/gx/gx_services.h"
+#include "render/picture/picture_geometry.h"
+#include "render/raster/raster.h"
+#include "render/raster/raster_band.h"
+#include "render/raster/raster_internal.h"
+#include "render/raster/raster_pixel.h"
+#include "render/raster/raster_pool.h"
+#include "render/raster/raster_services.h"
+#include "render/raster/raster_shade.h"
+#include "render/texture/texture_cache.h"
+
+namespace {
+
+constexpr std::size_t kPixels = static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS;
+// The band renderer reads and writes groups of columns, never past the end of a
+// row; the buffers still end with a few spare elements as a margin.
+constexpr std::size_t kSpare = 16;
+constexpr s64 kLaneThreshold = 16384;
+
+RasterContext g_context;
+RasterFrameStats g_stats;
+
+CardOpaqueHook g_card_opaque = nullptr;
+bool g_renderer_ab = false;
+
+int g_threads_override = 0;
+std::unique_ptr<RasterPool> g_override_pools[65];
+
+// One record per drawable triangle of the frame.
+struct BinRecord {
+    int triangle;
+    int kind;
+    int first;  // first row, then first band
+    int last;   // last row, then last band
+};
+std::vector<BinRecord> g_records;
+std::vector<int> g_cursor;
+
+int thread_count() {
+    if (g_threads_override > 0) return g_threads_override;
+    static const int count = raster_thread_count_rule(env_get("VORNAX_RASTER_THREADS"),
+                                                      std::thread::hardware_concurrency());
+    return count;
+}
+
+int band_height() {
+    static const int height = raster_band_height_rule(env_get("VORNAX_RASTER_TILE"));
+    return height;
+}
+
+bool timing_on() {
+    static const bool on = switch_present("VORNAX_FRAME_MS");
+    return on;
+}
+
+template <class T> T clamp_to(T v, T lo, T hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+}  // namespace
+
+RasterContext& raster_context() { return g_context; }
+RasterFrameStats raster_frame_stats() { return g_stats; }
+
+int raster_thread_count_rule(const char* value, unsigned hardware) {
+    if (value) {
+        const long n = std::strtol(value, nullptr, 10);
+        return n < 1 ? 1 : n > 0x7FFFFFFFL ? 0x7FFFFFFF : static_cast<int>(n);
+    }
+    if (hardware == 0) return 4;
+    if (hardware == 1) return 2;
+    if (hardware == 2) return 4;
+    if (hardware == 3) return 6;
+    return hardware > 8 ? 8 : static_cast<int>(hardware);
+}
+
+int raster_band_height_rule(const char* value) {
+    if (!value) return 16;
+    const long n = std::strtol(value, nullptr, 10);
+    // Bands taller than the picture all give one band.
+    return n < 1 ? 1 : n > PICTURE_MAX_ROWS ? PICTURE_MAX_ROWS : static_cast<int>(n);
+}
+
+void raster_override_threads(int threads) { g_threads_override = threads < 0 ? 0 : threads; }
+
+RasterPool* raster_frame_pool(int lanes) {
+    if (lanes <= 1) return nullptr;
+    if (g_threads_override > 0) {
+        const int slot = std::min(lanes, 64);
+        if (!g_override_pools[slot]) g_override_pools[slot] = std::make_unique<RasterPool>(slot);
+        return g_override_pools[slot].get();
+    }
+    return raster_pool_get(lanes);
+}
+
+const RasterBuffers& raster_buffers_ensure() {
+    static RasterBuffers buffers = [] {
+        RasterBuffers b{};
+        void* depth = std::calloc(kPixels + kSpare, sizeof(float));
+        void* bytes = std::calloc(4 * (kPixels + kSpare), 1);
+        if (!depth || !bytes) {
+            // clang-format off
+            std::fprintf(stderr, "FATAL: the 3D renderer could not get its %d x %d buffers (about %.1f MB). There is not enough memory to draw.\n", PICTURE_STRIDE, PICTURE_MAX_ROWS, 12.0234375);
+            // clang-format on
+            std::fflush(stderr);
+            std::exit(3);
+        }
+        b.depth = static_cast<float*>(depth);
+        u8* p = static_cast<u8*>(bytes);
+        b.coverage = p;
+        b.stencil = p + (kPixels + kSpare);
+        b.attrid = p + 2 * (kPixels + kSpare);
+        b.tlattr = p + 3 * (kPixels + kSpare);
+        return b;
+    }();
+    return buffers;
+}
+
+u8* raster_coverage_buffer() { return raster_buffers_ensure().coverage; }
+
+bool raster_set_card_opaque_pass(CardOpaqueHook hook) {
+    g_card_opaque = hook;
+    g_renderer_ab = renderer_ab_read_switches();
+    return g_renderer_ab;
+}
+
+namespace {
+
+// Worker k of n: clears rows h k / n up to h (k + 1) / n of the used area
+// (depth 1e30, coverage 0, and stencil, attrid and tlattr when the frame needs
+// them), and prepares its share of the binned triangles for the bands.
+void setup_job(void* context, int worker, int lanes) {
+    RasterContext& c = *static_cast<RasterContext*>(context);
+    const int y0 = static_cast<int>(s64{c.height} * worker / lanes);
+    const int y1 = static_cast<int>(s64{c.height} * (worker + 1) / lanes);
+    const std::size_t w = static_cast<std::size_t>(c.width);
+    for (int y = y0; y < y1; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * PICTURE_STRIDE;
+        std::fill_n(c.depth + row, w, 1e30f);
+        std::memset(c.coverage + row, 0, w);
+        if (c.shadow) std::memset(c.stencil + row, 0, w);
+        if (c.id_needed) std::memset(c.attrid + row, 0, w);
+        if (c.tl_marks) std::memset(c.tlattr + row, 0, w);
+    }
+    const std::size_t n = g_records.size();
+    for (std::size_t k = n * static_cast<std::size_t>(worker) / static_cast<std::size_t>(lanes);
+         k < n * static_cast<std::size_t>(worker + 1) / static_cast<std::size_t>(lanes); ++k) {
+        const int i = g_records[k].triangle;
+        raster_tri_setup(c, i, 0, PICTURE_MAX_ROWS - 1, c.prepared[static_cast<std::size_t>(i)]);
+    }
+}
+
+}  // namespace
+
+void raster_prepare_frame(u32* picture, const FrameTriangle* triangles, int count) {
+    RasterContext& c = g_context;
+    if (!triangles || count < 0) count = 0;
+    c.triangles = triangles;
+    c.count = count;
+    c.picture = picture;
+
+    const int w = clamp_to(picture_width, 0, PICTURE_STRIDE);
+    const int h = clamp_to(picture_height, 0, PICTURE_MAX_ROWS);
+    c.width = w;
+    c.height = h;
+
+    const RasterBuffers& b = raster_buffers_ensure();
+    c.depth = b.depth;
+    c.coverage = b.coverage;
+    c.stencil = b.stencil;
+    c.attrid = b.attrid;
+    c.tlattr = b.tlattr;
+
+    // Frame-wide flags.
+    bool shadow = false, translucent = false, may_blend = false;
+    int mode2 = 0;
+    for (int i = 0; i < count; ++i) {
+        const FrameTriangle& f = triangles[i];
+        shadow = shadow || f.mode == 3;
+        translucent = translucent || f.translucent != 0;
+        if (f.mode == 2) ++mode2;
+        // A pixel blends when its texel alpha or the polygon alpha is partial.
+        may_blend = may_blend || f.pixels.raw != 0 || (f.alpha >= 1 && f.alpha <= 30);
+    }
+    c.shadow = shadow;
+    c.translucent = translucent;
+    c.shade = 0;
+    if (mode2 != 0) {
+        c.shade = raster_load_shading(c.toon);
+        raster_toon_probe(mode2, c.shade, c.toon);
+    }
+    c.id_needed = shadow || (g_card_opaque && g_renderer_ab);
+    c.tl_marks = translucent || may_blend;
+
+    c.tex_only = raster_tex_only();
+    raster_probe_pixel(triangles, count, c.tex_only);
+
+    // The 3D rectangle, inside the used area.
+    c.rect_left = clamp_to(ppu_3d_left(), 0, w);
+    c.rect_right = clamp_to(c.rect_left + std::max(ppu_3d_width(), 0), c.rect_left, w);
+    c.rect_bottom = clamp_to(ppu_3d_height(), 0, h);
+
+    c.levels.clear();
+    if (raster_texture_filter() == 2) {
+        c.levels.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const FrameTriangle& f = triangles[i];
+            if (!f.pixels || f.tex_width < 1 || f.tex_height < 1) continue;
+            const FrameVertex &p0 = f.v[0], &p1 = f.v[1], &p2 = f.v[2];
+            const float area = (p2.y - p0.y) * (p1.x - p0.x) - (p2.x - p0.x) * (p1.y - p0.y);
+            c.levels[static_cast<std::size_t>(i)] = texcache_select_level(f, area);
+        }
+    }
+
+    // Bin records and the frame's work.
+    g_records.clear();
+    s64 work = 0;
+    for (int i = 0; i < count; ++i) {
+        const FrameTriangle& f = triangles[i];
+        if (f.translucent > 1) continue;
+        if (c.tex_only && f.teximage_param != c.tex_only) continue;
+        float area;
+        if (!raster_area_drawn(f, area)) continue;
+        int x0, x1, y0, y1;
+        if (!raster_clip_box(c, f, 0, PICTURE_MAX_ROWS - 1, x0, x1, y0, y1)) continue;
+        work += s64{x1 - x0 + 1} * s64{y1 - y0 + 1};
+        g_records.push_back(BinRecord{i, f.translucent, y0, y1});
+    }
+
+    int lanes = thread_count() < 2 || work < kLaneThreshold ? 1 : thread_count();
+    if (lanes > 1) {
+        RasterPool* pool = raster_frame_pool(lanes);
+        lanes = pool ? pool->lanes() : 1;
+    }
+    c.lanes = lanes;
+    c.band_height = lanes == 1 ? PICTURE_MAX_ROWS : band_height();
+    c.band_count = (c.band_height + PICTURE_MAX_ROWS - 1) / c.band_height;
+
+    // Compressed-row bins, records in list order.
+    const std::size_t bands = static_cast<std::size_t>(c.band_count);
+    for (int kind = 0; kind < 2; ++kind) c.offsets[kind].assign(bands + 1, 0);
+    for (BinRecord& r : g_records) {
+        r.first /= c.band_height;
+        r.last /= c.band_height;
+        std::vector<int>& offsets = c.offsets[r.kind];
+        for (int band = r.first; band <= r.last; ++band) ++offsets[static_cast<std::size_t>(band) + 1];
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+        std::vector<int>& offsets = c.offsets[kind];
+        for (std::size_t band = 0; band < bands; ++band) offsets[band + 1] += offsets[band];
+        c.index[kind].resize(static_cast<std::size_t>(offsets[bands]));
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+        g_cursor.assign(c.offsets[kind].begin(), c.offsets[kind].end() - 1);
+        for (const BinRecord& r : g_records) {
+            if (r.kind != kind) continue;
+            for (int band = r.first; band <= r.last; ++band)
+                c.index[kind][static_cast<std::size_t>(g_cursor[static_cast<std::size_t>(band)]++)] = r.triangle;
+        }
+    }
+
+    // Shadow groups: a new group begins at each mask that follows a non-mask.
+    c.groups.clear();
+    c.last_group = 0;
+    if (shadow) {
+        c.groups.resize(static_cast<std::size_t>(count));
+        int g = 0;
+        bool previous_mask = false;
+        for (int i = 0; i < count; ++i) {
+            const FrameTriangle& f = triangles[i];
+            if (f.translucent == 1 && (!c.tex_only || f.teximage_param == c.tex_only)) {
+                const bool mask = raster_is_shadow_mask(f);
+                if (mask && !previous_mask) ++g;
+                previous_mask = mask;
+            }
+            c.groups[static_cast<std::size_t>(i)] = g;
+        }
+        c.last_group = g;
+    }
+
+    // Clear the buffers and prepare every binned triangle, on all lanes.
+    c.prepared.resize(static_cast<std::size_t>(count));
+    RasterPool* pool = lanes > 1 ? raster_frame_pool(lanes) : nullptr;
+    if (pool) raster_pool_run(pool, setup_job, &c);
+    else setup_job(&c, 0, 1);
+
+    g_stats.lanes = lanes;
+    g_stats.band_height = c.band_height;
+    g_stats.band_count = c.band_count;
+    g_stats.work = work;
+    g_stats.binned = static_cast<int>(g_records.size());
+}
+
+void raster_render_triangles(u32* picture, const FrameTriangle* triangles, int count) {
+    if (smoothmotion_recorder_on()) smoothmotion_record_close();
+    raster_edge_smooth_frame_begin();
+    RasterFrameTimes times;
+    times.timed = timing_on();
+    times.triangles = count;
+    if (times.timed) times.start_ns = monotonic_ns();
+    gx_probe_frame_render();
+
+    raster_prepare_frame(picture, triangles, count);
+    RasterContext& c = g_context;
+
+    if (times.timed) times.opaque_start_ns = monotonic_ns();
+    int first_kind = 0;
+    if (g_card_opaque) {
+        CardFrameRequest request;
+        request.triangles = c.triangles;
+        request.triangle_count = c.count;
+        request.colour = picture;
+        request.depth = c.depth;
+        request.coverage = c.coverage;
+        request.polygon_ids = c.attrid;
+        request.stride = PICTURE_STRIDE;
+        request.render_width = c.width;
+        request.render_height = c.height;
+        request.left = c.rect_left;
+        request.top = 0;
+        request.width = c.rect_right - c.rect_left;
+        request.height = c.rect_bottom;
+        request.store_polygon_ids = c.id_needed;
+        request.store_depth = c.translucent || c.shadow || g_renderer_ab;
+        request.texture_filter = raster_texture_filter();
+        request.texture_generation = texcache_generation();
+        request.clear_colour = c.width > 0 && c.height > 0 && c.rect_left < c.width ? picture[c.rect_left] : 0xFF000000u;
+        request.shade_mode = c.shade;
+        request.toon = &c.toon;
+        const bool drew = g_renderer_ab ? renderer_ab_opaque(request, g_card_opaque) : g_card_opaque(request);
+        if (drew) first_kind = 1;
+    }
+
+    if (times.timed) times.rest_start_ns = monotonic_ns();
+    raster_draw_pass(first_kind, 1);
+    if (times.timed) times.rest_end_ns = monotonic_ns();
+
+    raster_edge_smooth(picture, c.width, c.height, c.lanes);
+    if (times.timed) times.end_ns = monotonic_ns();
+    raster_frame_report(times);
+}
+
+void raster_render_frame(u32* picture) {
+    int count = 0;
+    const FrameTriangle* triangles = raster_frame_triangles(&count);
+    raster_render_triangles(picture, triangles, count);
+}

@@ -1,0 +1,240 @@
+// The cartridge main rung: the loop choice, the refusable rungs, the frame
+// cross-check and its exit, and the census lines of the cartridge loop.
+#include "tests/support/boot_fixture.h"
+
+#include <cstdlib>
+
+#include "hal/boot/boot_services.h"
+#include "hal/cartridge/card.h"
+#include "hal/boot/cartridge_main.h"
+#include "platform/env.h"
+#include "qvo/backup/backup_services.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+struct LoopCase {
+    const char* name;
+    ChildEnv env;
+    u64 enabled;
+    const char* line;
+};
+
+class LoopChoice : public testing::TestWithParam<LoopCase> {};
+
+TEST_P(LoopChoice, IsDecidedAndLoggedOnce) {
+    const LoopCase c = GetParam();
+    Record r;
+    ChildRun run = run_boot_child(c.env, r, [](Record& out) {
+        out.values[0] = static_cast<u64>(rom_loop_enabled());
+        env_set("VORNAX_ROM_LOOP", "0");  // read once: a later change counts for nothing
+        out.values[1] = static_cast<u64>(rom_loop_enabled());
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_EQ(r.values[0], c.enabled);
+    EXPECT_EQ(r.values[1], c.enabled);
+    EXPECT_EQ(count_of(run.err, c.line), 1u) << run.err;
+    EXPECT_EQ(count_of(run.err, "[r3e]"), 1u) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switch, LoopChoice,
+    testing::Values(LoopCase{"unset", {}, 1, "[r3e] the ROM's own frame loop is the default (VORNAX_ROM_LOOP=0 selects"},
+                    LoopCase{"one", {{"VORNAX_ROM_LOOP", "1"}}, 1, "[r3e] the ROM's own frame loop is the default"},
+                    LoopCase{"zero", {{"VORNAX_ROM_LOOP", "0"}}, 0,
+                             "[r3e] VORNAX_ROM_LOOP=0: the HOST frame loop, which is the fallback rung H2 kept whole "
+                             "for one release. The ROM's own loop is the default and this run is not using it\n"}),
+    [](const testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+
+TEST(RomMain, EnabledUnlessExactlyZeroReadOnEveryCall) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        const char* values[] = {nullptr, "0", "00", "", "1", " 0"};
+        for (int i = 0; i < 6; ++i) {
+            if (values[i]) env_set("VORNAX_ROM_MAIN", values[i]);
+            else env_unset("VORNAX_ROM_MAIN");
+            out.values[i] = static_cast<u64>(rom_main_enabled());
+        }
+    });
+    EXPECT_CHILD_RAN(run, r);
+    const u64 expected[] = {1, 0, 1, 1, 1, 1};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(r.values[i], expected[i]) << i;
+}
+
+// ---- The frame cross-check ----
+
+TEST(FrameCrossCheck, AgreeingReadsPassAndTheEndLineCountsThem) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        frame_crosscheck_begin("level loop");
+        for (int i = 0; i < 3; ++i) frame_crosscheck_tick();
+        out.values[0] = static_cast<u64>(frame_crosscheck_read(3, "stats"));
+        out.values[1] = data_0209d50c();
+        frame_crosscheck_rewind(10);
+        out.values[2] = static_cast<u64>(host_frame_count());
+        out.values[3] = static_cast<u64>(frame_crosscheck_read(10, "pacer"));
+        frame_crosscheck_end();
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_EQ(r.values[0], 3u);
+    EXPECT_EQ(r.values[1], 6u);
+    EXPECT_EQ(r.values[2], 10u);
+    EXPECT_EQ(r.values[3], 10u);
+    EXPECT_THAT(run.err, HasSubstr("[rom-frame] level loop: the harness reads the ROM's frame state from here (phase id "
+                                   "data_0209d50c, phase-6 step count); cross-check against the host counter is ON\n"));
+    EXPECT_THAT(run.err, HasSubstr("[rom-frame] level loop: rollback moved the host counter 3 -> 10; re-anchoring the "
+                                   "ROM frame number with it\n"));
+    EXPECT_THAT(run.err, HasSubstr("[frame-crosscheck] level loop: PASS -- 10 frames, 2 reads verified, 0 "
+                                   "disagreements;"));
+}
+
+TEST(FrameCrossCheck, AMismatchEndsTheRunWithCode90) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        frame_crosscheck_begin(nullptr);
+        frame_crosscheck_tick();
+        frame_crosscheck_tick();
+        out.values[0] = 1;
+        frame_crosscheck_read(3, "pacer");
+        out.values[1] = 1;  // never reached
+    });
+    EXPECT_TRUE(r.ok) << run.err;
+    EXPECT_EQ(run.exit_code, 90) << run.err;
+    EXPECT_EQ(r.values[0], 1u);
+    EXPECT_EQ(r.values[1], 0u);
+    EXPECT_THAT(run.err, HasSubstr("[frame-crosscheck] MISMATCH in loop at reader 'pacer': the ROM's frame state says 2, "
+                                   "the host loop's counter says 3 (blink clock 0, suppressed 2, rewinds 0). The frame "
+                                   "boundary moved; this is the finding.\n"));
+}
+
+TEST(FrameCrossCheck, SwitchedOffNoReadEndsTheRun) {
+    Record r;
+    ChildRun run = run_boot_child({{"VORNAX_FRAME_CROSSCHECK", "0"}}, r, [](Record& out) {
+        frame_crosscheck_begin("scene");
+        frame_crosscheck_tick();
+        out.values[0] = static_cast<u64>(frame_crosscheck_read(999, nullptr));
+        out.values[1] = static_cast<u64>(frame_crosscheck_read(-5, "stats"));
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 1u);
+    EXPECT_EQ(r.values[1], 1u);
+    EXPECT_THAT(run.err, HasSubstr("cross-check against the host counter is OFF\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("MISMATCH")));
+}
+
+// ---- The save block rung ----
+
+TEST(SaveBlockRung, AFieldAtAnotherOffsetRefusesTheClear) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        u8* block = reinterpret_cast<u8*>(data_0209caa0());
+        std::memset(block, 0xAB, 0x32C);
+        int count = 0;
+        const SaveBlockField* fields = save_block_fields(&count);
+        SaveBlockField moved[8];
+        for (int i = 0; i < count; ++i) moved[i] = fields[i];
+        moved[3].host_offset = 0x48;
+        out.values[0] = r2a_save_block(moved, count);
+        out.values[1] = block[0] == 0xAB && block[0x32B] == 0xAB;
+        out.values[2] = r2a_save_block(fields, count);
+        out.values[3] = block[0] == 0 && block[0x32B] == 0;
+        out.values[4] = count;
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_EQ(r.values[0], 0u);
+    EXPECT_EQ(r.values[1], 1u);
+    EXPECT_EQ(r.values[2], 1u);
+    EXPECT_EQ(r.values[3], 1u);
+    EXPECT_EQ(r.values[4], 5u);
+    EXPECT_EQ(count_of(run.err, "SAVE BLOCK RUN BROKEN"), 1u) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("  [r2a] SAVE BLOCK RUN BROKEN: data_0209cae4 at +0x48, ROM says +0x44\n"));
+    EXPECT_THAT(run.err, HasSubstr("  [rom-a054] R2a REFUSED: the save block is not the ROM's 0x32c run, so its memset "
+                                   "is not run\n"));
+    EXPECT_THAT(run.err, HasSubstr("  [rom-a054] R2a func_02013e64: the ROM cleared its own 0x32c save block at "
+                                   "0x0209caa0\n"));
+}
+
+// ---- The whole rung ----
+
+TEST(RomMain, RunsTheHostedMainInTheCartridgesOrder) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        rom_main_run();
+        out.values[0] = rom_main_init_seam_hits();
+        out.values[1] = rom_main_loop_seam_hits();
+        out.values[2] = data_020a8760().get() == &data_port_backup_device();
+        out.values[3] = card_library_state_word();
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_EQ(r.values[0], 1u);
+    EXPECT_EQ(r.values[1], 1u);
+    EXPECT_EQ(r.values[2], 1u);
+    EXPECT_EQ(r.values[3], 1u);
+    const char* order[] = {
+        "[rom-main] calling the ROM's own main (src/main, arm9 0x02007000)\n",
+        "[boot] ROM main() head: tick, alarms, main-thread record\n",
+        "[rom-main] Heap::SetNodeID(2) on a null heap; skipped\n",
+        "[rom-main] reached main's func_0201a054 call (host seam; the ROM body is not run whole by this rung -- its "
+        "refused arms are)\n",
+        "  [rom-a054] R2a func_02013e64: the ROM cleared its own 0x32c save block at 0x0209caa0\n",
+        "  [rom-a054] R2d func_0203bbc0: the ROM's own touch-panel bring-up ran. channel 6 answered 2 command(s)",
+        "  [rom-a054] R2d calibration: published by the ARM7 and computed from the firmware words by src/func_0205eb58.",
+        "  [rom-a054] R2b REFUSED: the comms runs or the download-play records are not what the ROM's own lengths need, "
+        "so func_0201fec8 is not called\n",
+        "  [rom-a054] R2c arm 1 (func_02060890): the ROM's own card bring-up ran -- state 0 -> 1, lock owner -3, page "
+        "reader func_02060a64\n",
+        "  [rom-a054] R2c func_02042f68: after the call data_020a8760 holds qvo/backup's separately hosted default row "
+        "(data_port_backup_device), not a row of data_020867bc -- type 0xd01, size 8192 bytes; data_020a8764 reads 0; "
+        "tag \"qv pello\"\n",
+        "[rom-main] Heap::SetNodeID(3) on a null heap; skipped\n",
+        "[boot] ov0 handle table: 0 entries at",
+        "[boot] ROM boot worker: ov000's entry built the ov0 handle table (func_0201a2f8's ov000 step)\n",
+        "[rom-main] reached main's func_020197b8 call (the ROM's game loop); handing the frame back to the host loop\n",
+        "[rom-main] main returned; func_0201a054 seam hit 1, func_020197b8 seam hit 1\n",
+    };
+    std::size_t at = 0;
+    for (const char* line : order) {
+        const std::size_t found = run.err.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "[" << line << "] missing after offset " << at << " in:\n" << run.err;
+        at = found;
+    }
+    EXPECT_THAT(run.err, Not(HasSubstr("R2c NOTE")));  // the device pointer moved
+}
+
+// ---- The loop census ----
+
+TEST(LoopCensus, LatchFramesAreLoggedAndCountedAtExit) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        soft_reset_latch_report(1, false, 0, 0);
+        soft_reset_latch_report(2, true, 0x0008, 0);
+        loop_census_sleep();
+        frame_crosscheck_begin("level loop");
+        frame_crosscheck_tick();
+        render_phase_step();
+        out.values[0] = data_0209d50c();
+        std::exit(0);  // the census reports are exit reports
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_EQ(r.values[0], 5u);
+    EXPECT_EQ(count_of(run.err, "[loopin2] f"), 1u) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[loopin2] f2 soft-reset words after func_02023498: data_0209f1e0=0 data_0209f1dc=0 "
+                                   "fade=(nil) | held 0008 -> 0000 (the latch was up: PadData, TouchInfo and the Ctrl "
+                                   "records zeroed)\n"));
+    EXPECT_THAT(run.err, HasSubstr("[loopin2] level loop: phase 0x17 func_02023498 2 call(s), phase 7 func_0201a4bc 1 "
+                                   "call(s), 1 frame(s) of the ROM's phase-6 account; soft-reset latch rose 0 time(s), "
+                                   "PadData / TouchInfo / Ctrl zeroed on 1 frame(s)"));
+    EXPECT_THAT(run.err, HasSubstr("[k2render] phase 5 func_02019404: 1 call(s), 0 with a graphics block current, 0 block "
+                                   "table(s):\n"));
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+// The whole chain on a fixture cartridge: the game's file-system requests,
+// the card driver's page reads through the register layer, the host's card
+// model, the virtual cartridge and the catalogue; loading by handle and id,
+// the shared archive slots, the library's whole-file reads, and the handle
+// table built from a path list at the lowered thread priority it runs at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "cart_support.h"
+#include "tests/support/cartridge_fixture.h"
+#include "hal/boot/boot_os.h"
+#include "hal/cartridge/card.h"
+#include "hal/cartridge/fs_services.h"
+#include "hal/cartridge/handle_table.h"
+#include "hal/threads/thread_priority.h"
+#include "hal/cartridge/load_file.h"
+#include "hal/cartridge/orvelfs.h"
+#include "hal/cartridge/sys_lib.h"
+#include "platform/low_arena.h"
+
+namespace {
+
+class Chain : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root = new TempDir;
+        cart = new FixtureCart(standard_cart());
+        cart->write(*root);
+        use_root(*root);
+        std::memcpy(fs_rom_archive_name, "rom", 4);
+        std::memcpy(fs_path_separator, ":/", 2);
+        fs_archive_slots[0].name = "ac0";
+        fs_archive_slots[0].path = "/ARCHIVE/arc0.narc";
+        u16* handles = static_cast<u16*>(low_alloc(cart->handles.size() * 2));
+        std::memcpy(handles, cart->handles.data(), cart->handles.size() * 2);
+        ov0_handle_table = handles;
+        ov0_handle_table_count = u32(cart->handles.size());
+        testing::internal::CaptureStderr();
+        run_low([] {
+            card_rom_init();
+            orvelfs_boot();
+        });
+        boot_log = new std::string(testing::internal::GetCapturedStderr());
+    }
+    void SetUp() override {
+        // Other suites point the tables elsewhere; this one reads its own fixture.
+        use_root(*root);
+    }
+    void TearDown() override { fs_archive_slots_unload_all(); }
+
+    static Bytes load(void* block, std::size_t size) {
+        const u8* p = static_cast<const u8*>(block);
+        return Bytes(p, p + size);
+    }
+
+    static TempDir* root;
+    static FixtureCart* cart;
+    static std::string* boot_log;
+};
+TempDir* Chain::root;
+FixtureCart* Chain::cart;
+std::string* Chain::boot_log;
+
+TEST_F(Chain, BootSeedsTheMirrorAndSetsUpTheRomArchive) {
+    EXPECT_NE(boot_log->find("[orvelfs] cartridge-header mirror seeded: 0x027ffe40 fnt 0x00009000+"), std::string::npos)
+        << *boot_log;
+    EXPECT_NE(boot_log->find("[orvelfs] the ROM's FS_Init read the mirror into data_020a8074: +0x20 fat 0x0000a000"),
+              std::string::npos);
+    EXPECT_EQ(data_020a8074.flags & FS_ARCHIVE_LOADED, FS_ARCHIVE_LOADED);
+    EXPECT_EQ(data_020a8074.name, u32('r' | 'o' << 8 | 'm' << 16));
+    EXPECT_EQ(data_020a8074.proc_mask, 0x602u);
+}
+
+TEST_F(Chain, ReadsByPathAndByIdThroughTheCard) {
+    run_low([&] {
+        u64 blocks_before = card_model.blocks;
+        FsFileRef ref{};
+        ASSERT_TRUE(Fs_OpenByPathChecked(&ref, "/data/sub/c.bin"));
+        EXPECT_EQ(ref.file_id, cart->id_of("data/sub/c.bin"));
+        FsFileRef same{};
+        ASSERT_TRUE(Fs_OpenByPathChecked(&same, "rom:/DATA/./sub/../sub/C.BIN"));
+        EXPECT_EQ(same.file_id, ref.file_id);
+        FsFileRef none{};
+        EXPECT_FALSE(Fs_OpenByPathChecked(&none, "/data/nothing.bin"));
+        EXPECT_FALSE(Fs_OpenByPathChecked(&none, "/data/sub"));  // a directory, not a file
+
+        FsFile file;
+        FsFile::Init(&file);
+        ASSERT_TRUE(FS_OpenFileById(&file, ref.archive, ref.file_id));
+        u8* buffer = static_cast<u8*>(low_alloc(1200));  // game buffers lie below 4 GiB
+        EXPECT_EQ(FsFile::Read(&file, buffer + 1, 2000), 1100);  // unaligned: through the page cache
+        EXPECT_EQ(Bytes(buffer + 1, buffer + 1101), cart->files[ref.file_id].bytes);
+        EXPECT_EQ(FsFile::Read(&file, buffer, 10), 0);  // at the bottom
+        low_free(buffer);
+
+        // The full path of the open file.
+        char path[64] = {};
+        file.args[0] = p32_narrow(path);
+        file.args[1] = sizeof path;
+        EXPECT_TRUE(FsFile::RunCommand(&file, FS_CMD_GET_PATH));
+        EXPECT_STREQ(path, "rom:/data/sub/c.bin");
+        file.args[0] = p32_narrow(path);
+        file.args[1] = 5;
+        EXPECT_FALSE(FsFile::RunCommand(&file, FS_CMD_GET_PATH));
+        EXPECT_TRUE(myFS_CloseFile(&file));
+        EXPECT_GT(card_model.blocks, blocks_before);
+        EXPECT_EQ(card_model.cut_short, 0u);
+    });
+}
+
+TEST_F(Chain, OpenByIdBeyondTheFatAndWritesFail) {
+    run_low([&] {
+        FsFile file;
+        FsFile::Init(&file);
+        EXPECT_FALSE(FS_OpenFileById(&file, &data_020a8074, data_020a8074.fat_size / 8));
+        EXPECT_EQ(file.result, FS_RESULT_FAILURE);
+        ASSERT_TRUE(FS_OpenFileById(&file, &data_020a8074, 1));
+        u8 data[4] = {};
+        file.args[0] = p32_narrow(data);
+        file.args[1] = file.args[2] = 4;
+        file.flags |= FS_FILE_SYNC;
+        EXPECT_FALSE(FsFile::RunCommand(&file, FS_CMD_WRITE));
+        EXPECT_EQ(file.result, FS_RESULT_UNSUPPORTED);
+        // Seek and read clamp at both ends.
+        EXPECT_EQ(file_seek(&file, -5, 0), 1);
+        EXPECT_EQ(file.file.position, file.file.top);
+        EXPECT_EQ(file_seek(&file, 1 << 20, 2), 1);
+        EXPECT_EQ(file.file.position, file.file.bottom);
+        EXPECT_EQ(file_seek(&file, 0, 3), 0);
+        EXPECT_EQ(file_seek(&file, -4, 2), 1);
+        u8 tail[16];
+        EXPECT_EQ(FsFile::Read(&file, tail, 16), 4);
+        EXPECT_EQ(std::memcmp(tail, cart->files[1].bytes.data() + 696, 4), 0);
+        myFS_CloseFile(&file);
+    });
+}
+
+TEST_F(Chain, LoadFileByHandleAndIdDecompresses) {
+    run_low([&] {
+        Bytes text(1500);
+        for (std::size_t i = 0; i < text.size(); ++i) text[i] = u8("the quick brown fox "[i % 20]);
+        EXPECT_EQ(load(LoadFile(2), 1500), text);  // handle 2: the LZ77 file
+        EXPECT_EQ(load(LoadFile(1), 700), cart->files[1].bytes);
+        u8* into = static_cast<u8*>(low_alloc(800));
+        EXPECT_EQ(LoadFileInto(1, into, 0xFFFFFFFF), 700u);
+        EXPECT_EQ(Bytes(into, into + 700), cart->files[1].bytes);
+        EXPECT_EQ(LoadFileInto(1, into, 10), 10u);
+        low_free(into);
+    });
+}
+
+TEST_F(Chain, SharedArchiveMembersLoadOnDemand) {
+    run_low([&] {
+        std::vector<Bytes> members = standard_members();
+        void* five = LoadFile(0x8005);
+        EXPECT_EQ(fs_archive_slots[0].archive.get(), nullptr);  // dropped again
+        EXPECT_EQ(std::memcmp(five, "member five member five ", 24), 0);
+        EXPECT_EQ(load(LoadFile(0x8002), members[2].size()), members[2]);
+        EXPECT_EQ(fs_archive_slots[0].archive.get(), nullptr);
+
+        ASSERT_TRUE(LoadArchive(&fs_archive_slots[0]));
+        EXPECT_EQ(load(LoadFile(0x8003), members[3].size()), members[3]);
+        EXPECT_NE(fs_archive_slots[0].archive.get(), nullptr);  // a resident archive stays
+        EXPECT_EQ(archive_member_ptr(0x8006), nullptr);
+
+        SharedFilePtr shared{0x8001, 0, 0, nullptr};
+        SharedFilePtr::LoadData(&shared);
+        EXPECT_EQ(load(shared.data, members[1].size()), members[1]);
+        SharedFilePtr rom_file{u16(cart->id_of("data/b.lz")), 0, 0, nullptr};
+        SharedFilePtr::LoadData(&rom_file);
+        EXPECT_EQ(std::memcmp(rom_file.data.get(), "the quick brown fox the", 23), 0);
+        EXPECT_EQ(fs_last_requested_file_id, cart->id_of("data/b.lz"));
+
+        testing::internal::CaptureStderr();
+        cardfs_exit_census("exit audit");
+        std::string line = testing::internal::GetCapturedStderr();
+        EXPECT_NE(line.find("[cardfs] exit audit: 1/13 resident, 0 of them with a ROM-written heap word, 1/13 carry "
+                            "both ROM strings; 0:ac0@"),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find("| fs archives: rom ac0 | cwd rom |"), std::string::npos) << line;
+    });
+}
+
+TEST_F(Chain, MissingMembersStopThroughCrash) {
+    EXPECT_DEATH(run_low([] { LoadFile(0x8006); }), "FATAL: game Crash\\(\\) reached");
+    EXPECT_DEATH(run_low([] { LoadFile(0x80C6); }), "FATAL: game Crash\\(\\) reached");
+}
+
+TEST_F(Chain, WholeFileReadsAndOverlayRows) {
+    run_low([&] {
+        buildtime_read();
+        EXPECT_STREQ(sys_buildtime, "2009-02-13 23:31:30 build of th");
+        OverlayRow row{};
+        EXPECT_EQ(overlay_row_read(&row, 0, 1), 1);
+        EXPECT_EQ(std::memcmp(&row, cart->ovt9.data() + 32, 32), 0);
+        EXPECT_EQ(row.processor, 0u);
+        OverlayRow untouched{};
+        EXPECT_EQ(overlay_row_read(&untouched, 0, 2), 0);  // id = table length / 32
+        EXPECT_EQ(overlay_row_read_plain(&row, 0, 0), 1);
+        EXPECT_EQ(std::memcmp(&row, cart->ovt9.data(), 32), 0);
+    });
+    EXPECT_DEATH(run_low([] { file_read_by_path("/NO_SUCH_FILE", sys_buildtime, 31); }),
+                 "FATAL: game Crash\\(\\) reached");
+}
+
+// A synthetic asset-path list: game strings lie below 4 GiB (static storage of
+// the program), one path that names nothing and one directory among them.
+const char* const kPaths[] = {"/data/a.bin", nullptr, "rom:/data/sub/c.bin", "/data/none.bin", "/data/sub",
+                              "/data/b.lz"};
+constexpr u32 kListed = sizeof kPaths / sizeof kPaths[0];
+u32 g_priority_seen = 0;
+u32 g_paths_asked = 0;
+const char* list_path(u32 index) {
+    ++g_paths_asked;
+    g_priority_seen = ThreadPriority_Get(data_020a6134().current);
+    return index < kListed ? kPaths[index] : (index == kOv0AssetPaths - 1 ? "/data/a.bin" : nullptr);
+}
+
+TEST_F(Chain, HandleTableResolvesTheListWithTheThreadLoweredAndFeedsItsUsers) {
+    const P32<u16> fixture_table = ov0_handle_table;
+    const u32 fixture_count = ov0_handle_table_count;
+    thread_boot();
+    OsThreadRecord* thread = data_020a6134().current;
+    const u32 priority = ThreadPriority_Get(thread);
+    ov0_build_tick_record_start()->start_time = 0xDEADBEEF;
+    g_paths_asked = 0;
+    run_low([] { ov0_handle_table_build_from(&list_path); });
+    EXPECT_EQ(g_paths_asked, kOv0AssetPaths);
+    EXPECT_EQ(g_priority_seen, kOv0BuildPriority);
+    EXPECT_EQ(ThreadPriority_Get(thread), priority);
+    EXPECT_NE(ov0_build_tick_record_start()->start_time, 0xDEADBEEFu);  // stamped on resuming
+    ASSERT_EQ(ov0_handle_table_count, kOv0AssetPaths);
+    const u16 expected[kListed] = {u16(cart->id_of("data/a.bin")), 0, u16(cart->id_of("data/sub/c.bin")), 0, 0,
+                                   u16(cart->id_of("data/b.lz"))};
+    for (u32 i = 0; i < kListed; ++i) EXPECT_EQ(ov0_handle_table[i], expected[i]) << "handle " << i;
+    EXPECT_EQ(ov0_handle_table[kListed], 0);
+    EXPECT_EQ(ov0_handle_table[kOv0AssetPaths - 1], cart->id_of("data/a.bin"));
+    EXPECT_EQ(handle_to_file_id(5), cart->id_of("data/b.lz"));
+    EXPECT_EQ(handle_to_file_id(0x8001), 0x8001u);
+    run_low([&] { EXPECT_EQ(load(LoadFile(2), 1100), cart->files[cart->id_of("data/sub/c.bin")].bytes); });
+
+    int non_zero = 0;
+    for (u32 i = 0; i < kOv0AssetPaths; ++i) non_zero += ov0_handle_table[i] != 0;
+    testing::internal::CaptureStderr();
+    ov0_handle_table_report(1.5);
+    std::string line = testing::internal::GetCapturedStderr();
+    EXPECT_NE(line.find("[boot] ov0 handle table: 2058 entries at "), std::string::npos) << line;
+    EXPECT_NE(line.find("(" + std::to_string(non_zero) + " non-zero)"), std::string::npos) << line;
+    int listed_non_zero = ov0_handle_table[kOv0AssetPaths - 1] != 0;
+    for (u16 id : expected) listed_non_zero += id != 0;
+    EXPECT_EQ(non_zero, listed_non_zero);
+
+    // The build's own list: this build carries no game paths, so every handle
+    // holds 0 and the table is still there for its users.
+    run_low([] { ov0_handle_table_build(); });
+    ASSERT_EQ(ov0_handle_table_count, kOv0AssetPaths);
+    for (u32 i = 0; i < kOv0AssetPaths; ++i) ASSERT_EQ(ov0_handle_table[i], 0) << i;
+    EXPECT_EQ(ThreadPriority_Get(thread), priority);
+
+    ov0_handle_table = fixture_table;
+    ov0_handle_table_count = fixture_count;
+}
+
+TEST(ThreadPriority, SetRelinksTheThreadByPriorityAndNeverTouchesIdle) {
+    thread_boot();
+    OSThreadInfo& manager = data_020a6134();
+    OsThreadRecord* main_thread = manager.current;
+    OsThreadRecord* idle = manager.table[1];
+    const u32 main_priority = main_thread->priority;
+    static OsThreadRecord loose{};  // in no list
+    loose.priority = 7;
+    EXPECT_EQ(ThreadPriority_Set(&loose, 9), 0u);
+    EXPECT_EQ(loose.priority, 9u);
+    EXPECT_EQ(ThreadPriority_Set(idle, 3), 0u);
+    EXPECT_EQ(idle->priority, 0x20u);
+    // A waiting thread of 0x18 right behind the main thread: lowering the main
+    // thread past it links the main thread behind it, raising it again brings
+    // it back in front.
+    static OsThreadRecord waiting{};
+    waiting.priority = 0x18;
+    waiting.state = kOsThreadWaiting;
+    waiting.next = main_thread->next;
+    main_thread->next = &waiting;
+    auto order = [&] {
+        std::vector<OsThreadRecord*> threads;
+        for (OsThreadRecord* t = manager.list; t; t = t->next) threads.push_back(t);
+        return threads;
+    };
+    auto position = [&](OsThreadRecord* thread) {
+        std::vector<OsThreadRecord*> threads = order();
+        return std::find(threads.begin(), threads.end(), thread) - threads.begin();
+    };
+    EXPECT_EQ(ThreadPriority_Set(main_thread, 0x1C), 1u);
+    EXPECT_EQ(main_thread->priority, 0x1Cu);
+    EXPECT_EQ(position(main_thread), position(&waiting) + 1);
+    EXPECT_EQ(ThreadPriority_Set(main_thread, 0x1C), 1u);  // unchanged, still listed
+    EXPECT_EQ(ThreadPriority_Set(main_thread, main_priority), 1u);
+    EXPECT_EQ(position(&waiting), position(main_thread) + 1);
+    std::vector<OsThreadRecord*> threads = order();
+    for (std::size_t i = 1; i < threads.size(); ++i) EXPECT_LE(threads[i - 1]->priority, threads[i]->priority);
+    main_thread->next = waiting.next;
+    EXPECT_EQ(manager.current.get(), main_thread);
+}
+
+}  // namespace

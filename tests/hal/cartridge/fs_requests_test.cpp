@@ -1,0 +1,238 @@
+// The file-system request queue and the name-table commands over an archive
+// mounted in memory, and the system library's small routines.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "cart_support.h"
+#include "tests/support/cartridge_fixture.h"
+#include "hal/memory/console_words.h"
+#include "hal/cartridge/fs_catalogue.h"
+#include "hal/cartridge/fs_services.h"
+#include "hal/cartridge/sys_lib.h"
+#include "platform/low_arena.h"
+
+namespace {
+
+// A NARC mounted in low memory as a registered archive.
+struct MemoryArchive {
+    FsArchive* archive = nullptr;
+    Bytes narc;
+    u8* block = nullptr;
+
+    MemoryArchive(const char* name, const std::vector<Bytes>& members, const std::vector<std::string>& names) {
+        narc = build_narc(members, names);
+        block = static_cast<u8*>(low_alloc(sizeof(FsArchive) + narc.size()));
+        std::memcpy(block + sizeof(FsArchive), narc.data(), narc.size());
+        NarcView view;
+        const char* why = nullptr;
+        EXPECT_TRUE(narc_parse(block + sizeof(FsArchive), narc.size(), view, &why));
+        archive = reinterpret_cast<FsArchive*>(block);
+        FS_InitArchive(archive);
+        EXPECT_TRUE(FS_RegisterArchive(archive, name, u32(std::strlen(name))));
+        u32 base = p32_narrow(view.images);
+        FS_LoadArchiveTables(archive, base, p32_narrow(view.fat) - base, view.count * 8, p32_narrow(view.fnt) - base,
+                             view.fnt_size, nullptr, nullptr);
+    }
+    ~MemoryArchive() { FS_ReleaseArchive(archive); }
+};
+
+std::vector<Bytes> members3() { return {pattern_bytes(30, 1), pattern_bytes(31, 2), pattern_bytes(32, 3)}; }
+
+TEST(FsRequests, PathsWithDotsAndCaseResolveToTheSameFile) {
+    console_up();
+    MemoryArchive mem("tst", members3(), {"a/c.bin", "a/b/z.bin", "top.bin"});
+    run_low([&] {
+        FsFileRef direct{}, dotted{}, upper{}, missing{};
+        ASSERT_TRUE(Fs_OpenByPathChecked(&direct, "tst:/a/c.bin"));
+        ASSERT_TRUE(Fs_OpenByPathChecked(&dotted, "tst:/a/./b/../c.bin"));
+        ASSERT_TRUE(Fs_OpenByPathChecked(&upper, "TST:\\A\\C.BIN"));
+        EXPECT_EQ(dotted.file_id, direct.file_id);
+        EXPECT_EQ(upper.file_id, direct.file_id);
+        EXPECT_EQ(direct.archive.get(), mem.archive);
+        EXPECT_FALSE(Fs_OpenByPathChecked(&missing, "tst:/a//c.bin"));  // an empty component
+        char* long_name = static_cast<char*>(low_alloc(200));
+        std::memcpy(long_name, "tst:/", 5);
+        std::memset(long_name + 5, 'q', 130);
+        EXPECT_FALSE(Fs_OpenByPathChecked(&missing, long_name));
+        low_free(long_name);
+        FsFileRef root_parent{};
+        EXPECT_TRUE(Fs_OpenByPathChecked(&root_parent, "tst:/../top.bin"));  // ".." at the root stays there
+
+        FsFile file;
+        FsFile::Init(&file);
+        ASSERT_TRUE(FS_OpenFileById(&file, mem.archive, direct.file_id));
+        u8 got[64];
+        const Bytes want = members3()[direct.file_id];  // ids follow directory order
+        EXPECT_EQ(FsFile::Read(&file, got, 64), s32(want.size()));
+        EXPECT_EQ(Bytes(got, got + want.size()), want);
+        FsFile::Init(&file);
+        EXPECT_FALSE(FS_OpenFileById(&file, mem.archive, 3));  // fat size / 8
+    });
+}
+
+// A user procedure that answers 8 for reads is asked once; the default handler
+// serves every read after.
+int g_proc_calls = 0;
+s32 counting_proc(FsFile*, u32 command) {
+    if (command == FS_CMD_READ) ++g_proc_calls;
+    return FS_RESULT_PROC_UNKNOWN;
+}
+
+TEST(FsRequests, ProcedureAnsweringUnknownIsNotAskedAgain) {
+    console_up();
+    MemoryArchive mem("prc", members3(), {"x", "y", "z"});
+    fs_set_archive_proc(mem.archive, counting_proc, 1u << FS_CMD_READ);
+    run_low([&] {
+        FsFile file;
+        FsFile::Init(&file);
+        ASSERT_TRUE(FS_OpenFileById(&file, mem.archive, 1));
+        u8 buffer[8];
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(FsFile::Read(&file, buffer, 8), 8);
+        EXPECT_EQ(g_proc_calls, 1);
+        EXPECT_EQ(std::memcmp(buffer, members3()[1].data() + 16, 8), 0);
+    });
+}
+
+// Reads that finish later: the first is in service, the second waits in the
+// queue, and each completion runs the next.
+std::vector<u32> g_pending_reads;
+s32 pending_read(FsArchive*, void*, u32 offset, u32) {
+    g_pending_reads.push_back(offset);
+    return FS_RESULT_PROC_ASYNC;
+}
+
+TEST(FsRequests, AsynchronousQueueRunsInOrderAndRefusesWhenUnloading) {
+    console_up();
+    MemoryArchive mem("asy", members3(), {"x", "y", "z"});
+    run_low([&] {
+        FsFile a, b;
+        FsFile::Init(&a);
+        FsFile::Init(&b);
+        ASSERT_TRUE(FS_OpenFileById(&a, mem.archive, 0));
+        ASSERT_TRUE(FS_OpenFileById(&b, mem.archive, 2));
+        mem.archive->read = pending_read;
+        u8 buffer[16];
+        EXPECT_EQ(FsFile::ReadCore(&a, buffer, 100, true), 30);  // clamped to what remains
+        EXPECT_EQ(FsFile::ReadCore(&b, buffer, 16, true), 16);
+        ASSERT_EQ(g_pending_reads.size(), 1u);
+        EXPECT_EQ(mem.archive->list.get(), &a);
+        EXPECT_EQ(a.next.get(), &b);
+        EXPECT_TRUE(b.flags & FS_FILE_BUSY);
+        fs_archive_async_end(mem.archive, FS_RESULT_SUCCESS);
+        EXPECT_FALSE(a.flags & FS_FILE_BUSY);
+        EXPECT_EQ(a.result, FS_RESULT_SUCCESS);
+        ASSERT_EQ(g_pending_reads.size(), 2u);
+        EXPECT_EQ(mem.archive->list.get(), &b);
+        fs_archive_async_end(mem.archive, FS_RESULT_FAILURE);
+        EXPECT_EQ(b.result, FS_RESULT_FAILURE);
+        EXPECT_FALSE(FsFile::Wait(&b));
+        EXPECT_TRUE(FsFile::Wait(&a));
+        EXPECT_FALSE(mem.archive->flags & FS_ARCHIVE_RUNNING);
+
+        // An unloaded archive is emptied; a refusing one cancels at once.
+        EXPECT_EQ(fs_archive_unload(mem.archive), 1);
+        EXPECT_FALSE(mem.archive->flags & FS_ARCHIVE_LOADED);
+        EXPECT_EQ(mem.archive->fat_size, 0u);
+        mem.archive->flags |= FS_ARCHIVE_REFUSING;
+        EXPECT_FALSE(FsFile::RunCommand(&a, FS_CMD_CLOSE));
+        EXPECT_EQ(a.result, FS_RESULT_CANCELED);
+        mem.archive->flags &= ~FS_ARCHIVE_REFUSING;
+    });
+}
+
+TEST(SysLib, SceneOverlaySwitch) {
+    scene_overlay_current = SCENE_OVERLAY_NONE;
+    scene_overlay_extra = false;
+    sys_status_halfword = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(scene_overlay_load(3), 2u);
+    EXPECT_EQ(scene_overlay_load(3), 2u);
+    EXPECT_EQ(scene_overlay_current, SCENE_OVERLAY_NONE);
+    for (u32 kind : {0u, 9u, 360u}) {
+        EXPECT_EQ(scene_overlay_token(kind), nullptr);
+        EXPECT_EQ(scene_overlay_load(kind), 2u);
+        scene_overlay_commit(kind);
+        EXPECT_EQ(scene_overlay_current, SCENE_OVERLAY_NONE);
+    }
+    EXPECT_EQ(scene_overlay_token(2), scene_overlay_token(8));
+    EXPECT_EQ(scene_overlay_token(361), scene_overlay_token(390));
+    scene_overlay_commit(5);
+    EXPECT_EQ(scene_overlay_current, p32_narrow(scene_overlay_token(5)));
+    EXPECT_EQ(scene_overlay_load(5), 2u);  // the current one: dropped
+    EXPECT_EQ(scene_overlay_current, SCENE_OVERLAY_NONE);
+
+    sys_status_halfword = 0x80;
+    EXPECT_EQ(scene_overlay_load(6), 3u);
+    EXPECT_FALSE(scene_overlay_extra);
+    EXPECT_EQ(scene_overlay_current, SCENE_OVERLAY_NONE);
+    sys_status_halfword = 0;
+    EXPECT_EQ(scene_overlay_load(6), 2u);
+    EXPECT_TRUE(scene_overlay_extra);
+    scene_overlay_commit(1);
+    EXPECT_FALSE(scene_overlay_extra);
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(SysLib, Locks) {
+    console_up();
+    SysLock lock{0, 0};
+    int calls = 0;
+    static int* counter;
+    counter = &calls;
+    auto bump = [] { ++*counter; };
+    EXPECT_EQ(lock_try_by_word(0x41, &lock, bump), 0u);
+    EXPECT_EQ(lock_owner(&lock), 0x41u);
+    EXPECT_EQ(lock_release_by_id(0x42, &lock, bump), -2);
+    EXPECT_EQ(lock.word, 0x41u);
+    EXPECT_EQ(lock_release_by_id(0x41, &lock, bump), 0);
+    EXPECT_EQ(lock.word, 0u);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(card_lock_try(0x50), 0);
+    EXPECT_NE(card_lock_try(0x51), 0);
+    EXPECT_EQ(card_lock_release(0x51), -2);
+    EXPECT_EQ(card_lock_release(0x50), 0);
+    u32 word = 5;
+    EXPECT_EQ(atomic_swap(9, &word), 5u);
+    EXPECT_EQ(word, 9u);
+}
+
+// Callbacks that live in an overlay's code or zero-fill area run once and leave
+// the list; one that a callback registers while running is run by the next pass.
+std::vector<u32> g_ran;
+SysCallbackNode* g_late = nullptr;
+void callback(void* argument) {
+    g_ran.push_back(p32_narrow(argument));
+    if (g_late) {
+        g_late->next = sys_callback_list;
+        sys_callback_list = g_late;
+        g_late = nullptr;
+    }
+}
+
+TEST(SysLib, OverlayUnloadRunsTheOverlaysCallbacks) {
+    u8* table = static_cast<u8*>(low_alloc(64));
+    // Overlay 1: code at [0x02100000, +0x1000), zero fill [+0x1000, +0x1800).
+    u32 row[8] = {1, 0x02100000, 0x1000, 0x800, 0, 0, 7, 0};
+    std::memcpy(table + 32, row, 32);
+    fs_loaded_overlay_table[0] = p32_narrow(table);
+    fs_loaded_overlay_table_length[0] = 64;
+    auto* nodes = static_cast<SysCallbackNode*>(low_alloc(sizeof(SysCallbackNode) * 4));
+    // An unrelated callback, one whose argument is in the zero fill, and a late one.
+    nodes[0] = {nullptr, callback, 0x02000010};
+    nodes[1] = {&nodes[0], callback, 0x02101400};
+    nodes[2] = {nullptr, callback, 0x02101000};
+    sys_callback_list = &nodes[1];
+    g_late = &nodes[2];
+    EXPECT_TRUE(overlay_unload(0, 1));
+    EXPECT_EQ(g_ran, (std::vector<u32>{0x02101400, 0x02101000}));
+    EXPECT_EQ(sys_callback_list.get(), &nodes[0]);
+    EXPECT_EQ(nodes[0].next.get(), nullptr);
+    EXPECT_FALSE(overlay_unload(0, 2));  // beyond the table
+    fs_loaded_overlay_table[0] = 0;
+    fs_loaded_overlay_table_length[0] = 0;
+    sys_callback_list = nullptr;
+}
+
+}  // namespace

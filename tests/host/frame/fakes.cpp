@@ -1,0 +1,204 @@
+#include "fakes.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "hal/threads/boot2_thread.h"
+#include "host/frame/frame_loop_services.h"
+#include "host/frame/frame_pass.h"
+#include "host/frame/frame_pump.h"
+#include "host/frame/quit_message.h"
+#include "qvo/io/io.h"
+#include "render/window/window.h"
+#include "src/game_services.h"
+
+EventLog* g_log = nullptr;
+Script g_script;
+PlayerWrites g_player;
+void* g_current_picture = nullptr;
+
+namespace {
+
+void log(Event e, s32 value = 0) {
+    if (g_log) g_log->add(e, value);
+}
+
+int g_renders = 0;
+int g_rollbacks = 0;
+int g_level_fade_calls = 0;
+int g_key_word_calls = 0;
+int g_focus_calls = 0;
+
+// Distinct addresses that stand for the three lists and the tree.
+char g_lists[4];
+int list_id(ProcessList* list) {
+    char* p = reinterpret_cast<char*>(list);
+    return p >= g_lists && p < g_lists + 3 ? static_cast<int>(p - g_lists) + 1 : 0;
+}
+
+}  // namespace
+
+bool child_console_ready() { return io_init(); }
+
+void install_pump(PaceClock& clock) {
+    process_pacer_replace(&clock, nullptr);
+    thread_set_frame_pump([](u32) { return frame_idle_turn(); });
+}
+
+// ---- Process lists ----
+
+ProcessList* process_list_cleanup() { return reinterpret_cast<ProcessList*>(&g_lists[0]); }
+ProcessList* process_list_pending() { return reinterpret_cast<ProcessList*>(&g_lists[1]); }
+ProcessList* process_list_behaviour() { return reinterpret_cast<ProcessList*>(&g_lists[2]); }
+ProcessTree* process_scene_tree() { return reinterpret_cast<ProcessTree*>(&g_lists[3]); }
+int cshim_ProcessList_ForEach(ProcessList* list) {
+    log(kEvListWalk, list_id(list) * 16 + static_cast<s32>(process_phase()));
+    return 1;
+}
+int cshim_ProcessTree_ForEach(ProcessTree*) {
+    log(kEvTreeWalk, static_cast<s32>(process_phase()));
+    return 1;
+}
+void debug_spawn_watch() { log(kEvSpawnWatch); }
+void pound_probe() { log(kEvPoundProbe); }
+void pound_watch() { log(kEvPoundWatch); }
+void vt_audit() { log(kEvVtAudit); }
+void trace_lists(const char*, ProcessList* list) { log(kEvTraceLists, list_id(list)); }
+void k1_frame(int flag) { log(kEvK1Frame, flag); }
+
+// ---- The steps of a pass ----
+
+void hotkeys_step(FramePass&) { log(kEvHotkeys); }
+void host_input_step(FramePass&) { log(kEvHostInput); }
+void key_words_build(FramePass& pass) {
+    int n = g_key_word_calls++;
+    pass.key_word = n < 8 ? g_script.key_words[n] : 0;
+    log(kEvKeyWords, pass.key_word);
+}
+void gx_reset_arm() { log(kEvGxResetArm, static_cast<s32>(data_0209d50c())); }
+void func_02023498() { log(kEvKeyRead, static_cast<s32>(data_0209d50c())); }
+void fanout_key_read() { log(kEvKeyRead, static_cast<s32>(data_0209d50c())); }
+void owner_input_step() { log(kEvOwnerInput); }
+bool comms_fanout_enabled() { return g_script.fanout; }
+CommsTransport* comms_get_transport() {
+    return g_script.transport ? reinterpret_cast<CommsTransport*>(&g_script) : nullptr;
+}
+void game_pad_record_store(int, u16 keys, u16 pressed) { log(kEvPadStore, (s32{keys} << 16) | pressed); }
+void frame_probes(FramePass&) { log(kEvFrameProbes); }
+void census_and_reseat(FramePass&, const char*) { log(kEvCensusReseat); }
+bool input_window_has_focus() {
+    int pass = ++g_focus_calls;
+    return g_script.focus && pass != g_script.focus_lost_at_pass;
+}
+void host_keys_mark_held() { log(kEvMarkHeld); }
+void cshim_Camera_Behavior(void*) { log(kEvCameraBehavior); }
+
+u8 soft_reset_latch() { return g_script.soft_reset_latch; }
+int relaunch_self(int, int) {
+    log(kEvRelaunch);
+    return g_script.relaunch_result;
+}
+unsigned long relaunch_last_error() { return 5; }
+
+int level_change_pending() { return g_script.level_change_pending ? 1 : 0; }
+int level_exit_fade() {
+    ++g_level_fade_calls;
+    log(kEvLevelExitFade);
+    return g_script.level_boot_at_pass != 0 && g_renders + 1 == g_script.level_boot_at_pass ? 1 : 0;
+}
+void* game_player_actor(int) {
+    return g_level_fade_calls > 0 && g_renders + 1 >= g_script.level_boot_at_pass ? g_script.player_after_boot
+                                                                                   : nullptr;
+}
+void* game_stage() { return g_script.stage_after_boot; }
+
+void game_frame_clock_step() { log(kEvClockStep); }
+void world_render_step(FramePass& pass) {
+    ++g_renders;
+    log(kEvRender, static_cast<s32>(pass.state.frame));
+    if (g_renders == g_script.quit_at_render) post_quit_message();
+}
+void snd_frame_drain() { log(kEvSound, static_cast<s32>(data_0209d50c())); }
+void editor_channel_pump() { log(kEvEditor); }
+int rollback_frame(int frame, long) {
+    log(kEvRollback, frame);
+    return ++g_rollbacks == g_script.rewind_at_rollback ? g_script.rewind_to : frame;
+}
+
+void selftest_end(FramePass&) {
+    log(kEvSelftestEnd);
+    std::exit(0);
+}
+void perf_mark(const char* label) {
+    if (std::strcmp(label, "inside the frame pump (an idle turn)") == 0)
+        log(kEvIdleTurn, static_cast<s32>(data_0209d50c()));
+    if (std::strcmp(label, "the frame foot, before the ROM's sleep") == 0) log(kEvRomSleep);
+    if (std::strcmp(label, "the frame foot") == 0) log(kEvFrameFoot);
+}
+void picture_hand_off() { log(kEvHandOff); }
+
+// ---- Rollback and scene runs ----
+
+long scene_frame_budget() { return g_script.budget; }
+int rollback_is_replaying() { return g_script.replaying ? 1 : 0; }
+int rollback_replay_show() { return g_script.replay_show ? 1 : 0; }
+void* scene_run_window() { return g_script.scene_window; }
+void* scene_picture() { return g_script.scene_picture; }
+void scene_step(int frame, int full) { log(kEvSceneStep, frame * 2 + full); }
+int scene_window_messages(void*, int) {
+    log(kEvSceneMessages);
+    return g_script.scene_close;
+}
+int scene_present(void*, int, void*) {
+    log(kEvScenePresent);
+    return 0;
+}
+bool host_menu_flag() { return g_script.host_menu; }
+void* picture_alternate_set(void* picture) {
+    void* previous = g_current_picture;
+    g_current_picture = picture;
+    return previous;
+}
+
+// ---- The player ----
+
+bool player_frame_view(void*, PlayerFrameView* out) {
+    if (!g_script.player_view) return false;
+    out->state_word = g_script.state_word;
+    out->x = g_script.position[0];
+    out->y = g_script.position[1];
+    out->z = g_script.position[2];
+    out->forward_speed = g_script.forward_speed;
+    out->vertical_speed = g_script.vertical_speed;
+    return true;
+}
+void player_position_set(void*, s32 x, s32 y, s32 z) {
+    ++g_player.position_sets;
+    g_player.position[0] = x;
+    g_player.position[1] = y;
+    g_player.position[2] = z;
+}
+void player_speeds_set(void*, s32 forward, s32 vertical) {
+    if (forward == 0 && vertical == 0) ++g_player.speeds_zeroed;
+}
+void player_forward_speed_set(void*, s32 speed) {
+    if (speed == 0) ++g_player.forward_zeroed;
+}
+void player_vertical_speed_set(void*, s32 speed) {
+    if (speed == 0) ++g_player.vertical_zeroed;
+}
+void player_collision_checker_update(void*) { ++g_player.checker_updates; }
+void player_airborne_clear(void*) { ++g_player.airborne_clears; }
+bool kcl_query_ground_below(void*, s32 x, s32 y, s32 z, s32 depth, s32* height) {
+    s32 q[5] = {x, y, z, depth, 0};
+    std::memcpy(g_player.ground_query, q, sizeof q);
+    if (g_script.ground_hit) *height = g_script.ground_height;
+    return g_script.ground_hit;
+}
+bool kcl_query_line(void*, const s32* from, const s32* to, s32* hit) {
+    ++g_player.line_queries;
+    std::memcpy(g_player.line_query, from, 3 * sizeof(s32));
+    std::memcpy(g_player.line_query + 3, to, 3 * sizeof(s32));
+    if (g_script.wall_hit) std::memcpy(hit, g_script.wall_point, 3 * sizeof(s32));
+    return g_script.wall_hit;
+}

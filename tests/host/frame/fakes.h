@@ -1,0 +1,146 @@
+// Test doubles for the services around the frame loop, the list passes and the
+// pump. They replace the stand-ins for the whole test program: each records an
+// event (and a value) in the log when one is attached, and answers what the
+// script says. Without a log or a script they behave like the stand-ins.
+#pragma once
+
+#include "hosting/types.h"
+#include "host/frame/pacer.h"
+
+enum Event : u8 {
+    kEvNone,
+    kEvHotkeys,
+    kEvHostInput,
+    kEvKeyWords,
+    kEvGxResetArm,     // value: the frame-phase word
+    kEvKeyRead,        // value: the frame-phase word
+    kEvOwnerInput,
+    kEvFrameProbes,
+    kEvLevelExitFade,
+    kEvK1Frame,        // value: the whole-frame flag
+    kEvListWalk,       // value: list id (1 cleanup, 2 pending, 3 behaviour) * 16 + phase word
+    kEvTreeWalk,       // value: the phase word
+    kEvClockStep,
+    kEvRender,         // value: the frame counter
+    kEvSound,          // value: the frame-phase word
+    kEvEditor,
+    kEvRollback,       // value: the frame counter passed
+    kEvRomSleep,       // the mark before the frame foot's sleep in the game's wait
+    kEvIdleTurn,       // an idle turn of the pump (its census mark); value: the frame-phase word
+    kEvFrameFoot,      // the "the frame foot" mark
+    kEvSelftestEnd,
+    kEvSpawnWatch,
+    kEvPoundProbe,
+    kEvPoundWatch,
+    kEvVtAudit,
+    kEvTraceLists,     // value: list id
+    kEvRelaunch,
+    kEvCensusReseat,
+    kEvHandOff,
+    kEvMarkHeld,
+    kEvCameraBehavior,
+    kEvPadStore,       // value: keys << 16 | pressed
+    kEvSceneStep,      // value: frame * 2 + full
+    kEvScenePresent,
+    kEvSceneMessages,
+    kEvCount
+};
+
+struct EventLog {
+    static constexpr int kMax = 4096;
+    u8 kinds[kMax];
+    s32 values[kMax];
+    int count;
+    void add(Event e, s32 value = 0) {
+        if (count < kMax) {
+            kinds[count] = e;
+            values[count] = value;
+            ++count;
+        }
+    }
+    int count_of(Event e) const {
+        int n = 0;
+        for (int i = 0; i < count; ++i) n += kinds[i] == e;
+        return n;
+    }
+};
+
+// What the doubles answer. Pass numbers count from 1 (render calls).
+struct Script {
+    long budget = 0;                 // the scene harness's frame budget
+    bool replaying = false;          // rollback re-simulates ...
+    bool replay_show = false;        // ... and marks the frame to be shown
+    void* scene_window = nullptr;
+    int scene_close = 0;             // the scene window's messages end the run
+    bool host_menu = false;
+    void* scene_picture = nullptr;
+    int quit_at_render = 0;          // world_render_step of this pass posts the quit message
+    int rewind_at_rollback = 0;      // the n-th rollback step moves the frame counter ...
+    int rewind_to = 0;               // ... to this frame
+    int level_boot_at_pass = 0;      // level_exit_fade reports a booted level in this pass
+    bool level_change_pending = false;
+    void* player_after_boot = nullptr;
+    void* stage_after_boot = nullptr;
+    u8 soft_reset_latch = 0;         // the latch byte, before and after the game's check
+    int relaunch_result = 0;
+    bool focus = true;
+    int focus_lost_at_pass = 0;      // the window lacks focus in this pass only
+    bool fanout = false;
+    bool transport = false;
+    u16 key_words[8] = {};           // the console key word of passes 1..8
+    // The player view the lines and the safety net read.
+    bool player_view = false;
+    u32 state_word = 0;
+    s32 position[3] = {};
+    s32 forward_speed = 0, vertical_speed = 0;
+    // Collision answers.
+    bool ground_hit = false;
+    s32 ground_height = 0;
+    bool wall_hit = false;
+    s32 wall_point[3] = {};
+};
+
+// What the doubles saw of the player.
+struct PlayerWrites {
+    int position_sets;
+    s32 position[3];
+    int speeds_zeroed;
+    int forward_zeroed;
+    int vertical_zeroed;
+    int checker_updates;
+    int airborne_clears;
+    s32 ground_query[5];  // x, y, z, depth, 0
+    s32 line_query[6];    // from, to
+    int line_queries;
+};
+
+extern EventLog* g_log;
+extern Script g_script;
+extern PlayerWrites g_player;
+// The current picture as picture_alternate_set keeps it.
+extern void* g_current_picture;
+
+// A clock that only moves when slept on (1 ns ticks); yields move it 20 us.
+class FakeClock final : public PaceClock {
+public:
+    u64 now = 1000000000ull;
+    u64 overshoot_ns = 0;      // added to every sleep of 1 ms or more
+    static constexpr int kMaxSleeps = 512;
+    unsigned sleeps[kMaxSleeps] = {};
+    int sleep_count = 0;
+    u64 counter() override { return now; }
+    u64 frequency() override { return 1000000000ull; }
+    void sleep_ms(unsigned ms) override {
+        if (sleep_count < kMaxSleeps) sleeps[sleep_count] = ms;
+        ++sleep_count;
+        now += ms == 0 ? 20000ull : u64{ms} * 1000000ull + overshoot_ns;
+    }
+    void advance_ms(double ms) { now += static_cast<u64>(ms * 1e6); }
+};
+
+// In a child: the console ranges and the register layer; false when they are
+// not available here.
+bool child_console_ready();
+// In a child: the frame pump installed in the idle wait and the process pacer on
+// `clock`, so that frames are paced without real sleeping.
+void install_pump(PaceClock& clock);

@@ -1,0 +1,523 @@
+// The frame loop in a child process, with the services around it replaced by
+// recording doubles and the pacer on a clock that only moves when slept on:
+// the order of one pass, the ends of the loop (budget, quit message, a level
+// without a player, the self-test end), the tick's choice, the frame foot in
+// both loop choices, and the debug menu, rollback, soft reset, focus and key
+// words of a pass.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "child.h"
+#include "fakes.h"
+#include "hal/threads/boot2_thread.h"
+#include "hal/threads/irq.h"
+#include "hal/boot/cartridge_main.h"
+#include "host/frame/frame_loop.h"
+#include "host/frame/frame_loop_empty.h"
+#include "host/frame/frame_loop_services.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct LoopRecord {
+    bool console;
+    int rom_loop;  // the loop choice the run made
+    int result;
+    long frame_after;
+    bool menu_open_after;
+    u16 history[32];
+    u32 history_index;
+    u16 history_latest;
+    EventLog log;
+};
+
+struct LoopSetup {
+    ChildEnv env;
+    Script script;
+    StartupState state;
+    long budget = 0;      // frame_loop_run_budget; 0 runs frame_loop_run
+    bool empty = false;   // frame_loop_run_empty(budget)
+    u32 frame_step = 2;   // the game's frame divider word
+};
+
+struct LoopRun {
+    ChildRun child;
+    LoopRecord record;
+};
+
+void test_vblank() {}
+
+LoopRun run_loop(const LoopSetup& setup) {
+    LoopRun run{};
+    run.child = run_child(setup.env, run.record, [&setup](LoopRecord& r) {
+        r.console = child_console_ready();
+        if (!r.console) return;
+        r.rom_loop = rom_loop_enabled();
+        static FakeClock clock;
+        install_pump(clock);
+        game_frame_divider() = setup.frame_step;
+        g_script = setup.script;
+        g_log = &r.log;
+        static StartupState state;
+        state = setup.state;
+        if (setup.empty) {
+            r.result = frame_loop_run_empty(setup.budget);
+        } else {
+            irq_table()[0] = test_vblank;  // the game's handler stands here
+            r.result = setup.budget ? frame_loop_run_budget(state, setup.budget) : frame_loop_run(state);
+        }
+        r.frame_after = setup.empty ? 0 : state.frame;
+        r.menu_open_after = state.menu_open;
+        for (int i = 0; i < 32; ++i) r.history[i] = game_key_history()[i];
+        r.history_index = game_key_history_index();
+        r.history_latest = game_key_history_latest();
+    });
+    return run;
+}
+
+// A run asked for the host loop (VORNAX_ROM_LOOP=0) that still ended frames in
+// the cartridge's sleep: the loop choice is the stand-in that knows only the
+// default.
+bool host_loop_unavailable(const LoopSetup& setup, const LoopRun& run) {
+    auto it = setup.env.find("VORNAX_ROM_LOOP");
+    return it != setup.env.end() && it->second == "0" && run.record.rom_loop != 0;
+}
+
+#define EXPECT_RAN(run)                                                          \
+    do {                                                                         \
+        ASSERT_EQ((run).child.exit_code, 0) << (run).child.err;                  \
+        if (!(run).record.console) GTEST_SKIP() << "no console ranges here";     \
+        if (host_loop_unavailable(setup, (run)))                                 \
+            GTEST_SKIP() << "the loop choice ignores VORNAX_ROM_LOOP here";       \
+    } while (0)
+
+using Ev = std::pair<int, int>;
+
+// The events of one pass (1-based): from its hotkeys step to the next one.
+std::vector<Ev> pass_events(const EventLog& log, int pass) {
+    std::vector<Ev> out;
+    int seen = 0;
+    for (int i = 0; i < log.count; ++i) {
+        if (log.kinds[i] == kEvHotkeys) ++seen;
+        if (seen == pass) out.emplace_back(log.kinds[i], log.values[i]);
+        if (seen > pass) break;
+    }
+    return out;
+}
+
+// Only the kinds asked for, and repeated idle turns counted once.
+std::vector<Ev> only(const std::vector<Ev>& events, std::initializer_list<int> kinds) {
+    std::vector<Ev> out;
+    for (const Ev& e : events) {
+        bool wanted = false;
+        for (int k : kinds) wanted |= e.first == k;
+        if (!wanted) continue;
+        if (e.first == kEvIdleTurn && !out.empty() && out.back().first == kEvIdleTurn) continue;
+        out.push_back(e);
+    }
+    return out;
+}
+
+std::vector<int> values_of(const EventLog& log, Event kind) {
+    std::vector<int> out;
+    for (int i = 0; i < log.count; ++i)
+        if (log.kinds[i] == kind) out.push_back(log.values[i]);
+    return out;
+}
+
+int index_of(const std::vector<Ev>& events, int kind) {
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i].first == kind) return static_cast<int>(i);
+    return -1;
+}
+
+// ---- One pass ----
+
+TEST(FrameLoop, APassRunsItsStepsInTheirOrder) {
+    LoopSetup setup;
+    setup.budget = 2;
+    setup.script.key_words[0] = 0x0003;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_EQ(run.record.result, 0);
+    std::vector<Ev> first = pass_events(run.record.log, 1);
+    EXPECT_THAT(only(first, {kEvHotkeys, kEvHostInput, kEvKeyWords, kEvGxResetArm, kEvKeyRead,
+                             kEvOwnerInput, kEvPadStore, kEvFrameProbes, kEvK1Frame, kEvClockStep, kEvRender,
+                             kEvEditor, kEvRollback, kEvFrameFoot, kEvRomSleep, kEvIdleTurn, kEvSound}),
+                ElementsAre(Ev{kEvHotkeys, 0}, Ev{kEvHostInput, 0}, Ev{kEvKeyWords, 3}, Ev{kEvGxResetArm, 2}, Ev{kEvKeyRead, 0x17}, Ev{kEvOwnerInput, 0},
+                            Ev{kEvPadStore, (3 << 16) | 3}, Ev{kEvFrameProbes, 0}, Ev{kEvK1Frame, 1},
+                            Ev{kEvClockStep, 0}, Ev{kEvRender, 0}, Ev{kEvEditor, 0}, Ev{kEvRollback, 0},
+                            Ev{kEvFrameFoot, 0}, Ev{kEvRomSleep, 0}, Ev{kEvIdleTurn, 7}, Ev{kEvSound, 7}));
+    EXPECT_EQ(run.record.frame_after, 2);
+    EXPECT_EQ(lines_with(run.child.err, "[b5input] phase 0x15 func_0201ffcc: data_0209e64c=").size(), 1u);
+    EXPECT_THAT(run.child.err, HasSubstr(" key=0003\n"));
+}
+
+TEST(FrameLoop, TheEmptyRunEndsAfterItsBudgetWithTheListPassAsItsTick) {
+    LoopSetup setup;
+    setup.empty = true;
+    setup.budget = 4;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_EQ(run.record.result, 0);
+    const EventLog& log = run.record.log;
+    EXPECT_THAT(values_of(log, kEvRender), ElementsAre(0, 1, 2, 3));
+    EXPECT_EQ(log.count_of(kEvK1Frame), 0);
+    EXPECT_THAT(values_of(log, kEvListWalk),
+                ElementsAreArray({0x14, 0x22, 0x33, 0x14, 0x22, 0x33, 0x14, 0x22, 0x33, 0x14, 0x22, 0x33}));
+    EXPECT_EQ(log.count_of(kEvRomSleep), 4);
+    std::vector<int> turns = values_of(log, kEvIdleTurn);
+    EXPECT_GE(turns.size(), 4u);
+    for (int phase : turns) EXPECT_EQ(phase, 7) << "the pump runs inside the frame-foot sleep";
+    EXPECT_EQ(data_0209d4f0(), 0) << "parent's copy is untouched";
+}
+
+// ---- How the loop ends ----
+
+TEST(FrameLoop, AQuitPostedDuringAFrameEndsTheLoopAtTheNextPass) {
+    LoopSetup setup;
+    setup.script.quit_at_render = 2;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_EQ(run.record.result, 0);
+    const EventLog& log = run.record.log;
+    EXPECT_EQ(log.count_of(kEvRender), 2);
+    EXPECT_EQ(log.count_of(kEvFrameFoot), 2) << "the frame of the decision completes";
+    EXPECT_EQ(log.count_of(kEvHotkeys), 2) << "the third pass ends at its message pump";
+}
+
+TEST(FrameLoop, TheSceneHarnessBudgetEndsTheLoopAtPassNPlusOne) {
+    LoopSetup setup;
+    setup.script.budget = 3;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_EQ(run.record.result, 0);
+    EXPECT_EQ(run.record.log.count_of(kEvRender), 3);
+    EXPECT_EQ(run.record.log.count_of(kEvHotkeys), 3);
+}
+
+TEST(FrameLoop, ALevelChangeWithoutAPlayerReturns3) {
+    LoopSetup setup;
+    setup.script.level_change_pending = true;
+    setup.script.level_boot_at_pass = 2;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_EQ(run.record.result, 3);
+    EXPECT_THAT(run.child.err, HasSubstr("[lvl] the new level spawned no player\n"));
+    EXPECT_EQ(run.record.log.count_of(kEvRender), 1);
+}
+
+TEST(FrameLoop, ALevelChangeReseatsAndHoldsTheFrameClockForThatPass) {
+    static int player, stage;
+    LoopSetup setup;
+    setup.budget = 3;
+    setup.script.level_change_pending = true;
+    setup.script.level_boot_at_pass = 2;
+    setup.script.player_after_boot = &player;
+    setup.script.stage_after_boot = &stage;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_EQ(run.record.result, 0);
+    EXPECT_THAT(run.child.out, HasSubstr("[lvl] the Stage is new: (nil) -> 0x"));
+    EXPECT_THAT(run.child.out, HasSubstr("[lvl] re-seated: player 0x"));
+    EXPECT_EQ(run.record.log.count_of(kEvClockStep), 2);
+    EXPECT_EQ(only(pass_events(run.record.log, 2), {kEvClockStep}).size(), 0u);
+}
+
+TEST(FrameLoop, ASelfTestEndsAtItsFrameCount) {
+    LoopSetup setup;
+    setup.state.selftest_frames = 3;
+    LoopRun run = run_loop(setup);
+    EXPECT_EQ(run.child.exit_code, 0) << run.child.err;
+    if (!run.record.console) GTEST_SKIP();
+    EXPECT_EQ(run.record.log.count_of(kEvSelftestEnd), 1);
+    EXPECT_EQ(run.record.log.count_of(kEvRender), 3);
+}
+
+// ---- The tick ----
+
+struct TickCase {
+    const char* name;
+    ChildEnv env;
+    bool spawn;
+    bool old_camera;
+    long selftest_frames;
+    std::vector<int> whole_by_pass;  // 1 whole-frame tick, 0 split tick
+    int camera_behaviours;           // after split ticks, with a camera
+};
+void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
+
+class TickChoice : public ::testing::TestWithParam<TickCase> {};
+
+TEST_P(TickChoice, WholeFrameOnlyWhenNothingAsksForTheSplit) {
+    static int camera;
+    const TickCase& c = GetParam();
+    LoopSetup setup;
+    setup.env = c.env;
+    setup.budget = 2;
+    setup.state.spawn = c.spawn;
+    setup.state.old_camera = c.old_camera;
+    setup.state.selftest_frames = c.selftest_frames;
+    setup.state.camera = &camera;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    for (int pass = 1; pass <= 2; ++pass) {
+        std::vector<Ev> events = pass_events(run.record.log, pass);
+        bool whole = index_of(events, kEvK1Frame) >= 0;
+        int walks = static_cast<int>(only(events, {kEvListWalk}).size());
+        EXPECT_EQ(whole, c.whole_by_pass[pass - 1] == 1) << "pass " << pass;
+        EXPECT_EQ(walks, whole ? 0 : 3) << "pass " << pass;
+    }
+    EXPECT_EQ(run.record.log.count_of(kEvCameraBehavior), c.camera_behaviours);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, TickChoice,
+    ::testing::Values(TickCase{"default", {}, true, false, 0, {1, 1}, 0},
+                      TickCase{"k1_split", {{"VORNAX_K1_SPLIT", "1"}}, true, false, 0, {0, 0}, 2},
+                      TickCase{"no_actors", {{"VORNAX_NO_ACTORS", "1"}}, true, false, 0, {0, 0}, 2},
+                      TickCase{"old_camera", {}, true, true, 0, {0, 0}, 0},
+                      TickCase{"no_spawn", {}, false, false, 0, {0, 0}, 2},
+                      TickCase{"selftest_first_pass", {}, true, false, 100, {0, 1}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FrameLoop, WithTheDebugMenuOpenTheFrameCounterAdvancesButNotTheGameClock) {
+    LoopSetup setup;
+    setup.budget = 3;
+    setup.state.menu_open = true;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    const EventLog& log = run.record.log;
+    EXPECT_THAT(values_of(log, kEvRender), ElementsAre(0, 1, 2));
+    EXPECT_EQ(run.record.frame_after, 3);
+    EXPECT_EQ(log.count_of(kEvClockStep), 0);
+    EXPECT_EQ(log.count_of(kEvK1Frame) + log.count_of(kEvListWalk), 0) << "no tick";
+}
+
+TEST(FrameLoop, MenuAtOpensTheDebugMenuAtItsFrame) {
+    LoopSetup setup;
+    setup.budget = 4;
+    setup.state.menu_at = 2;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_TRUE(run.record.menu_open_after);
+    EXPECT_EQ(run.record.log.count_of(kEvClockStep), 2);
+}
+
+// ---- The frame foot ----
+
+struct FootCase {
+    const char* name;
+    ChildEnv env;
+    std::vector<int> rom_sleeps_by_pass;
+    bool sound_before_foot;
+    std::vector<int> pump_at_phase_7_by_pass;  // 1: the pump runs inside a sleep at phase 7
+};
+void PrintTo(const FootCase& c, std::ostream* os) { *os << c.name; }
+
+class FrameFoot : public ::testing::TestWithParam<FootCase> {};
+
+TEST_P(FrameFoot, EndsTheFrameByTheLoopChoice) {
+    const FootCase& c = GetParam();
+    LoopSetup setup;
+    setup.env = c.env;
+    setup.budget = 3;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_EQ(run.record.result, 0);
+    for (int pass = 1; pass <= 3; ++pass) {
+        std::vector<Ev> events = pass_events(run.record.log, pass);
+        EXPECT_EQ(static_cast<int>(only(events, {kEvRomSleep}).size()), c.rom_sleeps_by_pass[pass - 1])
+            << "pass " << pass;
+        int sound = index_of(events, kEvSound), foot = index_of(events, kEvFrameFoot);
+        ASSERT_GE(sound, 0);
+        EXPECT_EQ(sound < foot, c.sound_before_foot) << "pass " << pass;
+        EXPECT_GE(index_of(events, kEvIdleTurn), 0) << "every frame foot runs the pump";
+        for (const Ev& e : only(events, {kEvIdleTurn}))
+            EXPECT_EQ(e.second == 7, c.pump_at_phase_7_by_pass[pass - 1] == 1) << "pass " << pass;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feet, FrameFoot,
+    ::testing::Values(
+        FootCase{"cartridge_loop", {}, {1, 1, 1}, false, {1, 1, 1}},
+        FootCase{"host_loop", {{"VORNAX_ROM_LOOP", "0"}}, {0, 0, 0}, true, {0, 0, 0}},
+        FootCase{"host_loop_ignores_no_probe", {{"VORNAX_ROM_LOOP", "0"}, {"VORNAX_R3D_WAIT_PROBE", "-3"}}, {0, 0, 0},
+                 true, {0, 0, 0}},
+        FootCase{"sound_phase9_zero", {{"VORNAX_R3E_SOUND_PHASE9", "0"}}, {1, 1, 1}, true, {1, 1, 1}},
+        FootCase{"sound_phase9_other", {{"VORNAX_R3E_SOUND_PHASE9", "00"}}, {1, 1, 1}, false, {1, 1, 1}},
+        FootCase{"wait_probe", {{"VORNAX_R3D_WAIT_PROBE", "2"}}, {0, 0, 1}, false, {0, 0, 1}},
+        FootCase{"sleep_probe", {{"VORNAX_R3D_SLEEP_PROBE", "1"}}, {0, 1, 1}, false, {1, 1, 1}},
+        FootCase{"sleep_probe_in_the_host_loop", {{"VORNAX_ROM_LOOP", "0"}, {"VORNAX_R3D_SLEEP_PROBE", "1"}},
+                 {0, 0, 0}, true, {1, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FrameLoop, TheHostLoopRunsOneIdleTurnPerFrame) {
+    LoopSetup setup;
+    setup.env = {{"VORNAX_ROM_LOOP", "0"}};
+    setup.budget = 3;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_EQ(run.record.log.count_of(kEvIdleTurn), 3);
+}
+
+// ---- Rollback, soft reset, focus and keys ----
+
+TEST(FrameLoop, ARollbackRewindReanchorsInTheSamePass) {
+    LoopSetup setup;
+    setup.budget = 3;
+    setup.script.rewind_at_rollback = 2;
+    setup.script.rewind_to = 0;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_EQ(run.record.result, 0) << "the cross-check followed the rewind";
+    EXPECT_THAT(values_of(run.record.log, kEvRollback), ElementsAre(0, 1, 1));
+    EXPECT_THAT(values_of(run.record.log, kEvRender), ElementsAre(0, 1, 1));
+    EXPECT_EQ(run.record.frame_after, 2);
+}
+
+struct SoftResetCase {
+    const char* name;
+    long selftest_frames;
+    int relaunch_result;
+    const char* line;
+    int relaunches;
+};
+void PrintTo(const SoftResetCase& c, std::ostream* os) { *os << c.name; }
+
+class SoftReset : public ::testing::TestWithParam<SoftResetCase> {};
+
+TEST_P(SoftReset, IsAnsweredOnceWithAQuitMessage) {
+    const SoftResetCase& c = GetParam();
+    LoopSetup setup;
+    setup.script.soft_reset_latch = 1;
+    setup.script.relaunch_result = c.relaunch_result;
+    setup.state.selftest_frames = c.selftest_frames;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_EQ(run.record.result, 0);
+    EXPECT_EQ(run.record.log.count_of(kEvRender), 1) << "the quit message ends the loop at the next pass";
+    EXPECT_THAT(run.child.err, HasSubstr("[loopin2] f0 soft reset: the ROM's latch is up and its clears ran this "
+                                         "frame; its fade cannot step on this port (data_0208eacc slot 2 is trapped), "
+                                         "so the level loop answers it as a return to the front door\n"));
+    EXPECT_THAT(run.child.err, HasSubstr(c.line));
+    EXPECT_EQ(run.record.log.count_of(kEvRelaunch), c.relaunches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SoftReset,
+    ::testing::Values(
+        SoftResetCase{"selftest", 100, 1,
+                      "[loopin2] soft reset: no successor: this run is a 100-frame selftest, which has no window to "
+                      "hand over\n",
+                      0},
+        SoftResetCase{"relaunched", 0, 1,
+                      "[loopin2] soft reset: started the game again at its front door (the title), this process is "
+                      "quitting\n",
+                      1},
+        SoftResetCase{"relaunch_failed", 0, 0,
+                      "[loopin2] soft reset: could not start the front door (win32 5): quitting anyway, which lands "
+                      "the player back in the launcher\n",
+                      1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FrameLoop, RegainingFocusMarksTheKeysHeldOutsideSelfTests) {
+    for (long selftest : {0L, 100L}) {
+        LoopSetup setup;
+        setup.budget = 4;
+        setup.script.focus_lost_at_pass = 2;
+        setup.state.selftest_frames = selftest;
+        LoopRun run = run_loop(setup);
+        EXPECT_RAN(run);
+        EXPECT_EQ(run.record.log.count_of(kEvMarkHeld), selftest ? 0 : 1) << "selftest " << selftest;
+        if (!selftest) {
+            // The head of pass 3 (before its hotkeys) found the focus back.
+            const EventLog& log = run.record.log;
+            int hotkeys = 0, third = -1;
+            for (int i = 0; i < log.count && third < 0; ++i)
+                if (log.kinds[i] == kEvHotkeys && ++hotkeys == 3) third = i;
+            ASSERT_GT(third, 0);
+            EXPECT_EQ(log.kinds[third - 1], kEvMarkHeld);
+        }
+    }
+}
+
+TEST(FrameLoop, KeyWordsReachThePadRecordAndTheHistoryRing) {
+    LoopSetup setup;
+    setup.budget = 3;
+    setup.script.key_words[0] = 0x0001;
+    setup.script.key_words[1] = 0x0003;
+    setup.script.key_words[2] = 0x0002;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_THAT(values_of(run.record.log, kEvPadStore), ElementsAre((1 << 16) | 1, (3 << 16) | 2, (2 << 16) | 0));
+    EXPECT_EQ(run.record.history[0], 1);
+    EXPECT_EQ(run.record.history[1], 3);
+    EXPECT_EQ(run.record.history[2], 2);
+    EXPECT_EQ(run.record.history_index, 3u);
+    EXPECT_EQ(run.record.history_latest, 2);
+}
+
+struct KeyPathCase {
+    const char* name;
+    bool fanout;
+    bool transport;
+    std::vector<int> key_read_phases;
+    int owner_inputs;
+    int pad_stores;
+};
+void PrintTo(const KeyPathCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyPaths : public ::testing::TestWithParam<KeyPathCase> {};
+
+TEST_P(KeyPaths, FollowTheSessionKind) {
+    const KeyPathCase& c = GetParam();
+    LoopSetup setup;
+    setup.budget = 1;
+    setup.script.fanout = c.fanout;
+    setup.script.transport = c.transport;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_EQ(values_of(run.record.log, kEvKeyRead), c.key_read_phases);
+    EXPECT_EQ(run.record.log.count_of(kEvOwnerInput), c.owner_inputs);
+    EXPECT_EQ(run.record.log.count_of(kEvPadStore), c.pad_stores);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, KeyPaths,
+                         ::testing::Values(KeyPathCase{"solo", false, false, {0x17}, 1, 1},
+                                           KeyPathCase{"fanout_only", true, false, {0x17}, 1, 1},
+                                           KeyPathCase{"transport", false, true, {}, 0, 1},
+                                           KeyPathCase{"transport_fanout", true, true, {0x17}, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Player lines ----
+
+TEST(FrameLoop, PlayLogLinesFollowThePlayersChanges) {
+    static int player;
+    LoopSetup setup;
+    setup.budget = 3;
+    setup.state.player = &player;
+    setup.script.player_view = true;
+    setup.script.state_word = 0xABCD;
+    setup.script.position[0] = 0x1000;
+    setup.script.position[1] = 0x2800;
+    setup.script.position[2] = -0x3000;
+    setup.script.forward_speed = 5;
+    setup.script.vertical_speed = -6;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_EQ(lines_with(run.child.err, "[st] ").size(), 1u);
+    EXPECT_THAT(run.child.err, HasSubstr("[st] f0 0000abcd pos=(1.0,2.5,-3.0) spd=5 vy=-6\n"));
+    EXPECT_EQ(lines_with(run.child.err, "[fx] ").size(), 1u);
+    EXPECT_THAT(run.child.err, HasSubstr("[fx] f0 pos=(1.0,2.5,-3.0) camang=0\n"));
+    EXPECT_THAT(run.child.err, Not(HasSubstr("[in] ")));
+}
+
+}  // namespace

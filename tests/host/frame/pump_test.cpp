@@ -1,0 +1,186 @@
+// The frame pump: an idle turn paces 16.65 ms in the cartridge loop and the
+// whole tick in the host loop, skips pacing while rollback re-simulates frames
+// it does not show and during a window self-test, and the crossing frame runs a
+// scene step with or without its window.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "child.h"
+#include "fakes.h"
+#include "hal/threads/boot2_thread.h"
+#include "hal/boot/cartridge_main.h"
+#include "host/frame/frame_pump.h"
+#include "host/frame/pacer.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+struct TurnRecord {
+    int rom_loop;
+    EventLog log;
+    u64 deadlines[4];
+    u64 turns_before, turns_after;
+    int result;
+};
+
+// Three idle turns that arrive at once, with the game's frame step at 2.
+void three_turns(TurnRecord& r) {
+    static FakeClock clock;
+    g_log = &r.log;
+    process_pacer_replace(&clock, nullptr);
+    game_frame_divider() = 2;
+    r.rom_loop = rom_loop_enabled();
+    r.turns_before = frame_idle_turns();
+    for (int i = 0; i < 3; ++i) {
+        r.result = frame_idle_turn();
+        r.deadlines[i] = process_pacer().deadline();
+    }
+    r.turns_after = frame_idle_turns();
+}
+
+struct TurnCase {
+    const char* name;
+    ChildEnv env;
+    Script script;
+    u64 step_ns;  // between the deadlines of two turns; 0: not paced at all
+};
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
+
+Script replaying(bool shown) {
+    Script s;
+    s.replaying = true;
+    s.replay_show = shown;
+    return s;
+}
+
+class IdleTurn : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(IdleTurn, PacesByTheLoopChoice) {
+    static Script script;
+    script = GetParam().script;
+    TurnRecord r{};
+    ChildRun run = run_child(GetParam().env, r, [](TurnRecord& out) {
+        g_script = script;
+        three_turns(out);
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    auto loop = GetParam().env.find("VORNAX_ROM_LOOP");
+    if (loop != GetParam().env.end() && loop->second == "0" && r.rom_loop != 0)
+        GTEST_SKIP() << "the loop choice ignores VORNAX_ROM_LOOP here";
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.turns_after - r.turns_before, 3u);
+    EXPECT_EQ(r.log.count_of(kEvIdleTurn), 3);
+    if (GetParam().step_ns == 0) {
+        EXPECT_EQ(r.deadlines[2], 0u) << "never paced";
+    } else {
+        EXPECT_EQ(r.deadlines[1] - r.deadlines[0], GetParam().step_ns);
+        EXPECT_EQ(r.deadlines[2] - r.deadlines[1], GetParam().step_ns);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, IdleTurn,
+    ::testing::Values(TurnCase{"cartridge_loop", {}, {}, 16650000},
+                      TurnCase{"host_loop", {{"VORNAX_ROM_LOOP", "0"}}, {}, 33300000},
+                      TurnCase{"host_loop_divider_1", {{"VORNAX_ROM_LOOP", "0"}, {"VORNAX_PACE_DIVIDER", "1"}}, {},
+                               16650000},
+                      TurnCase{"replay_not_shown", {}, replaying(false), 0},
+                      TurnCase{"replay_shown", {}, replaying(true), 16650000},
+                      TurnCase{"window_selftest", {{"VORNAX_WINDOW_SELFTEST", "100"}}, {}, 0},
+                      TurnCase{"window_selftest_paced", {{"VORNAX_WINDOW_SELFTEST", "100"}, {"VORNAX_PACE_SELFTEST", "1"}},
+                               {}, 16650000},
+                      TurnCase{"window_selftest_zero_is_no_selftest", {{"VORNAX_WINDOW_SELFTEST", "0"}}, {}, 16650000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IdleTurn, ReportsFpsEvery120TurnsUnderTracePace) {
+    TurnRecord r{};
+    ChildRun run = run_child({{"VORNAX_TRACE_PACE", "1"}}, r, [](TurnRecord&) {
+        static FakeClock clock;
+        process_pacer_replace(&clock, nullptr);
+        game_frame_divider() = 2;
+        for (int i = 0; i < 121; ++i) frame_idle_turn();
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    // The divider printed is the game's (2), not the turn's override.
+    EXPECT_EQ(lines_with(run.err, "[fps] 120 frames in ").size(), 1u) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(" fps (divider 2, budget 33.30ms) frame ms avg "));
+}
+
+// ---- The crossing frame ----
+
+struct CrossingRecord {
+    EventLog log;
+    int result;
+    u64 deadline_before, deadline_after;
+    void* picture_after;
+};
+
+struct CrossingCase {
+    const char* name;
+    bool window;
+    int close;
+    bool menu;
+    std::vector<std::pair<int, int>> events;  // (kind, value) of the scene events and the sound
+    int result;
+    bool paced;
+};
+void PrintTo(const CrossingCase& c, std::ostream* os) { *os << c.name; }
+
+class CrossingFrame : public ::testing::TestWithParam<CrossingCase> {};
+
+TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
+    static CrossingCase c;
+    c = GetParam();
+    CrossingRecord r{};
+    ChildRun run = run_child({}, r, [](CrossingRecord& out) {
+        static FakeClock clock;
+        static int window, picture, previous;
+        g_log = &out.log;
+        g_script.scene_window = c.window ? &window : nullptr;
+        g_script.scene_close = c.close;
+        g_script.host_menu = c.menu;
+        g_script.scene_picture = &picture;
+        g_current_picture = &previous;
+        process_pacer_replace(&clock, nullptr);
+        frame_idle_turn();  // anchors the pacer
+        out.deadline_before = process_pacer().deadline();
+        out.result = scene_crossing_frame(7);
+        out.deadline_after = process_pacer().deadline();
+        out.picture_after = g_current_picture == &previous ? nullptr : g_current_picture;
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::vector<std::pair<int, int>> seen;
+    for (int i = 0; i < r.log.count; ++i) {
+        int k = r.log.kinds[i];
+        if (k == kEvSceneStep || k == kEvScenePresent || k == kEvSceneMessages || k == kEvSound)
+            seen.emplace_back(k, k == kEvSound ? 0 : r.log.values[i]);
+    }
+    EXPECT_EQ(seen, c.events);
+    EXPECT_EQ(r.result, c.result);
+    EXPECT_EQ(r.deadline_after != r.deadline_before, c.paced);
+    EXPECT_EQ(r.picture_after, nullptr) << "the previous current picture comes back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, CrossingFrame,
+    ::testing::Values(
+        CrossingCase{"no_window", false, 0, false, {{kEvSceneStep, 7 * 2 + 1}}, 0, false},
+        CrossingCase{"window",
+                     true,
+                     0,
+                     false,
+                     {{kEvSceneMessages, 0}, {kEvSceneStep, 7 * 2 + 1}, {kEvScenePresent, 0}},
+                     0,
+                     true},
+        CrossingCase{"window_closed", true, 1, false, {{kEvSceneMessages, 0}}, 1, false},
+        CrossingCase{"host_menu",
+                     true,
+                     0,
+                     true,
+                     {{kEvSceneMessages, 0}, {kEvSceneStep, 7 * 2}, {kEvScenePresent, 0}, {kEvSound, 0}},
+                     0,
+                     true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

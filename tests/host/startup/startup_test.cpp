@@ -1,0 +1,199 @@
+// Start-up as a child process sees it: the asset root, the play log, the
+// start-up error report and the instance suffix.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ctime>
+#include <future>
+#include <regex>
+#include <string>
+
+#include "host/startup/instance.h"
+#include "tests/support/run_vornax.h"
+
+namespace {
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::vector<std::string> logs_in(const std::string& folder) {
+    std::vector<std::string> logs;
+    for (const std::string& f : list_files(folder))
+        if (starts_with(f, "playlog/play_")) logs.push_back(f);
+    return logs;
+}
+
+// Video memory occupied before the reservation: a failure the start-up error
+// report covers.
+void occupy_video_memory(VornaxRunOptions& o) {
+    o.env["VORNAX_IO_PRESSURE_AT"] = "tls";
+    o.env["VORNAX_IO_PRESSURE_BASE"] = "6000000";
+    o.env["VORNAX_IO_PRESSURE_BYTES"] = "900000";
+}
+
+TEST(Startup, EmptyAssetRootLogsTheRunAndStopsAtTheMissingGameData) {
+    TempDir program, root;
+    VornaxRunOptions o;
+    o.folder = program.path();
+    o.env["VORNAX_ASSET_ROOT"] = root.path();
+    VornaxRun run = run_vornax(o);
+    EXPECT_EQ(run.exit_code, 2);
+
+    std::vector<std::string> logs = logs_in(root.path());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_TRUE(std::regex_match(logs[0], std::regex(R"(playlog/play_\d{8}_\d{6}\.log)"))) << logs[0];
+    std::string log = root.read(logs[0]);
+    EXPECT_TRUE(starts_with(log, "[recorder] session start\n")) << log;
+    EXPECT_NE(run.out.find("flight recorder: " + logs[0]), std::string::npos) << run.out;
+    // The front end finds the game data missing; the log says where it looked.
+    EXPECT_NE(log.find("[first-run] the game data under " + root.path() + " is incomplete"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[coop-menu] Put your .qvr beside the game; retry. See extraction.log."), std::string::npos);
+    // The front end's failure is not one the start-up error report covers.
+    EXPECT_FALSE(program.exists("startup_error.txt"));
+}
+
+TEST(Startup, ARangeFailureLeavesTheErrorFileWithTheUserText) {
+    TempDir program, root;
+    VornaxRunOptions o;
+    o.folder = program.path();
+    o.env["VORNAX_ASSET_ROOT"] = root.path();
+    occupy_video_memory(o);
+    VornaxRun run = run_vornax(o);
+    EXPECT_EQ(run.exit_code, 2);
+    ASSERT_TRUE(program.exists("startup_error.txt"));
+    EXPECT_NE(program.read("startup_error.txt").find("video memory"), std::string::npos);
+    EXPECT_FALSE(root.exists("startup_error.txt"));
+    std::string log = root.read(logs_in(root.path()).at(0));
+    EXPECT_NE(log.find("io_init failed\n"), std::string::npos) << log;
+}
+
+TEST(Startup, AStaleErrorFileIsRemovedAtStart) {
+    TempDir program, root;
+    program.write("startup_error.txt", "an earlier run's text");
+    program.write("startup_error.other.txt", "another instance's text");
+    VornaxRunOptions o;
+    o.folder = program.path();
+    o.env["VORNAX_ASSET_ROOT"] = root.path();
+    VornaxRun run = run_vornax(o);
+    EXPECT_EQ(run.exit_code, 2);  // stops later, at the front end
+    EXPECT_FALSE(program.exists("startup_error.txt"));
+    EXPECT_TRUE(program.exists("startup_error.other.txt"));
+}
+
+TEST(Startup, WithoutAnAssetRootTheProgramFolderBecomesIt) {
+    TempDir program, elsewhere;
+    VornaxRunOptions o;
+    o.folder = program.path();
+    o.working_dir = elsewhere.path();
+    VornaxRun run = run_vornax(o);
+    EXPECT_EQ(run.exit_code, 2);
+    ASSERT_EQ(logs_in(program.path()).size(), 1u);
+    EXPECT_TRUE(logs_in(elsewhere.path()).empty());
+    EXPECT_NE(program.read(logs_in(program.path())[0]).find("the game data under " + program.path() + " is"),
+              std::string::npos);
+}
+
+TEST(Startup, AnAssetRootThatCannotBeEnteredIsReported) {
+    TempDir program;
+    VornaxRunOptions o;
+    o.folder = program.path();
+    o.env["VORNAX_ASSET_ROOT"] = program.path() + "/no-such-folder";
+    VornaxRun run = run_vornax(o);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.err.find("[startup] the asset root " + program.path() + "/no-such-folder (VORNAX_ASSET_ROOT) "
+                           "cannot be entered: No such file or directory"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(logs_in(program.path()).empty());
+}
+
+TEST(Startup, TwoRunsInTheSameSecondGetTheirOwnLogs) {
+    TempDir root;
+    auto start = [&] {
+        VornaxRunOptions o;
+        o.env["VORNAX_ASSET_ROOT"] = root.path();
+        return run_vornax(o);
+    };
+    // Pre-create the first-choice names of this second and the next, so both runs
+    // must fall back to the names with their process ids.
+    auto now = std::time(nullptr);
+    for (int i = 0; i < 3; ++i) {
+        std::time_t t = now + i;
+        char name[64];
+        std::strftime(name, sizeof name, "playlog/play_%Y%m%d_%H%M%S.log", std::localtime(&t));
+        root.write(name, "taken");
+    }
+    auto a = std::async(std::launch::async, start);
+    auto b = std::async(std::launch::async, start);
+    a.get();
+    b.get();
+    std::vector<std::string> logs = logs_in(root.path());
+    int fresh = 0;
+    for (const std::string& f : logs) {
+        std::string text = root.read(f);
+        if (text == "taken") continue;
+        ++fresh;
+        EXPECT_TRUE(std::regex_match(f, std::regex(R"(playlog/play_\d{8}_\d{6}(_\d+)?\.log)"))) << f;
+        EXPECT_TRUE(starts_with(text, "[recorder] session start\n"));
+    }
+    EXPECT_EQ(fresh, 2);
+}
+
+TEST(Startup, NoPlayLogWhenItIsSwitchedOff) {
+    for (const char* sw : {"VORNAX_NO_PLAYLOG", "VORNAX_WINDOW_SELFTEST"}) {
+        TempDir root;
+        VornaxRunOptions o;
+        o.env["VORNAX_ASSET_ROOT"] = root.path();
+        o.env[sw] = "1";
+        VornaxRun run = run_vornax(o);
+        EXPECT_EQ(run.exit_code, 2) << sw;
+        EXPECT_FALSE(root.exists("playlog")) << sw;
+        EXPECT_NE(run.err.find("[coop-menu]"), std::string::npos) << sw;
+    }
+}
+
+TEST(Startup, TheErrorFileCarriesTheInstanceSuffixAndAStaleOneIsReplaced) {
+    struct Case {
+        const char* instance;
+        const char* file;
+    } cases[] = {
+        {"a b/c", "startup_error.abc.txt"},
+        {"!!//..", "startup_error.txt"},
+        {"abcdefghijklmnop", "startup_error.abcdefghijklmno.txt"},
+    };
+    for (const Case& c : cases) {
+        TempDir program;
+        program.write(c.file, "stale text of an earlier run");
+        VornaxRunOptions o;
+        o.folder = program.path();
+        o.env["VORNAX_ASSET_ROOT"] = program.path();
+        o.env["VORNAX_INSTANCE"] = c.instance;
+        occupy_video_memory(o);
+        VornaxRun run = run_vornax(o);
+        EXPECT_EQ(run.exit_code, 2) << c.instance;
+        ASSERT_TRUE(program.exists(c.file)) << c.instance;
+        EXPECT_EQ(program.read(c.file).find("stale"), std::string::npos) << c.instance;
+        EXPECT_NE(program.read(c.file).find("video memory"), std::string::npos) << c.instance;
+        int error_files = 0;
+        for (const std::string& f : run.files) error_files += starts_with(f, "startup_error");
+        EXPECT_EQ(error_files, 1) << c.instance;
+    }
+}
+
+TEST(InstanceSuffix, Rules) {
+    struct Case {
+        const char* value;
+        std::string suffix;
+    } cases[] = {
+        {nullptr, ""},
+        {"", ""},
+        {"a b/c", ".abc"},
+        {"...", ""},
+        {"A-z_9", ".A-z_9"},
+        {"abcdefghijklmnop", ".abcdefghijklmno"},
+        {"x123456789012345678901234567890123456789012345678901234567890123", ""},  // 64 characters
+    };
+    for (const Case& c : cases) EXPECT_EQ(instance_suffix_of(c.value), c.suffix) << (c.value ? c.value : "(unset)");
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// Loading and applying the synthetic set inside the test process, and the host
+// tables of the last part.
+#include <gtest/gtest.h>
+
+#include <elf.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hal/boot/crash.h"
+#include "hosting/romdata/romdata.h"
+#include "hosting/modules/level_overlay.h"
+#include "hosting/modules/module_data.h"
+#include "hosting/romdata/romdata_build.h"
+#include "hosting/romdata/sha256.h"
+#include "platform/env.h"
+#include "tests/support/synthetic_set.h"
+#include "tests/support/run_vornax.h"
+
+namespace {
+
+const RomdataHostSym* host_sym(const char* name) {
+    const RomdataBuild& build = romdata_build();
+    for (u32 i = 0; i < build.host_sym_count; ++i)
+        if (std::strcmp(build.host_syms[i].name, name) == 0) return &build.host_syms[i];
+    ADD_FAILURE() << "no host symbol " << name;
+    static RomdataHostSym none{"", 0, 0, nullptr};
+    return &none;
+}
+
+const u8* romdata_part_of(const std::vector<u8>& blob) {
+    const RomdataBuild& build = romdata_build();
+    return blob.data() + build.parts[build.part_count - 1].offset;
+}
+
+bool homes_hold_their_bytes(const u8* part) {
+    const RomdataBuild& build = romdata_build();
+    bool all = true;
+    for (u32 i = 0; i < build.host_sym_count; ++i) {
+        const RomdataHostSym& s = build.host_syms[i];
+        bool same = std::memcmp(s.home, part + s.offset, s.size) == 0;
+        EXPECT_TRUE(same) << s.name;
+        all = all && same;
+    }
+    return all;
+}
+
+// Every module row and level-overlay image of the build holds its part's bytes.
+bool module_parts_in_place(const SyntheticSet& set) {
+    bool all = true;
+    auto same = [&](const char* name, const u8* home, u64 size) {
+        for (const SynthSym& s : set.syms)
+            if (s.name == name) {
+                bool ok = s.size == size && std::memcmp(home, set.blob.data() + s.offset, size) == 0;
+                EXPECT_TRUE(ok) << name;
+                all = all && ok;
+                return;
+            }
+        ADD_FAILURE() << "no symbol " << name;
+        all = false;
+    };
+    ModuleDataSet modules = module_data();
+    EXPECT_EQ(modules.count, 4u);
+    for (u32 i = 0; i < modules.count; ++i)
+        for (u32 r = 0; r < modules.modules[i].row_count; ++r) {
+            const ModuleDataRow& row = modules.modules[i].rows[r];
+            same(row.name, row.home, row.size);
+        }
+    LevelOverlayImages images = level_overlay_images();
+    EXPECT_EQ(images.count, 2u);
+    for (u32 i = 0; i < images.count; ++i) {
+        std::string name = std::string("port_") + images.rows[i].name + "_image";
+        same(name.c_str(), images.rows[i].image, images.rows[i].image_size);
+    }
+    return all;
+}
+
+TEST(RomdataLoad, ProvesAppliesInBlobOrderAndRunsOnce) {
+    const SyntheticSet& set = synthetic_set();
+    TempDir root;
+    root.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
+    root.write("build/assets/romdata.manifest", set.manifest);
+    ASSERT_TRUE(env_set("VORNAX_ASSET_ROOT", root.path().c_str()));
+
+    testing::internal::CaptureStderr();
+    romdata_load();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[romdata] loaded " + std::to_string(set.blob.size()) + " bytes from " + root.path() +
+                       "/build/assets/romdata.bin\n");
+
+    // Every part reached its handler at the build's offsets: the module rows and
+    // overlay images (checked here) and the host tables (below).
+    EXPECT_TRUE(module_parts_in_place(set));
+    // The blob is gone; the host tables hold their bytes from the set's own copy.
+    EXPECT_TRUE(homes_hold_their_bytes(romdata_part_of(set.blob)));
+
+    const RomdataRecord& record = romdata_record();
+    EXPECT_TRUE(record.loaded);
+    EXPECT_EQ(std::string(record.asset_root), root.path());
+    EXPECT_EQ(std::string(record.blob_digest), set.digest);
+    EXPECT_EQ(record.blob_size, set.blob.size());
+    // The crash reports carry which data this process runs on.
+    std::string note = "asset root  " + root.path() + "\r\nromdata     " + std::to_string(set.blob.size()) +
+                       " bytes sha " + set.digest.substr(0, 16) + " -- MATCH (exe built for " +
+                       std::to_string(set.blob.size()) + " bytes sha " + set.digest.substr(0, 16) + ")";
+    EXPECT_NE(std::string(crash_notes()).find(note), std::string::npos) << crash_notes();
+
+    // A second call does nothing at all.
+    ModuleDataSet modules = module_data();
+    modules.modules[0].rows[0].home[0] ^= 0xFF;
+    testing::internal::CaptureStderr();
+    romdata_load();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(modules.modules[0].rows[0].home[0], set.blob[set.syms[0].offset]);
+    modules.modules[0].rows[0].home[0] ^= 0xFF;
+    env_unset("VORNAX_ASSET_ROOT");
+}
+
+TEST(HostTables, FillCopiesEveryObjectAndARefillRestoresThem) {
+    const SyntheticSet& set = synthetic_set();
+    const u8* part = romdata_part_of(set.blob);
+    fill_romdata(part);
+    EXPECT_TRUE(homes_hold_their_bytes(part));
+
+    // An unaligned 4-byte object right after a 2-byte one arrives whole.
+    const RomdataHostSym* two = host_sym("data_02079000");
+    const RomdataHostSym* four = host_sym("data_02079002");
+    EXPECT_EQ(four->offset, two->offset + 2);
+    EXPECT_EQ(std::memcmp(four->home, part + four->offset, 4), 0);
+
+    // Game writes are undone by a second fill.
+    const RomdataBuild& build = romdata_build();
+    for (u32 i = 0; i < build.host_sym_count; ++i) std::memset(build.host_syms[i].home, 0x5A, build.host_syms[i].size);
+    fill_romdata(part);
+    EXPECT_TRUE(homes_hold_their_bytes(part));
+}
+
+TEST(HostTables, TablesAreTheConcatenationOfTheirSymbols) {
+    const RomdataBuild& build = romdata_build();
+    fill_romdata(romdata_part_of(synthetic_set().blob));
+    ASSERT_NE(build.cammod, nullptr);
+    EXPECT_EQ(build.cammod_size, 1320u);  // 33 records of 40 bytes
+    EXPECT_EQ(host_sym("data_02086fcc")->home, build.cammod);
+    EXPECT_EQ(host_sym("data_0208715c")->home, build.cammod + 400);  // record 10
+    EXPECT_EQ(host_sym("data_0208738c")->home, build.cammod + 960);  // record 24
+    EXPECT_EQ(host_sym("data_0208738c")->size, 360u);                // through record 32 at 1280
+
+    ASSERT_NE(build.objmsg, nullptr);
+    EXPECT_EQ(build.objmsg_size, 392u);  // 98 entries of 4 bytes
+    EXPECT_EQ(host_sym("data_0208eeec")->home, build.objmsg);
+    EXPECT_EQ(host_sym("data_0208eeee")->home, build.objmsg + 2);   // inside entry 0
+    EXPECT_EQ(host_sym("data_0208f021")->home, build.objmsg + 309);  // inside entry 77
+    EXPECT_EQ(build.objmsg[0], 0);
+    EXPECT_EQ(build.objmsg[1], 0);
+
+    // The objects that follow each table on the cartridge are ordinary globals.
+    auto outside = [](const u8* p, const u8* begin, u32 size) { return p < begin || p >= begin + size; };
+    EXPECT_TRUE(outside(host_sym("data_020874f4")->home, build.cammod, build.cammod_size));
+    EXPECT_TRUE(outside(host_sym("data_0208f074")->home, build.objmsg, build.objmsg_size));
+}
+
+// Each table is alone in a section of its own, exactly its size.
+TEST(HostTables, EachTableHasASectionOfItsOwn) {
+    std::size_t size = 0;
+    u8* image = read_whole_file("/proc/self/exe", &size);
+    ASSERT_NE(image, nullptr);
+    const auto* header = reinterpret_cast<const Elf64_Ehdr*>(image);
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(image + header->e_shoff);
+    const char* names = reinterpret_cast<const char*>(image + sections[header->e_shstrndx].sh_offset);
+    auto find = [&](const char* name) -> const Elf64_Shdr* {
+        for (unsigned i = 0; i < header->e_shnum; ++i)
+            if (std::strcmp(names + sections[i].sh_name, name) == 0) return &sections[i];
+        return nullptr;
+    };
+    const RomdataBuild& build = romdata_build();
+    const Elf64_Shdr* cammod = find(".cammod");
+    const Elf64_Shdr* objmsg = find(".objmsg");
+    ASSERT_NE(cammod, nullptr);
+    ASSERT_NE(objmsg, nullptr);
+    EXPECT_EQ(cammod->sh_addr, reinterpret_cast<std::uintptr_t>(build.cammod));
+    EXPECT_EQ(cammod->sh_size, 1320u);
+    EXPECT_EQ(objmsg->sh_addr, reinterpret_cast<std::uintptr_t>(build.objmsg));
+    EXPECT_EQ(objmsg->sh_size, 392u);
+    std::free(image);
+}
+
+}  // namespace

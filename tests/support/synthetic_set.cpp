@@ -1,0 +1,176 @@
+#include "tests/support/synthetic_set.h"
+
+#include <map>
+#include <sstream>
+
+#include "hosting/romdata/sha256.h"
+
+namespace {
+
+u8 pattern(u64 seed, u64 k) {
+    u64 x = k * 0x9E3779B97F4A7C15ull + seed * 0xD1B54A32D192ED03ull + 1;
+    x ^= x >> 29;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 32;
+    return u8(x);
+}
+
+struct SourceSpec {
+    const char* name;
+    u64 size;
+    u64 seed;
+};
+// The made-up cartridge. Main-program objects lie at console address
+// 0x02000000 + source offset, so their names match their source offsets.
+constexpr SourceSpec kSources[] = {
+    {"arm9", 0x8F100, 9}, {"ov000", 0x400, 100}, {"ov001", 0x100, 101}, {"ov002", 0x200, 102},
+    {"ov008", 0x400, 108}, {"ov009", 0x600, 109},
+};
+
+std::vector<u8> make_source(const SourceSpec& spec) {
+    std::vector<u8> image(spec.size);
+    for (u64 k = 0; k < spec.size; ++k) image[k] = pattern(spec.seed, k);
+    if (std::string(spec.name) == "arm9") {
+        // Two main-program objects that are all zero on the cartridge: the first
+        // two bytes of the object-message table and an 8-byte profile.
+        for (u64 k = 0x8EEEC; k < 0x8EEEE; ++k) image[k] = 0;
+        for (u64 k = 0x754D0; k < 0x754D8; ++k) image[k] = 0;
+    }
+    return image;
+}
+
+// Every kind of part and symbol name the real build has, with the cases the
+// loader and the first run must get right: overlapping source ranges (a gap
+// symbol over two objects), a symbol that straddles the end of its source and
+// one that lies past it, host tables whose rows are not in address order, and
+// unaligned host objects.
+std::vector<SynthRow> make_layout() {
+    return {
+        {"ov000_syms", "data_ov000_020b3000", 64, "ov000", 0x0},
+        {"ov000_syms", "port_ov000_gap_020b3040", 200, "ov000", 0x40},
+        {"ov001_syms", "data_ov001_020ab938", 24, "ov001", 0x38},
+        {"ov001_syms", "_ZN3OAM4TIMEE", 30, "ov001", 0x50},
+        {"ov001_syms", "data_ov001_020ab970", 13, "ov001", 0x70},
+        {"ov001_syms", "port_ov001_gap_020ab940", 40, "ov001", 0x40},
+        {"ov002", "g_profile_TITLE", 16, "ov002", 0x10},
+        {"ov002", "_ZTV8Fireball", 20, "ov002", 0x20},
+        {"ov002", "_ZTI10dScTitle_c", 12, "ov002", 0x34},
+        {"ov002", "_ZTS10dScTitle_c", 13, "ov002", 0x40},
+        {"ov002", "data_ov002_020c0100", 33, "ov002", 0x100},
+        {"ov008", "port_ov008_image", 0x400, "ov008", 0},
+        {"ov009", "port_ov009_image", 0x600, "ov009", 0},
+        {"ov009_syms", "data_ov009_021111a0", 40, "ov009", 0x0},
+        {"ov009_syms", "data_ov009_02111798", 16, "ov009", 0x5F8},
+        {"ov009_syms", "data_ov009_021117a0", 12, "ov009", 0x600},
+        {"ov009_syms", "port_ov009_gap_021111c8", 24, "ov009", 0x28},
+        {"romdata", "data_02075f14", 61, "arm9", 0x75F14},
+        {"romdata", "ACTOR_DEBUG_NAMES", 384, "arm9", 0x10000},
+        {"romdata", "data_0208eeee", 307, "arm9", 0x8EEEE},
+        {"romdata", "data_0208eeec", 2, "arm9", 0x8EEEC},
+        {"romdata", "data_0208f021", 83, "arm9", 0x8F021},
+        {"romdata", "data_0208715c", 560, "arm9", 0x8715C},
+        {"romdata", "data_02086fcc", 400, "arm9", 0x86FCC},
+        {"romdata", "data_0208738c", 360, "arm9", 0x8738C},
+        {"romdata", "data_020874f4", 40, "arm9", 0x874F4},
+        {"romdata", "CAM_SPACE_CAM_POS_ASR_3", 12, "arm9", 0x10200},
+        {"romdata", "g_profile_CAMERA", 8, "arm9", 0x754D0},
+        {"romdata", "g_profile_STAGE", 8, "arm9", 0x754D8},
+        {"romdata", "data_02079000", 2, "arm9", 0x79000},
+        {"romdata", "data_02079002", 4, "arm9", 0x79002},
+        {"romdata", "SUBLEVEL_LEVEL_TABLE", 52, "arm9", 0x10300},
+        {"romdata", "data_02082214", 16384, "arm9", 0x82214},
+        {"romdata", "data_0208f074", 256, "arm9", 0x8F074},
+    };
+}
+
+SyntheticSet make_set() {
+    SyntheticSet set;
+    set.layout = make_layout();
+    u64 size = 0;
+    for (const SynthRow& r : set.layout) size += r.size;
+    set.blob = assemble_blob(size, set.layout);
+    set.digest = digest_of(set.blob);
+
+    u64 at = 0;
+    for (const SynthRow& r : set.layout) {
+        if (set.parts.empty() || set.parts.back().name != r.part) set.parts.push_back({r.part, at, 0, {}});
+        set.parts.back().size += r.size;
+        set.syms.push_back({r.part, r.name, at, r.size, digest_of(set.blob.data() + at, r.size)});
+        at += r.size;
+    }
+    for (SynthPart& p : set.parts) p.digest = digest_of(set.blob.data() + p.offset, p.size);
+    set.manifest = format_manifest(set.digest, size, set.parts, set.syms);
+
+    std::ostringstream recipe;
+    recipe << "# romdata-recipe v1 " << set.digest << " " << size << "\r\n";
+    for (std::size_t i = 0; i < set.layout.size(); ++i) {
+        const SynthRow& r = set.layout[i];
+        recipe << set.syms[i].offset << "\t" << r.size << "\t" << r.source << "\t" << r.source_offset << "\t"
+               << set.syms[i].digest << "\r\n";
+    }
+    set.recipe = recipe.str();
+    return set;
+}
+
+}  // namespace
+
+const std::vector<u8>& synthetic_source(const std::string& source) {
+    static const std::map<std::string, std::vector<u8>> images = [] {
+        std::map<std::string, std::vector<u8>> m;
+        for (const SourceSpec& s : kSources) m[s.name] = make_source(s);
+        return m;
+    }();
+    return images.at(source);
+}
+
+std::vector<u8> assemble_blob(u64 size, const std::vector<SynthRow>& rows) {
+    std::vector<u8> blob(size, 0);
+    u64 at = 0;
+    for (const SynthRow& r : rows) {
+        const std::vector<u8>& image = synthetic_source(r.source);
+        for (u64 k = 0; k < r.size && r.source_offset + k < image.size(); ++k) blob[at + k] = image[r.source_offset + k];
+        at += r.size;
+    }
+    return blob;
+}
+
+const SyntheticSet& synthetic_set() {
+    static const SyntheticSet set = make_set();
+    return set;
+}
+
+std::string format_manifest(const std::string& digest, u64 size, const std::vector<SynthPart>& parts,
+                            const std::vector<SynthSym>& syms, const char* line_end) {
+    std::ostringstream m;
+    m << "# romdata-manifest v1 " << digest << " " << size << line_end;
+    for (const SynthPart& p : parts) {
+        m << "part\t" << p.name << "\t" << p.offset << "\t" << p.size << "\t" << p.digest << line_end;
+        for (const SynthSym& s : syms)
+            if (s.part == p.name)
+                m << "sym\t" << s.part << "\t" << s.name << "\t" << s.offset << "\t" << s.size << "\t" << s.digest
+                  << line_end;
+    }
+    return m.str();
+}
+
+std::vector<std::string> table_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t lf = text.find('\n', start);
+        if (lf == std::string::npos) lf = text.size();
+        std::string line = text.substr(start, lf - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = lf + 1;
+    }
+    return lines;
+}
+
+std::string join_lines(const std::vector<std::string>& lines, const char* line_end) {
+    std::string text;
+    for (const std::string& l : lines) text += l + line_end;
+    return text;
+}
+
+std::string digest_of(const u8* data, std::size_t size) { return sha256_hex(data, size); }
