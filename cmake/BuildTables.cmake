@@ -51,7 +51,12 @@ function(vornax_build_tables set folder)
   endforeach()
   set(out ${CMAKE_BINARY_DIR}/generated/build-tables/${set})
   file(MAKE_DIRECTORY ${out})
+  # The module routines come in as many units as tools/tablegen/module_tables.h's
+  # kModuleDataShards says.
   set(sources ${out}/romdata_build.cpp ${out}/module_data.cpp ${out}/module_homes.S)
+  foreach(k RANGE 7)
+    list(APPEND sources ${out}/module_data_${k}.cpp)
+  endforeach()
   add_custom_command(
     OUTPUT ${sources} ${out}/module_symbols.h ${out}/romdata.manifest ${out}/romdata.recipe.tsv
     COMMAND vornax_tablegen ${pads} "${folder}" "${out}"
@@ -88,16 +93,6 @@ if(TARGET test_hosting_romdata)
   if(TARGET test_hal_ipc)
     add_dependencies(test_hal_ipc vornax_synthetic)
   endif()
-  if(VORNAX_BUILD_TABLES)
-    set(has_tables 1)
-  else()
-    set(has_tables 0)
-  endif()
-  target_compile_definitions(test_hosting_romdata PRIVATE
-    VORNAX_SYNTHETIC_BINARY="$<TARGET_FILE:vornax_synthetic>"
-    VORNAX_TABLEGEN="$<TARGET_FILE:vornax_tablegen>"
-    VORNAX_SYNTHETIC_TABLES="${CMAKE_SOURCE_DIR}/tests/data/romdata/build-tables"
-    VORNAX_HAS_BUILD_TABLES=${has_tables})
 endif()
 
 if(TARGET test_hosting_modules)
@@ -115,8 +110,4 @@ if(TARGET test_hosting_modules)
     "$<LINK_GROUP:RESCAN,vornax_core,vornax_seams>")
   set_target_properties(vornax_pack_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   add_dependencies(test_hosting_modules vornax_pack_probe)
-  target_compile_definitions(test_hosting_modules PRIVATE
-    VORNAX_PACK_PROBE="$<TARGET_FILE:vornax_pack_probe>"
-    VORNAX_TABLEGEN="$<TARGET_FILE:vornax_tablegen>"
-    VORNAX_MODULE_TABLES="${CMAKE_SOURCE_DIR}/tests/data/module_data/build-tables")
 endif()

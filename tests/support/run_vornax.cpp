@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tests/support/build_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -68,7 +69,7 @@ VornaxRun run_vornax(const VornaxRunOptions& options) {
         own = std::make_unique<TempDir>();
         folder = own->path();
     }
-    std::string program = options.program.empty() ? VORNAX_BINARY : options.program;
+    std::string program = options.program.empty() ? std::string(build_paths::program) : options.program;
     if (options.copy_binary && options.program.empty()) {
         std::string copy = folder + "/vornax";
         std::error_code ec;

@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
     ModuleTables modules;
     if (!module_tables_build(manifest, recipe, pointers_text, fixups_text, modules, error)) fail(folder + ": " + error);
     for (const std::string& w : modules.warnings) std::fprintf(stderr, "vornax_tablegen: warning: %s\n", w.c_str());
-    std::string module_header, module_homes, module_code;
+    std::string module_header, module_homes;
+    std::vector<std::string> module_code;
     if (!module_tables_emit(modules, pads, folder, module_header, module_homes, module_code, error))
         fail(folder + ": " + error);
 
@@ -246,6 +247,8 @@ int main(int argc, char** argv) {
     write_file(out + "/romdata_build.cpp", c.str());
     write_file(out + "/module_symbols.h", module_header);
     write_file(out + "/module_homes.S", module_homes);
-    write_file(out + "/module_data.cpp", module_code);
+    write_file(out + "/module_data.cpp", module_code[0]);
+    for (int k = 0; k < kModuleDataShards; ++k)
+        write_file(out + "/module_data_" + std::to_string(k) + ".cpp", module_code[1 + k]);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/synthetic_set.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using ::testing::Not;
 
 // The synthetic program is built beside the program itself.
 std::string synthetic_program() {
-    return std::filesystem::path(VORNAX_BINARY).parent_path().string() + "/vornax_synthetic";
+    return build_paths::synthetic_program;
 }
 
 VornaxRun run_start_up(const std::map<std::string, std::string>& env) {

@@ -4,6 +4,7 @@
 
 #include "tests/hosting/modules/module_data_fixture.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST(LayoutChecks, PaddedBuildPrintsItsLines) {
                 "  [ov046] PACK BROKEN: data_ov046_02111278 at +52, ROM says +56\n";
 
     VornaxRunOptions options;
-    options.program = VORNAX_PACK_PROBE;
+    options.program = build_paths::pack_probe;
     VornaxRun run = run_vornax(options);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.err, expected);

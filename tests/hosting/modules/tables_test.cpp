@@ -10,6 +10,7 @@
 #include "tests/hosting/modules/synthetic_modules.h"
 #include "tests/support/run_vornax.h"
 #include "tools/tablegen/module_tables.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(ModuleTables, CheckedInTablesAreTheHelpersOutput) {
             std::fclose(f);
         }
     for (auto& [name, text] : files)
-        EXPECT_EQ(read_text(std::string(VORNAX_MODULE_TABLES) + "/" + name), *text) << name;
+        EXPECT_EQ(read_text(build_paths::source(std::string("tests/data/module_data/build-tables/") + name)), *text) << name;
 }
 
 ModuleRow row(const char* name, u64 size, u32 address, bool gap = false) {
@@ -209,7 +210,7 @@ TEST(ModuleTables, GeneratorRefusesBrokenTables) {
         if (!pointers.empty()) tables.write("pointers.tsv", pointers);
         if (!fixups.empty()) tables.write("fixups.tsv", fixups);
         VornaxRunOptions options;
-        options.program = VORNAX_TABLEGEN;
+        options.program = build_paths::tablegen;
         options.args = c.args;
         options.args.push_back(tables.path());
         options.args.push_back(out.path());
@@ -219,6 +220,8 @@ TEST(ModuleTables, GeneratorRefusesBrokenTables) {
             EXPECT_EQ(run.exit_code, 0) << c.what << ": " << run.err;
             for (const char* f : {"romdata_build.cpp", "module_data.cpp", "module_homes.S", "module_symbols.h"})
                 EXPECT_TRUE(out.exists(f)) << c.what << ": " << f;
+            for (int k = 0; k < kModuleDataShards; ++k)
+                EXPECT_TRUE(out.exists("module_data_" + std::to_string(k) + ".cpp")) << c.what << ": shard " << k;
         } else {
             EXPECT_EQ(run.exit_code, 1) << c.what;
             EXPECT_NE(run.err.find(c.error), std::string::npos) << c.what << ": " << run.err;

@@ -13,6 +13,7 @@
 #include "hosting/romdata/romdata_format.h"
 #include "tests/support/synthetic_set.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ TEST(SyntheticSet, CheckedInTablesAreTheHelpersOutput) {
         std::fclose(m);
         std::fclose(r);
     }
-    EXPECT_EQ(read_text(std::string(VORNAX_SYNTHETIC_TABLES) + "/romdata.manifest"), set.manifest);
-    EXPECT_EQ(read_text(std::string(VORNAX_SYNTHETIC_TABLES) + "/romdata.recipe.tsv"), set.recipe);
+    EXPECT_EQ(read_text(build_paths::source("tests/data/romdata/build-tables/romdata.manifest")), set.manifest);
+    EXPECT_EQ(read_text(build_paths::source("tests/data/romdata/build-tables/romdata.recipe.tsv")), set.recipe);
 }
 
 // The first run's assembly rules, as the set's blob shows them.
@@ -305,7 +306,7 @@ TEST(BuildTables, GeneratorRefusesBrokenTables) {
         tables.write("romdata.manifest", manifest);
         tables.write("romdata.recipe.tsv", recipe);
         VornaxRunOptions options;
-        options.program = VORNAX_TABLEGEN;
+        options.program = build_paths::tablegen;
         options.args = {tables.path(), out.path()};
         options.folder = out.path();
         VornaxRun run = run_vornax(options);

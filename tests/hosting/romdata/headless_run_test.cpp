@@ -7,6 +7,7 @@
 
 #include "tests/support/synthetic_set.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST(HeadlessRun, TheEmptyLoopRunsItsBudgetAndExitsCleanly) {
     TempDir dir;
     write_game_data(dir);
     VornaxRunOptions o;
-    o.program = VORNAX_SYNTHETIC_BINARY;
+    o.program = build_paths::synthetic_program;
     o.folder = dir.path();
     o.env["VORNAX_ASSET_ROOT"] = dir.path();
     o.env["VORNAX_NO_PLAYLOG"] = "1";
@@ -53,7 +54,7 @@ TEST(HeadlessRun, WithoutABudgetTheRunStopsWhereNoGameCanBoot) {
     TempDir dir;
     write_game_data(dir);
     VornaxRunOptions o;
-    o.program = VORNAX_SYNTHETIC_BINARY;
+    o.program = build_paths::synthetic_program;
     o.folder = dir.path();
     o.env["VORNAX_ASSET_ROOT"] = dir.path();
     o.env["VORNAX_NO_PLAYLOG"] = "1";

@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "tests/support/synthetic_set.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -413,7 +414,7 @@ TEST_P(RomdataStopsDeathTest, StopsWithItsLine) {
     write_game_data(dir, files);
     // The program runs from the folder, so the folder is its asset root and the
     // start-up error file lands there.
-    std::filesystem::copy_file(VORNAX_SYNTHETIC_BINARY, dir.file("vornax"));
+    std::filesystem::copy_file(build_paths::synthetic_program, dir.file("vornax"));
     VornaxRunOptions options;
     options.program = dir.file("vornax");
     options.folder = dir.path();
@@ -459,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RomdataStopsDeathTest, testing::Range<std::size_t
 
 // The program built without build tables (the default) refuses to start.
 TEST(RomdataNoTables, DefaultProgramRefusesToStart) {
-    if (VORNAX_HAS_BUILD_TABLES) GTEST_SKIP() << "this build was made with real build tables";
+    if (build_paths::has_release_tables) GTEST_SKIP() << "this build was made with real build tables";
     TempDir dir;
     Files files;
     files.blob = synthetic_set().blob;

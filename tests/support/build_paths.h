@@ -1,0 +1,21 @@
+// Where this build put the programs the tests run, and where its sources are.
+// The values live in one generated unit of the build folder rather than in
+// compile definitions, so that the tests' own units compile the same in every
+// clone and every build folder (and a compiler cache can share them).
+#pragma once
+
+#include <string>
+
+namespace build_paths {
+extern const char* const program;            // vornax
+extern const char* const synthetic_program;  // vornax_synthetic, built from the synthetic tables
+extern const char* const pack_probe;         // vornax_pack_probe
+extern const char* const tablegen;           // vornax_tablegen
+extern const char* const source_dir;         // the repository
+extern const char* const cxx_compiler;       // the C++ compiler of this build
+extern const char* const archiver;           // its archiver (ar)
+extern const bool has_release_tables;        // the program was built with real build tables
+
+// A path below the repository.
+inline std::string source(const std::string& relative) { return std::string(source_dir) + "/" + relative; }
+}  // namespace build_paths
