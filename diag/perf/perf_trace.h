@@ -1,3 +1,6 @@
+// diag/perf: the performance trace and log. Calls the platform layer and
+// host/settings.
+//
 // The performance trace of start-up and the frame: armed by VORNAX_PERF_TRACE.
 #pragma once
 

@@ -1,3 +1,6 @@
+// diag/probes: environment-switched probes and self-tests of the host. Calls
+// only the platform layer.
+//
 // The address-space pressure test: occupies part of the console's fixed ranges
 // before (phase 1) or after (phase 2) the program reserves them, so that the
 // reservation's retries and its failure report can be exercised.

@@ -1,3 +1,5 @@
+// diag/watch: hardware write watchpoints on game data.
+//
 // Hardware write watchpoints on game data.
 #pragma once
 

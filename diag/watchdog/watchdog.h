@@ -1,3 +1,5 @@
+// diag/watchdog: the watchdog thread. Calls only the platform layer.
+//
 // The watchdog: ends a run that has not finished after the given seconds.
 #pragma once
 

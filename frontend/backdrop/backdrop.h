@@ -1,3 +1,5 @@
+// frontend/backdrop: the menu backdrop child process. Calls host/settings.
+//
 // The menu backdrop child: the same program, started by the front end to draw
 // a live picture behind its menu.
 #pragma once

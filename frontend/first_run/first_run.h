@@ -1,3 +1,7 @@
+// frontend/first_run: the first run: the check for the extracted files, the
+// extraction from the player's dump and its decompression. Calls the platform
+// layer, hosting and the build's tables (hosting/romdata).
+//
 // The first run: before the game can boot, nine files made from the player's
 // cartridge dump must exist under the asset root. When any is missing, the
 // build's recipe and manifest are written beside the asset root and the

@@ -1,3 +1,6 @@
+// frontend/menu: the co-op front end that start-up runs before the game boots.
+// Calls the first run, the platform layer and host/settings.
+//
 // The program's front end, run once by main before any game data is loaded.
 #pragma once
 

@@ -1,3 +1,13 @@
+// hal/boot: the game's boot pieces and the cartridge's own main rung. Vertical
+// blank, the tick, alarms, traps, asserts and the fatal halt with its error
+// screen; the main rung's loop choice, rungs and frame cross-check; the game's
+// fatal stop (crash.h), which every layer may call. Calls the threads and
+// interrupts (hal/threads), the cartridge files (hal/cartridge), the memory
+// helpers (hal/memory), the register layer and save memory (qvo), the game's
+// system code (src/system), hosting and host/settings; everything it needs of the
+// game's framework, the 3D set-up, online play and the second processor's far
+// side through boot_services.h.
+//
 // The game's boot pieces and the system-layer services they start: the
 // vertical-blank handler that paces the game's frame and applies its display
 // registers, the 64-bit tick on timer 0, the alarm lists, and the game's fatal

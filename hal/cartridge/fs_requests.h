@@ -1,3 +1,12 @@
+// hal/cartridge: the cartridge file system as the host serves it. The catalogue
+// of extracted files, the virtual cartridge image, card reads, the game's
+// file-system requests and archives, file loading by id and the handle table,
+// small system-library pieces and SHA-1. Calls the threads (hal/threads), the
+// memory helpers (hal/memory), the boot pieces (hal/boot), the save memory's
+// card lock (qvo/backup), the register layer, hosting and host/settings; game
+// routines that live with other parts of the game through fs_services.h and
+// cart_services.h.
+//
 // The game's file-system layer: archives that serve files and request records
 // that run commands against an archive one at a time, on the caller's thread or
 // in the archive's queue. The cartridge is the ROM archive; NARCs mounted in

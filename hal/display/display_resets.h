@@ -1,3 +1,8 @@
+// hal/display: display-side pieces of the game's system layer: the VRAM bank
+// resets and the OAM shadow check, and the texture upload log with its window
+// resets and the texture cache flushes. Calls the register layer (qvo/io), the
+// texture cache (render/gx), hal/memory, hosting and host/settings.
+//
 // The VRAM bank resets of the game's display reset, and the layout check of the
 // game's OAM shadow.
 #pragma once

@@ -1,3 +1,9 @@
+// hal/ipc: the inter-processor FIFO and the modelled second processor, with
+// its touch-controller driver and the backup-state query over channel 8. Calls
+// the register layer (qvo/io), the game's inter-processor and touch code
+// (src/system), the boot pieces' services (hal/boot/boot_services.h), the host
+// arena and console words (hal/memory), hosting and host/settings.
+//
 // The inter-processor FIFO and the modelled second processor. The game talks to
 // the console's second processor through a synchronisation register and a pair
 // of 16-word FIFOs; the host models those registers (io_read and io_write hand

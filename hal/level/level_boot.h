@@ -1,3 +1,8 @@
+// hal/level: the level and scene boot: the level boot inside the Stage, the
+// mount registry and level table, the boot choice by environment and the scene
+// runs. Calls the layers below it (hal, qvo, hosting, platform) and the game code
+// it boots (src).
+//
 // The level boot inside the Stage, the level mount registry and the level table.
 #pragma once
 

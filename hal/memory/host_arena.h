@@ -1,3 +1,10 @@
+// hal/memory: the host arena and the memory helpers. The fixed arena that holds
+// the game's heaps, the game's fill and copy routines, plain words of the fixed
+// ranges, list forwarders, matrix initialisers, the shared do-nothing bodies and
+// two hosted method tables. Calls the platform layer, the register layer
+// (qvo/io), hosting and host/settings; the game's heap, list and collision
+// classes through game_heap.h and memory_helper_services.h.
+//
 // The host arena: the block of memory at a fixed address that holds the game's
 // heaps, so pointers into them mean the same in every process (disk savestates
 // rely on that). Every query creates the arena on first use.

@@ -1,3 +1,6 @@
+// hal/savestate: savestates in memory and on disk. Calls the console image
+// (qvo, hosting) and the platform layer's files.
+//
 // Savestates in memory and on disk, as start-up registers and checks them.
 #pragma once
 

@@ -1,3 +1,12 @@
+// hal/threads: console threads and interrupts. The game's thread manager and
+// scheduler, every console thread as a fiber of the main thread, the emulated
+// interrupt flag, table and delivery, timer 0, the idle wait that paces the frame,
+// the horizontal-blank walk and thread priorities. Calls the platform layer
+// (fibers, clock), the register layer (qvo/io), the 32-bit toolkit (hosting) and
+// the environment switches (host/settings); the game's interrupt routines
+// (irq_game.h) and the online pump (hal/online/comms_pump.h) only through those
+// headers.
+//
 // Console threads on fibers and the console's idle wait. Every console thread is
 // a fiber of the process's main thread; the game's scheduler (hal/threads/os_thread.h)
 // switches between them through the two context routines below. The idle

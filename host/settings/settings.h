@@ -1,3 +1,8 @@
+// host/settings: settings.json with its getters and environment overrides, and
+// the environment switches (env_switch.h). Every layer may read options and
+// switches here; the folder itself calls only the platform layer, hosting and the
+// instance suffix of host/startup.
+//
 // The player's host options: settings.json, the in-memory record it is read
 // into, the save operations that write single members back, the live re-read of
 // a few members while the game runs, and one getter per option with the

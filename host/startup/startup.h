@@ -1,3 +1,9 @@
+// host/startup: start-up from process entry to the frame loop, the play log, the
+// start-up error report and the instance suffix, and the session hand-off from the
+// front end. Start-up is the one place that calls every service in its order, so it
+// may call every folder; nothing below it calls it back but for the start-up error
+// report (startup_error.h).
+//
 // The start-up sequence: from an empty console image to the frame loop.
 #pragma once
 

@@ -1,3 +1,7 @@
+// hosting/modules: the code modules' data in .qvstate and the level overlays:
+// the layout-check comparison, the fix-up loop, the relinks and the generated
+// module routines of the build tables. Calls only the rest of hosting.
+//
 // The code modules' data in the console memory image (.qvstate).
 //
 // Every row of a module part of romdata.bin (ovNNN_syms, or ov002 for the common

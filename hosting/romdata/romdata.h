@@ -1,3 +1,7 @@
+// hosting/romdata: the game data image: romdata.bin loaded, verified against the
+// build's manifest and copied into the console image; the table formats and
+// SHA-256. Calls the platform layer, the start-up error report and the fatal stop.
+//
 // The game's initialised data: romdata.bin loaded, verified and copied into the
 // console image.
 #pragma once

@@ -1,3 +1,6 @@
+// mods/packs: resource packs and their registry. Calls the platform layer and
+// host/settings.
+//
 // Resource packs under "mods/resource-packs": the registry of the characters and
 // texture replacements they offer.
 #pragma once

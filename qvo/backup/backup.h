@@ -1,3 +1,9 @@
+// qvo/backup: the save memory: the 8 KiB chip image kept in the save file, the
+// card's backup access and the game's save blocks. Calls the platform layer
+// (files, locks), hosting, host/settings, the card lock of hal/cartridge and the
+// fatal stop; the game's threads, mode byte and save block through
+// backup_services.h.
+//
 // The cartridge's 8 KiB save chip, kept as an image in memory that mirrors one
 // save file on disk. Every write goes to disk at once through an atomic replace;
 // processes that share the file take its lock around every access and read the

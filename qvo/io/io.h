@@ -1,3 +1,10 @@
+// qvo/io: the console model's register layer: the fixed address ranges and their
+// reservation, the I/O registers and their hooks, the maths units and the
+// hardware image that savestates carry. Calls the platform layer, hosting,
+// host/settings and the 3D engine's intake (render/gx), the block the geometry
+// registers stand for; the second processor's ports and register audits through
+// ipc_port.h and register_audit.h.
+//
 // The console's fixed address ranges and its I/O register layer.
 #pragma once
 

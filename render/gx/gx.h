@@ -1,3 +1,9 @@
+// render/gx: the 3D engine's geometry side, the host's replacement for the
+// console's geometry hardware: command intake, engine state and commands, polygon
+// assembly and the per-frame triangle list. Called by the register layer and the
+// game; calls the texture cache (render/texture), hosting, host/settings and,
+// through gx_services.h, motion smoothing, HD textures and probes.
+//
 // The 3D engine's geometry intake, as the register layer and the game reach it.
 // The whole geometry side is declared in render/gx/gx_intake.h, gx_engine.h,
 // gx_polygon.h, frame_triangle.h and texture_cache.h; the register layer reads

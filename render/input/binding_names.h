@@ -1,3 +1,6 @@
+// render/input: key and pad bindings and their reading. May call the platform
+// layer, host/settings and the window (render/window).
+//
 // Log names of key and pad bindings.
 #pragma once
 

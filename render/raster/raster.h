@@ -1,3 +1,9 @@
+// render/raster: the software rasteriser: frame driver and worker pool, band
+// renderer, sampling, shading, edge smoothing and the reference row renderers.
+// Reads the triangle list (render/gx), textures (render/texture) and the picture
+// geometry (render/picture); calls the platform layer, hosting and host/settings,
+// and through raster_services.h the services around it.
+//
 // The software rasteriser: turns the frame's FrameTriangle list into the 3D part
 // of the host picture (rows of PICTURE_STRIDE pixels, render/picture/picture_geometry.h).
 //

@@ -1,3 +1,7 @@
+// render/texture: texture decoding and the texture cache. Calls the geometry
+// engine's state (render/gx), the platform layer's low arena, hosting and
+// host/settings.
+//
 // Texture binding and the texture cache.
 //
 // A TEXIMAGE_PARAM or PLTT_BASE command binds the texture the two words name:

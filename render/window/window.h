@@ -1,3 +1,7 @@
+// render/window: the game window, the dual-screen layout and the desktop entry
+// points behind them, loaded from SDL. May call the platform layer, host/settings
+// and the picture (render/picture).
+//
 // The game window and the dual-screen layout.
 #pragma once
 

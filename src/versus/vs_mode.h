@@ -1,3 +1,5 @@
+// src/versus: the versus mode's rules and start.
+//
 // The versus mode's start, as the level boot reaches it.
 #pragma once
 
