@@ -40,21 +40,6 @@ WEAK u16& vram_purpose_banks(VramPurpose purpose) {
     return sets[static_cast<int>(purpose)];
 }
 
-WEAK u32 func_0201a9ec(void*) { return 0; }
-WEAK void func_0201a96c(void*, u32) {}
-WEAK void* game_wireless_record() { return nullptr; }
-WEAK TickRecord* wireless_record_start_tick() {
-    alignas(8) static unsigned char field[8];
-    return reinterpret_cast<TickRecord*>(field);
-}
-namespace Tick {
-WEAK void Stamp(TickRecord*) {}
-}  // namespace Tick
-WEAK bool download_play_bringup_done() { return false; }
-WEAK u8& wireless_ready_byte() {
-    static u8 ready = 0;
-    return ready;
-}
 WEAK u32& game_wireless_ready_word() {
     static u32 word = 0;
     return word;
