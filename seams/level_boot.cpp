@@ -1,23 +1,29 @@
-// Stand-ins until the level boot exists: no level is mounted, no Stage is built.
-#include "hal/level/level_boot.h"
+// Stand-ins for the level boot, the level mount registry and the level table
+// until they exist: no level is mounted, the level select has no rows, and no
+// level change is ever pending.
 
-__attribute__((weak)) void level_mount_register_all() {}
-__attribute__((weak)) int level_is_mounted(int) { return 0; }
-__attribute__((weak)) int rom_level_overlay_number(int) { return 0; }
-__attribute__((weak)) const char* level_name(int) { return nullptr; }
-__attribute__((weak)) int debug_level_select_row_count() { return 0; }
-__attribute__((weak)) int debug_level_select_row(int, int* entrance) {
+#include "hal/level/level_boot.h"
+#include "host/frame/frame_loop_services.h"
+#include "seams/weak.h"
+
+WEAK void level_mount_register_all() {}
+WEAK int level_is_mounted(int) { return 0; }
+WEAK int rom_level_overlay_number(int) { return 0; }
+WEAK const char* level_name(int) { return nullptr; }
+WEAK int debug_level_select_row_count() { return 0; }
+WEAK int debug_level_select_row(int, int* entrance) {
     if (entrance) *entrance = 0;
     return -1;
 }
-__attribute__((weak)) void* stage_build() { return nullptr; }
-__attribute__((weak)) void* stage_collision_mesh(void*) { return nullptr; }
-__attribute__((weak)) void level_scene_root_seat(int) {}
-__attribute__((weak)) void* level_boot_run(void*, int) { return nullptr; }
-__attribute__((weak)) unsigned level_model_handle(void*) { return 0; }
-__attribute__((weak)) void* legacy_collision_mesh() { return nullptr; }
-__attribute__((weak)) void level_overlay_record_print() {}
-__attribute__((weak)) void level_boot_prepare_globals(int) {}
-__attribute__((weak)) void level_crossing_frame_install(int (*)(int)) {}
-__attribute__((weak)) void level_current_record(int) {}
-__attribute__((weak)) void pending_scene_release(const char*) {}
+WEAK void level_scene_root_seat(int) {}
+WEAK void* level_boot_run(void*, int) { return nullptr; }
+WEAK unsigned level_model_handle(void*) { return 0; }
+WEAK void level_overlay_record_print() {}
+WEAK void level_boot_prepare_globals(int) {}
+WEAK void level_crossing_frame_install(int (*)(int)) {}
+WEAK void level_current_record(int) {}
+WEAK void pending_scene_release(const char*) {}
+
+WEAK int level_change_pending() { return 0; }
+WEAK int level_exit_fade() { return 0; }
+WEAK int level_current() { return -1; }

@@ -1,11 +1,16 @@
-// Stand-ins until savestates exist: there is never a state to load.
-#include "hal/savestate/savestate.h"
+// Stand-ins for savestates until they exist: there is never a state to load,
+// and nothing is counted or re-seated after one.
 
-__attribute__((weak)) void savestate_register_context(void**, void**, void**) {}
-__attribute__((weak)) bool savestate_disk_exists() { return false; }
-__attribute__((weak)) bool savestate_exists() { return false; }
-__attribute__((weak)) bool savestate_load_disk() { return false; }
-__attribute__((weak)) const char* savestate_status_text() { return ""; }
-__attribute__((weak)) void savestate_status_message(const char*) {}
-__attribute__((weak)) void savestate_census(const char*, void*, void*) {}
-__attribute__((weak)) void savestate_reseat(const char*) {}
+#include "hal/savestate/savestate.h"
+#include "host/frame/frame_loop_services.h"
+#include "seams/weak.h"
+
+WEAK void savestate_register_context(void**, void**, void**) {}
+WEAK bool savestate_disk_exists() { return false; }
+WEAK bool savestate_exists() { return false; }
+WEAK bool savestate_load_disk() { return false; }
+WEAK const char* savestate_status_text() { return ""; }
+WEAK void savestate_status_message(const char*) {}
+WEAK void savestate_census(const char*, void*, void*) {}
+WEAK void savestate_reseat(const char*) {}
+WEAK void census_and_reseat(FramePass&, const char*) {}

@@ -1,7 +1,8 @@
 // Services of other parts of the host and the game that the boot pieces, the
 // modelled second processor, the touch controller and the cartridge main rung
 // call. Their owners' headers take the place of these declarations as they
-// land; until then the stand-ins in seams/boot_services.cpp answer.
+// land; until then the stand-ins in seams/ answer, each in the file of the
+// service it stands in for (seams/README.md lists them).
 #pragma once
 
 #include "hosting/p32.h"

@@ -1,9 +1,10 @@
 // Services of other parts of the host that the cartridge file system and the
 // card driver call, gathered in one place: console threads and the
 // interrupt-disable flag, the game heap, the game's Crash, the asset-root stop,
-// the card lock ids and worker, and (declared here until their owners land; the
-// stand-ins are in seams/cartridge.cpp) the inter-processor FIFO, the scene
-// overlay unload's idle answer and the card patch pass of the mods.
+// the card lock ids and worker, and (declared here until their owners land) the
+// inter-processor FIFO, the scene overlay unload's idle answer and the card patch
+// pass of the mods. The stand-ins of the last two are in seams/overlays.cpp and
+// seams/mod_card_patch.cpp, that of the default heap in seams/game_heaps.cpp.
 #pragma once
 
 #include <cstdarg>

@@ -1,6 +1,6 @@
 // File-system routines of the game that live with other parts of its code
 // (archive registration and mounting, path lookup, table reads, the whole-file
-// reader). Stand-ins that behave as the game's own are in seams/fs_services.cpp
+// reader). Stand-ins that behave as the game's own are in seams/file_system.cpp
 // until their owners land.
 #pragma once
 

@@ -21,8 +21,8 @@ void ov0_handle_table_build();
 // table's address and count. With no block from the heap there is no table.
 void ov0_handle_table_build_from(AssetPathSource* path_of);
 
-// ---- Game data (stand-ins in seams/handle_table.cpp until the game's own data
-// is hosted) ----
+// ---- Game data (stand-ins in seams/game_data_words.cpp until the game's own
+// data is hosted) ----
 
 // The game's asset path `index` (0-2057) from its list in overlay 0's data,
 // the console address translated to the host's, or null when this build

@@ -118,7 +118,7 @@ void card_task_on_fifo(u32 tag, u32 data, bool no_handler);
 void wm_state_word_set(u32 value);
 u32 wm_work_word1_get();
 // The wireless library's state word and its work record (null before the
-// library has one): game data, with stand-ins in seams/sys_lib_data.cpp until
-// the game's own data is hosted.
+// library has one): game data, with stand-ins in seams/wireless.cpp until the
+// game's own data is hosted.
 u32& wm_state_word();
 u32* wm_work_record();

@@ -30,7 +30,7 @@ void backup_setting_set(u8 value);
 // The mode of a setting byte: 1 for 0, 2 for 1, 0 for any other value.
 u32 backup_setting_mode(u8 value);
 
-// ---- Game data (stand-ins in seams/backup_state.cpp until the game's own
+// ---- Game data (stand-ins in seams/game_data_words.cpp until the game's own
 // data is hosted) ----
 
 // The byte the boot step clears when the query answers both bits 0 (1 at start).

@@ -2,7 +2,8 @@
 // upload log, the display resets and the download-play step use of the game's
 // own code and data. The game's classes and its module data are not built yet:
 // these are their entry points and the accessors of their words; the stand-ins in
-// seams/memory_helper_services.cpp answer until the owners' definitions land.
+// seams/ answer until the owners' definitions land, each in the file of the
+// service it stands in for (seams/README.md lists them).
 #pragma once
 
 #include "hosting/types.h"

@@ -1,7 +1,8 @@
 // What the frame loop, the process-list pass and the frame pump call of the
 // rest of the host and of the game, by the names those services go by. Each
-// lives with its own area; until it is built, seams/frame_loop_services.cpp
-// answers with a stand-in that does nothing (or says "none").
+// lives with its own area; until it is built, a stand-in in seams/, in the file
+// named for that service (seams/README.md lists them), does nothing (or says
+// "none").
 #pragma once
 
 #include "hal/boot/boot_os.h"

@@ -1,7 +1,8 @@
 // Services of other parts of the host and the game that the card lock, the
 // backup transfers and the save blocks call: console threads and the
 // interrupt-disable flag, the game's mode byte and its save block. Their owners' headers take the place of these
-// declarations as they land; the stand-ins are in seams/backup_services.cpp.
+// declarations as they land; the stand-ins are in seams/process_framework.cpp
+// (the mode byte) and seams/save_block.cpp (the save block).
 #pragma once
 
 #include "hosting/p32.h"

@@ -1,7 +1,8 @@
 // What the geometry side and the texture cache call in the units around them:
 // the 3D picture's rectangle, motion recording, curved-surface
 // smoothing, HD textures, player colours and the geometry probes. Until a unit
-// exists, its stand-in (seams/gx_services.cpp) answers "off".
+// exists, its stand-in in seams/ (the file named for the unit, seams/README.md
+// lists them) answers "off".
 #pragma once
 
 #include <vector>

@@ -1,7 +1,7 @@
 // What the rasteriser calls in the units around it: closing the motion
 // recording, the geometry side's per-frame reports, and the raster checks and
-// traces. Until a unit exists, its stand-in (seams/raster_services.cpp) answers
-// "off".
+// traces. Until a unit exists, its stand-in in seams/ (the file named for the
+// unit, seams/README.md lists them) answers "off".
 #pragma once
 
 #include "hosting/types.h"

@@ -3,6 +3,7 @@
 // in-memory NARC mount, open by id and by path, the one-time system set-up,
 // directory seeks and table reads, the archive's completion, and the
 // whole-file reader.
+
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "hal/cartridge/fs_catalogue.h"
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/load_file.h"
+#include "seams/weak.h"
 
 namespace {
 
@@ -40,11 +42,11 @@ s32 memory_write(FsArchive* archive, const void* source, u32 offset, u32 length)
 
 }  // namespace
 
-__attribute__((weak)) FsArchive* fs_archive_list_head() { return g_list; }
+WEAK FsArchive* fs_archive_list_head() { return g_list; }
 
-__attribute__((weak)) void FS_InitArchive(FsArchive* archive) { std::memset(archive, 0, sizeof *archive); }
+WEAK void FS_InitArchive(FsArchive* archive) { std::memset(archive, 0, sizeof *archive); }
 
-__attribute__((weak)) FsArchive* FS_FindArchive(const char* name, u32 length) {
+WEAK FsArchive* FS_FindArchive(const char* name, u32 length) {
     u32 word = pack_name(name, length);
     for (FsArchive* a = g_list; a; a = a->next) {
         if (a->name == word) return a;
@@ -52,7 +54,7 @@ __attribute__((weak)) FsArchive* FS_FindArchive(const char* name, u32 length) {
     return nullptr;
 }
 
-__attribute__((weak)) bool FS_RegisterArchive(FsArchive* archive, const char* name, u32 length) {
+WEAK bool FS_RegisterArchive(FsArchive* archive, const char* name, u32 length) {
     if (length < 1 || length > 3 || FS_FindArchive(name, length)) return false;
     archive->next = nullptr;
     archive->prev = nullptr;
@@ -68,7 +70,7 @@ __attribute__((weak)) bool FS_RegisterArchive(FsArchive* archive, const char* na
     return true;
 }
 
-__attribute__((weak)) void FS_ReleaseArchive(FsArchive* archive) {
+WEAK void FS_ReleaseArchive(FsArchive* archive) {
     if (!archive->name) return;
     if (archive->prev) archive->prev->next = archive->next;
     else if (g_list == archive) g_list = archive->next;
@@ -78,8 +80,8 @@ __attribute__((weak)) void FS_ReleaseArchive(FsArchive* archive) {
     archive->name = 0;
 }
 
-__attribute__((weak)) bool FS_LoadArchiveTables(FsArchive* archive, u32 base, u32 fat, u32 fat_size, u32 fnt,
-                                                u32 fnt_size, FsReadFn* read, FsWriteFn* write) {
+WEAK bool FS_LoadArchiveTables(FsArchive* archive, u32 base, u32 fat, u32 fat_size, u32 fnt, u32 fnt_size,
+                               FsReadFn* read, FsWriteFn* write) {
     archive->base = base;
     archive->fat = archive->saved_fat = fat;
     archive->fat_size = fat_size;
@@ -93,19 +95,19 @@ __attribute__((weak)) bool FS_LoadArchiveTables(FsArchive* archive, u32 base, u3
     return true;
 }
 
-__attribute__((weak)) void fs_set_archive_proc(FsArchive* archive, FsProcFn* procedure, u32 mask) {
+WEAK void fs_set_archive_proc(FsArchive* archive, FsProcFn* procedure, u32 mask) {
     archive->proc = procedure;
     archive->proc_mask = procedure ? mask : 0;
 }
 
-__attribute__((weak)) void RunOnce_SystemInit(s32 dma_channel) {
+WEAK void RunOnce_SystemInit(s32 dma_channel) {
     static bool done = false;
     if (done) return;
     done = true;
     fs_rom_archive_init(dma_channel);
 }
 
-__attribute__((weak)) bool FS_OpenFileById(FsFile* request, FsArchive* archive, u32 file_id) {
+WEAK bool FS_OpenFileById(FsFile* request, FsArchive* archive, u32 file_id) {
     request->archive = archive;
     request->args[0] = p32_narrow(archive);
     request->args[1] = file_id;
@@ -114,7 +116,7 @@ __attribute__((weak)) bool FS_OpenFileById(FsFile* request, FsArchive* archive, 
     return true;
 }
 
-__attribute__((weak)) bool Fs_OpenByPathChecked(FsFileRef* out, const char* path) {
+WEAK bool Fs_OpenByPathChecked(FsFileRef* out, const char* path) {
     FsArchive* archive = g_list;
     const char* colon = std::strchr(path, ':');
     if (colon && colon - path <= 3) {
@@ -134,14 +136,14 @@ __attribute__((weak)) bool Fs_OpenByPathChecked(FsFileRef* out, const char* path
     return FsFile::RunCommand(&request, FS_CMD_FIND_PATH);
 }
 
-__attribute__((weak)) s32 fs_seek_dir(FsFile* request, u32 directory) {
+WEAK s32 fs_seek_dir(FsFile* request, u32 directory) {
     request->flags |= FS_FILE_SYNC;
     FsDirPos pos{request->archive, u16(directory), 0, 0};
     std::memcpy(request->args, &pos, sizeof pos);
     return FsArchive::Dispatch(request, FS_CMD_SEEK_DIR);
 }
 
-__attribute__((weak)) s32 fs_table_read(FsTableCursor* cursor, void* destination, u32 length) {
+WEAK s32 fs_table_read(FsTableCursor* cursor, void* destination, u32 length) {
     FsArchive* archive = cursor->archive;
     u32 irq = irq_flag_disable();
     archive->flags |= FS_ARCHIVE_SYNC_IN_HANDLER;
@@ -160,7 +162,7 @@ __attribute__((weak)) s32 fs_table_read(FsTableCursor* cursor, void* destination
     return result;
 }
 
-__attribute__((weak)) void fs_archive_async_end(FsArchive* archive, s32 result) {
+WEAK void fs_archive_async_end(FsArchive* archive, s32 result) {
     FsFile* head = archive->list;
     if (archive->flags & FS_ARCHIVE_ASYNC_IN_HANDLER) {
         archive->flags &= ~FS_ARCHIVE_ASYNC_IN_HANDLER;
@@ -175,17 +177,17 @@ __attribute__((weak)) void fs_archive_async_end(FsArchive* archive, s32 result) 
     }
 }
 
-__attribute__((weak)) void myFS_ReportError(const char* name) { g_last_error = name; }
+WEAK void myFS_ReportError(const char* name) { g_last_error = name; }
 
-__attribute__((weak)) bool myFS_IsLZ77(const void* data) { return std::memcmp(data, "LZ77", 4) == 0; }
+WEAK bool myFS_IsLZ77(const void* data) { return std::memcmp(data, "LZ77", 4) == 0; }
 
-__attribute__((weak)) bool myFS_OpenFileFast(FsFile* request, FsArchive* archive, u32 file_id) {
+WEAK bool myFS_OpenFileFast(FsFile* request, FsArchive* archive, u32 file_id) {
     if (FS_OpenFileById(request, archive, file_id)) return true;
     myFS_ReportError("myFS_OpenFileFast");
     Crash();
 }
 
-__attribute__((weak)) s32 myFS_ReadFile(FsFile* request, void* buffer, s32 length) {
+WEAK s32 myFS_ReadFile(FsFile* request, void* buffer, s32 length) {
     s32 read = FsFile::Read(request, buffer, length);
     if (read != length) {
         myFS_ReportError("myFS_ReadFile");
@@ -194,7 +196,7 @@ __attribute__((weak)) s32 myFS_ReadFile(FsFile* request, void* buffer, s32 lengt
     return read;
 }
 
-__attribute__((weak)) bool myFS_CloseFile(FsFile* request) {
+WEAK bool myFS_CloseFile(FsFile* request) {
     if (!FsFile::RunCommand(request, FS_CMD_CLOSE)) return false;
     request->flags &= ~(FS_FILE_IS_FILE | FS_FILE_IS_DIR);
     request->archive = nullptr;
@@ -202,7 +204,7 @@ __attribute__((weak)) bool myFS_CloseFile(FsFile* request) {
     return true;
 }
 
-__attribute__((weak)) void* myFS_LoadFile(FsFile* request, bool) {
+WEAK void* myFS_LoadFile(FsFile* request, bool) {
     u32 size = request->file.bottom - request->file.top;
     if (size <= 8) Crash();
     u8* raw = static_cast<u8*>(Memory::AllocFromHeap(size, -32, nullptr));
@@ -233,7 +235,7 @@ __attribute__((weak)) void* myFS_LoadFile(FsFile* request, bool) {
 // Reads the slot's archive file from the cartridge into one tail block of the
 // default heap ({archive record, file}) and mounts it. A NARC whose sections or
 // members leave the file is refused.
-__attribute__((weak)) bool LoadArchive(FsArchiveSlot* slot) {
+WEAK bool LoadArchive(FsArchiveSlot* slot) {
     if (slot->archive) return true;
     if (!slot->path || !slot->name) return false;
     FsFileRef ref{};

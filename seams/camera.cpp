@@ -1,0 +1,31 @@
+// Stand-ins for the game's camera until it is built: there is no current camera
+// and none is made, the camera angle is a host static, and the camera matrix
+// and its inverse are zeroed host statics.
+
+#include "hal/boot/boot_services.h"
+#include "host/frame/frame_loop_services.h"
+#include "seams/weak.h"
+#include "src/game_services.h"
+
+namespace {
+u16 g_camera_angle;
+}  // namespace
+
+WEAK void* game_current_camera() { return nullptr; }
+WEAK void cshim_Camera_Behavior(void*) {}
+WEAK void game_camera_angle_set(u16 angle) { g_camera_angle = angle; }
+WEAK u16 game_camera_angle() { return g_camera_angle; }
+WEAK CameraReport camera_report(void*) { return {}; }
+WEAK void* legacy_camera_create(void*, bool, bool* layout_ok, bool* init_ok) {
+    *layout_ok = *init_ok = true;
+    return nullptr;
+}
+
+WEAK s32* game_camera_matrix() {
+    static s32 matrix[12];
+    return matrix;
+}
+WEAK s32* game_camera_matrix_inverse() {
+    static s32 matrix[12];
+    return matrix;
+}

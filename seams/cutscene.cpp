@@ -1,0 +1,12 @@
+// Stand-ins for the game's cutscene scripts until they are built: no script
+// runs, the credits are never queued, and the opening words are left as they
+// are.
+
+#include "host/frame/frame_loop_services.h"
+#include "seams/weak.h"
+#include "src/game_services.h"
+
+WEAK bool cutscene_running() { return false; }
+WEAK void* cutscene_script_running() { return nullptr; }
+WEAK void* staff_roll_queue() { return nullptr; }
+WEAK void opening_words_set(void*, bool, bool, bool) {}

@@ -1,0 +1,13 @@
+// Stand-ins for the host's debug menu until it is built: the menu is closed,
+// and no row asks for a fade or a load.
+
+#include "host/frame/frame_loop_services.h"
+#include "seams/weak.h"
+
+WEAK bool host_menu_flag() { return false; }
+WEAK bool debug_menu_load_row_take() { return false; }
+WEAK int debug_row_fade_pending(int* scene) {
+    if (scene) *scene = -1;
+    return 0;
+}
+WEAK void debug_row_fade_done() {}

@@ -1,0 +1,41 @@
+// Stand-ins for the 2D engine until it is built (VRAM banks, backgrounds,
+// sprites and palettes): nothing is drawn, palettes and fonts are not copied,
+// and the sprite shadow block and the bank sets are host statics; the banks go
+// back to the LCD controller through the register layer.
+
+#include "hal/boot/boot_services.h"
+#include "hal/memory/memory_helper_services.h"
+#include "qvo/io/io.h"
+#include "seams/weak.h"
+
+namespace GX {
+// Bits 0-6 are banks A-G, 7 bank H, 8 bank I.
+WEAK u32 ReturnBanksToLcdc(u32 mask) {
+    for (u32 bank = 0; bank < 7; ++bank)
+        if (mask & (1u << bank)) io_write(0x04000240 + bank, 0x80, 1);
+    if (mask & 0x80) io_write(0x04000248, 0x80, 1);
+    if (mask & 0x100) io_write(0x04000249, 0x80, 1);
+    return mask;
+}
+WEAK void CopyBgPalette(const void*, u32, u32) {}
+}  // namespace GX
+WEAK void texture_palette_banks_set(u32) {}
+WEAK void graphics_pointers_clear() {}
+WEAK u16& vram_purpose_banks(VramPurpose purpose) {
+    static u16 sets[kVramPurposeCount] = {};
+    return sets[static_cast<int>(purpose)];
+}
+
+WEAK void sprite_tables_update() {}
+// A block laid out as the game's: the two buffers 8 and 32 bytes in.
+WEAK OamShadowLayout oam_shadow_layout() {
+    alignas(4) static unsigned char block[40];
+    return {block, block + 8, block + 32};
+}
+
+namespace G2 {
+WEAK u32 GetBG1ScrPtr() { return 0; }
+}  // namespace G2
+WEAK void bg1_font_copy(const void*, u32, u32) {}
+WEAK void bg1_map_clear() {}
+WEAK u16* map_put_textf(u16* entry, const char*, ...) { return entry; }

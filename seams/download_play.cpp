@@ -1,0 +1,27 @@
+// Stand-ins for the download-play records (the hosted wireless data) until they
+// are built: no tables are carried, the parameter blocks and record bytes are
+// zeroed host statics, and the bring-up writes nothing.
+
+#include "hal/boot/boot_services.h"
+#include "seams/weak.h"
+
+WEAK const DownloadPlayTables* download_play_tables() { return nullptr; }
+WEAK const u8* download_play_parameter_block(u32) {
+    static const u8 block[28] = {};
+    return block;
+}
+WEAK void download_play_record_bringup(const u8*, const FirmwareUserSettings&, bool) {}
+WEAK u32 download_play_guard_word() { return 0; }
+WEAK const u8* download_play_published_bytes() {
+    static const u8 bytes[4] = {};
+    return bytes;
+}
+WEAK u32 download_play_name_pointer() { return 0; }
+WEAK const u16* download_play_parent_parameters() {
+    static const u16 words[3] = {};
+    return words;
+}
+WEAK const u8* download_play_session_bytes() {
+    static const u8 bytes[18] = {};
+    return bytes;
+}

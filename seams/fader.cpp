@@ -1,0 +1,20 @@
+// Stand-ins for the game's faders and the screen fades until they are built:
+// there is no current fader, no brightness fade is on, the colour fader and the
+// fade mode change nothing, and the fader calls counted are 0.
+
+#include "hal/boot/boot_services.h"
+#include "host/frame/frame_loop_services.h"
+#include "seams/weak.h"
+#include "src/game_services.h"
+
+WEAK void* game_current_fader() { return nullptr; }
+WEAK void* game_current_fader_record() { return nullptr; }
+WEAK void* fader_wipe_table(void*) { return nullptr; }
+WEAK void fader_census_counts(u32* set_forward_time, u32* is_at_end) {
+    *set_forward_time = 0;
+    *is_at_end = 0;
+}
+
+WEAK void display_fade_mode_set(u32) {}
+WEAK int ReadMasterBrightness(int*, int*) { return 0; }
+WEAK void color_fade_start(int, int, int) {}

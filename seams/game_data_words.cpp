@@ -1,0 +1,42 @@
+// Stand-ins for plain words of the game's image until the game's own data is
+// hosted: host statics with the game's start values, the frame-loop report
+// words at 0, a backup setting whose value goes nowhere, no asset paths (every
+// handle stays 0) and a host static tick record for the handle table's build.
+
+#include "hal/boot/boot_os.h"
+#include "hal/cartridge/handle_table.h"
+#include "hal/ipc/backup_state.h"
+#include "host/frame/frame_loop_services.h"
+#include "seams/weak.h"
+
+WEAK u32 watchdog_word_40() { return 0; }
+WEAK s32 data_0208ee44() { return 0; }
+WEAK u32 data_0209ee90_word_108() { return 0; }
+
+WEAK u8& backup_state_flag() {
+    static u8 flag = 1;
+    return flag;
+}
+WEAK u32& backup_state_word() {
+    static u32 word = 0;
+    return word;
+}
+WEAK u8& backup_setting_stored() {
+    static u8 stored = 0;
+    return stored;
+}
+WEAK u8& backup_setting_current() {
+    static u8 current = 0;
+    return current;
+}
+WEAK void backup_setting_pass_on(u32) {}
+
+WEAK const char* ov0_asset_path(u32) { return nullptr; }
+WEAK void* ov0_build_tick_record() {
+    static u32 record[24] = {};
+    return record;
+}
+WEAK TickRecord* ov0_build_tick_record_start() {
+    static TickRecord start = {};
+    return &start;
+}

@@ -1,0 +1,36 @@
+// Stand-ins for online play until it is built (transport, session, shared save,
+// fan-out, owner sync and voice): there is no transport, no session runs, the
+// run is solo with one player and nothing to restore, and no pump is installed.
+
+#include "hal/boot/boot_services.h"
+#include "hal/memory/memory_helper_services.h"
+#include "hal/online/comms_pump.h"
+#include "host/frame/frame_loop_services.h"
+#include "host/startup/session.h"
+#include "seams/weak.h"
+
+WEAK CommsTransport* comms_get_transport() { return nullptr; }
+WEAK void comms_transport_open(CommsTransport*, u32) {}
+WEAK void comms_session_step() {}
+WEAK void comms_session_request_seat(u32) {}
+WEAK void comms_frame_step(int) {}
+WEAK void comms_level_checkpoint(const char*) {}
+WEAK void comms_link_state(int* linked, int* players, u64* completed_round) {
+    if (linked) *linked = 0;
+    if (players) *players = 1;
+    if (completed_round) *completed_round = 0;
+}
+WEAK bool shared_save_restore() { return true; }
+
+WEAK CommsPump comms_pump = nullptr;
+WEAK u32 comms_halt_budget() { return 1; }
+
+WEAK bool comms_fanout_enabled() { return false; }
+WEAK void fanout_capture() {}
+WEAK void fanout_key_read() {}
+WEAK void owner_sync_enter() {}
+WEAK void owner_sync_leave() {}
+WEAK void owner_input_step() {}
+WEAK void adventure_follow_update() {}
+WEAK void wide_frame_input() {}
+WEAK void voice_frame_step() {}

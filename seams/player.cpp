@@ -1,0 +1,31 @@
+// Stand-ins for the game's player until it is built: there is no player actor,
+// this console is player 0, the position and the reports are zero, and every
+// setter and step does nothing.
+
+#include "host/frame/frame_loop_services.h"
+#include "seams/weak.h"
+#include "src/game_services.h"
+
+WEAK int GetLocalPlayerIndex() { return 0; }
+WEAK void* game_player_actor(int) { return nullptr; }
+WEAK int game_player_character(void*) { return 0; }
+WEAK void* legacy_player_create() { return nullptr; }
+
+WEAK bool player_frame_view(void*, PlayerFrameView*) { return false; }
+WEAK void player_speeds_set(void*, s32, s32) {}
+WEAK void player_forward_speed_set(void*, s32) {}
+WEAK void player_vertical_speed_set(void*, s32) {}
+WEAK void player_airborne_clear(void*) {}
+WEAK void player_collision_checker_update(void*) {}
+WEAK void player_path_byte_set(void*, u8) {}
+WEAK int player_scale_shift(void*) { return 0; }
+WEAK void player_analog_step(void*) {}
+WEAK void player_force_analog(void*) {}
+WEAK void player_host_hooks(int) {}
+WEAK int path_binding_guard(void*) { return 0; }
+
+WEAK void player_position_get(void*, s32* x, s32* y, s32* z) { *x = *y = *z = 0; }
+WEAK void player_position_set(void*, s32, s32, s32) {}
+WEAK PlayerReport player_report(void*) { return {}; }
+WEAK void player_camera_prepare(void*) {}
+WEAK void course_player_globals_seat() {}

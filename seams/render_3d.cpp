@@ -1,0 +1,35 @@
+// Stand-ins for the 3D engine until it is built: nothing is drawn, the engine
+// reports itself ready, the current matrix and the texture upload windows are
+// zeroed host statics, and the clipper widening has counted nothing.
+
+#include "hal/boot/boot_services.h"
+#include "hal/memory/memory_helper_services.h"
+#include "host/frame/frame_loop_services.h"
+#include "seams/weak.h"
+#include "src/game_services.h"
+
+WEAK void g3_clear_tables(u32) {}
+WEAK void g3_default_state() {}
+WEAK void g3_bg0_offset(u32, u32) {}
+WEAK u32 g3_readiness_word(int) { return 1; }
+WEAK void g3_swap_buffers_if_pending() {}
+WEAK s32* game_current_matrix() {
+    static s32 matrix[12];
+    return matrix;
+}
+
+WEAK void gx_frame_begin() {}
+WEAK void gx_default_light(int, float, float, float, int) {}
+WEAK void gx_enable(int) {}
+WEAK void gx_frame_end() {}
+WEAK void world_render_step(FramePass&) {}
+WEAK void clipper_widen_counts(unsigned long* calls, unsigned long* declined) {
+    if (calls) *calls = 0;
+    if (declined) *declined = 0;
+}
+
+WEAK void texture_upload_window_copy(void*, u32, u32) {}
+WEAK TextureUploadWindows& texture_upload_windows() {
+    static TextureUploadWindows windows{};
+    return windows;
+}

@@ -1,0 +1,18 @@
+// Stand-ins for the self-test and the frame probes until they are built: every
+// probe is off, and the self-test never ends the run.
+
+#include "host/frame/frame_loop_services.h"
+#include "seams/weak.h"
+
+WEAK void selftest_savestate_steps(FramePass&) {}
+WEAK void frame_probes(FramePass&) {}
+WEAK void course_probes(FramePass&) {}
+WEAK void versus_door_probes(FramePass&) {}
+WEAK void message_probes(FramePass&) {}
+WEAK void trace_probes(FramePass&) {}
+WEAK void pause_watch(FramePass&) {}
+WEAK void deceleration_probe(FramePass&) {}
+WEAK void selftest_player_lines(FramePass&) {}
+WEAK void surface_trace_lines(FramePass&) {}
+WEAK void frame_tail_probes(FramePass&) {}
+WEAK void selftest_end(FramePass&) {}

@@ -1,0 +1,19 @@
+// Stand-ins for the Stage until it is built: no Stage is built, its behaviour
+// never runs, and it has no collision mesh and no level model.
+
+#include "hal/level/level_boot.h"
+#include "host/frame/frame_loop_services.h"
+#include "seams/weak.h"
+#include "src/game_services.h"
+
+WEAK void* stage_build() { return nullptr; }
+WEAK void* stage_collision_mesh(void*) { return nullptr; }
+WEAK void* game_stage() { return nullptr; }
+WEAK u32 stage_behavior_run_count(void*) { return 0; }
+
+WEAK StageModelReport stage_model_report(void*) { return {}; }
+WEAK bool legacy_level_model_load(int* scale_shift, unsigned* handle) {
+    *scale_shift = 0;
+    *handle = 0x797;
+    return false;
+}

@@ -1,0 +1,12 @@
+// Stand-ins for the versus mode until it exists: no map has a level, and no
+// match runs or ends.
+
+#include "host/frame/frame_loop_services.h"
+#include "seams/weak.h"
+#include "src/versus/vs_mode.h"
+
+WEAK int vs_map_level(int) { return -1; }
+WEAK int PrepareVsMode(int) { return 0; }
+WEAK void vs_frame_step() {}
+WEAK void vs_countdown(int) {}
+WEAK int vs_match_end(int) { return 0; }
