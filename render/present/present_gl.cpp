@@ -29,24 +29,35 @@ void main() {
 }
 )";
 
-// Sharp: flat texels, blended over at most one destination pixel at each edge.
-const char* const kPixelShader = R"(#version 330 core
+// The pixel stage: nearest and smooth sample at the coordinate as it is (the
+// sampler makes the difference); sharp first moves the coordinate so texels
+// stay flat, blended over at most one destination pixel at each edge. The two
+// are separate programs, so the plain one stays a straight texture read that
+// a software renderer can run on its fast path. The texture has one level, so
+// every read is at level 0.
+const char* const kPixelShaderPlain = R"(#version 330 core
 layout(std140) uniform PresentParams { vec4 rect; vec4 texsize; vec4 dstsize; };
 uniform sampler2D src;
 in vec2 uv;
 out vec4 colour;
 void main() {
-    vec2 c = uv;
-    if (dstsize.z >= 1.5) {
-        vec2 s = max(floor(dstsize.xy / texsize.xy), vec2(1.0));
-        vec2 p = c * texsize.xy;
-        vec2 i = floor(p);
-        vec2 f = p - i - 0.5;
-        vec2 h = 0.5 - 0.5 / s;
-        vec2 f2 = f - clamp(f, -h, h);
-        c = (i + f2 * s + 0.5) * texsize.zw;
-    }
-    colour = textureLod(src, c, 0.0);
+    colour = texture(src, uv);
+}
+)";
+
+const char* const kPixelShaderSharp = R"(#version 330 core
+layout(std140) uniform PresentParams { vec4 rect; vec4 texsize; vec4 dstsize; };
+uniform sampler2D src;
+in vec2 uv;
+out vec4 colour;
+void main() {
+    vec2 s = max(floor(dstsize.xy / texsize.xy), vec2(1.0));
+    vec2 p = uv * texsize.xy;
+    vec2 i = floor(p);
+    vec2 f = p - i - 0.5;
+    vec2 h = 0.5 - 0.5 / s;
+    vec2 f2 = f - clamp(f, -h, h);
+    colour = texture(src, (i + f2 * s + 0.5) * texsize.zw);
 }
 )";
 
@@ -85,6 +96,23 @@ void pipeline_fail(const char* reason) {
     present_gpu_release_objects();
 }
 
+GLuint link(GLuint vs, const char* pixel_source) {
+    GLuint ps = compile(GL_FRAGMENT_SHADER, pixel_source);
+    if (!ps) return 0;
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, ps);
+    glLinkProgram(program);
+    glDeleteShader(ps);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
 bool pipeline_create() {
     PresentState& st = g_state;
     GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
@@ -92,32 +120,23 @@ bool pipeline_create() {
         pipeline_fail("the vertex shader would not load");
         return false;
     }
-    GLuint ps = compile(GL_FRAGMENT_SHADER, kPixelShader);
-    if (!ps) {
-        glDeleteShader(vs);
-        pipeline_fail("the pixel shader would not load");
-        return false;
-    }
-    st.program = glCreateProgram();
-    glAttachShader(st.program, vs);
-    glAttachShader(st.program, ps);
-    glLinkProgram(st.program);
+    st.program = link(vs, kPixelShaderPlain);
+    st.program_sharp = st.program ? link(vs, kPixelShaderSharp) : 0;
     glDeleteShader(vs);
-    glDeleteShader(ps);
-    GLint linked = 0;
-    glGetProgramiv(st.program, GL_LINK_STATUS, &linked);
-    if (!linked) {
+    if (!st.program || !st.program_sharp) {
         pipeline_fail("the pixel shader would not load");
         return false;
     }
-    GLuint block = glGetUniformBlockIndex(st.program, "PresentParams");
-    if (block == GL_INVALID_INDEX) {
-        pipeline_fail("no constant buffer");
-        return false;
+    for (GLuint program : {st.program, st.program_sharp}) {
+        GLuint block = glGetUniformBlockIndex(program, "PresentParams");
+        if (block == GL_INVALID_INDEX) {
+            pipeline_fail("no constant buffer");
+            return false;
+        }
+        glUniformBlockBinding(program, block, 0);
+        glUseProgram(program);
+        glUniform1i(glGetUniformLocation(program, "src"), 0);
     }
-    glUniformBlockBinding(st.program, block, 0);
-    glUseProgram(st.program);
-    glUniform1i(glGetUniformLocation(st.program, "src"), 0);
     glGenBuffers(1, &st.params_buffer);
     glBindBuffer(GL_UNIFORM_BUFFER, st.params_buffer);
     glBufferData(GL_UNIFORM_BUFFER, 48, nullptr, GL_DYNAMIC_DRAW);
@@ -249,7 +268,9 @@ void present_gpu_release_objects() {
     if (st.point_sampler) glDeleteSamplers(1, &st.point_sampler);
     if (st.params_buffer) glDeleteBuffers(1, &st.params_buffer);
     if (st.program) glDeleteProgram(st.program);
+    if (st.program_sharp) glDeleteProgram(st.program_sharp);
     st.texture = st.vertex_array = st.linear_sampler = st.point_sampler = st.params_buffer = st.program = 0;
+    st.program_sharp = 0;
     st.texture_w = st.texture_h = 0;
 }
 
@@ -266,7 +287,14 @@ bool present_upload(const u32* pixels, int stride, int w, int h) {
         }
         glBindTexture(GL_TEXTURE_2D, st.texture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+        // The picture's bytes go in as they are, in the channel order the
+        // drivers store plainly (B in red, R in blue), so every upload is a
+        // straight copy; the texture's swizzle puts the channels back for
+        // every read. Mesa's software renderer converts a BGRA upload texel
+        // by texel, which costs five times the copy.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        const GLint swizzle[4] = {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
         GLenum e = glGetError();
         if (e != GL_NO_ERROR) {
             present_fail("no texture view", true, e);
@@ -276,10 +304,10 @@ bool present_upload(const u32* pixels, int stride, int w, int h) {
         st.texture_h = h;
     }
     glBindTexture(GL_TEXTURE_2D, st.texture);
-    // 0xAARRGGBB words are the bytes B, G, R, A: no conversion.
+    // 0xAARRGGBB words are the bytes B, G, R, A: copied unchanged.
     glPixelStorei(GL_UNPACK_ROW_LENGTH, stride);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     GLenum e = glGetError();
     if (e != GL_NO_ERROR) {
@@ -296,6 +324,8 @@ bool present_params(int x, int y, int w, int h, int target_w, int target_h, int 
         static_cast<float>(source_w), static_cast<float>(source_h), 1.0f / source_w, 1.0f / source_h,
         static_cast<float>(w), static_cast<float>(h), static_cast<float>(filter), 0.0f,
     };
+    // A picture over the whole target leaves no bar to clear.
+    g_state.covers_target = x <= 0 && y <= 0 && x + w >= target_w && y + h >= target_h;
     glBindBuffer(GL_UNIFORM_BUFFER, g_state.params_buffer);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof params, params);
     GLenum e = glGetError();
@@ -315,10 +345,13 @@ void present_draw(GLuint framebuffer, int width, int height, int filter) {
     glDisable(GL_CULL_FACE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glViewport(0, 0, width, height);
-    // The black clear fills the letterbox bars.
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glUseProgram(st.program);
+    // The black clear fills the letterbox bars; a picture that covers the
+    // whole target writes every pixel itself.
+    if (!st.covers_target) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glUseProgram(filter >= 2 ? st.program_sharp : st.program);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, st.params_buffer);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, st.texture);

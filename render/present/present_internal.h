@@ -29,7 +29,9 @@ struct PresentState {
     bool frame_rate_line = false;
     bool summary_hook = false;
     // Pipeline.
-    GLuint program = 0;
+    GLuint program = 0;        // nearest and smooth
+    GLuint program_sharp = 0;
+    bool covers_target = false;  // the last parameters' rectangle fills the target
     GLuint vertex_array = 0;
     GLuint params_buffer = 0;
     GLuint point_sampler = 0;
