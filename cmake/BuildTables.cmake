@@ -93,6 +93,10 @@ if(TARGET test_hosting_romdata)
   if(TARGET test_hal_ipc)
     add_dependencies(test_hal_ipc vornax_synthetic)
   endif()
+  # So does the extraction command's test, with only a dump beside it.
+  if(TARGET test_frontend_first_run)
+    add_dependencies(test_frontend_first_run vornax_synthetic)
+  endif()
 endif()
 
 if(TARGET test_hosting_modules)
