@@ -18,10 +18,6 @@ WEAK s32* game_current_matrix() {
     return matrix;
 }
 
-WEAK void gx_frame_begin() {}
-WEAK void gx_default_light(int, float, float, float, int) {}
-WEAK void gx_enable(int) {}
-WEAK void gx_frame_end() {}
 WEAK void world_render_step(FramePass&) {}
 WEAK void clipper_widen_counts(unsigned long* calls, unsigned long* declined) {
     if (calls) *calls = 0;
