@@ -4,6 +4,7 @@
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -29,3 +30,6 @@ WEAK s32* game_camera_matrix_inverse() {
     static s32 matrix[12];
     return matrix;
 }
+
+WEAK void cshim_Camera_Render(void*) {}
+WEAK void clipper_widen() {}
