@@ -89,10 +89,13 @@ if(TARGET test_hosting_romdata)
 
   target_link_libraries(test_hosting_romdata PRIVATE vornax_tables_synthetic)
   add_dependencies(test_hosting_romdata vornax_synthetic)
-  # The inter-processor tests start the program built from the synthetic set too.
-  if(TARGET test_hal_ipc)
-    add_dependencies(test_hal_ipc vornax_synthetic)
-  endif()
+  # The inter-processor and cartridge tests start the program built from the
+  # synthetic set too.
+  foreach(test test_hal_ipc test_hal_cartridge)
+    if(TARGET ${test})
+      add_dependencies(${test} vornax_synthetic)
+    endif()
+  endforeach()
 endif()
 
 if(TARGET test_hosting_modules)
