@@ -215,10 +215,8 @@ WEAK void* myFS_LoadFile(FsFile* request, bool) {
         u32 decoded = lz77_stream_size(raw + 4);
         block = Memory::AllocFromHeap(decoded ? decoded : 1, 4, nullptr);
         if (!block) Crash();
-        const char* error = nullptr;
-        lz77_decode(raw + 4, size - 4, static_cast<u8*>(block), decoded, &error);
-        if (error) {
-            std::fprintf(stderr, "[lz77] file id %#x: damaged stream: %s\n", request->file.file_id, error);
+        if (DecompressLZ77(raw + 4, size - 4, block) != decoded) {
+            std::fprintf(stderr, "[lz77] file id %#x: damaged stream\n", request->file.file_id);
             Crash();
         }
     } else {

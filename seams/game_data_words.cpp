@@ -1,10 +1,12 @@
 // Stand-ins for plain words of the game's image until the game's own data is
 // hosted: host statics with the game's start values, the frame-loop report
 // words at 0, a backup setting whose value goes nowhere, no asset paths (every
-// handle stays 0) and a host static tick record for the handle table's build.
+// handle stays 0), no registered names of the shared archive slots and a host
+// static tick record for the handle table's build.
 
 #include "hal/boot/boot_os.h"
 #include "hal/cartridge/handle_table.h"
+#include "hal/cartridge/load_file.h"
 #include "hal/ipc/backup_state.h"
 #include "host/frame/frame_loop_services.h"
 #include "seams/weak.h"
@@ -32,6 +34,7 @@ WEAK u8& backup_setting_current() {
 WEAK void backup_setting_pass_on(u32) {}
 
 WEAK const char* ov0_asset_path(u32) { return nullptr; }
+WEAK const char* fs_archive_slot_name(u32) { return nullptr; }
 WEAK void* ov0_build_tick_record() {
     static u32 record[24] = {};
     return record;
