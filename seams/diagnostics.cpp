@@ -1,8 +1,9 @@
 // Stand-ins for the frame diagnostics until they are built: no census, trace,
-// watch or audit runs, and the K1 split is on only under VORNAX_K1_SPLIT.
+// watch, audit or level-boot summary runs, and the K1 split is on only under VORNAX_K1_SPLIT.
 
 #include "host/frame/frame_loop_services.h"
 #include "host/settings/env_switch.h"
+#include "host/startup/startup_services.h"
 #include "seams/weak.h"
 
 WEAK void frame_census() {}
@@ -19,3 +20,5 @@ WEAK void pound_watch() {}
 WEAK void vt_audit() {}
 WEAK void intro_flag_watch() {}
 WEAK void fault_context_frame(int) {}
+WEAK void spawn_census() {}
+WEAK void area_report() {}

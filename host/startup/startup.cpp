@@ -442,8 +442,8 @@ int vornax_main() {
     register_savestates(state);                                         // step 34
     prepare_interpolation(state);                                       // step 35
 
-    // Step 36: the crossing frame routine, then the frame loop.
-    level_crossing_frame_install(scene_crossing_frame);
-    irq_ime_default();
+    // Step 36: the crossing frame routine, the interrupt choice and the editor
+    // channel, then the frame loop.
+    startup_loop_entry();
     return frame_loop_run(state);
 }
