@@ -4,6 +4,7 @@
 // positive number is refused rather than run forever.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "tests/support/synthetic_set.h"
@@ -29,7 +30,8 @@ void write_game_data(const TempDir& dir) {
     dir.write("build/assets/romdata.manifest", set.manifest);
 }
 
-VornaxRun headless_run(const TempDir& dir, const char* frames) {
+VornaxRun headless_run(const TempDir& dir, const char* frames,
+                       const std::map<std::string, std::string>& more = {}) {
     VornaxRunOptions o;
     o.program = build_paths::synthetic_program;
     o.folder = dir.path();
@@ -37,6 +39,7 @@ VornaxRun headless_run(const TempDir& dir, const char* frames) {
     o.env["VORNAX_NO_PLAYLOG"] = "1";
     o.env["VORNAX_TRACE_PACE"] = "2";
     if (frames) o.env["VORNAX_SCENE_FRAMES"] = frames;
+    for (const auto& [name, value] : more) o.env[name] = value;
     o.timeout_seconds = 30;
     return run_vornax(o);
 }
@@ -87,6 +90,26 @@ TEST(HeadlessRun, ABudgetThatIsNotAPositiveNumberIsReportedAndIgnored) {
         EXPECT_NE(run.err.find("[boot] the game's heaps are not built into this program yet"), std::string::npos)
             << run.err;
     }
+}
+
+// At exit the reports registered while the run went (the loop census) come
+// first, then those of the static initialisers from the last registered to the
+// first: the thread statistics, then the widen probe report; each once.
+TEST(HeadlessRun, TheExitReportsComeInTheTeardownOrder) {
+    TempDir dir;
+    write_game_data(dir);
+    VornaxRun run = headless_run(dir, "3", {{"VORNAX_THREAD_TRACE", "1"}, {"VORNAX_WIDEN_PROBE", "1"}});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const std::size_t census = run.err.find("[loopin2] level loop:");
+    const std::size_t stats = run.err.find("EXIT-STATS");
+    const std::size_t widen = run.err.find("[widen] total calls 0, scene frames declined 0\n");
+    ASSERT_NE(census, std::string::npos) << run.err;
+    ASSERT_NE(stats, std::string::npos) << run.err;
+    ASSERT_NE(widen, std::string::npos) << run.err;
+    EXPECT_LT(census, stats);
+    EXPECT_LT(stats, widen);
+    EXPECT_EQ(count_of(run.err, "EXIT-STATS"), 1);
+    EXPECT_EQ(count_of(run.err, "[widen]"), 1);
 }
 
 TEST(HeadlessRun, WithoutABudgetTheRunStopsWhereNoGameCanBoot) {
