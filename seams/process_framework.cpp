@@ -29,7 +29,6 @@ WEAK u32& process_phase() { return g_process_phase; }
 WEAK void* game_current_scene() { return nullptr; }
 WEAK void scene_frame_flag_clear(void*) {}
 WEAK void* game_current_graphics_block() { return nullptr; }
-WEAK void vcall_slot6(void*) {}
 
 WEAK void gx_reset_arm() {}
 WEAK void game_frame_clock_step() {}
