@@ -105,7 +105,7 @@ TEST(AbstractTables, AStrayDispatchReportsAndDeclinesTheActor) {
             case 14: slot_call<Virtual38>(&actor, 64u, nullptr); break;
             }
         };
-        EXPECT_DEATH(dispatch(), literal(c.line) + ".*" + literal(c.reason));
+        EXPECT_DEATH(dispatch(), whole_line(c.line) + ".*" + reason_text(c.reason));
     }
 }
 

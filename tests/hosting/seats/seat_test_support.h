@@ -24,3 +24,8 @@ inline std::string literal(const std::string& text) {
     }
     return out;
 }
+
+// A whole line of output: `text` (ending in a line end) at the start of a line.
+inline std::string whole_line(const std::string& text) { return "(^|\n)" + literal(text); }
+// A decline's reason as the quarantine reports it, closed by its parenthesis.
+inline std::string reason_text(const std::string& reason) { return "[ (]" + literal(reason) + "\\)"; }

@@ -73,7 +73,7 @@ TEST(FatalTraps, EachPrintsItsLineAndAborts) {
     };
     for (const FatalCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EXIT(c.dispatch(), ::testing::KilledBySignal(SIGABRT), literal(c.line));
+        EXPECT_EXIT(c.dispatch(), ::testing::KilledBySignal(SIGABRT), whole_line(c.line));
     }
 }
 
@@ -134,7 +134,7 @@ TEST(QuarantiningTraps, PrintTheirLineAndHandTheReasonToTheQuarantine) {
     for (const QuarantineCase& c : cases) {
         SCOPED_TRACE(c.what);
         g_actor.profile_id = c.id;
-        EXPECT_DEATH(c.dispatch(), literal(c.line) + ".*" + literal(c.reason));
+        EXPECT_DEATH(c.dispatch(), whole_line(c.line) + ".*" + reason_text(c.reason));
     }
 }
 
@@ -149,9 +149,9 @@ TEST(QuarantiningTraps, TheBaseTableDestructorTrapCountsLikeACensusWrapperFirst)
             g_actor.profile_id = 405;
             dbgactor_base_dtor_trap(&g_actor, 0);
         },
-        literal("[dtorcall] slot-16 dispatch #1  actor ") + "0x[0-9a-f]+  table \\(nil\\)\n" +
+        whole_line("[dtorcall] slot-16 dispatch #1  actor ") + "0x[0-9a-f]+  table \\(nil\\)\n" +
             literal("UNHOSTED: a dBgActor_c base-table slot dispatched (actor id 405 ?, phase 0, spawn step 0)\n") +
-            ".*" + literal("unhosted vtable slot -1 on id 405 ?"));
+            ".*" + reason_text("unhosted vtable slot -1 on id 405 ?"));
 }
 
 // ---- Tolerant ----
@@ -268,7 +268,7 @@ TEST(ParticleSeatCheck, AZeroOrConsoleWordAbortsWithItsLine) {
         } else {
             g_tables[c.table][c.word] = c.value;
         }
-        EXPECT_EXIT(run_check(), ::testing::KilledBySignal(SIGABRT), literal(c.line));
+        EXPECT_EXIT(run_check(), ::testing::KilledBySignal(SIGABRT), whole_line(c.line));
     }
 }
 
