@@ -5,6 +5,7 @@
 #include "host/settings/env_switch.h"
 #include "host/frame/world/world_render_services.h"
 #include "host/startup/startup_services.h"
+#include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
 
 WEAK void frame_census() {}
@@ -30,3 +31,4 @@ WEAK void shadow_tris_probe(int) {}
 WEAK void fx_trace_probe(int) {}
 WEAK void spawn_census() {}
 WEAK void area_report() {}
+WEAK void list_heads_check() {}

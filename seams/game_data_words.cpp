@@ -9,6 +9,7 @@
 #include "hal/cartridge/load_file.h"
 #include "hal/ipc/backup_state.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
@@ -43,3 +44,30 @@ WEAK TickRecord* ov0_build_tick_record_start() {
     static TickRecord start = {};
     return &start;
 }
+
+// The image's tables, as host tables of the same shape.
+WEAK ActorSeat& image_default_actor_table() {
+    static ActorSeat table;
+    return table;
+}
+WEAK BgActorSeat& image_dbgactor_base_table() {
+    static BgActorSeat table;
+    return table;
+}
+WEAK ActorSeat& image_dcapenemy_table() {
+    static ActorSeat table;
+    return table;
+}
+WEAK BgActorSeat& image_pushblock_table() {
+    static BgActorSeat table;
+    return table;
+}
+WEAK u32* image_particle_table(int index) {
+    static u32 tables[13][2];
+    return tables[index];
+}
+WEAK u32* image_billboard_handler_table() {
+    static u32 table[6];
+    return table;
+}
+WEAK u32 image_billboard_handler_address() { return 0; }
