@@ -32,7 +32,7 @@ vx_call_on_stack:
 )");
 
 int run_on_low_stack(std::size_t stack_bytes, int (*fn)(void*), void* arg) {
-    char* stack = static_cast<char*>(low_alloc(stack_bytes, 4096));
+    char* stack = static_cast<char*>(low_alloc(stack_bytes, 4096, "a low stack"));
     auto top = (reinterpret_cast<std::uintptr_t>(stack) + stack_bytes) & ~std::uintptr_t{15};
     return vx_call_on_stack(reinterpret_cast<void*>(top), fn, arg);
 }

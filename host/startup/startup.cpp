@@ -40,6 +40,7 @@
 #include "hosting/static_init.h"
 #include "mods/packs/respack.h"
 #include "platform/env.h"
+#include "platform/low_arena.h"
 #include "platform/paths.h"
 #include "qvo/io/io.h"
 #include "render/input/binding_names.h"
@@ -304,6 +305,15 @@ void prepare_interpolation(StartupState& state) {
     std::fprintf(stderr, "[interp] SmoothMotion on at FrameRate %d: pictures between two ticks on a 3D level are blended from the recorded geometry; 2D, menus and scenes are the tick's own\n", rate);
 }
 
+// VORNAX_LOW_MEMORY_REPORT: how much of the 32-bit window the boot left in use,
+// once, as the first frame is about to run.
+void low_memory_report() {
+    static bool printed = false;
+    if (printed || !switch_present("VORNAX_LOW_MEMORY_REPORT")) return;
+    printed = true;
+    std::fputs(low_memory_report_line().c_str(), stderr);
+}
+
 }  // namespace
 
 void* const* interpolation_buffers() { return g_interpolation_buffers; }
@@ -375,6 +385,7 @@ int vornax_main() {
         // exit reports over an empty world.
         if (switch_present("VORNAX_SCENE_FRAMES") && scene_index_from_env() < 0) {
             install_frame_pump();
+            low_memory_report();
             return frame_loop_run_empty(switch_number("VORNAX_SCENE_FRAMES"));
         }
         return 2;
@@ -412,6 +423,7 @@ int vornax_main() {
 
     // Steps 23 to 25: a scene run, which may hand the adventure over.
     if (scene_requested) {
+        low_memory_report();
         int result = run_scene();
         if (result >= 0) return result;
     }
@@ -426,5 +438,6 @@ int vornax_main() {
     // Step 36: the crossing frame routine, then the frame loop.
     level_crossing_frame_install(scene_crossing_frame);
     irq_ime_default();
+    low_memory_report();
     return frame_loop_run(state);
 }
