@@ -10,17 +10,31 @@
 #include "hal/threads/irq.h"
 #include "hal/threads/irq_game.h"
 #include "hal/threads/timer0.h"
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
+
+// The tick's and the alarms' words, in a band of the console memory image.
+struct TickWords {
+    TickState tick;
+    TickRecord boot_record;
+    u64 boot_time_us;
+    OsAlarmList alarms;
+    OsAlarmList line_alarms;
+    u32 line_alarms_ready;
+    u32 status_word;
+};
+VX_IMAGE_BAND_OBJECT(TickWords, vornax_band_tick, 64);
 
 namespace {
 
-TickState g_tick = {};
-TickRecord g_boot_record = {};
-u64 g_boot_time_us = 0;
-OsAlarmList g_alarms = {};
-OsAlarmList g_line_alarms = {};
-u32 g_line_alarms_ready = 0;
-u32 g_status_word = 0;
+TickWords& k = vornax_band_tick;
+TickState& g_tick = k.tick;
+TickRecord& g_boot_record = k.boot_record;
+u64& g_boot_time_us = k.boot_time_us;
+OsAlarmList& g_alarms = k.alarms;
+OsAlarmList& g_line_alarms = k.line_alarms;
+u32& g_line_alarms_ready = k.line_alarms_ready;
+u32& g_status_word = k.status_word;
 
 constexpr u32 kRegTm1CntL = 0x04000104;
 constexpr u32 kRegTm1CntH = 0x04000106;

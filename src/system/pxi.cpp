@@ -9,14 +9,25 @@
 #include "hal/memory/console_words.h"
 #include "hal/boot/crash.h"
 #include "hal/threads/irq.h"
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
+
+// The layer's game words, in a band of the console memory image.
+struct PxiWords {
+    PxiLayerState layer;
+    u32 ch12_flag;
+    u32 ch12_initialised;
+    PxiCh8State ch8;
+};
+VX_IMAGE_BAND_OBJECT(PxiWords, vornax_band_pxi, 256);
 
 namespace {
 
-PxiLayerState g_layer = {};   // the game's layer state
-u32 g_ch12_flag = 0;
-u32 g_ch12_initialised = 0;
-PxiCh8State g_ch8 = {};
+PxiWords& x = vornax_band_pxi;
+PxiLayerState& g_layer = x.layer;  // the game's layer state
+u32& g_ch12_flag = x.ch12_flag;
+u32& g_ch12_initialised = x.ch12_initialised;
+PxiCh8State& g_ch8 = x.ch8;
 
 u32 fifocnt() { return static_cast<u32>(io_read(kRegIpcFifoCnt, 2)); }
 void fifocnt_acknowledge(u32 value) { io_write(kRegIpcFifoCnt, value | kFifoError | kFifoEnable, 2); }
