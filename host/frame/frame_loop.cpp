@@ -15,6 +15,7 @@
 #include "hal/threads/irq.h"
 #include "hal/level/level_boot.h"
 #include "hal/threads/timer0.h"
+#include "hal/threads/timer1.h"
 #include "hal/boot/cartridge_main.h"
 #include "host/settings/env_switch.h"
 #include "host/frame/frame_loop_empty.h"
@@ -294,6 +295,7 @@ void after_tick(FramePass& p) {
     if (!s.menu_open && !p.reseated) {
         game_frame_clock_step();
         timer0_advance(game_frame_divider());
+        timer1_advance(game_frame_divider());
     }
     hblank_frame_walk();
 

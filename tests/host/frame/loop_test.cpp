@@ -11,12 +11,14 @@
 
 #include "child.h"
 #include "fakes.h"
+#include "hal/boot/boot_os.h"
 #include "hal/threads/boot2_thread.h"
 #include "hal/threads/irq.h"
 #include "hal/boot/cartridge_main.h"
 #include "host/frame/frame_loop.h"
 #include "host/frame/frame_loop_empty.h"
 #include "host/frame/frame_loop_services.h"
+#include "qvo/io/io.h"
 
 namespace {
 
@@ -366,6 +368,56 @@ TEST(FrameLoop, TheHostLoopRunsOneIdleTurnPerFrame) {
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
     EXPECT_EQ(run.record.log.count_of(kEvIdleTurn), 3);
+}
+
+// ---- Alarms ----
+
+struct AlarmRecord {
+    bool console;
+    int result;
+    int fired;
+    u64 due;            // the alarm's fire tick
+    u64 tick_at_fire;   // the tick its handler saw
+};
+
+void alarm_rang(void* record) {
+    auto* r = static_cast<AlarmRecord*>(record);
+    ++r->fired;
+    r->tick_at_fire = OS_ReadTick64();
+}
+
+OsAlarm g_alarm;
+AlarmRecord g_alarm_record;  // in the image of the program: the alarm's argument is a 32-bit word
+
+// The game's alarms count on timer 1, which the frame loop moves on beside
+// timer 0: an alarm set 100 ms ahead rings once, in the pass that reaches it.
+TEST(FrameLoop, AnAlarmRingsInTheRunningLoop) {
+    AlarmRecord r{};
+    ChildRun child = run_child({}, r, [](AlarmRecord& out) {
+        out.console = child_console_ready();
+        if (!out.console) return;
+        static FakeClock clock;
+        install_pump(clock);
+        game_frame_divider() = 2;
+        irq_table()[0] = test_vblank;
+        io_write(kRegIme, 1, 4);
+        tick_init();
+        alarm_init();
+        const u64 ahead = 100ull * 33514 / 64;  // 100 ms in ticks
+        alarm_set(&g_alarm, ahead, &alarm_rang, &g_alarm_record);
+        g_alarm_record.due = g_alarm.fire;
+        static StartupState state;
+        g_alarm_record.result = frame_loop_run_budget(state, 6);
+        g_alarm_record.console = true;
+        out = g_alarm_record;
+    });
+    ASSERT_EQ(child.exit_code, 0) << child.err;
+    ASSERT_TRUE(r.console) << "no console ranges here\n" << child.err;
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.fired, 1) << child.err;
+    EXPECT_GE(r.tick_at_fire, r.due);
+    const u64 one_pass = 2 * 560190 / 64;  // a pass moves the tick by two frames
+    EXPECT_LT(r.tick_at_fire - r.due, one_pass);
 }
 
 // ---- Rollback, soft reset, focus and keys ----
