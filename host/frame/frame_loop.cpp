@@ -22,6 +22,7 @@
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/frame_pump.h"
+#include "host/frame/halt_service.h"
 #include "host/frame/pacer.h"
 #include "host/frame/player_safety_net.h"
 #include "host/frame/process_list_pass.h"
@@ -484,8 +485,13 @@ int run(StartupState& state, FrameBudget budget) {
         p.collision_mesh = legacy_collision_mesh();
     else if (state.stage)
         p.collision_mesh = stage_collision_mesh(state.stage);
+    // A fatal halt inside a pass reads this pass's input.
+    halt_service_attach(&p);
     for (;;) {
-        if (int r = pass(p, budget); r != kGoOn) return r;
+        if (int r = pass(p, budget); r != kGoOn) {
+            halt_service_attach(nullptr);
+            return r;
+        }
     }
 }
 

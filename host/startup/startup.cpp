@@ -31,6 +31,7 @@
 #include "host/frame/frame_loop.h"
 #include "host/frame/frame_loop_empty.h"
 #include "host/frame/frame_pump.h"
+#include "host/frame/halt_service.h"
 #include "host/startup/playlog.h"
 #include "host/settings/settings.h"
 #include "host/startup/startup_error.h"
@@ -350,6 +351,9 @@ int vornax_main() {
     scan_resource_packs();  // step 10
 
     if (!bring_up_console_ranges()) return 2;  // step 11
+    // From here on game code may enter its fatal halt, which keeps the window
+    // and the keys alive through this hook.
+    halt_service_install();
 
     // Step 12: the desktop entry points.
     if (!winapi_load()) {

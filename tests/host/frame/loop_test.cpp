@@ -18,6 +18,7 @@
 #include "host/frame/frame_loop.h"
 #include "host/frame/frame_loop_empty.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/halt_service.h"
 #include "qvo/io/io.h"
 
 namespace {
@@ -418,6 +419,41 @@ TEST(FrameLoop, AnAlarmRingsInTheRunningLoop) {
     EXPECT_GE(r.tick_at_fire, r.due);
     const u64 one_pass = 2 * 560190 / 64;  // a pass moves the tick by two frames
     EXPECT_LT(r.tick_at_fire - r.due, one_pass);
+}
+
+// ---- The fatal halt ----
+
+struct HaltRecord {
+    bool console;
+    EventLog log;
+};
+
+// The game halts in the render of the first pass; the halt's frames read the
+// scripted keys of passes 2..8: the sequence that opens the error screen, then
+// L, R, Select and Start, which leave it through the game's soft reset.
+TEST(FrameLoop, TheFatalHaltReadsTheKeysAndLeavesThroughTheReset) {
+    HaltRecord r{};
+    ChildRun child = run_child({}, r, [](HaltRecord& out) {
+        out.console = child_console_ready();
+        if (!out.console) return;
+        static FakeClock clock;
+        install_pump(clock);
+        halt_service_install();
+        game_frame_divider() = 2;
+        g_script = Script{};
+        g_script.halt_at_render = 1;
+        const u16 keys[8] = {0, 0x321, 0, 0x82, 0, 0x0C, 0x0C, 0x30C};
+        for (int i = 0; i < 8; ++i) g_script.key_words[i] = keys[i];
+        g_log = &out.log;
+        irq_table()[0] = test_vblank;
+        static StartupState state;
+        frame_loop_run_budget(state, 3);
+    });
+    ASSERT_TRUE(r.console) << "no console ranges here\n" << child.err;
+    EXPECT_EQ(child.exit_code, 0) << child.err;
+    EXPECT_THAT(child.err, HasSubstr("[boot_hw] the game asked for its soft reset")) << child.err;
+    EXPECT_EQ(r.log.count_of(kEvKeyWords), 8) << "one key read in the pass, one in each of the halt's seven frames";
+    EXPECT_EQ(r.log.count_of(kEvHostInput), 8);
 }
 
 // ---- Rollback, soft reset, focus and keys ----
