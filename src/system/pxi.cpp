@@ -3,6 +3,8 @@
 // of the second processor answers (hal/ipc/boot2_ipc.h).
 #include "src/system/pxi.h"
 
+#include <cstdio>
+
 #include "hal/ipc/boot2_ipc.h"
 #include "hal/threads/boot2_thread.h"
 #include "hal/boot/boot_services.h"
@@ -49,10 +51,9 @@ void handshake() {
     }
 }
 
-void wait_for_remote(u32 tag) {
-    while (!PXI_IsRemoteReady(tag, 1)) {
-    }
-}
+// A poll is one read of a shared word: this bound is a few milliseconds of
+// waiting, far longer than the second processor takes to claim its tags.
+constexpr u32 kRemotePolls = 1u << 20;
 
 void ch12_callback(u32, u32 data, bool) {
     if (((data >> 8) & 0x7F) != 16) Crash();
@@ -95,6 +96,15 @@ void SetFifoCallback(u32 tag, PxiFifoCallback* callback) {
     irq_flag_restore(saved);
 }
 }  // namespace PXI
+
+bool pxi_wait_remote(u32 tag, const char* what) {
+    for (u32 poll = 0; poll < kRemotePolls; ++poll)
+        if (PXI_IsRemoteReady(tag, 1)) return true;
+    if (PXI_IsRemoteReady(tag, 1)) return true;
+    std::fprintf(stderr, "[ipc] %s: the second processor did not claim tag %u in %u polls; given up\n", what, tag,
+                 kRemotePolls);
+    return false;
+}
 
 bool PXI_IsRemoteReady(u32 tag, u32 side) {
     u32 word = console_word(side ? kArm7ClaimedTags : kArm9ClaimedTags);
@@ -150,7 +160,7 @@ void pxi_ch12_init() {
     if (g_ch12_initialised) return;
     g_ch12_initialised = 1;
     PXI_Init();
-    wait_for_remote(12);
+    pxi_wait_remote(12, "channel 12");
     PXI::SetFifoCallback(12, &ch12_callback);
 }
 
@@ -160,7 +170,7 @@ void pxi_ch8_init() {
     g_ch8.request_lock = 0;
     g_ch8.completion = nullptr;
     PXI_Init();
-    wait_for_remote(8);
+    pxi_wait_remote(8, "channel 8");
     PXI::SetFifoCallback(8, &pxi_ch8_callback);
     for (PxiCh8ResultSlot& slot : g_ch8.slots) slot.pointer = nullptr;
     g_ch8.status[0] = g_ch8.status[1] = 0;

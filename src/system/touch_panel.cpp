@@ -119,8 +119,7 @@ void tp_init() {
     PXI_Init();
     g_state = TpState{};
     g_state.initialised = 1;
-    while (!PXI_IsRemoteReady(kTpTag, 1)) {
-    }
+    pxi_wait_remote(kTpTag, "the touch panel");
     PXI::SetFifoCallback(kTpTag, &tp_on_word);
 }
 

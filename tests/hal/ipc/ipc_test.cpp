@@ -8,6 +8,7 @@
 
 #include "hal/ipc/boot2_ipc.h"
 #include "src/system/pxi.h"
+#include "src/system/touch_panel.h"
 
 namespace {
 
@@ -360,6 +361,34 @@ TEST(Ipc, Channel12AnswerOtherThanCode16StopsTheGame) {
     EXPECT_EQ(r.values[1], 0u);
     EXPECT_EQ(run.signal, SIGABRT);
     EXPECT_THAT(run.err, HasSubstr("FATAL: game Crash() reached\n"));
+}
+
+// A second processor that never claims a tag: each layer's wait for it gives
+// up with a line naming what it waited for, and the boot goes on.
+TEST(Ipc, AWaitForATagNeverClaimedGivesUpAndSaysWhatItWaitedFor) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        ipc_reset_for_tests(&kRecorder);
+        *reinterpret_cast<volatile u32*>(std::uintptr_t{kArm7ClaimedTags}) = 0;
+        pxi_reset_for_tests();
+        pxi_ch12_init();
+        pxi_ch8_init();
+        tp_init();
+        out.values[0] = pxi_wait_remote(8, "a test");
+        *reinterpret_cast<volatile u32*>(std::uintptr_t{kArm7ClaimedTags}) = 1u << 8;
+        out.values[1] = pxi_wait_remote(8, "a test");
+        out.values[2] = 1;  // the boot went on
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_EQ(r.values[0], 0u);
+    EXPECT_EQ(r.values[1], 1u);
+    EXPECT_EQ(r.values[2], 1u);
+    for (const char* line :
+         {"[ipc] channel 12: the second processor did not claim tag 12 in 1048576 polls; given up\n",
+          "[ipc] channel 8: the second processor did not claim tag 8 in 1048576 polls; given up\n",
+          "[ipc] the touch panel: the second processor did not claim tag 6 in 1048576 polls; given up\n",
+          "[ipc] a test: the second processor did not claim tag 8 in 1048576 polls; given up\n"})
+        EXPECT_THAT(run.err, HasSubstr(line)) << run.err;
 }
 
 }  // namespace
