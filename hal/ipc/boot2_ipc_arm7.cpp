@@ -13,6 +13,7 @@
 #include "hal/memory/console_words.h"
 #include "hal/ipc/tsc_arm7.h"
 #include "platform/env.h"
+#include "platform/fatal.h"
 #include "src/system/pxi.h"
 #include "src/system/touch_panel.h"
 
@@ -93,6 +94,10 @@ void wireless_start_once() {
 extern const ProcessorModel kHostArm7 = {"host ARM7 (hal/boot2_ipc)", &arm7_power_on, &arm7_on_word, nullptr};
 
 void arm7_power_on() {
+    int owners = 0;
+    const IpcRecordOwner* table = ipc_record_owners(&owners);
+    if (!ipc_record_table_check(table, owners))
+        fatal("[ipc] the owners of the FIFO record page overlap or overrun it (the lines above); records the second processor reaches by address would be written over");
     check_touch_work_layout();
     tsc_publish_calibration();
     u32 claimed = console_word(kArm7ClaimedTags);

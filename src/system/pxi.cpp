@@ -73,7 +73,7 @@ void ch8_complete(u32 value) {
 PxiLayerState& pxi_layer_state() { return g_layer; }
 u32& pxi_ch12_flag() { return g_ch12_flag; }
 PxiCh8State& pxi_ch8_state() { return g_ch8; }
-u8* pxi_ch8_buffer() { return static_cast<u8*>(ipc_record_place(0, kPxiCh8BufferBytes)); }
+u8* pxi_ch8_buffer() { return static_cast<u8*>(ipc_record_place(IpcRecord::Channel8Buffer)); }
 
 void PXI_Init() {
     if (g_layer.initialised) return;

@@ -391,4 +391,29 @@ TEST(Ipc, AWaitForATagNeverClaimedGivesUpAndSaysWhatItWaitedFor) {
         EXPECT_THAT(run.err, HasSubstr(line)) << run.err;
 }
 
+// The owner table of the FIFO record page: the program's own is sound, and a
+// table whose parts overlap or run past the page is refused line by line.
+TEST(IpcRecordPage, OwnersMayNeitherOverlapNorRunPastThePage) {
+    int count = 0;
+    const IpcRecordOwner* owners = ipc_record_owners(&count);
+    ASSERT_EQ(count, static_cast<int>(IpcRecord::Count));
+    for (int i = 0; i < count; ++i) EXPECT_EQ(static_cast<int>(owners[i].record), i);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ipc_record_table_check(owners, count));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    const IpcRecordOwner broken[] = {
+        {IpcRecord::Channel8Buffer, "the first", 0x000, 0x100},
+        {IpcRecord::Channel8Buffer, "the second", 0x0FF, 0x10},
+        {IpcRecord::Channel8Buffer, "the third", 0x100, 0x10},
+        {IpcRecord::Channel8Buffer, "the last", 0xFF8, 0x10},
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ipc_record_table_check(broken, 4));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[ipc] FIFO record page: the second (+0xff, 16 bytes) overlaps the first (+0x0, 256 bytes)\n"
+              "[ipc] FIFO record page: the third (+0x100, 16 bytes) overlaps the second (+0xff, 16 bytes)\n"
+              "[ipc] FIFO record page: the last (+0xff8, 16 bytes) runs past the page's 4096 bytes\n");
+}
+
 }  // namespace
