@@ -85,8 +85,7 @@ LoopRun run_loop(const LoopSetup& setup) {
 }
 
 // A run asked for the host loop (VORNAX_ROM_LOOP=0) that still ended frames in
-// the cartridge's sleep: the loop choice is the stand-in that knows only the
-// default.
+// the cartridge's sleep: the loop choice ignored its switch.
 bool host_loop_unavailable(const LoopSetup& setup, const LoopRun& run) {
     auto it = setup.env.find("VORNAX_ROM_LOOP");
     return it != setup.env.end() && it->second == "0" && run.record.rom_loop != 0;
@@ -95,9 +94,9 @@ bool host_loop_unavailable(const LoopSetup& setup, const LoopRun& run) {
 #define EXPECT_RAN(run)                                                          \
     do {                                                                         \
         ASSERT_EQ((run).child.exit_code, 0) << (run).child.err;                  \
-        if (!(run).record.console) GTEST_SKIP() << "no console ranges here";     \
-        if (host_loop_unavailable(setup, (run)))                                 \
-            GTEST_SKIP() << "the loop choice ignores VORNAX_ROM_LOOP here";       \
+        ASSERT_TRUE((run).record.console) << "no console ranges here";           \
+        ASSERT_FALSE(host_loop_unavailable(setup, (run)))                        \
+            << "the loop choice ignores VORNAX_ROM_LOOP";                        \
     } while (0)
 
 using Ev = std::pair<int, int>;
@@ -238,7 +237,7 @@ TEST(FrameLoop, ASelfTestEndsAtItsFrameCount) {
     setup.state.selftest_frames = 3;
     LoopRun run = run_loop(setup);
     EXPECT_EQ(run.child.exit_code, 0) << run.child.err;
-    if (!run.record.console) GTEST_SKIP();
+    ASSERT_TRUE(run.record.console) << "no console ranges here";
     EXPECT_EQ(run.record.log.count_of(kEvSelftestEnd), 1);
     EXPECT_EQ(run.record.log.count_of(kEvRender), 3);
 }
