@@ -53,7 +53,9 @@ void seat_collision_world_table() {
     t[0] = entry(cshim_dBgW_Destroy);
     t[1] = entry(cshim_dBgW_DestroyAndFree);
     t[2] = entry(return_false_folded);
-    for (int slot = 3; slot <= 5; ++slot) t[slot] = entry(return_void_folded);
+    // Slots 3-5 stay 0: the game never calls them, and a call that does faults
+    // at once, where the crash report shows it, instead of returning quietly.
+    for (int slot = 3; slot <= 5; ++slot) t[slot] = 0;
     for (int slot = 6; slot <= 8; ++slot) t[slot] = entry(return_false_folded);
     t[9] = entry(cshim_dBgW_RunCallback);
     t[10] = entry(cshim_dBgW_CarryPoint);

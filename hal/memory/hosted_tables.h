@@ -16,7 +16,7 @@ inline constexpr int kCollisionWorldSlots = 13;
 void seat_expanding_heap_table();
 u32* expanding_heap_table();
 
-// 0 destroy, 1 destroy and free, 2 returns 0, 3-5 empty, 6-8 return 0, 9 the
+// 0 destroy, 1 destroy and free, 2 returns 0, 3-5 empty (0), 6-8 return 0, 9 the
 // world's query with its five arguments, 10 and 12 the world's own slot-10 and
 // slot-12 operations, 11 returns 0.
 void seat_collision_world_table();

@@ -267,15 +267,18 @@ TEST(HostedTables, ExpandingHeapSlotsForwardOrAnswerConstants) {
 TEST(HostedTables, CollisionWorldSlots) {
     seat_collision_world_table();
     const u32* t = collision_world_table();
-    const u32 zero = raw(return_false_folded), empty = raw(return_void_folded);
+    const u32 zero = raw(return_false_folded);
     const u32 want[kCollisionWorldSlots] = {
-        raw(cshim_dBgW_Destroy), raw(cshim_dBgW_DestroyAndFree), zero, empty, empty, empty, zero, zero, zero,
+        raw(cshim_dBgW_Destroy), raw(cshim_dBgW_DestroyAndFree), zero, 0, 0, 0, zero, zero, zero,
         raw(cshim_dBgW_RunCallback), raw(cshim_dBgW_CarryPoint), zero, raw(cshim_dBgW_GetMovement),
     };
     for (int slot = 0; slot < kCollisionWorldSlots; ++slot) EXPECT_EQ(t[slot], want[slot]) << "slot " << slot;
     alignas(4) static unsigned char world[64];
     auto* w = reinterpret_cast<dBgW*>(world);
     for (int slot : {2, 6, 7, 8, 11}) EXPECT_EQ(word<u32(dBgW*)>(t, slot)(w), 0u) << "slot " << slot;
+    // An empty slot holds no routine at all: a call through it faults.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(word<void(dBgW*)>(t, 4)(w), "");
 }
 
 // ---- Texture uploads and the DMA-style copy ----
