@@ -9,7 +9,8 @@
 // VX_IMAGE_BAND(symbol, bytes) at namespace scope defines the block (16-byte
 // aligned, in a subsection of its own placed after the game's data), and
 // VX_IMAGE_BAND_OBJECT(Type, symbol, bytes) declares it as an object of Type,
-// which must be trivial and fit. The size is a literal, since the block is laid
+// which must be trivial and fit (and may be local to its unit: the block has C
+// language linkage). The size is a literal, since the block is laid
 // out by the assembler.
 #pragma once
 

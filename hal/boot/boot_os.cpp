@@ -23,6 +23,7 @@
 #include "src/system/pxi.h"
 
 // Game words, in a band of the console memory image.
+namespace {
 struct BootWords {
     u32 vblank_count;               // data_0209d514
     GameDisplayState display;
@@ -31,6 +32,8 @@ struct BootWords {
     u32 pre_main_word;              // the word the pre-main initialisation clears
     u32 init_tail_words[2];         // the two words the init tail clears
 };
+}  // namespace
+
 VX_IMAGE_BAND_OBJECT(BootWords, vornax_band_boot, 64);
 
 namespace {

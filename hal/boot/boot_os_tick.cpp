@@ -15,6 +15,7 @@
 #include "qvo/io/io.h"
 
 // The tick's and the alarms' words, in a band of the console memory image.
+namespace {
 struct TickWords {
     TickState tick;
     TickRecord boot_record;
@@ -24,6 +25,8 @@ struct TickWords {
     u32 line_alarms_ready;
     u32 status_word;
 };
+}  // namespace
+
 VX_IMAGE_BAND_OBJECT(TickWords, vornax_band_tick, 64);
 
 namespace {

@@ -40,8 +40,6 @@ struct ThreadHost {
 ThreadHost g;
 ThreadCounters g_counters = {};
 
-}  // namespace
-
 // What of the threads' state travels with the game's: the two boot records and
 // the emulated processor state (interrupt-disable flag, IRQ-mode depth, the
 // in-interrupt count), in a band of the console memory image.
@@ -52,6 +50,8 @@ struct ThreadImage {
     u32 irq_mode_depth;
     u32 in_interrupt;
 };
+}  // namespace
+
 VX_IMAGE_BAND_OBJECT(ThreadImage, vornax_band_threads, 320);
 
 namespace {

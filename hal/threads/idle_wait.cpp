@@ -20,8 +20,6 @@ struct IdleWaitHost {
 };
 IdleWaitHost g_host = {};
 
-}  // namespace
-
 // The wait's counters travel with the game's state, in a band of the console
 // memory image.
 struct IdleWait {
@@ -29,6 +27,8 @@ struct IdleWait {
     u32 owed;          // vertical blanks delivered while the frame-wait flag was raised
     u32 ended_after;   // the halt count of the wait that just ended
 };
+}  // namespace
+
 VX_IMAGE_BAND_OBJECT(IdleWait, vornax_band_idle_wait, 16);
 
 namespace {

@@ -22,8 +22,6 @@ struct Timer0Host {
 };
 Timer0Host g_t0_host = {};
 
-}  // namespace
-
 // The timer's running state travels with the game's, in a band of the console
 // memory image (the timer-0 record is its savestate form).
 struct Timer0State {
@@ -31,6 +29,8 @@ struct Timer0State {
     u16 reload;            // latched when the timer started
     u32 carry;             // clocks below one prescaled tick
 };
+}  // namespace
+
 VX_IMAGE_BAND_OBJECT(Timer0State, vornax_band_timer0, 16);
 
 namespace {

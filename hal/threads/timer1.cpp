@@ -13,12 +13,15 @@
 #include "hosting/image_band.h"
 #include "qvo/io/io.h"
 
+namespace {
 struct Timer1State {
     u16 running;   // the start bit as the last control write left it
     u16 reload;    // latched when the start bit went on
     u32 carry;     // clocks below one prescaled tick
     u32 starts;    // times the start bit went on
 };
+}  // namespace
+
 VX_IMAGE_BAND_OBJECT(Timer1State, vornax_band_timer1, 16);
 
 namespace {

@@ -15,12 +15,15 @@
 #include "qvo/io/io.h"
 
 // The layer's game words, in a band of the console memory image.
+namespace {
 struct PxiWords {
     PxiLayerState layer;
     u32 ch12_flag;
     u32 ch12_initialised;
     PxiCh8State ch8;
 };
+}  // namespace
+
 VX_IMAGE_BAND_OBJECT(PxiWords, vornax_band_pxi, 256);
 
 namespace {

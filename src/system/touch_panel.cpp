@@ -13,10 +13,13 @@
 #include "src/system/pxi.h"
 
 // The touch panel's game words, in a band of the console memory image.
+namespace {
 struct TouchWords {
     TpState state;                  // data_020a80cc
     TpSample ring[kTpRingEntries];  // data_020a0df8
 };
+}  // namespace
+
 VX_IMAGE_BAND_OBJECT(TouchWords, vornax_band_touch, 128);
 
 namespace {
