@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,8 @@ struct OffscreenCase {
     const char* size;
     const char* comparison;
 };
+
+void PrintTo(const OffscreenCase& k, std::ostream* os) { *os << k.name << " into " << k.size; }
 
 class Offscreen : public testing::TestWithParam<OffscreenCase> {};
 
