@@ -230,7 +230,7 @@ TEST(Alarms, KeepFireOrderArmTimer1ForTheFirstAndFireWhenDue) {
         out.values[4] = list.head.get() == &c && c.prev.get() == nullptr && b.handler.raw == 0;
         out.values[5] = reg(0x04000104, 2);
         set_tick(1250);
-        alarm_timer_fire(nullptr);
+        OS_AlarmTimerInterrupt(nullptr);
         out.values[6] = g_fired_count;
         out.values[7] = g_fired[0];
         out.values[8] = list.head.get() == &a && c.handler.raw == 0;
@@ -242,14 +242,14 @@ TEST(Alarms, KeepFireOrderArmTimer1ForTheFirstAndFireWhenDue) {
     EXPECT_CHILD_RAN(run, r);
     EXPECT_EQ(r.values[0], 0u);
     EXPECT_EQ(r.values[1], 1u);
-    EXPECT_EQ(r.values[2], 0x10000u - 100);
+    EXPECT_EQ(r.values[2], 0xFFFFu - 100);  // d + 1 timer ticks to the overflow
     EXPECT_EQ(r.values[3], 0xC1u);
     EXPECT_EQ(r.values[4], 1u);
-    EXPECT_EQ(r.values[5], 0x10000u - 200);
+    EXPECT_EQ(r.values[5], 0xFFFFu - 200);
     EXPECT_EQ(r.values[6], 1u);
     EXPECT_EQ(r.values[7], 3);
     EXPECT_EQ(r.values[8], 1u);
-    EXPECT_EQ(r.values[9], 0x10000u - 50);
+    EXPECT_EQ(r.values[9], 0xFFFFu - 50);
     EXPECT_EQ(r.values[10], 1u);
     EXPECT_EQ(r.values[11], 0u);  // no alarm left: timer 1 stopped
 }
