@@ -1,6 +1,7 @@
 // Stand-ins for the frame diagnostics until they are built: no census, trace,
 // watch or audit runs, and the K1 split is on only under VORNAX_K1_SPLIT.
 
+#include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/settings/env_switch.h"
 #include "seams/weak.h"
@@ -19,3 +20,8 @@ WEAK void pound_watch() {}
 WEAK void vt_audit() {}
 WEAK void intro_flag_watch() {}
 WEAK void fault_context_frame(int) {}
+
+// The narrow-return audit: never armed.
+
+WEAK bool narrowret_armed() { return false; }
+WEAK void narrowret_audit(u32, u32, int, const char*, const void*) {}

@@ -2,6 +2,7 @@
 // heap is made, nothing is handed out, a block given back is kept (no heap owns
 // it yet), and every size, free count and node id is 0.
 
+#include "hal/sdat/sound_game_services.h"
 #include <cstdio>
 
 #include "hal/boot/boot_services.h"
@@ -38,3 +39,14 @@ WEAK u32 cshim_ExpandingHeap_ResizeBlock(Heap*, void*, u32) { return 0; }
 WEAK u32 cshim_ExpandingHeap_GetBlockSize(Heap*, void*) { return 0; }
 WEAK u32 cshim_ExpandingHeap_SetNodeID(Heap*, u32) { return 0; }
 WEAK u32 cshim_ExpandingHeap_GetNodeID(Heap*) { return 0; }
+
+// The root heap's aligned allocation and the frame heaps: nothing is handed
+// out, so the sound heap is not made.
+
+WEAK void* cshim_Memory_AllocAligned4(u32) { return nullptr; }
+WEAK void* cshim_FrameHeap_Create(void*, u32) { return nullptr; }
+WEAK void cshim_FrameHeap_Destroy(void*) {}
+WEAK void* cshim_FrameHeap_Alloc(void*, u32, s32) { return nullptr; }
+WEAK void cshim_FrameHeap_FreeToLevel(void*, u32) {}
+WEAK u32 cshim_FrameHeap_RecordLevel(void*, u32) { return 0; }
+WEAK void cshim_FrameHeap_FreeAll(void*, u32) {}

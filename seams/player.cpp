@@ -2,6 +2,7 @@
 // this console is player 0, the position and the reports are zero, and every
 // setter and step does nothing.
 
+#include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
@@ -29,3 +30,7 @@ WEAK void player_position_set(void*, s32, s32, s32) {}
 WEAK PlayerReport player_report(void*) { return {}; }
 WEAK void player_camera_prepare(void*) {}
 WEAK void course_player_globals_seat() {}
+
+// The player's sound position: there is no player.
+
+WEAK fx32* player_sound_position(void*) { return nullptr; }
