@@ -15,6 +15,10 @@
 #include "platform/env.h"
 #include "platform/low_arena.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 constexpr const char* kRelativePath = "extracted/qvd/files/data/sound_data.sdat";
@@ -32,6 +36,7 @@ struct Reader {
     u8* info;
     u32 info_size;
     u8* fat;
+    u32 fat_size;
     u8* file_block;
     u32 file_count;
     SdatArchive record;
@@ -74,12 +79,39 @@ u32 list_count(u32 list) {
     return at ? sdat_rd32(g.info, at) : 0;
 }
 
+// The buffer comes from the low arena, which AddressSanitizer does not watch;
+// under it the buffer carries a poisoned tail, so that a read past the end of
+// the archive is reported instead of landing in the arena's next block.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kGuardBytes = 64u << 10;
+#endif
+
+u8* buffer_alloc(std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    u8* p = static_cast<u8*>(low_alloc(size + kGuardBytes, 16));
+    ASAN_POISON_MEMORY_REGION(p + size, kGuardBytes);
+    return p;
+#else
+    return static_cast<u8*>(low_alloc(size, 16));
+#endif
+}
+
+void buffer_free(u8* buffer, std::size_t size) {
+    if (!buffer) return;
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(buffer + size, kGuardBytes);
+#else
+    (void)size;
+#endif
+    low_free(buffer);
+}
+
 void release_buffer() {
-    low_free(g.buffer);
+    buffer_free(g.buffer, g.size);
     g.buffer = nullptr;
     g.size = 0;
     g.info = g.fat = g.file_block = nullptr;
-    g.info_size = 0;
+    g.info_size = g.fat_size = 0;
     g.file_count = 0;
     g.record = SdatArchive{};
 }
@@ -88,6 +120,9 @@ void release_buffer() {
 // headers, 0 in a well-formed file; the linking code follows them as pointers,
 // so whatever a damaged file left there is cleared before anything reads them.
 void clear_link_words() {
+    // Likewise the memory-address word of every FAT entry: non-zero would make
+    // the game take the file as resident at whatever address the file names.
+    for (u32 id = 0; id < g.file_count; ++id) sdat_wr32(g.fat, kFatHeader + kFatEntry * id + 8, 0);
     for (u32 id = 0; id < g.file_count; ++id) {
         u8* data = sdat_file_data(id);
         const u32 size = sdat_file_size(id);
@@ -129,6 +164,7 @@ bool parse(const char* path) {
     g.info = info.start;
     g.info_size = info.size;
     g.fat = fat.start;
+    g.fat_size = fat.size;
     g.file_block = file.start;
     g.file_count = count;
     return true;
@@ -178,7 +214,7 @@ int sdat_open() {
                      path, size, static_cast<unsigned long long>(kLargestFile >> 20));
         return 0;
     }
-    g.buffer = static_cast<u8*>(low_alloc(static_cast<std::size_t>(size), 16));
+    g.buffer = buffer_alloc(static_cast<std::size_t>(size));
     g.size = static_cast<u32>(size);
     const std::size_t got = std::fread(g.buffer, 1, g.size, f);
     std::fclose(f);
@@ -194,6 +230,13 @@ int sdat_open() {
     clear_link_words();
     g.record = SdatArchive{};
     std::memcpy(g.record.header, g.buffer, sizeof g.record.header);
+    // The game's code bounds its INFO and FAT reads by the sizes in the record's
+    // header; the ones the file states may reach past its end, so the record
+    // carries the blocks as they were found and kept inside the buffer.
+    sdat_wr32(g.record.header, kSdatHeaderInfoOffset, static_cast<u32>(g.info - g.buffer));
+    sdat_wr32(g.record.header, kSdatHeaderInfoSize, g.info_size);
+    sdat_wr32(g.record.header, kSdatHeaderFatOffset, static_cast<u32>(g.fat - g.buffer));
+    sdat_wr32(g.record.header, kSdatHeaderFatSize, g.fat_size);
     g.record.fat = g.fat;
     g.record.file_block = g.file_block;
     g.record.info = g.info;
@@ -283,8 +326,15 @@ void sdat_seat_residency() {
                      "[sdat] WARNING: the ROM read a FAT of %u entries and this process parsed %u -- different "
                      "archives\n",
                      rom_count, g.file_count);
-    const u32 n = rom_count < g.file_count ? rom_count : g.file_count;
-    for (u32 i = 0; i < n; ++i) sdat_wr32(fat, kFatHeader + kFatEntry * i + 8, p32_narrow(sdat_file_data(i)));
+    // Every entry of the game's table is written: its memory-address words come
+    // from the file, and one left as the file has it would be taken as a
+    // resident address. A file is seated only where the game's table gives it
+    // the size the host's does, since the game bounds its reads by that size.
+    for (u32 i = 0; i < rom_count; ++i) {
+        u8* data = i < g.file_count ? sdat_file_data(i) : nullptr;
+        if (data && sdat_rd32(fat, kFatHeader + kFatEntry * i + 4) != sdat_file_size(i)) data = nullptr;
+        sdat_wr32(fat, kFatHeader + kFatEntry * i + 8, p32_narrow(data));
+    }
     std::fprintf(stderr,
                  "[sdat] the ROM opened its own archive: root %p, FAT %p (%u files), INFO %p; residency seated into "
                  "the ROM's own table\n",
@@ -298,7 +348,7 @@ void sdat_reseat_after_restore() {
 }
 
 void sdat_reset_for_tests() {
-    if (g.buffer) low_free(g.buffer);
+    buffer_free(g.buffer, g.size);
     g = Reader{};
     damage_seen().clear();
     sdat_clear_wave_cache();

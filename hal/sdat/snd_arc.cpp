@@ -2,6 +2,8 @@
 // their release callbacks, the wave-archive links and the group loader.
 #include "hal/sdat/snd_arc.h"
 
+#include <cstring>
+
 #include "hal/sdat/sdat_bytes.h"
 #include "hal/sdat/snd_command.h"
 #include "hal/threads/boot2_thread.h"
@@ -75,6 +77,13 @@ void clear_residency(void* data, void* owner, u32 file_id) {
 
 u32 end_of(void* data, u32 size) { return p32_narrow(data) + size; }
 
+// A loaded file's block is 32 bytes larger than the file. Its link words are
+// followed only when the file really is a bank or a wave archive long enough to
+// hold them: a block whose read failed holds no file (its magic is cleared), and
+// one too short for the words would have them written past its end.
+constexpr u32 kLoadSlack = 32;
+u32 loaded_size(u32 block_size) { return block_size >= kLoadSlack ? block_size - kLoadSlack : 0; }
+
 // Takes a bank slot out of its wave archive's chain and clears it.
 void unlink_slot(u8* slot) {
     u8* swar = p32_widen<u8>(sdat_rd32(slot, 0));
@@ -100,6 +109,7 @@ void release_wave_archive(void* data, u32 size, void* owner, u32 file_id) {
     clear_residency(data, owner, file_id);
     SndCmd::LoadWaveArc(p32_narrow(data), end_of(data, size));
     u8* swar = static_cast<u8*>(data);
+    if (!snd_arc_is_wave_archive(swar, loaded_size(size))) return;
     u8* slot = p32_widen<u8>(sdat_rd32(swar, kLinkSlots));
     for (u32 steps = 0; slot && steps < kChainSteps; ++steps) {
         u8* next = p32_widen<u8>(sdat_rd32(slot, 4));
@@ -113,6 +123,7 @@ void release_wave_archive(void* data, u32 size, void* owner, u32 file_id) {
 void release_bank(void* data, u32 size, void* owner, u32 file_id) {
     clear_residency(data, owner, file_id);
     SndCmd::LoadBank(p32_narrow(data), end_of(data, size));
+    if (!snd_arc_is_bank(static_cast<u8*>(data), loaded_size(size))) return;
     for (u32 slot = 0; slot < 4; ++slot) unlink_slot(static_cast<u8*>(data) + kLinkSlots + 8 * slot);
 }
 
@@ -251,12 +262,18 @@ void* LoadFile(u32 file_id, SndReleaseFn* release, SndHeap* heap) {
     const u32 offset = sdat_rd32(entry, 0);
     const u32 size = sdat_rd32(entry, 4);
     if (size > 0x7FFFFFFFu - 64) return nullptr;
-    void* data = SndHeap_AllocNamedBlock(heap, size + 32, release, a, file_id);
+    void* data = SndHeap_AllocNamedBlock(heap, size + kLoadSlack, release, a, file_id);
     if (!data) return nullptr;
+    // The block stays in its level when the read fails; whatever the heap's
+    // memory held before must not read as a bank or wave archive at its release.
+    std::memset(data, 0, 4);
     FsFile* file = &a->file;
     if (!file->archive) return nullptr;  // the archive's file is not open
     if (!FsFile::Seek(file, static_cast<s32>(offset), 0)) return nullptr;
-    if (FsFile::Read(file, data, static_cast<s32>(size)) != static_cast<s32>(size)) return nullptr;
+    if (FsFile::Read(file, data, static_cast<s32>(size)) != static_cast<s32>(size)) {
+        std::memset(data, 0, 4);
+        return nullptr;
+    }
     clear_loaded_links(static_cast<u8*>(data), size);
     return data;
 }

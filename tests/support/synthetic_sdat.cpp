@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-void put16(Bytes& b, std::size_t at, u32 v) {
+void sdat_put16(Bytes& b, std::size_t at, u32 v) {
     if (b.size() < at + 2) b.resize(at + 2);
     b[at] = u8(v);
     b[at + 1] = u8(v >> 8);
 }
 
-void put32(Bytes& b, std::size_t at, u32 v) {
+void sdat_put32(Bytes& b, std::size_t at, u32 v) {
     if (b.size() < at + 4) b.resize(at + 4);
     for (int i = 0; i < 4; ++i) b[at + i] = u8(v >> (8 * i));
 }
@@ -30,14 +30,14 @@ void align(Bytes& b, std::size_t to) {
 Bytes file_header(const char* magic) {
     Bytes b(16, 0);
     put_magic(b, 0, magic);
-    put16(b, 4, 0xFEFF);
-    put16(b, 6, 0x0100);
-    put16(b, 12, 16);
-    put16(b, 14, 1);
+    sdat_put16(b, 4, 0xFEFF);
+    sdat_put16(b, 6, 0x0100);
+    sdat_put16(b, 12, 16);
+    sdat_put16(b, 14, 1);
     return b;
 }
 
-void finish(Bytes& b) { put32(b, 8, u32(b.size())); }
+void finish(Bytes& b) { sdat_put32(b, 8, u32(b.size())); }
 
 }  // namespace
 
@@ -60,8 +60,8 @@ Bytes SdatBuilder::build(u32 header_bytes) const {
         const auto& records = lists_[list];
         if (records.empty()) continue;
         const u32 list_at = u32(info.size());
-        put32(info, 8 + 4 * list, list_at);
-        put32(info, list_at, u32(records.size()));
+        sdat_put32(info, 8 + 4 * list, list_at);
+        sdat_put32(info, list_at, u32(records.size()));
         const u32 table = u32(info.size());
         info.resize(table + 4 * records.size());
         for (std::size_t i = 0; i < records.size(); ++i) {
@@ -69,59 +69,59 @@ Bytes SdatBuilder::build(u32 header_bytes) const {
             align(info, 4);
             const u32 at = u32(info.size());
             info.insert(info.end(), records[i].begin(), records[i].end());
-            put32(info, table + 4 * i, at);
+            sdat_put32(info, table + 4 * i, at);
         }
     }
     align(info, 4);
-    put32(info, 4, u32(info.size()));
+    sdat_put32(info, 4, u32(info.size()));
 
     const u32 header = header_bytes;
     const u32 info_at = header;
     const u32 fat_at = info_at + u32(info.size());
     Bytes fat(12 + 16 * files_.size(), 0);
     put_magic(fat, 0, "FAT ");
-    put32(fat, 4, u32(fat.size()));
-    put32(fat, 8, u32(files_.size()));
+    sdat_put32(fat, 4, u32(fat.size()));
+    sdat_put32(fat, 8, u32(files_.size()));
     const u32 file_block_at = fat_at + u32(fat.size());
     Bytes file_block(16, 0);
     put_magic(file_block, 0, "FILE");
-    put32(file_block, 8, u32(files_.size()));
+    sdat_put32(file_block, 8, u32(files_.size()));
     for (std::size_t i = 0; i < files_.size(); ++i) {
         while ((file_block_at + file_block.size()) % 32) file_block.push_back(0);
         const u32 at = file_block_at + u32(file_block.size());
-        put32(fat, 12 + 16 * i, at);
-        put32(fat, 12 + 16 * i + 4, u32(files_[i].size()));
+        sdat_put32(fat, 12 + 16 * i, at);
+        sdat_put32(fat, 12 + 16 * i + 4, u32(files_[i].size()));
         file_block.insert(file_block.end(), files_[i].begin(), files_[i].end());
     }
-    put32(file_block, 4, u32(file_block.size()));
+    sdat_put32(file_block, 4, u32(file_block.size()));
 
     Bytes out(header, 0);
     put_magic(out, 0, "SDAT");
-    put16(out, 4, 0xFEFF);
-    put16(out, 6, 0x0100);
-    put16(out, 12, header);
-    put16(out, 14, 4);
-    put32(out, 24, info_at);
-    put32(out, 28, u32(info.size()));
-    put32(out, 32, fat_at);
-    put32(out, 36, u32(fat.size()));
-    put32(out, 40, file_block_at);
-    put32(out, 44, u32(file_block.size()));
+    sdat_put16(out, 4, 0xFEFF);
+    sdat_put16(out, 6, 0x0100);
+    sdat_put16(out, 12, header);
+    sdat_put16(out, 14, 4);
+    sdat_put32(out, 24, info_at);
+    sdat_put32(out, 28, u32(info.size()));
+    sdat_put32(out, 32, fat_at);
+    sdat_put32(out, 36, u32(fat.size()));
+    sdat_put32(out, 40, file_block_at);
+    sdat_put32(out, 44, u32(file_block.size()));
     out.insert(out.end(), info.begin(), info.end());
     out.insert(out.end(), fat.begin(), fat.end());
     out.insert(out.end(), file_block.begin(), file_block.end());
-    put32(out, 8, u32(out.size()));
+    sdat_put32(out, 8, u32(out.size()));
     return out;
 }
 
 Bytes make_ssar(const std::vector<SsarEntry>& entries, const Bytes& data) {
     Bytes b = file_header("SSAR");
     put_magic(b, 16, "DATA");
-    put32(b, 28, u32(entries.size()));
+    sdat_put32(b, 28, u32(entries.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::size_t at = 32 + 12 * i;
-        put32(b, at, entries[i].offset);
-        put16(b, at + 4, entries[i].bank);
+        sdat_put32(b, at, entries[i].offset);
+        sdat_put16(b, at + 4, entries[i].bank);
         b.resize(at + 12);
         b[at + 6] = entries[i].volume;
         b[at + 7] = entries[i].channel_priority;
@@ -130,9 +130,9 @@ Bytes make_ssar(const std::vector<SsarEntry>& entries, const Bytes& data) {
     }
     if (b.size() < 32) b.resize(32);
     align(b, 4);
-    put32(b, 24, u32(b.size()));
+    sdat_put32(b, 24, u32(b.size()));
     b.insert(b.end(), data.begin(), data.end());
-    put32(b, 20, u32(b.size() - 16));
+    sdat_put32(b, 20, u32(b.size() - 16));
     finish(b);
     return b;
 }
@@ -140,10 +140,10 @@ Bytes make_ssar(const std::vector<SsarEntry>& entries, const Bytes& data) {
 Bytes make_sseq(const Bytes& data) {
     Bytes b = file_header("SSEQ");
     put_magic(b, 16, "DATA");
-    put32(b, 24, 28);
+    sdat_put32(b, 24, 28);
     b.resize(28);
     b.insert(b.end(), data.begin(), data.end());
-    put32(b, 20, u32(b.size() - 16));
+    sdat_put32(b, 20, u32(b.size() - 16));
     finish(b);
     return b;
 }
@@ -151,8 +151,8 @@ Bytes make_sseq(const Bytes& data) {
 namespace {
 
 void put_region(Bytes& b, std::size_t at, const NoteRegionSpec& r) {
-    put16(b, at, r.wave);
-    put16(b, at + 2, r.wave_arc);
+    sdat_put16(b, at, r.wave);
+    sdat_put16(b, at + 2, r.wave_arc);
     b.resize(std::max(b.size(), at + 10));
     b[at + 4] = r.root_key;
     b[at + 5] = r.attack;
@@ -168,7 +168,7 @@ Bytes make_sbnk(const std::vector<InstrumentSpec>& instruments) {
     Bytes b = file_header("SBNK");
     put_magic(b, 16, "DATA");
     b.resize(60 + 4 * instruments.size());
-    put32(b, 56, u32(instruments.size()));
+    sdat_put32(b, 56, u32(instruments.size()));
     for (std::size_t i = 0; i < instruments.size(); ++i) {
         const InstrumentSpec& in = instruments[i];
         const std::size_t entry = 60 + 4 * i;
@@ -176,7 +176,7 @@ Bytes make_sbnk(const std::vector<InstrumentSpec>& instruments) {
         if (in.type == 0) continue;
         align(b, 4);
         const std::size_t at = b.size();
-        put16(b, entry + 1, u32(at));
+        sdat_put16(b, entry + 1, u32(at));
         if (in.type >= 1 && in.type <= 5) {
             put_region(b, at, in.regions.at(0));
         } else if (in.type == 16) {
@@ -193,7 +193,7 @@ Bytes make_sbnk(const std::vector<InstrumentSpec>& instruments) {
         }
     }
     align(b, 4);
-    put32(b, 20, u32(b.size() - 16));
+    sdat_put32(b, 20, u32(b.size() - 16));
     finish(b);
     return b;
 }
@@ -202,10 +202,10 @@ Bytes make_swav(u8 format, bool loop, u16 rate, u16 loop_start_words, u32 loop_l
     Bytes b(12, 0);
     b[0] = format;
     b[1] = loop ? 1 : 0;
-    put16(b, 2, rate);
-    put16(b, 4, rate ? 16756991 / rate : 0);
-    put16(b, 6, loop_start_words);
-    put32(b, 8, loop_length_words);
+    sdat_put16(b, 2, rate);
+    sdat_put16(b, 4, rate ? 16756991 / rate : 0);
+    sdat_put16(b, 6, loop_start_words);
+    sdat_put32(b, 8, loop_length_words);
     b.insert(b.end(), data.begin(), data.end());
     return b;
 }
@@ -214,22 +214,22 @@ Bytes make_swar(const std::vector<Bytes>& waves) {
     Bytes b = file_header("SWAR");
     put_magic(b, 16, "DATA");
     b.resize(60 + 4 * waves.size());
-    put32(b, 56, u32(waves.size()));
+    sdat_put32(b, 56, u32(waves.size()));
     for (std::size_t i = 0; i < waves.size(); ++i) {
         align(b, 4);
-        put32(b, 60 + 4 * i, u32(b.size()));
+        sdat_put32(b, 60 + 4 * i, u32(b.size()));
         b.insert(b.end(), waves[i].begin(), waves[i].end());
     }
     align(b, 4);
-    put32(b, 20, u32(b.size() - 16));
+    sdat_put32(b, 20, u32(b.size() - 16));
     finish(b);
     return b;
 }
 
 Bytes seq_record(u32 file, u16 bank, u8 volume, u8 channel_priority, u8 player_priority, u8 group) {
     Bytes b(12, 0);
-    put32(b, 0, file);
-    put16(b, 4, bank);
+    sdat_put32(b, 0, file);
+    sdat_put16(b, 4, bank);
     b[6] = volume;
     b[7] = channel_priority;
     b[8] = player_priority;
@@ -239,17 +239,17 @@ Bytes seq_record(u32 file, u16 bank, u8 volume, u8 channel_priority, u8 player_p
 
 Bytes file_record(u32 file) {
     Bytes b(4, 0);
-    put32(b, 0, file);
+    sdat_put32(b, 0, file);
     return b;
 }
 
 Bytes bank_record(u32 file, u16 a0, u16 a1, u16 a2, u16 a3) {
     Bytes b(12, 0);
-    put32(b, 0, file);
-    put16(b, 4, a0);
-    put16(b, 6, a1);
-    put16(b, 8, a2);
-    put16(b, 10, a3);
+    sdat_put32(b, 0, file);
+    sdat_put16(b, 4, a0);
+    sdat_put16(b, 6, a1);
+    sdat_put16(b, 8, a2);
+    sdat_put16(b, 10, a3);
     return b;
 }
 
@@ -261,11 +261,11 @@ Bytes player_record(u8 count) {
 
 Bytes group_record(const std::vector<GroupItem>& items) {
     Bytes b(4 + 8 * items.size(), 0);
-    put32(b, 0, u32(items.size()));
+    sdat_put32(b, 0, u32(items.size()));
     for (std::size_t i = 0; i < items.size(); ++i) {
         b[4 + 8 * i] = items[i].type;
         b[4 + 8 * i + 1] = items[i].flags;
-        put32(b, 4 + 8 * i + 4, items[i].index);
+        sdat_put32(b, 4 + 8 * i + 4, items[i].index);
     }
     return b;
 }

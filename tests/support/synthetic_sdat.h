@@ -10,8 +10,8 @@
 
 using Bytes = std::vector<u8>;
 
-void put16(Bytes& b, std::size_t at, u32 v);
-void put32(Bytes& b, std::size_t at, u32 v);
+void sdat_put16(Bytes& b, std::size_t at, u32 v);
+void sdat_put32(Bytes& b, std::size_t at, u32 v);
 
 class SdatBuilder {
 public:
