@@ -257,12 +257,14 @@ TEST(FrameScript, TheRequestLogShowsSentAndDroppedRequests) {
         out.values[2] = static_cast<u64>(Sound::Play(0, 9, nullptr));
         out.values[3] = static_cast<u64>(Sound::Play(8, 9, nullptr));  // same kind mod 8 and id: said once
         out.values[4] = static_cast<u64>(Sound::Play(1, 0, nullptr));  // no such sequence archive
+        out.values[5] = Sound::PlayLoopingNoArg(4, 0, 2);
         for (const std::string& p : fake_game().plays) append(out, p + "\n");
     });
     EXPECT_SOUND_RAN(run, r);
     EXPECT_EQ(r.values[0], 7u);  // the game body's answer
     EXPECT_EQ(r.values[1] + r.values[2] + r.values[3] + r.values[4], 0u);
-    EXPECT_STREQ(r.text, "init-handles\nbody 0 1\n");
+    EXPECT_EQ(r.values[5], 5u);
+    EXPECT_STREQ(r.text, "init-handles\nbody 0 1\nlooping 4 0 2 0\n");
     EXPECT_THAT(run.err, HasSubstr("[req] kind=0 id=0x1 type=1 cam=(1,2,-3) dist=6 limit=900 bank=0xff group=5 sfx=1 "
                                    "-> sent to the ROM body\n"));
     EXPECT_EQ(count_of(run.err, "[req] kind=0 id=0x9 type=-1 cam=(0,0,0) dist=-1 limit=900 bank=0xff group=5 sfx=1 "
