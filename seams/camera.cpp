@@ -4,6 +4,8 @@
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/world/world_render_services.h"
+#include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -29,3 +31,10 @@ WEAK s32* game_camera_matrix_inverse() {
     static s32 matrix[12];
     return matrix;
 }
+
+WEAK void cshim_Camera_Render(void*) {}
+WEAK void clipper_widen() {}
+// The camera's table checks pass and its seats have nothing to seat.
+WEAK int camera_layout_check() { return 1; }
+WEAK void camera_seat() {}
+WEAK void camera_gated_seat() {}

@@ -4,6 +4,8 @@
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/world/world_render_services.h"
+#include "hosting/static_init.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -18,3 +20,7 @@ WEAK void fader_census_counts(u32* set_forward_time, u32* is_at_end) {
 WEAK void display_fade_mode_set(u32) {}
 WEAK int ReadMasterBrightness(int*, int*) { return 0; }
 WEAK void color_fade_start(int, int, int) {}
+
+WEAK void wipe_draw() {}
+WEAK void hal_fader_wipe_make(int) {}
+WEAK void hal_fader_wipe_destroy(int) {}

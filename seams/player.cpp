@@ -4,6 +4,7 @@
 
 #include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -30,6 +31,11 @@ WEAK void player_position_set(void*, s32, s32, s32) {}
 WEAK PlayerReport player_report(void*) { return {}; }
 WEAK void player_camera_prepare(void*) {}
 WEAK void course_player_globals_seat() {}
+
+WEAK void player_versus_hooks(int) {}
+WEAK void player_draw(void*) {}
+WEAK void player_model_update(void*) {}
+WEAK void cap_manager_draw() {}
 
 // The player's sound position: there is no player.
 

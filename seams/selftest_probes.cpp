@@ -2,6 +2,7 @@
 // probe is off, and the self-test never ends the run.
 
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
 
 WEAK void selftest_savestate_steps(FramePass&) {}
@@ -16,3 +17,10 @@ WEAK void selftest_player_lines(FramePass&) {}
 WEAK void surface_trace_lines(FramePass&) {}
 WEAK void frame_tail_probes(FramePass&) {}
 WEAK void selftest_end(FramePass&) {}
+
+WEAK void selftest_render_probes(FramePass&, bool) {}
+WEAK void switch_probe(FramePass&) {}
+WEAK void actor_bucket_probe(FramePass&, int) {}
+WEAK void selftest_camera_line(FramePass&) {}
+WEAK void selftest_screen_box_line(FramePass&) {}
+WEAK void interp_tick_line(const SmoothViewRecord&, const InterpClock&) {}

@@ -3,6 +3,7 @@
 
 #include "hal/level/level_boot.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -17,3 +18,13 @@ WEAK bool legacy_level_model_load(int* scale_shift, unsigned* handle) {
     *handle = 0x797;
     return false;
 }
+
+WEAK u32 stage_render_count(void*) { return 0; }
+WEAK void stage_skybox_draw() {}
+WEAK void stage_texture_animation_step() {}
+WEAK void stage_render_first(void*) {}
+WEAK void stage_render_second(void*) {}
+WEAK void legacy_level_model_draw() {}
+WEAK void particle_step() {}
+WEAK bool particle_render_gate() { return true; }
+WEAK void particle_render_report() {}

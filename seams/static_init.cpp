@@ -3,6 +3,7 @@
 // anything.
 
 #include "hal/boot/boot_services.h"
+#include "hosting/seats/seat_services.h"
 #include "hosting/static_init.h"
 #include "seams/weak.h"
 
@@ -13,3 +14,4 @@ WEAK void game_static_init(int) {}
 WEAK void common_actor_static_init(int) {}
 WEAK void port_rom_entry_ctors() {}
 WEAK void relink_ov000() {}
+WEAK void host_pointer_table_check() {}

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <execinfo.h>
 #include <initializer_list>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -33,13 +34,34 @@ void on_fault(int sig, siginfo_t* info, void*) {
     signal(sig, SIG_DFL);
     raise(sig);
 }
+
+// The handler runs on a stack of its own: a stack overflow leaves no room on the
+// stack that overflowed. One that is already installed and large enough (a
+// sanitizer's) is kept.
+constexpr std::size_t kAltStackBytes = 64 * 1024;
+
+void alternate_stack_install() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kAltStackBytes)
+        return;
+    void* stack = mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (stack == MAP_FAILED) return;
+    stack_t own{};
+    own.ss_sp = stack;
+    own.ss_size = kAltStackBytes;
+    if (sigaltstack(&own, nullptr) != 0) munmap(stack, kAltStackBytes);
+}
 }  // namespace
 
 void fault_hooks_install() {
+    alternate_stack_install();
+    // The first backtrace loads the unwinder; done here, not inside the handler.
+    void* frame[1];
+    backtrace(frame, 1);
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_sigaction = on_fault;
-    sa.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &sa, nullptr);
 }

@@ -13,14 +13,19 @@
 #include "hal/boot/boot_os.h"
 #include "hal/boot/boot_services.h"
 #include "hal/threads/irq.h"
+#include "hosting/seats/slots.h"
 #include "hal/level/level_boot.h"
 #include "hal/cartridge/sys_lib.h"
+#include "hosting/image_band.h"
 #include "platform/clock.h"
 #include "qvo/io/io.h"
 
+// The halt's words, in a band of the console memory image.
+VX_IMAGE_BAND_OBJECT(HaltState, vornax_band_halt, 32);
+
 namespace {
 
-HaltState g_halt = {};
+HaltState& g_halt = vornax_band_halt;
 char g_last_assertion[256] = {};
 void (*g_frame_hook)() = nullptr;
 u64 g_next_frame_ns = 0;
@@ -137,7 +142,7 @@ void reset_key_watch() {
         case HaltAction::DebugRight:
         case HaltAction::DebugUp: {
             const int which = step.extra == HaltAction::DebugLeft ? 0 : step.extra == HaltAction::DebugRight ? 1 : 2;
-            if (void* object = halt_debug_object(which)) vcall_slot6(object);
+            if (void* object = halt_debug_object(which)) slot_call<slot::Behavior>(object);
             break;
         }
         default:

@@ -1,6 +1,7 @@
 // The game's 64-bit tick on timer 0 (the counter's 16 bits below the overflow
 // count), the line-alarm list, and the deadline alarm that halts a game that
-// overran. The alarm list on timer 1 is os_alarm.cpp's.
+// overran. The alarm list on timer 1 is os_alarm.cpp's; its words live in this
+// unit's band with the tick's.
 #include <cstdio>
 
 #include "hal/threads/boot2_thread.h"
@@ -9,16 +10,34 @@
 #include "hal/threads/irq.h"
 #include "hal/threads/irq_game.h"
 #include "hal/threads/timer0.h"
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
+
+// The tick's and the alarms' words, in a band of the console memory image.
+namespace {
+struct TickWords {
+    TickState tick;
+    TickRecord boot_record;
+    u64 boot_time_us;
+    OsAlarmList alarms;
+    OsAlarmList line_alarms;
+    u32 line_alarms_ready;
+    u32 status_word;
+};
+}  // namespace
+
+VX_IMAGE_BAND_OBJECT(TickWords, vornax_band_tick, 64);
 
 namespace {
 
-TickState g_tick = {};
-TickRecord g_boot_record = {};
-u64 g_boot_time_us = 0;
-OsAlarmList g_line_alarms = {};
-u32 g_line_alarms_ready = 0;
-u32 g_status_word = 0;
+TickWords& k = vornax_band_tick;
+TickState& g_tick = k.tick;
+TickRecord& g_boot_record = k.boot_record;
+u64& g_boot_time_us = k.boot_time_us;
+OsAlarmList& g_alarms = k.alarms;
+OsAlarmList& g_line_alarms = k.line_alarms;
+u32& g_line_alarms_ready = k.line_alarms_ready;
+u32& g_status_word = k.status_word;
 
 constexpr u32 kTimerRunIrqDiv64 = 0xC1;
 constexpr u32 kIrqVCount = 1u << 2;
@@ -38,11 +57,13 @@ void timer_callback_set(unsigned timer, OsAlarmHandler* function) {
     row.argument = 0;
 }
 
+
 }  // namespace
 
 TickState& tick_state() { return g_tick; }
 TickRecord& boot_tick_record() { return g_boot_record; }
 u64& boot_time_us() { return g_boot_time_us; }
+OsAlarmList& alarm_list() { return g_alarms; }
 OsAlarmList& line_alarm_list() { return g_line_alarms; }
 u32& game_status_word() { return g_status_word; }
 
@@ -91,12 +112,14 @@ u64 ticks_to_us() {
     return static_cast<u64>(tick * 64000 / kTicksPerMsDenominator);
 }
 
+
 void valarm_init() {
     if (g_line_alarms_ready) return;
     g_line_alarms_ready = 1;
     g_line_alarms = OsAlarmList{};
     IRQ::DisableMask(kIrqVCount);
 }
+
 
 // While the deadline lies ahead the alarm re-arms itself for the rest. The host's
 // tick moves only between frames, so a rest below one millisecond is waited for

@@ -1,53 +1,53 @@
 // The game's alarm list on timer 1: alarms in fire order, the head programming
 // the timer, and the timer's interrupt firing whatever is due. One-shot and
-// periodic alarms; every list change runs with interrupts held off.
+// periodic alarms; every list change runs with interrupts held off. The list's
+// words are in the tick's band of the console memory image.
 #include "hal/boot/boot_os.h"
 #include "hal/boot/boot_services.h"
 #include "hal/boot/crash.h"
 #include "hal/threads/boot2_thread.h"
 #include "hal/threads/irq.h"
 #include "hal/threads/irq_game.h"
+#include "hal/threads/timer1.h"
 #include "qvo/io/io.h"
 
 namespace {
 
-OsAlarmList g_alarms = {};
+// The list's head and tail are words of the tick's band (boot_os_tick.cpp).
+OsAlarmList& alarms() { return alarm_list(); }
 
-constexpr u32 kRegTm1CntL = 0x04000104;
-constexpr u32 kRegTm1CntH = 0x04000106;
 constexpr u32 kTimerRunIrqDiv64 = 0xC1;
-constexpr u32 kIrqTimer1 = 1u << 4;
 
 // Whether tick a lies after tick b.
 bool later(u64 a, u64 b) { return static_cast<s64>(a - b) > 0; }
 
 void timer1_stop() { io_write(kRegTm1CntH, 0, 2); }
 
-bool listed(const OsAlarm* alarm) { return alarm->prev || alarm->next || g_alarms.head.get() == alarm; }
+bool listed(const OsAlarm* alarm) { return alarm->prev || alarm->next || alarms().head.get() == alarm; }
 
 void unlink(OsAlarm* alarm) {
     if (!listed(alarm)) return;
     OsAlarm* prev = alarm->prev;
     OsAlarm* next = alarm->next;
     if (prev) prev->next = next;
-    else g_alarms.head = next;
+    else alarms().head = next;
     if (next) next->prev = prev;
-    else g_alarms.tail = prev;
+    else alarms().tail = prev;
     alarm->prev = nullptr;
     alarm->next = nullptr;
 }
 
 }  // namespace
 
-OsAlarmList& alarm_list() { return g_alarms; }
-
 u16 OS_AlarmsReady() { return (tick_state().services & kTickServiceAlarm) ? 1 : 0; }
 
 void alarm_init() {
     if (tick_state().services & kTickServiceAlarm) return;
     tick_state().services |= kTickServiceAlarm;
-    g_alarms = OsAlarmList{};
+    alarms() = OsAlarmList{};
     IRQ::DisableMask(kIrqTimer1);
+    // The host's timer 1 learns of every start the alarm list makes.
+    timer1_attach();
 }
 
 void OS_SetTimerHandler(u32 timer, OsAlarmHandler* handler, void* argument) {
@@ -79,22 +79,22 @@ void OS_AlarmInsert(OsAlarm* alarm, u64 fire) {
             fire = alarm->period_start + alarm->period * ((now - alarm->period_start) / alarm->period + 1);
     }
     alarm->fire = fire;
-    for (OsAlarm* at = g_alarms.head; at; at = at->next) {
+    for (OsAlarm* at = alarms().head; at; at = at->next) {
         if (!later(at->fire, fire)) continue;
         alarm->prev = at->prev;
         alarm->next = at;
         if (OsAlarm* prev = at->prev) prev->next = alarm;
-        else g_alarms.head = alarm;
+        else alarms().head = alarm;
         at->prev = alarm;
-        if (g_alarms.head.get() == alarm) OS_AlarmProgramTimer(alarm);
+        if (alarms().head.get() == alarm) OS_AlarmProgramTimer(alarm);
         return;
     }
-    const bool was_empty = !g_alarms.head;
+    const bool was_empty = !alarms().head;
     alarm->next = nullptr;
-    alarm->prev = g_alarms.tail;
-    if (OsAlarm* tail = g_alarms.tail) tail->next = alarm;
-    else g_alarms.head = alarm;
-    g_alarms.tail = alarm;
+    alarm->prev = alarms().tail;
+    if (OsAlarm* tail = alarms().tail) tail->next = alarm;
+    else alarms().head = alarm;
+    alarms().tail = alarm;
     if (was_empty) OS_AlarmProgramTimer(alarm);
 }
 
@@ -125,10 +125,10 @@ void OS_SetPeriodicAlarm(OsAlarm* alarm, u64 start, u64 period, OsAlarmHandler* 
 void alarm_cancel(OsAlarm* alarm) {
     const u32 saved = irq_flag_disable();
     if (alarm->handler) {
-        const bool was_first = g_alarms.head.get() == alarm;
+        const bool was_first = alarms().head.get() == alarm;
         unlink(alarm);
         if (was_first) {
-            if (OsAlarm* head = g_alarms.head) OS_AlarmProgramTimer(head);
+            if (OsAlarm* head = alarms().head) OS_AlarmProgramTimer(head);
             else timer1_stop();
         }
         alarm->handler = nullptr;
@@ -142,7 +142,7 @@ void OS_AlarmTimerInterrupt(void*) {
     timer1_stop();
     IRQ::DisableMask(kIrqTimer1);
     irq_check_word() |= kIrqTimer1;
-    for (OsAlarm* head = g_alarms.head; head && !later(head->fire, OS_ReadTick64()); head = g_alarms.head) {
+    for (OsAlarm* head = alarms().head; head && !later(head->fire, OS_ReadTick64()); head = alarms().head) {
         unlink(head);
         Fn32<OsAlarmHandler> handler = head->handler;
         void* argument = p32_widen<void>(head->argument);
@@ -153,5 +153,5 @@ void OS_AlarmTimerInterrupt(void*) {
             OS_AlarmInsert(head, 0);
         }
     }
-    if (OsAlarm* head = g_alarms.head) OS_AlarmProgramTimer(head);
+    if (OsAlarm* head = alarms().head) OS_AlarmProgramTimer(head);
 }

@@ -15,16 +15,19 @@
 #include "hal/threads/irq.h"
 #include "hal/level/level_boot.h"
 #include "hal/threads/timer0.h"
+#include "hal/threads/timer1.h"
 #include "hal/boot/cartridge_main.h"
 #include "host/settings/env_switch.h"
 #include "host/frame/frame_loop_empty.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/frame_pump.h"
+#include "host/frame/halt_service.h"
 #include "host/frame/pacer.h"
 #include "host/frame/player_safety_net.h"
 #include "host/frame/process_list_pass.h"
 #include "host/frame/quit_message.h"
+#include "host/frame/world/world_render_services.h"
 #include "host/settings/settings.h"
 #include "host/startup/startup.h"
 #include "platform/env.h"
@@ -259,6 +262,7 @@ void tick(FramePass& p) {
         perf_stage_mark(2);
         double started = stage_time_ms();
         if (whole) {
+            p.stage_renders = s.stage ? stage_render_count(s.stage) : 0;
             gx_frame_begin();
             gx_default_light(0, -0.4f, -0.6f, -0.7f, 0x7FFF);
             gx_enable(1);
@@ -294,6 +298,7 @@ void after_tick(FramePass& p) {
     if (!s.menu_open && !p.reseated) {
         game_frame_clock_step();
         timer0_advance(game_frame_divider());
+        timer1_advance(game_frame_divider());
     }
     hblank_frame_walk();
 
@@ -313,6 +318,7 @@ void after_tick(FramePass& p) {
 void camera_and_online(FramePass& p) {
     StartupState& s = p.state;
     bool cutscene_camera = cutscene_running() && !switches().no_cutscene_camera;
+    p.cutscene_camera = cutscene_camera;
     if (p.split_tick && s.camera_mode == 0 && !p.replaying && s.player) hostcam_target_step(s.player);
     if (!s.old_camera) {
         if (p.split_tick && s.camera) cshim_Camera_Behavior(s.camera);
@@ -482,8 +488,13 @@ int run(StartupState& state, FrameBudget budget) {
         p.collision_mesh = legacy_collision_mesh();
     else if (state.stage)
         p.collision_mesh = stage_collision_mesh(state.stage);
+    // A fatal halt inside a pass reads this pass's input.
+    halt_service_attach(&p);
     for (;;) {
-        if (int r = pass(p, budget); r != kGoOn) return r;
+        if (int r = pass(p, budget); r != kGoOn) {
+            halt_service_attach(nullptr);
+            return r;
+        }
     }
 }
 

@@ -31,6 +31,7 @@
 #include "host/frame/frame_loop.h"
 #include "host/frame/frame_loop_empty.h"
 #include "host/frame/frame_pump.h"
+#include "host/frame/halt_service.h"
 #include "host/startup/playlog.h"
 #include "host/settings/settings.h"
 #include "host/startup/startup_error.h"
@@ -40,6 +41,7 @@
 #include "hosting/static_init.h"
 #include "mods/packs/respack.h"
 #include "platform/env.h"
+#include "platform/low_arena.h"
 #include "platform/paths.h"
 #include "qvo/io/io.h"
 #include "render/input/binding_names.h"
@@ -84,6 +86,25 @@ bool fix_asset_root() {
         return false;
     }
     return true;
+}
+
+// VORNAX_SCENE_FRAMES, read once: the frame budget of a headless run, 0 when the
+// switch is unset. A value that is not a positive number would give a run with
+// no budget, which headless (no window, no way to quit) never ends: it is
+// reported and ignored, as if unset.
+long scene_frames_switch() {
+    static const long frames = [] {
+        const char* v = env_get("VORNAX_SCENE_FRAMES");
+        if (!v) return 0L;
+        long n = std::strtol(v, nullptr, 10);
+        if (n > 0) return n;
+        std::fprintf(stderr,
+                     "[scene] VORNAX_SCENE_FRAMES=\"%s\" is not a positive number of frames; it is ignored (a "
+                     "headless run ends only when its frames are used up)\n",
+                     v);
+        return 0L;
+    }();
+    return frames;
 }
 
 // Step 4: the render settings reach the 3D engine.
@@ -199,7 +220,7 @@ int run_scene() {
         if (switch_present("VORNAX_SCENE_WINDOW"))
             windowed = switch_number("VORNAX_SCENE_WINDOW") != 0;
         else
-            windowed = !switch_present("VORNAX_SCENE_FRAMES");
+            windowed = scene_frames_switch() == 0;
     }
     if (windowed)
         result = scene_run_windowed();
@@ -304,6 +325,15 @@ void prepare_interpolation(StartupState& state) {
     std::fprintf(stderr, "[interp] SmoothMotion on at FrameRate %d: pictures between two ticks on a 3D level are blended from the recorded geometry; 2D, menus and scenes are the tick's own\n", rate);
 }
 
+// VORNAX_LOW_MEMORY_REPORT: how much of the 32-bit window the boot left in use,
+// once, as the first frame is about to run.
+void low_memory_report() {
+    static bool printed = false;
+    if (printed || !switch_present("VORNAX_LOW_MEMORY_REPORT")) return;
+    printed = true;
+    std::fputs(low_memory_report_line().c_str(), stderr);
+}
+
 }  // namespace
 
 void* const* interpolation_buffers() { return g_interpolation_buffers; }
@@ -340,6 +370,9 @@ int vornax_main() {
     scan_resource_packs();  // step 10
 
     if (!bring_up_console_ranges()) return 2;  // step 11
+    // From here on game code may enter its fatal halt, which keeps the window
+    // and the keys alive through this hook.
+    halt_service_install();
 
     // Step 12: the desktop entry points.
     if (!winapi_load()) {
@@ -373,9 +406,10 @@ int vornax_main() {
         // With no game to boot, a headless run with a frame budget
         // (VORNAX_SCENE_FRAMES) still runs the frame loop, its pacing and its
         // exit reports over an empty world.
-        if (switch_present("VORNAX_SCENE_FRAMES") && scene_index_from_env() < 0) {
+        if (long frames = scene_frames_switch(); frames > 0 && scene_index_from_env() < 0) {
             install_frame_pump();
-            return frame_loop_run_empty(switch_number("VORNAX_SCENE_FRAMES"));
+            low_memory_report();
+            return frame_loop_run_empty(frames);
         }
         return 2;
     }
@@ -412,6 +446,7 @@ int vornax_main() {
 
     // Steps 23 to 25: a scene run, which may hand the adventure over.
     if (scene_requested) {
+        low_memory_report();
         int result = run_scene();
         if (result >= 0) return result;
     }
@@ -423,8 +458,9 @@ int vornax_main() {
     register_savestates(state);                                         // step 34
     prepare_interpolation(state);                                       // step 35
 
-    // Step 36: the crossing frame routine, then the frame loop.
-    level_crossing_frame_install(scene_crossing_frame);
-    irq_ime_default();
+    // Step 36: the crossing frame routine, the interrupt choice and the editor
+    // channel, then the frame loop.
+    startup_loop_entry();
+    low_memory_report();
     return frame_loop_run(state);
 }

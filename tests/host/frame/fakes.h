@@ -75,6 +75,7 @@ struct Script {
     bool host_menu = false;
     void* scene_picture = nullptr;
     int quit_at_render = 0;          // world_render_step of this pass posts the quit message
+    int halt_at_render = 0;          // world_render_step of this pass enters the game's fatal halt
     int rewind_at_rollback = 0;      // the n-th rollback step moves the frame counter ...
     int rewind_to = 0;               // ... to this frame
     int level_boot_at_pass = 0;      // level_exit_fade reports a booted level in this pass
@@ -87,7 +88,7 @@ struct Script {
     int focus_lost_at_pass = 0;      // the window lacks focus in this pass only
     bool fanout = false;
     bool transport = false;
-    u16 key_words[8] = {};           // the console key word of passes 1..8
+    u16 key_words[8] = {};           // the console key word of passes 1..8 (and of the halt's frames)
     // The player view the lines and the safety net read.
     bool player_view = false;
     u32 state_word = 0;
@@ -113,6 +114,26 @@ struct PlayerWrites {
     s32 line_query[6];    // from, to
     int line_queries;
 };
+
+// A process list as the game lays one out (a head and a tail node, a step
+// routine and the offset from a node to its process) for the cases that walk
+// real nodes. When one is attached for a list, the walker double walks it as
+// the game's walker does: no step routine, no walk; otherwise the next node is
+// read before the step is called, so a step may unlink and free its own node.
+struct WalkNode {
+    WalkNode* previous;
+    WalkNode* next;
+    void* owner;
+};
+struct WalkList {
+    WalkNode* head;
+    WalkNode* tail;
+    void (*step)(void* process);
+    u32 owner_offset;
+};
+// The cleanup, pending and behaviour lists' records, or null (then the walker
+// double only logs the walk).
+extern WalkList* g_walk_lists[3];
 
 extern EventLog* g_log;
 extern Script g_script;
