@@ -2,13 +2,13 @@
 // heap is made, nothing is handed out, a block given back is kept (no heap owns
 // it yet), and every size, free count and node id is 0.
 
-#include "hal/sdat/sound_game_services.h"
 #include <cstdio>
 
 #include "hal/boot/boot_services.h"
 #include "hal/cartridge/cart_services.h"
 #include "hal/memory/game_heap.h"
 #include "hal/memory/memory_helper_services.h"
+#include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/static_init.h"
