@@ -7,3 +7,8 @@
 
 WEAK Model* cshim_Model_DtorRomTable(Model* model) { return model; }
 WEAK void shadow_models_render_all() {}
+
+// A model has no file, no transforms and sits at the origin; the model probe
+// prints nothing.
+WEAK ModelProbeInfo model_probe_info(const Model*) { return {}; }
+WEAK void model_probe(Model*, u8) {}

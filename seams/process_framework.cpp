@@ -81,3 +81,13 @@ WEAK void cshim_dCapEnemy_c_Dtor(dCapEnemy_c*) {}
 WEAK void cshim_dBgActor_c_Dtor(dBgActor_c*) {}
 WEAK void dbgactor_slot31_method(dBgActor_c*) {}
 WEAK void dbgactor_destroy(dBgActor_c*) {}
+
+// What the render gate reads of an actor: one host word stands for every
+// actor's flag word, and every actor sits at the origin with nothing to show.
+namespace {
+u32 g_actor_flag_word;
+const fx32 g_actor_origin[3] = {};
+}  // namespace
+WEAK u32& dactor_flag_word(dActor_c*) { return g_actor_flag_word; }
+WEAK const fx32* dactor_position(const dActor_c*) { return g_actor_origin; }
+WEAK ActorRenderInfo dactor_render_info(const dActor_c*) { return {}; }

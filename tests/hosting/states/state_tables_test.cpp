@@ -493,8 +493,11 @@ TEST(StateEntries, PaintingProbeOnlyUnderItsSwitch) {
     for (const PaintCase& pc : cases) {
         SCOPED_TRACE(pc.value ? pc.value : "(unset)");
         EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
-            if (pc.value) env_set("VORNAX_PAINT_STATE5", pc.value);
-            else env_unset("VORNAX_PAINT_STATE5");
+            if (pc.value) {
+                env_set("VORNAX_PAINT_STATE5", pc.value);
+            } else {
+                env_unset("VORNAX_PAINT_STATE5");
+            }
             static TwoBases painting;
             painting.a_word = 21;
             const StateMemberFn pair{word(state_paint5_forward<&paint_routine>), 0};
