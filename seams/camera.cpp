@@ -38,3 +38,6 @@ WEAK void clipper_widen() {}
 WEAK int camera_layout_check() { return 1; }
 WEAK void camera_seat() {}
 WEAK void camera_gated_seat() {}
+
+// No current camera: no look-at point.
+WEAK const fx32* current_camera_look_at() { return nullptr; }

@@ -10,6 +10,7 @@
 #include "hal/ipc/backup_state.h"
 #include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/models/model_services.h"
 #include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
 
@@ -47,6 +48,10 @@ WEAK TickRecord* ov0_build_tick_record_start() {
 }
 
 // The image's tables, as host tables of the same shape.
+WEAK ModelSeat& image_model_table(ModelTable table) {
+    static ModelSeat tables[10];
+    return tables[static_cast<int>(table)];
+}
 WEAK ActorSeat& image_default_actor_table() {
     static ActorSeat table;
     return table;

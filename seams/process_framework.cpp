@@ -7,6 +7,7 @@
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "qvo/backup/backup_services.h"
+#include "hosting/framework/framework_services.h"
 #include "seams/weak.h"
 #include "hosting/seats/seat_services.h"
 #include "src/game_services.h"
@@ -81,3 +82,21 @@ WEAK void cshim_dCapEnemy_c_Dtor(dCapEnemy_c*) {}
 WEAK void cshim_dBgActor_c_Dtor(dBgActor_c*) {}
 WEAK void dbgactor_slot31_method(dBgActor_c*) {}
 WEAK void dbgactor_destroy(dBgActor_c*) {}
+
+// What the render gate reads of an actor: one host word stands for every
+// actor's flag word, and every actor sits at the origin with nothing to show.
+namespace {
+u32 g_actor_flag_word;
+const fx32 g_actor_origin[3] = {};
+}  // namespace
+WEAK u32& dactor_flag_word(dActor_c*) { return g_actor_flag_word; }
+WEAK const fx32* dactor_position(const dActor_c*) { return g_actor_origin; }
+WEAK ActorRenderInfo dactor_render_info(const dActor_c*) { return {}; }
+
+// The process bases have nothing to destroy, the process-list steps step
+// nothing, and no actor has a level flag bit.
+WEAK void cshim_fBase_c_Dtor(fBase_c*) {}
+WEAK void cshim_dBase_c_Dtor(fBase_c*) {}
+WEAK void process_list_canary_step(int, void*) {}
+WEAK void quarantine_runner_step(void*) {}
+WEAK s8 dactor_level_flag_bit(const dActor_c*) { return -1; }

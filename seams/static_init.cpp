@@ -7,9 +7,7 @@
 #include "hosting/static_init.h"
 #include "seams/weak.h"
 
-WEAK void model_seats_install() {}
 WEAK void collision_mesh_dispatch_install() {}
-WEAK void model_dispatch_tables_install() {}
 WEAK void game_static_init(int) {}
 WEAK void common_actor_static_init(int) {}
 WEAK void port_rom_entry_ctors() {}
