@@ -1,8 +1,13 @@
 // diag/faults: fault hooks and, as they are built, crash and silent-exit
-// reports. Calls only the platform layer.
+// reports. Calls the platform layer, and the guarded-call helper's recovery
+// through fault_services.h.
 //
-// Fault hooks: a fatal signal is reported on standard error (the play log)
-// before the process ends.
+// Fault hooks: a fault signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE) is first offered
+// to the guarded-call helper (hosting/guard), which takes it when the running
+// fiber is inside a guarded call; any other is reported on standard error (the
+// play log) before the process ends. The handler runs on an alternate signal
+// stack (a static block of this unit), so that a stack overflow still reaches
+// it. Installed once by start-up; stays for the life of the process.
 #pragma once
 
 void fault_hooks_install();
