@@ -3,6 +3,7 @@
 // setter and step does nothing.
 
 #include "host/frame/frame_loop_services.h"
+#include "hosting/actors/actor_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -29,3 +30,4 @@ WEAK void player_position_set(void*, s32, s32, s32) {}
 WEAK PlayerReport player_report(void*) { return {}; }
 WEAK void player_camera_prepare(void*) {}
 WEAK void course_player_globals_seat() {}
+WEAK void* player_state_of(void*) { return nullptr; }

@@ -4,6 +4,7 @@
 
 #include "hal/boot/boot_services.h"
 #include "hosting/static_init.h"
+#include "hosting/actors/actor_services.h"
 #include "seams/weak.h"
 
 WEAK void model_seats_install() {}
@@ -13,3 +14,4 @@ WEAK void game_static_init(int) {}
 WEAK void common_actor_static_init(int) {}
 WEAK void port_rom_entry_ctors() {}
 WEAK void relink_ov000() {}
+WEAK void seat_hit_cylinder_tables() {}
