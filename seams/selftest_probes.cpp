@@ -2,6 +2,7 @@
 // probe is off, and the self-test never ends the run.
 
 #include "host/frame/frame_loop_services.h"
+#include "hosting/overlays/overlay_services.h"
 #include "seams/weak.h"
 
 WEAK void selftest_savestate_steps(FramePass&) {}
@@ -16,3 +17,4 @@ WEAK void selftest_player_lines(FramePass&) {}
 WEAK void surface_trace_lines(FramePass&) {}
 WEAK void frame_tail_probes(FramePass&) {}
 WEAK void selftest_end(FramePass&) {}
+WEAK void sqrt_selftest() {}
