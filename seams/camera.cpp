@@ -4,6 +4,7 @@
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/init/init_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -29,3 +30,10 @@ WEAK s32* game_camera_matrix_inverse() {
     static s32 matrix[12];
     return matrix;
 }
+
+// The camera-state table as a host static; no camera script record to check.
+WEAK u32* camera_state_table() {
+    static u32 table[76] = {};
+    return table;
+}
+WEAK HostPointerSlots camera_script_record_slots() { return {}; }

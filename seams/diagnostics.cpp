@@ -3,6 +3,7 @@
 
 #include "host/frame/frame_loop_services.h"
 #include "host/settings/env_switch.h"
+#include "hosting/init/init_services.h"
 #include "seams/weak.h"
 
 WEAK void frame_census() {}
@@ -19,3 +20,4 @@ WEAK void pound_watch() {}
 WEAK void vt_audit() {}
 WEAK void intro_flag_watch() {}
 WEAK void fault_context_frame(int) {}
+WEAK void narrow_return_probe_arm() {}

@@ -4,6 +4,7 @@
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/init/init_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -18,3 +19,11 @@ WEAK void fader_census_counts(u32* set_forward_time, u32* is_at_end) {
 WEAK void display_fade_mode_set(u32) {}
 WEAK int ReadMasterBrightness(int*, int*) { return 0; }
 WEAK void color_fade_start(int, int, int) {}
+
+// No fader-wipe object, wipe record or fader table is made before main; the
+// walk's fader check finds no table seated.
+WEAK void fader_wipe_objects_construct() {}
+WEAK void wipe_record_init() {}
+WEAK void seat_wipe_class_table() {}
+WEAK void seat_fader_tables_checked() {}
+WEAK FaderCheckFacts fader_check_facts() { return {}; }

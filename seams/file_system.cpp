@@ -11,6 +11,7 @@
 #include "hal/cartridge/fs_catalogue.h"
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/load_file.h"
+#include "hosting/init/init_services.h"
 #include "seams/weak.h"
 
 namespace {
@@ -274,3 +275,4 @@ WEAK bool LoadArchive(FsArchiveSlot* slot) {
     slot->heap = nullptr;
     return true;
 }
+WEAK void card_fs_archive_table_seed() {}

@@ -7,6 +7,7 @@
 #include "hal/cartridge/handle_table.h"
 #include "hal/ipc/backup_state.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/init/init_services.h"
 #include "seams/weak.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
@@ -39,4 +40,10 @@ WEAK void* ov0_build_tick_record() {
 WEAK TickRecord* ov0_build_tick_record_start() {
     static TickRecord start = {};
     return &start;
+}
+
+// The game's global-object chain is empty.
+WEAK u32& game_dtor_chain_head() {
+    static u32 head = 0;
+    return head;
 }

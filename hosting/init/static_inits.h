@@ -1,0 +1,31 @@
+// hosting/init: what runs before the game's first frame to make its image the
+// one its code expects: the host's static initialisers in their fixed order
+// (before main), the layout proofs of the image, the cartridge's own static
+// initialisers (once the image is filled), the host-pointer check of the level
+// bring-up and the runtime helpers that stand for the console compiler's.
+// Calls the rest of hosting, the system layer (hal/threads, hal/ipc,
+// hal/cartridge), the register layer (qvo/io), the platform layer and, through
+// init_services.h, the game code's seats and initialisers.
+//
+// The host's static initialisers. static_initialisers_run is called once by the
+// program's own constructor (host/entry), before main: it starts the console
+// threads, seats the tables and registers the hooks that must be in place
+// before any other code runs, in one fixed order, and proves the image's layout
+// (a broken wireless work band ends the process with code 3). State: a
+// once-only flag of this unit.
+#pragma once
+
+// Runs every step once; a second call does nothing.
+void static_initialisers_run();
+
+// The cartridge's constructor walk: once per process, after the image is
+// filled; a second call prints a line and does nothing.
+void port_rom_entry_ctors();
+// The game's runner: calls each word of the table at 0x02086B60 until a zero word.
+void func_02072f94();
+
+// The level bring-up's check that the card command table, the camera script
+// records, the villain's cutscene scripts and the shared-model table hold only
+// host pointers (not zero, not in 0x01FF0000..0x023FFFFF); the first word that
+// does not is fatal.
+void host_pointer_table_check();
