@@ -47,8 +47,8 @@ FaderSeen g_fader;
 
 int process_list_canary(ProcessStep* step, void* actor, void* list_head, int* node_counter) {
     void* node = process_walker_current_node();
-    void* first = nullptr;
-    if (list_head && memory_readable(list_head, 4)) first = word_as_pointer(record_read<u32>(list_head, 0));
+    // The list is the framework's own object: its first word is its first node.
+    void* first = list_head ? word_as_pointer(record_read<u32>(list_head, 0)) : nullptr;
     if (node && node == first) *node_counter = 0;
     const int number = (*node_counter)++;
     if (list_canary_on()) {

@@ -110,7 +110,21 @@ void quarantine_handler(const GuardFault& fault, void* stepped) {
 struct StepCall {
     ProcessStep* step;
     void* actor;
+    bool skipped;
 };
+
+// Inside the guard: the class latch is read from the record there, so that a
+// record that cannot be read faults into the quarantine like a faulting step
+// (and costs no readability probe when it can).
+void guarded_step(void* context) {
+    auto* call = static_cast<StepCall*>(context);
+    const u32 id = record_read<u16>(call->actor, kActorClassIdOffset);
+    if (id < kProfileTableEntries && g_q.latched[id]) {
+        call->skipped = true;
+        return;
+    }
+    call->step(call->actor);
+}
 
 }  // namespace
 
@@ -123,18 +137,16 @@ void actor_quarantine_msg(void* actor, const char* reason) {
 
 int process_call_guarded(ProcessStep* step, void* actor) {
     if (is_frozen(actor)) return 1;
-    const u32 id = actor_class_id_or_none(actor);
-    if (id < kProfileTableEntries && g_q.latched[id]) return 1;
     if (g_fatal_in_filter < 0) g_fatal_in_filter = switch_present("VORNAX_FAULTS_FATAL") ? 1 : 0;
     clear_hints();
-    StepCall call{step, actor};
+    StepCall call{step, actor, false};
     GuardHooks hooks;
     hooks.filter = quarantine_filter;
     hooks.handler = quarantine_handler;
     hooks.context = actor;
-    guarded_call([](void* c) { static_cast<StepCall*>(c)->step(static_cast<StepCall*>(c)->actor); }, &call, &hooks);
+    guarded_call(guarded_step, &call, &hooks);
     clear_hints();
-    return 0;
+    return call.skipped ? 1 : 0;
 }
 
 void quarantine_freeze_actor(void* actor, u32 code, u32 offset) {
