@@ -8,8 +8,10 @@
 # ${CMAKE_BINARY_DIR}/generated/build-tables/<set>/, compiled into an object
 # library vornax_tables_<set>. A program links one such set as objects of its
 # own, so the set's definitions replace the "no tables" fallbacks of the core.
-# The set's module_symbols.h declares every home of module data by name;
-# generated/module_symbols.h is the program's own set's (empty without tables).
+# The set's module_symbols.h declares every home of module data by name and its
+# romdata_symbols.h every host global of part romdata; generated/module_symbols.h
+# and generated/romdata_symbols.h are the program's own set's (empty without
+# tables).
 #
 # - vornax: the set from VORNAX_BUILD_TABLES; without it, none, and the program
 #   refuses to start with a message that says so.
@@ -18,7 +20,9 @@
 #   built exactly like a release, from tables made for the tests.
 # - test_hosting_modules (and test_hosting_overlays): the synthetic module set under
 #   tests/data/module_data/build-tables, and vornax_pack_probe, which runs the
-#   layout checks of the same set built with misplaced pack symbols.
+#   layout checks of the same set built with misplaced pack symbols;
+#   vornax_overlap_probe runs those of the small set under
+#   tests/data/module_data/overlap-tables, whose pack symbols overlap.
 
 set(VORNAX_BUILD_TABLES "" CACHE PATH
   "Folder of this build's data tables (romdata.manifest, romdata.recipe.tsv); empty builds a program that refuses to start")
@@ -37,9 +41,11 @@ function(vornax_build_tables set folder)
       message(FATAL_ERROR "Build tables '${set}': ${folder}/${table} does not exist")
     endif()
   endforeach()
-  # The pointer words and fix-up lists are optional (none: no relinked word).
+  # The pointer words and fix-up lists: a set of the game's tables must have
+  # them (vornax_tablegen says so); a set made for the tests, marked by
+  # synthetic.txt, may leave them out.
   set(inputs "${folder}/romdata.manifest" "${folder}/romdata.recipe.tsv")
-  foreach(table pointers.tsv fixups.tsv)
+  foreach(table pointers.tsv fixups.tsv synthetic.txt)
     if(EXISTS "${folder}/${table}")
       list(APPEND inputs "${folder}/${table}")
     endif()
@@ -58,7 +64,7 @@ function(vornax_build_tables set folder)
     list(APPEND sources ${out}/module_data_${k}.cpp)
   endforeach()
   add_custom_command(
-    OUTPUT ${sources} ${out}/module_symbols.h ${out}/romdata.manifest ${out}/romdata.recipe.tsv
+    OUTPUT ${sources} ${out}/module_symbols.h ${out}/romdata_symbols.h ${out}/romdata.manifest ${out}/romdata.recipe.tsv
     COMMAND vornax_tablegen ${pads} "${folder}" "${out}"
     DEPENDS vornax_tablegen ${inputs}
     COMMENT "Generating build tables '${set}' from ${folder}"
@@ -74,11 +80,15 @@ if(VORNAX_BUILD_TABLES)
   vornax_build_tables(release "${VORNAX_BUILD_TABLES}")
   target_link_libraries(vornax PRIVATE vornax_tables_release)
   set(program_symbols "#include \"build-tables/release/module_symbols.h\"\n")
+  set(program_romdata_symbols "#include \"build-tables/release/romdata_symbols.h\"\n")
 else()
   set(program_symbols "// Built without build tables: there is no module data to name.\n#include \"hosting/modules/module_data.h\"\n")
+  set(program_romdata_symbols "// Built without build tables: there is no main-program object to name.\n#include \"hosting/types.h\"\n")
 endif()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/module_symbols.h
   CONTENT "// The homes of this program's module data by name (generated).\n#pragma once\n${program_symbols}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/romdata_symbols.h
+  CONTENT "// The main program's objects of part romdata by name (generated).\n#pragma once\n${program_romdata_symbols}")
 
 if(TARGET test_hosting_romdata)
   vornax_build_tables(synthetic tests/data/romdata/build-tables)
@@ -89,10 +99,13 @@ if(TARGET test_hosting_romdata)
 
   target_link_libraries(test_hosting_romdata PRIVATE vornax_tables_synthetic)
   add_dependencies(test_hosting_romdata vornax_synthetic)
-  # The inter-processor tests start the program built from the synthetic set too.
-  if(TARGET test_hal_ipc)
-    add_dependencies(test_hal_ipc vornax_synthetic)
-  endif()
+  # The inter-processor and cartridge tests, and the extraction command's test
+  # (with only a dump beside it), start the program built from the synthetic set too.
+  foreach(test test_hal_ipc test_hal_cartridge test_frontend_first_run)
+    if(TARGET ${test})
+      add_dependencies(${test} vornax_synthetic)
+    endif()
+  endforeach()
 endif()
 
 if(TARGET test_hosting_modules)
@@ -110,6 +123,15 @@ if(TARGET test_hosting_modules)
     "$<LINK_GROUP:RESCAN,vornax_core,vornax_seams>")
   set_target_properties(vornax_pack_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   add_dependencies(test_hosting_modules vornax_pack_probe)
+
+  # A small set whose pack symbols overlap on the cartridge, which no pack can
+  # lay out at their cartridge distances: its layout checks must report them.
+  vornax_build_tables(modules_overlap tests/data/module_data/overlap-tables)
+  add_executable(vornax_overlap_probe tools/tablegen/pack_probe.cpp)
+  target_link_libraries(vornax_overlap_probe PRIVATE vornax_tables_modules_overlap
+    "$<LINK_GROUP:RESCAN,vornax_core,vornax_seams>")
+  set_target_properties(vornax_overlap_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_dependencies(test_hosting_modules vornax_overlap_probe)
 endif()
 
 # The overlay mount's tests mount every row of the program's descriptor table

@@ -32,6 +32,10 @@ template <class T> struct P32 {
     P32() = default;
     P32(std::nullptr_t) : raw(0) {}
     P32(T* pointer) : raw(p32_narrow(pointer)) {}
+    // A pointer to a derived class converts to a pointer to its base, as a
+    // native pointer does (the base subobject's address, null staying null).
+    template <class U, class = std::enable_if_t<!std::is_same_v<U, T> && std::is_convertible_v<U*, T*>>>
+    P32(P32<U> derived) : raw(derived.raw ? p32_narrow(static_cast<T*>(derived.get())) : 0) {}
 
     static P32 from_raw(u32 word) {
         P32 p;
@@ -68,6 +72,13 @@ template <class Fn> struct Fn32 {
     Fn32() = default;
     Fn32(std::nullptr_t) : raw(0) {}
     Fn32(Fn* function) : raw(p32_narrow(reinterpret_cast<const void*>(function))) {}
+
+    // The entry point a word of game data already holds.
+    static Fn32 from_raw(u32 word) {
+        Fn32 f;
+        f.raw = word;
+        return f;
+    }
 
     Fn* get() const { return reinterpret_cast<Fn*>(static_cast<std::uintptr_t>(raw)); }
     explicit operator bool() const { return raw != 0; }

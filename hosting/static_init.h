@@ -1,7 +1,10 @@
 // The host-side set-up of the main program's game code that start-up runs after
 // the game data image is filled: seats, dispatch tables, relocation, relinks and
-// the game's static initialisers.
+// the game's static initialisers, and the game's static objects whose exit
+// destructors the exit teardown runs.
 #pragma once
+
+#include "hosting/types.h"
 
 // The model's seat slots and the shadow model's seat.
 void model_seats_install();
@@ -20,3 +23,15 @@ void game_static_init(int index);
 void common_actor_static_init(int which);
 // The root heap C entry: makes the root heap from the rest of the main arena.
 void cshim_Memory_CreateRootHeap();
+
+// The game's four static file handles (SharedFilePtr of cartridge files 0x4A1,
+// 0x616, 0x617 and 0x622), made from their file ids by static initialisers. The
+// exit destructor of each releases nothing: it writes its file id into the
+// game's last-file word, which the error screen prints when it is not 0.
+void shared_file_static_make(u16 file_id);
+void shared_file_static_exit(u16 file_id);
+// The seven host fader-wipe objects (HalFaderWipe, 0..6), made in place in the
+// game's image by static initialisers and destroyed by their class destructor
+// at exit.
+void hal_fader_wipe_make(int index);
+void hal_fader_wipe_destroy(int index);

@@ -50,7 +50,7 @@ void atomic_replace_fail_next(const std::string& point) {
 }
 
 bool atomic_replace(const std::string& path, const void* data, std::size_t size, std::string* error,
-                    const std::string& temp_path) {
+                    const std::string& temp_path, const std::function<bool(std::string* error)>& before_commit) {
     const std::string temp = temp_path.empty() ? path + ".tmp" : temp_path;
     auto fail = [&](const char* what, int code) {
         if (error) *error = std::string(what) + " " + temp + ": " + std::strerror(code);
@@ -77,6 +77,10 @@ bool atomic_replace(const std::string& path, const void* data, std::size_t size,
         return fail("cannot flush", code);
     }
     if (close(fd) != 0) return fail("cannot close", errno);
+    if (before_commit && !before_commit(error)) {
+        unlink(temp.c_str());
+        return false;
+    }
     if (should_fail("rename")) return fail("cannot rename", EIO);
     if (rename(temp.c_str(), path.c_str()) != 0) return fail("cannot rename", errno);
     sync_folder_of(path);

@@ -4,13 +4,18 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // Writes `size` bytes to `temp_path` (default: path + ".tmp"), fsyncs it and
 // renames it over `path`, then fsyncs the folder. On any failure the temporary
 // file is removed, the target is left as it was, and *error says why.
+// `before_commit`, when given, runs once the new contents are whole on disk and
+// before they replace the target (to keep the old file under another name, say);
+// when it returns false nothing is replaced and the temporary file is removed.
 bool atomic_replace(const std::string& path, const void* data, std::size_t size,
-                    std::string* error = nullptr, const std::string& temp_path = {});
+                    std::string* error = nullptr, const std::string& temp_path = {},
+                    const std::function<bool(std::string* error)>& before_commit = {});
 
 // Test hook: the next atomic_replace fails at the given point, as a crash or a
 // full disk would there (the target must survive). Points: "open", "write" (after

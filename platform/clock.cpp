@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <unistd.h>
 
@@ -12,6 +13,12 @@ LocalTime local_time_now() {
 }
 
 unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
+
+bool process_running(unsigned long pid) {
+    const pid_t id = static_cast<pid_t>(pid);
+    if (id <= 0 || static_cast<unsigned long>(id) != pid) return false;
+    return kill(id, 0) == 0 || errno == EPERM;
+}
 
 std::uint64_t monotonic_ns() {
     timespec ts;

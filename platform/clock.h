@@ -9,6 +9,9 @@ struct LocalTime {
 
 LocalTime local_time_now();
 unsigned long process_id();
+// Whether a process of this id runs on this machine (one this process may not
+// signal counts as running).
+bool process_running(unsigned long pid);
 
 // The monotonic clock in nanoseconds, and sleeps on it.
 std::uint64_t monotonic_ns();

@@ -10,8 +10,9 @@ bool display_available() {
     return (x && *x) || (wayland && *wayland);
 }
 
-void message_box_error(const char* title, const char* text) {
-    if (display_available() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) == 0) return;
+bool message_box_error(const char* title, const char* text) {
+    if (display_available() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) == 0) return true;
     std::fprintf(stderr, "%s\n%s\n", title, text);
     std::fflush(stderr);
+    return false;
 }

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +68,68 @@ bool make_dirs(const std::string& path) {
 }
 
 bool remove_file(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+std::vector<std::string> list_folder(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    return names;
+}
+
+bool keep_file_as(const std::string& from, const std::string& to, std::string* error) {
+    auto fail = [&](const char* what, int code) {
+        if (error) *error = std::string(what) + ": " + std::strerror(code);
+        return false;
+    };
+    if (link(from.c_str(), to.c_str()) == 0) return true;
+    if (errno == EEXIST || errno == ENOENT) return fail(errno == EEXIST ? "the name is taken" : "no such file", errno);
+    // No second names here: copy the bytes.
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return fail("cannot open", errno);
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        int code = errno;
+        close(in);
+        return fail("cannot create", code);
+    }
+    char buffer[65536];
+    bool ok = true;
+    int code = 0;
+    for (;;) {
+        ssize_t n = read(in, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            code = errno;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            ssize_t w = write(out, buffer + done, std::size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                ok = false;
+                code = errno;
+            } else {
+                done += w;
+            }
+        }
+        if (!ok) break;
+    }
+    if (ok && fsync(out) != 0) ok = false, code = errno;
+    close(in);
+    if (close(out) != 0 && ok) ok = false, code = errno;
+    if (!ok) {
+        unlink(to.c_str());
+        return fail("cannot copy", code ? code : EIO);
+    }
+    return true;
+}
 
 std::string join_path(const std::string& a, const std::string& b) {
     if (a.empty()) return b;

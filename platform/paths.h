@@ -20,6 +20,12 @@ bool dir_is_enterable(const std::string& path);  // a folder this process may en
 bool make_dir(const std::string& path);      // one level; an existing folder is fine
 bool make_dirs(const std::string& path);     // every missing level
 bool remove_file(const std::string& path);   // a missing file is not an error
+// The names of the entries of a folder ("." and ".." left out), unsorted; empty
+// when it cannot be read.
+std::vector<std::string> list_folder(const std::string& folder);
+// Makes `to` (which must not exist) a second name of the file `from`, or, where
+// the file system has no such names, a copy of it flushed to disk. `from` stays.
+bool keep_file_as(const std::string& from, const std::string& to, std::string* error = nullptr);
 std::string join_path(const std::string& a, const std::string& b);
 
 // Reads one line of at most `cap - 1` characters without its line end (LF or

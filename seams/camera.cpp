@@ -5,6 +5,8 @@
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "hosting/init/init_services.h"
+#include "host/frame/world/world_render_services.h"
+#include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -37,3 +39,9 @@ WEAK u32* camera_state_table() {
     return table;
 }
 WEAK HostPointerSlots camera_script_record_slots() { return {}; }
+WEAK void cshim_Camera_Render(void*) {}
+WEAK void clipper_widen() {}
+// The camera's table checks pass and its seats have nothing to seat.
+WEAK int camera_layout_check() { return 1; }
+WEAK void camera_seat() {}
+WEAK void camera_gated_seat() {}

@@ -4,6 +4,7 @@
 #include "hal/level/level_boot.h"
 #include "hal/memory/memory_helper_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -20,3 +21,4 @@ WEAK bool legacy_collision_load(void*, bool) { return false; }
 WEAK void* legacy_collision_mesh() { return nullptr; }
 WEAK GroundProbeReport ground_probe_at(void*) { return {}; }
 WEAK bool collision_floor_height(float, float, float, float, float*, bool*) { return false; }
+WEAK void cshim_dBgW_KcMbg_Dtor(dBgW_KcMbg*) {}

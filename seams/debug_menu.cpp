@@ -2,6 +2,7 @@
 // and no row asks for a fade or a load.
 
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
 
 WEAK bool host_menu_flag() { return false; }
@@ -11,3 +12,5 @@ WEAK int debug_row_fade_pending(int* scene) {
     return 0;
 }
 WEAK void debug_row_fade_done() {}
+
+WEAK void debug_menu_draw(u32*, int) {}

@@ -1,9 +1,12 @@
 // Stand-ins for the frame diagnostics until they are built: no census, trace,
-// watch or audit runs, and the K1 split is on only under VORNAX_K1_SPLIT.
+// watch, audit or level-boot summary runs, and the K1 split is on only under VORNAX_K1_SPLIT.
 
 #include "host/frame/frame_loop_services.h"
 #include "host/settings/env_switch.h"
 #include "hosting/init/init_services.h"
+#include "host/frame/world/world_render_services.h"
+#include "host/startup/startup_services.h"
+#include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
 
 WEAK void frame_census() {}
@@ -21,3 +24,13 @@ WEAK void vt_audit() {}
 WEAK void intro_flag_watch() {}
 WEAK void fault_context_frame(int) {}
 WEAK void narrow_return_probe_arm() {}
+
+WEAK void render_list_pass() {}
+WEAK void cylinder_trace() {}
+WEAK void render_census(int, const char*) {}
+WEAK void oldcam_look_at(const float*, const float*) {}
+WEAK void shadow_tris_probe(int) {}
+WEAK void fx_trace_probe(int) {}
+WEAK void spawn_census() {}
+WEAK void area_report() {}
+WEAK void list_heads_check() {}

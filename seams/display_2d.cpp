@@ -6,6 +6,7 @@
 #include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helper_services.h"
 #include "qvo/io/io.h"
+#include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
 
 namespace GX {
@@ -39,3 +40,17 @@ WEAK u32 GetBG1ScrPtr() { return 0; }
 WEAK void bg1_font_copy(const void*, u32, u32) {}
 WEAK void bg1_map_clear() {}
 WEAK u16* map_put_textf(u16* entry, const char*, ...) { return entry; }
+
+WEAK void enga_compose_frame(u32*) {}
+WEAK u32* subscreen_compose(u32*) { return nullptr; }
+WEAK void subscreen_place(int* x, int* y) {
+    if (x) *x = 0;
+    if (y) *y = 0;
+}
+WEAK void subscreen_size(int* width, int* height, int* stride) {
+    if (width) *width = 0;
+    if (height) *height = 0;
+    if (stride) *stride = 0;
+}
+WEAK void stack_bmp_dump() {}
+WEAK void name_tags_draw(u32*, int) {}

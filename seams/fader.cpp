@@ -5,6 +5,8 @@
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "hosting/init/init_services.h"
+#include "host/frame/world/world_render_services.h"
+#include "hosting/static_init.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -27,3 +29,6 @@ WEAK void wipe_record_init() {}
 WEAK void seat_wipe_class_table() {}
 WEAK void seat_fader_tables_checked() {}
 WEAK FaderCheckFacts fader_check_facts() { return {}; }
+WEAK void wipe_draw() {}
+WEAK void hal_fader_wipe_make(int) {}
+WEAK void hal_fader_wipe_destroy(int) {}

@@ -2,7 +2,8 @@
 // that live with other parts of the game's code: archive registration and the
 // in-memory NARC mount, open by id and by path, the one-time system set-up,
 // directory seeks and table reads, the archive's completion, and the
-// whole-file reader.
+// whole-file reader; and the game's static file handles, whose exit
+// destructors have no last-file word to write until the game's data is hosted.
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/load_file.h"
 #include "hosting/init/init_services.h"
+#include "hosting/static_init.h"
 #include "seams/weak.h"
 
 namespace {
@@ -216,10 +218,8 @@ WEAK void* myFS_LoadFile(FsFile* request, bool) {
         u32 decoded = lz77_stream_size(raw + 4);
         block = Memory::AllocFromHeap(decoded ? decoded : 1, 4, nullptr);
         if (!block) Crash();
-        const char* error = nullptr;
-        lz77_decode(raw + 4, size - 4, static_cast<u8*>(block), decoded, &error);
-        if (error) {
-            std::fprintf(stderr, "[lz77] file id %#x: damaged stream: %s\n", request->file.file_id, error);
+        if (DecompressLZ77(raw + 4, size - 4, block) != decoded) {
+            std::fprintf(stderr, "[lz77] file id %#x: damaged stream\n", request->file.file_id);
             Crash();
         }
     } else {
@@ -276,3 +276,6 @@ WEAK bool LoadArchive(FsArchiveSlot* slot) {
     return true;
 }
 WEAK void card_fs_archive_table_seed() {}
+
+WEAK void shared_file_static_make(u16) {}
+WEAK void shared_file_static_exit(u16) {}

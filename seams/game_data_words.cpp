@@ -1,13 +1,16 @@
 // Stand-ins for plain words of the game's image until the game's own data is
 // hosted: host statics with the game's start values, the frame-loop report
 // words at 0, a backup setting whose value goes nowhere, no asset paths (every
-// handle stays 0) and a host static tick record for the handle table's build.
+// handle stays 0), no registered names of the shared archive slots and a host
+// static tick record for the handle table's build.
 
 #include "hal/boot/boot_os.h"
 #include "hal/cartridge/handle_table.h"
+#include "hal/cartridge/load_file.h"
 #include "hal/ipc/backup_state.h"
 #include "host/frame/frame_loop_services.h"
 #include "hosting/init/init_services.h"
+#include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
@@ -33,6 +36,7 @@ WEAK u8& backup_setting_current() {
 WEAK void backup_setting_pass_on(u32) {}
 
 WEAK const char* ov0_asset_path(u32) { return nullptr; }
+WEAK const char* fs_archive_slot_name(u32) { return nullptr; }
 WEAK void* ov0_build_tick_record() {
     static u32 record[24] = {};
     return record;
@@ -47,3 +51,29 @@ WEAK u32& game_dtor_chain_head() {
     static u32 head = 0;
     return head;
 }
+// The image's tables, as host tables of the same shape.
+WEAK ActorSeat& image_default_actor_table() {
+    static ActorSeat table;
+    return table;
+}
+WEAK BgActorSeat& image_dbgactor_base_table() {
+    static BgActorSeat table;
+    return table;
+}
+WEAK ActorSeat& image_dcapenemy_table() {
+    static ActorSeat table;
+    return table;
+}
+WEAK BgActorSeat& image_pushblock_table() {
+    static BgActorSeat table;
+    return table;
+}
+WEAK u32* image_particle_table(int index) {
+    static u32 tables[13][2];
+    return tables[index];
+}
+WEAK u32* image_billboard_handler_table() {
+    static u32 table[6];
+    return table;
+}
+WEAK u32 image_billboard_handler_address() { return 0; }

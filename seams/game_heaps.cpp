@@ -9,6 +9,7 @@
 #include "hal/memory/game_heap.h"
 #include "hal/memory/memory_helper_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/seats/seat_services.h"
 #include "hosting/static_init.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
@@ -38,3 +39,4 @@ WEAK u32 cshim_ExpandingHeap_ResizeBlock(Heap*, void*, u32) { return 0; }
 WEAK u32 cshim_ExpandingHeap_GetBlockSize(Heap*, void*) { return 0; }
 WEAK u32 cshim_ExpandingHeap_SetNodeID(Heap*, u32) { return 0; }
 WEAK u32 cshim_ExpandingHeap_GetNodeID(Heap*) { return 0; }
+WEAK void seat_solid_heap_table() {}

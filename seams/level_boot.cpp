@@ -1,6 +1,7 @@
 // Stand-ins for the level boot, the level mount registry and the level table
 // until they exist: no level is mounted, the level select has no rows, and no
-// level change is ever pending.
+// level change is ever pending. The boot timing keeps no figures and prints no
+// line.
 
 #include "hal/level/level_boot.h"
 #include "host/frame/frame_loop_services.h"
@@ -18,7 +19,6 @@ WEAK int debug_level_select_row(int, int* entrance) {
 WEAK void level_scene_root_seat(int) {}
 WEAK void* level_boot_run(void*, int) { return nullptr; }
 WEAK unsigned level_model_handle(void*) { return 0; }
-WEAK void level_overlay_record_print() {}
 WEAK void level_boot_prepare_globals(int) {}
 WEAK void level_crossing_frame_install(int (*)(int)) {}
 WEAK void level_current_record(int) {}
@@ -27,3 +27,7 @@ WEAK void pending_scene_release(const char*) {}
 WEAK int level_change_pending() { return 0; }
 WEAK int level_exit_fade() { return 0; }
 WEAK int level_current() { return -1; }
+
+WEAK double host_ms_now() { return 0.0; }
+WEAK void lvl_perf_add(int, double) {}
+WEAK void lvl_perf_report() {}

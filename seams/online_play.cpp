@@ -7,6 +7,7 @@
 #include "hal/online/comms_pump.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/startup/session.h"
+#include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
 
 WEAK CommsTransport* comms_get_transport() { return nullptr; }
@@ -34,3 +35,5 @@ WEAK void owner_input_step() {}
 WEAK void adventure_follow_update() {}
 WEAK void wide_frame_input() {}
 WEAK void voice_frame_step() {}
+
+WEAK bool adventure_player_shown(int) { return true; }

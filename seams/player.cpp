@@ -4,6 +4,7 @@
 
 #include "host/frame/frame_loop_services.h"
 #include "hosting/actors/actor_services.h"
+#include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -31,3 +32,8 @@ WEAK PlayerReport player_report(void*) { return {}; }
 WEAK void player_camera_prepare(void*) {}
 WEAK void course_player_globals_seat() {}
 WEAK void* player_state_of(void*) { return nullptr; }
+
+WEAK void player_versus_hooks(int) {}
+WEAK void player_draw(void*) {}
+WEAK void player_model_update(void*) {}
+WEAK void cap_manager_draw() {}

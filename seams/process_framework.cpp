@@ -10,6 +10,7 @@
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
 #include "seams/weak.h"
+#include "hosting/seats/seat_services.h"
 #include "src/game_services.h"
 
 namespace {
@@ -31,7 +32,6 @@ WEAK u32& process_phase() { return g_process_phase; }
 WEAK void* game_current_scene() { return nullptr; }
 WEAK void scene_frame_flag_clear(void*) {}
 WEAK void* game_current_graphics_block() { return nullptr; }
-WEAK void vcall_slot6(void*) {}
 
 WEAK void gx_reset_arm() {}
 WEAK void game_frame_clock_step() {}
@@ -66,3 +66,30 @@ WEAK P32<SpawnInfo>* game_profile_table() {
 WEAK void game_spawn_hook_install(int (*)(u32)) {}
 WEAK void* process_walker_current_node() { return nullptr; }
 WEAK void* process_scene_tree_head() { return nullptr; }
+// The process record's profile id (the 16-bit field after the table, serial id
+// and parameter words), and the spawn step (no spawn is ever in progress).
+WEAK u16 process_profile_id(const void* process) {
+    return *reinterpret_cast<const u16*>(static_cast<const u8*>(process) + 12);
+}
+WEAK u8 spawn_step() { return 0; }
+
+// The base-class bodies answer with the framework's defaults and change nothing.
+WEAK u32 cshim_dActor_c_BeforeInitResources(dActor_c*) { return 1; }
+WEAK void cshim_dActor_c_AfterInitResources(dActor_c*, s32) {}
+WEAK bool cshim_dActor_c_BeforeCleanupResources(dActor_c*) { return true; }
+WEAK bool cshim_dActor_c_BeforeBehavior(dActor_c*) { return true; }
+WEAK bool cshim_dActor_c_BeforeRender(dActor_c*) { return true; }
+WEAK s32 cshim_dActor_c_OnTurnIntoEgg(dActor_c*, Player*) { return 0; }
+WEAK fx32 cshim_dActor_c_OnAimedAtWithEgg(dActor_c*) { return 81920; }
+WEAK Vec3* cshim_dActor_c_OnAimedAtWithEggReturnVec(dActor_c*, Vec3* out) { return out; }
+WEAK dActor_c* cshim_dActor_c_DestructThunk(dActor_c* actor) { return actor; }
+WEAK void cshim_fBase_c_AfterInitResources(fBase_c*, s32) {}
+WEAK bool cshim_fBase_c_BeforeCleanupResources(fBase_c*) { return true; }
+WEAK void cshim_fBase_c_AfterCleanupResources(fBase_c*, s32) {}
+WEAK bool cshim_fBase_c_BeforeBehavior(fBase_c*) { return true; }
+WEAK bool cshim_fBase_c_BeforeRender(fBase_c*) { return true; }
+WEAK void cshim_dEnemyBase_c_Dtor(dEnemyBase_c*) {}
+WEAK void cshim_dCapEnemy_c_Dtor(dCapEnemy_c*) {}
+WEAK void cshim_dBgActor_c_Dtor(dBgActor_c*) {}
+WEAK void dbgactor_slot31_method(dBgActor_c*) {}
+WEAK void dbgactor_destroy(dBgActor_c*) {}

@@ -1,6 +1,7 @@
-// Stand-ins for the 3D engine until it is built: nothing is drawn, the engine
-// reports itself ready, the current matrix and the texture upload windows are
-// zeroed host statics, and the clipper widening has counted nothing.
+// Stand-ins for the parts of the 3D engine not built yet: the game's 3D set-up
+// routines do nothing, the engine reports itself ready, the current matrix and
+// the texture upload windows are zeroed host statics, and the clipper widening
+// has counted nothing.
 
 #include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helper_services.h"
@@ -18,11 +19,6 @@ WEAK s32* game_current_matrix() {
     return matrix;
 }
 
-WEAK void gx_frame_begin() {}
-WEAK void gx_default_light(int, float, float, float, int) {}
-WEAK void gx_enable(int) {}
-WEAK void gx_frame_end() {}
-WEAK void world_render_step(FramePass&) {}
 WEAK void clipper_widen_counts(unsigned long* calls, unsigned long* declined) {
     if (calls) *calls = 0;
     if (declined) *declined = 0;

@@ -3,6 +3,7 @@
 
 #include "host/frame/frame_loop_services.h"
 #include "hosting/overlays/overlay_services.h"
+#include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
 
 WEAK void selftest_savestate_steps(FramePass&) {}
@@ -18,3 +19,10 @@ WEAK void surface_trace_lines(FramePass&) {}
 WEAK void frame_tail_probes(FramePass&) {}
 WEAK void selftest_end(FramePass&) {}
 WEAK void sqrt_selftest() {}
+
+WEAK void selftest_render_probes(FramePass&, bool) {}
+WEAK void switch_probe(FramePass&) {}
+WEAK void actor_bucket_probe(FramePass&, int) {}
+WEAK void selftest_camera_line(FramePass&) {}
+WEAK void selftest_screen_box_line(FramePass&) {}
+WEAK void interp_tick_line(const SmoothViewRecord&, const InterpClock&) {}

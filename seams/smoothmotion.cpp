@@ -5,6 +5,7 @@
 #include "render/gx/gx_services.h"
 #include "render/raster/raster_services.h"
 #include "render/render_setup.h"
+#include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
 
 WEAK void smoothmotion_enable(int) {}
@@ -23,3 +24,8 @@ WEAK void smoothmotion_log_command(int, int, int, const u32*) {}
 WEAK void smoothmotion_log_texture() {}
 WEAK void smoothmotion_frame_start() {}
 WEAK void smoothmotion_record_close() {}
+
+WEAK u32* interp_buffer(int) { return nullptr; }
+WEAK int smoothmotion_fit() { return 1; }
+WEAK int smoothmotion_record_view(const s32*, int, SmoothViewRecord*) { return 0; }
+WEAK void interp_probe() {}

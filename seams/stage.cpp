@@ -5,6 +5,7 @@
 #include "hal/level/level_boot.h"
 #include "host/frame/frame_loop_services.h"
 #include "hosting/overlays/overlay_services.h"
+#include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -20,3 +21,13 @@ WEAK bool legacy_level_model_load(int* scale_shift, unsigned* handle) {
     return false;
 }
 WEAK void stage_object_overlay_walk(void (*)(u32, void*), void*, int) {}
+
+WEAK u32 stage_render_count(void*) { return 0; }
+WEAK void stage_skybox_draw() {}
+WEAK void stage_texture_animation_step() {}
+WEAK void stage_render_first(void*) {}
+WEAK void stage_render_second(void*) {}
+WEAK void legacy_level_model_draw() {}
+WEAK void particle_step() {}
+WEAK bool particle_render_gate() { return true; }
+WEAK void particle_render_report() {}

@@ -3,6 +3,7 @@
 // anything.
 
 #include "hal/boot/boot_services.h"
+#include "hosting/seats/seat_services.h"
 #include "hosting/static_init.h"
 #include "hosting/actors/actor_services.h"
 #include "hosting/init/init_services.h"

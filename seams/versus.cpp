@@ -2,6 +2,7 @@
 // match runs or ends.
 
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
 #include "src/versus/vs_mode.h"
 
@@ -10,3 +11,5 @@ WEAK int PrepareVsMode(int) { return 0; }
 WEAK void vs_frame_step() {}
 WEAK void vs_countdown(int) {}
 WEAK int vs_match_end(int) { return 0; }
+
+WEAK const char* vs_end_banner() { return nullptr; }

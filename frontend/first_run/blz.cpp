@@ -14,7 +14,7 @@ bool fail(std::string* error, const char* what, const char* tail) {
 }  // namespace
 
 bool blz_decode(const u8* data, std::size_t size, std::vector<u8>& out, std::string* error,
-                const char* what) {
+                const char* what, std::size_t limit) {
     if (size < 8) {
         out.assign(data, data + size);
         return true;
@@ -36,6 +36,19 @@ bool blz_decode(const u8* data, std::size_t size, std::vector<u8>& out, std::str
     const std::size_t passthrough = size - compressed;
     const std::size_t stream_length = compressed - header;
     const std::size_t output_length = compressed + extra;  // size + extra - passthrough
+
+    // A flag byte and eight two-byte references make 17 stream bytes into at
+    // most 144 output bytes, so no stream yields more than 9 bytes per byte: a
+    // footer that claims more would only run out of stream after filling the
+    // whole claim.
+    if (output_length > 9 * stream_length) return fail(error, what, " ended mid-stream");
+    if (passthrough + output_length > limit) {
+        if (error)
+            *error = std::string(what) + " claims " + std::to_string(passthrough + output_length) +
+                     " bytes once decoded, more than the " + std::to_string(limit) +
+                     " bytes of console memory it is loaded into";
+        return false;
+    }
 
     std::vector<u8> result(passthrough + output_length);
     std::copy(data, data + passthrough, result.begin());

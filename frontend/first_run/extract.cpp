@@ -32,6 +32,16 @@ constexpr u32 kHandleCount = 0x80A;
 constexpr std::size_t kMinimumDumpSize = 0x4000;
 constexpr u64 kSpareBytes = 16ull << 20;
 constexpr const char* kStagingPrefix = ".vornax-extract-";
+// The console's main memory, which every program image and overlay is loaded
+// into: a decoded image can hold no more than the room from its load address
+// to the end of it.
+constexpr u32 kMainMemory = 0x02000000;
+constexpr u32 kMainMemoryEnd = 0x02400000;
+
+std::size_t image_limit(u32 load_address) {
+    if (load_address >= kMainMemory && load_address < kMainMemoryEnd) return kMainMemoryEnd - load_address;
+    return kMainMemoryEnd - kMainMemory;
+}
 
 // A failure told to the player. Polite ones are about the player's dump and end
 // with the two lines that say why a dump is needed at all.
@@ -44,6 +54,9 @@ struct Failure {
     std::vector<std::string> preface;  // lines between the reason and the message
 };
 struct Cancelled {};
+
+// Test hook: the rename of the final move with this number (from 1) fails.
+int g_fail_move_step = 0;
 
 u16 rd16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
 u32 rd32(const u8* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
@@ -608,7 +621,7 @@ private:
             return;
         }
         std::string error;
-        if (!blz_decode(data, size, image0_, &error, "overlay 0"))
+        if (!blz_decode(data, size, image0_, &error, "overlay 0", image_limit(overlay0_.ram)))
             polite("Could not read overlay 0 of this dump (" + error + "). Re-dump the cartridge.");
     }
 
@@ -749,7 +762,8 @@ private:
                    "cartridge.");
         std::vector<u8> image;
         std::string error;
-        if (!blz_decode(rom() + offset, size, image, &error, "the program data"))
+        // Header word 0x28: the address the program is loaded at.
+        if (!blz_decode(rom() + offset, size, image, &error, "the program data", image_limit(header_word(0x28))))
             polite("Could not read this dump's program data (" + error + "). Re-dump the cartridge.");
         return image;
     }
@@ -775,7 +789,7 @@ private:
         }
         std::string error;
         const std::string what = "overlay " + decimal(ov.id);
-        if (!blz_decode(data, size, image, &error, what.c_str()))
+        if (!blz_decode(data, size, image, &error, what.c_str(), image_limit(ov.ram)))
             polite("Could not read overlay '" + shown(src) + "' of this dump (" + error + "). Re-dump the cartridge.");
         return image;
     }
@@ -833,42 +847,102 @@ private:
                     "Download the kit again and unpack the whole zip into one folder (keep the files together).");
     }
 
-    // Every check passed: the staged outputs replace the old ones. The files
-    // folder is swapped whole; the tables are renamed one by one, romdata.bin
-    // and its manifest last, so that the set is complete only once all are in.
+    // Every check passed: the staged outputs replace the old ones. The move is
+    // a run of renames inside the destination: the old files folder and each
+    // old table go aside into the staging folder, the new ones come in, the
+    // files folder first and romdata.bin and its manifest last. Every rename
+    // done is noted; when one fails, the noted ones are undone in reverse, so
+    // the destination holds either the whole old set or the whole new one.
     void move_into_place() {
         check_cancel();
         activity_ = "moving the game data into place";
         const fs::path files = dest_ / "extracted/qvd/files";
-        const fs::path old_files = staging_ / "old-files";
-        make_folders(dest_ / "extracted/qvd");
-        make_folders(dest_ / "build/assets");
-        std::error_code ec;
-        const bool had_old = fs::exists(fs::symlink_status(files, ec));
-        if (had_old) {
-            fs::rename(files, old_files, ec);
-            if (ec) system_failure(ec.value());
-        }
-        fs::rename(staging_ / "extracted/qvd/files", files, ec);
-        if (ec) {
-            std::error_code back;
-            if (had_old) fs::rename(old_files, files, back);
-            system_failure(ec.value());
-        }
+        const fs::path tables = dest_ / "build/assets";
+        const fs::path old = staging_ / "old";
+        make_folders_noted(dest_ / "extracted/qvd");
+        make_folders_noted(tables);
+        make_folders(old / "assets");
+
         std::vector<std::string> names;
+        std::error_code ec;
         for (auto it = fs::directory_iterator(assets_, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
             names.push_back(it->path().filename().string());
-        if (ec) system_failure(ec.value());
+        if (ec) move_failed(ec.value());
+        // A cartridge without an ARM7 overlay table leaves no old cut of one.
+        if (ovt7_size_ == 0) names.push_back("orvelfs_ovt7.bin");
         std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
             auto last = [](const std::string& n) { return n == "romdata.bin" ? 1 : n == "romdata.manifest" ? 2 : 0; };
             return last(a) != last(b) ? last(a) < last(b) : a < b;
         });
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+
+        replace(files, staging_ / "extracted/qvd/files", old / "files");
         for (const std::string& name : names) {
-            fs::rename(assets_ / name, dest_ / "build/assets" / name, ec);
-            if (ec) system_failure(ec.value());
+            const fs::path incoming = assets_ / name;
+            replace(tables / name, exists(incoming) ? incoming : fs::path(), old / "assets" / name);
         }
-        if (ovt7_size_ == 0) fs::remove(dest_ / "build/assets/orvelfs_ovt7.bin", ec);
+        moves_.clear();
+        made_folders_.clear();
         activity_.clear();
+    }
+
+    static bool exists(const fs::path& p) {
+        std::error_code ec;
+        return fs::exists(fs::symlink_status(p, ec));
+    }
+
+    // `target` goes aside to `aside` when it exists, then `incoming` (when
+    // given) takes its place.
+    void replace(const fs::path& target, const fs::path& incoming, const fs::path& aside) {
+        if (exists(target)) move_step(target, aside);
+        if (!incoming.empty()) move_step(incoming, target);
+    }
+
+    void move_step(const fs::path& from, const fs::path& to) {
+        int error = 0;
+        if (++move_steps_ == g_fail_move_step) {
+            error = EIO;
+        } else {
+            std::error_code ec;
+            fs::rename(from, to, ec);
+            error = ec.value();
+        }
+        if (error) move_failed(error);
+        moves_.push_back({from, to});
+    }
+
+    void make_folders_noted(const fs::path& path) {
+        std::vector<fs::path> missing;
+        for (fs::path p = path; !p.empty() && p != dest_ && !exists(p); p = p.parent_path()) missing.push_back(p);
+        make_folders(path);
+        made_folders_.insert(made_folders_.end(), missing.begin(), missing.end());
+    }
+
+    // Undoes the renames done so far, newest first, and the folders the move
+    // made; then fails with the reason. Should an undo fail too, the staging
+    // folder, which then holds old files, is kept and named.
+    [[noreturn]] void move_failed(int error) {
+        bool restored = true;
+        for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) {
+            std::error_code ec;
+            fs::rename(it->second, it->first, ec);
+            if (ec) {
+                restored = false;
+                line("Could not put back " + it->first.string() + " (" + ec.message() + "); it is in " +
+                     it->second.string() + ".");
+            }
+        }
+        moves_.clear();
+        for (const fs::path& folder : made_folders_) {
+            std::error_code ec;
+            fs::remove(folder, ec);  // only when still empty
+        }
+        made_folders_.clear();
+        if (!restored) {
+            line("The game data that was there before is kept in " + staging_.string() + ".");
+            staging_.clear();
+        }
+        system_failure(error);
     }
 
     std::FILE* out_;
@@ -895,26 +969,15 @@ private:
     u64 blob_size_ = 0;
     std::vector<RecipeRow> rows_;
     std::map<std::string, std::vector<u8>> images_;
+
+    // The final move: renames done (from, to), folders it made, steps counted.
+    std::vector<std::pair<fs::path, fs::path>> moves_;
+    std::vector<fs::path> made_folders_;
+    int move_steps_ = 0;
 };
 
 }  // namespace
 
 int extract_run(const ExtractRequest& request) { return Extraction(request).run(); }
 
-int extract_command(int argc, char** args) {
-    if (argc > 1) {
-        std::fputs("usage: vornax --extract [DUMP]\n", stderr);
-        return 1;
-    }
-    ExtractRequest request;
-    if (argc == 1) request.rom = args[0];
-    const char* root = env_get("VORNAX_ASSET_ROOT");
-    if (root && *root) {
-        request.destination = root;
-    } else {
-        request.destination = program_dir();
-        if (request.destination.empty()) request.destination = ".";
-    }
-    request.out = stdout;
-    return extract_run(request);
-}
+void extract_fail_move_step(int step) { g_fail_move_step = step; }

@@ -7,7 +7,9 @@
 // that is empty, absolute, holds "." or ".." or a separator inside one name is
 // refused. Everything is written into a staging folder inside the destination
 // and moved into place only after the last check passed, so a failed or
-// cancelled run leaves the destination as it was.
+// cancelled run leaves the destination as it was; a rename that fails during
+// that move undoes the ones before it, so the destination never holds part of
+// an old set beside part of a new one.
 #pragma once
 
 #include <atomic>
@@ -25,8 +27,6 @@ struct ExtractRequest {
 // 0 when every output is in place, 1 on every failure (told on `out`).
 int extract_run(const ExtractRequest& request);
 
-// The command `vornax --extract [DUMP]`: extracts into the asset root
-// (VORNAX_ASSET_ROOT, else the program's folder) with narration on standard
-// output; returns the process exit code. `args` are the words after
-// "--extract".
-int extract_command(int argc, char** args);
+// Test hook: the rename with this number (counted from 1 in each run) of the
+// final move fails as if the system had refused it; 0 turns it off.
+void extract_fail_move_step(int step);

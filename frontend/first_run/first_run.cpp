@@ -63,6 +63,29 @@ bool write_resource(const std::string& path, std::string_view bytes) {
     return ok;
 }
 
+// The build's recipe and manifest beside the asset root for one extraction:
+// each is written only where no usable file lies, and only the ones written
+// here are removed again.
+class TablesBeside {
+public:
+    explicit TablesBeside(const std::string& root)
+        : recipe_(under_root(root, "romdata.recipe.tsv")), manifest_(under_root(root, "romdata.manifest")) {
+        if (!usable_file(recipe_)) made_recipe_ = write_resource(recipe_, recipe_resource());
+        if (!usable_file(manifest_)) made_manifest_ = write_resource(manifest_, manifest_resource());
+    }
+    ~TablesBeside() {
+        if (made_recipe_) remove_file(recipe_);
+        if (made_manifest_) remove_file(manifest_);
+    }
+    TablesBeside(const TablesBeside&) = delete;
+    TablesBeside& operator=(const TablesBeside&) = delete;
+    bool usable() const { return usable_file(recipe_) && usable_file(manifest_); }
+
+private:
+    std::string recipe_, manifest_;
+    bool made_recipe_ = false, made_manifest_ = false;
+};
+
 // Runs the extraction on a worker thread with its lines going to the log, and
 // keeps the front end's window alive every 16 ms until it ends. A quit stops
 // the extraction (which then keeps nothing) and is posted again.
@@ -133,30 +156,44 @@ bool first_run_assets_present() {
 bool first_run_extract(u32* picture, const FirstRunUi& ui) {
     if (first_run_assets_present()) return true;
     const std::string root = asset_root();
-    const std::string recipe = under_root(root, "romdata.recipe.tsv");
-    const std::string manifest = under_root(root, "romdata.manifest");
     const std::string log = under_root(root, "extraction.log");
 
-    // A usable recipe or manifest already beside the game is used as it is.
-    bool made_recipe = false, made_manifest = false;
-    if (!usable_file(recipe)) made_recipe = write_resource(recipe, recipe_resource());
-    if (!usable_file(manifest)) made_manifest = write_resource(manifest, manifest_resource());
-
     bool ok = false;
-    if (usable_file(recipe) && usable_file(manifest)) {
-        ok = run_import(root, log, picture, ui);
-        if (!ok) report_failure_reason(log);
-    } else {
-        std::fprintf(stderr,
-                     "[first-run] the game data under %s is incomplete and cannot be rebuilt: this program was built "
-                     "without its build tables and no romdata.recipe.tsv and romdata.manifest lie beside the game\n",
-                     root.c_str());
+    {
+        TablesBeside tables(root);
+        if (tables.usable()) {
+            ok = run_import(root, log, picture, ui);
+            if (!ok) report_failure_reason(log);
+        } else {
+            std::fprintf(stderr,
+                         "[first-run] the game data under %s is incomplete and cannot be rebuilt: this program was "
+                         "built without its build tables and no romdata.recipe.tsv and romdata.manifest lie beside "
+                         "the game\n",
+                         root.c_str());
+        }
     }
-
-    if (made_recipe) remove_file(recipe);
-    if (made_manifest) remove_file(manifest);
     if (!ok && ui.status_line)
         std::snprintf(ui.status_line, kStatusLineBytes, "%s",
                       "Put your .qvr beside the game; retry. See extraction.log.");
     return ok;
+}
+
+int extract_command(int argc, char** args) {
+    if (argc > 1) {
+        std::fputs("usage: vornax --extract [DUMP]\n", stderr);
+        return 1;
+    }
+    ExtractRequest request;
+    if (argc == 1) request.rom = args[0];
+    const char* root = env_get("VORNAX_ASSET_ROOT");
+    if (root && *root) {
+        request.destination = root;
+    } else {
+        request.destination = program_dir();
+        if (request.destination.empty()) request.destination = ".";
+    }
+    request.out = stdout;
+    // Without usable tables the extraction itself says which one is missing.
+    TablesBeside tables(request.destination);
+    return extract_run(request);
 }

@@ -43,6 +43,14 @@ bool first_run_assets_present();
 // progress screen; it may be null when `ui` draws nothing.
 bool first_run_extract(u32* picture, const FirstRunUi& ui = {});
 
+// The command `vornax --extract [DUMP]`: the same extraction as the first run,
+// into the asset root (VORNAX_ASSET_ROOT, else the program's folder), with the
+// build's recipe and manifest written beside it for the run as the first run
+// writes them (a usable one already there is used as it is; the ones written
+// are removed afterwards) and the narration on standard output. Returns the
+// process exit code; `args` are the words after "--extract".
+int extract_command(int argc, char** args);
+
 // Test hook: replaces the build's recipe and manifest resources (null: the
 // build's own again).
 void first_run_resources_override(const std::string* recipe, const std::string* manifest);

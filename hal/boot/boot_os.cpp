@@ -16,6 +16,7 @@
 #include "hal/threads/os_thread.h"
 #include "hal/cartridge/sys_lib.h"
 #include "hal/boot/cartridge_main.h"
+#include "hosting/seats/slots.h"
 #include "platform/clock.h"
 #include "qvo/backup/card_backup.h"
 #include "qvo/io/io.h"
@@ -35,14 +36,6 @@ constexpr u32 kRegDispcntB = 0x04001000;
 constexpr u32 kDispstatVBlankIrq = 1u << 3;
 
 void boot_line(const char* name) { std::fprintf(stderr, "[boot] ROM %s\n", name); }
-
-using SceneSlot = u32(void* scene);
-// Slot `index` of an object's seat (word 0), or null.
-SceneSlot* seat_slot(void* object, unsigned index) {
-    const u32 seat = *static_cast<const u32*>(object);
-    if (!seat) return nullptr;
-    return p32_widen<Fn32<SceneSlot>>(seat)[index].get();
-}
 
 u32 offset_word(const u16 offset[2]) { return (u32(offset[1] & 0x1FF) << 16) | (offset[0] & 0x1FF); }
 
@@ -132,13 +125,13 @@ void VBlankHandler() {
         OS_WakeupThread(&data_0209d500());
         count = 0;
         void* scene = game_current_scene();
-        SceneSlot* display_slot = scene ? seat_slot(scene, 2) : nullptr;
-        if (!display_slot || display_slot(scene) != 0) frame_display_registers_apply();
+        auto* display_gate = scene ? seated_entry<graphics_slot::DisplayGate>(scene) : nullptr;
+        if (!display_gate || display_gate(scene) != 0) frame_display_registers_apply();
     }
     OS_WakeupThread(&data_0209d4fc());
     irq_check_word() |= kIrqVBlank;
     if (void* scene = game_current_scene()) {
-        if (SceneSlot* vblank_slot = seat_slot(scene, 3)) vblank_slot(scene);
+        if (auto* vblank_entry = seated_entry<graphics_slot::VBlankEntry>(scene)) vblank_entry(scene);
         scene_frame_flag_clear(scene);
     }
 }

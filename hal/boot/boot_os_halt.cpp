@@ -13,6 +13,7 @@
 #include "hal/boot/boot_os.h"
 #include "hal/boot/boot_services.h"
 #include "hal/threads/irq.h"
+#include "hosting/seats/slots.h"
 #include "hal/level/level_boot.h"
 #include "hal/cartridge/sys_lib.h"
 #include "platform/clock.h"
@@ -137,7 +138,7 @@ void reset_key_watch() {
         case HaltAction::DebugRight:
         case HaltAction::DebugUp: {
             const int which = step.extra == HaltAction::DebugLeft ? 0 : step.extra == HaltAction::DebugRight ? 1 : 2;
-            if (void* object = halt_debug_object(which)) vcall_slot6(object);
+            if (void* object = halt_debug_object(which)) slot_call<slot::Behavior>(object);
             break;
         }
         default:

@@ -8,6 +8,7 @@
 
 #include "hal/boot/boot_services.h"
 #include "hal/boot/cartridge_main.h"
+#include "hosting/seats/slots.h"
 #include "platform/env.h"
 
 namespace {
@@ -53,17 +54,14 @@ bool crosscheck_switch() {
     return on;
 }
 
-u32 seat_word(const void* object, unsigned index) {
-    const u32 seat = *static_cast<const u32*>(object);
-    return seat ? p32_widen<const u32>(seat)[index] : 0;
-}
-
 void render_report() {
     std::fprintf(stderr, "[k2render] phase 5 func_02019404: %u call(s), %u with a graphics block current, %u block table(s):",
                  g_render.calls, g_render.with_block, g_render.tables);
-    for (u32 i = 0; i < g_render.tables; ++i)
-        std::fprintf(stderr, " vt %p word1 %p x%u", p32_widen<void>(g_render.table[i]),
-                     p32_widen<void>(p32_widen<const u32>(g_render.table[i])[1]), g_render.count[i]);
+    for (u32 i = 0; i < g_render.tables; ++i) {
+        const auto* table = p32_widen<const GraphicsBlockSeat>(g_render.table[i]);
+        std::fprintf(stderr, " vt %p word1 %p x%u", static_cast<const void*>(table),
+                     reinterpret_cast<void*>(table->get<graphics_slot::RenderBeat>()), g_render.count[i]);
+    }
     std::fputc('\n', stderr);
 }
 
@@ -138,7 +136,7 @@ void frame_crosscheck_end() {
 void func_02019404() {
     void* block = game_current_graphics_block();
     if (!block) return;
-    if (const u32 slot = seat_word(block, 1)) p32_widen<void(void*)>(slot)(block);
+    if (auto* beat = seated_entry<graphics_slot::RenderBeat>(block)) beat(block);
 }
 
 void render_phase_step() {

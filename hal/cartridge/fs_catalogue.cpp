@@ -1,5 +1,6 @@
 #include "hal/cartridge/fs_catalogue.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +34,15 @@ ArchiveCache g_archives[HOST_ARCHIVE_ROWS];
 u32 le32(const u8* p) { return p[0] | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
 u16 le16(const u8* p) { return u16(p[0] | (p[1] << 8)); }
 
+// Opens a catalogue table; a path that does not fit its buffer stops like a
+// missing table, naming the whole path.
 FILE* open_table(const char* root, const char* name, char* path, std::size_t size) {
-    std::snprintf(path, size, "%s/build/assets/%s", root, name);
+    if (!fs_path_format(path, size, "%s/build/assets/%s", root, name)) {
+        std::fprintf(stderr, "FATAL: fs catalog path too long: %s/build/assets/%s does not fit in %zu characters\n",
+                     root, name, size - 1);
+        std::fflush(stderr);
+        std::abort();
+    }
     return std::fopen(path, "r");
 }
 
@@ -65,6 +73,14 @@ void FileBytes::reset() {
 }
 
 const FsCatalog& fs_catalog() { return g_catalog; }
+
+bool fs_path_format(char* out, std::size_t size, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(out, size, format, args);
+    va_end(args);
+    return n >= 0 && std::size_t(n) < size;
+}
 
 const char* asset_root_or_fatal() {
     const char* root = env_get("VORNAX_ASSET_ROOT");
@@ -186,14 +202,13 @@ std::size_t lz77_decode(const u8* stream, std::size_t stream_size, u8* destinati
     return out;
 }
 
-u32 DecompressLZ77(const void* stream, void* destination) {
+u32 DecompressLZ77(const void* stream, u32 stream_size, void* destination) {
     const u8* s = static_cast<const u8*>(stream);
     const char* error = nullptr;
-    // The game's callers size the destination from the header; the stream's own
-    // length is not passed, so only the output side can be bounded here.
-    std::size_t n = lz77_decode(s, SIZE_MAX, static_cast<u8*>(destination), lz77_stream_size(s), &error);
-    if (error) std::fprintf(stderr, "[lz77] damaged stream at %p: %s (%zu of %u bytes decoded)\n", stream,
-                            error, n, lz77_stream_size(s));
+    const u32 size = stream_size >= 4 ? lz77_stream_size(s) : 0;
+    std::size_t n = lz77_decode(s, stream_size, static_cast<u8*>(destination), size, &error);
+    if (error) std::fprintf(stderr, "[lz77] damaged stream at %p (%u bytes): %s (%zu of %u bytes decoded)\n", stream,
+                            stream_size, error, n, size);
     return u32(n);
 }
 
@@ -316,7 +331,11 @@ const u8* host_archive_bytes(int row, std::size_t* size) {
     if (!cache.data) {
         const char* root = asset_root_or_fatal();
         char path[FS_CATALOG_PATH_MAX + 64];
-        std::snprintf(path, sizeof path, "%s/extracted/qvd/files/%s", root, host_archive_ranges[row].path);
+        if (!fs_path_format(path, sizeof path, "%s/extracted/qvd/files/%s", root, host_archive_ranges[row].path)) {
+            std::fprintf(stderr, "fs: archive path too long to open: %s/extracted/qvd/files/%s\n", root,
+                         host_archive_ranges[row].path);
+            return nullptr;
+        }
         FILE* file = std::fopen(path, "rb");
         if (!file) {
             std::fprintf(stderr, "fs: archive missing on disk: %s\n", path);

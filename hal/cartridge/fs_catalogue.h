@@ -49,11 +49,17 @@ const char* catalog_path_for_id(u32 file_id);
 const char* asset_root_or_fatal();
 // Whether a catalogue path stays inside the files folder (relative, no "..").
 bool catalog_path_is_safe(const char* path);
+// Formats a path into a fixed buffer; false when the whole path does not fit (a
+// shortened path could name another file, so the caller opens nothing and says
+// so).
+bool fs_path_format(char* out, std::size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-// Decodes one LZ77 stream (from its type byte) into a destination sized from
-// the stream's 24-bit size; returns the bytes written. A back-reference that
-// would reach before the output stops the decode (reported).
-u32 DecompressLZ77(const void* stream, void* destination);
+// Decodes one LZ77 stream (from its type byte) of `stream_size` bytes into a
+// destination sized from the stream's 24-bit size; returns the bytes written.
+// The stream's length is the caller's to give (for a tagged file: the file's
+// size less the 4-byte tag); a stream that ends before its decoded size, or a
+// back-reference that would reach before the output, stops the decode (reported).
+u32 DecompressLZ77(const void* stream, u32 stream_size, void* destination);
 // The bounded form every host reader uses: the stream is `stream_size` bytes
 // and the destination holds `capacity`. Returns the bytes written; *error is
 // null for a whole stream, else says what was wrong.

@@ -1,5 +1,6 @@
 #include "hal/cartridge/fs_requests.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "hal/cartridge/card.h"
@@ -15,8 +16,10 @@ Fn32<FsCommandFn> fs_default_commands[9] = {
 };
 
 FsArchive data_020a8074;
-char fs_rom_archive_name[4];
-char fs_path_separator[2];
+// The game's own values: the cartridge is the archive "rom", and a full path
+// names its archive before ":/" ("rom:/data/file.bin").
+char fs_rom_archive_name[4] = "rom";
+char fs_path_separator[2] = {':', '/'};
 FsOverlaySlot fs_loaded_overlays[12];
 u32 fs_loaded_overlay_table[2];
 u32 fs_loaded_overlay_table_length[2];
@@ -358,7 +361,13 @@ void fs_rom_archive_init(s32 dma_channel) {
     fs_loaded_overlay_table_length[0] = fs_loaded_overlay_table_length[1] = 0;
     FsArchive* rom = &data_020a8074;
     FS_InitArchive(rom);
-    FS_RegisterArchive(rom, fs_rom_archive_name, u32(strnlen(fs_rom_archive_name, 3)));
+    const u32 length = u32(strnlen(fs_rom_archive_name, 3));
+    if (!FS_RegisterArchive(rom, fs_rom_archive_name, length)) {
+        std::fprintf(stderr,
+                     "[cardfs] the ROM archive could not be registered as \"%.*s\" (%s); no file can be opened by path\n",
+                     int(length), fs_rom_archive_name,
+                     length == 0 ? "the name is empty" : "an archive of that name is registered already");
+    }
     u32 fnt = console_word(0x027FFE40), fat = console_word(0x027FFE48);
     if (fnt == 0 || fnt == 0xFFFFFFFF || fat == 0 || fat == 0xFFFFFFFF) return;
     fs_set_archive_proc(rom, fs_rom_archive_proc, 0x602);

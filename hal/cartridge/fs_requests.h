@@ -176,12 +176,14 @@ s32 rom_cmd_open_fast(FsFile* request);
 s32 rom_cmd_open_direct(FsFile* request);
 s32 rom_cmd_close(FsFile* request);
 
-// The ROM archive record and its three-character name (game data).
+// The ROM archive record and its three-character name (game data: "rom").
 extern FsArchive data_020a8074;
 extern char fs_rom_archive_name[4];
-// The two separator characters of a full path name (game data).
+// The two separator characters of a full path name (game data: ":/").
 extern char fs_path_separator[2];
 
+// Sets up the ROM archive once (registration under fs_rom_archive_name, the
+// tables from the header mirror); a failed registration prints a line.
 void fs_rom_archive_init(s32 dma_channel);
 s32 fs_rom_archive_proc(FsFile* request, u32 command);
 s32 fs_rom_archive_read(FsArchive* archive, void* destination, u32 offset, u32 length);

@@ -9,14 +9,22 @@
 #include "hal/cartridge/sys_lib.h"
 #include "platform/env.h"
 
+// The id ranges and cartridge paths of the thirteen shared archives; their
+// registered names come with the game's data (fs_archive_slots_bind_names).
 FsArchiveSlot fs_archive_slots[FS_ARCHIVE_SLOTS] = {
-    {nullptr, nullptr, 0x8000, 0x80C6, nullptr, nullptr}, {nullptr, nullptr, 0x8400, 0x8427, nullptr, nullptr},
-    {nullptr, nullptr, 0x8800, 0x8805, nullptr, nullptr}, {nullptr, nullptr, 0x8C00, 0x8C05, nullptr, nullptr},
-    {nullptr, nullptr, 0x9000, 0x9005, nullptr, nullptr}, {nullptr, nullptr, 0x9400, 0x9405, nullptr, nullptr},
-    {nullptr, nullptr, 0x9800, 0x9810, nullptr, nullptr}, {nullptr, nullptr, 0x9C00, 0x9C11, nullptr, nullptr},
-    {nullptr, nullptr, 0xA000, 0xA010, nullptr, nullptr}, {nullptr, nullptr, 0xA400, 0xA410, nullptr, nullptr},
-    {nullptr, nullptr, 0xA800, 0xA810, nullptr, nullptr}, {nullptr, nullptr, 0xAC00, 0xAC10, nullptr, nullptr},
-    {nullptr, nullptr, 0xB000, 0xB010, nullptr, nullptr},
+    {nullptr, nullptr, 0x8000, 0x80C6, nullptr, "/ARCHIVE/arc0.narc"},
+    {nullptr, nullptr, 0x8400, 0x8427, nullptr, "/ARCHIVE/en1.narc"},
+    {nullptr, nullptr, 0x8800, 0x8805, nullptr, "/ARCHIVE/vs1.narc"},
+    {nullptr, nullptr, 0x8C00, 0x8C05, nullptr, "/ARCHIVE/vs2.narc"},
+    {nullptr, nullptr, 0x9000, 0x9005, nullptr, "/ARCHIVE/vs3.narc"},
+    {nullptr, nullptr, 0x9400, 0x9405, nullptr, "/ARCHIVE/vs4.narc"},
+    {nullptr, nullptr, 0x9800, 0x9810, nullptr, "/ARCHIVE/c2d.narc"},
+    {nullptr, nullptr, 0x9C00, 0x9C11, nullptr, "/ARCHIVE/ar1.narc"},
+    {nullptr, nullptr, 0xA000, 0xA010, nullptr, "/ARCHIVE/cee.narc"},
+    {nullptr, nullptr, 0xA400, 0xA410, nullptr, "/ARCHIVE/cef.narc"},
+    {nullptr, nullptr, 0xA800, 0xA810, nullptr, "/ARCHIVE/ceg.narc"},
+    {nullptr, nullptr, 0xAC00, 0xAC10, nullptr, "/ARCHIVE/cei.narc"},
+    {nullptr, nullptr, 0xB000, 0xB010, nullptr, "/ARCHIVE/ces.narc"},
 };
 s8 fs_on_demand_slot = -1;
 u32 fs_last_requested_file_id;
@@ -34,9 +42,15 @@ int slot_for_id(u32 file_id) {
     return -1;
 }
 
-// The slot's archive, loaded on demand (and then remembered as such).
+// The slot's archive, loaded on demand (and then remembered as such). A slot
+// the game's data gives no name cannot be mounted: that is said before the stop.
 FsArchive* slot_archive(int index) {
     FsArchiveSlot& slot = fs_archive_slots[index];
+    if (!slot.archive && (!slot.name || !slot.path)) {
+        std::fprintf(stderr, "[cardfs] archive slot %d (%s) has no registered name in the game's data; its files (ids %#x-%#x) cannot be loaded\n",
+                     index, slot.path ? slot.path.get() : "no path", slot.first, slot.end - 1);
+        Crash();
+    }
     if (!slot.archive && LoadArchive(&slot)) fs_on_demand_slot = s8(index);
     if (!slot.archive) Crash();
     return slot.archive;
@@ -44,11 +58,27 @@ FsArchive* slot_archive(int index) {
 
 u32 member_count(const FsArchive* archive) { return archive->fat_size / 8; }
 
-// A member's stored span in its mounted archive (image-relative offsets).
-void member_span(const FsArchive* archive, u32 member, u32* start, u32* end) {
+// The bytes of member images a mounted NARC holds: its image section's header
+// ("GMIF" and the section's size with that 8-byte header) lies right before the
+// archive's base. 0 when that header is not there.
+u32 member_image_bytes(const FsArchive* archive) {
+    const u8* header = p32_widen<const u8>(archive->base - 8);
+    u32 size = le32(header + 4);
+    if (std::memcmp(header, "GMIF", 4) != 0 || size < 8) return 0;
+    return size - 8;
+}
+
+// A member's stored span in its mounted archive (image-relative offsets); false,
+// with a line, when the allocation row leaves the archive's images.
+bool member_span(const FsArchive* archive, u32 file_id, u32 member, u32* start, u32* end) {
     const u8* fat = p32_widen<const u8>(archive->base + archive->fat);
     *start = le32(fat + member * 8);
     *end = le32(fat + member * 8 + 4);
+    const u32 images = member_image_bytes(archive);
+    if (*start <= *end && *end <= images) return true;
+    std::fprintf(stderr, "[cardfs] file id %#x: member %u spans %#x..%#x, outside the archive's %u bytes of images\n",
+                 file_id, member, *start, *end, images);
+    return false;
 }
 
 void* heap_alloc(u32 size, s32 alignment) {
@@ -71,7 +101,9 @@ void* decode_member(u32 file_id, const u8* data, u32 size) {
     return block;
 }
 
-// A member of a resident or just-loaded archive, copied or decoded whole.
+// A member of a resident or just-loaded archive, copied or decoded whole. `data`
+// comes from archive_member_ptr, which checked the member's allocation row that
+// the open reads again.
 void* load_member(u32 file_id, const u8* data) {
     FsFile request;
     fs_open_by_id(&request, file_id);
@@ -88,17 +120,34 @@ void* load_member(u32 file_id, const u8* data) {
     return block;
 }
 
+// Opens the file a handle or file id names; a handle that resolves to no file
+// stops the program as a file that cannot be opened does.
+void open_handle(FsFile* request, u32 handle_or_id) {
+    const u32 file_id = handle_to_file_id(handle_or_id);
+    if (handle_or_id <= 0x7FFF && file_id == 0) Crash();
+    fs_open_by_id(request, file_id);
+}
+
 }  // namespace
 
 u32 handle_to_file_id(u32 handle_or_id) {
     if (handle_or_id > 0x7FFF) return handle_or_id;
     // A handle beyond the table would read past its block: it names no file.
-    if (!ov0_handle_table || handle_or_id >= ov0_handle_table_count) {
+    if (!ov0_handle_table) {
+        std::fprintf(stderr, "[cardfs] handle %u: there is no handle table (none was built at boot); it names no file\n",
+                     handle_or_id);
+        return 0;
+    }
+    if (handle_or_id >= ov0_handle_table_count) {
         std::fprintf(stderr, "[cardfs] handle %u is beyond the %u-entry handle table; it names no file\n",
                      handle_or_id, ov0_handle_table_count);
         return 0;
     }
-    return ov0_handle_table[handle_or_id];
+    const u16 file_id = ov0_handle_table[handle_or_id];
+    if (file_id == 0)
+        std::fprintf(stderr, "[cardfs] handle %u names no file: its path did not resolve when the table was built\n",
+                     handle_or_id);
+    return file_id;
 }
 
 bool fs_open_by_id(FsFile* request, u32 file_id) {
@@ -109,7 +158,11 @@ bool fs_open_by_id(FsFile* request, u32 file_id) {
         if (index < 0) Crash();
         FsArchive* archive = slot_archive(index);
         u32 member = file_id - fs_archive_slots[index].first;
-        opened = member < member_count(archive) && FS_OpenFileById(request, archive, member);
+        u32 start = 0, end = 0;
+        // Reads of an in-memory archive copy from its image unchecked: a member
+        // whose allocation row leaves the images is not opened.
+        opened = member < member_count(archive) && member_span(archive, file_id, member, &start, &end) &&
+                 FS_OpenFileById(request, archive, member);
     } else {
         opened = FS_OpenFileById(request, &data_020a8074, file_id);
     }
@@ -125,8 +178,7 @@ void* archive_member_ptr(u32 file_id) {
     u32 member = file_id - fs_archive_slots[index].first;
     if (member >= member_count(archive)) return nullptr;
     u32 start = 0, end = 0;
-    member_span(archive, member, &start, &end);
-    if (start > end) return nullptr;
+    if (!member_span(archive, file_id, member, &start, &end)) return nullptr;
     return p32_widen<void>(archive->base + start);
 }
 
@@ -135,7 +187,13 @@ void* LoadFile(u32 handle_or_id) {
     void* block;
     if (!member) {
         FsFile request;
-        fs_open_by_id(&request, handle_to_file_id(handle_or_id));
+        open_handle(&request, handle_or_id);
+        // The whole-file reader takes files of more than 8 bytes only.
+        if (request.file.bottom < request.file.top || request.file.bottom - request.file.top <= 8) {
+            std::fprintf(stderr, "[cardfs] file id %#x spans %#x..%#x: too small to be a game file\n",
+                         request.file.file_id, request.file.top, request.file.bottom);
+            Crash();
+        }
         block = myFS_LoadFile(&request, true);
     } else {
         block = load_member(handle_or_id, member);
@@ -148,8 +206,8 @@ void* LoadFileNoWait(u32 handle_or_id) { return LoadFile(handle_or_id); }
 
 u32 LoadFileInto(u32 handle, void* destination, u32 maximum) {
     FsFile request;
-    fs_open_by_id(&request, handle_to_file_id(handle));
-    u32 count = request.file.bottom - request.file.top;
+    open_handle(&request, handle);
+    u32 count = request.file.bottom > request.file.top ? request.file.bottom - request.file.top : 0;
     if (maximum < count) count = maximum;
     s32 read = FsFile::Read(&request, destination, s32(count));
     myFS_CloseFile(&request);
@@ -167,7 +225,7 @@ void SharedFilePtr::LoadData(SharedFilePtr* file) {
     FsFile request;
     fs_open_by_id(&request, file_id);
     u32 size = request.file.bottom - request.file.top;
-    if (size <= 8) Crash();
+    if (request.file.bottom < request.file.top || size <= 8) Crash();
     u8* raw = static_cast<u8*>(heap_alloc(size, 32));
     s32 read = FsFile::Read(&request, raw, s32(size));
     myFS_CloseFile(&request);
@@ -209,6 +267,26 @@ s32 FsArchiveSlot::Unload(FsArchiveSlot* slot) {
 
 void fs_archive_slots_unload_all() {
     for (FsArchiveSlot& slot : fs_archive_slots) FsArchiveSlot::Unload(&slot);
+}
+
+void fs_archive_slots_bind_names() {
+    char missing[64] = "";
+    std::size_t used = 0;
+    for (int i = 0; i < FS_ARCHIVE_SLOTS; ++i) {
+        FsArchiveSlot& slot = fs_archive_slots[i];
+        if (slot.name) continue;
+        const char* name = fs_archive_slot_name(u32(i));
+        const std::size_t length = name ? strnlen(name, 4) : 0;
+        if (length >= 1 && length <= 3) {
+            slot.name = name;
+            continue;
+        }
+        int n = std::snprintf(missing + used, sizeof missing - used, " %d", i);
+        if (n > 0) used = std::min(sizeof missing - 1, used + std::size_t(n));
+    }
+    if (used)
+        std::fprintf(stderr, "[cardfs] the game's data gives no registered name for archive slot(s)%s; their files cannot be loaded\n",
+                     missing);
 }
 
 void fs_drop_on_demand_archive() {

@@ -52,6 +52,10 @@ bool g_mirror_seeded = false;
 int g_reads = 0;
 int g_disk_reads = 0;
 
+// The longest path under the asset root the cartridge file system opens, with
+// its terminator.
+constexpr std::size_t kPathCapacity = 512;
+
 [[noreturn]] void stop(int code) {
     std::fflush(stderr);
     std::exit(code);
@@ -71,9 +75,16 @@ const char* root_or_empty() {
     return root ? root : "";
 }
 
+// A path under the asset root that does not fit its buffer: nothing is opened.
+[[noreturn]] void path_too_long(const char* root, const char* name) {
+    std::fprintf(stderr, "FATAL: the path %s/build/assets/%s is too long to open (at most %zu characters); move the game's folder to a shorter path\n",
+                 root, name, kPathCapacity - 1);
+    stop(2);
+}
+
 u8* load_table(const char* root, const char* label, const char* name, u32 size) {
-    char path[512];
-    std::snprintf(path, sizeof path, "%s/build/assets/%s", root, name);
+    char path[kPathCapacity];
+    if (!fs_path_format(path, sizeof path, "%s/build/assets/%s", root, name)) path_too_long(root, name);
     FILE* file = std::fopen(path, "rb");
     if (!file) {
         std::fprintf(stderr, "FATAL: OrvelFS %s table missing: %s\n       run tools/asset_catalog generate <rom>\n",
@@ -110,9 +121,11 @@ void first_read_setup() {
     g_first_read_done = true;
     const char* root = root_or_fatal_for("build/assets/orvelfs.tsv");
     if (g_tables.ovt9_size != 0) {
-        char path[512];
-        std::snprintf(path, sizeof path, "%s/build/assets/orvelfs_ovt9.bin", root);
-        FILE* file = std::fopen(path, "rb");
+        char path[kPathCapacity];
+        const bool fits = fs_path_format(path, sizeof path, "%s/build/assets/orvelfs_ovt9.bin", root);
+        if (!fits)
+            std::fprintf(stderr, "[nfs] the path %s/build/assets/orvelfs_ovt9.bin is too long to open\n", root);
+        FILE* file = fits ? std::fopen(path, "rb") : nullptr;
         u8* block = nullptr;
         if (file) {
             std::fseek(file, 0, SEEK_END);
@@ -166,8 +179,12 @@ const u8* file_bytes(const FatIndexEntry& entry, const char* path) {
     FileCacheSlot& slot = g_file_cache[entry.file_id];
     if (slot.loaded) return slot.data;
     const char* root = root_or_fatal_for("build/assets/orvelfs.tsv");
-    char full[512];
-    std::snprintf(full, sizeof full, "%s/extracted/qvd/files/%s", root, path);
+    char full[kPathCapacity];
+    if (!fs_path_format(full, sizeof full, "%s/extracted/qvd/files/%s", root, path)) {
+        std::fprintf(stderr, "FATAL: the game read file id %u (%s), but its path under %s is too long to open (at most %zu characters); move the game's folder to a shorter path\n",
+                     entry.file_id, path, root, kPathCapacity - 1);
+        stop(2);
+    }
     u32 size = entry.end - entry.start;
     FILE* file = std::fopen(full, "rb");
     const char* problem = nullptr;
@@ -217,8 +234,9 @@ const OrvelTables& orvelfs_tables() { return g_tables; }
 void orvelfs_tables_load() {
     if (g_tables.loaded) return;
     const char* root = root_or_fatal_for("build/assets/orvelfs.tsv");
-    char path[512];
-    std::snprintf(path, sizeof path, "%s/build/assets/orvelfs.tsv", root);
+    char path[kPathCapacity];
+    if (!fs_path_format(path, sizeof path, "%s/build/assets/orvelfs.tsv", root))
+        path_too_long(root, "orvelfs.tsv");
     FILE* file = std::fopen(path, "r");
     if (!file) {
         std::fprintf(stderr, "FATAL: OrvelFS table index missing: %s\n       run tools/asset_catalog generate <rom>\n",
@@ -266,9 +284,12 @@ void header_mirror_seed() {
     orvelfs_header_words(&words[0], &words[1], &words[2], &words[3]);
 
     const char* root = root_or_empty();
-    char path[512];
-    std::snprintf(path, sizeof path, "%s/build/assets/orvelfs.tsv", root);
-    if (FILE* file = std::fopen(path, "r")) {
+    char path[kPathCapacity];
+    const bool tsv_fits = fs_path_format(path, sizeof path, "%s/build/assets/orvelfs.tsv", root);
+    if (!tsv_fits) {
+        std::fprintf(stderr, "[orvelfs] the overlay half of the mirror stays 0: the path %s/build/assets/orvelfs.tsv is too long to open\n",
+                     root);
+    } else if (FILE* file = std::fopen(path, "r")) {
         static const char* const keys[4] = {"ovt9_offset", "ovt9_size", "ovt7_offset", "ovt7_size"};
         u32 values[4] = {};
         bool present[4] = {};
@@ -300,10 +321,13 @@ void header_mirror_seed() {
                      path);
     }
 
-    char yaml[512];
-    std::snprintf(yaml, sizeof yaml, "%s/extracted/qvd/header.yaml", root);
+    char yaml[kPathCapacity];
+    const bool yaml_fits = fs_path_format(yaml, sizeof yaml, "%s/extracted/qvd/header.yaml", root);
+    if (!yaml_fits)
+        std::fprintf(stderr, "[orvelfs] the ROMCTRL word 0x027ffe60 stays 0: the path %s/extracted/qvd/header.yaml is too long to open\n",
+                     root);
     bool have_romctrl = false;
-    if (FILE* file = std::fopen(yaml, "r")) {
+    if (FILE* file = yaml_fits ? std::fopen(yaml, "r") : nullptr) {
         char line[256];
         while (!have_romctrl && read_text_line(file, line, sizeof line)) {
             unsigned value = 0;
@@ -314,7 +338,7 @@ void header_mirror_seed() {
         }
         std::fclose(file);
     }
-    if (!have_romctrl) {
+    if (!have_romctrl && yaml_fits) {
         std::fprintf(stderr,
                      "[orvelfs] the ROMCTRL word 0x027ffe60 stays 0: %s carries no normal_cmd_setting (a timing-only word; the card model reads the same blocks either way)\n",
                      yaml);
@@ -366,6 +390,7 @@ void orvelfs_boot() {
         }
         std::atexit([] { cardfs_exit_census("exit audit"); });
         header_mirror_seed();
+        fs_archive_slots_bind_names();
         RunOnce_SystemInit(-1);
         fs_init_mirror_check();
         static const bool trace = switch_nonzero_on("VORNAX_NFS_TRACE");

@@ -11,8 +11,9 @@
 
 inline constexpr u32 VIRTUAL_ROM_PATCH_BASE = 0x10000000;
 
-// The start-up step that main runs once: seeds the cartridge-header mirror and
-// runs the game's file-system initialisation over the virtual cartridge image.
+// The start-up step that main runs once: seeds the cartridge-header mirror, gives
+// the shared archive slots their names from the game's data and runs the game's
+// file-system initialisation over the virtual cartridge image.
 void orvelfs_boot();
 
 struct OrvelTables {

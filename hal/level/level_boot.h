@@ -29,8 +29,6 @@ void* level_boot_run(void* collider, int spawn);
 unsigned level_model_handle(void* level_record);
 // The host's stand-alone collision mesh of the legacy boot.
 void* legacy_collision_mesh();
-// Prints the level's overlay record (the level diagnostics).
-void level_overlay_record_print();
 // Sets the game words the level boot starts from (player 0's health, and
 // without spawn the host's own profile row).
 void level_boot_prepare_globals(int spawn);
@@ -40,3 +38,24 @@ void level_current_record(int level);
 void pending_scene_release(const char* reason);
 // The frame routine that runs the scene frames while a level is torn down.
 void level_crossing_frame_install(int (*frame)(int));
+
+// ---- The level-boot timing report ----
+
+// Milliseconds from the performance counter.
+double host_ms_now();
+// Adds milliseconds to one of the boot timing's accumulators: 0 teardown,
+// 1 boot, 2 census, 3 print (other indices are ignored).
+void lvl_perf_add(int index, double ms);
+// Prints the "[lvl-perf]" line of the accumulators and zeroes them.
+void lvl_perf_report();
+
+// ---- The level diagnostics ----
+
+// Prints the booted level's overlay record, object table and sub-tables.
+void level_dump();
+// Prints the level's collision parameters, collision file, world bounds and paths.
+void collision_dump(void* collider);
+// Prints where an actor (or only the Stage, with null) sits in the scene tree.
+void stage_tree_report(void* actor, const char* label);
+// Spawns the actors that VORNAX_SPAWN_ACTOR lists, at the player.
+void debug_spawn_from_env();

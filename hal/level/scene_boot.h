@@ -15,3 +15,10 @@ int title_entry_handoff();
 int title_entry_handed_off();
 // The pending level (or -1) after the level bookkeeping of a hand-over.
 int title_entry_level_prep();
+
+// The front-door relaunch routine, which a scene run that picked a save file
+// calls to start the program again at its front door (non-zero when it
+// started). The program installs it with a static initialiser; null until then.
+using FrontDoorRelaunch = int (*)();
+void front_door_relaunch_install(FrontDoorRelaunch routine);
+FrontDoorRelaunch front_door_relaunch_routine();

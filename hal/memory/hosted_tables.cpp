@@ -1,64 +1,57 @@
 #include "hal/memory/hosted_tables.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "hal/memory/folded_bodies.h"
 #include "hal/memory/memory_helper_services.h"
-#include "hosting/p32.h"
+#include "platform/fatal.h"
 
 namespace {
 
-u32 g_expanding_heap[kExpandingHeapSlots];
-u32 g_collision_world[kCollisionWorldSlots];
-
-template <class F> u32 entry(F* function) { return Fn32<F>(function).raw; }
+ExpandingHeapSeat g_expanding_heap;
+CollisionWorldSeat g_collision_world;
 
 // A slot that the game's code is not known to dispatch.
 template <int Slot> [[noreturn]] void expanding_heap_trap(Heap*) {
-    std::fprintf(stderr, "FATAL: ExpandingHeap vtable slot %d dispatched with no caller evidence (see heap_vtable)\n", Slot);
-    std::fflush(stderr);
-    std::abort();
+    fatal("ExpandingHeap vtable slot %d dispatched with no caller evidence (see heap_vtable)", Slot);
 }
 
-// Slot 6: the heap's self-check.
-u32 heap_is_valid(Heap*) { return 1; }
+template <int... K> void put_traps(ExpandingHeapSeat& t) {
+    (t.put<heap_slot::Unknown<K>>(entry<heap_slot::Unknown<K>, &expanding_heap_trap<K>>), ...);
+}
 
 }  // namespace
 
 void seat_expanding_heap_table() {
-    u32* t = g_expanding_heap;
-    t[0] = entry(expanding_heap_trap<0>);
-    t[1] = entry(expanding_heap_trap<1>);
-    t[2] = entry(expanding_heap_trap<2>);
-    t[3] = entry(cshim_ExpandingHeap_Alloc);
-    t[4] = entry(cshim_ExpandingHeap_Free);
-    t[5] = entry(expanding_heap_trap<5>);
-    t[6] = entry(heap_is_valid);
-    t[7] = entry(return_void_folded);
-    t[8] = entry(cshim_ExpandingHeap_ResizeBlock);
-    t[9] = entry(cshim_ExpandingHeap_GetBlockSize);
-    t[10] = entry(expanding_heap_trap<10>);
-    t[11] = entry(expanding_heap_trap<11>);
-    t[12] = entry(expanding_heap_trap<12>);
-    t[13] = entry(cshim_ExpandingHeap_SetNodeID);
-    t[14] = entry(cshim_ExpandingHeap_GetNodeID);
-    t[15] = entry(return_false_folded);
+    using namespace heap_slot;
+    ExpandingHeapSeat& t = g_expanding_heap;
+    put_traps<0, 1, 2, 5, 10, 11, 12>(t);
+    t.put<Alloc>(entry<Alloc, &cshim_ExpandingHeap_Alloc>);
+    t.put<Free>(entry<Free, &cshim_ExpandingHeap_Free>);
+    t.put<IsValid>(returns<IsValid, 1>);
+    t.put<Dump>(empty<Dump>);
+    t.put<ResizeBlock>(entry<ResizeBlock, &cshim_ExpandingHeap_ResizeBlock>);
+    t.put<GetBlockSize>(entry<GetBlockSize, &cshim_ExpandingHeap_GetBlockSize>);
+    t.put<SetNodeID>(entry<SetNodeID, &cshim_ExpandingHeap_SetNodeID>);
+    t.put<GetNodeID>(entry<GetNodeID, &cshim_ExpandingHeap_GetNodeID>);
+    t.put<Slot15>(returns<Slot15, 0>);
 }
 
-u32* expanding_heap_table() { return g_expanding_heap; }
+ExpandingHeapSeat& expanding_heap_table() { return g_expanding_heap; }
 
 void seat_collision_world_table() {
-    u32* t = g_collision_world;
-    t[0] = entry(cshim_dBgW_Destroy);
-    t[1] = entry(cshim_dBgW_DestroyAndFree);
-    t[2] = entry(return_false_folded);
-    for (int slot = 3; slot <= 5; ++slot) t[slot] = entry(return_void_folded);
-    for (int slot = 6; slot <= 8; ++slot) t[slot] = entry(return_false_folded);
-    t[9] = entry(cshim_dBgW_RunCallback);
-    t[10] = entry(cshim_dBgW_CarryPoint);
-    t[11] = entry(return_false_folded);
-    t[12] = entry(cshim_dBgW_GetMovement);
+    using namespace world_slot;
+    CollisionWorldSeat& t = g_collision_world;
+    t.put<Destroy>(entry<Destroy, &cshim_dBgW_Destroy>);
+    t.put<DestroyAndFree>(entry<DestroyAndFree, &cshim_dBgW_DestroyAndFree>);
+    t.put<Answer<2>>(returns<Answer<2>, 0>);
+    t.put<Notice<3>>(empty<Notice<3>>);
+    t.put<Notice<4>>(empty<Notice<4>>);
+    t.put<Notice<5>>(empty<Notice<5>>);
+    t.put<Answer<6>>(returns<Answer<6>, 0>);
+    t.put<Answer<7>>(returns<Answer<7>, 0>);
+    t.put<Answer<8>>(returns<Answer<8>, 0>);
+    t.put<RunCallback>(entry<RunCallback, &cshim_dBgW_RunCallback>);
+    t.put<CarryPoint>(entry<CarryPoint, &cshim_dBgW_CarryPoint>);
+    t.put<Answer<11>>(returns<Answer<11>, 0>);
+    t.put<GetMovement>(entry<GetMovement, &cshim_dBgW_GetMovement>);
 }
 
-u32* collision_world_table() { return g_collision_world; }
+CollisionWorldSeat& collision_world_table() { return g_collision_world; }

@@ -4,20 +4,52 @@
 // routines at the first level bring-up.
 #pragma once
 
+#include "hosting/seats/seat.h"
 #include "hosting/types.h"
 
-inline constexpr int kExpandingHeapSlots = 16;
-inline constexpr int kCollisionWorldSlots = 13;
+// ---- The ExpandingHeap table (16 slots) ----
+
+struct ExpandingHeapInterface {};
+using ExpandingHeapSeat = Seat<ExpandingHeapInterface, 16>;
+inline constexpr int kExpandingHeapSlots = ExpandingHeapSeat::words;
+namespace heap_slot {
+// A slot the game's code is not known to dispatch (0, 1, 2, 5, 10, 11, 12).
+template <int Index> using Unknown = Slot<ExpandingHeapInterface, Index, void()>;
+using Alloc = Slot<ExpandingHeapInterface, 3, void*(u32 size, s32 alignment)>;
+using Free = Slot<ExpandingHeapInterface, 4, void(void* block)>;
+using IsValid = Slot<ExpandingHeapInterface, 6, u32()>;
+using Dump = Slot<ExpandingHeapInterface, 7, void()>;
+using ResizeBlock = Slot<ExpandingHeapInterface, 8, u32(void* block, u32 size)>;
+using GetBlockSize = Slot<ExpandingHeapInterface, 9, u32(void* block)>;
+using SetNodeID = Slot<ExpandingHeapInterface, 13, u32(u32 id)>;
+using GetNodeID = Slot<ExpandingHeapInterface, 14, u32()>;
+using Slot15 = Slot<ExpandingHeapInterface, 15, u32()>;
+}  // namespace heap_slot
 
 // Slots 0, 1, 2, 5, 10, 11 and 12 stop with "FATAL: ExpandingHeap vtable slot
 // %d dispatched with no caller evidence (see heap_vtable)"; 3 allocates, 4 frees,
 // 6 returns 1, 7 does nothing, 8 resizes a block, 9 sizes it, 13 sets the node id,
 // 14 returns the heap's allocator word, 15 returns 0.
 void seat_expanding_heap_table();
-u32* expanding_heap_table();
+ExpandingHeapSeat& expanding_heap_table();
+
+// ---- The collision world's dBgW table (13 slots) ----
+
+struct CollisionWorldInterface {};
+using CollisionWorldSeat = Seat<CollisionWorldInterface, 13>;
+inline constexpr int kCollisionWorldSlots = CollisionWorldSeat::words;
+namespace world_slot {
+using Destroy = Slot<CollisionWorldInterface, 0, void()>;
+using DestroyAndFree = Slot<CollisionWorldInterface, 1, void()>;
+template <int Index> using Answer = Slot<CollisionWorldInterface, Index, u32()>;   // 2, 6, 7, 8, 11
+template <int Index> using Notice = Slot<CollisionWorldInterface, Index, void()>;  // 3, 4, 5
+using RunCallback = Slot<CollisionWorldInterface, 9, u32(void* a, void* b, void* c, u32 d, u32 e)>;
+using CarryPoint = Slot<CollisionWorldInterface, 10, u32(const void* in, void* out)>;
+using GetMovement = Slot<CollisionWorldInterface, 12, void(void* out)>;
+}  // namespace world_slot
 
 // 0 destroy, 1 destroy and free, 2 returns 0, 3-5 empty, 6-8 return 0, 9 the
 // world's query with its five arguments, 10 and 12 the world's own slot-10 and
 // slot-12 operations, 11 returns 0.
 void seat_collision_world_table();
-u32* collision_world_table();
+CollisionWorldSeat& collision_world_table();

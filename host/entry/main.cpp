@@ -2,7 +2,7 @@
 // so everything after this point runs on a stack below 4 GiB.
 #include <cstring>
 
-#include "frontend/first_run/extract.h"
+#include "frontend/first_run/first_run.h"
 #include "host/startup/startup.h"
 #include "platform/low_stack.h"
 

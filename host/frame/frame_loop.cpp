@@ -25,6 +25,7 @@
 #include "host/frame/player_safety_net.h"
 #include "host/frame/process_list_pass.h"
 #include "host/frame/quit_message.h"
+#include "host/frame/world/world_render_services.h"
 #include "host/settings/settings.h"
 #include "host/startup/startup.h"
 #include "platform/env.h"
@@ -259,6 +260,7 @@ void tick(FramePass& p) {
         perf_stage_mark(2);
         double started = stage_time_ms();
         if (whole) {
+            p.stage_renders = s.stage ? stage_render_count(s.stage) : 0;
             gx_frame_begin();
             gx_default_light(0, -0.4f, -0.6f, -0.7f, 0x7FFF);
             gx_enable(1);
@@ -313,6 +315,7 @@ void after_tick(FramePass& p) {
 void camera_and_online(FramePass& p) {
     StartupState& s = p.state;
     bool cutscene_camera = cutscene_running() && !switches().no_cutscene_camera;
+    p.cutscene_camera = cutscene_camera;
     if (p.split_tick && s.camera_mode == 0 && !p.replaying && s.player) hostcam_target_step(s.player);
     if (!s.old_camera) {
         if (p.split_tick && s.camera) cshim_Camera_Behavior(s.camera);

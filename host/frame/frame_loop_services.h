@@ -110,11 +110,16 @@ u16 game_camera_angle();
 void cshim_Camera_Behavior(void* camera);
 bool cutscene_running();
 
-// ---- 3D engine ----
+// ---- 3D engine (render/gx/gx_frame.cpp) ----
 
+// Begins a 3D frame: the geometry engine's per-frame reset (empty triangle
+// list, default state, textures flushed during the last frame released).
 void gx_frame_begin();
+// Sets a light's direction and 15-bit colour on the engine.
 void gx_default_light(int index, float x, float y, float z, int colour);
+// Switches the lights of `flag` (a 4-bit mask) on for every lit vertex.
 void gx_enable(int flag);
+// Ends the 3D frame: a pending buffer swap is taken up.
 void gx_frame_end();
 int smoothmotion_active();
 SmoothFitState smoothmotion_fit_state();

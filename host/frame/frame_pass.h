@@ -40,6 +40,13 @@ struct FramePass {
 
     // The Stage's behaviour run count at the previous pass.
     u32 stage_runs = 0;
+    // The Stage's render count taken before this pass drew (before a
+    // whole-frame tick, or by the world render after a split tick): the Stage
+    // has not rendered while its count still equals it.
+    u32 stage_renders = 0;
+    // The cutscene camera is live in this pass (a cutscene script runs and
+    // VORNAX_NO_CUTSCENE_CAM is unset).
+    bool cutscene_camera = false;
 
     // Play-log lines: passes that ran them, and what they last printed.
     int line_passes = 0;

@@ -93,6 +93,8 @@ public:
     // The spread's extra-picture flag for the statistics; reading clears it.
     bool take_extra_shown();
 
+    // The clock the pacer runs on.
+    PaceClock& clock() { return clock_; }
     u64 deadline() const { return deadline_; }
     u64 published_deadline() const { return published_deadline_; }
     u64 last_pump_time() const { return last_pump_time_; }

@@ -29,8 +29,11 @@ void settings_reset_hot_reload();
 // ---- Reading the file ----
 
 enum class SettingsText { kMissing, kUnreadable, kNotObject, kObject };
-// Reads at most kSettingsMaxFileBytes of `path` and says what it holds.
-SettingsText settings_read_text(const std::string& path, std::string& text);
+// Reads at most kSettingsMaxFileBytes of `path` and says what it holds. Only a
+// path that names nothing at all is missing; a file that is there but cannot be
+// opened or read (no permission, a link that loops, a folder) is unreadable, and
+// `reason` then says why.
+SettingsText settings_read_text(const std::string& path, std::string& text, std::string* reason = nullptr);
 // One JSON object: optional whitespace, an optional UTF-8 byte-order mark and
 // whitespace, an opening brace first and a closing brace last.
 bool settings_text_is_object(std::string_view text);

@@ -56,21 +56,23 @@ int settings_save_atomic(const char* path, const char* text) {
 int settings_write_keys(const char* const names[], const char* const values[], int count, const char* what) {
     settings_load();
     std::string path = settings_find_file();
-    std::string text;
-    if (path.empty()) {
-        path = settings_default_path();
+    // With no file found the save goes to the first place whose folder is known;
+    // a file there that could not be read is still the user's, not "no file".
+    if (path.empty()) path = settings_default_path();
+    std::string text, reason;
+    SettingsText kind = settings_read_text(path, text, &reason);
+    if (kind == SettingsText::kMissing) {
         text = "{\n}";
-    } else {
-        SettingsText kind = settings_read_text(path, text);
-        if (kind == SettingsText::kMissing) {
-            text = "{\n}";
-        } else if (kind != SettingsText::kObject) {
-            // A damaged, cut-off or oversized file still holds the user's text:
-            // starting afresh would throw it away, so it is left for them to mend.
-            std::fprintf(stderr, "[settings] %s is not a settings object of at most %zu bytes; it is left as it is\n",
-                         path.c_str(), kSettingsMaxFileBytes);
-            return could_not_write(path, what);
-        }
+    } else if (kind == SettingsText::kUnreadable) {
+        std::fprintf(stderr, "[settings] %s cannot be read (%s); it is left as it is\n", path.c_str(),
+                     reason.c_str());
+        return could_not_write(path, what);
+    } else if (kind != SettingsText::kObject) {
+        // A damaged or cut-off file still holds the user's text: starting
+        // afresh would throw it away, so it is left for them to mend.
+        std::fprintf(stderr, "[settings] %s is not a settings object of at most %zu bytes; it is left as it is\n",
+                     path.c_str(), kSettingsMaxFileBytes);
+        return could_not_write(path, what);
     }
     for (int i = 0; i < count; ++i) splice_member(text, names[i], values[i]);
     // A file the loader would refuse must never replace one it reads.

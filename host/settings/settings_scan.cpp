@@ -2,6 +2,7 @@
 // than parsed whole: a member is found by name anywhere in the text, a scalar is
 // read where it stands, and a save splices new value text over the old, so the
 // rest of the user's text (unknown members, layout, spacing) is kept.
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -51,17 +52,29 @@ bool settings_text_is_object(std::string_view text) {
     return last > i + 1 && text[last - 1] == '}';
 }
 
-SettingsText settings_read_text(const std::string& path, std::string& text) {
+SettingsText settings_read_text(const std::string& path, std::string& text, std::string* reason) {
     text.clear();
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return SettingsText::kMissing;
+    if (!f) {
+        const int error = errno;
+        if (error == ENOENT) return SettingsText::kMissing;
+        if (reason) *reason = std::strerror(error);
+        return SettingsText::kUnreadable;
+    }
     text.resize(kSettingsMaxFileBytes + 1);
+    errno = 0;
     std::size_t got = std::fread(text.data(), 1, text.size(), f);
+    const int error = errno;
     bool failed = std::ferror(f) != 0;
     std::fclose(f);
     text.resize(got);
     if (failed || got > kSettingsMaxFileBytes) {
         text.clear();
+        if (reason) {
+            char size[64];
+            std::snprintf(size, sizeof size, "it is over %zu bytes", kSettingsMaxFileBytes);
+            *reason = failed ? std::strerror(error ? error : EIO) : size;
+        }
         return SettingsText::kUnreadable;
     }
     return settings_text_is_object(text) ? SettingsText::kObject : SettingsText::kNotObject;

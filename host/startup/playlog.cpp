@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -14,6 +15,9 @@
 
 namespace {
 char g_name[160] = "off";
+// The standard error the program was started with, kept when the play log
+// takes descriptor 2 over; -1 while standard error is still that stream.
+int g_terminal = -1;
 
 // Creates the file only when it does not exist yet. Returns 1 on success, 0 when
 // it exists, -1 on any other failure.
@@ -29,15 +33,19 @@ int create_exclusive(const std::string& path) {
 
 const char* playlog_name() { return g_name; }
 
+int playlog_terminal_fd() { return g_terminal; }
+
 void playlog_start() {
     if (switch_present("VORNAX_NO_PLAYLOG") || switch_present("VORNAX_WINDOW_SELFTEST")) {
         playlog_open(nullptr);
         return;
     }
     // The log lives under the asset root (which is the current folder unless
-    // VORNAX_ASSET_ROOT named another one); the name buffer keeps the relative path.
+    // VORNAX_ASSET_ROOT named another one); the name buffer keeps the relative
+    // path, and the user is shown one that opens from wherever they stand.
     const char* root = env_get("VORNAX_ASSET_ROOT");
-    const std::string base = root && *root ? std::string(root) : std::string(".");
+    std::string base = root && *root ? std::string(root) : std::string(".");
+    if (base[0] != '/') base = base == "." ? current_dir() : join_path(current_dir(), base);
     make_dir(join_path(base, "playlog"));
     const LocalTime t = local_time_now();
     const unsigned long pid = process_id();
@@ -56,10 +64,25 @@ void playlog_start() {
             std::snprintf(g_name, sizeof g_name, "playlog/play_%04u%02u%02u_%02u%02u%02u_%lu_%d.log", y, mo, d, h,
                           mi, s, pid, attempt);
     }
-    if (std::freopen(join_path(base, g_name).c_str(), "w", stderr)) {
-        std::setvbuf(stderr, nullptr, _IONBF, 0);
-        std::printf("flight recorder: %s\n", g_name);
-        std::fprintf(stderr, "[recorder] session start\n");
+    // The log is opened before standard error is touched: a log that cannot be
+    // made leaves standard error as it was (reopening it in place would close
+    // it, and the run would go on with no report anywhere).
+    const std::string path = join_path(base, g_name);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        std::fprintf(stderr, "[recorder] the play log %s could not be created (%s); this run's log stays on standard error\n",
+                     path.c_str(), std::strerror(error));
+        std::snprintf(g_name, sizeof g_name, "off");
+        playlog_open(nullptr);
+        return;
     }
+    std::fflush(stderr);
+    g_terminal = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    std::printf("flight recorder: %s\n", path.c_str());
+    std::fprintf(stderr, "[recorder] session start\n");
     playlog_open(g_name);
 }

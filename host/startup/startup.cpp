@@ -87,6 +87,25 @@ bool fix_asset_root() {
     return true;
 }
 
+// VORNAX_SCENE_FRAMES, read once: the frame budget of a headless run, 0 when the
+// switch is unset. A value that is not a positive number would give a run with
+// no budget, which headless (no window, no way to quit) never ends: it is
+// reported and ignored, as if unset.
+long scene_frames_switch() {
+    static const long frames = [] {
+        const char* v = env_get("VORNAX_SCENE_FRAMES");
+        if (!v) return 0L;
+        long n = std::strtol(v, nullptr, 10);
+        if (n > 0) return n;
+        std::fprintf(stderr,
+                     "[scene] VORNAX_SCENE_FRAMES=\"%s\" is not a positive number of frames; it is ignored (a "
+                     "headless run ends only when its frames are used up)\n",
+                     v);
+        return 0L;
+    }();
+    return frames;
+}
+
 // Step 4: the render settings reach the 3D engine.
 void apply_render_settings() {
     render_set_scale_and_aspect(settings_aspect(), settings_render_scale());
@@ -200,7 +219,7 @@ int run_scene() {
         if (switch_present("VORNAX_SCENE_WINDOW"))
             windowed = switch_number("VORNAX_SCENE_WINDOW") != 0;
         else
-            windowed = !switch_present("VORNAX_SCENE_FRAMES");
+            windowed = scene_frames_switch() == 0;
     }
     if (windowed)
         result = scene_run_windowed();
@@ -376,9 +395,9 @@ int vornax_main() {
         // With no game to boot, a headless run with a frame budget
         // (VORNAX_SCENE_FRAMES) still runs the frame loop, its pacing and its
         // exit reports over an empty world.
-        if (switch_present("VORNAX_SCENE_FRAMES") && scene_index_from_env() < 0) {
+        if (long frames = scene_frames_switch(); frames > 0 && scene_index_from_env() < 0) {
             install_frame_pump();
-            return frame_loop_run_empty(switch_number("VORNAX_SCENE_FRAMES"));
+            return frame_loop_run_empty(frames);
         }
         return 2;
     }
@@ -426,8 +445,8 @@ int vornax_main() {
     register_savestates(state);                                         // step 34
     prepare_interpolation(state);                                       // step 35
 
-    // Step 36: the crossing frame routine, then the frame loop.
-    level_crossing_frame_install(scene_crossing_frame);
-    irq_ime_default();
+    // Step 36: the crossing frame routine, the interrupt choice and the editor
+    // channel, then the frame loop.
+    startup_loop_entry();
     return frame_loop_run(state);
 }

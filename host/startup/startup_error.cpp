@@ -1,26 +1,53 @@
 #include "host/startup/startup_error.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
 #include "host/settings/env_switch.h"
 #include "host/startup/instance.h"
+#include "host/startup/playlog.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 
-void startup_error_path(char* buffer, std::size_t size) {
-    if (!buffer || size == 0) return;
+namespace {
+
+// The file's full path, however long the program's folder is.
+std::string full_path() {
     std::string folder = program_dir();
-    char name[96];
-    std::snprintf(name, sizeof name, "startup_error%s.txt", instance_suffix());
-    std::string path = folder.empty() ? std::string(name) : join_path(folder, name);
-    std::snprintf(buffer, size, "%s", path.c_str());
+    std::string name = std::string("startup_error") + instance_suffix() + ".txt";
+    return folder.empty() ? name : join_path(folder, name);
+}
+
+// The path in a buffer as long as this system lets a path be; false (with one
+// line) when it is longer, so that nothing acts on a name cut to fit.
+bool path_or_refuse(char (&path)[PATH_MAX], const char* action) {
+    if (startup_error_path(path, sizeof path)) return true;
+    std::fprintf(stderr,
+                 "[startup] the start-up error file's path is %zu characters long, more than this system allows "
+                 "(%d); it is not %s\n",
+                 full_path().size(), PATH_MAX - 1, action);
+    return false;
+}
+
+}  // namespace
+
+bool startup_error_path(char* buffer, std::size_t size) {
+    if (!buffer || size == 0) return false;
+    std::string path = full_path();
+    if (path.size() >= size) {
+        buffer[0] = '\0';
+        return false;
+    }
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    return true;
 }
 
 void startup_error_file(const char* text) {
-    char path[292];
-    startup_error_path(path, sizeof path);
+    char path[PATH_MAX];
+    if (!path_or_refuse(path, "written")) return;
     FILE* f = std::fopen(path, "wb");
     if (!f) return;
     std::fputs(text ? text : "", f);
@@ -31,12 +58,24 @@ void startup_error_file(const char* text) {
 
 void startup_error_box(const char* text) {
     if (switch_present("VORNAX_NO_DIALOG") || switch_present("VORNAX_WINDOW_SELFTEST")) return;
-    message_box_error("Vornax could not start", text ? text : "");
+    const char* title = "Vornax could not start";
+    if (message_box_error(title, text ? text : "")) return;
+    // No box could be shown, so the text went to standard error, which is the
+    // play log by now; the terminal the program was started from gets it too.
+    int terminal = playlog_terminal_fd();
+    if (terminal < 0) return;
+    std::string message = std::string(title) + "\n" + (text ? text : "") + "\n";
+    std::size_t done = 0;
+    while (done < message.size()) {
+        ssize_t n = write(terminal, message.data() + done, message.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 void startup_error_delete() {
-    char path[292];
-    startup_error_path(path, sizeof path);
+    char path[PATH_MAX];
+    if (!path_or_refuse(path, "deleted")) return;
     remove_file(path);
 }
 

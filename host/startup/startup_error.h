@@ -5,15 +5,21 @@
 
 #include <cstddef>
 
-// Builds "<program folder>/startup_error<instance suffix>.txt" into the buffer
-// (cut to fit); the file name alone when the program's path has no folder.
-void startup_error_path(char* buffer, std::size_t size);
-// Creates or truncates the file and writes exactly `text`; silent on failure.
+// Builds "<program folder>/startup_error<instance suffix>.txt" into the buffer;
+// the file name alone when the program's path has no folder. A path that does
+// not fit is never cut: the buffer is left empty and the answer is false.
+bool startup_error_path(char* buffer, std::size_t size);
+// Creates or truncates the file and writes exactly `text`; silent when it
+// cannot be created. A path longer than the system allows is refused with one
+// line and nothing is written.
 void startup_error_file(const char* text);
 // Shows "Vornax could not start" with the text, unless VORNAX_NO_DIALOG or
-// VORNAX_WINDOW_SELFTEST is set.
+// VORNAX_WINDOW_SELFTEST is set. Where no box can be shown the text goes to
+// standard error and also to the terminal the program was started from, when
+// the play log has taken standard error over.
 void startup_error_box(const char* text);
-// Removes this instance's file; a missing file is no error.
+// Removes this instance's file; a missing file is no error. A path longer than
+// the system allows is refused with one line and nothing is removed.
 void startup_error_delete();
 // The file, then the box, with the same text: what every caller does.
 void startup_error_report(const char* text);

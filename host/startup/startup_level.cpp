@@ -14,8 +14,11 @@
 #include "hal/boot/boot_os.h"
 #include "hal/level/level_boot.h"
 #include "hal/level/scene_boot.h"
+#include "hal/threads/irq.h"
+#include "host/frame/frame_pump.h"
 #include "host/settings/env_switch.h"
 #include "host/startup/session.h"
+#include "host/startup/startup_services.h"
 #include "platform/env.h"
 #include "src/game_services.h"
 #include "src/versus/vs_mode.h"
@@ -23,6 +26,18 @@
 namespace {
 
 constexpr u32 kGameHeapBytes = 0x3B000;
+constexpr unsigned kLegacyLevelModelFile = 0x797;
+
+// The boot timing's accumulators that start-up adds to.
+constexpr int kPerfCensus = 2;
+constexpr int kPerfPrint = 3;
+
+// Runs one of the level summaries and adds its time to a boot-timing bucket.
+template <class F> void timed(int bucket, F&& summary) {
+    const double start = host_ms_now();
+    summary();
+    lvl_perf_add(bucket, host_ms_now() - start);
+}
 
 // Step 26.8: a versus start on a map chosen by VORNAX_VS_MAP. Returns -1 to go
 // on, or an exit code.
@@ -147,11 +162,12 @@ void watch_fader() {
 
 }  // namespace
 
-int startup_level_boot(StartupState& state) {
-    // Step 26: the level boot's first part.
+void startup_level_head(StartupState& state) {
+    // Step 26: the spawn and legacy flags, the level dump, the debug menu's
+    // switches and the globals the level boot starts from.
     state.legacy = switch_present("VORNAX_LEGACY_BOOT");
     state.spawn = !state.legacy && !switch_present("VORNAX_BOOT_NOSPAWN");
-    if (!state.legacy) level_overlay_record_print();
+    if (!state.legacy) timed(kPerfPrint, [] { level_dump(); });
     state.menu_open = switch_present("VORNAX_MENU");
     if (switch_present("VORNAX_MENU_AT")) {
         long at = switch_number("VORNAX_MENU_AT");
@@ -159,7 +175,44 @@ int startup_level_boot(StartupState& state) {
         std::fprintf(stderr, "[menu] VORNAX_MENU_AT: the debug menu opens at frame %d\n", int(state.menu_at));
     }
     level_boot_prepare_globals(state.spawn ? 1 : 0);
+}
 
+void startup_stage_and_spawn(StartupState& state) {
+    // Step 27: the Stage and the spawn. The legacy boot builds no Stage and
+    // boots no level; its level model is file 0x797.
+    void* collider = nullptr;
+    if (state.legacy) {
+        collider = legacy_collision_mesh();
+        state.level_model_file = kLegacyLevelModelFile;
+    } else {
+        state.stage = stage_build();
+        collider = stage_collision_mesh(state.stage);
+        if (state.spawn) level_scene_root_seat(1);
+        if (switch_present("VORNAX_CHARACTER")) {
+            long c = switch_number("VORNAX_CHARACTER");
+            state.local_character = static_cast<int>(((c % 4) + 4) % 4);
+            save_block_character_set(state.local_character);
+            std::fprintf(stderr, "[char] spawning %s\n", character_name(state.local_character));
+        }
+        void* level = level_boot_run(collider, state.spawn ? 1 : 0);
+        state.level_model_file = level_model_handle(level);
+        timed(kPerfPrint, [collider] { collision_dump(collider); });
+        watch_fader();
+        if (state.spawn) {
+            stage_tree_report(game_player_actor(0), "PLAYER");
+            debug_spawn_from_env();
+            timed(kPerfCensus, [] { spawn_census(); });
+            area_report();
+        }
+        lvl_perf_report();
+    }
+}
+
+int startup_level_boot(StartupState& state) {
+    startup_level_head(state);  // step 26 up to the game heap
+
+    // Step 26, continued: the game's init around the game heap, the shared
+    // save, the mode byte and the versus start.
     perf_trace_milestone("level boot begins");
     port_boot_rom_game_init_head();
     InitializeGameHeap(kGameHeapBytes, nullptr);
@@ -184,23 +237,7 @@ int startup_level_boot(StartupState& state) {
     }
     if (int code = versus_start(); code >= 0) return code;
 
-    // Step 27: the Stage and the spawn.
-    void* collider = nullptr;
-    if (state.legacy) {
-        collider = legacy_collision_mesh();
-    } else {
-        state.stage = stage_build();
-        collider = stage_collision_mesh(state.stage);
-        if (state.spawn) level_scene_root_seat(1);
-    }
-    if (switch_present("VORNAX_CHARACTER")) {
-        long c = switch_number("VORNAX_CHARACTER");
-        state.local_character = static_cast<int>(((c % 4) + 4) % 4);
-        save_block_character_set(state.local_character);
-        std::fprintf(stderr, "[char] spawning %s\n", character_name(state.local_character));
-    }
-    if (!state.legacy) level_boot_run(collider, state.spawn ? 1 : 0);
-    watch_fader();
+    startup_stage_and_spawn(state);  // step 27
 
     // Step 28: the player.
     if (state.spawn) {
@@ -268,4 +305,10 @@ int startup_level_boot(StartupState& state) {
                     cr.fov, cr.near_clip, cr.far_clip);
     }
     return -1;
+}
+
+void startup_loop_entry() {
+    level_crossing_frame_install(scene_crossing_frame);
+    irq_ime_default();
+    editor_channel_start();
 }

@@ -12,6 +12,9 @@ struct StartupState {
     // The game window and its presentation surface, or none (headless runs).
     void* window = nullptr;
     void* surface = nullptr;
+    // The level model's file: from the level boot's result, 0x797 for the
+    // legacy boot.
+    unsigned level_model_file = 0;
 
     long selftest_frames = 0;   // VORNAX_WINDOW_SELFTEST, 0 when unset
     u64 comms_stop_round = 0;   // VORNAX_COMMS_STOP_ROUND, read only for self-tests

@@ -69,5 +69,7 @@ inline std::string_view romdata_embedded_recipe() {
 // to its handler: fill_ov000 first with the blob's first byte, fill_romdata last.
 void romdata_apply(const u8* blob);
 // The handler of the last part: copies each of its objects to its host global or
-// to its place in .cammod or .objmsg.
+// to its place in .cammod or .objmsg. Game code names those objects through the
+// generated romdata_symbols.h (the program's own set's, or
+// build-tables/<set>/romdata_symbols.h).
 void fill_romdata(const u8* part);

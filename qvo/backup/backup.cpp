@@ -10,8 +10,10 @@
 // laid over the file whenever it is read again, and go to disk at the next
 // access that gets the lock (or at exit).
 //
-// A save file that is not a usable 8192-byte file is never written over: the
-// first write moves it aside under a new name and says so.
+// A save file that is not a usable 8192-byte file is never lost: the first write
+// keeps it under a new name (and says so) just before the new save replaces it.
+// Temporary files that killed processes left beside the save file are removed
+// at the first load.
 #include "qvo/backup/backup.h"
 
 #include <bitset>
@@ -19,7 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <functional>
 
 #include "host/settings/env_switch.h"
 #include "platform/atomic_file.h"
@@ -122,7 +124,8 @@ void report_write_failure(const std::string& detail) {
                  g_backup.path.c_str());
 }
 
-// Moves an unusable save file out of the way under a name of its own.
+// Keeps an unusable save file under a name of its own. The file stays at the
+// save path until the new save replaces it, so no moment leaves that path empty.
 bool keep_aside(std::string* error) {
     const std::string& path = g_backup.path;
     if (!file_exists(path)) {
@@ -136,8 +139,9 @@ bool keep_aside(std::string* error) {
     const std::string base = path + ".kept-" + stamp;
     std::string target = base;
     for (unsigned n = 2; file_exists(target) || dir_exists(target); ++n) target = base + "-" + std::to_string(n);
-    if (std::rename(path.c_str(), target.c_str()) != 0) {
-        *error = "cannot move " + path + " aside to " + target + ": " + std::strerror(errno);
+    std::string why;
+    if (!keep_file_as(path, target, &why)) {
+        *error = "cannot keep " + path + " as " + target + ": " + why;
         std::fprintf(stderr, "[backup] %s -- not writing over it\n", error->c_str());
         return false;
     }
@@ -146,12 +150,44 @@ bool keep_aside(std::string* error) {
     return true;
 }
 
-// Writes the whole image over the save file (the lock is held).
+// The temporary file a write of process `pid` goes through.
+std::string temporary_path(unsigned long pid) { return g_backup.path + "." + std::to_string(pid) + ".tmp"; }
+
+// Removes the temporary files that writes of processes no longer running left
+// beside the save file (a process killed mid-write leaves its own).
+void remove_stale_temporaries() {
+    const std::string& path = g_backup.path;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    int removed = 0;
+    for (const std::string& name : list_folder(folder)) {
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const unsigned long pid = std::stoul(digits);
+        if (pid == process_id() || process_running(pid)) continue;
+        if (remove_file(join_path(folder, name))) ++removed;
+    }
+    if (removed)
+        std::fprintf(stderr, "[backup] removed %d temporary file(s) left beside %s by writes of processes that ended\n",
+                     removed, path.c_str());
+}
+
+// Writes the whole image over the save file (the lock is held). An unusable
+// file there is kept under another name once the new save is whole on disk,
+// just before the new save replaces it.
 bool write_image(DiskState disk, std::string* error) {
-    if ((disk == DiskState::WrongSize || disk == DiskState::Unreadable) && !keep_aside(error)) return false;
-    std::vector<char> temp(g_backup.path.size() + 32);
-    std::snprintf(temp.data(), temp.size(), "%s.%lu.tmp", g_backup.path.c_str(), process_id());
-    if (!atomic_replace(g_backup.path, g_backup.bytes, kBackupChipSize, error, temp.data())) return false;
+    const bool keep = disk == DiskState::WrongSize || disk == DiskState::Unreadable;
+    if (keep && !file_exists(g_backup.path)) {
+        *error = g_backup.path + " is not a regular file; the save will not replace it";
+        return false;
+    }
+    if (!atomic_replace(g_backup.path, g_backup.bytes, kBackupChipSize, error, temporary_path(process_id()),
+                        keep ? std::function<bool(std::string*)>(keep_aside) : nullptr))
+        return false;
     g_backup.pending.reset();
     if (g_backup.pending_reported) {
         g_backup.pending_reported = false;
@@ -236,6 +272,7 @@ void backup_image_load() {
     if (g_backup.loaded) return;
     g_backup.loaded = true;
     const std::string& path = backup_file_path();
+    remove_stale_temporaries();
     std::memset(g_backup.bytes, 0xFF, kBackupChipSize);
     DiskRead& d = g_backup.disk;
     read_disk(d);

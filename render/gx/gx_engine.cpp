@@ -165,14 +165,17 @@ void mtx_push(GxEngineState& s) {
 }
 
 void mtx_pop(GxEngineState& s, u32 word) {
-    ++g_side.pops[s.matrix_mode & 3];
     OneSlot one;
     if (one_slot_stack(s, &one)) {
+        // A single-slot stack at level 0 has nothing to pop: the command does
+        // nothing at all, so it is not counted either.
         if (*one.level > 0) {
+            ++g_side.pops[s.matrix_mode & 3];
             *one.level = 0;
             *one.current = *one.slot;
         }
     } else {
+        ++g_side.pops[s.matrix_mode & 3];
         const int level = s.position_level - gx_signed_bits(word, 0, 6);
         if (level < 0) {
             ++g_side.stack_refusals;

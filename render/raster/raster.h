@@ -42,7 +42,7 @@ u64 raster_edge_smooth_pixels();
 bool raster_set_card_opaque_pass(CardOpaqueHook hook);
 void raster_set_card_edge_smoothing(CardSmoothHook hook);
 
-// Stops the worker pool and joins its threads (also done by a static destructor
-// at exit; calling it twice is harmless). A later multi-lane frame draws on the
+// Stops the worker pool and joins its threads (also done at exit, by the pool's
+// holder made on first use; calling it twice is harmless). A later multi-lane frame draws on the
 // calling thread alone.
 void raster_pool_shutdown();

@@ -37,7 +37,13 @@ CardOpaqueHook g_card_opaque = nullptr;
 bool g_renderer_ab = false;
 
 int g_threads_override = 0;
-std::unique_ptr<RasterPool> g_override_pools[65];
+// The pools of a lane count forced by raster_override_threads, each made on
+// first use and, like the process's pool, torn down at exit before the exit
+// functions registered earlier.
+std::unique_ptr<RasterPool>& override_pool(int lanes) {
+    static std::unique_ptr<RasterPool> pools[65];
+    return pools[lanes];
+}
 
 // One record per drawable triangle of the frame.
 struct BinRecord {
@@ -98,8 +104,9 @@ RasterPool* raster_frame_pool(int lanes) {
     if (lanes <= 1) return nullptr;
     if (g_threads_override > 0) {
         const int slot = std::min(lanes, 64);
-        if (!g_override_pools[slot]) g_override_pools[slot] = std::make_unique<RasterPool>(slot);
-        return g_override_pools[slot].get();
+        std::unique_ptr<RasterPool>& pool = override_pool(slot);
+        if (!pool) pool = std::make_unique<RasterPool>(slot);
+        return pool.get();
     }
     return raster_pool_get(lanes);
 }

@@ -93,24 +93,32 @@ void RasterPool::stop() {
 
 namespace {
 
-// Owns the process's pool; its destructor joins the workers at exit.
+// The process's pool while it exists, for raster_pool_shutdown.
+RasterPool* g_process_pool = nullptr;
+
+// Owns the process's pool. It is a function-local static, made on first use
+// (the first multi-lane frame), so its exit destructor is registered then:
+// the workers are stopped and joined before the exit functions registered
+// earlier run (the flush of standard output among them) and before anything
+// of the static initialisers is torn down.
 struct ProcessPool {
-    std::unique_ptr<RasterPool> pool;
+    explicit ProcessPool(int lanes) : pool(std::make_unique<RasterPool>(lanes)) { g_process_pool = pool.get(); }
     ~ProcessPool() {
-        if (pool) pool->stop();
+        pool->stop();
+        g_process_pool = nullptr;
     }
+    std::unique_ptr<RasterPool> pool;
 };
-ProcessPool g_process_pool;
 
 }  // namespace
 
 RasterPool* raster_pool_get(int lanes) {
-    if (!g_process_pool.pool) g_process_pool.pool = std::make_unique<RasterPool>(lanes);
-    return g_process_pool.pool.get();
+    static ProcessPool holder(lanes);
+    return holder.pool.get();
 }
 
 void raster_pool_run(RasterPool* pool, RasterJob job, void* context) { pool->run(job, context); }
 
 void raster_pool_shutdown() {
-    if (g_process_pool.pool) g_process_pool.pool->stop();
+    if (g_process_pool) g_process_pool->stop();
 }

@@ -30,8 +30,12 @@ public:
     // Runs the job on every lane and returns when all have finished. On a
     // stopped pool the caller runs every lane in turn.
     void run(RasterJob job, void* context);
-    // Stops and joins the workers; harmless when already stopped.
+    // Stops and joins the workers: under the lock a new job generation and the
+    // stop flag, then every worker woken and joined and the thread list freed.
+    // Harmless when already stopped.
     void stop();
+    // The worker threads started and not yet joined.
+    int running_workers() const { return static_cast<int>(workers_.size()); }
 
 private:
     void worker_main(int worker);
@@ -50,6 +54,8 @@ private:
 };
 
 // The process's pool, created on the first call with that lane count; later
-// calls return the same pool whatever lane count they pass.
+// calls return the same pool whatever lane count they pass. It is made on first
+// use and torn down at exit with the exit functions registered while the
+// program runs, latest first (before those registered earlier).
 RasterPool* raster_pool_get(int lanes);
 void raster_pool_run(RasterPool* pool, RasterJob job, void* context);

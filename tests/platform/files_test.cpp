@@ -1,7 +1,9 @@
 // Fixed-address memory, atomic replace and paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/fixed_memory.h"
@@ -50,6 +52,48 @@ TEST(AtomicReplace, AFailureAtAnyPointLeavesTheOldFileWhole) {
         EXPECT_EQ(dir.read("save.bin"), "previous") << point;
         EXPECT_EQ(list_files(dir.path()), std::vector<std::string>{"save.bin"}) << point;
     }
+}
+
+// The step before the replacement sees the new contents whole in the temporary
+// file and the old ones still at the path; refusing it replaces nothing.
+TEST(AtomicReplace, TheStepBeforeTheReplacementSeesBothFiles) {
+    for (bool agree : {true, false}) {
+        TempDir dir;
+        const std::string path = dir.file("save.bin"), temp = dir.file("save.bin.9.tmp");
+        ASSERT_TRUE(atomic_replace(path, "previous", 8));
+        std::string seen_old, seen_new;
+        std::string error;
+        bool done = atomic_replace(path, "next", 4, &error, temp, [&](std::string* why) {
+            seen_old = dir.read("save.bin");
+            seen_new = dir.read("save.bin.9.tmp");
+            if (!agree) *why = "refused";
+            return agree;
+        });
+        EXPECT_EQ(done, agree);
+        EXPECT_EQ(seen_old, "previous");
+        EXPECT_EQ(seen_new, "next");
+        EXPECT_EQ(dir.read("save.bin"), agree ? "next" : "previous");
+        EXPECT_EQ(list_files(dir.path()), std::vector<std::string>{"save.bin"});
+        EXPECT_EQ(error, agree ? "" : "refused");
+    }
+}
+
+TEST(Paths, AFileKeptUnderASecondNameStaysWhereItWas) {
+    TempDir dir;
+    dir.write("a.bin", "contents");
+    std::string error;
+    ASSERT_TRUE(keep_file_as(dir.file("a.bin"), dir.file("b.bin"), &error)) << error;
+    EXPECT_EQ(dir.read("a.bin"), "contents");
+    EXPECT_EQ(dir.read("b.bin"), "contents");
+    ASSERT_TRUE(atomic_replace(dir.file("a.bin"), "new", 3));
+    EXPECT_EQ(dir.read("b.bin"), "contents");  // a replacement leaves the kept name alone
+    EXPECT_FALSE(keep_file_as(dir.file("a.bin"), dir.file("b.bin"), &error));  // never over another file
+    EXPECT_EQ(dir.read("b.bin"), "contents");
+    EXPECT_FALSE(keep_file_as(dir.file("none"), dir.file("c.bin"), &error));
+    std::vector<std::string> names = list_folder(dir.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.bin", "b.bin"}));
+    EXPECT_TRUE(list_folder(dir.file("none")).empty());
 }
 
 TEST(AtomicReplace, MissingFolderIsReportedNotCreated) {

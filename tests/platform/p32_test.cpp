@@ -72,6 +72,37 @@ TEST(P32, LocalOnTheLowStackFits) {
     EXPECT_TRUE(address_is_low(reinterpret_cast<void*>(std::uintptr_t{raw})));
 }
 
+// A pointer to a derived class converts to one to its base, not the other way.
+struct Base {
+    u32 word;
+};
+struct Derived : Base {
+    u32 more;
+};
+struct Unrelated {
+    u32 word;
+};
+static_assert(std::is_convertible_v<P32<Derived>, P32<Base>>);
+static_assert(std::is_convertible_v<P32<Derived>, P32<void>>);
+static_assert(!std::is_convertible_v<P32<Base>, P32<Derived>>, "no implicit down-cast");
+static_assert(!std::is_convertible_v<P32<Unrelated>, P32<Base>>);
+
+Derived g_derived;
+
+TEST(P32, DerivedConvertsToBaseAndNullStaysNull) {
+    P32<Derived> d = &g_derived;
+    P32<Base> b = d;
+    EXPECT_EQ(b.get(), static_cast<Base*>(&g_derived));
+    EXPECT_EQ(b.raw, d.raw);
+    P32<Derived> none = nullptr;
+    P32<Base> still_none = none;
+    EXPECT_EQ(still_none.raw, 0u);
+}
+
+TEST(P32, FromRawKeepsTheWord) {
+    EXPECT_EQ(P32<Node>::from_raw(0x02001234).raw, 0x02001234u);
+}
+
 TEST(LowArena, BlocksAreLowAlignedZeroedAndReused) {
     struct Case { std::size_t size, align; } cases[] = {{1, 16}, {24, 8}, {100, 64}, {5000, 4096}, {3u << 20, 16}};
     for (auto c : cases) {

@@ -10,6 +10,7 @@ namespace build_paths {
 extern const char* const program;            // vornax
 extern const char* const synthetic_program;  // vornax_synthetic, built from the synthetic tables
 extern const char* const pack_probe;         // vornax_pack_probe
+extern const char* const overlap_probe;      // vornax_overlap_probe
 extern const char* const tablegen;           // vornax_tablegen
 extern const char* const source_dir;         // the repository
 extern const char* const cxx_compiler;       // the C++ compiler of this build

@@ -241,7 +241,9 @@ FixtureCart standard_cart() {
         {"data/b.lz", lz77_tagged(text)},
         {"data/sub/c.bin", pattern_bytes(1100, 3)},
         {"ARCHIVE/arc0.narc", build_narc(standard_members(), names)},
+        {"small/tiny.bin", Bytes{'L', 'Z', '7', '7', 0x10, 4, 0, 0}},
     });
-    cart.handles = {0, std::uint16_t(cart.id_of("data/a.bin")), std::uint16_t(cart.id_of("data/b.lz"))};
+    cart.handles = {0, std::uint16_t(cart.id_of("data/a.bin")), std::uint16_t(cart.id_of("data/b.lz")),
+                    std::uint16_t(cart.id_of("small/tiny.bin"))};
     return cart;
 }

@@ -46,8 +46,10 @@ struct FixtureCart {
     unsigned id_of(const std::string& path) const;
 };
 
-// The standard fixture: BUILDTIME, a raw file, an LZ77 file, a nested file and
-// the first shared archive (six members, one of them LZ77).
+// The standard fixture: BUILDTIME, a raw file, an LZ77 file, a nested file, the
+// first shared archive (six members, one of them LZ77) and, last, an 8-byte file
+// too small to load whole. Handles 1 to 3 name a.bin, b.lz and the small file;
+// handle 0 names nothing.
 FixtureCart standard_cart();
 // The members of the standard archive.
 std::vector<Bytes> standard_members();

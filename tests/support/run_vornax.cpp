@@ -88,6 +88,10 @@ VornaxRun run_vornax(const VornaxRunOptions& options) {
         env_strings.erase(std::remove_if(env_strings.begin(), env_strings.end(), same), env_strings.end());
         env_strings.push_back(k + "=" + v);
     }
+    for (const std::string& k : options.unset) {
+        auto same = [&](const std::string& e) { return e.compare(0, k.size() + 1, k + "=") == 0; };
+        env_strings.erase(std::remove_if(env_strings.begin(), env_strings.end(), same), env_strings.end());
+    }
     std::vector<char*> envp, argv;
     for (auto& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -17,6 +17,7 @@ struct VornaxRun {
 
 struct VornaxRunOptions {
     std::map<std::string, std::string> env;  // added to a minimal environment
+    std::vector<std::string> unset;          // taken out of it (VORNAX_NO_DIALOG, say)
     std::vector<std::string> args;
     std::string folder;          // where the program runs; a new temporary folder when empty
     std::string working_dir;     // the current folder of the child; `folder` when empty

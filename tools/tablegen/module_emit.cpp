@@ -185,18 +185,18 @@ bool module_tables_emit(const ModuleTables& t, const PackPads& pads, const std::
             c << "    std::memcpy(" << r.ident << ", part + " << r.part_offset << ", " << r.size << ");\n";
         c << "}\n";
         if (m.has_check) {
+            // Each symbol against its cartridge distance from the base, as the
+            // recipe gives it, never against the pack this generator laid out.
             const ModuleRow& base = m.rows[m.pack[0].row];
-            u64 at = 0;
             c << "\nvoid check_" << m.tag << "() {\n";
-            for (const PackMember& pm : m.pack) {
-                if (pm.row >= 0 && at > 0) {
-                    const ModuleRow& r = m.rows[pm.row];
-                    std::string message = "  [" + m.tag + "] PACK BROKEN: " + literal(r.name, true) +
-                                          " at +%d, ROM says +" + std::to_string(at) + "\\n";
-                    c << "    pack_check_distance(" << r.ident << ", " << base.ident << ", " << at << ", \"" << message
-                      << "\");\n";
-                }
-                at += pm.size;
+            for (std::size_t k = 1; k < m.pack.size(); ++k) {
+                if (m.pack[k].row < 0) continue;
+                const ModuleRow& r = m.rows[m.pack[k].row];
+                const std::string rom = std::to_string(r.source_offset - base.source_offset);
+                std::string message =
+                    "  [" + m.tag + "] PACK BROKEN: " + literal(r.name, true) + " at +%d, ROM says +" + rom + "\\n";
+                c << "    pack_check_distance(" << r.ident << ", " << base.ident << ", " << rom << ", \"" << message
+                  << "\");\n";
             }
             c << "}\n";
         }

@@ -425,3 +425,48 @@ bool module_tables_build(const RomdataManifest& manifest, const RomdataRecipe& r
     }
     return true;
 }
+
+bool module_tables_match_game(const ModuleTables& t, std::string& error) {
+    for (const LevelOverlayShape& shape : kLevelOverlayShapes) {
+        const std::string tag = "ov" + three_digits(shape.module);
+        const LevelImage* image = nullptr;
+        for (const LevelImage& li : t.images)
+            if (li.module == shape.module) image = &li;
+        if (!image) {
+            error = "level overlay " + tag + " has no image part";
+            return false;
+        }
+        if (image->image_size != shape.image_bytes) {
+            error = "level overlay " + tag + " has an image of " + std::to_string(image->image_size) +
+                    " bytes; the game's is " + std::to_string(shape.image_bytes);
+            return false;
+        }
+        if (image->pairs.size() != shape.pairs) {
+            error = std::string(kFixupsName) + ": level overlay " + tag + " has " + std::to_string(image->pairs.size()) +
+                    " fix-up pairs; the game's list has " + std::to_string(shape.pairs);
+            return false;
+        }
+    }
+    for (const GameRelinkCount& want : kGameRelinkCounts) {
+        const std::string tag = "ov" + three_digits(want.module);
+        const CodeModule* m = t.module(want.module);
+        if (!m || !m->has_relink) {
+            error = "module " + tag + " has no relink; the game's has " + std::to_string(want.entries) + " stores";
+            return false;
+        }
+        std::set<u32> words;
+        for (const RelinkEntry& e : m->relink) words.insert(m->rows[e.dest_row].address + u32(e.offset));
+        if (m->relink.size() != want.entries || words.size() != want.words) {
+            error = std::string(kPointersName) + ": relink_" + tag + " has " + std::to_string(m->relink.size()) +
+                    " stores to " + std::to_string(words.size()) + " words; the game's has " +
+                    std::to_string(want.entries) + " to " + std::to_string(want.words);
+            return false;
+        }
+    }
+    // Module ov044's part has a single row: no check and no relink.
+    if (const CodeModule* m = t.module(44); m && m->has_relink) {
+        error = "module ov044 has a relink; the game's has none";
+        return false;
+    }
+    return true;
+}

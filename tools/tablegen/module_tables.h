@@ -1,9 +1,11 @@
 // The module-data side of the build tables: every code module's rows with their
 // cartridge addresses and homes, the module packs, the pointer words that the
 // relinks rewrite and the level overlays with their fix-up lists. Read from the
-// manifest, the recipe and the two optional tables pointers.tsv and fixups.tsv
-// (format in tests/data/romdata/build-tables/README.md); everything that does not
-// hold stops the build with the reason.
+// manifest, the recipe and the tables pointers.tsv and fixups.tsv (format in
+// tests/data/romdata/build-tables/README.md); everything that does not hold stops
+// the build with the reason. A set of the game's tables must have both and must
+// hold what the game's data holds (module_tables_match_game); a set made for the
+// tests says so with a file synthetic.txt and is held to the rules alone.
 #pragma once
 
 #include <map>
@@ -14,6 +16,7 @@
 #include "hosting/modules/level_overlay.h"
 #include "hosting/romdata/romdata_format.h"
 
+inline constexpr const char* kSyntheticName = "synthetic.txt";
 inline constexpr const char* kPointersName = "pointers.tsv";
 inline constexpr const char* kFixupsName = "fixups.tsv";
 inline constexpr const char* kPointersHeader = "# module-pointers v1";
@@ -97,6 +100,27 @@ void lay_out_pack(const std::vector<ModuleRow>& rows, std::vector<PackMember>& p
 // else, of the named rows that cover it, the one that reaches furthest. Ties go to
 // the earlier row. -1 when no row covers it.
 int choose_target(const std::vector<ModuleRow>& rows, u32 value);
+
+// What the game's data holds, for a set of the game's tables: every level
+// overlay with its image size and fix-up pair count (kLevelOverlayShapes), and
+// the relinks below with their store counts and the distinct words they write
+// (ov046's stores nothing; ov044 has none).
+struct GameRelinkCount {
+    int module;
+    u32 entries;
+    u32 words;
+};
+inline constexpr GameRelinkCount kGameRelinkCounts[] = {
+    {1, 97, 78},   {2, 1814, 1139}, {3, 69, 69},   {9, 38, 32},  {10, 43, 43},  {12, 51, 51}, {13, 38, 38},
+    {14, 44, 44},  {15, 55, 55},    {16, 12, 11},  {18, 4, 4},   {19, 10, 10},  {20, 6, 5},   {21, 10, 9},
+    {22, 64, 64},  {25, 3, 3},      {31, 4, 4},    {35, 10, 10}, {45, 37, 37},  {46, 0, 0},   {52, 8, 8},
+    {56, 3, 3},    {60, 67, 67},    {62, 16, 16},  {63, 25, 25}, {64, 60, 54},  {65, 45, 45}, {70, 20, 19},
+    {71, 7, 7},    {72, 13, 13},    {73, 10, 10},  {78, 1, 1},   {79, 24, 24},  {80, 28, 28}, {81, 14, 14},
+    {84, 23, 23},  {85, 16, 16},    {89, 10, 10},  {91, 36, 36}, {94, 2, 2},    {95, 22, 22}, {98, 10, 10},
+    {100, 45, 45}, {102, 17, 17},
+};
+// False, with the first difference in `error`, when the tables do not hold it.
+bool module_tables_match_game(const ModuleTables& tables, std::string& error);
 
 // Builds every module, pack, relink entry and fix-up list.
 bool module_tables_build(const RomdataManifest& manifest, const RomdataRecipe& recipe, std::string_view pointers,

@@ -102,4 +102,63 @@ TEST(Blz, DamagedStreamsFailWithTheirReasonAndNeverReadOutside) {
     EXPECT_EQ(error, "overlay 5 ended mid-stream");
 }
 
+// A stream that decodes to `decoded` bytes of "ABC" repeated: three literals,
+// then references of 18 bytes at distance 3 (the last one cut short).
+std::vector<u8> repeating(u32 decoded) {
+    std::vector<u8> stream = {0x1F, 'A', 'B', 'C'};
+    u32 made = 3;
+    int in_group = 3;
+    std::size_t flag_at = 0;
+    while (made < decoded) {
+        if (in_group == 8) {
+            flag_at = stream.size();
+            stream.push_back(0);
+            in_group = 0;
+        }
+        stream[flag_at] |= static_cast<u8>(0x80 >> in_group);
+        stream.push_back(0xF0);
+        stream.push_back(0x00);
+        ++in_group;
+        made += 18;
+    }
+    return hand_made({}, stream, decoded);
+}
+
+TEST(Blz, AnImageLargerThanItsMemoryIsRefusedBeforeItIsDecoded) {
+    // Exactly the console's main memory decodes; one byte more does not.
+    std::vector<u8> fits = repeating(static_cast<u32>(kBlzImageLimit));
+    std::vector<u8> out;
+    std::string error;
+    ASSERT_TRUE(blz_decode(fits.data(), fits.size(), out, &error)) << error;
+    ASSERT_EQ(out.size(), kBlzImageLimit);
+    EXPECT_EQ(std::string(out.rbegin(), out.rbegin() + 6), "ABCABC");
+
+    std::vector<u8> over = repeating(static_cast<u32>(kBlzImageLimit) + 1);
+    out = bytes({7});
+    EXPECT_FALSE(blz_decode(over.data(), over.size(), out, &error));
+    EXPECT_EQ(error, "overlay 0 claims 4194305 bytes once decoded, more than the 4194304 bytes of console memory "
+                     "it is loaded into");
+    EXPECT_EQ(out, bytes({7}));
+
+    // A caller's own limit (the room from the load address to the end of memory).
+    std::vector<u8> small = repeating(1000);
+    EXPECT_TRUE(blz_decode(small.data(), small.size(), out, &error, "overlay 3", 1000)) << error;
+    EXPECT_FALSE(blz_decode(small.data(), small.size(), out, &error, "overlay 3", 999));
+    EXPECT_EQ(error, "overlay 3 claims 1000 bytes once decoded, more than the 999 bytes of console memory it is "
+                     "loaded into");
+}
+
+TEST(Blz, AFooterClaimingMoreThanItsStreamCanMakeFailsAtOnce) {
+    // 64 bytes that claim 0xF0000000 bytes more: no stream of 56 bytes makes
+    // that, so nothing is allocated or filled.
+    std::vector<u8> data(64, 0);
+    put32(data, 56, 64 | 8u << 24);
+    put32(data, 60, 0xF0000000u);
+    std::vector<u8> out = bytes({7});
+    std::string error;
+    EXPECT_FALSE(blz_decode(data.data(), data.size(), out, &error, "overlay 0", ~std::size_t{0}));
+    EXPECT_EQ(error, "overlay 0 ended mid-stream");
+    EXPECT_EQ(out, bytes({7}));
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "frontend/first_run/extract.h"
 #include "hosting/romdata/sha256.h"
 #include "tests/frontend/first_run/dump_builder.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/synthetic_set.h"
 
 namespace fs = std::filesystem;
 
@@ -209,6 +212,123 @@ TEST(Extract, ACancelledRunKeepsNothing) {
     EXPECT_EQ(tree(kit.dest), before);
 }
 
+// Every file and folder below `root` with the bytes of each file.
+std::map<std::string, std::string> contents(const std::string& root) {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string rel = fs::relative(it->path(), root).string();
+        if (it->is_directory()) {
+            out[rel + "/"] = "";
+        } else {
+            std::FILE* f = std::fopen(it->path().c_str(), "rb");
+            std::string bytes;
+            char buffer[4096];
+            std::size_t n;
+            while (f && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+            if (f) std::fclose(f);
+            out[rel] = bytes;
+        }
+    }
+    return out;
+}
+
+// The first set: with an ARM7 table and a file the second set does not have.
+DumpSpec first_set_spec() {
+    DumpSpec spec = default_dump_spec();
+    spec.arm7_table = true;
+    spec.files.push_back({"old/only-here.bin", "from the first dump"});
+    return spec;
+}
+// The second set: no ARM7 table, other bytes in the sound archive.
+DumpSpec second_set_spec() {
+    DumpSpec spec = default_dump_spec();
+    spec.files[0].bytes = std::string(4000, 's');
+    return spec;
+}
+
+// Places a dump and its tables over what a kit already holds.
+void place_set(Kit& kit, const DumpSpec& spec) {
+    kit.spec = spec;
+    kit.build();
+    kit.place_all();
+}
+
+struct FailMoveStep {
+    explicit FailMoveStep(int step) { extract_fail_move_step(step); }
+    ~FailMoveStep() { extract_fail_move_step(0); }
+};
+
+const char* const kMoveFailed =
+    "##REASON The unpack step failed while moving the game data into place. The system reported: Input/output error";
+
+// The files folder (aside and in), six tables (aside and in), the old ARM7 cut
+// (aside), romdata.bin and its manifest (aside and in).
+constexpr int kReplacingMoveSteps = 19;
+
+TEST(ExtractMove, AFailureAtAnyStepLeavesTheWholeOldSetOrTheWholeNewOne) {
+    // What the destination holds after the second set replaced the first.
+    std::map<std::string, std::string> replaced;
+    {
+        Kit kit;
+        place_set(kit, first_set_spec());
+        ASSERT_EQ(extract(kit).code, 0);
+        place_set(kit, second_set_spec());
+        Outcome o = extract(kit);
+        ASSERT_EQ(o.code, 0) << o.out;
+        replaced = contents(kit.dest);
+        ASSERT_EQ(replaced.count("extracted/qvd/files/old/only-here.bin"), 0u);
+        ASSERT_EQ(replaced.count("build/assets/orvelfs_ovt7.bin"), 0u);
+    }
+    int step = 1;
+    for (;; ++step) {
+        ASSERT_LE(step, kReplacingMoveSteps + 1);
+        Kit kit;
+        place_set(kit, first_set_spec());
+        ASSERT_EQ(extract(kit).code, 0);
+        kit.dir.write("build/assets/unrelated.txt", "kept");
+        place_set(kit, second_set_spec());
+        const std::map<std::string, std::string> old = contents(kit.dest);
+        Outcome o;
+        {
+            FailMoveStep fail(step);
+            o = extract(kit);
+        }
+        if (o.code == 0) {
+            std::map<std::string, std::string> now = contents(kit.dest);
+            EXPECT_EQ(now.at("build/assets/unrelated.txt"), "kept");
+            now.erase("build/assets/unrelated.txt");
+            EXPECT_EQ(now, replaced);
+            break;
+        }
+        EXPECT_TRUE(has_line(o.out, kMoveFailed)) << "step " << step << "\n" << o.out;
+        EXPECT_EQ(contents(kit.dest), old) << "step " << step << ": the old set stays whole";
+    }
+    EXPECT_EQ(step, kReplacingMoveSteps + 1) << "every step of the move was tried";
+}
+
+TEST(ExtractMove, AFailedFirstMoveLeavesNothingBehind) {
+    // Into an empty destination: the files folder and eight tables come in.
+    constexpr int kFirstMoveSteps = 9;
+    int step = 1;
+    for (;; ++step) {
+        ASSERT_LE(step, kFirstMoveSteps + 1);
+        Kit kit;
+        place_set(kit, second_set_spec());
+        const std::set<std::string> before = tree(kit.dest);
+        Outcome o;
+        {
+            FailMoveStep fail(step);
+            o = extract(kit);
+        }
+        if (o.code == 0) break;
+        EXPECT_TRUE(has_line(o.out, kMoveFailed)) << "step " << step << "\n" << o.out;
+        EXPECT_EQ(tree(kit.dest), before) << "step " << step;
+    }
+    EXPECT_EQ(step, kFirstMoveSteps + 1);
+}
+
 // Overwrites a name of the file name table in place (same length).
 void rename_in_fnt(BuiltDump& d, const std::string& from, const std::string& to) {
     ASSERT_EQ(from.size(), to.size());
@@ -367,6 +487,11 @@ TEST(Extract, FailuresTellTheirReasonAndLeaveNoPartialOutput) {
          "Could not read overlay 0 of this dump (overlay 0 has an unreadable compression header). Re-dump the "
          "cartridge.",
          true},
+        {"overlay 0 larger than the memory above its address",
+         with_dump([](BuiltDump& d) { put32(d.rom, d.ovt9_offset + 4, 0x023FF000); }),
+         "Could not read overlay 0 of this dump (overlay 0 claims {ov0} bytes once decoded, more than the 4096 bytes "
+         "of console memory it is loaded into). Re-dump the cartridge.",
+         true},
         {"no handle table", with_dump([](BuiltDump& d) { put32(d.rom, d.ovt9_offset + 4, 0x020BE000); }),
          unknown + "its overlay 0 has no asset-handle table where one is expected.", true},
         {"handle outside overlay 0",
@@ -468,6 +593,7 @@ TEST(Extract, FailuresTellTheirReasonAndLeaveNoPartialOutput) {
         fill("{dest}", kit.dir.path());
         fill("{size+1}", std::to_string(kit.dump.rom.size() + 1));
         fill("{size}", std::to_string(kit.dump.rom.size()));
+        fill("{ov0}", std::to_string(kit.spec.overlays[0].image.size()));
         std::set<std::string> before = tree(kit.dir.path());
         Outcome o = extract(kit);
         EXPECT_EQ(o.code, 1) << c.name;
@@ -535,6 +661,68 @@ TEST(ExtractCommand, ExtractsIntoTheProgramsFolder) {
     EXPECT_NE(run.out.find("Done. The game data is ready in " + kit.dest + "\n"), std::string::npos) << run.out;
     EXPECT_EQ(kit.dir.read("build/assets/romdata.bin"), to_string(kit.dump.blob));
     EXPECT_EQ(kit.dir.read("extracted/qvd/files/data/sound_data.sdat"), kit.spec.files[0].bytes);
+}
+
+// A dump of the made-up cartridge that the synthetic build tables describe:
+// its program and overlays are the set's source images (overlay 0 followed by
+// the asset-handle table), so the program built from those tables accepts it.
+DumpSpec synthetic_cartridge_spec() {
+    DumpSpec spec = default_dump_spec();
+    const std::vector<u8>& ov0 = synthetic_source("ov000");
+    DumpOverlay zero{0, 0x020BD4B8u - static_cast<u32>(ov0.size()), ov0, false};
+    const std::size_t strings = ov0.size() + 2058 * 4;
+    zero.image.resize(strings, 0);
+    std::vector<u32> at;
+    for (const DumpFile& f : spec.files) {
+        at.push_back(zero.ram + static_cast<u32>(zero.image.size()));
+        zero.image.insert(zero.image.end(), f.path.begin(), f.path.end());
+        zero.image.push_back(0);
+    }
+    for (u32 h = 0; h < 2058; ++h) put32(zero.image, ov0.size() + h * 4, at[h % at.size()]);
+    spec.overlays = {zero};
+    u32 ram = 0x02100000;
+    for (u32 id : {1u, 2u, 8u, 9u}) {
+        char name[8];
+        std::snprintf(name, sizeof name, "ov%03u", id);
+        spec.overlays.push_back({id, ram, synthetic_source(name), false});
+        ram += 0x10000;
+    }
+    // Stored plain: a footer of zeros says the program does not grow.
+    spec.arm9 = synthetic_source("arm9");
+    spec.arm9.resize(spec.arm9.size() + 8, 0);
+    spec.arm9_compressed = false;
+    return spec;
+}
+
+TEST(ExtractCommand, WithOnlyTheDumpBesideItUsesTheBuildsOwnTables) {
+    TempDir dir;
+    const std::string program = dir.file("vornax_synthetic");
+    std::error_code ec;
+    fs::create_hard_link(build_paths::synthetic_program, program, ec);
+    if (ec) fs::copy_file(build_paths::synthetic_program, program);
+    BuiltDump dump = build_dump(synthetic_cartridge_spec());
+    dir.write("game.qvr", to_string(dump.rom));
+
+    VornaxRunOptions options;
+    options.folder = dir.path();
+    options.program = program;
+    options.args = {"--extract"};
+    VornaxRun run = run_vornax(options);
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Done. The game data is ready in " + dir.path() + "\n"), std::string::npos) << run.out;
+    const SyntheticSet& set = synthetic_set();
+    EXPECT_EQ(dir.read("build/assets/romdata.bin"), to_string(set.blob));
+    EXPECT_EQ(dir.read("build/assets/romdata.manifest"), set.manifest);
+    EXPECT_FALSE(dir.exists("romdata.recipe.tsv")) << "the tables written for the run are removed";
+    EXPECT_FALSE(dir.exists("romdata.manifest"));
+
+    // As in the first run, a recipe the player put beside the game is used
+    // and stays.
+    dir.write("romdata.recipe.tsv", set.recipe);
+    run = run_vornax(options);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(dir.read("romdata.recipe.tsv"), set.recipe);
+    EXPECT_FALSE(dir.exists("romdata.manifest"));
 }
 
 TEST(ExtractCommand, FailsWithExitCodeOneAndTheMessage) {

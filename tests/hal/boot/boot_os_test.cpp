@@ -413,10 +413,8 @@ TEST(BootPieces, InitHeadInstallsTheVBlankHandlerAndTheTailTheOverlayHooks) {
     standard_cart().write(root);
     Record r;
     ChildRun run = run_boot_child({{"VORNAX_ASSET_ROOT", root.path()}}, r, [](Record& out) {
-        // The game data names the cartridge's archive; the fixture's file system
-        // comes up over it as at start-up.
-        std::memcpy(fs_rom_archive_name, "rom", 4);
-        std::memcpy(fs_path_separator, ":/", 2);
+        // The fixture's file system comes up as at start-up, with the archive
+        // name and separators the program carries ("/BUILDTIME" is read by path).
         card_rom_init();
         orvelfs_boot();
         data_0209d4fc() = 3;

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "cart_support.h"
 #include "tests/support/cartridge_fixture.h"
 #include "hal/cartridge/card.h"
 #include "hal/memory/console_words.h"
 #include "hal/cartridge/orvelfs.h"
+#include "hal/threads/boot2_thread.h"
+#include "platform/low_arena.h"
 #include "qvo/io/io.h"
 
 namespace {
@@ -124,6 +127,75 @@ TEST_F(CardModelTest, SummaryLine) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find(
                   "[card] summary: blocks=0 words=0 words_per_block=128 (every block) cut_short=0"),
               std::string::npos);
+}
+
+// Every command the driver sends, recorded from the register writes of its last
+// byte: the cartridge offset of each B7h read.
+std::vector<u32> g_b7_pages;
+void record_command(u32 address, u64, unsigned) {
+    if (address != CARD_COMMAND + 7) return;
+    const volatile u8* bytes = reinterpret_cast<const volatile u8*>(std::uintptr_t(CARD_COMMAND));
+    ASSERT_EQ(bytes[0], 0xB7);
+    g_b7_pages.push_back(u32(bytes[1]) << 24 | u32(bytes[2]) << 16 | u32(bytes[3]) << 8 | bytes[4]);
+}
+
+// The bytes a read of the cartridge returns: the virtual image, with every
+// offset below 0x8000 served from 0x8000 + (offset & 0x1FF).
+Bytes cartridge_bytes(u32 offset, u32 length) {
+    Bytes out(length);
+    for (u32 i = 0; i < length; ++i) {
+        u32 at = offset + i;
+        if (at < 0x8000) at = 0x8000 + (at & 0x1FF);
+        virtual_rom_read(at, 1, &out[i]);
+    }
+    return out;
+}
+
+// The driver's reads: a page goes straight into the destination when the read
+// is page-aligned, the destination word-aligned and a whole page remains;
+// otherwise it goes through the page cache, which serves the read up to the
+// page's end. Each case lists the B7h commands sent.
+TEST_F(CardModelTest, DriverReadsPagesDirectlyOrThroughTheCache) {
+    static const bool recorder = io_hook_register(CARD_COMMAND, CARD_COMMAND + 8, nullptr, record_command);
+    ASSERT_TRUE(recorder);
+    const u32 file = cart.spans[3].first;  // data/sub/c.bin, on a page boundary
+    ASSERT_EQ(file % 512, 0u);
+    struct Case {
+        const char* what;
+        u32 offset;
+        u32 length;
+        u32 misalign;  // destination offset from a word boundary
+        std::vector<u32> pages;
+        bool cached;  // the page cache ends holding the last page
+    };
+    const Case cases[] = {
+        {"10 bytes inside page 0", 0x1F0, 10, 0, {0x000}, true},
+        {"10 bytes at 0x1FC: page 0 then page 0x200", 0x1FC, 10, 0, {0x000, 0x200}, true},
+        {"1024 aligned bytes", file, 1024, 0, {file, file + 512}, false},
+        {"1024 bytes into an unaligned destination", file, 1024, 1, {file, file + 512}, true},
+        {"1000 bytes from a page boundary", file, 1000, 0, {file, file + 512}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        card_reset_for_tests();
+        std::memset(card_rom_page.cache, 0xA5, sizeof card_rom_page.cache);
+        g_b7_pages.clear();
+        u8* buffer = static_cast<u8*>(low_alloc(c.length + 8, 4));
+        run_low([&] {
+            thread_boot();
+            EXPECT_TRUE(card_read_rom(0xFFFFFFFF, c.offset, buffer + c.misalign, c.length, nullptr, nullptr, false));
+        });
+        EXPECT_EQ(g_b7_pages, c.pages);
+        EXPECT_EQ(card_model.blocks, c.pages.size());
+        EXPECT_EQ(Bytes(buffer + c.misalign, buffer + c.misalign + c.length), cartridge_bytes(c.offset, c.length));
+        if (c.cached) {
+            EXPECT_EQ(card_rom_page.cached_page, c.pages.back());
+        } else {
+            EXPECT_EQ(card_rom_page.cached_page, 0xFFFFFFFFu);
+            EXPECT_EQ(Bytes(card_rom_page.cache, card_rom_page.cache + 512), Bytes(512, 0xA5));
+        }
+        low_free(buffer);
+    }
 }
 
 }  // namespace

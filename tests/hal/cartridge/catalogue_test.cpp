@@ -147,8 +147,40 @@ TEST(Lz77, UnwrapRules) {
     // The game's own entry stops at a reference that reaches before the output.
     u8 dest[4] = {};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(DecompressLZ77(damaged + 4, dest), 0u);
+    EXPECT_EQ(DecompressLZ77(damaged + 4, sizeof damaged - 4, dest), 0u);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("reaches before the start"), std::string::npos);
+}
+
+// A tagged file cut short on disk: the game's entry decodes what the file holds
+// and stops at its end (the bytes lie in a block of exactly the file's size, so
+// a read past it is caught).
+TEST(Lz77, TheGameEntryStopsAtTheEndOfACutFile) {
+    Bytes text(1500);
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = u8("the quick brown fox "[i % 20]);
+    const Bytes whole = lz77_tagged(text);
+    struct Case {
+        std::size_t file_size;
+        const char* error;  // null: the whole stream
+    };
+    for (Case c : {Case{whole.size(), nullptr}, Case{whole.size() - 1, "ends"}, Case{whole.size() / 2, "ends"},
+                   Case{9, "ends"}, Case{6, "header"}}) {
+        SCOPED_TRACE(c.file_size);
+        std::vector<u8> file(whole.begin(), whole.begin() + c.file_size);
+        std::vector<u8> out(lz77_stream_size(whole.data() + 4));
+        testing::internal::CaptureStderr();
+        u32 n = DecompressLZ77(file.data() + 4, u32(file.size() - 4), out.data());
+        std::string err = testing::internal::GetCapturedStderr();
+        if (!c.error) {
+            EXPECT_EQ(n, text.size());
+            EXPECT_EQ(out, text);
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_LT(n, text.size());
+            EXPECT_EQ(Bytes(out.begin(), out.begin() + n), Bytes(text.begin(), text.begin() + n));
+            EXPECT_NE(err.find("[lz77] damaged stream"), std::string::npos) << err;
+            EXPECT_NE(err.find(c.error), std::string::npos) << err;
+        }
+    }
 }
 
 // A NARC with a patch applied at a byte offset.

@@ -10,9 +10,11 @@
 #include <memory>
 
 #include "cart_support.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/cartridge_fixture.h"
 #include "hal/boot/boot_os.h"
 #include "hal/cartridge/card.h"
+#include "hal/cartridge/fs_catalogue.h"
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/handle_table.h"
 #include "hal/threads/thread_priority.h"
@@ -30,10 +32,10 @@ protected:
         cart = new FixtureCart(standard_cart());
         cart->write(*root);
         use_root(*root);
-        std::memcpy(fs_rom_archive_name, "rom", 4);
-        std::memcpy(fs_path_separator, ":/", 2);
+        // The archive name and separators are the program's own; slot 0's path
+        // comes with the slot table, its registered name only with the game's
+        // data, which this fixture gives it.
         fs_archive_slots[0].name = "ac0";
-        fs_archive_slots[0].path = "/ARCHIVE/arc0.narc";
         u16* handles = static_cast<u16*>(low_alloc(cart->handles.size() * 2));
         std::memcpy(handles, cart->handles.data(), cart->handles.size() * 2);
         ov0_handle_table = handles;
@@ -190,6 +192,110 @@ TEST_F(Chain, MissingMembersStopThroughCrash) {
     EXPECT_DEATH(run_low([] { LoadFile(0x80C6); }), "FATAL: game Crash\\(\\) reached");
 }
 
+// A handle that resolves to no file is said and stops the program, as a file
+// that cannot be opened does; it never loads file 0.
+TEST_F(Chain, HandlesThatNameNoFileStop) {
+    struct Case {
+        const char* what;
+        bool table;
+        u32 handle;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no table", false, 1, "\\[cardfs\\] handle 1: there is no handle table \\(none was built at boot\\); it names no file"},
+        {"beyond the table", true, 4, "\\[cardfs\\] handle 4 is beyond the 4-entry handle table; it names no file"},
+        {"a path that did not resolve", true, 0,
+         "\\[cardfs\\] handle 0 names no file: its path did not resolve when the table was built"},
+    };
+    const P32<u16> table = ov0_handle_table;
+    const u32 count = ov0_handle_table_count;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ov0_handle_table = c.table ? table : nullptr;
+        ov0_handle_table_count = c.table ? count : 0;
+        const std::string stop = std::string(c.says) + ".*FATAL: game Crash\\(\\) reached";
+        EXPECT_DEATH(run_low([&] { LoadFile(c.handle); }), stop);
+        EXPECT_DEATH(run_low([&] {
+                         u8 into[16];
+                         LoadFileInto(c.handle, into, sizeof into);
+                     }),
+                     stop);
+    }
+    ov0_handle_table = table;
+    ov0_handle_table_count = count;
+}
+
+// A file loaded whole by handle must be more than 8 bytes long.
+TEST_F(Chain, AHandleLoadOfEightBytesStops) {
+    ASSERT_EQ(cart->files[handle_to_file_id(3)].bytes.size(), 8u);
+    EXPECT_DEATH(run_low([] { LoadFile(3); }),
+                 "\\[cardfs\\] file id 0x5 spans 0x[0-9a-f]+\\.\\.0x[0-9a-f]+: too small to be a game file.*FATAL: game "
+                 "Crash\\(\\) reached");
+}
+
+// A resident archive whose allocation rows leave its member images: those
+// members give no pointer and are not opened, so nothing reads past the images.
+TEST_F(Chain, MembersWhoseRowsLeaveTheImagesAreRefused) {
+    const std::vector<Bytes> members = {pattern_bytes(20, 1), pattern_bytes(24, 2), pattern_bytes(28, 3)};
+    Bytes narc = build_narc(members, {"a.bin", "b.bin", "c.bin"});
+    NarcView host_view;
+    const char* why = nullptr;
+    ASSERT_TRUE(narc_parse(narc.data(), narc.size(), host_view, &why));
+    const std::size_t fat = std::size_t(host_view.fat - narc.data());
+    put32(narc, fat + 8, 30);  // member 1: start above its end
+    put32(narc, fat + 8 + 4, 10);
+    put32(narc, fat + 16 + 4, host_view.image_size + 4);  // member 2: ends past the images
+
+    u8* block = static_cast<u8*>(low_alloc(sizeof(FsArchive) + narc.size()));
+    std::memcpy(block + sizeof(FsArchive), narc.data(), narc.size());
+    NarcView view;
+    ASSERT_TRUE(narc_parse(block + sizeof(FsArchive), narc.size(), view, &why));
+    FsArchive* archive = reinterpret_cast<FsArchive*>(block);
+    FS_InitArchive(archive);
+    ASSERT_TRUE(FS_RegisterArchive(archive, "dmg", 3));
+    const u32 base = p32_narrow(view.images);
+    FS_LoadArchiveTables(archive, base, p32_narrow(view.fat) - base, view.count * 8, p32_narrow(view.fnt) - base,
+                         view.fnt_size, nullptr, nullptr);
+    fs_archive_slots[1].archive = archive;  // resident: slot 1 needs no name
+
+    run_low([&] {
+        EXPECT_EQ(archive_member_ptr(0x8400), static_cast<void*>(const_cast<u8*>(view.images)));
+        EXPECT_EQ(load(LoadFile(0x8400), 20), members[0]);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(archive_member_ptr(0x8401), nullptr);
+        EXPECT_EQ(archive_member_ptr(0x8402), nullptr);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("[cardfs] file id 0x8401: member 1 spans 0x1e..0xa, outside the archive's"), std::string::npos)
+            << err;
+        EXPECT_NE(err.find("[cardfs] file id 0x8402: member 2 spans "), std::string::npos) << err;
+    });
+    const std::string stop = "member 2 spans .*FATAL: game Crash\\(\\) reached";
+    EXPECT_DEATH(run_low([] { LoadFile(0x8402); }), stop);
+    EXPECT_DEATH(run_low([] {
+                     u8 into[64];
+                     LoadFileInto(0x8402, into, sizeof into);
+                 }),
+                 stop);
+    EXPECT_DEATH(run_low([] {
+                     SharedFilePtr shared{0x8402, 0, 0, nullptr};
+                     SharedFilePtr::LoadData(&shared);
+                 }),
+                 stop);
+}
+
+// The slots' paths come with the slot table; a slot the game's data gives no
+// name is listed at boot and stops the program, said, when a file of it is asked.
+TEST_F(Chain, SlotsWithoutANameAreSaid) {
+    EXPECT_STREQ(fs_archive_slots[7].path.get(), "/ARCHIVE/ar1.narc");
+    EXPECT_NE(boot_log->find("[cardfs] the game's data gives no registered name for archive slot(s) 1 2 3 4 5 6 7 8 9 "
+                             "10 11 12; their files cannot be loaded\n"),
+              std::string::npos)
+        << *boot_log;
+    EXPECT_DEATH(run_low([] { LoadFile(0x8401); }),
+                 "\\[cardfs\\] archive slot 1 \\(/ARCHIVE/en1.narc\\) has no registered name in the game's data; its "
+                 "files \\(ids 0x8400-0x8426\\) cannot be loaded.*FATAL: game Crash\\(\\) reached");
+}
+
 TEST_F(Chain, WholeFileReadsAndOverlayRows) {
     run_low([&] {
         buildtime_read();
@@ -205,6 +311,29 @@ TEST_F(Chain, WholeFileReadsAndOverlayRows) {
     });
     EXPECT_DEATH(run_low([] { file_read_by_path("/NO_SUCH_FILE", sys_buildtime, 31); }),
                  "FATAL: game Crash\\(\\) reached");
+}
+
+// The ROM archive registers under the program's own name, "rom"; when that
+// fails (here: the name is taken already), a line says so.
+TEST(RomArchive, AFailedRegistrationIsSaid) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        TempDir root;
+        standard_cart().write(root);
+        use_root(root);
+        static FsArchive taken;  // game records lie below 4 GiB
+        FS_InitArchive(&taken);
+        checks.expect(FS_RegisterArchive(&taken, "ROM", 3), "the other archive registers");
+        StderrCapture capture;
+        run_low([] {
+            card_rom_init();
+            orvelfs_boot();
+        });
+        checks.contains(capture.text(),
+                        "[cardfs] the ROM archive could not be registered as \"rom\" (an archive of that name is "
+                        "registered already); no file can be opened by path\n",
+                        "the registration's line");
+        checks.eq(data_020a8074.name, 0u, "the ROM archive's name word");
+    });
 }
 
 // A synthetic asset-path list: game strings lie below 4 GiB (static storage of

@@ -2,6 +2,7 @@
 // the patched range, the header mirror, and the stops for bad tables and files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,8 @@
 #include "tests/support/cartridge_fixture.h"
 #include "hal/memory/console_words.h"
 #include "hal/cartridge/orvelfs.h"
+#include "hal/cartridge/fs_catalogue.h"
+#include "platform/env.h"
 
 namespace {
 
@@ -181,6 +184,72 @@ TEST(VirtualRomDeathTest, BadTablesAndFilesStop) {
         auto [s, e] = cart.spans[1];
         EXPECT_EXIT(rom(s, 64), testing::ExitedWithCode(2), c.says) << c.name;
         (void)e;
+    }
+}
+
+// A folder under `base` whose path is exactly `length` characters long (made
+// of components the file system takes), relative to `base`.
+std::string deep_folder(const TempDir& base, std::size_t length) {
+    std::string relative;
+    std::size_t have = base.path().size();
+    while (have < length) {
+        std::size_t part = std::min<std::size_t>(200, length - have - 1);
+        if (length - have - 1 - part == 1) --part;  // never leave a component of nothing
+        relative += (relative.empty() ? "" : "/") + std::string(part, 'p');
+        have += part + 1;
+    }
+    return relative;
+}
+
+// A path under a long asset root that does not fit its buffer is refused with a
+// line; a shortened path would name another file, and here one lies there.
+TEST(VirtualRomDeathTest, PathsThatDoNotFitAreRefusedNotShortened) {
+    {
+        // The virtual cartridge's index: "orvelfs.tsv" would be cut to "orvelfs.t".
+        TempDir base;
+        const std::string folder = deep_folder(base, 513 - std::strlen("/build/assets/orvelfs.tsv"));
+        FixtureCart cart = standard_cart();
+        TempDir scratch;
+        cart.write(scratch);
+        for (const char* table : {"orvelfs.tsv", "orvelfs_fnt.bin", "orvelfs_fat.bin"})
+            base.write(folder + "/build/assets/" + table, scratch.read(std::string("build/assets/") + table));
+        base.write(folder + "/build/assets/orvelfs.t", scratch.read("build/assets/orvelfs.tsv"));
+        TempDir fixture_root;
+        use_root(fixture_root);
+        env_set("VORNAX_ASSET_ROOT", base.file(folder).c_str());
+        EXPECT_EXIT(orvelfs_tables_load(), testing::ExitedWithCode(2),
+                    "FATAL: the path .*/build/assets/orvelfs.tsv is too long to open \\(at most 511 characters\\)");
+    }
+    {
+        // The catalogue: "files.tsv" would be cut to "files.t", a table of its own.
+        TempDir base;
+        const std::string folder = deep_folder(base, 261 - std::strlen("/build/assets/files.tsv"));
+        base.write(folder + "/build/assets/files.tsv", "file_id\thex_id\tpath\tkind\tsize\n0\t0x0000\tright.bin\tdata\t1\n");
+        base.write(folder + "/build/assets/files.t", "file_id\thex_id\tpath\tkind\tsize\n0\t0x0000\twrong.bin\tdata\t1\n");
+        base.write(folder + "/build/assets/handles.tsv", "handle\thex_handle\tfile_id\thex_file_id\tpath\tkind\tsize\n");
+        TempDir fixture_root;
+        use_root(fixture_root);
+        env_set("VORNAX_ASSET_ROOT", base.file(folder).c_str());
+        EXPECT_DEATH(catalog_path_for_id(0),
+                     "FATAL: fs catalog path too long: .*/build/assets/files.tsv does not fit in 259 characters");
+    }
+    {
+        // A shared archive: "arc0.narc" would be cut to "arc0.nar", another NARC.
+        TempDir base;
+        const std::string folder =
+            deep_folder(base, FS_CATALOG_PATH_MAX + 64 + 1 - std::strlen("/extracted/qvd/files/ARCHIVE/arc0.narc"));
+        const Bytes right = build_narc({Bytes{1, 2, 3}}, {"one.bin"});
+        const Bytes wrong = build_narc({Bytes{9, 9, 9}}, {"one.bin"});
+        base.write(folder + "/extracted/qvd/files/ARCHIVE/arc0.narc", std::string(right.begin(), right.end()));
+        base.write(folder + "/extracted/qvd/files/ARCHIVE/arc0.nar", std::string(wrong.begin(), wrong.end()));
+        TempDir fixture_root;
+        use_root(fixture_root);
+        env_set("VORNAX_ASSET_ROOT", base.file(folder).c_str());
+        testing::internal::CaptureStderr();
+        u32 size = 0;
+        EXPECT_EQ(host_archive_member_ptr(0x8000, &size), nullptr);
+        EXPECT_EQ(size, 0u);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("fs: archive path too long to open: "), std::string::npos);
     }
 }
 

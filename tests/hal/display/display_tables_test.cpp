@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "hal/display/display_resets.h"
-#include "hal/memory/folded_bodies.h"
 #include "hal/memory/hosted_tables.h"
 #include "hal/memory/matrix_init.h"
 #include "hal/memory/memory_helper_services.h"
@@ -213,11 +212,6 @@ TEST(Matrices, AFourByFourOverItsOwnSourceKeepsTheRows) {
 
 // ---- Hosted tables ----
 
-template <class F> Fn32<F> word(const u32* table, int slot) {
-    Fn32<F> w;
-    w.raw = table[slot];
-    return w;
-}
 template <class F> u32 raw(F* function) { return Fn32<F>(function).raw; }
 
 using ExpandingHeapTraps = ::testing::TestWithParam<int>;
@@ -229,53 +223,72 @@ TEST_P(ExpandingHeapTraps, AnUndispatchedSlotStopsWithItsNumber) {
     alignas(4) static unsigned char heap[24];
     const std::string line = "FATAL: ExpandingHeap vtable slot " + std::to_string(slot) +
                              " dispatched with no caller evidence \\(see heap_vtable\\)\n";
-    EXPECT_DEATH(word<void(Heap*)>(expanding_heap_table(), slot)(reinterpret_cast<Heap*>(heap)), line);
+    auto* trap = reinterpret_cast<void (*)(void*)>(static_cast<std::uintptr_t>(expanding_heap_table().word[slot]));
+    EXPECT_DEATH(trap(heap), line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, ExpandingHeapTraps, ::testing::Values(0, 1, 2, 5, 10, 11, 12));
 
 TEST(HostedTables, ExpandingHeapSlotsForwardOrAnswerConstants) {
+    using namespace heap_slot;
     seat_expanding_heap_table();
-    const u32* t = expanding_heap_table();
+    const ExpandingHeapSeat& t = expanding_heap_table();
     struct Forward {
         int slot;
         u32 target;
     };
     const Forward forwards[] = {
-        {3, raw(cshim_ExpandingHeap_Alloc)},        {4, raw(cshim_ExpandingHeap_Free)},
-        {7, raw(return_void_folded)},               {8, raw(cshim_ExpandingHeap_ResizeBlock)},
-        {9, raw(cshim_ExpandingHeap_GetBlockSize)}, {13, raw(cshim_ExpandingHeap_SetNodeID)},
-        {14, raw(cshim_ExpandingHeap_GetNodeID)},   {15, raw(return_false_folded)},
+        {3, raw(entry<Alloc, &cshim_ExpandingHeap_Alloc>)},
+        {4, raw(entry<Free, &cshim_ExpandingHeap_Free>)},
+        {7, raw(empty<Dump>)},
+        {8, raw(entry<ResizeBlock, &cshim_ExpandingHeap_ResizeBlock>)},
+        {9, raw(entry<GetBlockSize, &cshim_ExpandingHeap_GetBlockSize>)},
+        {13, raw(entry<SetNodeID, &cshim_ExpandingHeap_SetNodeID>)},
+        {14, raw(entry<GetNodeID, &cshim_ExpandingHeap_GetNodeID>)},
+        {15, raw(returns<Slot15, 0>)},
     };
-    for (const Forward& f : forwards) EXPECT_EQ(t[f.slot], f.target) << "slot " << f.slot;
+    for (const Forward& f : forwards) EXPECT_EQ(t.word[f.slot], f.target) << "slot " << f.slot;
     alignas(4) static unsigned char heap[24];
-    auto* h = reinterpret_cast<Heap*>(heap);
-    EXPECT_EQ(word<u32(Heap*)>(t, 6)(h), 1u) << "the self-check";
-    EXPECT_EQ(word<u32(Heap*)>(t, 15)(h), 0u);
-    word<void(Heap*)>(t, 7)(h);
+    EXPECT_EQ(t.get<IsValid>()(heap), 1u) << "the self-check";
+    EXPECT_EQ(t.get<Slot15>()(heap), 0u);
+    t.get<Dump>()(heap);
     // Every trap slot has its own entry, so a stop names the slot dispatched.
     const int traps[] = {0, 1, 2, 5, 10, 11, 12};
     for (int a : traps) {
-        EXPECT_NE(t[a], 0u) << "slot " << a;
+        EXPECT_NE(t.word[a], 0u) << "slot " << a;
         for (int b : traps)
             if (a != b) {
-                EXPECT_NE(t[a], t[b]) << a << " and " << b;
+                EXPECT_NE(t.word[a], t.word[b]) << a << " and " << b;
             }
     }
 }
 
 TEST(HostedTables, CollisionWorldSlots) {
+    using namespace world_slot;
     seat_collision_world_table();
-    const u32* t = collision_world_table();
-    const u32 zero = raw(return_false_folded), empty = raw(return_void_folded);
+    const CollisionWorldSeat& t = collision_world_table();
     const u32 want[kCollisionWorldSlots] = {
-        raw(cshim_dBgW_Destroy), raw(cshim_dBgW_DestroyAndFree), zero, empty, empty, empty, zero, zero, zero,
-        raw(cshim_dBgW_RunCallback), raw(cshim_dBgW_CarryPoint), zero, raw(cshim_dBgW_GetMovement),
+        raw(entry<Destroy, &cshim_dBgW_Destroy>),
+        raw(entry<DestroyAndFree, &cshim_dBgW_DestroyAndFree>),
+        raw(returns<Answer<2>, 0>),
+        raw(empty<Notice<3>>),
+        raw(empty<Notice<4>>),
+        raw(empty<Notice<5>>),
+        raw(returns<Answer<6>, 0>),
+        raw(returns<Answer<7>, 0>),
+        raw(returns<Answer<8>, 0>),
+        raw(entry<RunCallback, &cshim_dBgW_RunCallback>),
+        raw(entry<CarryPoint, &cshim_dBgW_CarryPoint>),
+        raw(returns<Answer<11>, 0>),
+        raw(entry<GetMovement, &cshim_dBgW_GetMovement>),
     };
-    for (int slot = 0; slot < kCollisionWorldSlots; ++slot) EXPECT_EQ(t[slot], want[slot]) << "slot " << slot;
+    for (int slot = 0; slot < kCollisionWorldSlots; ++slot) EXPECT_EQ(t.word[slot], want[slot]) << "slot " << slot;
     alignas(4) static unsigned char world[64];
-    auto* w = reinterpret_cast<dBgW*>(world);
-    for (int slot : {2, 6, 7, 8, 11}) EXPECT_EQ(word<u32(dBgW*)>(t, slot)(w), 0u) << "slot " << slot;
+    EXPECT_EQ(t.get<Answer<2>>()(world), 0u);
+    EXPECT_EQ(t.get<Answer<6>>()(world), 0u);
+    EXPECT_EQ(t.get<Answer<7>>()(world), 0u);
+    EXPECT_EQ(t.get<Answer<8>>()(world), 0u);
+    EXPECT_EQ(t.get<Answer<11>>()(world), 0u);
 }
 
 // ---- Texture uploads and the DMA-style copy ----

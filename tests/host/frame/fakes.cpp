@@ -13,6 +13,7 @@
 #include "src/game_services.h"
 
 EventLog* g_log = nullptr;
+WalkList* g_walk_lists[3] = {};
 Script g_script;
 PlayerWrites g_player;
 void* g_current_picture = nullptr;
@@ -52,7 +53,15 @@ ProcessList* process_list_pending() { return reinterpret_cast<ProcessList*>(&g_l
 ProcessList* process_list_behaviour() { return reinterpret_cast<ProcessList*>(&g_lists[2]); }
 ProcessTree* process_scene_tree() { return reinterpret_cast<ProcessTree*>(&g_lists[3]); }
 int cshim_ProcessList_ForEach(ProcessList* list) {
-    log(kEvListWalk, list_id(list) * 16 + static_cast<s32>(process_phase()));
+    const int id = list_id(list);
+    log(kEvListWalk, id * 16 + static_cast<s32>(process_phase()));
+    WalkList* walked = id >= 1 && id <= 3 ? g_walk_lists[id - 1] : nullptr;
+    if (!walked || !walked->step) return 1;
+    for (WalkNode* node = walked->head; node;) {
+        WalkNode* next = node->next;
+        walked->step(static_cast<char*>(node->owner) + walked->owner_offset);
+        node = next;
+    }
     return 1;
 }
 int cshim_ProcessTree_ForEach(ProcessTree*) {

@@ -1,9 +1,11 @@
 // The list pass and the tree pass: the diagnostics first, then the lists in
 // their order with the phase word of each, the phase word 0 afterwards, and
-// the counters.
+// the counters; a list without a step routine and a process that destroys
+// itself during its step.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "child.h"
@@ -114,6 +116,107 @@ TEST(ListPass, WithoutTraceListsNoListIsTraced) {
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(r.log.count_of(kEvTraceLists), 0);
+}
+
+// ---- Lists with real nodes ----
+
+// A process as the lists hold it: its list node, then what the steps record.
+struct Process {
+    WalkNode node;
+    int id;
+    bool destroys_itself;
+};
+
+struct StepRecord {
+    int count;
+    int ids[16];
+    u32 phases[16];
+    bool walk_went_on;  // the step after a self-destruction ran
+};
+StepRecord* g_steps = nullptr;
+WalkList* g_walking = nullptr;  // the list a self-destroying process leaves
+
+void unlink(WalkList& list, WalkNode& node) {
+    (node.previous ? node.previous->next : list.head) = node.next;
+    (node.next ? node.next->previous : list.tail) = node.previous;
+    node.previous = node.next = nullptr;
+}
+
+void record_step(void* process) {
+    auto* p = static_cast<Process*>(process);
+    StepRecord& r = *g_steps;
+    if (r.count < 16) {
+        r.ids[r.count] = p->id;
+        r.phases[r.count] = process_phase();
+    }
+    ++r.count;
+    if (p->destroys_itself) {
+        unlink(*g_walking, p->node);
+        delete p;  // AddressSanitizer reports any later read of it
+    }
+}
+
+// Three processes A, B, C on a list, B destroying itself when asked.
+WalkList* make_list(void (*step)(void*), int first_id, bool middle_destroys) {
+    auto* list = new WalkList{nullptr, nullptr, step, 0};
+    for (int i = 0; i < 3; ++i) {
+        auto* p = new Process{{list->tail, nullptr, nullptr}, first_id + i, middle_destroys && i == 1};
+        p->node.owner = p;
+        (list->tail ? list->tail->next : list->head) = &p->node;
+        list->tail = &p->node;
+    }
+    return list;
+}
+
+struct WalkRecord {
+    EventLog log;
+    StepRecord steps;
+    u32 phase_after;
+    int behaviour_left;  // processes still on the behaviour list
+};
+
+TEST(ListPass, AProcessThatDestroysItselfDuringItsStepDoesNotStopTheWalk) {
+    WalkRecord r{};
+    ChildRun run = run_child({}, r, [](WalkRecord& out) {
+        g_log = &out.log;
+        g_steps = &out.steps;
+        g_walk_lists[1] = make_list(record_step, 10, false);                 // pending
+        g_walk_lists[2] = g_walking = make_list(record_step, 20, true);      // behaviour: 21 destroys itself
+        k1_list_pass();
+        out.phase_after = process_phase();
+        for (WalkNode* n = g_walk_lists[2]->head; n; n = n->next) ++out.behaviour_left;
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_EQ(r.steps.count, 6);
+    std::vector<std::pair<int, u32>> steps;
+    for (int i = 0; i < r.steps.count; ++i) steps.emplace_back(r.steps.ids[i], r.steps.phases[i]);
+    EXPECT_THAT(steps, ElementsAre(Pair(10, 2u), Pair(11, 2u), Pair(12, 2u), Pair(20, 3u), Pair(21, 3u),
+                                   Pair(22, 3u)));
+    EXPECT_EQ(r.behaviour_left, 2);
+    EXPECT_EQ(r.phase_after, 0u);
+}
+
+// The cleanup list has no step routine: none of its processes is stepped, yet
+// the phase word is the cleanup list's (4) through its walk and its trace, and
+// the next lists still get theirs.
+TEST(ListPass, AListWithoutAStepRoutineStillSetsItsPhaseWord) {
+    WalkRecord r{};
+    ChildRun run = run_child({{"VORNAX_TRACE_LISTS", "1"}}, r, [](WalkRecord& out) {
+        g_log = &out.log;
+        g_steps = &out.steps;
+        g_walk_lists[0] = make_list(nullptr, 1, false);  // cleanup, no step routine
+        g_walk_lists[2] = make_list(record_step, 20, false);
+        k1_list_pass();
+        out.phase_after = process_phase();
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::vector<std::pair<int, int>> walks;
+    for (auto [kind, value] : events_of(r.log).events)
+        if (kind == kEvListWalk) walks.emplace_back(value / 16, value % 16);
+    EXPECT_THAT(walks, ElementsAre(Pair(1, 4), Pair(2, 2), Pair(3, 3)));
+    std::vector<int> stepped(r.steps.ids, r.steps.ids + std::min(r.steps.count, 16));
+    EXPECT_THAT(stepped, ElementsAre(20, 21, 22));
+    EXPECT_EQ(r.phase_after, 0u);
 }
 
 }  // namespace

@@ -1,18 +1,25 @@
-// The exit teardown: worker pools stopped through their condition variable and
-// joined, a pool made on first use torn down before what was registered
-// earlier, the widen probe's report, and a headless run of the empty loop that
-// exits with code 0 and its reports in their order.
+// The exit teardown: the raster pool made on first use joined before what was
+// registered earlier, the static objects and reports of the static
+// initialisers torn down in their order, the widen probe's report, and a
+// headless run of the empty loop that exits with code 0 and its reports in
+// their order.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "child.h"
 #include "fakes.h"
 #include "host/frame/exit_teardown.h"
 #include "host/frame/frame_loop_empty.h"
+#include "hosting/static_init.h"
+#include "render/raster/raster_pool.h"
 
 namespace {
 
@@ -20,77 +27,52 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-// A worker as the raster pool and the lobby client write theirs: wait for new
-// work or the stop, count the work, leave on the stop.
-void worker(WorkerPool& pool, std::atomic<int>* jobs, std::atomic<int>* stopped) {
-    std::unique_lock<std::mutex> lock(pool.mutex());
-    u64 seen = pool.generation();
-    for (;;) {
-        pool.wake().wait(lock, [&] { return pool.stopping() || pool.generation() != seen; });
-        if (pool.stopping()) break;
-        seen = pool.generation();
-        ++*jobs;
-    }
-    ++*stopped;
+// The threads of this process, as the system counts them.
+int thread_count() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
 }
 
-struct PoolCase {
+// The raster pool is made on first use (the first multi-lane frame), so its
+// workers are joined before the exit functions that start-up registered before
+// it (the flush of standard output, the frame table): when those run, no worker
+// is left. A run that never drew with several lanes has no pool to join.
+struct RasterExitCase {
     const char* name;
-    WorkerPool::Stop stop;
-    u64 generation_advance_at_stop;
+    int lanes;  // 0: the pool is never made
 };
-void PrintTo(const PoolCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RasterExitCase& c, std::ostream* os) { *os << c.name; }
 
-class PoolShutdown : public ::testing::TestWithParam<PoolCase> {};
+class RasterPoolAtExit : public ::testing::TestWithParam<RasterExitCase> {};
 
-TEST_P(PoolShutdown, StopsEveryWaitingWorkerAndJoinsIt) {
-    std::atomic<int> jobs{0}, stopped{0};
-    WorkerPool pool(GetParam().stop);
-    for (int i = 0; i < 3; ++i) pool.start([&](WorkerPool& p) { worker(p, &jobs, &stopped); });
-    EXPECT_EQ(pool.workers(), 3u);
-    pool.publish();
-    u64 before = pool.generation();
-    pool.shutdown();
-    EXPECT_EQ(stopped.load(), 3) << "every worker left before shutdown returned";
-    EXPECT_EQ(pool.workers(), 0u);
-    EXPECT_EQ(pool.generation(), before + GetParam().generation_advance_at_stop);
-    EXPECT_LE(jobs.load(), 3);
-    pool.shutdown();  // a second shutdown has nothing to join
-    EXPECT_EQ(pool.generation(), before + GetParam().generation_advance_at_stop);
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, PoolShutdown,
-                         ::testing::Values(PoolCase{"lobby_worker", WorkerPool::Stop::plain, 0},
-                                           PoolCase{"raster_pool", WorkerPool::Stop::advance_generation, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(PoolShutdown, APoolThatNeverStartedJoinsNothing) {
-    WorkerPool pool(WorkerPool::Stop::advance_generation);
-    pool.shutdown();
-    EXPECT_EQ(pool.generation(), 0u);
-    EXPECT_FALSE(pool.stopping());
-}
-
-TEST(PoolShutdown, APoolMadeOnFirstUseIsTornDownBeforeEarlierExitFunctions) {
+TEST_P(RasterPoolAtExit, IsJoinedBeforeTheExitFunctionsRegisteredEarlier) {
     struct Record {
-        int unused;
-    } record{};
-    ChildRun run = run_child({}, record, [](Record&) {
-        std::atexit([] { std::fprintf(stderr, "registered before the pool\n"); });
-        static std::atomic<int> jobs{0}, stopped{0};
-        static WorkerPool pool(WorkerPool::Stop::advance_generation);  // first use
-        pool.start([](WorkerPool& p) {
-            worker(p, &jobs, &stopped);
-            std::fprintf(stderr, "worker joined\n");
-        });
+        int lanes;
+        int threads_with_pool;
+        int pool_lanes;
+    } record{GetParam().lanes, 0, 0};
+    ChildRun run = run_child({}, record, [](Record& r) {
+        std::atexit([] { std::fprintf(stderr, "threads when the earlier exit function ran: %d\n", thread_count()); });
+        if (r.lanes > 0) {
+            RasterPool* pool = raster_pool_get(r.lanes);
+            pool->run([](void*, int, int) {}, nullptr);
+            r.pool_lanes = pool->lanes();
+        }
+        r.threads_with_pool = thread_count();
         std::exit(0);
     });
-    EXPECT_EQ(run.exit_code, 0);
-    int joined = line_index(run.err, "worker joined");
-    int earlier = line_index(run.err, "registered before the pool");
-    ASSERT_GE(joined, 0) << run.err;
-    EXPECT_LT(joined, earlier);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(record.threads_with_pool, 1 + (GetParam().lanes > 0 ? record.pool_lanes - 1 : 0));
+    if (GetParam().lanes > 0) {
+        EXPECT_EQ(record.pool_lanes, GetParam().lanes);
+    }
+    EXPECT_THAT(run.err, HasSubstr("threads when the earlier exit function ran: 1\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, RasterPoolAtExit,
+                         ::testing::Values(RasterExitCase{"NeverMade", 0}, RasterExitCase{"FourLanes", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct WidenCase {
     const char* name;
@@ -120,6 +102,52 @@ INSTANTIATE_TEST_SUITE_P(Values, WidenReport,
                                            WidenCase{"zero", "0", false}, WidenCase{"leading_zero", "07", false},
                                            WidenCase{"one", "1", true}, WidenCase{"word", "yes", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The static initialisers' objects ----
+
+// The game's static file handles and the host fader wipes are stood in for; the
+// doubles here say when their exit destructors run, in a child that asks.
+bool g_tell_static_exits = false;
+
+}  // namespace
+
+void shared_file_static_make(u16) {}
+void shared_file_static_exit(u16 file_id) {
+    if (g_tell_static_exits) std::fprintf(stderr, "file handle 0x%x: last-file word written\n", file_id);
+}
+void hal_fader_wipe_make(int) {}
+void hal_fader_wipe_destroy(int index) {
+    if (g_tell_static_exits) std::fprintf(stderr, "fader wipe %d destroyed\n", index);
+}
+
+namespace {
+
+TEST(StaticTeardown, RunsFromTheLastMadeToTheFirst) {
+    struct Record {
+        int unused;
+    } record{};
+    ChildRun run = run_child({{"VORNAX_THREAD_TRACE", "1"}, {"VORNAX_WIDEN_PROBE", "1"}}, record, [](Record&) {
+        g_tell_static_exits = true;
+        std::exit(0);
+    });
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    std::vector<std::string> order;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("file handle", 0) == 0 || line.rfind("fader wipe", 0) == 0 || line.rfind("[widen]", 0) == 0)
+            order.push_back(line);
+        else if (line.find("EXIT-STATS") != std::string::npos)
+            order.push_back("EXIT-STATS");
+    }
+    EXPECT_THAT(order, ::testing::ElementsAre(
+                           "file handle 0x622: last-file word written", "fader wipe 6 destroyed",
+                           "fader wipe 5 destroyed", "fader wipe 4 destroyed", "fader wipe 3 destroyed",
+                           "fader wipe 2 destroyed", "fader wipe 1 destroyed", "fader wipe 0 destroyed", "EXIT-STATS",
+                           "file handle 0x617: last-file word written", "file handle 0x616: last-file word written",
+                           "file handle 0x4a1: last-file word written",
+                           "[widen] total calls 0, scene frames declined 0"))
+        << run.err;
+}
 
 // ---- The headless empty loop and its exit ----
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
@@ -12,6 +13,7 @@
 #include "platform/env.h"
 #include "platform/paths.h"
 #include "tests/host/settings/settings_cases.h"
+#include "tests/support/fresh_process.h"
 
 namespace settings_test {
 
@@ -655,6 +657,64 @@ TEST_P(SettingsCase, Holds) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsCase, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A settings file that is there but cannot be opened is the user's file all the
+// same: a save refuses, names it and says why, and the file is left untouched
+// (it was once replaced by an object holding the one saved member).
+struct UnreadableCase {
+    const char* name;
+    bool loop;         // a link that points at itself, else a file without read permission
+    const char* reason;
+};
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
+
+class UnreadableSettingsFile : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableSettingsFile, IsNeverReplacedBySave) {
+    const UnreadableCase c = GetParam();
+    EXPECT_IN_FRESH_PROCESS([c](Checks& checks) {
+        // The super-user reads through any permission, so the case runs as an
+        // ordinary user; the folders are made afterwards, by that user.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            checks.expect(false, "could not leave the super-user");
+            return;
+        }
+        const std::string original = "{\"KeyJump\": 75, \"Volume\": 40, \"PadLayouts\": []}";
+        TempDir program, root;
+        env_set("VORNAX_ASSET_ROOT", root.path().c_str());
+        const std::string file = program.file("settings.json");
+        if (c.loop) {
+            checks.expect(symlink(file.c_str(), file.c_str()) == 0, "link made");
+        } else {
+            program.write("settings.json", original);
+            checks.expect(chmod(file.c_str(), 0) == 0, "permission taken away");
+        }
+        settings_reset_for_test(program.path().c_str());
+        StderrCapture capture;
+        int saved = settings_save_camera_mode(1);
+        std::string log = capture.text();
+        checks.eq(saved, 0, "the save refused");
+        checks.eq(settings_camera_mode(), 1, "the mode holds for this run");
+        checks.contains(log, "[settings] " + file + " cannot be read (" + c.reason + "); it is left as it is",
+                        "the refusal names the file and the reason");
+        checks.contains(log, "[settings] could not write " + file + " -- the camera mode is set for this run only",
+                        "the failed-save line");
+        if (c.loop) {
+            struct stat st {};
+            checks.expect(lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode), "the link is still a link");
+        } else {
+            chmod(file.c_str(), 0600);
+            checks.eq(program.read("settings.json"), original, "the file as it was");
+        }
+        checks.expect(access(program.file("settings.json.tmp").c_str(), F_OK) != 0, "no temporary file left");
+        settings_reset_for_test(nullptr);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableSettingsFile,
+                         ::testing::Values(UnreadableCase{"NoReadPermission", false, "Permission denied"},
+                                           UnreadableCase{"LinkThatLoops", true, "Too many levels of symbolic links"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace settings_test

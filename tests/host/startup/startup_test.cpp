@@ -4,12 +4,16 @@
 
 #include <filesystem>
 #include <ctime>
+#include <fstream>
 #include <future>
+#include <climits>
 #include <regex>
 #include <string>
 
 #include "host/startup/instance.h"
 #include "tests/support/run_vornax.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -43,7 +47,7 @@ TEST(Startup, EmptyAssetRootLogsTheRunAndStopsAtTheMissingGameData) {
     EXPECT_TRUE(std::regex_match(logs[0], std::regex(R"(playlog/play_\d{8}_\d{6}\.log)"))) << logs[0];
     std::string log = root.read(logs[0]);
     EXPECT_TRUE(starts_with(log, "[recorder] session start\n")) << log;
-    EXPECT_NE(run.out.find("flight recorder: " + logs[0]), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("flight recorder: " + root.file(logs[0]) + "\n"), std::string::npos) << run.out;
     // The front end finds the game data missing; the log says where it looked.
     EXPECT_NE(log.find("[first-run] the game data under " + root.path() + " is incomplete"), std::string::npos)
         << log;
@@ -178,6 +182,141 @@ TEST(Startup, TheErrorFileCarriesTheInstanceSuffixAndAStaleOneIsReplaced) {
         for (const std::string& f : run.files) error_files += starts_with(f, "startup_error");
         EXPECT_EQ(error_files, 1) << c.instance;
     }
+}
+
+// The path the "flight recorder" line prints, as the user would type it from
+// the folder they started the program in.
+std::string recorder_path(const VornaxRun& run) {
+    std::smatch m;
+    if (!std::regex_search(run.out, m, std::regex("flight recorder: ([^\n]*)\n"))) return {};
+    return m[1];
+}
+
+TEST(Startup, TheFlightRecorderLineNamesAFileTheUserCanOpen) {
+    enum Root { kAbsolute, kRelative, kUnset };
+    for (Root kind : {kAbsolute, kRelative, kUnset}) {
+        TempDir program, user;
+        VornaxRunOptions o;
+        o.folder = program.path();
+        o.working_dir = user.path();
+        if (kind == kAbsolute) o.env["VORNAX_ASSET_ROOT"] = user.file("root");
+        if (kind == kRelative) o.env["VORNAX_ASSET_ROOT"] = "root";
+        if (kind != kUnset) fs::create_directories(user.file("root"));
+        VornaxRun run = run_vornax(o);
+        EXPECT_EQ(run.exit_code, 2) << kind;
+        std::string shown = recorder_path(run);
+        ASSERT_FALSE(shown.empty()) << kind << run.out;
+        fs::path opened = fs::path(shown).is_absolute() ? fs::path(shown) : fs::path(user.path()) / shown;
+        ASSERT_TRUE(fs::is_regular_file(opened)) << kind << ": " << shown;
+        std::ifstream in(opened);
+        std::string first;
+        std::getline(in, first);
+        EXPECT_EQ(first, "[recorder] session start") << kind;
+        const std::string where = kind == kUnset ? program.path() : user.file("root");
+        EXPECT_EQ(fs::canonical(opened).parent_path(), fs::canonical(where + "/playlog")) << kind;
+    }
+}
+
+TEST(Startup, APlayLogThatCannotBeMadeLeavesStandardErrorWithTheUser) {
+    TempDir root;
+    root.write("playlog", "a file where the folder would go");
+    VornaxRunOptions o;
+    o.env["VORNAX_ASSET_ROOT"] = root.path();
+    VornaxRun run = run_vornax(o);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("\\[recorder\\] the play log " + root.path() +
+                                                       "/playlog/play_\\d{8}_\\d{6}\\.log could not be created "
+                                                       "\\(Not a directory\\); this run's log stays on standard error\n")))
+        << run.err;
+    // The run goes on reporting where the user sees it.
+    EXPECT_NE(run.err.find("[io] fixed ranges:"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("[coop-menu] Put your .qvr beside the game; retry."), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("flight recorder:"), std::string::npos) << run.out;
+    EXPECT_EQ(root.read("playlog"), "a file where the folder would go");
+}
+
+TEST(Startup, WithoutADisplayTheErrorTextAlsoReachesTheTerminal) {
+    TempDir program, root;
+    VornaxRunOptions o;
+    o.folder = program.path();
+    o.env["VORNAX_ASSET_ROOT"] = root.path();
+    o.unset = {"VORNAX_NO_DIALOG", "DISPLAY", "WAYLAND_DISPLAY"};
+    occupy_video_memory(o);
+    VornaxRun run = run_vornax(o);
+    EXPECT_EQ(run.exit_code, 2);
+    ASSERT_TRUE(program.exists("startup_error.txt"));
+    const std::string text = program.read("startup_error.txt");
+    EXPECT_NE(text.find("video memory"), std::string::npos) << text;
+    // run.err is what the program's original standard error received.
+    EXPECT_NE(run.err.find("Vornax could not start\n" + text + "\n"), std::string::npos) << run.err;
+    // The play log has it too.
+    std::vector<std::string> logs = logs_in(root.path());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(root.read(logs[0]).find("Vornax could not start\n" + text), std::string::npos);
+}
+
+// A program folder of `length` characters below `base`, in segments short
+// enough for the file system.
+std::string folder_of_length(const std::string& base, std::size_t length) {
+    std::string path = base;
+    while (path.size() < length) {
+        std::size_t room = length - path.size() - 1;
+        path += "/" + std::string(std::min<std::size_t>(room, 200), 'p');
+    }
+    fs::create_directories(path);
+    return path;
+}
+
+// The error file's path is not cut: a long program folder gets the whole
+// name, and a user's file whose name is the cut one is left alone.
+TEST(Startup, ALongProgramFolderGetsTheWholeErrorFileName) {
+    TempDir base, root;
+    const std::string folder = folder_of_length(base.path(), 275);
+    ASSERT_EQ(folder.size(), 275u);
+    std::ofstream(folder + "/startup_error.t") << "the user's own file";
+    VornaxRunOptions o;
+    o.folder = folder;
+    o.env["VORNAX_ASSET_ROOT"] = root.path();
+    occupy_video_memory(o);
+    VornaxRun run = run_vornax(o);
+    EXPECT_EQ(run.exit_code, 2);
+    ASSERT_TRUE(fs::exists(folder + "/startup_error.t"));
+    std::ifstream kept(folder + "/startup_error.t");
+    std::string kept_text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept_text, "the user's own file");
+    std::ifstream report(folder + "/startup_error.txt");
+    std::string report_text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+    EXPECT_NE(report_text.find("video memory"), std::string::npos) << run.files.size();
+}
+
+// A folder so long that the error file's path passes the system's limit: the
+// file is neither deleted nor written under a cut name, and one line says so.
+TEST(Startup, AnErrorFilePathBeyondTheSystemLimitIsRefused) {
+    TempDir base, root;
+    const std::string folder = folder_of_length(base.path(), PATH_MAX - 14);  // the program's own path still fits
+    const std::string cut = (folder + "/startup_error.txt").substr(0, PATH_MAX - 1);
+    const std::string cut_name = cut.substr(folder.size() + 1);
+    std::ofstream(cut) << "the user's own file";
+    ASSERT_TRUE(fs::exists(cut)) << cut_name;
+    VornaxRunOptions o;
+    o.folder = folder;
+    o.env["VORNAX_ASSET_ROOT"] = root.path();
+    occupy_video_memory(o);
+    VornaxRun run = run_vornax(o);
+    EXPECT_EQ(run.exit_code, 2);
+    std::string log = root.read(logs_in(root.path()).at(0));
+    for (const char* action : {"deleted", "written"})
+        EXPECT_NE(log.find(std::string("more than this system allows (") + std::to_string(PATH_MAX - 1) +
+                           "); it is not " + action + "\n"),
+                  std::string::npos)
+            << log;
+    EXPECT_TRUE(fs::exists(cut)) << cut_name;
+    std::vector<std::string> errors;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+        std::string name = e.path().filename().string();
+        if (name.find("startup_erro") != std::string::npos) errors.push_back(name);
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{cut_name});
 }
 
 TEST(InstanceSuffix, Rules) {

@@ -100,4 +100,17 @@ TEST(LayoutChecks, PaddedBuildPrintsItsLines) {
     EXPECT_EQ(run.err, expected);
 }
 
+// Pack symbols that overlap on the cartridge cannot keep their cartridge
+// distances in any pack: the checks compare every symbol with the recipe's
+// distance from the base and report the two that follow the symbol they overlap.
+TEST(LayoutChecks, OverlappingSymbolsAreReported) {
+    VornaxRunOptions options;
+    options.program = build_paths::overlap_probe;
+    VornaxRun run = run_vornax(options);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err,
+              "  [ov085] PACK BROKEN: data_ov085_0212f008 at +16, ROM says +8\n"
+              "  [ov085] PACK BROKEN: data_ov085_0212f024 at +40, ROM says +36\n");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -247,7 +248,51 @@ void put_word(std::vector<u8>& image, u64 at, u32 value) {
     for (int i = 0; i < 4; ++i) image[at + i] = u8(value >> (8 * i));
 }
 
-ModuleSet make_set() {
+// The blob and the four tables of a set whose layout (blob order) and sources
+// are made; pointer and fix-up texts are empty without rows.
+void write_tables(ModuleSet& set) {
+    u64 size = 0;
+    for (const ModRow& r : set.layout) size += r.size;
+    set.blob.assign(size, 0);
+    u64 at = 0;
+    for (const ModRow& r : set.layout) {
+        const std::vector<u8>& src = set.sources[r.source];
+        for (u64 k = 0; k < r.size && r.source_offset + k < src.size(); ++k) set.blob[at + k] = src[r.source_offset + k];
+        if (!set.part_offset.count(r.part)) set.part_offset[r.part] = at;
+        set.sym_offset[r.name] = at;
+        at += r.size;
+    }
+
+    std::string digest = sha256_hex(set.blob.data(), set.blob.size());
+    std::ostringstream m, rc, pt, fx;
+    m << "# romdata-manifest v1 " << digest << " " << size << "\r\n";
+    rc << "# romdata-recipe v1 " << digest << " " << size << "\r\n";
+    for (std::size_t i = 0; i < set.layout.size(); ++i) {
+        const ModRow& r = set.layout[i];
+        u64 off = set.sym_offset[r.name];
+        if (i == 0 || set.layout[i - 1].part != r.part) {
+            u64 psize = 0;
+            for (const ModRow& q : set.layout)
+                if (q.part == r.part) psize += q.size;
+            m << "part\t" << r.part << "\t" << off << "\t" << psize << "\t"
+              << sha256_hex(set.blob.data() + off, psize) << "\r\n";
+        }
+        std::string d = sha256_hex(set.blob.data() + off, r.size);
+        m << "sym\t" << r.part << "\t" << r.name << "\t" << off << "\t" << r.size << "\t" << d << "\r\n";
+        rc << off << "\t" << r.size << "\t" << r.source << "\t" << r.source_offset << "\t" << d << "\r\n";
+    }
+    if (!set.pointers.empty()) pt << "# module-pointers v1\r\n";
+    for (const ModPointer& p : set.pointers)
+        pt << ov(p.module) << "\t" << hex8(p.address) << "\t" << hex8(p.value) << "\t" << ov(p.target) << "\r\n";
+    if (!set.fixups.empty()) fx << "# overlay-fixups v1\r\n";
+    for (const ModFixup& f : set.fixups) fx << ov(f.module) << "\t" << f.field << "\t" << f.target << "\r\n";
+    set.manifest = m.str();
+    set.recipe = rc.str();
+    set.pointers_text = pt.str();
+    set.fixups_text = fx.str();
+}
+
+ModuleSet make_set(const std::function<void(std::vector<ModRow>&)>& edit) {
     ModuleSet set;
     // Sources: the main program, the modules and every level overlay.
     std::vector<u8> arm9(0x2000);
@@ -287,53 +332,45 @@ ModuleSet make_set() {
     }
     set.layout.push_back({"romdata", "data_02001000", 16, "arm9", 0x1000});
     set.layout.push_back({"romdata", "data_02001010", 6, "arm9", 0x1010});
+    if (edit) edit(set.layout);
+    write_tables(set);
+    return set;
+}
 
-    u64 size = 0;
-    for (const ModRow& r : set.layout) size += r.size;
-    set.blob.assign(size, 0);
-    u64 at = 0;
-    for (const ModRow& r : set.layout) {
-        const std::vector<u8>& src = set.sources[r.source];
-        for (u64 k = 0; k < r.size && r.source_offset + k < src.size(); ++k) set.blob[at + k] = src[r.source_offset + k];
-        if (!set.part_offset.count(r.part)) set.part_offset[r.part] = at;
-        set.sym_offset[r.name] = at;
-        at += r.size;
-    }
-
-    std::string digest = sha256_hex(set.blob.data(), set.blob.size());
-    std::ostringstream m, rc, pt, fx;
-    m << "# romdata-manifest v1 " << digest << " " << size << "\r\n";
-    rc << "# romdata-recipe v1 " << digest << " " << size << "\r\n";
-    for (std::size_t i = 0; i < set.layout.size(); ++i) {
-        const ModRow& r = set.layout[i];
-        u64 off = set.sym_offset[r.name];
-        if (i == 0 || set.layout[i - 1].part != r.part) {
-            u64 psize = 0;
-            for (const ModRow& q : set.layout)
-                if (q.part == r.part) psize += q.size;
-            m << "part\t" << r.part << "\t" << off << "\t" << psize << "\t"
-              << sha256_hex(set.blob.data() + off, psize) << "\r\n";
-        }
-        std::string d = sha256_hex(set.blob.data() + off, r.size);
-        m << "sym\t" << r.part << "\t" << r.name << "\t" << off << "\t" << r.size << "\t" << d << "\r\n";
-        rc << off << "\t" << r.size << "\t" << r.source << "\t" << r.source_offset << "\t" << d << "\r\n";
-    }
-    pt << "# module-pointers v1\r\n";
-    for (const ModPointer& p : set.pointers)
-        pt << ov(p.module) << "\t" << hex8(p.address) << "\t" << hex8(p.value) << "\t" << ov(p.target) << "\r\n";
-    fx << "# overlay-fixups v1\r\n";
-    for (const ModFixup& f : set.fixups) fx << ov(f.module) << "\t" << f.field << "\t" << f.target << "\r\n";
-    set.manifest = m.str();
-    set.recipe = rc.str();
-    set.pointers_text = pt.str();
-    set.fixups_text = fx.str();
+// The overlapping set: one module whose pack symbols overlap on the cartridge
+// twice (a symbol that starts inside the base, one that starts inside another),
+// which no layout the generator makes can keep at their cartridge distances.
+ModuleSet make_overlap_set() {
+    ModuleSet set;
+    std::vector<u8> arm9(0x2000), ov000(0x100), ov085(0x100);
+    for (u64 k = 0; k < arm9.size(); ++k) arm9[k] = pattern(9999, k);
+    for (u64 k = 0; k < ov000.size(); ++k) ov000[k] = pattern(0, k);
+    for (u64 k = 0; k < ov085.size(); ++k) ov085[k] = pattern(85, k);
+    set.sources = {{"arm9", arm9}, {"ov000", ov000}, {"ov085", ov085}};
+    set.layout = {
+        {"ov000_syms", "data_ov000_020b3000", 16, "ov000", 0},
+        {"ov085_syms", "data_ov085_0212f000", 16, "ov085", 0x00},  // the pack base
+        {"ov085_syms", "data_ov085_0212f008", 12, "ov085", 0x08},  // inside the base
+        {"ov085_syms", "data_ov085_0212f020", 8, "ov085", 0x20},
+        {"ov085_syms", "data_ov085_0212f024", 16, "ov085", 0x24},  // inside the one before
+        {"ov085_syms", "data_ov085_0212f040", 4, "ov085", 0x40},
+        {"romdata", "data_02001000", 16, "arm9", 0x1000},
+    };
+    write_tables(set);
     return set;
 }
 
 }  // namespace
 
 const ModuleSet& module_set() {
-    static const ModuleSet set = make_set();
+    static const ModuleSet set = make_set(nullptr);
+    return set;
+}
+
+ModuleSet module_set_edited(const std::function<void(std::vector<ModRow>& layout)>& edit) { return make_set(edit); }
+
+const ModuleSet& overlap_module_set() {
+    static const ModuleSet set = make_overlap_set();
     return set;
 }
 

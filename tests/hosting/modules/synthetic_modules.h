@@ -6,6 +6,7 @@
 // built from them.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,12 @@ struct ModuleSet {
 };
 
 const ModuleSet& module_set();
+// The same set with its rows (blob order) changed before the tables are made.
+ModuleSet module_set_edited(const std::function<void(std::vector<ModRow>& layout)>& edit);
+// A small set whose pack symbols overlap on the cartridge, which no layout can
+// keep at their cartridge distances: its layout checks must report them. The
+// checked-in tables under tests/data/module_data/overlap-tables are its tables.
+const ModuleSet& overlap_module_set();
 
 // The blob bytes of one symbol.
 std::vector<u8> module_set_bytes(const std::string& symbol);

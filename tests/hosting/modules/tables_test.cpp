@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,22 +26,36 @@ std::string read_text(const std::string& path) {
 }
 
 // The checked-in tables are what the helper makes; set
-// VORNAX_WRITE_MODULE_TABLES=<folder> to write the helper's tables there.
+// VORNAX_WRITE_MODULE_TABLES=<folder> to write the helper's tables into
+// <folder>/build-tables and <folder>/overlap-tables (tests/data/module_data is
+// the checked-in folder). A table the helper leaves empty is not there at all.
 TEST(ModuleTables, CheckedInTablesAreTheHelpersOutput) {
-    const ModuleSet& set = module_set();
-    const std::pair<const char*, const std::string*> files[] = {{"romdata.manifest", &set.manifest},
-                                                                {"romdata.recipe.tsv", &set.recipe},
-                                                                {"pointers.tsv", &set.pointers_text},
-                                                                {"fixups.tsv", &set.fixups_text}};
-    if (const char* out = std::getenv("VORNAX_WRITE_MODULE_TABLES"))
+    const std::pair<const char*, const ModuleSet*> sets[] = {{"build-tables", &module_set()},
+                                                             {"overlap-tables", &overlap_module_set()}};
+    for (auto& [folder, set] : sets) {
+        SCOPED_TRACE(folder);
+        const std::pair<const char*, const std::string*> files[] = {{"romdata.manifest", &set->manifest},
+                                                                    {"romdata.recipe.tsv", &set->recipe},
+                                                                    {"pointers.tsv", &set->pointers_text},
+                                                                    {"fixups.tsv", &set->fixups_text}};
+        if (const char* out = std::getenv("VORNAX_WRITE_MODULE_TABLES"))
+            for (auto& [name, text] : files) {
+                if (text->empty()) continue;
+                std::FILE* f = std::fopen((std::string(out) + "/" + folder + "/" + name).c_str(), "wb");
+                ASSERT_NE(f, nullptr) << name;
+                std::fwrite(text->data(), 1, text->size(), f);
+                std::fclose(f);
+            }
+        const std::string at = std::string("tests/data/module_data/") + folder + "/";
         for (auto& [name, text] : files) {
-            std::FILE* f = std::fopen((std::string(out) + "/" + name).c_str(), "wb");
-            ASSERT_NE(f, nullptr) << name;
-            std::fwrite(text->data(), 1, text->size(), f);
-            std::fclose(f);
+            if (text->empty())
+                EXPECT_FALSE(std::filesystem::exists(build_paths::source(at + name))) << name;
+            else
+                EXPECT_EQ(read_text(build_paths::source(at + name)), *text) << name;
         }
-    for (auto& [name, text] : files)
-        EXPECT_EQ(read_text(build_paths::source(std::string("tests/data/module_data/build-tables/") + name)), *text) << name;
+        // Both are sets made for the tests and say so.
+        EXPECT_TRUE(std::filesystem::exists(build_paths::source(at + kSyntheticName)));
+    }
 }
 
 ModuleRow row(const char* name, u64 size, u32 address, bool gap = false) {
@@ -141,6 +156,79 @@ void replace(std::string& text, const std::string& from, const std::string& to) 
     text.replace(at, from.size(), to);
 }
 
+struct Tables {
+    std::string manifest, recipe, pointers, fixups;
+};
+
+// Runs the generator over the tables (an empty one is left out), marked as a
+// set made for the tests or not, into `out`.
+VornaxRun generate(const Tables& t, bool synthetic, const std::vector<std::string>& args, const TempDir& out) {
+    TempDir tables;
+    tables.write("romdata.manifest", t.manifest);
+    tables.write("romdata.recipe.tsv", t.recipe);
+    if (!t.pointers.empty()) tables.write("pointers.tsv", t.pointers);
+    if (!t.fixups.empty()) tables.write("fixups.tsv", t.fixups);
+    if (synthetic) tables.write(kSyntheticName, "made for the tests\n");
+    VornaxRunOptions options;
+    options.program = build_paths::tablegen;
+    options.args = args;
+    options.args.push_back(tables.path());
+    options.args.push_back(out.path());
+    options.folder = out.path();
+    return run_vornax(options);
+}
+
+// A set that does not say it was made for the tests is taken for the game's
+// tables: it must carry its pointer words and fix-up lists, and what they make
+// must be what the game's data holds, so a table left out or cut short stops the
+// build. The synthetic set has every level overlay at the game's image size and
+// with the game's number of fix-up pairs, and relinks of its own.
+TEST(ModuleTables, TheGamesTablesMustHoldWhatTheGamesDataHolds) {
+    const ModuleSet& set = module_set();
+    const Tables whole{set.manifest, set.recipe, set.pointers_text, set.fixups_text};
+    // The last pair of ov059, the last overlay, left out.
+    Tables cut = whole;
+    cut.fixups.erase(cut.fixups.rfind("ov059\t", cut.fixups.size() - 3));
+    // ov009's image 32 bytes longer (into its tail).
+    const ModuleSet longer = module_set_edited([](std::vector<ModRow>& layout) {
+        for (ModRow& r : layout)
+            if (r.name == "port_ov009_image") r.size += 32;
+    });
+    struct Case {
+        const char* what;
+        Tables tables;
+        bool synthetic;
+        std::vector<std::string> says;  // empty: generation succeeds
+    };
+    const Case cases[] = {
+        {"a synthetic set", whole, true, {}},
+        {"a synthetic set without pointer words or fix-ups", {set.manifest, set.recipe, "", ""}, true, {}},
+        {"no pointer words", {set.manifest, set.recipe, "", set.fixups_text}, false,
+         {"pointers.tsv is missing: a set of the game's tables must have it"}},
+        {"no fix-up lists", {set.manifest, set.recipe, set.pointers_text, ""}, false,
+         {"fixups.tsv is missing: a set of the game's tables must have it"}},
+        {"a fix-up list cut short", cut, false,
+         {"fixups.tsv: level overlay ov059 has 21 fix-up pairs; the game's list has 22"}},
+        {"an image of another size", {longer.manifest, longer.recipe, longer.pointers_text, longer.fixups_text}, false,
+         {"level overlay ov009 has an image of 10912 bytes; the game's is 10880"}},
+        {"relinks that are not the game's", whole, false,
+         {"pointers.tsv: relink_ov001 has ", " the game's has 97 to 78", "says so in synthetic.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir out;
+        VornaxRun run = generate(c.tables, c.synthetic, {}, out);
+        if (c.says.empty()) {
+            EXPECT_EQ(run.exit_code, 0) << run.err;
+            EXPECT_TRUE(out.exists("module_data.cpp"));
+        } else {
+            EXPECT_EQ(run.exit_code, 1);
+            for (const std::string& part : c.says) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+            EXPECT_FALSE(out.exists("module_data.cpp"));
+        }
+    }
+}
+
 // The generator refuses tables the build cannot use, with the reason.
 TEST(ModuleTables, GeneratorRefusesBrokenTables) {
     struct Case {
@@ -202,23 +290,14 @@ TEST(ModuleTables, GeneratorRefusesBrokenTables) {
     };
     const ModuleSet& set = module_set();
     for (const Case& c : cases) {
-        TempDir tables, out;
+        TempDir out;
         std::string manifest = set.manifest, pointers = set.pointers_text, fixups = set.fixups_text;
         c.edit(manifest, pointers, fixups);
-        tables.write("romdata.manifest", manifest);
-        tables.write("romdata.recipe.tsv", set.recipe);
-        if (!pointers.empty()) tables.write("pointers.tsv", pointers);
-        if (!fixups.empty()) tables.write("fixups.tsv", fixups);
-        VornaxRunOptions options;
-        options.program = build_paths::tablegen;
-        options.args = c.args;
-        options.args.push_back(tables.path());
-        options.args.push_back(out.path());
-        options.folder = out.path();
-        VornaxRun run = run_vornax(options);
+        VornaxRun run = generate({manifest, set.recipe, pointers, fixups}, true, c.args, out);
         if (*c.error == '\0') {
             EXPECT_EQ(run.exit_code, 0) << c.what << ": " << run.err;
-            for (const char* f : {"romdata_build.cpp", "module_data.cpp", "module_homes.S", "module_symbols.h"})
+            for (const char* f : {"romdata_build.cpp", "module_data.cpp", "module_homes.S", "module_symbols.h",
+                                  "romdata_symbols.h"})
                 EXPECT_TRUE(out.exists(f)) << c.what << ": " << f;
             for (int k = 0; k < kModuleDataShards; ++k)
                 EXPECT_TRUE(out.exists("module_data_" + std::to_string(k) + ".cpp")) << c.what << ": shard " << k;

@@ -15,6 +15,7 @@
 #include "hosting/modules/module_data.h"
 #include "hosting/romdata/romdata_build.h"
 #include "hosting/romdata/sha256.h"
+#include "build-tables/synthetic/romdata_symbols.h"
 #include "platform/env.h"
 #include "tests/support/synthetic_set.h"
 #include "tests/support/run_vornax.h"
@@ -135,6 +136,34 @@ TEST(HostTables, FillCopiesEveryObjectAndARefillRestoresThem) {
     for (u32 i = 0; i < build.host_sym_count; ++i) std::memset(build.host_syms[i].home, 0x5A, build.host_syms[i].size);
     fill_romdata(part);
     EXPECT_TRUE(homes_hold_their_bytes(part));
+}
+
+// Game code names the objects through the set's header: the declarations are
+// the globals the fill writes, with their sizes, table members among them.
+TEST(HostTables, GameCodeNamesTheObjectsThroughTheHeader) {
+    const SyntheticSet& set = synthetic_set();
+    const u8* part = romdata_part_of(set.blob);
+    fill_romdata(part);
+    struct Case {
+        const char* name;
+        const u8* named;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"data_02082214", data_02082214, sizeof data_02082214},
+        {"ACTOR_DEBUG_NAMES", ACTOR_DEBUG_NAMES, sizeof ACTOR_DEBUG_NAMES},
+        {"SUBLEVEL_LEVEL_TABLE", SUBLEVEL_LEVEL_TABLE, sizeof SUBLEVEL_LEVEL_TABLE},
+        {"data_02079002", data_02079002, sizeof data_02079002},
+        {"data_0208715c", data_0208715c, sizeof data_0208715c},  // in the camera-mode table
+        {"data_0208eeee", data_0208eeee, sizeof data_0208eeee},  // in the object-message table
+    };
+    for (const Case& c : cases) {
+        const RomdataHostSym* s = host_sym(c.name);
+        EXPECT_EQ(c.named, s->home) << c.name;
+        EXPECT_EQ(c.size, s->size) << c.name;
+        EXPECT_EQ(std::memcmp(c.named, part + s->offset, c.size), 0) << c.name;
+    }
+    EXPECT_EQ(data_0208715c, romdata_build().cammod + 400);
 }
 
 TEST(HostTables, TablesAreTheConcatenationOfTheirSymbols) {

@@ -305,6 +305,7 @@ TEST(BuildTables, GeneratorRefusesBrokenTables) {
         c.edit(manifest, recipe);
         tables.write("romdata.manifest", manifest);
         tables.write("romdata.recipe.tsv", recipe);
+        tables.write("synthetic.txt", "made for the tests\n");  // no pointer words or fix-ups
         VornaxRunOptions options;
         options.program = build_paths::tablegen;
         options.args = {tables.path(), out.path()};

@@ -1,10 +1,12 @@
 // The save chip's image, its save file and the chip's command model.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "hosting/p32.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "qvo/backup/backup.h"
 #include "tests/qvo/backup/save_fixture.h"
@@ -264,6 +266,62 @@ TEST_F(SaveChip, ATemporaryFileLeftByACrashIsIgnored) {
     dir_.write("save/vornax.sav.4242.tmp", std::string(100, 'x'));
     Chip chip;
     EXPECT_EQ(chip.read(0, kBackupChipSize), previous);
+}
+
+// A write killed before its rename leaves "<save>.<pid>.tmp" behind; the next
+// process removes those of processes that no longer run when it first loads,
+// and nothing else.
+TEST_F(SaveChip, TemporaryFilesOfEndedProcessesAreRemovedAtStart) {
+    put_save(pattern(kBackupChipSize, 4));
+    const std::string mine = "vornax.sav." + std::to_string(process_id()) + ".tmp";
+    // Ids above the largest the system hands out name processes that cannot run.
+    const std::vector<std::string> ended = {"vornax.sav.99999999.tmp", "vornax.sav.4294967295.tmp",
+                                            "vornax.sav.0.tmp"};
+    const std::vector<std::string> kept = {mine,
+                                           "vornax.sav.1.tmp",  // the first process runs
+                                           "vornax.sav.abc.tmp", "vornax.sav..tmp", "vornax.sav.99999999.tmp.x",
+                                           "other.sav.99999999.tmp", "vornax.sav.99999999999.tmp"};
+    for (const std::string& name : ended) dir_.write("save/" + name, "half a save");
+    for (const std::string& name : kept) dir_.write("save/" + name, "not ours to remove");
+
+    CaptureStderr();
+    Chip chip;
+    EXPECT_EQ(chip.read(0, 4), pattern(4, 4));
+    EXPECT_EQ(GetCapturedStderr(), "[backup] removed 3 temporary file(s) left beside " + path_ +
+                                       " by writes of processes that ended\n");
+    std::vector<std::string> want = kept;
+    want.push_back("vornax.sav");
+    want.push_back("vornax.sav.lock");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(save_folder(), want);
+}
+
+// The new save is whole on disk before the unusable file is kept aside, and the
+// old file stays at the save path until the new one replaces it: a write that
+// stops just before that replacement (as a kill there would) leaves the old
+// file where it was.
+TEST_F(SaveChip, AWrongSizeFileStaysInPlaceUntilTheNewSaveReplacesIt) {
+    const std::vector<u8> original = pattern(100, 3);
+    put_save(original);
+    Chip chip;
+    CaptureStderr();
+    EXPECT_EQ(chip.read(0, 4), std::vector<u8>(4, 0xFF));
+    atomic_replace_fail_next("rename");
+    EXPECT_FALSE(chip.write(0, {7}));
+    GetCapturedStderr();
+    EXPECT_EQ(save_bytes(), original);
+    int kept = 0;
+    for (const std::string& name : save_folder()) {
+        if (name.find(".kept-") == std::string::npos) continue;
+        ++kept;
+        EXPECT_EQ(dir_.read("save/" + name), std::string(original.begin(), original.end()));
+    }
+    EXPECT_LE(kept, 1);
+
+    CaptureStderr();
+    EXPECT_TRUE(chip.write(0, {7}));
+    GetCapturedStderr();
+    EXPECT_EQ(save_bytes(), with(blank(), 0, {7}));
 }
 
 TEST_F(SaveChip, AnUnwritableFolderIsReportedOnce) {

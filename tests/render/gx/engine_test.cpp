@@ -42,7 +42,24 @@ TEST_F(GxEngine, ProjectionStackHoldsOneMatrix) {
     expect_matrix(s.projection, scaled_identity(1));
     EXPECT_EQ(gx_side().stack_refusals - before.stack_refusals, 1u);
     EXPECT_EQ(gx_side().pushes[0] - before.pushes[0], 2u);
-    EXPECT_EQ(gx_side().pops[0] - before.pops[0], 2u);
+    EXPECT_EQ(gx_side().pops[0] - before.pops[0], 1u) << "the pop at level 0 counts nothing";
+}
+
+TEST_F(GxEngine, APopOfAnEmptySingleSlotStackCountsNothing) {
+    // The projection stack (mode 0) and the texture stack (mode 3) alike.
+    for (u32 mode : {0u, 3u}) {
+        const GxEngineSide before = gx_side();
+        cmd(0x10, {mode});
+        cmd(0x12, {1});
+        cmd(0x12, {0x3F});
+        EXPECT_EQ(gx_side().pops[mode], before.pops[mode]) << "mode " << mode;
+        EXPECT_EQ(gx_side().stack_refusals, before.stack_refusals) << "mode " << mode;
+        cmd(0x11);
+        cmd(0x12, {1});
+        EXPECT_EQ(gx_side().pops[mode], before.pops[mode] + 1) << "mode " << mode;
+        EXPECT_EQ(gx_side().pushes[mode], before.pushes[mode] + 1) << "mode " << mode;
+    }
+    cmd(0x10, {1});
 }
 
 TEST_F(GxEngine, PositionStackRefusesThe32ndPush) {

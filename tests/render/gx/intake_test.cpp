@@ -3,9 +3,33 @@
 
 namespace {
 
+// The source tag as each command executed, while a test listens.
+struct TagRecord {
+    u32 opcode;
+    const void* tag;
+};
+std::vector<TagRecord>* g_tags = nullptr;
+
+}  // namespace
+
+// Replaces the geometry probes' stand-in for this test program: after every
+// executed command, note the source tag in force.
+void gx_probe_command(u32 opcode, const u32*, int) {
+    if (g_tags) g_tags->push_back({opcode, gx_source_tag()});
+}
+
+namespace {
+
 using namespace gxtest;
 
 class GxIntake : public GxTest {};
+
+// Listens to the source tag for one scope.
+struct TagListener {
+    std::vector<TagRecord> tags;
+    TagListener() { g_tags = &tags; }
+    ~TagListener() { g_tags = nullptr; }
+};
 
 TEST_F(GxIntake, ParameterCountsFollowTheOpcodeTable) {
     const struct { u32 opcode; int words; } table[] = {
@@ -125,7 +149,15 @@ TEST_F(GxIntake, MatrixSendsFeedTheFifo) {
     void* fifo = reinterpret_cast<void*>(std::uintptr_t{kGxFifoAddress});
     u32 m43[12] = {fx(2), 0, 0, 0, fx(3), 0, 0, 0, fx(4), fx(1), fx(2), fx(3)};
     gx_write_fifo(0x17);
-    gx_send_mtx43(m43, fifo);
+    {
+        // The 12-word send carries no source tag.
+        TagListener listen;
+        gx_send_mtx43(m43, fifo);
+        // The load, then the command word's three no-operations.
+        ASSERT_EQ(listen.tags.size(), 4u);
+        EXPECT_EQ(listen.tags[0].opcode, 0x17u);
+        for (const TagRecord& t : listen.tags) EXPECT_EQ(t.tag, nullptr);
+    }
     EXPECT_EQ(op_count(0x17), 1u);
     EXPECT_FLOAT_EQ(gx_state().position.m[2][2], 4.0f);
     EXPECT_FLOAT_EQ(gx_state().position.m[3][1], 2.0f);
@@ -133,7 +165,14 @@ TEST_F(GxIntake, MatrixSendsFeedTheFifo) {
 
     u32 m33[9] = {fx(1), 0, 0, 0, fx(1), 0, 0, 0, fx(0.5)};
     gx_write_fifo(0x1A);
-    gx_send_mtx33(m33, fifo);
+    {
+        // The 9-word send is tagged with its source while it runs.
+        TagListener listen;
+        gx_send_mtx33(m33, fifo);
+        ASSERT_EQ(listen.tags.size(), 4u);
+        EXPECT_EQ(listen.tags[0].opcode, 0x1Au);
+        for (const TagRecord& t : listen.tags) EXPECT_EQ(t.tag, static_cast<const void*>(m33));
+    }
     EXPECT_FLOAT_EQ(gx_state().position.m[2][2], 2.0f);  // 0.5 x 4
     EXPECT_EQ(gx_source_tag(), nullptr);
 
@@ -147,15 +186,21 @@ struct HandlerLog {
     u32 dma_argument = 0;
     int gxfifo = 0;
     u32 gxfifo_channel = 0;
+    const void* gxfifo_source = nullptr;
+    void* gxfifo_destination = nullptr;
+    u32 gxfifo_control = 0;
 };
 HandlerLog g_log;
 void on_dma_done(u32 argument) {
     ++g_log.dma_done;
     g_log.dma_argument = argument;
 }
-void on_gxfifo(u32 channel, const void*, void*, u32) {
+void on_gxfifo(u32 channel, const void* source, void* destination, u32 control) {
     ++g_log.gxfifo;
     g_log.gxfifo_channel = channel;
+    g_log.gxfifo_source = source;
+    g_log.gxfifo_destination = destination;
+    g_log.gxfifo_control = control;
 }
 
 class GxDma : public GxIntake {
@@ -199,13 +244,47 @@ TEST_F(GxDma, FillIntoTheFifoFeedsTheWordAndCallsTheChannelsHandler) {
 }
 
 TEST_F(GxDma, BlockCopyToTheFifoWithoutCompletionInterrupt) {
+    // The geometry-FIFO handler runs only while IE has its bit 21 set; the
+    // other bits do not matter.
+    const struct {
+        u32 ie;
+        int calls;
+    } table[] = {{1u << 21, 1}, {0xFFFFFFFFu, 1}, {0, 0}, {~(1u << 21), 0}};
+    const u32 ie_before = io_read(0x04000210, 4);
     const u32 block[3] = {0x20, 0x7C00, 0};  // COLOR blue, then a zero command word
-    gx_dma_copy(1, block, fifo, 3);
-    EXPECT_EQ(gx_state().vertex_colour, 0xFF0000FFu);
-    EXPECT_EQ(g_log.dma_done, 0);
-    // The geometry-FIFO handler runs only while IE has its bit set.
-    const bool ie_bit = (io_read(0x04000210, 4) >> 21) & 1;
-    EXPECT_EQ(g_log.gxfifo, ie_bit ? 1 : 0);
+    for (const auto& row : table) {
+        g_log = HandlerLog{};
+        io_write(0x04000210, row.ie, 4);
+        ASSERT_EQ(io_read(0x04000210, 4), row.ie);
+        const u64 calls_before = gx_intake_counters().gxfifo_calls;
+        gx_state().vertex_colour = 0;
+        {
+            TagListener listen;  // a block copy is tagged with its source
+            gx_dma_copy(6, block, fifo, 3);
+            ASSERT_FALSE(listen.tags.empty());
+            EXPECT_EQ(listen.tags[0].tag, static_cast<const void*>(block));
+        }
+        EXPECT_EQ(gx_source_tag(), nullptr);
+        EXPECT_EQ(gx_state().vertex_colour, 0xFF0000FFu);
+        EXPECT_EQ(g_log.dma_done, 0);
+        EXPECT_EQ(g_log.gxfifo, row.calls) << std::hex << row.ie;
+        EXPECT_EQ(gx_intake_counters().gxfifo_calls - calls_before, static_cast<u64>(row.calls));
+        if (row.calls) {
+            EXPECT_EQ(g_log.gxfifo_channel, 6u);
+            EXPECT_EQ(g_log.gxfifo_source, static_cast<const void*>(block));
+            EXPECT_EQ(g_log.gxfifo_destination, fifo);
+            EXPECT_EQ(g_log.gxfifo_control, 3u);
+        }
+    }
+    io_write(0x04000210, ie_before, 4);
+}
+
+TEST_F(GxDma, AFillIntoTheFifoCarriesNoSourceTag) {
+    const u32 fill = 0x15;
+    TagListener listen;
+    gx_dma_copy(1, &fill, fifo, (1u << 24) | 2);
+    ASSERT_EQ(listen.tags.size(), 8u);  // per word: MTX_IDENTITY and three no-operations
+    for (const TagRecord& t : listen.tags) EXPECT_EQ(t.tag, nullptr);
 }
 
 }  // namespace

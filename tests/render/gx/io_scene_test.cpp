@@ -18,11 +18,14 @@ protected:
         texcache_flush();
         GxTest::SetUp();
     }
-    // Whether the register layer hands geometry stores on to the engine.
+    // Whether the register layer hands geometry stores on to the engine: one
+    // FIFO word and one port store each reach it once.
     bool routed() {
-        const u32 before = gx_intake_counters().fifo_words;
+        const GxIntakeCounters before = gx_intake_counters();
         store(kFifo, 0);
-        return gx_intake_counters().fifo_words == before + 1;
+        store(port(0x15), 0);
+        const GxIntakeCounters after = gx_intake_counters();
+        return after.fifo_words == before.fifo_words + 1 && after.port_writes == before.port_writes + 1;
     }
 };
 
@@ -34,7 +37,7 @@ struct Viewport {
 };
 
 TEST_F(GxIoScene, TwoTexturedTrianglesFromRegisterStores) {
-    if (!routed()) GTEST_SKIP() << "io_write does not route the geometry ports";
+    ASSERT_TRUE(routed()) << "io_write no longer hands geometry stores to the engine";
 
     // Texture A: 8 x 8 direct colour at 0x1000, texel 0 red, texel 1 opaque white.
     u8* image = texture_image();
@@ -173,7 +176,7 @@ TEST_F(GxIoScene, TwoTexturedTrianglesFromRegisterStores) {
 }
 
 TEST_F(GxIoScene, GxstatShowsTheStackLevelsUnlessSwitchedOff) {
-    if (!routed()) GTEST_SKIP() << "io_write does not route the geometry ports";
+    ASSERT_TRUE(routed()) << "io_write no longer hands geometry stores to the engine";
     auto levels = [] { return (io_read(0x04000600, 4) >> 8) & 0x3F; };
     store(port(0x10), 0);
     store(port(0x11), 0);  // projection level 1: bit 13

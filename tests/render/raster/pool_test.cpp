@@ -1,5 +1,6 @@
 // The worker pool: every lane runs each job once, a pool short of workers runs
-// with the lanes it has, and a stopped pool still finishes jobs on the caller.
+// with the lanes it has, a stop joins every worker, and a stopped pool still
+// finishes jobs on the caller.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -64,6 +65,17 @@ TEST(RasterPool, WorkerThatCannotStartLeavesThePoolWithTheLanesItHas) {
     Tally alone(1);
     none.run(count_job, &alone);
     EXPECT_EQ(alone.runs[0].load(), 1);
+}
+
+TEST(RasterPool, StopJoinsEveryWorkerAndAPoolOfOneLaneHasNoneToJoin) {
+    for (int lanes : {1, 2, 4}) {
+        RasterPool pool(lanes);
+        EXPECT_EQ(pool.running_workers(), lanes - 1);
+        Tally tally(lanes);
+        pool.run(count_job, &tally);  // the workers are waiting for the next job when the stop comes
+        pool.stop();
+        EXPECT_EQ(pool.running_workers(), 0) << lanes;
+    }
 }
 
 TEST(RasterPool, StoppedPoolRunsEveryLaneOnTheCaller) {

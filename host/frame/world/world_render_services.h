@@ -1,0 +1,162 @@
+// What the world render calls of the game and of the host services around it,
+// by the names those services go by (besides what host/frame/frame_loop_services.h
+// declares). Each lives with its own area; until it is built, a stand-in in
+// seams/, in the file named for that service (seams/README.md lists them), does
+// nothing (or says "none").
+#pragma once
+
+#include "host/frame/world/world_render.h"
+#include "hosting/types.h"
+
+struct FramePass;
+
+// ---- The Stage, its level drawing and the particle tracker ----
+
+// How often the Stage's render has run (its frame wrapper counts each run).
+u32 stage_render_count(void* stage);
+// The skybox follows the game camera and is drawn; the area texture
+// animations are rebound when the level changed and advanced.
+void stage_skybox_draw();
+void stage_texture_animation_step();
+// The Stage's two per-frame render methods, before and after the shadows.
+void stage_render_first(void* stage);
+void stage_render_second(void* stage);
+// The legacy boot's host level model.
+void legacy_level_model_draw();
+// The particle tracker's per-frame step; the gate of its render (false under
+// VORNAX_NO_FX_RENDER) and the report after it.
+void particle_step();
+bool particle_render_gate();
+void particle_render_report();
+
+// ---- Models ----
+
+// ShadowModel::RenderAll: the shadow volumes of every registered shadow model.
+void shadow_models_render_all();
+
+// ---- Camera and host camera ----
+
+// Camera::Render through its C entry.
+void cshim_Camera_Render(void* camera);
+// Widens the object clipper's aspect term from 4:3 to the host picture's.
+void clipper_widen();
+// Records the cutscene camera's position (the native staff roll).
+void hostcam_cutscene_record(void* camera);
+// True when the ZUMEL camera (host camera mode 3) placed the camera itself.
+bool zumel_camera_placed();
+// Places the game camera from the host camera mode: looking at the analog
+// camera's smoothed target in mode 0, at the camera's own target in mode 1.
+void hostcam_place(void* camera, int mode);
+// The older orbit camera's yaw and pitch in radians (the hotkeys turn them).
+void orbit_angles(float* yaw, float* pitch);
+
+// ---- The menu backdrop child ----
+
+// True when this process is the backdrop child and placed the camera itself.
+bool backdrop_place_camera();
+// Copies the picture to the menu backdrop's shared mapping (only in the child).
+void backdrop_publish(const u32* picture);
+
+// ---- Process lists and players ----
+
+// The render list walked after a split tick (the phase word 5, then 0).
+void render_list_pass();
+// The same after a split tick that the rollback ring asked for: only the
+// replayed kinds.
+void replay_render_pass();
+// The versus hooks of the player code: the VORNAX_VS_CHARS assignment at frame
+// 90, the versus step and the hit-test probes at frame 260.
+void player_versus_hooks(int frame);
+void player_draw(void* player);
+void player_model_update(void* player);
+void cap_manager_draw();
+// With adventure play on, whether the player of a slot is drawn (a party
+// member, or a player in this level); true with adventure play off.
+bool adventure_player_shown(int slot);
+
+// ---- Rollback ----
+
+// The ring skips drawing this frame (a replayed frame that is not shown).
+int rollback_skip_render();
+// The ring runs its determinism check in this frame.
+int rollback_determinism_check();
+// Closes the ring's stage timings for the frame.
+void rollback_stage_close();
+
+// ---- Faders ----
+
+void wipe_draw();
+
+// ---- Motion interpolation ----
+
+// Interpolation buffer 1..5 (1368 x 768 pixels each) allocated at start-up
+// when motion interpolation is on; null when it is off.
+u32* interp_buffer(int index);
+// The fit of the tick: 0 when a blended picture fits beside the tick's work.
+int smoothmotion_fit();
+// What the tick line prints of a closed recorded frame.
+struct SmoothViewRecord {
+    int entries = 0;
+    int blend = 0;
+    int cut = 0;
+};
+// Closes the recorded frame with the game's current 4x3 matrix (cut: no blend
+// from the previous frame); returns the tick's blend flag.
+int smoothmotion_record_view(const s32* matrix, int cut, SmoothViewRecord* out);
+void interp_probe();
+
+// ---- 2D engines and the screen layout ----
+
+void enga_compose_frame(u32* picture);
+// The sub screen's picture for the frame; with the dual-screen layout on, the
+// two-screen picture composed from the host picture (else null), with the main
+// screen's place and that picture's row length.
+u32* subscreen_compose(u32* picture);
+void subscreen_place(int* x, int* y);
+void subscreen_size(int* width, int* height, int* stride);
+// VORNAX_STACK_BMP: the two-screen picture of the frame as a file.
+void stack_bmp_dump();
+void name_tags_draw(u32* picture, int stride);
+
+// ---- Statistics overlay ----
+
+struct FrameStatsRecord;
+// Fills the statistics record with the camera mode's name; null when there is
+// no record to draw.
+FrameStatsRecord* frame_stats_fill(const char* camera_mode);
+void stats_overlay_draw(u32* picture, int stride, const FrameStatsRecord* record);
+
+// ---- Front end, debug menu and versus ----
+
+// The front end's in-game layers, and its menu layer while a host menu is open.
+void frontend_game_layers_draw(u32* picture, int stride);
+void frontend_menu_layer_draw(u32* picture, int stride);
+void debug_menu_draw(u32* picture, int stride);
+// The versus end banner's text, or null when there is none.
+const char* vs_end_banner();
+// A line of text over a dimmed box in the menu font.
+void banner_draw(u32* picture, int stride, const char* text);
+// While the status toast's count is above 0, counts it down and draws it.
+void status_toast_draw(u32* picture, int stride);
+
+// ---- Diagnostics and self-test lines ----
+
+void cylinder_trace();
+void render_census(int frame, const char* label);
+// Loads a projection and a view from the eye to the target (world units) into
+// the console's geometry registers.
+void oldcam_look_at(const float eye[3], const float target[3]);
+// The frame-0 render probes of a self-test, before the camera step (false) and
+// after it (true).
+void selftest_render_probes(FramePass& pass, bool after_camera);
+// VORNAX_SWITCH at frame 90.
+void switch_probe(FramePass& pass);
+// The triangles of the actors' bucket (those from `first` on).
+void actor_bucket_probe(FramePass& pass, int first);
+void selftest_camera_line(FramePass& pass);
+void selftest_screen_box_line(FramePass& pass);
+// VORNAX_SHADOW_TRIS and VORNAX_FX_TRACE: the triangles a bucket added.
+void shadow_tris_probe(int first);
+void fx_trace_probe(int first);
+// VORNAX_INTERP_TRACE: the tick line.
+void interp_tick_line(const SmoothViewRecord& record, const InterpClock& clock);

@@ -1,0 +1,115 @@
+#include "hosting/seats/actor_tables.h"
+
+#include <cstdio>
+
+#include "hal/memory/hosted_tables.h"
+#include "hosting/seats/base_templates.h"
+#include "hosting/seats/census.h"
+#include "hosting/seats/common_actor_entries.h"
+#include "hosting/seats/seat_services.h"
+#include "hosting/seats/traps.h"
+
+namespace {
+
+bool g_shared_base_built = false;
+bool g_base_tables_built = false;
+
+void destroy_as_enemy(void* actor) { cshim_dEnemyBase_c_Dtor(static_cast<dEnemyBase_c*>(actor)); }
+
+void pushblock_seat() {
+    using namespace slot;
+    BgActorSeat& t = image_pushblock_table();
+    default_base_template(t);
+    t.put<InitResources>(entry<InitResources, &cshim_daObjPushblock_c_InitResources>);
+    t.put<CleanupResources>(entry<CleanupResources, &cshim_daObjPushblock_c_CleanupResources>);
+    t.put<Behavior>(entry<Behavior, &cshim_daObjPushblock_c_Behavior>);
+    t.put<Render>(entry<Render, &cshim_daObjPushblock_c_Render>);
+    t.put<CompleteDestructor>(census_wrapper<&cshim_daObjPushblock_c_Dtor>);
+    t.put<DeletingDestructor>(deleting_destructor<&cshim_daObjPushblock_c_Dtor>);
+    t.put<OnPushed>(entry<OnPushed, &cshim_daObjPushblock_c_OnPushed>);
+    t.put<OnHitByMegaChar>(entry<OnHitByMegaChar, &cshim_daObjPushblock_c_OnHitByMegaChar>);
+    t.put<BgActorSlot31>(entry<BgActorSlot31, &cshim_daObjPushblock_c_Virtual31>);
+}
+
+}  // namespace
+
+void seat_default_actor_table() {
+    using namespace slot;
+    ActorSeat& t = image_default_actor_table();
+    seat_fill_all<trap_detail::BaseTableDispatch>(t);
+    actor_base_template(t);
+    t.put<OnPendingDestroy>(empty<OnPendingDestroy>);
+    t.put<CompleteDestructor>(census_wrapper<&destroy_as_enemy>);
+    t.put<DeletingDestructor>(deleting_destructor<&destroy_as_enemy>);
+}
+
+void seat_shared_actor_base_tables() {
+    using namespace slot;
+    if (g_shared_base_built) return;
+    g_shared_base_built = true;
+    BgActorSeat& t = image_dbgactor_base_table();
+    seat_fill_all<trap_detail::BaseTableDispatch>(t);
+    actor_base_template(t);
+    t.put<OnPendingDestroy>(empty<OnPendingDestroy>);
+    t.put<CompleteDestructor>(dbgactor_base_dtor_trap);
+    t.put<BgActorSlot31>(&dbgactor_slot31_entry);
+}
+
+void seat_dbgactor_base_slots() {
+    using namespace slot;
+    seat_shared_actor_base_tables();
+    BgActorSeat& t = image_dbgactor_base_table();
+    t.put<CompleteDestructor>(census_wrapper<&cshim_dBgActor_c_Dtor>);
+    t.put<DeletingDestructor>(deleting_destructor<&cshim_dBgActor_c_Dtor>);
+}
+
+void abstract_base_seat(const AbstractBaseRow& row) {
+    using namespace slot;
+    if (!row.table) return;
+    BgActorSeat& t = *row.table;
+    default_base_template(t);
+    t.put<InitResources>(row.init_resources ? row.init_resources : base_slot_trap<InitResources>);
+    t.put<CleanupResources>(row.cleanup_resources ? row.cleanup_resources : base_slot_trap<CleanupResources>);
+    t.put<Behavior>(row.behavior ? row.behavior : base_slot_trap<Behavior>);
+    t.put<Render>(row.render);
+    t.put<CompleteDestructor>(row.complete_destructor);
+    t.put<DeletingDestructor>(row.deleting_destructor);
+    t.put<BgActorSlot31>(&dbgactor_slot31_entry);
+}
+
+void base_tables_init() {
+    using namespace slot;
+    if (g_base_tables_built) return;
+    g_base_tables_built = true;
+    ActorSeat& cap = image_dcapenemy_table();
+    cap.put<InitResources>(returns<InitResources, 1>);
+    cap.put<CleanupResources>(returns<CleanupResources, 1>);
+    cap.put<Behavior>(returns<Behavior, 1>);
+    cap.put<Render>(returns<Render, 1>);
+    cap.put<CompleteDestructor>(census_wrapper<&cshim_dCapEnemy_c_Dtor>);
+    cap.put<DeletingDestructor>(deleting_destructor<&cshim_dCapEnemy_c_Dtor>);
+    for (const AbstractBaseRow& row : ov002_abstract_bases()) abstract_base_seat(row);
+    pushblock_seat();
+}
+
+void level_seats_fill(bool bird_states) {
+    seat_moving_mesh_table();
+    seat_collision_world_table();
+    seat_collision_shape_tables();
+    seat_heap_size_slots();
+    seat_dbgactor_base_slots();
+    seat_default_actor_table();
+    seat_expanding_heap_table();
+    if (bird_states) bird_state_mount();
+    actor_overlays_mount();
+    list_heads_check();
+    host_pointer_table_check();
+    if (!camera_layout_check()) std::fputs("  [cam] LAYOUT CHECK FAILED\n", stderr);
+    camera_seat();
+    camera_gated_seat();
+    actor_registry_install();
+    seat_model_tables();
+    seat_process_base_dtor_slots();
+    seat_solid_heap_table();
+    hosted_scenes_register();
+}

@@ -1,0 +1,126 @@
+#include "hosting/seats/preset_tables.h"
+
+#include <cstdio>
+
+#include "hosting/seats/base_templates.h"
+#include "hosting/seats/census.h"
+#include "hosting/seats/common_actor_entries.h"
+#include "hosting/seats/seat_services.h"
+#include "hosting/seats/traps.h"
+
+namespace {
+
+using namespace slot;
+
+BgActorSeat make_arrow_sign() {
+    BgActorSeat t;
+    t.put<InitResources>(entry<InitResources, &cshim_ArrowSignRight_InitResources>);
+    t.put<BeforeInitResources>(returns<BeforeInitResources, true>);
+    t.put<AfterInitResources>(entry<AfterInitResources, &cshim_fBase_c_AfterInitResources>);
+    t.put<CleanupResources>(entry<CleanupResources, &cshim_ArrowSignRight_CleanupResources>);
+    t.put<BeforeCleanupResources>(entry<BeforeCleanupResources, &cshim_fBase_c_BeforeCleanupResources>);
+    t.put<AfterCleanupResources>(entry<AfterCleanupResources, &cshim_fBase_c_AfterCleanupResources>);
+    t.put<Behavior>(entry<Behavior, &cshim_ArrowSignRight_Behavior>);
+    t.put<BeforeBehavior>(entry<BeforeBehavior, &cshim_fBase_c_BeforeBehavior>);
+    t.put<AfterBehavior>(empty<AfterBehavior>);
+    t.put<Render>(entry<Render, &cshim_ArrowSignRight_Render>);
+    t.put<BeforeRender>(entry<BeforeRender, &cshim_fBase_c_BeforeRender>);
+    t.put<AfterRender>(empty<AfterRender>);
+    t.put<OnPendingDestroy>(returns<OnPendingDestroy, false>);
+    t.put<OnHeapCreated>(returns<OnHeapCreated, true>);
+    [&]<int... K>(std::integer_sequence<int, K...>) {
+        (t.put<slot_at<BgActorInterface, 16 + K>>(arrow_sign_slot_trap<slot_at<BgActorInterface, 16 + K>>), ...);
+    }(std::make_integer_sequence<int, 16>{});
+    t.put<Virtual34>(arrow_sign_slot_trap<Virtual34>);
+    t.put<Virtual38>(arrow_sign_slot_trap<Virtual38>);
+    return t;
+}
+
+// The trap of one abstract table: its line, then its reason to the quarantine.
+struct AbstractTable {
+    const char* symbol;
+    char reason[128];
+};
+AbstractTable g_maruta = {"_ZTV13daObjMaruta_c", {}};
+AbstractTable g_fall_block = {"_ZTV16daObjFallBlock_c", {}};
+
+[[noreturn]] void abstract_trap(AbstractTable& table, void* object, int slot, const char* rom_word) {
+    const u32 id = object ? process_profile_id(object) : 0;
+    const char* name = actor_class_name(id);
+    std::fprintf(stderr, "UNHOSTED: %s slot %d dispatched (actor id %u %s); the class is abstract and the ROM word is %s\n",
+                 table.symbol, slot, id, name, rom_word);
+    std::snprintf(table.reason, sizeof table.reason, "%s slot %d on id %u %s", table.symbol, slot, id, name);
+    actor_quarantine(table.reason);
+}
+void maruta_null(void* object, int slot) { abstract_trap(g_maruta, object, slot, "null"); }
+void maruta_unhosted(void* object, int slot) { abstract_trap(g_maruta, object, slot, "unhosted"); }
+void fall_block_null(void* object, int slot) { abstract_trap(g_fall_block, object, slot, "null"); }
+void fall_block_unhosted(void* object, int slot) { abstract_trap(g_fall_block, object, slot, "unhosted"); }
+
+template <class S, auto Report> constexpr typename S::entry_type* trap = &trap_detail::Trap<S, Report>::run;
+
+// The replacement complete destructor: the object's table becomes its own, then
+// the shared dBgActor_c base table (as the destructor chain leaves it); the
+// moving mesh and the model members, then the dActor_c base, are destroyed.
+template <class C, BgActorSeat& (*Own)()> C* replacement_destroy(C* object) {
+    seat_bind(object, Own());
+    seat_bind(object, image_dbgactor_base_table());
+    cshim_dBgW_KcMbg_Dtor(mesh_member(object));
+    cshim_Model_DtorRomTable(model_member(object));
+    cshim_dActor_c_DestructThunk(static_cast<dActor_c*>(static_cast<void*>(object)));
+    return object;
+}
+
+template <class C, BgActorSeat& (*Own)()> void abstract_common(BgActorSeat& t) {
+    level_common_base_set(t);
+    t.put<OnPendingDestroy>(empty<OnPendingDestroy>);
+    t.put<CompleteDestructor>(census_wrapper<&replacement_destroy<C, Own>>);
+    t.put<DeletingDestructor>(deleting_destructor<&replacement_destroy<C, Own>>);
+}
+
+}  // namespace
+
+BgActorSeat& arrow_sign_right_table() {
+    static BgActorSeat table = make_arrow_sign();
+    return table;
+}
+
+BgActorSeat& maruta_replacement_table() {
+    static BgActorSeat table = [] {
+        BgActorSeat t;
+        abstract_common<daObjMaruta_c, &maruta_replacement_table>(t);
+        t.put<InitResources>(trap<InitResources, &maruta_null>);
+        t.put<CleanupResources>(trap<CleanupResources, &maruta_null>);
+        t.put<Behavior>(trap<Behavior, &maruta_null>);
+        t.put<Render>(entry<Render, &cshim_Bird_Render>);
+        t.put<Virtual34>(trap<Virtual34, &maruta_unhosted>);
+        t.put<Virtual38>(trap<Virtual38, &maruta_unhosted>);
+        t.put<OnHitByMegaChar>(entry<OnHitByMegaChar, &cshim_daObjMaruta_c_OnHitByMegaChar>);
+        t.put<BgActorSlot31>(&dbgactor_slot31_entry);
+        return t;
+    }();
+    return table;
+}
+
+BgActorSeat& fall_block_replacement_table() {
+    static BgActorSeat table = [] {
+        BgActorSeat t;
+        abstract_common<daObjFallBlock_c, &fall_block_replacement_table>(t);
+        t.put<InitResources>(trap<InitResources, &fall_block_null>);
+        t.put<CleanupResources>(trap<CleanupResources, &fall_block_null>);
+        t.put<Behavior>(entry<Behavior, &cshim_daObjFallBlock_c_Behavior>);
+        t.put<Render>(entry<Render, &cshim_daObjFallBlock_c_Render>);
+        t.put<Virtual34>(trap<Virtual34, &fall_block_unhosted>);
+        t.put<Virtual38>(trap<Virtual38, &fall_block_unhosted>);
+        t.put<OnHitByMegaChar>(entry<OnHitByMegaChar, &cshim_daObjFallBlock_c_OnHitByMegaChar>);
+        t.put<BgActorSlot31>(entry<BgActorSlot31, &cshim_daObjFallBlock_c_Virtual31>);
+        return t;
+    }();
+    return table;
+}
+
+namespace {
+// Filled while the program loads, before any game code can name them.
+[[maybe_unused]] const bool g_preset_filled =
+    (arrow_sign_right_table(), maruta_replacement_table(), fall_block_replacement_table(), true);
+}  // namespace

@@ -1,0 +1,142 @@
+// What the seats use of services above or beside hosting that are not all
+// built yet: the process framework's base bodies and words, the actor registry
+// and its quarantine, the render probes, the state-table mounts, the framework
+// class tables of the level bring-up, the image's own tables, and the other
+// steps of the first level bring-up. Their owners provide the bodies; until
+// then the stand-ins in seams/ do (seams/README.md names the files).
+#pragma once
+
+#include "hosting/seats/seat.h"
+#include "hosting/types.h"
+
+struct fBase_c;
+struct dActor_c;
+struct dBgActor_c;
+struct dEnemyBase_c;
+struct dCapEnemy_c;
+struct Heap;
+struct Model;
+struct Player;
+struct Vec3;
+struct daTree_c;
+struct dBgW_KcMbg;
+
+// ---- The process framework ----
+
+// The process's 16-bit profile id (its class id).
+u16 process_profile_id(const void* process);
+// The process manager's phase word: 0 idle, 1 scene tree, 2 pending, 3 behaviour,
+// 4 cleanup, 5 render.
+u32& process_phase();
+// The spawn step: 2-5 while a spawn by profile id is in progress, else 0.
+u8 spawn_step();
+
+// The base-class bodies the base-slot templates forward to, through their C
+// entries (receiver first; the truth values widened to 0 or 1).
+u32 cshim_dActor_c_BeforeInitResources(dActor_c* actor);
+void cshim_dActor_c_AfterInitResources(dActor_c* actor, s32 outcome);
+bool cshim_dActor_c_BeforeCleanupResources(dActor_c* actor);
+bool cshim_dActor_c_BeforeBehavior(dActor_c* actor);
+bool cshim_dActor_c_BeforeRender(dActor_c* actor);
+s32 cshim_dActor_c_OnTurnIntoEgg(dActor_c* actor, Player* player);
+fx32 cshim_dActor_c_OnAimedAtWithEgg(dActor_c* actor);
+Vec3* cshim_dActor_c_OnAimedAtWithEggReturnVec(dActor_c* actor, Vec3* out);
+// Runs the dActor_c destructor; returns the object.
+dActor_c* cshim_dActor_c_DestructThunk(dActor_c* actor);
+
+// The fBase_c bodies of slots 2, 4, 5, 7 and 10.
+void cshim_fBase_c_AfterInitResources(fBase_c* process, s32 outcome);
+bool cshim_fBase_c_BeforeCleanupResources(fBase_c* process);
+void cshim_fBase_c_AfterCleanupResources(fBase_c* process, s32 outcome);
+bool cshim_fBase_c_BeforeBehavior(fBase_c* process);
+bool cshim_fBase_c_BeforeRender(fBase_c* process);
+
+// Destructors of the actor bases.
+void cshim_dEnemyBase_c_Dtor(dEnemyBase_c* enemy);  // dEnemyBase_c::~dEnemyBase_c
+void cshim_dCapEnemy_c_Dtor(dCapEnemy_c* enemy);    // dCapEnemy_c::~dCapEnemy_c
+void cshim_dBgActor_c_Dtor(dBgActor_c* actor);      // through the C entry
+// dBgActor_c's slot-31 method and its destructor in C form (which restores the
+// compiled table, destroys the members, then the base).
+void dbgactor_slot31_method(dBgActor_c* actor);
+void dbgactor_destroy(dBgActor_c* actor);
+
+// The moving collision mesh's destructor and the model's cartridge-layout
+// destructor (frees the model's buffers into the game heap; returns the model).
+void cshim_dBgW_KcMbg_Dtor(dBgW_KcMbg* mesh);
+Model* cshim_Model_DtorRomTable(Model* model);
+
+namespace Memory {
+// The game heap (InitializeGameHeap's), null before it is created.
+void* game_heap();
+// Returns a block to a heap (the default heap when none).
+void FreeToHeap(void* block, Heap* heap);
+}  // namespace Memory
+
+// ---- The actor registry and the fault quarantine ----
+
+// The class name of a profile id, "?" when no registry row has it.
+const char* actor_class_name(u32 id);
+// Declines the running actor (the actor, when given, is named as the one that
+// declined); the reason may be null ("actor decline"). Never returns.
+[[noreturn]] void actor_quarantine(const char* reason);
+[[noreturn]] void actor_quarantine_msg(void* actor, const char* reason);
+// Fills the game's profile table from the registry, running each row's seat
+// filler.
+void actor_registry_install();
+
+// ---- Render culling and the actor probes ----
+
+// Slot 10 of the default template: the object view distance gate around the
+// base BeforeRender.
+bool object_distance_gate(dActor_c* actor);
+// Slot 10 of the actor template: the gate, then the render probe.
+bool actor_before_render(dActor_c* actor);
+// The actor probe's report of a registered class's render (name compared by
+// address).
+void actor_probe_report(const char* name, Model* model);
+// The TREE class's render slot: the tree probe, then daTree_c's Render.
+s32 tree_render_probe(daTree_c* tree);
+
+// ---- State-table mounts ----
+
+void bird_state_mount();
+void actor_overlays_mount();
+void mushroom_type_mount();
+void signpost_state_mount();
+
+// ---- Framework class tables and checks of the first level bring-up ----
+
+void seat_moving_mesh_table();
+void seat_collision_shape_tables();
+void seat_heap_size_slots();
+void seat_model_tables();
+void seat_process_base_dtor_slots();
+// The solid heap's table.
+void seat_solid_heap_table();
+// The dCcPos_c hit-cylinder table (four words) that the TREE seat also seats.
+void seat_pos_hit_cylinder_table();
+// The process-list heads check, the host-pointer table check, the camera
+// layout check (1 when all its checks pass), the camera seat and its gated form.
+void list_heads_check();
+void host_pointer_table_check();
+int camera_layout_check();
+void camera_seat();
+void camera_gated_seat();
+// Registers the hosted scene classes in the game's profile table.
+void hosted_scenes_register();
+
+// ---- Tables of the game's image (until the game's own data is hosted, the
+// stand-ins are host tables of the same shape) ----
+
+// The default actor table and the shared dBgActor_c base table.
+ActorSeat& image_default_actor_table();
+BgActorSeat& image_dbgactor_base_table();
+// dCapEnemy_c's table and the daObjPushblock_c table, both in overlay 2.
+ActorSeat& image_dcapenemy_table();
+BgActorSeat& image_pushblock_table();
+// The 13 two-word particle tables, table i at console 0x0208F3A4 + 16 i.
+u32* image_particle_table(int index);
+// The billboard handler table (words 2-5 are its dispatch words) and its
+// console address.
+u32* image_billboard_handler_table();
+u32 image_billboard_handler_address();

@@ -1,0 +1,181 @@
+#include "hosting/seats/traps.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "hosting/seats/census.h"
+#include "hosting/seats/seat_services.h"
+#include "platform/env.h"
+#include "platform/fatal.h"
+
+const char* const SlotNameTable[32] = {
+    "InitResources",  "BeforeInitResources",
+    "AfterInitResources",       "CleanupResources",
+    "BeforeCleanupResources",   "AfterCleanupResources",
+    "Behavior",                 "BeforeBehavior",
+    "AfterBehavior",            "Render",
+    "BeforeRender",             "AfterRender",
+    "OnPendingDestroy",         "Virtual34",
+    "Virtual38",                "OnHeapCreated",
+    "~Player (D1)",             "~Player (D0)",
+    "OnDinnetTryEat",           "OnTurnIntoEgg",
+    "Virtual50",                "OnGroundPounded",
+    "OnAttacked1",              "OnAttacked2",
+    "OnKicked",                 "OnPushed",
+    "OnHitByCannonBlastedChar", "OnHitByMegaChar",
+    "OnHitFromUnderneath",      "OnAimedAtWithEgg",
+    "OnAimedAtWithEggReturnVec", "",
+};
+
+const char* const ProcessSlotNameTable[18] = {
+    "InitResources", "BeforeInitResources", "AfterInitResources", "CleanupResources", "BeforeCleanupResources",
+    "AfterCleanupResources", "Behavior", "BeforeBehavior", "AfterBehavior", "Render", "BeforeRender",
+    "AfterRender", "OnPendingDestroy", "Virtual34", "Virtual38", "OnHeapCreated", "~D1", "~D0",
+};
+
+namespace {
+
+s32 g_player_last_slot = -1;
+s32 g_process_last_slot = -1;
+// The reason handed to the quarantine; rewritten by every quarantining trap.
+char g_reason[128];
+
+u32 id_of(const void* object) { return object ? process_profile_id(object) : 0; }
+
+// The quarantining report: the line, then the reason to the quarantine.
+[[noreturn]] void quarantine_report(void* object, int slot, bool base_table) {
+    const u32 id = id_of(object);
+    const char* name = actor_class_name(id);
+    const int phase = static_cast<int>(process_phase());
+    const int step = spawn_step();
+    if (base_table) {
+        std::fprintf(stderr,
+                     "UNHOSTED: a dBgActor_c base-table slot dispatched (actor id %u %s, phase %d, spawn step %d)\n",
+                     id, name, phase, step);
+        slot = -1;
+    } else {
+        std::fprintf(stderr, "UNHOSTED: vtable slot %d is not hosted (actor id %u %s, phase %d, spawn step %d)\n",
+                     slot, id, name, phase, step);
+    }
+    std::snprintf(g_reason, sizeof g_reason, "unhosted vtable slot %d on id %u %s", slot, id, name);
+    actor_quarantine_msg(object, g_reason);
+}
+
+// The tolerant traps' end: flush, then exit 3 under VORNAX_FAULTS_FATAL.
+void tolerant_end() {
+    std::fflush(stderr);
+    if (env_present("VORNAX_FAULTS_FATAL")) std::exit(3);
+}
+
+}  // namespace
+
+const ActorSeat& player_slot_trap_table() {
+    static const ActorSeat table = [] {
+        ActorSeat t;
+        seat_fill_all<trap_detail::PlayerSlot>(t);
+        return t;
+    }();
+    return table;
+}
+
+const ProcessSeat& process_slot_trap_table() {
+    static const ProcessSeat table = [] {
+        ProcessSeat t;
+        seat_fill_all<trap_detail::ProcessSlot>(t);
+        return t;
+    }();
+    return table;
+}
+
+s32& player_last_trapped_slot() { return g_player_last_slot; }
+s32& process_last_trapped_slot() { return g_process_last_slot; }
+
+void player_slot_trap_report(void*) {
+    const s32 slot = g_player_last_slot;
+    const char* name = slot >= 0 && slot <= 30 ? SlotNameTable[slot] : kUnrecordedSlotText;
+    fatal("Player vtable slot %d (%s) is not hosted", static_cast<int>(slot), name);
+}
+
+void process_slot_trap_report(void* object) {
+    const s32 slot = g_process_last_slot;
+    const char* name = slot >= 0 && slot <= 17 ? ProcessSlotNameTable[slot] : kUnrecordedSlotText;
+    fatal("%s vtable slot %d (%s) is not hosted", actor_class_name(id_of(object)), static_cast<int>(slot), name);
+}
+
+namespace trap_detail {
+
+void player_slot(void* object, int slot) {
+    g_player_last_slot = slot;
+    player_slot_trap_report(object);
+}
+
+void process_slot(void* object, int slot) {
+    g_process_last_slot = slot;
+    process_slot_trap_report(object);
+}
+
+void arrow_sign_slot(void*, int slot) { fatal("ArrowSignRight vtable slot %d trap", slot); }
+
+void unhosted_slot(void* object, int slot) { quarantine_report(object, slot, false); }
+
+void base_table_dispatch(void* object, int slot) { quarantine_report(object, slot, true); }
+
+void dbgactor_base_dtor(void* object, int slot) {
+    dtor_census_count(object);
+    quarantine_report(object, slot, true);
+}
+
+void base_slot(void* object, int slot) {
+    const char* text = base_slot_trap_text(slot);
+    std::fprintf(stderr, "  UNHOSTED: ov002 base-table slot %d is not hosted (%s, object %p)\n", slot,
+                 text ? text : kUnrecordedSlotText, object);
+    tolerant_end();
+}
+
+void type_info_slot(void*, int) {
+    std::fprintf(stderr, "  UNHOSTED: %s\n",
+                 "_ZTVSt9type_info slot 1, _ZNSt9type_infoD0Ev -- an .exceptix census row, not this lane's to seat");
+    tolerant_end();
+}
+
+}  // namespace trap_detail
+
+const char* base_slot_trap_text(int slot) {
+    switch (slot) {
+    case 0: return "abstract base InitResources, ROM word is zero";
+    case 3: return "abstract base CleanupResources, ROM word is zero";
+    case 6: return "abstract base Behavior, ROM word is zero";
+    case 13: return "fBase_c::Virtual34, not linked";
+    case 14: return "fBase_c::Virtual38, not linked";
+    default: return nullptr;
+    }
+}
+
+void bird_state2_trap(void*) { fatal("Bird state 2 (ov009 0x0211145c) is an asm hatch, not C -- no host body exists"); }
+
+s32 player_slot28_refusal(void* player, Player*) {
+    std::fputs("UNHOSTED: Player vtable slot 28 (OnHitFromUnderneath) is not hosted -- two call sites, two conventions\n",
+               stderr);
+    actor_quarantine_msg(player, nullptr);
+}
+
+void particle_seat_check_words(const u32* const tables[13], const u32* billboard, u32 billboard_address) {
+    for (u32 i = 0; i < 13; ++i) {
+        const u32 address = 0x0208F3A4u + 16 * i;
+        for (int w = 0; w < 2; ++w) {
+            const u32 word = tables[i][w];
+            if (word == 0) fatal("particle vtable %08x slot %d is null -- nothing seated it", address, w);
+            if (!seat_word_is_host_entry(word))
+                fatal("particle vtable %08x slot %d holds a QV address %08x, not a host pointer", address, w, word);
+        }
+    }
+    for (u32 w = 2; w <= 5; ++w)
+        if (!seat_word_is_host_entry(billboard[w]))
+            fatal("billboard dispatch word %08x holds %08x, not a host pointer", billboard_address + 4 * w, billboard[w]);
+}
+
+void particle_seat_check() {
+    const u32* tables[13];
+    for (int i = 0; i < 13; ++i) tables[i] = image_particle_table(i);
+    particle_seat_check_words(tables, image_billboard_handler_table(), image_billboard_handler_address());
+}

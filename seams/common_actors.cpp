@@ -1,0 +1,189 @@
+// Stand-ins for the common and castle-hub actor classes, the overlay-2 actor
+// bases and the classes of the preset tables until they are built: their main
+// slots answer 1 (done) like dActor_c's, their hit slots 0, the egg aim 20.0,
+// their destructors do nothing, they have no model or mesh member, and overlay
+// 2 has no abstract base rows.
+
+#include "hosting/seats/actor_tables.h"
+#include "hosting/seats/common_actor_entries.h"
+#include "seams/weak.h"
+
+WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
+
+WEAK s32 cshim_daSetSE_c_InitResources(daSetSE_c*) { return 1; }
+WEAK s32 cshim_daSetSE_c_Behavior(daSetSE_c*) { return 1; }
+WEAK void cshim_daSetSE_c_Dtor(daSetSE_c*) {}
+WEAK s32 cshim_Bird_InitResources(Bird*) { return 1; }
+WEAK s32 cshim_Bird_CleanupResources(Bird*) { return 1; }
+WEAK s32 cshim_Bird_Behavior(Bird*) { return 1; }
+WEAK s32 cshim_Bird_Render(Bird*) { return 1; }
+WEAK Model* model_member(Bird*) { return nullptr; }
+WEAK void cshim_Bird_Dtor(Bird*) {}
+WEAK s32 cshim_BlackBrickBlock_InitResources(dBgActor_c*) { return 1; }
+WEAK s32 cshim_BlackBrickBlock_CleanupResources(dBgActor_c*) { return 1; }
+WEAK s32 cshim_BlackBrickBlock_Behavior(dBgActor_c*) { return 1; }
+WEAK s32 cshim_BlackBrickBlock_Render(dBgActor_c*) { return 1; }
+WEAK Model* model_member(dBgActor_c*) { return nullptr; }
+WEAK s32 cshim_BlackBrickBlock_OnGroundPounded(dBgActor_c*, Player*) { return 0; }
+WEAK s32 cshim_BlackBrickBlock_OnAttacked1(dBgActor_c*, Player*) { return 0; }
+WEAK s32 cshim_BlackBrickBlock_OnAttacked2(dBgActor_c*, Player*) { return 0; }
+WEAK s32 cshim_BlackBrickBlock_OnKicked(dBgActor_c*, Player*) { return 0; }
+WEAK s32 cshim_BlackBrickBlock_OnHitByMegaChar(dBgActor_c*, Player*) { return 0; }
+WEAK s32 cshim_BlackBrickBlock_Virtual31(dBgActor_c*) { return 0; }
+WEAK s32 cshim_daObjBC_Switch_c_InitResources(daObjBC_Switch_c*) { return 1; }
+WEAK s32 cshim_daObjBC_Switch_c_CleanupResources(daObjBC_Switch_c*) { return 1; }
+WEAK s32 cshim_daObjBC_Switch_c_Behavior(daObjBC_Switch_c*) { return 1; }
+WEAK s32 cshim_daObjBC_Switch_c_Render(daObjBC_Switch_c*) { return 1; }
+WEAK Model* model_member(daObjBC_Switch_c*) { return nullptr; }
+WEAK s32 cshim_Butterfly_InitResources(Butterfly*) { return 1; }
+WEAK s32 cshim_Butterfly_CleanupResources(Butterfly*) { return 1; }
+WEAK s32 cshim_Butterfly_Behavior(Butterfly*) { return 1; }
+WEAK s32 cshim_Butterfly_Render(Butterfly*) { return 1; }
+WEAK Model* model_member(Butterfly*) { return nullptr; }
+WEAK void cshim_Butterfly_Dtor(Butterfly*) {}
+WEAK s32 cshim_Cannon_InitResources(Cannon*) { return 1; }
+WEAK s32 cshim_Cannon_CleanupResources(Cannon*) { return 1; }
+WEAK s32 cshim_Cannon_Behavior(Cannon*) { return 1; }
+WEAK s32 cshim_Cannon_Render(Cannon*) { return 1; }
+WEAK Model* model_member(Cannon*) { return nullptr; }
+WEAK void cshim_Cannon_Dtor(Cannon*) {}
+WEAK s32 cshim_daObjMcWater_c_InitResources(daObjMcWater_c*) { return 1; }
+WEAK s32 cshim_daObjMcWater_c_CleanupResources(daObjMcWater_c*) { return 1; }
+WEAK s32 cshim_daObjMcWater_c_Behavior(daObjMcWater_c*) { return 1; }
+WEAK s32 cshim_daObjMcWater_c_Render(daObjMcWater_c*) { return 1; }
+WEAK Model* model_member(daObjMcWater_c*) { return nullptr; }
+WEAK void cshim_daObjMcWater_c_Dtor(daObjMcWater_c*) {}
+WEAK s32 cshim_Door_InitResources(Door*) { return 1; }
+WEAK s32 cshim_Door_CleanupResources(Door*) { return 1; }
+WEAK s32 cshim_Door_Behavior(Door*) { return 1; }
+WEAK s32 cshim_Door_Render(Door*) { return 1; }
+WEAK Model* model_member(Door*) { return nullptr; }
+WEAK void cshim_Door_Dtor(Door*) {}
+WEAK s32 cshim_daChScene_c_InitResources(daChScene_c*) { return 1; }
+WEAK s32 cshim_daChScene_c_Behavior(daChScene_c*) { return 1; }
+WEAK void cshim_daChScene_c_Dtor(daChScene_c*) {}
+WEAK s32 cshim_Fish_InitResources(Fish*) { return 1; }
+WEAK s32 cshim_Fish_CleanupResources(Fish*) { return 1; }
+WEAK s32 cshim_Fish_Behavior(Fish*) { return 1; }
+WEAK s32 cshim_Fish_Render(Fish*) { return 1; }
+WEAK Model* model_member(Fish*) { return nullptr; }
+WEAK void cshim_Fish_Dtor(Fish*) {}
+WEAK s32 cshim_daMcFlag_c_InitResources(daMcFlag_c*) { return 1; }
+WEAK s32 cshim_daMcFlag_c_CleanupResources(daMcFlag_c*) { return 1; }
+WEAK s32 cshim_daMcFlag_c_Behavior(daMcFlag_c*) { return 1; }
+WEAK s32 cshim_daMcFlag_c_Render(daMcFlag_c*) { return 1; }
+WEAK Model* model_member(daMcFlag_c*) { return nullptr; }
+WEAK void cshim_daMcFlag_c_Dtor(daMcFlag_c*) {}
+WEAK s32 cshim_CirropBro_InitResources(CirropBro*) { return 1; }
+WEAK s32 cshim_CirropBro_CleanupResources(CirropBro*) { return 1; }
+WEAK s32 cshim_CirropBro_Behavior(CirropBro*) { return 1; }
+WEAK s32 cshim_CirropBro_Render(CirropBro*) { return 1; }
+WEAK Model* model_member(CirropBro*) { return nullptr; }
+WEAK void cshim_CirropBro_Dtor(CirropBro*) {}
+WEAK s32 cshim_daObjMc_Metalnet_c_InitResources(daObjMc_Metalnet_c*) { return 1; }
+WEAK s32 cshim_daObjMc_Metalnet_c_CleanupResources(daObjMc_Metalnet_c*) { return 1; }
+WEAK s32 cshim_daObjMc_Metalnet_c_Behavior(daObjMc_Metalnet_c*) { return 1; }
+WEAK s32 cshim_daObjMc_Metalnet_c_Render(daObjMc_Metalnet_c*) { return 1; }
+WEAK Model* model_member(daObjMc_Metalnet_c*) { return nullptr; }
+WEAK s32 cshim_da1up_c_InitResources(da1up_c*) { return 1; }
+WEAK s32 cshim_da1up_c_CleanupResources(da1up_c*) { return 1; }
+WEAK s32 cshim_da1up_c_Behavior(da1up_c*) { return 1; }
+WEAK s32 cshim_da1up_c_Render(da1up_c*) { return 1; }
+WEAK Model* model_member(da1up_c*) { return nullptr; }
+WEAK void cshim_da1up_c_Dtor(da1up_c*) {}
+WEAK s32 cshim_da1up_c_OnDinnetTryEat(da1up_c*, Player*) { return 0; }
+WEAK s32 cshim_da1up_c_OnTurnIntoEgg(da1up_c*, Player*) { return 0; }
+WEAK s32 cshim_AmarelPainting_InitResources(AmarelPainting*) { return 1; }
+WEAK s32 cshim_AmarelPainting_CleanupResources(AmarelPainting*) { return 1; }
+WEAK s32 cshim_AmarelPainting_Behavior(AmarelPainting*) { return 1; }
+WEAK s32 cshim_AmarelPainting_Render(AmarelPainting*) { return 1; }
+WEAK Model* model_member(AmarelPainting*) { return nullptr; }
+WEAK void cshim_AmarelPainting_Dtor(AmarelPainting*) {}
+WEAK s32 cshim_QuestionBlock_InitResources(QuestionBlock*) { return 1; }
+WEAK s32 cshim_QuestionBlock_CleanupResources(QuestionBlock*) { return 1; }
+WEAK s32 cshim_QuestionBlock_Behavior(QuestionBlock*) { return 1; }
+WEAK s32 cshim_QuestionBlock_Render(QuestionBlock*) { return 1; }
+WEAK Model* model_member(QuestionBlock*) { return nullptr; }
+WEAK Model* later_model_member(QuestionBlock*) { return nullptr; }
+WEAK void cshim_QuestionBlock_Dtor(QuestionBlock*) {}
+WEAK s32 cshim_QuestionBlock_OnHit(QuestionBlock*, Player*) { return 0; }
+WEAK s32 cshim_QuestionBlock_OnHitByMegaChar(QuestionBlock*, Player*) { return 0; }
+WEAK s32 cshim_QuestionBlock_OnHitFromUnderneath(QuestionBlock*, Player*) { return 0; }
+WEAK s32 cshim_RabbitKey_InitResources(RabbitKey*) { return 1; }
+WEAK s32 cshim_RabbitKey_CleanupResources(RabbitKey*) { return 1; }
+WEAK s32 cshim_RabbitKey_Behavior(RabbitKey*) { return 1; }
+WEAK s32 cshim_RabbitKey_Render(RabbitKey*) { return 1; }
+WEAK Model* model_member(RabbitKey*) { return nullptr; }
+WEAK void cshim_RabbitKey_Dtor(RabbitKey*) {}
+WEAK s32 cshim_daHopsel_c_InitResources(daHopsel_c*) { return 1; }
+WEAK s32 cshim_daHopsel_c_CleanupResources(daHopsel_c*) { return 1; }
+WEAK s32 cshim_daHopsel_c_Behavior(daHopsel_c*) { return 1; }
+WEAK s32 cshim_daHopsel_c_Render(daHopsel_c*) { return 1; }
+WEAK Model* model_member(daHopsel_c*) { return nullptr; }
+WEAK void cshim_daHopsel_c_Dtor(daHopsel_c*) {}
+WEAK s32 cshim_daHopsel_c_OnDinnetTryEat(daHopsel_c*, Player*) { return 0; }
+WEAK s32 cshim_SignPost_InitResources(SignPost*) { return 1; }
+WEAK s32 cshim_SignPost_CleanupResources(SignPost*) { return 1; }
+WEAK s32 cshim_SignPost_Behavior(SignPost*) { return 1; }
+WEAK s32 cshim_SignPost_Render(SignPost*) { return 1; }
+WEAK Model* model_member(SignPost*) { return nullptr; }
+WEAK void cshim_SignPost_Dtor(SignPost*) {}
+WEAK s32 cshim_SignPost_OnGroundPounded(SignPost*, Player*) { return 0; }
+WEAK s32 cshim_SignPost_OnAttacked1(SignPost*, Player*) { return 0; }
+WEAK s32 cshim_SignPost_OnHitByMegaChar(SignPost*, Player*) { return 0; }
+WEAK s32 cshim_SignPost_Virtual31(SignPost*) { return 0; }
+WEAK s32 cshim_daStarGate_c_InitResources(daStarGate_c*) { return 1; }
+WEAK s32 cshim_daStarGate_c_CleanupResources(daStarGate_c*) { return 1; }
+WEAK s32 cshim_daStarGate_c_Behavior(daStarGate_c*) { return 1; }
+WEAK s32 cshim_daStarGate_c_Render(daStarGate_c*) { return 1; }
+WEAK Model* model_member(daStarGate_c*) { return nullptr; }
+WEAK void cshim_daStarGate_c_Dtor(daStarGate_c*) {}
+WEAK s32 cshim_StarMarker_InitResources(StarMarker*) { return 1; }
+WEAK s32 cshim_StarMarker_CleanupResources(StarMarker*) { return 1; }
+WEAK s32 cshim_StarMarker_Behavior(StarMarker*) { return 1; }
+WEAK s32 cshim_StarMarker_Render(StarMarker*) { return 1; }
+WEAK Model* model_member(StarMarker*) { return nullptr; }
+WEAK void cshim_StarMarker_Dtor(StarMarker*) {}
+WEAK bool cshim_StarMarker_OnPendingDestroy(StarMarker*) { return false; }
+WEAK s32 cshim_LightBeam_InitResources(LightBeam*) { return 1; }
+WEAK s32 cshim_LightBeam_CleanupResources(LightBeam*) { return 1; }
+WEAK s32 cshim_LightBeam_Behavior(LightBeam*) { return 1; }
+WEAK s32 cshim_LightBeam_Render(LightBeam*) { return 1; }
+WEAK Model* model_member(LightBeam*) { return nullptr; }
+WEAK void cshim_LightBeam_Dtor(LightBeam*) {}
+WEAK s32 cshim_daTree_c_InitResources(daTree_c*) { return 1; }
+WEAK s32 cshim_daTree_c_CleanupResources(daTree_c*) { return 1; }
+WEAK s32 cshim_daTree_c_Behavior(daTree_c*) { return 1; }
+WEAK s32 cshim_daTree_c_Render(daTree_c*) { return 1; }
+WEAK void cshim_daTree_c_Dtor(daTree_c*) {}
+WEAK s32 cshim_UnchainedGnarl_InitResources(UnchainedGnarl*) { return 1; }
+WEAK s32 cshim_UnchainedGnarl_CleanupResources(UnchainedGnarl*) { return 1; }
+WEAK s32 cshim_UnchainedGnarl_Behavior(UnchainedGnarl*) { return 1; }
+WEAK s32 cshim_UnchainedGnarl_Render(UnchainedGnarl*) { return 1; }
+WEAK Model* model_member(UnchainedGnarl*) { return nullptr; }
+WEAK void cshim_UnchainedGnarl_Dtor(UnchainedGnarl*) {}
+WEAK fx32 cshim_UnchainedGnarl_OnAimedAtWithEgg(UnchainedGnarl*) { return 81920; }
+WEAK s32 cshim_daObjWaterfall_c_InitResources(daObjWaterfall_c*) { return 1; }
+WEAK s32 cshim_daObjWaterfall_c_Behavior(daObjWaterfall_c*) { return 1; }
+WEAK void cshim_daObjWaterfall_c_Dtor(daObjWaterfall_c*) {}
+WEAK s32 cshim_daObjPushblock_c_InitResources(daObjPushblock_c*) { return 1; }
+WEAK s32 cshim_daObjPushblock_c_CleanupResources(daObjPushblock_c*) { return 1; }
+WEAK s32 cshim_daObjPushblock_c_Behavior(daObjPushblock_c*) { return 1; }
+WEAK s32 cshim_daObjPushblock_c_Render(daObjPushblock_c*) { return 1; }
+WEAK void cshim_daObjPushblock_c_Dtor(daObjPushblock_c*) {}
+WEAK s32 cshim_daObjPushblock_c_OnPushed(daObjPushblock_c*, Player*) { return 0; }
+WEAK s32 cshim_daObjPushblock_c_OnHitByMegaChar(daObjPushblock_c*, Player*) { return 0; }
+WEAK s32 cshim_daObjPushblock_c_Virtual31(daObjPushblock_c*) { return 0; }
+WEAK s32 cshim_ArrowSignRight_InitResources(ArrowSignRight*) { return 1; }
+WEAK s32 cshim_ArrowSignRight_CleanupResources(ArrowSignRight*) { return 1; }
+WEAK s32 cshim_ArrowSignRight_Behavior(ArrowSignRight*) { return 1; }
+WEAK s32 cshim_ArrowSignRight_Render(ArrowSignRight*) { return 1; }
+WEAK s32 cshim_daObjMaruta_c_OnHitByMegaChar(daObjMaruta_c*, Player*) { return 0; }
+WEAK Model* model_member(daObjMaruta_c*) { return nullptr; }
+WEAK dBgW_KcMbg* mesh_member(daObjMaruta_c*) { return nullptr; }
+WEAK s32 cshim_daObjFallBlock_c_Behavior(daObjFallBlock_c*) { return 1; }
+WEAK s32 cshim_daObjFallBlock_c_Render(daObjFallBlock_c*) { return 1; }
+WEAK s32 cshim_daObjFallBlock_c_OnHitByMegaChar(daObjFallBlock_c*, Player*) { return 0; }
+WEAK s32 cshim_daObjFallBlock_c_Virtual31(daObjFallBlock_c*) { return 0; }
+WEAK Model* model_member(daObjFallBlock_c*) { return nullptr; }
+WEAK dBgW_KcMbg* mesh_member(daObjFallBlock_c*) { return nullptr; }

@@ -1,0 +1,44 @@
+// The cartridge file system as the real program brings it up: the program built
+// from the synthetic build tables runs over the synthetic game data and the
+// fixture cartridge until the game's heaps (not built yet) stop it; its exit
+// census shows which archives the file system has registered.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/build_paths.h"
+#include "tests/support/cartridge_fixture.h"
+#include "tests/support/run_vornax.h"
+#include "tests/support/synthetic_set.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST(CartridgeStartUp, TheCartridgeIsRegisteredAsRomAndNamelessSlotsAreListed) {
+    const std::string program = build_paths::synthetic_program;
+    ASSERT_TRUE(std::filesystem::exists(program)) << program << " is missing: build the target vornax_synthetic";
+    const SyntheticSet& set = synthetic_set();
+    TempDir dir;
+    standard_cart().write(dir);
+    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
+    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
+    dir.write("build/assets/romdata.manifest", set.manifest);
+    std::filesystem::copy_file(program, dir.file("vornax"));
+    VornaxRunOptions options;
+    options.program = dir.file("vornax");
+    options.folder = dir.path();
+    options.env["VORNAX_NO_PLAYLOG"] = "1";
+    VornaxRun run = run_vornax(options);
+    EXPECT_EQ(run.exit_code, 2) << run.err;  // the root heap is not built yet
+    EXPECT_THAT(run.err, HasSubstr("[cardfs] the game's data gives no registered name for archive slot(s) 0 1 2 3 4 "
+                                   "5 6 7 8 9 10 11 12; their files cannot be loaded\n"));
+    EXPECT_THAT(run.err, HasSubstr("[cardfs] exit audit: 0/13 resident, 0 of them with a ROM-written heap word, 0/13 "
+                                   "carry both ROM strings; | fs archives: rom | cwd rom |"));
+    EXPECT_THAT(run.err, Not(HasSubstr("could not be registered")));
+}
+
+}  // namespace

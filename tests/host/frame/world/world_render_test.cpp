@@ -1,0 +1,246 @@
+// The world render with the real 3D engine behind it: what the game submitted
+// is rasterised into the host picture and handed off; a split tick begins a
+// frame of its own; the rollback ring's skipped and checked frames; the level
+// is not submitted twice; the view record; the hand-off through the
+// interpolation; the older orbit camera. The services around it are recording
+// doubles here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "host/frame/frame_loop_services.h"
+#include "host/frame/frame_pass.h"
+#include "host/frame/world/world_render.h"
+#include "host/frame/world/world_render_services.h"
+#include "qvo/io/io.h"
+#include "render/gx/gx_engine.h"
+#include "render/picture/picture_geometry.h"
+#include "render/raster/raster.h"
+#include "src/game_services.h"
+
+namespace {
+
+struct Calls {
+    int hand_offs = 0;
+    int present_ends = 0;
+    int skybox = 0, texture_animation = 0, stage_first = 0, shadows = 0;
+    int look_ats = 0;
+    float eye[3] = {}, target[3] = {};
+    // What the doubles answer.
+    u32 stage_renders = 0;
+    int skip = 0, check = 0;
+    bool interpolating = false;
+    bool have_player = false;
+    PlayerFrameView player{};
+};
+Calls g;
+
+std::vector<u32> g_buffers[5];
+
+}  // namespace
+
+// ---- Doubles of the services around the world render ----
+
+void picture_hand_off() { ++g.hand_offs; }
+u32 stage_render_count(void*) { return g.stage_renders; }
+void stage_skybox_draw() { ++g.skybox; }
+void stage_texture_animation_step() { ++g.texture_animation; }
+void stage_render_first(void*) { ++g.stage_first; }
+void shadow_models_render_all() { ++g.shadows; }
+int rollback_skip_render() { return g.skip; }
+int rollback_determinism_check() { return g.check; }
+int smoothmotion_active() { return g.interpolating ? 1 : 0; }
+void smoothmotion_present_end(int* presented, u64) {
+    ++g.present_ends;
+    if (presented) *presented = 1;
+}
+u32* interp_buffer(int index) {
+    if (!g.interpolating || index < 1 || index > 5) return nullptr;
+    std::vector<u32>& b = g_buffers[index - 1];
+    b.resize(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS);
+    return b.data();
+}
+bool player_frame_view(void*, PlayerFrameView* out) {
+    if (!g.have_player) return false;
+    *out = g.player;
+    return true;
+}
+void oldcam_look_at(const float eye[3], const float target[3]) {
+    ++g.look_ats;
+    for (int i = 0; i < 3; ++i) {
+        g.eye[i] = eye[i];
+        g.target[i] = target[i];
+    }
+}
+
+namespace {
+
+u32 fx(double v) { return static_cast<u32>(static_cast<s32>(v * 4096.0)); }
+void cmd(u32 opcode, std::initializer_list<u32> words = {}) {
+    std::vector<u32> w(words);
+    gx_geometry_command(opcode, w.empty() ? nullptr : w.data(), static_cast<int>(w.size()));
+}
+void vertex(double x, double y) {
+    cmd(0x23, {(fx(x) & 0xFFFF) | fx(y) << 16, 0});
+}
+
+// What the game's tick leaves: a red triangle over the lower left half.
+void submit_red_triangle() {
+    cmd(0x10, {0});
+    cmd(0x15);
+    cmd(0x10, {1});
+    cmd(0x15);
+    cmd(0x29, {0x1F00C0});
+    cmd(0x40, {0});
+    cmd(0x20, {0x001F});
+    vertex(-1, -1);
+    vertex(1, -1);
+    vertex(-1, 1);
+    cmd(0x41);
+}
+
+u32 pixel(int x, int y) { return host_picture()[static_cast<std::size_t>(y) * PICTURE_STRIDE + x]; }
+
+class WorldRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g = Calls{};
+        render_set_scale_and_aspect(0.0, 0);
+        ppu_set_qv_aspect(false);
+        state = StartupState{};
+        state.spawn = true;
+        state.camera_mode = 2;
+        std::fill(host_picture(), host_picture() + PICTURE_STRIDE * PICTURE_MAX_ROWS, kMarker);
+    }
+    // A pass after a whole-frame tick: the tick began the frame and the game
+    // submitted its geometry.
+    void whole_frame_pass(FramePass& p) {
+        p.split_tick = false;
+        p.stage_renders = g.stage_renders;
+        gx_frame_begin();
+        gx_default_light(0, -0.4f, -0.6f, -0.7f, 0x7FFF);
+        gx_enable(1);
+        submit_red_triangle();
+        world_render_step(p);
+    }
+    static constexpr u32 kMarker = 0x12345678u;
+    StartupState state;
+};
+
+TEST_F(WorldRender, WhatTheGameSubmittedIsRasterisedIntoTheHostPictureAndHandedOff) {
+    FramePass p(state);
+    whole_frame_pass(p);
+    EXPECT_EQ(pixel(10, 370), 0xFFFF0000u) << "inside the triangle";
+    EXPECT_EQ(pixel(500, 10), raster_clear_colour()) << "the clear colour around it";
+    EXPECT_EQ(pixel(600, 10), kMarker) << "outside the used area nothing is written";
+    EXPECT_EQ(g.hand_offs, 1);
+}
+
+TEST_F(WorldRender, ASplitTickBeginsAFrameOfItsOwnWithTheDefaultLight) {
+    FramePass p(state);
+    gx_frame_begin();
+    submit_red_triangle();  // left over from an earlier frame
+    gx_set_light_mask(0);
+    p.split_tick = true;
+    world_render_step(p);
+    EXPECT_EQ(pixel(10, 370), raster_clear_colour()) << "the old triangles were emptied";
+    EXPECT_EQ(gx_state().light_mask, 1u);
+    EXPECT_EQ(g.hand_offs, 1);
+}
+
+TEST_F(WorldRender, ASkippedFrameDrawsNothingButTheTextureAnimationAdvances) {
+    int stage = 0;
+    state.stage = &stage;
+    FramePass p(state);
+    g.skip = 1;
+    whole_frame_pass(p);
+    EXPECT_EQ(pixel(10, 370), kMarker);
+    EXPECT_EQ(g.hand_offs, 0);
+    EXPECT_EQ(g.texture_animation, 1);
+    EXPECT_EQ(g.skybox + g.stage_first + g.shadows, 0);
+}
+
+TEST_F(WorldRender, TheDeterminismCheckClearsButNeitherDrawsNorHandsOff) {
+    FramePass p(state);
+    g.check = 1;
+    whole_frame_pass(p);
+    EXPECT_EQ(pixel(10, 370), raster_clear_colour());
+    EXPECT_EQ(g.hand_offs, 0);
+}
+
+TEST_F(WorldRender, TheLevelIsSubmittedOnlyWhenTheStageHasNotRendered) {
+    int stage = 0;
+    state.stage = &stage;
+    FramePass p(state);
+    p.split_tick = false;
+    p.stage_renders = 4;
+    g.stage_renders = 5;  // the Stage rendered inside the whole-frame tick
+    world_render_step(p);
+    EXPECT_EQ(g.skybox + g.texture_animation + g.stage_first + g.shadows, 0);
+    g.stage_renders = 4;
+    world_render_step(p);
+    EXPECT_EQ(g.skybox, 1);
+    EXPECT_EQ(g.texture_animation, 1);
+    EXPECT_EQ(g.stage_first, 1);
+    EXPECT_EQ(g.shadows, 1);
+}
+
+TEST_F(WorldRender, TheViewRecordHoldsTheViewportOrTheWholePicture) {
+    FramePass p(state);
+    whole_frame_pass(p);
+    EXPECT_TRUE(world_view().valid);
+    EXPECT_EQ(world_view().x, 0);
+    EXPECT_EQ(world_view().y, 0);
+    EXPECT_EQ(world_view().width, 1368);
+    EXPECT_EQ(world_view().height, 768);
+
+    gx_frame_begin();
+    cmd(0x60, {0xBF7F0000});  // the left half of the screen
+    world_render_step(p);
+    EXPECT_EQ(world_view().x, 0);
+    EXPECT_EQ(world_view().width, 256);
+    EXPECT_EQ(world_view().height, 384);
+}
+
+TEST_F(WorldRender, WithTheInterpolationActiveTheTicksEndPictureIsPresented) {
+    FramePass p(state);
+    g.interpolating = true;
+    whole_frame_pass(p);
+    EXPECT_EQ(g.hand_offs, 0);
+    EXPECT_EQ(g.present_ends, 1);
+    EXPECT_GT(interp_clock().tick_length, 0u);
+    // The fit of the stand-in says no blend fits: the tick is a cut and the
+    // 3D picture is not kept.
+    EXPECT_EQ(interp_buffer(2)[static_cast<std::size_t>(370) * PICTURE_STRIDE + 10], 0u);
+}
+
+TEST_F(WorldRender, TheOlderOrbitCameraLooksAtThePlayerFromItsPlacedEye) {
+    ASSERT_TRUE(io_init());
+    state.old_camera = true;
+    int player = 0;
+    state.player = &player;
+    g.have_player = true;
+    g.player.x = 100 * 4096;
+    g.player.y = 50 * 4096;
+    g.player.z = -30 * 4096;
+    FramePass p(state);
+    p.split_tick = true;
+    world_render_step(p);
+    EXPECT_EQ(io_read(0x04000580, 4), 0xBFFF0000u) << "the whole console screen";
+    ASSERT_EQ(g.look_ats, 1);
+    // Yaw 0 and pitch 0.13 at loop entry.
+    const float target[3] = {100.0f, 250.0f, -30.0f};
+    const float eye[3] = {100.0f, 250.0f + 3000.0f * std::sin(0.13f), -30.0f - 3000.0f * std::cos(0.13f)};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(g.target[i], target[i], 1e-3) << i;
+        EXPECT_NEAR(g.eye[i], eye[i], 1e-2) << i;
+    }
+    // The placed eye follows a moved player by a fifth of the way.
+    g.player.x = 600 * 4096;
+    world_render_step(p);
+    EXPECT_NEAR(g.target[0], 600.0f, 1e-3);
+    EXPECT_NEAR(g.eye[0], 100.0f + 500.0f / 5.0f, 1e-2);
+}
+
+}  // namespace

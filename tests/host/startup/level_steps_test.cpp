@@ -1,0 +1,146 @@
+// The level half of start-up around the level boot: the level dump, the level
+// boot and the file of its level model, the collision summary, the scene-tree
+// report, the debug spawn, the spawn census and the area summary, each timed
+// summary in its boot-timing bucket and the timing line last; the steps before
+// the frame loop; and the front-door relaunch routine the program installs.
+// The services these call are not built yet: the doubles here stand in for
+// their stand-ins and record the calls.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hal/level/level_boot.h"
+#include "hal/level/scene_boot.h"
+#include "host/frame/frame_loop_services.h"
+#include "host/startup/front_door.h"
+#include "host/startup/startup_level.h"
+#include "host/startup/startup_services.h"
+#include "platform/env.h"
+#include "src/game_services.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+char g_stage, g_collider, g_level, g_player;
+double g_clock = 0.0;
+int g_relaunch_result = 0;
+
+std::string ptr(const void* p) {
+    return p == &g_stage ? "stage" : p == &g_collider ? "collider" : p == &g_level ? "level"
+         : p == &g_player ? "player" : p ? "?" : "null";
+}
+void call(const std::string& what) { g_calls.push_back(what); }
+
+}  // namespace
+
+// ---- Doubles of the stand-ins ----
+
+void* stage_build() { return &g_stage; }
+void* stage_collision_mesh(void* stage) { return stage == &g_stage ? &g_collider : nullptr; }
+void* legacy_collision_mesh() { return &g_collider; }
+void level_scene_root_seat(int seat_root) { call("scene_root_seat " + std::to_string(seat_root)); }
+void* level_boot_run(void* collider, int spawn) {
+    call("level_boot_run " + ptr(collider) + " " + std::to_string(spawn));
+    return &g_level;
+}
+unsigned level_model_handle(void* level) { return level == &g_level ? 0x5A5 : 0; }
+void* game_player_actor(int slot) { return slot == 0 ? &g_player : nullptr; }
+
+// Each reading of the clock is 1.5 ms after the one before.
+double host_ms_now() { return g_clock += 1.5; }
+void lvl_perf_add(int index, double ms) { call("lvl_perf_add " + std::to_string(index) + " " + std::to_string(ms)); }
+void lvl_perf_report() { call("lvl_perf_report"); }
+void level_dump() { call("level_dump"); }
+void collision_dump(void* collider) { call("collision_dump " + ptr(collider)); }
+void stage_tree_report(void* actor, const char* label) { call("stage_tree_report " + ptr(actor) + " " + label); }
+void debug_spawn_from_env() { call("debug_spawn_from_env"); }
+void spawn_census() { call("spawn_census"); }
+void area_report() { call("area_report"); }
+
+void level_crossing_frame_install(int (*frame)(int)) { call(frame ? "crossing_frame_install" : "crossing_frame_install null"); }
+void editor_channel_start() { call("editor_channel_start"); }
+
+int relaunch_self(int scene, int level) {
+    call("relaunch_self " + std::to_string(scene) + " " + std::to_string(level));
+    return g_relaunch_result;
+}
+
+namespace {
+
+using ::testing::ElementsAreArray;
+
+const char* const kSwitches[] = {"VORNAX_LEGACY_BOOT", "VORNAX_BOOT_NOSPAWN", "VORNAX_CHARACTER", "PORT_WATCH_FADER",
+                                 "VORNAX_MENU", "VORNAX_MENU_AT"};
+
+struct StepsCase {
+    const char* name;
+    const char* boot_switch;  // null: the normal boot
+    std::vector<std::string> calls;
+    unsigned level_model_file;
+    bool stage;
+};
+void PrintTo(const StepsCase& c, std::ostream* os) { *os << c.name; }
+
+class LevelSteps : public ::testing::TestWithParam<StepsCase> {};
+
+TEST_P(LevelSteps, RunInTheirOrderWithTheirTimings) {
+    const StepsCase& c = GetParam();
+    for (const char* name : kSwitches) env_unset(name);
+    if (c.boot_switch) env_set(c.boot_switch, "1");
+    g_calls.clear();
+    g_clock = 0.0;
+    StartupState state;
+    startup_level_head(state);
+    startup_stage_and_spawn(state);
+    EXPECT_THAT(g_calls, ElementsAreArray(c.calls));
+    EXPECT_EQ(state.level_model_file, c.level_model_file);
+    EXPECT_EQ(state.stage, c.stage ? &g_stage : nullptr);
+    if (c.boot_switch) env_unset(c.boot_switch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boots, LevelSteps,
+    ::testing::Values(
+        StepsCase{"Spawn",
+                  nullptr,
+                  {"level_dump", "lvl_perf_add 3 1.500000", "scene_root_seat 1", "level_boot_run collider 1",
+                   "collision_dump collider", "lvl_perf_add 3 1.500000", "stage_tree_report player PLAYER",
+                   "debug_spawn_from_env", "spawn_census", "lvl_perf_add 2 1.500000", "area_report",
+                   "lvl_perf_report"},
+                  0x5A5,
+                  true},
+        // Without spawn the level still boots and is summarised, but nothing was
+        // spawned to report.
+        StepsCase{"NoSpawn",
+                  "VORNAX_BOOT_NOSPAWN",
+                  {"level_dump", "lvl_perf_add 3 1.500000", "level_boot_run collider 0", "collision_dump collider",
+                   "lvl_perf_add 3 1.500000", "lvl_perf_report"},
+                  0x5A5,
+                  true},
+        // The legacy boot builds no Stage and boots no level: no dump, no
+        // summary, no timing line; its level model is file 0x797.
+        StepsCase{"Legacy", "VORNAX_LEGACY_BOOT", {}, 0x797, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoopEntry, InstallsTheCrossingFrameThenStartsTheEditorChannel) {
+    g_calls.clear();
+    startup_loop_entry();
+    EXPECT_THAT(g_calls, ElementsAreArray({"crossing_frame_install", "editor_channel_start"}));
+}
+
+// The program's static initialiser (host/entry, linked into this test program
+// as into the program) gave the scene harness the routine, which relaunches at
+// the front door with neither a scene nor a level and answers the result.
+TEST(FrontDoorRelaunch, IsInstalledBeforeMainAndRelaunchesWithNeitherSceneNorLevel) {
+    ASSERT_EQ(front_door_relaunch_routine(), &front_door_relaunch);
+    for (int result : {1, 0}) {
+        g_calls.clear();
+        g_relaunch_result = result;
+        EXPECT_EQ(front_door_relaunch_routine()(), result);
+        EXPECT_THAT(g_calls, ElementsAreArray({"relaunch_self -1 -1"}));
+    }
+}
+
+}  // namespace

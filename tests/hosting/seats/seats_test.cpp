@@ -1,0 +1,342 @@
+// The base-slot templates, the shared actor tables and their builders, the
+// seats of the common and castle-hub actor classes, and the order of the first
+// level bring-up.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hal/memory/hosted_tables.h"
+#include "hosting/seats/actor_tables.h"
+#include "hosting/seats/base_templates.h"
+#include "hosting/seats/census.h"
+#include "hosting/seats/common_actor_entries.h"
+#include "hosting/seats/common_actor_seats.h"
+#include "hosting/seats/seat_services.h"
+#include "hosting/seats/traps.h"
+#include "tests/hosting/seats/seat_test_support.h"
+#include "tests/support/fresh_process.h"
+
+namespace {
+
+using namespace slot;
+
+template <class F> u32 w(F* f) { return entry_word(f); }
+
+struct Want {
+    int slot;
+    u32 word;
+};
+
+// The words both templates write alike, by the templates' table.
+std::vector<Want> common_words() {
+    return {
+        {2, w(entry<AfterInitResources, &cshim_dActor_c_AfterInitResources>)},
+        {4, w(entry<BeforeCleanupResources, &cshim_dActor_c_BeforeCleanupResources>)},
+        {5, w(entry<AfterCleanupResources, &cshim_fBase_c_AfterCleanupResources>)},
+        {7, w(entry<BeforeBehavior, &cshim_dActor_c_BeforeBehavior>)},
+        {8, w(empty<AfterBehavior>)},
+        {11, w(empty<AfterRender>)},
+        {15, w(returns<OnHeapCreated, true>)},
+        {18, w(returns<OnDinnetTryEat, 0>)},
+        {20, w(returns<Virtual50, 1>)},
+        {21, w(returns<OnGroundPounded, 0>)},
+        {22, w(returns<OnAttacked1, 0>)},
+        {23, w(returns<OnAttacked2, 0>)},
+        {24, w(returns<OnKicked, 0>)},
+        {25, w(returns<OnPushed, 0>)},
+        {26, w(returns<OnHitByCannonBlastedChar, 0>)},
+        {27, w(returns<OnHitByMegaChar, 0>)},
+        {28, w(returns<OnHitFromUnderneath, 0>)},
+        {29, w(entry<OnAimedAtWithEgg, &cshim_dActor_c_OnAimedAtWithEgg>)},
+        {30, w(entry<OnAimedAtWithEggReturnVec, &cshim_dActor_c_OnAimedAtWithEggReturnVec>)},
+    };
+}
+
+template <class T> void expect_words(const T& t, const std::vector<Want>& want) {
+    for (const Want& x : want) EXPECT_EQ(t.word[x.slot], x.word) << "slot " << x.slot;
+}
+template <class T> void expect_untouched(const T& t, std::initializer_list<int> slots) {
+    for (int s : slots) EXPECT_EQ(t.word[s], 0u) << "slot " << s << " is the class's own";
+}
+
+TEST(BaseTemplates, TheActorTemplate) {
+    BgActorSeat t = {};
+    actor_base_template(t);
+    expect_words(t, common_words());
+    expect_words(t, {{10, w(entry<BeforeRender, &actor_before_render>)},
+                     {13, w(unhosted_slot_trap<Virtual34>)},
+                     {14, w(unhosted_slot_trap<Virtual38>)}});
+    expect_untouched(t, {0, 3, 6, 9, 12, 16, 17, 31});
+    EXPECT_TRUE(seat_word_is_host_entry(t.word[1]) && seat_word_is_host_entry(t.word[19]));
+}
+
+TEST(BaseTemplates, TheDefaultTemplate) {
+    ActorSeat t = {};
+    default_base_template(t);
+    expect_words(t, common_words());
+    expect_words(t, {{10, w(entry<BeforeRender, &object_distance_gate>)},
+                     {12, w(returns<OnPendingDestroy, false>)},
+                     {13, w(base_slot_trap<Virtual34>)},
+                     {14, w(base_slot_trap<Virtual38>)}});
+    expect_untouched(t, {0, 3, 6, 9, 16, 17});
+}
+
+TEST(BaseTemplates, TheLevelCommonSetLeavesSlot12AndTrapsTheHeapSlots) {
+    ActorSeat t = {};
+    level_common_base_set(t);
+    expect_words(t, common_words());
+    expect_words(t, {{10, w(entry<BeforeRender, &object_distance_gate>)},
+                     {13, w(unhosted_slot_trap<Virtual34>)},
+                     {14, w(unhosted_slot_trap<Virtual38>)}});
+    expect_untouched(t, {0, 3, 6, 9, 12, 16, 17});
+}
+
+TEST(BaseTemplates, TheConstantAndForwardingBodiesAnswer) {
+    static ActorSeat t = {};
+    actor_base_template(t);
+    static FakeActor actor;
+    seat_bind(&actor, t);
+    const FakeActor before = actor;
+    EXPECT_TRUE(slot_call<OnHeapCreated>(&actor));
+    EXPECT_EQ(slot_call<Virtual50>(&actor), 1);
+    EXPECT_EQ(slot_call<OnDinnetTryEat>(&actor, nullptr), 0);
+    EXPECT_EQ(slot_call<OnTurnIntoEgg>(&actor, nullptr), 0) << "dActor_c's runs, the slot answers 0";
+    for (int k = 0; k < 8; ++k) {
+        // Slots 21-28 take one argument and answer 0.
+        auto* e = reinterpret_cast<OnPushed::entry_type*>(static_cast<std::uintptr_t>(t.word[21 + k]));
+        EXPECT_EQ(e(&actor, reinterpret_cast<Player*>(&actor)), 0) << 21 + k;
+    }
+    slot_call<AfterBehavior>(&actor, 2);
+    slot_call<AfterRender>(&actor, 2);
+    EXPECT_EQ(std::memcmp(&before, &actor, sizeof actor), 0) << "the constant bodies change nothing";
+}
+
+// ---- The shared tables ----
+
+TEST(SharedTables, TheDefaultActorTable) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        seat_default_actor_table();
+        const ActorSeat& t = image_default_actor_table();
+        c.eq(seat_first_bad_word(t), -1, "every word seated");
+        c.eq_hex(t.word[0], w(base_table_dispatch_trap<InitResources>), "slot 0");
+        c.eq_hex(t.word[3], w(base_table_dispatch_trap<CleanupResources>), "slot 3");
+        c.eq_hex(t.word[6], w(base_table_dispatch_trap<Behavior>), "slot 6");
+        c.eq_hex(t.word[9], w(base_table_dispatch_trap<Render>), "slot 9");
+        c.eq_hex(t.word[12], w(empty<OnPendingDestroy>), "slot 12 empty");
+        c.eq_hex(t.word[13], w(unhosted_slot_trap<Virtual34>), "the actor template");
+        static FakeActor actor;
+        seat_bind(&actor, t);
+        c.expect(slot_call<CompleteDestructor>(&actor, 0u) == &actor, "slot 16 destroys, returns the object");
+        c.eq(dtor_census_dispatches(), 1u, "through the census");
+        c.expect(slot_call<DeletingDestructor>(&actor) == &actor, "slot 17 destroys and frees");
+    });
+}
+
+TEST(SharedTables, TheSharedBaseTableIsBuiltOnceAndItsDestructorSlotsDestroyAfterBringUp) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        seat_shared_actor_base_tables();
+        BgActorSeat& t = image_dbgactor_base_table();
+        c.eq(seat_first_bad_word(t), -1, "all 32 words seated");
+        c.eq_hex(t.word[16], w(dbgactor_base_dtor_trap), "slot 16 the counting trap");
+        c.eq_hex(t.word[17], w(base_table_dispatch_trap<DeletingDestructor>), "slot 17 the base-table trap");
+        c.eq_hex(t.word[31], w(&dbgactor_slot31_entry), "slot 31");
+        c.eq_hex(t.word[12], w(empty<OnPendingDestroy>), "slot 12");
+        // Seven routines call the builder; only the first builds.
+        t.word[5] = 0x10000004;
+        seat_shared_actor_base_tables();
+        seat_BlackBrickBlock();
+        seat_daObjBC_Switch_c();
+        seat_daObjMcWater_c();
+        seat_daObjMc_Metalnet_c();
+        seat_SignPost();
+        seat_LightBeam();
+        c.eq_hex(t.word[5], 0x10000004, "not rebuilt");
+        seat_dbgactor_base_slots();
+        c.expect(t.word[16] != w(dbgactor_base_dtor_trap) && seat_word_is_host_entry(t.word[16]), "16 destroys");
+        c.expect(t.word[17] != w(base_table_dispatch_trap<DeletingDestructor>) && seat_word_is_host_entry(t.word[17]),
+                 "17 destroys");
+        static FakeActor actor;
+        seat_bind(&actor, t);
+        c.expect(slot_call<CompleteDestructor>(&actor, 0u) == &actor, "the dBgActor_c destructor ran, no trap");
+        c.expect(slot_call<DeletingDestructor>(&actor) == &actor, "and the deleting one");
+    });
+}
+
+TEST(SharedTables, BaseTablesInitSeatsTheCapEnemyAndPushblockTablesOnce) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        seat_daObjPushblock_c();
+        ActorSeat& cap = image_dcapenemy_table();
+        static FakeActor actor;
+        seat_bind(&actor, cap);
+        c.eq(slot_call<InitResources>(&actor), 1, "cap slot 0");
+        c.eq(slot_call<CleanupResources>(&actor), 1, "cap slot 3");
+        c.eq(slot_call<Behavior>(&actor), 1, "cap slot 6");
+        c.eq(slot_call<Render>(&actor), 1, "cap slot 9");
+        c.expect(seat_word_is_host_entry(cap.word[16]) && seat_word_is_host_entry(cap.word[17]), "cap destructors");
+        c.eq(cap.word[1], 0u, "the rest of the cap table is not this filler's");
+        const BgActorSeat& push = image_pushblock_table();
+        c.eq(seat_first_bad_word(push), -1, "every pushblock word");
+        c.eq_hex(push.word[25], w(entry<OnPushed, &cshim_daObjPushblock_c_OnPushed>), "pushblock 25");
+        c.eq_hex(push.word[27], w(entry<OnHitByMegaChar, &cshim_daObjPushblock_c_OnHitByMegaChar>), "pushblock 27");
+        c.eq_hex(push.word[31], w(entry<BgActorSlot31, &cshim_daObjPushblock_c_Virtual31>), "pushblock 31");
+        c.eq_hex(push.word[12], w(returns<OnPendingDestroy, false>), "pushblock 12 from the default template");
+        cap.word[1] = 0x10000008;
+        base_tables_init();
+        c.eq_hex(cap.word[1], 0x10000008, "a second call does nothing");
+    });
+}
+
+TEST(SharedTables, AnAbstractBaseTrapsItsZeroMainSlots) {
+    static BgActorSeat table = {};
+    const AbstractBaseRow row = {&table, nullptr, entry<CleanupResources, &cshim_Bird_CleanupResources>, nullptr,
+                                 entry<Render, &cshim_Bird_Render>, returns<CompleteDestructor, nullptr>,
+                                 returns<DeletingDestructor, nullptr>};
+    abstract_base_seat(row);
+    EXPECT_EQ(table.word[0], w(base_slot_trap<InitResources>));
+    EXPECT_EQ(table.word[3], w(row.cleanup_resources));
+    EXPECT_EQ(table.word[6], w(base_slot_trap<Behavior>));
+    EXPECT_EQ(table.word[9], w(row.render));
+    EXPECT_EQ(table.word[13], w(base_slot_trap<Virtual34>)) << "the default template";
+    EXPECT_EQ(table.word[31], w(&dbgactor_slot31_entry));
+    EXPECT_EQ(seat_first_bad_word(table), -1);
+}
+
+// ---- The registry classes ----
+
+struct ClassSeat {
+    const char* name;
+    void (*fill)();
+    const u32* words;
+    int count;
+};
+
+std::vector<ClassSeat> class_seats() {
+    return {
+        {"daSetSE_c", seat_daSetSE_c, daSetSE_c_seat().word, 31},
+        {"Bird", seat_Bird, Bird_seat().word, 31},
+        {"BlackBrickBlock", seat_BlackBrickBlock, BlackBrickBlock_seat().word, 32},
+        {"daObjBC_Switch_c", seat_daObjBC_Switch_c, daObjBC_Switch_c_seat().word, 32},
+        {"Butterfly", seat_Butterfly, Butterfly_seat().word, 31},
+        {"Cannon", seat_Cannon, Cannon_seat().word, 31},
+        {"daObjMcWater_c", seat_daObjMcWater_c, daObjMcWater_c_seat().word, 32},
+        {"Door", seat_Door, Door_seat().word, 31},
+        {"daChScene_c", seat_daChScene_c, daChScene_c_seat().word, 31},
+        {"Fish", seat_Fish, Fish_seat().word, 31},
+        {"daMcFlag_c", seat_daMcFlag_c, daMcFlag_c_seat().word, 31},
+        {"CirropBro", seat_CirropBro, CirropBro_seat().word, 31},
+        {"daObjMc_Metalnet_c", seat_daObjMc_Metalnet_c, daObjMc_Metalnet_c_seat().word, 32},
+        {"da1up_c", seat_da1up_c, da1up_c_seat().word, 31},
+        {"AmarelPainting", seat_AmarelPainting, AmarelPainting_seat().word, 31},
+        {"QuestionBlock", seat_QuestionBlock, QuestionBlock_seat().word, 32},
+        {"RabbitKey", seat_RabbitKey, RabbitKey_seat().word, 31},
+        {"daHopsel_c", seat_daHopsel_c, daHopsel_c_seat().word, 31},
+        {"SignPost", seat_SignPost, SignPost_seat().word, 32},
+        {"daStarGate_c", seat_daStarGate_c, daStarGate_c_seat().word, 31},
+        {"StarMarker", seat_StarMarker, StarMarker_seat().word, 31},
+        {"LightBeam", seat_LightBeam, LightBeam_seat().word, 31},
+        {"daTree_c", seat_daTree_c, daTree_c_seat().word, 31},
+        {"UnchainedGnarl", seat_UnchainedGnarl, UnchainedGnarl_seat().word, 31},
+        {"daObjWaterfall_c", seat_daObjWaterfall_c, daObjWaterfall_c_seat().word, 31},
+    };
+}
+
+TEST(ClassSeats, EveryWordIsAHostEntryAndASecondRunWritesTheSame) {
+    for (const ClassSeat& s : class_seats()) {
+        SCOPED_TRACE(s.name);
+        s.fill();
+        EXPECT_EQ(seat_first_bad_word(s.words, s.count), -1);
+        std::vector<u32> first(s.words, s.words + s.count);
+        s.fill();
+        EXPECT_EQ(std::vector<u32>(s.words, s.words + s.count), first);
+    }
+}
+
+TEST(ClassSeats, OwnWordsByClass) {
+    for (const ClassSeat& s : class_seats()) s.fill();
+    // The main slots forward to the class's own methods.
+    EXPECT_EQ(Door_seat().word[0], w(entry<InitResources, &cshim_Door_InitResources>));
+    EXPECT_EQ(Door_seat().word[3], w(entry<CleanupResources, &cshim_Door_CleanupResources>));
+    EXPECT_EQ(Door_seat().word[6], w(entry<Behavior, &cshim_Door_Behavior>));
+    // A BRICK_BLOCK object made by the BLACK_BRICK_BLOCK factory dispatches
+    // through that seat.
+    static FakeActor brick;
+    seat_bind(&brick, BlackBrickBlock_seat());
+    EXPECT_EQ(seated_entry<Behavior>(&brick), (entry<Behavior, &cshim_BlackBrickBlock_Behavior>));
+    EXPECT_EQ(seated_entry<OnKicked>(&brick), (entry<OnKicked, &cshim_BlackBrickBlock_OnKicked>));
+    EXPECT_EQ(seated_entry<BgActorSlot31>(&brick), (entry<BgActorSlot31, &cshim_BlackBrickBlock_Virtual31>));
+    // Own hit slots.
+    const BgActorSeat& qb = QuestionBlock_seat();
+    const u32 hit = w(entry<OnGroundPounded, &cshim_QuestionBlock_OnHit>);
+    EXPECT_EQ(qb.word[21], hit);
+    EXPECT_EQ(qb.word[22], w(entry<OnAttacked1, &cshim_QuestionBlock_OnHit>));
+    EXPECT_EQ(qb.word[24], w(entry<OnKicked, &cshim_QuestionBlock_OnHit>));
+    EXPECT_EQ(qb.word[23], w(returns<OnAttacked2, 0>)) << "not the block's";
+    EXPECT_EQ(qb.word[28], w(entry<OnHitFromUnderneath, &cshim_QuestionBlock_OnHitFromUnderneath>));
+    EXPECT_EQ(qb.word[31], w(&dbgactor_slot31_entry));
+    EXPECT_EQ(SignPost_seat().word[31], w(entry<BgActorSlot31, &cshim_SignPost_Virtual31>));
+    EXPECT_EQ(daObjBC_Switch_c_seat().word[31], w(&dbgactor_slot31_entry));
+    EXPECT_EQ(da1up_c_seat().word[18], w(entry<OnDinnetTryEat, &cshim_da1up_c_OnDinnetTryEat>));
+    EXPECT_EQ(da1up_c_seat().word[19], w(entry<OnTurnIntoEgg, &cshim_da1up_c_OnTurnIntoEgg>));
+    EXPECT_EQ(daHopsel_c_seat().word[18], w(entry<OnDinnetTryEat, &cshim_daHopsel_c_OnDinnetTryEat>));
+    EXPECT_EQ(UnchainedGnarl_seat().word[29], w(entry<OnAimedAtWithEgg, &cshim_UnchainedGnarl_OnAimedAtWithEgg>));
+    EXPECT_EQ(daTree_c_seat().word[9], w(entry<Render, &tree_render_probe>));
+    EXPECT_EQ(StarMarker_seat().word[12], w(entry<OnPendingDestroy, &cshim_StarMarker_OnPendingDestroy>));
+}
+
+TEST(ClassSeats, SlotsThreeAndNineReturnOneWhereTheClassHasNoneAndSlot12ChangesNothing) {
+    for (const ClassSeat& s : class_seats()) s.fill();
+    for (ActorSeat* t : {&daSetSE_c_seat(), &daChScene_c_seat(), &daObjWaterfall_c_seat()}) {
+        static FakeActor actor;
+        seat_bind(&actor, *t);
+        EXPECT_EQ(slot_call<CleanupResources>(&actor), 1);
+        EXPECT_EQ(slot_call<Render>(&actor), 1);
+    }
+    const u32 zero = w(returns<OnPendingDestroy, false>), none = w(empty<OnPendingDestroy>);
+    struct Case {
+        const char* name;
+        const u32* words;
+        u32 want;
+    };
+    const Case cases[] = {
+        {"daSetSE_c", daSetSE_c_seat().word, zero},   {"Bird", Bird_seat().word, zero},
+        {"BlackBrick", BlackBrickBlock_seat().word, none}, {"BC_Switch", daObjBC_Switch_c_seat().word, none},
+        {"Butterfly", Butterfly_seat().word, zero},   {"Cannon", Cannon_seat().word, none},
+        {"McWater", daObjMcWater_c_seat().word, none}, {"Door", Door_seat().word, zero},
+        {"daChScene_c", daChScene_c_seat().word, zero}, {"Fish", Fish_seat().word, zero},
+        {"daMcFlag_c", daMcFlag_c_seat().word, none}, {"CirropBro", CirropBro_seat().word, zero},
+        {"Metalnet", daObjMc_Metalnet_c_seat().word, zero}, {"da1up_c", da1up_c_seat().word, zero},
+        {"AmarelPainting", AmarelPainting_seat().word, none}, {"QuestionBlock", QuestionBlock_seat().word, none},
+        {"RabbitKey", RabbitKey_seat().word, zero},   {"daHopsel_c", daHopsel_c_seat().word, zero},
+        {"SignPost", SignPost_seat().word, none},     {"daStarGate_c", daStarGate_c_seat().word, zero},
+        {"LightBeam", LightBeam_seat().word, none},   {"daTree_c", daTree_c_seat().word, zero},
+        {"UnchainedGnarl", UnchainedGnarl_seat().word, zero}, {"Waterfall", daObjWaterfall_c_seat().word, none},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.words[12], c.want) << c.name;
+        static FakeActor actor;
+        actor.table = p32_narrow(c.words);
+        const FakeActor before = actor;
+        EXPECT_FALSE(slot_call<OnPendingDestroy>(&actor)) << c.name;
+        EXPECT_EQ(std::memcmp(&before, &actor, sizeof actor), 0) << c.name;
+    }
+}
+
+// ---- The first level bring-up ----
+
+TEST(LevelBringUp, SeatsTheFrameworkAndSharedTables) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        StderrCapture err;
+        level_seats_fill(true);
+        c.eq(seat_first_bad_word(image_default_actor_table()), -1, "default actor table");
+        const BgActorSeat& base = image_dbgactor_base_table();
+        c.eq(seat_first_bad_word(base), -1, "shared base table");
+        c.expect(base.word[16] != w(dbgactor_base_dtor_trap), "the base slots replaced slot 16's trap");
+        c.eq(seat_first_bad_word(collision_world_table()), -1, "collision world table");
+        c.eq(seat_first_bad_word(expanding_heap_table()), -1, "expanding heap table");
+        c.eq(err.text().find("[cam] LAYOUT CHECK FAILED"), std::string::npos, "the camera checks passed");
+    });
+}
+
+}  // namespace
