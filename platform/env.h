@@ -9,3 +9,7 @@ bool env_present(const char* name);
 // Sets (overwriting) or removes a variable; false when the system refuses.
 bool env_set(const char* name, const char* value);
 bool env_unset(const char* name);
+// The program's pre-initialisers run before the C library publishes the
+// environment: they adopt the one the loader handed them (`envp`) so that the
+// calls above work there. Does nothing once the environment is published.
+void env_adopt_at_process_start(char** envp);

@@ -157,7 +157,7 @@ Fiber* fiber_create(std::size_t stack_bytes, void (*entry)(void*), void* arg) {
     stack_bytes = (stack_bytes + 4095) & ~std::size_t{4095};
     auto* fiber = new Fiber;
     fiber->block_bytes = stack_bytes + kGuardBytes;
-    fiber->block = static_cast<char*>(low_alloc(fiber->block_bytes, 4096));
+    fiber->block = static_cast<char*>(low_alloc(fiber->block_bytes, 4096, "a fiber stack"));
     // The lowest page stays inaccessible: an overflow faults instead of writing
     // into whatever lies below the stack.
     mem_protect(fiber->block, kGuardBytes, MemProt::None);

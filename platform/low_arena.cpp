@@ -2,12 +2,15 @@
 // from power-of-two classes with free lists; larger ones get their own mapping.
 #include "platform/low_arena.h"
 
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sys/mman.h>
 
 #include "platform/fatal.h"
+#include "platform/fixed_memory.h"
 
 namespace {
 
@@ -16,6 +19,8 @@ constexpr std::size_t kMinClass = 6;           // 64 bytes
 constexpr std::size_t kMaxClass = 20;          // 1 MiB
 constexpr std::size_t kChunk = 16u << 20;      // 16 MiB of small blocks at a time
 constexpr std::uint32_t kMagic = 0x4C4F5741;   // "LOWA"
+constexpr std::uintptr_t kWindowBegin = 0x40000000;
+constexpr std::uintptr_t kWindowEnd = 0x80000000;
 
 struct Header {
     std::uint32_t magic;
@@ -32,6 +37,7 @@ struct Arena {
     char* chunk_next = nullptr;
     char* chunk_end = nullptr;
     std::uintptr_t low = UINTPTR_MAX, high = 0;
+    std::uint64_t mapped = 0, handed_out = 0, blocks = 0, largest = 0;
 };
 
 Arena& arena() {
@@ -39,9 +45,28 @@ Arena& arena() {
     return a;
 }
 
-void* map_low(std::size_t bytes) {
+// Bytes of the window that some mapping covers.
+std::uint64_t window_mapped_bytes() {
+    std::uint64_t bytes = 0;
+    for (const MemRegion& r : memory_regions()) {
+        const std::uintptr_t b = r.begin > kWindowBegin ? r.begin : kWindowBegin;
+        const std::uintptr_t e = r.end < kWindowEnd ? r.end : kWindowEnd;
+        if (e > b) bytes += e - b;
+    }
+    return bytes;
+}
+
+// Called with the arena's lock held.
+void* map_low(Arena& a, std::size_t bytes, std::size_t request, const char* what) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
-    if (p == MAP_FAILED) fatal("low arena: no memory below 2 GiB for %zu bytes", bytes);
+    if (p == MAP_FAILED) {
+        fatal("low memory used up: no room in the 32-bit window for %s (%zu bytes); %" PRIu64 " KiB of its %" PRIu64
+              " KiB are mapped, %" PRIu64 " KiB of them by the low arena, which has %" PRIu64
+              " KiB handed out in %" PRIu64 " block(s)",
+              what ? what : "a block", request, window_mapped_bytes() >> 10, std::uint64_t{kWindowEnd - kWindowBegin} >> 10,
+              a.mapped >> 10, a.handed_out >> 10, a.blocks);
+    }
+    a.mapped += bytes;
     return p;
 }
 
@@ -59,7 +84,7 @@ std::size_t class_of(std::size_t total) {
 
 }  // namespace
 
-void* low_alloc(std::size_t size, std::size_t align) {
+void* low_alloc(std::size_t size, std::size_t align, const char* what) {
     if (align == 0 || (align & (align - 1)) || align > 4096) fatal("low arena: bad alignment %zu", align);
     std::size_t pad = align > kHeader ? align : kHeader;
     std::size_t total = size + pad + (align > kHeader ? align : 0);
@@ -75,7 +100,7 @@ void* low_alloc(std::size_t size, std::size_t align) {
             a.free_lists[c] = a.free_lists[c]->next;
         } else {
             if (a.chunk_next + bytes > a.chunk_end || !a.chunk_next) {
-                a.chunk_next = static_cast<char*>(map_low(kChunk));
+                a.chunk_next = static_cast<char*>(map_low(a, kChunk, size, what));
                 a.chunk_end = a.chunk_next + kChunk;
                 note_range(a, a.chunk_next, kChunk);
             }
@@ -90,7 +115,7 @@ void* low_alloc(std::size_t size, std::size_t align) {
         h.mapped_bytes = bytes;
     } else {
         std::size_t bytes = (total + 4095) & ~std::size_t{4095};
-        base = static_cast<char*>(map_low(bytes));
+        base = static_cast<char*>(map_low(a, bytes, size, what));
         note_range(a, base, bytes);
         h.mapped_bytes = bytes;
     }
@@ -98,6 +123,9 @@ void* low_alloc(std::size_t size, std::size_t align) {
     h.offset = user - reinterpret_cast<std::uintptr_t>(base);
     std::memcpy(reinterpret_cast<char*>(user) - sizeof(Header), &h, sizeof h);
     std::memset(reinterpret_cast<void*>(user), 0, size);
+    a.handed_out += h.mapped_bytes;
+    ++a.blocks;
+    if (size > a.largest) a.largest = size;
     return reinterpret_cast<void*>(user);
 }
 
@@ -110,8 +138,11 @@ void low_free(void* block) {
     Arena& a = arena();
     std::lock_guard<std::mutex> guard(a.lock);
     std::memset(static_cast<char*>(block) - sizeof(Header), 0, sizeof(Header));
+    a.handed_out -= h.mapped_bytes;
+    --a.blocks;
     if (h.size_class == 0) {
         munmap(base, h.mapped_bytes);
+        a.mapped -= h.mapped_bytes;
         return;
     }
     auto* node = reinterpret_cast<FreeNode*>(base);
@@ -124,4 +155,29 @@ bool low_owns(const void* pointer) {
     std::lock_guard<std::mutex> guard(a.lock);
     auto p = reinterpret_cast<std::uintptr_t>(pointer);
     return p >= a.low && p < a.high;
+}
+
+LowMemoryFigures low_memory_figures() {
+    LowMemoryFigures f{};
+    f.window_bytes = kWindowEnd - kWindowBegin;
+    f.window_mapped = window_mapped_bytes();
+    Arena& a = arena();
+    std::lock_guard<std::mutex> guard(a.lock);
+    f.arena_mapped = a.mapped;
+    f.handed_out = a.handed_out;
+    f.blocks = a.blocks;
+    f.largest_request = a.largest;
+    return f;
+}
+
+std::string low_memory_report_line() {
+    const LowMemoryFigures f = low_memory_figures();
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "[lowmem] 32-bit window %08" PRIxPTR "..%08" PRIxPTR ": %" PRIu64 " KiB of %" PRIu64
+                  " KiB mapped, %" PRIu64 " KiB of them by the low arena (%" PRIu64 " KiB handed out in %" PRIu64
+                  " block(s), the largest request %" PRIu64 " KiB)\n",
+                  kWindowBegin, kWindowEnd, f.window_mapped >> 10, f.window_bytes >> 10, f.arena_mapped >> 10,
+                  f.handed_out >> 10, f.blocks, f.largest_request >> 10);
+    return line;
 }

@@ -2,7 +2,13 @@
 
 #include <cstdint>
 
+#include "platform/fatal.h"
+#include "platform/fixed_memory.h"
 #include "platform/low_arena.h"
+
+namespace {
+constexpr std::size_t kGuardBytes = 4096;
+}  // namespace
 
 // vx_call_on_stack(top, fn, arg): switches the stack pointer to `top` (16-byte
 // aligned), calls fn(arg) there and switches back. The frame pointer links the
@@ -32,7 +38,12 @@ vx_call_on_stack:
 )");
 
 int run_on_low_stack(std::size_t stack_bytes, int (*fn)(void*), void* arg) {
-    char* stack = static_cast<char*>(low_alloc(stack_bytes, 4096));
+    stack_bytes = (stack_bytes + kGuardBytes - 1) & ~(kGuardBytes - 1);
+    char* block = static_cast<char*>(low_alloc(stack_bytes + kGuardBytes, kGuardBytes, "a low stack"));
+    // The lowest page stays inaccessible: an overflow faults there instead of
+    // writing into whatever the low arena keeps below the stack.
+    if (!mem_protect(block, kGuardBytes, MemProt::None)) fatal("low stack: its guard page at %p cannot be set", block);
+    char* stack = block + kGuardBytes;
     auto top = (reinterpret_cast<std::uintptr_t>(stack) + stack_bytes) & ~std::uintptr_t{15};
     return vx_call_on_stack(reinterpret_cast<void*>(top), fn, arg);
 }

@@ -1,6 +1,6 @@
 // Stand-ins for the download-play records (the hosted wireless data) until they
-// are built: no tables are carried, the parameter blocks and record bytes are
-// zeroed host statics, and the bring-up writes nothing.
+// are built: no tables are carried, and the parameter blocks, the records and
+// the record bytes are zeroed host statics.
 
 #include "hal/boot/boot_services.h"
 #include "seams/weak.h"
@@ -10,7 +10,10 @@ WEAK const u8* download_play_parameter_block(u32) {
     static const u8 block[28] = {};
     return block;
 }
-WEAK void download_play_record_bringup(const u8*, const FirmwareUserSettings&, bool) {}
+WEAK DownloadPlayRecords& download_play_records() {
+    static DownloadPlayRecords records;
+    return records;
+}
 WEAK u32 download_play_guard_word() { return 0; }
 WEAK const u8* download_play_published_bytes() {
     static const u8 bytes[4] = {};
@@ -21,7 +24,7 @@ WEAK const u16* download_play_parent_parameters() {
     static const u16 words[3] = {};
     return words;
 }
-WEAK const u8* download_play_session_bytes() {
-    static const u8 bytes[18] = {};
+WEAK u8* download_play_session_bytes() {
+    static u8 bytes[18] = {};
     return bytes;
 }

@@ -9,4 +9,8 @@ WEAK u32* data_0209caa0() {
     static u32 block[0x32C / 4];
     return block;
 }
+WEAK u8* data_0209cab4() { return reinterpret_cast<u8*>(data_0209caa0()) + 0x14; }
+WEAK u8* data_0209cad2() { return reinterpret_cast<u8*>(data_0209caa0()) + 0x32; }
+WEAK u8* data_0209cae4() { return reinterpret_cast<u8*>(data_0209caa0()) + 0x44; }
+WEAK u8* data_0209caf4() { return reinterpret_cast<u8*>(data_0209caa0()) + 0x54; }
 WEAK void save_block_character_set(int) {}

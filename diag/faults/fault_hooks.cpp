@@ -4,14 +4,12 @@
 #include <cstring>
 #include <execinfo.h>
 #include <initializer_list>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "diag/faults/fault_services.h"
 
 namespace {
-// The handler runs on a stack of its own, so that a stack overflow can still be
-// reported (and recovered by a guard).
-alignas(16) char g_signal_stack[256 * 1024];
 volatile sig_atomic_t g_reporting = 0;
 
 void on_fault(int sig, siginfo_t* info, void* ucontext) {
@@ -48,14 +46,30 @@ void on_fault(int sig, siginfo_t* info, void* ucontext) {
     signal(sig, SIG_DFL);
     raise(sig);
 }
+
+// The handler runs on a stack of its own: a stack overflow leaves no room on the
+// stack that overflowed. One that is already installed and large enough (a
+// sanitizer's) is kept.
+constexpr std::size_t kAltStackBytes = 64 * 1024;
+
+void alternate_stack_install() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kAltStackBytes)
+        return;
+    void* stack = mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (stack == MAP_FAILED) return;
+    stack_t own{};
+    own.ss_sp = stack;
+    own.ss_size = kAltStackBytes;
+    if (sigaltstack(&own, nullptr) != 0) munmap(stack, kAltStackBytes);
+}
 }  // namespace
 
 void fault_hooks_install() {
-    stack_t alt;
-    std::memset(&alt, 0, sizeof alt);
-    alt.ss_sp = g_signal_stack;
-    alt.ss_size = sizeof g_signal_stack;
-    sigaltstack(&alt, nullptr);
+    alternate_stack_install();
+    // The first backtrace loads the unwinder; done here, not inside the handler.
+    void* frame[1];
+    backtrace(frame, 1);
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_sigaction = on_fault;

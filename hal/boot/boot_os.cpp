@@ -14,6 +14,7 @@
 #include "hal/threads/irq.h"
 #include "hal/cartridge/load_file.h"
 #include "hal/threads/os_thread.h"
+#include "hosting/image_band.h"
 #include "hal/cartridge/sys_lib.h"
 #include "hal/boot/cartridge_main.h"
 #include "hosting/seats/slots.h"
@@ -22,15 +23,29 @@
 #include "qvo/io/io.h"
 #include "src/system/pxi.h"
 
+// Game words, in a band of the console memory image.
+namespace {
+struct BootWords {
+    u32 vblank_count;               // data_0209d514
+    GameDisplayState display;
+    Fn32<u32(u32)> overlay_load_hook;
+    Fn32<void(u32)> overlay_commit_hook;
+    u32 pre_main_word;              // the word the pre-main initialisation clears
+    u32 init_tail_words[2];         // the two words the init tail clears
+};
+}  // namespace
+
+VX_IMAGE_BAND_OBJECT(BootWords, vornax_band_boot, 64);
+
 namespace {
 
-// Game words.
-u32 g_vblank_count = 0;               // data_0209d514
-GameDisplayState g_display = {};
-Fn32<u32(u32)> g_overlay_load_hook = nullptr;
-Fn32<void(u32)> g_overlay_commit_hook = nullptr;
-u32 g_pre_main_word = 0;              // the word the pre-main initialisation clears
-u32 g_init_tail_words[2] = {};        // the two words the init tail clears
+BootWords& b = vornax_band_boot;
+u32& g_vblank_count = b.vblank_count;
+GameDisplayState& g_display = b.display;
+Fn32<u32(u32)>& g_overlay_load_hook = b.overlay_load_hook;
+Fn32<void(u32)>& g_overlay_commit_hook = b.overlay_commit_hook;
+u32& g_pre_main_word = b.pre_main_word;
+u32 (&g_init_tail_words)[2] = b.init_tail_words;
 
 constexpr u32 kRegDispcntB = 0x04001000;
 constexpr u32 kDispstatVBlankIrq = 1u << 3;

@@ -16,12 +16,16 @@
 #include "hosting/seats/slots.h"
 #include "hal/level/level_boot.h"
 #include "hal/cartridge/sys_lib.h"
+#include "hosting/image_band.h"
 #include "platform/clock.h"
 #include "qvo/io/io.h"
 
+// The halt's words, in a band of the console memory image.
+VX_IMAGE_BAND_OBJECT(HaltState, vornax_band_halt, 32);
+
 namespace {
 
-HaltState g_halt = {};
+HaltState& g_halt = vornax_band_halt;
 char g_last_assertion[256] = {};
 void (*g_frame_hook)() = nullptr;
 u64 g_next_frame_ns = 0;

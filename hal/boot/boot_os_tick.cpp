@@ -10,22 +10,37 @@
 #include "hal/threads/irq.h"
 #include "hal/threads/irq_game.h"
 #include "hal/threads/timer0.h"
+#include "hal/threads/timer1.h"
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
+
+// The tick's and the alarms' words, in a band of the console memory image.
+namespace {
+struct TickWords {
+    TickState tick;
+    TickRecord boot_record;
+    u64 boot_time_us;
+    OsAlarmList alarms;
+    OsAlarmList line_alarms;
+    u32 line_alarms_ready;
+    u32 status_word;
+};
+}  // namespace
+
+VX_IMAGE_BAND_OBJECT(TickWords, vornax_band_tick, 64);
 
 namespace {
 
-TickState g_tick = {};
-TickRecord g_boot_record = {};
-u64 g_boot_time_us = 0;
-OsAlarmList g_alarms = {};
-OsAlarmList g_line_alarms = {};
-u32 g_line_alarms_ready = 0;
-u32 g_status_word = 0;
+TickWords& k = vornax_band_tick;
+TickState& g_tick = k.tick;
+TickRecord& g_boot_record = k.boot_record;
+u64& g_boot_time_us = k.boot_time_us;
+OsAlarmList& g_alarms = k.alarms;
+OsAlarmList& g_line_alarms = k.line_alarms;
+u32& g_line_alarms_ready = k.line_alarms_ready;
+u32& g_status_word = k.status_word;
 
-constexpr u32 kRegTm1CntL = 0x04000104;
-constexpr u32 kRegTm1CntH = 0x04000106;
 constexpr u32 kTimerRunIrqDiv64 = 0xC1;
-constexpr u32 kIrqTimer1 = 1u << 4;
 constexpr u32 kIrqVCount = 1u << 2;
 // Ticks run at 33,514,000 / 64 Hz.
 constexpr u64 kTicksPerMsDenominator = 33514;
@@ -140,6 +155,8 @@ void alarm_init() {
     g_tick.services |= kTickServiceAlarm;
     g_alarms = OsAlarmList{};
     IRQ::DisableMask(kIrqTimer1);
+    // The host's timer 1 learns of every start the alarm list makes.
+    timer1_attach();
 }
 
 void valarm_init() {

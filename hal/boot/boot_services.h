@@ -129,9 +129,29 @@ struct DownloadPlayTables {
 };
 const DownloadPlayTables* download_play_tables();
 // The download-play records: the record bring-up's parameter block for a
-// firmware language type (2..5, else the default), and the bring-up itself.
+// firmware language type (2..5, else the default), and the bring-up itself
+// (hal/boot/cartridge_main_rungs.cpp): it clears the session fields (the 18
+// session bytes and the session role byte) and, for a normal boot, copies the
+// nickname, the colour, the language type and the 6 bytes at 0x027FFCF4 into
+// both player records.
 const u8* download_play_parameter_block(u32 language_type);
 void download_play_record_bringup(const u8 block[28], const FirmwareUserSettings& settings, bool normal_boot);
+// One player record as the bring-up fills it, and the records with the
+// parameter block the bring-up was run with (the hosted wireless data).
+struct DownloadPlayPlayerRecord {
+    u16 nickname_length;    // UTF-16 units, at most 10
+    char16_t nickname[10];
+    u8 colour;              // low 4 bits
+    u8 language;            // the firmware language type
+    u8 console_bytes[6];    // the 6 bytes at 0x027FFCF4
+    u16 pad_1e;
+};
+static_assert(sizeof(DownloadPlayPlayerRecord) == 32);
+struct DownloadPlayRecords {
+    DownloadPlayPlayerRecord players[2];
+    u8 parameters[28];
+};
+DownloadPlayRecords& download_play_records();
 // The wireless ready byte, the guard word (data_0209e64c), the published record
 // bytes (data_020a0fec), its name pointer and the parent parameters (+0x30..+0x34
 // of data_020a1064), and the 18 session bytes the cartridge clears (data_020a0fa6).
@@ -140,7 +160,7 @@ u32 download_play_guard_word();
 const u8* download_play_published_bytes();
 u32 download_play_name_pointer();
 const u16* download_play_parent_parameters();
-const u8* download_play_session_bytes();
+u8* download_play_session_bytes();
 // The game's wireless record that func_0201fec8 brackets its work with, and the
 // record's start-tick field.
 void* game_wireless_record();

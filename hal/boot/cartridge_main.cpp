@@ -73,9 +73,7 @@ void rom_main_seams() {
     ++g_init_seam_hits;
     std::fprintf(stderr,
                  "[rom-main] reached main's func_0201a054 call (host seam; the ROM body is not run whole by this rung -- its refused arms are)\n");
-    int count = 0;
-    const SaveBlockField* fields = save_block_fields(&count);
-    r2a_save_block(fields, count);
+    r2a_save_block();
     tp_boot();
     tp_boot_report();
     r2b_download_play();

@@ -23,18 +23,20 @@ u32 rom_main_loop_seam_hits();
 
 // ---- The rungs ----
 
-// A field of the game's 0x32C-byte save block: where the host placed it and
-// where the cartridge has it.
+// A field of the game's 0x32C-byte save block: its cartridge symbol, where the
+// hosted block keeps it (measured from the block's own start) and where the
+// cartridge has it (its symbol's address less the block's, 0x0209CAA0).
 struct SaveBlockField {
     const char* name;
     u32 host_offset;
     u32 rom_offset;
 };
-// The five fields of the hosted save block.
+// The five fields of the hosted save block, measured now; `count` gets 5.
 const SaveBlockField* save_block_fields(int* count);
-// R2a: true (and the block cleared) when every field sits where the cartridge
-// has it; otherwise one line per misplaced field and the refusal.
-bool r2a_save_block(const SaveBlockField* fields, int count);
+// R2a: measures the fields; true (and the block cleared) when every one sits
+// where the cartridge has it, otherwise one line per misplaced field and the
+// refusal.
+bool r2a_save_block();
 // R2b: the download-play record, refused when the build's tables are missing or
 // do not match.
 bool r2b_download_play();

@@ -2,6 +2,7 @@
 // initialisation only when the hosted data has the layout that piece needs, and
 // says what it did or why it refused. A refused rung leaves its part undone and
 // the boot goes on.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -22,14 +23,24 @@ constexpr const char* kSaveTag = "qv pello";
 constexpr u32 kBootTypeWord = 0x027FFC40;
 constexpr u32 kFirmwareLanguageWord = 0x027FFCE4;
 constexpr u32 kDeviceTableRowLimit = 160;
+constexpr u32 kSessionBytes = 18;
+constexpr u32 kConsoleBytesAddress = 0x027FFCF4;
 
-// Where the host's code addresses the save block's fields: the current file's
-// record at 0 (68 bytes, with words at +0x14 and +0x32) and the shared record at
-// +0x44 (with its word at +0x54).
-constexpr SaveBlockField kSaveBlockFields[5] = {
-    {"data_0209caa0", 0x00, 0x00}, {"data_0209cab4", 0x14, 0x14}, {"data_0209cad2", 0x32, 0x32},
-    {"data_0209cae4", 0x44, 0x44}, {"data_0209caf4", 0x54, 0x54},
+// The save block's fields by their cartridge symbols, and where the hosted
+// block keeps each.
+struct SaveBlockFieldHome {
+    const char* name;
+    u32 console_address;
+    u8* (*home)();
 };
+u8* save_block_start() { return reinterpret_cast<u8*>(data_0209caa0()); }
+constexpr u32 kSaveBlockAddress = 0x0209CAA0;
+constexpr SaveBlockFieldHome kSaveBlockHomes[5] = {
+    {"data_0209caa0", 0x0209CAA0, save_block_start}, {"data_0209cab4", 0x0209CAB4, data_0209cab4},
+    {"data_0209cad2", 0x0209CAD2, data_0209cad2},     {"data_0209cae4", 0x0209CAE4, data_0209cae4},
+    {"data_0209caf4", 0x0209CAF4, data_0209caf4},
+};
+SaveBlockField g_measured[5] = {};
 
 bool g_download_play_done = false;
 
@@ -78,13 +89,21 @@ bool all_zero(const u8* bytes, unsigned count) {
 }  // namespace
 
 const SaveBlockField* save_block_fields(int* count) {
+    const auto* block = save_block_start();
+    for (int i = 0; i < 5; ++i) {
+        const SaveBlockFieldHome& f = kSaveBlockHomes[i];
+        const std::intptr_t at = f.home() - block;
+        g_measured[i] = {f.name, static_cast<u32>(at), f.console_address - kSaveBlockAddress};
+    }
     *count = 5;
-    return kSaveBlockFields;
+    return g_measured;
 }
 
 void func_02013e64() { std::memset(data_0209caa0(), 0, kSaveBlockBytes); }
 
-bool r2a_save_block(const SaveBlockField* fields, int count) {
+bool r2a_save_block() {
+    int count = 0;
+    const SaveBlockField* fields = save_block_fields(&count);
     bool intact = true;
     for (int i = 0; i < count; ++i) {
         if (fields[i].host_offset == fields[i].rom_offset) continue;
@@ -141,7 +160,7 @@ bool r2b_download_play() {
         std::fputs(kRefused, stderr);
         return false;
     }
-    const bool zero_before = all_zero(download_play_session_bytes(), 18);
+    const bool zero_before = all_zero(download_play_session_bytes(), kSessionBytes);
     const u8 role_before = session_role_byte();
     func_0201fec8();
     if (role_before && !session_role_byte()) {
@@ -179,6 +198,22 @@ void func_0201fec8() {
     wireless_ready_byte() = 1;
     Tick::Stamp(wireless_record_start_tick());
     func_0201a96c(record, previous);
+}
+
+void download_play_record_bringup(const u8 block[28], const FirmwareUserSettings& settings, bool normal_boot) {
+    DownloadPlayRecords& records = download_play_records();
+    std::memcpy(records.parameters, block, sizeof records.parameters);
+    std::memset(download_play_session_bytes(), 0, kSessionBytes);
+    session_role_byte() = 0;
+    if (!normal_boot) return;
+    const u16 length = static_cast<u16>(settings.nickname_length < 10 ? settings.nickname_length : 10);
+    for (DownloadPlayPlayerRecord& player : records.players) {
+        player.nickname_length = length;
+        std::memcpy(player.nickname, settings.nickname, length * sizeof(char16_t));
+        player.colour = static_cast<u8>(settings.colour & 0xF);
+        player.language = static_cast<u8>(settings.language & 7);
+        std::memcpy(player.console_bytes, reinterpret_cast<const void*>(std::uintptr_t{kConsoleBytesAddress}), 6);
+    }
 }
 
 void func_02060890(u32 device_id, const char* save_tag) {

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "hal/memory/console_words.h"
 #include "host/settings/env_switch.h"
 #include "platform/env.h"
 #include "qvo/io/io.h"
+#include "src/system/pxi.h"
 
 namespace {
 
@@ -327,16 +329,49 @@ void ipc_census(const char* label) {
                  shared ? console_word(kArm9ClaimedTags) : 0u);
 }
 
-void* ipc_record_place(u32 offset, u32 bytes) {
-    if (offset > kIpcRecordPageBytes || bytes > kIpcRecordPageBytes - offset ||
-        !console_range_held(kIpcRecordPage + offset, bytes ? bytes : 1)) {
+namespace {
+constexpr IpcRecordOwner kIpcRecordOwners[] = {
+    {IpcRecord::Channel8Buffer, "the channel-8 buffer (src/system/pxi)", 0, kPxiCh8BufferBytes},
+};
+static_assert(std::size(kIpcRecordOwners) == static_cast<std::size_t>(IpcRecord::Count));
+}  // namespace
+
+const IpcRecordOwner* ipc_record_owners(int* count) {
+    *count = static_cast<int>(std::size(kIpcRecordOwners));
+    return kIpcRecordOwners;
+}
+
+bool ipc_record_table_check(const IpcRecordOwner* owners, int count) {
+    bool sound = true;
+    for (int i = 0; i < count; ++i) {
+        const IpcRecordOwner& a = owners[i];
+        if (a.offset > kIpcRecordPageBytes || a.bytes > kIpcRecordPageBytes - a.offset) {
+            sound = false;
+            std::fprintf(stderr, "[ipc] FIFO record page: %s (+0x%x, %u bytes) runs past the page's %u bytes\n", a.name,
+                         a.offset, a.bytes, kIpcRecordPageBytes);
+        }
+        for (int j = 0; j < i; ++j) {
+            const IpcRecordOwner& b = owners[j];
+            if (u64{a.offset} < u64{b.offset} + b.bytes && u64{b.offset} < u64{a.offset} + a.bytes) {
+                sound = false;
+                std::fprintf(stderr, "[ipc] FIFO record page: %s (+0x%x, %u bytes) overlaps %s (+0x%x, %u bytes)\n",
+                             a.name, a.offset, a.bytes, b.name, b.offset, b.bytes);
+            }
+        }
+    }
+    return sound;
+}
+
+void* ipc_record_place(IpcRecord record) {
+    const IpcRecordOwner& owner = kIpcRecordOwners[static_cast<int>(record)];
+    if (!console_range_held(kIpcRecordPage + owner.offset, owner.bytes ? owner.bytes : 1)) {
         std::fprintf(stderr,
                      "FATAL: [ipc] main memory does not hold %#x..%#x, where records whose addresses travel in FIFO words must live (their 26 data bits reach no higher)\n",
-                     kIpcRecordPage + offset, kIpcRecordPage + offset + bytes);
+                     kIpcRecordPage + owner.offset, kIpcRecordPage + owner.offset + owner.bytes);
         std::fflush(stderr);
         std::abort();
     }
-    return reinterpret_cast<void*>(std::uintptr_t{kIpcRecordPage + offset});
+    return reinterpret_cast<void*>(std::uintptr_t{kIpcRecordPage + owner.offset});
 }
 
 void ipc_reset_for_tests(const ProcessorModel* model) {

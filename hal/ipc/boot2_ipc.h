@@ -90,12 +90,26 @@ u64 arm7_refusals();
 extern const ProcessorModel kHostArm7;
 
 // Records whose console addresses travel in FIFO words must fit the 26 data
-// bits: they live in this page at the top of main memory. Returns the address
-// of `bytes` bytes at `offset` in it; stops with a "FATAL:" line when main
-// memory does not hold the page.
+// bits: they live in this page at the top of main memory, each in the part the
+// owner table gives it. The host ARM7's power-on checks the table and stops
+// with a "FATAL:" line when two parts overlap or one runs past the page.
 inline constexpr u32 kIpcRecordPage = 0x023FF000;
 inline constexpr u32 kIpcRecordPageBytes = 0x1000;
-void* ipc_record_place(u32 offset, u32 bytes);
+enum class IpcRecord { Channel8Buffer, Count };
+struct IpcRecordOwner {
+    IpcRecord record;
+    const char* name;
+    u32 offset;
+    u32 bytes;
+};
+// The owner table, one row per record in IpcRecord order.
+const IpcRecordOwner* ipc_record_owners(int* count);
+// True when every part lies in the page and no two overlap; otherwise one
+// "[ipc] FIFO record page: ..." line per fault.
+bool ipc_record_table_check(const IpcRecordOwner* owners, int count);
+// The record's address in the page; stops with a "FATAL:" line when main
+// memory does not hold its part.
+void* ipc_record_place(IpcRecord record);
 
 // Tests only: forget the model's state (as before power-on), attach `model`
 // (none for null) and power on again.

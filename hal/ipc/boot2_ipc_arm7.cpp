@@ -13,6 +13,7 @@
 #include "hal/memory/console_words.h"
 #include "hal/ipc/tsc_arm7.h"
 #include "platform/env.h"
+#include "platform/fatal.h"
 #include "src/system/pxi.h"
 #include "src/system/touch_panel.h"
 
@@ -52,21 +53,17 @@ const ChannelRow* channel(u32 tag) {
     return nullptr;
 }
 
-void check_touch_work_layout() {
-    const auto* record = reinterpret_cast<const char*>(&data_020a80cc());
-    const auto* work = reinterpret_cast<const char*>(&data_020a80e4());
-    const std::ptrdiff_t offset = work - record;
-    if (offset != kTouchWorkOffset) {
-        std::fprintf(stderr,
-                     "[arm7] HARD FAULT: the touch-panel work struct is not the ROM's 0x38 run. data_020a80e4 came out at data_020a80cc + %d and the ROM says +0x18, so src/func_0205f270's stores at +0x30..+0x36 and src/func_0205ea28's read at +0x30 would land outside the object. hal/scene_boot's .qvstate$tp0001/$tp0002 run is what holds this.\n",
-                     static_cast<int>(offset));
-        std::fflush(stderr);
-        std::exit(24);
-    }
+// The touch-panel record is one struct whose calibration lies 24 bytes in,
+// where the game's code addresses it; the compiler holds that layout, so the
+// power-on only reports it.
+static_assert(offsetof(TpState, calibration) == kTouchWorkOffset);
+static_assert(sizeof(TpState) == 0x38);
+
+void report_touch_work_layout() {
     if (ipc_log_enabled())
         std::fprintf(stderr,
                      "[arm7] touch-panel work struct: data_020a80e4 at data_020a80cc + 0x%x, one 0x38 run as the ROM has it\n",
-                     static_cast<unsigned>(offset));
+                     static_cast<unsigned>(kTouchWorkOffset));
 }
 
 void wireless_start_once() {
@@ -93,7 +90,11 @@ void wireless_start_once() {
 extern const ProcessorModel kHostArm7 = {"host ARM7 (hal/boot2_ipc)", &arm7_power_on, &arm7_on_word, nullptr};
 
 void arm7_power_on() {
-    check_touch_work_layout();
+    int owners = 0;
+    const IpcRecordOwner* table = ipc_record_owners(&owners);
+    if (!ipc_record_table_check(table, owners))
+        fatal("[ipc] the owners of the FIFO record page overlap or overrun it (the lines above); records the second processor reaches by address would be written over");
+    report_touch_work_layout();
     tsc_publish_calibration();
     u32 claimed = console_word(kArm7ClaimedTags);
     for (const ChannelRow& row : kChannels) claimed |= 1u << row.tag;

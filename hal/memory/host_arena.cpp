@@ -11,8 +11,12 @@
 
 #include "hal/memory/game_heap.h"
 #include "host/settings/env_switch.h"
+#include "platform/env.h"
 #include "platform/fixed_memory.h"
 #include "qvo/io/io.h"
+
+// The first byte of the program's image (the linker's own symbol).
+extern "C" const char __executable_start[];
 
 namespace {
 
@@ -29,7 +33,13 @@ bool g_seeded = false;
 
 u32 arena_bytes() {
     const long mib = switch_number("VORNAX_HOST_ARENA_MB", 0);
-    if (mib <= 0 || mib > 2047) return kDefaultBytes;
+    if (mib == 0) return kDefaultBytes;
+    if (mib < 0 || mib > long{host_arena_max_mib()}) {
+        std::fprintf(stderr,
+                     "[arena] VORNAX_HOST_ARENA_MB=%s refused: the arena takes 1 to %u MiB (the room between 0x%08x and the program's image); it keeps %u MiB\n",
+                     env_get("VORNAX_HOST_ARENA_MB"), host_arena_max_mib(), kHostArenaFixedBase, kDefaultBytes >> 20);
+        return kDefaultBytes;
+    }
     return static_cast<u32>(mib) << 20;
 }
 
@@ -48,6 +58,11 @@ bool os_words_backed() {
 }
 
 }  // namespace
+
+u32 host_arena_max_mib() {
+    const auto image = reinterpret_cast<std::uintptr_t>(__executable_start);
+    return image > kHostArenaFixedBase ? static_cast<u32>((image - kHostArenaFixedBase) >> 20) : 0;
+}
 
 void host_arena_init() {
     if (g_created) return;

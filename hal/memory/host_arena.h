@@ -8,19 +8,30 @@
 // The host arena: the block of memory at a fixed address that holds the game's
 // heaps, so pointers into them mean the same in every process (disk savestates
 // rely on that). Every query creates the arena on first use.
+//
+// The fixed base lies between the console's ranges and the program's image
+// (0x08000000 up to where the image begins): the kernel never places anything
+// there on its own, and the program's brk heap, which starts at a random place
+// above the image, can never reach it. The size is therefore bounded by the
+// room below the image (128 MiB).
 #pragma once
 
 #include "hosting/types.h"
 
-inline constexpr u32 kHostArenaFixedBase = 0x30000000;
+inline constexpr u32 kHostArenaFixedBase = 0x08000000;
 // The game's OS arena 0 bounds in the shared system block.
 inline constexpr u32 kOsArenaLowWord = 0x027FFDA0;
 inline constexpr u32 kOsArenaHighWord = 0x027FFDC4;
 
 // Creates the arena (first call only): VORNAX_HOST_ARENA_MB MiB (8 when unset
 // or 0) at the fixed base, else in low memory aligned to 64 KiB with
-// "[savestate] arena not at fixed base; disk states off this run".
+// "[savestate] arena not at fixed base; disk states off this run". A size that
+// does not fit below the program's image is refused with a line naming it and
+// the arena keeps 8 MiB.
 void host_arena_init();
+// The most MiB VORNAX_HOST_ARENA_MB may ask for: the room from the fixed base to
+// the start of the program's image.
+u32 host_arena_max_mib();
 u32 host_arena_base();
 // The low bound; once the OS arena words are seeded it lives in the shared block.
 u32 host_arena_low();

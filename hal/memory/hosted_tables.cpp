@@ -42,9 +42,9 @@ void seat_collision_world_table() {
     t.put<Destroy>(entry<Destroy, &cshim_dBgW_Destroy>);
     t.put<DestroyAndFree>(entry<DestroyAndFree, &cshim_dBgW_DestroyAndFree>);
     t.put<Answer<2>>(returns<Answer<2>, 0>);
-    t.put<Notice<3>>(empty<Notice<3>>);
-    t.put<Notice<4>>(empty<Notice<4>>);
-    t.put<Notice<5>>(empty<Notice<5>>);
+    // Slots 3-5 stay 0: the game never calls them, and a call that does faults
+    // at once, where the crash report shows it, instead of returning quietly.
+    for (int slot = 3; slot <= 5; ++slot) t.word[slot] = 0;
     t.put<Answer<6>>(returns<Answer<6>, 0>);
     t.put<Answer<7>>(returns<Answer<7>, 0>);
     t.put<Answer<8>>(returns<Answer<8>, 0>);

@@ -48,7 +48,7 @@ using CarryPoint = Slot<CollisionWorldInterface, 10, u32(const void* in, void* o
 using GetMovement = Slot<CollisionWorldInterface, 12, void(void* out)>;
 }  // namespace world_slot
 
-// 0 destroy, 1 destroy and free, 2 returns 0, 3-5 empty, 6-8 return 0, 9 the
+// 0 destroy, 1 destroy and free, 2 returns 0, 3-5 empty (0), 6-8 return 0, 9 the
 // world's query with its five arguments, 10 and 12 the world's own slot-10 and
 // slot-12 operations, 11 returns 0.
 void seat_collision_world_table();

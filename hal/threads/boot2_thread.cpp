@@ -11,6 +11,7 @@
 
 #include "hal/threads/boot2_thread_internal.h"
 #include "host/settings/env_switch.h"
+#include "hosting/image_band.h"
 #include "platform/fiber.h"
 
 namespace {
@@ -32,19 +33,32 @@ struct ThreadHost {
     bool booted = false;
     unsigned long fiber_owner = 0;
     OsThreadRecord* host_current = nullptr;
-    u32 irq_flag = 0;
-    u32 irq_mode_depth = 0;
     FiberSlot slots[kOsThreadMax] = {};
     bool exit_report_registered = false;
 };
 
 ThreadHost g;
 ThreadCounters g_counters = {};
-u32 g_in_interrupt = 0;
 
-// The two boot records live in host memory (the non-PIE image, below 4 GiB).
-alignas(8) OsThreadRecord g_main_record;
-alignas(8) OsThreadRecord g_idle_record;
+// What of the threads' state travels with the game's: the two boot records and
+// the emulated processor state (interrupt-disable flag, IRQ-mode depth, the
+// in-interrupt count), in a band of the console memory image.
+struct ThreadImage {
+    OsThreadRecord main_record;
+    OsThreadRecord idle_record;
+    u32 irq_flag;        // 0 or 0x80
+    u32 irq_mode_depth;
+    u32 in_interrupt;
+};
+}  // namespace
+
+VX_IMAGE_BAND_OBJECT(ThreadImage, vornax_band_threads, 320);
+
+namespace {
+
+ThreadImage& t = vornax_band_threads;
+OsThreadRecord& g_main_record = t.main_record;
+OsThreadRecord& g_idle_record = t.idle_record;
 
 bool sw_trace() {
     static const bool on = switch_present("VORNAX_THREAD_TRACE");
@@ -167,7 +181,7 @@ int ARMSaveContext(OsThreadRecord* thread) {
     }
     slot->fiber = running;
     slot->created = 1;
-    slot->irq_bit = g.irq_flag ? kCpsrIrqDisable : 0;
+    slot->irq_bit = t.irq_flag ? kCpsrIrqDisable : 0;
     ++g_counters.saves;
     return 0;
 }
@@ -192,7 +206,7 @@ void ARMRestoreContext(OsThreadRecord* thread) {
         keep_running(old);
         return;
     }
-    if (g_in_interrupt != 0) {
+    if (t.in_interrupt != 0) {
         if (sw_det3()) {
             ++g_counters.irqswitch;
         } else if (sw_det2_irqdefer()) {
@@ -234,12 +248,12 @@ void ARMRestoreContext(OsThreadRecord* thread) {
     ++g_counters.switches;
 
     g.host_current = thread;
-    g.irq_flag = slot->irq_bit;
+    t.irq_flag = slot->irq_bit;
     fiber_switch(slot->fiber);
 
     // Switched back to: this fiber belongs to `old`.
     g.host_current = old;
-    if (FiberSlot* own = slot_of(old)) g.irq_flag = own->irq_bit;
+    if (FiberSlot* own = slot_of(old)) t.irq_flag = own->irq_bit;
     ++g_counters.resumes;
     thread_trace("resume %u", id_of(old));
 }
@@ -326,44 +340,45 @@ void fiber_entry(void* argument) {
 // ---- Interrupt-disable flag and processor mode ----
 
 u32 irq_flag_disable() {
-    u32 previous = g.irq_flag;
-    g.irq_flag = kCpsrIrqDisable;
+    u32 previous = t.irq_flag;
+    t.irq_flag = kCpsrIrqDisable;
     return previous;
 }
 
 u32 irq_flag_enable() {
-    u32 previous = g.irq_flag;
-    g.irq_flag = 0;
+    u32 previous = t.irq_flag;
+    t.irq_flag = 0;
     return previous;
 }
 
 u32 irq_flag_restore(u32 value) {
-    u32 previous = g.irq_flag;
-    g.irq_flag = value & kCpsrIrqDisable;
+    u32 previous = t.irq_flag;
+    t.irq_flag = value & kCpsrIrqDisable;
     return previous;
 }
 
-bool irq_flag_query() { return g.irq_flag != 0; }
+bool irq_flag_query() { return t.irq_flag != 0; }
 
 u32 irq_flag_set(bool enable) { return enable ? irq_flag_enable() : irq_flag_disable(); }
 
 u32 irq_flag_disable_was_enabled() { return irq_flag_disable() == 0 ? 1 : 0; }
 
-u32 ARMProcessorMode() { return g.irq_mode_depth != 0 ? kCpsrModeIrq : kCpsrModeSystem; }
+u32 ARMProcessorMode() { return t.irq_mode_depth != 0 ? kCpsrModeIrq : kCpsrModeSystem; }
 
 void irq_mode_enter() {
-    if (sw_det3()) ++g.irq_mode_depth;
+    if (sw_det3()) ++t.irq_mode_depth;
 }
 
 void irq_mode_leave() {
-    if (sw_det3() && g.irq_mode_depth > 0) --g.irq_mode_depth;
+    if (sw_det3() && t.irq_mode_depth > 0) --t.irq_mode_depth;
 }
 
 bool thread_reschedule_pending() { return data_020a6134().pending != 0; }
 
-void irq_in_interrupt_raise() { ++g_in_interrupt; }
+void irq_in_interrupt_raise() { ++t.in_interrupt; }
+u32 irq_in_interrupt_count() { return t.in_interrupt; }
 void irq_in_interrupt_lower() {
-    if (g_in_interrupt > 0) --g_in_interrupt;
+    if (t.in_interrupt > 0) --t.in_interrupt;
 }
 
 // ---- Queries and reports ----

@@ -52,6 +52,7 @@ bool thread_reschedule_pending();
 // The in-interrupt count, raised around each handler a delivery runs.
 void irq_in_interrupt_raise();
 void irq_in_interrupt_lower();
+u32 irq_in_interrupt_count();
 
 // Makes the game's current thread the host's and marks it ready.
 void thread_resync_current();

@@ -10,17 +10,30 @@
 #include "hal/online/comms_pump.h"
 #include "hal/threads/irq.h"
 #include "host/settings/env_switch.h"
+#include "hosting/image_band.h"
 
 namespace {
 
+struct IdleWaitHost {
+    HostFramePump frame_pump;
+    int pump_suspended;
+};
+IdleWaitHost g_host = {};
+
+// The wait's counters travel with the game's state, in a band of the console
+// memory image.
 struct IdleWait {
     u32 halts;         // since the last wake
     u32 owed;          // vertical blanks delivered while the frame-wait flag was raised
     u32 ended_after;   // the halt count of the wait that just ended
-    HostFramePump frame_pump;
-    int pump_suspended;
 };
-IdleWait g_wait = {};
+}  // namespace
+
+VX_IMAGE_BAND_OBJECT(IdleWait, vornax_band_idle_wait, 16);
+
+namespace {
+
+IdleWait& g_wait = vornax_band_idle_wait;
 
 bool sw_vblframe() {
     static const bool on = switch_default_on("VORNAX_DET_VBLFRAME");
@@ -39,7 +52,7 @@ bool sw_wide_starve() {
     return on;
 }
 
-bool online_pump_active() { return comms_pump != nullptr && g_wait.pump_suspended == 0; }
+bool online_pump_active() { return comms_pump != nullptr && g_host.pump_suspended == 0; }
 
 u32 divider_or_one() {
     u32 divider = game_frame_divider();
@@ -73,9 +86,9 @@ void deliver_vblank() {
 
 void idle_wait_boot() { g_wait.halts = 0; }
 
-void thread_set_frame_pump(HostFramePump pump) { g_wait.frame_pump = pump; }
+void thread_set_frame_pump(HostFramePump pump) { g_host.frame_pump = pump; }
 
-void thread_suspend_pump(int flag) { g_wait.pump_suspended = flag; }
+void thread_suspend_pump(int flag) { g_host.pump_suspended = flag; }
 
 void halt_counters_reset() {
     g_wait.halts = 0;
@@ -95,9 +108,9 @@ void idle_halt_step() {
         ++c.pump;
         if (!comms_pump(g_wait.halts)) end_now = true;
     }
-    if (g_wait.frame_pump && data_0209d4f0()) {
+    if (g_host.frame_pump && data_0209d4f0()) {
         ++c.framepump;
-        g_wait.frame_pump(g_wait.halts);
+        g_host.frame_pump(g_wait.halts);
     }
     if (!sw_vblframe() || data_0209d4f0()) deliver_vblank();
 

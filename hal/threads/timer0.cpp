@@ -8,6 +8,7 @@
 
 #include "hal/threads/irq.h"
 #include "host/settings/env_switch.h"
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
 
 namespace {
@@ -15,14 +16,26 @@ namespace {
 constexpr u16 kTimerStart = 0x80;
 constexpr u16 kTimerIrqEnable = 0x40;
 
+struct Timer0Host {
+    u64 delivered;
+    int band_verdict;      // 0 not yet proven, 1 sound, -1 broken
+};
+Timer0Host g_t0_host = {};
+
+// The timer's running state travels with the game's, in a band of the console
+// memory image (the timer-0 record is its savestate form).
 struct Timer0State {
     u16 previous_control;  // TM0CNT_H at the previous advance
     u16 reload;            // latched when the timer started
     u32 carry;             // clocks below one prescaled tick
-    u64 delivered;
-    int band_verdict;      // 0 not yet proven, 1 sound, -1 broken
 };
-Timer0State g_t0 = {};
+}  // namespace
+
+VX_IMAGE_BAND_OBJECT(Timer0State, vornax_band_timer0, 16);
+
+namespace {
+
+Timer0State& g_t0 = vornax_band_timer0;
 
 bool sw_timer0_off() {
     static const bool on = switch_present("VORNAX_TIMER0_OFF");
@@ -32,16 +45,16 @@ bool sw_timer0_off() {
 // The timer rows of the callback band must follow the DMA rows directly: the
 // tick's re-arm writes timer 0's row through that layout.
 bool band_sound() {
-    if (g_t0.band_verdict == 0) {
+    if (g_t0_host.band_verdict == 0) {
         auto* dma = reinterpret_cast<const char*>(data_020a60c4());
         auto* timers = reinterpret_cast<const char*>(data_020a60f4());
-        g_t0.band_verdict = timers == dma + 0x30 ? 1 : -1;
-        if (g_t0.band_verdict < 0) {
+        g_t0_host.band_verdict = timers == dma + 0x30 ? 1 : -1;
+        if (g_t0_host.band_verdict < 0) {
             std::fprintf(stderr,
                          "[timer0] the IRQ callback band came apart (data_020a60f4 != data_020a60c4 + 0x30): timer 0 stays frozen rather than run the tick's re-arm into the wrong words\n");
         }
     }
-    return g_t0.band_verdict > 0;
+    return g_t0_host.band_verdict > 0;
 }
 
 }  // namespace
@@ -82,7 +95,7 @@ void timer0_advance(u32 frames) {
         if (!(irq_if_read() & kIrqTimer0) || !irq_gate_open(kIrqTimer0)) break;
         irq_if_clear(kIrqTimer0);
         irq_dispatch(3);
-        ++g_t0.delivered;
+        ++g_t0_host.delivered;
         if (i + 1 < overflows) irq_if_raise(kIrqTimer0);
     }
 }
@@ -111,11 +124,11 @@ void timer0_state_restore() {
     else irq_if_clear(kIrqTimer0);
 }
 
-u64 timer0_delivered() { return g_t0.delivered; }
+u64 timer0_delivered() { return g_t0_host.delivered; }
 
 void timer0_census_report() {
     if (!switch_present("VORNAX_IRQ_CENSUS")) return;
     std::fprintf(stderr, "[timer0] census: overflow irqs delivered=%llu TM0CNT_L=%04x TM0CNT_H=%04x\n",
-                 static_cast<unsigned long long>(g_t0.delivered), unsigned(io_read(kRegTm0CntL, 2) & 0xFFFF),
+                 static_cast<unsigned long long>(g_t0_host.delivered), unsigned(io_read(kRegTm0CntL, 2) & 0xFFFF),
                  unsigned(io_read(kRegTm0CntH, 2) & 0xFFFF));
 }

@@ -15,12 +15,14 @@
 #include "hal/threads/irq.h"
 #include "hal/level/level_boot.h"
 #include "hal/threads/timer0.h"
+#include "hal/threads/timer1.h"
 #include "hal/boot/cartridge_main.h"
 #include "host/settings/env_switch.h"
 #include "host/frame/frame_loop_empty.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/frame_pump.h"
+#include "host/frame/halt_service.h"
 #include "host/frame/pacer.h"
 #include "host/frame/player_safety_net.h"
 #include "host/frame/process_list_pass.h"
@@ -296,6 +298,7 @@ void after_tick(FramePass& p) {
     if (!s.menu_open && !p.reseated) {
         game_frame_clock_step();
         timer0_advance(game_frame_divider());
+        timer1_advance(game_frame_divider());
     }
     hblank_frame_walk();
 
@@ -485,8 +488,13 @@ int run(StartupState& state, FrameBudget budget) {
         p.collision_mesh = legacy_collision_mesh();
     else if (state.stage)
         p.collision_mesh = stage_collision_mesh(state.stage);
+    // A fatal halt inside a pass reads this pass's input.
+    halt_service_attach(&p);
     for (;;) {
-        if (int r = pass(p, budget); r != kGoOn) return r;
+        if (int r = pass(p, budget); r != kGoOn) {
+            halt_service_attach(nullptr);
+            return r;
+        }
     }
 }
 

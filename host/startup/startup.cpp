@@ -32,6 +32,7 @@
 #include "host/frame/frame_loop.h"
 #include "host/frame/frame_loop_empty.h"
 #include "host/frame/frame_pump.h"
+#include "host/frame/halt_service.h"
 #include "host/startup/playlog.h"
 #include "host/settings/settings.h"
 #include "host/startup/startup_error.h"
@@ -41,6 +42,7 @@
 #include "hosting/static_init.h"
 #include "mods/packs/respack.h"
 #include "platform/env.h"
+#include "platform/low_arena.h"
 #include "platform/paths.h"
 #include "qvo/io/io.h"
 #include "render/input/binding_names.h"
@@ -324,6 +326,15 @@ void prepare_interpolation(StartupState& state) {
     std::fprintf(stderr, "[interp] SmoothMotion on at FrameRate %d: pictures between two ticks on a 3D level are blended from the recorded geometry; 2D, menus and scenes are the tick's own\n", rate);
 }
 
+// VORNAX_LOW_MEMORY_REPORT: how much of the 32-bit window the boot left in use,
+// once, as the first frame is about to run.
+void low_memory_report() {
+    static bool printed = false;
+    if (printed || !switch_present("VORNAX_LOW_MEMORY_REPORT")) return;
+    printed = true;
+    std::fputs(low_memory_report_line().c_str(), stderr);
+}
+
 }  // namespace
 
 void* const* interpolation_buffers() { return g_interpolation_buffers; }
@@ -362,6 +373,9 @@ int vornax_main() {
     scan_resource_packs();  // step 10
 
     if (!bring_up_console_ranges()) return 2;  // step 11
+    // From here on game code may enter its fatal halt, which keeps the window
+    // and the keys alive through this hook.
+    halt_service_install();
 
     // Step 12: the desktop entry points.
     if (!winapi_load()) {
@@ -397,6 +411,7 @@ int vornax_main() {
         // exit reports over an empty world.
         if (long frames = scene_frames_switch(); frames > 0 && scene_index_from_env() < 0) {
             install_frame_pump();
+            low_memory_report();
             return frame_loop_run_empty(frames);
         }
         return 2;
@@ -434,6 +449,7 @@ int vornax_main() {
 
     // Steps 23 to 25: a scene run, which may hand the adventure over.
     if (scene_requested) {
+        low_memory_report();
         int result = run_scene();
         if (result >= 0) return result;
     }
@@ -448,5 +464,6 @@ int vornax_main() {
     // Step 36: the crossing frame routine, the interrupt choice and the editor
     // channel, then the frame loop.
     startup_loop_entry();
+    low_memory_report();
     return frame_loop_run(state);
 }

@@ -30,3 +30,11 @@ u8 GetGameMode();
 // file's 68-byte record, the 740-byte shared record at +0x44 and the current
 // save file number at +0x328.
 u32* data_0209caa0();
+// Where the hosted save block keeps the fields the game's code reaches by their
+// own cartridge symbols: the current file's words at +0x14 and +0x32, the shared
+// record at +0x44 and its word at +0x54. The start-up rung measures them
+// against the block before it lets the game clear it.
+u8* data_0209cab4();
+u8* data_0209cad2();
+u8* data_0209cae4();
+u8* data_0209caf4();

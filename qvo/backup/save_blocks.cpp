@@ -10,7 +10,6 @@
 namespace {
 
 constexpr u32 kFileSlots = 3;                    // save files 0-2
-constexpr u32 kSharedRecordOffset = 0x44;        // in the game's save block
 constexpr u32 kCurrentFileOffset = 0x328;
 
 // The chip offset of the first copy, when a payload of `length` fits there.
@@ -123,6 +122,6 @@ bool save_file_and_extra_write() {
         std::fprintf(stderr, "[backup] the current save file number %u is not 0-2; its record was not written\n",
                      file);
     }
-    bool extra_ok = save_block_write(block + kSharedRecordOffset, kSaveExtraRecordSize, kSaveExtraSlot) == kSaveBlockOk;
+    bool extra_ok = save_block_write(data_0209cae4(), kSaveExtraRecordSize, kSaveExtraSlot) == kSaveBlockOk;
     return file_ok && extra_ok;
 }

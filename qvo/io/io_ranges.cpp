@@ -2,7 +2,7 @@
 // retries, the diagnosis of what holds a range that could not be had, main memory
 // recovered in pieces, and the reports.
 //
-// The reservation runs from a process-start constructor, before the dynamic
+// The reservation runs from a pre-initialiser of the program, before the dynamic
 // initialisers of this unit would run, so all of its state is constant-initialised
 // plain data.
 #include <cstdarg>

@@ -131,7 +131,7 @@ bool operator<(const TexCacheKey& a, const TexCacheKey& b) {
 TexCacheEntry::TexCacheEntry(const TexCacheKey& k, const std::vector<u32>& words, s32 w, s32 h, u8 s)
     : key(k), width(w), height(h), scale(s) {
     const std::size_t bytes = (words.empty() ? 1 : words.size()) * sizeof(u32);
-    pixels = static_cast<u32*>(low_alloc(bytes, 64));
+    pixels = static_cast<u32*>(low_alloc(bytes, 64, "decoded texels"));
     if (!words.empty()) std::memcpy(pixels, words.data(), words.size() * sizeof(u32));
 }
 

@@ -3,20 +3,36 @@
 // of the second processor answers (hal/ipc/boot2_ipc.h).
 #include "src/system/pxi.h"
 
+#include <cstdio>
+
 #include "hal/ipc/boot2_ipc.h"
 #include "hal/threads/boot2_thread.h"
 #include "hal/boot/boot_services.h"
 #include "hal/memory/console_words.h"
 #include "hal/boot/crash.h"
 #include "hal/threads/irq.h"
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
+
+// The layer's game words, in a band of the console memory image.
+namespace {
+struct PxiWords {
+    PxiLayerState layer;
+    u32 ch12_flag;
+    u32 ch12_initialised;
+    PxiCh8State ch8;
+};
+}  // namespace
+
+VX_IMAGE_BAND_OBJECT(PxiWords, vornax_band_pxi, 256);
 
 namespace {
 
-PxiLayerState g_layer = {};   // the game's layer state
-u32 g_ch12_flag = 0;
-u32 g_ch12_initialised = 0;
-PxiCh8State g_ch8 = {};
+PxiWords& x = vornax_band_pxi;
+PxiLayerState& g_layer = x.layer;  // the game's layer state
+u32& g_ch12_flag = x.ch12_flag;
+u32& g_ch12_initialised = x.ch12_initialised;
+PxiCh8State& g_ch8 = x.ch8;
 
 u32 fifocnt() { return static_cast<u32>(io_read(kRegIpcFifoCnt, 2)); }
 void fifocnt_acknowledge(u32 value) { io_write(kRegIpcFifoCnt, value | kFifoError | kFifoEnable, 2); }
@@ -38,10 +54,9 @@ void handshake() {
     }
 }
 
-void wait_for_remote(u32 tag) {
-    while (!PXI_IsRemoteReady(tag, 1)) {
-    }
-}
+// A poll is one read of a shared word: this bound is a few milliseconds of
+// waiting, far longer than the second processor takes to claim its tags.
+constexpr u32 kRemotePolls = 1u << 20;
 
 void ch12_callback(u32, u32 data, bool) {
     if (((data >> 8) & 0x7F) != 16) Crash();
@@ -61,7 +76,7 @@ void ch8_complete(u32 value) {
 PxiLayerState& pxi_layer_state() { return g_layer; }
 u32& pxi_ch12_flag() { return g_ch12_flag; }
 PxiCh8State& pxi_ch8_state() { return g_ch8; }
-u8* pxi_ch8_buffer() { return static_cast<u8*>(ipc_record_place(0, kPxiCh8BufferBytes)); }
+u8* pxi_ch8_buffer() { return static_cast<u8*>(ipc_record_place(IpcRecord::Channel8Buffer)); }
 
 void PXI_Init() {
     if (g_layer.initialised) return;
@@ -84,6 +99,15 @@ void SetFifoCallback(u32 tag, PxiFifoCallback* callback) {
     irq_flag_restore(saved);
 }
 }  // namespace PXI
+
+bool pxi_wait_remote(u32 tag, const char* what) {
+    for (u32 poll = 0; poll < kRemotePolls; ++poll)
+        if (PXI_IsRemoteReady(tag, 1)) return true;
+    if (PXI_IsRemoteReady(tag, 1)) return true;
+    std::fprintf(stderr, "[ipc] %s: the second processor did not claim tag %u in %u polls; given up\n", what, tag,
+                 kRemotePolls);
+    return false;
+}
 
 bool PXI_IsRemoteReady(u32 tag, u32 side) {
     u32 word = console_word(side ? kArm7ClaimedTags : kArm9ClaimedTags);
@@ -139,7 +163,7 @@ void pxi_ch12_init() {
     if (g_ch12_initialised) return;
     g_ch12_initialised = 1;
     PXI_Init();
-    wait_for_remote(12);
+    pxi_wait_remote(12, "channel 12");
     PXI::SetFifoCallback(12, &ch12_callback);
 }
 
@@ -149,7 +173,7 @@ void pxi_ch8_init() {
     g_ch8.request_lock = 0;
     g_ch8.completion = nullptr;
     PXI_Init();
-    wait_for_remote(8);
+    pxi_wait_remote(8, "channel 8");
     PXI::SetFifoCallback(8, &pxi_ch8_callback);
     for (PxiCh8ResultSlot& slot : g_ch8.slots) slot.pointer = nullptr;
     g_ch8.status[0] = g_ch8.status[1] = 0;

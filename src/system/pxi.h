@@ -23,6 +23,11 @@ void SetFifoCallback(u32 tag, PxiFifoCallback* callback);
 // Whether the tag's bit is set in the claimed-tags word of the side (1 the ARM7,
 // 0 the ARM9).
 bool PXI_IsRemoteReady(u32 tag, u32 side);
+// Waits until the second processor claims the tag, as the game's layers do
+// before they install a callback; the wait is bounded: when the tag is still
+// not claimed it prints "[ipc] <what>: the second processor did not claim tag
+// <tag> in <polls> polls; given up" and returns false, and the caller goes on.
+bool pxi_wait_remote(u32 tag, const char* what);
 // 0 sent, -1 an error was showing (now acknowledged), -2 the send FIFO is full.
 s32 PXI_SendFifoWord(u32 tag, u32 data, bool flag);
 // The receive interrupt handler.

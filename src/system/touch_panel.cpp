@@ -7,14 +7,26 @@
 #include "hal/memory/console_words.h"
 #include "hal/boot/crash.h"
 #include "hal/ipc/tsc_arm7.h"
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
 #include "qvo/io/math_units.h"
 #include "src/system/pxi.h"
 
+// The touch panel's game words, in a band of the console memory image.
+namespace {
+struct TouchWords {
+    TpState state;                  // data_020a80cc
+    TpSample ring[kTpRingEntries];  // data_020a0df8
+};
+}  // namespace
+
+VX_IMAGE_BAND_OBJECT(TouchWords, vornax_band_touch, 128);
+
 namespace {
 
-TpState g_state = {};                      // data_020a80cc
-TpSample g_ring[kTpRingEntries] = {};      // data_020a0df8
+TouchWords& tw = vornax_band_touch;
+TpState& g_state = tw.state;
+TpSample (&g_ring)[kTpRingEntries] = tw.ring;
 
 constexpr u32 kTpTag = 6;
 constexpr u32 kCommandSetup = 3;
@@ -110,8 +122,7 @@ void tp_init() {
     PXI_Init();
     g_state = TpState{};
     g_state.initialised = 1;
-    while (!PXI_IsRemoteReady(kTpTag, 1)) {
-    }
+    pxi_wait_remote(kTpTag, "the touch panel");
     PXI::SetFifoCallback(kTpTag, &tp_on_word);
 }
 

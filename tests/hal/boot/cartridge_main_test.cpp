@@ -133,34 +133,112 @@ TEST(FrameCrossCheck, SwitchedOffNoReadEndsTheRun) {
 
 // ---- The save block rung ----
 
-TEST(SaveBlockRung, AFieldAtAnotherOffsetRefusesTheClear) {
+}  // namespace
+
+// This program's hosted save block keeps its shared record where a case puts it
+// (the cartridge's +0x44 unless moved).
+u32 g_shared_record_offset = 0x44;
+u8* data_0209cae4() { return reinterpret_cast<u8*>(data_0209caa0()) + g_shared_record_offset; }
+
+namespace {
+
+TEST(SaveBlockRung, MeasuresTheHostedFieldsAndRefusesAMovedOne) {
     Record r;
     ChildRun run = run_boot_child({}, r, [](Record& out) {
         u8* block = reinterpret_cast<u8*>(data_0209caa0());
         std::memset(block, 0xAB, 0x32C);
+        g_shared_record_offset = 0x48;
+        out.values[0] = r2a_save_block();
+        out.values[1] = block[0] == 0xAB && block[0x32B] == 0xAB;
         int count = 0;
         const SaveBlockField* fields = save_block_fields(&count);
-        SaveBlockField moved[8];
-        for (int i = 0; i < count; ++i) moved[i] = fields[i];
-        moved[3].host_offset = 0x48;
-        out.values[0] = r2a_save_block(moved, count);
-        out.values[1] = block[0] == 0xAB && block[0x32B] == 0xAB;
-        out.values[2] = r2a_save_block(fields, count);
-        out.values[3] = block[0] == 0 && block[0x32B] == 0;
         out.values[4] = count;
+        out.values[5] = fields[3].host_offset;
+        out.values[6] = fields[3].rom_offset;
+        out.values[7] = fields[1].host_offset;
+        g_shared_record_offset = 0x44;
+        out.values[2] = r2a_save_block();
+        out.values[3] = block[0] == 0 && block[0x32B] == 0;
     });
     EXPECT_CHILD_RAN(run, r);
     EXPECT_EQ(r.values[0], 0u);
-    EXPECT_EQ(r.values[1], 1u);
+    EXPECT_EQ(r.values[1], 1u) << "a refused rung leaves the block alone";
     EXPECT_EQ(r.values[2], 1u);
     EXPECT_EQ(r.values[3], 1u);
     EXPECT_EQ(r.values[4], 5u);
+    EXPECT_EQ(r.values[5], 0x48u);
+    EXPECT_EQ(r.values[6], 0x44u);
+    EXPECT_EQ(r.values[7], 0x14u);
     EXPECT_EQ(count_of(run.err, "SAVE BLOCK RUN BROKEN"), 1u) << run.err;
     EXPECT_THAT(run.err, HasSubstr("  [r2a] SAVE BLOCK RUN BROKEN: data_0209cae4 at +0x48, ROM says +0x44\n"));
     EXPECT_THAT(run.err, HasSubstr("  [rom-a054] R2a REFUSED: the save block is not the ROM's 0x32c run, so its memset "
                                    "is not run\n"));
     EXPECT_THAT(run.err, HasSubstr("  [rom-a054] R2a func_02013e64: the ROM cleared its own 0x32c save block at "
                                    "0x0209caa0\n"));
+}
+
+// ---- The download-play record bring-up ----
+
+}  // namespace
+
+// This program's firmware: a player named "Vornax" in colour 11, language 3.
+void firmware_user_settings_read(FirmwareUserSettings* out) {
+    *out = FirmwareUserSettings{};
+    out->language = 0xF3;  // only bits 0..2 are the language
+    out->colour = 0x1B;
+    const char16_t name[] = u"Vornax";
+    out->nickname_length = 6;
+    for (int i = 0; i < 6; ++i) out->nickname[i] = name[i];
+}
+
+namespace {
+
+struct BringupRecord {
+    bool registers;
+    DownloadPlayRecords normal, child;
+    u8 session_after[18];
+    u8 role_after;
+    u32 done;
+};
+
+TEST(DownloadPlayRecord, TheBringupClearsTheSessionAndFillsBothPlayerRecords) {
+    BringupRecord r{};
+    ChildRun run = run_in_child({}, r, [](BringupRecord& out) {
+        out.registers = child_registers_ready();
+        if (!out.registers) return;
+        u8* console_bytes = reinterpret_cast<u8*>(std::uintptr_t{0x027FFCF4});
+        for (int i = 0; i < 6; ++i) console_bytes[i] = static_cast<u8>(0xA0 + i);
+        *reinterpret_cast<u16*>(std::uintptr_t{0x027FFC40}) = 0;  // a normal boot
+        std::memset(download_play_session_bytes(), 0x5A, 18);
+        session_role_byte() = 1;
+        func_0201fec8();
+        out.normal = download_play_records();
+        std::memcpy(out.session_after, download_play_session_bytes(), 18);
+        out.role_after = session_role_byte();
+        out.done = download_play_bringup_done();
+        // A download-play child's boot clears the session but copies nothing.
+        download_play_records() = DownloadPlayRecords{};
+        u8 block[28] = {};
+        FirmwareUserSettings settings{};
+        firmware_user_settings_read(&settings);
+        download_play_record_bringup(block, settings, false);
+        out.child = download_play_records();
+    });
+    ASSERT_TRUE(r.registers) << "the register layer does not keep register values\n" << run.err;
+    EXPECT_EQ(r.done, 1u);
+    for (const DownloadPlayPlayerRecord& p : r.normal.players) {
+        EXPECT_EQ(p.nickname_length, 6u);
+        EXPECT_EQ(std::u16string(p.nickname, 6), u"Vornax");
+        EXPECT_EQ(p.nickname[6], u'\0');
+        EXPECT_EQ(p.colour, 0x0Bu);
+        EXPECT_EQ(p.language, 3u);
+        const u8 want[6] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
+        EXPECT_EQ(std::memcmp(p.console_bytes, want, 6), 0);
+    }
+    const u8 zero[18] = {};
+    EXPECT_EQ(std::memcmp(r.session_after, zero, 18), 0);
+    EXPECT_EQ(r.role_after, 0u);
+    for (const DownloadPlayPlayerRecord& p : r.child.players) EXPECT_EQ(p.nickname_length, 0u);
 }
 
 // ---- The whole rung ----

@@ -271,9 +271,9 @@ TEST(HostedTables, CollisionWorldSlots) {
         raw(entry<Destroy, &cshim_dBgW_Destroy>),
         raw(entry<DestroyAndFree, &cshim_dBgW_DestroyAndFree>),
         raw(returns<Answer<2>, 0>),
-        raw(empty<Notice<3>>),
-        raw(empty<Notice<4>>),
-        raw(empty<Notice<5>>),
+        0,
+        0,
+        0,
         raw(returns<Answer<6>, 0>),
         raw(returns<Answer<7>, 0>),
         raw(returns<Answer<8>, 0>),
@@ -289,6 +289,9 @@ TEST(HostedTables, CollisionWorldSlots) {
     EXPECT_EQ(t.get<Answer<7>>()(world), 0u);
     EXPECT_EQ(t.get<Answer<8>>()(world), 0u);
     EXPECT_EQ(t.get<Answer<11>>()(world), 0u);
+    // An empty slot holds no routine at all: a call through it faults.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(t.get<Notice<4>>()(world), "");
 }
 
 // ---- Texture uploads and the DMA-style copy ----

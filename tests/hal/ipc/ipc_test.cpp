@@ -8,6 +8,7 @@
 
 #include "hal/ipc/boot2_ipc.h"
 #include "src/system/pxi.h"
+#include "src/system/touch_panel.h"
 
 namespace {
 
@@ -360,6 +361,59 @@ TEST(Ipc, Channel12AnswerOtherThanCode16StopsTheGame) {
     EXPECT_EQ(r.values[1], 0u);
     EXPECT_EQ(run.signal, SIGABRT);
     EXPECT_THAT(run.err, HasSubstr("FATAL: game Crash() reached\n"));
+}
+
+// A second processor that never claims a tag: each layer's wait for it gives
+// up with a line naming what it waited for, and the boot goes on.
+TEST(Ipc, AWaitForATagNeverClaimedGivesUpAndSaysWhatItWaitedFor) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        ipc_reset_for_tests(&kRecorder);
+        *reinterpret_cast<volatile u32*>(std::uintptr_t{kArm7ClaimedTags}) = 0;
+        pxi_reset_for_tests();
+        pxi_ch12_init();
+        pxi_ch8_init();
+        tp_init();
+        out.values[0] = pxi_wait_remote(8, "a test");
+        *reinterpret_cast<volatile u32*>(std::uintptr_t{kArm7ClaimedTags}) = 1u << 8;
+        out.values[1] = pxi_wait_remote(8, "a test");
+        out.values[2] = 1;  // the boot went on
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_EQ(r.values[0], 0u);
+    EXPECT_EQ(r.values[1], 1u);
+    EXPECT_EQ(r.values[2], 1u);
+    for (const char* line :
+         {"[ipc] channel 12: the second processor did not claim tag 12 in 1048576 polls; given up\n",
+          "[ipc] channel 8: the second processor did not claim tag 8 in 1048576 polls; given up\n",
+          "[ipc] the touch panel: the second processor did not claim tag 6 in 1048576 polls; given up\n",
+          "[ipc] a test: the second processor did not claim tag 8 in 1048576 polls; given up\n"})
+        EXPECT_THAT(run.err, HasSubstr(line)) << run.err;
+}
+
+// The owner table of the FIFO record page: the program's own is sound, and a
+// table whose parts overlap or run past the page is refused line by line.
+TEST(IpcRecordPage, OwnersMayNeitherOverlapNorRunPastThePage) {
+    int count = 0;
+    const IpcRecordOwner* owners = ipc_record_owners(&count);
+    ASSERT_EQ(count, static_cast<int>(IpcRecord::Count));
+    for (int i = 0; i < count; ++i) EXPECT_EQ(static_cast<int>(owners[i].record), i);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ipc_record_table_check(owners, count));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    const IpcRecordOwner broken[] = {
+        {IpcRecord::Channel8Buffer, "the first", 0x000, 0x100},
+        {IpcRecord::Channel8Buffer, "the second", 0x0FF, 0x10},
+        {IpcRecord::Channel8Buffer, "the third", 0x100, 0x10},
+        {IpcRecord::Channel8Buffer, "the last", 0xFF8, 0x10},
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ipc_record_table_check(broken, 4));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[ipc] FIFO record page: the second (+0xff, 16 bytes) overlaps the first (+0x0, 256 bytes)\n"
+              "[ipc] FIFO record page: the third (+0x100, 16 bytes) overlaps the second (+0xff, 16 bytes)\n"
+              "[ipc] FIFO record page: the last (+0xff8, 16 bytes) runs past the page's 4096 bytes\n");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,17 +16,18 @@
 #include "platform/env.h"
 #include "platform/fixed_memory.h"
 #include "qvo/io/io.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
 
 TEST(HostArena, SitsAtItsFixedBaseWithTheDefaultSize) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        c.eq_hex(host_arena_base(), 0x30000000, "base");
-        c.eq_hex(host_arena_low(), 0x30000000, "low");
-        c.eq_hex(host_arena_high(), 0x30800000, "high");
+        c.eq_hex(host_arena_base(), 0x08000000, "base");
+        c.eq_hex(host_arena_low(), 0x08000000, "low");
+        c.eq_hex(host_arena_high(), 0x08800000, "high");
         c.expect(port_arena_is_fixed(), "fixed");
-        *reinterpret_cast<volatile u32*>(0x307FFFFC) = 1;
+        *reinterpret_cast<volatile u32*>(0x087FFFFC) = 1;
     });
 }
 
@@ -32,13 +36,85 @@ TEST(HostArena, TheSizeSwitchCountsMebibytes) {
         env_set("VORNAX_HOST_ARENA_MB", "16");
         c.eq_hex(host_arena_high() - host_arena_base(), 16u << 20, "size");
         c.expect(port_arena_is_fixed(), "fixed");
-        c.expect(range_is_mapped(0x30FFF000, 0x1000), "the last page is there");
+        c.expect(range_is_mapped(0x08FFF000, 0x1000), "the last page is there");
     });
+}
+
+struct RefusedSize {
+    const char* value;
+};
+
+TEST(HostArena, ASizeThatDoesNotFitBelowTheImageIsRefusedByName) {
+    const RefusedSize cases[] = {{"129"}, {"2047"}, {"4096"}, {"-1"}, {"99999999999"}};
+    for (const RefusedSize& r : cases) {
+        SCOPED_TRACE(r.value);
+        EXPECT_IN_FRESH_PROCESS([&r](Checks& c) {
+            env_set("VORNAX_HOST_ARENA_MB", r.value);
+            StderrCapture err;
+            c.eq_hex(host_arena_high() - host_arena_base(), 0x800000, "size");
+            c.expect(port_arena_is_fixed(), "fixed");
+            c.eq(err.text(),
+                 std::string("[arena] VORNAX_HOST_ARENA_MB=") + r.value +
+                     " refused: the arena takes 1 to 128 MiB (the room between 0x08000000 and the program's image); "
+                     "it keeps 8 MiB\n",
+                 "line");
+        });
+    }
+    // The largest size that fits is taken whole, and 0 is the default without a word.
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_HOST_ARENA_MB", "128");
+        StderrCapture err;
+        c.eq_hex(host_arena_high(), 0x10000000, "high");
+        c.expect(port_arena_is_fixed(), "fixed");
+        c.eq(err.text(), std::string(), "no line");
+    });
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_HOST_ARENA_MB", "0");
+        StderrCapture err;
+        c.eq_hex(host_arena_high() - host_arena_base(), 0x800000, "size");
+        c.eq(err.text(), std::string(), "no line");
+    });
+}
+
+// The brk heap of a program laid out as this one starts anywhere in the
+// gigabyte above the image, so a fixed base up there is taken by the heap in a
+// few starts out of a thousand; below the image it never is.
+TEST(HostArena, AThousandStartsAllGetTheFixedBase) {
+    constexpr int kStarts = 1000;
+    constexpr int kAtOnce = 2;
+    int fixed = 0, moved = 0, other = 0;
+    std::vector<pid_t> running;
+    auto reap = [&](pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++fixed;
+        else if (WIFEXITED(status) && WEXITSTATUS(status) == 3) ++moved;
+        else ++other;
+    };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>(build_paths::arena_probe), nullptr};
+    char no_leak_check[] = "ASAN_OPTIONS=detect_leaks=0";  // the probe ends with its arena mapped
+    char* envp[] = {no_leak_check, nullptr};
+    for (int i = 0; i < kStarts; ++i) {
+        if (running.size() == kAtOnce) {
+            reap(running.front());
+            running.erase(running.begin());
+        }
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, build_paths::arena_probe, &actions, nullptr, argv, envp), 0);
+        running.push_back(pid);
+    }
+    for (pid_t pid : running) reap(pid);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(fixed, kStarts) << moved << " start(s) found the fixed base taken, " << other << " failed otherwise";
 }
 
 TEST(HostArena, WithTheFixedBaseTakenItMovesToLowMemory) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        c.expect(fixed_reserve(0x30400000, 0x1000, MemProt::ReadWrite), "take part of the fixed range");
+        c.expect(fixed_reserve(0x08400000, 0x1000, MemProt::ReadWrite), "take part of the fixed range");
         StderrCapture err;
         const u32 base = host_arena_base();
         c.eq(err.text(), std::string("[savestate] arena not at fixed base; disk states off this run\n"), "line");
@@ -52,17 +128,17 @@ TEST(HostArena, WithTheFixedBaseTakenItMovesToLowMemory) {
 TEST(HostArena, SeedingMovesTheLowBoundIntoTheSharedBlock) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         c.expect(io_init(), "io_init");
-        host_arena_set_low(0x30001000);
+        host_arena_set_low(0x08001000);
         StderrCapture err;
         host_arena_seed_os();
         host_arena_seed_os();
-        c.eq(err.text(), std::string("[arena] OS arena 0 seeded: lo 30001000 hi 30800000\n"), "printed once");
-        c.eq_hex(*reinterpret_cast<u32*>(0x027FFDA0), 0x30001000, "low word");
-        c.eq_hex(*reinterpret_cast<u32*>(0x027FFDC4), 0x30800000, "high word");
-        *reinterpret_cast<u32*>(0x027FFDA0) = 0x30200000;  // the game carves its heaps
-        c.eq_hex(host_arena_low(), 0x30200000, "low read from the shared block");
-        host_arena_set_low(0x30300000);
-        c.eq_hex(*reinterpret_cast<u32*>(0x027FFDA0), 0x30300000, "set_low writes the shared block");
+        c.eq(err.text(), std::string("[arena] OS arena 0 seeded: lo 08001000 hi 08800000\n"), "printed once");
+        c.eq_hex(*reinterpret_cast<u32*>(0x027FFDA0), 0x08001000, "low word");
+        c.eq_hex(*reinterpret_cast<u32*>(0x027FFDC4), 0x08800000, "high word");
+        *reinterpret_cast<u32*>(0x027FFDA0) = 0x08200000;  // the game carves its heaps
+        c.eq_hex(host_arena_low(), 0x08200000, "low read from the shared block");
+        host_arena_set_low(0x08300000);
+        c.eq_hex(*reinterpret_cast<u32*>(0x027FFDA0), 0x08300000, "set_low writes the shared block");
     });
 }
 

@@ -37,8 +37,10 @@ void open_gates(u32 bits) {
         }                                           \
     } while (0)
 
-#define SKIP_WITHOUT_REGISTERS(o) \
-    if ((o).ok[kRegistersMissing]) GTEST_SKIP() << "the register layer does not keep register values"
+// A register layer that does not keep what is written is a broken layer: the
+// case fails.
+#define ASSERT_REGISTERS_KEPT(o) \
+    ASSERT_FALSE((o).ok[kRegistersMissing]) << "the register layer does not keep register values"
 
 // ---- A switch asked for inside the vertical blank ----
 
@@ -79,7 +81,7 @@ TEST_P(SwitchInsideVblank, TakesEffectAtTheHandlersReturn) {
         out.counters = thread_counter_values();
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(o);
+    ASSERT_REGISTERS_KEPT(o);
     std::vector<int> order = {1};
     order.insert(order.end(), GetParam().order.begin(), GetParam().order.end());
     EXPECT_THAT(o.log.list(), ElementsAreArray(order));
@@ -147,7 +149,7 @@ TEST_P(IdleWait, EndsWhenItHasLastedLongEnough) {
         out.counters = thread_counter_values();
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(o);
+    ASSERT_REGISTERS_KEPT(o);
     EXPECT_THAT(o.log.list(), ElementsAre(1));
     EXPECT_EQ(o.counters.vbl_dispatch, GetParam().vblanks);
     EXPECT_EQ(o.values[20], GetParam().vblanks);
@@ -196,7 +198,7 @@ TEST(IdleWaitHalt, WakesTheVblankQueueAfterTheDelivery) {
         out.counters = thread_counter_values();
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(o);
+    ASSERT_REGISTERS_KEPT(o);
     EXPECT_EQ(o.values[0], kIrqVBlank);  // IF bit 0 is set while the handler runs
     EXPECT_EQ(o.values[1], 1u);          // main still sleeps on the queue then
     EXPECT_EQ(o.values[2], 1u);
@@ -220,7 +222,7 @@ TEST(IdleWaitHalt, NoHandlerDeliversNothing) {
         out.counters = thread_counter_values();
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(o);
+    ASSERT_REGISTERS_KEPT(o);
     EXPECT_EQ(o.values[0], 0u);
     EXPECT_EQ(o.values[1], 0u);
     EXPECT_EQ(o.counters.vbl_enter, 0u);
@@ -264,7 +266,7 @@ TEST_P(Timer0Advance, CountsOverflowsAndCarry) {
         out.values[3] = static_cast<u32>(timer0_delivered());
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(o);
+    ASSERT_REGISTERS_KEPT(o);
     EXPECT_EQ(o.values[20], GetParam().delivered);
     EXPECT_EQ(o.values[3], GetParam().delivered);
     EXPECT_EQ(o.values[0], GetParam().counter);
@@ -302,7 +304,7 @@ TEST(Timer0, CarryCountsTowardTheNextAdvance) {
         out.values[1] = timer0_record().carry;
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(o);
+    ASSERT_REGISTERS_KEPT(o);
     EXPECT_EQ(o.values[0], 547u + 547u);  // 560,190 + 62 clocks give 547 ticks again
     EXPECT_EQ(o.values[1], 124u);
 }
@@ -328,7 +330,7 @@ TEST(Timer0, RestartLatchesANewReload) {
         out.values[3] = reg(kRegTm0CntL, 2);
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(o);
+    ASSERT_REGISTERS_KEPT(o);
     EXPECT_EQ(o.values[0], 2188u);
     EXPECT_EQ(o.values[1], 2188u);
     // 0xF000 + 560,190 ticks with a period of 0x1000: 136 overflows.
@@ -361,7 +363,7 @@ TEST(Timer0, ShutGateLeavesIfSetForALaterAdvance) {
         out.values[4] = reg(kRegIf) & kIrqTimer0;
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(o);
+    ASSERT_REGISTERS_KEPT(o);
     EXPECT_EQ(o.values[0], 0u);
     EXPECT_EQ(o.values[1], kIrqTimer0);
     EXPECT_EQ(o.values[2], 0u);
@@ -410,7 +412,7 @@ TEST_P(Timer0Completion, RunsTheCallbackRow) {
         out.values[2] = reg(kRegIf) & kIrqTimer0;
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(o);
+    ASSERT_REGISTERS_KEPT(o);
     EXPECT_EQ(o.values[20], GetParam().calls);
     EXPECT_EQ(o.values[21], 0x77u);
     EXPECT_EQ(o.values[0], kIrqTimer0);
@@ -435,7 +437,7 @@ TEST(Timer0, OffSwitchFreezesIt) {
         out.values[0] = reg(kRegTm0CntL, 2);
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(o);
+    ASSERT_REGISTERS_KEPT(o);
     EXPECT_EQ(o.values[0], 0xFF00u);
 }
 
@@ -474,7 +476,7 @@ TEST(Timer0, StateRoundTripsThroughItsRecord) {
         std::exit(0);  // the census line
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(o);
+    ASSERT_REGISTERS_KEPT(o);
     EXPECT_EQ(o.values[0], kTimer0RecordMagic);
     EXPECT_EQ(o.values[1], 0xFF23u);  // 0xFF00 + 547 wraps twice with period 0x100
     EXPECT_EQ(o.values[2], kIrqTimer0);
@@ -534,7 +536,7 @@ TEST(HBlank, OpenGateDelivers263TimesAFrame) {
         std::exit(0);  // the exit report
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(w.o);
+    ASSERT_REGISTERS_KEPT(w.o);
     EXPECT_EQ(w.o.values[20], 2u * 263u);
     EXPECT_EQ(w.o.values[21], 2u * 263u);  // IF bit 1 and DISPSTAT bit 1 during every call
     EXPECT_EQ(w.o.values[3], 263u);
@@ -593,7 +595,7 @@ TEST_P(HBlankShut, DeliversNothingButStillWalksVcount) {
         out.values[0] = reg(kRegVcount, 2);
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(o);
+    ASSERT_REGISTERS_KEPT(o);
     EXPECT_EQ(o.values[20], 0u);
     EXPECT_FALSE(o.ok[0]);
     EXPECT_EQ(o.values[0], 262u);
@@ -633,7 +635,7 @@ TEST(HBlank, CountsHandlersThatRaiseThePendingFlag) {
         out.counters = thread_counter_values();
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(o);
+    ASSERT_REGISTERS_KEPT(o);
     EXPECT_EQ(o.values[20], 263u);
     EXPECT_EQ(o.values[0], 1u);  // 0 -> 1 once; the flag stays up for the vertical blank's return
     EXPECT_EQ(o.values[1], 1u);
@@ -655,7 +657,7 @@ TEST(Irq, ImeDefaultEnablesVblank) {
         out.values[2] = reg(kRegIme);
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(o);
+    ASSERT_REGISTERS_KEPT(o);
     EXPECT_EQ(o.values[0], 1u);
     EXPECT_EQ(o.values[1], 0x101u);
     EXPECT_EQ(o.values[2], 0u);
@@ -670,7 +672,7 @@ TEST(Irq, ImeDefaultCanBeSwitchedOff) {
         out.values[1] = reg(kRegIe);
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(o);
+    ASSERT_REGISTERS_KEPT(o);
     EXPECT_EQ(o.values[0], 0u);
     EXPECT_EQ(o.values[1], 0u);
     EXPECT_THAT(run.err, HasSubstr("[irq2] VORNAX_IRQ2_NO_IME=1: IME left at its host default (the pre-fix behaviour)\n"));
@@ -712,7 +714,7 @@ TEST(Irq, TableSeatsTheStubsAndEachCallbackRunsOnce) {
         irq_table()[8]();  // no callback left: nothing runs
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    SKIP_WITHOUT_REGISTERS(o);
+    ASSERT_REGISTERS_KEPT(o);
     EXPECT_EQ(o.values[0], 8u);
     EXPECT_EQ(o.values[1], 14u);
     EXPECT_EQ(o.values[2], 1u);

@@ -126,6 +126,7 @@ void world_render_step(FramePass& pass) {
     ++g_renders;
     log(kEvRender, static_cast<s32>(pass.state.frame));
     if (g_renders == g_script.quit_at_render) post_quit_message();
+    if (g_renders == g_script.halt_at_render) fatal_halt();
 }
 void snd_frame_drain() { log(kEvSound, static_cast<s32>(data_0209d50c())); }
 void editor_channel_pump() { log(kEvEditor); }

@@ -75,6 +75,7 @@ struct Script {
     bool host_menu = false;
     void* scene_picture = nullptr;
     int quit_at_render = 0;          // world_render_step of this pass posts the quit message
+    int halt_at_render = 0;          // world_render_step of this pass enters the game's fatal halt
     int rewind_at_rollback = 0;      // the n-th rollback step moves the frame counter ...
     int rewind_to = 0;               // ... to this frame
     int level_boot_at_pass = 0;      // level_exit_fade reports a booted level in this pass
@@ -87,7 +88,7 @@ struct Script {
     int focus_lost_at_pass = 0;      // the window lacks focus in this pass only
     bool fanout = false;
     bool transport = false;
-    u16 key_words[8] = {};           // the console key word of passes 1..8
+    u16 key_words[8] = {};           // the console key word of passes 1..8 (and of the halt's frames)
     // The player view the lines and the safety net read.
     bool player_view = false;
     u32 state_word = 0;

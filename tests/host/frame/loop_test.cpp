@@ -11,12 +11,15 @@
 
 #include "child.h"
 #include "fakes.h"
+#include "hal/boot/boot_os.h"
 #include "hal/threads/boot2_thread.h"
 #include "hal/threads/irq.h"
 #include "hal/boot/cartridge_main.h"
 #include "host/frame/frame_loop.h"
 #include "host/frame/frame_loop_empty.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/halt_service.h"
+#include "qvo/io/io.h"
 
 namespace {
 
@@ -82,8 +85,7 @@ LoopRun run_loop(const LoopSetup& setup) {
 }
 
 // A run asked for the host loop (VORNAX_ROM_LOOP=0) that still ended frames in
-// the cartridge's sleep: the loop choice is the stand-in that knows only the
-// default.
+// the cartridge's sleep: the loop choice ignored its switch.
 bool host_loop_unavailable(const LoopSetup& setup, const LoopRun& run) {
     auto it = setup.env.find("VORNAX_ROM_LOOP");
     return it != setup.env.end() && it->second == "0" && run.record.rom_loop != 0;
@@ -92,9 +94,9 @@ bool host_loop_unavailable(const LoopSetup& setup, const LoopRun& run) {
 #define EXPECT_RAN(run)                                                          \
     do {                                                                         \
         ASSERT_EQ((run).child.exit_code, 0) << (run).child.err;                  \
-        if (!(run).record.console) GTEST_SKIP() << "no console ranges here";     \
-        if (host_loop_unavailable(setup, (run)))                                 \
-            GTEST_SKIP() << "the loop choice ignores VORNAX_ROM_LOOP here";       \
+        ASSERT_TRUE((run).record.console) << "no console ranges here";           \
+        ASSERT_FALSE(host_loop_unavailable(setup, (run)))                        \
+            << "the loop choice ignores VORNAX_ROM_LOOP";                        \
     } while (0)
 
 using Ev = std::pair<int, int>;
@@ -235,7 +237,7 @@ TEST(FrameLoop, ASelfTestEndsAtItsFrameCount) {
     setup.state.selftest_frames = 3;
     LoopRun run = run_loop(setup);
     EXPECT_EQ(run.child.exit_code, 0) << run.child.err;
-    if (!run.record.console) GTEST_SKIP();
+    ASSERT_TRUE(run.record.console) << "no console ranges here";
     EXPECT_EQ(run.record.log.count_of(kEvSelftestEnd), 1);
     EXPECT_EQ(run.record.log.count_of(kEvRender), 3);
 }
@@ -366,6 +368,91 @@ TEST(FrameLoop, TheHostLoopRunsOneIdleTurnPerFrame) {
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
     EXPECT_EQ(run.record.log.count_of(kEvIdleTurn), 3);
+}
+
+// ---- Alarms ----
+
+struct AlarmRecord {
+    bool console;
+    int result;
+    int fired;
+    u64 due;            // the alarm's fire tick
+    u64 tick_at_fire;   // the tick its handler saw
+};
+
+void alarm_rang(void* record) {
+    auto* r = static_cast<AlarmRecord*>(record);
+    ++r->fired;
+    r->tick_at_fire = OS_ReadTick64();
+}
+
+OsAlarm g_alarm;
+AlarmRecord g_alarm_record;  // in the image of the program: the alarm's argument is a 32-bit word
+
+// The game's alarms count on timer 1, which the frame loop moves on beside
+// timer 0: an alarm set 100 ms ahead rings once, in the pass that reaches it.
+TEST(FrameLoop, AnAlarmRingsInTheRunningLoop) {
+    AlarmRecord r{};
+    ChildRun child = run_child({}, r, [](AlarmRecord& out) {
+        out.console = child_console_ready();
+        if (!out.console) return;
+        static FakeClock clock;
+        install_pump(clock);
+        game_frame_divider() = 2;
+        irq_table()[0] = test_vblank;
+        io_write(kRegIme, 1, 4);
+        tick_init();
+        alarm_init();
+        const u64 ahead = 100ull * 33514 / 64;  // 100 ms in ticks
+        alarm_set(&g_alarm, ahead, &alarm_rang, &g_alarm_record);
+        g_alarm_record.due = g_alarm.fire;
+        static StartupState state;
+        g_alarm_record.result = frame_loop_run_budget(state, 6);
+        g_alarm_record.console = true;
+        out = g_alarm_record;
+    });
+    ASSERT_EQ(child.exit_code, 0) << child.err;
+    ASSERT_TRUE(r.console) << "no console ranges here\n" << child.err;
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.fired, 1) << child.err;
+    EXPECT_GE(r.tick_at_fire, r.due);
+    const u64 one_pass = 2 * 560190 / 64;  // a pass moves the tick by two frames
+    EXPECT_LT(r.tick_at_fire - r.due, one_pass);
+}
+
+// ---- The fatal halt ----
+
+struct HaltRecord {
+    bool console;
+    EventLog log;
+};
+
+// The game halts in the render of the first pass; the halt's frames read the
+// scripted keys of passes 2..8: the sequence that opens the error screen, then
+// L, R, Select and Start, which leave it through the game's soft reset.
+TEST(FrameLoop, TheFatalHaltReadsTheKeysAndLeavesThroughTheReset) {
+    HaltRecord r{};
+    ChildRun child = run_child({}, r, [](HaltRecord& out) {
+        out.console = child_console_ready();
+        if (!out.console) return;
+        static FakeClock clock;
+        install_pump(clock);
+        halt_service_install();
+        game_frame_divider() = 2;
+        g_script = Script{};
+        g_script.halt_at_render = 1;
+        const u16 keys[8] = {0, 0x321, 0, 0x82, 0, 0x0C, 0x0C, 0x30C};
+        for (int i = 0; i < 8; ++i) g_script.key_words[i] = keys[i];
+        g_log = &out.log;
+        irq_table()[0] = test_vblank;
+        static StartupState state;
+        frame_loop_run_budget(state, 3);
+    });
+    ASSERT_TRUE(r.console) << "no console ranges here\n" << child.err;
+    EXPECT_EQ(child.exit_code, 0) << child.err;
+    EXPECT_THAT(child.err, HasSubstr("[boot_hw] the game asked for its soft reset")) << child.err;
+    EXPECT_EQ(r.log.count_of(kEvKeyWords), 8) << "one key read in the pass, one in each of the halt's seven frames";
+    EXPECT_EQ(r.log.count_of(kEvHostInput), 8);
 }
 
 // ---- Rollback, soft reset, focus and keys ----

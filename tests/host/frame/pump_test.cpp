@@ -66,8 +66,8 @@ TEST_P(IdleTurn, PacesByTheLoopChoice) {
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
     auto loop = GetParam().env.find("VORNAX_ROM_LOOP");
-    if (loop != GetParam().env.end() && loop->second == "0" && r.rom_loop != 0)
-        GTEST_SKIP() << "the loop choice ignores VORNAX_ROM_LOOP here";
+    ASSERT_FALSE(loop != GetParam().env.end() && loop->second == "0" && r.rom_loop != 0)
+        << "the loop choice ignores VORNAX_ROM_LOOP";
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(r.turns_after - r.turns_before, 3u);
     EXPECT_EQ(r.log.count_of(kEvIdleTurn), 3);

@@ -163,7 +163,7 @@ TEST(EmptyLoopExit, EndsWithCode0AndTheExitReportsInTheirOrder) {
         std::exit(frame_loop_run_empty(5));
     });
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    if (!record.console) GTEST_SKIP() << "no console ranges here";
+    ASSERT_TRUE(record.console) << "no console ranges here";
     // Exit functions run latest registration first: the thread statistics of a
     // static initialiser before the widen report registered ahead of those.
     int stats = line_index(run.err, "EXIT-STATS");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <cstdio>
 #include <string>
 
 #include "tests/support/synthetic_set.h"
@@ -110,6 +111,43 @@ TEST(HeadlessRun, TheExitReportsComeInTheTeardownOrder) {
     EXPECT_LT(stats, widen);
     EXPECT_EQ(count_of(run.err, "EXIT-STATS"), 1);
     EXPECT_EQ(count_of(run.err, "[widen]"), 1);
+}
+
+// One line under its switch, with the game's low stack among the blocks.
+TEST(HeadlessRun, TheLowMemoryReportShowsTheWindowInUse) {
+    for (bool on : {true, false}) {
+        TempDir dir;
+        write_game_data(dir);
+        VornaxRunOptions o;
+        o.program = build_paths::synthetic_program;
+        o.folder = dir.path();
+        o.env["VORNAX_ASSET_ROOT"] = dir.path();
+        o.env["VORNAX_NO_PLAYLOG"] = "1";
+        o.env["VORNAX_SCENE_FRAMES"] = "2";
+        if (on) o.env["VORNAX_LOW_MEMORY_REPORT"] = "1";
+        VornaxRun run = run_vornax(o);
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        const std::size_t at = run.err.find("[lowmem] 32-bit window 40000000..80000000: ");
+        if (!on) {
+            EXPECT_EQ(at, std::string::npos) << run.err;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("[lowmem]", at + 1), std::string::npos) << "one line";
+        unsigned long long mapped = 0, window = 0, arena = 0, handed = 0, blocks = 0, largest = 0;
+        ASSERT_EQ(std::sscanf(run.err.c_str() + at,
+                              "[lowmem] 32-bit window 40000000..80000000: %llu KiB of %llu KiB mapped, %llu KiB of them "
+                              "by the low arena (%llu KiB handed out in %llu block(s), the largest request %llu KiB)",
+                              &mapped, &window, &arena, &handed, &blocks, &largest),
+                  6)
+            << run.err.substr(at);
+        EXPECT_EQ(window, 1048576u);
+        EXPECT_GE(largest, 65536u) << "the game's 64 MiB low stack";
+        EXPECT_GE(handed, largest);
+        EXPECT_GE(arena, handed);
+        EXPECT_GE(mapped, arena);
+        EXPECT_GE(blocks, 1u);
+    }
 }
 
 TEST(HeadlessRun, WithoutABudgetTheRunStopsWhereNoGameCanBoot) {

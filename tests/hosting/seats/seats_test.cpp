@@ -333,7 +333,14 @@ TEST(LevelBringUp, SeatsTheFrameworkAndSharedTables) {
         const BgActorSeat& base = image_dbgactor_base_table();
         c.eq(seat_first_bad_word(base), -1, "shared base table");
         c.expect(base.word[16] != w(dbgactor_base_dtor_trap), "the base slots replaced slot 16's trap");
-        c.eq(seat_first_bad_word(collision_world_table()), -1, "collision world table");
+        // The collision world's slots 3-5 are 0 on purpose (a call through them
+        // faults); every other word is a host entry.
+        const CollisionWorldSeat& world = collision_world_table();
+        for (int slot = 0; slot < kCollisionWorldSlots; ++slot) {
+            const bool empty = slot >= 3 && slot <= 5;
+            c.expect(empty ? world.word[slot] == 0 : seat_word_is_host_entry(world.word[slot]),
+                     "collision world slot " + std::to_string(slot));
+        }
         c.eq(seat_first_bad_word(expanding_heap_table()), -1, "expanding heap table");
         c.eq(err.text().find("[cam] LAYOUT CHECK FAILED"), std::string::npos, "the camera checks passed");
     });

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/fixed_memory.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
 
@@ -174,6 +175,38 @@ TEST(ProgramReservation, WithNothingInTheWayOneAttemptSuffices) {
         EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("[io] could not"), std::string::npos);
     }
+}
+
+// A library preloaded into the program runs its initialiser before any static
+// initialiser of the program; the reservation must already be done by then.
+const char* const kTakeVideoMemory = R"(
+#include <cstdio>
+#include <sys/mman.h>
+__attribute__((constructor)) static void take_video_memory() {
+    void* want = reinterpret_cast<void*>(0x06000000);
+    void* got = mmap(want, 0x900000, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    std::fputs(got == want ? "[preload] took video memory\n" : "[preload] video memory was already held\n", stderr);
+}
+)";
+
+TEST(ProgramReservation, ComesBeforeTheInitialisersOfPreloadedLibraries) {
+    TempDir dir;
+    dir.write("take.cpp", kTakeVideoMemory);
+    VornaxRunOptions compile;
+    compile.program = build_paths::cxx_compiler;
+    compile.copy_binary = false;
+    compile.folder = dir.path();
+    compile.args = {"-shared", "-fPIC", dir.file("take.cpp"), "-o", dir.file("libtake.so")};
+    VornaxRun built = run_vornax(compile);
+    ASSERT_EQ(built.exit_code, 0) << built.err;
+
+    // A sanitizer runtime insists on being first in the list of libraries;
+    // the preloaded one is put ahead of it on purpose here.
+    VornaxRun run = run_with(dir, {{"LD_PRELOAD", dir.file("libtake.so")},
+                                   {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    EXPECT_NE(run.err.find("[preload] video memory was already held\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("[io] fixed ranges: stage 1, 1 attempt(s), lost 00\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("io_init failed"), std::string::npos) << run.err;
 }
 
 }  // namespace
