@@ -22,9 +22,8 @@ WEAK void display_fade_mode_set(u32) {}
 WEAK int ReadMasterBrightness(int*, int*) { return 0; }
 WEAK void color_fade_start(int, int, int) {}
 
-// No fader-wipe object, wipe record or fader table is made before main; the
-// walk's fader check finds no table seated.
-WEAK void fader_wipe_objects_construct() {}
+// No wipe record or fader table is made before main; the walk's fader check
+// finds no table seated.
 WEAK void wipe_record_init() {}
 WEAK void seat_wipe_class_table() {}
 WEAK void seat_fader_tables_checked() {}

@@ -7,7 +7,6 @@
 #include "hosting/types.h"
 
 // ---- Seats and host objects built before main ----
-void fader_wipe_objects_construct();   // the seven fader-wipe objects in the image
 void wipe_record_init();               // the wipe record: table pointer set, the rest cleared
 void card_fs_archive_table_seed();     // the card file system's four archive rows
 void seat_wipe_class_table();          // the wipe class's 12-slot table

@@ -10,19 +10,31 @@
 #include "hosting/init/init_services.h"
 #include "hosting/init/layout_proofs.h"
 
-void static_initialisers_run() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+namespace {
+bool g_threads_done = false;
+bool g_rest_done = false;
+}  // namespace
+
+void static_initialisers_run_to_threads() {
+    if (g_threads_done) return;
+    g_threads_done = true;
     // 1. The runtime's own and the standard library's set-up have run.
     // 2. The console threads, their start-up proof when asked, their exit report.
     thread_boot();
     thread_static_init();
     // 3.
     layout_proof_thread_manager();
-    // 4-7. The fader wipes, the wipe record, the card file system's archive
-    // rows, the wipe class's table.
-    fader_wipe_objects_construct();
+}
+
+void static_initialisers_run_after_wipes() {
+    if (g_rest_done) return;
+    g_rest_done = true;
+    static_initialisers_run_to_threads();
+    // 4. The seven host fader-wipe objects are the program's static objects
+    // made between the two halves (host/entry), so that they are destroyed in
+    // their place at exit.
+    // 5-7. The wipe record, the card file system's archive rows, the wipe
+    // class's table.
     wipe_record_init();
     card_fs_archive_table_seed();
     seat_wipe_class_table();

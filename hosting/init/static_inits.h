@@ -7,16 +7,21 @@
 // hal/cartridge), the register layer (qvo/io), the platform layer and, through
 // init_services.h, the game code's seats and initialisers.
 //
-// The host's static initialisers. static_initialisers_run is called once by the
-// program's own constructor (host/entry), before main: it starts the console
-// threads, seats the tables and registers the hooks that must be in place
-// before any other code runs, in one fixed order, and proves the image's layout
-// (a broken wireless work band ends the process with code 3). State: a
-// once-only flag of this unit.
+// The host's static initialisers. The program's own static objects (host/entry)
+// call them before main, in two halves around the seven host fader-wipe
+// objects, so that what each registers for exit is torn down in its place: they
+// start the console threads, seat the tables and register the hooks that must
+// be in place before any other code runs, in one fixed order, and prove the
+// image's layout (a broken wireless work band ends the process with code 3).
+// State: a once-only flag per half, of this unit.
 #pragma once
 
-// Runs every step once; a second call does nothing.
-void static_initialisers_run();
+// The console threads (their proof when asked, their exit report) and the
+// thread manager's layout proof. A second call does nothing.
+void static_initialisers_run_to_threads();
+// Everything after the fader-wipe objects, to the end; runs the first half
+// first when it has not run. A second call does nothing.
+void static_initialisers_run_after_wipes();
 
 // The cartridge's constructor walk: once per process, after the image is
 // filled; a second call prints a line and does nothing.
