@@ -71,14 +71,22 @@ int layout_proof_card_work(GameSymbolLookup lookup) {
     return broken < 0 ? 0 : broken;
 }
 
-int layout_proof_sound_pool(GameSymbolLookup lookup) {
+int layout_proof_sound_pool(GameSymbolLookup lookup, const void* status_block) {
     static const LayoutProofRow rows[] = {
         {"data_020a6760", 0x0}, {"data_020a7760", 0x1000}, {"data_020a7f48", 0x17E8}, {"data_020a7f60", 0x1800}};
     int broken = layout_proof_block(rows, 4, "  [snd1] COMMAND POOL BROKEN: %s at +0x%x, ROM says +0x%x\n", false, lookup);
-    if (broken < 0) return 0;
-    const void* base = lookup("data_020a6760");
-    if (address_of(base) % 4 != 0) {
-        std::fprintf(stderr, "  [snd1] COMMAND POOL BROKEN: base %p is not word-aligned\n", base);
+    if (broken >= 0) {
+        const void* base = lookup("data_020a6760");
+        if (address_of(base) % 4 != 0) {
+            std::fprintf(stderr, "  [snd1] COMMAND POOL BROKEN: base %p is not word-aligned\n", base);
+            ++broken;
+        }
+    } else {
+        broken = 0;
+    }
+    // The sound side writes the block's words whole.
+    if (status_block && address_of(status_block) % 4 != 0) {
+        std::fprintf(stderr, "  [snd1] STATUS BLOCK BROKEN: %p is not word-aligned\n", status_block);
         ++broken;
     }
     return broken;

@@ -55,7 +55,7 @@ TEST(LayoutProofs, ASymbolOutOfPlacePrintsItsBlocksLineAndStartUpGoesOn) {
          "  [link100] OSThreadInfo PACK BROKEN: data_020a613c at +0xc, ROM says +0x8\n"},
         {"data_020a8760", 0x25E4, layout_proof_card_work,
          "  [link100] CARD PACK BROKEN: data_020a8760 at +0x5e4, ROM says +0x5e0\n"},
-        {"data_020a7f48", 0x57E0, layout_proof_sound_pool,
+        {"data_020a7f48", 0x57E0, [](GameSymbolLookup lookup) { return layout_proof_sound_pool(lookup); },
          "  [snd1] COMMAND POOL BROKEN: data_020a7f48 at +0x17e0, ROM says +0x17e8\n"},
         // The block's start moved: every other symbol is then out of place.
         {"data_020a8180", 0x1FFC, layout_proof_card_work,
@@ -77,6 +77,29 @@ TEST(LayoutProofs, AnUnalignedSoundPoolIsReported) {
     StderrCapture err;
     EXPECT_EQ(layout_proof_sound_pool(placed), 1);
     EXPECT_EQ(err.text(), "  [snd1] COMMAND POOL BROKEN: base 0x4002 is not word-aligned\n");
+}
+
+TEST(LayoutProofs, AnUnalignedSoundStatusBlockIsReportedWithOrWithoutThePool) {
+    alignas(4) static u8 block[8];
+    place_everything_right();
+    {
+        StderrCapture err;
+        EXPECT_EQ(layout_proof_sound_pool(placed, block), 0);
+        EXPECT_EQ(err.text(), "");
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "  [snd1] STATUS BLOCK BROKEN: %p is not word-aligned\n",
+                  static_cast<const void*>(block + 2));
+    {
+        StderrCapture err;
+        EXPECT_EQ(layout_proof_sound_pool(placed, block + 2), 1);
+        EXPECT_EQ(err.text(), line);
+    }
+    {
+        StderrCapture err;
+        EXPECT_EQ(layout_proof_sound_pool([](const char*) -> const void* { return nullptr; }, block + 2), 1);
+        EXPECT_EQ(err.text(), line) << "the pool is not placed in this build, the block still is proved";
+    }
 }
 
 TEST(LayoutProofs, ABlockThisBuildDoesNotPlaceIsNotProved) {
