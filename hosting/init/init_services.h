@@ -69,9 +69,5 @@ HostPointerSlots camera_script_record_slots(); // 39 command words
 HostPointerSlots tarko_script_slots();         // 6 slots
 HostPointerSlots shared_model_slots();         // 12 slots taken from ov002
 
-// ---- Sound ----
-// The sound library's status block in the image, or null while sound has none.
-const void* sound_status_block();
-
 // ---- Heaps ----
 void* game_heap();

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "hosting/init/init_services.h"
+#include "hal/sdat/snd_command.h"
 #include "hosting/types.h"
 
 // Where this image placed a named game symbol, or null when it has no home
@@ -31,8 +31,8 @@ int layout_proof_block(const LayoutProofRow* rows, int count, const char* line, 
 int layout_proof_thread_manager(GameSymbolLookup lookup = game_symbol_home);
 int layout_proof_card_work(GameSymbolLookup lookup = game_symbol_home);
 // The sound proof also wants the pool's start and the status block on word
-// boundaries (a block that is not there yet is not proved).
-int layout_proof_sound_pool(GameSymbolLookup lookup = game_symbol_home, const void* status_block = sound_status_block());
+// boundaries (the status block is the sound library's, hal/sdat).
+int layout_proof_sound_pool(GameSymbolLookup lookup = game_symbol_home, const void* status_block = &snd_status_block());
 // The wireless band: on any mismatch, after the lines, prints the refusal,
 // flushes and exits with code 3.
 int layout_proof_wireless_band(GameSymbolLookup lookup = game_symbol_home);

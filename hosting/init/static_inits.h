@@ -4,8 +4,9 @@
 // initialisers (once the image is filled), the host-pointer check of the level
 // bring-up and the runtime helpers that stand for the console compiler's.
 // Calls the rest of hosting, the system layer (hal/threads, hal/ipc,
-// hal/cartridge), the register layer (qvo/io), the platform layer and, through
-// init_services.h, the game code's seats and initialisers.
+// hal/cartridge), the sound (hal/sdat: its status block), the register layer
+// (qvo/io), the platform layer and, through init_services.h, the game code's
+// seats and initialisers.
 //
 // The host's static initialisers. The program's own static objects (host/entry)
 // call them before main, in two halves around the seven host fader-wipe
