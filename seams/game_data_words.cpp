@@ -11,6 +11,7 @@
 #include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "hosting/models/model_services.h"
+#include "hosting/init/init_services.h"
 #include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
 
@@ -47,6 +48,11 @@ WEAK TickRecord* ov0_build_tick_record_start() {
     return &start;
 }
 
+// The game's global-object chain is empty.
+WEAK u32& game_dtor_chain_head() {
+    static u32 head = 0;
+    return head;
+}
 // The image's tables, as host tables of the same shape.
 WEAK ModelSeat& image_model_table(ModelTable table) {
     static ModelSeat tables[10];

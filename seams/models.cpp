@@ -1,9 +1,11 @@
 // Stand-ins for the game's models and animations until they are built: a model
-// has nothing to destroy, and no shadow model draws.
+// has nothing to destroy, no shadow model draws, and the shared-model table is
+// not carried, so the host-pointer check has none of its slots to check.
 
 #include "host/frame/world/world_render_services.h"
 #include "hosting/framework/framework_services.h"
 #include "hosting/models/model_services.h"
+#include "hosting/init/init_services.h"
 #include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
 
@@ -47,3 +49,4 @@ WEAK void blend_anim_virtual10(Model*) {}
 WEAK void blend_anim_render(Model*, const fx32*) {}
 WEAK void blend_anim_virtual18(Model*) {}
 WEAK u32 blend_anim_member_offset() { return 0; }
+WEAK HostPointerSlots shared_model_slots() { return {}; }

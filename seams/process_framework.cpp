@@ -8,6 +8,8 @@
 #include "host/frame/frame_loop_services.h"
 #include "qvo/backup/backup_services.h"
 #include "hosting/framework/framework_services.h"
+#include "hosting/actors/actor_registry.h"
+#include "hosting/actors/actor_services.h"
 #include "seams/weak.h"
 #include "hosting/seats/seat_services.h"
 #include "src/game_services.h"
@@ -55,6 +57,16 @@ WEAK u32 data_0209f1dc() { return 0; }
 WEAK u8 GetGameMode() { return 0; }
 WEAK void game_mode_set(int) {}
 
+// The profile table: a host static of the game's 512 entries, empty until the
+// registry fills it; the spawn hook is not called by anything yet; the walker
+// visits no node and the scene tree has none.
+WEAK P32<SpawnInfo>* game_profile_table() {
+    static P32<SpawnInfo> table[kProfileTableEntries] = {};
+    return table;
+}
+WEAK void game_spawn_hook_install(int (*)(u32)) {}
+WEAK void* process_walker_current_node() { return nullptr; }
+WEAK void* process_scene_tree_head() { return nullptr; }
 // The process record's profile id (the 16-bit field after the table, serial id
 // and parameter words), and the spawn step (no spawn is ever in progress).
 WEAK u16 process_profile_id(const void* process) {
