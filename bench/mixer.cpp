@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "hal/sdat/mixer.h"
+#include "hal/sdat/playback/mixer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "hal/sdat/custom_song.h"
+#include "hal/sdat/playback/custom_song.h"
 
 #include <SDL2/SDL.h>
 #include <sndfile.h>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "hal/sdat/mixer.h"
+#include "hal/sdat/playback/mixer.h"
 
 struct CustomSongDecoder {
     SNDFILE* file;
@@ -90,8 +90,6 @@ int custom_song_open(CustomSongPlayer* player, const char* path) {
         d.ended = true;
         return 0;
     }
-    // Float sources are scaled to the full 16-bit range, not clipped at +-1.
-    sf_command(d.file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     d.channels = info.channels;
     d.rate = info.samplerate;
     if (d.rate != kMixerRate) {

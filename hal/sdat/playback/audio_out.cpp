@@ -1,4 +1,4 @@
-#include "hal/sdat/audio_out.h"
+#include "hal/sdat/playback/audio_out.h"
 
 #include <SDL2/SDL.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "hal/sdat/mixer.h"
+#include "hal/sdat/playback/mixer.h"
 #include "host/settings/env_switch.h"
 #include "platform/clock.h"
 #include "platform/env.h"
@@ -57,7 +57,7 @@ Output g;
 
 // The loader thread's answer: 1 opened, -1 failed, 0 none yet; written last.
 std::atomic<int> g_answer{0};
-int g_error;  // 1 no audio driver, 3 open failed at both rates
+int g_error;  // 1 no audio driver, 3 open failed at both rates, 4 the dummy driver
 
 double now_ms() { return static_cast<double>(monotonic_ns()) / 1e6; }
 
@@ -134,6 +134,13 @@ int device_load(int delay_ms) {
         const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         g.open_ms[i] = now_ms() - t;
         g.retried = i == 1;
+        if (dev != 0 && !std::strcmp(SDL_GetCurrentAudioDriver(), "dummy")) {
+            // The dummy driver plays nothing on a clock of its own: the ring keeps
+            // the real rate instead.
+            SDL_CloseAudioDevice(dev);
+            g_error = 4;
+            return -1;
+        }
         if (dev != 0) {
             g.device = dev;
             g.rate = rates[i];
@@ -228,8 +235,9 @@ void print_summary() {
 
 void finish_open(bool success) {
     if (!success) {
-        std::fprintf(stderr, g_error == 1 ? "[sdat] no audio driver available -- silent\n"
-                                          : "[sdat] audio device open failed at 32768 and 48000 Hz -- silent\n");
+        std::fprintf(stderr, g_error == 1   ? "[sdat] no audio driver available -- silent\n"
+                             : g_error == 4 ? "[sdat] the dummy audio driver plays nothing -- silent\n"
+                                            : "[sdat] audio device open failed at 32768 and 48000 Hz -- silent\n");
         g.state = -1;
         return;
     }
@@ -240,7 +248,8 @@ void finish_open(bool success) {
     int in_flight = 0;
     for (int i = 0; i < kBlocks; ++i)
         if (!g.blocks[i].free) order[in_flight++] = i;
-    std::sort(order, order + in_flight, [](int a, int b) { return g.blocks[a].seq < g.blocks[b].seq; });
+    for (int i = 1; i < in_flight; ++i)  // by sequence number
+        for (int k = i; k > 0 && g.blocks[order[k]].seq < g.blocks[order[k - 1]].seq; --k) std::swap(order[k], order[k - 1]);
     int skipped = 0;
     int handed = 0;
     if (g.rate != kMixerRate) {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hal/sdat/sseq_state.h"
+#include "hal/sdat/playback/sseq_state.h"
 #include "hal/sdat/voice_trace.h"
 #include "host/settings/env_switch.h"
 #include "platform/env.h"

@@ -1,3 +1,9 @@
+// The sound's playback: the sequencer and its note start, the mixer channels,
+// the wave output to the audio device and the custom song decoder. It may call
+// the archive reader and the voice trace of hal/sdat, the platform layer, SDL2
+// audio and libsndfile; the command consumer, the frame drain and the front end
+// call it through hal/sdat/sseq.h and the headers here.
+//
 // The mixer: sixteen software channels in place of the console's hardware
 // sound channels. It renders interleaved stereo 16-bit frames at 32768 Hz from
 // decoded waves with linear interpolation, a volume envelope, a modulation

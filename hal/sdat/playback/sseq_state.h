@@ -3,7 +3,7 @@
 // sseq.cpp (players) and sseq_note.cpp (owners).
 #pragma once
 
-#include "hal/sdat/mixer.h"
+#include "hal/sdat/playback/mixer.h"
 #include "hosting/types.h"
 
 inline constexpr int kSseqPlayers = 16;

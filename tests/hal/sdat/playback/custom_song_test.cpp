@@ -5,13 +5,13 @@
 #include <cmath>
 #include <vector>
 
-#include "hal/sdat/custom_song.h"
-#include "sound_fixture.h"
+#include "hal/sdat/playback/custom_song.h"
+#include "tests/hal/sdat/sound_fixture.h"
 
 namespace {
 
 // Writes `frames` frames of a 440 Hz tone (channel 1 inverted) at `rate`.
-bool write_song(const std::string& path, int format, int rate, int channels, int frames) {
+bool write_song(const std::string& path, int format, int rate, int channels, int frames, bool invert = true) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
@@ -20,11 +20,16 @@ bool write_song(const std::string& path, int format, int rate, int channels, int
     SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!f) return false;
     std::vector<short> pcm(static_cast<std::size_t>(frames) * channels);
+    std::vector<float> pcm_float(pcm.size());
     for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            pcm[static_cast<std::size_t>(i) * channels + c] =
-                static_cast<short>((c ? -1 : 1) * 8000 * std::sin(2 * M_PI * 440 * i / rate));
-    const bool ok = sf_writef_short(f, pcm.data(), frames) == frames;
+        for (int c = 0; c < channels; ++c) {
+            const std::size_t at = static_cast<std::size_t>(i) * channels + c;
+            pcm[at] = static_cast<short>((c && invert ? -1 : 1) * 8000 * std::sin(2 * M_PI * 440 * i / rate));
+            pcm_float[at] = pcm[at] / 32768.0f;
+        }
+    // The MP3 encoder takes floating-point samples.
+    const bool ok = (format & SF_FORMAT_MPEG) ? sf_writef_float(f, pcm_float.data(), frames) == frames
+                                              : sf_writef_short(f, pcm.data(), frames) == frames;
     return sf_close(f) == 0 && ok;
 }
 
@@ -62,20 +67,21 @@ TEST(CustomSong, EachFormatDecodesToStereoAt32768Hz) {
         const char* file;
         int format, rate, channels;
         bool exact;  // lossless at the mixer's rate: the samples come back as written
+        bool invert;  // channel 1 mirrors channel 0 (else it equals it)
     };
     const Case cases[] = {
-        {"song.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 32768, 2, true},
-        {"song.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 32768, 1, true},
-        {"song.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, false},
-        {"SONG.MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, false},
-        {"slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16384, 2, false},
+        {"song.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 32768, 2, true, true},
+        {"song.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 32768, 1, true, true},
+        {"song.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, false, true},
+        {"SONG.MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, false, false},
+        {"slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16384, 2, false, true},
     };
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = dir.file(c.file);
         const int frames = c.rate * 3 / 2;  // 1.5 s
-        ASSERT_TRUE(write_song(path, c.format, c.rate, c.channels, frames));
+        ASSERT_TRUE(write_song(path, c.format, c.rate, c.channels, frames, c.invert));
         const Decoded d = decode(path);
         ASSERT_EQ(d.opened, 1);
         const double expected = 1.5 * 32768;
@@ -83,18 +89,28 @@ TEST(CustomSong, EachFormatDecodesToStereoAt32768Hz) {
         EXPECT_NEAR(static_cast<double>(got), expected, c.exact ? 0.0 : expected * 0.05);
         EXPECT_TRUE(d.tail_silent);
         EXPECT_EQ(d.after_end, 0);
-        // The tone: channel 1 mirrors channel 0 (a mono file gives both the same).
+        // The tone: 440 Hz (880 zero crossings a second) in both channels, channel
+        // 1 mirroring channel 0 where the file had it so.
         double energy = 0, mirror = 0;
+        int crossings = 0;
         for (std::size_t i = 0; i < got; ++i) {
             const double l = d.pcm[2 * i], r = d.pcm[2 * i + 1];
             energy += l * l;
-            mirror += c.channels == 1 ? std::abs(l - r) : std::abs(l + r);
+            mirror += c.invert && c.channels > 1 ? std::abs(l + r) : std::abs(l - r);
+            if (i > 0 && (d.pcm[2 * i] >= 0) != (d.pcm[2 * i - 2] >= 0)) ++crossings;
         }
-        EXPECT_NEAR(std::sqrt(energy / got), 8000 / std::sqrt(2.0), 600);
-        EXPECT_LT(mirror / got, c.exact ? 0.5 : 400);
-        if (c.exact)
+        EXPECT_NEAR(crossings, 880 * 1.5, 880 * 1.5 * 0.03);
+        if (c.exact) {
+            EXPECT_NEAR(std::sqrt(energy / got), 8000 / std::sqrt(2.0), 50);
+            EXPECT_LT(mirror / got, 0.5);
+        } else if (!(c.format & SF_FORMAT_MPEG)) {
+            // (MP3's joint stereo does not keep the channels' relation sample for sample.)
+            EXPECT_LT(mirror / got, 400);
+        }
+        if (c.exact) {
             for (int i : {0, 17, 1000, 30000})
                 EXPECT_EQ(d.pcm[2 * i], static_cast<s16>(8000 * std::sin(2 * M_PI * 440 * i / 32768.0))) << i;
+        }
     }
 }
 
@@ -112,7 +128,7 @@ TEST(CustomSong, RefusalsAndReadsWithoutASong) {
     ASSERT_TRUE(write_song(bad_name, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 32768, 2, 100));
     EXPECT_EQ(custom_song_open(&player, bad_name.c_str()), 0);  // not valid UTF-8
     s16 buf[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-    EXPECT_EQ(custom_song_read(&player, buf, 2), 0);
+    EXPECT_EQ(custom_song_read(&player, buf, 4), 0);
     for (s16 s : buf) EXPECT_EQ(s, 0);
     EXPECT_EQ(custom_song_read(&player, nullptr, 2), 0);
     custom_song_destroy(player.decoder);

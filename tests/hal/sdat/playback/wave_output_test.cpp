@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "hal/sdat/audio_out.h"
-#include "hal/sdat/mixer.h"
+#include "hal/sdat/playback/audio_out.h"
+#include "hal/sdat/playback/mixer.h"
 #include "platform/clock.h"
-#include "sound_fixture.h"
+#include "tests/hal/sdat/sound_fixture.h"
 
 namespace {
 
@@ -24,21 +24,17 @@ void stamp_frames(s16* buffer, int frames) {
 }
 
 // Pushes once per game frame for `seconds`; the frames rendered per second
-// over the run's second half.
+// beyond the ring's four blocks rendered ahead.
 double push_for(double seconds) {
+    audio_push();  // opens the device (or finds none), then fills the ring
     const u64 start = monotonic_ns();
-    u64 half_frames = 0, half_ns = 0;
     for (int n = 0;; ++n) {
         audio_push();
-        const u64 now = monotonic_ns();
-        if (!half_ns && now - start >= static_cast<u64>(seconds * 5e8)) {
-            half_ns = now;
-            half_frames = audio_counters().frames;
-        }
-        if (now - start >= static_cast<u64>(seconds * 1e9)) break;
+        if (monotonic_ns() - start >= static_cast<u64>(seconds * 1e9)) break;
         sleep_until_ns(start + static_cast<u64>(n + 1) * 16666667u);
     }
-    return (audio_counters().frames - half_frames) * 1e9 / static_cast<double>(monotonic_ns() - half_ns);
+    const double elapsed = static_cast<double>(monotonic_ns() - start) / 1e9;
+    return (static_cast<double>(audio_counters().frames) - 4 * 1024) / elapsed;
 }
 
 }  // namespace
@@ -50,7 +46,13 @@ TEST(WaveOutput, TheDiskDeviceReceivesEveryRenderedFrameInOrder) {
     ChildRun run = run_sound({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", disk}}, r, [&](SoundRecord& out) {
         snd_chan_trace_reset();
         snd_set_sample_hook(stamp_frames);
-        push_for(10.0);
+        // Pushes once per game frame until 10 s of frames are rendered: the
+        // device's clock paces them.
+        const u64 start = monotonic_ns();
+        for (int n = 0; audio_counters().frames < 10u * 32768u && n < 60 * 30; ++n) {
+            audio_push();
+            sleep_until_ns(start + static_cast<u64>(n + 1) * 16666667u);
+        }
         audio_close_for_exit();
         const AudioCounters c = audio_counters();
         out.values[0] = c.frames;
@@ -61,7 +63,12 @@ TEST(WaveOutput, TheDiskDeviceReceivesEveryRenderedFrameInOrder) {
         u32 expect = 0;
         u64 stamped = 0, silent = 0;
         while (std::fread(frame.data(), 4, 1, f) == 1) {
-            if (frame[0] == 0 && frame[1] == 0) { ++silent; continue; }
+            if (frame[0] == 0 && frame[1] == 0) {
+                if (stamped) ++silent;  // a gap after the first frame: the device starved
+                continue;
+            }
+            if (silent) append(out, "gap of " + std::to_string(silent) + " frames before frame " + std::to_string(stamped) + "\n");
+            silent = 0;
             ++expect;
             if (frame[0] != static_cast<s16>(expect % 32000 + 1) || frame[1] != -frame[0]) {
                 append(out, "frame " + std::to_string(stamped) + " out of order\n");
@@ -76,6 +83,7 @@ TEST(WaveOutput, TheDiskDeviceReceivesEveryRenderedFrameInOrder) {
     EXPECT_STREQ(r.text, "");
     EXPECT_EQ(r.values[1], 32768u);
     EXPECT_GE(r.values[0], 10u * 32768u);
+    EXPECT_LT(r.values[0], 10u * 32768u + 4 * 1024u);
     EXPECT_EQ(r.values[2], r.values[0]);  // every rendered frame reached the device, none twice
     EXPECT_THAT(run.err, testing::HasSubstr("[sdat] audio device open at 32768 Hz, 4 x 1024 frames (125 ms)"));
 }
@@ -85,7 +93,7 @@ TEST(WaveOutput, WithoutADeviceTheRingKeepsTheRealRate) {
         SoundRecord r;
         ChildRun run = run_sound(env, r, [&](SoundRecord& out) {
             snd_chan_trace_reset();
-            out.values[0] = static_cast<u64>(push_for(4.0));
+            out.values[0] = static_cast<u64>(push_for(6.0));
         }, 60);
         EXPECT_SOUND_RAN(run, r);
         EXPECT_NEAR(static_cast<double>(r.values[0]), 32768.0, 328.0) << env.begin()->first;

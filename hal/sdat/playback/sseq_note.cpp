@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "hal/sdat/sseq_state.h"
+#include "hal/sdat/playback/sseq_state.h"
 #include "hal/sdat/voice_trace.h"
 
 namespace {

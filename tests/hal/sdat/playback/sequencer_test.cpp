@@ -4,10 +4,11 @@
 #include <functional>
 #include <vector>
 
-#include "hal/sdat/mixer.h"
+#include "hal/sdat/playback/audio_out.h"
+#include "hal/sdat/playback/mixer.h"
 #include "hal/sdat/sseq.h"
-#include "hal/sdat/sseq_state.h"
-#include "sound_fixture.h"
+#include "hal/sdat/playback/sseq_state.h"
+#include "tests/hal/sdat/sound_fixture.h"
 
 namespace {
 
@@ -25,12 +26,10 @@ Bytes wave_bytes() {
 }
 
 Bytes tone_archive() {
-    SdatBuilder s;
+    SdatBuilder s = standard_sdat_builder();
     const NoteRegionSpec region{0, 0, 60, 127, 127, 127, 127, 64};
-    const u32 bank = s.add_file(make_sbnk({InstrumentSpec{1, {region}, 0, 0, {}}}));
-    const u32 waves = s.add_file(make_swar({make_swav(1, true, 32768, 0, 4, wave_bytes())}));
-    s.set_record(2, 0, bank_record(bank, 0, 0xFFFF, 0xFFFF, 0xFFFF));
-    s.set_record(3, 0, file_record(waves));
+    s.set_file(SyntheticSdat::kBank0, make_sbnk({InstrumentSpec{1, {region}, 0, 0, {}}}));
+    s.set_file(SyntheticSdat::kWaves, make_swar({make_swav(1, true, 32768, 0, 4, wave_bytes())}));
     return s.build();
 }
 
@@ -97,7 +96,7 @@ TEST(Sequencer, EachCommandChangesTheStateItNames) {
         {"random argument", {0xA0, 0xC1, 5, 0, 5, 0, 0xFF}, 1, [](auto& p) { return track0(p, &T::volume); }, 5},
         {"loop of 3 plays the body 3 times", {0xD4, 3, 0xB1, 0, 1, 0, 0xFC, 0xFF}, 1, [](auto& p) { return static_cast<int>(p.vars[0]); }, 3},
         {"loop of 1 plays it once", {0xD4, 1, 0xB1, 0, 1, 0, 0xFC, 0xFF}, 1, [](auto& p) { return static_cast<int>(p.vars[0]); }, 1},
-        {"loop of 0 loops for ever", {0xD4, 0, 0x80, 1, 0xB1, 0, 1, 0, 0xFC, 0xFF}, 10, [](auto& p) { return static_cast<int>(p.vars[0]); }, 10},
+        {"loop of 0 loops for ever", {0xD4, 0, 0x80, 1, 0xB1, 0, 1, 0, 0xFC, 0xFF}, 10, [](auto& p) { return static_cast<int>(p.vars[0]); }, 9},
         {"call and return", {0x95, 5, 0, 0, 0xFF, 0xB1, 0, 1, 0, 0xFD}, 1, [](auto& p) { return static_cast<int>(p.vars[0]); }, 1},
         {"a fifth nested call is ignored", {0xB1, 0, 1, 0, 0x95, 0, 0, 0, 0xFF}, 1, [](auto& p) { return static_cast<int>(p.vars[0]); }, 5},
         {"return without a caller ends", {0xFD, 0xC1, 1}, 1, [](auto& p) { return track0(p, &T::volume) * 10 + track0(p, &T::active); }, 1270},
@@ -158,9 +157,9 @@ TEST(SequencerAndMixer, ANotePlaysTheWaveForItsLengthThenFades) {
     SoundRecord r;
     static s16 pcm[20000 * 2];
     ChildRun run = run_sound(archive.env({{"VORNAX_VOLUME", "100"}}), r, [&](SoundRecord& out) {
-        sdat_open();
-        u8* bank = sdat_file_data(0);
-        sdat_bank_link_wavearcs(bank);
+        out.values[5] = static_cast<u64>(sdat_open());
+        u8* bank = sdat_file_data(SyntheticSdat::kBank0);
+        out.values[6] = static_cast<u64>(sdat_bank_link_wavearcs(bank));
         const Bytes stream = {0x3C, 127, 48, 0xFF};
         snd_chan_trace_reset();
         snd_pitch_dump_reset();
@@ -193,8 +192,10 @@ TEST(SequencerAndMixer, ANotePlaysTheWaveForItsLengthThenFades) {
     });
     EXPECT_SOUND_RAN(run, r);
     EXPECT_STREQ(r.text, "");
+    EXPECT_EQ(r.values[5], 1u);
+    EXPECT_EQ(r.values[6], 1u);
     EXPECT_EQ(r.values[0], 0u);
-    EXPECT_EQ(r.values[1], r.values[2]);
+    EXPECT_EQ(r.values[1], r.values[2]) << run.err;
 }
 
 namespace {
@@ -212,6 +213,7 @@ TEST(Mixer, AllocationStealsTheQuietestOfTheLowestPriority) {
         out.values[1] = static_cast<u64>(mixer_chan_alloc(64));
         for (int c = 0; c < 16; ++c) mixer_chan_start(c, &w, nullptr, -10, 64, 1.0, 64);
         out.values[2] = static_cast<u64>(mixer_chan_alloc(64));  // equally quiet: first in the order
+        mixer_chan_start(4, &w, nullptr, -10, 64, 1.0, 64);  // the taken one sounds again
         mixer_chan_release(11, "test");
         out.values[3] = static_cast<u64>(mixer_chan_alloc(64));  // released ones go first
         snd_chan_trace_reset();

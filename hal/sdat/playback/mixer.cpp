@@ -1,4 +1,4 @@
-#include "hal/sdat/mixer.h"
+#include "hal/sdat/playback/mixer.h"
 
 #include <cmath>
 #include <cstdio>
@@ -181,7 +181,9 @@ void render_channel(int n, s16* out, int frames) {
             i = static_cast<u32>(c.position);
         }
         const double s0 = c.wave[i];
-        const double s1 = i + 1 < c.sample_count ? c.wave[i + 1] : c.looping ? c.wave[c.loop_start] : s0;
+        // A loop start at or past the end is no loop: the last sample holds.
+        const bool loops = c.looping && c.loop_start < c.sample_count;
+        const double s1 = i + 1 < c.sample_count ? c.wave[i + 1] : loops ? c.wave[c.loop_start] : s0;
         const double value = s0 + (c.position - i) * (s1 - s0);
         const double l = out[2 * f] + value * lg, r = out[2 * f + 1] + value * rg;
         out[2 * f] = static_cast<s16>(l >= 32767 ? 32767 : l <= -32768 ? -32768 : static_cast<int>(l));
