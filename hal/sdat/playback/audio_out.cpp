@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "hal/sdat/playback/mixer.h"
 #include "host/settings/env_switch.h"
@@ -138,6 +137,7 @@ int device_load(int delay_ms) {
             // The dummy driver plays nothing on a clock of its own: the ring keeps
             // the real rate instead.
             SDL_CloseAudioDevice(dev);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
             g_error = 4;
             return -1;
         }
@@ -147,6 +147,7 @@ int device_load(int delay_ms) {
             return 1;
         }
     }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);  // gives back what the failed attempts took
     g_error = 3;
     return -1;
 }
@@ -351,13 +352,17 @@ void audio_open_device() {
     g.first_push_ms = now_ms();
     register_exit();
     if (!env_present("VORNAX_AUDIO_OPEN_SYNC")) {
-        bool started = true;
-        try {
-            std::thread([delay] { g_answer.store(device_load(static_cast<int>(delay)), std::memory_order_release); })
-                .detach();
-        } catch (...) {
-            started = false;
-        }
+        // An SDL thread, so that SDL frees its per-thread error text when it ends.
+        static long s_delay;
+        s_delay = delay;
+        SDL_Thread* loader = SDL_CreateThread(
+            [](void*) -> int {
+                g_answer.store(device_load(static_cast<int>(s_delay)), std::memory_order_release);
+                return 0;
+            },
+            "audio-open", nullptr);
+        const bool started = loader != nullptr;
+        if (loader) SDL_DetachThread(loader);
         if (started) {
             for (int i = 0; i < 200; ++i) {
                 if (int a = g_answer.load(std::memory_order_acquire)) {

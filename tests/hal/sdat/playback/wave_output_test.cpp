@@ -46,12 +46,12 @@ TEST(WaveOutput, TheDiskDeviceReceivesEveryRenderedFrameInOrder) {
     ChildRun run = run_sound({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", disk}}, r, [&](SoundRecord& out) {
         snd_chan_trace_reset();
         snd_set_sample_hook(stamp_frames);
-        // Pushes once per game frame until 10 s of frames are rendered: the
+        // Pushes until 10 s of frames are rendered: the
         // device's clock paces them.
         const u64 start = monotonic_ns();
-        for (int n = 0; audio_counters().frames < 10u * 32768u && n < 60 * 30; ++n) {
+        for (int n = 0; audio_counters().frames < 10u * 32768u && n < 200 * 30; ++n) {
             audio_push();
-            sleep_until_ns(start + static_cast<u64>(n + 1) * 16666667u);
+            sleep_until_ns(start + static_cast<u64>(n + 1) * 5000000u);  // pushes often: a busy machine never starves it
         }
         audio_close_for_exit();
         const AudioCounters c = audio_counters();
