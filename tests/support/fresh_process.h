@@ -69,3 +69,7 @@ private:
     std::FILE* file_ = nullptr;
 };
 using StderrCapture = StreamCapture;
+// The same for standard output.
+struct StdoutCapture : StreamCapture {
+    StdoutCapture() : StreamCapture(stdout) {}
+};
