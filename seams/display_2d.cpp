@@ -7,6 +7,7 @@
 #include "hal/memory/memory_helper_services.h"
 #include "qvo/io/io.h"
 #include "host/frame/world/world_render_services.h"
+#include "render/twod/twod_services.h"
 #include "seams/weak.h"
 
 namespace GX {
@@ -41,16 +42,15 @@ WEAK void bg1_font_copy(const void*, u32, u32) {}
 WEAK void bg1_map_clear() {}
 WEAK u16* map_put_textf(u16* entry, const char*, ...) { return entry; }
 
-WEAK void enga_compose_frame(u32*) {}
-WEAK u32* subscreen_compose(u32*) { return nullptr; }
-WEAK void subscreen_place(int* x, int* y) {
-    if (x) *x = 0;
-    if (y) *y = 0;
-}
-WEAK void subscreen_size(int* width, int* height, int* stride) {
-    if (width) *width = 0;
-    if (height) *height = 0;
-    if (stride) *stride = 0;
-}
 WEAK void stack_bmp_dump() {}
 WEAK void name_tags_draw(u32*, int) {}
+
+// The game's display state: no layers wanted, no scrolls, no sprite shadows.
+WEAK u8 game_display_layer_mask(int) { return 0; }
+WEAK void game_bg_scroll_shadow(int, int, int* horizontal, int* vertical) {
+    if (horizontal) *horizontal = 0;
+    if (vertical) *vertical = 0;
+}
+WEAK void oam_upload_shadows() {}
+WEAK u8 render_overlay_flag_clear() { return 0; }
+WEAK void oam_hide_all() {}

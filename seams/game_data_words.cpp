@@ -13,6 +13,7 @@
 #include "hosting/models/model_services.h"
 #include "hosting/init/init_services.h"
 #include "hosting/seats/seat_services.h"
+#include "render/twod/twod_services.h"
 #include "seams/weak.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
@@ -98,3 +99,6 @@ WEAK const u8* SndChannelVolumeTable() {
 }
 WEAK s32 snd_music_layer_rate(int) { return 0; }
 WEAK const char* snd_archive_path() { return nullptr; }
+
+// The message-box sprite templates live in the game's static data.
+WEAK bool msgbox_sprite_templates(u16 (*)[3]) { return false; }

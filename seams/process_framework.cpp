@@ -10,6 +10,7 @@
 #include "hosting/framework/framework_services.h"
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
+#include "render/twod/twod_services.h"
 #include "seams/weak.h"
 #include "hosting/seats/seat_services.h"
 #include "src/game_services.h"
@@ -112,3 +113,7 @@ WEAK void cshim_dBase_c_Dtor(fBase_c*) {}
 WEAK void process_list_canary_step(int, void*) {}
 WEAK void quarantine_runner_step(void*) {}
 WEAK s8 dactor_level_flag_bit(const dActor_c*) { return -1; }
+
+// No graphics block is registered by the stand-ins, and the game's display
+// state is empty: nothing is published into the display registers.
+WEAK int graph_block_display_answer() { return 0; }

@@ -1,0 +1,179 @@
+// Engine A's sprites: the geometry both engines share, the sprite pass into the
+// cells, the OBJ window mask and the message-box sprite test.
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/settings/env_switch.h"
+#include "render/picture/picture_geometry.h"
+#include "render/twod/twod.h"
+#include "render/twod/twod_memory.h"
+#include "render/twod/twod_services.h"
+
+using namespace twod;
+
+namespace {
+
+constexpr u32 kOamA = 0x07000000;
+constexpr u32 kObjTilesA = 0x06400000;
+constexpr u32 kObjPaletteA = 0x05000200;
+
+constexpr int kObjSize[3][4][2] = {
+    {{8, 8}, {16, 16}, {32, 32}, {64, 64}},
+    {{16, 8}, {32, 8}, {32, 16}, {64, 32}},
+    {{8, 16}, {8, 32}, {16, 32}, {32, 64}},
+};
+
+u16 oam16(const u8* oam, int at) {
+    u16 v;
+    std::memcpy(&v, oam + at, 2);
+    return v;
+}
+
+struct Templates {
+    bool read = false, have = false;
+    u16 t[4][3] = {};
+};
+
+}  // namespace
+
+bool obj_geometry(const u8* oam, u16 a0, u16 a1, ObjGeometry* g) {
+    g->affine = a0 & 0x100;
+    if (!g->affine && (a0 & 0x200)) return false;
+    const int shape = a0 >> 14;
+    if (shape == 3) return false;
+    const int size = a1 >> 14;
+    g->w = kObjSize[shape][size][0];
+    g->h = kObjSize[shape][size][1];
+    const bool dbl = g->affine && (a0 & 0x200);
+    g->box_w = dbl ? 2 * g->w : g->w;
+    g->box_h = dbl ? 2 * g->h : g->h;
+    g->x = a1 & 0x1FF;
+    if (g->x >= 256) g->x -= 512;
+    g->y = a0 & 0xFF;
+    if (g->y >= 192 && g->y >= 256 - g->box_h) g->y -= 256;
+    if (g->affine) {
+        const int grp = (a1 >> 9) & 31;
+        g->pa = static_cast<s16>(oam16(oam, 0x06 + 32 * grp));
+        g->pb = static_cast<s16>(oam16(oam, 0x0E + 32 * grp));
+        g->pc = static_cast<s16>(oam16(oam, 0x16 + 32 * grp));
+        g->pd = static_cast<s16>(oam16(oam, 0x1E + 32 * grp));
+    } else {
+        g->pa = g->pd = 256;
+        g->pb = g->pc = 0;
+    }
+    return true;
+}
+
+u32 obj_tile_address(u32 dispcnt, u16 a0, u16 a2, const ObjGeometry& g, int tx, int ty) {
+    const u32 c = (a0 & 0x2000) ? 1 : 0;
+    u32 offset;
+    if (dispcnt & 0x10)
+        offset = (c + 1) * static_cast<u32>(tx / 8 + (ty / 8) * (g.w / 8));
+    else
+        offset = static_cast<u32>(tx / 8) * (c + 1) + static_cast<u32>(ty / 8) * 32;
+    const u32 boundary = (dispcnt >> 20) & 3;
+    return offset * 32 + (a2 & 0x3FFu) * (32u << boundary);
+}
+
+int obj_tile_index(const u8* tiles, u32 dispcnt, u16 a0, u16 a2, const ObjGeometry& g, int tx, int ty) {
+    const u8* t = tiles + obj_tile_address(dispcnt, a0, a2, g, tx, ty);
+    if (a0 & 0x2000) return t[(ty % 8) * 8 + tx % 8];
+    const u8 byte = t[(ty % 8) * 4 + (tx % 8) / 2];
+    const int nibble = (tx & 1) ? byte >> 4 : byte & 15;
+    return nibble ? ((a2 >> 12) * 16 + nibble) : 0;
+}
+
+bool enga_msgbox_sprite(u16 a0, u16 a1, u16 a2) {
+    static Templates tp;
+    if (!tp.read) {
+        tp.read = true;
+        u16 raw[4][3] = {};
+        tp.have = msgbox_sprite_templates(raw);
+        for (int i = 0; i < 4; ++i) {
+            tp.t[i][0] = raw[i][0] & 0xC000;
+            tp.t[i][1] = raw[i][1] & 0xC000;
+            tp.t[i][2] = raw[i][2] & 0xF3FF;
+        }
+    }
+    if (!tp.have) return false;
+    for (const auto& t : tp.t)
+        if ((a0 & 0xC000) == t[0] && (a1 & 0xC000) == t[1] && (a2 & 0xF3FF) == t[2]) return true;
+    return false;
+}
+
+void enga_obj_pass(EngineACell* cells, u32 dispcnt, const BlendParams& blend, const WindowState& windows,
+                   const u32* picture) {
+    static const bool prio_off = switch_nonzero_on("VORNAX_OBJPRIO_A_OFF");
+    static const bool objbg_off = switch_nonzero_on("VORNAX_OBJBG_OFF");
+    const u8* oam = mem(kOamA);
+    const u8* tiles = mem(kObjTilesA);
+    u32 palette[256];
+    for (int i = 0; i < 256; ++i) palette[i] = qv_color_to_host(mem16(kObjPaletteA + 2u * static_cast<u32>(i)));
+    const int r = std::max(picture_height / kQvHeight, 1);
+    const int bw = picture_is_wide ? r : std::max(picture_width / kQvWidth, 1);
+    const int left = picture_is_wide ? (picture_width - kQvWidth * r) / 2 : 0;
+    const bool check_msgbox = dispcnt & 0x800;
+    for (int slot = 127; slot >= 0; --slot) {
+        const u16 a0 = oam16(oam, slot * 8), a1 = oam16(oam, slot * 8 + 2), a2 = oam16(oam, slot * 8 + 4);
+        const int mode = (a0 >> 10) & 3;
+        if (mode >= 2) continue;
+        ObjGeometry g;
+        if (!obj_geometry(oam, a0, a1, &g)) continue;
+        const u8 p = static_cast<u8>((a2 >> 10) & 3);
+        const bool semi = mode == 1 && !blend.off;
+        const u8 msgbox = check_msgbox && enga_msgbox_sprite(a0, a1, a2) ? 1 : 0;
+        const int i0 = std::max(0, -g.y), i1 = std::min(g.box_h, kQvHeight - g.y);
+        const int j0 = std::max(0, -g.x), j1 = std::min(g.box_w, kQvWidth - g.x);
+        for (int i = i0; i < i1; ++i) {
+            const int y = g.y + i;
+            EngineACell* row = cells + y * kQvWidth;
+            for (int j = j0; j < j1; ++j) {
+                int tx, ty;
+                if (!obj_texel(g, a1, j, i, &tx, &ty)) continue;
+                const int index = obj_tile_index(tiles, dispcnt, a0, a2, g, tx, ty);
+                if (!index) continue;
+                const int x = g.x + j;
+                EngineACell& c = row[x];
+                if (!prio_off && c.set && c.layer == 4 && c.priority < p) continue;
+                if (!(objbg_off || !c.set || c.layer == 4 || c.priority >= p)) continue;
+                u32 colour = palette[index];
+                if (semi && (window_bits(windows, x, y) & 0x20)) {
+                    if (c.set) {
+                        if (blend.second & (1u << c.layer)) colour = blend_alpha(colour, c.colour, blend.eva, blend.evb);
+                    } else if ((blend.second & 1) && picture) {
+                        const u32 under = picture[static_cast<std::size_t>(y * r) * PICTURE_STRIDE + left + x * bw];
+                        colour = blend_alpha(colour, under, blend.eva, blend.evb);
+                    }
+                }
+                c.colour = colour;
+                c.set = 1;
+                c.layer = 4;
+                c.priority = p;
+                c.msgbox = msgbox;
+            }
+        }
+    }
+}
+
+const u8* enga_objwin_mask(u32 dispcnt) {
+    static u8 mask[kQvCells];
+    static const bool objwin_off = switch_nonzero_on("VORNAX_OBJWIN_OFF");
+    std::memset(mask, 0, sizeof mask);
+    if ((dispcnt & 0x9000) != 0x9000 || objwin_off) return mask;
+    const u8* oam = mem(kOamA);
+    const u8* tiles = mem(kObjTilesA);
+    for (int slot = 127; slot >= 0; --slot) {
+        const u16 a0 = oam16(oam, slot * 8), a1 = oam16(oam, slot * 8 + 2), a2 = oam16(oam, slot * 8 + 4);
+        if (((a0 >> 10) & 3) != 2) continue;
+        ObjGeometry g;
+        if (!obj_geometry(oam, a0, a1, &g)) continue;
+        for (int i = std::max(0, -g.y); i < std::min(g.box_h, kQvHeight - g.y); ++i)
+            for (int j = std::max(0, -g.x); j < std::min(g.box_w, kQvWidth - g.x); ++j) {
+                int tx, ty;
+                if (obj_texel(g, a1, j, i, &tx, &ty) && obj_tile_index(tiles, dispcnt, a0, a2, g, tx, ty))
+                    mask[(g.y + i) * kQvWidth + g.x + j] = 1;
+            }
+    }
+    return mask;
+}

@@ -1,0 +1,32 @@
+// The per-frame screen composition: after the 3D frame and engine A's layers,
+// the game's 2D register flush, the display capture, engine B's scan-out and
+// the sub screen placed by the layout (scaled into the minimap panel in the
+// inset layout, left for the stacked image otherwise); then the brightness
+// effect. Also the sub screen's bring-up for a window, its TAB switch and its
+// report.
+//
+// Start: subscreen_setup (the level boot, once the game window exists) or
+// sub_screen_bring_up (a scene run); each run redoes every step. Stop: nothing;
+// the sub picture and the switches live for the process, main thread only.
+// Registers written: DISPCNT and DISPCNT_B bits 8-12, the BG scroll registers of
+// both engines (the game's shadows), POWCNT1 bit 15 and engine B's BG2/BG3
+// matrix diagonals at bring-up. No registers are hooked.
+#pragma once
+
+#include "hosting/types.h"
+
+// The frame loop's step: the composition, the panel marked in the brightness
+// mask, then engine A's brightness effect.
+void screen_compose_pass(u32* picture, int width, int height);
+void screen_compose_frame(u32* picture, int width, int height);
+// Bring-up for a window (null: none) at a zoom of at least 1.
+void sub_screen_bring_up(void* window, int zoom);
+// TAB toggles the inset panel (once per frame, input phase).
+void sub_panel_frame_input();
+void sub_screen_report();
+// The sub picture (256 x 192) and whether it was scanned out at least once.
+const u32* sub_picture();
+bool sub_picture_is_ready();
+// Whether the inset panel was drawn this frame, and its frame rectangle.
+bool sub_panel_drawn(int* x0, int* y0, int* x1, int* y1);
+bool sub_panel_is_on();

@@ -1,0 +1,57 @@
+// What the 2D engines and the screen composition need of the game and of host
+// services built elsewhere. Bodies live with their owners; until they are
+// built, stand-ins in seams/ do.
+#pragma once
+
+#include "hosting/types.h"
+
+// The current scene's graphics block's answer to its display slot: 0 when the
+// game's own display routine would skip its per-frame register copies.
+int graph_block_display_answer();
+// The game's layer-mask byte of engine 0 (A) or 1 (B): the BG0-BG3 and OBJ
+// enables it wants in DISPCNT bits 8-12.
+u8 game_display_layer_mask(int engine);
+// The game's scroll shadow of background `bg` (0-3) of engine 0 or 1.
+void game_bg_scroll_shadow(int engine, int bg, int* horizontal, int* vertical);
+// Uploads the game's OAM shadow(s) to the two OAMs.
+void oam_upload_shadows();
+// The game's four message-box sprite templates (a0, a1, a2 each); false while
+// the game's data is not there.
+bool msgbox_sprite_templates(u16 out[4][3]);
+// The level-clear lettering's lift for this frame: true and the host-row bands
+// [top, bottom) of the text (BG3) and of the coin counter (the other layers).
+bool clear_lettering_lift(int* text_top, int* text_bottom, int* coin_top, int* coin_bottom);
+
+// ---- the minimap panel ----
+
+// The minimap panel's map rectangle and ratio for a picture size, and the
+// decoration's overhangs around the map (0 for the classic panel).
+struct MinimapPanel {
+    int map_x = 0, map_y = 0, map_width = 0, map_height = 0;
+    int map_num = 1, map_den = 2;
+    int overhang_left = 0, overhang_top = 0, overhang_right = 0, overhang_bottom = 0;
+};
+// Recomputes the panel for this picture; `sub_scale` is the classic panel's divisor.
+MinimapPanel minimap_geometry(int width, int height, int sub_scale);
+void minimap_inset_selftest(int width, int height);
+void minimap_panel_draw_back(u32* picture, int width, int height);
+void minimap_plaque_draw(u32* picture, int width, int height);
+void minimap_handle_draw(u32* picture, int width, int height);
+// The sub-screen sprite classifier of the camera buttons (bit 0 marks, bit 1 hides).
+u32 camera_button_tile_class(u16 a2);
+
+// ---- the star-save dialog on the top picture ----
+
+void clear_compose_geometry(int width, int height);
+bool clear_compose_active();
+bool clear_screen_up();
+void clear_compose_draw(u32* picture, int width, int height);
+void clear_compose_selftest();
+
+// ---- the game's side of the sub screen's bring-up ----
+
+// Clears the game's single-shadow flag (engine B's sprites get their own
+// shadow) and returns the flag's byte afterwards.
+u8 render_overlay_flag_clear();
+// Resets the game's sprite buffers.
+void oam_hide_all();
