@@ -1,0 +1,74 @@
+// The per-frame composition: the sub screen is scanned out and placed in the
+// inset panel with its frame, a fade darkens the panel too, and the frame
+// loop's entry point runs the same pass.
+#include "platform/env.h"
+#include "render/twod/engb.h"
+#include "render/twod/twod_internal.h"
+#include "render/twod/screen_compose.h"
+#include "host/frame/world/world_render_services.h"
+#include "render/window/dual_screen_layout.h"
+#include "render/window/layout_services.h"
+#include "tests/render/twod/twod_fixture.h"
+
+namespace {
+
+using namespace twodtest;
+
+// The classic panel: the setting's switch is set before anything reads it.
+class ScreenCompose : public TwodTest {
+protected:
+    void SetUp() override {
+        env_set("VORNAX_IMPROVED_MINIMAP", "0");
+        TwodTest::SetUp();
+        ASSERT_FALSE(improved_minimap_live());
+    }
+};
+
+TEST_F(ScreenCompose, InsetPanelShowsTheSubScreen) {
+    render_set_scale_and_aspect(0.0, 2);  // 512 x 384
+    ASSERT_EQ(dual_screen_layout(), 0) << "the tests run in the inset layout";
+    w16(0x05000400, bgr(0, 0, 31));  // engine B's backdrop
+    w32(0x04001000, 0x10000);
+    screen_compose_pass(picture.data(), 512, 384);
+    ASSERT_TRUE(sub_picture_is_ready());
+    // The classic panel: 128 x 96 at (512 - 8 - 128, 384 - 8 - 96), framed.
+    const u32 blue = qv_color_to_host(bgr(0, 0, 31));
+    EXPECT_EQ(at(376, 280), blue);
+    EXPECT_EQ(at(503, 375), blue);
+    EXPECT_EQ(at(375, 280), 0xFF000000u);
+    EXPECT_EQ(at(504, 375), 0xFF000000u);
+    EXPECT_EQ(at(374, 280), kSentinel);
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(sub_panel_drawn(&x0, &y0, &x1, &y1));
+    EXPECT_EQ(x0, 375);
+    EXPECT_EQ(y0, 279);
+    EXPECT_EQ(x1, 505);
+    EXPECT_EQ(y1, 377);
+}
+
+TEST_F(ScreenCompose, FadeDarkensThePanelButNotTheRest) {
+    render_set_scale_and_aspect(0.0, 2);
+    w16(0x05000400, bgr(31, 31, 31));
+    w32(0x04001000, 0x10000);
+    // Engine A: BG1 on, a darken fade with BG1 as its only first target, so
+    // a mask is built; nothing of BG1 is drawn.
+    w32(0x04000000, 0x10000 | 0x200);
+    w16(0x04000050, 0x02 | 3u << 6);
+    w16(0x04000054, 16);
+    std::fill(picture.begin(), picture.end(), 0xFFFFFFFFu);
+    enga_compose_frame(picture.data());
+    screen_compose_pass(picture.data(), 512, 384);
+    EXPECT_EQ(at(10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(at(400, 300), 0xFF000000u) << "the panel is darkened with the fade";
+}
+
+TEST_F(ScreenCompose, FrameLoopEntryComposesInTheInsetLayout) {
+    render_set_scale_and_aspect(0.0, 2);
+    w16(0x05000400, bgr(31, 0, 0));
+    w32(0x04001000, 0x10000);
+    EXPECT_EQ(subscreen_compose(picture.data()), nullptr) << "no stacked image in the inset layout";
+    EXPECT_EQ(at(400, 300), qv_color_to_host(bgr(31, 0, 0)));
+    EXPECT_EQ(sub_screen_last_picture()[0], qv_color_to_host(bgr(31, 0, 0)));
+}
+
+}  // namespace
