@@ -102,3 +102,5 @@ WEAK const char* snd_archive_path() { return nullptr; }
 
 // The message-box sprite templates live in the game's static data.
 WEAK bool msgbox_sprite_templates(u16 (*)[3]) { return false; }
+// The minimap-arrow sprite templates live in the game's static data.
+WEAK int minimap_arrow_templates(u16 (*)[4]) { return 0; }

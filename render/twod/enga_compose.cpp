@@ -175,9 +175,18 @@ void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const Blend
     const u8* coverage = raster_coverage_buffer();
     u32* lift_pic = s.lift ? s.lift_pic : nullptr;
     u8* mask = s.bright_built ? s.bright_mask : nullptr;
+    // In a 4:3 picture the blocks of a row never overlap, so the plain cells
+    // (in front, not diverted) are written into the block's first host row and
+    // their runs copied down to the other rows.
+    struct Run {
+        int x0, x1;
+    };
+    Run runs[kQvWidth];
     for (int y = 0; y < kQvHeight; ++y) {
         const EngineACell* row = s.cells + y * kQvWidth;
         if (mask) window_bits_row(w, y, s.row_bits);
+        int run_count = 0;
+        const std::size_t first_base = static_cast<std::size_t>(y * r) * PICTURE_STRIDE;
         for (int x = 0; x < kQvWidth; ++x) {
             const EngineACell& c = row[x];
             if (!c.set) continue;
@@ -189,6 +198,16 @@ void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const Blend
             const bool behind = counts3d && (c.layer == 4 ? c.priority > p3 : c.priority >= p3);
             const bool divert = lift_pic && (s.divert & layer_bit);
             const u8 mask_value = mask && (s.row_bits[x] & 0x20) && (b.first & layer_bit) ? 1 : 0;
+            if (!wide && !behind && !divert) {
+                u32* dst = picture + first_base;
+                for (int hx = x0; hx < x1; ++hx) dst[hx] = c.colour;
+                if (mask) std::memset(mask + first_base + x0, mask_value, static_cast<std::size_t>(x1 - x0));
+                if (run_count && runs[run_count - 1].x1 == x0)
+                    runs[run_count - 1].x1 = x1;
+                else
+                    runs[run_count++] = {x0, x1};
+                continue;
+            }
             for (int hy = y * r; hy < y * r + r; ++hy) {
                 const std::size_t base = static_cast<std::size_t>(hy) * PICTURE_STRIDE;
                 if (divert && in_lift_band(s, c.layer, hy)) {
@@ -211,6 +230,14 @@ void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const Blend
                     for (int hx = x0; hx < x1; ++hx) dst[hx] = c.colour;
                     if (mask) std::memset(mask + base + x0, mask_value, static_cast<std::size_t>(x1 - x0));
                 }
+            }
+        }
+        for (int hy = y * r + 1; hy < y * r + r; ++hy) {
+            const std::size_t base = static_cast<std::size_t>(hy) * PICTURE_STRIDE;
+            for (int k = 0; k < run_count; ++k) {
+                const std::size_t n = static_cast<std::size_t>(runs[k].x1 - runs[k].x0);
+                std::memcpy(picture + base + runs[k].x0, picture + first_base + runs[k].x0, n * sizeof(u32));
+                if (mask) std::memcpy(mask + base + runs[k].x0, mask + first_base + runs[k].x0, n);
             }
         }
     }
@@ -271,7 +298,8 @@ WindowState read_windows(int engine, u32 dispcnt, bool objwin_allowed, const u8*
         if (w.y1[i] >= w.y2[i]) w.y2[i] = 192;
         w.inside[i] = static_cast<u8>((winin >> (8 * i)) & 0x3F);
     }
-    w.objwin_enabled = (dispcnt & 0x8000) && objwin_allowed && !switch_nonzero_on("VORNAX_OBJWIN_OFF");
+    static const bool objwin_off = switch_nonzero_on("VORNAX_OBJWIN_OFF");
+    w.objwin_enabled = (dispcnt & 0x8000) && objwin_allowed && !objwin_off;
     w.objwin_inside = static_cast<u8>((winout >> 8) & 0x3F);
     w.objwin_mask = w.objwin_enabled ? objwin_mask : nullptr;
     w.outside = static_cast<u8>(winout & 0x3F);
@@ -299,7 +327,8 @@ BlendParams read_blend(int engine) {
     b.second = (cnt >> 8) & 0x3F;
     b.eva = std::min(alpha & 0x1F, 16);
     b.evb = std::min((alpha >> 8) & 0x1F, 16);
-    b.off = switch_nonzero_on("VORNAX_BLEND_OFF");
+    static const bool blend_off = switch_nonzero_on("VORNAX_BLEND_OFF");
+    b.off = blend_off;
     return b;
 }
 
@@ -389,39 +418,39 @@ void enga_bg_pass_reference(EngineACell* cells, const BgLayer* layers, u32 layer
 
 namespace {
 
-// One row of a text background: 0 where transparent.
-void bg_row(const BgLayer& l, int y, const u32* palette, u32* out) {
+// One row of a text background: 0 where transparent. `pal8` and `pal4` are the
+// BG palette as host pixels with the transparent entries 0 (entry 0, and for
+// 4 bpp every bank's entry 0), so a tile row decodes without branches.
+void bg_row(const BgLayer& l, int y, const u32* pal8, const u32* pal4, u32* out) {
     const int wmask = l.width_tiles * 8 - 1;
     const int py = (y + l.vofs) & (l.height_tiles * 8 - 1);
     const int blocks_across = l.width_tiles / 32;
     const u32 row_base = l.screen_base + 2u * static_cast<u32>((py / 256) * blocks_across * 1024 + ((py / 8) % 32) * 32);
     const int trow = py % 8;
+    u32 texels[8];
     int x = 0;
     while (x < kQvWidth) {
         const int px = (x + l.hofs) & wmask;
-        const int span = std::min(8 - (px & 7), kQvWidth - x);
+        const int first = px & 7;
+        const int span = std::min(8 - first, kQvWidth - x);
         const u16 e = mem16(row_base + 2u * static_cast<u32>((px / 256) * 1024 + (px / 8) % 32));
         const u32 tile = e & 0x3FF;
         const int row = (e & 0x800) ? 7 - trow : trow;
-        const bool hflip = e & 0x400;
         if (l.bpp8) {
             const u8* t = mem(l.char_base + tile * 64 + static_cast<u32>(row * 8));
-            for (int k = 0; k < span; ++k) {
-                const int col0 = (px & 7) + k;
-                const u8 index = t[hflip ? 7 - col0 : col0];
-                out[x + k] = index ? palette[index] : 0;
-            }
+            for (int k = 0; k < 8; ++k) texels[k] = pal8[t[k]];
         } else {
             const u8* t = mem(l.char_base + tile * 32 + static_cast<u32>(row * 4));
-            const u32* pal = palette + (e >> 12) * 16;
-            for (int k = 0; k < span; ++k) {
-                int col = (px & 7) + k;
-                if (hflip) col = 7 - col;
-                const u8 byte = t[col >> 1];
-                const u32 nibble = (col & 1) ? byte >> 4 : byte & 15u;
-                out[x + k] = nibble ? pal[nibble] : 0;
+            const u32* pal = pal4 + (e >> 12) * 16;
+            for (int k = 0; k < 4; ++k) {
+                texels[2 * k] = pal[t[k] & 15];
+                texels[2 * k + 1] = pal[t[k] >> 4];
             }
         }
+        if (e & 0x400)
+            for (int k = 0; k < span; ++k) out[x + k] = texels[7 - first - k];
+        else
+            for (int k = 0; k < span; ++k) out[x + k] = texels[first + k];
         x += span;
     }
 }
@@ -436,15 +465,42 @@ void enga_bg_pass_fast(EngineACell* cells, const BgLayer* layers, u32 layer_mask
         for (int n = 3; n >= 0; --n)
             if (layers[n].enabled && layers[n].priority == prio && (layer_mask & (1u << n))) list[count++] = n;
     if (!count) return;
-    u32 palette[256];
-    for (int i = 0; i < 256; ++i) palette[i] = qv_color_to_host(mem16(kBgPalette + 2u * static_cast<u32>(i)));
+    u32 pal8[256], pal4[256];
+    for (int i = 0; i < 256; ++i) pal8[i] = pal4[i] = qv_color_to_host(mem16(kBgPalette + 2u * static_cast<u32>(i)));
+    pal8[0] = 0;
+    for (int i = 0; i < 256; i += 16) pal4[i] = 0;
     static u32 lines[4][kQvWidth];
     u8 bits[kQvWidth];
     const bool may_blend = !b.off && b.mode == 1;
+    bool any_first = false;
+    u8 layer_bit[4], layer_id[4], layer_prio[4];
+    for (int k = 0; k < count; ++k) {
+        layer_bit[k] = static_cast<u8>(1u << list[k]);
+        layer_id[k] = static_cast<u8>(list[k]);
+        layer_prio[k] = static_cast<u8>(layers[list[k]].priority);
+        any_first = any_first || (may_blend && (b.first & layer_bit[k]));
+    }
     for (int y = 0; y < kQvHeight; ++y) {
         window_bits_row(w, y, bits);
-        for (int k = 0; k < count; ++k) bg_row(layers[list[k]], y, palette, lines[k]);
+        for (int k = 0; k < count; ++k) bg_row(layers[list[k]], y, pal8, pal4, lines[k]);
         EngineACell* row = cells + y * kQvWidth;
+        if (!any_first) {
+            // No blend can happen: the frontmost opaque layer of each pixel wins.
+            for (int x = 0; x < kQvWidth; ++x) {
+                const u8 wb = bits[x];
+                for (int k = count - 1; k >= 0; --k) {
+                    const u32 colour = lines[k][x];
+                    if (!colour || !(wb & layer_bit[k])) continue;
+                    EngineACell& c = row[x];
+                    c.colour = colour;
+                    c.set = 1;
+                    c.layer = layer_id[k];
+                    c.priority = layer_prio[k];
+                    break;
+                }
+            }
+            continue;
+        }
         for (int k = 0; k < count; ++k) {
             const int n = list[k];
             const u32 bit = 1u << n;

@@ -7,6 +7,7 @@
 #include "host/settings/env_switch.h"
 #include "render/picture/picture_geometry.h"
 #include "render/twod/twod.h"
+#include "render/twod/twod_internal.h"
 #include "render/twod/twod_memory.h"
 #include "render/twod/twod_services.h"
 
@@ -84,6 +85,30 @@ int obj_tile_index(const u8* tiles, u32 dispcnt, u16 a0, u16 a2, const ObjGeomet
     return nibble ? ((a2 >> 12) * 16 + nibble) : 0;
 }
 
+void obj_row_indices(const u8* tiles, u32 dispcnt, u16 a0, u16 a1, u16 a2, const ObjGeometry& g, int i, int j0,
+                     int j1, int* out) {
+    const bool c256 = a0 & 0x2000;
+    const u32 units = c256 ? 2 : 1;
+    const int ty = (a1 & 0x2000) ? g.h - 1 - i : i;
+    const u32 boundary = (dispcnt >> 20) & 3;
+    const u32 row_tiles = (dispcnt & 0x10) ? units * static_cast<u32>((ty / 8) * (g.w / 8)) : static_cast<u32>(ty / 8) * 32;
+    const u8* base = tiles + (a2 & 0x3FFu) * (32u << boundary) + row_tiles * 32 + static_cast<u32>(ty % 8) * (c256 ? 8 : 4);
+    const u32 column_bytes = units * 32;
+    const bool hflip = a1 & 0x1000;
+    const int palette = (a2 >> 12) * 16;
+    for (int j = j0; j < j1; ++j) {
+        const int tx = hflip ? g.w - 1 - j : j;
+        const u8* t = base + static_cast<u32>(tx / 8) * column_bytes;
+        if (c256) {
+            out[j] = t[tx % 8];
+        } else {
+            const u8 byte = t[(tx % 8) / 2];
+            const int nibble = (tx & 1) ? byte >> 4 : byte & 15;
+            out[j] = nibble ? palette + nibble : 0;
+        }
+    }
+}
+
 bool enga_msgbox_sprite(u16 a0, u16 a1, u16 a2) {
     static Templates tp;
     if (!tp.read) {
@@ -114,6 +139,7 @@ void enga_obj_pass(EngineACell* cells, u32 dispcnt, const BlendParams& blend, co
     const int bw = picture_is_wide ? r : std::max(picture_width / kQvWidth, 1);
     const int left = picture_is_wide ? (picture_width - kQvWidth * r) / 2 : 0;
     const bool check_msgbox = dispcnt & 0x800;
+    minimap_capture_begin();
     for (int slot = 127; slot >= 0; --slot) {
         const u16 a0 = oam16(oam, slot * 8), a1 = oam16(oam, slot * 8 + 2), a2 = oam16(oam, slot * 8 + 4);
         const int mode = (a0 >> 10) & 3;
@@ -125,20 +151,37 @@ void enga_obj_pass(EngineACell* cells, u32 dispcnt, const BlendParams& blend, co
         const u8 msgbox = check_msgbox && enga_msgbox_sprite(a0, a1, a2) ? 1 : 0;
         const int i0 = std::max(0, -g.y), i1 = std::min(g.box_h, kQvHeight - g.y);
         const int j0 = std::max(0, -g.x), j1 = std::min(g.box_w, kQvWidth - g.x);
+        if (minimap_arrow_sprite(a2, g.y + g.box_h / 2)) {
+            for (int i = i0; i < i1; ++i)
+                for (int j = j0; j < j1; ++j) {
+                    int tx, ty;
+                    if (!obj_texel(g, a1, j, i, &tx, &ty)) continue;
+                    const int index = obj_tile_index(tiles, dispcnt, a0, a2, g, tx, ty);
+                    if (index) minimap_capture_pixel(g.x + j, g.y + i, palette[index]);
+                }
+            continue;
+        }
+        int indices[128];
         for (int i = i0; i < i1; ++i) {
             const int y = g.y + i;
             EngineACell* row = cells + y * kQvWidth;
+            if (g.affine) {
+                for (int j = j0; j < j1; ++j) {
+                    int tx, ty;
+                    indices[j] = obj_texel(g, a1, j, i, &tx, &ty) ? obj_tile_index(tiles, dispcnt, a0, a2, g, tx, ty) : 0;
+                }
+            } else {
+                obj_row_indices(tiles, dispcnt, a0, a1, a2, g, i, j0, j1, indices);
+            }
             for (int j = j0; j < j1; ++j) {
-                int tx, ty;
-                if (!obj_texel(g, a1, j, i, &tx, &ty)) continue;
-                const int index = obj_tile_index(tiles, dispcnt, a0, a2, g, tx, ty);
+                const int index = indices[j];
                 if (!index) continue;
                 const int x = g.x + j;
                 EngineACell& c = row[x];
                 if (!prio_off && c.set && c.layer == 4 && c.priority < p) continue;
                 if (!(objbg_off || !c.set || c.layer == 4 || c.priority >= p)) continue;
                 u32 colour = palette[index];
-                if (semi && (window_bits(windows, x, y) & 0x20)) {
+                if (semi && (!windows.active || (window_bits(windows, x, y) & 0x20))) {
                     if (c.set) {
                         if (blend.second & (1u << c.layer)) colour = blend_alpha(colour, c.colour, blend.eva, blend.evb);
                     } else if ((blend.second & 1) && picture) {

@@ -551,7 +551,12 @@ void sub_picture_blit(const u32* sub, u32* picture, int pw, int ph, int x, int y
                     sb += p & 0xFF;
                 }
             const u32 cnt = static_cast<u32>((r1 - r0) * (c1 - c0));
-            dst[j] = (sa / cnt) << 24 | (sr / cnt) << 16 | (sg / cnt) << 8 | sb / cnt;
+            if ((cnt & (cnt - 1)) == 0) {  // the usual whole-number shrink: a shift
+                const int shift = __builtin_ctz(cnt);
+                dst[j] = (sa >> shift) << 24 | (sr >> shift) << 16 | (sg >> shift) << 8 | sb >> shift;
+            } else {
+                dst[j] = (sa / cnt) << 24 | (sr / cnt) << 16 | (sg / cnt) << 8 | sb / cnt;
+            }
         }
     }
 }

@@ -54,13 +54,16 @@ int read_sub_scale() {
     return static_cast<int>(std::clamp(switch_number("VORNAX_SUB_SCALE", 2), 1L, 4L));
 }
 
-bool oam_load_late() { return switch_number("VORNAX_OAM_LOAD_LATE", 0) != 0; }
+bool oam_load_late() {
+    static const bool late = switch_number("VORNAX_OAM_LOAD_LATE", 0) != 0;
+    return late;
+}
 
 // The game's 2D register flush: layer masks and scroll registers.
 void register_flush() {
     u32 d = reg32(0x04000000);
     u32 db = reg32(0x04001000);
-    const long forced = switch_nonempty("VORNAX_SUB_LAYERS") ? switch_number("VORNAX_SUB_LAYERS", -1) : -1;
+    static const long forced = switch_nonempty("VORNAX_SUB_LAYERS") ? switch_number("VORNAX_SUB_LAYERS", -1) : -1;
     const u32 sub_mask = forced >= 0 ? static_cast<u32>(forced) : game_display_layer_mask(1);
     db = (db & ~0x1F00u) | (sub_mask & 0x1F) << 8;
     d = (d & ~0x1F00u) | static_cast<u32>(game_display_layer_mask(0) & 0x1F) << 8;
@@ -141,6 +144,7 @@ void screen_compose_frame(u32* picture, int width, int height) {
             minimap_plaque_draw(picture, width, height);
             minimap_handle_draw(picture, width, height);
         }
+        minimap_arrows_draw(picture, width, height, panel.map_x, panel.map_y, panel.map_width, panel.map_height);
     }
     c.ready = true;
     static const long dump_at = switch_nonempty("VORNAX_SUB_DUMP") ? switch_number("VORNAX_SUB_DUMP", -1) : -1;

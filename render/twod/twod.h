@@ -124,6 +124,10 @@ void enga_obj_pass(EngineACell* cells, u32 dispcnt, const BlendParams& blend, co
 // The OBJ window mask (256 x 192 bytes) built from OAM A.
 const u8* enga_objwin_mask(u32 dispcnt);
 bool enga_msgbox_sprite(u16 a0, u16 a1, u16 a2);
+// Redraws the minimap arrows captured by the last sprite pass just above the
+// panel rectangle (host pixels, rows of 1368).
+void minimap_arrows_draw(u32* picture, int width, int height, int panel_x, int panel_y, int panel_width,
+                         int panel_height);
 
 // Sprite geometry shared by both engines.
 struct ObjGeometry {
@@ -153,6 +157,10 @@ inline bool obj_texel(const ObjGeometry& g, u16 a1, int j, int i, int* tx, int* 
 u32 obj_tile_address(u32 dispcnt, u16 a0, u16 a2, const ObjGeometry& g, int tx, int ty);
 // The colour index of texel (tx, ty) of a tile sprite (0 transparent).
 int obj_tile_index(const u8* tiles, u32 dispcnt, u16 a0, u16 a2, const ObjGeometry& g, int tx, int ty);
+
+// The colour indices of row i, columns [j0, j1), of a sprite that is not affine.
+void obj_row_indices(const u8* tiles, u32 dispcnt, u16 a0, u16 a1, u16 a2, const ObjGeometry& g, int i, int j0,
+                     int j1, int* out);
 
 // ---- wide-picture HUD placement ----
 

@@ -13,3 +13,9 @@ void oam_load_early();
 bool improved_minimap_live();
 // The graphics block's display answer engine A's composition took this frame.
 int enga_display_answer();
+// The minimap arrows' capture: cleared at the start of each sprite pass; a
+// sprite with an arrow tile whose centre row is 128 or more is captured while
+// the improved minimap is live.
+void minimap_capture_begin();
+bool minimap_arrow_sprite(u16 a2, int centre_y);
+void minimap_capture_pixel(int x, int y, u32 colour);

@@ -55,3 +55,8 @@ void clear_compose_selftest();
 u8 render_overlay_flag_clear();
 // Resets the game's sprite buffers.
 void oam_hide_all();
+
+// The game's minimap-arrow sprite template list: up to 16 8-byte records (four
+// halfwords each), ending at the record whose second halfword is 0xFFFF; gives
+// the number of records copied (0 while the game's data is not there).
+int minimap_arrow_templates(u16 out[16][4]);

@@ -14,11 +14,10 @@ namespace {
 
 using namespace twodtest;
 
-// The classic panel: the setting's switch is set before anything reads it.
+// The classic panel (the fixture switches the improved one off).
 class ScreenCompose : public TwodTest {
 protected:
     void SetUp() override {
-        env_set("VORNAX_IMPROVED_MINIMAP", "0");
         TwodTest::SetUp();
         ASSERT_FALSE(improved_minimap_live());
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/env.h"
 #include "qvo/io/io.h"
 #include "render/picture/picture_geometry.h"
 #include "render/raster/raster.h"
@@ -81,6 +82,9 @@ protected:
     }
 
     void SetUp() override {
+        // The classic minimap panel (no arrow capture, a framed sub screen);
+        // the setting is read once, so before anything composes.
+        env_set("VORNAX_IMPROVED_MINIMAP", "0");
         ASSERT_TRUE(io_init());
         clear_console();
         render_set_scale_and_aspect(0.0, 1);  // 256 x 192: one host pixel per console pixel
