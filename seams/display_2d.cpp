@@ -8,6 +8,7 @@
 #include "hosting/message/message_services.h"
 #include "qvo/io/io.h"
 #include "host/frame/world/world_render_services.h"
+#include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
 
 namespace GX {
@@ -59,3 +60,9 @@ WEAK void subscreen_size(int* width, int* height, int* stride) {
 WEAK void stack_bmp_dump() {}
 WEAK void name_tags_draw(u32*, int) {}
 
+// The bank-state block as the game lays it out: the two bank words at 20 and
+// 24 bytes from its start.
+WEAK GxBankBand gx_bank_band() {
+    static u32 block[8];
+    return {block, &block[5], &block[6]};
+}

@@ -7,6 +7,7 @@
 #include "hosting/init/init_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "hosting/static_init.h"
+#include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -31,3 +32,9 @@ WEAK FaderCheckFacts fader_check_facts() { return {}; }
 WEAK void wipe_draw() {}
 WEAK void hal_fader_wipe_make(int) {}
 WEAK void hal_fader_wipe_destroy(int) {}
+
+// The soft reset has no brightness fader of its own; a brightness fade is
+// always at its end.
+WEAK void* soft_reset_brightness_fader() { return nullptr; }
+WEAK void fader_brightness_set_forward_time(void*, u32) {}
+WEAK u32 fader_brightness_is_at_end(void*) { return 1; }
