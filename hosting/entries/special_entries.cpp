@@ -34,6 +34,8 @@ bool soft_reset_fader(const void* fader) {
 
 }  // namespace
 
+void cshim_Nop(void*) {}
+
 u32 InitCylinder(void* shadow_model) {
     // Word 0 of the model is its table; slot 2 its set-file entry.
     const u32 table_word = *static_cast<const u32*>(shadow_model);

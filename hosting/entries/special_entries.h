@@ -13,6 +13,9 @@
 #include "hal/cartridge/load_file.h"
 #include "hosting/types.h"
 
+// An empty method: no effect, no result.
+void cshim_Nop(void* self);
+
 // ---- Guarded entries ----
 
 // Installs the shared cylinder shadow file on a shadow model: 1 when the model
