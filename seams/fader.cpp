@@ -1,6 +1,6 @@
 // Stand-ins for the game's faders and the screen fades until they are built:
-// there is no current fader, no brightness fade is on, the colour fader and the
-// fade mode change nothing, and the fader calls counted are 0.
+// there is no current fader, no brightness fade is on, and the colour fader and
+// the fade mode change nothing.
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
@@ -14,10 +14,6 @@
 WEAK void* game_current_fader() { return nullptr; }
 WEAK void* game_current_fader_record() { return nullptr; }
 WEAK void* fader_wipe_table(void*) { return nullptr; }
-WEAK void fader_census_counts(u32* set_forward_time, u32* is_at_end) {
-    *set_forward_time = 0;
-    *is_at_end = 0;
-}
 
 WEAK void display_fade_mode_set(u32) {}
 WEAK int ReadMasterBrightness(int*, int*) { return 0; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helpers.h"
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
@@ -104,7 +105,7 @@ u32 cshim_FaderBrightness_IsAtEndCounted(void* fader) {
     return fader_brightness_is_at_end(fader);
 }
 
-void fader_census_read(u32* set_forward_time, u32* is_at_end) {
+void fader_census_counts(u32* set_forward_time, u32* is_at_end) {
     *set_forward_time = g_fader_census.set_forward_time;
     *is_at_end = g_fader_census.is_at_end;
 }

@@ -58,7 +58,7 @@ void copy_halfwords_audited(const void* source, void* destination, s32 byte_coun
 void cshim_FaderBrightness_SetForwardTimeCounted(void* fader, u32 frames);
 u32 cshim_FaderBrightness_IsAtEndCounted(void* fader);
 // The two counts (SetForwardTime first); never reset.
-void fader_census_read(u32* set_forward_time, u32* is_at_end);
+void fader_census_counts(u32* set_forward_time, u32* is_at_end);
 
 // ---- Versus ----
 

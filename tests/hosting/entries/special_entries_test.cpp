@@ -200,7 +200,7 @@ TEST_F(SpecialEntries, AuditedHalfwordCopy) {
 TEST_F(SpecialEntries, FaderCensusCountsOnlyTheSoftResetsFader) {
     u8 other_fader[8] = {};
     u32 forward = 99, at_end = 99;
-    fader_census_read(&forward, &at_end);
+    fader_census_counts(&forward, &at_end);
     const u32 forward0 = forward, at_end0 = at_end;
 
     // Latch down: forwarded, not counted.
@@ -210,14 +210,14 @@ TEST_F(SpecialEntries, FaderCensusCountsOnlyTheSoftResetsFader) {
     g_latch = 1;
     cshim_FaderBrightness_SetForwardTimeCounted(other_fader, 4);
     cshim_FaderBrightness_IsAtEndCounted(other_fader);
-    fader_census_read(&forward, &at_end);
+    fader_census_counts(&forward, &at_end);
     EXPECT_EQ(forward, forward0);
     EXPECT_EQ(at_end, at_end0);
     // Latch up, the soft reset's fader: counted.
     cshim_FaderBrightness_SetForwardTimeCounted(g_soft_reset_fader, 16);
     cshim_FaderBrightness_IsAtEndCounted(g_soft_reset_fader);
     cshim_FaderBrightness_IsAtEndCounted(g_soft_reset_fader);
-    fader_census_read(&forward, &at_end);
+    fader_census_counts(&forward, &at_end);
     EXPECT_EQ(forward, forward0 + 1);
     EXPECT_EQ(at_end, at_end0 + 2);
     EXPECT_EQ(g_events, (std::vector<std::string>{"forward 16", "at end", "forward 4", "at end", "forward 16", "at end",
