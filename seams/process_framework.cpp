@@ -6,6 +6,7 @@
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "diag/faults/fault_services.h"
 #include "qvo/backup/backup_services.h"
 #include "seams/weak.h"
 #include "hosting/seats/seat_services.h"
@@ -81,3 +82,6 @@ WEAK void cshim_dCapEnemy_c_Dtor(dCapEnemy_c*) {}
 WEAK void cshim_dBgActor_c_Dtor(dBgActor_c*) {}
 WEAK void dbgactor_slot31_method(dBgActor_c*) {}
 WEAK void dbgactor_destroy(dBgActor_c*) {}
+
+// No process runs while the framework is not built: the walker has no node.
+WEAK void* process_walker_node() { return nullptr; }

@@ -1,0 +1,24 @@
+// What the crash and exit reports read of the rest of the program: plain
+// reads of words other services own. The reports test every address they get
+// here for readability before they follow it.
+#pragma once
+
+#include "hosting/types.h"
+
+s32 host_frame_count();
+int level_current();
+// This console's player slot and the game's player table.
+int GetLocalPlayerIndex();
+void* game_player_actor(int slot);
+void player_position_get(void* player, s32* x, s32* y, s32* z);
+// The process-list walker's current node (null while no process runs); its
+// third word is its owner, the process being run.
+void* process_walker_node();
+u16 process_profile_id(const void* process);
+const char* actor_class_name(u32 id);
+// The word that holds the game's particle-tracker pointer, or null.
+void* watch_record_tracker();
+// The play log's path, "off" while no play log is open.
+const char* playlog_name();
+// The crash notes that start-up steps leave (lines separated by CR LF).
+const char* crash_notes();
