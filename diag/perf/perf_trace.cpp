@@ -155,33 +155,6 @@ void memory_figures(double& ws, double& priv, double& peak) {
     std::fclose(f);
 }
 
-// Milliseconds since the process was created; -1 when that cannot be told.
-double process_age_ms() {
-    FILE* f = std::fopen("/proc/self/stat", "r");
-    if (!f) return -1;
-    char text[1024];
-    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
-    std::fclose(f);
-    text[n] = 0;
-    // Field 22 (start time in clock ticks after boot) follows the name's ')'.
-    const char* p = std::strrchr(text, ')');
-    if (!p) return -1;
-    unsigned long long start = 0;
-    int field = 2;
-    for (const char* c = p + 1; *c; ++c) {
-        if (*c != ' ') continue;
-        ++field;
-        if (field == 22) {
-            start = std::strtoull(c + 1, nullptr, 10);
-            break;
-        }
-    }
-    timespec boot{};
-    if (field != 22 || clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return -1;
-    const double now_ms = boot.tv_sec * 1000.0 + boot.tv_nsec / 1e6;
-    return now_ms - double(start) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
-
 double seconds_of(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
 
 float sorted_at(std::vector<float>& values, std::size_t index) {
@@ -218,6 +191,33 @@ void write_modules() {
 }
 
 }  // namespace
+
+double process_age_ms() {
+    FILE* f = std::fopen("/proc/self/stat", "r");
+    if (!f) return -1;
+    char text[1024];
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = 0;
+    // Field 22 (start time in clock ticks after boot) follows the name's ')'.
+    const char* p = std::strrchr(text, ')');
+    if (!p) return -1;
+    unsigned long long start = 0;
+    int field = 2;
+    for (const char* c = p + 1; *c; ++c) {
+        if (*c != ' ') continue;
+        ++field;
+        if (field == 22) {
+            start = std::strtoull(c + 1, nullptr, 10);
+            break;
+        }
+    }
+    timespec boot{};
+    if (field != 22 || clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return -1;
+    const double now_ms = boot.tv_sec * 1000.0 + boot.tv_nsec / 1e6;
+    const double ms = now_ms - double(start) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    return ms > 0 ? ms : 0;
+}
 
 int perf_trace_level() {
     static const int level = [] {

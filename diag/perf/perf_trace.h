@@ -27,6 +27,9 @@ extern const char* const kPerfStageNames[kPerfStages];
 int perf_trace_level();
 // Arms the trace at start-up when the level is above 0 and prints its line.
 void perf_trace_arm();
+// Milliseconds since the process was created (0 when not later); -1 when the
+// system does not tell.
+double process_age_ms();
 // A named milestone with memory and processor figures (only while armed).
 void perf_trace_milestone(const char* label);
 
