@@ -176,7 +176,7 @@ void local_stamp(char* out, std::size_t cap) {
                   unsigned(t.hour), unsigned(t.minute), unsigned(t.second));
 }
 
-std::string perf_file(const std::string& id) { return "playlog/perf-" + id + ".jsonl"; }
+std::string perf_file(const std::string& folder, const std::string& id) { return folder + "/perf-" + id + ".jsonl"; }
 
 }  // namespace
 
@@ -202,27 +202,32 @@ void playlog_open(const char* play_log_path) {
     if (g_file) return;
     if (switch_present("VORNAX_NO_PERFLOG")) return;
     std::string id;
+    std::string folder = "playlog";
     if (play_log_path && play_log_path[0] && std::strcmp(play_log_path, "off") != 0) {
-        make_dir("playlog");
+        // Beside the play log: in its folder ("playlog" for a bare name).
         std::string name = play_log_path;
         const std::size_t slash = name.find_last_of("/\\");
-        if (slash != std::string::npos) name = name.substr(slash + 1);
+        if (slash != std::string::npos) {
+            folder = slash == 0 ? "/" : name.substr(0, slash);
+            name = name.substr(slash + 1);
+        }
+        make_dir(folder);
         if (name.rfind("play_", 0) == 0) name = name.substr(5);
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0) name.resize(name.size() - 4);
         id = name.substr(0, 79);
     } else if (switch_present("VORNAX_PERFLOG_FORCE")) {
-        make_dir("playlog");
+        make_dir(folder);
         char stamp[40];
         local_stamp(stamp, sizeof stamp);
         id = stamp;
-        const int fd = open(perf_file(id).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = open(perf_file(folder, id).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0)
             close(fd);
         else if (errno == EEXIST)
             id += "_" + std::to_string(process_id());
     }
     if (id.empty()) return;
-    g_path = perf_file(id);
+    g_path = perf_file(folder, id);
     g_file = std::fopen(g_path.c_str(), "wb");
     if (!g_file) {
         g_path.clear();

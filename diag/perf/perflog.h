@@ -1,5 +1,5 @@
-// The performance log, kept beside the play log: "playlog/perf-<id>.jsonl" in
-// the current folder, one JSON record a line: the machine once (header), the
+// The performance log, kept beside the play log: "perf-<id>.jsonl" in the play
+// log's folder ("playlog" of the current folder when forced without one), one JSON record a line: the machine once (header), the
 // boot times once (boot), the averages of the frames of every 5 seconds
 // (sample), and at the end either "cap" (after VORNAX_PERFLOG_CAP_SECONDS,
 // default four hours) or "end". VORNAX_NO_PERFLOG turns it off;

@@ -171,3 +171,26 @@ TEST(Perflog, FieldsAreEscapedAndOutOfRangeNumbersWrittenAsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program keeps the log beside its play log, under the asset root; a run
+// that ends before its first frame leaves it empty.
+TEST(Perflog, TheProgramKeepsTheLogBesideThePlayLog) {
+    TempDir program, root;
+    VornaxRunOptions o;
+    o.folder = program.path();
+    o.env["VORNAX_ASSET_ROOT"] = root.path();
+    const VornaxRun run = run_vornax(o);
+    EXPECT_EQ(run.exit_code, 2) << run.err;
+    std::string play, perf;
+    for (const std::string& f : list_files(root.file("playlog"))) {
+        if (f.rfind("play_", 0) == 0) play = f;
+        if (f.rfind("perf-", 0) == 0) perf = f;
+    }
+    ASSERT_FALSE(play.empty());
+    EXPECT_EQ(perf, "perf-" + play.substr(5, play.size() - 9) + ".jsonl");
+    EXPECT_EQ(root.read("playlog/" + perf), "");
+}
+
+}  // namespace
