@@ -310,6 +310,8 @@ void perf_frame_mark(int level, int) { perf_frame_begin(0, level); }
 
 long perf_frames_counted() { return g_frame_count.load(std::memory_order_relaxed); }
 
+long perf_samples_taken() { return g_sample_count.load(std::memory_order_relaxed); }
+
 void perf_frames_write() {
     static bool written = false;
     if (!g_armed || !g_frames || written) return;

@@ -77,5 +77,6 @@ struct PerfSample {
 };
 static_assert(sizeof(PerfSample) == 40);
 
-// For reports and tests: how many frames were counted and how many stored.
+// For reports and tests: how many frames were counted, how many samples taken.
 long perf_frames_counted();
+long perf_samples_taken();

@@ -112,10 +112,13 @@ TEST(PerfTrace, FramesAreChargedToTheirStagesAndSummarised) {
     EXPECT_GE(std::stod(rows[1][3]), 5.5);  // the whole frame
 }
 
-__attribute__((noinline)) void busy_function(unsigned ms) {
-    const std::uint64_t until = monotonic_ns() + std::uint64_t{ms} * 1000000u;
+// Busy until the sampler has taken `samples` more samples (at most 20 s): the
+// count, not the time, decides, so a loaded machine gives the same picture.
+__attribute__((noinline)) void busy_function(long samples) {
+    const long until = perf_samples_taken() + samples;
+    const std::uint64_t deadline = monotonic_ns() + 20000000000ull;
     volatile unsigned long x = 0;
-    while (monotonic_ns() < until)
+    while (perf_samples_taken() < until && monotonic_ns() < deadline)
         for (int i = 0; i < 1000; ++i) x = x + 1;
 }
 
@@ -146,7 +149,8 @@ TEST(PerfSampler, SamplesNameTheFunctionTheMainThreadIsBusyIn) {
         perf_trace_arm();
         perf_frame_begin(0, 1);
         perf_stage_mark(6);
-        busy_function(300);
+        busy_function(150);
+        perf_stage_mark(7);
         perf_frames_write();
     });
     EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -156,30 +160,28 @@ TEST(PerfSampler, SamplesNameTheFunctionTheMainThreadIsBusyIn) {
     const std::string bytes = dir.read("perf_samples.bin");
     ASSERT_EQ(bytes.size() % sizeof(PerfSample), 0u);
     const std::size_t n = bytes.size() / sizeof(PerfSample);
-    EXPECT_GE(n, 100u) << "a 1 ms sampler over 300 ms";
+    EXPECT_GE(n, 150u);
     std::vector<PerfSample> samples(n);
     std::memcpy(samples.data(), bytes.data(), bytes.size());
-    // The last 60 samples, well inside the busy stretch: the counter lies in
-    // the busy function itself or, while it reads the clock in the C library,
-    // the function is the first caller found (a return address, so the byte
-    // before it is in the calling function).
-    ASSERT_GE(n, 60u);
+    // The samples of the busy stage: the counter lies in the busy function
+    // itself or, while it reads the clock in the C library, the function is the
+    // first caller found (a return address, so the byte before it is in the
+    // calling function).
     std::vector<std::uint64_t> where;
-    int in_stage = 0;
-    for (std::size_t i = n - 60; i < n; ++i) {
-        const PerfSample& s = samples[i];
+    for (const PerfSample& s : samples) {
+        if (s.stage != 6) continue;
         where.push_back(s.pc);
         where.push_back(s.callers[0] ? s.callers[0] - 1 : s.pc);
-        if (s.stage == 6) ++in_stage;
     }
+    const std::size_t in_stage = where.size() / 2;
+    EXPECT_GE(in_stage, 150u);
     const std::vector<std::string> names = resolve_all(where);
     ASSERT_EQ(names.size(), where.size());
-    int busy = 0;
+    std::size_t busy = 0;
     for (std::size_t i = 0; i < names.size(); i += 2)
         if (names[i].find("busy_function") != std::string::npos || names[i + 1].find("busy_function") != std::string::npos)
             ++busy;
-    EXPECT_GE(busy, 50) << "of the last 60 samples";
-    EXPECT_EQ(in_stage, 60);
+    EXPECT_GE(busy * 10, in_stage * 8) << busy << " of " << in_stage << " samples in the busy stage";
     EXPECT_EQ(dir.read("perf_threads.tsv").rfind("index\ttid\tmain\n0\t", 0), 0u);
     EXPECT_NE(dir.read("perf_modules.tsv").find("\t"), std::string::npos);
 }
