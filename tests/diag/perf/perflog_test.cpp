@@ -3,7 +3,9 @@
 // the cap or the end).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -67,13 +69,16 @@ TEST(Perflog, SwitchesDecideWhetherThereIsALog) {
 
 TEST(Perflog, ASecondForcedLogInTheSameSecondGetsTheProcessId) {
     TempDir dir;
-    // The names of this second and the next are taken already.
-    for (int ahead = 0; ahead < 2; ++ahead) {
-        LocalTime t = local_time_now();
-        t.second += ahead;
+    // The names of this second and the next 60 are taken already (a loaded
+    // machine may start the child late).
+    const std::time_t now = std::time(nullptr);
+    for (int ahead = 0; ahead <= 60; ++ahead) {
+        const std::time_t when = now + ahead;
+        std::tm t{};
+        localtime_r(&when, &t);
         char name[64];
-        std::snprintf(name, sizeof name, "playlog/perf-%04d%02d%02d_%02d%02d%02d.jsonl", t.year, t.month, t.day, t.hour,
-                      t.minute, t.second);
+        std::snprintf(name, sizeof name, "playlog/perf-%04d%02d%02d_%02d%02d%02d.jsonl", t.tm_year + 1900, t.tm_mon + 1,
+                      t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
         dir.write(name, "");
     }
     in_folder(dir, {{"VORNAX_PERFLOG_FORCE", "1"}}, [] { playlog_open(nullptr); });
