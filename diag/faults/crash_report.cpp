@@ -12,9 +12,11 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <ucontext.h>
 #include <unistd.h>
 #include <vector>
 
+#include "diag/faults/crash_folder.h"
 #include "diag/faults/fault_services.h"
 #include "diag/faults/report_text.h"
 #include "platform/paths.h"
@@ -24,7 +26,6 @@ extern char** environ;
 namespace {
 
 constexpr std::size_t kPathChars = 260;
-char g_crash_folder[kPathChars + 1];  // empty until prepared
 char g_program_folder[4096];
 long g_utc_offset_seconds = 0;        // local time minus UTC, taken at start-up
 
@@ -63,30 +64,6 @@ int report_create(const char* path) {
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) fchmod(fd, 0600);
     return fd;
-}
-
-// The crash folder's path from the temporary folder, made and checked; empty
-// when it cannot be used.
-void crash_folder_make() {
-    const char* base = nullptr;
-    for (char** e = environ; e && *e; ++e) {
-        if (!starts_with(*e, "TMPDIR=")) continue;
-        const char* v = *e + 7;
-        const std::size_t n = text_length(v);
-        if (n > 0 && n < 236) base = v;
-    }
-    std::size_t at = path_append(g_crash_folder, 0, sizeof g_crash_folder, base ? base : "/tmp");
-    if (at > 1 && g_crash_folder[at - 1] == '/') g_crash_folder[--at] = 0;
-    path_append(g_crash_folder, at, sizeof g_crash_folder, "/vornax-crashes");
-    mkdir(g_crash_folder, 0700);
-    // The folder lies in a shared place: use it only when it is a real folder of
-    // this user's, and keep it to this user.
-    struct stat st;
-    if (lstat(g_crash_folder, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
-        g_crash_folder[0] = 0;
-        return;
-    }
-    if ((st.st_mode & 0777) != 0700) chmod(g_crash_folder, 0700);
 }
 
 void record_lines_address(ReportText& t, const FaultRecord& f) {
@@ -154,7 +131,7 @@ std::uint32_t particle_tracker() {
 // The walker's current node, its owner and the owner's class id (-1 unknown);
 // false when no node is published or it cannot be read.
 bool walker_facts(std::uintptr_t& node, std::uint32_t& owner, int& id) {
-    node = reinterpret_cast<std::uintptr_t>(process_walker_node());
+    node = reinterpret_cast<std::uintptr_t>(process_walker_current_node());
     if (node == 0 || !memory_readable(reinterpret_cast<void*>(node), 12)) return false;
     read_u32(node + 8, owner);
     id = -1;
@@ -244,47 +221,41 @@ void crash_reports_prepare() {
     crash_folder_prune();
 }
 
-void crash_folder_prune() {
-    crash_folder_make();
-    if (!g_crash_folder[0]) {
-        std::fprintf(stderr, "[crash] the crash folder is not a folder of this user's own; no crash dumps are written\n");
-        return;
-    }
-    struct Dump {
-        std::string name;
-        struct timespec time;
-    };
-    std::vector<Dump> dumps;
-    if (DIR* dir = opendir(g_crash_folder)) {
-        while (dirent* e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (dumps.size() >= 64) break;
-            if (name.size() > 63 || name.size() < 10 || name.compare(0, 6, "crash-") != 0 ||
-                name.compare(name.size() - 4, 4, ".txt") != 0)
-                continue;
-            struct stat st;
-            const std::string path = std::string(g_crash_folder) + "/" + name;
-            if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            dumps.push_back({name, st.st_mtim});
+void fault_record_fill(FaultRecord* f, int sig, const void* siginfo, const void* context) {
+    *f = FaultRecord{};
+    f->signal = sig;
+    f->code = static_cast<std::uint32_t>(sig);
+    const auto* info = static_cast<const siginfo_t*>(siginfo);
+    const auto* uc = static_cast<const ucontext_t*>(context);
+    if (uc) {
+        const greg_t* r = uc->uc_mcontext.gregs;
+        f->has_regs = true;
+        f->ip = static_cast<std::uint64_t>(r[REG_RIP]);
+        f->sp = static_cast<std::uint64_t>(r[REG_RSP]);
+        f->bp = static_cast<std::uint64_t>(r[REG_RBP]);
+        f->ax = static_cast<std::uint64_t>(r[REG_RAX]);
+        f->bx = static_cast<std::uint64_t>(r[REG_RBX]);
+        f->cx = static_cast<std::uint64_t>(r[REG_RCX]);
+        f->dx = static_cast<std::uint64_t>(r[REG_RDX]);
+        f->si = static_cast<std::uint64_t>(r[REG_RSI]);
+        f->di = static_cast<std::uint64_t>(r[REG_RDI]);
+        f->pc = f->ip;
+        // A memory fault from an instruction (not one sent by raise or kill):
+        // the page-fault error code says how, bit 1 a write, bit 4 a fetch.
+        if (info && info->si_code > 0 && (sig == SIGSEGV || sig == SIGBUS)) {
+            const auto err = static_cast<std::uint64_t>(r[REG_ERR]);
+            f->has_access = true;
+            f->access = (err & 0x10) ? 8 : (err & 2) ? 1 : 0;
+            f->accessed = reinterpret_cast<std::uintptr_t>(info->si_addr);
         }
-        closedir(dir);
-    }
-    while (dumps.size() > 4) {
-        auto oldest = dumps.begin();
-        for (auto it = dumps.begin(); it != dumps.end(); ++it)
-            if (it->time.tv_sec < oldest->time.tv_sec ||
-                (it->time.tv_sec == oldest->time.tv_sec && it->time.tv_nsec < oldest->time.tv_nsec))
-                oldest = it;
-        unlink((std::string(g_crash_folder) + "/" + oldest->name).c_str());
-        dumps.erase(oldest);
+    } else if (info) {
+        f->pc = reinterpret_cast<std::uintptr_t>(info->si_addr);
     }
 }
 
-const char* crash_folder_path() { return g_crash_folder; }
-
 void crash_txt_write(const FaultRecord* fault) {
     if (g_crash_txt_written.exchange(1) != 0) return;
-    const std::uint32_t code = fault ? static_cast<std::uint32_t>(fault->signal) : 0;
+    const std::uint32_t code = fault ? fault->code : 0;
     if (fault) {
         ReportText t(g_crash_txt, 2036);
         t.put("ambrel crash").crlf();
@@ -326,13 +297,17 @@ void crash_txt_write(const FaultRecord* fault) {
     crash_dump_write(fault, code, "exception");
 }
 
-void crash_dump_request(const FaultRecord* fault, std::uint32_t code, const char* reason) {
-    crash_dump_write(fault, code, reason);
+void crash_dump_request(void* siginfo, void* ucontext, std::uint32_t code, const char* reason) {
+    static FaultRecord record;
+    const auto* info = static_cast<const siginfo_t*>(siginfo);
+    fault_record_fill(&record, info ? info->si_signo : SIGSEGV, info, ucontext);
+    record.code = code;
+    crash_dump_write(&record, code, reason);
 }
 
 void crash_dump_write(const FaultRecord* fault, std::uint32_t code, const char* reason) {
-    if (!g_crash_folder[0]) crash_folder_make();
-    if (!g_crash_folder[0]) return;
+    const char* folder = crash_folder_ready();
+    if (!folder[0]) return;
     // crash-YYYYMMDD-HHMMSS-PPPPPP.txt
     int ymd, hms;
     local_now(ymd, hms);
@@ -341,14 +316,14 @@ void crash_dump_write(const FaultRecord* fault, std::uint32_t code, const char* 
     digits(name + 16, hms, 6);
     digits(name + 23, getpid() % 1000000, 6);
     char path[kPathChars + 48];
-    std::size_t at = path_append(path, 0, sizeof path, g_crash_folder);
+    std::size_t at = path_append(path, 0, sizeof path, folder);
     path_append(path, at, sizeof path, name);
 
     ReportText t(g_dump, 4080);
     t.put("vornax-decomp port crash dump").crlf();
     t.put("reason    ").put(reason ? reason : "?").crlf();
     t.put("gittip    ").put(kRevision).crlf();
-    t.put("code      ").hex8(fault ? static_cast<std::uint32_t>(fault->signal) : code).crlf();
+    t.put("code      ").hex8(fault ? fault->code : code).crlf();
     if (fault)
         record_lines_address(t, *fault);
     else
@@ -373,7 +348,8 @@ void crash_dump_write(const FaultRecord* fault, std::uint32_t code, const char* 
     if (walker_facts(node, owner, id)) {
         t.put("walker    node ").hexw(node).put(" actor ").hex8(owner).put(" id ").dec(id);
         if (id >= 0) {
-            const char* cls = actor_class_name(static_cast<u32>(id));
+            ActorClassNameHook* lookup = actor_class_name_hook();
+            const char* cls = lookup ? lookup(static_cast<u32>(id)) : nullptr;
             if (!cls)
                 t.put(" class ?");
             else if (cls[0])
@@ -427,7 +403,7 @@ void fault_report_print(const FaultRecord* fault) {
     static char block[4096];
     ReportText t(block, sizeof block - 64);
     const std::uintptr_t base = module_base();
-    t.put("FAULT code ").hex8(static_cast<std::uint32_t>(fault->signal)).put(" at +0x");
+    t.put("FAULT code ").hex8(fault->code).put(" at +0x");
     t.hex8(static_cast<std::uint32_t>(fault->pc - base)).put(" accessing ").hexw(fault->has_access ? fault->accessed : 0);
     t.put("\n");
     std::uintptr_t node;

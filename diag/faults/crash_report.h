@@ -13,6 +13,7 @@
 // One fault as the handlers saw it (from the signal's siginfo and ucontext).
 struct FaultRecord {
     int signal = 0;
+    std::uint32_t code = 0;      // the code the reports print: the signal's number, or a guard's fault code
     std::uint64_t pc = 0;        // the faulting instruction
     bool has_access = false;     // a memory fault: `access` and `accessed` hold
     std::uint32_t access = 0;    // 0 read, 1 write, 8 execute
@@ -22,26 +23,26 @@ struct FaultRecord {
     std::uint64_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
 };
 
-// Reads the program folder, the time zone and the crash folder, and prunes the
-// crash folder; outside any handler.
+// Reads the program folder and the time zone, and prepares and prunes the crash
+// folder (crash_folder.h); outside any handler.
 void crash_reports_prepare();
 // The folder `crash.txt` and `exit.txt` go to: the program's folder unless set
 // here (a child test points it at a folder of its own).
 void crash_program_folder_set(const char* folder);
 const char* crash_program_folder();
 
-// Prepares the crash folder ($TMPDIR, else /tmp, plus "/vornax-crashes", made
-// for this user only) and deletes all but the four newest dumps.
-void crash_folder_prune();
-// The prepared folder, possibly empty (no dumps then).
-const char* crash_folder_path();
+// Fills `fault` from a handler's signal, siginfo_t and ucontext_t (either may
+// be null); async-signal-safe.
+void fault_record_fill(FaultRecord* fault, int signal, const void* siginfo, const void* ucontext);
 
 // Writes `crash.txt` once per process, then a dump with the reason "exception".
 void crash_txt_write(const FaultRecord* fault);
 // Writes one full dump. Without a fault it reports `code` (an exit code).
 void crash_dump_write(const FaultRecord* fault, std::uint32_t code, const char* reason);
-// The same, for the actor quarantine.
-void crash_dump_request(const FaultRecord* fault, std::uint32_t code, const char* reason);
+// The same, for the actor quarantine inside the fault handler: the handler's
+// siginfo_t and ucontext_t, the guard's fault code and the reason
+// ("quarantine" or "quarantine-fatal").
+void crash_dump_request(void* siginfo, void* ucontext, std::uint32_t code, const char* reason);
 // The FAULT block on standard error.
 void fault_report_print(const FaultRecord* fault);
 

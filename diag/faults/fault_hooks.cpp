@@ -3,12 +3,11 @@
 #include <csignal>
 #include <cstring>
 #include <execinfo.h>
-#include <initializer_list>
 #include <sys/mman.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include "diag/faults/crash_report.h"
+#include "diag/faults/fault_services.h"
 #include "diag/faults/report_text.h"
 
 namespace {
@@ -16,35 +15,7 @@ namespace {
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 FaultRecord g_fault;
-
-void fill_record(FaultRecord& f, int sig, const siginfo_t* info, const void* context) {
-    f = FaultRecord{};
-    f.signal = sig;
-    const auto* uc = static_cast<const ucontext_t*>(context);
-    if (uc) {
-        const greg_t* r = uc->uc_mcontext.gregs;
-        f.has_regs = true;
-        f.ip = static_cast<std::uint64_t>(r[REG_RIP]);
-        f.sp = static_cast<std::uint64_t>(r[REG_RSP]);
-        f.bp = static_cast<std::uint64_t>(r[REG_RBP]);
-        f.ax = static_cast<std::uint64_t>(r[REG_RAX]);
-        f.bx = static_cast<std::uint64_t>(r[REG_RBX]);
-        f.cx = static_cast<std::uint64_t>(r[REG_RCX]);
-        f.dx = static_cast<std::uint64_t>(r[REG_RDX]);
-        f.si = static_cast<std::uint64_t>(r[REG_RSI]);
-        f.di = static_cast<std::uint64_t>(r[REG_RDI]);
-        f.pc = f.ip;
-        if (info && (sig == SIGSEGV || sig == SIGBUS)) {
-            // The page-fault error code: bit 1 a write, bit 4 an instruction fetch.
-            const auto err = static_cast<std::uint64_t>(r[REG_ERR]);
-            f.has_access = true;
-            f.access = (err & 0x10) ? 8 : (err & 2) ? 1 : 0;
-            f.accessed = reinterpret_cast<std::uintptr_t>(info->si_addr);
-        }
-    } else if (info) {
-        f.pc = reinterpret_cast<std::uintptr_t>(info->si_addr);
-    }
-}
+volatile sig_atomic_t g_reporting = 0;
 
 // The short line that names the signal and the address it concerns.
 void crash_line(int sig, const siginfo_t* info) {
@@ -61,23 +32,32 @@ void crash_line(int sig, const siginfo_t* info) {
     fd_write_all(2, t.data(), t.size());
 }
 
-void on_fault(int sig, siginfo_t* info, void* context) {
-    // ---- Recovery hook: a guarded call that can recover from this fault is
-    // asked here first, before anything is reported. ----
+// The default action ends the process as the signal would have.
+void end_with(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
 
-    fill_record(g_fault, sig, info, context);
+void on_fault(int sig, siginfo_t* info, void* context) {
+    // Recovery hook: a guarded call takes the fault and does not come back here.
+    // An abort is never recovered: it is asked for on purpose.
+    if (!g_reporting && sig != SIGABRT && guard_fault_recover(sig, info, context)) return;
+    // A fault while the report below is written ends the process at once.
+    if (g_reporting) {
+        end_with(sig);
+        return;
+    }
+    g_reporting = 1;
+    // Only async-signal-safe calls from here: static buffers and write(2).
+    fault_record_fill(&g_fault, sig, info, context);
     crash_line(sig, info);
     crash_txt_write(&g_fault);
     fault_report_print(&g_fault);
-    // The default action ends the process as the signal would have.
-    signal(sig, SIG_DFL);
-    if (sig == SIGABRT) {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGABRT);
-        sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    }
-    raise(sig);
+    end_with(sig);
 }
 
 // The handler runs on a stack of its own: a stack overflow leaves no room on the
@@ -107,11 +87,12 @@ void fault_hooks_install() {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_sigaction = on_fault;
-    sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
-    // While a report is written, the other report signals wait.
+    // Not reset after the first fault (a guard may recover from it), and not
+    // blocked while it runs (a fault inside the handler comes back here and ends
+    // the process with its report instead of being killed silently).
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    // The profiler's samples wait while a report is written.
     sigemptyset(&sa.sa_mask);
-    for (int sig : kFaultSignals) sigaddset(&sa.sa_mask, sig);
     sigaddset(&sa.sa_mask, SIGPROF);
-    sigaddset(&sa.sa_mask, SIGTRAP);
     for (int sig : kFaultSignals) sigaction(sig, &sa, nullptr);
 }

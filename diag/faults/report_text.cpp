@@ -122,17 +122,6 @@ bool memory_copy_checked(void* to, const void* from, std::size_t n, int channel)
     return ok;
 }
 
-bool memory_readable(const void* address, std::size_t n) {
-    char scratch[4096];
-    while (n > 0) {
-        const std::size_t part = n < sizeof scratch ? n : sizeof scratch;
-        if (!memory_copy_checked(scratch, address, part)) return false;
-        address = static_cast<const char*>(address) + part;
-        n -= part;
-    }
-    return true;
-}
-
 bool read_u32(std::uintptr_t address, std::uint32_t& out) {
     return memory_copy_checked(&out, reinterpret_cast<const void*>(address), 4);
 }

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/memory_probe.h"
+
 // A text built in a caller's buffer. A label is copied character by character
 // while fewer than `limit` bytes are used; a hex value is appended only when the
 // label before it ended below the limit, and then always whole.
@@ -43,7 +45,6 @@ void report_memory_prepare();
 // channel (0 the reports, 1 the sampler) has a pipe of its own, so a handler
 // that interrupts another's probe does not mix their bytes.
 bool memory_copy_checked(void* to, const void* from, std::size_t n, int channel = 0);
-bool memory_readable(const void* address, std::size_t n);
 // A 32-bit or 64-bit word read only when readable.
 bool read_u32(std::uintptr_t address, std::uint32_t& out);
 bool read_u64(std::uintptr_t address, std::uint64_t& out);

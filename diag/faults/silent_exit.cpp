@@ -38,7 +38,7 @@ void exit_report_write(std::uint32_t code) {
     t.put("code      ").hex8(code).crlf();
     t.put("module    ").hexw(base).crlf();
     t.put("frame     ").hex8(static_cast<std::uint32_t>(host_frame_count())).crlf();
-    const auto node = reinterpret_cast<std::uintptr_t>(process_walker_node());
+    const auto node = reinterpret_cast<std::uintptr_t>(process_walker_current_node());
     if (node != 0 && memory_readable(reinterpret_cast<void*>(node), 12)) {
         std::uint32_t owner = 0;
         read_u32(node + 8, owner);

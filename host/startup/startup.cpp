@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "diag/faults/crash_folder.h"
 #include "diag/faults/fault_hooks.h"
 #include "diag/faults/silent_exit.h"
 #include "diag/perf/perf_trace.h"
@@ -350,12 +351,14 @@ int vornax_main() {
     apply_render_settings();          // step 4
 
     // Step 5: fault hooks and the silent-exit report, with both streams
-    // unbuffered.
+    // unbuffered, and the crash folder (the fault reports and the quarantine
+    // log) prepared.
     fault_hooks_install();
     silent_exit_install();
     g_fake_snap = switch_present("VORNAX_FAKE_SNAP");
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    crash_folder_prune();
 
     start_watchdog();  // step 6
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "diag/faults/crash_folder.h"
 #include "diag/faults/crash_report.h"
 #include "diag/faults/fault_hooks.h"
 #include "diag/faults/report_text.h"
