@@ -172,6 +172,27 @@ void digits(char* out, long long value, int count) {
     }
 }
 
+// The value of a secret variable, or null when it is unset or too short to
+// tell apart from ordinary text.
+const char* secret_value(const char* name) {
+    const std::size_t n = text_length(name);
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, name, n) == 0 && (*e)[n] == '=') return text_length(*e + n + 1) >= 4 ? *e + n + 1 : nullptr;
+    return nullptr;
+}
+
+// Overwrites with '*' every copy of a secret variable's value in `text` (a line
+// of the play log may quote one).
+void secrets_mask(char* text, std::size_t n) {
+    for (const char* name : kSecretVariables) {
+        const char* value = secret_value(name);
+        if (!value) continue;
+        const std::size_t len = text_length(value);
+        for (std::size_t at = 0; at + len <= n; ++at)
+            if (std::memcmp(text + at, value, len) == 0) std::memset(text + at, '*', len);
+    }
+}
+
 void playlog_tail(int dump_fd) {
     const char* name = playlog_name();
     if (!name || !name[0] || starts_with(name, "off")) return;
@@ -184,9 +205,12 @@ void playlog_tail(int dump_fd) {
         fd_write_all(dump_fd, head, sizeof head - 1);
         const off_t from = st.st_size > 8192 ? st.st_size - 8192 : 0;
         if (lseek(log, from, SEEK_SET) == from) {
-            char chunk[8192];
+            static char chunk[8192];
             ssize_t n;
-            while ((n = read(log, chunk, sizeof chunk)) > 0) fd_write_all(dump_fd, chunk, static_cast<std::size_t>(n));
+            while ((n = read(log, chunk, sizeof chunk)) > 0) {
+                secrets_mask(chunk, static_cast<std::size_t>(n));
+                fd_write_all(dump_fd, chunk, static_cast<std::size_t>(n));
+            }
         }
     }
     close(log);

@@ -40,4 +40,22 @@ TEST(ProgramExit, AStartUpFailureLeavesExitTxtAndADumpWithThePlayLogTail) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST(ProgramExit, ASecretQuotedInThePlayLogIsMaskedInTheDumpsTail) {
+    TempDir program, root, tmp;
+    VornaxRunOptions o;
+    o.folder = program.path();
+    o.env["VORNAX_ASSET_ROOT"] = root.path();
+    o.env["TMPDIR"] = tmp.path();
+    o.env["VORNAX_COMMS_CODE"] = "recorder";  // a word the play log is known to hold
+    const VornaxRun run = run_vornax(o);
+    EXPECT_EQ(run.exit_code, 2) << run.err;
+    std::vector<std::string> dumps = list_files(tmp.file("vornax-crashes"));
+    ASSERT_EQ(dumps.size(), 1u);
+    const std::string dump = tmp.read("vornax-crashes/" + dumps[0]);
+    const std::size_t tail = dump.find("\r\n---- playlog tail ----\r\n");
+    ASSERT_NE(tail, std::string::npos) << dump;
+    EXPECT_NE(dump.find("[********] session start\n", tail), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("recorder"), std::string::npos) << dump;
+}
+
 }  // namespace
