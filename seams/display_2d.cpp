@@ -5,8 +5,10 @@
 
 #include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helper_services.h"
+#include "hosting/message/message_services.h"
 #include "qvo/io/io.h"
 #include "host/frame/world/world_render_services.h"
+#include "hosting/entries/entries_services.h"
 #include "render/twod/twod_services.h"
 #include "seams/weak.h"
 
@@ -29,6 +31,9 @@ WEAK u16& vram_purpose_banks(VramPurpose purpose) {
 }
 
 WEAK void sprite_tables_update() {}
+namespace OAM {
+WEAK void DrawSprite(s32, const void*, s32, s32, s32, s32, s32, s32, s32, s32) {}
+}  // namespace OAM
 // A block laid out as the game's: the two buffers 8 and 32 bytes in.
 WEAK OamShadowLayout oam_shadow_layout() {
     alignas(4) static unsigned char block[40];
@@ -44,6 +49,13 @@ WEAK u16* map_put_textf(u16* entry, const char*, ...) { return entry; }
 
 WEAK void stack_bmp_dump() {}
 WEAK void name_tags_draw(u32*, int) {}
+
+// The bank-state block as the game lays it out: the two bank words at 20 and
+// 24 bytes from its start.
+WEAK GxBankBand gx_bank_band() {
+    static u32 block[8];
+    return {block, &block[5], &block[6]};
+}
 
 // The game's display state: no layers wanted, no scrolls, no sprite shadows.
 WEAK u8 game_display_layer_mask(int) { return 0; }
