@@ -7,6 +7,7 @@
 #include "host/startup/startup_services.h"
 #include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
+#include "src/framework/fx_math.h"
 
 WEAK void frame_census() {}
 WEAK void k1_frame(int) {}
@@ -32,3 +33,6 @@ WEAK void fx_trace_probe(int) {}
 WEAK void spawn_census() {}
 WEAK void area_report() {}
 WEAK void list_heads_check() {}
+
+// The narrow-return audit is not installed.
+WEAK NarrowReturnHook* narrow_return_hook() { return nullptr; }

@@ -1,38 +1,29 @@
-// Stand-ins for the game's process framework until it is built: the process
-// lists and the scene tree are empty, the phase word, the key words and the key
-// history are host statics, there is no current scene or graphics block, the
-// soft reset latch never fires, the frame and blink clocks stand still, and the
-// game is in adventure mode.
+// Stand-ins for the parts of the game's framework not built yet: the key words
+// and the key history are host statics, there is no current scene or graphics
+// block, the soft reset latch never fires, the blink clock stands still, the
+// game is in adventure mode, the actor bases answer with their defaults.
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "qvo/backup/backup_services.h"
 #include "seams/weak.h"
 #include "hosting/seats/seat_services.h"
+#include "src/framework/process_create.h"
 #include "src/game_services.h"
 
 namespace {
-u32 g_process_phase;
 u16 g_keys_current[16], g_keys_pressed[16], g_keys_pressed_copy[16];
 u16 g_key_history[32];
 u32 g_key_history_index;
 u16 g_key_history_latest;
 }  // namespace
 
-WEAK ProcessList* process_list_cleanup() { return nullptr; }
-WEAK ProcessList* process_list_pending() { return nullptr; }
-WEAK ProcessList* process_list_behaviour() { return nullptr; }
-WEAK ProcessTree* process_scene_tree() { return nullptr; }
-WEAK int cshim_ProcessList_ForEach(ProcessList*) { return 1; }
-WEAK int cshim_ProcessTree_ForEach(ProcessTree*) { return 1; }
-WEAK u32& process_phase() { return g_process_phase; }
 
 WEAK void* game_current_scene() { return nullptr; }
 WEAK void scene_frame_flag_clear(void*) {}
 WEAK void* game_current_graphics_block() { return nullptr; }
 
 WEAK void gx_reset_arm() {}
-WEAK void game_frame_clock_step() {}
 WEAK s32 game_blink_clock() { return 0; }
 
 WEAK void func_02023498() {}
@@ -54,12 +45,8 @@ WEAK u32 data_0209f1dc() { return 0; }
 WEAK u8 GetGameMode() { return 0; }
 WEAK void game_mode_set(int) {}
 
-// The process record's profile id (the 16-bit field after the table, serial id
-// and parameter words), and the spawn step (no spawn is ever in progress).
-WEAK u16 process_profile_id(const void* process) {
-    return *reinterpret_cast<const u16*>(static_cast<const u8*>(process) + 12);
-}
-WEAK u8 spawn_step() { return 0; }
+// The actor base's closest-player cache: there is none to clear yet.
+WEAK void actor_closest_player_cache_clear() {}
 
 // The base-class bodies answer with the framework's defaults and change nothing.
 WEAK u32 cshim_dActor_c_BeforeInitResources(dActor_c*) { return 1; }
@@ -71,11 +58,6 @@ WEAK s32 cshim_dActor_c_OnTurnIntoEgg(dActor_c*, Player*) { return 0; }
 WEAK fx32 cshim_dActor_c_OnAimedAtWithEgg(dActor_c*) { return 81920; }
 WEAK Vec3* cshim_dActor_c_OnAimedAtWithEggReturnVec(dActor_c*, Vec3* out) { return out; }
 WEAK dActor_c* cshim_dActor_c_DestructThunk(dActor_c* actor) { return actor; }
-WEAK void cshim_fBase_c_AfterInitResources(fBase_c*, s32) {}
-WEAK bool cshim_fBase_c_BeforeCleanupResources(fBase_c*) { return true; }
-WEAK void cshim_fBase_c_AfterCleanupResources(fBase_c*, s32) {}
-WEAK bool cshim_fBase_c_BeforeBehavior(fBase_c*) { return true; }
-WEAK bool cshim_fBase_c_BeforeRender(fBase_c*) { return true; }
 WEAK void cshim_dEnemyBase_c_Dtor(dEnemyBase_c*) {}
 WEAK void cshim_dCapEnemy_c_Dtor(dCapEnemy_c*) {}
 WEAK void cshim_dBgActor_c_Dtor(dBgActor_c*) {}
