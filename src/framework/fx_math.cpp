@@ -20,7 +20,7 @@ inline u64 square(s32 v) { return static_cast<u64>(mul(v, v)); }
 inline u32 root_rounded(u64 v) { return static_cast<u32>((u64{sqrt_unit(v * 4)} + 1) >> 1); }
 
 inline void report(u32 full, u32 narrowed, int kind, const char* name, const void* caller) {
-    if (NarrowReturnHook* hook = narrow_return_hook()) hook(full, narrowed, kind, name, caller);
+    if (narrowret_armed()) narrowret_audit(full, narrowed, kind, name, caller);
 }
 #define CALLER __builtin_return_address(0)
 

@@ -195,7 +195,8 @@ u32& scene_random_state();
 
 // ---- The narrow-return audit ----
 
-// The diagnostics' hook for small results: (full value, narrowed value, kind 1
-// u8 / 2 s16 / 3 u16, routine name, caller); null while not installed.
-using NarrowReturnHook = void(u32 full, u32 narrowed, int kind, const char* name, const void* caller);
-NarrowReturnHook* narrow_return_hook();
+// The diagnostics' audit of small results, armed by VORNAX_NARROWRET: told the
+// full value, the narrowed value, the kind (1 u8, 2 s16, 3 u16), the routine's
+// name and the caller's return address.
+bool narrowret_armed();
+void narrowret_audit(u32 value, u32 result, int kind, const char* function, const void* return_address);

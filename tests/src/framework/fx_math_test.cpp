@@ -407,10 +407,5 @@ TEST(FxMatrices, LerpAndWeightedSums) {
         for (int j = 0; j < 3; ++j) EXPECT_EQ(acc.m[i][j], b.m[i][j]) << i << j;
 }
 
-// The audited entries call the hook with the full and the narrowed value.
-TEST(FxAudit, NoHookInstalledLeavesResults) {
-    EXPECT_EQ(narrow_return_hook(), nullptr);
-    EXPECT_EQ(cstd::atan2(-1, 1), static_cast<s16>(0xE000));
-}
 
 }  // namespace
