@@ -347,11 +347,13 @@ u32 ExpandingArena::GetBlockSize(const void* block) {
     return at<const BlockHeader>(addr(block) - sizeof(BlockHeader))->size;
 }
 
-u32 ExpandingArena::GetAllocatableSize() const {
+u32 ExpandingArena::GetAllocatableSize(u32 alignment) const {
+    if (alignment < 4) alignment = 4;
     u32 most = 0;
     for (BlockHeader* b = free_blocks.head; b; b = b->next) {
-        const uptr usable = addr(b->payload_end()) - round_up(addr(b->payload()), 4);
-        if (usable > most) most = static_cast<u32>(usable);
+        const uptr start = round_up(addr(b->payload()), alignment);
+        const uptr end = addr(b->payload_end());
+        if (start < end && end - start > most) most = static_cast<u32>(end - start);
     }
     return most;
 }
@@ -768,6 +770,10 @@ u32 cshim_Heap_TotalFree(void* heap) {
 }
 u32 cshim_Heap_SetNodeID(void* heap, u32 id) {
     return heap ? slot_call<heap_slot::SetNodeID>(static_cast<Heap*>(heap), id) : 0;
+}
+void* heap_allocator(Heap* heap) { return heap ? heap->allocator.get() : nullptr; }
+u32 heap_largest_free_block(void* allocator, u32 alignment) {
+    return allocator ? static_cast<const ExpandingArena*>(allocator)->GetAllocatableSize(alignment) : 0;
 }
 u32 game_heap_free() { return cshim_Heap_TotalFree(Memory::game_heap()); }
 

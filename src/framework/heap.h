@@ -120,8 +120,8 @@ struct ExpandingArena {
     // shrink leaves too little to free.
     u32 ResizeBlock(void* block, u32 size);
     static u32 GetBlockSize(const void* block);
-    // The largest block that alignment 4 could give.
-    u32 GetAllocatableSize() const;
+    // The largest block an allocation at this alignment (4 at least) could give.
+    u32 GetAllocatableSize(u32 alignment = 4) const;
     u32 GetTotalFreeSize() const;
     u16 SetGroupID(u16 id);
 
@@ -294,3 +294,7 @@ void cshim_Heap_Destroy(AllocatorHead* arena);
 u32 cshim_Heap_TotalFree(void* heap);
 u32 cshim_Heap_SetNodeID(void* heap, u32 id);
 u32 game_heap_free();
+// The allocator (arena) of a heap, and the largest block an expanding arena
+// could hand out at an alignment (0 for none).
+void* heap_allocator(Heap* heap);
+u32 heap_largest_free_block(void* allocator, u32 alignment);
