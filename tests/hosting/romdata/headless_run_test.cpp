@@ -1,7 +1,10 @@
 // The program built from the synthetic tables loads its data, builds the game's
 // heaps and boots as far as the game code hosted so far reaches: the level boot
 // stops where the entrance spawns no player (no player class is hosted yet), with
-// exit code 3, whether or not a headless frame budget is given.
+// exit code 3, whether or not a headless frame budget is given. A budget that is
+// not a positive number is refused, the exit reports keep their order, the low
+// memory report names the window in use, and a cartridge without the build-time
+// file stops with the game's fatal line.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -24,6 +27,23 @@ void write_game_data(const TempDir& dir) {
     dir.write("build/assets/romdata.manifest", set.manifest);
 }
 
+// A cartridge with one empty root folder and no files at all, besides the
+// synthetic game data.
+void write_empty_cartridge(const TempDir& dir) {
+    const SyntheticSet& set = synthetic_set();
+    dir.write("build/assets/files.tsv", "file_id\thex_id\tpath\tkind\tsize\n");
+    dir.write("build/assets/handles.tsv", "handle\thex_handle\tfile_id\thex_file_id\tpath\tkind\tsize\n");
+    dir.write("build/assets/orvelfs.tsv",
+              "key\tvalue\nfnt_offset\t16384\nfnt_size\t9\nfat_offset\t16400\nfat_size\t8\n"
+              "ovt9_offset\t16416\novt9_size\t32\novt7_offset\t0\novt7_size\t0\n");
+    dir.write("build/assets/orvelfs_fnt.bin", std::string("\x08\0\0\0\0\0\x01\0\0", 9));
+    dir.write("build/assets/orvelfs_fat.bin", std::string(8, '\0'));
+    dir.write("build/assets/orvelfs_ovt9.bin", std::string(32, '\0'));
+    dir.write("extracted/qvd/files/data/sound_data.sdat", "-");
+    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
+    dir.write("build/assets/romdata.manifest", set.manifest);
+}
+
 VornaxRun headless_run(const TempDir& dir, const char* frames,
                        const std::map<std::string, std::string>& more = {}) {
     VornaxRunOptions o;
@@ -38,24 +58,120 @@ VornaxRun headless_run(const TempDir& dir, const char* frames,
     return run_vornax(o);
 }
 
+int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 // The heaps are built at start-up, the game heap is carved from the root heap,
-// and the boot ends at the player; a frame budget, valid or not, does not change
-// where a boot without a player ends.
+// and the boot ends at the player; a valid frame budget does not change where a
+// boot without a player ends.
 TEST(HeadlessRun, TheBootBuildsTheHeapsAndStopsWhereNoPlayerIsHosted) {
-    for (const char* frames : {static_cast<const char*>(nullptr), "3", "0", "ten"}) {
+    for (const char* frames : {"3", "12"}) {
         TempDir dir;
         write_game_data(dir);
         VornaxRun run = headless_run(dir, frames);
-        const std::string what = frames ? frames : "(none)";
-        EXPECT_FALSE(run.timed_out) << what;
-        EXPECT_EQ(run.exit_code, 3) << what << "\n" << run.err;
+        EXPECT_FALSE(run.timed_out) << frames;
+        EXPECT_EQ(run.exit_code, 3) << frames << "\n" << run.err;
         EXPECT_NE(run.err.find("[romdata] loaded "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("[r3d] the host frame pump is installed"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("[heap] game heap "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(", 0x3b000 bytes, "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("the entrance spawned no player\n"), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("[boot] the game's heaps are not built"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("[scene] VORNAX_SCENE_FRAMES="), std::string::npos) << "a valid budget is no news";
     }
+}
+
+TEST(HeadlessRun, WithoutABudgetTheRunStopsWhereNoPlayerIsHosted) {
+    TempDir dir;
+    write_game_data(dir);
+    VornaxRun run = headless_run(dir, nullptr);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, 3) << run.err;
+    EXPECT_NE(run.err.find("the entrance spawned no player\n"), std::string::npos) << run.err;
+}
+
+// A budget that is not a positive number would be no budget at all, and a
+// headless run without one has no window and no way to end: it is reported as
+// the run starts and ignored, whichever road the boot then takes.
+TEST(HeadlessRun, ABudgetThatIsNotAPositiveNumberIsReportedAndIgnored) {
+    for (const char* value : {"0", "", "ten", "-4"}) {
+        TempDir dir;
+        write_game_data(dir);
+        VornaxRun run = headless_run(dir, value);
+        EXPECT_FALSE(run.timed_out) << "VORNAX_SCENE_FRAMES=\"" << value << "\" ran on";
+        EXPECT_EQ(run.exit_code, 3) << value << "\n" << run.err;
+        const std::string line = std::string("[scene] VORNAX_SCENE_FRAMES=\"") + value +
+                                 "\" is not a positive number of frames; it is ignored";
+        EXPECT_EQ(count_of(run.err, line), 1) << run.err;
+        EXPECT_LT(run.err.find(line), run.err.find("[romdata] loaded ")) << "reported before the boot";
+        EXPECT_EQ(run.err.find("[pace] div="), std::string::npos) << value << ": no frame ran";
+    }
+}
+
+// At exit the reports of the static initialisers come from the last registered
+// to the first: the thread statistics, then the widen probe report; each once,
+// also when the boot stops early.
+TEST(HeadlessRun, TheExitReportsComeInTheTeardownOrder) {
+    TempDir dir;
+    write_game_data(dir);
+    VornaxRun run = headless_run(dir, "3", {{"VORNAX_THREAD_TRACE", "1"}, {"VORNAX_WIDEN_PROBE", "1"}});
+    EXPECT_EQ(run.exit_code, 3) << run.err;
+    const std::size_t stopped = run.err.find("the entrance spawned no player\n");
+    const std::size_t stats = run.err.find("EXIT-STATS");
+    const std::size_t widen = run.err.find("[widen] total calls 0, scene frames declined 0\n");
+    ASSERT_NE(stopped, std::string::npos) << run.err;
+    ASSERT_NE(stats, std::string::npos) << run.err;
+    ASSERT_NE(widen, std::string::npos) << run.err;
+    EXPECT_LT(stopped, stats);
+    EXPECT_LT(stats, widen);
+    EXPECT_EQ(count_of(run.err, "EXIT-STATS"), 1);
+    EXPECT_EQ(count_of(run.err, "[widen]"), 1);
+}
+
+// One line under its switch, with the game's low stack and the heaps' arena
+// among the blocks, also when the boot stops before the first frame.
+TEST(HeadlessRun, TheLowMemoryReportShowsTheWindowInUse) {
+    for (bool on : {true, false}) {
+        TempDir dir;
+        write_game_data(dir);
+        VornaxRun run = headless_run(dir, "2", on ? std::map<std::string, std::string>{{"VORNAX_LOW_MEMORY_REPORT", "1"}}
+                                                  : std::map<std::string, std::string>{});
+        EXPECT_EQ(run.exit_code, 3) << run.err;
+        const std::size_t at = run.err.find("[lowmem] 32-bit window 40000000..80000000: ");
+        if (!on) {
+            EXPECT_EQ(at, std::string::npos) << run.err;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("[lowmem]", at + 1), std::string::npos) << "one line";
+        unsigned long long mapped = 0, window = 0, arena = 0, handed = 0, blocks = 0, largest = 0;
+        ASSERT_EQ(std::sscanf(run.err.c_str() + at,
+                              "[lowmem] 32-bit window 40000000..80000000: %llu KiB of %llu KiB mapped, %llu KiB of them "
+                              "by the low arena (%llu KiB handed out in %llu block(s), the largest request %llu KiB)",
+                              &mapped, &window, &arena, &handed, &blocks, &largest),
+                  6)
+            << run.err.substr(at);
+        EXPECT_EQ(window, 1048576u);
+        EXPECT_GE(largest, 65536u) << "the game's 64 MiB low stack";
+        EXPECT_GE(handed, largest);
+        EXPECT_GE(arena, handed);
+        EXPECT_GE(mapped, arena);
+        EXPECT_GE(blocks, 1u);
+    }
+}
+
+// A cartridge without the build-time file: the lookup answers "not found" and
+// the game stops with its fatal line, rather than searching on.
+TEST(HeadlessRun, AnEmptyCartridgeStopsAtTheMissingBuildTimeFile) {
+    TempDir dir;
+    write_empty_cartridge(dir);
+    VornaxRun run = headless_run(dir, "3");
+    EXPECT_FALSE(run.timed_out) << run.err;
+    EXPECT_NE(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.err.find("FATAL: game Crash() reached"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("the entrance spawned no player"), std::string::npos) << run.err;
 }
 
 }  // namespace
