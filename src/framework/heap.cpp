@@ -7,6 +7,7 @@
 #include "hal/boot/crash.h"
 #include "hal/memory/host_arena.h"
 #include "platform/fatal.h"
+#include "platform/low_arena.h"
 #include "src/system/arena_heap.h"
 
 namespace {
@@ -756,6 +757,26 @@ void Deallocate(void* block) {
 
 void InitializeGameHeap(u32 size, void* parent) {
     Memory::gameHeapPtr() = ExpandingHeap::Create(size, static_cast<Heap*>(parent), 4);
+}
+
+namespace {
+P32<Heap> g_secondary_heap;
+}  // namespace
+
+P32<Heap>& secondaryHeapPtr() { return g_secondary_heap; }
+
+Heap* CreateSecondaryHeap() {
+    // Built again over a live heap, the region would lose every block in it.
+    if (g_secondary_heap) return g_secondary_heap;
+    static void* const region = low_alloc(kSecondaryHeapBytes, 32, "the secondary heap");
+    if (!region) return nullptr;
+    g_secondary_heap = ExpandingHeap::CreateInPlace(region, kSecondaryHeapBytes);
+    return g_secondary_heap;
+}
+
+void DestroySecondaryHeap() {
+    if (Heap* heap = g_secondary_heap) heap->Teardown();
+    g_secondary_heap = nullptr;
 }
 
 void cshim_Memory_CreateRootHeap() { Memory::CreateRootHeap(); }

@@ -284,6 +284,17 @@ void Deallocate(void* block);
 // in the game-heap global.
 void InitializeGameHeap(u32 size, void* parent);
 
+// The secondary heap: an expanding heap built in place over a fixed region of
+// kSecondaryHeapBytes (taken once from the low arena, and kept for the run);
+// null before it is created and after it is destroyed. CreateSecondaryHeap
+// returns the heap (the live one when it exists already; null when the region
+// cannot be had); DestroySecondaryHeap
+// tears it down and clears the pointer (nothing when there is none).
+inline constexpr u32 kSecondaryHeapBytes = 1u << 20;
+P32<Heap>& secondaryHeapPtr();
+Heap* CreateSecondaryHeap();
+void DestroySecondaryHeap();
+
 // C entries of the game's C code.
 void cshim_Memory_CreateRootHeap();
 void cshim_Heap_Free(Heap* heap, void* block);

@@ -277,6 +277,28 @@ TEST_F(HeapDeathTest, FailuresOnAFlaggedHeapStopTheGame) {
     EXPECT_DEATH(slot_call<heap_slot::Alloc>(&base, 4u, 4), "FATAL: Heap slot 2 dispatched on the abstract base");
 }
 
+TEST_F(HeapTest, SecondaryHeapOverItsFixedRegion) {
+    EXPECT_EQ(secondaryHeapPtr().get(), nullptr);
+    Heap* heap = CreateSecondaryHeap();
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ(secondaryHeapPtr().get(), heap);
+    EXPECT_EQ(heap->parent.get(), nullptr);
+    const u32 empty = cshim_Heap_TotalFree(heap);
+    EXPECT_GT(empty, kSecondaryHeapBytes - 256);
+    void* block = Memory::AllocFromHeap(1000, 4, heap);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(CreateSecondaryHeap(), heap) << "a live heap is not built again";
+    EXPECT_LT(cshim_Heap_TotalFree(heap), empty);
+    DestroySecondaryHeap();
+    EXPECT_EQ(secondaryHeapPtr().get(), nullptr);
+    EXPECT_EQ(heap->size, 0u);
+    DestroySecondaryHeap();  // none: nothing
+    Heap* again = CreateSecondaryHeap();
+    EXPECT_EQ(again, heap) << "the same region";
+    EXPECT_EQ(cshim_Heap_TotalFree(again), empty);
+    DestroySecondaryHeap();
+}
+
 TEST_F(HeapTest, CreateInPlaceRefusesATooSmallBlock) {
     auto* h = reinterpret_cast<Heap*>(region);
     h->size = 1234;
