@@ -7,6 +7,7 @@
 #include "hal/ipc/backup_state.h"
 #include "hal/threads/boot2_thread.h"
 #include "hal/threads/irq.h"
+#include "hosting/entries/special_entries.h"
 #include "qvo/io/io.h"
 #include "src/system/pxi.h"
 
@@ -24,7 +25,7 @@ TouchState g_touch{};
 bool g_touch_reported = false;
 
 u8 shared_byte(u32 address) { return *reinterpret_cast<const volatile u8*>(static_cast<std::uintptr_t>(address)); }
-u16 shared_half(u32 address) { return *reinterpret_cast<const volatile u16*>(static_cast<std::uintptr_t>(address)); }
+const void* shared(u32 address) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)); }
 
 u32 change_ie(u32 mask, bool on) {
     const u64 ime = io_read(kRegIme, 2);
@@ -76,9 +77,9 @@ void ReadFirmwareUserSettings(OwnerSettings* record) {
     record->colour = shared_byte(0x027FFC82) & 0xF;
     record->birth_month = shared_byte(0x027FFC83);
     record->birth_day = shared_byte(0x027FFC84);
-    for (u32 i = 0; i < 10; ++i) record->name[i] = shared_half(0x027FFC86 + 2 * i);
+    copy_halfwords_audited(shared(0x027FFC86), record->name, sizeof record->name);
     record->name_length = shared_byte(0x027FFC9A);
-    for (u32 i = 0; i < 26; ++i) record->message[i] = shared_half(0x027FFC9C + 2 * i);
+    copy_halfwords_audited(shared(0x027FFC9C), record->message, sizeof record->message);
     record->message_length = shared_byte(0x027FFCD0);
 }
 
