@@ -1,29 +1,21 @@
-// Console service routines compiled with the game framework: the interrupt
-// handler lookup and the interrupt-enable mask changes, the owner's settings
+// Console service routines compiled with the game framework (beside the
+// interrupt routines of irq_mask.h): the owner's settings
 // from the shared system block, touch sampling and its calibration, requests
 // to the second processor, the tick stopwatch and the single-byte character
 // conversions.
 //
 // Start: nothing to start; the touch state is idle (no calibration, no callback,
 // not busy) until Touch::SetCalibration or Touch::StartSample. Stop: never.
-// State: the interrupt table and rows are hal/threads' words; the touch state
-// and the request answer are host statics of this unit; the owner settings are
-// read from the shared block (0x027FFC80 on). Registers: IME (0x04000208) and IE
-// (0x04000210) through the register layer. Game thread; the touch state and the
-// request answer are also written by the second processor's callbacks.
+// State: the touch state and the request answer are host statics of this unit;
+// the owner settings are read from the shared block (0x027FFC80 on). Registers:
+// none. Game thread; the touch state and the request answer are also written by
+// the second processor's callbacks.
 #pragma once
 
 #include "hosting/runtime/runtime.h"
+#include "src/system/irq_mask.h"
 #include "hosting/types.h"
 
-namespace IRQ {
-// The handler word of the lowest set bit among bits 0-21 of the mask (the row's
-// function for the DMA bits 8-11 and the timer bits 3-6), 0 when none is set.
-u32 GetHandler(u32 mask);
-// IE |= mask / IE &= ~mask with IME held at 0 and restored; the IE read.
-u32 EnableMask(u32 mask);
-u32 DisableMask(u32 mask);
-}  // namespace IRQ
 
 // The owner's settings as the firmware left them in the shared block.
 struct OwnerSettings {
