@@ -9,6 +9,7 @@
 #include "host/startup/startup_services.h"
 #include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
+#include "src/framework/fx_math.h"
 
 WEAK void frame_census() {}
 WEAK void k1_frame(int) {}

@@ -17,27 +17,18 @@
 #include "src/game_services.h"
 
 namespace {
-u32 g_process_phase;
 u16 g_keys_current[16], g_keys_pressed[16], g_keys_pressed_copy[16];
 u16 g_key_history[32];
 u32 g_key_history_index;
 u16 g_key_history_latest;
 }  // namespace
 
-WEAK ProcessList* process_list_cleanup() { return nullptr; }
-WEAK ProcessList* process_list_pending() { return nullptr; }
-WEAK ProcessList* process_list_behaviour() { return nullptr; }
-WEAK ProcessTree* process_scene_tree() { return nullptr; }
-WEAK int cshim_ProcessList_ForEach(ProcessList*) { return 1; }
-WEAK int cshim_ProcessTree_ForEach(ProcessTree*) { return 1; }
-WEAK u32& process_phase() { return g_process_phase; }
 
 WEAK void* game_current_scene() { return nullptr; }
 WEAK void scene_frame_flag_clear(void*) {}
 WEAK void* game_current_graphics_block() { return nullptr; }
 
 WEAK void gx_reset_arm() {}
-WEAK void game_frame_clock_step() {}
 WEAK s32 game_blink_clock() { return 0; }
 
 WEAK void func_02023498() {}
@@ -71,10 +62,6 @@ WEAK void* process_walker_current_node() { return nullptr; }
 WEAK void* process_scene_tree_head() { return nullptr; }
 // The process record's profile id (the 16-bit field after the table, serial id
 // and parameter words), and the spawn step (no spawn is ever in progress).
-WEAK u16 process_profile_id(const void* process) {
-    return *reinterpret_cast<const u16*>(static_cast<const u8*>(process) + 12);
-}
-WEAK u8 spawn_step() { return 0; }
 
 // The base-class bodies answer with the framework's defaults and change nothing.
 WEAK u32 cshim_dActor_c_BeforeInitResources(dActor_c*) { return 1; }
@@ -86,11 +73,6 @@ WEAK s32 cshim_dActor_c_OnTurnIntoEgg(dActor_c*, Player*) { return 0; }
 WEAK fx32 cshim_dActor_c_OnAimedAtWithEgg(dActor_c*) { return 81920; }
 WEAK Vec3* cshim_dActor_c_OnAimedAtWithEggReturnVec(dActor_c*, Vec3* out) { return out; }
 WEAK dActor_c* cshim_dActor_c_DestructThunk(dActor_c* actor) { return actor; }
-WEAK void cshim_fBase_c_AfterInitResources(fBase_c*, s32) {}
-WEAK bool cshim_fBase_c_BeforeCleanupResources(fBase_c*) { return true; }
-WEAK void cshim_fBase_c_AfterCleanupResources(fBase_c*, s32) {}
-WEAK bool cshim_fBase_c_BeforeBehavior(fBase_c*) { return true; }
-WEAK bool cshim_fBase_c_BeforeRender(fBase_c*) { return true; }
 WEAK void cshim_dEnemyBase_c_Dtor(dEnemyBase_c*) {}
 WEAK void cshim_dCapEnemy_c_Dtor(dCapEnemy_c*) {}
 WEAK void cshim_dBgActor_c_Dtor(dBgActor_c*) {}
@@ -118,3 +100,6 @@ WEAK s8 dactor_level_flag_bit(const dActor_c*) { return -1; }
 // No graphics block is registered by the stand-ins, and the game's display
 // state is empty: nothing is published into the display registers.
 WEAK int graph_block_display_answer() { return 0; }
+
+// The actor base's closest-player cache: there is none to clear yet.
+WEAK void actor_closest_player_cache_clear() {}

@@ -11,7 +11,13 @@ namespace {
 u32 le32(const u8* p) { return p[0] | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
 u16 le16(const u8* p) { return u16(p[0] | (p[1] << 8)); }
 
+// Every read of the name table stays inside it: a lookup that would run past its
+// end (an absent name in a table whose terminator is missing, or a damaged
+// offset) is a failure, not a walk through whatever the cartridge holds beyond.
 s32 table_read(FsFile* request, u32 position, void* destination, u32 length) {
+    const FsArchive* archive = request->archive;
+    const u64 offset = u64(position) - archive->fnt;
+    if (position < archive->fnt || offset + length > archive->fnt_size) return FS_RESULT_FAILURE;
     FsTableCursor cursor{request->archive, position};
     return fs_table_read(&cursor, destination, length);
 }
@@ -142,7 +148,7 @@ s32 rom_cmd_find_path(FsFile* request) {
     void* result_out = p32_widen<void>(request->args[5]);
 
     std::memcpy(request->args, &start, sizeof start);
-    rom_cmd_seek_dir(request);
+    if (rom_cmd_seek_dir(request) != FS_RESULT_SUCCESS) return FS_RESULT_FAILURE;
     while (*path) {
         u32 length = 0;
         while (path[length] && path[length] != '/' && path[length] != '\\') ++length;

@@ -328,7 +328,7 @@ void prepare_interpolation(StartupState& state) {
 }
 
 // VORNAX_LOW_MEMORY_REPORT: how much of the 32-bit window the boot left in use,
-// once, as the first frame is about to run.
+// once, as the first frame is about to run (or as the boot stops short of it).
 void low_memory_report() {
     static bool printed = false;
     if (printed || !switch_present("VORNAX_LOW_MEMORY_REPORT")) return;
@@ -397,6 +397,10 @@ int vornax_main() {
     loopback_configure();
     perf_trace_milestone("io + winapi + pacer ready");
 
+    // A headless frame budget that is not a positive number is said now, whichever
+    // road the boot then takes.
+    scene_frames_switch();
+
     // Step 15: the game's data image, then the cartridge file system.
     romdata_load();
     orvelfs_boot();
@@ -458,7 +462,10 @@ int vornax_main() {
     }
 
     StartupState state;
-    if (int code = startup_level_boot(state); code >= 0) return code;  // steps 26 to 31
+    if (int code = startup_level_boot(state); code >= 0) {  // steps 26 to 31
+        low_memory_report();  // what the boot left in use when it stops short of the first frame
+        return code;
+    }
     if (!open_window(state)) return 2;                                  // step 32
     prepare_loop_state(state);                                          // step 33
     register_savestates(state);                                         // step 34

@@ -44,7 +44,7 @@ void* array_new_counted(s32 count, u32 size, u32 header, ArrayElementFn* constru
     if (count < 0 || header < 8) return nullptr;
     const u64 total = u64(u32(count)) * size + header;
     if (total > 0xFFFFFFFFu) return nullptr;
-    auto* block = static_cast<u8*>(Memory::AllocFromHeap(static_cast<u32>(total), 4, static_cast<Heap*>(game_heap())));
+    auto* block = static_cast<u8*>(Memory::AllocFromHeap(static_cast<u32>(total), 4, static_cast<Heap*>(Memory::game_heap())));
     if (!block) return nullptr;
     const u32 words[2] = {size, u32(count)};
     std::memcpy(block, words, 8);

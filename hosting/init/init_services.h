@@ -70,4 +70,7 @@ HostPointerSlots tarko_script_slots();         // 6 slots
 HostPointerSlots shared_model_slots();         // 12 slots taken from ov002
 
 // ---- Heaps ----
+namespace Memory {
+// The game heap, null before it is created.
 void* game_heap();
+}  // namespace Memory

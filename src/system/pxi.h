@@ -1,6 +1,7 @@
 // src/system: the game's own system-library code compiled for this host: the
-// inter-processor layer and the touch panel. Calls the threads and interrupts
-// (hal/threads), hal/boot, hal/memory, the register layer and hosting.
+// inter-processor layer, the touch panel, the arena heaps and the console
+// service routines. Calls the threads and interrupts (hal/threads), hal/boot,
+// hal/ipc, hal/memory, the register layer and hosting.
 //
 // The game's inter-processor layer: the start-up handshake, receive callbacks by
 // tag, sending a word, the receive interrupt handler, and the users of channels

@@ -186,44 +186,5 @@ TEST(PerfSampler, SamplesNameTheFunctionTheMainThreadIsBusyIn) {
     EXPECT_NE(dir.read("perf_modules.tsv").find("\t"), std::string::npos);
 }
 
-// A cartridge with one empty root folder and no files, besides the synthetic
-// game data: the program runs its empty frame loop headless.
-void write_game_data(const TempDir& dir) {
-    const SyntheticSet& set = synthetic_set();
-    dir.write("build/assets/files.tsv", "file_id\thex_id\tpath\tkind\tsize\n");
-    dir.write("build/assets/handles.tsv", "handle\thex_handle\tfile_id\thex_file_id\tpath\tkind\tsize\n");
-    dir.write("build/assets/orvelfs.tsv",
-              "key\tvalue\nfnt_offset\t16384\nfnt_size\t9\nfat_offset\t16400\nfat_size\t8\n"
-              "ovt9_offset\t16416\novt9_size\t32\novt7_offset\t0\novt7_size\t0\n");
-    dir.write("build/assets/orvelfs_fnt.bin", std::string("\x08\0\0\0\0\0\x01\0\0", 9));
-    dir.write("build/assets/orvelfs_fat.bin", std::string(8, '\0'));
-    dir.write("build/assets/orvelfs_ovt9.bin", std::string(32, '\0'));
-    dir.write("extracted/qvd/files/data/sound_data.sdat", "-");
-    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
-    dir.write("build/assets/romdata.manifest", set.manifest);
-}
-
-TEST(PerfTrace, AHeadlessRunWritesOneRowPerFrameAndTheSummary) {
-    TempDir dir;
-    write_game_data(dir);
-    VornaxRunOptions o;
-    o.program = build_paths::synthetic_program;
-    o.folder = dir.path();
-    o.env["VORNAX_ASSET_ROOT"] = dir.path();
-    o.env["VORNAX_NO_PLAYLOG"] = "1";
-    o.env["VORNAX_SCENE_FRAMES"] = "12";
-    o.env["VORNAX_PERF_TRACE"] = "1";
-    o.timeout_seconds = 30;
-    const VornaxRun run = run_vornax(o);
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    const auto rows = tsv_rows(dir.read("perf_frames.tsv"));
-    ASSERT_EQ(rows.size(), 13u) << dir.read("perf_frames.tsv");
-    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i][1], "0");
-    EXPECT_NE(run.err.find("[perf] 12 frames; stage  median  p95  mean (ms)\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("[perf]   WALL "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("[perf]   pace "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("first level frame"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(" exit "), std::string::npos) << run.err;
-}
 
 }  // namespace

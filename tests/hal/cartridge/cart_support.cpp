@@ -9,17 +9,20 @@
 #include "platform/low_arena.h"
 #include "platform/low_stack.h"
 #include "qvo/io/io.h"
-#include "hal/memory/game_heap.h"
+#include "src/framework/heap.h"
 
-// The game heap is not part of these tests: blocks come from the low arena.
-namespace Memory {
-__attribute__((weak)) void* AllocFromHeap(u32 size, s32, Heap*) { return low_alloc(size ? size : 1, 32); }
-__attribute__((weak)) void FreeToHeap(void* block, Heap*) { low_free(block); }
-}  // namespace Memory
-
+// The loads allocate from the default heap: a heap of its own over a block of
+// the low arena serves these tests.
 void console_up() {
     static const bool up = io_init();
     ASSERT_TRUE(up);
+    static Heap* const heap = [] {
+        constexpr u32 kBytes = 8u << 20;
+        void* block = low_alloc(kBytes, 32);
+        return block ? static_cast<Heap*>(ExpandingHeap::CreateInPlace(block, kBytes)) : nullptr;
+    }();
+    ASSERT_NE(heap, nullptr);
+    Memory::defaultHeapPtr() = heap;
 }
 
 void use_root(const TempDir& root) {

@@ -22,6 +22,7 @@
 #include "hal/cartridge/orvelfs.h"
 #include "hal/cartridge/sys_lib.h"
 #include "platform/low_arena.h"
+#include "src/framework/heap.h"
 
 namespace {
 
@@ -246,7 +247,10 @@ TEST_F(Chain, MembersWhoseRowsLeaveTheImagesAreRefused) {
     put32(narc, fat + 8 + 4, 10);
     put32(narc, fat + 16 + 4, host_view.image_size + 4);  // member 2: ends past the images
 
-    u8* block = static_cast<u8*>(low_alloc(sizeof(FsArchive) + narc.size()));
+    // A resident archive comes from the default heap: the slots' teardown frees it there.
+    console_up();
+    u8* block = static_cast<u8*>(Memory::AllocFromHeap(u32(sizeof(FsArchive) + narc.size()), 32, nullptr));
+    ASSERT_NE(block, nullptr);
     std::memcpy(block + sizeof(FsArchive), narc.data(), narc.size());
     NarcView view;
     ASSERT_TRUE(narc_parse(block + sizeof(FsArchive), narc.size(), view, &why));

@@ -40,6 +40,40 @@ struct MemoryArchive {
 
 std::vector<Bytes> members3() { return {pattern_bytes(30, 1), pattern_bytes(31, 2), pattern_bytes(32, 3)}; }
 
+// A lookup never reads past the name table: a table cut short before its
+// terminator, or a folder whose list starts outside it, gives "not found"
+// (and a name that is there is found as long as its entry is inside).
+TEST(FsRequests, LookupsStayInsideTheNameTable) {
+    console_up();
+    MemoryArchive mem("cut", members3(), {"a.bin", "b.bin", "zz.bin"});
+    run_low([&] {
+        FsFileRef ref{};
+        const u32 whole = mem.archive->fnt_size;
+        ASSERT_TRUE(Fs_OpenByPathChecked(&ref, "cut:/zz.bin"));
+        // The root folder's list: 8 bytes of folder table, then "a.bin", "b.bin",
+        // "zz.bin" (a length byte and the name each), then the terminator.
+        const u32 list_end = 8 + 6 + 6 + 7;
+        ASSERT_GE(whole, list_end + 1);
+        mem.archive->fnt_size = list_end;  // the terminator is outside
+        EXPECT_TRUE(Fs_OpenByPathChecked(&ref, "cut:/zz.bin"));
+        EXPECT_FALSE(Fs_OpenByPathChecked(&ref, "cut:/missing.bin"));
+        mem.archive->fnt_size = list_end - 1;  // the last name runs past the end
+        EXPECT_FALSE(Fs_OpenByPathChecked(&ref, "cut:/zz.bin"));
+        EXPECT_TRUE(Fs_OpenByPathChecked(&ref, "cut:/b.bin"));
+        mem.archive->fnt_size = 4;  // not even the root's folder entry
+        EXPECT_FALSE(Fs_OpenByPathChecked(&ref, "cut:/a.bin"));
+        mem.archive->fnt_size = whole;
+        u8* table = p32_widen<u8>(mem.archive->base + mem.archive->fnt);
+        const u32 start = u32(table[0]) | u32(table[1]) << 8;
+        table[0] = 0xF0;  // the root's list offset points far past the table
+        table[1] = 0xFF;
+        EXPECT_FALSE(Fs_OpenByPathChecked(&ref, "cut:/a.bin"));
+        table[0] = u8(start);
+        table[1] = u8(start >> 8);
+        EXPECT_TRUE(Fs_OpenByPathChecked(&ref, "cut:/a.bin"));
+    });
+}
+
 TEST(FsRequests, PathsWithDotsAndCaseResolveToTheSameFile) {
     console_up();
     MemoryArchive mem("tst", members3(), {"a/c.bin", "a/b/z.bin", "top.bin"});

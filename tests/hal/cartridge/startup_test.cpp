@@ -33,7 +33,8 @@ TEST(CartridgeStartUp, TheCartridgeIsRegisteredAsRomAndNamelessSlotsAreListed) {
     options.folder = dir.path();
     options.env["VORNAX_NO_PLAYLOG"] = "1";
     VornaxRun run = run_vornax(options);
-    EXPECT_EQ(run.exit_code, 2) << run.err;  // the root heap is not built yet
+    // The heaps are built; the run ends where no player class is hosted yet.
+    EXPECT_EQ(run.exit_code, 3) << run.err;
     EXPECT_THAT(run.err, HasSubstr("[cardfs] the game's data gives no registered name for archive slot(s) 0 1 2 3 4 "
                                    "5 6 7 8 9 10 11 12; their files cannot be loaded\n"));
     EXPECT_THAT(run.err, HasSubstr("[cardfs] exit audit: 0/13 resident, 0 of them with a ROM-written heap word, 0/13 "

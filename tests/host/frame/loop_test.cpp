@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "child.h"
@@ -17,6 +20,8 @@
 #include "hal/boot/cartridge_main.h"
 #include "host/frame/frame_loop.h"
 #include "host/frame/frame_loop_empty.h"
+#include "diag/perf/perf_trace.h"
+#include "tests/support/run_vornax.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/halt_service.h"
 #include "qvo/io/io.h"
@@ -47,6 +52,7 @@ struct LoopSetup {
     long budget = 0;      // frame_loop_run_budget; 0 runs frame_loop_run
     bool empty = false;   // frame_loop_run_empty(budget)
     u32 frame_step = 2;   // the game's frame divider word
+    std::string perf_folder;  // when set: the perf trace armed there, its files written at the end
 };
 
 struct LoopRun {
@@ -61,6 +67,10 @@ LoopRun run_loop(const LoopSetup& setup) {
     run.child = run_child(setup.env, run.record, [&setup](LoopRecord& r) {
         r.console = child_console_ready();
         if (!r.console) return;
+        if (!setup.perf_folder.empty()) {
+            if (chdir(setup.perf_folder.c_str()) != 0) return;
+            perf_trace_arm();
+        }
         r.rom_loop = rom_loop_enabled();
         static FakeClock clock;
         install_pump(clock);
@@ -80,6 +90,7 @@ LoopRun run_loop(const LoopSetup& setup) {
         for (int i = 0; i < 32; ++i) r.history[i] = game_key_history()[i];
         r.history_index = game_key_history_index();
         r.history_latest = game_key_history_latest();
+        if (!setup.perf_folder.empty()) perf_frames_write();  // the program's exit hook; children end with _exit
     });
     return run;
 }
@@ -178,6 +189,36 @@ TEST(FrameLoop, TheEmptyRunEndsAfterItsBudgetWithTheListPassAsItsTick) {
     EXPECT_GE(turns.size(), 4u);
     for (int phase : turns) EXPECT_EQ(phase, 7) << "the pump runs inside the frame-foot sleep";
     EXPECT_EQ(data_0209d4f0(), 0) << "parent's copy is untouched";
+}
+
+// The perf trace over a run of the loop: one row per frame in perf_frames.tsv,
+// every frame a level frame, then the summary and the milestones.
+TEST(FrameLoop, WithThePerfTraceEveryFrameIsOneRowAndTheSummaryFollows) {
+    TempDir dir;
+    LoopSetup setup;
+    setup.env["VORNAX_PERF_TRACE"] = "1";
+    setup.perf_folder = dir.path();
+    setup.empty = true;
+    setup.budget = 12;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_EQ(run.record.result, 0);
+    std::vector<std::string> rows;
+    {
+        std::istringstream lines(dir.read("perf_frames.tsv"));
+        for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    }
+    ASSERT_EQ(rows.size(), 13u) << dir.read("perf_frames.tsv");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::size_t tab = rows[i].find('\t');
+        ASSERT_NE(tab, std::string::npos) << rows[i];
+        EXPECT_EQ(rows[i].substr(tab + 1, rows[i].find('\t', tab + 1) - tab - 1), "0") << "frame kind of " << rows[i];
+    }
+    EXPECT_THAT(run.child.err, HasSubstr("[perf] 12 frames; stage  median  p95  mean (ms)\n"));
+    EXPECT_THAT(run.child.err, HasSubstr("[perf]   WALL "));
+    EXPECT_THAT(run.child.err, HasSubstr("[perf]   pace "));
+    EXPECT_THAT(run.child.err, HasSubstr("first level frame"));
+    EXPECT_THAT(run.child.err, HasSubstr(" exit "));
 }
 
 // ---- How the loop ends ----

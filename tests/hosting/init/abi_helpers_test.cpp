@@ -1,22 +1,10 @@
 // The runtime helpers of the game's code.
 #include <climits>
 
-#include "hal/memory/game_heap.h"
 #include "hosting/init/abi_helpers.h"
+#include "platform/fixed_memory.h"
+#include "src/framework/heap.h"
 #include "tests/support/fresh_process.h"
-
-// The game heap, as these tests give it: a block of its own, or a refusal.
-alignas(16) u8 g_heap_block[256];
-bool g_heap_refuses = false;
-u32 g_heap_asked = 0;
-void* game_heap() { return g_heap_block; }
-namespace Memory {
-void* AllocFromHeap(u32 size, s32, Heap* heap) {
-    g_heap_asked = size;
-    if (g_heap_refuses || heap != reinterpret_cast<Heap*>(g_heap_block) || size > sizeof g_heap_block) return nullptr;
-    return g_heap_block;
-}
-}  // namespace Memory
 
 namespace {
 
@@ -72,26 +60,53 @@ TEST(AbiHelpers, ArraysConstructUpAndDestructDown) {
     EXPECT_TRUE(g_calls.empty());
 }
 
-TEST(AbiHelpers, CountedArraysFromTheGameHeap) {
+// The game heap, as these tests give it: a real expanding heap over a low
+// region of its own, or a heap too small for the block asked for.
+struct CountedArrays : ::testing::Test {
+    static constexpr u32 kRegion = 4096;
+    u8* region = static_cast<u8*>(low_map(kRegion));
+    Heap* heap = nullptr;
+    void SetUp() override {
+        ASSERT_NE(region, nullptr);
+        heap = ExpandingHeap::CreateInPlace(region, kRegion);
+        ASSERT_NE(heap, nullptr);
+        // A heap that answers a refusal with null rather than stopping the game.
+        heap->flags &= ~kHeapCrashOnFailure;
+        Memory::gameHeapPtr() = heap;
+    }
+    void TearDown() override {
+        Memory::gameHeapPtr() = nullptr;
+        allocator_root_list().Init(offsetof(AllocatorHead, link));
+    }
+    u32 free_bytes() const { return cshim_Heap_TotalFree(heap); }
+};
+
+TEST_F(CountedArrays, CountedArraysFromTheGameHeap) {
     g_calls.clear();
-    g_heap_refuses = false;
-    std::memset(g_heap_block, 0, sizeof g_heap_block);
+    const u32 before = free_bytes();
     u8* first = static_cast<u8*>(array_new_counted(3, 16, 16, ctor));
-    EXPECT_EQ(first, g_heap_block + 16);
-    EXPECT_EQ(g_heap_asked, 3u * 16 + 16);
+    ASSERT_NE(first, nullptr);
+    // The block holds the header and three elements: 64 bytes behind the heap's own 16-byte block head.
+    EXPECT_EQ(before - free_bytes(), 3u * 16 + 16 + 16);
     u32 head[2];
-    std::memcpy(head, g_heap_block, 8);
+    std::memcpy(head, first - 16, 8);
     EXPECT_EQ(head[0], 16u);
     EXPECT_EQ(head[1], 3u);
     EXPECT_EQ(g_calls.size(), 3u);
     EXPECT_NE(array_new_counted(2, 8, 8, nullptr), nullptr);
-    g_heap_refuses = true;
-    EXPECT_EQ(array_new_counted(1, 8, 8, ctor), nullptr);
-    g_heap_refuses = false;
+    // More than the heap holds: refused, and no element constructed.
+    g_calls.clear();
+    EXPECT_EQ(array_new_counted(kRegion / 8, 8, 8, ctor), nullptr);
+    EXPECT_TRUE(g_calls.empty());
     // Sizes the 32-bit heap cannot be asked for, and a header without room for its two words.
     EXPECT_EQ(array_new_counted(0x10000, 0x10000, 8, nullptr), nullptr);
     EXPECT_EQ(array_new_counted(-1, 8, 8, nullptr), nullptr);
     EXPECT_EQ(array_new_counted(1, 8, 4, nullptr), nullptr);
+}
+
+TEST_F(CountedArrays, NoGameHeapNoArray) {
+    Memory::gameHeapPtr() = nullptr;
+    EXPECT_EQ(array_new_counted(1, 8, 8, nullptr), nullptr);
 }
 
 }  // namespace

@@ -1,22 +1,35 @@
-// The program built from the synthetic tables loads its data and, with no game
-// code to boot, a headless run with a frame budget runs the empty frame loop for
-// exactly that many frames and ends with exit code 0; a budget that is not a
-// positive number is refused rather than run forever.
+// The program built from the synthetic tables loads its data, builds the game's
+// heaps and boots as far as the game code hosted so far reaches: the level boot
+// stops where the entrance spawns no player (no player class is hosted yet), with
+// exit code 3, whether or not a headless frame budget is given. A budget that is
+// not a positive number is refused, the exit reports keep their order, the low
+// memory report names the window in use, and a cartridge without the build-time
+// file stops with the game's fatal line.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <cstdio>
 #include <string>
 
+#include "tests/support/cartridge_fixture.h"
 #include "tests/support/synthetic_set.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/build_paths.h"
 
 namespace {
 
-// A cartridge with one empty root folder and no files, besides the synthetic
-// game data.
+// The standard fixture cartridge, besides the synthetic game data.
 void write_game_data(const TempDir& dir) {
+    const SyntheticSet& set = synthetic_set();
+    standard_cart().write(dir);
+    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
+    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
+    dir.write("build/assets/romdata.manifest", set.manifest);
+}
+
+// A cartridge with one empty root folder and no files at all, besides the
+// synthetic game data.
+void write_empty_cartridge(const TempDir& dir) {
     const SyntheticSet& set = synthetic_set();
     dir.write("build/assets/files.tsv", "file_id\thex_id\tpath\tkind\tsize\n");
     dir.write("build/assets/handles.tsv", "handle\thex_handle\tfile_id\thex_file_id\tpath\tkind\tsize\n");
@@ -51,82 +64,81 @@ int count_of(const std::string& text, const std::string& part) {
     return n;
 }
 
-// The budget is the number of passes the loop makes: the loop census at exit
-// counts the key reads of the input phase, the frame-foot sleeps and the frames
-// of the game's frame account, and every pass is paced.
-TEST(HeadlessRun, TheEmptyLoopRunsItsBudgetAndExitsCleanly) {
-    for (int frames : {1, 5, 12}) {
+// The heaps are built at start-up, the game heap is carved from the root heap,
+// and the boot ends at the player; a valid frame budget does not change where a
+// boot without a player ends.
+TEST(HeadlessRun, TheBootBuildsTheHeapsAndStopsWhereNoPlayerIsHosted) {
+    for (const char* frames : {"3", "12"}) {
         TempDir dir;
         write_game_data(dir);
-        VornaxRun run = headless_run(dir, std::to_string(frames).c_str());
+        VornaxRun run = headless_run(dir, frames);
         EXPECT_FALSE(run.timed_out) << frames;
-        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(run.exit_code, 3) << frames << "\n" << run.err;
         EXPECT_NE(run.err.find("[romdata] loaded "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("[r3d] the host frame pump is installed"), std::string::npos) << run.err;
-        const std::string n = std::to_string(frames);
-        EXPECT_NE(run.err.find("[loopin2] level loop: phase 0x17 func_02023498 " + n + " call(s), phase 7 func_0201a4bc " +
-                               n + " call(s), " + n + " frame(s) of the ROM's phase-6 account"),
-                  std::string::npos)
-            << run.err;
-        EXPECT_GE(count_of(run.err, "[pace] div="), frames) << run.err;
-        EXPECT_NE(run.err.find("[det4] hblank:"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("[heap] game heap "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(", 0x3b000 bytes, "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("the entrance spawned no player\n"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("[scene] VORNAX_SCENE_FRAMES="), std::string::npos) << "a valid budget is no news";
     }
 }
 
+TEST(HeadlessRun, WithoutABudgetTheRunStopsWhereNoPlayerIsHosted) {
+    TempDir dir;
+    write_game_data(dir);
+    VornaxRun run = headless_run(dir, nullptr);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, 3) << run.err;
+    EXPECT_NE(run.err.find("the entrance spawned no player\n"), std::string::npos) << run.err;
+}
+
 // A budget that is not a positive number would be no budget at all, and a
-// headless run without one has no window and no way to end: it is reported and
-// ignored, and with no game to boot the run stops where it would without it.
+// headless run without one has no window and no way to end: it is reported as
+// the run starts and ignored, whichever road the boot then takes.
 TEST(HeadlessRun, ABudgetThatIsNotAPositiveNumberIsReportedAndIgnored) {
     for (const char* value : {"0", "", "ten", "-4"}) {
         TempDir dir;
         write_game_data(dir);
         VornaxRun run = headless_run(dir, value);
         EXPECT_FALSE(run.timed_out) << "VORNAX_SCENE_FRAMES=\"" << value << "\" ran on";
-        EXPECT_EQ(run.exit_code, 2) << value << "\n" << run.err;
-        EXPECT_NE(run.err.find(std::string("[scene] VORNAX_SCENE_FRAMES=\"") + value +
-                               "\" is not a positive number of frames; it is ignored"),
-                  std::string::npos)
-            << run.err;
+        EXPECT_EQ(run.exit_code, 3) << value << "\n" << run.err;
+        const std::string line = std::string("[scene] VORNAX_SCENE_FRAMES=\"") + value +
+                                 "\" is not a positive number of frames; it is ignored";
+        EXPECT_EQ(count_of(run.err, line), 1) << run.err;
+        EXPECT_LT(run.err.find(line), run.err.find("[romdata] loaded ")) << "reported before the boot";
         EXPECT_EQ(run.err.find("[pace] div="), std::string::npos) << value << ": no frame ran";
-        EXPECT_NE(run.err.find("[boot] the game's heaps are not built into this program yet"), std::string::npos)
-            << run.err;
     }
 }
 
-// At exit the reports registered while the run went (the loop census) come
-// first, then those of the static initialisers from the last registered to the
-// first: the thread statistics, then the widen probe report; each once.
+// At exit the reports of the static initialisers come from the last registered
+// to the first: the thread statistics, then the widen probe report; each once,
+// also when the boot stops early.
 TEST(HeadlessRun, TheExitReportsComeInTheTeardownOrder) {
     TempDir dir;
     write_game_data(dir);
     VornaxRun run = headless_run(dir, "3", {{"VORNAX_THREAD_TRACE", "1"}, {"VORNAX_WIDEN_PROBE", "1"}});
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    const std::size_t census = run.err.find("[loopin2] level loop:");
+    EXPECT_EQ(run.exit_code, 3) << run.err;
+    const std::size_t stopped = run.err.find("the entrance spawned no player\n");
     const std::size_t stats = run.err.find("EXIT-STATS");
     const std::size_t widen = run.err.find("[widen] total calls 0, scene frames declined 0\n");
-    ASSERT_NE(census, std::string::npos) << run.err;
+    ASSERT_NE(stopped, std::string::npos) << run.err;
     ASSERT_NE(stats, std::string::npos) << run.err;
     ASSERT_NE(widen, std::string::npos) << run.err;
-    EXPECT_LT(census, stats);
+    EXPECT_LT(stopped, stats);
     EXPECT_LT(stats, widen);
     EXPECT_EQ(count_of(run.err, "EXIT-STATS"), 1);
     EXPECT_EQ(count_of(run.err, "[widen]"), 1);
 }
 
-// One line under its switch, with the game's low stack among the blocks.
+// One line under its switch, with the game's low stack and the heaps' arena
+// among the blocks, also when the boot stops before the first frame.
 TEST(HeadlessRun, TheLowMemoryReportShowsTheWindowInUse) {
     for (bool on : {true, false}) {
         TempDir dir;
         write_game_data(dir);
-        VornaxRunOptions o;
-        o.program = build_paths::synthetic_program;
-        o.folder = dir.path();
-        o.env["VORNAX_ASSET_ROOT"] = dir.path();
-        o.env["VORNAX_NO_PLAYLOG"] = "1";
-        o.env["VORNAX_SCENE_FRAMES"] = "2";
-        if (on) o.env["VORNAX_LOW_MEMORY_REPORT"] = "1";
-        VornaxRun run = run_vornax(o);
-        EXPECT_EQ(run.exit_code, 0) << run.err;
+        VornaxRun run = headless_run(dir, "2", on ? std::map<std::string, std::string>{{"VORNAX_LOW_MEMORY_REPORT", "1"}}
+                                                  : std::map<std::string, std::string>{});
+        EXPECT_EQ(run.exit_code, 3) << run.err;
         const std::size_t at = run.err.find("[lowmem] 32-bit window 40000000..80000000: ");
         if (!on) {
             EXPECT_EQ(at, std::string::npos) << run.err;
@@ -150,18 +162,16 @@ TEST(HeadlessRun, TheLowMemoryReportShowsTheWindowInUse) {
     }
 }
 
-TEST(HeadlessRun, WithoutABudgetTheRunStopsWhereNoGameCanBoot) {
+// A cartridge without the build-time file: the lookup answers "not found" and
+// the game stops with its fatal line, rather than searching on.
+TEST(HeadlessRun, AnEmptyCartridgeStopsAtTheMissingBuildTimeFile) {
     TempDir dir;
-    write_game_data(dir);
-    VornaxRunOptions o;
-    o.program = build_paths::synthetic_program;
-    o.folder = dir.path();
-    o.env["VORNAX_ASSET_ROOT"] = dir.path();
-    o.env["VORNAX_NO_PLAYLOG"] = "1";
-    VornaxRun run = run_vornax(o);
-    EXPECT_EQ(run.exit_code, 2) << run.err;
-    EXPECT_NE(run.err.find("[boot] the game's heaps are not built into this program yet"), std::string::npos)
-        << run.err;
+    write_empty_cartridge(dir);
+    VornaxRun run = headless_run(dir, "3");
+    EXPECT_FALSE(run.timed_out) << run.err;
+    EXPECT_NE(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.err.find("FATAL: game Crash() reached"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("the entrance spawned no player"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -1,0 +1,289 @@
+#include "src/framework/process_list.h"
+
+#include "host/settings/env_switch.h"
+#include "src/framework/process_create.h"
+
+namespace {
+
+ProcessList g_cleanup, g_create, g_behaviour, g_render;
+ProcessTree g_tree;
+u32 g_phase = kPhaseIdle;
+ProcessListNode* g_current = nullptr;
+u32 g_frame_counter = 0;
+
+// The tree pass and the four phases.
+s32 step_pending(void* p) { return ProcessList::StepPending(p); }
+s32 step_behavior(void* p) { return ProcessList::StepBehavior(p); }
+s32 step_render(void* p) { return ProcessList::StepRender(p); }
+s32 step_cleanup(void* p) { return ProcessList::StepCleanup(p); }
+s32 visit_process(void* p) { return ProcessTree::VisitProcess(p); }
+
+[[maybe_unused]] const bool g_seated = (ProcessManager::SeatLists(), true);
+
+fBase_c* as_process(void* p) { return static_cast<fBase_c*>(p); }
+
+}  // namespace
+
+u32& process_phase() { return g_phase; }
+
+namespace ProcessManager {
+ProcessList* CleanupList() { return &g_cleanup; }
+ProcessList* CreateList() { return &g_create; }
+ProcessList* BehaviorList() { return &g_behaviour; }
+ProcessList* RenderList() { return &g_render; }
+ProcessTree* SceneTree() { return &g_tree; }
+}  // namespace ProcessManager
+
+// ---- Lists ----
+
+bool ProcessList::Append(ProcessList* list, ProcessListNode* node) {
+    if (!node) return false;
+    node->prev = list->tail.get();
+    node->next = nullptr;
+    if (list->tail)
+        list->tail->next = node;
+    else
+        list->head = node;
+    list->tail = node;
+    return true;
+}
+
+bool ProcessList::Prepend(ProcessList* list, ProcessListNode* node) {
+    if (!node) return false;
+    node->prev = nullptr;
+    node->next = list->head.get();
+    if (list->head)
+        list->head->prev = node;
+    else
+        list->tail = node;
+    list->head = node;
+    return true;
+}
+
+bool ProcessList::InsertAfter(ProcessList* list, ProcessListNode* node, ProcessListNode* predecessor) {
+    if (!node) return false;
+    if (!predecessor) return Prepend(list, node);
+    ProcessListNode* next = predecessor->next;
+    node->prev = predecessor;
+    node->next = next;
+    predecessor->next = node;
+    if (next)
+        next->prev = node;
+    else
+        list->tail = node;
+    return true;
+}
+
+bool ProcessList::Remove(ProcessList* list, ProcessListNode* node) {
+    if (!node) return false;
+    if (node->prev)
+        node->prev->next = node->next.get();
+    else if (list->head.get() == node)
+        list->head = node->next.get();
+    if (node->next)
+        node->next->prev = node->prev.get();
+    else if (list->tail.get() == node)
+        list->tail = node->prev.get();
+    node->prev = nullptr;
+    node->next = nullptr;
+    return true;
+}
+
+void ProcessList::InsertByPriority(ProcessList* list, ProcessListNode* node) {
+    ProcessListNode* n = list->head;
+    if (!n) {
+        Append(list, node);
+        return;
+    }
+    if (n->priority > node->priority) {
+        Prepend(list, node);
+        return;
+    }
+    while (n->next && n->next->priority <= node->priority) n = n->next;
+    InsertAfter(list, node, n);
+}
+
+s32 ProcessList::ForEach(ProcessList* list) {
+    if (!list->step) return 1;
+    ProcessStepRoutine* step = p32_widen<ProcessStepRoutine>(list->step.raw);
+    const s32 offset = list->ownerOffset;
+    for (ProcessListNode* node = list->head; node;) {
+        g_current = node;
+        ProcessListNode* next = node->next;
+        step(reinterpret_cast<u8*>(node->owner.get()) + offset);
+        node = next;
+    }
+    g_current = nullptr;
+    return 1;
+}
+
+void ProcessList::ForgetCurrentNode(const ProcessListNode* node) {
+    if (g_current == node) g_current = nullptr;
+}
+ProcessListNode* ProcessList::CurrentNode() { return g_current; }
+
+s32 ProcessList::StepPending(void* p) {
+    return StepIfReady<slot::InitResources, slot::BeforeInitResources, slot::AfterInitResources>(as_process(p));
+}
+s32 ProcessList::StepBehavior(void* p) {
+    return StepIfReady<slot::Behavior, slot::BeforeBehavior, slot::AfterBehavior>(as_process(p));
+}
+s32 ProcessList::StepRender(void* p) {
+    return StepIfReady<slot::Render, slot::BeforeRender, slot::AfterRender>(as_process(p));
+}
+s32 ProcessList::StepCleanup(void* p) {
+    const u16 id = as_process(p)->profileId;
+    const s32 r =
+        StepIfReady<slot::CleanupResources, slot::BeforeCleanupResources, slot::AfterCleanupResources>(as_process(p));
+    if (r == 1) CallProfileReleaseHook(id);
+    return r;
+}
+
+// ---- The tree ----
+
+bool ProcessTree::Insert(ProcessTree* tree, ProcessTreeNode* node, ProcessTreeNode* parent) {
+    if (!node) return false;
+    if (parent) {
+        node->parent = parent;
+        node->next = nullptr;
+        ProcessTreeNode* child = parent->firstChild;
+        if (!child) {
+            node->prev = nullptr;
+            parent->firstChild = node;
+        } else {
+            while (child->next) child = child->next;
+            child->next = node;
+            node->prev = child;
+        }
+        return true;
+    }
+    if (tree->root) return false;
+    tree->root = node;
+    node->parent = nullptr;
+    node->prev = nullptr;
+    node->next = nullptr;
+    return true;
+}
+
+bool ProcessTree::Remove(ProcessTree* tree, ProcessTreeNode* node) {
+    if (!node || node->firstChild) return false;
+    if (node->prev)
+        node->prev->next = node->next.get();
+    else if (node->parent)
+        node->parent->firstChild = node->next.get();
+    else if (tree->root.get() == node)
+        tree->root = nullptr;
+    if (node->next) node->next->prev = node->prev.get();
+    node->parent = nullptr;
+    node->prev = nullptr;
+    node->next = nullptr;
+    return true;
+}
+
+ProcessTreeNode* ProcessTree::Next(const ProcessTreeNode* node) {
+    if (node->firstChild) return node->firstChild;
+    for (const ProcessTreeNode* n = node; n; n = n->parent)
+        if (n->next) return n->next;
+    return nullptr;
+}
+
+fBase_c* ProcessTree::GetParent(const fBase_c* process) {
+    const ProcessTreeNode* parent = process->treeNode.parent;
+    return parent ? parent->owner.get() : nullptr;
+}
+
+s32 ProcessTree::ForEach(ProcessTree* tree) {
+    if (!tree->step) return 1;
+    ProcessStepRoutine* step = p32_widen<ProcessStepRoutine>(tree->step.raw);
+    const s32 offset = tree->ownerOffset;
+    for (ProcessTreeNode* node = tree->root; node;) {
+        ProcessTreeNode* next = Next(node);
+        step(reinterpret_cast<u8*>(node->owner.get()) + offset);
+        node = next;
+    }
+    return 1;
+}
+
+s32 ProcessTree::VisitProcess(void* p) {
+    fBase_c* process = as_process(p);
+    if (process->shouldBeKilled) {
+        process->shouldBeKilled = 0;
+        if (process->state == kProcessCreated) {
+            ProcessList::Remove(&g_behaviour, &process->nodeA);
+            ProcessList::Remove(&g_render, &process->nodeB);
+        } else {
+            ProcessList::Remove(&g_create, &process->nodeA);
+        }
+        ProcessList::Prepend(&g_cleanup, &process->nodeA);
+        process->state = kProcessDying;
+        for (ProcessTreeNode* child = process->treeNode.firstChild; child; child = child->next)
+            child->owner->MarkForDestruction();
+        return 1;
+    }
+    if (const fBase_c* parent = GetParent(process)) {
+        u8 flags = process->flags & static_cast<u8>(~(kPaused | kHidden));
+        if (parent->flags & (kPauseDescendants | kPaused)) flags |= kPaused;
+        if (parent->flags & (kHideDescendants | kHidden)) flags |= kHidden;
+        process->flags = flags;
+    }
+    if (process->state == kProcessCreated) {
+        if (process->nodeA.wantedPriority != process->nodeA.priority) {
+            ProcessList::Remove(&g_behaviour, &process->nodeA);
+            process->nodeA.priority = process->nodeA.wantedPriority;
+            ProcessList::InsertByPriority(&g_behaviour, &process->nodeA);
+        }
+        if (process->nodeB.wantedPriority != process->nodeB.priority) {
+            ProcessList::Remove(&g_render, &process->nodeB);
+            process->nodeB.priority = process->nodeB.wantedPriority;
+            ProcessList::InsertByPriority(&g_render, &process->nodeB);
+        }
+    } else if (process->state == kProcessPending) {
+        if (process->recreateRequest) {
+            process->recreateRequest = 0;
+            ProcessList::Append(&g_create, &process->nodeA);
+        } else if (process->deferredAdd) {
+            process->deferredAdd = 0;
+            ProcessList::InsertByPriority(&g_behaviour, &process->nodeA);
+            ProcessList::InsertByPriority(&g_render, &process->nodeB);
+            process->state = kProcessCreated;
+        }
+    }
+    return 1;
+}
+
+// ---- The frame ----
+
+namespace ProcessManager {
+
+s32 StepFrame() {
+    g_phase = kPhaseCleanup;
+    ProcessList::ForEach(&g_cleanup);
+    g_phase = kPhaseCreate;
+    ProcessList::ForEach(&g_create);
+    g_phase = kPhaseBehavior;
+    ProcessList::ForEach(&g_behaviour);
+    g_phase = kPhaseRender;
+    ProcessList::ForEach(&g_render);
+    g_phase = kPhaseTree;
+    const s32 result = ProcessTree::ForEach(&g_tree);
+    g_phase = kPhaseIdle;
+    return result;
+}
+
+void SeatLists() {
+    g_tree = {nullptr, Fn32<ProcessStepRoutine>(&visit_process), 0};
+    g_cleanup = {nullptr, nullptr, Fn32<ProcessStepRoutine>(&step_cleanup), 0};
+    g_create = {nullptr, nullptr, Fn32<ProcessStepRoutine>(&step_pending), 0};
+    g_behaviour = {nullptr, nullptr, Fn32<ProcessStepRoutine>(&step_behavior), 0};
+    g_render = {nullptr, nullptr, Fn32<ProcessStepRoutine>(&step_render), 0};
+    g_current = nullptr;
+}
+
+}  // namespace ProcessManager
+
+u32& game_frame_counter() { return g_frame_counter; }
+
+void GameFrameClockTick() {
+    static const bool stopped = switch_present("VORNAX_NO_FRAME_CLOCK");
+    if (!stopped) ++g_frame_counter;
+}

@@ -1,0 +1,13 @@
+// The process lists, their walkers and the frame clock by the names the host's
+// frame loop calls them (host/frame/frame_loop_services.h).
+#include "host/frame/frame_loop_services.h"
+#include "src/framework/process_list.h"
+
+ProcessList* process_list_cleanup() { return ProcessManager::CleanupList(); }
+ProcessList* process_list_pending() { return ProcessManager::CreateList(); }
+ProcessList* process_list_behaviour() { return ProcessManager::BehaviorList(); }
+ProcessList* process_list_render() { return ProcessManager::RenderList(); }
+ProcessTree* process_scene_tree() { return ProcessManager::SceneTree(); }
+int cshim_ProcessList_ForEach(ProcessList* list) { return list ? ProcessList::ForEach(list) : 1; }
+int cshim_ProcessTree_ForEach(ProcessTree* tree) { return tree ? ProcessTree::ForEach(tree) : 1; }
+void game_frame_clock_step() { GameFrameClockTick(); }

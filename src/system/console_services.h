@@ -1,0 +1,99 @@
+// Console service routines compiled with the game framework (beside the
+// interrupt routines of irq_mask.h): the owner's settings
+// from the shared system block, touch sampling and its calibration, requests
+// to the second processor, the tick stopwatch and the single-byte character
+// conversions.
+//
+// Start: nothing to start; the touch state is idle (no calibration, no callback,
+// not busy) until Touch::SetCalibration or Touch::StartSample. Stop: never.
+// State: the touch state and the request answer are host statics of this unit;
+// the owner settings are read from the shared block (0x027FFC80 on). Registers:
+// none. Game thread; the touch state and the request answer are also written by
+// the second processor's callbacks.
+#pragma once
+
+#include "hosting/runtime/runtime.h"
+#include "src/system/irq_mask.h"
+#include "hosting/types.h"
+
+
+// The owner's settings as the firmware left them in the shared block.
+struct OwnerSettings {
+    u8 language;
+    u8 colour;
+    u8 birth_month;
+    u8 birth_day;
+    u16 name[10];
+    u16 name_length;
+    u16 message[26];
+    u16 message_length;
+};
+static_assert(sizeof(OwnerSettings) == 80);
+void ReadFirmwareUserSettings(OwnerSettings* record);
+
+// ---- Touch sampling ----
+
+struct TouchSample {
+    u16 x;
+    u16 y;
+    u16 touching;
+    u16 valid;
+};
+static_assert(sizeof(TouchSample) == 8);
+
+struct TouchState {
+    u16 busy;    // bit 0: a sample is being taken
+    u16 status;  // bit 0: the last request failed
+    TouchSample raw;
+    u32 calibrated;
+    s32 x_offset, x_scale, y_offset, y_scale;
+    void (*callback)(u32 command, u32 result, u32 extra);
+};
+TouchState& touch_state();
+
+namespace Touch {
+// Asks the second processor for a sample (word 0x03000000 on FIFO tag 6).
+void StartSample();
+// Waits for the sample; 1 when the request failed, else the calibrated sample and 0.
+u32 ReadSample(TouchSample* out);
+void Calibrate(TouchSample* out, const TouchSample* raw);
+// Waits until none of the bits is set in the busy word, and returns it. The
+// wait is bounded: a sample the second processor never answers is reported
+// once ("[touch] ...") and the busy word returned as it stands.
+u16 WaitBusyClear(u16 bits);
+// The second processor's answer: the raw sample arrives, the busy bit clears.
+void SampleArrived(const TouchSample& raw);
+}  // namespace Touch
+
+// ---- Requests to the second processor ----
+
+namespace Pxi {
+using RequestCallback = void(u32 value, void* result);
+inline constexpr u32 kRequestRefused = 0xFFFF;
+// The request code of (target, state): target 0: 7 / 6, 1: 5 / 4, 2: 9 / 8 for
+// states 0 / 1; kRequestRefused for any other.
+u32 RequestCode(u32 target, u32 state);
+// Sends the request; 0 when sent, kRequestRefused for an unknown pair (nothing
+// sent), or the send error.
+u32 Request(u32 target, u32 state, RequestCallback* callback, void* result);
+// Sends and waits for the answer: the answer, or the send error at once.
+u32 RequestSync(u32 target, u32 state);
+}  // namespace Pxi
+
+// ---- The tick stopwatch (the run-time's stopwatch record) ----
+
+namespace TickStopwatch {
+inline s64 Start(Stopwatch* watch) { return cshim_Timer_Start(watch); }
+inline s64 Stop(Stopwatch* watch) { return cshim_Timer_Stop(watch); }
+}  // namespace TickStopwatch
+
+// ---- Single-byte character conversions ----
+
+// bytes null: 0; count 0: -1 and nothing written; else *out (when given) = the
+// first byte, and 1 for a non-zero byte, 0 for the terminating zero.
+s32 SingleByte_MbToWc(u16* out, const u8* bytes, u32 count);
+// out null: 0; else *out = the low 8 bits and 1.
+s32 SingleByte_WcToMb(u8* out, u16 wide);
+
+// Tests only: the touch state and the request answer as at start.
+void console_services_reset_for_tests();
