@@ -1,6 +1,5 @@
 // Stand-ins for the host input until it is built: the touch screen is never
-// touched, no key word is built, the mouse is never captured and there is no
-// pad thread to wake.
+// touched, no key word is built and the mouse is never captured.
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
@@ -17,4 +16,3 @@ WEAK void key_words_build(FramePass&) {}
 WEAK void mouse_capture_release() {}
 WEAK void mouse_capture_reanchor() {}
 WEAK void mouse_window_event(const SDL_Event&) {}
-WEAK void pad_rescan_request() {}
