@@ -1,8 +1,9 @@
 // Stand-ins for plain words of the game's image until the game's own data is
 // hosted: host statics with the game's start values, the frame-loop report
 // words at 0, a backup setting whose value goes nowhere, no asset paths (every
-// handle stays 0), no registered names of the shared archive slots and a host
-// static tick record for the handle table's build.
+// handle stays 0), no registered names of the shared archive slots, a host
+// static tick record for the handle table's build, and no touch block, touch
+// sample buffer or touch ring.
 
 #include "hal/boot/boot_os.h"
 #include "hal/cartridge/handle_table.h"
@@ -13,6 +14,7 @@
 #include "hosting/models/model_services.h"
 #include "hosting/init/init_services.h"
 #include "hosting/seats/seat_services.h"
+#include "render/input/input_services.h"
 #include "seams/weak.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
@@ -98,3 +100,6 @@ WEAK const u8* SndChannelVolumeTable() {
 }
 WEAK s32 snd_music_layer_rate(int) { return 0; }
 WEAK const char* snd_archive_path() { return nullptr; }
+WEAK u8* game_touch_block() { return nullptr; }
+WEAK u16* game_touch_samples() { return nullptr; }
+WEAK const u32* game_touch_ring_readers() { return nullptr; }

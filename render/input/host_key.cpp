@@ -17,6 +17,8 @@ namespace {
 struct KeyState {
     unsigned char held[SDL_NUM_SCANCODES] = {};
     bool mouse[4] = {};  // SDL buttons 1 left, 2 middle, 3 right
+    bool has_point = false;
+    int point_x = 0, point_y = 0;
     bool scripted[256] = {};
     bool script_read = false;
     std::string script;
@@ -146,6 +148,21 @@ void host_key_event(int scancode, bool down) {
 
 void host_mouse_button_event(int button, bool down) {
     if (button >= 1 && button <= 3) ks().mouse[button] = down;
+}
+
+void host_mouse_point_event(int x, int y) {
+    ks().has_point = true;
+    ks().point_x = x;
+    ks().point_y = y;
+}
+
+bool host_mouse_left_down() { return ks().mouse[1]; }
+
+bool host_mouse_point(int* x, int* y) {
+    if (!ks().has_point) return false;
+    *x = ks().point_x;
+    *y = ks().point_y;
+    return true;
 }
 
 void host_keys_release_all() {

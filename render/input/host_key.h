@@ -27,6 +27,12 @@ int host_key_frame();
 // numbering) went down or up in the game window.
 void host_key_event(int scancode, bool down);
 void host_mouse_button_event(int button, bool down);
+// The pointer's client point of the game window's last mouse event.
+void host_mouse_point_event(int x, int y);
+// Whether the left button is held, and where the pointer is (false before any
+// mouse event).
+bool host_mouse_left_down();
+bool host_mouse_point(int* x, int* y);
 // Every key released (the window lost the keyboard).
 void host_keys_release_all();
 

@@ -56,10 +56,14 @@ void window_event(WindowState& st, const SDL_WindowEvent& e) {
 
 // The held keys and buttons the host input reads, whoever takes the event.
 void track_input(const SDL_Event& e) {
-    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)
+    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
         host_key_event(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
-    else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
+    } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+        host_mouse_point_event(e.button.x, e.button.y);
         host_mouse_button_event(e.button.button, e.type == SDL_MOUSEBUTTONDOWN);
+    } else if (e.type == SDL_MOUSEMOTION) {
+        host_mouse_point_event(e.motion.x, e.motion.y);
+    }
 }
 
 void dispatch(WindowState& st, const SDL_Event& e) {
