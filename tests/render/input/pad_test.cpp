@@ -448,4 +448,48 @@ TEST(PadBackend, TheThreadReadsAVirtualJoystick) {
     });
 }
 
+// A virtual game controller: read on the calling thread in the XInput layout,
+// its stick's Y turned to grow upwards; unplugged, the pad goes away.
+TEST(PadBackend, AGameControllerIsReadInTheXinputLayout) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_unset("VORNAX_PAD_BACKEND");
+        StderrCapture err;
+        c.expect(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0, "controllers");
+        SDL_VirtualJoystickDesc desc;
+        std::memset(&desc, 0, sizeof desc);
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "Virtual Controller";
+        int index = SDL_JoystickAttachVirtualEx(&desc);
+        c.expect(index >= 0, "a virtual controller");
+        c.expect(SDL_IsGameController(index) == SDL_TRUE, "SDL maps it as a game controller");
+        SDL_Joystick* j = SDL_JoystickOpen(index);
+        c.expect(pad_backend_start(), "the backend starts");
+        SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+        SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_PRESSED);
+        SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTY, -32768);
+        SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+        PadState s{};
+        bool got = false;
+        for (int i = 0; i < 200 && !got; ++i) {
+            SDL_Delay(10);
+            SDL_JoystickUpdate();
+            got = pad_get_state(&s) && s.buttons != 0;
+        }
+        c.expect(got, "the controller is read");
+        c.eq_hex(s.buttons, u16{0x1004}, "A and d-pad left");
+        c.eq(int{s.left_y}, 32767, "stick pushed up reads positive");
+        c.eq(int{s.right_trigger}, 255, "right trigger");
+        PadRaw raw{};
+        c.expect(!pad_raw_state(&raw), "no raw record while a controller is in use");
+        c.contains(err.text(), "[pad] XInput slot 0\n", "the status line");
+        SDL_JoystickClose(j);
+        SDL_JoystickDetachVirtual(index);
+        SDL_JoystickUpdate();
+        c.expect(!pad_get_state(&s), "unplugged: no pad");
+    });
+}
+
 }  // namespace
