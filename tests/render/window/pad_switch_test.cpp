@@ -10,7 +10,7 @@ namespace {
 
 std::string play_log(const TempDir& root) {
     for (const std::string& f : list_files(root.path()))
-        if (f.rfind("playlog/", 0) == 0) return root.read(f);
+        if (f.rfind("playlog/play_", 0) == 0) return root.read(f);
     return {};
 }
 
