@@ -1,8 +1,9 @@
 // Stand-ins for the host's debug menu until it is built: the menu is closed,
-// and no row asks for a fade or a load.
+// no row asks for a fade or a load, and no key rebind capture waits.
 
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/world/world_render_services.h"
+#include "render/input/input_services.h"
 #include "seams/weak.h"
 
 WEAK bool host_menu_flag() { return false; }
@@ -12,5 +13,6 @@ WEAK int debug_row_fade_pending(int* scene) {
     return 0;
 }
 WEAK void debug_row_fade_done() {}
+WEAK bool debug_key_rebind_waiting() { return false; }
 
 WEAK void debug_menu_draw(u32*, int) {}

@@ -1,8 +1,9 @@
 // Stand-ins for plain words of the game's image until the game's own data is
 // hosted: host statics with the game's start values, the frame-loop report
 // words at 0, a backup setting whose value goes nowhere, no asset paths (every
-// handle stays 0), no registered names of the shared archive slots and a host
-// static tick record for the handle table's build.
+// handle stays 0), no registered names of the shared archive slots, a host
+// static tick record for the handle table's build, and no touch block, touch
+// sample buffer or touch ring.
 
 #include "hal/boot/boot_os.h"
 #include "hal/cartridge/handle_table.h"
@@ -14,6 +15,7 @@
 #include "hosting/init/init_services.h"
 #include "hosting/seats/seat_services.h"
 #include "render/twod/twod_services.h"
+#include "render/input/input_services.h"
 #include "seams/weak.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
@@ -104,3 +106,6 @@ WEAK const char* snd_archive_path() { return nullptr; }
 WEAK bool msgbox_sprite_templates(u16 (*)[3]) { return false; }
 // The minimap-arrow sprite templates live in the game's static data.
 WEAK int minimap_arrow_templates(u16 (*)[4]) { return 0; }
+WEAK u8* game_touch_block() { return nullptr; }
+WEAK u16* game_touch_samples() { return nullptr; }
+WEAK const u32* game_touch_ring_readers() { return nullptr; }

@@ -1,6 +1,7 @@
 // Stand-ins for online play until it is built (transport, session, shared save,
 // fan-out, owner sync and voice): there is no transport, no session runs, the
-// run is solo with one player and nothing to restore, and no pump is installed.
+// run is solo with one player and nothing to restore, no pump is installed and
+// no touch is injected.
 
 #include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helper_services.h"
@@ -8,6 +9,7 @@
 #include "host/frame/frame_loop_services.h"
 #include "host/startup/session.h"
 #include "host/frame/world/world_render_services.h"
+#include "render/input/input_services.h"
 #include "seams/weak.h"
 
 WEAK CommsTransport* comms_get_transport() { return nullptr; }
@@ -37,3 +39,4 @@ WEAK void wide_frame_input() {}
 WEAK void voice_frame_step() {}
 
 WEAK bool adventure_player_shown(int) { return true; }
+WEAK bool comms_touch_inject(int*, int*) { return false; }

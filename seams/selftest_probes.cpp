@@ -1,12 +1,14 @@
 // Stand-ins for the self-test and the frame probes until they are built: every
-// probe is off, and the self-test never ends the run.
+// probe is off, the self-test never ends the run and never drives the input.
 
 #include "host/frame/frame_loop_services.h"
 #include "hosting/overlays/overlay_services.h"
 #include "host/frame/world/world_render_services.h"
+#include "render/input/input_services.h"
 #include "seams/weak.h"
 
 WEAK void selftest_savestate_steps(FramePass&) {}
+WEAK bool selftest_drives_input() { return false; }
 WEAK void frame_probes(FramePass&) {}
 WEAK void course_probes(FramePass&) {}
 WEAK void versus_door_probes(FramePass&) {}

@@ -29,6 +29,18 @@ constexpr Named kPadButtons[] = {
     {0x0100, "pad LB"},    {0x0200, "pad RB"},           {0x1000, "pad A"},             {0x2000, "pad B"},
     {0x4000, "pad X"},     {0x8000, "pad Y"},            {0x10000, "pad LT"},           {0x20000, "pad RT"},
 };
+
+constexpr Named kPadLabels[] = {
+    {0x0001, "DPAD UP"}, {0x0002, "DPAD DOWN"}, {0x0004, "DPAD LEFT"}, {0x0008, "DPAD RIGHT"},
+    {0x0010, "START"},   {0x0020, "BACK"},      {0x0040, "L STICK"},   {0x0080, "R STICK"},
+    {0x0100, "LB"},      {0x0200, "RB"},        {0x1000, "A"},         {0x2000, "B"},
+    {0x4000, "X"},       {0x8000, "Y"},         {0x10000, "LT"},       {0x20000, "RT"},
+};
+
+constexpr Named kKeyLabels[] = {
+    {0x20, "SPACE"}, {0x0D, "ENTER"}, {0x10, "SHIFT"}, {0x11, "CTRL"},  {0x12, "ALT"},
+    {0x26, "UP"},    {0x28, "DOWN"},  {0x25, "LEFT"},  {0x27, "RIGHT"}, {0x08, "BACKSPACE"},
+};
 }  // namespace
 
 const char* binding_key_name(int vk, char* buffer, std::size_t size) {
@@ -57,5 +69,37 @@ const char* binding_pad_name(unsigned mask, char* buffer, std::size_t size) {
             return buffer;
         }
     std::snprintf(buffer, size, "pad 0x%04x", mask);
+    return buffer;
+}
+
+const char* binding_cell_label(int cell, char* buffer, std::size_t size) {
+    if (cell == 0) {
+        std::snprintf(buffer, size, "UNBOUND");
+        return buffer;
+    }
+    if (cell < 0) {
+        unsigned mask = static_cast<unsigned>(-static_cast<long long>(cell));
+        for (const Named& b : kPadLabels)
+            if (static_cast<unsigned>(b.code) == mask) {
+                std::snprintf(buffer, size, "PAD %s", b.name);
+                return buffer;
+            }
+        std::snprintf(buffer, size, "PAD %X", mask);
+        return buffer;
+    }
+    if (cell >= 'A' && cell <= 'Z') {
+        std::snprintf(buffer, size, "KEY %c", cell);
+        return buffer;
+    }
+    if (cell >= 0x70 && cell <= 0x87) {
+        std::snprintf(buffer, size, "KEY F%d", cell - 0x6F);
+        return buffer;
+    }
+    for (const Named& k : kKeyLabels)
+        if (k.code == cell) {
+            std::snprintf(buffer, size, "KEY %s", k.name);
+            return buffer;
+        }
+    std::snprintf(buffer, size, "KEY %02X", cell);
     return buffer;
 }

@@ -11,3 +11,7 @@
 const char* binding_key_name(int vk, char* buffer, std::size_t size);
 // A pad-button mask's name: "unbound", the single buttons, else "pad 0x%04x".
 const char* binding_pad_name(unsigned mask, char* buffer, std::size_t size);
+// A profile binding cell's label on the bindings page: "UNBOUND", "PAD %s" or
+// "PAD %X" for a negated pad mask, "KEY %c", "KEY F%d", "KEY %s" for the named
+// keys, else "KEY %02X". Returns the buffer.
+const char* binding_cell_label(int cell, char* buffer, std::size_t size);

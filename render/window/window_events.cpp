@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "host/frame/quit_message.h"
+#include "render/input/host_key.h"
 #include "render/window/window.h"
 #include "render/window/window_internal.h"
 #include "render/window/window_services.h"
@@ -53,7 +54,20 @@ void window_event(WindowState& st, const SDL_WindowEvent& e) {
     }
 }
 
+// The held keys and buttons the host input reads, whoever takes the event.
+void track_input(const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+        host_key_event(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+    } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+        host_mouse_point_event(e.button.x, e.button.y);
+        host_mouse_button_event(e.button.button, e.type == SDL_MOUSEBUTTONDOWN);
+    } else if (e.type == SDL_MOUSEMOTION) {
+        host_mouse_point_event(e.motion.x, e.motion.y);
+    }
+}
+
 void dispatch(WindowState& st, const SDL_Event& e) {
+    track_input(e);
     if (frontend_message_hook(e)) return;
     bool key_down = e.type == SDL_KEYDOWN;
     if (frontend_menu_active()) {

@@ -1,0 +1,90 @@
+// What the host input calls of services built elsewhere: the player profile's
+// bindings and its save, the front end's chat line, binding capture, held-back
+// pad buttons and message line, the self-test that drives the input, the debug
+// menu's key rebind capture, the sub-screen panel switch, the minimap's
+// rectangle and resize handle, the composed level-clear picture's buttons, the
+// online touch injection and the game's touch block and sample buffer.
+#pragma once
+
+#include "hosting/types.h"
+
+// ---- Player profile (the player's own bindings, player.json) ----
+
+constexpr int kProfileBindingRows = 14;
+constexpr int kProfileBindingCells = 3;
+// Whether the profile's binding rows are in force for every game action.
+bool profile_custom_bindings();
+void profile_set_custom_bindings(bool on);
+// A cell of a binding row: > 0 a virtual-key code, < 0 a negated pad mask, 0
+// unbound. Rows and cells outside the table read 0 and are not written.
+s32 profile_binding_cell(int row, int cell);
+void profile_set_binding_cell(int row, int cell, s32 code);
+// Saves player.json.
+void profile_save();
+
+// ---- Front end ----
+
+// The chat line is being typed.
+bool frontend_chat_typing();
+// The bindings page's capture waits for a key or pad button, and the row and
+// cell it writes; clearing it ends the wait.
+bool frontend_binding_capture_waiting();
+void frontend_binding_capture_target(int* row, int* cell);
+void frontend_binding_capture_clear();
+// The pad buttons held when the pause menu closed, until each is released.
+u32 frontend_pad_held_back_mask();
+// The front end's message line: clear it, or show a text for some frames.
+void frontend_message_clear();
+void frontend_message_show(const char* text, int frames);
+
+// ---- Frame loop, debug menu ----
+
+// A self-test drives the input (its own stick and buttons).
+bool selftest_drives_input();
+// The debug menu's key rebind capture waits for a key.
+bool debug_key_rebind_waiting();
+
+// ---- Screen composition ----
+
+// The sub-screen panel is on (engine B is scanned out and shown).
+bool sub_panel_on();
+// There is no window the player can click (no window, or a window self-test).
+bool no_interactive_window();
+
+// ---- Minimap panel (inset layout) ----
+
+// The map rectangle in picture pixels and its ratio num / den to the console
+// screen.
+struct MinimapRect {
+    int x, y, width, height;
+    int num, den;
+};
+MinimapRect minimap_rect();
+// Called each frame with the pointer's picture point: true while the resize
+// handle owns the press.
+bool minimap_handle_drag(int px, int py, bool pressed_on_picture);
+// Whether the handle is grabbed; letting it go (the button came up).
+bool minimap_handle_grabbed();
+void minimap_handle_release();
+
+// ---- Composed level-clear (star-save) picture ----
+
+// The composed picture is drawn in the host picture this frame.
+bool clear_compose_drawn();
+// A picture point to a touch point of the plates; *on_plates 0 off them.
+void clear_compose_point_to_touch(int px, int py, int* tx, int* ty, int* on_plates);
+
+// ---- Online play ----
+
+// A touch online play injects this frame.
+bool comms_touch_inject(int* x, int* y);
+
+// ---- The game's touch data ----
+
+// The game's 16-byte touch block (its first four bytes: pen, changed, x, y), or
+// null while the game's data is not hosted.
+u8* game_touch_block();
+// The game's nine-slot touch sample buffer (four half-words a slot) and the
+// four reader words of its touch ring, or null.
+u16* game_touch_samples();
+const u32* game_touch_ring_readers();

@@ -1,0 +1,270 @@
+// The stylus: window points through both layouts and several presented sizes
+// become touch points or no touch; a drag off the surface holds the touch at
+// the edge until the button comes up; the corner filter of the improved map;
+// the probe script, the injected touch and their census.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hal/boot/boot_services.h"
+#include "host/settings/settings.h"
+#include "platform/env.h"
+#include "render/input/host_key.h"
+#include "render/input/stylus.h"
+#include "render/picture/picture_geometry.h"
+#include "render/window/dual_screen_layout.h"
+#include "render/window/window.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/run_vornax.h"
+
+namespace {
+
+struct Present {
+    int x, y, w, h;
+};
+
+struct PointCase {
+    int present;  // index into the rectangles
+    int cx, cy;
+    bool touch;
+    int tx, ty;
+};
+
+// A window the player can click, on SDL's dummy video driver.
+bool open_window(TempDir& dir) {
+    env_set("SDL_VIDEODRIVER", "dummy");
+    settings_reset_for_test(dir.path().c_str());
+    void* surface = nullptr;
+    unsigned long error = 0;
+    return window_create(0, &surface, "VORNAX   |   stylus", &error) != nullptr;
+}
+
+void mouse(int x, int y, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+    window_dispatch_events();
+}
+
+void drag(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+    window_dispatch_events();
+}
+
+// One press and release at the point; the touch the press frame published.
+void check_points(Checks& c, const Present* rects, const PointCase* cases, int count) {
+    for (int i = 0; i < count; ++i) {
+        const PointCase& p = cases[i];
+        const Present& r = rects[p.present];
+        layout_publish_present(r.x, r.y, r.w, r.h, 512, dual_screen_layout() ? 768 : 384);
+        mouse(p.cx, p.cy, true);
+        stylus_touch_frame();
+        HostTouchState s = host_touch_state();
+        std::string what = "rect " + std::to_string(p.present) + " point " + std::to_string(p.cx) + "," +
+                           std::to_string(p.cy);
+        c.eq(int{s.down}, p.touch ? 1 : 0, what + " pen");
+        if (p.touch) {
+            c.eq(int{s.changed}, 1, what + " changed");
+            c.eq(int{s.x}, p.tx, what + " x");
+            c.eq(int{s.y}, p.ty, what + " y");
+        }
+        mouse(p.cx, p.cy, false);
+        stylus_touch_frame();
+        c.eq(int{host_touch_state().down}, 0, what + " released");
+    }
+}
+
+TEST(Stylus, StackedLayoutPointsInSeveralPresentedSizes) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        TempDir dir;
+        env_set("VORNAX_DUAL_SCREEN", "1");
+        render_set_scale_and_aspect(0.0, 2);  // 512 x 384; the stacked image 512 x 768
+        c.expect(open_window(dir), "a window");
+        c.eq(dual_screen_layout(), 1, "stacked");
+        // The image at its own size, at twice its size 100 pixels in, and at
+        // half its size 50 pixels down.
+        const Present rects[] = {{0, 0, 512, 768}, {100, 0, 1024, 1536}, {0, 50, 256, 384}};
+        const PointCase cases[] = {
+            {0, 0, 384, true, 0, 0},       {0, 511, 767, true, 255, 191}, {0, 256, 576, true, 128, 96},
+            {0, 256, 383, false, 0, 0},    {0, 600, 500, false, 0, 0},    {1, 99, 800, false, 0, 0},
+            {1, 100, 768, true, 0, 0},     {1, 612, 1152, true, 128, 96}, {1, 1123, 1535, true, 255, 191},
+            {1, 1124, 1535, false, 0, 0},  {2, 128, 338, true, 128, 96},  {2, 128, 241, false, 0, 0},
+            {2, 0, 242, true, 0, 0},       {2, 255, 433, true, 255, 191},
+        };
+        StderrCapture err;
+        check_points(c, rects, cases, sizeof cases / sizeof cases[0]);
+        std::string log = err.text();
+        c.contains(log, "[touch] f0 PRESS client(0,384) -> QV (0,0) on the bottom (stacked) screen\n", "a press");
+        c.contains(log,
+                   "[touch] f6 press client(256,383) is NOT on the stylus surface: it is on the TOP screen -- no "
+                   "touch published\n",
+                   "the last top row");
+        c.contains(log,
+                   "[touch] f10 press client(99,800) is NOT on the stylus surface: it is in a letterbox bar -- no "
+                   "touch published\n",
+                   "one pixel left of the bottom screen");
+    });
+}
+
+TEST(Stylus, InsetLayoutPointsOnTheMap) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        TempDir dir;
+        env_set("VORNAX_DUAL_SCREEN", "0");
+        render_set_scale_and_aspect(0.0, 2);  // 512 x 384; the map 128 x 96 at (376, 280), half size
+        c.expect(open_window(dir), "a window");
+        c.eq(dual_screen_layout(), 0, "inset");
+        const Present rects[] = {{0, 0, 512, 384}, {0, 0, 1024, 768}, {64, 0, 768, 576}};
+        const PointCase cases[] = {
+            {0, 376, 280, true, 0, 0},     {0, 503, 375, true, 254, 190}, {0, 440, 328, true, 128, 96},
+            {0, 375, 280, false, 0, 0},    {0, 376, 279, false, 0, 0},    {0, 100, 100, false, 0, 0},
+            {1, 880, 656, true, 128, 96},  {1, 752, 560, true, 0, 0},     {1, 751, 560, false, 0, 0},
+            {2, 64 + 564, 420, true, 0, 0}, {2, 64 + 660, 492, true, 128, 96}, {2, 30, 300, false, 0, 0},
+        };
+        check_points(c, rects, cases, sizeof cases / sizeof cases[0]);
+    });
+}
+
+TEST(Stylus, ADragOffTheSurfaceHoldsAtTheEdgeUntilTheButtonComesUp) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        TempDir dir;
+        env_set("VORNAX_DUAL_SCREEN", "1");
+        render_set_scale_and_aspect(0.0, 2);
+        c.expect(open_window(dir), "a window");
+        layout_publish_present(0, 0, 512, 768, 512, 768);
+        StderrCapture err;
+        mouse(500, 700, true);  // on the bottom screen
+        stylus_touch_frame();
+        drag(600, 700);         // right of the picture
+        stylus_touch_frame();
+        HostTouchState s = host_touch_state();
+        c.eq(int{s.down}, 1, "still touching");
+        c.eq(int{s.changed}, 0, "no edge");
+        c.eq(int{s.x}, 255, "held at the clamped edge x");
+        c.eq(int{s.y}, 158, "y follows");
+        stylus_touch_frame();
+        mouse(600, 700, false);
+        stylus_touch_frame();
+        c.eq(int{host_touch_state().down}, 0, "released");
+        c.eq(int{host_touch_state().changed}, 1, "a release edge");
+        // A press beside the picture touches once it is dragged onto the screen.
+        mouse(600, 500, true);
+        stylus_touch_frame();
+        c.eq(int{host_touch_state().down}, 0, "off the surface");
+        stylus_touch_frame();
+        drag(200, 500);
+        stylus_touch_frame();
+        c.eq(int{host_touch_state().down}, 1, "dragged on");
+        mouse(200, 500, false);
+        stylus_touch_frame();
+        c.eq(err.text(),
+             std::string("[mouse] click 500,700 client is on the BOTTOM screen, QV (250,158) -- the stylus takes it; "
+                         "no top-screen point published\n"
+                         "[touch] f0 PRESS client(500,700) -> QV (250,158) on the bottom (stacked) screen\n"
+                         "[touch] f1 drag LEFT the stylus surface at client(600,700), holding at QV (255,158) until "
+                         "the button comes up\n"
+                         "[touch] f3 release after 3 frame(s), last QV (255,158). The button came up OFF the stylus "
+                         "surface, which is where the release edge belongs.\n"
+                         "[mouse] click 600,500 client off-picture (letterbox bar), not published\n"
+                         "[touch] f4 press client(600,500) is NOT on the stylus surface: it is in a letterbox bar -- "
+                         "no touch published\n"
+                         "[touch] f6 PRESS client(200,500) -> QV (100,58) on the bottom (stacked) screen\n"
+                         "[touch] f7 release after 1 frame(s), last QV (100,58)\n"),
+             "the log");
+    });
+}
+
+TEST(Stylus, TheImprovedMapsCornersAreRefusedInTheAdventureOnly) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        TempDir dir;
+        env_set("VORNAX_DUAL_SCREEN", "0");
+        render_set_scale_and_aspect(0.0, 2);
+        c.expect(open_window(dir), "a window");
+        c.eq(settings_improved_minimap(), 1, "ImprovedMinimap on");
+        layout_publish_present(0, 0, 512, 384, 512, 384);
+        // Touch point (40, 150) is picture point (396, 355).
+        mouse(396, 355, true);
+        touch_frame_mark();
+        stylus_touch_frame();
+        c.eq(int{host_touch_state().down}, 0, "refused in the adventure's frame loop");
+        stylus_touch_frame();  // a scene run does not mark the frame
+        c.eq(int{host_touch_state().down}, 1, "accepted in a scene run");
+        c.eq(int{host_touch_state().x}, 40, "x");
+        c.eq(int{host_touch_state().y}, 150, "y");
+        mouse(396, 355, false);
+        stylus_touch_frame();
+    });
+}
+
+TEST(Stylus, ProbeScriptInjectionAndCensus) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_TOUCH_PROBE", "100-110:128:96,200");
+        env_set("VORNAX_TP_RING", "0");
+        env_set("VORNAX_TP_RING_WATCH", "1");
+        StderrCapture err;
+        int pressed = 0;
+        for (int f = 0; f < 205; ++f) {
+            stylus_touch_frame();
+            if (host_touch_state().down) {
+                ++pressed;
+                c.eq(int{host_touch_state().x}, 128, "probe x");
+                c.eq(int{host_touch_state().y}, 96, "probe y");
+                c.expect(f >= 100 && f <= 110, "pressed on frames 100..110 only");
+            }
+        }
+        c.eq(pressed, 11, "eleven pressed frames");
+        touch_inject(7, 9, 2);
+        stylus_touch_frame();
+        c.eq(int{host_touch_state().x}, 7, "injected");
+        stylus_touch_frame();
+        stylus_touch_frame();
+        c.eq(int{host_touch_state().down}, 0, "the injection lasts two frames");
+        StdoutCapture out;
+        touch_probe_census();
+        c.eq(out.text(),
+             std::string("[touch] probe census: 2 script entr(ies), 208 poll(s), 11 poked frame(s), 2 press "
+                         "edge(s), 2 release(s), last QV (7,9)\n"),
+             "census");
+        std::string log = err.text();
+        c.contains(log, "[touch] f100 PRESS (scripted probe, no mouse) -> QV (128,96)\n", "probe press");
+        c.contains(log, "[touch] f111 release after 11 frame(s), last QV (128,96)\n", "probe release");
+        c.contains(log,
+                   "[touch] f100 poke=yes(1,128,96) pre={de8=0 de9=0 dea=0 deb=0} post={de8=1 de9=1 dea=128 deb=96} "
+                   "d=(1,2,3) block=01018060 00000000 00000000 00000000\n",
+                   "poke line");
+        c.contains(log,
+                   "[touch] f200 poke=no(0,0,0) pre={de8=0 de9=0 dea=128 deb=96} post={de8=0 de9=0 dea=128 "
+                   "deb=96} d=(1,2,3) block=00008060 00000000 00000000 00000000\n",
+                   "poll-only line");
+        c.contains(log, "[tp-ring-watch] f0 rom=0 host=1 reader(a=0 b=0 c=0 d=0)\n", "ring watch");
+        env_unset("VORNAX_TOUCH_PROBE");
+    });
+}
+
+TEST(Stylus, ProbeParse) {
+    TouchProbeEntry e[4];
+    ASSERT_EQ(touch_probe_parse("100-110:128:96,200,5:7,x,9-3", e, 4), 4);
+    EXPECT_EQ(e[0].first, 100);
+    EXPECT_EQ(e[0].last, 110);
+    EXPECT_TRUE(e[0].press);
+    EXPECT_EQ(e[0].x, 128);
+    EXPECT_EQ(e[0].y, 96);
+    EXPECT_EQ(e[1].first, 200);
+    EXPECT_EQ(e[1].last, 200);
+    EXPECT_FALSE(e[1].press);
+    EXPECT_TRUE(e[2].press);
+    EXPECT_EQ(e[2].x, 7);
+    EXPECT_EQ(e[2].y, 0);
+    EXPECT_EQ(e[3].first, 9);  // "x" is skipped
+    EXPECT_EQ(touch_probe_parse(nullptr, e, 4), 0);
+    EXPECT_EQ(touch_probe_parse("1,2,3,4,5,6", e, 4), 4);  // at most the room given
+}
+
+}  // namespace
