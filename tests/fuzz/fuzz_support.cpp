@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/low_stack.h"
+#include "platform/fiber.h"
 #include "qvo/io/io.h"
 
 // Plain POSIX calls throughout: the harness's own file handling stays out of
@@ -55,14 +55,30 @@ void fuzz_console_up() {
 }
 
 namespace {
-int call_body(void* body) {
-    (*static_cast<const std::function<void()>*>(body))();
-    return 0;
+
+// One fiber on a low stack, made once and reused by every input: a stack made
+// for each call would stay allocated for the process's life.
+Fiber* g_caller = nullptr;
+Fiber* g_low = nullptr;
+const std::function<void()>* g_body = nullptr;
+
+void low_loop(void*) {
+    for (;;) {
+        (*g_body)();
+        fiber_switch(g_caller);
+    }
 }
+
 }  // namespace
 
 void fuzz_run_low(const std::function<void()>& body) {
-    run_on_low_stack(256 * 1024, call_body, const_cast<std::function<void()>*>(&body));
+    if (!g_low) {
+        g_caller = fiber_from_thread();
+        g_low = fiber_create(256 * 1024, low_loop, nullptr);
+        if (!g_low) fuzz_finding("no low stack could be had");
+    }
+    g_body = &body;
+    fiber_switch(g_low);
 }
 
 void fuzz_finding(const char* what) {
