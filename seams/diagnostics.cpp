@@ -1,6 +1,7 @@
 // Stand-ins for the frame diagnostics until they are built: no census, trace,
 // watch, audit or level-boot summary runs, and the K1 split is on only under VORNAX_K1_SPLIT.
 
+#include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/settings/env_switch.h"
 #include "host/frame/world/world_render_services.h"
@@ -32,3 +33,8 @@ WEAK void fx_trace_probe(int) {}
 WEAK void spawn_census() {}
 WEAK void area_report() {}
 WEAK void list_heads_check() {}
+
+// The narrow-return audit: never armed.
+
+WEAK bool narrowret_armed() { return false; }
+WEAK void narrowret_audit(u32, u32, int, const char*, const void*) {}

@@ -8,6 +8,7 @@
 #include "hal/cartridge/handle_table.h"
 #include "hal/cartridge/load_file.h"
 #include "hal/ipc/backup_state.h"
+#include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
@@ -71,3 +72,18 @@ WEAK u32* image_billboard_handler_table() {
     return table;
 }
 WEAK u32 image_billboard_handler_address() { return 0; }
+
+// The sound library's tables from the cartridge's data: every volume at 0 dB,
+// every channel-volume byte 0, the music-layer fades standing still, and no
+// archive path (the game's own archive open is not attempted).
+
+WEAK const s16* SndVolumeTable() {
+    static const s16 table[128] = {};
+    return table;
+}
+WEAK const u8* SndChannelVolumeTable() {
+    static const u8 table[724] = {};
+    return table;
+}
+WEAK s32 snd_music_layer_rate(int) { return 0; }
+WEAK const char* snd_archive_path() { return nullptr; }

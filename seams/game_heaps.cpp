@@ -8,6 +8,7 @@
 #include "hal/cartridge/cart_services.h"
 #include "hal/memory/game_heap.h"
 #include "hal/memory/memory_helper_services.h"
+#include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/static_init.h"
@@ -40,3 +41,14 @@ WEAK u32 cshim_ExpandingHeap_GetBlockSize(Heap*, void*) { return 0; }
 WEAK u32 cshim_ExpandingHeap_SetNodeID(Heap*, u32) { return 0; }
 WEAK u32 cshim_ExpandingHeap_GetNodeID(Heap*) { return 0; }
 WEAK void seat_solid_heap_table() {}
+
+// The root heap's aligned allocation and the frame heaps: nothing is handed
+// out, so the sound heap is not made.
+
+WEAK void* cshim_Memory_AllocAligned4(u32) { return nullptr; }
+WEAK void* cshim_FrameHeap_Create(void*, u32) { return nullptr; }
+WEAK void cshim_FrameHeap_Destroy(void*) {}
+WEAK void* cshim_FrameHeap_Alloc(void*, u32, s32) { return nullptr; }
+WEAK void cshim_FrameHeap_FreeToLevel(void*, u32) {}
+WEAK u32 cshim_FrameHeap_RecordLevel(void*, u32) { return 0; }
+WEAK void cshim_FrameHeap_FreeAll(void*, u32) {}

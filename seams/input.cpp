@@ -1,14 +1,14 @@
-// Stand-ins for the host input until it is built: the window always has focus,
-// no bindings are loaded, the touch screen is never touched, and no key word is
-// built.
+// Stand-ins for the host input until it is built: no bindings are loaded, the
+// touch screen is never touched, no key word is built, no capture waits for a
+// key, the mouse is never captured and there is no pad thread to wake.
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "render/window/window.h"
+#include "render/window/window_services.h"
 #include "seams/weak.h"
 
 WEAK void bindings_init() {}
-WEAK bool input_window_has_focus() { return true; }
 WEAK void host_keys_mark_held() {}
 WEAK const HostTouchState& host_touch_state() {
     static const HostTouchState none = {};
@@ -16,3 +16,9 @@ WEAK const HostTouchState& host_touch_state() {
 }
 WEAK void host_input_step(FramePass&) {}
 WEAK void key_words_build(FramePass&) {}
+WEAK bool key_capture_waiting() { return false; }
+WEAK void key_capture_store(int) {}
+WEAK void mouse_capture_release() {}
+WEAK void mouse_capture_reanchor() {}
+WEAK void mouse_window_event(const SDL_Event&) {}
+WEAK void pad_rescan_request() {}

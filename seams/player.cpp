@@ -2,6 +2,7 @@
 // this console is player 0, the position and the reports are zero, and every
 // setter and step does nothing.
 
+#include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
@@ -35,3 +36,7 @@ WEAK void player_versus_hooks(int) {}
 WEAK void player_draw(void*) {}
 WEAK void player_model_update(void*) {}
 WEAK void cap_manager_draw() {}
+
+// The player's sound position: there is no player.
+
+WEAK fx32* player_sound_position(void*) { return nullptr; }

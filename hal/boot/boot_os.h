@@ -116,11 +116,31 @@ u32& game_status_word();
 
 void alarm_init();
 void valarm_init();
+// A one-shot alarm at now + delta; nothing while the alarm service is not
+// initialised; an alarm that already has a handler stops the game.
 void alarm_set(OsAlarm* alarm, u64 delta, OsAlarmHandler* handler, void* argument);
+// A periodic alarm: first at `start` (or the next multiple of the period after
+// now when that has passed), then every `period` ticks.
+void OS_SetPeriodicAlarm(OsAlarm* alarm, u64 start, u64 period, OsAlarmHandler* handler, void* argument);
 void alarm_cancel(OsAlarm* alarm);
 void deadline_alarm(void* record);
-// Timer 1's completion: fires every alarm that is due, then re-arms.
-void alarm_timer_fire(void* argument);
+
+// The alarm list on timer 1 (os_alarm.cpp). Insertion puts the alarm before the
+// first listed alarm that fires later (a periodic one at its next due time) and
+// programs the timer when it becomes the head.
+void OS_AlarmInsert(OsAlarm* alarm, u64 fire);
+// Timer 1 counts to the alarm's fire tick: the reload is 0xFFFE for a time
+// already passed, 0 (the longest wait) beyond 0xFFFF ticks, else 65535 - d.
+void OS_AlarmProgramTimer(OsAlarm* alarm);
+// Timer 1's handler: every due alarm fires (one-shot alarms lose their handler
+// first, periodic ones are inserted again), then the timer is programmed for
+// the new head.
+void OS_AlarmTimerInterrupt(void* argument);
+// Stores a timer's handler and argument in its callback row, marks the row
+// used and enables the timer's interrupt bit (3 + timer).
+void OS_SetTimerHandler(u32 timer, OsAlarmHandler* handler, void* argument);
+// The alarm service's initialised half-word.
+u16 OS_AlarmsReady();
 
 // ---- Fatal paths ----
 

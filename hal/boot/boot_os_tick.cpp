@@ -1,16 +1,15 @@
 // The game's 64-bit tick on timer 0 (the counter's 16 bits below the overflow
-// count) and its alarms: a list in fire order with timer 1 armed for the first,
-// the line-alarm list, and the deadline alarm that halts a game that overran.
+// count), the line-alarm list, and the deadline alarm that halts a game that
+// overran. The alarm list on timer 1 is os_alarm.cpp's; its words live in this
+// unit's band with the tick's.
 #include <cstdio>
 
 #include "hal/threads/boot2_thread.h"
 #include "hal/boot/boot_os.h"
 #include "hal/boot/boot_services.h"
-#include "hal/boot/crash.h"
 #include "hal/threads/irq.h"
 #include "hal/threads/irq_game.h"
 #include "hal/threads/timer0.h"
-#include "hal/threads/timer1.h"
 #include "hosting/image_band.h"
 #include "qvo/io/io.h"
 
@@ -58,43 +57,6 @@ void timer_callback_set(unsigned timer, OsAlarmHandler* function) {
     row.argument = 0;
 }
 
-// Timer 1 counts up to the first alarm's fire tick (an alarm further away than
-// one period of the counter is looked at again at its overflow).
-void arm_timer1() {
-    io_write(kRegTm1CntH, 0, 2);
-    OsAlarm* first = g_alarms.head;
-    if (!first) return;
-    const u64 now = OS_ReadTick64();
-    const u64 remaining = first->fire > now ? first->fire - now : 1;
-    const u32 count = remaining < 0x10000 ? u32(0x10000 - remaining) : 0;
-    timer_callback_set(1, &alarm_timer_fire);
-    io_write(kRegTm1CntL, count, 2);
-    io_write(kRegTm1CntH, kTimerRunIrqDiv64, 2);
-    IRQ::EnableMask(kIrqTimer1);
-}
-
-void unlink(OsAlarm* alarm) {
-    OsAlarm* prev = alarm->prev;
-    OsAlarm* next = alarm->next;
-    if (prev) prev->next = next;
-    else g_alarms.head = next;
-    if (next) next->prev = prev;
-    else g_alarms.tail = prev;
-    alarm->prev = nullptr;
-    alarm->next = nullptr;
-}
-
-void insert_in_fire_order(OsAlarm* alarm) {
-    OsAlarm* after = nullptr;
-    for (OsAlarm* at = g_alarms.head; at && at->fire <= alarm->fire; at = at->next) after = at;
-    OsAlarm* before = after ? after->next.get() : g_alarms.head.get();
-    alarm->prev = after;
-    alarm->next = before;
-    if (after) after->next = alarm;
-    else g_alarms.head = alarm;
-    if (before) before->prev = alarm;
-    else g_alarms.tail = alarm;
-}
 
 }  // namespace
 
@@ -150,14 +112,6 @@ u64 ticks_to_us() {
     return static_cast<u64>(tick * 64000 / kTicksPerMsDenominator);
 }
 
-void alarm_init() {
-    if (g_tick.services & kTickServiceAlarm) return;
-    g_tick.services |= kTickServiceAlarm;
-    g_alarms = OsAlarmList{};
-    IRQ::DisableMask(kIrqTimer1);
-    // The host's timer 1 learns of every start the alarm list makes.
-    timer1_attach();
-}
 
 void valarm_init() {
     if (g_line_alarms_ready) return;
@@ -166,45 +120,6 @@ void valarm_init() {
     IRQ::DisableMask(kIrqVCount);
 }
 
-void alarm_set(OsAlarm* alarm, u64 delta, OsAlarmHandler* handler, void* argument) {
-    if (!(g_tick.services & kTickServiceAlarm)) return;
-    if (alarm->handler) Crash();
-    u32 saved = irq_flag_disable();
-    alarm->handler = handler;
-    alarm->argument = p32_narrow(argument);
-    alarm->period = 0;
-    alarm->period_start = 0;
-    alarm->fire = OS_ReadTick64() + delta;
-    insert_in_fire_order(alarm);
-    if (g_alarms.head.get() == alarm) arm_timer1();
-    irq_flag_restore(saved);
-}
-
-void alarm_cancel(OsAlarm* alarm) {
-    u32 saved = irq_flag_disable();
-    if (alarm->handler) {
-        const bool was_first = g_alarms.head.get() == alarm;
-        unlink(alarm);
-        if (was_first) arm_timer1();
-        alarm->handler = nullptr;
-        alarm->period = 0;
-        alarm->period_start = 0;
-    }
-    irq_flag_restore(saved);
-}
-
-void alarm_timer_fire(void*) {
-    const u64 now = OS_ReadTick64();
-    while (OsAlarm* first = g_alarms.head) {
-        if (first->fire > now) break;
-        unlink(first);
-        Fn32<OsAlarmHandler> handler = first->handler;
-        void* argument = p32_widen<void>(first->argument);
-        first->handler = nullptr;
-        if (handler) handler(argument);
-    }
-    arm_timer1();
-}
 
 // While the deadline lies ahead the alarm re-arms itself for the rest. The host's
 // tick moves only between frames, so a rest below one millisecond is waited for

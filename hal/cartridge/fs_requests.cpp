@@ -265,6 +265,21 @@ s32 FsFile::Read(FsFile* request, void* destination, s32 length) {
     return ReadCore(request, destination, length, false);
 }
 
+bool FsFile::Seek(FsFile* request, s32 offset, u32 origin) {
+    s64 base;
+    switch (origin) {
+    case 0: base = request->file.top; break;
+    case 1: base = request->file.position; break;
+    case 2: base = request->file.bottom; break;
+    default: return false;
+    }
+    s64 position = base + offset;
+    if (position < s64(request->file.top)) position = request->file.top;
+    if (position > s64(request->file.bottom)) position = request->file.bottom;
+    request->file.position = u32(position);
+    return true;
+}
+
 s32 rom_cmd_read(FsFile* request) {
     FsArchive* archive = request->archive;
     u32 position = request->file.position;

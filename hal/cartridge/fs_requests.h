@@ -159,6 +159,9 @@ struct FsFile {
     static bool RunCommand(FsFile* request, u32 command);
     static s32 ReadCore(FsFile* request, void* destination, s32 length, bool asynchronous);
     static s32 Read(FsFile* request, void* destination, s32 length);
+    // Moves the read position by `offset` from the start (origin 0), the current
+    // position (1) or the end (2), kept inside the file; false for another origin.
+    static bool Seek(FsFile* request, s32 offset, u32 origin);
     static bool Wait(FsFile* request);
     static bool ExecuteNow(FsFile* request);
     static void Finish(FsFile* request, s32 result);

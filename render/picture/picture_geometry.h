@@ -1,6 +1,6 @@
 // render/picture: the host picture's geometry (render scale, aspect, where the
-// 3D picture sits) and, as it is built, its presentation. Calls render/gx and
-// hosting.
+// 3D picture sits). Calls render/gx and hosting. Its presentation is
+// render/present.
 //
 // The host picture's geometry: the render scale, the picture size for the
 // chosen aspect, and where the 3D picture sits inside it.

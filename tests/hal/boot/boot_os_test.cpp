@@ -230,7 +230,7 @@ TEST(Alarms, KeepFireOrderArmTimer1ForTheFirstAndFireWhenDue) {
         out.values[4] = list.head.get() == &c && c.prev.get() == nullptr && b.handler.raw == 0;
         out.values[5] = reg(0x04000104, 2);
         set_tick(1250);
-        alarm_timer_fire(nullptr);
+        OS_AlarmTimerInterrupt(nullptr);
         out.values[6] = g_fired_count;
         out.values[7] = g_fired[0];
         out.values[8] = list.head.get() == &a && c.handler.raw == 0;
@@ -242,16 +242,72 @@ TEST(Alarms, KeepFireOrderArmTimer1ForTheFirstAndFireWhenDue) {
     EXPECT_CHILD_RAN(run, r);
     EXPECT_EQ(r.values[0], 0u);
     EXPECT_EQ(r.values[1], 1u);
-    EXPECT_EQ(r.values[2], 0x10000u - 100);
+    EXPECT_EQ(r.values[2], 0xFFFFu - 100);  // d + 1 timer ticks to the overflow
     EXPECT_EQ(r.values[3], 0xC1u);
     EXPECT_EQ(r.values[4], 1u);
-    EXPECT_EQ(r.values[5], 0x10000u - 200);
+    EXPECT_EQ(r.values[5], 0xFFFFu - 200);
     EXPECT_EQ(r.values[6], 1u);
     EXPECT_EQ(r.values[7], 3);
     EXPECT_EQ(r.values[8], 1u);
-    EXPECT_EQ(r.values[9], 0x10000u - 50);
+    EXPECT_EQ(r.values[9], 0xFFFFu - 50);
     EXPECT_EQ(r.values[10], 1u);
     EXPECT_EQ(r.values[11], 0u);  // no alarm left: timer 1 stopped
+}
+
+TEST(Alarms, PeriodicAlarmsKeepTheirBeatAndAFarAlarmIsLookedAtAgain) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        static OsAlarm beat{}, far{};
+        g_fired_count = 0;
+        alarm_init();
+        set_tick(10000);
+        // Started in the past: first at the next multiple of the period after now.
+        OS_SetPeriodicAlarm(&beat, 1000, 300, &note_alarm, reinterpret_cast<void*>(5));
+        out.values[0] = beat.fire;
+        out.values[1] = reg(0x04000104, 2);
+        // 100,000 ticks away: more than the counter holds, so the longest wait.
+        alarm_set(&far, 100000, &note_alarm, reinterpret_cast<void*>(6));
+        out.values[2] = alarm_list().head.get() == &beat && alarm_list().tail.get() == &far;
+        set_tick(10300);
+        OS_AlarmTimerInterrupt(nullptr);
+        out.values[3] = static_cast<u64>(g_fired_count);
+        out.values[4] = beat.fire;  // inserted again, one period on
+        out.values[5] = beat.handler ? 1 : 0;
+        out.values[6] = reg(0x04000104, 2);
+        // The beat cancelled: the far alarm heads the list and gets the longest wait;
+        // its early interrupt finds it not due and programs the timer again.
+        alarm_cancel(&beat);
+        out.values[7] = reg(0x04000104, 2);
+        set_tick(10300 + 65536);
+        OS_AlarmTimerInterrupt(nullptr);
+        out.values[8] = static_cast<u64>(g_fired_count);
+        out.values[9] = reg(0x04000104, 2);
+        out.values[10] = reg(0x04000106, 2);
+        // A fire time already passed when the timer is programmed: 0xFFFE.
+        set_tick(200000);
+        OS_AlarmProgramTimer(&far);
+        out.values[11] = reg(0x04000104, 2);
+        OS_AlarmTimerInterrupt(nullptr);
+        out.values[12] = static_cast<u64>(g_fired_count);
+        out.values[13] = static_cast<u64>(g_fired[1]);
+        out.values[14] = far.handler ? 1 : 0;
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_EQ(r.values[0], 10300u);  // 1000 + 300 x 31
+    EXPECT_EQ(r.values[1], 0xFFFFu - 300);
+    EXPECT_EQ(r.values[2], 1u);
+    EXPECT_EQ(r.values[3], 1u);
+    EXPECT_EQ(r.values[4], 10600u);
+    EXPECT_EQ(r.values[5], 1u);
+    EXPECT_EQ(r.values[6], 0xFFFFu - 300);
+    EXPECT_EQ(r.values[7], 0u);
+    EXPECT_EQ(r.values[8], 1u);  // not due yet: nothing fired
+    EXPECT_EQ(r.values[9], 0xFFFFu - (110000 - 75836));
+    EXPECT_EQ(r.values[10], 0xC1u);
+    EXPECT_EQ(r.values[11], 0xFFFEu);
+    EXPECT_EQ(r.values[12], 2u);
+    EXPECT_EQ(r.values[13], 6u);
+    EXPECT_EQ(r.values[14], 0u);  // a one-shot alarm loses its handler
 }
 
 TEST(Alarms, ArmingAnAlarmTwiceStopsTheGame) {

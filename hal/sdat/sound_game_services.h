@@ -1,0 +1,147 @@
+// What the sound library needs of the game's framework, of the game-side sound
+// entry points and of other services, by the names the game uses. Their bodies
+// belong to those services; until they are built, stand-ins in seams/ take
+// their place (seams/README.md names the file of each).
+#pragma once
+
+#include "hal/memory/list_forwarders.h"
+#include "hosting/p32.h"
+#include "hosting/types.h"
+
+struct SdatArchive;
+struct SndHandle;
+struct SndHeap;
+
+// ---- The game's intrusive list (seams/game_list.cpp) ----
+
+// A list head and the link inside each item, as the game lays them out.
+struct SndList {
+    P32<void> head;
+    P32<void> tail;
+    u16 count;
+    u16 link_offset;  // where the item's SndLink lies
+};
+static_assert(sizeof(SndList) == 12);
+struct SndLink {
+    P32<void> prev;
+    P32<void> next;
+};
+static_assert(sizeof(SndLink) == 8);
+
+void cshim_List_Init(void* list, u16 link_offset);
+// List::GetNext (the item after `item`, the first for null) and List::Append
+// are the game's forwarders (hal/memory/list_forwarders.h).
+// Links `item` in before `before` (at the end for null).
+void cshim_List_Insert(void* list, void* before, void* item);
+// The item before `item` (the last for null), or null.
+void* Heap_GetBlockList(void* list, void* item);
+void cshim_List_Remove(void* list, void* item);
+
+// ---- The game's heaps (seams/game_heaps.cpp) ----
+
+// A block of the root heap, 4-aligned; null when it has no room.
+void* cshim_Memory_AllocAligned4(u32 size);
+// A frame heap over [start, start + size); null when it cannot be made.
+void* cshim_FrameHeap_Create(void* start, u32 size);
+void cshim_FrameHeap_Destroy(void* heap);
+void* cshim_FrameHeap_Alloc(void* heap, u32 size, s32 alignment);
+// Frees everything allocated after the level was recorded.
+void cshim_FrameHeap_FreeToLevel(void* heap, u32 level);
+// Records the heap's state under a level number; 0 when it cannot.
+u32 cshim_FrameHeap_RecordLevel(void* heap, u32 level);
+void cshim_FrameHeap_FreeAll(void* heap, u32 flags);
+
+// ---- The game's own open of its sound archive (seams/sound_archive_open.cpp) ----
+
+// Clears the record's INFO, FAT and FILE pointers, opens the path through the
+// console file system, reads the SDAT's 48-byte header into the record and,
+// with a heap, loads the INFO and FAT blocks (and the symbol block with the
+// flag) into named blocks of it; the record becomes the current archive.
+// Returns success.
+int SndArc_Open(SdatArchive* record, const char* path, SndHeap* heap, int load_symbols);
+
+// ---- The game-side sound entry points (seams/sound_entry_points.cpp) ----
+
+struct LoopingSoundTable;
+struct LoopingSoundCensus {
+    int live;
+    int refreshed;
+    u32 births;
+};
+struct SoundSlotCensus {
+    int type2_used;
+    int type9_used;
+    int type9_count;
+};
+namespace Sound {
+// The music volume's step toward its target, applied to the music handle.
+void StepMusicVolume();
+// The second (event) music's fade: its level toward its target, applied to its
+// handle; at 0 the fade ends and that handle stops at once.
+void StepEventMusicVolume();
+// The music-layer request of this frame, -1 for none.
+s32 ChooseMusicLayer();
+// The game's own body behind Sound::Play.
+s32 PlayBody(u32 kind, u32 id, const fx32* position);
+// The audible distance of a position, in whole units.
+u32 AudibleDistance(const fx32* position);
+// Clears every shared handle and the positional slots and records the archive.
+void InitSharedHandles(SdatArchive* archive);
+void PlayBank2(u32 id);
+void PlayBank3(u32 id, const fx32* position);
+void LoadAndSetMusic_Layer1(s32 id);
+}  // namespace Sound
+// The music handle, which the music-layer requests apply to.
+SndHandle* sound_music_handle();
+// The game values the request log shows: the distance limit, the level's
+// effect-bank number (a signed byte; negative keeps an entry's own bank) and
+// the loaded group number.
+u32 sound_distance_limit();
+s8 sound_effect_bank();
+s32 sound_loaded_group();
+// The looping-sound table: its per-frame step, a stop of every entry, a clear.
+LoopingSoundTable* looping_sound_table();
+void LoopingSound_Refresh(LoopingSoundTable* table);
+void LoopingSound_StopAll(LoopingSoundTable* table);
+void LoopingSound_Clear(LoopingSoundTable* table);
+LoopingSoundCensus looping_sound_census(const LoopingSoundTable* table);
+SoundSlotCensus sound_slot_census();
+
+// ---- Cartridge data (seams/game_data_words.cpp) ----
+
+// The 128 tenths-of-a-decibel values indexed by a volume 0..127.
+const s16* SndVolumeTable();
+// The 724 channel-volume bytes, one per tenth of a decibel from -723 to 0.
+const u8* SndChannelVolumeTable();
+// The five fade rates of the music-layer requests (n = 1..5), 20.12 per frame.
+s32 snd_music_layer_rate(int n);
+// The path the game opens its sound archive by; null when not known.
+const char* snd_archive_path();
+
+// ---- The game's OS message queues (seams/message_queue.cpp) ----
+
+// 1 with the oldest message, 0 when the queue is empty and flag 1 is not set.
+s32 MsgQueue_Receive(void* queue, u32* message, u32 flags);
+
+// ---- Diagnostics (seams/diagnostics.cpp) ----
+
+// The narrow-return audit: told a routine's result when VORNAX_NARROWRET arms it.
+bool narrowret_armed();
+void narrowret_audit(u32 value, u32 result, int kind, const char* function, const void* return_address);
+
+// ---- The player and the star marker, for the sound probes ----
+// (seams/player.cpp, seams/star_marker.cpp)
+
+// The three words of the player that its sound calls pass as their position
+// (camera space), or null.
+fx32* player_sound_position(void* player);
+// The first star marker (profile 180) on the behaviour list whose state byte
+// is not 0; its state and position (20.12).
+struct StarMarkerFound {
+    void* actor;
+    int state;
+    fx32 position[3];
+    fx32 camera[3];
+};
+bool star_marker_find_live(StarMarkerFound* out);
+void cshim_StarMarker_Collect(void* star_marker);

@@ -1,0 +1,77 @@
+// The software path: the picture drawn into the window's own surface, the bars
+// around it black, stretched nearest (or smoothly), then shown.
+#include <SDL.h>
+
+#include <cstring>
+#include <vector>
+
+#include "render/present/present.h"
+
+namespace {
+
+void fill(SDL_Surface* s, int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    SDL_Rect r{x, y, w, h};
+    SDL_FillRect(s, &r, SDL_MapRGB(s->format, 0, 0, 0));
+}
+
+// Nearest: destination column c takes source column c x source_w / w.
+void stretch_nearest(const u32* src, int stride, int sw, int sh, u32* dst, int pitch_px, int w, int h) {
+    static thread_local std::vector<int> columns;
+    columns.resize(static_cast<std::size_t>(w));
+    for (int c = 0; c < w; ++c) columns[static_cast<std::size_t>(c)] = static_cast<int>(static_cast<long long>(c) * sw / w);
+    const u32* previous_src = nullptr;
+    u32* previous_dst = nullptr;
+    for (int r = 0; r < h; ++r) {
+        const u32* row = src + static_cast<long long>(r) * sh / h * stride;
+        u32* out = dst + static_cast<long long>(r) * pitch_px;
+        if (row == previous_src) {
+            std::memcpy(out, previous_dst, static_cast<std::size_t>(w) * 4);
+            continue;
+        }
+        for (int c = 0; c < w; ++c) out[c] = row[columns[static_cast<std::size_t>(c)]];
+        previous_src = row;
+        previous_dst = out;
+    }
+}
+
+}  // namespace
+
+bool present_software(void* window, const u32* pixels, int stride, int source_w, int source_h, int x, int y, int w,
+                      int h, bool smooth) {
+    SDL_Window* sw = static_cast<SDL_Window*>(window);
+    if (!sw || !pixels || source_w <= 0 || source_h <= 0) return false;
+    SDL_Surface* s = SDL_GetWindowSurface(sw);
+    if (!s) return false;
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    int cw = s->w, ch = s->h;
+    // The four bars: above and below across the whole width, left and right
+    // beside the rectangle at its height.
+    fill(s, 0, 0, cw, y);
+    fill(s, 0, y + h, cw, ch - (y + h));
+    fill(s, 0, y, x, h);
+    fill(s, x + w, y, cw - (x + w), h);
+    bool inside = x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= cw && y + h <= ch;
+    bool direct = s->format->BytesPerPixel == 4 && s->format->Rmask == 0x00FF0000u &&
+                  s->format->Gmask == 0x0000FF00u && s->format->Bmask == 0x000000FFu;
+    if (inside && direct && !smooth) {
+        u32* dst = reinterpret_cast<u32*>(static_cast<u8*>(s->pixels) + static_cast<long long>(y) * s->pitch) + x;
+        stretch_nearest(pixels, stride, source_w, source_h, dst, s->pitch / 4, w, h);
+    } else if (inside) {
+        // The surface's own format when it has the picture's layout, so the
+        // smooth stretch (which wants one format on both sides) can run.
+        Uint32 format = direct ? s->format->format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<u32*>(pixels), source_w, source_h, 32,
+                                                              stride * 4, format);
+        if (src) {
+            SDL_Rect from{0, 0, source_w, source_h}, to{x, y, w, h};
+            if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+            SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+            if (!(smooth && direct && SDL_SoftStretchLinear(src, &from, s, &to) == 0)) SDL_BlitScaled(src, &from, s, &to);
+            SDL_FreeSurface(src);
+            if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return SDL_UpdateWindowSurface(sw) == 0;
+}

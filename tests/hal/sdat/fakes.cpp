@@ -1,0 +1,337 @@
+#include "fakes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "hal/sdat/sdat_archive.h"
+#include "hal/sdat/sdat_bytes.h"
+#include "hal/sdat/snd_arc.h"
+#include "hal/sdat/snd_heap.h"
+#include "hal/sdat/snd_player.h"
+#include "hal/sdat/sound.h"
+#include "hal/sdat/sound_game_services.h"
+#include "hal/sdat/sseq.h"
+#include "hal/memory/memory_helper_services.h"
+#include "platform/low_arena.h"
+#include "src/game_services.h"
+
+namespace {
+
+FakePlayer g_players[16];
+std::vector<std::string> g_calls;
+FakeGame g_game;
+SndHandle g_music = {};
+int g_frame_allocations = 0;
+
+void call(const char* format, int a, long b = 0, long c = 0) {
+    char line[96];
+    std::snprintf(line, sizeof line, format, a, b, c);
+    g_calls.push_back(line);
+}
+
+[[noreturn]] void list_fault(const char* what) {
+    std::fprintf(stderr, "test list: %s\n", what);
+    std::abort();
+}
+
+SndLink* link_of(void* list, void* item) {
+    return reinterpret_cast<SndLink*>(static_cast<u8*>(item) + static_cast<SndList*>(list)->link_offset);
+}
+
+bool holds(void* list, void* item) {
+    auto* l = static_cast<SndList*>(list);
+    for (void* at = l->head; at; at = link_of(list, at)->next)
+        if (at == item) return true;
+    return false;
+}
+
+struct FakeFrameHeap {
+    u8* base;
+    u32 size;
+    u32 used;
+    std::map<u32, u32>* levels;
+};
+
+}  // namespace
+
+FakePlayer& fake_player(int player) { return g_players[player & 15]; }
+std::vector<std::string>& fake_sequencer_calls() { return g_calls; }
+void fake_sequence_end(int player) { g_players[player & 15].active = false; }
+FakeGame& fake_game() { return g_game; }
+SndHandle& fake_music_handle() { return g_music; }
+int fake_frame_allocations() { return g_frame_allocations; }
+
+// ---- The game's list ----
+
+void cshim_List_Init(void* list, u16 link_offset) {
+    auto* l = static_cast<SndList*>(list);
+    *l = SndList{};
+    l->link_offset = link_offset;
+}
+
+void* cshim_ListHead_GetNext(void* list, void* item) {
+    return item ? link_of(list, item)->next.get() : static_cast<SndList*>(list)->head.get();
+}
+
+void* Heap_GetBlockList(void* list, void* item) {
+    return item ? link_of(list, item)->prev.get() : static_cast<SndList*>(list)->tail.get();
+}
+
+void cshim_List_Insert(void* list, void* before, void* item) {
+    auto* l = static_cast<SndList*>(list);
+    if (holds(list, item)) list_fault("an item linked in twice");
+    if (before && !holds(list, before)) list_fault("inserting before an item the list does not hold");
+    SndLink* link = link_of(list, item);
+    if (!before) {
+        link->prev = l->tail;
+        link->next = nullptr;
+        if (l->tail) link_of(list, l->tail)->next = item;
+        else l->head = item;
+        l->tail = item;
+    } else {
+        SndLink* at = link_of(list, before);
+        link->prev = at->prev;
+        link->next = before;
+        if (at->prev) link_of(list, at->prev)->next = item;
+        else l->head = item;
+        at->prev = item;
+    }
+    ++l->count;
+}
+
+void cshim_ListHead_Append(void* list, void* item) { cshim_List_Insert(list, nullptr, item); }
+
+void cshim_List_Remove(void* list, void* item) {
+    auto* l = static_cast<SndList*>(list);
+    if (!holds(list, item)) list_fault("removing an item the list does not hold");
+    SndLink* link = link_of(list, item);
+    if (link->prev) link_of(list, link->prev)->next = link->next;
+    else l->head = link->next;
+    if (link->next) link_of(list, link->next)->prev = link->prev;
+    else l->tail = link->prev;
+    link->prev = nullptr;
+    link->next = nullptr;
+    --l->count;
+}
+
+// ---- The game's heaps ----
+
+void* cshim_Memory_AllocAligned4(u32 size) { return low_alloc(size, 16); }
+
+void* cshim_FrameHeap_Create(void* start, u32 size) {
+    auto* heap = static_cast<FakeFrameHeap*>(low_alloc(sizeof(FakeFrameHeap), 16));
+    *heap = FakeFrameHeap{static_cast<u8*>(start), size, 0, new std::map<u32, u32>};
+    return heap;
+}
+void cshim_FrameHeap_Destroy(void* heap) {
+    auto* h = static_cast<FakeFrameHeap*>(heap);
+    delete h->levels;
+    h->levels = nullptr;
+    h->size = 0;
+}
+void* cshim_FrameHeap_Alloc(void* heap, u32 size, s32 alignment) {
+    auto* h = static_cast<FakeFrameHeap*>(heap);
+    const u32 a = static_cast<u32>(alignment < 0 ? -alignment : alignment);
+    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(h->base);
+    const std::uintptr_t at = (base + h->used + a - 1) & ~std::uintptr_t(a - 1);
+    if (at + size > base + h->size) return nullptr;
+    h->used = static_cast<u32>(at + size - base);
+    ++g_frame_allocations;
+    return reinterpret_cast<void*>(at);
+}
+void cshim_FrameHeap_FreeToLevel(void* heap, u32 level) {
+    auto* h = static_cast<FakeFrameHeap*>(heap);
+    auto found = h->levels->find(level);
+    if (found == h->levels->end()) return;
+    h->used = found->second;
+    h->levels->erase(found, h->levels->end());
+}
+u32 cshim_FrameHeap_RecordLevel(void* heap, u32 level) {
+    auto* h = static_cast<FakeFrameHeap*>(heap);
+    (*h->levels)[level] = h->used;
+    return 1;
+}
+void cshim_FrameHeap_FreeAll(void* heap, u32) {
+    auto* h = static_cast<FakeFrameHeap*>(heap);
+    h->used = 0;
+    h->levels->clear();
+}
+
+// ---- The game's own archive open: the header, and INFO and FAT into the heap ----
+
+int SndArc_Open(SdatArchive* record, const char* path, SndHeap* heap, int) {
+    record->info = nullptr;
+    record->fat = nullptr;
+    record->file_block = nullptr;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return 0;
+    const std::vector<u8> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (file.size() < 48) return 0;
+    std::memcpy(record->header, file.data(), 48);
+    if (heap) {
+        for (int block = 0; block < 2; ++block) {
+            const u32 offset = sdat_rd32(record->header, block ? kSdatHeaderFatOffset : kSdatHeaderInfoOffset);
+            const u32 size = sdat_rd32(record->header, block ? kSdatHeaderFatSize : kSdatHeaderInfoSize);
+            u8* copy = static_cast<u8*>(SndHeap_AllocNamedBlock(heap, size, nullptr, record, 0));
+            if (!copy) return 0;
+            for (u32 i = 0; i < size; ++i) copy[i] = u64(offset) + i < file.size() ? file[offset + i] : 0;
+            (block ? record->fat : record->info) = copy;
+        }
+    }
+    SndArc_SetCurrent(record);
+    return 1;
+}
+
+// ---- The sequencer and the output ----
+
+int sseq_start_player(int player, const u8* sequence, u32 offset, const u8* bank) {
+    if (player > 15 || !sequence) return 0;
+    FakePlayer& p = g_players[player];
+    const int starts = p.starts + 1;
+    p = FakePlayer{};
+    p.active = true;
+    p.sequence = sequence;
+    p.offset = offset;
+    p.bank = bank;
+    p.volume = 0;
+    p.starts = starts;
+    p.priority = sdat_seq_priority(sequence, offset);
+    call("start %d", player);
+    return 1;
+}
+void sseq_stop_player(int player) {
+    if (player > 15) return;
+    g_players[player].active = false;
+    call("stop %d", player);
+}
+void sseq_pause_player(int player, int flag) {
+    if (player > 15) return;
+    g_players[player].paused = flag;
+    call("pause %d %ld", player, flag);
+}
+void sseq_set_player_priority(int player, int priority) {
+    if (player > 15) return;
+    g_players[player].priority = priority;
+    call("priority %d %ld", player, priority);
+}
+void sseq_set_player_volume_offset(int player, int tenths_db) {
+    if (player > 15) return;
+    g_players[player].volume = tenths_db;
+    call("volume %d %ld", player, tenths_db);
+}
+void sseq_set_player_pan(int player, int pan) {
+    if (player > 15) return;
+    g_players[player].pan = pan;
+    call("pan %d %ld", player, pan);
+}
+namespace {
+template <class F> void for_tracks(int player, u32 mask, F&& f) {
+    if (player > 15) return;
+    for (int t = 0; t < 16; ++t)
+        if (mask & (1u << t)) f(g_players[player].tracks[t]);
+}
+}  // namespace
+void sseq_set_track_volume_offset(int player, u32 mask, int value) {
+    for_tracks(player, mask, [&](FakeTrack& t) { t.volume = value; });
+    call("track-volume %d %#lx %ld", player, mask, value);
+}
+void sseq_set_track_pitch_offset(int player, u32 mask, int value) {
+    for_tracks(player, mask, [&](FakeTrack& t) { t.pitch = value; });
+    call("track-pitch %d %#lx %ld", player, mask, value);
+}
+void sseq_set_track_mod_speed(int player, u32 mask, int value) {
+    for_tracks(player, mask, [&](FakeTrack& t) { t.mod_speed = value; });
+    call("mod-speed %d %#lx %ld", player, mask, value);
+}
+void sseq_set_track_mod_depth(int player, u32 mask, int value) {
+    for_tracks(player, mask, [&](FakeTrack& t) { t.mod_depth = value; });
+    call("mod-depth %d %#lx %ld", player, mask, value);
+}
+u32 sseq_active_players() {
+    u32 bits = 0;
+    for (int i = 0; i < 16; ++i)
+        if (g_players[i].active) bits |= 1u << i;
+    return bits;
+}
+int snd_voice_is_active(int player) { return player >= 0 && player < 16 && g_players[player].active; }
+void snd_chan_trace_reset() { g_calls.push_back("chan-trace-reset"); }
+void snd_pitch_dump_reset() { g_calls.push_back("pitch-dump-reset"); }
+void audio_push() {}
+void wav_dump_open(const char* path) { g_calls.push_back(std::string("wav-dump ") + path); }
+
+// ---- The game-side entry points ----
+
+namespace Sound {
+void StepMusicVolume() { ++g_game.music_steps; }
+void StepEventMusicVolume() { ++g_game.event_steps; }
+s32 ChooseMusicLayer() {
+    const s32 request = g_game.layer_request;
+    g_game.layer_request = -1;
+    return request;
+}
+s32 PlayBody(u32 kind, u32 id, const fx32*) {
+    g_game.plays.push_back("body " + std::to_string(kind) + " " + std::to_string(id));
+    return 7;
+}
+u32 AudibleDistance(const fx32* p) {
+    return static_cast<u32>(std::abs(p[0] >> 12) + std::abs(p[1] >> 12) + std::abs(p[2] >> 12));
+}
+void InitSharedHandles(SdatArchive*) { g_game.plays.push_back("init-handles"); }
+void PlayBank2(u32 id) { g_game.plays.push_back("bank2 " + std::to_string(id)); }
+void PlayBank3(u32 id, const fx32*) { g_game.plays.push_back("bank3 " + std::to_string(id)); }
+void LoadAndSetMusic_Layer1(s32 id) { g_game.plays.push_back("music " + std::to_string(id)); }
+u32 PlayLooping(u32 handle_id, u32 kind, u32 id, s32 fade) {
+    g_game.plays.push_back("looping " + std::to_string(handle_id) + " " + std::to_string(kind) + " " +
+                           std::to_string(id) + " " + std::to_string(fade));
+    return handle_id + 1;
+}
+}  // namespace Sound
+SndHandle* sound_music_handle() { return &g_music; }
+u32 sound_distance_limit() { return 900; }
+s8 sound_effect_bank() { return g_game.effect_bank; }
+s32 sound_loaded_group() { return 5; }
+LoopingSoundTable* looping_sound_table() { return nullptr; }
+void LoopingSound_Refresh(LoopingSoundTable*) { ++g_game.looping_refreshes; }
+void LoopingSound_StopAll(LoopingSoundTable*) { ++g_game.looping_stops; }
+void LoopingSound_Clear(LoopingSoundTable*) {}
+LoopingSoundCensus looping_sound_census(const LoopingSoundTable*) { return {3, 2, 9}; }
+SoundSlotCensus sound_slot_census() { return {1, 0, 9}; }
+
+// ---- Cartridge tables (synthetic values) ----
+
+// 0 dB at 127, -723 at 0, 4 tenths of a decibel a step between.
+const s16* SndVolumeTable() {
+    static const auto table = [] {
+        static s16 t[128];
+        for (int v = 0; v < 128; ++v) t[v] = static_cast<s16>(v == 0 ? -723 : -(127 - v) * 4);
+        return t;
+    }();
+    return table;
+}
+// Each byte its index's low byte, so a test can tell which entry was taken.
+const u8* SndChannelVolumeTable() {
+    static const auto table = [] {
+        static u8 t[724];
+        for (int i = 0; i < 724; ++i) t[i] = static_cast<u8>(i);
+        return t;
+    }();
+    return table;
+}
+s32 snd_music_layer_rate(int n) { return n * 0x10000; }
+const char* snd_archive_path() { return g_game.archive_path.empty() ? nullptr : g_game.archive_path.c_str(); }
+
+s32 MsgQueue_Receive(void*, u32*, u32) { return 0; }
+bool narrowret_armed() { return false; }
+void narrowret_audit(u32, u32, int, const char*, const void*) {}
+
+namespace {
+char g_player_object[16];
+}  // namespace
+void* game_player_actor(int) { return g_game.has_player ? g_player_object : nullptr; }
+fx32* player_sound_position(void*) { return g_game.player_position; }
+bool star_marker_find_live(StarMarkerFound*) { return false; }
+void cshim_StarMarker_Collect(void*) {}

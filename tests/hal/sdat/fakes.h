@@ -1,0 +1,48 @@
+// Test doubles for what the sound library needs of services not built yet:
+// they replace the stand-ins for the whole test program. The game's list and
+// frame heap work as the game's do (the list refuses a link it does not hold);
+// the game's archive open reads the file the archive path names; the sequencer
+// records what it is told; the game-side entry points answer what the case
+// sets. Every case runs in a child process, so their state starts fresh.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hosting/types.h"
+
+struct SndHandle;
+
+// The sequencer as the consumer left it.
+struct FakeTrack {
+    int volume = 0, pitch = 0, mod_speed = 0, mod_depth = 0;
+};
+struct FakePlayer {
+    bool active = false;
+    const u8* sequence = nullptr;
+    u32 offset = 0;
+    const u8* bank = nullptr;
+    int priority = 0, volume = 0, pan = 64, paused = 0, starts = 0;
+    FakeTrack tracks[16];
+};
+FakePlayer& fake_player(int player);
+// Every call in order, one line each ("start 3", "stop 2", "volume 1 -120", ...).
+std::vector<std::string>& fake_sequencer_calls();
+// The sequence on the player ends (its active bit clears).
+void fake_sequence_end(int player);
+
+// What the game-side entry points answer and count.
+struct FakeGame {
+    std::string archive_path;       // what snd_archive_path gives ("" = null)
+    s8 effect_bank = -1;
+    s32 layer_request = -1;         // the next music-layer request (taken once)
+    int music_steps = 0, event_steps = 0, looping_refreshes = 0, looping_stops = 0;
+    std::vector<std::string> plays; // "body kind id", "bank2 id", "bank3 id", "music id"
+    fx32 player_position[3] = {};
+    bool has_player = false;
+};
+FakeGame& fake_game();
+SndHandle& fake_music_handle();
+
+// The frame heaps' figures.
+int fake_frame_allocations();
