@@ -18,7 +18,7 @@
 # - vornax_synthetic and test_hosting_romdata: the synthetic set checked in under
 #   tests/data/romdata/build-tables, so the loader's tests run a real program
 #   built exactly like a release, from tables made for the tests.
-# - test_hosting_modules: the synthetic module set under
+# - test_hosting_modules (and test_hosting_overlays): the synthetic module set under
 #   tests/data/module_data/build-tables, and vornax_pack_probe, which runs the
 #   layout checks of the same set built with misplaced pack symbols;
 #   vornax_overlap_probe runs those of the small set under
@@ -132,4 +132,14 @@ if(TARGET test_hosting_modules)
     "$<LINK_GROUP:RESCAN,vornax_core,vornax_seams>")
   set_target_properties(vornax_overlap_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   add_dependencies(test_hosting_modules vornax_overlap_probe)
+endif()
+
+# The overlay mount's tests mount every row of the program's descriptor table
+# over the synthetic module set.
+if(TARGET test_hosting_overlays)
+  if(NOT TARGET vornax_tables_modules)
+    vornax_build_tables(modules tests/data/module_data/build-tables)
+  endif()
+  target_link_libraries(test_hosting_overlays PRIVATE vornax_tables_modules)
+  target_sources(test_hosting_overlays PRIVATE tests/hosting/modules/synthetic_modules.cpp)
 endif()

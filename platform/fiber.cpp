@@ -18,6 +18,7 @@
 #include "platform/low_arena.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #define VX_FIBER_ASAN 1
 #endif
@@ -214,6 +215,11 @@ void fiber_delete(Fiber* fiber) {
     if (fiber == t_running) fatal("fiber_delete of the running fiber %p", static_cast<void*>(fiber));
     if (fiber->block) {
         mem_protect(fiber->block, kGuardBytes, MemProt::ReadWrite);
+#ifdef VX_FIBER_ASAN
+        // A suspended fiber's frames keep their stack marks; the block is
+        // reused by the arena, so clear them with it.
+        __asan_unpoison_memory_region(fiber->block, fiber->block_bytes);
+#endif
         low_free(fiber->block);
     }
     delete fiber;

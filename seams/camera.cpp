@@ -4,6 +4,7 @@
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/init/init_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
@@ -32,9 +33,18 @@ WEAK s32* game_camera_matrix_inverse() {
     return matrix;
 }
 
+// The camera-state table as a host static; no camera script record to check.
+WEAK u32* camera_state_table() {
+    static u32 table[76] = {};
+    return table;
+}
+WEAK HostPointerSlots camera_script_record_slots() { return {}; }
 WEAK void cshim_Camera_Render(void*) {}
 WEAK void clipper_widen() {}
 // The camera's table checks pass and its seats have nothing to seat.
 WEAK int camera_layout_check() { return 1; }
 WEAK void camera_seat() {}
 WEAK void camera_gated_seat() {}
+
+// No current camera: no look-at point.
+WEAK const fx32* current_camera_look_at() { return nullptr; }

@@ -3,6 +3,7 @@
 
 #include "hal/boot/boot_services.h"
 #include "qvo/backup/backup.h"
+#include "hosting/init/init_services.h"
 #include "seams/weak.h"
 
 // The cartridge's device table is not carried: every lookup falls to the
@@ -33,3 +34,7 @@ WEAK u32& card_page_size_answer() {
     static u32 word = 0;
     return word;
 }
+
+// The work block gets no first contents; the command table is not carried.
+WEAK void card_library_work_init() {}
+WEAK HostPointerSlots card_command_table_slots() { return {}; }

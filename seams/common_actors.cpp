@@ -6,6 +6,7 @@
 
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/common_actor_entries.h"
+#include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
 
 WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
@@ -156,6 +157,14 @@ WEAK s32 cshim_daTree_c_CleanupResources(daTree_c*) { return 1; }
 WEAK s32 cshim_daTree_c_Behavior(daTree_c*) { return 1; }
 WEAK s32 cshim_daTree_c_Render(daTree_c*) { return 1; }
 WEAK void cshim_daTree_c_Dtor(daTree_c*) {}
+// No tree lists: every variant is empty, a tree has no model and no variant.
+WEAK u32 tree_variant_count(int) { return 0; }
+WEAK const s32* tree_variant_position(int, u32) {
+    static const s32 none[3] = {};
+    return none;
+}
+WEAK Model* tree_model(daTree_c*) { return nullptr; }
+WEAK u8 tree_variant_byte(const daTree_c*) { return 0; }
 WEAK s32 cshim_UnchainedGnarl_InitResources(UnchainedGnarl*) { return 1; }
 WEAK s32 cshim_UnchainedGnarl_CleanupResources(UnchainedGnarl*) { return 1; }
 WEAK s32 cshim_UnchainedGnarl_Behavior(UnchainedGnarl*) { return 1; }

@@ -3,6 +3,7 @@
 // are.
 
 #include "host/frame/frame_loop_services.h"
+#include "hosting/init/init_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -10,3 +11,4 @@ WEAK bool cutscene_running() { return false; }
 WEAK void* cutscene_script_running() { return nullptr; }
 WEAK void* staff_roll_queue() { return nullptr; }
 WEAK void opening_words_set(void*, bool, bool, bool) {}
+WEAK HostPointerSlots tarko_script_slots() { return {}; }

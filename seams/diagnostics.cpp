@@ -4,6 +4,7 @@
 #include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/settings/env_switch.h"
+#include "hosting/init/init_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "host/startup/startup_services.h"
 #include "hosting/seats/seat_services.h"
@@ -23,6 +24,7 @@ WEAK void pound_watch() {}
 WEAK void vt_audit() {}
 WEAK void intro_flag_watch() {}
 WEAK void fault_context_frame(int) {}
+WEAK void narrow_return_probe_arm() {}
 
 WEAK void render_list_pass() {}
 WEAK void cylinder_trace() {}

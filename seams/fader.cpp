@@ -4,6 +4,7 @@
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/init/init_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "hosting/static_init.h"
 #include "seams/weak.h"
@@ -21,6 +22,12 @@ WEAK void display_fade_mode_set(u32) {}
 WEAK int ReadMasterBrightness(int*, int*) { return 0; }
 WEAK void color_fade_start(int, int, int) {}
 
+// No wipe record or fader table is made before main; the walk's fader check
+// finds no table seated.
+WEAK void wipe_record_init() {}
+WEAK void seat_wipe_class_table() {}
+WEAK void seat_fader_tables_checked() {}
+WEAK FaderCheckFacts fader_check_facts() { return {}; }
 WEAK void wipe_draw() {}
 WEAK void hal_fader_wipe_make(int) {}
 WEAK void hal_fader_wipe_destroy(int) {}

@@ -12,6 +12,7 @@
 #include "hal/cartridge/fs_catalogue.h"
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/load_file.h"
+#include "hosting/init/init_services.h"
 #include "hosting/static_init.h"
 #include "seams/weak.h"
 
@@ -275,6 +276,7 @@ WEAK bool LoadArchive(FsArchiveSlot* slot) {
     slot->heap = nullptr;
     return true;
 }
+WEAK void card_fs_archive_table_seed() {}
 
 WEAK void shared_file_static_make(u16) {}
 WEAK void shared_file_static_exit(u16) {}

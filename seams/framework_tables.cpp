@@ -1,13 +1,42 @@
-// Stand-ins for the framework class tables that the first level bring-up seats
-// (collision meshes and shapes, heap size slots, models, the process base
-// destructor slots, the hit cylinders) until they are built: nothing is seated.
+// Stand-ins for the framework class tables of the image until the game's own
+// data is hosted: host tables of the same shape; and the dCcPos_c hit-cylinder
+// table, of which nothing is seated.
 
+#include "hosting/framework/framework_services.h"
 #include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
 
-WEAK void seat_moving_mesh_table() {}
-WEAK void seat_collision_shape_tables() {}
-WEAK void seat_heap_size_slots() {}
-WEAK void seat_model_tables() {}
-WEAK void seat_process_base_dtor_slots() {}
 WEAK void seat_pos_hit_cylinder_table() {}
+
+WEAK CollisionMeshSeat& image_collision_mesh_table() {
+    static CollisionMeshSeat table;
+    return table;
+}
+WEAK CollisionMeshSeat& image_moving_mesh_table() {
+    static CollisionMeshSeat table;
+    return table;
+}
+WEAK SmallSeat<2>& image_shape_table(ShapeTable table) {
+    static SmallSeat<2> tables[shape_table_count];
+    return tables[static_cast<int>(table)];
+}
+WEAK ExpandingHeapSeat& image_expanding_heap_table() {
+    static ExpandingHeapSeat table;
+    return table;
+}
+WEAK ProcessSeat& image_fbase_table() {
+    static ProcessSeat table;
+    return table;
+}
+WEAK ProcessSeat& image_dbase_table() {
+    static ProcessSeat table;
+    return table;
+}
+WEAK ProcessSeat& dbase_host_table() {
+    static ProcessSeat table;
+    return table;
+}
+WEAK SmallSeat<4>& image_hit_cylinder_table(bool pos) {
+    static SmallSeat<4> tables[2];
+    return tables[pos ? 1 : 0];
+}

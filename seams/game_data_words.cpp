@@ -10,6 +10,8 @@
 #include "hal/ipc/backup_state.h"
 #include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/models/model_services.h"
+#include "hosting/init/init_services.h"
 #include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
 
@@ -46,7 +48,16 @@ WEAK TickRecord* ov0_build_tick_record_start() {
     return &start;
 }
 
+// The game's global-object chain is empty.
+WEAK u32& game_dtor_chain_head() {
+    static u32 head = 0;
+    return head;
+}
 // The image's tables, as host tables of the same shape.
+WEAK ModelSeat& image_model_table(ModelTable table) {
+    static ModelSeat tables[10];
+    return tables[static_cast<int>(table)];
+}
 WEAK ActorSeat& image_default_actor_table() {
     static ActorSeat table;
     return table;

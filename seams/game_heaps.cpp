@@ -12,6 +12,7 @@
 #include "host/frame/frame_loop_services.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/static_init.h"
+#include "hosting/framework/framework_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -41,6 +42,10 @@ WEAK u32 cshim_ExpandingHeap_GetBlockSize(Heap*, void*) { return 0; }
 WEAK u32 cshim_ExpandingHeap_SetNodeID(Heap*, u32) { return 0; }
 WEAK u32 cshim_ExpandingHeap_GetNodeID(Heap*) { return 0; }
 WEAK void seat_solid_heap_table() {}
+
+// The expanding heap's allocator: none, with no block to hand out.
+WEAK void* heap_allocator(Heap*) { return nullptr; }
+WEAK u32 heap_largest_free_block(void*, u32) { return 0; }
 
 // The root heap's aligned allocation and the frame heaps: nothing is handed
 // out, so the sound heap is not made.

@@ -5,6 +5,7 @@
 
 #include "hal/level/level_boot.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/framework/framework_services.h"
 #include "seams/weak.h"
 
 WEAK void level_mount_register_all() {}
@@ -31,3 +32,14 @@ WEAK int level_current() { return -1; }
 WEAK double host_ms_now() { return 0.0; }
 WEAK void lvl_perf_add(int, double) {}
 WEAK void lvl_perf_report() {}
+
+// The level part's flag words and the level's path table: host blocks of
+// their size, all zero.
+WEAK u32* level_part_flag_words() {
+    static u32 words[16];
+    return words;
+}
+WEAK u8* level_path_table() {
+    static u8 table[6 * 256];
+    return table;
+}

@@ -4,6 +4,7 @@
 
 #include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/actors/actor_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
@@ -31,6 +32,7 @@ WEAK void player_position_set(void*, s32, s32, s32) {}
 WEAK PlayerReport player_report(void*) { return {}; }
 WEAK void player_camera_prepare(void*) {}
 WEAK void course_player_globals_seat() {}
+WEAK void* player_state_of(void*) { return nullptr; }
 
 WEAK void player_versus_hooks(int) {}
 WEAK void player_draw(void*) {}

@@ -7,6 +7,9 @@
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "qvo/backup/backup_services.h"
+#include "hosting/framework/framework_services.h"
+#include "hosting/actors/actor_registry.h"
+#include "hosting/actors/actor_services.h"
 #include "seams/weak.h"
 #include "hosting/seats/seat_services.h"
 #include "src/game_services.h"
@@ -54,6 +57,16 @@ WEAK u32 data_0209f1dc() { return 0; }
 WEAK u8 GetGameMode() { return 0; }
 WEAK void game_mode_set(int) {}
 
+// The profile table: a host static of the game's 512 entries, empty until the
+// registry fills it; the spawn hook is not called by anything yet; the walker
+// visits no node and the scene tree has none.
+WEAK P32<SpawnInfo>* game_profile_table() {
+    static P32<SpawnInfo> table[kProfileTableEntries] = {};
+    return table;
+}
+WEAK void game_spawn_hook_install(int (*)(u32)) {}
+WEAK void* process_walker_current_node() { return nullptr; }
+WEAK void* process_scene_tree_head() { return nullptr; }
 // The process record's profile id (the 16-bit field after the table, serial id
 // and parameter words), and the spawn step (no spawn is ever in progress).
 WEAK u16 process_profile_id(const void* process) {
@@ -81,3 +94,21 @@ WEAK void cshim_dCapEnemy_c_Dtor(dCapEnemy_c*) {}
 WEAK void cshim_dBgActor_c_Dtor(dBgActor_c*) {}
 WEAK void dbgactor_slot31_method(dBgActor_c*) {}
 WEAK void dbgactor_destroy(dBgActor_c*) {}
+
+// What the render gate reads of an actor: one host word stands for every
+// actor's flag word, and every actor sits at the origin with nothing to show.
+namespace {
+u32 g_actor_flag_word;
+const fx32 g_actor_origin[3] = {};
+}  // namespace
+WEAK u32& dactor_flag_word(dActor_c*) { return g_actor_flag_word; }
+WEAK const fx32* dactor_position(const dActor_c*) { return g_actor_origin; }
+WEAK ActorRenderInfo dactor_render_info(const dActor_c*) { return {}; }
+
+// The process bases have nothing to destroy, the process-list steps step
+// nothing, and no actor has a level flag bit.
+WEAK void cshim_fBase_c_Dtor(fBase_c*) {}
+WEAK void cshim_dBase_c_Dtor(fBase_c*) {}
+WEAK void process_list_canary_step(int, void*) {}
+WEAK void quarantine_runner_step(void*) {}
+WEAK s8 dactor_level_flag_bit(const dActor_c*) { return -1; }

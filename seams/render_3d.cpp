@@ -6,6 +6,7 @@
 #include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helper_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/models/model_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -29,3 +30,8 @@ WEAK TextureUploadWindows& texture_upload_windows() {
     static TextureUploadWindows windows{};
     return windows;
 }
+
+// The frame's triangle list stays empty and no palette is uploaded.
+WEAK u32 frame_triangle_count() { return 0; }
+WEAK FrameTriangleScreen frame_triangle_screen(u32) { return {}; }
+WEAK void gx_load_tex_palette(const void*, u32, u32) {}

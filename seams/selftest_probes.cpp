@@ -2,6 +2,7 @@
 // probe is off, and the self-test never ends the run.
 
 #include "host/frame/frame_loop_services.h"
+#include "hosting/overlays/overlay_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
 
@@ -17,6 +18,7 @@ WEAK void selftest_player_lines(FramePass&) {}
 WEAK void surface_trace_lines(FramePass&) {}
 WEAK void frame_tail_probes(FramePass&) {}
 WEAK void selftest_end(FramePass&) {}
+WEAK void sqrt_selftest() {}
 
 WEAK void selftest_render_probes(FramePass&, bool) {}
 WEAK void switch_probe(FramePass&) {}

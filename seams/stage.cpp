@@ -1,8 +1,10 @@
 // Stand-ins for the Stage until it is built: no Stage is built, its behaviour
-// never runs, and it has no collision mesh and no level model.
+// never runs, it has no collision mesh and no level model, and a level loads
+// no object overlays.
 
 #include "hal/level/level_boot.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/overlays/overlay_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
@@ -18,6 +20,7 @@ WEAK bool legacy_level_model_load(int* scale_shift, unsigned* handle) {
     *handle = 0x797;
     return false;
 }
+WEAK void stage_object_overlay_walk(void (*)(u32, void*), void*, int) {}
 
 WEAK u32 stage_render_count(void*) { return 0; }
 WEAK void stage_skybox_draw() {}

@@ -5,13 +5,34 @@
 #include "hal/boot/boot_services.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/static_init.h"
+#include "hosting/actors/actor_services.h"
+#include "hosting/init/init_services.h"
 #include "seams/weak.h"
 
-WEAK void model_seats_install() {}
 WEAK void collision_mesh_dispatch_install() {}
-WEAK void model_dispatch_tables_install() {}
 WEAK void game_static_init(int) {}
 WEAK void common_actor_static_init(int) {}
-WEAK void port_rom_entry_ctors() {}
 WEAK void relink_ov000() {}
-WEAK void host_pointer_table_check() {}
+
+// The seats made before main and the bodies of the cartridge's static
+// initialisers: nothing is seated and no body runs.
+WEAK void seat_collider_and_scene_base_tables() {}
+WEAK void seat_irq_following_table() {}
+WEAK void seat2_traced_deleting_destructors() {}
+WEAK void __sinit_02073a24() {}
+WEAK void __sinit_02073e6c() {}
+WEAK void __sinit_02074d90() {}
+WEAK void __sinit_02074da8() {}
+WEAK void __sinit_02074dc4() {}
+WEAK void __sinit_02074e44() {}
+WEAK void __sinit_02074e84() {}
+WEAK void __sinit_02074edc() {}
+WEAK void __sinit_02074f80() {}
+WEAK void __sinit_02074fb8() {}
+WEAK void __sinit_02074fe4() {}
+WEAK void __sinit_0207501c() {}
+WEAK void __sinit_02075054() {}
+WEAK void __sinit_020750b8() {}
+WEAK void __sinit_020750ec() {}
+WEAK void __sinit_0207511c() {}
+WEAK void __sinit_02075154() {}

@@ -7,8 +7,20 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "diag/faults/fault_services.h"
+
 namespace {
-void on_fault(int sig, siginfo_t* info, void*) {
+volatile sig_atomic_t g_reporting = 0;
+
+void on_fault(int sig, siginfo_t* info, void* ucontext) {
+    // A guarded call takes the fault and does not come back here.
+    if (!g_reporting && guard_fault_recover(sig, info, ucontext)) return;
+    // A fault while the report below is written ends the process at once.
+    if (g_reporting) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
+    g_reporting = 1;
     // Only async-signal-safe calls here: write(2) and backtrace_symbols_fd.
     char line[160];
     const char* name = sig == SIGSEGV ? "SIGSEGV" : sig == SIGBUS ? "SIGBUS" : sig == SIGILL ? "SIGILL" : "SIGFPE";
@@ -61,7 +73,10 @@ void fault_hooks_install() {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_sigaction = on_fault;
-    sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
+    // Not reset after the first fault (a guard may recover from it), and not
+    // blocked while it runs (a fault inside the handler comes back here and ends
+    // the process with its report instead of being killed silently).
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &sa, nullptr);
 }

@@ -45,7 +45,9 @@ void card_removed_handler() {
     if (card_removed_callback) card_removed_callback();
 }
 
-// The card code's static initialiser: the two register hooks.
+// The card code's static initialiser: the two register hooks. In the program
+// the host's ordered static initialisers (hosting/init) have registered them
+// already; this keeps every other program that links the card code the same.
 const bool g_hooks_registered = card_hooks_register();
 
 }  // namespace
@@ -292,6 +294,9 @@ void card_summary() {
 }
 
 bool card_hooks_register() {
+    static bool registered = false;
+    if (registered) return true;
+    registered = true;
     bool ok = io_hook_register(CARD_ROMCTRL, CARD_ROMCTRL + 4, card_romctrl_read_hook, card_romctrl_write_hook);
     ok = io_hook_register(CARD_DATA, CARD_DATA + 4, card_data_read_hook, card_data_write_hook) && ok;
     if (card_trace_level() > 0) std::atexit(card_summary);

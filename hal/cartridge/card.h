@@ -72,7 +72,8 @@ void card_data_port_write();
 void card_block_end();
 void card_summary();
 // Registers the two card hooks with the register layer (and the exit summary
-// when the trace level asks for it); done once by a static initialiser.
+// when the trace level asks for it), once: later calls do nothing. The host's
+// static initialisers call it before main (hosting/init).
 bool card_hooks_register();
 
 // 64-bit FNV-1a.

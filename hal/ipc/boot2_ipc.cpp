@@ -381,6 +381,9 @@ void ipc_reset_for_tests(const ProcessorModel* model) {
 }
 
 // The host ARM7 is what answers on the far side from process start.
+// In the program the host's ordered static initialisers (hosting/init) have
+// done this already, in their place; this object keeps every other program
+// that links this unit the same.
 namespace {
 struct AttachHostArm7 {
     AttachHostArm7() { ipc_model_attach(&kHostArm7); }

@@ -466,16 +466,25 @@ void thread_startup_proof() {
     }
 }
 
-// Process start: the exit report is registered, and the proof runs when asked
-// for (it needs the boot threads, which every routine here builds on first use).
+void thread_static_init() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (switch_present("VORNAX_THREAD_PROOF")) {
+        thread_boot();
+        thread_startup_proof();
+    }
+    thread_exit_report_register();
+}
+
+// Process start: the proof runs when asked for (it needs the boot threads,
+// which every routine here builds on first use) and the exit report is
+// registered.
+// In the program the host's ordered static initialisers (hosting/init) have
+// done this already, in their place; this object keeps every other program
+// that links this unit the same.
 namespace {
 struct ThreadStaticInit {
-    ThreadStaticInit() {
-        thread_exit_report_register();
-        if (switch_present("VORNAX_THREAD_PROOF")) {
-            thread_boot();
-            thread_startup_proof();
-        }
-    }
+    ThreadStaticInit() { thread_static_init(); }
 } g_thread_static_init;
 }  // namespace

@@ -76,6 +76,9 @@ void thread_startup_proof();
 // Registers the "EXIT-STATS" report (printed when VORNAX_THREAD_TRACE or
 // VORNAX_THREAD_PROOF is set). Idempotent.
 void thread_exit_report_register();
+// The threads' part of process start, once: the start-up proof under
+// VORNAX_THREAD_PROOF, then the exit report's registration.
+void thread_static_init();
 
 // ---- The idle wait ----
 

@@ -114,12 +114,22 @@ void irq_exit_reports_register() {
     std::atexit(timer0_census_report);
 }
 
+void irq_table_seat_once() {
+    static bool seated = false;
+    if (seated) return;
+    seated = true;
+    irq_table_seat();
+}
+
 // Process start: the table is seated and the exit reports registered. The
 // hooks above are in place from the start.
+// In the program the host's ordered static initialisers (hosting/init) have
+// done this already, in their place; this object keeps every other program
+// that links this unit the same.
 namespace {
 struct IrqStaticInit {
     IrqStaticInit() {
-        irq_table_seat();
+        irq_table_seat_once();
         irq_exit_reports_register();
     }
 } g_irq_static_init;

@@ -76,6 +76,8 @@ void irq_completion_stub_7();
 // Seats the table: every entry the do-nothing routine, then the stubs at bits
 // 3-6 (rows 4-7) and 8-11 (rows 0-3).
 void irq_table_seat();
+// The seat of process start: the first call seats the table, later ones do nothing.
+void irq_table_seat_once();
 
 // IF as the hardware keeps it: raising stores into the register block (a write
 // through the register layer acknowledges instead), clearing acknowledges.

@@ -2,8 +2,12 @@
 // teardown order is fixed, registered during static initialisation ahead of the
 // default-priority static initialisers (so torn down after them), in the order
 // host/frame/exit_teardown.h gives. Priorities rise with the order of making;
-// the exit functions then run from the last made to the first.
+// the exit functions then run from the last made to the first. The host's
+// ordered static initialisers (hosting/init) run in their place among them:
+// the console threads with their exit report where that report is registered,
+// the rest after the last of these objects.
 #include "host/frame/exit_teardown.h"
+#include "hosting/init/static_inits.h"
 #include "hosting/static_init.h"
 
 namespace {
@@ -21,8 +25,12 @@ struct StaticFileHandle {
     u16 id;
 };
 
+// The console threads, their exit report and the thread manager's proof.
 struct ThreadReportAttach {
-    ThreadReportAttach() { exit_teardown_register_thread_report(); }
+    ThreadReportAttach() {
+        static_initialisers_run_to_threads();
+        exit_teardown_register_thread_report();
+    }
 };
 
 // The seven host fader-wipe objects, made in order and destroyed as an array
@@ -43,5 +51,11 @@ __attribute__((init_priority(1003))) StaticFileHandle g_file_617(kStaticFileHand
 __attribute__((init_priority(1004))) ThreadReportAttach g_thread_report;
 __attribute__((init_priority(1005))) FaderWipes g_fader_wipes;
 __attribute__((init_priority(1006))) StaticFileHandle g_file_622(kStaticFileHandleLast);
+
+// The rest of the host's static initialisers, from the wipe record to the end.
+struct StaticInitsAttach {
+    StaticInitsAttach() { static_initialisers_run_after_wipes(); }
+};
+__attribute__((init_priority(1007))) StaticInitsAttach g_static_inits;
 
 }  // namespace

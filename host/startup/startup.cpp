@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "diag/faults/crash_folder.h"
 #include "diag/faults/fault_hooks.h"
 #include "diag/perf/perf_trace.h"
 #include "diag/watch/watch.h"
@@ -348,11 +349,13 @@ int vornax_main() {
     perf_trace_arm();                 // step 3
     apply_render_settings();          // step 4
 
-    // Step 5: fault hooks, with both streams unbuffered.
+    // Step 5: fault hooks, with both streams unbuffered, and the crash folder
+    // (the fault reports and the quarantine log) prepared.
     fault_hooks_install();
     g_fake_snap = switch_present("VORNAX_FAKE_SNAP");
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    crash_folder_prune();
 
     start_watchdog();  // step 6
 

@@ -86,6 +86,40 @@ void actor_registry_install();
 
 // ---- Render culling and the actor probes ----
 
+// What the render gate and its probes read of an actor (dActor_c's fields):
+// its 32-bit flag word (written back by the gate), its position (three 20.12
+// words), and for the probe line its area number, radius, cull distance and
+// view position, the last four in whole units.
+u32& dactor_flag_word(dActor_c* actor);
+const fx32* dactor_position(const dActor_c* actor);
+struct ActorRenderInfo {
+    s8 area;
+    s32 radius;
+    s32 cull;
+    s32 view[3];
+};
+ActorRenderInfo dactor_render_info(const dActor_c* actor);
+// The current camera's look-at point (three 20.12 words); null when there is
+// no current camera.
+const fx32* current_camera_look_at();
+// What the actor probe prints of a model: its file, its transform table and
+// the translation of its matrix (three 20.12 words).
+struct ModelProbeInfo {
+    const void* file;
+    const void* transforms;
+    fx32 translation[3];
+};
+ModelProbeInfo model_probe_info(const Model* model);
+// The model probe's line for a model and variant byte (under its own switch).
+void model_probe(Model* model, u8 variant);
+// The TREE class: the five variants' lists of trees (each tree's raw position
+// words as the list stores them), a tree's model and its variant byte (0 when
+// the tree has no variant record).
+u32 tree_variant_count(int variant);
+const s32* tree_variant_position(int variant, u32 index);
+Model* tree_model(daTree_c* tree);
+u8 tree_variant_byte(const daTree_c* tree);
+
 // Slot 10 of the default template: the object view distance gate around the
 // base BeforeRender.
 bool object_distance_gate(dActor_c* actor);

@@ -2,22 +2,22 @@
 
 #include <unistd.h>
 
-StderrCapture::StderrCapture() {
-    std::fflush(stderr);
+StreamCapture::StreamCapture(std::FILE* stream) : stream_(stream) {
+    std::fflush(stream_);
     file_ = std::tmpfile();
-    saved_ = dup(fileno(stderr));
-    dup2(fileno(file_), fileno(stderr));
+    saved_ = dup(fileno(stream_));
+    dup2(fileno(file_), fileno(stream_));
 }
 
-StderrCapture::~StderrCapture() {
-    std::fflush(stderr);
-    dup2(saved_, fileno(stderr));
+StreamCapture::~StreamCapture() {
+    std::fflush(stream_);
+    dup2(saved_, fileno(stream_));
     close(saved_);
     std::fclose(file_);
 }
 
-std::string StderrCapture::text() {
-    std::fflush(stderr);
+std::string StreamCapture::text() {
+    std::fflush(stream_);
     std::string out;
     std::rewind(file_);
     char buf[4096];

@@ -54,15 +54,22 @@ private:
             ::testing::ExitedWithCode(0), "");                                         \
     } while (0)
 
-// Sends stderr to a temporary file until text() or the end of the object.
-class StderrCapture {
+// Sends a standard stream (stderr unless told otherwise) to a temporary file
+// until text() or the end of the object.
+class StreamCapture {
 public:
-    StderrCapture();
-    ~StderrCapture();
+    explicit StreamCapture(std::FILE* stream = stderr);
+    ~StreamCapture();
     // Everything written since the capture began; the capture goes on.
     std::string text();
 
 private:
+    std::FILE* stream_;
     int saved_ = -1;
     std::FILE* file_ = nullptr;
+};
+using StderrCapture = StreamCapture;
+// The same for standard output.
+struct StdoutCapture : StreamCapture {
+    StdoutCapture() : StreamCapture(stdout) {}
 };

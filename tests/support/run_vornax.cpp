@@ -82,7 +82,9 @@ VornaxRun run_vornax(const VornaxRunOptions& options) {
     TempDir capture;
     std::string out_path = capture.file("stdout"), err_path = capture.file("stderr");
 
-    std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin", "HOME=" + folder, "VORNAX_NO_DIALOG=1"};
+    // The program never needs a sound card here: SDL's dummy audio driver (a case may name another).
+    std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin", "HOME=" + folder, "VORNAX_NO_DIALOG=1",
+                                            "SDL_AUDIODRIVER=dummy"};
     for (const auto& pair : options.env) {
         const std::string& k = pair.first;  // a named reference: clang 14 lambdas cannot capture bindings
         auto same = [&](const std::string& e) { return e.compare(0, k.size() + 1, k + "=") == 0; };

@@ -15,37 +15,6 @@
 
 namespace {
 
-// Everything a body writes to standard output, read back from a file.
-class StdoutCapture {
-public:
-    StdoutCapture() {
-        std::fflush(stdout);
-        file_ = std::tmpfile();
-        saved_ = dup(1);
-        dup2(fileno(file_), 1);
-    }
-    ~StdoutCapture() {
-        std::fflush(stdout);
-        dup2(saved_, 1);
-        close(saved_);
-        std::fclose(file_);
-    }
-    std::string text() {
-        std::fflush(stdout);
-        std::string out;
-        std::rewind(file_);
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) out.append(buf, n);
-        std::fseek(file_, 0, SEEK_END);
-        return out;
-    }
-
-private:
-    std::FILE* file_ = nullptr;
-    int saved_ = -1;
-};
-
 int g_destroyed = 0;
 void destroy_counted(FakeActor* a) {
     ++g_destroyed;

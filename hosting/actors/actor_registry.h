@@ -1,0 +1,60 @@
+// hosting/actors: the actor class registry (which classes the host can create,
+// and their names) and the fault quarantine (an actor whose step faults or
+// declines is frozen, the frame goes on). Calls the platform layer, the guarded
+// call (hosting/guard), the settings switches, and through actor_services.h the
+// game framework, the seats and the crash reports.
+//
+// The actor class registry: the host's table of hosted actor classes. At every
+// level bring-up it writes each class's factory into the class's SpawnInfo,
+// enters the SpawnInfo in the game's profile table by class id, runs the
+// class's seat builder, installs the class-name hook and arms the spawn gate.
+// State: the table in use and the class-name hook word, both of this unit.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/types.h"
+
+// The game's profile table has an entry per class id 0..511.
+inline constexpr u32 kProfileTableEntries = 512;
+inline constexpr u16 kPlayerClassId = 191;
+
+// A factory: allocates and constructs one object of its class, or null.
+using ActorFactory = void*();
+
+// The head that every profile record (36, 28 or 8 bytes) begins with.
+struct SpawnInfo {
+    Fn32<ActorFactory> factory;  // +0 written by the registry
+    u16 id;                      // +4 the class id the record is for
+    u16 word_06;
+};
+static_assert(sizeof(SpawnInfo) == 8);
+
+// One hosted class. Host data: the game never sees it.
+struct ActorClassRow {
+    u16 id;                  // 9..359, each at most once
+    const char* name;        // upper case with underscores ("PLAYER"); empty ends the table
+    SpawnInfo* spawn_info;   // the class's record in the game's data
+    ActorFactory* factory;
+    void (*setup)();         // the class's extra host set-up (its seat builder), or none
+};
+
+// The table of this build: one row per hosted class, in a fixed order, ending
+// with a row whose name is empty. Each class's row is added where the class is
+// hosted.
+const ActorClassRow* actor_class_rows();
+
+// The registry install of the level bring-up: installs the class-name hook,
+// seats the hit-cylinder tables, registers every row of actor_class_rows() and
+// arms the spawn gate ("[reg] ..." lines on standard output and standard error).
+void actor_registry_install();
+// The same with another table (ending with an empty name); it becomes the table
+// that actor_class_name searches.
+void actor_registry_install_rows(const ActorClassRow* rows);
+
+// The class name of an id, or "?" when no row has it.
+const char* actor_class_name(u32 id);
+
+// The host's class-name hook: null until the registry installs actor_class_name
+// into it. The quarantine and the fault reports name classes through it.
+using ActorClassNameHook = const char*(u32 id);
+ActorClassNameHook* actor_class_name_hook();

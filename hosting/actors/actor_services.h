@@ -1,0 +1,42 @@
+// What the registry, the spawn gate and the quarantine call of other services,
+// by the names those services go by. Each body lives with its own service;
+// until it is built, a stand-in in seams/ does the least (seams/README.md).
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/types.h"
+
+struct SpawnInfo;
+
+// ---- Game framework ----
+// The game's profile table: kProfileTableEntries SpawnInfo words by class id.
+P32<SpawnInfo>* game_profile_table();
+// Installs the pre-create hook of every actor creation by class id: it answers
+// 2 (proceed) or 3 (refuse).
+void game_spawn_hook_install(int (*gate)(u32 class_id));
+// The list node the process-list walker is visiting, or null between walks.
+void* process_walker_current_node();
+// The first node of the scene tree, or null.
+void* process_scene_tree_head();
+// The current fader object (its table pointer is its first word), or null.
+void* game_current_fader();
+// The player state of a player actor, for the fader watch's line.
+void* player_state_of(void* player);
+
+// ---- Seats ----
+// The two hit-cylinder (collider) interface tables.
+void seat_hit_cylinder_tables();
+
+// ---- Game state ----
+// The game's current level number (negative when none yet).
+int level_current();
+
+// ---- Crash reports ----
+// A full fault report for the quarantine: the handler's siginfo_t and
+// ucontext_t, the fault code and the reason ("quarantine" or
+// "quarantine-fatal"). Runs inside the fault handler.
+void crash_dump_request(void* siginfo, void* ucontext, u32 code, const char* reason);
+
+// ---- Minigames ----
+// Mounts the minigame overlays once per run when the id is a minigame class.
+void mg_mount_overlays(u32 class_id);

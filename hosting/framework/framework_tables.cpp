@@ -1,0 +1,158 @@
+#include "hosting/framework/framework_tables.h"
+
+#include <cstdio>
+
+#include "hosting/framework/framework_services.h"
+#include "hosting/seats/census.h"
+
+namespace {
+
+template <ShapeTable T, bool Free> void* shape_word(void* shape) { return shape_destroy(T, shape, Free); }
+template <ShapeTable T> void seat_shape() {
+    SmallSeat<2>& t = image_shape_table(T);
+    t.put<small_slot::Destroy>(&shape_word<T, false>);
+    t.put<small_slot::DestroyAndFree>(&shape_word<T, true>);
+}
+
+template <ModelTable T, bool Free> void* model_word(void* model) {
+    return model_class_destroy(T, static_cast<Model*>(model), Free);
+}
+template <ModelTable T> void seat_model_pair() {
+    ModelSeat& t = image_model_table(T);
+    t.put<model_slot::Destroy>(&model_word<T, false>);
+    t.put<model_slot::DestroyAndFree>(&model_word<T, true>);
+}
+
+template <bool Pos, bool Free> void* cylinder_word(void* c) { return hit_cylinder_destroy(Pos, c, Free); }
+
+// The blend animation's member words: back from the member to the whole
+// object, then the BlendModelAnim destroy or the ModelAnim2 destroy-and-free.
+void* blend_member_destroy(void* member) {
+    auto* whole = reinterpret_cast<Model*>(static_cast<u8*>(member) - blend_anim_member_offset());
+    return model_class_destroy(ModelTable::BlendModelAnim, whole, false);
+}
+void* blend_member_destroy_and_free(void* member) {
+    auto* whole = reinterpret_cast<Model*>(static_cast<u8*>(member) - blend_anim_member_offset());
+    return model_class_destroy(ModelTable::ModelAnim2, whole, true);
+}
+
+void destroy_fbase(fBase_c* p) { cshim_fBase_c_Dtor(p); }
+void destroy_dbase(fBase_c* p) { cshim_dBase_c_Dtor(p); }
+
+}  // namespace
+
+u32 moving_mesh_run_callback(void* mesh, void* a, void* b, void* c, u32 d, u32 e) {
+    CollisionMeshSeat& t = image_moving_mesh_table();
+    const u32 saved = t.word[9];
+    t.word[9] = p32_narrow(reinterpret_cast<const void*>(&moving_mesh_slot10));
+    const MeshCallback callback = mesh_callback(mesh);
+    const u32 r = callback ? callback(mesh, b, a, c, d, e) : 0;
+    t.word[9] = saved;
+    return r;
+}
+
+void seat_moving_mesh_table() {
+    using namespace mesh_slot;
+    CollisionMeshSeat& t = image_moving_mesh_table();
+    t.put<DestroyAndFree>(entry<DestroyAndFree, &mesh_destroy_and_free>);
+    t.put<Slot2>(empty<Slot2>);
+    t.put<TriangleQuery>(entry<TriangleQuery, &mesh_triangle_query>);
+    t.put<TriangleQuery2>(entry<TriangleQuery2, &mesh_triangle_query2>);
+    t.word[TriangleQuery2b::index] = t.word[TriangleQuery2::index];  // one body
+    t.put<DetectGround>(entry<DetectGround, &mesh_detect_ground>);
+    t.put<DetectLine>(entry<DetectLine, &mesh_detect_line>);
+    t.put<DetectSphere>(entry<DetectSphere, &mesh_detect_sphere>);
+    t.put<RunCallback>(&moving_mesh_run_callback);
+    t.put<AngleChange>(entry<AngleChange, &mesh_angle_change>);
+    t.put<Movement>(entry<Movement, &mesh_movement>);
+    t.word[Movement2::index] = t.word[Movement::index];  // one body
+    const MovingColliderScratch s = moving_collider_scratch();
+    const int first = static_cast<int>(static_cast<const u8*>(s.first) - static_cast<const u8*>(s.start));
+    const int second = static_cast<int>(static_cast<const u8*>(s.second) - static_cast<const u8*>(s.start));
+    if (first != 16 || second != 84) {
+        std::fprintf(stderr, "  [clsn] MOVING-COLLIDER SCRATCH NOT CONTIGUOUS: +%d +%d\n", first, second);
+    }
+}
+
+void seat_collision_shape_tables() {
+    image_collision_mesh_table().put<mesh_slot::DestroyAndFree>(
+        entry<mesh_slot::DestroyAndFree, &mesh_destroy_and_free>);
+    seat_shape<ShapeTable::dBgCh>();
+    seat_shape<ShapeTable::dBgCh_Actr>();
+    seat_shape<ShapeTable::dBgCh_Gnd>();
+    seat_shape<ShapeTable::dBgCh_Lin>();
+    seat_shape<ShapeTable::dBgCh_SphCrr>();
+    seat_shape<ShapeTable::dBgPi>();
+    seat_shape<ShapeTable::dM3dGSph>();
+}
+
+namespace {
+using HeapLargest10 = Slot<ExpandingHeapInterface, 10, u32()>;
+using HeapLargest11 = Slot<ExpandingHeapInterface, 11, u32()>;
+u32 heap_largest(Heap* heap) { return heap_largest_free_block(heap_allocator(heap), 4); }
+}  // namespace
+
+void seat_heap_size_slots() {
+    ExpandingHeapSeat& t = image_expanding_heap_table();
+    t.put<HeapLargest10>(entry<HeapLargest10, &heap_largest>);
+    t.put<HeapLargest11>(entry<HeapLargest11, &heap_largest>);
+}
+
+void seat_model_tables() {
+    seat_model_pair<ModelTable::Model>();
+    seat_model_pair<ModelTable::ModelBase>();
+    seat_model_pair<ModelTable::Animation>();
+    seat_model_pair<ModelTable::ModelAnim>();
+    seat_model_pair<ModelTable::ModelAnim2>();
+    seat_model_pair<ModelTable::BlendModelAnim>();
+    image_model_table(ModelTable::MaterialChanger)
+        .put<model_slot::DestroyAndFree>(&model_word<ModelTable::MaterialChanger, true>);
+    for (ModelTable t : {ModelTable::TextureSequence, ModelTable::TextureTransformer}) {
+        ModelSeat& s = image_model_table(t);
+        const u32 free_word = p32_narrow(reinterpret_cast<const void*>(
+            t == ModelTable::TextureSequence ? &model_word<ModelTable::TextureSequence, true>
+                                             : &model_word<ModelTable::TextureTransformer, true>));
+        s.word[0] = free_word;
+        s.word[1] = free_word;
+    }
+    image_model_table(ModelTable::ShadowModel)
+        .put<model_slot::DoSetFile>(entry<model_slot::DoSetFile, &shadow_model_set_file>);
+}
+
+void seat_process_base_dtor_slots() {
+    using namespace slot;
+    image_fbase_table().put<CompleteDestructor>(census_wrapper<&destroy_fbase>);
+    image_fbase_table().put<DeletingDestructor>(deleting_destructor<&destroy_fbase>);
+    for (ProcessSeat* t : {&image_dbase_table(), &dbase_host_table()}) {
+        t->put<CompleteDestructor>(census_wrapper<&destroy_dbase>);
+        t->put<DeletingDestructor>(deleting_destructor<&destroy_dbase>);
+    }
+}
+
+void seat_hit_cylinder_tables() {
+    using namespace small_slot;
+    SmallSeat<4>& ac = image_hit_cylinder_table(false);
+    ac.put<Destroy>(&cylinder_word<false, false>);
+    ac.put<DestroyAndFree>(&cylinder_word<false, true>);
+    ac.put<OwnerPosition>(entry<OwnerPosition, &hit_cylinder_owner_position>);
+    ac.put<OwnerField>(entry<OwnerField, &hit_cylinder_owner_field>);
+    SmallSeat<4>& pos = image_hit_cylinder_table(true);
+    pos.put<Destroy>(&cylinder_word<true, false>);
+    pos.put<DestroyAndFree>(&cylinder_word<true, true>);
+    pos.put<PosWord2>(entry<PosWord2, &hit_cylinder_pos_word2>);
+    pos.put<OwnerField>(entry<OwnerField, &hit_cylinder_owner_field>);
+}
+
+void seat_model_anim_tables() {
+    using namespace model_slot;
+    ModelSeat& t = image_model_table(ModelTable::BlendModelAnim);
+    t.put<Destroy>(empty<Destroy>);
+    t.put<DestroyAndFree>(empty<DestroyAndFree>);
+    t.put<DoSetFile>(entry<DoSetFile, &blend_anim_set_file>);
+    t.put<UpdateVerts>(entry<UpdateVerts, &blend_anim_update_verts>);
+    t.put<Virtual10>(entry<Virtual10, &blend_anim_virtual10>);
+    t.put<Render>(entry<Render, &blend_anim_render>);
+    t.put<Virtual18>(entry<Virtual18, &blend_anim_virtual18>);
+    t.put<AnimPartDestroy>(&blend_member_destroy);
+    t.put<AnimPartDestroyAndFree>(&blend_member_destroy_and_free);
+}

@@ -1,0 +1,73 @@
+// What the static initialisers, the cartridge's constructor walk and the
+// host-pointer check call of other services, by the names those services go
+// by. Each body lives with its own service; until it is built, a stand-in in
+// seams/ does the least (seams/README.md).
+#pragma once
+
+#include "hosting/types.h"
+
+// ---- Seats and host objects built before main ----
+void wipe_record_init();               // the wipe record: table pointer set, the rest cleared
+void card_fs_archive_table_seed();     // the card file system's four archive rows
+void seat_wipe_class_table();          // the wipe class's 12-slot table
+void seat_collider_and_scene_base_tables();
+void card_library_work_init();         // the card library's work block's first contents
+void seat_irq_following_table();       // the 12 slots after the interrupt table
+void seat_fader_tables_checked();      // the fader table seat and its check
+void seat2_traced_deleting_destructors();  // Clipper's and ShadowModel's traced D0 slots
+void narrow_return_probe_arm();
+
+// ---- The cartridge's static initialisers (bodies of the game's code) ----
+void __sinit_02073a24();  // fills the camera-state table from the cartridge's constants
+void __sinit_02073e6c();
+void __sinit_02074d90();
+void __sinit_02074da8();
+void __sinit_02074dc4();
+void __sinit_02074e44();
+void __sinit_02074e84();  // the static Clipper
+void __sinit_02074edc();  // the two fader globals
+void __sinit_02074f80();
+void __sinit_02074fb8();
+void __sinit_02074fe4();
+void __sinit_0207501c();  // the global line collision checker
+void __sinit_02075054();
+void __sinit_020750b8();
+void __sinit_020750ec();
+void __sinit_0207511c();
+void __sinit_02075154();
+
+// ---- Game words the walk looks at ----
+// The head word of the game's global-object (destructor) chain, data_020aa3f0;
+// each link's first word is the next link.
+u32& game_dtor_chain_head();
+// The camera-state table: 19 blocks of 4 words.
+u32* camera_state_table();
+// The two fader globals and the tables they may point at, as the walk's fader
+// check reads them.
+struct FaderCheckFacts {
+    u32 colour_vptr;         // data_0209f5e8's table word
+    u32 brightness_vptr;     // data_0209f5d0's table word
+    u32 colour_table;        // data_0208eb2c
+    u32 brightness_table;    // data_0208eacc
+    u32 third_table;         // data_0208eafc
+    const u32* colour_words; // the 34 words the colour-fader seat owns, from data_0208eb2c
+    bool seated_before_walk; // the fader tables were seated before main
+};
+FaderCheckFacts fader_check_facts();
+
+// ---- The four tables the host-pointer check walks ----
+struct HostPointerSlot {
+    u32 console_address;  // where the word is (or comes from) on the cartridge
+    const u32* word;
+};
+struct HostPointerSlots {
+    const HostPointerSlot* slots = nullptr;
+    int count = 0;
+};
+HostPointerSlots card_command_table_slots();   // 9 words at 0x02086758
+HostPointerSlots camera_script_record_slots(); // 39 command words
+HostPointerSlots tarko_script_slots();         // 6 slots
+HostPointerSlots shared_model_slots();         // 12 slots taken from ov002
+
+// ---- Heaps ----
+void* game_heap();

@@ -1,0 +1,65 @@
+// Single-precision routines on bit patterns. The host's SSE arithmetic is IEEE
+// single precision with round-to-nearest-even, as the console's run-time is;
+// the build uses neither fast-math nor fused multiply-add, and these routines
+// make sure the flush-to-zero and denormals-are-zero modes are off while they
+// compute, so a denormal operand or result keeps its exact value.
+
+#include <bit>
+#include <cmath>
+
+#include "hosting/runtime/runtime.h"
+
+namespace {
+
+float as_float(u32 bits) { return std::bit_cast<float>(bits); }
+u32 as_bits(float value) { return std::bit_cast<u32>(value); }
+
+// MXCSR's flush-to-zero (bit 15) and denormals-are-zero (bit 6).
+constexpr unsigned kFlushModes = 0x8040u;
+
+unsigned mode_exact() {
+    unsigned saved;
+    asm volatile("stmxcsr %0" : "=m"(saved));
+    unsigned exact = saved & ~kFlushModes;
+    asm volatile("ldmxcsr %0" : : "m"(exact) : "memory");
+    return saved;
+}
+void mode_restore(unsigned saved) { asm volatile("ldmxcsr %0" : : "m"(saved) : "memory"); }
+
+// The operands and results pass through empty asm statements that sit between
+// the two mode changes, so the compiler cannot move the arithmetic out.
+template <class Op> u32 exact2(u32 a, u32 b, Op op) {
+    const unsigned saved = mode_exact();
+    float x = as_float(a), y = as_float(b);
+    asm volatile("" : "+x"(x), "+x"(y));
+    u32 r = op(x, y);
+    asm volatile("" : "+r"(r));
+    mode_restore(saved);
+    return r;
+}
+
+}  // namespace
+
+u32 cshim_FloatAdd(u32 a, u32 b) {
+    return exact2(a, b, [](float x, float y) { return as_bits(x + y); });
+}
+u32 cshim_FloatSub(u32 a, u32 b) {
+    return exact2(a, b, [](float x, float y) { return as_bits(x - y); });
+}
+// Ordered comparisons: false whenever either side is a NaN; -0 equals +0.
+u32 cshim_FloatLess(u32 a, u32 b) {
+    return exact2(a, b, [](float x, float y) { return x < y ? 1u : 0u; });
+}
+u32 cshim_FloatGreater(u32 a, u32 b) {
+    return exact2(a, b, [](float x, float y) { return x > y ? 1u : 0u; });
+}
+
+s32 cshim_FloatToInt(u32 a) {
+    const float v = as_float(a);
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483648.0f) return 0x7FFFFFFF;
+    if (v <= -2147483648.0f) return static_cast<s32>(0x80000000u);
+    return static_cast<s32>(v);  // in range: truncation toward zero (a denormal gives 0 either way)
+}
+
+u32 cshim_IntToFloatBits(s32 value) { return as_bits(static_cast<float>(value)); }

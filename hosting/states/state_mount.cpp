@@ -1,0 +1,85 @@
+#include "hosting/states/state_mount.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/fatal.h"
+
+namespace {
+
+u32 word_of(StateHostEntry entry) { return p32_narrow(reinterpret_cast<const void*>(entry)); }
+
+struct Subject {
+    char text[96];
+    Subject(StateSubject subject, u32 index) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        if (subject.by_half) {
+            std::snprintf(text, sizeof text, subject.format, index / 2, index % 2 ? "Main" : "Init");
+        } else {
+            std::snprintf(text, sizeof text, subject.format, index);
+        }
+#pragma GCC diagnostic pop
+    }
+};
+
+}  // namespace
+
+void state_unmounted_pair(const StateMemberFn& pair) {
+    fatal("state pair at %08x dispatched before its table was mounted: it holds %08x/%d", p32_narrow(&pair),
+          pair.function, pair.adjustment);
+}
+
+void state_mount_plain(StateSubject subject, const StatePlainRow* rows, u32 count) {
+    for (u32 i = 0; i < count; ++i) {
+        StateMemberFn& pair = *rows[i].pair;
+        if (pair.function != rows[i].rom_word || pair.adjustment != 0) {
+            fatal("%s: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES",
+                  Subject(subject, i).text, pair.function, pair.adjustment, rows[i].rom_word);
+        }
+        pair.function = word_of(rows[i].entry);
+    }
+}
+
+void state_mount_labelled(const StateLabelledRow* rows, u32 count) {
+    for (u32 i = 0; i < count; ++i) {
+        StateMemberFn& pair = *rows[i].pair;
+        if (pair.function != rows[i].rom_word) {
+            fatal("CirropBro state %s: the mount holds %08x, the ROM's own table says %08x -- WRONG BYTES",
+                  rows[i].label, pair.function, rows[i].rom_word);
+        }
+        if (pair.adjustment != 0) {
+            fatal("CirropBro state %s is not a plain pointer-to-member (delta %d)", rows[i].label, pair.adjustment);
+        }
+        pair.function = word_of(rows[i].entry);
+    }
+}
+
+void state_mount_initialised(StateSubject subject, StateMemberFn* pairs, const StateInitRow* rows, u32 count,
+                             StateInitAdjustment adjustment) {
+    for (u32 i = 0; i < count; ++i) {
+        StateMemberFn& pair = pairs[i];
+        if (pair.function != rows[i].rom_word) {
+            fatal("%s: the sinit left %08x, the ROM's own table says %08x -- WRONG BYTES", Subject(subject, i).text,
+                  pair.function, rows[i].rom_word);
+        }
+        pair.function = word_of(rows[i].entry);
+        if (adjustment == StateInitAdjustment::store_zero) {
+            pair.adjustment = 0;
+        } else if (pair.adjustment != 0) {
+            fatal("%s is not a plain pointer-to-member (delta %d)", Subject(subject, i).text, pair.adjustment);
+        }
+    }
+}
+
+void state_mount_data_words(const StateDataWordRow* rows, u32 count) {
+    for (u32 i = 0; i < count; ++i) {
+        u32 word;
+        std::memcpy(&word, rows[i].record + rows[i].offset, sizeof word);
+        if (word != rows[i].rom_word) {
+            fatal("ov089 key model %u: the mount holds %08x, the ROM's own table says %08x -- WRONG BYTES", i, word,
+                  rows[i].rom_word);
+        }
+        std::memcpy(rows[i].record + rows[i].offset, &rows[i].value, sizeof word);
+    }
+}

@@ -1,0 +1,143 @@
+#include "hosting/states/state_tables.h"
+
+#include <cstdio>
+
+#include "host/settings/env_switch.h"
+#include "hosting/modules/module_data.h"
+#include "hosting/states/state_entries.h"
+#include "hosting/states/state_services.h"
+
+namespace {
+
+using K = StateMountKind;
+using F = StateMountForm;
+
+// In the order of the enumeration.
+constexpr StateMountKindInfo g_kinds[state_mount_kind_count] = {
+    {K::Bird, F::initialised, 9, {"Bird state %d"}},
+    {K::MushroomType, F::initialised, -1, {"mushroom type %d"}},
+    {K::SignPost, F::initialised, -1, {"SignPost state %d %s", true}},
+    {K::CirropBro, F::labelled, 85, {"CirropBro state %s"}},
+    {K::Rabbit, F::plain, 85, {"Rabbit state %u"}},
+    {K::RabbitKey, F::plain, 85, {"RabbitKey state %u"}},
+    {K::Sporr, F::plain, 85, {"Sporr state %u"}},
+    {K::PrincessAmarel, F::plain, 85, {"PrincessAmarel state %u"}},
+    {K::Cannon, F::plain, 98, {"Cannon state %u"}},
+    {K::KeyModel, F::data_words, 89, {"ov089 key model %u"}},
+    {K::Butterfly, F::plain, 100, {"Butterfly state %u"}},
+    {K::Fish, F::plain, 100, {"Fish state %u"}},
+    {K::UnchainedGnarl, F::plain, 100, {"UnchainedGnarl state %u"}},
+    {K::DoorCallback, F::plain, 100, {"Door callback %u"}},
+    {K::StarDoorCallback, F::plain, 100, {"StarDoor callback %u"}},
+    {K::RollingIronBall, F::plain, 100, {"RollingIronBall state %u"}},
+    {K::Painting, F::plain, 80, {"Painting state %u"}},
+    {K::QuestionBlock, F::plain, 102, {"QuestionBlock state %u"}},
+    {K::QuestionBlockContent, F::plain, 102, {"QuestionBlock content static %u"}},
+    {K::TarrakTheQuick, F::plain, 62, {"TarrakTheQuick state %u"}},
+    {K::KingFizZot, F::plain, 78, {"KingFizZot state half %u"}},
+};
+static_assert([] {
+    for (int i = 0; i < state_mount_kind_count; ++i)
+        if (static_cast<int>(g_kinds[i].kind) != i) return false;
+    return true;
+}());
+
+// One flag per mount routine that runs once.
+bool g_mounted[state_mount_kind_count];
+bool g_bird_done;
+bool g_overlays_done;
+
+void mount(K kind, StateInitAdjustment adjustment) {
+    const StateMountTable* t = state_mount_table(kind);
+    if (!t) return;
+    const StateMountKindInfo& info = state_mount_kind_info(kind);
+    switch (info.form) {
+    case F::initialised:
+        state_mount_initialised(info.subject, t->pairs, t->initialised, t->count, adjustment);
+        break;
+    case F::labelled:
+        state_mount_labelled(t->labelled, t->count);
+        break;
+    case F::plain:
+        state_mount_plain(info.subject, t->plain, t->count);
+        break;
+    case F::data_words:
+        state_mount_data_words(t->data_words, t->count);
+        break;
+    }
+}
+
+void mount_once(K kind) {
+    bool& done = g_mounted[static_cast<int>(kind)];
+    if (done) return;
+    done = true;
+    state_kind_mount(kind);
+}
+
+// The overlay's layout check (its "PACK BROKEN" lines, then on) and its relink.
+void check_and_relink(int module) {
+    const ModuleDataSet set = module_data();
+    for (u32 i = 0; i < set.count; ++i) {
+        const ModuleData& m = set.modules[i];
+        if (m.module != module) continue;
+        if (m.check) m.check();
+        if (m.relink) m.relink();
+        return;
+    }
+}
+
+}  // namespace
+
+const StateMountKindInfo& state_mount_kind_info(StateMountKind kind) { return g_kinds[static_cast<int>(kind)]; }
+
+void state_kind_mount(StateMountKind kind) { mount(kind, StateInitAdjustment::store_zero); }
+
+void bird_state_mount() {
+    if (g_bird_done) return;
+    g_bird_done = true;
+    check_and_relink(9);
+    bird_overlay_static_init();
+    mount(K::Bird, StateInitAdjustment::keep_checked);
+}
+
+void mushroom_type_mount() { state_kind_mount(K::MushroomType); }
+void signpost_state_mount() { state_kind_mount(K::SignPost); }
+
+void cirrop_bro_state_mount() { mount_once(K::CirropBro); }
+void cannon_state_mount() { mount_once(K::Cannon); }
+void fish_state_mount() { mount_once(K::Fish); }
+void unchained_gnarl_state_mount() { mount_once(K::UnchainedGnarl); }
+void door_callback_mount() { mount_once(K::DoorCallback); }
+void question_block_state_mount() { mount_once(K::QuestionBlock); }
+void question_block_content_mount() { mount_once(K::QuestionBlockContent); }
+
+void actor_overlays_mount() {
+    if (g_overlays_done) return;
+    g_overlays_done = true;
+    actor_egg_record_check();
+    for (int module : actor_overlay_order) {
+        check_and_relink(module);
+        // This overlay's state mounts, in the order of the kinds.
+        for (int k = static_cast<int>(K::CirropBro); k < state_mount_kind_count; ++k) {
+            const StateMountKindInfo& info = g_kinds[k];
+            if (info.module != module) continue;
+            switch (info.kind) {
+            case K::CirropBro: cirrop_bro_state_mount(); break;
+            case K::Cannon: cannon_state_mount(); break;
+            case K::Fish: fish_state_mount(); break;
+            case K::UnchainedGnarl: unchained_gnarl_state_mount(); break;
+            case K::DoorCallback: door_callback_mount(); break;
+            case K::QuestionBlock: question_block_state_mount(); break;
+            case K::QuestionBlockContent: question_block_content_mount(); break;
+            default: mount_once(info.kind); break;
+            }
+        }
+        actor_overlay_setup(module);
+    }
+    actor_overlays_final_seats();
+}
+
+bool paint_state5_probe_on() {
+    static const bool on = switch_nonzero_on("VORNAX_PAINT_STATE5");
+    return on;
+}

@@ -1,0 +1,7 @@
+// Stand-ins for the minigame framework until it is built: no minigame overlay
+// is mounted when a minigame class is spawned.
+
+#include "hosting/actors/actor_services.h"
+#include "seams/weak.h"
+
+WEAK void mg_mount_overlays(u32) {}

@@ -1,0 +1,135 @@
+// Custom songs in each format, written here with libsndfile.
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <vector>
+
+#include "hal/sdat/playback/custom_song.h"
+#include "tests/hal/sdat/sound_fixture.h"
+
+namespace {
+
+// Writes `frames` frames of a 440 Hz tone (channel 1 inverted) at `rate`.
+bool write_song(const std::string& path, int format, int rate, int channels, int frames, bool invert = true) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    if (!sf_format_check(&info)) return false;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!f) return false;
+    std::vector<short> pcm(static_cast<std::size_t>(frames) * channels);
+    std::vector<float> pcm_float(pcm.size());
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            const std::size_t at = static_cast<std::size_t>(i) * channels + c;
+            pcm[at] = static_cast<short>((c && invert ? -1 : 1) * 8000 * std::sin(2 * M_PI * 440 * i / rate));
+            pcm_float[at] = pcm[at] / 32768.0f;
+        }
+    // The MP3 encoder takes floating-point samples.
+    const bool ok = (format & SF_FORMAT_MPEG) ? sf_writef_float(f, pcm_float.data(), frames) == frames
+                                              : sf_writef_short(f, pcm.data(), frames) == frames;
+    return sf_close(f) == 0 && ok;
+}
+
+struct Decoded {
+    int opened = 0;
+    std::vector<s16> pcm;
+    int last_read = -1, after_end = -1;
+    bool tail_silent = true;
+};
+
+Decoded decode(const std::string& path) {
+    Decoded d;
+    CustomSongPlayer player{custom_song_create()};
+    d.opened = custom_song_open(&player, path.c_str());
+    std::vector<s16> buf(4096 * 2);
+    for (int guard = 0; d.opened && guard < 10000; ++guard) {
+        std::fill(buf.begin(), buf.end(), s16{1});
+        const int got = custom_song_read(&player, buf.data(), 4096);
+        d.pcm.insert(d.pcm.end(), buf.begin(), buf.begin() + 2 * got);
+        if (got < 4096) {
+            d.last_read = got;
+            for (int i = 2 * got; i < 8192; ++i) d.tail_silent = d.tail_silent && buf[i] == 0;
+            d.after_end = custom_song_read(&player, buf.data(), 4096);
+            break;
+        }
+    }
+    custom_song_destroy(player.decoder);
+    return d;
+}
+
+}  // namespace
+
+TEST(CustomSong, EachFormatDecodesToStereoAt32768Hz) {
+    struct Case {
+        const char* file;
+        int format, rate, channels;
+        bool exact;  // lossless at the mixer's rate: the samples come back as written
+        bool invert;  // channel 1 mirrors channel 0 (else it equals it)
+    };
+    const Case cases[] = {
+        {"song.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 32768, 2, true, true},
+        {"song.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 32768, 1, true, true},
+        {"song.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, false, true},
+        {"SONG.MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, false, false},
+        {"slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16384, 2, false, true},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.file(c.file);
+        const int frames = c.rate * 3 / 2;  // 1.5 s
+        ASSERT_TRUE(write_song(path, c.format, c.rate, c.channels, frames, c.invert));
+        const Decoded d = decode(path);
+        ASSERT_EQ(d.opened, 1);
+        const double expected = 1.5 * 32768;
+        const std::size_t got = d.pcm.size() / 2;
+        EXPECT_NEAR(static_cast<double>(got), expected, c.exact ? 0.0 : expected * 0.05);
+        EXPECT_TRUE(d.tail_silent);
+        EXPECT_EQ(d.after_end, 0);
+        // The tone: 440 Hz (880 zero crossings a second) in both channels, channel
+        // 1 mirroring channel 0 where the file had it so.
+        double energy = 0, mirror = 0;
+        int crossings = 0;
+        for (std::size_t i = 0; i < got; ++i) {
+            const double l = d.pcm[2 * i], r = d.pcm[2 * i + 1];
+            energy += l * l;
+            mirror += c.invert && c.channels > 1 ? std::abs(l + r) : std::abs(l - r);
+            if (i > 0 && (d.pcm[2 * i] >= 0) != (d.pcm[2 * i - 2] >= 0)) ++crossings;
+        }
+        EXPECT_NEAR(crossings, 880 * 1.5, 880 * 1.5 * 0.03);
+        if (c.exact) {
+            EXPECT_NEAR(std::sqrt(energy / got), 8000 / std::sqrt(2.0), 50);
+            EXPECT_LT(mirror / got, 0.5);
+        } else if (!(c.format & SF_FORMAT_MPEG)) {
+            // (MP3's joint stereo does not keep the channels' relation sample for sample.)
+            EXPECT_LT(mirror / got, 400);
+        }
+        if (c.exact) {
+            for (int i : {0, 17, 1000, 30000})
+                EXPECT_EQ(d.pcm[2 * i], static_cast<s16>(8000 * std::sin(2 * M_PI * 440 * i / 32768.0))) << i;
+        }
+    }
+}
+
+TEST(CustomSong, RefusalsAndReadsWithoutASong) {
+    TempDir dir;
+    CustomSongPlayer none{nullptr};
+    EXPECT_EQ(custom_song_open(&none, dir.file("x.wav").c_str()), 0);
+    CustomSongPlayer player{custom_song_create()};
+    EXPECT_EQ(custom_song_open(&player, ""), 0);
+    EXPECT_EQ(custom_song_open(&player, nullptr), 0);
+    EXPECT_EQ(custom_song_open(&player, dir.file("missing.wav").c_str()), 0);
+    dir.write("junk.mp3", "not audio at all");
+    EXPECT_EQ(custom_song_open(&player, dir.file("junk.mp3").c_str()), 0);
+    const std::string bad_name = dir.file("bad\xC3(.wav");
+    ASSERT_TRUE(write_song(bad_name, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 32768, 2, 100));
+    EXPECT_EQ(custom_song_open(&player, bad_name.c_str()), 0);  // not valid UTF-8
+    s16 buf[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    EXPECT_EQ(custom_song_read(&player, buf, 4), 0);
+    for (s16 s : buf) EXPECT_EQ(s, 0);
+    EXPECT_EQ(custom_song_read(&player, nullptr, 2), 0);
+    custom_song_destroy(player.decoder);
+}

@@ -1,0 +1,112 @@
+// The wave output on SDL's disk and dummy drivers, and without a device.
+
+#include <cstdio>
+#include <vector>
+
+#include "hal/sdat/playback/audio_out.h"
+#include "hal/sdat/playback/mixer.h"
+#include "platform/clock.h"
+#include "tests/hal/sdat/sound_fixture.h"
+
+namespace {
+
+u32 g_counter;
+
+// Stamps every rendered frame with its number (never 0), so that the device's
+// output shows each frame that reached it.
+void stamp_frames(s16* buffer, int frames) {
+    for (int f = 0; f < frames; ++f) {
+        ++g_counter;
+        const s16 v = static_cast<s16>(g_counter % 32000 + 1);
+        buffer[2 * f] = v;
+        buffer[2 * f + 1] = static_cast<s16>(-v);
+    }
+}
+
+// Pushes once per game frame for `seconds`; the frames rendered per second
+// beyond the ring's four blocks rendered ahead.
+double push_for(double seconds) {
+    audio_push();  // opens the device (or finds none), then fills the ring
+    const u64 start = monotonic_ns();
+    for (int n = 0;; ++n) {
+        audio_push();
+        if (monotonic_ns() - start >= static_cast<u64>(seconds * 1e9)) break;
+        sleep_until_ns(start + static_cast<u64>(n + 1) * 16666667u);
+    }
+    const double elapsed = static_cast<double>(monotonic_ns() - start) / 1e9;
+    return (static_cast<double>(audio_counters().frames) - 4 * 1024) / elapsed;
+}
+
+}  // namespace
+
+TEST(WaveOutput, TheDiskDeviceReceivesEveryRenderedFrameInOrder) {
+    TempDir dir;
+    const std::string disk = dir.file("device.raw");
+    SoundRecord r;
+    ChildRun run = run_sound({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", disk}}, r, [&](SoundRecord& out) {
+        snd_chan_trace_reset();
+        snd_set_sample_hook(stamp_frames);
+        // Pushes until 10 s of frames are rendered: the
+        // device's clock paces them.
+        const u64 start = monotonic_ns();
+        for (int n = 0; audio_counters().frames < 10u * 32768u && n < 200 * 30; ++n) {
+            audio_push();
+            sleep_until_ns(start + static_cast<u64>(n + 1) * 5000000u);  // pushes often: a busy machine never starves it
+        }
+        audio_close_for_exit();
+        const AudioCounters c = audio_counters();
+        out.values[0] = c.frames;
+        out.values[1] = static_cast<u64>(c.rate);
+        std::FILE* f = std::fopen(disk.c_str(), "rb");
+        if (!f) return append(out, "no device file\n");
+        std::vector<s16> frame(2);
+        u32 expect = 0;
+        u64 stamped = 0, silent = 0;
+        while (std::fread(frame.data(), 4, 1, f) == 1) {
+            if (frame[0] == 0 && frame[1] == 0) {
+                if (stamped) ++silent;  // a gap after the first frame: the device starved
+                continue;
+            }
+            if (silent) append(out, "gap of " + std::to_string(silent) + " frames before frame " + std::to_string(stamped) + "\n");
+            silent = 0;
+            ++expect;
+            if (frame[0] != static_cast<s16>(expect % 32000 + 1) || frame[1] != -frame[0]) {
+                append(out, "frame " + std::to_string(stamped) + " out of order\n");
+                break;
+            }
+            ++stamped;
+        }
+        std::fclose(f);
+        out.values[2] = stamped;
+    }, 60);
+    EXPECT_SOUND_RAN(run, r);
+    EXPECT_STREQ(r.text, "");
+    EXPECT_EQ(r.values[1], 32768u);
+    EXPECT_GE(r.values[0], 10u * 32768u);
+    EXPECT_LT(r.values[0], 10u * 32768u + 4 * 1024u);
+    EXPECT_EQ(r.values[2], r.values[0]);  // every rendered frame reached the device, none twice
+    EXPECT_THAT(run.err, testing::HasSubstr("[sdat] audio device open at 32768 Hz, 4 x 1024 frames (125 ms)"));
+}
+
+TEST(WaveOutput, WithoutADeviceTheRingKeepsTheRealRate) {
+    for (const ChildEnv& env : {ChildEnv{{"SDL_AUDIODRIVER", "dummy"}}, ChildEnv{{"VORNAX_NO_AUDIO", "1"}}}) {
+        SoundRecord r;
+        ChildRun run = run_sound(env, r, [&](SoundRecord& out) {
+            snd_chan_trace_reset();
+            out.values[0] = static_cast<u64>(push_for(6.0));
+        }, 60);
+        EXPECT_SOUND_RAN(run, r);
+        EXPECT_NEAR(static_cast<double>(r.values[0]), 32768.0, 328.0) << env.begin()->first;
+    }
+}
+
+TEST(WaveOutput, MasterVolumeDefaults) {
+    struct Case { ChildEnv env; u64 volume; };
+    for (const Case& c : {Case{{}, 50}, Case{{{"VORNAX_SOUND", "1"}}, 100}, Case{{{"VORNAX_VOLUME", "250"}}, 100},
+                          Case{{{"VORNAX_VOLUME", "7"}, {"VORNAX_SOUND", "1"}}, 7}}) {
+        SoundRecord r;
+        ChildRun run = run_sound(c.env, r, [&](SoundRecord& out) { out.values[0] = static_cast<u64>(audio_master_volume()); });
+        EXPECT_SOUND_RAN(run, r);
+        EXPECT_EQ(r.values[0], c.volume);
+    }
+}

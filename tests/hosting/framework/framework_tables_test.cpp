@@ -1,0 +1,200 @@
+// The framework class tables: the moving mesh table's copied and seated words,
+// its callback word, the scratch layout line, the blend animation's member
+// words, the destructor words, the process-list step pairs and the running
+// node, and the C entries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hosting/framework/framework_entries.h"
+#include "hosting/framework/framework_services.h"
+#include "hosting/framework/framework_tables.h"
+#include "hosting/framework/process_list_steps.h"
+#include "tests/support/fresh_process.h"
+
+namespace {
+
+struct FakeMesh {
+    u32 table;
+};
+std::vector<std::string> g_calls;
+u32 g_word9_during_callback;
+bool g_scratch_ok = true;
+u8 g_scratch[96];
+const void* g_destroyed;
+std::string g_destroy;
+std::vector<int> g_steps;
+s8 g_flag_bit = -1;
+u32 g_flag_words[16];
+u8 g_paths[6 * 8];
+
+u32 the_callback(void* mesh, void* a, void* b, void* c, u32 d, u32 e) {
+    g_word9_during_callback = image_moving_mesh_table().word[9];
+    (void)mesh;
+    return static_cast<u32>(reinterpret_cast<std::uintptr_t>(a)) * 1000 +
+           static_cast<u32>(reinterpret_cast<std::uintptr_t>(b)) * 100 +
+           static_cast<u32>(reinterpret_cast<std::uintptr_t>(c)) * 10 + d + e;
+}
+
+}  // namespace
+
+MeshCallback mesh_callback(const void*) { return &the_callback; }
+u32 moving_mesh_slot10(void*, void*, void*, void*, u32, u32) { return 0; }
+MovingColliderScratch moving_collider_scratch() {
+    return {g_scratch, g_scratch + 16, g_scratch + (g_scratch_ok ? 84 : 88)};
+}
+void* model_class_destroy(ModelTable table, Model* model, bool free) {
+    g_destroyed = model;
+    g_destroy = std::to_string(static_cast<int>(table)) + (free ? " free" : " destroy");
+    return model;
+}
+u32 blend_anim_member_offset() { return 0x40; }
+void process_list_canary_step(int list, void*) { g_steps.push_back(list); }
+void quarantine_runner_step(void*) { g_steps.push_back(99); }
+s8 dactor_level_flag_bit(const dActor_c*) { return g_flag_bit; }
+u32* level_part_flag_words() { return g_flag_words; }
+u8* level_path_table() { return g_paths; }
+
+namespace {
+
+TEST(MovingMeshTable, CopiedWordStaysAndCallbackWordSwapsAndRestores) {
+    CollisionMeshSeat& t = image_moving_mesh_table();
+    for (u32& w : t.word) w = 0x00777000u;  // the copied collision mesh words
+    t.word[1] = 0x00abc000u;
+    seat_moving_mesh_table();
+    EXPECT_EQ(t.word[1], 0x00abc000u) << "word 1 keeps the copied base word";
+    for (int k = 0; k < 13; ++k) {
+        if (k != 1) {
+            EXPECT_NE(t.word[k], 0x00777000u) << k;
+        }
+    }
+    EXPECT_EQ(t.word[4], t.word[5]) << "one body";
+    EXPECT_EQ(t.word[11], t.word[12]) << "one body";
+    static FakeMesh mesh{t.address()};
+    const u32 word9 = t.word[9];
+    const u32 r = slot_call<mesh_slot::RunCallback>(&mesh, reinterpret_cast<void*>(1), reinterpret_cast<void*>(2),
+                                                    reinterpret_cast<void*>(3), 4u, 5u);
+    EXPECT_EQ(r, 2u * 1000 + 1u * 100 + 3u * 10 + 9u) << "first two arguments swapped";
+    EXPECT_EQ(g_word9_during_callback, p32_narrow(reinterpret_cast<const void*>(&moving_mesh_slot10)));
+    EXPECT_EQ(t.word[9], word9) << "word 9 restored";
+}
+
+TEST(MovingMeshTable, ScratchLayoutLine) {
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "contiguous" : "broken");
+        g_scratch_ok = ok;
+        StderrCapture err;
+        seat_moving_mesh_table();
+        EXPECT_EQ(err.text(), ok ? std::string() : std::string("  [clsn] MOVING-COLLIDER SCRATCH NOT CONTIGUOUS: +16 +88\n"));
+    }
+    g_scratch_ok = true;
+}
+
+TEST(ModelTables, BlendMemberWordsDestroyTheWholeObject) {
+    seat_model_anim_tables();
+    seat_model_tables();
+    ModelSeat& t = image_model_table(ModelTable::BlendModelAnim);
+    static u32 object[40];
+    void* member = reinterpret_cast<u8*>(object) + 0x40;
+    struct Case {
+        int word;
+        std::string want;
+    };
+    for (const Case& c : {Case{10, std::to_string(static_cast<int>(ModelTable::BlendModelAnim)) + " destroy"},
+                          Case{11, std::to_string(static_cast<int>(ModelTable::ModelAnim2)) + " free"}}) {
+        auto* e = reinterpret_cast<void* (*)(void*)>(static_cast<std::uintptr_t>(t.word[c.word]));
+        g_destroyed = nullptr;
+        EXPECT_EQ(e(member), object);
+        EXPECT_EQ(g_destroyed, object);
+        EXPECT_EQ(g_destroy, c.want);
+    }
+    // seat_model_tables wrote the destroy words over the empty bodies.
+    auto* d0 = reinterpret_cast<void* (*)(void*)>(static_cast<std::uintptr_t>(t.word[0]));
+    d0(object);
+    EXPECT_EQ(g_destroy, std::to_string(static_cast<int>(ModelTable::BlendModelAnim)) + " destroy");
+    auto* tt = reinterpret_cast<void* (*)(void*)>(
+        static_cast<std::uintptr_t>(image_model_table(ModelTable::TextureTransformer).word[0]));
+    tt(object);
+    EXPECT_EQ(g_destroy, std::to_string(static_cast<int>(ModelTable::TextureTransformer)) + " free");
+}
+
+TEST(ProcessBases, DestructorSlotsAreSeated) {
+    seat_process_base_dtor_slots();
+    for (ProcessSeat* t : {&image_fbase_table(), &image_dbase_table(), &dbase_host_table()}) {
+        EXPECT_NE(t->word[16], 0u);
+        EXPECT_NE(t->word[17], 0u);
+    }
+    EXPECT_NE(image_fbase_table().word[16], image_dbase_table().word[16]);
+    EXPECT_EQ(image_dbase_table().word[16], dbase_host_table().word[16]);
+}
+
+TEST(ProcessListSteps, PresetPairsCountAndStep) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        StateMemberFn* pairs = process_list_step_pairs();
+        static u32 node;
+        for (int i = 0; i < process_list_steps; ++i) {
+            c.eq(pairs[i].function, p32_narrow(reinterpret_cast<const void*>(process_list_step_thunk(i))),
+                 "pair " + std::to_string(i) + " preset");
+            c.eq(pairs[i].adjustment, 0, "adjustment");
+        }
+        state_call(&node, pairs[1]);
+        state_call(&node, pairs[1]);
+        state_call(&node, pairs[4]);
+        state_call(&node, pairs[0]);
+        c.eq(process_list_step_calls(0), 1u, "calls 0");
+        c.eq(process_list_step_calls(1), 2u, "calls 1");
+        c.eq(process_list_step_calls(2), 0u, "calls 2");
+        c.eq(process_list_step_calls(4), 1u, "calls 4");
+        c.eq(g_steps.size(), 4u, "steps");
+        if (g_steps.size() == 4) {
+            c.eq(g_steps[2], 99, "the fifth goes to the quarantine runner");
+        }
+    });
+}
+
+TEST(ProcessListSteps, PublishedNodeNestsAndRestores) {
+    static int a, b, c;
+    walker_restore_current(&a);
+    void* p1 = walker_set_current(&b);
+    EXPECT_EQ(p1, &a);
+    void* p2 = walker_set_current(&c);
+    EXPECT_EQ(p2, &b);
+    EXPECT_EQ(walker_current(), &c);
+    walker_restore_current(p2);
+    EXPECT_EQ(walker_current(), &b);
+    walker_restore_current(p1);
+    EXPECT_EQ(walker_current(), &a);
+    walker_restore_current(nullptr);
+    EXPECT_EQ(walker_current(), nullptr);
+}
+
+TEST(FrameworkEntries, LevelFlagBitPathRefAndPolygonFlag) {
+    std::fill(std::begin(g_flag_words), std::end(g_flag_words), 0u);
+    g_flag_bit = -1;
+    EXPECT_EQ(cshim_Actor_SetLevelFlagBit(nullptr), 0u);
+    g_flag_bit = 37;
+    EXPECT_EQ(cshim_Actor_SetLevelFlagBit(nullptr), 1u << 5);
+    EXPECT_EQ(g_flag_words[1], 1u << 5);
+    g_flag_bit = 127;
+    g_flag_words[3] = 1;
+    EXPECT_EQ(cshim_Actor_SetLevelFlagBit(nullptr), 0x80000001u);
+    static u32 ref;
+    EXPECT_EQ(cshim_PathRef_FromIndex(&ref, 3), &ref);
+    EXPECT_EQ(ref, p32_narrow(g_paths + 18));
+}
+
+}  // namespace
+
+namespace {
+const u32 g_poly[2] = {0x25, 0};
+}  // namespace
+const u32* bg_checker_polygon_info(const void* checker) { return checker ? g_poly : nullptr; }
+
+namespace {
+TEST(FrameworkEntries, PolygonFlag20) {
+    static int checker;
+    EXPECT_EQ(cshim_CLPS_GetFlag20(&checker), 0x20u);
+    EXPECT_EQ(cshim_CLPS_GetFlag20(nullptr), 0u);
+}
+}  // namespace

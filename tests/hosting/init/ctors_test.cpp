@@ -1,0 +1,123 @@
+// The cartridge's constructor walk: the game's runner over the table at
+// 0x02086B60 or, without main memory, the host's own walk; the order of the
+// bodies, the once-only counts, the chain count, the camera-state and fader
+// checks, and the refused second call.
+#include <string>
+#include <vector>
+
+#include "hosting/init/init_services.h"
+#include "hosting/init/static_inits.h"
+#include "platform/low_arena.h"
+#include "qvo/io/io.h"
+#include "tests/support/fresh_process.h"
+
+// The bodies of the cartridge's initialisers, as these tests want them: each
+// says that it ran; two of them change what the checks look at.
+std::vector<std::string> g_ran;
+u32 g_camera_table[76];
+u32* camera_state_table() { return g_camera_table; }
+bool g_change_camera = false;
+
+#define BODY(a) \
+    void __sinit_##a() { g_ran.push_back(#a); }
+BODY(02073e6c)
+BODY(02074d90)
+BODY(02074da8)
+BODY(02074e44)
+BODY(02074e84)
+BODY(02074edc)
+BODY(02074f80)
+BODY(02074fb8)
+BODY(02074fe4)
+BODY(0207501c)
+BODY(02075054)
+BODY(020750b8)
+BODY(020750ec)
+BODY(0207511c)
+BODY(02075154)
+#undef BODY
+void __sinit_02073a24() {
+    g_ran.push_back("02073a24");
+    if (g_change_camera) g_camera_table[5] ^= 1;
+}
+// Registers one global object on the game's chain, as the real body does.
+void __sinit_02074dc4() {
+    g_ran.push_back("02074dc4");
+    static u32* link = static_cast<u32*>(low_alloc(16));
+    link[0] = game_dtor_chain_head();
+    game_dtor_chain_head() = static_cast<u32>(reinterpret_cast<std::uintptr_t>(link));
+}
+
+namespace {
+
+const std::vector<std::string> kOrder = {"02073a24", "02073e6c", "02074d90", "02074da8", "02074dc4",
+                                         "02074e44", "02074e84", "02074edc", "02074f80", "02074fb8",
+                                         "02074fe4", "0207501c", "02075054", "020750b8", "020750ec",
+                                         "0207511c", "02075154"};
+
+void expect_common(Checks& c, const std::string& text, const char* walk) {
+    c.eq(g_ran.size(), kOrder.size(), "bodies run");
+    c.expect(g_ran == kOrder, "the bodies run once each, in table order");
+    c.contains(text,
+               std::string("[ctor] func_02072f94 walked 23 words at 02086b60 (") + walk +
+                   "): 22 ran as ROM bodies, 1 as faces; __sinit_02073e6c hits 1, __sinit_02074f80 hits 1; dtor chain "
+                   "on data_020aa3f0 0 -> 1\n",
+               "the walk's line");
+    c.contains(text, "  [ctor] NOT LINKED: __sinit_02074e0c -- func_0201aa18 -> func_0201aad4 -> func_0201aac8 is an "
+                     "argument-dropping tail-call veneer chain into func_02059ba0; a PORT_HOST_ABI question, not a "
+                     "linkage one\n",
+               "the unlinked row");
+    c.contains(text, "  [ctor] once-only check PASS: __sinit_02073e6c 1, __sinit_02074f80 1\n", "once-only");
+    c.contains(text,
+               "  [ctor] camera-state fill check PASS: __sinit_02073a24 wrote 76 words over hal/camera_states's bake-in "
+               "and changed 0 of them\n",
+               "camera state");
+    c.contains(text, "  [ctor] fader vptrs after the walk: data_0209f5e8 -> NULL, data_0209f5d0 -> NULL\n", "faders");
+    c.contains(text, "  [ctor] FADER VTABLE SEAT NOT LIVE AT THE WALK: seated 0, 0 of data_0208eb2c's ten words live, 34 zero words across the 34.",
+               "fader seat check");
+}
+
+TEST(RomCtors, TheGamesRunnerWalksTheTableInMainMemory) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        c.expect(io_init(), "io_init");
+        // Stale words after the table's end must not be walked.
+        u32* table = reinterpret_cast<u32*>(std::uintptr_t{0x02086B60});
+        table[23] = 0xDEADBEEF;
+        StderrCapture err;
+        port_rom_entry_ctors();
+        const std::string text = err.text();
+        expect_common(c, text, "the ROM's own runner");
+        c.eq(table[23], 0u, "the word after the 23 is zero");
+        for (int i = 0; i < 23; ++i) c.expect(table[i] != 0 && table[i] >= 0x10000000u, "word " + std::to_string(i) + " is a host function");
+        c.expect(text.find("not owned by the QV backend") == std::string::npos, "no fallback line");
+
+        port_rom_entry_ctors();
+        c.contains(err.text(), "  [ctor] port_rom_entry_ctors called twice; the second call did nothing\n", "second call");
+        c.eq(g_ran.size(), kOrder.size(), "the second call runs nothing");
+    });
+}
+
+TEST(RomCtors, WithoutMainMemoryTheHostWalksTheTableItself) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        StderrCapture err;
+        port_rom_entry_ctors();
+        const std::string text = err.text();
+        c.contains(text, "  [ctor] QV constructor table at 02086b60 is not owned by the QV backend or is not writable, so the ROM's runner cannot walk its own table; running the 23 words directly. See qvo/io: main RAM is the one reserved range a process may lose.\n",
+                   "fallback line");
+        expect_common(c, text, "host fallback walk");
+    });
+}
+
+TEST(RomCtors, ACameraStateWordThatChangesIsCounted) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        g_change_camera = true;
+        StderrCapture err;
+        port_rom_entry_ctors();
+        c.contains(err.text(),
+                   "  [ctor] CAMERA-STATE FILL CHANGED 1 of 76 words: the ROM's constants and hal/camera_states's "
+                   "bake-in disagree\n",
+                   "camera state");
+    });
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The host-pointer check of the level bring-up: what passes, and the line of
+// the first word of each table that is not a host pointer.
+#include <csignal>
+
+#include "hosting/init/init_services.h"
+#include "hosting/init/static_inits.h"
+#include "tests/support/fresh_process.h"
+
+// The four tables, as these tests fill them.
+u32 g_words[4][12];
+HostPointerSlot g_slots[4][12];
+int g_counts[4] = {9, 39 > 12 ? 12 : 39, 6, 12};
+HostPointerSlots slots_of(int t) {
+    for (int i = 0; i < g_counts[t]; ++i) g_slots[t][i] = {0x02086758u + 4u * i + 0x100000u * t, &g_words[t][i]};
+    return {g_slots[t], g_counts[t]};
+}
+HostPointerSlots card_command_table_slots() { return slots_of(0); }
+HostPointerSlots camera_script_record_slots() { return slots_of(1); }
+HostPointerSlots tarko_script_slots() { return slots_of(2); }
+HostPointerSlots shared_model_slots() { return slots_of(3); }
+
+namespace {
+
+void fill_good() {
+    const u32 good[] = {0x10001000, 0x02400000, 0x01FEFFFC, 0x30000000};
+    for (auto& table : g_words)
+        for (int i = 0; i < 12; ++i) table[i] = good[i % 4];
+}
+
+TEST(HostPointerCheck, HostPointersAboveAndBelowTheConsoleWindowPass) {
+    fill_good();
+    host_pointer_table_check();
+    SUCCEED();
+}
+
+TEST(HostPointerCheck, TheFirstWordThatIsNoHostPointerIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        int table, slot;
+        u32 value;
+        const char* line;
+    } cases[] = {
+        {0, 4, 0, "^FATAL: card command table word 02086768 holds 00000000, not a host pointer\n$"},
+        {1, 2, 0x01FF0000, "^FATAL: camera script record 02186760 \\(command 2\\) holds 01ff0000, not a host pointer\n$"},
+        {2, 5, 0x023FFFFF, "^FATAL: tarko script table slot 5 \\(ROM 0228676c\\) holds 023fffff, not a host pointer\n$"},
+        {3, 3, 0x02140000, "^FATAL: shared-model table slot 3 \\(ov002 02386764\\) holds 02140000, not a host pointer\n$"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                fill_good();
+                g_words[c.table][c.slot] = c.value;
+                g_words[3][11] = 0;  // a later table's bad word is not reached first
+                if (c.table == 3) g_words[3][11] = 0x10000000;
+                host_pointer_table_check();
+                std::_Exit(0);
+            },
+            testing::KilledBySignal(SIGABRT), c.line);
+    }
+}
+
+}  // namespace

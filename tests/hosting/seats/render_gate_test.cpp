@@ -1,0 +1,273 @@
+// Slot 10's object view distance gate with a table of distances and settings,
+// the flag word around the base BeforeRender, and the probes' lines.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "hosting/seats/common_actor_entries.h"
+#include "hosting/seats/render_gate.h"
+#include "platform/env.h"
+#include "tests/hosting/seats/seat_test_support.h"
+#include "tests/support/fresh_process.h"
+
+namespace {
+
+// An actor as the gate sees it: the process head, then the fields the
+// framework's accessors give.
+struct GateActor {
+    FakeActor head;
+    u32 flags = 0;
+    fx32 pos[3] = {};
+    ActorRenderInfo info{};
+};
+
+GateActor* as_gate(const dActor_c* a) { return reinterpret_cast<GateActor*>(const_cast<dActor_c*>(a)); }
+dActor_c* as_actor(GateActor* a) { return reinterpret_cast<dActor_c*>(a); }
+
+fx32 g_look[3];
+bool g_camera = true;
+int g_base_calls;
+u32 g_flags_seen_by_base;
+
+struct FakeModel {
+    u32 table;
+};
+const char g_tree_file[] = "tree";
+
+// The trees of variant 2 (raw list words) and how often the model probe ran.
+const s32 g_trees[2][3] = {{4096, 0x1E000 + 4096, -4096}, {-1, 0x1E000 - 1, 1}};
+int g_model_probes;
+u8 g_model_probe_variant;
+
+}  // namespace
+
+// The framework's side, as this test provides it.
+u32& dactor_flag_word(dActor_c* actor) { return as_gate(actor)->flags; }
+const fx32* dactor_position(const dActor_c* actor) { return as_gate(actor)->pos; }
+ActorRenderInfo dactor_render_info(const dActor_c* actor) { return as_gate(actor)->info; }
+const fx32* current_camera_look_at() { return g_camera ? g_look : nullptr; }
+// The base rule: refuses with flag bit 5, or bits 1 and 3 together.
+bool cshim_dActor_c_BeforeRender(dActor_c* actor) {
+    ++g_base_calls;
+    const u32 f = as_gate(actor)->flags;
+    g_flags_seen_by_base = f;
+    return !(f & 0x20) && (f & 0xA) != 0xA;
+}
+ModelProbeInfo model_probe_info(const Model*) {
+    return {g_tree_file, reinterpret_cast<const void*>(0x5000), {3 << 12, -(7 << 12), (9 << 12) + 100}};
+}
+void model_probe(Model*, u8 variant) {
+    ++g_model_probes;
+    g_model_probe_variant = variant;
+}
+u32 tree_variant_count(int variant) { return variant == 2 ? 2 : variant == 4 ? 70 : 0; }
+const s32* tree_variant_position(int variant, u32 i) { return variant == 2 ? g_trees[i] : g_trees[0]; }
+Model* tree_model(daTree_c*) { return nullptr; }
+u8 tree_variant_byte(const daTree_c*) { return 3; }
+s32 cshim_daTree_c_Render(daTree_c*) { return 77; }
+
+namespace {
+
+GateActor make(u16 id, fx32 x, fx32 y, fx32 z, u32 flags) {
+    GateActor a;
+    a.head.profile_id = id;
+    a.pos[0] = x;
+    a.pos[1] = y;
+    a.pos[2] = z;
+    a.flags = flags;
+    return a;
+}
+
+constexpr fx32 U = 4096;  // one world unit
+
+TEST(ObjectDistance, LimitsBySetting) {
+    const int want[] = {-1, 2000, 6000, 16000, 0, -1, -1};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(object_distance_limit(i), want[i]) << i;
+    EXPECT_EQ(object_distance_limit(-1), -1);
+}
+
+struct GateCase {
+    const char* name;
+    const char* setting;  // VORNAX_OBJECT_DISTANCE
+    bool camera;
+    u16 id;
+    fx32 dx, dy, dz;  // from the look-at point
+    u32 flags;
+    bool drawn;
+    bool base_runs;
+    u32 flags_at_base;
+};
+
+TEST(ObjectDistance, GateByDistanceSettingAndId) {
+    // Bits 1 and 3 together hide an actor by the game's own range rule.
+    const u32 hidden = 0xA;
+    const GateCase cases[] = {
+        {"setting 1 at the limit", "1", true, 10, 2000 * U, 0, 0, 0, true, true, 0},
+        {"setting 1 one unit beyond", "1", true, 10, 2001 * U, 0, 0, 0, false, false, 0},
+        {"setting 1 a fraction beyond", "1", true, 10, 2000 * U + 1, 0, 0, 0, false, false, 0},
+        {"setting 1 on the diagonal", "1", true, 10, 1200 * U, -1600 * U, 0, 0, true, true, 0},
+        {"setting 1 along z, negative", "1", true, 10, 0, 0, -2001 * U, 0, false, false, 0},
+        {"setting 2 at the limit", "2", true, 10, 0, 6000 * U, 0, 0, true, true, 0},
+        {"setting 2 beyond", "2", true, 10, 0, 6001 * U, 0, 0, false, false, 0},
+        {"setting 3 at the limit", "3", true, 10, 0, 0, 16000 * U, 0, true, true, 0},
+        {"setting 3 beyond", "3", true, 10, 0, 0, 16001 * U, 0, false, false, 0},
+        {"setting 4 far away", "4", true, 10, 400000 * U, 0, 0, 0, true, true, 0},
+        {"setting 4 lifts the range rule", "4", true, 10, 30000 * U, 0, 0, hidden, true, true, 0x2},
+        {"setting 1 near lifts the range rule", "1", true, 10, 10 * U, 0, 0, hidden | 0x100, true, true, 0x102},
+        {"bit 5 still refuses", "4", true, 10, 0, 0, 0, 0x20, false, true, 0x20},
+        {"setting 0 keeps the range rule", "0", true, 10, 0, 0, 0, hidden, false, true, hidden},
+        {"setting 0 does not cull", "0", true, 10, 400000 * U, 0, 0, 0, true, true, 0},
+        {"no camera: base as is", "1", false, 10, 400000 * U, 0, 0, hidden, false, true, hidden},
+        {"id 331 is not culled", "1", true, 331, 400000 * U, 0, 0, 0, true, true, 0},
+        {"id 331 keeps the range rule", "4", true, 331, 0, 0, 0, hidden, false, true, hidden},
+        {"id 330 is culled", "1", true, 330, 400000 * U, 0, 0, 0, false, false, 0},
+    };
+    g_look[0] = 123 * U + 17;
+    g_look[1] = -40 * U;
+    g_look[2] = 5 * U;
+    for (const GateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        env_set("VORNAX_OBJECT_DISTANCE", c.setting);
+        g_camera = c.camera;
+        GateActor a = make(c.id, g_look[0] + c.dx, g_look[1] + c.dy, g_look[2] + c.dz, c.flags);
+        g_base_calls = 0;
+        EXPECT_EQ(object_distance_gate(as_actor(&a)), c.drawn);
+        EXPECT_EQ(g_base_calls, c.base_runs ? 1 : 0);
+        if (c.base_runs) {
+            EXPECT_EQ(g_flags_seen_by_base, c.flags_at_base);
+        }
+        EXPECT_EQ(a.flags, c.flags) << "the flag word is stored back whole";
+    }
+    env_unset("VORNAX_OBJECT_DISTANCE");
+    g_camera = true;
+}
+
+TEST(ObjectDistance, CulledLineOnceAndOnlyUnderTheProbe) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_OBJECT_DISTANCE", "2");
+        g_look[0] = g_look[1] = g_look[2] = 0;
+        GateActor far = make(77, 7000 * U, 0, 0, 0);
+        GateActor far2 = make(78, 0, 9000 * U, 0, 0);
+        StderrCapture err;
+        object_distance_gate(as_actor(&far));
+        c.eq(err.text(), std::string(""), "no line without VORNAX_GAMEPLAY_PROBE");
+        env_set("VORNAX_GAMEPLAY_PROBE", "1");
+        object_distance_gate(as_actor(&far2));
+        object_distance_gate(as_actor(&far));
+        c.eq(err.text(), std::string("[object-distance] culled actor=78 limit=6000\n"), "one line");
+    });
+}
+
+struct ProbeCase {
+    const char* value;  // VORNAX_ACTOR_PROBE, null for unset
+    bool bren;
+    bool actor;
+};
+
+TEST(ActorProbes, SwitchDecidesWhichLinesPrint) {
+    const ProbeCase cases[] = {
+        {nullptr, false, false}, {"1", false, true}, {"2", true, true}, {"20", true, true}, {"", false, true},
+        {"x2", false, true},
+    };
+    for (const ProbeCase& pc : cases) {
+        SCOPED_TRACE(pc.value ? pc.value : "(unset)");
+        EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
+            if (pc.value) {
+                env_set("VORNAX_ACTOR_PROBE", pc.value);
+            } else {
+                env_unset("VORNAX_ACTOR_PROBE");
+            }
+            env_unset("VORNAX_OBJECT_DISTANCE");
+            GateActor a = make(42, 0, 0, 0, 0x1114);
+            a.info = {-3, 150, 4000, {10, -20, 30}};
+            static FakeModel model;
+            static const char name[] = "TREE";
+            char want_actor[200];
+            std::snprintf(want_actor, sizeof want_actor,
+                          "[actor] TREE              model %p file %p transforms %p mat.t (3,-7,9) scene\n",
+                          static_cast<void*>(&model), static_cast<const void*>(g_tree_file),
+                          reinterpret_cast<const void*>(0x5000));
+            StdoutCapture out;
+            c.eq(actor_before_render(as_actor(&a)), true, "result");
+            actor_before_render(as_actor(&a));
+            actor_probe_report(name, reinterpret_cast<Model*>(&model));
+            actor_probe_report(name, reinterpret_cast<Model*>(&model));
+            const std::string bren = "[bren] id  42 -> 1  flags 00001114 area -3 radius 150 cull 4000 view (10,-20,30)\n";
+            c.eq(out.text(), (pc.bren ? bren : "") + (pc.actor ? std::string(want_actor) : ""), "lines");
+        });
+    }
+}
+
+TEST(ActorProbes, ListsFullRepeatTheirLines) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_ACTOR_PROBE", "2");
+        env_unset("VORNAX_OBJECT_DISTANCE");
+        static char names[40][8];
+        static FakeModel model;
+        StdoutCapture out;
+        for (int i = 0; i < 40; ++i) {
+            std::snprintf(names[i], sizeof names[i], "N%d", i);
+            actor_probe_report(names[i], reinterpret_cast<Model*>(&model));
+        }
+        // The first 32 are remembered; the other eight print on every call.
+        actor_probe_report(names[0], reinterpret_cast<Model*>(&model));
+        actor_probe_report(names[35], reinterpret_cast<Model*>(&model));
+        // Ids: 64 remembered, the 65th reported again.
+        for (int id = 1; id <= 65; ++id) {
+            GateActor a = make(static_cast<u16>(id), 0, 0, 0, 0);
+            actor_before_render(as_actor(&a));
+        }
+        GateActor again1 = make(1, 0, 0, 0, 0), again65 = make(65, 0, 0, 0, 0);
+        actor_before_render(as_actor(&again1));
+        actor_before_render(as_actor(&again65));
+        const std::string text = out.text();
+        auto count = [&](const std::string& part) {
+            int n = 0;
+            for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+            return n;
+        };
+        c.eq(count("[actor] N0 "), 1, "remembered name");
+        c.eq(count("[actor] N35 "), 2, "name beyond the list");
+        c.eq(count("[actor] "), 41, "actor lines");
+        c.eq(count("[bren] id   1 "), 1, "remembered id");
+        c.eq(count("[bren] id  65 "), 2, "id beyond the list");
+        c.eq(count("[bren] "), 66, "bren lines");
+    });
+}
+
+TEST(ActorProbes, TreeProbe) {
+    struct TreeCase {
+        const char* value;
+        bool lines;
+        int model_probes;
+    };
+    const TreeCase cases[] = {{nullptr, false, 0}, {"1", true, 0}, {"2", true, 2}};
+    for (const TreeCase& tc : cases) {
+        SCOPED_TRACE(tc.value ? tc.value : "(unset)");
+        EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
+            if (tc.value) {
+                env_set("VORNAX_TREE_PROBE", tc.value);
+            } else {
+                env_unset("VORNAX_TREE_PROBE");
+            }
+            StdoutCapture out;
+            c.eq(tree_render_probe(nullptr), 77, "the class's Render result");
+            c.eq(tree_render_probe(nullptr), 77, "second call");
+            std::string v4 = "[tree] variant 4:";
+            for (int i = 0; i < 64; ++i) v4 += " (8,8,-8)";
+            v4 += "  [64]\n";
+            // (4096*8)/4096 = 8; ((0x1E000+4096)*8 - 0xF0000)/4096 = 8; -1*8/4096 rounds toward 0.
+            const std::string want = "[tree] variant 0:  [0]\n[tree] variant 1:  [0]\n"
+                                     "[tree] variant 2: (8,8,-8) (0,0,0)  [2]\n[tree] variant 3:  [0]\n" +
+                                     v4;
+            c.eq(out.text(), tc.lines ? want : std::string(""), "lines");
+            c.eq(g_model_probes, tc.model_probes, "model probes");
+            if (tc.model_probes) c.eq(static_cast<int>(g_model_probe_variant), 3, "variant byte");
+        });
+    }
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+// The generated member entries of the synthetic table: each form reaches its
+// member on the right object with its words in order, results are widened as
+// the row says, deleting entries free into the game heap, and the generator
+// refuses a malformed row naming its line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "adapters.h"
+#include "hosting/seats/seat.h"
+#include "hosting/seats/seat_services.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/run_vornax.h"
+#include "tests/tools/adaptergen/synthetic_members.h"
+
+// ---- The test classes' members ----
+
+MemberTrace& member_trace() {
+    static MemberTrace trace;
+    return trace;
+}
+
+namespace {
+s32 record(const void* object, std::initializer_list<u32> words) {
+    MemberTrace& t = member_trace();
+    t.object = object;
+    int i = 0;
+    for (u32 w : words) t.words[i++] = w;
+    ++t.count;
+    return static_cast<s32>(words.size()) + 100;
+}
+}  // namespace
+
+void TestWidget::Reset() { record(this, {}); }
+s32 TestWidget::Behavior() { return record(this, {}); }
+s32 TestWidget::TakeOne(u32 a) { return record(this, {a}); }
+s32 TestWidget::TakeTwo(u32 a, u32 b) { return record(this, {a, b}); }
+s32 TestWidget::TakeThree(u32 a, u32 b, u32 c) { return record(this, {a, b, c}); }
+s32 TestWidget::TakeFour(u32 a, u32 b, u32 c, u32 d) { return record(this, {a, b, c, d}); }
+s32 TestWidget::TakeFive(u32 a, u32 b, u32 c, u32 d, u32 e) { return record(this, {a, b, c, d, e}); }
+s32 TestWidget::TakeSix(u32 a, u32 b, u32 c, u32 d, u32 e, u32 f) { return record(this, {a, b, c, d, e, f}); }
+u64 TestWidget::Wide() const {
+    record(this, {});
+    return 0x123456789ABCDEF0ull;
+}
+float TestWidget::Ratio() const {
+    record(this, {});
+    return -0.0f;
+}
+u8 TestWidget::IsReady() {
+    record(this, {});
+    return static_cast<u8>(value);
+}
+u8 TestWidget::IsInState(u32 state) {
+    record(this, {state});
+    return state == 7 ? 1 : 0;
+}
+u8 TestWidget::Matches(u32 a, u32 b, u32 c) {
+    record(this, {a, b, c});
+    return a == b && b == c;
+}
+u16 TestWidget::Angle() {
+    record(this, {});
+    return static_cast<u16>(value);
+}
+s32 TestWidget::ValueFromSecond() {
+    record(this, {});
+    return value;
+}
+TestWidget::~TestWidget() { ++member_trace().destroyed; }
+
+s32 test_widget_render(TestWidget* widget) { return record(widget, {0xEE}); }
+s32 test_widget_set_backward_time(TestWidget* widget, u32 frames) { return record(widget, {frames}); }
+void test_widget_destroy(TestWidget* widget) {
+    record(widget, {0xDD});
+    ++member_trace().destroyed;
+}
+
+// ---- The game heap, as the deleting entries see it ----
+
+namespace {
+alignas(8) u8 g_game_heap_record[16];
+alignas(8) u8 g_other_heap_record[16];
+void* g_current_default = g_other_heap_record;  // another heap is the default
+const void* g_freed_block = nullptr;
+const void* g_freed_heap = nullptr;
+int g_frees = 0;
+}  // namespace
+
+// Stand-ins of the game heap for this program (weak, as the heaps' own tests
+// may link the real ones).
+namespace Memory {
+__attribute__((weak)) void* game_heap() { return g_game_heap_record; }
+__attribute__((weak)) void FreeToHeap(void* block, Heap* heap) {
+    g_freed_block = block;
+    g_freed_heap = heap ? static_cast<const void*>(heap) : g_current_default;
+    ++g_frees;
+}
+}  // namespace Memory
+
+namespace {
+
+TestWidget g_widget;  // static storage: below 4 GiB, as game objects are
+
+class Adapters : public ::testing::Test {
+protected:
+    void SetUp() override {
+        member_trace() = MemberTrace{};
+        g_widget = TestWidget{};
+        g_frees = 0;
+        g_freed_block = g_freed_heap = nullptr;
+    }
+    static void expect_words(std::initializer_list<u32> words) {
+        int i = 0;
+        for (u32 w : words) EXPECT_EQ(member_trace().words[i++], w) << "word " << i - 1;
+    }
+};
+
+TEST_F(Adapters, ForwardEveryArgumentCountReachesTheObjectWithItsWordsInOrder) {
+    TestWidget* w = &g_widget;
+    cshim_TestWidget_Reset(w);
+    EXPECT_EQ(member_trace().object, w);
+    struct Case {
+        s32 (*call)(TestWidget*);
+        int words;
+    };
+    const Case cases[] = {
+        {[](TestWidget* x) { return cshim_TestWidget_Behavior(x); }, 0},
+        {[](TestWidget* x) { return cshim_TestWidget_TakeOne(x, 11); }, 1},
+        {[](TestWidget* x) { return cshim_TestWidget_TakeTwo(x, 11, 12); }, 2},
+        {[](TestWidget* x) { return cshim_TestWidget_TakeThree(x, 11, 12, 13); }, 3},
+        {[](TestWidget* x) { return cshim_TestWidget_TakeFour(x, 11, 12, 13, 14); }, 4},
+        {[](TestWidget* x) { return cshim_TestWidget_TakeFive(x, 11, 12, 13, 14, 15); }, 5},
+        {[](TestWidget* x) { return cshim_TestWidget_TakeSix(x, 11, 12, 13, 14, 15, 16); }, 6},
+    };
+    for (const Case& c : cases) {
+        member_trace() = MemberTrace{};
+        EXPECT_EQ(c.call(w), 100 + c.words) << c.words << " words";
+        EXPECT_EQ(member_trace().object, w) << c.words << " words";
+        EXPECT_EQ(member_trace().count, 1);
+        for (int i = 0; i < c.words; ++i) EXPECT_EQ(member_trace().words[i], 11u + i) << c.words << " words, word " << i;
+    }
+    // Six distinct words, none reordered.
+    cshim_TestWidget_TakeSix(w, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6);
+    expect_words({0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6});
+}
+
+TEST_F(Adapters, WideAndFloatResultsComeBackUnchanged) {
+    EXPECT_EQ(cshim_TestWidget_Wide(&g_widget), 0x123456789ABCDEF0ull);
+    const float r = cshim_TestWidget_Ratio(&g_widget);
+    u32 bits;
+    std::memcpy(&bits, &r, 4);
+    EXPECT_EQ(bits, 0x80000000u);  // negative zero, not converted through an integer
+}
+
+TEST_F(Adapters, TruthValuesAreZeroOrOne) {
+    const struct {
+        s32 value;
+        u32 want;
+    } cases[] = {{0, 0}, {1, 1}, {0xFF, 1}, {0x80, 1}};
+    for (const auto& c : cases) {
+        g_widget.value = c.value;
+        EXPECT_EQ(cshim_TestWidget_IsReady(&g_widget), c.want) << c.value;
+    }
+    EXPECT_EQ(cshim_TestWidget_IsInState(&g_widget, 7), 1u);
+    EXPECT_EQ(cshim_TestWidget_IsInState(&g_widget, 6), 0u);
+    EXPECT_EQ(cshim_TestWidget_Matches(&g_widget, 3, 3, 3), 1u);
+    expect_words({3, 3, 3});
+    EXPECT_EQ(cshim_TestWidget_Matches(&g_widget, 3, 4, 3), 0u);
+}
+
+TEST_F(Adapters, AnglesAreSignExtended) {
+    const struct {
+        s32 raw;
+        s32 want;
+    } cases[] = {{0, 0}, {0x7FFF, 32767}, {0x8000, -32768}, {0xFFFF, -1}, {0xC000, -16384}};
+    for (const auto& c : cases) {
+        g_widget.value = c.raw;
+        EXPECT_EQ(cshim_TestWidget_Angle(&g_widget), c.want) << std::hex << c.raw;
+    }
+}
+
+TEST_F(Adapters, ThisAdjustmentReachesTheWholeObject) {
+    g_widget.value = 77;
+    EXPECT_EQ(cshim_TestBase_ValueFromSecond(&g_widget.second), 77);
+    EXPECT_EQ(member_trace().object, &g_widget);
+}
+
+TEST_F(Adapters, DeletingRunsTheDestructorOnceAndFreesIntoTheGameHeap) {
+    struct Case {
+        void (*del)(TestWidget*);
+        const char* what;
+    };
+    const Case cases[] = {
+        {[](TestWidget* x) { cshim_TestWidget_Delete(x); }, "destructor"},
+        {[](TestWidget* x) { cshim_TestBase_Delete(&x->second); }, "destructor through the second base"},
+        {[](TestWidget* x) { cshim_TestWidget_DeleteByFunction(x); }, "free-function destructor"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        alignas(8) static u8 block[sizeof(TestWidget)];
+        TestWidget* w = new (block) TestWidget{};
+        c.del(w);
+        EXPECT_EQ(member_trace().destroyed, 1) << c.what;
+        EXPECT_EQ(g_frees, 1) << c.what;
+        EXPECT_EQ(g_freed_block, block) << c.what;
+        EXPECT_EQ(g_freed_heap, g_game_heap_record) << c.what << ": freed into the default heap";
+    }
+}
+
+TEST_F(Adapters, ReverseMembersCallTheirBodiesWithTheReceiver) {
+    EXPECT_EQ(g_widget.Render(), 101);
+    EXPECT_EQ(member_trace().object, &g_widget);
+    expect_words({0xEE});
+    EXPECT_EQ(g_widget.SetBackwardTime(40), 101);
+    expect_words({40});
+}
+
+TEST_F(Adapters, SeatsForwardTheirSlotsToTheEntries) {
+    using Behavior = Slot<ProcessInterface, 6, s32()>;
+    using Two = Slot<ProcessInterface, 7, s32(u32, u32)>;
+    static ProcessSeat seat{};
+    seat.put<Behavior>(entry<Behavior, &cshim_TestWidget_Behavior>);
+    seat.put<Two>(entry<Two, &cshim_TestWidget_TakeTwo>);
+    seat_bind(&g_widget, seat);
+    EXPECT_EQ(slot_call<Behavior>(&g_widget), 100);
+    EXPECT_EQ(member_trace().object, &g_widget);
+    EXPECT_EQ(slot_call<Two>(&g_widget, 5u, 6u), 102);
+    expect_words({5, 6});
+}
+
+// ---- The generator's refusals ----
+
+TEST(AdapterGenerator, RefusesAMalformedRowWithItsLineNumber) {
+    const std::string good = "cshim_A_B\tA\tB\ts32(A*)\tpass\tforward\t0\tx.h\n";
+    const struct {
+        const char* what;
+        std::string row;
+        const char* error;
+    } cases[] = {
+        {"too few columns", "cshim_A_C\tA\tC\ts32(A*)\tpass\tforward\t0\n", "expected 8"},
+        {"entry not an identifier", "cshim A\tA\tC\ts32(A*)\tpass\tforward\t0\tx.h\n", "not a C identifier"},
+        {"class not a name", "cshim_A_C\tA-1\tC\ts32(A*)\tpass\tforward\t0\tx.h\n", "not a class name"},
+        {"no parentheses", "cshim_A_C\tA\tC\ts32\tpass\tforward\t0\tx.h\n", "not of the form"},
+        {"object not a pointer", "cshim_A_C\tA\tC\ts32(u32)\tpass\tforward\t0\tx.h\n", "object's pointer first"},
+        {"seven argument words", "cshim_A_C\tA\tC\ts32(A*, u32, u32, u32, u32, u32, u32, u32)\tpass\tforward\t0\tx.h\n",
+         "at most 6"},
+        {"unknown result kind", "cshim_A_C\tA\tC\ts32(A*)\tbyte\tforward\t0\tx.h\n", "not pass, bool8 or s16"},
+        {"widening a void", "cshim_A_C\tA\tC\tvoid(A*)\tbool8\tforward\t0\tx.h\n", "needs a result type"},
+        {"unknown form", "cshim_A_C\tA\tC\ts32(A*)\tpass\tsideways\t0\tx.h\n", "not forward, deleting or reverse"},
+        {"deleting with arguments", "cshim_A_C\tA\t~\tvoid(A*, u32)\tpass\tdeleting\t0\tx.h\n", "object only"},
+        {"deleting with a result", "cshim_A_C\tA\t~\ts32(A*)\tpass\tdeleting\t0\tx.h\n", "returns nothing"},
+        {"reverse with two words", "cshim_A_C\tA\tC\ts32(A*, u32, u32)\tpass\treverse\t0\tx.h\n", "at most 1"},
+        {"adjust not a number", "cshim_A_C\tA\tC\ts32(A*)\tpass\tforward\t4x\tx.h\n", "not a byte count"},
+        {"header with a quote", "cshim_A_C\tA\tC\ts32(A*)\tpass\tforward\t0\tx\".h\n", "not a project header"},
+        {"entry twice", good, "defined twice"},
+        {"code in a type", "cshim_A_C\tA\tC\ts32(A*){}\tpass\tforward\t0\tx.h\n", "not of the form"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        // Line 1 a comment, line 2 blank, line 3 a good row, line 4 the case.
+        dir.write("members.tsv", "# a comment\n\n" + good + c.row);
+        VornaxRunOptions options;
+        options.program = build_paths::adaptergen;
+        options.args = {dir.file("members.tsv"), dir.path()};
+        options.folder = dir.path();
+        VornaxRun run = run_vornax(options);
+        EXPECT_EQ(run.exit_code, 1) << c.what;
+        EXPECT_NE(run.err.find("members.tsv:4: "), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_FALSE(dir.exists("adapters.h")) << c.what << ": wrote output for a refused table";
+    }
+}
+
+TEST(AdapterGenerator, SpreadsAGoodTableOverItsUnits) {
+    TempDir dir;
+    std::string table = "# entry\tclass\tmethod\tsignature\tresult\tform\tadjust\theader\n";
+    for (int i = 0; i < 20; ++i)
+        table += "cshim_A_M" + std::to_string(i) + "\tA\tM" + std::to_string(i) + "\ts32(A*, u32)\tpass\tforward\t0\ta.h\n";
+    dir.write("members.tsv", table);
+    VornaxRunOptions options;
+    options.program = build_paths::adaptergen;
+    options.args = {dir.file("members.tsv"), dir.path()};
+    options.folder = dir.path();
+    VornaxRun run = run_vornax(options);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    int defined = 0;
+    for (int k = 0; k < 8; ++k) {
+        const std::string unit = dir.read("adapters_" + std::to_string(k) + ".cpp");
+        for (size_t at = 0; (at = unit.find("s32 cshim_A_M", at)) != std::string::npos; ++at) ++defined;
+    }
+    EXPECT_EQ(defined, 20);
+    EXPECT_NE(dir.read("adapters.h").find("s32 cshim_A_M19(A* self, u32 a1);"), std::string::npos);
+}
+
+}  // namespace
