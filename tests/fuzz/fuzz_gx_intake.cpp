@@ -1,13 +1,16 @@
 // The geometry command intake: the input is a stream of five-byte pieces, each
 // a selector byte and a word. An even selector writes the word to the command
 // FIFO (packed commands and their parameters); an odd one writes it to one of
-// the direct command ports. The engine and its triangle list start afresh for
-// every input.
+// the direct command ports. The engine, its triangle list and the texture
+// cache start afresh for every input (decoded textures of earlier inputs would
+// otherwise pile up until the low window is used up).
 #include <cstdint>
 
 #include "qvo/io/io.h"
+#include "render/gx/gx.h"
 #include "render/gx/gx_engine.h"
 #include "render/gx/gx_intake.h"
+#include "render/texture/texture_cache.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,5 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     gx_intake_clear();
     gx_state().triangles.clear();
+    texcache_flush();
+    texcache_frame_begin();
     return 0;
 }
