@@ -5,8 +5,10 @@
 
 #include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helper_services.h"
+#include "hosting/message/message_services.h"
 #include "qvo/io/io.h"
 #include "host/frame/world/world_render_services.h"
+#include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
 
 namespace GX {
@@ -28,6 +30,9 @@ WEAK u16& vram_purpose_banks(VramPurpose purpose) {
 }
 
 WEAK void sprite_tables_update() {}
+namespace OAM {
+WEAK void DrawSprite(s32, const void*, s32, s32, s32, s32, s32, s32, s32, s32) {}
+}  // namespace OAM
 // A block laid out as the game's: the two buffers 8 and 32 bytes in.
 WEAK OamShadowLayout oam_shadow_layout() {
     alignas(4) static unsigned char block[40];
@@ -54,3 +59,10 @@ WEAK void subscreen_size(int* width, int* height, int* stride) {
 }
 WEAK void stack_bmp_dump() {}
 WEAK void name_tags_draw(u32*, int) {}
+
+// The bank-state block as the game lays it out: the two bank words at 20 and
+// 24 bytes from its start.
+WEAK GxBankBand gx_bank_band() {
+    static u32 block[8];
+    return {block, &block[5], &block[6]};
+}

@@ -7,6 +7,7 @@
 #include "hosting/models/model_services.h"
 #include "hosting/init/init_services.h"
 #include "hosting/seats/seat_services.h"
+#include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
 
 WEAK Model* cshim_Model_DtorRomTable(Model* model) { return model; }
@@ -50,3 +51,11 @@ WEAK void blend_anim_render(Model*, const fx32*) {}
 WEAK void blend_anim_virtual18(Model*) {}
 WEAK u32 blend_anim_member_offset() { return 0; }
 WEAK HostPointerSlots shared_model_slots() { return {}; }
+
+// No shadow file is installed and no model holds a file; a file reference
+// loads no animation; a model has no materials.
+WEAK void shadow_model_init_cylinder(void*) {}
+WEAK bool model_has_file(const void*) { return false; }
+WEAK void* shared_file_load_bca(SharedFilePtr*) { return nullptr; }
+WEAK u32 model_material_count(const void*) { return 0; }
+WEAK void cshim_Material_SetAlpha(void*, u32, u32) {}

@@ -6,6 +6,7 @@
 #include "host/frame/frame_loop_services.h"
 #include "hosting/actors/actor_services.h"
 #include "host/frame/world/world_render_services.h"
+#include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -42,3 +43,6 @@ WEAK void cap_manager_draw() {}
 // The player's sound position: there is no player.
 
 WEAK fx32* player_sound_position(void*) { return nullptr; }
+
+WEAK void player_flag_set(void*, bool) {}
+WEAK void player_begin_character_change(void*, u32, u32, bool) {}

@@ -6,6 +6,7 @@
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "diag/faults/fault_services.h"
 #include "qvo/backup/backup_services.h"
 #include "hosting/framework/framework_services.h"
 #include "hosting/actors/actor_registry.h"

@@ -6,6 +6,7 @@
 #include "hal/sdat/snd_player.h"
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
 
 namespace Sound {
@@ -33,3 +34,6 @@ WEAK void LoopingSound_StopAll(LoopingSoundTable*) {}
 WEAK void LoopingSound_Clear(LoopingSoundTable*) {}
 WEAK LoopingSoundCensus looping_sound_census(const LoopingSoundTable*) { return {0, 0, 0}; }
 WEAK SoundSlotCensus sound_slot_census() { return {0, 0, 6}; }
+namespace Sound {
+WEAK void PlayOnSystemHandle(u32, u32) {}
+}  // namespace Sound

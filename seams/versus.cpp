@@ -3,6 +3,7 @@
 
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/world/world_render_services.h"
+#include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
 #include "src/versus/vs_mode.h"
 
@@ -13,3 +14,9 @@ WEAK void vs_countdown(int) {}
 WEAK int vs_match_end(int) { return 0; }
 
 WEAK const char* vs_end_banner() { return nullptr; }
+
+// No infection mode.
+WEAK const VsInfectionSwitches& vs_infection_switches() {
+    static const VsInfectionSwitches none = {};
+    return none;
+}

@@ -3,48 +3,61 @@
 #include <csignal>
 #include <cstring>
 #include <execinfo.h>
-#include <initializer_list>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "diag/faults/crash_report.h"
 #include "diag/faults/fault_services.h"
+#include "diag/faults/report_text.h"
 
 namespace {
+
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+FaultRecord g_fault;
 volatile sig_atomic_t g_reporting = 0;
 
-void on_fault(int sig, siginfo_t* info, void* ucontext) {
-    // A guarded call takes the fault and does not come back here.
-    if (!g_reporting && guard_fault_recover(sig, info, ucontext)) return;
+// The short line that names the signal and the address it concerns.
+void crash_line(int sig, const siginfo_t* info) {
+    char line[160];
+    ReportText t(line, sizeof line - 1);
+    t.put("[crash] fatal signal ").put(fault_signal_name(sig)).put(" at address 0x");
+    const auto addr = reinterpret_cast<std::uintptr_t>(info ? info->si_addr : nullptr);
+    char hex[16];
+    hex8_write(hex, static_cast<std::uint32_t>(addr >> 32));
+    hex8_write(hex + 8, static_cast<std::uint32_t>(addr));
+    int skip = 0;
+    while (skip < 15 && hex[skip] == '0') ++skip;
+    t.put_n(hex + skip, static_cast<std::size_t>(16 - skip)).put("\n");
+    fd_write_all(2, t.data(), t.size());
+}
+
+// The default action ends the process as the signal would have.
+void end_with(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+void on_fault(int sig, siginfo_t* info, void* context) {
+    // Recovery hook: a guarded call takes the fault and does not come back here.
+    // An abort is never recovered: it is asked for on purpose.
+    if (!g_reporting && sig != SIGABRT && guard_fault_recover(sig, info, context)) return;
     // A fault while the report below is written ends the process at once.
     if (g_reporting) {
-        signal(sig, SIG_DFL);
-        raise(sig);
+        end_with(sig);
+        return;
     }
     g_reporting = 1;
-    // Only async-signal-safe calls here: write(2) and backtrace_symbols_fd.
-    char line[160];
-    const char* name = sig == SIGSEGV ? "SIGSEGV" : sig == SIGBUS ? "SIGBUS" : sig == SIGILL ? "SIGILL" : "SIGFPE";
-    int n = 0;
-    const char* head = "[crash] fatal signal ";
-    for (const char* c = head; *c; ++c) line[n++] = *c;
-    for (const char* c = name; *c; ++c) line[n++] = *c;
-    const char* at = " at address 0x";
-    for (const char* c = at; *c; ++c) line[n++] = *c;
-    auto addr = reinterpret_cast<unsigned long>(info ? info->si_addr : nullptr);
-    char hex[17];
-    int h = 0;
-    do {
-        hex[h++] = "0123456789abcdef"[addr & 15];
-        addr >>= 4;
-    } while (addr && h < 16);
-    while (h) line[n++] = hex[--h];
-    line[n++] = '\n';
-    (void)!write(2, line, static_cast<size_t>(n));
-    void* frames[64];
-    int count = backtrace(frames, 64);
-    backtrace_symbols_fd(frames, count, 2);
-    signal(sig, SIG_DFL);
-    raise(sig);
+    // Only async-signal-safe calls from here: static buffers and write(2).
+    fault_record_fill(&g_fault, sig, info, context);
+    crash_line(sig, info);
+    crash_txt_write(&g_fault);
+    fault_report_print(&g_fault);
+    end_with(sig);
 }
 
 // The handler runs on a stack of its own: a stack overflow leaves no room on the
@@ -67,6 +80,7 @@ void alternate_stack_install() {
 
 void fault_hooks_install() {
     alternate_stack_install();
+    crash_reports_prepare();
     // The first backtrace loads the unwinder; done here, not inside the handler.
     void* frame[1];
     backtrace(frame, 1);
@@ -77,6 +91,8 @@ void fault_hooks_install() {
     // blocked while it runs (a fault inside the handler comes back here and ends
     // the process with its report instead of being killed silently).
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    // The profiler's samples wait while a report is written.
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &sa, nullptr);
+    sigaddset(&sa.sa_mask, SIGPROF);
+    for (int sig : kFaultSignals) sigaction(sig, &sa, nullptr);
 }

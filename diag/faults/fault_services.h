@@ -1,9 +1,33 @@
-// What the fault handler calls of the rest of the host. The body lives with its
-// own service; the handler calls it first, for every fault signal.
+// What the fault handler and the crash and exit reports call of the rest of the
+// host: the guarded-call helper's recovery, and plain reads of words other
+// services own. The reports test every address they get here for readability
+// before they follow it.
 #pragma once
+
+#include "hosting/types.h"
 
 // The guarded-call helper (hosting/guard): given the handler's signal, siginfo_t
 // and ucontext_t, returns false when no guard takes the fault (the handler then
 // reports it and ends the process); when a guard takes it, does not return (it
 // jumps back to the guard's recovery point).
 bool guard_fault_recover(int signal, void* siginfo, void* ucontext);
+
+s32 host_frame_count();
+int level_current();
+// This console's player slot and the game's player table.
+int GetLocalPlayerIndex();
+void* game_player_actor(int slot);
+void player_position_get(void* player, s32* x, s32* y, s32* z);
+// The list node the process-list walker is visiting (null between walks); its
+// third word is its owner, the process being run.
+void* process_walker_current_node();
+u16 process_profile_id(const void* process);
+// The class-name lookup the actor class registry installs; null until then.
+using ActorClassNameHook = const char*(u32 id);
+ActorClassNameHook* actor_class_name_hook();
+// The word that holds the game's particle-tracker pointer, or null.
+void* watch_record_tracker();
+// The play log's path, "off" while no play log is open.
+const char* playlog_name();
+// The crash notes that start-up steps leave (lines separated by CR LF).
+const char* crash_notes();

@@ -173,7 +173,7 @@ void port_rom_entry_ctors();
 void relink_ov000();
 void ov0_handle_table_build();
 void backup_state_read();
-void* cshim_Message_Next(void* receiver);
+void cshim_Message_Next(void* receiver);
 
 // ---- Save chip bring-up (the card library's work block) ----
 

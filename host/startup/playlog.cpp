@@ -84,5 +84,6 @@ void playlog_start() {
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     std::printf("flight recorder: %s\n", path.c_str());
     std::fprintf(stderr, "[recorder] session start\n");
-    playlog_open(g_name);
+    // The performance log goes beside it, in the same folder.
+    playlog_open(path.c_str());
 }

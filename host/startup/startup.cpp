@@ -14,6 +14,7 @@
 
 #include "diag/faults/crash_folder.h"
 #include "diag/faults/fault_hooks.h"
+#include "diag/faults/silent_exit.h"
 #include "diag/perf/perf_trace.h"
 #include "diag/watch/watch.h"
 #include "diag/watchdog/watchdog.h"
@@ -349,9 +350,11 @@ int vornax_main() {
     perf_trace_arm();                 // step 3
     apply_render_settings();          // step 4
 
-    // Step 5: fault hooks, with both streams unbuffered, and the crash folder
-    // (the fault reports and the quarantine log) prepared.
+    // Step 5: fault hooks and the silent-exit report, with both streams
+    // unbuffered, and the crash folder (the fault reports and the quarantine
+    // log) prepared.
     fault_hooks_install();
+    silent_exit_install();
     g_fake_snap = switch_present("VORNAX_FAKE_SNAP");
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     std::setvbuf(stdout, nullptr, _IONBF, 0);

@@ -105,6 +105,33 @@ TEST(Quarantine, ABadPointerATrapAStackOverflowAndADeclineAreFrozenAndTheRestRun
     });
 }
 
+TEST(Quarantine, AFrozenActorLeavesAFullDumpWithTheReasonAndTheGuardsCode) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        TempDir dir;
+        const std::string folder = crash_folder_in(dir);
+        fault_hooks_install();
+        install_names();
+        FakeActor bad;
+        bad.class_id = 100;
+        bad.behaviour = Behaviour::BadPointer;
+        {
+            StderrCapture quiet;
+            process_call_guarded(step, &bad);
+        }
+        std::vector<std::string> dumps;
+        for (const std::string& name : list_files(folder))
+            if (name.rfind("crash-", 0) == 0) dumps.push_back(name);
+        c.eq(dumps.size(), 1u, "one dump beside quarantine.log");
+        if (dumps.size() != 1) return;
+        std::string dump;
+        for (const std::string& line : read_lines(folder + "/" + dumps[0])) dump += line + "\n";
+        c.contains(dump, "vornax-decomp port crash dump\r\nreason    quarantine\r\n", "the reason");
+        c.contains(dump, "\ncode      c0000005\r\n", "the guard's fault code");
+        c.contains(dump, "\noffset    +", "the faulting instruction's offset");
+        c.contains(dump, "\nstack (32 module return words)\r\n", "the stack of the faulting step");
+    });
+}
+
 TEST(Quarantine, AClassIsLatchedAtItsSecondFaultAndResetLetsItRunAgain) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         TempDir dir;

@@ -69,6 +69,11 @@ s32 TestWidget::ValueFromSecond() {
     record(this, {});
     return value;
 }
+s32 TestWidget::func_0201c3a8(u32 a, u32 b) { return record(this, {a, b}); }
+u8 TestWidget::func_0201c3f0() {
+    record(this, {});
+    return static_cast<u8>(value);
+}
 TestWidget::~TestWidget() { ++member_trace().destroyed; }
 
 s32 test_widget_render(TestWidget* widget) { return record(widget, {0xEE}); }
@@ -231,6 +236,16 @@ TEST_F(Adapters, SeatsForwardTheirSlotsToTheEntries) {
     expect_words({5, 6});
 }
 
+TEST_F(Adapters, BuildTableRowsJoinTheTable) {
+    EXPECT_EQ(cshim_TestWidget_func_0201c3a8(&g_widget, 0xAAAA0001u, 0xBBBB0002u), 102);
+    EXPECT_EQ(member_trace().object, &g_widget);
+    expect_words({0xAAAA0001u, 0xBBBB0002u});
+    g_widget.value = 0x100;  // the low byte is 0: false
+    EXPECT_EQ(cshim_TestWidget_func_0201c3f0(&g_widget), 0u);
+    g_widget.value = 0x180;
+    EXPECT_EQ(cshim_TestWidget_func_0201c3f0(&g_widget), 1u);
+}
+
 // ---- The generator's refusals ----
 
 TEST(AdapterGenerator, RefusesAMalformedRowWithItsLineNumber) {
@@ -272,6 +287,58 @@ TEST(AdapterGenerator, RefusesAMalformedRowWithItsLineNumber) {
         EXPECT_NE(run.err.find(c.error), std::string::npos) << c.what << ": " << run.err;
         EXPECT_FALSE(dir.exists("adapters.h")) << c.what << ": wrote output for a refused table";
     }
+}
+
+TEST(AdapterGenerator, HoldsABuildTableToTheBuildFoldersRules) {
+    const std::string row = "cshim_A_B\tA\tB\ts32(A*)\tpass\tforward\t0\tx.h\r\n";
+    const std::string other = "cshim_A_C\tA\tC\ts32(A*, u32)\tpass\tforward\t0\tx.h\r\n";
+    const struct {
+        const char* what;
+        std::string build_table;
+        const char* where;  // table:line
+        const char* error;
+    } cases[] = {
+        {"no header line", row, "build.tsv:1: ", "begins with the line '# member-table v1'"},
+        {"empty", "", "build.tsv:1: ", "begins with the line"},
+        {"another version", "# member-table v2\r\n" + row, "build.tsv:1: ", "begins with the line"},
+        {"a blank line", "# member-table v1\r\n" + other + "\r\n" + row, "build.tsv:3: ", "no blank or comment"},
+        {"a comment line", "# member-table v1\r\n# note\r\n", "build.tsv:2: ", "no blank or comment"},
+        {"a malformed row", "# member-table v1\r\n" + other + "cshim_A_D\tA\tD\ts32(A*)\tpass\tforward\t0\r\n",
+         "build.tsv:3: ", "expected 8"},
+        {"an entry of the member table", "# member-table v1\r\n" + row, "build.tsv:2: ", "defined twice"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("members.tsv", "# entry\n" + row);
+        dir.write("build.tsv", c.build_table);
+        VornaxRunOptions options;
+        options.program = build_paths::adaptergen;
+        options.args = {dir.file("members.tsv"), dir.path(), "--build-table", dir.file("build.tsv")};
+        options.folder = dir.path();
+        VornaxRun run = run_vornax(options);
+        EXPECT_EQ(run.exit_code, 1) << c.what;
+        EXPECT_NE(run.err.find(c.where), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_FALSE(dir.exists("adapters.h")) << c.what << ": wrote output for a refused table";
+    }
+    // A good build table's rows are generated beside the member table's; a
+    // missing one is refused.
+    TempDir dir;
+    dir.write("members.tsv", row);
+    dir.write("build.tsv", "# member-table v1\r\n" + other);
+    VornaxRunOptions options;
+    options.program = build_paths::adaptergen;
+    options.args = {dir.file("members.tsv"), dir.path(), "--build-table", dir.file("build.tsv")};
+    options.folder = dir.path();
+    VornaxRun run = run_vornax(options);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string header = dir.read("adapters.h");
+    EXPECT_NE(header.find("s32 cshim_A_B(A* self);"), std::string::npos) << header;
+    EXPECT_NE(header.find("s32 cshim_A_C(A* self, u32 a1);"), std::string::npos) << header;
+    options.args = {dir.file("members.tsv"), dir.path(), "--build-table", dir.file("absent.tsv")};
+    run = run_vornax(options);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("cannot read"), std::string::npos) << run.err;
 }
 
 TEST(AdapterGenerator, SpreadsAGoodTableOverItsUnits) {

@@ -40,6 +40,9 @@ struct TestWidget {
     u8 Matches(u32 a, u32 b, u32 c);
     u16 Angle();
     s32 ValueFromSecond();
+    // Members known only by their cartridge names (the build table's rows).
+    s32 func_0201c3a8(u32 a, u32 b);
+    u8 func_0201c3f0();
     // Reverse members: their bodies are the free functions below.
     s32 Render();
     s32 SetBackwardTime(u32 frames);

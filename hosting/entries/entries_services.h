@@ -1,0 +1,57 @@
+// What the special C entries use of services not all built yet: the shadow
+// model's cylinder shadow, the shared file references' animation load, the
+// models' materials, the system sound handle, the faders of the soft reset,
+// the versus mode's infection switches, the player's flags and the 2D
+// engine's bank-state block. Their owners provide the bodies; until then the
+// stand-ins in seams/models.cpp, seams/sound_entry_points.cpp,
+// seams/fader.cpp, seams/versus.cpp, seams/player.cpp and seams/display_2d.cpp
+// do.
+#pragma once
+
+#include "hal/cartridge/load_file.h"
+#include "hosting/types.h"
+
+// ShadowModel::InitCylinder: installs the shared cylinder shadow file through
+// the model's set-file slot (with 1 and -1).
+void shadow_model_init_cylinder(void* shadow_model);
+// Whether a model holds a file.
+bool model_has_file(const void* model);
+// SharedFilePtr::LoadBCA: the reference's file loaded as an animation.
+void* shared_file_load_bca(SharedFilePtr* file);
+
+// The number of a model's materials, and the 5-bit polygon alpha of one.
+u32 model_material_count(const void* model);
+void cshim_Material_SetAlpha(void* model, u32 material, u32 alpha);
+
+namespace Sound {
+// Plays a sound of a kind and id on the system sound handle.
+void PlayOnSystemHandle(u32 kind, u32 id);
+}  // namespace Sound
+
+// The game's soft-reset latch byte, the static brightness fader that the soft
+// reset starts and polls, and that fader class's two methods.
+u8 soft_reset_latch();
+void* soft_reset_brightness_fader();
+void fader_brightness_set_forward_time(void* fader, u32 frames);
+u32 fader_brightness_is_at_end(void* fader);
+
+// The versus mode's infection switches, read once.
+struct VsInfectionSwitches {
+    bool infection;    // VORNAX_VS_GARRO_INFECTION
+    bool time_set;     // VORNAX_VS_GARRO_TIME is present
+    long seconds;      // its value
+};
+const VsInfectionSwitches& vs_infection_switches();
+
+// The player's flag (set or clear) and its character change.
+void player_flag_set(void* player, bool on);
+void player_begin_character_change(void* player, u32 a, u32 b, bool flag);
+
+// Where the two VRAM-bank words that the bank setters write lie in the image,
+// and where the bank-state block that reads them starts.
+struct GxBankBand {
+    const void* block;
+    const void* word_609c;
+    const void* word_60a0;
+};
+GxBankBand gx_bank_band();

@@ -1,0 +1,273 @@
+// The special C entries against fakes of the classes they reach: guards and
+// their reports, the adventure alpha's switch, sound on first use, the fader
+// census, the infection timer, the player flags' low byte and the bank-band
+// layout check.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "hosting/entries/entries_services.h"
+#include "hosting/entries/special_entries.h"
+#include "qvo/io/register_audit.h"
+#include "src/system/pxi.h"
+#include "tests/support/boot_fixture.h"
+#include "tests/support/thread_child.h"
+
+namespace {
+
+std::vector<std::string> g_events;
+void event(const std::string& e) { g_events.push_back(e); }
+
+bool g_has_file;
+std::vector<u32> g_material_alpha;  // per material of the fake model
+u8 g_latch;
+u8 g_soft_reset_fader[8];
+VsInfectionSwitches g_infection;
+GxBankBand g_band;
+bool g_audit_on;
+std::vector<std::vector<u32>> g_audit_notes;
+
+}  // namespace
+
+void shadow_model_init_cylinder(void* model) { event("init cylinder " + std::to_string(model != nullptr)); }
+bool model_has_file(const void*) { return g_has_file; }
+void* shared_file_load_bca(SharedFilePtr* file) {
+    event("load bca");
+    return file;
+}
+u32 model_material_count(const void*) { return static_cast<u32>(g_material_alpha.size()); }
+void cshim_Material_SetAlpha(void*, u32 material, u32 alpha) { g_material_alpha.at(material) = alpha; }
+namespace Sound {
+void PlayOnSystemHandle(u32 kind, u32 id) { event("play " + std::to_string(kind) + " " + std::to_string(id)); }
+void LoadAndSetMusic_Layer1(s32 track) { event("music " + std::to_string(track)); }
+}  // namespace Sound
+// The sound start-up asks the root heap for its sound heap first: the fake
+// marks that the start-up ran, and hands out nothing.
+void* cshim_Memory_AllocAligned4(u32) {
+    event("sound start-up");
+    return nullptr;
+}
+u8 soft_reset_latch() { return g_latch; }
+void* soft_reset_brightness_fader() { return g_soft_reset_fader; }
+void fader_brightness_set_forward_time(void*, u32 frames) { event("forward " + std::to_string(frames)); }
+u32 fader_brightness_is_at_end(void*) {
+    event("at end");
+    return 7;
+}
+const VsInfectionSwitches& vs_infection_switches() { return g_infection; }
+void player_flag_set(void*, bool on) { event(on ? "flag on" : "flag off"); }
+void player_begin_character_change(void*, u32 a, u32 b, bool flag) {
+    event("change " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(flag));
+}
+GxBankBand gx_bank_band() { return g_band; }
+bool ppu_audit_enabled() { return g_audit_on; }
+int ppu_audit_note(u32 destination, u32 value, u32 length) {
+    g_audit_notes.push_back({destination, value, length});
+    return 0;
+}
+
+namespace {
+
+class SpecialEntries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_events.clear();
+        g_has_file = false;
+        g_material_alpha.clear();
+        g_latch = 0;
+        g_infection = {};
+        g_audit_on = false;
+        g_audit_notes.clear();
+    }
+};
+
+// A shadow model: word 0 its table.
+struct FakeModel {
+    u32 table;
+    u32 pad[3];
+};
+u32 g_table_with_slot[4] = {0x1000, 0x1004, 0x1008, 0};
+u32 g_table_without_slot[4] = {0x1000, 0x1004, 0, 0};
+
+TEST_F(SpecialEntries, InitCylinderGuardsAMissingSetFileSlotAndReportsOnce) {
+    FakeModel no_table = {0, {}};
+    FakeModel no_slot = {static_cast<u32>(reinterpret_cast<std::uintptr_t>(g_table_without_slot)), {}};
+    FakeModel good = {static_cast<u32>(reinterpret_cast<std::uintptr_t>(g_table_with_slot)), {}};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(InitCylinder(&no_slot), 0u);
+    EXPECT_EQ(InitCylinder(&no_table), 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "InitCylinder: _ZTV11ShadowModel[2] (DoSetFile) is null in this target -- no shadow installed\n");
+    EXPECT_TRUE(g_events.empty()) << "no cylinder installed without the slot";
+
+    g_has_file = true;
+    EXPECT_EQ(InitCylinder(&good), 1u);
+    g_has_file = false;
+    EXPECT_EQ(InitCylinder(&good), 0u) << "installed, but the model holds no file";
+    EXPECT_EQ(g_events, (std::vector<std::string>{"init cylinder 1", "init cylinder 1"}));
+}
+
+TEST_F(SpecialEntries, LoadBcaReportsEveryNullReference) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cshim_SharedFilePtr_LoadBCA(nullptr), nullptr);
+    EXPECT_EQ(cshim_SharedFilePtr_LoadBCA(nullptr), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "  [anim] LoadFile on NULL fileptr (table hole)\n  [anim] LoadFile on NULL fileptr (table hole)\n");
+    SharedFilePtr file = {};
+    EXPECT_EQ(cshim_SharedFilePtr_LoadBCA(&file), &file);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"load bca"}));
+}
+
+// The alpha is read once per process: each case runs in a child of its own,
+// which exits with the alpha it read (100 when a later read differed).
+[[noreturn]] void alpha_child(const char* value) {
+    if (value)
+        setenv("VORNAX_ADVENTURE_ALPHA", value, 1);
+    else
+        unsetenv("VORNAX_ADVENTURE_ALPHA");
+    const u32 first = adventure_alpha();
+    setenv("VORNAX_ADVENTURE_ALPHA", "3", 1);  // later changes have no effect
+    std::exit(adventure_alpha() == first ? static_cast<int>(first) : 100);
+}
+
+[[noreturn]] void translucency_child() {
+    setenv("VORNAX_ADVENTURE_ALPHA", "9", 1);
+    u8 model[16] = {};
+    g_material_alpha = {0, 0, 0};
+    cshim_Model_SetAdventureAlpha(model);
+    cshim_Model_SetAdventureAlpha(nullptr);  // left alone
+    std::exit(g_material_alpha == std::vector<u32>{9, 9, 9} ? 0 : 1);
+}
+
+TEST(AdventureAlpha, ReadOnceAndClamped) {
+    struct Case {
+        const char* value;  // null: unset
+        int alpha;
+    };
+    const Case cases[] = {{nullptr, 12}, {"0", 1}, {"99", 31}, {"7", 7}, {"31", 31}, {"-4", 1}, {"abc", 1}, {"20x", 20}};
+    for (const Case& c : cases)
+        EXPECT_EXIT(alpha_child(c.value), testing::ExitedWithCode(c.alpha), "") << (c.value ? c.value : "unset");
+}
+
+TEST_F(SpecialEntries, AdventureTranslucencySetsEveryMaterial) {
+    EXPECT_EXIT(translucency_child(), testing::ExitedWithCode(0), "");
+}
+
+// The sound start-up runs for real, in a child of its own with the register
+// layer up, and a sound archive that is not there (the sound stays silent).
+struct SoundRecord {
+    bool ran;
+    bool matched;
+};
+
+TEST_F(SpecialEntries, SoundStartsOnFirstUseThenPlays) {
+    SoundRecord record = {};
+    const ChildRun run = run_in_child({{"VORNAX_SDAT", "/nonexistent/sound_data.sdat"}}, record, [](SoundRecord& r) {
+        if (!child_registers_ready()) return;
+        r.ran = true;
+        run_low([&] {
+            PXI_Init();
+            cshim_Sound_EnsureInit(3, 110);
+            cshim_Sound_EnsureInitMusic(-1);
+            cshim_Sound_EnsureInit(2, 5);
+        });
+        r.matched = g_events == std::vector<std::string>{"sound start-up", "play 3 110", "music -1", "play 2 5"};
+    });
+    ASSERT_TRUE(record.ran) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(record.matched) << "the start-up first, once, then each call forwarded\n" << run.err;
+    EXPECT_NE(run.err.find("[snd] sound init"), std::string::npos) << run.err;
+}
+
+TEST_F(SpecialEntries, AuditedHalfwordCopy) {
+    u16 source[3] = {0x1234, 0x5678, 0x9ABC};
+    u16 destination[3] = {};
+    copy_halfwords_audited(source, destination, 5);  // rounded up to three halfwords
+    EXPECT_EQ(destination[2], 0x9ABC);
+    EXPECT_TRUE(g_audit_notes.empty()) << "the audit is off";
+    g_audit_on = true;
+    u16 again[3] = {};
+    copy_halfwords_audited(source, again, 4);
+    EXPECT_EQ(again[1], 0x5678);
+    EXPECT_EQ(again[2], 0);
+    ASSERT_EQ(g_audit_notes.size(), 1u);
+    EXPECT_EQ(g_audit_notes[0],
+              (std::vector<u32>{static_cast<u32>(reinterpret_cast<std::uintptr_t>(again)), 0x1234, 4}));
+}
+
+TEST_F(SpecialEntries, FaderCensusCountsOnlyTheSoftResetsFader) {
+    u8 other_fader[8] = {};
+    u32 forward = 99, at_end = 99;
+    fader_census_counts(&forward, &at_end);
+    const u32 forward0 = forward, at_end0 = at_end;
+
+    // Latch down: forwarded, not counted.
+    cshim_FaderBrightness_SetForwardTimeCounted(g_soft_reset_fader, 16);
+    EXPECT_EQ(cshim_FaderBrightness_IsAtEndCounted(g_soft_reset_fader), 7u);
+    // Latch up, another fader: forwarded, not counted.
+    g_latch = 1;
+    cshim_FaderBrightness_SetForwardTimeCounted(other_fader, 4);
+    cshim_FaderBrightness_IsAtEndCounted(other_fader);
+    fader_census_counts(&forward, &at_end);
+    EXPECT_EQ(forward, forward0);
+    EXPECT_EQ(at_end, at_end0);
+    // Latch up, the soft reset's fader: counted.
+    cshim_FaderBrightness_SetForwardTimeCounted(g_soft_reset_fader, 16);
+    cshim_FaderBrightness_IsAtEndCounted(g_soft_reset_fader);
+    cshim_FaderBrightness_IsAtEndCounted(g_soft_reset_fader);
+    fader_census_counts(&forward, &at_end);
+    EXPECT_EQ(forward, forward0 + 1);
+    EXPECT_EQ(at_end, at_end0 + 2);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"forward 16", "at end", "forward 4", "at end", "forward 16", "at end",
+                                                  "at end"}));
+}
+
+TEST_F(SpecialEntries, InfectionTimerInFrames) {
+    struct Case {
+        VsInfectionSwitches switches;
+        u32 frames;
+    };
+    const Case cases[] = {
+        {{true, true, 90}, 5400}, {{true, true, 1}, 60},   {{false, true, 90}, 0},
+        {{true, false, 90}, 0},   {{true, true, 0}, 0},    {{true, true, -5}, 0},
+        {{true, true, 100000000L}, 0xFFFFFFFFu / 60 * 60},  // no wrap into a short timer
+    };
+    for (const Case& c : cases) {
+        g_infection = c.switches;
+        EXPECT_EQ(vs_infection_timer_frames(), c.frames) << c.switches.seconds;
+    }
+}
+
+TEST_F(SpecialEntries, PlayerFlagsTakeTheLowByteOnly) {
+    u8 player[16] = {};
+    Player_SetFlag(player, 1);
+    Player_SetFlag(player, 0x100);
+    Player_SetFlag(player, 0x1FF);
+    Player_SetFlag(player, 0);
+    cshim_Player_BeginCharacterChange(player, 3, 4, 0x200);
+    cshim_Player_BeginCharacterChange(player, 3, 4, 0x280);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"flag on", "flag off", "flag on", "flag off", "change 3 4 0",
+                                                  "change 3 4 1"}));
+}
+
+TEST_F(SpecialEntries, BankBandLayoutCheck) {
+    u8 block[32] = {};
+    g_band = {block, block + 20, block + 24};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gx_bank_band_check(), 1u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    g_band = {block, block + 16, block + 28};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gx_bank_band_check(), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "  [gx] BANK BAND NOT CONTIGUOUS: 609c +16 (want 20), 60a0 +28 (want 24) -- every SetBankFor* member "
+              "write misses its reader\n");
+    g_band = {block + 24, block + 20, block};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gx_bank_band_check(), 0u);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("609c +-4 (want 20), 60a0 +-24"), std::string::npos);
+}
+
+}  // namespace
