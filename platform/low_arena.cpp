@@ -99,15 +99,24 @@ void* low_alloc(std::size_t size, std::size_t align, const char* what) {
             base = reinterpret_cast<char*>(a.free_lists[c]);
             a.free_lists[c] = a.free_lists[c]->next;
         } else {
-            if (a.chunk_next + bytes > a.chunk_end || !a.chunk_next) {
+            // Blocks of a class are aligned to their own size (up to a page).
+            // The fit is reckoned in integers: before the first chunk there is
+            // no chunk pointer to step from.
+            std::size_t natural = bytes < 4096 ? bytes : 4096;
+            auto aligned_in_chunk = [&]() -> std::uintptr_t {
+                if (!a.chunk_next) return 0;
+                std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(a.chunk_next) + natural - 1) & ~(natural - 1);
+                std::uintptr_t end = reinterpret_cast<std::uintptr_t>(a.chunk_end);
+                return at <= end && end - at >= bytes ? at : 0;
+            };
+            std::uintptr_t at = aligned_in_chunk();
+            if (!at) {
                 a.chunk_next = static_cast<char*>(map_low(a, kChunk, size, what));
                 a.chunk_end = a.chunk_next + kChunk;
                 note_range(a, a.chunk_next, kChunk);
+                at = aligned_in_chunk();
+                if (!at) fatal("low arena: a %zu-byte block does not fit a fresh chunk", bytes);
             }
-            // Blocks of a class are aligned to their own size (up to a page).
-            std::uintptr_t at = reinterpret_cast<std::uintptr_t>(a.chunk_next);
-            std::size_t natural = bytes < 4096 ? bytes : 4096;
-            at = (at + natural - 1) & ~(natural - 1);
             base = reinterpret_cast<char*>(at);
             a.chunk_next = base + bytes;
         }

@@ -153,8 +153,9 @@ WEAK s32 fs_table_read(FsTableCursor* cursor, void* destination, u32 length) {
     irq_flag_restore(irq);
     s32 result = archive->table_read(archive, destination, cursor->position, length);
     if (result == FS_RESULT_SUCCESS || result == FS_RESULT_FAILURE) {
+        // A failed read stays failed: the caller must not take the
+        // destination's bytes for the table's.
         archive->flags &= ~FS_ARCHIVE_SYNC_IN_HANDLER;
-        result = FS_RESULT_SUCCESS;
     } else if (result == FS_RESULT_PROC_ASYNC) {
         irq = irq_flag_disable();
         while (archive->flags & FS_ARCHIVE_SYNC_IN_HANDLER) OS_SleepThread(&archive->sync_queue);

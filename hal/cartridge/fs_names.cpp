@@ -29,7 +29,14 @@ struct DirTableEntry {
     u16 parent;
 };
 
+// Whether [position, position + length) lies inside the archive's name table.
+bool in_name_table(const FsArchive* archive, u32 position, u64 length) {
+    return position >= archive->fnt && u64(position - archive->fnt) + length <= archive->fnt_size;
+}
+
 s32 read_dir_table(FsFile* request, u32 directory, DirTableEntry& entry) {
+    if (!in_name_table(request->archive, request->archive->fnt + (directory & 0xFFF) * 8, 8))
+        return FS_RESULT_FAILURE;
     u8 raw[8];
     s32 result = table_read(request, request->archive->fnt + (directory & 0xFFF) * 8, raw, 8);
     if (result != FS_RESULT_SUCCESS) return result;
@@ -50,9 +57,27 @@ char fold_upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 
 }  // namespace
 
-int fnt_walk_find(const u8* table, std::size_t table_size, u32 directory, char* path, std::size_t used,
-                  std::size_t capacity, const char* wanted, int depth) {
+namespace {
+
+// One lookup's walk: every directory is listed at most once, so a table whose
+// sub-directory entries point back at a directory already walked costs no
+// more than its own size.
+struct FntWalk {
+    const u8* table;
+    std::size_t table_size;
+    char* path;
+    std::size_t capacity;
+    const char* wanted;
+    std::vector<bool> visited = std::vector<bool>(0x1000);
+};
+
+int walk_find(FntWalk& w, u32 directory, std::size_t used, int depth) {
+    const u8* table = w.table;
+    const std::size_t table_size = w.table_size;
+    char* path = w.path;
     if (depth > 16) return -1;
+    if (w.visited[directory & 0xFFF]) return -1;
+    w.visited[directory & 0xFFF] = true;
     std::size_t at = std::size_t(directory & 0xFFF) * 8;
     if (at + 8 > table_size) return -1;
     std::size_t pos = le32(table + at);
@@ -61,7 +86,7 @@ int fnt_walk_find(const u8* table, std::size_t table_size, u32 directory, char* 
         u8 head = table[pos++];
         if (head == 0) return -1;
         std::size_t length = head & 0x7F;
-        if (pos + length > table_size || used + length + 2 > capacity) return -1;
+        if (pos + length > table_size || used + length + 2 > w.capacity) return -1;
         std::memcpy(path + used, table + pos, length);
         pos += length;
         if (head & 0x80) {
@@ -69,16 +94,23 @@ int fnt_walk_find(const u8* table, std::size_t table_size, u32 directory, char* 
             u32 sub = le16(table + pos);
             pos += 2;
             path[used + length] = '/';
-            int found = fnt_walk_find(table, table_size, sub & 0xFFF, path, used + length + 1, capacity, wanted,
-                                      depth + 1);
+            int found = walk_find(w, sub & 0xFFF, used + length + 1, depth + 1);
             if (found >= 0) return found;
         } else {
             path[used + length] = 0;
-            if (std::strcmp(path, wanted) == 0) return file_id;
+            if (std::strcmp(path, w.wanted) == 0) return file_id;
             ++file_id;
         }
     }
     return -1;
+}
+
+}  // namespace
+
+int fnt_walk_find(const u8* table, std::size_t table_size, u32 directory, char* path, std::size_t used,
+                  std::size_t capacity, const char* wanted, int depth) {
+    FntWalk walk{table, table_size, path, capacity, wanted};
+    return walk_find(walk, directory, used, depth);
 }
 
 int fs_name_compare(const char* a, const char* b, u32 n) {
@@ -108,12 +140,16 @@ s32 rom_cmd_read_dir(FsFile* request) {
     FsDirEntry* entry = p32_widen<FsDirEntry>(request->args[0]);
     bool skip_names = request->args[1] != 0;
     u32 position = request->dir.pos.pos;
+    // A listing ends at its terminator or at the table's end, whichever is
+    // first: outside the table there is nothing to list.
+    if (!in_name_table(request->archive, position, 1)) return FS_RESULT_FAILURE;
     u8 head = 0;
     s32 result = table_read(request, position, &head, 1);
     if (result != FS_RESULT_SUCCESS) return result;
     ++position;
     u32 length = head & 0x7F;
     if (length == 0) return FS_RESULT_FAILURE;
+    if (!in_name_table(request->archive, position, u64(length) + (head >> 7 ? 2 : 0))) return FS_RESULT_FAILURE;
     entry->is_directory = head >> 7;
     entry->name_length = length;
     if (!skip_names) {
@@ -202,18 +238,32 @@ s32 rom_cmd_get_path(FsFile* request) {
         std::memcpy(request->args, &pos, sizeof pos);
         return rom_cmd_seek_dir(request);
     };
+    // Every listing of a well-formed table is read at most once by each of the two
+    // walks below, so together they read at most twice the table; a table
+    // whose listings overlap or loop is refused once it has cost that much.
+    u64 budget = 2 * u64(request->archive->fnt_size);
+    auto next_entry = [&]() {
+        u32 before = request->dir.pos.pos;
+        if (read_entry(request, &entry, false) != FS_RESULT_SUCCESS) return false;
+        u32 spent = request->dir.pos.pos - before;
+        if (spent > budget) return false;
+        budget -= spent;
+        return true;
+    };
+    std::vector<bool> visited(0x1000);
 
     if (is_file) {
         // The directory that holds the file: the root's parent word counts the
-        // directories.
+        // directories; a count the table cannot hold is refused.
         DirTableEntry root;
         result = read_dir_table(request, 0, root);
         u32 count = root.parent;
-        if (count > 4096) count = 4096;
+        if (result == FS_RESULT_SUCCESS && (count == 0 || count > 4096 || u64(count) * 8 > request->archive->fnt_size))
+            result = FS_RESULT_FAILURE;
         bool found = false;
         for (u32 d = 0; result == FS_RESULT_SUCCESS && d < count && !found; ++d) {
             if (seek(d) != FS_RESULT_SUCCESS) break;
-            while (read_entry(request, &entry, false) == FS_RESULT_SUCCESS) {
+            while (next_entry()) {
                 FsFileRef ref;
                 std::memcpy(&ref, &entry.pos, sizeof ref);
                 if (!entry.is_directory && ref.file_id == file_id) {
@@ -227,18 +277,20 @@ s32 rom_cmd_get_path(FsFile* request) {
         if (!found) result = FS_RESULT_FAILURE;
     }
     // Walk up from the directory to the root, naming each level in its parent.
-    for (int guard = 0; result == FS_RESULT_SUCCESS && directory != 0; ++guard) {
-        if (guard >= 4096 || seek(directory) != FS_RESULT_SUCCESS) {
+    // A directory met twice means the parent words loop.
+    while (result == FS_RESULT_SUCCESS && directory != 0) {
+        if (visited[directory & 0xFFF] || seek(directory) != FS_RESULT_SUCCESS) {
             result = FS_RESULT_FAILURE;
             break;
         }
+        visited[directory & 0xFFF] = true;
         u32 parent = request->dir.parent;
         if (seek(parent) != FS_RESULT_SUCCESS) {
             result = FS_RESULT_FAILURE;
             break;
         }
         bool found = false;
-        while (read_entry(request, &entry, false) == FS_RESULT_SUCCESS) {
+        while (next_entry()) {
             if (entry.is_directory && entry.pos.own_id == directory) {
                 names.emplace_back(entry.name, entry.name_length);
                 found = true;

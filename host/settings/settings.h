@@ -122,6 +122,9 @@ std::string settings_find_file();
 int settings_write_keys(const char* const names[], const char* const values[], int count, const char* what);
 // Writes `text` to `path` through a temporary file named after the instance; 1 on success.
 int settings_save_atomic(const char* path, const char* text);
+// The same for text of `length` bytes, which may hold NUL bytes: every byte
+// is written.
+int settings_save_atomic(const char* path, const char* text, std::size_t length);
 // Called once per frame: re-reads the live subset when the file changed; 1 when a value changed.
 int settings_hot_reload();
 // The number of live re-reads that changed something.

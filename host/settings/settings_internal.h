@@ -46,6 +46,9 @@ bool json_is_space(char c);
 std::size_t json_find_value(std::string_view text, std::string_view name);
 // Just past the value that starts at `p`.
 std::size_t json_value_end(std::string_view text, std::size_t p);
+// Just past the value that starts at `p`, or kNoValue when a string, array or
+// object opened there is never closed (the value has no end to splice up to).
+std::size_t json_value_closed_end(std::string_view text, std::size_t p);
 
 // Scalar readers over a value position (kNoValue reads as missing).
 // A string value shorter than `limit` characters, copied without its quotes and

@@ -12,15 +12,20 @@
 namespace {
 
 // Sets one member in `text`: its value is replaced when the member exists,
-// otherwise the member goes in first, right after the opening brace.
-void splice_member(std::string& text, const char* name, const char* value) {
+// otherwise the member goes in first, right after the opening brace. False,
+// with `text` unchanged, when the member's value is never closed: it has no
+// end to replace up to, and taking the end of the text for it would overwrite
+// everything after it, the closing brace included.
+bool splice_member(std::string& text, const char* name, const char* value) {
     std::size_t at = json_find_value(text, name);
     if (at != kNoValue && at < text.size()) {
-        text.replace(at, json_value_end(text, at) - at, value);
-        return;
+        std::size_t end = json_value_closed_end(text, at);
+        if (end == kNoValue) return false;
+        text.replace(at, end - at, value);
+        return true;
     }
     std::size_t brace = text.find('{');
-    if (brace == std::string::npos) return;
+    if (brace == std::string::npos) return false;
     std::size_t next = brace + 1;
     while (next < text.size() && json_is_space(text[next])) ++next;
     bool had_members = next < text.size() && text[next] != '}';
@@ -29,6 +34,7 @@ void splice_member(std::string& text, const char* name, const char* value) {
     if (had_members) insert += ",";
     if (!space_follows) insert += "\n  ";
     text.insert(brace + 1, insert);
+    return true;
 }
 
 int could_not_write(const std::string& path, const char* what) {
@@ -44,12 +50,16 @@ int clamp_or_zero(int v, int low, int high) { return v >= low && v <= high ? v :
 }  // namespace
 
 int settings_save_atomic(const char* path, const char* text) {
-    std::size_t length = std::strlen(path);
-    if (length + 24 >= kSettingsPathBuffer) return 0;
+    return settings_save_atomic(path, text, std::strlen(text));
+}
+
+int settings_save_atomic(const char* path, const char* text, std::size_t length) {
+    std::size_t path_length = std::strlen(path);
+    if (path_length + 24 >= kSettingsPathBuffer) return 0;
     char temp[kSettingsPathBuffer];
     std::snprintf(temp, sizeof temp, "%s%s.tmp", path, instance_suffix());
     std::string error;
-    if (!atomic_replace(path, text, std::strlen(text), &error, temp)) return 0;
+    if (!atomic_replace(path, text, length, &error, temp)) return 0;
     return 1;
 }
 
@@ -74,10 +84,17 @@ int settings_write_keys(const char* const names[], const char* const values[], i
                      path.c_str(), kSettingsMaxFileBytes);
         return could_not_write(path, what);
     }
-    for (int i = 0; i < count; ++i) splice_member(text, names[i], values[i]);
+    for (int i = 0; i < count; ++i) {
+        if (!splice_member(text, names[i], values[i])) {
+            std::fprintf(stderr, "[settings] %s: the value of \"%s\" is never closed; the file is left as it is\n",
+                         path.c_str(), names[i]);
+            return could_not_write(path, what);
+        }
+    }
     // A file the loader would refuse must never replace one it reads.
-    if (text.size() > kSettingsMaxFileBytes) return could_not_write(path, what);
-    if (!settings_save_atomic(path.c_str(), text.c_str())) return could_not_write(path, what);
+    if (text.size() > kSettingsMaxFileBytes || !settings_text_is_object(text)) return could_not_write(path, what);
+    // Every byte is written, NUL bytes included: the text is the user's.
+    if (!settings_save_atomic(path.c_str(), text.data(), text.size())) return could_not_write(path, what);
     return 1;
 }
 

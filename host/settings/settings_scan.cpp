@@ -100,13 +100,10 @@ std::size_t json_find_value(std::string_view text, std::string_view name) {
     return kNoValue;
 }
 
-std::size_t json_value_end(std::string_view text, std::size_t p) {
-    if (p >= text.size()) return text.size();
+std::size_t json_value_closed_end(std::string_view text, std::size_t p) {
+    if (p >= text.size()) return kNoValue;
     char c = text[p];
-    if (c == '"') {
-        std::size_t end = string_end(text, p);
-        return end == kNoValue ? text.size() : end;
-    }
+    if (c == '"') return string_end(text, p);
     if (c == '[' || c == '{') {
         int depth = 0;
         std::size_t j = p;
@@ -114,7 +111,7 @@ std::size_t json_value_end(std::string_view text, std::size_t p) {
             char ch = text[j];
             if (ch == '"') {
                 std::size_t end = string_end(text, j);
-                if (end == kNoValue) return text.size();
+                if (end == kNoValue) return kNoValue;
                 j = end;
                 continue;
             }
@@ -122,11 +119,17 @@ std::size_t json_value_end(std::string_view text, std::size_t p) {
             if ((ch == ']' || ch == '}') && --depth == 0) return j + 1;
             ++j;
         }
-        return text.size();
+        return kNoValue;
     }
     std::size_t j = p;
     while (j < text.size() && text[j] != ',' && !json_is_space(text[j]) && text[j] != ']' && text[j] != '}') ++j;
     return j;
+}
+
+std::size_t json_value_end(std::string_view text, std::size_t p) {
+    if (p >= text.size()) return text.size();
+    std::size_t end = json_value_closed_end(text, p);
+    return end == kNoValue ? text.size() : end;
 }
 
 bool json_read_string(std::string_view text, std::size_t p, std::size_t limit, std::string& out) {

@@ -33,11 +33,15 @@ GxVertex crossing(const GxVertex& a, const GxVertex& b, float t) {
     u32 colour = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         float c = lerp(static_cast<float>((a.colour >> shift) & 0xFF), static_cast<float>((b.colour >> shift) & 0xFF), t);
-        c = c < 0.0f ? 0.0f : c > 255.0f ? 255.0f : c;
+        c = c >= 0.0f ? (c > 255.0f ? 255.0f : c) : 0.0f;  // NaN reads as 0
         colour |= static_cast<u32>(c) << shift;
     }
     o.colour = colour;
     return o;
+}
+
+bool finite_position(const GxVertex& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
 }
 
 void append(const GxEngineState& s, const GxEngineSide& side, const GxVertex& a, const GxVertex& b, const GxVertex& c,
@@ -97,6 +101,10 @@ FrameVertex gx_screen_map(const GxVertex& v) {
 }
 
 void gx_clip_emit(const GxVertex& v0, const GxVertex& v1, const GxVertex& v2) {
+    // A vertex that left the finite numbers (a matrix scaled past the float
+    // range gives w = inf or NaN) has no place on screen: the triangle is
+    // dropped here, before any crossing factor or colour is made from it.
+    if (!finite_position(v0) || !finite_position(v1) || !finite_position(v2)) return;
     GxEngineState& s = gx_state();
     const bool perspective = gx_is_perspective(s.projection);
     const GxVertex* in[3] = {&v0, &v1, &v2};
@@ -110,7 +118,10 @@ void gx_clip_emit(const GxVertex& v0, const GxVertex& v1, const GxVertex& v2) {
         if (d[i] >= 0.0f) out[n++] = *in[i];
         if ((d[i] >= 0.0f) != (d[j] >= 0.0f)) {
             const float t = d[i] / (d[i] - d[j]);
-            out[n++] = crossing(*in[i], *in[j], t);
+            if (!std::isfinite(t)) return;
+            out[n] = crossing(*in[i], *in[j], t);
+            if (!finite_position(out[n])) return;
+            ++n;
         }
     }
     if (n < 3) return;
@@ -121,7 +132,7 @@ void gx_clip_emit(const GxVertex& v0, const GxVertex& v1, const GxVertex& v2) {
 void gx_triangle_out(const GxVertex& v0, const GxVertex& v1, const GxVertex& v2, const GxSmoothRecord* r0,
                      const GxSmoothRecord* r1, const GxSmoothRecord* r2) {
     smooth_note_assembled();
-    if (smooth_get_mode() > 0) {
+    if (smooth_get_mode() > 0 && finite_position(v0) && finite_position(v1) && finite_position(v2)) {
         const GxVertex* const vertices[3] = {&v0, &v1, &v2};
         const GxSmoothRecord* const records[3] = {r0, r1, r2};
         if (smooth_triangle(vertices, records)) return;

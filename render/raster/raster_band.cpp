@@ -276,9 +276,16 @@ struct V {
 
 }  // namespace band_sse2
 
-// Eight lanes of AVX2, used when the processor has it.
+// Eight lanes of AVX2, used when the processor has it. Every function of this
+// namespace is compiled for AVX2 and only these: the rest of the unit stays
+// SSE2, so no shared inline function is built with instructions an older
+// processor lacks. GCC and clang each have their own form of the region.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace band_avx2 {
 
 struct LaneMasks {
@@ -388,7 +395,11 @@ struct V {
 #include "render/raster/raster_band_simd.inc"
 
 }  // namespace band_avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 bool g_force_sse2 = false;
 

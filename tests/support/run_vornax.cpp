@@ -85,10 +85,11 @@ VornaxRun run_vornax(const VornaxRunOptions& options) {
     // The program never needs a sound card here: SDL's dummy audio driver (a case may name another).
     std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin", "HOME=" + folder, "VORNAX_NO_DIALOG=1",
                                             "SDL_AUDIODRIVER=dummy"};
-    for (const auto& [k, v] : options.env) {
+    for (const auto& pair : options.env) {
+        const std::string& k = pair.first;  // a named reference: clang 14 lambdas cannot capture bindings
         auto same = [&](const std::string& e) { return e.compare(0, k.size() + 1, k + "=") == 0; };
         env_strings.erase(std::remove_if(env_strings.begin(), env_strings.end(), same), env_strings.end());
-        env_strings.push_back(k + "=" + v);
+        env_strings.push_back(k + "=" + pair.second);
     }
     for (const std::string& k : options.unset) {
         auto same = [&](const std::string& e) { return e.compare(0, k.size() + 1, k + "=") == 0; };

@@ -9,6 +9,7 @@
 #include "tests/support/cartridge_fixture.h"
 #include "hal/memory/console_words.h"
 #include "hal/cartridge/fs_catalogue.h"
+#include "hal/cartridge/fs_names.h"
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/sys_lib.h"
 #include "platform/low_arena.h"
@@ -270,3 +271,194 @@ TEST(SysLib, OverlayUnloadRunsTheOverlaysCallbacks) {
 }
 
 }  // namespace
+
+namespace names {
+
+// A name table served the way the cartridge serves it: every byte outside the
+// table reads 0xFF (up to 16 MiB past it), and the furthest byte asked for is
+// remembered, so a walk that leaves the table shows.
+struct ServedTable {
+    Bytes fnt;
+    u64 furthest = 0;
+    bool fail = false;
+};
+ServedTable* g_served = nullptr;
+
+s32 served_read(FsArchive*, void* destination, u32 offset, u32 length) {
+    ServedTable& t = *g_served;
+    if (t.fail) return FS_RESULT_FAILURE;
+    u8* out = static_cast<u8*>(destination);
+    for (u32 i = 0; i < length; ++i) {
+        u64 at = u64(offset) + i;
+        out[i] = at < t.fnt.size() ? t.fnt[at] : 0xFF;
+    }
+    if (u64(offset) + length > t.furthest) t.furthest = u64(offset) + length;
+    return FS_RESULT_SUCCESS;
+}
+
+struct ServedArchive {
+    ServedTable table;
+    FsArchive* archive = nullptr;
+    explicit ServedArchive(Bytes fnt) {
+        table.fnt = std::move(fnt);
+        g_served = &table;
+        archive = static_cast<FsArchive*>(low_alloc(sizeof(FsArchive)));
+        FS_InitArchive(archive);
+        EXPECT_TRUE(FS_RegisterArchive(archive, "nam", 3));
+        // The FAT is never read by the name commands; it stands after the table.
+        FS_LoadArchiveTables(archive, 0, 0x100000, 64, 0, u32(table.fnt.size()), served_read, nullptr);
+    }
+    ~ServedArchive() {
+        FS_ReleaseArchive(archive);
+        low_free(archive);
+        g_served = nullptr;
+    }
+    u64 table_end() const { return table.fnt.size(); }
+};
+
+// The directory table entry {listing start, first file id, parent word}.
+void put_dir(Bytes& t, u32 start, u16 first, u16 parent) {
+    for (int i = 0; i < 4; ++i) t.push_back(u8(start >> (8 * i)));
+    t.push_back(u8(first));
+    t.push_back(u8(first >> 8));
+    t.push_back(u8(parent));
+    t.push_back(u8(parent >> 8));
+}
+void put_name(Bytes& t, const char* name, bool directory, u16 sub = 0) {
+    t.push_back(u8(std::strlen(name) | (directory ? 0x80 : 0)));
+    t.insert(t.end(), name, name + std::strlen(name));
+    if (directory) {
+        t.push_back(u8(sub));
+        t.push_back(u8(sub >> 8));
+    }
+}
+
+// A root whose four sub-directory entries all point back at the root.
+Bytes looping_table() {
+    Bytes t;
+    put_dir(t, 8, 0, 1);
+    for (const char* n : {"a", "b", "c", "d"}) put_name(t, n, true, 0xF000);
+    put_name(t, "f.bin", false);
+    t.push_back(0);
+    return t;
+}
+
+TEST(NameTables, AWalkOverDirectoriesThatLoopEndsAtOnce) {
+    // Each directory is walked once per lookup: the loop costs the table's
+    // size, not 4^16 visits (which did not end in minutes).
+    const Bytes t = looping_table();
+    char path[256];
+    EXPECT_EQ(fnt_walk_find(t.data(), t.size(), 0, path, 0, sizeof path, "nothing.bin", 0), -1);
+    EXPECT_EQ(fnt_walk_find(t.data(), t.size(), 0, path, 0, sizeof path, "f.bin", 0), 0);
+    // A tree still finds a file in any of its directories.
+    Bytes tree;
+    put_dir(tree, 24, 0, 3);
+    put_dir(tree, 33, 1, 0);
+    put_dir(tree, 40, 2, 0xF000);
+    put_name(tree, "x", true, 0xF001);  // 24
+    put_name(tree, "y", true, 0xF002);  // 28
+    tree.push_back(0);                  // 32
+    put_name(tree, "p.bin", false);     // 33
+    tree.push_back(0);                  // 39
+    put_name(tree, "q.bin", false);     // 40
+    tree.push_back(0);
+    ASSERT_EQ(tree.size(), 47u);
+    EXPECT_EQ(fnt_walk_find(tree.data(), tree.size(), 0, path, 0, sizeof path, "x/p.bin", 0), 1);
+    EXPECT_EQ(fnt_walk_find(tree.data(), tree.size(), 0, path, 0, sizeof path, "y/q.bin", 0), 2);
+}
+
+// What each name command may read of a damaged table: never past its end.
+struct DamagedCase {
+    const char* name;
+    Bytes fnt;
+    const char* path;  // looked up through the game's open-by-path, or null
+    bool get_path;     // the get-path command on file id 0
+};
+void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<DamagedCase> damaged_cases() {
+    std::vector<DamagedCase> cases;
+    {
+        // A listing without its terminator: the bytes after the table read
+        // 0xFF, which looks like a 127-character directory entry. Its one file
+        // is id 5, so the search for id 0 runs to the listing's end.
+        Bytes t;
+        put_dir(t, 8, 5, 1);
+        put_name(t, "a.bin", false);
+        cases.push_back({"ListingWithoutItsTerminator", t, "nam:/zz.bin", false});
+        cases.push_back({"GetPathOverAListingWithoutItsTerminator", t, nullptr, true});
+    }
+    {
+        // The root's parent word claims 4096 directories in a 16-byte table.
+        Bytes t;
+        put_dir(t, 8, 0, 4096);
+        put_name(t, "a", true, 0xF123);
+        t.push_back(0);
+        t.resize(16, 0);
+        cases.push_back({"DirectoryCountBeyondTheTable", t, nullptr, true});
+        cases.push_back({"SubDirectoryBeyondTheTable", t, "nam:/a/b.bin", false});
+    }
+    {
+        // A listing that starts past the table's end.
+        Bytes t;
+        put_dir(t, 0x400, 0, 1);
+        cases.push_back({"ListingStartsPastTheEnd", t, "nam:/a.bin", false});
+    }
+    {
+        // Parent words that loop: directory 1 is its own parent and lists itself.
+        Bytes t;
+        put_dir(t, 16, 0, 2);
+        put_dir(t, 17, 0, 0xF001);
+        t.push_back(0);  // the root lists nothing
+        put_name(t, "d", true, 0xF001);
+        put_name(t, "f.bin", false);
+        t.push_back(0);
+        cases.push_back({"ParentWordsThatLoop", t, nullptr, true});
+    }
+    return cases;
+}
+
+class DamagedNameTable : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedNameTable, IsRefusedWithoutReadingPastIt) {
+    const DamagedCase& c = GetParam();
+    console_up();
+    ServedArchive served(c.fnt);
+    run_low([&] {
+        if (c.path) {
+            FsFileRef ref{};
+            EXPECT_FALSE(Fs_OpenByPathChecked(&ref, c.path));
+        }
+        if (c.get_path) {
+            FsFile file;
+            FsFile::Init(&file);
+            file.archive = served.archive;
+            file.flags |= FS_FILE_IS_FILE;
+            file.file.file_id = 0;
+            char out[64] = {};
+            file.args[0] = p32_narrow(out);
+            file.args[1] = sizeof out;
+            EXPECT_EQ(rom_cmd_get_path(&file), FS_RESULT_FAILURE);
+        }
+    });
+    EXPECT_LE(served.table.furthest, served.table_end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedNameTable, ::testing::ValuesIn(damaged_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NameTables, AFailedTableReadFails) {
+    console_up();
+    ServedArchive served(looping_table());
+    served.table.fail = true;
+    run_low([&] {
+        FsFile file;
+        FsFile::Init(&file);
+        file.archive = served.archive;
+        FsDirPos root{served.archive, 0, 0, 0};
+        std::memcpy(file.args, &root, sizeof root);
+        EXPECT_EQ(rom_cmd_seek_dir(&file), FS_RESULT_FAILURE);
+    });
+}
+
+}  // namespace names

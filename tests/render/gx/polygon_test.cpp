@@ -157,6 +157,30 @@ TEST_F(GxNearClip, CrossingVerticesInterpolateEveryField) {
     EXPECT_FLOAT_EQ(t[0].v[0].depth, 0.5f);
 }
 
+TEST_F(GxNearClip, VerticesOutsideTheFiniteNumbersDropTheTriangle) {
+    // Seven scales by the largest word overflow the projection to infinity: a
+    // vertex at 0 then has w = 0 * inf = NaN (behind the near plane, as NaN
+    // compares), one elsewhere infinite coordinates (in front). The crossing
+    // between them had a NaN factor and a NaN colour, which was converted to
+    // an integer; such triangles are dropped.
+    const struct { const char* name; double at[3][3]; } table[] = {
+        {"a vertex at the origin", {{0, 0, 0}, {1, 1, -2}, {2, 1, -3}}},
+        {"every coordinate away from 0", {{1, 1, -2}, {2, 1, -2}, {1, 2, -3}}},
+    };
+    for (const auto& row : table) {
+        SetUp();
+        cmd(0x10, {0});
+        for (int i = 0; i < 7; ++i) cmd(0x1B, {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF});
+        cmd(0x10, {1});
+        for (const auto& p : row.at) vtx(p[0], p[1], p[2]);
+        EXPECT_TRUE(triangles().empty()) << row.name;
+    }
+    // A finite matrix again draws as before.
+    SetUp();
+    for (int i = 0; i < 3; ++i) vtx(i - 1.0, i == 1 ? 1.0 : 0.0, -2.0);
+    EXPECT_EQ(triangles().size(), 1u);
+}
+
 TEST_F(GxPolygon, OrthographicNearPlaneSitsAtWOneThousandth) {
     const struct { u32 w_word; size_t records; } table[] = {{4096, 1}, {2, 0}, {4, 0}, {5, 1}};
     for (const auto& row : table) {

@@ -1,0 +1,88 @@
+#include "tests/fuzz/fuzz_support.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/fiber.h"
+#include "qvo/io/io.h"
+
+// Plain POSIX calls throughout: the harness's own file handling stays out of
+// what the sanitizers and the fuzzer's coverage look at.
+
+const std::string& fuzz_scratch() {
+    static const std::string dir = [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vornax-fuzz-XXXXXX";
+        if (!mkdtemp(pattern.data())) fuzz_finding("no scratch folder could be made");
+        std::atexit([] { fuzz_remove_all(fuzz_scratch()); });
+        return pattern;
+    }();
+    return dir;
+}
+
+namespace {
+void make_parents(const std::string& path) {
+    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+        const std::string folder = path.substr(0, at);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fuzz_finding("a scratch folder could not be made");
+    }
+}
+}  // namespace
+
+void fuzz_write(const std::string& path, const void* data, std::size_t size) {
+    make_parents(path);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) fuzz_finding("a scratch file could not be opened");
+    if (size && std::fwrite(data, 1, size, f) != size) fuzz_finding("a scratch file could not be written");
+    if (std::fclose(f) != 0) fuzz_finding("a scratch file could not be closed");
+}
+
+void fuzz_write(const std::string& path, const std::string& text) { fuzz_write(path, text.data(), text.size()); }
+
+void fuzz_remove_all(const std::string& path) {
+    nftw(
+        path.c_str(), [](const char* name, const struct stat*, int, struct FTW*) { return remove(name) == 0 ? 0 : 0; },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
+void fuzz_console_up() {
+    static const bool up = io_init();
+    if (!up) fuzz_finding("the console's fixed ranges could not be brought up");
+}
+
+namespace {
+
+// One fiber on a low stack, made once and reused by every input: a stack made
+// for each call would stay allocated for the process's life.
+Fiber* g_caller = nullptr;
+Fiber* g_low = nullptr;
+const std::function<void()>* g_body = nullptr;
+
+void low_loop(void*) {
+    for (;;) {
+        (*g_body)();
+        fiber_switch(g_caller);
+    }
+}
+
+}  // namespace
+
+void fuzz_run_low(const std::function<void()>& body) {
+    if (!g_low) {
+        g_caller = fiber_from_thread();
+        g_low = fiber_create(256 * 1024, low_loop, nullptr);
+        if (!g_low) fuzz_finding("no low stack could be had");
+    }
+    g_body = &body;
+    fiber_switch(g_low);
+}
+
+void fuzz_finding(const char* what) {
+    std::fprintf(stderr, "[fuzz] %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}

@@ -1,0 +1,25 @@
+// Shared pieces of the fuzz harnesses: a scratch folder of the process's own
+// for the parsers that read files, and running game-side code on a stack below
+// 4 GiB (the game's records hold 32-bit addresses of locals).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// A folder made once per process under the temporary folder and removed at exit.
+const std::string& fuzz_scratch();
+// Writes the bytes to the file (folders made as needed); aborts when it cannot,
+// so that a full disk is never taken for a clean run.
+void fuzz_write(const std::string& path, const void* data, std::size_t size);
+void fuzz_write(const std::string& path, const std::string& text);
+// Removes the folder and everything in it.
+void fuzz_remove_all(const std::string& path);
+// Brings up the console's fixed ranges and I/O registers once.
+void fuzz_console_up();
+// Runs the body on a stack below 4 GiB.
+void fuzz_run_low(const std::function<void()>& body);
+// A broken rule of the parser under test: prints it and aborts, which the
+// fuzzer reports as a finding.
+[[noreturn]] void fuzz_finding(const char* what);

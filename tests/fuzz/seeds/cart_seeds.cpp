@@ -1,0 +1,165 @@
+// Writes the harnesses' seed corpus, one folder per harness under the folder
+// given on the command line, from the tests' own fixture builders: the
+// standard fixture cartridge with its tables and shared archive, the synthetic
+// game-data set, LZ77 streams, save blocks, textures, geometry command streams
+// and settings texts. The dump-side seeds (the extraction, the back-to-front
+// decoder) come from dump_seeds.cpp: the two fixture sets cannot be linked
+// into one program.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "qvo/backup/save_blocks.h"
+#include "tests/support/cartridge_fixture.h"
+#include "tests/support/synthetic_set.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path g_out;
+
+void seed(const char* harness, const std::string& name, const void* data, std::size_t size) {
+    fs::create_directories(g_out / harness);
+    std::ofstream f(g_out / harness / name, std::ios::binary);
+    f.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!f) {
+        std::fprintf(stderr, "cart_seeds: could not write %s/%s\n", harness, name.c_str());
+        std::exit(1);
+    }
+}
+void seed(const char* harness, const std::string& name, const std::vector<u8>& bytes) {
+    seed(harness, name, bytes.data(), bytes.size());
+}
+void seed(const char* harness, const std::string& name, const std::string& text) {
+    seed(harness, name, text.data(), text.size());
+}
+
+void put_word(std::vector<u8>& out, u32 w) {
+    for (int i = 0; i < 4; ++i) out.push_back(u8(w >> (8 * i)));
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: cart_seeds <folder>\n");
+        return 1;
+    }
+    g_out = argv[1];
+
+    // LZ77: a bare stream and a tagged file.
+    seed("lz77", "stream", lz77_compress(pattern_bytes(900, 5)));
+    seed("lz77", "tagged", lz77_tagged(pattern_bytes(300, 9)));
+
+    // NARC: the standard archive and one with nested folders.
+    seed("narc", "standard", build_narc(standard_members(), {"a.bin", "b.bin", "c/d.bin", "c/e.bin", "f.lz", "g/h/i.bin"}));
+    seed("narc", "nested", build_narc({pattern_bytes(40, 1), pattern_bytes(41, 2)}, {"a/b.bin", "c.bin"}));
+
+    // The standard fixture cartridge's tables.
+    {
+        FixtureCart cart = standard_cart();
+        TempDir root;
+        cart.write(root);
+        const std::string files = read_file(fs::path(root.path()) / "build/assets/files.tsv");
+        const std::string handles = read_file(fs::path(root.path()) / "build/assets/handles.tsv");
+        seed("catalogue", "standard", files + std::string(1, '\0') + handles);
+
+        std::vector<u8> image;
+        put_word(image, FixtureCart::kFnt);
+        put_word(image, FixtureCart::kFat);
+        image.push_back(u8(cart.fnt.size()));
+        image.push_back(u8(cart.fnt.size() >> 8));
+        image.insert(image.end(), cart.fnt.begin(), cart.fnt.end());
+        image.insert(image.end(), cart.fat.begin(), cart.fat.end());
+        seed("cartridge", "standard", image);
+    }
+    {
+        std::vector<std::string> ids;
+        const Bytes fnt = build_fnt({"a.bin", "a/b/c.bin", "d/e.bin"}, &ids);
+        std::vector<u8> image;
+        put_word(image, 0x200);
+        put_word(image, 0x400);
+        image.push_back(u8(fnt.size()));
+        image.push_back(u8(fnt.size() >> 8));
+        image.insert(image.end(), fnt.begin(), fnt.end());
+        for (u32 i = 0; i < ids.size(); ++i) {
+            put_word(image, 0x1000 + 0x200 * i);
+            put_word(image, 0x1000 + 0x200 * i + 16);
+        }
+        seed("cartridge", "three-files", image);
+    }
+
+    // The synthetic game-data set: its manifest, a NUL, its recipe.
+    {
+        const SyntheticSet& set = synthetic_set();
+        seed("romdata", "synthetic", set.manifest + std::string(1, '\0') + set.recipe);
+    }
+
+    // The save chip: a blank chip, and one with a good first save block.
+    {
+        std::vector<u8> chip(0x2000, 0xFF);
+        seed("save_chip", "blank", chip);
+        std::vector<u8> payload = pattern_bytes(kSaveFileRecordSize, 4);
+        const u16 sum = save_block_checksum(payload.data(), u32(payload.size()));
+        for (u32 half : {0u, 0x1000u}) {
+            chip[half] = u8(sum);
+            chip[half + 1] = u8(sum >> 8);
+            std::memcpy(chip.data() + half + 2, kSaveBlockMagic, sizeof kSaveBlockMagic);
+            std::memcpy(chip.data() + half + kSaveBlockHeader, payload.data(), payload.size());
+        }
+        seed("save_chip", "one-block", chip);
+    }
+
+    // Textures: each format at 8 x 8 with enough bytes for every piece.
+    for (int format = 1; format <= 7; ++format) {
+        std::vector<u8> r = {u8(format), 1, 0x80, 0x80, 128, 0, 32, 0, 0, 0, 0, 0};
+        const Bytes rest = pattern_bytes(128 + 32 + 64, unsigned(format));
+        r.insert(r.end(), rest.begin(), rest.end());
+        seed("texture", "format-" + std::to_string(format), r);
+    }
+
+    // Geometry: a textured, lit triangle list sent packed through the FIFO,
+    // and the same through the direct ports.
+    {
+        const u32 fx1 = 0x1000;
+        const std::vector<std::pair<u32, std::vector<u32>>> commands = {
+            {0x10, {1}}, {0x15, {}}, {0x1B, {fx1, fx1, fx1}}, {0x1C, {0, 0, u32(-2 * 0x1000)}},
+            {0x20, {0x7FFF}}, {0x21, {0x1FF}}, {0x29, {0x001F00C0}}, {0x2A, {0x1C100000}},
+            {0x40, {0}}, {0x23, {0x00000000, 0}}, {0x23, {0x00001000, 0}}, {0x23, {0x10000000, 0}}, {0x41, {}},
+            {0x50, {0}},
+        };
+        std::vector<u8> fifo, ports;
+        for (const auto& [op, words] : commands) {
+            fifo.push_back(0);
+            put_word(fifo, op);  // one command per packed word, its parameters after it
+            for (u32 w : words) {
+                fifo.push_back(0);
+                put_word(fifo, w);
+            }
+            for (std::size_t i = 0; i < (words.empty() ? 1 : words.size()); ++i) {
+                ports.push_back(u8(1 | ((op - 0x10) << 1)));
+                put_word(ports, words.empty() ? 0 : words[i]);
+            }
+        }
+        seed("gx_intake", "fifo", fifo);
+        seed("gx_intake", "ports", ports);
+    }
+
+    // Settings texts as the tests write them.
+    seed("settings", "empty", std::string("{\n}"));
+    seed("settings", "members",
+         std::string(R"({"RenderScale":2, "cameramode" : "qv" , "Unknown": [1, {"a": 2}], "Volume": 40})"));
+    seed("settings", "pad-layouts",
+         std::string("{\n  \"PadLayouts\": [\n    { \"vid\": 1118, \"pid\": 654, \"name\": \"Pad \\\"Q\\\"\", \"a\": 0 }\n  ],\n"
+                     "  \"KeyJump\": 75, \"MinimapScale\": 1.5, \"GapColor\": \"#102030\"\n}"));
+    return 0;
+}
