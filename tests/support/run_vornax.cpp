@@ -83,8 +83,10 @@ VornaxRun run_vornax(const VornaxRunOptions& options) {
     std::string out_path = capture.file("stdout"), err_path = capture.file("stderr");
 
     // The program never needs a sound card here: SDL's dummy audio driver (a case may name another).
+    // Nor the machine's pads: with the pad backend off, no pad thread prints its status at a moment
+    // of its own among the lines a test reads, and a pad plugged into the machine changes nothing.
     std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin", "HOME=" + folder, "VORNAX_NO_DIALOG=1",
-                                            "SDL_AUDIODRIVER=dummy"};
+                                            "SDL_AUDIODRIVER=dummy", "VORNAX_PAD_BACKEND=none"};
     for (const auto& pair : options.env) {
         const std::string& k = pair.first;  // a named reference: clang 14 lambdas cannot capture bindings
         auto same = [&](const std::string& e) { return e.compare(0, k.size() + 1, k + "=") == 0; };
