@@ -8,6 +8,7 @@
 #include "host/frame/world/world_render_services.h"
 #include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
+#include "src/framework/actor_services.h"
 #include "src/game_services.h"
 
 WEAK int GetLocalPlayerIndex() { return 0; }
@@ -46,3 +47,6 @@ WEAK fx32* player_sound_position(void*) { return nullptr; }
 
 WEAK void player_flag_set(void*, bool) {}
 WEAK void player_begin_character_change(void*, u32, u32, bool) {}
+
+// No player seat is taken.
+WEAK u8 game_player_count() { return 0; }

@@ -63,30 +63,15 @@ WEAK void* process_scene_tree_head() { return nullptr; }
 // The process record's profile id (the 16-bit field after the table, serial id
 // and parameter words), and the spawn step (no spawn is ever in progress).
 
-// The base-class bodies answer with the framework's defaults and change nothing.
-WEAK u32 cshim_dActor_c_BeforeInitResources(dActor_c*) { return 1; }
-WEAK void cshim_dActor_c_AfterInitResources(dActor_c*, s32) {}
-WEAK bool cshim_dActor_c_BeforeCleanupResources(dActor_c*) { return true; }
-WEAK bool cshim_dActor_c_BeforeBehavior(dActor_c*) { return true; }
-WEAK bool cshim_dActor_c_BeforeRender(dActor_c*) { return true; }
-WEAK s32 cshim_dActor_c_OnTurnIntoEgg(dActor_c*, Player*) { return 0; }
-WEAK fx32 cshim_dActor_c_OnAimedAtWithEgg(dActor_c*) { return 81920; }
-WEAK Vec3* cshim_dActor_c_OnAimedAtWithEggReturnVec(dActor_c*, Vec3* out) { return out; }
-WEAK dActor_c* cshim_dActor_c_DestructThunk(dActor_c* actor) { return actor; }
+// The actor bases' destructors have nothing to destroy.
 WEAK void cshim_dEnemyBase_c_Dtor(dEnemyBase_c*) {}
 WEAK void cshim_dCapEnemy_c_Dtor(dCapEnemy_c*) {}
 WEAK void cshim_dBgActor_c_Dtor(dBgActor_c*) {}
 WEAK void dbgactor_slot31_method(dBgActor_c*) {}
 WEAK void dbgactor_destroy(dBgActor_c*) {}
 
-// What the render gate reads of an actor: one host word stands for every
-// actor's flag word, and every actor sits at the origin with nothing to show.
-namespace {
-u32 g_actor_flag_word;
-const fx32 g_actor_origin[3] = {};
-}  // namespace
-WEAK u32& dactor_flag_word(dActor_c*) { return g_actor_flag_word; }
-WEAK const fx32* dactor_position(const dActor_c*) { return g_actor_origin; }
+// What the render gate reads of an actor beyond its flag word and position:
+// nothing to show.
 WEAK ActorRenderInfo dactor_render_info(const dActor_c*) { return {}; }
 
 // The process bases have nothing to destroy, the process-list steps step
@@ -101,5 +86,3 @@ WEAK s8 dactor_level_flag_bit(const dActor_c*) { return -1; }
 // state is empty: nothing is published into the display registers.
 WEAK int graph_block_display_answer() { return 0; }
 
-// The actor base's closest-player cache: there is none to clear yet.
-WEAK void actor_closest_player_cache_clear() {}
