@@ -16,7 +16,8 @@ inline s32 sub32(s32 a, s32 b) { return s32(u32(a) - u32(b)); }
 inline s32 dot32(const KclNormal* n, s32 x, s32 y, s32 z) {
     return add32(add32(mul32(n->x, x), mul32(n->y, y)), mul32(n->z, z));
 }
-inline s32 abs32(s32 v) { return v < 0 ? -v : v; }
+inline s64 abs32(s32 v) { return v < 0 ? -s64(v) : s64(v); }
+inline s32 neg32(s32 v) { return s32(0u - u32(v)); }
 
 // One scratch polygon info that every query reads triangle attributes into.
 dBgPi& scratch_info() {
@@ -179,8 +180,8 @@ u32 dBgW_Kc::DetectGround(dBgCh_Gnd* c) {
             if (N->y <= 8) continue;
             const KclPosition* V = kcl::position(f, p->position);
             const s32 dx = sub32(x, V->x), dz = sub32(z, V->z);
-            const s32 num = s32((s64(N->z) * dz) >> 10) + s32((s64(N->x) * dx) >> 10);
-            const s32 h = -(FxDiv(num, N->y) >> 2);
+            const s32 num = add32(s32((s64(N->z) * dz) >> 10), s32((s64(N->x) * dx) >> 10));
+            const s32 h = neg32(FxDiv(num, N->y) >> 2);
             if (!edge_tests(f, p, dx, h, dz)) continue;
             if (s64(N->x) * dx + s64(N->z) * dz + s64(N->y) * (s64(y) - V->y) < 0) continue;
             const s32 H = add32(h, V->y);
@@ -293,9 +294,9 @@ u32 dBgW_Kc::DetectSphere(dBgCh_SphCrr* c) {
             floor_limit = -0x50000;
         } else if (directionalThickness) {
             const Vec3 n4{N->x << 2, N->y << 2, N->z << 2};
-            floor_limit = Vec3_Dot(&n4, &moveDirection) > directionalThreshold ? -f->thickness : -0xA0000;
+            floor_limit = Vec3_Dot(&n4, &moveDirection) > directionalThreshold ? neg32(f->thickness) : -0xA0000;
         } else {
-            floor_limit = -f->thickness;
+            floor_limit = neg32(f->thickness);
         }
         if (u < floor_limit) return;
         s32 depth = sub32(R, u);
@@ -332,9 +333,11 @@ u32 dBgW_Kc::DetectSphere(dBgCh_SphCrr* c) {
                 const s64 q[3] = {((s64(alpha) * Ei->x) >> 10) + ((s64(beta) * Ej->x) >> 10),
                                   ((s64(alpha) * Ei->y) >> 10) + ((s64(beta) * Ej->y) >> 10),
                                   ((s64(alpha) * Ei->z) >> 10) + ((s64(beta) * Ej->z) >> 10)};
-                const s64 q2 = q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
-                if ((c->query & kSphNoVertices) || u < 0 || s64(u) * u < q2 || R2 - q2 <= 0) return;
-                depth = s32(sqrt_unit(u64(R2 - q2))) - u;
+                // The squares are summed in 64 bits, wrapping as the console's do.
+                const s64 q2 = s64(u64(q[0]) * u64(q[0]) + u64(q[1]) * u64(q[1]) + u64(q[2]) * u64(q[2]));
+                const s64 rest = s64(u64(R2) - u64(q2));
+                if ((c->query & kSphNoVertices) || u < 0 || s64(u) * u < q2 || rest <= 0) return;
+                depth = sub32(s32(sqrt_unit(u64(rest))), u);
                 if (depth < 0) return;
                 kind = 3;
             } else {
@@ -353,7 +356,7 @@ u32 dBgW_Kc::DetectSphere(dBgCh_SphCrr* c) {
                     accept = FxDiv(u >> 4, g) >= Vec3_Dot(&nv, &up);
                 }
                 if (!accept) return;
-                depth = s32(sqrt_unit(u64(R2 - s64(dd) * dd))) - u;
+                depth = sub32(s32(sqrt_unit(u64(R2 - s64(dd) * dd))), u);
                 if (depth < 0) return;
                 kind = 2;
             }
@@ -382,7 +385,7 @@ u32 dBgW_Kc::DetectSphere(dBgCh_SphCrr* c) {
                 Vec3 rel;
                 Vec3::Sub(&rel, &k, &c->sphere.centre);
                 const s32 h = Vec3_Dot(&rel, &up);
-                if (h < -t - r || h > t - r) all_within = false;
+                if (s64(h) < -s64(t) - r || s64(h) > s64(t) - r) all_within = false;
             }
             if (all_within) return;
         }
