@@ -23,6 +23,7 @@ struct Options {
     int size_log2 = 7;                   // the octree spans 2^size world units per axis
     int top_shift = 5;                   // top-level cells of 2^shift units
     bool split = true;                   // each top-level cell split into eight leaves
+    int depth = 1;                       // with split: how many times each cell is split
     int32_t thickness = 0x140000;        // plane distance
 };
 
@@ -77,7 +78,8 @@ inline std::vector<uint8_t> build(const std::vector<Tri>& tris, const Options& o
     // Octree.
     const int cells = 1 << o.size_log2;
     const int top = cells >> o.top_shift;
-    const int leaf_shift = o.split ? o.top_shift - 1 : o.top_shift;
+    const int levels = o.split ? o.depth : 0;
+    const int leaf_shift = o.top_shift - levels;
     const int leaves_per_axis = cells >> leaf_shift;
     auto box_of = [&](const Tri& t, int axis, double* lo, double* hi) {
         *lo = std::fmin(t.a[axis], std::fmin(t.b[axis], t.c[axis])) - o.origin[axis] - 1;
@@ -107,20 +109,14 @@ inline std::vector<uint8_t> build(const std::vector<Tri>& tris, const Options& o
     tri_off = (tri_off + 3) & ~3u;
     const uint32_t oct_off = tri_off + uint32_t(prisms.size() * 16);
     const uint32_t top_words = uint32_t(top) * top * top;
-    const uint32_t groups_off = oct_off + top_words * 4;
-    const uint32_t group_count = o.split ? top_words : 0;
-    const uint32_t lists_off = groups_off + group_count * 32;
+    const uint32_t lists_off = oct_off + top_words * 4;
 
     std::vector<uint8_t> out(lists_off);
-    auto put32 = [&](uint32_t at, uint32_t v) { std::memcpy(&out[at], &v, 4); };
+    auto put32 = [&](uint32_t at, uint32_t v) {
+        if (out.size() < at + 4) out.resize(at + 4);
+        std::memcpy(&out[at], &v, 4);
+    };
     auto put16 = [&](uint32_t at, uint16_t v) { std::memcpy(&out[at], &v, 2); };
-    // Leaf lists, shared when equal to the previous one.
-    std::vector<uint32_t> list_at(lists.size());
-    for (size_t i = 0; i < lists.size(); ++i) {
-        list_at[i] = uint32_t(out.size());
-        out.resize(out.size() + 2 * (lists[i].size() + 2), 0);
-        for (size_t k = 0; k < lists[i].size(); ++k) put16(list_at[i] + 2 + uint32_t(2 * k), lists[i][k]);
-    }
     const uint32_t mask = ~uint32_t(cells - 1);
     put32(0, pos_off);
     put32(4, nrm_off);
@@ -140,22 +136,40 @@ inline std::vector<uint8_t> build(const std::vector<Tri>& tris, const Options& o
     auto leaf_index = [&](int x, int y, int z) {
         return size_t(x) + size_t(y) * leaves_per_axis + size_t(z) * leaves_per_axis * leaves_per_axis;
     };
+    // The word of the cell (x, y, z) at `level` (0 the top), at `at` in the
+    // array that starts at `base`; groups are appended as they are made, and
+    // the leaf lists after every group (offsets only count forward).
+    struct Pending {
+        uint32_t at, base;
+        size_t leaf;
+    };
+    std::vector<Pending> pending;
+    auto word_of = [&](auto&& self, int x, int y, int z, int level, uint32_t at, uint32_t base) -> void {
+        if (level == levels) {
+            pending.push_back({at, base, leaf_index(x, y, z)});
+            return;
+        }
+        const uint32_t group = (uint32_t(out.size()) + 3) & ~3u;
+        out.resize(group + 32, 0);
+        put32(at, group - base);
+        for (int k = 0; k < 8; ++k) {
+            self(self, 2 * x + (k & 1), 2 * y + ((k >> 1) & 1), 2 * z + ((k >> 2) & 1), level + 1, group + 4 * k,
+                 group);
+        }
+    };
     for (int z = 0; z < top; ++z)
         for (int y = 0; y < top; ++y)
             for (int x = 0; x < top; ++x) {
                 const uint32_t index = uint32_t(x + y * top + z * top * top);
-                const uint32_t word_at = oct_off + 4 * index;
-                if (!o.split) {
-                    put32(word_at, 0x80000000u | (list_at[leaf_index(x, y, z)] - oct_off));
-                    continue;
-                }
-                const uint32_t group = groups_off + 32 * index;
-                put32(word_at, group - oct_off);
-                for (int k = 0; k < 8; ++k) {
-                    const int cx = 2 * x + (k & 1), cy = 2 * y + ((k >> 1) & 1), cz = 2 * z + ((k >> 2) & 1);
-                    put32(group + 4 * k, 0x80000000u | (list_at[leaf_index(cx, cy, cz)] - group));
-                }
+                word_of(word_of, x, y, z, 0, oct_off + 4 * index, oct_off);
             }
+    std::vector<uint32_t> list_at(lists.size());
+    for (size_t i = 0; i < lists.size(); ++i) {
+        list_at[i] = uint32_t(out.size());
+        out.resize(out.size() + 2 * (lists[i].size() + 2), 0);
+        for (size_t k = 0; k < lists[i].size(); ++k) put16(list_at[i] + 2 + uint32_t(2 * k), lists[i][k]);
+    }
+    for (const Pending& p : pending) put32(p.at, 0x80000000u | (list_at[p.leaf] - p.base));
     return out;
 }
 
