@@ -1,6 +1,6 @@
 // Stand-ins for the game's process framework until it is built: the process
 // lists and the scene tree are empty, the phase word, the key words and the key
-// history are host statics, there is no current scene or graphics block, the
+// history are host statics, there is no graphics block, the
 // soft reset latch never fires, the frame and blink clocks stand still, and the
 // game is in adventure mode.
 
@@ -13,6 +13,7 @@
 #include "hosting/actors/actor_services.h"
 #include "render/twod/twod_services.h"
 #include "seams/weak.h"
+#include "src/framework/scene_services.h"
 #include "hosting/seats/seat_services.h"
 #include "src/game_services.h"
 
@@ -24,7 +25,6 @@ u16 g_key_history_latest;
 }  // namespace
 
 
-WEAK void* game_current_scene() { return nullptr; }
 WEAK void scene_frame_flag_clear(void*) {}
 WEAK void* game_current_graphics_block() { return nullptr; }
 
@@ -43,6 +43,7 @@ WEAK u16 game_pad_keys(int) { return 0; }
 WEAK u16 game_raw_keys(int) { return 0; }
 
 WEAK u8 soft_reset_latch() { return 0; }
+WEAK void soft_reset_latch_clear() {}
 WEAK void CheckSoftResetLatch() {}
 WEAK u32 data_0209f1e0() { return 0; }
 WEAK u32 data_0209f1dc() { return 0; }

@@ -33,8 +33,5 @@ WEAK void particle_step() {}
 WEAK bool particle_render_gate() { return true; }
 WEAK void particle_render_report() {}
 
-// The stage's level words for the actor base: no level runs, adventure mode,
-// no spawn slot is dead.
-WEAK s8 game_current_level() { return -1; }
-WEAK u8 game_play_mode() { return 0; }
+// The stage's per-part death tables: no spawn slot is dead.
 WEAK const u32* level_part_death_table(s32) { return nullptr; }

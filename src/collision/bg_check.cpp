@@ -45,13 +45,13 @@ bool cull_reference(const dBgW* mesh, Vec3* ref, fx32* range) {
     if (!o || !(o->actorFlags & kActorNoDrawFar)) return false;
     fx32 h;
     if (mesh->cullRange == -4096) {
-        *range = o->clipRadius * 8;
+        *range = s32(u32(o->clipRadius) * 8u);
         h = o->clipHeightOffset;
     } else {
         *range = mesh->cullRange;
         h = mesh->cullHeightOffset;
     }
-    *ref = {o->position.x, o->position.y + h, o->position.z};
+    *ref = {o->position.x, s32(u32(o->position.y) + u32(h)), o->position.z};
     return true;
 }
 
@@ -116,7 +116,9 @@ void dBgCh_Lin::SetLine(dBgCh_Lin* c, const Vec3* from, const Vec3* to, dActor_c
     c->hitPoint = *to;
     c->distance = Vec3::Dist(to, from);
     c->info.Reset();
-    c->bounds.centre = {(from->x + to->x) >> 1, (from->y + to->y) >> 1, (from->z + to->z) >> 1};
+    // The sums wrap as the console's 32-bit adds do.
+    auto mid = [](s32 a, s32 b) { return s32(u32(a) + u32(b)) >> 1; };
+    c->bounds.centre = {mid(from->x, to->x), mid(from->y, to->y), mid(from->z, to->z)};
     c->bounds.radius = (c->distance >> 1) + 4096;
 }
 
@@ -179,7 +181,7 @@ u32 dBgCh_Gnd::Check(dBgCh_Gnd* c) {
     return visit_world(
         c,
         [&](const Vec3& ref, fx32 range) {
-            return c->point.y < ref.y - range || Vec3::HorzDist(&c->point, &ref) > range;
+            return s64(c->point.y) < s64(ref.y) - range || Vec3::HorzDist(&c->point, &ref) > range;
         },
         [&](dBgW* mesh) { return slot_call<bgw_slot::DetectGround>(mesh, c); },
         [&](dBgW* mesh, int slot, u32) { record_mesh(&c->info, mesh, slot); });
@@ -187,7 +189,10 @@ u32 dBgCh_Gnd::Check(dBgCh_Gnd* c) {
 
 u32 dBgCh_Lin::Check(dBgCh_Lin* c) {
     return visit_world(
-        c, [&](const Vec3& ref, fx32 range) { return Vec3::Dist(&c->bounds.centre, &ref) > c->bounds.radius + range; },
+        c,
+        [&](const Vec3& ref, fx32 range) {
+            return s64(Vec3::Dist(&c->bounds.centre, &ref)) > s64(c->bounds.radius) + range;
+        },
         [&](dBgW* mesh) { return slot_call<bgw_slot::DetectLine>(mesh, c); },
         [&](dBgW* mesh, int slot, u32) { record_mesh(&c->info, mesh, slot); });
 }
@@ -204,7 +209,7 @@ u32 dBgCh_SphCrr::Check(dBgCh_SphCrr* c) {
     const u32 any = visit_world(
         c,
         [&](const Vec3& ref, fx32 range) {
-            return Vec3::Dist(&c->sphere.centre, &ref) > range + c->sphere.radius + 4096;
+            return s64(Vec3::Dist(&c->sphere.centre, &ref)) > s64(range) + c->sphere.radius + 4096;
         },
         [&](dBgW* mesh) { return slot_call<bgw_slot::DetectSphere>(mesh, c); },
         [&](dBgW* mesh, int slot, u32 r) {

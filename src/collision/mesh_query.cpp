@@ -496,7 +496,7 @@ u32 dBgW_KcMbg::DetectLine(dBgCh_Lin* c) {
 }
 
 u32 dBgW_KcMbg::DetectGround(dBgCh_Gnd* c) {
-    fx32 bottom = c->point.y - c->searchRange;
+    fx32 bottom = sub32(c->point.y, c->searchRange);
     if (c->hit && c->height > bottom) bottom = c->height;
     const Vec3 low{c->point.x, bottom, c->point.z};
     Vec3 from, to;
