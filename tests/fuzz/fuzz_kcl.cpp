@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const s64 span = s64(u32(~f->mask[a])) << 12;
                 c[a] = fx32((s64(f->origin[a]) << 6) + span * pick[a] / 2 - (pick[a] == 0 ? 4096 : 0));
             }
-            const Vec3 q{p.x + 40960, p.y - 81920, p.z - 20480};
+            auto wrap = [](s32 v, s32 d) { return s32(u32(v) + u32(d)); };
+            const Vec3 q{wrap(p.x, 40960), wrap(p.y, -81920), wrap(p.z, -20480)};
             dBgCh_Gnd g;
             dBgCh_Gnd::SetPos(&g, &p, nullptr);
             dBgCh_Gnd::Check(&g);
