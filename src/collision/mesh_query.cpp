@@ -160,6 +160,7 @@ bool dBgCh::ShouldPassThroughImpl(const dBgW*, const CLPS& clps, const dBgCh& ch
 
 u32 dBgW_Kc::DetectGround(dBgCh_Gnd* c) {
     const KclFile* f = file;
+    if (!f) return 0;  // a mesh not set up answers nothing
     const s32 x = c->point.x >> 6, y = c->point.y >> 6, z = c->point.z >> 6;
     const s64 rx = s64(x) - f->origin[0], ry = s64(y) - f->origin[1], rz = s64(z) - f->origin[2];
     if (rx < 0 || u64(rx >> 6) > u64(~f->mask[0])) return 0;
@@ -206,6 +207,7 @@ u32 dBgW_Kc::DetectGround(dBgCh_Gnd* c) {
 
 u32 dBgW_Kc::DetectLine(dBgCh_Lin* c) {
     const KclFile* f = file;
+    if (!f) return 0;  // a mesh not set up answers nothing
     const s32 S[3] = {c->start.x >> 6, c->start.y >> 6, c->start.z >> 6};
     const s32 E[3] = {c->hitPoint.x >> 6, c->hitPoint.y >> 6, c->hitPoint.z >> 6};
     s32 mn[3], mx[3];
@@ -260,6 +262,7 @@ u32 dBgW_Kc::DetectLine(dBgCh_Lin* c) {
 
 u32 dBgW_Kc::DetectSphere(dBgCh_SphCrr* c) {
     const KclFile* f = file;
+    if (!f) return 0;  // a mesh not set up answers nothing
     const s32 cc[3] = {c->sphere.centre.x >> 6, c->sphere.centre.y >> 6, c->sphere.centre.z >> 6};
     const s32 r = c->sphere.radius;
     const s32 e = r >> 6;
