@@ -276,7 +276,6 @@ u32 cshim_dActor_c_BeforeInitResources(dActor_c* actor) { return actor->BeforeIn
 void cshim_dActor_c_AfterInitResources(dActor_c* actor, s32 outcome) { actor->AfterInitResources(outcome); }
 bool cshim_dActor_c_BeforeCleanupResources(dActor_c* actor) { return actor->BeforeCleanupResources(); }
 bool cshim_dActor_c_BeforeBehavior(dActor_c* actor) { return actor->BeforeBehavior(); }
-bool cshim_dActor_c_BeforeRender(dActor_c* actor) { return actor->BeforeRender(); }
 s32 cshim_dActor_c_OnTurnIntoEgg(dActor_c* actor, Player* player) { return actor->OnTurnIntoEgg(player); }
 fx32 cshim_dActor_c_OnAimedAtWithEgg(dActor_c* actor) { return actor->OnAimedAtWithEgg(); }
 Vec3* cshim_dActor_c_OnAimedAtWithEggReturnVec(dActor_c* actor, Vec3* out) {
@@ -286,7 +285,3 @@ dActor_c* cshim_dActor_c_DestructThunk(dActor_c* actor) {
     actor->~dActor_c();
     return actor;
 }
-
-// What the render gate and the probes read of an actor.
-u32& dactor_flag_word(dActor_c* actor) { return actor->actorFlags; }
-const fx32* dactor_position(const dActor_c* actor) { return &actor->position.x; }
