@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <random>
+#include <string>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -495,6 +496,37 @@ TEST_F(MeshQuery, TheSphereSwitchScalesTheRadiusAndStaysScaled) {
     EXPECT_EQ(clsn_sphere_switched(mesh, &s), 0u);  // half a unit no longer reaches the floor
     EXPECT_EQ(s.sphere.radius, 2048);
     env_unset("VORNAX_SPHERE_RADIUS_PCT");
+    collision_world_reset_for_tests();
+}
+
+TEST_F(MeshQuery, TheSwitchesTraceAndTurnTheSphereOff) {
+    env_set("PORT_TRACE_CLSN", "1");
+    collision_world_reset_for_tests();
+    dBgCh_Gnd g;
+    const Vec3 p = at(8, 5, 8);
+    dBgCh_Gnd::SetPos(&g, &p, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(clsn_ground_traced(mesh, &g), 1u);
+    dBgCh_SphCrr s;
+    const Vec3 c = at(8, 1.5, 8);
+    BgCheck_InitForActor(&s, &c, 2 * U, nullptr);
+    EXPECT_EQ(clsn_sphere_switched(mesh, &s), 1u);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("  [ground] real DetectClsn(RaycastGround) -> hit=1\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("  [sphere] mask=1 flags=05 r=8192 cy=6144 push=(0,2048,0)\n"), std::string::npos) << err;
+    env_unset("PORT_TRACE_CLSN");
+
+    env_set("VORNAX_NO_SPHERE", "");
+    collision_world_reset_for_tests();
+    BgCheck_InitForActor(&s, &c, 2 * U, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(clsn_sphere_switched(mesh, &s), 0u);
+    EXPECT_EQ(clsn_sphere_switched(mesh, &s), 0u);
+    err = testing::internal::GetCapturedStderr();
+    const std::string line = "  [clsn] sphere DetectClsn forced OFF (VORNAX_NO_SPHERE) -- no ground or wall contact "
+                             "from the game's own tracking\n";
+    EXPECT_EQ(err, line);  // once
+    env_unset("VORNAX_NO_SPHERE");
     collision_world_reset_for_tests();
 }
 
