@@ -185,6 +185,40 @@ TEST_F(ActorCheck, ARealWallStopsTheActor) {
     EXPECT_EQ(actor->prevPosition.z, actor->position.z);
 }
 
+int g_mega_hits = 0;
+s32 count_mega(dActor_c*, Player*) {
+    ++g_mega_hits;
+    return 0;
+}
+
+TEST_F(ActorCheck, AGiantTouchNotifiesTheMeshOwner) {
+    static ActorSeat seat = [] {
+        ActorSeat s{};
+        dactor_seat_defaults(s);
+        s.put<slot::OnHitByMegaChar>(entry<slot::OnHitByMegaChar, &count_mega>);
+        return s;
+    }();
+    dActor_c* owner = fake_actor(91, at(0, 0, 0));
+    seat_bind(owner, seat);
+    ActorListNode*& head = actor_list_head();
+    ActorListNode* saved = head;
+    owner->actorNode = {nullptr, nullptr, owner};
+    head = &owner->actorNode;
+    dBgW_Kc* platform = low_new<dBgW_Kc>();
+    dBgW_Kc::SetFile(platform, scene_file(), nullptr);
+    dBgW::Unregister(level);
+    dBgW::Register(platform, owner);
+    g_mega_hits = 0;
+    move(at(8, 3, 6), at(8, 3, 6));  // in the air: no contact
+    EXPECT_EQ(dBgCh_Actr::NotifyTouchedOwner(checker, actor), 0u);
+    move(at(8, 0.5, 6), at(8, -0.25, 6));
+    ASSERT_TRUE(checker->IsOnGround());
+    EXPECT_EQ(dBgCh_Actr::NotifyTouchedOwner(checker, actor), 1u);
+    EXPECT_EQ(g_mega_hits, 1);
+    head = saved;
+    EXPECT_EQ(dBgCh_Actr::NotifyTouchedOwner(checker, actor), 0u);  // no such actor any more
+}
+
 // ---- Hit cylinders ----
 
 struct Cylinders : ::testing::Test {
