@@ -51,7 +51,6 @@ WEAK void FaderOps::SetValue(Fader*, s32) {}
 WEAK void FaderOps::SetFadeKind(Fader*, u16) {}
 WEAK Fader* default_fader() { return nullptr; }
 WEAK Fader* reset_fader() { return nullptr; }
-WEAK Fader* current_fader() { return nullptr; }
 WEAK Fader* stage_wipe(int) { return nullptr; }
 WEAK void fader_override_set(Fader*) {}
 WEAK void Scene::SetFaders(Fader*) {}

@@ -116,7 +116,7 @@ bool dScene_c::BeforeBehavior() {
         }
         PerformSoftReset();
     }
-    Fader* fader = current_fader();
+    Fader* fader = static_cast<Fader*>(game_current_fader());
     if (g_scene.pendingId == kNoPendingScene) {
         if (flags & kPauseDescendants) {
             if (HasPendingDescendant(this)) return false;
@@ -273,7 +273,7 @@ void ExitLevelAfterStar() {
 void EnterLevel12() { LoadLevelWithReturnRule(12, 0, 0, 0, 0); }
 
 void StartStageWipeOut() {
-    if (FaderOps::IsBetweenStartAndEnd(current_fader())) return;
+    if (FaderOps::IsBetweenStartAndEnd(static_cast<Fader*>(game_current_fader()))) return;
     Fader* wipe = stage_wipe(6);
     fader_override_set(wipe);
     FaderOps::SetToStart(wipe);

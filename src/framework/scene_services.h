@@ -24,10 +24,11 @@ void SetValue(Fader* f, s32 value);
 void SetFadeKind(Fader* f, u16 kind);
 }  // namespace FaderOps
 // The default fader (a FaderColor), the reset fader (a FaderBrightness), the
-// current fader, the stage's mesh wipe n (0..6) and the frame pass's override.
+// current fader (null for none), the stage's mesh wipe n (0..6) and the frame
+// pass's override.
 Fader* default_fader();
 Fader* reset_fader();
-Fader* current_fader();
+void* game_current_fader();
 Fader* stage_wipe(int n);
 void fader_override_set(Fader* f);
 namespace Scene {

@@ -68,7 +68,7 @@ void FaderOps::SetValue(Fader* f, s32 v) { f->value = v; }
 void FaderOps::SetFadeKind(Fader* f, u16 k) { f->kind = k; }
 Fader* default_fader() { return &g_default; }
 Fader* reset_fader() { return &g_reset; }
-Fader* current_fader() { return g_current; }
+void* game_current_fader() { return g_current; }
 Fader* stage_wipe(int n) { return &g_wipes[n]; }
 void fader_override_set(Fader* f) { g_override = f; }
 void Scene::SetFaders(Fader* f) { g_current = f; }
