@@ -9,14 +9,7 @@
 #include "seams/weak.h"
 #include "src/game_services.h"
 
-WEAK bool kcl_query_ground_below(void*, s32, s32, s32, s32, s32*) { return false; }
-WEAK bool kcl_query_line(void*, const s32*, const s32*, s32*) { return false; }
 
-WEAK void cshim_dBgW_Destroy(dBgW*) {}
-WEAK void cshim_dBgW_DestroyAndFree(dBgW*) {}
-WEAK u32 cshim_dBgW_RunCallback(dBgW*, void*, void*, void*, u32, u32) { return 0; }
-WEAK u32 cshim_dBgW_CarryPoint(dBgW*, const void*, void*) { return 0; }
-WEAK void cshim_dBgW_GetMovement(dBgW*, void*) {}
 
 WEAK bool legacy_collision_load(void*, bool) { return false; }
 WEAK void* legacy_collision_mesh() { return nullptr; }

@@ -8,6 +8,7 @@
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
+#include "src/framework/actor.h"
 
 WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
 
@@ -196,3 +197,6 @@ WEAK s32 cshim_daObjFallBlock_c_OnHitByMegaChar(daObjFallBlock_c*, Player*) { re
 WEAK s32 cshim_daObjFallBlock_c_Virtual31(daObjFallBlock_c*) { return 0; }
 WEAK Model* model_member(daObjFallBlock_c*) { return nullptr; }
 WEAK dBgW_KcMbg* mesh_member(daObjFallBlock_c*) { return nullptr; }
+
+// The actor holds no effect handle or sound position to release.
+WEAK void dActor_c::ReleaseAfterEat() {}

@@ -9,6 +9,7 @@
 #include "host/startup/startup_services.h"
 #include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
+#include "src/framework/actor_services.h"
 #include "src/framework/fx_math.h"
 
 WEAK void frame_census() {}
@@ -41,3 +42,6 @@ WEAK void list_heads_check() {}
 
 WEAK bool narrowret_armed() { return false; }
 WEAK void narrowret_audit(u32, u32, int, const char*, const void*) {}
+
+// No result probe is installed.
+WEAK ResultProbe* result_probe() { return nullptr; }

@@ -11,6 +11,7 @@
 #include "hosting/entries/entries_services.h"
 #include "render/twod/twod_services.h"
 #include "seams/weak.h"
+#include "src/framework/scene_services.h"
 
 namespace GX {
 // Bits 0-6 are banks A-G, 7 bank H, 8 bank I.
@@ -66,3 +67,6 @@ WEAK void game_bg_scroll_shadow(int, int, int* horizontal, int* vertical) {
 WEAK void oam_upload_shadows() {}
 WEAK u8 render_overlay_flag_clear() { return 0; }
 WEAK void oam_hide_all() {}
+
+// The graphics mode is not set.
+WEAK void GX::SetGraphicsMode(u32, u32) {}

@@ -17,6 +17,7 @@
 #include "render/twod/twod_services.h"
 #include "render/input/input_services.h"
 #include "seams/weak.h"
+#include "src/framework/scene_services.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
 WEAK s32 data_0208ee44() { return 0; }
@@ -109,3 +110,7 @@ WEAK int minimap_arrow_templates(u16 (*)[4]) { return 0; }
 WEAK u8* game_touch_block() { return nullptr; }
 WEAK u16* game_touch_samples() { return nullptr; }
 WEAK const u32* game_touch_ring_readers() { return nullptr; }
+
+// The image's soft-reset record pairs and character-wipe table are not hosted.
+WEAK const u16* table28_default_pairs() { return nullptr; }
+WEAK const u8* character_wipe_table() { return nullptr; }

@@ -3,5 +3,12 @@
 
 #include "hosting/actors/actor_services.h"
 #include "seams/weak.h"
+#include "src/framework/scene_services.h"
 
 WEAK void mg_mount_overlays(u32) {}
+
+// The minigame menu's two state bytes.
+namespace {
+u8 g_minigame_menu_state[2];
+}
+WEAK u8* minigame_menu_state() { return g_minigame_menu_state; }

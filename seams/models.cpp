@@ -9,6 +9,7 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
+#include "src/framework/actor_services.h"
 
 WEAK Model* cshim_Model_DtorRomTable(Model* model) { return model; }
 WEAK void shadow_models_render_all() {}
@@ -59,3 +60,6 @@ WEAK bool model_has_file(const void*) { return false; }
 WEAK void* shared_file_load_bca(SharedFilePtr*) { return nullptr; }
 WEAK u32 model_material_count(const void*) { return 0; }
 WEAK void cshim_Material_SetAlpha(void*, u32, u32) {}
+
+// The frame's shadow list takes nothing.
+WEAK void ShadowList_Add(void*, const Matrix4x3*, fx32, fx32, fx32, u8) {}

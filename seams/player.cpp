@@ -8,6 +8,8 @@
 #include "host/frame/world/world_render_services.h"
 #include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
+#include "src/framework/actor_services.h"
+#include "src/framework/scene_services.h"
 #include "src/game_services.h"
 
 WEAK int GetLocalPlayerIndex() { return 0; }
@@ -46,3 +48,8 @@ WEAK fx32* player_sound_position(void*) { return nullptr; }
 
 WEAK void player_flag_set(void*, bool) {}
 WEAK void player_begin_character_change(void*, u32, u32, bool) {}
+
+// No player seat is taken.
+WEAK u8 game_player_count() { return 0; }
+// The current character is the first.
+WEAK int current_character() { return 0; }

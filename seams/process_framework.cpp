@@ -1,6 +1,6 @@
 // Stand-ins for the game's process framework until it is built: the process
 // lists and the scene tree are empty, the phase word, the key words and the key
-// history are host statics, there is no current scene or graphics block, the
+// history are host statics, there is no graphics block, the
 // soft reset latch never fires, the frame and blink clocks stand still, and the
 // game is in adventure mode.
 
@@ -13,6 +13,7 @@
 #include "hosting/actors/actor_services.h"
 #include "render/twod/twod_services.h"
 #include "seams/weak.h"
+#include "src/framework/scene_services.h"
 #include "hosting/seats/seat_services.h"
 #include "src/game_services.h"
 
@@ -24,7 +25,6 @@ u16 g_key_history_latest;
 }  // namespace
 
 
-WEAK void* game_current_scene() { return nullptr; }
 WEAK void scene_frame_flag_clear(void*) {}
 WEAK void* game_current_graphics_block() { return nullptr; }
 
@@ -43,6 +43,7 @@ WEAK u16 game_pad_keys(int) { return 0; }
 WEAK u16 game_raw_keys(int) { return 0; }
 
 WEAK u8 soft_reset_latch() { return 0; }
+WEAK void soft_reset_latch_clear() {}
 WEAK void CheckSoftResetLatch() {}
 WEAK u32 data_0209f1e0() { return 0; }
 WEAK u32 data_0209f1dc() { return 0; }
@@ -63,30 +64,15 @@ WEAK void* process_scene_tree_head() { return nullptr; }
 // The process record's profile id (the 16-bit field after the table, serial id
 // and parameter words), and the spawn step (no spawn is ever in progress).
 
-// The base-class bodies answer with the framework's defaults and change nothing.
-WEAK u32 cshim_dActor_c_BeforeInitResources(dActor_c*) { return 1; }
-WEAK void cshim_dActor_c_AfterInitResources(dActor_c*, s32) {}
-WEAK bool cshim_dActor_c_BeforeCleanupResources(dActor_c*) { return true; }
-WEAK bool cshim_dActor_c_BeforeBehavior(dActor_c*) { return true; }
-WEAK bool cshim_dActor_c_BeforeRender(dActor_c*) { return true; }
-WEAK s32 cshim_dActor_c_OnTurnIntoEgg(dActor_c*, Player*) { return 0; }
-WEAK fx32 cshim_dActor_c_OnAimedAtWithEgg(dActor_c*) { return 81920; }
-WEAK Vec3* cshim_dActor_c_OnAimedAtWithEggReturnVec(dActor_c*, Vec3* out) { return out; }
-WEAK dActor_c* cshim_dActor_c_DestructThunk(dActor_c* actor) { return actor; }
+// The actor bases' destructors have nothing to destroy.
 WEAK void cshim_dEnemyBase_c_Dtor(dEnemyBase_c*) {}
 WEAK void cshim_dCapEnemy_c_Dtor(dCapEnemy_c*) {}
 WEAK void cshim_dBgActor_c_Dtor(dBgActor_c*) {}
 WEAK void dbgactor_slot31_method(dBgActor_c*) {}
 WEAK void dbgactor_destroy(dBgActor_c*) {}
 
-// What the render gate reads of an actor: one host word stands for every
-// actor's flag word, and every actor sits at the origin with nothing to show.
-namespace {
-u32 g_actor_flag_word;
-const fx32 g_actor_origin[3] = {};
-}  // namespace
-WEAK u32& dactor_flag_word(dActor_c*) { return g_actor_flag_word; }
-WEAK const fx32* dactor_position(const dActor_c*) { return g_actor_origin; }
+// What the render gate reads of an actor beyond its flag word and position:
+// nothing to show.
 WEAK ActorRenderInfo dactor_render_info(const dActor_c*) { return {}; }
 
 // The process bases have nothing to destroy, the process-list steps step
@@ -101,5 +87,3 @@ WEAK s8 dactor_level_flag_bit(const dActor_c*) { return -1; }
 // state is empty: nothing is published into the display registers.
 WEAK int graph_block_display_answer() { return 0; }
 
-// The actor base's closest-player cache: there is none to clear yet.
-WEAK void actor_closest_player_cache_clear() {}

@@ -8,6 +8,7 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
+#include "src/framework/scene_services.h"
 
 namespace Sound {
 WEAK void StepMusicVolume() {}
@@ -37,3 +38,9 @@ WEAK SoundSlotCensus sound_slot_census() { return {0, 0, 6}; }
 namespace Sound {
 WEAK void PlayOnSystemHandle(u32, u32) {}
 }  // namespace Sound
+
+// The music volume has no state to reset; the output option is 0 and setting it
+// changes nothing.
+WEAK void Sound::ResetMusicVolume() {}
+WEAK u32 Sound::GetOutputMode() { return 0; }
+WEAK void Sound::SetOutputMode(u32) {}

@@ -7,6 +7,7 @@
 #include "hosting/overlays/overlay_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "seams/weak.h"
+#include "src/framework/actor_services.h"
 #include "src/game_services.h"
 
 WEAK void* stage_build() { return nullptr; }
@@ -31,3 +32,6 @@ WEAK void legacy_level_model_draw() {}
 WEAK void particle_step() {}
 WEAK bool particle_render_gate() { return true; }
 WEAK void particle_render_report() {}
+
+// The stage's per-part death tables: no spawn slot is dead.
+WEAK const u32* level_part_death_table(s32) { return nullptr; }

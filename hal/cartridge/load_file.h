@@ -38,6 +38,10 @@ struct SharedFilePtr {
     P32<void> data;
 
     static void LoadData(SharedFilePtr* file);
+    // LoadData, then on the first reference the collision file is checked and
+    // its four leading offsets relocated (src/collision/kcl.cpp); null when
+    // nothing loaded or the file was refused.
+    static void* LoadKCL(SharedFilePtr* file);
 };
 static_assert(sizeof(SharedFilePtr) == 8);
 

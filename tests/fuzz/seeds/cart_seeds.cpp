@@ -14,6 +14,7 @@
 
 #include "qvo/backup/save_blocks.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/kcl_builder.h"
 #include "tests/support/synthetic_set.h"
 
 namespace fs = std::filesystem;
@@ -58,6 +59,12 @@ int main(int argc, char** argv) {
 
     // LZ77: a bare stream and a tagged file.
     seed("lz77", "stream", lz77_compress(pattern_bytes(900, 5)));
+
+    // KCL: the test scene with a split octree and with leaves at the top.
+    seed("kcl", "scene", kcl_fixture::build(kcl_fixture::test_scene()));
+    kcl_fixture::Options flat;
+    flat.split = false;
+    seed("kcl", "scene_unsplit", kcl_fixture::build(kcl_fixture::test_scene(), flat));
     seed("lz77", "tagged", lz77_tagged(pattern_bytes(300, 9)));
 
     // NARC: the standard archive and one with nested folders.

@@ -1,0 +1,136 @@
+// The collision figures: a ground query on a 20,000-triangle terrain mesh, and
+// one frame's hit-cylinder work over 200 colliders (each actor clears its hits,
+// places its cylinder and registers it; then the list is walked pair by pair
+// with the kind/mask rule and the owner ids, the positions of the interacting
+// pairs read through their tables, and every cylinder unlinked).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <random>
+#include <vector>
+
+#include "platform/fixed_memory.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/bgw.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/actor.h"
+#include "tests/support/kcl_builder.h"
+
+namespace {
+
+template <class T> T* low_new() { return new (low_map(sizeof(T))) T(); }
+
+// 100 x 100 quads of two units over rolling ground: 20,000 triangles.
+dBgW_Kc* terrain() {
+    static dBgW_Kc* mesh = [] {
+        std::vector<kcl_fixture::Tri> tris;
+        auto h = [](double x, double z) { return 3.0 + 2.0 * std::sin(x * 0.11) * std::cos(z * 0.07); };
+        for (int i = 0; i < 100; ++i) {
+            for (int j = 0; j < 100; ++j) {
+                const double x0 = -100 + 2 * i, z0 = -100 + 2 * j, x1 = x0 + 2, z1 = z0 + 2;
+                const double a[3] = {x0, h(x0, z0), z0}, b[3] = {x0, h(x0, z1), z1}, c[3] = {x1, h(x1, z1), z1},
+                             d[3] = {x1, h(x1, z0), z0};
+                kcl_fixture::quad(&tris, a, b, c, d);
+            }
+        }
+        kcl_fixture::Options o;
+        o.origin[0] = o.origin[1] = o.origin[2] = -128;
+        o.size_log2 = 8;
+        o.top_shift = 6;
+        o.depth = 4;
+        const std::vector<uint8_t> bytes = kcl_fixture::build(tris, o);
+        const char* why = nullptr;
+        if (!kcl_check(bytes.data(), u32(bytes.size()), &why)) {
+            std::fprintf(stderr, "terrain refused: %s\n", why);
+            return static_cast<dBgW_Kc*>(nullptr);
+        }
+        void* block = low_map(bytes.size());
+        std::memcpy(block, bytes.data(), bytes.size());
+        kcl_relocate(block);
+        auto* m = low_new<dBgW_Kc>();
+        dBgW_Kc::SetFile(m, static_cast<const KclFile*>(block), nullptr);
+        return m;
+    }();
+    return mesh;
+}
+
+void BM_GroundQuery20k(benchmark::State& state) {
+    dBgW_Kc* mesh = terrain();
+    if (!mesh) {
+        state.SkipWithError("the terrain did not build");
+        return;
+    }
+    collision_world_reset_for_tests();
+    dBgW::Register(mesh, nullptr);
+    std::mt19937 rng(7);
+    std::vector<Vec3> points(1024);
+    for (Vec3& p : points) {
+        p = {fx32(rng() % (190u << 12)) - (95 << 12), fx32(10 << 12) + fx32(rng() % (20u << 12)),
+             fx32(rng() % (190u << 12)) - (95 << 12)};
+    }
+    size_t i = 0, hits = 0;
+    for (auto _ : state) {
+        dBgCh_Gnd g;
+        dBgCh_Gnd::SetPos(&g, &points[i++ & 1023], nullptr);
+        hits += dBgCh_Gnd::Check(&g);
+        benchmark::DoNotOptimize(g.height);
+    }
+    state.counters["hit_rate"] = double(hits) / double(state.iterations());
+    collision_world_reset_for_tests();
+}
+BENCHMARK(BM_GroundQuery20k)->Unit(benchmark::kNanosecond);
+
+void BM_HitCylinderFrame200(benchmark::State& state) {
+    constexpr int kColliders = 200;
+    // Owners at spread positions; four of them react to every kind (the
+    // players), the rest only to the players' kind.
+    static dActor_c* owners = static_cast<dActor_c*>(low_map(sizeof(dActor_c) * kColliders));
+    static dCcAcPos_c* cyl = static_cast<dCcAcPos_c*>(low_map(sizeof(dCcAcPos_c) * kColliders));
+    std::mt19937 rng(3);
+    for (int i = 0; i < kColliders; ++i) {
+        std::memset(static_cast<void*>(&owners[i]), 0, sizeof(dActor_c));
+        owners[i].serialId = u32(i + 1);
+        owners[i].position = {fx32(rng() % (60u << 12)), 0, fx32(rng() % (60u << 12))};
+        new (&cyl[i]) dCcAcPos_c();
+        const bool player = i < 4;
+        const Vec3 offset{0, 0, 4096};
+        dCcAcPos_c::InitWithOwner(&cyl[i], &owners[i], &offset, 3 << 12, 6 << 12, player ? 0x8000000u : 0x10u,
+                                  player ? 0xFFFFFFFEu : 0x8000000u);
+    }
+    u32 touches = 0;
+    const Vec3 offset{0, 0, 4096};
+    for (auto _ : state) {
+        for (int i = 0; i < kColliders; ++i) {
+            dCc_c::ClearHits(&cyl[i]);
+            dCcAcPos_c::UpdatePos(&cyl[i], &offset);
+            dCc_c::Register(&cyl[i]);
+        }
+        while (dCc_c* a = collider_list_head()) {
+            const u32 aid = a->GetOwnerID();
+            for (dCc_c* b = a->next; b; b = b->next) {
+                if (!dCc_c::Interacts(a, b)) continue;
+                const u32 bid = b->GetOwnerID();
+                if (aid && aid == bid) continue;
+                const Vec3* pa = a->GetPos();
+                const Vec3* pb = b->GetPos();
+                const s64 dx = pa->x - pb->x, dz = pa->z - pb->z, rr = s64(a->radius) + b->radius;
+                if (dx * dx + dz * dz < rr * rr && pa->y < pb->y + b->height && pb->y < pa->y + a->height) {
+                    a->hitFlags |= b->kind;
+                    b->hitFlags |= a->kind;
+                    a->hitOwnerId = bid;
+                    b->hitOwnerId = aid;
+                    ++touches;
+                }
+            }
+            a->Unlink();
+        }
+    }
+    benchmark::DoNotOptimize(touches);
+    state.counters["colliders"] = kColliders;
+}
+BENCHMARK(BM_HitCylinderFrame200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

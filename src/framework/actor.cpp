@@ -1,0 +1,287 @@
+#include "src/framework/actor.h"
+
+#include "src/framework/actor_services.h"
+#include "src/framework/process_create.h"
+#include "src/framework/process_list.h"
+
+namespace {
+ActorListNode* g_head = nullptr;
+ActorListNode* g_tail = nullptr;
+ClosestPlayerCache g_cache = {};
+u8 g_wide_range = 0;
+u8 g_freeze[3] = {0, 0, 0};
+u32 g_flag_mask = 0;
+u32 g_run_all = 0;
+
+dActor_c* player_actor(int seat) { return static_cast<dActor_c*>(game_player_actor(seat)); }
+}  // namespace
+
+ActorListNode*& actor_list_head() { return g_head; }
+ActorListNode*& actor_list_tail() { return g_tail; }
+ClosestPlayerCache& closest_player_cache() { return g_cache; }
+u8& actor_wide_range() { return g_wide_range; }
+u8* actor_freeze_bytes() { return g_freeze; }
+u32& actor_flag_mask() { return g_flag_mask; }
+u32& actor_run_all() { return g_run_all; }
+
+void actor_closest_player_cache_clear() { g_cache.closest = nullptr; }
+
+namespace dactor_detail {
+void destroy(dActor_c* actor) { actor->~dActor_c(); }
+}  // namespace dactor_detail
+
+const ActorSeat& dactor_seat() {
+    static const ActorSeat seat = [] {
+        ActorSeat s{};
+        dactor_seat_defaults(s);
+        return s;
+    }();
+    return seat;
+}
+
+// ---- Construction ----
+
+dActor_c::dActor_c() {
+    seat_bind(this, dactor_seat());
+    actorNode = {};
+    actorNode.owner = this;
+    actorNode.prev = g_tail;
+    if (g_tail) {
+        g_tail->next = &actorNode;
+    } else {
+        g_head = &actorNode;
+    }
+    g_tail = &actorNode;
+    const ActorSpawnGlobals& g = actor_spawn_globals();
+    if (g.position) position = *g.position.get();
+    if (g.rotation) {
+        const u16* r = g.rotation;
+        for (int i = 0; i < 3; ++i) rotation[i] = motionAngle[i] = r[i];
+    }
+    area = g.area;
+    spawnSlot = s16(g.spawnSlot);
+    if (const SpawnInfo* info = profile_record(profileId)) {
+        actorFlags = info->actorFlags;
+        const fx32 far_dist = info->clipFarDist + (game_play_mode() == 2 ? 0x7D0000 : 0);
+        SetClipRanges(this, info->clipHeightOffset, info->clipRadius, far_dist, info->clipNearDist);
+    }
+}
+
+dActor_c::~dActor_c() {
+    ActorListNode* prev = actorNode.prev;
+    ActorListNode* next = actorNode.next;
+    if (prev) prev->next = next;
+    else if (g_head == &actorNode) g_head = next;
+    if (next) next->prev = prev;
+    else if (g_tail == &actorNode) g_tail = prev;
+    actorNode.prev = actorNode.next = nullptr;
+    ProcessList::ForgetCurrentNode(&nodeA);
+    ProcessList::ForgetCurrentNode(&nodeB);
+}
+
+// ---- Slots ----
+
+bool dActor_c::BeforeInitResources() {
+    if (!(actorFlags & kActorSpawnWhenDead) && IsSpawnSlotDead()) MarkForDestruction();
+    return true;
+}
+
+void dActor_c::AfterInitResources(s32 outcome) {
+    dBase_c::AfterInitResources(outcome);
+    actorFlags |= kActorBeyondFar | kActorBeyondNear | kActorAreaHidden;
+}
+
+bool dActor_c::BeforeBehavior() {
+    if (!fBase_c::BeforeBehavior()) return false;
+    actor_closest_player_cache_clear();
+    bool skip_to_freeze = false;
+    if (area >= 0 && !IsAreaShowing(area)) {
+        actorFlags |= kActorBeyondFar | kActorBeyondNear | kActorAreaHidden;
+        cameraPosition = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+        if (!(g_run_all != 0 && !(actorFlags & kActorNoBehaveOutside))) return false;
+        skip_to_freeze = true;
+    }
+    if (!skip_to_freeze) {
+        if (clipRadius != 0) {
+            const Vec3 centre{position.x >> 3, (position.y + clipHeightOffset) >> 3, position.z >> 3};
+            if (const s32* m = game_camera_matrix()) {
+                Vec3::MulMtx43(&centre, reinterpret_cast<const Matrix4x3*>(m), &cameraPosition);
+            }
+        }
+        if (actorFlags & (kActorNoBehaveFar | kActorNoDrawFar | kActorNoBehaveOutside)) {
+            const s32 d = Clipper_TestSphere(&cameraPosition, clipRadius, &lastClipPlane);
+            const s32 far_dist = g_wide_range ? clipFarDist * 2 : clipFarDist;
+            if (d > far_dist) {
+                actorFlags |= kActorBeyondFar | kActorBeyondNear;
+                if (actorFlags & kActorNoBehaveOutside) return false;
+            } else {
+                actorFlags &= ~(kActorBeyondFar | kActorBeyondNear | kActorAreaHidden);
+                if (d > clipNearDist) actorFlags |= kActorBeyondNear;
+            }
+        } else {
+            actorFlags &= ~(kActorBeyondFar | kActorBeyondNear | kActorAreaHidden);
+        }
+    }
+    if (g_freeze[0] || g_freeze[1] || g_freeze[2]) return false;
+    const bool far_stop = (actorFlags & kActorNoBehaveFar) && (actorFlags & kActorBeyondFar);
+    const bool masked = g_flag_mask != 0 && !(g_flag_mask & actorFlags);
+    if ((far_stop || masked) && g_run_all == 0) return false;
+    prevPosition = position;
+    return true;
+}
+
+bool dActor_c::BeforeRender() {
+    if (!fBase_c::BeforeRender()) return false;
+    if (actorFlags & kActorAreaHidden) return false;
+    if ((actorFlags & kActorNoDrawFar) && (actorFlags & kActorBeyondFar)) return false;
+    return true;
+}
+
+Vec3* dActor_c::OnAimedAtWithEggReturnVec(Vec3* out) {
+    const fx32 h = slot_call<slot::OnAimedAtWithEgg>(this);
+    *out = {position.x, position.y + h, position.z};
+    return out;
+}
+
+// ---- Lookups ----
+
+dActor_c* dActor_c::FindWithUniqueId(u32 serial_id) {
+    for (ActorListNode* n = g_head; n; n = n->next) {
+        if (n->owner->serialId == serial_id) return n->owner;
+    }
+    return nullptr;
+}
+
+dActor_c* dActor_c::FindWithActorId(u16 profile_id, dActor_c* after) {
+    for (ActorListNode* n = after ? after->actorNode.next.get() : g_head; n; n = n->next) {
+        if (n->owner->profileId == profile_id) return n->owner;
+    }
+    return nullptr;
+}
+
+dActor_c* dActor_c::NextInList(dActor_c* actor) {
+    ActorListNode* n = actor ? actor->actorNode.next.get() : g_head;
+    return n ? n->owner.get() : nullptr;
+}
+
+Player* dActor_c::ClosestPlayer() {
+    if (g_cache.closest) return g_cache.closest;
+    g_cache.closestDist = 0x7FFFFFFF;
+    g_cache.farthestDist = s32(0x80000000u);
+    g_cache.farthest = nullptr;
+    const int count = game_player_count();
+    for (int seat = 0; seat < count; ++seat) {
+        dActor_c* p = player_actor(seat);
+        if (!p) continue;
+        const fx32 d = Vec3::Dist(&position, &p->position);
+        if (d < g_cache.closestDist) {
+            g_cache.closestDist = d;
+            g_cache.closest = reinterpret_cast<Player*>(p);
+        }
+        if (d > g_cache.farthestDist) {
+            g_cache.farthestDist = d;
+            g_cache.farthest = reinterpret_cast<Player*>(p);
+        }
+    }
+    return g_cache.closest;
+}
+
+bool dActor_c::IsClosestPlayerNear(s32 distance) {
+    auto* p = reinterpret_cast<dActor_c*>(ClosestPlayer());
+    if (!p) return false;
+    return Vec3::Dist(&position, &p->position) < s32(u32(distance) << 12);
+}
+
+u8 cshim_dActor_c_IsClosestPlayerNear(dActor_c* actor, s32 distance) { return actor->IsClosestPlayerNear(distance); }
+
+u16 dActor_c::HorzAngleToCPlayer() {
+    auto* p = reinterpret_cast<dActor_c*>(ClosestPlayer());
+    const Vec3 to = p ? p->position : position;
+    const s32 a = Vec3_HorzAngle(&position, &to);
+    const u16 r = u16(a);
+    if (ResultProbe* probe = result_probe()) {
+        probe(u32(a), r, 2, "dActor_c::HorzAngleToCPlayer", __builtin_return_address(0));
+    }
+    return r;
+}
+
+u16 dActor_c::ReflectAngle(fx32 x, fx32 z, u16 heading) {
+    const s32 a = cstd::atan2(x, z);
+    const u16 r = u16(2 * (a - 0x4000) - heading);
+    if (ResultProbe* probe = result_probe()) {
+        probe(u32(2 * (a - 0x4000) - heading), r, 2, "dActor_c::ReflectAngle", __builtin_return_address(0));
+    }
+    return r;
+}
+
+void dActor_c::SetClipRanges(dActor_c* a, fx32 height_offset, fx32 radius, fx32 far_dist, fx32 near_dist) {
+    a->clipHeightOffset = height_offset;
+    a->clipRadius = radius >> 3;
+    a->clipFarDist = far_dist >> 3;
+    a->clipNearDist = near_dist >> 3;
+}
+
+bool dActor_c::IsSpawnSlotDead() const {
+    if (spawnSlot < 0) return false;
+    const u32* table = level_part_death_table(GetLevelPart(game_current_level()));
+    if (!table) return false;
+    return (table[spawnSlot / 32] >> (spawnSlot % 32)) & 1;
+}
+
+void dActor_c::UpdateVelocity() {
+    if (horzSpeed == 0) {
+        velocity.x = velocity.z = 0;
+    } else {
+        const u16 yaw = motionAngle[1];
+        velocity.x = s32((s64(sin_of(yaw)) * horzSpeed + 0x800) >> 12);
+        velocity.z = s32((s64(cos_of(yaw)) * horzSpeed + 0x800) >> 12);
+    }
+    const s32 vy = velocity.y + gravity;
+    velocity.y = vy < terminalVelocity ? terminalVelocity : vy;
+}
+
+void dActor_c::ApplyVelocity(const void* displacement) {
+    position.x += velocity.x;
+    position.y += velocity.y;
+    position.z += velocity.z;
+    if (displacement) {
+        const s32* w = static_cast<const s32*>(displacement);
+        position.x += w[3];
+        position.z += w[5];
+    }
+    ClampPosition();
+}
+
+void dActor_c::ClampPosition() {
+    for (fx32* c : {&position.x, &position.y, &position.z}) {
+        if (*c > kActorPositionLimit) *c = kActorPositionLimit;
+        if (*c < -kActorPositionLimit) *c = -kActorPositionLimit;
+    }
+}
+
+void dActor_c::Move(const void* displacement) {
+    UpdateVelocity();
+    ApplyVelocity(displacement);
+}
+
+void dActor_c::UpdateShadow(dActor_c* actor, void* shadow, const Matrix4x3* matrix, fx32 size_a, fx32 size_b,
+                            u8 opacity) {
+    if (u8(actor->actorFlags) & kActorBeyondNear) return;
+    ShadowList_Add(shadow, matrix, size_a, size_b, size_a, opacity);
+}
+
+// ---- The C entries of the base-slot templates ----
+
+u32 cshim_dActor_c_BeforeInitResources(dActor_c* actor) { return actor->BeforeInitResources() ? 1 : 0; }
+void cshim_dActor_c_AfterInitResources(dActor_c* actor, s32 outcome) { actor->AfterInitResources(outcome); }
+bool cshim_dActor_c_BeforeCleanupResources(dActor_c* actor) { return actor->BeforeCleanupResources(); }
+bool cshim_dActor_c_BeforeBehavior(dActor_c* actor) { return actor->BeforeBehavior(); }
+s32 cshim_dActor_c_OnTurnIntoEgg(dActor_c* actor, Player* player) { return actor->OnTurnIntoEgg(player); }
+fx32 cshim_dActor_c_OnAimedAtWithEgg(dActor_c* actor) { return actor->OnAimedAtWithEgg(); }
+Vec3* cshim_dActor_c_OnAimedAtWithEggReturnVec(dActor_c* actor, Vec3* out) {
+    return actor->OnAimedAtWithEggReturnVec(out);
+}
+dActor_c* cshim_dActor_c_DestructThunk(dActor_c* actor) {
+    actor->~dActor_c();
+    return actor;
+}

@@ -1,0 +1,33 @@
+// What the actor base uses of services beside it: the save-data queries (area
+// showing, level parts), the stage's words (current level, play mode, the
+// per-part death tables), the player table, the camera matrix and the global
+// clipper, the frame's shadow list, the result probe of the diagnostics, and
+// the release of an actor's effect handle and sound position. Their owners
+// provide the bodies; until then the stand-ins in seams/ do.
+#pragma once
+
+#include "hosting/types.h"
+
+struct Matrix4x3;
+struct Vec3;
+
+bool IsAreaShowing(s8 area);
+s32 GetLevelPart(s32 level);
+// The stage's current level byte and play-mode byte.
+s8 game_current_level();
+u8 game_play_mode();
+// The 64-byte death table of a level part (512 spawn-slot bits).
+const u32* level_part_death_table(s32 part);
+// The player table: seats 0 to count - 1, null for an empty seat.
+u8 game_player_count();
+void* game_player_actor(int slot);
+// The camera matrix (twelve 20.12 words).
+s32* game_camera_matrix();
+// The global clipper's sphere test: a distance, or 0x7FFFFFFF when the sphere
+// lies outside the frustum; starts at *last_plane and updates it.
+s32 Clipper_TestSphere(const Vec3* centre, fx32 radius, u8* last_plane);
+// Puts a shadow into the frame's shadow list (unless the list is locked).
+void ShadowList_Add(void* shadow, const Matrix4x3* matrix, fx32 a, fx32 b, fx32 c, u8 opacity);
+// The diagnostics' result probe, null unless installed.
+using ResultProbe = void(u32 value, u32 narrowed, int kind, const char* label, const void* caller);
+ResultProbe* result_probe();

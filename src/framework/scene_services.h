@@ -1,0 +1,84 @@
+// What the scene base and the level changes use of services beside them: the
+// faders and stage wipes, the window wipe, the 3D set-up helpers, the sound
+// entry points, the cutscene scripts, the minigame menu's state, the record
+// table of the save data, the level's course numbers, the player's character
+// and the soft-reset latch. Their owners provide the bodies; until then the
+// stand-ins in seams/ do.
+#pragma once
+
+#include "hosting/types.h"
+
+struct Fader;
+
+// ---- Faders (the ten-slot interface, called through the fader's table) ----
+namespace FaderOps {
+bool IsAtStart(Fader* f);
+bool IsAtEnd(Fader* f);
+bool IsBetweenStartAndEnd(Fader* f);
+bool SetForwardTime(Fader* f, u32 frames);
+bool SetBackwardTime(Fader* f, u32 frames);
+void SetToStart(Fader* f);
+void SetToEnd(Fader* f);
+// The record's value (0..4096) and fade-kind word.
+void SetValue(Fader* f, s32 value);
+void SetFadeKind(Fader* f, u16 kind);
+}  // namespace FaderOps
+// The default fader (a FaderColor), the reset fader (a FaderBrightness), the
+// current fader (null for none), the stage's mesh wipe n (0..6) and the frame
+// pass's override.
+Fader* default_fader();
+Fader* reset_fader();
+void* game_current_fader();
+Fader* stage_wipe(int n);
+void fader_override_set(Fader* f);
+namespace Scene {
+void SetFaders(Fader* f);
+void SetDefaultFader();
+void ResetHardwareRegisters();
+}  // namespace Scene
+void InstallStageWipeAtStart(int n);
+
+// ---- The global window wipe (dWipe_c) ----
+bool dWipe_c_IsWindowEffectRunning();
+void dWipe_c_StopWindowEffect();
+void dWipe_c_Reset();
+
+// ---- 3D set-up ----
+namespace G3 {
+void ResetGeometry();
+void InitDefaultState();
+}
+namespace GX {
+void SetGraphicsMode(u32 mode, u32 bg0_3d);
+}
+
+// ---- Sound ----
+namespace Sound {
+void ResetMusicVolume();
+u32 GetOutputMode();
+void SetOutputMode(u32 mode);
+void PlayBank2(u32 id);
+}  // namespace Sound
+struct LoopingSoundTable;
+LoopingSoundTable* looping_sound_table();
+void LoopingSound_StopAll(LoopingSoundTable* table);
+
+// ---- Cutscene scripts ----
+void* cutscene_script_running();
+void EndTarkoScriptNow();
+
+// ---- Others ----
+// The minigame menu's two state bytes.
+u8* minigame_menu_state();
+// The record table's halfword setter and the ten (record, value) pairs the
+// soft reset restores (the image's data).
+void Table28_SetHalfword(u32 record, u16 value);
+const u16* table28_default_pairs();
+s32 GetCourseOfLevel(s32 level);
+// The current character (low two bits) and the character-wipe table (a byte
+// per character, the image's data).
+int current_character();
+const u8* character_wipe_table();
+// The frame step's soft-reset latch.
+u8 soft_reset_latch();
+void soft_reset_latch_clear();

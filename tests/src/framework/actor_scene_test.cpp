@@ -1,0 +1,587 @@
+// The actor base and the scene base on a synthetic tree: the clip test with
+// areas, distances and the process-wide words, the actor list's lookups and
+// the closest player, motion and clamping, dead spawn slots; the scene
+// request, the fades around a scene change, the paused build, the soft reset
+// and the level changes with their exit and return rules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/fixed_memory.h"
+#include "src/framework/actor.h"
+#include "src/framework/actor_services.h"
+#include "src/framework/framework.h"
+#include "src/framework/scene.h"
+#include "src/framework/scene_services.h"
+
+// ---- Fakes of the neighbouring services ----
+
+// A fader: value 0..4096, moved by the test (the frame's fader pass is not
+// part of this program).
+struct Fader {
+    s32 value;
+    s32 speed;
+    u16 kind;
+    std::vector<std::string>* log;
+};
+
+namespace {
+constexpr u32 kHeapBytes = 1 << 20;
+std::vector<std::string> g_calls;
+Fader g_default{4096, 0, 0, &g_calls}, g_reset{4096, 0, 0, &g_calls}, g_wipes[7];
+Fader* g_current = &g_default;
+Fader* g_override = nullptr;
+u8 g_latch = 0;
+u8 g_menu[2];
+u16 g_pairs[20];
+std::vector<std::pair<u32, u16>> g_table28;
+u32 g_output_mode = 2, g_output_set = 99;
+s32 g_courses[64];
+u8 g_wipe_table[4] = {1, 2, 3, 5};
+
+// Actor-side: area 2 is the only one shown; the clipper answers g_distance.
+s32 g_distance = 0;
+u8 g_player_count = 0;
+void* g_players[4];
+u32 g_death_table[16];
+}  // namespace
+
+bool FaderOps::IsAtStart(Fader* f) { return f->value == 0; }
+bool FaderOps::IsAtEnd(Fader* f) { return f->value == 4096; }
+bool FaderOps::IsBetweenStartAndEnd(Fader* f) { return f->value != 0 && f->value != 4096; }
+bool FaderOps::SetForwardTime(Fader* f, u32 frames) {
+    f->speed = frames ? 4096 / s32(frames) : 4096;
+    g_calls.push_back("forward " + std::to_string(frames));
+    return f->value == 4096;
+}
+bool FaderOps::SetBackwardTime(Fader* f, u32 frames) {
+    f->speed = frames ? -4096 / s32(frames) : -4096;
+    g_calls.push_back("backward " + std::to_string(frames));
+    return f->value == 0;
+}
+void FaderOps::SetToStart(Fader* f) { f->value = 0; }
+void FaderOps::SetToEnd(Fader* f) { f->value = 4096; }
+void FaderOps::SetValue(Fader* f, s32 v) { f->value = v; }
+void FaderOps::SetFadeKind(Fader* f, u16 k) { f->kind = k; }
+Fader* default_fader() { return &g_default; }
+Fader* reset_fader() { return &g_reset; }
+void* game_current_fader() { return g_current; }
+Fader* stage_wipe(int n) { return &g_wipes[n]; }
+void fader_override_set(Fader* f) { g_override = f; }
+void Scene::SetFaders(Fader* f) { g_current = f; }
+void Scene::SetDefaultFader() {
+    g_current = &g_default;
+    g_default.speed = 0;
+    g_calls.push_back("default fader");
+}
+void InstallStageWipeAtStart(int n) { g_calls.push_back("wipe " + std::to_string(n)); }
+void Sound::PlayBank2(u32 id) { g_calls.push_back("sound " + std::to_string(id)); }
+void Sound::ResetMusicVolume() { g_calls.push_back("music volume"); }
+u32 Sound::GetOutputMode() { return g_output_mode; }
+void Sound::SetOutputMode(u32 m) { g_output_set = m; }
+void EndTarkoScriptNow() { g_calls.push_back("end script"); }
+u8* minigame_menu_state() { return g_menu; }
+void Table28_SetHalfword(u32 record, u16 value) { g_table28.push_back({record, value}); }
+const u16* table28_default_pairs() { return g_pairs; }
+s32 GetCourseOfLevel(s32 level) { return level >= 0 && level < 64 ? g_courses[level] : -1; }
+int current_character() { return 2; }
+const u8* character_wipe_table() { return g_wipe_table; }
+u8 soft_reset_latch() { return g_latch; }
+void soft_reset_latch_clear() { g_latch = 0; }
+
+bool IsAreaShowing(s8 area) { return area == 2; }
+s32 GetLevelPart(s32) { return 1; }
+const u32* level_part_death_table(s32 part) { return part == 1 ? g_death_table : nullptr; }
+u8 game_player_count() { return g_player_count; }
+void* game_player_actor(int slot) { return slot >= 0 && slot < 4 ? g_players[slot] : nullptr; }
+s32 Clipper_TestSphere(const Vec3*, fx32, u8* last_plane) {
+    *last_plane = 3;
+    return g_distance;
+}
+
+namespace {
+
+// ---- Processes ----
+
+int g_inits = 0;
+s32 g_child_init = 1;
+
+struct TestActor : dActor_c {
+    s32 InitResources() {
+        ++g_inits;
+        return 1;
+    }
+};
+struct PendingChild : dBase_c {
+    s32 InitResources() { return g_child_init; }
+};
+
+void destroy_actor(TestActor* a) { a->~TestActor(); }
+const ActorSeat& test_actor_seat() {
+    static const ActorSeat seat = [] {
+        ActorSeat s{};
+        dactor_seat_defaults(s);
+        s.put<slot::InitResources>(entry<slot::InitResources, &TestActor::InitResources>);
+        s.put<slot::CompleteDestructor>(census_wrapper<&destroy_actor>);
+        s.put<slot::DeletingDestructor>(deleting_destructor<&destroy_actor>);
+        return s;
+    }();
+    return seat;
+}
+const ProcessSeat& child_seat() {
+    static const ProcessSeat seat = [] {
+        ProcessSeat s{};
+        dbase_seat_defaults(s);
+        s.put<slot::InitResources>(entry<slot::InitResources, &PendingChild::InitResources>);
+        return s;
+    }();
+    return seat;
+}
+
+fBase_c* make_actor() {
+    void* block = Memory::operator_new(sizeof(TestActor));
+    auto* a = new (block) TestActor();
+    seat_bind(a, test_actor_seat());
+    return a;
+}
+fBase_c* make_scene() {
+    void* block = Memory::operator_new(sizeof(dScene_c));
+    auto* s = new (block) dScene_c();
+    seat_bind(s, dscene_seat());
+    return s;
+}
+fBase_c* make_child() {
+    void* block = Memory::operator_new(sizeof(PendingChild));
+    auto* c = new (block) PendingChild();
+    seat_bind(c, child_seat());
+    return c;
+}
+
+SpawnInfo g_scene_profile{&make_scene, 0, 0, 0, 0, 0, 0, 0};
+// Flags 0x1 | 0x2, height 2.0, radius 80.0, far 800.0, near 400.0 (stored / 8).
+SpawnInfo g_actor_profile{&make_actor, 10, 10, 0x3, 0x2000, 80 << 12, 800 << 12, 400 << 12};
+SpawnInfo g_child_profile{&make_child, 5, 5, 0, 0, 0, 0, 0};
+
+struct Framework : ::testing::Test {
+    static u8* region() {
+        static u8* r = static_cast<u8*>(low_map(kHeapBytes));
+        return r;
+    }
+    dScene_c* scene = nullptr;
+
+    void SetUp() override {
+        allocator_root_list().Init(offsetof(AllocatorHead, link));
+        Heap* heap = ExpandingHeap::CreateInPlace(region(), kHeapBytes);
+        ASSERT_NE(heap, nullptr);
+        Memory::gameHeapPtr() = heap;
+        Memory::defaultHeapPtr() = heap;
+        ProcessManager::SeatLists();
+        process_create_reset_for_tests();
+        scene_reset_for_tests();
+        actor_list_head() = actor_list_tail() = nullptr;
+        actor_wide_range() = 0;
+        std::memset(actor_freeze_bytes(), 0, 3);
+        actor_flag_mask() = 0;
+        actor_run_all() = 0;
+        g_calls.clear();
+        g_default = {4096, 0, 0, &g_calls};
+        g_reset = {4096, 0, 0, &g_calls};
+        g_current = &g_default;
+        g_latch = 0;
+        g_distance = 0;
+        g_player_count = 0;
+        std::memset(g_players, 0, sizeof g_players);
+        std::memset(g_death_table, 0, sizeof g_death_table);
+        std::memset(g_courses, 0xFF, sizeof g_courses);
+        g_inits = 0;
+        g_child_init = 1;
+        profile_table().get()[0] = &g_scene_profile;
+        profile_table().get()[1] = &g_scene_profile;
+        profile_table().get()[5] = &g_actor_profile;
+        profile_table().get()[6] = &g_child_profile;
+        scene = static_cast<dScene_c*>(CreateProcessById(1, nullptr, 0, 1));
+        ASSERT_NE(scene, nullptr);
+        ASSERT_EQ(game_current_scene(), scene);
+        g_calls.clear();
+    }
+    void TearDown() override {
+        // Nothing of this heap stays reachable for the next program's tests.
+        scene_reset_for_tests();
+        actor_list_head() = actor_list_tail() = nullptr;
+        actor_closest_player_cache_clear();
+        Memory::gameHeapPtr() = nullptr;
+        Memory::defaultHeapPtr() = nullptr;
+    }
+    // The spawn globals keep 32-bit addresses: the position and rotation live
+    // in static storage.
+    TestActor* spawn(Vec3 pos, s8 area = -1, s16 slot = -1) {
+        static Vec3 at;
+        static u16 rot[3] = {0, 0x4000, 0};
+        at = pos;
+        return static_cast<TestActor*>(Actor::Spawn(5, 0, &at, rot, area, u16(slot)));
+    }
+};
+
+// ---- The actor base ----
+
+TEST_F(Framework, AnActorTakesItsSpawnGlobalsAndProfileRecord) {
+    TestActor* a = spawn({1 << 12, 2 << 12, 3 << 12}, 2, 7);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->position.y, 2 << 12);
+    EXPECT_EQ(a->rotation[1], 0x4000);
+    EXPECT_EQ(a->motionAngle[1], 0x4000);
+    EXPECT_EQ(a->area, 2);
+    EXPECT_EQ(a->spawnSlot, 7);
+    EXPECT_EQ(a->clipHeightOffset, 0x2000);
+    EXPECT_EQ(a->clipRadius, 10 << 12);
+    EXPECT_EQ(a->clipFarDist, 100 << 12);
+    EXPECT_EQ(a->clipNearDist, 50 << 12);
+    EXPECT_EQ(a->actorFlags, 0x3u | 0x38u);  // the profile's flags, then 0x38 after init
+    EXPECT_EQ(g_inits, 1);
+}
+
+TEST_F(Framework, TheClipTestDecidesBehaviourAndDrawing) {
+    TestActor* a = spawn({0, 0, 0}, 3);
+    EXPECT_FALSE(slot_call<slot::BeforeBehavior>(a));  // area 3 is not shown
+    EXPECT_EQ(a->actorFlags & 0x38u, 0x38u);
+    EXPECT_EQ(a->cameraPosition.x, 0x7FFFFFFF);
+    EXPECT_FALSE(slot_call<slot::BeforeRender>(a));
+
+    a->area = 2;
+    g_distance = (100 << 12) - 1;  // inside the far distance, beyond the near one
+    a->position = {1 << 12, 0, 0};
+    a->prevPosition = {0, 0, 0};
+    EXPECT_TRUE(slot_call<slot::BeforeBehavior>(a));
+    EXPECT_EQ(a->actorFlags & 0x38u, 0x10u);
+    EXPECT_EQ(a->prevPosition.x, 1 << 12);
+    EXPECT_EQ(a->lastClipPlane, 3);
+    EXPECT_TRUE(slot_call<slot::BeforeRender>(a));
+
+    g_distance = (150 << 12);  // beyond the far distance
+    EXPECT_FALSE(slot_call<slot::BeforeBehavior>(a));  // flag 0x1: no behaviour far away
+    EXPECT_FALSE(slot_call<slot::BeforeRender>(a));    // flag 0x2: not drawn far away
+    a->actorFlags &= ~0x1u;
+    EXPECT_TRUE(slot_call<slot::BeforeBehavior>(a));  // only 0x2: behaves, still not drawn
+    EXPECT_FALSE(slot_call<slot::BeforeRender>(a));
+    actor_wide_range() = 1;  // 1.5 far distances is inside the doubled range
+    EXPECT_TRUE(slot_call<slot::BeforeBehavior>(a));
+    EXPECT_TRUE(slot_call<slot::BeforeRender>(a));
+    actor_wide_range() = 0;
+
+    g_distance = 0;
+    actor_freeze_bytes()[1] = 1;
+    EXPECT_FALSE(slot_call<slot::BeforeBehavior>(a));
+    actor_freeze_bytes()[1] = 0;
+    actor_flag_mask() = 0x20000000;
+    EXPECT_FALSE(slot_call<slot::BeforeBehavior>(a));
+    actor_run_all() = 1;
+    EXPECT_TRUE(slot_call<slot::BeforeBehavior>(a));
+}
+
+TEST_F(Framework, LookupsFindActorsInConstructionOrder) {
+    TestActor* a = spawn({0, 0, 0});
+    TestActor* b = spawn({0, 0, 0});
+    EXPECT_EQ(dActor_c::FindWithUniqueId(b->serialId), b);
+    EXPECT_EQ(dActor_c::FindWithUniqueId(0xDEAD), nullptr);
+    EXPECT_EQ(dActor_c::FindWithActorId(5, nullptr), a);
+    EXPECT_EQ(dActor_c::FindWithActorId(5, a), b);
+    EXPECT_EQ(dActor_c::FindWithActorId(5, b), nullptr);
+    EXPECT_EQ(dActor_c::NextInList(nullptr), a);
+    EXPECT_EQ(dActor_c::NextInList(a), b);
+    a->MarkForDestruction();
+    EXPECT_EQ(dActor_c::FindWithUniqueId(a->serialId), a);  // marked actors stay in the list
+    ProcessManager::StepFrame();
+    ProcessManager::StepFrame();
+    EXPECT_EQ(dActor_c::NextInList(nullptr), b);
+    EXPECT_EQ(dActor_c::FindWithActorId(5, nullptr), b);
+}
+
+TEST_F(Framework, TheClosestPlayerPrefersTheLowerSeatOnTies) {
+    TestActor* a = spawn({0, 0, 0});
+    TestActor* p0 = spawn({10 << 12, 0, 0});
+    TestActor* p1 = spawn({0, 0, 10 << 12});
+    g_players[0] = p0;
+    g_players[1] = p1;
+    g_player_count = 2;
+    EXPECT_EQ(static_cast<void*>(a->ClosestPlayer()), p0);
+    EXPECT_EQ(static_cast<void*>(closest_player_cache().farthest.get()), p0);
+    p1->position.z = 4 << 12;
+    EXPECT_EQ(static_cast<void*>(a->ClosestPlayer()), p0);  // still cached
+    actor_closest_player_cache_clear();
+    EXPECT_EQ(static_cast<void*>(a->ClosestPlayer()), p1);
+    EXPECT_TRUE(a->IsClosestPlayerNear(5));
+    EXPECT_FALSE(a->IsClosestPlayerNear(4));
+    EXPECT_EQ(cshim_dActor_c_IsClosestPlayerNear(a, 5), 1);
+}
+
+TEST_F(Framework, MotionFollowsTheYawAndIsClamped) {
+    TestActor* a = spawn({0, 0, 0});
+    a->motionAngle[1] = 0x4000;
+    a->horzSpeed = 2 << 12;
+    a->gravity = -(1 << 12);
+    a->terminalVelocity = -(3 << 12) / 2;
+    a->velocity.y = 0;
+    a->Move(nullptr);
+    EXPECT_EQ(a->velocity.x, 2 << 12);
+    EXPECT_EQ(a->velocity.z, 0);
+    EXPECT_EQ(a->velocity.y, -(1 << 12));
+    a->Move(nullptr);
+    EXPECT_EQ(a->velocity.y, -(3 << 12) / 2);  // held at the terminal velocity
+    EXPECT_EQ(a->position.x, 4 << 12);
+    a->horzSpeed = 0;
+    const s32 displacement[6] = {0, 0, 0, 5 << 12, 7 << 12, 9 << 12};
+    a->UpdateVelocity();
+    a->ApplyVelocity(displacement);
+    EXPECT_EQ(a->position.x, 9 << 12);  // the displacement's x and z, not its y
+    EXPECT_EQ(a->position.z, 9 << 12);
+    a->position = {40000 << 12, -(40000 << 12), 0};
+    a->velocity = {0, 0, 0};
+    a->ApplyVelocity(nullptr);
+    EXPECT_EQ(a->position.x, 32000 << 12);
+    EXPECT_EQ(a->position.y, -(32000 << 12));
+    EXPECT_EQ(dActor_c::ReflectAngle(4096, 0, 0x1000), 0xF000);
+    EXPECT_EQ(dActor_c::ReflectAngle(0, 4096, 0x1000), 0x7000);
+    Vec3 aim;
+    slot_call<slot::OnAimedAtWithEggReturnVec>(a, &aim);
+    EXPECT_EQ(aim.y, a->position.y + 81920);
+}
+
+TEST_F(Framework, AnActorInADeadSpawnSlotInitsOnceAndLeaves) {
+    g_death_table[1] = 1u << 3;  // slot 35
+    TestActor* a = spawn({0, 0, 0}, -1, 35);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(g_inits, 1);
+    EXPECT_TRUE(a->shouldBeKilled);
+    const u32 id = a->serialId;
+    ProcessManager::StepFrame();
+    ProcessManager::StepFrame();
+    EXPECT_EQ(dActor_c::FindWithUniqueId(id), nullptr);
+    EXPECT_EQ(g_inits, 1);
+    g_actor_profile.actorFlags |= kActorSpawnWhenDead;
+    TestActor* b = spawn({0, 0, 0}, -1, 35);
+    g_actor_profile.actorFlags &= ~kActorSpawnWhenDead;
+    EXPECT_FALSE(b->shouldBeKilled);
+}
+
+// ---- The scene base ----
+
+TEST_F(Framework, TheSceneRequestKeepsTheFirstOfTwoEqualAndTheLastOfTwoDifferent) {
+    EXPECT_TRUE(Scene::SetSceneToSpawn(5, 11));
+    EXPECT_FALSE(Scene::SetSceneToSpawn(5, 12));
+    EXPECT_EQ(scene_state().pendingParam, 11u);
+    EXPECT_EQ(Scene::StartSceneFade(6, 13, 1), 1u);
+    EXPECT_EQ(scene_state().pendingId, 6);
+    EXPECT_EQ(scene_state().pendingParam, 13u);
+    EXPECT_EQ(g_default.kind, 1);
+    EXPECT_EQ(Scene::StartSceneFade(6, 14, 0), 0u);
+    EXPECT_EQ(g_default.kind, 1);
+}
+
+TEST_F(Framework, ASceneFadesOutThenIsMarked) {
+    g_default.value = 4096;
+    EXPECT_TRUE(slot_call<slot::BeforeBehavior>(scene));  // no request: fades in
+    EXPECT_EQ(g_calls.back(), "backward 30");
+    g_default.value = 0;
+    Scene::SetSceneToSpawn(7, 0);
+    EXPECT_TRUE(slot_call<slot::BeforeBehavior>(scene));
+    EXPECT_EQ(g_calls.back(), "forward 30");
+    g_default.value = 2000;  // fading
+    EXPECT_TRUE(slot_call<slot::BeforeBehavior>(scene));
+    EXPECT_FALSE(scene->shouldBeKilled);
+    g_default.value = 4096;
+    EXPECT_TRUE(slot_call<slot::BeforeBehavior>(scene));
+    EXPECT_TRUE(scene->shouldBeKilled);
+    scene_state().latch = 1;
+    slot_call<slot::AfterCleanupResources>(scene, kOutcomeNotYet);
+    EXPECT_EQ(scene_state().latch, 1);
+    slot_call<slot::AfterCleanupResources>(scene, kOutcomeDone);
+    EXPECT_EQ(scene_state().latch, 0);
+}
+
+TEST_F(Framework, APausedBuildWaitsForItsLastPendingChild) {
+    g_child_init = -1;
+    fBase_c* done = CreateProcessById(6, &scene->treeNode, 0, 2);
+    g_child_init = 1;
+    ASSERT_EQ(done->state, kProcessPending);
+    scene->flags |= kPauseDescendants | kHideDescendants;
+    EXPECT_FALSE(slot_call<slot::BeforeBehavior>(scene));
+    EXPECT_EQ(HasPendingDescendant(scene), done);
+    EXPECT_NE(scene->flags & kPauseDescendants, 0);
+    ProcessList::StepPending(done);  // InitResources now answers 1
+    ASSERT_NE(done->state, kProcessPending);
+    EXPECT_FALSE(slot_call<slot::BeforeBehavior>(scene));
+    EXPECT_EQ(scene->flags & (kPauseDescendants | kHideDescendants), 0);
+}
+
+TEST_F(Framework, TheSoftResetFadesOutAndRequestsTheTitle) {
+    g_latch = 1;
+    g_reset.value = 4096;
+    EXPECT_FALSE(slot_call<slot::BeforeBehavior>(scene));
+    EXPECT_EQ(g_reset.value, 0);
+    EXPECT_EQ(g_calls.back(), "forward 16");
+    EXPECT_EQ(scene_state().resetFade.get(), &g_reset);
+    g_reset.value = 3000;
+    EXPECT_FALSE(slot_call<slot::BeforeBehavior>(scene));
+    EXPECT_FALSE(scene->shouldBeKilled);
+    g_reset.value = 4096;
+    EXPECT_FALSE(slot_call<slot::BeforeBehavior>(scene));
+    EXPECT_EQ(scene_state().pendingId, 1);
+    EXPECT_EQ(g_default.speed, 4096);
+    EXPECT_TRUE(scene->shouldBeKilled);
+    EXPECT_EQ(g_latch, 1);  // the boot scene clears it
+}
+
+TEST_F(Framework, TheBootSceneResetsTheGameState) {
+    profile_table().get()[0] = &g_scene_profile;
+    process_create_reset_for_tests();
+    ProcessManager::SeatLists();
+    profile_table().get()[0] = &g_scene_profile;
+    auto* boot = static_cast<dScene_c*>(CreateProcessById(0, nullptr, 0, 1));
+    ASSERT_NE(boot, nullptr);
+    ASSERT_EQ(boot->profileId, 0);
+    g_latch = 1;
+    g_menu[0] = g_menu[1] = 9;
+    for (int i = 0; i < 10; ++i) {
+        g_pairs[2 * i] = u16(i);
+        g_pairs[2 * i + 1] = u16(100 + i);
+    }
+    g_table28.clear();
+    g_output_set = 99;
+    g_default.value = 0;
+    g_calls.clear();
+    EXPECT_TRUE(slot_call<slot::BeforeBehavior>(boot));  // then the ordinary step
+    EXPECT_EQ(g_latch, 0);
+    EXPECT_EQ(g_menu[0] | g_menu[1], 0);
+    ASSERT_EQ(g_table28.size(), 10u);
+    EXPECT_EQ(g_table28[9], (std::pair<u32, u16>{9, 109}));
+    EXPECT_EQ(g_output_set, 2u);
+    EXPECT_EQ(g_calls.front(), "end script");
+}
+
+TEST_F(Framework, BecomingCurrentInstallsTheDefaultFader) {
+    g_current = &g_wipes[3];
+    scene_state().resetFade = &g_reset;
+    EXPECT_TRUE(slot_call<slot::BeforeInitResources>(scene));
+    EXPECT_EQ(g_current, &g_default);
+    EXPECT_EQ(scene_state().resetFade.get(), nullptr);
+    EXPECT_EQ(g_calls.back(), "music volume");
+}
+
+// ---- Level changes ----
+
+struct LevelTest : Framework {
+    void SetUp() override {
+        Framework::SetUp();
+        PendingLevelState& s = pending_level();
+        s.exitTable[0] = {3, 1, 4};
+        s.exitTable[1] = {9, 2, 6};
+        for (int i = 2; i < 8; ++i) s.exitTable[i] = {-1, -1, 0};
+        for (int l = 0; l < 40; ++l) g_courses[l] = l < 30 ? l % 16 : 29;
+        g_courses[20] = 7;
+        g_courses[21] = 7;
+        g_courses[22] = 6;
+    }
+};
+
+TEST_F(LevelTest, DeathWithoutLivesRequestsGameOver) {
+    pending_level().currentLevel = 3;
+    pending_level().lives = 0;
+    ExitLevelAfterDeath();
+    EXPECT_EQ(scene_state().pendingId, 8);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"wipe 4", "sound 24"}));
+}
+
+TEST_F(LevelTest, DeathWithLivesLeadsThroughTheExitTable) {
+    PendingLevelState& s = pending_level();
+    s.lives = 3;
+    s.currentStart = 2;
+    s.currentLevel = 3;
+    ExitLevelAfterDeath();
+    EXPECT_EQ(s.pendingLevel, 1);
+    EXPECT_EQ(s.pendingEntrance, 4);
+    EXPECT_EQ(s.pendingExitKind, 2);
+    EXPECT_EQ(s.exitLevel, -1);
+    EXPECT_EQ(scene_state().pendingId, kNoPendingScene);
+    s.currentLevel = 5;  // no row
+    ExitLevel(1);
+    EXPECT_EQ(s.pendingLevel, 1);
+    EXPECT_EQ(s.pendingEntrance, 13);
+    EXPECT_EQ(g_calls.back(), "wipe 6");
+    s.currentLevel = 34;  // course 29 and the fixed exit
+    SetExitEntrance(0);
+    EXPECT_EQ(s.pendingLevel, 1);
+    EXPECT_EQ(s.pendingEntrance, 13);
+    s.lives = 0;
+    ExitLevel(0);  // kind 0 exits even without lives
+    EXPECT_EQ(scene_state().pendingId, kNoPendingScene);
+    ExitLevelAfterStar();
+    EXPECT_EQ(g_calls.back(), "wipe 3");  // character 2's wipe
+}
+
+TEST_F(LevelTest, TheStartParameterIsForcedOutsideTheCourses) {
+    PendingLevelState& s = pending_level();
+    s.currentLevel = 1;
+    g_courses[30] = 15;
+    g_courses[31] = 19;
+    g_courses[32] = -1;
+    LoadLevelNoReturn(30, 0, 3, 0);
+    EXPECT_EQ(s.pendingStart, 1);
+    LoadLevelNoReturn(31, 0, 3, 0);
+    EXPECT_EQ(s.pendingStart, 3);
+    LoadLevelNoReturn(32, 0, 3, 0);
+    EXPECT_EQ(s.pendingStart, 1);
+    s.playMode = 1;
+    LoadLevelNoReturn(32, 0, 3, 0);
+    EXPECT_EQ(s.pendingStart, 3);
+    s.currentStart = 2;
+    s.playMode = 0;
+    LoadLevelNoReturn(31, 0, -1, 0);
+    EXPECT_EQ(s.pendingStart, 2);
+    EXPECT_EQ(s.exitLevel, -1);
+    EXPECT_EQ(s.returnLevel, -1);
+}
+
+TEST_F(LevelTest, AReturnLevelOfTheSameCourseIsBootedInstead) {
+    PendingLevelState& s = pending_level();
+    // Leaving a level of course 7 with a rule: the exit level is remembered.
+    s.currentLevel = 20;
+    LoadLevelWithReturnRule(22, 1, 0, 0, 2);
+    EXPECT_EQ(s.exitLevel, 20);
+    EXPECT_EQ(s.returnRule, 2);
+    EXPECT_EQ(g_calls.front(), "default fader");
+    // From course 6 without a rule: the target is remembered as the return.
+    s.currentLevel = 22;
+    g_calls.clear();
+    LoadLevelWithReturnRule(21, 5, 0, 0, -1);
+    EXPECT_TRUE(g_calls.empty());  // a level was pending already: the fader stays
+    EXPECT_EQ(s.returnLevel, 21);
+    EXPECT_EQ(s.returnEntrance, 5);
+    // A ruled change to another level of course 7 boots the remembered one.
+    LoadLevelWithReturnRule(20, 9, 0, 0, 1);
+    EXPECT_EQ(s.pendingLevel, 21);
+    EXPECT_EQ(s.pendingEntrance, 5);
+    // A ruled change to another course forgets it.
+    LoadLevelWithReturnRule(9, 0, 0, 0, 1);
+    EXPECT_EQ(s.pendingLevel, 9);
+    EXPECT_EQ(s.returnLevel, -1);
+}
+
+TEST_F(LevelTest, TheStageWipeOutStartsOnlyWhenTheFaderRests) {
+    g_default.value = 2000;
+    StartStageWipeOut();
+    EXPECT_EQ(g_override, nullptr);
+    g_default.value = 4096;
+    g_wipes[6].value = 4096;
+    StartStageWipeOut();
+    EXPECT_EQ(g_override, &g_wipes[6]);
+    EXPECT_EQ(g_wipes[6].value, 0);
+    EXPECT_EQ(g_calls.back(), "forward 30");
+    g_override = nullptr;
+    EXPECT_FALSE(IsRunningScript(reinterpret_cast<void*>(0x1234)));
+    EXPECT_TRUE(IsRunningScript(nullptr));
+}
+
+}  // namespace
