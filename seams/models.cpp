@@ -9,6 +9,7 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
+#include "src/fader/fader_services.h"
 
 WEAK Model* cshim_Model_DtorRomTable(Model* model) { return model; }
 WEAK void shadow_models_render_all() {}
@@ -59,3 +60,10 @@ WEAK bool model_has_file(const void*) { return false; }
 WEAK void* shared_file_load_bca(SharedFilePtr*) { return nullptr; }
 WEAK u32 model_material_count(const void*) { return 0; }
 WEAK void cshim_Material_SetAlpha(void*, u32, u32) {}
+
+// No model file loads: a constructed model stays empty, draws nothing and
+// holds no video memory.
+WEAK void cshim_Model_ctor(void*) {}
+WEAK u32 cshim_Model_LoadAndSetFile(Model*, u32, u32, u32) { return 0; }
+WEAK void cshim_ModelBase_DrawShapes(Model*, const Matrix4x3*, const Vec3*) {}
+WEAK int model_vram_spans(const Model*, u32*, u32*, int) { return 0; }
