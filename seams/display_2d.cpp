@@ -11,6 +11,9 @@
 #include "hosting/entries/entries_services.h"
 #include "render/twod/twod_services.h"
 #include "seams/weak.h"
+#include "src/twod/twod_game_services.h"
+
+#include <cstring>
 
 namespace GX {
 // Bits 0-6 are banks A-G, 7 bank H, 8 bank I.
@@ -25,15 +28,8 @@ WEAK void CopyBgPalette(const void*, u32, u32) {}
 }  // namespace GX
 WEAK void texture_palette_banks_set(u32) {}
 WEAK void graphics_pointers_clear() {}
-WEAK u16& vram_purpose_banks(VramPurpose purpose) {
-    static u16 sets[kVramPurposeCount] = {};
-    return sets[static_cast<int>(purpose)];
-}
 
 WEAK void sprite_tables_update() {}
-namespace OAM {
-WEAK void DrawSprite(s32, const void*, s32, s32, s32, s32, s32, s32, s32, s32) {}
-}  // namespace OAM
 // A block laid out as the game's: the two buffers 8 and 32 bytes in.
 WEAK OamShadowLayout oam_shadow_layout() {
     alignas(4) static unsigned char block[40];
@@ -66,3 +62,12 @@ WEAK void game_bg_scroll_shadow(int, int, int* horizontal, int* vertical) {
 WEAK void oam_upload_shadows() {}
 WEAK u8 render_overlay_flag_clear() { return 0; }
 WEAK void oam_hide_all() {}
+
+// The OAM copy routines and the game's display-state byte: the copies go
+// straight into the engines' sprite memory, and the byte is a host static.
+WEAK void oam_copy_to_engine_a(const void* list) { std::memcpy(reinterpret_cast<void*>(std::uintptr_t{0x07000000}), list, 1024); }
+WEAK void oam_copy_to_engine_b(const void* list) { std::memcpy(reinterpret_cast<void*>(std::uintptr_t{0x07000400}), list, 1024); }
+WEAK u8& game_display_state_byte() {
+    static u8 byte = 0;
+    return byte;
+}

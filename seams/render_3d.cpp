@@ -34,4 +34,3 @@ WEAK TextureUploadWindows& texture_upload_windows() {
 // The frame's triangle list stays empty and no palette is uploaded.
 WEAK u32 frame_triangle_count() { return 0; }
 WEAK FrameTriangleScreen frame_triangle_screen(u32) { return {}; }
-WEAK void gx_load_tex_palette(const void*, u32, u32) {}
