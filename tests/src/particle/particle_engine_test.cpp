@@ -15,6 +15,7 @@
 #include "src/particle/particle_services.h"
 #include "src/twod/twod_game.h"
 #include "tests/render/gx/gx_fixture.h"
+#include "tests/support/particle_archive.h"
 
 namespace {
 const u8 kTag[4] = {'P', 'K', 'D', 0x10};
@@ -24,6 +25,7 @@ const u8* particle_compression_tag() { return kTag; }
 
 namespace {
 
+using namespace particle_fixture;
 using testing::HasSubstr;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -51,80 +53,6 @@ u32 palette_alloc(u32 size, u32) {
     const u32 at = g_palette_cursor;
     g_palette_cursor += (size + 7) & ~7u;
     return at;
-}
-
-// ---- Archive builder ----
-
-template <class T> void put(std::vector<u8>& v, std::size_t at, T value) {
-    if (v.size() < at + sizeof value) v.resize(at + sizeof value);
-    std::memcpy(v.data() + at, &value, sizeof value);
-}
-
-struct EffectSpec {
-    u32 flags = 0;             // volume, draw type, optional blocks, behaviours
-    s32 rate = 0x1000;
-    s32 radius = 0;
-    s16 axis[3] = {0, 4096, 0};
-    u16 colour = 0x7FFF;
-    s32 speed_away = 0;
-    s32 speed_along = 0;
-    s32 scale = 512;
-    s16 aspect = 4096;
-    u16 emitter_life = 0;
-    u16 particle_life = 4;
-    u8 interval = 0;
-    u8 alpha = 31;
-    u8 air = 128;              // (128 + 384) / 512: velocity kept
-    u8 texture = 0;
-    u32 misc = 0;
-    std::vector<u8> blocks;    // the optional blocks and behaviour data, in order
-};
-
-std::vector<u8> effect_bytes(const EffectSpec& e) {
-    std::vector<u8> v(56, 0);
-    put(v, 0, e.flags);
-    put(v, 4, e.rate);
-    put(v, 8, e.radius);
-    for (int i = 0; i < 3; ++i) put(v, 12 + 2 * i, e.axis[i]);
-    put(v, 18, e.colour);
-    put(v, 20, e.speed_away);
-    put(v, 24, e.speed_along);
-    put(v, 28, e.scale);
-    put(v, 32, e.aspect);
-    put(v, 40, e.emitter_life);
-    put(v, 42, e.particle_life);
-    v[48] = e.interval;
-    v[49] = e.alpha;
-    v[50] = e.air;
-    v[51] = e.texture;
-    put(v, 52, e.misc);
-    v.insert(v.end(), e.blocks.begin(), e.blocks.end());
-    return v;
-}
-
-// One 8 x 8 direct-colour texture (format 7), no palette.
-std::vector<u8> texture_block() {
-    std::vector<u8> v(32 + 128, 0);
-    put<u32>(v, 4, 7u);      // format 7, 8 x 8
-    put<u32>(v, 8, 128u);    // image bytes
-    put<u32>(v, 28, 160u);   // block size
-    for (int i = 0; i < 64; ++i) put<u16>(v, 32 + 2 * i, 0x801F);
-    return v;
-}
-
-std::vector<u8> archive(const std::vector<EffectSpec>& effects, int textures = 1) {
-    std::vector<u8> v(32, 0);
-    put<u16>(v, 8, static_cast<u16>(effects.size()));
-    put<u16>(v, 10, static_cast<u16>(textures));
-    for (const EffectSpec& e : effects) {
-        const std::vector<u8> b = effect_bytes(e);
-        v.insert(v.end(), b.begin(), b.end());
-    }
-    for (int i = 0; i < textures; ++i) {
-        const std::vector<u8> t = texture_block();
-        v.insert(v.end(), t.begin(), t.end());
-    }
-    return v;
 }
 
 // The archive in low memory (game data points at it).
@@ -485,6 +413,41 @@ TEST_F(ParticleTest, APackedArchiveIsUnpackedFirst) {
     EXPECT_EQ(particle_archive_open(place(packed), static_cast<u32>(packed.size()), &size), nullptr);
     EXPECT_THAT(GetCapturedStderr(), HasSubstr("[particle] the packed particle archive is damaged"));
     Memory::defaultHeapPtr() = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Every optional block and behaviour at once, for many frames: the pool's
+// counts stay whole and every frame draws.
+TEST_F(ParticleTest, AnEffectOfEveryBlockRunsAndDraws) {
+    const std::vector<u8> bytes = rich_archive();
+    ParticleEngine* e = engine_with(bytes, 4, 200);
+    ASSERT_EQ(e->effectCount, 2);
+    ASSERT_EQ(e->effects.get()[0].behaviourCount, 6);
+    const Vec3 at{0, 0, -1024};
+    ParticleEmitter* a = ParticleEngine::CreateEmitter(e, 0, &at);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(ParticleEngine::CreateEmitter(e, 1, &at), nullptr);  // self-terminating
+    static const Matrix4x3 view = identity();
+    int drawn_frames = 0;
+    for (int f = 0; f < 40; ++f) {
+        frame(e, view);
+        int n = 0;
+        raster_frame_triangles(&n);
+        drawn_frames += n > 0;
+        u32 living = 0;
+        for (ParticleLink* l = e->active.first.get(); l; l = l->next.get()) {
+            const auto* em = reinterpret_cast<const ParticleEmitter*>(l);
+            living += em->particles.count + em->children.count;
+        }
+        ASSERT_EQ(living + e->freeParticles.count, 200u) << f;
+    }
+    EXPECT_GT(drawn_frames, 30);
+    ParticleEngine::KillEmitter(e, a);
+    EXPECT_EQ(e->freeParticles.count, 200u);
+    EXPECT_EQ(e->freeEmitters.count + e->active.count, 4u);
 }
 
 }  // namespace
