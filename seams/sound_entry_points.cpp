@@ -1,5 +1,5 @@
 // Stand-ins for what is left of the game-side sound entry points: no music
-// layers, no level music and no music start, no request reaches the game's play body (it
+// layers and no music start, no request reaches the game's play body (it
 // answers 0), no positional slot is used and the request log's bank and group
 // are none.
 
@@ -13,7 +13,6 @@
 namespace Sound {
 WEAK s32 ChooseMusicLayer() { return -1; }
 WEAK s32 PlayBody(u32, u32, const fx32*) { return 0; }
-WEAK void LoadAndSetMusic_Layer1(s32) {}
 WEAK s32 StartMusic(SndHandle*, s32) { return 0; }
 }  // namespace Sound
 WEAK s8 sound_effect_bank() { return -1; }

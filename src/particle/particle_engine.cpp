@@ -24,7 +24,10 @@ constexpr u32 kDisp3dcnt = 0x04000060;
 
 void port(u32 address, u32 value) { io_write(address, value, 4); }
 
-s32 mul12(s64 a, s64 b) { return static_cast<s32>((a * b + 2048) >> 12); }
+// The console's 32-bit arithmetic wraps; so does the engine's.
+s32 wrap(s64 v) { return static_cast<s32>(static_cast<u32>(static_cast<u64>(v))); }
+s32 add32(s64 a, s64 b) { return wrap(a + b); }
+s32 mul12(s64 a, s64 b) { return wrap((a * b + 2048) >> 12); }
 
 // Quotient with the game's guards: by 0 gives `guard`.
 s32 div_or(s64 a, s64 b, s64 guard) { return static_cast<s32>(b == 0 ? guard : a / b); }
@@ -116,11 +119,11 @@ u16 lerp_colour(u16 a, u16 b, s32 t, s32 from, s32 to) {
 s16 animate_scale(const ScaleAnim& a, s32 t) {
     s32 v;
     if (t < a.in)
-        v = a.start + div_or(s64{a.middle - a.start} * t, a.in, 0);
+        v = add32(a.start, div_or(s64{a.middle - a.start} * t, a.in, 0));
     else if (t < a.out)
         v = a.middle;
     else
-        v = a.end + div_or(s64{t - 255} * (a.end - a.middle), 255 - a.out, 0);
+        v = add32(a.end, div_or(s64{t - 255} * (a.end - a.middle), 255 - a.out, 0));
     return static_cast<s16>(v);
 }
 
@@ -159,12 +162,12 @@ void run_behaviours(ParticleEngine* engine, ParticleEmitter* e, Particle* p, Vec
 
 void move(const EffectBase& b, const ParticleEmitter* e, Particle* p, const Vec3& accel) {
     const s64 air = b.airResistance + 384;
-    p->velocity.x = static_cast<s32>((p->velocity.x * air) >> 9) + accel.x;
-    p->velocity.y = static_cast<s32>((p->velocity.y * air) >> 9) + accel.y;
-    p->velocity.z = static_cast<s32>((p->velocity.z * air) >> 9) + accel.z;
-    p->offset.x += p->velocity.x + e->drift.x;
-    p->offset.y += p->velocity.y + e->drift.y;
-    p->offset.z += p->velocity.z + e->drift.z;
+    p->velocity.x = add32((p->velocity.x * air) >> 9, accel.x);
+    p->velocity.y = add32((p->velocity.y * air) >> 9, accel.y);
+    p->velocity.z = add32((p->velocity.z * air) >> 9, accel.z);
+    p->offset.x = wrap(s64{p->offset.x} + p->velocity.x + e->drift.x);
+    p->offset.y = wrap(s64{p->offset.y} + p->velocity.y + e->drift.y);
+    p->offset.z = wrap(s64{p->offset.z} + p->velocity.z + e->drift.z);
 }
 
 // ---- Behaviours ----
@@ -176,23 +179,23 @@ template <class T> T field(const u8* data, u32 at) {
 }
 
 void behaviour_gravity(ParticleEngine*, ParticleEmitter*, Particle*, const u8* d, Vec3* accel) {
-    accel->x += field<s16>(d, 0);
-    accel->y += field<s16>(d, 2);
-    accel->z += field<s16>(d, 4);
+    accel->x = add32(accel->x, field<s16>(d, 0));
+    accel->y = add32(accel->y, field<s16>(d, 2));
+    accel->z = add32(accel->z, field<s16>(d, 4));
 }
 
 void behaviour_jitter(ParticleEngine*, ParticleEmitter*, Particle* p, const u8* d, Vec3* accel) {
     if (rem_or0(p->age, field<u16>(d, 6)) != 0) return;
-    accel->x += (field<s16>(d, 0) * rand_signed9()) >> 8;
-    accel->y += (field<s16>(d, 2) * rand_signed9()) >> 8;
-    accel->z += (field<s16>(d, 4) * rand_signed9()) >> 8;
+    accel->x = add32(accel->x, (field<s16>(d, 0) * rand_signed9()) >> 8);
+    accel->y = add32(accel->y, (field<s16>(d, 2) * rand_signed9()) >> 8);
+    accel->z = add32(accel->z, (field<s16>(d, 4) * rand_signed9()) >> 8);
 }
 
 void behaviour_magnet(ParticleEngine*, ParticleEmitter*, Particle* p, const u8* d, Vec3* accel) {
     const s64 strength = field<s16>(d, 12);
-    accel->x += static_cast<s32>(((s64{field<s32>(d, 0)} - p->offset.x - p->velocity.x) * strength) >> 12);
-    accel->y += static_cast<s32>(((s64{field<s32>(d, 4)} - p->offset.y - p->velocity.y) * strength) >> 12);
-    accel->z += static_cast<s32>(((s64{field<s32>(d, 8)} - p->offset.z - p->velocity.z) * strength) >> 12);
+    accel->x = add32(accel->x, wrap(s64{field<s32>(d, 0)} - p->offset.x - p->velocity.x) * strength >> 12);
+    accel->y = add32(accel->y, wrap(s64{field<s32>(d, 4)} - p->offset.y - p->velocity.y) * strength >> 12);
+    accel->z = add32(accel->z, wrap(s64{field<s32>(d, 8)} - p->offset.z - p->velocity.z) * strength >> 12);
 }
 
 void behaviour_spin(ParticleEngine*, ParticleEmitter*, Particle* p, const u8* d, Vec3*) {
@@ -201,16 +204,16 @@ void behaviour_spin(ParticleEngine*, ParticleEmitter*, Particle* p, const u8* d,
     const Vec3 o = p->offset;
     switch (field<u16>(d, 2)) {
         case 0:
-            p->offset.y = mul12(o.y, c) - mul12(o.z, s);
-            p->offset.z = mul12(o.y, s) + mul12(o.z, c);
+            p->offset.y = add32(mul12(o.y, c), -s64{mul12(o.z, s)});
+            p->offset.z = add32(mul12(o.y, s), mul12(o.z, c));
             break;
         case 1:
-            p->offset.x = mul12(o.x, c) + mul12(o.z, s);
-            p->offset.z = -mul12(o.x, s) + mul12(o.z, c);
+            p->offset.x = add32(mul12(o.x, c), mul12(o.z, s));
+            p->offset.z = add32(-s64{mul12(o.x, s)}, mul12(o.z, c));
             break;
         case 2:
-            p->offset.x = mul12(o.x, c) - mul12(o.y, s);
-            p->offset.y = mul12(o.x, s) + mul12(o.y, c);
+            p->offset.x = add32(mul12(o.x, c), -s64{mul12(o.y, s)});
+            p->offset.y = add32(mul12(o.x, s), mul12(o.y, c));
             break;
         default: break;
     }
@@ -225,16 +228,16 @@ void behaviour_plane(ParticleEngine*, ParticleEmitter*, Particle* p, const u8* d
     if (mode == 0) {
         p->age = p->life;
     } else if (mode == 1) {
-        p->offset.y = height - p->origin.y;
-        p->velocity.y = -mul12(field<s16>(d, 4), p->velocity.y);
+        p->offset.y = wrap(s64{height} - p->origin.y);
+        p->velocity.y = wrap(-s64{mul12(field<s16>(d, 4), p->velocity.y)});
     }
 }
 
 void behaviour_converge(ParticleEngine*, ParticleEmitter*, Particle* p, const u8* d, Vec3*) {
     const s64 factor = field<s16>(d, 12);
-    p->offset.x += mul12(s64{field<s32>(d, 0)} - p->offset.x, factor);
-    p->offset.y += mul12(s64{field<s32>(d, 4)} - p->offset.y, factor);
-    p->offset.z += mul12(s64{field<s32>(d, 8)} - p->offset.z, factor);
+    p->offset.x = add32(p->offset.x, mul12(wrap(s64{field<s32>(d, 0)} - p->offset.x), factor));
+    p->offset.y = add32(p->offset.y, mul12(wrap(s64{field<s32>(d, 4)} - p->offset.y), factor));
+    p->offset.z = add32(p->offset.z, mul12(wrap(s64{field<s32>(d, 8)} - p->offset.z), factor));
 }
 
 constexpr ParticleBehaviour* kBehaviours[6] = {&behaviour_gravity, &behaviour_jitter, &behaviour_magnet,
@@ -251,8 +254,9 @@ Vec3 flat_point(const ParticleEmitter* e, u32 plane, s32 a, s32 b) {
         case 1: return {b, 0, a};
         case 2: return {0, a, b};
         default:
-            return {mul12(a, e->crossU[0]) + mul12(b, e->crossV[0]), mul12(a, e->crossU[1]) + mul12(b, e->crossV[1]),
-                    mul12(a, e->crossU[2]) + mul12(b, e->crossV[2])};
+            return {add32(mul12(a, e->crossU[0]), mul12(b, e->crossV[0])),
+                    add32(mul12(a, e->crossU[1]), mul12(b, e->crossV[1])),
+                    add32(mul12(a, e->crossU[2]), mul12(b, e->crossV[2]))};
     }
 }
 
@@ -326,9 +330,9 @@ void emit(ParticleEngine* engine, ParticleEmitter* e) {
         const s32 g = randomised(b.speedRandom, e->speedAway);
         const s32 m = randomised(b.speedRandom, e->speedAlong);
         const Vec3 dir = (p->offset.x | p->offset.y | p->offset.z) != 0 ? normalized(p->offset) : random_direction();
-        p->velocity.x = static_cast<s32>((s64{m} * e->axis[0] + s64{g} * dir.x) >> 12);
-        p->velocity.y = static_cast<s32>((s64{m} * e->axis[1] + s64{g} * dir.y) >> 12);
-        p->velocity.z = static_cast<s32>((s64{m} * e->axis[2] + s64{g} * dir.z) >> 12);
+        p->velocity.x = wrap((s64{m} * e->axis[0] + s64{g} * dir.x) >> 12);
+        p->velocity.y = wrap((s64{m} * e->axis[1] + s64{g} * dir.y) >> 12);
+        p->velocity.z = wrap((s64{m} * e->axis[2] + s64{g} * dir.z) >> 12);
         p->origin = e->position;
         p->scale = randomised(b.scaleRandom, e->scale);
         p->scaleFactor = 4096;
@@ -368,9 +372,9 @@ void emit_children(ParticleEngine* engine, ParticleEmitter* e, const Particle* p
         p->origin = parent->origin;
         p->offset = parent->offset;
         const s32 inherit = c.velocityInherit + 1;
-        p->velocity.x = ((c.speedRandom * rand_signed9()) >> 8) + static_cast<s32>((s64{inherit} * parent->velocity.x) >> 8);
-        p->velocity.y = ((c.speedRandom * rand_signed9()) >> 8) + static_cast<s32>((s64{inherit} * parent->velocity.y) >> 8);
-        p->velocity.z = ((c.speedRandom * rand_signed9()) >> 8) + static_cast<s32>((s64{inherit} * parent->velocity.z) >> 8);
+        p->velocity.x = add32((c.speedRandom * rand_signed9()) >> 8, (s64{inherit} * parent->velocity.x) >> 8);
+        p->velocity.y = add32((c.speedRandom * rand_signed9()) >> 8, (s64{inherit} * parent->velocity.y) >> 8);
+        p->velocity.z = add32((c.speedRandom * rand_signed9()) >> 8, (s64{inherit} * parent->velocity.z) >> 8);
         p->scaleFactor = 4096;
         p->scale = static_cast<s32>((s64{c.scaleRatio + 1} * ((s64{parent->scale} * parent->scaleFactor) >> 12)) >> 6);
         p->colour = (c.flags & (1u << 6)) ? c.colour : parent->colour;
@@ -510,7 +514,7 @@ void draw_particle(ParticleEngine* engine, ParticleEmitter* e, const Particle* p
     const EffectBase& b = base_of(e);
     const s32 h = mul12(p->scale, p->scaleFactor);
     const s32 width = mul12(b.aspect, h);
-    const Vec3 P{p->origin.x + p->offset.x, p->origin.y + p->offset.y, p->origin.z + p->offset.z};
+    const Vec3 P{add32(p->origin.x, p->offset.x), add32(p->origin.y, p->offset.y), add32(p->origin.z, p->offset.z)};
     const s32 sn = sin_of(static_cast<u16>(p->angle)), cs = cos_of(static_cast<u16>(p->angle));
     const Matrix4x3* view = engine->camera.get();
     Matrix4x3 m;
@@ -519,7 +523,7 @@ void draw_particle(ParticleEngine* engine, ParticleEmitter* e, const Particle* p
             Vec3 v;
             Vec3::MulMtx43(&P, view, &v);
             const s32 r0[3] = {mul12(cs, width), mul12(sn, width), 0};
-            const s32 r1[3] = {-mul12(sn, h), mul12(cs, h), 0};
+            const s32 r1[3] = {wrap(-s64{mul12(sn, h)}), mul12(cs, h), 0};
             load_matrix_rows(&m, r0, r1, v);
             port(kMtxIdentity, 0);
             G3::MultMtx43(&m);
@@ -540,12 +544,12 @@ void draw_particle(ParticleEngine* engine, ParticleEmitter* e, const Particle* p
             Vec3 v;
             Vec3::MulMtx43(&P, view, &v);
             const Vec3 N = normalized(p->velocity);
-            s32 c = -(mul12(N.x, D.x) + mul12(N.y, D.y) + mul12(N.z, D.z));
+            s64 c = -(s64{mul12(N.x, D.x)} + mul12(N.y, D.y) + mul12(N.z, D.z));
             if (c < 0) c = -c;
-            const s32 stretch = mul12(static_cast<s32>((b.misc >> 8) & 0xFFFF), 4096 - c) + 4096;
+            const s32 stretch = add32(mul12(static_cast<s32>((b.misc >> 8) & 0xFFFF), 4096 - c), 4096);
             const s32 L = mul12(stretch, h);
             const s32 r0[3] = {mul12(Sv.x, width), mul12(Sv.y, width), 0};
-            const s32 r1[3] = {-mul12(Sv.y, L), mul12(Sv.x, L), 0};
+            const s32 r1[3] = {wrap(-s64{mul12(Sv.y, L)}), mul12(Sv.x, L), 0};
             load_matrix_rows(&m, r0, r1, v);
             port(kMtxIdentity, 0);
             G3::MultMtx43(&m);

@@ -48,6 +48,7 @@ struct MusicState {
     u8 muted;     // the mute flag SetMusicHandleVolume reads
     u8 spare;     // the byte ResetMusicVolume sets to 255
     u8 pad;
+    u32 layerLoopId;  // the looping sound of music-layer kind 12
 };
 
 struct SoundEntryState {
@@ -90,5 +91,10 @@ void SetDuckTimer(u16 frames);
 u32 UpdateMusicDuck();
 u32 RestoreMusicAfterDuck();
 void ResetMusicVolume();
+// The level's music (a negative id stops it), and the local player's own
+// music over it and back.
+void LoadAndSetMusic_Layer1(s32 id);
+void SetPlayerMusic(s32 slot, s32 id);
+s32 RestorePlayerMusic(s32 slot);
 }  // namespace Sound
 void Snd_SetTrackParam(SndHandle* handle, u32 track_mask, u32 value);

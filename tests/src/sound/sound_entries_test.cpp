@@ -78,6 +78,7 @@ s32 Snd_LoopEntryStart(LoopingSoundEntry* entry, u32 owner, u32 kind, u32 id, u1
 const u32* game_sound_distance_ranges() { return kRanges; }
 u16 game_sound_pan_track_mask() { return 0xFFFF; }
 u8 game_voice_base(u32 slot) { return static_cast<u8>(slot * 10); }
+int GetLocalPlayerIndex() { return 1; }
 
 namespace {
 
@@ -258,6 +259,41 @@ TEST_F(SoundEntries, MusicFadesTowardItsTargetAndDucks) {
     EXPECT_EQ(s.music_.eventMusicId, -1);
     EXPECT_EQ(s.music_.musicOverrideA, -1);
     EXPECT_EQ(s.music_.musicFadeRate, 0x7F000);
+}
+
+TEST_F(SoundEntries, LevelMusicAndThePlayersOwnMusic) {
+    MusicState& m = sound_entry_state().music_;
+    m.eventMusicId = -1;
+    Sound::LoadAndSetMusic_Layer1(12);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"music 12", "start 3 12", "fader 127 0", "stop 0 0"}));
+    EXPECT_EQ(m.musicCurrentId, 12);
+    EXPECT_EQ(m.levelMusicId, 12);
+    EXPECT_EQ(m.musicLayerVariant, -1);
+
+    g_log.clear();
+    Sound::SetPlayerMusic(0, 30);  // not the local player
+    EXPECT_TRUE(g_log.empty());
+    Sound::SetPlayerMusic(1, 30);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"music 30", "start 3 30"}));
+    EXPECT_EQ(m.musicCurrentId, 30);
+    g_log.clear();
+    EXPECT_EQ(Sound::RestorePlayerMusic(1), 12);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"music 12", "start 3 12"}));
+
+    // While override B holds the music, the player's music is only remembered.
+    m.musicOverrideB = 5;
+    g_log.clear();
+    Sound::SetPlayerMusic(1, 31);
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(m.musicCurrentId, 31);
+
+    g_log.clear();
+    Sound::LoadAndSetMusic_Layer1(-1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"stop 12 0"}));
+    EXPECT_EQ(m.musicCurrentId, -1);
+    g_log.clear();
+    EXPECT_EQ(Sound::RestorePlayerMusic(1), -1);  // no music: nothing
+    EXPECT_TRUE(g_log.empty());
 }
 
 }  // namespace
