@@ -1,7 +1,5 @@
 // Stand-ins for what is left of the game-side sound entry points: no music
-// layers and no music start, no request reaches the game's play body (it
-// answers 0), no positional slot is used and the request log's bank and group
-// are none.
+// layers and no music start, and the request log's bank and group are none.
 
 #include "hal/sdat/snd_player.h"
 #include "hal/sdat/sound.h"
@@ -12,9 +10,7 @@
 
 namespace Sound {
 WEAK s32 ChooseMusicLayer() { return -1; }
-WEAK s32 PlayBody(u32, u32, const fx32*) { return 0; }
 WEAK s32 StartMusic(SndHandle*, s32) { return 0; }
 }  // namespace Sound
 WEAK s8 sound_effect_bank() { return -1; }
 WEAK s32 sound_loaded_group() { return 0; }
-WEAK SoundSlotCensus sound_slot_census() { return {0, 0, 6}; }

@@ -12,7 +12,7 @@
 
 namespace {
 
-VX_IMAGE_BAND_OBJECT(SoundEntryState, vornax_band_sound_entries, 1472);
+VX_IMAGE_BAND_OBJECT(SoundEntryState, vornax_band_sound_entries, 1600);
 
 constexpr s32 kFullVolume = 0x7F000;
 
@@ -318,6 +318,9 @@ void InitSharedHandles(SdatArchive* archive) {
     s.music = {};
     s.eventMusic = {};
     s.archive = p32_narrow(archive);
+    for (SoundSlot& slot : s.type2Slots) slot = {};
+    for (SoundSlot& slot : s.type9Slots) slot = {};
+    if (s.type9Count == 0) s.type9Count = 6;
     SetDistanceRange(0);
 }
 

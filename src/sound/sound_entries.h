@@ -51,6 +51,12 @@ struct MusicState {
     u32 layerLoopId;  // the looping sound of music-layer kind 12
 };
 
+// A positional slot: its handle and the distance when its sound started.
+struct SoundSlot {
+    SndHandle handle;
+    u32 distance;
+};
+
 struct SoundEntryState {
     SndHandle effect;
     SndHandle music;
@@ -61,6 +67,9 @@ struct SoundEntryState {
     MusicState music_;
     LoopingSoundTable looping;
     u32 births;
+    SoundSlot type2Slots[2];
+    SoundSlot type9Slots[6];
+    u32 type9Count;  // 6 at start, 4 once the output mode is re-derived
 };
 SoundEntryState& sound_entry_state();
 
@@ -94,6 +103,9 @@ void ResetMusicVolume();
 // The level's music (a negative id stops it), and the local player's own
 // music over it and back.
 void LoadAndSetMusic_Layer1(s32 id);
+// The positional slot of player type 2 or 9 for a sound at that distance, or
+// null: a free one, else one whose sound yields to this one.
+SoundSlot* AllocSlot(const fx32* position, u32 kind, u32 id, u32 type, u32 priority);
 void SetPlayerMusic(s32 slot, s32 id);
 s32 RestorePlayerMusic(s32 slot);
 }  // namespace Sound

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hal/sdat/snd_arc.h"
 #include "hal/sdat/snd_player.h"
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
@@ -79,6 +80,23 @@ const u32* game_sound_distance_ranges() { return kRanges; }
 u16 game_sound_pan_track_mask() { return 0xFFFF; }
 u8 game_voice_base(u32 slot) { return static_cast<u8>(slot * 10); }
 int GetLocalPlayerIndex() { return 1; }
+
+// The archive's entries: player type and priority by id (type 0 for the rest).
+namespace {
+struct FakeEntry {
+    u8 type, priority;
+};
+FakeEntry g_entries[512];
+u8 g_entry_fields[512];
+}  // namespace
+const u8* SndArc_GetSeqEntry(s32, s32 index) { return index >= 0 && index < 512 ? &g_entry_fields[index] : nullptr; }
+SndSeqArcEntry snd_seq_entry_read(const u8* fields) {
+    const FakeEntry& e = g_entries[fields - g_entry_fields];
+    SndSeqArcEntry out{};
+    out.group = e.type;
+    out.player_priority = e.priority;
+    return out;
+}
 
 namespace {
 
@@ -294,6 +312,49 @@ TEST_F(SoundEntries, LevelMusicAndThePlayersOwnMusic) {
     g_log.clear();
     EXPECT_EQ(Sound::RestorePlayerMusic(1), -1);  // no music: nothing
     EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(SoundEntries, ThePlayBodyTakesPositionalSlotsByPriorityAndDistance) {
+    g_entries[60] = {2, 50};
+    g_entries[61] = {2, 60};
+    g_entries[62] = {2, 40};
+    g_entries[75] = {9, 10};
+    g_entries[8] = {0, 0};
+    // Player type 0: the effect handle with the linear rule.
+    EXPECT_EQ(Sound::PlayBody(0, 8, at(550, 0, 0).data()), 1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"start 0 8", "volume 63", "track 9 size 1 mask 65535 = 63"}));
+    EXPECT_EQ(Sound::PlayBody(0, 8, at(1200, 0, 0).data()), 0);
+
+    // Type 2: the highest free slot first, then the other one.
+    EXPECT_EQ(Sound::PlayBody(0, 60, at(100, 0, 0).data()), 1);
+    EXPECT_EQ(Sound::PlayBody(0, 60, at(300, 0, 0).data()), 1);
+    SoundEntryState& s = sound_entry_state();
+    EXPECT_EQ(s.type2Slots[1].distance, 100u);
+    EXPECT_EQ(s.type2Slots[0].distance, 300u);
+    for (SoundSlot& slot : s.type2Slots) slot.handle.player->priority = 50;
+    EXPECT_EQ(sound_slot_census().type2_used, 2);
+    // Both full at priority 50: a quieter sound yields; an equal one takes the
+    // farther slot only when it is no farther itself; a louder one takes it.
+    g_log.clear();
+    EXPECT_EQ(Sound::PlayBody(0, 62, at(50, 0, 0).data()), 0);
+    EXPECT_EQ(Sound::PlayBody(0, 60, at(400, 0, 0).data()), 0);
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(Sound::PlayBody(0, 60, at(250, 0, 0).data()), 1);
+    EXPECT_EQ(g_log[0], "stop 60 1");
+    EXPECT_EQ(s.type2Slots[0].distance, 250u);
+    s.type2Slots[0].handle.player->priority = 50;
+    g_log.clear();
+    EXPECT_EQ(Sound::PlayBody(0, 61, at(900, 0, 0).data()), 1);
+    EXPECT_EQ(s.type2Slots[0].distance, 900u);  // the farther of the two at equal priority
+
+    // Type 9, kind 3 id 75: a limit of 900 and the slot curve with floor 40:
+    // 40 + (900 - 550) * 87 / 700 = 83.
+    g_log.clear();
+    EXPECT_EQ(Sound::PlayBody(3, 75, at(550, 0, 0).data()), 1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"start 3 75", "volume 83", "track 9 size 1 mask 65535 = 63"}));
+    EXPECT_EQ(Sound::PlayBody(3, 75, at(901, 0, 0).data()), 0);
+    EXPECT_EQ(sound_slot_census().type9_used, 1);
+    EXPECT_EQ(sound_slot_census().type9_count, 6);
 }
 
 }  // namespace
