@@ -1,5 +1,6 @@
 // Stand-ins for what is left of the game-side sound entry points: no music
-// layers and no music start, and the request log's bank and group are none.
+// start, no level with music layers, and the request log's bank and group are
+// none.
 
 #include "hal/sdat/snd_player.h"
 #include "hal/sdat/sound.h"
@@ -9,8 +10,10 @@
 #include "src/sound/sound_entries_services.h"
 
 namespace Sound {
-WEAK s32 ChooseMusicLayer() { return -1; }
 WEAK s32 StartMusic(SndHandle*, s32) { return 0; }
 }  // namespace Sound
 WEAK s8 sound_effect_bank() { return -1; }
 WEAK s32 sound_loaded_group() { return 0; }
+WEAK int level_music_layer_kind() { return 0; }
+WEAK bool level_music_flag() { return false; }
+WEAK bool player_music_flag(void*) { return false; }

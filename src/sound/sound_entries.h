@@ -103,10 +103,22 @@ void ResetMusicVolume();
 // The level's music (a negative id stops it), and the local player's own
 // music over it and back.
 void LoadAndSetMusic_Layer1(s32 id);
+// Track parameters of the handle's player: volume (10, the volume table's
+// attenuation of 0..127), 25 and 26 (one byte); muting (sound command 5); the
+// player's parameters 26 and its volume (6, two bytes).
+void SetTrackVolumeDb(SndHandle* handle, u32 track_mask, s32 volume);
+void MuteTracks(SndHandle* handle, u32 track_mask, u32 flag);
+void SetTrackParam25(SndHandle* handle, u32 track_mask, u32 value);
+void SetTrackParam26(SndHandle* handle, u32 track_mask, u32 value);
+void SetPlayerParam26(SndHandle* handle, u32 value);
+void SetPlayerVolumeDb(SndPlayerObject* player, s32 value);
 // The positional slot of player type 2 or 9 for a sound at that distance, or
 // null: a free one, else one whose sound yields to this one.
 SoundSlot* AllocSlot(const fx32* position, u32 kind, u32 id, u32 type, u32 priority);
 void SetPlayerMusic(s32 slot, s32 id);
 s32 RestorePlayerMusic(s32 slot);
+// This frame's music-layer variant by the level's layer kind, or -1 when it
+// has none or the variant did not change.
+s32 ChooseMusicLayer();
 }  // namespace Sound
 void Snd_SetTrackParam(SndHandle* handle, u32 track_mask, u32 value);

@@ -21,3 +21,9 @@ const u32* game_sound_distance_ranges();
 u16 game_sound_pan_track_mask();
 // The voice base of a character slot (0 for a slot the table does not hold).
 u8 game_voice_base(u32 slot);
+
+// The level's music-layer kind, the level flag the layers read and the local
+// player's flag (the choice of layer 0 or 1).
+int level_music_layer_kind();
+bool level_music_flag();
+bool player_music_flag(void* player);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hal/sdat/snd_arc.h"
+#include "hal/sdat/snd_command.h"
 #include "hal/sdat/snd_player.h"
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
@@ -58,7 +59,19 @@ s32 StartMusic(SndHandle* handle, s32 id) {
     log("music " + std::to_string(id));
     return StartOnHandle(handle, 3, static_cast<u32>(id));
 }
+void SendPlayerParam(u32 player, u32 parameter, u32 value, u32 size) {
+    log("player " + std::to_string(player) + " " + std::to_string(parameter) + " size " + std::to_string(size) + " = " +
+        std::to_string(static_cast<s16>(value)));
+}
 }  // namespace Sound
+namespace SndCmd {
+SndCommand* Issue(u32 kind, u32 a0, u32 a1, u32 a2, u32 a3) {
+    log("command " + std::to_string(kind) + " " + std::to_string(a0) + " " + std::to_string(a1) + " " +
+        std::to_string(a2) + " " + std::to_string(a3));
+    return nullptr;
+}
+}  // namespace SndCmd
+int snd_volume_db(int volume) { return volume >= 127 ? 0 : -723 + volume; }
 namespace SndPlayer {
 void SetArcVolume(SndPlayerObject* player, u32 volume) {
     player->arc_volume = static_cast<u8>(volume);
@@ -80,6 +93,21 @@ const u32* game_sound_distance_ranges() { return kRanges; }
 u16 game_sound_pan_track_mask() { return 0xFFFF; }
 u8 game_voice_base(u32 slot) { return static_cast<u8>(slot * 10); }
 int GetLocalPlayerIndex() { return 1; }
+namespace {
+int g_layer_kind = 0;
+bool g_level_flag = false, g_player_flag = false;
+s32 g_player_y = 0;
+int g_player_object;
+}  // namespace
+void* game_player_actor(int slot) { return slot == 1 ? &g_player_object : nullptr; }
+void player_position_get(void*, s32* x, s32* y, s32* z) {
+    *x = 0;
+    *y = g_player_y;
+    *z = 0;
+}
+int level_music_layer_kind() { return g_layer_kind; }
+bool level_music_flag() { return g_level_flag; }
+bool player_music_flag(void*) { return g_player_flag; }
 
 // The archive's entries: player type and priority by id (type 0 for the rest).
 namespace {
@@ -355,6 +383,71 @@ TEST_F(SoundEntries, ThePlayBodyTakesPositionalSlotsByPriorityAndDistance) {
     EXPECT_EQ(Sound::PlayBody(3, 75, at(901, 0, 0).data()), 0);
     EXPECT_EQ(sound_slot_census().type9_used, 1);
     EXPECT_EQ(sound_slot_census().type9_count, 6);
+}
+
+TEST_F(SoundEntries, TrackAndPlayerParametersReachTheHandlesPlayer) {
+    static SndHandle h;
+    Sound::StartOnHandle(&h, 3, 59);
+    const u32 n = h.player->player_number;
+    g_log.clear();
+    Sound::SetTrackVolumeDb(&h, 0x3FFC, 0);
+    Sound::MuteTracks(&h, 0x3FFC, 1);
+    Sound::SetTrackParam25(&h, 1, 200);
+    Sound::SetPlayerParam26(&h, 300);
+    Sound::SetPlayerVolumeDb(h.player.get(), -100);
+    const std::string p = std::to_string(n);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"track 10 size 2 mask 16380 = -723", "command 5 " + p + " 16380 1 0",
+                                               "track 25 size 1 mask 1 = -56", "player " + p + " 26 size 2 = 300",
+                                               "player " + p + " 6 size 2 = -100"}));
+    // A handle without a player: nothing is sent.
+    static SndHandle empty;
+    g_log.clear();
+    Sound::SetTrackVolumeDb(&empty, 1, 0);
+    Sound::MuteTracks(&empty, 1, 1);
+    Sound::SetHandlePan(&empty, 1, 5);
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(SoundEntries, TheMusicLayerFollowsTheLevelsKind) {
+    struct Case {
+        int kind;
+        bool level_flag, player_flag;
+        s32 y;
+        s32 variant;
+    } cases[] = {
+        {8, false, false, 0, 1}, {8, false, true, 0, 0},  {9, false, false, 0, 2},   {9, false, true, 0, 1},
+        {13, false, false, -1843201, 5}, {13, false, false, -1843200, 6}, {18, true, false, 0, 2},
+        {18, false, false, 0, 1}, {21, false, false, -1, 5}, {21, false, false, 0, 6}, {12, true, false, 0, 3},
+        {3, false, false, 0, -1},
+    };
+    for (const Case& c : cases) {
+        sound_entry_state().music_.musicLayerVariant = -1;
+        sound_entry_state().music_.musicLayerOverride = -1;
+        g_layer_kind = c.kind;
+        g_level_flag = c.level_flag;
+        g_player_flag = c.player_flag;
+        g_player_y = c.y;
+        EXPECT_EQ(Sound::ChooseMusicLayer(), c.variant) << c.kind << " " << c.y;
+        if (c.variant >= 0) EXPECT_EQ(Sound::ChooseMusicLayer(), -1) << c.kind;  // unchanged: no request
+    }
+    // Kind 8 with an override takes it.
+    sound_entry_state().music_.musicLayerVariant = -1;
+    sound_entry_state().music_.musicLayerOverride = 2;
+    g_layer_kind = 8;
+    EXPECT_EQ(Sound::ChooseMusicLayer(), 2);
+    // Kind 12 keeps its looping sound alive while the level flag is clear.
+    sound_entry_state().music_.musicLayerVariant = -1;
+    g_layer_kind = 12;
+    g_level_flag = false;
+    g_log.clear();
+    EXPECT_EQ(Sound::ChooseMusicLayer(), 4);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"start 3 397"}));
+    const u32 loop = sound_entry_state().music_.layerLoopId;
+    EXPECT_NE(loop, 0u);
+    g_log.clear();
+    EXPECT_EQ(Sound::ChooseMusicLayer(), -1);
+    EXPECT_TRUE(g_log.empty());  // refreshed, not restarted
+    EXPECT_EQ(sound_entry_state().music_.layerLoopId, loop);
 }
 
 }  // namespace
