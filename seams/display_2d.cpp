@@ -12,6 +12,9 @@
 #include "render/twod/twod_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
+#include "src/twod/twod_game_services.h"
+
+#include <cstring>
 
 namespace GX {
 // Bits 0-6 are banks A-G, 7 bank H, 8 bank I.
@@ -26,15 +29,8 @@ WEAK void CopyBgPalette(const void*, u32, u32) {}
 }  // namespace GX
 WEAK void texture_palette_banks_set(u32) {}
 WEAK void graphics_pointers_clear() {}
-WEAK u16& vram_purpose_banks(VramPurpose purpose) {
-    static u16 sets[kVramPurposeCount] = {};
-    return sets[static_cast<int>(purpose)];
-}
 
 WEAK void sprite_tables_update() {}
-namespace OAM {
-WEAK void DrawSprite(s32, const void*, s32, s32, s32, s32, s32, s32, s32, s32) {}
-}  // namespace OAM
 // A block laid out as the game's: the two buffers 8 and 32 bytes in.
 WEAK OamShadowLayout oam_shadow_layout() {
     alignas(4) static unsigned char block[40];
@@ -70,3 +66,12 @@ WEAK void oam_hide_all() {}
 
 // The graphics mode is not set.
 WEAK void GX::SetGraphicsMode(u32, u32) {}
+
+// The OAM copy routines and the game's display-state byte: the copies go
+// straight into the engines' sprite memory, and the byte is a host static.
+WEAK void oam_copy_to_engine_a(const void* list) { std::memcpy(reinterpret_cast<void*>(std::uintptr_t{0x07000000}), list, 1024); }
+WEAK void oam_copy_to_engine_b(const void* list) { std::memcpy(reinterpret_cast<void*>(std::uintptr_t{0x07000400}), list, 1024); }
+WEAK u8& game_display_state_byte() {
+    static u8 byte = 0;
+    return byte;
+}

@@ -10,6 +10,7 @@
 #include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
+#include "src/fader/fader_services.h"
 
 WEAK Model* cshim_Model_DtorRomTable(Model* model) { return model; }
 WEAK void shadow_models_render_all() {}
@@ -63,3 +64,10 @@ WEAK void cshim_Material_SetAlpha(void*, u32, u32) {}
 
 // The frame's shadow list takes nothing.
 WEAK void ShadowList_Add(void*, const Matrix4x3*, fx32, fx32, fx32, u8) {}
+
+// No model file loads: a constructed model stays empty, draws nothing and
+// holds no video memory.
+WEAK void cshim_Model_ctor(void*) {}
+WEAK u32 cshim_Model_LoadAndSetFile(Model*, u32, u32, u32) { return 0; }
+WEAK void cshim_ModelBase_DrawShapes(Model*, const Matrix4x3*, const Vec3*) {}
+WEAK int model_vram_spans(const Model*, u32*, u32*, int) { return 0; }

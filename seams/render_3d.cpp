@@ -8,6 +8,8 @@
 #include "host/frame/frame_loop_services.h"
 #include "hosting/models/model_services.h"
 #include "seams/weak.h"
+#include "src/particle/particle_services.h"
+#include "qvo/io/io.h"
 #include "src/game_services.h"
 
 WEAK void g3_clear_tables(u32) {}
@@ -34,4 +36,13 @@ WEAK TextureUploadWindows& texture_upload_windows() {
 // The frame's triangle list stays empty and no palette is uploaded.
 WEAK u32 frame_triangle_count() { return 0; }
 WEAK FrameTriangleScreen frame_triangle_screen(u32) { return {}; }
-WEAK void gx_load_tex_palette(const void*, u32, u32) {}
+
+// The 4x3 matrix load: the command word and the twelve words through the FIFO,
+// as the 3D set-up helpers will send it.
+namespace G3 {
+WEAK void LoadMtx43(const Matrix4x3* m) {
+    io_write(0x04000400, 0x17, 4);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) io_write(0x04000400, static_cast<u32>(m->m[r][c]), 4);
+}
+}  // namespace G3

@@ -7,8 +7,6 @@
 #include "src/framework/scene_services.h"
 
 WEAK bool IsAreaShowing(s8) { return true; }
-WEAK s32 GetLevelPart(s32) { return 0; }
 
 // The record table takes nothing; no level belongs to a course.
 WEAK void Table28_SetHalfword(u32, u16) {}
-WEAK s32 GetCourseOfLevel(s32) { return -1; }

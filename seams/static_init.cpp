@@ -26,7 +26,6 @@ WEAK void __sinit_02074da8() {}
 WEAK void __sinit_02074dc4() {}
 WEAK void __sinit_02074e44() {}
 WEAK void __sinit_02074e84() {}
-WEAK void __sinit_02074edc() {}
 WEAK void __sinit_02074f80() {}
 WEAK void __sinit_02074fb8() {}
 WEAK void __sinit_02074fe4() {}

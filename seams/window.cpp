@@ -7,8 +7,12 @@
 #include "render/input/input_services.h"
 #include "render/window/window.h"
 #include "seams/weak.h"
+#include "src/fader/fader_services.h"
 
 WEAK void* scene_run_window() { return nullptr; }
 WEAK int picture_scale_factor() { return 1; }
 WEAK bool sub_panel_on() { return true; }
 WEAK bool no_interactive_window() { return !window_game() || switch_present("VORNAX_WINDOW_SELFTEST"); }
+
+// The sub screen is never in its special layout mode.
+WEAK bool sub_screen_special_layout() { return false; }

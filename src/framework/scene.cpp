@@ -1,6 +1,7 @@
 #include "src/framework/scene.h"
 
 #include "qvo/io/io.h"
+#include "src/fader/fader.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/process_list.h"
 #include "src/framework/scene_services.h"

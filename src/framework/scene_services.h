@@ -9,6 +9,9 @@
 #include "hosting/types.h"
 
 struct Fader;
+struct FaderColor;
+struct FaderBrightness;
+struct HalFaderWipe;
 
 // ---- Faders (the ten-slot interface, called through the fader's table) ----
 namespace FaderOps {
@@ -26,10 +29,10 @@ void SetFadeKind(Fader* f, u16 kind);
 // The default fader (a FaderColor), the reset fader (a FaderBrightness), the
 // current fader (null for none), the stage's mesh wipe n (0..6) and the frame
 // pass's override.
-Fader* default_fader();
-Fader* reset_fader();
+FaderColor* default_fader();
+FaderBrightness* reset_fader();
 void* game_current_fader();
-Fader* stage_wipe(int n);
+HalFaderWipe* stage_wipe(int n);
 void fader_override_set(Fader* f);
 namespace Scene {
 void SetFaders(Fader* f);

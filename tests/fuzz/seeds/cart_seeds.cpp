@@ -1,10 +1,10 @@
 // Writes the harnesses' seed corpus, one folder per harness under the folder
 // given on the command line, from the tests' own fixture builders: the
 // standard fixture cartridge with its tables and shared archive, the synthetic
-// game-data set, LZ77 streams, save blocks, textures, geometry command streams
-// and settings texts. The dump-side seeds (the extraction, the back-to-front
-// decoder) come from dump_seeds.cpp: the two fixture sets cannot be linked
-// into one program.
+// game-data set, LZ77 streams, save blocks, textures, geometry command streams,
+// settings texts and particle archives. The dump-side seeds (the extraction,
+// the back-to-front decoder) come from dump_seeds.cpp: the two fixture sets
+// cannot be linked into one program.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "qvo/backup/save_blocks.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/kcl_builder.h"
+#include "tests/support/particle_archive.h"
 #include "tests/support/synthetic_set.h"
 
 namespace fs = std::filesystem;
@@ -66,6 +67,13 @@ int main(int argc, char** argv) {
     flat.split = false;
     seed("kcl", "scene_unsplit", kcl_fixture::build(kcl_fixture::test_scene(), flat));
     seed("lz77", "tagged", lz77_tagged(pattern_bytes(300, 9)));
+    {
+        const std::vector<u8> rich = particle_fixture::rich_archive();
+        seed("particle", "rich", rich.data(), rich.size());
+        particle_fixture::EffectSpec plain;
+        const std::vector<u8> one = particle_fixture::archive({plain});
+        seed("particle", "one", one.data(), one.size());
+    }
 
     // NARC: the standard archive and one with nested folders.
     seed("narc", "standard", build_narc(standard_members(), {"a.bin", "b.bin", "c/d.bin", "c/e.bin", "f.lz", "g/h/i.bin"}));

@@ -27,11 +27,17 @@ struct Fader {
     u16 kind;
     std::vector<std::string>* log;
 };
+// The scene reaches its faders by their classes.
+struct FaderColor : Fader {};
+struct FaderBrightness : Fader {};
+struct HalFaderWipe : Fader {};
 
 namespace {
 constexpr u32 kHeapBytes = 1 << 20;
 std::vector<std::string> g_calls;
-Fader g_default{4096, 0, 0, &g_calls}, g_reset{4096, 0, 0, &g_calls}, g_wipes[7];
+FaderColor g_default{{4096, 0, 0, &g_calls}};
+FaderBrightness g_reset{{4096, 0, 0, &g_calls}};
+HalFaderWipe g_wipes[7];
 Fader* g_current = &g_default;
 Fader* g_override = nullptr;
 u8 g_latch = 0;
@@ -66,10 +72,10 @@ void FaderOps::SetToStart(Fader* f) { f->value = 0; }
 void FaderOps::SetToEnd(Fader* f) { f->value = 4096; }
 void FaderOps::SetValue(Fader* f, s32 v) { f->value = v; }
 void FaderOps::SetFadeKind(Fader* f, u16 k) { f->kind = k; }
-Fader* default_fader() { return &g_default; }
-Fader* reset_fader() { return &g_reset; }
+FaderColor* default_fader() { return &g_default; }
+FaderBrightness* reset_fader() { return &g_reset; }
 void* game_current_fader() { return g_current; }
-Fader* stage_wipe(int n) { return &g_wipes[n]; }
+HalFaderWipe* stage_wipe(int n) { return &g_wipes[n]; }
 void fader_override_set(Fader* f) { g_override = f; }
 void Scene::SetFaders(Fader* f) { g_current = f; }
 void Scene::SetDefaultFader() {
@@ -80,6 +86,9 @@ void Scene::SetDefaultFader() {
 void InstallStageWipeAtStart(int n) { g_calls.push_back("wipe " + std::to_string(n)); }
 void Sound::PlayBank2(u32 id) { g_calls.push_back("sound " + std::to_string(id)); }
 void Sound::ResetMusicVolume() { g_calls.push_back("music volume"); }
+// The scene's teardown stops the looping sounds; none play here.
+LoopingSoundTable* looping_sound_table() { return nullptr; }
+void LoopingSound_StopAll(LoopingSoundTable*) {}
 u32 Sound::GetOutputMode() { return g_output_mode; }
 void Sound::SetOutputMode(u32 m) { g_output_set = m; }
 void EndTarkoScriptNow() { g_calls.push_back("end script"); }
@@ -187,8 +196,8 @@ struct Framework : ::testing::Test {
         actor_flag_mask() = 0;
         actor_run_all() = 0;
         g_calls.clear();
-        g_default = {4096, 0, 0, &g_calls};
-        g_reset = {4096, 0, 0, &g_calls};
+        g_default = {{4096, 0, 0, &g_calls}};
+        g_reset = {{4096, 0, 0, &g_calls}};
         g_current = &g_default;
         g_latch = 0;
         g_distance = 0;

@@ -1,0 +1,39 @@
+// What the faders and wipes need of services built elsewhere: the models (the
+// wipe mesh), the words of the game's image they read (the faders' backdrop
+// colour, the wipe meshes' file ids, the window wipe's colours) and the sub
+// screen's layout mode. Their owners' headers take the place of these
+// declarations as they land; the stand-ins are in seams/models.cpp,
+// seams/fader_data.cpp and seams/window.cpp.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/fx_math.h"
+
+struct Model;
+
+// Constructs a Model (80 bytes) in the given memory.
+void cshim_Model_ctor(void* memory);
+// Loads the model file with that id into the model; 0 when it cannot be loaded.
+u32 cshim_Model_LoadAndSetFile(Model* model, u32 file_id, u32 fog, u32 polygon_id);
+// Draws the shapes of a model with the 4x3 matrix and scale.
+void cshim_ModelBase_DrawShapes(Model* model, const Matrix4x3* matrix, const Vec3* scale);
+// The model's destructor; returns the model.
+Model* cshim_Model_DtorRomTable(Model* model);
+// The texture and palette spans of a loaded model in video memory (address,
+// bytes), up to `max`; the number written.
+int model_vram_spans(const Model* model, u32* addresses, u32* sizes, int max);
+
+// The two-byte backdrop colour the faders put into colour 0 when fully black.
+u16 game_fader_backdrop_colour();
+// The stage wipes' mesh file ids (overlay 0's files): row 1 for level 5, row 0
+// for every other level.
+const u16* game_wipe_mesh_file_ids(int row);
+// The window wipe's colours.
+struct WipeColours {
+    u16 circleOpen, circleClose, starOpen, starClose;
+};
+WipeColours game_wipe_colours();
+
+// Whether the sub screen is in its special layout mode (the window wipe leaves
+// its window bits alone then).
+bool sub_screen_special_layout();

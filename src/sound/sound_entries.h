@@ -1,0 +1,124 @@
+// src/sound: the game-side sound entry points over the sound library
+// (hal/sdat): audibility and distance, the linear and special volume and pan
+// rules, one-shot sounds at a position, the looping-sound table that keeps a
+// sound alive while its owner refreshes it every frame, and the music volume's
+// fades and ducking. Calls the sound library's handle and parameter routines,
+// the square-root unit (src/framework) and, through sound_entries_services.h,
+// the tables of the game's image.
+//
+// Start and stop: Sound::InitSharedHandles clears the shared handles and sets
+// distance range 0 when the sound library starts; the looping-sound table is
+// reaped once a frame by LoopingSound_Refresh (the sound library's frame step)
+// and emptied by LoopingSound_StopAll. State: the shared handles, the distance
+// range, the music state and the looping-sound table live in an image band (a
+// savestate carries them). Registers: the square-root unit. Game thread.
+#pragma once
+
+#include <cstddef>
+
+#include "hal/sdat/snd_player.h"
+#include "hosting/p32.h"
+#include "hosting/types.h"
+#include "src/framework/fx_math.h"
+
+struct LoopingSoundTable {
+    s32 lastId;
+    u8 cursor;
+    u8 pad[3];
+    LoopingSoundEntry entries[64];  // owner = id (0 free), position = {prev, next}
+    P32<LoopingSoundEntry> buckets[16];
+};
+static_assert(sizeof(LoopingSoundTable) == 1352);
+
+struct MusicState {
+    s32 musicCurrentId;
+    s32 levelMusicId;
+    s32 musicOverrideA;
+    s32 musicOverrideB;
+    s32 eventMusicId;
+    fx32 musicVolume;
+    s8 musicVolumeTarget;
+    u8 eventVolumeTarget;
+    u16 duckTimer;
+    fx32 musicFadeRate;
+    s32 eventVolume;
+    s32 musicLayerVariant;
+    s32 musicLayerOverride;
+    u8 soundBank;
+    u8 muted;     // the mute flag SetMusicHandleVolume reads
+    u8 spare;     // the byte ResetMusicVolume sets to 255
+    u8 pad;
+    u32 layerLoopId;  // the looping sound of music-layer kind 12
+};
+
+// A positional slot: its handle and the distance when its sound started.
+struct SoundSlot {
+    SndHandle handle;
+    u32 distance;
+};
+
+struct SoundEntryState {
+    SndHandle effect;
+    SndHandle music;
+    SndHandle eventMusic;
+    u32 archive;
+    u32 soundNear;
+    u32 soundFar;
+    MusicState music_;
+    LoopingSoundTable looping;
+    u32 births;
+    SoundSlot type2Slots[2];
+    SoundSlot type9Slots[6];
+    u32 type9Count;  // 6 at start, 4 once the output mode is re-derived
+};
+SoundEntryState& sound_entry_state();
+
+namespace Sound {
+// The distance of a listener-relative position in whole units (vertical
+// offsets count double), by the square-root unit.
+u32 SoundDistance(const fx32* position);
+bool IsAudible(const fx32* position, u32 kind, u32 id);
+void SetDistanceRange(u32 n);
+void SetDistanceRange0();
+void SetDistanceRange2();
+void ApplyLinearVolume(SndHandle* handle, const fx32* position);
+s32 PlayAtPosition(u32 kind, u32 id, const fx32* position, fx32 loudness);
+void PlayBank0(u32 id, const fx32* position);
+void PlayCharVoice(u32 slot, u32 id, const fx32* position);
+u32 PlayLoopingAt(u32 handle_id, u32 kind, u32 id, const fx32* position, s32 stop_fade);
+u32 PlayLoopingVol(u32 handle_id, u32 kind, u32 id, const fx32* position, fx32 loudness, s32 stop_fade);
+u32 PlayLoopingWithParam(u32 handle_id, u32 kind, u32 id, u32 track_mask, u32 value, const fx32* position,
+                         s32 stop_fade);
+void SetHandleVolume(SndHandle* handle, u32 volume);
+void SetHandlePan(SndHandle* handle, u32 track_mask, s32 pan);
+void SetHandleFader(SndHandle* handle, s32 volume, s32 frames);
+void SetMusicHandleVolume(SndHandle* handle, s32 volume, s32 frames);
+void StopMusic(s32 frames);
+u32 FadeMusicTo(s32 id, s32 music_volume, s32 event_volume, fx32 rate, u32 force);
+u32 SetMusicFadeTarget(s32 volume, fx32 rate);
+void SetDuckTimer(u16 frames);
+u32 UpdateMusicDuck();
+u32 RestoreMusicAfterDuck();
+void ResetMusicVolume();
+// The level's music (a negative id stops it), and the local player's own
+// music over it and back.
+void LoadAndSetMusic_Layer1(s32 id);
+// Track parameters of the handle's player: volume (10, the volume table's
+// attenuation of 0..127), 25 and 26 (one byte); muting (sound command 5); the
+// player's parameters 26 and its volume (6, two bytes).
+void SetTrackVolumeDb(SndHandle* handle, u32 track_mask, s32 volume);
+void MuteTracks(SndHandle* handle, u32 track_mask, u32 flag);
+void SetTrackParam25(SndHandle* handle, u32 track_mask, u32 value);
+void SetTrackParam26(SndHandle* handle, u32 track_mask, u32 value);
+void SetPlayerParam26(SndHandle* handle, u32 value);
+void SetPlayerVolumeDb(SndPlayerObject* player, s32 value);
+// The positional slot of player type 2 or 9 for a sound at that distance, or
+// null: a free one, else one whose sound yields to this one.
+SoundSlot* AllocSlot(const fx32* position, u32 kind, u32 id, u32 type, u32 priority);
+void SetPlayerMusic(s32 slot, s32 id);
+s32 RestorePlayerMusic(s32 slot);
+// This frame's music-layer variant by the level's layer kind, or -1 when it
+// has none or the variant did not change.
+s32 ChooseMusicLayer();
+}  // namespace Sound
+void Snd_SetTrackParam(SndHandle* handle, u32 track_mask, u32 value);

@@ -1,0 +1,143 @@
+// src/twod: the game-side helpers of the console's 2D display: display modes,
+// VRAM banks and their roles, background character and screen addresses, the
+// BG, OBJ and texture loaders by DMA or by the CPU, the DMA helpers, the blend
+// registers (g2_blend.h) and the sprite attribute lists with their flush to
+// both engines. The 2D engines that show the result are render/twod's. Calls
+// the register layer, the fixed-point maths and, through twod_game_services.h,
+// the register layer's DMA request and the OAM copy routines.
+//
+// Start and stop: nothing to start; GX::DisableAllBanks begins every scene's
+// VRAM set-up. State: the VRAM roles, the display-on flag with the remembered
+// display mode, the BG copy channel, the texture VRAM window and the two OAM
+// lists live in an image band (a savestate carries them). Registers: DISPCNT
+// and DB_DISPCNT, BGxCNT of both engines, VRAMCNT_A..I, the DMA channels'
+// control and fill words, POWCNT1, all through the register layer. Game thread.
+#pragma once
+
+#include "hosting/types.h"
+
+// ---- VRAM banks ----
+
+inline constexpr u16 kBankA = 0x1, kBankB = 0x2, kBankC = 0x4, kBankD = 0x8, kBankE = 0x10, kBankF = 0x20,
+                     kBankG = 0x40, kBankH = 0x80, kBankI = 0x100;
+
+enum VramRole : int {
+    kRoleLcdc, kRoleBg, kRoleObj, kRoleArm7, kRoleTexImage, kRoleTexPltt, kRoleClearImage, kRoleBgExtPltt,
+    kRoleObjExtPltt, kRoleSubBg, kRoleSubObj, kRoleSubBgExtPltt, kRoleSubObjExtPltt, kRoleCount
+};
+
+struct VramRoles {
+    u16 mask[kRoleCount];
+};
+
+// The texture-image memory of the current mapping in up to two pieces, and the
+// texture-palette slot base.
+struct TexVramWindow {
+    u32 first;
+    u32 size;
+    u32 second;  // 0 = none
+    u32 palette;
+};
+
+struct TwodGameState {
+    VramRoles roles;
+    u16 displayOn;
+    u16 dispMode;
+    s32 bgCopyChannel;  // -1 = copy with the CPU
+    TexVramWindow tex;
+};
+TwodGameState& twod_game_state();
+
+namespace GX {
+void SetGraphicsMode(u32 disp_mode, u32 bg_mode, u32 bg0_is_3d);
+void DisplayOn();
+void DisableAllBanks();
+void SetupLevelBanks();
+// Assigns the banks to a role (their VRAMCNT set for it) and adds them to its mask.
+void SetBanks(VramRole role, u16 mask);
+u16 ReleaseSubObjBanks();
+u16 ReleaseSubBgBanks();
+u16 ReleaseObjBanks();
+u16 ReleaseBgBanks();
+u16 ReleaseTexPlttBanks();
+u16 ReleaseTexImageBanks();
+void SetBanksToLcdc(u16 mask);
+u16 DisableLcdcBanks();
+u16 DisableObjBanks();
+u16 DisableTexImageBanks();
+u16 DisableClearImageBanks();
+u16 DisableSubObjBanks();
+u16 GetTexImageBanks();
+u16 GetTexPlttBanks();
+// The texture window of the banks now holding texture images and palettes.
+void UpdateTexVramWindow();
+
+void LoadBG3Char(const void* src, u32 offset, u32 bytes);
+void LoadBG2Char(const void* src, u32 offset, u32 bytes);
+void LoadBG3Screen(const void* src, u32 offset, u32 bytes);
+void LoadBG2Screen(const void* src, u32 offset, u32 bytes);
+void LoadBG1Screen(const void* src, u32 offset, u32 bytes);
+void LoadTex(const void* src, u32 offset, u32 bytes);
+void LoadTexPalette(const void* src, u32 offset, u32 bytes);
+}  // namespace GX
+
+namespace GXS {
+void SetGraphicsMode(u32 bg_mode);
+void LoadBG3Char(const void* src, u32 offset, u32 bytes);
+void LoadBG2Char(const void* src, u32 offset, u32 bytes);
+void LoadBG3Screen(const void* src, u32 offset, u32 bytes);
+void LoadBG2Screen(const void* src, u32 offset, u32 bytes);
+void LoadBG1Screen(const void* src, u32 offset, u32 bytes);
+void LoadBG0Screen(const void* src, u32 offset, u32 bytes);
+void LoadOBJ(const void* src, u32 offset, u32 bytes);
+}  // namespace GXS
+void Bg0_CopyScreen(const void* src, u32 offset, u32 bytes);
+
+namespace G2 {
+u32 GetBG0CharPtr();
+u32 GetBG3CharPtr();
+u32 GetBG3ScrPtr();
+}  // namespace G2
+namespace G2S {
+u32 GetBG0CharPtr();
+u32 GetBG1CharPtr();
+u32 GetBG2CharPtr();
+u32 GetBG1ScrPtr();
+}  // namespace G2S
+
+// ---- DMA ----
+
+namespace Dma {
+void Copy32(u32 channel, const void* src, void* dst, u32 bytes);
+void Copy16(u32 channel, const void* src, void* dst, u32 bytes);
+void Fill32(u32 channel, void* dst, u32 value, u32 bytes);
+using Callback = u32(void* user);
+u32 Copy32Async(u32 channel, const void* src, void* dst, u32 bytes, Callback* callback, void* user);
+u32 Fill32Async(u32 channel, void* dst, u32 value, u32 bytes, Callback* callback, void* user);
+}  // namespace Dma
+
+// Stores 0 into the display-state byte beside the clipper.
+void ClearDisplayStateByte();
+
+// ---- Sprites ----
+
+struct OamList {
+    u16 entries[128][4];  // attributes 0-2 and the affine parameter halfword
+    u32 count;            // used entries
+    u32 affineCount;      // used affine parameter words
+};
+OamList& oam_list(int list);
+u8& oam_single_list_flag();
+
+namespace OAM {
+u32 GetObjWidth(u32 shape, u32 size);
+u32 GetObjHeight(u32 shape, u32 size);
+// Adds the definition's entries to list 0 (upper screen) or 1 at x, y; palette
+// and priority -1 keep the entry's, an OBJ mode above 0 replaces it.
+void DrawSprite(s32 list, const void* def, s32 x, s32 y, s32 palette, s32 priority, s32 scale_x, s32 scale_y, s32 angle,
+                s32 obj_mode);
+// The set whose four values (each >> 4) equal the matrix's, else a new set
+// when fewer than 32 are in use, else -1.
+s32 FindAffineSet(u16 (*area)[4], u32* count, const s16 matrix[4]);
+void Flush();
+}  // namespace OAM

@@ -1,0 +1,224 @@
+// Save-data queries over a synthetic save record and level tables: stars by
+// course and level, the counts and their display sums, unlock and character
+// bits, the level tables, the star-slot table and a fresh record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qvo/backup/backup_services.h"
+#include "src/framework/fx_math.h"
+#include "src/save/save_data.h"
+#include "src/save/save_data_services.h"
+
+namespace {
+
+// Level id -> course: level 0 has none, levels 1..3 are courses 0, 14, 15,
+// level 4 is course 29.
+const u8 kCourses[] = {0xFF, 0, 14, 15, 29};
+const u8 kParts[] = {0, 1, 0x80, 2, 3};
+u8 g_areas[3 * 12];
+int g_level = 1;
+int g_act = 0;
+bool g_modes_ok = true;
+u32 g_flags = 0;
+bool g_audit = false;
+struct Audit {
+    u32 value, result;
+    int kind;
+    std::string name;
+};
+std::vector<Audit> g_audits;
+
+SaveFileRecord& record() { return *reinterpret_cast<SaveFileRecord*>(data_0209caa0()); }
+
+}  // namespace
+
+GameByteTable game_level_course_table() { return {kCourses, sizeof kCourses}; }
+GameByteTable game_level_part_table() { return {kParts, sizeof kParts}; }
+GameByteTable game_area_table() { return {g_areas, 3}; }
+u32 game_star_camera_word() { return 0x87654321; }
+int game_current_level() { return g_level; }
+int game_current_act() { return g_act; }
+u32 game_global_flag_word() { return g_flags; }
+bool CheckCharAndModeBytes() { return g_modes_ok; }
+bool narrowret_armed() { return g_audit; }
+void narrowret_audit(u32 value, u32 result, int kind, const char* function, const void*) {
+    g_audits.push_back({value, result, kind, function});
+}
+
+namespace {
+
+class SaveDataTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SaveData::Reset(&record());
+        g_level = 1;
+        g_act = 0;
+        g_modes_ok = true;
+        g_flags = 0;
+        g_audit = false;
+        g_audits.clear();
+        std::memset(g_areas, 0, sizeof g_areas);
+        for (int i = 0; i < kStarSlotCount; ++i) SlotTable12::Set(i, nullptr, 2);
+    }
+};
+
+TEST_F(SaveDataTest, AFreshRecordHasOnlyUnlockBitThreeAndCharacterThree) {
+    u8 raw[kSaveRecordBytes];
+    std::memset(raw, 0xAA, sizeof raw);
+    SaveData::Reset(raw);
+    u8 expected[kSaveRecordBytes] = {'8', '0', '0', '0'};
+    expected[8] = 0x08;
+    expected[65] = 3;
+    EXPECT_EQ(0, std::memcmp(raw, expected, sizeof raw));
+    EXPECT_EQ(NumStars(), 0);
+    for (int n = 0; n < 32; ++n) EXPECT_EQ(SaveData::IsUnlockBitSet(n) != 0, n == 3) << n;
+
+    std::vector<u8> second(kSecondRecordBytes, 0x55);
+    SaveData::ResetSecondRecord(second.data());
+    EXPECT_EQ(std::string(second.begin(), second.begin() + 4), "5000");
+    for (std::size_t i = 4; i < second.size(); ++i) ASSERT_EQ(second[i], 0) << i;
+}
+
+TEST_F(SaveDataTest, StarsAreSetAndFoundByCourseLevelAndHere) {
+    struct Case {
+        const char* how;
+        int course_or_level;
+        int star;
+        int course;
+    };
+    const Case cases[] = {
+        {"course", 5, 2, 5},
+        {"level", 2, 7, 14},
+        {"here", -1, 4, 0},  // current level 1 is course 0
+    };
+    for (const Case& c : cases) {
+        SaveData::Reset(&record());
+        const std::string how = c.how;
+        if (how == "course") SaveData::SetStarCollected(c.course_or_level, c.star);
+        if (how == "level") SaveData::SetStarCollectedInLevel(c.course_or_level, c.star);
+        if (how == "here") SaveData::SetStarCollectedHere(c.star);
+        EXPECT_EQ(record().stars[c.course], 1u << c.star) << c.how;
+        EXPECT_EQ(SaveData::LastCollectedStar(), c.star) << c.how;
+        EXPECT_EQ(SaveData::IsStarCollected(c.course, c.star), 1u << c.star) << c.how;
+        EXPECT_EQ(SaveData::IsStarCollected(c.course, (c.star + 1) & 7), 0u) << c.how;
+        EXPECT_EQ(NumStars(), 1) << c.how;
+    }
+    // A level without a course holds no stars, and setting one there changes no byte.
+    SaveData::Reset(&record());
+    SaveData::SetStarCollectedInLevel(0, 1);
+    EXPECT_EQ(NumStars(), 0);
+    EXPECT_EQ(SaveData::IsStarCollectedInLevel(0, 1), 0u);
+    EXPECT_EQ(SaveData::IsStarCollectedInLevel(99, 1), 0u);
+}
+
+TEST_F(SaveDataTest, CountsAndDisplayCountsAddCoursesInEightBits) {
+    record().stars[14] = 0x0F;   // 4
+    for (int c = 15; c < 30; ++c) record().stars[c] = 0x7F;  // 7 each: 105
+    record().stars[3] = 0xFF;    // 8
+    struct Case {
+        u32 course;
+        u8 display;
+        u8 own;
+    } cases[] = {{14, 4, 4}, {15, 105, 7}, {29, 105, 7}, {3, 8, 8}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CountStarsCollectedInLevelToDisplay(c.course), c.display) << c.course;
+        EXPECT_EQ(SaveData::CountStarsCollectedInLevel(c.course), c.own) << c.course;
+    }
+    EXPECT_EQ(NumStars(), 4 + 105 + 8);
+    // Thirty full courses are 240 stars; one more byte of them wraps the sum.
+    for (int c = 0; c < 30; ++c) record().stars[c] = 0xFF;
+    EXPECT_EQ(NumStars(), 240);
+}
+
+TEST_F(SaveDataTest, ByteResultsAreToldToTheAuditUnderTheirNames) {
+    g_audit = true;
+    record().stars[2] = 0x03;
+    g_areas[12 + 4] = 1;
+    SaveData::CountStarsCollectedInLevel(2);
+    CountStarsCollectedInLevelToDisplay(2);
+    NumStars();
+    GetLevelPart(2);
+    IsAreaShowing(1);
+    GetStarCameraSetting(2);
+    ASSERT_EQ(g_audits.size(), 6u);
+    const Audit expected[] = {{2, 2, 1, "_ZN8SaveData26CountStarsCollectedInLevelEj"},
+                              {2, 2, 1, "CountStarsCollectedInLevelToDisplay"},
+                              {2, 2, 1, "NumStars"},
+                              {0x80, 0x80, 0, "GetLevelPart"},
+                              {1, 1, 1, "IsAreaShowing"},
+                              {3, 3, 1, "GetStarCameraSetting"}};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(g_audits[i].name, expected[i].name);
+        EXPECT_EQ(g_audits[i].value, expected[i].value) << expected[i].name;
+        EXPECT_EQ(g_audits[i].result, expected[i].result) << expected[i].name;
+        EXPECT_EQ(g_audits[i].kind, expected[i].kind) << expected[i].name;
+    }
+}
+
+TEST_F(SaveDataTest, LevelTablesAndTheStarCameraWord) {
+    EXPECT_EQ(GetCourseOfLevel(0), -1);
+    EXPECT_EQ(GetCourseOfLevel(4), 29);
+    EXPECT_EQ(GetCourseOfLevel(5), -1);  // past the table
+    EXPECT_EQ(GetLevelPart(2), -128);
+    EXPECT_EQ(GetLevelPart(3), 2);
+    g_areas[2 * 12 + 4] = 1;
+    EXPECT_EQ(IsAreaShowing(2), 1);
+    EXPECT_EQ(IsAreaShowing(0), 0);
+    EXPECT_EQ(IsAreaShowing(3), 0);  // past the table
+    const u8 settings[] = {1, 2, 3, 4, 5, 6, 7, 8, 1};  // n = 8 wraps to setting 0
+    for (int n = 0; n < 9; ++n) EXPECT_EQ(GetStarCameraSetting(n), settings[n]) << n;
+}
+
+TEST_F(SaveDataTest, CharacterAndGlobalBits) {
+    record().fileFlags = 1u << 27;  // character 3 unlocked
+    EXPECT_EQ(SaveData::IsCharacterBitSet(), 1u << 27);
+    record().character = 1;
+    EXPECT_EQ(SaveData::IsCharacterBitSet(), 0u);
+    record().character = 3;
+    g_modes_ok = false;
+    EXPECT_EQ(SaveData::IsCharacterBitSet(), 0u);
+    g_flags = 0x00010004;
+    EXPECT_EQ(TestGlobalFlagBit(2), 4u);
+    EXPECT_EQ(TestGlobalFlagBit(16), 0x10000u);
+    EXPECT_EQ(TestGlobalFlagBit(3), 0u);
+}
+
+TEST_F(SaveDataTest, StarSlotsTakeFirstFreeEntryAndMarkCollectedStars) {
+    static int owners[13];
+    g_act = 2;
+    g_level = 1;  // course 0: only the act's star is taken with kind 2
+    EXPECT_EQ(SlotTable12::Take(&owners[0], 1, 2), -1);
+    EXPECT_EQ(SlotTable12::Take(&owners[0], 2, 2), 0);
+    EXPECT_EQ(game_star_slots()[0].kind, 2);
+    SaveData::SetStarCollectedHere(2);
+    EXPECT_EQ(SlotTable12::Take(&owners[1], 2, 2), 1);
+    EXPECT_EQ(game_star_slots()[1].kind, 3);
+    g_level = 3;  // course 15: any star
+    EXPECT_EQ(SlotTable12::Take(&owners[2], 6, 2), 2);
+    for (int i = 3; i < 12; ++i) EXPECT_EQ(SlotTable12::Take(&owners[i], 0, 5), i);
+    EXPECT_EQ(SlotTable12::Take(&owners[12], 0, 5), -1);
+
+    u8 entry = 1;
+    SlotTable12::Release(&entry);
+    EXPECT_EQ(entry, 255);
+    EXPECT_EQ(game_star_slots()[1].owner.get(), nullptr);
+    EXPECT_EQ(game_star_slots()[1].kind, 2);
+    SlotTable12::Release(&entry);  // 255 changes nothing
+    EXPECT_EQ(entry, 255);
+    EXPECT_EQ(game_star_slots()[0].owner.get(), &owners[0]);
+    EXPECT_EQ(SlotTable12::Take(&owners[12], 0, 5), 1);
+}
+
+TEST_F(SaveDataTest, VersusCountsAddInEightBits) {
+    game_vs_star_counts()[3] = 250;
+    AddVsStarCount(3, 10);
+    EXPECT_EQ(game_vs_star_counts()[3], 4);
+    AddVsStarCount(3, -5);
+    EXPECT_EQ(game_vs_star_counts()[3], 255);
+    AddVsStarCount(99, 1);  // no such player: nothing
+}
+
+}  // namespace

@@ -1,0 +1,453 @@
+// The game-side sound entry points over a recording sound library: the
+// distance and audibility rules, the linear, loudness and special volume and
+// pan rules, one-shots at a position, the looping-sound table's ids, chains,
+// refresh and reaping, and the music volume's fades and ducking.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hal/sdat/snd_arc.h"
+#include "hal/sdat/snd_command.h"
+#include "hal/sdat/snd_player.h"
+#include "hal/sdat/sound.h"
+#include "hal/sdat/sound_game_services.h"
+#include "qvo/io/io.h"
+#include "src/sound/sound_entries.h"
+#include "src/sound/sound_entries_services.h"
+
+namespace {
+
+// ---- The recording sound library ----
+
+SndPlayerObject g_objects[80];
+int g_next_object = 0;
+std::vector<std::string> g_log;
+const u32 kRanges[18] = {100, 1000, 50, 500, 0, 0, 10, 20, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+void log(const std::string& s) { g_log.push_back(s); }
+
+}  // namespace
+
+namespace Sound {
+s32 StartOnHandle(SndHandle* handle, u32 kind, u32 id) {
+    SndPlayerObject* p = &g_objects[g_next_object++ % 80];
+    *p = SndPlayerObject{};
+    p->player_number = static_cast<u8>(g_next_object);
+    p->seq_number = static_cast<u16>(id);
+    p->state = kSndPlayerPlaying;
+    handle->player = p;
+    log("start " + std::to_string(kind) + " " + std::to_string(id));
+    return 1;
+}
+void StopHandle(SndHandle* handle, s32 frames) {
+    const u32 id = handle->player ? handle->player->seq_number : 0;
+    log("stop " + std::to_string(id) + " " + std::to_string(frames));
+}
+void SendTrackParam(u32 player_and_size, u32 track_mask, u32 parameter, u32 value) {
+    const u32 size = player_and_size >> 24;
+    const s32 shown = size == 1 ? static_cast<s8>(value) : static_cast<s16>(value);
+    log("track " + std::to_string(parameter) + " size " + std::to_string(size) + " mask " + std::to_string(track_mask) +
+        " = " + std::to_string(shown));
+}
+s32 Play(u32 kind, u32 id, const fx32*) {
+    log("play " + std::to_string(kind) + " " + std::to_string(id));
+    return 1;
+}
+s32 StartMusic(SndHandle* handle, s32 id) {
+    log("music " + std::to_string(id));
+    return StartOnHandle(handle, 3, static_cast<u32>(id));
+}
+void SendPlayerParam(u32 player, u32 parameter, u32 value, u32 size) {
+    log("player " + std::to_string(player) + " " + std::to_string(parameter) + " size " + std::to_string(size) + " = " +
+        std::to_string(static_cast<s16>(value)));
+}
+}  // namespace Sound
+namespace SndCmd {
+SndCommand* Issue(u32 kind, u32 a0, u32 a1, u32 a2, u32 a3) {
+    log("command " + std::to_string(kind) + " " + std::to_string(a0) + " " + std::to_string(a1) + " " +
+        std::to_string(a2) + " " + std::to_string(a3));
+    return nullptr;
+}
+}  // namespace SndCmd
+int snd_volume_db(int volume) { return volume >= 127 ? 0 : -723 + volume; }
+namespace SndPlayer {
+void SetArcVolume(SndPlayerObject* player, u32 volume) {
+    player->arc_volume = static_cast<u8>(volume);
+    log("volume " + std::to_string(volume));
+}
+}  // namespace SndPlayer
+void SndHandle::SetVolume(SndHandle*, int volume, int frames) {
+    log("fader " + std::to_string(volume) + " " + std::to_string(frames));
+}
+s32 Snd_LoopEntryStart(LoopingSoundEntry* entry, u32 owner, u32 kind, u32 id, u16 value) {
+    entry->owner = owner;
+    entry->fade_frames = value;
+    entry->refreshed = 1;
+    entry->position[0] = nullptr;
+    entry->position[1] = nullptr;
+    return Sound::StartOnHandle(&entry->handle, kind, id);
+}
+const u32* game_sound_distance_ranges() { return kRanges; }
+u16 game_sound_pan_track_mask() { return 0xFFFF; }
+u8 game_voice_base(u32 slot) { return static_cast<u8>(slot * 10); }
+int GetLocalPlayerIndex() { return 1; }
+namespace {
+int g_layer_kind = 0;
+bool g_level_flag = false, g_player_flag = false;
+s32 g_player_y = 0;
+int g_player_object;
+}  // namespace
+void* game_player_actor(int slot) { return slot == 1 ? &g_player_object : nullptr; }
+void player_position_get(void*, s32* x, s32* y, s32* z) {
+    *x = 0;
+    *y = g_player_y;
+    *z = 0;
+}
+int level_music_layer_kind() { return g_layer_kind; }
+bool level_music_flag() { return g_level_flag; }
+bool player_music_flag(void*) { return g_player_flag; }
+
+// The archive's entries: player type and priority by id (type 0 for the rest).
+namespace {
+struct FakeEntry {
+    u8 type, priority;
+};
+FakeEntry g_entries[512];
+u8 g_entry_fields[512];
+}  // namespace
+const u8* SndArc_GetSeqEntry(s32, s32 index) { return index >= 0 && index < 512 ? &g_entry_fields[index] : nullptr; }
+SndSeqArcEntry snd_seq_entry_read(const u8* fields) {
+    const FakeEntry& e = g_entries[fields - g_entry_fields];
+    SndSeqArcEntry out{};
+    out.group = e.type;
+    out.player_priority = e.priority;
+    return out;
+}
+
+namespace {
+
+class SoundEntries : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(io_init());
+        std::memset(&sound_entry_state(), 0, sizeof(SoundEntryState));
+        sound_entry_state().looping.lastId = 0;
+        Sound::InitSharedHandles(nullptr);
+        Sound::ResetMusicVolume();
+        g_log.clear();
+    }
+    static std::vector<fx32> at(double x, double y, double z) {
+        return {static_cast<fx32>(x * 4096), static_cast<fx32>(y * 4096), static_cast<fx32>(z * 4096)};
+    }
+};
+
+TEST_F(SoundEntries, DistanceCountsVerticalTwiceAndRangesComeFromTheTable) {
+    EXPECT_EQ(Sound::SoundDistance(at(300, 0, 400).data()), 500u);
+    EXPECT_EQ(Sound::SoundDistance(at(0, 150, 400).data()), 500u);
+    EXPECT_EQ(sound_distance_limit(), 1000u);
+    Sound::SetDistanceRange(1);
+    EXPECT_EQ(sound_distance_limit(), 500u);
+    Sound::SetDistanceRange(9);  // past the nine pairs: unchanged
+    EXPECT_EQ(sound_distance_limit(), 500u);
+    Sound::SetDistanceRange0();
+    struct Case {
+        u32 kind, id;
+        double distance;
+        bool audible;
+    } cases[] = {{0, 5, 1000, true}, {0, 5, 1001, false}, {3, 257, 2236, true}, {3, 257, 2237, false},
+                 {3, 397, 501, false}, {3, 129, 1200, true}, {3, 153, 901, false}, {2, 153, 1000, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Sound::IsAudible(at(c.distance, 0, 0).data(), c.kind, c.id), c.audible) << c.kind << " " << c.id;
+}
+
+TEST_F(SoundEntries, OneShotsAtAPositionSetVolumeLoudnessAndPan) {
+    struct Case {
+        double x;
+        fx32 loudness;
+        std::vector<std::string> log;
+    } cases[] = {
+        // Inside the near distance: full volume, pan x/2 clamped.
+        {50, 40 << 12, {"start 0 7", "volume 127", "track 12 size 2 mask 3 = 0", "track 9 size 1 mask 65535 = 25"}},
+        // Half way out: (1000 - 550) * 127 / 900 = 63; loudness 20: 63 * (63 + 32) / 127 = 47.
+        {550, 20 << 12, {"start 0 7", "volume 47", "track 12 size 2 mask 3 = -40", "track 9 size 1 mask 65535 = 63"}},
+        // A negative loudness plays at 63.
+        {-550, -1, {"start 0 7", "volume 63", "track 12 size 2 mask 3 = -82", "track 9 size 1 mask 65535 = -64"}},
+        // Exactly at SoundFar: audible, started, then stopped at once.
+        {1000, 0, {"start 0 7", "stop 7 0"}},
+        {1001, 0, {}},
+    };
+    for (const Case& c : cases) {
+        g_log.clear();
+        Sound::PlayAtPosition(0, 7, at(c.x, 0, 0).data(), c.loudness);
+        EXPECT_EQ(g_log, c.log) << c.x;
+    }
+}
+
+TEST_F(SoundEntries, TheEntryPointsNameTheirKinds) {
+    static const fx32 pos[3] = {0, 0, 0};
+    Sound::PlayBank0(4, pos);
+    Sound::PlayCharVoice(2, 5, pos);
+    Sound::PlayBank3(6, pos);
+    Sound::PlayBank2(8);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"play 0 4", "play 1 25", "play 3 6", "start 2 8"}));
+}
+
+TEST_F(SoundEntries, LoopingSoundsLiveWhileRefreshedAndShareBucketChains) {
+    LoopingSoundTable* t = looping_sound_table();
+    const u32 a = Sound::PlayLooping(0, 3, 100, 12);
+    EXPECT_EQ(a, 1u);
+    // Fifteen more: ids 2..16; id 17 shares bucket 1 with id 1.
+    u32 last = 0;
+    for (int i = 0; i < 16; ++i) last = Sound::PlayLooping(0, 3, 200 + i, 5);
+    EXPECT_EQ(last, 17u);
+    g_log.clear();
+    EXPECT_EQ(Sound::PlayLooping(1, 3, 100, 12), 1u);
+    EXPECT_EQ(Sound::PlayLooping(17, 3, 215, 5), 17u);
+    EXPECT_TRUE(g_log.empty());  // refreshed, nothing started
+    EXPECT_EQ(looping_sound_census(t).live, 17);
+
+    // A frame passes: every entry refreshed this frame lives on.
+    LoopingSound_Refresh(t);
+    EXPECT_EQ(looping_sound_census(t).live, 17);
+    // The next frame only id 1 is refreshed: the others fade out with their stopFade.
+    Sound::PlayLooping(1, 3, 100, 12);
+    g_log.clear();
+    LoopingSound_Refresh(t);
+    EXPECT_EQ(looping_sound_census(t).live, 1);
+    EXPECT_EQ(g_log.size(), 16u);
+    EXPECT_EQ(g_log[0], "stop 200 5");
+    // An owner that skipped a frame gets a new id on its next call.
+    EXPECT_EQ(Sound::PlayLooping(17, 3, 215, 5), 18u);
+
+    LoopingSound_StopAll(t);
+    EXPECT_EQ(looping_sound_census(t).live, 0);
+    for (const auto& b : t->buckets) EXPECT_EQ(b.raw, 0u);
+}
+
+TEST_F(SoundEntries, ALoopingTableOfSixtyFourIsFullAndIdsNeverReachZero) {
+    for (int i = 0; i < 64; ++i) ASSERT_NE(Sound::PlayLooping(0, 0, 1, 0), 0u);
+    g_log.clear();
+    EXPECT_EQ(Sound::PlayLooping(0, 0, 1, 0), 0u);
+    EXPECT_TRUE(g_log.empty());
+    LoopingSound_StopAll(looping_sound_table());
+    looping_sound_table()->lastId = -1;
+    EXPECT_EQ(Sound::PlayLooping(0, 0, 1, 0), 1u);
+}
+
+TEST_F(SoundEntries, PositionalLoopingVariants) {
+    // Not audible: 0, and the entry is not refreshed.
+    const u32 id = Sound::PlayLoopingAt(0, 0, 9, at(10, 0, 0).data(), 3);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(Sound::PlayLoopingAt(id, 0, 9, at(2000, 0, 0).data(), 3), 0u);
+    LoopingSound_Refresh(looping_sound_table());  // refreshed at birth
+    LoopingSound_Refresh(looping_sound_table());  // not refreshed since
+    EXPECT_EQ(looping_sound_census(looping_sound_table()).live, 0);
+
+    struct Case {
+        u32 id;
+        double x;
+        std::vector<std::string> log;
+    } cases[] = {
+        {397, 259.5, {"start 3 397", "volume 78", "track 9 size 1 mask 65535 = 63"}},  // (500 - 259) * 97 / 480 + 30
+        {129, 650, {"start 3 129", "volume 63", "track 9 size 1 mask 65535 = 40"}},    // (1200 - 650) * 127 / 1100
+        {259, 1617.5, {"start 3 259", "volume 63", "track 9 size 1 mask 1 = 63"}},    // (2236 - 1617) * 127 / 1236, x >> 16 clamped
+        {5, 100, {"start 3 5", "volume 127", "track 9 size 1 mask 65535 = 50"}},
+    };
+    for (const Case& c : cases) {
+        g_log.clear();
+        Sound::PlayLoopingAt(0, 3, c.id, at(c.x, 0, 0).data(), 0);
+        EXPECT_EQ(g_log, c.log) << c.id;
+    }
+
+    g_log.clear();
+    Sound::PlayLoopingVol(0, 0, 11, at(550, 0, 0).data(), 20 << 12, 0);  // 63 * (24 + 51) / 127 = 37
+    EXPECT_EQ(g_log, (std::vector<std::string>{"start 0 11", "volume 37", "track 9 size 1 mask 65535 = 63"}));
+    g_log.clear();
+    Sound::PlayLoopingWithParam(0, 0, 12, 6, 77, at(0, 0, 0).data(), 0);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"start 0 12", "volume 127", "track 9 size 1 mask 65535 = 0",
+                                               "track 12 size 2 mask 6 = 77"}));
+}
+
+TEST_F(SoundEntries, MusicFadesTowardItsTargetAndDucks) {
+    SoundEntryState& s = sound_entry_state();
+    EXPECT_EQ(s.music_.musicVolume, 0x7F000);
+    EXPECT_EQ(Sound::SetMusicFadeTarget(127, 0x10000), 1u);
+    EXPECT_EQ(Sound::SetMusicFadeTarget(63, 0x20000), 0u);
+    const s32 steps[] = {0x5F000, 0x3F000, 0x3F000};
+    for (s32 v : steps) {
+        Sound::StepMusicVolume();
+        EXPECT_EQ(s.music_.musicVolume, v);
+    }
+
+    // A jingle: the event music starts over the level music at its own volume.
+    Sound::ResetMusicVolume();
+    g_log.clear();
+    EXPECT_EQ(Sound::FadeMusicTo(36, 20, 127, 87654, 0), 0u);
+    EXPECT_EQ(s.music_.eventMusicId, 36);
+    EXPECT_EQ(s.music_.eventVolume, 127);
+    EXPECT_EQ(s.music_.musicVolumeTarget, 20);
+    EXPECT_EQ(g_log[0], "music 36");
+    EXPECT_EQ(Sound::FadeMusicTo(40, 20, 127, 87654, 0), 0u);  // another event id while one plays
+    EXPECT_EQ(s.music_.eventMusicId, 36);
+
+    Sound::SetDuckTimer(2);
+    EXPECT_EQ(Sound::UpdateMusicDuck(), 0u);
+    EXPECT_EQ(Sound::UpdateMusicDuck(), 1u);
+    EXPECT_EQ(Sound::UpdateMusicDuck(), 1u);
+    Sound::RestoreMusicAfterDuck();
+    EXPECT_EQ(s.music_.musicVolumeTarget, 127);
+    EXPECT_EQ(s.music_.eventVolumeTarget, 0);
+    EXPECT_EQ(s.music_.musicFadeRate, 29218);
+
+    Sound::ResetMusicVolume();
+    EXPECT_EQ(s.music_.eventMusicId, -1);
+    EXPECT_EQ(s.music_.musicOverrideA, -1);
+    EXPECT_EQ(s.music_.musicFadeRate, 0x7F000);
+}
+
+TEST_F(SoundEntries, LevelMusicAndThePlayersOwnMusic) {
+    MusicState& m = sound_entry_state().music_;
+    m.eventMusicId = -1;
+    Sound::LoadAndSetMusic_Layer1(12);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"music 12", "start 3 12", "fader 127 0", "stop 0 0"}));
+    EXPECT_EQ(m.musicCurrentId, 12);
+    EXPECT_EQ(m.levelMusicId, 12);
+    EXPECT_EQ(m.musicLayerVariant, -1);
+
+    g_log.clear();
+    Sound::SetPlayerMusic(0, 30);  // not the local player
+    EXPECT_TRUE(g_log.empty());
+    Sound::SetPlayerMusic(1, 30);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"music 30", "start 3 30"}));
+    EXPECT_EQ(m.musicCurrentId, 30);
+    g_log.clear();
+    EXPECT_EQ(Sound::RestorePlayerMusic(1), 12);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"music 12", "start 3 12"}));
+
+    // While override B holds the music, the player's music is only remembered.
+    m.musicOverrideB = 5;
+    g_log.clear();
+    Sound::SetPlayerMusic(1, 31);
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(m.musicCurrentId, 31);
+
+    g_log.clear();
+    Sound::LoadAndSetMusic_Layer1(-1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"stop 12 0"}));
+    EXPECT_EQ(m.musicCurrentId, -1);
+    g_log.clear();
+    EXPECT_EQ(Sound::RestorePlayerMusic(1), -1);  // no music: nothing
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(SoundEntries, ThePlayBodyTakesPositionalSlotsByPriorityAndDistance) {
+    g_entries[60] = {2, 50};
+    g_entries[61] = {2, 60};
+    g_entries[62] = {2, 40};
+    g_entries[75] = {9, 10};
+    g_entries[8] = {0, 0};
+    // Player type 0: the effect handle with the linear rule.
+    EXPECT_EQ(Sound::PlayBody(0, 8, at(550, 0, 0).data()), 1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"start 0 8", "volume 63", "track 9 size 1 mask 65535 = 63"}));
+    EXPECT_EQ(Sound::PlayBody(0, 8, at(1200, 0, 0).data()), 0);
+
+    // Type 2: the highest free slot first, then the other one.
+    EXPECT_EQ(Sound::PlayBody(0, 60, at(100, 0, 0).data()), 1);
+    EXPECT_EQ(Sound::PlayBody(0, 60, at(300, 0, 0).data()), 1);
+    SoundEntryState& s = sound_entry_state();
+    EXPECT_EQ(s.type2Slots[1].distance, 100u);
+    EXPECT_EQ(s.type2Slots[0].distance, 300u);
+    for (SoundSlot& slot : s.type2Slots) slot.handle.player->priority = 50;
+    EXPECT_EQ(sound_slot_census().type2_used, 2);
+    // Both full at priority 50: a quieter sound yields; an equal one takes the
+    // farther slot only when it is no farther itself; a louder one takes it.
+    g_log.clear();
+    EXPECT_EQ(Sound::PlayBody(0, 62, at(50, 0, 0).data()), 0);
+    EXPECT_EQ(Sound::PlayBody(0, 60, at(400, 0, 0).data()), 0);
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(Sound::PlayBody(0, 60, at(250, 0, 0).data()), 1);
+    EXPECT_EQ(g_log[0], "stop 60 1");
+    EXPECT_EQ(s.type2Slots[0].distance, 250u);
+    s.type2Slots[0].handle.player->priority = 50;
+    g_log.clear();
+    EXPECT_EQ(Sound::PlayBody(0, 61, at(900, 0, 0).data()), 1);
+    EXPECT_EQ(s.type2Slots[0].distance, 900u);  // the farther of the two at equal priority
+
+    // Type 9, kind 3 id 75: a limit of 900 and the slot curve with floor 40:
+    // 40 + (900 - 550) * 87 / 700 = 83.
+    g_log.clear();
+    EXPECT_EQ(Sound::PlayBody(3, 75, at(550, 0, 0).data()), 1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"start 3 75", "volume 83", "track 9 size 1 mask 65535 = 63"}));
+    EXPECT_EQ(Sound::PlayBody(3, 75, at(901, 0, 0).data()), 0);
+    EXPECT_EQ(sound_slot_census().type9_used, 1);
+    EXPECT_EQ(sound_slot_census().type9_count, 6);
+}
+
+TEST_F(SoundEntries, TrackAndPlayerParametersReachTheHandlesPlayer) {
+    static SndHandle h;
+    Sound::StartOnHandle(&h, 3, 59);
+    const u32 n = h.player->player_number;
+    g_log.clear();
+    Sound::SetTrackVolumeDb(&h, 0x3FFC, 0);
+    Sound::MuteTracks(&h, 0x3FFC, 1);
+    Sound::SetTrackParam25(&h, 1, 200);
+    Sound::SetPlayerParam26(&h, 300);
+    Sound::SetPlayerVolumeDb(h.player.get(), -100);
+    const std::string p = std::to_string(n);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"track 10 size 2 mask 16380 = -723", "command 5 " + p + " 16380 1 0",
+                                               "track 25 size 1 mask 1 = -56", "player " + p + " 26 size 2 = 300",
+                                               "player " + p + " 6 size 2 = -100"}));
+    // A handle without a player: nothing is sent.
+    static SndHandle empty;
+    g_log.clear();
+    Sound::SetTrackVolumeDb(&empty, 1, 0);
+    Sound::MuteTracks(&empty, 1, 1);
+    Sound::SetHandlePan(&empty, 1, 5);
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(SoundEntries, TheMusicLayerFollowsTheLevelsKind) {
+    struct Case {
+        int kind;
+        bool level_flag, player_flag;
+        s32 y;
+        s32 variant;
+    } cases[] = {
+        {8, false, false, 0, 1}, {8, false, true, 0, 0},  {9, false, false, 0, 2},   {9, false, true, 0, 1},
+        {13, false, false, -1843201, 5}, {13, false, false, -1843200, 6}, {18, true, false, 0, 2},
+        {18, false, false, 0, 1}, {21, false, false, -1, 5}, {21, false, false, 0, 6}, {12, true, false, 0, 3},
+        {3, false, false, 0, -1},
+    };
+    for (const Case& c : cases) {
+        sound_entry_state().music_.musicLayerVariant = -1;
+        sound_entry_state().music_.musicLayerOverride = -1;
+        g_layer_kind = c.kind;
+        g_level_flag = c.level_flag;
+        g_player_flag = c.player_flag;
+        g_player_y = c.y;
+        EXPECT_EQ(Sound::ChooseMusicLayer(), c.variant) << c.kind << " " << c.y;
+        if (c.variant >= 0) EXPECT_EQ(Sound::ChooseMusicLayer(), -1) << c.kind;  // unchanged: no request
+    }
+    // Kind 8 with an override takes it.
+    sound_entry_state().music_.musicLayerVariant = -1;
+    sound_entry_state().music_.musicLayerOverride = 2;
+    g_layer_kind = 8;
+    EXPECT_EQ(Sound::ChooseMusicLayer(), 2);
+    // Kind 12 keeps its looping sound alive while the level flag is clear.
+    sound_entry_state().music_.musicLayerVariant = -1;
+    g_layer_kind = 12;
+    g_level_flag = false;
+    g_log.clear();
+    EXPECT_EQ(Sound::ChooseMusicLayer(), 4);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"start 3 397"}));
+    const u32 loop = sound_entry_state().music_.layerLoopId;
+    EXPECT_NE(loop, 0u);
+    g_log.clear();
+    EXPECT_EQ(Sound::ChooseMusicLayer(), -1);
+    EXPECT_TRUE(g_log.empty());  // refreshed, not restarted
+    EXPECT_EQ(sound_entry_state().music_.layerLoopId, loop);
+}
+
+}  // namespace
