@@ -1,8 +1,12 @@
 // Stand-ins for the Stage until it is built: no Stage is built, its behaviour
 // never runs, it has no collision mesh and no level model, and a level loads
-// no object overlays.
+// no object overlays. The level-boot dispatch runs the level boot the way the
+// Stage's slot 0 does when it is given a Stage, and says so when there is none.
+
+#include <cstdio>
 
 #include "hal/level/level_boot.h"
+#include "hal/level/level_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "hosting/overlays/overlay_services.h"
 #include "host/frame/world/world_render_services.h"
@@ -31,3 +35,19 @@ WEAK void legacy_level_model_draw() {}
 WEAK void particle_step() {}
 WEAK bool particle_render_gate() { return true; }
 WEAK void particle_render_report() {}
+
+WEAK void* stage_current() { return nullptr; }
+WEAK void* stage_seat_build() { return nullptr; }
+WEAK void stage_level_boot_dispatch(void* stage) {
+    if (!stage) {
+        std::fputs("[stage] no Stage is hosted in this build: the level boot does not run\n", stderr);
+        return;
+    }
+    void* collider = nullptr;
+    int spawn = 1;
+    level_boot_stored_args(&collider, &spawn);
+    level_boot_result_store(level_boot(collider, spawn));
+}
+WEAK void stage_model_setup(void*) {}
+WEAK void stage_level_release(void*, void*) {}
+WEAK bool stage_marked_for_destruction(void*) { return false; }
