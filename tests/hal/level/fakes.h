@@ -1,0 +1,20 @@
+// Test doubles for what the level and scene paths call of the game: they replace
+// the stand-ins for the whole test program. Each call the boot's order is read
+// from is noted as one "<note> ..." line on standard error; a few answer what
+// the case sets.
+#pragma once
+
+#include "hosting/types.h"
+
+struct fBase_c;
+
+struct LevelFakes {
+    void* stage = nullptr;          // what stage_current answers
+    u32 vs_word = 0;                // the word that picks the versus star order
+    u32 model_fail_mask = 0;        // shared models that do not load
+    const u8* star_order = nullptr; // the last order the boot set
+    int entrance = -1;              // the entrance LoadClsnAndObjects got
+    bool host_scene = false;        // hosted_scene_profile/factory answer scene 5
+    int scene_behaviors = 0;        // behaviour runs of the hosted test scene
+};
+LevelFakes& fakes();
