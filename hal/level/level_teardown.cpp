@@ -209,8 +209,11 @@ int level_teardown() {
         std::vector<fBase_c*> live = collect_live(false);
         if (live.empty()) break;
         int marked = 0;
-        for (fBase_c* p : live)
-            if (!p->shouldBeKilled && p->MarkForDestruction()) ++marked;
+        for (fBase_c* p : live) {
+            if (p->shouldBeKilled) continue;
+            p->MarkForDestruction();
+            ++marked;
+        }
         k1_tree_pass();
         k1_list_pass();
         k1_tree_pass();

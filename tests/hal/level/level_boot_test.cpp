@@ -180,7 +180,7 @@ TEST(LevelBoot, TheVersusStarOrderComesFromTheGamesWord) {
             level_boot_run(nullptr, 1);
             const u8* order = fakes().star_order;
             for (int i = 0; i < 5; ++i) rec.values[i] = order ? order[i] : 0x100;
-            rec.values[5] = order ? order[255] : 0x100;
+            rec.values[5] = order && c.king ? order[255] : 0x100;
         });
         EXPECT_EQ(run.exit_code, 0) << run.err;
         for (int i = 0; i < 5; ++i) EXPECT_EQ(r.values[i], c.expected[i]) << "word " << c.word << " byte " << i;
