@@ -5,6 +5,8 @@
 #include <new>
 
 #include "hal/level/level_services.h"
+#include "hal/sdat/sound.h"
+#include "platform/fixed_memory.h"
 #include "src/framework/framework.h"
 
 namespace {
@@ -45,6 +47,17 @@ SpawnInfo g_scene_profile = {};
 u32 g_scene_param = 0;
 
 }  // namespace
+
+Heap* game_heap_setup() {
+    constexpr u32 kBytes = 1 << 20;
+    auto* region = static_cast<u8*>(low_map(kBytes));
+    allocator_root_list().Init(offsetof(AllocatorHead, link));
+    Heap* heap = ExpandingHeap::CreateInPlace(region, kBytes);
+    Memory::gameHeapPtr() = heap;
+    Memory::defaultHeapPtr() = heap;
+    ProcessManager::SeatLists();
+    return heap;
+}
 
 LevelFakes& fakes() {
     static LevelFakes f;
@@ -110,3 +123,6 @@ SpawnInfo* hosted_scene_profile(u16 id) {
 HostedSceneFactory* hosted_scene_factory(u16 id) {
     return fakes().host_scene && id == 5 ? &scene_factory : nullptr;
 }
+
+// The sound frame: the sound archive is not what these cases are about.
+void snd_frame_drain() {}

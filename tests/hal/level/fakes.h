@@ -18,3 +18,8 @@ struct LevelFakes {
     int scene_behaviors = 0;        // behaviour runs of the hosted test scene
 };
 LevelFakes& fakes();
+
+struct Heap;
+// A game heap of 1 MiB in low memory, made the game and default heap, and the
+// process lists emptied.
+Heap* game_heap_setup();

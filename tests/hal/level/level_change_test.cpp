@@ -24,7 +24,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr u32 kHeapBytes = 1 << 20;
 constexpr u16 kStageId = 3, kActorId = 10, kStubbornId = 11;
 
 // An actor whose cleanup never finishes (the leak the teardown must not carry
@@ -57,12 +56,7 @@ SpawnInfo g_profiles[16];
 
 // The game heap, the lists and the profiles of the synthetic level.
 Heap* world() {
-    auto* region = static_cast<u8*>(low_map(kHeapBytes));
-    allocator_root_list().Init(offsetof(AllocatorHead, link));
-    Heap* heap = ExpandingHeap::CreateInPlace(region, kHeapBytes);
-    Memory::gameHeapPtr() = heap;
-    Memory::defaultHeapPtr() = heap;
-    ProcessManager::SeatLists();
+    Heap* heap = game_heap_setup();
     for (u16 id : {kStageId, kActorId, kStubbornId}) {
         g_profiles[id].factory = &actor_factory;
         g_profiles[id].behaviorPriority = id;
