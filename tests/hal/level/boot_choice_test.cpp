@@ -1,0 +1,89 @@
+// The boot choice on the real program (built from the synthetic tables, run as
+// a child in a folder of its own): each switch picks its road, told apart by
+// the lines that road prints. No scene class and no Stage is hosted in this
+// build, so a scene road ends at the scene boot's list of hosted scenes (code
+// 3) and the level road where the entrance spawns no player (code 3).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/build_paths.h"
+#include "tests/support/cartridge_fixture.h"
+#include "tests/support/run_vornax.h"
+#include "tests/support/synthetic_set.h"
+
+namespace {
+
+VornaxRun boot(const std::map<std::string, std::string>& env) {
+    TempDir dir;
+    const SyntheticSet& set = synthetic_set();
+    standard_cart().write(dir);
+    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
+    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
+    dir.write("build/assets/romdata.manifest", set.manifest);
+    VornaxRunOptions o;
+    o.program = build_paths::synthetic_program;
+    o.folder = dir.path();
+    o.env = env;
+    o.env["VORNAX_ASSET_ROOT"] = dir.path();
+    o.env["VORNAX_NO_PLAYLOG"] = "1";
+    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    o.timeout_seconds = 60;
+    return run_vornax(o);
+}
+
+// The window layer's first line when a window opens.
+constexpr const char* kWindow = "[win] work area ";
+constexpr const char* kLevelRoad = "[stage] no Stage is hosted in this build: the level boot does not run\n";
+constexpr const char* kNoPlayer = "the entrance spawned no player\n";
+
+std::string not_hosted(int scene) { return "FATAL: scene " + std::to_string(scene) + " is not a hosted scene. Hosted:"; }
+
+TEST(BootChoice, EachSwitchPicksItsRoad) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        int exit_code;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"no switch: the title in a window", {}, 3,
+         {"[scene] presentation: ", kWindow, not_hosted(1)}, {kLevelRoad}},
+        {"a frame budget alone: the title headless", {{"VORNAX_SCENE_FRAMES", "3"}}, 3, {not_hosted(1)},
+         {kWindow, kLevelRoad}},
+        {"VORNAX_SCENE with a budget: that scene headless", {{"VORNAX_SCENE", "4"}, {"VORNAX_SCENE_FRAMES", "3"}}, 3,
+         {not_hosted(4), "[scene] sublevel 6 -> course "}, {kWindow, kLevelRoad}},
+        {"VORNAX_SCENE_WINDOW=1 with a budget: windowed",
+         {{"VORNAX_SCENE", "1"}, {"VORNAX_SCENE_WINDOW", "1"}, {"VORNAX_SCENE_FRAMES", "3"}}, 3,
+         {kWindow, not_hosted(1)}, {kLevelRoad}},
+        {"VORNAX_SCENE_WINDOW=0: headless", {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_WINDOW", "0"}}, 3,
+         {not_hosted(5)}, {kWindow, kLevelRoad}},
+        {"the window self-test: headless, its picture named",
+         {{"VORNAX_WINDOW_SELFTEST", "1"}}, 3,
+         {"[scene] VORNAX_WINDOW_SELFTEST on the default title boot: the last frame goes to ambrel_selftest.bmp",
+          not_hosted(1)},
+         {kWindow, kLevelRoad}},
+        {"VORNAX_LEVEL: the level road, no scene run", {{"VORNAX_LEVEL", "1"}}, 3, {kLevelRoad, kNoPlayer},
+         {"[scene] presentation: ", "is not a hosted scene"}},
+        {"VORNAX_BOOT_CLASSIC: the level road", {{"VORNAX_BOOT_CLASSIC", "1"}}, 3, {kLevelRoad, kNoPlayer},
+         {"is not a hosted scene"}},
+        {"VORNAX_VS_MAP=6 is map 2 (6 & 3), which is not mounted", {{"VORNAX_VS_MAP", "6"}}, 2,
+         {"[vs] REFUSED: VS map 3 is level -1 (overlay -1), not mounted in this build -- not booting\n"},
+         {"is not a hosted scene", kLevelRoad}},
+    };
+    for (const Case& c : cases) {
+        VornaxRun run = boot(c.env);
+        EXPECT_FALSE(run.timed_out) << c.what;
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.what << "\n" << run.err;
+        for (const std::string& line : c.present)
+            EXPECT_NE(run.err.find(line), std::string::npos) << c.what << ": [" << line << "] missing\n" << run.err;
+        for (const std::string& line : c.absent)
+            EXPECT_EQ(run.err.find(line), std::string::npos) << c.what << ": [" << line << "] present\n" << run.err;
+    }
+}
+
+}  // namespace
