@@ -54,7 +54,6 @@ WEAK u32& cutscene_request_word() {
     return word;
 }
 WEAK void LoadLanguageArchives() {}
-WEAK void* heap_make_current(void* heap) { return heap; }
 WEAK void G3_InitDefaultState(int) {}
 WEAK void GX_Enable3D() {}
 WEAK bool message_bank_loaded() { return true; }
@@ -154,3 +153,13 @@ WEAK void scene_settings_volume_apply() {}
 WEAK void tick_counters_fold() {}
 WEAK void clipper_probe(const char*) {}
 WEAK void scene_frame_probes(int) {}
+WEAK bool entrance_record_view(const void*, const void*, EntranceView*) { return false; }
+WEAK u8* player_number_field(void*) {
+    static u8 number = 0;
+    return &number;
+}
+WEAK void player_palette_row_move(void*, int) {}
+WEAK bool session_slot_live(int) { return false; }
+WEAK void* player_spawn(u32, const s32*, const u16*, u32) { return nullptr; }
+WEAK void player_slot_seat(int, void*, int) {}
+WEAK void player_slot_clear(int) {}

@@ -18,6 +18,7 @@
 #include "hosting/overlays/overlay_mount.h"
 #include "hosting/seats/seat_services.h"
 #include "platform/env.h"
+#include "src/framework/heap.h"
 #include "src/game_services.h"
 
 namespace {
@@ -229,9 +230,10 @@ void* level_boot(void* collider, int spawn) {
     LoadLanguageArchives();
     archive_slot_load(0);
     if (d.level == 1) {
-        void* previous = heap_make_current(Memory::game_heap());
+        auto* game = static_cast<Heap*>(Memory::game_heap());
+        Heap* previous = game ? game->MakeCurrent() : nullptr;
         archive_slot_load(7);
-        heap_make_current(previous);
+        if (previous) previous->MakeCurrent();
     }
     if (own_slot >= 0) archive_slot_load(own_slot);
 

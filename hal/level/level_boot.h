@@ -6,6 +6,8 @@
 // The level boot inside the Stage, the level mount registry and the level table.
 #pragma once
 
+#include "hosting/types.h"
+
 // Fills the level mount registry once.
 void level_mount_register_all();
 // 1 when the level is 0..51 and has a mount routine.
@@ -89,3 +91,17 @@ void debug_spawn_from_env();
 // Unloads and loads one of the game's archive slots.
 void archive_slot_unload(int slot);
 void archive_slot_load(int slot);
+
+// ---- Versus players the entrance table does not cover ----
+
+// Where slot i (1..15) stands: the ring's radius (units), the 12-bit cosine and
+// sine of its angle, and the player number its parameter word carries.
+struct VsExtraStart {
+    int radius;
+    s32 cos, sin;
+    int number;
+};
+VsExtraStart vs_extra_start_place(int slot);
+// Called by the game's entrance loader after it spawned the players the
+// entrance table covers.
+void vs_extra_player_starts(const void* table, const void* first_record);

@@ -88,7 +88,6 @@ u32& cutscene_request_word();
 // ---- Files, archives and 3D set-up ----
 
 void LoadLanguageArchives();
-void* heap_make_current(void* heap);
 void G3_InitDefaultState(int polygon_id);
 void GX_Enable3D();
 bool message_bank_loaded();
@@ -331,3 +330,27 @@ void scene_settings_volume_apply();
 void tick_counters_fold();
 void clipper_probe(const char* label);
 void scene_frame_probes(int frame);
+
+// ---- Versus players the entrance table does not cover ----
+
+// What the extra starts read of the game's entrance record: its position
+// (whole units), rotation, parameter word and record number; false when the
+// record is not inside the table.
+struct EntranceView {
+    s32 x, y, z;
+    u16 rotation[3];
+    u32 param;
+    u32 record;
+};
+bool entrance_record_view(const void* table, const void* record, EntranceView* out);
+// A player actor's player number and its palette row move.
+u8* player_number_field(void* player);
+void player_palette_row_move(void* player, int delta);
+// Whether a session slot is live; the spawn of a Player (param word, position
+// in 20.12, rotation, the entrance's parameter bits 0-2); the seat of a new
+// player in its slot (health, the slot's pointer, the per-slot state) and the
+// clear of a slot's pointer.
+bool session_slot_live(int slot);
+void* player_spawn(u32 param, const s32 position[3], const u16 rotation[3], u32 entrance_bits);
+void player_slot_seat(int slot, void* player, int health);
+void player_slot_clear(int slot);

@@ -126,3 +126,9 @@ HostedSceneFactory* hosted_scene_factory(u16 id) {
 
 // The sound frame: the sound archive is not what these cases are about.
 void snd_frame_drain() {}
+
+// The Stage's destroy flag or dying state.
+bool stage_marked_for_destruction(void* stage) {
+    auto* s = static_cast<fBase_c*>(stage);
+    return s->shouldBeKilled || s->state == kProcessDying;
+}

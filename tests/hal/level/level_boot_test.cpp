@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -218,6 +219,30 @@ TEST(LevelBoot, TheOpeningGate) {
         EXPECT_EQ(r.values[1], 0u) << c.what << ": the boot consumes the armed flag";
         EXPECT_EQ(run.err.find("[intro] the opening is ARMED for this entry") != std::string::npos, c.armed_line)
             << c.what << "\n" << run.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Eight players and an entrance table that covers slot 0: slots 1-5 stand on a
+// 96-unit ring at 0, 72, 144, 216 and 288 degrees, slots 6 and 7 on a 192-unit
+// ring at 36 and 108 degrees.
+TEST(VersusStarts, TheRingsAroundTheEntrance) {
+    struct Case {
+        int slot, radius, degrees, number;
+    };
+    const Case cases[] = {{1, 96, 0, 1},   {2, 96, 72, 2},   {3, 96, 144, 3},  {4, 96, 216, 1},
+                          {5, 96, 288, 2}, {6, 192, 36, 3},  {7, 192, 108, 1}, {11, 288, 0, 2},
+                          {15, 288, 288, 3}};
+    for (const Case& c : cases) {
+        const VsExtraStart p = vs_extra_start_place(c.slot);
+        EXPECT_EQ(p.radius, c.radius) << c.slot;
+        EXPECT_EQ(p.number, c.number) << c.slot;
+        const double rad = c.degrees * 3.14159265358979 / 180.0;
+        EXPECT_NEAR(p.cos, 4096.0 * std::cos(rad), 1.0) << c.slot;
+        EXPECT_NEAR(p.sin, 4096.0 * std::sin(rad), 1.0) << c.slot;
     }
 }
 
