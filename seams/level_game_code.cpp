@@ -163,3 +163,5 @@ WEAK bool session_slot_live(int) { return false; }
 WEAK void* player_spawn(u32, const s32*, const u16*, u32) { return nullptr; }
 WEAK void player_slot_seat(int, void*, int) {}
 WEAK void player_slot_clear(int) {}
+WEAK void debug_menu_input(int, PadState*) {}
+WEAK bool online_overlay_holds() { return false; }

@@ -354,3 +354,12 @@ bool session_slot_live(int slot);
 void* player_spawn(u32 param, const s32 position[3], const u16 rotation[3], u32 entrance_bits);
 void player_slot_seat(int slot, void* player, int health);
 void player_slot_clear(int slot);
+
+// ---- Windowed scene frames ----
+
+// The debug menu's input for the frame (pad null without one).
+struct PadState;
+void debug_menu_input(int frame, PadState* pad);
+// The online session's overlay query: while it holds, the statistics and the
+// name tags are not drawn.
+bool online_overlay_holds();

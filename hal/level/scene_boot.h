@@ -110,3 +110,11 @@ void scene_touch_publish();
 void mg_rng_seed(int scene, int windowed);
 // The scene key word of the last windowed input step.
 u16& scene_key_word();
+// The input of a windowed scene frame (1 when the window was closed), its pump
+// for the frame (the pad read here), the statistics overlay's F3 switch, and
+// the picture of the frame (the hand-off's result).
+struct PadState;
+int scene_host_input(void* window, int frame, PadState* pad, bool focused);
+int scene_window_messages(void* window, int frame);
+bool scene_stats_overlay_on();
+int scene_present(void* window, int stacked, void* picture);
