@@ -165,3 +165,4 @@ WEAK void player_slot_seat(int, void*, int) {}
 WEAK void player_slot_clear(int) {}
 WEAK void debug_menu_input(int, PadState*) {}
 WEAK bool online_overlay_holds() { return false; }
+WEAK int hardware_watch_rows(WatchRow*, int) { return -1; }

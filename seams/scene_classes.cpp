@@ -28,3 +28,4 @@ WEAK bool title_element(int, TitleElement*) { return false; }
 WEAK void title_touch_supply(int, int) {}
 WEAK int title_choose(int) { return 0; }
 WEAK int title_press_file(int) { return 0; }
+WEAK void scene_host_words(int, SceneHostWords*) {}

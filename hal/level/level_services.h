@@ -363,3 +363,24 @@ void debug_menu_input(int frame, PadState* pad);
 // The online session's overlay query: while it holds, the statistics and the
 // name tags are not drawn.
 bool online_overlay_holds();
+
+// ---- The end-of-run report's host words ----
+
+// The rows of the hardware write watch (-1 when no watch was armed).
+struct WatchRow {
+    u32 eip, hits;
+    int first_frame, last_frame;
+    u32 first_value, last_value;
+};
+int hardware_watch_rows(WatchRow* rows, int capacity);
+// The host words of a counting seat's scene (2 the debug level select, 8 the
+// game over): its table, the tables it derives from, and word 0 of the object
+// after its D2 destructor ran.
+struct SceneHostWords {
+    void* table;
+    void* actor_derived;
+    void* dbase;
+    void* scene;
+    void* object_after_d2;
+};
+void scene_host_words(int scene, SceneHostWords* out);

@@ -165,6 +165,16 @@ int scene_boot(void* window, int scale) {
 
 int scene_run_report(int frames) {
     title_alloc_probe();
+    WatchRow rows[64];
+    const int watched = hardware_watch_rows(rows, 64);
+    if (watched >= 0) {
+        std::fputs("[t3watch] --- one row per WRITING INSTRUCTION. eip is the instruction AFTER the store (x86 data "
+                   "breakpoints are traps) and the values are POST-store. ---\n",
+                   stderr);
+        for (int i = 0; i < watched; ++i)
+            std::fprintf(stderr, "[t3watch] eip=+0x%08x hits=%u frames=%d..%d val=%08x..%08x\n", rows[i].eip,
+                         rows[i].hits, rows[i].first_frame, rows[i].last_frame, rows[i].first_value, rows[i].last_value);
+    }
     if (!g_run.no_render) {
         if (!g_run.bmp.empty()) {
             if (ppu_write_bmp(g_run.bmp.c_str(), static_cast<const u32*>(scene_picture())))
@@ -193,9 +203,17 @@ int scene_run_report(int frames) {
     std::fprintf(stderr, "[gameover] slot hits: init %u, behavior %u, render %u, cleanup %u, pending-destroy %u, d2 %u, d0 %u\n",
                  c.gameover.init, c.gameover.behavior, c.gameover.render, c.gameover.cleanup, c.gameover.pending_destroy,
                  c.gameover.d2, c.gameover.d0);
-    std::fprintf(stderr, "[dbglvlsel] slot hits: init %u, behavior %u, render %u, cleanup %u, pending-destroy %u, d2 %u, d0 %u\n",
+    SceneHostWords dbg{}, over{};
+    scene_host_words(2, &dbg);
+    scene_host_words(8, &over);
+    std::fprintf(stderr,
+                 "[dbglvlsel] slot hits: init %u, behavior %u, render %u, cleanup %u, pending-destroy %u, d2 %u, d0 %u  "
+                 "table %p  object+0 after D2 %p\n",
                  c.dbglvlsel.init, c.dbglvlsel.behavior, c.dbglvlsel.render, c.dbglvlsel.cleanup,
-                 c.dbglvlsel.pending_destroy, c.dbglvlsel.d2, c.dbglvlsel.d0);
+                 c.dbglvlsel.pending_destroy, c.dbglvlsel.d2, c.dbglvlsel.d0, dbg.table, dbg.object_after_d2);
+    std::fprintf(stderr,
+                 "[gameover] host words: table %p  ActorDerived %p  dBase(trap, NOT it) %p  Scene %p  object+0 after D2 %p\n",
+                 over.table, over.actor_derived, over.dbase, over.scene, over.object_after_d2);
     const u16 pending = scene_pending_id();
     if (pending == kNoScene)
         std::fputs("[scene] scene request at exit: NONE (data_02092664 == 0x187, the sentinel)\n", stderr);

@@ -152,6 +152,7 @@ int scene_run_windowed() {
             return scene_loop_headless();
         }
         picture_hand_off_context(window, surface);
+        scene_run_window_set(window);
     }
     const int p = render_picture_height();
     int h = screen_height_in_layout();
