@@ -3,6 +3,7 @@
 // interlude inside a level change.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "hal/level/level_boot.h"
 #include "hal/level/level_change.h"
@@ -170,6 +171,8 @@ void starsel_interlude(u16 scene_at_start) {
     int asked_at = -1;
     bool closed = false;
     u16 last_pad = starsel_pad_word();
+    StarselGrid last_grid{};
+    bool grid_seen = false;
     int i = 0;
     for (; budget < 0 || i < budget; ++i) {
         if (crossing_frame(i) != 0) {
@@ -180,6 +183,13 @@ void starsel_interlude(u16 scene_at_start) {
         if (i % 300 == 0)
             std::fprintf(stderr, "  [starsel] f%d pending %u latch %u act %d pad %04x/%04x\n", i, pending,
                          scene_spawned_latch(), w.pending_act, starsel_pad_word(), starsel_pad_pressed());
+        StarselGrid grid{};
+        if (starsel_grid(&grid) && (!grid_seen || std::memcmp(&grid, &last_grid, sizeof grid) != 0)) {
+            grid_seen = true;
+            last_grid = grid;
+            std::fprintf(stderr, "  [starsel] f%d grid icons %u mask %02x cur %u (act %u) state %02x/%02x/%02x\n", i,
+                         grid.icons, grid.mask, grid.current, grid.act, grid.state[0], grid.state[1], grid.state[2]);
+        }
         if (starsel_pad_word() != last_pad) {
             std::fprintf(stderr, "  [starsel] f%d PadData held %04x -> %04x\n", i, last_pad, starsel_pad_word());
             last_pad = starsel_pad_word();

@@ -262,6 +262,14 @@ void crossing_screenshot(int frame);
 // The star select's held and newly pressed pad words.
 u16 starsel_pad_word();
 u16 starsel_pad_pressed();
+// The star select's grid: its icon count, mask, current icon, act and three
+// state bytes; false without a star select.
+struct StarselGrid {
+    u32 icons, mask, current, act;
+    u8 state[3];
+    u8 pad;
+};
+bool starsel_grid(StarselGrid* out);
 
 // ---- The hosted scene seats ----
 
@@ -384,3 +392,21 @@ struct SceneHostWords {
     void* object_after_d2;
 };
 void scene_host_words(int scene, SceneHostWords* out);
+
+// ---- The scene step's touch trace ----
+
+// What VORNAX_SCENE_TOUCH_TRACE prints besides the pen: the touch block's
+// index and first slot, the touch tracker, the title's words and its
+// animation object.
+struct SceneTouchTrace {
+    int index;
+    u32 slot0[4];
+    u32 tracker_now, tracker_prev;
+    int released;
+    int f10, f14, f20;
+    int state, st0c, anim, c1da0;
+    bool anim_object;
+    int anim_c;
+    u32 anim_f, anim_n;
+};
+void scene_touch_trace_words(SceneTouchTrace* out);

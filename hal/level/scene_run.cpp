@@ -97,8 +97,18 @@ void scene_touch_publish() {
     u16 keys = g_scene_keys;
     if (!comms_fanout_enabled()) keys |= online_pad_word();
     scene_input_publish(x, y, pen, static_cast<u16>(keys & 0x2FFF));
-    if (switch_present("VORNAX_SCENE_TOUCH_TRACE"))
-        std::fprintf(stderr, "[t-comms] de8=%u xy=(%u,%u) key=%04x\n", pen ? 1u : 0u, x, y, keys & 0x2FFF);
+    if (!switch_present("VORNAX_SCENE_TOUCH_TRACE")) return;
+    SceneTouchTrace t{};
+    scene_touch_trace_words(&t);
+    std::fprintf(stderr, "[t-comms] de8=%u xy=(%u,%u) idx=%d slot0={%u,%u,%u,%u} key=%04x", pen ? 1u : 0u, x, y, t.index,
+                 t.slot0[0], t.slot0[1], t.slot0[2], t.slot0[3], keys & 0x2FFF);
+    std::fprintf(stderr, "  trk now=%u prev=%u released=%d", t.tracker_now, t.tracker_prev, t.released);
+    std::fprintf(stderr, "  f10=%d f14=%d f20=%d", t.f10, t.f14, t.f20);
+    std::fprintf(stderr, "  state=%d st0c=%d anim=%d c1da0=%d", t.state, t.st0c, t.anim, t.c1da0);
+    if (t.anim_object)
+        std::fprintf(stderr, "  anim{c=%d f=%u n=%u}\n", t.anim_c, t.anim_f, t.anim_n);
+    else
+        std::fputs("  anim{NO OBJECT}\n", stderr);
 }
 
 void mg_rng_seed(int scene, int windowed) {

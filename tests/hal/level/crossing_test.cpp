@@ -19,6 +19,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr u16 kStageId = 3, kGameOverId = 8, kActorId = 12;
 
@@ -141,6 +142,78 @@ TEST(Crossing, AnUnhostedSceneIsNoCrossing) {
     const std::string line = "[cross] the ROM marked the Stage for scene 77, which this build does not host: NOT crossing";
     EXPECT_EQ(run.err.find(line), run.err.rfind(line)) << "reported once";
     EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The star select between two levels: its frames until the cartridge is done
+// with it, a backstop for one that never finishes, and the switch that turns
+// the interlude off.
+int g_ask_at = -1, g_done_at = -1;
+int starsel_frame(int frame) {
+    if (frame == g_ask_at) {
+        scene_pending_id() = 3;
+        game_level_words().pending_act = 3;
+    }
+    if (frame == g_done_at) scene_spawned_latch() = 0;
+    return 0;
+}
+
+ChildRun interlude(const ChildEnv& env, int ask, int done, Record& r) {
+    return run_boot_child(env, r, [ask, done](Record& rec) {
+        game_heap_setup();
+        g_profiles[kStageId].factory = &stage_factory;
+        profile_table().get()[kStageId] = &g_profiles[kStageId];
+        fBase_c* stage = CreateProcessById(kStageId, nullptr, 0, 1);
+        fakes().stage = stage;
+        g_ask_at = ask;
+        g_done_at = done;
+        level_crossing_frame_install(&starsel_frame);
+        scene_pending_id() = 4;
+        scene_spawned_latch() = 1;
+        starsel_interlude(kNoScene);
+        rec.values[0] = scene_pending_id();
+        rec.values[1] = ProcessManager::SceneTree()->root.get() == &stage->treeNode;
+        rec.values[2] = starsel_interlude_running();
+    });
+}
+
+TEST(StarSelectInterlude, RunsUntilTheCartridgeIsDoneWithIt) {
+    Record r;
+    ChildRun run = interlude({}, 2, 5, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[starsel] at the seam: pending scene 4, spawned latch 1, level request -1 -- running "
+                                   "the star select in this process until it is done\n"));
+    EXPECT_THAT(run.err, HasSubstr("[starsel] tree root released for the scene (was the Stage node 0x"));
+    EXPECT_THAT(run.err, HasSubstr("[starsel] the star select asked for SCENE 3 at frame 2; the act it chose is "
+                                   "data_0209f1f0 = 3"));
+    EXPECT_THAT(run.err, HasSubstr("[starsel] the cartridge is finished with the star select at frame 5, 3 frames after "
+                                   "the ask"));
+    EXPECT_THAT(run.err, HasSubstr("[starsel] scene reap pump: 0 round(s), tree root now (nil), live actors 0\n"));
+    EXPECT_THAT(run.err, HasSubstr("  [scene] pending scene 3 released to the 0x187 sentinel (the star-select interlude is over)"));
+    EXPECT_EQ(r.values[0], 391u);
+    EXPECT_EQ(r.values[1], 1u) << "the Stage is the tree's root again";
+    EXPECT_EQ(r.values[2], 0u);
+}
+
+TEST(StarSelectInterlude, OneThatNeverFinishesStopsAtTheBackstop) {
+    Record r;
+    ChildRun run = interlude({{"VORNAX_STARSEL_FRAMES", "5"}}, -1, -1, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[starsel] BACKSTOP ARMED: this run gives the star select 5 frames"));
+    EXPECT_THAT(run.err, HasSubstr("[starsel] the star select did not finish inside 5 frames (asked at -1, pending 4, "
+                                   "latch 1, shouldBeKilled 0); the level boots with the act as it stands"));
+    EXPECT_EQ(r.values[1], 1u);
+}
+
+TEST(StarSelectInterlude, TheSwitchTurnsItOff) {
+    Record r;
+    ChildRun run = interlude({{"VORNAX_STARSEL_PAINTING", "0"}}, 2, 5, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, Not(HasSubstr("[starsel]")));
+    EXPECT_EQ(r.values[0], 4u) << "the pending scene is left to the change";
 }
 
 }  // namespace
