@@ -132,3 +132,13 @@ bool stage_marked_for_destruction(void* stage) {
     auto* s = static_cast<fBase_c*>(stage);
     return s->shouldBeKilled || s->state == kProcessDying;
 }
+
+// The installed fader, as the case sets it.
+bool installed_fader_interp(s32* interp) {
+    if (fakes().fader_interp < 0) {
+        *interp = 4096;
+        return false;
+    }
+    *interp = fakes().fader_interp;
+    return true;
+}

@@ -16,6 +16,7 @@ struct LevelFakes {
     int entrance = -1;              // the entrance LoadClsnAndObjects got
     bool host_scene = false;        // hosted_scene_profile/factory answer scene 5
     int scene_behaviors = 0;        // behaviour runs of the hosted test scene
+    int fader_interp = -1;          // the installed fader's interpolation (-1: no fader)
 };
 LevelFakes& fakes();
 

@@ -255,3 +255,59 @@ TEST(LevelChange, AnUnmountedLevelIsDeclined) {
 }
 
 }  // namespace
+
+namespace {
+
+// A whole change: the exit fade waits for a fader that never reaches its end
+// (68 frames), then the level is torn down and the next one boots in the same
+// Stage (level 1 again, at another entrance: the synthetic set carries the one
+// overlay of level 1).
+TEST(LevelChange, AFaderThatNeverEndsHoldsTheChange68FramesThenTheNextLevelBoots) {
+    for (int interp : {-1, 1000}) {
+        Record r;
+        ChildRun run = run_boot_child({}, r, [interp](Record& rec) {
+            Heap* heap = world();
+            fBase_c* stage = spawn(kStageId, nullptr);
+            fakes().stage = stage;
+            fakes().fader_interp = interp;
+            level_mount_register_all();
+            level_current_record(1);
+            for (int i = 0; i < 6; ++i) spawn(kActorId, stage);
+            ProcessManager::StepFrame();
+            const u64 free_level = cshim_Heap_TotalFree(heap);
+            LevelWords& w = game_level_words();
+            w.current_level = 1;
+            w.pending_level = 1;
+            w.pending_entrance = 1;
+            int frames = 0;
+            while (!level_exit_fade() && frames < 200) ++frames;
+            rec.values[0] = static_cast<u64>(frames);
+            rec.values[1] = static_cast<u64>(level_current());
+            rec.values[2] = static_cast<u64>(level_live_actor_count());
+            rec.values[3] = static_cast<u64>(w.pending_level + 100);
+            rec.values[4] = fakes().stage == stage;
+            rec.values[5] = cshim_Heap_TotalFree(heap) > free_level;
+            rec.values[6] = static_cast<u64>(fakes().entrance);
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], interp < 0 ? 0u : 68u) << "frames waited";
+        EXPECT_EQ(r.values[1], 1u);
+        EXPECT_EQ(r.values[2], 0u);
+        EXPECT_EQ(r.values[3], 99u) << "no level pending";
+        EXPECT_EQ(r.values[4], 1u) << "the same Stage";
+        EXPECT_EQ(r.values[5], 1u) << "the old level's actors are freed";
+        EXPECT_EQ(r.values[6], 1u) << "the new level loads at the pending entrance";
+        EXPECT_THAT(run.err, HasSubstr("[lvl] change: level 1 -> 1, entrance 1, reason 0\n"));
+        EXPECT_THAT(run.err, HasSubstr("[lvl] level 1 up. heap free: "));
+        EXPECT_THAT(run.err, HasSubstr("[lvl-perf] teardown="));
+        if (interp < 0) {
+            EXPECT_THAT(run.err, Not(HasSubstr("exit fade")));
+        } else {
+            EXPECT_THAT(run.err, HasSubstr("  [lvl] exit fade: level 1 requested; waiting for the installed fader"));
+            EXPECT_THAT(run.err, HasSubstr("  [lvl] exit fade: level 1 answered after 68 frame(s) (BACKSTOP: the fader "
+                                           "never reached its end)\n"));
+        }
+    }
+}
+
+}  // namespace
