@@ -110,7 +110,7 @@ int title_entry_stop() {
 }
 
 int title_loop_headless() {
-    const long frames = switch_number("VORNAX_SCENE_FRAMES", 300);
+    const long frames = scene_frame_budget();
     if (const int r = scene_boot(nullptr, 1)) return r;
     frame_crosscheck_begin("title loop (headless)");
     int a = 0;

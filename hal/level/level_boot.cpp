@@ -255,9 +255,9 @@ void* level_boot(void* collider, int spawn) {
     // Steps 9 and 10.
     LevelWords& w = game_level_words();
     if (!spawn) legacy_trim(record);
-    else cannon_probe();
     w.current_reason = w.pending_reason;
     w.current_level = static_cast<s8>(d.level);
+    if (spawn) cannon_probe();
 
     // Steps 11 and 12.
     entrance_and_act(first_boot);

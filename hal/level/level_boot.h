@@ -1,9 +1,19 @@
 // hal/level: the level and scene boot: the level boot inside the Stage, the
-// mount registry and level table, the boot choice by environment and the scene
-// runs. Calls the layers below it (hal, qvo, hosting, platform) and the game code
-// it boots (src).
+// mount registry and level table, level changes and the level-to-scene
+// crossing, the boot choice by environment and the scene runs. Calls the layers
+// below it (hal, qvo, hosting, platform), the game code it boots (src), and,
+// through hal/level/level_services.h, the game code and host services not built
+// yet.
 //
-// The level boot inside the Stage, the level mount registry and the level table.
+// The level boot inside the Stage, the shared bring-up, the level table and the
+// boot timing. Start: main builds the Stage and calls level_scene_root_seat and
+// level_boot_run (a scene run calls level_scene_root_seat(0) from scene_boot);
+// every level change boots again. Stop: never. State: host statics of
+// level_boot_state.cpp (the stored arguments, the result, the collision owner,
+// the opening's armed flag), level_boot.cpp (the once-a-process latches),
+// level_scene_root.cpp, course_music.cpp and level_perf.cpp; the game's words
+// are read through level_services.h. Game thread only. Hooks DISPCNT and
+// BG0CNT only by writing them (hud_layer_seat).
 #pragma once
 
 #include "hosting/types.h"

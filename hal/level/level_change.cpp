@@ -192,15 +192,12 @@ int level_change_apply() {
 
     level_teardown();
     looping_sound_reap("  [lvl] looping-sound reap (Scene::BeforeCleanupResources): %d live -> %d\n");
-    if (stage_current()) {
-        shared_models_release();
-        ReleaseSceneFileList();
-        state_words_reset();
-        const int wipes = level_wipes_free();
-        if (wipes)
-            std::fprintf(stderr, "  [wipe] level %d's %d wipe mesh(es) freed with the level (Stage::CleanupResources' FaderWipe destructors)\n",
-                         old_level, wipes);
-    }
+    if (stage_current()) shared_models_release();
+    ReleaseSceneFileList();
+    state_words_reset();
+    if (const int wipes = level_wipes_free())
+        std::fprintf(stderr, "  [wipe] level %d's %d wipe mesh(es) freed with the level (Stage::CleanupResources' FaderWipe destructors)\n",
+                     old_level, wipes);
 
     const u32 free_torn = game_heap_free();
     level_state_reset();

@@ -36,7 +36,10 @@ bool scene_stats_overlay_on() { return g_stats_on; }
 int scene_host_input(void* window, int frame, PadState* pad, bool focused) {
     if (message_pump()) return 1;
     if (scene_run_hidden()) return 0;
-    if (edge(kVkF11, g_f11) | edge(kVkF12, g_f12)) window_toggle_fullscreen(window);
+    // Both keys' edges are taken every frame, so that each tracks its own state.
+    const bool f11 = edge(kVkF11, g_f11);
+    const bool f12 = edge(kVkF12, g_f12);
+    if (f11 || f12) window_toggle_fullscreen(window);
     if (edge(kVkF3, g_f3)) g_stats_on = !g_stats_on;
 
     bool present = pad_get_state(pad);
