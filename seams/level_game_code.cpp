@@ -80,13 +80,10 @@ WEAK bool heap_block_magic(void*, u16*, u32*) { return false; }
 WEAK void heap_block_free(void*) {}
 WEAK void level_player_words_clear() {}
 WEAK void level_tables_clear() {}
-WEAK int looping_sounds_live() { return 0; }
-WEAK void looping_sounds_stop_all() {}
 WEAK void snd_queue_drain() {}
 WEAK CourseSoundRow course_sound_row(int) { return {0, -1}; }
 WEAK int course_sound_group(int) { return 0; }
 WEAK void course_sequence_start(int, int) {}
-WEAK void course_track_start(int) {}
 WEAK bool level_is_castle_room(int) { return false; }
 WEAK bool level_is_island_outside(int) { return false; }
 WEAK u32& engine_a_layer_mask() {

@@ -6,6 +6,7 @@
 
 #include "hal/level/level_boot.h"
 #include "hal/level/level_services.h"
+#include "hal/sdat/sound_game_services.h"
 #include "host/settings/env_switch.h"
 #include "platform/env.h"
 #include "qvo/io/io.h"
@@ -66,7 +67,7 @@ void course_music_apply(int level) {
                  "[course] sublevel %d sound row: group=%d bank=0x%02x bgm=%d (%s) [%s branch, star=%d, from sublevel %d]\n",
                  level, group, bank, track, label, arena ? "VS arena" : "adventure table", w.current_act,
                  g_previous_level);
-    if (start) course_track_start(track);
+    if (start) Sound::LoadAndSetMusic_Layer1(track);
     snd_queue_drain();
 }
 

@@ -115,3 +115,7 @@ VsExtraStart vs_extra_start_place(int slot);
 // Called by the game's entrance loader after it spawned the players the
 // entrance table covers.
 void vs_extra_player_starts(const void* table, const void* first_record);
+
+// The live entries of the game's looping-sound table, and the stop of all.
+int looping_sounds_live();
+void looping_sounds_stop_all();

@@ -151,11 +151,9 @@ void level_tables_clear();
 
 // ---- Sound ----
 
-int looping_sounds_live();
-void looping_sounds_stop_all();
 void snd_queue_drain();
-// The course music: the row's bank and track, the game's group lookup, the
-// sequence start and the layer-1 track.
+// The course music: the row's bank and track, the game's group lookup and the
+// sequence start (the layer-1 track starts through Sound::LoadAndSetMusic_Layer1).
 struct CourseSoundRow {
     u8 bank;
     s8 track;
@@ -163,7 +161,6 @@ struct CourseSoundRow {
 CourseSoundRow course_sound_row(int level);
 int course_sound_group(int level);
 void course_sequence_start(int group, int bank);
-void course_track_start(int track);
 bool level_is_castle_room(int level);
 bool level_is_island_outside(int level);
 
