@@ -47,6 +47,33 @@ TEST(SceneRun, AHostedSceneRunsItsFramesAndReports) {
     }
 }
 
+// A windowed run with a frame budget: the window opens (or the run falls back
+// to the headless loop), the frames run and the report closes the run.
+TEST(SceneRun, AWindowedRunWithABudgetReportsItsFrames) {
+    Record r;
+    ChildRun run = run_boot_child({{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "3"}, {"VORNAX_ROM_LOOP", "0"}}, r,
+                                  [](Record& rec) {
+                                      game_heap_setup();
+                                      fakes().host_scene = true;
+                                      rec.values[0] = static_cast<u64>(scene_run_windowed());
+                                      rec.values[1] = static_cast<u64>(fakes().scene_behaviors);
+                                  },
+                                  60);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 0u) << run.err;
+    EXPECT_EQ(r.values[1], 3u);
+    const bool fell_back = run.err.find("[scene] the window did NOT open") != std::string::npos;
+    if (!fell_back) {
+        EXPECT_THAT(run.err, HasSubstr("[scene] WINDOWED "));
+        EXPECT_THAT(run.err, HasSubstr(", corner inset panel, frame budget set\n"));
+        EXPECT_THAT(run.err, HasSubstr("[scene] window closed after 3 frame(s)\n"));
+    } else {
+        EXPECT_THAT(run.err, Not(HasSubstr("[scene] WINDOWED "))) << "the headless loop ran instead";
+    }
+    std::fprintf(stderr, "(the window %s)\n", fell_back ? "did not open: the headless fallback ran" : "opened");
+    EXPECT_THAT(run.err, HasSubstr("[scene] 3 frames of scene 5 (SCENE_MG_MENU), clean\n"));
+}
+
 TEST(SceneRun, ASceneThatIsNotHostedEndsWithTheListAndCode3) {
     for (const char* scene : {"77", "1"}) {
         Record r;
