@@ -142,3 +142,7 @@ bool installed_fader_interp(s32* interp) {
     *interp = fakes().fader_interp;
     return true;
 }
+
+// The scene step's input publication and sprite hiding, counted.
+void scene_input_publish(u16, u16, bool, u16) { ++fakes().input_publishes; }
+void OAM_HideAll() { ++fakes().oam_hides; }

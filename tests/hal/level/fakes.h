@@ -16,6 +16,8 @@ struct LevelFakes {
     int entrance = -1;              // the entrance LoadClsnAndObjects got
     bool host_scene = false;        // hosted_scene_profile/factory answer scene 5
     int scene_behaviors = 0;        // behaviour runs of the hosted test scene
+    int input_publishes = 0;        // scene_input_publish calls
+    int oam_hides = 0;              // OAM_HideAll calls
     int fader_interp = -1;          // the installed fader's interpolation (-1: no fader)
 };
 LevelFakes& fakes();

@@ -111,6 +111,62 @@ TEST(SceneRun, TheSublevelIsWrittenOnlyForTheStarSelect) {
     }
 }
 
+// The scene step: a full step runs the game, the debug menu's step only keeps
+// the display alive; VORNAX_SCENE_NO_TOUCH leaves the game's input words alone.
+TEST(SceneRun, TheStepWithTheMenuOpenAndWithoutTouch) {
+    for (bool no_touch : {false, true}) {
+        Record r;
+        ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_ROM_LOOP", "0"}};
+        if (no_touch) env["VORNAX_SCENE_NO_TOUCH"] = "1";
+        ChildRun run = run_boot_child(env, r, [](Record& rec) {
+            game_heap_setup();
+            fakes().host_scene = true;
+            rec.values[0] = static_cast<u64>(scene_boot(nullptr, 1));
+            scene_step(0, 1);
+            scene_step(1, 1);
+            rec.values[1] = static_cast<u64>(fakes().scene_behaviors);
+            scene_step(2, 0);
+            scene_step(3, 0);
+            rec.values[2] = static_cast<u64>(fakes().scene_behaviors);
+            rec.values[3] = static_cast<u64>(fakes().oam_hides);
+            rec.values[4] = static_cast<u64>(fakes().input_publishes);
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], 0u);
+        EXPECT_EQ(r.values[1], 2u);
+        EXPECT_EQ(r.values[2], 2u) << "no tick with the menu open";
+        EXPECT_EQ(r.values[3], 2u) << "the sprites are hidden on the menu's steps";
+        EXPECT_EQ(r.values[4], no_touch ? 0u : 4u);
+    }
+}
+
+TEST(SceneRun, TheMinigameRandomNumbers) {
+    struct Case {
+        ChildEnv env;
+        int scene, windowed;
+        u32 first, second;  // the drawn word and the second word after the seed
+    };
+    const u32 once_a = 1u * 1664525u + 1013904223u, once_b = 1234u * 1664525u + 1013904223u;
+    const Case cases[] = {
+        {{{"VORNAX_RNG_MENU_FRAMES", "0"}}, 361, 1, 1234, 1},
+        {{{"VORNAX_RNG_MENU_FRAMES", "0x1"}}, 390, 0, once_b, once_a},
+        {{}, 361, 0, 0, 0},                                 // headless: left at zero
+        {{{"VORNAX_RNG_MENU_FRAMES", "5"}}, 5, 1, 0, 0},    // not a minigame
+    };
+    for (const Case& c : cases) {
+        Record r;
+        ChildRun run = run_boot_child(c.env, r, [&](Record& rec) {
+            mg_rng_seed(c.scene, c.windowed);
+            mg_rng_seed(c.scene, c.windowed);  // once a process
+            rec.values[0] = mg_random_word();
+            rec.values[1] = mg_random_word2();
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], c.first) << c.scene;
+        EXPECT_EQ(r.values[1], c.second) << c.scene;
+    }
+}
+
 TEST(SceneTable, TheBeatTableAndTheSceneFill) {
     int blocks[9];
     for (int i = 0; i < 8; ++i) EXPECT_EQ(port_beat_register_graph(&blocks[i]), i);
