@@ -277,8 +277,6 @@ u32 scene_fill_rom_body(int row);
 bool dScene_c_BeforeBehavior(fBase_c* scene);
 // The graphics block of scene 360 (download play) and its four words.
 void* download_play_graphics_block();
-// The stacked picture of both screens, written to a file (its own lines).
-void stacked_picture_write(const char* path);
 // The hardware watch, the square-root self-test, the title allocation probe
 // and the unmatched-body count of the scene-run probes.
 void hardware_watch(const char* label);

@@ -16,6 +16,7 @@
 #include "platform/env.h"
 #include "qvo/io/io.h"
 #include "render/capture/bitmap_writer.h"
+#include "render/window/dual_screen_layout.h"
 #include "src/framework/framework.h"
 
 namespace {
@@ -36,6 +37,40 @@ const HostedScene* row_of(int id) {
     for (const HostedScene* row = hosted_scenes(); row->name; ++row)
         if (row->id == id) return row;
     return nullptr;
+}
+
+// The stacked picture of both screens and engine B's own raster beside it.
+void stacked_picture_report(const std::string& path) {
+    const bool layout_on = dual_screen_layout() != 0;
+    const u32* image = layout_on ? stacked_image_compose(static_cast<const u32*>(scene_picture())) : nullptr;
+    if (!image) {
+        std::fprintf(stderr,
+                     "  [scene] VORNAX_SCENE_BMP_STACKED asked for %s but the stacked layout is %s and the bottom screen "
+                     "%s scanned out; nothing written\n",
+                     path.c_str(), layout_on ? "on" : "off", layout_on ? "may not be" : "was never");
+        return;
+    }
+    std::string sub = path;
+    const std::size_t dot = sub.rfind('.');
+    const std::size_t slash = sub.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        sub += "_subB";
+    else
+        sub.insert(dot, "_subB");
+    if (sub_picture_write_bmp(sub.c_str()))
+        std::fprintf(stderr, "[scene] wrote %s, %dx%d: engine B's own raster, whichever screen it is driving\n", sub.c_str(),
+                     256, 192);
+    const ScreenLayout& l = screen_layout_get();
+    if (!bmp_write_file(path.c_str(), image, l.image_width, l.image_height)) {
+        std::fprintf(stderr, "[scene] could not write %s\n", path.c_str());
+        return;
+    }
+    const int headroom = l.band_y - l.screen_height > 0 ? l.band_y - l.screen_height : 0;
+    std::fprintf(stderr,
+                 "[scene] wrote %s, %dx%d: the top screen over the bottom screen, each %dx%d, with %d row(s) of headroom "
+                 "above and %d row(s) of %s between them\n",
+                 path.c_str(), l.image_width, l.image_height, l.screen_width, l.screen_height, headroom, l.band_height,
+                 l.game_gap ? "the world's own rows, drawn by the top engine at its shifted submission," : "the gap band");
 }
 
 void slot_line(const char* name, const SceneSlotCounters& c) {
@@ -187,7 +222,7 @@ int scene_run_report(int frames) {
             const bool a_top = powcnt & 0x8000;
             std::fprintf(stderr, "  [scene] stacked capture: POWCNT1 %04x, so the upper half is engine %c and the lower half engine %c\n",
                          powcnt, a_top ? 'A' : 'B', a_top ? 'B' : 'A');
-            stacked_picture_write(g_run.bmp_stacked.c_str());
+            stacked_picture_report(g_run.bmp_stacked);
         }
     }
     const SceneRunCounters& c = scene_run_counters();

@@ -90,6 +90,33 @@ TEST(SceneRun, ASceneThatIsNotHostedEndsWithTheListAndCode3) {
     }
 }
 
+// The pictures of the report: none without render; a stacked picture asked for
+// in the inset layout is reported and not written.
+TEST(SceneRun, ThePicturesOfTheReport) {
+    struct Case {
+        ChildEnv env;
+        const char* present;
+        const char* absent;
+    };
+    const Case cases[] = {
+        {{{"VORNAX_SCENE_NO_RENDER", "1"}, {"VORNAX_SCENE_BMP", "never.bmp"}}, "frames of scene 5", "never.bmp"},
+        {{{"VORNAX_SCENE_BMP_STACKED", "both.bmp"}},
+         "  [scene] VORNAX_SCENE_BMP_STACKED asked for both.bmp but the stacked layout is off and the bottom screen was "
+         "never scanned out; nothing written\n",
+         "both_subB.bmp"},
+    };
+    for (const Case& c : cases) {
+        Record r;
+        ChildEnv env = c.env;
+        env["VORNAX_SCENE"] = "5";
+        env["VORNAX_SCENE_FRAMES"] = "2";
+        ChildRun run = scene_run(env, r);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.present));
+        EXPECT_THAT(run.err, Not(HasSubstr(c.absent)));
+    }
+}
+
 TEST(SceneRun, TheSublevelIsWrittenOnlyForTheStarSelect) {
     struct Case {
         ChildEnv env;
