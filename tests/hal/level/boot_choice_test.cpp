@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "hal/level/scene_boot.h"
+#include "platform/env.h"
+#include "tests/support/boot_fixture.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/run_vornax.h"
@@ -83,6 +86,75 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
             EXPECT_NE(run.err.find(line), std::string::npos) << c.what << ": [" << line << "] missing\n" << run.err;
         for (const std::string& line : c.absent)
             EXPECT_EQ(run.err.find(line), std::string::npos) << c.what << ": [" << line << "] present\n" << run.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The cached choice: the scene number, the default title boot and the
+// title-entry runs, for each environment.
+TEST(BootChoice, TheSceneNumberAndTheTitleEntryRuns) {
+    struct Case {
+        ChildEnv env;
+        int scene, default_title, title_entry;
+    };
+    const Case cases[] = {
+        {{}, 1, 1, 1},
+        {{{"VORNAX_SCENE", "1"}}, 1, 0, 0},
+        {{{"VORNAX_SCENE", "1"}, {"VORNAX_TITLE_ENTRY", "1"}}, 1, 0, 1},
+        {{{"VORNAX_SCENE", "1"}, {"VORNAX_TITLE_ENTRY", "0"}}, 1, 0, 0},
+        {{{"VORNAX_SCENE", "4"}, {"VORNAX_STARSEL_ENTRY", "2"}}, 4, 0, 1},
+        {{{"VORNAX_SCENE", "4"}}, 4, 0, 0},
+        {{{"VORNAX_SCENE", "5"}, {"VORNAX_TITLE_ENTRY", "1"}}, 5, 0, 0},
+        {{{"VORNAX_LEVEL", "3"}}, -1, 0, 0},
+        {{{"VORNAX_VS_MAP", "1"}}, -1, 0, 0},
+        {{{"VORNAX_BOOT_CLASSIC", ""}}, -1, 0, 0},
+        {{{"VORNAX_LEVEL", "3"}, {"VORNAX_SCENE", "6"}}, 6, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Record r;
+        ChildRun run = run_boot_child(c.env, r, [](Record& rec) {
+            rec.values[0] = static_cast<u64>(static_cast<s64>(scene_index_from_env()) + 100);
+            rec.values[1] = static_cast<u64>(default_title_boot());
+            rec.values[2] = static_cast<u64>(title_entry_select());
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        std::string what;
+        for (const auto& [k, v] : c.env) what += k + "=" + v + " ";
+        EXPECT_EQ(static_cast<int>(r.values[0]) - 100, c.scene) << what;
+        EXPECT_EQ(static_cast<int>(r.values[1]), c.default_title) << what;
+        EXPECT_EQ(static_cast<int>(r.values[2]), c.title_entry) << what;
+    }
+}
+
+// VORNAX_BOOT_FILE: one digit 0..2 on the default title boot, read once and
+// taken out of the environment.
+TEST(BootChoice, TheBootFileIsOneDigitOnTheDefaultTitleBoot) {
+    struct Case {
+        ChildEnv env;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{{"VORNAX_BOOT_FILE", "1"}},
+         "[boot-file] VORNAX_BOOT_FILE=1: the title presses that file's button once the file select is up\n"},
+        {{{"VORNAX_BOOT_FILE", "3"}}, "[boot-file] VORNAX_BOOT_FILE=3: ignored (not a default title boot, or not 0..2)\n"},
+        {{{"VORNAX_BOOT_FILE", "01"}}, "[boot-file] VORNAX_BOOT_FILE=01: ignored (not a default title boot, or not 0..2)\n"},
+        {{{"VORNAX_BOOT_FILE", "1"}, {"VORNAX_SCENE", "1"}},
+         "[boot-file] VORNAX_BOOT_FILE=1: ignored (not a default title boot, or not 0..2)\n"},
+    };
+    for (const Case& c : cases) {
+        Record r;
+        ChildRun run = run_boot_child(c.env, r, [](Record& rec) {
+            boot_file_autopress(0);
+            boot_file_autopress(1);
+            rec.values[0] = env_present("VORNAX_BOOT_FILE");
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("[boot-file]"), run.err.rfind("[boot-file]")) << "read once";
+        EXPECT_EQ(r.values[0], 0u) << "taken out of the environment";
     }
 }
 
