@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "hal/level/level_boot.h"
+#include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
 #include "platform/env.h"
 #include "tests/support/boot_fixture.h"
+#include "tests/hal/level/fakes.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/run_vornax.h"
@@ -155,6 +158,58 @@ TEST(BootChoice, TheBootFileIsOneDigitOnTheDefaultTitleBoot) {
         EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("[boot-file]"), run.err.rfind("[boot-file]")) << "read once";
         EXPECT_EQ(r.values[0], 0u) << "taken out of the environment";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using ::testing::HasSubstr;
+
+// The title-entry run hands the adventure over when the title asks for the
+// Stage with a level pending, and refuses without one.
+void title_asks(int run, bool with_level) {
+    if (run != 4) return;
+    scene_pending_id() = 3;
+    scene_spawned_latch() = 0;
+    if (with_level) {
+        LevelWords& w = game_level_words();
+        w.pending_level = 1;
+        w.pending_entrance = 0;
+        w.pending_act = 1;
+    }
+}
+
+TEST(BootChoice, TheTitleHandsTheAdventureOverOrRefuses) {
+    for (bool with_level : {true, false}) {
+        Record r;
+        ChildRun run = run_boot_child({{"VORNAX_SCENE_FRAMES", "30"}, {"VORNAX_ROM_LOOP", "0"}}, r,
+                                      [with_level](Record& rec) {
+                                          game_heap_setup();
+                                          fakes().host_scene = true;
+                                          fakes().host_scene_id = 1;
+                                          fakes().on_behavior = with_level ? [](int n) { title_asks(n, true); }
+                                                                           : [](int n) { title_asks(n, false); };
+                                          rec.values[0] = static_cast<u64>(title_loop_headless());
+                                          rec.values[1] = static_cast<u64>(title_entry_handed_off());
+                                          rec.values[2] = static_cast<u64>(level_current() + 100);
+                                          rec.values[3] = intro_gate_armed();
+                                          rec.values[4] = scene_pending_id();
+                                      });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], 0u) << run.err;
+        EXPECT_THAT(run.err, HasSubstr("[scene] 4 frames of scene 1 (SCENE_TITLE), clean\n")) << "the stop test ends the run";
+        if (with_level) {
+            EXPECT_EQ(r.values[1], 1u);
+            EXPECT_EQ(r.values[2], 101u) << "the level the title staged";
+            EXPECT_EQ(r.values[3], 1u) << "the opening's gate is armed";
+            EXPECT_EQ(r.values[4], 391u) << "the pending scene is released";
+            EXPECT_THAT(run.err, HasSubstr("[title-entry] ENTERING THE ADVENTURE: level 1, entrance 0, save slot 0, character 0\n"));
+        } else {
+            EXPECT_EQ(r.values[1], 0u);
+            EXPECT_THAT(run.err, HasSubstr("[title-entry] REFUSED: scene 3 was requested but no level is pending"));
+        }
     }
 }
 

@@ -16,6 +16,7 @@ void note(const char* what) { std::fprintf(stderr, "<note> %s\n", what); }
 struct TestScene : dBase_c {
     s32 Behavior() {
         ++fakes().scene_behaviors;
+        if (fakes().on_behavior) fakes().on_behavior(fakes().scene_behaviors);
         return 1;
     }
 };
@@ -116,12 +117,12 @@ u32 vs_star_order_word() { return fakes().vs_word; }
 // ---- The hosted test scene (id 5, the minigame menu's row) ----
 
 SpawnInfo* hosted_scene_profile(u16 id) {
-    if (!fakes().host_scene || id != 5) return nullptr;
-    g_scene_profile.behaviorPriority = 5;  // the scene id after the first word
+    if (!fakes().host_scene || id != fakes().host_scene_id) return nullptr;
+    g_scene_profile.behaviorPriority = id;  // the scene id after the first word
     return &g_scene_profile;
 }
 HostedSceneFactory* hosted_scene_factory(u16 id) {
-    return fakes().host_scene && id == 5 ? &scene_factory : nullptr;
+    return fakes().host_scene && id == fakes().host_scene_id ? &scene_factory : nullptr;
 }
 
 // The sound frame: the sound archive is not what these cases are about.

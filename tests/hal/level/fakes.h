@@ -14,7 +14,9 @@ struct LevelFakes {
     u32 model_fail_mask = 0;        // shared models that do not load
     const u8* star_order = nullptr; // the last order the boot set
     int entrance = -1;              // the entrance LoadClsnAndObjects got
-    bool host_scene = false;        // hosted_scene_profile/factory answer scene 5
+    bool host_scene = false;        // hosted_scene_profile/factory answer a scene
+    u16 host_scene_id = 5;          // which one
+    void (*on_behavior)(int run) = nullptr;  // called by the scene's behaviour with its run count
     int scene_behaviors = 0;        // behaviour runs of the hosted test scene
     int input_publishes = 0;        // scene_input_publish calls
     int oam_hides = 0;              // OAM_HideAll calls
