@@ -41,3 +41,6 @@ WEAK bool SpawnIfNecessary() { return false; }
 WEAK int StartSceneFade(u16, u32, u16) { return 0; }
 WEAK void Setup3DDisplay() {}
 }  // namespace Scene
+// The actor base's actor list is not built: it holds no node.
+WEAK int actor_list_nodes(ActorListNode*, int) { return 0; }
+WEAK void actor_list_unlink(void*) {}

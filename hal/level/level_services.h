@@ -143,6 +143,14 @@ bool stage_marked_for_destruction(void* stage);
 void* collider_kcl_file(void* collider);
 bool heap_block_magic(void* block, u16* magic, u32* size);
 void heap_block_free(void* block);
+// The nodes of the game's actor list (at most `capacity`, in list order) and the
+// unlink of one.
+struct ActorListNode {
+    void* node;
+    fBase_c* owner;
+};
+int actor_list_nodes(ActorListNode* out, int capacity);
+void actor_list_unlink(void* node);
 // Clears the camera pointer, the 16 player pointers and the per-level player words.
 void level_player_words_clear();
 // Clears the entrance table, the spawn tables, the path table, the loaders'

@@ -284,6 +284,7 @@ int level_teardown() {
     if (!walked && !dropped.empty())
         std::fprintf(stderr, "  [lvl] %d leftover actor(s) NOT freed: the scene tree could not be walked to the end\n",
                      int(dropped.size()));
+    std::vector<fBase_c*> freed;
     for (fBase_c* p : walked ? dropped : std::vector<fBase_c*>{}) {
         bool in_tree = false;
         for (ProcessTreeNode* n : still) in_tree |= n->owner.get() == p;
@@ -295,6 +296,25 @@ int level_teardown() {
         std::fprintf(stderr, "  [lvl] freed the leftover actor %p id 0x%x (%s) rather than carrying it into the next level\n",
                      static_cast<void*>(p), p->profileId, actor_name(p->profileId));
         process_free_unlinked(p);
+        freed.push_back(p);
+    }
+
+    // The game's actor list: what is left on it but the Stage after the frees
+    // (an actor's destructor unlinks its own node) is dropped.
+    ActorListNode nodes_left[kTreeCap];
+    const int on_list = actor_list_nodes(nodes_left, kTreeCap);
+    for (int i = 0; i < on_list; ++i) {
+        fBase_c* p = nodes_left[i].owner;
+        if (is_stage(p)) continue;
+        bool was_freed = false;
+        for (fBase_c* f : freed) was_freed |= f == p;
+        if (was_freed)
+            std::fprintf(stderr, "  [lvl] actor list: DROPPED dangling node %p (actor %p, freed above) -- its destructor never unlinked\n",
+                         nodes_left[i].node, static_cast<void*>(p));
+        else if (p)
+            std::fprintf(stderr, "  [lvl] actor list: DROPPED dangling node %p (actor %p id 0x%x %s) -- its cleanup never unlinked\n",
+                         nodes_left[i].node, static_cast<void*>(p), p->profileId, actor_name(p->profileId));
+        actor_list_unlink(nodes_left[i].node);
     }
 
     // Step 7.

@@ -147,3 +147,11 @@ bool installed_fader_interp(s32* interp) {
 // The scene step's input publication and sprite hiding, counted.
 void scene_input_publish(u16, u16, bool, u16) { ++fakes().input_publishes; }
 void OAM_HideAll() { ++fakes().oam_hides; }
+
+// The actor list, as the case sets it.
+int actor_list_nodes(ActorListNode* out, int capacity) {
+    int n = 0;
+    for (; n < fakes().actor_list_count && n < capacity; ++n) out[n] = fakes().actor_list[n];
+    return n;
+}
+void actor_list_unlink(void*) { ++fakes().actor_list_unlinks; }

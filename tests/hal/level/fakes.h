@@ -4,6 +4,7 @@
 // the case sets.
 #pragma once
 
+#include "hal/level/level_services.h"
 #include "hosting/types.h"
 
 struct fBase_c;
@@ -20,6 +21,9 @@ struct LevelFakes {
     int scene_behaviors = 0;        // behaviour runs of the hosted test scene
     int input_publishes = 0;        // scene_input_publish calls
     int oam_hides = 0;              // OAM_HideAll calls
+    ActorListNode* actor_list = nullptr;  // the actor list the teardown sees
+    int actor_list_count = 0;
+    int actor_list_unlinks = 0;
     int fader_interp = -1;          // the installed fader's interpolation (-1: no fader)
 };
 LevelFakes& fakes();

@@ -164,6 +164,35 @@ TEST(LevelTeardown, ALeftoverOfTheRoundsIsNamedAndFreedNotCarriedOver) {
     EXPECT_THAT(run.err, HasSubstr(" id 0xb ")) << "named by class id";
 }
 
+// What is left on the game's actor list but the Stage is dropped from it.
+TEST(LevelTeardown, TheActorListKeepsOnlyTheStage) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& rec) {
+        world();
+        fBase_c* stage = spawn(kStageId, nullptr);
+        // An actor record that is on no process list and not in the tree.
+        static fBase_c* stray = [] {
+            static u8 block[sizeof(fBase_c)] = {};
+            auto* p = reinterpret_cast<fBase_c*>(block);
+            p->profileId = 0x2a;
+            return p;
+        }();
+        fakes().stage = stage;
+        static ActorListNode list[2];
+        static u32 nodes[2];
+        list[0] = {&nodes[0], stage};
+        list[1] = {&nodes[1], stray};
+        fakes().actor_list = list;
+        fakes().actor_list_count = 2;
+        level_teardown();
+        rec.values[0] = static_cast<u64>(fakes().actor_list_unlinks);
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 1u);
+    EXPECT_THAT(run.err, HasSubstr("  [lvl] actor list: DROPPED dangling node 0x"));
+    EXPECT_THAT(run.err, HasSubstr(" id 0x2a ")) << run.err;
+}
+
 TEST(SublevelBookkeeping, WhatAChangeResets) {
     struct Case {
         const char* what;
