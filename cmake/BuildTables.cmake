@@ -106,6 +106,12 @@ if(TARGET test_hosting_romdata)
       add_dependencies(${test} vornax_synthetic)
     endif()
   endforeach()
+  # The level path's tests mount the synthetic set's level overlays and start
+  # the program built from it.
+  if(TARGET test_hal_level)
+    target_link_libraries(test_hal_level PRIVATE vornax_tables_synthetic)
+    add_dependencies(test_hal_level vornax_synthetic)
+  endif()
 endif()
 
 if(TARGET test_hosting_modules)

@@ -1,5 +1,5 @@
 // Stand-ins for the host's debug menu until it is built: the menu is closed,
-// no row asks for a fade or a load, and no key rebind capture waits.
+// no row asks for a load, and no key rebind capture waits.
 
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/world/world_render_services.h"
@@ -8,11 +8,6 @@
 
 WEAK bool host_menu_flag() { return false; }
 WEAK bool debug_menu_load_row_take() { return false; }
-WEAK int debug_row_fade_pending(int* scene) {
-    if (scene) *scene = -1;
-    return 0;
-}
-WEAK void debug_row_fade_done() {}
 WEAK bool debug_key_rebind_waiting() { return false; }
 
 WEAK void debug_menu_draw(u32*, int) {}

@@ -50,6 +50,6 @@ WEAK void player_flag_set(void*, bool) {}
 WEAK void player_begin_character_change(void*, u32, u32, bool) {}
 
 // No player seat is taken.
-WEAK u8 game_player_count() { return 0; }
+WEAK u8 game_player_count() { return 1; }
 // The current character is the first.
 WEAK int current_character() { return 0; }

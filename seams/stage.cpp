@@ -1,8 +1,13 @@
 // Stand-ins for the Stage until it is built: no Stage is built, its behaviour
 // never runs, it has no collision mesh and no level model, and a level loads
-// no object overlays.
+// no object overlays. (Its slot 0's level-boot dispatch is in
+// stage_level_boot.cpp, so that a program that needs only these does not take
+// in the whole level boot.)
+
+#include <cstdio>
 
 #include "hal/level/level_boot.h"
+#include "hal/level/level_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "hosting/overlays/overlay_services.h"
 #include "host/frame/world/world_render_services.h"
@@ -35,3 +40,8 @@ WEAK void particle_render_report() {}
 
 // The stage's per-part death tables: no spawn slot is dead.
 WEAK const u32* level_part_death_table(s32) { return nullptr; }
+WEAK void* stage_current() { return nullptr; }
+WEAK void* stage_seat_build() { return nullptr; }
+WEAK void stage_model_setup(void*) {}
+WEAK void stage_level_release(void*, void*) {}
+WEAK bool stage_marked_for_destruction(void*) { return false; }

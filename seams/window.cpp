@@ -1,4 +1,4 @@
-// Stand-ins for the scene run's window until it exists: no scene window; the
+// Stand-ins for the window's remaining services until they exist: the
 // sub-screen panel is on, and a window can be clicked when there is one and no
 // window self-test runs.
 
@@ -9,7 +9,6 @@
 #include "seams/weak.h"
 #include "src/fader/fader_services.h"
 
-WEAK void* scene_run_window() { return nullptr; }
 WEAK int picture_scale_factor() { return 1; }
 WEAK bool sub_panel_on() { return true; }
 WEAK bool no_interactive_window() { return !window_game() || switch_present("VORNAX_WINDOW_SELFTEST"); }

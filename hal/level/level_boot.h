@@ -1,10 +1,22 @@
 // hal/level: the level and scene boot: the level boot inside the Stage, the
-// mount registry and level table, the boot choice by environment and the scene
-// runs. Calls the layers below it (hal, qvo, hosting, platform) and the game code
-// it boots (src).
+// mount registry and level table, level changes and the level-to-scene
+// crossing, the boot choice by environment and the scene runs. Calls the layers
+// below it (hal, qvo, hosting, platform), the game code it boots (src), and,
+// through hal/level/level_services.h, the game code and host services not built
+// yet.
 //
-// The level boot inside the Stage, the level mount registry and the level table.
+// The level boot inside the Stage, the shared bring-up, the level table and the
+// boot timing. Start: main builds the Stage and calls level_scene_root_seat and
+// level_boot_run (a scene run calls level_scene_root_seat(0) from scene_boot);
+// every level change boots again. Stop: never. State: host statics of
+// level_boot_state.cpp (the stored arguments, the result, the collision owner,
+// the opening's armed flag), level_boot.cpp (the once-a-process latches),
+// level_scene_root.cpp, course_music.cpp and level_perf.cpp; the game's words
+// are read through level_services.h. Game thread only. Hooks DISPCNT and
+// BG0CNT only by writing them (hud_layer_seat).
 #pragma once
+
+#include "hosting/types.h"
 
 // Fills the level mount registry once.
 void level_mount_register_all();
@@ -23,8 +35,32 @@ void* stage_build();
 void* stage_collision_mesh(void* stage);
 // The shared bring-up of the scene root.
 void level_scene_root_seat(int seat_root);
-// Runs the level boot in the Stage; returns the mounted level record.
+// Runs the level boot in the Stage (through the Stage's level-boot dispatch);
+// returns the mounted level record.
 void* level_boot_run(void* collider, int spawn);
+// The level boot itself, which the Stage's slot 0 runs with the stored
+// arguments before the game's Stage::InitResources; returns the level record.
+void* level_boot(void* collider, int spawn);
+void level_boot_store_args(void* collider, int spawn);
+void level_boot_stored_args(void** collider, int* spawn);
+void level_boot_result_store(void* record);
+void* level_boot_result();
+int level_boot_spawn_flag();
+// The collider the last boot remembered as the level's collision owner.
+void* level_collision_owner();
+void level_collision_owner_set(void* collider);
+void level_collision_owner_forget();
+// Arms the opening's gate for the next level boot (a scene handed a level back).
+void intro_gate_arm();
+void intro_gate_disarm();
+bool intro_gate_armed();
+// The course music row and the main-engine layer seat of a boot.
+void course_music_apply(int level);
+void hud_layer_seat(int level);
+// The previous level the music row compares with (set by the sublevel
+// bookkeeping), and the remembered layer-1 track (-1: none).
+void course_music_previous_set(int level);
+int course_music_track();
 // The level model's file handle from the level record.
 unsigned level_model_handle(void* level_record);
 // The host's stand-alone collision mesh of the legacy boot.
@@ -34,6 +70,8 @@ void* legacy_collision_mesh();
 void level_boot_prepare_globals(int spawn);
 // Sets the current level record for a level.
 void level_current_record(int level);
+// The current level record (-1 before the first boot).
+int level_current();
 // Releases the pending scene request, saying why.
 void pending_scene_release(const char* reason);
 // The frame routine that runs the scene frames while a level is torn down.
@@ -59,3 +97,25 @@ void collision_dump(void* collider);
 void stage_tree_report(void* actor, const char* label);
 // Spawns the actors that VORNAX_SPAWN_ACTOR lists, at the player.
 void debug_spawn_from_env();
+
+// Unloads and loads one of the game's archive slots.
+void archive_slot_unload(int slot);
+void archive_slot_load(int slot);
+
+// ---- Versus players the entrance table does not cover ----
+
+// Where slot i (1..15) stands: the ring's radius (units), the 12-bit cosine and
+// sine of its angle, and the player number its parameter word carries.
+struct VsExtraStart {
+    int radius;
+    s32 cos, sin;
+    int number;
+};
+VsExtraStart vs_extra_start_place(int slot);
+// Called by the game's entrance loader after it spawned the players the
+// entrance table covers.
+void vs_extra_player_starts(const void* table, const void* first_record);
+
+// The live entries of the game's looping-sound table, and the stop of all.
+int looping_sounds_live();
+void looping_sounds_stop_all();

@@ -230,7 +230,7 @@ int run_scene() {
         result = title_loop_headless();
     else
         result = scene_loop_headless();
-    bool handed_over = windowed ? title_entry_handoff() != 0 : title_entry_handed_off() != 0;
+    bool handed_over = title_entry_handed_off() != 0;
     if (!handed_over) return result;
     std::fprintf(stderr, "[title-entry] scene run over; falling through to the level boot in this process\n");
     window_retitle(scene_run_window(), 0, "the adventure");

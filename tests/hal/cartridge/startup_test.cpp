@@ -32,6 +32,7 @@ TEST(CartridgeStartUp, TheCartridgeIsRegisteredAsRomAndNamelessSlotsAreListed) {
     options.program = dir.file("vornax");
     options.folder = dir.path();
     options.env["VORNAX_NO_PLAYLOG"] = "1";
+    options.env["VORNAX_LEVEL"] = "1";  // the level path, not the title scene
     VornaxRun run = run_vornax(options);
     // The heaps are built; the run ends where no player class is hosted yet.
     EXPECT_EQ(run.exit_code, 3) << run.err;

@@ -42,6 +42,7 @@ VornaxRun run_start_up(const std::map<std::string, std::string>& env) {
     options.folder = dir.path();
     options.env = env;
     options.env["VORNAX_NO_PLAYLOG"] = "1";
+    options.env["VORNAX_LEVEL"] = "1";  // the level path, not the title scene
     return run_vornax(options);
 }
 

@@ -1,7 +1,8 @@
 // The program built from the synthetic tables loads its data, builds the game's
 // heaps and boots as far as the game code hosted so far reaches: the level boot
-// stops where the entrance spawns no player (no player class is hosted yet), with
-// exit code 3, whether or not a headless frame budget is given. A budget that is
+// (chosen with VORNAX_LEVEL) stops where the entrance spawns no player (no Stage
+// or player class is hosted yet), with exit code 3, whether or not a headless
+// frame budget is given. A budget that is
 // not a positive number is refused, the exit reports keep their order, the low
 // memory report names the window in use, and a cartridge without the build-time
 // file stops with the game's fatal line.
@@ -52,6 +53,9 @@ VornaxRun headless_run(const TempDir& dir, const char* frames,
     o.env["VORNAX_ASSET_ROOT"] = dir.path();
     o.env["VORNAX_NO_PLAYLOG"] = "1";
     o.env["VORNAX_TRACE_PACE"] = "2";
+    // The level path directly: without a switch the program would run the
+    // title scene first.
+    o.env["VORNAX_LEVEL"] = "1";
     if (frames) o.env["VORNAX_SCENE_FRAMES"] = frames;
     for (const auto& [name, value] : more) o.env[name] = value;
     o.timeout_seconds = 30;

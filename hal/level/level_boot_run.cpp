@@ -1,0 +1,17 @@
+// The entry of the level boot: the arguments are stored and the Stage's
+// level-boot dispatch runs the boot in its slot 0.
+#include "hal/level/level_boot.h"
+#include "hal/level/level_record.h"
+#include "hal/level/level_services.h"
+
+void* level_boot_run(void* collider, int spawn) {
+    level_boot_store_args(collider, spawn);
+    level_boot_result_store(nullptr);
+    stage_level_boot_dispatch(stage_current());
+    return level_boot_result();
+}
+
+unsigned level_model_handle(void* level_record) {
+    return level_record ? static_cast<const LvlOverlay*>(level_record)->bmd : 0;
+}
+

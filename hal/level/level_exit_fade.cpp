@@ -1,0 +1,50 @@
+// The frame loop's poll of a pending level: the wait for the installed fader
+// (at most 68 frames), then the level change.
+#include <cstdio>
+
+#include "hal/level/level_boot.h"
+#include "hal/level/level_change.h"
+#include "hal/level/level_crossing.h"
+#include "hal/level/level_services.h"
+
+namespace {
+constexpr int kFadeBackstop = 68;
+bool g_waiting = false;
+int g_waited = 0;
+}  // namespace
+
+int level_change_pending() {
+    if (game_level_words().pending_level >= 0) return 1;
+    return stage_marked_for_scene();
+}
+
+int level_exit_fade() {
+    LevelWords& w = game_level_words();
+    if (w.pending_level < 0) {
+        if (stage_marked_for_scene()) level_to_scene_crossing();
+        if (w.pending_level < 0) return 0;
+    }
+    s32 interp = 4096;
+    const bool fader = installed_fader_interp(&interp);
+    if (fader && interp != 4096 && stage_current() && level_is_mounted(w.pending_level) && g_waited < kFadeBackstop) {
+        if (!g_waiting)
+            std::fprintf(stderr,
+                         "  [lvl] exit fade: level %d requested; waiting for the installed fader %p (interp %d) to reach "
+                         "its end, as dScene_c::BeforeBehavior does\n",
+                         w.pending_level, reinterpret_cast<void*>(static_cast<uintptr_t>(installed_fader_word())),
+                         interp);
+        g_waiting = true;
+        ++g_waited;
+        return 0;
+    }
+    if (g_waiting)
+        std::fprintf(stderr, "  [lvl] exit fade: level %d answered after %d frame(s) (%s)\n", w.pending_level, g_waited,
+                     g_waited >= kFadeBackstop ? "BACKSTOP: the fader never reached its end"
+                     : fader && interp == 4096  ? "the installed fader is at its end"
+                                                : "nothing to wait for");
+    g_waiting = false;
+    g_waited = 0;
+    const int result = level_change_apply();
+    scene_latch_release("the level change has been serviced (or declined) and the port spawns no scene for it");
+    return result;
+}

@@ -1,0 +1,92 @@
+// The level mount registry (52 levels, filled once from the descriptor table),
+// the game's two level tables, the current level record and the debug level
+// select's rows.
+#include <cstdio>
+
+#include "hal/level/level_boot.h"
+#include "hal/level/level_mount.h"
+#include "hal/level/level_services.h"
+#include "hosting/overlays/overlay_mount.h"
+
+namespace {
+
+LevelMountRegistry g_registry;
+bool g_registry_filled = false;
+int g_current_level = -1;
+
+}  // namespace
+
+LevelMountRegistry& level_mount_registry() { return g_registry; }
+
+u32 rom_level_overlay_address(int level) {
+    if (level < 0 || level > kLastLevel) return 0;
+    return game_level_overlay_address_entry(level);
+}
+
+int rom_level_overlay_number(int level) {
+    if (level < 0 || level > kLastLevel) return -1;
+    return game_level_overlay_number_entry(level);
+}
+
+int port_level_mount_register(int level, LevelMountRoutine* routine) {
+    if (level < 0 || level > kLastLevel || !routine) {
+        std::fprintf(stderr, "  [lvl] REGISTER REFUSED: level %d is outside the ROM's 0..%d\n", level, kLastLevel);
+        return 0;
+    }
+    g_registry.mount[level] = routine;
+    return 1;
+}
+
+int level_is_mounted(int level) { return level >= 0 && level <= kLastLevel && g_registry.mount[level] ? 1 : 0; }
+
+void* level_mount_call(int level, int) {
+    if (!level_is_mounted(level)) return nullptr;
+    return g_registry.mount[level]();
+}
+
+void level_mount_register_all() {
+    if (g_registry_filled) return;
+    g_registry_filled = true;
+    const OverlayDescriptor* rows = overlay_descriptors();
+    for (int k = 0; k < kOverlayDescriptorCount; ++k) {
+        const OverlayDescriptor& row = rows[k];
+        const u32 rom = rom_level_overlay_address(row.level);
+        if (rom != row.level_data)
+            std::fprintf(stderr, "  [lvl] LEVEL %d DISAGREES: the ROM's table says 0x%08x, this file mounts 0x%08x\n",
+                         row.level, rom, row.level_data);
+        port_level_mount_register(row.level, mount_level_overlay[k]);
+    }
+}
+
+const char* level_name(int level) {
+    const OverlayDescriptor* rows = overlay_descriptors();
+    for (int k = 0; k < kOverlayDescriptorCount; ++k)
+        if (rows[k].level == level) return rows[k].description.get();
+    return nullptr;
+}
+
+void level_current_record(int level) { g_current_level = level; }
+int level_current() { return g_current_level; }
+
+int debug_row_count() { return kDebugRows; }
+
+int debug_row(int row, int* level, int* entrance) {
+    const u8* rows = game_debug_level_rows();
+    if (row < 0 || row >= kDebugRows || !rows) {
+        if (level) *level = -1;
+        if (entrance) *entrance = 0;
+        return 0;
+    }
+    const int l = static_cast<s8>(rows[row * 8]);
+    if (level) *level = l;
+    if (entrance) *entrance = rows[row * 8 + 1];
+    return l >= 0 ? 1 : 0;
+}
+
+int debug_level_select_row_count() { return debug_row_count(); }
+
+int debug_level_select_row(int row, int* entrance) {
+    int level = -1;
+    debug_row(row, &level, entrance);
+    return level;
+}

@@ -1,0 +1,415 @@
+// What the level boot, the level change, the scene boot and the scene runs use
+// of the game and of host services owned elsewhere, by the names those services
+// go by. Each body lives with its owner; until it is built, a stand-in in
+// seams/ (seams/README.md names the file) keeps the level path honest: no word
+// of the game changes by itself, nothing loads, nothing is drawn.
+#pragma once
+
+#include "hosting/types.h"
+
+struct fBase_c;
+struct SpawnInfo;
+
+// ---- The game's scene request and pending level (the scene base) ----
+
+inline constexpr u16 kNoScene = 391;  // the pending scene word's "none"
+
+// The pending scene id (391: none) and its parameter, and the latch that
+// Scene::SpawnIfNecessary sets when it spawned.
+u16& scene_pending_id();
+u8& scene_spawned_latch();
+namespace Scene {
+bool SetSceneToSpawn(u16 id, u32 param);
+// Spawns the pending scene when the latch is clear; true when it spawned.
+bool SpawnIfNecessary();
+u32 StartSceneFade(u16 id, u32 param, u16 fade_kind);
+void Setup3DDisplay();
+}  // namespace Scene
+void LoadLevelNoReturn(s8 level, u8 entrance, s32 start, u8 exit_kind);
+
+// The pending level (negative: none), entrance, act and change reason; the
+// current level byte, entrance and act; the previous level and entrance.
+struct LevelWords {
+    s8 pending_level;
+    u8 pending_entrance;
+    u8 pending_act;
+    u8 pending_reason;
+    s8 current_level;
+    u8 current_entrance;
+    u8 current_act;
+    u8 current_reason;
+    s8 previous_level;
+    u8 previous_entrance;
+    u8 level_part;        // 255 after a level state reset
+    u8 versus_mode;       // 1 in a versus match
+};
+LevelWords& game_level_words();
+// The game's frame-step word (2 on a level) and its current graphics block.
+u32& game_frame_step_word();
+int GetCourseOfLevel(int level);
+int GetLevelPart(int level);
+
+// ---- The save record ----
+
+struct SaveRecordView {
+    u8* flags2;          // bit 7: the opening of this entry was seen
+    u8* character;
+    u8* slot;
+    u32* event_words;    // 5 words
+    u8* star_bytes;      // 30 courses
+    u32* flag_word;      // bit 9: the castle was entered before
+};
+SaveRecordView save_record_view();
+// The defeated-object table: three level parts of 16 words; the red-coin word.
+u32* defeated_object_table();
+u32& red_coin_word();
+// Player i's coin count, silver stars and red coins (i < 16).
+s32* player_coin_count(int player);
+u8* player_silver_stars(int player);
+u8* player_red_coins(int player);
+u8 game_player_count();
+
+// ---- The game's level tables ----
+
+// Level (0..51) to the console address of its LVL_Overlay record and to its
+// overlay number (-1: none).
+u32 game_level_overlay_address_entry(int level);
+int game_level_overlay_number_entry(int level);
+// The debug level select's 54 rows of 8 bytes (level at +0, entrance at +1).
+const u8* game_debug_level_rows();
+
+// ---- The cutscene and opening words ----
+
+// The pending cutscene word and the running cutscene pointer.
+u32& cutscene_pending_word();
+u32& cutscene_running_word();
+u32& cutscene_request_word();
+
+// ---- Files, archives and 3D set-up ----
+
+void LoadLanguageArchives();
+void G3_InitDefaultState(int polygon_id);
+void GX_Enable3D();
+bool message_bank_loaded();
+bool message_bank_load();
+void ReleaseSceneFileList();
+
+// ---- The level record and its loaders ----
+
+// Loads the level's collision and objects (record, entrance, collider).
+void LoadClsnAndObjects(void* level_record, int entrance, void* collider);
+// The twelve shared models: load one (true when it holds data), its handle,
+// and release one.
+bool shared_model_load(int index);
+unsigned shared_model_handle(int index);
+void shared_model_release(int index);
+// The level's wipe meshes, loaded and freed with the level (the count freed).
+void level_wipes_load(int level);
+int level_wipes_free();
+// The level's graphics block made the current one, the per-level display and
+// HUD words reset.
+void level_display_words_reset(int level);
+// Resets the three level-part records and marks the unlocked parts.
+void level_part_records_reset();
+// The sub screen's 2D set-up for a level and the painting texture cache.
+void subscreen_level_setup();
+void painting_texture_cache_clear(int reason);
+// The versus star order pointer and the current level record pointer.
+void star_order_set(const u8* order);
+void current_level_record_set(void* record);
+// The cannon probe and the particle tracker's home check.
+void cannon_probe();
+void particle_tracker_check();
+// The area-table probe (Part of the level diagnostics).
+void area_table_probe(const char* label);
+// The intro overlay's data check (once a process); true when its file
+// pointers were constructed by this call. The file id before and after.
+bool intro_overlay_check(u32* before, u32* after);
+
+// ---- The Stage ----
+
+// The current Stage, or null; the Stage's level-boot dispatch (slot 0, or the
+// game's creation step); the Stage's own model set-up of a boot.
+void* stage_current();
+void* stage_seat_build();
+void stage_level_boot_dispatch(void* stage);
+void stage_model_setup(void* stage);
+// What the Stage release rebuilds: the per-area words, texture transformers,
+// the level model, the particle level object and the skybox.
+void stage_level_release(void* stage, void* level_record);
+// The Stage's process state and destroy flag as the crossing reads them.
+bool stage_marked_for_destruction(void* stage);
+// The collider's collision file image, and a block's magic and size.
+void* collider_kcl_file(void* collider);
+bool heap_block_magic(void* block, u16* magic, u32* size);
+void heap_block_free(void* block);
+// The nodes of the game's actor list (at most `capacity`, in list order) and the
+// unlink of one.
+struct ActorListEntry {
+    void* node;
+    fBase_c* owner;
+};
+int actor_list_nodes(ActorListEntry* out, int capacity);
+void actor_list_unlink(void* node);
+// Clears the camera pointer, the 16 player pointers and the per-level player words.
+void level_player_words_clear();
+// Clears the entrance table, the spawn tables, the path table, the loaders'
+// counters and object lists, the area markers and the view-object words.
+void level_tables_clear();
+
+// ---- Sound ----
+
+void snd_queue_drain();
+// The course music: the row's bank and track, the game's group lookup and the
+// sequence start (the layer-1 track starts through Sound::LoadAndSetMusic_Layer1).
+struct CourseSoundRow {
+    u8 bank;
+    s8 track;
+};
+CourseSoundRow course_sound_row(int level);
+int course_sound_group(int level);
+void course_sequence_start(int group, int bank);
+bool level_is_castle_room(int level);
+bool level_is_island_outside(int level);
+
+// ---- Display and engine words ----
+
+u32& engine_a_layer_mask();
+// Arms the versus countdown (counts of frames each) or clears it.
+void vs_countdown_arm(int counts, int frames);
+
+// ---- The scene classes the host creates ----
+
+// The profile record of a hosted scene row, its factory and its seat routine;
+// null when the class is not in this build.
+using HostedSceneFactory = fBase_c*();
+SpawnInfo* hosted_scene_profile(u16 id);
+HostedSceneFactory* hosted_scene_factory(u16 id);
+void hosted_scene_seat(u16 id, SpawnInfo* profile);
+// The minigame launch parameter of a scene (0 for other scenes), its music row.
+u32 mg_launch_param(int scene);
+void mg_music_apply(int scene);
+// The game's level-to-course table (64 signed bytes) and the installed fader
+// pointer.
+int level_course_entry(int sublevel);
+u32& installed_fader_word();
+// The installed fader's interpolation word (4096 at its end); false without one.
+bool installed_fader_interp(s32* interp);
+
+// ---- Scene frames ----
+
+// The game's input words the scene step writes: touch x, y, pen, a zero word,
+// the key word, then the game's input update.
+void scene_input_publish(u16 x, u16 y, bool pen, u16 keys);
+bool scene_touch_read(u16* x, u16* y);
+u16 online_pad_word();
+// The sub screen's panel step and the frame's input publication.
+void subscreen_panel_step();
+void input_publish_frame();
+// The timer-0 and HBlank interrupt steps of a scene frame.
+void scene_timer0_step();
+void scene_irq_step();
+// The game's current graphics block's slot 1 (the beat) and slot 2 (the tail).
+void* game_graphics_block();
+void graphics_block_call(void* block, int slot);
+int graphics_block_call_int(void* block, int slot);
+// The render of a scene frame: clear, 3D render, engine A over it, the sub screen.
+void scene_render_frame(bool trace, int frame);
+void OAM_HideAll();
+// The layout proposal of a scene run.
+void presentation_propose(bool stacked, bool keep_4_3);
+// The game's minigame random words.
+u32& mg_random_word();
+u32& mg_random_word2();
+
+// ---- Odds and ends the level boot reads ----
+
+// The game's mode byte (2 while the staff roll runs).
+int game_mode();
+// The game's word at 0x020A1040 that picks the versus star order.
+u32 vs_star_order_word();
+// The intro watch line of the level diagnostics, with its label.
+void intro_watch_line(const char* label);
+
+// ---- The shared bring-up ----
+
+// Makes a scene the game's current scene.
+void scene_current_set(void* scene);
+// Holds the world until the online session has its players (a frame limit).
+void online_hold_for_players(int limit);
+// The players' record and a player's character.
+void object_slots_reset(int players);
+void online_players_record(int players, int me);
+int online_player_character(int player);
+// The offsets of the save record's four parts from its start.
+void save_record_part_offsets(int offsets[4]);
+// The per-level counters and the scale word (4096) of a bring-up.
+void level_counters_reset();
+
+// ---- The level change ----
+
+// Resets the seven state words of a hand-over (0, 0x20000, 0x20000, 0x40000,
+// 0, 0, 0x18000).
+void game_state_words_reset();
+// Releases the pull of the first EXIT actor whose pull is active and puts the
+// local player back in front of it; false when none pulls.
+bool exit_pull_release(s32 position[3]);
+// The game's player event 4 that hands control back; true when it answered.
+bool player_control_hand_back();
+void ResetPlayerStats();
+// The fade colour word.
+u32& fade_colour_word();
+
+// ---- The crossing and the interlude ----
+
+// The crossing screenshot of the level diagnostics.
+void crossing_screenshot(int frame);
+// The star select's held and newly pressed pad words.
+u16 starsel_pad_word();
+u16 starsel_pad_pressed();
+// The star select's grid: its icon count, mask, current icon, act and three
+// state bytes; false without a star select.
+struct StarselGrid {
+    u32 icons, mask, current, act;
+    u8 state[3];
+    u8 pad;
+};
+bool starsel_grid(StarselGrid* out);
+
+// ---- The hosted scene seats ----
+
+// The host routine of row k of the scene-fill address table (the shared slot
+// bodies of the scene classes), 0 when it is not built.
+u32 scene_fill_rom_body(int row);
+// The game's dScene_c::BeforeBehavior.
+bool dScene_c_BeforeBehavior(fBase_c* scene);
+// The graphics block of scene 360 (download play) and its four words.
+void* download_play_graphics_block();
+// The hardware watch, the square-root self-test, the title allocation probe
+// and the unmatched-body count of the scene-run probes.
+void hardware_watch(const char* label);
+void title_alloc_probe();
+u32 unmatched_body_entries();
+// The HBlank interrupt statistics of a scene run's report.
+void irq2_report();
+// The sub screen's scene set-up with the window and the scale.
+void subscreen_scene_setup(void* window, int scale);
+
+// ---- The title scene, as the title automation reads and drives it ----
+
+struct TitleView {
+    int top_state, request, frame;   // the top-level state record and its own frame counter
+    int verdict, word10, router;     // the title's verdict word, its tenth word, the router word
+    int element_state, element_request, choice;
+};
+// False when the title scene object or its top-level state record is missing.
+bool title_view(TitleView* out);
+struct TitleElement {
+    u32 id;
+    int x0, x1, y0, y1;  // the hit box moved by the element's position, whole units
+};
+bool title_element(int slot, TitleElement* out);
+// One touch through the host's touch poll; the title's own choice routine and
+// file-button routine (each returns what the top state now asks for).
+void title_touch_supply(int x, int y);
+int title_choose(int choice);
+int title_press_file(int file);
+
+// ---- The scene runs' host services ----
+
+// The frame-foot census and mark of the scene-run probes.
+void frame_foot_census(const char* label);
+void frame_foot_mark(bool on);
+// The game's phase-0x17 and phase-7 routine calls and its phase-6 frames.
+void scene_loop_phase_counts(u32* phase17, u32* phase7, int* phase6);
+// The wall clock in 100-nanosecond units since 1970.
+u64 wall_clock_100ns();
+// The hidden run of the front end's hand-off, and its end.
+bool scene_run_hidden();
+void scene_run_hidden_clear();
+// The dual-screen layout (non-zero: stacked), the height of one console screen
+// in it and the client size it gives a picture of height p.
+int screen_height_in_layout();
+void layout_client_size(int layout, int p, int h, int* w_out, int* h_out);
+// The scene-frame milestone, the debug menu.
+void scene_frame_milestone(int frame);
+void debug_menu_open();
+bool debug_menu_is_open();
+// The scene step's small calls: the reloaded settings' volume, the tick
+// counters, the clipper probe and the per-frame scene probes.
+void scene_settings_volume_apply();
+void tick_counters_fold();
+void clipper_probe(const char* label);
+void scene_frame_probes(int frame);
+
+// ---- Versus players the entrance table does not cover ----
+
+// What the extra starts read of the game's entrance record: its position
+// (whole units), rotation, parameter word and record number; false when the
+// record is not inside the table.
+struct EntranceView {
+    s32 x, y, z;
+    u16 rotation[3];
+    u32 param;
+    u32 record;
+};
+bool entrance_record_view(const void* table, const void* record, EntranceView* out);
+// A player actor's player number and its palette row move.
+u8* player_number_field(void* player);
+void player_palette_row_move(void* player, int delta);
+// Whether a session slot is live; the spawn of a Player (param word, position
+// in 20.12, rotation, the entrance's parameter bits 0-2); the seat of a new
+// player in its slot (health, the slot's pointer, the per-slot state) and the
+// clear of a slot's pointer.
+bool session_slot_live(int slot);
+void* player_spawn(u32 param, const s32 position[3], const u16 rotation[3], u32 entrance_bits);
+void player_slot_seat(int slot, void* player, int health);
+void player_slot_clear(int slot);
+
+// ---- Windowed scene frames ----
+
+// The debug menu's input for the frame (pad null without one).
+struct PadState;
+void debug_menu_input(int frame, PadState* pad);
+// The online session's overlay query: while it holds, the statistics and the
+// name tags are not drawn.
+bool online_overlay_holds();
+
+// ---- The end-of-run report's host words ----
+
+// The rows of the hardware write watch (-1 when no watch was armed).
+struct WatchRow {
+    u32 eip, hits;
+    int first_frame, last_frame;
+    u32 first_value, last_value;
+};
+int hardware_watch_rows(WatchRow* rows, int capacity);
+// The host words of a counting seat's scene (2 the debug level select, 8 the
+// game over): its table, the tables it derives from, and word 0 of the object
+// after its D2 destructor ran.
+struct SceneHostWords {
+    void* table;
+    void* actor_derived;
+    void* dbase;
+    void* scene;
+    void* object_after_d2;
+};
+void scene_host_words(int scene, SceneHostWords* out);
+
+// ---- The scene step's touch trace ----
+
+// What VORNAX_SCENE_TOUCH_TRACE prints besides the pen: the touch block's
+// index and first slot, the touch tracker, the title's words and its
+// animation object.
+struct SceneTouchTrace {
+    int index;
+    u32 slot0[4];
+    u32 tracker_now, tracker_prev;
+    int released;
+    int f10, f14, f20;
+    int state, st0c, anim, c1da0;
+    bool anim_object;
+    int anim_c;
+    u32 anim_f, anim_n;
+};
+void scene_touch_trace_words(SceneTouchTrace* out);

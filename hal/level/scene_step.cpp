@@ -1,0 +1,104 @@
+// One frame of a scene: the input publication, the game's whole frame (or the
+// split tick), the scene carrier, the per-frame probes, the interrupt step and
+// the render; the debug menu keeps only the display alive.
+#include <cstdio>
+
+#include "hal/boot/cartridge_main.h"
+#include "hal/level/level_services.h"
+#include "hal/level/scene_boot.h"
+#include "hal/sdat/sound.h"
+#include "render/picture/picture_geometry.h"
+#include "host/frame/frame_loop_services.h"
+#include "host/frame/process_list_pass.h"
+#include "host/settings/env_switch.h"
+#include "hosting/actors/actor_services.h"
+#include "src/framework/framework.h"
+
+namespace {
+u8 g_last_latch = 0;
+}  // namespace
+
+void scene_step(int frame, int full) {
+    const bool trace = scene_run_trace();
+    // Step 1.
+    scene_settings_volume_apply();
+
+    // Step 2.
+    subscreen_panel_step();
+    input_publish_frame();
+    scene_touch_publish();
+
+    bool whole_frame = false;
+    if (full) {
+        // Step 3.1.
+        data_0209d50c() = 2;
+        if (trace) std::fprintf(stderr, "[scene-trace] f%d gx_reset\n", frame);
+        gx_reset_arm();
+        data_0209d50c() = 0x17;
+        CheckSoftResetLatch();
+        const u8 latch = soft_reset_latch();
+        if (latch != g_last_latch) {
+            std::fprintf(stderr,
+                         "[loopin2] scene f%d: the soft-reset latch data_0209f1e0 is %s on the scene loop (only a "
+                         "session's fan-out can raise it here)\n",
+                         frame, latch ? "UP" : "down again");
+            g_last_latch = latch;
+        }
+        // Step 3.2: the scene carrier.
+        static const bool no_carry = switch_present("VORNAX_SCENE_NOCARRY");
+        const u16 pending = scene_pending_id();
+        if (!no_carry && pending != kNoScene && scene_spawned_latch() == 0) {
+            const bool spawned = Scene::SpawnIfNecessary();
+            const P32<SpawnInfo>* table = game_profile_table();
+            std::fprintf(stderr, "[scene] CARRIER: scene %u pending -> SpawnIfNecessary %s (frame %d, progress %u, factory %p)\n",
+                         pending, spawned ? "SPAWNED" : "declined", frame, unsigned(spawn_step()),
+                         table && table[pending] ? static_cast<void*>(table[pending].get()) : nullptr);
+        }
+        // Step 3.3 and 3.4.
+        tick_counters_fold();
+        if (!k1_split_enabled()) {
+            gx_frame_begin();
+            clipper_probe("pre ");
+            if (trace) std::fprintf(stderr, "[scene-trace] f%d actor_frame\n", frame);
+            ProcessManager::StepFrame();
+            whole_frame = true;
+            if (void* block = game_graphics_block()) graphics_block_call(block, 1);
+        } else {
+            k1_list_pass();
+        }
+        // Step 3.5.
+        boot_file_autopress(frame);
+        game_frame_clock_step();
+        scene_timer0_step();
+        scene_frame_probes(frame);
+    } else {
+        OAM_HideAll();
+        tick_counters_fold();
+    }
+
+    // Step 5.
+    scene_irq_step();
+
+    // Step 6.
+    if (!scene_run_no_render()) {
+        if (!whole_frame) {
+            gx_frame_begin();
+            clipper_probe("pre ");
+            if (trace) std::fprintf(stderr, "[scene-trace] f%d actor_render\n", frame);
+            if (void* block = game_graphics_block()) graphics_block_call(block, 1);
+        }
+        scene_render_frame(trace, frame);
+        clipper_probe("post");
+        if (trace) std::fprintf(stderr, "[scene-trace] f%d render done\n", frame);
+    }
+
+    // Steps 7 and 8.
+    if (!full) {
+        frame_census();
+    } else {
+        if (!whole_frame) k1_tree_pass();
+        frame_census();
+        snd_frame_drain();
+    }
+    if (frame == 0) std::fputs("[scene] f0 ticked\n", stderr);
+}

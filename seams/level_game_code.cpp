@@ -1,0 +1,163 @@
+// Stand-ins for the game code and data the level and scene paths call, until
+// each is built: the save record, the level tables and words are host statics
+// at their start values; nothing loads, nothing is drawn, no sound plays, and
+// the probes print nothing.
+
+#include "hal/level/level_services.h"
+#include "seams/weak.h"
+
+WEAK u32& game_frame_step_word() {
+    static u32 word = 0;
+    return word;
+}
+WEAK SaveRecordView save_record_view() {
+    static u8 flags2 = 0, character = 0, slot = 0;
+    static u32 events[5] = {};
+    static u8 stars[30] = {};
+    static u32 flags = 0;
+    return {&flags2, &character, &slot, events, stars, &flags};
+}
+WEAK u32* defeated_object_table() {
+    static u32 table[48];
+    return table;
+}
+WEAK u32& red_coin_word() {
+    static u32 word = 0;
+    return word;
+}
+WEAK s32* player_coin_count(int player) {
+    static s32 coins[16];
+    return &coins[player & 15];
+}
+WEAK u8* player_silver_stars(int player) {
+    static u8 stars[16];
+    return &stars[player & 15];
+}
+WEAK u8* player_red_coins(int player) {
+    static u8 coins[16];
+    return &coins[player & 15];
+}
+WEAK u32 game_level_overlay_address_entry(int) { return 0; }
+WEAK const u8* game_debug_level_rows() { return nullptr; }
+WEAK int game_level_overlay_number_entry(int) { return -1; }
+WEAK u32& cutscene_pending_word() {
+    static u32 word = 0;
+    return word;
+}
+WEAK u32& cutscene_running_word() {
+    static u32 word = 0;
+    return word;
+}
+WEAK u32& cutscene_request_word() {
+    static u32 word = 0;
+    return word;
+}
+WEAK void LoadLanguageArchives() {}
+WEAK void G3_InitDefaultState(int) {}
+WEAK void GX_Enable3D() {}
+WEAK bool message_bank_loaded() { return true; }
+WEAK bool message_bank_load() { return true; }
+WEAK void ReleaseSceneFileList() {}
+WEAK void LoadClsnAndObjects(void*, int, void*) {}
+WEAK bool shared_model_load(int) { return false; }
+WEAK unsigned shared_model_handle(int) { return 0; }
+WEAK void shared_model_release(int) {}
+WEAK void level_wipes_load(int) {}
+WEAK int level_wipes_free() { return 0; }
+WEAK void level_display_words_reset(int) {}
+WEAK void level_part_records_reset() {}
+WEAK void subscreen_level_setup() {}
+WEAK void painting_texture_cache_clear(int) {}
+WEAK void star_order_set(const u8*) {}
+WEAK void current_level_record_set(void*) {}
+WEAK void cannon_probe() {}
+WEAK void particle_tracker_check() {}
+WEAK void area_table_probe(const char*) {}
+WEAK bool intro_overlay_check(u32*, u32*) { return false; }
+WEAK void* collider_kcl_file(void*) { return nullptr; }
+WEAK bool heap_block_magic(void*, u16*, u32*) { return false; }
+WEAK void heap_block_free(void*) {}
+WEAK void level_player_words_clear() {}
+WEAK void level_tables_clear() {}
+WEAK void snd_queue_drain() {}
+WEAK CourseSoundRow course_sound_row(int) { return {0, -1}; }
+WEAK int course_sound_group(int) { return 0; }
+WEAK void course_sequence_start(int, int) {}
+WEAK bool level_is_castle_room(int) { return false; }
+WEAK bool level_is_island_outside(int) { return false; }
+WEAK u32& engine_a_layer_mask() {
+    static u32 word = 0;
+    return word;
+}
+WEAK void vs_countdown_arm(int, int) {}
+WEAK int level_course_entry(int) { return -1; }
+WEAK void scene_input_publish(u16, u16, bool, u16) {}
+WEAK bool scene_touch_read(u16* x, u16* y) {
+    *x = *y = 255;
+    return false;
+}
+WEAK u16 online_pad_word() { return 0; }
+WEAK void subscreen_panel_step() {}
+WEAK void input_publish_frame() {}
+WEAK void scene_timer0_step() {}
+WEAK void scene_irq_step() {}
+WEAK void* game_graphics_block() { return nullptr; }
+WEAK void graphics_block_call(void*, int) {}
+WEAK int graphics_block_call_int(void*, int) { return 0; }
+WEAK void scene_render_frame(bool, int) {}
+WEAK void OAM_HideAll() {}
+WEAK void presentation_propose(bool, bool) {}
+WEAK int game_mode() { return 0; }
+WEAK u32 vs_star_order_word() { return 0; }
+WEAK void intro_watch_line(const char*) {}
+WEAK void online_hold_for_players(int) {}
+WEAK void object_slots_reset(int) {}
+WEAK void online_players_record(int, int) {}
+WEAK int online_player_character(int) { return 0; }
+WEAK void save_record_part_offsets(int offsets[4]) {
+    offsets[0] = 20;
+    offsets[1] = 50;
+    offsets[2] = 68;
+    offsets[3] = 84;
+}
+WEAK void level_counters_reset() {}
+WEAK bool exit_pull_release(s32*) { return false; }
+WEAK bool player_control_hand_back() { return false; }
+WEAK void ResetPlayerStats() {}
+WEAK void crossing_screenshot(int) {}
+WEAK void hardware_watch(const char*) {}
+WEAK void title_alloc_probe() {}
+WEAK u32 unmatched_body_entries() { return 0; }
+WEAK void irq2_report() {}
+WEAK void subscreen_scene_setup(void*, int) {}
+WEAK void frame_foot_census(const char*) {}
+WEAK void frame_foot_mark(bool) {}
+WEAK void scene_loop_phase_counts(u32*, u32*, int*) {}
+WEAK u64 wall_clock_100ns() { return 0; }
+WEAK bool scene_run_hidden() { return false; }
+WEAK void scene_run_hidden_clear() {}
+WEAK int screen_height_in_layout() { return 192; }
+WEAK void layout_client_size(int, int p, int h, int* w_out, int* h_out) {
+    *w_out = 256 * p / h;
+    *h_out = 384 * p / h;
+}
+WEAK void scene_frame_milestone(int) {}
+WEAK void debug_menu_open() {}
+WEAK bool debug_menu_is_open() { return false; }
+WEAK void scene_settings_volume_apply() {}
+WEAK void tick_counters_fold() {}
+WEAK void clipper_probe(const char*) {}
+WEAK void scene_frame_probes(int) {}
+WEAK bool entrance_record_view(const void*, const void*, EntranceView*) { return false; }
+WEAK u8* player_number_field(void*) {
+    static u8 number = 0;
+    return &number;
+}
+WEAK void player_palette_row_move(void*, int) {}
+WEAK bool session_slot_live(int) { return false; }
+WEAK void* player_spawn(u32, const s32*, const u16*, u32) { return nullptr; }
+WEAK void player_slot_seat(int, void*, int) {}
+WEAK void player_slot_clear(int) {}
+WEAK void debug_menu_input(int, PadState*) {}
+WEAK bool online_overlay_holds() { return false; }
+WEAK int hardware_watch_rows(WatchRow*, int) { return -1; }

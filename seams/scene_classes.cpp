@@ -1,0 +1,33 @@
+// Stand-ins for the game's non-level scene classes until they are built: no
+// scene class is in this build (no profile record, factory or seat), the
+// scene-fill address table has no host bodies, and there is no title scene to
+// read or drive.
+
+#include "hal/level/level_services.h"
+#include "seams/weak.h"
+
+WEAK SpawnInfo* hosted_scene_profile(u16) { return nullptr; }
+WEAK HostedSceneFactory* hosted_scene_factory(u16) { return nullptr; }
+WEAK void hosted_scene_seat(u16, SpawnInfo*) {}
+WEAK u32 mg_launch_param(int) { return 0; }
+WEAK void mg_music_apply(int) {}
+WEAK u32& mg_random_word() {
+    static u32 word = 0;
+    return word;
+}
+WEAK u32& mg_random_word2() {
+    static u32 word = 0;
+    return word;
+}
+WEAK u16 starsel_pad_word() { return 0; }
+WEAK u16 starsel_pad_pressed() { return 0; }
+WEAK u32 scene_fill_rom_body(int) { return 0; }
+WEAK void* download_play_graphics_block() { return nullptr; }
+WEAK bool title_view(TitleView*) { return false; }
+WEAK bool title_element(int, TitleElement*) { return false; }
+WEAK void title_touch_supply(int, int) {}
+WEAK int title_choose(int) { return 0; }
+WEAK int title_press_file(int) { return 0; }
+WEAK void scene_host_words(int, SceneHostWords*) {}
+WEAK bool starsel_grid(StarselGrid*) { return false; }
+WEAK void scene_touch_trace_words(SceneTouchTrace*) {}

@@ -1,0 +1,216 @@
+// The boot choice on the real program (built from the synthetic tables, run as
+// a child in a folder of its own): each switch picks its road, told apart by
+// the lines that road prints. No scene class and no Stage is hosted in this
+// build, so a scene road ends at the scene boot's list of hosted scenes (code
+// 3) and the level road where the entrance spawns no player (code 3).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hal/level/level_boot.h"
+#include "hal/level/level_services.h"
+#include "hal/level/scene_boot.h"
+#include "platform/env.h"
+#include "tests/support/boot_fixture.h"
+#include "tests/hal/level/fakes.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/cartridge_fixture.h"
+#include "tests/support/run_vornax.h"
+#include "tests/support/synthetic_set.h"
+
+namespace {
+
+VornaxRun boot(const std::map<std::string, std::string>& env) {
+    TempDir dir;
+    const SyntheticSet& set = synthetic_set();
+    standard_cart().write(dir);
+    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
+    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
+    dir.write("build/assets/romdata.manifest", set.manifest);
+    VornaxRunOptions o;
+    o.program = build_paths::synthetic_program;
+    o.folder = dir.path();
+    o.env = env;
+    o.env["VORNAX_ASSET_ROOT"] = dir.path();
+    o.env["VORNAX_NO_PLAYLOG"] = "1";
+    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    o.timeout_seconds = 60;
+    return run_vornax(o);
+}
+
+// The window layer's first line when a window opens.
+constexpr const char* kWindow = "[win] work area ";
+constexpr const char* kLevelRoad = "[stage] no Stage is hosted in this build: the level boot does not run\n";
+constexpr const char* kNoPlayer = "the entrance spawned no player\n";
+
+std::string not_hosted(int scene) { return "FATAL: scene " + std::to_string(scene) + " is not a hosted scene. Hosted:"; }
+
+TEST(BootChoice, EachSwitchPicksItsRoad) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        int exit_code;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"no switch: the title in a window", {}, 3,
+         {"[scene] presentation: ", kWindow, not_hosted(1)}, {kLevelRoad}},
+        {"a frame budget alone: the title headless", {{"VORNAX_SCENE_FRAMES", "3"}}, 3, {not_hosted(1)},
+         {kWindow, kLevelRoad}},
+        {"VORNAX_SCENE with a budget: that scene headless", {{"VORNAX_SCENE", "4"}, {"VORNAX_SCENE_FRAMES", "3"}}, 3,
+         {not_hosted(4), "[scene] sublevel 6 -> course "}, {kWindow, kLevelRoad}},
+        {"VORNAX_SCENE_WINDOW=1 with a budget: windowed",
+         {{"VORNAX_SCENE", "1"}, {"VORNAX_SCENE_WINDOW", "1"}, {"VORNAX_SCENE_FRAMES", "3"}}, 3,
+         {kWindow, not_hosted(1)}, {kLevelRoad}},
+        {"VORNAX_SCENE_WINDOW=0: headless", {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_WINDOW", "0"}}, 3,
+         {not_hosted(5)}, {kWindow, kLevelRoad}},
+        {"the window self-test: headless, its picture named",
+         {{"VORNAX_WINDOW_SELFTEST", "1"}}, 3,
+         {"[scene] VORNAX_WINDOW_SELFTEST on the default title boot: the last frame goes to ambrel_selftest.bmp",
+          not_hosted(1)},
+         {kWindow, kLevelRoad}},
+        {"VORNAX_LEVEL: the level road, no scene run", {{"VORNAX_LEVEL", "1"}}, 3, {kLevelRoad, kNoPlayer},
+         {"[scene] presentation: ", "is not a hosted scene"}},
+        {"VORNAX_BOOT_CLASSIC: the level road", {{"VORNAX_BOOT_CLASSIC", "1"}}, 3, {kLevelRoad, kNoPlayer},
+         {"is not a hosted scene"}},
+        {"VORNAX_VS_MAP=6 is map 2 (6 & 3), which is not mounted", {{"VORNAX_VS_MAP", "6"}}, 2,
+         {"[vs] REFUSED: VS map 3 is level -1 (overlay -1), not mounted in this build -- not booting\n"},
+         {"is not a hosted scene", kLevelRoad}},
+    };
+    for (const Case& c : cases) {
+        VornaxRun run = boot(c.env);
+        EXPECT_FALSE(run.timed_out) << c.what;
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.what << "\n" << run.err;
+        for (const std::string& line : c.present)
+            EXPECT_NE(run.err.find(line), std::string::npos) << c.what << ": [" << line << "] missing\n" << run.err;
+        for (const std::string& line : c.absent)
+            EXPECT_EQ(run.err.find(line), std::string::npos) << c.what << ": [" << line << "] present\n" << run.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The cached choice: the scene number, the default title boot and the
+// title-entry runs, for each environment.
+TEST(BootChoice, TheSceneNumberAndTheTitleEntryRuns) {
+    struct Case {
+        ChildEnv env;
+        int scene, default_title, title_entry;
+    };
+    const Case cases[] = {
+        {{}, 1, 1, 1},
+        {{{"VORNAX_SCENE", "1"}}, 1, 0, 0},
+        {{{"VORNAX_SCENE", "1"}, {"VORNAX_TITLE_ENTRY", "1"}}, 1, 0, 1},
+        {{{"VORNAX_SCENE", "1"}, {"VORNAX_TITLE_ENTRY", "0"}}, 1, 0, 0},
+        {{{"VORNAX_SCENE", "4"}, {"VORNAX_STARSEL_ENTRY", "2"}}, 4, 0, 1},
+        {{{"VORNAX_SCENE", "4"}}, 4, 0, 0},
+        {{{"VORNAX_SCENE", "5"}, {"VORNAX_TITLE_ENTRY", "1"}}, 5, 0, 0},
+        {{{"VORNAX_LEVEL", "3"}}, -1, 0, 0},
+        {{{"VORNAX_VS_MAP", "1"}}, -1, 0, 0},
+        {{{"VORNAX_BOOT_CLASSIC", ""}}, -1, 0, 0},
+        {{{"VORNAX_LEVEL", "3"}, {"VORNAX_SCENE", "6"}}, 6, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Record r;
+        ChildRun run = run_boot_child(c.env, r, [](Record& rec) {
+            rec.values[0] = static_cast<u64>(static_cast<s64>(scene_index_from_env()) + 100);
+            rec.values[1] = static_cast<u64>(default_title_boot());
+            rec.values[2] = static_cast<u64>(title_entry_select());
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        std::string what;
+        for (const auto& [k, v] : c.env) what += k + "=" + v + " ";
+        EXPECT_EQ(static_cast<int>(r.values[0]) - 100, c.scene) << what;
+        EXPECT_EQ(static_cast<int>(r.values[1]), c.default_title) << what;
+        EXPECT_EQ(static_cast<int>(r.values[2]), c.title_entry) << what;
+    }
+}
+
+// VORNAX_BOOT_FILE: one digit 0..2 on the default title boot, read once and
+// taken out of the environment.
+TEST(BootChoice, TheBootFileIsOneDigitOnTheDefaultTitleBoot) {
+    struct Case {
+        ChildEnv env;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{{"VORNAX_BOOT_FILE", "1"}},
+         "[boot-file] VORNAX_BOOT_FILE=1: the title presses that file's button once the file select is up\n"},
+        {{{"VORNAX_BOOT_FILE", "3"}}, "[boot-file] VORNAX_BOOT_FILE=3: ignored (not a default title boot, or not 0..2)\n"},
+        {{{"VORNAX_BOOT_FILE", "01"}}, "[boot-file] VORNAX_BOOT_FILE=01: ignored (not a default title boot, or not 0..2)\n"},
+        {{{"VORNAX_BOOT_FILE", "1"}, {"VORNAX_SCENE", "1"}},
+         "[boot-file] VORNAX_BOOT_FILE=1: ignored (not a default title boot, or not 0..2)\n"},
+    };
+    for (const Case& c : cases) {
+        Record r;
+        ChildRun run = run_boot_child(c.env, r, [](Record& rec) {
+            boot_file_autopress(0);
+            boot_file_autopress(1);
+            rec.values[0] = env_present("VORNAX_BOOT_FILE");
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("[boot-file]"), run.err.rfind("[boot-file]")) << "read once";
+        EXPECT_EQ(r.values[0], 0u) << "taken out of the environment";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using ::testing::HasSubstr;
+
+// The title-entry run hands the adventure over when the title asks for the
+// Stage with a level pending, and refuses without one.
+void title_asks(int run, bool with_level) {
+    if (run != 4) return;
+    scene_pending_id() = 3;
+    scene_spawned_latch() = 0;
+    if (with_level) {
+        LevelWords& w = game_level_words();
+        w.pending_level = 1;
+        w.pending_entrance = 0;
+        w.pending_act = 1;
+    }
+}
+
+TEST(BootChoice, TheTitleHandsTheAdventureOverOrRefuses) {
+    for (bool with_level : {true, false}) {
+        Record r;
+        ChildRun run = run_boot_child({{"VORNAX_SCENE_FRAMES", "30"}, {"VORNAX_ROM_LOOP", "0"}}, r,
+                                      [with_level](Record& rec) {
+                                          game_heap_setup();
+                                          fakes().host_scene = true;
+                                          fakes().host_scene_id = 1;
+                                          fakes().on_behavior = with_level ? [](int n) { title_asks(n, true); }
+                                                                           : [](int n) { title_asks(n, false); };
+                                          rec.values[0] = static_cast<u64>(title_loop_headless());
+                                          rec.values[1] = static_cast<u64>(title_entry_handed_off());
+                                          rec.values[2] = static_cast<u64>(level_current() + 100);
+                                          rec.values[3] = intro_gate_armed();
+                                          rec.values[4] = scene_pending_id();
+                                      });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], 0u) << run.err;
+        EXPECT_THAT(run.err, HasSubstr("[scene] 4 frames of scene 1 (SCENE_TITLE), clean\n")) << "the stop test ends the run";
+        if (with_level) {
+            EXPECT_EQ(r.values[1], 1u);
+            EXPECT_EQ(r.values[2], 101u) << "the level the title staged";
+            EXPECT_EQ(r.values[3], 1u) << "the opening's gate is armed";
+            EXPECT_EQ(r.values[4], 391u) << "the pending scene is released";
+            EXPECT_THAT(run.err, HasSubstr("[title-entry] ENTERING THE ADVENTURE: level 1, entrance 0, save slot 0, character 0\n"));
+        } else {
+            EXPECT_EQ(r.values[1], 0u);
+            EXPECT_THAT(run.err, HasSubstr("[title-entry] REFUSED: scene 3 was requested but no level is pending"));
+        }
+    }
+}
+
+}  // namespace

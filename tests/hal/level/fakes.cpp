@@ -1,0 +1,156 @@
+// Test doubles for the game code the level and scene paths call.
+#include "tests/hal/level/fakes.h"
+#include "src/framework/scene.h"
+#include "src/framework/scene_services.h"
+
+#include <cstdio>
+#include <new>
+
+#include "hal/level/level_services.h"
+#include "hal/sdat/sound.h"
+#include "platform/fixed_memory.h"
+#include "src/framework/framework.h"
+
+namespace {
+
+void note(const char* what) { std::fprintf(stderr, "<note> %s\n", what); }
+
+struct TestScene : dBase_c {
+    s32 Behavior() {
+        ++fakes().scene_behaviors;
+        if (fakes().on_behavior) fakes().on_behavior(fakes().scene_behaviors);
+        return 1;
+    }
+};
+
+void destroy_scene(TestScene* s) { s->~TestScene(); }
+
+const ProcessSeat& scene_seat() {
+    static const ProcessSeat seat = [] {
+        using namespace slot;
+        ProcessSeat s{};
+        dbase_seat_defaults(s);
+        s.put<Behavior>(entry<Behavior, &TestScene::Behavior>);
+        s.put<CompleteDestructor>(census_wrapper<&destroy_scene>);
+        s.put<DeletingDestructor>(deleting_destructor<&destroy_scene>);
+        return s;
+    }();
+    return seat;
+}
+
+fBase_c* scene_factory() {
+    void* block = Memory::operator_new(sizeof(TestScene));
+    if (!block) return nullptr;
+    auto* s = new (block) TestScene();
+    seat_bind(s, scene_seat());
+    return s;
+}
+
+SpawnInfo g_scene_profile = {};
+
+}  // namespace
+
+Heap* game_heap_setup() {
+    constexpr u32 kBytes = 1 << 20;
+    auto* region = static_cast<u8*>(low_map(kBytes));
+    allocator_root_list().Init(offsetof(AllocatorHead, link));
+    Heap* heap = ExpandingHeap::CreateInPlace(region, kBytes);
+    Memory::gameHeapPtr() = heap;
+    Memory::defaultHeapPtr() = heap;
+    ProcessManager::SeatLists();
+    return heap;
+}
+
+LevelFakes& fakes() {
+    static LevelFakes f;
+    return f;
+}
+
+// ---- The level boot's steps ----
+
+void area_table_probe(const char* label) { std::fprintf(stderr, "<note> area_table_probe %s\n", label); }
+// The scene base is the game's own; of its 3D display set-up the geometry
+// reset is noted, and the spawn of a pending scene is done here.
+namespace G3 {
+void ResetGeometry() { note("G3::ResetGeometry"); }
+}  // namespace G3
+namespace Scene {
+bool SpawnIfNecessary() {
+    const u16 id = scene_pending_id();
+    if (id == kNoScene || scene_spawned_latch()) return false;
+    fBase_c* scene = CreateProcessById(id, nullptr, scene_state().pendingParam, 1);
+    scene_pending_id() = kNoScene;
+    if (!scene) return false;
+    scene_spawned_latch() = 1;
+    return true;
+}
+}  // namespace Scene
+void GX_Enable3D() { note("GX_Enable3D"); }
+void LoadLanguageArchives() { note("LoadLanguageArchives"); }
+void G3_InitDefaultState(int id) { std::fprintf(stderr, "<note> G3_InitDefaultState %d\n", id); }
+void subscreen_level_setup() { note("subscreen_level_setup"); }
+void painting_texture_cache_clear(int reason) { std::fprintf(stderr, "<note> painting_texture_cache_clear %d\n", reason); }
+void cannon_probe() { note("cannon_probe"); }
+void level_part_records_reset() { note("level_part_records_reset"); }
+void star_order_set(const u8* order) {
+    fakes().star_order = order;
+    note("star_order_set");
+}
+void current_level_record_set(void*) { note("current_level_record_set"); }
+void level_display_words_reset(int level) { std::fprintf(stderr, "<note> level_display_words_reset %d\n", level); }
+bool shared_model_load(int index) { return !(fakes().model_fail_mask & (1u << index)); }
+unsigned shared_model_handle(int index) { return 0x100u + static_cast<unsigned>(index); }
+void level_wipes_load(int) { note("level_wipes_load"); }
+void stage_model_setup(void*) { note("stage_model_setup"); }
+void LoadClsnAndObjects(void*, int entrance, void*) {
+    fakes().entrance = entrance;
+    std::fprintf(stderr, "<note> LoadClsnAndObjects entrance %d\n", entrance);
+}
+void particle_tracker_check() { note("particle_tracker_check"); }
+void course_sequence_start(int group, int bank) {
+    std::fprintf(stderr, "<note> course_sequence_start %d 0x%02x\n", group, bank);
+}
+void* stage_current() { return fakes().stage; }
+u32 vs_star_order_word() { return fakes().vs_word; }
+
+// ---- The hosted test scene (id 5, the minigame menu's row) ----
+
+SpawnInfo* hosted_scene_profile(u16 id) {
+    if (!fakes().host_scene || id != fakes().host_scene_id) return nullptr;
+    g_scene_profile.behaviorPriority = id;  // the scene id after the first word
+    return &g_scene_profile;
+}
+HostedSceneFactory* hosted_scene_factory(u16 id) {
+    return fakes().host_scene && id == fakes().host_scene_id ? &scene_factory : nullptr;
+}
+
+// The sound frame: the sound archive is not what these cases are about.
+void snd_frame_drain() {}
+
+// The Stage's destroy flag or dying state.
+bool stage_marked_for_destruction(void* stage) {
+    auto* s = static_cast<fBase_c*>(stage);
+    return s->shouldBeKilled || s->state == kProcessDying;
+}
+
+// The installed fader, as the case sets it.
+bool installed_fader_interp(s32* interp) {
+    if (fakes().fader_interp < 0) {
+        *interp = 4096;
+        return false;
+    }
+    *interp = fakes().fader_interp;
+    return true;
+}
+
+// The scene step's input publication and sprite hiding, counted.
+void scene_input_publish(u16, u16, bool, u16) { ++fakes().input_publishes; }
+void OAM_HideAll() { ++fakes().oam_hides; }
+
+// The actor list, as the case sets it.
+int actor_list_nodes(ActorListEntry* out, int capacity) {
+    int n = 0;
+    for (; n < fakes().actor_list_count && n < capacity; ++n) out[n] = fakes().actor_list[n];
+    return n;
+}
+void actor_list_unlink(void*) { ++fakes().actor_list_unlinks; }

@@ -1,0 +1,34 @@
+// Test doubles for what the level and scene paths call of the game: they replace
+// the stand-ins for the whole test program. Each call the boot's order is read
+// from is noted as one "<note> ..." line on standard error; a few answer what
+// the case sets.
+#pragma once
+
+#include "hal/level/level_services.h"
+#include "hosting/types.h"
+
+struct fBase_c;
+
+struct LevelFakes {
+    void* stage = nullptr;          // what stage_current answers
+    u32 vs_word = 0;                // the word that picks the versus star order
+    u32 model_fail_mask = 0;        // shared models that do not load
+    const u8* star_order = nullptr; // the last order the boot set
+    int entrance = -1;              // the entrance LoadClsnAndObjects got
+    bool host_scene = false;        // hosted_scene_profile/factory answer a scene
+    u16 host_scene_id = 5;          // which one
+    void (*on_behavior)(int run) = nullptr;  // called by the scene's behaviour with its run count
+    int scene_behaviors = 0;        // behaviour runs of the hosted test scene
+    int input_publishes = 0;        // scene_input_publish calls
+    int oam_hides = 0;              // OAM_HideAll calls
+    ActorListEntry* actor_list = nullptr;  // the actor list the teardown sees
+    int actor_list_count = 0;
+    int actor_list_unlinks = 0;
+    int fader_interp = -1;          // the installed fader's interpolation (-1: no fader)
+};
+LevelFakes& fakes();
+
+struct Heap;
+// A game heap of 1 MiB in low memory, made the game and default heap, and the
+// process lists emptied.
+Heap* game_heap_setup();

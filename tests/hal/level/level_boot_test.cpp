@@ -1,0 +1,249 @@
+// The level boot over the game's stand-ins and a few doubles: its steps in
+// their order up to the services that are not built yet, the switches that act
+// on the first boot only, the seeds, the shared models, the versus star order
+// and the opening's gate. Every case runs in a child of its own (the switches
+// and latches are read once a process).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hal/level/level_boot.h"
+#include "hal/level/level_services.h"
+#include "tests/hal/level/fakes.h"
+#include "tests/support/boot_fixture.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// A stand-in Stage object: the dispatch only needs one to run the boot.
+u8 g_stage_block[0x100];
+
+void expect_in_order(const std::string& text, const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        const std::size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "[" << line << "] missing after offset " << at << " in:\n" << text;
+        at = found + line.size();
+    }
+}
+
+// Boots level 1 (or VORNAX_LEVEL) in a child and runs `after` there.
+template <class F> ChildRun boot_child(const ChildEnv& env, Record& r, F&& after) {
+    return run_boot_child(env, r, [&](Record& rec) {
+        fakes().stage = g_stage_block;
+        after(rec);
+    });
+}
+
+TEST(LevelBoot, TheStepsRunInTheirOrder) {
+    Record r;
+    ChildRun run = boot_child({}, r, [](Record& rec) {
+        void* record = level_boot_run(nullptr, 1);
+        rec.values[0] = record != nullptr;
+        rec.values[1] = static_cast<u64>(level_current());
+        rec.values[2] = game_level_words().current_level;
+        rec.values[3] = game_frame_step_word();
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 1u) << "the mounted record comes back";
+    EXPECT_EQ(r.values[1], 1u) << "the first boot records the level";
+    EXPECT_EQ(r.values[2], 1u) << "the current level byte";
+    EXPECT_EQ(r.values[3], 2u) << "the frame step";
+    expect_in_order(run.err, {"<note> area_table_probe boot entry", "<note> G3::ResetGeometry", "<note> GX_Enable3D",
+                              "[level] 1 = ", "<note> LoadLanguageArchives", "<note> G3_InitDefaultState 31",
+                              "<note> subscreen_level_setup", "<note> painting_texture_cache_clear 80",
+                              "<note> cannon_probe", "<note> level_part_records_reset", "<note> star_order_set",
+                              "<note> current_level_record_set", "<note> level_display_words_reset 1",
+                              "<note> course_sequence_start", "[course] sublevel 1 sound row:",
+                              "[vshud] engine A layer mask seated", "[preload] 12/12 shared models seated\n",
+                              "<note> level_wipes_load", "<note> stage_model_setup",
+                              "<note> LoadClsnAndObjects entrance 0", "<note> particle_tracker_check",
+                              "<note> area_table_probe boot done"});
+}
+
+TEST(LevelBoot, TheLegacyBootRunsNoCannonProbeAndNoLayerSeat) {
+    Record r;
+    ChildRun run = boot_child({}, r, [](Record&) { level_boot_run(nullptr, 0); });
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, Not(HasSubstr("<note> cannon_probe")));
+    EXPECT_THAT(run.err, Not(HasSubstr("[vshud]")));
+    EXPECT_THAT(run.err, HasSubstr("<note> LoadClsnAndObjects"));
+}
+
+// The entrance and act switches act on the first boot; the next boot takes the
+// game's own pending entrance and act.
+TEST(LevelBoot, EntranceAndStarFilterActOnTheFirstBootOnly) {
+    struct Case {
+        ChildEnv env;
+        int first_entrance, first_act;
+    };
+    const Case cases[] = {
+        {{{"VORNAX_ENTRANCE", "3"}}, 3, 1},
+        {{{"VORNAX_STAR_FILTER", "2"}}, 0, 2},
+        {{}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        Record r;
+        ChildRun run = boot_child(c.env, r, [](Record& rec) {
+            level_boot_run(nullptr, 1);
+            LevelWords& w = game_level_words();
+            rec.values[0] = w.current_entrance;
+            rec.values[1] = w.current_act;
+            w.pending_entrance = 5;
+            w.pending_act = 3;
+            level_boot_run(nullptr, 1);
+            rec.values[2] = w.current_entrance;
+            rec.values[3] = w.current_act;
+            rec.values[4] = static_cast<u64>(fakes().entrance);
+        });
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], u64(c.first_entrance));
+        EXPECT_EQ(r.values[1], u64(c.first_act));
+        EXPECT_EQ(r.values[2], 5u);
+        EXPECT_EQ(r.values[3], 3u);
+        EXPECT_EQ(r.values[4], 5u) << "the game loads the level at the current entrance";
+    }
+}
+
+TEST(LevelBoot, TheSeedsChangeTheSaveRecordOncePerProcess) {
+    Record r;
+    ChildRun run = boot_child({{"VORNAX_EVENT_SEED", "0:1 2:ff0,5:7"},
+                               {"VORNAX_STARS_SEED", "3:5;29:80;30:1"},
+                               {"VORNAX_DEATH_SEED", "600"}},
+                              r, [](Record& rec) {
+                                  SaveRecordView s = save_record_view();
+                                  s.event_words[0] = 0x10;
+                                  level_boot_run(nullptr, 1);
+                                  for (int i = 0; i < 5; ++i) rec.values[i] = s.event_words[i];
+                                  rec.values[5] = s.star_bytes[3];
+                                  rec.values[6] = s.star_bytes[29];
+                                  const u32* t = defeated_object_table();
+                                  int marked = 0;
+                                  for (int i = 0; i < 48; ++i) marked += __builtin_popcount(t[i]);
+                                  rec.values[7] = static_cast<u64>(marked);
+                                  s.event_words[2] = 0;
+                                  level_boot_run(nullptr, 1);  // consumed: nothing again
+                                  rec.values[8] = s.event_words[2];
+                              });
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 0x11u);
+    EXPECT_EQ(r.values[1], 0u);
+    EXPECT_EQ(r.values[2], 0xff0u);
+    EXPECT_EQ(r.values[3], 0u);
+    EXPECT_EQ(r.values[4], 0u) << "index 5 is past the five words";
+    EXPECT_EQ(r.values[5], 5u);
+    EXPECT_EQ(r.values[6], 0x80u);
+    EXPECT_EQ(r.values[7], 3u * 512u) << "a death seed above 512 marks all 512 slots of each part";
+    EXPECT_EQ(r.values[8], 0u) << "the seed acts once a process";
+    EXPECT_THAT(run.err, HasSubstr("[event-seed] data_0209caa0 word 0 now 00000011\n"));
+    EXPECT_THAT(run.err, HasSubstr("[event-seed] data_0209caa0 word 2 now 00000ff0\n"));
+    EXPECT_THAT(run.err, HasSubstr("[stars-seed] course 3 star bits now 05\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("course 30")));
+    EXPECT_THAT(run.err, HasSubstr("[death-seed] 512 slot(s) marked dead in each of the three level parts\n"));
+}
+
+TEST(LevelBoot, ASharedModelThatDoesNotLoadIsNamed) {
+    Record r;
+    ChildRun run = boot_child({}, r, [](Record&) {
+        fakes().model_fail_mask = (1u << 2) | (1u << 11);
+        level_boot_run(nullptr, 1);
+    });
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("  [preload] shared model 2 (handle 258) did not load\n"));
+    EXPECT_THAT(run.err, HasSubstr("  [preload] shared model 11 (handle 267) did not load\n"));
+    EXPECT_THAT(run.err, HasSubstr("[preload] 10/12 shared models seated\n"));
+}
+
+TEST(LevelBoot, TheVersusStarOrderComesFromTheGamesWord) {
+    struct Case {
+        ChildEnv env;
+        u32 word;
+        u8 expected[5];
+        bool king;
+    };
+    const Case cases[] = {
+        {{}, 0, {0, 1, 2, 3, 4}, false},
+        {{}, 7, {0, 1, 3, 2, 4}, false},
+        {{}, 11, {0, 3, 1, 2, 4}, false},
+        {{{"VORNAX_VS_KING_TARGET", "2"}}, 4, {0, 0xFF, 0xFF, 0xFF, 0xFF}, true},
+    };
+    for (const Case& c : cases) {
+        Record r;
+        ChildRun run = boot_child(c.env, r, [&](Record& rec) {
+            fakes().vs_word = c.word;
+            level_boot_run(nullptr, 1);
+            const u8* order = fakes().star_order;
+            for (int i = 0; i < 5; ++i) rec.values[i] = order ? order[i] : 0x100;
+            rec.values[5] = order && c.king ? order[255] : 0x100;
+        });
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(r.values[i], c.expected[i]) << "word " << c.word << " byte " << i;
+        if (c.king) EXPECT_EQ(r.values[5], 0xFFu) << "the king order is 256 bytes";
+    }
+}
+
+// Bit 7 of the save record's flag byte: set unless the opening may play.
+TEST(LevelBoot, TheOpeningGate) {
+    struct Case {
+        const char* what;
+        ChildEnv env;
+        bool armed;
+        u32 pending_cutscene;
+        u8 bit7_after;
+        bool armed_line;
+    };
+    const Case cases[] = {
+        {"not armed, nothing pending", {}, false, 0, 0x80, false},
+        {"not armed, a cutscene pending", {}, false, 1, 0, true},
+        {"armed, the opening may play", {}, true, 0, 0, true},
+        {"armed, skipped", {{"VORNAX_SKIP_INTRO", ""}}, true, 0, 0x80, false},
+    };
+    for (const Case& c : cases) {
+        Record r;
+        ChildRun run = boot_child(c.env, r, [&](Record& rec) {
+            if (c.armed) intro_gate_arm();
+            cutscene_pending_word() = c.pending_cutscene;
+            level_boot_run(nullptr, 1);
+            rec.values[0] = *save_record_view().flags2 & 0x80;
+            rec.values[1] = intro_gate_armed();
+        });
+        EXPECT_EQ(run.exit_code, 0) << c.what << "\n" << run.err;
+        EXPECT_EQ(r.values[0], c.bit7_after) << c.what;
+        EXPECT_EQ(r.values[1], 0u) << c.what << ": the boot consumes the armed flag";
+        EXPECT_EQ(run.err.find("[intro] the opening is ARMED for this entry") != std::string::npos, c.armed_line)
+            << c.what << "\n" << run.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Eight players and an entrance table that covers slot 0: slots 1-5 stand on a
+// 96-unit ring at 0, 72, 144, 216 and 288 degrees, slots 6 and 7 on a 192-unit
+// ring at 36 and 108 degrees.
+TEST(VersusStarts, TheRingsAroundTheEntrance) {
+    struct Case {
+        int slot, radius, degrees, number;
+    };
+    const Case cases[] = {{1, 96, 0, 1},   {2, 96, 72, 2},   {3, 96, 144, 3},  {4, 96, 216, 1},
+                          {5, 96, 288, 2}, {6, 192, 36, 3},  {7, 192, 108, 1}, {11, 288, 0, 2},
+                          {15, 288, 288, 3}};
+    for (const Case& c : cases) {
+        const VsExtraStart p = vs_extra_start_place(c.slot);
+        EXPECT_EQ(p.radius, c.radius) << c.slot;
+        EXPECT_EQ(p.number, c.number) << c.slot;
+        const double rad = c.degrees * 3.14159265358979 / 180.0;
+        EXPECT_NEAR(p.cos, 4096.0 * std::cos(rad), 1.0) << c.slot;
+        EXPECT_NEAR(p.sin, 4096.0 * std::sin(rad), 1.0) << c.slot;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// The scene boot and the headless scene run over a test scene registered in
+// the minigame menu's row: the registration, the boot, N frames of the game's
+// whole frame and the end-of-run report; a scene that is not hosted ends the
+// run with the list of the hosted ones and code 3. The scene table's helpers
+// (the beat table, the scene fill) are checked directly.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hal/level/level_services.h"
+#include "hal/level/scene_boot.h"
+#include "tests/hal/level/fakes.h"
+#include "tests/support/boot_fixture.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+ChildRun scene_run(const ChildEnv& env, Record& r) {
+    ChildEnv e = env;
+    e["VORNAX_ROM_LOOP"] = "0";
+    return run_boot_child(e, r, [](Record& rec) {
+        game_heap_setup();
+        fakes().host_scene = true;
+        rec.values[0] = static_cast<u64>(scene_loop_headless());
+        rec.values[1] = static_cast<u64>(fakes().scene_behaviors);
+        rec.values[2] = static_cast<u64>(scene_is_hosted(5));
+    });
+}
+
+TEST(SceneRun, AHostedSceneRunsItsFramesAndReports) {
+    for (const char* frames : {"1", "10"}) {
+        Record r;
+        ChildRun run = scene_run({{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", frames}}, r);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], 0u) << run.err;
+        EXPECT_EQ(r.values[1], std::stoul(frames)) << "one behaviour of the scene a frame";
+        EXPECT_EQ(r.values[2], 1u);
+        EXPECT_THAT(run.err, HasSubstr("[scene] 1 scene classes registered (ov003, ov005, ov006, ov007, ov075)\n"));
+        EXPECT_THAT(run.err, HasSubstr("[scene] 5 = SCENE_MG_MENU\n"));
+        EXPECT_THAT(run.err, HasSubstr("[scene] f0 ticked\n"));
+        EXPECT_THAT(run.err, HasSubstr("[scene] scene request at exit: NONE (data_02092664 == 0x187, the sentinel)\n"));
+        EXPECT_THAT(run.err, HasSubstr(std::string("[scene] ") + frames + " frames of scene 5 (SCENE_MG_MENU), clean\n"));
+        EXPECT_THAT(run.err, HasSubstr("[scene] tree root 0x"));
+    }
+}
+
+// A windowed run with a frame budget: the window opens (or the run falls back
+// to the headless loop), the frames run and the report closes the run.
+TEST(SceneRun, AWindowedRunWithABudgetReportsItsFrames) {
+    Record r;
+    ChildRun run = run_boot_child({{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "3"}, {"VORNAX_ROM_LOOP", "0"}}, r,
+                                  [](Record& rec) {
+                                      game_heap_setup();
+                                      fakes().host_scene = true;
+                                      rec.values[0] = static_cast<u64>(scene_run_windowed());
+                                      rec.values[1] = static_cast<u64>(fakes().scene_behaviors);
+                                  },
+                                  60);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 0u) << run.err;
+    EXPECT_EQ(r.values[1], 3u);
+    const bool fell_back = run.err.find("[scene] the window did NOT open") != std::string::npos;
+    if (!fell_back) {
+        EXPECT_THAT(run.err, HasSubstr("[scene] WINDOWED "));
+        EXPECT_THAT(run.err, HasSubstr(", corner inset panel, frame budget set\n"));
+        EXPECT_THAT(run.err, HasSubstr("[scene] window closed after 3 frame(s)\n"));
+    } else {
+        EXPECT_THAT(run.err, Not(HasSubstr("[scene] WINDOWED "))) << "the headless loop ran instead";
+    }
+    std::fprintf(stderr, "(the window %s)\n", fell_back ? "did not open: the headless fallback ran" : "opened");
+    EXPECT_THAT(run.err, HasSubstr("[scene] 3 frames of scene 5 (SCENE_MG_MENU), clean\n"));
+}
+
+TEST(SceneRun, ASceneThatIsNotHostedEndsWithTheListAndCode3) {
+    for (const char* scene : {"77", "1"}) {
+        Record r;
+        ChildRun run = scene_run({{"VORNAX_SCENE", scene}, {"VORNAX_SCENE_FRAMES", "4"}}, r);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], 3u);
+        EXPECT_EQ(r.values[1], 0u) << "no frame ran";
+        EXPECT_THAT(run.err, HasSubstr(std::string("FATAL: scene ") + scene +
+                                       " is not a hosted scene. Hosted: 4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) 374 "
+                                       "(SCENE_MG_CURLING)"));
+        EXPECT_THAT(run.err, HasSubstr(" 8 (SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL)\n"));
+        EXPECT_THAT(run.err, HasSubstr(std::string("scene ") + scene + " did not spawn\n"));
+        EXPECT_THAT(run.err, Not(HasSubstr("frames of scene")));
+    }
+}
+
+// The pictures of the report: none without render; a stacked picture asked for
+// in the inset layout is reported and not written.
+TEST(SceneRun, ThePicturesOfTheReport) {
+    struct Case {
+        ChildEnv env;
+        const char* present;
+        const char* absent;
+    };
+    const Case cases[] = {
+        {{{"VORNAX_SCENE_NO_RENDER", "1"}, {"VORNAX_SCENE_BMP", "never.bmp"}}, "frames of scene 5", "never.bmp"},
+        {{{"VORNAX_SCENE_BMP_STACKED", "both.bmp"}},
+         "  [scene] VORNAX_SCENE_BMP_STACKED asked for both.bmp but the stacked layout is off and the bottom screen was "
+         "never scanned out; nothing written\n",
+         "both_subB.bmp"},
+    };
+    for (const Case& c : cases) {
+        Record r;
+        ChildEnv env = c.env;
+        env["VORNAX_SCENE"] = "5";
+        env["VORNAX_SCENE_FRAMES"] = "2";
+        ChildRun run = scene_run(env, r);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.present));
+        EXPECT_THAT(run.err, Not(HasSubstr(c.absent)));
+    }
+}
+
+TEST(SceneRun, TheSublevelIsWrittenOnlyForTheStarSelect) {
+    struct Case {
+        ChildEnv env;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{{"VORNAX_SCENE", "4"}}, "[scene] sublevel 6 -> course -1\n"},
+        {{{"VORNAX_SCENE", "4"}, {"VORNAX_SCENE_SUBLEVEL", "9"}}, "[scene] sublevel 9 -> course -1\n"},
+        {{{"VORNAX_SCENE", "1"}},
+         "[scene] sublevel NOT written (SCENE_TITLE does not read data_02092110; 0 relocations from ov007). It holds -1.\n"},
+    };
+    for (const Case& c : cases) {
+        Record r;
+        ChildEnv env = c.env;
+        env["VORNAX_SCENE_FRAMES"] = "1";
+        ChildRun run = scene_run(env, r);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.line));
+    }
+}
+
+// The scene step: a full step runs the game, the debug menu's step only keeps
+// the display alive; VORNAX_SCENE_NO_TOUCH leaves the game's input words alone.
+TEST(SceneRun, TheStepWithTheMenuOpenAndWithoutTouch) {
+    for (bool no_touch : {false, true}) {
+        Record r;
+        ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_ROM_LOOP", "0"}};
+        if (no_touch) env["VORNAX_SCENE_NO_TOUCH"] = "1";
+        ChildRun run = run_boot_child(env, r, [](Record& rec) {
+            game_heap_setup();
+            fakes().host_scene = true;
+            rec.values[0] = static_cast<u64>(scene_boot(nullptr, 1));
+            scene_step(0, 1);
+            scene_step(1, 1);
+            rec.values[1] = static_cast<u64>(fakes().scene_behaviors);
+            scene_step(2, 0);
+            scene_step(3, 0);
+            rec.values[2] = static_cast<u64>(fakes().scene_behaviors);
+            rec.values[3] = static_cast<u64>(fakes().oam_hides);
+            rec.values[4] = static_cast<u64>(fakes().input_publishes);
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], 0u);
+        EXPECT_EQ(r.values[1], 2u);
+        EXPECT_EQ(r.values[2], 2u) << "no tick with the menu open";
+        EXPECT_EQ(r.values[3], 2u) << "the sprites are hidden on the menu's steps";
+        EXPECT_EQ(r.values[4], no_touch ? 0u : 4u);
+    }
+}
+
+TEST(SceneRun, TheMinigameRandomNumbers) {
+    struct Case {
+        ChildEnv env;
+        int scene, windowed;
+        u32 first, second;  // the drawn word and the second word after the seed
+    };
+    const u32 once_a = 1u * 1664525u + 1013904223u, once_b = 1234u * 1664525u + 1013904223u;
+    const Case cases[] = {
+        {{{"VORNAX_RNG_MENU_FRAMES", "0"}}, 361, 1, 1234, 1},
+        {{{"VORNAX_RNG_MENU_FRAMES", "0x1"}}, 390, 0, once_b, once_a},
+        {{}, 361, 0, 0, 0},                                 // headless: left at zero
+        {{{"VORNAX_RNG_MENU_FRAMES", "5"}}, 5, 1, 0, 0},    // not a minigame
+    };
+    for (const Case& c : cases) {
+        Record r;
+        ChildRun run = run_boot_child(c.env, r, [&](Record& rec) {
+            mg_rng_seed(c.scene, c.windowed);
+            mg_rng_seed(c.scene, c.windowed);  // once a process
+            rec.values[0] = mg_random_word();
+            rec.values[1] = mg_random_word2();
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], c.first) << c.scene;
+        EXPECT_EQ(r.values[1], c.second) << c.scene;
+    }
+}
+
+TEST(SceneTable, TheBeatTableAndTheSceneFill) {
+    int blocks[9];
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(port_beat_register_graph(&blocks[i]), i);
+    EXPECT_EQ(port_beat_register_graph(&blocks[3]), 3) << "the same block answers its index";
+    EXPECT_EQ(port_beat_register_graph(&blocks[8]), 8) << "a full table registers nothing";
+    EXPECT_EQ(port_beat_register_graph(&blocks[8]), 8);
+
+    // Without the scene classes' bodies every word stays raw.
+    u32 words[3] = {0x0202E638, 0x02043BF0, 0x02001234};
+    EXPECT_EQ(port_scene_fill_rom(words, 3), 3);
+    EXPECT_EQ(words[2], 0x02001234u);
+    EXPECT_STREQ(hosted_scene_name(360), "SCENE_MULTIBOOT");
+    EXPECT_STREQ(hosted_scene_name(3), "?") << "the Stage is not a hosted scene";
+    int rows = 0;
+    for (const HostedScene* row = hosted_scenes(); row->name; ++row) ++rows;
+    EXPECT_EQ(rows, 38);
+}
+
+}  // namespace
