@@ -12,7 +12,6 @@
 WEAK void collision_mesh_dispatch_install() {}
 WEAK void game_static_init(int) {}
 WEAK void common_actor_static_init(int) {}
-WEAK void relink_ov000() {}
 
 // The seats made before main and the bodies of the cartridge's static
 // initialisers: nothing is seated and no body runs.

@@ -426,6 +426,175 @@ bool module_tables_build(const RomdataManifest& manifest, const RomdataRecipe& r
     return true;
 }
 
+const ModuleMember* ModuleMembers::find(int module) const {
+    for (const ModuleMember& m : modules)
+        if (m.module == module) return &m;
+    return nullptr;
+}
+
+bool module_members_read(std::string_view members, std::string_view relinks, ModuleMembers& out, std::string& error) {
+    out = ModuleMembers{};
+    std::vector<std::string_view> lines;
+    if (!table_lines(members, kMembersName, lines, error)) return false;
+    if (lines[0] != kMembersHeader) {
+        error = at_line(kMembersName, 0) + "not a \"" + kMembersHeader + "\" header";
+        return false;
+    }
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string_view> f = tabs(lines[i]);
+        if (f.size() == 2 && f[0] == "cross") {
+            if (out.has_cross || !parse_decimal(f[1], out.cross_fields)) {
+                error = at_line(kMembersName, i) + "not the one cross row (cross, fields)";
+                return false;
+            }
+            out.has_cross = true;
+            continue;
+        }
+        ModuleMember m;
+        bool ok = f.size() == 7 && parse_module(f[0], m.module) && parse_decimal(f[1], m.symbols) &&
+                  parse_decimal(f[2], m.gaps) && parse_decimal(f[3], m.part_bytes) &&
+                  parse_decimal(f[4], m.image_span) && parse_decimal(f[6], m.relink_fields);
+        if (ok && f[5] == "-")
+            m.has_check = false;
+        else if (ok)
+            ok = parse_decimal(f[5], m.compares);
+        if (!ok) {
+            error = at_line(kMembersName, i) +
+                    "not a member row (module, symbols, gap symbols, part bytes, image span, compares or -, relink "
+                    "fields)";
+            return false;
+        }
+        if (!out.modules.empty() && m.module <= out.modules.back().module) {
+            error = at_line(kMembersName, i) + "rows must ascend by module, each module once";
+            return false;
+        }
+        out.modules.push_back(m);
+    }
+    if (relinks.empty()) return true;
+    if (!table_lines(relinks, kMemberRelinksName, lines, error)) return false;
+    if (lines[0] != kMemberRelinksHeader) {
+        error = at_line(kMemberRelinksName, 0) + "not a \"" + kMemberRelinksHeader + "\" header";
+        return false;
+    }
+    std::set<MemberStore> seen;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string_view> f = tabs(lines[i]);
+        MemberStore st;
+        if (f.size() != 5 || !parse_module(f[0], st.module) || f[1].empty() || !parse_decimal(f[2], st.offset) ||
+            f[3].empty() || !parse_decimal(f[4], st.addend)) {
+            error = at_line(kMemberRelinksName, i) + "not a store row (module, field symbol, offset, target symbol, offset)";
+            return false;
+        }
+        st.field = f[1];
+        st.target = f[3];
+        if (!out.find(st.module)) {
+            error = at_line(kMemberRelinksName, i) + "ov" + three_digits(st.module) + " is not a member module";
+            return false;
+        }
+        if (!out.stores.empty() && st.module < out.stores.back().module) {
+            error = at_line(kMemberRelinksName, i) + "rows must ascend by module";
+            return false;
+        }
+        if (!seen.insert(st).second) {
+            error = at_line(kMemberRelinksName, i) + "the same store twice";
+            return false;
+        }
+        out.stores.push_back(st);
+    }
+    return true;
+}
+
+void module_members_apply(const ModuleMembers& members, ModuleTables& tables) {
+    for (CodeModule& m : tables.modules) {
+        const ModuleMember* member = members.find(m.number);
+        if (!member) continue;
+        m.has_check = member->has_check;
+        m.has_relink = true;
+    }
+}
+
+ModuleMember module_member_counts(const CodeModule& m) {
+    ModuleMember c;
+    c.module = m.number;
+    c.symbols = m.rows.size();
+    for (const ModuleRow& r : m.rows) {
+        c.gaps += r.gap;
+        c.part_bytes += r.size;
+    }
+    u64 pack_symbols = 0;
+    for (const PackMember& pm : m.pack) {
+        c.image_span += pm.size;
+        pack_symbols += pm.row >= 0;
+    }
+    c.has_check = m.has_check;
+    c.compares = m.has_check && pack_symbols > 0 ? pack_symbols - 1 : 0;
+    c.relink_fields = m.relink.size();
+    return c;
+}
+
+bool module_members_match(const ModuleTables& t, const ModuleMembers& members, bool require_all, std::string& error) {
+    for (const ModuleMember& want : members.modules) {
+        const std::string tag = "ov" + three_digits(want.module);
+        const CodeModule* m = t.module(want.module);
+        if (!m) {
+            if (!require_all) continue;
+            error = "module " + tag + " has no part " + tag + "_syms; the game's module has one";
+            return false;
+        }
+        const ModuleMember have = module_member_counts(*m);
+        const std::pair<const char*, std::pair<u64, u64>> counts[] = {
+            {"symbols", {want.symbols, have.symbols}},
+            {"gap symbols", {want.gaps, have.gaps}},
+            {"part bytes", {want.part_bytes, have.part_bytes}},
+            {"image span bytes", {want.image_span, have.image_span}},
+            {"layout compares", {want.compares, have.compares}},
+            {"relink fields", {want.relink_fields, have.relink_fields}},
+        };
+        for (auto& [what, n] : counts)
+            if (n.first != n.second) {
+                error = "module " + tag + ": the game's module has " + std::to_string(n.first) + " " + what +
+                        ", these tables give " + std::to_string(n.second);
+                return false;
+            }
+        if (want.has_check != have.has_check) {
+            error = "module " + tag + (want.has_check ? ": the game's module has a layout check, these tables none"
+                                                      : ": the game's module has no layout check, these tables one");
+            return false;
+        }
+        // A relink given in full: the same stores, no more and no fewer.
+        std::set<MemberStore> listed, built;
+        bool any = false;
+        for (const MemberStore& st : members.stores)
+            if (st.module == want.module) {
+                listed.insert(st);
+                any = true;
+            }
+        if (!any) continue;
+        for (const RelinkEntry& e : m->relink) {
+            const CodeModule* target = t.module(e.target_module);
+            built.insert({want.module, m->rows[e.dest_row].name, e.offset, target->rows[e.target_row].name, e.addend});
+        }
+        for (const MemberStore& st : listed)
+            if (!built.count(st)) {
+                error = "module " + tag + ": the game's relink stores " + st.target + " +" + std::to_string(st.addend) +
+                        " into " + st.field + " +" + std::to_string(st.offset) + ", these tables do not";
+                return false;
+            }
+        for (const MemberStore& st : built)
+            if (!listed.count(st)) {
+                error = "module " + tag + ": these tables store " + st.target + " +" + std::to_string(st.addend) +
+                        " into " + st.field + " +" + std::to_string(st.offset) + ", the game's relink does not";
+                return false;
+            }
+    }
+    if (require_all && members.has_cross && t.cross.size() != members.cross_fields) {
+        error = "the cross-module relink: the game's has " + std::to_string(members.cross_fields) +
+                " fields, these tables give " + std::to_string(t.cross.size());
+        return false;
+    }
+    return true;
+}
+
 bool module_tables_match_game(const ModuleTables& t, std::string& error) {
     for (const LevelOverlayShape& shape : kLevelOverlayShapes) {
         const std::string tag = "ov" + three_digits(shape.module);

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "hosting/modules/level_overlay.h"
@@ -19,6 +20,9 @@
 inline constexpr const char* kSyntheticName = "synthetic.txt";
 inline constexpr const char* kPointersName = "pointers.tsv";
 inline constexpr const char* kFixupsName = "fixups.tsv";
+// Overlay 0's two symbols: its path-pointer table and its path-name block.
+inline constexpr const char* kOv0PathTableName = "data_ov000_020bd4b8";
+inline constexpr const char* kOv0PathBlockName = "port_ov000_gap_020aa4e0";
 inline constexpr const char* kPointersHeader = "# module-pointers v1";
 inline constexpr const char* kFixupsHeader = "# overlay-fixups v1";
 
@@ -121,6 +125,66 @@ inline constexpr GameRelinkCount kGameRelinkCounts[] = {
 };
 // False, with the first difference in `error`, when the tables do not hold it.
 bool module_tables_match_game(const ModuleTables& tables, std::string& error);
+
+// The members of the module rule, as the game's data has them: the modules whose
+// three operations (fill, layout check, relink) always exist, empty or not, with
+// the counts their data must show, the relink lists given in full, and the size
+// of the cross-module relink. Read from the checked-in tables
+// tools/tablegen/game/members.tsv and relinks.tsv (format in
+// tests/data/romdata/build-tables/README.md).
+inline constexpr const char* kMembersName = "members.tsv";
+inline constexpr const char* kMemberRelinksName = "relinks.tsv";
+inline constexpr const char* kMembersHeader = "# module-members v1";
+inline constexpr const char* kMemberRelinksHeader = "# module-relinks v1";
+
+struct ModuleMember {
+    int module = 0;
+    u64 symbols = 0;
+    u64 gaps = 0;
+    u64 part_bytes = 0;
+    u64 image_span = 0;
+    bool has_check = true;  // false: the module has no layout check at all
+    u64 compares = 0;
+    u64 relink_fields = 0;
+};
+
+// One store of a relink given in full: field symbol plus offset, target symbol
+// plus offset.
+struct MemberStore {
+    int module = 0;
+    std::string field;
+    u64 offset = 0;
+    std::string target;
+    u64 addend = 0;
+    bool operator<(const MemberStore& o) const {
+        return std::tie(module, field, offset, target, addend) < std::tie(o.module, o.field, o.offset, o.target, o.addend);
+    }
+};
+
+struct ModuleMembers {
+    std::vector<ModuleMember> modules;  // ascending module number
+    bool has_cross = false;
+    u64 cross_fields = 0;
+    std::vector<MemberStore> stores;  // ascending module number
+    const ModuleMember* find(int module) const;
+};
+
+bool module_members_read(std::string_view members, std::string_view relinks, ModuleMembers& out, std::string& error);
+
+// Gives every member module of `tables` its operations: a relink always, a
+// layout check unless the member has none (empty ones where there is nothing
+// to compare or store).
+void module_members_apply(const ModuleMembers& members, ModuleTables& tables);
+
+// False, with the module and the two numbers in `error`, when a member's counts,
+// a relink given in full or the cross-module relink's size differ from what the
+// tables give. With `require_all` every member module must be in the tables;
+// without it absent members (and the cross count) are passed over.
+bool module_members_match(const ModuleTables& tables, const ModuleMembers& members, bool require_all,
+                          std::string& error);
+
+// The counts of one module as the tables give them, in the members' terms.
+ModuleMember module_member_counts(const CodeModule& module);
 
 // Builds every module, pack, relink entry and fix-up list.
 bool module_tables_build(const RomdataManifest& manifest, const RomdataRecipe& recipe, std::string_view pointers,

@@ -1,0 +1,234 @@
+// The members set's checked-in tables, the checked-in tables of the game's data
+// (the members of the module rule with their counts and the relinks given in
+// full) and the generator's comparison of a set with them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/hosting/modules/members/synthetic_members.h"
+#include "tests/support/build_paths.h"
+#include "tools/tablegen/module_tables.h"
+#include "hosting/romdata/romdata_format.h"
+
+namespace {
+
+std::string read_text(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "<unreadable " + path + ">";
+    std::string text;
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+void replace(std::string& text, const std::string& from, const std::string& to) {
+    std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+// The checked-in tables are what the helper makes; set
+// VORNAX_WRITE_MODULE_TABLES=<folder> to write them into <folder>/members-tables
+// (tests/data/module_data is the checked-in folder).
+TEST(MembersTables, CheckedInTablesAreTheHelpersOutput) {
+    const ModuleSet& set = members_set().set;
+    const std::pair<const char*, const std::string*> files[] = {
+        {"romdata.manifest", &set.manifest}, {"romdata.recipe.tsv", &set.recipe}, {"pointers.tsv", &set.pointers_text}};
+    if (const char* out = std::getenv("VORNAX_WRITE_MODULE_TABLES"))
+        for (auto& [name, text] : files) {
+            std::FILE* f = std::fopen((std::string(out) + "/members-tables/" + name).c_str(), "wb");
+            ASSERT_NE(f, nullptr) << name;
+            std::fwrite(text->data(), 1, text->size(), f);
+            std::fclose(f);
+        }
+    const std::string at = "tests/data/module_data/members-tables/";
+    for (auto& [name, text] : files) EXPECT_EQ(read_text(build_paths::source(at + name)), *text) << name;
+    EXPECT_FALSE(std::filesystem::exists(build_paths::source(at + "fixups.tsv")));
+    EXPECT_TRUE(std::filesystem::exists(build_paths::source(at + kSyntheticName)));
+}
+
+struct Game {
+    std::string members = read_text(build_paths::source("tools/tablegen/game/members.tsv"));
+    std::string relinks = read_text(build_paths::source("tools/tablegen/game/relinks.tsv"));
+};
+
+// The set's tables as the generator reads them, with the members' operations.
+bool build(const std::string& manifest_text, const std::string& pointers, const ModuleMembers& members,
+           ModuleTables& tables, std::string& error) {
+    const ModuleSet& set = members_set().set;
+    RomdataManifest manifest;
+    RomdataRecipe recipe;
+    if (!romdata_read_manifest(manifest_text, manifest, error) || !romdata_read_recipe(set.recipe, recipe, error))
+        return false;
+    if (!module_tables_build(manifest, recipe, pointers, "", tables, error)) return false;
+    module_members_apply(members, tables);
+    return true;
+}
+
+// The set holds every member it has at the game's counts, and the relinks of
+// ov017 and ov043 are the game's, store for store.
+TEST(MembersTables, TheSetHasTheGamesCounts) {
+    const Game game;
+    ModuleMembers members;
+    std::string error;
+    ASSERT_TRUE(module_members_read(game.members, game.relinks, members, error)) << error;
+    EXPECT_EQ(members.modules.size(), 28u);
+    EXPECT_TRUE(members.has_cross);
+    EXPECT_EQ(members.cross_fields, 256u);
+    EXPECT_EQ(members.stores.size(), 36u);
+    ModuleTables tables;
+    ASSERT_TRUE(build(members_set().set.manifest, members_set().set.pointers_text, members, tables, error)) << error;
+    EXPECT_TRUE(module_members_match(tables, members, false, error)) << error;
+
+    // The counts as the tables give them, against the game's figures.
+    struct Want {
+        int module;
+        u64 symbols, gaps, part, span, compares, fields;
+        bool check;
+    };
+    const Want wants[] = {
+        {0, 2, 1, 86016, 8232, 0, 2058, false},   {7, 716, 0, 229604, 229612, 715, 667, true},
+        {17, 12, 5, 416, 584, 6, 11, true},       {23, 2, 0, 24, 24, 1, 0, true},
+        {24, 7, 0, 128, 3992, 6, 0, true},        {39, 3, 0, 56, 204, 2, 0, true},
+        {43, 98, 0, 2436, 3104, 97, 25, true},    {55, 9, 0, 80, 240, 8, 0, true},
+        {58, 1, 0, 28, 28, 0, 0, true},
+    };
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.module);
+        const CodeModule* m = tables.module(w.module);
+        ASSERT_NE(m, nullptr);
+        ModuleMember c = module_member_counts(*m);
+        EXPECT_EQ(c.symbols, w.symbols);
+        EXPECT_EQ(c.gaps, w.gaps);
+        EXPECT_EQ(c.part_bytes, w.part);
+        EXPECT_EQ(c.image_span, w.span);
+        EXPECT_EQ(c.compares, w.compares);
+        EXPECT_EQ(c.relink_fields, w.fields);
+        EXPECT_EQ(m->has_check, w.check);
+        EXPECT_TRUE(m->has_relink);
+    }
+    // Three cross fields: ov043's base word in its part and in its image, and a
+    // base word of ov017's image.
+    EXPECT_EQ(tables.cross.size(), 3u);
+}
+
+// A set that differs from the game's figures is refused with the module and the
+// two numbers; a set of the game's tables must hold every member.
+TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
+    const Game game;
+    const ModuleSet& set = members_set().set;
+    // The first pointer row of ov043 (a relink store) left out.
+    std::string fewer_pointers = set.pointers_text;
+    {
+        std::size_t at = fewer_pointers.find("ov043\t");
+        fewer_pointers.erase(at, fewer_pointers.find('\n', at) + 1 - at);
+    }
+    struct Case {
+        const char* what;
+        std::string members, relinks, pointers;
+        bool require_all;
+        const char* says;  // empty: the set matches
+    };
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string t = game.members;
+        replace(t, from, to);
+        return t;
+    };
+    std::string other_store = game.relinks;
+    replace(other_store, "data_ov043_02111b08\t4\tdata_ov043_02111ca0\t0", "data_ov043_02111b08\t4\tdata_ov043_02111ca0\t4");
+    const Case cases[] = {
+        {"the game's figures", game.members, game.relinks, set.pointers_text, false, ""},
+        {"symbols", with("ov043\t98\t", "ov043\t99\t"), game.relinks, set.pointers_text, false,
+         "module ov043: the game's module has 99 symbols, these tables give 98"},
+        {"gap symbols", with("ov017\t12\t5\t", "ov017\t12\t4\t"), game.relinks, set.pointers_text, false,
+         "module ov017: the game's module has 4 gap symbols, these tables give 5"},
+        {"part bytes", with("\t229604\t", "\t229608\t"), game.relinks, set.pointers_text, false,
+         "module ov007: the game's module has 229608 part bytes, these tables give 229604"},
+        {"image span", with("\t3992\t", "\t3996\t"), game.relinks, set.pointers_text, false,
+         "module ov024: the game's module has 3996 image span bytes, these tables give 3992"},
+        {"compares", with("\t715\t667", "\t714\t667"), game.relinks, set.pointers_text, false,
+         "module ov007: the game's module has 714 layout compares, these tables give 715"},
+        {"relink fields", with("\t2\t0\r\nov043", "\t2\t1\r\nov043"), game.relinks, set.pointers_text, false,
+         "module ov039: the game's module has 1 relink fields, these tables give 0"},
+        {"a relink store missing", game.members, game.relinks, fewer_pointers, false,
+         "module ov043: the game's module has 25 relink fields, these tables give 24"},
+        {"a relink store elsewhere", game.members, other_store, set.pointers_text, false,
+         "module ov043: the game's relink stores data_ov043_02111ca0 +4 into data_ov043_02111b08 +4, these tables "
+         "do not"},
+        {"every member of a set of the game's tables", game.members, game.relinks, set.pointers_text, true,
+         "module ov004 has no part ov004_syms; the game's module has one"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModuleMembers members;
+        std::string error;
+        ASSERT_TRUE(module_members_read(c.members, c.relinks, members, error)) << error;
+        ModuleTables tables;
+        ASSERT_TRUE(build(set.manifest, c.pointers, members, tables, error)) << error;
+        const bool match = module_members_match(tables, members, c.require_all, error);
+        if (*c.says == '\0') {
+            EXPECT_TRUE(match) << error;
+        } else {
+            EXPECT_FALSE(match);
+            EXPECT_EQ(error, c.says);
+        }
+    }
+
+    // The cross-module relink's size, for a set that holds every member.
+    ModuleMembers members;
+    std::string error;
+    ASSERT_TRUE(module_members_read(game.members, "", members, error)) << error;
+    ModuleTables tables;
+    ASSERT_TRUE(build(set.manifest, set.pointers_text, members, tables, error)) << error;
+    ModuleMembers counts_only = members;
+    counts_only.modules.clear();
+    EXPECT_FALSE(module_members_match(tables, counts_only, true, error));
+    EXPECT_EQ(error, "the cross-module relink: the game's has 256 fields, these tables give 3");
+}
+
+// The checked-in tables of the game's data are read strictly.
+TEST(MembersTables, TheGamesTablesAreReadStrictly) {
+    const Game game;
+    struct Case {
+        const char* what;
+        std::string members, relinks;
+        const char* says;
+    };
+    auto m = [&](const std::string& from, const std::string& to) {
+        std::string t = game.members;
+        replace(t, from, to);
+        return t;
+    };
+    auto r = [&](const std::string& from, const std::string& to) {
+        std::string t = game.relinks;
+        replace(t, from, to);
+        return t;
+    };
+    const Case cases[] = {
+        {"header", m("v1", "v2"), game.relinks, "members.tsv line 1: not a \"# module-members v1\" header"},
+        {"a short row", m("ov023\t2\t0\t24\t24\t1\t0", "ov023\t2\t0\t24\t24\t1"), game.relinks,
+         "members.tsv line 8: not a member row"},
+        {"out of order", m("ov024\t", "ov020\t"), game.relinks, "members.tsv line 9: rows must ascend by module"},
+        {"two cross rows", m("cross\t256", "cross\t256\r\ncross\t1"), game.relinks,
+         "members.tsv line 31: not the one cross row"},
+        {"a store of no member", game.members, r("ov043\tdata_ov043_02111b08", "ov044\tdata_ov043_02111b08"),
+         "relinks.tsv line 13: ov044 is not a member module"},
+        {"a store twice", game.members,
+         r("ov043\tdata_ov043_02111b14", "ov043\tdata_ov043_02111b08\t4\tdata_ov043_02111ca0\t0\r\nov043\tdata_ov043_02111b14"),
+         "relinks.tsv line 14: the same store twice"},
+        {"a malformed store", game.members, r("ov017\tdata_ov017_02111a60\t4\t", "ov017\tdata_ov017_02111a60\t04\t"),
+         "relinks.tsv line 2: not a store row"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModuleMembers members;
+        std::string error;
+        EXPECT_FALSE(module_members_read(c.members, c.relinks, members, error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+}  // namespace
