@@ -442,12 +442,24 @@ bool module_members_read(std::string_view members, std::string_view relinks, Mod
     }
     for (std::size_t i = 1; i < lines.size(); ++i) {
         std::vector<std::string_view> f = tabs(lines[i]);
-        if (f.size() == 2 && f[0] == "cross") {
-            if (out.has_cross || !parse_decimal(f[1], out.cross_fields)) {
-                error = at_line(kMembersName, i) + "not the one cross row (cross, fields)";
+        if (f[0] == "cross") {
+            u64 n = 0;
+            bool known = false;
+            for (const char* h : kCrossHolders) known |= f.size() == 3 && f[1] == h;
+            if (!known || !parse_decimal(f[2], n) || out.cross_by.count(std::string(f[1]))) {
+                error = at_line(kMembersName, i) + "not a cross row (cross, holder, fields), each holder once";
                 return false;
             }
-            out.has_cross = true;
+            out.cross_by[std::string(f[1])] = n;
+            if (f[1] == "all") out.has_cross = true, out.cross_fields = n;
+            continue;
+        }
+        if (f[0] == "cross-targets") {
+            if (f.size() != 2 || out.has_cross_targets || !parse_decimal(f[1], out.cross_targets)) {
+                error = at_line(kMembersName, i) + "not the one cross-targets row (cross-targets, targets)";
+                return false;
+            }
+            out.has_cross_targets = true;
             continue;
         }
         ModuleMember m;
@@ -587,12 +599,35 @@ bool module_members_match(const ModuleTables& t, const ModuleMembers& members, b
                 return false;
             }
     }
-    if (require_all && members.has_cross && t.cross.size() != members.cross_fields) {
-        error = "the cross-module relink: the game's has " + std::to_string(members.cross_fields) +
-                " fields, these tables give " + std::to_string(t.cross.size());
+    std::map<std::string, u64> by;
+    std::set<std::pair<int, int>> targets;
+    for (const RelinkEntry& e : t.cross) {
+        ++by["all"];
+        ++by[cross_holder(e)];
+        targets.insert({e.target_module, e.target_row});
+    }
+    for (const char* h : kCrossHolders) {
+        auto want = members.cross_by.find(h);
+        if (want == members.cross_by.end() || want->second == by[h]) continue;
+        error = std::string("the cross-module relink: the game's has ") + std::to_string(want->second) + " fields in " +
+                h + ", these tables give " + std::to_string(by[h]);
+        return false;
+    }
+    if (members.has_cross_targets && targets.size() != members.cross_targets) {
+        error = "the cross-module relink: the game's has " + std::to_string(members.cross_targets) +
+                " distinct targets, these tables give " + std::to_string(targets.size());
         return false;
     }
     return true;
+}
+
+std::string cross_holder(const RelinkEntry& e) {
+    if (e.dest_row < 0) return "level-images";
+    if (level_overlay_shape(e.dest_module)) return "level-parts";
+    if (e.dest_module == 2 || e.dest_module == 4 || e.dest_module == 6 || e.dest_module == 75)
+        return "ov" + three_digits(e.dest_module);
+    if (e.dest_module >= 60 && e.dest_module <= 102) return "object-modules";
+    return "other";
 }
 
 bool module_tables_match_game(const ModuleTables& t, std::string& error) {

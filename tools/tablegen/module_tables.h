@@ -161,10 +161,21 @@ struct MemberStore {
     }
 };
 
+// The cross-module relink's fields by where they lie: "all", "ov002", "ov004",
+// "ov006", "ov075", "level-images" (a level overlay's image buffer),
+// "level-parts" (a level overlay's module part) and "object-modules" (ov060 to
+// ov102); and the number of distinct targets.
+std::string cross_holder(const RelinkEntry& entry);
+inline constexpr const char* kCrossHolders[] = {"all",  "ov002",        "ov004",       "ov006",
+                                                "ov075", "level-images", "level-parts", "object-modules"};
+
 struct ModuleMembers {
     std::vector<ModuleMember> modules;  // ascending module number
     bool has_cross = false;
-    u64 cross_fields = 0;
+    u64 cross_fields = 0;                 // the "all" row
+    std::map<std::string, u64> cross_by;  // every cross row, "all" included
+    bool has_cross_targets = false;
+    u64 cross_targets = 0;
     std::vector<MemberStore> stores;  // ascending module number
     const ModuleMember* find(int module) const;
 };
@@ -179,7 +190,8 @@ void module_members_apply(const ModuleMembers& members, ModuleTables& tables);
 // False, with the module and the two numbers in `error`, when a member's counts,
 // a relink given in full or the cross-module relink's size differ from what the
 // tables give. With `require_all` every member module must be in the tables;
-// without it absent members (and the cross count) are passed over.
+// without it absent members are passed over. The cross-module relink's counts
+// are compared whenever the members give them.
 bool module_members_match(const ModuleTables& tables, const ModuleMembers& members, bool require_all,
                           std::string& error);
 

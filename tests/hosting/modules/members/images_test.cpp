@@ -13,8 +13,9 @@ namespace {
 
 std::string run_checks() {
     testing::internal::CaptureStderr();
-    for (int n : kMemberModules)
-        if (const ModuleData* m = find_module(n); m && m->check) m->check();
+    ModuleDataSet set = module_data();
+    for (u32 i = 0; i < set.count; ++i)
+        if (set.modules[i].check) set.modules[i].check();
     return testing::internal::GetCapturedStderr();
 }
 
@@ -180,7 +181,13 @@ TEST(MemberImages, RelinksWriteEveryFieldOfTheirList) {
         ++(f.cross ? cross : own)[f.module];
     }
     EXPECT_EQ(own, (std::map<int, int>{{0, 2058}, {7, 667}, {17, 11}, {43, 25}}));
-    EXPECT_EQ(cross, (std::map<int, int>{{17, 1}, {43, 2}}));
+    int crossing = 0;
+    for (auto& [module, n] : cross) crossing += n;
+    EXPECT_EQ(crossing, 256);
+    EXPECT_EQ(cross.at(2), 34);
+    EXPECT_EQ(cross.at(4), 35);
+    EXPECT_EQ(cross.at(6), 20);
+    EXPECT_EQ(cross.at(75), 5);
 
     auto expect = [&](bool own_done, bool cross_done) {
         for (const MemberField& f : fields) {
@@ -216,6 +223,34 @@ TEST(MemberImages, RelinksWriteEveryFieldOfTheirList) {
         EXPECT_NE(word_at(ti + 4), word_at(part.data() + 4)) << name;
     }
     EXPECT_EQ(word_at(port_ZTI19daObjKm1_Ukishima_c), word_at(blob_bytes("_ZTI19daObjKm1_Ukishima_c").data()));
+}
+
+// The cross-module fields after every module's own relink: unchanged, each twin
+// with its copy; word 0 of every typeinfo record and the framework's base word
+// keep what the fill loaded.
+TEST(MemberImages, CrossFieldsStayThroughEveryOwnRelink) {
+    apply_members_set();
+    relink_cross_module();
+    ModuleDataSet set = module_data();
+    for (u32 i = 0; i < set.count; ++i)
+        if (set.modules[i].relink) set.modules[i].relink();
+    for (const MemberField& f : members_set().fields) {
+        if (!f.cross) continue;
+        EXPECT_EQ(word_at(home_of(f.field) + f.offset), host(home_of(f.target) + f.addend)) << f.field << " +" << f.offset;
+    }
+    for (u32 e = 0; e < 17; ++e)
+        EXPECT_EQ(word_at(port_ZN3OAM15MM_PLAYER_ICONSE + 4 * e), word_at(port_ov002_gap_0210c168 + 12 + 4 * e)) << e;
+    EXPECT_EQ(word_at(port_ZN3OAM15MM_PLAYER_ICONSE + 64), word_at(port_ZN3OAM15MM_PLAYER_ICONSE + 20));
+    EXPECT_EQ(word_at(port_ov036_image + 0x108), host(port_ov002_gap_0210af0c));
+    EXPECT_EQ(word_at(port_ov036_image + 0x108), word_at(home_of("_ZTI11daX036_00_c") + 8));
+    const std::vector<u8> framework = blob_bytes("_ZTI10dScMgBase_c");
+    EXPECT_EQ(word_at(port_ZTI10dScMgBase_c + 8), word_at(framework.data() + 8));
+    for (u32 i = 0; i < set.count; ++i)
+        for (u32 r = 0; r < set.modules[i].row_count; ++r) {
+            const ModuleDataRow& row = set.modules[i].rows[r];
+            if (std::string(row.name).rfind("_ZTI", 0) != 0) continue;
+            EXPECT_EQ(word_at(row.home), word_at(blob_bytes(row.name).data())) << row.name;
+        }
 }
 
 // A module whose set-up never runs keeps its console values, while its cross

@@ -1,6 +1,7 @@
 #include "tests/hosting/modules/members/synthetic_members.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -84,7 +85,11 @@ struct Builder {
     std::map<std::string, u32> address;  // every symbol's console address
     std::map<std::string, int> module_of;
 
-    void rows(int module, const std::string& part, const std::vector<Sym>& syms, u32 load) {
+    std::map<int, u32> load;  // every module's load address
+
+    void rows(int module, const std::string& part, const std::vector<Sym>& syms, u32 at) {
+        load[module] = at;
+        const u32 load = at;
         for (const Sym& s : syms) {
             m.set.layout.push_back({part, s.name, s.size, ov(module), s.address - load});
             address[s.name] = s.address;
@@ -98,6 +103,7 @@ struct Builder {
         m.set.sources[ov(module)] = bytes;
         const std::string name = "port_" + ov(module) + "_image";
         m.set.layout.push_back({ov(module), name, shape->image_bytes, ov(module), 0});
+        load[module] = kLevelOverlayBase;
         address[name] = kLevelOverlayBase;
         module_of[name] = module;
     }
@@ -143,7 +149,7 @@ void overlay0(Builder& b) {
 // The common module: a word, and the typeinfo record the level overlays' actor
 // classes derive from.
 void common(Builder& b) {
-    std::vector<u8> file(0x1000);
+    std::vector<u8> file(0x7000);
     for (u64 k = 0; k < file.size(); ++k) file[k] = pattern(2, k);
     b.m.set.sources["ov002"] = file;
     b.rows(2, "ov002", {{"data_ov002_02108000", 0x02108000, 16}, {"port_ov002_gap_021089ec", 0x021089ec, 12}}, 0x02108000);
@@ -387,8 +393,6 @@ void small_overlays(Builder& b) {
             {"port_ov017_gap_02111afc", 0x02111afc, 136}},
            L);
     for (const Listed& l : kOv017Stores) b.field(l.field, l.offset, l.target, l.addend);
-    // A base word of the image that no symbol of the part holds.
-    b.field("port_ov017_image", 0x02111c04 - L, "port_ov002_gap_021089ec", 0, true);
 
     b.image(23);
     b.rows(23, "ov023_syms", {{"data_ov023_02112090", 0x02112090, 12}, {"data_ov023_0211209c", 0x0211209c, 12}}, L);
@@ -414,9 +418,6 @@ void small_overlays(Builder& b) {
     b.image(43);
     b.rows(43, "ov043_syms", ov043_symbols(), L);
     for (const Listed& l : kOv043Stores) b.field(l.field, l.offset, l.target, l.addend);
-    // The base word of the class's typeinfo record, in the part and in the image.
-    b.field("_ZTI19daObjKm1_Ukishima_c", 8, "port_ov002_gap_021089ec", 0, true);
-    b.field("port_ov043_image", kOv043Base + 1912 - L, "port_ov002_gap_021089ec", 0, true);
 
     b.image(55);
     b.rows(55, "ov055_syms",
@@ -435,6 +436,217 @@ void small_overlays(Builder& b) {
     b.rows(58, "ov058_syms", {{"g_profile_PL_CLOSET", 0x02111a4c, 28}}, L);
 }
 
+// The source of a module that is not a level overlay: `size` made-up bytes.
+void module_file(Builder& b, int module, u64 size) {
+    std::vector<u8> bytes(size);
+    for (u64 k = 0; k < size; ++k) bytes[k] = pattern(module, k);
+    b.m.set.sources[ov(module)] = bytes;
+}
+
+// A made-up typeinfo record's name for module `module`, class k.
+std::string typeinfo_name(int module, int k) {
+    char b[32];
+    std::snprintf(b, sizeof b, "_ZTI11daX%03d_%02d_c", module, k);
+    return b;
+}
+
+constexpr u32 kOv002Load = 0x02108000;
+const char* const kActorBase = "port_ov002_gap_021089ec";
+const char* const kPathBase = "port_ov002_gap_0210af0c";
+
+// The words between modules, at the game's counts: 256 fields in the holders
+// and with the targets the game has, the telling ones at their own addresses.
+void cross_modules(Builder& b) {
+    const u32 L = kLevelOverlayBase;
+    // ov001: the 16 character-icon sprite definitions and the controller texts.
+    module_file(b, 1, 0xd000);
+    std::vector<Sym> ov001;
+    for (u32 i = 0; i < 16; ++i) ov001.push_back({data_name(1, 0x020a1000 + 16 * i), 0x020a1000 + 16 * i, 16});
+    ov001.push_back({"_ZN3OAM21CONTROLLER_MODE_TEXTSE", 0x020a2000, 16});
+    for (u32 a : {0x020abd98u, 0x020ac218u, 0x020ac64cu, 0x020acb68u}) ov001.push_back({data_name(1, a), a, 8});
+    b.rows(1, "ov001_syms", ov001, 0x020a0000);
+
+    // ov002 (the common module, already begun): the icon table and its copy in a
+    // gap symbol, the second base record, the tables the level images point at.
+    std::vector<Sym> ov002 = {{"_ZN3OAM15MM_PLAYER_ICONSE", 0x0210c174, 68},
+                              {"port_ov002_gap_0210c168", 0x0210c168, 80},
+                              {kPathBase, 0x0210af0c, 12}};
+    for (u32 a : {0x0210d734u, 0x0210d754u, 0x0210d814u, 0x0210d834u, 0x0210d914u, 0x0210d934u, 0x0210d974u,
+                  0x0210d9a0u, 0x0210d9c0u, 0x0210d9f0u, 0x0210da18u, 0x0210da20u, 0x0210da40u, 0x0210e8d0u,
+                  0x0210eaa0u, 0x0210eb20u, 0x0210ebb8u, 0x0210ebd8u})
+        ov002.push_back({data_name(2, a), a, 8});
+    b.rows(2, "ov002", ov002, kOv002Load);
+    auto d2 = [](u32 a) { return data_name(2, a); };
+    // The icons: character c's plain icon where k is c, with character k's cap
+    // for another k below 3, without a cap for k 3; entry 16 repeats entry 5.
+    std::map<std::pair<int, int>, u32> icon;  // (c, k) -> sprite definition
+    u32 next = 0;
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 4; ++k) {
+            const std::pair<int, int> key = k == c ? std::pair{c, c} : std::pair{c, k};
+            if (!icon.count(key)) icon[key] = next++;
+        }
+    for (u32 e = 0; e < 17; ++e) {
+        const int c = e == 16 ? 1 : int(e / 4), k = e == 16 ? 1 : int(e % 4);
+        const std::string target = data_name(1, 0x020a1000 + 16 * icon.at({c, k}));
+        b.field("_ZN3OAM15MM_PLAYER_ICONSE", 4 * e, target, 0, true);
+        b.field("port_ov002_gap_0210c168", 12 + 4 * e, target, 0, true);
+    }
+
+    // ov004 and ov006: each other's tables, and the minigame scene classes'
+    // base words to the framework's typeinfo record.
+    module_file(b, 4, 0x3500);
+    std::vector<Sym> ov004 = {{"_ZTI10dScMgBase_c", 0x020bbff0, 12}};
+    for (u32 a : {0x020bbfa8u, 0x020bbfbcu, 0x020bbfd0u, 0x020bc020u, 0x020bc828u, 0x020bc83cu, 0x020bca44u})
+        ov004.push_back({data_name(4, a), a, 20});
+    const u32 blocks[] = {0x020bcaa0, 0x020bd074, 0x020bd698, 0x020bdccc, 0x020be34c};
+    for (u32 i = 0; i < 5; ++i) ov004.push_back({data_name(4, blocks[i]), blocks[i], i < 4 ? blocks[i + 1] - blocks[i] : 0x100});
+    b.rows(4, "ov004_syms", ov004, 0x020bb000);
+    module_file(b, 6, 0x9800);
+    std::vector<Sym> ov006;
+    for (u32 a : {0x021338a0u, 0x021338acu, 0x021338b8u, 0x021338c4u, 0x021338d0u}) ov006.push_back({data_name(6, a), a, 12});
+    for (u32 base : {0x021347c0u, 0x02134914u, 0x02134a00u})
+        for (u32 k = 0; k < 5; ++k) ov006.push_back({data_name(6, base + 4 * k), base + 4 * k, 4});
+    for (u32 a : {0x021372f4u, 0x0213734cu, 0x021373a4u, 0x021373fcu, 0x02137454u}) ov006.push_back({data_name(6, a), a, 88});
+    for (int k = 0; k < 15; ++k) ov006.push_back({typeinfo_name(6, k), 0x02138000 + 16 * u32(k), 12});
+    ov006.push_back({data_name(6, 0x0213c5e8), 0x0213c5e8, 20});
+    b.rows(6, "ov006_syms", ov006, 0x02133000);
+    auto d4 = [](u32 a) { return data_name(4, a); };
+    auto d6 = [](u32 a) { return data_name(6, a); };
+    const u32 tables[] = {0x021373a4, 0x021373fc, 0x0213734c, 0x021372f4, 0x02137454};
+    for (u32 holder : {0x020bbfa8u, 0x020bc83cu, 0x020bca44u})
+        for (u32 k = 0; k < 5; ++k) b.field(d4(holder), 4 * k, d6(tables[k]), 0, true);
+    const std::pair<u32, std::array<u32, 5>> lists[] = {
+        {0x020bbfbc, {0x0213491c, 0x02134914, 0x02134918, 0x02134924, 0x02134920}},
+        {0x020bbfd0, {0x02134a0c, 0x02134a04, 0x02134a08, 0x02134a10, 0x02134a00}},
+        {0x020bc020, {0x021347cc, 0x021347c0, 0x021347c4, 0x021347d0, 0x021347c8}},
+        {0x020bc828, {0x021338c4, 0x021338ac, 0x021338b8, 0x021338a0, 0x021338d0}}};
+    for (auto& [holder, targets] : lists)
+        for (u32 k = 0; k < 5; ++k) b.field(d4(holder), 4 * k, d6(targets[k]), 0, true);
+    for (int k = 0; k < 15; ++k) b.field(typeinfo_name(6, k), 8, "_ZTI10dScMgBase_c", 0, true);
+    const u32 graphics[] = {0x020bcaa0, 0x020bdccc, 0x020bd074, 0x020be34c, 0x020bd698};
+    for (u32 k = 0; k < 5; ++k) b.field(d6(0x0213c5e8), 4 * k, d4(graphics[k]), 0, true);
+
+    // ov075: five words into ov001.
+    module_file(b, 75, 0x1000);
+    b.rows(75, "ov075_syms", {{data_name(75, 0x0211c9cc), 0x0211c9cc, 20}}, 0x0211c000);
+    const char* const texts[] = {"_ZN3OAM21CONTROLLER_MODE_TEXTSE", "data_ov001_020acb68", "data_ov001_020ac64c",
+                                 "data_ov001_020ac218", "data_ov001_020abd98"};
+    for (u32 k = 0; k < 5; ++k) b.field(data_name(75, 0x0211c9cc), 4 * k, texts[k], 0, true);
+
+    // The object modules: base words (typeinfo records after an anchor word) and
+    // their other words.
+    struct Object {
+        int module;
+        int base_words;
+        std::vector<Sym> data;
+    };
+    const std::vector<Object> objects = {
+        {60, 2, {}},
+        {62, 0, {{data_name(62, 0x0211cee0), 0x0211cee0, 8}}},
+        {63, 1, {{data_name(63, 0x0211ec38), 0x0211ec38, 8}}},
+        {64, 1, {}},
+        {65, 7, {}},
+        {66, 1, {}},
+        {71, 1, {}},
+        {73, 1, {}},
+        {74, 0, {{data_name(74, 0x0212292c), 0x0212292c, 28}}},
+        {79, 2, {}},
+        {81, 1, {}},
+        {84, 0, {}},
+        {85, 1, {}},
+        {91, 4, {{data_name(91, 0x02134000), 0x02134000, 64}, {data_name(91, 0x02134c38), 0x02134c38, 16}}},
+        {92, 1, {}},
+        {95, 1, {{data_name(95, 0x021374a8), 0x021374a8, 4}, {data_name(95, 0x021375a4), 0x021375a4, 4}}},
+        {98, 2, {{data_name(98, 0x0213c388), 0x0213c388, 16}, {data_name(98, 0x0213c4c8), 0x0213c4c8, 12}}},
+        {100, 1, {}},
+        {102, 2, {{data_name(102, 0x0214d70c), 0x0214d70c, 8}, {data_name(102, 0x0214e190), 0x0214e190, 40}}},
+    };
+    for (const Object& o : objects) {
+        std::vector<Sym> syms = o.data;
+        u32 load = 0x02120000 + 0x100 * u32(o.module);
+        if (o.module == 84) {
+            for (u32 a = 0x02130cc0; a <= 0x02130cf0; a += 8) syms.push_back({data_name(84, a), a, 8});
+            load = 0x02130000;
+        }
+        if (!o.data.empty()) load = o.data[0].address & ~0xfffu;
+        if (syms.empty()) syms.push_back({data_name(o.module, load + 0x10), load + 0x10, 4});  // anchors the load address
+        for (int k = 0; k < o.base_words; ++k) syms.push_back({typeinfo_name(o.module, k), load + 0x800 + 16 * u32(k), 12});
+        module_file(b, o.module, 0x2000);
+        b.rows(o.module, ov(o.module) + "_syms", syms, load);
+        for (int k = 0; k < o.base_words; ++k)
+            b.field(typeinfo_name(o.module, k), 8, o.module == 100 ? kPathBase : kActorBase, 0, true);
+    }
+    const u32 ov084[] = {0x02130ce8, 0x02130ce0, 0x02130cd0, 0x02130cc0, 0x02130cd8, 0x02130cc8, 0x02130cf0};
+    for (u32 k = 0; k < 7; ++k) b.field(data_name(74, 0x0212292c), 4 * k, data_name(84, ov084[k]), 0, true);
+    b.field(data_name(95, 0x021374a8), 0, d2(0x0210d974), 0, true);
+    b.field(data_name(95, 0x021375a4), 0, data_name(63, 0x0211ec38), 0, true);
+    b.field(data_name(98, 0x0213c388), 0, d2(0x0210d914), 0, true);
+    b.field(data_name(98, 0x0213c388), 12, d2(0x0210d734), 0, true);
+    b.field(data_name(98, 0x0213c4c8), 8, d2(0x0210d934), 0, true);
+    b.field(data_name(102, 0x0214d70c), 0, d2(0x0210da18), 0, true);
+    b.field(data_name(102, 0x0214d70c), 4, d2(0x0210da20), 0, true);
+    b.field(data_name(102, 0x0214e190), 36, d2(0x0210d814), 0, true);
+    b.field(data_name(62, 0x0211cee0), 0, d2(0x0210da18), 0, true);
+    b.field(data_name(62, 0x0211cee0), 4, d2(0x0210da20), 0, true);
+    b.field(data_name(91, 0x02134c38), 0, d2(0x0210d834), 0, true);
+    b.field(data_name(91, 0x02134c38), 12, d2(0x0210d834), 0, true);
+
+    // The level overlays: base words in their images, twinned in the module
+    // part for 14 of them; and the images' other words at their own addresses.
+    const std::pair<int, int> image_bases[] = {
+        {9, 2},  {10, 1}, {12, 2}, {14, 1}, {15, 5}, {16, 3}, {17, 1}, {18, 2}, {21, 1}, {22, 6}, {23, 1}, {24, 1}, {25, 4},
+        {26, 2}, {27, 2}, {29, 4}, {30, 1}, {32, 2}, {33, 2}, {35, 2}, {36, 4}, {43, 1}, {45, 2}, {52, 2}, {56, 1}};
+    const std::set<int> twinned = {10, 12, 14, 15, 21, 22, 26, 27, 30, 36, 43, 45, 52, 56};
+    const std::set<int> here = {17, 23, 24, 39, 43, 55, 58};  // the members, set up already
+    for (auto& [n, count] : image_bases) {
+        if (!here.count(n)) b.image(n);
+        const std::string image = "port_" + ov(n) + "_image";
+        if (n == 43) {
+            b.field("_ZTI19daObjKm1_Ukishima_c", 8, kActorBase, 0, true);
+            b.field(image, 0x02112278 - L, kActorBase, 0, true);
+            continue;
+        }
+        if (n == 17) {  // a base word of the image that no symbol of the part holds
+            b.field(image, 0x02111c04 - L, kActorBase, 0, true);
+            continue;
+        }
+        std::vector<Sym> records;
+        for (int k = 0; k < count; ++k) {
+            const u32 at = L + 0x100 + 16 * u32(k);
+            const char* target = n == 36 && k == 0 ? kPathBase : kActorBase;
+            if (twinned.count(n)) {
+                records.push_back({typeinfo_name(n, k), at, 12});
+            }
+            b.field(image, at + 8 - L, target, 0, true);
+        }
+        if (!records.empty()) {
+            b.rows(n, ov(n) + "_syms", records, L);
+            for (int k = 0; k < count; ++k)
+                b.field(typeinfo_name(n, k), 8, n == 36 && k == 0 ? kPathBase : kActorBase, 0, true);
+        }
+    }
+    struct At {
+        int module;
+        u32 address;
+        std::string target;
+    };
+    const std::string gqs = data_name(91, 0x02134000);
+    const std::vector<At> words = {
+        {27, 0x02112730, d2(0x0210da40)}, {27, 0x02112734, d2(0x0210d9a0)}, {27, 0x02112738, d2(0x0210d9c0)},
+        {27, 0x02112a90, d2(0x0210da40)}, {27, 0x02112a94, d2(0x0210d9a0)}, {27, 0x02112a98, d2(0x0210d9c0)},
+        {30, 0x02114218, d2(0x0210da40)}, {30, 0x0211421c, d2(0x0210d9a0)}, {30, 0x02114220, d2(0x0210d9c0)},
+        {30, 0x021145b0, d2(0x0210da40)}, {30, 0x021145b4, d2(0x0210d9a0)}, {30, 0x021145b8, d2(0x0210d9c0)},
+        {55, 0x02111348, d2(0x0210ebb8)}, {55, 0x0211134c, d2(0x0210eb20)}, {55, 0x02111350, d2(0x0210eaa0)},
+        {55, 0x0211182c, d2(0x0210ebb8)}, {55, 0x02111830, d2(0x0210eb20)}, {55, 0x02111834, d2(0x0210e8d0)},
+        {55, 0x02111838, d2(0x0210ebd8)}, {55, 0x0211183c, d2(0x0210eaa0)},
+        {25, 0x021121f0, d2(0x0210d9f0)}, {25, 0x021125a4, d2(0x0210d9f0)}, {36, 0x0211236c, d2(0x0210d9f0)},
+        {36, 0x02112524, d2(0x0210d9f0)}, {18, 0x02112a3c, d2(0x0210d754)},
+        {25, 0x02111920, gqs},            {25, 0x02111990, gqs},            {25, 0x02111d38, gqs},
+    };
+    for (const At& w : words) b.field("port_" + ov(w.module) + "_image", w.address - L, w.target, 0, true);
+}
+
 MembersSet make() {
     Builder b;
     std::vector<u8> arm9(0x2000);
@@ -444,6 +656,12 @@ MembersSet make() {
     common(b);
     title(b);
     small_overlays(b);
+    cross_modules(b);
+    // The parts in blob order: ascending module, an image part before its _syms part.
+    std::stable_sort(b.m.set.layout.begin(), b.m.set.layout.end(), [](const ModRow& x, const ModRow& y) {
+        auto key = [](const ModRow& r) { return std::pair{std::stoi(r.part.substr(2, 3)), r.part.size() > 5}; };
+        return key(x) < key(y);
+    });
     b.m.set.layout.push_back({"romdata", "data_02001000", 16, "arm9", 0x1000});
 
     // The cartridge's words: each field's console word holds its target's
@@ -456,7 +674,7 @@ MembersSet make() {
     }
     for (auto& [key, p] : words) {
         b.m.set.pointers.push_back(p);
-        const u32 load = p.module == 0 ? kOv0Load : p.module == 2 ? 0x02108000 : p.module == 7 ? kOv007Load : kLevelOverlayBase;
+        const u32 load = b.load.at(p.module);
         put_word(b.m.set.sources[ov(p.module)], load, p.address, p.value);
     }
     module_set_write_tables(b.m.set);

@@ -4,9 +4,13 @@
 // 8-byte hole, 667 relinked fields in the shapes the game's have), the seven
 // small level overlays ov017, ov023, ov024, ov039, ov043, ov055 and ov058 with
 // their image parts and every symbol as the game has it (ov043's unnamed data
-// objects made up at the game's spacing), and the common module's typeinfo
-// record that ov043's and ov017's base words point at. The relinks of ov017 and
-// ov043 are those of tools/tablegen/game/relinks.tsv. The checked-in build tables
+// objects made up at the game's spacing), and around them the 256 words that
+// point from one module into another, in the holders and with the targets the
+// game's have (the icon table and its copy in ov002, the tables of ov004 and
+// ov006, ov075's texts, the base words of 25 level images, 14 level parts and
+// 16 object modules, the level images' and object modules' other words), in
+// small made-up modules. The relinks of ov017 and ov043 are those of
+// tools/tablegen/game/relinks.tsv. The checked-in build tables
 // under tests/data/module_data/members-tables are this set's tables;
 // test_hosting_modules_members is built from them.
 #pragma once

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "tests/hosting/modules/members/synthetic_members.h"
@@ -55,6 +56,15 @@ struct Game {
     std::string relinks = read_text(build_paths::source("tools/tablegen/game/relinks.tsv"));
 };
 
+// The members of the Parts this set holds at the game's counts; the set's other
+// modules are made up around the cross-module words.
+ModuleMembers these_members(ModuleMembers members) {
+    const std::set<int> here = {0, 7, 17, 23, 24, 39, 43, 55, 58};
+    std::erase_if(members.modules, [&](const ModuleMember& m) { return !here.count(m.module); });
+    std::erase_if(members.stores, [&](const MemberStore& m) { return !here.count(m.module); });
+    return members;
+}
+
 // The set's tables as the generator reads them, with the members' operations.
 bool build(const std::string& manifest_text, const std::string& pointers, const ModuleMembers& members,
            ModuleTables& tables, std::string& error) {
@@ -81,7 +91,7 @@ TEST(MembersTables, TheSetHasTheGamesCounts) {
     EXPECT_EQ(members.stores.size(), 36u);
     ModuleTables tables;
     ASSERT_TRUE(build(members_set().set.manifest, members_set().set.pointers_text, members, tables, error)) << error;
-    EXPECT_TRUE(module_members_match(tables, members, false, error)) << error;
+    EXPECT_TRUE(module_members_match(tables, these_members(members), false, error)) << error;
 
     // The counts as the tables give them, against the game's figures.
     struct Want {
@@ -110,9 +120,17 @@ TEST(MembersTables, TheSetHasTheGamesCounts) {
         EXPECT_EQ(m->has_check, w.check);
         EXPECT_TRUE(m->has_relink);
     }
-    // Three cross fields: ov043's base word in its part and in its image, and a
-    // base word of ov017's image.
-    EXPECT_EQ(tables.cross.size(), 3u);
+    // The cross-module relink at the game's counts, by holder.
+    std::map<std::string, u64> by;
+    std::set<std::pair<int, int>> targets;
+    for (const RelinkEntry& e : tables.cross) {
+        ++by[cross_holder(e)];
+        targets.insert({e.target_module, e.target_row});
+    }
+    EXPECT_EQ(tables.cross.size(), 256u);
+    EXPECT_EQ(by, (std::map<std::string, u64>{{"level-images", 83}, {"level-parts", 31}, {"object-modules", 48},
+                                             {"ov002", 34}, {"ov004", 35}, {"ov006", 20}, {"ov075", 5}}));
+    EXPECT_EQ(targets.size(), 81u);
 }
 
 // A set that differs from the game's figures is refused with the module and the
@@ -139,8 +157,19 @@ TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
     };
     std::string other_store = game.relinks;
     replace(other_store, "data_ov043_02111b08\t4\tdata_ov043_02111ca0\t0", "data_ov043_02111b08\t4\tdata_ov043_02111ca0\t4");
+    std::string fewer_cross = set.pointers_text;
+    {
+        std::size_t at = fewer_cross.find("ov075\t");
+        fewer_cross.erase(at, fewer_cross.find('\n', at) + 1 - at);
+    }
     const Case cases[] = {
         {"the game's figures", game.members, game.relinks, set.pointers_text, false, ""},
+        {"a cross field missing", game.members, game.relinks, fewer_cross, false,
+         "the cross-module relink: the game's has 256 fields in all, these tables give 255"},
+        {"cross fields elsewhere", with("cross\tov004\t35", "cross\tov004\t36"), game.relinks, set.pointers_text,
+         false, "the cross-module relink: the game's has 36 fields in ov004, these tables give 35"},
+        {"cross targets", with("cross-targets\t81", "cross-targets\t80"), game.relinks, set.pointers_text, false,
+         "the cross-module relink: the game's has 80 distinct targets, these tables give 81"},
         {"symbols", with("ov043\t98\t", "ov043\t99\t"), game.relinks, set.pointers_text, false,
          "module ov043: the game's module has 99 symbols, these tables give 98"},
         {"gap symbols", with("ov017\t12\t5\t", "ov017\t12\t4\t"), game.relinks, set.pointers_text, false,
@@ -158,16 +187,19 @@ TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
         {"a relink store elsewhere", game.members, other_store, set.pointers_text, false,
          "module ov043: the game's relink stores data_ov043_02111ca0 +4 into data_ov043_02111b08 +4, these tables "
          "do not"},
-        {"every member of a set of the game's tables", game.members, game.relinks, set.pointers_text, true,
-         "module ov004 has no part ov004_syms; the game's module has one"},
+        {"every member of a set of the game's tables", with("ov004\t597", "ov001\t597"), game.relinks,
+         set.pointers_text, true, "module ov005 has no part ov005_syms; the game's module has one"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ModuleMembers members;
+        ModuleMembers read;
         std::string error;
-        ASSERT_TRUE(module_members_read(c.members, c.relinks, members, error)) << error;
+        ASSERT_TRUE(module_members_read(c.members, c.relinks, read, error)) << error;
         ModuleTables tables;
-        ASSERT_TRUE(build(set.manifest, c.pointers, members, tables, error)) << error;
+        ASSERT_TRUE(build(set.manifest, c.pointers, read, tables, error)) << error;
+        ModuleMembers members = these_members(read);
+        if (c.require_all)  // overlay 0, then ov005 that the set does not have
+            std::erase_if(read.modules, [](const ModuleMember& m) { return m.module != 0 && m.module != 5; }), members = read;
         const bool match = module_members_match(tables, members, c.require_all, error);
         if (*c.says == '\0') {
             EXPECT_TRUE(match) << error;
@@ -177,16 +209,14 @@ TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
         }
     }
 
-    // The cross-module relink's size, for a set that holds every member.
+    // A module of the game's that the set makes up differs, and is named.
     ModuleMembers members;
     std::string error;
-    ASSERT_TRUE(module_members_read(game.members, "", members, error)) << error;
+    ASSERT_TRUE(module_members_read(game.members, game.relinks, members, error)) << error;
     ModuleTables tables;
     ASSERT_TRUE(build(set.manifest, set.pointers_text, members, tables, error)) << error;
-    ModuleMembers counts_only = members;
-    counts_only.modules.clear();
-    EXPECT_FALSE(module_members_match(tables, counts_only, true, error));
-    EXPECT_EQ(error, "the cross-module relink: the game's has 256 fields, these tables give 3");
+    EXPECT_FALSE(module_members_match(tables, members, false, error));
+    EXPECT_EQ(error, "module ov004: the game's module has 597 symbols, these tables give 13");
 }
 
 // The checked-in tables of the game's data are read strictly.
@@ -212,8 +242,12 @@ TEST(MembersTables, TheGamesTablesAreReadStrictly) {
         {"a short row", m("ov023\t2\t0\t24\t24\t1\t0", "ov023\t2\t0\t24\t24\t1"), game.relinks,
          "members.tsv line 8: not a member row"},
         {"out of order", m("ov024\t", "ov020\t"), game.relinks, "members.tsv line 9: rows must ascend by module"},
-        {"two cross rows", m("cross\t256", "cross\t256\r\ncross\t1"), game.relinks,
-         "members.tsv line 31: not the one cross row"},
+        {"two cross rows", m("cross\tall\t256", "cross\tall\t256\r\ncross\tall\t1"), game.relinks,
+         "members.tsv line 31: not a cross row (cross, holder, fields), each holder once"},
+        {"a holder of no kind", m("cross\tov002\t34", "cross\tov003\t34"), game.relinks,
+         "members.tsv line 31: not a cross row"},
+        {"two target rows", m("cross-targets\t81", "cross-targets\t81\r\ncross-targets\t81"), game.relinks,
+         "members.tsv line 39: not the one cross-targets row"},
         {"a store of no member", game.members, r("ov043\tdata_ov043_02111b08", "ov044\tdata_ov043_02111b08"),
          "relinks.tsv line 13: ov044 is not a member module"},
         {"a store twice", game.members,
