@@ -599,9 +599,31 @@ bool module_members_match(const ModuleTables& t, const ModuleMembers& members, b
                 return false;
             }
     }
+    // Overlay 0's relink: one store per word of the path-pointer table, each into
+    // the path-name block.
+    if (const CodeModule* m = t.module(0); m && members.find(0)) {
+        std::set<u64> words;
+        for (const RelinkEntry& e : m->relink) {
+            const std::string& field = m->rows[e.dest_row].name;
+            const std::string& target = t.module(e.target_module)->rows[e.target_row].name;
+            if (field != kOv0PathTableName || target != kOv0PathBlockName || e.offset % 4 || !words.insert(e.offset).second) {
+                error = "module ov000: the relink stores " + target + " +" + std::to_string(e.addend) + " into " + field +
+                        " +" + std::to_string(e.offset) + "; the game's stores each word of " + kOv0PathTableName +
+                        " once, with a path of " + kOv0PathBlockName;
+                return false;
+            }
+        }
+    }
     std::map<std::string, u64> by;
     std::set<std::pair<int, int>> targets;
     for (const RelinkEntry& e : t.cross) {
+        // Overlay 0's and the title module's data are no module's but their own.
+        for (int own : {0, 7})
+            if (members.find(own) && (e.dest_module == own || e.target_module == own)) {
+                error = "the cross-module relink: a word of ov" + three_digits(e.dest_module) + " points into ov" +
+                        three_digits(e.target_module) + "; the game's has no word into or out of ov" + three_digits(own);
+                return false;
+            }
         ++by["all"];
         ++by[cross_holder(e)];
         targets.insert({e.target_module, e.target_row});

@@ -157,6 +157,11 @@ TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
     };
     std::string other_store = game.relinks;
     replace(other_store, "data_ov043_02111b08\t4\tdata_ov043_02111ca0\t0", "data_ov043_02111b08\t4\tdata_ov043_02111ca0\t4");
+    // A path word pointing at the table itself; a title word pointing into ov002.
+    std::string table_word = set.pointers_text;
+    replace(table_word, "ov000\t020bd4b8\t020aa4e0\t", "ov000\t020bd4b8\t020bd4c0\t");
+    std::string into_title = set.pointers_text;
+    replace(into_title, "ov075\t0211c9cc\t020a2000\tov001", "ov075\t0211c9cc\t020ccb54\tov007");
     std::string fewer_cross = set.pointers_text;
     {
         std::size_t at = fewer_cross.find("ov075\t");
@@ -187,6 +192,11 @@ TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
         {"a relink store elsewhere", game.members, other_store, set.pointers_text, false,
          "module ov043: the game's relink stores data_ov043_02111ca0 +4 into data_ov043_02111b08 +4, these tables "
          "do not"},
+        {"overlay 0's table pointing at itself", game.members, game.relinks, table_word, false,
+         "module ov000: the relink stores data_ov000_020bd4b8 +8 into data_ov000_020bd4b8 +0; the game's stores each "
+         "word of data_ov000_020bd4b8 once, with a path of port_ov000_gap_020aa4e0"},
+        {"a word into the title module", game.members, game.relinks, into_title, false,
+         "the cross-module relink: a word of ov075 points into ov007; the game's has no word into or out of ov007"},
         {"every member of a set of the game's tables", with("ov004\t597", "ov001\t597"), game.relinks,
          set.pointers_text, true, "module ov005 has no part ov005_syms; the game's module has one"},
     };
