@@ -156,10 +156,19 @@ TEST(MemberImages, AMisplacedSymbolInEachKindOfModule) {
     for (const char* line : {"  [ov043] PACK BROKEN: data_ov043_02111b08 at +12, ROM says +8\n",
                              "  [ov007] PACK BROKEN: data_ov007_020d7dc0 at +45672, ROM says +45676\n",
                              "  [ov007] PACK BROKEN: data_ov007_02104c28 at +229584, ROM says +229588\n",
+                             "  [ov007] PACK BROKEN: g_profile_QVNT at +222988, ROM says +222992\n",
+                             "  [ov007] PACK BROKEN: _ZTS9dScQVNT_c at +222996, ROM says +223000\n",
+                             "  [ov007] PACK BROKEN: _ZTI9dScQVNT_c at +223008, ROM says +223012\n",
+                             "  [ov007] PACK BROKEN: _ZTIN9dScQVNT_c15graphCallback_cE at +223020, ROM says +223024\n",
+                             "  [ov007] PACK BROKEN: _ZTSN9dScQVNT_c15graphCallback_cE at +223080, ROM says +223084\n",
+                             "  [ov039] PACK BROKEN: data_ov039_021118ec at +188, ROM says +184\n",
+                             "  [ov055] PACK BROKEN: g_profile_GARRO at +48, ROM says +44\n",
+                             "  [ov023] PACK BROKEN: data_ov023_0211209c at +16, ROM says +12\n",
                              "  [ov017] PACK BROKEN: g_profile_KS_MIZU at +376, ROM says +372\n",
                              "  [ov024] PACK BROKEN: data_ov024_0211397c at +3976, ROM says +3980\n"})
         EXPECT_NE(expected.find(line), std::string::npos) << line;
     EXPECT_EQ(expected.find("data_ov043_02111b04"), std::string::npos);
+    EXPECT_EQ(expected.find("data_ov007_020ccb58"), std::string::npos);
 
     VornaxRunOptions options;
     options.program = build_paths::members_probe;
