@@ -71,7 +71,7 @@ function(vornax_build_tables set folder)
     OUTPUT ${sources} ${out}/module_symbols.h ${out}/romdata_symbols.h ${out}/romdata.manifest ${out}/romdata.recipe.tsv
     COMMAND vornax_tablegen --game "${CMAKE_SOURCE_DIR}/tools/tablegen/game" ${pads} "${folder}" "${out}"
     DEPENDS vornax_tablegen ${inputs} ${CMAKE_SOURCE_DIR}/tools/tablegen/game/members.tsv
-      ${CMAKE_SOURCE_DIR}/tools/tablegen/game/relinks.tsv
+      ${CMAKE_SOURCE_DIR}/tools/tablegen/game/relinks.tsv ${CMAKE_SOURCE_DIR}/tools/tablegen/game/cross.tsv
     COMMENT "Generating build tables '${set}' from ${folder}"
     VERBATIM)
   add_library(vornax_tables_${set} OBJECT ${sources})

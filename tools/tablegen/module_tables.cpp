@@ -432,7 +432,46 @@ const ModuleMember* ModuleMembers::find(int module) const {
     return nullptr;
 }
 
-bool module_members_read(std::string_view members, std::string_view relinks, ModuleMembers& out, std::string& error) {
+namespace {
+
+// Store rows (module, field symbol, offset, target symbol, offset) of relinks.tsv
+// or cross.tsv.
+bool read_stores(std::string_view text, const char* file, const char* header, std::vector<MemberStore>& out,
+                 std::string& error) {
+    std::vector<std::string_view> lines;
+    if (!table_lines(text, file, lines, error)) return false;
+    if (lines[0] != header) {
+        error = at_line(file, 0) + "not a \"" + header + "\" header";
+        return false;
+    }
+    std::set<MemberStore> seen;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string_view> f = tabs(lines[i]);
+        MemberStore st;
+        if (f.size() != 5 || !parse_module(f[0], st.module) || f[1].empty() || !parse_decimal(f[2], st.offset) ||
+            f[3].empty() || !parse_decimal(f[4], st.addend)) {
+            error = at_line(file, i) + "not a store row (module, field symbol, offset, target symbol, offset)";
+            return false;
+        }
+        st.field = f[1];
+        st.target = f[3];
+        if (!out.empty() && st.module < out.back().module) {
+            error = at_line(file, i) + "rows must ascend by module";
+            return false;
+        }
+        if (!seen.insert(st).second) {
+            error = at_line(file, i) + "the same store twice";
+            return false;
+        }
+        out.push_back(st);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool module_members_read(std::string_view members, std::string_view relinks, std::string_view cross,
+                         ModuleMembers& out, std::string& error) {
     out = ModuleMembers{};
     std::vector<std::string_view> lines;
     if (!table_lines(members, kMembersName, lines, error)) return false;
@@ -482,37 +521,17 @@ bool module_members_read(std::string_view members, std::string_view relinks, Mod
         }
         out.modules.push_back(m);
     }
-    if (relinks.empty()) return true;
-    if (!table_lines(relinks, kMemberRelinksName, lines, error)) return false;
-    if (lines[0] != kMemberRelinksHeader) {
-        error = at_line(kMemberRelinksName, 0) + "not a \"" + kMemberRelinksHeader + "\" header";
+    if (!relinks.empty()) {
+        if (!read_stores(relinks, kMemberRelinksName, kMemberRelinksHeader, out.stores, error)) return false;
+        for (std::size_t i = 0; i < out.stores.size(); ++i)
+            if (!out.find(out.stores[i].module)) {
+                error = at_line(kMemberRelinksName, i + 1) + "ov" + three_digits(out.stores[i].module) +
+                        " is not a member module";
+                return false;
+            }
+    }
+    if (!cross.empty() && !read_stores(cross, kMemberCrossName, kMemberCrossHeader, out.cross_stores, error))
         return false;
-    }
-    std::set<MemberStore> seen;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        std::vector<std::string_view> f = tabs(lines[i]);
-        MemberStore st;
-        if (f.size() != 5 || !parse_module(f[0], st.module) || f[1].empty() || !parse_decimal(f[2], st.offset) ||
-            f[3].empty() || !parse_decimal(f[4], st.addend)) {
-            error = at_line(kMemberRelinksName, i) + "not a store row (module, field symbol, offset, target symbol, offset)";
-            return false;
-        }
-        st.field = f[1];
-        st.target = f[3];
-        if (!out.find(st.module)) {
-            error = at_line(kMemberRelinksName, i) + "ov" + three_digits(st.module) + " is not a member module";
-            return false;
-        }
-        if (!out.stores.empty() && st.module < out.stores.back().module) {
-            error = at_line(kMemberRelinksName, i) + "rows must ascend by module";
-            return false;
-        }
-        if (!seen.insert(st).second) {
-            error = at_line(kMemberRelinksName, i) + "the same store twice";
-            return false;
-        }
-        out.stores.push_back(st);
-    }
     return true;
 }
 
@@ -627,6 +646,23 @@ bool module_members_match(const ModuleTables& t, const ModuleMembers& members, b
         ++by["all"];
         ++by[cross_holder(e)];
         targets.insert({e.target_module, e.target_row});
+    }
+    // The cross stores the game's list names must all be there.
+    if (!members.cross_stores.empty()) {
+        std::set<MemberStore> built;
+        for (const RelinkEntry& e : t.cross) {
+            const CodeModule* target = t.module(e.target_module);
+            const std::string field = e.dest_row < 0 ? "port_ov" + three_digits(e.dest_module) + "_image"
+                                                     : t.module(e.dest_module)->rows[e.dest_row].name;
+            built.insert({e.dest_module, field, e.offset, target->rows[e.target_row].name, e.addend});
+        }
+        for (const MemberStore& st : members.cross_stores)
+            if (!built.count(st)) {
+                error = "the cross-module relink: the game's stores " + st.target + " +" + std::to_string(st.addend) +
+                        " into " + st.field + " +" + std::to_string(st.offset) + " (ov" + three_digits(st.module) +
+                        "), these tables do not";
+                return false;
+            }
     }
     for (const char* h : kCrossHolders) {
         auto want = members.cross_by.find(h);

@@ -130,12 +130,14 @@ bool module_tables_match_game(const ModuleTables& tables, std::string& error);
 // three operations (fill, layout check, relink) always exist, empty or not, with
 // the counts their data must show, the relink lists given in full, and the size
 // of the cross-module relink. Read from the checked-in tables
-// tools/tablegen/game/members.tsv and relinks.tsv (format in
+// tools/tablegen/game/members.tsv, relinks.tsv and cross.tsv (format in
 // tests/data/romdata/build-tables/README.md).
 inline constexpr const char* kMembersName = "members.tsv";
 inline constexpr const char* kMemberRelinksName = "relinks.tsv";
+inline constexpr const char* kMemberCrossName = "cross.tsv";
 inline constexpr const char* kMembersHeader = "# module-members v1";
 inline constexpr const char* kMemberRelinksHeader = "# module-relinks v1";
+inline constexpr const char* kMemberCrossHeader = "# cross-relinks v1";
 
 struct ModuleMember {
     int module = 0;
@@ -177,10 +179,15 @@ struct ModuleMembers {
     bool has_cross_targets = false;
     u64 cross_targets = 0;
     std::vector<MemberStore> stores;  // ascending module number
+    // Stores of the cross-module relink the game's list names in full (`module`
+    // the field's; a field of a level overlay's image is named port_ovNNN_image).
+    std::vector<MemberStore> cross_stores;
     const ModuleMember* find(int module) const;
 };
 
-bool module_members_read(std::string_view members, std::string_view relinks, ModuleMembers& out, std::string& error);
+// `cross` may be empty (no cross store named).
+bool module_members_read(std::string_view members, std::string_view relinks, std::string_view cross,
+                         ModuleMembers& out, std::string& error);
 
 // Gives every member module of `tables` its operations: a relink always, a
 // layout check unless the member has none (empty ones where there is nothing

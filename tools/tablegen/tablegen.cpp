@@ -185,7 +185,8 @@ int main(int argc, char** argv) {
     // the game's tables must give every count and every relink list they state.
     ModuleMembers members;
     const std::string members_path = game + "/" + kMembersName, relinks_path = game + "/" + kMemberRelinksName;
-    if (!module_members_read(read_file(members_path), read_file(relinks_path), members, error))
+    const std::string cross_path = game + "/" + kMemberCrossName;
+    if (!module_members_read(read_file(members_path), read_file(relinks_path), read_file(cross_path), members, error))
         fail(game + ": " + error);
     module_members_apply(members, modules);
     if (!synthetic && !module_tables_match_game(modules, error))

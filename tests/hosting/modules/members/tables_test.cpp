@@ -54,6 +54,7 @@ TEST(MembersTables, CheckedInTablesAreTheHelpersOutput) {
 struct Game {
     std::string members = read_text(build_paths::source("tools/tablegen/game/members.tsv"));
     std::string relinks = read_text(build_paths::source("tools/tablegen/game/relinks.tsv"));
+    std::string cross = read_text(build_paths::source("tools/tablegen/game/cross.tsv"));
 };
 
 // The members of the Parts this set holds at the game's counts; the set's other
@@ -84,11 +85,12 @@ TEST(MembersTables, TheSetHasTheGamesCounts) {
     const Game game;
     ModuleMembers members;
     std::string error;
-    ASSERT_TRUE(module_members_read(game.members, game.relinks, members, error)) << error;
+    ASSERT_TRUE(module_members_read(game.members, game.relinks, game.cross, members, error)) << error;
     EXPECT_EQ(members.modules.size(), 28u);
     EXPECT_TRUE(members.has_cross);
     EXPECT_EQ(members.cross_fields, 256u);
     EXPECT_EQ(members.stores.size(), 36u);
+    EXPECT_EQ(members.cross_stores.size(), 89u);
     ModuleTables tables;
     ASSERT_TRUE(build(members_set().set.manifest, members_set().set.pointers_text, members, tables, error)) << error;
     EXPECT_TRUE(module_members_match(tables, these_members(members), false, error)) << error;
@@ -164,7 +166,7 @@ TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
     replace(into_title, "ov075\t0211c9cc\t020a2000\tov001", "ov075\t0211c9cc\t020ccb54\tov007");
     std::string fewer_cross = set.pointers_text;
     {
-        std::size_t at = fewer_cross.find("ov075\t");
+        std::size_t at = fewer_cross.find("ov060\t");  // a base word the game's list does not name
         fewer_cross.erase(at, fewer_cross.find('\n', at) + 1 - at);
     }
     const Case cases[] = {
@@ -204,7 +206,7 @@ TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
         SCOPED_TRACE(c.what);
         ModuleMembers read;
         std::string error;
-        ASSERT_TRUE(module_members_read(c.members, c.relinks, read, error)) << error;
+        ASSERT_TRUE(module_members_read(c.members, c.relinks, game.cross, read, error)) << error;
         ModuleTables tables;
         ASSERT_TRUE(build(set.manifest, c.pointers, read, tables, error)) << error;
         ModuleMembers members = these_members(read);
@@ -222,11 +224,22 @@ TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
     // A module of the game's that the set makes up differs, and is named.
     ModuleMembers members;
     std::string error;
-    ASSERT_TRUE(module_members_read(game.members, game.relinks, members, error)) << error;
+    ASSERT_TRUE(module_members_read(game.members, game.relinks, game.cross, members, error)) << error;
     ModuleTables tables;
     ASSERT_TRUE(build(set.manifest, set.pointers_text, members, tables, error)) << error;
     EXPECT_FALSE(module_members_match(tables, members, false, error));
     EXPECT_EQ(error, "module ov004: the game's module has 597 symbols, these tables give 13");
+
+    // A cross store of the game's list that the tables put elsewhere.
+    std::string cross = game.cross;
+    replace(cross, "ov018\tport_ov018_image\t6300\tdata_ov002_0210d754\t0",
+            "ov018\tport_ov018_image\t6304\tdata_ov002_0210d754\t0");
+    ModuleMembers moved;
+    ASSERT_TRUE(module_members_read(game.members, game.relinks, cross, moved, error)) << error;
+    EXPECT_FALSE(module_members_match(tables, these_members(moved), false, error));
+    EXPECT_EQ(error,
+              "the cross-module relink: the game's stores data_ov002_0210d754 +0 into port_ov018_image +6304 (ov018), "
+              "these tables do not");
 }
 
 // The checked-in tables of the game's data are read strictly.
@@ -236,6 +249,7 @@ TEST(MembersTables, TheGamesTablesAreReadStrictly) {
         const char* what;
         std::string members, relinks;
         const char* says;
+        std::string cross = "";
     };
     auto m = [&](const std::string& from, const std::string& to) {
         std::string t = game.members;
@@ -258,19 +272,24 @@ TEST(MembersTables, TheGamesTablesAreReadStrictly) {
          "members.tsv line 31: not a cross row"},
         {"two target rows", m("cross-targets\t81", "cross-targets\t81\r\ncross-targets\t81"), game.relinks,
          "members.tsv line 39: not the one cross-targets row"},
-        {"a store of no member", game.members, r("ov043\tdata_ov043_02111b08", "ov044\tdata_ov043_02111b08"),
-         "relinks.tsv line 13: ov044 is not a member module"},
+        {"a store of no member", game.members, r("ov043\t_ZTI17daObjKm1_Dorifu_c", "ov044\t_ZTI17daObjKm1_Dorifu_c"),
+         "relinks.tsv line 37: ov044 is not a member module"},
         {"a store twice", game.members,
          r("ov043\tdata_ov043_02111b14", "ov043\tdata_ov043_02111b08\t4\tdata_ov043_02111ca0\t0\r\nov043\tdata_ov043_02111b14"),
          "relinks.tsv line 14: the same store twice"},
         {"a malformed store", game.members, r("ov017\tdata_ov017_02111a60\t4\t", "ov017\tdata_ov017_02111a60\t04\t"),
          "relinks.tsv line 2: not a store row"},
+        {"cross stores out of order", game.members, game.relinks, "cross.tsv line 3: rows must ascend by module",
+         "# cross-relinks v1\r\nov075\tdata_ov075_0211c9cc\t0\tdata_ov001_020abd98\t0\r\n"
+         "ov004\tdata_ov004_020bbfa8\t0\tdata_ov006_021373a4\t0\r\n"},
+        {"cross header", game.members, game.relinks, "cross.tsv line 1: not a \"# cross-relinks v1\" header",
+         "# cross-relinks v2\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ModuleMembers members;
         std::string error;
-        EXPECT_FALSE(module_members_read(c.members, c.relinks, members, error));
+        EXPECT_FALSE(module_members_read(c.members, c.relinks, c.cross, members, error));
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
 }
