@@ -1,6 +1,8 @@
 // hosting/modules: the code modules' data in .qvstate and the level overlays:
 // the layout-check comparison, the fix-up loop, the relinks and the generated
-// module routines of the build tables. Calls only the rest of hosting.
+// module routines of the build tables, and overlay 0's path list for the
+// handle table's builder (ov0_asset_path, declared in hal/cartridge/handle_table.h).
+// Calls only the rest of hosting.
 //
 // The code modules' data in the console memory image (.qvstate).
 //

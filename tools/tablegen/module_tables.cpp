@@ -493,6 +493,23 @@ bool module_members_read(std::string_view members, std::string_view relinks, std
             if (f[1] == "all") out.has_cross = true, out.cross_fields = n;
             continue;
         }
+        if (f[0] == "holes") {
+            int module = 0;
+            u64 count = 0, bytes = 0;
+            ModuleMember* m = nullptr;
+            if (f.size() == 4 && parse_module(f[1], module) && parse_decimal(f[2], count) && parse_decimal(f[3], bytes))
+                for (ModuleMember& x : out.modules)
+                    if (x.module == module) m = &x;
+            if (!m || m->has_holes) {
+                error = at_line(kMembersName, i) + "not a holes row (holes, a member module above, fillers, bytes), each "
+                        "module once";
+                return false;
+            }
+            m->has_holes = true;
+            m->holes = count;
+            m->hole_bytes = bytes;
+            continue;
+        }
         if (f[0] == "cross-targets") {
             if (f.size() != 2 || out.has_cross_targets || !parse_decimal(f[1], out.cross_targets)) {
                 error = at_line(kMembersName, i) + "not the one cross-targets row (cross-targets, targets)";
@@ -556,7 +573,9 @@ ModuleMember module_member_counts(const CodeModule& m) {
     for (const PackMember& pm : m.pack) {
         c.image_span += pm.size;
         pack_symbols += pm.row >= 0;
+        if (pm.row < 0) ++c.holes, c.hole_bytes += pm.size;
     }
+    c.has_holes = true;
     c.has_check = m.has_check;
     c.compares = m.has_check && pack_symbols > 0 ? pack_symbols - 1 : 0;
     c.relink_fields = m.relink.size();
@@ -580,6 +599,8 @@ bool module_members_match(const ModuleTables& t, const ModuleMembers& members, b
             {"image span bytes", {want.image_span, have.image_span}},
             {"layout compares", {want.compares, have.compares}},
             {"relink fields", {want.relink_fields, have.relink_fields}},
+            {"holes", {want.has_holes ? want.holes : have.holes, have.holes}},
+            {"hole bytes", {want.has_holes ? want.hole_bytes : have.hole_bytes, have.hole_bytes}},
         };
         for (auto& [what, n] : counts)
             if (n.first != n.second) {

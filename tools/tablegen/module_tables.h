@@ -148,6 +148,9 @@ struct ModuleMember {
     bool has_check = true;  // false: the module has no layout check at all
     u64 compares = 0;
     u64 relink_fields = 0;
+    bool has_holes = false;  // the members give the image's holes
+    u64 holes = 0;           // fillers
+    u64 hole_bytes = 0;
 };
 
 // One store of a relink given in full: field symbol plus offset, target symbol
