@@ -510,6 +510,27 @@ bool module_members_read(std::string_view members, std::string_view relinks, std
             m->hole_bytes = bytes;
             continue;
         }
+        if (f[0] == "keep-out" || f[0] == "whole-targets") {
+            int module = 0;
+            u32 first = 0, end = 0;
+            ModuleMember* m = nullptr;
+            const bool keep = f[0] == "keep-out";
+            if (f.size() == (keep ? 4u : 2u) && parse_module(f[1], module) &&
+                (!keep || (parse_hex8(f[2], first) && parse_hex8(f[3], end) && first < end)))
+                for (ModuleMember& x : out.modules)
+                    if (x.module == module) m = &x;
+            if (!m) {
+                error = at_line(kMembersName, i) +
+                        "not a keep-out row (keep-out, a member module above, first and end console address) or "
+                        "whole-targets row (whole-targets, a member module above)";
+                return false;
+            }
+            if (keep)
+                m->keep_out.push_back({first, end});
+            else
+                m->whole_targets = true;
+            continue;
+        }
         if (f[0] == "cross-targets") {
             if (f.size() != 2 || out.has_cross_targets || !parse_decimal(f[1], out.cross_targets)) {
                 error = at_line(kMembersName, i) + "not the one cross-targets row (cross-targets, targets)";
@@ -613,6 +634,25 @@ bool module_members_match(const ModuleTables& t, const ModuleMembers& members, b
                                                       : ": the game's module has no layout check, these tables one");
             return false;
         }
+        // Where the relink's fields and targets may not lie.
+        for (const RelinkEntry& e : m->relink) {
+            const ModuleRow& field = m->rows[e.dest_row];
+            const ModuleRow& target = t.module(e.target_module)->rows[e.target_row];
+            const u32 at = field.address + u32(e.offset), to = target.address + u32(e.addend);
+            for (auto [first, end] : want.keep_out)
+                if ((at + 4 > first && at < end) || (to >= first && to < end)) {
+                    error = "module " + tag + ": the relink stores " + target.name + " +" + std::to_string(e.addend) +
+                            " into " + field.name + " +" + std::to_string(e.offset) + "; the game's has no field or " +
+                            "target in 0x" + hex8(first) + "..0x" + hex8(end);
+                    return false;
+                }
+            if (want.whole_targets && e.addend != 0) {
+                error = "module " + tag + ": the relink stores " + target.name + " +" + std::to_string(e.addend) +
+                        " into " + field.name + " +" + std::to_string(e.offset) +
+                        "; every target of the game's is a symbol's first byte";
+                return false;
+            }
+        }
         // A relink given in full: the same stores, no more and no fewer.
         std::set<MemberStore> listed, built;
         bool any = false;
@@ -642,14 +682,15 @@ bool module_members_match(const ModuleTables& t, const ModuleMembers& members, b
     // Overlay 0's relink: one store per word of the path-pointer table, each into
     // the path-name block.
     if (const CodeModule* m = t.module(0); m && members.find(0)) {
-        std::set<u64> words;
+        std::set<u64> words, paths;
         for (const RelinkEntry& e : m->relink) {
             const std::string& field = m->rows[e.dest_row].name;
             const std::string& target = t.module(e.target_module)->rows[e.target_row].name;
-            if (field != kOv0PathTableName || target != kOv0PathBlockName || e.offset % 4 || !words.insert(e.offset).second) {
+            if (field != kOv0PathTableName || target != kOv0PathBlockName || e.offset % 4 || e.addend % 4 ||
+                !words.insert(e.offset).second || !paths.insert(e.addend).second) {
                 error = "module ov000: the relink stores " + target + " +" + std::to_string(e.addend) + " into " + field +
                         " +" + std::to_string(e.offset) + "; the game's stores each word of " + kOv0PathTableName +
-                        " once, with a path of " + kOv0PathBlockName;
+                        " once, each with a path of its own on a 4-byte boundary of " + kOv0PathBlockName;
                 return false;
             }
         }

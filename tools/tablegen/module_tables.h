@@ -151,6 +151,10 @@ struct ModuleMember {
     bool has_holes = false;  // the members give the image's holes
     u64 holes = 0;           // fillers
     u64 hole_bytes = 0;
+    // Console ranges [first, second) where no field and no target of the
+    // module's relink lies, and whether every target is a symbol's first byte.
+    std::vector<std::pair<u32, u32>> keep_out;
+    bool whole_targets = false;
 };
 
 // One store of a relink given in full: field symbol plus offset, target symbol

@@ -162,6 +162,12 @@ TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
     // A path word pointing at the table itself; a title word pointing into ov002.
     std::string table_word = set.pointers_text;
     replace(table_word, "ov000\t020bd4b8\t020aa4e0\t", "ov000\t020bd4b8\t020bd4c0\t");
+    std::string same_path = set.pointers_text;
+    replace(same_path, "ov000\t020bd4bc\t020aa594\t", "ov000\t020bd4bc\t020aa4e0\t");
+    std::string seated = set.pointers_text;  // the callback table's typeinfo word moved among the function words
+    replace(seated, "ov007\t021032ac\t02103284\t", "ov007\t021032a4\t02103284\t");
+    std::string inside = set.pointers_text;
+    replace(inside, "ov007\t020ccb80\t020ccb54\tov007", "ov007\t020ccb80\t020ccb56\tov007");
     std::string into_title = set.pointers_text;
     replace(into_title, "ov075\t0211c9cc\t020a2000\tov001", "ov075\t0211c9cc\t020ccb54\tov007");
     std::string fewer_cross = set.pointers_text;
@@ -198,7 +204,18 @@ TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
          "do not"},
         {"overlay 0's table pointing at itself", game.members, game.relinks, table_word, false,
          "module ov000: the relink stores data_ov000_020bd4b8 +8 into data_ov000_020bd4b8 +0; the game's stores each "
-         "word of data_ov000_020bd4b8 once, with a path of port_ov000_gap_020aa4e0"},
+         "word of data_ov000_020bd4b8 once, each with a path of its own on a 4-byte boundary of "
+         "port_ov000_gap_020aa4e0"},
+        {"two handles with one path", game.members, game.relinks, same_path, false,
+         "module ov000: the relink stores port_ov000_gap_020aa4e0 +0 into data_ov000_020bd4b8 +4; the game's stores "
+         "each word of data_ov000_020bd4b8 once, each with a path of its own on a 4-byte boundary of "
+         "port_ov000_gap_020aa4e0"},
+        {"a title field among the seated words", game.members, game.relinks, seated, false,
+         "module ov007: the relink stores _ZTIN9dScQVNT_c15graphCallback_cE +0 into data_ov007_02103290 +20; the "
+         "game's has no field or target in 0x02103290..0x021032a8"},
+        {"a title target inside a symbol", game.members, game.relinks, inside, false,
+         "module ov007: the relink stores data_ov007_020ccb54 +2 into data_ov007_020ccb7d +3; every target of the "
+         "game's is a symbol's first byte"},
         {"a word into the title module", game.members, game.relinks, into_title, false,
          "the cross-module relink: a word of ov075 points into ov007; the game's has no word into or out of ov007"},
         {"every member of a set of the game's tables", with("ov004\t597", "ov001\t597"), game.relinks,
@@ -269,13 +286,17 @@ TEST(MembersTables, TheGamesTablesAreReadStrictly) {
          "members.tsv line 8: not a member row"},
         {"out of order", m("ov024\t", "ov020\t"), game.relinks, "members.tsv line 9: rows must ascend by module"},
         {"two cross rows", m("cross\tall\t256", "cross\tall\t256\r\ncross\tall\t1"), game.relinks,
-         "members.tsv line 40: not a cross row (cross, holder, fields), each holder once"},
+         "members.tsv line 48: not a cross row (cross, holder, fields), each holder once"},
         {"a holder of no kind", m("cross\tov002\t34", "cross\tov003\t34"), game.relinks,
-         "members.tsv line 40: not a cross row"},
+         "members.tsv line 48: not a cross row"},
+        {"keep-out of no member", m("keep-out\tov007\t020d7db8", "keep-out\tov008\t020d7db8"), game.relinks,
+         "members.tsv line 39: not a keep-out row"},
+        {"an empty keep-out", m("keep-out\tov007\t020d7db8\t020d7dc0", "keep-out\tov007\t020d7db8\t020d7db8"),
+         game.relinks, "members.tsv line 39: not a keep-out row"},
         {"holes of no member", m("holes\tov000\t0\t0", "holes\tov001\t0\t0"), game.relinks,
          "members.tsv line 30: not a holes row"},
         {"two target rows", m("cross-targets\t81", "cross-targets\t81\r\ncross-targets\t81"), game.relinks,
-         "members.tsv line 48: not the one cross-targets row"},
+         "members.tsv line 56: not the one cross-targets row"},
         {"a store of no member", game.members, r("ov043\t_ZTI17daObjKm1_Dorifu_c", "ov044\t_ZTI17daObjKm1_Dorifu_c"),
          "relinks.tsv line 37: ov044 is not a member module"},
         {"a store twice", game.members,
