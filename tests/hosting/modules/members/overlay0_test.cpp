@@ -1,8 +1,9 @@
 // Overlay 0 at the game's sizes: the relinked path-pointer table as the handle
-// table's builder reads it, and the handle table built from it on a fixture
-// cartridge that has some of the paths.
+// table's builder reads it, and the boot step that relinks it and builds the
+// handle table from it on a fixture cartridge that has some of the paths.
 #include <set>
 
+#include "hal/boot/boot_os.h"
 #include "hal/cartridge/card.h"
 #include "hal/cartridge/fs_catalogue.h"
 #include "hal/cartridge/handle_table.h"
@@ -74,8 +75,8 @@ int call(void* body) {
     return 0;
 }
 
-// The handle table built from the relinked table, as the boot step builds it: a
-// handle whose path the cartridge has gets that file's id, the others 0.
+// The boot step relinks the table and builds the handle table from it: a handle
+// whose path the cartridge has gets that file's id, the others 0.
 TEST(Overlay0, TheHandleTableIsBuiltFromTheRelinkedTable) {
     ASSERT_TRUE(io_init());
     static Heap* const heap = [] {
@@ -100,17 +101,18 @@ TEST(Overlay0, TheHandleTableIsBuiltFromTheRelinkedTable) {
     orvelfs_reset_for_tests();
     card_reset_for_tests();
 
-    apply_members_set();
-    relink_ov000();
+    apply_members_set();  // the table holds console addresses until the boot step
     const std::function<void()> body = [] {
         card_rom_init();
         orvelfs_boot();
-        ov0_handle_table_build_from(&ov0_asset_path);
+        boot_worker_ov000();
     };
     testing::internal::CaptureStderr();
     run_on_low_stack(256 * 1024, call, const_cast<std::function<void()>*>(&body));
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_EQ(ov0_handle_table_count, kPaths) << log;
+    EXPECT_NE(log.find("[boot] ov0 handle table: 2058 entries at "), std::string::npos) << log;
+    EXPECT_EQ(log.find("not a path of the path-name block"), std::string::npos) << log;
     std::set<u32> listed(std::begin(present), std::end(present));
     for (u32 n = 0; n < kPaths; ++n) {
         const u32 want = listed.count(n) ? cart.id_of(paths[n].substr(1)) : 0;
