@@ -156,7 +156,7 @@ void common(Builder& b) {
 }
 
 constexpr u32 kOv007Base = 0x020ccb54, kOv007Load = kOv007Base - 0x40, kOv007Hole = 0x020d7db8;
-constexpr u32 kOv007TailStart = 0x02103340, kOv007End = 0x02104c40;
+constexpr u32 kOv007TailStart = 0x02103340;
 
 void title(Builder& b) {
     std::vector<Sym> fixed, all;
@@ -205,7 +205,6 @@ void title(Builder& b) {
     for (u32 k = 0; k < 6; ++k, at += 556) files556.push_back(at), put(at, 556);
     for (u32 size : {348u, 512u, 1024u, 2048u, 2960u, 3344u}) files50.push_back(at), put(at, size), at += size;
     for (u32 size : {1774u, 2000u, 4000u, 6420u}) files_ec8.push_back(at), put(at, size), at += size;
-    const u32 after_files = at;
     put(0x020e2204, 3076);
     put(0x020e2e08, 13936);
     put(0x020e6478, 17012);
@@ -285,7 +284,6 @@ void title(Builder& b) {
     b.field("_ZTIN9dScQVNT_c15graphCallback_cE", 4, "_ZTSN9dScQVNT_c15graphCallback_cE", 0);
     b.field(d(0x02103290), 28, "_ZTIN9dScQVNT_c15graphCallback_cE", 0);
     b.field("_ZTSN9dScQVNT_c15graphCallback_cE", 36, "_ZTI9dScQVNT_c", 0);
-    (void)after_files;
 }
 
 constexpr u32 kOv043Base = 0x02111b00;
