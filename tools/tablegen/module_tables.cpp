@@ -531,6 +531,25 @@ bool module_members_read(std::string_view members, std::string_view relinks, std
                 m->whole_targets = true;
             continue;
         }
+        if (f[0] == "split") {
+            int module = 0;
+            u32 at = 0;
+            u64 n[4] = {};
+            ModuleMember* m = nullptr;
+            if (f.size() == 7 && parse_module(f[1], module) && parse_hex8(f[2], at) && parse_decimal(f[3], n[0]) &&
+                parse_decimal(f[4], n[1]) && parse_decimal(f[5], n[2]) && parse_decimal(f[6], n[3]))
+                for (ModuleMember& x : out.modules)
+                    if (x.module == module) m = &x;
+            if (!m || m->has_split) {
+                error = at_line(kMembersName, i) + "not a split row (split, a member module above, console address, "
+                        "fields below and from it, targets below and from it), each module once";
+                return false;
+            }
+            m->has_split = true;
+            m->split = at;
+            m->fields_below = n[0], m->fields_above = n[1], m->targets_below = n[2], m->targets_above = n[3];
+            continue;
+        }
         if (f[0] == "cross-targets") {
             if (f.size() != 2 || out.has_cross_targets || !parse_decimal(f[1], out.cross_targets)) {
                 error = at_line(kMembersName, i) + "not the one cross-targets row (cross-targets, targets)";
@@ -652,6 +671,23 @@ bool module_members_match(const ModuleTables& t, const ModuleMembers& members, b
                         "; every target of the game's is a symbol's first byte";
                 return false;
             }
+        }
+        if (want.has_split) {
+            u64 n[4] = {};
+            for (const RelinkEntry& e : m->relink) {
+                const u32 at = m->rows[e.dest_row].address + u32(e.offset);
+                const u32 to = t.module(e.target_module)->rows[e.target_row].address + u32(e.addend);
+                ++n[at < want.split ? 0 : 1];
+                ++n[to < want.split ? 2 : 3];
+            }
+            const u64 wanted[4] = {want.fields_below, want.fields_above, want.targets_below, want.targets_above};
+            const char* what[4] = {"fields below", "fields from", "targets below", "targets from"};
+            for (int k = 0; k < 4; ++k)
+                if (n[k] != wanted[k]) {
+                    error = "module " + tag + ": the game's relink has " + std::to_string(wanted[k]) + " " + what[k] +
+                            " 0x" + hex8(want.split) + ", these tables give " + std::to_string(n[k]);
+                    return false;
+                }
         }
         // A relink given in full: the same stores, no more and no fewer.
         std::set<MemberStore> listed, built;

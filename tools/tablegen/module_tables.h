@@ -155,6 +155,10 @@ struct ModuleMember {
     // module's relink lies, and whether every target is a symbol's first byte.
     std::vector<std::pair<u32, u32>> keep_out;
     bool whole_targets = false;
+    // The relink's fields and targets below and from a console address on.
+    bool has_split = false;
+    u32 split = 0;
+    u64 fields_below = 0, fields_above = 0, targets_below = 0, targets_above = 0;
 };
 
 // One store of a relink given in full: field symbol plus offset, target symbol
