@@ -550,6 +550,20 @@ bool module_members_read(std::string_view members, std::string_view relinks, std
             m->fields_below = n[0], m->fields_above = n[1], m->targets_below = n[2], m->targets_above = n[3];
             continue;
         }
+        if (f[0] == "cross-target" || f[0] == "cross-fan") {
+            u64 a = 0, n = 0;
+            const bool named = f[0] == "cross-target";
+            bool ok = f.size() == 3 && !f[1].empty() && (named || parse_decimal(f[1], a)) && parse_decimal(f[2], n);
+            if (ok && named) ok = out.cross_target_fields.emplace(std::string(f[1]), n).second;
+            if (ok && !named) ok = out.cross_fan.emplace(a, n).second;
+            if (!ok) {
+                error = at_line(kMembersName, i) +
+                        "not a cross-target row (cross-target, symbol, fields) or cross-fan row (cross-fan, fields per "
+                        "target, targets), each once";
+                return false;
+            }
+            continue;
+        }
         if (f[0] == "cross-targets") {
             if (f.size() != 2 || out.has_cross_targets || !parse_decimal(f[1], out.cross_targets)) {
                 error = at_line(kMembersName, i) + "not the one cross-targets row (cross-targets, targets)";
@@ -768,6 +782,30 @@ bool module_members_match(const ModuleTables& t, const ModuleMembers& members, b
         error = std::string("the cross-module relink: the game's has ") + std::to_string(want->second) + " fields in " +
                 h + ", these tables give " + std::to_string(by[h]);
         return false;
+    }
+    // The fields per target: the named targets', and how the others' spread.
+    if (!members.cross_target_fields.empty() || !members.cross_fan.empty()) {
+        std::map<std::string, u64> per;
+        for (const RelinkEntry& e : t.cross) ++per[t.module(e.target_module)->rows[e.target_row].name];
+        std::map<u64, u64> fan;
+        for (auto& [name, n] : per)
+            if (!members.cross_target_fields.count(name)) ++fan[n];
+        for (auto& [name, n] : members.cross_target_fields)
+            if (per[name] != n) {
+                error = "the cross-module relink: the game's has " + std::to_string(n) + " fields into " + name +
+                        ", these tables give " + std::to_string(per[name]);
+                return false;
+            }
+        if (!members.cross_fan.empty() && fan != members.cross_fan) {
+            auto line = [](const std::map<u64, u64>& m) {
+                std::string s;
+                for (auto& [k, v] : m) s += (s.empty() ? "" : ", ") + std::to_string(v) + " with " + std::to_string(k);
+                return s;
+            };
+            error = "the cross-module relink: the game's other targets have their fields as " + line(members.cross_fan) +
+                    "; these tables' as " + line(fan);
+            return false;
+        }
     }
     if (members.has_cross_targets && targets.size() != members.cross_targets) {
         error = "the cross-module relink: the game's has " + std::to_string(members.cross_targets) +
