@@ -550,6 +550,17 @@ bool module_members_read(std::string_view members, std::string_view relinks, std
             m->fields_below = n[0], m->fields_above = n[1], m->targets_below = n[2], m->targets_above = n[3];
             continue;
         }
+        if (f[0] == "cross-in") {
+            int module = 0;
+            u64 n = 0;
+            const bool image = f.size() == 4 && f[1] == "image";
+            if (f.size() != 4 || (!image && f[1] != "part") || !parse_module(f[2], module) || !parse_decimal(f[3], n) ||
+                !out.cross_in.emplace(std::pair{image, module}, n).second) {
+                error = at_line(kMembersName, i) + "not a cross-in row (cross-in, image or part, module, fields), each once";
+                return false;
+            }
+            continue;
+        }
         if (f[0] == "cross-target" || f[0] == "cross-fan") {
             u64 a = 0, n = 0;
             const bool named = f[0] == "cross-target";
@@ -782,6 +793,18 @@ bool module_members_match(const ModuleTables& t, const ModuleMembers& members, b
         error = std::string("the cross-module relink: the game's has ") + std::to_string(want->second) + " fields in " +
                 h + ", these tables give " + std::to_string(by[h]);
         return false;
+    }
+    // The fields per holding module, where the game's list gives them.
+    if (!members.cross_in.empty()) {
+        std::map<std::pair<bool, int>, u64> in;
+        for (const RelinkEntry& e : t.cross) ++in[{e.dest_row < 0, e.dest_module}];
+        for (auto& [key, n] : members.cross_in)
+            if (in[key] != n) {
+                error = "the cross-module relink: the game's has " + std::to_string(n) + " fields in ov" +
+                        three_digits(key.second) + (key.first ? "'s image" : "'s module part") + ", these tables give " +
+                        std::to_string(in[key]);
+                return false;
+            }
     }
     // The fields per target: the named targets', and how the others' spread.
     if (!members.cross_target_fields.empty() || !members.cross_fan.empty()) {

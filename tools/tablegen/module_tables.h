@@ -191,6 +191,8 @@ struct ModuleMembers {
     u64 cross_targets = 0;
     std::map<std::string, u64> cross_target_fields;  // fields that point at a named target
     std::map<u64, u64> cross_fan;  // among the other targets: fields per target -> targets
+    // Fields per holding module: (true: its level image, false: its module part) -> fields.
+    std::map<std::pair<bool, int>, u64> cross_in;
     std::vector<MemberStore> stores;  // ascending module number
     // Stores of the cross-module relink the game's list names in full (`module`
     // the field's; a field of a level overlay's image is named port_ovNNN_image).
