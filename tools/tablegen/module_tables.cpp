@@ -550,6 +550,17 @@ bool module_members_read(std::string_view members, std::string_view relinks, std
             m->fields_below = n[0], m->fields_above = n[1], m->targets_below = n[2], m->targets_above = n[3];
             continue;
         }
+        if (f[0] == "cross-base") {
+            u64 n = 0;
+            bool known = false;
+            for (const char* h : kCrossHolders) known |= f.size() == 3 && f[1] == h && f[1] != "level-images";
+            if (!known || !parse_decimal(f[2], n) || !out.cross_base_by.emplace(std::string(f[1]), n).second) {
+                error = at_line(kMembersName, i) +
+                        "not a cross-base row (cross-base, a holder but level-images, base words), each holder once";
+                return false;
+            }
+            continue;
+        }
         if (f[0] == "cross-in") {
             int module = 0;
             u64 n = 0;
@@ -793,6 +804,22 @@ bool module_members_match(const ModuleTables& t, const ModuleMembers& members, b
         error = std::string("the cross-module relink: the game's has ") + std::to_string(want->second) + " fields in " +
                 h + ", these tables give " + std::to_string(by[h]);
         return false;
+    }
+    // Base words: word 2 of a typeinfo record (in a module part, where the row
+    // tells the record).
+    if (!members.cross_base_by.empty()) {
+        std::map<std::string, u64> base;
+        for (const RelinkEntry& e : t.cross) {
+            if (e.dest_row < 0) continue;
+            const std::string& name = t.module(e.dest_module)->rows[e.dest_row].name;
+            if (name.compare(0, 4, "_ZTI") == 0 && e.offset == 8) ++base["all"], ++base[cross_holder(e)];
+        }
+        for (auto& [h, n] : members.cross_base_by)
+            if (base[h] != n) {
+                error = "the cross-module relink: the game's has " + std::to_string(n) + " base words in " + h +
+                        ", these tables give " + std::to_string(base[h]);
+                return false;
+            }
     }
     // The fields per holding module, where the game's list gives them.
     if (!members.cross_in.empty()) {

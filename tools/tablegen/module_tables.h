@@ -187,6 +187,8 @@ struct ModuleMembers {
     bool has_cross = false;
     u64 cross_fields = 0;                 // the "all" row
     std::map<std::string, u64> cross_by;  // every cross row, "all" included
+    // Base words (word 2 of a typeinfo record) among them, by holder.
+    std::map<std::string, u64> cross_base_by;
     bool has_cross_targets = false;
     u64 cross_targets = 0;
     std::map<std::string, u64> cross_target_fields;  // fields that point at a named target
