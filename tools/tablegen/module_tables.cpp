@@ -510,23 +510,25 @@ bool module_members_read(std::string_view members, std::string_view relinks, std
             m->hole_bytes = bytes;
             continue;
         }
-        if (f[0] == "keep-out" || f[0] == "whole-targets") {
+        if (f[0] == "keep-out" || f[0] == "no-fields" || f[0] == "whole-targets") {
             int module = 0;
             u32 first = 0, end = 0;
             ModuleMember* m = nullptr;
-            const bool keep = f[0] == "keep-out";
+            const bool keep = f[0] != "whole-targets";
             if (f.size() == (keep ? 4u : 2u) && parse_module(f[1], module) &&
                 (!keep || (parse_hex8(f[2], first) && parse_hex8(f[3], end) && first < end)))
                 for (ModuleMember& x : out.modules)
                     if (x.module == module) m = &x;
             if (!m) {
                 error = at_line(kMembersName, i) +
-                        "not a keep-out row (keep-out, a member module above, first and end console address) or "
-                        "whole-targets row (whole-targets, a member module above)";
+                        "not a keep-out or no-fields row (keep-out or no-fields, a member module above, first and "
+                        "end console address) or whole-targets row (whole-targets, a member module above)";
                 return false;
             }
-            if (keep)
+            if (f[0] == "keep-out")
                 m->keep_out.push_back({first, end});
+            else if (keep)
+                m->no_fields.push_back({first, end});
             else
                 m->whole_targets = true;
             continue;
@@ -694,13 +696,15 @@ bool module_members_match(const ModuleTables& t, const ModuleMembers& members, b
             const ModuleRow& field = m->rows[e.dest_row];
             const ModuleRow& target = t.module(e.target_module)->rows[e.target_row];
             const u32 at = field.address + u32(e.offset), to = target.address + u32(e.addend);
-            for (auto [first, end] : want.keep_out)
-                if ((at + 4 > first && at < end) || (to >= first && to < end)) {
-                    error = "module " + tag + ": the relink stores " + target.name + " +" + std::to_string(e.addend) +
-                            " into " + field.name + " +" + std::to_string(e.offset) + "; the game's has no field or " +
-                            "target in 0x" + hex8(first) + "..0x" + hex8(end);
-                    return false;
-                }
+            for (bool targets_too : {true, false})
+                for (auto [first, end] : targets_too ? want.keep_out : want.no_fields)
+                    if ((at + 4 > first && at < end) || (targets_too && to >= first && to < end)) {
+                        error = "module " + tag + ": the relink stores " + target.name + " +" +
+                                std::to_string(e.addend) + " into " + field.name + " +" + std::to_string(e.offset) +
+                                "; the game's has no field " + (targets_too ? "or target " : "") + "in 0x" +
+                                hex8(first) + "..0x" + hex8(end);
+                        return false;
+                    }
             if (want.whole_targets && e.addend != 0) {
                 error = "module " + tag + ": the relink stores " + target.name + " +" + std::to_string(e.addend) +
                         " into " + field.name + " +" + std::to_string(e.offset) +

@@ -152,8 +152,9 @@ struct ModuleMember {
     u64 holes = 0;           // fillers
     u64 hole_bytes = 0;
     // Console ranges [first, second) where no field and no target of the
-    // module's relink lies, and whether every target is a symbol's first byte.
-    std::vector<std::pair<u32, u32>> keep_out;
+    // module's relink lies (no_fields: no field), and whether every target is a
+    // symbol's first byte.
+    std::vector<std::pair<u32, u32>> keep_out, no_fields;
     bool whole_targets = false;
     // The relink's fields and targets below and from a console address on.
     bool has_split = false;

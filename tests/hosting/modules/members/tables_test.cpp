@@ -228,7 +228,7 @@ TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
          "port_ov000_gap_020aa4e0"},
         {"a title field among the seated words", game.members, game.relinks, seated, false,
          "module ov007: the relink stores _ZTIN9dScQVNT_c15graphCallback_cE +0 into data_ov007_02103290 +20; the "
-         "game's has no field or target in 0x02103290..0x021032a8"},
+         "game's has no field in 0x02103290..0x021032a8"},
         {"a title target inside a symbol", game.members, game.relinks, inside, false,
          "module ov007: the relink stores data_ov007_020ccb54 +2 into data_ov007_020ccb7d +3; every target of the "
          "game's is a symbol's first byte"},
@@ -308,9 +308,9 @@ TEST(MembersTables, TheGamesTablesAreReadStrictly) {
         {"a split with a field short", m("split\tov007\t020d7dc0\t54\t613\t608", "split\tov007\t020d7dc0\t54\t613"),
          game.relinks, "members.tsv line 46: not a split row"},
         {"keep-out of no member", m("keep-out\tov007\t020d7db8", "keep-out\tov008\t020d7db8"), game.relinks,
-         "members.tsv line 39: not a keep-out row"},
+         "members.tsv line 39: not a keep-out or no-fields row"},
         {"an empty keep-out", m("keep-out\tov007\t020d7db8\t020d7dc0", "keep-out\tov007\t020d7db8\t020d7db8"),
-         game.relinks, "members.tsv line 39: not a keep-out row"},
+         game.relinks, "members.tsv line 39: not a keep-out or no-fields row"},
         {"holes of no member", m("holes\tov000\t0\t0", "holes\tov001\t0\t0"), game.relinks,
          "members.tsv line 30: not a holes row"},
         {"two target rows", m("cross-targets\t81", "cross-targets\t81\r\ncross-targets\t81"), game.relinks,
