@@ -1,8 +1,7 @@
 // Stand-ins for the host-side set-up of the game code (its seats, dispatch
-// tables, relinks and static initialisers) until it is built: none of them does
+// tables and static initialisers) until it is built: none of them does
 // anything.
 
-#include "hal/boot/boot_services.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/static_init.h"
 #include "hosting/actors/actor_services.h"
