@@ -23,6 +23,10 @@
 #   layout checks of the same set built with misplaced pack symbols;
 #   vornax_overlap_probe runs those of the small set under
 #   tests/data/module_data/overlap-tables, whose pack symbols overlap.
+# - test_hosting_modules_members: the set of the module rule's members at the
+#   game's sizes and counts under tests/data/module_data/members-tables, and
+#   vornax_members_probe, its layout checks with a symbol misplaced in each kind
+#   of module.
 
 set(VORNAX_BUILD_TABLES "" CACHE PATH
   "Folder of this build's data tables (romdata.manifest, romdata.recipe.tsv); empty builds a program that refuses to start")
@@ -65,8 +69,9 @@ function(vornax_build_tables set folder)
   endforeach()
   add_custom_command(
     OUTPUT ${sources} ${out}/module_symbols.h ${out}/romdata_symbols.h ${out}/romdata.manifest ${out}/romdata.recipe.tsv
-    COMMAND vornax_tablegen ${pads} "${folder}" "${out}"
-    DEPENDS vornax_tablegen ${inputs}
+    COMMAND vornax_tablegen --game "${CMAKE_SOURCE_DIR}/tools/tablegen/game" ${pads} "${folder}" "${out}"
+    DEPENDS vornax_tablegen ${inputs} ${CMAKE_SOURCE_DIR}/tools/tablegen/game/members.tsv
+      ${CMAKE_SOURCE_DIR}/tools/tablegen/game/relinks.tsv ${CMAKE_SOURCE_DIR}/tools/tablegen/game/cross.tsv
     COMMENT "Generating build tables '${set}' from ${folder}"
     VERBATIM)
   add_library(vornax_tables_${set} OBJECT ${sources})
@@ -138,6 +143,25 @@ if(TARGET test_hosting_modules)
     "$<LINK_GROUP:RESCAN,vornax_core,vornax_seams>")
   set_target_properties(vornax_overlap_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   add_dependencies(test_hosting_modules vornax_overlap_probe)
+endif()
+
+# The modules of the module rule at the game's sizes and counts: the set under
+# tests/data/module_data/members-tables, and vornax_members_probe, which runs the
+# layout checks of the same set built with a symbol misplaced in each kind of
+# module.
+if(TARGET test_hosting_modules_members)
+  vornax_build_tables(members tests/data/module_data/members-tables)
+  target_link_libraries(test_hosting_modules_members PRIVATE vornax_tables_members)
+  target_sources(test_hosting_modules_members PRIVATE tests/hosting/modules/synthetic_modules.cpp
+    tools/tablegen/module_tables.cpp)
+  vornax_build_tables(members_padded tests/data/module_data/members-tables PADS
+    data_ov007_020d7dc0=-4 g_profile_KS_MIZU=4 data_ov023_0211209c=4 data_ov024_02113960=-4
+    data_ov039_021118ec=4 data_ov043_02111b08=4 g_profile_GARRO=4)
+  add_executable(vornax_members_probe tools/tablegen/pack_probe.cpp)
+  target_link_libraries(vornax_members_probe PRIVATE vornax_tables_members_padded
+    "$<LINK_GROUP:RESCAN,vornax_core,vornax_seams>")
+  set_target_properties(vornax_members_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_dependencies(test_hosting_modules_members vornax_members_probe)
 endif()
 
 # The overlay mount's tests mount every row of the program's descriptor table

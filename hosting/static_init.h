@@ -16,6 +16,13 @@ void model_dispatch_tables_install();
 void main_module_relocate();
 // The generated relink of a module's pointer fields, run once after the relocation.
 void module_relink_generated();
+// The static-initialiser stage of start-up, once, after the game's main has run
+// as far as its game loop: the host seat writers, the common module's relink,
+// the cross-module relink (every fill has run by then, and the game's static
+// initialisers that follow read the relinked words), then the game's static
+// initialisers in their fixed order: 22, the two of the common actors, the last
+// four.
+void static_initialiser_stage();
 // The 26 static initialisers of the main program's game code, by index 0..25.
 inline constexpr int kGameStaticInitCount = 26;
 void game_static_init(int index);

@@ -1,9 +1,8 @@
 // Stand-ins for plain words of the game's image until the game's own data is
 // hosted: host statics with the game's start values, the frame-loop report
-// words at 0, a backup setting whose value goes nowhere, no asset paths (every
-// handle stays 0), no registered names of the shared archive slots, a host
-// static tick record for the handle table's build, and no touch block, touch
-// sample buffer or touch ring.
+// words at 0, a backup setting whose value goes nowhere, no registered names of
+// the shared archive slots, a host static tick record for the handle table's
+// build, and no touch block, touch sample buffer or touch ring.
 
 #include "hal/boot/boot_os.h"
 #include "hal/cartridge/handle_table.h"
@@ -41,7 +40,6 @@ WEAK u8& backup_setting_current() {
 }
 WEAK void backup_setting_pass_on(u32) {}
 
-WEAK const char* ov0_asset_path(u32) { return nullptr; }
 WEAK const char* fs_archive_slot_name(u32) { return nullptr; }
 WEAK void* ov0_build_tick_record() {
     static u32 record[24] = {};

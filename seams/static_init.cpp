@@ -1,8 +1,7 @@
 // Stand-ins for the host-side set-up of the game code (its seats, dispatch
-// tables, relinks and static initialisers) until it is built: none of them does
+// tables and static initialisers) until it is built: none of them does
 // anything.
 
-#include "hal/boot/boot_services.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/static_init.h"
 #include "hosting/actors/actor_services.h"
@@ -12,7 +11,6 @@
 WEAK void collision_mesh_dispatch_install() {}
 WEAK void game_static_init(int) {}
 WEAK void common_actor_static_init(int) {}
-WEAK void relink_ov000() {}
 
 // The seats made before main and the bodies of the cartridge's static
 // initialisers: nothing is seated and no body runs.

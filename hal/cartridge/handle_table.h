@@ -21,13 +21,14 @@ void ov0_handle_table_build();
 // table's address and count. With no block from the heap there is no table.
 void ov0_handle_table_build_from(AssetPathSource* path_of);
 
+// The game's asset path `index` (0-2057): word `index` of overlay 0's relinked
+// path-pointer table (hosting/modules/overlay0_paths.cpp), or null when this
+// build carries no such path or the word is not a path of the path-name block.
+const char* ov0_asset_path(u32 index);
+
 // ---- Game data (stand-ins in seams/game_data_words.cpp until the game's own
 // data is hosted) ----
 
-// The game's asset path `index` (0-2057) from its list in overlay 0's data,
-// the console address translated to the host's, or null when this build
-// carries no such path.
-const char* ov0_asset_path(u32 index);
 // The tick record the build pauses, and the record's start-time field that is
 // stamped when it resumes.
 void* ov0_build_tick_record();

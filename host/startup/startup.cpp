@@ -197,20 +197,9 @@ void install_frame_pump() {
     std::fprintf(stderr, "[r3d] the host frame pump is installed; step 1b of the ROM's wait (hal/boot2_thread) runs the frame's own duties from now on\n");
 }
 
-// Step 21: seats, static initialisers and relinks of the main program's game
-// code, in their fixed order: 22 static initialisers, the two of the common
-// actors, then the last four.
-void run_static_initialisers() {
-    model_seats_install();
-    collision_mesh_dispatch_install();
-    model_dispatch_tables_install();
-    main_module_relocate();
-    module_relink_generated();
-    for (int i = 0; i < 22; ++i) game_static_init(i);
-    common_actor_static_init(0);
-    common_actor_static_init(1);
-    for (int i = 22; i < kGameStaticInitCount; ++i) game_static_init(i);
-}
+// Step 21: seats, relinks and static initialisers of the main program's game
+// code, in their fixed order.
+void run_static_initialisers() { static_initialiser_stage(); }
 
 // Steps 24 and 25: a scene run. Returns -1 when it handed the adventure over to
 // the level boot, else the run's result.

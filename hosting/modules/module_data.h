@@ -1,6 +1,8 @@
 // hosting/modules: the code modules' data in .qvstate and the level overlays:
 // the layout-check comparison, the fix-up loop, the relinks and the generated
-// module routines of the build tables. Calls only the rest of hosting.
+// module routines of the build tables, and overlay 0's path list for the
+// handle table's builder (ov0_asset_path, declared in hal/cartridge/handle_table.h).
+// Calls only the rest of hosting.
 //
 // The code modules' data in the console memory image (.qvstate).
 //
@@ -13,9 +15,13 @@
 //   fill_ovNNN(part)  one copy per row from the part into the row's home;
 //   check_ovNNN()     one "PACK BROKEN" line per pack symbol whose distance from
 //                     the pack base differs from the cartridge's (modules whose
-//                     pack has two symbols or more);
+//                     pack has two symbols or more, and every member module of
+//                     tools/tablegen/game/members.tsv but overlay 0, whose check
+//                     may compare nothing);
 //   relink_ovNNN()    one 32-bit store of a host address per pointer word of the
-//                     module's rows that points into the module's own rows;
+//                     module's rows that points into the module's own rows
+//                     (modules with a check, the common module, modules with
+//                     such words, and every member module, even with no store);
 // and relink_cross_module(), the words that point into another module's data.
 // The homes are declared by name for game code in the set's generated header
 // (generated/build-tables/<set>/module_symbols.h, or module_symbols.h for the
@@ -59,6 +65,22 @@ ModuleDataSet module_data();
 // measured distance) to standard error when `symbol` does not lie `expected`
 // bytes above `base`.
 void pack_check_distance(const void* symbol, const void* base, s32 expected, const char* message);
+
+// Overlay 0's path-pointer table (one 32-bit word per handle, a host pointer
+// into the path-name block once relink_ov000 has run) and the block itself, as
+// this build's tables have them; all null without them. `block_console` is the
+// block's cartridge address.
+struct Ov0PathTable {
+    const u8* table;
+    u32 table_bytes;
+    const u8* block;
+    u32 block_bytes;
+    u32 block_console;
+};
+Ov0PathTable ov0_path_table();
+// Overlay 0's relink: every word of the path-pointer table to the host address
+// of its path. Run once, by the boot step, right before the handle table is built.
+void relink_ov000();
 
 // The common module's relink, run once by start-up.
 void relink_ov002();

@@ -8,3 +8,5 @@ __attribute__((weak)) LevelOverlayImages level_overlay_images() { return {nullpt
 // Never reached with data: the loader refuses to start without tables.
 __attribute__((weak)) void relink_ov002() {}
 __attribute__((weak)) void relink_cross_module() {}
+__attribute__((weak)) Ov0PathTable ov0_path_table() { return {nullptr, 0, nullptr, 0, 0}; }
+__attribute__((weak)) void relink_ov000() {}

@@ -11,6 +11,7 @@ extern const char* const program;            // vornax
 extern const char* const synthetic_program;  // vornax_synthetic, built from the synthetic tables
 extern const char* const pack_probe;         // vornax_pack_probe
 extern const char* const overlap_probe;      // vornax_overlap_probe
+extern const char* const members_probe;      // vornax_members_probe
 extern const char* const tablegen;           // vornax_tablegen
 extern const char* const adaptergen;         // vornax_adaptergen
 extern const char* const arena_probe;        // vornax_arena_probe, laid out as vornax

@@ -117,9 +117,12 @@ bool module_tables_emit(const ModuleTables& t, const PackPads& pads, const std::
          "   other, every member in a subsection of its own that the linker places by\n"
          "   name, each directly after the one before it. */\n"
       << "\t.section \".qvstate$mmm\",\"aw\",@nobits\n";
-    for (const CodeModule& m : t.modules)
-        for (const ModuleRow& r : m.rows)
-            if (m.common || r.gap) own_home_asm(s, r.symbol, r.size, r.address);
+    // Overlay 0's gap symbol (its path-name block) comes last of the gap symbols.
+    for (bool overlay0 : {false, true})
+        for (const CodeModule& m : t.modules)
+            if ((m.number == 0) == overlay0)
+                for (const ModuleRow& r : m.rows)
+                    if (m.common || r.gap) own_home_asm(s, r.symbol, r.size, r.address);
     for (const LevelImage& li : t.images) own_home_asm(s, "port_" + li.tag + "_image", li.shape->range_size(), 0);
     for (const CodeModule& m : t.modules) {
         if (m.pack.empty()) continue;
@@ -187,9 +190,10 @@ bool module_tables_emit(const ModuleTables& t, const PackPads& pads, const std::
         if (m.has_check) {
             // Each symbol against its cartridge distance from the base, as the
             // recipe gives it, never against the pack this generator laid out.
-            const ModuleRow& base = m.rows[m.pack[0].row];
+            // A module with a single symbol has a check that compares nothing.
             c << "\nvoid check_" << m.tag << "() {\n";
             for (std::size_t k = 1; k < m.pack.size(); ++k) {
+                const ModuleRow& base = m.rows[m.pack[0].row];
                 if (m.pack[k].row < 0) continue;
                 const ModuleRow& r = m.rows[m.pack[k].row];
                 const std::string rom = std::to_string(r.source_offset - base.source_offset);
@@ -206,6 +210,23 @@ bool module_tables_emit(const ModuleTables& t, const PackPads& pads, const std::
             c << "}\n";
         }
     }
+    // Overlay 0's path-pointer table and path-name block, when the set has them.
+    {
+        const ModuleRow *table = nullptr, *block = nullptr;
+        if (const CodeModule* m = t.module(0))
+            for (const ModuleRow& r : m->rows) {
+                if (r.name == kOv0PathTableName) table = &r;
+                if (r.name == kOv0PathBlockName) block = &r;
+            }
+        index << "\nOv0PathTable ov0_path_table() { return {";
+        if (table && block)
+            index << table->ident << ", " << table->size << ", " << block->ident << ", " << block->size << ", "
+                  << hex(block->address);
+        else
+            index << "nullptr, 0, nullptr, 0, 0";
+        index << "}; }\n";
+    }
+
     index << "\nvoid relink_cross_module() {\n";
     for (const RelinkEntry& e : t.cross) store_line(index, t, e);
     index << "}\n";

@@ -426,6 +426,458 @@ bool module_tables_build(const RomdataManifest& manifest, const RomdataRecipe& r
     return true;
 }
 
+const ModuleMember* ModuleMembers::find(int module) const {
+    for (const ModuleMember& m : modules)
+        if (m.module == module) return &m;
+    return nullptr;
+}
+
+namespace {
+
+// Store rows (module, field symbol, offset, target symbol, offset) of relinks.tsv
+// or cross.tsv.
+bool read_stores(std::string_view text, const char* file, const char* header, std::vector<MemberStore>& out,
+                 std::string& error) {
+    std::vector<std::string_view> lines;
+    if (!table_lines(text, file, lines, error)) return false;
+    if (lines[0] != header) {
+        error = at_line(file, 0) + "not a \"" + header + "\" header";
+        return false;
+    }
+    std::set<MemberStore> seen;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string_view> f = tabs(lines[i]);
+        MemberStore st;
+        if (f.size() != 5 || !parse_module(f[0], st.module) || f[1].empty() || !parse_decimal(f[2], st.offset) ||
+            f[3].empty() || !parse_decimal(f[4], st.addend)) {
+            error = at_line(file, i) + "not a store row (module, field symbol, offset, target symbol, offset)";
+            return false;
+        }
+        st.field = f[1];
+        st.target = f[3];
+        if (!out.empty() && st.module < out.back().module) {
+            error = at_line(file, i) + "rows must ascend by module";
+            return false;
+        }
+        if (!seen.insert(st).second) {
+            error = at_line(file, i) + "the same store twice";
+            return false;
+        }
+        out.push_back(st);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool module_members_read(std::string_view members, std::string_view relinks, std::string_view cross,
+                         ModuleMembers& out, std::string& error) {
+    out = ModuleMembers{};
+    std::vector<std::string_view> lines;
+    if (!table_lines(members, kMembersName, lines, error)) return false;
+    if (lines[0] != kMembersHeader) {
+        error = at_line(kMembersName, 0) + "not a \"" + kMembersHeader + "\" header";
+        return false;
+    }
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string_view> f = tabs(lines[i]);
+        if (f[0] == "cross") {
+            u64 n = 0;
+            bool known = false;
+            for (const char* h : kCrossHolders) known |= f.size() == 3 && f[1] == h;
+            if (!known || !parse_decimal(f[2], n) || out.cross_by.count(std::string(f[1]))) {
+                error = at_line(kMembersName, i) + "not a cross row (cross, holder, fields), each holder once";
+                return false;
+            }
+            out.cross_by[std::string(f[1])] = n;
+            if (f[1] == "all") out.has_cross = true, out.cross_fields = n;
+            continue;
+        }
+        if (f[0] == "holes") {
+            int module = 0;
+            u64 count = 0, bytes = 0;
+            ModuleMember* m = nullptr;
+            if (f.size() == 4 && parse_module(f[1], module) && parse_decimal(f[2], count) && parse_decimal(f[3], bytes))
+                for (ModuleMember& x : out.modules)
+                    if (x.module == module) m = &x;
+            if (!m || m->has_holes) {
+                error = at_line(kMembersName, i) + "not a holes row (holes, a member module above, fillers, bytes), each "
+                        "module once";
+                return false;
+            }
+            m->has_holes = true;
+            m->holes = count;
+            m->hole_bytes = bytes;
+            continue;
+        }
+        if (f[0] == "keep-out" || f[0] == "no-fields" || f[0] == "whole-targets") {
+            int module = 0;
+            u32 first = 0, end = 0;
+            ModuleMember* m = nullptr;
+            const bool keep = f[0] != "whole-targets";
+            if (f.size() == (keep ? 4u : 2u) && parse_module(f[1], module) &&
+                (!keep || (parse_hex8(f[2], first) && parse_hex8(f[3], end) && first < end)))
+                for (ModuleMember& x : out.modules)
+                    if (x.module == module) m = &x;
+            if (!m) {
+                error = at_line(kMembersName, i) +
+                        "not a keep-out or no-fields row (keep-out or no-fields, a member module above, first and "
+                        "end console address) or whole-targets row (whole-targets, a member module above)";
+                return false;
+            }
+            if (f[0] == "keep-out")
+                m->keep_out.push_back({first, end});
+            else if (keep)
+                m->no_fields.push_back({first, end});
+            else
+                m->whole_targets = true;
+            continue;
+        }
+        if (f[0] == "split") {
+            int module = 0;
+            u32 at = 0;
+            u64 n[4] = {};
+            ModuleMember* m = nullptr;
+            if (f.size() == 7 && parse_module(f[1], module) && parse_hex8(f[2], at) && parse_decimal(f[3], n[0]) &&
+                parse_decimal(f[4], n[1]) && parse_decimal(f[5], n[2]) && parse_decimal(f[6], n[3]))
+                for (ModuleMember& x : out.modules)
+                    if (x.module == module) m = &x;
+            if (!m || m->has_split) {
+                error = at_line(kMembersName, i) + "not a split row (split, a member module above, console address, "
+                        "fields below and from it, targets below and from it), each module once";
+                return false;
+            }
+            m->has_split = true;
+            m->split = at;
+            m->fields_below = n[0], m->fields_above = n[1], m->targets_below = n[2], m->targets_above = n[3];
+            continue;
+        }
+        if (f[0] == "cross-base") {
+            u64 n = 0;
+            bool known = false;
+            for (const char* h : kCrossHolders) known |= f.size() == 3 && f[1] == h && f[1] != "level-images";
+            if (!known || !parse_decimal(f[2], n) || !out.cross_base_by.emplace(std::string(f[1]), n).second) {
+                error = at_line(kMembersName, i) +
+                        "not a cross-base row (cross-base, a holder but level-images, base words), each holder once";
+                return false;
+            }
+            continue;
+        }
+        if (f[0] == "cross-in") {
+            int module = 0;
+            u64 n = 0;
+            const bool image = f.size() == 4 && f[1] == "image";
+            if (f.size() != 4 || (!image && f[1] != "part") || !parse_module(f[2], module) || !parse_decimal(f[3], n) ||
+                !out.cross_in.emplace(std::pair{image, module}, n).second) {
+                error = at_line(kMembersName, i) + "not a cross-in row (cross-in, image or part, module, fields), each once";
+                return false;
+            }
+            continue;
+        }
+        if (f[0] == "cross-target" || f[0] == "cross-fan") {
+            u64 a = 0, n = 0;
+            const bool named = f[0] == "cross-target";
+            bool ok = f.size() == 3 && !f[1].empty() && (named || parse_decimal(f[1], a)) && parse_decimal(f[2], n);
+            if (ok && named) ok = out.cross_target_fields.emplace(std::string(f[1]), n).second;
+            if (ok && !named) ok = out.cross_fan.emplace(a, n).second;
+            if (!ok) {
+                error = at_line(kMembersName, i) +
+                        "not a cross-target row (cross-target, symbol, fields) or cross-fan row (cross-fan, fields per "
+                        "target, targets), each once";
+                return false;
+            }
+            continue;
+        }
+        if (f[0] == "cross-targets") {
+            if (f.size() != 2 || out.has_cross_targets || !parse_decimal(f[1], out.cross_targets)) {
+                error = at_line(kMembersName, i) + "not the one cross-targets row (cross-targets, targets)";
+                return false;
+            }
+            out.has_cross_targets = true;
+            continue;
+        }
+        ModuleMember m;
+        bool ok = f.size() == 7 && parse_module(f[0], m.module) && parse_decimal(f[1], m.symbols) &&
+                  parse_decimal(f[2], m.gaps) && parse_decimal(f[3], m.part_bytes) &&
+                  parse_decimal(f[4], m.image_span) && parse_decimal(f[6], m.relink_fields);
+        if (ok && f[5] == "-")
+            m.has_check = false;
+        else if (ok)
+            ok = parse_decimal(f[5], m.compares);
+        if (!ok) {
+            error = at_line(kMembersName, i) +
+                    "not a member row (module, symbols, gap symbols, part bytes, image span, compares or -, relink "
+                    "fields)";
+            return false;
+        }
+        if (!out.modules.empty() && m.module <= out.modules.back().module) {
+            error = at_line(kMembersName, i) + "rows must ascend by module, each module once";
+            return false;
+        }
+        out.modules.push_back(m);
+    }
+    if (!relinks.empty()) {
+        if (!read_stores(relinks, kMemberRelinksName, kMemberRelinksHeader, out.stores, error)) return false;
+        for (std::size_t i = 0; i < out.stores.size(); ++i)
+            if (!out.find(out.stores[i].module)) {
+                error = at_line(kMemberRelinksName, i + 1) + "ov" + three_digits(out.stores[i].module) +
+                        " is not a member module";
+                return false;
+            }
+    }
+    if (!cross.empty() && !read_stores(cross, kMemberCrossName, kMemberCrossHeader, out.cross_stores, error))
+        return false;
+    return true;
+}
+
+void module_members_apply(const ModuleMembers& members, ModuleTables& tables) {
+    for (CodeModule& m : tables.modules) {
+        const ModuleMember* member = members.find(m.number);
+        if (!member) continue;
+        m.has_check = member->has_check;
+        m.has_relink = true;
+    }
+}
+
+ModuleMember module_member_counts(const CodeModule& m) {
+    ModuleMember c;
+    c.module = m.number;
+    c.symbols = m.rows.size();
+    for (const ModuleRow& r : m.rows) {
+        c.gaps += r.gap;
+        c.part_bytes += r.size;
+    }
+    u64 pack_symbols = 0;
+    for (const PackMember& pm : m.pack) {
+        c.image_span += pm.size;
+        pack_symbols += pm.row >= 0;
+        if (pm.row < 0) ++c.holes, c.hole_bytes += pm.size;
+    }
+    c.has_holes = true;
+    c.has_check = m.has_check;
+    c.compares = m.has_check && pack_symbols > 0 ? pack_symbols - 1 : 0;
+    c.relink_fields = m.relink.size();
+    return c;
+}
+
+bool module_members_match(const ModuleTables& t, const ModuleMembers& members, bool require_all, std::string& error) {
+    for (const ModuleMember& want : members.modules) {
+        const std::string tag = "ov" + three_digits(want.module);
+        const CodeModule* m = t.module(want.module);
+        if (!m) {
+            if (!require_all) continue;
+            error = "module " + tag + " has no part " + tag + "_syms; the game's module has one";
+            return false;
+        }
+        const ModuleMember have = module_member_counts(*m);
+        const std::pair<const char*, std::pair<u64, u64>> counts[] = {
+            {"symbols", {want.symbols, have.symbols}},
+            {"gap symbols", {want.gaps, have.gaps}},
+            {"part bytes", {want.part_bytes, have.part_bytes}},
+            {"image span bytes", {want.image_span, have.image_span}},
+            {"layout compares", {want.compares, have.compares}},
+            {"relink fields", {want.relink_fields, have.relink_fields}},
+            {"holes", {want.has_holes ? want.holes : have.holes, have.holes}},
+            {"hole bytes", {want.has_holes ? want.hole_bytes : have.hole_bytes, have.hole_bytes}},
+        };
+        for (auto& [what, n] : counts)
+            if (n.first != n.second) {
+                error = "module " + tag + ": the game's module has " + std::to_string(n.first) + " " + what +
+                        ", these tables give " + std::to_string(n.second);
+                return false;
+            }
+        if (want.has_check != have.has_check) {
+            error = "module " + tag + (want.has_check ? ": the game's module has a layout check, these tables none"
+                                                      : ": the game's module has no layout check, these tables one");
+            return false;
+        }
+        // Where the relink's fields and targets may not lie.
+        for (const RelinkEntry& e : m->relink) {
+            const ModuleRow& field = m->rows[e.dest_row];
+            const ModuleRow& target = t.module(e.target_module)->rows[e.target_row];
+            const u32 at = field.address + u32(e.offset), to = target.address + u32(e.addend);
+            for (bool targets_too : {true, false})
+                for (auto [first, end] : targets_too ? want.keep_out : want.no_fields)
+                    if ((at + 4 > first && at < end) || (targets_too && to >= first && to < end)) {
+                        error = "module " + tag + ": the relink stores " + target.name + " +" +
+                                std::to_string(e.addend) + " into " + field.name + " +" + std::to_string(e.offset) +
+                                "; the game's has no field " + (targets_too ? "or target " : "") + "in 0x" +
+                                hex8(first) + "..0x" + hex8(end);
+                        return false;
+                    }
+            if (want.whole_targets && e.addend != 0) {
+                error = "module " + tag + ": the relink stores " + target.name + " +" + std::to_string(e.addend) +
+                        " into " + field.name + " +" + std::to_string(e.offset) +
+                        "; every target of the game's is a symbol's first byte";
+                return false;
+            }
+        }
+        if (want.has_split) {
+            u64 n[4] = {};
+            for (const RelinkEntry& e : m->relink) {
+                const u32 at = m->rows[e.dest_row].address + u32(e.offset);
+                const u32 to = t.module(e.target_module)->rows[e.target_row].address + u32(e.addend);
+                ++n[at < want.split ? 0 : 1];
+                ++n[to < want.split ? 2 : 3];
+            }
+            const u64 wanted[4] = {want.fields_below, want.fields_above, want.targets_below, want.targets_above};
+            const char* what[4] = {"fields below", "fields from", "targets below", "targets from"};
+            for (int k = 0; k < 4; ++k)
+                if (n[k] != wanted[k]) {
+                    error = "module " + tag + ": the game's relink has " + std::to_string(wanted[k]) + " " + what[k] +
+                            " 0x" + hex8(want.split) + ", these tables give " + std::to_string(n[k]);
+                    return false;
+                }
+        }
+        // A relink given in full: the same stores, no more and no fewer.
+        std::set<MemberStore> listed, built;
+        bool any = false;
+        for (const MemberStore& st : members.stores)
+            if (st.module == want.module) {
+                listed.insert(st);
+                any = true;
+            }
+        if (!any) continue;
+        for (const RelinkEntry& e : m->relink) {
+            const CodeModule* target = t.module(e.target_module);
+            built.insert({want.module, m->rows[e.dest_row].name, e.offset, target->rows[e.target_row].name, e.addend});
+        }
+        for (const MemberStore& st : listed)
+            if (!built.count(st)) {
+                error = "module " + tag + ": the game's relink stores " + st.target + " +" + std::to_string(st.addend) +
+                        " into " + st.field + " +" + std::to_string(st.offset) + ", these tables do not";
+                return false;
+            }
+        for (const MemberStore& st : built)
+            if (!listed.count(st)) {
+                error = "module " + tag + ": these tables store " + st.target + " +" + std::to_string(st.addend) +
+                        " into " + st.field + " +" + std::to_string(st.offset) + ", the game's relink does not";
+                return false;
+            }
+    }
+    // Overlay 0's relink: one store per word of the path-pointer table, each into
+    // the path-name block.
+    if (const CodeModule* m = t.module(0); m && members.find(0)) {
+        std::set<u64> words, paths;
+        for (const RelinkEntry& e : m->relink) {
+            const std::string& field = m->rows[e.dest_row].name;
+            const std::string& target = t.module(e.target_module)->rows[e.target_row].name;
+            if (field != kOv0PathTableName || target != kOv0PathBlockName || e.offset % 4 || e.addend % 4 ||
+                !words.insert(e.offset).second || !paths.insert(e.addend).second) {
+                error = "module ov000: the relink stores " + target + " +" + std::to_string(e.addend) + " into " + field +
+                        " +" + std::to_string(e.offset) + "; the game's stores each word of " + kOv0PathTableName +
+                        " once, each with a path of its own on a 4-byte boundary of " + kOv0PathBlockName;
+                return false;
+            }
+        }
+    }
+    std::map<std::string, u64> by;
+    std::set<std::pair<int, int>> targets;
+    for (const RelinkEntry& e : t.cross) {
+        // Overlay 0's and the title module's data are no module's but their own.
+        for (int own : {0, 7})
+            if (members.find(own) && (e.dest_module == own || e.target_module == own)) {
+                error = "the cross-module relink: a word of ov" + three_digits(e.dest_module) + " points into ov" +
+                        three_digits(e.target_module) + "; the game's has no word into or out of ov" + three_digits(own);
+                return false;
+            }
+        ++by["all"];
+        ++by[cross_holder(e)];
+        targets.insert({e.target_module, e.target_row});
+    }
+    // The cross stores the game's list names must all be there.
+    if (!members.cross_stores.empty()) {
+        std::set<MemberStore> built;
+        for (const RelinkEntry& e : t.cross) {
+            const CodeModule* target = t.module(e.target_module);
+            const std::string field = e.dest_row < 0 ? "port_ov" + three_digits(e.dest_module) + "_image"
+                                                     : t.module(e.dest_module)->rows[e.dest_row].name;
+            built.insert({e.dest_module, field, e.offset, target->rows[e.target_row].name, e.addend});
+        }
+        for (const MemberStore& st : members.cross_stores)
+            if (!built.count(st)) {
+                error = "the cross-module relink: the game's stores " + st.target + " +" + std::to_string(st.addend) +
+                        " into " + st.field + " +" + std::to_string(st.offset) + " (ov" + three_digits(st.module) +
+                        "), these tables do not";
+                return false;
+            }
+    }
+    for (const char* h : kCrossHolders) {
+        auto want = members.cross_by.find(h);
+        if (want == members.cross_by.end() || want->second == by[h]) continue;
+        error = std::string("the cross-module relink: the game's has ") + std::to_string(want->second) + " fields in " +
+                h + ", these tables give " + std::to_string(by[h]);
+        return false;
+    }
+    // Base words: word 2 of a typeinfo record (in a module part, where the row
+    // tells the record).
+    if (!members.cross_base_by.empty()) {
+        std::map<std::string, u64> base;
+        for (const RelinkEntry& e : t.cross) {
+            if (e.dest_row < 0) continue;
+            const std::string& name = t.module(e.dest_module)->rows[e.dest_row].name;
+            if (name.compare(0, 4, "_ZTI") == 0 && e.offset == 8) ++base["all"], ++base[cross_holder(e)];
+        }
+        for (auto& [h, n] : members.cross_base_by)
+            if (base[h] != n) {
+                error = "the cross-module relink: the game's has " + std::to_string(n) + " base words in " + h +
+                        ", these tables give " + std::to_string(base[h]);
+                return false;
+            }
+    }
+    // The fields per holding module, where the game's list gives them.
+    if (!members.cross_in.empty()) {
+        std::map<std::pair<bool, int>, u64> in;
+        for (const RelinkEntry& e : t.cross) ++in[{e.dest_row < 0, e.dest_module}];
+        for (auto& [key, n] : members.cross_in)
+            if (in[key] != n) {
+                error = "the cross-module relink: the game's has " + std::to_string(n) + " fields in ov" +
+                        three_digits(key.second) + (key.first ? "'s image" : "'s module part") + ", these tables give " +
+                        std::to_string(in[key]);
+                return false;
+            }
+    }
+    // The fields per target: the named targets', and how the others' spread.
+    if (!members.cross_target_fields.empty() || !members.cross_fan.empty()) {
+        std::map<std::string, u64> per;
+        for (const RelinkEntry& e : t.cross) ++per[t.module(e.target_module)->rows[e.target_row].name];
+        std::map<u64, u64> fan;
+        for (auto& [name, n] : per)
+            if (!members.cross_target_fields.count(name)) ++fan[n];
+        for (auto& [name, n] : members.cross_target_fields)
+            if (per[name] != n) {
+                error = "the cross-module relink: the game's has " + std::to_string(n) + " fields into " + name +
+                        ", these tables give " + std::to_string(per[name]);
+                return false;
+            }
+        if (!members.cross_fan.empty() && fan != members.cross_fan) {
+            auto line = [](const std::map<u64, u64>& m) {
+                std::string s;
+                for (auto& [k, v] : m) s += (s.empty() ? "" : ", ") + std::to_string(v) + " with " + std::to_string(k);
+                return s;
+            };
+            error = "the cross-module relink: the game's other targets have their fields as " + line(members.cross_fan) +
+                    "; these tables' as " + line(fan);
+            return false;
+        }
+    }
+    if (members.has_cross_targets && targets.size() != members.cross_targets) {
+        error = "the cross-module relink: the game's has " + std::to_string(members.cross_targets) +
+                " distinct targets, these tables give " + std::to_string(targets.size());
+        return false;
+    }
+    return true;
+}
+
+std::string cross_holder(const RelinkEntry& e) {
+    if (e.dest_row < 0) return "level-images";
+    if (level_overlay_shape(e.dest_module)) return "level-parts";
+    if (e.dest_module == 2 || e.dest_module == 4 || e.dest_module == 6 || e.dest_module == 75)
+        return "ov" + three_digits(e.dest_module);
+    if (e.dest_module >= 60 && e.dest_module <= 102) return "object-modules";
+    return "other";
+}
+
 bool module_tables_match_game(const ModuleTables& t, std::string& error) {
     for (const LevelOverlayShape& shape : kLevelOverlayShapes) {
         const std::string tag = "ov" + three_digits(shape.module);

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "hosting/modules/level_overlay.h"
@@ -19,6 +20,9 @@
 inline constexpr const char* kSyntheticName = "synthetic.txt";
 inline constexpr const char* kPointersName = "pointers.tsv";
 inline constexpr const char* kFixupsName = "fixups.tsv";
+// Overlay 0's two symbols: its path-pointer table and its path-name block.
+inline constexpr const char* kOv0PathTableName = "data_ov000_020bd4b8";
+inline constexpr const char* kOv0PathBlockName = "port_ov000_gap_020aa4e0";
 inline constexpr const char* kPointersHeader = "# module-pointers v1";
 inline constexpr const char* kFixupsHeader = "# overlay-fixups v1";
 
@@ -121,6 +125,103 @@ inline constexpr GameRelinkCount kGameRelinkCounts[] = {
 };
 // False, with the first difference in `error`, when the tables do not hold it.
 bool module_tables_match_game(const ModuleTables& tables, std::string& error);
+
+// The members of the module rule, as the game's data has them: the modules whose
+// three operations (fill, layout check, relink) always exist, empty or not, with
+// the counts their data must show, the relink lists given in full, and the size
+// of the cross-module relink. Read from the checked-in tables
+// tools/tablegen/game/members.tsv, relinks.tsv and cross.tsv (format in
+// tests/data/romdata/build-tables/README.md).
+inline constexpr const char* kMembersName = "members.tsv";
+inline constexpr const char* kMemberRelinksName = "relinks.tsv";
+inline constexpr const char* kMemberCrossName = "cross.tsv";
+inline constexpr const char* kMembersHeader = "# module-members v1";
+inline constexpr const char* kMemberRelinksHeader = "# module-relinks v1";
+inline constexpr const char* kMemberCrossHeader = "# cross-relinks v1";
+
+struct ModuleMember {
+    int module = 0;
+    u64 symbols = 0;
+    u64 gaps = 0;
+    u64 part_bytes = 0;
+    u64 image_span = 0;
+    bool has_check = true;  // false: the module has no layout check at all
+    u64 compares = 0;
+    u64 relink_fields = 0;
+    bool has_holes = false;  // the members give the image's holes
+    u64 holes = 0;           // fillers
+    u64 hole_bytes = 0;
+    // Console ranges [first, second) where no field and no target of the
+    // module's relink lies (no_fields: no field), and whether every target is a
+    // symbol's first byte.
+    std::vector<std::pair<u32, u32>> keep_out, no_fields;
+    bool whole_targets = false;
+    // The relink's fields and targets below and from a console address on.
+    bool has_split = false;
+    u32 split = 0;
+    u64 fields_below = 0, fields_above = 0, targets_below = 0, targets_above = 0;
+};
+
+// One store of a relink given in full: field symbol plus offset, target symbol
+// plus offset.
+struct MemberStore {
+    int module = 0;
+    std::string field;
+    u64 offset = 0;
+    std::string target;
+    u64 addend = 0;
+    bool operator<(const MemberStore& o) const {
+        return std::tie(module, field, offset, target, addend) < std::tie(o.module, o.field, o.offset, o.target, o.addend);
+    }
+};
+
+// The cross-module relink's fields by where they lie: "all", "ov002", "ov004",
+// "ov006", "ov075", "level-images" (a level overlay's image buffer),
+// "level-parts" (a level overlay's module part) and "object-modules" (ov060 to
+// ov102); and the number of distinct targets.
+std::string cross_holder(const RelinkEntry& entry);
+inline constexpr const char* kCrossHolders[] = {"all",  "ov002",        "ov004",       "ov006",
+                                                "ov075", "level-images", "level-parts", "object-modules"};
+
+struct ModuleMembers {
+    std::vector<ModuleMember> modules;  // ascending module number
+    bool has_cross = false;
+    u64 cross_fields = 0;                 // the "all" row
+    std::map<std::string, u64> cross_by;  // every cross row, "all" included
+    // Base words (word 2 of a typeinfo record) among them, by holder.
+    std::map<std::string, u64> cross_base_by;
+    bool has_cross_targets = false;
+    u64 cross_targets = 0;
+    std::map<std::string, u64> cross_target_fields;  // fields that point at a named target
+    std::map<u64, u64> cross_fan;  // among the other targets: fields per target -> targets
+    // Fields per holding module: (true: its level image, false: its module part) -> fields.
+    std::map<std::pair<bool, int>, u64> cross_in;
+    std::vector<MemberStore> stores;  // ascending module number
+    // Stores of the cross-module relink the game's list names in full (`module`
+    // the field's; a field of a level overlay's image is named port_ovNNN_image).
+    std::vector<MemberStore> cross_stores;
+    const ModuleMember* find(int module) const;
+};
+
+// `cross` may be empty (no cross store named).
+bool module_members_read(std::string_view members, std::string_view relinks, std::string_view cross,
+                         ModuleMembers& out, std::string& error);
+
+// Gives every member module of `tables` its operations: a relink always, a
+// layout check unless the member has none (empty ones where there is nothing
+// to compare or store).
+void module_members_apply(const ModuleMembers& members, ModuleTables& tables);
+
+// False, with the module and the two numbers in `error`, when a member's counts,
+// a relink given in full or the cross-module relink's size differ from what the
+// tables give. With `require_all` every member module must be in the tables;
+// without it absent members are passed over. The cross-module relink's counts
+// are compared whenever the members give them.
+bool module_members_match(const ModuleTables& tables, const ModuleMembers& members, bool require_all,
+                          std::string& error);
+
+// The counts of one module as the tables give them, in the members' terms.
+ModuleMember module_member_counts(const CodeModule& module);
 
 // Builds every module, pack, relink entry and fix-up list.
 bool module_tables_build(const RomdataManifest& manifest, const RomdataRecipe& recipe, std::string_view pointers,

@@ -1,4 +1,4 @@
-// vornax_tablegen [--pad SYMBOL=BYTES]... <build-tables folder> <output folder>
+// vornax_tablegen --game <game folder> [--pad SYMBOL=BYTES]... <build-tables folder> <output folder>
 //
 // Turns a folder of build tables into the code that carries them: the record of
 // the blob this build is made for, the part table and the applier's straight run
@@ -9,6 +9,11 @@
 // fills, relinks and layout checks, and the level overlays' image buffers with
 // their translators and fix-ups. Every table is read strictly; anything that
 // does not hold stops the build with the reason.
+//
+// --game names the checked-in tables of what the game's data holds
+// (tools/tablegen/game: the members of the module rule with their counts, the
+// relink lists given in full), which every set's members follow and a set of
+// the game's tables must match.
 //
 // --pad misplaces a pack symbol on purpose (a layout the checks must report):
 // BYTES zero bytes before it, or taken from the filler before it when negative.
@@ -133,9 +138,12 @@ std::string table_asm(const TableRange& range, const std::vector<HostSym>& membe
 int main(int argc, char** argv) {
     PackPads pads;
     std::vector<std::string> paths;
+    std::string game;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--pad" && i + 1 < argc) {
+        if (a == "--game" && i + 1 < argc) {
+            game = argv[++i];
+        } else if (a == "--pad" && i + 1 < argc) {
             std::string p = argv[++i];
             std::size_t eq = p.find('=');
             char* end = nullptr;
@@ -146,7 +154,8 @@ int main(int argc, char** argv) {
             paths.push_back(a);
         }
     }
-    if (paths.size() != 2) fail("usage: vornax_tablegen [--pad SYMBOL=BYTES]... <build-tables folder> <output folder>");
+    if (paths.size() != 2 || game.empty())
+        fail("usage: vornax_tablegen --game <game folder> [--pad SYMBOL=BYTES]... <build-tables folder> <output folder>");
     std::string folder = paths[0], out = paths[1];
     check_path(out);
 
@@ -172,7 +181,17 @@ int main(int argc, char** argv) {
     std::string fixups_text = file_exists(fixups_path) ? read_file(fixups_path) : "";
     ModuleTables modules;
     if (!module_tables_build(manifest, recipe, pointers_text, fixups_text, modules, error)) fail(folder + ": " + error);
+    // The members of the module rule: their operations always exist; a set of
+    // the game's tables must give every count and every relink list they state.
+    ModuleMembers members;
+    const std::string members_path = game + "/" + kMembersName, relinks_path = game + "/" + kMemberRelinksName;
+    const std::string cross_path = game + "/" + kMemberCrossName;
+    if (!module_members_read(read_file(members_path), read_file(relinks_path), read_file(cross_path), members, error))
+        fail(game + ": " + error);
+    module_members_apply(members, modules);
     if (!synthetic && !module_tables_match_game(modules, error))
+        fail(folder + ": " + error + " (a set made for the tests says so in " + kSyntheticName + ")");
+    if (!synthetic && !module_members_match(modules, members, true, error))
         fail(folder + ": " + error + " (a set made for the tests says so in " + kSyntheticName + ")");
     for (const std::string& w : modules.warnings) std::fprintf(stderr, "vornax_tablegen: warning: %s\n", w.c_str());
     std::string module_header, module_homes;

@@ -248,9 +248,9 @@ void put_word(std::vector<u8>& image, u64 at, u32 value) {
     for (int i = 0; i < 4; ++i) image[at + i] = u8(value >> (8 * i));
 }
 
-// The blob and the four tables of a set whose layout (blob order) and sources
-// are made; pointer and fix-up texts are empty without rows.
-void write_tables(ModuleSet& set) {
+}  // namespace
+
+void module_set_write_tables(ModuleSet& set) {
     u64 size = 0;
     for (const ModRow& r : set.layout) size += r.size;
     set.blob.assign(size, 0);
@@ -291,6 +291,10 @@ void write_tables(ModuleSet& set) {
     set.pointers_text = pt.str();
     set.fixups_text = fx.str();
 }
+
+namespace {
+
+void write_tables(ModuleSet& set) { module_set_write_tables(set); }
 
 ModuleSet make_set(const std::function<void(std::vector<ModRow>&)>& edit) {
     ModuleSet set;

@@ -45,6 +45,10 @@ struct ModuleSet {
     std::string manifest, recipe, pointers_text, fixups_text;
 };
 
+// The blob and the four tables of a set whose layout (blob order), sources,
+// pointers and fix-ups are made; pointer and fix-up texts are empty without rows.
+void module_set_write_tables(ModuleSet& set);
+
 const ModuleSet& module_set();
 // The same set with its rows (blob order) changed before the tables are made.
 ModuleSet module_set_edited(const std::function<void(std::vector<ModRow>& layout)>& edit);

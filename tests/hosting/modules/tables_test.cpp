@@ -161,8 +161,10 @@ struct Tables {
 };
 
 // Runs the generator over the tables (an empty one is left out), marked as a
-// set made for the tests or not, into `out`.
-VornaxRun generate(const Tables& t, bool synthetic, const std::vector<std::string>& args, const TempDir& out) {
+// set made for the tests or not, into `out`, with the checked-in tables of the
+// game's data or those in `game`.
+VornaxRun generate(const Tables& t, bool synthetic, const std::vector<std::string>& args, const TempDir& out,
+                   const std::string& game = "") {
     TempDir tables;
     tables.write("romdata.manifest", t.manifest);
     tables.write("romdata.recipe.tsv", t.recipe);
@@ -171,7 +173,8 @@ VornaxRun generate(const Tables& t, bool synthetic, const std::vector<std::strin
     if (synthetic) tables.write(kSyntheticName, "made for the tests\n");
     VornaxRunOptions options;
     options.program = build_paths::tablegen;
-    options.args = args;
+    options.args = {"--game", game.empty() ? build_paths::source("tools/tablegen/game") : game};
+    options.args.insert(options.args.end(), args.begin(), args.end());
     options.args.push_back(tables.path());
     options.args.push_back(out.path());
     options.folder = out.path();

@@ -308,7 +308,7 @@ TEST(BuildTables, GeneratorRefusesBrokenTables) {
         tables.write("synthetic.txt", "made for the tests\n");  // no pointer words or fix-ups
         VornaxRunOptions options;
         options.program = build_paths::tablegen;
-        options.args = {tables.path(), out.path()};
+        options.args = {"--game", build_paths::source("tools/tablegen/game"), tables.path(), out.path()};
         options.folder = out.path();
         VornaxRun run = run_vornax(options);
         if (*c.error == '\0') {

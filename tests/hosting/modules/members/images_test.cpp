@@ -1,0 +1,279 @@
+// The module rule on the members set at the game's sizes and counts: fills,
+// layout checks (silent on this build, the exact lines on a build with a symbol
+// misplaced in each kind of module) and relinks, walked field by field.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "tests/hosting/modules/members/members_fixture.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/run_vornax.h"
+
+namespace {
+
+std::string run_checks() {
+    testing::internal::CaptureStderr();
+    ModuleDataSet set = module_data();
+    for (u32 i = 0; i < set.count; ++i)
+        if (set.modules[i].check) set.modules[i].check();
+    return testing::internal::GetCapturedStderr();
+}
+
+void run_own_relinks() {
+    for (int n : kMemberModules) module_of(n).relink();
+}
+
+// Every member has its three operations, the empty ones too; overlay 0 has no
+// layout check.
+TEST(MemberImages, EveryMemberHasItsOperations) {
+    for (int n : kMemberModules) {
+        SCOPED_TRACE(n);
+        const ModuleData& m = module_of(n);
+        EXPECT_NE(m.fill, nullptr);
+        EXPECT_NE(m.relink, nullptr);
+        EXPECT_EQ(m.check != nullptr, n != 0);
+    }
+    // The empty ones are called like any other and do nothing.
+    apply_members_set();
+    const std::vector<u8> before(g_profile_PL_CLOSET, g_profile_PL_CLOSET + 28);
+    testing::internal::CaptureStderr();
+    check_ov058();
+    relink_ov058();
+    relink_ov023();
+    relink_ov024();
+    relink_ov039();
+    relink_ov055();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(std::vector<u8>(g_profile_PL_CLOSET, g_profile_PL_CLOSET + 28), before);
+}
+
+// Every symbol's home holds its part bytes after the fill; every filler of the
+// images stays zero through the fills and relinks; the homes keep the
+// cartridge's spacing.
+TEST(MemberImages, FillsPlaceEverySymbolAndLeaveTheFillersZero) {
+    apply_members_set();
+    run_own_relinks();
+    relink_cross_module();
+    apply_members_set();  // the part bytes again, over the relinked words
+    const ModuleSet& set = members_set().set;
+    for (const ModRow& r : set.layout) {
+        if (r.part == "romdata" || r.name.rfind("_image") == r.name.size() - 6) continue;
+        u8* home = home_of(r.name);
+        ASSERT_NE(home, nullptr) << r.name;
+        EXPECT_EQ(std::vector<u8>(home, home + r.size), blob_bytes(r.name)) << r.name;
+    }
+    run_own_relinks();
+    relink_cross_module();
+    for (int n : kMemberModules) {
+        SCOPED_TRACE(n);
+        const ModuleData& m = module_of(n);
+        std::vector<bool> covered(m.pack_size, false);
+        for (u32 r = 0; r < m.row_count; ++r) {
+            if (m.rows[r].gap) continue;
+            const u64 at = u64(m.rows[r].home - m.pack_base);
+            ASSERT_LE(at + m.rows[r].size, m.pack_size) << m.rows[r].name;
+            std::fill(covered.begin() + at, covered.begin() + at + m.rows[r].size, true);
+        }
+        u64 filler = 0;
+        for (u64 k = 0; k < m.pack_size; ++k)
+            if (!covered[k]) {
+                ++filler;
+                EXPECT_EQ(m.pack_base[k], 0) << "pack byte " << k;
+            }
+        const std::map<int, u64> holes = {{0, 0},  {7, 8},   {17, 460}, {23, 0}, {24, 3864},
+                                          {39, 148}, {43, 668}, {55, 160}, {58, 0}};
+        EXPECT_EQ(filler, holes.at(n));
+    }
+    // The title module's hole and its zero tail.
+    const u8* base = data_ov007_020ccb54;
+    for (u32 k = 0; k < 8; ++k) EXPECT_EQ(base[0x020d7db8 - 0x020ccb54 + k], 0) << k;
+    for (u32 k = 0x02103340 - 0x020ccb54; k < 229612; ++k) ASSERT_EQ(base[k], 0) << k;
+    // ov017's gap symbols live among the main-memory data, outside its image.
+    const ModuleData& ov017 = module_of(17);
+    for (const char* gap : {"port_ov017_gap_021114b8", "port_ov017_gap_02111afc"}) {
+        const u8* home = home_of(gap);
+        EXPECT_TRUE(home < ov017.pack_base || home >= ov017.pack_base + ov017.pack_size) << gap;
+    }
+}
+
+// Overlay 0's path-name block is the last gap symbol of the main-memory data,
+// its table the first module image.
+TEST(MemberImages, OverlayZerosBlocks) {
+    ModuleDataSet set = module_data();
+    const u8* block = port_ov000_gap_020aa4e0;
+    for (u32 i = 0; i < set.count; ++i) {
+        for (u32 r = 0; r < set.modules[i].row_count; ++r) {
+            if (set.modules[i].rows[r].gap && set.modules[i].module != 0) {
+                EXPECT_LT(set.modules[i].rows[r].home, block) << set.modules[i].rows[r].name;
+            }
+        }
+        if (set.modules[i].pack_base) {
+            EXPECT_LE(module_of(0).pack_base, set.modules[i].pack_base) << set.modules[i].name;
+        }
+    }
+    EXPECT_EQ(module_of(0).pack_base, data_ov000_020bd4b8);
+    EXPECT_EQ(module_of(0).pack_size, 8232u);
+    EXPECT_LT(block, data_ov000_020bd4b8);
+}
+
+// The layout checks print nothing on this build, before the fill and after it.
+TEST(MemberImages, ChecksAreSilentOnThisBuild) {
+    EXPECT_EQ(run_checks(), "");
+    apply_members_set();
+    run_own_relinks();
+    EXPECT_EQ(run_checks(), "");
+}
+
+// The same set built with one symbol misplaced in each kind of module: the title
+// module (into its hole), a base that is not the part's first (ov017, ov024),
+// a profile as the base (ov039), parts that are all zero (ov023) or in console
+// order (ov043, ov055). Each check prints, in console order, every symbol from
+// the misplaced one on with its distance, against the manifest's offsets.
+TEST(MemberImages, AMisplacedSymbolInEachKindOfModule) {
+    const std::map<std::string, long long> pads = {
+        {"data_ov007_020d7dc0", -4}, {"g_profile_KS_MIZU", 4}, {"data_ov023_0211209c", 4},
+        {"data_ov024_02113960", -4}, {"data_ov039_021118ec", 4}, {"data_ov043_02111b08", 4},
+        {"g_profile_GARRO", 4}};
+    const ModuleSet& set = members_set().set;
+    std::string expected;
+    for (int n : kMemberModules) {
+        if (n == 0) continue;
+        char part[16];
+        std::snprintf(part, sizeof part, "ov%03d_syms", n);
+        std::vector<const ModRow*> rows;
+        for (const ModRow& r : set.layout)
+            if (r.part == part && r.name.find("_gap_") == std::string::npos) rows.push_back(&r);
+        std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->source_offset < b->source_offset; });
+        long long shift = 0;
+        for (std::size_t k = 1; k < rows.size(); ++k) {
+            if (auto p = pads.find(rows[k]->name); p != pads.end()) shift += p->second;
+            const u64 rom = rows[k]->source_offset - rows[0]->source_offset;
+            if (shift)
+                expected += "  [" + std::string(part, 5) + "] PACK BROKEN: " + rows[k]->name + " at +" +
+                            std::to_string((long long)rom + shift) + ", ROM says +" + std::to_string(rom) + "\n";
+        }
+    }
+    for (const char* line : {"  [ov043] PACK BROKEN: data_ov043_02111b08 at +12, ROM says +8\n",
+                             "  [ov007] PACK BROKEN: data_ov007_020d7dc0 at +45672, ROM says +45676\n",
+                             "  [ov007] PACK BROKEN: data_ov007_02104c28 at +229584, ROM says +229588\n",
+                             "  [ov007] PACK BROKEN: g_profile_QVNT at +222988, ROM says +222992\n",
+                             "  [ov007] PACK BROKEN: _ZTS9dScQVNT_c at +222996, ROM says +223000\n",
+                             "  [ov007] PACK BROKEN: _ZTI9dScQVNT_c at +223008, ROM says +223012\n",
+                             "  [ov007] PACK BROKEN: _ZTIN9dScQVNT_c15graphCallback_cE at +223020, ROM says +223024\n",
+                             "  [ov007] PACK BROKEN: _ZTSN9dScQVNT_c15graphCallback_cE at +223080, ROM says +223084\n",
+                             "  [ov039] PACK BROKEN: data_ov039_021118ec at +188, ROM says +184\n",
+                             "  [ov055] PACK BROKEN: g_profile_GARRO at +48, ROM says +44\n",
+                             "  [ov023] PACK BROKEN: data_ov023_0211209c at +16, ROM says +12\n",
+                             "  [ov017] PACK BROKEN: g_profile_KS_MIZU at +376, ROM says +372\n",
+                             "  [ov024] PACK BROKEN: data_ov024_0211397c at +3976, ROM says +3980\n"})
+        EXPECT_NE(expected.find(line), std::string::npos) << line;
+    EXPECT_EQ(expected.find("data_ov043_02111b04"), std::string::npos);
+    EXPECT_EQ(expected.find("data_ov007_020ccb58"), std::string::npos);
+
+    VornaxRunOptions options;
+    options.program = build_paths::members_probe;
+    VornaxRun run = run_vornax(options);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, expected);
+}
+
+// Every pointer field of the set, walked from the set's own list: the console
+// address after the fill, the host address of its target after its pass; each
+// pass writes its own fields and none of the other's; a second run changes
+// nothing.
+TEST(MemberImages, RelinksWriteEveryFieldOfTheirList) {
+    apply_members_set();
+    const std::vector<MemberField>& fields = members_set().fields;
+    std::map<int, int> own, cross;
+    for (const MemberField& f : fields) {
+        ASSERT_EQ(word_at(home_of(f.field) + f.offset), f.console) << f.field << " +" << f.offset;
+        ++(f.cross ? cross : own)[f.module];
+    }
+    EXPECT_EQ(own, (std::map<int, int>{{0, 2058}, {7, 667}, {17, 11}, {43, 25}}));
+    int crossing = 0;
+    for (auto& [module, n] : cross) crossing += n;
+    EXPECT_EQ(crossing, 256);
+    EXPECT_EQ(cross.at(2), 34);
+    EXPECT_EQ(cross.at(4), 35);
+    EXPECT_EQ(cross.at(6), 20);
+    EXPECT_EQ(cross.at(75), 5);
+
+    auto expect = [&](bool own_done, bool cross_done) {
+        for (const MemberField& f : fields) {
+            const bool done = f.cross ? cross_done : own_done;
+            const u32 want = done ? host(home_of(f.target) + f.addend) : f.console;
+            EXPECT_EQ(word_at(home_of(f.field) + f.offset), want) << f.field << " +" << f.offset;
+        }
+    };
+    relink_cross_module();
+    expect(false, true);
+    run_own_relinks();
+    expect(true, true);
+    run_own_relinks();
+    relink_cross_module();
+    expect(true, true);
+
+    // The telling fields.
+    EXPECT_EQ(word_at(port_ov017_gap_02111a50 + 12), host(port_ov017_gap_02111afc + 112));
+    EXPECT_EQ(word_at(data_ov007_020ea6ec + 14044), host(data_ov007_020d0f0f));
+    EXPECT_EQ(word_at(data_ov007_020ccb7d + 3), host(data_ov007_020ccb54));
+    EXPECT_EQ(word_at(port_ZTSN9dScQVNT_c15graphCallback_cE + 36), host(port_ZTI9dScQVNT_c));
+    // Word 2 of one typeinfo record is the cross pass's; the others keep the cartridge's value.
+    EXPECT_EQ(word_at(port_ZTI19daObjKm1_Ukishima_c + 8), host(port_ov002_gap_021089ec));
+    EXPECT_EQ(word_at(port_ov043_image + 0x02112278 - 0x021111A0), host(port_ov002_gap_021089ec));
+    const std::pair<const u8*, const char*> records[] = {
+        {port_ZTI21daObjKm1_Kurumajiku_c, "_ZTI21daObjKm1_Kurumajiku_c"},
+        {port_ZTI17daObjKm1_Kuruma_c, "_ZTI17daObjKm1_Kuruma_c"},
+        {port_ZTI17daObjKm1_Dorifu_c, "_ZTI17daObjKm1_Dorifu_c"}};
+    for (auto& [ti, name] : records) {
+        const std::vector<u8> part = blob_bytes(name);
+        EXPECT_EQ(word_at(ti), word_at(part.data())) << name;
+        EXPECT_EQ(word_at(ti + 8), word_at(part.data() + 8)) << name;
+        EXPECT_NE(word_at(ti + 4), word_at(part.data() + 4)) << name;
+    }
+    EXPECT_EQ(word_at(port_ZTI19daObjKm1_Ukishima_c), word_at(blob_bytes("_ZTI19daObjKm1_Ukishima_c").data()));
+}
+
+// The cross-module fields after every module's own relink: unchanged, each twin
+// with its copy; word 0 of every typeinfo record and the framework's base word
+// keep what the fill loaded.
+TEST(MemberImages, CrossFieldsStayThroughEveryOwnRelink) {
+    apply_members_set();
+    relink_cross_module();
+    ModuleDataSet set = module_data();
+    for (u32 i = 0; i < set.count; ++i)
+        if (set.modules[i].relink) set.modules[i].relink();
+    for (const MemberField& f : members_set().fields) {
+        if (!f.cross) continue;
+        EXPECT_EQ(word_at(home_of(f.field) + f.offset), host(home_of(f.target) + f.addend)) << f.field << " +" << f.offset;
+    }
+    for (u32 e = 0; e < 17; ++e)
+        EXPECT_EQ(word_at(port_ZN3OAM15MM_PLAYER_ICONSE + 4 * e), word_at(port_ov002_gap_0210c168 + 12 + 4 * e)) << e;
+    EXPECT_EQ(word_at(port_ZN3OAM15MM_PLAYER_ICONSE + 64), word_at(port_ZN3OAM15MM_PLAYER_ICONSE + 20));
+    EXPECT_EQ(word_at(port_ov036_image + 0x108), host(port_ov002_gap_0210af0c));
+    EXPECT_EQ(word_at(port_ov036_image + 0x108), word_at(home_of("_ZTI11daX036_00_c") + 8));
+    const std::vector<u8> framework = blob_bytes("_ZTI10dScMgBase_c");
+    EXPECT_EQ(word_at(port_ZTI10dScMgBase_c + 8), word_at(framework.data() + 8));
+    for (u32 i = 0; i < set.count; ++i)
+        for (u32 r = 0; r < set.modules[i].row_count; ++r) {
+            const ModuleDataRow& row = set.modules[i].rows[r];
+            if (std::string(row.name).rfind("_ZTI", 0) != 0) continue;
+            EXPECT_EQ(word_at(row.home), word_at(blob_bytes(row.name).data())) << row.name;
+        }
+}
+
+// A module whose set-up never runs keeps its console values, while its cross
+// field is written at start-up.
+TEST(MemberImages, AModuleNeverSetUpKeepsItsConsoleValues) {
+    apply_members_set();
+    relink_cross_module();
+    for (int n : kMemberModules)
+        if (n != 17) module_of(n).relink();
+    for (const MemberField& f : members_set().fields)
+        if (f.module == 17) {
+            const u32 want = f.cross ? host(home_of(f.target) + f.addend) : f.console;
+            EXPECT_EQ(word_at(home_of(f.field) + f.offset), want) << f.field << " +" << f.offset;
+        }
+}
+
+}  // namespace
