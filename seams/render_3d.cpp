@@ -14,7 +14,6 @@ WEAK void g3_clear_tables(u32) {}
 WEAK void g3_default_state() {}
 WEAK void g3_bg0_offset(u32, u32) {}
 WEAK u32 g3_readiness_word(int) { return 1; }
-WEAK void g3_swap_buffers_if_pending() {}
 WEAK s32* game_current_matrix() {
     static s32 matrix[12];
     return matrix;
@@ -31,7 +30,4 @@ WEAK TextureUploadWindows& texture_upload_windows() {
     return windows;
 }
 
-// The frame's triangle list stays empty and no palette is uploaded.
-WEAK u32 frame_triangle_count() { return 0; }
-WEAK FrameTriangleScreen frame_triangle_screen(u32) { return {}; }
-WEAK void gx_load_tex_palette(const void*, u32, u32) {}
+

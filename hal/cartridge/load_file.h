@@ -38,6 +38,16 @@ struct SharedFilePtr {
     P32<void> data;
 
     static void LoadData(SharedFilePtr* file);
+
+    // The handle methods of the game code (src/files/shared_file.cpp).
+    static SharedFilePtr* Construct(SharedFilePtr* file, u32 id);
+    static void* Load(SharedFilePtr* file);
+    static void Release(SharedFilePtr* file);
+    static void* LoadBMD(SharedFilePtr* file);
+    static void* LoadBCA(SharedFilePtr* file);
+    static void NoteFileId(SharedFilePtr* file);
+    // The id of the handle last loaded, released or destroyed.
+    static u16 lastFileID;
 };
 static_assert(sizeof(SharedFilePtr) == 8);
 

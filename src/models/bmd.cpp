@@ -1,0 +1,480 @@
+#include "src/models/bmd.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "hal/boot/crash.h"
+#include "hal/cartridge/load_file.h"
+#include "hal/display/texture_upload.h"
+#include "hal/memory/memory_helper_services.h"
+#include "host/settings/env_switch.h"
+#include "hosting/models/model_services.h"
+#include "render/gx/gx.h"
+#include "src/files/shared_file.h"
+#include "src/framework/heap.h"
+#include "src/models/model.h"
+
+namespace {
+
+struct FileFacts {
+    u32 size;
+    bool shrink_ok;
+};
+std::unordered_map<const void*, FileFacts>& relocated() {
+    static std::unordered_map<const void*, FileFacts> table;
+    return table;
+}
+
+// Bounds of the unrelocated file.
+struct Reader {
+    const u8* file;
+    u32 size;
+    bool span(u32 offset, u64 bytes) const { return offset <= size && bytes <= u64(size) - offset; }
+    u32 word(u32 offset) const {
+        u32 v;
+        std::memcpy(&v, file + offset, 4);
+        return v;
+    }
+    // A name: inside the file and ended before the file ends.
+    bool name(u32 offset) const {
+        if (offset == 0) return true;
+        if (offset >= size) return false;
+        return std::memchr(file + offset, 0, size - offset) != nullptr;
+    }
+    template <class T> T rec(u32 offset) const {
+        T v;
+        std::memcpy(&v, file + offset, sizeof v);
+        return v;
+    }
+};
+
+const char* check_bones(const Reader& r, const BmdHeader& h, u32 matrices) {
+    if (h.bone_count == 0 || h.bone_count > 0xFFFF) return "bone count out of range";
+    if (!r.span(h.bones, u64(h.bone_count) * 64)) return "bone records leave the file";
+    for (u32 i = 0; i < h.bone_count; ++i) {
+        const BmdBone b = r.rec<BmdBone>(h.bones + i * 64);
+        if (b.index >= h.bone_count) return "bone index out of range";
+        if (!r.name(b.name)) return "bone name leaves the file";
+        // Children and siblings lie after their bone, so the walk ends.
+        if (b.child < 0 || b.sibling < 0) return "bone link points backwards";
+        if (b.child && i + u32(b.child) >= h.bone_count) return "bone child out of range";
+        if (b.sibling && i + u32(b.sibling) >= h.bone_count) return "bone sibling out of range";
+        const s64 parent = s64(b.index) + b.parent;
+        if (parent < 0 || parent >= s64(matrices)) return "bone parent out of range";
+        if (b.pair_count > 255) return "bone pair count out of range";
+        if (b.pair_count) {
+            if (!r.span(b.material_list, b.pair_count) || !r.span(b.display_list_list, b.pair_count))
+                return "bone material or display-list index list leaves the file";
+            for (u32 k = 0; k < b.pair_count; ++k) {
+                if (r.file[b.material_list + k] >= h.material_count) return "bone names a material the file lacks";
+                if (r.file[b.display_list_list + k] >= h.display_list_count)
+                    return "bone names a display list the file lacks";
+            }
+        }
+    }
+    return nullptr;
+}
+
+const char* check_display_lists(const Reader& r, const BmdHeader& h, u32 matrices) {
+    if (h.display_list_count > 0xFFFF) return "display-list count out of range";
+    if (!r.span(h.display_lists, u64(h.display_list_count) * 8)) return "display-list entries leave the file";
+    for (u32 i = 0; i < h.display_list_count; ++i) {
+        const BmdDisplayList d = r.rec<BmdDisplayList>(h.display_lists + i * 8);
+        if (d.count <= 0) continue;
+        if (!r.span(d.headers, u64(d.count) * 16)) return "display-list headers leave the file";
+        for (s32 k = 0; k < d.count; ++k) {
+            const BmdDrawEntry e = r.rec<BmdDrawEntry>(d.headers + u32(k) * 16);
+            if (e.transform_count > 255 || !r.span(e.transforms, e.transform_count))
+                return "transform list leaves the file";
+            if ((e.size & 3) || !r.span(e.commands, e.size)) return "command list leaves the file";
+            for (u32 t = 0; t < e.transform_count; ++t) {
+                const u8 j = r.file[e.transforms + t];
+                if (j == 255) continue;
+                if (!r.span(h.transform_map, (u64(j) + 1) * 2)) return "transform map leaves the file";
+                u16 k16;
+                std::memcpy(&k16, r.file + h.transform_map + u32(j) * 2, 2);
+                if (k16 >= matrices) return "transform names a matrix the model lacks";
+            }
+        }
+    }
+    return nullptr;
+}
+
+const char* check_textures(const Reader& r, const BmdHeader& h, bool texels) {
+    if (h.texture_count > 0xFFFF || !r.span(h.textures, u64(h.texture_count) * 20))
+        return "texture records leave the file";
+    for (u32 i = 0; i < h.texture_count; ++i) {
+        const BmdTexture t = r.rec<BmdTexture>(h.textures + i * 20);
+        if (!r.name(t.name)) return "texture name leaves the file";
+        if (!texels) continue;
+        const u32 format = (t.teximage_param >> 26) & 7;
+        const u64 bytes = format == 5 ? u64(t.size) + t.size / 2 : t.size;
+        if (!r.span(t.data, bytes)) return "texture data leaves the file";
+    }
+    if (h.palette_count > 0xFFFF || !r.span(h.palettes, u64(h.palette_count) * 16))
+        return "palette records leave the file";
+    for (u32 i = 0; i < h.palette_count; ++i) {
+        const BmdPalette p = r.rec<BmdPalette>(h.palettes + i * 16);
+        if (!r.name(p.name)) return "palette name leaves the file";
+        if (texels && !r.span(p.data, p.size)) return "palette data leaves the file";
+    }
+    return nullptr;
+}
+
+const char* check_materials(const Reader& r, const BmdHeader& h) {
+    if (h.material_count > 255 || !r.span(h.materials, u64(h.material_count) * 48))
+        return "material records leave the file";
+    for (u32 i = 0; i < h.material_count; ++i) {
+        const BmdMaterial m = r.rec<BmdMaterial>(h.materials + i * 48);
+        if (!r.name(m.name)) return "material name leaves the file";
+        if (m.texture != -1 && (m.texture < 0 || u32(m.texture) >= h.texture_count))
+            return "material names a texture the file lacks";
+        if (m.palette != -1 && (m.palette < 0 || u32(m.palette) >= h.palette_count))
+            return "material names a palette the file lacks";
+    }
+    return nullptr;
+}
+
+const char* check_envelopes(const Reader& r, const BmdHeader& h) {
+    if (h.extra_count == 0) return nullptr;
+    if (h.extra_count > 0xFFFF) return "extra-matrix count out of range";
+    if (!r.span(h.extra_block, 16)) return "extra-matrix block leaves the file";
+    const u32 records = r.word(h.extra_block), bones = r.word(h.extra_block + 4);
+    const u32 weights = r.word(h.extra_block + 8), binds = r.word(h.extra_block + 12);
+    if (!r.span(records, u64(h.extra_count) * 4)) return "weighted matrices leave the file";
+    if (!r.span(binds, u64(h.bone_count) * 48)) return "bind matrices leave the file";
+    for (u32 k = 0; k < h.extra_count; ++k) {
+        const BmdWeightedMatrix w = r.rec<BmdWeightedMatrix>(records + k * 4);
+        const u64 end = u64(w.first) + w.count;
+        if (!r.span(bones, end * 2) || !r.span(weights, end)) return "envelope influences leave the file";
+        for (u32 i = w.first; i < end; ++i) {
+            u16 b;
+            std::memcpy(&b, r.file + bones + i * 2, 2);
+            if (b >= h.bone_count) return "envelope names a bone the model lacks";
+        }
+    }
+    return nullptr;
+}
+
+const char* check_file(const u8* file, u32 size, bool texels) {
+    if (size < sizeof(BmdHeader)) return "shorter than its header";
+    const Reader r{file, size};
+    const BmdHeader h = r.rec<BmdHeader>(0);
+    if (h.scale_shift > 19) return "scale shift out of range";
+    const u64 matrices = u64(h.bone_count) + h.extra_count;
+    if (matrices > 0xFFFF) return "matrix count out of range";
+    if (const char* why = check_materials(r, h)) return why;
+    if (const char* why = check_bones(r, h, u32(matrices))) return why;
+    if (const char* why = check_display_lists(r, h, u32(matrices))) return why;
+    if (const char* why = check_textures(r, h, texels)) return why;
+    if (const char* why = check_envelopes(r, h)) return why;
+    return nullptr;
+}
+
+void add(u32& word, u32 base) {
+    if (word) word += base;
+}
+
+void relocate(u8* file) {
+    BmdHeader* h = bmd_header(file);
+    const u32 base = p32_narrow(file);
+    add(h->bones, base);
+    BmdBone* bones = bmd_ptr<BmdBone>(h->bones);
+    for (u32 i = 0; i < h->bone_count; ++i) {
+        add(bones[i].name, base);
+        add(bones[i].material_list, base);
+        add(bones[i].display_list_list, base);
+    }
+    add(h->display_lists, base);
+    BmdDisplayList* lists = bmd_ptr<BmdDisplayList>(h->display_lists);
+    for (u32 i = 0; h->display_lists && i < h->display_list_count; ++i) {
+        add(lists[i].headers, base);
+        BmdDrawEntry* e = bmd_ptr<BmdDrawEntry>(lists[i].headers);
+        for (s32 k = 0; e && k < lists[i].count; ++k) {
+            add(e[k].transforms, base);
+            add(e[k].commands, base);
+        }
+    }
+    add(h->textures, base);
+    BmdTexture* t = bmd_ptr<BmdTexture>(h->textures);
+    for (u32 i = 0; t && i < h->texture_count; ++i) {
+        add(t[i].name, base);
+        add(t[i].data, base);
+    }
+    add(h->palettes, base);
+    BmdPalette* p = bmd_ptr<BmdPalette>(h->palettes);
+    for (u32 i = 0; p && i < h->palette_count; ++i) {
+        add(p[i].name, base);
+        add(p[i].data, base);
+    }
+    add(h->materials, base);
+    BmdMaterial* m = bmd_ptr<BmdMaterial>(h->materials);
+    for (u32 i = 0; m && i < h->material_count; ++i) add(m[i].name, base);
+    add(h->transform_map, base);
+    if (h->extra_count) {
+        add(h->extra_block, base);
+        u32* block = bmd_ptr<u32>(h->extra_block);
+        for (int i = 0; block && i < 4; ++i) add(block[i], base);
+    }
+}
+
+// The texture VRAM marks (see the header).
+TextureUploadWindows& marks() { return texture_upload_windows(); }
+
+[[noreturn]] void vram_full(const char* what, u32 size) {
+    const TextureUploadWindows& w = marks();
+    std::fprintf(stderr, "[texup] %s of %#x bytes does not fit: A[%05x..%05x) B[%05x..%05x)\n", what, size, w.a_begin,
+                 w.a_end, w.b_begin, w.b_end);
+    Crash();
+}
+
+u32 palette_alloc(u32 size) {
+    TextureUploadWindows& w = marks();
+    u32& low = w.cleared[0];
+    u32& top = w.third;
+    if (size > 8) {
+        const u32 bytes = (size + 15) & ~15u;
+        if (top < low || top - low < bytes) vram_full("a palette", size);
+        top -= bytes;
+        return top;
+    }
+    const u32 bytes = 8;
+    if (top < low || top - low < bytes) vram_full("a palette", size);
+    const u32 at = (low + 7) & ~7u;
+    low = at + bytes;
+    return at;
+}
+
+}  // namespace
+
+const char* bmd_check(const u8* file, u32 size) { return check_file(file, size, true); }
+
+bool bmd_relocate_checked(void* file, u32 size, const char* label) {
+    if (!file) return false;
+    if (relocated().count(file)) return true;
+    if (size == 0) {
+        std::fprintf(stderr, "[model] %s: its size is not known; the model is refused\n", label);
+        return false;
+    }
+    const u8* bytes = static_cast<const u8*>(file);
+    if (const char* why = check_file(bytes, size, true)) {
+        std::fprintf(stderr, "[model] %s: %s; the model is refused\n", label, why);
+        return false;
+    }
+    const u32 base_length = bmd_header(file)->base_length;
+    const bool shrink_ok = base_length >= sizeof(BmdHeader) && base_length <= size &&
+                           check_file(bytes, base_length, false) == nullptr;
+    relocate(static_cast<u8*>(file));
+    relocated()[file] = FileFacts{size, shrink_ok};
+    return true;
+}
+
+bool bmd_is_relocated(const void* file) { return file && relocated().count(file) != 0; }
+
+void model_file_forget(const void* file) {
+    if (!file) return;
+    relocated().erase(file);
+    ModelFileTable& t = model_file_table();
+    for (u32 i = 0; i < t.count; ++i) {
+        if (t.entries[i].file.get() != file) continue;
+        model_shared_data_free(&t.entries[i]);
+        t.entries[i] = t.entries[t.count - 1];
+        t.entries[t.count - 1] = ModelFileEntry{};
+        --t.count;
+        break;
+    }
+}
+
+u32 bmd_transform_matrix(const void* file, u32 transform) {
+    const BmdHeader* h = static_cast<const BmdHeader*>(file);
+    return bmd_ptr<const u16>(h->transform_map)[transform];
+}
+
+// ---- The model-file table ----
+
+ModelFileTable& model_file_table() {
+    static ModelFileTable table{};
+    return table;
+}
+
+u8& model_upload_flag() {
+    static u8 flag = 1;
+    return flag;
+}
+
+ModelFileEntry* model_file_enter(void* file) {
+    ModelFileTable& t = model_file_table();
+    for (u32 i = 0; i < t.count; ++i)
+        if (t.entries[i].file.get() == file) return &t.entries[i];
+    if (t.count >= kModelFileTableSize) {
+        std::fprintf(stderr, "[model] file %p: the model-file table is full (%d files); it gets no entry\n", file,
+                     kModelFileTableSize);
+        return nullptr;
+    }
+    ModelFileEntry& e = t.entries[t.count++];
+    e = ModelFileEntry{};
+    e.file = file;
+    if (model_upload_flag()) bmd_upload_textures(file);
+    return &e;
+}
+
+void ReleaseSceneFileList() {
+    ModelFileTable& t = model_file_table();
+    for (u32 i = 0; i < t.count; ++i) {
+        model_shared_data_free(&t.entries[i]);
+        t.entries[i] = ModelFileEntry{};
+    }
+    t.count = 0;
+    t.flags &= ~2u;
+}
+
+// ---- Texture memory ----
+
+void InitTexVramAllocators(u32 texture_end, u32 palette_end) {
+    TextureUploadWindows& w = marks();
+    w.a_begin = 0;
+    w.a_end = 0x20000;
+    w.b_begin = 0x20000;
+    w.b_end = texture_end < 0x20000 ? 0x20000 : texture_end;
+    w.cleared[0] = 0;
+    w.cleared[1] = 0;
+    w.third = palette_end;
+}
+
+u32 vram_stage_copy(const void* texels, u32 size, const void* index_data) {
+    TextureUploadWindows& w = marks();
+    if (w.a_end < w.a_begin || w.a_end - w.a_begin < size) vram_full("a compressed texture", size);
+    // The index data's room in area B is checked too: a file must not push it
+    // past the area's top.
+    if (w.b_end < w.b_begin || w.b_end - w.b_begin < size / 2) vram_full("compressed index data", size / 2);
+    const u32 at = w.a_begin;
+    texture_vram_write(texels, at, size);
+    texture_vram_write(index_data, w.b_begin, size / 2);
+    texcache_flush();
+    w.a_begin += size;
+    w.b_begin += size / 2;
+    w.cleared[1] += size + size / 2;
+    return at;
+}
+
+u32 tex_vram_alloc(u32 size) {
+    TextureUploadWindows& w = marks();
+    const u32 room_a = w.a_end >= w.a_begin ? w.a_end - w.a_begin : 0;
+    const u32 room_b = w.b_end >= w.b_begin ? w.b_end - w.b_begin : 0;
+    if (room_b > size && room_a < 2 * u64(room_b)) {
+        w.b_end -= size;
+        return w.b_end;
+    }
+    if (room_a <= size) vram_full("a texture", size);
+    w.a_end -= size;
+    return w.a_end;
+}
+
+void bmd_upload_textures(void* file) {
+    BmdHeader* h = bmd_header(file);
+    BmdTexture* t = bmd_ptr<BmdTexture>(h->textures);
+    for (u32 i = 0; t && i < h->texture_count; ++i) {
+        const u32 format = (t[i].teximage_param >> 26) & 7;
+        const u8* data = bmd_ptr<const u8>(t[i].data);
+        // A shrunk file's texel data is gone: its textures keep their offsets.
+        if (!data) continue;
+        u32 at;
+        if (format == 5) {
+            at = vram_stage_copy(data, t[i].size, data + t[i].size);
+        } else {
+            at = tex_vram_alloc(t[i].size);
+            texture_vram_write(data, at, t[i].size);
+            marks().cleared[1] += t[i].size;
+        }
+        t[i].teximage_param = (t[i].teximage_param & 0xFFFF0000u) | ((at >> 3) & 0xFFFF);
+    }
+    BmdPalette* p = bmd_ptr<BmdPalette>(h->palettes);
+    for (u32 i = 0; p && i < h->palette_count; ++i) {
+        if (!p[i].data) continue;
+        const u32 at = palette_alloc(p[i].size);
+        gx_load_tex_palette(bmd_ptr<const void>(p[i].data), at, p[i].size);
+        p[i].vram_offset = at;
+    }
+    texcache_flush();
+}
+
+// ---- Model shrink ----
+
+bool model_shrink_enabled() {
+    static const bool on = switch_present("VORNAX_MODEL_SHRINK");
+    return on;
+}
+
+void bmd_shrink(void* file) {
+    auto it = relocated().find(file);
+    if (it == relocated().end() || !it->second.shrink_ok) return;
+    // Without the upload the texel data is still needed.
+    if (!model_upload_flag()) return;
+    Heap* heap = Memory::defaultHeapPtr().get();
+    if (!heap) return;
+    heap->GetBlockSizeOrCrash(file);
+    const u32 length = bmd_header(file)->base_length;
+    slot_call<heap_slot::ResizeBlock>(heap, file, length);
+    BmdHeader* h = bmd_header(file);
+    BmdTexture* t = bmd_ptr<BmdTexture>(h->textures);
+    for (u32 i = 0; t && i < h->texture_count; ++i) t[i].data = 0;
+    BmdPalette* p = bmd_ptr<BmdPalette>(h->palettes);
+    for (u32 i = 0; p && i < h->palette_count; ++i) p[i].data = 0;
+    it->second.size = length;
+    it->second.shrink_ok = false;
+    file_extent_note(file, length);
+}
+
+// ---- SharedFilePtr::LoadBMD ----
+
+void* shared_file_load_bmd_handle(SharedFilePtr* handle) {
+    void* data = SharedFilePtr::Load(handle);
+    if (!data || handle->ref_count != 1) return data;
+    char label[32];
+    std::snprintf(label, sizeof label, "file id %#x", handle->file_id);
+    if (!bmd_relocate_checked(data, file_extent(data), label)) {
+        SharedFilePtr::Release(handle);
+        return nullptr;
+    }
+    model_file_enter(data);
+    if (model_shrink_enabled()) bmd_shrink(data);
+    return data;
+}
+
+void* SharedFilePtr::LoadBMD(SharedFilePtr* file) { return shared_file_load_bmd_handle(file); }
+
+void* shared_file_load_bmd(void* file_pointer) {
+    return shared_file_load_bmd_handle(static_cast<SharedFilePtr*>(file_pointer));
+}
+
+// ---- The texture-memory writes ----
+
+namespace {
+constexpr std::uintptr_t kTexImage = 0x06800000, kTexImageBytes = 0x80000;
+constexpr std::uintptr_t kTexPalette = 0x06880000, kTexPaletteBytes = 0x18000;
+void bounded_copy(std::uintptr_t base, std::uintptr_t limit, const void* source, u32 offset, u32 size,
+                  const char* what) {
+    if (!source || size == 0) return;
+    if (offset > limit || size > limit - offset) {
+        std::fprintf(stderr, "[texup] %s at %#x of %#x bytes leaves texture memory; not written\n", what, offset,
+                     size);
+        return;
+    }
+    std::memcpy(reinterpret_cast<void*>(base + offset), source, size);
+}
+}  // namespace
+
+void texture_vram_write(const void* source, u32 offset, u32 size) {
+    if (texture_log_enabled()) {
+        const TextureUploadWindows& w = marks();
+        std::fprintf(stderr, "[texup]  off=%05x size=%05x  A[%05x..%05x) B[%05x..%05x)\n", offset, size, w.a_begin,
+                     w.a_end, w.b_begin, w.b_end);
+    }
+    bounded_copy(kTexImage, kTexImageBytes, source, offset, size, "a texture");
+}
+
+void gx_load_tex_palette(const void* data, u32 offset, u32 size) {
+    bounded_copy(kTexPalette, kTexPaletteBytes, data, offset, size, "a palette");
+    texcache_flush();
+}
