@@ -10,6 +10,7 @@
 #include "hal/threads/os_thread.h"
 #include "hosting/init/init_services.h"
 #include "src/framework/heap.h"
+#include "src/models/animation.h"
 #include "src/models/bmd.h"
 
 u16 SharedFilePtr::lastFileID = 0;
@@ -163,6 +164,7 @@ void SharedFilePtr::Release(SharedFilePtr* file) {
     if (--file->ref_count != 0) return;
     void* data = file->data.get();
     model_file_forget(data);
+    bca_forget(data);
     file_extent_forget(data);
     Memory::FreeToHeap(data, nullptr);
     file->data = nullptr;

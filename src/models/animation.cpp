@@ -113,6 +113,7 @@ const char* bca_check(const u8* file, u32 size) {
 }
 
 bool bca_is_checked(const void* file) { return file && checked_bca().count(file) != 0; }
+void bca_forget(const void* file) { checked_bca().erase(file); }
 
 bool bca_relocate_checked(void* file, u32 size, const char* label) {
     if (!file) return false;

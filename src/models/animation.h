@@ -30,6 +30,8 @@ static_assert(sizeof(TextureSequence) == 20 && sizeof(TextureTransformer) == 20 
 // Checks a BCA of `size` bytes (unrelocated); null when sound.
 const char* bca_check(const u8* file, u32 size);
 bool bca_is_checked(const void* file);
+// Forgets a BCA (its block is being freed).
+void bca_forget(const void* file);
 // Checks and relocates a BCA once (false, with a line naming `label`, when refused).
 bool bca_relocate_checked(void* file, u32 size, const char* label);
 

@@ -162,6 +162,7 @@ const char* check_file(const u8* file, u32 size, bool texels) {
     const Reader r{file, size};
     const BmdHeader h = r.rec<BmdHeader>(0);
     if (h.scale_shift > 19) return "scale shift out of range";
+    if (h.bone_count == 0 || h.bone_count > 0xFFFF) return "bone count out of range";
     const u64 matrices = u64(h.bone_count) + h.extra_count;
     if (matrices > 0xFFFF) return "matrix count out of range";
     if (const char* why = check_materials(r, h)) return why;

@@ -1,0 +1,301 @@
+// Models: the synthetic BMD loads, uploads its two textures and its palette,
+// draws through the geometry ports into the expected triangle list and picture,
+// and its material switches and refusals behave.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "render/gx/frame_triangle.h"
+#include "render/picture/picture_geometry.h"
+#include "render/raster/raster.h"
+#include "src/g3d/g3.h"
+#include "tests/src/models/model_fixture.h"
+
+namespace {
+
+using namespace modeltest;
+namespace sm = synthetic_model;
+
+std::vector<FrameTriangle> frame() {
+    int n = 0;
+    const FrameTriangle* t = raster_frame_triangles(&n);
+    return std::vector<FrameTriangle>(t, t + n);
+}
+
+u32 colour_word(u16 c) {
+    auto w = [](u32 v) { return (v << 3) | (v >> 2); };
+    return 0xFF000000u | w(c & 31) << 16 | w((c >> 5) & 31) << 8 | w((c >> 10) & 31);
+}
+
+// Where a model-space point lands in the picture: the camera 8 back, a
+// 40-degree vertical field, aspect 4:3, the viewport over the whole picture.
+struct Projected {
+    double x, y;
+};
+Projected project(double x, double y) {
+    const double g = 3849.0 / 1401.0, aspect = 5461.0 / 4096.0, w = 8.0;
+    const double nx = x * g / aspect / w, ny = y * g / w;
+    return {(nx + 1.0) * 0.5 * picture_width, (1.0 - (ny + 1.0) * 0.5) * picture_height};
+}
+
+class ModelDraw : public ModelTest {
+protected:
+    void draw(Model* model) {
+        gx_reset();
+        G3::InitDefaultState(31);
+        Model::Render(model, nullptr);
+    }
+};
+
+TEST_F(ModelDraw, TheModelUploadsItsTexturesAndPaletteIntoTextureMemory) {
+    void* file = load_bmd(sm::bmd());
+    Model model;
+    Model::Construct(&model);
+    ModelBase::SetFile(&model, file, 0, -1);
+    ASSERT_NE(model.node_buffer.get(), nullptr);
+    const BmdHeader* h = bmd_header(file);
+    const BmdTexture* t = bmd_ptr<const BmdTexture>(h->textures);
+    const BmdPalette* p = bmd_ptr<const BmdPalette>(h->palettes);
+    const u8* image = reinterpret_cast<const u8*>(std::uintptr_t{kTexImageWindow});
+    const u8* palettes = reinterpret_cast<const u8*>(std::uintptr_t{kTexPaletteWindow});
+    for (int i = 0; i < 2; ++i) {
+        const u32 at = (t[i].teximage_param & 0xFFFF) * 8;
+        EXPECT_EQ(t[i].teximage_param >> 26, i ? 3u : 7u) << "texture " << i << " keeps its format";
+        EXPECT_EQ(std::memcmp(image + at, bmd_ptr<const u8>(t[i].data), t[i].size), 0) << "texture " << i;
+    }
+    EXPECT_NE(t[0].teximage_param & 0xFFFF, t[1].teximage_param & 0xFFFF);
+    EXPECT_EQ(std::memcmp(palettes + p[0].vram_offset, bmd_ptr<const u8>(p[0].data), 32), 0);
+    EXPECT_EQ(p[0].vram_offset % 16, 0u);
+    // The runtime materials take the uploaded words: PLTT_BASE of a 16-colour
+    // texture is the palette offset / 16.
+    EXPECT_EQ(model.data.materials[0].teximage_param, t[0].teximage_param);
+    EXPECT_EQ(model.data.materials[1].teximage_param, t[1].teximage_param);
+    EXPECT_EQ(model.data.materials[1].pltt_base, p[0].vram_offset >> 4);
+    // A second model of the same file uploads nothing more.
+    const TextureUploadWindows before = texture_upload_windows();
+    Model again;
+    Model::Construct(&again);
+    ModelBase::SetFile(&again, file, 0, -1);
+    EXPECT_EQ(std::memcmp(&before, &texture_upload_windows(), sizeof before), 0);
+    EXPECT_EQ(model_file_table().count, 1u);
+    Model::Destroy(&again);
+    Model::Destroy(&model);
+}
+
+TEST_F(ModelDraw, DrawnThroughTheGeometryPortsItGivesTwoTexturedSquares) {
+    void* file = load_bmd(sm::bmd());
+    Model model;
+    Model::Construct(&model);
+    ModelBase::SetFile(&model, file, 0, -1);
+    draw(&model);
+    const std::vector<FrameTriangle> tris = frame();
+    ASSERT_EQ(tris.size(), 4u) << "two quads, two triangles each";
+    const BmdTexture* t = bmd_ptr<const BmdTexture>(bmd_header(file)->textures);
+    // Triangles 0-1 are bone 0's square (material 0), 2-3 bone 1's, moved by
+    // the bone's translation.
+    const double shift = sm::kBone1X / 4096.0;
+    const struct {
+        double x0, x1;
+        u32 teximage;
+    } squares[2] = {{-2.0, -0.5, t[0].teximage_param}, {0.5 + shift, 2.0 + shift, t[1].teximage_param}};
+    for (int q = 0; q < 2; ++q) {
+        const Projected lo = project(squares[q].x0, 0.75), hi = project(squares[q].x1, -0.75);
+        for (int k = 0; k < 2; ++k) {
+            const FrameTriangle& tri = tris[size_t(q * 2 + k)];
+            EXPECT_EQ(tri.teximage_param, squares[q].teximage) << "square " << q;
+            for (const FrameVertex& v : tri.v) {
+                EXPECT_TRUE(std::fabs(v.x - lo.x) < 1.0 || std::fabs(v.x - hi.x) < 1.0)
+                    << "square " << q << " x " << v.x << " not at " << lo.x << " or " << hi.x;
+                EXPECT_TRUE(std::fabs(v.y - lo.y) < 1.0 || std::fabs(v.y - hi.y) < 1.0)
+                    << "square " << q << " y " << v.y << " not at " << lo.y << " or " << hi.y;
+            }
+            // Both formats decode to the same picture.
+            ASSERT_NE(tri.pixels.get(), nullptr);
+            ASSERT_EQ(tri.tex_width, 8);
+            ASSERT_EQ(tri.tex_height, 8);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    EXPECT_EQ(tri.pixels[y * 8 + x], colour_word(sm::texel(x, y))) << "texel " << x << "," << y;
+        }
+    }
+    Model::Destroy(&model);
+}
+
+// FNV-1a of the picture.
+u64 checksum(const u32* picture) {
+    u64 h = 0xcbf29ce484222325ull;
+    for (int y = 0; y < picture_height; ++y)
+        for (int x = 0; x < picture_width; ++x) {
+            const u32 p = picture[y * PICTURE_STRIDE + x];
+            for (int i = 0; i < 4; ++i) h = (h ^ ((p >> (8 * i)) & 0xFF)) * 0x100000001b3ull;
+        }
+    return h;
+}
+
+void write_ppm(const u32* picture, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << picture_width << " " << picture_height << "\n255\n";
+    for (int y = 0; y < picture_height; ++y)
+        for (int x = 0; x < picture_width; ++x) {
+            const u32 p = picture[y * PICTURE_STRIDE + x];
+            const char rgb[3] = {char((p >> 16) & 0xFF), char((p >> 8) & 0xFF), char(p & 0xFF)};
+            out.write(rgb, 3);
+        }
+}
+
+TEST_F(ModelDraw, RasterisedTheModelGivesTheExpectedPicture) {
+    void* file = load_bmd(sm::bmd());
+    Model model;
+    Model::Construct(&model);
+    ModelBase::SetFile(&model, file, 0, -1);
+    draw(&model);
+    raster_set_texture_filter(0);
+    raster_set_edge_smoothing(0);
+    std::vector<u32> picture(size_t(PICTURE_STRIDE) * PICTURE_MAX_ROWS);
+    raster_clear_picture(picture.data());
+    raster_render_frame(picture.data());
+    // Inside each square the checker's two colours, outside the clear colour.
+    const Projected a = project(-1.25, 0.0), b = project(1.25 + sm::kBone1X / 4096.0, 0.0);
+    for (const Projected& c : {a, b}) {
+        const u32 p = picture[size_t(c.y) * PICTURE_STRIDE + size_t(c.x)];
+        EXPECT_TRUE(p == colour_word(sm::kRed) || p == colour_word(sm::kBlue)) << std::hex << p;
+    }
+    const u32 corner = picture[5 * PICTURE_STRIDE + 5];
+    EXPECT_EQ(corner, raster_clear_colour());
+    const u64 want = 0x820614ceead84bdull;  // the 512 x 384 picture above, checked by eye
+    const u64 got = checksum(picture.data());
+    if (got != want) {
+        const std::string path = ::testing::TempDir() + "model_picture.ppm";
+        write_ppm(picture.data(), path);
+        ADD_FAILURE() << "picture checksum " << std::hex << got << ", expected " << want << "; written to " << path;
+    }
+    Model::Destroy(&model);
+}
+
+TEST_F(ModelDraw, MaterialSwitchesReachThePolygonWords) {
+    void* file = load_bmd(sm::bmd());
+    Model model;
+    Model::Construct(&model);
+    ModelBase::SetFile(&model, file, 1, 5);
+    for (int i = 0; i < 2; ++i) {
+        const u32 w = model.data.materials[i].polygon_attr;
+        EXPECT_EQ(w & 0x8000, 0x8000u) << "fog";
+        EXPECT_EQ((w >> 24) & 63, 5u) << "polygon id";
+        EXPECT_EQ(w & 0x80000000u, 0u) << "the id leaves the hidden bit";
+    }
+    cshim_Material_SetAlpha(&model, 1, 9);
+    EXPECT_EQ((model.data.materials[1].polygon_attr >> 16) & 31, 9u);
+    // A hidden material is not drawn.
+    Model::SetMaterialHidden(&model, 0, 0);
+    draw(&model);
+    EXPECT_EQ(frame().size(), 2u);
+    Model::ShowMaterial(&model, 0, 0);
+    draw(&model);
+    EXPECT_EQ(frame().size(), 4u);
+    // Saved texture words come back after a clear.
+    u32* saved = Model::SaveTexImageParams(&model);
+    const u32 w1 = model.data.materials[1].teximage_param;
+    for (int i = 0; i < 2; ++i) model.data.materials[i].teximage_param = 0;
+    EXPECT_EQ(saved[1], w1);
+    Memory::FreeToHeap(saved, nullptr);
+    Model::Destroy(&model);
+}
+
+TEST_F(ModelDraw, AScaledParentMakesItsChildTakeTheScaledPath) {
+    std::vector<u8> bytes = sm::bmd();
+    const BmdHeader* h0 = reinterpret_cast<const BmdHeader*>(bytes.data());
+    const u32 bones = h0->bones;
+    // Bone 0 scaled 2 in x; bone 1's rotation y = 0x0FFF.
+    const u32 two = 8192;
+    std::memcpy(&bytes[bones + 0x10], &two, 4);
+    const u16 rot = 0x0FFF;
+    std::memcpy(&bytes[bones + 64 + 0x1E], &rot, 2);
+    void* file = load_bmd(bytes);
+    Model model;
+    Model::Construct(&model);
+    ModelBase::SetFile(&model, file, 0, -1);
+    EXPECT_EQ(model.data.bones[0].scaled, 1);
+    EXPECT_EQ(model.data.bones[1].scaled, 1) << "inherited";
+    EXPECT_EQ(model.data.bones[2].scaled, 1) << "inherited";
+    EXPECT_EQ(model.data.bones[1].rotation[1], 0xFFF0);
+    // Bone 1's world x axis: its own rotation (entry 4095 of the table) scaled
+    // by its parent's x scale of 2.
+    const s16* table = SinCosTable();
+    const s32 cy = table[4095 * 2 + 1];
+    EXPECT_NEAR(model.data.matrices[1].m[0][0], s32((s64(cy) * 8192) >> 12), 2);
+    Model::Destroy(&model);
+}
+
+// Damaged files are refused before any offset in them is used.
+TEST_F(ModelTest, DamagedModelsAreRefusedWithALineNamingThem) {
+    struct Case {
+        const char* what;
+        u32 at;
+        u32 value;
+        const char* why;
+    };
+    const std::vector<u8> good = sm::bmd();
+    const BmdHeader* h = reinterpret_cast<const BmdHeader*>(good.data());
+    const Case cases[] = {
+        {"bone records past the end", 0x08, u32(good.size()) - 32, "bone records leave the file"},
+        {"a huge bone count", 0x04, 0x10000000, "bone count out of range"},
+        {"a material naming texture 7", h->materials + 4, 7, "material names a texture the file lacks"},
+        {"a child pointing backwards", h->bones + 64 + 0x08, 0xFFFFFFFF, "bone link points backwards"},
+        {"texture data past the end", h->textures + 4, u32(good.size()) - 4, "texture data leaves the file"},
+        {"a command list past the end", 0, 0, "command list leaves the file"},
+        {"a name without its end", h->materials, u32(good.size()) - 1, "material name leaves the file"},
+    };
+    for (const Case& c : cases) {
+        std::vector<u8> bytes = good;
+        if (c.at) {
+            std::memcpy(&bytes[c.at], &c.value, 4);
+        } else {
+            // The first display list's first header: its size word.
+            u32 lists, headers;
+            std::memcpy(&lists, &bytes[0x10], 4);
+            std::memcpy(&headers, &bytes[lists + 4], 4);
+            const u32 size = 0x100000;
+            std::memcpy(&bytes[headers + 8], &size, 4);
+        }
+        EXPECT_STREQ(bmd_check(bytes.data(), u32(bytes.size())), c.why) << c.what;
+        void* file = heap_copy(bytes);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(bmd_relocate_checked(file, u32(bytes.size()), "model X"));
+        const std::string line = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(line, std::string("[model] model X: ") + c.why + "; the model is refused\n") << c.what;
+        EXPECT_EQ(std::memcmp(file, bytes.data(), bytes.size()), 0) << c.what << ": a refused file is left as it was";
+        Model model;
+        Model::Construct(&model);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Model::DoSetFile(&model, file, 0, -1), 0) << c.what;
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(model.node_buffer.get(), nullptr);
+    }
+    EXPECT_EQ(bmd_check(good.data(), u32(good.size())), nullptr);
+    EXPECT_STREQ(bmd_check(good.data(), 0x20), "shorter than its header");
+}
+
+TEST_F(ModelTest, TheShadowListTakesEachShadowOnceAFrameUntilItIsLocked) {
+    static ShadowModel a, b, c;
+    ShadowModel::Construct(&a);
+    ShadowModel::Construct(&b);
+    ShadowModel::Construct(&c);
+    List_UnlinkAll();
+    static Matrix4x3 m{};
+    ShadowList_Add(&a, &m, 1, 2, 3, 4);
+    ShadowList_Add(&b, &m, 0, 0, 0, 0);
+    EXPECT_EQ(shadow_list_head(), &b);
+    EXPECT_EQ(b.next.get(), &a);
+    EXPECT_EQ(a.params[3], 4u);
+    shadow_list_locked() = true;
+    ShadowList_Add(&c, &m, 0, 0, 0, 0);
+    EXPECT_EQ(shadow_list_head(), &b) << "a shadow added after the draw is dropped";
+    ShadowModel::Destroy(&b);
+    EXPECT_EQ(shadow_list_head(), &a) << "the head moves on when the first shadow goes";
+    List_UnlinkAll();
+    EXPECT_EQ(shadow_list_head(), nullptr);
+    EXPECT_FALSE(shadow_list_locked());
+}
+
+}  // namespace
