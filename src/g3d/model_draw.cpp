@@ -20,6 +20,10 @@ u16 g_toon[32] = {};
 
 void w32(u32 port, u32 value) { io_write(port, value, 4); }
 inline s32 tmul(s32 a, s32 b) { return s32((s64(a) * b) >> 12); }
+// The console's 32-bit arithmetic wraps; so does this.
+inline s32 wadd(s32 a, s32 b) { return s32(u32(a) + u32(b)); }
+inline s32 wsub(s32 a, s32 b) { return s32(u32(a) - u32(b)); }
+inline s32 wmul(s32 a, s32 b) { return s32(u32(a) * u32(b)); }
 
 Matrix3x3 rot33(const Matrix4x3& m) {
     Matrix3x3 r;
@@ -67,8 +71,10 @@ void SetMaterial(ModelData* data, u32 index) {
         x.m[0][1] = s32(-(s64(H) * tmul(T, sn) / W));
         x.m[1][0] = s32(s64(W) * tmul(S, sn) / H);
         x.m[1][1] = tmul(T, cs);
-        x.m[3][0] = ((S - x.m[0][0] - tmul(S, sn)) * 8 - (tmul(S, m.translation_s) >> 8)) * W;
-        x.m[3][1] = ((tmul(T, m.translation_t) >> 8) + (tmul(T, sn) - T - x.m[1][1]) * 8 + 0x10000) * H;
+        x.m[3][0] = wmul(wsub(wmul(wsub(wsub(S, x.m[0][0]), tmul(S, sn)), 8), tmul(S, m.translation_s) >> 8), W);
+        x.m[3][1] = wmul(wadd(wadd(tmul(T, m.translation_t) >> 8, wmul(wsub(wsub(tmul(T, sn), T), x.m[1][1]), 8)),
+                              0x10000),
+                         H);
         w32(MTX_MODE, 3);
         LoadMtx43(&x);
     } else if (g_tex_mode == 2) {

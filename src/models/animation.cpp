@@ -63,17 +63,17 @@ bool Animation::IsAtEnd(const Animation* anim) { return anim->frame >= s32(anim-
 u16 Animation::GetFrameCount(const Animation* anim) { return u16(anim->count_mode >> 12); }
 
 void Animation::Advance(Animation* anim) {
-    const s32 next = anim->frame + anim->speed;
+    const s32 next = s32(u32(anim->frame) + u32(anim->speed));
     const s32 n = s32(anim->count_mode & 0x3FFFFFFF);
     if ((anim->count_mode & 0xC0000000u) == 0) {
-        anim->frame = n == 0 ? 0 : (next + n) % n;
+        anim->frame = n == 0 ? 0 : s32(s64(next) + n) % n;
     } else {
         anim->frame = next < 0 ? 0 : (next > n - 1 ? n - 1 : next);
     }
 }
 
 bool Animation::WillPassFrame(const Animation* anim, s32 f) {
-    const s32 F = f << 12, c = anim->frame, d = anim->frame + anim->speed;
+    const s32 F = s32(u32(f) << 12), c = anim->frame, d = s32(u32(anim->frame) + u32(anim->speed));
     const s32 n = s32(anim->count_mode & 0x3FFFFFFF);
     if (anim->count_mode & 0xC0000000u) {
         const s32 g = d < 0 ? 0 : (d > n - 1 ? n - 1 : d);
@@ -98,6 +98,7 @@ const char* bca_check(const u8* file, u32 size) {
     const u32 scales = rd32(file + 8), rotations = rd32(file + 12), translations = rd32(file + 16);
     const u32 channels = rd32(file + 20);
     if (channels > size || u64(bones) * 36 > size - channels) return "channel records leave the file";
+    if (scales % 4 || translations % 4 || rotations % 2) return "value arrays are not aligned";
     for (u32 b = 0; b < bones; ++b) {
         for (int c = 0; c < 9; ++c) {
             const u8* ch = file + channels + b * 36 + c * 4;
@@ -118,6 +119,10 @@ void bca_forget(const void* file) { checked_bca().erase(file); }
 bool bca_relocate_checked(void* file, u32 size, const char* label) {
     if (!file) return false;
     if (bca_is_checked(file)) return true;
+    if (p32_narrow(file) % 4) {
+        std::fprintf(stderr, "[anim] %s: the file does not start on a word; the animation is refused\n", label);
+        return false;
+    }
     const char* why = size ? bca_check(static_cast<const u8*>(file), size) : "its size is not known";
     if (why) {
         std::fprintf(stderr, "[anim] %s: %s; the animation is refused\n", label, why);
@@ -169,9 +174,10 @@ s32 bca_sample(const u8* ch, const void* values, u32 n, u32 i, bool rotation) {
             if (a < b) a += 0x1000;
             else b += 0x1000;
         }
-        return ((s32((1u << s) - d) * a + s32(d) * b) >> s) & 0xFFF;
+        return s32(((1u << s) - d) * u32(a) + d * u32(b)) >> s & 0xFFF;
     }
-    return (s32((1u << s) - d) * a + s32(d) * b) >> s;
+    // 32-bit products that wrap, as the console's do.
+    return s32(((1u << s) - d) * u32(a) + d * u32(b)) >> s;
 }
 
 void bca_apply(ModelData* data, const u8* file, u32 frame) {
@@ -326,7 +332,7 @@ void BlendModelAnim::SetAnim(BlendModelAnim* model, void* file, s32 blend_frames
 
 void BlendModelAnim::Advance(BlendModelAnim* model) {
     Animation::Advance(&model->anim);
-    if (model->weight < 4096) model->weight += model->step;
+    if (model->weight < 4096) model->weight = s32(u32(model->weight) + u32(model->step));
 }
 
 namespace {

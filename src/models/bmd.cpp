@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "hal/boot/crash.h"
 #include "hal/cartridge/load_file.h"
@@ -26,11 +27,25 @@ std::unordered_map<const void*, FileFacts>& relocated() {
     return table;
 }
 
-// Bounds of the unrelocated file.
+// Bounds of a file. With `base` 0 the file's offsets are read as they are
+// stored; with the file's address they are read back from the pointers the
+// relocation made (a word the relocation did not turn into a pointer is
+// then refused), so that tables which overlap, and which the relocation
+// therefore changed, are checked as the readers will see them.
 struct Reader {
     const u8* file;
     u32 size;
+    u32 base = 0;
+    u32 ptr(u32 word) const {
+        if (base == 0 || word == 0) return word;
+        return word < base ? 0xFFFFFFFFu : word - base;
+    }
     bool span(u32 offset, u64 bytes) const { return offset <= size && bytes <= u64(size) - offset; }
+    // A table of `bytes` that the readers take as records of `align` bytes.
+    // Offset 0 means none and stays null: a table that has entries needs one.
+    bool table(u32 offset, u64 bytes, u32 align) const {
+        return offset % align == 0 && span(offset, bytes) && (offset != 0 || bytes == 0);
+    }
     u32 word(u32 offset) const {
         u32 v;
         std::memcpy(&v, file + offset, 4);
@@ -51,9 +66,12 @@ struct Reader {
 
 const char* check_bones(const Reader& r, const BmdHeader& h, u32 matrices) {
     if (h.bone_count == 0 || h.bone_count > 0xFFFF) return "bone count out of range";
-    if (!r.span(h.bones, u64(h.bone_count) * 64)) return "bone records leave the file";
+    if (!r.table(h.bones, u64(h.bone_count) * 64, 4)) return "bone records leave the file";
     for (u32 i = 0; i < h.bone_count; ++i) {
-        const BmdBone b = r.rec<BmdBone>(h.bones + i * 64);
+        BmdBone b = r.rec<BmdBone>(h.bones + i * 64);
+        b.name = r.ptr(b.name);
+        b.material_list = r.ptr(b.material_list);
+        b.display_list_list = r.ptr(b.display_list_list);
         if (b.index >= h.bone_count) return "bone index out of range";
         if (!r.name(b.name)) return "bone name leaves the file";
         // Children and siblings lie after their bone, so the walk ends.
@@ -64,7 +82,7 @@ const char* check_bones(const Reader& r, const BmdHeader& h, u32 matrices) {
         if (parent < 0 || parent >= s64(matrices)) return "bone parent out of range";
         if (b.pair_count > 255) return "bone pair count out of range";
         if (b.pair_count) {
-            if (!r.span(b.material_list, b.pair_count) || !r.span(b.display_list_list, b.pair_count))
+            if (!r.table(b.material_list, b.pair_count, 1) || !r.table(b.display_list_list, b.pair_count, 1))
                 return "bone material or display-list index list leaves the file";
             for (u32 k = 0; k < b.pair_count; ++k) {
                 if (r.file[b.material_list + k] >= h.material_count) return "bone names a material the file lacks";
@@ -78,20 +96,23 @@ const char* check_bones(const Reader& r, const BmdHeader& h, u32 matrices) {
 
 const char* check_display_lists(const Reader& r, const BmdHeader& h, u32 matrices) {
     if (h.display_list_count > 0xFFFF) return "display-list count out of range";
-    if (!r.span(h.display_lists, u64(h.display_list_count) * 8)) return "display-list entries leave the file";
+    if (!r.table(h.display_lists, u64(h.display_list_count) * 8, 4)) return "display-list entries leave the file";
     for (u32 i = 0; i < h.display_list_count; ++i) {
-        const BmdDisplayList d = r.rec<BmdDisplayList>(h.display_lists + i * 8);
+        BmdDisplayList d = r.rec<BmdDisplayList>(h.display_lists + i * 8);
         if (d.count <= 0) continue;
-        if (!r.span(d.headers, u64(d.count) * 16)) return "display-list headers leave the file";
+        d.headers = r.ptr(d.headers);
+        if (!r.table(d.headers, u64(d.count) * 16, 4)) return "display-list headers leave the file";
         for (s32 k = 0; k < d.count; ++k) {
-            const BmdDrawEntry e = r.rec<BmdDrawEntry>(d.headers + u32(k) * 16);
-            if (e.transform_count > 255 || !r.span(e.transforms, e.transform_count))
+            BmdDrawEntry e = r.rec<BmdDrawEntry>(d.headers + u32(k) * 16);
+            e.transforms = r.ptr(e.transforms);
+            e.commands = r.ptr(e.commands);
+            if (e.transform_count > 255 || !r.table(e.transforms, e.transform_count, 1))
                 return "transform list leaves the file";
-            if ((e.size & 3) || !r.span(e.commands, e.size)) return "command list leaves the file";
+            if ((e.size & 3) || !r.table(e.commands, e.size, 4)) return "command list leaves the file";
             for (u32 t = 0; t < e.transform_count; ++t) {
                 const u8 j = r.file[e.transforms + t];
                 if (j == 255) continue;
-                if (!r.span(h.transform_map, (u64(j) + 1) * 2)) return "transform map leaves the file";
+                if (!r.table(h.transform_map, (u64(j) + 1) * 2, 2)) return "transform map leaves the file";
                 u16 k16;
                 std::memcpy(&k16, r.file + h.transform_map + u32(j) * 2, 2);
                 if (k16 >= matrices) return "transform names a matrix the model lacks";
@@ -102,31 +123,36 @@ const char* check_display_lists(const Reader& r, const BmdHeader& h, u32 matrice
 }
 
 const char* check_textures(const Reader& r, const BmdHeader& h, bool texels) {
-    if (h.texture_count > 0xFFFF || !r.span(h.textures, u64(h.texture_count) * 20))
+    if (h.texture_count > 0xFFFF || !r.table(h.textures, u64(h.texture_count) * 20, 4))
         return "texture records leave the file";
     for (u32 i = 0; i < h.texture_count; ++i) {
-        const BmdTexture t = r.rec<BmdTexture>(h.textures + i * 20);
+        BmdTexture t = r.rec<BmdTexture>(h.textures + i * 20);
+        t.name = r.ptr(t.name);
+        t.data = r.ptr(t.data);
         if (!r.name(t.name)) return "texture name leaves the file";
         if (!texels) continue;
         const u32 format = (t.teximage_param >> 26) & 7;
         const u64 bytes = format == 5 ? u64(t.size) + t.size / 2 : t.size;
-        if (!r.span(t.data, bytes)) return "texture data leaves the file";
+        if (!r.table(t.data, bytes, 1)) return "texture data leaves the file";
     }
-    if (h.palette_count > 0xFFFF || !r.span(h.palettes, u64(h.palette_count) * 16))
+    if (h.palette_count > 0xFFFF || !r.table(h.palettes, u64(h.palette_count) * 16, 4))
         return "palette records leave the file";
     for (u32 i = 0; i < h.palette_count; ++i) {
-        const BmdPalette p = r.rec<BmdPalette>(h.palettes + i * 16);
+        BmdPalette p = r.rec<BmdPalette>(h.palettes + i * 16);
+        p.name = r.ptr(p.name);
+        p.data = r.ptr(p.data);
         if (!r.name(p.name)) return "palette name leaves the file";
-        if (texels && !r.span(p.data, p.size)) return "palette data leaves the file";
+        if (texels && !r.table(p.data, p.size, 1)) return "palette data leaves the file";
     }
     return nullptr;
 }
 
 const char* check_materials(const Reader& r, const BmdHeader& h) {
-    if (h.material_count > 255 || !r.span(h.materials, u64(h.material_count) * 48))
+    if (h.material_count > 255 || !r.table(h.materials, u64(h.material_count) * 48, 4))
         return "material records leave the file";
     for (u32 i = 0; i < h.material_count; ++i) {
-        const BmdMaterial m = r.rec<BmdMaterial>(h.materials + i * 48);
+        BmdMaterial m = r.rec<BmdMaterial>(h.materials + i * 48);
+        m.name = r.ptr(m.name);
         if (!r.name(m.name)) return "material name leaves the file";
         if (m.texture != -1 && (m.texture < 0 || u32(m.texture) >= h.texture_count))
             return "material names a texture the file lacks";
@@ -139,15 +165,15 @@ const char* check_materials(const Reader& r, const BmdHeader& h) {
 const char* check_envelopes(const Reader& r, const BmdHeader& h) {
     if (h.extra_count == 0) return nullptr;
     if (h.extra_count > 0xFFFF) return "extra-matrix count out of range";
-    if (!r.span(h.extra_block, 16)) return "extra-matrix block leaves the file";
-    const u32 records = r.word(h.extra_block), bones = r.word(h.extra_block + 4);
-    const u32 weights = r.word(h.extra_block + 8), binds = r.word(h.extra_block + 12);
-    if (!r.span(records, u64(h.extra_count) * 4)) return "weighted matrices leave the file";
-    if (!r.span(binds, u64(h.bone_count) * 48)) return "bind matrices leave the file";
+    if (!r.table(h.extra_block, 16, 4)) return "extra-matrix block leaves the file";
+    const u32 records = r.ptr(r.word(h.extra_block)), bones = r.ptr(r.word(h.extra_block + 4));
+    const u32 weights = r.ptr(r.word(h.extra_block + 8)), binds = r.ptr(r.word(h.extra_block + 12));
+    if (!r.table(records, u64(h.extra_count) * 4, 4)) return "weighted matrices leave the file";
+    if (!r.table(binds, u64(h.bone_count) * 48, 4)) return "bind matrices leave the file";
     for (u32 k = 0; k < h.extra_count; ++k) {
         const BmdWeightedMatrix w = r.rec<BmdWeightedMatrix>(records + k * 4);
         const u64 end = u64(w.first) + w.count;
-        if (!r.span(bones, end * 2) || !r.span(weights, end)) return "envelope influences leave the file";
+        if (!r.table(bones, end * 2, 2) || !r.table(weights, end, 1)) return "envelope influences leave the file";
         for (u32 i = w.first; i < end; ++i) {
             u16 b;
             std::memcpy(&b, r.file + bones + i * 2, 2);
@@ -157,10 +183,13 @@ const char* check_envelopes(const Reader& r, const BmdHeader& h) {
     return nullptr;
 }
 
-const char* check_file(const u8* file, u32 size, bool texels) {
+const char* check_file(const u8* file, u32 size, bool texels, u32 base = 0) {
     if (size < sizeof(BmdHeader)) return "shorter than its header";
-    const Reader r{file, size};
-    const BmdHeader h = r.rec<BmdHeader>(0);
+    const Reader r{file, size, base};
+    BmdHeader h = r.rec<BmdHeader>(0);
+    for (u32* w : {&h.bones, &h.display_lists, &h.textures, &h.palettes, &h.materials, &h.transform_map})
+        *w = r.ptr(*w);
+    if (h.extra_count) h.extra_block = r.ptr(h.extra_block);
     if (h.scale_shift > 19) return "scale shift out of range";
     if (h.bone_count == 0 || h.bone_count > 0xFFFF) return "bone count out of range";
     const u64 matrices = u64(h.bone_count) + h.extra_count;
@@ -173,51 +202,60 @@ const char* check_file(const u8* file, u32 size, bool texels) {
     return nullptr;
 }
 
-void add(u32& word, u32 base) {
-    if (word) word += base;
-}
-
-void relocate(u8* file) {
-    BmdHeader* h = bmd_header(file);
-    const u32 base = p32_narrow(file);
-    add(h->bones, base);
-    BmdBone* bones = bmd_ptr<BmdBone>(h->bones);
-    for (u32 i = 0; i < h->bone_count; ++i) {
-        add(bones[i].name, base);
-        add(bones[i].material_list, base);
-        add(bones[i].display_list_list, base);
+// The words the relocation turns into pointers, found in the checked file
+// before any of them changes (every offset is one the check bounded): the
+// header's table offsets, each bone's name and lists, each display list's
+// headers with their transform and command lists, each texture's and
+// palette's name and data, each material's name, the transform map, and
+// the extra-matrix block with its four words. Words that are 0 stay null.
+std::vector<u32> relocation_plan(const u8* file) {
+    std::vector<u32> plan;
+    auto word = [&](u32 at) {
+        u32 v;
+        std::memcpy(&v, file + at, 4);
+        return v;
+    };
+    auto take = [&](u32 at) {
+        if (word(at)) plan.push_back(at);
+    };
+    BmdHeader h;
+    std::memcpy(&h, file, sizeof h);
+    take(0x08);
+    for (u32 i = 0; h.bones && i < h.bone_count; ++i) {
+        const u32 b = h.bones + i * 64;
+        take(b + 0x04);
+        take(b + 0x34);
+        take(b + 0x38);
     }
-    add(h->display_lists, base);
-    BmdDisplayList* lists = bmd_ptr<BmdDisplayList>(h->display_lists);
-    for (u32 i = 0; h->display_lists && i < h->display_list_count; ++i) {
-        add(lists[i].headers, base);
-        BmdDrawEntry* e = bmd_ptr<BmdDrawEntry>(lists[i].headers);
-        for (s32 k = 0; e && k < lists[i].count; ++k) {
-            add(e[k].transforms, base);
-            add(e[k].commands, base);
+    take(0x10);
+    for (u32 i = 0; h.display_lists && i < h.display_list_count; ++i) {
+        const u32 d = h.display_lists + i * 8;
+        take(d + 4);
+        const s32 count = s32(word(d));
+        const u32 headers = word(d + 4);
+        for (s32 k = 0; headers && k < count; ++k) {
+            take(headers + u32(k) * 16 + 4);
+            take(headers + u32(k) * 16 + 12);
         }
     }
-    add(h->textures, base);
-    BmdTexture* t = bmd_ptr<BmdTexture>(h->textures);
-    for (u32 i = 0; t && i < h->texture_count; ++i) {
-        add(t[i].name, base);
-        add(t[i].data, base);
+    take(0x18);
+    for (u32 i = 0; h.textures && i < h.texture_count; ++i) {
+        take(h.textures + i * 20);
+        take(h.textures + i * 20 + 4);
     }
-    add(h->palettes, base);
-    BmdPalette* p = bmd_ptr<BmdPalette>(h->palettes);
-    for (u32 i = 0; p && i < h->palette_count; ++i) {
-        add(p[i].name, base);
-        add(p[i].data, base);
+    take(0x20);
+    for (u32 i = 0; h.palettes && i < h.palette_count; ++i) {
+        take(h.palettes + i * 16);
+        take(h.palettes + i * 16 + 4);
     }
-    add(h->materials, base);
-    BmdMaterial* m = bmd_ptr<BmdMaterial>(h->materials);
-    for (u32 i = 0; m && i < h->material_count; ++i) add(m[i].name, base);
-    add(h->transform_map, base);
-    if (h->extra_count) {
-        add(h->extra_block, base);
-        u32* block = bmd_ptr<u32>(h->extra_block);
-        for (int i = 0; block && i < 4; ++i) add(block[i], base);
+    take(0x28);
+    for (u32 i = 0; h.materials && i < h.material_count; ++i) take(h.materials + i * 48);
+    take(0x2C);
+    if (h.extra_count) {
+        take(0x34);
+        for (u32 k = 0; h.extra_block && k < 4; ++k) take(h.extra_block + k * 4);
     }
+    return plan;
 }
 
 // The texture VRAM marks (see the header).
@@ -254,6 +292,10 @@ const char* bmd_check(const u8* file, u32 size) { return check_file(file, size, 
 bool bmd_relocate_checked(void* file, u32 size, const char* label) {
     if (!file) return false;
     if (relocated().count(file)) return true;
+    if (p32_narrow(file) % 4) {
+        std::fprintf(stderr, "[model] %s: the file does not start on a word; the model is refused\n", label);
+        return false;
+    }
     if (size == 0) {
         std::fprintf(stderr, "[model] %s: its size is not known; the model is refused\n", label);
         return false;
@@ -266,7 +308,24 @@ bool bmd_relocate_checked(void* file, u32 size, const char* label) {
     const u32 base_length = bmd_header(file)->base_length;
     const bool shrink_ok = base_length >= sizeof(BmdHeader) && base_length <= size &&
                            check_file(bytes, base_length, false) == nullptr;
-    relocate(static_cast<u8*>(file));
+    // A word two tables share is planned twice and so moved twice: the check
+    // of the relocated file then refuses it, and the file is put back.
+    const std::vector<u32> plan = relocation_plan(bytes);
+    u8* p = static_cast<u8*>(file);
+    const u32 base = p32_narrow(file);
+    auto shift = [&](u32 at, u32 by) {
+        u32 v;
+        std::memcpy(&v, p + at, 4);
+        v += by;
+        std::memcpy(p + at, &v, 4);
+    };
+    for (u32 at : plan) shift(at, base);
+    if (const char* why = check_file(bytes, size, true, base)) {
+        for (u32 at : plan) shift(at, 0u - base);
+        std::fprintf(stderr, "[model] %s: %s once its offsets are pointers (its tables overlap); the model is refused\n",
+                     label, why);
+        return false;
+    }
     relocated()[file] = FileFacts{size, shrink_ok};
     return true;
 }

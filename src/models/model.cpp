@@ -22,6 +22,8 @@ bool g_shadow_locked = false;
 
 inline s32 tmul(s32 a, s32 b) { return s32((s64(a) * b) >> 12); }
 inline s32 rmul(s32 a, s32 b) { return s32((s64(a) * b + 0x800) >> 12); }
+inline s32 wadd(s32 a, s32 b) { return s32(u32(a) + u32(b)); }
+inline s32 wsub(s32 a, s32 b) { return s32(u32(a) - u32(b)); }
 
 // The local matrix of a bone's pose.
 void local_matrix(const ModelBone& b, Matrix4x3* out) {
@@ -32,11 +34,11 @@ void local_matrix(const ModelBone& b, Matrix4x3* out) {
     m[0][0] = tmul(cz, cy);
     m[0][1] = tmul(sz, cy);
     m[0][2] = -sy;
-    m[1][0] = rmul(tmul(cz, sx), sy) - tmul(sz, cx);
-    m[1][1] = rmul(tmul(sz, sx), sy) + tmul(cz, cx);
+    m[1][0] = wsub(rmul(tmul(cz, sx), sy), tmul(sz, cx));
+    m[1][1] = wadd(rmul(tmul(sz, sx), sy), tmul(cz, cx));
     m[1][2] = tmul(cy, sx);
-    m[2][0] = rmul(tmul(cz, cx), sy) + tmul(sz, sx);
-    m[2][1] = rmul(tmul(sz, cx), sy) - tmul(cz, sx);
+    m[2][0] = wadd(rmul(tmul(cz, cx), sy), tmul(sz, sx));
+    m[2][1] = wsub(rmul(tmul(sz, cx), sy), tmul(cz, sx));
     m[2][2] = tmul(cy, cx);
     if (b.scaled) {
         for (int c = 0; c < 3; ++c) m[0][c] = tmul(m[0][c], b.scale[0]);
