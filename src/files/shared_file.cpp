@@ -165,6 +165,7 @@ void SharedFilePtr::Release(SharedFilePtr* file) {
     void* data = file->data.get();
     model_file_forget(data);
     bca_forget(data);
+    btp_forget(data);
     file_extent_forget(data);
     Memory::FreeToHeap(data, nullptr);
     file->data = nullptr;

@@ -92,26 +92,36 @@ bool Animation::WillPassFrame(const Animation* anim, s32 f) {
 
 // ---- BCA ----
 
-const char* bca_check(const u8* file, u32 size) {
+namespace {
+// With `base` the file's address, the four offsets are read back from the
+// pointers the relocation made of them.
+const char* bca_check_at(const u8* file, u32 size, u32 base) {
     if (size < 0x18) return "shorter than its header";
     const u32 bones = rd16(file), n = rd16(file + 2);
-    const u32 scales = rd32(file + 8), rotations = rd32(file + 12), translations = rd32(file + 16);
-    const u32 channels = rd32(file + 20);
+    auto off = [&](u32 at) {
+        const u32 w = rd32(file + at);
+        return base == 0 ? w : (w < base ? 0xFFFFFFFFu : w - base);
+    };
+    const u32 scales = off(8), rotations = off(12), translations = off(16);
+    const u32 channels = off(20);
     if (channels > size || u64(bones) * 36 > size - channels) return "channel records leave the file";
     if (scales % 4 || translations % 4 || rotations % 2) return "value arrays are not aligned";
     for (u32 b = 0; b < bones; ++b) {
         for (int c = 0; c < 9; ++c) {
             const u8* ch = file + channels + b * 36 + c * 4;
-            const u32 base = c < 3 ? scales : (c < 6 ? rotations : translations);
+            const u32 values = c < 3 ? scales : (c < 6 ? rotations : translations);
             const u32 unit = (c >= 3 && c < 6) ? 2 : 4;
             const u64 count = ch[1] ? channel_values(ch[0], n) : 1;
             if (count == u64(-1)) return "channel step shift out of range";
             const u64 end = (u64(rd16(ch + 2)) + count) * unit;
-            if (base > size || end > size - base) return "channel values leave the file";
+            if (values > size || end > size - values) return "channel values leave the file";
         }
     }
     return nullptr;
 }
+}  // namespace
+
+const char* bca_check(const u8* file, u32 size) { return bca_check_at(file, size, 0); }
 
 bool bca_is_checked(const void* file) { return file && checked_bca().count(file) != 0; }
 void bca_forget(const void* file) { checked_bca().erase(file); }
@@ -130,9 +140,19 @@ bool bca_relocate_checked(void* file, u32 size, const char* label) {
     }
     u8* p = static_cast<u8*>(file);
     const u32 base = p32_narrow(file);
-    for (u32 at : {8u, 12u, 16u, 20u}) {
-        const u32 w = rd32(p + at) + base;
-        std::memcpy(p + at, &w, 4);
+    auto shift = [&](u32 by) {
+        for (u32 at : {8u, 12u, 16u, 20u}) {
+            const u32 w = rd32(p + at) + by;
+            std::memcpy(p + at, &w, 4);
+        }
+    };
+    shift(base);
+    // Channel records over the header change with it: checked again as the
+    // readers will see them, and put back when refused.
+    if ((why = bca_check_at(p, size, base))) {
+        shift(0u - base);
+        std::fprintf(stderr, "[anim] %s: %s once its offsets are pointers; the animation is refused\n", label, why);
+        return false;
     }
     checked_bca()[file] = BcaFacts{rd16(p), rd16(p + 2)};
     return true;
@@ -159,8 +179,9 @@ s32 bca_sample(const u8* ch, const void* values, u32 n, u32 i, bool rotation) {
         if (rotation) return s32(static_cast<const u16*>(values)[first + k]);
         return static_cast<const s32*>(values)[first + k];
     };
-    if (!ch[1]) return at(0);
-    if (n && i >= n) i = n - 1;
+    // A file of no frames holds one value per channel (the check counts one).
+    if (!ch[1] || n == 0) return at(0);
+    if (i >= n) i = n - 1;
     if (s == 0) return at(i);
     const u32 L = ((n - 1) >> s) << s;
     const u32 k = i >> s;

@@ -42,3 +42,20 @@ s32 bca_sample(const u8* channel, const void* values, u32 n, u32 i, bool rotatio
 void bca_apply(ModelData* data, const u8* file, u32 frame);
 
 u32 cshim_MaterialChanger_Apply(MaterialChanger* changer, ModelData* data);
+
+// BTP texture sequences: checked and relocated at their first load (a refused
+// file loads as null), bound to a model file by name and applied at the
+// sequence's frame.
+const char* btp_check(const u8* file, u32 size, u32 base = 0);
+bool btp_relocate_checked(void* file, u32 size, const char* label);
+bool btp_is_checked(const void* file);
+void btp_forget(const void* file);
+namespace BTP {
+void BindToModel(void* model_file, void* sequence_file);
+}
+namespace BMD {
+void* RelocateTextureList(SharedFilePtr* handle);
+}
+namespace TextureSequenceOps {
+u32 Update(TextureSequence* sequence, ModelData* data);
+}

@@ -183,6 +183,73 @@ const char* check_envelopes(const Reader& r, const BmdHeader& h) {
     return nullptr;
 }
 
+// The upload writes each texture's TEXIMAGE_PARAM and each palette's VRAM
+// offset into the file, and the shrink clears their data words: none of those
+// words may lie in a table that the readers take counts, offsets or indices
+// from, or the write would change what the check found.
+const char* check_writes(const Reader& r, const BmdHeader& h) {
+    struct Region {
+        u64 begin, end;
+        int tag;  // 1 textures, 2 palettes, 0 the others
+    };
+    std::vector<Region> regions;
+    auto add_region = [&](u32 at, u64 bytes, int tag = 0) {
+        if (bytes) regions.push_back({at, at + bytes, tag});
+    };
+    add_region(0, sizeof(BmdHeader));
+    add_region(h.bones, u64(h.bone_count) * 64);
+    for (u32 i = 0; i < h.bone_count; ++i) {
+        const BmdBone b = r.rec<BmdBone>(h.bones + i * 64);
+        add_region(b.material_list, b.pair_count);
+        add_region(b.display_list_list, b.pair_count);
+    }
+    add_region(h.display_lists, u64(h.display_list_count) * 8);
+    u32 top_transform = 0;
+    bool any_transform = false;
+    for (u32 i = 0; i < h.display_list_count; ++i) {
+        const BmdDisplayList d = r.rec<BmdDisplayList>(h.display_lists + i * 8);
+        if (d.count <= 0) continue;
+        add_region(d.headers, u64(d.count) * 16);
+        for (s32 k = 0; k < d.count; ++k) {
+            const BmdDrawEntry e = r.rec<BmdDrawEntry>(d.headers + u32(k) * 16);
+            add_region(e.transforms, e.transform_count);
+            for (u32 t = 0; t < e.transform_count; ++t) {
+                const u8 j = r.file[e.transforms + t];
+                if (j == 255) continue;
+                any_transform = true;
+                if (j > top_transform) top_transform = j;
+            }
+        }
+    }
+    if (any_transform) add_region(h.transform_map, (u64(top_transform) + 1) * 2);
+    add_region(h.materials, u64(h.material_count) * 48);
+    add_region(h.textures, u64(h.texture_count) * 20, 1);
+    add_region(h.palettes, u64(h.palette_count) * 16, 2);
+    if (h.extra_count) {
+        add_region(h.extra_block, 16);
+        const u32 records = r.word(h.extra_block), bones = r.word(h.extra_block + 4);
+        add_region(records, u64(h.extra_count) * 4);
+        u64 top = 0;
+        for (u32 k = 0; k < h.extra_count; ++k) {
+            const BmdWeightedMatrix w = r.rec<BmdWeightedMatrix>(records + k * 4);
+            if (u64(w.first) + w.count > top) top = u64(w.first) + w.count;
+        }
+        add_region(bones, top * 2);
+    }
+    auto clash = [&](u32 at, int own) {
+        for (const Region& g : regions)
+            if (g.tag != own && at < g.end && g.begin < u64(at) + 4) return true;
+        return false;
+    };
+    for (u32 i = 0; i < h.texture_count; ++i)
+        if (clash(h.textures + i * 20 + 4, 1) || clash(h.textures + i * 20 + 16, 1))
+            return "texture records overlap the model's tables";
+    for (u32 i = 0; i < h.palette_count; ++i)
+        if (clash(h.palettes + i * 16 + 4, 2) || clash(h.palettes + i * 16 + 12, 2))
+            return "palette records overlap the model's tables";
+    return nullptr;
+}
+
 const char* check_file(const u8* file, u32 size, bool texels, u32 base = 0) {
     if (size < sizeof(BmdHeader)) return "shorter than its header";
     const Reader r{file, size, base};
@@ -199,6 +266,9 @@ const char* check_file(const u8* file, u32 size, bool texels, u32 base = 0) {
     if (const char* why = check_display_lists(r, h, u32(matrices))) return why;
     if (const char* why = check_textures(r, h, texels)) return why;
     if (const char* why = check_envelopes(r, h)) return why;
+    if (base == 0 && texels) {
+        if (const char* why = check_writes(r, h)) return why;
+    }
     return nullptr;
 }
 

@@ -100,6 +100,8 @@ TEST(AnimationSampling, StepsInterpolateAndRotationsWrap) {
     const s32 one[1] = {77};
     const u8 constant[4] = {0, 0, 0, 0};
     EXPECT_EQ(bca_sample(constant, one, 11, 7, false), 77);
+    // A file of no frames has one value even for an animated channel.
+    EXPECT_EQ(bca_sample(channel, one, 0, 5, false), 77);
 }
 
 class BlendTest : public ModelTest {};
@@ -236,6 +238,92 @@ TEST_F(BlendTest, MaterialColoursAndTextureTransformsReachTheMaterials) {
     cshim_MaterialChanger_Apply(&changer, &model.data);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("reads past the file"), std::string::npos);
     EXPECT_EQ(std::memcmp(&before, &model.data.materials[1], sizeof before), 0);
+    Model::Destroy(&model);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+// A texture sequence for the synthetic model: material "direct" shows
+// "pic_pal16" from frame 0 and "pic_direct" from frame 2, with the palette.
+std::vector<u8> btp() {
+    std::vector<u8> b(0x24, 0);
+    auto put16 = [&](u32 at, u32 v) { std::memcpy(&b[at], &v, 2); };
+    auto put32 = [&](u32 at, u32 v) { std::memcpy(&b[at], &v, 4); };
+    auto str = [&](const char* s) {
+        const u32 at = u32(b.size());
+        b.insert(b.end(), s, s + std::strlen(s) + 1);
+        return at;
+    };
+    const u32 n_direct = str("pic_direct"), n_pal = str("pic_pal16"), n_plt = str("pic_pal16_pl"), n_mat = str("direct");
+    while (b.size() % 4) b.push_back(0);
+    const u32 textures = u32(b.size());
+    b.resize(b.size() + 16, 0);
+    put32(textures + 4, n_pal);
+    put32(textures + 12, n_direct);
+    const u32 palettes = u32(b.size());
+    b.resize(b.size() + 8, 0);
+    put32(palettes + 4, n_plt);
+    const u32 frames = u32(b.size());
+    b.resize(b.size() + 4, 0);
+    put16(frames, 0);
+    put16(frames + 2, 2);
+    const u32 tex_list = u32(b.size());
+    b.resize(b.size() + 4, 0);
+    put16(tex_list, 0);
+    put16(tex_list + 2, 1);
+    const u32 pal_list = u32(b.size());
+    b.resize(b.size() + 4, 0);
+    const u32 materials = u32(b.size());
+    b.resize(b.size() + 12, 0);
+    put16(materials, 0xFFFF);
+    put32(materials + 4, n_mat);
+    put16(materials + 8, 2);
+    put16(materials + 10, 0);
+    put16(0, 4);
+    put16(2, 2);
+    put32(4, textures);
+    put16(8, 1);
+    put32(0x0C, palettes);
+    put32(0x10, frames);
+    put32(0x14, tex_list);
+    put32(0x18, pal_list);
+    put16(0x1C, 1);
+    put32(0x20, materials);
+    return b;
+}
+
+TEST_F(BlendTest, ATextureSequenceSwitchesTheMaterialsTexture) {
+    void* file = load_bmd(synthetic_model::bmd());
+    static Model model;
+    Model::Construct(&model);
+    ASSERT_EQ(Model::DoSetFile(&model, file, 0, -1), 1);
+    void* seq = heap_copy(btp());
+    ASSERT_TRUE(btp_relocate_checked(seq, file_extent(seq), "the sequence"));
+    BTP::BindToModel(file, seq);
+    static TextureSequence s{};
+    s.file = static_cast<u8*>(seq);
+    Animation::Start(&s.anim, 4, 0, 4096, 0);
+    const BmdTexture* t = bmd_ptr<const BmdTexture>(bmd_header(file)->textures);
+    const BmdPalette* p = bmd_ptr<const BmdPalette>(bmd_header(file)->palettes);
+    EXPECT_EQ(TextureSequenceOps::Update(&s, &model.data), 0xFFFFu);
+    EXPECT_EQ(model.data.materials[0].teximage_param, t[1].teximage_param) << "frame 0: the 16-colour picture";
+    EXPECT_EQ(model.data.materials[0].pltt_base, p[0].vram_offset >> 4);
+    s.anim.frame = 3 << 12;
+    TextureSequenceOps::Update(&s, &model.data);
+    EXPECT_EQ(model.data.materials[0].teximage_param, t[0].teximage_param) << "from frame 2: the direct picture";
+    btp_forget(seq);
+    // A change list past the end of the file is refused.
+    std::vector<u8> bad = btp();
+    const u16 many = 400;
+    std::memcpy(&bad[bad.size() - 4], &many, 2);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(btp_relocate_checked(heap_copy(bad), u32(bad.size()), "sequence Z"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[anim] sequence Z: change lists leave the file; the texture sequence is refused\n");
     Model::Destroy(&model);
 }
 

@@ -124,7 +124,9 @@ TEST_F(DamagedFiles, AThousandDamagedModelsNeverReadOutsideTheirFile) {
             ++refused;
         }
         const std::string said = ::testing::internal::GetCapturedStderr();
-        if (!ok) EXPECT_EQ(said.rfind("[model] a damaged copy: ", 0), 0u) << "copy " << i << ": " << said;
+        if (!ok) {
+            EXPECT_EQ(said.rfind("[model] a damaged copy: ", 0), 0u) << "copy " << i << ": " << said;
+        }
         forget(file);
     }
     EXPECT_GT(accepted, 50) << "the damage left too few copies that still load";
@@ -164,7 +166,9 @@ TEST_F(DamagedFiles, AThousandDamagedAnimationsNeverReadOutsideTheirFile) {
             ++refused;
         }
         const std::string said = ::testing::internal::GetCapturedStderr();
-        if (!ok) EXPECT_EQ(said.rfind("[anim] a damaged copy: ", 0), 0u) << "copy " << i << ": " << said;
+        if (!ok) {
+            EXPECT_EQ(said.rfind("[anim] a damaged copy: ", 0), 0u) << "copy " << i << ": " << said;
+        }
         BlendModelAnim::SetAnim(&m, first, 0, 0, 4096, 0);
         forget(file);
     }

@@ -73,6 +73,7 @@ protected:
         for (void* f : files) {
             model_file_forget(f);
             bca_forget(f);
+            btp_forget(f);
             file_extent_forget(f);
         }
         ReleaseSceneFileList();

@@ -245,6 +245,9 @@ TEST_F(ModelTest, DamagedModelsAreRefusedWithALineNamingThem) {
         {"texture data past the end", h->textures + 4, u32(good.size()) - 4, "texture data leaves the file"},
         {"a command list past the end", 0, 0, "command list leaves the file"},
         {"a name without its end", h->materials, u32(good.size()) - 1, "material name leaves the file"},
+        {"a bone list under a texture word the upload rewrites", h->bones + 64 + 0x38, h->textures + 16,
+         "texture records overlap the model's tables"},
+        {"a misaligned material table", 0x28, h->materials + 2, "material records leave the file"},
     };
     for (const Case& c : cases) {
         std::vector<u8> bytes = good;
