@@ -382,3 +382,23 @@ FrameTriangleScreen frame_triangle_screen(u32 index) {
     }
     return s;
 }
+
+// ---- The 3D minigame's extra models ----
+
+#include "src/models/animation.h"
+
+Matrix4x3& shared_model_matrix() {
+    static Matrix4x3 m = kIdentity;
+    return m;
+}
+
+void EspExtraModels_Render(EspExtraModelSet* set) {
+    Matrix4x3& shared = shared_model_matrix();
+    Mtx43::LoadTranslation(&shared, 0x8C000, 0x80000, 0x40000);
+    for (int i = 0; i < 3; ++i) {
+        if (!set->show[i]) continue;
+        set->models[i].transform = shared;
+        cshim_MaterialChanger_Apply(&set->changers[i], &set->models[i].data);
+        slot_call<model_slot::Render>(&set->models[i], static_cast<const fx32*>(nullptr));
+    }
+}

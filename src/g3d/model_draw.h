@@ -46,3 +46,12 @@ u16* table();
 void Rotate();
 void BlendAndLoad(const u16 record[64], fx32 t);
 }  // namespace ToonCycle
+
+// The extra-model set of the 3D minigame scene's model object: three bone-
+// animated models, their material changers and their show words, drawn at one
+// fixed placement through the shared model matrix.
+struct ModelAnim;
+struct MaterialChanger;
+struct EspExtraModelSet;
+Matrix4x3& shared_model_matrix();
+void EspExtraModels_Render(EspExtraModelSet* set);

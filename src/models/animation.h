@@ -59,3 +59,10 @@ void* RelocateTextureList(SharedFilePtr* handle);
 namespace TextureSequenceOps {
 u32 Update(TextureSequence* sequence, ModelData* data);
 }
+
+// The extra-model set of dMg3DEspModel_c (drawn by EspExtraModels_Render).
+struct EspExtraModelSet {
+    ModelAnim models[3];
+    MaterialChanger changers[3];
+    u32 show[3];
+};

@@ -58,6 +58,7 @@ protected:
         ASSERT_NE(heap, nullptr);
         heap->MakeCurrent();
         model_seats_install();
+        model_dispatch_tables_install();
         seat_model_anim_tables();
         ReleaseSceneFileList();
         InitTexVramAllocators(0x80000, 0x18000);

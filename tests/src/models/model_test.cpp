@@ -10,6 +10,7 @@
 #include "render/picture/picture_geometry.h"
 #include "render/raster/raster.h"
 #include "src/g3d/g3.h"
+#include "src/g3d/model_draw.h"
 #include "tests/src/models/model_fixture.h"
 
 namespace {
@@ -299,6 +300,53 @@ TEST_F(ModelTest, TheShadowListTakesEachShadowOnceAFrameUntilItIsLocked) {
     List_UnlinkAll();
     EXPECT_EQ(shadow_list_head(), nullptr);
     EXPECT_FALSE(shadow_list_locked());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+TEST_F(ModelTest, TheMinigameExtraModelsDrawOnlyTheShownOnesAtTheirPlace) {
+    void* file = load_bmd(synthetic_model::bmd());
+    static EspExtraModelSet set;
+    std::memset(&set, 0, sizeof set);
+    for (ModelAnim& m : set.models) {
+        ModelAnim::Construct(&m);
+        ASSERT_EQ(Model::DoSetFile(&m, file, 0, -1), 1);
+    }
+    // Changer 1 sets material 0's alpha to 7; the others have no file.
+    static std::vector<u8> bma(0x10 + 60 + 8, 0);
+    const u32 values = 0x10 + 60, records = 0x10, one = 1;
+    std::memcpy(&bma[4], &values, 4);
+    std::memcpy(&bma[8], &one, 4);
+    std::memcpy(&bma[12], &records, 4);
+    bma[values] = 7;
+    void* bma_file = heap_copy(bma);
+    set.changers[1].file = static_cast<u8*>(bma_file);
+    set.show[1] = 1;
+    // The camera 8 units in front of the fixed placement.
+    s32* camera = game_camera_matrix();
+    camera[9] = -0x8C000;
+    camera[10] = -0x80000;
+    camera[11] = -0x40000 - 8 * 4096;
+    gx_reset();
+    G3::InitDefaultState(31);
+    EspExtraModels_Render(&set);
+    int n = 0;
+    raster_frame_triangles(&n);
+    EXPECT_EQ(n, 4) << "one model of three drawn";
+    EXPECT_EQ((set.models[1].data.materials[0].polygon_attr >> 16) & 31, 7u) << "its changer applied";
+    EXPECT_EQ((set.models[0].data.materials[0].polygon_attr >> 16) & 31, 31u) << "the hidden model's left alone";
+    const Matrix4x3& t = set.models[1].transform;
+    EXPECT_EQ(t.m[3][0], 0x8C000);
+    EXPECT_EQ(t.m[3][1], 0x80000);
+    EXPECT_EQ(t.m[3][2], 0x40000);
+    EXPECT_EQ(t.m[0][0], 4096);
+    EXPECT_EQ(t.m[1][1], 4096);
+    EXPECT_EQ(set.models[0].transform.m[3][0], 0) << "not placed";
+    for (ModelAnim& m : set.models) ModelAnim::Destroy(&m);
 }
 
 }  // namespace
