@@ -170,7 +170,6 @@ void* SharedFilePtr::LoadBCA(SharedFilePtr* file) {
     return data;
 }
 
-void* shared_file_load_bca(SharedFilePtr* file) { return SharedFilePtr::LoadBCA(file); }
 
 s32 bca_sample(const u8* ch, const void* values, u32 n, u32 i, bool rotation) {
     const u32 s = ch[0];
