@@ -1,6 +1,7 @@
 // Models: the synthetic BMD loads, uploads its two textures and its palette,
 // draws through the geometry ports into the expected triangle list and picture,
 // and its material switches and refusals behave.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -347,6 +348,171 @@ TEST_F(ModelTest, TheMinigameExtraModelsDrawOnlyTheShownOnesAtTheirPlace) {
     EXPECT_EQ(t.m[1][1], 4096);
     EXPECT_EQ(set.models[0].transform.m[3][0], 0) << "not placed";
     for (ModelAnim& m : set.models) ModelAnim::Destroy(&m);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+void put32(std::vector<u8>& b, u32 at, u32 v) { std::memcpy(&b[at], &v, 4); }
+
+TEST_F(ModelTest, AnEnvelopeMatrixIsTheWeightedSumOfItsBones) {
+    std::vector<u8> bytes = synthetic_model::bmd();
+    // One weighted matrix: half bone 0, half bone 1; identity bind matrices.
+    while (bytes.size() % 4) bytes.push_back(0);
+    const u32 block = u32(bytes.size());
+    bytes.resize(bytes.size() + 16, 0);
+    const u32 records = u32(bytes.size());
+    bytes.resize(bytes.size() + 4, 0);
+    bytes[records] = 2;  // count 2, first 0
+    const u32 bone_index = u32(bytes.size());
+    bytes.resize(bytes.size() + 4, 0);
+    bytes[bone_index + 2] = 1;
+    const u32 weights = u32(bytes.size());
+    bytes.push_back(128);
+    bytes.push_back(128);
+    while (bytes.size() % 4) bytes.push_back(0);
+    const u32 binds = u32(bytes.size());
+    for (int b = 0; b < synthetic_model::kBones; ++b) {
+        const s32 id[12] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, 0};
+        bytes.insert(bytes.end(), reinterpret_cast<const u8*>(id), reinterpret_cast<const u8*>(id) + 48);
+    }
+    put32(bytes, block, records);
+    put32(bytes, block + 4, bone_index);
+    put32(bytes, block + 8, weights);
+    put32(bytes, block + 12, binds);
+    put32(bytes, 0x30, 1);
+    put32(bytes, 0x34, block);
+    void* file = load_bmd(bytes);
+    static Model model;
+    Model::Construct(&model);
+    ASSERT_EQ(Model::DoSetFile(&model, file, 0, -1), 1);
+    Model_EvalEnvelopes(&model.data);
+    const Matrix4x3& out = model.data.matrices[synthetic_model::kBones];
+    EXPECT_EQ(out.m[3][0], synthetic_model::kBone1X / 2);
+    EXPECT_EQ(out.m[0][0], 4096);
+    EXPECT_EQ(out.m[2][2], 4096);
+    Model::Destroy(&model);
+    // An influence naming a bone the model lacks is refused.
+    bytes[bone_index + 2] = 9;
+    EXPECT_STREQ(bmd_check(bytes.data(), u32(bytes.size())), "envelope names a bone the model lacks");
+}
+
+TEST_F(ModelTest, TheShrinkGivesTheTexelDataBackAndTheModelStillDraws) {
+    const std::vector<u8> bytes = synthetic_model::bmd();
+    void* file = load_bmd(bytes);
+    ASSERT_NE(model_file_enter(file), nullptr);  // uploads the textures
+    const u32 base_length = bmd_header(file)->base_length;
+    ASSERT_LT(base_length, bytes.size());
+    bmd_shrink(file);
+    EXPECT_EQ(ExpandingArena::GetBlockSize(file), base_length);
+    EXPECT_EQ(file_extent(file), base_length);
+    const BmdTexture* t = bmd_ptr<const BmdTexture>(bmd_header(file)->textures);
+    EXPECT_EQ(t[0].data, 0u) << "the texel data is gone";
+    static Model model;
+    Model::Construct(&model);
+    ASSERT_EQ(Model::DoSetFile(&model, file, 0, -1), 1);
+    gx_reset();
+    G3::InitDefaultState(31);
+    Model::Render(&model, nullptr);
+    int n = 0;
+    const FrameTriangle* tris = raster_frame_triangles(&n);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(tris[0].pixels[0], 0xFFFF0000u) << "the texture is still in texture memory";
+    Model::Destroy(&model);
+    // A second entry in a new scene uploads nothing from the shrunk file.
+    ReleaseSceneFileList();
+    EXPECT_NE(model_file_enter(file), nullptr);
+}
+
+TEST_F(ModelTest, ATextureCoordinateTransformLoadsATextureMatrix) {
+    void* file = load_bmd(synthetic_model::bmd());
+    static Model model;
+    Model::Construct(&model);
+    ASSERT_EQ(Model::DoSetFile(&model, file, 0, -1), 1);
+    MaterialRecord& m = model.data.materials[0];
+    m.teximage_param |= 1u << 30;
+    m.scale_s = 2 * 4096;
+    m.scale_t = 4096;
+    m.rotation = 0;
+    m.translation_s = 0;
+    m.translation_t = 0;
+    gx_reset();
+    G3::SetMaterial(&model.data, 0);
+    EXPECT_EQ(model_draw_tex_mode(), 1u);
+    // Scale s 2, no rotation: s doubles, t stays.
+    const GxMatrix& x = gx_state().texture;
+    EXPECT_EQ(gx_state().matrix_mode, 3) << "the texture matrix is current";
+    EXPECT_FLOAT_EQ(x.m[0][0], 2.0f);
+    EXPECT_FLOAT_EQ(x.m[1][1], 1.0f);
+    EXPECT_FLOAT_EQ(x.m[0][1], 0.0f);
+    EXPECT_FLOAT_EQ(x.m[3][0], 0.0f);
+    EXPECT_FLOAT_EQ(x.m[3][1], 0.0f);
+    // A quarter turn (table entry 1024) on the 8 x 8 texture: s from t and t
+    // from -s, and t moved by 0x10000 times the height (128.0).
+    m.rotation = 1024;
+    G3::SetMaterial(&model.data, 0);
+    EXPECT_FLOAT_EQ(x.m[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(x.m[0][1], -1.0f);
+    EXPECT_FLOAT_EQ(x.m[1][0], 2.0f);
+    EXPECT_FLOAT_EQ(x.m[1][1], 0.0f);
+    EXPECT_FLOAT_EQ(x.m[3][0], 0.0f);
+    EXPECT_FLOAT_EQ(x.m[3][1], 128.0f);
+    Model::Destroy(&model);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+std::vector<FrameTriangle> draw_frame(Model* model) {
+    gx_reset();
+    G3::InitDefaultState(31);
+    Model::Render(model, nullptr);
+    int n = 0;
+    const FrameTriangle* t = raster_frame_triangles(&n);
+    return std::vector<FrameTriangle>(t, t + n);
+}
+
+TEST_F(ModelTest, ABillboardBoneFacesTheCamera) {
+    std::vector<u8> bytes = synthetic_model::bmd();
+    const u32 bones = reinterpret_cast<const BmdHeader*>(bytes.data())->bones;
+    void* plain = load_bmd(bytes);
+    const u32 billboard = 1;
+    std::memcpy(&bytes[bones + 0x3C], &billboard, 4);
+    void* facing = load_bmd(bytes);
+    static Model a, b;
+    Model::Construct(&a);
+    Model::Construct(&b);
+    ASSERT_EQ(Model::DoSetFile(&a, plain, 0, -1), 1);
+    ASSERT_EQ(Model::DoSetFile(&b, facing, 0, -1), 1);
+    // Turned a quarter about y, the billboard still faces the camera: its
+    // square lands where the plain model's square lies unturned.
+    const std::vector<FrameTriangle> reference = draw_frame(&a);
+    Mtx43::LoadRotationY(&b.transform, 0x4000);
+    const std::vector<FrameTriangle> facing_camera = draw_frame(&b);
+    ASSERT_EQ(reference.size(), 4u);
+    ASSERT_EQ(facing_camera.size(), 4u);
+    for (int k = 0; k < 2; ++k)
+        for (int v = 0; v < 3; ++v) {
+            EXPECT_NEAR(facing_camera[size_t(k)].v[v].x, reference[size_t(k)].v[v].x, 1.0f) << k << "," << v;
+            EXPECT_NEAR(facing_camera[size_t(k)].v[v].y, reference[size_t(k)].v[v].y, 1.0f) << k << "," << v;
+        }
+    // The plain model turned the same way shows its first square edge on.
+    Mtx43::LoadRotationY(&a.transform, 0x4000);
+    const std::vector<FrameTriangle> edge_on = draw_frame(&a);
+    for (const FrameTriangle& t : edge_on) {
+        if (t.teximage_param != reference[0].teximage_param) continue;
+        float lo = t.v[0].x, hi = t.v[0].x;
+        for (const FrameVertex& v : t.v) lo = std::min(lo, v.x), hi = std::max(hi, v.x);
+        EXPECT_LT(hi - lo, 2.0f);
+    }
+    Model::Destroy(&a);
+    Model::Destroy(&b);
 }
 
 }  // namespace
