@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
 
 #include "hal/boot/crash.h"
 #include "hal/cartridge/fs_catalogue.h"
@@ -16,11 +15,6 @@
 u16 SharedFilePtr::lastFileID = 0;
 
 namespace {
-
-std::unordered_map<const void*, u32>& extents() {
-    static std::unordered_map<const void*, u32> table;
-    return table;
-}
 
 // The game status word whose bit 0x80 records a file error, and the name kept
 // for the download-play child's report.
@@ -39,17 +33,6 @@ SharedFilePtr g_block_models[2];
 bool g_block_models_built = false;
 
 }  // namespace
-
-void file_extent_note(const void* data, u32 size) {
-    if (data) extents()[data] = size;
-}
-
-u32 file_extent(const void* data) {
-    auto it = extents().find(data);
-    return it == extents().end() ? 0 : it->second;
-}
-
-void file_extent_forget(const void* data) { extents().erase(data); }
 
 u32 file_extent_probe(u32 file_id) {
     FsFile request;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
+#include <map>
 
 #include "hal/boot/crash.h"
 #include "hal/cartridge/load_file.h"
@@ -10,17 +10,11 @@
 #include "src/files/shared_file.h"
 #include "src/framework/heap.h"
 #include "src/models/bmd.h"
+#include "src/models/file_registry.h"
 
 namespace {
 
-struct BcaFacts {
-    u16 bones;
-    u16 frames;
-};
-std::unordered_map<const void*, BcaFacts>& checked_bca() {
-    static std::unordered_map<const void*, BcaFacts> table;
-    return table;
-}
+std::map<const void*, BcaFacts>& checked_bca() { return bca_registry(); }
 
 u32 rd32(const u8* p) {
     u32 v;
@@ -124,7 +118,7 @@ const char* bca_check_at(const u8* file, u32 size, u32 base) {
 const char* bca_check(const u8* file, u32 size) { return bca_check_at(file, size, 0); }
 
 bool bca_is_checked(const void* file) { return file && checked_bca().count(file) != 0; }
-void bca_forget(const void* file) { checked_bca().erase(file); }
+
 
 bool bca_relocate_checked(void* file, u32 size, const char* label) {
     if (!file) return false;

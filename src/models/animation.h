@@ -32,6 +32,7 @@ const char* bca_check(const u8* file, u32 size);
 bool bca_is_checked(const void* file);
 // Forgets a BCA (its block is being freed).
 void bca_forget(const void* file);
+void bca_forget_range(const void* begin, const void* end);
 // Checks and relocates a BCA once (false, with a line naming `label`, when refused).
 bool bca_relocate_checked(void* file, u32 size, const char* label);
 
@@ -50,6 +51,7 @@ const char* btp_check(const u8* file, u32 size, u32 base = 0);
 bool btp_relocate_checked(void* file, u32 size, const char* label);
 bool btp_is_checked(const void* file);
 void btp_forget(const void* file);
+void btp_forget_range(const void* begin, const void* end);
 namespace BTP {
 void BindToModel(void* model_file, void* sequence_file);
 }

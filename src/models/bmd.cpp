@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "hal/boot/crash.h"
@@ -14,18 +14,13 @@
 #include "render/gx/gx.h"
 #include "src/files/shared_file.h"
 #include "src/framework/heap.h"
+#include "src/models/file_registry.h"
 #include "src/models/model.h"
 
 namespace {
 
-struct FileFacts {
-    u32 size;
-    bool shrink_ok;
-};
-std::unordered_map<const void*, FileFacts>& relocated() {
-    static std::unordered_map<const void*, FileFacts> table;
-    return table;
-}
+using FileFacts = BmdFacts;
+std::map<const void*, BmdFacts>& relocated() { return bmd_registry(); }
 
 // Bounds of a file. With `base` 0 the file's offsets are read as they are
 // stored; with the file's address they are read back from the pointers the
@@ -422,11 +417,6 @@ u32 bmd_transform_matrix(const void* file, u32 transform) {
 }
 
 // ---- The model-file table ----
-
-ModelFileTable& model_file_table() {
-    static ModelFileTable table{};
-    return table;
-}
 
 u8& model_upload_flag() {
     static u8 flag = 1;

@@ -134,8 +134,10 @@ const char* bmd_check(const u8* file, u32 size);
 bool bmd_relocate_checked(void* file, u32 size, const char* label);
 // Whether the file was checked and relocated here.
 bool bmd_is_relocated(const void* file);
-// Forgets a file (its block is being freed).
+// Forgets a file (its block is being freed), or every file in a stretch of
+// memory a heap gave back.
 void model_file_forget(const void* file);
+void model_files_forget_range(const void* begin, const void* end);
 // The matrix index of transform j of a relocated file.
 u32 bmd_transform_matrix(const void* file, u32 transform);
 

@@ -2,7 +2,7 @@
 // their names to a model file and their application to a model's materials.
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
+#include <set>
 #include <vector>
 
 #include "hal/boot/crash.h"
@@ -10,13 +10,11 @@
 #include "src/files/shared_file.h"
 #include "src/models/animation.h"
 #include "src/models/bmd.h"
+#include "src/models/file_registry.h"
 
 namespace {
 
-std::unordered_set<const void*>& checked() {
-    static std::unordered_set<const void*> set;
-    return set;
-}
+std::set<const void*>& checked() { return btp_registry(); }
 
 u32 rd32(const u8* p) {
     u32 v;
@@ -106,7 +104,7 @@ const char* btp_check(const u8* file, u32 size, u32 base) {
 }
 
 bool btp_is_checked(const void* file) { return file && checked().count(file) != 0; }
-void btp_forget(const void* file) { checked().erase(file); }
+
 
 bool btp_relocate_checked(void* file, u32 size, const char* label) {
     if (!file) return false;

@@ -516,3 +516,39 @@ TEST_F(ModelTest, ABillboardBoneFacesTheCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+// Memory a heap gives back takes what was known of the files in it along, so
+// a new file in the same place is checked afresh.
+TEST_F(ModelTest, AFreedFileIsForgottenWithItsBlock) {
+    const std::vector<u8> good = synthetic_model::bmd();
+    void* file = load_bmd(good);
+    ASSERT_TRUE(bmd_is_relocated(file));
+    ASSERT_NE(model_file_enter(file), nullptr);
+    Memory::FreeToHeap(file, nullptr);
+    EXPECT_FALSE(bmd_is_relocated(file));
+    EXPECT_EQ(file_extent(file), 0u);
+    EXPECT_EQ(model_file_table().entries[0].file.get(), nullptr) << "the table's entry no longer matches";
+    std::vector<u8> damaged = good;
+    const u32 far = u32(good.size());
+    std::memcpy(&damaged[0x08], &far, 4);
+    void* again = heap_copy(damaged);
+    ASSERT_EQ(again, file) << "the heap gives the same block back";
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(bmd_relocate_checked(again, u32(damaged.size()), "the new file"));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("bone records leave the file"), std::string::npos);
+    // A frame heap emptied at once forgets everything it held.
+    SolidHeap* solid = SolidHeap::Create(0x4000, nullptr, 4);
+    ASSERT_NE(solid, nullptr);
+    void* in_solid = solid->Allocate(u32(good.size()), 4);
+    std::memcpy(in_solid, good.data(), good.size());
+    ASSERT_TRUE(bmd_relocate_checked(in_solid, u32(good.size()), "the frame-heap file"));
+    slot_call<heap_slot::FreeAll>(solid);
+    EXPECT_FALSE(bmd_is_relocated(in_solid));
+    solid->Teardown();
+}
+
+}  // namespace
