@@ -402,3 +402,50 @@ void EspExtraModels_Render(EspExtraModelSet* set) {
         slot_call<model_slot::Render>(&set->models[i], static_cast<const fx32*>(nullptr));
     }
 }
+
+// ---- Scene-model joints ----
+
+#include <cstdio>
+
+bool Model_EvalJoints(const JointNode* nodes, u32 count, Matrix4x3* matrices, u32 matrix_count, bool joint_flag) {
+    if (!joint_flag || count == 0) return true;
+    for (u32 i = 0; i < count; ++i) {
+        const JointNode& n = nodes[i];
+        const s64 parent = s64(n.joint) + n.parent;
+        const bool ok = n.joint < matrix_count && parent >= 0 && parent < s64(matrix_count) && n.child >= 0 &&
+                        n.sibling >= 0 && (!n.child || i + u32(n.child) < count) &&
+                        (!n.sibling || i + u32(n.sibling) < count);
+        if (!ok) {
+            std::fprintf(stderr, "[model] joint record %u of %u leaves the hierarchy; the joints are not evaluated\n", i,
+                         count);
+            return false;
+        }
+    }
+    matrices[0] = kIdentity;
+    u32 stack[64];
+    u32 depth = 0, visits = 0, at = 0;
+    for (;;) {
+        const JointNode& n = nodes[at];
+        const u16 rotation[3] = {u16(n.rotation[0] * 16), u16(n.rotation[1] * 16), u16(n.rotation[2] * 16)};
+        Matrix4x3 local, out;
+        Mtx43::FromScaleRotTrans(&local, n.scale, rotation, n.translation);
+        Mtx43::Multiply(&local, &matrices[s32(n.joint) + n.parent], &out);
+        matrices[n.joint] = out;
+        if (++visits >= count) break;
+        if (n.child) {
+            if (n.sibling && depth < 64) stack[depth++] = at + u32(n.sibling);
+            at += u32(n.child);
+        } else if (n.sibling) {
+            at += u32(n.sibling);
+        } else if (depth) {
+            at = stack[--depth];
+        } else {
+            break;
+        }
+    }
+    for (u32 i = 0; i < count; ++i) {
+        Matrix4x3 inverse;
+        if (Mtx43::Inverse(&matrices[nodes[i].joint], &inverse) == 0) matrices[nodes[i].joint] = inverse;
+    }
+    return true;
+}

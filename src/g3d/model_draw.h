@@ -37,6 +37,24 @@ fx32& model_draw_uniform_scale();
 u32 model_draw_tex_mode();
 
 void Model_EvalEnvelopes(ModelData* data);
+
+// One record of a scene model's joint hierarchy.
+struct JointNode {
+    u16 joint;
+    s16 parent;   // from the joint index to its parent's matrix index
+    s16 child;    // in records, 0 = none
+    s16 sibling;  // in records, 0 = none
+    fx32 scale[3];
+    u16 rotation[3];  // stored divided by 16
+    u16 pad;
+    fx32 translation[3];
+};
+static_assert(sizeof(JointNode) == 40);
+// Model::EvalJoints of a scene model: with its joint flag set, matrix 0 is the
+// identity, each joint's matrix is its local matrix times its parent's, and
+// every joint matrix is then inverted in place. A hierarchy whose links or
+// indices leave the records or the matrices is refused with a line.
+bool Model_EvalJoints(const JointNode* nodes, u32 count, Matrix4x3* matrices, u32 matrix_count, bool joint_flag);
 void Model_SetAmbient(ModelData* data, u32 color);
 void Model_ClearTexImageParams(Model* model);
 void Model_RestoreTexImageParams(Model* model, const u32* saved);

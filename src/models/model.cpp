@@ -58,6 +58,17 @@ u32 seat_of(ModelTable table) { return image_model_table(table).address(); }
 
 }  // namespace
 
+void Mtx43::FromScaleRotTrans(Matrix4x3* out, const fx32 scale[3], const u16 rotation[3], const fx32 translation[3]) {
+    ModelBone b{};
+    for (int k = 0; k < 3; ++k) {
+        b.scale[k] = scale[k];
+        b.rotation[k] = rotation[k];
+        b.translation[k] = translation[k];
+    }
+    b.scaled = (scale[0] != 4096 || scale[1] != 4096 || scale[2] != 4096) ? 1 : 0;
+    local_matrix(b, out);
+}
+
 // ---- The bone walk ----
 
 void model_eval_bones(ModelData* data) {

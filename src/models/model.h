@@ -181,6 +181,12 @@ bool& shadow_list_locked();
 // The shared cylinder shadow file (null until the game installs one).
 P32<void>& shadow_cylinder_file();
 
+namespace Mtx43 {
+// A local matrix from scale, rotation (65536 per turn) and translation, the
+// rows scaled when any scale is not 4096.
+void FromScaleRotTrans(Matrix4x3* out, const fx32 scale[3], const u16 rotation[3], const fx32 translation[3]);
+}  // namespace Mtx43
+
 // Evaluates the bone matrices of `data` with matrix 0 preset by the caller.
 void model_eval_bones(ModelData* data);
 // Builds the runtime records of `file` into `buffer` (node-buffer layout).

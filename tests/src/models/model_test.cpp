@@ -552,3 +552,36 @@ TEST_F(ModelTest, AFreedFileIsForgottenWithItsBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneJoints, EachJointEndsAsTheInverseOfItsWorldMatrix) {
+    // A root moved 2 along x, its child 1 further along x and turned a quarter
+    // about z (4096 / 16 stored: 0x400 is a quarter turn).
+    JointNode nodes[2] = {};
+    for (JointNode& n : nodes)
+        for (int k = 0; k < 3; ++k) n.scale[k] = 4096;
+    nodes[0] = {0, 0, 1, 0, {4096, 4096, 4096}, {0, 0, 0}, 0, {2 * 4096, 0, 0}};
+    nodes[1] = {1, -1, 0, 0, {4096, 4096, 4096}, {0, 0, 0x400}, 0, {4096, 0, 0}};
+    Matrix4x3 m[2];
+    ASSERT_TRUE(Model_EvalJoints(nodes, 2, m, 2, true));
+    // The root's world matrix is a translation by 2: its inverse moves back.
+    EXPECT_EQ(m[0].m[3][0], -2 * 4096);
+    EXPECT_EQ(m[0].m[0][0], 4096);
+    // The child's world: turned a quarter, at x = 3. Its inverse maps (3, 0, 0)
+    // to the origin.
+    Vec3 p{3 * 4096, 0, 0}, q;
+    Vec3::MulMtx43(&p, &m[1], &q);
+    EXPECT_NEAR(q.x, 0, 2);
+    EXPECT_NEAR(q.y, 0, 2);
+    // Without the flag nothing is touched; a link past the records is refused.
+    Matrix4x3 untouched[2] = {};
+    EXPECT_TRUE(Model_EvalJoints(nodes, 2, untouched, 2, false));
+    EXPECT_EQ(untouched[0].m[0][0], 0);
+    nodes[0].child = 5;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Model_EvalJoints(nodes, 2, m, 2, true));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("leaves the hierarchy"), std::string::npos);
+}
+
+}  // namespace
