@@ -308,7 +308,7 @@ void ModelBase::DrawShapes(ModelData* data, const Matrix4x3* matrix, const fx32*
 
 // ---- Envelopes, ambient, texture words ----
 
-void Model_EvalEnvelopes(ModelData* data) {
+void Model::EvalEnvelopes(ModelData* data) {
     const BmdHeader* h = bmd_header(data->file.get());
     if (!h->extra_count) return;
     const u32* block = bmd_ptr<const u32>(h->extra_block);
@@ -327,17 +327,17 @@ void Model_EvalEnvelopes(ModelData* data) {
     }
 }
 
-void Model_SetAmbient(ModelData* data, u32 color) {
+void Model::SetAmbient(ModelData* data, u32 color) {
     const u32 n = bmd_header(data->file.get())->material_count;
     for (u32 i = 0; i < n; ++i) data->materials[i].dif_amb = (data->materials[i].dif_amb & 0xFFFF) | color << 16;
 }
 
-void Model_ClearTexImageParams(Model* model) {
+void Model::ClearTexImageParams(Model* model) {
     const u32 n = bmd_header(model->data.file.get())->material_count;
     for (u32 i = 0; i < n; ++i) model->data.materials[i].teximage_param = 0;
 }
 
-void Model_RestoreTexImageParams(Model* model, const u32* saved) {
+void Model::RestoreTexImageParams(Model* model, const u32* saved) {
     const u32 n = bmd_header(model->data.file.get())->material_count;
     for (u32 i = 0; i < n; ++i) model->data.materials[i].teximage_param = saved[i];
 }
@@ -407,7 +407,7 @@ void EspExtraModels_Render(EspExtraModelSet* set) {
 
 #include <cstdio>
 
-bool Model_EvalJoints(const JointNode* nodes, u32 count, Matrix4x3* matrices, u32 matrix_count, bool joint_flag) {
+bool Model::EvalJoints(const JointNode* nodes, u32 count, Matrix4x3* matrices, u32 matrix_count, bool joint_flag) {
     if (!joint_flag || count == 0) return true;
     for (u32 i = 0; i < count; ++i) {
         const JointNode& n = nodes[i];

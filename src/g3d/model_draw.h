@@ -36,7 +36,6 @@ fx32& model_draw_uniform_scale();
 // The texture-transform mode of the last material and the two factors.
 u32 model_draw_tex_mode();
 
-void Model_EvalEnvelopes(ModelData* data);
 
 // One record of a scene model's joint hierarchy.
 struct JointNode {
@@ -50,14 +49,13 @@ struct JointNode {
     fx32 translation[3];
 };
 static_assert(sizeof(JointNode) == 40);
-// Model::EvalJoints of a scene model: with its joint flag set, matrix 0 is the
+// Model::EvalJoints (declared with the model) of a scene model: with its joint flag set, matrix 0 is the
 // identity, each joint's matrix is its local matrix times its parent's, and
 // every joint matrix is then inverted in place. A hierarchy whose links or
 // indices leave the records or the matrices is refused with a line.
-bool Model_EvalJoints(const JointNode* nodes, u32 count, Matrix4x3* matrices, u32 matrix_count, bool joint_flag);
-void Model_SetAmbient(ModelData* data, u32 color);
-void Model_ClearTexImageParams(Model* model);
-void Model_RestoreTexImageParams(Model* model, const u32* saved);
+
+// Model::EvalEnvelopes, Model::SetAmbient, Model::ClearTexImageParams and
+// Model::RestoreTexImageParams are declared with the model (src/models/model.h).
 
 namespace ToonCycle {
 u16* table();

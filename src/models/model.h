@@ -16,6 +16,7 @@
 #include "src/framework/fx_math.h"
 
 struct ModelFileEntry;
+struct JointNode;
 struct SharedFilePtr;
 
 // A model material as the draw sends it.
@@ -86,6 +87,13 @@ struct Model : ModelBase {
     static void SetPolygonId(ModelData* data, u32 id);
     // Frees the node buffer, then the private file.
     static void Destroy(Model* model);
+    // The model-draw helpers' operations on a model (src/g3d/model_draw.cpp).
+    static void EvalEnvelopes(ModelData* data);
+    static void SetAmbient(ModelData* data, u32 color);
+    static void ClearTexImageParams(Model* model);
+    static void RestoreTexImageParams(Model* model, const u32* saved);
+    // A scene model's joint hierarchy (JointNode, src/g3d/model_draw.h).
+    static bool EvalJoints(const JointNode* nodes, u32 count, Matrix4x3* matrices, u32 matrix_count, bool joint_flag);
 };
 static_assert(sizeof(Model) == 80);
 

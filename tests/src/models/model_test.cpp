@@ -198,8 +198,13 @@ TEST_F(ModelDraw, MaterialSwitchesReachThePolygonWords) {
     // Saved texture words come back after a clear.
     u32* saved = Model::SaveTexImageParams(&model);
     const u32 w1 = model.data.materials[1].teximage_param;
-    for (int i = 0; i < 2; ++i) model.data.materials[i].teximage_param = 0;
+    Model::ClearTexImageParams(&model);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(model.data.materials[i].teximage_param, 0u);
+    Model::RestoreTexImageParams(&model, saved);
     EXPECT_EQ(saved[1], w1);
+    EXPECT_EQ(model.data.materials[1].teximage_param, w1);
+    Model::SetAmbient(&model.data, 0x1234);
+    EXPECT_EQ(model.data.materials[0].dif_amb, 0x12340000u | 0xFFFF) << "the diffuse half kept";
     Memory::FreeToHeap(saved, nullptr);
     Model::Destroy(&model);
 }
@@ -389,7 +394,7 @@ TEST_F(ModelTest, AnEnvelopeMatrixIsTheWeightedSumOfItsBones) {
     static Model model;
     Model::Construct(&model);
     ASSERT_EQ(Model::DoSetFile(&model, file, 0, -1), 1);
-    Model_EvalEnvelopes(&model.data);
+    Model::EvalEnvelopes(&model.data);
     const Matrix4x3& out = model.data.matrices[synthetic_model::kBones];
     EXPECT_EQ(out.m[3][0], synthetic_model::kBone1X / 2);
     EXPECT_EQ(out.m[0][0], 4096);
@@ -564,7 +569,7 @@ TEST(SceneJoints, EachJointEndsAsTheInverseOfItsWorldMatrix) {
     nodes[0] = {0, 0, 1, 0, {4096, 4096, 4096}, {0, 0, 0}, 0, {2 * 4096, 0, 0}};
     nodes[1] = {1, -1, 0, 0, {4096, 4096, 4096}, {0, 0, 0x400}, 0, {4096, 0, 0}};
     Matrix4x3 m[2];
-    ASSERT_TRUE(Model_EvalJoints(nodes, 2, m, 2, true));
+    ASSERT_TRUE(Model::EvalJoints(nodes, 2, m, 2, true));
     // The root's world matrix is a translation by 2: its inverse moves back.
     EXPECT_EQ(m[0].m[3][0], -2 * 4096);
     EXPECT_EQ(m[0].m[0][0], 4096);
@@ -576,11 +581,11 @@ TEST(SceneJoints, EachJointEndsAsTheInverseOfItsWorldMatrix) {
     EXPECT_NEAR(q.y, 0, 2);
     // Without the flag nothing is touched; a link past the records is refused.
     Matrix4x3 untouched[2] = {};
-    EXPECT_TRUE(Model_EvalJoints(nodes, 2, untouched, 2, false));
+    EXPECT_TRUE(Model::EvalJoints(nodes, 2, untouched, 2, false));
     EXPECT_EQ(untouched[0].m[0][0], 0);
     nodes[0].child = 5;
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(Model_EvalJoints(nodes, 2, m, 2, true));
+    EXPECT_FALSE(Model::EvalJoints(nodes, 2, m, 2, true));
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("leaves the hierarchy"), std::string::npos);
 }
 
