@@ -64,8 +64,6 @@ WEAK void oam_upload_shadows() {}
 WEAK u8 render_overlay_flag_clear() { return 0; }
 WEAK void oam_hide_all() {}
 
-// The graphics mode is not set.
-WEAK void GX::SetGraphicsMode(u32, u32) {}
 
 // The OAM copy routines and the game's display-state byte: the copies go
 // straight into the engines' sprite memory, and the byte is a host static.

@@ -1,9 +1,7 @@
 // Stand-ins, behaving as the game's own routines, for the file-system pieces
 // that live with other parts of the game's code: archive registration and the
 // in-memory NARC mount, open by id and by path, the one-time system set-up,
-// directory seeks and table reads, the archive's completion, and the
-// whole-file reader; and the game's static file handles, whose exit
-// destructors have no last-file word to write until the game's data is hosted.
+// directory seeks and table reads, and the archive's completion.
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +17,6 @@
 namespace {
 
 FsArchive* g_list = nullptr;
-const char* g_last_error = nullptr;
 
 u32 pack_name(const char* name, u32 length) {
     u32 word = 0;
@@ -181,58 +178,11 @@ WEAK void fs_archive_async_end(FsArchive* archive, s32 result) {
     }
 }
 
-WEAK void myFS_ReportError(const char* name) { g_last_error = name; }
 
-WEAK bool myFS_IsLZ77(const void* data) { return std::memcmp(data, "LZ77", 4) == 0; }
 
-WEAK bool myFS_OpenFileFast(FsFile* request, FsArchive* archive, u32 file_id) {
-    if (FS_OpenFileById(request, archive, file_id)) return true;
-    myFS_ReportError("myFS_OpenFileFast");
-    Crash();
-}
 
-WEAK s32 myFS_ReadFile(FsFile* request, void* buffer, s32 length) {
-    s32 read = FsFile::Read(request, buffer, length);
-    if (read != length) {
-        myFS_ReportError("myFS_ReadFile");
-        Crash();
-    }
-    return read;
-}
 
-WEAK bool myFS_CloseFile(FsFile* request) {
-    if (!FsFile::RunCommand(request, FS_CMD_CLOSE)) return false;
-    request->flags &= ~(FS_FILE_IS_FILE | FS_FILE_IS_DIR);
-    request->archive = nullptr;
-    request->command = FS_CMD_NONE;
-    return true;
-}
 
-WEAK void* myFS_LoadFile(FsFile* request, bool) {
-    u32 size = request->file.bottom - request->file.top;
-    if (size <= 8) Crash();
-    u8* raw = static_cast<u8*>(Memory::AllocFromHeap(size, -32, nullptr));
-    if (!raw) Crash();
-    myFS_ReadFile(request, raw, s32(size));
-    void* block;
-    if (myFS_IsLZ77(raw)) {
-        u32 decoded = lz77_stream_size(raw + 4);
-        block = Memory::AllocFromHeap(decoded ? decoded : 1, 4, nullptr);
-        if (!block) Crash();
-        if (DecompressLZ77(raw + 4, size - 4, block) != decoded) {
-            std::fprintf(stderr, "[lz77] file id %#x: damaged stream\n", request->file.file_id);
-            Crash();
-        }
-    } else {
-        block = Memory::AllocFromHeap(size, 4, nullptr);
-        if (!block) Crash();
-        std::memcpy(block, raw, size);
-    }
-    Memory::FreeToHeap(raw, nullptr);
-    myFS_CloseFile(request);
-    fs_drop_on_demand_archive();
-    return block;
-}
 
 // Reads the slot's archive file from the cartridge into one tail block of the
 // default heap ({archive record, file}) and mounts it. A NARC whose sections or
@@ -278,5 +228,3 @@ WEAK bool LoadArchive(FsArchiveSlot* slot) {
 }
 WEAK void card_fs_archive_table_seed() {}
 
-WEAK void shared_file_static_make(u16) {}
-WEAK void shared_file_static_exit(u16) {}

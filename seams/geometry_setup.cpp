@@ -9,5 +9,4 @@
 WEAK s32 Clipper_TestSphere(const Vec3*, fx32, u8*) { return 0; }
 
 // The geometry engine's reset and default state change nothing.
-WEAK void G3::ResetGeometry() {}
 WEAK void G3::InitDefaultState() {}

@@ -57,7 +57,6 @@ WEAK void G3_InitDefaultState(int) {}
 WEAK void GX_Enable3D() {}
 WEAK bool message_bank_loaded() { return true; }
 WEAK bool message_bank_load() { return true; }
-WEAK void ReleaseSceneFileList() {}
 WEAK void LoadClsnAndObjects(void*, int, void*) {}
 WEAK bool shared_model_load(int) { return false; }
 WEAK unsigned shared_model_handle(int) { return 0; }

@@ -16,7 +16,6 @@ WEAK void g3_clear_tables(u32) {}
 WEAK void g3_default_state() {}
 WEAK void g3_bg0_offset(u32, u32) {}
 WEAK u32 g3_readiness_word(int) { return 1; }
-WEAK void g3_swap_buffers_if_pending() {}
 WEAK s32* game_current_matrix() {
     static s32 matrix[12];
     return matrix;
@@ -33,16 +32,4 @@ WEAK TextureUploadWindows& texture_upload_windows() {
     return windows;
 }
 
-// The frame's triangle list stays empty and no palette is uploaded.
-WEAK u32 frame_triangle_count() { return 0; }
-WEAK FrameTriangleScreen frame_triangle_screen(u32) { return {}; }
 
-// The 4x3 matrix load: the command word and the twelve words through the FIFO,
-// as the 3D set-up helpers will send it.
-namespace G3 {
-WEAK void LoadMtx43(const Matrix4x3* m) {
-    io_write(0x04000400, 0x17, 4);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 3; ++c) io_write(0x04000400, static_cast<u32>(m->m[r][c]), 4);
-}
-}  // namespace G3

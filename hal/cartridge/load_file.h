@@ -42,6 +42,16 @@ struct SharedFilePtr {
     // its four leading offsets relocated (src/collision/kcl.cpp); null when
     // nothing loaded or the file was refused.
     static void* LoadKCL(SharedFilePtr* file);
+
+    // The handle methods of the game code (src/files/shared_file.cpp).
+    static SharedFilePtr* Construct(SharedFilePtr* file, u32 id);
+    static void* Load(SharedFilePtr* file);
+    static void Release(SharedFilePtr* file);
+    static void* LoadBMD(SharedFilePtr* file);
+    static void* LoadBCA(SharedFilePtr* file);
+    static void NoteFileId(SharedFilePtr* file);
+    // The id of the handle last loaded, released or destroyed.
+    static u16 lastFileID;
 };
 static_assert(sizeof(SharedFilePtr) == 8);
 

@@ -64,9 +64,9 @@ void shadow_model_set_file(Model* model, void* file, s32 a, s32 b);
 // lies.
 void blend_anim_set_file(Model* model, void* file, s32 a, s32 b);
 void blend_anim_update_verts(Model* model);
-void blend_anim_virtual10(Model* model);
+void blend_anim_virtual10(Model* model, const fx32* root);
 void blend_anim_render(Model* model, const fx32* scale);
-void blend_anim_virtual18(Model* model);
+void blend_anim_virtual18(Model* model, const fx32* root, const fx32* scale);
 u32 blend_anim_member_offset();
 
 // ---- Process bases ----

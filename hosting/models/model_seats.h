@@ -30,9 +30,9 @@ using Destroy = Slot<ModelInterface, 0, void*()>;
 using DestroyAndFree = Slot<ModelInterface, 1, void*()>;
 using DoSetFile = Slot<ModelInterface, 2, void(void* file, s32 a, s32 b)>;
 using UpdateVerts = Slot<ModelInterface, 3, void()>;
-using Virtual10 = Slot<ModelInterface, 4, void()>;
+using Virtual10 = Slot<ModelInterface, 4, void(const fx32* root)>;
 using Render = Slot<ModelInterface, 5, void(const fx32* scale)>;
-using Virtual18 = Slot<ModelInterface, 6, void()>;
+using Virtual18 = Slot<ModelInterface, 6, void(const fx32* root, const fx32* scale)>;
 // The destructor pair of the embedded animation part's table: ModelAnim's in
 // words 10 and 11, ModelAnim2's in 12 and 13.
 using AnimPartDestroy = Slot<ModelInterface, 10, void*()>;

@@ -27,12 +27,12 @@ ModelSeat& image_model_table(ModelTable table);
 // The game's model methods the host bodies forward to, receiver first.
 void model_do_set_file(Model* model, void* file, s32 a, s32 b);   // Model::DoSetFile
 void model_update_verts(Model* model);                            // Model::UpdateVerts
-void model_virtual10(Model* model);                               // Model::Virtual10
+void model_virtual10(Model* model, const fx32* root);                            // Model::Virtual10
 void model_render(Model* model, const fx32* scale);               // Model::Render
 void model_anim_update_verts(Model* model);                       // ModelAnim::UpdateVerts
-void model_anim_virtual10(Model* model);                          // ModelAnim::Virtual10
+void model_anim_virtual10(Model* model, const fx32* root);                        // ModelAnim::Virtual10
 void model_anim_render(Model* model, const fx32* scale);          // ModelAnim::Render
-void model_anim_virtual18(Model* model);                          // ModelAnim::Virtual18
+void model_anim_virtual18(Model* model, const fx32* root, const fx32* scale);                        // ModelAnim::Virtual18
 // The whole objects' complete and deleting destructors (return the object).
 void* model_anim_destroy(Model* model);
 void* model_anim_destroy_and_free(Model* model);

@@ -429,7 +429,7 @@ void set_row(Matrix4x3* m, int i, const Vec3& v) {
 fx32 blend(fx32 a, fx32 b, fx32 t) { return wrap_add(a, round12(mul(wrap_sub(b, a), t))); }
 Vec3 blend(const Vec3& a, const Vec3& b, fx32 t) { return {blend(a.x, b.x, t), blend(a.y, b.y, t), blend(a.z, b.z, t)}; }
 bool has_length(const Vec3& v) {
-    return round12(mul(v.x, v.x)) + round12(mul(v.y, v.y)) + round12(mul(v.z, v.z)) != 0;
+    return wrap_add(wrap_add(round12(mul(v.x, v.x)), round12(mul(v.y, v.y))), round12(mul(v.z, v.z))) != 0;
 }
 Vec3 minus(const Vec3& a, const Vec3& b) {
     Vec3 d;

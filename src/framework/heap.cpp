@@ -306,6 +306,7 @@ void ExpandingArena::Free(void* block) {
     else
         used_blocks.tail = header->prev.get();
     u8* region_start = at(addr(header) - header->gap());
+    heap_range_released(block, header->payload_end());
     Recycle(region_start, header->payload_end());
 }
 
@@ -405,6 +406,8 @@ void* FrameArena::Alloc(u32 size, s32 alignment) {
 }
 
 void FrameArena::FreeAll(u32 mode) {
+    if (mode & 1) heap_range_released(head.start.get(), top.get());
+    if (mode & 2) heap_range_released(tail.get(), head.end.get());
     if (mode & 1) {
         top = head.start.get();
         newest = nullptr;
@@ -432,6 +435,8 @@ bool FrameArena::RestoreState(u32 tag) {
     if (tag != 0)
         while (s && s->tag != tag) s = s->next;
     if (!s) return false;
+    heap_range_released(s->head.get(), top.get());
+    heap_range_released(tail.get(), s->tail.get());
     top = s->head.get();
     tail = s->tail.get();
     newest = s->next.get();

@@ -277,6 +277,11 @@ void* operator_new(u32 size);
 void operator_delete(void* block);
 }  // namespace Memory
 
+// Told of every stretch of heap memory given back (a freed block, an arena
+// emptied, a frame state restored), so that what was noted about files that
+// lay there is forgotten (src/files).
+void heap_range_released(const void* begin, const void* end);
+
 // Frees into the default heap; null is ignored.
 void Deallocate(void* block);
 

@@ -61,7 +61,7 @@ bool dScQVNT_c_BeforeInitResources(dScene_c* scene) {
 void Scene::Setup3DDisplay() {
     Scene::ResetHardwareRegisters();
     G3::ResetGeometry();
-    GX::SetGraphicsMode(1, 1);
+    GX::SetGraphicsMode(1, 0, 1);  // the graphics display, BG mode 0, BG0 the 3D layer
     io_write(kLightVector, 0x296A5800u, 4);
     io_write(kLightColor, 0x7FFFu, 4);
     io_write(kDifAmb, 0x7FFFu, 4);

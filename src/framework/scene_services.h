@@ -52,7 +52,7 @@ void ResetGeometry();
 void InitDefaultState();
 }
 namespace GX {
-void SetGraphicsMode(u32 mode, u32 bg0_3d);
+void SetGraphicsMode(u32 disp_mode, u32 bg_mode, u32 bg0_is_3d);
 }
 
 // ---- Sound ----

@@ -628,14 +628,6 @@ u32 particle_random() {
     return x;
 }
 
-namespace G3 {
-void MultMtx43(const Matrix4x3* m) {
-    io_write(kGxFifo, 0x19, 4);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 3; ++c) io_write(kGxFifo, static_cast<u32>(m->m[r][c]), 4);
-}
-}  // namespace G3
-
 ParticleEngine* ParticleEngine::Create(ParticleAlloc* alloc, u32 emitters, u32 particles, u16 lowest_id, u16 highest_id) {
     auto* engine = static_cast<ParticleEngine*>(alloc(sizeof(ParticleEngine)));
     if (!engine) return nullptr;

@@ -16,6 +16,7 @@
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/particle_archive.h"
+#include "tests/support/synthetic_model.h"
 #include "tests/support/synthetic_set.h"
 
 namespace fs = std::filesystem;
@@ -167,6 +168,21 @@ int main(int argc, char** argv) {
         }
         seed("gx_intake", "fifo", fifo);
         seed("gx_intake", "ports", ports);
+    }
+
+    // Models and bone animations: the synthetic model and two animations of
+    // it, behind the byte that tells the harness which.
+    {
+        std::vector<u8> model{0};
+        const std::vector<u8> bmd = synthetic_model::bmd();
+        model.insert(model.end(), bmd.begin(), bmd.end());
+        seed("model", "bmd", model);
+        for (int i = 0; i < 2; ++i) {
+            std::vector<u8> anim{1};
+            const std::vector<u8> bca = synthetic_model::bca(8 + i, u16(0x100 * i), 0x400, 0x100 * i);
+            anim.insert(anim.end(), bca.begin(), bca.end());
+            seed("model", "bca" + std::to_string(i), anim);
+        }
     }
 
     // Settings texts as the tests write them.

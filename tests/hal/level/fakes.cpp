@@ -69,11 +69,8 @@ LevelFakes& fakes() {
 // ---- The level boot's steps ----
 
 void area_table_probe(const char* label) { std::fprintf(stderr, "<note> area_table_probe %s\n", label); }
-// The scene base is the game's own; of its 3D display set-up the geometry
-// reset is noted, and the spawn of a pending scene is done here.
-namespace G3 {
-void ResetGeometry() { note("G3::ResetGeometry"); }
-}  // namespace G3
+// The scene base and its 3D display set-up are the game's own; the spawn of a
+// pending scene is done here.
 namespace Scene {
 bool SpawnIfNecessary() {
     const u16 id = scene_pending_id();

@@ -56,7 +56,7 @@ TEST(LevelBoot, TheStepsRunInTheirOrder) {
     EXPECT_EQ(r.values[1], 1u) << "the first boot records the level";
     EXPECT_EQ(r.values[2], 1u) << "the current level byte";
     EXPECT_EQ(r.values[3], 2u) << "the frame step";
-    expect_in_order(run.err, {"<note> area_table_probe boot entry", "<note> G3::ResetGeometry", "<note> GX_Enable3D",
+    expect_in_order(run.err, {"<note> area_table_probe boot entry", "<note> GX_Enable3D",
                               "[level] 1 = ", "<note> LoadLanguageArchives", "<note> G3_InitDefaultState 31",
                               "<note> subscreen_level_setup", "<note> painting_texture_cache_clear 80",
                               "<note> cannon_probe", "<note> level_part_records_reset", "<note> star_order_set",

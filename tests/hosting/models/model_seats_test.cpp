@@ -41,7 +41,7 @@ void call(const std::string& what) { g_calls.push_back(what); }
 // The model classes and the 3D engine, as this test provides them.
 void model_do_set_file(Model*, void*, s32 a, s32 b) { call("DoSetFile " + std::to_string(a) + " " + std::to_string(b)); }
 void model_update_verts(Model*) { call("Model::UpdateVerts"); }
-void model_virtual10(Model*) { call("Model::Virtual10"); }
+void model_virtual10(Model*, const fx32*) { call("Model::Virtual10"); }
 void model_render(Model* m, const fx32*) {
     call("Model::Render");
     auto* f = reinterpret_cast<FakeModel*>(m);
@@ -51,9 +51,9 @@ void model_render(Model* m, const fx32*) {
     }
 }
 void model_anim_update_verts(Model*) { call("ModelAnim::UpdateVerts"); }
-void model_anim_virtual10(Model*) { call("ModelAnim::Virtual10"); }
+void model_anim_virtual10(Model*, const fx32*) { call("ModelAnim::Virtual10"); }
 void model_anim_render(Model*, const fx32*) { call("ModelAnim::Render"); }
-void model_anim_virtual18(Model*) { call("ModelAnim::Virtual18"); }
+void model_anim_virtual18(Model*, const fx32*, const fx32*) { call("ModelAnim::Virtual18"); }
 void* model_anim_destroy(Model* m) {
     g_destroyed = m;
     g_which_destroy = "anim D1";
@@ -156,9 +156,9 @@ TEST(ModelSeats, DispatchReachesTheMethodsAndThePartPairTheWholeObject) {
     object.words[0] = image_model_table(ModelTable::ModelAnim).address();
     g_calls.clear();
     slot_call<UpdateVerts>(&object);
-    slot_call<Virtual10>(&object);
+    slot_call<Virtual10>(&object, static_cast<const fx32*>(nullptr));
     slot_call<Render>(&object, static_cast<const fx32*>(nullptr));
-    slot_call<Virtual18>(&object);
+    slot_call<Virtual18>(&object, static_cast<const fx32*>(nullptr), static_cast<const fx32*>(nullptr));
     EXPECT_EQ(g_calls, (std::vector<std::string>{"ModelAnim::UpdateVerts", "ModelAnim::Virtual10",
                                                  "ModelAnim::Render", "ModelAnim::Virtual18"}));
     EXPECT_EQ(slot_call<Destroy>(&object), nullptr) << "an empty body until the destructor words are seated";

@@ -86,6 +86,8 @@ void Scene::SetDefaultFader() {
 void InstallStageWipeAtStart(int n) { g_calls.push_back("wipe " + std::to_string(n)); }
 void Sound::PlayBank2(u32 id) { g_calls.push_back("sound " + std::to_string(id)); }
 void Sound::ResetMusicVolume() { g_calls.push_back("music volume"); }
+// The scene's 3D display set-up sets the graphics mode.
+void GX::SetGraphicsMode(u32, u32, u32) {}
 // The scene's teardown stops the looping sounds; none play here.
 LoopingSoundTable* looping_sound_table() { return nullptr; }
 void LoopingSound_StopAll(LoopingSoundTable*) {}

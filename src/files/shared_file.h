@@ -1,0 +1,52 @@
+// src/files: the game's cartridge-file layer over the host's cartridge file
+// system: the whole-file reader (myFS_*, declared in hal/cartridge/fs_services.h),
+// the shared reference-counted file handles (SharedFilePtr, declared in
+// hal/cartridge/load_file.h), the destructor chain of the static initialisers,
+// and the extent register that tells the model and animation readers how many
+// bytes a loaded file holds. Calls hal/cartridge, the heaps (src/framework) and
+// the crash stop.
+//
+// Start: the handles are built by the static initialisers (the four host
+// static handles through shared_file_static_make). Stop: their exit
+// destructors only write the last-file word (shared_file_static_exit). Hooks
+// no register. State: the last-file word and the extent register are host
+// statics; a handle's data lives in the heap that was current at its load.
+// Game thread only.
+#pragma once
+
+#include "hal/cartridge/load_file.h"
+#include "hosting/types.h"
+
+// ---- Extents of loaded files ----
+
+// Every file the readers load is noted with its (unpacked) size, so a reader
+// can bound the offsets it finds inside against the file. 0 = not known.
+void file_extent_note(const void* data, u32 size);
+u32 file_extent(const void* data);
+void file_extent_forget(const void* data);
+// The (unpacked) size of a cartridge file by id, read from its first bytes;
+// the file must exist (an open failure stops the game as a load would).
+u32 file_extent_probe(u32 file_id);
+
+// ---- The destructor chain and the one-word constructors ----
+
+// A node of the game's global destructor chain: {next, destructor, object}.
+struct GlobalDestructorNode {
+    u32 next;
+    u32 destructor;
+    u32 object;
+};
+static_assert(sizeof(GlobalDestructorNode) == 12);
+void* RegisterGlobalDestructor(void* object, void (*destructor)(void*), GlobalDestructorNode* node);
+u32* WriteWord(u32* address, u32 value);
+u32 CopyBytesReturnZero(const void* source, void* destination, u32 length);
+
+// ---- The shared models ----
+
+// The two shared block models (file ids 32779 and 32793).
+void LoadSharedBlockModels();
+SharedFilePtr* shared_block_model_handle(int which);
+
+// The handle the host static of this file id stands for (null when none of
+// the four is).
+SharedFilePtr* shared_file_static_handle(u16 file_id);

@@ -1,0 +1,83 @@
+// src/g3d: the game's 3D helpers: the default 3D state and scene set-ups, the
+// projection and camera matrices, matrix loads and stack handling, the
+// display-list sends, the view frustum and its sphere test, and the model-draw
+// and primitive helpers that send a model's materials, joint matrices and
+// display lists. Every write goes to the console's geometry ports and 3D
+// registers through io_write (qvo/io), which hands it to the 3D engine. Calls
+// qvo/io, the 3D engine's DMA-style copy (render/gx), src/framework and
+// src/models.
+//
+// Start: none (the scene set-ups run when scenes start). Stop: none. Hooks no
+// register. State: the global frustum, the pending-swap flag, the model-draw
+// globals (base matrix, uniform scale, texture-transform mode and factors) and
+// the toon-cycle table are host statics. Game thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/fx_math.h"
+
+namespace g3reg {
+inline constexpr u32 GXFIFO = 0x04000400, DISP3DCNT = 0x04000060, ALPHA_TEST_REF = 0x04000340;
+inline constexpr u32 CLEAR_COLOR = 0x04000350, CLEAR_DEPTH = 0x04000354, MTX_MODE = 0x04000440;
+inline constexpr u32 MTX_PUSH = 0x04000444, MTX_POP = 0x04000448, MTX_STORE = 0x0400044C;
+inline constexpr u32 MTX_IDENTITY = 0x04000454, MTX_LOAD_4x4 = 0x04000458, MTX_LOAD_4x3 = 0x0400045C;
+inline constexpr u32 MTX_SCALE = 0x0400046C, MTX_TRANS = 0x04000470, COLOR = 0x04000480, NORMAL = 0x04000484;
+inline constexpr u32 TEXCOORD = 0x04000488, VTX_16 = 0x0400048C, VTX_XY = 0x04000494;
+inline constexpr u32 POLYGON_ATTR = 0x040004A4, TEXIMAGE_PARAM = 0x040004A8, PLTT_BASE = 0x040004AC;
+inline constexpr u32 DIF_AMB = 0x040004C0, SPE_EMI = 0x040004C4, LIGHT_VECTOR = 0x040004C8, LIGHT_COLOR = 0x040004CC;
+inline constexpr u32 SHININESS = 0x040004D0, BEGIN_VTXS = 0x04000500, END_VTXS = 0x04000504;
+inline constexpr u32 SWAP_BUFFERS = 0x04000540, VIEWPORT = 0x04000580, GXSTAT = 0x04000600;
+inline constexpr u32 TOON_TABLE = 0x04000380, EDGE_TABLE = 0x04000330, FOG_TABLE = 0x04000360;
+}  // namespace g3reg
+
+// The view frustum: four outward side-plane normals, then the projection.
+struct Frustum {
+    Vec3 left, top, right, bottom;
+    fx32 aspect, near, far;
+    u16 angle;
+    u16 pad;
+};
+static_assert(sizeof(Frustum) == 64);
+Frustum& global_frustum();
+
+namespace G3 {
+void InitDefaultState(u32 clear_alpha);
+void ResetGeometry();
+void ClearEdgeFogTables();
+void ResetState();
+void ResetMatrixStacks();
+void SetupScene3D();
+void SwapBuffersIfPending();
+bool& swap_pending();
+// out: sixteen words of the 4x4, row by row (or null).
+void Perspective(fx32 s, fx32 c, fx32 aspect, fx32 n, fx32 f, fx32 scale_w, bool load, fx32* out);
+void LoadMtx43(const Matrix4x3* m);
+void MultMtx43(const Matrix4x3* m);
+void MultMtx33Trans(const Matrix3x3* m, const Vec3* t);
+void MultMtx33(const Matrix3x3* m);
+void LoadTexMtx(const fx32 words[16]);
+u32 FlushFifoAndWait();
+void SendDisplayList(u32 channel, const void* list, u32 bytes);
+void SendDisplayListAsync(u32 channel, const void* list, u32 bytes, void (*callback)(u32), u32 user);
+void SetClearColor(u32 rgb, u32 alpha, u32 depth, u32 poly_id, bool fog);
+void LoadToonTable(const u16 table[32]);
+s32 GetPosStackLevel(u32* out);
+s32 GetProjStackLevel(u32* out);
+}  // namespace G3
+
+namespace GX {
+void WaitDma(u32 channel);
+}
+
+namespace Mtx43 {
+void LookAt(const Vec3* eye, const Vec3* up, const Vec3* target, bool load, Matrix4x3* out);
+}
+
+namespace Clipper {
+void SetPerspective(Frustum* frustum, fx32 aspect, u16 angle, fx32 near, fx32 far);
+void UpdatePlanes(Frustum* frustum);
+s32 ViewDepth(const Frustum* clipper, const Matrix4x3* matrix, const Vec3* point, fx32 radius, Vec3* out);
+}  // namespace Clipper
+// Depth of a camera-space sphere, or 0x7FFFFFFF when it is outside; `memory`
+// (or null) is the remembered plane.
+s32 Clipper_TestSphere(const Frustum* clipper, const Vec3* position, fx32 radius, u8* memory);

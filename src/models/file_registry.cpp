@@ -1,0 +1,49 @@
+#include "src/models/file_registry.h"
+
+#include "src/models/animation.h"
+#include "src/models/bmd.h"
+
+std::map<const void*, BmdFacts>& bmd_registry() {
+    static std::map<const void*, BmdFacts> table;
+    return table;
+}
+
+std::map<const void*, BcaFacts>& bca_registry() {
+    static std::map<const void*, BcaFacts> table;
+    return table;
+}
+
+std::set<const void*>& btp_registry() {
+    static std::set<const void*> set;
+    return set;
+}
+
+ModelFileTable& model_file_table() {
+    static ModelFileTable table{};
+    return table;
+}
+
+void model_files_forget_range(const void* begin, const void* end) {
+    auto& r = bmd_registry();
+    r.erase(r.lower_bound(begin), r.lower_bound(end));
+    // An entry whose file went no longer matches any file; its shared data
+    // stays until the scene's list is released (freeing it here would free
+    // into the heap that is freeing).
+    ModelFileTable& t = model_file_table();
+    for (u32 i = 0; i < t.count; ++i) {
+        const void* f = t.entries[i].file.get();
+        if (f >= begin && f < end) t.entries[i].file = nullptr;
+    }
+}
+
+void bca_forget(const void* file) { bca_registry().erase(file); }
+void bca_forget_range(const void* begin, const void* end) {
+    auto& t = bca_registry();
+    t.erase(t.lower_bound(begin), t.lower_bound(end));
+}
+
+void btp_forget(const void* file) { btp_registry().erase(file); }
+void btp_forget_range(const void* begin, const void* end) {
+    auto& s = btp_registry();
+    s.erase(s.lower_bound(begin), s.lower_bound(end));
+}

@@ -1,0 +1,210 @@
+// The model classes and the frame counter they share (see src/models/bmd.h for
+// the folder). A model's runtime records live in its node buffer (matrices,
+// materials, bones); CommonModel and ShadowModel share one set per file
+// through the model-file table.
+//
+// Start: a model is built empty and gets its file through slot 2 once. Stop:
+// destroyed with its owner; shared data goes with ReleaseSceneFileList. Hooks
+// no register. State: the shadow list and the default matrix are host statics;
+// everything else lies in the game's heaps. Game thread only.
+#pragma once
+
+#include "hosting/models/model_seats.h"
+#include "hosting/models/model_services.h"
+#include "hosting/p32.h"
+#include "hosting/types.h"
+#include "src/framework/fx_math.h"
+
+struct ModelFileEntry;
+struct JointNode;
+struct SharedFilePtr;
+
+// A model material as the draw sends it.
+struct MaterialRecord {
+    s32 texture;
+    s32 palette;
+    fx32 scale_s;
+    fx32 scale_t;
+    u32 rotation;  // u16 in the low half
+    fx32 translation_s;
+    fx32 translation_t;
+    u32 teximage_param;
+    u32 pltt_base;
+    u32 polygon_attr;  // bit 31: hidden
+    u32 dif_amb;
+    u32 spe_emi;
+};
+static_assert(sizeof(MaterialRecord) == 48);
+
+// A bone's pose.
+struct ModelBone {
+    u32 unused[3];
+    fx32 scale[3];
+    u16 scaled;
+    u16 rotation[3];  // 65536 per turn
+    fx32 translation[3];
+    P32<u8> override_file;
+    u16 override_frame;
+    u16 pad;
+};
+static_assert(sizeof(ModelBone) == 52);
+
+struct ModelData {
+    P32<u8> file;
+    P32<MaterialRecord> materials;
+    P32<ModelBone> bones;
+    P32<Matrix4x3> matrices;
+    P32<Matrix4x3> blend;
+};
+static_assert(sizeof(ModelData) == 20);
+
+struct ModelBase {
+    using seat_interface = ModelInterface;
+    u32 seat;
+    P32<void> private_file;
+
+    // Calls slot 2.
+    static void SetFile(ModelBase* model, void* file, s32 fog, s32 polygon_id);
+    // Draws the model data with `matrix` as the base (src/g3d/model_draw.cpp).
+    static void DrawShapes(ModelData* data, const Matrix4x3* matrix, const fx32* scale);
+};
+
+struct Model : ModelBase {
+    ModelData data;
+    Matrix4x3 transform;
+    P32<void> node_buffer;
+
+    static void Construct(Model* model);
+    static s32 DoSetFile(Model* model, void* file, s32 fog, s32 polygon_id);
+    static void UpdateVerts(Model* model);
+    static void Virtual10(Model* model, const Matrix4x3* root);
+    static void Render(Model* model, const fx32* scale);
+    static s32 LoadAndSetFile(Model* model, u32 file_id, s32 fog, s32 polygon_id);
+    static u32* SaveTexImageParams(Model* model);
+    static void SetMaterialHidden(Model* model, u32 bone, u32 k);
+    static void ShowMaterial(Model* model, u32 bone, u32 k);
+    static void OrAllMaterialFlags(ModelData* data, u32 bits);
+    static void SetPolygonId(ModelData* data, u32 id);
+    // Frees the node buffer, then the private file.
+    static void Destroy(Model* model);
+    // The model-draw helpers' operations on a model (src/g3d/model_draw.cpp).
+    static void EvalEnvelopes(ModelData* data);
+    static void SetAmbient(ModelData* data, u32 color);
+    static void ClearTexImageParams(Model* model);
+    static void RestoreTexImageParams(Model* model, const u32* saved);
+    // A scene model's joint hierarchy (JointNode, src/g3d/model_draw.h).
+    static bool EvalJoints(const JointNode* nodes, u32 count, Matrix4x3* matrices, u32 matrix_count, bool joint_flag);
+};
+static_assert(sizeof(Model) == 80);
+
+// The frame counter.
+struct Animation {
+    u32 seat;
+    u32 count_mode;  // bits 0-29 frame count << 12, bits 30-31 mode (0 loop)
+    fx32 frame;
+    fx32 speed;
+
+    static void Construct(Animation* anim);
+    static void Start(Animation* anim, u32 frames, u32 mode, fx32 speed, u32 start_frame);
+    static void SetFlags(Animation* anim, u32 mode);
+    static u32 GetFlags(const Animation* anim);
+    static bool IsAtEnd(const Animation* anim);
+    static u16 GetFrameCount(const Animation* anim);
+    static void Advance(Animation* anim);
+    static bool WillPassFrame(const Animation* anim, s32 frame);
+};
+static_assert(sizeof(Animation) == 16);
+inline constexpr u32 kAnimHold = 0x40000000;
+
+struct ModelAnim : Model {
+    Animation anim;
+    P32<u8> bca;
+
+    static void Construct(ModelAnim* model);
+    static void SetAnim(ModelAnim* model, void* file, u32 mode, fx32 speed, u32 start_frame);
+    // Writes the BCA values at the current frame into the bones.
+    static void ApplyFrame(ModelAnim* model);
+    static void UpdateVerts(ModelAnim* model);
+    static void Virtual10(ModelAnim* model, const Matrix4x3* root);
+    static void Render(ModelAnim* model, const fx32* scale);
+    static void Virtual18(ModelAnim* model, const Matrix4x3* root, const fx32* scale);
+    static void Destroy(ModelAnim* model);
+};
+static_assert(sizeof(ModelAnim) == 100);
+
+struct BlendModelAnim : ModelAnim {
+    fx32 weight;  // 4096 = no blend running
+    fx32 step;
+    P32<Matrix4x3> blend;
+
+    static void Construct(BlendModelAnim* model);
+    static s32 DoSetFile(BlendModelAnim* model, void* file, s32 fog, s32 polygon_id);
+    static void SetAnim(BlendModelAnim* model, void* file, s32 blend_frames, u32 mode, fx32 speed, u32 start_frame);
+    static void Advance(BlendModelAnim* model);
+    static void UpdateVerts(BlendModelAnim* model);
+    static void Virtual10(BlendModelAnim* model, const Matrix4x3* root);
+    static void Render(BlendModelAnim* model, const fx32* scale);
+    static void Virtual18(BlendModelAnim* model, const Matrix4x3* root, const fx32* scale);
+    static void Destroy(BlendModelAnim* model);
+};
+static_assert(sizeof(BlendModelAnim) == 112);
+
+struct ModelAnim2 : ModelAnim {
+    P32<u8> bca2;
+    Animation anim2;
+
+    static void Construct(ModelAnim2* model);
+    static void SetAnim2(ModelAnim2* model, void* file, u32 mode, fx32 speed, u32 start_frame);
+    static void CopyAnimState(ModelAnim2* model, const ModelAnim2* source, void* file, void* file2);
+};
+static_assert(sizeof(ModelAnim2) == 120);
+
+struct CommonModel : ModelBase {
+    P32<ModelData> shared;
+    Matrix4x3 transform;
+
+    static void Construct(CommonModel* model);
+    static s32 DoSetFile(CommonModel* model, void* file, s32 fog, s32 polygon_id);
+};
+void CommonModel_Render(CommonModel* model, const fx32* scale);
+
+struct ShadowModel : ModelBase {
+    P32<ModelData> shared;
+    P32<const Matrix4x3> matrix;
+    u32 params[4];
+    P32<ShadowModel> prev;
+    P32<ShadowModel> next;
+
+    static void Construct(ShadowModel* model);
+    static s32 DoSetFile(ShadowModel* model, void* file, s32 fog);
+    static void InitCylinder(ShadowModel* shadow);
+    static void Destroy(ShadowModel* shadow);
+};
+
+// The shadow list.
+void ShadowList_Add(ShadowModel* shadow, const Matrix4x3* matrix, u32 a, u32 b, u32 c, u32 d);
+void List_UnlinkAll();
+ShadowModel* shadow_list_head();
+bool& shadow_list_locked();
+// The shared cylinder shadow file (null until the game installs one).
+P32<void>& shadow_cylinder_file();
+
+namespace Mtx43 {
+// A local matrix from scale, rotation (65536 per turn) and translation, the
+// rows scaled when any scale is not 4096.
+void FromScaleRotTrans(Matrix4x3* out, const fx32 scale[3], const u16 rotation[3], const fx32 translation[3]);
+}  // namespace Mtx43
+
+// Evaluates the bone matrices of `data` with matrix 0 preset by the caller.
+void model_eval_bones(ModelData* data);
+// Builds the runtime records of `file` into `buffer` (node-buffer layout).
+void model_build_records(ModelData* data, void* file, void* buffer);
+// The node buffer's size for a file.
+u32 model_node_buffer_size(const void* file);
+// Frees the shared data of a model-file table entry.
+void model_shared_data_free(ModelFileEntry* entry);
+// The entry's shared data, built on first use (null when it cannot be).
+ModelData* model_shared_data(void* file);
+
+// The game's camera matrix as Model::Render uses it.
+const Matrix4x3* model_camera_matrix();

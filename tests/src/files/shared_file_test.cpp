@@ -1,0 +1,214 @@
+// Shared file handles over a fixture cartridge: a model file, plain and
+// LZ77-packed, loads once through its handle, is checked, relocated and
+// entered once, counts its users and is freed by the last; a damaged one is
+// refused. Also the handle construction, the count limits, the destructor
+// chain and the host's static handles.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "hal/cartridge/card.h"
+#include "hal/cartridge/fs_catalogue.h"
+#include "hal/cartridge/fs_services.h"
+#include "hal/cartridge/load_file.h"
+#include "hal/cartridge/orvelfs.h"
+#include "hosting/init/init_services.h"
+#include "hosting/static_init.h"
+#include "platform/env.h"
+#include "platform/fixed_memory.h"
+#include "platform/low_arena.h"
+#include "platform/low_stack.h"
+#include "qvo/io/io.h"
+#include "render/texture/texture_cache.h"
+#include "src/files/shared_file.h"
+#include "src/framework/heap.h"
+#include "src/models/bmd.h"
+#include "tests/support/cartridge_fixture.h"
+#include "tests/support/synthetic_model.h"
+
+namespace {
+
+int call_body(void* body) {
+    (*static_cast<const std::function<void()>*>(body))();
+    return 0;
+}
+void run_low(const std::function<void()>& body) {
+    run_on_low_stack(256 * 1024, call_body, const_cast<std::function<void()>*>(&body));
+}
+
+Heap* test_heap() {
+    static Heap* const heap = [] {
+        constexpr u32 kBytes = 8u << 20;
+        void* block = low_alloc(kBytes, 32);
+        return block ? static_cast<Heap*>(ExpandingHeap::CreateInPlace(block, kBytes)) : nullptr;
+    }();
+    return heap;
+}
+
+class SharedFiles : public testing::Test {
+protected:
+    static TempDir* root;
+    static FixtureCart* cart;
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(io_init());
+        if (!range_is_mapped(kTexImageWindow, 0xA0000)) {
+            ASSERT_TRUE(fixed_reserve(kTexImageWindow, 0xA0000, MemProt::ReadWrite));
+        }
+        ASSERT_NE(test_heap(), nullptr);
+        Memory::defaultHeapPtr() = test_heap();
+        root = new TempDir;
+        cart = new FixtureCart;
+        synthetic_model::Bytes damaged = synthetic_model::bmd();
+        const u32 far = u32(damaged.size()) + 64;
+        std::memcpy(&damaged[0x08], &far, 4);  // the bone records past the end
+        cart->build({
+            {"BUILDTIME", Bytes(40, '0')},
+            {"models/plain.bmd", synthetic_model::bmd()},
+            {"models/packed.bmd", lz77_tagged(synthetic_model::bmd())},
+            {"models/damaged.bmd", damaged},
+        });
+        cart->handles = {0, u16(cart->id_of("models/plain.bmd")), u16(cart->id_of("models/packed.bmd")),
+                         u16(cart->id_of("models/damaged.bmd"))};
+        cart->write(*root);
+        env_set("VORNAX_ASSET_ROOT", root->path().c_str());
+        fs_catalog_reset_for_tests();
+        orvelfs_reset_for_tests();
+        card_reset_for_tests();
+        u16* handles = static_cast<u16*>(low_alloc(cart->handles.size() * 2));
+        std::memcpy(handles, cart->handles.data(), cart->handles.size() * 2);
+        ov0_handle_table = handles;
+        ov0_handle_table_count = u32(cart->handles.size());
+        testing::internal::CaptureStderr();
+        run_low([] {
+            card_rom_init();
+            orvelfs_boot();
+        });
+        testing::internal::GetCapturedStderr();
+    }
+    void SetUp() override {
+        Memory::defaultHeapPtr() = test_heap();
+        ReleaseSceneFileList();
+        InitTexVramAllocators(0x80000, 0x18000);
+    }
+};
+TempDir* SharedFiles::root = nullptr;
+FixtureCart* SharedFiles::cart = nullptr;
+
+TEST_F(SharedFiles, AModelLoadsOnceThroughItsHandleAndTheLastUserFreesIt) {
+    for (u32 handle : {1u, 2u}) {
+        run_low([&] {
+            static SharedFilePtr file;
+            SharedFilePtr::Construct(&file, handle);
+            EXPECT_EQ(file.file_id, cart->handles[handle]);
+            const u32 free_before = cshim_Heap_TotalFree(test_heap());
+            void* data = SharedFilePtr::LoadBMD(&file);
+            ASSERT_NE(data, nullptr) << "handle " << handle;
+            EXPECT_EQ(file.ref_count, 1);
+            EXPECT_EQ(SharedFilePtr::lastFileID, file.file_id);
+            EXPECT_EQ(file_extent(data), u32(synthetic_model::bmd().size())) << "the unpacked size";
+            EXPECT_TRUE(bmd_is_relocated(data));
+            const u32 bones = bmd_header(data)->bone_count;
+            const u32 bone_table = bmd_header(data)->bones;
+            EXPECT_EQ(bone_table - p32_narrow(data), 0x3Cu) << "relocated";
+            EXPECT_EQ(model_file_table().count, 1u) << "entered at its first load";
+            // A second user gets the same, already relocated, data.
+            EXPECT_EQ(SharedFilePtr::LoadBMD(&file), data);
+            EXPECT_EQ(file.ref_count, 2);
+            EXPECT_EQ(bmd_header(data)->bones, bone_table);
+            EXPECT_EQ(bmd_header(data)->bone_count, bones);
+            EXPECT_EQ(model_file_table().count, 1u);
+            SharedFilePtr::Release(&file);
+            EXPECT_EQ(file.ref_count, 1);
+            EXPECT_EQ(file.data.get(), data);
+            SharedFilePtr::Release(&file);
+            EXPECT_EQ(file.ref_count, 0);
+            EXPECT_EQ(file.data.get(), nullptr);
+            EXPECT_FALSE(bmd_is_relocated(data)) << "forgotten with its block";
+            EXPECT_EQ(model_file_table().count, 0u);
+            EXPECT_EQ(file_extent(data), 0u);
+            EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_before) << "every block back";
+            SharedFilePtr::Release(&file);
+            EXPECT_EQ(file.ref_count, 0) << "a release at 0 changes nothing";
+        });
+    }
+}
+
+TEST_F(SharedFiles, ADamagedModelIsRefusedAndItsHandleLetGo) {
+    run_low([&] {
+        static SharedFilePtr file;
+        SharedFilePtr::Construct(&file, 3);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SharedFilePtr::LoadBMD(&file), nullptr);
+        const std::string said = testing::internal::GetCapturedStderr();
+        char want[96];
+        std::snprintf(want, sizeof want, "[model] file id %#x: bone records leave the file; the model is refused\n",
+                      cart->handles[3]);
+        EXPECT_EQ(said, want);
+        EXPECT_EQ(file.ref_count, 0);
+        EXPECT_EQ(file.data.get(), nullptr);
+        EXPECT_EQ(model_file_table().count, 0u);
+    });
+}
+
+TEST(SharedFileHandles, ConstructionCountsAndLimits) {
+    static u16 table[16] = {};
+    table[12] = 777;
+    ov0_handle_table = table;
+    ov0_handle_table_count = 16;
+    static SharedFilePtr h;
+    SharedFilePtr::Construct(&h, 0x8005);
+    EXPECT_EQ(h.file_id, 0x8005);
+    SharedFilePtr::Construct(&h, 12);
+    EXPECT_EQ(h.file_id, 777) << "an id below 0x8000 is a handle";
+    EXPECT_EQ(h.ref_count, 0);
+    EXPECT_EQ(h.data.get(), nullptr);
+    // A handle held 255 times refuses another user; below that each load counts.
+    static u32 data = 0;
+    h.data = &data;
+    h.ref_count = 255;
+    EXPECT_EQ(SharedFilePtr::Load(&h), nullptr);
+    EXPECT_EQ(h.ref_count, 255);
+    h.ref_count = 3;
+    EXPECT_EQ(SharedFilePtr::Load(&h), &data);
+    EXPECT_EQ(h.ref_count, 4);
+    SharedFilePtr::Release(&h);
+    EXPECT_EQ(h.ref_count, 3);
+    EXPECT_EQ(SharedFilePtr::lastFileID, 777);
+    ov0_handle_table = nullptr;
+    ov0_handle_table_count = 0;
+}
+
+TEST(SharedFileHandles, TheDestructorChainAndTheOneWordConstructors) {
+    static GlobalDestructorNode a, b;
+    static u32 object_a, object_b;
+    const u32 head = game_dtor_chain_head();
+    auto destroy = +[](void*) {};
+    EXPECT_EQ(RegisterGlobalDestructor(&object_a, destroy, &a), &object_a);
+    EXPECT_EQ(RegisterGlobalDestructor(&object_b, destroy, &b), &object_b);
+    EXPECT_EQ(game_dtor_chain_head(), p32_narrow(&b)) << "newest first";
+    EXPECT_EQ(b.next, p32_narrow(&a));
+    EXPECT_EQ(a.next, head);
+    EXPECT_EQ(b.object, p32_narrow(&object_b));
+    game_dtor_chain_head() = head;
+    static u32 word = 0;
+    EXPECT_EQ(WriteWord(&word, 0x1234), &word);
+    EXPECT_EQ(word, 0x1234u);
+    u8 from[4] = {1, 2, 3, 4}, to[4] = {};
+    EXPECT_EQ(CopyBytesReturnZero(from, to, 4), 0u);
+    EXPECT_EQ(std::memcmp(from, to, 4), 0);
+}
+
+TEST(SharedFileHandles, TheHostStaticHandlesWriteTheLastFileWordAtExit) {
+    for (u16 id : {u16(0x4A1), u16(0x616), u16(0x617), u16(0x622)}) {
+        shared_file_static_make(id);
+        ASSERT_NE(shared_file_static_handle(id), nullptr);
+        EXPECT_EQ(shared_file_static_handle(id)->file_id, id);
+        SharedFilePtr::lastFileID = 0;
+        shared_file_static_exit(id);
+        EXPECT_EQ(SharedFilePtr::lastFileID, id);
+    }
+    EXPECT_EQ(shared_file_static_handle(0x123), nullptr);
+}
+
+}  // namespace

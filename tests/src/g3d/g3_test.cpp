@@ -1,0 +1,203 @@
+// The 3D set-up and model-draw helpers as the words they write: every store to
+// the geometry ports and 3D registers is recorded here in place of the 3D
+// engine, and the display-list sends are seen through the geometry-FIFO
+// handler of the DMA-style copy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "qvo/io/io.h"
+#include "render/gx/gx_intake.h"
+#include "src/g3d/g3.h"
+#include "src/g3d/model_draw.h"
+#include "src/models/model.h"
+
+namespace {
+
+using namespace g3reg;
+using Write = std::pair<u32, u32>;
+
+std::vector<Write>& writes() {
+    static std::vector<Write> w;
+    return w;
+}
+void record(u32 address, u64 value, unsigned) { writes().push_back({address, u32(value)}); }
+
+class G3Writes : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(io_init());
+        ASSERT_TRUE(io_hook_register(0x04000330, 0x04000600, nullptr, record));
+        ASSERT_TRUE(io_hook_register(0x04000060, 0x04000064, nullptr, record));
+    }
+    void SetUp() override { writes().clear(); }
+    // The words written to one address, in order.
+    std::vector<u32> to(u32 address) const {
+        std::vector<u32> out;
+        for (const Write& w : writes())
+            if (w.first == address) out.push_back(w.second);
+        return out;
+    }
+};
+
+TEST_F(G3Writes, ThePerspectiveMatrixOfTheDefaultState) {
+    fx32 out[16];
+    for (fx32& w : out) w = 0x55555555;
+    G3::Perspective(1401, 3849, 5461, 4096, 4096000, 4096, true, out);
+    const fx32 g = FxDiv(3849, 1401);
+    EXPECT_EQ(g, 11253);
+    const fx32 h = FxDiv(g, 5461);
+    ASSERT_EQ(to(MTX_MODE), std::vector<u32>{0});
+    const std::vector<u32> m = to(MTX_LOAD_4x4);
+    ASSERT_EQ(m.size(), 16u);
+    EXPECT_EQ(s32(m[0]), h);
+    EXPECT_EQ(s32(m[5]), g);
+    EXPECT_EQ(s32(m[11]), -4096) << "row 2, column 3";
+    for (int i : {1, 2, 3, 4, 6, 7, 8, 9, 12, 13, 15}) EXPECT_EQ(m[size_t(i)], 0u) << "word " << i;
+    // Against the projection's own formulas, in floating point.
+    const double n = 1.0, f = 1000.0;
+    EXPECT_NEAR(s32(m[10]), (n + f) / (n - f) * 4096, 1.0);
+    EXPECT_NEAR(s32(m[14]), 2 * n * f / (n - f) * 4096, 1.0);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(u32(out[i]), m[size_t(i)]) << "the copy, word " << i;
+    // Without load nothing is written.
+    writes().clear();
+    G3::Perspective(1401, 3849, 5461, 4096, 4096000, 8192, false, out);
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(out[5], 2 * g) << "scaleW doubles the cotangent";
+    EXPECT_EQ(out[11], -8192);
+}
+
+TEST_F(G3Writes, TheDefaultStateEndsWithViewportProjectionStoreAndSwap) {
+    G3::InitDefaultState(31);
+    EXPECT_EQ(to(VIEWPORT), std::vector<u32>{0xBFFF0000u});
+    EXPECT_EQ(to(SWAP_BUFFERS), std::vector<u32>{3});
+    EXPECT_EQ(to(MTX_STORE), std::vector<u32>{0});
+    EXPECT_EQ(to(CLEAR_COLOR), std::vector<u32>{(31u | 63u << 8) << 16});
+    EXPECT_EQ(to(CLEAR_DEPTH), std::vector<u32>{0x7FFF});
+    EXPECT_EQ(to(SHININESS).size(), 32u);
+    const u32 disp = u32(io_read(DISP3DCNT, 2));
+    EXPECT_EQ(disp & 0x3E, 0x18u) << "toon shading, no alpha test, alpha blending, anti-aliasing, no edge marking";
+    // The last words: the projection's 16, its store, then the swap.
+    const std::vector<Write>& w = writes();
+    ASSERT_GE(w.size(), 2u);
+    EXPECT_EQ(w[w.size() - 1].first, SWAP_BUFFERS);
+    EXPECT_EQ(w[w.size() - 2].first, MTX_STORE);
+}
+
+std::vector<u32>& chunks() {
+    static std::vector<u32> c;
+    return c;
+}
+
+TEST_F(G3Writes, DisplayListsGoInChunksOfAtMost472Bytes) {
+    gx_register_gxfifo_handler([](u32, const void*, void*, u32 control) { chunks().push_back(control); });
+    const u32 ie = u32(io_read(0x04000210, 4));
+    io_write(0x04000210, ie | (1u << 21), 4);
+    static u32 list[250] = {};
+    chunks().clear();
+    G3::SendDisplayList(3, list, 1000);
+    ASSERT_EQ(chunks().size(), 3u);
+    EXPECT_EQ(chunks()[0], 118u | 0x84400000u);
+    EXPECT_EQ(chunks()[1], 118u | 0x84400000u);
+    EXPECT_EQ(chunks()[2], 14u | 0x84400000u);
+    chunks().clear();
+    G3::SendDisplayList(3, list, 0);
+    EXPECT_TRUE(chunks().empty());
+    io_write(0x04000210, ie, 4);
+    gx_register_gxfifo_handler(nullptr);
+}
+
+TEST_F(G3Writes, AMaterialWithoutATextureTransformWritesItsFiveWords) {
+    static MaterialRecord materials[1] = {};
+    MaterialRecord& m = materials[0];
+    m.polygon_attr = 0x001F00C0;
+    m.dif_amb = 0x80007FFF;
+    m.spe_emi = 0x1234;
+    m.pltt_base = 0x20;
+    for (u32 mode : {0u, 3u}) {
+        m.teximage_param = mode << 30 | 0x1C000040;
+        static ModelData data{};
+        data.materials = materials;
+        writes().clear();
+        G3::SetMaterial(&data, 0);
+        const std::vector<Write> want = {{POLYGON_ATTR, m.polygon_attr},
+                                         {DIF_AMB, m.dif_amb},
+                                         {SPE_EMI, m.spe_emi},
+                                         {PLTT_BASE, m.pltt_base},
+                                         {TEXIMAGE_PARAM, m.teximage_param}};
+        EXPECT_EQ(writes(), want) << "mode " << mode;
+    }
+}
+
+TEST_F(G3Writes, StripsOfNoneAndOnePoint) {
+    G3::DrawStrip(0, nullptr, 4096, 4096);
+    EXPECT_EQ(writes(), (std::vector<Write>{{BEGIN_VTXS, 3}, {END_VTXS, 0}}));
+    writes().clear();
+    static const Vec3 point{0x1000, 0x2000, 0x3000};
+    G3::DrawStrip(1, &point, 0x100, 4096);
+    const u32 w = 0x100, mw = 0xFF00;
+    const std::vector<Write> want = {{BEGIN_VTXS, 3},     {MTX_PUSH, 0},          {MTX_TRANS, 0x1000},
+                                     {MTX_TRANS, 0x2000}, {MTX_TRANS, 0x3000},    {VTX_16, w << 16 | mw},
+                                     {VTX_16, 0},         {VTX_XY, mw << 16 | mw}, {VTX_16, w << 16 | w},
+                                     {VTX_16, 0},         {VTX_XY, mw << 16 | w}, {MTX_POP, 1},
+                                     {END_VTXS, 0}};
+    EXPECT_EQ(writes(), want);
+}
+
+TEST_F(G3Writes, LookAtLoadsTheCameraMatrix) {
+    const Vec3 eye{0, 0, 10 * 4096}, up{0, 4096, 0}, target{0, 0, 0};
+    Matrix4x3 out;
+    Mtx43::LookAt(&eye, &up, &target, true, &out);
+    EXPECT_EQ(to(MTX_MODE), std::vector<u32>{2});
+    const std::vector<u32> m = to(MTX_LOAD_4x3);
+    const std::vector<u32> want = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, u32(-10 * 4096)};
+    EXPECT_EQ(m, want);
+    EXPECT_EQ(std::memcmp(&out, want.data(), 48), 0);
+}
+
+TEST(Clipper, TheSphereTestRemembersTheRejectingPlane) {
+    static Frustum f;
+    // A 20-degree half angle: 16 * 4096 * 20 / 360 = 0x0E38.
+    Clipper::SetPerspective(&f, 5461, 0x0E38, 4096, 100 * 4096);
+    const double half = 0x0E38 / 65536.0 * 2 * std::acos(-1.0);
+    // The top plane's normal leans up by the half angle: (0, cos, sin).
+    EXPECT_NEAR(f.top.y, std::cos(half) * 4096, 8);
+    EXPECT_NEAR(f.top.z, std::sin(half) * 4096, 8);
+    EXPECT_NEAR(f.left.x, -f.right.x, 1);
+    const Vec3 ahead{0, 0, -10 * 4096}, left{-100 * 4096, 0, -10 * 4096}, above{0, 100 * 4096, -10 * 4096};
+    const Vec3 near{0, 0, -2048}, far{0, 0, -200 * 4096};
+    EXPECT_EQ(Clipper_TestSphere(&f, &ahead, 4096, nullptr), 10 * 4096);
+    EXPECT_EQ(Clipper_TestSphere(&f, &near, 1024, nullptr), 0x7FFFFFFF);
+    EXPECT_EQ(Clipper_TestSphere(&f, &near, 4096, nullptr), 2048) << "the radius reaches past the near plane";
+    EXPECT_EQ(Clipper_TestSphere(&f, &far, 4096, nullptr), 0x7FFFFFFF);
+    u8 memory = 2;
+    EXPECT_EQ(Clipper_TestSphere(&f, &left, 4096, &memory), 0x7FFFFFFF);
+    EXPECT_EQ(memory, 0) << "the left plane rejected it";
+    EXPECT_EQ(Clipper_TestSphere(&f, &left, 4096, &memory), 0x7FFFFFFF);
+    EXPECT_EQ(memory, 0) << "a rejection by the remembered plane leaves it";
+    EXPECT_EQ(Clipper_TestSphere(&f, &above, 4096, &memory), 0x7FFFFFFF);
+    EXPECT_EQ(memory, 1) << "the top plane";
+    EXPECT_EQ(Clipper_TestSphere(&f, &ahead, 4096, &memory), 10 * 4096);
+    EXPECT_EQ(memory, 1) << "a sphere inside changes nothing";
+}
+
+TEST_F(G3Writes, TheToonCycleTurnsByOnePairAndBlends) {
+    u16* t = ToonCycle::table();
+    for (int i = 0; i < 32; ++i) t[i] = u16(i);
+    ToonCycle::Rotate();
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(t[i], i + 2);
+    EXPECT_EQ(t[30], 0);
+    EXPECT_EQ(t[31], 1);
+    u16 record[64];
+    for (int i = 0; i < 64; ++i) record[i] = u16(0x7C00 | i);
+    ToonCycle::BlendAndLoad(record, 0);
+    std::vector<u32> loaded;
+    for (u32 a = TOON_TABLE; a < TOON_TABLE + 64; a += 2) loaded.push_back(u32(io_read(a, 2)));
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(loaded[size_t(i)], record[i]) << "t 0 sends the base colours";
+    ToonCycle::BlendAndLoad(record, 4096);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(u32(io_read(TOON_TABLE + u32(i) * 2, 2)), t[i]) << "t 4096: the cycle";
+}
+
+}  // namespace

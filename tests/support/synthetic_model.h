@@ -1,0 +1,33 @@
+// A small synthetic BMD model and two BCA bone animations for it, built from
+// their documented layouts, with what a test needs to know about them.
+//
+// The model: three bones (root 0 with child 1, whose sibling is bone 2), two
+// materials, and one 8 x 8 picture stored as two textures: direct colour
+// (material 0) and 16 colours with a palette (material 1). Bone 0 draws a
+// square with material 0 from x -2 to -0.5, bone 1 a square with material 1
+// from x 0.5 to 2 (model units, z = 0, y -0.75 to 0.75). Bone 1 is moved by
+// (kBone1X, 0, 0) and bone 2 has no shapes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace synthetic_model {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr int kBones = 3;
+inline constexpr std::int32_t kBone1X = 0x400;  // 0.25
+// The picture: texel (x, y) is red when (x + y) is even, else blue (RGB555).
+inline constexpr std::uint16_t kRed = 0x801F, kBlue = 0xFC00;
+std::uint16_t texel(int x, int y);
+
+Bytes bmd();
+// An animation of the three bones over `frames` frames: bone 1's y rotation
+// goes from 0 by `turn_step` (file units, 4096 a turn) per frame, stored one
+// value per frame; bone 1 translates along x by `x_step` per frame from
+// `x_start`; every other channel is constant (scale 1, rotation 0, the bind
+// translation).
+Bytes bca(int frames, std::uint16_t turn_step, std::int32_t x_start, std::int32_t x_step);
+
+}  // namespace synthetic_model
