@@ -7,6 +7,7 @@
 #include "hosting/actors/actor_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "hosting/entries/entries_services.h"
+#include "host/frame/stats/stats_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -46,3 +47,6 @@ WEAK fx32* player_sound_position(void*) { return nullptr; }
 
 WEAK void player_flag_set(void*, bool) {}
 WEAK void player_begin_character_change(void*, u32, u32, bool) {}
+
+// The player faces angle 0.
+WEAK u16 player_facing_angle(void*) { return 0; }

@@ -12,9 +12,11 @@
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
 #include "render/twod/twod_services.h"
+#include "host/frame/stats/stats_services.h"
 #include "seams/weak.h"
 #include "hosting/seats/seat_services.h"
 #include "src/game_services.h"
+#include "host/startup/session_services.h"
 
 namespace {
 u16 g_keys_current[16], g_keys_pressed[16], g_keys_pressed_copy[16];
@@ -103,3 +105,8 @@ WEAK int graph_block_display_answer() { return 0; }
 
 // The actor base's closest-player cache: there is none to clear yet.
 WEAK void actor_closest_player_cache_clear() {}
+
+// No scene is pending.
+WEAK u16 scene_pending_id() { return 391; }
+// No process list is walked.
+WEAK int process_list_live_count(int) { return 0; }

@@ -5,6 +5,7 @@
 
 #include "hal/level/scene_boot.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/stats/stats_services.h"
 #include "seams/weak.h"
 
 WEAK int scene_index_from_env() { return -1; }
@@ -27,3 +28,6 @@ WEAK void* scene_picture() { return nullptr; }
 WEAK void scene_step(int, int) {}
 WEAK int scene_window_messages(void*, int) { return 0; }
 WEAK int scene_present(void*, int, void*) { return 0; }
+
+// No scene run runs.
+WEAK int scene_run_number() { return 0; }
