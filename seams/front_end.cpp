@@ -8,6 +8,7 @@
 #include "host/startup/session_services.h"
 #include "render/input/input_services.h"
 #include "render/window/window_services.h"
+#include "host/frame/input/input_step_services.h"
 #include "seams/weak.h"
 
 WEAK bool frontend_message_hook(const SDL_Event&) { return false; }
@@ -47,3 +48,7 @@ WEAK void frontend_binding_capture_clear() {}
 WEAK u32 frontend_pad_held_back_mask() { return 0; }
 WEAK void frontend_message_clear() {}
 WEAK void frontend_message_show(const char*, int) {}
+
+// The front end's in-game input takes nothing, and no host menu owns Esc.
+WEAK void rozu_menu_ingame_input(bool, const PadState&) {}
+WEAK bool host_menu_owns_escape() { return false; }

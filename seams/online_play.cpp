@@ -10,6 +10,7 @@
 #include "host/startup/session_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "render/input/input_services.h"
+#include "host/frame/input/input_step_services.h"
 #include "seams/weak.h"
 
 WEAK CommsTransport* comms_get_transport() { return nullptr; }
@@ -40,3 +41,4 @@ WEAK void voice_frame_step() {}
 
 WEAK bool adventure_player_shown(int) { return true; }
 WEAK bool comms_touch_inject(int*, int*) { return false; }
+WEAK void fanout_host_keys_publish(u16) {}

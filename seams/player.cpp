@@ -8,6 +8,7 @@
 #include "host/frame/world/world_render_services.h"
 #include "hosting/entries/entries_services.h"
 #include "host/frame/stats/stats_services.h"
+#include "host/frame/input/input_step_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -50,3 +51,6 @@ WEAK void player_begin_character_change(void*, u32, u32, bool) {}
 
 // The player faces angle 0.
 WEAK u16 player_facing_angle(void*) { return 0; }
+// No character is swapped, and the player cannot look.
+WEAK void player_swap_character(void*, int) {}
+WEAK bool player_can_look(void*) { return false; }
