@@ -20,6 +20,13 @@ const char* const kRelaunchSwitches[23] = {
 namespace {
 
 unsigned long g_last_error = 0;
+const char* g_program_override = nullptr;
+
+bool program_path(char* path, std::size_t size) {
+    if (!g_program_override) return executable_path(path, size);
+    std::snprintf(path, size, "%s", g_program_override);
+    return true;
+}
 
 void clear_switches() {
     for (const char* name : kRelaunchSwitches) env_unset(name);
@@ -37,10 +44,11 @@ int start(const char* path) {
 }  // namespace
 
 unsigned long relaunch_last_error() { return g_last_error; }
+void relaunch_program_override_for_test(const char* path) { g_program_override = path; }
 
 int relaunch_self(int scene, int level) {
     char path[4096];
-    if (!executable_path(path, sizeof path)) {
+    if (!program_path(path, sizeof path)) {
         g_last_error = 2;
         return 0;
     }
@@ -58,7 +66,7 @@ int relaunch_self(int scene, int level) {
 
 int relaunch_vs(int map) {
     char path[4096];
-    if (!executable_path(path, sizeof path)) {
+    if (!program_path(path, sizeof path)) {
         g_last_error = 2;
         return 0;
     }

@@ -84,3 +84,5 @@ int relaunch_self(int scene, int level);
 int relaunch_vs(int map);
 // The system's error code of the last failed relaunch.
 unsigned long relaunch_last_error();
+// Test hook: the program the relaunches start instead of this one (null: this one).
+void relaunch_program_override_for_test(const char* path);
