@@ -73,5 +73,11 @@ int stats_overlay_lines(const FrameStatsRecord* record, OverlayLine* lines, int 
 // field holds the complement of the scene number).
 void perf_log_sample(int scene_run);
 
+// VORNAX_PRESENT_BENCH (the blit count; below 1 gives 60): times the software
+// path's nearest and smooth stretches of the picture (rows of 1368, the current
+// picture size) into a buffer of the window's client size and writes each
+// result as "ambrel_present_coloroncolor.bmp" / "ambrel_present_halftone.bmp".
+void present_bench(const u32* picture);
+
 // Test hook: forgets every figure.
 void frame_stats_reset_for_test();

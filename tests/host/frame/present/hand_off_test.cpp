@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -141,5 +144,44 @@ TEST(PictureHandOff, AnAlternatePictureWinsAndNoWindowDrawsNothing) {
         const std::vector<std::uint32_t> screen = x_window_capture(w, 512, 512);
         c.expect(!screen.empty() && screen[256 * 512 + 256] == 0x30C030u, "the alternate is on the screen");
         c.expect(picture_alternate_set(nullptr) == &alternate, "the previous alternate is returned");
+    });
+}
+
+TEST(PresentBench, BothModesAreTimedOverTheWindowSizeAndWritten) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("vornax-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);
+        XServer x(1400, 1200);
+        c.expect(x.ok(), x.error());
+        env_set("VORNAX_PRESENT_BACKEND", "0");
+        env_unset("VORNAX_DUAL_SCREEN");
+        render_set_scale_and_aspect(0.0, 1);  // 256 x 192
+        void* w = window_create(0, nullptr, "bench", nullptr);
+        c.expect(w != nullptr, "the window opens");
+        if (!w) return;
+        SDL_SetWindowSize(static_cast<SDL_Window*>(w), 512, 384);
+        settle();
+        picture_hand_off_context(w, nullptr);
+        std::vector<u32> picture(static_cast<std::size_t>(PICTURE_STRIDE) * 192, 0xFF336699u);
+
+        StderrCapture err;
+        present_bench(picture.data());
+        c.expect(err.text().empty(), "nothing without the switch");
+        env_set("VORNAX_PRESENT_BENCH", "0");
+        present_bench(picture.data());
+        const std::string text = err.text();
+        c.contains(text, "[present-bench] COLORONCOLOR 256x192 -> 512x384  ", "nearest line");
+        c.contains(text, " ms per blit over 60  ambrel_present_coloroncolor.bmp\n", "a count below 1 gives 60");
+        c.contains(text, "[present-bench] HALFTONE     256x192 -> 512x384  ", "smooth line");
+        c.contains(text, "ambrel_present_halftone.bmp\n", "smooth file");
+        for (const char* name : {"ambrel_present_coloroncolor.bmp", "ambrel_present_halftone.bmp"}) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(folder / name, ec);
+            c.expect(!ec && size > 512u * 384u * 3u, std::string(name) + " holds the window-sized picture");
+        }
+        std::filesystem::current_path("/");
+        std::filesystem::remove_all(folder);
     });
 }
