@@ -2,8 +2,8 @@
 #include "host/frame/present/picture_hand_off.h"
 
 #include "diag/perf/perf_trace.h"
-#include "host/frame/frame_pump.h"
 #include "host/frame/pacer.h"
+#include "host/settings/settings.h"
 #include "host/frame/stats/frame_stats.h"
 #include "host/frame/world/world_render.h"
 #include "render/picture/picture_geometry.h"
@@ -63,9 +63,9 @@ void present_picture_now() {
 
     const PresentTarget t = present_target(client_w, client_h, src.width, src.height);
     if (present_gpu_active()) {
-        const double budget = pace_divider() * kVideoFrameMs;
+        const double budget = picture_pace_divider() * kVideoFrameMs;
         if (present_picture(window, src.pixels, src.stride, src.width, src.height, t.x, t.y, t.width, t.height,
-                            client_w, client_h, budget, frame_rate_target())) {
+                            client_w, client_h, budget, settings_frame_rate())) {
             layout_publish_present(t.x, t.y, t.width, t.height, src.width, src.height);
             return;
         }

@@ -48,5 +48,10 @@ struct PresentTarget {
 };
 PresentTarget present_target(int client_w, int client_h, int source_w, int source_h);
 
+// The pace divider the pacer last used (1..4; 2 until it has run): the
+// graphics-card path's tick budget is the divider x 16.65 ms.
+void picture_pace_note(int divider);
+int picture_pace_divider();
+
 // Test hook: forgets the milestones.
 void picture_hand_off_reset_for_test();

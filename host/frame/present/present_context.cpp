@@ -6,6 +6,13 @@ void* g_window = nullptr;
 int g_run_kind = -1;  // unknown until the loop says
 }  // namespace
 
+namespace {
+int g_divider = 2;
+}  // namespace
+
+void picture_pace_note(int divider) { g_divider = divider >= 1 && divider <= 4 ? divider : 2; }
+int picture_pace_divider() { return g_divider; }
+
 void picture_hand_off_run_kind(int kind) { g_run_kind = kind == 1 ? 1 : 0; }
 int picture_hand_off_run_kind_get() { return g_run_kind; }
 

@@ -46,7 +46,6 @@ bool window_due(Window& w, double* seconds) {
 struct Stats {
     double last[kStageSlots] = {};
     double average[kStageSlots] = {};
-    u64 pictures = 0;
 
     Window rates_window;
     s32 rates_frame = 0;
@@ -97,9 +96,6 @@ void stage_time_record(int slot, double start_ms) {
 double stage_time_average(int slot) { return slot >= 0 && slot < kStageSlots ? stats().average[slot] : 0.0; }
 double stage_time_last(int slot) { return slot >= 0 && slot < kStageSlots ? stats().last[slot] : 0.0; }
 
-void frame_stats_count_picture() { ++stats().pictures; }
-u64 frame_stats_pictures() { return stats().pictures; }
-
 void frame_stats_rates() {
     Stats& s = stats();
     const bool first = !s.rates_window.started;
@@ -107,16 +103,17 @@ void frame_stats_rates() {
     if (first) {
         window_due(s.rates_window, &seconds);
         s.rates_frame = host_frame_count();
-        s.rates_pictures = s.pictures;
+        s.rates_pictures = frame_stats_pictures();
         return;
     }
     if (!window_due(s.rates_window, &seconds)) return;
     const s32 frame = host_frame_count();
     s.ticks_per_second = (frame - s.rates_frame) / seconds;
-    s.pictures_per_second = static_cast<double>(s.pictures - s.rates_pictures) / seconds;
+    const u64 pictures = frame_stats_pictures();
+    s.pictures_per_second = static_cast<double>(pictures - s.rates_pictures) / seconds;
     s.extra_shown = process_pacer().take_extra_shown();
     s.rates_frame = frame;
-    s.rates_pictures = s.pictures;
+    s.rates_pictures = frame_stats_pictures();
 }
 
 void frame_stats_cpu() {
@@ -136,6 +133,8 @@ void frame_stats_cpu() {
 void frame_stats_gpu() {
     Stats& s = stats();
     double seconds = 0;
+    // Span 0 is the 3D renderer's card pass with its read-back, span 1 the
+    // presentation.
     double total = 0, span0 = 0, span1 = 0;
     u64 measured = 0, dropped = 0;
     const bool up = gpu_timer_totals(&total, &span0, &span1, &measured, &dropped) && present_gpu_active();
@@ -143,7 +142,7 @@ void frame_stats_gpu() {
         window_due(s.gpu_window, &seconds);
         s.gpu_frame = host_frame_count();
         s.gpu_total = total;
-        s.gpu_read = span1;
+        s.gpu_read = span0;
         s.gpu_measured = measured;
         s.gpu_dropped = dropped;
         return;
@@ -156,7 +155,7 @@ void frame_stats_gpu() {
     s.gpu_valid = up && ticks > 0 && pictures > 0;
     if (s.gpu_valid) {
         s.gpu_ms = (total - s.gpu_total) / ticks;
-        s.readback_ms = (span1 - s.gpu_read) / ticks;
+        s.readback_ms = (span0 - s.gpu_read) / ticks;
         s.gpu_percent = s.gpu_ms / (pace_divider() * kVideoFrame) * 100.0;
         s.dropped = lost;
         s.dropped_share = static_cast<double>(lost) / static_cast<double>(pictures + lost);
@@ -177,7 +176,7 @@ void frame_stats_gpu() {
     }
     s.gpu_frame = frame;
     s.gpu_total = total;
-    s.gpu_read = span1;
+    s.gpu_read = span0;
     s.gpu_measured = measured;
     s.gpu_dropped = dropped;
 }
