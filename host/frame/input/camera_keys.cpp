@@ -23,7 +23,6 @@ constexpr s32 kStick = 10000;
 constexpr s32 kPitchMin = -0x1000, kPitchMax = 0x3A00;
 constexpr s32 kDistanceMin = 0x30000, kDistanceMax = 0x2000000;
 
-HostCameraKeys g_keys;
 
 const char* mode_name(int mode) {
     static const char* const names[4] = {"analog", "freecam", "QV", "ZUMEL cam"};
@@ -43,7 +42,7 @@ void choose_mode(FramePass& p) {
     StartupState& s = p.state;
     s.camera_mode = camera_mode_choose(s.selftest_frames != 0);
     if (s.camera_mode != 2) hostcam_follow_seed(s.camera);
-    g_keys.chosen = true;
+    host_camera_keys().chosen = true;
 }
 
 void cycle(FramePass& p, bool pad_present, const PadState& pad) {
@@ -61,7 +60,7 @@ void cycle(FramePass& p, bool pad_present, const PadState& pad) {
 
 // Mode 3: the key mask's new presses steer the ZUMEL camera.
 void zumel_keys(FramePass& p, bool pad_present, const PadState& pad, int wheel) {
-    HostCameraKeys& k = g_keys;
+    HostCameraKeys& k = host_camera_keys();
     void* player = p.state.player;
     const s16 rx = pad_present ? pad.right_x : 0, ry = pad_present ? pad.right_y : 0;
     u8 mask = 0;
@@ -125,7 +124,7 @@ u16 console_camera_word(bool pad_present, const PadState& pad) {
 
 // Modes 0 and 1: yaw, pitch and distance of the follow camera.
 void analog_keys(FramePass& p, bool pad_present, const PadState& pad, int dx, int dy, int wheel) {
-    HostCameraKeys& k = g_keys;
+    HostCameraKeys& k = host_camera_keys();
     StartupState& s = p.state;
     const int sign = settings_swap_camera_turn();
     if (!k.distance_seeded) {
@@ -184,7 +183,7 @@ void analog_keys(FramePass& p, bool pad_present, const PadState& pad, int dx, in
 
 // VORNAX_OLD_CAMERA: the orbit's yaw and pitch in radians.
 void orbit_keys(bool pad_present, const PadState& pad) {
-    HostCameraKeys& k = g_keys;
+    HostCameraKeys& k = host_camera_keys();
     const float sign = static_cast<float>(settings_swap_camera_turn());
     if (bindings_row_down(kTurnLeftRow)) k.orbit_yaw -= 0.045f * sign;
     if (bindings_row_down(kTurnRightRow)) k.orbit_yaw += 0.045f * sign;
@@ -198,8 +197,6 @@ void orbit_keys(bool pad_present, const PadState& pad) {
 
 }  // namespace
 
-HostCameraKeys& host_camera_keys() { return g_keys; }
-
 int camera_mode_choose(bool selftest) {
     int mode = settings_camera_mode();
     if (mode < 0 || mode > 3 || selftest) mode = 2;
@@ -210,22 +207,15 @@ int camera_mode_choose(bool selftest) {
     return mode;
 }
 
-u16 host_camera_key_word() { return g_keys.camera_key_word; }
-
-void orbit_angles(float* yaw, float* pitch) {
-    if (yaw) *yaw = g_keys.orbit_yaw;
-    if (pitch) *pitch = g_keys.orbit_pitch;
-}
-
 void host_input_reset_for_test() {
-    g_keys = HostCameraKeys{};
+    host_camera_keys() = HostCameraKeys{};
     status_toast_set("");
     status_toast_frames() = 0;
 }
 
 void camera_keys_step(FramePass& p, bool pad_present, const PadState& pad, int dx, int dy, int wheel) {
     StartupState& s = p.state;
-    HostCameraKeys& k = g_keys;
+    HostCameraKeys& k = host_camera_keys();
     k.camera_key_word = 0;
     if (s.old_camera) {
         orbit_keys(pad_present, pad);
