@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/perf/perf_trace.h"
 #include "host/frame/present/picture_hand_off.h"
 #include "host/frame/stats/frame_stats.h"
 #include "platform/env.h"
@@ -181,6 +182,36 @@ TEST(PresentBench, BothModesAreTimedOverTheWindowSizeAndWritten) {
             const auto size = std::filesystem::file_size(folder / name, ec);
             c.expect(!ec && size > 512u * 384u * 3u, std::string(name) + " holds the window-sized picture");
         }
+        std::filesystem::current_path("/");
+        std::filesystem::remove_all(folder);
+    });
+}
+
+TEST(PictureHandOff, TheFirstLevelAndSceneMilestonesAreReportedOnceEach) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("vornax-milestone-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);  // anything the trace writes stays here
+        env_set("VORNAX_PERF_TRACE", "1");
+        StderrCapture err;
+        perf_trace_arm();
+        picture_hand_off_context(nullptr, nullptr);
+        picture_hand_off();  // the kind of run is not known yet
+        c.expect(err.text().find("first") == std::string::npos, "nothing before the kind is known");
+        picture_hand_off_run_kind(0);
+        for (int i = 0; i < 3; ++i) picture_hand_off();
+        picture_hand_off_run_kind(1);
+        for (int i = 0; i < 3; ++i) picture_hand_off();
+        const std::string text = err.text();
+        auto count = [&](const std::string& part) {
+            int n = 0;
+            for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+            return n;
+        };
+        c.eq(count("first level picture"), 1, "level milestone");
+        c.eq(count("first scene picture"), 1, "scene milestone");
+        c.contains(text, "[perf] ms ", "through the trace's milestone");
         std::filesystem::current_path("/");
         std::filesystem::remove_all(folder);
     });
