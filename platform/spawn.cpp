@@ -23,10 +23,12 @@ bool spawn_program(const char* path, unsigned long* error) {
         if (error) *error = ENOENT;
         return false;
     }
-    // The child is not ours to wait for: it outlives this process. Descriptors
-    // opened with O_CLOEXEC (every one the host opens) stay behind; the child
-    // starts with the default signal mask so a blocked signal here does not
-    // carry over.
+    // The child is not ours to wait for: it outlives this process. It inherits
+    // no descriptor beyond the standard three, and starts with the default
+    // signal mask so a blocked signal here does not carry over.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;
@@ -36,8 +38,9 @@ bool spawn_program(const char* path, unsigned long* error) {
     posix_spawnattr_setflags(&attributes, flags);
     char* const argv[] = {const_cast<char*>(path), nullptr};
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, path, nullptr, &attributes, argv, environ);
+    int rc = posix_spawn(&pid, path, &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         if (error) *error = static_cast<unsigned long>(rc);
         return false;

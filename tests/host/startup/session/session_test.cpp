@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <dirent.h>
 #include <unistd.h>
 
 #include "host/frame/frame_loop_services.h"
@@ -36,6 +37,16 @@ __attribute__((constructor)) void grandchild_report() {
     const char* out = std::getenv(kGrandchildOut);
     if (!out) return;
     std::string text = "grandchild started\n";
+    // Descriptors it was handed beyond the standard three.
+    int inherited = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(dir)) {
+            const int fd = std::atoi(e->d_name);
+            if (e->d_name[0] != '.' && fd > 2 && fd != dirfd(dir)) ++inherited;
+        }
+        closedir(dir);
+    }
+    text += "inherited descriptors=" + std::to_string(inherited) + "\n";
     for (const char* name : kReported) {
         const char* v = std::getenv(name);
         text += std::string(name) + "=" + (v ? v : "(unset)") + "\n";
@@ -335,6 +346,7 @@ TEST(QuitToTitle, WaitsForTheFadeThenRelaunchesAGrandchildWithTheRunSwitchesClea
     }
     EXPECT_EQ(report,
               "grandchild started\n"
+              "inherited descriptors=0\n"
               "VORNAX_SCENE_FRAMES=(unset)\n"
               "VORNAX_COMMS_ROLE=(unset)\n"
               "VORNAX_COMMS_PORT=(unset)\n"
