@@ -4,6 +4,7 @@
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "render/input/input_services.h"
+#include "host/frame/input/input_step_services.h"
 #include "seams/weak.h"
 
 WEAK bool host_menu_flag() { return false; }
@@ -11,3 +12,4 @@ WEAK bool debug_menu_load_row_take() { return false; }
 WEAK bool debug_key_rebind_waiting() { return false; }
 
 WEAK void debug_menu_draw(u32*, int) {}
+WEAK void debug_menu_input(bool, const PadState&) {}

@@ -5,6 +5,7 @@
 // the current player's input words are all 0.
 
 #include "hosting/message/message_services.h"
+#include "host/frame/input/input_step_services.h"
 #include "seams/weak.h"
 
 WEAK MessageBoxState& message_box_state() {
@@ -24,3 +25,6 @@ WEAK u32 CheckAdvanceInput() { return 0; }
 WEAK const void* message_cursor_sprite(u32) { return nullptr; }
 WEAK const void* message_arrow_sprite(bool) { return nullptr; }
 WEAK MessageBoxInput message_box_input() { return {}; }
+
+// No modal state of the game is on.
+WEAK bool game_modal_state_active() { return false; }

@@ -1,4 +1,4 @@
-// Stand-ins for online play until it is built (transport, session, shared save,
+// Stand-ins for online play until it is built (transport, session,
 // fan-out, owner sync and voice): there is no transport, no session runs, the
 // run is solo with one player and nothing to restore, no pump is installed and
 // no touch is injected.
@@ -7,9 +7,10 @@
 #include "hal/memory/memory_helper_services.h"
 #include "hal/online/comms_pump.h"
 #include "host/frame/frame_loop_services.h"
-#include "host/startup/session.h"
+#include "host/startup/session_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "render/input/input_services.h"
+#include "host/frame/input/input_step_services.h"
 #include "seams/weak.h"
 
 WEAK CommsTransport* comms_get_transport() { return nullptr; }
@@ -23,7 +24,7 @@ WEAK void comms_link_state(int* linked, int* players, u64* completed_round) {
     if (players) *players = 1;
     if (completed_round) *completed_round = 0;
 }
-WEAK bool shared_save_restore() { return true; }
+WEAK void comms_wait_hook_install(void (*)(int)) {}
 
 WEAK CommsPump comms_pump = nullptr;
 WEAK u32 comms_halt_budget() { return 1; }
@@ -40,3 +41,4 @@ WEAK void voice_frame_step() {}
 
 WEAK bool adventure_player_shown(int) { return true; }
 WEAK bool comms_touch_inject(int*, int*) { return false; }
+WEAK void fanout_host_keys_publish(u16) {}

@@ -7,6 +7,8 @@
 #include "hosting/actors/actor_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "hosting/entries/entries_services.h"
+#include "host/frame/stats/stats_services.h"
+#include "host/frame/input/input_step_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
@@ -53,3 +55,8 @@ WEAK void player_begin_character_change(void*, u32, u32, bool) {}
 WEAK u8 game_player_count() { return 1; }
 // The current character is the first.
 WEAK int current_character() { return 0; }
+// The player faces angle 0.
+WEAK u16 player_facing_angle(void*) { return 0; }
+// No character is swapped, and the player cannot look.
+WEAK void player_swap_character(void*, int) {}
+WEAK bool player_can_look(void*) { return false; }

@@ -1,6 +1,7 @@
 // Stand-ins for the player profile until it is built: its binding rows live in
 // memory for the run, start empty without custom bindings, and are not saved.
 
+#include "host/startup/session_services.h"
 #include "render/input/input_services.h"
 #include "seams/weak.h"
 
@@ -25,3 +26,4 @@ WEAK void profile_set_binding_cell(int row, int cell, s32 code) {
     if (in_table(row, cell)) profile().rows[row][cell] = code;
 }
 WEAK void profile_save() {}
+WEAK const char* profile_player_palette(int) { return ""; }

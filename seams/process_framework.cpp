@@ -12,10 +12,12 @@
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
 #include "render/twod/twod_services.h"
+#include "host/frame/stats/stats_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
 #include "hosting/seats/seat_services.h"
 #include "src/game_services.h"
+#include "host/startup/session_services.h"
 
 namespace {
 u16 g_keys_current[16], g_keys_pressed[16], g_keys_pressed_copy[16];
@@ -87,3 +89,5 @@ WEAK s8 dactor_level_flag_bit(const dActor_c*) { return -1; }
 // state is empty: nothing is published into the display registers.
 WEAK int graph_block_display_answer() { return 0; }
 
+// No process list is walked.
+WEAK int process_list_live_count(int) { return 0; }

@@ -5,6 +5,7 @@
 #include "render/raster/raster_band.h"
 #include "render/raster/raster_services.h"
 #include "render/render_setup.h"
+#include "host/frame/stats/stats_services.h"
 #include "seams/weak.h"
 
 WEAK void renderer_read_env() {}
@@ -20,3 +21,6 @@ WEAK bool renderer_ab_opaque(const CardFrameRequest& request, CardOpaqueHook hoo
 WEAK void raster_toon_probe(int, int, const ToonTable&) {}
 WEAK void raster_clear_probe(u32, u32, u16, u16, u32, int) {}
 WEAK void raster_frame_report(const RasterFrameTimes&) {}
+
+// The 3D renderer draws on the processor.
+WEAK bool raster_card_active() { return false; }

@@ -2,7 +2,6 @@
 // and nothing is counted or re-seated after one.
 
 #include "hal/savestate/savestate.h"
-#include "host/frame/frame_loop_services.h"
 #include "seams/weak.h"
 
 WEAK void savestate_register_context(void**, void**, void**) {}
@@ -13,4 +12,5 @@ WEAK const char* savestate_status_text() { return ""; }
 WEAK void savestate_status_message(const char*) {}
 WEAK void savestate_census(const char*, void*, void*) {}
 WEAK void savestate_reseat(const char*) {}
-WEAK void census_and_reseat(FramePass&, const char*) {}
+WEAK bool savestate_key_save(const char*, bool) { return false; }
+WEAK bool savestate_key_load() { return false; }

@@ -5,6 +5,7 @@
 #include "hosting/overlays/overlay_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "render/input/input_services.h"
+#include "host/frame/input/input_step_services.h"
 #include "seams/weak.h"
 
 WEAK void selftest_savestate_steps(FramePass&) {}
@@ -28,3 +29,10 @@ WEAK void actor_bucket_probe(FramePass&, int) {}
 WEAK void selftest_camera_line(FramePass&) {}
 WEAK void selftest_screen_box_line(FramePass&) {}
 WEAK void interp_tick_line(const SmoothViewRecord&, const InterpClock&) {}
+
+// The self-test drives no walk and no keys, and no press is scripted.
+WEAK bool selftest_walk_override(int*, int*) { return false; }
+WEAK u16 selftest_key_bits() { return 0; }
+WEAK bool selftest_orbit() { return false; }
+WEAK void input_probe_press(int) {}
+WEAK u16 input_probe_bits(int) { return 0; }

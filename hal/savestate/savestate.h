@@ -12,6 +12,10 @@ bool savestate_load_disk();
 const char* savestate_status_text();
 // Shows a status text in the window's toast.
 void savestate_status_message(const char* text);
+// Saves a savestate on a key, in memory and (to_disk) on disk, with a label;
+// restores the last one. Each true on success.
+bool savestate_key_save(const char* label, bool to_disk);
+bool savestate_key_load();
 // The census after a restore and the re-seat of the references, with a label.
 void savestate_census(const char* label, void* player, void* camera);
 void savestate_reseat(const char* label);

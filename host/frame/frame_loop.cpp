@@ -25,6 +25,7 @@
 #include "host/frame/halt_service.h"
 #include "host/frame/pacer.h"
 #include "host/frame/player_safety_net.h"
+#include "host/frame/present/picture_hand_off.h"
 #include "host/frame/process_list_pass.h"
 #include "host/frame/quit_message.h"
 #include "host/frame/world/world_render_services.h"
@@ -490,6 +491,7 @@ int run(StartupState& state, FrameBudget budget) {
         p.collision_mesh = stage_collision_mesh(state.stage);
     // A fatal halt inside a pass reads this pass's input.
     halt_service_attach(&p);
+    picture_hand_off_run_kind(0);
     for (;;) {
         if (int r = pass(p, budget); r != kGoOn) {
             halt_service_attach(nullptr);

@@ -14,6 +14,7 @@
 #include "hal/threads/boot2_thread.h"
 #include "host/settings/env_switch.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/present/picture_hand_off.h"
 #include "host/frame/frame_pump.h"
 #include "host/settings/settings.h"
 #include "platform/clock.h"
@@ -85,9 +86,13 @@ double Pacer::ms_between(u64 from, u64 to) const {
 }
 
 int Pacer::divider() {
-    if (divider_switch_ != 0) return divider_switch_;
-    int step = services_.frame_step_word();
-    return step >= 1 && step <= 4 ? step : 2;
+    int d = divider_switch_;
+    if (d == 0) {
+        int step = services_.frame_step_word();
+        d = step >= 1 && step <= 4 ? step : 2;
+    }
+    picture_pace_note(d);
+    return d;
 }
 
 bool Pacer::take_extra_shown() {

@@ -43,6 +43,8 @@ void frontend_message_show(const char* text, int frames);
 bool selftest_drives_input();
 // The debug menu's key rebind capture waits for a key.
 bool debug_key_rebind_waiting();
+// The frame loop's run-button capture is armed.
+bool run_capture_armed();
 
 // ---- Screen composition ----
 

@@ -38,6 +38,12 @@ bool present_gpu_active();
 bool present_software(void* window, const u32* pixels, int stride, int source_w, int source_h, int x, int y, int w,
                       int h, bool smooth);
 
+// The software path's stretch alone, into a buffer of dst_w x dst_h pixels
+// (rows of dst_w): nearest, or smooth with `smooth`. False when a size is
+// empty or the smooth stretch would not run.
+bool present_software_stretch(const u32* pixels, int stride, int source_w, int source_h, u32* dst, int dst_w, int dst_h,
+                              bool smooth);
+
 // The shared device: choice 1 software only ("WARP"), 0 hardware only, negative
 // hardware then software. Created on the first call; true when one exists.
 bool present_get_device(int choice);

@@ -75,3 +75,23 @@ bool present_software(void* window, const u32* pixels, int stride, int source_w,
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     return SDL_UpdateWindowSurface(sw) == 0;
 }
+
+bool present_software_stretch(const u32* pixels, int stride, int source_w, int source_h, u32* dst, int dst_w, int dst_h,
+                              bool smooth) {
+    if (!pixels || !dst || source_w <= 0 || source_h <= 0 || dst_w <= 0 || dst_h <= 0) return false;
+    if (!smooth) {
+        stretch_nearest(pixels, stride, source_w, source_h, dst, dst_w, dst_w, dst_h);
+        return true;
+    }
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<u32*>(pixels), source_w, source_h, 32, stride * 4,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormatFrom(dst, dst_w, dst_h, 32, dst_w * 4, SDL_PIXELFORMAT_ARGB8888);
+    bool ok = false;
+    if (src && out) {
+        SDL_Rect from{0, 0, source_w, source_h}, to{0, 0, dst_w, dst_h};
+        ok = SDL_SoftStretchLinear(src, &from, out, &to) == 0;
+    }
+    if (src) SDL_FreeSurface(src);
+    if (out) SDL_FreeSurface(out);
+    return ok;
+}

@@ -1,9 +1,11 @@
 // The save chip: the input is the save file. It is loaded as the chip image
 // (any size; only an 8 KiB file is taken) and every save block the game reads
-// is read from it, each into a buffer of exactly its length.
+// is read from it, each into a buffer of exactly its length. The front end's
+// save-slot summary reads the same file.
 #include <cstdint>
 #include <string>
 
+#include "host/startup/session.h"
 #include "platform/env.h"
 #include "platform/low_arena.h"
 #include "qvo/backup/backup.h"
@@ -31,5 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         low_free(buffer);
     }
     backup_reset_for_tests();
+    for (int slot = -1; slot <= 3; ++slot) {
+        SaveSlotSummary summary;
+        save_slot_summary(&summary, data, size, slot);
+    }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "host/frame/frame_pump.h"
 #include "host/frame/pacer.h"
 #include "host/frame/process_list_pass.h"
+#include "host/frame/stats/frame_stats.h"
 #include "host/frame/world/world_render.h"
 #include "host/frame/world/world_render_services.h"
 #include "host/frame/world/world_state.h"
@@ -319,8 +320,11 @@ void layers(FramePass& p, u32* picture, bool skip) {
         target = two_screens + static_cast<std::ptrdiff_t>(y) * stride + x;
     }
     if (s.overlay && !skip) {
-        if (const FrameStatsRecord* record = frame_stats_fill(camera_mode_name(s.camera_mode)))
+        if (FrameStatsRecord* record = frame_stats_fill(camera_mode_name(s.camera_mode))) {
+            record->player = s.player;
+            record->paused = host_menu_flag();
             stats_overlay_draw(target, stride, record);
+        }
     }
     if (!skip) {
         name_tags_draw(target, stride);

@@ -66,6 +66,7 @@ int relaunch_self(int scene, int level) {
     call("relaunch_self " + std::to_string(scene) + " " + std::to_string(level));
     return g_relaunch_result;
 }
+unsigned long relaunch_last_error() { return 0; }
 
 namespace {
 

@@ -1,0 +1,240 @@
+// The host camera modes' keys: the mode chosen on the first pass and cycled by
+// its key, and per mode the keys, stick and mouse that steer it.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "host/frame/frame_loop_services.h"
+#include "host/frame/frame_pass.h"
+#include "host/frame/input/host_input.h"
+#include "host/frame/input/input_step_services.h"
+#include "host/frame/stats/stats_services.h"
+#include "host/settings/env_switch.h"
+#include "host/settings/settings.h"
+#include "render/input/bindings.h"
+#include "render/input/host_key.h"
+
+namespace {
+
+constexpr int kVkF1 = 0x70, kVkC = 0x43, kVkF = 0x46, kVkR = 0x52, kVkV = 0x56;
+constexpr int kLatchCycle = 5;
+constexpr int kTurnLeftRow = 11, kTurnRightRow = 12;
+constexpr s32 kStick = 10000;
+constexpr s32 kPitchMin = -0x1000, kPitchMax = 0x3A00;
+constexpr s32 kDistanceMin = 0x30000, kDistanceMax = 0x2000000;
+
+
+const char* mode_name(int mode) {
+    static const char* const names[4] = {"analog", "freecam", "QV", "ZUMEL cam"};
+    return names[mode & 3];
+}
+
+bool menus_open(const FramePass& p) { return p.state.menu_open || host_menu_flag(); }
+
+bool turn_left(bool pad_present, const PadState& pad) {
+    return bindings_row_down(kTurnLeftRow) || (pad_present && bindings_pad_action_down(pad, kTurnLeftRow));
+}
+bool turn_right(bool pad_present, const PadState& pad) {
+    return bindings_row_down(kTurnRightRow) || (pad_present && bindings_pad_action_down(pad, kTurnRightRow));
+}
+
+void choose_mode(FramePass& p) {
+    StartupState& s = p.state;
+    s.camera_mode = camera_mode_choose(s.selftest_frames != 0);
+    if (s.camera_mode != 2) hostcam_follow_seed(s.camera);
+    host_camera_keys().chosen = true;
+}
+
+void cycle(FramePass& p, bool pad_present, const PadState& pad) {
+    StartupState& s = p.state;
+    bool down = host_key_down(kVkF1);
+    if (s.camera_mode != 3 && pad_present && (pad.buttons & kPadButtonRightThumb)) down = true;
+    const bool fire = down && !p.hotkey_latch[kLatchCycle];
+    p.hotkey_latch[kLatchCycle] = down;
+    if (!fire) return;
+    s.camera_mode = (s.camera_mode + 1) % 4;
+    if (s.camera_mode == 0) hostcam_target_snap();
+    if (s.camera_mode != 2) hostcam_follow_seed(s.camera);
+    std::fprintf(stderr, "[cam] mode %s\n", mode_name(s.camera_mode));
+}
+
+// Mode 3: the key mask's new presses steer the ZUMEL camera.
+void zumel_keys(FramePass& p, bool pad_present, const PadState& pad, int wheel) {
+    HostCameraKeys& k = host_camera_keys();
+    void* player = p.state.player;
+    const s16 rx = pad_present ? pad.right_x : 0, ry = pad_present ? pad.right_y : 0;
+    u8 mask = 0;
+    if (turn_left(pad_present, pad) || rx <= -kStick) mask |= 0x01;
+    if (turn_right(pad_present, pad) || rx > kStick) mask |= 0x02;
+    if (host_key_down(kVkR) || ry > kStick || wheel > 0) mask |= 0x04;
+    if (host_key_down(kVkF) || ry < -kStick || wheel < 0) mask |= 0x08;
+    if (host_key_down(kVkC)) mask |= 0x10;
+    if (host_key_down(kVkV) || (pad_present && (pad.buttons & kPadButtonRightThumb))) mask |= 0x40;
+    if (bindings_key_action_down(8) || bindings_key_action_down(9) ||
+        (pad_present && (bindings_pad_key_down(pad, 0) || bindings_pad_key_down(pad, 1))))
+        mask |= 0x20;
+    const u8 presses = static_cast<u8>(mask & ~k.previous_mask);
+    k.previous_mask = mask;
+
+    const bool can_look = player && player_can_look(player);
+    if (k.look && ((presses & 0x7B) || (presses && !can_look))) {
+        k.look = false;
+        k.yaw = k.saved_yaw;
+    }
+    if (presses & 0x40) k.fixed_angle = !k.fixed_angle;
+    if (presses & 0x01) k.yaw_step = -0x1000;
+    if (presses & 0x02) k.yaw_step = 0x1000;
+    if (presses & 0x04) {
+        if (k.far_view) {
+            k.far_view = false;
+        } else if (!cutscene_running() && can_look && !k.look) {
+            k.look = true;
+            k.saved_yaw = k.yaw;
+        }
+    }
+    if (presses & 0x08) k.far_view = true;
+    if (presses & 0x10) {
+        k.yaw = static_cast<u16>(player_facing_angle(player) - 0x8000);
+        k.yaw_step = 0;
+        k.behind = true;
+    }
+
+    float lx = pad_present ? pad.left_x / 32767.0f : 0.0f, ly = pad_present ? pad.left_y / 32767.0f : 0.0f;
+    if (bindings_key_action_down(2)) lx -= 1.0f;
+    if (bindings_key_action_down(3)) lx += 1.0f;
+    if (bindings_key_action_down(0)) ly += 1.0f;
+    if (bindings_key_action_down(1)) ly -= 1.0f;
+    k.look_x = std::clamp(lx, -1.0f, 1.0f);
+    k.look_y = std::clamp(ly, -1.0f, 1.0f);
+}
+
+// Mode 2: the camera key word the player's input step adds to its keys.
+u16 console_camera_word(bool pad_present, const PadState& pad) {
+    const bool swapped = settings_swap_camera_turn() == 1;
+    const u16 left_bit = swapped ? 0x200 : 0x100, right_bit = swapped ? 0x100 : 0x200;
+    const s16 rx = pad_present ? pad.right_x : 0;
+    u16 word = 0;
+    if (bindings_row_down(kTurnLeftRow) || rx < -kStick || (pad_present && bindings_pad_action_down(pad, kTurnLeftRow)))
+        word |= left_bit;
+    if (bindings_row_down(kTurnRightRow) || rx > kStick || (pad_present && bindings_pad_action_down(pad, kTurnRightRow)))
+        word |= right_bit;
+    if (selftest_orbit()) word |= 0x100;
+    return word;
+}
+
+// Modes 0 and 1: yaw, pitch and distance of the follow camera.
+void analog_keys(FramePass& p, bool pad_present, const PadState& pad, int dx, int dy, int wheel) {
+    HostCameraKeys& k = host_camera_keys();
+    StartupState& s = p.state;
+    const int sign = settings_swap_camera_turn();
+    if (!k.distance_seeded) {
+        k.distance = std::clamp(hostcam_follow_distance(s.camera), kDistanceMin, kDistanceMax);
+        k.distance_seeded = true;
+    }
+    const s32 rx = pad_present ? pad.right_x : 0, ry = pad_present ? pad.right_y : 0;
+    bool input = dx != 0 || dy != 0 || wheel != 0 || rx != 0 || ry != 0;
+
+    s32 yaw = k.yaw;
+    yaw += (hostcam_stick_turn(rx, 0x400) + dx) * sign;
+    if (bindings_row_down(kTurnLeftRow)) {
+        yaw -= 0x200 * sign;
+        input = true;
+    }
+    if (bindings_row_down(kTurnRightRow)) {
+        yaw += 0x200 * sign;
+        input = true;
+    }
+
+    s32 pitch = k.pitch + dy - hostcam_stick_turn(ry, 0x200);
+    if (host_key_down(kVkR)) {
+        pitch += 0x80;
+        input = true;
+    }
+    if (host_key_down(kVkF)) {
+        pitch -= 0x80;
+        input = true;
+    }
+    k.pitch = std::clamp(pitch, kPitchMin, kPitchMax);
+
+    int steps = -wheel;  // the wheel forward comes closer
+    if (pad_present && bindings_pad_action_down(pad, kTurnLeftRow)) --steps;
+    if (pad_present && bindings_pad_action_down(pad, kTurnRightRow)) ++steps;
+    if (steps != 0) input = true;
+    for (; steps < 0; ++steps) k.distance -= k.distance / 32;
+    for (; steps > 0; --steps) k.distance += k.distance / 32;
+    k.distance = std::clamp(k.distance, kDistanceMin, kDistanceMax);
+
+    if (host_key_down(kVkC)) {
+        yaw = static_cast<u16>(player_facing_angle(s.player) - 0x8000);
+        input = true;
+    }
+
+    // The analog camera swings behind a moving player when left alone.
+    if (s.camera_mode == 0 && !input && s.player) {
+        PlayerFrameView v{};
+        if (player_frame_view(s.player, &v) && std::abs(v.forward_speed) > 0x2000) {
+            const u16 behind = static_cast<u16>(player_facing_angle(s.player) - 0x8000);
+            const s16 gap = static_cast<s16>(static_cast<u16>(behind - static_cast<u16>(yaw)));
+            yaw += std::clamp<s32>(gap, -0x200, 0x200);
+        }
+    }
+    k.yaw = static_cast<u16>(yaw);
+}
+
+// VORNAX_OLD_CAMERA: the orbit's yaw and pitch in radians.
+void orbit_keys(bool pad_present, const PadState& pad) {
+    HostCameraKeys& k = host_camera_keys();
+    const float sign = static_cast<float>(settings_swap_camera_turn());
+    if (bindings_row_down(kTurnLeftRow)) k.orbit_yaw -= 0.045f * sign;
+    if (bindings_row_down(kTurnRightRow)) k.orbit_yaw += 0.045f * sign;
+    const s32 rx = pad_present ? pad.right_x : 0, ry = pad_present ? pad.right_y : 0;
+    if (std::abs(rx) > kStick) k.orbit_yaw += rx / 32768.0f * 0.045f * sign;
+    if (host_key_down(kVkR) || ry > kStick) k.orbit_pitch += 0.02f;
+    if (host_key_down(kVkF) || ry < -kStick) k.orbit_pitch -= 0.02f;
+    k.orbit_pitch = std::clamp(k.orbit_pitch, -0.15f, 0.85f);
+    game_camera_angle_set(static_cast<u16>(static_cast<s32>(std::lround(k.orbit_yaw * -10430.378f))));
+}
+
+}  // namespace
+
+int camera_mode_choose(bool selftest) {
+    int mode = settings_camera_mode();
+    if (mode < 0 || mode > 3 || selftest) mode = 2;
+    if (switch_present("VORNAX_ANALOG_CAMERA")) mode = 0;
+    if (switch_present("VORNAX_QV_CAMERA")) mode = 2;
+    if (switch_present("VORNAX_FREECAM")) mode = 1;
+    if (switch_present("VORNAX_ZUMEL_CAMERA")) mode = 3;
+    return mode;
+}
+
+void host_input_reset_for_test() {
+    host_camera_keys() = HostCameraKeys{};
+    status_toast_set("");
+    status_toast_frames() = 0;
+}
+
+void camera_keys_step(FramePass& p, bool pad_present, const PadState& pad, int dx, int dy, int wheel) {
+    StartupState& s = p.state;
+    HostCameraKeys& k = host_camera_keys();
+    k.camera_key_word = 0;
+    if (s.old_camera) {
+        orbit_keys(pad_present, pad);
+        return;
+    }
+    if (!k.chosen) choose_mode(p);
+    cycle(p, pad_present, pad);
+    const bool menus = menus_open(p);
+    switch (s.camera_mode) {
+    case 3:
+        if (!p.replaying && !menus) zumel_keys(p, pad_present, pad, wheel);
+        if (s.player) zumel_camera_update(s.player, s.camera, k);
+        k.behind = false;
+        break;
+    case 2:
+        if (!menus) k.camera_key_word = console_camera_word(pad_present, pad);
+        break;
+    default:
+        if (!p.replaying) analog_keys(p, pad_present, pad, dx, dy, wheel);
+        break;
+    }
+}

@@ -1,0 +1,120 @@
+// The host input of a pass: the mouse, the pad, the run-button capture, the
+// menus' input, the mouse capture and the camera keys; then the console key
+// word and the host key word.
+#include <cmath>
+
+#include "hal/boot/cartridge_main.h"
+#include "host/frame/frame_loop_services.h"
+#include "host/frame/frame_pass.h"
+#include "host/frame/input/host_input.h"
+#include "host/frame/input/input_step_services.h"
+#include "host/settings/settings.h"
+#include "render/input/bindings.h"
+#include "render/input/host_key.h"
+#include "render/input/mouse.h"
+#include "render/input/pad_backend.h"
+#include "render/input/pad_learn.h"
+
+namespace {
+
+constexpr int kVkEscape = 0x1B, kVkC = 0x43;
+constexpr s32 kWalkStick = 12000;
+constexpr u16 kQvA = 0x01, kQvB = 0x02, kQvSelect = 0x04, kQvStart = 0x08;
+constexpr u16 kQvRight = 0x10, kQvLeft = 0x20, kQvUp = 0x40, kQvDown = 0x80, kQvY = 0x800;
+constexpr u16 kConsoleCameraBit = 0x4000;
+enum RunMode { kRunButton = 0, kRunAnalog = 1, kRunAuto = 2 };
+
+HostInputPass g_pass;
+
+bool menus_open(const FramePass& p) { return p.state.menu_open || host_menu_flag(); }
+bool selftest(const FramePass& p) { return p.state.selftest_frames != 0; }
+int probe_frame() { return host_frame_count(); }
+
+}  // namespace
+
+const HostInputPass& host_input_pass() { return g_pass; }
+
+void host_input_step(FramePass& p) {
+    StartupState& s = p.state;
+    int dx = 0, dy = 0;
+    mouse_motion_take(&dx, &dy);
+    const int wheel = mouse_wheel_take();
+
+    PadState pad{};
+    bool present = pad_get_state(&pad);
+    pad_focus_gate(&present, &pad, p.focused);
+    host_pad_script(static_cast<int>(s.frame), &present, &pad);
+    pad_layout_learn_frame(&present);
+    if (!present) pad = PadState{};
+    g_pass.pad_present = present;
+    g_pass.pad = pad;
+
+    if (run_capture_armed()) run_capture_step(key_capture_take(), present, pad);
+    if (s.menu_open) debug_menu_input(present, pad);
+    rozu_menu_ingame_input(present, pad);
+    mouse_set_capture(s.window, s.mouse_capture != 0 && p.focused && !menus_open(p));
+    camera_keys_step(p, present, pad, dx, dy, wheel);
+}
+
+u16 console_key_word(FramePass& p, bool present, const PadState& pad) {
+    StartupState& s = p.state;
+    if (menus_open(p)) return 0;
+    u16 key = 0;
+
+    // Walk: the bindings, the left stick and the pad's walk rows.
+    if (!(s.camera_mode == 3 && host_camera_keys().look)) {
+        const s32 lx = present ? pad.left_x : 0, ly = present ? pad.left_y : 0;
+        int vertical = 0, horizontal = 0;
+        if (bindings_key_action_down(0) || bindings_key_action_down(4) || ly > kWalkStick ||
+            (present && bindings_pad_action_down(pad, 0)))
+            vertical += 1;
+        if (bindings_key_action_down(1) || bindings_key_action_down(5) || ly < -kWalkStick ||
+            (present && bindings_pad_action_down(pad, 1)))
+            vertical -= 1;
+        if (bindings_key_action_down(2) || bindings_key_action_down(6) || lx < -kWalkStick ||
+            (present && bindings_pad_action_down(pad, 2)))
+            horizontal -= 1;
+        if (bindings_key_action_down(3) || bindings_key_action_down(7) || lx > kWalkStick ||
+            (present && bindings_pad_action_down(pad, 3)))
+            horizontal += 1;
+        selftest_walk_override(&vertical, &horizontal);
+        if (vertical > 0) key |= kQvUp;
+        if (vertical < 0) key |= kQvDown;
+        if (horizontal < 0) key |= kQvLeft;
+        if (horizontal > 0) key |= kQvRight;
+    }
+
+    // The action bindings and the pad through the host input mapping; the run
+    // bit only in the button run mode.
+    const int run_mode = selftest(p) ? kRunButton : settings_run_mode();
+    u32 buttons = keys_buttons_word(present, pad);
+    if (run_mode != kRunButton) buttons &= ~0x0800u;
+    key |= static_cast<u16>(buttons_to_qv_keys(buttons));
+    if (run_mode == kRunAuto) {
+        key |= kQvY;
+    } else if (run_mode == kRunAnalog && present && comms_fanout_enabled()) {
+        const double deflection = std::hypot(static_cast<double>(pad.left_x), static_cast<double>(pad.left_y));
+        if (deflection > 32767.0 || (deflection - 7849.0) / 24918.0 >= 0.87) key |= kQvY;
+    }
+
+    if (bindings_key_action_down(12) ||
+        (host_key_down(kVkEscape) && game_modal_state_active() && !host_menu_owns_escape()) ||
+        (present && bindings_pad_key_down(pad, 4)))
+        key |= kQvStart;
+    if (bindings_key_action_down(13) || (present && bindings_pad_key_down(pad, 5))) key |= kQvSelect;
+
+    if (s.camera_mode == 2 && !s.old_camera && host_key_down(kVkC)) key |= kConsoleCameraBit;
+    key |= selftest_key_bits();
+    key |= static_cast<u16>(input_probe_bits(probe_frame()) & (kQvA | kQvB));
+    return key;
+}
+
+void key_words_build(FramePass& p) {
+    input_probe_press(probe_frame());
+    const u16 key = console_key_word(p, g_pass.pad_present, g_pass.pad);
+    u16 host = key;
+    if (!menus_open(p)) host |= input_probe_bits(probe_frame());
+    p.key_word = key;
+    p.host_key_word = host;
+    fanout_host_keys_publish(host);
+}

@@ -1,0 +1,52 @@
+// What the hotkeys and the host input call of services built elsewhere: the
+// game's player and camera, savestates on keys, the self-test's input, the
+// scripted presses, the menus' in-game input, the game's modal states and the
+// online fan-out. Until their owners exist the stand-ins in seams/ answer.
+#pragma once
+
+#include "hosting/types.h"
+#include "render/input/pad.h"
+
+// ---- Player and camera ----
+
+// Swaps a player's character (low two bits of the index).
+void player_swap_character(void* player, int index);
+// The analog camera's smoothed target snaps to the player on its next step.
+void hostcam_target_snap();
+// The player can enter the look mode.
+bool player_can_look(void* player);
+// The ZUMEL camera object: the player's position, the camera's target and the
+// player's facing, with the mode's requests (its yaw step it may consume).
+struct HostCameraKeys;
+void zumel_camera_update(void* player, void* camera, HostCameraKeys& keys);
+// The right stick's deflection as a camera turn: value x scale / 32768.
+s32 hostcam_stick_turn(s32 value, s32 scale);
+// The game camera's distance for the follow camera.
+s32 hostcam_follow_distance(void* camera);
+
+// ---- Self-test and probes ----
+
+// The self-test's walk axes (applied when it returns true) and its key bits.
+bool selftest_walk_override(int* vertical, int* horizontal);
+u16 selftest_key_bits();
+// VORNAX_SELFTEST_ORBIT.
+bool selftest_orbit();
+// VORNAX_PROBE_INPUT: presses the frame's scripted presses into the local
+// player's pad record, and their bits.
+void input_probe_press(int frame);
+u16 input_probe_bits(int frame);
+
+// ---- Menus and the game's modal states ----
+
+// The debug menu's and the front end's in-game input for the pass.
+void debug_menu_input(bool pad_present, const PadState& pad);
+void rozu_menu_ingame_input(bool pad_present, const PadState& pad);
+// A host menu owns the Esc key.
+bool host_menu_owns_escape();
+// A message, a cutscene script or another of the game's modal states is on.
+bool game_modal_state_active();
+
+// ---- Online play ----
+
+// Publishes the host key word for the online fan-out.
+void fanout_host_keys_publish(u16 keys);

@@ -1,0 +1,25 @@
+// What the frame statistics call of services built elsewhere: the front end's
+// menu font, the process lists' live entries, the slot traps' count, the
+// 3D renderer's card path, the versus target line and the scene run's scene.
+// Until their owners exist the stand-ins in seams/ answer.
+#pragma once
+
+#include <cstddef>
+
+#include "hosting/types.h"
+
+// Draws printable ASCII in the menu font onto the host picture (rows of 1368);
+// returns the width drawn (6 x scale x length).
+int menu_font_draw_text(u32* picture, int x, int y, const char* text, u32 colour, int scale);
+// Live entries of the game's process list, walking at most `limit`.
+int process_list_live_count(int limit);
+// Calls that reached an unhosted slot.
+u32 unhosted_slot_calls();
+// The 3D renderer draws through the graphics card.
+bool raster_card_active();
+// The versus mode's target line (VORNAX_VS_KING_TARGET); false when none.
+bool vs_king_target_line(char* buffer, std::size_t size);
+// The scene a scene run runs (for the performance log's level field).
+int scene_run_number();
+// The player's facing angle (16-bit angle units).
+u16 player_facing_angle(void* player);

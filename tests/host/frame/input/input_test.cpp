@@ -1,0 +1,393 @@
+// The hotkeys, the run-button capture, the console key word and the camera
+// keys, driven by scripted key events of the game window (host_key_event) and
+// pad snapshots; the player, camera, savestate and session services are
+// recording doubles.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "hal/savestate/savestate.h"
+#include "host/frame/frame_loop_services.h"
+#include "host/frame/frame_pass.h"
+#include "host/frame/input/host_input.h"
+#include "host/frame/input/input_step_services.h"
+#include "host/frame/stats/stats_services.h"
+#include "host/settings/settings.h"
+#include "platform/env.h"
+#include "platform/keycodes.h"
+#include "render/input/bindings.h"
+#include "render/input/host_key.h"
+#include "render/input/mouse.h"
+#include "render/input/pad_backend.h"
+#include "render/window/window.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/x_server.h"
+#include <SDL.h>
+
+namespace {
+
+struct Doubles {
+    std::vector<int> swaps;
+    int snaps = 0;
+    std::vector<std::string> saves;
+    int loads = 0;
+    bool load_ok = false;
+    std::vector<std::string> reseats;
+    int linked = 0, players = 1;
+    int seeds = 0;
+    bool modal = false;
+};
+Doubles g;
+int g_player = 0, g_camera = 0;
+
+void press(int vk) { host_key_event(keycode_vk_to_scancode(vk), true); }
+void release(int vk) { host_key_event(keycode_vk_to_scancode(vk), false); }
+
+class HostInput : public testing::Test {
+protected:
+    void SetUp() override {
+        env_set("VORNAX_PAD_BACKEND", "none");
+        env_unset("VORNAX_ASSET_ROOT");
+        for (const char* n : {"VORNAX_ANALOG_CAMERA", "VORNAX_QV_CAMERA", "VORNAX_FREECAM", "VORNAX_ZUMEL_CAMERA"})
+            env_unset(n);
+        folder_ = std::filesystem::temp_directory_path() / ("vornax-input-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        settings_reset_for_test(folder_.c_str());
+        host_key_reset_for_test();
+        bindings_reset_for_test();
+        mouse_reset_for_test();
+        host_input_reset_for_test();
+        g = Doubles{};
+        state_.player = &g_player;
+        state_.camera = &g_camera;
+        state_.camera_mode = 2;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    StartupState state_;
+    FramePass pass_{state_};
+    std::filesystem::path folder_;
+};
+
+}  // namespace
+
+// ---- Doubles ----
+void player_swap_character(void*, int index) { g.swaps.push_back(index); }
+void hostcam_target_snap() { ++g.snaps; }
+bool savestate_key_save(const char* label, bool to_disk) {
+    g.saves.push_back(std::string(label) + (to_disk ? " disk" : ""));
+    return true;
+}
+bool savestate_key_load() {
+    ++g.loads;
+    return g.load_ok;
+}
+void savestate_reseat(const char* label) { g.reseats.push_back(label); }
+void comms_link_state(int* linked, int* players, u64* round) {
+    if (linked) *linked = g.linked;
+    if (players) *players = g.players;
+    if (round) *round = 0;
+}
+void hostcam_follow_seed(void*) { ++g.seeds; }
+u16 player_facing_angle(void*) { return 0x1000; }
+bool player_can_look(void*) { return true; }
+bool game_modal_state_active() { return g.modal; }
+
+// ---- Hotkeys ----
+
+TEST_F(HostInput, EachHotkeyActsOncePerPress) {
+    struct Case {
+        int vk;
+        const char* name;
+        std::function<int()> count;
+    } cases[] = {
+        {0x72, "F3", [&] { return state_.overlay ? 1 : 0; }},
+        {0x77, "F8", [] { return static_cast<int>(g.saves.size()); }},
+        {0x78, "F9", [] { return g.loads; }},
+    };
+    for (const Case& c : cases) {
+        g = Doubles{};
+        state_.overlay = false;
+        press(c.vk);
+        hotkeys_step(pass_);
+        EXPECT_EQ(c.count(), 1) << c.name << " pressed";
+        for (int i = 0; i < 5; ++i) hotkeys_step(pass_);
+        EXPECT_EQ(c.count(), 1) << c.name << " held: no second action";
+        release(c.vk);
+        hotkeys_step(pass_);
+        press(c.vk);
+        hotkeys_step(pass_);
+        release(c.vk);
+        hotkeys_step(pass_);
+        EXPECT_EQ(c.count(), c.vk == 0x72 ? 0 : 2) << c.name << " pressed again";
+    }
+}
+
+TEST_F(HostInput, F12AndF11ToggleTheWindowsFullScreen) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        XServer x(1400, 1000);
+        c.expect(x.ok(), x.error());
+        env_set("VORNAX_PRESENT_BACKEND", "0");
+        env_set("VORNAX_INPUT_NOFOCUSGATE", "1");  // no window manager gives the focus
+        void* w = window_create(0, nullptr, "hotkeys", nullptr);
+        c.expect(w != nullptr, "the window opens");
+        if (!w) return;
+        state_.window = w;
+        c.expect(!window_is_fullscreen(), "windowed at first");
+        for (int vk : {0x7B, 0x7A}) {
+            const bool before = window_is_fullscreen();
+            press(vk);
+            hotkeys_step(pass_);
+            hotkeys_step(pass_);
+            release(vk);
+            hotkeys_step(pass_);
+            SDL_PumpEvents();
+            c.expect(window_is_fullscreen() != before, std::to_string(vk) + " toggles once");
+        }
+        c.expect(!window_is_fullscreen(), "F12 then F11: windowed again");
+    });
+}
+
+TEST_F(HostInput, F8SavesWithItsLabelAndF9ReseatsOnlyAfterARestore) {
+    press(0x77);
+    hotkeys_step(pass_);
+    release(0x77);
+    ASSERT_EQ(g.saves.size(), 1u);
+    EXPECT_EQ(g.saves[0], "F8 disk");
+
+    g.load_ok = false;
+    press(0x78);
+    hotkeys_step(pass_);
+    release(0x78);
+    hotkeys_step(pass_);
+    EXPECT_EQ(g.loads, 1);
+    EXPECT_TRUE(g.reseats.empty()) << "a failed restore re-seats nothing";
+    EXPECT_EQ(g.snaps, 0);
+
+    g.load_ok = true;
+    press(0x78);
+    hotkeys_step(pass_);
+    EXPECT_EQ(g.reseats, std::vector<std::string>{"after an F9 restore"});
+    EXPECT_EQ(g.snaps, 1) << "the analog camera snaps to the player";
+}
+
+TEST_F(HostInput, F4CyclesTheCharacterUnlessALinkedSessionHasOthers) {
+    state_.local_character = 3;
+    StderrCapture err;
+    press(0x73);
+    hotkeys_step(pass_);
+    release(0x73);
+    hotkeys_step(pass_);
+    EXPECT_EQ(state_.local_character, 0) << "3 + 1 wraps to 0";
+    EXPECT_EQ(g.swaps, std::vector<int>{0});
+    EXPECT_EQ(g.snaps, 1);
+    EXPECT_NE(err.text().find("[chr] F4 becoming Pello\n"), std::string::npos) << err.text();
+
+    g.linked = 1;
+    g.players = 2;
+    press(0x73);
+    hotkeys_step(pass_);
+    EXPECT_EQ(state_.local_character, 0) << "kept";
+    EXPECT_EQ(g.swaps.size(), 1u);
+    EXPECT_NE(err.text().find("[chr] F4 refused: the character cycle is local only (link=1 players=2) and would desync the session\n"),
+              std::string::npos)
+        << err.text();
+}
+
+// ---- Run-button capture ----
+
+TEST_F(HostInput, TheRunKeyCaptureRefusesWindowAndBoundKeysAndTakesAnother) {
+    run_capture_arm();
+    ASSERT_TRUE(run_capture_armed());
+    EXPECT_TRUE(key_capture_waiting()) << "the window hands its keys to the capture";
+    const PadState none{};
+    for (int vk : {0x74 /* F5 */, 0x0D, 0x09, 0x26, 0x20 /* space: jump */, 0x58 /* X: attack */}) {
+        status_toast_set("");
+        run_capture_step(vk, false, none);
+        EXPECT_STREQ(status_toast_text(), "that key belongs to the window, pick another") << vk;
+        EXPECT_TRUE(run_capture_armed()) << vk << " keeps the capture";
+    }
+    // The window's key capture delivers Q.
+    key_capture_store(keycode_vk_to_scancode(0x51));
+    host_input_step(pass_);
+    EXPECT_FALSE(run_capture_armed());
+    EXPECT_STREQ(status_toast_text(), "run is now Q");
+    EXPECT_EQ(status_toast_frames(), kToastFrames);
+    EXPECT_EQ(settings_run_button_key(), 0x51);
+    EXPECT_FALSE(key_capture_waiting());
+
+    run_capture_arm();
+    run_capture_step(0x1B, false, none);
+    EXPECT_STREQ(status_toast_text(), "rebind cancelled");
+    EXPECT_FALSE(run_capture_armed());
+    EXPECT_EQ(settings_run_button_key(), 0x51) << "a cancel keeps the key";
+}
+
+TEST_F(HostInput, TheRunPadCaptureRefusesMenuButtonsAndHeldOnes) {
+    PadState pad{};
+    pad.buttons = kPadButtonX;
+    run_capture_arm();
+    run_capture_step(0, true, pad);
+    EXPECT_TRUE(run_capture_armed()) << "X held when the capture began is not taken";
+    pad.buttons = 0;
+    run_capture_step(0, true, pad);
+    pad.buttons = kPadButtonA;
+    run_capture_step(0, true, pad);
+    EXPECT_STREQ(status_toast_text(), "that pad button drives the menu, pick another");
+    EXPECT_TRUE(run_capture_armed());
+    pad.buttons = kPadButtonA | kPadButtonX;
+    run_capture_step(0, true, pad);
+    EXPECT_FALSE(run_capture_armed());
+    EXPECT_EQ(settings_run_button_pad(), kPadButtonX);
+    EXPECT_EQ(std::string(status_toast_text()).rfind("run is now ", 0), 0u) << status_toast_text();
+}
+
+// ---- Console key word ----
+
+TEST_F(HostInput, WalkAndActionKeysMakeTheConsoleKeyWord) {
+    struct Case {
+        std::vector<int> keys;
+        u16 want, mask;
+    } cases[] = {
+        {{0x57}, 0x40, 0xF0},         // W: up
+        {{0x28}, 0x80, 0xF0},         // down arrow
+        {{0x41, 0x57}, 0x60, 0xF0},   // A and W: left and up
+        {{0x44, 0x41}, 0x00, 0x30},   // right and left cancel
+        {{0x0D}, 0x08, 0x0C},         // Enter: START
+        {{0x08}, 0x04, 0x0C},         // Backspace: SELECT
+    };
+    for (const Case& c : cases) {
+        host_key_reset_for_test();
+        for (int vk : c.keys) press(vk);
+        EXPECT_EQ(console_key_word(pass_, false, PadState{}) & c.mask, c.want) << c.keys[0];
+    }
+    host_key_reset_for_test();
+    press(0x57);
+    state_.menu_open = true;
+    EXPECT_EQ(console_key_word(pass_, false, PadState{}), 0) << "the debug menu takes the keys";
+    state_.menu_open = false;
+
+    // Esc is START only while the game has a modal state on.
+    host_key_reset_for_test();
+    press(0x1B);
+    EXPECT_EQ(console_key_word(pass_, false, PadState{}) & 0x08, 0);
+    g.modal = true;
+    EXPECT_EQ(console_key_word(pass_, false, PadState{}) & 0x08, 0x08);
+
+    // The left stick walks past 12000.
+    host_key_reset_for_test();
+    PadState pad{};
+    pad.left_x = 12001;
+    pad.left_y = -12001;
+    EXPECT_EQ(console_key_word(pass_, true, pad) & 0xF0, 0x90);
+    pad.left_x = 12000;
+    pad.left_y = 0;
+    EXPECT_EQ(console_key_word(pass_, true, pad) & 0xF0, 0x00);
+}
+
+TEST_F(HostInput, KeyWordsBuildFillsThePassAndTheAutoRunModeHoldsY) {
+    settings_save_run_mode(2, settings_run_button_key(), settings_run_button_pad());
+    press(0x57);
+    host_input_step(pass_);
+    key_words_build(pass_);
+    EXPECT_EQ(pass_.key_word & 0x40, 0x40);
+    EXPECT_EQ(pass_.key_word & 0x800, 0x800) << "auto run";
+    EXPECT_EQ(pass_.host_key_word, pass_.key_word);
+}
+
+// ---- Camera modes ----
+
+TEST_F(HostInput, TheLastCameraSwitchSetWins) {
+    struct Case {
+        std::vector<const char*> set;
+        int want;
+    } cases[] = {
+        {{}, 2},
+        {{"VORNAX_ANALOG_CAMERA"}, 0},
+        {{"VORNAX_QV_CAMERA", "VORNAX_ANALOG_CAMERA"}, 2},
+        {{"VORNAX_FREECAM", "VORNAX_QV_CAMERA"}, 1},
+        {{"VORNAX_ZUMEL_CAMERA", "VORNAX_FREECAM", "VORNAX_QV_CAMERA"}, 3},
+    };
+    for (const Case& c : cases) {
+        for (const char* n : {"VORNAX_ANALOG_CAMERA", "VORNAX_QV_CAMERA", "VORNAX_FREECAM", "VORNAX_ZUMEL_CAMERA"})
+            env_unset(n);
+        for (const char* n : c.set) env_set(n, "1");
+        EXPECT_EQ(camera_mode_choose(false), c.want) << (c.set.empty() ? "none" : c.set[0]);
+    }
+    EXPECT_EQ(camera_mode_choose(true), 3) << "the switches win over a self-test's 2";
+    for (const char* n : {"VORNAX_ANALOG_CAMERA", "VORNAX_QV_CAMERA", "VORNAX_FREECAM", "VORNAX_ZUMEL_CAMERA"}) env_unset(n);
+    EXPECT_EQ(camera_mode_choose(true), 2);
+}
+
+TEST_F(HostInput, F1CyclesTheModeAndTheStickClickTogglesTheFixedAngleInMode3) {
+    StderrCapture err;
+    host_input_step(pass_);  // the first pass chooses mode 2 (the default)
+    EXPECT_EQ(state_.camera_mode, 2);
+    EXPECT_EQ(g.seeds, 0) << "mode 2 is not seeded";
+    press(0x70);
+    host_input_step(pass_);
+    release(0x70);
+    host_input_step(pass_);
+    EXPECT_EQ(state_.camera_mode, 3);
+    EXPECT_EQ(g.seeds, 1);
+    EXPECT_NE(err.text().find("[cam] mode ZUMEL cam\n"), std::string::npos) << err.text();
+
+    PadState pad{};
+    pad.buttons = kPadButtonRightThumb;
+    camera_keys_step(pass_, true, pad, 0, 0, 0);
+    EXPECT_EQ(state_.camera_mode, 3) << "the click does not cycle in mode 3";
+    EXPECT_TRUE(host_camera_keys().fixed_angle);
+    camera_keys_step(pass_, true, pad, 0, 0, 0);
+    EXPECT_TRUE(host_camera_keys().fixed_angle) << "held: no second toggle";
+    pad.buttons = 0;
+    camera_keys_step(pass_, true, pad, 0, 0, 0);
+    pad.buttons = kPadButtonRightThumb;
+    camera_keys_step(pass_, true, pad, 0, 0, 0);
+    EXPECT_FALSE(host_camera_keys().fixed_angle);
+
+    // C puts the ZUMEL camera behind the player.
+    press(0x43);
+    camera_keys_step(pass_, false, PadState{}, 0, 0, 0);
+    EXPECT_EQ(host_camera_keys().yaw, static_cast<u16>(0x1000 - 0x8000));
+    EXPECT_EQ(host_camera_keys().yaw_step, 0);
+
+    // From mode 3 the cycle goes back to the analog camera, which snaps.
+    release(0x43);
+    press(0x70);
+    host_input_step(pass_);
+    EXPECT_EQ(state_.camera_mode, 0);
+    EXPECT_EQ(g.snaps, 1);
+}
+
+TEST_F(HostInput, FreecamPitchStopsAtItsCeiling) {
+    env_set("VORNAX_FREECAM", "1");
+    host_input_step(pass_);
+    env_unset("VORNAX_FREECAM");
+    ASSERT_EQ(state_.camera_mode, 1);
+    press(0x52);  // R
+    for (int i = 0; i < 200; ++i) camera_keys_step(pass_, false, PadState{}, 0, 0, 0);
+    EXPECT_EQ(host_camera_keys().pitch, 0x3A00);
+    release(0x52);
+    press(0x46);  // F
+    for (int i = 0; i < 400; ++i) camera_keys_step(pass_, false, PadState{}, 0, 0, 0);
+    EXPECT_EQ(host_camera_keys().pitch, -0x1000);
+}
+
+TEST_F(HostInput, TheConsoleCameraWordFollowsTheStickAndIsZeroUnderAMenu) {
+    host_input_step(pass_);
+    ASSERT_EQ(state_.camera_mode, 2);
+    PadState pad{};
+    pad.right_x = -10001;
+    camera_keys_step(pass_, true, pad, 0, 0, 0);
+    const u16 left = host_camera_key_word();
+    EXPECT_TRUE(left == 0x100 || left == 0x200) << left;
+    pad.right_x = 10001;
+    camera_keys_step(pass_, true, pad, 0, 0, 0);
+    EXPECT_EQ(host_camera_key_word(), static_cast<u16>(0x300 & ~left)) << "turn-right is the other bit";
+    state_.menu_open = true;
+    camera_keys_step(pass_, true, pad, 0, 0, 0);
+    EXPECT_EQ(host_camera_key_word(), 0);
+}

@@ -1,0 +1,277 @@
+// The statistics overlay: its lines and colours for the figures, its scale for
+// the picture's height, and the whole overlay drawn into a picture compared
+// with the expected picture by checksum (the picture is written as a bitmap
+// when it differs). The menu font is a double here that records each text and
+// stamps a fixed 5 x 7 pattern per character, so the comparison covers where
+// and in which colour and scale every line goes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/frame/frame_loop_services.h"
+#include "host/frame/stats/frame_stats.h"
+#include "host/frame/stats/stats_services.h"
+#include "render/capture/bitmap_writer.h"
+#include "render/picture/picture_geometry.h"
+
+namespace {
+
+struct FontCall {
+    int x, y;
+    std::string text;
+    u32 colour;
+    int scale;
+};
+std::vector<FontCall> g_font;
+int g_rows = 0;  // the picture's height as the double clips it
+u32 g_unhosted = 0;
+int g_player_tag = 0;
+
+u64 fnv1a(const u32* pixels, int stride, int width, int height) {
+    u64 h = 0xcbf29ce484222325ull;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            u32 v = pixels[static_cast<std::size_t>(y) * stride + x];
+            for (int b = 0; b < 4; ++b) {
+                h ^= (v >> (8 * b)) & 0xFF;
+                h *= 0x100000001b3ull;
+            }
+        }
+    return h;
+}
+
+// A background with every channel different, so the halving shows.
+std::vector<u32> background(int rows) {
+    std::vector<u32> p(static_cast<std::size_t>(PICTURE_STRIDE) * rows);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < PICTURE_STRIDE; ++x)
+            p[static_cast<std::size_t>(y) * PICTURE_STRIDE + x] =
+                0xFF000000u | static_cast<u32>((x * 3) & 255) << 16 | static_cast<u32>((y * 5) & 255) << 8 |
+                static_cast<u32>((x + y) & 255);
+    return p;
+}
+
+FrameStatsRecord base_record() {
+    FrameStatsRecord r;
+    r.ticks_per_second = 29.6;
+    r.pictures_per_second = 59.8;
+    r.tick_rate = 30;
+    r.frame_rate = 0;
+    r.cpu_percent = 37.0;
+    r.triangles = 1234;
+    r.actors = 87;
+    r.ram_kib = 181234;
+    r.camera_mode = "analog";
+    const double averages[6] = {4.25, 0.5, 2.0, 6.75, 1.5, 15.0};
+    for (int i = 0; i < 6; ++i) r.stage_average[i] = averages[i];
+    return r;
+}
+
+std::vector<OverlayLine> lines_of(const FrameStatsRecord& r) {
+    OverlayLine lines[12];
+    const int n = stats_overlay_lines(&r, lines, 12);
+    return std::vector<OverlayLine>(lines, lines + n);
+}
+
+}  // namespace
+
+// ---- Doubles ----
+int menu_font_draw_text(u32* picture, int x, int y, const char* text, u32 colour, int scale) {
+    g_font.push_back({x, y, text, colour, scale});
+    int n = 0;
+    for (; text[n]; ++n) {
+        const u32 pattern = static_cast<u32>(static_cast<unsigned char>(text[n])) * 0x9E3779B1u;
+        for (int gy = 0; gy < 7; ++gy)
+            for (int gx = 0; gx < 5; ++gx) {
+                if (!((pattern >> ((gy * 5 + gx) % 32)) & 1)) continue;
+                for (int sy = 0; sy < scale; ++sy)
+                    for (int sx = 0; sx < scale; ++sx) {
+                        const int px = x + n * 6 * scale + gx * scale + sx, py = y + gy * scale + sy;
+                        if (px < PICTURE_STRIDE && py < g_rows) picture[static_cast<std::size_t>(py) * PICTURE_STRIDE + px] = colour;
+                    }
+            }
+    }
+    return 6 * scale * n;
+}
+bool player_frame_view(void* player, PlayerFrameView* out) {
+    if (player != &g_player_tag) return false;
+    out->state_word = 0x020C6F3C;
+    out->x = 1234 * 4096 + 2048;
+    out->y = -50 * 4096;
+    out->z = 7 * 4096;
+    out->forward_speed = 12 * 4096 + 1024;
+    out->vertical_speed = -3 * 4096;
+    return true;
+}
+u16 player_facing_angle(void*) { return 0x4000; }
+u32 unhosted_slot_calls() { return g_unhosted; }
+
+// ---- Lines and colours ----
+
+TEST(StatsOverlay, TheRateLineNamesTheTargetAndColoursTheTickRate) {
+    struct Case {
+        double tps;
+        int frame_rate;
+        bool extra, paused;
+        const char* text;
+        u32 colour;
+    } cases[] = {
+        {29.6, 0, false, false, "ticks 29.6/30   shown  59.8   set native", 0xFF80FF80},
+        {28.0, 120, false, false, "ticks 28.0/30   shown  59.8   set 120 idle", 0xFF80FF80},
+        {27.9, 144, true, true, "ticks 27.9/30   shown  59.8   set 144   PAUSED", 0xFFFFC040},
+        {20.0, 0, false, false, "ticks 20.0/30   shown  59.8   set native", 0xFFFFC040},
+        {19.9, 0, false, false, "ticks 19.9/30   shown  59.8   set native", 0xFFFF6060},
+    };
+    for (const Case& c : cases) {
+        FrameStatsRecord r = base_record();
+        r.ticks_per_second = c.tps;
+        r.frame_rate = c.frame_rate;
+        r.extra_shown = c.extra;
+        r.paused = c.paused;
+        const auto lines = lines_of(r);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_STREQ(lines[0].text, c.text);
+        EXPECT_EQ(lines[0].colour, c.colour) << c.text;
+    }
+}
+
+TEST(StatsOverlay, StageTrianglePlayerMemoryAndGraphicsLines) {
+    FrameStatsRecord r = base_record();
+    auto lines = lines_of(r);
+    ASSERT_EQ(lines.size(), 6u) << "no player: six lines";
+    EXPECT_STREQ(lines[1].text, "frame 15.00ms  in+tick  4.25  cam  0.50");
+    EXPECT_STREQ(lines[2].text, "submit  2.00  raster  6.75  blit  1.50");
+    EXPECT_STREQ(lines[3].text, "tris  1234  actors  87  cam analog");
+    EXPECT_STREQ(lines[4].text, "ram 181234 KB   cpu  37%");
+    EXPECT_STREQ(lines[5].text, "gpu off");
+
+    r.player = &g_player_tag;
+    g_unhosted = 0;
+    lines = lines_of(r);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_STREQ(lines[4].text, "pos  1234.5   -50.0     7.0");
+    EXPECT_STREQ(lines[5].text, "spd h  12.25 v  -3.00  yaw 4000");
+    EXPECT_STREQ(lines[6].text, "state 020c6f3c  unhosted 0");
+    EXPECT_EQ(lines[6].colour, 0xFFFFFFFFu);
+    g_unhosted = 3;
+    lines = lines_of(r);
+    EXPECT_STREQ(lines[6].text, "state 020c6f3c  unhosted 3");
+    EXPECT_EQ(lines[6].colour, 0xFFFFC040u);
+    g_unhosted = 0;
+
+    struct Gpu {
+        int mode;
+        bool valid, renderer;
+        double ms, percent, readback, share;
+        u64 dropped;
+        const char* text;
+        u32 colour;
+    } gpus[] = {
+        {1, true, true, 3.2, 19, 0.5, 0.0, 0, "gpu  3.20ms  19%  readback  0.50ms", 0xFF80FF80},
+        {2, true, false, 3.2, 85, 0.0, 0.10, 7, "gpu warp  3.20ms  85%  present only  (7 dropped)", 0xFFFFC040},
+        {1, true, false, 40.0, 120, 0.0, 0.05, 9, "gpu 40.00ms 120%  present only", 0xFFFF6060},
+        {1, false, false, 0, 0, 0, 0, 0, "gpu on  --", 0xFFFFFFFF},
+        {2, false, false, 0, 0, 0, 0, 0, "gpu warp  --", 0xFFFFFFFF},
+    };
+    for (const Gpu& g : gpus) {
+        FrameStatsRecord q = base_record();
+        q.gpu_mode = g.mode;
+        q.gpu_valid = g.valid;
+        q.renderer_gpu = g.renderer;
+        q.gpu_ms = g.ms;
+        q.gpu_percent = g.percent;
+        q.readback_ms = g.readback;
+        q.dropped_share = g.share;
+        q.dropped = g.dropped;
+        const auto l = lines_of(q);
+        ASSERT_EQ(l.size(), 6u);
+        EXPECT_STREQ(l[5].text, g.text);
+        EXPECT_EQ(l[5].colour, g.colour) << g.text;
+    }
+}
+
+// ---- Drawing ----
+
+TEST(StatsOverlay, TheScaleFollowsThePictureHeight) {
+    const struct {
+        int rows, scale;
+    } cases[] = {{192, 1}, {383, 1}, {576, 2}, {768, 2}, {1152, 3}, {1536, 4}, {3000, 4}};
+    for (const auto& c : cases) {
+        g_rows = c.rows;
+        g_font.clear();
+        std::vector<u32> picture(static_cast<std::size_t>(PICTURE_STRIDE) * c.rows, 0xFF808080u);
+        FrameStatsRecord r = base_record();
+        stats_overlay_draw_sized(picture.data(), PICTURE_STRIDE, PICTURE_STRIDE, c.rows, &r);
+        ASSERT_EQ(g_font.size(), 6u);
+        const int s = c.scale;
+        for (std::size_t i = 0; i < g_font.size(); ++i) {
+            EXPECT_EQ(g_font[i].scale, s) << c.rows << " rows";
+            EXPECT_EQ(g_font[i].x, s + 4);
+            EXPECT_EQ(g_font[i].y, static_cast<int>(i) * s * 10 + 4);
+        }
+        // The box: from (2, 2), the longest line (the rate line, 40
+        // characters) wide plus
+        // one character, four rows plus ten per line high.
+        const int box_w = 40 * s * 6 + s * 6, box_h = s * 4 + 6 * s * 10;
+        auto at = [&](int x, int y) { return picture[static_cast<std::size_t>(y) * PICTURE_STRIDE + x]; };
+        EXPECT_EQ(at(1, 1), 0xFF808080u);
+        EXPECT_EQ(at(2 + box_w, 3), 0xFF808080u) << "right of the box";
+        EXPECT_EQ(at(3, 2 + box_h), 0xFF808080u) << "below the box";
+        EXPECT_EQ(at(2 + box_w - 1, 2 + box_h - 1), 0xFF404040u) << "the box's last pixel is halved";
+    }
+}
+
+TEST(StatsOverlay, TheDrawnOverlayMatchesTheExpectedPicture) {
+    const int rows = 384, width = 420;
+    g_rows = rows;
+    g_font.clear();
+    g_unhosted = 2;
+    std::vector<u32> picture = background(rows);
+    FrameStatsRecord r = base_record();
+    r.player = &g_player_tag;
+    r.gpu_mode = 2;
+    r.gpu_valid = true;
+    r.gpu_ms = 3.25;
+    r.gpu_percent = 19.5;
+    r.dropped_share = 0.25;
+    r.dropped = 12;
+    stats_overlay_draw_sized(picture.data(), PICTURE_STRIDE, width, rows, &r);
+    g_unhosted = 0;
+    ASSERT_EQ(g_font.size(), 9u);
+    const u64 sum = fnv1a(picture.data(), PICTURE_STRIDE, width, rows);
+    const u64 expected = 0x237666cc2a82602eull;
+    if (sum != expected) {
+        std::vector<u32> packed(static_cast<std::size_t>(width) * rows);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(&packed[static_cast<std::size_t>(y) * width], &picture[static_cast<std::size_t>(y) * PICTURE_STRIDE],
+                        sizeof(u32) * width);
+        bmp_write_file("stats_overlay_actual.bmp", packed.data(), width, rows);
+    }
+    EXPECT_EQ(sum, expected) << std::hex << "checksum 0x" << sum
+                             << "; the picture drawn is stats_overlay_actual.bmp in the test's folder";
+}
+
+// ---- Figures ----
+
+TEST(FrameStats, StageSlotsAverageAndTheRecordCarriesTheFigures) {
+    frame_stats_reset_for_test();
+    stage_time_record(3, stage_time_ms() - 10.0);
+    EXPECT_NEAR(stage_time_last(3), 10.0, 0.5);
+    EXPECT_NEAR(stage_time_average(3), 1.0, 0.05) << "a tenth of the way from 0";
+    stage_time_record(3, stage_time_ms() - 10.0);
+    EXPECT_NEAR(stage_time_average(3), 1.9, 0.1);
+    stage_time_record(9, stage_time_ms());  // no such slot: ignored
+    EXPECT_EQ(stage_time_average(9), 0.0);
+
+    const FrameStatsRecord* r = frame_stats_fill("QV");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->tick_rate, 30) << "60 over the default divider 2";
+    EXPECT_STREQ(r->camera_mode, "QV");
+    EXPECT_GT(r->ram_kib, 0u) << "the first fill reads the working set";
+    EXPECT_NEAR(r->stage_average[3], stage_time_average(3), 1e-9);
+    const auto lines = lines_of(*r);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(std::string(lines[0].text).find("set native"), std::string::npos) << lines[0].text;
+}
