@@ -1,31 +1,16 @@
-// Stand-ins for the front end until it is built: it consumes no window event,
-// its menu never owns the window, no chat line is typed, no binding capture
-// waits, no pad button is held back, its message line shows nothing, and no
-// in-game layer, menu layer, banner or status toast is drawn.
+// Stand-ins for the front end's parts not built yet: the pause form is never
+// open, no pad button is held back, and no in-game layer, menu layer or
+// banner is drawn.
 
 #include "host/frame/world/world_render_services.h"
 #include "render/input/input_services.h"
 #include "render/window/window_services.h"
 #include "seams/weak.h"
 
-WEAK bool frontend_message_hook(const SDL_Event&) { return false; }
-WEAK bool frontend_menu_active() { return false; }
 WEAK bool frontend_pause_form_open() { return false; }
-WEAK void frontend_menu_key(int, int) {}
-WEAK void frontend_menu_text(const char*) {}
 
 WEAK void frontend_game_layers_draw(u32*, int) {}
 WEAK void frontend_menu_layer_draw(u32*, int) {}
 WEAK void banner_draw(u32*, int, const char*) {}
-WEAK void status_toast_draw(u32*, int) {}
 
-WEAK bool frontend_chat_typing() { return false; }
-WEAK bool frontend_binding_capture_waiting() { return false; }
-WEAK void frontend_binding_capture_target(int* row, int* cell) {
-    *row = -1;
-    *cell = -1;
-}
-WEAK void frontend_binding_capture_clear() {}
 WEAK u32 frontend_pad_held_back_mask() { return 0; }
-WEAK void frontend_message_clear() {}
-WEAK void frontend_message_show(const char*, int) {}
