@@ -51,6 +51,13 @@ const char* const kSkipList[] = {
 
 FrontEndVars g_vars;
 MenuMusicPlayer* g_music = nullptr;
+MenuFrameHook g_frame_hook;
+
+// Hands a drawn menu frame to the window (and to a test's hook first).
+void hand_off(unsigned frame) {
+    if (g_frame_hook) g_frame_hook(g_vars.menu_picture, frame);
+    picture_hand_off();
+}
 
 // Where the menu can be shown: a desktop display the window can open on.
 // VORNAX_HEADLESS says there is none, whatever the environment holds.
@@ -227,8 +234,8 @@ int run_action(int action, Session& s, unsigned& frame) {
     case 3:
         if (!require_game_files()) return -2;
         session_env_reset(action);
-        menu_draw_frame(g_vars.menu_picture, frame++, "GETTING READY");
-        picture_hand_off();
+        menu_draw_frame(g_vars.menu_picture, frame, "GETTING READY");
+        hand_off(frame++);
         host_keys_mark_held();
         g_vars.mouse_click_pending = false;
         g_vars.mouse_button_held = false;
@@ -257,8 +264,8 @@ int menu_loop(Session& s) {
             if (pad.left_x > 16000) word |= 0x0008;
         }
         if (menu_input_capture_step(have_pad ? &pad : nullptr)) {
-            menu_draw_frame(g_vars.menu_picture, frame++, nullptr);
-            picture_hand_off();
+            menu_draw_frame(g_vars.menu_picture, frame, nullptr);
+            hand_off(frame++);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             previous_word = word;
             continue;
@@ -304,8 +311,8 @@ int menu_loop(Session& s) {
         menu_audio_step(menu_state(), g_vars.pending_sound);
         s.audio_used = true;
         g_vars.pending_sound = -1;
-        menu_draw_frame(g_vars.menu_picture, frame++, nullptr);
-        picture_hand_off();
+        menu_draw_frame(g_vars.menu_picture, frame, nullptr);
+        hand_off(frame++);
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
 }
@@ -313,6 +320,8 @@ int menu_loop(Session& s) {
 }  // namespace
 
 FrontEndVars& frontend_vars() { return g_vars; }
+
+void menu_frame_hook_set(MenuFrameHook hook) { g_frame_hook = std::move(hook); }
 
 MenuMusicPlayer* menu_music_player() { return g_music; }
 

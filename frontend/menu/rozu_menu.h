@@ -15,6 +15,8 @@
 // registers are hooked.
 #pragma once
 
+#include <functional>
+
 #include "hosting/types.h"
 
 // Answers main:
@@ -43,3 +45,8 @@ void frontend_loop_key(int key, int sound);
 
 // The window the front end opened (the game reuses it after a boot), or null.
 void* frontend_menu_window();
+
+// Test hook: called with every menu frame drawn by the loop, just before it
+// is handed to the window (an empty hook: none).
+using MenuFrameHook = std::function<void(const u32* picture, unsigned frame)>;
+void menu_frame_hook_set(MenuFrameHook hook);
