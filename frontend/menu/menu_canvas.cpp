@@ -45,6 +45,8 @@ std::string system_font_file() {
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
+    // Only the file's path is kept: the library's caches go again at once.
+    FcFini();
     return path;
 }
 

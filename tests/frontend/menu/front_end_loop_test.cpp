@@ -98,6 +98,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(x_.ok()) << x_.error();
         env_set("SDL_AUDIODRIVER", "dummy");
+        // The private screen has no desktop bus; the window must not go
+        // looking for one (a bus started on demand outlives the test).
+        env_set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
         env_set("VORNAX_NO_DIALOG", "1");
         env_set("VORNAX_ASSET_ROOT", root_.file("assets").c_str());
         env_set("VORNAX_SAVE_PATH", root_.file("save/none.sav").c_str());
