@@ -28,11 +28,6 @@ struct Waiting {
     unsigned draws = 0;
 } g_wait;
 
-struct Notice {
-    char text[128] = "";
-    int frames = 0;
-} g_notice;
-
 // Esc in the waiting screen's window, or the window closed.
 bool cancel_requested() {
     bool cancel = false;
@@ -85,31 +80,6 @@ void wait_for_player_pump(int phase) {
 }
 
 unsigned waiting_screen_draws() { return g_wait.draws; }
-
-void notice_post(const char* text, int frames) {
-    std::snprintf(g_notice.text, sizeof g_notice.text, "%s", text ? text : "");
-    g_notice.frames = frames;
-}
-
-const char* notice_text(int* frames) {
-    if (frames) *frames = g_notice.frames;
-    return g_notice.text;
-}
-
-void notice_draw(u32* picture) {
-    if (g_notice.frames <= 0) return;
-    --g_notice.frames;
-    if (!picture) return;
-    const int k = (picture_height + 192) / 384;
-    const int c = std::min(k, 4);
-    const int len = static_cast<int>(std::strlen(g_notice.text));
-    const int y = k > 0 ? 764 - 10 * c : 754;
-    const int w = k > 0 ? 6 * len * c + 8 * c : 6 * len + 8;
-    const int h = k > 0 ? 14 * c : 14;
-    picture_dim_rect(picture, PICTURE_STRIDE, picture_width, picture_height, 2, y - 2, w, h);
-    const int x = k <= 0 ? 5 : k <= 4 ? k + 4 : 8;
-    menu_font_draw_text(picture, x, y, g_notice.text, 0xFFFFFFFFu, std::clamp(k, 1, 4));
-}
 
 void mods_hud_draw(u32* picture, void* player) {
     if (!picture || !player || pause_menu_open() || host_menu_hold()) return;
@@ -172,11 +142,3 @@ std::string wide_to_utf8(const std::u16string& text) {
     return out;
 }
 
-// ---- What the game's frame and the host input ask of the front end ----
-
-void frontend_message_show(const char* text, int frames) { notice_post(text, frames); }
-
-void status_toast_draw(u32* picture, int stride) {
-    // The notice counts down every frame, and is drawn on the host picture.
-    notice_draw(stride == PICTURE_STRIDE ? picture : nullptr);
-}

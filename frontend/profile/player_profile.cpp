@@ -44,11 +44,13 @@ struct Json {
     bool boolean = false;
     std::string text;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    // An object's members: names[i] is the name of items[i].
+    std::vector<std::string> names;
 
     const Json* get(const char* name) const {
-        for (const auto& m : members)
-            if (m.first == name) return &m.second;
+        if (kind != kObject) return nullptr;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return &items[i];
         return nullptr;
     }
     std::string as_string() const { return kind == kString ? text : std::string(); }
@@ -164,7 +166,8 @@ private:
                 ++at_;
                 Json v;
                 if (!value(&v, depth + 1)) return false;
-                out->members.emplace_back(std::move(name), std::move(v));
+                out->names.push_back(std::move(name));
+                out->items.push_back(std::move(v));
                 space();
                 if (at_ < s_.size() && s_[at_] == ',') {
                     ++at_;
