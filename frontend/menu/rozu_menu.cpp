@@ -250,7 +250,13 @@ int menu_loop(Session& s) {
             if (pad.left_x < -16000) word |= 0x0004;
             if (pad.left_x > 16000) word |= 0x0008;
         }
-        if (menu_input_capture_step(have_pad ? &pad : nullptr)) {
+        bool capturing = false;
+        try {
+            capturing = menu_input_capture_step(have_pad ? &pad : nullptr);
+        } catch (const std::exception& e) {
+            std::snprintf(menu_state().status, kMenuStatusBytes, "%.100s", e.what());
+        }
+        if (capturing) {
             menu_draw_frame(g_vars.menu_picture, frame, nullptr);
             hand_off(frame++);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
