@@ -246,8 +246,10 @@ int menu_font_draw_text(u32* picture, int x, int y, const char* text, u32 colour
 
 void menu_canvas_init(MenuCanvas& c) {
     c.font8 = kMenuFont8;
-    c.text_draw = gdi_font_draw_text;
-    c.text_width = gdi_font_text_width;
+    // Without a system font the 8 x 8 font draws the text, rather than none.
+    const bool system_font = gdi_font_atlas(1).pixels != nullptr;
+    c.text_draw = system_font ? gdi_font_draw_text : nullptr;
+    c.text_width = system_font ? gdi_font_text_width : nullptr;
     c.theme = menu_theme_get();
     if (g_test_picture_set) {
         c.picture = g_test_picture;
