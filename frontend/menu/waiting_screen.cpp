@@ -28,18 +28,19 @@ struct Waiting {
     unsigned draws = 0;
 } g_wait;
 
-// Esc in the waiting screen's window, or the window closed.
+// Drains the window's messages; true when a quit message was among them
+// or Esc went down.
 bool cancel_requested() {
-    bool cancel = false;
+    bool escape = false;
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) cancel = true;
-            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) cancel = true;
-            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) cancel = true;
-        }
+        SDL_PumpEvents();
+        SDL_Event keys[64];
+        int n = SDL_PeepEvents(keys, 64, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+        for (int i = 0; i < n; ++i)
+            if (keys[i].key.keysym.sym == SDLK_ESCAPE) escape = true;
     }
-    return cancel;
+    bool quit = message_pump();
+    return quit || escape;
 }
 
 }  // namespace
