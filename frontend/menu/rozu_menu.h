@@ -1,13 +1,52 @@
-// frontend/menu: the co-op front end that start-up runs before the game boots.
-// Calls the first run, the platform layer and host/settings.
+// frontend/menu: the co-op front end that start-up runs before the game boots:
+// its loop, pages, drawing, theme, settings and bindings, menu sound and the
+// waiting screen. Calls the first run, the profile (frontend/profile), the
+// lobby's view (frontend/lobby), the window, presentation and input
+// (render/), the sound (hal/sdat), host/settings and the platform layer, and
+// through menu_services.h what is built elsewhere.
 //
-// The program's front end, run once by main before any game data is loaded.
+// The program's front end, run once by main before any game data is loaded:
+// it opens the game window on the menu (or on the first run's import when the
+// game data is missing) and hands the boot back to main.
+//
+// Start: rozu_menu_main. Stop: it returns; a boot leaves the window and its
+// presentation to the game. State: the front end's variables below (one set
+// per process, main thread only) and the MenuState of menu_state.h. No
+// registers are hooked.
 #pragma once
 
-// Makes sure the game data extracted from the player's cartridge dump is there
-// (running the first-run import when it is not) and answers main:
-//   1  boot the game in this process;
-//   0  quit (the player closed the front end);
-//  -1  error: the game cannot boot (main exits with code 2); the reason has
-//      been told on standard error and, with a display, in a message box.
+#include <functional>
+
+#include "hosting/types.h"
+
+// Answers main:
+//   1  boot the game in this process (the session is in the environment);
+//   0  quit (the window was closed, or QUIT was chosen);
+//  -1  error (no window, no menu picture, or the game data could not be
+//      imported where there is no window to show the menu); main exits with 2.
 int rozu_menu_main();
+
+struct FrontEndVars {
+    bool menu_active = false;
+    int pending_action = 0;
+    int pending_sound = -1;
+    bool mouse_click_pending = false;
+    int mouse_x = 0, mouse_y = 0;
+    bool mouse_button_held = false;
+    void* menu_window = nullptr;
+    void* menu_present_handle = nullptr;
+    u32* menu_picture = nullptr;
+};
+FrontEndVars& frontend_vars();
+
+// One key of the loop's window procedure and pad: runs menu_handle_key and
+// keeps its action and sound for the frame.
+void frontend_loop_key(int key, int sound);
+
+// The window the front end opened (the game reuses it after a boot), or null.
+void* frontend_menu_window();
+
+// Test hook: called with every menu frame drawn by the loop, just before it
+// is handed to the window (an empty hook: none).
+using MenuFrameHook = std::function<void(const u32* picture, unsigned frame)>;
+void menu_frame_hook_set(MenuFrameHook hook);

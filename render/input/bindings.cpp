@@ -83,13 +83,6 @@ bool bindings_row_down(int row) {
     return row_key_down(row);
 }
 
-bool bindings_pad_action_down(const PadState& state, int row) {
-    bindings_init();
-    if (frontend_chat_typing() || frontend_binding_capture_waiting()) return false;
-    if (row < 0 || row >= kProfileBindingRows) return false;
-    return row_pad_down(row, state);
-}
-
 bool bindings_pad_key_down(const PadState& state, int index) {
     bindings_init();
     if (frontend_chat_typing() || frontend_binding_capture_waiting()) return false;

@@ -25,7 +25,7 @@ bool bindings_key_action_down(int index);
 // Whether any key of a profile row is held, whatever custom_bindings says.
 bool bindings_row_down(int row);
 // Whether a pad cell of a profile row is held in the pad state, whatever
-// custom_bindings says.
+// custom_bindings says (with the menu settings, frontend/menu/menu_settings.cpp).
 bool bindings_pad_action_down(const PadState& state, int row);
 // Whether a pad action (0..6) is held in the pad state.
 bool bindings_pad_key_down(const PadState& state, int index);

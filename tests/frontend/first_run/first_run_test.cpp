@@ -27,9 +27,13 @@ protected:
         if (old) old_root_ = old;
         env_set("VORNAX_ASSET_ROOT", dir_.path().c_str());
         env_set("VORNAX_NO_DIALOG", "1");
+        // The front end's answers here are those of a run with no screen to
+        // show the menu on, whatever display the test itself has.
+        env_set("VORNAX_HEADLESS", "1");
     }
     void TearDown() override {
         first_run_resources_override(nullptr, nullptr);
+        env_unset("VORNAX_HEADLESS");
         if (had_root_)
             env_set("VORNAX_ASSET_ROOT", old_root_.c_str());
         else

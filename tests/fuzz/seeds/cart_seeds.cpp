@@ -192,5 +192,32 @@ int main(int argc, char** argv) {
     seed("settings", "pad-layouts",
          std::string("{\n  \"PadLayouts\": [\n    { \"vid\": 1118, \"pid\": 654, \"name\": \"Pad \\\"Q\\\"\", \"a\": 0 }\n  ],\n"
                      "  \"KeyJump\": 75, \"MinimapScale\": 1.5, \"GapColor\": \"#102030\"\n}"));
+
+    // Player profiles as the profile writes them, and one cut short.
+    const std::string profile =
+        R"({"username":"A\"B","player_id":"00112233445566778899aabbccddeeff","bindings":[[87,38,-1],[83,40,-2],)"
+        R"([65,37,-4],[68,39,-8],[32,0,-4096],[88,0,-8192],[17,0,-131072],[16,0,-16384],[13,0,-16],[8,0,0],)"
+        R"([90,0,-32768],[81,0,-256],[69,0,-512],[84,0,0]],"palettes":[["ff6600","","","","","","",""],)"
+        R"(["","","","","","","",""],["","","","","","","",""],["","","","","","","","0a0b0c"]]})";
+    seed("player_profile", "full", profile);
+    seed("player_profile", "cut", profile.substr(0, 60));
+    seed("player_profile", "shapes", std::string(R"({"bindings":[1,[2]],"palettes":{"a":1},"username":7})"));
+
+    // Save images: one with a valid slot record, and an erased one.
+    {
+        std::vector<u8> image(8192, 0xFF);
+        u8* r = image.data();
+        std::memcpy(r + 2, "qv pello", 8);
+        std::memset(r + 10, 0, 68);
+        std::memcpy(r + 10, "8000", 4);
+        r[10 + 65] = 3;
+        u16 sum = 0;
+        for (u8 b : {'q', 'v', ' ', 'p', 'e', 'l', 'l', 'o'}) sum = static_cast<u16>(sum + b);
+        for (int i = 0; i < 68; ++i) sum = static_cast<u16>(((sum << 1) | (sum >> 15)) ^ r[10 + i]);
+        r[0] = static_cast<u8>(sum);
+        r[1] = static_cast<u8>(sum >> 8);
+        seed("save_slots", "one-slot", image);
+        seed("save_slots", "erased", std::vector<u8>(8192, 0xFF));
+    }
     return 0;
 }

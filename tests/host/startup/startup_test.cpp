@@ -144,15 +144,21 @@ TEST(Startup, TwoRunsInTheSameSecondGetTheirOwnLogs) {
 }
 
 TEST(Startup, NoPlayLogWhenItIsSwitchedOff) {
-    for (const char* sw : {"VORNAX_NO_PLAYLOG", "VORNAX_WINDOW_SELFTEST"}) {
+    // What stops the run reaches standard error: the front end's line, or,
+    // where the window self-test skips the front end, the boot's own.
+    struct Case {
+        const char* sw;
+        const char* line;
+    } cases[] = {{"VORNAX_NO_PLAYLOG", "[coop-menu]"}, {"VORNAX_WINDOW_SELFTEST", "FATAL: this program was built"}};
+    for (const Case& c : cases) {
         TempDir root;
         VornaxRunOptions o;
         o.env["VORNAX_ASSET_ROOT"] = root.path();
-        o.env[sw] = "1";
+        o.env[c.sw] = "1";
         VornaxRun run = run_vornax(o);
-        EXPECT_EQ(run.exit_code, 2) << sw;
-        EXPECT_FALSE(root.exists("playlog")) << sw;
-        EXPECT_NE(run.err.find("[coop-menu]"), std::string::npos) << sw;
+        EXPECT_EQ(run.exit_code, 2) << c.sw;
+        EXPECT_FALSE(root.exists("playlog")) << c.sw;
+        EXPECT_NE(run.err.find(c.line), std::string::npos) << c.sw << "\n" << run.err;
     }
 }
 

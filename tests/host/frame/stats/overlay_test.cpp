@@ -78,7 +78,10 @@ std::vector<OverlayLine> lines_of(const FrameStatsRecord& r) {
 }  // namespace
 
 // ---- Doubles ----
-int menu_font_draw_text(u32* picture, int x, int y, const char* text, u32 colour, int scale) {
+// The menu font's double: the linker sends the overlay's calls of
+// menu_font_draw_text here (tests/CMakeLists.txt).
+extern "C" int __wrap__Z19menu_font_draw_textPjiiPKcji(u32* picture, int x, int y, const char* text, u32 colour,
+                                                        int scale) {
     g_font.push_back({x, y, text, colour, scale});
     int n = 0;
     for (; text[n]; ++n) {

@@ -171,8 +171,11 @@ TEST(SessionEnv, ALocalBootClearsTheSessionAndNamesTheFile) {
         for (const char* name : kSessionVariables) c.expect(env_get(name) == nullptr, std::string(name) + " is left");
         c.eq(std::string(env_get("VORNAX_BOOT_FILE") ? env_get("VORNAX_BOOT_FILE") : ""), std::string("0"), "boot file");
         c.eq(std::string(env_get("VORNAX_SKIP_MENU") ? env_get("VORNAX_SKIP_MENU") : ""), std::string("1"), "skip menu");
-        c.eq(std::string(env_get("VORNAX_LOCAL_PALETTES") ? env_get("VORNAX_LOCAL_PALETTES") : "?"), std::string(",,,"),
-             "four palettes joined by commas");
+        // The four local players' palette texts from the player profile (here the
+        // same for all four, as the profile holds no colours), joined by commas.
+        const std::string palettes = env_get("VORNAX_LOCAL_PALETTES") ? env_get("VORNAX_LOCAL_PALETTES") : "?";
+        const std::string one = profile_player_palette(0);
+        c.eq(palettes, one + "," + one + "," + one + "," + one, "four palettes joined by commas");
         c.eq(session_boot_kind(), 1, "boot kind");
     });
 }
