@@ -5,6 +5,7 @@
 // the current player's input words are all 0.
 
 #include "hosting/message/message_services.h"
+#include "render/twod/twod_services.h"
 #include "seams/weak.h"
 
 WEAK MessageBoxState& message_box_state() {
@@ -24,3 +25,6 @@ WEAK u32 CheckAdvanceInput() { return 0; }
 WEAK const void* message_cursor_sprite(u32) { return nullptr; }
 WEAK const void* message_arrow_sprite(bool) { return nullptr; }
 WEAK MessageBoxInput message_box_input() { return {}; }
+// The game's message-box step does nothing, and its state is not there.
+WEAK void message_box_step() {}
+WEAK bool message_box_trace(MessageBoxTrace*) { return false; }

@@ -164,8 +164,11 @@ void verify_compare(State& s, u32 dispcnt) {
 }
 
 // Writes the set cells into the host picture.
+// With `counts`, also counts the 3D pixels kept behind cells and buried under
+// cells in front ([0] kept, [1] buried); that costs a look at every block's
+// coverage, so only the message composition report asks for it.
 void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const BlendParams& b, bool wide,
-          bool centred, const Switches& sw) {
+          bool centred, const Switches& sw, u32* counts) {
     const int r = picture_height / kQvHeight;
     if (r <= 0) return;
     const int bw = wide ? r : picture_width / kQvWidth;
@@ -198,6 +201,10 @@ void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const Blend
             const bool behind = counts3d && (c.layer == 4 ? c.priority > p3 : c.priority >= p3);
             const bool divert = lift_pic && (s.divert & layer_bit);
             const u8 mask_value = mask && (s.row_bits[x] & 0x20) && (b.first & layer_bit) ? 1 : 0;
+            if (counts && coverage)
+                for (int hy = y * r; hy < y * r + r; ++hy)
+                    for (int hx = x0; hx < x1; ++hx)
+                        if (coverage[static_cast<std::size_t>(hy) * PICTURE_STRIDE + hx]) ++counts[behind ? 0 : 1];
             if (!wide && !behind && !divert) {
                 u32* dst = picture + first_base;
                 for (int hx = x0; hx < x1; ++hx) dst[hx] = c.colour;
@@ -544,6 +551,7 @@ void enga_compose_frame(u32* picture) {
         }
     }
     const u32 dispcnt = reg32(kDispcnt);
+    enga_trace_registers(static_cast<u32>(s.composites), dispcnt, s.display_answer, sw.no_publish);
     if (dispcnt & 0x80) return;  // forced blank: the 3D picture stays as it is
 
     BgLayer layers[4];
@@ -591,7 +599,9 @@ void enga_compose_frame(u32* picture) {
         const int r = picture_height / kQvHeight;
         enga_hud_components(s.cells, left, right, picture_width - kQvWidth * r);
     }
-    blit(s, picture, dispcnt, w, blend, wide, centred, sw);
+    u32 counts[2] = {0, 0};
+    blit(s, picture, dispcnt, w, blend, wide, centred, sw, enga_trace_counts_3d() ? counts : nullptr);
+    enga_trace_composed(s.cells, layers, sw.layers, w.objwin_enabled ? objwin : nullptr, counts[0], counts[1]);
 }
 
 bool lift_ready() { return state().lift; }

@@ -22,6 +22,18 @@ bool msgbox_sprite_templates(u16 out[4][3]);
 // [top, bottom) of the text (BG3) and of the coin counter (the other layers).
 bool clear_lettering_lift(int* text_top, int* text_bottom, int* coin_top, int* coin_bottom);
 
+// ---- the game's message box ----
+
+// The game's message-box step, run once per Stage frame.
+void message_box_step();
+// The game's message-box state as the dialogue trace shows it; false while
+// the game's data is not there.
+struct MessageBoxTrace {
+    u32 active = 0, step = 0, wait = 0, owner = 0, session = 0, player = 0;
+    u16 pressed = 0;  // the keys newly pressed this frame
+};
+bool message_box_trace(MessageBoxTrace* out);
+
 // ---- the minimap panel ----
 
 // The minimap panel's map rectangle and ratio for a picture size, and the
