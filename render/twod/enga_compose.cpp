@@ -530,6 +530,7 @@ void enga_bg_pass_fast(EngineACell* cells, const BgLayer* layers, u32 layer_mask
 }
 
 int enga_display_answer() { return state().display_answer; }
+u32 enga_composite_number() { return static_cast<u32>(state().composites); }
 
 long enga_verify_mismatches() { return state().verify_differ; }
 void enga_verify_exit_report() { verify_exit_report(); }

@@ -27,6 +27,8 @@ void minimap_capture_pixel(int x, int y, u32 colour);
 struct BgLayer;
 struct EngineACell;
 bool enga_trace_counts_3d();
+// The number of engine A's current composite (1 for the first), the "f" of the traces.
+u32 enga_composite_number();
 void enga_trace_registers(u32 frame, u32 dispcnt, int display_answer, bool no_publish);
 void enga_trace_composed(const EngineACell* cells, const BgLayer* layers, u32 layer_mask, const u8* objwin_mask,
                          u32 kept_3d, u32 buried_3d);

@@ -120,6 +120,51 @@ TEST_F(EngineATrace, MessageCompositionReportsRawRegistersOnceNewMaximaAndTheLas
         ::testing::ExitedWithCode(0), ::testing::Truly(report));
 }
 
+// The sprite traces: the probe's decisions at one pixel (the BG result, each
+// sprite written or skipped, the end result), the rows of a sprite hanging over
+// the top edge, an affine sprite's group and parameters, and the entries with
+// the tracked tile word.
+TEST_F(EngineATrace, SpriteTracesFollowEachDecisionAtTheProbedPixel) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        env_set("VORNAX_OBJBG_PROBE", "3,2");
+        env_set("VORNAX_OBJSHIFT_TRACE", "1");
+        env_set("VORNAX_STAR_AFF", "");
+        env_set("VORNAX_OAMAGE_TRACE", "1");
+        for (u32 a = 0x06400000; a < 0x06400000 + 0x2000; ++a) w8(a, 0x11);
+        w16(0x05000200 + 2, bgr(31, 0, 0));
+        bg_setup(1, 1);
+        map_entry(1, 0, 0);
+        // Slot 9: priority 2, behind BG1 of priority 1. Slot 5: priority 1, in
+        // front of BG1 (equal priority). Slot 2: priority 3, behind slot 5.
+        oam(0, 9, 0, 0, 2u << 10);
+        oam(0, 5, 0, 0, 1u << 10 | 0x10);
+        oam(0, 2, 0, 0, 3u << 10);
+        oam(0, 7, 250, 100, 0x1010);  // 8 x 8 from row 250: 6 rows above the screen
+        oam(0, 1, 0x0100 | 0x0200 | 60, 40 | 3u << 9, 4);  // affine, double size, group 3
+        affine(0, 3, 256, 0, 0, 512);
+        w32(0x04000000, 0x10000 | 0x1000 | 0x200 | 0x10);
+        StderrCapture err;
+        enga_compose_frame(picture.data());
+        const std::string text = err.text();
+        c.contains(text, "[objbg] f1 (3,2) BG loop left BG1 prio 1 colour ", "the BG result first");
+        c.contains(text, "  [objprio_off=0 objbg_off=0]\n", "the switches");
+        c.contains(text, "[objbg] f1 (3,2) slot9 prio 2: skipped, BG1 of prio 1 is in front\n", "slot 9 behind BG1");
+        c.contains(text, "[objbg] f1 (3,2) slot5 prio 1: written over BG1, colour ff0000\n", "slot 5 over BG1");
+        c.contains(text, "[objbg] f1 (3,2) slot2 prio 3: skipped, an earlier sprite of prio 1 is in front\n",
+                   "slot 2 behind slot 5");
+        c.contains(text, "[objbg] f1 (3,2) final OBJ prio 1 colour ff0000\n", "the end result");
+        c.expect(text.find("slot9 prio") < text.find("slot5 prio") && text.find("slot5 prio") < text.find("slot2 prio"),
+                 "entries in drawing order, 127 down to 0");
+        c.contains(text, "[objshift] f1 slot7 a0=00fa a1=0064 a2=1010 8x8 at (100,-6) shift -256 rows above 6 on 2 below 0\n",
+                   "a sprite over the top edge");
+        c.contains(text, "[oamage] T f1 src=07000038 slot7 y=250\n", "the tracked tile word");
+        c.eq(count_of(text, "[oamage]"), 1, "only the entry with the tracked word");
+        c.contains(text, "[staraff] f1 slot1 group3 8x8 double=1 at (40,60) tile4 pa=256 pb=0 pc=0 pd=512\n",
+                   "the affine sprite");
+        c.eq(count_of(text, "[staraff]"), 1, "only affine sprites");
+    });
+}
+
 TEST(DialogueTrace, TheStepRunsEveryCallAndTheLineComesEveryTenthCallOrOnAKey) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         env_set("VORNAX_DIALOGUE_TRACE", "");
