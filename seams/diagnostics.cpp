@@ -8,6 +8,7 @@
 #include "host/frame/world/world_render_services.h"
 #include "host/startup/startup_services.h"
 #include "hosting/seats/seat_services.h"
+#include "render/twod/twod_services.h"
 #include "seams/weak.h"
 #include "src/framework/fx_math.h"
 
@@ -41,3 +42,7 @@ WEAK void list_heads_check() {}
 
 WEAK bool narrowret_armed() { return false; }
 WEAK void narrowret_audit(u32, u32, int, const char*, const void*) {}
+
+// The sprite-template check and the OAM walk probe do nothing.
+WEAK void oam_check_frame() {}
+WEAK void oam_walk_probe() {}
