@@ -178,6 +178,9 @@ void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const Blend
     const u8* coverage = raster_coverage_buffer();
     u32* lift_pic = s.lift ? s.lift_pic : nullptr;
     u8* mask = s.bright_built ? s.bright_mask : nullptr;
+    // The edge-smoothing pass's unsmoothed copy gets every 2D pixel too, so
+    // that it holds the composed frame for the capture and the sprite blends.
+    u32* scratch = raster_unsmoothed_picture();
     // In a 4:3 picture the blocks of a row never overlap, so the plain cells
     // (in front, not diverted) are written into the block's first host row and
     // their runs copied down to the other rows.
@@ -208,6 +211,8 @@ void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const Blend
             if (!wide && !behind && !divert) {
                 u32* dst = picture + first_base;
                 for (int hx = x0; hx < x1; ++hx) dst[hx] = c.colour;
+                if (scratch)
+                    for (int hx = x0; hx < x1; ++hx) scratch[first_base + hx] = c.colour;
                 if (mask) std::memset(mask + first_base + x0, mask_value, static_cast<std::size_t>(x1 - x0));
                 if (run_count && runs[run_count - 1].x1 == x0)
                     runs[run_count - 1].x1 = x1;
@@ -222,6 +227,7 @@ void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const Blend
                         if (behind && coverage && coverage[base + hx]) continue;
                         lift_pic[base + hx] = c.colour;
                         s.lift_msk[base + hx] = 1;
+                        if (scratch) scratch[base + hx] = c.colour;
                     }
                     continue;
                 }
@@ -231,10 +237,13 @@ void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const Blend
                     for (int hx = x0; hx < x1; ++hx)
                         if (!cov[hx]) {
                             dst[hx] = c.colour;
+                            if (scratch) scratch[base + hx] = c.colour;
                             if (mask) mask[base + hx] = mask_value;
                         }
                 } else {
                     for (int hx = x0; hx < x1; ++hx) dst[hx] = c.colour;
+                    if (scratch)
+                        for (int hx = x0; hx < x1; ++hx) scratch[base + hx] = c.colour;
                     if (mask) std::memset(mask + base + x0, mask_value, static_cast<std::size_t>(x1 - x0));
                 }
             }
@@ -244,6 +253,8 @@ void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const Blend
             for (int k = 0; k < run_count; ++k) {
                 const std::size_t n = static_cast<std::size_t>(runs[k].x1 - runs[k].x0);
                 std::memcpy(picture + base + runs[k].x0, picture + first_base + runs[k].x0, n * sizeof(u32));
+                if (scratch)
+                    std::memcpy(scratch + base + runs[k].x0, scratch + first_base + runs[k].x0, n * sizeof(u32));
                 if (mask) std::memcpy(mask + base + runs[k].x0, mask + first_base + runs[k].x0, n);
             }
         }

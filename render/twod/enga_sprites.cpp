@@ -8,6 +8,7 @@
 #include "host/settings/env_switch.h"
 #include "platform/env.h"
 #include "render/picture/picture_geometry.h"
+#include "render/raster/raster.h"
 #include "render/twod/twod.h"
 #include "render/twod/twod_internal.h"
 #include "render/twod/twod_memory.h"
@@ -174,6 +175,10 @@ void enga_obj_pass(EngineACell* cells, u32 dispcnt, const BlendParams& blend, co
     const int bw = picture_is_wide ? r : std::max(picture_width / kQvWidth, 1);
     const int left = picture_is_wide ? (picture_width - kQvWidth * r) / 2 : 0;
     const bool check_msgbox = dispcnt & 0x800;
+    // The 3D colour under a semi-transparent sprite: from the edge-smoothing
+    // pass's unsmoothed copy when it ran this frame.
+    const u32* scratch = raster_unsmoothed_picture();
+    const u32* under_3d = scratch ? scratch : picture;
     static const SpriteTraces traces;
     const u32 f = enga_composite_number();
     EngineACell* probed = traces.probe ? &cells[traces.probe_y * kQvWidth + traces.probe_x] : nullptr;
@@ -248,8 +253,8 @@ void enga_obj_pass(EngineACell* cells, u32 dispcnt, const BlendParams& blend, co
                 if (semi && (!windows.active || (window_bits(windows, x, y) & 0x20))) {
                     if (c.set) {
                         if (blend.second & (1u << c.layer)) colour = blend_alpha(colour, c.colour, blend.eva, blend.evb);
-                    } else if ((blend.second & 1) && picture) {
-                        const u32 under = picture[static_cast<std::size_t>(y * r) * PICTURE_STRIDE + left + x * bw];
+                    } else if ((blend.second & 1) && under_3d) {
+                        const u32 under = under_3d[static_cast<std::size_t>(y * r) * PICTURE_STRIDE + left + x * bw];
                         colour = blend_alpha(colour, under, blend.eva, blend.evb);
                     }
                 }
