@@ -8,6 +8,7 @@
 #include "host/frame/world/world_render_services.h"
 #include "host/startup/startup_services.h"
 #include "hosting/seats/seat_services.h"
+#include "render/twod/twod_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/fx_math.h"
@@ -45,3 +46,7 @@ WEAK void narrowret_audit(u32, u32, int, const char*, const void*) {}
 
 // No result probe is installed.
 WEAK ResultProbe* result_probe() { return nullptr; }
+
+// The sprite-template check and the OAM walk probe do nothing.
+WEAK void oam_check_frame() {}
+WEAK void oam_walk_probe() {}

@@ -61,6 +61,7 @@ WEAK void game_bg_scroll_shadow(int, int, int* horizontal, int* vertical) {
     if (vertical) *vertical = 0;
 }
 WEAK void oam_upload_shadows() {}
+WEAK const u8* game_oam_shadow(int) { return nullptr; }
 WEAK u8 render_overlay_flag_clear() { return 0; }
 WEAK void oam_hide_all() {}
 
@@ -73,3 +74,16 @@ WEAK u8& game_display_state_byte() {
     static u8 byte = 0;
     return byte;
 }
+
+// The game's 2D defaults and its level graphics set-up do nothing; the graphics
+// number is 0 and the flag byte a host static.
+WEAK void game_2d_engine_defaults() {}
+WEAK void game_display_layer_mask_set(int, u8) {}
+WEAK int sub_screen_graphics_number() { return 0; }
+WEAK u8& game_graphics_flag_byte() {
+    static u8 flags = 0;
+    return flags;
+}
+namespace Stage {
+WEAK void LoadGraphics2D(int, int) {}
+}  // namespace Stage

@@ -6,6 +6,7 @@
 
 #include "hosting/message/message_services.h"
 #include "host/frame/input/input_step_services.h"
+#include "render/twod/twod_services.h"
 #include "seams/weak.h"
 
 WEAK MessageBoxState& message_box_state() {
@@ -28,3 +29,7 @@ WEAK MessageBoxInput message_box_input() { return {}; }
 
 // No modal state of the game is on.
 WEAK bool game_modal_state_active() { return false; }
+
+// The game's message-box step does nothing, and its state is not there.
+WEAK void message_box_step() {}
+WEAK bool message_box_trace(MessageBoxTrace*) { return false; }

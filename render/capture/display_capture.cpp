@@ -8,6 +8,7 @@
 
 #include "qvo/io/io.h"
 #include "render/picture/picture_geometry.h"
+#include "render/raster/raster.h"
 
 namespace {
 
@@ -97,6 +98,11 @@ int display_capture(const u32* picture, int width, int height) {
                     exact ? " (an exact whole-number downsample)"
                           : " (the extent is not a whole QV multiple; the sample walks, as it does on every odd aspect "
                             "this port already shipped)");
+    }
+    // The edge-smoothing pass's copy holds the composed frame before smoothing.
+    if (const u32* scratch = raster_unsmoothed_picture()) {
+        picture = scratch;
+        ++c.counters.from_scratch;
     }
     u8* dst = at(kLcdcBase + block * kBlockBytes + offset);
     u64& hash = c.counters.hash;

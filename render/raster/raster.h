@@ -27,8 +27,9 @@ u32 raster_clear_colour();
 // PICTURE_STRIDE); the 2D compositor reads it.
 u8* raster_coverage_buffer();
 // The 3D picture as it was just before edge smoothing when smoothing ran this
-// frame, else null.
-const u32* raster_unsmoothed_picture();
+// frame, else null. Engine A writes its 2D pixels into it as well, so that the
+// display capture and the semi-transparent sprites see the composed frame.
+u32* raster_unsmoothed_picture();
 
 // Edge smoothing level 0 off, 1 on (clamped).
 void raster_set_edge_smoothing(int level);

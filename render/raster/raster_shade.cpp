@@ -101,7 +101,7 @@ int raster_edge_smoothing() { return g_edge_level; }
 void raster_set_card_edge_smoothing(CardSmoothHook hook) { g_card_smooth = hook; }
 u64 raster_edge_smooth_frames() { return g_smoothed_frames; }
 u64 raster_edge_smooth_pixels() { return g_rewritten_pixels; }
-const u32* raster_unsmoothed_picture() { return g_ran_this_frame ? g_scratch : nullptr; }
+u32* raster_unsmoothed_picture() { return g_ran_this_frame ? g_scratch : nullptr; }
 void raster_edge_smooth_frame_begin() { g_ran_this_frame = false; }
 
 namespace {

@@ -164,8 +164,11 @@ void verify_compare(State& s, u32 dispcnt) {
 }
 
 // Writes the set cells into the host picture.
+// With `counts`, also counts the 3D pixels kept behind cells and buried under
+// cells in front ([0] kept, [1] buried); that costs a look at every block's
+// coverage, so only the message composition report asks for it.
 void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const BlendParams& b, bool wide,
-          bool centred, const Switches& sw) {
+          bool centred, const Switches& sw, u32* counts) {
     const int r = picture_height / kQvHeight;
     if (r <= 0) return;
     const int bw = wide ? r : picture_width / kQvWidth;
@@ -175,6 +178,9 @@ void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const Blend
     const u8* coverage = raster_coverage_buffer();
     u32* lift_pic = s.lift ? s.lift_pic : nullptr;
     u8* mask = s.bright_built ? s.bright_mask : nullptr;
+    // The edge-smoothing pass's unsmoothed copy gets every 2D pixel too, so
+    // that it holds the composed frame for the capture and the sprite blends.
+    u32* scratch = raster_unsmoothed_picture();
     // In a 4:3 picture the blocks of a row never overlap, so the plain cells
     // (in front, not diverted) are written into the block's first host row and
     // their runs copied down to the other rows.
@@ -198,9 +204,15 @@ void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const Blend
             const bool behind = counts3d && (c.layer == 4 ? c.priority > p3 : c.priority >= p3);
             const bool divert = lift_pic && (s.divert & layer_bit);
             const u8 mask_value = mask && (s.row_bits[x] & 0x20) && (b.first & layer_bit) ? 1 : 0;
+            if (counts && coverage)
+                for (int hy = y * r; hy < y * r + r; ++hy)
+                    for (int hx = x0; hx < x1; ++hx)
+                        if (coverage[static_cast<std::size_t>(hy) * PICTURE_STRIDE + hx]) ++counts[behind ? 0 : 1];
             if (!wide && !behind && !divert) {
                 u32* dst = picture + first_base;
                 for (int hx = x0; hx < x1; ++hx) dst[hx] = c.colour;
+                if (scratch)
+                    for (int hx = x0; hx < x1; ++hx) scratch[first_base + hx] = c.colour;
                 if (mask) std::memset(mask + first_base + x0, mask_value, static_cast<std::size_t>(x1 - x0));
                 if (run_count && runs[run_count - 1].x1 == x0)
                     runs[run_count - 1].x1 = x1;
@@ -215,6 +227,7 @@ void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const Blend
                         if (behind && coverage && coverage[base + hx]) continue;
                         lift_pic[base + hx] = c.colour;
                         s.lift_msk[base + hx] = 1;
+                        if (scratch) scratch[base + hx] = c.colour;
                     }
                     continue;
                 }
@@ -224,10 +237,13 @@ void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const Blend
                     for (int hx = x0; hx < x1; ++hx)
                         if (!cov[hx]) {
                             dst[hx] = c.colour;
+                            if (scratch) scratch[base + hx] = c.colour;
                             if (mask) mask[base + hx] = mask_value;
                         }
                 } else {
                     for (int hx = x0; hx < x1; ++hx) dst[hx] = c.colour;
+                    if (scratch)
+                        for (int hx = x0; hx < x1; ++hx) scratch[base + hx] = c.colour;
                     if (mask) std::memset(mask + base + x0, mask_value, static_cast<std::size_t>(x1 - x0));
                 }
             }
@@ -237,6 +253,8 @@ void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const Blend
             for (int k = 0; k < run_count; ++k) {
                 const std::size_t n = static_cast<std::size_t>(runs[k].x1 - runs[k].x0);
                 std::memcpy(picture + base + runs[k].x0, picture + first_base + runs[k].x0, n * sizeof(u32));
+                if (scratch)
+                    std::memcpy(scratch + base + runs[k].x0, scratch + first_base + runs[k].x0, n * sizeof(u32));
                 if (mask) std::memcpy(mask + base + runs[k].x0, mask + first_base + runs[k].x0, n);
             }
         }
@@ -523,6 +541,7 @@ void enga_bg_pass_fast(EngineACell* cells, const BgLayer* layers, u32 layer_mask
 }
 
 int enga_display_answer() { return state().display_answer; }
+u32 enga_composite_number() { return static_cast<u32>(state().composites); }
 
 long enga_verify_mismatches() { return state().verify_differ; }
 void enga_verify_exit_report() { verify_exit_report(); }
@@ -544,6 +563,7 @@ void enga_compose_frame(u32* picture) {
         }
     }
     const u32 dispcnt = reg32(kDispcnt);
+    enga_trace_registers(static_cast<u32>(s.composites), dispcnt, s.display_answer, sw.no_publish);
     if (dispcnt & 0x80) return;  // forced blank: the 3D picture stays as it is
 
     BgLayer layers[4];
@@ -591,7 +611,9 @@ void enga_compose_frame(u32* picture) {
         const int r = picture_height / kQvHeight;
         enga_hud_components(s.cells, left, right, picture_width - kQvWidth * r);
     }
-    blit(s, picture, dispcnt, w, blend, wide, centred, sw);
+    u32 counts[2] = {0, 0};
+    blit(s, picture, dispcnt, w, blend, wide, centred, sw, enga_trace_counts_3d() ? counts : nullptr);
+    enga_trace_composed(s.cells, layers, sw.layers, w.objwin_enabled ? objwin : nullptr, counts[0], counts[1]);
 }
 
 bool lift_ready() { return state().lift; }

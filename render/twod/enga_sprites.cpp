@@ -2,10 +2,13 @@
 // cells, the OBJ window mask and the message-box sprite test.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "host/settings/env_switch.h"
+#include "platform/env.h"
 #include "render/picture/picture_geometry.h"
+#include "render/raster/raster.h"
 #include "render/twod/twod.h"
 #include "render/twod/twod_internal.h"
 #include "render/twod/twod_memory.h"
@@ -35,6 +38,39 @@ struct Templates {
     bool read = false, have = false;
     u16 t[4][3] = {};
 };
+
+// The sprite pass's traces, read once.
+struct SpriteTraces {
+    bool probe = false;  // VORNAX_OBJBG_PROBE "x,y"
+    int probe_x = 0, probe_y = 0;
+    bool shift = switch_nonzero_on("VORNAX_OBJSHIFT_TRACE");
+    bool affine = switch_present("VORNAX_STAR_AFF");
+    bool oamage = switch_nonzero_on("VORNAX_OAMAGE_TRACE");
+    SpriteTraces() {
+        const char* v = env_get("VORNAX_OBJBG_PROBE");
+        int x = 0, y = 0;
+        char tail = 0;
+        if (v && std::sscanf(v, "%d,%d%c", &x, &y, &tail) == 2 && x >= 0 && x < kQvWidth && y >= 0 && y < kQvHeight) {
+            probe = true;
+            probe_x = x;
+            probe_y = y;
+        }
+    }
+};
+
+const char* cell_name(const EngineACell& c) {
+    static const char* const names[5] = {"BG0", "BG1", "BG2", "BG3", "OBJ"};
+    return c.set && c.layer < 5 ? names[c.layer] : "nothing";
+}
+
+// One line per drawn sprite: where its rows fall against the screen.
+void shift_line(u32 f, int slot, u16 a0, u16 a1, u16 a2, const ObjGeometry& g) {
+    const int above = std::clamp(-g.y, 0, g.box_h);
+    const int below = std::clamp(g.y + g.box_h - kQvHeight, 0, g.box_h);
+    std::fprintf(stderr, "[objshift] f%u slot%d a0=%04x a1=%04x a2=%04x %dx%d at (%d,%d) shift %d rows above %d on %d below %d\n",
+                 f, slot, a0, a1, a2, g.box_w, g.box_h, g.x, g.y, g.y - (a0 & 0xFF), above, g.box_h - above - below,
+                 below);
+}
 
 }  // namespace
 
@@ -139,13 +175,32 @@ void enga_obj_pass(EngineACell* cells, u32 dispcnt, const BlendParams& blend, co
     const int bw = picture_is_wide ? r : std::max(picture_width / kQvWidth, 1);
     const int left = picture_is_wide ? (picture_width - kQvWidth * r) / 2 : 0;
     const bool check_msgbox = dispcnt & 0x800;
+    // The 3D colour under a semi-transparent sprite: from the edge-smoothing
+    // pass's unsmoothed copy when it ran this frame.
+    const u32* scratch = raster_unsmoothed_picture();
+    const u32* under_3d = scratch ? scratch : picture;
+    static const SpriteTraces traces;
+    const u32 f = enga_composite_number();
+    EngineACell* probed = traces.probe ? &cells[traces.probe_y * kQvWidth + traces.probe_x] : nullptr;
+    if (probed)
+        std::fprintf(stderr, "[objbg] f%u (%d,%d) BG loop left %s prio %u colour %06x  [objprio_off=%d objbg_off=%d]\n", f,
+                     traces.probe_x, traces.probe_y, cell_name(*probed), probed->set ? probed->priority : 0u,
+                     probed->set ? probed->colour & 0xFFFFFF : 0u, prio_off, objbg_off);
     minimap_capture_begin();
     for (int slot = 127; slot >= 0; --slot) {
         const u16 a0 = oam16(oam, slot * 8), a1 = oam16(oam, slot * 8 + 2), a2 = oam16(oam, slot * 8 + 4);
+        if (traces.oamage && a2 == 0x1010)
+            std::fprintf(stderr, "[oamage] T f%u src=%08x slot%d y=%d\n", f, kOamA + static_cast<u32>(slot) * 8, slot,
+                         a0 & 0xFF);
         const int mode = (a0 >> 10) & 3;
         if (mode >= 2) continue;
         ObjGeometry g;
         if (!obj_geometry(oam, a0, a1, &g)) continue;
+        if (traces.shift) shift_line(f, slot, a0, a1, a2, g);
+        if (traces.affine && g.affine)
+            std::fprintf(stderr, "[staraff] f%u slot%d group%d %dx%d double=%d at (%d,%d) tile%u pa=%d pb=%d pc=%d pd=%d\n",
+                         f, slot, (a1 >> 9) & 31, g.w, g.h, (a0 & 0x200) ? 1 : 0, g.x, g.y, a2 & 0x3FFu, g.pa, g.pb,
+                         g.pc, g.pd);
         const u8 p = static_cast<u8>((a2 >> 10) & 3);
         const bool semi = mode == 1 && !blend.off;
         const u8 msgbox = check_msgbox && enga_msgbox_sprite(a0, a1, a2) ? 1 : 0;
@@ -178,14 +233,28 @@ void enga_obj_pass(EngineACell* cells, u32 dispcnt, const BlendParams& blend, co
                 if (!index) continue;
                 const int x = g.x + j;
                 EngineACell& c = row[x];
-                if (!prio_off && c.set && c.layer == 4 && c.priority < p) continue;
-                if (!(objbg_off || !c.set || c.layer == 4 || c.priority >= p)) continue;
+                const bool probe_here = &c == probed;
+                if (!prio_off && c.set && c.layer == 4 && c.priority < p) {
+                    if (probe_here)
+                        std::fprintf(stderr, "[objbg] f%u (%d,%d) slot%d prio %u: skipped, an earlier sprite of prio %u is in front\n",
+                                     f, x, y, slot, p, c.priority);
+                    continue;
+                }
+                if (!(objbg_off || !c.set || c.layer == 4 || c.priority >= p)) {
+                    if (probe_here)
+                        std::fprintf(stderr, "[objbg] f%u (%d,%d) slot%d prio %u: skipped, %s of prio %u is in front\n", f, x,
+                                     y, slot, p, cell_name(c), c.priority);
+                    continue;
+                }
+                if (probe_here)
+                    std::fprintf(stderr, "[objbg] f%u (%d,%d) slot%d prio %u: written over %s, colour %06x\n", f, x, y, slot,
+                                 p, cell_name(c), palette[index] & 0xFFFFFF);
                 u32 colour = palette[index];
                 if (semi && (!windows.active || (window_bits(windows, x, y) & 0x20))) {
                     if (c.set) {
                         if (blend.second & (1u << c.layer)) colour = blend_alpha(colour, c.colour, blend.eva, blend.evb);
-                    } else if ((blend.second & 1) && picture) {
-                        const u32 under = picture[static_cast<std::size_t>(y * r) * PICTURE_STRIDE + left + x * bw];
+                    } else if ((blend.second & 1) && under_3d) {
+                        const u32 under = under_3d[static_cast<std::size_t>(y * r) * PICTURE_STRIDE + left + x * bw];
                         colour = blend_alpha(colour, under, blend.eva, blend.evb);
                     }
                 }
@@ -197,6 +266,9 @@ void enga_obj_pass(EngineACell* cells, u32 dispcnt, const BlendParams& blend, co
             }
         }
     }
+    if (probed)
+        std::fprintf(stderr, "[objbg] f%u (%d,%d) final %s prio %u colour %06x\n", f, traces.probe_x, traces.probe_y,
+                     cell_name(*probed), probed->set ? probed->priority : 0u, probed->set ? probed->colour & 0xFFFFFF : 0u);
 }
 
 const u8* enga_objwin_mask(u32 dispcnt) {

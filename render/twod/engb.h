@@ -45,6 +45,10 @@ u32 engb_sample_bg(const EngBLayer& layer, int x, int y);
 void engb_obj_pass(u32 dispcnt, const u8* hide, SubSprItem* items, u8* objwin_mask);
 // The hide flags of the 128 OAM B slots.
 void sub_obj_hide_flags(u32 dispcnt, u8* hide);
+// How many slots the classifier has hidden since the start.
+long sub_obj_hidden_count();
+// Which computation of the hide flags VORNAX_MINIMAP_TRACE dumps (-1: none).
+long minimap_trace_frame();
 
 // Renders engine B into the 256 x 192 picture.
 void ppu_scanout_sub(u32* sub_picture);

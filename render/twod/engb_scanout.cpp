@@ -8,6 +8,7 @@
 #include <new>
 
 #include "host/settings/env_switch.h"
+#include "platform/env.h"
 #include "render/picture/picture_geometry.h"
 #include "render/twod/engb.h"
 #include "render/twod/twod.h"
@@ -442,6 +443,7 @@ struct ScanoutState {
     u32 suppress = 0;
     SubObjClassifier classifier = nullptr;
     bool frame = true;
+    long hidden = 0;  // slots the classifier hid
 };
 ScanoutState& scan() {
     static ScanoutState s;
@@ -453,13 +455,44 @@ void sub_layer_suppress_set(u32 bits) { scan().suppress = bits; }
 void sub_obj_classifier_set(SubObjClassifier fn) { scan().classifier = fn; }
 void sub_picture_frame_set(bool on) { scan().frame = on; }
 
-void sub_obj_hide_flags(u32 d, u8* hide) {
-    std::memset(hide, 0, 128);
-    if (!(d & 0x1000) || !scan().classifier) return;
-    const u8* oam = mem(kOamB);
-    for (int slot = 127; slot >= 0; --slot)
-        if (scan().classifier(oam16(oam, slot * 8 + 4)) & 2) hide[slot] = 1;
+// The computation of the hide flags whose entries VORNAX_MINIMAP_TRACE dumps:
+// -1 when unset; a value that reads as 0 counts as 1.
+long minimap_trace_frame() {
+    const char* v = env_get("VORNAX_MINIMAP_TRACE");
+    if (!v) return -1;
+    const long n = std::strtol(v, nullptr, 10);
+    return n > 0 ? n : 1;
 }
+
+void sub_obj_hide_flags(u32 d, u8* hide) {
+    static const long dump_at = minimap_trace_frame();
+    static const bool oamage = switch_nonzero_on("VORNAX_OAMAGE_TRACE");
+    static long computations = 0;
+    std::memset(hide, 0, 128);
+    if (!(d & 0x1000)) return;
+    const long now = ++computations;
+    const bool dump = now == dump_at;
+    const SubObjClassifier classify = scan().classifier;
+    if (!classify && !dump && !oamage) return;
+    const u8* oam = mem(kOamB);
+    for (int slot = 127; slot >= 0; --slot) {
+        const u16 a0 = oam16(oam, slot * 8), a1 = oam16(oam, slot * 8 + 2), a2 = oam16(oam, slot * 8 + 4);
+        const u32 kind = classify ? classify(a2) : 0;
+        if (kind & 2) {
+            hide[slot] = 1;
+            ++scan().hidden;
+        }
+        if (dump && (a0 | a1 | a2))
+            std::fprintf(stderr, "[mmtrace] f%ld e%3d y%3u x%3u tile%4u pal%2u a0=%04x a1=%04x a2=%04x%s\n", now, slot,
+                         a0 & 0xFFu, a1 & 0x1FFu, a2 & 0x3FFu, static_cast<unsigned>(a2 >> 12), a0, a1, a2,
+                         (kind & 1) ? "  <- camera button" : "");
+        if (oamage && a2 == 0x1010)
+            std::fprintf(stderr, "[oamage] B f%u src=%08x slot%d y=%d\n", static_cast<unsigned>(now),
+                         kOamB + static_cast<u32>(slot) * 8, slot, a0 & 0xFF);
+    }
+}
+
+long sub_obj_hidden_count() { return scan().hidden; }
 
 void ppu_scanout_sub(u32* sub_picture) {
     static const bool old = switch_nonzero_on("VORNAX_TWOD_OLD");

@@ -14,7 +14,9 @@
 #include "render/capture/bitmap_writer.h"
 #include "render/capture/display_capture.h"
 #include "render/picture/picture_geometry.h"
+#include "render/input/stylus.h"
 #include "render/twod/engb.h"
+#include "render/twod/screen_probes.h"
 #include "render/twod/twod.h"
 #include "render/twod/twod_internal.h"
 #include "render/twod/twod_memory.h"
@@ -104,6 +106,8 @@ bool sub_panel_drawn(int* x0, int* y0, int* x1, int* y1) {
 void screen_compose_frame(u32* picture, int width, int height) {
     Compose& c = cs();
     c.panel_drawn = false;
+    screens_probe();
+    obj_parity_probe();
     if (!c.sub_scale) {
         c.sub_scale = read_sub_scale();
         sub_obj_classifier_set(camera_button_tile_class);
@@ -147,6 +151,7 @@ void screen_compose_frame(u32* picture, int width, int height) {
         minimap_arrows_draw(picture, width, height, panel.map_x, panel.map_y, panel.map_width, panel.map_height);
     }
     c.ready = true;
+    bg2_trace(c.compositions);
     static const long dump_at = switch_nonempty("VORNAX_SUB_DUMP") ? switch_number("VORNAX_SUB_DUMP", -1) : -1;
     if (dump_at >= 0 && c.compositions == dump_at) {
         if (sub_screen_bmp_write("sub_screen.bmp", c.sub))
@@ -216,8 +221,11 @@ void subscreen_setup(void* window, int scale) {
     sub_screen_report();
 }
 
-void sub_panel_frame_input() {
-    Compose& c = cs();
+namespace {
+
+// TAB flips the inset panel on its press edge; a TAB held while the window was
+// in the background does not count.
+void tab_step(Compose& c) {
     if (c.no_interactive || dual_screen_layout() != 0 || !SDL_WasInit(SDL_INIT_VIDEO)) return;
     if (!c.no_focus_gate && c.window && !input_window_has_focus()) {
         c.tab_was_down = true;
@@ -228,6 +236,46 @@ void sub_panel_frame_input() {
     const bool down = keys && SDL_SCANCODE_TAB < count && keys[SDL_SCANCODE_TAB];
     if (down && !c.tab_was_down) c.panel_on = !c.panel_on;
     c.tab_was_down = down;
+}
+
+}  // namespace
+
+void sub_panel_frame_input() {
+    static bool first = true;
+    oam_check_frame();
+    if (first) {
+        first = false;
+        if (switch_nonzero_on("VORNAX_OAM_WALK_PROBE")) oam_walk_probe();
+    }
+    tab_step(cs());
+    stylus_touch_frame();
+    touch_client_probe();
+}
+
+void sub_screen_bg_setup() {
+    game_2d_engine_defaults();
+    if (memory_ready()) {
+        const u32 d = reg32(0x04000000);
+        io_write(0x04000000, (d & ~0x30000000u) | 0x08000000u, 4);
+        static const long mode = switch_nonempty("VORNAX_SUB_BGMODE") ? switch_number("VORNAX_SUB_BGMODE", 3) : 3;
+        const u32 db = reg32(0x04001000);
+        io_write(0x04001000,
+                 (db & ~(0x10u | 0x00300000u | 7u | 0x00030000u)) | (static_cast<u32>(mode) & 7u) | 0x00010000u |
+                     0x40000000u,
+                 4);
+    }
+    game_display_layer_mask_set(1, 0x18);
+    static const bool no_gfx2d = switch_nonzero_on("VORNAX_NO_GFX2D");
+    if (no_gfx2d) return;
+    static const bool preintro = switch_nonzero_on("VORNAX_GFX2D_PREINTRO");
+    const int n = sub_screen_graphics_number();
+    u8& flags = game_graphics_flag_byte();
+    const u8 saved = flags;
+    if (preintro) flags = static_cast<u8>(flags & ~0x80u);
+    Stage::LoadGraphics2D(0, n);
+    if (preintro) flags = static_cast<u8>((flags & ~0x80u) | (saved & 0x80u));
+    std::printf("[sub] Stage::LoadGraphics2D(0, %d) done, layer mask data_0209d454 = %02x\n", n,
+                game_display_layer_mask(1));
 }
 
 void sub_screen_report() {

@@ -21,8 +21,13 @@ void screen_compose_pass(u32* picture, int width, int height);
 void screen_compose_frame(u32* picture, int width, int height);
 // Bring-up for a window (null: none) at a zoom of at least 1.
 void sub_screen_bring_up(void* window, int zoom);
-// TAB toggles the inset panel (once per frame, input phase).
+// Once per frame in the input phase: the sprite-template check (and once the
+// OAM walk probe), TAB toggling the inset panel, the stylus, the client-point
+// report.
 void sub_panel_frame_input();
+// The sub screen's BG mode at level boot: the game's 2D defaults, the screen
+// bases and mode bits, the sub layer mask, the level's 2D graphics.
+void sub_screen_bg_setup();
 void sub_screen_report();
 // The sub picture (256 x 192) and whether it was scanned out at least once.
 const u32* sub_picture();

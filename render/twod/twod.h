@@ -105,6 +105,11 @@ void brightness_mask_mark_rect(int x0, int y0, int x1, int y1);
 // Applies engine A's brightness effect to the top-left width x height pixels.
 void enga_brightness_apply(u32* picture, int width, int height);
 
+// Runs the game's message-box step, then, with VORNAX_DIALOGUE_TRACE, prints
+// the message-box state on every tenth call and whenever a key is pressed.
+// Called once per Stage frame.
+void dialogue_step_traced();
+
 // The reference background pass, pixel by pixel (what VORNAX_TWOD_OLD uses and
 // VORNAX_TWOD_VERIFY compares with), into `cells` whose set flags are cleared.
 void enga_bg_pass_reference(EngineACell* cells, const BgLayer* layers, u32 layer_mask, const WindowState& w,

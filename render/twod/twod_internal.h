@@ -19,3 +19,16 @@ int enga_display_answer();
 void minimap_capture_begin();
 bool minimap_arrow_sprite(u16 a2, int centre_y);
 void minimap_capture_pixel(int x, int y, u32 colour);
+
+// Engine A's traces (VORNAX_ENGA_LAYERS, VORNAX_MSG_COMPOSITE_DEBUG): the
+// register lines before the layers are composed, the layer lines and the
+// message composition's frame and exit reports after. The composition counts
+// the 3D pixels it keeps and buries only while enga_trace_counts_3d() says so.
+struct BgLayer;
+struct EngineACell;
+bool enga_trace_counts_3d();
+// The number of engine A's current composite (1 for the first), the "f" of the traces.
+u32 enga_composite_number();
+void enga_trace_registers(u32 frame, u32 dispcnt, int display_answer, bool no_publish);
+void enga_trace_composed(const EngineACell* cells, const BgLayer* layers, u32 layer_mask, const u8* objwin_mask,
+                         u32 kept_3d, u32 buried_3d);

@@ -15,12 +15,50 @@ u8 game_display_layer_mask(int engine);
 void game_bg_scroll_shadow(int engine, int bg, int* horizontal, int* vertical);
 // Uploads the game's OAM shadow(s) to the two OAMs.
 void oam_upload_shadows();
+// The game's OAM shadow of engine 0 (A) or 1 (B) as written this frame (128
+// entries of 8 bytes), or null while the game's data is not there.
+const u8* game_oam_shadow(int engine);
 // The game's four message-box sprite templates (a0, a1, a2 each); false while
 // the game's data is not there.
 bool msgbox_sprite_templates(u16 out[4][3]);
 // The level-clear lettering's lift for this frame: true and the host-row bands
 // [top, bottom) of the text (BG3) and of the coin counter (the other layers).
 bool clear_lettering_lift(int* text_top, int* text_bottom, int* coin_top, int* coin_bottom);
+
+// ---- the game's side of the sub screen's level set-up ----
+
+// The game's routine that sets its default 2D engine registers.
+void game_2d_engine_defaults();
+// Sets the game's layer-mask byte of engine 0 (A) or 1 (B).
+void game_display_layer_mask_set(int engine, u8 mask);
+// The level's current sub-screen graphics number.
+int sub_screen_graphics_number();
+// The game flag byte whose bit 7 the level's 2D set-up tests to choose the
+// sub screen's graphics set.
+u8& game_graphics_flag_byte();
+namespace Stage {
+// The level's 2D screen set-up (BG controls, HUD graphics, the message font).
+void LoadGraphics2D(int flag, int number);
+}  // namespace Stage
+
+// ---- the diagnostics ----
+
+// The sprite-template check: its work is done on the first call only.
+void oam_check_frame();
+// One walk over the OAM shadows with a report.
+void oam_walk_probe();
+
+// ---- the game's message box ----
+
+// The game's message-box step, run once per Stage frame.
+void message_box_step();
+// The game's message-box state as the dialogue trace shows it; false while
+// the game's data is not there.
+struct MessageBoxTrace {
+    u32 active = 0, step = 0, wait = 0, owner = 0, session = 0, player = 0;
+    u16 pressed = 0;  // the keys newly pressed this frame
+};
+bool message_box_trace(MessageBoxTrace* out);
 
 // ---- the minimap panel ----
 

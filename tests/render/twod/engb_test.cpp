@@ -5,6 +5,7 @@
 
 #include "render/twod/engb.h"
 #include "tests/render/twod/twod_fixture.h"
+#include "tests/support/fresh_process.h"
 
 namespace {
 
@@ -269,6 +270,55 @@ TEST_F(EngineB, FastMatchesReferenceOnRandomFrames) {
                              << first % 256 << "," << first / 256;
     }
     EXPECT_GE(busy_rounds, 8) << "most random frames draw something";
+}
+
+// The hide flags: the classifier's bit 1 hides a slot (counted); the N-th
+// computation dumps every slot with an attribute, marking the camera buttons
+// (bit 0); the entries with the tracked tile word are named every time.
+TEST_F(EngineB, HideFlagsDumpTheEntriesOnTheChosenComputation) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_MINIMAP_TRACE", "2");
+        env_set("VORNAX_OAMAGE_TRACE", "1");
+        sub_obj_classifier_set([](u16 a2) -> u32 { return (a2 & 0x3FF) == 5 ? 1 : (a2 & 0x3FF) == 6 ? 2 : 0; });
+        oam(1, 3, 40, 300, 5 | 2u << 12);  // a camera button
+        oam(1, 8, 10, 20, 6);              // hidden
+        oam(1, 9, 0, 0, 0);                // no attribute: not dumped
+        oam(1, 12, 50, 60, 0x1010);
+        u8 hide[128];
+        StderrCapture err;
+        sub_obj_hide_flags(0x1000, hide);
+        const std::string first = err.text();
+        sub_obj_hide_flags(0x1000, hide);
+        const std::string second = err.text().substr(first.size());
+        sub_obj_hide_flags(0x0000, hide);  // sprites off: no computation, nothing hidden
+        const std::string third = err.text().substr(first.size() + second.size());
+        c.eq(first.find("[mmtrace]"), std::string::npos, "nothing dumped on the first computation");
+        c.contains(first, "[oamage] B f1 src=07000460 slot12 y=50\n", "the tracked entry, first computation");
+        c.contains(second, "[mmtrace] f2 e  3 y 40 x300 tile   5 pal 2 a0=0028 a1=012c a2=2005  <- camera button\n",
+                   "the camera button");
+        c.contains(second, "[mmtrace] f2 e  8 y 10 x 20 tile   6 pal 0 a0=000a a1=0014 a2=0006\n", "the hidden slot");
+        c.eq(second.find("e  9 "), std::string::npos, "a slot without attributes");
+        c.contains(second, "[oamage] B f2 src=07000460 slot12 y=50\n", "the tracked entry, second computation");
+        c.eq(third, std::string(), "sprites off");
+        c.eq(static_cast<int>(hide[8]), 0, "nothing hidden with sprites off");
+        c.eq(sub_obj_hidden_count(), 2L, "slot 8 hidden twice");
+        sub_obj_classifier_set(nullptr);
+    });
+}
+
+TEST(MinimapTraceFrame, ReadsTheSwitchAsADecimalNumber) {
+    const struct {
+        const char* value;
+        long frame;
+    } cases[] = {{nullptr, -1}, {"7", 7}, {"0", 1}, {"x", 1}, {"", 1}, {"12abc", 12}};
+    for (const auto& k : cases) {
+        if (k.value)
+            env_set("VORNAX_MINIMAP_TRACE", k.value);
+        else
+            env_unset("VORNAX_MINIMAP_TRACE");
+        EXPECT_EQ(minimap_trace_frame(), k.frame) << (k.value ? k.value : "(unset)");
+    }
+    env_unset("VORNAX_MINIMAP_TRACE");
 }
 
 TEST(SubPictureBlit, ShrinkEnlargeAndFrame) {

@@ -1,6 +1,6 @@
 // The per-frame composition: the sub screen is scanned out and placed in the
 // inset panel with its frame, a fade darkens the panel too, and the frame
-// loop's entry point runs the same pass.
+// loop's entry point runs the same pass; the sub screen's BG mode at level boot.
 #include "platform/env.h"
 #include "render/twod/engb.h"
 #include "render/twod/twod_internal.h"
@@ -8,9 +8,19 @@
 #include "host/frame/world/world_render_services.h"
 #include "render/window/dual_screen_layout.h"
 #include "render/window/layout_services.h"
+#include "render/twod/twod_services.h"
 #include "tests/render/twod/twod_fixture.h"
+#include "tests/support/fresh_process.h"
+
+#include <cstdio>
+#include <string>
 
 namespace {
+
+std::string g_calls;
+u8 g_masks[2] = {};
+u8 g_flags = 0;
+int g_graphics = 0;
 
 using namespace twodtest;
 
@@ -70,4 +80,54 @@ TEST_F(ScreenCompose, FrameLoopEntryComposesInTheInsetLayout) {
     EXPECT_EQ(sub_screen_last_picture()[0], qv_color_to_host(bgr(31, 0, 0)));
 }
 
+// The sub screen's BG mode at level boot: the game's defaults first, the
+// screen base and mode bits, the sub layer mask, then the level's 2D graphics
+// with the tested flag bit cleared for the call under VORNAX_GFX2D_PREINTRO.
+TEST_F(ScreenCompose, LevelBootSetsTheSubScreenModeAndLoadsTheGraphics) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_SUB_BGMODE", "5");
+        env_set("VORNAX_GFX2D_PREINTRO", "1");
+        w32(0x04000000, 0x30000000u | 0x1234);
+        w32(0x04001000, 0x00320017u);
+        g_flags = 0x81;
+        g_graphics = 6;
+        StdoutCapture out;
+        sub_screen_bg_setup();
+        c.eq(g_calls, std::string("defaults;mask 1=18;load 0,6 flags 01;"), "the order and the flag bit during the call");
+        c.eq_hex(g_flags, 0x81, "the flag byte afterwards");
+        c.eq_hex(io_read(0x04000000, 4), 0x08001234u, "DISPCNT: screen base 64 KiB");
+        c.eq_hex(io_read(0x04001000, 4), 0x40010005u, "DISPCNT_B: mode 5, display mode 1, extended palettes");
+        c.eq(out.text(), std::string("[sub] Stage::LoadGraphics2D(0, 6) done, layer mask data_0209d454 = 18\n"),
+             "the line");
+    });
+}
+
+TEST_F(ScreenCompose, WithoutTheLevelGraphicsSwitchOnlyTheRegistersAndTheMaskAreSet) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_NO_GFX2D", "1");
+        StdoutCapture out;
+        sub_screen_bg_setup();
+        c.eq(g_calls, std::string("defaults;mask 1=18;"), "no graphics load");
+        c.eq_hex(io_read(0x04001000, 4) & 0x00030007u, 0x00010003u, "the default mode 3");
+        c.eq(out.text(), std::string(), "no line");
+    });
+}
+
 }  // namespace
+
+// The game's side of the level set-up as these tests record it.
+void game_2d_engine_defaults() { g_calls += "defaults;"; }
+void game_display_layer_mask_set(int engine, u8 mask) {
+    char text[32];
+    std::snprintf(text, sizeof text, "mask %d=%02x;", engine, mask);
+    g_calls += text;
+    g_masks[engine & 1] = mask;
+}
+u8 game_display_layer_mask(int engine) { return g_masks[engine & 1]; }
+int sub_screen_graphics_number() { return g_graphics; }
+u8& game_graphics_flag_byte() { return g_flags; }
+void Stage::LoadGraphics2D(int flag, int number) {
+    char text[48];
+    std::snprintf(text, sizeof text, "load %d,%d flags %02x;", flag, number, g_flags);
+    g_calls += text;
+}
