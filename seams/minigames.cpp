@@ -2,6 +2,10 @@
 // is mounted when a minigame class is spawned.
 
 #include "hosting/actors/actor_services.h"
+#include "render/band/band_services.h"
 #include "seams/weak.h"
 
 WEAK void mg_mount_overlays(u32) {}
+
+// No minigame scene is current.
+WEAK u32 mg_current_scene() { return 0; }
