@@ -106,6 +106,7 @@ WEAK const char* snd_archive_path() { return nullptr; }
 WEAK bool msgbox_sprite_templates(u16 (*)[3]) { return false; }
 // The minimap-arrow sprite templates live in the game's static data.
 WEAK int minimap_arrow_templates(u16 (*)[4]) { return 0; }
+WEAK int camera_button_templates(int, u16 (*)[4]) { return 0; }
 WEAK u8* game_touch_block() { return nullptr; }
 WEAK u16* game_touch_samples() { return nullptr; }
 WEAK const u32* game_touch_ring_readers() { return nullptr; }

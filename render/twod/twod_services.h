@@ -60,3 +60,7 @@ void oam_hide_all();
 // halfwords each), ending at the record whose second halfword is 0xFFFF; gives
 // the number of records copied (0 while the game's data is not there).
 int minimap_arrow_templates(u16 out[16][4]);
+// The game's sprite template `which` (0..7) of the sub screen's camera buttons:
+// up to 16 records of four halfwords, the last one's fourth halfword 0xFFFF;
+// gives the number of records copied (0 while the game's data is not there).
+int camera_button_templates(int which, u16 out[16][4]);
