@@ -10,8 +10,10 @@
 #include "host/startup/session.h"
 #include "host/frame/world/world_render_services.h"
 #include "render/input/input_services.h"
+#include "render/twod/twod_services.h"
 #include "seams/weak.h"
 
+WEAK int game_local_player_slot() { return 0; }
 WEAK CommsTransport* comms_get_transport() { return nullptr; }
 WEAK void comms_transport_open(CommsTransport*, u32) {}
 WEAK void comms_session_step() {}

@@ -48,6 +48,23 @@ bool clear_screen_up();
 void clear_compose_draw(u32* picture, int width, int height);
 void clear_compose_selftest();
 
+// The game's star-save dialog as its data holds it: false while the game's
+// data is not there.
+struct ClearDialogState {
+    int flag = 0;      // non-zero while the dialog exists
+    int step = 0;      // the composition runs in 1..3, the keys in 3
+    int selected = 0;  // the selected button
+    int buttons = 0;   // the number of buttons
+    int busy0 = 0, busy1 = 0;
+};
+bool clear_dialog_state(ClearDialogState* out);
+// Selects a button and redraws the plates with it highlighted (the dialog's
+// own button highlighter).
+void clear_dialog_highlight(int selected);
+// The slot of the pad that drives the game, and the local player's slot.
+int game_input_pad_slot();
+int game_local_player_slot();
+
 // ---- the game's side of the sub screen's bring-up ----
 
 // Clears the game's single-shadow flag (engine B's sprites get their own
