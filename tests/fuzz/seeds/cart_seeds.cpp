@@ -14,6 +14,7 @@
 
 #include "qvo/backup/save_blocks.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/gap_art_fixture.h"
 #include "tests/support/synthetic_set.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +56,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_out = argv[1];
+
+    // Gap art: the two accepted shapes of a 32-row band and a short file.
+    seed("gap_art", "bottom-up-24", gap_art_bmp(256, 32, 24, 0));
+    seed("gap_art", "top-down-32", gap_art_bmp(512, -64, 32, 0));
+    seed("gap_art", "short", gap_art_bmp(256, 32, 24, 0, 100));
 
     // LZ77: a bare stream and a tagged file.
     seed("lz77", "stream", lz77_compress(pattern_bytes(900, 5)));

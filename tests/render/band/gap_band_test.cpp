@@ -12,6 +12,7 @@
 #include "render/window/dual_screen_layout.h"
 #include "render/window/layout_services.h"
 #include "tests/render/twod/twod_fixture.h"
+#include "tests/support/gap_art_fixture.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
@@ -221,22 +222,7 @@ TEST_F(GapBand, ASettledEdgeColumnThatStepsGetsADiffMask) {
 // ---- gap art files ----
 
 std::vector<unsigned char> bmp(int width, int height, int bits, u32 compression, int data_bytes = -1) {
-    const int rows = height < 0 ? -height : height;
-    const int row_size = (width * bits / 8 + 3) & ~3;
-    const int size = data_bytes >= 0 ? data_bytes : row_size * rows;
-    std::vector<unsigned char> f(54 + static_cast<std::size_t>(size), 0);
-    auto put32 = [&](int at, u32 v) {
-        for (int i = 0; i < 4; ++i) f[at + i] = static_cast<unsigned char>(v >> (8 * i));
-    };
-    f[0] = 'B';
-    f[1] = 'M';
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<u32>(width));
-    put32(22, static_cast<u32>(height));
-    f[28] = static_cast<unsigned char>(bits);
-    put32(30, compression);
-    return f;
+    return gap_art_bmp(width, height, bits, compression, data_bytes);
 }
 
 u32* read_bmp(const std::vector<unsigned char>& bytes, int rows, std::string* err_text) {
