@@ -9,3 +9,5 @@ WEAK void mg_mount_overlays(u32) {}
 
 // No minigame scene is current.
 WEAK u32 mg_current_scene() { return 0; }
+WEAK int mg_current_scene_id() { return -1; }
+WEAK s32 mg_framework_gap() { return 0; }
