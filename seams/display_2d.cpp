@@ -48,7 +48,6 @@ WEAK void bg1_map_clear() {}
 WEAK u16* map_put_textf(u16* entry, const char*, ...) { return entry; }
 
 WEAK void stack_bmp_dump() {}
-WEAK void name_tags_draw(u32*, int) {}
 
 // The bank-state block as the game lays it out: the two bank words at 20 and
 // 24 bytes from its start.
@@ -66,3 +65,4 @@ WEAK void game_bg_scroll_shadow(int, int, int* horizontal, int* vertical) {
 WEAK void oam_upload_shadows() {}
 WEAK u8 render_overlay_flag_clear() { return 0; }
 WEAK void oam_hide_all() {}
+WEAK u32 G2_GetBG3CharPtr() { return 0; }

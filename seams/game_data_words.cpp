@@ -110,3 +110,4 @@ WEAK int camera_button_templates(int, u16 (*)[4]) { return 0; }
 WEAK u8* game_touch_block() { return nullptr; }
 WEAK u16* game_touch_samples() { return nullptr; }
 WEAK const u32* game_touch_ring_readers() { return nullptr; }
+WEAK int message_font_width(int) { return 0; }

@@ -42,3 +42,4 @@ WEAK void voice_frame_step() {}
 
 WEAK bool adventure_player_shown(int) { return true; }
 WEAK bool comms_touch_inject(int*, int*) { return false; }
+WEAK bool adventure_peer_in_level(int) { return false; }

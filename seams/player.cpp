@@ -7,6 +7,7 @@
 #include "hosting/actors/actor_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "hosting/entries/entries_services.h"
+#include "render/twod/twod_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -46,3 +47,6 @@ WEAK fx32* player_sound_position(void*) { return nullptr; }
 
 WEAK void player_flag_set(void*, bool) {}
 WEAK void player_begin_character_change(void*, u32, u32, bool) {}
+WEAK bool game_player_present(int) { return false; }
+WEAK const char* player_name(int) { return ""; }
+WEAK int player_star_count(int) { return 0; }

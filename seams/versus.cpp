@@ -4,6 +4,7 @@
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "hosting/entries/entries_services.h"
+#include "render/twod/twod_services.h"
 #include "seams/weak.h"
 #include "src/versus/vs_mode.h"
 
@@ -20,3 +21,4 @@ WEAK const VsInfectionSwitches& vs_infection_switches() {
     static const VsInfectionSwitches none = {};
     return none;
 }
+WEAK bool versus_match_running() { return false; }

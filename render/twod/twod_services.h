@@ -65,6 +65,26 @@ void clear_dialog_highlight(int selected);
 int game_input_pad_slot();
 int game_local_player_slot();
 
+// ---- what the name tags read ----
+
+// A versus match is running.
+bool versus_match_running();
+// In the co-op adventure: the peer of a slot is in the local player's level.
+bool adventure_peer_in_level(int slot);
+// The game's player table marks the slot present.
+bool game_player_present(int slot);
+// A slot's player name (empty when none) and star count.
+const char* player_name(int slot);
+int player_star_count(int slot);
+// Engine A's BG3 character base as a console address, 0 for a bitmap BG.
+u32 G2_GetBG3CharPtr();
+// The game's message-font width table entry of a font index.
+int message_font_width(int index);
+// This frame's camera matrices as the 3D engine published them: the 3 x 4 view
+// matrix (20.12, row-major, translation last), the 4 x 4 projection (floats,
+// row vectors) and the viewport (x, y, width, height); false before any.
+bool frame_camera_matrices(s32 view[12], float projection[16], int viewport[4]);
+
 // ---- the game's side of the sub screen's bring-up ----
 
 // Clears the game's single-shadow flag (engine B's sprites get their own
