@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "hal/cartridge/fs_catalogue.h"
 #include "host/settings/settings.h"
 #include "platform/env.h"
 #include "render/input/input_services.h"
@@ -481,19 +480,47 @@ void minimap_art_blit(ScaledArt& c, const MinimapArt& art, u32* picture, int w, 
 
 u8* game_file_unpack(u32 id, unsigned* size) {
     if (size) *size = 0;
-    // Without an asset root there is no cartridge to read from.
-    const char* root = env_get("VORNAX_ASSET_ROOT");
-    if (!root || !*root) return nullptr;
     u32 stored = 0;
-    const u8* data = host_archive_member_ptr(id, &stored);
-    if (!data || stored < 4 || data[0] != 0x10) return nullptr;
-    const u32 n = lz77_stream_size(data);
+    const u8* in = cartridge_file_bytes(id, &stored);
+    if (!in || stored < 4 || in[0] != 0x10) return nullptr;
+    const u32 n = static_cast<u32>(in[1] | in[2] << 8 | in[3] << 16);
     if (n < 32 || n > (1u << 20)) return nullptr;
     u8* out = static_cast<u8*>(std::malloc(n));
     if (!out) return nullptr;
-    const char* error = nullptr;
-    const std::size_t got = lz77_decode(data, stored, out, n, &error);
-    if (error || got != n) {
+    // LZ77 type 0x10: flag bytes, eight blocks each, high bit first; a set bit
+    // is a back-reference of 3..18 bytes up to 4096 back, a clear one a literal.
+    u32 at = 4, got = 0;
+    bool ok = true;
+    while (got < n && ok) {
+        if (at >= stored) {
+            ok = false;
+            break;
+        }
+        const u8 flags = in[at++];
+        for (int bit = 7; bit >= 0 && got < n; --bit) {
+            if (!(flags & (1 << bit))) {
+                if (at >= stored) {
+                    ok = false;
+                    break;
+                }
+                out[got++] = in[at++];
+                continue;
+            }
+            if (at + 1 >= stored) {
+                ok = false;
+                break;
+            }
+            const u32 length = static_cast<u32>(in[at] >> 4) + 3;
+            const u32 back = (static_cast<u32>(in[at] & 15) << 8 | in[at + 1]) + 1;
+            at += 2;
+            if (back > got) {
+                ok = false;
+                break;
+            }
+            for (u32 k = 0; k < length && got < n; ++k, ++got) out[got] = out[got - back];
+        }
+    }
+    if (!ok) {
         std::free(out);
         return nullptr;
     }
@@ -509,8 +536,7 @@ bool minimap_motif_build() {
     u32 pal_size = 0;
     u8* map = game_file_unpack(33793, &map_size);
     u8* tiles = game_file_unpack(33794, &tile_size);
-    const char* root = env_get("VORNAX_ASSET_ROOT");
-    const u8* pal = root && *root ? host_archive_member_ptr(33798, &pal_size) : nullptr;
+    const u8* pal = cartridge_file_bytes(33798, &pal_size);
     if (!pal) pal_size = 0;
     bool ok = map && tiles && pal && map_size >= 2048 && tile_size >= 1024 && pal_size >= 96;
     u32 colours[16] = {};

@@ -65,6 +65,10 @@ void clear_dialog_highlight(int selected);
 int game_input_pad_slot();
 int game_local_player_slot();
 
+// The stored bytes of a cartridge file by id, or null when it cannot be read;
+// the bytes stay owned by the file store.
+const u8* cartridge_file_bytes(u32 file_id, u32* size);
+
 // ---- what the name tags read ----
 
 // A versus match is running.

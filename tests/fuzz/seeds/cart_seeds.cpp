@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
 
     // LZ77: a bare stream and a tagged file.
     seed("lz77", "stream", lz77_compress(pattern_bytes(900, 5)));
+    seed("game_file", "stream", lz77_compress(pattern_bytes(2048, 7)));
     seed("lz77", "tagged", lz77_tagged(pattern_bytes(300, 9)));
 
     // NARC: the standard archive and one with nested folders.
