@@ -8,6 +8,12 @@
 #include "tests/render/twod/twod_fixture.h"
 #include "tests/support/fresh_process.h"
 
+// The minigame framework's current scene, as these tests place it.
+namespace {
+u32 g_scene_address = 0;
+}  // namespace
+u32 mg_current_scene() { return g_scene_address; }
+
 namespace {
 
 using namespace twodtest;
@@ -133,6 +139,42 @@ TEST_F(BandSprites, OnlyEmptyCellsAreKeptWhenAsked) {
     EXPECT_EQ(drawn, 63);
     EXPECT_EQ(cell(0, 0).colour, 0xFF123456u);
     EXPECT_EQ(cell(0, 1).colour, 0xFFFF0000u);
+}
+
+TEST_F(BandSprites, ABallInTheDeadZoneIsDrawnFromTheAttributesLastSeen) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        env_set("VORNAX_GAP_PEEK_TRACE", "1");
+        // A pachinko scene in spare video memory: ball 3 active at (100, -1).
+        const u32 scene = 0x06800000;
+        g_scene_address = scene;
+        const u32 ball = scene + 0x4ED8 + 3 * 56;
+        w32(ball, 100u << 12);
+        w32(ball + 4, static_cast<u32>(-1) << 12);
+        w8(ball + 0x36, 1);
+        gap_continuity_select(368);
+        BandEngine a = band_engine_a(), b = band_engine_b();
+        a.row_offset = -192;
+        b.row_offset = 32;
+        // Frame 1: engine A draws the ball's 16 x 16 box at (92, 215), band row 23.
+        oam(0, 5, 215, 0x4000 | 92, 1);
+        StderrCapture err;
+        gap_continuity_layer(buffer.data(), 32, a, b);
+        c.contains(err.text(), "[gapcont] f0 slot 3 16x16 at (92,23): engine A submitted it, attributes cached a0=00d7 a1=405c a2=0001\n",
+                   "cached");
+        c.eq(int{cell(23, 92).filled}, 0, "the engine draws it itself");
+        // Frame 2: no engine has it; the cached attributes draw it into empty cells.
+        oam(0, 5, 0x0200, 0, 0);
+        buffer[25 * 256 + 95].filled = 1;
+        buffer[25 * 256 + 95].colour = 0xFF123456u;
+        gap_continuity_layer(buffer.data(), 32, a, b);
+        c.contains(err.text(), "DEAD ZONE, re-rendered engine A a0=00d7 a1=405c a2=0001, 143 pixel(s) synthesized\n",
+                   "dead zone");
+        c.eq_hex(cell(23, 92).colour, 0xFFFF0000u, "drawn at the box");
+        c.eq_hex(cell(31, 107).colour, 0xFFFF0000u, "to the band's last row");
+        c.eq_hex(cell(25, 95).colour, 0xFF123456u, "a filled cell is kept");
+        c.eq(int{cell(22, 92).filled}, 0, "nothing above the box");
+        g_scene_address = 0;
+    });
 }
 
 TEST(BandContinuity, OnlyTheTwoMinigameScenesGetASourceAndALine) {
