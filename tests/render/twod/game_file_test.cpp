@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,18 @@
 #include "render/twod/twod_services.h"
 
 // The cartridge's file store, as these tests fill it.
+// Files by id first; any other id reads g_file while g_have is set.
+std::map<u32, std::vector<u8>> g_files;
 namespace {
 std::vector<u8> g_file;
 bool g_have = false;
 }  // namespace
-const u8* cartridge_file_bytes(u32, u32* size) {
+const u8* cartridge_file_bytes(u32 id, u32* size) {
+    const auto it = g_files.find(id);
+    if (it != g_files.end()) {
+        *size = static_cast<u32>(it->second.size());
+        return it->second.data();
+    }
     *size = static_cast<u32>(g_file.size());
     return g_have ? g_file.data() : nullptr;
 }

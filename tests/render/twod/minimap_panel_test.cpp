@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
+
+// The cartridge's files, as the game-file tests of this program fill them.
+extern std::map<u32, std::vector<u8>> g_files;
 
 namespace {
 
@@ -221,6 +225,60 @@ struct Drag {
     int map_x, map_y, map_w, map_h;
     bool owned;
 };
+
+// An LZ77 file of literals only.
+std::vector<u8> lz_literals(const std::vector<u8>& data) {
+    std::vector<u8> out = {0x10, static_cast<u8>(data.size()), static_cast<u8>(data.size() >> 8),
+                           static_cast<u8>(data.size() >> 16)};
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (i % 8 == 0) out.push_back(0);
+        out.push_back(data[i]);
+    }
+    return out;
+}
+
+u16 qv(int r, int g, int b) { return static_cast<u16>(r | g << 5 | b << 10); }
+
+TEST(MinimapPanel, TheWallpaperMotifComesFromTheFileSelectGraphics) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& k) {
+        // Map: a 4 x 4 block of palette 1 at rows 2..5, columns 3..6 (tiles
+        // 1..16; the second of the first row flipped horizontally).
+        std::vector<u8> map(2048, 0);
+        for (int i = 0; i < 16; ++i) {
+            u16 e = static_cast<u16>((i + 1) | 1 << 12);
+            if (i == 1) e |= 0x400;
+            const int at = 2 * ((2 + i / 4) * 32 + 3 + i % 4);
+            map[at] = static_cast<u8>(e);
+            map[at + 1] = static_cast<u8>(e >> 8);
+        }
+        // Tiles: value 3 everywhere but texel (0, 0) = 0 and texel (1, 0) = 5.
+        std::vector<u8> tiles(1024, 0x33);
+        for (int t = 0; t < 32; ++t) tiles[static_cast<std::size_t>(t) * 32] = 0x50;
+        std::vector<u8> palette(96, 0);
+        for (int i = 0; i < 16; ++i) {
+            const u16 c = qv(i * 2, 31 - i * 2, i);
+            palette[64 + 2 * i] = static_cast<u8>(c);
+            palette[65 + 2 * i] = static_cast<u8>(c >> 8);
+        }
+        g_files[33793] = lz_literals(map);
+        g_files[33794] = lz_literals(tiles);
+        g_files[33798] = palette;
+        env_set("VORNAX_MINIMAP_TRACE", "1");
+        start(fresh_dir("motif"), "1", "2");
+        render_set_scale_and_aspect(16.0 / 9.0, 2);
+        const MinimapPanel p = minimap_geometry(682, 384, 2);
+        k.eq(p.map_x, 410, "map x");
+        std::vector<u32> pic(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS, 0xFF808080u);
+        StderrCapture err;
+        minimap_panel_draw_back(pic.data(), 682, 384);
+        const u32 c3 = qv_color_to_host(qv(6, 25, 3)), c5 = qv_color_to_host(qv(10, 21, 5));
+        k.eq_hex(px(pic, 403, 169), c3, "texel 0 stands in as the most frequent value");
+        k.eq_hex(px(pic, 404, 169), c5, "texel 1");
+        k.eq_hex(px(pic, 417, 169), c5, "the flipped tile's texel 1");
+        k.eq_hex(px(pic, 403 + 32, 169), c3, "the motif repeats every 32 pixels");
+        k.contains(err.text(), "[mmtrace] wallpaper motif built from the player's data; frame ", "trace line");
+    });
+}
 
 TEST(MinimapHandle, ScriptedDragsResizeThePanel) {
     const Drag drags[] = {
