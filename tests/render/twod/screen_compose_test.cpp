@@ -2,6 +2,7 @@
 // inset panel with its frame, a fade darkens the panel too, and the frame
 // loop's entry point runs the same pass.
 #include <filesystem>
+
 #include "platform/env.h"
 #include "render/twod/engb.h"
 #include "render/twod/twod_internal.h"
