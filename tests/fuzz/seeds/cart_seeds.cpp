@@ -15,6 +15,7 @@
 #include "qvo/backup/save_blocks.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/gap_art_fixture.h"
+#include "tests/support/minimap_art_fixture.h"
 #include "tests/support/synthetic_set.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
     seed("gap_art", "bottom-up-24", gap_art_bmp(256, 32, 24, 0));
     seed("gap_art", "top-down-32", gap_art_bmp(512, -64, 32, 0));
     seed("gap_art", "short", gap_art_bmp(256, 32, 24, 0, 100));
+
+    // Minimap artwork: a plate with a 4:3 well and one without a well.
+    seed("minimap_art", "plate", minimap_png_bytes(60, 48, minimap_plate_pixels(true)));
+    seed("minimap_art", "no-well", minimap_png_bytes(60, 48, minimap_plate_pixels(false)));
 
     // LZ77: a bare stream and a tagged file.
     seed("lz77", "stream", lz77_compress(pattern_bytes(900, 5)));

@@ -3,6 +3,7 @@
 // pictures, and the resize handle following scripted drags.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,13 +17,8 @@
 #include "render/twod/twod_services.h"
 #include "render/window/dual_screen_layout.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/minimap_art_fixture.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 // The cartridge's files, as the game-file tests of this program fill them.
 extern std::map<u32, std::vector<u8>> g_files;
@@ -136,29 +132,14 @@ TEST(MinimapPanel, TheGameDataPanelIsDrawnAroundTheMap) {
 }
 
 void write_png(const std::filesystem::path& path, int w, int h, const std::vector<u32>& argb) {
-    std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * h * 4);
-    for (std::size_t i = 0; i < argb.size(); ++i) {
-        rgba[4 * i] = static_cast<unsigned char>(argb[i] >> 16);
-        rgba[4 * i + 1] = static_cast<unsigned char>(argb[i] >> 8);
-        rgba[4 * i + 2] = static_cast<unsigned char>(argb[i]);
-        rgba[4 * i + 3] = static_cast<unsigned char>(argb[i] >> 24);
-    }
-    stbi_write_png(path.string().c_str(), w, h, 4, rgba.data(), w * 4);
+    const std::vector<unsigned char> png = minimap_png_bytes(w, h, argb);
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
 }
 
-// A 60 x 48 plate: two clear notch rows, pale, dark lines at rows 4-5 and
-// 42-43 and columns 4-5 and 54-55, so the well is 6..53 x 6..41 (48 x 36, 4:3).
-std::vector<u32> plate_pixels(bool dark_lines) {
-    std::vector<u32> p(60 * 48, 0xFFC8C8C8u);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 60; ++x) {
-            u32& v = p[static_cast<std::size_t>(y) * 60 + x];
-            if (y < 2) v = 0;
-            else if (dark_lines && (y == 4 || y == 5 || y == 42 || y == 43 || x == 4 || x == 5 || x == 54 || x == 55))
-                v = 0xFF100C08u;
-        }
-    return p;
-}
+std::vector<u32> plate_pixels(bool dark_lines) { return minimap_plate_pixels(dark_lines); }
 
 TEST(MinimapPanel, ArtworkWithAFourThreeWellFramesTheMap) {
     EXPECT_IN_FRESH_PROCESS([](Checks& k) {
