@@ -7,6 +7,7 @@
 #include "hosting/init/init_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "hosting/seats/seat_services.h"
+#include "render/twod/twod_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -48,3 +49,4 @@ WEAK void camera_gated_seat() {}
 
 // No current camera: no look-at point.
 WEAK const fx32* current_camera_look_at() { return nullptr; }
+WEAK bool frame_camera_matrices(s32*, float*, int*) { return false; }

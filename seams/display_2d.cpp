@@ -45,7 +45,6 @@ WEAK void bg1_map_clear() {}
 WEAK u16* map_put_textf(u16* entry, const char*, ...) { return entry; }
 
 WEAK void stack_bmp_dump() {}
-WEAK void name_tags_draw(u32*, int) {}
 
 // The bank-state block as the game lays it out: the two bank words at 20 and
 // 24 bytes from its start.
@@ -87,3 +86,5 @@ WEAK u8& game_graphics_flag_byte() {
 namespace Stage {
 WEAK void LoadGraphics2D(int, int) {}
 }  // namespace Stage
+
+WEAK u32 G2_GetBG3CharPtr() { return 0; }

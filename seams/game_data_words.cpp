@@ -105,6 +105,7 @@ WEAK const char* snd_archive_path() { return nullptr; }
 WEAK bool msgbox_sprite_templates(u16 (*)[3]) { return false; }
 // The minimap-arrow sprite templates live in the game's static data.
 WEAK int minimap_arrow_templates(u16 (*)[4]) { return 0; }
+WEAK int camera_button_templates(int, u16 (*)[4]) { return 0; }
 WEAK u8* game_touch_block() { return nullptr; }
 WEAK u16* game_touch_samples() { return nullptr; }
 WEAK const u32* game_touch_ring_readers() { return nullptr; }
@@ -112,3 +113,5 @@ WEAK const u32* game_touch_ring_readers() { return nullptr; }
 // The image's soft-reset record pairs and character-wipe table are not hosted.
 WEAK const u16* table28_default_pairs() { return nullptr; }
 WEAK const u8* character_wipe_table() { return nullptr; }
+
+WEAK int message_font_width(int) { return 0; }

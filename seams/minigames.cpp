@@ -2,6 +2,7 @@
 // is mounted when a minigame class is spawned.
 
 #include "hosting/actors/actor_services.h"
+#include "render/band/band_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
 
@@ -12,3 +13,8 @@ namespace {
 u8 g_minigame_menu_state[2];
 }
 WEAK u8* minigame_menu_state() { return g_minigame_menu_state; }
+
+// No minigame scene is current.
+WEAK u32 mg_current_scene() { return 0; }
+WEAK int mg_current_scene_id() { return -1; }
+WEAK s32 mg_framework_gap() { return 0; }

@@ -11,8 +11,10 @@
 #include "host/frame/world/world_render_services.h"
 #include "render/input/input_services.h"
 #include "host/frame/input/input_step_services.h"
+#include "render/twod/twod_services.h"
 #include "seams/weak.h"
 
+WEAK int game_local_player_slot() { return 0; }
 WEAK CommsTransport* comms_get_transport() { return nullptr; }
 WEAK void comms_transport_open(CommsTransport*, u32) {}
 WEAK void comms_session_step() {}
@@ -42,3 +44,5 @@ WEAK void voice_frame_step() {}
 WEAK bool adventure_player_shown(int) { return true; }
 WEAK bool comms_touch_inject(int*, int*) { return false; }
 WEAK void fanout_host_keys_publish(u16) {}
+
+WEAK bool adventure_peer_in_level(int) { return false; }

@@ -9,6 +9,7 @@
 #include "hosting/entries/entries_services.h"
 #include "host/frame/stats/stats_services.h"
 #include "host/frame/input/input_step_services.h"
+#include "render/twod/twod_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
@@ -60,3 +61,7 @@ WEAK u16 player_facing_angle(void*) { return 0; }
 // No character is swapped, and the player cannot look.
 WEAK void player_swap_character(void*, int) {}
 WEAK bool player_can_look(void*) { return false; }
+
+WEAK bool game_player_present(int) { return false; }
+WEAK const char* player_name(int) { return ""; }
+WEAK int player_star_count(int) { return 0; }

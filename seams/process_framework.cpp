@@ -34,6 +34,7 @@ WEAK void gx_reset_arm() {}
 WEAK s32 game_blink_clock() { return 0; }
 
 WEAK void func_02023498() {}
+WEAK int game_input_pad_slot() { return 0; }
 WEAK u16& game_keys_current(int slot) { return g_keys_current[slot & 15]; }
 WEAK u16& game_keys_pressed(int slot) { return g_keys_pressed[slot & 15]; }
 WEAK u16& game_keys_pressed_copy(int slot) { return g_keys_pressed_copy[slot & 15]; }

@@ -5,6 +5,7 @@
 #include "host/frame/world/world_render_services.h"
 #include "hosting/entries/entries_services.h"
 #include "host/frame/stats/stats_services.h"
+#include "render/twod/twod_services.h"
 #include "seams/weak.h"
 #include "src/versus/vs_mode.h"
 
@@ -24,3 +25,5 @@ WEAK const VsInfectionSwitches& vs_infection_switches() {
 
 // No versus target line.
 WEAK bool vs_king_target_line(char*, std::size_t) { return false; }
+
+WEAK bool versus_match_running() { return false; }

@@ -86,6 +86,47 @@ bool clear_screen_up();
 void clear_compose_draw(u32* picture, int width, int height);
 void clear_compose_selftest();
 
+// The game's star-save dialog as its data holds it: false while the game's
+// data is not there.
+struct ClearDialogState {
+    int flag = 0;      // non-zero while the dialog exists
+    int step = 0;      // the composition runs in 1..3, the keys in 3
+    int selected = 0;  // the selected button
+    int buttons = 0;   // the number of buttons
+    int busy0 = 0, busy1 = 0;
+};
+bool clear_dialog_state(ClearDialogState* out);
+// Selects a button and redraws the plates with it highlighted (the dialog's
+// own button highlighter).
+void clear_dialog_highlight(int selected);
+// The slot of the pad that drives the game, and the local player's slot.
+int game_input_pad_slot();
+int game_local_player_slot();
+
+// The stored bytes of a cartridge file by id, or null when it cannot be read;
+// the bytes stay owned by the file store.
+const u8* cartridge_file_bytes(u32 file_id, u32* size);
+
+// ---- what the name tags read ----
+
+// A versus match is running.
+bool versus_match_running();
+// In the co-op adventure: the peer of a slot is in the local player's level.
+bool adventure_peer_in_level(int slot);
+// The game's player table marks the slot present.
+bool game_player_present(int slot);
+// A slot's player name (empty when none) and star count.
+const char* player_name(int slot);
+int player_star_count(int slot);
+// Engine A's BG3 character base as a console address, 0 for a bitmap BG.
+u32 G2_GetBG3CharPtr();
+// The game's message-font width table entry of a font index.
+int message_font_width(int index);
+// This frame's camera matrices as the 3D engine published them: the 3 x 4 view
+// matrix (20.12, row-major, translation last), the 4 x 4 projection (floats,
+// row vectors) and the viewport (x, y, width, height); false before any.
+bool frame_camera_matrices(s32 view[12], float projection[16], int viewport[4]);
+
 // ---- the game's side of the sub screen's bring-up ----
 
 // Clears the game's single-shadow flag (engine B's sprites get their own
@@ -98,3 +139,7 @@ void oam_hide_all();
 // halfwords each), ending at the record whose second halfword is 0xFFFF; gives
 // the number of records copied (0 while the game's data is not there).
 int minimap_arrow_templates(u16 out[16][4]);
+// The game's sprite template `which` (0..7) of the sub screen's camera buttons:
+// up to 16 records of four halfwords, the last one's fourth halfword 0xFFFF;
+// gives the number of records copied (0 while the game's data is not there).
+int camera_button_templates(int which, u16 out[16][4]);

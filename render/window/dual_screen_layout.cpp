@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/env.h"
+#include "render/band/gap_inputs.h"
 #include "render/picture/picture_geometry.h"
 #include "render/window/layout_services.h"
 
@@ -118,9 +119,18 @@ bool dual_screen_scene_changed(bool stacked) {
 }
 
 ScreenLayout& screen_layout_get() {
+    // The band's inputs first: a new minigame, gap or settings re-read sets them.
+    bool lower = false, band_changed = false;
+    int game_gap = 0;
+    const bool engaged = gap_layout_refresh(&lower, &game_gap, &band_changed);
     // A new picture size (a full-screen toggle, a new render scale) recomputes
     // the record too, so every mapping matches the picture that is presented.
     if (g_band_dirty || g_computed_for_w != picture_width || g_computed_for_h != picture_height) compute();
+    if (engaged) {
+        g_layout.engine_a_lower = lower ? 1 : 0;
+        g_layout.game_gap = game_gap;
+    }
+    if (band_changed) gap_layout_log(g_layout);
     return g_layout;
 }
 

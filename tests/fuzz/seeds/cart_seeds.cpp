@@ -17,6 +17,8 @@
 #include "tests/support/kcl_builder.h"
 #include "tests/support/particle_archive.h"
 #include "tests/support/synthetic_model.h"
+#include "tests/support/gap_art_fixture.h"
+#include "tests/support/minimap_art_fixture.h"
 #include "tests/support/synthetic_set.h"
 
 namespace fs = std::filesystem;
@@ -59,6 +61,15 @@ int main(int argc, char** argv) {
     }
     g_out = argv[1];
 
+    // Gap art: the two accepted shapes of a 32-row band and a short file.
+    seed("gap_art", "bottom-up-24", gap_art_bmp(256, 32, 24, 0));
+    seed("gap_art", "top-down-32", gap_art_bmp(512, -64, 32, 0));
+    seed("gap_art", "short", gap_art_bmp(256, 32, 24, 0, 100));
+
+    // Minimap artwork: a plate with a 4:3 well and one without a well.
+    seed("minimap_art", "plate", minimap_png_bytes(60, 48, minimap_plate_pixels(true)));
+    seed("minimap_art", "no-well", minimap_png_bytes(60, 48, minimap_plate_pixels(false)));
+
     // LZ77: a bare stream and a tagged file.
     seed("lz77", "stream", lz77_compress(pattern_bytes(900, 5)));
 
@@ -67,6 +78,8 @@ int main(int argc, char** argv) {
     kcl_fixture::Options flat;
     flat.split = false;
     seed("kcl", "scene_unsplit", kcl_fixture::build(kcl_fixture::test_scene(), flat));
+
+    seed("game_file", "stream", lz77_compress(pattern_bytes(2048, 7)));
     seed("lz77", "tagged", lz77_tagged(pattern_bytes(300, 9)));
     {
         const std::vector<u8> rich = particle_fixture::rich_archive();

@@ -194,17 +194,17 @@ TEST(Hooks, HandlersAnswerDeclineAndRefuse) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         c.expect(io_init(), "io_init");
         c.expect(io_hook_register(0x04000100, 0x04000104, hook_read, hook_write), "first row");
-        c.expect(io_hook_register(0x04100010, 0x04100014, decline, nullptr), "card data row");
+        c.expect(io_hook_register(0x04100100, 0x04100104, decline, nullptr), "a row outside the block (not one the card unit holds)");
         c.eq_hex(io_read(0x04000100, 4), 0x1234, "answered read");
         *at<u8>(0x04000101) = 0x77;
         c.eq_hex(io_read(0x04000101, 1), 0x77, "declined read in the register block reads the store");
-        c.eq_hex(io_read(0x04100010, 4), 0, "declined read outside the register block");
+        c.eq_hex(io_read(0x04100100, 4), 0, "declined read outside the register block");
         io_write(0x04000100, 0xA5A5, 2);
         c.eq_hex(*at<u16>(0x04000100), 0xA5A5, "a hooked write inside the block is stored");
         c.eq_hex(g_written_address, 0x04000100, "handler address");
         c.eq_hex(g_written_value, 0xA5A5, "handler value");
         c.eq(g_written_size, 2u, "handler size");
-        io_write(0x04100010, 5, 4);  // no write handler, no store: nothing happens
+        io_write(0x04100100, 5, 4);  // no write handler, no store: nothing happens
         c.expect(io_hook_find(0x04000103) != nullptr, "find inside");
         c.expect(io_hook_find(0x04000104) == nullptr, "the end is exclusive");
 

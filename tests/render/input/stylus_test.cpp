@@ -118,6 +118,7 @@ TEST(Stylus, InsetLayoutPointsOnTheMap) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         TempDir dir;
         env_set("VORNAX_DUAL_SCREEN", "0");
+        env_set("VORNAX_IMPROVED_MINIMAP", "0");  // the classic panel
         render_set_scale_and_aspect(0.0, 2);  // 512 x 384; the map 128 x 96 at (376, 280), half size
         c.expect(open_window(dir), "a window");
         c.eq(dual_screen_layout(), 0, "inset");
@@ -189,8 +190,9 @@ TEST(Stylus, TheImprovedMapsCornersAreRefusedInTheAdventureOnly) {
         c.expect(open_window(dir), "a window");
         c.eq(settings_improved_minimap(), 1, "ImprovedMinimap on");
         layout_publish_present(0, 0, 512, 384, 512, 384);
-        // Touch point (40, 150) is picture point (396, 355).
-        mouse(396, 355, true);
+        // The improved panel's map is 128 x 96 at (369, 273) (pads 6 and 7 and the
+        // 8-pixel margin), so touch point (40, 150) is picture point (389, 348).
+        mouse(389, 348, true);
         touch_frame_mark();
         stylus_touch_frame();
         c.eq(int{host_touch_state().down}, 0, "refused in the adventure's frame loop");
@@ -198,7 +200,7 @@ TEST(Stylus, TheImprovedMapsCornersAreRefusedInTheAdventureOnly) {
         c.eq(int{host_touch_state().down}, 1, "accepted in a scene run");
         c.eq(int{host_touch_state().x}, 40, "x");
         c.eq(int{host_touch_state().y}, 150, "y");
-        mouse(396, 355, false);
+        mouse(389, 348, false);
         stylus_touch_frame();
     });
 }

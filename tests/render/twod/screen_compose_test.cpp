@@ -1,6 +1,8 @@
 // The per-frame composition: the sub screen is scanned out and placed in the
 // inset panel with its frame, a fade darkens the panel too, and the frame
 // loop's entry point runs the same pass; the sub screen's BG mode at level boot.
+#include <filesystem>
+
 #include "platform/env.h"
 #include "render/twod/engb.h"
 #include "render/twod/twod_internal.h"
@@ -14,6 +16,8 @@
 
 #include <cstdio>
 #include <string>
+#include "host/settings/settings.h"
+#include "render/twod/minimap_panel.h"
 
 namespace {
 
@@ -131,3 +135,40 @@ void Stage::LoadGraphics2D(int flag, int number) {
     std::snprintf(text, sizeof text, "load %d,%d flags %02x;", flag, number, g_flags);
     g_calls += text;
 }
+
+namespace {
+
+TEST_F(TwodTest, TheImprovedPanelIsComposedAroundTheSubScreen) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vornax_compose_improved";
+        std::filesystem::create_directories(dir);
+        env_set("VORNAX_IMPROVED_MINIMAP", "1");
+        env_set("VORNAX_MINIMAP_DIR", dir.string().c_str());
+        env_unset("VORNAX_MINIMAP_SCALE");
+        settings_reset_for_test(dir.string().c_str());
+        minimap_reset_for_tests();
+        render_set_scale_and_aspect(16.0 / 9.0, 2);  // 682 x 384
+        c.eq(dual_screen_layout(), 0, "inset");
+        c.expect(improved_minimap_live(), "improved panel");
+        w16(0x05000400, bgr(0, 0, 31));
+        w32(0x04001000, 0x10000);
+        screen_compose_pass(picture.data(), 682, 384);
+        const u32 blue = qv_color_to_host(bgr(0, 0, 31));
+        // The map 128 x 96 at (539, 273) inside the plate (533, 267) 141 x 109.
+        c.eq_hex(at(539 + 5, 273 + 5), blue, "the sub screen inside the frame");
+        c.eq_hex(at(666, 368), blue, "the map's last pixel");
+        c.eq_hex(at(538, 300), 0xFF201408u, "the frame bar");
+        c.eq_hex(at(560, 268), 0xFF4A3B18u, "the plate");
+        c.eq_hex(at(533, 267), 0xFF201408u, "the handle's outline");
+        c.eq_hex(at(600, 266), 0xFFE0C060u, "the plaque rising above the plate");
+        c.eq_hex(at(532, 300), kSentinel, "left of the panel");
+        int x0, y0, x1, y1;
+        c.expect(sub_panel_drawn(&x0, &y0, &x1, &y1), "panel drawn");
+        c.eq(x0, 533, "x0");
+        c.eq(y0, 262, "y0");
+        c.eq(x1, 674, "x1");
+        c.eq(y1, 376, "y1");
+    });
+}
+
+}  // namespace

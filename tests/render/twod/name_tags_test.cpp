@@ -1,0 +1,98 @@
+// The name tags: the message font decoded from VRAM, the outlined text and its
+// blending and clipping, the projection and the adventure's fade.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "render/twod/name_tags.h"
+#include "render/twod/twod_services.h"
+#include "tests/render/twod/twod_fixture.h"
+
+// The game's side, as these tests set it.
+namespace {
+bool g_have_camera = false;
+}  // namespace
+u32 G2_GetBG3CharPtr() { return 0x06000000u + 0x10000u; }
+int message_font_width(int) { return 5; }
+bool frame_camera_matrices(s32 view[12], float projection[16], int viewport[4]) {
+    if (!g_have_camera) return false;
+    for (int i = 0; i < 12; ++i) view[i] = 0;
+    view[0] = view[4] = view[8] = 4096;
+    for (int i = 0; i < 16; ++i) projection[i] = 0.0f;
+    projection[0] = projection[5] = 1.0f;
+    projection[11] = 1.0f;  // w = z
+    viewport[0] = 0, viewport[1] = 0, viewport[2] = 256, viewport[3] = 192;
+    return true;
+}
+
+namespace {
+
+using namespace twodtest;
+
+class NameTags : public TwodTest {
+protected:
+    void SetUp() override {
+        TwodTest::SetUp();
+        tag_font_reset_for_tests();
+        g_have_camera = false;
+    }
+    // 'A' is font index 10: tile 10 for its top half, tile 42 for its bottom.
+    static void font_a() {
+        tile4(0x06010000, 10, [](int c, int r) { return c == 2 && r == 3 ? 1 : 0; });
+        tile4(0x06010000, 42, [](int, int) { return 0; });
+    }
+};
+
+TEST_F(NameTags, TheFontWaitsForVramThenDecodesOnce) {
+    EXPECT_FALSE(tag_font_decode());
+    font_a();
+    EXPECT_TRUE(tag_font_decode());
+    tile4(0x06010000, 10, [](int, int) { return 0; });
+    EXPECT_TRUE(tag_font_decode());  // kept, never refreshed
+}
+
+TEST_F(NameTags, TextIsOutlinedCentredBlendedAndClippedToTheTarget) {
+    font_a();
+    ASSERT_TRUE(tag_font_decode());
+    std::vector<u32> px(40 * 20, 0xFF000080u);
+    const TagTarget t{px.data(), 40, 30, 20};  // columns 30..39 lie outside the picture
+    // "A" is 5 wide at size 1: drawn from x 10 - 2 = 8; its ink is at (8 + 2, 3).
+    tag_text_draw(t, 10, 0, "A", 1, 0xFFFFFFFFu, 255);
+    EXPECT_EQ(px[3 * 40 + 10], 0xFFFFFFFFu);
+    EXPECT_EQ(px[2 * 40 + 9], 0xFF000000u);
+    EXPECT_EQ(px[4 * 40 + 11], 0xFF000000u);
+    EXPECT_EQ(px[3 * 40 + 12], 0xFF000080u);
+    // Size 2 near the right edge: the blocks stop at column 29.
+    tag_text_draw(t, 26, 10, "AA", 2, 0xFFFFFFFFu, 255);  // the second A's ink block at column 30
+    EXPECT_EQ(px[16 * 40 + 29], 0xFF000000u);  // outline block
+    for (int y = 0; y < 20; ++y)
+        for (int x = 30; x < 40; ++x) EXPECT_EQ(px[y * 40 + x], 0xFF000080u) << x << "," << y;
+    // Half alpha over the background.
+    std::fill(px.begin(), px.end(), 0xFF000000u);
+    tag_text_draw(t, 10, 0, "A", 1, 0xFFFFFFFFu, 128);
+    EXPECT_EQ(px[3 * 40 + 10], 0xFF808080u);
+    std::fill(px.begin(), px.end(), 0xFF000000u);
+    tag_text_draw(t, 10, 0, "A", 1, 0xFFFFFFFFu, 0);
+    EXPECT_EQ(px[3 * 40 + 10], 0xFF000000u);
+}
+
+TEST_F(NameTags, TheAdventureFadesWithDistance) {
+    EXPECT_EQ(tag_adventure_alpha(512.0), 255);
+    EXPECT_EQ(tag_adventure_alpha(1792.0), 128);
+    EXPECT_EQ(tag_adventure_alpha(3072.0), 0);
+}
+
+TEST_F(NameTags, ProjectionNeedsTheFrameMatricesAndAPointInFront) {
+    const s32 ahead[3] = {0, 0, 10 * 8 * 4096};
+    const s32 behind[3] = {0, 0, -10 * 8 * 4096};
+    float x = 0, y = 0, w = 0;
+    EXPECT_FALSE(world_to_picture(ahead, &x, &y, &w));
+    g_have_camera = true;
+    ASSERT_TRUE(world_to_picture(ahead, &x, &y, &w));
+    EXPECT_FLOAT_EQ(x, 128.0f);
+    EXPECT_FLOAT_EQ(y, 96.0f);
+    EXPECT_FLOAT_EQ(w, 10.0f);
+    EXPECT_FALSE(world_to_picture(behind, &x, &y, &w));
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The star-save dialog on the top picture: its layout for a table of picture
+// sizes, clicks on the plates, the self-test, the keys and the plates drawn
+// into a picture.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hal/sdat/sound_game_services.h"
+#include "host/frame/frame_loop_services.h"
+#include "render/input/input_services.h"
+#include "render/twod/star_save_dialog.h"
+#include "render/twod/twod_services.h"
+#include "tests/render/twod/twod_fixture.h"
+#include "tests/support/fresh_process.h"
+
+// The game's dialog, as this program's tests set it.
+namespace {
+ClearDialogState g_dialog;
+std::vector<int> g_highlights;
+std::vector<u32> g_sounds;
+}  // namespace
+bool clear_dialog_state(ClearDialogState* out) {
+    *out = g_dialog;
+    return true;
+}
+void clear_dialog_highlight(int selected) {
+    g_dialog.selected = selected;
+    g_highlights.push_back(selected);
+}
+namespace Sound {
+void PlayBank2(u32 id) { g_sounds.push_back(id); }
+}  // namespace Sound
+
+namespace {
+
+using namespace twodtest;
+
+struct GeomCase {
+    int w, h;
+    ClearComposeLayout want;
+};
+
+TEST(ClearComposeGeometry, BandsAndPlatesForATableOfPictureSizes) {
+    const GeomCase cases[] = {
+        {1364, 768, {280, 328, 804, 352, 22, 7, 136, 0, 328, 488, 680, 88}},
+        {512, 384, {55, 164, 402, 176, 11, 7, 68, 0, 164, 244, 340, 44}},
+        {256, 192, {27, 82, 201, 88, 11, 14, 34, 0, 82, 122, 170, 22}},
+        {6, 6, {}},
+        {300, 40, {134, 13, 32, 14, 1, 8, 27, 0, 13, 27, 27, 13}},  // bands of a third each
+    };
+    for (const GeomCase& c : cases) {
+        ClearComposeLayout l;
+        clear_compose_geometry_into(c.w, c.h, l);
+        const std::string at = std::to_string(c.w) + "x" + std::to_string(c.h);
+        EXPECT_EQ(l.plates_x, c.want.plates_x) << at;
+        EXPECT_EQ(l.plates_y, c.want.plates_y) << at;
+        EXPECT_EQ(l.plates_width, c.want.plates_width) << at;
+        EXPECT_EQ(l.plates_height, c.want.plates_height) << at;
+        EXPECT_EQ(l.num, c.want.num) << at;
+        EXPECT_EQ(l.den, c.want.den) << at;
+        EXPECT_EQ(l.text_from, c.want.text_from) << at;
+        EXPECT_EQ(l.text_height, c.want.text_height) << at;
+        EXPECT_EQ(l.coin_from, c.want.coin_from) << at;
+        EXPECT_EQ(l.coin_to, c.want.coin_to) << at;
+        EXPECT_EQ(l.coin_height, c.want.coin_height) << at;
+    }
+}
+
+TEST(ClearComposeTouch, PlatePointsMapToTheSubScreenAndTheGapsToo) {
+    clear_compose_reset_for_tests();
+    clear_compose_geometry(1364, 768);
+    struct P {
+        int px, py, tx, ty, on;
+    } points[] = {
+        {280, 328, 0, 40, 1},        // top-left corner
+        {1083, 679, 255, 151, 1},    // bottom-right corner
+        {681, 438, 127, 75, 1},      // the gap between the first two plates
+        {279, 328, 0, 40, 0},        // just left: clamped, not on the plates
+        {2000, 100, 255, 40, 0},
+    };
+    for (const P& p : points) {
+        int tx = -9, ty = -9, on = -9;
+        clear_compose_point_to_touch(p.px, p.py, &tx, &ty, &on);
+        EXPECT_EQ(tx, p.tx) << p.px << "," << p.py;
+        EXPECT_EQ(ty, p.ty) << p.px << "," << p.py;
+        EXPECT_EQ(on, p.on) << p.px << "," << p.py;
+    }
+    clear_compose_geometry(6, 6);
+    int tx = 0, ty = 0, on = 1;
+    clear_compose_point_to_touch(3, 3, &tx, &ty, &on);
+    EXPECT_EQ(tx, -1);
+    EXPECT_EQ(ty, -1);
+    EXPECT_EQ(on, 0);
+}
+
+TEST(ClearComposeSelftest, TenPicturesPass) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_LAYOUT_SELFTEST", "1");
+        clear_compose_geometry(512, 384);
+        StderrCapture err;
+        clear_compose_selftest();
+        c.contains(err.text(),
+                   "[composest] picture 1364x768: text 0,0 1364x328 from row 136  plates 280,328 804x352 (22/7)  coins "
+                   "0,680 1364x88 from row 488  S1..S4 PASS\n",
+                   "the 16:9 line");
+        c.contains(err.text(), "COMPOSED LAYOUT SELFTEST: PASS 10/10\n", "summary");
+        c.eq(clear_compose_layout().plates_width, 402, "layout restored");
+    });
+}
+
+class ClearKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clear_compose_reset_for_tests();
+        g_dialog = ClearDialogState{};
+        g_dialog.flag = 1;
+        g_dialog.step = 3;
+        g_dialog.buttons = 3;
+        g_highlights.clear();
+        g_sounds.clear();
+    }
+    void TearDown() override { g_dialog = ClearDialogState{}; }
+    static u16 press(u16 keys) {
+        game_keys_pressed(0) = keys;
+        game_keys_current(0) = keys;
+        clear_buttons_keys();
+        return game_keys_pressed(0);
+    }
+};
+
+TEST_F(ClearKeys, DownThreeTimesHighlightsThenMovesToTheLastButton) {
+    const int want[4] = {0, 1, 2, 2};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(press(0x80), 0);
+        EXPECT_EQ(g_dialog.selected, want[i]) << "press " << i;
+    }
+    EXPECT_EQ(g_highlights, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(g_sounds, (std::vector<u32>{302, 302, 302}));
+    EXPECT_EQ(press(0x40), 0);
+    EXPECT_EQ(g_dialog.selected, 1);
+}
+
+TEST_F(ClearKeys, BBecomesStartAndTheDpadNeverReachesTheGame) {
+    EXPECT_EQ(press(0x0002 | 0x0010 | 0x0001), 0x0008 | 0x0001);
+    EXPECT_EQ(game_keys_current(0), 0x0008 | 0x0001);
+    g_dialog.busy0 = 1;  // busy: the keys are left alone
+    EXPECT_EQ(press(0x0002), 0x0002);
+    g_dialog.busy0 = 0;
+    g_dialog.step = 2;  // not taking input
+    EXPECT_EQ(press(0x0082), 0x0082);
+    EXPECT_TRUE(g_highlights.empty());
+}
+
+class ClearDraw : public TwodTest {};
+
+TEST_F(ClearDraw, PlatesAreScaledIntoThePictureAndTheBackdropStaysOut) {
+    // Engine B: BG0 a text background of one tile in palette entry 1 over
+    // rows 40..73, the backdrop elsewhere.
+    clear_compose_reset_for_tests();
+    w32(0x04001000, 0x10000 | 0x0100);  // display on, BG0 on
+    w16(0x04001008, 1u << 2 | 1u << 8);  // BG0: chars at +0x4000, map at +0x800
+    w16(0x05000400, bgr(0, 0, 10));
+    w16(0x05000402, bgr(31, 31, 0));
+    tile4(0x06204000, 1, [](int, int) { return 1; });
+    for (int row = 0; row < 24; ++row)
+        for (int col = 0; col < 32; ++col)
+            w16(0x06200800 + static_cast<u32>(row * 32 + col) * 2, row >= 5 && row < 9 ? 1 : 0);  // rows 40..71
+    clear_compose_geometry(512, 384);
+    clear_compose_draw(picture.data(), 512, 384);
+    EXPECT_TRUE(clear_compose_drawn());
+    // Plates 402 x 176 at (55, 164), 11/7: console row 40 is picture row 164.
+    EXPECT_EQ(at(55, 164), 0xFFFFFF00u);
+    EXPECT_EQ(at(456, 164), 0xFFFFFF00u);
+    EXPECT_EQ(at(54, 164), kSentinel);
+    EXPECT_EQ(at(457, 164), kSentinel);
+    // Console row 72 (sy 32) is backdrop: left alone.
+    EXPECT_EQ(at(100, 164 + 32 * 11 / 7 + 1), kSentinel);
+}
+
+}  // namespace
