@@ -108,6 +108,8 @@ int smoothmotion_group_count();
 // returns its triangle count.
 int smoothmotion_group_bounds(int group, float box[4]);
 void smoothmotion_log_groups(std::FILE* stream, int frame);
+// Entries of the tick recorded and closed since the last step (0 when none).
+int smoothmotion_closed_entries();
 // Whether the last step was blendable (the current record's status is 0).
 bool smoothmotion_step_blendable();
 // The ring as the tests and probes read it: the current and previous records

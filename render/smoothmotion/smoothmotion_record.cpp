@@ -10,7 +10,6 @@
 #include <map>
 #include <utility>
 
-#include "host/frame/world/world_render_services.h"
 #include "platform/env.h"
 #include "render/gx/gx_intake.h"
 #include "render/gx/gx_services.h"
@@ -325,8 +324,8 @@ void replay_entry(const SmoothMotionFrame& C, const SmoothMotionFrame& P, int in
         if (e.opcode == 0x2A || e.opcode == 0x2B || e.opcode == 0x50) return;
         const u32* logged = e.count ? &C.words[static_cast<std::size_t>(e.offset)] : nullptr;
         if (is_matrix_command(e) && e.count <= 32) {
-            u32 w[32];
-            std::memcpy(w, logged, sizeof(u32) * e.count);
+            u32 w[32] = {};
+            if (logged) std::memcpy(w, logged, sizeof(u32) * e.count);
             const int match = index < static_cast<int>(C.entry_match.size()) ? C.entry_match[static_cast<std::size_t>(index)] : -1;
             if (match >= 0 && e.mode != 3) {
                 const SmEntry& partner = P.entries[static_cast<std::size_t>(match)];
@@ -515,26 +514,9 @@ int smoothmotion_step(const s32* view, int cut, SmStepStats* stats) {
     return status == 0 ? 1 : 0;
 }
 
-int smoothmotion_record_view(const s32* view, int cut, SmoothViewRecord* out) {
-    SmStepStats stats;
-    const int entries = sm().ring[sm().write].closed ? static_cast<int>(sm().ring[sm().write].entries.size()) : 0;
-    const int blend = smoothmotion_step(view, cut, &stats);
-    smoothmotion_tick_begin();
-    if (out) {
-        out->entries = entries;
-        out->blend = blend;
-        out->cut = cut;
-        out->groups = stats.groups;
-        out->matched = stats.paired;
-        out->unmatched = stats.unpaired;
-        out->teleport = stats.teleported;
-        out->shape = stats.shape;
-        out->snap = stats.status;
-        out->eye_step = stats.eye_step;
-        out->turn = stats.turn;
-        out->moved = stats.moved;
-    }
-    return blend;
+int smoothmotion_closed_entries() {
+    const Smooth& s = sm();
+    return s.ring[s.write].closed ? s.ring[s.write].entry_count : 0;
 }
 
 bool smoothmotion_step_blendable() {
