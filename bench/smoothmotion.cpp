@@ -1,6 +1,7 @@
 // SmoothMotion: recording one tick of 2,048 triangles (64 objects of 32
-// triangles, each placed by its own position load) with its step against the
-// tick before, and blending one in-between list from the two.
+// triangles, each placed by its own position load, all of one key so that the
+// pairing runs its costed search) with its step against the tick before, and
+// blending one in-between list from the two; beside it the tick alone.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -63,5 +64,17 @@ void BM_RecordTickAndBlend(benchmark::State& state) {
     smoothmotion_reset_for_test();
 }
 BENCHMARK(BM_RecordTickAndBlend)->Unit(benchmark::kMicrosecond);
+
+// The same tick with SmoothMotion off: the engine's own share of the figure above.
+void BM_TickAlone(benchmark::State& state) {
+    smoothmotion_reset_for_test();
+    int tick = 0;
+    for (auto _ : state) {
+        record_tick(tick++);
+        int count = 0;
+        benchmark::DoNotOptimize(raster_frame_triangles(&count));
+    }
+}
+BENCHMARK(BM_TickAlone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

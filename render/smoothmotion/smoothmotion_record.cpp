@@ -206,16 +206,24 @@ void pair_groups(SmoothMotionFrame& N, const SmoothMotionFrame& P, SmStepStats* 
                                1e12;
                     candidates.push_back({cost, A[i], B[j]});
                 }
-            std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
-                if (x.cost != y.cost) return x.cost < y.cost;
-                if (x.n != y.n) return x.n < y.n;
-                return x.p < y.p;
-            });
+            // Cheapest first (then by N's group, then P's), taken greedily: a heap
+            // yields the same order as a full sort and stops once one side is used up.
+            auto later = [](const Candidate& x, const Candidate& y) {
+                if (x.cost != y.cost) return x.cost > y.cost;
+                if (x.n != y.n) return x.n > y.n;
+                return x.p > y.p;
+            };
+            std::make_heap(candidates.begin(), candidates.end(), later);
             std::vector<char> taken_n(N.groups.size()), taken_p(P.groups.size());
-            for (const Candidate& c : candidates) {
+            const std::size_t wanted = std::min(A.size(), B.size());
+            std::size_t made = 0;
+            for (auto end = candidates.end(); end != candidates.begin() && made < wanted; --end) {
+                std::pop_heap(candidates.begin(), end, later);
+                const Candidate& c = *(end - 1);
                 if (taken_n[static_cast<std::size_t>(c.n)] || taken_p[static_cast<std::size_t>(c.p)]) continue;
                 taken_n[static_cast<std::size_t>(c.n)] = taken_p[static_cast<std::size_t>(c.p)] = 1;
                 proposals.emplace_back(c.n, c.p);
+                ++made;
             }
         } else {
             const std::size_t m = std::min(A.size(), B.size());
