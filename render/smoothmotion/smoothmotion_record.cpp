@@ -613,7 +613,7 @@ void smoothmotion_eye(double alpha, double eye[3]) {
     double v[12];
     for (int k = 0; k < 12; ++k) v[k] = between_word(p, c, k, alpha);
     for (int r = 0; r < 3; ++r)
-        eye[r] = -(v[3 * r] * v[9] + v[3 * r + 1] * v[10] + v[3 * r + 2] * v[11]) / (4096.0 * 4096.0);
+        eye[r] = 0.0 - (v[3 * r] * v[9] + v[3 * r + 1] * v[10] + v[3 * r + 2] * v[11]) / (4096.0 * 4096.0);  // never a negative zero
 }
 
 // ---- Groups ----

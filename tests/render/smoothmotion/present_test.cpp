@@ -6,6 +6,7 @@
 
 #include "host/frame/pacer.h"
 #include "render/picture/picture_geometry.h"
+#include "render/raster/raster.h"
 #include "tests/render/smoothmotion/smoothmotion_fixture.h"
 
 namespace {
@@ -231,6 +232,130 @@ TEST_F(SmoothPresent, ThreeLateTicksIn32SuspendBlending) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(smoothmotion_present_stats().suspended, 1);
     EXPECT_NE(log.find("blends ran past the tick's end 3 times in 32 ticks"), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// The presentation over the real rasteriser: the blend picture is drawn from
+// the blended list, then the tick's 2D and late layers are laid over it.
+class RealRender final : public SmoothPresentServices {
+public:
+    RealRender() {
+        for (auto& p : pictures) p.assign(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS, 0);
+    }
+    double now_ms() override { return 1000.0; }
+    double tick_start_ms() override { return 990.0; }
+    double tick_length_ms() override { return kTickMs; }
+    int presentation_rate() override { return 240; }
+    bool main_picture_presented() override { return true; }
+    void hand_off(u32*) override {}
+    void render(u32* picture) override {
+        raster_clear_picture(picture);
+        raster_render_frame(picture);
+    }
+    bool master_brightness(int* factor, int* direction) override {
+        *factor = brightness;
+        *direction = 1;
+        return brightness != 0;
+    }
+    u32* picture(int index) override { return index >= 1 && index <= 5 ? pictures[index - 1].data() : nullptr; }
+    int brightness = 0;
+    std::vector<u32> pictures[5];
+};
+
+class SmoothPicture : public SmoothTest {
+protected:
+    void SetUp() override {
+        SmoothTest::SetUp();
+        render_set_scale_and_aspect(0.0, 0);
+        smoothmotion_present_reset_for_test();
+        smoothmotion_present_services_set(&services);
+    }
+    void TearDown() override {
+        smoothmotion_present_services_set(nullptr);
+        smoothmotion_present_reset_for_test();
+        SmoothTest::TearDown();
+    }
+    // Records a tick, renders it as the frame loop does and keeps the
+    // snapshots: the bare 3D picture and, with `layer` set, one 2D pixel and
+    // one late-overlay pixel on top.
+    void tick(double x, bool layer) {
+        record_tick({{x, 0, 0}}, camera(0, 0, 0));
+        std::vector<u32> own(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS, 0);
+        raster_clear_picture(own.data());
+        raster_render_frame(own.data());
+        services.pictures[1] = own;
+        if (layer) own[kTwoD] = 0xFF00FF00u;
+        services.pictures[2] = own;
+        services.pictures[3] = own;
+        if (layer) own[kLate] = 0xFF0000FFu;
+        services.pictures[4] = own;
+    }
+    static constexpr std::size_t kTwoD = 5 * PICTURE_STRIDE + 5, kLate = 6 * PICTURE_STRIDE + 6;
+    RealRender services;
+};
+
+TEST_F(SmoothPicture, AtAlphaOneTheInBetweenPictureIsTheTicksOwn) {
+    tick(-0.3, false);
+    tick(0.3, true);
+    ASSERT_EQ(smoothmotion_draw_picture(1.0), 1);
+    const std::vector<u32>& blend = services.pictures[0];
+    const std::vector<u32>& own = services.pictures[4];
+    long differ = 0, lit = 0;
+    for (int y = 0; y < picture_height; ++y)
+        for (int x = 0; x < picture_width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * PICTURE_STRIDE + static_cast<std::size_t>(x);
+            differ += blend[i] != own[i] ? 1 : 0;
+            lit += own[i] == 0xFFFFFFFFu ? 1 : 0;
+        }
+    EXPECT_GT(lit, 100) << "the white triangle is in the tick's picture";
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(blend[kTwoD], 0xFF00FF00u) << "the 2D layer's pixel";
+    EXPECT_EQ(blend[kLate], 0xFF0000FFu) << "the late overlay's pixel";
+
+    // Half way the triangle has moved: the picture differs from the tick's own.
+    ASSERT_EQ(smoothmotion_draw_picture(0.5), 1);
+    differ = 0;
+    for (int y = 0; y < picture_height; ++y)
+        for (int x = 0; x < picture_width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * PICTURE_STRIDE + static_cast<std::size_t>(x);
+            differ += services.pictures[0][i] != own[i] ? 1 : 0;
+        }
+    EXPECT_GT(differ, 100);
+}
+
+TEST_F(SmoothPicture, TheMasterBrightnessLiesBetweenTheTwoLayers) {
+    tick(-0.3, false);
+    tick(0.3, true);
+    services.brightness = 8;
+    ASSERT_EQ(smoothmotion_draw_picture(1.0), 1);
+    // The 2D pixel is brightened half way to white; the late overlay is not.
+    EXPECT_EQ(services.pictures[0][kTwoD], 0xFF7FFF7Fu);
+    EXPECT_EQ(services.pictures[0][kLate], 0xFF0000FFu);
+}
+
+TEST_F(SmoothPicture, TheProbeDrawsItsPicturesAndComparesTheLastWithTheTicksOwn) {
+    // The probe's switches are read on its first call, which is this one. The
+    // object moves from -0.3 to 0.3 across a 512-pixel picture: half way it is
+    // at the centre.
+    env_set("VORNAX_INTERP_PROBE", "2");
+    env_set("VORNAX_INTERP_PROBE_BMP", "0");
+    tick(-0.3, false);
+    tick(0.3, true);
+    testing::internal::CaptureStderr();
+    smoothmotion_probe(3);
+    record_tick({{0.2, 0, 0}}, camera(0, 0, 0), 1);  // a cut: nothing to blend
+    smoothmotion_probe(4);
+    const std::string log = testing::internal::GetCapturedStderr();
+    env_unset("VORNAX_INTERP_PROBE");
+    env_unset("VORNAX_INTERP_PROBE_BMP");
+    EXPECT_NE(log.find("[interp] probe f3 j1/2 alpha 0.5000 eye 0.000 0.000 0.000 group0 tris 1 center 256.000 192.000 | "), std::string::npos) << log;
+    EXPECT_NE(log.find("[interp] probe f3 j2/2 alpha 1.0000 "), std::string::npos) << log;
+    EXPECT_NE(log.find("| last group0 tris 1 center "), std::string::npos) << log;
+    EXPECT_NE(log.find("[interp] probe f3 alpha 1 vs the tick's own picture: 0 pixel(s) differ\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[interp] probe f4 SNAP: all 2 pictures of this tick are the tick's own picture\n"), std::string::npos) << log;
 }
 
 }  // namespace
