@@ -5,9 +5,11 @@
 // paired matrix blended; the presentation draws such pictures between ticks when
 // their measured cost fits the tick, and suspends blending while it does not.
 // Calls render/gx (the executor), render/texture (the cache generation),
-// render/raster (the render of a blended list), render/capture (probe bitmaps),
-// host/settings, and through smoothmotion_services.h the frame loop's clock,
-// the picture hand-off and the master brightness.
+// render/capture (probe bitmaps), render/picture, diag/perf (the stage marks) and
+// the platform layer (switches); what it needs of the frame loop (its clock, the
+// tick's start and length, the five pictures, the hand-off, the render of a
+// blended list, the master brightness) it reaches through SmoothPresentServices,
+// whose default bodies host/frame/world provides.
 //
 // Start: the frame loop allocates the five interpolation pictures and calls
 // smoothmotion_set_enabled(1). Stop: smoothmotion_set_enabled(0); the ring of

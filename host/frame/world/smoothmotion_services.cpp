@@ -8,7 +8,6 @@
 #include "host/frame/pacer.h"
 #include "host/frame/world/world_render.h"
 #include "host/frame/world/world_render_services.h"
-#include "host/startup/startup.h"
 #include "render/raster/raster.h"
 #include "render/smoothmotion/smoothmotion.h"
 #include "render/window/dual_screen_layout.h"
