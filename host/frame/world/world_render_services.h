@@ -99,6 +99,12 @@ struct SmoothViewRecord {
     int entries = 0;
     int blend = 0;
     int cut = 0;
+    // The step's statistics: groups, pairs, unpaired groups, teleports, shape
+    // mismatches, the step's status, the camera's step and turn (degrees) and
+    // the largest paired movement.
+    int groups = 0, matched = 0, unmatched = 0, teleport = 0, shape = 0, snap = 0;
+    float eye_step = 0, turn = 0;
+    double moved = 0;
 };
 // Closes the recorded frame with the game's current 4x3 matrix (cut: no blend
 // from the previous frame); returns the tick's blend flag.

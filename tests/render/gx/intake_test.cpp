@@ -12,7 +12,7 @@ std::vector<TagRecord>* g_tags = nullptr;
 
 }  // namespace
 
-// Replaces the geometry probes' stand-in for this test program: after every
+// Replaces the command probe for this test program: after every
 // executed command, note the source tag in force.
 void gx_probe_command(u32 opcode, const u32*, int) {
     if (g_tags) g_tags->push_back({opcode, gx_source_tag()});

@@ -210,9 +210,11 @@ TEST_F(WorldRender, WithTheInterpolationActiveTheTicksEndPictureIsPresented) {
     EXPECT_EQ(g.hand_offs, 0);
     EXPECT_EQ(g.present_ends, 1);
     EXPECT_GT(interp_clock().tick_length, 0u);
-    // The fit of the stand-in says no blend fits: the tick is a cut and the
-    // 3D picture is not kept.
-    EXPECT_EQ(interp_buffer(2)[static_cast<std::size_t>(370) * PICTURE_STRIDE + 10], 0u);
+    // The fit allows blending for the tick (nothing has been suspended), so the
+    // bare 3D picture is kept in the second interpolation picture.
+    const std::size_t at = static_cast<std::size_t>(370) * PICTURE_STRIDE + 10;
+    EXPECT_NE(interp_buffer(2)[at], 0u);
+    EXPECT_EQ(interp_buffer(2)[at], pixel(10, 370));
 }
 
 TEST_F(WorldRender, TheOlderOrbitCameraLooksAtThePlayerFromItsPlacedEye) {

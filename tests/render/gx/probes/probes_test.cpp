@@ -1,0 +1,181 @@
+// The geometry side's probes and logs: what each switch reports, its limits,
+// and that the reports leave the drawing alone.
+#include <string>
+
+#include "render/gx/gx_probes.h"
+#include "render/raster/raster_services.h"
+#include "tests/render/gx/gx_fixture.h"
+
+namespace {
+
+using namespace gxtest;
+
+// Sets switches for a test's life and reads them again.
+class Switches {
+public:
+    Switches(std::initializer_list<std::pair<const char*, const char*>> pairs) {
+        for (const auto& [name, value] : pairs) {
+            env_set(name, value);
+            names_.push_back(name);
+        }
+        gx_probes_reload();
+    }
+    ~Switches() {
+        for (const char* name : names_) env_unset(name);
+        gx_probes_reload();
+    }
+
+private:
+    std::vector<const char*> names_;
+};
+
+class GxProbes : public GxTest {
+protected:
+    void SetUp() override {
+        GxTest::SetUp();
+        gx_probes_reload();
+    }
+    void TearDown() override {
+        gx_probes_reload();
+        GxTest::TearDown();
+    }
+};
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+void load44(double k) {
+    std::vector<u32> w(16, 0);
+    w[0] = w[5] = w[10] = fx(k);
+    w[15] = fx(1);
+    gx_geometry_command(0x16, w.data(), 16);
+}
+
+void triangle() {
+    cmd(0x40, {0});
+    vtx(-0.5, -0.5, 0);
+    vtx(0.5, -0.5, 0);
+    vtx(0, 0.5, 0);
+    cmd(0x41);
+}
+
+TEST_F(GxProbes, TheMatrixLogCountsProjectionModeLoadsUnlessAllModesAreAsked) {
+    struct Case {
+        bool all;
+        int lines;
+    };
+    for (const Case c : {Case{false, 5}, Case{true, 5}}) {
+        Switches s = c.all ? Switches{{"VORNAX_MTX_LOG", "5"}, {"VORNAX_MTX_LOG_ALL", "1"}} : Switches{{"VORNAX_MTX_LOG", "5"}};
+        testing::internal::CaptureStderr();
+        cmd(0x10, {1});
+        for (int i = 0; i < 3; ++i) load44(1);  // position mode
+        cmd(0x10, {0});
+        for (int i = 0; i < 7; ++i) load44(1);  // projection mode
+        cmd(0x10, {1});
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count_of(log, "[mtx] mode"), c.lines) << log;
+        EXPECT_EQ(count_of(log, "[mtx] mode1 cmd 16"), c.all ? 3 : 0) << log;
+        EXPECT_EQ(count_of(log, "[mtx]   from"), c.lines) << log;
+        EXPECT_NE(log.find("[mtx] mode0 cmd 16 4096 0 0 0 0 4096 0 0 0 0 4096 0 0 0 0 4096\n"), std::string::npos) << log;
+    }
+}
+
+TEST_F(GxProbes, TheStarTrapReportsAtMostItsCount) {
+    Switches s{{"VORNAX_STAR_TRAP", "2"}};
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i) {
+        std::vector<u32> w(16, 0);
+        w[0] = fx(12);
+        w[5] = fx(1);
+        w[10] = fx(1.5);
+        w[15] = fx(1);
+        gx_geometry_command(0x16, w.data(), 16);
+    }
+    load44(1);  // outside the trap's window
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(log, "[startrap] cmd 16 mode 1 -> pos diag 12.0000 1.0000 1.5000 | raw 0000c000(49152)"), 2) << log;
+    EXPECT_EQ(count_of(log, "[startrap]   from"), 2) << log;
+}
+
+TEST_F(GxProbes, TheMaterialLogReportsOnceAtTheFirstFrameRender) {
+    Switches s{{"VORNAX_MAT_LOG", "1"}};
+    cmd(0x29, {0x001F00C1});
+    cmd(0x21, {0});
+    cmd(0x21, {0});
+    cmd(0x30, {0x12345678});
+    cmd(0x32, {0});
+    testing::internal::CaptureStdout();
+    gx_probe_frame_render();
+    gx_probe_frame_render();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count_of(out, "[mat] POLYGON_ATTR words seen (1 distinct):\n"), 1) << out;
+    EXPECT_NE(out.find("[mat]   001f00c1  lights=1000 mode=0 cull=3 alpha=31 id=0 NORMALs=2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[mat] DIF_AMB words seen (1 distinct): 12345678\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[mat] LIGHT_VECTOR commands executed: 1   LIGHT_COLOR: 0\n"), std::string::npos) << out;
+}
+
+TEST_F(GxProbes, TheTexelDensityReportsTheChosenFrameRenderOnly) {
+    struct Case {
+        const char* value;
+        int reports;
+    };
+    for (const Case c : {Case{"1", 1}, Case{"0", 0}}) {
+        Switches s{{"VORNAX_TEXPX", c.value}};
+        cmd(0x22, {0});
+        triangle();
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 3; ++i) gx_probe_frame_render();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(count_of(out, "[texpx] frame 1: QV PIXELS PER TEXEL"), c.reports) << c.value << "\n" << out;
+        EXPECT_EQ(count_of(out, "[texpx] frame"), c.reports) << c.value << "\n" << out;
+    }
+}
+
+TEST_F(GxProbes, TheTriangleLogListsTheFirstFrameByTextureWord) {
+    Switches s{{"VORNAX_TRI_LOG", "1"}};
+    triangle();
+    triangle();
+    testing::internal::CaptureStdout();
+    gx_probe_frame_render();
+    gx_probe_frame_render();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count_of(out, "[tri] tex=00000000 tris=    2 textured=    0"), 1) << out;
+}
+
+TEST_F(GxProbes, AStoreThatBypassesTheEngineIsMarkedInTheBalanceReport) {
+    ASSERT_TRUE(io_init());
+    Switches s{{"VORNAX_MTX_BALANCE", "1"}};
+    gx_command_census(nullptr, nullptr, nullptr, nullptr, nullptr, 1);
+    // A plain store into the register image at the MTX_PUSH port.
+    *reinterpret_cast<volatile u32*>(static_cast<std::uintptr_t>(0x04000444u)) = 1;
+    char buffer[8192] = {};
+    std::FILE* stream = fmemopen(buffer, sizeof buffer - 1, "w");
+    ASSERT_NE(stream, nullptr);
+    gx_probe_balance_report(stream);
+    std::fclose(stream);
+    *reinterpret_cast<volatile u32*>(static_cast<std::uintptr_t>(0x04000444u)) = 0;
+    const std::string out = buffer;
+    EXPECT_NE(out.find("[mtxbal]   MTX_PUSH        04000444  exec        0  latch 00000001   <-- STORED, NEVER EXECUTED\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(count_of(out, "STORED, NEVER EXECUTED"), 1) << out;
+    EXPECT_EQ(count_of(out, "[mtxbal]   mode "), 4) << out;
+}
+
+TEST_F(GxProbes, TheStarGeometryReportCoversTheFrameAtTheReset) {
+    Switches s{{"VORNAX_STAR_GEO", "1"}};
+    triangle();
+    testing::internal::CaptureStderr();
+    gx_reset();
+    gx_reset();  // an empty frame reports nothing
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(log, "[stargeo] f0 verts=3 model x[-0.5 0.5] y[-0.5 0.5] z[0.0 0.0]"), 1) << log;
+    EXPECT_EQ(count_of(log, "[stargeoE] f0 extreme cx=0.500"), 1) << log;
+    EXPECT_EQ(count_of(log, "[stargeoM] f0 obj0 verts=3 scale(1.0000 1.0000 1.0000)"), 1) << log;
+    EXPECT_EQ(count_of(log, "[stargeo] f1"), 0) << log;
+}
+
+}  // namespace
