@@ -6,6 +6,7 @@
 
 #include "hal/boot/boot_os.h"
 #include "hal/cartridge/handle_table.h"
+#include "hal/display/display_services.h"
 #include "hal/cartridge/load_file.h"
 #include "hal/ipc/backup_state.h"
 #include "hal/sdat/sound_game_services.h"
@@ -112,3 +113,18 @@ WEAK const u32* game_touch_ring_readers() { return nullptr; }
 // The image's soft-reset record pairs and character-wipe table are not hosted.
 WEAK const u16* table28_default_pairs() { return nullptr; }
 WEAK const u8* character_wipe_table() { return nullptr; }
+
+// The display helpers' words: no banks recorded, copies by the processor, no
+// base tile.
+WEAK u16* game_vram_bank_record() {
+    static u16 record[2];
+    return record;
+}
+WEAK s32& game_default_dma_channel() {
+    static s32 channel = -1;
+    return channel;
+}
+WEAK u16& game_map_base_tile() {
+    static u16 tile = 0;
+    return tile;
+}
