@@ -7,6 +7,7 @@
 #include "hal/boot/boot_os.h"
 #include "hal/cartridge/handle_table.h"
 #include "hal/display/display_services.h"
+#include "host/frame/selftest/selftest_services.h"
 #include "hal/cartridge/load_file.h"
 #include "hal/ipc/backup_state.h"
 #include "hal/sdat/sound_game_services.h"
@@ -127,4 +128,10 @@ WEAK s32& game_default_dma_channel() {
 WEAK u16& game_map_base_tile() {
     static u16 tile = 0;
     return tile;
+}
+
+// The message-lock word the scripted savestate check watches.
+WEAK u32& data_0209d660() {
+    static u32 word = 0;
+    return word;
 }
