@@ -3,6 +3,7 @@
 // and the level's path table are host blocks of their size, all zero.
 
 #include "hal/level/level_boot.h"
+#include "hal/level/level_diagnostics_services.h"
 #include "hosting/framework/framework_services.h"
 #include "seams/weak.h"
 
@@ -18,3 +19,10 @@ WEAK u8* level_path_table() {
     static u8 table[6 * 256];
     return table;
 }
+
+// No entrance table and no path rows are known.
+WEAK const u8* level_entrance_words(int* count) {
+    *count = 0;
+    return nullptr;
+}
+WEAK int level_path_count() { return 0; }

@@ -2,6 +2,7 @@
 // this console is player 0, the position and the reports are zero, and every
 // setter and step does nothing.
 
+#include "hal/level/level_diagnostics_services.h"
 #include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "hosting/actors/actor_services.h"
@@ -28,7 +29,7 @@ WEAK int player_scale_shift(void*) { return 0; }
 WEAK void player_analog_step(void*) {}
 WEAK void player_force_analog(void*) {}
 WEAK void player_host_hooks(int) {}
-WEAK int path_binding_guard(void*) { return 0; }
+WEAK u8* player_floor_path_index(void*) { return nullptr; }
 
 WEAK void player_position_get(void*, s32* x, s32* y, s32* z) { *x = *y = *z = 0; }
 WEAK void player_position_set(void*, s32, s32, s32) {}
