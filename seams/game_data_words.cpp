@@ -5,6 +5,7 @@
 // build, and no touch block, touch sample buffer or touch ring.
 
 #include "hal/boot/boot_os.h"
+#include "hal/boot/small_game_routines_services.h"
 #include "hal/cartridge/handle_table.h"
 #include "hal/display/display_services.h"
 #include "host/frame/selftest/selftest_services.h"
@@ -135,3 +136,19 @@ WEAK u32& data_0209d660() {
     static u32 word = 0;
     return word;
 }
+
+// The small game routines' words: no latch, character 0 outside a session, no
+// index or level tables (their default records at 0), no restart angles.
+WEAK u8& game_vcall_latch_byte() {
+    static u8 latch = 0;
+    return latch;
+}
+WEAK u8 game_current_character_byte() { return 0; }
+WEAK u8 game_session_byte() { return 0; }
+WEAK const u32* game_table392() { return nullptr; }
+WEAK u32 game_table392_default() { return 0; }
+WEAK s8 game_level_byte() { return -1; }
+WEAK const u32* game_level_table() { return nullptr; }
+WEAK u32 game_level_default() { return 0; }
+WEAK const u32* game_word_table() { return nullptr; }
+WEAK const u16* motion_restart_angles() { return nullptr; }
