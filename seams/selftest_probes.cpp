@@ -16,7 +16,6 @@ WEAK void deceleration_probe(FramePass&) {}
 WEAK void selftest_player_lines(FramePass&) {}
 WEAK void surface_trace_lines(FramePass&) {}
 WEAK void frame_tail_probes(FramePass&) {}
-WEAK void sqrt_selftest() {}
 
 WEAK void selftest_render_probes(FramePass&, bool) {}
 WEAK void switch_probe(FramePass&) {}
