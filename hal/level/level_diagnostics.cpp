@@ -4,14 +4,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "hal/level/level_diagnostics_services.h"
+#include "hal/level/level_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/settings/env_switch.h"
 #include "hosting/framework/framework_services.h"
 #include "hosting/seats/seat_services.h"
 #include "src/game_services.h"
+#include "host/frame/world/world_render.h"
 #include "platform/env.h"
+#include "qvo/io/io.h"
+#include "render/capture/bitmap_writer.h"
+#include "render/window/dual_screen_layout.h"
 #include "src/framework/actor.h"
 #include "src/framework/process_create.h"
 
@@ -37,8 +43,6 @@ struct Partner {
 };
 constexpr Partner kPartners[] = {{19, "BRICK_BLOCK_SWITCH_ACTIVATED", 11, "EXCLAMATION_SWITCH"}};
 
-constexpr u32 kDefaultParamActor = 331;  // ONE_UP_LOGO
-constexpr u32 kDefaultParam = 8;
 constexpr u32 kEggActor = 9;
 
 dActor_c* g_last_spawned = nullptr;
@@ -51,17 +55,6 @@ const char* name_of(u32 id) {
 }
 
 void* local_player() { return game_player_actor(GetLocalPlayerIndex()); }
-
-// A number in C notation (decimal, 0x hexadecimal, 0 octal); false when no
-// digit was read.
-bool read_number(const char*& at, long* out) {
-    char* end = nullptr;
-    long value = std::strtol(at, &end, 0);
-    if (end == at) return false;
-    at = end;
-    *out = value;
-    return true;
-}
 
 }  // namespace
 
@@ -114,40 +107,6 @@ dActor_c* debug_spawn_at_player_area(u32 id, u32 param, s32 area, bool area_give
 }
 
 dActor_c* debug_spawn_at_player(u32 id, u32 param) { return debug_spawn_at_player_area(id, param, 0, false); }
-
-void debug_spawn_from_env() {
-    const char* list = env_get("VORNAX_SPAWN_ACTOR");
-    if (!list) return;
-    const char* at = list;
-    while (*at) {
-        while (*at == ',' || std::isspace(static_cast<unsigned char>(*at))) ++at;
-        if (!*at) break;
-        const char* item = at;
-        long id = 0;
-        if (!read_number(at, &id) || id < 0) {
-            std::fprintf(stderr, "  [dbgspawn] VORNAX_SPAWN_ACTOR: cannot read an id at \"%s\"\n", item);
-            return;
-        }
-        long param = 0, area = 0;
-        bool has_param = false, has_area = false;
-        if (*at == ':') {
-            ++at;
-            has_param = read_number(at, &param);
-        }
-        if (*at == '@') {
-            ++at;
-            has_area = read_number(at, &area);
-        }
-        if (!has_param && u32(id) == kDefaultParamActor) {
-            param = kDefaultParam;
-            std::fprintf(stderr,
-                         "  [dbgspawn] actor %u: no :param given, using the ROM's own %u (param 0 is outside this class's domain; spell :0 to force it)\n",
-                         u32(id), kDefaultParam);
-        }
-        debug_spawn_at_player_area(u32(id), u32(param), s32(area), has_area);
-        while (*at && *at != ',') ++at;
-    }
-}
 
 dActor_c* debug_spawn_last() { return g_last_spawned; }
 
@@ -227,3 +186,54 @@ const void* level_no_objects(int* count) {
     *count = 0;
     return nullptr;
 }
+
+namespace {
+
+// The listed crossing frames, read once.
+const std::vector<int>& crossing_frames() {
+    static const std::vector<int> frames = [] {
+        std::vector<int> out;
+        const char* value = env_get("VORNAX_CROSSING_SHOT");
+        if (!value) return out;
+        for (const char* at = value; *at;) {
+            char* end = nullptr;
+            long n = std::strtol(at, &end, 10);
+            if (end == at) break;
+            out.push_back(int(n));
+            at = end;
+            while (*at == ',' || *at == ' ') ++at;
+        }
+        return out;
+    }();
+    return frames;
+}
+
+u32 reg(u32 address, unsigned size) { return u32(io_read(address, size)); }
+
+}  // namespace
+
+void crossing_shot(int frame) {
+    bool listed = false;
+    for (int f : crossing_frames()) listed |= f == frame;
+    if (!listed) return;
+    char main_name[64], sub_name[64];
+    std::snprintf(main_name, sizeof main_name, "crossing_f%d.bmp", frame);
+    std::snprintf(sub_name, sizeof sub_name, "crossing_f%d_subB.bmp", frame);
+    u32* picture = host_picture();
+    bool main_ok = picture && ppu_write_bmp(main_name, picture);
+    bool sub_ok = sub_picture_write_bmp(sub_name);
+    std::fprintf(stderr, "[cross] f%d wrote %s (%s) and %s (%s)\n", frame, main_name, main_ok ? "ok" : "FAILED", sub_name,
+                 sub_ok ? "ok" : "FAILED");
+    std::fprintf(stderr, "[cross] f%d DISPCNT %08x/%08x BLDCNT %04x/%04x BLDY %04x/%04x MASTER_BRIGHT %04x/%04x\n", frame,
+                 reg(0x04000000, 4), reg(0x04001000, 4), reg(0x04000050, 2), reg(0x04001050, 2), reg(0x04000054, 2),
+                 reg(0x04001054, 2), reg(0x0400006C, 2), reg(0x0400106C, 2));
+    std::fprintf(stderr,
+                 "[cross] f%d VRAMCNT A-I %02x %02x %02x %02x %02x %02x %02x %02x %02x POWCNT1 %04x BG0-3CNT %04x %04x %04x %04x / %04x %04x %04x %04x\n",
+                 frame, reg(0x04000240, 1), reg(0x04000241, 1), reg(0x04000242, 1), reg(0x04000243, 1), reg(0x04000244, 1),
+                 reg(0x04000245, 1), reg(0x04000246, 1), reg(0x04000248, 1), reg(0x04000249, 1), reg(0x04000304, 2),
+                 reg(0x04000008, 2), reg(0x0400000A, 2), reg(0x0400000C, 2), reg(0x0400000E, 2), reg(0x04001008, 2),
+                 reg(0x0400100A, 2), reg(0x0400100C, 2), reg(0x0400100E, 2));
+}
+
+// The crossing loop's per-frame call.
+void crossing_screenshot(int frame) { crossing_shot(frame); }

@@ -45,3 +45,8 @@ const u8* level_entrance_table(int* count);
 void level_path_table(const u8** table, int* count);
 // The editor's object view gets no objects from here.
 const void* level_no_objects(int* count);
+
+// VORNAX_CROSSING_SHOT (decimal crossing-frame numbers separated by commas): on
+// a listed frame writes the host picture to "crossing_f%d.bmp" and engine B's
+// to "crossing_f%d_subB.bmp" and prints both engines' display registers.
+void crossing_shot(int crossing_frame);

@@ -3,13 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "hal/level/level_diagnostics.h"
 #include "hal/level/level_diagnostics_services.h"
 #include "hal/level/level_boot.h"
 #include "hosting/framework/framework_services.h"
+#include "qvo/io/io.h"
 #include "tests/support/boot_fixture.h"
+#include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
 
 using testing::HasSubstr;
@@ -157,6 +161,34 @@ TEST(LevelGetters, TheFxTraceLevel) {
         run_in_child(env, r, [](Rec& out) { out.level = fx_trace_level(); });
         EXPECT_EQ(r.level, c.level) << (c.value ? c.value : "unset");
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CrossingShot, ListedFramesWriteThePictureAndTheRegisters) {
+    TempDir folder;
+    struct Rec {
+        bool ok;
+    } r{};
+    ChildRun run = run_in_child({{"VORNAX_CROSSING_SHOT", "2,5"}}, r, [&](Rec& out) {
+        if (!child_registers_ready()) return;
+        out.ok = true;
+        if (chdir(folder.path().c_str()) != 0) return;
+        io_write(0x04000000, 0x12345678, 4);
+        io_write(0x04000243, 0x99, 1);
+        crossing_shot(1);
+        crossing_shot(2);
+    });
+    ASSERT_TRUE(r.ok) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[cross] f2 wrote crossing_f2.bmp (ok) and crossing_f2_subB.bmp ("));
+    EXPECT_THAT(run.err, HasSubstr("[cross] f2 DISPCNT 12345678/"));
+    EXPECT_THAT(run.err, HasSubstr("[cross] f2 VRAMCNT A-I "));
+    EXPECT_THAT(run.err, HasSubstr(" 99 "));
+    EXPECT_THAT(run.err, Not(HasSubstr("[cross] f1 ")));
+    EXPECT_TRUE(folder.exists("crossing_f2.bmp"));
+    EXPECT_FALSE(folder.exists("crossing_f1.bmp"));
 }
 
 }  // namespace
