@@ -7,6 +7,7 @@
 #include "hosting/init/init_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "hosting/seats/seat_services.h"
+#include "hal/boot/small_game_routines_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -48,3 +49,7 @@ WEAK void camera_gated_seat() {}
 
 // No current camera: no look-at point.
 WEAK const fx32* current_camera_look_at() { return nullptr; }
+
+// The current camera is the game's; its player-request word is not kept.
+WEAK void* current_camera() { return game_current_camera(); }
+WEAK void camera_player_request_set(void*, void*) {}

@@ -2,6 +2,7 @@
 // this console is player 0, the position and the reports are zero, and every
 // setter and step does nothing.
 
+#include "hal/boot/small_game_routines_services.h"
 #include "hal/level/level_diagnostics_services.h"
 #include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
@@ -54,3 +55,10 @@ WEAK void player_begin_character_change(void*, u32, u32, bool) {}
 WEAK u8 game_player_count() { return 1; }
 // The current character is the first.
 WEAK int current_character() { return 0; }
+
+// The Player's main step: no state bytes, no step table, nothing dispatched,
+// the animation stays.
+WEAK PlayerStepBytes player_step_bytes(void*) { return {0, 0, 0}; }
+WEAK const u32* player_step_table() { return nullptr; }
+WEAK s32 player_action_dispatch(void*, u32) { return 0; }
+WEAK void player_advance_anim(void*) {}

@@ -133,3 +133,22 @@ void motion_set_home_then_orbit(ScreenMotionRecord* set, int index) {
         }
     }
 }
+
+s32 player_step_state_main(void* player) {
+    PlayerStepBytes bytes = player_step_bytes(player);
+    switch (bytes.mode) {
+    case 8: case 9: case 11: case 12: case 16: case 18:
+        if (void* camera = current_camera()) camera_player_request_set(camera, player);
+        break;
+    default:
+        break;
+    }
+    // The table has seven entries; a step byte past them runs nothing.
+    const u32* table = player_step_table();
+    if (table && bytes.step < 7) {
+        u32 function = table[bytes.step * 2];
+        if (function != 0) player_action_dispatch(player, function);
+    }
+    if (!bytes.flag) player_advance_anim(player);
+    return 1;
+}

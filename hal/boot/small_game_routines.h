@@ -30,6 +30,12 @@ u32 table392_lookup(u32 index);
 u32 level_record();
 u32 table_word_at(u32 index);
 
+// The body of the Player state function at 0x020C6F3C: in the modes that hand
+// the camera to the player, the camera's player-request word is set; the step
+// byte's entry of the Player step table runs; the animation advances unless
+// the flag byte is set. Returns 1.
+s32 player_step_state_main(void* player);
+
 // One screen-motion record of a cutscene object (four lie one after another).
 struct ScreenMotionRecord {
     s32 x, y;          // 20.12 screen coordinates; the orbit centre is (128, 96)

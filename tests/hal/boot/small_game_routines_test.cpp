@@ -5,7 +5,31 @@
 #include <cstring>
 
 #include "hal/boot/small_game_routines.h"
+#include "hal/boot/small_game_routines_services.h"
 #include "src/framework/fx_math.h"
+
+// The Player's main step, as far as it sees the player and the camera.
+namespace {
+PlayerStepBytes g_bytes{};
+u32 g_table[14] = {};
+bool g_have_table = true;
+int g_camera_token = 0;
+bool g_have_camera = true;
+void* g_requested = nullptr;
+u32 g_dispatched = 0;
+int g_dispatches = 0, g_advances = 0;
+}  // namespace
+
+PlayerStepBytes player_step_bytes(void*) { return g_bytes; }
+const u32* player_step_table() { return g_have_table ? g_table : nullptr; }
+void* current_camera() { return g_have_camera ? &g_camera_token : nullptr; }
+void camera_player_request_set(void*, void* player) { g_requested = player; }
+s32 player_action_dispatch(void*, u32 address) {
+    g_dispatched = address;
+    ++g_dispatches;
+    return 1;
+}
+void player_advance_anim(void*) { ++g_advances; }
 
 namespace {
 
@@ -39,6 +63,35 @@ TEST(SmallRoutines, LookupsFallBackToTheirDefaultRecords) {
     EXPECT_EQ(table392_lookup(392), 0u);
     EXPECT_EQ(level_record(), 0u);
     EXPECT_TRUE(CheckCharAndModeBytes());
+}
+
+TEST(SmallRoutines, ThePlayersMainStep) {
+    struct Case {
+        u8 mode, step, flag;
+        bool camera;
+        bool requested;
+        u32 dispatched;
+        int advances;
+    };
+    g_table[2 * 2] = 0x020C7000;  // step 2 has a function, step 1 none
+    const Case cases[] = {
+        {8, 2, 0, true, true, 0x020C7000, 1},   {18, 1, 0, true, true, 0, 1},
+        {10, 2, 0, true, false, 0x020C7000, 1}, {7, 2, 0, true, false, 0x020C7000, 1},
+        {19, 2, 1, true, false, 0x020C7000, 0}, {9, 2, 0, false, false, 0x020C7000, 1},
+        {12, 7, 0, true, true, 0, 1},
+    };
+    int player = 0;
+    for (const Case& c : cases) {
+        g_bytes = {c.mode, c.step, c.flag};
+        g_have_camera = c.camera;
+        g_requested = nullptr;
+        g_dispatched = 0;
+        g_advances = 0;
+        EXPECT_EQ(player_step_state_main(&player), 1);
+        EXPECT_EQ(g_requested == &player, c.requested) << int(c.mode);
+        EXPECT_EQ(g_dispatched, c.dispatched) << int(c.mode) << " step " << int(c.step);
+        EXPECT_EQ(g_advances, c.advances) << int(c.mode);
+    }
 }
 
 ScreenMotionRecord homing(u16 angle, s32 speed) {
