@@ -26,3 +26,14 @@ WEAK const u8* level_entrance_words(int* count) {
     return nullptr;
 }
 WEAK int level_path_count() { return 0; }
+
+// No save record flags, no intro overlay record, no level globals block.
+WEAK u8 save_record_flags2() { return 0; }
+WEAK bool intro_shared_file(u32* file_id, u32* references, void** data) {
+    *file_id = 0;
+    *references = 0;
+    *data = nullptr;
+    return false;
+}
+WEAK u8* level_globals_block() { return nullptr; }
+WEAK u32* level_globals_word() { return nullptr; }

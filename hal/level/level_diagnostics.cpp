@@ -237,3 +237,57 @@ void crossing_shot(int frame) {
 
 // The crossing loop's per-frame call.
 void crossing_screenshot(int frame) { crossing_shot(frame); }
+
+namespace {
+
+bool intro_watch_on() {
+    static const bool on = switch_present("VORNAX_INTRO_WATCH");
+    return on;
+}
+bool intro_file_watch_on() {
+    static const bool on = switch_present("VORNAX_INTRO_WATCH");
+    return on;
+}
+
+constexpr std::size_t kLevelGlobalsBytes = 204;
+u8 g_globals_copy[kLevelGlobalsBytes];
+u32 g_word_copy = 0;
+bool g_globals_saved = false;
+
+}  // namespace
+
+void intro_flag_watch() {
+    if (!intro_watch_on()) return;
+    static bool seen = false;
+    static int last = 0;
+    int bit = (save_record_flags2() >> 7) & 1;
+    if (seen && bit != last) std::fprintf(stderr, "  [intro] flags2 bit 7 %d -> %d\n", last, bit);
+    seen = true;
+    last = bit;
+}
+
+void intro_file_watch(const char* label) {
+    if (!intro_file_watch_on()) return;
+    u32 file_id = 0, references = 0;
+    void* data = nullptr;
+    intro_shared_file(&file_id, &references, &data);
+    std::fprintf(stderr, "  [watch] %-28s data_ov085_02130744 fileID %u numRefs %u filePtr %p\n", label, file_id,
+                 references, data);
+}
+
+void level_globals_save_copy() {
+    u8* block = level_globals_block();
+    u32* word = level_globals_word();
+    if (!block || !word) return;
+    std::memcpy(g_globals_copy, block, kLevelGlobalsBytes);
+    g_word_copy = *word;
+    g_globals_saved = true;
+}
+
+void level_globals_restore_copy() {
+    u8* block = level_globals_block();
+    u32* word = level_globals_word();
+    if (!g_globals_saved || !block || !word) return;
+    std::memcpy(block, g_globals_copy, kLevelGlobalsBytes);
+    *word = g_word_copy;
+}

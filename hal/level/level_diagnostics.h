@@ -50,3 +50,15 @@ const void* level_no_objects(int* count);
 // a listed frame writes the host picture to "crossing_f%d.bmp" and engine B's
 // to "crossing_f%d_subB.bmp" and prints both engines' display registers.
 void crossing_shot(int crossing_frame);
+
+// VORNAX_INTRO_WATCH: once per frame, a line whenever bit 7 of the save
+// record's flags2 byte changed since the last frame; and the intro overlay's
+// shared file record with a label.
+void intro_flag_watch();
+void intro_file_watch(const char* label);
+
+// The savestate hooks around a state load: the 204-byte block of the level
+// globals before the entrance-table words and one further word, copied to a
+// host buffer and back.
+void level_globals_save_copy();
+void level_globals_restore_copy();

@@ -192,3 +192,58 @@ TEST(CrossingShot, ListedFramesWriteThePictureAndTheRegisters) {
 }
 
 }  // namespace
+
+namespace {
+u8 g_flags2 = 0;
+u8 g_globals[204];
+u32 g_globals_word = 0;
+}  // namespace
+
+u8 save_record_flags2() { return g_flags2; }
+u8* level_globals_block() { return g_globals; }
+u32* level_globals_word() { return &g_globals_word; }
+
+namespace {
+
+TEST(IntroWatch, ALineForEachChangeOfTheBit) {
+    struct Rec {
+        int none;
+    } r{};
+    ChildRun run = run_in_child({{"VORNAX_INTRO_WATCH", "1"}}, r, [](Rec&) {
+        g_flags2 = 0x80;
+        intro_flag_watch();  // the first frame only takes the bit
+        intro_flag_watch();
+        g_flags2 = 0x7F;
+        intro_flag_watch();
+        g_flags2 = 0xFF;
+        intro_flag_watch();
+        intro_file_watch("boot");
+    });
+    std::size_t down = run.err.find("  [intro] flags2 bit 7 1 -> 0\n");
+    ASSERT_NE(down, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("[intro]"), down + 2) << "the first frame printed";
+    EXPECT_NE(run.err.find("  [intro] flags2 bit 7 0 -> 1\n", down), std::string::npos);
+    EXPECT_THAT(run.err, HasSubstr("  [watch] boot                         data_ov085_02130744 fileID 0 numRefs 0 filePtr "));
+    ChildRun off = run_in_child({}, r, [](Rec&) {
+        g_flags2 = 0;
+        intro_flag_watch();
+        g_flags2 = 0x80;
+        intro_flag_watch();
+    });
+    EXPECT_THAT(off.err, Not(HasSubstr("[intro]")));
+}
+
+TEST(LevelGlobals, TheSavestateHooksPutTheBlockBack) {
+    for (int i = 0; i < 204; ++i) g_globals[i] = u8(i);
+    g_globals_word = 0x12345678;
+    level_globals_restore_copy();  // nothing saved yet: nothing changes
+    EXPECT_EQ(g_globals[5], 5);
+    level_globals_save_copy();
+    std::memset(g_globals, 0xEE, sizeof g_globals);
+    g_globals_word = 0;
+    level_globals_restore_copy();
+    for (int i = 0; i < 204; ++i) ASSERT_EQ(g_globals[i], u8(i)) << i;
+    EXPECT_EQ(g_globals_word, 0x12345678u);
+}
+
+}  // namespace
