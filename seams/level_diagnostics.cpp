@@ -1,9 +1,8 @@
 // Stand-ins for the level diagnostics until they are built: no dump, collision
-// summary or tree report is printed.
+// summary is printed.
 
 #include "hal/level/level_boot.h"
 #include "seams/weak.h"
 
 WEAK void level_dump() {}
 WEAK void collision_dump(void*) {}
-WEAK void stage_tree_report(void*, const char*) {}

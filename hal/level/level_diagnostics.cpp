@@ -291,3 +291,4 @@ void level_globals_restore_copy() {
     std::memcpy(block, g_globals_copy, kLevelGlobalsBytes);
     *word = g_word_copy;
 }
+

@@ -62,3 +62,7 @@ void intro_file_watch(const char* label);
 // host buffer and back.
 void level_globals_save_copy();
 void level_globals_restore_copy();
+
+// The scene tree around the Stage ("[stage] tree:" lines), with an actor and
+// its label when one is given.
+void stage_tree_report(void* actor, const char* label);

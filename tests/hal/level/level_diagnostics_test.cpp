@@ -247,3 +247,18 @@ TEST(LevelGlobals, TheSavestateHooksPutTheBlockBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StageTree, TheReportWithoutAStageOrScene) {
+    struct Rec {
+        int none;
+    } r{};
+    ChildRun run = run_in_child({}, r, [](Rec&) { run_low([] { stage_tree_report(nullptr, "PLAYER"); }); });
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[stage] tree: head "));
+    EXPECT_THAT(run.err, HasSubstr(", Stage node (nil), Stage flags 00, spawn parent node (nil)\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("PLAYER")));
+}
+
+}  // namespace
