@@ -11,6 +11,7 @@ namespace {
 constexpr u32 kSqrtCnt = 0x040002B0, kSqrtResult = 0x040002B4, kSqrtParam = 0x040002B8;
 
 bool g_done = false;
+u32 g_unmatched = 0;
 unsigned long g_entries_after = 0;
 
 // Asks the unit for the root of a 64-bit value; the answer as the unit left it.
@@ -99,3 +100,16 @@ s32* rotation_y_init(s32* m, s32 s, s32 c) {
 }
 
 u32 display_setup_constant() { return 0x10000; }
+
+s32 unmatched_title_body(const char* what) {
+    ++g_unmatched;
+    std::fprintf(stderr, "  [scene] UNMATCHED ov007 body entered: %s (returns 0; port/ov007_seat.txt section 5)\n", what);
+    std::fprintf(stdout, "  [scene] UNMATCHED ov007 body entered: %s (returns 0; port/ov007_seat.txt section 5)\n", what);
+    std::fflush(stdout);
+    return 0;
+}
+
+s32 func_01ffaa34() { return unmatched_title_body("func_01ffaa34"); }
+s32 func_02140d80() { return unmatched_title_body("func_02140d80"); }
+
+u32 unmatched_body_entries() { return g_unmatched; }

@@ -31,3 +31,11 @@ s32* rotation_z_init(s32* m, s32 s, s32 c);
 s32* rotation_y_init(s32* m, s32 s, s32 c);
 // The constant one of the game's 3D display set-up routines calls for.
 u32 display_setup_constant();
+
+// The traps of the title overlay's routines that have no host body: each entry
+// is counted and named on the play log and standard output, and answers 0.
+s32 unmatched_title_body(const char* what);
+s32 func_01ffaa34();
+s32 func_02140d80();
+// The entries of those traps so far.
+u32 unmatched_body_entries();

@@ -68,3 +68,18 @@ TEST(HarnessRoutines, WordFillAndMatrices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HarnessRoutines, TitleTrapsCountAndAnswerZero) {
+    u32 before = unmatched_body_entries();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(func_01ffaa34(), 0);
+    EXPECT_EQ(func_02140d80(), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(unmatched_body_entries(), before + 2);
+    EXPECT_THAT(err, HasSubstr("  [scene] UNMATCHED ov007 body entered: func_01ffaa34 (returns 0; port/ov007_seat.txt section 5)\n"));
+    EXPECT_THAT(err, HasSubstr("  [scene] UNMATCHED ov007 body entered: func_02140d80 "));
+}
+
+}  // namespace
