@@ -7,12 +7,14 @@
 #include "hal/memory/memory_helper_services.h"
 #include "hal/online/comms_pump.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/selftest/selftest_services.h"
 #include "host/startup/session.h"
 #include "host/frame/world/world_render_services.h"
 #include "render/input/input_services.h"
 #include "seams/weak.h"
 
 WEAK CommsTransport* comms_get_transport() { return nullptr; }
+WEAK void comms_transport_poll(CommsTransport*) {}
 WEAK void comms_transport_open(CommsTransport*, u32) {}
 WEAK void comms_session_step() {}
 WEAK void comms_session_request_seat(u32) {}

@@ -44,6 +44,22 @@ bool savestate_key_load() {
 }
 u64 savestate_hw_hash() { return g_hw; }
 
+// A session that completed round 5, with a transport that counts its polls.
+namespace {
+u64 g_completed = 0;
+int g_transport_token = 0;
+int g_polls = 0;
+}  // namespace
+void comms_link_state(int* linked, int* players, u64* completed_round) {
+    *linked = g_completed != 0;
+    *players = 2;
+    *completed_round = g_completed;
+}
+CommsTransport* comms_get_transport() {
+    return g_completed ? reinterpret_cast<CommsTransport*>(&g_transport_token) : nullptr;
+}
+void comms_transport_poll(CommsTransport*) { ++g_polls; }
+
 namespace {
 
 struct Done {
@@ -94,6 +110,41 @@ TEST(SelftestEnd, PrintsTheSummaryWritesThePictureAndExitsWithZero) {
     EXPECT_THAT(run.err, HasSubstr("; 300 frames ran\n"));
     EXPECT_TRUE(folder.exists(kSelftestPicture));
     EXPECT_EQ(folder.read(kSelftestPicture).substr(0, 2), "BM");
+}
+
+TEST(SelftestEnd, TheAgreedStopRoundHoldsTheSeatForItsGrace) {
+    struct Case {
+        const char* grace;
+        bool held;
+    };
+    for (const Case& c : {Case{"0", false}, Case{"30", true}}) {
+        TempDir folder;
+        Done done{};
+        g_completed = 5;
+        ChildRun run = run_in_child({{"VORNAX_WINDOW_SELFTEST", "300"}, {"VORNAX_COMMS_STOP_GRACE_MS", c.grace}}, done, [&](Done&) {
+            if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
+            StartupState state;
+            state.selftest_frames = 300;
+            state.comms_stop_round = 4;
+            state.frame = 120;
+            state.spawn = false;
+            FramePass pass(state);
+            g_polls = 0;
+            std::atexit([] { std::fprintf(stderr, "<polls %d>\n", g_polls); });
+            selftest_end(pass);
+        });
+        g_completed = 0;
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr("[comms:level] VORNAX_COMMS_STOP_ROUND: completed round 5 (agreed stop 4) at frame 120; "
+                                       "ending the selftest at the agreed round rather than this window's own frame budget\n"));
+        if (c.held) {
+            EXPECT_THAT(run.err, HasSubstr("[comms:level] VORNAX_COMMS_STOP_ROUND: held the seat "));
+            EXPECT_THAT(run.err, Not(HasSubstr("<polls 0>")));
+        } else {
+            EXPECT_THAT(run.err, Not(HasSubstr("held the seat")));
+            EXPECT_THAT(run.err, HasSubstr("<polls 0>"));
+        }
+    }
 }
 
 struct SavestateCase {
