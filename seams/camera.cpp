@@ -8,6 +8,7 @@
 #include "host/frame/world/world_render_services.h"
 #include "hosting/seats/seat_services.h"
 #include "render/twod/twod_services.h"
+#include "hal/boot/small_game_routines_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -50,3 +51,8 @@ WEAK void camera_gated_seat() {}
 // No current camera: no look-at point.
 WEAK const fx32* current_camera_look_at() { return nullptr; }
 WEAK bool frame_camera_matrices(s32*, float*, int*) { return false; }
+
+
+// The current camera is the game's; its player-request word is not kept.
+WEAK void* current_camera() { return game_current_camera(); }
+WEAK void camera_player_request_set(void*, void*) {}

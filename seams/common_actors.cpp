@@ -4,6 +4,8 @@
 // their destructors do nothing, they have no model or mesh member, and overlay
 // 2 has no abstract base rows.
 
+#include "hal/boot/small_game_routines_services.h"
+#include "hal/level/level_diagnostics_services.h"
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/seat_services.h"
@@ -200,3 +202,9 @@ WEAK dBgW_KcMbg* mesh_member(daObjFallBlock_c*) { return nullptr; }
 
 // The actor holds no effect handle or sound position to release.
 WEAK void dActor_c::ReleaseAfterEat() {}
+
+// The egg keeps no owner.
+WEAK void egg_owner_set(dActor_c*, void*) {}
+
+// No unlock bit is set.
+WEAK int unlock_bits_count() { return 0; }

@@ -25,7 +25,6 @@ WEAK void debug_spawn_watch() {}
 WEAK void pound_probe() {}
 WEAK void pound_watch() {}
 WEAK void vt_audit() {}
-WEAK void intro_flag_watch() {}
 WEAK void fault_context_frame(int) {}
 WEAK void narrow_return_probe_arm() {}
 

@@ -16,17 +16,6 @@
 
 #include <cstring>
 
-namespace GX {
-// Bits 0-6 are banks A-G, 7 bank H, 8 bank I.
-WEAK u32 ReturnBanksToLcdc(u32 mask) {
-    for (u32 bank = 0; bank < 7; ++bank)
-        if (mask & (1u << bank)) io_write(0x04000240 + bank, 0x80, 1);
-    if (mask & 0x80) io_write(0x04000248, 0x80, 1);
-    if (mask & 0x100) io_write(0x04000249, 0x80, 1);
-    return mask;
-}
-WEAK void CopyBgPalette(const void*, u32, u32) {}
-}  // namespace GX
 WEAK void texture_palette_banks_set(u32) {}
 WEAK void graphics_pointers_clear() {}
 
@@ -37,12 +26,6 @@ WEAK OamShadowLayout oam_shadow_layout() {
     return {block, block + 8, block + 32};
 }
 
-namespace G2 {
-WEAK u32 GetBG1ScrPtr() { return 0; }
-}  // namespace G2
-WEAK void bg1_font_copy(const void*, u32, u32) {}
-WEAK void bg1_map_clear() {}
-WEAK u16* map_put_textf(u16* entry, const char*, ...) { return entry; }
 
 WEAK void stack_bmp_dump() {}
 

@@ -5,7 +5,10 @@
 // build, and no touch block, touch sample buffer or touch ring.
 
 #include "hal/boot/boot_os.h"
+#include "hal/boot/small_game_routines_services.h"
 #include "hal/cartridge/handle_table.h"
+#include "hal/display/display_services.h"
+#include "host/frame/selftest/selftest_services.h"
 #include "hal/cartridge/load_file.h"
 #include "hal/ipc/backup_state.h"
 #include "hal/sdat/sound_game_services.h"
@@ -115,3 +118,40 @@ WEAK const u16* table28_default_pairs() { return nullptr; }
 WEAK const u8* character_wipe_table() { return nullptr; }
 
 WEAK int message_font_width(int) { return 0; }
+
+// The display helpers' words: no banks recorded, copies by the processor, no
+// base tile.
+WEAK u16* game_vram_bank_record() {
+    static u16 record[2];
+    return record;
+}
+WEAK s32& game_default_dma_channel() {
+    static s32 channel = -1;
+    return channel;
+}
+WEAK u16& game_map_base_tile() {
+    static u16 tile = 0;
+    return tile;
+}
+
+// The message-lock word the scripted savestate check watches.
+WEAK u32& data_0209d660() {
+    static u32 word = 0;
+    return word;
+}
+
+// The small game routines' words: no latch, character 0 outside a session, no
+// index or level tables (their default records at 0), no restart angles.
+WEAK u8& game_vcall_latch_byte() {
+    static u8 latch = 0;
+    return latch;
+}
+WEAK u8 game_current_character_byte() { return 0; }
+WEAK u8 game_session_byte() { return 0; }
+WEAK const u32* game_table392() { return nullptr; }
+WEAK u32 game_table392_default() { return 0; }
+WEAK s8 game_level_byte() { return -1; }
+WEAK const u32* game_level_table() { return nullptr; }
+WEAK u32 game_level_default() { return 0; }
+WEAK const u32* game_word_table() { return nullptr; }
+WEAK const u16* motion_restart_angles() { return nullptr; }

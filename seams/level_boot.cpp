@@ -3,6 +3,7 @@
 // and the level's path table are host blocks of their size, all zero.
 
 #include "hal/level/level_boot.h"
+#include "hal/level/level_diagnostics_services.h"
 #include "hosting/framework/framework_services.h"
 #include "seams/weak.h"
 
@@ -18,3 +19,21 @@ WEAK u8* level_path_table() {
     static u8 table[6 * 256];
     return table;
 }
+
+// No entrance table and no path rows are known.
+WEAK const u8* level_entrance_words(int* count) {
+    *count = 0;
+    return nullptr;
+}
+WEAK int level_path_count() { return 0; }
+
+// No save record flags, no intro overlay record, no level globals block.
+WEAK u8 save_record_flags2() { return 0; }
+WEAK bool intro_shared_file(u32* file_id, u32* references, void** data) {
+    *file_id = 0;
+    *references = 0;
+    *data = nullptr;
+    return false;
+}
+WEAK u8* level_globals_block() { return nullptr; }
+WEAK u32* level_globals_word() { return nullptr; }

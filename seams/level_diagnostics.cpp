@@ -1,17 +1,8 @@
 // Stand-ins for the level diagnostics until they are built: no dump, collision
-// summary or tree report is printed, and VORNAX_SPAWN_ACTOR spawns nothing (a
-// line says so, since the user asked for actors).
-
-#include <cstdio>
+// summary is printed.
 
 #include "hal/level/level_boot.h"
-#include "platform/env.h"
 #include "seams/weak.h"
 
 WEAK void level_dump() {}
 WEAK void collision_dump(void*) {}
-WEAK void stage_tree_report(void*, const char*) {}
-WEAK void debug_spawn_from_env() {
-    if (const char* list = env_get("VORNAX_SPAWN_ACTOR"))
-        std::fprintf(stderr, "  [dbgspawn] VORNAX_SPAWN_ACTOR=%s: the debug spawn is not built into this program yet; nothing is spawned\n", list);
-}

@@ -123,10 +123,8 @@ WEAK void level_counters_reset() {}
 WEAK bool exit_pull_release(s32*) { return false; }
 WEAK bool player_control_hand_back() { return false; }
 WEAK void ResetPlayerStats() {}
-WEAK void crossing_screenshot(int) {}
 WEAK void hardware_watch(const char*) {}
 WEAK void title_alloc_probe() {}
-WEAK u32 unmatched_body_entries() { return 0; }
 WEAK void irq2_report() {}
 WEAK void subscreen_scene_setup(void*, int) {}
 WEAK void frame_foot_census(const char*) {}

@@ -8,6 +8,8 @@
 #include "hal/online/comms_pump.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/startup/session_services.h"
+#include "host/frame/selftest/selftest_services.h"
+#include "host/startup/session.h"
 #include "host/frame/world/world_render_services.h"
 #include "render/input/input_services.h"
 #include "host/frame/input/input_step_services.h"
@@ -16,6 +18,7 @@
 
 WEAK int game_local_player_slot() { return 0; }
 WEAK CommsTransport* comms_get_transport() { return nullptr; }
+WEAK void comms_transport_poll(CommsTransport*) {}
 WEAK void comms_transport_open(CommsTransport*, u32) {}
 WEAK void comms_session_step() {}
 WEAK void comms_session_request_seat(u32) {}

@@ -2,6 +2,8 @@
 // this console is player 0, the position and the reports are zero, and every
 // setter and step does nothing.
 
+#include "hal/boot/small_game_routines_services.h"
+#include "hal/level/level_diagnostics_services.h"
 #include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "hosting/actors/actor_services.h"
@@ -31,7 +33,7 @@ WEAK int player_scale_shift(void*) { return 0; }
 WEAK void player_analog_step(void*) {}
 WEAK void player_force_analog(void*) {}
 WEAK void player_host_hooks(int) {}
-WEAK int path_binding_guard(void*) { return 0; }
+WEAK u8* player_floor_path_index(void*) { return nullptr; }
 
 WEAK void player_position_get(void*, s32* x, s32* y, s32* z) { *x = *y = *z = 0; }
 WEAK void player_position_set(void*, s32, s32, s32) {}
@@ -65,3 +67,11 @@ WEAK bool player_can_look(void*) { return false; }
 WEAK bool game_player_present(int) { return false; }
 WEAK const char* player_name(int) { return ""; }
 WEAK int player_star_count(int) { return 0; }
+
+
+// The Player's main step: no state bytes, no step table, nothing dispatched,
+// the animation stays.
+WEAK PlayerStepBytes player_step_bytes(void*) { return {0, 0, 0}; }
+WEAK const u32* player_step_table() { return nullptr; }
+WEAK s32 player_action_dispatch(void*, u32) { return 0; }
+WEAK void player_advance_anim(void*) {}

@@ -1,5 +1,5 @@
 // Stand-ins for savestates until they exist: there is never a state to load,
-// and nothing is counted or re-seated after one.
+// nothing is saved, and nothing is counted or re-seated after one.
 
 #include "hal/savestate/savestate.h"
 #include "seams/weak.h"
@@ -14,3 +14,5 @@ WEAK void savestate_census(const char*, void*, void*) {}
 WEAK void savestate_reseat(const char*) {}
 WEAK bool savestate_key_save(const char*, bool) { return false; }
 WEAK bool savestate_key_load() { return false; }
+WEAK const char* savestate_disk_written() { return nullptr; }
+WEAK u64 savestate_hw_hash() { return 0; }

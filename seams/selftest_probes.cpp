@@ -1,5 +1,4 @@
-// Stand-ins for the self-test and the frame probes until they are built: every
-// probe is off, the self-test never ends the run and never drives the input.
+// Stand-ins for the frame probes until they are built: every probe is off.
 
 #include "host/frame/frame_loop_services.h"
 #include "hosting/overlays/overlay_services.h"
@@ -8,8 +7,6 @@
 #include "host/frame/input/input_step_services.h"
 #include "seams/weak.h"
 
-WEAK void selftest_savestate_steps(FramePass&) {}
-WEAK bool selftest_drives_input() { return false; }
 WEAK void frame_probes(FramePass&) {}
 WEAK void course_probes(FramePass&) {}
 WEAK void versus_door_probes(FramePass&) {}
@@ -20,8 +17,6 @@ WEAK void deceleration_probe(FramePass&) {}
 WEAK void selftest_player_lines(FramePass&) {}
 WEAK void surface_trace_lines(FramePass&) {}
 WEAK void frame_tail_probes(FramePass&) {}
-WEAK void selftest_end(FramePass&) {}
-WEAK void sqrt_selftest() {}
 
 WEAK void selftest_render_probes(FramePass&, bool) {}
 WEAK void switch_probe(FramePass&) {}

@@ -170,6 +170,13 @@ void error_screen_setup() {
     write32(kRegDispcntB, read32(kRegDispcntB) & ~0x10000u);
 }
 
+// Copies words of the running stack above a frame: they belong to the callers'
+// frames, which the address sanitizer would otherwise report as out of bounds.
+static __attribute__((no_sanitize("address"), noinline)) void stack_words_copy(const void* frame, u32* out, int count) {
+    const volatile u32* words = static_cast<const volatile u32*>(frame);
+    for (int i = 0; i < count; ++i) out[i] = words[i];
+}
+
 void error_screen_text() {
     u16* map = p32_widen<u16>(G2::GetBG1ScrPtr());
     if (!map) return;
@@ -186,7 +193,8 @@ void error_screen_text() {
     map_put_textf(row(line++), "HEAP %08x %08x", facts.heap_blocks[0], facts.heap_blocks[1]);
     map_put_textf(row(line++), "IE %08x IF %08x", read32(kRegIe), read32(kRegIf));
     // The stack words above this frame, with their offsets.
-    const u32* stack = reinterpret_cast<const u32*>(__builtin_frame_address(0));
+    u32 stack[17];
+    stack_words_copy(__builtin_frame_address(0), stack, 17);
     for (int i = 0; i < 17; i += 2) {
         if (i + 1 < 17)
             map_put_textf(row(line++), "%02x %08x %02x %08x", i * 4, stack[i], (i + 1) * 4, stack[i + 1]);

@@ -2,9 +2,9 @@
 // card driver call, gathered in one place: console threads and the
 // interrupt-disable flag, the game heap, the game's Crash, the asset-root stop,
 // the card lock ids and worker, and (declared here until their owners land) the
-// inter-processor FIFO, the scene overlay unload's idle answer and the card patch
-// pass of the mods. The stand-ins of the last two are in seams/overlays.cpp and
-// seams/mod_card_patch.cpp, that of the default heap in seams/game_heaps.cpp.
+// inter-processor FIFO and the scene overlay unload's idle answer. The stand-in
+// of the last is in seams/overlays.cpp, that of the default heap in
+// seams/game_heaps.cpp.
 #pragma once
 
 #include <cstdarg>
@@ -37,8 +37,3 @@ void rom_debug_vprint(const char* format, va_list args);
 
 // The idle answer of the scene-overlay unload.
 s32 UnloadOverlay(void* record);
-
-// The card patch pass of the mods: places every modded file through the given
-// placement (run once, on the first read of the virtual cartridge).
-using CardPatchPlacement = void(u32 file_id, const void* data, u32 size);
-void card_patch_pass(CardPatchPlacement* placement);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hal/cartridge/card.h"
+#include "hal/cartridge/card_patch.h"
 #include "hal/cartridge/cart_services.h"
 #include "hal/memory/console_words.h"
 #include "hal/cartridge/fs_catalogue.h"

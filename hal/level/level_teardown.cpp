@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hal/level/level_change.h"
+#include "hal/level/level_diagnostics.h"
 #include "hal/level/level_services.h"
 #include "host/frame/process_list_pass.h"
 #include "host/settings/env_switch.h"
@@ -171,6 +172,7 @@ int level_live_actor_count() { return static_cast<int>(collect_live(true).size()
 
 int level_teardown() {
     bind_lists();
+    debug_spawn_counter_reset();
     const bool trace = switch_present("VORNAX_TRACE_LEVEL");
     if (trace) {
         std::vector<ProcessTreeNode*> all;

@@ -4,6 +4,8 @@
 // Savestates in memory and on disk, as start-up registers and checks them.
 #pragma once
 
+#include "hosting/types.h"
+
 // Registers where the player, camera and Stage references live.
 void savestate_register_context(void** player, void** camera, void** stage);
 bool savestate_disk_exists();
@@ -19,3 +21,11 @@ bool savestate_key_load();
 // The census after a restore and the re-seat of the references, with a label.
 void savestate_census(const char* label, void* player, void* camera);
 void savestate_reseat(const char* label);
+// Saves a state under a label (to disk as well when asked); false when refused.
+bool savestate_key_save(const char* label, bool to_disk);
+// Restores the saved state; false when there is none or it was refused.
+bool savestate_key_load();
+// The disk state's file name when the last save wrote one, else null.
+const char* savestate_disk_written();
+// The 64-bit hash of the hardware stores.
+u64 savestate_hw_hash();

@@ -463,7 +463,8 @@ int pass(FramePass& p, FrameBudget& budget) {
     StartupState& s = p.state;
     if (int r = head(p, budget); r != kGoOn) return r;
     hotkeys_step(p);
-    if (selftest(p)) selftest_savestate_steps(p);
+    if (selftest(p))
+        if (int failed = selftest_savestate_steps(p); failed != 0) return failed;
     input_phases(p);
     frame_probes(p);
     if (int r = level_changes(p); r != kGoOn) return r;

@@ -159,7 +159,8 @@ void host_input_step(FramePass& pass);
 void key_words_build(FramePass& pass);
 // After a restore: the census and the re-seat of the references.
 void census_and_reseat(FramePass& pass, const char* label);
-void selftest_savestate_steps(FramePass& pass);
+// 0, or the exit code of a failed scripted savestate check.
+int selftest_savestate_steps(FramePass& pass);
 void frame_probes(FramePass& pass);
 void course_probes(FramePass& pass);
 void versus_door_probes(FramePass& pass);
@@ -171,7 +172,7 @@ void selftest_player_lines(FramePass& pass);
 void surface_trace_lines(FramePass& pass);
 void frame_tail_probes(FramePass& pass);
 // Ends the process (the self-test's summary and exit code 0).
-void selftest_end(FramePass& pass);
+[[noreturn]] void selftest_end(FramePass& pass);
 void world_render_step(FramePass& pass);
 // The scene harness's frame budget (0: none).
 long scene_frame_budget();

@@ -521,11 +521,6 @@ void bmd_upload_textures(void* file) {
 
 // ---- Model shrink ----
 
-bool model_shrink_enabled() {
-    static const bool on = switch_present("VORNAX_MODEL_SHRINK");
-    return on;
-}
-
 void bmd_shrink(void* file) {
     auto it = relocated().find(file);
     if (it == relocated().end() || !it->second.shrink_ok) return;

@@ -182,6 +182,7 @@ u32 tex_vram_alloc(u32 size);
 
 // ---- Model shrink (VORNAX_MODEL_SHRINK) ----
 
+// Whether the shrink runs (the level diagnostics read the switch: hal/level/level_diagnostics.cpp).
 bool model_shrink_enabled();
 // Gives the texel and palette data back to the current heap.
 void bmd_shrink(void* file);

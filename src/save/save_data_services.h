@@ -21,7 +21,7 @@ GameByteTable game_area_table();
 // The star camera word of the current course (eight 4-bit settings).
 u32 game_star_camera_word();
 // The current level id and the act byte of the level set-up.
-int game_current_level();
+s8 game_current_level();
 int game_current_act();
 // The game's global flag word.
 u32 game_global_flag_word();

@@ -39,7 +39,7 @@ GameByteTable game_level_course_table() { return {kCourses, sizeof kCourses}; }
 GameByteTable game_level_part_table() { return {kParts, sizeof kParts}; }
 GameByteTable game_area_table() { return {g_areas, 3}; }
 u32 game_star_camera_word() { return 0x87654321; }
-int game_current_level() { return g_level; }
+s8 game_current_level() { return g_level; }
 int game_current_act() { return g_act; }
 u32 game_global_flag_word() { return g_flags; }
 bool CheckCharAndModeBytes() { return g_modes_ok; }

@@ -1,0 +1,43 @@
+// The words of the game's image that the small game routines read: the latch
+// byte, the current-character and session bytes, the index tables with their
+// default records, the level byte and table, the restart angles of the screen
+// records, the unlock count of the actors, and what the Player's main step
+// uses of the player and the camera. Their stand-ins are in
+// seams/game_data_words.cpp, seams/common_actors.cpp, seams/player.cpp and
+// seams/camera.cpp.
+#pragma once
+
+#include "hosting/types.h"
+
+u8& game_vcall_latch_byte();
+u8 game_current_character_byte();
+u8 game_session_byte();
+// The 392 words of the index table and the address of its default record.
+const u32* game_table392();
+u32 game_table392_default();
+s8 game_level_byte();
+// The 52 words of the level table and the address of the default level record.
+const u32* game_level_table();
+u32 game_level_default();
+const u32* game_word_table();
+// The four restart angles of a set of screen records.
+const u16* motion_restart_angles();
+int unlock_bits_count();
+
+// The Player's per-state bytes the main step reads.
+struct PlayerStepBytes {
+    u8 mode;
+    u8 step;
+    u8 flag;
+};
+PlayerStepBytes player_step_bytes(void* player);
+// The Player step table: seven {function word, adjustment word} entries, or null.
+const u32* player_step_table();
+// The current game camera, or null.
+void* current_camera();
+// Sets the camera's player-request word.
+void camera_player_request_set(void* camera, void* player);
+// Runs the Player state function at a cartridge address on the player.
+s32 player_action_dispatch(void* player, u32 address);
+// Advances the current character's body animation by one frame.
+void player_advance_anim(void* player);

@@ -1,0 +1,15 @@
+// The words of the game's image that the display helpers read and write: the
+// VRAM bank record, the default DMA channel word and the base tile word of the
+// text helpers. Their stand-ins are in seams/game_data_words.cpp until the
+// game's own data is hosted.
+#pragma once
+
+#include "hosting/types.h"
+
+// Two 16-bit masks (bit n = bank A + n): [0] the banks handed back to the LCD
+// controller, [1] the banks assigned to engine A's backgrounds.
+u16* game_vram_bank_record();
+// The game's default DMA channel (-1: copies use the processor).
+s32& game_default_dma_channel();
+// Added to every character the text helpers store in a map entry.
+u16& game_map_base_tile();

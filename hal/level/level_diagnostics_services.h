@@ -1,0 +1,30 @@
+// What the level diagnostics need of the game that is not built yet: the
+// player's floor-record path index, the booted level's entrance table and path
+// count, and the egg's owner. Their stand-ins are in seams/player.cpp,
+// seams/level_boot.cpp and seams/common_actors.cpp.
+#pragma once
+
+#include "hosting/types.h"
+
+struct dActor_c;
+
+// The byte of the player's floor record that holds its path index (255 none),
+// or null.
+u8* player_floor_path_index(void* player);
+// The entrance table the game's entrance loader set (16-byte records) and its
+// count; null and 0 when none.
+const u8* level_entrance_words(int* count);
+// The number of rows of the booted level's path table (6-byte records).
+int level_path_count();
+// Makes the player the owner of a spawned egg (actor 9).
+void egg_owner_set(dActor_c* egg, void* player);
+
+// The save record's flags2 byte.
+u8 save_record_flags2();
+// The intro overlay's shared file record (data_ov085_02130744): its file id,
+// reference count and data pointer; false when the overlay is not mounted.
+bool intro_shared_file(u32* file_id, u32* references, void** data);
+// The 204 bytes of level globals before the entrance-table words, and the one
+// further word the savestate hooks keep; null when not hosted.
+u8* level_globals_block();
+u32* level_globals_word();

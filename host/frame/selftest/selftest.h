@@ -1,0 +1,48 @@
+// host/frame/selftest: the frame loop as a test harness. A self-test run
+// (VORNAX_WINDOW_SELFTEST set to a frame count) boots a level as a normal run
+// does, drives the player with scripted input, checks scripted savestates and
+// ends the process itself: exit code 0 at its frame count, 3 to 6 when a
+// savestate check fails. Calls the savestates (hal/savestate), the bitmap writer
+// (render/capture), the heaps and the frame cross-check.
+//
+// Start: the frame loop calls these only in self-test runs; the switches are
+// read on first use and cached. Stop: selftest_end ends the process. No
+// registers are hooked. State: the scripted-savestate record (the saved
+// message-lock word and hardware hash) lives in selftest.cpp.
+#pragma once
+
+#include "hosting/types.h"
+
+struct FramePass;
+
+// The picture a failing or finished self-test leaves beside the program.
+inline constexpr const char* kSelftestPicture = "ambrel_selftest.bmp";
+
+// Whether scripted input drives the player (a self-test run): the keyboard then
+// gives the game nothing.
+bool selftest_drives_input();
+
+// What the scripted input of a self-test adds at a frame (frames count from 0
+// at loop entry; `frames` is the self-test's frame count).
+struct SelftestInput {
+    bool walk_vertical_set = false;  // the vertical walk axis is scripted
+    int walk_vertical = 0;
+    bool walk_horizontal_set = false;
+    int walk_horizontal = 0;
+    u16 key_bits = 0;                // added to the console key word
+    bool stick_set = false;          // the right stick's horizontal deflection
+    int stick_x = 0;
+    int camera_mode = -1;            // a camera mode to take at this frame, or -1
+    bool ignore_camera_cycle = false;
+};
+SelftestInput selftest_scripted_input(long frame, long frames);
+// The deceleration probe's run hold (also outside self-tests): the run bit and
+// the walk-axis change of VORNAX_DECEL_PROBE at a frame.
+SelftestInput decel_probe_input(long frame);
+
+// The scripted savestate steps of one pass; 0, or the exit code (3 to 6) the
+// loop returns after a failed check.
+int selftest_savestate_steps(FramePass& pass);
+
+// The self-test end: the run's summary lines, the picture, and exit code 0.
+[[noreturn]] void selftest_end(FramePass& pass);

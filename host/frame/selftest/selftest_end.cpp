@@ -1,0 +1,75 @@
+// The self-test end: the run's summary lines, the picture beside the program,
+// and exit code 0 from inside the frame. Alone in its unit, so that a test of
+// the frame loop can stand in for it.
+#include "host/frame/selftest/selftest.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "hal/boot/boot_services.h"
+#include "hal/boot/cartridge_main.h"
+#include "hal/threads/boot2_thread.h"
+#include "host/frame/frame_loop_services.h"
+#include "host/frame/frame_pass.h"
+#include "host/frame/world/world_render.h"
+#include "host/frame/selftest/selftest_services.h"
+#include "host/settings/env_switch.h"
+#include "host/startup/startup_services.h"
+#include "platform/clock.h"
+#include "render/capture/bitmap_writer.h"
+#include "src/framework/heap.h"
+
+extern "C" u8 vornax_qvstate_begin[];
+extern "C" u8 vornax_qvstate_end[];
+
+void selftest_end(FramePass& pass) {
+    StartupState& state = pass.state;
+    int frames = static_cast<int>(state.frame);
+    int linked = 0, players = 0;
+    u64 completed = 0;
+    comms_link_state(&linked, &players, &completed);
+    if (state.comms_stop_round != 0 && completed >= state.comms_stop_round) {
+        std::fprintf(stderr,
+                     "[comms:level] VORNAX_COMMS_STOP_ROUND: completed round %llu (agreed stop %llu) at frame %d; ending the selftest at the agreed round rather than this window's own frame budget\n",
+                     static_cast<unsigned long long>(completed), static_cast<unsigned long long>(state.comms_stop_round),
+                     frames);
+        long grace = switch_number("VORNAX_COMMS_STOP_GRACE_MS", 3000);
+        CommsTransport* transport = comms_get_transport();
+        if (transport && grace > 0) {
+            // Every peer hashes the same last frame before this end says BYE.
+            const std::uint64_t start = monotonic_ns();
+            const std::uint64_t end = start + std::uint64_t(grace) * 1000000u;
+            while (monotonic_ns() < end) {
+                comms_transport_poll(transport);
+                sleep_ms(2);
+            }
+            std::fprintf(stderr,
+                         "[comms:level] VORNAX_COMMS_STOP_ROUND: held the seat %d ms after the agreed round so every peer could hash the same last frame before this end's BYE\n",
+                         int((monotonic_ns() - start) / 1000000u));
+        }
+    }
+    if (state.spawn) spawn_census();
+    std::fprintf(stderr, "[layout] qvstate=%p..%p\n", static_cast<void*>(vornax_qvstate_begin),
+                 static_cast<void*>(vornax_qvstate_end));
+
+    u32* picture = host_picture();
+    if (!picture || !ppu_write_bmp(kSelftestPicture, picture))
+        std::fprintf(stderr, "[selftest] could not write %s\n", kSelftestPicture);
+
+    std::fprintf(stderr, "[heap] %u free after %d frames\n", game_heap_free(), frames);
+    if (void* root = Memory::root_heap())
+        std::fprintf(stderr, "[heap] root heap %u free at the end of the run\n", cshim_Heap_TotalFree(root));
+
+    PlayerFrameView view{};
+    if (!state.player || !player_frame_view(state.player, &view)) view = PlayerFrameView{};
+    std::fprintf(stdout, "selftest: %d frames, pos=(%d, %d, %d)\n", frames, view.x >> 12, view.y >> 12, view.z >> 12);
+
+    frame_crosscheck_end();
+    thread_switch_report("r3b-b1");
+    std::fprintf(stderr,
+                 "[r3b] B8: the run ends with exit(0) from inside the frame, not a return out of main -- func_020197b8 is a do-while(1) and cannot return, so this is the only exit shape rung R3d can reach; %d frames ran\n",
+                 frames);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(0);
+}

@@ -1,0 +1,165 @@
+// The small game routines: string compare at every alignment, the lookups with
+// their default records, and the screen-motion step.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "hal/boot/small_game_routines.h"
+#include "hal/boot/small_game_routines_services.h"
+#include "src/framework/fx_math.h"
+
+// The Player's main step, as far as it sees the player and the camera.
+namespace {
+PlayerStepBytes g_bytes{};
+u32 g_table[14] = {};
+bool g_have_table = true;
+int g_camera_token = 0;
+bool g_have_camera = true;
+void* g_requested = nullptr;
+u32 g_dispatched = 0;
+int g_dispatches = 0, g_advances = 0;
+}  // namespace
+
+PlayerStepBytes player_step_bytes(void*) { return g_bytes; }
+const u32* player_step_table() { return g_have_table ? g_table : nullptr; }
+void* current_camera() { return g_have_camera ? &g_camera_token : nullptr; }
+void camera_player_request_set(void*, void* player) { g_requested = player; }
+s32 player_action_dispatch(void*, u32 address) {
+    g_dispatched = address;
+    ++g_dispatches;
+    return 1;
+}
+void player_advance_anim(void*) { ++g_advances; }
+
+namespace {
+
+TEST(SmallRoutines, StringCompareAtEveryAlignment) {
+    alignas(8) char a[32], b[32];
+    const char* text = "the quick brown fox";
+    for (int oa = 0; oa < 4; ++oa) {
+        for (int ob = 0; ob < 4; ++ob) {
+            std::memset(a, 'x', sizeof a);
+            std::memset(b, 'y', sizeof b);
+            std::strcpy(a + oa, text);
+            std::strcpy(b + ob, text);
+            EXPECT_EQ(string_compare(a + oa, b + ob), 0) << oa << " " << ob;
+            b[ob + 11] = 'c';  // 'r' -> 'c' inside a word
+            int got = string_compare(a + oa, b + ob);
+            if (oa == ob) {
+                EXPECT_EQ(got, 1) << "aligned: whole words compare " << oa;
+            } else {
+                EXPECT_EQ(got, 'r' - 'c') << oa << " " << ob;
+            }
+        }
+    }
+    EXPECT_EQ(string_compare("abc", "abd"), 'c' - 'd');
+    EXPECT_EQ(string_compare("b", "a"), 1);
+    EXPECT_EQ(string_compare("", ""), 0);
+    EXPECT_EQ(text_length("hello"), 5u);
+}
+
+TEST(SmallRoutines, LookupsFallBackToTheirDefaultRecords) {
+    // The stand-in tables are absent and the level byte is -1.
+    EXPECT_EQ(table392_lookup(392), 0u);
+    EXPECT_EQ(level_record(), 0u);
+    EXPECT_TRUE(CheckCharAndModeBytes());
+}
+
+TEST(SmallRoutines, ThePlayersMainStep) {
+    struct Case {
+        u8 mode, step, flag;
+        bool camera;
+        bool requested;
+        u32 dispatched;
+        int advances;
+    };
+    g_table[2 * 2] = 0x020C7000;  // step 2 has a function, step 1 none
+    const Case cases[] = {
+        {8, 2, 0, true, true, 0x020C7000, 1},   {18, 1, 0, true, true, 0, 1},
+        {10, 2, 0, true, false, 0x020C7000, 1}, {7, 2, 0, true, false, 0x020C7000, 1},
+        {19, 2, 1, true, false, 0x020C7000, 0}, {9, 2, 0, false, false, 0x020C7000, 1},
+        {12, 7, 0, true, true, 0, 1},
+    };
+    int player = 0;
+    for (const Case& c : cases) {
+        g_bytes = {c.mode, c.step, c.flag};
+        g_have_camera = c.camera;
+        g_requested = nullptr;
+        g_dispatched = 0;
+        g_advances = 0;
+        EXPECT_EQ(player_step_state_main(&player), 1);
+        EXPECT_EQ(g_requested == &player, c.requested) << int(c.mode);
+        EXPECT_EQ(g_dispatched, c.dispatched) << int(c.mode) << " step " << int(c.step);
+        EXPECT_EQ(g_advances, c.advances) << int(c.mode);
+    }
+}
+
+ScreenMotionRecord homing(u16 angle, s32 speed) {
+    ScreenMotionRecord r{};
+    r.x = 0x10000;
+    r.y = 0x10000;
+    r.target_x = 0x500000;
+    r.target_y = 0x10000;
+    r.angle = angle;
+    r.speed = speed;
+    r.active = 1;
+    return r;
+}
+
+TEST(SmallRoutines, TheMotionStep) {
+    ScreenMotionRecord set[4] = {};
+    set[0].delay = 3;
+    set[0].x = 5;
+    motion_set_home_then_orbit(set, 0);
+    EXPECT_EQ(set[0].delay, 2);
+    EXPECT_EQ(set[0].x, 5);
+
+    // The speed drops by 288 from 0x2000 up, and the position moves along the
+    // angle first.
+    set[0] = homing(0, 0x2000);
+    motion_set_home_then_orbit(set, 0);
+    EXPECT_EQ(set[0].speed, 0x1EE0);
+    EXPECT_EQ(set[0].x, 0x10000 + s32((s64(cos_of(0)) * 0x2000 + 2048) >> 12));
+    set[0] = homing(0, 0x1FFF);
+    motion_set_home_then_orbit(set, 0);
+    EXPECT_EQ(set[0].speed, 0x1FFF);
+
+    // Two whole units off on both axes: orbiting starts.
+    set[0] = homing(0, 0);
+    set[0].target_x = set[0].x + 2 * 4096;
+    set[0].target_y = set[0].y - 2 * 4096;
+    motion_set_home_then_orbit(set, 0);
+    EXPECT_EQ(set[0].phase, 1);
+    EXPECT_EQ(set[0].angle, 0xC000);
+    EXPECT_EQ(set[0].turned, 0u);
+    set[0] = homing(0, 0);
+    set[0].target_x = set[0].x + 3 * 4096;
+    set[0].target_y = set[0].y;
+    motion_set_home_then_orbit(set, 0);
+    EXPECT_EQ(set[0].phase, 0);
+
+    // The turn toward the wanted angle is at most 256 and wraps as 16 bits.
+    set[0] = homing(0x1000, 0);
+    u16 wanted = u16(cstd::atan2(0, (set[0].target_x - set[0].x) >> 12));
+    EXPECT_EQ(wanted, 0);
+    motion_set_home_then_orbit(set, 0);
+    EXPECT_EQ(set[0].angle, 0x0F00);
+
+    // Orbiting: placed about the centre with the angle before the call; with no
+    // unlock bit the set never restarts.
+    ScreenMotionRecord& o = set[0];
+    o = ScreenMotionRecord{};
+    o.phase = 1;
+    o.radius = 0x10000;
+    o.angle = 0;
+    o.angular_speed = 0x4000;
+    o.turned = 0xF000;
+    motion_set_home_then_orbit(set, 0);
+    EXPECT_EQ(o.x, 0x80000 + s32((s64(cos_of(0)) * 0x10000 + 2048) >> 12));
+    EXPECT_EQ(o.y, 0x60000);
+    EXPECT_EQ(o.angle, 0x4000);
+    EXPECT_EQ(o.turned, 0x13000u);
+    EXPECT_EQ(o.phase, 1);
+}
+
+}  // namespace

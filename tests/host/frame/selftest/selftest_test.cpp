@@ -1,0 +1,283 @@
+// Self-test runs: the summary and exit code of the self-test end, the scripted
+// savestate checks with their failure codes, and the scripted input by frame.
+// Every run ends its process, so each case runs in a forked child.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "hal/savestate/savestate.h"
+#include "host/frame/frame_pass.h"
+#include "host/frame/selftest/selftest.h"
+#include "host/frame/selftest/selftest_services.h"
+#include "host/startup/startup_state.h"
+#include "tests/support/run_vornax.h"
+#include "tests/support/thread_child.h"
+
+using testing::HasSubstr;
+using testing::Not;
+
+// The savestates, as far as the scripted checks see them: a save records the
+// message-lock word and the hardware hash, a load puts back what the case says.
+namespace {
+u64 g_hw = 0x1111;
+bool g_saves = true;
+bool g_load_restores_lock = true, g_load_restores_hw = true;
+u32 g_saved_lock = 0;
+u64 g_saved_hw = 0;
+}  // namespace
+
+bool savestate_key_save(const char*, bool) {
+    if (!g_saves) return false;
+    g_saved_lock = data_0209d660();
+    g_saved_hw = g_hw;
+    return true;
+}
+bool savestate_key_load() {
+    if (g_load_restores_lock) data_0209d660() = g_saved_lock;
+    if (g_load_restores_hw) g_hw = g_saved_hw;
+    return true;
+}
+u64 savestate_hw_hash() { return g_hw; }
+
+// A session that completed round 5, with a transport that counts its polls.
+namespace {
+u64 g_completed = 0;
+int g_transport_token = 0;
+int g_polls = 0;
+}  // namespace
+void comms_link_state(int* linked, int* players, u64* completed_round) {
+    *linked = g_completed != 0;
+    *players = 2;
+    *completed_round = g_completed;
+}
+CommsTransport* comms_get_transport() {
+    return g_completed ? reinterpret_cast<CommsTransport*>(&g_transport_token) : nullptr;
+}
+void comms_transport_poll(CommsTransport*) { ++g_polls; }
+
+namespace {
+
+struct Done {
+    int code;
+};
+
+// Runs frames 0..last of the scripted steps in a child in its own folder; the
+// world changes (hash and lock word) on frame 7. The child exits with the first
+// non-zero code, else 0.
+ChildRun run_steps(const ChildEnv& env, const TempDir& folder, int last) {
+    Done done{};
+    return run_in_child(env, done, [&](Done&) {
+        if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
+        StartupState state;
+        state.selftest_frames = 300;
+        FramePass pass(state);
+        for (int f = 0; f <= last; ++f) {
+            state.frame = f;
+            if (f == 7) {
+                g_hw = 0x2222;
+                data_0209d660() = 5;
+            }
+            if (int code = selftest_savestate_steps(pass)) {
+                std::fflush(stderr);
+                std::_Exit(code);
+            }
+        }
+    });
+}
+
+TEST(SelftestEnd, PrintsTheSummaryWritesThePictureAndExitsWithZero) {
+    TempDir folder;
+    Done done{};
+    ChildRun run = run_in_child({{"VORNAX_WINDOW_SELFTEST", "300"}}, done, [&](Done&) {
+        if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
+        dup2(2, 1);  // the summary goes to standard output
+        StartupState state;
+        state.selftest_frames = 300;
+        state.frame = 300;
+        state.spawn = false;
+        FramePass pass(state);
+        selftest_end(pass);
+    });
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("selftest: 300 frames, pos=(0, 0, 0)\n"));
+    EXPECT_THAT(run.err, HasSubstr("[layout] qvstate="));
+    EXPECT_THAT(run.err, HasSubstr("[r3b] B8: the run ends with exit(0) from inside the frame"));
+    EXPECT_THAT(run.err, HasSubstr("; 300 frames ran\n"));
+    EXPECT_TRUE(folder.exists(kSelftestPicture));
+    EXPECT_EQ(folder.read(kSelftestPicture).substr(0, 2), "BM");
+}
+
+TEST(SelftestEnd, TheAgreedStopRoundHoldsTheSeatForItsGrace) {
+    struct Case {
+        const char* grace;
+        bool held;
+    };
+    for (const Case& c : {Case{"0", false}, Case{"30", true}}) {
+        TempDir folder;
+        Done done{};
+        g_completed = 5;
+        ChildRun run = run_in_child({{"VORNAX_WINDOW_SELFTEST", "300"}, {"VORNAX_COMMS_STOP_GRACE_MS", c.grace}}, done, [&](Done&) {
+            if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
+            StartupState state;
+            state.selftest_frames = 300;
+            state.comms_stop_round = 4;
+            state.frame = 120;
+            state.spawn = false;
+            FramePass pass(state);
+            g_polls = 0;
+            std::atexit([] { std::fprintf(stderr, "<polls %d>\n", g_polls); });
+            selftest_end(pass);
+        });
+        g_completed = 0;
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr("[comms:level] VORNAX_COMMS_STOP_ROUND: completed round 5 (agreed stop 4) at frame 120; "
+                                       "ending the selftest at the agreed round rather than this window's own frame budget\n"));
+        if (c.held) {
+            EXPECT_THAT(run.err, HasSubstr("[comms:level] VORNAX_COMMS_STOP_ROUND: held the seat "));
+            EXPECT_THAT(run.err, Not(HasSubstr("<polls 0>")));
+        } else {
+            EXPECT_THAT(run.err, Not(HasSubstr("held the seat")));
+            EXPECT_THAT(run.err, HasSubstr("<polls 0>"));
+        }
+    }
+}
+
+struct SavestateCase {
+    const char* name;
+    ChildEnv env;
+    bool restores_lock, restores_hw, saves;
+    int code;
+    const char* line;
+};
+
+TEST(SelftestSavestates, EachFailedCheckEndsWithItsCodeAndThePicture) {
+    const SavestateCase cases[] = {
+        {"rolled back", {{"VORNAX_SS_SAVE", "5"}, {"VORNAX_SS_LOAD", "10"}, {"VORNAX_SS_ASSERT", "1"}}, true, true, true, 0,
+         "[ss-repro] PASS: message-lock global and the hardware stores rolled back on restore\n"},
+        {"lock survived", {{"VORNAX_SS_SAVE", "5"}, {"VORNAX_SS_LOAD", "10"}, {"VORNAX_SS_ASSERT", "1"}}, false, true, true, 3,
+         "[ss-repro] FAIL: message-lock global data_0209d660 did NOT roll back on restore (post-load 5, saved 0)"},
+        {"hardware survived", {{"VORNAX_SS_SAVE", "5"}, {"VORNAX_SS_LOAD", "10"}, {"VORNAX_SS_ASSERT", "1"}}, true, false, true, 4,
+         "[ss-repro] FAIL: the hardware stores did NOT roll back on restore (post-load 0000000000002222, expected 0000000000001111)"},
+        {"refused save, expected hash", {{"VORNAX_SS_SAVE", "5"}, {"VORNAX_SS_LOAD", "10"}, {"VORNAX_SS_ASSERT", "1"}, {"VORNAX_SS_EXPECT_HW", "abc"}},
+         true, false, false, 4, "(post-load 0000000000002222, expected 0000000000000abc)"},
+        {"vacuous", {{"VORNAX_SS_SAVE", "8"}, {"VORNAX_SS_LOAD", "10"}, {"VORNAX_SS_EXPECT_MOUNT", "1"}}, true, true, true, 5,
+         "[ss-repro] FAIL(vacuous): the hardware stores never changed between save and load"},
+        {"load without a save", {{"VORNAX_SS_LOAD", "10"}, {"VORNAX_SS_ASSERT", "1"}}, false, false, true, 0,
+         "[ss-repro] f10 post-load: msglock(d660)=5 (saved 0) hw=0000000000002222\n"},
+    };
+    for (const SavestateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_load_restores_lock = c.restores_lock;
+        g_load_restores_hw = c.restores_hw;
+        g_saves = c.saves;
+        TempDir folder;
+        ChildEnv env = c.env;
+        env["VORNAX_WINDOW_SELFTEST"] = "300";
+        ChildRun run = run_steps(env, folder, 12);
+        EXPECT_EQ(run.exit_code, c.code) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.line));
+        EXPECT_EQ(folder.exists(kSelftestPicture), c.code != 0);
+    }
+    g_load_restores_lock = g_load_restores_hw = g_saves = true;
+}
+
+TEST(SelftestSavestates, ARefusedSaveSaysSoAndTheLockFlagHoldsTheWordAfterASave) {
+    TempDir folder;
+    g_saves = false;
+    ChildRun refused = run_steps({{"VORNAX_SS_SAVE", "3"}}, folder, 4);
+    g_saves = true;
+    EXPECT_THAT(refused.err, HasSubstr("[ss-repro] f3 save: refused, nothing written\n"));
+    EXPECT_THAT(refused.err, Not(HasSubstr("disk write")));
+
+    Done done{};
+    ChildRun run = run_in_child({{"VORNAX_SS_SAVE", "2"}, {"VORNAX_SS_LOAD", "6"}, {"VORNAX_SS_LOCK", "1"}}, done, [](Done& d) {
+        StartupState state;
+        FramePass pass(state);
+        data_0209d660() = 0;
+        for (int f = 0; f <= 4; ++f) {
+            state.frame = f;
+            selftest_savestate_steps(pass);
+        }
+        d.code = int(data_0209d660());
+    });
+    EXPECT_EQ(done.code, 1) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[ss-repro] f2 disk write: SKIPPED/FAILED\n"));
+    EXPECT_THAT(run.err, HasSubstr("[ss-repro] f2 save: msglock(d660)=0 hw=0000000000001111\n"));
+}
+
+// The scripted key bits and walk axes of a few frames, by switch.
+struct InputCase {
+    const char* name;
+    ChildEnv env;
+    long frame;
+    u16 bits;
+    int vertical;  // 2: not scripted
+    int horizontal;
+};
+
+struct InputRecord {
+    u16 bits;
+    int vertical, horizontal;
+};
+
+TEST(SelftestInput, TheScriptsByFrame) {
+    const InputCase cases[] = {
+        {"walk only", {}, 10, 0, 1, 2},
+        {"default jump", {}, 31, 0x02, 1, 2},
+        {"idle", {{"VORNAX_SELFTEST_IDLE", "1"}}, 31, 0, 2, 2},
+        {"turn", {{"VORNAX_SELFTEST_TURN", "1"}}, 60, 0, 1, -1},
+        {"release", {{"VORNAX_SELFTEST_RELEASE", "1"}}, 50, 0, 0, 2},
+        {"reverse", {{"VORNAX_SELFTEST_REVERSE", "1"}}, 49, 0, 1, 2},
+        {"dash", {{"VORNAX_SELFTEST_DASH", "1"}}, 20, 0x800, 1, 2},
+        {"dashjump", {{"VORNAX_SELFTEST_DASHJUMP", "1"}}, 61, 0x802, 1, 2},
+        {"dashjump has no default jump", {{"VORNAX_SELFTEST_DASHJUMP", "1"}}, 31, 0x800, 1, 2},
+        {"longjump", {{"VORNAX_SELFTEST_LONGJUMP", "1"}}, 63, 0xC02, 1, 2},
+        {"punch", {{"VORNAX_SELFTEST_PUNCH", "1"}}, 41, 0x01, 1, 2},
+        {"tongue repeats", {{"VORNAX_SELFTEST_TONGUE", "1"}}, 291, 0x01, 1, 2},
+        {"tongue once", {{"VORNAX_SELFTEST_TONGUE", "1"}, {"VORNAX_SELFTEST_TONGUE_ONCE", "1"}}, 291, 0, 1, 2},
+        {"jumpspam", {{"VORNAX_SELFTEST_JUMPSPAM", "10"}}, 41, 0x02, 1, 2},
+        {"jumpspam off-beat", {{"VORNAX_SELFTEST_JUMPSPAM", "10"}}, 44, 0, 1, 2},
+        {"swim", {{"VORNAX_SELFTEST_SWIM", "1"}}, 49, 0x02, 1, 2},
+        {"decel holds run", {{"VORNAX_DECEL_PROBE", "1"}}, 79, 0x800, 1, 2},
+        {"decel releases", {{"VORNAX_DECEL_PROBE", "1"}}, 80, 0, 0, 2},
+        {"decel mode 4 waits", {{"VORNAX_DECEL_PROBE", "4"}}, 100, 0x800, 0, 2},
+    };
+    for (const InputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputRecord r{};
+        ChildRun run = run_in_child(c.env, r, [&](InputRecord& out) {
+            SelftestInput in = selftest_scripted_input(c.frame, 300);
+            out.bits = in.key_bits;
+            out.vertical = in.walk_vertical_set ? in.walk_vertical : 2;
+            out.horizontal = in.walk_horizontal_set ? in.walk_horizontal : 2;
+        });
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.bits, c.bits);
+        EXPECT_EQ(r.vertical, c.vertical);
+        EXPECT_EQ(r.horizontal, c.horizontal);
+    }
+}
+
+TEST(SelftestInput, TheStickRampsAcrossItsWindow) {
+    struct StickRecord {
+        int before, start, middle, end;
+    } r{};
+    run_in_child({{"VORNAX_SELFTEST_STICK", "0"}}, r, [](StickRecord& out) {
+        // N = 100: the window is frames 20 to 79.
+        out.before = selftest_scripted_input(19, 100).stick_x;
+        out.start = selftest_scripted_input(20, 100).stick_x;
+        out.middle = selftest_scripted_input(50, 100).stick_x;
+        out.end = selftest_scripted_input(80, 100).stick_x;
+    });
+    EXPECT_EQ(r.before, 0);
+    EXPECT_EQ(r.start, 0);
+    EXPECT_EQ(r.middle, 0x7FFF / 2);
+    EXPECT_EQ(r.end, 0);
+}
+
+}  // namespace
