@@ -132,6 +132,23 @@ struct AbStores {
 };
 AbStores g_abs;
 
+}  // namespace
+
+const char* renderer_ab_verdict() {
+    const AbTotals& t = g_abt;
+    const RendererAbSettings& s = g_ab;
+    if (t.frames == 0) return "NOFRAMES";
+    const double iou = t.uni ? static_cast<double>(t.both) / static_cast<double>(t.uni) : 1.0;
+    const double mean = t.both ? t.channel_sum / (3.0 * static_cast<double>(t.both)) : 0.0;
+    const double outl = t.interior ? static_cast<double>(t.outliers) / static_cast<double>(t.interior) : 0.0;
+    const double idf = t.interior ? static_cast<double>(t.id_wrong) / static_cast<double>(t.interior) : 0.0;
+    const bool pass = iou >= s.iou && mean <= s.mean && outl <= s.outliers && t.flat_max <= s.depth && t.step_bad == 0 &&
+                      idf <= s.id;
+    return pass ? "PASS" : "FAIL";
+}
+
+namespace {
+
 void renderer_ab_summary() {
     const AbTotals& t = g_abt;
     const RendererAbSettings& s = g_ab;
@@ -146,8 +163,8 @@ void renderer_ab_summary() {
     const double outl = t.interior ? static_cast<double>(t.outliers) / static_cast<double>(t.interior) : 0.0;
     const double idf = t.interior ? static_cast<double>(t.id_wrong) / static_cast<double>(t.interior) : 0.0;
     const double dmean = t.both ? t.depth_sum / static_cast<double>(t.both) : 0.0;
-    const bool pass = iou >= s.iou && mean <= s.mean && outl <= s.outliers && t.flat_max <= s.depth && t.step_bad == 0 &&
-                      idf <= s.id;
+    const bool pass = std::strcmp(renderer_ab_verdict(), "PASS") == 0;
+    (void)dmean;
     std::fprintf(stderr,
                  "[renderer-ab] summary over %llu frame(s): coverage IoU %.6f (floor %.6f) card covered %llu software covered %llu, colour mean %.4f (ceiling %.4f), outliers %llu of %llu interior = %.6f (ceiling %.6f), edge-excluded %llu of %llu both-covered, depth flat max %.3e (ceiling %.3e) over %llu flat pixel(s), depth step worst %.3f of its own span (ceiling %.3f) over %llu step pixel(s), %llu of them bad, depth interior max %.3e all-covered max %.3e mean %.3e, polygon-id wrong %llu = %.6f (ceiling %.6f), worst frame %d at IoU %.6f outliers %.6f VERDICT=%s\n",
                  static_cast<unsigned long long>(t.frames), iou, s.iou, static_cast<unsigned long long>(t.card),

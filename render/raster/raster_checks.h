@@ -10,3 +10,7 @@
 // Writes a rectangle of a 32-bit picture as a 24-bit bottom-up BMP file;
 // nothing happens when the file cannot be opened.
 void raster_write_bmp(const char* path, const u32* picture, int stride, int left, int top, int width, int height);
+
+// The renderer A/B check's verdict so far: "PASS", "FAIL", or "NOFRAMES" when
+// no card frame was compared (the exit summary prints it).
+const char* renderer_ab_verdict();
