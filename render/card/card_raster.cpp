@@ -22,6 +22,7 @@
 #include "render/present/present.h"
 #include "render/raster/raster.h"
 #include "render/raster/raster_shade.h"
+#include "render/raster/raster_internal.h"
 #include "render/texture/texture_cache.h"
 
 namespace {
@@ -228,6 +229,8 @@ void release_textures() {
     g_card.texture_bytes = 0;
 }
 
+void release_smoothing();
+
 void exit_statistics() {
     Card& c = g_card;
     if (c.frames > 0) {
@@ -263,6 +266,7 @@ void exit_statistics() {
         if (c.white) glDeleteTextures(1, &c.white);
         for (GLuint& s : c.samplers)
             if (s) glDeleteSamplers(1, &s);
+        release_smoothing();
     }
     c.program = c.vao = c.vbo = c.toon_ubo = c.white = 0;
 }
@@ -508,6 +512,255 @@ void restore_rows(const CardFrameRequest& r, const Region& g, const std::vector<
     }
 }
 
+
+// ---- edge smoothing on the card ----
+
+const char* const kSmoothVertexShader = R"(
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+// The processor's smoothing rule, pixel for pixel: the luma cross of the pixel
+// and its four neighbours (clamped at the edges), the blend toward the pair of
+// neighbours across the stronger gradient, channel rounding as the processor's.
+const char* const kSmoothPixelShader = R"(
+uniform usampler2D aa_src;
+uniform usampler2D aa_cov;
+uniform ivec2 size;
+out uint result;
+float luma(uint p) {
+    PRECISE float r = float((p >> 16) & 255u);
+    PRECISE float g = float((p >> 8) & 255u);
+    PRECISE float b = float(p & 255u);
+    PRECISE float v = 0.299 * r + 0.587 * g + 0.114 * b;
+    return v;
+}
+int byte_of(float v) { return clamp(int(v), 0, 255); }
+void main() {
+    ivec2 at = ivec2(gl_FragCoord.xy);
+    uint m = texelFetch(aa_src, at, 0).r;
+    result = m;
+    if (texelFetch(aa_cov, at, 0).r != 1u) return;
+    int xw = at.x > 0 ? at.x - 1 : at.x, xe = at.x + 1 < size.x ? at.x + 1 : at.x;
+    int yn = at.y > 0 ? at.y - 1 : at.y, ys = at.y + 1 < size.y ? at.y + 1 : at.y;
+    uint pn = texelFetch(aa_src, ivec2(at.x, yn), 0).r, ps = texelFetch(aa_src, ivec2(at.x, ys), 0).r;
+    uint pw = texelFetch(aa_src, ivec2(xw, at.y), 0).r, pe = texelFetch(aa_src, ivec2(xe, at.y), 0).r;
+    float lm = luma(m), ln = luma(pn), ls = luma(ps), lw = luma(pw), le = luma(pe);
+    float hi = max(max(max(lm, ln), max(ls, lw)), le);
+    float lo = min(min(min(lm, ln), min(ls, lw)), le);
+    PRECISE float range = hi - lo;
+    if (!(range >= 8.0 && range >= hi * 0.125)) return;
+    PRECISE float blend = abs((ln + ls + lw + le) * 0.25 - lm) / range;
+    blend = min(blend * blend, 0.5);
+    if (!(blend > 0.002)) return;
+    PRECISE float dx = abs(le + lw - 2.0 * lm);
+    PRECISE float dy = abs(ls + ln - 2.0 * lm);
+    bool across = dx >= dy;
+    uint a = across ? pw : pn, b = across ? pe : ps;
+    uint o = 0xFF000000u;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        PRECISE float ca = float((a >> uint(shift)) & 255u);
+        PRECISE float cb = float((b >> uint(shift)) & 255u);
+        PRECISE float cm = float((m >> uint(shift)) & 255u);
+        PRECISE float pv = ca * 0.5 + cb * 0.5 + 0.5;
+        int p = byte_of(pv);
+        PRECISE float rv = float(p) * blend + cm * (1.0 - blend) + 0.5;
+        o |= uint(byte_of(rv)) << uint(shift);
+    }
+    result = o;
+}
+)";
+
+struct AaObjects {
+    GLuint program = 0, vao = 0, src = 0, cov = 0, target = 0, fbo = 0;
+    int w = 0, h = 0;
+    GLint size_at = -1;
+    std::vector<u32> result;
+};
+AaObjects g_aa;
+
+std::string versioned(const char* body) {
+    // Exact float arithmetic needs the precise qualifier, which GLSL has from 4.00.
+    const bool precise = present_feature_level() >= 0x40;
+    return std::string(precise ? "#version 400 core\n#define PRECISE precise\n" : "#version 330 core\n#define PRECISE\n") + body;
+}
+
+void release_smoothing() {
+    AaObjects& a = g_aa;
+    const GLuint t[3] = {a.src, a.cov, a.target};
+    glDeleteTextures(3, t);
+    if (a.fbo) glDeleteFramebuffers(1, &a.fbo);
+    if (a.vao) glDeleteVertexArrays(1, &a.vao);
+    if (a.program) glDeleteProgram(a.program);
+    a = AaObjects{};
+}
+
+bool aa_resources(int w, int h, const char** reason, unsigned* code) {
+    AaObjects& a = g_aa;
+    if (present_feature_level() < 0x33) {
+        *reason = "the card is older than Direct3D 11";
+        *code = 0;
+        return false;
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (!a.program) {
+        const std::string vs_text = versioned(kSmoothVertexShader), fs_text = versioned(kSmoothPixelShader);
+        const GLuint vs = compile(GL_VERTEX_SHADER, vs_text.c_str());
+        if (!vs) {
+            *reason = "its vertex shader would not load";
+            return false;
+        }
+        const GLuint fs = compile(GL_FRAGMENT_SHADER, fs_text.c_str());
+        if (!fs) {
+            glDeleteShader(vs);
+            *reason = "its pixel shader would not load";
+            return false;
+        }
+        a.program = glCreateProgram();
+        glAttachShader(a.program, vs);
+        glAttachShader(a.program, fs);
+        glLinkProgram(a.program);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint linked = 0;
+        glGetProgramiv(a.program, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            *reason = "its pixel shader would not load";
+            return false;
+        }
+        glUseProgram(a.program);
+        glUniform1i(glGetUniformLocation(a.program, "aa_src"), 0);
+        glUniform1i(glGetUniformLocation(a.program, "aa_cov"), 1);
+        a.size_at = glGetUniformLocation(a.program, "size");
+        glGenVertexArrays(1, &a.vao);
+    }
+    if (a.w == w && a.h == h && a.fbo) return true;
+    GLuint old[3] = {a.src, a.cov, a.target};
+    glDeleteTextures(3, old);
+    if (a.fbo) glDeleteFramebuffers(1, &a.fbo);
+    auto make = [&](GLuint* t, GLenum internal, GLenum type, const char* why) {
+        glGenTextures(1, t);
+        glBindTexture(GL_TEXTURE_2D, *t);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), w, h, 0, GL_RED_INTEGER, type, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        const GLenum e = glGetError();
+        if (!*t || e != GL_NO_ERROR) {
+            *reason = why;
+            *code = e;
+            return false;
+        }
+        return true;
+    };
+    if (!make(&a.src, GL_R32UI, GL_UNSIGNED_INT, "no picture texture")) return false;
+    if (!make(&a.cov, GL_R8UI, GL_UNSIGNED_BYTE, "no coverage texture")) return false;
+    if (!make(&a.target, GL_R32UI, GL_UNSIGNED_INT, "no result target")) return false;
+    glGenFramebuffers(1, &a.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, a.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, a.target, 0);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        *reason = "no result target view";
+        *code = status;
+        return false;
+    }
+    a.w = w;
+    a.h = h;
+    return true;
+}
+
+bool aa_run(CardSmoothRequest& r, const char** reason, unsigned* code) {
+    AaObjects& a = g_aa;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, r.stride);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, a.src);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, r.width, r.height, GL_RED_INTEGER, GL_UNSIGNED_INT, r.input);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, a.cov);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, r.width, r.height, GL_RED_INTEGER, GL_UNSIGNED_BYTE, r.mask);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, a.fbo);
+    const GLenum buf = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &buf);
+    glViewport(0, 0, r.width, r.height);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, r.width, r.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisablei(GL_BLEND, 0);
+    glUseProgram(a.program);
+    glUniform2i(a.size_at, r.width, r.height);
+    glBindVertexArray(a.vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDisable(GL_SCISSOR_TEST);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    a.result.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, a.fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, r.width, r.height, GL_RED_INTEGER, GL_UNSIGNED_INT, a.result.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const GLenum e = glGetError();
+    if (e != GL_NO_ERROR) {
+        *reason = "its result could not be read back";
+        *code = e;
+        return false;
+    }
+    if (g_sw.aacheck) {
+        static std::vector<u32> reference;
+        static long long checked = 0, differing = 0, pixels = 0, frame = 0;
+        static bool hooked = false;
+        if (!hooked) {
+            hooked = true;
+            std::atexit([] {
+                std::fprintf(stderr,
+                             "[renderer-aacheck] %lld frame(s) smoothed on the card and checked against the processor's rule: %lld differing, %lld differing pixel(s)\n",
+                             checked, differing, pixels);
+                std::fflush(stderr);
+            });
+        }
+        reference.assign(r.input, r.input + static_cast<std::size_t>(r.stride) * static_cast<std::size_t>(r.height));
+        raster_edge_smooth_reference(r.input, reference.data(), r.mask, r.width, r.height);
+        long long n = 0;
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x)
+                n += a.result[static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width) + static_cast<std::size_t>(x)] !=
+                     reference[static_cast<std::size_t>(y) * static_cast<std::size_t>(r.stride) + static_cast<std::size_t>(x)];
+        ++checked;
+        if (n) {
+            if (differing < 5) std::fprintf(stderr, "[renderer-aacheck] frame %lld: %lld pixel(s) differ\n", frame, n);
+            ++differing;
+            pixels += n;
+        }
+        ++frame;
+    }
+    u64 changed = 0;
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            const u32 v = a.result[static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width) + static_cast<std::size_t>(x)];
+            const std::size_t o = static_cast<std::size_t>(y) * static_cast<std::size_t>(r.stride) + static_cast<std::size_t>(x);
+            if (v != r.input[o]) {
+                r.output[o] = v;
+                ++changed;
+            }
+        }
+    r.changed = changed;
+    return true;
+}
+
 }  // namespace
 
 CardVertex card_vertex(const FrameTriangle& f, int k, int width, int height, int shade_mode) {
@@ -583,6 +836,7 @@ bool renderer_gpu_start() {
 bool renderer_gpu_active() { return settings_renderer() == 1 && g_card.path != Path::Failed; }
 double renderer_readback_ms() { return g_card.total_readback_ms; }
 long long renderer_frames_drawn() { return g_card.frames; }
+long long renderer_frames_smoothed() { return g_card.aa_frames; }
 bool renderer_failed() { return g_card.path == Path::Failed; }
 
 bool renderer_draw_opaque(const CardFrameRequest& r) {
@@ -824,11 +1078,19 @@ bool renderer_edge_smooth(CardSmoothRequest& r) {
         }
         if (!c.aa_card) return false;
     }
-    // The card's smoothing pass is not part of this build: the processor's rule
-    // runs, which gives the same picture.
-    c.aa_failed = true;
-    std::fprintf(stderr,
-                 "[renderer] the edge smoothing goes back to the processor (%s, code %08x); the picture is the same, only slower.\n",
-                 "its pixel shader would not load", 0u);
-    return false;
+    if (!present_device_make_current()) return false;
+    const double t0 = now_ms();
+    const char* reason = nullptr;
+    unsigned code = 0;
+    if (!aa_resources(r.width, r.height, &reason, &code) || !aa_run(r, &reason, &code)) {
+        c.aa_failed = true;
+        std::fprintf(stderr,
+                     "[renderer] the edge smoothing goes back to the processor (%s, code %08x); the picture is the same, only slower.\n",
+                     reason ? reason : "its result could not be read back", code);
+        std::fflush(stderr);
+        return false;
+    }
+    ++c.aa_frames;
+    c.aa_ms += now_ms() - t0;
+    return true;
 }

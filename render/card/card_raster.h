@@ -40,4 +40,5 @@ CardVertex card_vertex(const FrameTriangle& triangle, int corner, int width, int
 
 // Frames drawn on the card so far; whether the path has failed for the run.
 long long renderer_frames_drawn();
+long long renderer_frames_smoothed();
 bool renderer_failed();

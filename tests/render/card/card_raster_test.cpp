@@ -15,6 +15,7 @@
 #include "render/raster/raster.h"
 #include "render/raster/raster_checks.h"
 #include "render/raster/raster_internal.h"
+#include "render/raster/raster_shade.h"
 #include "render/render_setup.h"
 #include "tests/render/raster/raster_fixture.h"
 #include "tests/support/fresh_process.h"
@@ -149,6 +150,59 @@ TEST(CardPath, ADeviceThatWillNotStartLeavesEveryFrameToTheProcessor) {
         c.contains(text, "[renderer] VORNAX_RENDERER_FAIL_DEVICE is set; pretending no device exists\n", "the pretending line");
         c.contains(text, "(no Direct3D device would start). This run draws it the ordinary way", "the fall-back line");
         c.eq(std::string(renderer_ab_verdict()), std::string("NOFRAMES"), "nothing was compared");
+    });
+}
+
+TEST(CardSmoothing, TheCardsEdgeSmoothingGivesTheProcessorsPicture) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        headless();
+        env_set("VORNAX_RENDERER_AA", "1");
+        prepare();
+        raster_set_edge_smoothing(1);
+        Frame f;
+        std::vector<u32> software(kPixels, 0xFF000000u), picture(kPixels, 0xFF000000u);
+        raster_render_triangles(software.data(), f.list.data(), static_cast<int>(f.list.size()));
+        const u64 processor_pixels = raster_edge_smooth_pixels();
+        StreamCapture err;
+        renderer_read_env();
+        // The card draws the opaque pass and smooths; the processor's smoothing of
+        // the card's own picture is the reference.
+        raster_render_triangles(picture.data(), f.list.data(), static_cast<int>(f.list.size()));
+        const std::string text = err.text();
+        c.eq(renderer_frames_smoothed(), 1LL, "the frame was smoothed on the card");
+        const u32* before = raster_unsmoothed_picture();
+        c.expect(before != nullptr, "the frame was smoothed");
+        if (before) {
+            std::vector<u32> reference(before, before + kPixels);
+            const u64 n = raster_edge_smooth_reference(before, reference.data(), raster_coverage_buffer(), 512, 384);
+            c.expect(n > 0, "the frame has edges to smooth");
+            c.eq(raster_edge_smooth_pixels() - processor_pixels, n, "pixels rewritten on the card");
+            long long differ = 0;
+            for (int y = 0; y < 384; ++y)
+                for (int x = 0; x < 512; ++x) differ += picture[at(x, y)] != reference[at(x, y)];
+            c.eq(differ, 0LL, "pixels that differ from the processor's rule");
+        }
+        c.expect(text.find("edge smoothing goes back to the processor") == std::string::npos, "no fall-back:\n" + text);
+    });
+}
+
+TEST(CardSmoothing, AutomaticSmoothingOnManyProcessorsStaysOnTheProcessor) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        headless();
+        prepare();
+        raster_set_edge_smoothing(1);
+        Frame f;
+        std::vector<u32> picture(kPixels, 0xFF000000u);
+        StreamCapture err;
+        renderer_read_env();
+        raster_render_triangles(picture.data(), f.list.data(), static_cast<int>(f.list.size()));
+        raster_render_triangles(picture.data(), f.list.data(), static_cast<int>(f.list.size()));
+        const std::string text = err.text();
+        c.eq(count(text, "[renderer] edge smoothing: "), 1, "the decision is printed once:\n" + text);
+        // Mesa's software renderer is the WARP device: the processor smooths.
+        c.contains(text, "[renderer] edge smoothing: on the processor, which is faster here (", "the decision");
+        c.contains(text, ", WARP)\n", "the device is named");
+        c.eq(renderer_frames_smoothed(), 0LL, "nothing is smoothed on the card");
     });
 }
 
