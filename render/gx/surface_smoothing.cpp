@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <array>
 
 #include "platform/env.h"
 #include "render/gx/gx_engine.h"
@@ -281,6 +283,164 @@ void timed(int which, u64 t0) {
     ++s.prof_calls[which];
 }
 
+
+// ---- census ----
+
+struct CensusRecord {
+    float p[3][3];
+    float n[3][3];
+    s32 subdivision;
+};
+static_assert(sizeof(CensusRecord) == 76);
+
+std::vector<CensusRecord>& census() {
+    static std::vector<CensusRecord> c;
+    return c;
+}
+
+// Looked at once per frame, at the frame step.
+bool g_census = false;
+bool census_on() { return g_census; }
+
+int halvings(float v) {
+    int b = 0;
+    while (v >= 1.0f && b < 11) {
+        v *= 0.5f;
+        ++b;
+    }
+    return b;
+}
+
+s32 quantise(float v) {
+    const double q = static_cast<double>(v) * 64.0;
+    return static_cast<s32>(q < 0 ? -std::floor(-q + 0.5) : std::floor(q + 0.5));
+}
+
+// The cubic curve of a patch edge from a (normal na) to b (normal nb) at t.
+void edge_curve(const float* a, const float* na, const float* b, const float* nb, float t, float out[3]) {
+    const float wab = (b[0] - a[0]) * na[0] + (b[1] - a[1]) * na[1] + (b[2] - a[2]) * na[2];
+    const float wba = (a[0] - b[0]) * nb[0] + (a[1] - b[1]) * nb[1] + (a[2] - b[2]) * nb[2];
+    const float u = 1.0f - t;
+    for (int k = 0; k < 3; ++k) {
+        const float c1 = (2 * a[k] + b[k] - wab * na[k]) * 0.33333334f;
+        const float c2 = (2 * b[k] + a[k] - wba * nb[k]) * 0.33333334f;
+        out[k] = u * u * u * a[k] + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * b[k];
+    }
+}
+
+struct EdgeUse {
+    int triangle;
+    float a[3], na[3], b[3], nb[3];  // endpoints in key order
+    int subdivision;
+};
+
+void census_report(unsigned long long frame) {
+    std::vector<CensusRecord>& list = census();
+    if (list.empty()) return;
+    std::map<std::array<s32, 6>, std::vector<EdgeUse>> edges;
+    int flat = 0, curved = 0, accepted = 0;
+    int edgelen[12] = {}, acceptlen[12] = {}, radius[12] = {};
+    for (std::size_t t = 0; t < list.size(); ++t) {
+        const CensusRecord& r = list[t];
+        bool is_curved = false;
+        for (int e = 0; e < 3; ++e) {
+            const int i = e, j = (e + 1) % 3;
+            std::array<s32, 3> qi = {quantise(r.p[i][0]), quantise(r.p[i][1]), quantise(r.p[i][2])};
+            std::array<s32, 3> qj = {quantise(r.p[j][0]), quantise(r.p[j][1]), quantise(r.p[j][2])};
+            const bool swap = qj < qi;
+            const int first = swap ? j : i, second = swap ? i : j;
+            std::array<s32, 6> key;
+            const std::array<s32, 3>& lo = swap ? qj : qi;
+            const std::array<s32, 3>& hi = swap ? qi : qj;
+            for (int k = 0; k < 3; ++k) {
+                key[static_cast<std::size_t>(k)] = lo[static_cast<std::size_t>(k)];
+                key[static_cast<std::size_t>(k + 3)] = hi[static_cast<std::size_t>(k)];
+            }
+            EdgeUse use{};
+            use.triangle = static_cast<int>(t);
+            use.subdivision = r.subdivision;
+            std::memcpy(use.a, r.p[first], sizeof use.a);
+            std::memcpy(use.na, r.n[first], sizeof use.na);
+            std::memcpy(use.b, r.p[second], sizeof use.b);
+            std::memcpy(use.nb, r.n[second], sizeof use.nb);
+            edges[key].push_back(use);
+            const float len = dist3(r.p[i], r.p[j]);
+            ++edgelen[halvings(len)];
+            if (r.subdivision > 1) ++acceptlen[halvings(len)];
+            const float dn = dist3(r.n[i], r.n[j]);
+            if (dn > 0.017f) {
+                is_curved = true;
+                ++radius[halvings(len / dn)];
+            }
+        }
+        if (is_curved) ++curved;
+        else ++flat;
+        if (r.subdivision > 1) ++accepted;
+    }
+    int shared = 0, disagreeing = 0;
+    int turnhist[6] = {};
+    float worst_turn = 0, worst_gap = 0, gap_joint = 0, gap_crease = 0;
+    for (const auto& [key, uses] : edges) {
+        if (uses.size() < 2) continue;
+        ++shared;
+        bool any_sub = false;
+        for (const EdgeUse& u : uses) any_sub = any_sub || u.subdivision > 1;
+        if (!any_sub) continue;
+        float turn = 0, gap = 0;
+        for (std::size_t a = 0; a < uses.size(); ++a)
+            for (std::size_t b = a + 1; b < uses.size(); ++b) {
+                turn = std::fmax(turn, std::fmax(dist3(uses[a].na, uses[b].na), dist3(uses[a].nb, uses[b].nb)));
+                for (int k = 1; k <= 7; ++k) {
+                    float ca[3], cb[3];
+                    const float t = static_cast<float>(k) / 8.0f;
+                    edge_curve(uses[a].a, uses[a].na, uses[a].b, uses[a].nb, t, ca);
+                    edge_curve(uses[b].a, uses[b].na, uses[b].b, uses[b].nb, t, cb);
+                    gap = std::fmax(gap, dist3(ca, cb));
+                }
+            }
+        if (turn > 0.017f) {
+            ++disagreeing;
+            const int bin = turn < 0.2f ? 0 : turn < 0.5f ? 1 : turn < 1.0f ? 2 : turn < 1.5f ? 3 : turn < 1.9f ? 4 : 5;
+            ++turnhist[bin];
+        }
+        worst_turn = std::fmax(worst_turn, turn);
+        worst_gap = std::fmax(worst_gap, gap);
+        if (turn < 1.5f) gap_joint = std::fmax(gap_joint, gap);
+        else gap_crease = std::fmax(gap_crease, gap);
+    }
+    std::fprintf(stderr,
+                 "[smooth] f%llu tris %d (flat %d curved %d accepted %d) edges %d shared %d disagreeing %d worst_turn %.4f worst_gap %.4f\n",
+                 frame, static_cast<int>(list.size()), flat, curved, accepted, static_cast<int>(edges.size()), shared,
+                 disagreeing, worst_turn, worst_gap);
+    std::fprintf(stderr, "[smooth] f%llu turnhist %d %d %d %d %d %d gap_joint %.4f gap_crease %.4f\n", frame, turnhist[0],
+                 turnhist[1], turnhist[2], turnhist[3], turnhist[4], turnhist[5], gap_joint, gap_crease);
+    std::fprintf(stderr, "[smooth] f%llu edgelen", frame);
+    for (int b : edgelen) std::fprintf(stderr, " %d", b);
+    std::fprintf(stderr, "\n[smooth] f%llu acceptlen", frame);
+    for (int b : acceptlen) std::fprintf(stderr, " %d", b);
+    std::fprintf(stderr, "\n[smooth] f%llu radius", frame);
+    for (int b : radius) std::fprintf(stderr, " %d", b);
+    std::fprintf(stderr, "\n");
+    list.clear();
+}
+
+void census_add(const SmoothCorner c[3], int n) {
+    std::vector<CensusRecord>& list = census();
+    if (list.size() >= 200000) return;
+    CensusRecord r{};
+    for (int i = 0; i < 3; ++i) {
+        r.p[i][0] = c[i].x;
+        r.p[i][1] = c[i].y;
+        r.p[i][2] = c[i].z;
+        r.n[i][0] = c[i].nx;
+        r.n[i][1] = c[i].ny;
+        r.n[i][2] = c[i].nz;
+        normalise(r.n[i]);
+    }
+    r.subdivision = n;
+    list.push_back(r);
+}
+
 }  // namespace
 
 void smooth_set_mode(int level) {
@@ -519,6 +679,7 @@ bool smooth_triangle(const GxVertex* const v[3], const GxSmoothRecord* const r[3
     int reason = 0;
     const int n = smooth_level(c, params, &reason);
     if (prof) timed(0, t0);
+    if (census_on()) census_add(c, n);
     if (n <= 1) {
         if (reason == 2) ++s.total.nonrm;
         else if (reason == 3) ++s.total.flat;
@@ -570,6 +731,11 @@ bool smooth_triangle(const GxVertex* const v[3], const GxSmoothRecord* const r[3
             if (entry && static_cast<int>(entry->subdivision) == n) {
                 const float* points = smooth_store_points(*entry);
                 if (abdiff_on()) {
+                    // The level decision from the model-space corners against the view-space one.
+                    SmoothCorner model[3];
+                    key_corners(key, model);
+                    int why = 0;
+                    if (smooth_level(model, params, &why) != n) ++s.ab_disagree;
                     const std::vector<float> fresh = smooth_patch_points(c, n);
                     const float edge = dist3(&fresh[0], &fresh[3 * static_cast<std::size_t>(n)]);
                     double worst = 0;
@@ -607,6 +773,8 @@ void smooth_frame_step() {
     Smooth& s = sm();
     ++s.frame;
     const unsigned long long f = s.frame;
+    if (census_on()) census_report(f);
+    g_census = env_present("VORNAX_SMOOTH_CENSUS");
     if (env_present("VORNAX_SMOOTH_COUNTERS")) {
         const Counters& t = s.total;
         Counters& r = s.reported;

@@ -6,6 +6,7 @@
 
 #include "render/gx/surface_smoothing.h"
 #include "tests/render/gx/gx_fixture.h"
+#include "tests/support/fresh_process.h"
 
 namespace {
 
@@ -144,6 +145,29 @@ TEST_F(Smoothing, ChangingTheLevelEmptiesTheStore) {
     EXPECT_EQ(smooth_totals().entries, 8u);
     smooth_set_mode(3);
     EXPECT_EQ(smooth_totals().entries, 0u);
+}
+
+TEST_F(Smoothing, TheCensusAndCountersReportTheFrameJustDrawn) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        env_set("VORNAX_SMOOTH_CENSUS", "1");
+        env_set("VORNAX_SMOOTH_COUNTERS", "1");
+        smooth_frame_step();  // the census switch is looked at once a frame
+        smooth_set_mode(1);
+        octahedron();
+        StreamCapture err;
+        smooth_frame_step();
+        const std::string text = err.text();
+        // Twelve edges, each shared by two faces with the same corner normals.
+        c.contains(text, " tris 8 (flat 0 curved 8 accepted 8) edges 12 shared 12 disagreeing 0 worst_turn 0.0000 worst_gap 0.0000\n",
+                   "the census line");
+        c.contains(text, " turnhist 0 0 0 0 0 0 gap_joint 0.0000 gap_crease 0.0000\n", "the turn line");
+        c.contains(text, " edgelen 0 24 0 0 0 0 0 0 0 0 0 0\n", "edge lengths of sqrt 2");
+        c.contains(text, " acceptlen 0 24 0 0 0 0 0 0 0 0 0 0\n", "all of them accepted");
+        c.contains(text, " radius 0 24 0 0 0 0 0 0 0 0 0 0\n", "radius 1");
+        c.contains(text, " in 8 out 32 sub 8 | flat 0 nonrm 0 rad 0 edge 0 w 0 mode3 0 ortho 0 | TOTin 8 TOTout 32\n",
+                   "the counters");
+        c.contains(text, " hits 0 misses 8 entries 8 ", "the store line");
+    });
 }
 
 TEST(SmoothLevel, TheEdgeAndRadiusLimitsRefuseCurvedTriangles) {
