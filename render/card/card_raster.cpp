@@ -454,6 +454,7 @@ bool readback_merge(const CardFrameRequest& r, const Region& g, int kind) {
         if (!gl_ok("the depth could not be read back")) return false;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     const double t2 = now_ms();
     for (int y = g.y0; y < g.y1; ++y) {
         const std::size_t src_row = static_cast<std::size_t>(g.y1 - 1 - y) * static_cast<std::size_t>(w);

@@ -63,11 +63,20 @@ struct RasterAb {
 };
 RasterAb g_rab;
 
-void raster_ab_summary() {
+}  // namespace
+
+const char* raster_ab_verdict() {
     const RasterAb& a = g_rab;
     u64 any = 0;
     for (u64 m : a.mismatch) any += m;
-    const char* verdict = a.runs == 0 ? "NOFRAMES" : any == 0 ? "PASS" : "FAIL";
+    return a.runs == 0 ? "NOFRAMES" : any == 0 ? "PASS" : "FAIL";
+}
+
+namespace {
+
+void raster_ab_summary() {
+    const RasterAb& a = g_rab;
+    const char* verdict = raster_ab_verdict();
     std::fprintf(stderr,
                  "[raster-ab] summary over %llu frame(s), %llu pass run(s), %llu covered pixel(s) in the reference: mismatches colour %llu depth %llu coverage %llu stencil %llu attrid %llu tlattr %llu, frames with any %llu VERDICT=%s\n",
                  static_cast<unsigned long long>(a.frames), static_cast<unsigned long long>(a.runs),
@@ -198,7 +207,7 @@ void ab_compare(const CardFrameRequest& r, int frame) {
     const RasterContext& c = raster_context();
     const int x0 = r.left, x1 = r.left + r.width, y0 = r.top, y1 = r.top + r.height;
     u64 card = 0, sw = 0, uni = 0, both = 0, interior = 0, outliers = 0, id_wrong = 0;
-    double channel_sum = 0, depth_sum = 0;
+    double channel_sum = 0, depth_sum = 0, frame_all_max = 0, frame_interior_max = 0;
     auto at = [](int x, int y) { return static_cast<std::size_t>(y) * PICTURE_STRIDE + static_cast<std::size_t>(x); };
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
@@ -219,6 +228,7 @@ void ab_compare(const CardFrameRequest& r, int frame) {
             const double dd = std::fabs(static_cast<double>(c.depth[o]) - static_cast<double>(g_abs.depth[o]));
             depth_sum += dd;
             t.depth_all_max = std::max(t.depth_all_max, dd);
+            frame_all_max = std::max(frame_all_max, dd);
             bool inner = true;
             float cmin = 3e38f, cmax = -3e38f, smin = 3e38f, smax = -3e38f;
             for (int dy = -1; dy <= 1; ++dy)
@@ -240,6 +250,7 @@ void ab_compare(const CardFrameRequest& r, int frame) {
                 }
             if (!inner) continue;
             ++interior;
+            frame_interior_max = std::max(frame_interior_max, dd);
             if (worst > s.tol) ++outliers;
             if (c.attrid[o] != g_abs.attrid[o]) ++id_wrong;
             const double cspan = cmax >= cmin ? cmax - cmin : 0.0, sspan = smax >= smin ? smax - smin : 0.0;
@@ -288,7 +299,7 @@ void ab_compare(const CardFrameRequest& r, int frame) {
                  "[renderer-ab] frame %d cover IoU %.6f card %llu software %llu both %llu interior %llu colour mean %.4f outliers %llu (%.6f) depth interior max %.3e all max %.3e mean %.3e id wrong %llu\n",
                  frame, iou, static_cast<unsigned long long>(card), static_cast<unsigned long long>(sw),
                  static_cast<unsigned long long>(both), static_cast<unsigned long long>(interior), mean,
-                 static_cast<unsigned long long>(outliers), outl, t.depth_interior_max, t.depth_all_max,
+                 static_cast<unsigned long long>(outliers), outl, frame_interior_max, frame_all_max,
                  both ? depth_sum / static_cast<double>(both) : 0.0, static_cast<unsigned long long>(id_wrong));
     flush_err();
     ++t.frames;

@@ -14,3 +14,6 @@ void raster_write_bmp(const char* path, const u32* picture, int stride, int left
 // The renderer A/B check's verdict so far: "PASS", "FAIL", or "NOFRAMES" when
 // no card frame was compared (the exit summary prints it).
 const char* renderer_ab_verdict();
+// The raster A/B check's verdict so far: "PASS", "FAIL", or "NOFRAMES" when no
+// pass ran under it.
+const char* raster_ab_verdict();
