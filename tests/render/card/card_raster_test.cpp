@@ -153,6 +153,24 @@ TEST(CardPath, ADeviceThatWillNotStartLeavesEveryFrameToTheProcessor) {
     });
 }
 
+TEST(CardPath, TheBoxReadbackMergesWhatTheWholePictureReadbackMerges) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        headless();
+        env_set("VORNAX_RENDERER_RBCHECK", "1");
+        prepare();
+        Frame f;
+        std::vector<u32> picture(kPixels, 0xFF000000u);
+        StreamCapture err;
+        renderer_read_env();
+        for (int frame = 0; frame < 3; ++frame)
+            raster_render_triangles(picture.data(), f.list.data(), static_cast<int>(f.list.size()));
+        const std::string text = err.text();
+        c.eq(renderer_frames_drawn(), 3LL, "frames drawn on the card");
+        c.expect(text.find("[renderer-rbcheck] frame ") == std::string::npos, "no frame differs:\n" + text);
+        c.eq(picture[at(30, 30)], 0xFFFF0000u, "the whole-picture result stays");
+    });
+}
+
 TEST(CardSmoothing, TheCardsEdgeSmoothingGivesTheProcessorsPicture) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         headless();
