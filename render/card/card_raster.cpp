@@ -459,16 +459,39 @@ bool readback_merge(const CardFrameRequest& r, const Region& g, int kind) {
     for (int y = g.y0; y < g.y1; ++y) {
         const std::size_t src_row = static_cast<std::size_t>(g.y1 - 1 - y) * static_cast<std::size_t>(w);
         const std::size_t dst_row = static_cast<std::size_t>(y) * static_cast<std::size_t>(r.stride);
-        for (int x = g.x0; x < g.x1; ++x) {
+        auto merge_one = [&](int x) {
             const std::size_t s = src_row + static_cast<std::size_t>(x - g.x0);
             const u8 id = c.read_ids[s];
-            if (!(id & 0x80)) continue;
+            if (!(id & 0x80)) return;
             const std::size_t d = dst_row + static_cast<std::size_t>(x);
             r.colour[d] = c.read_colour[s] | 0xFF000000u;
             r.coverage[d] = 1;
             if (r.store_polygon_ids) r.polygon_ids[d] = id & 0x3F;
             if (r.store_depth) r.depth[d] = c.read_depth[s] * 2.0f;
+        };
+        int x = g.x0;
+        // Sixteen polygon-id bytes at a time: a run the card left empty is
+        // skipped, and a run it covered whole is copied whole.
+        for (; x + 16 <= g.x1; x += 16) {
+            const std::size_t s = src_row + static_cast<std::size_t>(x - g.x0);
+            u64 lo, hi;
+            std::memcpy(&lo, &c.read_ids[s], 8);
+            std::memcpy(&hi, &c.read_ids[s + 8], 8);
+            const u64 marks = (lo & 0x8080808080808080ull) | ((hi & 0x8080808080808080ull) >> 1);
+            if (marks == 0) continue;
+            if ((lo & hi & 0x8080808080808080ull) == 0x8080808080808080ull) {
+                const std::size_t d = dst_row + static_cast<std::size_t>(x);
+                for (int k = 0; k < 16; ++k) r.colour[d + k] = c.read_colour[s + k] | 0xFF000000u;
+                std::memset(r.coverage + d, 1, 16);
+                if (r.store_polygon_ids)
+                    for (int k = 0; k < 16; ++k) r.polygon_ids[d + k] = c.read_ids[s + k] & 0x3F;
+                if (r.store_depth)
+                    for (int k = 0; k < 16; ++k) r.depth[d + k] = c.read_depth[s + k] * 2.0f;
+                continue;
+            }
+            for (int k = 0; k < 16; ++k) merge_one(x + k);
         }
+        for (; x < g.x1; ++x) merge_one(x);
     }
     const double t3 = now_ms();
     const double wait = t1 - t0 + (t2 - t1), copy = t3 - t2, total = t3 - t0;
