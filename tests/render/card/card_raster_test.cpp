@@ -105,10 +105,19 @@ TEST(CardPath, TheCardDrawsTheOpaquePassWithinTheCheckTolerances) {
     });
 }
 
-TEST(CardPath, AForcedFailureTurnsThePathOffOnceAndTheProcessorDrawsTheNextFrames) {
-    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+struct ForcedCase {
+    const char* variable;
+    const char* forcing_line;
+    const char* reason;
+};
+
+class ForcedFailure : public testing::TestWithParam<ForcedCase> {};
+
+TEST_P(ForcedFailure, TurnsThePathOffOnceAndTheProcessorDrawsTheNextFrames) {
+    const ForcedCase fc = GetParam();
+    EXPECT_IN_FRESH_PROCESS([fc](Checks& c) {
         headless();
-        env_set("VORNAX_RENDERER_FAIL_AFTER", "1");
+        env_set(fc.variable, "1");
         prepare();
         Frame f;
         std::vector<u32> software(kPixels, 0xFF000000u), picture(kPixels, 0xFF000000u);
@@ -125,13 +134,22 @@ TEST(CardPath, AForcedFailureTurnsThePathOffOnceAndTheProcessorDrawsTheNextFrame
         const std::string text = err.text();
         c.eq(renderer_frames_drawn(), 1LL, "no later frame is drawn on the card");
         c.expect(renderer_failed() && !renderer_gpu_active(), "the path is off for the run");
-        c.eq(count(text, "[renderer] VORNAX_RENDERER_FAIL_AFTER=1 reached after 1 frame(s); forcing the fallback on purpose\n"),
-             1, "the forcing line");
-        c.eq(count(text, "[renderer] the graphics card cannot draw the 3D picture (a test asked for it). This run draws it the "
-                         "ordinary way; nothing else changes.\n"),
+        c.eq(count(text, fc.forcing_line), 1, "the forcing line");
+        c.eq(count(text, std::string("[renderer] the graphics card cannot draw the 3D picture (") + fc.reason +
+                             "). This run draws it the ordinary way; nothing else changes.\n"),
              1, "the fall-back line, once:\n" + text);
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, ForcedFailure,
+    testing::Values(ForcedCase{"VORNAX_RENDERER_FAIL_AFTER",
+                               "[renderer] VORNAX_RENDERER_FAIL_AFTER=1 reached after 1 frame(s); forcing the fallback on purpose\n",
+                               "a test asked for it"},
+                    ForcedCase{"VORNAX_RENDERER_FAIL_READBACK",
+                               "[renderer] VORNAX_RENDERER_FAIL_READBACK=1 reached after 1 frame(s); forcing a readback failure on purpose\n",
+                               "a test asked the readback to fail"}),
+    [](const testing::TestParamInfo<ForcedCase>& i) { return i.index == 0 ? std::string("FailAfter") : std::string("FailReadback"); });
 
 TEST(CardPath, ADeviceThatWillNotStartLeavesEveryFrameToTheProcessor) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
