@@ -85,7 +85,9 @@ struct Card {
     GLuint program = 0, vao = 0, vbo = 0, toon_ubo = 0, white = 0;
     std::size_t vbo_vertices = 0;
     GLuint samplers[27] = {};
-    std::unordered_map<u32, Tex> textures;
+    // By card texture id; a texture without one (bound before the ids were on)
+    // by its words' address above the ids.
+    std::unordered_map<u64, Tex> textures;
     u64 texture_bytes = 0;
     u32 generation = 0;
     bool generation_seen = false;
@@ -392,7 +394,8 @@ GLuint sampler_for(int filter, int s_mode, int t_mode) {
 
 GLuint card_texture(const FrameTriangle& f, int filter) {
     Card& c = g_card;
-    auto found = c.textures.find(f.card_id);
+    const u64 key = f.card_id ? u64{f.card_id} : (u64{1} << 32 | f.pixels.raw);
+    auto found = c.textures.find(key);
     if (found != c.textures.end()) return found->second.texture;
     Tex t;
     glGenTextures(1, &t.texture);
@@ -413,7 +416,7 @@ GLuint card_texture(const FrameTriangle& f, int filter) {
         return 0;
     }
     c.texture_bytes += static_cast<u64>(f.tex_width) * static_cast<u64>(f.tex_height) * (t.levels ? 8u : 4u);
-    c.textures.emplace(f.card_id, t);
+    c.textures.emplace(key, t);
     return t.texture;
 }
 
@@ -861,6 +864,7 @@ bool renderer_gpu_active() { return settings_renderer() == 1 && g_card.path != P
 double renderer_readback_ms() { return g_card.total_readback_ms; }
 long long renderer_frames_drawn() { return g_card.frames; }
 long long renderer_frames_smoothed() { return g_card.aa_frames; }
+u64 renderer_texture_bytes() { return g_card.texture_bytes; }
 bool renderer_failed() { return g_card.path == Path::Failed; }
 
 bool renderer_draw_opaque(const CardFrameRequest& r) {

@@ -41,4 +41,6 @@ CardVertex card_vertex(const FrameTriangle& triangle, int corner, int width, int
 // Frames drawn on the card so far; whether the path has failed for the run.
 long long renderer_frames_drawn();
 long long renderer_frames_smoothed();
+// Bytes of the textures held on the card now.
+u64 renderer_texture_bytes();
 bool renderer_failed();

@@ -11,6 +11,7 @@
 #include "platform/env.h"
 #include "platform/low_arena.h"
 #include "render/card/card_raster.h"
+#include "render/gx/gx.h"
 #include "render/picture/picture_geometry.h"
 #include "render/raster/raster.h"
 #include "render/raster/raster_checks.h"
@@ -186,6 +187,38 @@ TEST(CardPath, TheBoxReadbackMergesWhatTheWholePictureReadbackMerges) {
         c.eq(renderer_frames_drawn(), 3LL, "frames drawn on the card");
         c.expect(text.find("[renderer-rbcheck] frame ") == std::string::npos, "no frame differs:\n" + text);
         c.eq(picture[at(30, 30)], 0xFFFF0000u, "the whole-picture result stays");
+    });
+}
+
+TEST(CardPath, ATextureCacheFlushEmptiesTheCardsTextureTable) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        headless();
+        prepare();
+        rtest::Texture a(8, 8, 0xFF808080u), b(16, 8, 0xFF404040u);
+        std::vector<FrameTriangle> list;
+        rtest::rect(list, 10, 10, 100, 100, 0.5f, 0xFFFFFFFFu, 1);
+        for (FrameTriangle& t : list) {
+            rtest::textured(t, a);
+            t.card_id = 5;
+        }
+        std::vector<u32> picture(kPixels, 0xFF000000u);
+        StreamCapture err;
+        renderer_read_env();
+        raster_render_triangles(picture.data(), list.data(), static_cast<int>(list.size()));
+        c.eq(renderer_texture_bytes(), u64{8 * 8 * 4}, "one texture held");
+        std::vector<FrameTriangle> two = list;
+        rtest::rect(two, 200, 10, 300, 100, 0.5f, 0xFFFFFFFFu, 2);
+        for (std::size_t k = 2; k < 4; ++k) {
+            rtest::textured(two[k], b);
+            two[k].card_id = 6;
+        }
+        raster_render_triangles(picture.data(), two.data(), static_cast<int>(two.size()));
+        c.eq(renderer_texture_bytes(), u64{8 * 8 * 4 + 16 * 8 * 4}, "a second texture is uploaded, the first reused");
+        texcache_flush();
+        raster_render_triangles(picture.data(), list.data(), static_cast<int>(list.size()));
+        c.eq(renderer_texture_bytes(), u64{8 * 8 * 4}, "after the flush only the texture in use is uploaded again");
+        c.eq(picture[at(50, 50)], 0xFF808080u, "the texture is drawn");
+        c.eq(picture[at(250, 50)], 0xFF000000u | 0x404040u, "the other one is still in the picture from before");
     });
 }
 
