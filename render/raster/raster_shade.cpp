@@ -189,6 +189,16 @@ void smooth_rows(void* context, int worker, int lanes) {
 
 }  // namespace
 
+u64 raster_edge_smooth_reference(const u32* input, u32* output, const u8* mask, int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    width = std::min(width, PICTURE_STRIDE);
+    height = std::min(height, PICTURE_MAX_ROWS);
+    u64 changed = 0;
+    SmoothJob job{output, input, mask, width, height, &changed};
+    smooth_rows(&job, 0, 1);
+    return changed;
+}
+
 void raster_edge_smooth(u32* picture, int width, int height, int lanes) {
     if (g_edge_level == 0 || width <= 0 || height <= 0) return;
     width = std::min(width, PICTURE_STRIDE);

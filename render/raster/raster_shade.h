@@ -65,3 +65,7 @@ struct SmoothRow {
 // answers the first column not done and adds the rewritten pixels to *changed.
 int raster_smooth_lanes(const SmoothRow& row, int x, int end, u64* changed);
 void raster_edge_smooth_frame_begin();
+// The processor's smoothing rule applied to `input` (rows of PICTURE_STRIDE)
+// where `mask` is 1, writing the pixels it changes into `output`; answers their
+// number. The card's smoothing is checked against it.
+u64 raster_edge_smooth_reference(const u32* input, u32* output, const u8* mask, int width, int height);

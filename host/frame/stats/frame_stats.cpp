@@ -192,7 +192,7 @@ FrameStatsRecord* frame_stats_fill(const char* camera_mode) {
     r.extra_shown = s.extra_shown;
     r.cpu_percent = s.cpu_percent;
     r.gpu_mode = present_gpu_active() ? (present_device_is_warp() ? 2 : 1) : 0;
-    r.renderer_gpu = r.gpu_mode != 0 && raster_card_active();
+    r.renderer_gpu = r.gpu_mode != 0 && renderer_gpu_active();
     r.gpu_ms = s.gpu_ms;
     r.gpu_percent = s.gpu_percent;
     r.readback_ms = s.readback_ms;

@@ -15,8 +15,8 @@ int menu_font_draw_text(u32* picture, int x, int y, const char* text, u32 colour
 int process_list_live_count(int limit);
 // Calls that reached an unhosted slot.
 u32 unhosted_slot_calls();
-// The 3D renderer draws through the graphics card.
-bool raster_card_active();
+// The graphics-card path of the 3D renderer is on and has not failed.
+bool renderer_gpu_active();
 // The versus mode's target line (VORNAX_VS_KING_TARGET); false when none.
 bool vs_king_target_line(char* buffer, std::size_t size);
 // The scene a scene run runs (for the performance log's level field).

@@ -12,6 +12,12 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
+// The PNG encoder into memory, which the stb header declares only with its body.
+extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes, int x, int y, int n,
+                                                int* out_len);
+
 #include "qvo/backup/save_blocks.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/kcl_builder.h"
@@ -154,6 +160,17 @@ int main(int argc, char** argv) {
         const Bytes rest = pattern_bytes(128 + 32 + 64, unsigned(format));
         r.insert(r.end(), rest.begin(), rest.end());
         seed("texture", "format-" + std::to_string(format), r);
+    }
+
+    // HD pack pictures: a 16 x 16 and a 1 x 64 PNG with an alpha channel.
+    for (const auto& wh : {std::pair<int, int>{16, 16}, std::pair<int, int>{1, 64}}) {
+        const Bytes rgba = pattern_bytes(std::size_t(wh.first) * std::size_t(wh.second) * 4, 3);
+        int length = 0;
+        unsigned char* png = stbi_write_png_to_mem(rgba.data(), wh.first * 4, wh.first, wh.second, 4, &length);
+        if (png) {
+            seed("hd_picture", std::to_string(wh.first) + "x" + std::to_string(wh.second), png, std::size_t(length));
+            std::free(png);
+        }
     }
 
     // Geometry: a textured, lit triangle list sent packed through the FIFO,
