@@ -3,6 +3,7 @@
 
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/world/world_render_services.h"
+#include "hosting/seats/stage_camera_services.h"
 #include "seams/weak.h"
 
 WEAK void hostcam_follow_seed(void*) {}
@@ -14,3 +15,7 @@ WEAK void touch_camera_buttons() {}
 WEAK void hostcam_cutscene_record(void*) {}
 WEAK bool zumel_camera_placed() { return false; }
 WEAK void hostcam_place(void*, int) {}
+
+// No camera-render hook is installed.
+WEAK bool hostcam_render_hook_installed() { return false; }
+WEAK void hostcam_render_hook(void*) {}
