@@ -67,7 +67,6 @@ WEAK int level_wipes_free() { return 0; }
 WEAK void level_display_words_reset(int) {}
 WEAK void level_part_records_reset() {}
 WEAK void subscreen_level_setup() {}
-WEAK void painting_texture_cache_clear(int) {}
 WEAK void star_order_set(const u8*) {}
 WEAK void current_level_record_set(void*) {}
 WEAK void cannon_probe() {}
