@@ -4,6 +4,7 @@
 // (stand-ins in seams/level_common_actors.cpp until then).
 #pragma once
 
+#include "hosting/seats/common_actor_entries.h"
 #include "hosting/states/state_member_fn.h"
 #include "hosting/types.h"
 
@@ -34,8 +35,10 @@ struct WaterBomb;
     Model* model_member(Class* self);                            \
     void cshim_##Class##_Dtor(Class* self);
 
-// ARROW_SIGN_LEFT, ARROW_SIGN_RIGHT (renders through Bird::Render)
-LEVEL_COMMON_MAIN(ArrowSignRight)
+// ARROW_SIGN_LEFT, ARROW_SIGN_RIGHT (renders through Bird::Render; its four
+// main methods are declared with the preset tables' classes)
+Model* model_member(ArrowSignRight* self);
+void cshim_ArrowSignRight_Dtor(ArrowSignRight* self);
 s32 cshim_ArrowSignRight_OnAttacked1(ArrowSignRight* self, Player* player);
 s32 cshim_ArrowSignRight_OnHitByMegaChar(ArrowSignRight* self, Player* player);
 s32 cshim_ArrowSignRight_Virtual31(ArrowSignRight* self);
