@@ -11,6 +11,7 @@
 #include "host/frame/frame_loop_services.h"
 #include "hosting/overlays/overlay_services.h"
 #include "host/frame/world/world_render_services.h"
+#include "hosting/seats/particle_tracker_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/game_services.h"
@@ -34,9 +35,6 @@ WEAK void stage_texture_animation_step() {}
 WEAK void stage_render_first(void*) {}
 WEAK void stage_render_second(void*) {}
 WEAK void legacy_level_model_draw() {}
-WEAK void particle_step() {}
-WEAK bool particle_render_gate() { return true; }
-WEAK void particle_render_report() {}
 
 // The stage's per-part death tables: no spawn slot is dead.
 WEAK const u32* level_part_death_table(s32) { return nullptr; }
@@ -45,3 +43,15 @@ WEAK void* stage_seat_build() { return nullptr; }
 WEAK void stage_model_setup(void*) {}
 WEAK void stage_level_release(void*, void*) {}
 WEAK bool stage_marked_for_destruction(void*) { return false; }
+
+// The Stage has no particle tracker and the manager no engine.
+WEAK void* stage_particle_tracker(void*) { return nullptr; }
+WEAK void* game_particle_tracker_global() { return nullptr; }
+WEAK void dPa_level_c_Init(void*) {}
+WEAK void dPa_level_c_Update(void*) {}
+WEAK void particle_cached_words_refresh() {}
+WEAK ParticleEngineView particle_engine_view(void*) { return {}; }
+WEAK ParticleDefinitionView particle_definition(void*, u32) { return {}; }
+WEAK ParticleTextureView particle_texture(void*, u32) { return {}; }
+WEAK int particle_systems(void*, ParticleSystemView*, int) { return 0; }
+WEAK const s32* game_view_matrix() { return nullptr; }
