@@ -9,7 +9,9 @@
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/base_templates.h"
 #include "hosting/seats/census.h"
+#include "hosting/models/model_services.h"
 #include "hosting/seats/common_actor_entries.h"
+#include "hosting/seats/course_cast_entries.h"
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/preset_tables.h"
 #include "hosting/seats/seat_services.h"
@@ -155,6 +157,8 @@ struct CapSeen {
     u32 owner, hit, vuln;
     bool render_seen;
     u32 render_key;
+    bool tris_seen;
+    u32 tris;
 };
 CapSeen g_caps[64];
 CapManagerBytes g_capmgr;
@@ -235,7 +239,26 @@ s32 cap_render(void* self) {
             r->render_key = key2;
         }
     }
-    return cshim_daObjPelloCap_c_Render(cap);
+    static const bool tris = switch_present("VORNAX_CAP_TRIS");
+    if (!tris) return cshim_daObjPelloCap_c_Render(cap);
+    const u32 first = frame_triangle_count();
+    const s32 r = cshim_daObjPelloCap_c_Render(cap);
+    const TriangleSummary t = frame_triangles_since(first);
+    const u32 uid = cap_view(cap).uid;
+    bool fresh = false;
+    if (CapSeen* rec = cap_record(uid, &fresh)) {
+        if (!rec->tris_seen || rec->tris != t.count) {
+            if (t.count == 0)
+                std::fprintf(stderr, "[captris] uid %u: 0 triangles submitted\n", uid);
+            else
+                std::fprintf(stderr,
+                             "[captris] uid %u: %u triangles, %d textured, alpha %u..%u, screen box x[%.0f..%.0f] y[%.0f..%.0f]\n",
+                             uid, t.count, t.textured, t.alpha_min, t.alpha_max, t.x_min, t.x_max, t.y_min, t.y_max);
+        }
+        rec->tris_seen = true;
+        rec->tris = t.count;
+    }
+    return r;
 }
 
 // ---- The item tag's state cells ----

@@ -13,6 +13,7 @@
 #include "hosting/seats/preset_tables.h"
 #include "hosting/seats/traps.h"
 #include "tests/hosting/seats/seat_test_support.h"
+#include "platform/env.h"
 #include "tests/support/fresh_process.h"
 
 // Fakes of the coin's methods and its state check (stand-ins in seams/ until
@@ -189,6 +190,24 @@ TEST(SpawnWatch, TheListTakesAtMostSixteenIdsAndStopsAtAnUnreadableOne) {
         const int n = spawn_watch_parse(c.value, ids);
         EXPECT_EQ(std::vector<u32>(ids, ids + n), c.ids) << c.value;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CapProbes, TheTriangleProbeReportsACapOnceUntilItsCountChanges) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_CAP_TRIS", "1");
+        seat_daObjPelloCap_c();
+        static FakeActor cap;
+        cap.table = daObjPelloCap_c_seat().address();
+        testing::internal::CaptureStderr();
+        slot_call<slot::Render>(&cap);
+        slot_call<slot::Render>(&cap);
+        c.eq(testing::internal::GetCapturedStderr(), std::string("[captris] uid 0: 0 triangles submitted\n"),
+             "one line for the first render, none for the same count");
+    });
 }
 
 }  // namespace
