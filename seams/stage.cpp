@@ -12,6 +12,7 @@
 #include "hosting/overlays/overlay_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "hosting/seats/particle_tracker_services.h"
+#include "hosting/seats/stage_frame_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/game_services.h"
@@ -30,8 +31,6 @@ WEAK bool legacy_level_model_load(int* scale_shift, unsigned* handle) {
 WEAK void stage_object_overlay_walk(void (*)(u32, void*), void*, int) {}
 
 WEAK u32 stage_render_count(void*) { return 0; }
-WEAK void stage_skybox_draw() {}
-WEAK void stage_texture_animation_step() {}
 WEAK void stage_render_first(void*) {}
 WEAK void stage_render_second(void*) {}
 WEAK void legacy_level_model_draw() {}
@@ -55,3 +54,16 @@ WEAK ParticleDefinitionView particle_definition(void*, u32) { return {}; }
 WEAK ParticleTextureView particle_texture(void*, u32) { return {}; }
 WEAK int particle_systems(void*, ParticleSystemView*, int) { return 0; }
 WEAK const s32* game_view_matrix() { return nullptr; }
+
+// No level model, skybox or texture transformers; no level, no freeze, no
+// camera; nothing is bound, advanced or drawn.
+WEAK StageFrameMembers stage_frame_members(void*) { return {}; }
+WEAK int stage_level_number() { return -1; }
+WEAK u32 stage_level_area_count() { return 0; }
+WEAK bool game_freeze_active() { return false; }
+WEAK int Model_BindTextureAnims(Model*, u32*, u32) { return 0; }
+WEAK bool texture_transformer_enabled(u32) { return false; }
+WEAK void Animation_Advance(u32) {}
+WEAK const fx32* game_camera_position() { return nullptr; }
+WEAK void model_translation_set(Model*, fx32, fx32, fx32) {}
+WEAK void Model_Render(Model*) {}

@@ -6,18 +6,17 @@
 #include "hosting/seats/particle_tracker.h"
 #include "hosting/seats/particle_tracker_services.h"
 #include "hosting/seats/seat_services.h"
+#include "tests/hosting/seats/stage_fake.h"
 
-// Fakes of the Stage and the particle manager (stand-ins in seams/ until the
+// Fakes of the Stage's tracker and the particle manager (stand-ins in seams/ until the
 // Stage and the manager are built).
 namespace {
 u8 g_stage_block[0x100];
 u8 g_tracker[16];
-void* g_stage = nullptr;
 void* g_global = nullptr;
 ParticleEngineView g_engine{};
 int g_inits, g_updates;
 }  // namespace
-void* stage_current() { return g_stage; }
 void* stage_particle_tracker(void*) { return g_tracker; }
 void* game_particle_tracker_global() { return g_global; }
 void dPa_level_c_Init(void*) { ++g_inits; }
@@ -31,7 +30,7 @@ namespace {
 
 struct ParticleTracker : ::testing::Test {
     void SetUp() override {
-        g_stage = nullptr;
+        fake_current_stage() = nullptr;
         g_global = nullptr;
         g_engine = {};
         g_inits = g_updates = 0;
@@ -55,7 +54,7 @@ TEST_F(ParticleTracker, WithoutAStageTheSubsystemStaysDownAndTheCountsAreZero) {
 }
 
 TEST_F(ParticleTracker, TheBringUpReportsAMismatchedGlobalAndTooFewEffects) {
-    g_stage = g_stage_block;
+    fake_current_stage() = g_stage_block;
     g_global = g_stage_block;  // not the tracker
     static u8 engine[8];
     g_engine = {true, engine, 2, 40, engine, 200, 7, 0};
@@ -83,7 +82,7 @@ TEST_F(ParticleTracker, TheBringUpReportsAMismatchedGlobalAndTooFewEffects) {
 }
 
 TEST_F(ParticleTracker, AnInitialiseThatLeavesNoEngineIsReportedAndTheStepDoesNothing) {
-    g_stage = g_stage_block;
+    fake_current_stage() = g_stage_block;
     g_global = g_tracker;
     testing::internal::CaptureStderr();
     particle_tracker_check();
@@ -99,7 +98,7 @@ TEST_F(ParticleTracker, AnInitialiseThatLeavesNoEngineIsReportedAndTheStepDoesNo
 }
 
 TEST_F(ParticleTracker, TheRenderGateSaysOnceThatTheManagerIsMissing) {
-    g_stage = g_stage_block;
+    fake_current_stage() = g_stage_block;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(particle_render_gate());
     EXPECT_TRUE(particle_render_gate());
