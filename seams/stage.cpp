@@ -13,6 +13,7 @@
 #include "host/frame/world/world_render_services.h"
 #include "hosting/seats/particle_tracker_services.h"
 #include "hosting/seats/stage_frame_services.h"
+#include "hosting/seats/stage_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/game_services.h"
@@ -37,7 +38,6 @@ WEAK void legacy_level_model_draw() {}
 
 // The stage's per-part death tables: no spawn slot is dead.
 WEAK const u32* level_part_death_table(s32) { return nullptr; }
-WEAK void* stage_current() { return nullptr; }
 WEAK void* stage_seat_build() { return nullptr; }
 WEAK void stage_model_setup(void*) {}
 WEAK void stage_level_release(void*, void*) {}
@@ -67,3 +67,20 @@ WEAK void Animation_Advance(u32) {}
 WEAK const fx32* game_camera_position() { return nullptr; }
 WEAK void model_translation_set(Model*, fx32, fx32, fx32) {}
 WEAK void Model_Render(Model*) {}
+
+// The Stage's own methods answer as a Stage with nothing to do would; it has
+// no collision world, skybox or transformers; the pool word is a host word.
+WEAK s32 Stage_CleanupResources(Stage*) { return 1; }
+WEAK bool Stage_BeforeInitResources(Stage*) { return true; }
+WEAK s32 Stage_InitHandoff(Stage*) { return -2; }
+WEAK s32 Stage_Frame(Stage*) { return 1; }
+WEAK s32 Stage_Render(Stage*) { return 1; }
+WEAK void Stage_Dtor(Stage*) {}
+WEAK StageMembers stage_members(Stage*) { return {}; }
+WEAK u32& game_fader_wipe_pool_word() {
+    static u32 word = 0;
+    return word;
+}
+WEAK void* collision_world_file_data(void*) { return nullptr; }
+WEAK u32 host_model_free_entry() { return 0; }
+WEAK u32 host_transformer_free_entry() { return 0; }
