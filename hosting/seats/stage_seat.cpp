@@ -19,9 +19,7 @@ namespace {
 
 using namespace slot;
 
-
 StageSeat g_table;
-int g_builds;
 int g_last_trap = -1;
 bool g_d0_reported;
 bool g_at_exit_running;
