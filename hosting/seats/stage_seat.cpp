@@ -243,7 +243,6 @@ Stage*& stage_current_slot() {
     static Stage* current = nullptr;
     return current;
 }
-int stage_build_count() { return g_builds; }
 
 void stage_table_fill() { fill_table(); }
 
