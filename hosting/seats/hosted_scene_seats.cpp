@@ -75,7 +75,7 @@ s32 gameover_behavior(void* self) { return ++gameover().behavior, cshim_dScGameO
 s32 gameover_render(void* self) { return ++gameover().render, cshim_dScGameOver_c_Render(static_cast<dScGameOver_c*>(self)); }
 
 u32 g_gameover_table_after;
-const CompleteDestructor::entry_type* dbase_complete() { return dbase_seat().get<CompleteDestructor>(); }
+CompleteDestructor::entry_type* dbase_complete() { return dbase_seat().get<CompleteDestructor>(); }
 void* gameover_d2(void* self, u32 ignored) {
     ++gameover().d2;
     void* r = dbase_complete()(self, ignored);
