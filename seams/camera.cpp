@@ -9,6 +9,7 @@
 #include "hosting/seats/seat_services.h"
 #include "render/twod/twod_services.h"
 #include "hal/boot/small_game_routines_services.h"
+#include "hosting/seats/stage_camera_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -17,7 +18,6 @@ u16 g_camera_angle;
 }  // namespace
 
 WEAK void* game_current_camera() { return nullptr; }
-WEAK void cshim_Camera_Behavior(void*) {}
 WEAK void game_camera_angle_set(u16 angle) { g_camera_angle = angle; }
 WEAK u16 game_camera_angle() { return g_camera_angle; }
 WEAK CameraReport camera_report(void*) { return {}; }
@@ -41,12 +41,6 @@ WEAK u32* camera_state_table() {
     return table;
 }
 WEAK HostPointerSlots camera_script_record_slots() { return {}; }
-WEAK void cshim_Camera_Render(void*) {}
-WEAK void clipper_widen() {}
-// The camera's table checks pass and its seats have nothing to seat.
-WEAK int camera_layout_check() { return 1; }
-WEAK void camera_seat() {}
-WEAK void camera_gated_seat() {}
 
 // No current camera: no look-at point.
 WEAK const fx32* current_camera_look_at() { return nullptr; }
@@ -56,3 +50,12 @@ WEAK bool frame_camera_matrices(s32*, float*, int*) { return false; }
 // The current camera is the game's; its player-request word is not kept.
 WEAK void* current_camera() { return game_current_camera(); }
 WEAK void camera_player_request_set(void*, void*) {}
+
+
+// The camera's own methods answer 1 (done) and do nothing; the image holds no
+// camera-mode table or camera records yet, so the layout has nothing to prove.
+WEAK s32 Camera_InitResources(Camera*) { return 1; }
+WEAK s32 Camera_Behavior(Camera*) { return 1; }
+WEAK s32 Camera_Render(Camera*) { return 1; }
+WEAK s32 Camera_CleanupResources(Camera*) { return 1; }
+WEAK CameraLayout camera_image_layout() { return {}; }

@@ -9,12 +9,14 @@
 #include "host/startup/startup_services.h"
 #include "hosting/seats/seat_services.h"
 #include "render/twod/twod_services.h"
+#include "hosting/seats/stage_camera_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/fx_math.h"
 
 WEAK void frame_census() {}
 WEAK void k1_frame(int) {}
+WEAK bool k1_whole_frame_raised() { return false; }
 WEAK bool k1_split_enabled() {
     static const bool on = switch_present("VORNAX_K1_SPLIT");
     return on;

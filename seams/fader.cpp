@@ -13,11 +13,10 @@
 
 WEAK void display_fade_mode_set(u32) {}
 
-// No wipe record or fader table is made before main; the walk's fader check
-// finds no table seated.
+// No wipe record is made before main; the walk's fader check finds no
+// fader global pointing at a table.
 WEAK void wipe_record_init() {}
 WEAK void seat_wipe_class_table() {}
-WEAK void seat_fader_tables_checked() {}
 WEAK FaderCheckFacts fader_check_facts() { return {}; }
 
 // The global window wipe never runs.

@@ -2,6 +2,7 @@
 // clipper has no planes, so every sphere lies inside at distance 0; the
 // geometry reset and default state do nothing.
 
+#include "hosting/seats/stage_camera_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
@@ -10,3 +11,10 @@ WEAK s32 Clipper_TestSphere(const Vec3*, fx32, u8*) { return 0; }
 
 // The geometry engine's reset and default state change nothing.
 WEAK void G3::InitDefaultState() {}
+
+// The object clipper's aspect term as a host word; its update does nothing.
+WEAK s32& clipper_aspect_term() {
+    static s32 term = 0;
+    return term;
+}
+WEAK void clipper_update() {}

@@ -4,6 +4,7 @@
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "host/frame/input/input_step_services.h"
+#include "hosting/seats/stage_camera_services.h"
 #include "seams/weak.h"
 
 WEAK void hostcam_follow_seed(void*) {}
@@ -21,3 +22,7 @@ WEAK void hostcam_target_snap() {}
 WEAK void zumel_camera_update(void*, void*, HostCameraKeys&) {}
 WEAK s32 hostcam_stick_turn(s32 value, s32 scale) { return static_cast<s32>(static_cast<s64>(value) * scale / 32768); }
 WEAK s32 hostcam_follow_distance(void*) { return 0x30000; }
+
+// No camera-render hook is installed.
+WEAK bool hostcam_render_hook_installed() { return false; }
+WEAK void hostcam_render_hook(void*) {}

@@ -66,11 +66,9 @@ WEAK int level_wipes_free() { return 0; }
 WEAK void level_display_words_reset(int) {}
 WEAK void level_part_records_reset() {}
 WEAK void subscreen_level_setup() {}
-WEAK void painting_texture_cache_clear(int) {}
 WEAK void star_order_set(const u8*) {}
 WEAK void current_level_record_set(void*) {}
 WEAK void cannon_probe() {}
-WEAK void particle_tracker_check() {}
 WEAK void area_table_probe(const char*) {}
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
 WEAK void* collider_kcl_file(void*) { return nullptr; }

@@ -1,7 +1,6 @@
 // Stand-ins for the parts of the 3D engine not built yet: the game's 3D set-up
 // routines do nothing, the engine reports itself ready, the current matrix and
-// the texture upload windows are zeroed host statics, and the clipper widening
-// has counted nothing.
+// the texture upload windows are zeroed host statics.
 
 #include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helper_services.h"
@@ -19,11 +18,6 @@ WEAK u32 g3_readiness_word(int) { return 1; }
 WEAK s32* game_current_matrix() {
     static s32 matrix[12];
     return matrix;
-}
-
-WEAK void clipper_widen_counts(unsigned long* calls, unsigned long* declined) {
-    if (calls) *calls = 0;
-    if (declined) *declined = 0;
 }
 
 WEAK void texture_upload_window_copy(void*, u32, u32) {}

@@ -4,11 +4,11 @@
 // read or drive.
 
 #include "hal/level/level_services.h"
+#include "hosting/seats/hosted_scene_services.h"
 #include "seams/weak.h"
 
 WEAK SpawnInfo* hosted_scene_profile(u16) { return nullptr; }
 WEAK HostedSceneFactory* hosted_scene_factory(u16) { return nullptr; }
-WEAK void hosted_scene_seat(u16, SpawnInfo*) {}
 WEAK u32 mg_launch_param(int) { return 0; }
 WEAK void mg_music_apply(int) {}
 WEAK u32& mg_random_word() {
@@ -31,3 +31,28 @@ WEAK int title_press_file(int) { return 0; }
 WEAK void scene_host_words(int, SceneHostWords*) {}
 WEAK bool starsel_grid(StarselGrid*) { return false; }
 WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
+
+// The four hosted scenes' own methods answer 1 (done) and do nothing; their
+// tables are host tables of the image's shape; the other scene classes have no
+// seat; the title module has no tables and no layout symbols to check; no gate
+// is reported.
+#define SCENE_STANDIN(Class)                                        \
+    WEAK s32 cshim_##Class##_InitResources(Class*) { return 1; }    \
+    WEAK s32 cshim_##Class##_CleanupResources(Class*) { return 1; } \
+    WEAK s32 cshim_##Class##_Behavior(Class*) { return 1; }         \
+    WEAK s32 cshim_##Class##_Render(Class*) { return 1; }           \
+    WEAK void cshim_##Class##_Dtor(Class*) {}
+SCENE_STANDIN(dScStarSel_c)
+SCENE_STANDIN(dScGameOver_c)
+SCENE_STANDIN(dScDbgLvlSel_c)
+SCENE_STANDIN(dScQVNT_c)
+#undef SCENE_STANDIN
+WEAK void cshim_dScDbgLvlSel_c_OnPendingDestroy(dScDbgLvlSel_c*) {}
+WEAK ProcessSeat& image_scene_table(u16 id) {
+    static ProcessSeat tables[512];
+    return tables[id & 511];
+}
+WEAK void scene_class_seat(u16, SpawnInfo*) {}
+WEAK TitleTables title_module_tables() { return {nullptr, 0, nullptr}; }
+WEAK TitleLayout title_layout_symbols() { return {}; }
+WEAK void title_gate_report(const char*, void*, bool) {}

@@ -12,6 +12,7 @@
 #include "host/frame/process_list_pass.h"
 #include "host/settings/env_switch.h"
 #include "hosting/actors/actor_services.h"
+#include "hosting/seats/camera_seat.h"
 #include "src/framework/framework.h"
 
 namespace {
@@ -87,6 +88,9 @@ void scene_step(int frame, int full) {
             if (trace) std::fprintf(stderr, "[scene-trace] f%d actor_render\n", frame);
             if (void* block = game_graphics_block()) graphics_block_call(block, 1);
         }
+        // A wide picture that does not keep the console's shape sees wider than
+        // the cull the scene's render seeded.
+        if (picture_is_wide && !ppu_qv_aspect()) scene_clipper_widen();
         scene_render_frame(trace, frame);
         clipper_probe("post");
         if (trace) std::fprintf(stderr, "[scene-trace] f%d render done\n", frame);

@@ -1,0 +1,474 @@
+#include "hosting/seats/course_cast_seats.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/settings/env_switch.h"
+#include "hosting/modules/module_data.h"
+#include "hosting/seats/actor_tables.h"
+#include "hosting/seats/base_templates.h"
+#include "hosting/seats/census.h"
+#include "hosting/seats/common_actor_entries.h"
+#include "hosting/models/model_services.h"
+#include "hosting/seats/course_cast_entries.h"
+#include "hosting/seats/level_common_entries.h"
+#include "hosting/seats/seat_services.h"
+#include "hosting/seats/traps.h"
+#include "qvo/io/io.h"
+#include "src/framework/actor.h"
+#include "src/framework/fx_math.h"
+#include "src/particle/particle_services.h"
+
+namespace {
+
+using namespace slot;
+
+// ---- The two traps ----
+
+char g_cast_reason[128];
+char g_spawn_reason[128];
+
+[[noreturn]] void trap_report(void* object, int slot, const char* family, char* buffer) {
+    const u32 id = object ? process_profile_id(object) : 0;
+    const char* name = actor_class_name(id);
+    std::fprintf(stderr, "UNHOSTED: %s vtable slot %d is not hosted (actor id %u %s)\n", family, slot, id, name);
+    std::snprintf(buffer, 128, "unhosted %s vtable slot %d on id %u %s", family, slot, id, name);
+    actor_quarantine_msg(object, buffer);
+}
+[[noreturn]] void cast_trap(void* object, int slot) { trap_report(object, slot, "cav-cast", g_cast_reason); }
+[[noreturn]] void spawn_trap(void* object, int slot) {
+    trap_report(object, slot, "runtime_spawns", g_spawn_reason);
+}
+template <class S> inline constexpr typename S::entry_type* course_cast_trap =
+    &trap_detail::Trap<S, &cast_trap>::run;
+template <class S> inline constexpr typename S::entry_type* runtime_spawn_trap =
+    &trap_detail::Trap<S, &spawn_trap>::run;
+
+// The course-cast set and the runtime-spawn set over the level-common set.
+template <class T> T& course_cast_set(T& t) {
+    level_common_base_set(t);
+    t.template put<OnPendingDestroy>(empty<OnPendingDestroy>);
+    t.template put<Virtual34>(course_cast_trap<Virtual34>);
+    t.template put<Virtual38>(course_cast_trap<Virtual38>);
+    t.template put<DeletingDestructor>(course_cast_trap<DeletingDestructor>);
+    return t;
+}
+template <class T> T& runtime_spawn_set(T& t) {
+    level_common_base_set(t);
+    t.template put<OnPendingDestroy>(empty<OnPendingDestroy>);
+    t.template put<Virtual34>(runtime_spawn_trap<Virtual34>);
+    t.template put<Virtual38>(runtime_spawn_trap<Virtual38>);
+    return t;
+}
+
+// ---- Module preparation ----
+
+void module_check_and_relink(int number) {
+    const ModuleDataSet set = module_data();
+    for (u32 i = 0; i < set.count; ++i) {
+        const ModuleData& m = set.modules[i];
+        if (m.module != number) continue;
+        if (m.check) m.check();
+        if (m.relink) m.relink();
+        return;
+    }
+}
+
+int g_cav_preparations, g_clk_preparations;
+bool g_cav_prepared, g_death_states_checked;
+
+void prepare_cav() {
+    if (g_cav_prepared) return;
+    g_cav_prepared = true;
+    ++g_cav_preparations;
+    module_check_and_relink(65);
+    module_check_and_relink(21);
+    ov065_state_record_check();
+    cav_module_static_initialisers();
+}
+void prepare_clk() {
+    prepare_cav();
+    ++g_clk_preparations;
+    module_check_and_relink(35);
+    seat_shared_actor_base_tables();
+    clk_module_static_initialisers();
+}
+void prepare_death_states() {
+    if (g_death_states_checked) return;
+    g_death_states_checked = true;
+    CheckEnemyDeathStates();
+}
+
+// ---- Bodies ----
+
+s32 whole(fx32 v) { return v / 4096; }
+
+template <const char* Label, auto Render> s32 probed_render(void* self) {
+    using receiver = typename seat_detail::Body<decltype(Render)>::receiver;
+    auto* object = static_cast<receiver>(self);
+    actor_probe_report(Label, model_member(object));
+    return Render(object);
+}
+template <const char* Label, class C> s32 probed_bird_render(void* self) {
+    actor_probe_report(Label, model_member(static_cast<C*>(self)));
+    return cshim_Bird_Render(static_cast<Bird*>(self));
+}
+template <auto Method> s32 then_zero(void* self, Player* player) {
+    using receiver = typename seat_detail::Body<decltype(Method)>::receiver;
+    Method(static_cast<receiver>(self), player);
+    return 0;
+}
+
+constexpr char kCube[] = "CLK_ROTATING_CUBE", kPendulum[] = "CLK_PENDULUM", kConveyor[] = "CLK_CONVEYOR_BELT",
+               kMovingBar[] = "CLK_MOVING_BAR", kGear[] = "CLK_ROTATING_GEAR", kMovingCube[] = "CLK_MOVING_CUBE",
+               kBeam[] = "CLK_MOVING_BEAM", kPleskoLabel[] = "PLESKO", kPleskoCapLabel[] = "PLESKO_CAP",
+               kRock[] = "ROLLING_ROCK", kShutterLabel[] = "SHUTTER_CAV", kMaskletLabel[] = "MASKLET",
+               kDuskflapLabel[] = "DUSKFLAP", kElevator[] = "WORK_ELEVATOR", kPaintingLabel[] = "PAINTING",
+               kShockwaves[] = "GORRAK_SHOCKWAVES", kBubbleLabel[] = "BUBBLE", kEggLabel[] = "DINNET_EGG";
+
+template <class T>
+void own_words(T& t, InitResources::entry_type* init, CleanupResources::entry_type* cleanup,
+               Behavior::entry_type* behavior, Render::entry_type* render,
+               CompleteDestructor::entry_type* complete, DeletingDestructor::entry_type* deleting) {
+    t.template put<InitResources>(init);
+    t.template put<CleanupResources>(cleanup);
+    t.template put<Behavior>(behavior);
+    t.template put<Render>(render);
+    t.template put<CompleteDestructor>(complete);
+    t.template put<DeletingDestructor>(deleting);
+}
+
+#define MAIN3(Class)                                                \
+    entry<InitResources, &cshim_##Class##_InitResources>,           \
+        entry<CleanupResources, &cshim_##Class##_CleanupResources>, \
+        entry<Behavior, &cshim_##Class##_Behavior>
+#define DTORS(Destroy) census_wrapper<Destroy>, deleting_destructor<Destroy>
+
+// A CLK cast member: own 0, 3, 6, the render, its destructors, 31 the default.
+template <class C>
+void clk_member(int id, Render::entry_type* render, CompleteDestructor::entry_type* complete,
+                DeletingDestructor::entry_type* deleting, InitResources::entry_type* init,
+                CleanupResources::entry_type* cleanup, Behavior::entry_type* behavior) {
+    prepare_clk();
+    BgActorSeat& t = course_cast_set(image_course_cast_table(id));
+    own_words(t, init, cleanup, behavior, render, complete, deleting);
+    t.put<BgActorSlot31>(&dbgactor_slot31_entry);
+}
+
+// The spawn probe of the bubble and the egg.
+template <const char* Label, auto Behavior_> s32 spawn_probed_behavior(void* self) {
+    static const bool on = switch_present("VORNAX_RS_PROBE");
+    if (on) {
+        const dActor_c* a = static_cast<const dActor_c*>(self);
+        std::fprintf(stdout, "[rsprobe] %s %p pos (%d,%d,%d) word %d\n", Label, self, whole(a->position.x),
+                     whole(a->position.y), whole(a->position.z), static_cast<int>(a->param));
+    }
+    using receiver = typename seat_detail::Body<decltype(Behavior_)>::receiver;
+    return Behavior_(static_cast<receiver>(self));
+}
+
+// ---- The painting ----
+
+bool paint_tex() {
+    static const bool on = switch_present("VORNAX_PAINT_TEX");
+    return on;
+}
+
+u32 g_refusals;
+int g_paint_renders, g_egg_renders;
+
+s32 painting_init(void* self) {
+    Painting* p = static_cast<Painting*>(self);
+    const s32 r = cshim_Painting_InitResources(p);
+    const PaintingView v = painting_view(p);
+    std::fprintf(stderr, "[paint] init: obj=%p buf=%p n=%u\n", self,
+                 reinterpret_cast<void*>(static_cast<uintptr_t>(v.buffer)), v.count);
+    if (paint_tex()) {
+        const bool has = v.texture_slot >= 0;
+        std::fprintf(stderr, "[painttex] init obj=%p texslot=%d record vram=%08x pal=%08x w=%08x h=%08x fmt=%08x\n",
+                     self, has ? v.texture_slot : -1, has ? v.vram : 0, has ? v.pal : 0, has ? v.width : 0,
+                     has ? v.height : 0, has ? v.format : 0);
+    }
+    return r;
+}
+
+s32 painting_behavior(void* self) {
+    Painting* p = static_cast<Painting*>(self);
+    const PaintingView v = painting_view(p);
+    if (v.buffer <= 0xFFFF) {
+        ++g_refusals;
+        if (g_refusals == 1 || (g_refusals - 1) % 256 == 0)
+            std::fprintf(stderr, "[paint] tick REFUSED: obj=%p buf=%p n=%u (Behavior before Init?)\n", self,
+                         reinterpret_cast<void*>(static_cast<uintptr_t>(v.buffer)), v.count);
+        return 1;
+    }
+    return cshim_Painting_Behavior(p);
+}
+
+s32 painting_render(void* self) {
+    Painting* p = static_cast<Painting*>(self);
+    actor_probe_report(kPaintingLabel, model_member(p));
+    if (!paint_tex()) return cshim_Painting_Render(p);
+    const u32 first = frame_triangle_count();
+    const s32 r = cshim_Painting_Render(p);
+    const int n = ++g_paint_renders;
+    const TriangleSummary t = frame_triangles_since(first);
+    if (t.count == 0) {
+        std::fprintf(stderr, "[painttex] render %d obj=%p: 0 triangles\n", n, self);
+        return r;
+    }
+    const u32* texels = nullptr;
+    u32 count = 0;
+    const u64 sum = frame_first_textured_texels(first, &texels, &count) ? painting_texel_sum(texels, count) : 0;
+    std::fprintf(stderr,
+                 "[painttex] render %d obj=%p: %u tris screen x[%.0f..%.0f] y[%.0f..%.0f] alpha %u..%u textured %d "
+                 "teximage=%08x tex=%dx%d texelsum=%016llx\n",
+                 n, self, t.count, t.x_min, t.x_max, t.y_min, t.y_max, t.alpha_min, t.alpha_max, t.textured,
+                 t.teximage, t.tex_w, t.tex_h, static_cast<unsigned long long>(sum));
+    return r;
+}
+
+// MASKLET draws through daPropeller_Nomim_c's render.
+s32 masklet_render(void* self) {
+    actor_probe_report(kMaskletLabel, model_member(static_cast<daYurei_Bokur_c*>(self)));
+    return cshim_daPropeller_Nomim_c_Render(static_cast<daPropeller_Nomim_c*>(self));
+}
+
+s32 painting_turn_aim(void* self) { return cshim_dActor_c_OnAimedAtWithEgg(static_cast<dActor_c*>(self)), 0; }
+
+s32 egg_render(void* self) {
+    static const bool tris = switch_present("VORNAX_EGG_TRIS");
+    DinnetEgg* egg = static_cast<DinnetEgg*>(self);
+    actor_probe_report(kEggLabel, model_member(egg));
+    if (!tris) return cshim_DinnetEgg_Render(egg);
+    const u32 first = frame_triangle_count();
+    const s32 r = cshim_DinnetEgg_Render(egg);
+    const int n = ++g_egg_renders;
+    const TriangleSummary t = frame_triangles_since(first);
+    if (t.count == 0)
+        std::fprintf(stderr, "[eggtris] render %d: 0 triangles submitted\n", n);
+    else
+        std::fprintf(stderr,
+                     "[eggtris] render %d: %u triangles screen x[%.0f..%.0f] y[%.0f..%.0f] alpha %u..%u textured %d\n",
+                     n, t.count, t.x_min, t.x_max, t.y_min, t.y_max, t.alpha_min, t.alpha_max, t.textured);
+    return r;
+}
+
+ActorSeat g_shockwaves;
+
+}  // namespace
+
+// ---- The seats ----
+
+void seat_ClkRotatingCube() {
+    clk_member<ClkRotatingCube>(kClkRotatingCube, &probed_render<kCube, &cshim_ClkRotatingCube_Render>,
+                                DTORS(&cshim_ClkRotatingCube_Dtor), MAIN3(ClkRotatingCube));
+}
+void seat_daObjCtMecha03_c() {
+    clk_member<daObjCtMecha03_c>(kClkPendulum, &probed_bird_render<kPendulum, daObjCtMecha03_c>,
+                                 DTORS(&cshim_daObjCtMecha03_c_Dtor), MAIN3(daObjCtMecha03_c));
+}
+void seat_daObjCtMecha04_c() {
+    clk_member<daObjCtMecha04_c>(kClkConveyor, &probed_render<kConveyor, &cshim_daObjCtMecha04_c_Render>,
+                                 DTORS(&cshim_daObjCtMecha04_c_Dtor), MAIN3(daObjCtMecha04_c));
+}
+void seat_daObjCtMecha05_c() {
+    clk_member<daObjCtMecha05_c>(kClkMovingBar, &probed_bird_render<kMovingBar, daObjCtMecha05_c>,
+                                 DTORS(&cshim_daObjCtMecha05_c_Dtor), MAIN3(daObjCtMecha05_c));
+}
+void seat_CLK_MovingBar() {
+    clk_member<CLK_MovingBar>(kClkRotatingGear, &probed_bird_render<kGear, CLK_MovingBar>,
+                              DTORS(&cshim_CLK_MovingBar_Dtor), MAIN3(CLK_MovingBar));
+}
+void seat_ClkMovingCube() {
+    clk_member<ClkMovingCube>(kClkMovingCube, &probed_bird_render<kMovingCube, ClkMovingCube>,
+                              DTORS(&dbgactor_destroy), MAIN3(ClkMovingCube));
+}
+void seat_CLK_MovingBeam() {
+    clk_member<CLK_MovingBeam>(kClkMovingBeam, &probed_bird_render<kBeam, CLK_MovingBeam>,
+                               DTORS(&cshim_CLK_MovingBeam_Dtor), MAIN3(CLK_MovingBeam));
+}
+
+void seat_Plesko() {
+    prepare_cav();
+    own_words(course_cast_set(image_actor_table(kPlesko)), MAIN3(Plesko),
+              &probed_render<kPleskoLabel, &cshim_Plesko_Render>, DTORS(&cshim_Plesko_Dtor));
+}
+
+void seat_daPuwakCap_c() {
+    prepare_cav();
+    ActorSeat& t = course_cast_set(image_actor_table(kPleskoCap));
+    own_words(t, entry<InitResources, &cshim_daPuwakCap_c_InitResources>, returns<CleanupResources, 1>,
+              entry<Behavior, &cshim_daPuwakCap_c_Behavior>, &probed_render<kPleskoCapLabel, &cshim_daPuwakCap_c_Render>,
+              DTORS(&cshim_daPuwakCap_c_Dtor));
+    t.put<OnDinnetTryEat>(entry<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>);
+    u32* extra = image_daPuwakCap_c_extra_words();
+    extra[0] = 0;
+    extra[1] = image_daPuwak_c_type_info();
+}
+
+void seat_RollingRock() {
+    prepare_cav();
+    ActorSeat& t = course_cast_set(image_actor_table(kRollingRock));
+    own_words(t, MAIN3(RollingRock), &probed_render<kRock, &cshim_RollingRock_Render>, DTORS(&cshim_RollingRock_Dtor));
+    t.put<OnAimedAtWithEgg>(returns<OnAimedAtWithEgg, 0>);
+}
+
+void seat_daObjCvShutter_c() {
+    prepare_cav();
+    BgActorSeat& t = course_cast_set(image_course_cast_table(kShutterCav));
+    own_words(t, MAIN3(daObjCvShutter_c), &probed_bird_render<kShutterLabel, daObjCvShutter_c>,
+              DTORS(&dbgactor_destroy));
+    t.put<BgActorSlot31>(&dbgactor_slot31_entry);
+}
+
+void seat_daYurei_Bokur_c() {
+    prepare_cav();
+    ActorSeat& t = course_cast_set(image_actor_table(kMasklet));
+    own_words(t, MAIN3(daYurei_Bokur_c), &masklet_render,
+              DTORS(&cshim_daYurei_Bokur_c_Dtor));
+    t.put<OnDinnetTryEat>(entry<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>);
+    t.put<OnTurnIntoEgg>(&then_zero<&cshim_Ripplet_OnTurnIntoEgg>);
+    t.put<OnAimedAtWithEgg>(returns<OnAimedAtWithEgg, 0>);
+}
+
+void seat_Duskflap() {
+    prepare_cav();
+    ActorSeat& t = course_cast_set(image_actor_table(kDuskflap));
+    own_words(t, MAIN3(Duskflap), &probed_render<kDuskflapLabel, &cshim_Duskflap_Render>, DTORS(&cshim_Duskflap_Dtor));
+    t.put<OnDinnetTryEat>(entry<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>);
+    t.put<OnTurnIntoEgg>(&then_zero<&cshim_Ripplet_OnTurnIntoEgg>);
+    t.put<OnAimedAtWithEgg>(returns<OnAimedAtWithEgg, 0>);
+}
+
+void seat_WorkElevator() {
+    prepare_cav();
+    BgActorSeat& t = course_cast_set(image_course_cast_table(kWorkElevator));
+    own_words(t, MAIN3(WorkElevator), &probed_render<kElevator, &cshim_WorkElevator_Render>,
+              DTORS(&cshim_WorkElevator_Dtor));
+    t.put<BgActorSlot31>(&dbgactor_slot31_entry);
+}
+
+void seat_Painting() {
+    ActorSeat& t = level_common_base_set(image_actor_table(kPaintingId));
+    own_words(t, &painting_init, entry<CleanupResources, &cshim_Painting_CleanupResources>, &painting_behavior,
+              &painting_render, DTORS(&cshim_Painting_Dtor));
+    t.put<OnPendingDestroy>(empty<OnPendingDestroy>);
+    t.put<OnAimedAtWithEgg>(&painting_turn_aim);
+}
+
+void seat_Fireball() {
+    prepare_death_states();
+    ActorSeat& t = runtime_spawn_set(image_actor_table(kFireballId));
+    own_words(t, entry<InitResources, &cshim_Fireball_InitResources>, returns<CleanupResources, 1>,
+              entry<Behavior, &cshim_Fireball_Behavior>, returns<Render, 1>, DTORS(&cshim_Fireball_Dtor));
+    t.put<OnDinnetTryEat>(entry<OnDinnetTryEat, &cshim_Fireball_OnDinnetTryEat>);
+}
+
+void seat_GorrakShockwaves() {
+    own_words(runtime_spawn_set(g_shockwaves), MAIN3(GorrakShockwaves),
+              &probed_render<kShockwaves, &cshim_GorrakShockwaves_Render>, DTORS(&cshim_GorrakShockwaves_Dtor));
+}
+ActorSeat& GorrakShockwaves_seat() { return g_shockwaves; }
+
+void seat_daObjAbuku_c() {
+    own_words(runtime_spawn_set(image_actor_table(kBubble)), entry<InitResources, &cshim_daObjAbuku_c_InitResources>,
+              returns<CleanupResources, 1>, &spawn_probed_behavior<kBubbleLabel, &cshim_daObjAbuku_c_Behavior>,
+              returns<Render, 1>, DTORS(&cshim_daObjAbuku_c_Dtor));
+}
+
+void seat_DinnetEgg() {
+    prepare_death_states();
+    own_words(runtime_spawn_set(image_actor_table(kDinnetEgg)), entry<InitResources, &cshim_DinnetEgg_InitResources>,
+              entry<CleanupResources, &cshim_DinnetEgg_CleanupResources>,
+              &spawn_probed_behavior<kEggLabel, &cshim_DinnetEgg_Behavior>, &egg_render, DTORS(&cshim_DinnetEgg_Dtor));
+}
+
+int course_cast_cav_preparations() { return g_cav_preparations; }
+int course_cast_clk_preparations() { return g_clk_preparations; }
+u32 painting_refusals() { return g_refusals; }
+
+// ---- The painting's texture cache and surface ----
+
+void painting_texture_cache_clear(int overlay) {
+    if (overlay != 80) return;
+    std::memset(painting_texture_records(), 0, 19 * 24);
+    if (paint_tex()) std::fprintf(stderr, "[painttex] overlay load %d: texture cache cleared (%d slots)\n", 80, 19);
+}
+
+u64 painting_texel_sum(const u32* texels, u32 count) {
+    u32 low = 0, high = 0;
+    for (u32 i = 0; i < count; ++i) {
+        const u64 product = static_cast<u64>(low) * 1000003u + texels[i];
+        high = high * 1000003u + static_cast<u32>((product >> 32) & 0xFFFFFu);
+        low = static_cast<u32>(product);
+    }
+    return static_cast<u64>(high) << 32 | low;
+}
+
+namespace {
+
+// a x b for 4x3 matrices (rows of 20.12), translation in row 3.
+Matrix4x3 concat(const s32* a, const s32* b) {
+    Matrix4x3 out{};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) {
+            s64 sum = r == 3 ? static_cast<s64>(b[9 + c]) << 12 : 0;
+            for (int k = 0; k < 3; ++k) sum += static_cast<s64>(a[r * 3 + k]) * b[k * 3 + c];
+            out.m[r][c] = static_cast<fx32>(sum >> 12);
+        }
+    return out;
+}
+
+void gx(u32 address, u32 value) { io_write(address, value, 4); }
+
+s32 vertex_field(const u8* record, int word) {
+    s32 v;
+    std::memcpy(&v, record + 4 * word, 4);
+    return v;
+}
+u32 vtx16(s32 a, s32 b) {
+    const u32 lo = static_cast<u16>(static_cast<s32>(static_cast<u32>(a) << 9) >> 16);
+    const u32 hi = static_cast<u16>(static_cast<s32>(static_cast<u32>(b) << 9) >> 16);
+    return lo | hi << 16;
+}
+
+}  // namespace
+
+void painting_surface_draw(const PaintingSurface& s) {
+    const Matrix4x3 m = concat(s.model_matrix, s.view_matrix);
+    gx(0x04000444, 0);
+    g3_load_projection_setup();
+    G3::LoadMtx43(&m);
+    gx(0x04000440, 2);
+    G3::LoadMtx43(&m);
+    gx(0x04000488, 0x04000400);
+    gx(0x040004C8, 0xE0000000);
+    gx(0x040004CC, 0xC0007FFF);
+    gx(0x040004C0, s.diffuse | 0x7FFF0000u);
+    gx(0x040004C4, s.specular);
+    gx(0x040004A8, (s.tex_param & 0x3FF00000u) | (s.tex_addr / 8) | 0x80000000u);
+    const u32 format = (s.tex_param >> 26) & 7;
+    gx(0x040004AC, format == 2 ? s.pal_addr >> 3 : s.pal_addr >> 4);
+    const u32 alpha = ((s.flags >> 8) & 0x1F) == 7 ? 20 : 31;
+    gx(0x040004A4, 0x01000088u | alpha << 16);
+    for (int i = 0; i < 3; ++i) gx(0x0400046C, 0x10000);
+    for (int r = 0; r + 1 < s.rows; ++r) {
+        gx(0x04000500, 2);
+        for (int c = 0; c < s.columns; ++c) {
+            const u32 k = static_cast<u32>(c * s.columns + r);
+            if (k + 1 >= s.count) break;  // a grid larger than its buffer draws only what it has
+            for (u32 j = k; j <= k + 1; ++j) {
+                const u8* v = s.vertices + 24 * j;
+                gx(0x04000484, static_cast<u32>(vertex_field(v, 4)));
+                gx(0x0400048C, vtx16(vertex_field(v, 0), vertex_field(v, 1)));
+                gx(0x0400048C, vtx16(vertex_field(v, 2), 0));
+            }
+        }
+        gx(0x04000504, 0);
+    }
+    gx(0x04000448, 1);
+}
+
+#undef MAIN3
+#undef DTORS

@@ -1,0 +1,269 @@
+#include "hosting/seats/fader_seats.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "host/settings/env_switch.h"
+#include "hosting/init/init_services.h"
+#include "hosting/p32.h"
+#include "hosting/seats/seat.h"
+#include "src/fader/fader.h"
+
+namespace {
+
+using namespace fader_slot;
+
+bool g_done;
+int g_zero_words;
+u32 g_unmatched;
+bool g_selftest_running;
+bool g_ea6c_seen[12];
+bool g_eb2c_seen[10];
+bool g_dtor_seen[3][2];
+
+bool trace_on() {
+    static const bool on = switch_present("VORNAX_EA6C_TRACE");
+    return on;
+}
+
+u32 table_address(FaderTable t) { return p32_narrow(image_fader_table(t)); }
+
+template <class S> void put(FaderTable t, typename S::entry_type* e) {
+    static_assert(S::index < 12);
+    image_fader_table(t)[S::index] = entry_word(e);
+}
+
+void first_entry(bool* seen, const char* tag, int slot) {
+    if (!trace_on() || seen[slot]) return;
+    seen[slot] = true;
+    std::fprintf(stdout, "  [%s] slot +0x%02x entered for the first time\n", tag, slot * 4);
+    std::fflush(stdout);
+}
+void ea6c_entry(int slot) {
+    if (!g_selftest_running) first_entry(g_ea6c_seen, "ea6c", slot);
+}
+void eb2c_entry(int slot) { first_entry(g_eb2c_seen, "eb2c", slot); }
+
+u32 unmatched() {
+    ++g_unmatched;
+    const char* text = "data_0208ea6c vtable slot";
+    std::fprintf(stderr, "  [scene] UNMATCHED ov007 body entered: %s (returns 0; port/ov007_seat.txt section 5)\n", text);
+    std::fflush(stderr);
+    std::fprintf(stdout, "  [scene] UNMATCHED ov007 body entered: %s (returns 0; port/ov007_seat.txt section 5)\n", text);
+    std::fflush(stdout);
+    return 0;
+}
+
+template <class S, class Args = typename S::arguments> struct Unmatched;
+template <class S, class... A> struct Unmatched<S, std::tuple<A...>> {
+    static typename S::result run(void*, A...) {
+        unmatched();
+        if constexpr (!std::is_void_v<typename S::result>) return 0;
+    }
+};
+template <class S> inline constexpr typename S::entry_type* unmatched_body = &Unmatched<S>::run;
+
+// Whether a receiver is a fader of table t: at or above 0x10000, 4-aligned, and
+// its first word names the table.
+bool carries(const void* self, FaderTable t) {
+    const auto address = reinterpret_cast<std::uintptr_t>(self);
+    if (address < 0x10000 || (address & 3) != 0) return false;
+    return *static_cast<const u32*>(self) == table_address(t);
+}
+
+Fader* fader(void* self) { return static_cast<Fader*>(self); }
+
+// The class seats' own destructor words, traced on first entry.
+template <int Which, int Slot> void traced_destructor(void* self) {
+    static const char* const names[3] = {"acc", "afc", "b2c"};
+    if (trace_on() && !g_dtor_seen[Which][Slot]) {
+        g_dtor_seen[Which][Slot] = true;
+        std::fprintf(stdout, "  [fdr-sib] data_0208e%s slot +0x%02x entered for the first time\n", names[Which],
+                     Slot * 4);
+        std::fflush(stdout);
+    }
+    const FaderSeat& seat = Which == 2 ? fader_color_seat() : fader_brightness_seat();
+    if constexpr (Slot == 0) {
+        seat.get<Destroy>()(self);
+    } else {
+        seat.get<DestroyAndFree>()(self);
+    }
+}
+
+// ---- dFdDummy_c ("data_0208ea6c") ----
+
+void dummy_destroy(void* self) {
+    ea6c_entry(0);
+    fader_dummy_seat().get<Destroy>()(self);
+}
+void dummy_destroy_and_free(void* self) {
+    ea6c_entry(1);
+    fader_dummy_seat().get<DestroyAndFree>()(self);
+}
+u32 dummy_advance(void* self) {
+    ea6c_entry(2);
+    if (!carries(self, FaderTable::Dummy)) return unmatched();
+    fader_move(fader(self));
+    return fader(self)->value == fader_target(fader(self));
+}
+template <int Slot, s32 Speed> u32 dummy_set_time(void* self, u32) {
+    ea6c_entry(Slot);
+    if (!carries(self, FaderTable::Dummy)) return unmatched();
+    fader(self)->speed = Speed;
+    // What slot 5 (backward) or 6 (forward) of the receiver's own table answers.
+    const u32* table = seat_words_of(self);
+    return reinterpret_cast<u32 (*)(void*)>(static_cast<std::uintptr_t>(table[Slot == 3 ? 5 : 6]))(self);
+}
+template <int Slot, u32 (*Body)(Fader*)> u32 dummy_predicate(void* self) {
+    ea6c_entry(Slot);
+    return Body(fader(self));
+}
+template <int Slot, void (*Body)(Fader*)> void dummy_setter(void* self) {
+    ea6c_entry(Slot);
+    Body(fader(self));
+}
+template <int Slot> u32 dummy_trailing(void*) {
+    ea6c_entry(Slot);
+    return unmatched();
+}
+
+// ---- FaderColor ("data_0208eb2c"), whose slots 5 to 9 FaderBrightness shares ----
+
+u32 color_advance(void* self) {
+    eb2c_entry(2);
+    if (!carries(self, FaderTable::Color)) return unmatched();
+    return FaderColor_AdvanceFade(fader(self));
+}
+template <int Slot, u32 (*Body)(Fader*, u32)> u32 color_set_time(void* self, u32 frames) {
+    eb2c_entry(Slot);
+    if (!carries(self, FaderTable::Color)) return unmatched();
+    return Body(fader(self), frames);
+}
+template <int Slot, u32 (*Body)(Fader*)> u32 color_predicate(void* self) {
+    eb2c_entry(Slot);
+    return Body(fader(self));
+}
+template <int Slot, void (*Body)(Fader*)> void color_setter(void* self) {
+    eb2c_entry(Slot);
+    Body(fader(self));
+}
+
+void shared_predicates(FaderTable t) {
+    put<IsAtStart>(t, &color_predicate<5, &FaderBrightnessSlots::IsAtStart>);
+    put<IsAtEnd>(t, &color_predicate<6, &FaderBrightnessSlots::IsAtEnd>);
+    put<IsBetweenStartAndEnd>(t, &color_predicate<7, &FaderBrightnessSlots::IsBetweenStartAndEnd>);
+    put<SetToEnd>(t, &color_setter<8, &FaderBrightnessSlots::SetToEnd>);
+    put<SetToStart>(t, &color_setter<9, &FaderBrightnessSlots::SetToStart>);
+}
+
+}  // namespace
+
+void fader_seat() {
+    if (g_done) return;
+    // Step 1: the brightness table's first ten words to the unmatched body.
+    {
+        const FaderTable b = FaderTable::Brightness;
+        put<Destroy>(b, unmatched_body<Destroy>);
+        put<DestroyAndFree>(b, unmatched_body<DestroyAndFree>);
+        put<AdvanceFade>(b, unmatched_body<AdvanceFade>);
+        put<SetBackwardTime>(b, unmatched_body<SetBackwardTime>);
+        put<SetForwardTime>(b, unmatched_body<SetForwardTime>);
+        put<IsAtStart>(b, unmatched_body<IsAtStart>);
+        put<IsAtEnd>(b, unmatched_body<IsAtEnd>);
+        put<IsBetweenStartAndEnd>(b, unmatched_body<IsBetweenStartAndEnd>);
+        put<SetToEnd>(b, unmatched_body<SetToEnd>);
+        put<SetToStart>(b, unmatched_body<SetToStart>);
+    }
+    g_done = true;
+    // Step 2: dFdDummy_c.
+    {
+        const FaderTable d = FaderTable::Dummy;
+        put<Destroy>(d, &dummy_destroy);
+        put<DestroyAndFree>(d, &dummy_destroy_and_free);
+        put<AdvanceFade>(d, &dummy_advance);
+        put<SetBackwardTime>(d, &dummy_set_time<3, -kFadeEnd>);
+        put<SetForwardTime>(d, &dummy_set_time<4, kFadeEnd>);
+        put<IsAtStart>(d, &dummy_predicate<5, &FaderBrightnessSlots::IsAtStart>);
+        put<IsAtEnd>(d, &dummy_predicate<6, &FaderBrightnessSlots::IsAtEnd>);
+        put<IsBetweenStartAndEnd>(d, &dummy_predicate<7, &FaderBrightnessSlots::IsBetweenStartAndEnd>);
+        put<SetToEnd>(d, &dummy_setter<8, &FaderBrightnessSlots::SetToEnd>);
+        put<SetToStart>(d, &dummy_setter<9, &FaderBrightnessSlots::SetToStart>);
+        put<Trailing10>(d, &dummy_trailing<10>);
+        put<Trailing11>(d, &dummy_trailing<11>);
+    }
+    // Step 3: FaderBrightness (slots 2 to 4, 10 and 11 keep the unmatched body).
+    {
+        const FaderTable b = FaderTable::Brightness;
+        put<Destroy>(b, &traced_destructor<0, 0>);
+        put<DestroyAndFree>(b, &traced_destructor<0, 1>);
+        shared_predicates(b);
+        put<Trailing10>(b, unmatched_body<Trailing10>);
+        put<Trailing11>(b, unmatched_body<Trailing11>);
+    }
+    // Step 4: Fader's destructor pair, then FaderColor.
+    put<Destroy>(FaderTable::Base, &traced_destructor<1, 0>);
+    put<DestroyAndFree>(FaderTable::Base, &traced_destructor<1, 1>);
+    {
+        const FaderTable c = FaderTable::Color;
+        put<Destroy>(c, &traced_destructor<2, 0>);
+        put<DestroyAndFree>(c, &traced_destructor<2, 1>);
+        put<AdvanceFade>(c, &color_advance);
+        put<SetBackwardTime>(c, &color_set_time<3, &FaderBrightnessSlots::SetBackwardTime>);
+        put<SetForwardTime>(c, &color_set_time<4, &FaderBrightnessSlots::SetForwardTime>);
+        shared_predicates(c);
+    }
+    // Step 5: the zero words.
+    int zero = 0;
+    for (FaderTable t : {FaderTable::Dummy, FaderTable::Color, FaderTable::Brightness}) {
+        const u32* w = image_fader_table(t);
+        for (int i = 0; i < fader_table_words(t); ++i) zero += w[i] == 0;
+    }
+    g_zero_words = zero;
+    if (zero != 0)
+        std::fprintf(stderr,
+                     "  [eb2c] FADER VTABLE SEAT INCOMPLETE: %d of the 34 words of data_0208ea6c, data_0208eb2c and "
+                     "data_0208eacc are still zero after the seat, so a dispatch through one of them is a call to "
+                     "address 0\n",
+                     zero);
+}
+
+void seat_fader_tables_checked() { fader_seat(); }
+
+bool fader_seat_done() { return g_done; }
+int fader_seat_zero_words() { return g_zero_words; }
+u32 fader_unmatched_entries() { return g_unmatched; }
+
+int fader_dummy_selftest() {
+    const u32* table = image_fader_table(FaderTable::Dummy);
+    int failed = 0;
+    g_selftest_running = true;
+    for (s32 value : {0x0000, 0x0800, 0x1000}) {
+        Fader probe{};
+        probe.seat = table_address(FaderTable::Dummy);
+        probe.value = value;
+        probe.speed = static_cast<s32>(0x0BAD0BADu);
+        const u32 want_start = FaderBrightnessSlots::IsAtStart(&probe);
+        const u32 want_end = FaderBrightnessSlots::IsAtEnd(&probe);
+        const u32 want_between = (!want_start && !want_end) ? 1u : 0u;
+        auto call = [&](int slot) {
+            return reinterpret_cast<u32 (*)(void*)>(static_cast<std::uintptr_t>(table[slot]))(&probe);
+        };
+        const u32 start = call(5), end = call(6), between = call(7);
+        const bool intact = probe.speed == static_cast<s32>(0x0BAD0BADu);
+        const bool ok = intact && (start != 0) == (want_start != 0) && (end != 0) == (want_end != 0) &&
+                        (between != 0) == (want_between != 0);
+        if (!ok) ++failed;
+        std::fprintf(stdout,
+                     "  [ea6c] selftest currInterp 0x%04x: +0x14 %d(want %d)  +0x18 %d(want %d)  +0x1c %d(want %d)  "
+                     "speed %s  %s\n",
+                     static_cast<unsigned>(value), int(start), int(want_start), int(end), int(want_end), int(between),
+                     int(want_between), intact ? "intact" : "CLOBBERED (+0x10 ran: the skew is live)", ok ? "OK" : "FAIL");
+    }
+    g_selftest_running = false;
+    std::fprintf(stdout,
+                 "  [ea6c] selftest: %d of 3 cases FAILED -- IsBetweenStartAndEnd %s the real predicates through +0x14 "
+                 "and +0x18\n",
+                 failed, failed == 0 ? "reaches" : "does NOT reach");
+    std::fflush(stdout);
+    return failed;
+}

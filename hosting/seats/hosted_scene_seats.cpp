@@ -1,0 +1,198 @@
+#include "hosting/seats/hosted_scene_seats.h"
+
+#include <cstdio>
+
+#include "hal/level/level_services.h"
+#include "hal/level/scene_boot.h"
+#include "host/settings/env_switch.h"
+#include "hosting/modules/module_data.h"
+#include "hosting/seats/census.h"
+#include "hosting/seats/fader_seats.h"
+#include "hosting/seats/hosted_scene_services.h"
+#include "platform/env.h"
+#include "src/framework/fbase.h"
+#include "src/framework/scene.h"
+
+namespace {
+
+using namespace slot;
+
+// ---- The shared base-slot bodies ----
+
+bool before_init(void* self) { return dScQVNT_c_BeforeInitResources(static_cast<dScene_c*>(self)); }
+bool before_behavior(void* self) {
+    fBase_c* scene = static_cast<fBase_c*>(self);
+    const bool open = scene_before_behavior_body(scene);
+    title_gate_report("beh", self, open);
+    return open;
+}
+void after_behavior(void*, s32) { ++scene_run_counters().after_behavior; }
+bool before_render(void* self) {
+    const bool open = static_cast<dScene_c*>(self)->BeforeRender();
+    title_gate_report("ren", self, open);
+    return open;
+}
+
+bool switch_starts_with_zero(const char* name) {
+    const char* v = env_get(name);
+    return v && v[0] == '0';
+}
+
+void module_check_and_relink(int number) {
+    const ModuleDataSet set = module_data();
+    for (u32 i = 0; i < set.count; ++i) {
+        const ModuleData& m = set.modules[i];
+        if (m.module != number) continue;
+        if (m.check) m.check();
+        if (m.relink) m.relink();
+        return;
+    }
+}
+
+bool g_ov003_done, g_title_done;
+void ov003_once() {
+    if (g_ov003_done) return;
+    g_ov003_done = true;
+    module_check_and_relink(3);
+}
+
+SceneSlotCounters& starsel() { return scene_run_counters().starsel; }
+SceneSlotCounters& gameover() { return scene_run_counters().gameover; }
+
+s32 starsel_init(void* self) {
+    ++starsel().init;
+    cshim_dScStarSel_c_InitResources(static_cast<dScStarSel_c*>(self));
+    return 1;
+}
+s32 starsel_cleanup(void* self) { return ++starsel().cleanup, cshim_dScStarSel_c_CleanupResources(static_cast<dScStarSel_c*>(self)); }
+s32 starsel_behavior(void* self) { return ++starsel().behavior, cshim_dScStarSel_c_Behavior(static_cast<dScStarSel_c*>(self)); }
+s32 starsel_render(void* self) { return ++starsel().render, cshim_dScStarSel_c_Render(static_cast<dScStarSel_c*>(self)); }
+s32 starsel_render_noop(void*) { return ++starsel().render_noop, 1; }
+
+s32 gameover_init(void* self) { return ++gameover().init, cshim_dScGameOver_c_InitResources(static_cast<dScGameOver_c*>(self)); }
+s32 gameover_cleanup(void*) { return ++gameover().cleanup, 1; }
+s32 gameover_behavior(void* self) { return ++gameover().behavior, cshim_dScGameOver_c_Behavior(static_cast<dScGameOver_c*>(self)); }
+s32 gameover_render(void* self) { return ++gameover().render, cshim_dScGameOver_c_Render(static_cast<dScGameOver_c*>(self)); }
+
+u32 g_gameover_table_after;
+CompleteDestructor::entry_type* dbase_complete() { return dbase_seat().get<CompleteDestructor>(); }
+void* gameover_d2(void* self, u32 ignored) {
+    ++gameover().d2;
+    void* r = dbase_complete()(self, ignored);
+    g_gameover_table_after = *static_cast<const u32*>(self);
+    return r;
+}
+void* gameover_d0(void* self) {
+    ++gameover().d0;
+    return dbase_seat().get<DeletingDestructor>()(self);
+}
+
+SceneSlotCounters& title() { return scene_run_counters().title; }
+s32 title_init_noop(void*) { return ++scene_run_counters().init_noop, 1; }
+s32 title_render_noop(void*) { return ++title().render_noop, 1; }
+
+
+}  // namespace
+
+void scene_base_slots_into(ProcessSeat& t) {
+    const ProcessSeat& scene = dscene_seat();
+    t.put<BeforeInitResources>(&before_init);
+    t.put<AfterInitResources>(entry<AfterInitResources, &dBase_c::AfterInitResources>);
+    t.word[4] = scene.word[4];
+    t.word[5] = scene.word[5];
+    t.put<BeforeBehavior>(&before_behavior);
+    t.put<AfterBehavior>(&after_behavior);
+    t.put<BeforeRender>(&before_render);
+    t.put<AfterRender>(empty<AfterRender>);
+    t.put<Virtual34>(entry<Virtual34, &fBase_c::Virtual34>);
+    t.put<Virtual38>(entry<Virtual38, &fBase_c::Virtual38>);
+    t.put<OnHeapCreated>(returns<OnHeapCreated, true>);
+}
+
+u32 gameover_table_after_destruction() { return g_gameover_table_after; }
+
+void seat_dScStarSel_c(SpawnInfo*) {
+    ov003_once();
+    ProcessSeat& t = image_scene_table(4);
+    scene_base_slots(t);
+    t.put<InitResources>(&starsel_init);
+    t.put<CleanupResources>(&starsel_cleanup);
+    t.put<Behavior>(&starsel_behavior);
+    t.put<Render>(switch_starts_with_zero("VORNAX_SCENE_SLOT9") ? &starsel_render_noop : &starsel_render);
+    t.put<OnPendingDestroy>(empty<OnPendingDestroy>);
+    t.put<CompleteDestructor>(census_wrapper<&cshim_dScStarSel_c_Dtor>);
+    t.put<DeletingDestructor>(deleting_destructor<&cshim_dScStarSel_c_Dtor>);
+}
+
+void seat_dScGameOver_c(SpawnInfo*) {
+    ov003_once();
+    ProcessSeat& t = image_scene_table(8);
+    scene_base_slots(t);
+    t.put<InitResources>(&gameover_init);
+    t.put<CleanupResources>(&gameover_cleanup);
+    t.put<Behavior>(&gameover_behavior);
+    t.put<Render>(&gameover_render);
+    t.put<OnPendingDestroy>(empty<OnPendingDestroy>);
+    t.put<CompleteDestructor>(&gameover_d2);
+    t.put<DeletingDestructor>(&gameover_d0);
+}
+
+void seat_dScDbgLvlSel_c(SpawnInfo*) {
+    ov003_once();
+    ProcessSeat& t = image_scene_table(2);
+    scene_base_slots(t);
+    t.put<InitResources>(entry<InitResources, &cshim_dScDbgLvlSel_c_InitResources>);
+    t.put<CleanupResources>(entry<CleanupResources, &cshim_dScDbgLvlSel_c_CleanupResources>);
+    t.put<Behavior>(entry<Behavior, &cshim_dScDbgLvlSel_c_Behavior>);
+    t.put<Render>(entry<Render, &cshim_dScDbgLvlSel_c_Render>);
+    t.put<OnPendingDestroy>(entry<OnPendingDestroy, &cshim_dScDbgLvlSel_c_OnPendingDestroy>);
+    t.word[16] = dbase_seat().word[16];
+    t.word[17] = dbase_seat().word[17];
+}
+
+void title_layout_check(const TitleLayout& l) {
+    if (!l.hosted) return;
+    static const char* const names[5] = {"data_0209b33c", "data_0209b340", "data_0209b34b", "data_0209b34e",
+                                         "data_0209b3d8"};
+    static const s32 offsets[5] = {0, 4, 15, 18, 156};
+    for (int i = 0; i < 5; ++i) {
+        const s32 at = static_cast<s32>(l.address[i] - l.address[0]);
+        if (at != offsets[i])
+            std::fprintf(stderr, "  [scene] L2 PACK BROKEN: %s at +%d, ROM says +%d\n", names[i], at, offsets[i]);
+    }
+}
+
+void seat_dScQVNT_c(SpawnInfo*) {
+    if (!g_title_done) {
+        g_title_done = true;
+        title_layout_check(title_layout_symbols());
+        fader_seat();
+        if (switch_present("VORNAX_EA6C_SELFTEST")) fader_dummy_selftest();
+        module_check_and_relink(7);
+    }
+    ProcessSeat& t = image_scene_table(1);
+    scene_base_slots(t);
+    t.put<InitResources>(switch_starts_with_zero("VORNAX_SCENE_SLOT0") ? &title_init_noop
+                                                                         : entry<InitResources, &cshim_dScQVNT_c_InitResources>);
+    t.put<CleanupResources>(entry<CleanupResources, &cshim_dScQVNT_c_CleanupResources>);
+    t.put<Behavior>(entry<Behavior, &cshim_dScQVNT_c_Behavior>);
+    t.put<Render>(switch_starts_with_zero("VORNAX_SCENE_SLOT9") ? &title_render_noop
+                                                                  : entry<Render, &cshim_dScQVNT_c_Render>);
+    t.put<OnPendingDestroy>(empty<OnPendingDestroy>);
+    t.put<CompleteDestructor>(census_wrapper<&cshim_dScQVNT_c_Dtor>);
+    t.put<DeletingDestructor>(deleting_destructor<&cshim_dScQVNT_c_Dtor>);
+
+    const TitleTables tables = title_module_tables();
+    for (int i = 0; i < tables.count; ++i) *tables.words[i].word = tables.words[i].body;
+    if (tables.graph_callback_table) port_beat_register_graph(tables.graph_callback_table);
+}
+
+void hosted_scene_seat(u16 id, SpawnInfo* profile) {
+    switch (id) {
+        case 4: seat_dScStarSel_c(profile); break;
+        case 8: seat_dScGameOver_c(profile); break;
+        case 2: seat_dScDbgLvlSel_c(profile); break;
+        case 1: seat_dScQVNT_c(profile); break;
+        default: scene_class_seat(id, profile); break;
+    }
+}

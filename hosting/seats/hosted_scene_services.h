@@ -1,0 +1,53 @@
+// What the hosted scene seats use of services not all built yet: the four
+// scenes' own methods (the title's through its host gate), their image tables,
+// the title module's tables and callbacks, the title's layout symbols, and the
+// title gate report of the scene probes. Their owners provide the bodies; until
+// then the stand-ins in seams/ do.
+#pragma once
+
+#include "hosting/seats/hosted_scene_seats.h"
+#include "hosting/types.h"
+
+struct dScStarSel_c;
+struct dScGameOver_c;
+struct dScDbgLvlSel_c;
+struct dScQVNT_c;
+
+#define HOSTED_SCENE_METHODS(Class)                    \
+    s32 cshim_##Class##_InitResources(Class* self);    \
+    s32 cshim_##Class##_CleanupResources(Class* self); \
+    s32 cshim_##Class##_Behavior(Class* self);         \
+    s32 cshim_##Class##_Render(Class* self);           \
+    void cshim_##Class##_Dtor(Class* self);
+HOSTED_SCENE_METHODS(dScStarSel_c)
+HOSTED_SCENE_METHODS(dScGameOver_c)
+HOSTED_SCENE_METHODS(dScDbgLvlSel_c)
+HOSTED_SCENE_METHODS(dScQVNT_c)
+#undef HOSTED_SCENE_METHODS
+// The debug level select's slot 12 (returns nothing).
+void cshim_dScDbgLvlSel_c_OnPendingDestroy(dScDbgLvlSel_c* self);
+
+// The scene classes' tables in the image, by profile id.
+ProcessSeat& image_scene_table(u16 id);
+// The seats of the scene rows this unit does not seat.
+void scene_class_seat(u16 id, SpawnInfo* profile);
+
+// The title module's further tables as the module lays them out: each word to
+// seat (in "data_ov007_021032b0", the graph-callback table, four words; in
+// "data_ov007_02103290" six of its eight; "data_ov007_02103254" and
+// "data_ov007_02103258" one each) with its body's entry word, and the
+// graph-callback table itself.
+struct TitleTableWord {
+    u32* word;
+    u32 body;
+};
+struct TitleTables {
+    const TitleTableWord* words;
+    int count;
+    void* graph_callback_table;
+};
+TitleTables title_module_tables();
+TitleLayout title_layout_symbols();
+
+// The scene probes' gate report (kind "beh" or "ren").
+void title_gate_report(const char* kind, void* scene, bool opened);

@@ -1,0 +1,140 @@
+// The methods of the level-common actor classes that their seats point at, by
+// their C entries (object first), and what the seats' probes read of them.
+// The classes are not built yet; their units will provide these bodies
+// (stand-ins in seams/level_common_actors.cpp until then).
+#pragma once
+
+#include "hosting/seats/common_actor_entries.h"
+#include "hosting/states/state_member_fn.h"
+#include "hosting/types.h"
+
+struct Model;
+struct Player;
+struct ArrowSignRight;
+struct daCamTag_c;
+struct daObjCannonShutter_c;
+struct daObjPelloCap_c;
+struct Coin;
+struct ExclamationSwitch;
+struct HealingHeart;
+struct daBar_c;
+struct daSCoin_c;
+struct BrickBlock;
+struct RollingIronBall;
+struct Seesaw;
+struct Shutter;
+struct WarpPipe;
+struct daWarpkun_c;
+struct WaterBomb;
+
+#define LEVEL_COMMON_MAIN(Class)                                 \
+    s32 cshim_##Class##_InitResources(Class* self);              \
+    s32 cshim_##Class##_CleanupResources(Class* self);           \
+    s32 cshim_##Class##_Behavior(Class* self);                   \
+    s32 cshim_##Class##_Render(Class* self);                     \
+    Model* model_member(Class* self);                            \
+    void cshim_##Class##_Dtor(Class* self);
+
+// ARROW_SIGN_LEFT, ARROW_SIGN_RIGHT (renders through Bird::Render; its four
+// main methods are declared with the preset tables' classes)
+Model* model_member(ArrowSignRight* self);
+void cshim_ArrowSignRight_Dtor(ArrowSignRight* self);
+s32 cshim_ArrowSignRight_OnAttacked1(ArrowSignRight* self, Player* player);
+s32 cshim_ArrowSignRight_OnHitByMegaChar(ArrowSignRight* self, Player* player);
+s32 cshim_ArrowSignRight_Virtual31(ArrowSignRight* self);
+// CAMERA_TAG (image table)
+void cshim_daCamTag_c_Dtor(daCamTag_c* self);
+// CANNON_HATCH (a dBgActor_c; destroyed as one)
+LEVEL_COMMON_MAIN(daObjCannonShutter_c)
+// CAP
+LEVEL_COMMON_MAIN(daObjPelloCap_c)
+s32 cshim_daObjPelloCap_c_OnPendingDestroy(daObjPelloCap_c* self);  // destroys the cap's icon object
+s32 cshim_daObjPelloCap_c_OnDinnetTryEat(daObjPelloCap_c* self, Player* player);
+s32 cshim_daObjPelloCap_c_OnTurnIntoEgg(daObjPelloCap_c* self, Player* player);
+// COIN, RED_COIN, BLUE_COIN
+LEVEL_COMMON_MAIN(Coin)
+s32 cshim_Coin_OnDinnetTryEat(void* self, Player* player);  // returns 4; shared by other classes
+s32 cshim_Coin_OnTurnIntoEgg(Coin* self, Player* player);
+// EXCLAMATION_SWITCH (a dBgActor_c; destroyed as one)
+LEVEL_COMMON_MAIN(ExclamationSwitch)
+s32 cshim_ExclamationSwitch_OnGroundPounded(ExclamationSwitch* self, Player* player);
+// HEALING_HEART (renders through Bird::Render)
+LEVEL_COMMON_MAIN(HealingHeart)
+// INVISIBLE_POLE, INVISIBLE_SECRET, WARP (image tables)
+s32 cshim_daBar_c_InitResources(daBar_c* self);
+s32 cshim_daBar_c_Behavior(daBar_c* self);
+void cshim_daBar_c_Dtor(daBar_c* self);
+s32 cshim_daSCoin_c_InitResources(daSCoin_c* self);
+s32 cshim_daSCoin_c_CleanupResources(daSCoin_c* self);
+s32 cshim_daSCoin_c_Behavior(daSCoin_c* self);
+void cshim_daSCoin_c_Dtor(daSCoin_c* self);
+s32 cshim_daWarpkun_c_InitResources(daWarpkun_c* self);
+s32 cshim_daWarpkun_c_Behavior(daWarpkun_c* self);
+void cshim_daWarpkun_c_Dtor(daWarpkun_c* self);
+// MEGA_MUSHROOM_BLOCK_TAG, SILVER_STAR_BLOCK_TAG
+s32 cshim_BrickBlock_InitResources(BrickBlock* self);
+s32 cshim_BrickBlock_CleanupResources(BrickBlock* self);
+s32 cshim_BrickBlock_Behavior(BrickBlock* self);
+void cshim_BrickBlock_Dtor(BrickBlock* self);
+// The tag's four state functions (cell i runs function i).
+s32 cshim_BrickBlock_State(BrickBlock* self, int cell);
+// The tag's state table in the image: four cells.
+StateMemberFn* image_item_tag_state_cells();
+// What the tag probe reads: whether the tag is attached (its attach flag set
+// and its detach byte clear), the state cell it runs, a block's attached-tag
+// pointer, and the block's kill routine (daObjBlockL_c::Kill).
+bool brick_block_tag_attached(const BrickBlock* tag);
+u32 brick_block_tag_cell(const BrickBlock* tag);
+void* block_attached_tag(void* block);
+void daObjBlockL_c_Kill(void* block);
+// ROLLING_IRON_BALL
+LEVEL_COMMON_MAIN(RollingIronBall)
+fx32 cshim_RollingIronBall_OnAimedAtWithEgg(RollingIronBall* self);
+// SEESAW_* (a dBgActor_c; renders through Bird::Render)
+LEVEL_COMMON_MAIN(Seesaw)
+s32 cshim_Seesaw_OnGroundPounded(Seesaw* self, Player* player);
+// SHUTTER_GRN and WARP_PIPE, ROCK_TRIANGLE, CG_STAIRS, ROPE_BARRIER (dBgActor_c;
+// render through Bird::Render)
+LEVEL_COMMON_MAIN(Shutter)
+LEVEL_COMMON_MAIN(WarpPipe)
+// WATER_BOMB
+LEVEL_COMMON_MAIN(WaterBomb)
+
+#undef LEVEL_COMMON_MAIN
+
+// The one-time state checks before the coin, cap and switch seats: each
+// replaces the cartridge addresses with host bodies, or stops with its
+// "FATAL:" line.
+void coin_state_check();
+void cap_state_check();
+void exclamation_switch_state_check();
+
+// CommonModel's three-word table words: the ModelBase destructor used through
+// the cartridge-layout table, the deleting destructor, the set-file slot.
+Model* cshim_ModelBase_DtorRomTable(Model* model);
+Model* cshim_CommonModel_DeletingDtor(Model* model);
+s32 cshim_CommonModel_SetFile(Model* model, void* file);
+
+// What the coin probe reads of a coin's model: its file and its pool.
+struct CoinModelView {
+    const void* file;
+    const void* pool;
+};
+CoinModelView coin_model_view(Coin* coin);
+
+// What the cap probes read of the cap manager and of a cap.
+struct CapManagerBytes {
+    u8 state628[3], busy62c[3], count630[3];
+};
+CapManagerBytes cap_manager_bytes();
+struct CapView {
+    u32 uid;
+    s32 pos[3];  // whole units
+    s8 area;
+    u8 type, model, unk_400, unk_3ff, flags3eb;
+    s32 scale_x;  // 20.12
+    u32 other_owner, hit_flags, vuln_flags;
+};
+CapView cap_view(daObjPelloCap_c* cap);
+// The spawn watch's coin count (the local player's).
+s32 game_coin_count();

@@ -1,0 +1,45 @@
+#include "hosting/seats/stage_frame.h"
+
+#include <cstdio>
+
+#include "hosting/seats/stage_frame_services.h"
+
+namespace {
+int g_bound_level = -2;
+}  // namespace
+
+void stage_texture_animation_forget() { g_bound_level = -2; }
+
+void stage_texture_animation_rebind() {
+    void* stage = stage_current();
+    if (!stage) return;
+    const int level = stage_level_number();
+    if (level == g_bound_level) return;
+    g_bound_level = level;
+    const StageFrameMembers m = stage_frame_members(stage);
+    const u32 areas = m.transformers ? stage_level_area_count() : 0;
+    for (u32 a = 0; a < areas; ++a) m.transformers[a] = 0;
+    const int bound = areas ? Model_BindTextureAnims(m.level_model, m.transformers, areas) : 0;
+    std::fprintf(stderr, "[stage] texture transformers: %d of %u areas animate (level %d)\n", bound, areas, level);
+}
+
+void stage_texture_animation_step() {
+    void* stage = stage_current();
+    if (!stage) return;
+    stage_texture_animation_rebind();
+    if (game_freeze_active()) return;
+    const StageFrameMembers m = stage_frame_members(stage);
+    if (!m.transformers) return;
+    const u32 areas = stage_level_area_count();
+    for (u32 a = 0; a < areas; ++a)
+        if (m.transformers[a] && texture_transformer_enabled(m.transformers[a])) Animation_Advance(m.transformers[a]);
+}
+
+void stage_skybox_draw() {
+    void* stage = stage_current();
+    if (!stage) return;
+    const StageFrameMembers m = stage_frame_members(stage);
+    if (!m.skybox) return;
+    if (const fx32* at = game_camera_position()) model_translation_set(m.skybox, at[0] / 8, at[1] / 8, at[2] / 8);
+    Model_Render(m.skybox);
+}

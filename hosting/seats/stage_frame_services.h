@@ -1,0 +1,36 @@
+// What the Stage's per-frame helpers (the area texture animations and the
+// skybox) read of the Stage and the game, which are not all built yet. Their
+// owners provide the bodies; until then the stand-ins in seams/stage.cpp do.
+#pragma once
+
+#include "hosting/types.h"
+
+struct Model;
+
+// The current Stage, or null.
+void* stage_current();
+// What the helpers read of the Stage: its level model, its skybox model (null
+// without one) and its per-area texture-transformer words.
+struct StageFrameMembers {
+    Model* level_model;
+    Model* skybox;
+    u32* transformers;
+};
+StageFrameMembers stage_frame_members(void* stage);
+// The current level's number and its area count (from the level's root record).
+int stage_level_number();
+u32 stage_level_area_count();
+// Whether any of the game's three freeze words (those that stop actor
+// behaviour) is set.
+bool game_freeze_active();
+// Binds the level model's texture animations into the transformer words;
+// returns how many areas got one.
+int Model_BindTextureAnims(Model* model, u32* transformers, u32 areas);
+// A transformer's enable byte, and one step of its animation.
+bool texture_transformer_enabled(u32 transformer);
+void Animation_Advance(u32 transformer);
+// The game camera's position (three 20.12 words), null without a camera.
+const fx32* game_camera_position();
+// A model's translation, and its draw (Model::Render).
+void model_translation_set(Model* model, fx32 x, fx32 y, fx32 z);
+void Model_Render(Model* model);

@@ -1,0 +1,37 @@
+// What the Stage table's bodies use of the Stage class and the game's words,
+// which are not all built yet. Their owners provide the bodies; until then the
+// stand-ins in seams/stage.cpp do.
+#pragma once
+
+#include "hosting/types.h"
+
+struct Stage;
+struct Model;
+
+// The Stage's own methods (receiver first).
+s32 Stage_CleanupResources(Stage* stage);
+bool Stage_BeforeInitResources(Stage* stage);
+// The Stage's initialisation hand-off after the level boot (-2: done).
+s32 Stage_InitHandoff(Stage* stage);
+// The Stage frame (slot 6) and render (slot 9).
+s32 Stage_Frame(Stage* stage);
+s32 Stage_Render(Stage* stage);
+void Stage_Dtor(Stage* stage);
+
+// What the teardown reads of the Stage.
+struct StageMembers {
+    void* collision_world;  // +0x91c
+    Model* skybox;          // null without a skybox
+    u32* transformers;      // the per-area texture-transformer words
+};
+StageMembers stage_members(Stage* stage);
+
+// The game's fader-wipe pool pointer.
+u32& game_fader_wipe_pool_word();
+// The current level's area count (from the level's root record).
+u32 stage_level_area_count();
+// The collision world's level collision file data.
+void* collision_world_file_data(void* world);
+// The host's freeing bodies that stand in the copied tables' word 1.
+u32 host_model_free_entry();
+u32 host_transformer_free_entry();

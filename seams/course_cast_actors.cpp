@@ -1,0 +1,159 @@
+// Stand-ins for the course-cast, painting and run-time spawn classes until
+// they are built: their main slots answer 1 (done), their eat answers 0, their
+// destructors do nothing, they have no model member; the casts' modules have
+// no state records or static initialisers to run; the painting has no vertex
+// buffer or texture record; the image tables are host tables of the same
+// shape; no triangles are added to the frame.
+
+#include "hosting/seats/course_cast_entries.h"
+#include "seams/weak.h"
+
+WEAK s32 cshim_ClkRotatingCube_InitResources(ClkRotatingCube*) { return 1; }
+WEAK s32 cshim_ClkRotatingCube_CleanupResources(ClkRotatingCube*) { return 1; }
+WEAK s32 cshim_ClkRotatingCube_Behavior(ClkRotatingCube*) { return 1; }
+WEAK s32 cshim_ClkRotatingCube_Render(ClkRotatingCube*) { return 1; }
+WEAK Model* model_member(ClkRotatingCube*) { return nullptr; }
+WEAK void cshim_ClkRotatingCube_Dtor(ClkRotatingCube*) {}
+WEAK s32 cshim_daObjCtMecha03_c_InitResources(daObjCtMecha03_c*) { return 1; }
+WEAK s32 cshim_daObjCtMecha03_c_CleanupResources(daObjCtMecha03_c*) { return 1; }
+WEAK s32 cshim_daObjCtMecha03_c_Behavior(daObjCtMecha03_c*) { return 1; }
+WEAK s32 cshim_daObjCtMecha03_c_Render(daObjCtMecha03_c*) { return 1; }
+WEAK Model* model_member(daObjCtMecha03_c*) { return nullptr; }
+WEAK void cshim_daObjCtMecha03_c_Dtor(daObjCtMecha03_c*) {}
+WEAK s32 cshim_daObjCtMecha04_c_InitResources(daObjCtMecha04_c*) { return 1; }
+WEAK s32 cshim_daObjCtMecha04_c_CleanupResources(daObjCtMecha04_c*) { return 1; }
+WEAK s32 cshim_daObjCtMecha04_c_Behavior(daObjCtMecha04_c*) { return 1; }
+WEAK s32 cshim_daObjCtMecha04_c_Render(daObjCtMecha04_c*) { return 1; }
+WEAK Model* model_member(daObjCtMecha04_c*) { return nullptr; }
+WEAK void cshim_daObjCtMecha04_c_Dtor(daObjCtMecha04_c*) {}
+WEAK s32 cshim_daObjCtMecha05_c_InitResources(daObjCtMecha05_c*) { return 1; }
+WEAK s32 cshim_daObjCtMecha05_c_CleanupResources(daObjCtMecha05_c*) { return 1; }
+WEAK s32 cshim_daObjCtMecha05_c_Behavior(daObjCtMecha05_c*) { return 1; }
+WEAK s32 cshim_daObjCtMecha05_c_Render(daObjCtMecha05_c*) { return 1; }
+WEAK Model* model_member(daObjCtMecha05_c*) { return nullptr; }
+WEAK void cshim_daObjCtMecha05_c_Dtor(daObjCtMecha05_c*) {}
+WEAK s32 cshim_CLK_MovingBar_InitResources(CLK_MovingBar*) { return 1; }
+WEAK s32 cshim_CLK_MovingBar_CleanupResources(CLK_MovingBar*) { return 1; }
+WEAK s32 cshim_CLK_MovingBar_Behavior(CLK_MovingBar*) { return 1; }
+WEAK s32 cshim_CLK_MovingBar_Render(CLK_MovingBar*) { return 1; }
+WEAK Model* model_member(CLK_MovingBar*) { return nullptr; }
+WEAK void cshim_CLK_MovingBar_Dtor(CLK_MovingBar*) {}
+WEAK s32 cshim_ClkMovingCube_InitResources(ClkMovingCube*) { return 1; }
+WEAK s32 cshim_ClkMovingCube_CleanupResources(ClkMovingCube*) { return 1; }
+WEAK s32 cshim_ClkMovingCube_Behavior(ClkMovingCube*) { return 1; }
+WEAK s32 cshim_ClkMovingCube_Render(ClkMovingCube*) { return 1; }
+WEAK Model* model_member(ClkMovingCube*) { return nullptr; }
+WEAK void cshim_ClkMovingCube_Dtor(ClkMovingCube*) {}
+WEAK s32 cshim_CLK_MovingBeam_InitResources(CLK_MovingBeam*) { return 1; }
+WEAK s32 cshim_CLK_MovingBeam_CleanupResources(CLK_MovingBeam*) { return 1; }
+WEAK s32 cshim_CLK_MovingBeam_Behavior(CLK_MovingBeam*) { return 1; }
+WEAK s32 cshim_CLK_MovingBeam_Render(CLK_MovingBeam*) { return 1; }
+WEAK Model* model_member(CLK_MovingBeam*) { return nullptr; }
+WEAK void cshim_CLK_MovingBeam_Dtor(CLK_MovingBeam*) {}
+WEAK s32 cshim_Plesko_InitResources(Plesko*) { return 1; }
+WEAK s32 cshim_Plesko_CleanupResources(Plesko*) { return 1; }
+WEAK s32 cshim_Plesko_Behavior(Plesko*) { return 1; }
+WEAK s32 cshim_Plesko_Render(Plesko*) { return 1; }
+WEAK Model* model_member(Plesko*) { return nullptr; }
+WEAK void cshim_Plesko_Dtor(Plesko*) {}
+WEAK s32 cshim_daPuwakCap_c_InitResources(daPuwakCap_c*) { return 1; }
+WEAK s32 cshim_daPuwakCap_c_CleanupResources(daPuwakCap_c*) { return 1; }
+WEAK s32 cshim_daPuwakCap_c_Behavior(daPuwakCap_c*) { return 1; }
+WEAK s32 cshim_daPuwakCap_c_Render(daPuwakCap_c*) { return 1; }
+WEAK Model* model_member(daPuwakCap_c*) { return nullptr; }
+WEAK void cshim_daPuwakCap_c_Dtor(daPuwakCap_c*) {}
+WEAK s32 cshim_RollingRock_InitResources(RollingRock*) { return 1; }
+WEAK s32 cshim_RollingRock_CleanupResources(RollingRock*) { return 1; }
+WEAK s32 cshim_RollingRock_Behavior(RollingRock*) { return 1; }
+WEAK s32 cshim_RollingRock_Render(RollingRock*) { return 1; }
+WEAK Model* model_member(RollingRock*) { return nullptr; }
+WEAK void cshim_RollingRock_Dtor(RollingRock*) {}
+WEAK s32 cshim_daObjCvShutter_c_InitResources(daObjCvShutter_c*) { return 1; }
+WEAK s32 cshim_daObjCvShutter_c_CleanupResources(daObjCvShutter_c*) { return 1; }
+WEAK s32 cshim_daObjCvShutter_c_Behavior(daObjCvShutter_c*) { return 1; }
+WEAK s32 cshim_daObjCvShutter_c_Render(daObjCvShutter_c*) { return 1; }
+WEAK Model* model_member(daObjCvShutter_c*) { return nullptr; }
+WEAK void cshim_daObjCvShutter_c_Dtor(daObjCvShutter_c*) {}
+WEAK s32 cshim_daYurei_Bokur_c_InitResources(daYurei_Bokur_c*) { return 1; }
+WEAK s32 cshim_daYurei_Bokur_c_CleanupResources(daYurei_Bokur_c*) { return 1; }
+WEAK s32 cshim_daYurei_Bokur_c_Behavior(daYurei_Bokur_c*) { return 1; }
+WEAK s32 cshim_daYurei_Bokur_c_Render(daYurei_Bokur_c*) { return 1; }
+WEAK Model* model_member(daYurei_Bokur_c*) { return nullptr; }
+WEAK void cshim_daYurei_Bokur_c_Dtor(daYurei_Bokur_c*) {}
+WEAK s32 cshim_Duskflap_InitResources(Duskflap*) { return 1; }
+WEAK s32 cshim_Duskflap_CleanupResources(Duskflap*) { return 1; }
+WEAK s32 cshim_Duskflap_Behavior(Duskflap*) { return 1; }
+WEAK s32 cshim_Duskflap_Render(Duskflap*) { return 1; }
+WEAK Model* model_member(Duskflap*) { return nullptr; }
+WEAK void cshim_Duskflap_Dtor(Duskflap*) {}
+WEAK s32 cshim_WorkElevator_InitResources(WorkElevator*) { return 1; }
+WEAK s32 cshim_WorkElevator_CleanupResources(WorkElevator*) { return 1; }
+WEAK s32 cshim_WorkElevator_Behavior(WorkElevator*) { return 1; }
+WEAK s32 cshim_WorkElevator_Render(WorkElevator*) { return 1; }
+WEAK Model* model_member(WorkElevator*) { return nullptr; }
+WEAK void cshim_WorkElevator_Dtor(WorkElevator*) {}
+WEAK s32 cshim_Painting_InitResources(Painting*) { return 1; }
+WEAK s32 cshim_Painting_CleanupResources(Painting*) { return 1; }
+WEAK s32 cshim_Painting_Behavior(Painting*) { return 1; }
+WEAK s32 cshim_Painting_Render(Painting*) { return 1; }
+WEAK Model* model_member(Painting*) { return nullptr; }
+WEAK void cshim_Painting_Dtor(Painting*) {}
+WEAK s32 cshim_Fireball_InitResources(Fireball*) { return 1; }
+WEAK s32 cshim_Fireball_CleanupResources(Fireball*) { return 1; }
+WEAK s32 cshim_Fireball_Behavior(Fireball*) { return 1; }
+WEAK s32 cshim_Fireball_Render(Fireball*) { return 1; }
+WEAK Model* model_member(Fireball*) { return nullptr; }
+WEAK void cshim_Fireball_Dtor(Fireball*) {}
+WEAK s32 cshim_GorrakShockwaves_InitResources(GorrakShockwaves*) { return 1; }
+WEAK s32 cshim_GorrakShockwaves_CleanupResources(GorrakShockwaves*) { return 1; }
+WEAK s32 cshim_GorrakShockwaves_Behavior(GorrakShockwaves*) { return 1; }
+WEAK s32 cshim_GorrakShockwaves_Render(GorrakShockwaves*) { return 1; }
+WEAK Model* model_member(GorrakShockwaves*) { return nullptr; }
+WEAK void cshim_GorrakShockwaves_Dtor(GorrakShockwaves*) {}
+WEAK s32 cshim_daObjAbuku_c_InitResources(daObjAbuku_c*) { return 1; }
+WEAK s32 cshim_daObjAbuku_c_CleanupResources(daObjAbuku_c*) { return 1; }
+WEAK s32 cshim_daObjAbuku_c_Behavior(daObjAbuku_c*) { return 1; }
+WEAK s32 cshim_daObjAbuku_c_Render(daObjAbuku_c*) { return 1; }
+WEAK Model* model_member(daObjAbuku_c*) { return nullptr; }
+WEAK void cshim_daObjAbuku_c_Dtor(daObjAbuku_c*) {}
+WEAK s32 cshim_DinnetEgg_InitResources(DinnetEgg*) { return 1; }
+WEAK s32 cshim_DinnetEgg_CleanupResources(DinnetEgg*) { return 1; }
+WEAK s32 cshim_DinnetEgg_Behavior(DinnetEgg*) { return 1; }
+WEAK s32 cshim_DinnetEgg_Render(DinnetEgg*) { return 1; }
+WEAK Model* model_member(DinnetEgg*) { return nullptr; }
+WEAK void cshim_DinnetEgg_Dtor(DinnetEgg*) {}
+WEAK s32 cshim_daPropeller_Nomim_c_Render(daPropeller_Nomim_c*) { return 1; }
+WEAK s32 cshim_Ripplet_OnTurnIntoEgg(void*, Player*) { return 0; }
+WEAK s32 cshim_Fireball_OnDinnetTryEat(Fireball*, Player*) { return 0; }
+
+namespace {
+struct CastTables {
+    BgActorSeat bg[512];
+    ActorSeat actor[512];
+};
+CastTables& cast_tables() {
+    static CastTables t{};
+    return t;
+}
+}  // namespace
+WEAK BgActorSeat& image_course_cast_table(int id) { return cast_tables().bg[id & 511]; }
+WEAK ActorSeat& image_actor_table(int id) { return cast_tables().actor[id & 511]; }
+WEAK u32* image_daPuwakCap_c_extra_words() {
+    static u32 words[2];
+    return words;
+}
+WEAK u32 image_daPuwak_c_type_info() { return 0; }
+
+WEAK void ov065_state_record_check() {}
+WEAK void cav_module_static_initialisers() {}
+WEAK void clk_module_static_initialisers() {}
+WEAK void CheckEnemyDeathStates() {}
+
+WEAK PaintingView painting_view(Painting*) { return {0, 0, -1, 0, 0, 0, 0, 0}; }
+WEAK u8* painting_texture_records() {
+    static u8 records[19 * 24];
+    return records;
+}
+WEAK TriangleSummary frame_triangles_since(u32) { return {}; }
+WEAK bool frame_first_textured_texels(u32, const u32**, u32*) { return false; }
+WEAK void g3_load_projection_setup() {}

@@ -1,0 +1,135 @@
+// Stand-ins for the level-common actor classes until they are built: their
+// main slots answer 1 (done) like dActor_c's, their hit slots 0, the coin's
+// eat answer 4, their destructors do nothing, they have no model member, the
+// state checks find nothing to replace, and the image tables of the image-seated
+// classes (and the item tag's four state cells, holding the cartridge's
+// addresses) are host tables of the same shape.
+
+#include "hosting/seats/level_common_entries.h"
+#include "hosting/seats/level_common_seats.h"
+#include "seams/weak.h"
+
+WEAK Model* model_member(ArrowSignRight*) { return nullptr; }
+WEAK void cshim_ArrowSignRight_Dtor(ArrowSignRight*) {}
+WEAK s32 cshim_daObjCannonShutter_c_InitResources(daObjCannonShutter_c*) { return 1; }
+WEAK s32 cshim_daObjCannonShutter_c_CleanupResources(daObjCannonShutter_c*) { return 1; }
+WEAK s32 cshim_daObjCannonShutter_c_Behavior(daObjCannonShutter_c*) { return 1; }
+WEAK s32 cshim_daObjCannonShutter_c_Render(daObjCannonShutter_c*) { return 1; }
+WEAK Model* model_member(daObjCannonShutter_c*) { return nullptr; }
+WEAK void cshim_daObjCannonShutter_c_Dtor(daObjCannonShutter_c*) {}
+WEAK s32 cshim_daObjPelloCap_c_InitResources(daObjPelloCap_c*) { return 1; }
+WEAK s32 cshim_daObjPelloCap_c_CleanupResources(daObjPelloCap_c*) { return 1; }
+WEAK s32 cshim_daObjPelloCap_c_Behavior(daObjPelloCap_c*) { return 1; }
+WEAK s32 cshim_daObjPelloCap_c_Render(daObjPelloCap_c*) { return 1; }
+WEAK Model* model_member(daObjPelloCap_c*) { return nullptr; }
+WEAK void cshim_daObjPelloCap_c_Dtor(daObjPelloCap_c*) {}
+WEAK s32 cshim_Coin_InitResources(Coin*) { return 1; }
+WEAK s32 cshim_Coin_CleanupResources(Coin*) { return 1; }
+WEAK s32 cshim_Coin_Behavior(Coin*) { return 1; }
+WEAK s32 cshim_Coin_Render(Coin*) { return 1; }
+WEAK Model* model_member(Coin*) { return nullptr; }
+WEAK void cshim_Coin_Dtor(Coin*) {}
+WEAK s32 cshim_ExclamationSwitch_InitResources(ExclamationSwitch*) { return 1; }
+WEAK s32 cshim_ExclamationSwitch_CleanupResources(ExclamationSwitch*) { return 1; }
+WEAK s32 cshim_ExclamationSwitch_Behavior(ExclamationSwitch*) { return 1; }
+WEAK s32 cshim_ExclamationSwitch_Render(ExclamationSwitch*) { return 1; }
+WEAK Model* model_member(ExclamationSwitch*) { return nullptr; }
+WEAK void cshim_ExclamationSwitch_Dtor(ExclamationSwitch*) {}
+WEAK s32 cshim_HealingHeart_InitResources(HealingHeart*) { return 1; }
+WEAK s32 cshim_HealingHeart_CleanupResources(HealingHeart*) { return 1; }
+WEAK s32 cshim_HealingHeart_Behavior(HealingHeart*) { return 1; }
+WEAK s32 cshim_HealingHeart_Render(HealingHeart*) { return 1; }
+WEAK Model* model_member(HealingHeart*) { return nullptr; }
+WEAK void cshim_HealingHeart_Dtor(HealingHeart*) {}
+WEAK s32 cshim_RollingIronBall_InitResources(RollingIronBall*) { return 1; }
+WEAK s32 cshim_RollingIronBall_CleanupResources(RollingIronBall*) { return 1; }
+WEAK s32 cshim_RollingIronBall_Behavior(RollingIronBall*) { return 1; }
+WEAK s32 cshim_RollingIronBall_Render(RollingIronBall*) { return 1; }
+WEAK Model* model_member(RollingIronBall*) { return nullptr; }
+WEAK void cshim_RollingIronBall_Dtor(RollingIronBall*) {}
+WEAK s32 cshim_Seesaw_InitResources(Seesaw*) { return 1; }
+WEAK s32 cshim_Seesaw_CleanupResources(Seesaw*) { return 1; }
+WEAK s32 cshim_Seesaw_Behavior(Seesaw*) { return 1; }
+WEAK s32 cshim_Seesaw_Render(Seesaw*) { return 1; }
+WEAK Model* model_member(Seesaw*) { return nullptr; }
+WEAK void cshim_Seesaw_Dtor(Seesaw*) {}
+WEAK s32 cshim_Shutter_InitResources(Shutter*) { return 1; }
+WEAK s32 cshim_Shutter_CleanupResources(Shutter*) { return 1; }
+WEAK s32 cshim_Shutter_Behavior(Shutter*) { return 1; }
+WEAK s32 cshim_Shutter_Render(Shutter*) { return 1; }
+WEAK Model* model_member(Shutter*) { return nullptr; }
+WEAK void cshim_Shutter_Dtor(Shutter*) {}
+WEAK s32 cshim_WarpPipe_InitResources(WarpPipe*) { return 1; }
+WEAK s32 cshim_WarpPipe_CleanupResources(WarpPipe*) { return 1; }
+WEAK s32 cshim_WarpPipe_Behavior(WarpPipe*) { return 1; }
+WEAK s32 cshim_WarpPipe_Render(WarpPipe*) { return 1; }
+WEAK Model* model_member(WarpPipe*) { return nullptr; }
+WEAK void cshim_WarpPipe_Dtor(WarpPipe*) {}
+WEAK s32 cshim_WaterBomb_InitResources(WaterBomb*) { return 1; }
+WEAK s32 cshim_WaterBomb_CleanupResources(WaterBomb*) { return 1; }
+WEAK s32 cshim_WaterBomb_Behavior(WaterBomb*) { return 1; }
+WEAK s32 cshim_WaterBomb_Render(WaterBomb*) { return 1; }
+WEAK Model* model_member(WaterBomb*) { return nullptr; }
+WEAK void cshim_WaterBomb_Dtor(WaterBomb*) {}
+WEAK s32 cshim_ArrowSignRight_OnAttacked1(ArrowSignRight*, Player*) { return 0; }
+WEAK s32 cshim_ArrowSignRight_OnHitByMegaChar(ArrowSignRight*, Player*) { return 0; }
+WEAK s32 cshim_ArrowSignRight_Virtual31(ArrowSignRight*) { return 0; }
+WEAK void cshim_daCamTag_c_Dtor(daCamTag_c*) {}
+WEAK s32 cshim_daObjPelloCap_c_OnPendingDestroy(daObjPelloCap_c*) { return 0; }
+WEAK s32 cshim_daObjPelloCap_c_OnDinnetTryEat(daObjPelloCap_c*, Player*) { return 0; }
+WEAK s32 cshim_daObjPelloCap_c_OnTurnIntoEgg(daObjPelloCap_c*, Player*) { return 0; }
+WEAK s32 cshim_Coin_OnDinnetTryEat(void*, Player*) { return 4; }
+WEAK s32 cshim_Coin_OnTurnIntoEgg(Coin*, Player*) { return 0; }
+WEAK s32 cshim_ExclamationSwitch_OnGroundPounded(ExclamationSwitch*, Player*) { return 0; }
+WEAK s32 cshim_daBar_c_InitResources(daBar_c*) { return 1; }
+WEAK s32 cshim_daBar_c_Behavior(daBar_c*) { return 1; }
+WEAK void cshim_daBar_c_Dtor(daBar_c*) {}
+WEAK s32 cshim_daSCoin_c_InitResources(daSCoin_c*) { return 1; }
+WEAK s32 cshim_daSCoin_c_CleanupResources(daSCoin_c*) { return 1; }
+WEAK s32 cshim_daSCoin_c_Behavior(daSCoin_c*) { return 1; }
+WEAK void cshim_daSCoin_c_Dtor(daSCoin_c*) {}
+WEAK s32 cshim_daWarpkun_c_InitResources(daWarpkun_c*) { return 1; }
+WEAK s32 cshim_daWarpkun_c_Behavior(daWarpkun_c*) { return 1; }
+WEAK void cshim_daWarpkun_c_Dtor(daWarpkun_c*) {}
+WEAK s32 cshim_BrickBlock_InitResources(BrickBlock*) { return 1; }
+WEAK s32 cshim_BrickBlock_CleanupResources(BrickBlock*) { return 1; }
+WEAK s32 cshim_BrickBlock_Behavior(BrickBlock*) { return 1; }
+WEAK void cshim_BrickBlock_Dtor(BrickBlock*) {}
+WEAK s32 cshim_BrickBlock_State(BrickBlock*, int) { return 1; }
+WEAK StateMemberFn* image_item_tag_state_cells() {
+    static StateMemberFn cells[4] = {{0x020B429C, 0}, {0x020B4250, 0}, {0x020B41F8, 0}, {0x020B42E4, 0}};
+    return cells;
+}
+WEAK bool brick_block_tag_attached(const BrickBlock*) { return false; }
+WEAK u32 brick_block_tag_cell(const BrickBlock*) { return 0; }
+WEAK void* block_attached_tag(void*) { return nullptr; }
+WEAK void daObjBlockL_c_Kill(void*) {}
+WEAK fx32 cshim_RollingIronBall_OnAimedAtWithEgg(RollingIronBall*) { return 81920; }
+WEAK s32 cshim_Seesaw_OnGroundPounded(Seesaw*, Player*) { return 0; }
+WEAK void coin_state_check() {}
+WEAK void cap_state_check() {}
+WEAK void exclamation_switch_state_check() {}
+WEAK Model* cshim_ModelBase_DtorRomTable(Model* model) { return model; }
+WEAK Model* cshim_CommonModel_DeletingDtor(Model* model) { return model; }
+WEAK s32 cshim_CommonModel_SetFile(Model*, void*) { return 0; }
+WEAK CoinModelView coin_model_view(Coin*) { return {}; }
+WEAK CapManagerBytes cap_manager_bytes() { return {}; }
+WEAK CapView cap_view(daObjPelloCap_c*) { return {}; }
+WEAK s32 game_coin_count() { return 0; }
+
+WEAK ActorSeat& image_daCamTag_c_table() {
+    static ActorSeat table;
+    return table;
+}
+WEAK ActorSeat& image_daBar_c_table() {
+    static ActorSeat table;
+    return table;
+}
+WEAK ActorSeat& image_daSCoin_c_table() {
+    static ActorSeat table;
+    return table;
+}
+WEAK ActorSeat& image_daWarpkun_c_table() {
+    static ActorSeat table;
+    return table;
+}

@@ -1,0 +1,199 @@
+// The camera's table, its gated form, the camera layout check and the clipper
+// widening.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "hosting/seats/camera_seat.h"
+#include "hosting/seats/census.h"
+#include "hosting/seats/stage_camera_services.h"
+#include "render/picture/picture_geometry.h"
+#include "src/framework/fbase.h"
+#include "tests/hosting/seats/seat_test_support.h"
+
+// Fakes of the camera's own methods and of the whole-frame flag and the host
+// camera hook (stand-ins in seams/ until the camera and the frame wrapper are
+// built).
+namespace {
+int g_init, g_cleanup, g_behavior, g_render, g_hook;
+bool g_whole_frame, g_hook_installed;
+}  // namespace
+s32 Camera_InitResources(Camera*) { return ++g_init, 11; }
+s32 Camera_CleanupResources(Camera*) { return ++g_cleanup, 13; }
+s32 Camera_Behavior(Camera*) { return ++g_behavior, 16; }
+s32 Camera_Render(Camera*) { return ++g_render, 19; }
+bool k1_whole_frame_raised() { return g_whole_frame; }
+bool hostcam_render_hook_installed() { return g_hook_installed; }
+void hostcam_render_hook(void*) { ++g_hook; }
+
+namespace {
+
+using namespace slot;
+
+struct CameraSeatTest : ::testing::Test {
+    FakeActor camera;
+    void SetUp() override {
+        g_init = g_cleanup = g_behavior = g_render = g_hook = 0;
+        g_whole_frame = g_hook_installed = false;
+        camera_seat();
+        camera.table = camera_table().address();
+    }
+};
+
+TEST_F(CameraSeatTest, EveryWordOfTheTableRunsWhatTheCameraSlotHolds) {
+    EXPECT_EQ(slot_call<InitResources>(&camera), 11);
+    EXPECT_EQ(g_init, 1);
+    EXPECT_TRUE(slot_call<BeforeInitResources>(&camera));
+    EXPECT_EQ(slot_call<CleanupResources>(&camera), 13);
+    EXPECT_EQ(g_cleanup, 1);
+    EXPECT_EQ(slot_call<Behavior>(&camera), 16);
+    EXPECT_EQ(slot_call<Render>(&camera), 19);
+    EXPECT_FALSE(slot_call<OnPendingDestroy>(&camera));
+    EXPECT_TRUE(slot_call<OnHeapCreated>(&camera));
+    slot_call<AfterBehavior>(&camera, 2);
+    slot_call<AfterRender>(&camera, 2);
+    // The inherited words are the framework's own (dBase_c's table).
+    const ProcessSeat& base = dbase_seat();
+    for (int k : {2, 4, 5, 7, 10, 16, 17}) EXPECT_EQ(camera_table().word[k], base.word[k]) << "slot " << k;
+    // Slot 16 is the census wrapper: a dispatch is counted.
+    EXPECT_EQ(seated_entry<CompleteDestructor>(reinterpret_cast<fBase_c*>(&camera)),
+              base.get<CompleteDestructor>());
+}
+
+TEST_F(CameraSeatTest, SlotsThirteenAndFourteenAbortWithTheirTrapLine) {
+    EXPECT_EXIT(slot_call<Virtual34>(&camera, 0u, nullptr), ::testing::KilledBySignal(SIGABRT),
+                literal("FATAL: Camera vtable slot 13 trap\n"));
+    EXPECT_EXIT(slot_call<Virtual38>(&camera, 0u, nullptr), ::testing::KilledBySignal(SIGABRT),
+                literal("FATAL: Camera vtable slot 14 trap\n"));
+}
+
+TEST_F(CameraSeatTest, TheGatedSlotsRunOnlyInsideTheWholeFrameAndTheUngatedSeatComesBack) {
+    camera_gated_seat();
+    g_hook_installed = true;
+    EXPECT_EQ(slot_call<Behavior>(&camera), 1);
+    EXPECT_EQ(slot_call<Render>(&camera), 1);
+    EXPECT_EQ(g_behavior + g_render + g_hook, 0) << "outside the whole frame nothing runs";
+
+    g_whole_frame = true;
+    EXPECT_EQ(slot_call<Behavior>(&camera), 16);
+    EXPECT_EQ(slot_call<Render>(&camera), 19);
+    EXPECT_EQ(g_hook, 1) << "the render calls the installed hook";
+    g_hook_installed = false;
+    slot_call<Render>(&camera);
+    EXPECT_EQ(g_hook, 1) << "no hook installed, none called";
+
+    camera_seat();
+    g_whole_frame = false;
+    EXPECT_EQ(slot_call<Behavior>(&camera), 16) << "main's later seat puts the ungated body back";
+}
+
+TEST(CameraEntries, TheCEntriesAndTheValueEntryReachTheCamera) {
+    g_init = g_behavior = g_render = 0;
+    FakeActor camera;
+    EXPECT_EQ(cshim_Camera_InitResources(&camera), 11);
+    cshim_Camera_Behavior(&camera);
+    cshim_Camera_Render(&camera);
+    EXPECT_EQ(g_init + g_behavior + g_render, 3);
+    // No game camera (the stand-in has none): the value comes back unchanged.
+    EXPECT_EQ(camera_value_entry([](Camera*, s32 v) { return v * 2; }, 21), 21);
+    const u8 set = 0x80, clear = 0x7F;
+    EXPECT_TRUE(cshim_BgCh_PolyFlag80(&set));
+    EXPECT_FALSE(cshim_BgCh_PolyFlag80(&clear));
+}
+
+CameraLayout good_layout() {
+    CameraLayout l{};
+    l.hosted = true;
+    l.mode_start = 0x1000;
+    l.mode_end = 0x1000 + 1320;
+    l.mode_expected = 1320;
+    l.marker_a = 400;
+    l.marker_b = 960;
+    const u32 at[9] = {0, 4, 8, 16, 24, 32, 40, 80, 112};
+    for (int i = 0; i < 9; ++i) l.piece[i] = 0x2000 + at[i];
+    for (int i = 0; i < 6; ++i) l.comms[i] = 0x3000 + (i == 5 ? 16 : 4 * i);
+    l.record_end = 0x2000 + 576;
+    return l;
+}
+
+TEST(CameraLayoutCheck, EachBrokenRunIsReportedAndFailsTheCheck) {
+    struct Case {
+        const char* what;
+        void (*breakit)(CameraLayout&);
+        const char* line;
+    } cases[] = {
+        {"mode run", [](CameraLayout& l) { l.mode_end -= 40; },
+         "  [cam] MODE TABLE NOT CONTIGUOUS: 1280 bytes linked, 1320 expected\n"},
+        {"marker", [](CameraLayout& l) { l.marker_b = 920; }, "  [cam] MODE TABLE ORDER WRONG: +400 / +920\n"},
+        {"piece", [](CameraLayout& l) { l.piece[6] += 4; }, "  [cam] COMMS BLOCKS NOT CONTIGUOUS\n"},
+        {"comms", [](CameraLayout& l) { l.comms[5] += 4; }, "  [cam] COMMS BLOCKS NOT CONTIGUOUS\n"},
+        {"record run", [](CameraLayout& l) { l.record_end -= 36; }, "  [cam] COMMS RECORD RUN IS NOT SIXTEEN WIDE\n"},
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(camera_layout_check(good_layout()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (const Case& c : cases) {
+        CameraLayout l = good_layout();
+        c.breakit(l);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(camera_layout_check(l), 0) << c.what;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.what;
+    }
+}
+
+// A reference cull independent of the widening: a point (x, z) in front of
+// the camera is inside the picture when |x| / z is within the aspect the term
+// stands for (4096 = 1.0).
+bool point_visible(s32 term, double x, double z) { return x / z <= term / 4096.0; }
+
+TEST(ClipperWiden, TheTermFollowsThePictureAndASidePointSurvivesOnlyTheWidePicture) {
+    constexpr s32 kConsoleTerm = 5461;  // 4:3 in 12 fraction bits
+    struct Case {
+        int width, height;
+        s32 want;
+        bool side_point_kept;  // the point at x = 1.7 z
+    } cases[] = {
+        {512, 384, kConsoleTerm, false},   // 4:3: unchanged
+        {1024, 768, kConsoleTerm, false},  // 4:3 at a larger scale: unchanged
+        {683, 384, 7284, true},            // 16:9
+        {1024, 384, 10922, true},          // twice as wide: doubled
+    };
+    for (const Case& c : cases) {
+        picture_width = c.width;
+        picture_height = c.height;
+        clipper_aspect_term() = kConsoleTerm;
+        clipper_widen();
+        EXPECT_EQ(clipper_aspect_term(), c.want) << c.width << "x" << c.height;
+        EXPECT_EQ(point_visible(clipper_aspect_term(), 1.7, 1.0), c.side_point_kept) << c.width << "x" << c.height;
+    }
+    EXPECT_FALSE(point_visible(kConsoleTerm, 1.7, 1.0)) << "the console's own aspect drops the side point";
+    EXPECT_EQ(clipper_widened_term(-4096, 1024, 384), -8192) << "signed division";
+    EXPECT_EQ(clipper_widened_term(0x7FFFFFF, 1368, 384), static_cast<s32>(0x7FFFFFFLL * 4104 / 1536))
+        << "the product does not overflow";
+}
+
+TEST(ClipperWiden, TheSceneFormWidensAChangedTermOnceAndDeclinesAZeroTerm) {
+    picture_width = 1024;
+    picture_height = 384;
+    unsigned long calls0, declined0;
+    clipper_widen_counts(&calls0, &declined0);
+
+    clipper_aspect_term() = 5000;
+    scene_clipper_widen();
+    EXPECT_EQ(clipper_aspect_term(), 10000);
+    scene_clipper_widen();  // the same (already widened) term: counted, not widened again
+    EXPECT_EQ(clipper_aspect_term(), 10000);
+    clipper_aspect_term() = 5000;  // a render seeded the term again
+    scene_clipper_widen();
+    EXPECT_EQ(clipper_aspect_term(), 10000);
+
+    clipper_aspect_term() = 0;
+    scene_clipper_widen();
+    EXPECT_EQ(clipper_aspect_term(), 0);
+    unsigned long calls, declined;
+    clipper_widen_counts(&calls, &declined);
+    EXPECT_EQ(calls - calls0, 3u);
+    EXPECT_EQ(declined - declined0, 1u);
+}
+
+}  // namespace

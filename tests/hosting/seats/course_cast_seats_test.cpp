@@ -1,0 +1,156 @@
+// The course-cast, painting and run-time spawn seats: the tables' sets and own
+// slots, the one-time module preparation, the two traps, the painting's
+// guarded Behavior and texture cache, and the texel sum.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hosting/seats/base_templates.h"
+#include "hosting/seats/course_cast_entries.h"
+#include "hosting/seats/course_cast_seats.h"
+#include "hosting/seats/traps.h"
+#include "tests/hosting/seats/seat_test_support.h"
+#include "tests/support/fresh_process.h"
+
+namespace {
+
+using namespace slot;
+
+struct Row {
+    const char* name;
+    std::function<void()> seat;
+    const u32* words;
+    bool bg;
+    bool cast;  // the course-cast set, else the runtime-spawn set
+    std::vector<std::pair<int, s32>> constants;
+};
+
+std::vector<Row> rows() {
+    return {
+        {"CLK_ROTATING_CUBE", seat_ClkRotatingCube, image_course_cast_table(kClkRotatingCube).word, true, true, {}},
+        {"CLK_PENDULUM", seat_daObjCtMecha03_c, image_course_cast_table(kClkPendulum).word, true, true, {}},
+        {"CLK_CONVEYOR_BELT", seat_daObjCtMecha04_c, image_course_cast_table(kClkConveyor).word, true, true, {}},
+        {"CLK_MOVING_BAR", seat_daObjCtMecha05_c, image_course_cast_table(kClkMovingBar).word, true, true, {}},
+        {"CLK_ROTATING_GEAR", seat_CLK_MovingBar, image_course_cast_table(kClkRotatingGear).word, true, true, {}},
+        {"CLK_MOVING_CUBE", seat_ClkMovingCube, image_course_cast_table(kClkMovingCube).word, true, true, {}},
+        {"CLK_MOVING_BEAM", seat_CLK_MovingBeam, image_course_cast_table(kClkMovingBeam).word, true, true, {}},
+        {"PLESKO", seat_Plesko, image_actor_table(kPlesko).word, false, true, {}},
+        {"PLESKO_CAP", seat_daPuwakCap_c, image_actor_table(kPleskoCap).word, false, true, {{3, 1}, {18, 4}}},
+        {"ROLLING_ROCK", seat_RollingRock, image_actor_table(kRollingRock).word, false, true, {{29, 0}}},
+        {"SHUTTER_CAV", seat_daObjCvShutter_c, image_course_cast_table(kShutterCav).word, true, true, {}},
+        {"MASKLET", seat_daYurei_Bokur_c, image_actor_table(kMasklet).word, false, true, {{18, 4}, {19, 0}, {29, 0}}},
+        {"DUSKFLAP", seat_Duskflap, image_actor_table(kDuskflap).word, false, true, {{18, 4}, {19, 0}, {29, 0}}},
+        {"WORK_ELEVATOR", seat_WorkElevator, image_course_cast_table(kWorkElevator).word, true, true, {}},
+        {"FIREBALL", seat_Fireball, image_actor_table(kFireballId).word, false, false, {{3, 1}, {9, 1}}},
+        {"GORRAK_SHOCKWAVES", seat_GorrakShockwaves, GorrakShockwaves_seat().word, false, false, {}},
+        {"BUBBLE", seat_daObjAbuku_c, image_actor_table(kBubble).word, false, false, {{3, 1}, {9, 1}}},
+        {"DINNET_EGG", seat_DinnetEgg, image_actor_table(kDinnetEgg).word, false, false, {}},
+    };
+}
+
+s32 dispatch(void* object, const u32* words, int k) {
+    switch (k) {
+        case 3: return slot_call<CleanupResources>(static_cast<FakeActor*>(object));
+        case 9: return slot_call<Render>(static_cast<FakeActor*>(object));
+        case 18: return slot_call<OnDinnetTryEat>(static_cast<FakeActor*>(object), nullptr);
+        case 19: return slot_call<OnTurnIntoEgg>(static_cast<FakeActor*>(object), nullptr);
+        case 29: return slot_call<OnAimedAtWithEgg>(static_cast<FakeActor*>(object));
+    }
+    (void)words;
+    ADD_FAILURE() << "no dispatch for slot " << k;
+    return -99;
+}
+
+TEST(CourseCastSeats, EveryTableHoldsItsSetItsTrapsAndItsOwnSlots) {
+    for (const Row& r : rows()) {
+        r.seat();
+        // Slots 13 and 14 hold the set's own trap family, not the level-common one.
+        EXPECT_NE(r.words[13], entry_word(unhosted_slot_trap<Virtual34>)) << r.name;
+        EXPECT_NE(r.words[14], entry_word(unhosted_slot_trap<Virtual38>)) << r.name;
+        for (int k = 0; k < (r.bg ? 32 : 31); ++k) EXPECT_TRUE(seat_word_is_host_entry(r.words[k])) << r.name << " " << k;
+        EXPECT_EQ(r.words[12], entry_word(empty<OnPendingDestroy>)) << r.name;
+        FakeActor object;
+        object.table = p32_narrow(r.words);
+        for (auto [k, want] : r.constants) EXPECT_EQ(dispatch(&object, r.words, k), want) << r.name << " slot " << k;
+    }
+    // Slot 17 of a cast is its deleting destructor, not the set's trap there.
+    EXPECT_NE(image_actor_table(kPlesko).word[17], image_actor_table(kPlesko).word[13]);
+    // One family per set: every cast shares its trap words, every spawn its own.
+    EXPECT_EQ(image_actor_table(kPlesko).word[13], image_course_cast_table(kClkRotatingCube).word[13]);
+    EXPECT_EQ(image_actor_table(kFireballId).word[13], GorrakShockwaves_seat().word[13]);
+    EXPECT_NE(image_actor_table(kPlesko).word[13], image_actor_table(kFireballId).word[13]);
+    EXPECT_EQ(image_daPuwakCap_c_extra_words()[0], 0u);
+    EXPECT_EQ(image_daPuwakCap_c_extra_words()[1], image_daPuwak_c_type_info());
+}
+
+TEST(CourseCastSeats, TheTrapsNameTheirFamilyAndDeclineTheActor) {
+    seat_Plesko();
+    seat_Fireball();
+    FakeActor plesko, fireball;
+    plesko.profile_id = kPlesko;
+    plesko.table = image_actor_table(kPlesko).address();
+    fireball.profile_id = kFireballId;
+    fireball.table = image_actor_table(kFireballId).address();
+    EXPECT_DEATH(slot_call<Virtual38>(&plesko, 0u, nullptr),
+                 "UNHOSTED: cav-cast vtable slot 14 is not hosted \\(actor id 168 .*unhosted cav-cast vtable slot 14 on id 168");
+    EXPECT_DEATH(slot_call<Virtual34>(&fireball, 0u, nullptr),
+                 "UNHOSTED: runtime_spawns vtable slot 13 is not hosted \\(actor id 254 .*unhosted runtime_spawns vtable "
+                 "slot 13 on id 254");
+}
+
+TEST(CourseCastSeats, ThePrismAfterTheCubePreparesTheCavModulesOnceAndTheClkModuleTwice) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        seat_ClkRotatingCube();
+        seat_ClkRotatingCube();  // CLK_ROTATING_PRISM names the same seat
+        c.eq(course_cast_cav_preparations(), 1, "ov065/ov021 preparations");
+        c.eq(course_cast_clk_preparations(), 2, "CLK module preparations");
+        seat_Plesko();
+        c.eq(course_cast_cav_preparations(), 1, "a cav seat after them prepares nothing again");
+    });
+}
+
+TEST(Painting, ABehaviorBeforeInitIsRefusedAndReportedOnTheFirstAndThe257th) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        seat_Painting();
+        static FakeActor painting;
+        painting.table = image_actor_table(kPaintingId).address();
+        testing::internal::CaptureStderr();
+        int refused = 0;
+        for (int i = 0; i < 513; ++i) refused += slot_call<Behavior>(&painting) == 1;
+        const std::string err = testing::internal::GetCapturedStderr();
+        c.eq(refused, 513, "every early Behavior returns 1");
+        c.eq(painting_refusals(), 513u, "refusals counted");
+        size_t lines = 0;
+        for (size_t at = err.find("[paint] tick REFUSED: obj="); at != std::string::npos;
+             at = err.find("[paint] tick REFUSED: obj=", at + 1))
+            ++lines;
+        c.eq(lines, 3u, "the 1st, 257th and 513th are reported");
+        c.contains(err, " n=0 (Behavior before Init?)\n", "the line");
+    });
+}
+
+TEST(Painting, OnlyOverlayEightyClearsTheTextureCache) {
+    u8* records = painting_texture_records();
+    std::memset(records, 0xAB, 19 * 24);
+    painting_texture_cache_clear(79);
+    EXPECT_EQ(records[0], 0xAB);
+    EXPECT_EQ(records[19 * 24 - 1], 0xAB);
+    painting_texture_cache_clear(80);
+    for (int i = 0; i < 19 * 24; ++i) ASSERT_EQ(records[i], 0) << i;
+}
+
+TEST(Painting, TheTexelSumCarriesThe64BitProductsHighBitsIntoItsHighHalf) {
+    const u32 one[] = {1};
+    EXPECT_EQ(painting_texel_sum(one, 1), 1u);
+    const u32 ones[] = {0xFFFFFFFF, 0xFFFFFFFF};
+    // (2^32 - 1) x 1000003 + (2^32 - 1) = 1000004 x 2^32 - 1000004:
+    // bits 32-51 are 1000003, the low word 2^32 - 1000004.
+    EXPECT_EQ(painting_texel_sum(ones, 2), 0x000F4243FFF0BDBCull);
+    EXPECT_EQ(painting_texel_sum(nullptr, 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// The hosted scene seats: the shared base-slot bodies, each scene's own slots
+// through the dispatch helper, the switch-chosen render and init bodies, and
+// the title's one-time work.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hal/level/scene_boot.h"
+#include "hosting/seats/fader_seats.h"
+#include "hosting/seats/hosted_scene_seats.h"
+#include "hosting/seats/hosted_scene_services.h"
+#include "platform/env.h"
+#include "src/framework/fbase.h"
+#include "src/framework/scene.h"
+#include "tests/support/fresh_process.h"
+
+// Fakes of the title's layout symbols and the scene probes' gate report
+// (stand-ins in seams/ until the title scene and the probes are built).
+namespace {
+std::vector<std::string> g_gates;
+}  // namespace
+TitleLayout title_layout_symbols() { return {true, {0x1000, 0x1004, 0x100F, 0x1013, 0x109C}}; }
+void title_gate_report(const char* kind, void*, bool opened) { g_gates.push_back(std::string(kind) + (opened ? "+" : "-")); }
+
+namespace {
+
+using namespace slot;
+
+// A zeroed scene record that dispatches through a table.
+struct SceneObject {
+    alignas(8) u8 bytes[0x100] = {};
+    explicit SceneObject(const ProcessSeat& t) {
+        const u32 a = t.address();
+        std::memcpy(bytes, &a, 4);
+    }
+    fBase_c* process() { return reinterpret_cast<fBase_c*>(bytes); }
+};
+
+TEST(HostedSceneSeats, TheSharedBodiesCountAndReportTheGates) {
+    hosted_scene_seat(4, nullptr);
+    const ProcessSeat& t = image_scene_table(4);
+    SceneObject scene(t);
+    g_gates.clear();
+    const u32 after = scene_run_counters().after_behavior;
+    slot_call<BeforeBehavior>(scene.process());
+    slot_call<BeforeRender>(scene.process());
+    slot_call<AfterBehavior>(scene.process(), 2);
+    EXPECT_EQ(scene_run_counters().after_behavior - after, 1u);
+    ASSERT_EQ(g_gates.size(), 2u);
+    EXPECT_EQ(g_gates[0].substr(0, 3), "beh");
+    EXPECT_EQ(g_gates[1].substr(0, 3), "ren");
+    EXPECT_EQ(scene_live(), scene.process()) << "the behaviour gate records the live scene";
+    EXPECT_TRUE(slot_call<OnHeapCreated>(scene.process()));
+    // Every hosted table and the shared set agree on the base slots.
+    for (u16 id : {1, 2, 8}) hosted_scene_seat(id, nullptr);
+    for (u16 id : {1, 2, 8})
+        for (int k : {1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 15})
+            EXPECT_EQ(image_scene_table(id).word[k], t.word[k]) << "scene " << id << " slot " << k;
+    EXPECT_EQ(t.word[4], dscene_seat().word[4]);
+    EXPECT_EQ(t.word[5], dscene_seat().word[5]);
+}
+
+TEST(HostedSceneSeats, TheStarSelectsOwnSlotsAreCountedAndSlot9FollowsItsSwitch) {
+    struct Case {
+        const char* slot9;  // null: unset
+        bool draws;
+    } cases[] = {{nullptr, true}, {"1", true}, {"yes", true}, {"0", false}, {"00", false}};
+    for (const Case& c : cases) {
+        if (c.slot9)
+            env_set("VORNAX_SCENE_SLOT9", c.slot9);
+        else
+            env_unset("VORNAX_SCENE_SLOT9");
+        hosted_scene_seat(4, nullptr);
+        SceneObject scene(image_scene_table(4));
+        const SceneSlotCounters before = scene_run_counters().starsel;
+        EXPECT_EQ(slot_call<InitResources>(scene.process()), 1);
+        EXPECT_EQ(slot_call<Render>(scene.process()), 1);
+        const SceneSlotCounters& now = scene_run_counters().starsel;
+        EXPECT_EQ(now.init - before.init, 1u);
+        EXPECT_EQ(now.render - before.render, c.draws ? 1u : 0u) << (c.slot9 ? c.slot9 : "unset");
+        EXPECT_EQ(now.render_noop - before.render_noop, c.draws ? 0u : 1u) << (c.slot9 ? c.slot9 : "unset");
+    }
+    env_unset("VORNAX_SCENE_SLOT9");
+}
+
+TEST(HostedSceneSeats, TheGameOversSlotsAreCountedAndItsCleanupIsTheDefaultStep) {
+    hosted_scene_seat(8, nullptr);
+    SceneObject scene(image_scene_table(8));
+    const SceneSlotCounters before = scene_run_counters().gameover;
+    EXPECT_EQ(slot_call<CleanupResources>(scene.process()), 1);
+    slot_call<Behavior>(scene.process());
+    const SceneSlotCounters& now = scene_run_counters().gameover;
+    EXPECT_EQ(now.cleanup - before.cleanup, 1u);
+    EXPECT_EQ(now.behavior - before.behavior, 1u);
+    EXPECT_FALSE(slot_call<OnPendingDestroy>(scene.process()));
+}
+
+TEST(HostedSceneSeats, TheTitlesOneTimeWorkRunsOnceAndItsSlot0FollowsItsSwitch) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_unset("VORNAX_EA6C_SELFTEST");
+        env_set("VORNAX_SCENE_SLOT0", "0");
+        testing::internal::CaptureStderr();
+        hosted_scene_seat(1, nullptr);
+        const std::string first = testing::internal::GetCapturedStderr();
+        c.contains(first, "  [scene] L2 PACK BROKEN: data_0209b34e at +19, ROM says +18\n", "the layout check");
+        c.expect(first.find("data_0209b340") == std::string::npos, "a symbol in place is not reported");
+        c.expect(fader_seat_done(), "the fader seat ran");
+        testing::internal::CaptureStderr();
+        hosted_scene_seat(1, nullptr);
+        c.eq(testing::internal::GetCapturedStderr(), std::string(), "the second seat repeats no check");
+        static SceneObject scene(image_scene_table(1));
+        const u32 noop = scene_run_counters().init_noop;
+        c.eq(slot_call<InitResources>(scene.process()), 1, "the counting slot 0");
+        c.eq(scene_run_counters().init_noop - noop, 1u, "counted");
+        const u32 counting = image_scene_table(1).word[0];
+        env_unset("VORNAX_SCENE_SLOT0");
+        hosted_scene_seat(1, nullptr);
+        c.expect(image_scene_table(1).word[0] != counting, "unset, the title's own InitResources is seated again");
+    });
+}
+
+}  // namespace

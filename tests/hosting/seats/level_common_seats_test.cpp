@@ -1,0 +1,213 @@
+// The level-common actor seats: every class's table against its slots, the
+// one-time checks, the item-tag state-cell mount and the spawn watch's list.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hosting/seats/base_templates.h"
+#include "hosting/seats/level_common_entries.h"
+#include "hosting/seats/level_common_seats.h"
+#include "hosting/seats/preset_tables.h"
+#include "hosting/seats/traps.h"
+#include "tests/hosting/seats/seat_test_support.h"
+#include "platform/env.h"
+#include "tests/support/fresh_process.h"
+
+// Fakes of the coin's methods and its state check (stand-ins in seams/ until
+// the common objects are built).
+namespace {
+int g_coin_checks, g_coin_calls[4], g_coin_egg;
+}  // namespace
+void coin_state_check() { ++g_coin_checks; }
+s32 cshim_Coin_InitResources(Coin*) { return ++g_coin_calls[0], 100; }
+s32 cshim_Coin_CleanupResources(Coin*) { return ++g_coin_calls[1], 103; }
+s32 cshim_Coin_Behavior(Coin*) { return ++g_coin_calls[2], 106; }
+s32 cshim_Coin_Render(Coin*) { return ++g_coin_calls[3], 109; }
+s32 cshim_Coin_OnTurnIntoEgg(Coin*, Player*) { return ++g_coin_egg, 77; }
+
+namespace {
+
+using namespace slot;
+
+// What a class's slot holds beyond the level-common set.
+enum class Own { Method, One, Zero, Empty, Inherited };
+
+struct Row {
+    const char* name;
+    std::function<void()> seat;
+    const u32* words;
+    int count;
+    // The slots the class seats itself; every other slot is the set's.
+    std::vector<int> own;
+    // Slots whose body answers a constant when dispatched.
+    std::vector<std::pair<int, s32>> constants;
+};
+
+std::vector<Row> rows() {
+    const std::vector<int> main = {0, 3, 6, 9, 12, 16, 17};
+    auto plus = [&](std::vector<int> extra) {
+        std::vector<int> v = main;
+        v.insert(v.end(), extra.begin(), extra.end());
+        return v;
+    };
+    return {
+        {"ARROW_SIGN", seat_ArrowSignRight, arrow_sign_right_table().word, 32, plus({22, 27, 31}), {}},
+        {"CAMERA_TAG", seat_daCamTag_c, image_daCamTag_c_table().word, 31, main, {{0, 1}, {3, 1}, {6, 1}, {9, 1}}},
+        {"CANNON_HATCH", seat_daObjCannonShutter_c, daObjCannonShutter_c_seat().word, 32, plus({31}), {}},
+        {"CAP", seat_daObjPelloCap_c, daObjPelloCap_c_seat().word, 31, plus({18, 19}), {}},
+        {"COIN", seat_Coin, Coin_seat().word, 31, plus({18, 19}), {{0, 100}, {3, 103}, {6, 106}, {9, 109}, {18, 4}, {19, 0}}},
+        {"EXCLAMATION_SWITCH", seat_ExclamationSwitch, ExclamationSwitch_seat().word, 32, plus({21, 31}), {{21, 0}}},
+        {"HEALING_HEART", seat_HealingHeart, HealingHeart_seat().word, 31, main, {}},
+        {"INVISIBLE_POLE", seat_daBar_c, image_daBar_c_table().word, 31, main, {{3, 1}, {9, 1}}},
+        {"INVISIBLE_SECRET", seat_daSCoin_c, image_daSCoin_c_table().word, 31, main, {{9, 1}}},
+        {"ITEM_TAG", seat_BrickBlock, BrickBlock_seat().word, 31, main, {{9, 1}}},
+        {"ROLLING_IRON_BALL", seat_RollingIronBall, RollingIronBall_seat().word, 31, plus({29}), {}},
+        {"SEESAW", seat_Seesaw, Seesaw_seat().word, 32, plus({21, 31}), {{21, 0}, {31, 0}}},
+        {"SHUTTER", seat_Shutter, Shutter_seat().word, 32, plus({31}), {{31, 0}}},
+        {"WARP_PIPE", seat_WarpPipe, WarpPipe_seat().word, 32, plus({31}), {{31, 0}}},
+        {"WARP", seat_daWarpkun_c, image_daWarpkun_c_table().word, 31, main, {{3, 1}, {9, 1}}},
+        {"WATER_BOMB", seat_WaterBomb, WaterBomb_seat().word, 31, main, {}},
+    };
+}
+
+bool is_own(const Row& r, int slot) {
+    for (int s : r.own)
+        if (s == slot) return true;
+    return false;
+}
+
+TEST(LevelCommonSeats, EveryTableHoldsTheSetAndItsOwnSlots) {
+    BgActorSeat set{};
+    level_common_base_set(set);
+    for (const Row& r : rows()) {
+        r.seat();
+        for (int k = 0; k < r.count; ++k) {
+            if (is_own(r, k)) {
+                EXPECT_TRUE(seat_word_is_host_entry(r.words[k])) << r.name << " slot " << k;
+                if (k != 12 && k != 31) EXPECT_NE(r.words[k], set.word[k]) << r.name << " slot " << k << " is its own";
+            } else if (k < 31) {
+                EXPECT_EQ(r.words[k], set.word[k]) << r.name << " slot " << k << " is the set's";
+            }
+        }
+        EXPECT_EQ(r.words[13], entry_word(unhosted_slot_trap<Virtual34>)) << r.name;
+        EXPECT_EQ(r.words[14], entry_word(unhosted_slot_trap<Virtual38>)) << r.name;
+        if (std::string(r.name) != "CAP")  // the cap's slot 12 destroys its icon object
+            EXPECT_EQ(r.words[12], entry_word(empty<OnPendingDestroy>)) << r.name << " slot 12";
+    }
+}
+
+TEST(LevelCommonSeats, TheConstantAndOwnBodiesAnswerThroughTheDispatch) {
+    for (const Row& r : rows()) {
+        r.seat();
+        FakeActor object;
+        object.table = p32_narrow(r.words);
+        for (auto [k, want] : r.constants) {
+            s32 got = 0;
+            switch (k) {
+                case 0: got = slot_call<InitResources>(&object); break;
+                case 3: got = slot_call<CleanupResources>(&object); break;
+                case 6: got = slot_call<Behavior>(&object); break;
+                case 9: got = slot_call<Render>(&object); break;
+                case 18: got = slot_call<OnDinnetTryEat>(&object, nullptr); break;
+                case 19: got = slot_call<OnTurnIntoEgg>(&object, nullptr); break;
+                case 21: got = slot_call<OnGroundPounded>(&object, nullptr); break;
+                case 31: got = reinterpret_cast<BgActorSlot31::entry_type*>(
+                             static_cast<std::uintptr_t>(r.words[31]))(&object); break;
+                default: FAIL() << "no dispatch for slot " << k;
+            }
+            EXPECT_EQ(got, want) << r.name << " slot " << k;
+        }
+    }
+    EXPECT_EQ(g_coin_calls[0] + g_coin_calls[1] + g_coin_calls[2] + g_coin_calls[3], 4) << "the coin's own methods ran";
+    EXPECT_EQ(g_coin_egg, 1) << "slot 19 ran the coin's OnTurnIntoEgg and answered 0";
+}
+
+TEST(LevelCommonSeats, ACoinAfterARedCoinRewritesTheTableWithoutRerunningTheCheck) {
+    seat_Coin();
+    const int checks = g_coin_checks;
+    EXPECT_EQ(checks, 1);
+    const u32 behavior = Coin_seat().word[6];
+    Coin_seat().word[6] = 0;
+    seat_Coin();
+    EXPECT_EQ(g_coin_checks, checks);
+    EXPECT_EQ(Coin_seat().word[6], behavior);
+    EXPECT_EQ(CommonModel_seat().word[0], entry_word(&cshim_ModelBase_DtorRomTable));
+    EXPECT_EQ(CommonModel_seat().word[1], entry_word(&cshim_CommonModel_DeletingDtor));
+    EXPECT_EQ(CommonModel_seat().word[2], entry_word(&cshim_CommonModel_SetFile));
+}
+
+TEST(LevelCommonSeats, SlotThirteenDeclinesTheActorWithItsLine) {
+    seat_HealingHeart();
+    FakeActor heart;
+    heart.profile_id = 297;
+    heart.table = HealingHeart_seat().address();
+    EXPECT_DEATH(slot_call<Virtual34>(&heart, 0u, nullptr), "UNHOSTED: vtable slot 13 is not hosted \\(actor id 297 ");
+}
+
+TEST(ItemTagMount, CellsHoldingTheirBodyOrTheCartridgeAddressPassAndTheRestAbort) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The cartridge's addresses become the host bodies; a second mount (or a
+    // cell already holding its body) leaves them.
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        StateMemberFn* cells = image_item_tag_state_cells();
+        cells[2].function = item_tag_cell_body(2);
+        item_tag_state_mount();
+        for (int i = 0; i < 4; ++i) c.eq_hex(cells[i].function, item_tag_cell_body(i), "cell body");
+    });
+    EXPECT_EXIT(
+        {
+            StateMemberFn* cells = image_item_tag_state_cells();
+            cells[1].adjustment = 4;
+            item_tag_state_mount();
+        },
+        ::testing::KilledBySignal(SIGABRT),
+        literal("FATAL: item-tag state cell 1: the sinit left 020b4250/4, the ROM's own record says 020b4250/0 -- WRONG BYTES\n"));
+    EXPECT_EXIT(
+        {
+            StateMemberFn* cells = image_item_tag_state_cells();
+            cells[3].function = 0x02001234;
+            item_tag_state_mount();
+        },
+        ::testing::KilledBySignal(SIGABRT), literal("FATAL: item-tag state cell 3: the sinit left 02001234/0"));
+}
+
+TEST(SpawnWatch, TheListTakesAtMostSixteenIdsAndStopsAtAnUnreadableOne) {
+    struct Case {
+        const char* value;
+        std::vector<u32> ids;
+    } cases[] = {
+        {"", {}},
+        {"288", {288}},
+        {"288:5@2, 0x12 017 4", {288, 0x12, 017, 4}},
+        {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"288 x 290", {288}},
+    };
+    for (const Case& c : cases) {
+        u32 ids[16] = {};
+        const int n = spawn_watch_parse(c.value, ids);
+        EXPECT_EQ(std::vector<u32>(ids, ids + n), c.ids) << c.value;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CapProbes, TheTriangleProbeReportsACapOnceUntilItsCountChanges) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_CAP_TRIS", "1");
+        seat_daObjPelloCap_c();
+        static FakeActor cap;
+        cap.table = daObjPelloCap_c_seat().address();
+        testing::internal::CaptureStderr();
+        slot_call<slot::Render>(&cap);
+        slot_call<slot::Render>(&cap);
+        c.eq(testing::internal::GetCapturedStderr(), std::string("[captris] uid 0: 0 triangles submitted\n"),
+             "one line for the first render, none for the same count");
+    });
+}
+
+}  // namespace

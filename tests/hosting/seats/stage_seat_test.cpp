@@ -1,0 +1,113 @@
+// The Stage table: every word against the Stage's slots, the named traps, the
+// guarded slot-3 teardown, the destructor slots and the seat probe.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "hosting/seats/hosted_scene_seats.h"
+#include "hosting/seats/stage_seat.h"
+#include "hosting/seats/stage_services.h"
+#include "src/framework/fbase.h"
+#include "src/framework/scene.h"
+#include "tests/hosting/seats/seat_test_support.h"
+
+namespace {
+
+using namespace slot;
+
+struct StageObject {
+    alignas(8) u8 bytes[0x100] = {};
+    StageObject() {
+        const u32 a = stage_table().address();
+        std::memcpy(bytes, &a, 4);
+    }
+    fBase_c* process() { return reinterpret_cast<fBase_c*>(bytes); }
+};
+
+TEST(StageTable, EveryWordHoldsItsBodyOrItsNamedTrap) {
+    stage_table_fill();
+    const StageSeat& t = stage_table();
+    StageObject stage;
+    EXPECT_TRUE(slot_call<BeforeInitResources>(stage.process()));
+    EXPECT_EQ(slot_call<Behavior>(stage.process()), 1);
+    EXPECT_EQ(slot_call<Render>(stage.process()), 1);
+    EXPECT_FALSE(slot_call<OnPendingDestroy>(stage.process()));
+    EXPECT_TRUE(slot_call<OnHeapCreated>(stage.process()));
+    slot_call<AfterBehavior>(stage.process(), 2);
+    slot_call<AfterRender>(stage.process(), 2);
+    ProcessSeat shared{};
+    scene_base_slots_into(shared);
+    for (int k : {2, 13, 14}) EXPECT_EQ(t.word[k], shared.word[k]) << "slot " << k << " is the scenes' shared body";
+    for (int k : {4, 5}) EXPECT_EQ(t.word[k], dscene_seat().word[k]) << "slot " << k << " is dScene_c's";
+    EXPECT_EQ(t.word[10], entry_word(entry<BeforeRender, &dScene_c::BeforeRender>));
+    for (int k = 0; k < 18; ++k) EXPECT_FALSE(stage_slot_is_trapped(k)) << "slot " << k;
+    EXPECT_TRUE(stage_slot_is_trapped(18));
+    EXPECT_TRUE(stage_slot_is_trapped(19));
+}
+
+TEST(StageTable, AWordPastTheTableAbortsWithItsName) {
+    stage_table_fill();
+    StageObject stage;
+    auto* past = reinterpret_cast<u32 (*)(void*)>(static_cast<std::uintptr_t>(stage_table().word[19]));
+    EXPECT_EXIT(past(stage.process()), ::testing::KilledBySignal(SIGABRT),
+                literal("FATAL: Stage vtable slot 19 ((past the table)) is not hosted\n"));
+}
+
+TEST(StageTable, SlotThreeOutsideTheCrossingAborts) {
+    stage_table_fill();
+    StageObject stage;
+    EXPECT_EXIT(slot_call<CleanupResources>(stage.process()), ::testing::KilledBySignal(SIGABRT),
+                literal("[stage] slot 3 was dispatched outside the level-to-scene crossing") + ".*" +
+                    literal("FATAL: Stage vtable slot 3 (CleanupResources) is not hosted\n"));
+}
+
+TEST(StageTable, TheAtExitDispatchTearsDownAndTheDestructorForgetsTheStage) {
+    stage_table_fill();
+    static StageObject stage;
+    testing::internal::CaptureStderr();
+    stage_current_slot() = nullptr;
+    stage_slot3_at_exit();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[stage-slot3] no Stage to dispatch on\n");
+
+    stage_current_slot() = reinterpret_cast<Stage*>(stage.bytes);
+    game_fader_wipe_pool_word() = 0x1234;
+    testing::internal::CaptureStderr();
+    stage_slot3_at_exit();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("(skybox absent; 0 area transformer(s) given the ROM's D0 at slot 1; fader-wipe pool withdrawn "
+                       "(the port's, not the Stage's); level KCL (nil))\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("[stage-slot3] Stage::CleanupResources returned 1\n"), std::string::npos) << err;
+    EXPECT_EQ(game_fader_wipe_pool_word(), 0u) << "the pool went to the host's holder";
+
+    testing::internal::CaptureStderr();
+    slot_call<CompleteDestructor>(stage.process(), 0u);
+    const std::string d1 = testing::internal::GetCapturedStderr();
+    EXPECT_NE(d1.find("is destroyed; the port holds no Stage until the next level boot builds one\n"), std::string::npos)
+        << d1;
+    EXPECT_EQ(stage_current_slot(), nullptr);
+}
+
+TEST(StageTable, TheProbesNegativeControlPutsThreeSlotsBackOnTheirTraps) {
+    stage_table_fill();
+    testing::internal::CaptureStdout();
+    stage_seat_probe(2);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const size_t control = out.find("[stage-seat] NEGATIVE CONTROL: slots 3/16/17 put back on the trap\n");
+    ASSERT_NE(control, std::string::npos) << out;
+    const std::string before = out.substr(0, control), after = out.substr(control);
+    EXPECT_NE(before.find("[stage-seat] slot  3 CleanupResources       SEATED\n"), std::string::npos) << out;
+    EXPECT_NE(after.find("[stage-seat] slot  3 CleanupResources       TRAP\n"), std::string::npos) << out;
+    EXPECT_NE(after.find("[stage-seat] slot 16 ~Stage (D1)            TRAP\n"), std::string::npos) << out;
+    EXPECT_NE(after.find("[stage-seat] slot 18 (past the table)       TRAP\n"), std::string::npos) << out;
+    EXPECT_NE(after.find("[stage-seat] slot 3 gate: VORNAX_STAGE_SLOT3_TRAP unset, so a dispatch from the "
+                         "level-to-scene crossing reaches the ROM's Stage::CleanupResources\n"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(stage_slot_is_trapped(3) && stage_slot_is_trapped(16) && stage_slot_is_trapped(17));
+}
+
+}  // namespace
