@@ -80,8 +80,11 @@ TEST(MemberImages, FillsPlaceEverySymbolAndLeaveTheFillersZero) {
                 ++filler;
                 EXPECT_EQ(m.pack_base[k], 0) << "pack byte " << k;
             }
-        const std::map<int, u64> holes = {{0, 0},  {7, 8},   {17, 460}, {23, 0}, {24, 3864},
-                                          {39, 148}, {43, 668}, {55, 160}, {58, 0}};
+        const std::map<int, u64> holes = {
+            {0, 0},      {4, 2420},  {5, 16},   {6, 16956}, {7, 8},    {17, 460},  {23, 0},   {24, 3864}, {26, 1208},
+            {27, 1364},  {29, 5464}, {30, 1840}, {32, 4124}, {33, 2152}, {34, 2784}, {36, 972}, {39, 148},  {43, 668},
+            {47, 2604},  {55, 160},  {58, 0},   {66, 156},  {74, 1164}, {75, 4088}, {77, 1824}, {90, 520},  {92, 468},
+            {96, 268}};
         EXPECT_EQ(filler, holes.at(n));
     }
     // The title module's hole and its zero tail.
@@ -189,7 +192,9 @@ TEST(MemberImages, RelinksWriteEveryFieldOfTheirList) {
         ASSERT_EQ(word_at(home_of(f.field) + f.offset), f.console) << f.field << " +" << f.offset;
         ++(f.cross ? cross : own)[f.module];
     }
-    EXPECT_EQ(own, (std::map<int, int>{{0, 2058}, {7, 667}, {17, 11}, {43, 25}}));
+    EXPECT_EQ(own, (std::map<int, int>{{0, 2058}, {4, 298}, {5, 32},  {6, 1258}, {7, 667},  {17, 11}, {26, 58}, {27, 48},
+                                       {29, 14},  {30, 58}, {32, 5},  {33, 25},  {34, 47},  {36, 51}, {43, 25}, {47, 15},
+                                       {66, 2},   {74, 26}, {75, 71}, {77, 10},  {90, 8},   {92, 5},  {96, 4}}));
     int crossing = 0;
     for (auto& [module, n] : cross) crossing += n;
     EXPECT_EQ(crossing, 256);
@@ -250,10 +255,11 @@ TEST(MemberImages, CrossFieldsStayThroughEveryOwnRelink) {
     for (u32 e = 0; e < 17; ++e)
         EXPECT_EQ(word_at(port_ZN3OAM15MM_PLAYER_ICONSE + 4 * e), word_at(port_ov002_gap_0210c168 + 12 + 4 * e)) << e;
     EXPECT_EQ(word_at(port_ZN3OAM15MM_PLAYER_ICONSE + 64), word_at(port_ZN3OAM15MM_PLAYER_ICONSE + 20));
-    EXPECT_EQ(word_at(port_ov036_image + 0x108), host(port_ov002_gap_0210af0c));
-    EXPECT_EQ(word_at(port_ov036_image + 0x108), word_at(home_of("_ZTI11daX036_00_c") + 8));
-    const std::vector<u8> framework = blob_bytes("_ZTI10dScMgBase_c");
-    EXPECT_EQ(word_at(port_ZTI10dScMgBase_c + 8), word_at(framework.data() + 8));
+    const u32 buranko = 0x02112a00 + u32(port_ZTI16daObjRcBuranko_c - data_ov036_02112a00);
+    EXPECT_EQ(word_at(port_ov036_image + buranko + 8 - 0x021111A0), host(port_ov002_gap_0210af0c));
+    EXPECT_EQ(word_at(port_ov036_image + buranko + 8 - 0x021111A0), word_at(port_ZTI16daObjRcBuranko_c + 8));
+    const std::vector<u8> framework = blob_bytes("_ZTI11dScMgBase_c");
+    EXPECT_EQ(word_at(port_ZTI11dScMgBase_c + 8), word_at(framework.data() + 8));
     for (u32 i = 0; i < set.count; ++i)
         for (u32 r = 0; r < set.modules[i].row_count; ++r) {
             const ModuleDataRow& row = set.modules[i].rows[r];
