@@ -136,7 +136,8 @@ TEST(MemberImages, AMisplacedSymbolInEachKindOfModule) {
     const std::map<std::string, long long> pads = {
         {"data_ov007_020d7dc0", -4}, {"g_profile_KS_MIZU", 4}, {"data_ov023_0211209c", 4},
         {"data_ov024_02113960", -4}, {"data_ov039_021118ec", 4}, {"data_ov043_02111b08", 4},
-        {"g_profile_GARRO", 4}};
+        {"g_profile_GARRO", 4}, {"data_ov004_020b9e00", 4}, {"g_profile_MINIGAME", 4},
+        {"_ZTI17dScMgTrampoline_c", -4}, {"g_profile_TSUBOMIN", 4}, {"data_ov092_02132568", 4}};
     const ModuleSet& set = members_set().set;
     std::string expected;
     for (int n : kMemberModules) {
@@ -168,9 +169,20 @@ TEST(MemberImages, AMisplacedSymbolInEachKindOfModule) {
                              "  [ov055] PACK BROKEN: g_profile_GARRO at +48, ROM says +44\n",
                              "  [ov023] PACK BROKEN: data_ov023_0211209c at +16, ROM says +12\n",
                              "  [ov017] PACK BROKEN: g_profile_KS_MIZU at +376, ROM says +372\n",
-                             "  [ov024] PACK BROKEN: data_ov024_0211397c at +3976, ROM says +3980\n"})
+                             "  [ov024] PACK BROKEN: data_ov024_0211397c at +3976, ROM says +3980\n",
+                             "  [ov004] PACK BROKEN: data_ov004_020b9e00 at +2488, ROM says +2484\n",
+                             "  [ov004] PACK BROKEN: data_ov004_020bfeb4 at +27244, ROM says +27240\n",
+                             "  [ov005] PACK BROKEN: g_profile_MINIGAME at +500, ROM says +496\n",
+                             "  [ov006] PACK BROKEN: _ZTI17dScMgTrampoline_c at +82492, ROM says +82496\n",
+                             "  [ov006] PACK BROKEN: data_ov006_02143070 at +96220, ROM says +96224\n",
+                             "  [ov092] PACK BROKEN: data_ov092_02132568 at +1272, ROM says +1268\n"})
         EXPECT_NE(expected.find(line), std::string::npos) << line;
     EXPECT_EQ(expected.find("data_ov043_02111b04"), std::string::npos);
+    // The bodies module: the 566 symbols from the first trampoline scene's record on.
+    std::size_t ov006 = 0;
+    for (std::size_t at = 0; (at = expected.find("[ov006]", at)) != std::string::npos; ++at) ++ov006;
+    EXPECT_EQ(ov006, 566u);
+    EXPECT_EQ(expected.find("data_ov006_0213fa9c"), std::string::npos);
     EXPECT_EQ(expected.find("data_ov007_020ccb58"), std::string::npos);
 
     VornaxRunOptions options;
