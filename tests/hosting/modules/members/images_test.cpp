@@ -99,6 +99,67 @@ TEST(MemberImages, FillsPlaceEverySymbolAndLeaveTheFillersZero) {
     }
 }
 
+// The holes of the minigame, actor and versus-entry modules lie at the console's
+// places: no symbol covers them, one symbol ends where each begins and another
+// begins where it ends, and they stay zero through the fills and relinks.
+TEST(MemberImages, TheHolesLieWhereTheConsoleHasThem) {
+    apply_members_set();
+    run_own_relinks();
+    relink_cross_module();
+    struct Holes {
+        int module;
+        u32 base;
+        std::vector<std::pair<u32, u32>> holes;  // console offset from the base, bytes
+    };
+    const Holes table[] = {
+        {4, 0x020b944c, {{0x020b948c - 0x020b944c, 2420}}},
+        {5, 0x020c2250, {{0x020c2430 - 0x020c2250, 16}}},
+        {6, 0x0212b890,
+         {{0x0212f4c4 - 0x0212b890, 16700}, {0x0213faa0 - 0x0212b890, 48}, {0x0213fadc - 0x0212b890, 20},
+          {0x0213fb04 - 0x0212b890, 48}, {0x0213fbc4 - 0x0212b890, 64}, {0x0213fc10 - 0x0212b890, 76}}},
+        {66, 0x0211abe0, {{388, 156}}},
+        {74, 0x0212290c, {{108, 1032}, {1444, 132}}},
+        {75, 0x0211b524, {{188, 4064}, {8420, 12}, {8492, 12}}},
+        {77, 0x02127230, {{16, 1440}, {1596, 124}, {1876, 124}, {2152, 136}}},
+        {90, 0x021340e0, {{136, 124}, {348, 124}, {580, 124}, {780, 148}}},
+        {92, 0x02132074, {{88, 340}, {604, 128}}},
+        {96, 0x02137920, {{184, 124}, {368, 144}}},
+    };
+    for (const Holes& h : table) {
+        const ModuleData& m = module_of(h.module);
+        for (auto [start, bytes] : h.holes) {
+            SCOPED_TRACE(std::to_string(h.module) + " +" + std::to_string(start));
+            const u64 end = u64(start) + bytes;
+            bool before = false, after = false;
+            for (u32 r = 0; r < m.row_count; ++r) {
+                if (m.rows[r].gap) continue;
+                const u64 at = u64(m.rows[r].home - m.pack_base);
+                EXPECT_FALSE(at < end && at + m.rows[r].size > start) << m.rows[r].name;
+                before |= at + m.rows[r].size == start;
+                after |= at == end;
+            }
+            EXPECT_TRUE(before);
+            EXPECT_TRUE(after);
+            for (u64 k = start; k < end; ++k) ASSERT_EQ(m.pack_base[k], 0) << k;
+        }
+    }
+    // The bodies module's neighbours of its holes, by name.
+    const u8* base = data_ov006_0212b890;
+    EXPECT_EQ(data_ov006_0212f3bc + 264 - base, 0x0212f4c4 - 0x0212b890);
+    EXPECT_EQ(data_ov006_02133600 - base, 0x02133600 - 0x0212b890);
+    EXPECT_EQ(port_ZTI17dScMgTrampoline_c - base, 0x0213fad0 - 0x0212b890);
+    EXPECT_EQ(port_ZTS17dScMgTrampoline_c - base, 0x0213faf0 - 0x0212b890);
+    EXPECT_EQ(port_ZTV17dScMgTrampoline_c - base, 0x0213fb34 - 0x0212b890);
+    EXPECT_EQ(port_ZTI18dScMgTrampoline2_c - base, 0x0213fc04 - 0x0212b890);
+    EXPECT_EQ(port_ZTS18dScMgTrampoline2_c - base, 0x0213fc5c - 0x0212b890);
+    EXPECT_EQ(data_ov006_02143070 + 48 - base, 96272);
+    // The odd-placed pair follows without a byte between them.
+    EXPECT_EQ(data_ov006_0213c085 - data_ov006_0213c084, 1);
+    EXPECT_EQ(module_of(4).pack_size, 27252u);
+    EXPECT_EQ(module_of(5).pack_size, 3536u);
+    EXPECT_EQ(module_of(6).pack_size, 96272u);
+}
+
 // Overlay 0's path-name block is the last gap symbol of the main-memory data,
 // its table the first module image.
 TEST(MemberImages, OverlayZerosBlocks) {
