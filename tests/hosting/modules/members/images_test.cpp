@@ -199,6 +199,10 @@ TEST(MemberImages, AMisplacedSymbolInEachKindOfModule) {
         {"data_ov024_02113960", -4}, {"data_ov039_021118ec", 4}, {"data_ov043_02111b08", 4},
         {"g_profile_GARRO", 4}, {"data_ov004_020b9e00", 4}, {"g_profile_MINIGAME", 4},
         {"_ZTI17dScMgTrampoline_c", -4}, {"g_profile_TSUBOMIN", 4}, {"data_ov092_02132568", 4}};
+    // And the first class profile of every other course, actor and versus-entry module.
+    std::map<std::string, long long> all = pads;
+    for (const char* profile : {"g_profile_WL_POLELIFT", "g_profile_FRS_ICEBLOCK", "g_profile_WC_MIZU", "g_profile_MONKEY_STAR", "g_profile_TD_WATER", "g_profile_TT_WATER", "g_profile_RC_HANE", "g_profile_KM3_DORIFU", "g_profile_MABUTO", "g_profile_ZUBIKING", "g_profile_ENTRY", "g_profile_HOIRI", "g_profile_SHARK", "g_profile_TORNADO"})
+        all[profile] = 4;
     const ModuleSet& set = members_set().set;
     std::string expected;
     for (int n : kMemberModules) {
@@ -211,7 +215,7 @@ TEST(MemberImages, AMisplacedSymbolInEachKindOfModule) {
         std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->source_offset < b->source_offset; });
         long long shift = 0;
         for (std::size_t k = 1; k < rows.size(); ++k) {
-            if (auto p = pads.find(rows[k]->name); p != pads.end()) shift += p->second;
+            if (auto p = all.find(rows[k]->name); p != all.end()) shift += p->second;
             const u64 rom = rows[k]->source_offset - rows[0]->source_offset;
             if (shift)
                 expected += "  [" + std::string(part, 5) + "] PACK BROKEN: " + rows[k]->name + " at +" +
@@ -243,6 +247,11 @@ TEST(MemberImages, AMisplacedSymbolInEachKindOfModule) {
     std::size_t ov006 = 0;
     for (std::size_t at = 0; (at = expected.find("[ov006]", at)) != std::string::npos; ++at) ++ov006;
     EXPECT_EQ(ov006, 566u);
+    for (int n : {26, 27, 29, 30, 32, 33, 36, 47, 66, 74, 75, 77, 90, 96}) {
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "[ov%03d]", n);
+        EXPECT_NE(expected.find(tag), std::string::npos) << tag;
+    }
     EXPECT_EQ(expected.find("data_ov006_0213fa9c"), std::string::npos);
     EXPECT_EQ(expected.find("data_ov007_020ccb58"), std::string::npos);
 
