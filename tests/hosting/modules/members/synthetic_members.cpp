@@ -1206,7 +1206,52 @@ void actors(Builder& b) {
                  {"_ZTI10dScEntry_c", ""}},
                 71};
         a.at.insert(a.at.begin(), {"", 0, 8});
+        // The data pointers: holder, its pointing words' offsets, their targets.
+        struct List {
+            u32 holder;
+            std::vector<u32> offsets, targets;
+        };
+        const List lists[] = {
+            {0x0211c678, {0, 4, 8, 12}, {0x0211d394, 0x0211d3cc, 0x0211d39c, 0x0211d3d4}},
+            {0x0211c688, {0, 4, 8}, {0x0211d3b4, 0x0211d3f4, 0x0211d38c}},
+            {0x0211c954, {0, 4, 8, 12, 16}, {0x0211cac4, 0x0211cae4, 0x0211cb04, 0x0211cb24, 0x0211d084}},
+            {0x0211c9e0, {0, 4, 8, 12, 16}, {0x0211cc8c, 0x0211d04c, 0x0211d104, 0x0211ccb4, 0x0211d264}},
+            {0x0211c9f4, {0, 4, 8, 12, 16}, {0x0211cc64, 0x0211d014, 0x0211d0c4, 0x0211cda4, 0x0211d2ac}},
+            {0x0211ca4c, {0, 8, 16}, {0x0211cd04, 0x0211cd2c, 0x0211ccdc}},
+            {0x0211ca64, {0}, {0x0211cd54}},
+            {0x0211ca6c, {0}, {0x0211ca4c}},
+            {0x0211ca74, {0}, {0x0211cd7c}},
+            {0x0211caac, {0, 8, 16}, {0x0211cbc4, 0x0211ce94, 0x0211cec4}},
+            {0x0211cb64, {0, 4, 8, 12, 16, 20, 24},
+             {0x0211c890, 0x0211d144, 0x0211c778, 0x0211d18c, 0x0211c708, 0x0211d1d4, 0x0211c6f0}},
+            {0x0211cb80, {0}, {0x0211d21c}},
+            {0x0211cc24, {0, 8, 16, 24}, {0x0211cef4, 0x0211cf24, 0x0211cf54, 0x0211cf84}},
+            {0x0211cc44, {0}, {0x0211caac}},
+            {0x0211cc4c, {0}, {0x0211cc24}},
+            {0x0211cc54, {0}, {0x0211cfb4}},
+            {0x0211cc5c, {0}, {0x0211cfe4}},
+            {0x0211cd54, {0, 8, 16, 24, 32}, {0x0211cdd4, 0x0211ce04, 0x0211ce34, 0x0211ce64, 0x0211ccdc}},
+            {0x0211cd84, {24}, {0x0211c914}},
+            {0x0211cfb4, {0, 8, 16, 24, 32}, {0x0211c7d0, 0x0211ca7c, 0x0211cbe4, 0x0211c924, 0x0211c710}},
+            {0x0211cfe4, {0}, {0x0211c7f8}},
+            {0x0211cfe8, {4, 12, 20}, {0x0211ca94, 0x0211cc04, 0x0211c934}},
+            {0x0211d004, {0}, {0x0211c7e0}},
+        };
+        std::map<u32, u32> need;  // address -> bytes, the fixed ones first
+        for (const FixedAt& f : a.at) need[a.base + f.offset] = f.bytes;
+        for (const List& list : lists) {
+            u32& n = need[list.holder];
+            n = std::max(n, list.offsets.back() + 4);
+            for (u32 t : list.targets) need.emplace(t, t >= 0x0211d38c && t < 0x0211d3fc ? 8u : 4u);
+        }
+        std::map<u32, std::string> names;
+        for (const FixedAt& f : a.at) names[a.base + f.offset] = f.name;
+        a.at.clear();
+        for (auto [address, bytes] : need) a.at.push_back({names[address], address - a.base, bytes});
         Laid l = actor(b, a);
+        for (const List& list : lists)
+            for (std::size_t k = 0; k < list.offsets.size(); ++k)
+                own_field(b, l, d(75, list.holder), list.offsets[k], d(75, list.targets[k]));
         own_field(b, l, d(75, 0x0211c688), 20, "_ZTI9dEntObj_c");
         own_field(b, l, d(75, 0x0211c934), 20, "_ZTIN10dScEntry_c6icon_cE");
         own_field(b, l, "_ZTSN10dScEntry_c6icon_cE", 28, "_ZTIN10dScEntry_c15graphCallback_cE");

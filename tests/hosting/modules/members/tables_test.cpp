@@ -91,7 +91,7 @@ TEST(MembersTables, TheSetHasTheGamesCounts) {
     EXPECT_EQ(members.modules.size(), 28u);
     EXPECT_TRUE(members.has_cross);
     EXPECT_EQ(members.cross_fields, 256u);
-    EXPECT_EQ(members.stores.size(), 36u);
+    EXPECT_EQ(members.stores.size(), 162u);
     EXPECT_EQ(members.cross_stores.size(), 89u);
     ModuleTables tables;
     ASSERT_TRUE(build(members_set().set.manifest, members_set().set.pointers_text, members, tables, error)) << error;
