@@ -1014,7 +1014,15 @@ void course(Builder& b, const Course& c) {
     place_named(l, c.base, l.file_end, named);
     place_named(l, c.base, l.file_end, special);
     l.all = lay_out(l.e);
-    std::vector<Sym> rows = l.all;
+    // The part's order is the console's, but ov029's and ov033's open with
+    // their profiles (ov029's base is its 12th symbol, ov033's its 3rd); gap
+    // symbols come last.
+    std::vector<Sym> rows, rest;
+    for (const Sym& s : l.all)
+        (c.module == 29 || c.module == 33) && s.name.rfind("g_profile_", 0) == 0 ? rows.push_back(s) : rest.push_back(s);
+    if (c.module == 29)
+        for (int k = 0; k < 3; ++k) rows.push_back(rest.back()), rest.pop_back();
+    rows.insert(rows.end(), rest.begin(), rest.end());
     for (const Sym& g : c.gaps) rows.push_back(g);
     b.rows(c.module, ov(c.module) + "_syms", rows, L);
 

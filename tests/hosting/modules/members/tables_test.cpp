@@ -134,6 +134,16 @@ TEST(MembersTables, TheSetHasTheGamesCounts) {
         EXPECT_EQ(m->has_check, w.check);
         EXPECT_TRUE(m->has_relink);
     }
+    // A base that is not the part's first symbol.
+    for (auto [module, index] : {std::pair{29, 11}, std::pair{33, 2}}) {
+        const CodeModule* m = tables.module(module);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->pack.at(0).row, index) << module;
+    }
+    // The course modules' compares, 812 in all.
+    u64 compares = 0;
+    for (int n : {26, 27, 29, 30, 32, 33, 34, 36, 47}) compares += module_member_counts(*tables.module(n)).compares;
+    EXPECT_EQ(compares, 812u);
     // The cross-module relink at the game's counts, by holder.
     std::map<std::string, u64> by;
     std::set<std::pair<int, int>> targets;
