@@ -301,6 +301,20 @@ TEST(MemberImages, RelinksWriteEveryFieldOfTheirList) {
     expect(true, true);
 
     // The telling fields.
+    EXPECT_EQ(word_at(data_ov004_020b9e00), host(data_ov004_020ba944));
+    EXPECT_EQ(word_at(data_ov004_020ba030), host(data_ov004_020ba5f4));
+    EXPECT_EQ(word_at(data_ov004_020bc288 + 16), host(data_ov004_020b9e64));
+    EXPECT_EQ(word_at(data_ov004_020bc6ac + 8), host(data_ov004_020ba000));
+    EXPECT_EQ(word_at(data_ov004_020bc6e8 + 12), host(data_ov004_020b9f54));
+    EXPECT_EQ(word_at(data_ov004_020bc020 + 24), host(port_ZTIN11dScMgBase_c15graphCallback_cE));
+    EXPECT_EQ(word_at(port_ZTIN10dMgPsOpt_c11TouchIcon_cE + 16), host(port_ZTIN10dMgPsOpt_c11TouchIcon_cE));
+    EXPECT_EQ(word_at(data_ov075_0211d2ac + 84), host(port_ZTI10dScEntry_c));
+    EXPECT_EQ(word_at(data_ov075_0211cfe8 + 20), host(data_ov075_0211c934));
+    EXPECT_EQ(word_at(data_ov074_02122f3c + 136), host(data_ov074_02123030));
+    // The pointer table's words each point at a record of their own.
+    std::set<u32> pointed;
+    for (u32 k = 0; k < 141; ++k) pointed.insert(word_at(data_ov004_020b9e00 + 4 * k));
+    EXPECT_EQ(pointed.size(), 141u);
     EXPECT_EQ(word_at(port_ov017_gap_02111a50 + 12), host(port_ov017_gap_02111afc + 112));
     EXPECT_EQ(word_at(data_ov007_020ea6ec + 14044), host(data_ov007_020d0f0f));
     EXPECT_EQ(word_at(data_ov007_020ccb7d + 3), host(data_ov007_020ccb54));

@@ -637,6 +637,7 @@ void framework(Builder& b) {
     e.holes = {{0x020b948c, 2420}};
     auto put = [&](u32 a, u64 n, std::string name = "") { e.fixed.push_back({name.empty() ? d(a) : name, a, n}); };
     for (u32 a = 0x020b9e00; a < 0x020ba034; a += 4) put(a, 4);
+    put(0x020ba5f4, 32), put(0x020ba944, 32);  // the records of the table's first and last words
     put(0x020bbf6c, 12, "_ZTI11dScMgBase_c");
     put(0x020bbf78, 12, "_ZTIN11dScMgBase_c15graphCallback_cE");
     put(0x020bbf84, 16, "_ZTS11dScMgBase_c");
@@ -674,8 +675,19 @@ void framework(Builder& b) {
     std::vector<std::string> records;
     for (const Sym& s : all)
         if (s.address >= 0x020ba034 && s.address < 0x020bbf4c) records.push_back(s.name);
-    for (std::size_t cut : {100u, 60u, 20u}) records.erase(records.begin() + long(cut));
-    for (u32 i = 0; i < 141; ++i) b.field(d(0x020b9e00 + 4 * i), 0, records[(i * 53) % 141], 0);
+    for (std::size_t cut : {100u, 60u, 20u}) {
+        while (records[cut] == d(0x020ba5f4) || records[cut] == d(0x020ba944)) ++cut;
+        records.erase(records.begin() + long(cut));  // the second symbol of a record cut in two
+    }
+    std::vector<std::string> order;
+    for (u32 i = 0; i < 141; ++i) order.push_back(records[(i * 53) % 141]);
+    // The first word points at data_ov004_020ba944, the last at data_ov004_020ba5f4.
+    auto swap_in = [](std::vector<std::string>& v, std::size_t at, const std::string& name) {
+        std::swap(v[at], *std::find(v.begin(), v.end(), name));
+    };
+    swap_in(order, 0, d(0x020ba944));
+    swap_in(order, 140, d(0x020ba5f4));
+    for (u32 i = 0; i < 141; ++i) b.field(d(0x020b9e00 + 4 * i), 0, order[i], 0);
     // The language tables of pointers point at every word of the pointer table
     // but one, which the record of 232 bytes points at.
     std::vector<std::string> words;
@@ -684,9 +696,16 @@ void framework(Builder& b) {
     std::vector<u32> pointer_tables;
     for (u32 k = 0; k <= 52; k += 2) pointer_tables.push_back(0x020bc288 + 20 * k);
     pointer_tables.push_back(0x020bc288 + 20 * 53);
+    std::vector<std::string> entries;
+    for (u32 j = 0; j < 140; ++j) entries.push_back(words[(j * 11) % 140]);
+    // The first language table's and the last one's words as the cartridge has them.
+    const u32 first[] = {0x020b9ebc, 0x020b9f68, 0x020b9f28, 0x020b9ec8, 0x020b9e64};
+    const u32 last[] = {0x020b9e90, 0x020b9f40, 0x020ba000, 0x020b9f30, 0x020b9f18};
+    for (u32 k = 0; k < 5; ++k) swap_in(entries, k, d(first[k]));
+    for (u32 k = 0; k < 5; ++k) swap_in(entries, 135 + k, d(last[k]));
     u32 j = 0;
     for (u32 t : pointer_tables)
-        for (u32 k = 0; k < 5; ++k, ++j) b.field(d(t), 4 * k, words[(j * 11) % 140], 0);
+        for (u32 k = 0; k < 5; ++k, ++j) b.field(d(t), 4 * k, entries[j], 0);
     b.field(d(0x020bc6e8), 12, d(0x020b9f54), 0);
     for (u32 k = 0; k < 5; ++k) b.field(d(0x020bbf94), 4 * k, d(kOv004LzBlocks[k]), 0);
     for (u32 k = 0; k < 5; ++k) b.field(d(0x020bea14), 4 * k, d(0x020bea0c - 8 * k), 0);
