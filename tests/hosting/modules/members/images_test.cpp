@@ -80,8 +80,11 @@ TEST(MemberImages, FillsPlaceEverySymbolAndLeaveTheFillersZero) {
                 ++filler;
                 EXPECT_EQ(m.pack_base[k], 0) << "pack byte " << k;
             }
-        const std::map<int, u64> holes = {{0, 0},  {7, 8},   {17, 460}, {23, 0}, {24, 3864},
-                                          {39, 148}, {43, 668}, {55, 160}, {58, 0}};
+        const std::map<int, u64> holes = {
+            {0, 0},      {4, 2420},  {5, 16},   {6, 16956}, {7, 8},    {17, 460},  {23, 0},   {24, 3864}, {26, 1208},
+            {27, 1364},  {29, 5464}, {30, 1840}, {32, 4124}, {33, 2152}, {34, 2784}, {36, 972}, {39, 148},  {43, 668},
+            {47, 2604},  {55, 160},  {58, 0},   {66, 156},  {74, 1164}, {75, 4088}, {77, 1824}, {90, 520},  {92, 468},
+            {96, 268}};
         EXPECT_EQ(filler, holes.at(n));
     }
     // The title module's hole and its zero tail.
@@ -94,6 +97,67 @@ TEST(MemberImages, FillsPlaceEverySymbolAndLeaveTheFillersZero) {
         const u8* home = home_of(gap);
         EXPECT_TRUE(home < ov017.pack_base || home >= ov017.pack_base + ov017.pack_size) << gap;
     }
+}
+
+// The holes of the minigame, actor and versus-entry modules lie at the console's
+// places: no symbol covers them, one symbol ends where each begins and another
+// begins where it ends, and they stay zero through the fills and relinks.
+TEST(MemberImages, TheHolesLieWhereTheConsoleHasThem) {
+    apply_members_set();
+    run_own_relinks();
+    relink_cross_module();
+    struct Holes {
+        int module;
+        u32 base;
+        std::vector<std::pair<u32, u32>> holes;  // console offset from the base, bytes
+    };
+    const Holes table[] = {
+        {4, 0x020b944c, {{0x020b948c - 0x020b944c, 2420}}},
+        {5, 0x020c2250, {{0x020c2430 - 0x020c2250, 16}}},
+        {6, 0x0212b890,
+         {{0x0212f4c4 - 0x0212b890, 16700}, {0x0213faa0 - 0x0212b890, 48}, {0x0213fadc - 0x0212b890, 20},
+          {0x0213fb04 - 0x0212b890, 48}, {0x0213fbc4 - 0x0212b890, 64}, {0x0213fc10 - 0x0212b890, 76}}},
+        {66, 0x0211abe0, {{388, 156}}},
+        {74, 0x0212290c, {{108, 1032}, {1444, 132}}},
+        {75, 0x0211b524, {{188, 4064}, {8420, 12}, {8492, 12}}},
+        {77, 0x02127230, {{16, 1440}, {1596, 124}, {1876, 124}, {2152, 136}}},
+        {90, 0x021340e0, {{136, 124}, {348, 124}, {580, 124}, {780, 148}}},
+        {92, 0x02132074, {{88, 340}, {604, 128}}},
+        {96, 0x02137920, {{184, 124}, {368, 144}}},
+    };
+    for (const Holes& h : table) {
+        const ModuleData& m = module_of(h.module);
+        for (auto [start, bytes] : h.holes) {
+            SCOPED_TRACE(std::to_string(h.module) + " +" + std::to_string(start));
+            const u64 end = u64(start) + bytes;
+            bool before = false, after = false;
+            for (u32 r = 0; r < m.row_count; ++r) {
+                if (m.rows[r].gap) continue;
+                const u64 at = u64(m.rows[r].home - m.pack_base);
+                EXPECT_FALSE(at < end && at + m.rows[r].size > start) << m.rows[r].name;
+                before |= at + m.rows[r].size == start;
+                after |= at == end;
+            }
+            EXPECT_TRUE(before);
+            EXPECT_TRUE(after);
+            for (u64 k = start; k < end; ++k) ASSERT_EQ(m.pack_base[k], 0) << k;
+        }
+    }
+    // The bodies module's neighbours of its holes, by name.
+    const u8* base = data_ov006_0212b890;
+    EXPECT_EQ(data_ov006_0212f3bc + 264 - base, 0x0212f4c4 - 0x0212b890);
+    EXPECT_EQ(data_ov006_02133600 - base, 0x02133600 - 0x0212b890);
+    EXPECT_EQ(port_ZTI17dScMgTrampoline_c - base, 0x0213fad0 - 0x0212b890);
+    EXPECT_EQ(port_ZTS17dScMgTrampoline_c - base, 0x0213faf0 - 0x0212b890);
+    EXPECT_EQ(port_ZTV17dScMgTrampoline_c - base, 0x0213fb34 - 0x0212b890);
+    EXPECT_EQ(port_ZTI18dScMgTrampoline2_c - base, 0x0213fc04 - 0x0212b890);
+    EXPECT_EQ(port_ZTS18dScMgTrampoline2_c - base, 0x0213fc5c - 0x0212b890);
+    EXPECT_EQ(data_ov006_02143070 + 48 - base, 96272);
+    // The odd-placed pair follows without a byte between them.
+    EXPECT_EQ(data_ov006_0213c085 - data_ov006_0213c084, 1);
+    EXPECT_EQ(module_of(4).pack_size, 27252u);
+    EXPECT_EQ(module_of(5).pack_size, 3536u);
+    EXPECT_EQ(module_of(6).pack_size, 96272u);
 }
 
 // Overlay 0's path-name block is the last gap symbol of the main-memory data,
@@ -133,7 +197,12 @@ TEST(MemberImages, AMisplacedSymbolInEachKindOfModule) {
     const std::map<std::string, long long> pads = {
         {"data_ov007_020d7dc0", -4}, {"g_profile_KS_MIZU", 4}, {"data_ov023_0211209c", 4},
         {"data_ov024_02113960", -4}, {"data_ov039_021118ec", 4}, {"data_ov043_02111b08", 4},
-        {"g_profile_GARRO", 4}};
+        {"g_profile_GARRO", 4}, {"data_ov004_020b9e00", 4}, {"g_profile_MINIGAME", 4},
+        {"_ZTI17dScMgTrampoline_c", -4}, {"g_profile_TSUBOMIN", 4}, {"data_ov092_02132568", 4}};
+    // And the first class profile of every other course, actor and versus-entry module.
+    std::map<std::string, long long> all = pads;
+    for (const char* profile : {"g_profile_WL_POLELIFT", "g_profile_FRS_ICEBLOCK", "g_profile_WC_MIZU", "g_profile_MONKEY_STAR", "g_profile_TD_WATER", "g_profile_TT_WATER", "g_profile_RC_HANE", "g_profile_KM3_DORIFU", "g_profile_MABUTO", "g_profile_ZUBIKING", "g_profile_ENTRY", "g_profile_HOIRI", "g_profile_SHARK", "g_profile_TORNADO"})
+        all[profile] = 4;
     const ModuleSet& set = members_set().set;
     std::string expected;
     for (int n : kMemberModules) {
@@ -146,7 +215,7 @@ TEST(MemberImages, AMisplacedSymbolInEachKindOfModule) {
         std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->source_offset < b->source_offset; });
         long long shift = 0;
         for (std::size_t k = 1; k < rows.size(); ++k) {
-            if (auto p = pads.find(rows[k]->name); p != pads.end()) shift += p->second;
+            if (auto p = all.find(rows[k]->name); p != all.end()) shift += p->second;
             const u64 rom = rows[k]->source_offset - rows[0]->source_offset;
             if (shift)
                 expected += "  [" + std::string(part, 5) + "] PACK BROKEN: " + rows[k]->name + " at +" +
@@ -165,9 +234,25 @@ TEST(MemberImages, AMisplacedSymbolInEachKindOfModule) {
                              "  [ov055] PACK BROKEN: g_profile_GARRO at +48, ROM says +44\n",
                              "  [ov023] PACK BROKEN: data_ov023_0211209c at +16, ROM says +12\n",
                              "  [ov017] PACK BROKEN: g_profile_KS_MIZU at +376, ROM says +372\n",
-                             "  [ov024] PACK BROKEN: data_ov024_0211397c at +3976, ROM says +3980\n"})
+                             "  [ov024] PACK BROKEN: data_ov024_0211397c at +3976, ROM says +3980\n",
+                             "  [ov004] PACK BROKEN: data_ov004_020b9e00 at +2488, ROM says +2484\n",
+                             "  [ov004] PACK BROKEN: data_ov004_020bfeb4 at +27244, ROM says +27240\n",
+                             "  [ov005] PACK BROKEN: g_profile_MINIGAME at +500, ROM says +496\n",
+                             "  [ov006] PACK BROKEN: _ZTI17dScMgTrampoline_c at +82492, ROM says +82496\n",
+                             "  [ov006] PACK BROKEN: data_ov006_02143070 at +96220, ROM says +96224\n",
+                             "  [ov092] PACK BROKEN: data_ov092_02132568 at +1272, ROM says +1268\n"})
         EXPECT_NE(expected.find(line), std::string::npos) << line;
     EXPECT_EQ(expected.find("data_ov043_02111b04"), std::string::npos);
+    // The bodies module: the 566 symbols from the first trampoline scene's record on.
+    std::size_t ov006 = 0;
+    for (std::size_t at = 0; (at = expected.find("[ov006]", at)) != std::string::npos; ++at) ++ov006;
+    EXPECT_EQ(ov006, 566u);
+    for (int n : {26, 27, 29, 30, 32, 33, 36, 47, 66, 74, 75, 77, 90, 96}) {
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "[ov%03d]", n);
+        EXPECT_NE(expected.find(tag), std::string::npos) << tag;
+    }
+    EXPECT_EQ(expected.find("data_ov006_0213fa9c"), std::string::npos);
     EXPECT_EQ(expected.find("data_ov007_020ccb58"), std::string::npos);
 
     VornaxRunOptions options;
@@ -189,7 +274,9 @@ TEST(MemberImages, RelinksWriteEveryFieldOfTheirList) {
         ASSERT_EQ(word_at(home_of(f.field) + f.offset), f.console) << f.field << " +" << f.offset;
         ++(f.cross ? cross : own)[f.module];
     }
-    EXPECT_EQ(own, (std::map<int, int>{{0, 2058}, {7, 667}, {17, 11}, {43, 25}}));
+    EXPECT_EQ(own, (std::map<int, int>{{0, 2058}, {4, 298}, {5, 32},  {6, 1258}, {7, 667},  {17, 11}, {26, 58}, {27, 48},
+                                       {29, 14},  {30, 58}, {32, 5},  {33, 25},  {34, 47},  {36, 51}, {43, 25}, {47, 15},
+                                       {66, 2},   {74, 26}, {75, 71}, {77, 10},  {90, 8},   {92, 5},  {96, 4}}));
     int crossing = 0;
     for (auto& [module, n] : cross) crossing += n;
     EXPECT_EQ(crossing, 256);
@@ -214,6 +301,20 @@ TEST(MemberImages, RelinksWriteEveryFieldOfTheirList) {
     expect(true, true);
 
     // The telling fields.
+    EXPECT_EQ(word_at(data_ov004_020b9e00), host(data_ov004_020ba944));
+    EXPECT_EQ(word_at(data_ov004_020ba030), host(data_ov004_020ba5f4));
+    EXPECT_EQ(word_at(data_ov004_020bc288 + 16), host(data_ov004_020b9e64));
+    EXPECT_EQ(word_at(data_ov004_020bc6ac + 8), host(data_ov004_020ba000));
+    EXPECT_EQ(word_at(data_ov004_020bc6e8 + 12), host(data_ov004_020b9f54));
+    EXPECT_EQ(word_at(data_ov004_020bc020 + 24), host(port_ZTIN11dScMgBase_c15graphCallback_cE));
+    EXPECT_EQ(word_at(port_ZTIN10dMgPsOpt_c11TouchIcon_cE + 16), host(port_ZTIN10dMgPsOpt_c11TouchIcon_cE));
+    EXPECT_EQ(word_at(data_ov075_0211d2ac + 84), host(port_ZTI10dScEntry_c));
+    EXPECT_EQ(word_at(data_ov075_0211cfe8 + 20), host(data_ov075_0211c934));
+    EXPECT_EQ(word_at(data_ov074_02122f3c + 136), host(data_ov074_02123030));
+    // The pointer table's words each point at a record of their own.
+    std::set<u32> pointed;
+    for (u32 k = 0; k < 141; ++k) pointed.insert(word_at(data_ov004_020b9e00 + 4 * k));
+    EXPECT_EQ(pointed.size(), 141u);
     EXPECT_EQ(word_at(port_ov017_gap_02111a50 + 12), host(port_ov017_gap_02111afc + 112));
     EXPECT_EQ(word_at(data_ov007_020ea6ec + 14044), host(data_ov007_020d0f0f));
     EXPECT_EQ(word_at(data_ov007_020ccb7d + 3), host(data_ov007_020ccb54));
@@ -250,10 +351,11 @@ TEST(MemberImages, CrossFieldsStayThroughEveryOwnRelink) {
     for (u32 e = 0; e < 17; ++e)
         EXPECT_EQ(word_at(port_ZN3OAM15MM_PLAYER_ICONSE + 4 * e), word_at(port_ov002_gap_0210c168 + 12 + 4 * e)) << e;
     EXPECT_EQ(word_at(port_ZN3OAM15MM_PLAYER_ICONSE + 64), word_at(port_ZN3OAM15MM_PLAYER_ICONSE + 20));
-    EXPECT_EQ(word_at(port_ov036_image + 0x108), host(port_ov002_gap_0210af0c));
-    EXPECT_EQ(word_at(port_ov036_image + 0x108), word_at(home_of("_ZTI11daX036_00_c") + 8));
-    const std::vector<u8> framework = blob_bytes("_ZTI10dScMgBase_c");
-    EXPECT_EQ(word_at(port_ZTI10dScMgBase_c + 8), word_at(framework.data() + 8));
+    const u32 buranko = 0x02112a00 + u32(port_ZTI16daObjRcBuranko_c - data_ov036_02112a00);
+    EXPECT_EQ(word_at(port_ov036_image + buranko + 8 - 0x021111A0), host(port_ov002_gap_0210af0c));
+    EXPECT_EQ(word_at(port_ov036_image + buranko + 8 - 0x021111A0), word_at(port_ZTI16daObjRcBuranko_c + 8));
+    const std::vector<u8> framework = blob_bytes("_ZTI11dScMgBase_c");
+    EXPECT_EQ(word_at(port_ZTI11dScMgBase_c + 8), word_at(framework.data() + 8));
     for (u32 i = 0; i < set.count; ++i)
         for (u32 r = 0; r < set.modules[i].row_count; ++r) {
             const ModuleDataRow& row = set.modules[i].rows[r];

@@ -67,4 +67,5 @@ inline std::vector<u8> blob_bytes(const std::string& name) {
 }
 
 // The modules of the set that are members of the module rule.
-inline constexpr int kMemberModules[] = {0, 7, 17, 23, 24, 39, 43, 55, 58};
+inline constexpr int kMemberModules[] = {0,  4,  5,  6,  7,  17, 23, 24, 26, 27, 29, 30, 32, 33,
+                                         34, 36, 39, 43, 47, 55, 58, 66, 74, 75, 77, 90, 92, 96};

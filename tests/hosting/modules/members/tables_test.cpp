@@ -57,10 +57,12 @@ struct Game {
     std::string cross = read_text(build_paths::source("tools/tablegen/game/cross.tsv"));
 };
 
-// The members of the Parts this set holds at the game's counts; the set's other
+// The members this set holds at the game's counts (all of them); the set's other
 // modules are made up around the cross-module words.
+constexpr int kMembers[] = {0,  4,  5,  6,  7,  17, 23, 24, 26, 27, 29, 30, 32, 33,
+                            34, 36, 39, 43, 47, 55, 58, 66, 74, 75, 77, 90, 92, 96};
 ModuleMembers these_members(ModuleMembers members) {
-    const std::set<int> here = {0, 7, 17, 23, 24, 39, 43, 55, 58};
+    const std::set<int> here(std::begin(kMembers), std::end(kMembers));
     std::erase_if(members.modules, [&](const ModuleMember& m) { return !here.count(m.module); });
     std::erase_if(members.stores, [&](const MemberStore& m) { return !here.count(m.module); });
     return members;
@@ -89,7 +91,7 @@ TEST(MembersTables, TheSetHasTheGamesCounts) {
     EXPECT_EQ(members.modules.size(), 28u);
     EXPECT_TRUE(members.has_cross);
     EXPECT_EQ(members.cross_fields, 256u);
-    EXPECT_EQ(members.stores.size(), 36u);
+    EXPECT_EQ(members.stores.size(), 162u);
     EXPECT_EQ(members.cross_stores.size(), 89u);
     ModuleTables tables;
     ASSERT_TRUE(build(members_set().set.manifest, members_set().set.pointers_text, members, tables, error)) << error;
@@ -107,6 +109,16 @@ TEST(MembersTables, TheSetHasTheGamesCounts) {
         {24, 7, 0, 128, 3992, 6, 0, true},        {39, 3, 0, 56, 204, 2, 0, true},
         {43, 98, 0, 2436, 3104, 97, 25, true},    {55, 9, 0, 80, 240, 8, 0, true},
         {58, 1, 0, 28, 28, 0, 0, true},
+        {4, 597, 0, 24832, 27252, 596, 298, true},  {5, 51, 0, 3520, 3536, 50, 32, true},
+        {6, 2906, 0, 79316, 96272, 2905, 1258, true}, {26, 154, 0, 5688, 6896, 153, 58, true},
+        {27, 121, 0, 3256, 4620, 120, 48, true},    {29, 53, 3, 1156, 6196, 49, 14, true},
+        {30, 113, 0, 4352, 6192, 112, 58, true},    {32, 43, 0, 532, 4656, 42, 5, true},
+        {33, 20, 7, 988, 2376, 12, 25, true},       {34, 121, 0, 1504, 4288, 120, 47, true},
+        {36, 163, 0, 5140, 6112, 162, 51, true},    {47, 44, 1, 672, 3244, 42, 15, true},
+        {66, 112, 0, 1156, 1312, 111, 2, true},     {74, 64, 0, 1008, 2172, 63, 26, true},
+        {75, 321, 0, 5284, 9372, 320, 71, true},    {77, 77, 0, 1008, 2832, 76, 10, true},
+        {90, 61, 0, 760, 1280, 60, 8, true},        {92, 25, 0, 888, 1356, 24, 5, true},
+        {96, 28, 0, 436, 704, 27, 4, true},
     };
     for (const Want& w : wants) {
         SCOPED_TRACE(w.module);
@@ -122,6 +134,16 @@ TEST(MembersTables, TheSetHasTheGamesCounts) {
         EXPECT_EQ(m->has_check, w.check);
         EXPECT_TRUE(m->has_relink);
     }
+    // A base that is not the part's first symbol.
+    for (auto [module, index] : {std::pair{29, 11}, std::pair{33, 2}}) {
+        const CodeModule* m = tables.module(module);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->pack.at(0).row, index) << module;
+    }
+    // The course modules' compares, 812 in all.
+    u64 compares = 0;
+    for (int n : {26, 27, 29, 30, 32, 33, 34, 36, 47}) compares += module_member_counts(*tables.module(n)).compares;
+    EXPECT_EQ(compares, 812u);
     // The cross-module relink at the game's counts, by holder.
     std::map<std::string, u64> by;
     std::set<std::pair<int, int>> targets;
@@ -175,6 +197,10 @@ TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
         std::size_t at = fewer_cross.find("ov060\t");  // a base word the game's list does not name
         fewer_cross.erase(at, fewer_cross.find('\n', at) + 1 - at);
     }
+    // A member the set does not have: the cupboard module's rows under another number.
+    std::string absent = game.members;
+    replace(absent, "ov058\t1\t", "ov059\t1\t");
+    replace(absent, "holes\tov058", "holes\tov059");
     const Case cases[] = {
         {"the game's figures", game.members, game.relinks, set.pointers_text, false, ""},
         {"a cross field missing", game.members, game.relinks, fewer_cross, false,
@@ -188,9 +214,9 @@ TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
         {"fields in one part", with("cross-in\tpart\tov091\t6", "cross-in\tpart\tov091\t5"), game.relinks,
          set.pointers_text, false,
          "the cross-module relink: the game's has 5 fields in ov091's module part, these tables give 6"},
-        {"fields into a named target", with("_ZTI10dScMgBase_c\t15", "_ZTI10dScMgBase_c\t14"), game.relinks,
+        {"fields into a named target", with("_ZTI11dScMgBase_c\t15", "_ZTI11dScMgBase_c\t14"), game.relinks,
          set.pointers_text, false,
-         "the cross-module relink: the game's has 14 fields into _ZTI10dScMgBase_c, these tables give 15"},
+         "the cross-module relink: the game's has 14 fields into _ZTI11dScMgBase_c, these tables give 15"},
         {"the other targets' fields", with("cross-fan\t3\t7", "cross-fan\t3\t6"), game.relinks, set.pointers_text,
          false,
          "the cross-module relink: the game's other targets have their fields as 46 with 1, 21 with 2, 6 with 3, 5 "
@@ -234,8 +260,8 @@ TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
          "game's is a symbol's first byte"},
         {"a word into the title module", game.members, game.relinks, into_title, false,
          "the cross-module relink: a word of ov075 points into ov007; the game's has no word into or out of ov007"},
-        {"every member of a set of the game's tables", with("ov004\t597", "ov001\t597"), game.relinks,
-         set.pointers_text, true, "module ov005 has no part ov005_syms; the game's module has one"},
+        {"every member of a set of the game's tables", absent, game.relinks, set.pointers_text, true,
+         "module ov059 has no part ov059_syms; the game's module has one"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,8 +271,8 @@ TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
         ModuleTables tables;
         ASSERT_TRUE(build(set.manifest, c.pointers, read, tables, error)) << error;
         ModuleMembers members = these_members(read);
-        if (c.require_all)  // overlay 0, then ov005 that the set does not have
-            std::erase_if(read.modules, [](const ModuleMember& m) { return m.module != 0 && m.module != 5; }), members = read;
+        if (c.require_all)  // overlay 0, then ov059 that the set does not have
+            std::erase_if(read.modules, [](const ModuleMember& m) { return m.module != 0 && m.module != 59; }), members = read;
         const bool match = module_members_match(tables, members, c.require_all, error);
         if (*c.says == '\0') {
             EXPECT_TRUE(match) << error;
@@ -256,14 +282,14 @@ TEST(MembersTables, ASetThatDiffersIsRefusedWithTheModuleAndBothNumbers) {
         }
     }
 
-    // A module of the game's that the set makes up differs, and is named.
+    // The set holds every member of the game's at its counts, as a set of the
+    // game's tables must.
     ModuleMembers members;
     std::string error;
     ASSERT_TRUE(module_members_read(game.members, game.relinks, game.cross, members, error)) << error;
     ModuleTables tables;
     ASSERT_TRUE(build(set.manifest, set.pointers_text, members, tables, error)) << error;
-    EXPECT_FALSE(module_members_match(tables, members, false, error));
-    EXPECT_EQ(error, "module ov004: the game's module has 597 symbols, these tables give 13");
+    EXPECT_TRUE(module_members_match(tables, members, true, error)) << error;
 
     // A cross store of the game's list that the tables put elsewhere.
     std::string cross = game.cross;
