@@ -14,9 +14,8 @@
 
 #include <cstdlib>
 
-// The PNG encoder into memory, which the stb header declares only with its body.
-extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes, int x, int y, int n,
-                                                int* out_len);
+// The PNG encoder into memory comes with the minimap artwork fixture's copy of
+// the stb writer (tests/support/minimap_art_fixture.h).
 
 #include "qvo/backup/save_blocks.h"
 #include "tests/support/cartridge_fixture.h"
