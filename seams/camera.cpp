@@ -7,6 +7,7 @@
 #include "hosting/init/init_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "hosting/seats/seat_services.h"
+#include "src/cutscene/cutscene_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -48,3 +49,6 @@ WEAK void camera_gated_seat() {}
 
 // No current camera: no look-at point.
 WEAK const fx32* current_camera_look_at() { return nullptr; }
+
+// The camera's script commands do nothing.
+WEAK void Camera_RunScriptCommand(void*, u8, const u8*, s16, s16) {}

@@ -7,6 +7,7 @@
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/seat_services.h"
+#include "src/cutscene/cutscene_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor.h"
 
@@ -200,3 +201,11 @@ WEAK dBgW_KcMbg* mesh_member(daObjFallBlock_c*) { return nullptr; }
 
 // The actor holds no effect handle or sound position to release.
 WEAK void dActor_c::ReleaseAfterEat() {}
+
+// The cutscene objects' script commands do nothing; the sound-effect setters'
+// word is a host static.
+WEAK void CutsceneObject_RunScriptCommand(void*, const u8*, s16, s16) {}
+WEAK u32& sound_setter_word() {
+    static u32 word = 0;
+    return word;
+}

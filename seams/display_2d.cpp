@@ -10,6 +10,7 @@
 #include "host/frame/world/world_render_services.h"
 #include "hosting/entries/entries_services.h"
 #include "render/twod/twod_services.h"
+#include "src/cutscene/cutscene_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
 #include "src/twod/twod_game_services.h"
@@ -72,6 +73,12 @@ WEAK void GX::SetGraphicsMode(u32, u32) {}
 WEAK void oam_copy_to_engine_a(const void* list) { std::memcpy(reinterpret_cast<void*>(std::uintptr_t{0x07000000}), list, 1024); }
 WEAK void oam_copy_to_engine_b(const void* list) { std::memcpy(reinterpret_cast<void*>(std::uintptr_t{0x07000400}), list, 1024); }
 WEAK u8& game_display_state_byte() {
+    static u8 byte = 0;
+    return byte;
+}
+
+// The shared 2D display byte as a host static.
+WEAK u8& shared_2d_display_byte() {
     static u8 byte = 0;
     return byte;
 }

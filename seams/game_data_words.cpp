@@ -15,6 +15,8 @@
 #include "hosting/seats/seat_services.h"
 #include "render/twod/twod_services.h"
 #include "render/input/input_services.h"
+#include "src/cutscene/cutscene_services.h"
+#include "src/level/level_objects_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
 
@@ -112,3 +114,22 @@ WEAK const u32* game_touch_ring_readers() { return nullptr; }
 // The image's soft-reset record pairs and character-wipe table are not hosted.
 WEAK const u16* table28_default_pairs() { return nullptr; }
 WEAK const u8* character_wipe_table() { return nullptr; }
+
+// No game data is hosted for the scripts and object tables: no span holds
+// them, no script has a role, and the tables are empty.
+WEAK GameDataSpan game_data_span(const void*) { return {nullptr, nullptr}; }
+WEAK const void* tarko_script_by_role(TarkoScriptRole) { return nullptr; }
+WEAK u32& game_activity_word() {
+    static u32 word = 0;
+    return word;
+}
+WEAK const u16* level_object_id_table(u32* count) {
+    *count = 0;
+    return nullptr;
+}
+WEAK const u16* level_kind_profile_table() { return nullptr; }
+WEAK const u8* level_kind_flag_table() { return nullptr; }
+WEAK const s8* entrance_wipe_table(u32* count) {
+    *count = 0;
+    return nullptr;
+}

@@ -5,6 +5,7 @@
 // the current player's input words are all 0.
 
 #include "hosting/message/message_services.h"
+#include "src/cutscene/cutscene_services.h"
 #include "seams/weak.h"
 
 WEAK MessageBoxState& message_box_state() {
@@ -24,3 +25,8 @@ WEAK u32 CheckAdvanceInput() { return 0; }
 WEAK const void* message_cursor_sprite(u32) { return nullptr; }
 WEAK const void* message_arrow_sprite(bool) { return nullptr; }
 WEAK MessageBoxInput message_box_input() { return {}; }
+
+namespace Message {
+// No message box opens.
+WEAK void Open(u16) {}
+}  // namespace Message

@@ -7,6 +7,8 @@
 #include "hosting/actors/actor_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "hosting/entries/entries_services.h"
+#include "src/cutscene/cutscene_services.h"
+#include "src/level/level_objects_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
@@ -53,3 +55,10 @@ WEAK void player_begin_character_change(void*, u32, u32, bool) {}
 WEAK u8 game_player_count() { return 1; }
 // The current character is the first.
 WEAK int current_character() { return 0; }
+
+// The player's script commands do nothing; every seat is active with
+// character 0, and the player table keeps what it is given nowhere.
+WEAK void Player_RunScriptCommand(void*, const u8*, s16, s16) {}
+WEAK bool player_seat_active(int) { return true; }
+WEAK u8 player_seat_character(int) { return 0; }
+WEAK void game_player_actor_set(int, void*) {}

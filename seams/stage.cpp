@@ -11,6 +11,8 @@
 #include "host/frame/frame_loop_services.h"
 #include "hosting/overlays/overlay_services.h"
 #include "host/frame/world/world_render_services.h"
+#include "src/cutscene/cutscene_services.h"
+#include "src/level/level_objects_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/game_services.h"
@@ -45,3 +47,7 @@ WEAK void* stage_seat_build() { return nullptr; }
 WEAK void stage_model_setup(void*) {}
 WEAK void stage_level_release(void*, void*) {}
 WEAK bool stage_marked_for_destruction(void*) { return false; }
+
+// No Stage state to put back after a script; the level object takes no file.
+WEAK void tarko_reset_stage_after_script() {}
+WEAK void level_object_take_file(void*, u16) {}
