@@ -11,6 +11,7 @@
 #include "hosting/entries/entries_services.h"
 #include "render/twod/twod_services.h"
 #include "src/cutscene/cutscene_services.h"
+#include "src/message/text_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
 #include "src/twod/twod_game_services.h"
@@ -81,4 +82,14 @@ WEAK u8& game_display_state_byte() {
 WEAK u8& shared_2d_display_byte() {
     static u8 byte = 0;
     return byte;
+}
+
+// The text layers have no memory and there is no font; the display shadows
+// are host statics.
+WEAK TextMemory text_layer_chars(int) { return {nullptr, 0}; }
+WEAK TextMemory text_layer_screen(int) { return {nullptr, 0}; }
+WEAK const u8* text_font(int) { return nullptr; }
+WEAK u16& display_shadow(int engine) {
+    static u16 shadows[2];
+    return shadows[engine & 1];
 }

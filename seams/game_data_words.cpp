@@ -17,6 +17,7 @@
 #include "render/input/input_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/level/level_objects_services.h"
+#include "src/message/text_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
 
@@ -133,3 +134,7 @@ WEAK const s8* entrance_wipe_table(u32* count) {
     *count = 0;
     return nullptr;
 }
+
+// No text tables: glyphs are 8 pixels wide and drawn unmasked, and no digit,
+// symbol, place value or object-message pair exists.
+WEAK TextTables text_tables() { return {}; }
