@@ -13,6 +13,7 @@
 #include "host/frame/world/world_render_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/level/level_objects_services.h"
+#include "src/particle/particle_manager_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/game_services.h"
@@ -51,3 +52,14 @@ WEAK bool stage_marked_for_destruction(void*) { return false; }
 // No Stage state to put back after a script; the level object takes no file.
 WEAK void tarko_reset_stage_after_script() {}
 WEAK void level_object_take_file(void*, u16) {}
+
+// The level loaded no particle archive; the water height is a host static
+// (no water).
+WEAK const u8* particle_archive_image(u32* size) {
+    *size = 0;
+    return nullptr;
+}
+WEAK s32& water_height() {
+    static s32 height = static_cast<s32>(0x80000000u);
+    return height;
+}

@@ -151,8 +151,6 @@ void* live_actor(u32 serial) { return serial ? dActor_c::FindWithUniqueId(serial
 TarkoScriptState& tarko_state() { return g_state; }
 FaderColor* tarko_fader() { return static_cast<FaderColor*>(cutscene_fader()); }
 
-void* cutscene_script_running() { return const_cast<u8*>(running()); }
-bool cutscene_running() { return running() != nullptr; }
 
 bool StartTarkoScript(const void* script) {
     if (running() || !script) return false;
