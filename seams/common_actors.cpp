@@ -8,6 +8,7 @@
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "src/cutscene/cutscene_services.h"
+#include "src/framework/bg_actor.h"
 #include "seams/weak.h"
 #include "src/framework/actor.h"
 
@@ -209,3 +210,6 @@ WEAK u32& sound_setter_word() {
     static u32 word = 0;
     return word;
 }
+
+// No smoke puff is spawned.
+WEAK void SpawnSmokePuff(const Vec3*) {}

@@ -4,6 +4,7 @@
 
 #include "hal/level/level_boot.h"
 #include "hosting/framework/framework_services.h"
+#include "src/framework/bg_actor.h"
 #include "seams/weak.h"
 
 WEAK void level_boot_prepare_globals(int) {}
@@ -18,3 +19,6 @@ WEAK u8* level_path_table() {
     static u8 table[6 * 256];
     return table;
 }
+
+// The level's path nodes: none.
+WEAK PathNodes level_path_nodes() { return {nullptr, 0}; }
