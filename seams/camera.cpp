@@ -8,6 +8,7 @@
 #include "host/frame/world/world_render_services.h"
 #include "hosting/seats/seat_services.h"
 #include "src/cutscene/cutscene_services.h"
+#include "src/camera/camera_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -52,3 +53,6 @@ WEAK const fx32* current_camera_look_at() { return nullptr; }
 
 // The camera's script commands do nothing.
 WEAK void Camera_RunScriptCommand(void*, u8, const u8*, s16, s16) {}
+
+// No camera state runs: every state change is refused.
+WEAK u32 cshim_Camera_SetState(Camera*, const void*) { return 0; }

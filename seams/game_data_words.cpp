@@ -18,6 +18,7 @@
 #include "src/cutscene/cutscene_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/message/text_services.h"
+#include "src/camera/camera_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
 
@@ -138,3 +139,19 @@ WEAK const s8* entrance_wipe_table(u32* count) {
 // No text tables: glyphs are 8 pixels wide and drawn unmasked, and no digit,
 // symbol, place value or object-message pair exists.
 WEAK TextTables text_tables() { return {}; }
+
+// No camera-mode records or camera points are hosted; the offset vectors and
+// the input block are host statics.
+WEAK const CameraModeParams* camera_mode_params(u32) { return nullptr; }
+WEAK const u8* camera_point_table(u32* count) {
+    *count = 0;
+    return nullptr;
+}
+WEAK Vec3* camera_offset_vectors() {
+    static Vec3 vectors[3];
+    return vectors;
+}
+WEAK u8* game_input_block() {
+    static u8 block[32];
+    return block;
+}

@@ -2,6 +2,7 @@
 // clipper has no planes, so every sphere lies inside at distance 0; the
 // geometry reset and default state do nothing.
 
+#include "src/camera/camera_helpers.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
@@ -11,3 +12,6 @@ WEAK s32 Clipper_TestSphere(const Vec3*, fx32, u8*) { return 0; }
 // The geometry engine's reset and default state change nothing.
 WEAK void G3::ResetGeometry() {}
 WEAK void G3::InitDefaultState() {}
+
+// No projection: the reciprocals are left as they are.
+WEAK void Camera::SetProjection(Camera*, u16) {}

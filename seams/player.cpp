@@ -9,6 +9,7 @@
 #include "hosting/entries/entries_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/level/level_objects_services.h"
+#include "src/camera/camera_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
@@ -62,3 +63,6 @@ WEAK void Player_RunScriptCommand(void*, const u8*, s16, s16) {}
 WEAK bool player_seat_active(int) { return true; }
 WEAK u8 player_seat_character(int) { return 0; }
 WEAK void game_player_actor_set(int, void*) {}
+
+// The player is never giant.
+WEAK bool player_is_giant(const dActor_c*) { return false; }

@@ -14,6 +14,7 @@
 #include "src/cutscene/cutscene_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/particle/particle_manager_services.h"
+#include "src/camera/camera_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/game_services.h"
@@ -63,3 +64,6 @@ WEAK s32& water_height() {
     static s32 height = static_cast<s32>(0x80000000u);
     return height;
 }
+
+// No area switch.
+WEAK void SetCurrentArea(s8) {}
