@@ -94,12 +94,15 @@ void execute(const u8* record, const void*& jump) {
         case 4:
             if (void* camera = level_camera()) Camera_RunScriptCommand(camera, args[0], args + 1, start, end);
             break;
-        case 5:
-            if (!FaderOps::IsBetweenStartAndEnd(static_cast<Fader*>(game_current_fader())) && tarko_skip_input()) {
+        case 5: {
+            // No current fader counts as one at an end.
+            Fader* current = static_cast<Fader*>(game_current_fader());
+            if ((!current || !FaderOps::IsBetweenStartAndEnd(current)) && tarko_skip_input()) {
                 Scene::StartSceneFade(1, 0, 0);
                 Sound::StopMusic(60);
             }
             break;
+        }
         case 6: jump = reinterpret_cast<const void*>(static_cast<uintptr_t>(rd32(args))); break;
         case 7:
             sound_init_hosted();
