@@ -345,6 +345,59 @@ u32 DrawMessageLines(u32 map_position, u32 width) {
     return map_position + 64;
 }
 
+u32 DrawMessageLine(u32 map_position, u32 w) {
+    TextState& t = g_text;
+    const MessageBank bank = message_bank();
+    t.text = t.entry < bank.size ? t.entry : bank.size;
+    MeasureLine(1);
+    const u8 line_width = t.width;
+    const u32 d = static_cast<u32>((-static_cast<s32>(line_width) >> 1) - 4 * static_cast<s32>(w)) & 7u;
+    const u32 width = static_cast<u8>(line_width + d);
+    const u32 n = (width + 7) >> 3;
+    const u32 base = 0x4000u + t.tileCounter * 32u;
+    clear_chars(3, base, n * 64u);
+    const u32 at = map_position + ((w - ((line_width + 7u) >> 3)) >> 1);
+    for (u32 i = 0; i < n; ++i) {
+        screen_put(3, at + i, static_cast<u16>(i + t.tileCounter + 512));
+        screen_put(3, at + 32 + i, static_cast<u16>(n + t.tileCounter + i + 512));
+    }
+    // The glyphs go straight into those tiles from engine-A BG3's font.
+    const TextMemory font = text_layer_chars(0);
+    const TextMemory dest = text_layer_chars(3);
+    auto or_row = [&](u32 tile, u32 row, u32 bits) {
+        const u64 to = static_cast<u64>(base) + tile * 32u + 4u * row;
+        if (!dest.data || to + 4 > dest.size) return;
+        u32 word;
+        std::memcpy(&word, dest.data + to, 4);
+        word |= bits;
+        std::memcpy(dest.data + to, &word, 4);
+    };
+    u32 x = d;
+    for (u32 k = 0; k < 255 && text_in_file(k); ++k) {
+        const u8 c = text_byte(k);
+        if (c == kTextEndOfLine || c == kTextEndOfMessage) break;
+        if (c == kTextControl) continue;
+        const u32 cell = (static_cast<u32>(c & 15) | (static_cast<u32>(c >> 4) << 5)) * 32u;
+        const u32 phase = x & 7u;
+        const u32 low = phase ? 0xFFFFFFFFu << (4 * phase) : 0xFFFFFFFFu;
+        for (u32 half = 0; half < 2; ++half) {
+            for (u32 r = 0; r < 8; ++r) {
+                const u64 from = 0x8000u + static_cast<u64>(cell) + half * 16u * 32u + 4u * r;
+                if (!font.data || from + 4 > font.size) continue;
+                u32 word;
+                std::memcpy(&word, font.data + from, 4);
+                const u32 bits = phase ? std::rotl(word, static_cast<int>(4 * phase)) : word;
+                const u32 tile = (x >> 3) + half * n;
+                if ((x >> 3) < n) or_row(tile, r, bits & low);
+                if (phase && (x >> 3) + 1 < n) or_row(tile + 1, r, bits & ~low);
+            }
+        }
+        x += glyph_width(c, true);
+    }
+    t.tileCounter = static_cast<u16>(t.tileCounter + 2 * n);
+    return 2 * n;
+}
+
 u32 AnimateWindow() {
     TextState& t = g_text;
     const u32 base = t.layer != 0 ? kSubWindow : kMainWindow;

@@ -1,5 +1,5 @@
 // Message banks: a message opened in the main box, its lines drawn and copied
-// into the layer, and a sub-screen text, all read only inside the file (the
+// into the layer, and the sub-screen texts, all read only inside the file (the
 // bank is a heap block of exactly its size).
 #include <cstdint>
 #include <cstring>
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_console_up();
     for (int c = 0; c < 256; ++c) g_widths[c] = u8(1 + c % 9);
     for (int i = 0; i < 4; ++i) {
-        g_chars[i].assign(0x8000, 0);
+        g_chars[i].assign(0x10000, 0);
         g_screen[i].assign(2048, 0);
     }
     g_bank.assign(data, data + size);
@@ -50,5 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     Text_BeginMessage(1);
+    Text::DrawMessageLine(100, 8);
     return 0;
 }

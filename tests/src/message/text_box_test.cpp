@@ -115,7 +115,7 @@ struct TextBox : ::testing::Test {
         io_write(0x04001000, 0, 4);
         build_font();
         for (int i = 0; i < 4; ++i) {
-            g_chars[i].assign(0x8000, 0);
+            g_chars[i].assign(0x10000, 0);
             g_screen[i].assign(2048, 0);
         }
         g_interface = {};
@@ -263,4 +263,38 @@ TEST_F(TextBox, DamagedBanksNeverReadOutsideTheFile) {
     }
     testing::internal::GetCapturedStderr();
     SUCCEED();
+}
+
+// A sub-screen line composed straight from engine-A BG3's font (+0x8000, 16
+// glyphs a row, bottom halves 16 tiles on) and centred in 8 tiles.
+TEST_F(TextBox, ASubScreenLineIsComposedFromTheMainFont) {
+    // Widths of the second table are 8: three glyphs make 24 pixels; the start
+    // phase is ((-24 >> 1) - 32) & 7 = 4, so the line spans 28 pixels, 4 tiles.
+    for (u8 c : {u8(1), u8(2), u8(17)}) {
+        const u32 cell = (u32(c & 15) | (u32(c >> 4) << 5)) * 32u;
+        g_chars[0][0x8000 + cell] = marker(c);               // top half, row 0, pixel 0
+        g_chars[0][0x8000 + cell + 16 * 32 + 7 * 4] = marker(c);  // bottom half, row 7
+    }
+    g_bank = make_bank({{1, 2, 17, 255}}, 64, 1);
+    Text_BeginMessage(0);  // sets the entry up (and draws it the other way first)
+    g_chars[3].assign(0x10000, 0);
+    text_state().tileCounter = 10;
+    EXPECT_EQ(Text::DrawMessageLine(100, 8), 8u);
+    EXPECT_EQ(text_state().tileCounter, 18);
+    const u16* map = reinterpret_cast<const u16*>(g_screen[3].data());
+    // Placed at 100 + ((8 - 3) >> 1) = 102: top tiles 522.., bottom 526..
+    EXPECT_EQ(map[102], 522);
+    EXPECT_EQ(map[105], 525);
+    EXPECT_EQ(map[102 + 32], 526);
+    auto pixel = [](u32 tile, u32 row, u32 x) {
+        const size_t at = 0x4000 + size_t(10 + tile) * 32 + row * 4;
+        const u32 w = g_chars[3][at] | g_chars[3][at + 1] << 8 | g_chars[3][at + 2] << 16 | u32(g_chars[3][at + 3]) << 24;
+        return (w >> (4 * x)) & 15;
+    };
+    // Glyph starts at pixels 4, 12 and 20: tile 0 x 4, tile 1 x 4, tile 2 x 4.
+    EXPECT_EQ(pixel(0, 0, 4), marker(1));
+    EXPECT_EQ(pixel(1, 0, 4), marker(2));
+    EXPECT_EQ(pixel(2, 0, 4), marker(17));
+    EXPECT_EQ(pixel(4 + 2, 7, 4), marker(17));  // the bottom row of tiles
+    EXPECT_EQ(pixel(0, 0, 0), 0u);
 }
