@@ -196,7 +196,8 @@ void RunTarkoScript() {
             execute(p, jump);
             // A command may have ended the script (a skip into a level change does not).
             if (running() != script) return;
-            if (end >= 0) done = false;
+            // A closed record holds the script open, and a skip record always does.
+            if (end >= 0 || p[1] == 5) done = false;
         }
         p += length;
     }

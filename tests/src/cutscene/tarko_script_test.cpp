@@ -13,6 +13,7 @@
 
 #include "src/cutscene/cutscene_services.h"
 #include "src/cutscene/tarko_script.h"
+#include "src/fader/fader.h"
 #include "src/framework/scene.h"
 #include "src/level/level_objects.h"
 #include "tests/support/actor_tree.h"
@@ -37,6 +38,7 @@ size_t g_start = 0, g_end = 0;
 
 std::vector<std::string> g_calls;
 u32 g_camera_word;  // stands for the level's camera
+bool g_skip = false;
 
 struct Script {
     std::vector<u8> bytes;
@@ -79,6 +81,8 @@ void Camera_RunScriptCommand(void* camera, u8 entry, const u8* args, s16, s16) {
     g_calls.push_back("camera " + std::to_string(entry) + " " + std::to_string(args[0]));
 }
 
+bool tarko_skip_input() { return g_skip; }
+
 struct Tarko : ::testing::Test {
     actor_tree::Tree tree;
     void SetUp() override {
@@ -90,6 +94,7 @@ struct Tarko : ::testing::Test {
         g_start = 0;
         g_end = kPage;
         g_calls.clear();
+        g_skip = false;
         ResetTarkoScriptActors();
     }
     void TearDown() override {
@@ -202,6 +207,19 @@ TEST_F(Tarko, APendingLevelKeepsAFinishedScriptAndTheCounterStopsAtItsTop) {
     pending_level().pendingLevel = -1;
     RunTarkoScript();
     EXPECT_FALSE(cutscene_running());
+}
+
+TEST_F(Tarko, ASkipRecordHoldsTheScriptAndAsksForTheTitleOnInput) {
+    const u8* script = Script().record(5, 0, -1).place(0);
+    fader_words().current = 0;  // no current fader: it counts as at an end
+    ASSERT_TRUE(StartTarkoScript(script));
+    for (int i = 0; i < 5; ++i) RunTarkoScript();
+    EXPECT_TRUE(cutscene_running());  // open-ended, yet the skip record holds it
+    EXPECT_EQ(scene_state().pendingId, kNoPendingScene);
+    g_skip = true;
+    RunTarkoScript();
+    EXPECT_EQ(scene_state().pendingId, 1);
+    EXPECT_TRUE(cutscene_running());
 }
 
 TEST_F(Tarko, ScriptsOutsideTheGameDataOrDamagedStopWithALine) {
