@@ -10,6 +10,8 @@
 #include "render/twod/twod_services.h"
 #include "hal/boot/small_game_routines_services.h"
 #include "hosting/seats/stage_camera_services.h"
+#include "src/cutscene/cutscene_services.h"
+#include "src/camera/camera_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -59,3 +61,10 @@ WEAK s32 Camera_Behavior(Camera*) { return 1; }
 WEAK s32 Camera_Render(Camera*) { return 1; }
 WEAK s32 Camera_CleanupResources(Camera*) { return 1; }
 WEAK CameraLayout camera_image_layout() { return {}; }
+
+
+// The camera's script commands do nothing.
+WEAK void Camera_RunScriptCommand(void*, u8, const u8*, s16, s16) {}
+
+// No camera state runs: every state change is refused.
+WEAK u32 cshim_Camera_SetState(Camera*, const void*) { return 0; }

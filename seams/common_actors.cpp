@@ -9,6 +9,8 @@
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/seat_services.h"
+#include "src/cutscene/cutscene_services.h"
+#include "src/framework/bg_actor.h"
 #include "seams/weak.h"
 #include "src/framework/actor.h"
 
@@ -208,3 +210,14 @@ WEAK void egg_owner_set(dActor_c*, void*) {}
 
 // No unlock bit is set.
 WEAK int unlock_bits_count() { return 0; }
+
+// The cutscene objects' script commands do nothing; the sound-effect setters'
+// word is a host static.
+WEAK void CutsceneObject_RunScriptCommand(void*, const u8*, s16, s16) {}
+WEAK u32& sound_setter_word() {
+    static u32 word = 0;
+    return word;
+}
+
+// No smoke puff is spawned.
+WEAK void SpawnSmokePuff(const Vec3*) {}

@@ -10,6 +10,8 @@
 #include "host/frame/world/world_render_services.h"
 #include "hosting/entries/entries_services.h"
 #include "render/twod/twod_services.h"
+#include "src/cutscene/cutscene_services.h"
+#include "src/message/text_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
 #include "src/twod/twod_game_services.h"
@@ -71,3 +73,19 @@ WEAK void LoadGraphics2D(int, int) {}
 }  // namespace Stage
 
 WEAK u32 G2_GetBG3CharPtr() { return 0; }
+
+// The shared 2D display byte as a host static.
+WEAK u8& shared_2d_display_byte() {
+    static u8 byte = 0;
+    return byte;
+}
+
+// The text layers have no memory and there is no font; the display shadows
+// are host statics.
+WEAK TextMemory text_layer_chars(int) { return {nullptr, 0}; }
+WEAK TextMemory text_layer_screen(int) { return {nullptr, 0}; }
+WEAK const u8* text_font(int) { return nullptr; }
+WEAK u16& display_shadow(int engine) {
+    static u16 shadows[2];
+    return shadows[engine & 1];
+}

@@ -18,6 +18,10 @@
 #include "hosting/seats/seat_services.h"
 #include "render/twod/twod_services.h"
 #include "render/input/input_services.h"
+#include "src/cutscene/cutscene_services.h"
+#include "src/level/level_objects_services.h"
+#include "src/message/text_services.h"
+#include "src/camera/camera_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
 
@@ -155,3 +159,42 @@ WEAK const u32* game_level_table() { return nullptr; }
 WEAK u32 game_level_default() { return 0; }
 WEAK const u32* game_word_table() { return nullptr; }
 WEAK const u16* motion_restart_angles() { return nullptr; }
+
+// No game data is hosted for the scripts and object tables: no span holds
+// them, no script has a role, and the tables are empty.
+WEAK GameDataSpan game_data_span(const void*) { return {nullptr, nullptr}; }
+WEAK const void* tarko_script_by_role(TarkoScriptRole) { return nullptr; }
+WEAK u32& game_activity_word() {
+    static u32 word = 0;
+    return word;
+}
+WEAK const u16* level_object_id_table(u32* count) {
+    *count = 0;
+    return nullptr;
+}
+WEAK const u16* level_kind_profile_table() { return nullptr; }
+WEAK const u8* level_kind_flag_table() { return nullptr; }
+WEAK const s8* entrance_wipe_table(u32* count) {
+    *count = 0;
+    return nullptr;
+}
+
+// No text tables: glyphs are 8 pixels wide and drawn unmasked, and no digit,
+// symbol, place value or object-message pair exists.
+WEAK TextTables text_tables() { return {}; }
+
+// No camera-mode records or camera points are hosted; the offset vectors and
+// the input block are host statics.
+WEAK const CameraModeParams* camera_mode_params(u32) { return nullptr; }
+WEAK const u8* camera_point_table(u32* count) {
+    *count = 0;
+    return nullptr;
+}
+WEAK Vec3* camera_offset_vectors() {
+    static Vec3 vectors[3];
+    return vectors;
+}
+WEAK u8* game_input_block() {
+    static u8 block[32];
+    return block;
+}

@@ -3,6 +3,7 @@
 // geometry reset and default state do nothing.
 
 #include "hosting/seats/stage_camera_services.h"
+#include "src/camera/camera_helpers.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
@@ -18,3 +19,6 @@ WEAK s32& clipper_aspect_term() {
     return term;
 }
 WEAK void clipper_update() {}
+
+// No projection: the reciprocals are left as they are.
+WEAK void Camera::SetProjection(Camera*, u16) {}

@@ -1,12 +1,12 @@
-// Stand-ins for the game's message system and text layer until they are
-// built: the message state is a host static that no opener sets up (state 0,
-// so the step does nothing), a layout has no width, no line is measured,
-// drawn, copied or scrolled, no button confirms, the box has no sprites, and
-// the current player's input words are all 0.
+// Stand-ins for what is left of the game's message system: the message state
+// is a host static, a layout has no width, no line scrolls, the box has no
+// sprites, no message bank is loaded, and the current player's input words
+// and the interface's bytes are all 0.
 
 #include "hosting/message/message_services.h"
 #include "host/frame/input/input_step_services.h"
 #include "render/twod/twod_services.h"
+#include "src/message/text_services.h"
 #include "seams/weak.h"
 
 WEAK MessageBoxState& message_box_state() {
@@ -15,14 +15,8 @@ WEAK MessageBoxState& message_box_state() {
 }
 WEAK u16 text_layout_width(const void*) { return 0; }
 namespace Text {
-WEAK u32 MeasureLine(u32) { return 0; }
-WEAK void DrawLine() {}
-WEAK void BlitLineGlyphs(u32) {}
 WEAK void ScrollLineStep() {}
 }  // namespace Text
-namespace Message {
-WEAK u32 CheckAdvanceInput() { return 0; }
-}  // namespace Message
 WEAK const void* message_cursor_sprite(u32) { return nullptr; }
 WEAK const void* message_arrow_sprite(bool) { return nullptr; }
 WEAK MessageBoxInput message_box_input() { return {}; }
@@ -33,3 +27,7 @@ WEAK bool game_modal_state_active() { return false; }
 // The game's message-box step does nothing, and its state is not there.
 WEAK void message_box_step() {}
 WEAK bool message_box_trace(MessageBoxTrace*) { return false; }
+
+// No message bank is loaded, and the interface's bytes are all 0.
+WEAK MessageBank message_bank() { return {nullptr, 0, 0, 0}; }
+WEAK TextInterface text_interface() { return {}; }

@@ -8,6 +8,7 @@
 #include "hosting/init/init_services.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/entries/entries_services.h"
+#include "src/particle/particle_manager_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/fader/fader_services.h"
@@ -26,3 +27,13 @@ WEAK void cshim_Model_ctor(void*) {}
 WEAK u32 cshim_Model_LoadAndSetFile(Model*, u32, u32, u32) { return 0; }
 WEAK void cshim_ModelBase_DrawShapes(Model*, const Matrix4x3*, const Vec3*) {}
 WEAK int model_vram_spans(const Model*, u32*, u32*, int) { return 0; }
+
+// No texture memory is handed out: the marks are 0 and a top-down allocation
+// gives offset 0; every sphere is in front of the viewer (depth 0).
+WEAK TexVramMarks tex_vram_marks() { return {0, 0, 0}; }
+namespace TexVram {
+WEAK u32 AllocTop(u32) { return 0; }
+}  // namespace TexVram
+namespace Clipper {
+WEAK fx32 ViewDepth(const Matrix4x3*, const Vec3*, fx32) { return 0; }
+}  // namespace Clipper

@@ -12,6 +12,9 @@
 #include "host/frame/stats/stats_services.h"
 #include "host/frame/input/input_step_services.h"
 #include "render/twod/twod_services.h"
+#include "src/cutscene/cutscene_services.h"
+#include "src/level/level_objects_services.h"
+#include "src/camera/camera_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
@@ -75,3 +78,14 @@ WEAK PlayerStepBytes player_step_bytes(void*) { return {0, 0, 0}; }
 WEAK const u32* player_step_table() { return nullptr; }
 WEAK s32 player_action_dispatch(void*, u32) { return 0; }
 WEAK void player_advance_anim(void*) {}
+
+
+// The player's script commands do nothing; every seat is active with
+// character 0, and the player table keeps what it is given nowhere.
+WEAK void Player_RunScriptCommand(void*, const u8*, s16, s16) {}
+WEAK bool player_seat_active(int) { return true; }
+WEAK u8 player_seat_character(int) { return 0; }
+WEAK void game_player_actor_set(int, void*) {}
+
+// The player is never giant.
+WEAK bool player_is_giant(const dActor_c*) { return false; }

@@ -6,6 +6,7 @@
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/entries/entries_services.h"
+#include "src/cutscene/cutscene_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
 #include "src/sound/sound_entries_services.h"
@@ -23,3 +24,8 @@ WEAK bool player_music_flag(void*) { return false; }
 // changes nothing.
 WEAK u32 Sound::GetOutputMode() { return 0; }
 WEAK void Sound::SetOutputMode(u32) {}
+
+namespace Sound {
+// No sequence starts.
+WEAK void StartSequence(u32) {}
+}  // namespace Sound

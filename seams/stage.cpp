@@ -14,6 +14,10 @@
 #include "hosting/seats/particle_tracker_services.h"
 #include "hosting/seats/stage_frame_services.h"
 #include "hosting/seats/stage_services.h"
+#include "src/cutscene/cutscene_services.h"
+#include "src/level/level_objects_services.h"
+#include "src/particle/particle_manager_services.h"
+#include "src/camera/camera_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/game_services.h"
@@ -84,3 +88,21 @@ WEAK u32& game_fader_wipe_pool_word() {
 WEAK void* collision_world_file_data(void*) { return nullptr; }
 WEAK u32 host_model_free_entry() { return 0; }
 WEAK u32 host_transformer_free_entry() { return 0; }
+
+// No Stage state to put back after a script; the level object takes no file.
+WEAK void tarko_reset_stage_after_script() {}
+WEAK void level_object_take_file(void*, u16) {}
+
+// The level loaded no particle archive; the water height is a host static
+// (no water).
+WEAK const u8* particle_archive_image(u32* size) {
+    *size = 0;
+    return nullptr;
+}
+WEAK s32& water_height() {
+    static s32 height = static_cast<s32>(0x80000000u);
+    return height;
+}
+
+// No area switch.
+WEAK void SetCurrentArea(s8) {}

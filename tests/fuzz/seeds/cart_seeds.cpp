@@ -75,6 +75,28 @@ int main(int argc, char** argv) {
     seed("minimap_art", "plate", minimap_png_bytes(60, 48, minimap_plate_pixels(true)));
     seed("minimap_art", "no-well", minimap_png_bytes(60, 48, minimap_plate_pixels(false)));
 
+    // Cutscene scripts: players, the camera, objects, a sound and a message.
+    seed("tarko", "records",
+         std::vector<u8>{6, 0, 0, 0, 3, 0,  7, 4, 1, 0, 2, 0, 5,  6, 20, 0, 0, 5, 0,  6, 18, 2, 0, 0xFF, 0xFF,
+                         10, 9, 1, 0, 8, 0, 4, 0, 0, 0,  8, 10, 1, 0, 2, 0, 13, 0,  0});
+    // Message banks: the header (text base at 4, count at 8), entries from 16,
+    // texts from 40; every control sequence in message 1.
+    {
+        std::vector<u8> bank(40, 0);
+        bank[8] = 2;
+        const std::vector<u8> t0 = {1, 2, 253, 3, 255};
+        const std::vector<u8> t1 = {10, 11, 254, 7, 1, 0, 0, 0, 50, 253, 254, 5, 3, 0, 1, 254, 5, 2, 0, 1, 12, 255};
+        const u32 offsets[2] = {0, u32(t0.size())};
+        for (int i = 0; i < 2; ++i) {
+            bank[16 + 8 * i] = u8(offsets[i]);
+            bank[16 + 8 * i + 4] = 96;
+            bank[16 + 8 * i + 6] = 3;
+        }
+        bank.insert(bank.end(), t0.begin(), t0.end());
+        bank.insert(bank.end(), t1.begin(), t1.end());
+        seed("message", "bank", bank);
+    }
+
     // LZ77: a bare stream and a tagged file.
     seed("lz77", "stream", lz77_compress(pattern_bytes(900, 5)));
 

@@ -1,0 +1,61 @@
+// What the cutscene scripts use of services beside them: where a script lies
+// in the game data, the scripts the runner treats specially, the players' and
+// cutscene objects' command handlers, the camera's script commands, the skip
+// input, the shared 2D display byte and the sound-effect setters' word. Their
+// owners provide the bodies; until then the stand-ins in seams/ do.
+#pragma once
+
+#include "hosting/types.h"
+
+// The readable bytes of the game data around a pointer: [begin, end), both
+// null when the pointer lies in none. Scripts and object tables are walked
+// only inside the span that holds them.
+struct GameDataSpan {
+    const u8* begin;
+    const u8* end;
+};
+GameDataSpan game_data_span(const void* p);
+
+// The scripts the runner knows by role (null when the game data has none).
+enum class TarkoScriptRole {
+    Opening,            // the opening cutscene the level boot starts
+    FollowUpEnding,     // as a follow-up: play mode 2, sequence 38, stars 1 of levels 7 and 8
+    FollowUpTable28,    // as a follow-up: the table-28 records of the ten pairs cleared
+    EndResetsStage,     // its end resets the stage state it changed
+    EndRestoresTable28  // its end restores the ten table-28 defaults and the output option
+};
+const void* tarko_script_by_role(TarkoScriptRole role);
+// The stage state the EndResetsStage script changed, put back.
+void tarko_reset_stage_after_script();
+
+// The script-command handlers: a player's (Part of the player), a cutscene
+// object's, and entry `entry` of the camera's 39-entry table with the
+// arguments after it. `record` is the whole record (length byte first).
+void Player_RunScriptCommand(void* player, const u8* record, s16 start, s16 end);
+void CutsceneObject_RunScriptCommand(void* object, const u8* record, s16 start, s16 end);
+void Camera_RunScriptCommand(void* camera, u8 entry, const u8* args, s16 start, s16 end);
+
+// The skip input: the local player's buttons pressed this frame, or both touch
+// bytes of its input record set.
+bool tarko_skip_input();
+// The shared 2D display byte and the word the sound-effect setter objects read.
+u8& shared_2d_display_byte();
+u32& sound_setter_word();
+// The level path's words: the follow-up script and the running script.
+u32& cutscene_pending_word();
+u32& cutscene_running_word();
+// The stage's play-mode byte and player count (as the actor base reads them).
+u8 game_play_mode();
+u8 game_player_count();
+// The game's activity word (bit 0x20000000 while a script runs).
+u32& game_activity_word();
+
+// The message system's opener (the text boxes).
+namespace Message {
+void Open(u16 id);
+}  // namespace Message
+
+// The sound library's sequence start (the game's sound entry points).
+namespace Sound {
+void StartSequence(u32 id);
+}  // namespace Sound

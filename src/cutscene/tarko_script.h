@@ -1,0 +1,58 @@
+// The cutscene scripts: byte-coded lists of timed records run one frame at a
+// time. Each frame every record whose frame window holds the script's frame
+// counter drives a player, a cutscene object or the camera, plays music or a
+// sound, opens a message, runs a fade, loads a level or chains to another
+// script. The runner spawns the players and objects a script names on first
+// use and destroys them when the script ends.
+//
+// Start: StartTarkoScript, a jump record, or the level boot's follow-up
+// (StartFollowUpScript). Stop: EndTarkoScript once every record is over and no
+// level is pending (also the stage's cleanup and the level teardown), or
+// EndTarkoScriptNow on a soft reset. State: TarkoScriptState, a host static;
+// the running script and follow-up words are the level path's words
+// (cutscene_running_word, cutscene_pending_word). Game thread only.
+//
+// Scripts come from the game data, which mods replace: each record is read
+// only inside the data span that holds the script, a record shorter than its
+// header or past the span stops the script with a "[tarko]" line, and one walk
+// reads at most kTarkoMaxRecords records.
+#pragma once
+
+#include "hosting/types.h"
+
+struct FaderColor;
+
+inline constexpr u32 kTarkoActivityBit = 0x20000000;
+inline constexpr u32 kTarkoMaxRecords = 4096;
+inline constexpr u16 kProfilePlayer = 191, kProfileCutsceneObject = 352;
+
+struct TarkoScriptState {
+    u16 frame;
+    u8 playerSpawnCount;
+    u8 messageClose;
+    u32 players[4];   // serial ids
+    u32 objects[16];  // serial ids
+};
+TarkoScriptState& tarko_state();
+// The cutscene fader kept for scripts.
+FaderColor* tarko_fader();
+
+bool StartTarkoScript(const void* script);
+void RunTarkoScript();
+void EndTarkoScript();
+void EndTarkoScriptNow();
+bool StartFollowUpScript();
+void ResetTarkoScriptActors();
+void* FindTarkoScriptPlayer(int n);
+void* SpawnTarkoScriptPlayer(int n);
+void* FindTarkoScriptObject(u32 id);
+void* SpawnTarkoScriptObject(u32 id);
+// The ten table-28 records the image's pairs name, set to 0.
+void ClearTable28Entries();
+
+// The running script (null for none) and whether one runs.
+void* cutscene_script_running();
+bool cutscene_running();
+
+// Tests only: no script, the state and the fader back to their start.
+void tarko_reset_for_tests();

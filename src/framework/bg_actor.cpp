@@ -1,0 +1,117 @@
+// dBgActor_c's shared machinery and the path pointer.
+
+#include "src/framework/bg_actor.h"
+
+#include <cstdio>
+#include <new>
+
+#include "hal/sdat/sound_game_services.h"
+#include "src/collision/bg_check.h"
+#include "src/particle/particle_manager.h"
+
+void dBgActor_c_ConstructMembers(dBgActor_c* actor) { new (&actor->mesh) dBgW_KcMbg(); }
+
+void dBgActor_c::UpdateModelMatrix(dBgActor_c* a) {
+    Mtx43::LoadRotationY(&a->modelMatrix, a->rotation[1]);
+    a->modelMatrix.m[3][0] = a->position.x >> 3;
+    a->modelMatrix.m[3][1] = a->position.y >> 3;
+    a->modelMatrix.m[3][2] = a->position.z >> 3;
+}
+
+void dBgActor_c::UpdateClsnTransform(dBgActor_c* a) {
+    a->clsnMatrix = a->modelMatrix;
+    a->clsnMatrix.m[3][0] = a->position.x;
+    a->clsnMatrix.m[3][1] = a->position.y;
+    a->clsnMatrix.m[3][2] = a->position.z;
+    dBgW_KcMbg::SetTransform(&a->mesh, &a->clsnMatrix, static_cast<s16>(a->rotation[1]));
+}
+
+namespace {
+
+void unregister(dBgActor_c* a) {
+    if (dBgW::IsRegistered(&a->mesh)) dBgW::Unregister(&a->mesh);
+}
+void register_owned(dBgActor_c* a) {
+    if (!dBgW::IsRegistered(&a->mesh)) dBgW::Register(&a->mesh, a);
+}
+
+}  // namespace
+
+u32 dBgActor_c::UpdateClsnByRange(dBgActor_c* a, fx32 range, fx32 height) {
+    Vec3 reference = a->position;
+    reference.y += height ? height : a->clipHeightOffset;
+    if (range == 0) range = a->clipRadius;
+    const auto* player = reinterpret_cast<dActor_c*>(a->ClosestPlayer());
+    if (!player || Vec3::Dist(&reference, &player->position) > range) {
+        unregister(a);
+        return 0;
+    }
+    register_owned(a);
+    return 1;
+}
+
+u32 dBgActor_c::UpdateClsnByRangeIfShown(dBgActor_c* a, fx32 range, fx32 height) {
+    if (a->actorFlags & kActorBeyondFar) {
+        unregister(a);
+        return 0;
+    }
+    if (range == 0) {
+        register_owned(a);
+        return 1;
+    }
+    return UpdateClsnByRange(a, range, height);
+}
+
+void dBgActor_c::UpdateShadow(dBgActor_c* a, void* shadow, const Matrix4x3* matrix, fx32 size_a, fx32 size_b,
+                              u8 opacity) {
+    if (a->actorFlags & 0x10) return;
+    dActor_c::UpdateShadow(a, shadow, matrix, size_a, size_b, opacity);
+}
+
+void dBgActor_c::Virtual31(dBgActor_c* a) {
+    Vec3 at = a->position;
+    at.y += 409600;
+    dPa_c::Spawn(10, at.x, at.y, at.z);
+    SpawnSmokePuff(&at);
+    Sound::PlayBank3(65, &a->cameraPosition.x);
+    a->MarkForDestruction();
+}
+
+u32 dBgActor_c::TumbleAfterMegaHit(dBgActor_c* a, s16 dx, s16 dy, s16 dz, fx32 pivot) {
+    if (!a->tumble) return 0;
+    dBgCh_Lin line;
+    Vec3 ahead{a->position.x + static_cast<fx32>((static_cast<s64>(819200) * sin_of(a->motionAngle[1])) >> 12),
+               a->position.y,
+               a->position.z + static_cast<fx32>((static_cast<s64>(819200) * cos_of(a->motionAngle[1])) >> 12)};
+    dBgCh_Lin::SetLine(&line, &a->position, &ahead, a);
+    if (dBgCh_Lin::Check(&line)) a->motionAngle[1] = static_cast<u16>(a->motionAngle[1] + 0x8000);
+    a->rotation[0] = static_cast<u16>(a->rotation[0] + dx);
+    a->rotation[1] = static_cast<u16>(a->rotation[1] + dy);
+    a->rotation[2] = static_cast<u16>(a->rotation[2] + dz);
+    a->Move(nullptr);
+    DecIfAbove0_Byte(&a->tumbleCountdown);
+    if (a->tumbleCountdown == 0) Virtual31(a);
+    Mtx43::LoadTranslation(&a->modelMatrix, a->position.x >> 3, a->position.y >> 3, a->position.z >> 3);
+    Mtx43::Translate(&a->modelMatrix, 0, pivot >> 3, 0);
+    Mtx43::RotateY(&a->modelMatrix, a->rotation[1]);
+    Mtx43::RotateX(&a->modelMatrix, a->rotation[0]);
+    Mtx43::RotateZ(&a->modelMatrix, a->rotation[2]);
+    Mtx43::Translate(&a->modelMatrix, 0, -(pivot >> 3), 0);
+    return 1;
+}
+
+bool PathPtr::GetPoint(const PathPtr* path, Vec3* out, u32 n) {
+    const PathRecord* r = path->path.get();
+    const PathNodes nodes = level_path_nodes();
+    const u64 node = r ? static_cast<u64>(r->firstNode) + n : ~0ull;
+    if (!r || !nodes.nodes || node >= nodes.count) {
+        *out = Vec3{0, 0, 0};
+        return false;
+    }
+    const s16* p = nodes.nodes + 3 * node;
+    *out = Vec3{static_cast<fx32>(p[0]) << 12, static_cast<fx32>(p[1]) << 12, static_cast<fx32>(p[2]) << 12};
+    return true;
+}
+u8 PathPtr::NumPoints(const PathPtr* path) { return path->path.get() ? path->path->points : 0; }
+u8 PathPtr::Param(const PathPtr* path) { return path->path.get() ? path->path->param : 0; }
+u32 PathPtr::IsClosed(const PathPtr* path) { return path->path.get() ? path->path->flags & 0x80 : 0; }

@@ -1,0 +1,74 @@
+// Actors with their own moving collision mesh (dBgActor_c): a model with its
+// matrix, a moving mesh kept in step with it, registered in the collision
+// world only while the closest player is near; breaking apart and the tumble
+// after the giant character's hit. Beside it the path pointer that moving
+// objects follow through the level's path table.
+//
+// Start: the class's initialisation sets the mesh up once (dBgW_KcMbg::SetFile)
+// and calls UpdateModelMatrix and UpdateClsnTransform; every move calls them
+// again so that the mesh's translation and angle changes carry what stands on
+// it. Stop: the clean-up unregisters the mesh before the files go. State: the
+// actor's own fields. Game thread only.
+//
+// Path records and nodes come from the level data (mods replace it): a point
+// past the node table or a path past the path table reads as none.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/types.h"
+#include "src/collision/bgw.h"
+#include "src/framework/actor.h"
+#include "src/framework/fx_math.h"
+
+// The model's bytes (the models' service owns its fields).
+inline constexpr u32 kModelBytes = 80;
+
+struct dBgActor_c : dActor_c {
+    alignas(4) u8 model[kModelBytes];
+    Matrix4x3 modelMatrix;  // translation in model units (position >> 3)
+    dBgW_KcMbg mesh;
+    Matrix4x3 clsnMatrix;   // the model's rotation rows with the full position
+    u8 tumble;
+    u8 tumbleCountdown;
+    u8 pad[2];
+
+    static void UpdateModelMatrix(dBgActor_c* actor);
+    static void UpdateClsnTransform(dBgActor_c* actor);
+    static u32 UpdateClsnByRange(dBgActor_c* actor, fx32 range, fx32 height);
+    static u32 UpdateClsnByRangeIfShown(dBgActor_c* actor, fx32 range, fx32 height);
+    static void UpdateShadow(dBgActor_c* actor, void* shadow, const Matrix4x3* matrix, fx32 a, fx32 b, u8 opacity);
+    static void Virtual31(dBgActor_c* actor);
+    static u32 TumbleAfterMegaHit(dBgActor_c* actor, s16 dx, s16 dy, s16 dz, fx32 pivot);
+};
+
+// The constructor's member part: the moving mesh built in place.
+void dBgActor_c_ConstructMembers(dBgActor_c* actor);
+
+// A path record of the level's path table: first node, point count, the
+// followers' parameter byte, bit 7 of byte 5 closed.
+struct PathRecord {
+    u16 firstNode;
+    u8 points;
+    u8 pad;
+    u8 param;
+    u8 flags;
+};
+static_assert(sizeof(PathRecord) == 6);
+
+struct PathPtr {
+    P32<const PathRecord> path;
+
+    static bool GetPoint(const PathPtr* path, Vec3* out, u32 n);
+    static u8 NumPoints(const PathPtr* path);
+    static u8 Param(const PathPtr* path);
+    static u32 IsClosed(const PathPtr* path);
+};
+
+// The level's node table (three s16 whole units per node) and its length.
+struct PathNodes {
+    const s16* nodes;
+    u32 count;
+};
+PathNodes level_path_nodes();
+// The smoke puff of the shared spawn helpers.
+void SpawnSmokePuff(const Vec3* at);

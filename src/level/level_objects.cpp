@@ -1,0 +1,320 @@
+// The level object tables: the list walk, the per-kind loaders, the height
+// marks and the boot's follow-up spawns; the overlay-residency callback.
+
+#include "src/level/level_objects.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "src/cutscene/cutscene_services.h"
+#include "src/cutscene/tarko_script.h"
+#include "src/fader/fader.h"
+#include "hosting/p32.h"
+#include "src/framework/fx_math.h"
+#include "src/framework/heap.h"
+#include "src/framework/process_create.h"
+#include "src/framework/scene.h"
+#include "src/framework/scene_services.h"
+#include "src/game_services.h"
+#include "src/level/level_objects_services.h"
+#include "src/save/save_data.h"
+
+namespace {
+
+LevelObjectState g_state;
+u8 g_residency[128];
+s32 g_stray = -1;
+const u32 g_identity[3] = {60, 98, 102};
+
+u16 rd16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
+s16 rds16(const u8* p) { return static_cast<s16>(rd16(p)); }
+u32 rd32(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24); }
+const u8* ptr(u32 word) { return reinterpret_cast<const u8*>(static_cast<uintptr_t>(word)); }
+
+// The number of whole `size`-byte items at p that lie inside its game-data
+// span, at most `want`; 0 when p lies in none.
+u32 items_in_data(const u8* p, u32 size, u32 want) {
+    if (!p) return 0;
+    const GameDataSpan span = game_data_span(p);
+    if (!span.begin || p < span.begin || p >= span.end) return 0;
+    const u64 room = static_cast<u64>(span.end - p) / size;
+    return room < want ? static_cast<u32>(room) : want;
+}
+
+// The records of a table, whole; null (with a line) when they run past the data.
+const u8* table_records(const ObjectTableEntry* entry, u32 size) {
+    const u8* records = ptr(entry->records);
+    if (entry->count == 0) return records;
+    if (items_in_data(records, size, entry->count) != entry->count) {
+        std::fprintf(stderr, "[level-objects] a kind-%u table of %u records at 0x%08x runs past the level data -- skipped\n",
+                     entry->kindByte & 31u, entry->count, entry->records);
+        return nullptr;
+    }
+    return records;
+}
+
+u16 profile_of_object(u16 object_id) {
+    u32 count = 0;
+    const u16* table = level_object_id_table(&count);
+    if (!table || object_id >= count) {
+        std::fprintf(stderr, "[level-objects] object id %u is outside the object-id table (%u ids) -- not spawned\n",
+                     object_id, count);
+        return 0xFFFF;
+    }
+    return table[object_id];
+}
+
+Vec3 position_of(const u8* r) {
+    return Vec3{static_cast<fx32>(rds16(r)) << 12, static_cast<fx32>(rds16(r + 2)) << 12,
+                static_cast<fx32>(rds16(r + 4)) << 12};
+}
+
+// The spawn globals keep 32-bit addresses of the position and rotation, so
+// they are copied into static storage (the loader may run on any stack).
+fBase_c* spawn(u16 profile, u32 param, const Vec3& position, const u16* rotation, s8 area, u16 slot) {
+    static Vec3 s_position;
+    static u16 s_rotation[3];
+    if (profile == 0xFFFF) return nullptr;
+    s_position = position;
+    if (rotation) std::memcpy(s_rotation, rotation, sizeof s_rotation);
+    return Actor::Spawn(profile, param, &s_position, rotation ? s_rotation : nullptr, area, slot);
+}
+
+void publish(int kind, const ObjectTableEntry* entry) {
+    PublishedTable& t = g_state.tables[kind];
+    t.records = ptr(entry->records);
+    t.count = entry->count;
+    if (kind == 14) {
+        t.word = items_in_data(t.records, 4, 1) ? rd32(t.records) : 0;
+        if (!items_in_data(t.records, 4, 1))
+            std::fprintf(stderr, "[level-objects] a kind-14 table at 0x%08x lies outside the level data -- word 0\n",
+                         entry->records);
+    }
+}
+
+template <int Kind> void publish_loader(const ObjectTableEntry* entry, s8, u32) { publish(Kind, entry); }
+
+u32& mark_head(s8 area) {
+    const int i = area + 1;
+    return g_state.heightMarks[i < 0 || i > kHeightMarkAreas ? 0 : i];
+}
+
+HeightMark* mark(u32 word) { return reinterpret_cast<HeightMark*>(static_cast<uintptr_t>(word)); }
+
+}  // namespace
+
+LevelObjectState& level_object_state() { return g_state; }
+void* level_camera() { return g_state.camera; }
+const PublishedTable& level_object_table(int kind) {
+    static const PublishedTable none = {};
+    return kind >= 0 && kind < 15 ? g_state.tables[kind] : none;
+}
+
+void level_object_loaders_install() {
+    ObjectTableLoader** l = g_state.loaders;
+    l[0] = LoadObjectSpawns;
+    l[1] = LoadEntrances;
+    l[2] = publish_loader<2>;
+    l[3] = publish_loader<3>;
+    l[4] = publish_loader<4>;
+    l[5] = LoadSimpleSpawns;
+    l[6] = LoadWarps;
+    l[7] = publish_loader<7>;
+    l[8] = publish_loader<8>;
+    l[9] = LoadKindSpawns;
+    l[10] = LoadExits;
+    l[11] = publish_loader<11>;
+    l[12] = publish_loader<12>;
+    l[13] = publish_loader<13>;
+    l[14] = publish_loader<14>;
+}
+
+void LoadObjectList(const void* list, s8 area, u32 user) {
+    const u8* l = static_cast<const u8*>(list);
+    if (!items_in_data(l, 8, 1)) {
+        std::fprintf(stderr, "[level-objects] an object list at %p lies outside the level data -- skipped\n", list);
+        return;
+    }
+    const u16 count = rd16(l);
+    const u8* entries = ptr(rd32(l + 4));
+    const u32 whole = items_in_data(entries, sizeof(ObjectTableEntry), count);
+    if (whole != count)
+        std::fprintf(stderr, "[level-objects] an object list of %u tables holds only %u inside the level data -- the rest skipped\n",
+                     count, whole);
+    const u8 act = pending_level().currentStart;
+    for (u32 i = 0; i < whole; ++i) {
+        ObjectTableEntry entry;
+        std::memcpy(&entry, entries + i * sizeof entry, sizeof entry);
+        const u8 filter = entry.kindByte >> 5;
+        if (filter != 0 && filter != act) continue;
+        if (ObjectTableLoader* loader = g_state.loaders[entry.kindByte & 31]) loader(&entry, area, user);
+    }
+}
+
+void LoadObjectSpawns(const ObjectTableEntry* entry, s8 area, u32) {
+    const u8* r = table_records(entry, 16);
+    if (!r) return;
+    for (u32 i = 0; i < entry->count; ++i, r += 16) {
+        const u16 rotation[3] = {rd16(r + 8), rd16(r + 10), rd16(r + 12)};
+        spawn(profile_of_object(rd16(r)), rd16(r + 14), position_of(r + 2), rotation, area, g_state.objectCounter++);
+    }
+}
+
+void LoadEntrances(const ObjectTableEntry* entry, s8, u32 entrance) {
+    g_state.tables[1] = {ptr(entry->records), entry->count, 0};
+    const u8* records = table_records(entry, 16);
+    if (!records) return;
+    u32 camera_param = 15;
+    s32 view = -1;
+    const u8 players = game_player_count();
+    const int local = GetLocalPlayerIndex();
+    for (int seat = 0; seat < players; ++seat) {
+        const u32 n = entrance + static_cast<u32>(seat);
+        if (n >= entry->count) {
+            std::fprintf(stderr, "[level-objects] entrance %u is past the entrance table (%u records) -- seat %d not spawned\n",
+                         n, entry->count, seat);
+            break;
+        }
+        const u8* r = records + 16 * n;
+        const u16 word = rd16(r + 14);
+        view = (word >> 7) & 15;
+        u32 character = static_cast<u32>(current_character()) & 7;
+        u32 seat_character = player_seat_character(seat) & 7;
+        if (game_play_mode() == 1) character = seat_character = 3;
+        const u32 param = (static_cast<u32>(view) << 8) | (static_cast<u32>(seat) << 6) | (seat_character << 3) | character;
+        const u16 rotation[3] = {rd16(r + 8), rd16(r + 10), rd16(r + 12)};
+        const Vec3 position = position_of(r + 2);
+        const u16 profile = profile_of_object(rd16(r));
+        fBase_c* player = spawn(profile, param, position, rotation, static_cast<s8>(word & 7), 0xFFFF);
+        game_player_actor_set(seat, player_seat_active(seat) ? player : nullptr);
+        if (seat == local) camera_param = (word >> 3) & 15;
+    }
+    g_state.camera = scene_spawn_actor(kProfileCamera, static_cast<fBase_c*>(game_current_scene()), camera_param, 0);
+    if (game_play_mode() != 2 && view >= 0) {
+        u32 wipes = 0;
+        const s8* table = entrance_wipe_table(&wipes);
+        if (table && static_cast<u32>(view) < wipes && table[view] >= 0) InstallStageWipeAtEnd(table[view]);
+    }
+}
+
+void AddHeightMark(s8 area, s32 height, u8 value) {
+    HeightMark* node = static_cast<HeightMark*>(Memory::AllocAligned4(sizeof(HeightMark)));
+    if (!node) return;
+    node->height = height;
+    node->value = value == 15 ? -1 : static_cast<s8>(value);
+    u32& head = mark_head(area);
+    const u32 self = p32_narrow(node);
+    HeightMark* prev = nullptr;
+    HeightMark* next = mark(head);
+    while (next && next->height >= height) {
+        prev = next;
+        next = mark(next->next);
+    }
+    node->prev = prev ? p32_narrow(prev) : 0;
+    node->next = next ? p32_narrow(next) : 0;
+    if (next) next->prev = self;
+    if (prev)
+        prev->next = self;
+    else
+        head = self;
+}
+
+void LoadSimpleSpawns(const ObjectTableEntry* entry, s8 area, u32) {
+    const u8* r = table_records(entry, 8);
+    if (!r) return;
+    for (u32 i = 0; i < entry->count; ++i, r += 8) {
+        const u16 packed = rd16(r);
+        const u16 id = packed & 0x1FF;
+        const u16 param = packed >> 9;
+        if (id == 0x1FF)
+            AddHeightMark(area, static_cast<s32>(rds16(r + 4)) << 12, param & 15);
+        else
+            spawn(profile_of_object(id), param, position_of(r + 2), nullptr, area, g_state.objectCounter);
+        ++g_state.objectCounter;
+    }
+}
+
+void LoadWarps(const ObjectTableEntry* entry, s8, u32) {
+    const u8* r = table_records(entry, 8);
+    if (!r) return;
+    for (u32 i = 0; i < entry->count; ++i, r += 8) spawn(kProfileWarp, rd16(r + 6), position_of(r), nullptr, 0, 0xFFFF);
+}
+
+void LoadKindSpawns(const ObjectTableEntry* entry, s8, u32) {
+    const u8* r = table_records(entry, 12);
+    if (!r) return;
+    const u16* profiles = level_kind_profile_table();
+    const u8* flags = level_kind_flag_table();
+    if (!profiles || !flags) return;
+    for (u32 i = 0; i < entry->count; ++i, r += 12) {
+        const u16 a = rd16(r + 8);
+        const u32 k = rd16(r + 10) & 31u;
+        const u16 rotation[3] = {static_cast<u16>((a >> 8) & 15), rd16(r + 6), static_cast<u16>(a >> 12)};
+        spawn(profiles[k], (static_cast<u32>(flags[k]) << 16) | a, position_of(r), rotation, -1, 0xFFFF);
+    }
+}
+
+void LoadExits(const ObjectTableEntry* entry, s8, u32) {
+    const u8* r = table_records(entry, 14);
+    if (!r) return;
+    for (u32 i = 0; i < entry->count; ++i, r += 14) {
+        const u32 param = (static_cast<u32>(r[10]) << 24) | (r[11] << 16) | (r[12] << 8) | r[13];
+        const u16 rotation[3] = {static_cast<u16>(-rds16(r + 6)), static_cast<u16>(-rds16(r + 8)), 0};
+        spawn(kProfileExit, param, position_of(r), rotation, -1, 0xFFFF);
+    }
+}
+
+void LoadLevelObjects(const LevelHeader* header, u32 entrance, void* level_object) {
+    g_state.tables[2] = {};
+    g_state.tables[3] = {};
+    if (!items_in_data(reinterpret_cast<const u8*>(header), sizeof(LevelHeader), 1)) {
+        std::fprintf(stderr, "[level-objects] the level header at %p lies outside the level data -- no objects\n",
+                     static_cast<const void*>(header));
+        return;
+    }
+    if (header->fileId != 0) level_object_take_file(level_object, header->fileId);
+    g_state.objectCounter = 0;
+    if (header->mainList) LoadObjectList(ptr(header->mainList), -1, entrance);
+    const u8* areas = ptr(header->areaTable);
+    const u32 rows = header->areaCount ? items_in_data(areas, 12, header->areaCount) : 0;
+    if (rows != header->areaCount)
+        std::fprintf(stderr, "[level-objects] the area table holds %u of its %u rows inside the level data -- the rest skipped\n",
+                     rows, header->areaCount);
+    for (u32 i = 0; i < rows; ++i)
+        if (const u32 list = rd32(areas + 12 * i)) LoadObjectList(ptr(list), static_cast<s8>(i), entrance);
+    const bool follow_up = StartFollowUpScript();
+    fBase_c* scene = static_cast<fBase_c*>(game_current_scene());
+    const u8 mode = game_play_mode();
+    if (mode != 2) scene_spawn_actor(kProfileMinimap, scene, 0, 0);
+    if (mode == 0 && !SaveData::IsUnlockBitSet(7) && !follow_up) {
+        Sound::StartSequence(37);
+        StartTarkoScript(tarko_script_by_role(TarkoScriptRole::Opening));
+    } else if (mode != 2) {
+        scene_spawn_actor(kProfileHud, scene, 0, 0);
+    }
+}
+
+u8* xl_seat_residency() { return g_residency; }
+s32& xl_seat_stray_id() { return g_stray; }
+const u32* xl_seat_identity_token(int n) { return n >= 0 && n < 3 ? &g_identity[n] : nullptr; }
+
+s32 xl_seat_mark_overlay(s32 id) {
+    for (int i = 0; i < 3; ++i) {
+        if (static_cast<u32>(id) == static_cast<u32>(reinterpret_cast<uintptr_t>(&g_identity[i]))) {
+            g_residency[g_identity[i]] = 1;
+            return static_cast<s32>(g_identity[i]);
+        }
+    }
+    if (id >= 0 && id <= 127) {
+        g_residency[id] = 1;
+        return id;
+    }
+    g_stray = id;
+    return id;
+}
+
+void level_objects_reset_for_tests() {
+    g_state = {};
+    std::memset(g_residency, 0, sizeof g_residency);
+    g_stray = -1;
+}

@@ -1,0 +1,101 @@
+// The level object tables: the object lists of a level's header (one main
+// list and one per area) whose entries are tables of a kind (object spawns,
+// player entrances, paths, warps, exits, height marks and the tables other
+// code reads). LoadLevelObjects walks them when the level boots and hands each
+// table to the loader of its kind; afterwards it starts the follow-up script,
+// the minimap, the HUD or the opening cutscene. xl_seat_mark_overlay is the
+// residency callback of the host's cross-overlay report.
+//
+// Start: LoadLevelObjects, from the level boot (after the loaders are
+// installed). Stop: nothing; the next boot clears the published tables and
+// builds new height marks. State: LevelObjectState, a host static (the object
+// counter, the published tables, the level camera, the height-mark heads, the
+// 32 loaders). Game thread only.
+//
+// The tables are game data that mods replace: every list, entry and record is
+// read only inside the game-data span that holds it (game_data_span), a table
+// that runs past it is skipped with a "[level-objects]" line, and counts are
+// bounded by what the span holds.
+#pragma once
+
+#include "hosting/types.h"
+
+// The fields of a level header the loader reads.
+struct LevelHeader {
+    u32 mainList;    // object list
+    u16 fileId;      // 0 = none
+    u16 pad;
+    u32 areaTable;   // rows of 12 bytes, each starting with an object list pointer
+    u8 areaCount;
+    u8 pad2[3];
+};
+static_assert(sizeof(LevelHeader) == 16);
+
+// One table entry of an object list.
+struct ObjectTableEntry {
+    u8 kindByte;  // bits 0-4 kind, bits 5-7 act filter
+    u8 count;
+    u16 pad;
+    u32 records;
+};
+static_assert(sizeof(ObjectTableEntry) == 8);
+
+// A table handed over for its readers: the records and their count.
+struct PublishedTable {
+    const u8* records;
+    u32 count;
+    u32 word;  // kind 14: the first word of its records
+};
+
+// A height mark of an area's list, highest first.
+struct HeightMark {
+    s32 height;
+    s8 value;
+    u8 pad[3];
+    u32 prev;
+    u32 next;
+};
+static_assert(sizeof(HeightMark) == 16);
+
+using ObjectTableLoader = void(const ObjectTableEntry* entry, s8 area, u32 user);
+inline constexpr int kObjectTableKinds = 32, kHeightMarkAreas = 8;
+inline constexpr u16 kProfileCamera = 332, kProfileHud = 334, kProfileMinimap = 335, kProfileWarp = 347,
+                     kProfileExit = 349;
+
+struct LevelObjectState {
+    u16 objectCounter;
+    PublishedTable tables[15];  // by kind; kind 3 is the path table
+    void* camera;
+    u32 heightMarks[kHeightMarkAreas + 1];  // heads by area + 1 (the main list's area -1 first)
+    ObjectTableLoader* loaders[kObjectTableKinds];
+};
+LevelObjectState& level_object_state();
+
+void LoadLevelObjects(const LevelHeader* header, u32 entrance, void* level_object);
+void LoadObjectList(const void* list, s8 area, u32 user);
+// Fills the loaders of kinds 0 to 14 (the level boot's table).
+void level_object_loaders_install();
+
+void LoadObjectSpawns(const ObjectTableEntry* entry, s8 area, u32 user);
+void LoadEntrances(const ObjectTableEntry* entry, s8 area, u32 entrance);
+void LoadSimpleSpawns(const ObjectTableEntry* entry, s8 area, u32 user);
+void LoadWarps(const ObjectTableEntry* entry, s8 area, u32 user);
+void LoadKindSpawns(const ObjectTableEntry* entry, s8 area, u32 user);
+void LoadExits(const ObjectTableEntry* entry, s8 area, u32 user);
+void AddHeightMark(s8 area, s32 height, u8 value);
+
+// The level's camera (spawned by the entrance loader) and a published table.
+void* level_camera();
+const PublishedTable& level_object_table(int kind);
+
+// The residency callback: marks the overlay of an object bank (or of an
+// identity token) in the 128-byte table and returns its number; any other id
+// is kept as the stray id and returned unchanged.
+s32 xl_seat_mark_overlay(s32 id);
+u8* xl_seat_residency();
+s32& xl_seat_stray_id();
+// The three identity words whose addresses the walk passes for its fixed overlays.
+const u32* xl_seat_identity_token(int n);
+
+// Tests only: the state back to its start (loaders empty).
+void level_objects_reset_for_tests();

@@ -1,0 +1,623 @@
+// Text boxes: the opener, line measuring and drawing with the control
+// sequences, the glyph loader and the copy of a drawn line into the layer's
+// tiles, the sub-screen texts, the window animation, the advance test and the
+// object-message map.
+
+#include "src/message/text_box.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+#include "hosting/message/message_services.h"
+#include "qvo/backup/backup_services.h"
+#include "qvo/io/io.h"
+#include "src/message/text_services.h"
+#include "src/save/save_data.h"
+#include "src/sound/sound_entries.h"
+#include "src/twod/g2_blend.h"
+
+namespace {
+
+TextState g_text;
+u8 g_wrong_key_latch;
+
+constexpr u32 kMainWindow = 0x04000000, kSubWindow = 0x04001000;  // engine register bases
+constexpr u32 kWin0H = 0x40, kWin0V = 0x44, kWinIn = 0x48, kWinOut = 0x4A;
+
+MessageBoxState& box() { return message_box_state(); }
+
+u32 rd32(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24); }
+u16 rd16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
+
+// The byte at the text pointer + k, or 255 (end of message) past the file.
+u8 text_byte(u32 k) {
+    const MessageBank bank = message_bank();
+    const u64 at = static_cast<u64>(g_text.text) + k;
+    if (!bank.data || at >= bank.size || at >= g_text.textEnd) return kTextEndOfMessage;
+    return bank.data[at];
+}
+bool text_in_file(u32 k) {
+    const MessageBank bank = message_bank();
+    const u64 at = static_cast<u64>(g_text.text) + k;
+    return bank.data && at < bank.size;
+}
+
+const u8* width_table(bool second) { return text_tables().widths[second ? 1 : 0]; }
+u8 glyph_width(u8 c, bool second) {
+    const u8* t = width_table(second);
+    return t ? t[c] : 8;
+}
+
+u16 reg16(u32 a) { return static_cast<u16>(io_read(a, 2)); }
+void reg16_set(u32 a, u32 v) { io_write(a, v & 0xFFFF, 2); }
+
+void write_window(u32 base) {
+    TextState& t = g_text;
+    reg16_set(base + kWin0H, static_cast<u32>(t.left << 8) | static_cast<u8>(2 * t.centreX - t.left + 1));
+    reg16_set(base + kWin0V, static_cast<u32>(t.top << 8) | static_cast<u8>(2 * t.centreY - t.top + 1));
+}
+
+// The display control register's BG enable bits (8-12) from the shadow.
+void display_bgs_from_shadow(u32 base, int engine) {
+    const u32 control = static_cast<u32>(io_read(base, 4));
+    io_write(base, (control & ~0x1F00u) | (display_shadow(engine) & 0x1F00u), 4);
+}
+void window0_on(u32 base) {
+    const u32 control = static_cast<u32>(io_read(base, 4));
+    io_write(base, (control & ~0xC000u) | 0x2000u, 4);
+}
+
+void clear_chars(int layer, u32 offset, u32 bytes) {
+    const TextMemory m = text_layer_chars(layer);
+    if (!m.data || offset >= m.size) return;
+    std::memset(m.data + offset, 0, bytes < m.size - offset ? bytes : m.size - offset);
+}
+void screen_put(int layer, u32 entry_index, u16 value) {
+    const TextMemory m = text_layer_screen(layer);
+    if (m.data && entry_index < m.size / 2) reinterpret_cast<u16*>(m.data)[entry_index] = value;
+}
+
+// ---- Control sequences ----
+
+void handler_number(const u8* a) {
+    if (a[0] != 0 || a[1] != 0) return;
+    u8 n = 0;
+    const u32* save = data_0209caa0();
+    if (a[2] == 0)
+        n = static_cast<u8>(a[3] - NumStars());
+    else if (a[2] == 1)
+        n = static_cast<u8>(std::popcount(save[3] & 0x0FFFFFFFu));
+    else if (a[2] == 2)
+        n = static_cast<u8>(a[3] - std::popcount(save[2] & 0x0FF00000u));
+    const TextTables tables = text_tables();
+    if (!tables.placeValues || !tables.digitGlyphs) return;
+    bool drawn = false;
+    for (int i = 0; i < 3; ++i) {
+        const u16 place = tables.placeValues[i];
+        const u32 digit = place ? n / place : 0;
+        if (digit != 0 || drawn || i == 2) {
+            cshim_Text_DrawGlyph(tables.digitGlyphs[digit % 10]);
+            drawn = true;
+        }
+        if (place) n = static_cast<u8>(n % place);
+    }
+}
+
+void handler_choice(const u8* a) {
+    TextState& t = g_text;
+    const u32 v = a[0] * 256u + a[1];
+    if (v == 0) {
+        t.choices[0] = box().page_line_count;
+        if (t.choiceCount == 0) t.choiceCount = 1;
+        return;
+    }
+    if (v > 3) return;
+    if (t.choiceCount < sizeof t.choices)
+        t.choices[t.choiceCount++] = v == 1 ? t.width : box().page_line_count;
+    cshim_Text_DrawGlyph(77);
+    t.choiceKind = static_cast<u8>(v);
+}
+
+void handler_symbol(const u8* a) {
+    const TextTables tables = text_tables();
+    const u32 i = a[0] * 256u + a[1];
+    if (!tables.symbolGlyphs || i >= tables.symbolCount) return;
+    const u8 c = tables.symbolGlyphs[i];
+    cshim_Text_DrawGlyph(c);
+    cshim_Text_DrawGlyph(static_cast<u8>(c + 1));
+}
+
+// The state a line's end gives: 2, or 3 (clearing the paging counter) with the paging flag.
+u8 line_ended_state() {
+    if (g_text.paging) {
+        g_text.pagingCounter = 0;
+        return 3;
+    }
+    return 2;
+}
+
+void report_runaway() {
+    std::fprintf(stderr, "[text] message %u runs past the end of the message file -- ended there\n", g_text.id);
+}
+
+}  // namespace
+
+TextState& text_state() { return g_text; }
+
+namespace Text {
+
+void ResetState() {
+    const u16 id = g_text.id;
+    g_text = TextState{};
+    g_text.id = id;
+    box().state = 1;
+}
+
+u32 MeasureLine(u32 second_table) {
+    TextState& t = g_text;
+    t.glyphCount = 0;
+    t.width = 0;
+    for (u32 k = 0;; ++k) {
+        if (!text_in_file(k)) {
+            box().state = 8;
+            break;
+        }
+        const u8 b = text_byte(k);
+        if (b == kTextEndOfLine) {
+            box().state = 2;
+            break;
+        }
+        if (b == kTextEndOfMessage) {
+            box().state = 8;
+            break;
+        }
+        if (b == kTextControl) continue;
+        t.width = static_cast<u8>(t.width + glyph_width(b, second_table != 0));
+        ++t.glyphCount;
+    }
+    box().measured_width = t.width;
+    return 0;
+}
+
+void DrawLine() {
+    TextState& t = g_text;
+    MessageBoxState& s = box();
+    t.lineStart = s.line_offset;
+    if (!t.continuation) {
+        t.glyphCount = 0;
+        t.width = 0;
+        std::memset(t.cells, 0, sizeof t.cells);
+        std::memset(t.cellWidths, 0, sizeof t.cellWidths);
+    }
+    for (;;) {
+        if (!text_in_file(0)) {
+            report_runaway();
+            s.state = 8;
+            return;
+        }
+        const u8 b = text_byte(0);
+        if (b == kTextControl) {
+            const u8 length = text_byte(1);
+            if (length < 3 || !text_in_file(length - 1u)) {
+                report_runaway();
+                s.state = 8;
+                return;
+            }
+            u8 args[4] = {};
+            for (u32 i = 0; i < 4 && 3 + i < length; ++i) args[i] = text_byte(3 + i);
+            t.handler = text_byte(2);
+            switch (t.handler) {
+                case 1: handler_number(args); break;
+                case 2: handler_choice(args); break;
+                case 3: handler_symbol(args); break;
+                default: break;
+            }
+            t.text += length;
+            continue;
+        }
+        if (b == kTextEndOfMessage) {
+            if (t.glyphCount != 0) {
+                ++s.page_line_count;
+                s.state = line_ended_state();
+                return;
+            }
+            if (t.paging && s.page_line_count < t.linesPerBox) {
+                ++s.page_line_count;
+                s.state = line_ended_state();
+                return;
+            }
+            switch (t.choiceKind) {
+                case 1: s.state = 4; t.choiceCount = 0; break;
+                case 2: s.state = 6; t.choiceCount = 0; break;
+                case 3: s.state = 5; t.choiceCount = 0; break;
+                default: s.state = 8; break;
+            }
+            return;
+        }
+        if (b == kTextEndOfLine) {
+            if (s.page_line_count != t.linesPerBox) {
+                ++s.page_line_count;
+                if (s.page_line_count == t.linesPerBox) {
+                    s.state = line_ended_state();
+                } else {
+                    ++t.text;
+                    s.state = line_ended_state();
+                }
+            } else {
+                // The box is full; the next page starts past this line's end.
+                ++t.text;
+                s.state = 7;
+            }
+            return;
+        }
+        cshim_Text_DrawGlyph(b);
+        ++t.text;
+    }
+}
+
+void LoadGlyph(u8 c) {
+    TextState& t = g_text;
+    MessageBoxState& s = box();
+    const u8 w = glyph_width(c, t.subScreen != 0);
+    if (t.glyphCount < kLineCells) {
+        const u8* font = text_font(t.subScreen == 1 ? 1 : t.subScreen == 2 ? 2 : 0);
+        const u32 cell = ((((c >> 5) << 6) & 0x1FF) | (c & 0x1F)) * 32u;
+        const TextTables tables = text_tables();
+        const u32 mask = tables.colourMasks ? tables.colourMasks[t.colour & 15] : 0xFFFFFFFFu;
+        const u32 phase = s.line_offset & 7u;
+        u32* rows = t.cells[t.glyphCount];
+        for (int r = 0; r < 16; ++r) {
+            const u32 at = cell + (r < 8 ? 0u : 32u * 32u) + 4u * static_cast<u32>(r & 7);
+            const u32 word = font ? rd32(font + at) & mask : 0;
+            rows[r] = phase ? std::rotl(word, static_cast<int>(4 * phase)) : word;
+        }
+        t.cellWidths[t.glyphCount] = w;
+        ++t.glyphCount;
+    }
+    t.width = static_cast<u8>(t.width + w);
+    s.line_offset = static_cast<u8>(s.line_offset + w);
+}
+
+void BlitLineGlyphs(u32 tiles_per_row) {
+    TextState& t = g_text;
+    MessageBoxState& s = box();
+    int layer = t.layer;
+    u32 base;
+    if (t.subScreen) {
+        layer = 3;
+        base = 0x4000u + t.tileCounter * 64u;
+    } else {
+        const u32 line = layer == 1 ? t.line : (s.page_line_count ? s.page_line_count - 1u : 0u);
+        base = 0x4000u + tiles_per_row * line * 64u;
+    }
+    const TextMemory m = text_layer_chars(layer);
+    if (!m.data) return;
+    auto or_row = [&](u32 column_tile, u32 row, u32 bits) {
+        if (column_tile >= tiles_per_row) return;
+        const u32 tile = row < 8 ? column_tile : tiles_per_row + column_tile;
+        const u64 at = static_cast<u64>(base) + tile * 32u + 4u * (row & 7u);
+        if (at + 4 > m.size) return;
+        u32 word;
+        std::memcpy(&word, m.data + at, 4);
+        word |= bits;
+        std::memcpy(m.data + at, &word, 4);
+    };
+    u32 c = t.lineStart;
+    for (u32 j = 0; j < t.glyphCount && j < kLineCells; ++j) {
+        const u32 phase = c & 7u;
+        const u32 low = phase ? 0xFFFFFFFFu << (4 * phase) : 0xFFFFFFFFu;
+        for (u32 r = 0; r < 16; ++r) {
+            const u32 bits = t.cells[j][r];
+            or_row(c >> 3, r, bits & low);
+            if (phase) or_row((c >> 3) + 1, r, bits & ~low);
+        }
+        c += t.cellWidths[j];
+    }
+    if (layer == 1) ++t.line;
+}
+
+u32 DrawMessageLines(u32 map_position, u32 width) {
+    TextState& t = g_text;
+    MessageBoxState& s = box();
+    s.state = 0;
+    const MessageBank bank = message_bank();
+    t.text = t.entry < bank.size ? t.entry : bank.size;
+    const u32 tiles = width >> 3;
+    // A sub-screen map holds 32 rows: no message draws more lines than that.
+    for (int lines = 0; lines < 32; ++lines) {
+        MeasureLine(0);
+        s.line_offset = static_cast<u8>((width - t.width) >> 1);
+        clear_chars(3, 0x4000u + t.tileCounter * 64u, tiles * 64u);
+        if (width >= 8) {
+            for (u32 i = 0; i < tiles; ++i) {
+                screen_put(3, map_position + i, static_cast<u16>(2 * t.tileCounter + 512 + i));
+                screen_put(3, map_position + 32 + i, static_cast<u16>(2 * t.tileCounter + 512 + tiles + i));
+            }
+        }
+        DrawLine();
+        BlitLineGlyphs(tiles);
+        t.tileCounter = static_cast<u16>(t.tileCounter + tiles);
+        if (s.state == 8) break;
+        map_position += 64;
+    }
+    s.state = 0;
+    return map_position + 64;
+}
+
+u32 DrawMessageLine(u32 map_position, u32 w) {
+    TextState& t = g_text;
+    const MessageBank bank = message_bank();
+    t.text = t.entry < bank.size ? t.entry : bank.size;
+    MeasureLine(1);
+    const u8 line_width = t.width;
+    const u32 d = static_cast<u32>((-static_cast<s32>(line_width) >> 1) - 4 * static_cast<s32>(w)) & 7u;
+    const u32 width = static_cast<u8>(line_width + d);
+    const u32 n = (width + 7) >> 3;
+    const u32 base = 0x4000u + t.tileCounter * 32u;
+    clear_chars(3, base, n * 64u);
+    const u32 at = map_position + ((w - ((line_width + 7u) >> 3)) >> 1);
+    for (u32 i = 0; i < n; ++i) {
+        screen_put(3, at + i, static_cast<u16>(i + t.tileCounter + 512));
+        screen_put(3, at + 32 + i, static_cast<u16>(n + t.tileCounter + i + 512));
+    }
+    // The glyphs go straight into those tiles from engine-A BG3's font.
+    const TextMemory font = text_layer_chars(0);
+    const TextMemory dest = text_layer_chars(3);
+    auto or_row = [&](u32 tile, u32 row, u32 bits) {
+        const u64 to = static_cast<u64>(base) + tile * 32u + 4u * row;
+        if (!dest.data || to + 4 > dest.size) return;
+        u32 word;
+        std::memcpy(&word, dest.data + to, 4);
+        word |= bits;
+        std::memcpy(dest.data + to, &word, 4);
+    };
+    u32 x = d;
+    for (u32 k = 0; k < 255 && text_in_file(k); ++k) {
+        const u8 c = text_byte(k);
+        if (c == kTextEndOfLine || c == kTextEndOfMessage) break;
+        if (c == kTextControl) continue;
+        const u32 cell = (static_cast<u32>(c & 15) | (static_cast<u32>(c >> 4) << 5)) * 32u;
+        const u32 phase = x & 7u;
+        const u32 low = phase ? 0xFFFFFFFFu << (4 * phase) : 0xFFFFFFFFu;
+        for (u32 half = 0; half < 2; ++half) {
+            for (u32 r = 0; r < 8; ++r) {
+                const u64 from = 0x8000u + static_cast<u64>(cell) + half * 16u * 32u + 4u * r;
+                if (!font.data || from + 4 > font.size) continue;
+                u32 word;
+                std::memcpy(&word, font.data + from, 4);
+                const u32 bits = phase ? std::rotl(word, static_cast<int>(4 * phase)) : word;
+                const u32 tile = (x >> 3) + half * n;
+                if ((x >> 3) < n) or_row(tile, r, bits & low);
+                if (phase && (x >> 3) + 1 < n) or_row(tile + 1, r, bits & ~low);
+            }
+        }
+        x += glyph_width(c, true);
+    }
+    t.tileCounter = static_cast<u16>(t.tileCounter + 2 * n);
+    return 2 * n;
+}
+
+u32 AnimateWindow() {
+    TextState& t = g_text;
+    const u32 base = t.layer != 0 ? kSubWindow : kMainWindow;
+    const int engine = t.layer != 0 ? 1 : 0;
+    auto div8 = [](s32 v) { return v / 8; };
+    if (!t.closing) {
+        if (t.boxX >= t.left && t.boxY >= t.top) return 1;
+        ++t.openStep;
+        s32 left = t.centreX - div8((t.centreX - t.boxX + 1) * t.openStep);
+        s32 top = t.centreY - div8((t.centreY - t.boxY + 1) * t.openStep);
+        if (left < 0) left = 0;
+        const bool clamp_left = left <= t.boxX, clamp_top = top <= t.boxY;
+        if (clamp_left) left = t.boxX;
+        if (clamp_top) top = t.boxY;
+        t.left = static_cast<u8>(left);
+        t.top = static_cast<u8>(top);
+        if (clamp_left && clamp_top) box().state = t.remembered;
+        write_window(base);
+        return 0;
+    }
+    if (t.left >= t.centreX || t.top >= t.centreY) {
+        if (text_music_duck(t.id)) Sound::SetMusicFadeTarget(127, 25804);
+        t.opening = 0;
+        t.closing = 0;
+        display_shadow(engine) &= static_cast<u16>(~(engine ? 0x0200u : 0x0800u));
+        display_bgs_from_shadow(base, engine);
+        return 0;
+    }
+    if (t.openStep) --t.openStep;
+    s32 left = t.centreX - div8((t.centreX - t.boxX + 1) * t.openStep) + 7;
+    s32 top = t.centreY - div8((t.centreY - t.boxY + 1) * t.openStep) + 5;
+    if (left > t.centreX) left = t.centreX;
+    if (top > t.centreY) top = t.centreY;
+    t.left = static_cast<u8>(left);
+    t.top = static_cast<u8>(top);
+    write_window(base);
+    return 0;
+}
+
+}  // namespace Text
+
+void cshim_Text_DrawGlyph(u8 c) { Text::LoadGlyph(c); }
+
+bool text_music_duck(u16 id) {
+    const TextInterface in = text_interface();
+    if (in.noDuck || in.vsMode == 2) return false;
+    switch (id) {
+        case 204: case 206: case 208: case 211: case 212: case 213: case 214:
+        case 219: case 220: case 221: case 222: case 227: case 228: case 229: case 230:
+            return false;
+        default: return true;
+    }
+}
+
+namespace Message {
+
+void Open(u16 id) {
+    const MessageBank bank = message_bank();
+    if (!bank.data || bank.size < 10) return;
+    const u16 count = rd16(bank.data + 8);
+    if (id >= count) return;
+    const u64 entry_at = static_cast<u64>(bank.entries) + 8u * id;
+    if (entry_at + 8 > bank.size) {
+        std::fprintf(stderr, "[text] message %u: its entry lies past the message file -- not opened\n", id);
+        return;
+    }
+    TextState& t = g_text;
+    MessageBoxState& s = box();
+    t.id = id;
+    Text::ResetState();
+    t.opening = 1;
+    t.left = 127;
+    t.top = 135;
+    const TextInterface in = text_interface();
+    t.wide = id >= 42 && id <= 130;
+    if (t.wide)
+        Sound::PlayBank2(32);
+    else if (in.vsMode != 2)
+        Sound::PlayBank2(4);
+    const u8* entry = bank.data + entry_at;
+    const u64 text = static_cast<u64>(rd32(bank.data + 4)) + rd32(entry) + bank.fileOffset + 40u;
+    t.entry = static_cast<u32>(text < bank.size ? text : bank.size);
+    t.text = t.entry;
+    t.textEnd = bank.size;
+    const u16 width = rd16(entry + 4);
+    t.linesPerBox = entry[6];
+    const u32 lines = t.linesPerBox;
+    t.tiles = static_cast<u8>((width + 7) >> 3);
+    s.glyph_offset = t.tiles;
+    const u32* save = data_0209caa0();
+    if (in.vsMode != 0 || (save[2] & 0x80) || in.centredBox) {
+        t.centreX = 127;
+        t.boxX = static_cast<u8>(((30 - static_cast<s32>(t.tiles)) / 2) * 8);
+        if (in.vsMode == 2) {
+            t.boxY = 160;
+            t.centreY = static_cast<u8>(lines * 8 - 97);
+        } else {
+            t.boxY = static_cast<u8>(92 - 8 * lines);
+            t.centreY = 99;
+            if (text_music_duck(id)) Sound::SetMusicFadeTarget(64, 51609);
+        }
+    } else {
+        t.boxX = 16;
+        t.boxY = 100;
+        t.centreX = static_cast<u8>(((t.tiles + 2) >> 1) * 8 + 15);
+        t.centreY = static_cast<u8>(lines * 8 + 103);
+    }
+    t.left = t.centreX;
+    t.top = t.centreY;
+    t.choiceCount = 0;
+    s.line_offset = 0;
+    // The layer: character memory from +0x4000 cleared, the screen blank.
+    u32 map_start, first;
+    switch (t.layer) {
+        case 2:
+            clear_chars(2, 0x4000, 0x4000);
+            for (u32 i = 0; i < 512; ++i) screen_put(2, 256 + i, 1023);
+            map_start = 295;
+            first = 512;
+            t.opening = 0;
+            break;
+        case 1:
+            clear_chars(1, 0x4000, 0x2000);
+            for (u32 i = 0; i < 1024; ++i) screen_put(1, i, 0x22FF);
+            map_start = 33;
+            first = 0x2200;
+            break;
+        default:
+            clear_chars(0, 0x4000, 0x3000);
+            for (u32 i = 0; i < 1024; ++i) screen_put(0, i, 895);
+            map_start = 33;
+            first = 512;
+            break;
+    }
+    // Each text line owns two map rows of consecutive tiles.
+    const u32 row_tiles = t.tiles ? t.tiles : 1;
+    for (u32 i = 0; i < 2 * lines * t.tiles; ++i)
+        screen_put(t.layer, map_start + (i / row_tiles) * 32 + i % row_tiles, static_cast<u16>(first + i));
+    // The first page: the step runs until the box waits or ends (bounded: a
+    // damaged message cannot keep it drawing).
+    for (int n = 0; s.state < 4 && n < 1024; ++n) cshim_Message_Next(nullptr);
+    t.remembered = s.state;
+    switch (t.layer) {
+        case 2:
+            display_shadow(0) |= 0x0200;
+            display_bgs_from_shadow(kMainWindow, 0);
+            break;
+        case 1:
+            G2::SetBlendBrightness(kSubBlend, display_shadow(1) | 0x20u, -7);
+            reg16_set(kSubWindow + kWinIn, (reg16(kSubWindow + kWinIn) & 0xFFE2u) | display_shadow(1) | 0x22u);
+            reg16_set(kSubWindow + kWinOut, (reg16(kSubWindow + kWinOut) & 0xFFDDu) | 0x1Du);
+            write_window(kSubWindow);
+            window0_on(kSubWindow);
+            display_shadow(1) |= 0x0200;
+            display_bgs_from_shadow(kSubWindow, 1);
+            break;
+        default:
+            G2::SetBlendBrightness(kMainBlend, display_shadow(0) & 0xC7u, t.wide ? 7 : -8);
+            reg16_set(kMainWindow + kWinIn, (reg16(kMainWindow + kWinIn) & 0xFFE8u) | display_shadow(0) | 0x28u);
+            reg16_set(kMainWindow + kWinOut, (reg16(kMainWindow + kWinOut) & 0xFFD7u) | 0x17u);
+            write_window(kMainWindow);
+            s.state = 0;
+            window0_on(kMainWindow);
+            display_shadow(0) |= 0x0800;
+            display_bgs_from_shadow(kMainWindow, 0);
+            break;
+    }
+}
+
+u32 CheckAdvanceInput() {
+    const TextInterface in = text_interface();
+    if (!in.choiceOrPrompt) {
+        switch (in.controlScheme) {
+            case 0: return (in.pressed & 0x00F) != 0;
+            case 1: return (in.pressed & 0xC0F) != 0;
+            case 2: return (in.pressed & 0xCFF) != 0;
+            default: return 0;
+        }
+    }
+    if (in.pressed == 0) {
+        g_wrong_key_latch = 0;
+        return 0;
+    }
+    if (in.pressed & 0x00C) {
+        g_wrong_key_latch = 0;
+        return 1;
+    }
+    if (!g_wrong_key_latch) Sound::PlayBank2(14);
+    g_wrong_key_latch = 1;
+    return 0;
+}
+
+}  // namespace Message
+
+void Text_BeginMessage(u16 id) {
+    TextState& t = g_text;
+    const MessageBank bank = message_bank();
+    t.id = id;
+    Text::ResetState();
+    t.subScreen = 1;
+    t.tileCounter = 0;
+    clear_chars(3, 0x4000, 8192);
+    for (u32 i = 0; i < 1024; ++i) screen_put(3, i, 767);
+    if (!bank.data || bank.size < 10 || id >= rd16(bank.data + 8) ||
+        static_cast<u64>(bank.entries) + 8u * id + 8 > bank.size)
+        return;
+    const u8* entry = bank.data + bank.entries + 8u * id;
+    const u64 text = static_cast<u64>(rd32(bank.data + 4)) + rd32(entry) + bank.fileOffset + 40u;
+    t.entry = static_cast<u32>(text < bank.size ? text : bank.size);
+    t.textEnd = bank.size;
+    t.linesPerBox = entry[6];
+    Text::DrawMessageLines(265, 112);
+}
+
+u16 ObjMsg_ReverseLookup(u16 a) {
+    const u16* pairs = text_tables().objectMessagePairs;
+    if (!pairs) return a;
+    for (int i = 97; i >= 1; --i) {
+        const u16 first = pairs[2 * i], prev_first = pairs[2 * (i - 1)];
+        if (first > a && prev_first <= a) return static_cast<u16>(pairs[2 * (i - 1) + 1] + (a - prev_first));
+    }
+    return a;
+}

@@ -1,0 +1,79 @@
+// Text boxes and message rendering: a message of the game's message file
+// opened in a box (lookup, sound, geometry, the layer and its window set up),
+// measured and drawn line by line with its control sequences into a line
+// buffer of glyph cells, and the drawn line copied into the tiles of the text
+// layer; the sub-screen texts, the advance test and the object-message map.
+// The box's step (hosting/message) calls these line by line.
+//
+// Start: Message::Open or Text_BeginMessage. Stop: the window closes
+// (Text::AnimateWindow). State: TextState, a host static, with the state,
+// pixel offset and measured width in the message state the step reads
+// (message_box_state). Registers: the 2D engines' window, blend and display
+// control registers, through the register layer. Game thread only.
+//
+// The message file is outside input (mods replace it): ids, entry offsets and
+// every text byte are read only inside the file, a control sequence that runs
+// past it or is shorter than its header ends the line, a line keeps at most
+// 60 glyph cells, and a message that never reaches its end stops at the end
+// of the file with a "[text]" line.
+#pragma once
+
+#include "hosting/types.h"
+
+inline constexpr u8 kTextEndOfLine = 253, kTextControl = 254, kTextEndOfMessage = 255;
+inline constexpr u32 kLineCells = 60;
+
+struct TextState {
+    u16 id;
+    u16 linesPerBox;
+    u32 entry;        // offset of the entry in the file
+    u32 text;         // offset of the text pointer in the file
+    u32 textEnd;      // the file's size
+    u8 tiles;         // box width in tiles
+    u8 boxX, boxY;
+    u8 centreX, centreY, left, top;
+    u8 layer;         // 0 engine-A BG3, 1 engine-B BG1, 2 engine-A BG1
+    u8 line;
+    u8 glyphCount, width;
+    u16 tileCounter;
+    u8 paging, pagingCounter;
+    u8 choiceKind;
+    u8 choiceCount;
+    u8 choices[8];
+    u8 subScreen;
+    u8 handler;
+    u8 continuation;
+    u8 colour;
+    u8 wide;
+    u8 opening;
+    u8 closing;
+    u8 openStep;
+    u8 remembered;    // the state Message::Open saw after its first page
+    u8 lineStart;     // the pixel offset where the line being drawn began
+    u8 cellWidths[kLineCells];
+    u32 cells[kLineCells][16];  // the line buffer: 16 rotated rows per glyph
+};
+TextState& text_state();
+
+namespace Text {
+void ResetState();
+u32 MeasureLine(u32 second_table);
+void DrawLine();
+void BlitLineGlyphs(u32 tiles_per_row);
+void LoadGlyph(u8 c);
+u32 DrawMessageLines(u32 map_position, u32 width);
+u32 DrawMessageLine(u32 map_position, u32 width_tiles);
+u32 AnimateWindow();
+}  // namespace Text
+
+namespace Message {
+void Open(u16 id);
+u32 CheckAdvanceInput();
+}  // namespace Message
+
+void Text_BeginMessage(u16 id);
+u16 ObjMsg_ReverseLookup(u16 number);
+// Draws one glyph into the line buffer at the running offset.
+void cshim_Text_DrawGlyph(u8 c);
+// Whether the box's sounds and music duck apply to a message.
+bool text_music_duck(u16 id);

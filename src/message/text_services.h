@@ -1,0 +1,59 @@
+// What the text boxes use of services beside them: the message bank the game
+// loaded, the static tables of the game image (glyph widths, colour masks,
+// digits, symbols, place values, the object-message pairs), the text layers'
+// character and screen memory and the fonts, the 2D display shadows, the
+// save-data words and the interface's bytes. Their owners provide the bodies;
+// until then the stand-ins in seams/ do.
+#pragma once
+
+#include "hosting/types.h"
+
+// The loaded message file: its bytes and the separately stored file offset
+// added to every text position.
+struct MessageBank {
+    const u8* data;
+    u32 size;
+    u32 entries;     // where the entry table starts in the file
+    u32 fileOffset;
+};
+MessageBank message_bank();
+
+// The text tables of the game image.
+struct TextTables {
+    const u8* widths[2];      // 256 advances each: main boxes, sub-screen texts
+    const u32* colourMasks;   // 16 masks, by text colour
+    const u8* digitGlyphs;    // 10 glyph codes
+    const u8* symbolGlyphs;   // the two-cell symbols' first glyphs
+    u32 symbolCount;
+    const u16* placeValues;   // 3, highest first
+    const u16* objectMessagePairs;  // 98 (first, mapped) pairs
+};
+TextTables text_tables();
+
+// The text layers' memory: layer 0 engine-A BG3, 1 engine-B BG1, 2 engine-A
+// BG1, 3 the sub screen's BG0: character memory (from its start) and screen,
+// each with its size in bytes.
+struct TextMemory {
+    u8* data;
+    u32 size;
+};
+TextMemory text_layer_chars(int layer);
+TextMemory text_layer_screen(int layer);
+// The fonts: 0 engine-A BG3's characters, 1 the sub-screen font, 2 the
+// separate font (at least kTextFontBytes each).
+inline constexpr u32 kTextFontBytes = 0x4400;
+const u8* text_font(int which);
+// The engines' display shadows (BG enable bits 8-12 and the window bits).
+u16& display_shadow(int engine);
+// The interface's bytes: the VS-mode byte, the no-duck byte, the host's
+// centred-box switch, the choice, prompt and extra wait bytes, the newly
+// pressed keys of the current player, the control scheme.
+struct TextInterface {
+    u8 vsMode;
+    u8 noDuck;
+    u8 centredBox;
+    u8 choiceOrPrompt;  // any of the three choice and prompt bytes or the extra wait byte
+    u16 pressed;
+    u8 controlScheme;
+};
+TextInterface text_interface();

@@ -1,0 +1,236 @@
+// The level object tables on synthetic level data: the spawns of every kind
+// with their profile ids, parameters, positions, rotations, areas and spawn
+// slots through the registry; the act filter; the published tables; the
+// height marks' order; the boot's follow-up spawns; the residency callback;
+// and damaged tables that never read outside the level data.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "src/cutscene/cutscene_services.h"
+#include "src/cutscene/tarko_script.h"
+#include "src/level/level_objects.h"
+#include "src/level/level_objects_services.h"
+#include "tests/support/actor_tree.h"
+
+using actor_tree::Spawned;
+using actor_tree::spawned;
+
+namespace {
+
+// The level data lives in low memory (32-bit addresses) in the page before a
+// guard page, inside one span [g_start, g_used): a read past the end of a
+// table that ends the data faults.
+constexpr size_t kDataBytes = 4096;
+u8* data_page() {
+    static u8* page = [] {
+        u8* p = static_cast<u8*>(low_map(2 * kDataBytes));
+        mprotect(p + kDataBytes, kDataBytes, PROT_NONE);
+        return p;
+    }();
+    return page;
+}
+u8* const g_data = data_page();
+size_t g_start = 0, g_used = 0;
+const u16 g_object_ids[8] = {100, 101, 102, 191, 104, 105, 106, 107};
+std::vector<std::pair<int, void*>> g_seats;
+
+u32 addr(const void* p) { return static_cast<u32>(reinterpret_cast<uintptr_t>(p)); }
+
+struct Builder {
+    std::vector<u8> bytes;
+    Builder& u8v(u8 v) { bytes.push_back(v); return *this; }
+    Builder& u16v(u16 v) { u8v(u8(v)); return u8v(u8(v >> 8)); }
+    Builder& u32v(u32 v) { u16v(u16(v)); return u16v(u16(v >> 16)); }
+    // Copies the bytes into the level data; returns where they went.
+    u8* place() {
+        g_used = (g_used + 3) & ~size_t(3);
+        u8* at = g_data + g_used;
+        std::memcpy(at, bytes.data(), bytes.size());
+        g_used += bytes.size();
+        return at;
+    }
+};
+
+u8* list_of(std::vector<std::tuple<u8, u8, u8*>> tables) {
+    Builder entries;
+    for (auto& [kind, count, records] : tables) entries.u8v(kind).u8v(count).u16v(0).u32v(addr(records));
+    u8* e = entries.place();
+    return Builder().u16v(u16(tables.size())).u16v(0).u32v(addr(e)).place();
+}
+
+}  // namespace
+
+GameDataSpan game_data_span(const void* p) {
+    const u8* b = static_cast<const u8*>(p);
+    if (b >= g_data + g_start && b < g_data + g_used) return {g_data + g_start, g_data + g_used};
+    return {nullptr, nullptr};
+}
+const u16* level_object_id_table(u32* count) {
+    *count = 8;
+    return g_object_ids;
+}
+void game_player_actor_set(int seat, void* player) { g_seats.push_back({seat, player}); }
+
+struct LevelObjects : ::testing::Test {
+    actor_tree::Tree tree;
+    void SetUp() override {
+        tree.start({100, 101, 102, 104, 105, 191, 332, 334, 335, 347, 349});
+        level_objects_reset_for_tests();
+        tarko_reset_for_tests();
+        level_object_loaders_install();
+        std::memset(g_data, 0, kDataBytes);
+        g_start = g_used = 0;
+        g_seats.clear();
+    }
+    void TearDown() override { tree.stop(); }
+};
+
+TEST_F(LevelObjects, ASyntheticLevelSpawnsItsObjectsThroughTheRegistry) {
+    // Main list: kind 0 (two records), kind 5 (a spawn and a height mark), kind 6, kind 10.
+    u8* spawns = Builder()
+                     .u16v(0).u16v(1).u16v(2).u16v(3).u16v(0).u16v(0x4000).u16v(0).u16v(7)
+                     .u16v(2).u16v(u16(-4)).u16v(5).u16v(6).u16v(1).u16v(2).u16v(3).u16v(9)
+                     .place();
+    u8* simple = Builder()
+                     .u16v(4 | (5 << 9)).u16v(10).u16v(20).u16v(30)
+                     .u16v(0x1FF | (3 << 9)).u16v(0).u16v(50).u16v(0)
+                     .place();
+    u8* warps = Builder().u16v(1).u16v(2).u16v(3).u16v(44).place();
+    u8* exits = Builder().u16v(7).u16v(8).u16v(9).u16v(0x100).u16v(0x200).u8v(1).u8v(2).u8v(3).u8v(4).place();
+    u8* main_list = list_of({{0, 2, spawns}, {5, 2, simple}, {6, 1, warps}, {10, 1, exits}});
+    // Area 1: kind 0 of act 3 (skipped: the level was entered for act 0), then kind 0 of any act.
+    u8* act3 = Builder().u16v(1).u16v(0).u16v(0).u16v(0).u16v(0).u16v(0).u16v(0).u16v(1).place();
+    u8* any = Builder().u16v(1).u16v(100).u16v(200).u16v(300).u16v(0).u16v(0).u16v(0).u16v(2).place();
+    u8* area_list = list_of({{0 | (3 << 5), 1, act3}, {0, 1, any}});
+    u8* areas = Builder().u32v(0).u32v(0).u32v(0).u32v(addr(area_list)).u32v(0).u32v(0).place();
+    Builder h;
+    h.u32v(addr(main_list)).u16v(0).u16v(0).u32v(addr(areas)).u8v(2).u8v(0).u8v(0).u8v(0);
+    LoadLevelObjects(reinterpret_cast<LevelHeader*>(h.place()), 0, nullptr);
+
+    const std::vector<Spawned> want = {
+        {100, 7, 1 << 12, 2 << 12, 3 << 12, 0, 0x4000, 0, -1, 0},
+        {102, 9, -4 << 12, 5 << 12, 6 << 12, 1, 2, 3, -1, 1},
+        {104, 5, 10 << 12, 20 << 12, 30 << 12, 0, 0, 0, -1, 2},
+        {347, 44, 1 << 12, 2 << 12, 3 << 12, 0, 0, 0, 0, 0xFFFF},
+        {349, 0x01020304, 7 << 12, 8 << 12, 9 << 12, 0xFF00, 0xFE00, 0, -1, 0xFFFF},
+        {101, 2, 100 << 12, 200 << 12, 300 << 12, 0, 0, 0, 1, 4},
+    };
+    // Last the minimap (under the scene, on whatever spawn globals were left);
+    // with no opening script there is no HUD either.
+    ASSERT_EQ(spawned().size(), want.size() + 1);
+    EXPECT_EQ(std::vector<Spawned>(spawned().begin(), spawned().end() - 1), want);
+    EXPECT_EQ(spawned().back().profile, kProfileMinimap);
+    // The height mark took spawn slot 3 and went into the main list's marks.
+    const HeightMark* m = reinterpret_cast<const HeightMark*>(uintptr_t(level_object_state().heightMarks[0]));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->height, 50 << 12);
+    EXPECT_EQ(m->value, 3);
+    EXPECT_EQ(level_object_state().objectCounter, 5);
+}
+
+TEST_F(LevelObjects, TheEntranceLoaderSpawnsTheSeatsAndTheCamera) {
+    const u16 word = 2 | (5 << 3) | (3 << 7);
+    u8* records = Builder()
+                      .u16v(0).u16v(0).u16v(0).u16v(0).u16v(0).u16v(0).u16v(0).u16v(0)
+                      .u16v(3).u16v(10).u16v(11).u16v(12).u16v(0).u16v(0x8000).u16v(0).u16v(word)
+                      .place();
+    ObjectTableEntry entry{1, 2, 0, addr(records)};
+    LoadEntrances(&entry, -1, 1);
+    ASSERT_EQ(spawned().size(), 2u);
+    EXPECT_EQ(spawned()[0], (Spawned{191, 3 << 8, 10 << 12, 11 << 12, 12 << 12, 0, 0x8000, 0, 2, 0xFFFF}));
+    EXPECT_EQ(spawned()[1].profile, kProfileCamera);
+    EXPECT_EQ(spawned()[1].param, 5u);
+    EXPECT_EQ(level_object_table(1).count, 2u);
+    ASSERT_EQ(g_seats.size(), 1u);
+    EXPECT_NE(g_seats[0].second, nullptr);
+    EXPECT_NE(level_camera(), nullptr);
+}
+
+TEST_F(LevelObjects, HeightMarksStayHighestFirstWithEqualHeightsInArrivalOrder) {
+    const s32 heights[] = {10, 30, 20, 30, 5};
+    for (int i = 0; i < 5; ++i) AddHeightMark(2, heights[i] << 12, u8(i == 4 ? 15 : i));
+    std::vector<std::pair<s32, s8>> order;
+    const HeightMark* prev = nullptr;
+    for (auto* m = reinterpret_cast<const HeightMark*>(uintptr_t(level_object_state().heightMarks[3])); m;
+         m = reinterpret_cast<const HeightMark*>(uintptr_t(m->next))) {
+        EXPECT_EQ(m->prev, addr(prev));
+        order.push_back({m->height >> 12, m->value});
+        prev = m;
+    }
+    EXPECT_EQ(order, (std::vector<std::pair<s32, s8>>{{30, 1}, {30, 3}, {20, 2}, {10, 0}, {5, -1}}));
+}
+
+TEST_F(LevelObjects, PublishedTablesAndTheActFilter) {
+    u8* paths = Builder().u16v(4).u8v(3).u8v(0).u8v(9).u8v(0x80).place();
+    u8* word = Builder().u32v(0xCAFEF00D).place();
+    u8* list = list_of({{3, 1, paths}, {14, 1, word}, {2 | (1 << 5), 4, paths}, {31, 9, paths}});
+    LoadObjectList(list, -1, 0);
+    EXPECT_EQ(level_object_table(3).records, paths);
+    EXPECT_EQ(level_object_table(3).count, 1u);
+    EXPECT_EQ(level_object_table(14).word, 0xCAFEF00Du);
+    EXPECT_EQ(level_object_table(2).records, nullptr);  // act 1 only
+    EXPECT_TRUE(spawned().empty());                     // kind 31 has no loader
+}
+
+TEST(OverlayResidency, TokensIdsAndStrays) {
+    level_objects_reset_for_tests();
+    struct Case { s32 id; s32 result; int marked; s32 stray; };
+    const Case cases[] = {
+        {127, 127, 127, -1},
+        {0, 0, 0, -1},
+        {128, 128, -1, 128},
+        {-5, -5, -1, -5},
+        {s32(addr(xl_seat_identity_token(0))), 60, 60, -1},
+        {s32(addr(xl_seat_identity_token(1))), 98, 98, -1},
+        {s32(addr(xl_seat_identity_token(2))), 102, 102, -1},
+    };
+    for (const Case& c : cases) {
+        level_objects_reset_for_tests();
+        EXPECT_EQ(xl_seat_mark_overlay(c.id), c.result) << c.id;
+        int marks = 0;
+        for (int i = 0; i < 128; ++i) marks += xl_seat_residency()[i];
+        EXPECT_EQ(marks, c.marked < 0 ? 0 : 1) << c.id;
+        if (c.marked >= 0) EXPECT_EQ(xl_seat_residency()[c.marked], 1) << c.id;
+        EXPECT_EQ(xl_seat_stray_id(), c.stray) << c.id;
+    }
+}
+
+// Damaged copies of a level's tables: every byte of the data may change; the
+// walk reads only inside the data (AddressSanitizer watches the bounds: the
+// data is copied into a heap block of exactly its size) and always ends.
+TEST_F(LevelObjects, DamagedTablesNeverReadOutsideTheLevelData) {
+    // Built twice: once to measure, then so that the data ends at the guard page.
+    auto build = [] {
+        u8* spawns = Builder().u16v(0).u16v(1).u16v(2).u16v(3).u16v(0).u16v(0).u16v(0).u16v(7).place();
+        u8* simple = Builder().u16v(0x1FF).u16v(0).u16v(50).u16v(0).place();
+        u8* list = list_of({{0, 1, spawns}, {5, 1, simple}, {9, 1, spawns}, {10, 1, spawns}, {14, 1, spawns}});
+        u8* areas = Builder().u32v(addr(list)).u32v(0).u32v(0).place();
+        Builder h;
+        h.u32v(addr(list)).u16v(0).u16v(0).u32v(addr(areas)).u8v(1).u8v(0).u8v(0).u8v(0);
+        return h.place();
+    };
+    build();
+    const size_t size = g_used;
+    std::memset(g_data, 0, kDataBytes);
+    g_start = g_used = kDataBytes - size;
+    u8* header = build();
+    ASSERT_EQ(g_used, kDataBytes);
+    const std::vector<u8> pristine(g_data + g_start, g_data + kDataBytes);
+    std::mt19937 rng(37);
+    for (int copy = 0; copy < 1000; ++copy) {
+        std::memcpy(g_data + g_start, pristine.data(), pristine.size());
+        const int hits = 1 + int(rng() % 8);
+        for (int h = 0; h < hits; ++h) g_data[g_start + rng() % pristine.size()] = u8(rng());
+        LoadLevelObjects(reinterpret_cast<LevelHeader*>(header), rng() % 4, nullptr);
+        tree.stop();
+        tree.start({100, 101, 102, 104, 105, 191, 332, 334, 335, 347, 349});
+        level_objects_reset_for_tests();
+        level_object_loaders_install();
+    }
+    SUCCEED();
+}

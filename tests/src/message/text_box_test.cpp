@@ -1,0 +1,300 @@
+// Text boxes on a synthetic message bank and font: a message with every
+// control sequence opened in the main box and drawn into the layer's tiles at
+// the expected glyph places; the tile map; line measuring and the line states;
+// the box's brightness by id; the advance test; the object-message map; and
+// damaged banks that never read outside the file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "hosting/message/message_services.h"
+#include "qvo/io/io.h"
+#include "src/message/text_box.h"
+#include "src/message/text_services.h"
+#include "src/twod/g2_blend.h"
+
+namespace {
+
+// The font: every glyph cell has a marker pixel at its left edge in its top
+// row and in its bottom row, of value (code % 15) + 1.
+std::vector<u8> g_font(kTextFontBytes);
+u8 g_widths[256];
+u8 g_widths2[256];
+const u32 g_masks[16] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                         0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                         0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+const u8 g_digits[10] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+const u8 g_symbols[2] = {30, 40};
+const u16 g_places[3] = {100, 10, 1};
+u16 g_pairs[98 * 2];
+std::vector<u8> g_chars[4], g_screen[4];
+std::vector<u8> g_bank;
+TextInterface g_interface;
+
+u8 marker(u8 c) { return u8(c % 15 + 1); }
+
+void build_font() {
+    for (int c = 0; c < 256; ++c) {
+        const u32 cell = ((((c >> 5) << 6) & 0x1FF) | (c & 0x1F)) * 32u;
+        g_font[cell] = marker(u8(c));                 // top tile, row 0, pixel 0
+        g_font[cell + 32 * 32 + 7 * 4] = marker(u8(c));  // bottom tile, row 7, pixel 0
+        g_widths[c] = u8(5 + c % 4);
+        g_widths2[c] = 8;
+    }
+}
+
+// A bank of messages: the header (text base at 4, count at 8), the entry
+// table at 16, then the texts from 40 on.
+std::vector<u8> make_bank(const std::vector<std::vector<u8>>& texts, u16 width, u8 lines) {
+    std::vector<u8> b(16 + 8 * texts.size(), 0);
+    b[8] = u8(texts.size());
+    b[9] = u8(texts.size() >> 8);
+    // Texts start at 40 + offset (the text base is 0, the file offset 0).
+    const size_t text_start = 40 > b.size() ? 40 : (b.size() + 3) & ~size_t(3);
+    const u32 base = u32(text_start - 40);
+    b[4] = u8(base);
+    b[5] = u8(base >> 8);
+    b.resize(text_start, 0);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const u32 off = u32(b.size() - text_start);
+        u8* e = &b[16 + 8 * i];
+        e[0] = u8(off);
+        e[1] = u8(off >> 8);
+        e[4] = u8(width);
+        e[5] = u8(width >> 8);
+        e[6] = lines;
+        b.insert(b.end(), texts[i].begin(), texts[i].end());
+    }
+    return b;
+}
+
+struct Placement {
+    int line, x;
+    u8 value;
+    bool operator==(const Placement&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Placement& p) {
+    return o << "{line " << p.line << " x " << p.x << " value " << int(p.value) << "}";
+}
+
+// Reads the marker pixels of the box's lines back from the layer's tiles:
+// line L's top tiles start at tile 2 L tiles (from +0x4000), its bottom
+// tiles one row of tiles on.
+std::vector<Placement> read_placements(int layer, int lines, int tiles, bool bottom) {
+    std::vector<Placement> out;
+    const std::vector<u8>& m = g_chars[layer];
+    for (int line = 0; line < lines; ++line) {
+        for (int x = 0; x < tiles * 8; ++x) {
+            const int tile = 2 * line * tiles + (bottom ? tiles : 0) + x / 8;
+            const size_t row = 0x4000 + size_t(tile) * 32 + (bottom ? 7 * 4 : 0);
+            const u32 word = m[row] | m[row + 1] << 8 | m[row + 2] << 16 | u32(m[row + 3]) << 24;
+            const u8 v = (word >> (4 * (x & 7))) & 15;
+            if (v) out.push_back({line, x, v});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
+TextTables text_tables() {
+    return {{g_widths, g_widths2}, g_masks, g_digits, g_symbols, 2, g_places, g_pairs};
+}
+TextMemory text_layer_chars(int layer) { return {g_chars[layer].data(), u32(g_chars[layer].size())}; }
+TextMemory text_layer_screen(int layer) { return {g_screen[layer].data(), u32(g_screen[layer].size())}; }
+const u8* text_font(int) { return g_font.data(); }
+TextInterface text_interface() { return g_interface; }
+
+struct TextBox : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(io_init());
+        io_write(0x04000000, 0, 4);
+        io_write(0x04001000, 0, 4);
+        build_font();
+        for (int i = 0; i < 4; ++i) {
+            g_chars[i].assign(0x10000, 0);
+            g_screen[i].assign(2048, 0);
+        }
+        g_interface = {};
+        text_state() = TextState{};
+        message_box_state() = MessageBoxState{};
+    }
+};
+
+TEST_F(TextBox, AMessageWithEveryControlSequenceLandsAtItsGlyphPlaces) {
+    const std::vector<u8> text = {
+        10, 11,
+        254, 7, 1, 0, 0, 0, 50,  // number: 50 - stars (none) = 50, drawn as "50"
+        253,
+        254, 5, 3, 0, 1,         // two-cell symbol 1: glyphs 40 and 41
+        254, 5, 2, 0, 1,         // choice marker 1: glyph 77, choice kind 1
+        12,
+        255};
+    g_bank = make_bank({{255}, text}, 96, 3);
+    Message::Open(1);
+    // Widths are 5 + code % 4.
+    const std::vector<Placement> want = {
+        {0, 0, marker(10)}, {0, 7, marker(11)}, {0, 15, marker(25)}, {0, 21, marker(20)},
+        {1, 0, marker(40)}, {1, 5, marker(41)}, {1, 11, marker(77)}, {1, 17, marker(12)},
+    };
+    EXPECT_EQ(read_placements(0, 3, 12, false), want);
+    EXPECT_EQ(read_placements(0, 3, 12, true), want);
+    // The message ended on choice kind 1: the step stopped at state 4, which the
+    // window's opening hands back once it is open; the box is set up (state 0).
+    EXPECT_EQ(text_state().remembered, 4);
+    EXPECT_EQ(message_box_state().state, 0);
+    EXPECT_EQ(text_state().choiceKind, 1);
+    // Tile map: each line owns two map rows of 12 consecutive tiles from 512,
+    // the map starting at entry 33; the rest is blank (895).
+    const u16* map = reinterpret_cast<const u16*>(g_screen[0].data());
+    for (int row = 0; row < 6; ++row)
+        for (int col = 0; col < 12; ++col) EXPECT_EQ(map[33 + row * 32 + col], 512 + row * 12 + col) << row << "," << col;
+    EXPECT_EQ(map[33 + 12], 895);
+    EXPECT_EQ(map[33 + 6 * 32], 895);
+    // Box geometry of the plain box: x 16, y 100; centre x ((12 + 2) >> 1) * 8 + 15.
+    EXPECT_EQ(text_state().boxX, 16);
+    EXPECT_EQ(text_state().boxY, 100);
+    EXPECT_EQ(text_state().centreX, 71);
+    EXPECT_EQ(text_state().centreY, 3 * 8 + 103);
+}
+
+TEST_F(TextBox, OpeningChecksTheIdAndSetsTheBrightnessByRange) {
+    std::vector<std::vector<u8>> texts(43, std::vector<u8>{1, 255});
+    g_bank = make_bank(texts, 64, 2);
+    message_box_state().state = 77;
+    Message::Open(43);  // id == count: nothing
+    EXPECT_EQ(message_box_state().state, 77);
+    struct Case { u16 id; u16 effect; u16 level; };
+    for (const Case c : {Case{42, 0x80, 7}, Case{41, 0xC0, 8}}) {
+        Message::Open(c.id);
+        EXPECT_EQ(io_read(kMainBlend, 2) & 0xC0, c.effect) << c.id;
+        EXPECT_EQ(io_read(kMainBlend + 4, 2) & 0x1F, c.level) << c.id;
+        EXPECT_NE(io_read(0x04000000, 4) & 0x2000, 0u) << c.id;   // window 0 on
+        EXPECT_NE(io_read(0x04000000, 4) & 0x0800, 0u) << c.id;   // BG3 shown
+    }
+}
+
+TEST_F(TextBox, MeasuringAndTheLineStates) {
+    // 40 glyphs of width 8 (code 3): 320 pixels wrap to 64; a 254 byte alone is
+    // skipped (the bytes after it are measured as glyphs).
+    std::vector<u8> wide(40, 3);
+    wide.insert(wide.begin() + 5, 254);
+    wide.push_back(253);
+    // A control sequence of length 5 inside a line is skipped whole.
+    const std::vector<u8> with_control = {3, 254, 5, 9, 3, 3, 3, 255};
+    g_bank = make_bank({wide, with_control, {3, 3, 255}}, 64, 2);
+    Message::Open(0);
+    TextState& t = text_state();
+    t.text = t.entry;
+    Text::MeasureLine(0);
+    EXPECT_EQ(t.glyphCount, 40);
+    EXPECT_EQ(message_box_state().measured_width, u8(40 * 8));
+    EXPECT_EQ(message_box_state().state, 2);
+
+    Message::Open(1);
+    t.text = t.entry;
+    message_box_state().page_line_count = 0;
+    message_box_state().line_offset = 0;
+    Text::DrawLine();
+    EXPECT_EQ(t.glyphCount, 2);  // 3, then 3 after the skipped sequence (its handler 9 does nothing)
+    EXPECT_EQ(message_box_state().state, 2);
+
+    // One line ending with 255 after glyphs: state 2 first, then 8.
+    Message::Open(2);
+    t.text = t.entry;
+    message_box_state().page_line_count = 0;
+    Text::DrawLine();
+    EXPECT_EQ(message_box_state().state, 2);
+    Text::DrawLine();
+    EXPECT_EQ(message_box_state().state, 8);
+}
+
+TEST_F(TextBox, TheAdvanceTest) {
+    struct Case { u8 scheme; u8 prompt; u16 pressed; u32 advances; };
+    const Case cases[] = {
+        {0, 0, 0x001, 1}, {0, 0, 0x400, 0}, {1, 0, 0x400, 1}, {1, 0, 0x010, 0},
+        {2, 0, 0x010, 1}, {2, 0, 0x100, 0}, {3, 0, 0x001, 0}, {0, 1, 0x004, 1},
+        {0, 1, 0x001, 0},
+    };
+    for (const Case& c : cases) {
+        g_interface = {0, 0, 0, c.prompt, c.pressed, c.scheme};
+        EXPECT_EQ(Message::CheckAdvanceInput(), c.advances) << int(c.scheme) << " " << c.pressed;
+    }
+}
+
+TEST_F(TextBox, TheObjectMessageMap) {
+    for (int i = 0; i < 98; ++i) {
+        g_pairs[2 * i] = u16(10 * i + 10);
+        g_pairs[2 * i + 1] = u16(1000 + 100 * i);
+    }
+    struct Case { u16 in, out; };
+    for (const Case c : {Case{10, 1000}, Case{13, 1003}, Case{25, 1105}, Case{5, 5}, Case{975, 10605}, Case{969, 10509}, Case{985, 985}})
+        EXPECT_EQ(ObjMsg_ReverseLookup(c.in), c.out) << c.in;
+}
+
+// Damaged banks: every byte may change; opening and drawing a message reads
+// only inside the file (a heap block of exactly its size, watched by
+// AddressSanitizer), and a message always stops.
+TEST_F(TextBox, DamagedBanksNeverReadOutsideTheFile) {
+    const std::vector<u8> text = {10, 11, 254, 7, 1, 0, 0, 0, 50, 253, 254, 5, 3, 0, 1, 254, 5, 2, 0, 1, 12, 255};
+    const std::vector<u8> pristine = make_bank({{255}, text, {1, 2, 253, 3, 255}}, 96, 3);
+    std::mt19937 rng(37);
+    testing::internal::CaptureStderr();
+    for (int copy = 0; copy < 1000; ++copy) {
+        std::vector<u8> damaged = pristine;
+        const int hits = 1 + int(rng() % 6);
+        for (int h = 0; h < hits; ++h) damaged[rng() % damaged.size()] = u8(rng());
+        if (rng() % 8 == 0) damaged.resize(rng() % damaged.size());
+        g_bank.assign(damaged.begin(), damaged.end());
+        g_bank.shrink_to_fit();
+        text_state() = TextState{};
+        message_box_state() = MessageBoxState{};
+        Message::Open(u16(rng() % 3));
+        for (int n = 0; n < 64; ++n) {
+            message_box_state().state = 1;
+            Text::DrawLine();
+            Text::BlitLineGlyphs(text_state().tiles);
+            if (message_box_state().state >= 4) break;
+        }
+        Text_BeginMessage(u16(rng() % 3));
+    }
+    testing::internal::GetCapturedStderr();
+    SUCCEED();
+}
+
+// A sub-screen line composed straight from engine-A BG3's font (+0x8000, 16
+// glyphs a row, bottom halves 16 tiles on) and centred in 8 tiles.
+TEST_F(TextBox, ASubScreenLineIsComposedFromTheMainFont) {
+    // Widths of the second table are 8: three glyphs make 24 pixels; the start
+    // phase is ((-24 >> 1) - 32) & 7 = 4, so the line spans 28 pixels, 4 tiles.
+    for (u8 c : {u8(1), u8(2), u8(17)}) {
+        const u32 cell = (u32(c & 15) | (u32(c >> 4) << 5)) * 32u;
+        g_chars[0][0x8000 + cell] = marker(c);               // top half, row 0, pixel 0
+        g_chars[0][0x8000 + cell + 16 * 32 + 7 * 4] = marker(c);  // bottom half, row 7
+    }
+    g_bank = make_bank({{1, 2, 17, 255}}, 64, 1);
+    Text_BeginMessage(0);  // sets the entry up (and draws it the other way first)
+    g_chars[3].assign(0x10000, 0);
+    text_state().tileCounter = 10;
+    EXPECT_EQ(Text::DrawMessageLine(100, 8), 8u);
+    EXPECT_EQ(text_state().tileCounter, 18);
+    const u16* map = reinterpret_cast<const u16*>(g_screen[3].data());
+    // Placed at 100 + ((8 - 3) >> 1) = 102: top tiles 522.., bottom 526..
+    EXPECT_EQ(map[102], 522);
+    EXPECT_EQ(map[105], 525);
+    EXPECT_EQ(map[102 + 32], 526);
+    auto pixel = [](u32 tile, u32 row, u32 x) {
+        const size_t at = 0x4000 + size_t(10 + tile) * 32 + row * 4;
+        const u32 w = g_chars[3][at] | g_chars[3][at + 1] << 8 | g_chars[3][at + 2] << 16 | u32(g_chars[3][at + 3]) << 24;
+        return (w >> (4 * x)) & 15;
+    };
+    // Glyph starts at pixels 4, 12 and 20: tile 0 x 4, tile 1 x 4, tile 2 x 4.
+    EXPECT_EQ(pixel(0, 0, 4), marker(1));
+    EXPECT_EQ(pixel(1, 0, 4), marker(2));
+    EXPECT_EQ(pixel(2, 0, 4), marker(17));
+    EXPECT_EQ(pixel(4 + 2, 7, 4), marker(17));  // the bottom row of tiles
+    EXPECT_EQ(pixel(0, 0, 0), 0u);
+}

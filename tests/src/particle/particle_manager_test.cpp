@@ -1,0 +1,158 @@
+// The particle manager over a synthetic archive: the pool by level, handles
+// that live while touched and wrap past 0xFFFFFFFF, the keeper's limit of 64,
+// the callbacks' lifetimes (simple family for good, scale 15 frames, clean
+// and water while particles remain), self-terminating effects, and Render
+// without a manager.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "src/framework/scene.h"
+#include "src/particle/particle_manager.h"
+#include "src/particle/particle_manager_services.h"
+#include "tests/render/gx/gx_fixture.h"
+#include "tests/support/actor_tree.h"
+#include "tests/support/particle_archive.h"
+
+namespace {
+
+using namespace particle_fixture;
+
+// The archive in low memory: 281 effects (the slot keepers' numbers reach 280).
+alignas(16) u8 g_archive[1 << 15];
+u32 g_archive_size = 0;
+
+std::vector<u8> many_effects() {
+    std::vector<EffectSpec> specs(281);
+    for (auto& s : specs) {
+        s.emitter_life = 30;
+        s.particle_life = 8;
+    }
+    return archive(specs);
+}
+
+}  // namespace
+
+const u8* particle_archive_image(u32* size) {
+    *size = g_archive_size;
+    return g_archive_size ? g_archive : nullptr;
+}
+
+struct ParticleManager : gxtest::GxTest {
+    actor_tree::Tree tree;
+    dPa_c::level_c* m = nullptr;
+    void SetUp() override {
+        GxTest::SetUp();
+        tree.start({});
+        const std::vector<u8> bytes = many_effects();
+        ASSERT_LE(bytes.size(), sizeof g_archive);
+        std::memcpy(g_archive, bytes.data(), bytes.size());
+        g_archive_size = u32(bytes.size());
+        m = static_cast<dPa_c::level_c*>(Memory::AllocAligned4(sizeof(dPa_c::level_c)));
+        ASSERT_NE(m, nullptr);
+        pending_level().currentLevel = 35;
+        dPa_c::level_c::Construct(m);
+        dPa_c::level_c::Init(m);
+        ASSERT_NE(m->engine.get(), nullptr);
+        ASSERT_EQ(m->engine->effectCount, 281);
+    }
+    void TearDown() override {
+        if (dPa_c::manager()) dPa_c::level_c::Destroy(m);
+        tree.stop();
+        GxTest::TearDown();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) dPa_c::level_c::Update(m);
+    }
+};
+
+TEST_F(ParticleManager, ThePoolFollowsTheLevel) {
+    EXPECT_EQ(m->engine->emitterCapacity, 40);
+    EXPECT_EQ(m->engine->particleCapacity, 256);
+    dPa_c::level_c::Destroy(m);
+    EXPECT_EQ(dPa_c::manager(), nullptr);
+    for (s8 level : {36, 38, 40}) {
+        pending_level().currentLevel = level;
+        dPa_c::level_c::Construct(m);
+        dPa_c::level_c::Init(m);
+        EXPECT_EQ(m->engine->emitterCapacity, 64) << int(level);
+        EXPECT_EQ(m->engine->particleCapacity, 320) << int(level);
+        dPa_c::level_c::Destroy(m);
+    }
+    dPa_c::Render();  // no manager: nothing to draw
+}
+
+TEST_F(ParticleManager, AKeptEmitterLivesWhileTouchedAndEndsAFrameAfter) {
+    const u32 h = dPa_c::SpawnOrMove(0, 3, 8 << 12, 0, 0, nullptr, nullptr);
+    ASSERT_NE(h, 0u);
+    ParticleEmitter* e = dPa_c::GetEmitter(h);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->position.x, 1 << 12);                              // game position >> 3
+    EXPECT_EQ(m->engine->effects.get()[3].base->emitterLife, 0);    // kept emitters have no life limit
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(dPa_c::SpawnOrMove(h, 7, 16 << 12, 0, 0, nullptr, nullptr), h);  // another effect: moved
+        frames(1);
+    }
+    EXPECT_EQ(dPa_c::GetEmitter(h), e);
+    EXPECT_EQ(e->position.x, 2 << 12);
+    frames(1);  // touched by the last call
+    frames(1);  // untouched: ends
+    EXPECT_EQ(dPa_c::GetEmitter(h), nullptr);
+    EXPECT_NE(e->state & kEmitterTerminate, 0u);
+    EXPECT_EQ(m->engine->effects.get()[3].base->emitterLife, 30);  // restored
+    // A dead handle starts a new kept emitter with a new handle.
+    EXPECT_EQ(dPa_c::SpawnOrMove(h, 3, 0, 0, 0, nullptr, nullptr), h + 1);
+}
+
+TEST_F(ParticleManager, HandlesWrapPastTheTopAndTheKeeperHoldsSixtyFour) {
+    m->keeper.lastHandle = 0xFFFFFFFE;
+    EXPECT_EQ(dPa_c::SpawnOrMove(0, 1, 0, 0, 0, nullptr, nullptr), 0xFFFFFFFFu);
+    EXPECT_EQ(dPa_c::SpawnOrMove(0, 1, 0, 0, 0, nullptr, nullptr), 1u);
+    EXPECT_EQ(dPa_c::GetEmitter(0), nullptr);
+    dPa_c::level_c::Destroy(m);
+    pending_level().currentLevel = 36;  // 64 emitters
+    dPa_c::level_c::Construct(m);
+    dPa_c::level_c::Init(m);
+    for (int i = 0; i < 64; ++i) ASSERT_NE(dPa_c::SpawnOrMove(0, 1, 0, 0, 0, nullptr, nullptr), 0u) << i;
+    EXPECT_EQ(dPa_c::SpawnOrMove(0, 1, 0, 0, 0, nullptr, nullptr), 0u);
+}
+
+TEST_F(ParticleManager, TheCallbacksDecideHowLongAnUntouchedEmitterLives) {
+    // The simple family keeps its emitter for the whole level.
+    const u32 dust = dPa_c::KeepSimpleEmitter(0, 0, 0);
+    ASSERT_NE(dust, 0u);
+    EXPECT_EQ(m->slot1.handle, dust);
+    EXPECT_NE(dPa_c::GetEmitter(dust)->state & kEmitterPaused, 0u);  // emits only when moved
+    // The scale callback keeps it 15 more frames.
+    const u32 jet = dPa_c::KeepScaledEmitter81(0, 0, 0, 0x2000, 0x100);
+    ASSERT_NE(jet, 0u);
+    EXPECT_EQ(dPa_c::GetEmitter(jet)->scale, 0x2000);
+    EXPECT_EQ(dPa_c::GetEmitter(jet)->speedAlong, 0x100);
+    frames(15);
+    EXPECT_NE(dPa_c::GetEmitter(jet), nullptr);
+    frames(1);
+    EXPECT_EQ(dPa_c::GetEmitter(jet), nullptr);
+    frames(100);
+    EXPECT_NE(dPa_c::GetEmitter(dust), nullptr);
+    // The clip callback also keeps its emitter, touched or not.
+    const u32 ambient = dPa_c::SpawnOrMoveClipped(0, 5, 0, 0, 0, nullptr, 0);
+    frames(10);
+    EXPECT_NE(dPa_c::GetEmitter(ambient), nullptr);
+    // The water check ends an untouched emitter once it has no particles.
+    const u32 drip = dPa_c::SpawnOrMoveWaterChecked(0, 6, 0, 0, 0, nullptr);
+    frames(1);
+    ASSERT_NE(dPa_c::GetEmitter(drip), nullptr);
+    frames(40);
+    EXPECT_EQ(dPa_c::GetEmitter(drip), nullptr);
+}
+
+TEST_F(ParticleManager, SelfTerminatingEffects) {
+    EffectBase* b = dPa_c::SetSelfTerminating(9);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(b->flags & (1u << 14), 0u);
+    EXPECT_EQ(dPa_c::Spawn(9, 0, 0, 0), nullptr);  // plays, but is not handed out
+    ASSERT_NE(dPa_c::SpawnOrMove(0, 9, 0, 0, 0, nullptr, nullptr), 0u);
+    EXPECT_EQ(b->flags & (1u << 14), 0u);
+    EXPECT_NE(dPa_c::Spawn(9, 0, 0, 0), nullptr);
+}
