@@ -33,6 +33,9 @@ struct FaderColor : Fader {};
 struct FaderBrightness : Fader {};
 struct HalFaderWipe : Fader {};
 
+// The player count the game code reads (the soft-reset tests set it too).
+u8 g_player_count = 0;
+
 namespace {
 constexpr u32 kHeapBytes = 1 << 20;
 std::vector<std::string> g_calls;
@@ -51,7 +54,6 @@ u8 g_wipe_table[4] = {1, 2, 3, 5};
 
 // Actor-side: area 2 is the only one shown; the clipper answers g_distance.
 s32 g_distance = 0;
-u8 g_player_count = 0;
 void* g_players[4];
 u32 g_death_table[16];
 }  // namespace
