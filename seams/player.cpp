@@ -15,7 +15,6 @@
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
-#include "src/framework/soft_reset.h"
 #include "src/game_services.h"
 
 WEAK int GetLocalPlayerIndex() { return 0; }
@@ -57,12 +56,6 @@ WEAK void player_begin_character_change(void*, u32, u32, bool) {}
 
 // No player seat is taken.
 WEAK u8 game_player_count() { return 1; }
-// The players' game records are host statics; no versus character is chosen.
-WEAK u8* PlayerTable_GameRecord(int player) {
-    static u8 records[16][kPlayerGameRecordBytes];
-    return player >= 0 && player < 16 ? records[player] : nullptr;
-}
-WEAK u8 PlayerTable_VersusCharacter(int) { return 0; }
 // The current character is the first.
 WEAK int current_character() { return 0; }
 // The player faces angle 0.
