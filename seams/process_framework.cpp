@@ -1,8 +1,7 @@
 // Stand-ins for the game's process framework until it is built: the process
 // lists and the scene tree are empty, the phase word, the key words and the key
-// history are host statics, there is no graphics block, the
-// soft reset latch never fires, the frame and blink clocks stand still, and the
-// game is in adventure mode.
+// history are host statics, there is no graphics block, the frame and blink
+// clocks stand still, and the game is in adventure mode.
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
@@ -44,12 +43,6 @@ WEAK u16& game_key_history_latest() { return g_key_history_latest; }
 WEAK void game_pad_record_store(int, u16, u16) {}
 WEAK u16 game_pad_keys(int) { return 0; }
 WEAK u16 game_raw_keys(int) { return 0; }
-
-WEAK u8 soft_reset_latch() { return 0; }
-WEAK void soft_reset_latch_clear() {}
-WEAK void CheckSoftResetLatch() {}
-WEAK u32 data_0209f1e0() { return 0; }
-WEAK u32 data_0209f1dc() { return 0; }
 
 WEAK u8 GetGameMode() { return 0; }
 WEAK void game_mode_set(int) {}

@@ -9,6 +9,7 @@
 #include "hal/ipc/boot2_ipc.h"
 #include "hal/memory/memory_helper_services.h"
 #include "seams/weak.h"
+#include "src/system/console_services.h"
 
 // With no wireless firmware the word goes back as one with no handler, which the
 // game's wireless layer survives.
@@ -43,4 +44,18 @@ WEAK u8& wireless_ready_byte() {
 WEAK u32& game_wireless_ready_word() {
     static u32 word = 0;
     return word;
+}
+
+// With no wireless file system nothing is ever pending: the parent's packet is
+// the idle one (kind 1, every child in the mask, one zero byte), composed when
+// it fits.
+WEAK u32 WFS_BuildParentPacket(void* buffer, s32 size) {
+    if (buffer != nullptr && size >= 4) {
+        u8* p = static_cast<u8*>(buffer);
+        p[0] = 1;
+        p[1] = 0xFE;
+        p[2] = 0xFF;
+        p[3] = 0;
+    }
+    return 4;
 }

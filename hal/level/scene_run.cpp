@@ -64,7 +64,7 @@ int scene_loop_headless() {
         heap_change(heap, "the scene frame foot", static_cast<int>(i));
         ++g_rom_sleep_frames;
         data_0209d50c() = 7;
-        OS_SleepThread(&data_0209d500());
+        ProcessManager::WaitForNextFrame();
         heap_change(heap, "the scene frame foot, after the ROM's sleep", static_cast<int>(i));
         frame_foot_mark(false);
     }

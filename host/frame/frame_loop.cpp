@@ -437,7 +437,7 @@ void frame_foot(FramePass& p) {
         halt_counters_reset();
         data_0209d50c() = 7;
         loop_census_sleep();
-        OS_SleepThread(&data_0209d500());
+        ProcessManager::WaitForNextFrame();
         if (replaying) thread_suspend_pump(0);
         perf_mark("the frame foot, after the ROM's sleep");
     } else {

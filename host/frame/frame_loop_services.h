@@ -61,6 +61,10 @@ void game_pad_record_store(int slot, u16 keys, u16 pressed);
 // Slot 0's (or another slot's) pad keys and raw key word, as the play log prints them.
 u16 game_pad_keys(int slot);
 u16 game_raw_keys(int slot);
+// The game's sleep at the frame foot until the vertical blank wakes it.
+namespace ProcessManager {
+void WaitForNextFrame();
+}
 // The soft-reset latch byte and the game's once-a-frame latch check.
 u8 soft_reset_latch();
 void CheckSoftResetLatch();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qvo/io/io.h"
+#include "src/save/save_data_services.h"
 
 namespace {
 
@@ -597,6 +598,15 @@ s32 AngleDiff_Abs(u16 a, u16 b) {
     return d < 0 ? -d : d;
 }
 s32 AngleDistance(const void*, u16 a, u16 b) { return AngleDiff_Abs(a, b); }
+
+u16 GetPlayerRecordAngle(s32 n) {
+    if (n < 0 || n >= kPlayerRecords) return 0;
+    const u8* record = game_player_record(n);
+    if (!record) return 0;
+    u16 angle;
+    std::memcpy(&angle, record + kPlayerRecordAngle, sizeof angle);
+    return angle;
+}
 
 u16 DecIfAbove0_Short(u16* counter) {
     if (*counter > 0) --*counter;

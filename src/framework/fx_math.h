@@ -137,6 +137,9 @@ s32 Atan2Coarse(fx32 s, fx32 c);
 s32 AngleDiffAbs(u16 a, u16 b);
 s32 AngleDiff_Abs(u16 a, u16 b);
 s32 AngleDistance(const void* ignored, u16 a, u16 b);
+// The 16-bit angle word (byte 34) of player n's 36-byte record; 0 for a
+// player number outside the records.
+u16 GetPlayerRecordAngle(s32 n);
 u16 DecIfAbove0_Short(u16* counter);
 u8 DecIfAbove0_Byte(u8* counter);
 u16 ColorLerp555(fx32 t, u16 c1, u16 c2);

@@ -91,6 +91,9 @@ s32 StepFrame();
 // Binds the step routines and owner offsets of the four lists and the tree and
 // empties all five.
 void SeatLists();
+// Sleeps the game thread on the frame's thread queue until the vertical blank
+// that ends the frame wakes it.
+void WaitForNextFrame();
 }  // namespace ProcessManager
 
 // The walkers as the host frame loop calls them.

@@ -37,3 +37,4 @@ s32* game_last_collected_star();
 u8* game_player_record(int player);
 inline constexpr int kPlayerRecords = 16;
 inline constexpr u32 kPlayerRecordBytes = 36;
+inline constexpr u32 kPlayerRecordAngle = 34;  // the 16-bit angle word

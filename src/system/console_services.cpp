@@ -160,3 +160,11 @@ void console_services_reset_for_tests() {
     g_touch_reported = false;
     g_answer = 0;
 }
+
+u16 func_02065138(void* buffer, s32 size) {
+    if (size <= 0 || buffer == nullptr) return 0;
+    const u32 length = WFS_BuildParentPacket(buffer, size);
+    const u16 narrowed = static_cast<u16>(length);
+    if (narrowret_armed()) narrowret_audit(length, narrowed, 3, "func_02065138", __builtin_return_address(0));
+    return narrowed;
+}

@@ -1,8 +1,8 @@
 // Console service routines compiled with the game framework (beside the
 // interrupt routines of irq_mask.h): the owner's settings
 // from the shared system block, touch sampling and its calibration, requests
-// to the second processor, the tick stopwatch and the single-byte character
-// conversions.
+// to the second processor, the tick stopwatch, the single-byte character
+// conversions and the wireless parent's packet entry.
 //
 // Start: nothing to start; the touch state is idle (no calibration, no callback,
 // not busy) until Touch::SetCalibration or Touch::StartSample. Stop: never.
@@ -94,6 +94,23 @@ inline s64 Stop(Stopwatch* watch) { return cshim_Timer_Stop(watch); }
 s32 SingleByte_MbToWc(u16* out, const u8* bytes, u32 count);
 // out null: 0; else *out = the low 8 bits and 1.
 s32 SingleByte_WcToMb(u8* out, u16 wide);
+
+// ---- The wireless parent's packet entry ----
+
+// (send buffer, size): 0 for a size of 0 or below or a null buffer, and the
+// buffer left untouched; otherwise the wireless file system's parent builder
+// composes its next packet into the buffer and its length in bytes is returned
+// narrowed to 16 bits (reported to the narrow-return audit when it is armed).
+// The wireless library's data-sharing step calls it while this console is the
+// parent.
+u16 func_02065138(void* buffer, s32 size);
+
+// What the entry needs of the wireless file system and of the diagnostics: the
+// parent's packet builder (the packet length, always positive) and the
+// narrow-return audit (kind 3: an unsigned 16-bit result).
+u32 WFS_BuildParentPacket(void* buffer, s32 size);
+bool narrowret_armed();
+void narrowret_audit(u32 value, u32 result, int kind, const char* function, const void* return_address);
 
 // Tests only: the touch state and the request answer as at start.
 void console_services_reset_for_tests();

@@ -102,7 +102,6 @@ bool input_window_has_focus() {
 void host_keys_mark_held() { log(kEvMarkHeld); }
 void cshim_Camera_Behavior(void*) { log(kEvCameraBehavior); }
 
-u8 soft_reset_latch() { return g_script.soft_reset_latch; }
 int relaunch_self(int, int) {
     log(kEvRelaunch);
     return g_script.relaunch_result;

@@ -25,6 +25,7 @@
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/halt_service.h"
 #include "qvo/io/io.h"
+#include "src/framework/soft_reset.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ LoopRun run_loop(const LoopSetup& setup) {
         install_pump(clock);
         game_frame_divider() = setup.frame_step;
         g_script = setup.script;
+        soft_reset_state().latch = setup.script.soft_reset_latch;
         g_log = &r.log;
         static StartupState state;
         state = setup.state;

@@ -11,6 +11,7 @@
 #include "hosting/entries/entries_services.h"
 #include "hosting/entries/special_entries.h"
 #include "qvo/io/register_audit.h"
+#include "src/framework/soft_reset.h"
 #include "src/system/pxi.h"
 #include "tests/support/boot_fixture.h"
 #include "tests/support/thread_child.h"
@@ -22,7 +23,7 @@ void event(const std::string& e) { g_events.push_back(e); }
 
 bool g_has_file;
 std::vector<u32> g_material_alpha;  // per material of the fake model
-u8 g_latch;
+u8& g_latch = soft_reset_state().latch;
 u8 g_soft_reset_fader[8];
 VsInfectionSwitches g_infection;
 GxBankBand g_band;
@@ -49,7 +50,6 @@ void* cshim_Memory_AllocAligned4(u32) {
     event("sound start-up");
     return nullptr;
 }
-u8 soft_reset_latch() { return g_latch; }
 void* soft_reset_brightness_fader() { return g_soft_reset_fader; }
 void fader_brightness_set_forward_time(void*, u32 frames) { event("forward " + std::to_string(frames)); }
 u32 fader_brightness_is_at_end(void*) {

@@ -16,6 +16,7 @@
 #include "src/framework/framework.h"
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
+#include "src/framework/soft_reset.h"
 
 // ---- Fakes of the neighbouring services ----
 
@@ -32,6 +33,9 @@ struct FaderColor : Fader {};
 struct FaderBrightness : Fader {};
 struct HalFaderWipe : Fader {};
 
+// The player count the game code reads (the soft-reset tests set it too).
+u8 g_player_count = 0;
+
 namespace {
 constexpr u32 kHeapBytes = 1 << 20;
 std::vector<std::string> g_calls;
@@ -40,7 +44,7 @@ FaderBrightness g_reset{{4096, 0, 0, &g_calls}};
 HalFaderWipe g_wipes[7];
 Fader* g_current = &g_default;
 Fader* g_override = nullptr;
-u8 g_latch = 0;
+u8& g_latch = soft_reset_state().latch;
 u8 g_menu[2];
 u16 g_pairs[20];
 std::vector<std::pair<u32, u16>> g_table28;
@@ -50,7 +54,6 @@ u8 g_wipe_table[4] = {1, 2, 3, 5};
 
 // Actor-side: area 2 is the only one shown; the clipper answers g_distance.
 s32 g_distance = 0;
-u8 g_player_count = 0;
 void* g_players[4];
 u32 g_death_table[16];
 }  // namespace
@@ -100,8 +103,6 @@ const u16* table28_default_pairs() { return g_pairs; }
 s32 GetCourseOfLevel(s32 level) { return level >= 0 && level < 64 ? g_courses[level] : -1; }
 int current_character() { return 2; }
 const u8* character_wipe_table() { return g_wipe_table; }
-u8 soft_reset_latch() { return g_latch; }
-void soft_reset_latch_clear() { g_latch = 0; }
 
 bool IsAreaShowing(s8 area) { return area == 2; }
 s32 GetLevelPart(s32) { return 1; }

@@ -9,6 +9,7 @@
 
 #include "qvo/io/math_units.h"
 #include "src/framework/fx_math.h"
+#include "src/save/save_data_services.h"
 
 namespace {
 
@@ -190,6 +191,21 @@ TEST(FxScalars, CountersColoursAndRandom) {
     scene_random_state() = 0;
     EXPECT_EQ(SceneRandom(), 0u);
     EXPECT_EQ(scene_random_state(), 12345u);
+}
+
+TEST(FxAngles, PlayerRecordAngleIsTheWordAtByte34) {
+    for (int n = 0; n < kPlayerRecords; ++n) {
+        u8* record = game_player_record(n);
+        std::memset(record, 0xEE, kPlayerRecordBytes);
+        record[34] = static_cast<u8>(n);
+        record[35] = 0x80;
+    }
+    EXPECT_EQ(GetPlayerRecordAngle(0), 0x8000);
+    EXPECT_EQ(GetPlayerRecordAngle(3), 0x8003);
+    EXPECT_EQ(GetPlayerRecordAngle(kPlayerRecords - 1), 0x8000 + kPlayerRecords - 1);
+    EXPECT_EQ(GetPlayerRecordAngle(-1), 0) << "no record before the first";
+    EXPECT_EQ(GetPlayerRecordAngle(kPlayerRecords), 0) << "no record past the last";
+    for (int n = 0; n < kPlayerRecords; ++n) std::memset(game_player_record(n), 0, kPlayerRecordBytes);
 }
 
 TEST(FxApproach, Steppers) {

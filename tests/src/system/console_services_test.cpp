@@ -1,15 +1,44 @@
 // The console service routines: the interrupt handler lookup and the mask
 // changes on the registers, the owner's settings from the shared block, touch
-// calibration and sampling, the request codes and the character conversions.
+// calibration and sampling, the request codes, the character conversions and
+// the wireless parent's packet entry.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "hal/threads/irq.h"
 #include "qvo/io/io.h"
 #include "src/system/console_services.h"
 #include "tests/support/fresh_process.h"
+
+// The wireless file system's parent builder and the narrow-return audit, as
+// the packet entry sees them: the builder composes a marked packet of the
+// scripted length and the audit records what it is told.
+namespace {
+u32 g_packet_length = 0;
+std::vector<std::pair<void*, s32>> g_builds;
+bool g_audit_armed = false;
+struct AuditNote {
+    u32 value, result;
+    int kind;
+    std::string function;
+    bool has_caller;
+};
+std::vector<AuditNote> g_audits;
+}  // namespace
+
+u32 WFS_BuildParentPacket(void* buffer, s32 size) {
+    g_builds.push_back({buffer, size});
+    static_cast<u8*>(buffer)[0] = 0x5A;
+    return g_packet_length;
+}
+bool narrowret_armed() { return g_audit_armed; }
+void narrowret_audit(u32 value, u32 result, int kind, const char* function, const void* return_address) {
+    g_audits.push_back({value, result, kind, function, return_address != nullptr});
+}
 
 namespace {
 
@@ -151,6 +180,51 @@ TEST_F(ConsoleServices, SingleByteConversions) {
     EXPECT_EQ(SingleByte_WcToMb(&byte, 0x1234), 1);
     EXPECT_EQ(byte, 0x34);
     EXPECT_EQ(SingleByte_WcToMb(nullptr, 0x1234), 0);
+}
+
+TEST_F(ConsoleServices, ParentPacketEntryNarrowsTheBuilderLengthAndReportsIt) {
+    struct Case {
+        bool null_buffer;
+        s32 size;
+        u32 built;
+        bool armed;
+        u16 want;
+        bool builds;
+    } cases[] = {
+        {false, 0, 40, true, 0, false},         // no room: nothing composed
+        {false, -8, 40, true, 0, false},
+        {true, 512, 40, true, 0, false},        // no buffer
+        {false, 512, 4, false, 4, true},        // the idle packet, audit not armed
+        {false, 512, 300, true, 300, true},
+        {false, 0x7FFF, 0x10002, true, 2, true},  // a length past 16 bits is narrowed
+    };
+    for (const Case& c : cases) {
+        g_builds.clear();
+        g_audits.clear();
+        g_packet_length = c.built;
+        g_audit_armed = c.armed;
+        u8 buffer[8] = {};
+        const u16 got = func_02065138(c.null_buffer ? nullptr : buffer, c.size);
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(got, c.want);
+        ASSERT_EQ(g_builds.size(), c.builds ? 1u : 0u);
+        EXPECT_EQ(buffer[0], c.builds ? 0x5A : 0) << "the buffer is left untouched when nothing is built";
+        if (!c.builds) {
+            EXPECT_TRUE(g_audits.empty());
+            continue;
+        }
+        EXPECT_EQ(g_builds[0].first, buffer);
+        EXPECT_EQ(g_builds[0].second, c.size);
+        ASSERT_EQ(g_audits.size(), c.armed ? 1u : 0u);
+        if (c.armed) {
+            EXPECT_EQ(g_audits[0].value, c.built);
+            EXPECT_EQ(g_audits[0].result, c.want);
+            EXPECT_EQ(g_audits[0].kind, 3);
+            EXPECT_EQ(g_audits[0].function, "func_02065138");
+            EXPECT_TRUE(g_audits[0].has_caller);
+        }
+    }
+    g_audit_armed = false;
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+// The soft reset's once-a-frame check: the latch rises once per press of the
+// combination (not while a scene inhibits it), and while it is up the players'
+// input and game records are reset.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "src/framework/scene.h"
+#include "src/framework/soft_reset.h"
+
+// The player count the game code reads (defined with the scene tests).
+extern u8 g_player_count;
+
+namespace {
+u8 g_combo = 0;
+u8 g_pad[kPadStateBytes];
+u8 g_inputs[6 * kInputRecordBytes];
+u32 g_input_count = 0;
+u8 g_records[4][kPlayerGameRecordBytes];
+u8 g_versus_characters[4] = {7, 6, 5, 4};
+}  // namespace
+
+u8 ResetComboByte() { return g_combo; }
+u8* PadState_Block() { return g_pad; }
+u8* PadState_InputRecords() { return g_inputs; }
+u32 PadState_RecordCount() { return g_input_count; }
+u8* PlayerTable_GameRecord(int player) { return player >= 0 && player < 4 ? g_records[player] : nullptr; }
+u8 PlayerTable_VersusCharacter(int player) { return g_versus_characters[player & 3]; }
+
+namespace {
+
+struct SoftReset : ::testing::Test {
+    void SetUp() override {
+        soft_reset_state() = {};
+        g_combo = 0;
+        g_player_count = 0;
+        g_input_count = 0;
+        pending_level().playMode = 0;
+        std::memset(g_pad, 0xAA, sizeof g_pad);
+        std::memset(g_inputs, 0xBB, sizeof g_inputs);
+        for (int n = 0; n < 4; ++n) {
+            std::memset(g_records[n], 0xC0 + n, kPlayerGameRecordBytes);
+            g_records[n][kPlayerGameRecordCharacter] = static_cast<u8>(n + 1);
+        }
+    }
+    void TearDown() override {
+        soft_reset_state() = {};
+        g_player_count = 0;
+        pending_level().playMode = 0;
+    }
+};
+
+TEST_F(SoftReset, TheLatchRisesOncePerPressOfTheCombination) {
+    // One frame per row: what the frame sets up, then the latch and held bytes
+    // after the check.
+    enum Action { kNone, kBootClears, kInhibit, kAllow };
+    struct Frame {
+        u8 combo;
+        Action action;
+        u8 latch, held;
+    } frames[] = {
+        {0, kNone, 0, 0},        // nothing held
+        {1, kNone, 1, 1},        // pressed: the latch rises
+        {1, kNone, 1, 1},        // held: it stays up
+        {0, kNone, 1, 1},        // released while the latch is up: held is not looked at
+        {1, kBootClears, 0, 1},  // the boot scene cleared it; still held: no second rise
+        {1, kNone, 0, 1},
+        {0, kNone, 0, 0},        // released: held clears
+        {1, kInhibit, 0, 0},     // a scene inhibits the reset: no rise
+        {1, kAllow, 1, 1},       // inhibit lifted while held: rises
+    };
+    int row = 0;
+    for (const Frame& f : frames) {
+        g_combo = f.combo;
+        if (f.action == kBootClears) soft_reset_latch_clear();
+        if (f.action == kInhibit) soft_reset_inhibit() = 1;
+        if (f.action == kAllow) soft_reset_inhibit() = 0;
+        CheckSoftResetLatch();
+        EXPECT_EQ(soft_reset_latch(), f.latch) << "frame " << row;
+        EXPECT_EQ(soft_reset_state().held, f.held) << "frame " << row;
+        EXPECT_EQ(data_0209f1e0(), f.latch) << "frame " << row;
+        EXPECT_EQ(data_0209f1dc(), f.held) << "frame " << row;
+        ++row;
+    }
+}
+
+TEST_F(SoftReset, NothingIsClearedUntilTheLatchIsUp) {
+    g_player_count = 2;
+    g_input_count = 3;
+    g_combo = 1;
+    CheckSoftResetLatch();  // the rise itself clears nothing
+    ASSERT_EQ(soft_reset_latch(), 1);
+    for (u8 b : g_pad) EXPECT_EQ(b, 0xAA);
+    EXPECT_EQ(g_records[0][0], 0xC0);
+}
+
+TEST_F(SoftReset, WhileTheLatchIsUpInputAndGameRecordsAreReset) {
+    for (u8 mode : {0, 1}) {
+        SetUp();
+        pending_level().playMode = mode;
+        g_player_count = 3;
+        g_input_count = 5;
+        soft_reset_state().latch = 1;
+        CheckSoftResetLatch();
+        SCOPED_TRACE(mode);
+
+        for (u8 b : g_pad) EXPECT_EQ(b, 0);
+        for (u32 i = 0; i < 6; ++i) {
+            const u8* r = g_inputs + i * kInputRecordBytes;
+            const u8 first = i < 5 ? 0 : 0xBB;  // only the counted records, only their first word
+            EXPECT_EQ(r[0], first) << i;
+            EXPECT_EQ(r[1], first) << i;
+            EXPECT_EQ(r[2], 0xBB) << i;
+            EXPECT_EQ(r[3], 0xBB) << i;
+        }
+        for (int n = 0; n < 4; ++n) {
+            const u8* r = g_records[n];
+            if (n >= 3) {
+                EXPECT_EQ(r[0], 0xC0 + n) << "a player past the count is left alone";
+                EXPECT_EQ(r[kPlayerGameRecordCharacter], n + 1);
+                continue;
+            }
+            const u8 character = mode == 1 ? g_versus_characters[n] : static_cast<u8>(n + 1);
+            for (u32 b = 0; b < kPlayerGameRecordBytes; ++b) {
+                const u8 want = b == kPlayerGameRecordCharacter ? character : b == kPlayerGameRecordResetByte ? 5 : 0;
+                EXPECT_EQ(r[b], want) << "player " << n << " byte " << b;
+            }
+        }
+        EXPECT_EQ(soft_reset_latch(), 1) << "the check leaves the latch to the boot scene";
+    }
+}
+
+}  // namespace
