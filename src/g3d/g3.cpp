@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hal/boot/crash.h"
+#include "hosting/p32.h"
 #include "qvo/io/io.h"
+#include "src/twod/twod_game.h"
 #include "render/gx/gx_intake.h"
 
 using namespace g3reg;
@@ -85,9 +88,17 @@ void ResetGeometry() {
     ResetMatrixStacks();
 }
 
+// The edge-colour and fog tables are cleared on the configured DMA channel, or
+// by the CPU when there is none.
 void ClearEdgeFogTables() {
-    for (u32 a = EDGE_TABLE; a < EDGE_TABLE + 16; a += 4) w32(a, 0);
-    for (u32 a = FOG_TABLE; a < FOG_TABLE + 80; a += 4) w32(a, 0);
+    const s32 channel = twod_game_state().bgCopyChannel;
+    if (channel >= 0) {
+        Dma::Fill32(u32(channel), p32_widen<void>(EDGE_TABLE), 0, 16);
+        Dma::Fill32(u32(channel), p32_widen<void>(FOG_TABLE), 0, 80);
+    } else {
+        for (u32 a = EDGE_TABLE; a < EDGE_TABLE + 16; a += 4) w32(a, 0);
+        for (u32 a = FOG_TABLE; a < FOG_TABLE + 80; a += 4) w32(a, 0);
+    }
     for (int i = 0; i < 32; ++i) w32(SHININESS, 0);
 }
 
@@ -321,4 +332,40 @@ s32 Clipper_TestSphere(const Frustum* c, const Vec3* p, fx32 radius, u8* memory)
         }
     }
     return depth;
+}
+
+namespace G3 {
+
+void SetupSceneView(SceneView* scene) {
+    const u8* v = scene->viewport;  // x1, x2, y1, y2
+    w32(VIEWPORT, u32(v[0]) | u32(v[2]) << 8 | u32(v[1]) << 16 | u32(v[3]) << 24);
+    const fx32 aspect = s32(scene->aspect >> 20);
+    Perspective(sin_of(scene->half_angle), cos_of(scene->half_angle), aspect, scene->near, scene->far, 4096, true,
+                scene->projection);
+    w32(MTX_STORE, 0);
+}
+
+void SetupSceneDisplay3D() {
+    io_write(DISP3DCNT, (u32(io_read(DISP3DCNT, 2)) & 0xCFFF) | 4, 2);
+    w32(ALPHA_TEST_REF, 0);
+    disp3d_rmw(0, 0x8);
+    SetClearColor(0, 0, 0x7FFF, 0, false);
+    if (GX::GetTexImageBanks() == 0 || GX::GetTexPlttBanks() == 0) Crash();
+}
+
+void ProjectToScreen(const Camera* camera, const Vec3* p, s32* out_x, s32* out_y) {
+    Vec3 v;
+    Vec3::MulMtx43(p, camera_view_matrix(camera), &v);
+    const u16 angle = camera_view_angle(camera);
+    const fx32 sn = sin_of(angle), cs = cos_of(angle);
+    const fx32 k = FxDiv(cs, rmul(sn, v.z < 0 ? -v.z : v.z));
+    *out_x = ((rmul(k, v.x) * 96) >> 12) + 128;
+    *out_y = ((rmul(k, v.y) * -96) >> 12) + 96;
+}
+
+}  // namespace G3
+
+void Camera_SetProjection(Camera* camera, u16 angle) {
+    camera_angle_reciprocals_set(camera, Fix12::Reciprocal(sin_of(angle)), Fix12::Reciprocal(cos_of(angle)));
+    Clipper::SetPerspective(&g_frustum, camera_aspect(camera), angle, camera_near(camera), camera_far(camera));
 }
