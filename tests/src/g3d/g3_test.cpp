@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "qvo/io/io.h"
 #include "render/gx/gx_intake.h"
 #include "src/g3d/g3.h"
+#include "src/framework/actor_services.h"
 #include "src/g3d/model_draw.h"
 #include "src/models/model.h"
 #include "src/twod/twod_game.h"
@@ -236,6 +238,75 @@ TEST_F(G3Writes, TheToonCycleTurnsByOnePairAndBlends) {
     for (int i = 0; i < 32; ++i) EXPECT_EQ(u32(io_read(TOON_TABLE + u32(i) * 2, 2)), t[i]) << "t 4096: the cycle";
 }
 
+
+TEST_F(G3Writes, ATexturedGridGoesOutAsStripsOfTwoRows) {
+    static const Matrix4x3 placement{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {4096, 2 * 4096, 3 * 4096}}};
+    s32* camera = game_camera_matrix();
+    const s32 identity[12] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, 0};
+    std::memcpy(camera, identity, sizeof identity);
+    // Three rows of two columns; vertex (r, c) at (c, -r) units, z = r + c.
+    static GridVertex vertices[6];
+    for (u32 r = 0; r < 3; ++r)
+        for (u32 c = 0; c < 2; ++c)
+            vertices[r * 2 + c] = {s32(c) * 4096, -s32(r) * 4096, s32(r + c) * 4096, 0x100u + r * 2 + c,
+                                   0x200u + r * 2 + c};
+    struct Case {
+        u32 format, palette_shift;
+    };
+    for (const Case k : {Case{2, 3}, Case{3, 4}}) {
+        writes().clear();
+        static TexturedGrid grid;
+        grid = {&placement, 0x12345678, 0x0BADF00D, 0x8000, k.format << 26 | 0x00B00000u | 0xC00FFFFFu, 0x400, 3, 2,
+                vertices};
+        G3::DrawTexturedGrid(&grid);
+        EXPECT_EQ(to(TEXIMAGE_PARAM), std::vector<u32>{0x1000u | k.format << 26 | 0x00B00000u})
+            << "the image address and the format word's bits 20-29";
+        EXPECT_EQ(to(PLTT_BASE), std::vector<u32>{0x400u >> k.palette_shift});
+    }
+    EXPECT_EQ(to(LIGHT_VECTOR), std::vector<u32>{0xE0000000u});
+    EXPECT_EQ(to(LIGHT_COLOR), std::vector<u32>{0xC0007FFFu});
+    EXPECT_EQ(to(DIF_AMB), std::vector<u32>{0x12345678u});
+    EXPECT_EQ(to(SPE_EMI), std::vector<u32>{0x0BADF00Du});
+    EXPECT_EQ(to(POLYGON_ATTR), std::vector<u32>{0x011F0088u});
+    EXPECT_EQ(to(MTX_MODE), (std::vector<u32>{2, 1}));
+    EXPECT_EQ(to(MTX_SCALE), (std::vector<u32>{0x10000, 0x10000, 0x10000}));
+    EXPECT_EQ(to(MTX_PUSH).size(), 1u);
+    EXPECT_EQ(to(MTX_POP), std::vector<u32>{1});
+    // The grid's matrix times the camera's, loaded into both stacks.
+    const std::vector<u32> fifo = to(GXFIFO);
+    ASSERT_EQ(fifo.size(), 26u);
+    for (int load = 0; load < 2; ++load) {
+        EXPECT_EQ(fifo[size_t(load * 13)], 0x17u);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(s32(fifo[size_t(load * 13 + 1 + i)]), (&placement.m[0][0])[i]) << load << " " << i;
+    }
+    EXPECT_EQ(to(BEGIN_VTXS), (std::vector<u32>{2, 2}));
+    EXPECT_EQ(to(END_VTXS).size(), 2u);
+    // Each strip takes this row's vertex, then the next row's, column by column.
+    std::vector<u32> want_vtx, want_normal, want_tex;
+    for (u32 r = 0; r < 2; ++r)
+        for (u32 c = 0; c < 2; ++c)
+            for (u32 rr : {r, r + 1}) {
+                const GridVertex& v = vertices[rr * 2 + c];
+                want_vtx.push_back(u32(v.y >> 7) << 16 | (u32(v.x >> 7) & 0xFFFF));
+                want_vtx.push_back(u32(v.z >> 7) & 0xFFFF);
+                want_normal.push_back(v.normal);
+                want_tex.push_back(v.texcoord);
+            }
+    EXPECT_EQ(to(VTX_16), want_vtx);
+    EXPECT_EQ(to(NORMAL), want_normal);
+    EXPECT_EQ(to(TEXCOORD), want_tex);
+    // Each vertex's words go texture coordinate, normal, position.
+    std::vector<u32> order;
+    for (const Write& w : writes())
+        if (w.first == TEXCOORD || w.first == NORMAL || w.first == VTX_16) order.push_back(w.first);
+    for (size_t i = 0; i + 3 < order.size(); i += 4) {
+        EXPECT_EQ(order[i], TEXCOORD);
+        EXPECT_EQ(order[i + 1], NORMAL);
+        EXPECT_EQ(order[i + 2], VTX_16);
+        EXPECT_EQ(order[i + 3], VTX_16);
+    }
+}
 
 // ---- The scene set-ups, the camera's projection and the screen projection ----
 
