@@ -19,6 +19,7 @@
 #include "render/twod/twod_services.h"
 #include "render/input/input_services.h"
 #include "seams/weak.h"
+#include "src/files/shared_file.h"
 #include "src/framework/scene_services.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
@@ -155,3 +156,9 @@ WEAK const u32* game_level_table() { return nullptr; }
 WEAK u32 game_level_default() { return 0; }
 WEAK const u32* game_word_table() { return nullptr; }
 WEAK const u16* motion_restart_angles() { return nullptr; }
+
+// The key variants' model tables as host statics with no handle in them.
+WEAK KeyVariantModelTables* key_variant_model_tables() {
+    static KeyVariantModelTables tables{};
+    return &tables;
+}
