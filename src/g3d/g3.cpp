@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "hal/boot/crash.h"
-#include "hosting/p32.h"
+#include "hal/display/display_services.h"
 #include "qvo/io/io.h"
-#include "src/twod/twod_game.h"
 #include "render/gx/gx_intake.h"
+#include "src/twod/twod_game_services.h"
 
 using namespace g3reg;
 
@@ -88,13 +87,21 @@ void ResetGeometry() {
     ResetMatrixStacks();
 }
 
-// The edge-colour and fog tables are cleared on the configured DMA channel, or
-// by the CPU when there is none.
+// The edge-colour and fog tables are cleared by a DMA fill on the game's
+// configured channel, or by the CPU when it is -1.
 void ClearEdgeFogTables() {
-    const s32 channel = twod_game_state().bgCopyChannel;
+    const s32 channel = game_default_dma_channel();
     if (channel >= 0) {
-        Dma::Fill32(u32(channel), p32_widen<void>(EDGE_TABLE), 0, 16);
-        Dma::Fill32(u32(channel), p32_widen<void>(FOG_TABLE), 0, 80);
+        const u32 n = u32(channel) & 3, control = 0x040000B8 + 12 * n, fill = 0x040000E0 + 4 * n;
+        const u32 tables[2][2] = {{EDGE_TABLE, 16}, {FOG_TABLE, 80}};
+        for (const auto& t : tables) {
+            while (r32(control) & 0x80000000u) {
+            }
+            w32(fill, 0);
+            DmaRequest(n, fill, t[0], (t[1] >> 2) | 0x85000000u);
+            while (r32(control) & 0x80000000u) {
+            }
+        }
     } else {
         for (u32 a = EDGE_TABLE; a < EDGE_TABLE + 16; a += 4) w32(a, 0);
         for (u32 a = FOG_TABLE; a < FOG_TABLE + 80; a += 4) w32(a, 0);
@@ -343,14 +350,6 @@ void SetupSceneView(SceneView* scene) {
     Perspective(sin_of(scene->half_angle), cos_of(scene->half_angle), aspect, scene->near, scene->far, 4096, true,
                 scene->projection);
     w32(MTX_STORE, 0);
-}
-
-void SetupSceneDisplay3D() {
-    io_write(DISP3DCNT, (u32(io_read(DISP3DCNT, 2)) & 0xCFFF) | 4, 2);
-    w32(ALPHA_TEST_REF, 0);
-    disp3d_rmw(0, 0x8);
-    SetClearColor(0, 0, 0x7FFF, 0, false);
-    if (GX::GetTexImageBanks() == 0 || GX::GetTexPlttBanks() == 0) Crash();
 }
 
 void ProjectToScreen(const Camera* camera, const Vec3* p, s32* out_x, s32* out_y) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "hal/display/display_services.h"
 #include "qvo/io/io.h"
 #include "render/gx/gx_intake.h"
 #include "src/g3d/g3.h"
@@ -316,7 +317,7 @@ protected:
         G3Writes::SetUp();
         g_requests.clear();
         g_camera = CameraRecord{};
-        twod_game_state().bgCopyChannel = -1;
+        game_default_dma_channel() = -1;
     }
 };
 
@@ -411,7 +412,7 @@ TEST_F(SceneSetup, PointsProjectOntoTheScreenThroughTheViewMatrix) {
 }
 
 TEST_F(SceneSetup, TheEdgeAndFogTablesAreClearedOnTheConfiguredChannelOrByTheCpu) {
-    twod_game_state().bgCopyChannel = 2;
+    game_default_dma_channel() = 2;
     G3::ClearEdgeFogTables();
     ASSERT_EQ(g_requests.size(), 2u);
     const u32 fill = 0x040000E0 + 4 * 2;
@@ -426,7 +427,7 @@ TEST_F(SceneSetup, TheEdgeAndFogTablesAreClearedOnTheConfiguredChannelOrByTheCpu
 
     writes().clear();
     g_requests.clear();
-    twod_game_state().bgCopyChannel = -1;
+    game_default_dma_channel() = -1;
     G3::ClearEdgeFogTables();
     EXPECT_TRUE(g_requests.empty());
     u32 table_words = 0;
