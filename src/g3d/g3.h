@@ -4,8 +4,9 @@
 // and primitive helpers that send a model's materials, joint matrices and
 // display lists. Every write goes to the console's geometry ports and 3D
 // registers through io_write (qvo/io), which hands it to the 3D engine. Calls
-// qvo/io, the 3D engine's DMA-style copy (render/gx), src/framework and
-// src/models.
+// qvo/io, the 3D engine's DMA-style copy (render/gx), the register layer's DMA
+// request, src/framework, src/models, the VRAM bank queries (src/twod) and the
+// game camera's fields (the stage's, declared below).
 //
 // Start: none (the scene set-ups run when scenes start). Stop: none. Hooks no
 // register. State: the global frustum, the pending-swap flag, the model-draw
