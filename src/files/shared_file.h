@@ -60,6 +60,11 @@ KeyVariantModelTables* key_variant_model_tables();
 // 7 loads nothing.
 void LoadKeyVariantModels(u32 n);
 
+// One unit's static initialiser: the 64-entry table of 15-bit grey levels
+// (entries i and i + 32 hold level i in all three channels), then toon shading
+// selected in the 3D display control.
+void grey_level_table_fill(u16* table);
+
 // The handle the host static of this file id stands for (null when none of
 // the four is).
 SharedFilePtr* shared_file_static_handle(u16 file_id);

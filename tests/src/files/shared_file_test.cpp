@@ -185,6 +185,23 @@ TEST_F(SharedFiles, AKeyVariantLoadsItsModelAndItsSecondWhenItHasOne) {
     });
 }
 
+TEST(SharedFileHandles, TheGreyLevelsFillBothHalvesAndSelectToonShading) {
+    ASSERT_TRUE(io_init());
+    u16 table[64];
+    for (u16& e : table) e = 0xFFFF;
+    io_write(0x04000060, 0x0032, 2);  // highlight shading, anti-aliasing, edge marking
+    grey_level_table_fill(table);
+    for (int i = 0; i < 32; ++i) {
+        const double level = i / 31.0;
+        for (int channel = 0; channel < 3; ++channel) {
+            EXPECT_EQ((table[i] >> (5 * channel)) & 31, i) << i << " channel " << channel;
+            EXPECT_NEAR(((table[i + 32] >> (5 * channel)) & 31) / 31.0, level, 1e-9) << i + 32;
+        }
+        EXPECT_EQ(table[i] & 0x8000, 0) << i;
+    }
+    EXPECT_EQ(u32(io_read(0x04000060, 2)), 0x0030u) << "only the highlight bit cleared";
+}
+
 TEST(SharedFileHandles, ConstructionCountsAndLimits) {
     static u16 table[16] = {};
     table[12] = 777;
