@@ -23,6 +23,7 @@
 #include "src/message/text_services.h"
 #include "src/camera/camera_services.h"
 #include "seams/weak.h"
+#include "src/files/shared_file.h"
 #include "src/framework/scene_services.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
@@ -197,4 +198,10 @@ WEAK Vec3* camera_offset_vectors() {
 WEAK u8* game_input_block() {
     static u8 block[32];
     return block;
+}
+
+// The key variants' model tables as host statics with no handle in them.
+WEAK KeyVariantModelTables* key_variant_model_tables() {
+    static KeyVariantModelTables tables{};
+    return &tables;
 }

@@ -21,6 +21,7 @@
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/game_services.h"
+#include "src/models/animation.h"
 
 WEAK void* stage_build() { return nullptr; }
 WEAK void* stage_collision_mesh(void*) { return nullptr; }
@@ -65,7 +66,7 @@ WEAK StageFrameMembers stage_frame_members(void*) { return {}; }
 WEAK int stage_level_number() { return -1; }
 WEAK u32 stage_level_area_count() { return 0; }
 WEAK bool game_freeze_active() { return false; }
-WEAK int Model_BindTextureAnims(Model*, u32*, u32) { return 0; }
+WEAK void* scene_texture_anim_file(u32) { return nullptr; }
 WEAK bool texture_transformer_enabled(u32) { return false; }
 WEAK void Animation_Advance(u32) {}
 WEAK const fx32* game_camera_position() { return nullptr; }

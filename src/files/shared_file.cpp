@@ -190,3 +190,11 @@ void LoadSharedBlockModels() {
     SharedFilePtr::LoadBMD(shared_block_model_handle(1));
 }
 
+void LoadKeyVariantModels(u32 n) {
+    if (n > 7) return;
+    KeyVariantModelTables* t = key_variant_model_tables();
+    if (!t) return;
+    if (SharedFilePtr* first = t->first[n].get()) SharedFilePtr::LoadBMD(first);
+    if (SharedFilePtr* second = t->second[n].get()) SharedFilePtr::LoadBMD(second);
+}
+

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/p32.h"
 #include "hosting/types.h"
 
 // ---- Extents of loaded files ----
@@ -46,6 +47,23 @@ u32 CopyBytesReturnZero(const void* source, void* destination, u32 length);
 // The two shared block models (file ids 32779 and 32793).
 void LoadSharedBlockModels();
 SharedFilePtr* shared_block_model_handle(int which);
+
+// The key variants' model handles: the game's two tables of eight, the second
+// holding a variant's second handle or null.
+struct KeyVariantModelTables {
+    P32<SharedFilePtr> first[8];
+    P32<SharedFilePtr> second[8];
+};
+static_assert(sizeof(KeyVariantModelTables) == 64);
+KeyVariantModelTables* key_variant_model_tables();
+// Loads key variant n's model handle and its second one when present; n above
+// 7 loads nothing.
+void LoadKeyVariantModels(u32 n);
+
+// One unit's static initialiser: the 64-entry table of 15-bit grey levels
+// (entries i and i + 32 hold level i in all three channels), then toon shading
+// selected in the 3D display control.
+void grey_level_table_fill(u16* table);
 
 // The handle the host static of this file id stands for (null when none of
 // the four is).

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hal/display/display_services.h"
 #include "qvo/io/io.h"
 #include "render/gx/gx_intake.h"
+#include "src/twod/twod_game_services.h"
 
 using namespace g3reg;
 
@@ -85,9 +87,25 @@ void ResetGeometry() {
     ResetMatrixStacks();
 }
 
+// The edge-colour and fog tables are cleared by a DMA fill on the game's
+// configured channel, or by the CPU when it is -1.
 void ClearEdgeFogTables() {
-    for (u32 a = EDGE_TABLE; a < EDGE_TABLE + 16; a += 4) w32(a, 0);
-    for (u32 a = FOG_TABLE; a < FOG_TABLE + 80; a += 4) w32(a, 0);
+    const s32 channel = game_default_dma_channel();
+    if (channel >= 0) {
+        const u32 n = u32(channel) & 3, control = 0x040000B8 + 12 * n, fill = 0x040000E0 + 4 * n;
+        const u32 tables[2][2] = {{EDGE_TABLE, 16}, {FOG_TABLE, 80}};
+        for (const auto& t : tables) {
+            while (r32(control) & 0x80000000u) {
+            }
+            w32(fill, 0);
+            DmaRequest(n, fill, t[0], (t[1] >> 2) | 0x85000000u);
+            while (r32(control) & 0x80000000u) {
+            }
+        }
+    } else {
+        for (u32 a = EDGE_TABLE; a < EDGE_TABLE + 16; a += 4) w32(a, 0);
+        for (u32 a = FOG_TABLE; a < FOG_TABLE + 80; a += 4) w32(a, 0);
+    }
     for (int i = 0; i < 32; ++i) w32(SHININESS, 0);
 }
 
@@ -321,4 +339,32 @@ s32 Clipper_TestSphere(const Frustum* c, const Vec3* p, fx32 radius, u8* memory)
         }
     }
     return depth;
+}
+
+namespace G3 {
+
+void SetupSceneView(SceneView* scene) {
+    const u8* v = scene->viewport;  // x1, x2, y1, y2
+    w32(VIEWPORT, u32(v[0]) | u32(v[2]) << 8 | u32(v[1]) << 16 | u32(v[3]) << 24);
+    const fx32 aspect = s32(scene->aspect >> 20);
+    Perspective(sin_of(scene->half_angle), cos_of(scene->half_angle), aspect, scene->near, scene->far, 4096, true,
+                scene->projection);
+    w32(MTX_STORE, 0);
+}
+
+void ProjectToScreen(const Camera* camera, const Vec3* p, s32* out_x, s32* out_y) {
+    Vec3 v;
+    Vec3::MulMtx43(p, camera_view_matrix(camera), &v);
+    const u16 angle = camera_view_angle(camera);
+    const fx32 sn = sin_of(angle), cs = cos_of(angle);
+    const fx32 k = FxDiv(cs, rmul(sn, v.z < 0 ? -v.z : v.z));
+    *out_x = ((rmul(k, v.x) * 96) >> 12) + 128;
+    *out_y = ((rmul(k, v.y) * -96) >> 12) + 96;
+}
+
+}  // namespace G3
+
+void Camera_SetProjection(Camera* camera, u16 angle) {
+    camera_angle_reciprocals_set(camera, Fix12::Reciprocal(sin_of(angle)), Fix12::Reciprocal(cos_of(angle)));
+    Clipper::SetPerspective(&g_frustum, camera_aspect(camera), angle, camera_near(camera), camera_far(camera));
 }

@@ -4,8 +4,9 @@
 // and primitive helpers that send a model's materials, joint matrices and
 // display lists. Every write goes to the console's geometry ports and 3D
 // registers through io_write (qvo/io), which hands it to the 3D engine. Calls
-// qvo/io, the 3D engine's DMA-style copy (render/gx), src/framework and
-// src/models.
+// qvo/io, the 3D engine's DMA-style copy (render/gx), the register layer's DMA
+// request, src/framework, src/models, the VRAM bank queries (src/twod) and the
+// game camera's fields (the stage's, declared below).
 //
 // Start: none (the scene set-ups run when scenes start). Stop: none. Hooks no
 // register. State: the global frustum, the pending-swap flag, the model-draw
@@ -40,6 +41,28 @@ struct Frustum {
 static_assert(sizeof(Frustum) == 64);
 Frustum& global_frustum();
 
+// The view part of a scene record: its viewport bytes in the order x1, x2, y1,
+// y2, the half field-of-view angle, the aspect (32 fraction bits), near and
+// far, and the copy of the projection the set-up makes.
+struct SceneView {
+    u8 viewport[4];
+    u16 half_angle;
+    u16 pad;
+    s64 aspect;
+    fx32 near, far;
+    fx32 projection[16];
+};
+
+// The game camera's fields the projection and the screen projection use; the
+// camera itself is the stage's.
+struct Camera;
+fx32 camera_aspect(const Camera* camera);
+fx32 camera_near(const Camera* camera);
+fx32 camera_far(const Camera* camera);
+u16 camera_view_angle(const Camera* camera);
+const Matrix4x3* camera_view_matrix(const Camera* camera);
+void camera_angle_reciprocals_set(Camera* camera, fx32 sin_reciprocal, fx32 cos_reciprocal);
+
 namespace G3 {
 void InitDefaultState(u32 clear_alpha);
 void ResetGeometry();
@@ -47,6 +70,11 @@ void ClearEdgeFogTables();
 void ResetState();
 void ResetMatrixStacks();
 void SetupScene3D();
+void SetupSceneView(SceneView* scene);
+// Ends the program through Crash when no VRAM bank holds texture images or
+// texture palettes.
+void SetupSceneDisplay3D();
+void ProjectToScreen(const Camera* camera, const Vec3* point, s32* out_x, s32* out_y);
 void SwapBuffersIfPending();
 bool& swap_pending();
 // out: sixteen words of the 4x4, row by row (or null).
@@ -72,6 +100,11 @@ void WaitDma(u32 channel);
 namespace Mtx43 {
 void LookAt(const Vec3* eye, const Vec3* up, const Vec3* target, bool load, Matrix4x3* out);
 }
+
+// Camera::SetProjection, a free function while the camera's record is the
+// stage's: the camera's two angle reciprocals, and the global frustum from its
+// aspect, the angle, near and far.
+void Camera_SetProjection(Camera* camera, u16 angle);
 
 namespace Clipper {
 void SetPerspective(Frustum* frustum, fx32 aspect, u16 angle, fx32 near, fx32 far);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "qvo/io/io.h"
+#include "src/framework/actor_services.h"
 #include "src/g3d/g3.h"
 #include "src/models/bmd.h"
 #include "src/models/model.h"
@@ -281,6 +282,42 @@ void SetLight(const LightRecord* l) {
     w32(LIGHT_VECTOR, (u32(l->x >> 3) & 0x3FF) | (u32(l->y >> 3) & 0x3FF) << 10 | (u32(l->z >> 3) & 0x3FF) << 20 |
                           l->number << 30);
     w32(LIGHT_COLOR, l->colour | l->number << 30);
+}
+
+void DrawTexturedGrid(const TexturedGrid* grid) {
+    w32(MTX_PUSH, 0);
+    Matrix4x3 m;
+    Mtx43::Multiply(grid->matrix.get(), reinterpret_cast<const Matrix4x3*>(game_camera_matrix()), &m);
+    w32(MTX_MODE, 2);
+    G3::LoadMtx43(&m);
+    w32(MTX_MODE, 1);
+    G3::LoadMtx43(&m);
+    w32(LIGHT_VECTOR, 0xE0000000u);
+    w32(LIGHT_COLOR, 0xC0007FFFu);
+    w32(DIF_AMB, grid->dif_amb);
+    w32(SPE_EMI, grid->spe_emi);
+    w32(TEXIMAGE_PARAM, (grid->image_address >> 3) | (grid->format_word & 0x3FF00000u));
+    const u32 format = (grid->format_word >> 26) & 7;
+    w32(PLTT_BASE, grid->palette_address >> (format == 2 ? 3 : 4));
+    w32(POLYGON_ATTR, 0x011F0088u);
+    for (int i = 0; i < 3; ++i) w32(MTX_SCALE, 0x10000);
+    const GridVertex* v = grid->vertices.get();
+    const u32 columns = grid->columns;
+    auto send = [&](const GridVertex& p) {
+        w32(TEXCOORD, p.texcoord);
+        w32(NORMAL, p.normal);
+        w32(VTX_16, (u32(p.y >> 7) << 16) | (u32(p.x >> 7) & 0xFFFF));
+        w32(VTX_16, u32(p.z >> 7) & 0xFFFF);
+    };
+    for (u32 r = 0; r + 1 < grid->rows; ++r) {
+        w32(BEGIN_VTXS, 2);
+        for (u32 c = 0; c < columns; ++c) {
+            send(v[r * columns + c]);
+            send(v[(r + 1) * columns + c]);
+        }
+        w32(END_VTXS, 0);
+    }
+    w32(MTX_POP, 1);
 }
 
 }  // namespace G3

@@ -5,6 +5,7 @@
 // light words, the toon cycle and the saved texture words.
 #pragma once
 
+#include "hosting/p32.h"
 #include "hosting/types.h"
 #include "src/framework/fx_math.h"
 
@@ -28,6 +29,31 @@ struct LightRecord {
     u32 colour;
 };
 void SetLight(const LightRecord* light);
+}  // namespace G3
+
+// A textured grid: its matrix, material words and texture, and rows x columns
+// vertices row by row, each a position, a packed normal and a packed texture
+// coordinate.
+struct GridVertex {
+    fx32 x, y, z;
+    u32 normal;
+    u32 texcoord;
+};
+static_assert(sizeof(GridVertex) == 20);
+struct TexturedGrid {
+    P32<const Matrix4x3> matrix;
+    u32 dif_amb, spe_emi;
+    u32 image_address;    // in texture memory
+    u32 format_word;      // bits 20-29: size codes, format and colour-0 transparency
+    u32 palette_address;  // in palette memory
+    u16 rows, columns;
+    P32<const GridVertex> vertices;
+};
+static_assert(sizeof(TexturedGrid) == 32);
+namespace G3 {
+// Draws the grid through its matrix and the camera's as triangle strips of
+// two rows each, lit by light 3 along -z.
+void DrawTexturedGrid(const TexturedGrid* grid);
 }  // namespace G3
 
 // The model-draw globals: the base matrix and the uniform scale.

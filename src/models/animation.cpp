@@ -165,7 +165,8 @@ void* SharedFilePtr::LoadBCA(SharedFilePtr* file) {
 }
 
 
-s32 bca_sample(const u8* ch, const void* values, u32 n, u32 i, bool rotation) {
+namespace {
+s32 sample_channel(const u8* ch, const void* values, u32 n, u32 i, bool rotation) {
     const u32 s = ch[0];
     const u32 first = rd16(ch + 2);
     auto at = [&](u32 k) -> s32 {
@@ -192,6 +193,15 @@ s32 bca_sample(const u8* ch, const void* values, u32 n, u32 i, bool rotation) {
     }
     // 32-bit products that wrap, as the console's do.
     return s32(((1u << s) - d) * u32(a) + d * u32(b)) >> s;
+}
+}  // namespace
+
+// Every rotation sample is told to the narrow-result audit when it is armed.
+s32 bca_sample(const u8* ch, const void* values, u32 n, u32 i, bool rotation) {
+    const s32 v = sample_channel(ch, values, n, i, rotation);
+    if (rotation && narrowret_armed())
+        narrowret_audit(u32(v), u16(v), 3, "func_020456a0", __builtin_return_address(0));
+    return v;
 }
 
 void bca_apply(ModelData* data, const u8* file, u32 frame) {
@@ -425,6 +435,10 @@ void ModelAnim2::CopyAnimState(ModelAnim2* model, const ModelAnim2* source, void
     model->anim2.frame = source->anim.frame;
     model->anim2.speed = source->anim.speed;
     model->bca2 = file2 ? static_cast<u8*>(file2) : source->bca2.get();
+}
+
+void cshim_Record_Copy(ModelAnim2* model, const ModelAnim2* source, void* file, void* file2) {
+    ModelAnim2::CopyAnimState(model, source, file, file2);
 }
 
 // ---- BTA and BMA (offsets from the file's start, bounded by its extent) ----

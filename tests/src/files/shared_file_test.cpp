@@ -28,6 +28,12 @@
 #include "tests/support/synthetic_model.h"
 
 namespace {
+KeyVariantModelTables g_key_tables{};
+}  // namespace
+
+KeyVariantModelTables* key_variant_model_tables() { return &g_key_tables; }
+
+namespace {
 
 int call_body(void* body) {
     (*static_cast<const std::function<void()>*>(body))();
@@ -149,6 +155,51 @@ TEST_F(SharedFiles, ADamagedModelIsRefusedAndItsHandleLetGo) {
         EXPECT_EQ(file.data.get(), nullptr);
         EXPECT_EQ(model_file_table().count, 0u);
     });
+}
+
+TEST_F(SharedFiles, AKeyVariantLoadsItsModelAndItsSecondWhenItHasOne) {
+    run_low([&] {
+        static SharedFilePtr plain, packed, alone;
+        SharedFilePtr::Construct(&plain, 1);
+        SharedFilePtr::Construct(&packed, 2);
+        SharedFilePtr::Construct(&alone, 1);
+        g_key_tables = {};
+        g_key_tables.first[3] = &plain;
+        g_key_tables.second[3] = &packed;
+        g_key_tables.first[7] = &alone;
+        struct Case {
+            u32 variant;
+            u8 plain, packed, alone;
+        };
+        const Case cases[] = {{3, 1, 1, 0}, {7, 1, 1, 1}, {0, 1, 1, 1}, {8, 1, 1, 1}, {0xFFFFFFFFu, 1, 1, 1}};
+        for (const Case& c : cases) {
+            LoadKeyVariantModels(c.variant);
+            EXPECT_EQ(plain.ref_count, c.plain) << c.variant;
+            EXPECT_EQ(packed.ref_count, c.packed) << c.variant;
+            EXPECT_EQ(alone.ref_count, c.alone) << c.variant;
+        }
+        EXPECT_NE(plain.data.get(), nullptr);
+        EXPECT_NE(packed.data.get(), nullptr);
+        for (SharedFilePtr* h : {&plain, &packed, &alone}) SharedFilePtr::Release(h);
+        g_key_tables = {};
+    });
+}
+
+TEST(SharedFileHandles, TheGreyLevelsFillBothHalvesAndSelectToonShading) {
+    ASSERT_TRUE(io_init());
+    u16 table[64];
+    for (u16& e : table) e = 0xFFFF;
+    io_write(0x04000060, 0x0032, 2);  // highlight shading, anti-aliasing, edge marking
+    grey_level_table_fill(table);
+    for (int i = 0; i < 32; ++i) {
+        const double level = i / 31.0;
+        for (int channel = 0; channel < 3; ++channel) {
+            EXPECT_EQ((table[i] >> (5 * channel)) & 31, i) << i << " channel " << channel;
+            EXPECT_NEAR(((table[i + 32] >> (5 * channel)) & 31) / 31.0, level, 1e-9) << i + 32;
+        }
+        EXPECT_EQ(table[i] & 0x8000, 0) << i;
+    }
+    EXPECT_EQ(u32(io_read(0x04000060, 2)), 0x0030u) << "only the highlight bit cleared";
 }
 
 TEST(SharedFileHandles, ConstructionCountsAndLimits) {

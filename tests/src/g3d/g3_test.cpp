@@ -1,18 +1,53 @@
 // The 3D set-up and model-draw helpers as the words they write: every store to
 // the geometry ports and 3D registers is recorded here in place of the 3D
-// engine, and the display-list sends are seen through the geometry-FIFO
-// handler of the DMA-style copy.
+// engine, the display-list sends are seen through the geometry-FIFO handler of
+// the DMA-style copy, the DMA requests are recorded in place of the register
+// layer's channels, and the camera's fields come from a record of this test.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "hal/display/display_services.h"
 #include "qvo/io/io.h"
 #include "render/gx/gx_intake.h"
 #include "src/g3d/g3.h"
+#include "src/framework/actor_services.h"
 #include "src/g3d/model_draw.h"
 #include "src/models/model.h"
+#include "src/twod/twod_game.h"
+#include "src/twod/twod_game_services.h"
+
+namespace {
+
+struct CameraRecord {
+    fx32 aspect = 5461, near = 4096, far = 4096000;
+    u16 angle = 0x0E39;
+    fx32 sin_reciprocal = 0, cos_reciprocal = 0;
+    Matrix4x3 view{};
+};
+CameraRecord g_camera;
+
+struct Request {
+    u32 channel, source, destination, control;
+};
+std::vector<Request> g_requests;
+}  // namespace
+
+fx32 camera_aspect(const Camera*) { return g_camera.aspect; }
+fx32 camera_near(const Camera*) { return g_camera.near; }
+fx32 camera_far(const Camera*) { return g_camera.far; }
+u16 camera_view_angle(const Camera*) { return g_camera.angle; }
+const Matrix4x3* camera_view_matrix(const Camera*) { return &g_camera.view; }
+void camera_angle_reciprocals_set(Camera*, fx32 s, fx32 c) {
+    g_camera.sin_reciprocal = s;
+    g_camera.cos_reciprocal = c;
+}
+void DmaRequest(u32 channel, u32 source, u32 destination, u32 control) {
+    g_requests.push_back({channel, source, destination, control});
+}
 
 namespace {
 
@@ -27,10 +62,14 @@ void record(u32 address, u64 value, unsigned) { writes().push_back({address, u32
 
 class G3Writes : public testing::Test {
 protected:
+    // Once for the program: the suites that derive from this one share the hooks.
     static void SetUpTestSuite() {
+        static bool hooked = false;
+        if (hooked) return;
         ASSERT_TRUE(io_init());
         ASSERT_TRUE(io_hook_register(0x04000330, 0x04000600, nullptr, record));
         ASSERT_TRUE(io_hook_register(0x04000060, 0x04000064, nullptr, record));
+        hooked = true;
     }
     void SetUp() override { writes().clear(); }
     // The words written to one address, in order.
@@ -198,6 +237,207 @@ TEST_F(G3Writes, TheToonCycleTurnsByOnePairAndBlends) {
     for (int i = 0; i < 32; ++i) EXPECT_EQ(loaded[size_t(i)], record[i]) << "t 0 sends the base colours";
     ToonCycle::BlendAndLoad(record, 4096);
     for (int i = 0; i < 32; ++i) EXPECT_EQ(u32(io_read(TOON_TABLE + u32(i) * 2, 2)), t[i]) << "t 4096: the cycle";
+}
+
+
+TEST_F(G3Writes, ATexturedGridGoesOutAsStripsOfTwoRows) {
+    static const Matrix4x3 placement{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {4096, 2 * 4096, 3 * 4096}}};
+    s32* camera = game_camera_matrix();
+    const s32 identity[12] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, 0};
+    std::memcpy(camera, identity, sizeof identity);
+    // Three rows of two columns; vertex (r, c) at (c, -r) units, z = r + c.
+    static GridVertex vertices[6];
+    for (u32 r = 0; r < 3; ++r)
+        for (u32 c = 0; c < 2; ++c)
+            vertices[r * 2 + c] = {s32(c) * 4096, -s32(r) * 4096, s32(r + c) * 4096, 0x100u + r * 2 + c,
+                                   0x200u + r * 2 + c};
+    struct Case {
+        u32 format, palette_shift;
+    };
+    for (const Case k : {Case{2, 3}, Case{3, 4}}) {
+        writes().clear();
+        static TexturedGrid grid;
+        grid = {&placement, 0x12345678, 0x0BADF00D, 0x8000, k.format << 26 | 0x00B00000u | 0xC00FFFFFu, 0x400, 3, 2,
+                vertices};
+        G3::DrawTexturedGrid(&grid);
+        EXPECT_EQ(to(TEXIMAGE_PARAM), std::vector<u32>{0x1000u | k.format << 26 | 0x00B00000u})
+            << "the image address and the format word's bits 20-29";
+        EXPECT_EQ(to(PLTT_BASE), std::vector<u32>{0x400u >> k.palette_shift});
+    }
+    EXPECT_EQ(to(LIGHT_VECTOR), std::vector<u32>{0xE0000000u});
+    EXPECT_EQ(to(LIGHT_COLOR), std::vector<u32>{0xC0007FFFu});
+    EXPECT_EQ(to(DIF_AMB), std::vector<u32>{0x12345678u});
+    EXPECT_EQ(to(SPE_EMI), std::vector<u32>{0x0BADF00Du});
+    EXPECT_EQ(to(POLYGON_ATTR), std::vector<u32>{0x011F0088u});
+    EXPECT_EQ(to(MTX_MODE), (std::vector<u32>{2, 1}));
+    EXPECT_EQ(to(MTX_SCALE), (std::vector<u32>{0x10000, 0x10000, 0x10000}));
+    EXPECT_EQ(to(MTX_PUSH).size(), 1u);
+    EXPECT_EQ(to(MTX_POP), std::vector<u32>{1});
+    // The grid's matrix times the camera's, loaded into both stacks.
+    const std::vector<u32> fifo = to(GXFIFO);
+    ASSERT_EQ(fifo.size(), 26u);
+    for (int load = 0; load < 2; ++load) {
+        EXPECT_EQ(fifo[size_t(load * 13)], 0x17u);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(s32(fifo[size_t(load * 13 + 1 + i)]), (&placement.m[0][0])[i]) << load << " " << i;
+    }
+    EXPECT_EQ(to(BEGIN_VTXS), (std::vector<u32>{2, 2}));
+    EXPECT_EQ(to(END_VTXS).size(), 2u);
+    // Each strip takes this row's vertex, then the next row's, column by column.
+    std::vector<u32> want_vtx, want_normal, want_tex;
+    for (u32 r = 0; r < 2; ++r)
+        for (u32 c = 0; c < 2; ++c)
+            for (u32 rr : {r, r + 1}) {
+                const GridVertex& v = vertices[rr * 2 + c];
+                want_vtx.push_back(u32(v.y >> 7) << 16 | (u32(v.x >> 7) & 0xFFFF));
+                want_vtx.push_back(u32(v.z >> 7) & 0xFFFF);
+                want_normal.push_back(v.normal);
+                want_tex.push_back(v.texcoord);
+            }
+    EXPECT_EQ(to(VTX_16), want_vtx);
+    EXPECT_EQ(to(NORMAL), want_normal);
+    EXPECT_EQ(to(TEXCOORD), want_tex);
+    // Each vertex's words go texture coordinate, normal, position.
+    std::vector<u32> order;
+    for (const Write& w : writes())
+        if (w.first == TEXCOORD || w.first == NORMAL || w.first == VTX_16) order.push_back(w.first);
+    for (size_t i = 0; i + 3 < order.size(); i += 4) {
+        EXPECT_EQ(order[i], TEXCOORD);
+        EXPECT_EQ(order[i + 1], NORMAL);
+        EXPECT_EQ(order[i + 2], VTX_16);
+        EXPECT_EQ(order[i + 3], VTX_16);
+    }
+}
+
+// ---- The scene set-ups, the camera's projection and the screen projection ----
+
+class SceneSetup : public G3Writes {
+protected:
+    void SetUp() override {
+        G3Writes::SetUp();
+        g_requests.clear();
+        g_camera = CameraRecord{};
+        game_default_dma_channel() = -1;
+    }
+};
+
+TEST_F(SceneSetup, TheSceneViewSetsItsViewportAndLoadsAndCopiesItsProjection) {
+    SceneView scene{};
+    scene.viewport[0] = 8;    // x1
+    scene.viewport[1] = 200;  // x2
+    scene.viewport[2] = 16;   // y1
+    scene.viewport[3] = 180;  // y2
+    scene.half_angle = 0x0E39;
+    scene.aspect = s64(5461) << 20 | 0xFFFFF;  // the fraction bits past 12 are dropped
+    scene.near = 2048;
+    scene.far = 409600;
+    G3::SetupSceneView(&scene);
+    EXPECT_EQ(to(VIEWPORT), std::vector<u32>{8u | 16u << 8 | 200u << 16 | 180u << 24});
+    fx32 want[16];
+    G3::Perspective(sin_of(0x0E39), cos_of(0x0E39), 5461, 2048, 409600, 4096, false, want);
+    const std::vector<u32> loaded = to(MTX_LOAD_4x4);
+    ASSERT_EQ(loaded.size(), 16u);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(scene.projection[i], want[i]) << "copy, word " << i;
+        EXPECT_EQ(s32(loaded[size_t(i)]), want[i]) << "load, word " << i;
+    }
+    EXPECT_EQ(to(MTX_STORE), std::vector<u32>{0});
+    ASSERT_FALSE(writes().empty());
+    EXPECT_EQ(writes().back().first, MTX_STORE) << "the store comes last";
+}
+
+TEST_F(SceneSetup, TheDisplaySetUpTurnsOnAlphaTestAndBlendingWithTextureMemory) {
+    twod_game_state().roles.mask[kRoleTexImage] = kBankA;
+    twod_game_state().roles.mask[kRoleTexPltt] = kBankE;
+    io_write(DISP3DCNT, 0x3002, 2);
+    writes().clear();
+    G3::SetupSceneDisplay3D();
+    const std::vector<u32> disp = to(DISP3DCNT);
+    ASSERT_EQ(disp.size(), 2u);
+    EXPECT_EQ(disp[0], 0x0006u) << "alpha test on, the acknowledge bits masked out";
+    EXPECT_EQ(disp[1], 0x000Eu) << "then alpha blending";
+    EXPECT_EQ(to(ALPHA_TEST_REF), std::vector<u32>{0});
+    EXPECT_EQ(to(CLEAR_COLOR), std::vector<u32>{0});
+    EXPECT_EQ(to(CLEAR_DEPTH), std::vector<u32>{0x7FFF});
+}
+
+TEST_F(SceneSetup, TheDisplaySetUpStopsTheGameWithoutTextureMemory) {
+    struct Case {
+        u16 images, palettes;
+    };
+    for (const Case c : {Case{0, kBankE}, Case{kBankA, 0}, Case{0, 0}}) {
+        twod_game_state().roles.mask[kRoleTexImage] = c.images;
+        twod_game_state().roles.mask[kRoleTexPltt] = c.palettes;
+        EXPECT_DEATH(G3::SetupSceneDisplay3D(), "FATAL: game Crash\\(\\) reached") << c.images << " " << c.palettes;
+    }
+}
+
+TEST_F(SceneSetup, TheCameraProjectionSetsItsReciprocalsAndTheGlobalFrustum) {
+    g_camera.aspect = 6000;
+    g_camera.near = 8192;
+    g_camera.far = 200000;
+    const u16 angle = 0x1000;  // 22.5 degrees
+    Camera_SetProjection(reinterpret_cast<Camera*>(&g_camera), angle);
+    const double a = angle * 2 * M_PI / 65536;
+    EXPECT_NEAR(g_camera.sin_reciprocal, 4096.0 / std::sin(a) , 4096.0 / std::sin(a) * 0.002);
+    EXPECT_NEAR(g_camera.cos_reciprocal, 4096.0 / std::cos(a), 4096.0 / std::cos(a) * 0.002);
+    const Frustum& f = global_frustum();
+    EXPECT_EQ(f.aspect, 6000);
+    EXPECT_EQ(f.near, 8192);
+    EXPECT_EQ(f.far, 200000);
+    EXPECT_EQ(f.angle, angle);
+    // A point on the view axis is inside; one well off to the right is not.
+    const Vec3 ahead{0, 0, -40960}, right{40960, 0, -40960};
+    EXPECT_EQ(Clipper_TestSphere(&f, &ahead, 0, nullptr), 40960);
+    EXPECT_EQ(Clipper_TestSphere(&f, &right, 0, nullptr), 0x7FFFFFFF);
+}
+
+TEST_F(SceneSetup, PointsProjectOntoTheScreenThroughTheViewMatrix) {
+    // The camera 10 units along +z from the origin, looking down -z.
+    g_camera.view = Matrix4x3{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {0, 0, -40960}}};
+    g_camera.angle = 0x0E39;  // 20 degrees
+    const double t = std::tan(0x0E39 * 2 * M_PI / 65536);
+    struct Case {
+        Vec3 point;
+        double x, y;  // in units of the half-height of the view at the point's depth
+    };
+    const Case cases[] = {{{0, 0, 0}, 0, 0}, {{s32(10 * t * 4096), 0, 0}, 1, 0},
+                          {{0, s32(-5 * t * 4096), 0}, 0, -0.5}, {{s32(-2.5 * t * 4096), s32(2.5 * t * 4096), 20480}, -0.5, 0.5}};
+    for (const Case& c : cases) {
+        s32 x = -1, y = -1;
+        G3::ProjectToScreen(reinterpret_cast<Camera*>(&g_camera), &c.point, &x, &y);
+        EXPECT_NEAR(x, 128 + 96 * c.x, 1.0) << c.point.x << "," << c.point.y << "," << c.point.z;
+        EXPECT_NEAR(y, 96 - 96 * c.y, 1.0) << c.point.x << "," << c.point.y << "," << c.point.z;
+    }
+}
+
+TEST_F(SceneSetup, TheEdgeAndFogTablesAreClearedOnTheConfiguredChannelOrByTheCpu) {
+    game_default_dma_channel() = 2;
+    G3::ClearEdgeFogTables();
+    ASSERT_EQ(g_requests.size(), 2u);
+    const u32 fill = 0x040000E0 + 4 * 2;
+    EXPECT_EQ(g_requests[0].channel, 2u);
+    EXPECT_EQ(g_requests[0].source, fill);
+    EXPECT_EQ(g_requests[0].destination, EDGE_TABLE);
+    EXPECT_EQ(g_requests[0].control, 0x85000000u | 4u);
+    EXPECT_EQ(g_requests[1].destination, FOG_TABLE);
+    EXPECT_EQ(g_requests[1].control, 0x85000000u | 20u);
+    for (const auto& w : writes()) EXPECT_FALSE(w.first >= EDGE_TABLE && w.first < FOG_TABLE + 80) << std::hex << w.first;
+    EXPECT_EQ(to(SHININESS).size(), 32u);
+
+    writes().clear();
+    g_requests.clear();
+    game_default_dma_channel() = -1;
+    G3::ClearEdgeFogTables();
+    EXPECT_TRUE(g_requests.empty());
+    u32 table_words = 0;
+    for (const auto& w : writes())
+        if (w.first >= EDGE_TABLE && w.first < FOG_TABLE + 80) {
+            ++table_words;
+            EXPECT_EQ(w.second, 0u);
+        }
+    EXPECT_EQ(table_words, 4u + 20u);
+    EXPECT_EQ(to(SHININESS).size(), 32u);
 }
 
 }  // namespace

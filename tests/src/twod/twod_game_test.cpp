@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "qvo/io/io.h"
@@ -134,6 +135,24 @@ TEST_F(TwodGame, LoadersCopyByDmaOrCpuIntoTheirBases) {
     EXPECT_EQ(mem(0x06200800)[0], 0xAA);
     Dma::Fill32(2, mem(0x06200800), 0x11223344, 8);
     EXPECT_EQ(std::memcmp(mem(0x06200800), "\x44\x33\x22\x11\x44\x33\x22\x11\xAA", 9), 0);
+}
+
+std::vector<std::pair<u32, u32>>& register_writes() {
+    static std::vector<std::pair<u32, u32>> w;
+    return w;
+}
+void note_register_write(u32 address, u64 value, unsigned) { register_writes().push_back({address, u32(value)}); }
+
+TEST_F(TwodGame, DmaIntoRegistersGoesThroughTheRegisterLayer) {
+    static bool hooked = false;
+    if (!hooked) ASSERT_TRUE(hooked = io_hook_register(0x04000330, 0x04000340, nullptr, note_register_write));
+    register_writes().clear();
+    Dma::Fill32(2, mem(0x04000330), 0x11223344, 8);
+    static const u32 words[2] = {0xA, 0xB};
+    Dma::Copy32(1, words, mem(0x04000338), 8);
+    const std::vector<std::pair<u32, u32>> want = {
+        {0x04000330, 0x11223344}, {0x04000334, 0x11223344}, {0x04000338, 0xA}, {0x0400033C, 0xB}};
+    EXPECT_EQ(register_writes(), want);
 }
 
 TEST_F(TwodGame, TextureLoadsSplitAcrossTheWindowsPieces) {

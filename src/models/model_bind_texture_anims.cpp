@@ -1,0 +1,32 @@
+// The level model's texture-transform animations: each entry of the scene's
+// texture-animation table that has a file is bound to the model's file and run
+// by a transformer of its own, made on the default heap and kept in the
+// entry's word. A unit of its own, so a program that provides its own binding
+// does not also pull this one.
+#include <cstdio>
+
+#include "hosting/p32.h"
+#include "hosting/seats/stage_frame_services.h"
+#include "src/framework/heap.h"
+#include "src/models/animation.h"
+
+int Model_BindTextureAnims(Model* model, u32* transformers, u32 areas) {
+    if (!model || !transformers) return 0;
+    int bound = 0;
+    for (u32 a = 0; a < areas; ++a) {
+        void* file = scene_texture_anim_file(a);
+        if (!file) continue;
+        TextureTransformer::BindMaterials(model->data.file.get(), file);
+        auto* t = static_cast<TextureTransformer*>(Memory::AllocFromHeap(sizeof(TextureTransformer), 4, nullptr));
+        if (!t) {
+            std::fprintf(stderr, "[models] texture animation of area %u: no room for its transformer\n", a);
+            continue;
+        }
+        Animation::Construct(&t->anim);
+        t->file = nullptr;
+        transformers[a] = p32_narrow(t);
+        TextureTransformer::SetAnim(t, file, 0, 4096, 0);
+        ++bound;
+    }
+    return bound;
+}
