@@ -19,3 +19,9 @@ void oam_copy_to_engine_a(const void* list);
 void oam_copy_to_engine_b(const void* list);
 // The game's display-state byte beside the clipper.
 u8& game_display_state_byte();
+
+// The bouncing-sprite scene's sprite definition for the current variant (null
+// for none) and its corner sprite, from the 2D scene's tables.
+struct BounceScene;
+const void* bounce_scene_definition(BounceScene* scene);
+void bounce_scene_corner_sprite(BounceScene* scene);
