@@ -96,6 +96,7 @@ void Bg0_CopyScreen(const void* src, u32 offset, u32 bytes);
 
 namespace G2 {
 u32 GetBG0CharPtr();
+u32 GetBG2ScrPtr();
 u32 GetBG3CharPtr();
 u32 GetBG3ScrPtr();
 }  // namespace G2
@@ -117,7 +118,16 @@ u32 GetBG0CharPtr();
 u32 GetBG1CharPtr();
 u32 GetBG2CharPtr();
 u32 GetBG1ScrPtr();
+u32 GetBG0ScrPtr();
+u32 GetBG2ScrPtr();
 }  // namespace G2S
+
+namespace GX {
+// The level's 2D screens: engine A's text and message layers (or the
+// alternative loader), engine B's extended screens (multiplayer, the pause
+// screen's bit 7, event data) or its plain picture.
+void SetupLevelScreens(bool alt, s32 level);
+}  // namespace GX
 
 // ---- DMA ----
 
