@@ -13,10 +13,9 @@
 #include "hal/threads/boot2_thread.h"
 #include "qvo/io/io.h"
 #include "src/sound/sound_entries.h"
+#include "src/sound/sound_alarm.h"
 #include "src/sound/sound_entries_services.h"
 
-u32 func_0201a9ec(void* record);
-void func_0201a96c(void* record, u32 state);
 
 namespace {
 
