@@ -12,7 +12,6 @@
 #include "render/twod/twod_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
-#include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
 
 #include <cstring>
@@ -73,24 +72,6 @@ WEAK void LoadGraphics2D(int, int) {}
 
 WEAK u32 G2_GetBG3CharPtr() { return 0; }
 
-// The sprite routines of the 2D engine's own code: the lists emptied with
-// every entry hidden, and the two adds through the game's sprite add.
-WEAK void OAM::HideAll() {
-    for (int l = 0; l < 2; ++l) {
-        OamList& list = oam_list(l);
-        for (auto& entry : list.entries) {
-            entry[0] = 0x0200;  // not affine, disabled
-            entry[1] = entry[2] = 0;
-        }
-        list.count = 0;
-        list.affineCount = 0;
-    }
-}
-WEAK void OAM::DrawSpriteAt(const void* def, s32 x, s32 y) { OAM::DrawSprite(1, def, x, y, -1, -1, 4096, 4096, 0, -1); }
-WEAK void OAM::AddObjRotScale(s32 list, const void* def, s32 x, s32 y, s32 palette, s32 priority, s32 scale,
-                              s32 angle) {
-    OAM::DrawSprite(list, def, x, y, palette, priority, scale, scale, angle, -1);
-}
 // No 2D scene table: no sprite and no corner sprite.
 WEAK const void* bounce_scene_definition(BounceScene*) { return nullptr; }
 WEAK void bounce_scene_corner_sprite(BounceScene*) {}

@@ -152,4 +152,8 @@ void InitHandleLists();
 // Loads the sound data set into the heap with the sound tick alarm paused;
 // the loader's result.
 u32 SndHeap_LoadWithTimerPaused(s32 set, SndHeap* heap);
+// The sound heap's state pushed as a new level (its number, or -1 when the
+// heap cannot record it), and the levels above `level` released (0: all).
+s32 SndHeap_SaveState(SndHeap* heap);
+void SndHeap_RestoreLevel(SndHeap* heap, s32 level);
 void Snd_SetTrackParam(SndHandle* handle, u32 track_mask, u32 value);

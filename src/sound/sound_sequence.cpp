@@ -39,6 +39,10 @@ u32 SndHeap_LoadWithTimerPaused(s32 set, SndHeap* heap) {
     return result;
 }
 
+s32 SndHeap_SaveState(SndHeap* heap) { return SndHeap_SaveLevel(heap); }
+
+void SndHeap_RestoreLevel(SndHeap* heap, s32 level) { SndHeap_LoadLevel(heap, level); }
+
 namespace Sound {
 
 bool NoteLoadFailure() {
