@@ -89,3 +89,25 @@ WEAK u16& display_shadow(int engine) {
     static u16 shadows[2];
     return shadows[engine & 1];
 }
+
+// No 2D scene table: no sprite and no corner sprite.
+WEAK const void* bounce_scene_definition(BounceScene*) { return nullptr; }
+WEAK void bounce_scene_corner_sprite(BounceScene*) {}
+
+// The level's 2D screens without the file loaders, the message font, the
+// alternative loader and the text layer: nothing is loaded, the language is
+// the default, the pause screen and event data are idle.
+WEAK u32 LoadFileAndUncompress(u32, void*) { return 0; }
+WEAK void LoadFileTo(u32, void*) {}
+WEAK void Message::LoadFont(int) {}
+WEAK void LevelScreens::AltLoad() {}
+WEAK void TextLayer::Start(u32) {}
+WEAK u8 GetLanguage() { return 1; }
+WEAK u8 pause_screen_state_byte() { return 0; }
+WEAK bool event_data_active() { return false; }
+WEAK bool level_screens_alt_second_flag() { return false; }
+WEAK u8& level_2d_state_byte() {
+    static u8 byte = 0;
+    return byte;
+}
+WEAK void level_cached_bg_offset_clear() {}

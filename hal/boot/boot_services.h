@@ -36,7 +36,7 @@ u32 data_0209f1dc();
 void* game_current_fader();
 // Switch a record's byte switch off (returns the previous state) and set it.
 u32 func_0201a9ec(void* record);
-void func_0201a96c(void* record, u32 state);
+u32 func_0201a96c(void* record, u32 state);
 
 // The firmware user settings the download-play record copies.
 struct FirmwareUserSettings {

@@ -88,7 +88,7 @@ u16& vram_purpose_banks(VramPurpose purpose);
 
 // Switch a record's byte switch off (returns the previous state) and set it.
 u32 func_0201a9ec(void* record);
-void func_0201a96c(void* record, u32 state);
+u32 func_0201a96c(void* record, u32 state);
 // The game's wireless record that the download-play bring-up brackets its work
 // with, and the start-tick field of that record.
 void* game_wireless_record();

@@ -63,14 +63,10 @@ u8* fat_entry(u32 file_id) {
     return a->fat.get() + kFatHeader + kFatEntry * file_id;
 }
 
-void set_resident(u32 file_id, const void* address) {
-    if (u8* entry = fat_entry(file_id)) sdat_wr32(entry, 8, p32_narrow(address));
-}
-
 void clear_residency(void* data, void* owner, u32 file_id) {
     const u32 saved = irq_flag_disable();
     SdatArchive* previous = SndArc_SetCurrent(static_cast<SdatArchive*>(owner));
-    if (SndArc_GetFileAddress(file_id) == data) set_resident(file_id, nullptr);
+    if (SndArc_GetFileAddress(file_id) == data) SndArc_SetFileAddress(file_id, nullptr);
     SndArc_SetCurrent(previous);
     irq_flag_restore(saved);
 }
@@ -135,7 +131,7 @@ void release_sequence(void* data, u32 size, void* owner, u32 file_id) {
 void* load_resident(u32 file_id, SndReleaseFn* release, SndHeap* heap) {
     if (void* resident = SndArc_GetFileAddress(file_id)) return resident;
     void* data = SndArc::LoadFile(file_id, release, heap);
-    if (data) set_resident(file_id, data);
+    if (data) SndArc_SetFileAddress(file_id, data);
     return data;
 }
 
@@ -186,6 +182,10 @@ void clear_loaded_links(u8* data, u32 size) {
 }  // namespace
 
 SdatArchive* SndArc_GetCurrent() { return g_current; }
+
+void SndArc_SetFileAddress(u32 file_id, const void* address) {
+    if (u8* entry = fat_entry(file_id)) sdat_wr32(entry, 8, p32_narrow(address));
+}
 SdatArchive* SndArc_SetCurrent(SdatArchive* archive) {
     SdatArchive* previous = g_current;
     g_current = archive;

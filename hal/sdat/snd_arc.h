@@ -29,6 +29,9 @@ const u8* SndArc_GetGroupInfo(s32 index);    // u32 item count, then 8-byte item
 // the file is not resident) and its size.
 u8* SndArc_GetFileAddress(u32 file_id);
 u32 SndArc_GetFileSize(u32 file_id);
+// Records the address as the resident copy of the file (null: not resident).
+// A number not below the FAT's entry count is ignored.
+void SndArc_SetFileAddress(u32 file_id, const void* address);
 
 // One entry of a sequence archive.
 struct SndSeqArcEntry {

@@ -133,7 +133,19 @@ s32 StartArcEntry(SndHandle* handle, s32 group, s32 bank, s32 priority, s32 arch
         return 0;
     }
 
-    SndCmd::StartSeq(p->player_number, p32_narrow(arc + data_offset), entry.offset, p32_narrow(bank_data));
+    PrepareSeq(p, arc + data_offset, entry.offset, bank_data);
+    SetArcVolume(p, entry.volume);
+    SetChannelPriority(p, entry.channel_priority);
+    RecordArcEntry(p, 2, static_cast<u32>(archive), static_cast<u32>(index));
+    return 1;
+}
+
+SndPlayerObject* AllocForHandle(SndHandle* handle, s32 group, u32 priority) {
+    return alloc_for_handle(handle, group, priority & 0xFF);
+}
+
+void PrepareSeq(SndPlayerObject* p, const u8* data, u32 offset, const u8* bank) {
+    SndCmd::StartSeq(p->player_number, p32_narrow(data), offset, p32_narrow(bank));
     p->started = 0;
     p->start_kind = 0;
     p->last_volume = 0;
@@ -143,11 +155,6 @@ s32 StartArcEntry(SndHandle* handle, s32 group, s32 bank, s32 priority, s32 arch
     snd_fade_set(p->fade, kFullVolume, 1);
     p->start_tag = SndCmd::CurrentTag();
     p->state = kSndPlayerPlaying;
-
-    SetArcVolume(p, entry.volume);
-    SetChannelPriority(p, entry.channel_priority);
-    RecordArcEntry(p, 2, static_cast<u32>(archive), static_cast<u32>(index));
-    return 1;
 }
 
 void StopHandle(SndPlayerObject* player, s32 frames) {

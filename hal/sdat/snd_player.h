@@ -115,6 +115,13 @@ struct LoopingSoundEntry {
 static_assert(sizeof(LoopingSoundEntry) == 20);
 
 namespace SndPlayer {
+// A player object of the group for the handle at the priority (the handle's
+// previous sound detached first), or null when the group and the free list
+// have none for that priority.
+SndPlayerObject* AllocForHandle(SndHandle* handle, s32 group, u32 priority);
+// Starts the sequence data at `data` + `offset` with the bank on the player:
+// full volumes and fade, not yet confirmed, playing.
+void PrepareSeq(SndPlayerObject* player, const u8* data, u32 offset, const u8* bank);
 s32 StartArcEntry(SndHandle* handle, s32 group, s32 bank, s32 priority, s32 archive, s32 index);
 void StopHandle(SndPlayerObject* player, s32 frames);
 void Stop(SndPlayerObject* player);

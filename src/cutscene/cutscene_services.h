@@ -57,5 +57,5 @@ void Open(u16 id);
 
 // The sound library's sequence start (the game's sound entry points).
 namespace Sound {
-void StartSequence(u32 id);
+void StartSequence(s32 id);
 }  // namespace Sound

@@ -468,6 +468,8 @@ void* Heap::Allocate(u32 bytes, s32 alignment) {
     return block;
 }
 
+u32 Heap::ResizeBlock(void* block, u32 size) { return slot_call<heap_slot::ResizeBlock>(this, block, size); }
+
 u32 Heap::ShrinkToFitOrCrash() {
     const u32 result = slot_call<heap_slot::ShrinkToFit>(this);
     if (result == 0 && (flags & kHeapCrashOnFailure)) {

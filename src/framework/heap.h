@@ -206,6 +206,8 @@ struct Heap {
     u32 ShrinkToFitOrCrash();
     // Slot 8; a result of -1 under flag 0x4000 calls Crash.
     u32 GetBlockSizeOrCrash(void* block);
+    // Slot 7: the block's new payload size (0 when it cannot grow).
+    u32 ResizeBlock(void* block, u32 size);
     // Makes this the default heap; returns the previous one.
     Heap* MakeCurrent();
     // The teardown of a heap record: slot 1, arena and size cleared, the heap's

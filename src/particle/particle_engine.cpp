@@ -872,3 +872,18 @@ const u8* particle_archive_open(const u8* image, u32 image_size, u32* size) {
     *size = unpacked;
     return block;
 }
+
+u32 particle_archive_shrink(const u8* archive, u32 size, const u8* image) {
+    if (archive == nullptr || archive == image) return size;
+    u32 resident = 0;
+    if (size >= 28) std::memcpy(&resident, archive + 24, 4);
+    if (resident == 0 || resident > size) {
+        std::fprintf(stderr, "[particle] the particle archive's resident size (%u of %u bytes) is damaged; its block is kept whole\n",
+                     resident, size);
+        return size;
+    }
+    Heap* heap = Memory::defaultHeapPtr().get();
+    if (heap == nullptr) return size;
+    const u32 kept = heap->ResizeBlock(const_cast<u8*>(archive), resident);
+    return kept != 0 ? kept : size;
+}

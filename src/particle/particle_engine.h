@@ -234,6 +234,12 @@ static_assert(sizeof(ParticleEngine) == 60);
 // the compression tag. Returns the archive and its size; null (with a line)
 // when the packed image is damaged.
 const u8* particle_archive_open(const u8* image, u32 image_size, u32* size);
+// After the textures are loaded: an archive that particle_archive_open
+// decompressed (not the image itself) keeps only its resident bytes (the word
+// at 24) in its block of the default heap; the texture blocks beyond are given
+// back. A resident size of 0 or past the archive keeps the block whole, with a
+// line. Returns the block's size afterwards.
+u32 particle_archive_shrink(const u8* archive, u32 size, const u8* image);
 
 // The particle random step.
 u32 particle_random();

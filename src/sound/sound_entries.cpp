@@ -7,12 +7,9 @@
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/entries/entries_services.h"
-#include "hosting/image_band.h"
 #include "src/sound/sound_entries_services.h"
 
 namespace {
-
-VX_IMAGE_BAND_OBJECT(SoundEntryState, vornax_band_sound_entries, 1600);
 
 constexpr s32 kFullVolume = 0x7F000;
 
@@ -137,8 +134,6 @@ u32 looping(u32 handle_id, u32 kind, u32 id, s32 stop_fade, Step step, const fx3
 }
 
 }  // namespace
-
-SoundEntryState& sound_entry_state() { return vornax_band_sound_entries; }
 
 namespace Sound {
 

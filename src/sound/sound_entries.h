@@ -16,6 +16,7 @@
 
 #include <cstddef>
 
+#include "hal/sdat/snd_heap.h"
 #include "hal/sdat/snd_player.h"
 #include "hosting/p32.h"
 #include "hosting/types.h"
@@ -70,6 +71,11 @@ struct SoundEntryState {
     SoundSlot type2Slots[2];
     SoundSlot type9Slots[6];
     u32 type9Count;  // 6 at start, 4 once the output mode is re-derived
+    s32 loadedGroup;  // the sound data set last loaded by StartSequenceWithBank (0 none)
+    u8 loadState;     // bit 0x80: a data-set load failed
+    u8 outputMode;    // the stored output option 0..2
+    u8 output;        // the output derived from it
+    u8 bankRecorded;  // 1 once StartSequenceWithBank recorded soundBank
 };
 SoundEntryState& sound_entry_state();
 
@@ -120,5 +126,34 @@ s32 RestorePlayerMusic(s32 slot);
 // This frame's music-layer variant by the level's layer kind, or -1 when it
 // has none or the variant did not change.
 s32 ChooseMusicLayer();
+// Starts the music sequence `id` with its bank and wave archives on the handle
+// (loaded into the sound heap when not resident); 1 when it started. On the
+// music handle the layers are reset and the current layer variant applied.
+s32 StartMusic(SndHandle* handle, s32 id);
+// Both music layers at full volume with masks 2 and 3, no fades running.
+void ResetMusicLayers();
+// Layer variant 0..6 at once: its masks and volumes, when the handle plays the
+// variant's sequence (59 for 0..2, 61 for 3 and 4, 62 for 5 and 6).
+void ApplyMusicLayer(SndHandle* handle, s32 variant);
+// Only data set 47 has an effect: it is loaded into the sound heap and the
+// bank recorded for the kind-3 sounds.
+void StartSequence(s32 id);
+void StartSequenceWithBank(s32 id, u32 bank);
+// Marks a failed data-set load; true when the shared boot word reads 2.
+bool NoteLoadFailure();
+// The output option (0, 1 or 2) and its change (re-derived while sound runs).
+u32 GetOutputMode();
+void SetOutputMode(u32 mode);
+// Once a frame from the sound step: the handles' volumes and releases.
+void UpdateHandleVolumes();
+// The free and active handle lists and the player groups as at start-up.
+void InitHandleLists();
 }  // namespace Sound
+// Loads the sound data set into the heap with the sound tick alarm paused;
+// the loader's result.
+u32 SndHeap_LoadWithTimerPaused(s32 set, SndHeap* heap);
+// The sound heap's state pushed as a new level (its number, or -1 when the
+// heap cannot record it), and the levels above `level` released (0: all).
+s32 SndHeap_SaveState(SndHeap* heap);
+void SndHeap_RestoreLevel(SndHeap* heap, s32 level);
 void Snd_SetTrackParam(SndHandle* handle, u32 track_mask, u32 value);

@@ -252,6 +252,7 @@ void Bg0_CopyScreen(const void* src, u32 offset, u32 bytes) { copy16(main_screen
 
 namespace G2 {
 u32 GetBG0CharPtr() { return main_char_ptr(0); }
+u32 GetBG2ScrPtr() { return main_screen_ptr(2); }
 u32 GetBG3CharPtr() {
     const u32 mode = reg32(kDispcnt) & 7;
     if (mode >= 6 || (mode >= 3 && (bgcnt(0, 3) & 0x80))) return 0;
@@ -274,6 +275,8 @@ u32 GetBG2CharPtr() {
     return sub_char_ptr(2);
 }
 u32 GetBG1ScrPtr() { return sub_screen_ptr(1); }
+u32 GetBG0ScrPtr() { return sub_screen_ptr(0); }
+u32 GetBG2ScrPtr() { return sub_screen_ptr(2); }
 }  // namespace G2S
 
 void ClearDisplayStateByte() { game_display_state_byte() = 0; }

@@ -14,6 +14,7 @@
 // control and fill words, POWCNT1, all through the register layer. Game thread.
 #pragma once
 
+#include "hosting/p32.h"
 #include "hosting/types.h"
 
 // ---- VRAM banks ----
@@ -95,15 +96,38 @@ void Bg0_CopyScreen(const void* src, u32 offset, u32 bytes);
 
 namespace G2 {
 u32 GetBG0CharPtr();
+u32 GetBG2ScrPtr();
 u32 GetBG3CharPtr();
 u32 GetBG3ScrPtr();
 }  // namespace G2
+// An affine background's matrix (20.12: a, b, c, d), rotation centre and
+// scroll offset (pixels).
+struct BgAffineRecord {
+    fx32 matrix[4];
+    s32 centreX, centreY;
+    s32 offsetX, offsetY;
+};
+// Writes an affine background's registers (PA, PB, PC, PD, then the 20.8
+// reference point X and Y) at `registers`.
+void g2_set_bg_affine(u32 registers, const BgAffineRecord& record);
+
 namespace G2S {
+// The sub engine's BG3 from the record (registers from 0x04001030); 1.
+u32 SetBG3Affine(const BgAffineRecord* record);
 u32 GetBG0CharPtr();
 u32 GetBG1CharPtr();
 u32 GetBG2CharPtr();
 u32 GetBG1ScrPtr();
+u32 GetBG0ScrPtr();
+u32 GetBG2ScrPtr();
 }  // namespace G2S
+
+namespace GX {
+// The level's 2D screens: engine A's text and message layers (or the
+// alternative loader), engine B's extended screens (multiplayer, the pause
+// screen's bit 7, event data) or its plain picture.
+void SetupLevelScreens(bool alt, s32 level);
+}  // namespace GX
 
 // ---- DMA ----
 
@@ -140,4 +164,30 @@ void DrawSprite(s32 list, const void* def, s32 x, s32 y, s32 palette, s32 priori
 // when fewer than 32 are in use, else -1.
 s32 FindAffineSet(u16 (*area)[4], u32* count, const s16 matrix[4]);
 void Flush();
+// Both lists emptied, every entry off-screen.
+void HideAll();
+// The definition at x, y on the lower screen's list, unscaled and unrotated.
+void DrawSpriteAt(const void* def, s32 x, s32 y);
+// The definition with one scale for both axes (4096 = 1.0) and a rotation.
+void AddObjRotScale(s32 list, const void* def, s32 x, s32 y, s32 palette, s32 priority, s32 scale, s32 angle);
 }  // namespace OAM
+
+// ---- The bouncing-sprite 2D scene ----
+
+struct Fader;
+struct FaderHolder {
+    P32<Fader> fader;
+};
+struct BounceScene {
+    P32<FaderHolder> holder;
+    u32 phase;     // the first entry's sine phase while it bounces
+    u8 countdown;  // frames still to wait before the bounce
+    u8 visible;
+    u8 running;    // the phase moves on
+    u8 pad;
+};
+namespace BounceSpriteScene {
+// The fader held, the sprite waiting or bouncing on both lists, the corner
+// sprite and the flush; 1.
+u32 Render(BounceScene* scene);
+}  // namespace BounceSpriteScene

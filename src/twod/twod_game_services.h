@@ -19,3 +19,33 @@ void oam_copy_to_engine_a(const void* list);
 void oam_copy_to_engine_b(const void* list);
 // The game's display-state byte beside the clipper.
 u8& game_display_state_byte();
+
+// The bouncing-sprite scene's sprite definition for the current variant (null
+// for none) and its corner sprite, from the 2D scene's tables.
+struct BounceScene;
+const void* bounce_scene_definition(BounceScene* scene);
+void bounce_scene_corner_sprite(BounceScene* scene);
+
+// The file loads into VRAM and palette memory, the message font, the
+// alternative screen loader, the text layer and the inputs the level's 2D
+// screens read (seams/display_2d.cpp until their owners land).
+u32 LoadFileAndUncompress(u32 file_id, void* destination);
+void LoadFileTo(u32 file_id, void* destination);
+namespace Message {
+void LoadFont(int screen_mode);
+}  // namespace Message
+namespace LevelScreens {
+void AltLoad();
+}  // namespace LevelScreens
+namespace TextLayer {
+void Start(u32 value);
+}  // namespace TextLayer
+u8 GetLanguage();
+u8 GetGameMode();
+u8 pause_screen_state_byte();
+bool event_data_active();
+bool level_screens_alt_second_flag();
+// The 2D state byte and the cached background offset pair the plain lower
+// screen resets.
+u8& level_2d_state_byte();
+void level_cached_bg_offset_clear();

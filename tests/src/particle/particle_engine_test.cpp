@@ -415,6 +415,64 @@ TEST_F(ParticleTest, APackedArchiveIsUnpackedFirst) {
     Memory::defaultHeapPtr() = nullptr;
 }
 
+// Resident size -> the unpacked block's size after the shrink, and whether a
+// line says the size is damaged.
+struct ShrinkCase {
+    const char* what;
+    u32 resident;  // ~0u: the archive's size + 4
+    bool shrunk, refused;
+};
+
+TEST_F(ParticleTest, AnUnpackedArchiveKeepsOnlyItsResidentBytes) {
+    EffectSpec fx;
+    const ShrinkCase cases[] = {
+        {"to the effects", 64, true, false},
+        {"the whole archive", 0xFFFFFFF0u, false, false},
+        {"zero", 0, false, true},
+        {"past the end", ~0u, false, true},
+    };
+    alignas(32) static u8 heap_block[0x10000];
+    for (const ShrinkCase& c : cases) {
+        std::vector<u8> plain = archive({fx, fx, fx});
+        const u32 whole = static_cast<u32>(plain.size());
+        const u32 resident = c.resident == ~0u ? whole + 4 : c.resident == 0xFFFFFFF0u ? whole : c.resident;
+        put<u32>(plain, 24, resident);
+        std::vector<u8> packed(8, 0);
+        std::memcpy(packed.data(), kTag, 4);
+        put<u32>(packed, 4, 0x10u | whole << 8);
+        for (std::size_t i = 0; i < plain.size(); i += 8) {
+            packed.push_back(0);
+            for (std::size_t k = i; k < std::min(plain.size(), i + 8); ++k) packed.push_back(plain[k]);
+        }
+        Memory::defaultHeapPtr() = ExpandingHeap::CreateInPlace(heap_block, sizeof heap_block);
+        u32 size = 0;
+        const u8* a = particle_archive_open(place(packed), static_cast<u32>(packed.size()), &size);
+        ASSERT_NE(a, nullptr) << c.what;
+        const u32 before = ExpandingArena::GetBlockSize(a);
+        const u32 free_before = Memory::defaultHeapPtr()->ResizeBlock(const_cast<u8*>(a), before);
+        ASSERT_EQ(free_before, before) << c.what;
+        CaptureStderr();
+        const u32 after = particle_archive_shrink(a, size, place(packed));
+        const std::string err = GetCapturedStderr();
+        EXPECT_EQ(ExpandingArena::GetBlockSize(a), after) << c.what;
+        if (c.shrunk) {
+            EXPECT_LT(after, before) << c.what;
+            EXPECT_GE(after, resident) << c.what;
+            EXPECT_LT(after, resident + 16) << c.what;
+        } else {
+            EXPECT_GE(after, whole) << c.what;
+        }
+        EXPECT_EQ(err.find("resident size") != std::string::npos, c.refused) << c.what << err;
+        // The resident bytes are untouched.
+        EXPECT_EQ(std::memcmp(a, plain.data(), std::min(resident, whole)), 0) << c.what;
+        Memory::defaultHeapPtr() = nullptr;
+    }
+    // An archive used in place is not the heap's: nothing is resized.
+    std::vector<u8> plain = archive({fx});
+    const u8* in_place = place(plain);
+    EXPECT_EQ(particle_archive_shrink(in_place, static_cast<u32>(plain.size()), in_place), plain.size());
+}
+
 }  // namespace
 
 namespace {

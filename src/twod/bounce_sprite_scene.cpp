@@ -1,0 +1,71 @@
+// The render step of the 2D scenes that show one sprite which waits, then
+// bounces entry by entry along a sine and waits again.
+#include <cstring>
+
+#include "hal/level/level_services.h"
+#include "hosting/seats/seat.h"
+#include "src/fader/fader.h"
+#include "src/framework/fx_math.h"
+#include "src/twod/twod_game.h"
+#include "src/twod/twod_game_services.h"
+
+namespace {
+
+constexpr s32 kCentre = 128;
+constexpr u8 kWaitFrames = 120;
+constexpr u32 kEntryPhaseStep = 8192;
+constexpr u32 kPhasePerFrame = 1024;
+
+bool is_last(const u8* entry) {
+    u16 marker;
+    std::memcpy(&marker, entry + 6, 2);
+    return marker == 0xFFFF;
+}
+
+}  // namespace
+
+namespace BounceSpriteScene {
+
+u32 Render(BounceScene* scene) {
+    if (FaderHolder* holder = scene->holder.get()) {
+        Fader* f = holder->fader.get();
+        if (f && !slot_call<fader_slot::IsAtStart>(f)) slot_call<fader_slot::AdvanceFade>(f);
+    }
+    OAM::HideAll();
+    const u8* def = scene->visible ? static_cast<const u8*>(bounce_scene_definition(scene)) : nullptr;
+    if (def) {
+        const u32 step = game_frame_step_word();
+        if (scene->countdown != 0) {
+            OAM::DrawSprite(0, def, kCentre, kCentre, -1, -1, 4096, 4096, 0, -1);
+            OAM::DrawSpriteAt(def, kCentre, kCentre);
+            // The wait ends at 0 even when the frame step does not divide it.
+            scene->countdown = static_cast<u8>(scene->countdown > step ? scene->countdown - step : 0);
+            scene->phase = 0;
+        } else {
+            u32 n = scene->phase;
+            bool any_moving = false;
+            for (const u8* e = def;; e += 8) {
+                s32 y = kCentre;
+                if (n <= 0xFFFF) {
+                    y = kCentre + (sin_of(static_cast<u16>(n)) >> 10);
+                    any_moving = true;
+                }
+                // One entry as a definition of its own.
+                u8 one[8];
+                std::memcpy(one, e, 8);
+                one[6] = one[7] = 0xFF;
+                OAM::AddObjRotScale(0, one, kCentre, y, -1, -1, 4096, 0);
+                OAM::AddObjRotScale(1, one, kCentre, y, -1, -1, 4096, 0);
+                n -= kEntryPhaseStep;
+                if (is_last(e)) break;
+            }
+            if (scene->running) scene->phase += step * kPhasePerFrame;
+            if (!any_moving) scene->countdown = kWaitFrames;
+        }
+    }
+    bounce_scene_corner_sprite(scene);
+    OAM::Flush();
+    return 1;
+}
+
+}  // namespace BounceSpriteScene

@@ -1,0 +1,173 @@
+// The level's 2D screens through the register layer: both engines' background
+// controls and offsets, and which file goes where (characters, screens and
+// palettes by the control registers) in the main screen's normal and
+// alternative forms and the lower screen's extended and plain forms.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qvo/io/io.h"
+#include "src/save/save_data_services.h"
+#include "src/twod/twod_game.h"
+#include "src/twod/twod_game_services.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+u8 g_language = 1, g_game_mode = 0, g_pause = 0, g_state = 0;
+bool g_event = false, g_second = false;
+const u8 kCourses[4] = {3, 29, 7, 29};
+
+std::string hex(u32 v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%08x", v);
+    return b;
+}
+u32 addr(const void* p) { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(p)); }
+
+}  // namespace
+
+u32 LoadFileAndUncompress(u32 file, void* dst) {
+    g_calls.push_back("unpack " + std::to_string(file) + " " + hex(addr(dst)));
+    return 1;
+}
+void LoadFileTo(u32 file, void* dst) { g_calls.push_back("load " + std::to_string(file) + " " + hex(addr(dst))); }
+void Message::LoadFont(int mode) { g_calls.push_back("font " + std::to_string(mode)); }
+void LevelScreens::AltLoad() { g_calls.push_back("alt"); }
+void TextLayer::Start(u32 value) { g_calls.push_back("text " + std::to_string(value)); }
+u8 GetLanguage() { return g_language; }
+u8 GetGameMode() { return g_game_mode; }
+u8 pause_screen_state_byte() { return g_pause; }
+bool event_data_active() { return g_event; }
+bool level_screens_alt_second_flag() { return g_second; }
+u8& level_2d_state_byte() { return g_state; }
+void level_cached_bg_offset_clear() { g_calls.push_back("offset-cache"); }
+GameByteTable game_level_course_table() { return {kCourses, 4}; }
+
+namespace {
+
+u16 reg16(u32 a) { return static_cast<u16>(io_read(a, 2)); }
+u16* vram16(u32 a) { return reinterpret_cast<u16*>(std::uintptr_t{a}); }
+
+// Screen and character bases the set-up's control values give: engine A BG2
+// (0x0D11) screen 13 -> 0x06006800; engine B extended: BG0 (0x1200) characters
+// 0 screen 18 -> 0x06209000, BG1 (0x0C00) screen 12 -> 0x06206000, BG2
+// (0x1302) screen 19 -> 0x06209800; plain: BG0 (0xD000) screen 16 -> 0x06208000,
+// BG1 (0xD400) characters 0, screen 20 -> 0x0620A000, BG2 (0x1800) screen 24
+// -> 0x0620C000.
+constexpr u32 kMainBg2 = 0x06006800, kSubBg1 = 0x06206000, kSubBg2 = 0x06209800;
+
+class LevelScreens_ : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(io_init());
+        g_calls.clear();
+        g_language = 1;
+        g_game_mode = g_pause = g_state = 0;
+        g_event = g_second = false;
+        io_write(0x04000000, 0, 4);
+        io_write(0x04001000, 0, 4);
+        for (u32 a : {0x04000010u, 0x04000012u, 0x04001010u, 0x04001012u, 0x04001018u, 0x0400101Au})
+            io_write(a, 0x55, 2);
+    }
+    static std::string u(u32 file, u32 address) { return "unpack " + std::to_string(file) + " " + hex(address); }
+    static std::string l(u32 file, u32 address) { return "load " + std::to_string(file) + " " + hex(address); }
+};
+
+TEST_F(LevelScreens_, TheMainScreenLoadsItsTextLayersOrTheAlternative) {
+    g_game_mode = 1;
+    GX::SetupLevelScreens(false, 0);
+    EXPECT_EQ(reg16(0x0400000E), 0x1100);
+    EXPECT_EQ(reg16(0x0400000C), 0x0D11);
+    EXPECT_EQ(reg16(0x04000010), 0);
+    EXPECT_EQ(reg16(0x04000012), 0);
+    ASSERT_GE(g_calls.size(), 5u);
+    const std::vector<std::string> head(g_calls.begin(), g_calls.begin() + 5);
+    EXPECT_EQ(head, (std::vector<std::string>{"font 0", u(38920, kMainBg2), u(38921, kMainBg2 + 2048),
+                                               u(38922, kMainBg2 + 4096), "text 640"}));
+    g_calls.clear();
+    GX::SetupLevelScreens(true, 0);
+    EXPECT_EQ(g_calls.front(), "alt");
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "font 0"), 0);
+}
+
+// Language -> the lower screen's character and map files.
+struct LanguageCase {
+    u8 language;
+    u32 chars, map;
+};
+
+TEST_F(LevelScreens_, TheExtendedLowerScreenTakesItsFilesByLanguageAndCourse) {
+    const LanguageCase languages[] = {{5, 45069, 45065}, {4, 44045, 44041}, {3, 43021, 43017},
+                                      {2, 41997, 41993}, {1, 40973, 40969}, {0, 40973, 40969}};
+    for (const LanguageCase& c : languages) {
+        g_calls.clear();
+        g_language = c.language;
+        g_game_mode = 1;
+        GX::SetupLevelScreens(false, 0);  // level 0: course 3
+        const std::vector<std::string> sub(g_calls.begin() + 5, g_calls.end());
+        EXPECT_EQ(sub, (std::vector<std::string>{
+                           u(c.chars, 0x06200000), l(38919, 0x05000400), u(38916, kSubBg1 + 2048),
+                           u(38915, kSubBg1 + 4096), u(c.map, kSubBg1 + 6144), u(c.map + 2, kSubBg1 + 8192),
+                           u(38917, kSubBg2), u(38918, kSubBg2 + 4096), u(604, kMainBg2 + 6144), u(560, kSubBg1)}))
+            << int(c.language);
+    }
+    EXPECT_EQ(reg16(0x04001008), 0x1200);
+    EXPECT_EQ(reg16(0x0400100A), 0x0C00);
+    EXPECT_EQ(reg16(0x0400100C), 0x1302);
+
+    // Course 29: the first 64 bytes of the BG1 screen cleared, its map after them.
+    g_language = 1;
+    for (int i = 0; i < 32; ++i) vram16(kSubBg1)[i] = 0x7777;
+    g_calls.clear();
+    GX::SetupLevelScreens(false, 1);
+    const std::vector<std::string> tail(g_calls.end() - 4, g_calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{u(560, kSubBg1 + 64), u(559, kMainBg2 + 6144),
+                                               u(604, kMainBg2 + 10240), u(38914, kSubBg1 + 10240)}));
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(vram16(kSubBg1)[i], 0) << i;
+
+    // The alternative: its own two files, none with the second flag.
+    g_calls.clear();
+    GX::SetupLevelScreens(true, 0);
+    const std::vector<std::string> alt(g_calls.end() - 2, g_calls.end());
+    EXPECT_EQ(alt, (std::vector<std::string>{u(38913, kSubBg1 + 10240), u(604, kMainBg2 + 6144)}));
+    g_second = true;
+    g_calls.clear();
+    GX::SetupLevelScreens(true, 0);
+    EXPECT_EQ(g_calls.back(), u(38918, kSubBg2 + 4096));
+}
+
+TEST_F(LevelScreens_, TheExtendedFormIsChosenByModePauseScreenOrEventData) {
+    struct Case {
+        u8 mode, pause;
+        bool event, extended;
+    } cases[] = {{0, 0, false, false}, {2, 0, false, true}, {0, 0x80, false, true},
+                 {0, 0x7F, false, false}, {0, 0, true, true}};
+    for (const Case& c : cases) {
+        g_calls.clear();
+        g_game_mode = c.mode;
+        g_pause = c.pause;
+        g_event = c.event;
+        GX::SetupLevelScreens(false, 0);
+        EXPECT_EQ(reg16(0x04001008), c.extended ? 0x1200 : 0xD000) << int(c.mode) << " " << int(c.pause);
+    }
+}
+
+TEST_F(LevelScreens_, ThePlainLowerScreenLoadsItsPictureAndFillsBg2) {
+    io_write(0x0400100C, 0xFFFF, 2);
+    GX::SetupLevelScreens(false, 0);
+    EXPECT_EQ(reg16(0x04001008), 0xD000);
+    EXPECT_EQ(reg16(0x0400100A), 0xD400);
+    EXPECT_EQ(reg16(0x0400100C), 0x1843);  // bits 0, 1 and 6 kept
+    const std::vector<std::string> sub(g_calls.begin() + 5, g_calls.end());
+    EXPECT_EQ(sub, (std::vector<std::string>{u(569, 0x06200000), l(572, 0x05000400), u(571, 0x06208000),
+                                              u(570, 0x0620A000), u(573, 0x06600000), l(574, 0x05000600),
+                                              "offset-cache"}));
+    for (int i = 0; i < 1024; ++i) ASSERT_EQ(vram16(0x0620C000)[i], 4304) << i;
+    EXPECT_EQ(g_state, 23);
+    for (u32 a : {0x04001010u, 0x04001012u, 0x04001018u, 0x0400101Au}) EXPECT_EQ(reg16(a), 0) << std::hex << a;
+}
+
+}  // namespace
