@@ -558,9 +558,15 @@ void sub_picture_blit(const u32* sub, u32* picture, int pw, int ph, int x, int y
     if (m < n) {
         static int cols[PICTURE_STRIDE];
         for (int j = 0; j < w; ++j) cols[j] = j * m / n;
+        // A row whose source row is the previous row's is a copy of it.
         for (int i = 0; i < h; ++i) {
-            const u32* src = sub + (i * m / n) * kQvWidth;
+            const int source_row = i * m / n;
             u32* dst = &px(x, y + i);
+            if (i > 0 && source_row == (i - 1) * m / n) {
+                std::memcpy(dst, &px(x, y + i - 1), static_cast<std::size_t>(w) * sizeof(u32));
+                continue;
+            }
+            const u32* src = sub + source_row * kQvWidth;
             for (int j = 0; j < w; ++j) dst[j] = src[cols[j]] | 0xFF000000u;
         }
         return;
