@@ -571,11 +571,17 @@ void sub_picture_blit(const u32* sub, u32* picture, int pw, int ph, int x, int y
         }
         return;
     }
+    // The source columns of each picture column, worked out once.
+    static int first_col[PICTURE_STRIDE], end_col[PICTURE_STRIDE];
+    for (int j = 0; j < w; ++j) {
+        first_col[j] = j * m / n;
+        end_col[j] = std::min((j + 1) * m / n, kQvWidth);
+    }
     for (int i = 0; i < h; ++i) {
         const int r0 = i * m / n, r1 = std::min((i + 1) * m / n, kQvHeight);
         u32* dst = &px(x, y + i);
         for (int j = 0; j < w; ++j) {
-            const int c0 = j * m / n, c1 = std::min((j + 1) * m / n, kQvWidth);
+            const int c0 = first_col[j], c1 = end_col[j];
             if (r1 <= r0 || c1 <= c0) {
                 dst[j] = 0xFF000000u;
                 continue;
