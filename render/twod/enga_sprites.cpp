@@ -72,41 +72,6 @@ void shift_line(u32 f, int slot, u16 a0, u16 a1, u16 a2, const ObjGeometry& g) {
                  below);
 }
 
-// The colour indices of row i, columns [j0, j1), of an affine sprite: the
-// texel coordinates step by pa and pc along the row, which gives the same
-// texels as obj_texel for each column.
-void affine_row_indices(const u8* tiles, u32 dispcnt, u16 a0, u16 a2, const ObjGeometry& g, int i, int j0, int j1,
-                        int* out) {
-    const bool c256 = a0 & 0x2000;
-    const u32 units = c256 ? 2 : 1;
-    const bool one_d = dispcnt & 0x10;
-    const u32 tiles_across = static_cast<u32>(g.w / 8);
-    const u32 name_base = (a2 & 0x3FFu) * (32u << ((dispcnt >> 20) & 3));
-    const int palette = (a2 >> 12) * 16;
-    const int dy = i - g.box_h / 2;
-    const int dx0 = j0 - g.box_w / 2;
-    int u = dx0 * g.pa + dy * g.pb;
-    int v = dy * g.pd + dx0 * g.pc;
-    const int hw = g.w / 2, hh = g.h / 2;
-    for (int j = j0; j < j1; ++j, u += g.pa, v += g.pc) {
-        const int tx = (u >> 8) + hw, ty = (v >> 8) + hh;
-        if (tx < 0 || tx >= g.w || ty < 0 || ty >= g.h) {
-            out[j] = 0;
-            continue;
-        }
-        const u32 cx = static_cast<u32>(tx) >> 3, cy = static_cast<u32>(ty) >> 3;
-        const u32 offset = one_d ? units * (cx + cy * tiles_across) : cx * units + cy * 32;
-        const u8* t = tiles + offset * 32 + name_base;
-        if (c256) {
-            out[j] = t[(ty & 7) * 8 + (tx & 7)];
-        } else {
-            const u8 byte = t[(ty & 7) * 4 + (tx & 7) / 2];
-            const int nibble = (tx & 1) ? byte >> 4 : byte & 15;
-            out[j] = nibble ? palette + nibble : 0;
-        }
-    }
-}
-
 // The cells of one sprite row of an opaque (not semi-transparent) sprite: a
 // texel is written unless it is transparent or a cell of a lower priority
 // number is in front (a sprite's unless VORNAX_OBJPRIO_A_OFF, a background's
@@ -234,6 +199,40 @@ void obj_row_indices(const u8* tiles, u32 dispcnt, u16 a0, u16 a1, u16 a2, const
             out[j] = t[tx % 8];
         } else {
             const u8 byte = t[(tx % 8) / 2];
+            const int nibble = (tx & 1) ? byte >> 4 : byte & 15;
+            out[j] = nibble ? palette + nibble : 0;
+        }
+    }
+}
+
+// The texel coordinates step by pa and pc along the row, which gives the same
+// texels as obj_texel for each column.
+void affine_row_indices(const u8* tiles, u32 dispcnt, u16 a0, u16 a2, const ObjGeometry& g, int i, int j0, int j1,
+                        int* out) {
+    const bool c256 = a0 & 0x2000;
+    const u32 units = c256 ? 2 : 1;
+    const bool one_d = dispcnt & 0x10;
+    const u32 tiles_across = static_cast<u32>(g.w / 8);
+    const u32 name_base = (a2 & 0x3FFu) * (32u << ((dispcnt >> 20) & 3));
+    const int palette = (a2 >> 12) * 16;
+    const int dy = i - g.box_h / 2;
+    const int dx0 = j0 - g.box_w / 2;
+    int u = dx0 * g.pa + dy * g.pb;
+    int v = dy * g.pd + dx0 * g.pc;
+    const int hw = g.w / 2, hh = g.h / 2;
+    for (int j = j0; j < j1; ++j, u += g.pa, v += g.pc) {
+        const int tx = (u >> 8) + hw, ty = (v >> 8) + hh;
+        if (tx < 0 || tx >= g.w || ty < 0 || ty >= g.h) {
+            out[j] = 0;
+            continue;
+        }
+        const u32 cx = static_cast<u32>(tx) >> 3, cy = static_cast<u32>(ty) >> 3;
+        const u32 offset = one_d ? units * (cx + cy * tiles_across) : cx * units + cy * 32;
+        const u8* t = tiles + offset * 32 + name_base;
+        if (c256) {
+            out[j] = t[(ty & 7) * 8 + (tx & 7)];
+        } else {
+            const u8 byte = t[(ty & 7) * 4 + (tx & 7) / 2];
             const int nibble = (tx & 1) ? byte >> 4 : byte & 15;
             out[j] = nibble ? palette + nibble : 0;
         }

@@ -176,6 +176,9 @@ int obj_tile_index(const u8* tiles, u32 dispcnt, u16 a0, u16 a2, const ObjGeomet
 // The colour indices of row i, columns [j0, j1), of a sprite that is not affine.
 void obj_row_indices(const u8* tiles, u32 dispcnt, u16 a0, u16 a1, u16 a2, const ObjGeometry& g, int i, int j0,
                      int j1, int* out);
+// The same for an affine sprite (0 where the box pixel maps outside it).
+void affine_row_indices(const u8* tiles, u32 dispcnt, u16 a0, u16 a2, const ObjGeometry& g, int i, int j0, int j1,
+                        int* out);
 
 // ---- wide-picture HUD placement ----
 
