@@ -163,6 +163,54 @@ void verify_compare(State& s, u32 dispcnt) {
     }
 }
 
+// A block of `bw` host pixels of one colour; the usual block widths get loops
+// of a fixed length.
+inline void fill_block(u32* dst, int bw, u32 colour) {
+    switch (bw) {
+    case 1: dst[0] = colour; return;
+    case 2: for (int k = 0; k < 2; ++k) dst[k] = colour; return;
+    case 3: for (int k = 0; k < 3; ++k) dst[k] = colour; return;
+    case 4: for (int k = 0; k < 4; ++k) dst[k] = colour; return;
+    default: for (int k = 0; k < bw; ++k) dst[k] = colour; return;
+    }
+}
+
+// The blit of a 4:3 picture where every set cell is in front and nothing is
+// diverted or counted: each run of set cells is written into the block's first
+// host row and copied down to the others.
+void blit_plain(const State& s, u32* picture, u32* scratch, u8* mask, int r, int bw, const BlendParams& b,
+                const WindowState& w, u8* row_bits) {
+    const int width = picture_width;
+    for (int y = 0; y < kQvHeight; ++y) {
+        const EngineACell* row = s.cells + y * kQvWidth;
+        if (mask) window_bits_row(w, y, row_bits);
+        const std::size_t first_base = static_cast<std::size_t>(y * r) * PICTURE_STRIDE;
+        u32* dst = picture + first_base;
+        u32* sdst = scratch ? scratch + first_base : nullptr;
+        u8* mdst = mask ? mask + first_base : nullptr;
+        int x = 0;
+        while (x < kQvWidth) {
+            while (x < kQvWidth && !row[x].set) ++x;
+            if (x >= kQvWidth) break;
+            const int start = x;
+            for (; x < kQvWidth && row[x].set; ++x) fill_block(dst + x * bw, bw, row[x].colour);
+            const int x0 = start * bw, x1 = std::min(x * bw, width);
+            if (sdst) std::memcpy(sdst + x0, dst + x0, static_cast<std::size_t>(x1 - x0) * sizeof(u32));
+            if (mdst)
+                for (int k = start; k < x; ++k)
+                    std::memset(mdst + k * bw, (row_bits[k] & 0x20) && (b.first & (1u << row[k].layer)) ? 1 : 0,
+                                static_cast<std::size_t>(bw));
+            for (int hy = 1; hy < r; ++hy) {
+                const std::size_t base = static_cast<std::size_t>(hy) * PICTURE_STRIDE;
+                const std::size_t n = static_cast<std::size_t>(x1 - x0);
+                std::memcpy(dst + base + x0, dst + x0, n * sizeof(u32));
+                if (sdst) std::memcpy(sdst + base + x0, dst + x0, n * sizeof(u32));
+                if (mdst) std::memcpy(mdst + base + x0, mdst + x0, n);
+            }
+        }
+    }
+}
+
 // Writes the set cells into the host picture.
 // With `counts`, also counts the 3D pixels kept behind cells and buried under
 // cells in front ([0] kept, [1] buried); that costs a look at every block's
@@ -184,6 +232,10 @@ void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const Blend
     // In a 4:3 picture the blocks of a row never overlap, so the plain cells
     // (in front, not diverted) are written into the block's first host row and
     // their runs copied down to the other rows.
+    if (!wide && !counts3d && !lift_pic && !counts && !s.drop && kQvWidth * bw <= picture_width) {
+        blit_plain(s, picture, scratch, mask, r, bw, b, w, s.row_bits);
+        return;
+    }
     struct Run {
         int x0, x1;
     };
@@ -377,17 +429,6 @@ void window_bits_row(const WindowState& w, int y, u8* out) {
     for (int x = 0; x < kQvWidth; ++x) out[x] = window_bits(w, x, y);
 }
 
-u32 blend_alpha(u32 top, u32 bottom, int eva, int evb) {
-    u32 out = 0xFF000000u;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const u32 t = ((top >> shift) & 0xFF) >> 3, b = ((bottom >> shift) & 0xFF) >> 3;
-        u32 c = (t * static_cast<u32>(eva) + b * static_cast<u32>(evb)) >> 4;
-        if (c > 31) c = 31;
-        out |= ((c << 3) | (c >> 2)) << shift;
-    }
-    return out;
-}
-
 u32 enga_sample_bg(const BgLayer& l, int x, int y) {
     const int px = (x + l.hofs) & (l.width_tiles * 8 - 1);
     const int py = (y + l.vofs) & (l.height_tiles * 8 - 1);
@@ -465,10 +506,9 @@ void bg_row(const BgLayer& l, int y, const u32* pal8, const u32* pal4, u32* out)
                 texels[2 * k + 1] = pal[t[k] >> 4];
             }
         }
-        if (e & 0x400)
-            for (int k = 0; k < span; ++k) out[x + k] = texels[7 - first - k];
-        else
-            for (int k = 0; k < span; ++k) out[x + k] = texels[first + k];
+        // A flipped tile reads its texels from the right: 7 - m is m ^ 7.
+        const int flip = (e & 0x400) ? 7 : 0;
+        for (int k = 0; k < span; ++k) out[x + k] = texels[(first + k) ^ flip];
         x += span;
     }
 }

@@ -72,6 +72,66 @@ void shift_line(u32 f, int slot, u16 a0, u16 a1, u16 a2, const ObjGeometry& g) {
                  below);
 }
 
+// The cells of one sprite row of an opaque (not semi-transparent) sprite: a
+// texel is written unless it is transparent or a cell of a lower priority
+// number is in front (a sprite's unless VORNAX_OBJPRIO_A_OFF, a background's
+// unless VORNAX_OBJBG_OFF). Written without branches on the cells, whose
+// priorities vary from pixel to pixel.
+static_assert(sizeof(EngineACell) == 8, "a cell is read and written as one 64-bit word");
+
+void opaque_row_put(EngineACell* row, const int* indices, const u32* palette, int x_at_j0, int j0, int j1, u8 p,
+                    u8 msgbox, bool prio_off, bool objbg_off) {
+    EngineACell* c = row + x_at_j0;
+    for (int j = j0; j < j1; ++j, ++c) {
+        const int index = indices[j];
+        u64 old_bits;
+        std::memcpy(&old_bits, c, sizeof old_bits);
+        const EngineACell old = *c;
+        const bool in_front = old.set && old.priority < p && (old.layer == 4 ? !prio_off : !objbg_off);
+        const EngineACell fresh{palette[index], 1, 4, p, msgbox};
+        u64 new_bits;
+        std::memcpy(&new_bits, &fresh, sizeof new_bits);
+        const u64 bits = (index == 0 || in_front) ? old_bits : new_bits;
+        std::memcpy(c, &bits, sizeof bits);
+    }
+}
+
+// Where a semi-transparent sprite finds the 3D colour under a cell that no
+// layer covers: the first host pixel of the cell's block.
+struct Under3d {
+    const u32* row = nullptr;  // the block row's first host row, or null
+    int left = 0, bw = 1;
+};
+
+// The cells of one sprite row of a semi-transparent sprite: written as an
+// opaque one, the colour blended over the cell below (or the 3D colour) where
+// the colour-effect window bit allows it. `effects` holds the row's window
+// bits, or is null when no window is on.
+void semi_row_put(EngineACell* row, const int* indices, const u32* palette, int x_at_j0, int j0, int j1, u8 p,
+                  u8 msgbox, bool prio_off, bool objbg_off, const BlendParams& blend, const u8* effects,
+                  const Under3d& under) {
+    EngineACell* c = row + x_at_j0;
+    for (int j = j0; j < j1; ++j, ++c) {
+        const int index = indices[j];
+        if (!index) continue;
+        if (c->set && c->priority < p && (c->layer == 4 ? !prio_off : !objbg_off)) continue;
+        u32 colour = palette[index];
+        const int x = x_at_j0 + (j - j0);
+        if (!effects || (effects[x] & 0x20)) {
+            if (c->set) {
+                if (blend.second & (1u << c->layer)) colour = blend_alpha(colour, c->colour, blend.eva, blend.evb);
+            } else if ((blend.second & 1) && under.row) {
+                colour = blend_alpha(colour, under.row[under.left + x * under.bw], blend.eva, blend.evb);
+            }
+        }
+        c->colour = colour;
+        c->set = 1;
+        c->layer = 4;
+        c->priority = p;
+        c->msgbox = msgbox;
+    }
+}
+
 }  // namespace
 
 bool obj_geometry(const u8* oam, u16 a0, u16 a1, ObjGeometry* g) {
@@ -139,6 +199,40 @@ void obj_row_indices(const u8* tiles, u32 dispcnt, u16 a0, u16 a1, u16 a2, const
             out[j] = t[tx % 8];
         } else {
             const u8 byte = t[(tx % 8) / 2];
+            const int nibble = (tx & 1) ? byte >> 4 : byte & 15;
+            out[j] = nibble ? palette + nibble : 0;
+        }
+    }
+}
+
+// The texel coordinates step by pa and pc along the row, which gives the same
+// texels as obj_texel for each column.
+void affine_row_indices(const u8* tiles, u32 dispcnt, u16 a0, u16 a2, const ObjGeometry& g, int i, int j0, int j1,
+                        int* out) {
+    const bool c256 = a0 & 0x2000;
+    const u32 units = c256 ? 2 : 1;
+    const bool one_d = dispcnt & 0x10;
+    const u32 tiles_across = static_cast<u32>(g.w / 8);
+    const u32 name_base = (a2 & 0x3FFu) * (32u << ((dispcnt >> 20) & 3));
+    const int palette = (a2 >> 12) * 16;
+    const int dy = i - g.box_h / 2;
+    const int dx0 = j0 - g.box_w / 2;
+    int u = dx0 * g.pa + dy * g.pb;
+    int v = dy * g.pd + dx0 * g.pc;
+    const int hw = g.w / 2, hh = g.h / 2;
+    for (int j = j0; j < j1; ++j, u += g.pa, v += g.pc) {
+        const int tx = (u >> 8) + hw, ty = (v >> 8) + hh;
+        if (tx < 0 || tx >= g.w || ty < 0 || ty >= g.h) {
+            out[j] = 0;
+            continue;
+        }
+        const u32 cx = static_cast<u32>(tx) >> 3, cy = static_cast<u32>(ty) >> 3;
+        const u32 offset = one_d ? units * (cx + cy * tiles_across) : cx * units + cy * 32;
+        const u8* t = tiles + offset * 32 + name_base;
+        if (c256) {
+            out[j] = t[(ty & 7) * 8 + (tx & 7)];
+        } else {
+            const u8 byte = t[(ty & 7) * 4 + (tx & 7) / 2];
             const int nibble = (tx & 1) ? byte >> 4 : byte & 15;
             out[j] = nibble ? palette + nibble : 0;
         }
@@ -217,16 +311,27 @@ void enga_obj_pass(EngineACell* cells, u32 dispcnt, const BlendParams& blend, co
             continue;
         }
         int indices[128];
+        const bool opaque = !semi && !probed;
         for (int i = i0; i < i1; ++i) {
             const int y = g.y + i;
             EngineACell* row = cells + y * kQvWidth;
-            if (g.affine) {
-                for (int j = j0; j < j1; ++j) {
-                    int tx, ty;
-                    indices[j] = obj_texel(g, a1, j, i, &tx, &ty) ? obj_tile_index(tiles, dispcnt, a0, a2, g, tx, ty) : 0;
-                }
-            } else {
+            if (g.affine)
+                affine_row_indices(tiles, dispcnt, a0, a2, g, i, j0, j1, indices);
+            else
                 obj_row_indices(tiles, dispcnt, a0, a1, a2, g, i, j0, j1, indices);
+            if (opaque) {
+                opaque_row_put(row, indices, palette, g.x + j0, j0, j1, p, msgbox, prio_off, objbg_off);
+                continue;
+            }
+            if (!probed) {
+                u8 effects[kQvWidth];
+                if (windows.active)
+                    for (int x = g.x + j0; x < g.x + j1; ++x) effects[x] = window_bits(windows, x, y);
+                Under3d under;
+                if (under_3d) under = {under_3d + static_cast<std::size_t>(y * r) * PICTURE_STRIDE, left, bw};
+                semi_row_put(row, indices, palette, g.x + j0, j0, j1, p, msgbox, prio_off, objbg_off, blend,
+                             windows.active ? effects : nullptr, under);
+                continue;
             }
             for (int j = j0; j < j1; ++j) {
                 const int index = indices[j];

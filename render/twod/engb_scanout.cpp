@@ -246,6 +246,13 @@ void engb_obj_pass(u32 d, const u8* hide, SubSprItem* items, u8* objwin_mask) {
     if (!(d & 0x1000)) return;
     const u8* oam = mem(kOamB);
     const u8* tiles = mem(kObjVramB);
+    // The palettes as host pixels, converted once per pass (the extended ones
+    // only when a 256-colour sprite uses them).
+    u32 palette[256];
+    for (int i = 0; i < 256; ++i) palette[i] = qv_color_to_host(mem16(kObjPaletteB + 2u * static_cast<u32>(i)));
+    static u32 ext_palette[16 * 256];
+    bool ext_read = false;
+    int indices[128];
     for (int slot = 127; slot >= 0; --slot) {
         if (hide && hide[slot]) continue;
         const u16 a0 = oam16(oam, slot * 8), a1 = oam16(oam, slot * 8 + 2), a2 = oam16(oam, slot * 8 + 4);
@@ -255,41 +262,60 @@ void engb_obj_pass(u32 d, const u8* hide, SubSprItem* items, u8* objwin_mask) {
         if (mode == 3 && (a2 >> 12) == 0) continue;
         const u8 p = static_cast<u8>((a2 >> 10) & 3);
         const u32 tile = a2 & 0x3FF;
-        for (int i = std::max(0, -g.y); i < std::min(g.box_h, kQvHeight - g.y); ++i)
-            for (int j = std::max(0, -g.x); j < std::min(g.box_w, kQvWidth - g.x); ++j) {
+        const int i0 = std::max(0, -g.y), i1 = std::min(g.box_h, kQvHeight - g.y);
+        const int j0 = std::max(0, -g.x), j1 = std::min(g.box_w, kQvWidth - g.x);
+        if (mode != 3) {
+            // Tile sprites a row at a time.
+            const bool extended = (a0 & 0x2000) && (d & 0x80000000u);
+            if (extended && !ext_read) {
+                ext_read = true;
+                for (int k = 0; k < 16 * 256; ++k)
+                    ext_palette[k] = qv_color_to_host(mem16(kObjExtPalette + 2u * static_cast<u32>(k)));
+            }
+            const u32* colours = extended ? ext_palette + (a2 >> 12) * 256u : palette;
+            for (int i = i0; i < i1; ++i) {
+                if (g.affine)
+                    affine_row_indices(tiles, d, a0, a2, g, i, j0, j1, indices);
+                else
+                    obj_row_indices(tiles, d, a0, a1, a2, g, i, j0, j1, indices);
+                const int row_at = (g.y + i) * kQvWidth + g.x;
+                for (int j = j0; j < j1; ++j) {
+                    const int index = indices[j];
+                    if (!index) continue;
+                    if (mode == 2) {
+                        objwin_mask[row_at + j] = 1;
+                        continue;
+                    }
+                    SubSprItem& it = items[row_at + j];
+                    if (it.set && it.priority < p) continue;
+                    it.colour = colours[index];
+                    it.set = 1;
+                    it.priority = p;
+                    it.semi = mode == 1;
+                }
+            }
+            continue;
+        }
+        // Bitmap sprites texel by texel.
+        for (int i = i0; i < i1; ++i)
+            for (int j = j0; j < j1; ++j) {
                 int tx, ty;
                 if (!obj_texel(g, a1, j, i, &tx, &ty)) continue;
-                u32 colour;
-                if (mode == 3) {
-                    u32 at;
-                    if (d & 0x40) {
-                        at = tile * ((d & 0x400000) ? 256u : 128u) + static_cast<u32>(tx + g.w * ty) * 2;
-                    } else {
-                        const u32 width = (d & 0x20) ? 256 : 128, m = (d & 0x20) ? 31 : 15;
-                        at = (static_cast<u32>(tx) + width * static_cast<u32>(ty) + ((tile & m) | (tile & ~m) << 3) * 8) * 2;
-                    }
-                    const u16 v = mem16(kObjVramB + (at & 0x1FFFE));
-                    if (!(v & 0x8000)) continue;
-                    colour = qv_color_to_host(v);
+                u32 at;
+                if (d & 0x40) {
+                    at = tile * ((d & 0x400000) ? 256u : 128u) + static_cast<u32>(tx + g.w * ty) * 2;
                 } else {
-                    const int index = obj_tile_index(tiles, d, a0, a2, g, tx, ty);
-                    if (!index) continue;
-                    if ((a0 & 0x2000) && (d & 0x80000000u))
-                        colour = qv_color_to_host(mem16(kObjExtPalette + 2u * ((a2 >> 12) * 256u + static_cast<u32>(index))));
-                    else
-                        colour = qv_color_to_host(mem16(kObjPaletteB + 2u * static_cast<u32>(index)));
+                    const u32 width = (d & 0x20) ? 256 : 128, m = (d & 0x20) ? 31 : 15;
+                    at = (static_cast<u32>(tx) + width * static_cast<u32>(ty) + ((tile & m) | (tile & ~m) << 3) * 8) * 2;
                 }
-                const int at = (g.y + i) * kQvWidth + g.x + j;
-                if (mode == 2) {
-                    objwin_mask[at] = 1;
-                    continue;
-                }
-                SubSprItem& it = items[at];
+                const u16 v = mem16(kObjVramB + (at & 0x1FFFE));
+                if (!(v & 0x8000)) continue;
+                SubSprItem& it = items[(g.y + i) * kQvWidth + g.x + j];
                 if (it.set && it.priority < p) continue;
-                it.colour = colour;
+                it.colour = qv_color_to_host(v);
                 it.set = 1;
                 it.priority = p;
-                it.semi = mode == 1;
+                it.semi = 0;
             }
     }
 }
@@ -558,18 +584,30 @@ void sub_picture_blit(const u32* sub, u32* picture, int pw, int ph, int x, int y
     if (m < n) {
         static int cols[PICTURE_STRIDE];
         for (int j = 0; j < w; ++j) cols[j] = j * m / n;
+        // A row whose source row is the previous row's is a copy of it.
         for (int i = 0; i < h; ++i) {
-            const u32* src = sub + (i * m / n) * kQvWidth;
+            const int source_row = i * m / n;
             u32* dst = &px(x, y + i);
+            if (i > 0 && source_row == (i - 1) * m / n) {
+                std::memcpy(dst, &px(x, y + i - 1), static_cast<std::size_t>(w) * sizeof(u32));
+                continue;
+            }
+            const u32* src = sub + source_row * kQvWidth;
             for (int j = 0; j < w; ++j) dst[j] = src[cols[j]] | 0xFF000000u;
         }
         return;
+    }
+    // The source columns of each picture column, worked out once.
+    static int first_col[PICTURE_STRIDE], end_col[PICTURE_STRIDE];
+    for (int j = 0; j < w; ++j) {
+        first_col[j] = j * m / n;
+        end_col[j] = std::min((j + 1) * m / n, kQvWidth);
     }
     for (int i = 0; i < h; ++i) {
         const int r0 = i * m / n, r1 = std::min((i + 1) * m / n, kQvHeight);
         u32* dst = &px(x, y + i);
         for (int j = 0; j < w; ++j) {
-            const int c0 = j * m / n, c1 = std::min((j + 1) * m / n, kQvWidth);
+            const int c0 = first_col[j], c1 = end_col[j];
             if (r1 <= r0 || c1 <= c0) {
                 dst[j] = 0xFF000000u;
                 continue;

@@ -17,6 +17,7 @@
 #include "render/input/stylus.h"
 #include "render/twod/engb.h"
 #include "render/twod/screen_probes.h"
+#include "render/twod/star_save_dialog.h"
 #include "render/twod/twod.h"
 #include "render/twod/twod_internal.h"
 #include "render/twod/twod_memory.h"
@@ -44,6 +45,10 @@ struct Compose {
     bool no_interactive = true, no_focus_gate = false;
     bool tab_was_down = false;
     bool bring_up_done = false;
+    // The star-save dialog state the last "[compose]" line showed (none yet).
+    bool traced = false;
+    int traced_flag = 0, traced_step = 0, traced_selected = 0;
+    bool traced_composed = false;
 };
 
 Compose& cs() {
@@ -79,6 +84,31 @@ void register_flush() {
             const u32 word = static_cast<u32>(v & 0x1FF) << 16 | static_cast<u32>(h & 0x1FF);
             io_write((engine ? 0x04001010u : 0x04000010u) + 4u * static_cast<u32>(bg), word, 4);
         }
+}
+
+// VORNAX_SWAP_TRACE: one line whenever the star-save dialog's flag, step or
+// selected button, or whether it is composed into this picture, changes.
+void swap_trace(Compose& c, int width, int height) {
+    static const bool on = switch_present("VORNAX_SWAP_TRACE");
+    if (!on) return;
+    ClearDialogState d;
+    if (!clear_dialog_state(&d)) d = ClearDialogState{};
+    if (c.traced && d.flag == c.traced_flag && d.step == c.traced_step && d.selected == c.traced_selected &&
+        c.clear_composed == c.traced_composed)
+        return;
+    c.traced = true;
+    c.traced_flag = d.flag;
+    c.traced_step = d.step;
+    c.traced_selected = d.selected;
+    c.traced_composed = c.clear_composed;
+    const ClearComposeLayout& l = clear_compose_layout();
+    std::fprintf(stderr,
+                 "[compose] f%d f20c=%d f2d4=%d f2e0=%d composed=%d picture %dx%d text 0,%d %dx%d from row %d  plates "
+                 "%d,%d %dx%d (%d/%d)  coins 0,%d %dx%d from row %d\n",
+                 static_cast<int>(c.compositions), d.flag, d.step, d.selected, c.clear_composed ? 1 : 0, width, height,
+                 l.text_to, width, l.text_height, l.text_from, l.plates_x, l.plates_y, l.plates_width, l.plates_height,
+                 l.num, l.den, l.coin_to, width, l.coin_height, l.coin_from);
+    std::fflush(stderr);
 }
 
 }  // namespace
@@ -117,6 +147,7 @@ void screen_compose_frame(u32* picture, int width, int height) {
     c.clear_up = clear_screen_up();
     c.clear_composed = clear_compose_active();
     ++c.compositions;
+    swap_trace(c, width, height);
     const bool inset = dual_screen_layout() == 0;
     if (inset && !c.selftests_done) {
         c.selftests_done = true;

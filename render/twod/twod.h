@@ -94,7 +94,17 @@ void window_bits_row(const WindowState& w, int y, u8* out);
 // and `palette` are the console addresses of the engine's BG memory views.
 u32 enga_sample_bg(const BgLayer& layer, int x, int y);
 // Per channel: five bits of each, (top x eva + bottom x evb) >> 4, capped at 31.
-u32 blend_alpha(u32 top, u32 bottom, int eva, int evb);
+// Inline: the sprite and background passes blend pixel by pixel.
+inline u32 blend_alpha(u32 top, u32 bottom, int eva, int evb) {
+    u32 out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const u32 t = ((top >> shift) & 0xFF) >> 3, b = ((bottom >> shift) & 0xFF) >> 3;
+        u32 c = (t * static_cast<u32>(eva) + b * static_cast<u32>(evb)) >> 4;
+        if (c > 31) c = 31;
+        out |= ((c << 3) | (c >> 2)) << shift;
+    }
+    return out;
+}
 
 // The lifted level-clear lettering of the last lift frame.
 bool lift_ready();
@@ -166,6 +176,9 @@ int obj_tile_index(const u8* tiles, u32 dispcnt, u16 a0, u16 a2, const ObjGeomet
 // The colour indices of row i, columns [j0, j1), of a sprite that is not affine.
 void obj_row_indices(const u8* tiles, u32 dispcnt, u16 a0, u16 a1, u16 a2, const ObjGeometry& g, int i, int j0,
                      int j1, int* out);
+// The same for an affine sprite (0 where the box pixel maps outside it).
+void affine_row_indices(const u8* tiles, u32 dispcnt, u16 a0, u16 a2, const ObjGeometry& g, int i, int j0, int j1,
+                        int* out);
 
 // ---- wide-picture HUD placement ----
 

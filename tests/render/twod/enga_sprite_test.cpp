@@ -1,6 +1,9 @@
 // Engine A's sprites: every shape and size, the edges of the screen, flips,
 // affine and double-size boxes, tile mapping, priorities against BGs and each
 // other, semi-transparency and the OBJ window.
+#include <cmath>
+#include <random>
+
 #include "tests/render/twod/twod_fixture.h"
 
 namespace {
@@ -252,6 +255,140 @@ TEST_F(EngineASprites, ObjWindowGatesTheBackgrounds) {
     oam(0, 1, 100, 100, 0);
     compose();
     EXPECT_EQ(drawn().count, 128);
+}
+
+// A sprite pass worked out pixel by pixel, straight from the rules: each entry
+// from 127 down to 0 maps every pixel of its box to a texel (the affine matrix
+// about the box centre, or the flips), reads the tile's colour index, and
+// writes the cell unless the index is 0 or a cell with a lower priority number
+// is in front; a semi-transparent entry blends with the cell below (or the 3D
+// pixel) where the colour-effect window bit is on.
+struct RefWindow {
+    int x1, x2, y1, y2;
+    u8 inside, outside;
+    u8 bits(int x, int y) const { return x >= x1 && x < x2 && y >= y1 && y < y2 ? inside : outside; }
+};
+
+void reference_obj_pass(EngineACell* cells, u32 dispcnt, const BlendParams& b, const RefWindow& win,
+                        const u32* under) {
+    static const int sizes[3][4][2] = {{{8, 8}, {16, 16}, {32, 32}, {64, 64}},
+                                       {{16, 8}, {32, 8}, {32, 16}, {64, 32}},
+                                       {{8, 16}, {8, 32}, {16, 32}, {32, 64}}};
+    for (int slot = 127; slot >= 0; --slot) {
+        const u32 base = 0x07000000u + 8u * static_cast<u32>(slot);
+        const u16 a0 = r16(base), a1 = r16(base + 2), a2 = r16(base + 4);
+        const bool affine = a0 & 0x100, dbl = affine && (a0 & 0x200);
+        const int mode = (a0 >> 10) & 3, shape = a0 >> 14;
+        if ((!affine && (a0 & 0x200)) || mode >= 2 || shape == 3) continue;
+        const int w = sizes[shape][a1 >> 14][0], h = sizes[shape][a1 >> 14][1];
+        const int bw = dbl ? 2 * w : w, bh = dbl ? 2 * h : h;
+        int sx = a1 & 0x1FF, sy = a0 & 0xFF;
+        if (sx >= 256) sx -= 512;
+        if (sy >= 192 && sy + bh >= 256) sy -= 256;  // a box below the screen reaching 256 hangs over the top
+        const u32 g = 0x07000000u + 32u * ((a1 >> 9) & 31u);
+        const int pa = affine ? static_cast<s16>(r16(g + 0x06)) : 0, pb = affine ? static_cast<s16>(r16(g + 0x0E)) : 0;
+        const int pc = affine ? static_cast<s16>(r16(g + 0x16)) : 0, pd = affine ? static_cast<s16>(r16(g + 0x1E)) : 0;
+        const bool c256 = a0 & 0x2000;
+        const u8 p = static_cast<u8>((a2 >> 10) & 3);
+        for (int i = 0; i < bh; ++i)
+            for (int j = 0; j < bw; ++j) {
+                const int x = sx + j, y = sy + i;
+                if (x < 0 || x >= 256 || y < 0 || y >= 192) continue;
+                int tx, ty;
+                if (affine) {
+                    const int dx = j - bw / 2, dy = i - bh / 2;
+                    tx = static_cast<int>(std::floor((dx * pa + dy * pb) / 256.0)) + w / 2;
+                    ty = static_cast<int>(std::floor((dx * pc + dy * pd) / 256.0)) + h / 2;
+                    if (tx < 0 || tx >= w || ty < 0 || ty >= h) continue;
+                } else {
+                    tx = (a1 & 0x1000) ? w - 1 - j : j;
+                    ty = (a1 & 0x2000) ? h - 1 - i : i;
+                }
+                // The tile holding the texel, in units of 32 bytes from the entry's name.
+                const int tile_col = tx / 8, tile_row = ty / 8;
+                const int units = c256 ? 2 : 1;
+                const int tile = (dispcnt & 0x10) ? (tile_row * (w / 8) + tile_col) * units : tile_row * 32 + tile_col * units;
+                const u32 name = (a2 & 0x3FFu) * (32u << ((dispcnt >> 20) & 3));
+                const u32 tile_at = kObjTiles + name + 32u * static_cast<u32>(tile);
+                int index;
+                if (c256) {
+                    index = ptr(tile_at)[(ty % 8) * 8 + tx % 8];
+                } else {
+                    const u8 byte = ptr(tile_at)[(ty % 8) * 4 + (tx % 8) / 2];
+                    const int nibble = tx % 2 ? byte >> 4 : byte & 15;
+                    index = nibble ? (a2 >> 12) * 16 + nibble : 0;
+                }
+                if (!index) continue;
+                EngineACell& c = cells[y * 256 + x];
+                if (c.set && c.priority < p) continue;
+                u32 colour = qv_color_to_host(r16(kObjPalette + 2u * static_cast<u32>(index)));
+                if (mode == 1 && (win.bits(x, y) & 0x20)) {
+                    if (c.set && (b.second & (1u << c.layer)))
+                        colour = blend_alpha(colour, c.colour, b.eva, b.evb);
+                    else if (!c.set && (b.second & 1))
+                        colour = blend_alpha(colour, under[static_cast<std::size_t>(y) * PICTURE_STRIDE + x], b.eva, b.evb);
+                }
+                c = EngineACell{colour, 1, 4, p, 0};
+            }
+    }
+}
+
+// Random entries of every kind over random cells: the sprite pass and the
+// per-pixel reference give the same cells.
+TEST_F(EngineASprites, PassMatchesAPerPixelReferenceOnRandomEntries) {
+    std::mt19937 rng(2024);
+    for (u32 a = kObjTiles; a < kObjTiles + 0x10000; ++a) w8(a, (rng() & 3) ? rng() : 0);
+    for (u32 a = kObjPalette; a < kObjPalette + 0x200; a += 2) w16(a, rng() & 0x7FFF);
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x) picture[static_cast<std::size_t>(y) * PICTURE_STRIDE + x] = rng() | 0xFF000000u;
+    const u32* under = raster_unsmoothed_picture() ? raster_unsmoothed_picture() : picture.data();
+    std::vector<EngineACell> cells(kQvCells), want(kQvCells);
+    long written = 0;
+    for (int round = 0; round < 24; ++round) {
+        for (int slot = 0; slot < 128; ++slot) {
+            const u32 a0 = (rng() & 0x3FFF) | (rng() % 3) << 14;
+            const u32 a2 = (rng() & 0xF000) | (rng() & 0xC00) | (rng() & 0x1FF);
+            oam(0, slot, static_cast<u16>(a0), static_cast<u16>(rng()), static_cast<u16>(a2));
+        }
+        for (int g = 0; g < 32; ++g)
+            affine(0, g, static_cast<s16>(static_cast<int>(rng() % 1024) - 512), static_cast<s16>(static_cast<int>(rng() % 1024) - 512),
+                   static_cast<s16>(static_cast<int>(rng() % 1024) - 512), static_cast<s16>(static_cast<int>(rng() % 1024) - 512));
+        for (EngineACell& c : cells)
+            c = EngineACell{rng() | 0xFF000000u, static_cast<u8>((rng() & 3) != 0), static_cast<u8>(rng() % 5),
+                            static_cast<u8>(rng() % 4), 0};
+        for (EngineACell& c : cells)
+            if (!c.set) c = EngineACell{0, 0, 0, 0, 0};
+        want = cells;
+        const u32 dispcnt = 0x10000 | 0x1000 | (rng() & 0x10) | (rng() & 0x100000);
+        BlendParams b;
+        b.mode = 1;
+        b.second = rng() & 0x3F;
+        b.eva = static_cast<int>(rng() % 17);
+        b.evb = static_cast<int>(rng() % 17);
+        const RefWindow rw{static_cast<int>(rng() % 128), 128 + static_cast<int>(rng() % 128), static_cast<int>(rng() % 96),
+                           96 + static_cast<int>(rng() % 96), static_cast<u8>(rng() & 0x3F), static_cast<u8>(rng() & 0x3F)};
+        WindowState w;
+        w.active = round % 2 == 1;
+        w.enabled[0] = w.active;
+        w.x1[0] = rw.x1, w.x2[0] = rw.x2, w.y1[0] = rw.y1, w.y2[0] = rw.y2;
+        w.inside[0] = rw.inside;
+        w.outside = rw.outside;
+        const RefWindow none{0, 256, 0, 192, 0x3F, 0x3F};
+        enga_obj_pass(cells.data(), dispcnt, b, w, picture.data());
+        reference_obj_pass(want.data(), dispcnt, b, w.active ? rw : none, under);
+        int differ = 0, first = -1;
+        for (int k = 0; k < kQvCells; ++k) {
+            const EngineACell& a = cells[k];
+            const EngineACell& r = want[k];
+            const bool same = a.set == r.set && (!a.set || (a.colour == r.colour && a.layer == r.layer &&
+                                                            a.priority == r.priority && a.msgbox == r.msgbox));
+            if (!same && first < 0) first = k;
+            differ += !same;
+            written += a.set && a.layer == 4;
+        }
+        EXPECT_EQ(differ, 0) << "round " << round << ", first at (" << first % 256 << "," << first / 256 << ")";
+    }
+    EXPECT_GT(written, 24L * 5000) << "the entries cover much of the screen";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Engine B's scan-out: display off, every BG type, extended palettes, bitmap
 // sprites, the colour effects and the master brightness, the unchanged-frame
 // cache, the three renderers against each other, and the sub picture's blit.
+#include <cmath>
 #include <random>
 
 #include "render/twod/engb.h"
@@ -353,6 +354,110 @@ TEST(SubPictureBlit, ShrinkEnlargeAndFrame) {
     EXPECT_EQ(p(10 + 77, 10 + 5), 0xFF000000u | 77u);
     EXPECT_EQ(p(9, 9), 0xFF777777u);
     sub_picture_frame_set(true);
+}
+
+// Engine B's tile sprites worked out pixel by pixel from the rules: the box
+// pixel's texel (the affine matrix about the box centre, or the flips), its
+// colour index from the tile, the normal or extended OBJ palette, the OBJ
+// window's mask, and a cell taken unless one of a lower priority number holds it.
+void reference_sub_sprites(u32 d, std::vector<SubSprItem>& items, std::vector<u8>& objwin) {
+    static const int sizes[3][4][2] = {{{8, 8}, {16, 16}, {32, 32}, {64, 64}},
+                                       {{16, 8}, {32, 8}, {32, 16}, {64, 32}},
+                                       {{8, 16}, {8, 32}, {16, 32}, {32, 64}}};
+    for (int slot = 127; slot >= 0; --slot) {
+        const u32 base = 0x07000400u + 8u * static_cast<u32>(slot);
+        const u16 a0 = r16(base), a1 = r16(base + 2), a2 = r16(base + 4);
+        const bool affine = a0 & 0x100, dbl = affine && (a0 & 0x200);
+        const int mode = (a0 >> 10) & 3, shape = a0 >> 14;
+        if ((!affine && (a0 & 0x200)) || shape == 3) continue;
+        const int w = sizes[shape][a1 >> 14][0], h = sizes[shape][a1 >> 14][1];
+        const int bw = dbl ? 2 * w : w, bh = dbl ? 2 * h : h;
+        int sx = a1 & 0x1FF, sy = a0 & 0xFF;
+        if (sx >= 256) sx -= 512;
+        if (sy >= 192 && sy + bh >= 256) sy -= 256;
+        const u32 g = 0x07000400u + 32u * ((a1 >> 9) & 31u);
+        const int pa = static_cast<s16>(r16(g + 0x06)), pb = static_cast<s16>(r16(g + 0x0E));
+        const int pc = static_cast<s16>(r16(g + 0x16)), pd = static_cast<s16>(r16(g + 0x1E));
+        const bool c256 = a0 & 0x2000;
+        const u8 p = static_cast<u8>((a2 >> 10) & 3);
+        for (int i = 0; i < bh; ++i)
+            for (int j = 0; j < bw; ++j) {
+                const int x = sx + j, y = sy + i;
+                if (x < 0 || x >= 256 || y < 0 || y >= 192) continue;
+                int tx, ty;
+                if (affine) {
+                    const int dx = j - bw / 2, dy = i - bh / 2;
+                    tx = static_cast<int>(std::floor((dx * pa + dy * pb) / 256.0)) + w / 2;
+                    ty = static_cast<int>(std::floor((dx * pc + dy * pd) / 256.0)) + h / 2;
+                    if (tx < 0 || tx >= w || ty < 0 || ty >= h) continue;
+                } else {
+                    tx = (a1 & 0x1000) ? w - 1 - j : j;
+                    ty = (a1 & 0x2000) ? h - 1 - i : i;
+                }
+                const int units = c256 ? 2 : 1;
+                const int tile = (d & 0x10) ? (ty / 8 * (w / 8) + tx / 8) * units : ty / 8 * 32 + tx / 8 * units;
+                const u32 at = 0x06600000u + (a2 & 0x3FFu) * (32u << ((d >> 20) & 3)) + 32u * static_cast<u32>(tile);
+                int index;
+                if (c256) {
+                    index = ptr(at)[(ty % 8) * 8 + tx % 8];
+                } else {
+                    const u8 byte = ptr(at)[(ty % 8) * 4 + (tx % 8) / 2];
+                    const int nibble = tx % 2 ? byte >> 4 : byte & 15;
+                    index = nibble ? (a2 >> 12) * 16 + nibble : 0;
+                }
+                if (!index) continue;
+                if (mode == 2) {
+                    objwin[static_cast<std::size_t>(y * 256 + x)] = 1;
+                    continue;
+                }
+                SubSprItem& it = items[static_cast<std::size_t>(y * 256 + x)];
+                if (it.set && it.priority < p) continue;
+                const u32 pal = c256 && (d & 0x80000000u) ? 0x068A0000u + 2u * ((a2 >> 12) * 256u) : kObjPalB;
+                it.colour = qv_color_to_host(r16(pal + 2u * static_cast<u32>(index)));
+                it.set = 1;
+                it.priority = p;
+                it.semi = mode == 1;
+            }
+    }
+}
+
+TEST_F(EngineB, TileSpritesMatchAPerPixelReferenceOnRandomEntries) {
+    std::mt19937 rng(31);
+    for (u32 a = 0x06600000; a < 0x06610000; ++a) w8(a, (rng() & 3) ? rng() : 0);
+    for (u32 a = kObjPalB; a < kObjPalB + 0x200; a += 2) w16(a, rng() & 0x7FFF);
+    for (u32 a = 0x068A0000; a < 0x068A2000; a += 2) w16(a, rng() & 0x7FFF);
+    std::vector<SubSprItem> items(kQvCells), want(kQvCells);
+    std::vector<u8> objwin(kQvCells), want_objwin(kQvCells);
+    long drawn = 0;
+    for (int round = 0; round < 16; ++round) {
+        for (int slot = 0; slot < 128; ++slot) {
+            const u32 a0 = (rng() & 0x23FF) | (rng() % 3) << 10 | (rng() % 3) << 14;  // modes 0-2
+            oam(1, slot, static_cast<u16>(a0), static_cast<u16>(rng()),
+                static_cast<u16>((rng() & 0xFC00) | (rng() & 0x1FF)));
+        }
+        for (int g = 0; g < 32; ++g)
+            affine(1, g, static_cast<s16>(static_cast<int>(rng() % 1024) - 512),
+                   static_cast<s16>(static_cast<int>(rng() % 1024) - 512),
+                   static_cast<s16>(static_cast<int>(rng() % 1024) - 512),
+                   static_cast<s16>(static_cast<int>(rng() % 1024) - 512));
+        const u32 d = 0x10000 | 0x1000 | (rng() & 0x10) | (rng() & 0x100000) | (rng() & 0x80000000u);
+        engb_obj_pass(d, nullptr, items.data(), objwin.data());
+        std::fill(want.begin(), want.end(), SubSprItem{});
+        std::fill(want_objwin.begin(), want_objwin.end(), 0);
+        reference_sub_sprites(d, want, want_objwin);
+        int differ = 0, first = -1;
+        for (int k = 0; k < kQvCells; ++k) {
+            const SubSprItem& a = items[static_cast<std::size_t>(k)];
+            const SubSprItem& r = want[static_cast<std::size_t>(k)];
+            const bool same = a.set == r.set && objwin[static_cast<std::size_t>(k)] == want_objwin[static_cast<std::size_t>(k)] &&
+                              (!a.set || (a.colour == r.colour && a.priority == r.priority && a.semi == r.semi));
+            if (!same && first < 0) first = k;
+            differ += !same;
+            drawn += a.set;
+        }
+        EXPECT_EQ(differ, 0) << "round " << round << ", first at (" << first % 256 << "," << first / 256 << ")";
+    }
+    EXPECT_GT(drawn, 16L * 5000) << "the entries cover much of the screen";
 }
 
 }  // namespace

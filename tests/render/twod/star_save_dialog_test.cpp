@@ -3,12 +3,14 @@
 // into a picture.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "render/input/input_services.h"
+#include "render/twod/screen_compose.h"
 #include "render/twod/star_save_dialog.h"
 #include "render/twod/twod_services.h"
 #include "tests/render/twod/twod_fixture.h"
@@ -176,6 +178,65 @@ TEST_F(ClearDraw, PlatesAreScaledIntoThePictureAndTheBackdropStaysOut) {
     EXPECT_EQ(at(457, 164), kSentinel);
     // Console row 72 (sy 32) is backdrop: left alone.
     EXPECT_EQ(at(100, 164 + 32 * 11 / 7 + 1), kSentinel);
+}
+
+// The "[compose]" lines of a run.
+std::string compose_lines(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.rfind("[compose] f", 0) == 0) out += line + "\n";
+    return out;
+}
+
+// The composition's trace prints the dialog's state and the composed layout
+// on the first composition and then only when the flag, the step, the selected
+// button or whether the dialog is composed changes.
+TEST_F(ClearDraw, SwapTracePrintsOnDialogStateChangesOnly) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        env_set("VORNAX_SWAP_TRACE", "1");
+        env_set("VORNAX_SAVE_MENU_ON_TOP", "1");
+        clear_compose_reset_for_tests();
+        render_set_scale_and_aspect(0.0, 2);  // 512 x 384
+        w32(0x04001000, 0x10000);
+        g_dialog = ClearDialogState{};
+        StderrCapture err;
+        const auto frame = [&] { screen_compose_pass(picture.data(), 512, 384); };
+        frame();
+        frame();  // nothing changed: no line
+        g_dialog.flag = 1;
+        g_dialog.step = 1;
+        frame();
+        g_dialog.step = 3;
+        frame();
+        frame();
+        g_dialog.selected = 2;
+        frame();
+        g_dialog.step = 4;  // past the composed steps
+        frame();
+        const std::string layout =
+            " picture 512x384 text 0,0 512x164 from row 68  plates 55,164 402x176 (11/7)  coins 0,340 512x44 from row "
+            "244\n";
+        c.eq(compose_lines(err.text()),
+             "[compose] f1 f20c=0 f2d4=0 f2e0=0 composed=0" + layout +
+                 "[compose] f3 f20c=1 f2d4=1 f2e0=0 composed=1" + layout +
+                 "[compose] f4 f20c=1 f2d4=3 f2e0=0 composed=1" + layout +
+                 "[compose] f6 f20c=1 f2d4=3 f2e0=2 composed=1" + layout +
+                 "[compose] f7 f20c=1 f2d4=4 f2e0=2 composed=0" + layout,
+             "the lines");
+        g_dialog = ClearDialogState{};
+    });
+}
+
+TEST_F(ClearDraw, NoSwapTraceWithoutTheSwitch) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        env_unset("VORNAX_SWAP_TRACE");
+        render_set_scale_and_aspect(0.0, 2);
+        w32(0x04001000, 0x10000);
+        StderrCapture err;
+        screen_compose_pass(picture.data(), 512, 384);
+        c.eq(compose_lines(err.text()), std::string(), "no line");
+    });
 }
 
 }  // namespace
