@@ -1,6 +1,7 @@
 // The stacked image with its band: placement of both screens for a table of
 // picture sizes, a resize between two frames, the fills, the peek layer, the
 // edge analysis and the gap art files.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -301,7 +302,7 @@ TEST(GapArt, DamagedOrUnsuitableFilesAreRefusedWithTheirLine) {
 
 TEST(GapArt, AMissingFileIsLookedForOncePerSceneAndRows) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vornax_gapart_missing";
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vornax_gapart_missing-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
         env_unset("VORNAX_ASSET_ROOT");

@@ -1,5 +1,6 @@
 // The band's inputs: the band rows from the game's gap and MinigameGap, the
 // recomputation keys, the "[gap]" line and the gapless decision's lines.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,7 +27,7 @@ s32 mg_framework_gap() { return g_gap; }
 namespace {
 
 void start(const char* settings_json) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vornax_gap_inputs";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vornax_gap_inputs-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     if (settings_json) std::ofstream(dir / "settings.json") << settings_json;

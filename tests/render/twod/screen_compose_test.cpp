@@ -1,6 +1,7 @@
 // The per-frame composition: the sub screen is scanned out and placed in the
 // inset panel with its frame, a fade darkens the panel too, and the frame
 // loop's entry point runs the same pass; the sub screen's BG mode at level boot.
+#include <unistd.h>
 #include <filesystem>
 
 #include "platform/env.h"
@@ -140,7 +141,7 @@ namespace {
 
 TEST_F(TwodTest, TheImprovedPanelIsComposedAroundTheSubScreen) {
     EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vornax_compose_improved";
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vornax_compose_improved-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         env_set("VORNAX_IMPROVED_MINIMAP", "1");
         env_set("VORNAX_MINIMAP_DIR", dir.string().c_str());
