@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "hal/sdat/snd_menu_entries.h"
 #include "hosting/types.h"
 
 struct MenuState;
@@ -93,9 +94,4 @@ bool menu_selftest_run(int* result);
 // (1 single player, 2 host, 3 joiner).
 void session_env_reset(int action);
 
-// ---- Sound engine ----
-
-void snd_player_stop(int player);
-void snd_player_set_volume(int player, int volume);
-bool snd_sequence_start(int player, const u8* sequence, u32 length, int bank);
-void snd_engine_step();
+// ---- Sound engine: hal/sdat/snd_menu_entries.h ----

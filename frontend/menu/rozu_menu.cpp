@@ -25,6 +25,7 @@
 #include "hal/sdat/playback/mixer.h"
 #include "hal/sdat/sseq.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/present/picture_hand_off.h"
 #include "host/frame/quit_message.h"
 #include "host/settings/env_switch.h"
 #include "host/settings/settings.h"
@@ -52,10 +53,15 @@ const char* const kSkipList[] = {
 FrontEndVars& g_vars = frontend_vars();
 MenuMusicPlayer* g_music = nullptr;
 MenuFrameHook g_frame_hook;
+// The menu picture as the hand-off presents it, sized as the menu draws it.
+AlternatePicture g_presented{};
+
+void presented_refresh() { g_presented = {g_vars.menu_picture, PICTURE_STRIDE, picture_width, picture_height}; }
 
 // Hands a drawn menu frame to the window (and to a test's hook first).
 void hand_off(unsigned frame) {
     if (g_frame_hook) g_frame_hook(g_vars.menu_picture, frame);
+    presented_refresh();
     picture_hand_off();
 }
 
@@ -85,6 +91,7 @@ bool pump() { return message_pump(); }
 
 void present(u32* picture) {
     (void)picture;
+    presented_refresh();
     picture_hand_off();
 }
 
@@ -137,7 +144,8 @@ void clean_up(Session& s) {
     g_music = nullptr;
     if (g_vars.menu_picture) {
         void* current = picture_alternate_set(s.previous_picture);
-        if (current != g_vars.menu_picture) picture_alternate_set(current);
+        if (current != &g_presented) picture_alternate_set(current);
+        g_presented = {};
         std::free(g_vars.menu_picture);
         g_vars.menu_picture = nullptr;
     }
@@ -356,7 +364,8 @@ int rozu_menu_main() {
         return -1;
     }
     picture_hand_off_context(g_vars.menu_window, surface);
-    s.previous_picture = picture_alternate_set(g_vars.menu_picture);
+    presented_refresh();
+    s.previous_picture = picture_alternate_set(&g_presented);
     g_vars.menu_active = true;
 
     s.music.seed = static_cast<u32>(SDL_GetTicks()) ^ static_cast<u32>(getpid());

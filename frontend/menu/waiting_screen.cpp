@@ -13,6 +13,7 @@
 #include "frontend/menu/menu_services.h"
 #include "frontend/menu/menu_state.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/present/picture_hand_off.h"
 #include "host/frame/quit_message.h"
 #include "host/startup/startup_error.h"
 #include "render/picture/picture_geometry.h"
@@ -22,6 +23,7 @@ namespace {
 
 struct Waiting {
     u32* picture = nullptr;
+    AlternatePicture presented{};  // the picture as the hand-off presents it
     void* remembered = nullptr;
     std::chrono::steady_clock::time_point due{};
     unsigned frame = 0;
@@ -56,7 +58,8 @@ void wait_for_player_pump(int phase) {
             g_wait.picture =
                 static_cast<u32*>(std::calloc(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS, 4));
             if (!g_wait.picture) return;
-            g_wait.remembered = picture_alternate_set(g_wait.picture);
+            g_wait.presented = {g_wait.picture, PICTURE_STRIDE, picture_width, picture_height};
+            g_wait.remembered = picture_alternate_set(&g_wait.presented);
             g_wait.due = std::chrono::steady_clock::now();
         }
         auto now = std::chrono::steady_clock::now();
@@ -64,6 +67,7 @@ void wait_for_player_pump(int phase) {
         g_wait.due = now + std::chrono::milliseconds(33);
         menu_draw_frame(g_wait.picture, g_wait.frame++, "WAITING FOR PLAYER - ESC TO QUIT");
         ++g_wait.draws;
+        g_wait.presented = {g_wait.picture, PICTURE_STRIDE, picture_width, picture_height};
         picture_hand_off();
         return;
     }

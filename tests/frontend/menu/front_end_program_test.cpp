@@ -7,11 +7,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <stb_image_write.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "frontend/first_run/first_run.h"
 #include "platform/env.h"
@@ -50,6 +54,96 @@ void close_when_shown(const std::string& display, std::atomic<bool>* seen) {
     if (w) {
         *seen = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, w, False, NoEventMask, &e);
+        XFlush(d);
+    }
+    XCloseDisplay(d);
+}
+
+// What the screen shows inside the window: its client area read back from
+// the X server, 0x00RRGGBB row after row.
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    bool operator==(const Screenshot& o) const { return width == o.width && height == o.height && pixels == o.pixels; }
+};
+
+Screenshot read_back(Display* d, Window w) {
+    Screenshot shot;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width <= 0 || a.height <= 0) return shot;
+    XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                              ZPixmap);
+    if (!image) return shot;
+    shot.width = a.width;
+    shot.height = a.height;
+    shot.pixels.resize(static_cast<std::size_t>(a.width) * a.height);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            shot.pixels[static_cast<std::size_t>(y) * a.width + x] =
+                static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+    XDestroyImage(image);
+    return shot;
+}
+
+bool blank(const Screenshot& s) {
+    for (std::uint32_t p : s.pixels)
+        if (p != s.pixels.front()) return false;
+    return true;
+}
+
+// FNV-1a over the pixels' three colour bytes.
+std::uint64_t screenshot_hash(const Screenshot& s) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint32_t p : s.pixels)
+        for (int b = 0; b < 3; ++b) {
+            h ^= (p >> (8 * b)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+void write_png(const std::string& path, const Screenshot& s) {
+    std::vector<unsigned char> rgb(s.pixels.size() * 3);
+    for (std::size_t i = 0; i < s.pixels.size(); ++i) {
+        rgb[i * 3] = static_cast<unsigned char>(s.pixels[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<unsigned char>(s.pixels[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<unsigned char>(s.pixels[i]);
+    }
+    stbi_write_png(path.c_str(), s.width, s.height, 3, rgb.data(), s.width * 3);
+}
+
+// Waits for the program's window, reads back what it shows once two reads a
+// little apart agree and show more than one colour, then closes the window as
+// a window manager would.
+void screenshot_and_close(const std::string& display, Screenshot* out) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    Window w = 0;
+    while (!w && std::chrono::steady_clock::now() < until) {
+        w = find_titled(d, DefaultRootWindow(d), "Vornax Co-op");
+        if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (w) {
+        Screenshot last;
+        while (std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            XSync(d, False);
+            Screenshot now = read_back(d, w);
+            if (!now.pixels.empty() && !blank(now) && now == last) {
+                *out = now;
+                break;
+            }
+            last = now;
+        }
         XEvent e{};
         e.xclient.type = ClientMessage;
         e.xclient.window = w;
@@ -102,6 +196,60 @@ TEST_P(FrontEndProgram, OpensItsWindowOnTheMenuAndQuitsWhenItIsClosed) {
 
 INSTANTIATE_TEST_SUITE_P(GameData, FrontEndProgram, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WithGameData" : "WithoutGameData"; });
+
+// What the player sees first, read back from the screen: the first-run page
+// with its message when the game data is missing, the main menu when it is
+// there. The expected pictures are checksums; a mismatch writes the picture
+// out beside the test.
+struct ShownCase {
+    const char* name;
+    bool game_data;
+    std::uint64_t expected;
+};
+
+class FrontEndProgramShows : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(FrontEndProgramShows, TheWindowShowsTheExpectedPicture) {
+    const ShownCase c = GetParam();
+    XServer x(1600, 1200);
+    ASSERT_TRUE(x.ok()) << x.error();
+    const std::string display = env_get("DISPLAY");
+    TempDir folder;
+    folder.write("assets/.keep", "");
+    // The software presentation with the nearest-pixel filter, so that the
+    // picture does not depend on a graphics driver.
+    folder.write("settings.json", "{\n  \"PresentBackend\": 0,\n  \"PresentFilter\": 0\n}\n");
+    if (c.game_data)
+        for (const char* relative : kFirstRunAssets) folder.write(std::string("assets/") + relative, "x");
+    VornaxRunOptions o;
+    o.folder = folder.path();
+    o.env["DISPLAY"] = display;
+    o.env["SDL_VIDEODRIVER"] = "x11";
+    o.env["SDL_AUDIODRIVER"] = "dummy";
+    o.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
+    o.env["VORNAX_ASSET_ROOT"] = folder.file("assets");
+    o.env["XDG_DATA_HOME"] = folder.file("data");
+    o.timeout_seconds = 60;
+    Screenshot shot;
+    std::thread reader(screenshot_and_close, display, &shot);
+    VornaxRun run = run_vornax(o);
+    reader.join();
+    const std::string log = play_log(folder, run);
+    EXPECT_EQ(run.exit_code, 0) << log;
+    ASSERT_FALSE(shot.pixels.empty()) << "the window never showed a steady picture\n" << log;
+    const std::uint64_t h = screenshot_hash(shot);
+    if (h != c.expected) {
+        const std::string path = std::string("screen-") + c.name + "-actual.png";
+        write_png(path, shot);
+        ADD_FAILURE() << c.name << ": the window shows another picture (" << shot.width << " x " << shot.height
+                      << ", hash 0x" << std::hex << h << "); it is written to " << path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, FrontEndProgramShows,
+                         ::testing::Values(ShownCase{"first-run", false, 0xead11a1e713612d1ull},
+                                           ShownCase{"main-menu", true, 0x0de14ce9676526dcull}),
+                         [](const auto& info) { return std::string(info.param.game_data ? "MainMenu" : "FirstRun"); });
 
 TEST(FrontEndProgramHeadless, WithoutAScreenMissingGameDataStopsWithCode2) {
     TempDir folder;
