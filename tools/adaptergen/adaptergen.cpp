@@ -12,8 +12,12 @@
 //
 //   entry      the C entry's name (cshim_Door_Behavior)
 //   class      the class whose member is reached (nested names with ::)
-//   method     the member function; for a deleting row "~" runs the class's
-//              C++ destructor, a name its destructor method, "::name" a free
+//   method     the member function; "~" the class's complete destructor
+//              (the object stays where it is), "::name" a static member or
+//              free function that takes the object first (the game classes
+//              that are written with static members, their constructors
+//              among them); for a deleting row "~" runs the class's C++
+//              destructor, a name its destructor method, "::name" a free
 //              function that destroys the object
 //   signature  the entry's C++ type, the object's pointer first: s32(Door*, u32)
 //   result     pass (unchanged), bool8 (an 8-bit truth value, 0 or 1) or s16
@@ -161,15 +165,21 @@ Row parse_row(int line, const std::string& text) {
         fail_row(line, "result '" + r.result_kind + "' is not pass, bool8 or s16");
     if (r.result_kind != "pass" && r.result_type == "void")
         fail_row(line, "result '" + r.result_kind + "' needs a result type, the signature returns void");
+    const bool by_function = r.method.rfind("::", 0) == 0 && is_qualified_name(r.method.substr(2));
     if (r.form == "forward" || r.form == "reverse") {
-        if (!is_identifier(r.method)) fail_row(line, "method '" + r.method + "' is not a member name");
+        if (r.form == "forward" && r.method == "~") {
+            if (words != 0) fail_row(line, "a destructor entry takes the object only");
+            if (r.result_type != "void" || r.result_kind != "pass") fail_row(line, "a destructor entry returns nothing");
+        } else if (!(is_identifier(r.method) || (r.form == "forward" && by_function))) {
+            fail_row(line, "method '" + r.method + "' is not a member name" +
+                               (r.form == "forward" ? ", ~ or ::function" : ""));
+        }
         if (words > kMaxArgumentWords)
             fail_row(line, std::to_string(words) + " argument words; an adapter takes at most 6");
         if (r.form == "reverse" && words > 1)
             fail_row(line, std::to_string(words) + " argument words; a reverse member takes at most 1");
     } else if (r.form == "deleting") {
-        const bool ok = r.method == "~" || is_identifier(r.method) ||
-                        (r.method.rfind("::", 0) == 0 && is_qualified_name(r.method.substr(2)));
+        const bool ok = r.method == "~" || is_identifier(r.method) || by_function;
         if (!ok) fail_row(line, "deleting method '" + r.method + "' is not ~, a member name or ::function");
         if (words != 0) fail_row(line, "a deleting adapter takes the object only");
         if (r.result_type != "void" || r.result_kind != "pass") fail_row(line, "a deleting adapter returns nothing");
@@ -218,7 +228,15 @@ std::string object(const Row& r) {
 std::string definition(const Row& r) {
     std::string s;
     if (r.form == "forward") {
-        s = declaration(r) + " {\n" + wrap_result(r, object(r) + "->" + r.method + "(" + arguments(r, 1) + ")") + "}\n";
+        if (r.method == "~") {
+            s = declaration(r) + " {\n    std::destroy_at(" + object(r) + ");\n}\n";
+        } else if (r.method.rfind("::", 0) == 0) {
+            std::string call = r.method + "(" + object(r);
+            if (r.params.size() > 1) call += ", " + arguments(r, 1);
+            s = declaration(r) + " {\n" + wrap_result(r, call + ")") + "}\n";
+        } else {
+            s = declaration(r) + " {\n" + wrap_result(r, object(r) + "->" + r.method + "(" + arguments(r, 1) + ")") + "}\n";
+        }
     } else if (r.form == "deleting") {
         s = declaration(r) + " {\n    " + r.cls + "* object = " + object(r) + ";\n";
         if (r.method == "~")

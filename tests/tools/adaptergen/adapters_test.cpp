@@ -69,6 +69,11 @@ s32 TestWidget::ValueFromSecond() {
     record(this, {});
     return value;
 }
+s32 TestWidget::Configure(TestWidget* widget, u32 a, u32 b) { return record(widget, {a, b}); }
+void TestWidget::Construct(TestWidget* widget) {
+    record(widget, {});
+    widget->value = 5;
+}
 s32 TestWidget::func_0201c3a8(u32 a, u32 b) { return record(this, {a, b}); }
 u8 TestWidget::func_0201c3f0() {
     record(this, {});
@@ -215,6 +220,23 @@ TEST_F(Adapters, DeletingRunsTheDestructorOnceAndFreesIntoTheGameHeap) {
     }
 }
 
+TEST_F(Adapters, StaticMembersTakeTheObjectFirst) {
+    EXPECT_EQ(cshim_TestWidget_Configure(&g_widget, 0x51, 0x62), 102);
+    EXPECT_EQ(member_trace().object, &g_widget);
+    expect_words({0x51, 0x62});
+    cshim_TestBase_Construct(&g_widget.second);  // adjusted back to the whole object
+    EXPECT_EQ(member_trace().object, &g_widget);
+    EXPECT_EQ(g_widget.value, 5);
+}
+
+TEST_F(Adapters, DestructorEntryDestroysWithoutFreeing) {
+    alignas(8) static u8 block[sizeof(TestWidget)];
+    TestWidget* w = new (block) TestWidget{};
+    cshim_TestWidget_Dtor(w);
+    EXPECT_EQ(member_trace().destroyed, 1);
+    EXPECT_EQ(g_frees, 0) << "a complete destructor leaves the memory to its owner";
+}
+
 TEST_F(Adapters, ReverseMembersCallTheirBodiesWithTheReceiver) {
     EXPECT_EQ(g_widget.Render(), 101);
     EXPECT_EQ(member_trace().object, &g_widget);
@@ -265,6 +287,10 @@ TEST(AdapterGenerator, RefusesAMalformedRowWithItsLineNumber) {
         {"unknown result kind", "cshim_A_C\tA\tC\ts32(A*)\tbyte\tforward\t0\tx.h\n", "not pass, bool8 or s16"},
         {"widening a void", "cshim_A_C\tA\tC\tvoid(A*)\tbool8\tforward\t0\tx.h\n", "needs a result type"},
         {"unknown form", "cshim_A_C\tA\tC\ts32(A*)\tpass\tsideways\t0\tx.h\n", "not forward, deleting or reverse"},
+        {"destructor with arguments", "cshim_A_C\tA\t~\tvoid(A*, u32)\tpass\tforward\t0\tx.h\n", "object only"},
+        {"destructor with a result", "cshim_A_C\tA\t~\ts32(A*)\tpass\tforward\t0\tx.h\n", "returns nothing"},
+        {"function not a name", "cshim_A_C\tA\t::A::1C\ts32(A*)\tpass\tforward\t0\tx.h\n", "not a member name"},
+        {"reverse by function", "cshim_A_C\tA\t::f\ts32(A*)\tpass\treverse\t0\tx.h\n", "not a member name"},
         {"deleting with arguments", "cshim_A_C\tA\t~\tvoid(A*, u32)\tpass\tdeleting\t0\tx.h\n", "object only"},
         {"deleting with a result", "cshim_A_C\tA\t~\ts32(A*)\tpass\tdeleting\t0\tx.h\n", "returns nothing"},
         {"reverse with two words", "cshim_A_C\tA\tC\ts32(A*, u32, u32)\tpass\treverse\t0\tx.h\n", "at most 1"},
