@@ -2,8 +2,8 @@
 //
 // Writes the C entries by which the game's code reaches the members of its
 // classes by name, from one declarative member table: adapters.h declares
-// them, adapters_0.cpp ... adapters_7.cpp define them (the rows spread over
-// the units in table order, so no unit grows large).
+// them, adapters_0.cpp ... adapters_7.cpp define them (the rows of one header
+// together, the headers spread over the units so no unit grows large).
 //
 // The table is text, one row a line, columns separated by tabs; blank lines
 // and lines starting with '#' are skipped:
@@ -336,16 +336,34 @@ int main(int argc, char** argv) {
         if (r.form != "reverse") header += declaration(r) + ";\n";
     update_file(out + "/adapters.h", header);
 
-    const size_t per_shard = (rows.size() + kShards - 1) / kShards;
+    // The rows of one header (one class family) stay in one unit, so a
+    // program links the entries of the classes it reaches and no others; the
+    // families go, in the order they first appear, to the unit with the
+    // fewest rows so far.
+    std::vector<std::string> families;
+    std::vector<std::vector<const Row*>> family_rows;
+    for (const Row& r : rows) {
+        const auto at = std::find(families.begin(), families.end(), r.header);
+        if (at == families.end()) {
+            families.push_back(r.header);
+            family_rows.push_back({&r});
+        } else {
+            family_rows[static_cast<size_t>(at - families.begin())].push_back(&r);
+        }
+    }
+    std::vector<std::vector<const Row*>> units(kShards);
+    for (const auto& family : family_rows) {
+        size_t target = 0;
+        for (size_t k = 1; k < units.size(); ++k)
+            if (units[k].size() < units[target].size()) target = k;
+        units[target].insert(units[target].end(), family.begin(), family.end());
+    }
     for (int k = 0; k < kShards; ++k) {
         std::string unit = "// C entries of the game's members, part " + std::to_string(k) + " (generated).\n";
-        const size_t begin = per_shard * static_cast<size_t>(k);
-        const size_t end = std::min(rows.size(), begin + per_shard);
-        std::set<std::string> headers;
-        for (size_t i = begin; i < end; ++i) headers.insert(rows[i].header);
-        if (begin < end) {
+        const auto& members = units[static_cast<size_t>(k)];
+        if (!members.empty()) {
             unit += "#include <cstdint>\n#include <memory>\n\n#include \"adapters.h\"\n#include \"hosting/seats/seat_services.h\"\n\n";
-            for (size_t i = begin; i < end; ++i) unit += "// " + rows[i].table + ":" + std::to_string(rows[i].line) + "\n" + definition(rows[i]);
+            for (const Row* r : members) unit += "// " + r->table + ":" + std::to_string(r->line) + "\n" + definition(*r);
         }
         update_file(out + "/adapters_" + std::to_string(k) + ".cpp", unit);
     }

@@ -388,4 +388,37 @@ TEST(AdapterGenerator, SpreadsAGoodTableOverItsUnits) {
     EXPECT_NE(dir.read("adapters.h").find("s32 cshim_A_M19(A* self, u32 a1);"), std::string::npos);
 }
 
+TEST(AdapterGenerator, KeepsAHeadersRowsInOneUnit) {
+    // Three families, interleaved: each lands whole in a unit of its own, so
+    // a program that reaches one class links none of the others' entries.
+    TempDir dir;
+    std::string table;
+    const char* headers[] = {"a.h", "b.h", "c.h"};
+    for (int i = 0; i < 12; ++i)
+        table += "cshim_F" + std::to_string(i % 3) + "_M" + std::to_string(i) + "\tA\tM\ts32(A*)\tpass\tforward\t0\t" +
+                 headers[i % 3] + "\n";
+    dir.write("members.tsv", table);
+    VornaxRunOptions options;
+    options.program = build_paths::adaptergen;
+    options.args = {dir.file("members.tsv"), dir.path()};
+    options.folder = dir.path();
+    VornaxRun run = run_vornax(options);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    int units_with_rows = 0;
+    for (int k = 0; k < 8; ++k) {
+        const std::string unit = dir.read("adapters_" + std::to_string(k) + ".cpp");
+        int families = 0, rows = 0;
+        for (int f = 0; f < 3; ++f) {
+            int n = 0;
+            const std::string name = "s32 cshim_F" + std::to_string(f) + "_M";
+            for (size_t at = 0; (at = unit.find(name, at)) != std::string::npos; ++at) ++n;
+            if (n) ++families, rows += n;
+            EXPECT_TRUE(n == 0 || n == 4) << "family " << f << " split: " << n << " rows in unit " << k;
+        }
+        EXPECT_LE(families, 1) << "unit " << k;
+        if (rows) ++units_with_rows;
+    }
+    EXPECT_EQ(units_with_rows, 3);
+}
+
 }  // namespace
