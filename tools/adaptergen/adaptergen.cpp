@@ -12,8 +12,10 @@
 //
 //   entry      the C entry's name (cshim_Door_Behavior)
 //   class      the class whose member is reached (nested names with ::)
-//   method     the member function; "~" the class's complete destructor
-//              (the object stays where it is), "::name" a static member or
+//   method     the member function; "new" the class's C++ constructor run
+//              on the memory the entry is given (the entry returns nothing or
+//              that memory); "~" the class's complete destructor (the object
+//              stays where it is), "::name" a static member or
 //              free function that takes the object first (the game classes
 //              that are written with static members, their constructors
 //              among them); for a deleting row "~" runs the class's C++
@@ -167,7 +169,11 @@ Row parse_row(int line, const std::string& text) {
         fail_row(line, "result '" + r.result_kind + "' needs a result type, the signature returns void");
     const bool by_function = r.method.rfind("::", 0) == 0 && is_qualified_name(r.method.substr(2));
     if (r.form == "forward" || r.form == "reverse") {
-        if (r.form == "forward" && r.method == "~") {
+        if (r.form == "forward" && r.method == "new") {
+            if (words != 0) fail_row(line, "a constructor entry takes the object only");
+            if (r.result_kind != "pass" || (r.result_type != "void" && r.result_type != r.params[0]))
+                fail_row(line, "a constructor entry returns nothing or its object");
+        } else if (r.form == "forward" && r.method == "~") {
             if (words != 0) fail_row(line, "a destructor entry takes the object only");
             if (r.result_type != "void" || r.result_kind != "pass") fail_row(line, "a destructor entry returns nothing");
         } else if (!(is_identifier(r.method) || (r.form == "forward" && by_function))) {
@@ -228,7 +234,11 @@ std::string object(const Row& r) {
 std::string definition(const Row& r) {
     std::string s;
     if (r.form == "forward") {
-        if (r.method == "~") {
+        if (r.method == "new") {
+            s = declaration(r) + " {\n    ::new (static_cast<void*>(" + object(r) + ")) " + r.cls + "();\n";
+            if (r.result_type != "void") s += "    return self;\n";
+            s += "}\n";
+        } else if (r.method == "~") {
             s = declaration(r) + " {\n    std::destroy_at(" + object(r) + ");\n}\n";
         } else if (r.method.rfind("::", 0) == 0) {
             std::string call = r.method + "(" + object(r);
@@ -362,7 +372,7 @@ int main(int argc, char** argv) {
         std::string unit = "// C entries of the game's members, part " + std::to_string(k) + " (generated).\n";
         const auto& members = units[static_cast<size_t>(k)];
         if (!members.empty()) {
-            unit += "#include <cstdint>\n#include <memory>\n\n#include \"adapters.h\"\n#include \"hosting/seats/seat_services.h\"\n\n";
+            unit += "#include <cstdint>\n#include <memory>\n#include <new>\n\n#include \"adapters.h\"\n#include \"hosting/seats/seat_services.h\"\n\n";
             for (const Row* r : members) unit += "// " + r->table + ":" + std::to_string(r->line) + "\n" + definition(*r);
         }
         update_file(out + "/adapters_" + std::to_string(k) + ".cpp", unit);

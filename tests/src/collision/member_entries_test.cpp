@@ -56,4 +56,23 @@ TEST(CheckerEntries, ContactFlag8ReadsTheSpheresWallBit) {
     EXPECT_FALSE(cshim_dBgCh_Actr_HasContactFlag8(c));
 }
 
+TEST(CheckerEntries, PolygonInfoEntriesBuildCopyAndRead) {
+    alignas(8) static u8 memory[sizeof(dBgPi)];
+    std::memset(memory, 0xA5, sizeof memory);
+    dBgPi* info = cshim_dBgPi_ctor(reinterpret_cast<dBgPi*>(memory));
+    EXPECT_EQ(static_cast<void*>(info), static_cast<void*>(memory));
+    static dBgPi fresh;  // built by the class's own constructor
+    EXPECT_EQ(std::memcmp(info, &fresh, sizeof fresh), 0) << "the entry ran the constructor";
+    EXPECT_FALSE(info->IsValid());
+
+    static dBgPi source;
+    source.ownerId = 0x1234;
+    source.normal = {1, -2, 4096};
+    cshim_dBgPi_Copy(info, &source);
+    EXPECT_EQ(cshim_dBgPi_GetOwnerId(info), 0x1234u);
+    EXPECT_EQ(cshim_dBgPi_GetNormal(info), &info->normal);
+    EXPECT_EQ(cshim_dBgPi_GetNormal(info)->y, -2);
+    cshim_dBgPi_Dtor(info);
+}
+
 }  // namespace

@@ -79,6 +79,10 @@ u8 TestWidget::func_0201c3f0() {
     record(this, {});
     return static_cast<u8>(value);
 }
+TestWidget::TestWidget() : seat(0), pad{}, second{}, value(0) {
+    ++member_trace().constructed;
+    member_trace().object = this;
+}
 TestWidget::~TestWidget() { ++member_trace().destroyed; }
 
 s32 test_widget_render(TestWidget* widget) { return record(widget, {0xEE}); }
@@ -117,8 +121,8 @@ TestWidget g_widget;  // static storage: below 4 GiB, as game objects are
 class Adapters : public ::testing::Test {
 protected:
     void SetUp() override {
-        member_trace() = MemberTrace{};
         g_widget = TestWidget{};
+        member_trace() = MemberTrace{};
         g_frees = 0;
         g_freed_block = g_freed_heap = nullptr;
     }
@@ -229,6 +233,21 @@ TEST_F(Adapters, StaticMembersTakeTheObjectFirst) {
     EXPECT_EQ(g_widget.value, 5);
 }
 
+TEST_F(Adapters, ConstructorEntriesBuildTheObjectInTheGivenMemory) {
+    alignas(8) static u8 block[sizeof(TestWidget)];
+    std::memset(block, 0xAB, sizeof block);
+    TestWidget* w = reinterpret_cast<TestWidget*>(block);
+    EXPECT_EQ(cshim_TestWidget_ctor(w), w);
+    EXPECT_EQ(member_trace().constructed, 1);
+    EXPECT_EQ(member_trace().object, block);
+    EXPECT_EQ(w->value, 0);
+    std::memset(block, 0xAB, sizeof block);
+    cshim_TestBase_ctor(&w->second);  // adjusted back to the whole object
+    EXPECT_EQ(member_trace().constructed, 2);
+    EXPECT_EQ(member_trace().object, block);
+    EXPECT_EQ(w->seat, 0u);
+}
+
 TEST_F(Adapters, DestructorEntryDestroysWithoutFreeing) {
     alignas(8) static u8 block[sizeof(TestWidget)];
     TestWidget* w = new (block) TestWidget{};
@@ -287,6 +306,8 @@ TEST(AdapterGenerator, RefusesAMalformedRowWithItsLineNumber) {
         {"unknown result kind", "cshim_A_C\tA\tC\ts32(A*)\tbyte\tforward\t0\tx.h\n", "not pass, bool8 or s16"},
         {"widening a void", "cshim_A_C\tA\tC\tvoid(A*)\tbool8\tforward\t0\tx.h\n", "needs a result type"},
         {"unknown form", "cshim_A_C\tA\tC\ts32(A*)\tpass\tsideways\t0\tx.h\n", "not forward, deleting or reverse"},
+        {"constructor with arguments", "cshim_A_C\tA\tnew\tvoid(A*, u32)\tpass\tforward\t0\tx.h\n", "object only"},
+        {"constructor with a result", "cshim_A_C\tA\tnew\ts32(A*)\tpass\tforward\t0\tx.h\n", "nothing or its object"},
         {"destructor with arguments", "cshim_A_C\tA\t~\tvoid(A*, u32)\tpass\tforward\t0\tx.h\n", "object only"},
         {"destructor with a result", "cshim_A_C\tA\t~\ts32(A*)\tpass\tforward\t0\tx.h\n", "returns nothing"},
         {"function not a name", "cshim_A_C\tA\t::A::1C\ts32(A*)\tpass\tforward\t0\tx.h\n", "not a member name"},

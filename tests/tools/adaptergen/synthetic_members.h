@@ -10,6 +10,7 @@ struct MemberTrace {
     u32 words[6] = {};
     int count = 0;  // members run
     int destroyed = 0;
+    int constructed = 0;
 };
 MemberTrace& member_trace();
 
@@ -50,6 +51,7 @@ struct TestWidget {
     // Reverse members: their bodies are the free functions below.
     s32 Render();
     s32 SetBackwardTime(u32 frames);
+    TestWidget();
     ~TestWidget();
 };
 
