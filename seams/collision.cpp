@@ -15,7 +15,6 @@ WEAK bool legacy_collision_load(void*, bool) { return false; }
 WEAK void* legacy_collision_mesh() { return nullptr; }
 WEAK GroundProbeReport ground_probe_at(void*) { return {}; }
 WEAK bool collision_floor_height(float, float, float, float, float*, bool*) { return false; }
-WEAK void cshim_dBgW_KcMbg_Dtor(dBgW_KcMbg*) {}
 
 // The moving mesh answers nothing and holds no callback; the moving-collider
 // scratch block is laid out as the game lays it; shapes and hit cylinders have

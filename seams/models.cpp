@@ -21,11 +21,7 @@ WEAK HostPointerSlots shared_model_slots() { return {}; }
 // The frame's shadow list takes nothing.
 WEAK void ShadowList_Add(void*, const Matrix4x3*, fx32, fx32, fx32, u8) {}
 
-// No model file loads: a constructed model stays empty, draws nothing and
-// holds no video memory.
-WEAK void cshim_Model_ctor(void*) {}
-WEAK u32 cshim_Model_LoadAndSetFile(Model*, u32, u32, u32) { return 0; }
-WEAK void cshim_ModelBase_DrawShapes(Model*, const Matrix4x3*, const Vec3*) {}
+// No model holds video memory.
 WEAK int model_vram_spans(const Model*, u32*, u32*, int) { return 0; }
 
 // No texture memory is handed out: the marks are 0 and a top-down allocation

@@ -71,10 +71,7 @@ WEAK void dbgactor_destroy(dBgActor_c*) {}
 // nothing to show.
 WEAK ActorRenderInfo dactor_render_info(const dActor_c*) { return {}; }
 
-// The process bases have nothing to destroy, the process-list steps step
-// nothing, and no actor has a level flag bit.
-WEAK void cshim_fBase_c_Dtor(fBase_c*) {}
-WEAK void cshim_dBase_c_Dtor(fBase_c*) {}
+// The process-list steps step nothing, and no actor has a level flag bit.
 WEAK void process_list_canary_step(int, void*) {}
 WEAK void quarantine_runner_step(void*) {}
 WEAK s8 dactor_level_flag_bit(const dActor_c*) { return -1; }

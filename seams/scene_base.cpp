@@ -23,7 +23,6 @@ WEAK u32& fade_colour_word() {
     static u32 word = 0;
     return word;
 }
-WEAK bool dScene_c_BeforeBehavior(fBase_c*) { return false; }
 namespace Scene {
 WEAK bool SpawnIfNecessary() { return false; }
 }  // namespace Scene

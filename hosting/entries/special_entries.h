@@ -6,7 +6,8 @@
 // qvo/io's register audit and host/settings; the game classes they reach are
 // declared in hosting/entries/entries_services.h. No start or stop: the
 // entries keep only the few census words and caches named below, in this
-// unit's statics (they are host diagnostics, not game state). They hook no
+// unit's statics (they are host diagnostics, not game state), and the heap
+// self-check's failure byte in hosting/entries/heap_entries.cpp. They hook no
 // register.
 #pragma once
 
@@ -25,6 +26,21 @@ u32 InitCylinder(void* shadow_model);
 // The animation file of a file reference; null, with a line on standard error
 // each time, for a null reference (a hole in a table of references).
 void* cshim_SharedFilePtr_LoadBCA(SharedFilePtr* file);
+
+// ---- Heaps through their table ----
+
+struct Heap;
+// Slot 9: the largest block the heap can still hand out with alignment 4.
+u32 cshim_CallSlot9(Heap* heap);
+// Slot 6, the heap's dump (empty in both heap kinds); 0.
+u32 cshim_CallSlot6(Heap* heap);
+// Slot 7: resizes a block of the heap; the slot's answer.
+u32 cshim_CallSlot7(Heap* heap, void* block, u32 size);
+// Slot 5, the heap's self-check: 1 when it holds; else the failure flag
+// (heap_check_failed_flag) is set and 0.
+u32 cshim_Heap_SelfCheck(Heap* heap);
+// The byte a failed self-check sets; nothing clears it.
+u8& heap_check_failed_flag();
 
 // ---- The adventure's translucency ----
 

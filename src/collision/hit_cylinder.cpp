@@ -108,8 +108,6 @@ bool dCc_c::CanHit(const dActor_c* actor, const dCc_c* c, const dActor_c* player
 u32 cshim_dCc_c_CanHit(const dActor_c* actor, const dCc_c* c, const dActor_c* player, u8 player_airborne) {
     return dCc_c::CanHit(actor, c, player, player_airborne) ? 1 : 0;
 }
-void cshim_dCc_c_ClearHits(dCc_c* c) { dCc_c::ClearHits(c); }
-dCc_c* cshim_dCc_c_Register(dCc_c* c) { return dCc_c::Register(c); }
 
 dCcPos_c::dCcPos_c() : position{0, 0, 0} { seat_bind(this, dccpos_seat()); }
 

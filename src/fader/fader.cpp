@@ -114,8 +114,8 @@ void draw_mesh(Model* model, s32 value) {
     Mtx43::LoadTranslation(&m, 0, 0, -4096);
     Mtx43::Scale(&m, s, s, s);
     Mtx43::RotateX(&m, 0x4000);
-    const Vec3 unit{4096, 4096, 4096};
-    cshim_ModelBase_DrawShapes(model, &m, &unit);
+    const fx32 unit[3] = {4096, 4096, 4096};
+    cshim_ModelBase_DrawShapes(model, &m, unit);
 }
 
 // ---- HalFaderWipe's slots ----

@@ -192,7 +192,6 @@ bool dActor_c::IsClosestPlayerNear(s32 distance) {
     return Vec3::Dist(&position, &p->position) < s32(u32(distance) << 12);
 }
 
-u8 cshim_dActor_c_IsClosestPlayerNear(dActor_c* actor, s32 distance) { return actor->IsClosestPlayerNear(distance); }
 
 u16 dActor_c::HorzAngleToCPlayer() {
     auto* p = reinterpret_cast<dActor_c*>(ClosestPlayer());
@@ -272,15 +271,6 @@ void dActor_c::UpdateShadow(dActor_c* actor, void* shadow, const Matrix4x3* matr
 
 // ---- The C entries of the base-slot templates ----
 
-u32 cshim_dActor_c_BeforeInitResources(dActor_c* actor) { return actor->BeforeInitResources() ? 1 : 0; }
-void cshim_dActor_c_AfterInitResources(dActor_c* actor, s32 outcome) { actor->AfterInitResources(outcome); }
-bool cshim_dActor_c_BeforeCleanupResources(dActor_c* actor) { return actor->BeforeCleanupResources(); }
-bool cshim_dActor_c_BeforeBehavior(dActor_c* actor) { return actor->BeforeBehavior(); }
-s32 cshim_dActor_c_OnTurnIntoEgg(dActor_c* actor, Player* player) { return actor->OnTurnIntoEgg(player); }
-fx32 cshim_dActor_c_OnAimedAtWithEgg(dActor_c* actor) { return actor->OnAimedAtWithEgg(); }
-Vec3* cshim_dActor_c_OnAimedAtWithEggReturnVec(dActor_c* actor, Vec3* out) {
-    return actor->OnAimedAtWithEggReturnVec(out);
-}
 dActor_c* cshim_dActor_c_DestructThunk(dActor_c* actor) {
     actor->~dActor_c();
     return actor;

@@ -164,11 +164,3 @@ void fBase_c::ReleaseResources() {
     if (!l->items || l->loadState == kLoaderNotStarted) return;
     while (--l->loadedCount >= 0) slot_call<loader_slot::ReleaseItem>(l, l->items.get()[l->loadedCount]);
 }
-
-// ---- C entries ----
-
-void cshim_fBase_c_AfterInitResources(fBase_c* process, s32 outcome) { process->AfterInitResources(outcome); }
-bool cshim_fBase_c_BeforeCleanupResources(fBase_c* process) { return process->BeforeCleanupResources(); }
-void cshim_fBase_c_AfterCleanupResources(fBase_c* process, s32 outcome) { process->AfterCleanupResources(outcome); }
-bool cshim_fBase_c_BeforeBehavior(fBase_c* process) { return process->BeforeBehavior(); }
-bool cshim_fBase_c_BeforeRender(fBase_c* process) { return process->BeforeRender(); }

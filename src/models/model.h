@@ -115,6 +115,11 @@ struct Animation {
 };
 static_assert(sizeof(Animation) == 16);
 inline constexpr u32 kAnimHold = 0x40000000;
+// Animation's C entries (generated from hosting/adapters/members.tsv): the
+// truth values come back as 0 or 1.
+void cshim_Animation_Advance(Animation* anim);
+u32 cshim_Animation_IsAtEnd(const Animation* anim);
+u32 cshim_Animation_WillPassFrame(const Animation* anim, s32 frame);
 
 struct ModelAnim : Model {
     Animation anim;

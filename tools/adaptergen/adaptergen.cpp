@@ -2,8 +2,8 @@
 //
 // Writes the C entries by which the game's code reaches the members of its
 // classes by name, from one declarative member table: adapters.h declares
-// them, adapters_0.cpp ... adapters_7.cpp define them (the rows spread over
-// the units in table order, so no unit grows large).
+// them, adapters_0.cpp ... adapters_7.cpp define them (the rows of one header
+// together, the headers spread over the units so no unit grows large).
 //
 // The table is text, one row a line, columns separated by tabs; blank lines
 // and lines starting with '#' are skipped:
@@ -12,8 +12,14 @@
 //
 //   entry      the C entry's name (cshim_Door_Behavior)
 //   class      the class whose member is reached (nested names with ::)
-//   method     the member function; for a deleting row "~" runs the class's
-//              C++ destructor, a name its destructor method, "::name" a free
+//   method     the member function; "new" the class's C++ constructor run
+//              on the memory the entry is given (the entry returns nothing or
+//              that memory); "~" the class's complete destructor (the object
+//              stays where it is), "::name" a static member or
+//              free function that takes the object first (the game classes
+//              that are written with static members, their constructors
+//              among them); for a deleting row "~" runs the class's C++
+//              destructor, a name its destructor method, "::name" a free
 //              function that destroys the object
 //   signature  the entry's C++ type, the object's pointer first: s32(Door*, u32)
 //   result     pass (unchanged), bool8 (an 8-bit truth value, 0 or 1) or s16
@@ -161,15 +167,25 @@ Row parse_row(int line, const std::string& text) {
         fail_row(line, "result '" + r.result_kind + "' is not pass, bool8 or s16");
     if (r.result_kind != "pass" && r.result_type == "void")
         fail_row(line, "result '" + r.result_kind + "' needs a result type, the signature returns void");
+    const bool by_function = r.method.rfind("::", 0) == 0 && is_qualified_name(r.method.substr(2));
     if (r.form == "forward" || r.form == "reverse") {
-        if (!is_identifier(r.method)) fail_row(line, "method '" + r.method + "' is not a member name");
+        if (r.form == "forward" && r.method == "new") {
+            if (words != 0) fail_row(line, "a constructor entry takes the object only");
+            if (r.result_kind != "pass" || (r.result_type != "void" && r.result_type != r.params[0]))
+                fail_row(line, "a constructor entry returns nothing or its object");
+        } else if (r.form == "forward" && r.method == "~") {
+            if (words != 0) fail_row(line, "a destructor entry takes the object only");
+            if (r.result_type != "void" || r.result_kind != "pass") fail_row(line, "a destructor entry returns nothing");
+        } else if (!(is_identifier(r.method) || (r.form == "forward" && by_function))) {
+            fail_row(line, "method '" + r.method + "' is not a member name" +
+                               (r.form == "forward" ? ", ~ or ::function" : ""));
+        }
         if (words > kMaxArgumentWords)
             fail_row(line, std::to_string(words) + " argument words; an adapter takes at most 6");
         if (r.form == "reverse" && words > 1)
             fail_row(line, std::to_string(words) + " argument words; a reverse member takes at most 1");
     } else if (r.form == "deleting") {
-        const bool ok = r.method == "~" || is_identifier(r.method) ||
-                        (r.method.rfind("::", 0) == 0 && is_qualified_name(r.method.substr(2)));
+        const bool ok = r.method == "~" || is_identifier(r.method) || by_function;
         if (!ok) fail_row(line, "deleting method '" + r.method + "' is not ~, a member name or ::function");
         if (words != 0) fail_row(line, "a deleting adapter takes the object only");
         if (r.result_type != "void" || r.result_kind != "pass") fail_row(line, "a deleting adapter returns nothing");
@@ -218,7 +234,19 @@ std::string object(const Row& r) {
 std::string definition(const Row& r) {
     std::string s;
     if (r.form == "forward") {
-        s = declaration(r) + " {\n" + wrap_result(r, object(r) + "->" + r.method + "(" + arguments(r, 1) + ")") + "}\n";
+        if (r.method == "new") {
+            s = declaration(r) + " {\n    ::new (static_cast<void*>(" + object(r) + ")) " + r.cls + "();\n";
+            if (r.result_type != "void") s += "    return self;\n";
+            s += "}\n";
+        } else if (r.method == "~") {
+            s = declaration(r) + " {\n    std::destroy_at(" + object(r) + ");\n}\n";
+        } else if (r.method.rfind("::", 0) == 0) {
+            std::string call = r.method + "(" + object(r);
+            if (r.params.size() > 1) call += ", " + arguments(r, 1);
+            s = declaration(r) + " {\n" + wrap_result(r, call + ")") + "}\n";
+        } else {
+            s = declaration(r) + " {\n" + wrap_result(r, object(r) + "->" + r.method + "(" + arguments(r, 1) + ")") + "}\n";
+        }
     } else if (r.form == "deleting") {
         s = declaration(r) + " {\n    " + r.cls + "* object = " + object(r) + ";\n";
         if (r.method == "~")
@@ -318,16 +346,34 @@ int main(int argc, char** argv) {
         if (r.form != "reverse") header += declaration(r) + ";\n";
     update_file(out + "/adapters.h", header);
 
-    const size_t per_shard = (rows.size() + kShards - 1) / kShards;
+    // The rows of one header (one class family) stay in one unit, so a
+    // program links the entries of the classes it reaches and no others; the
+    // families go, in the order they first appear, to the unit with the
+    // fewest rows so far.
+    std::vector<std::string> families;
+    std::vector<std::vector<const Row*>> family_rows;
+    for (const Row& r : rows) {
+        const auto at = std::find(families.begin(), families.end(), r.header);
+        if (at == families.end()) {
+            families.push_back(r.header);
+            family_rows.push_back({&r});
+        } else {
+            family_rows[static_cast<size_t>(at - families.begin())].push_back(&r);
+        }
+    }
+    std::vector<std::vector<const Row*>> units(kShards);
+    for (const auto& family : family_rows) {
+        size_t target = 0;
+        for (size_t k = 1; k < units.size(); ++k)
+            if (units[k].size() < units[target].size()) target = k;
+        units[target].insert(units[target].end(), family.begin(), family.end());
+    }
     for (int k = 0; k < kShards; ++k) {
         std::string unit = "// C entries of the game's members, part " + std::to_string(k) + " (generated).\n";
-        const size_t begin = per_shard * static_cast<size_t>(k);
-        const size_t end = std::min(rows.size(), begin + per_shard);
-        std::set<std::string> headers;
-        for (size_t i = begin; i < end; ++i) headers.insert(rows[i].header);
-        if (begin < end) {
-            unit += "#include <cstdint>\n#include <memory>\n\n#include \"adapters.h\"\n#include \"hosting/seats/seat_services.h\"\n\n";
-            for (size_t i = begin; i < end; ++i) unit += "// " + rows[i].table + ":" + std::to_string(rows[i].line) + "\n" + definition(rows[i]);
+        const auto& members = units[static_cast<size_t>(k)];
+        if (!members.empty()) {
+            unit += "#include <cstdint>\n#include <memory>\n#include <new>\n\n#include \"adapters.h\"\n#include \"hosting/seats/seat_services.h\"\n\n";
+            for (const Row* r : members) unit += "// " + r->table + ":" + std::to_string(r->line) + "\n" + definition(*r);
         }
         update_file(out + "/adapters_" + std::to_string(k) + ".cpp", unit);
     }

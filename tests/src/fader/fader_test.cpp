@@ -40,7 +40,7 @@ u32 cshim_Model_LoadAndSetFile(Model*, u32 file_id, u32, u32) {
     g_loaded_ids.push_back(file_id);
     return g_mesh_loads && file_id != 0x13 ? 1 : 0;
 }
-void cshim_ModelBase_DrawShapes(Model*, const Matrix4x3* m, const Vec3*) { g_draws.push_back({*m}); }
+void cshim_ModelBase_DrawShapes(Model*, const Matrix4x3* m, const fx32*) { g_draws.push_back({*m}); }
 
 namespace {
 

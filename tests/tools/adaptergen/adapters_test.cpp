@@ -69,10 +69,19 @@ s32 TestWidget::ValueFromSecond() {
     record(this, {});
     return value;
 }
+s32 TestWidget::Configure(TestWidget* widget, u32 a, u32 b) { return record(widget, {a, b}); }
+void TestWidget::Construct(TestWidget* widget) {
+    record(widget, {});
+    widget->value = 5;
+}
 s32 TestWidget::func_0201c3a8(u32 a, u32 b) { return record(this, {a, b}); }
 u8 TestWidget::func_0201c3f0() {
     record(this, {});
     return static_cast<u8>(value);
+}
+TestWidget::TestWidget() : seat(0), pad{}, second{}, value(0) {
+    ++member_trace().constructed;
+    member_trace().object = this;
 }
 TestWidget::~TestWidget() { ++member_trace().destroyed; }
 
@@ -112,8 +121,8 @@ TestWidget g_widget;  // static storage: below 4 GiB, as game objects are
 class Adapters : public ::testing::Test {
 protected:
     void SetUp() override {
-        member_trace() = MemberTrace{};
         g_widget = TestWidget{};
+        member_trace() = MemberTrace{};
         g_frees = 0;
         g_freed_block = g_freed_heap = nullptr;
     }
@@ -215,6 +224,38 @@ TEST_F(Adapters, DeletingRunsTheDestructorOnceAndFreesIntoTheGameHeap) {
     }
 }
 
+TEST_F(Adapters, StaticMembersTakeTheObjectFirst) {
+    EXPECT_EQ(cshim_TestWidget_Configure(&g_widget, 0x51, 0x62), 102);
+    EXPECT_EQ(member_trace().object, &g_widget);
+    expect_words({0x51, 0x62});
+    cshim_TestBase_Construct(&g_widget.second);  // adjusted back to the whole object
+    EXPECT_EQ(member_trace().object, &g_widget);
+    EXPECT_EQ(g_widget.value, 5);
+}
+
+TEST_F(Adapters, ConstructorEntriesBuildTheObjectInTheGivenMemory) {
+    alignas(8) static u8 block[sizeof(TestWidget)];
+    std::memset(block, 0xAB, sizeof block);
+    TestWidget* w = reinterpret_cast<TestWidget*>(block);
+    EXPECT_EQ(cshim_TestWidget_ctor(w), w);
+    EXPECT_EQ(member_trace().constructed, 1);
+    EXPECT_EQ(member_trace().object, block);
+    EXPECT_EQ(w->value, 0);
+    std::memset(block, 0xAB, sizeof block);
+    cshim_TestBase_ctor(&w->second);  // adjusted back to the whole object
+    EXPECT_EQ(member_trace().constructed, 2);
+    EXPECT_EQ(member_trace().object, block);
+    EXPECT_EQ(w->seat, 0u);
+}
+
+TEST_F(Adapters, DestructorEntryDestroysWithoutFreeing) {
+    alignas(8) static u8 block[sizeof(TestWidget)];
+    TestWidget* w = new (block) TestWidget{};
+    cshim_TestWidget_Dtor(w);
+    EXPECT_EQ(member_trace().destroyed, 1);
+    EXPECT_EQ(g_frees, 0) << "a complete destructor leaves the memory to its owner";
+}
+
 TEST_F(Adapters, ReverseMembersCallTheirBodiesWithTheReceiver) {
     EXPECT_EQ(g_widget.Render(), 101);
     EXPECT_EQ(member_trace().object, &g_widget);
@@ -265,6 +306,12 @@ TEST(AdapterGenerator, RefusesAMalformedRowWithItsLineNumber) {
         {"unknown result kind", "cshim_A_C\tA\tC\ts32(A*)\tbyte\tforward\t0\tx.h\n", "not pass, bool8 or s16"},
         {"widening a void", "cshim_A_C\tA\tC\tvoid(A*)\tbool8\tforward\t0\tx.h\n", "needs a result type"},
         {"unknown form", "cshim_A_C\tA\tC\ts32(A*)\tpass\tsideways\t0\tx.h\n", "not forward, deleting or reverse"},
+        {"constructor with arguments", "cshim_A_C\tA\tnew\tvoid(A*, u32)\tpass\tforward\t0\tx.h\n", "object only"},
+        {"constructor with a result", "cshim_A_C\tA\tnew\ts32(A*)\tpass\tforward\t0\tx.h\n", "nothing or its object"},
+        {"destructor with arguments", "cshim_A_C\tA\t~\tvoid(A*, u32)\tpass\tforward\t0\tx.h\n", "object only"},
+        {"destructor with a result", "cshim_A_C\tA\t~\ts32(A*)\tpass\tforward\t0\tx.h\n", "returns nothing"},
+        {"function not a name", "cshim_A_C\tA\t::A::1C\ts32(A*)\tpass\tforward\t0\tx.h\n", "not a member name"},
+        {"reverse by function", "cshim_A_C\tA\t::f\ts32(A*)\tpass\treverse\t0\tx.h\n", "not a member name"},
         {"deleting with arguments", "cshim_A_C\tA\t~\tvoid(A*, u32)\tpass\tdeleting\t0\tx.h\n", "object only"},
         {"deleting with a result", "cshim_A_C\tA\t~\ts32(A*)\tpass\tdeleting\t0\tx.h\n", "returns nothing"},
         {"reverse with two words", "cshim_A_C\tA\tC\ts32(A*, u32, u32)\tpass\treverse\t0\tx.h\n", "at most 1"},
@@ -360,6 +407,39 @@ TEST(AdapterGenerator, SpreadsAGoodTableOverItsUnits) {
     }
     EXPECT_EQ(defined, 20);
     EXPECT_NE(dir.read("adapters.h").find("s32 cshim_A_M19(A* self, u32 a1);"), std::string::npos);
+}
+
+TEST(AdapterGenerator, KeepsAHeadersRowsInOneUnit) {
+    // Three families, interleaved: each lands whole in a unit of its own, so
+    // a program that reaches one class links none of the others' entries.
+    TempDir dir;
+    std::string table;
+    const char* headers[] = {"a.h", "b.h", "c.h"};
+    for (int i = 0; i < 12; ++i)
+        table += "cshim_F" + std::to_string(i % 3) + "_M" + std::to_string(i) + "\tA\tM\ts32(A*)\tpass\tforward\t0\t" +
+                 headers[i % 3] + "\n";
+    dir.write("members.tsv", table);
+    VornaxRunOptions options;
+    options.program = build_paths::adaptergen;
+    options.args = {dir.file("members.tsv"), dir.path()};
+    options.folder = dir.path();
+    VornaxRun run = run_vornax(options);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    int units_with_rows = 0;
+    for (int k = 0; k < 8; ++k) {
+        const std::string unit = dir.read("adapters_" + std::to_string(k) + ".cpp");
+        int families = 0, rows = 0;
+        for (int f = 0; f < 3; ++f) {
+            int n = 0;
+            const std::string name = "s32 cshim_F" + std::to_string(f) + "_M";
+            for (size_t at = 0; (at = unit.find(name, at)) != std::string::npos; ++at) ++n;
+            if (n) ++families, rows += n;
+            EXPECT_TRUE(n == 0 || n == 4) << "family " << f << " split: " << n << " rows in unit " << k;
+        }
+        EXPECT_LE(families, 1) << "unit " << k;
+        if (rows) ++units_with_rows;
+    }
+    EXPECT_EQ(units_with_rows, 3);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ struct MemberTrace {
     u32 words[6] = {};
     int count = 0;  // members run
     int destroyed = 0;
+    int constructed = 0;
 };
 MemberTrace& member_trace();
 
@@ -40,12 +41,17 @@ struct TestWidget {
     u8 Matches(u32 a, u32 b, u32 c);
     u16 Angle();
     s32 ValueFromSecond();
+    // Members written as static functions of the object, as the game classes
+    // write their constructors.
+    static s32 Configure(TestWidget* widget, u32 a, u32 b);
+    static void Construct(TestWidget* widget);
     // Members known only by their cartridge names (the build table's rows).
     s32 func_0201c3a8(u32 a, u32 b);
     u8 func_0201c3f0();
     // Reverse members: their bodies are the free functions below.
     s32 Render();
     s32 SetBackwardTime(u32 frames);
+    TestWidget();
     ~TestWidget();
 };
 
