@@ -89,3 +89,5 @@ WEAK u16& display_shadow(int engine) {
     static u16 shadows[2];
     return shadows[engine & 1];
 }
+// The blend and window register shadows are all 0.
+WEAK DisplayRegisterShadows display_register_shadows(int) { return {}; }

@@ -42,9 +42,10 @@ void* mesh_destroy_and_free(void* mesh) {
     return mesh;
 }
 
+// The destructor chain ends with the mesh base's table in word 0; an owner
+// whose mesh member is not there (null) has nothing to destroy.
 void cshim_dBgW_KcMbg_Dtor(dBgW_KcMbg* mesh) {
-    // The destructor chain ends with the mesh base's table in word 0.
-    seat_bind(static_cast<dBgW*>(mesh), dbgw_seat());
+    if (mesh) seat_bind(static_cast<dBgW*>(mesh), dbgw_seat());
 }
 
 void mesh_triangle_query(void* mesh, u32 n, void* out) {

@@ -13,6 +13,7 @@
 #include "hosting/framework/framework_entries.h"
 #include "hosting/framework/framework_services.h"
 #include "hosting/framework/framework_tables.h"
+#include "hosting/seats/seat_services.h"
 #include "platform/fixed_memory.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/bgw.h"
@@ -223,6 +224,20 @@ TEST(FrameworkEntries, PolygonFlag20ReadsTheFloorAttribute) {
     checker->sphere.floor.clps.low = 0x0FC0;
     EXPECT_EQ(cshim_CLPS_GetFlag20(checker), 0u) << "only the floor counts";
     EXPECT_EQ(cshim_CLPS_GetFlag20(nullptr), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageMovingMeshTable, TheMeshDestructorLeavesTheBaseTableAndTheList) {
+    dBgW_KcMbg* m = image_moving_mesh();
+    ASSERT_EQ(dBgW::Register(m, nullptr), 1u);
+    cshim_dBgW_KcMbg_Dtor(m);
+    EXPECT_EQ(m->seat, dbgw_seat().address());
+    EXPECT_EQ(collision_world()[m->listSlot].get(), static_cast<dBgW*>(m)) << "owners unregister, not the destructor";
+    cshim_dBgW_KcMbg_Dtor(nullptr);
+    collision_world_reset_for_tests();
 }
 
 }  // namespace
