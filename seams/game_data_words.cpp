@@ -22,6 +22,7 @@
 #include "src/level/level_objects_services.h"
 #include "src/message/text_services.h"
 #include "src/camera/camera_services.h"
+#include "src/framework/arrow_sign.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
 
@@ -198,3 +199,6 @@ WEAK u8* game_input_block() {
     static u8 block[32];
     return block;
 }
+
+// No arrow sign file table is hosted.
+WEAK const ArrowSignFiles* arrow_sign_file_table() { return nullptr; }
