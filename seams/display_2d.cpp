@@ -111,3 +111,6 @@ WEAK u8& level_2d_state_byte() {
     return byte;
 }
 WEAK void level_cached_bg_offset_clear() {}
+
+// The blend and window register shadows are all 0.
+WEAK DisplayRegisterShadows display_register_shadows(int) { return {}; }

@@ -22,6 +22,7 @@
 #include "src/level/level_objects_services.h"
 #include "src/message/text_services.h"
 #include "src/camera/camera_services.h"
+#include "src/framework/arrow_sign.h"
 #include "seams/weak.h"
 #include "src/files/shared_file.h"
 #include "src/framework/scene_services.h"
@@ -205,3 +206,6 @@ WEAK KeyVariantModelTables* key_variant_model_tables() {
     static KeyVariantModelTables tables{};
     return &tables;
 }
+
+// No arrow sign file table is hosted.
+WEAK const ArrowSignFiles* arrow_sign_file_table() { return nullptr; }

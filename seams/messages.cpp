@@ -31,3 +31,9 @@ WEAK bool message_box_trace(MessageBoxTrace*) { return false; }
 // No message bank is loaded, and the interface's bytes are all 0.
 WEAK MessageBank message_bank() { return {nullptr, 0, 0, 0}; }
 WEAK TextInterface text_interface() { return {}; }
+
+// The text flags word is a host static.
+WEAK u32& text_flags_word() {
+    static u32 word = 0;
+    return word;
+}

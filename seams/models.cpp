@@ -18,9 +18,6 @@ WEAK void shadow_models_render_all() {}
 WEAK void model_probe(Model*, u8) {}
 WEAK HostPointerSlots shared_model_slots() { return {}; }
 
-// The frame's shadow list takes nothing.
-WEAK void ShadowList_Add(void*, const Matrix4x3*, fx32, fx32, fx32, u8) {}
-
 // No model holds video memory.
 WEAK int model_vram_spans(const Model*, u32*, u32*, int) { return 0; }
 

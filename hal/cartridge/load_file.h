@@ -38,9 +38,10 @@ struct SharedFilePtr {
     P32<void> data;
 
     static void LoadData(SharedFilePtr* file);
-    // LoadData, then on the first reference the collision file is checked and
-    // its four leading offsets relocated (src/collision/kcl.cpp); null when
-    // nothing loaded or the file was refused.
+    // Load, then on the first reference the collision file is checked and its
+    // four leading offsets relocated (src/collision/kcl.cpp); later references
+    // get the relocated data. Null when nothing loaded or the file was refused
+    // (a refused file holds no reference).
     static void* LoadKCL(SharedFilePtr* file);
 
     // The handle methods of the game code (src/files/shared_file.cpp).

@@ -17,7 +17,7 @@
 // (dBgW_KcMbg, a copy of the first made by a static initialiser), 13 words.
 CollisionMeshSeat& image_collision_mesh_table();
 CollisionMeshSeat& image_moving_mesh_table();
-// The moving mesh's methods (receiver first).
+// The moving mesh's methods (receiver first; src/collision/image_table_bodies.cpp).
 void* mesh_destroy_and_free(void* mesh);
 void mesh_triangle_query(void* mesh, u32 n, void* out);     // word 3
 void mesh_triangle_query2(void* mesh, u32 n, void* out);    // words 4 and 5

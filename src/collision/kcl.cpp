@@ -153,15 +153,14 @@ const u16* kcl_find_leaf(const KclFile* f, u32 x, u32 y, u32 z, u32* leaf_shift)
 }
 
 void* SharedFilePtr::LoadKCL(SharedFilePtr* file) {
-    SharedFilePtr::LoadData(file);
-    void* data = file->data;
+    // A later reference shares the data the first one checked and relocated.
+    void* data = SharedFilePtr::Load(file);
     if (file->ref_count == 1 && data) {
         const u32 size = ExpandingArena::GetBlockSize(data);
         const char* why = nullptr;
         if (!kcl_check(data, size, &why)) {
             std::fprintf(stderr, "[kcl] file id %#x refused: %s\n", file->file_id, why);
-            Memory::FreeToHeap(data, nullptr);
-            file->data = nullptr;
+            SharedFilePtr::Release(file);
             return nullptr;
         }
         kcl_relocate(data);

@@ -3,6 +3,7 @@
 #include "src/framework/actor_services.h"
 #include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
+#include "src/models/model.h"
 
 namespace {
 ActorListNode* g_head = nullptr;
@@ -266,7 +267,7 @@ void dActor_c::Move(const void* displacement) {
 void dActor_c::UpdateShadow(dActor_c* actor, void* shadow, const Matrix4x3* matrix, fx32 size_a, fx32 size_b,
                             u8 opacity) {
     if (u8(actor->actorFlags) & kActorBeyondNear) return;
-    ShadowList_Add(shadow, matrix, size_a, size_b, size_a, opacity);
+    ShadowList_Add(static_cast<ShadowModel*>(shadow), matrix, u32(size_a), u32(size_b), u32(size_a), opacity);
 }
 
 // ---- The C entries of the base-slot templates ----

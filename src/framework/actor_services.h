@@ -26,8 +26,6 @@ s32* game_camera_matrix();
 // The global clipper's sphere test: a distance, or 0x7FFFFFFF when the sphere
 // lies outside the frustum; starts at *last_plane and updates it.
 s32 Clipper_TestSphere(const Vec3* centre, fx32 radius, u8* last_plane);
-// Puts a shadow into the frame's shadow list (unless the list is locked).
-void ShadowList_Add(void* shadow, const Matrix4x3* matrix, fx32 a, fx32 b, fx32 c, u8 opacity);
 // The diagnostics' result probe, null unless installed.
 using ResultProbe = void(u32 value, u32 narrowed, int kind, const char* label, const void* caller);
 ResultProbe* result_probe();

@@ -7,6 +7,7 @@
 
 #include "hal/sdat/sound_game_services.h"
 #include "src/collision/bg_check.h"
+#include "src/models/model.h"
 #include "src/particle/particle_manager.h"
 
 void dBgActor_c_ConstructMembers(dBgActor_c* actor) { new (&actor->mesh) dBgW_KcMbg(); }
@@ -66,6 +67,12 @@ void dBgActor_c::UpdateShadow(dBgActor_c* a, void* shadow, const Matrix4x3* matr
                               u8 opacity) {
     if (a->actorFlags & 0x10) return;
     dActor_c::UpdateShadow(a, shadow, matrix, size_a, size_b, opacity);
+}
+
+void dBgActor_c::UpdateShadow(dBgActor_c* a, void* shadow, const Matrix4x3* matrix, fx32 size_a, fx32 size_b,
+                              fx32 size_c, u8 opacity) {
+    if (a->actorFlags & 0x10) return;
+    ShadowList_Add(static_cast<ShadowModel*>(shadow), matrix, u32(size_a), u32(size_b), u32(size_c), opacity);
 }
 
 void dBgActor_c::Virtual31(dBgActor_c* a) {

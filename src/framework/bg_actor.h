@@ -37,6 +37,9 @@ struct dBgActor_c : dActor_c {
     static u32 UpdateClsnByRange(dBgActor_c* actor, fx32 range, fx32 height);
     static u32 UpdateClsnByRangeIfShown(dBgActor_c* actor, fx32 range, fx32 height);
     static void UpdateShadow(dBgActor_c* actor, void* shadow, const Matrix4x3* matrix, fx32 a, fx32 b, u8 opacity);
+    // The same with all four shadow values given (the third is not size a).
+    static void UpdateShadow(dBgActor_c* actor, void* shadow, const Matrix4x3* matrix, fx32 a, fx32 b, fx32 c,
+                             u8 opacity);
     static void Virtual31(dBgActor_c* actor);
     static u32 TumbleAfterMegaHit(dBgActor_c* actor, s16 dx, s16 dy, s16 dz, fx32 pivot);
 };

@@ -24,6 +24,7 @@ u8 g_wrong_key_latch;
 
 constexpr u32 kMainWindow = 0x04000000, kSubWindow = 0x04001000;  // engine register bases
 constexpr u32 kWin0H = 0x40, kWin0V = 0x44, kWinIn = 0x48, kWinOut = 0x4A;
+constexpr u32 kBldCnt = 0x50, kBldAlpha = 0x52, kBldY = 0x54;
 
 MessageBoxState& box() { return message_box_state(); }
 
@@ -62,6 +63,18 @@ void write_window(u32 base) {
 void display_bgs_from_shadow(u32 base, int engine) {
     const u32 control = static_cast<u32>(io_read(base, 4));
     io_write(base, (control & ~0x1F00u) | (display_shadow(engine) & 0x1F00u), 4);
+}
+// The window closed: the display control's BG enable and window bits (8-15),
+// the blend registers and the window registers, all from the shadows.
+void display_registers_from_shadows(u32 base, int engine) {
+    const u32 control = static_cast<u32>(io_read(base, 4));
+    io_write(base, (control & ~0xFF00u) | (display_shadow(engine) & 0xFF00u), 4);
+    const DisplayRegisterShadows r = display_register_shadows(engine);
+    reg16_set(base + kBldCnt, r.blendControl);
+    reg16_set(base + kBldAlpha, r.blendAlpha);
+    reg16_set(base + kBldY, r.blendBrightness);
+    reg16_set(base + kWinIn, r.windowIn);
+    reg16_set(base + kWinOut, r.windowOut);
 }
 void window0_on(u32 base) {
     const u32 control = static_cast<u32>(io_read(base, 4));
@@ -419,11 +432,12 @@ u32 AnimateWindow() {
         return 0;
     }
     if (t.left >= t.centreX || t.top >= t.centreY) {
+        text_flags_word() &= ~0x80000000u;
         if (text_music_duck(t.id)) Sound::SetMusicFadeTarget(127, 25804);
         t.opening = 0;
         t.closing = 0;
         display_shadow(engine) &= static_cast<u16>(~(engine ? 0x0200u : 0x0800u));
-        display_bgs_from_shadow(base, engine);
+        display_registers_from_shadows(base, engine);
         return 0;
     }
     if (t.openStep) --t.openStep;

@@ -45,6 +45,18 @@ inline constexpr u32 kTextFontBytes = 0x4400;
 const u8* text_font(int which);
 // The engines' display shadows (BG enable bits 8-12 and the window bits).
 u16& display_shadow(int engine);
+// The engines' blend and window register shadows the 2D layer keeps: blend
+// control, alpha and brightness, inside and outside window.
+struct DisplayRegisterShadows {
+    u16 blendControl;
+    u16 blendAlpha;
+    u16 blendBrightness;
+    u16 windowIn;
+    u16 windowOut;
+};
+DisplayRegisterShadows display_register_shadows(int engine);
+// The game's text flags word: its top bit is set while a text box is shown.
+u32& text_flags_word();
 // The interface's bytes: the VS-mode byte, the no-duck byte, the host's
 // centred-box switch, the choice, prompt and extra wait bytes, the newly
 // pressed keys of the current player, the control scheme.

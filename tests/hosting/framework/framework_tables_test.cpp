@@ -11,13 +11,12 @@
 #include "hosting/framework/framework_services.h"
 #include "hosting/framework/framework_tables.h"
 #include "hosting/framework/process_list_steps.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/bgw.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
 
-struct FakeMesh {
-    u32 table;
-};
 std::vector<std::string> g_calls;
 u32 g_word9_during_callback;
 bool g_scratch_ok = true;
@@ -29,7 +28,8 @@ s8 g_flag_bit = -1;
 u32 g_flag_words[16];
 u8 g_paths[6 * 8];
 
-u32 the_callback(void* mesh, void* a, void* b, void* c, u32 d, u32 e) {
+// The carry callback a mesh holds: (mesh, owner, polygon info, point, a, b).
+u32 the_callback(dBgW* mesh, dActor_c* a, dBgPi* b, Vec3* c, u32 d, u32 e) {
     g_word9_during_callback = image_moving_mesh_table().word[9];
     (void)mesh;
     return static_cast<u32>(reinterpret_cast<std::uintptr_t>(a)) * 1000 +
@@ -39,8 +39,6 @@ u32 the_callback(void* mesh, void* a, void* b, void* c, u32 d, u32 e) {
 
 }  // namespace
 
-MeshCallback mesh_callback(const void*) { return &the_callback; }
-u32 moving_mesh_slot10(void*, void*, void*, void*, u32, u32) { return 0; }
 MovingColliderScratch moving_collider_scratch() {
     return {g_scratch, g_scratch + 16, g_scratch + (g_scratch_ok ? 84 : 88)};
 }
@@ -71,7 +69,9 @@ TEST(MovingMeshTable, CopiedWordStaysAndCallbackWordSwapsAndRestores) {
     }
     EXPECT_EQ(t.word[4], t.word[5]) << "one body";
     EXPECT_EQ(t.word[11], t.word[12]) << "one body";
-    static FakeMesh mesh{t.address()};
+    static dBgW mesh;
+    mesh.seat = t.address();
+    mesh.SetCarryCallback(&the_callback);
     const u32 word9 = t.word[9];
     const u32 r = slot_call<mesh_slot::RunCallback>(&mesh, reinterpret_cast<void*>(1), reinterpret_cast<void*>(2),
                                                     reinterpret_cast<void*>(3), 4u, 5u);
@@ -187,13 +187,9 @@ TEST(FrameworkEntries, LevelFlagBitPathRefAndPolygonFlag) {
 }  // namespace
 
 namespace {
-const u32 g_poly[2] = {0x25, 0};
-}  // namespace
-const u32* bg_checker_polygon_info(const void* checker) { return checker ? g_poly : nullptr; }
-
-namespace {
 TEST(FrameworkEntries, PolygonFlag20) {
-    static int checker;
+    static dBgCh_Actr checker;
+    checker.sphere.floor.clps.low = 0x25;
     EXPECT_EQ(cshim_CLPS_GetFlag20(&checker), 0x20u);
     EXPECT_EQ(cshim_CLPS_GetFlag20(nullptr), 0u);
 }

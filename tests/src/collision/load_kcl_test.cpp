@@ -79,7 +79,7 @@ class LoadKcl : public testing::Test {
 TEST_F(LoadKcl, TheFirstReferenceIsRelocatedAndAnswersQueries) {
     for (const char* path : {"stage/level.kcl", "stage/packed.kcl"}) {
         run_low([&] {
-            SharedFilePtr file{u16(cart->id_of(path)), 1, 0, nullptr};
+            SharedFilePtr file{u16(cart->id_of(path)), 0, 0, nullptr};
             void* data = SharedFilePtr::LoadKCL(&file);
             ASSERT_NE(data, nullptr) << path;
             u32 words[4], stored[4];
@@ -97,7 +97,8 @@ TEST_F(LoadKcl, TheFirstReferenceIsRelocatedAndAnswersQueries) {
             EXPECT_EQ(dBgCh_Gnd::Check(&g), 1u) << path;
             EXPECT_EQ(g.height, 0) << path;
             collision_world_reset_for_tests();
-            Memory::FreeToHeap(data, nullptr);
+            SharedFilePtr::Release(&file);
+            EXPECT_EQ(file.data.get(), nullptr) << path;
         });
     }
 }
@@ -105,7 +106,7 @@ TEST_F(LoadKcl, TheFirstReferenceIsRelocatedAndAnswersQueries) {
 TEST_F(LoadKcl, ADamagedFileIsRefusedWithALine) {
     run_low([&] {
         const u16 id = u16(cart->id_of("stage/broken.kcl"));
-        SharedFilePtr file{id, 1, 0, nullptr};
+        SharedFilePtr file{id, 0, 0, nullptr};
         testing::internal::CaptureStderr();
         EXPECT_EQ(SharedFilePtr::LoadKCL(&file), nullptr);
         const std::string err = testing::internal::GetCapturedStderr();
@@ -114,6 +115,35 @@ TEST_F(LoadKcl, ADamagedFileIsRefusedWithALine) {
         EXPECT_EQ(err.rfind(want, 0), 0u) << err;
         EXPECT_NE(err.find("an array offset lies past the end\n"), std::string::npos) << err;
         EXPECT_EQ(file.data.get(), nullptr);
+        EXPECT_EQ(file.ref_count, 0);
+    });
+}
+
+TEST_F(LoadKcl, ALaterReferenceSharesTheRelocatedData) {
+    run_low([&] {
+        SharedFilePtr file{u16(cart->id_of("stage/level.kcl")), 0, 0, nullptr};
+        void* first = SharedFilePtr::LoadKCL(&file);
+        ASSERT_NE(first, nullptr);
+        u32 after_first[4];
+        std::memcpy(after_first, first, 16);
+        void* second = SharedFilePtr::LoadKCL(&file);
+        EXPECT_EQ(second, first);
+        EXPECT_EQ(file.ref_count, 2);
+        u32 after_second[4];
+        std::memcpy(after_second, second, 16);
+        const u32 base = p32_narrow(first);
+        u32 stored[4];
+        std::memcpy(stored, good->data(), 16);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(after_second[i], after_first[i]) << "word " << i;
+            EXPECT_EQ(after_second[i], stored[i] + base) << "word " << i;
+        }
+        // The data lives until the last reference is released.
+        SharedFilePtr::Release(&file);
+        EXPECT_EQ(file.data.get(), first);
+        SharedFilePtr::Release(&file);
+        EXPECT_EQ(file.data.get(), nullptr);
+        EXPECT_EQ(file.ref_count, 0);
     });
 }
 

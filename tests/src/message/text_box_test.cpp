@@ -32,6 +32,8 @@ u16 g_pairs[98 * 2];
 std::vector<u8> g_chars[4], g_screen[4];
 std::vector<u8> g_bank;
 TextInterface g_interface;
+u32 g_text_flags;
+DisplayRegisterShadows g_register_shadows[2];
 
 u8 marker(u8 c) { return u8(c % 15 + 1); }
 
@@ -107,6 +109,8 @@ TextMemory text_layer_chars(int layer) { return {g_chars[layer].data(), u32(g_ch
 TextMemory text_layer_screen(int layer) { return {g_screen[layer].data(), u32(g_screen[layer].size())}; }
 const u8* text_font(int) { return g_font.data(); }
 TextInterface text_interface() { return g_interface; }
+u32& text_flags_word() { return g_text_flags; }
+DisplayRegisterShadows display_register_shadows(int engine) { return g_register_shadows[engine & 1]; }
 
 struct TextBox : ::testing::Test {
     void SetUp() override {
@@ -298,3 +302,43 @@ TEST_F(TextBox, ASubScreenLineIsComposedFromTheMainFont) {
     EXPECT_EQ(pixel(4 + 2, 7, 4), marker(17));  // the bottom row of tiles
     EXPECT_EQ(pixel(0, 0, 0), 0u);
 }
+
+namespace {
+
+TEST_F(TextBox, TheWindowOpensThenClosesAndHandsTheRegistersBackToTheShadows) {
+    std::vector<std::vector<u8>> texts(42, std::vector<u8>{1, 255});
+    g_bank = make_bank(texts, 64, 2);
+    display_shadow(0) = 0x0100;  // BG0 shown before the box
+    g_text_flags = 0x80000005u;
+    g_register_shadows[0] = {0x1234, 0x0A0B, 0x0003, 0x3F1F, 0x001D};
+    Message::Open(41);
+    ASSERT_NE(display_shadow(0) & 0x0800, 0u) << "the box's layer shown";
+    int frames = 0;
+    while (Text::AnimateWindow() == 0 && ++frames < 64) {
+    }
+    ASSERT_LT(frames, 64) << "the window never opened";
+    const TextState& t = text_state();
+    EXPECT_EQ(t.left, t.boxX);
+    EXPECT_EQ(t.top, t.boxY);
+    EXPECT_EQ(g_text_flags, 0x80000005u) << "still shown while open";
+
+    text_state().closing = 1;
+    frames = 0;
+    while (text_state().closing && ++frames < 64) EXPECT_EQ(Text::AnimateWindow(), 0u);
+    ASSERT_LT(frames, 64) << "the window never closed";
+    EXPECT_TRUE(t.left >= t.centreX || t.top >= t.centreY);
+    EXPECT_EQ(g_text_flags, 0x00000005u) << "the shown bit alone cleared";
+    EXPECT_EQ(t.opening, 0);
+    EXPECT_EQ(display_shadow(0), 0x0100) << "the box's layer taken off the shadow";
+    const u32 control = u32(io_read(0x04000000, 4));
+    EXPECT_EQ(control & 0xFF00u, 0x0100u) << "BG enable and window bits from the shadow: window 0 off";
+    EXPECT_EQ(io_read(0x04000050, 2), 0x1234u);
+    EXPECT_EQ(io_read(0x04000052, 2), 0x0A0Bu);
+    EXPECT_EQ(io_read(0x04000054, 2), 0x0003u);
+    EXPECT_EQ(io_read(0x04000048, 2), 0x3F1Fu);
+    EXPECT_EQ(io_read(0x0400004A, 2), 0x001Du);
+    g_register_shadows[0] = {};
+    display_shadow(0) = 0;
+}
+
+}  // namespace

@@ -8,11 +8,16 @@
 #include <cstring>
 #include <vector>
 
+#include "src/collision/bg_check.h"
+#include "src/collision/bgw.h"
+#include "src/collision/kcl.h"
+#include "src/framework/enemy_base.h"
 #include "src/framework/scene.h"
 #include "src/particle/particle_manager.h"
 #include "src/particle/particle_manager_services.h"
 #include "tests/render/gx/gx_fixture.h"
 #include "tests/support/actor_tree.h"
+#include "tests/support/kcl_builder.h"
 #include "tests/support/particle_archive.h"
 
 namespace {
@@ -156,3 +161,61 @@ TEST_F(ParticleManager, SelfTerminatingEffects) {
     EXPECT_EQ(b->flags & (1u << 14), 0u);
     EXPECT_NE(dPa_c::Spawn(9, 0, 0, 0), nullptr);
 }
+
+namespace {
+
+// The emitters of an effect in the engine's active list.
+std::vector<const ParticleEmitter*> emitters_of(const ParticleEngine* en, u32 effect) {
+    std::vector<const ParticleEmitter*> found;
+    const EffectEntry* entry = en->effects.get() + effect;
+    for (const ParticleLink* l = en->active.first.get(); l; l = l->next.get()) {
+        const auto* em = reinterpret_cast<const ParticleEmitter*>(l);
+        if (em->effect.get() == entry) found.push_back(em);
+    }
+    return found;
+}
+
+TEST_F(ParticleManager, TheEnemyGroundEffectStartsAboveTheFloor) {
+    // The synthetic scene's floor lies at height 0 under (8, 8).
+    static const std::vector<uint8_t> bytes = kcl_fixture::build(kcl_fixture::test_scene());
+    alignas(16) static u8 file[1 << 16];
+    ASSERT_LE(bytes.size(), sizeof file);
+    std::memcpy(file, bytes.data(), bytes.size());
+    const char* why = nullptr;
+    ASSERT_TRUE(kcl_check(file, u32(bytes.size()), &why)) << why;
+    kcl_relocate(file);
+    collision_world_reset_for_tests();
+    static dBgW_Kc mesh;
+    dBgW_Kc::SetFile(&mesh, reinterpret_cast<const KclFile*>(file), nullptr);
+    ASSERT_EQ(dBgW::Register(&mesh, nullptr), 1u);
+
+    constexpr fx32 U = 4096;
+    struct Case {
+        const char* what;
+        Vec3 point;
+        bool snap;
+        fx32 want_y;
+    };
+    for (const Case& c : {Case{"snapped to the floor", {8 * U, 5 * U, 8 * U}, true, 40 * U},
+                          Case{"a point below the floor within reach", {8 * U, -49 * U, 8 * U}, true, 40 * U},
+                          Case{"no floor under the point", {500 * U, 5 * U, 500 * U}, true, 45 * U},
+                          Case{"not snapped", {8 * U, 5 * U, 8 * U}, false, 45 * U}}) {
+        SCOPED_TRACE(c.what);
+        const size_t before = emitters_of(m->engine.get(), 178).size();
+        Vec3 p = c.point;
+        dEnemyBase_c::EffectAtGround(&p, c.snap);
+        EXPECT_EQ(p.x, c.point.x);
+        EXPECT_EQ(p.y, c.want_y);
+        EXPECT_EQ(p.z, c.point.z);
+        const std::vector<const ParticleEmitter*> now = emitters_of(m->engine.get(), 178);
+        ASSERT_EQ(now.size(), before + 1);
+        bool at_point = false;
+        for (const ParticleEmitter* em : now) {
+            at_point |= em->position.x == p.x >> 3 && em->position.y == p.y >> 3 && em->position.z == p.z >> 3;
+        }
+        EXPECT_TRUE(at_point);
+    }
+    collision_world_reset_for_tests();
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "src/framework/arrow_sign.h"
+
+#include <cstdio>
+
+#include "hosting/models/model_entries.h"
+#include "hosting/seats/common_actor_entries.h"
+#include "hosting/seats/level_common_entries.h"
+
+namespace {
+
+// The row of the sign's variant; null (with one line) when there is no table.
+const ArrowSignFiles* files_of(const ArrowSignRight* sign) {
+    const ArrowSignFiles* rows = arrow_sign_file_table();
+    if (!rows || sign->variant > 1) {
+        static bool told = false;
+        if (!told) {
+            std::fprintf(stderr, "[arrow sign] no file table row for variant %u: the sign is not built\n",
+                         unsigned(sign->variant));
+            told = true;
+        }
+        return nullptr;
+    }
+    return rows + sign->variant;
+}
+
+}  // namespace
+
+s32 ArrowSignRight::InitResources(ArrowSignRight* a) {
+    if (a->profileId == 299) a->variant = 0;
+    else if (a->profileId == 300) a->variant = 1;
+    const ArrowSignFiles* f = files_of(a);
+    if (!f) return 0;
+    void* model_file = model_loadfile(f->model.get());
+    model_setfile(model_member(a), model_file, 1, -1);
+    // The shadow takes the shared shadow file.
+    ShadowModel::InitCylinder(&a->shadow);
+    dBgActor_c::UpdateModelMatrix(a);
+    dBgActor_c::UpdateClsnTransform(a);
+    Mtx43::LoadRotationY(&a->shadowMatrix, a->rotation[1]);
+    a->shadowMatrix.m[3][0] = a->position.x >> 3;
+    a->shadowMatrix.m[3][1] = a->position.y >> 3;
+    a->shadowMatrix.m[3][2] = a->position.z >> 3;
+    void* kcl = SharedFilePtr::LoadKCL(f->kcl.get());
+    if (!kcl) {
+        // A refused collision file (said by the loader) leaves the sign
+        // without a mesh: it is not built rather than standing without one.
+        if (f->model) SharedFilePtr::Release(f->model.get());
+        return 0;
+    }
+    dBgW_KcMbg::SetFile(&a->mesh, static_cast<const KclFile*>(kcl), &a->clsnMatrix, 409, s16(a->rotation[1]),
+                        f->clps.get());
+    return 1;
+}
+
+s32 ArrowSignRight::Behavior(ArrowSignRight* a) {
+    if (dBgActor_c::TumbleAfterMegaHit(a, -0x2000, 0, 0, 0x96000)) return 1;
+    a->mesh.SetCullHeightOffset(0xC0000);
+    a->mesh.SetCullRange(0xE0000);
+    dBgActor_c::UpdateShadow(a, &a->shadow, &a->shadowMatrix, 0x10E000, 0x64000, 0x46000, 15);
+    dBgActor_c::UpdateClsnByRangeIfShown(a, 0x600000, 0);
+    return 1;
+}
+
+s32 ArrowSignRight::CleanupResources(ArrowSignRight* a) {
+    if (dBgW::IsRegistered(&a->mesh)) dBgW::Unregister(&a->mesh);
+    if (const ArrowSignFiles* f = files_of(a)) {
+        if (f->model) SharedFilePtr::Release(f->model.get());
+        if (f->kcl) SharedFilePtr::Release(f->kcl.get());
+    }
+    return 1;
+}
+
+// ---- The C entries the seat holds ----
+
+s32 cshim_ArrowSignRight_InitResources(ArrowSignRight* self) { return ArrowSignRight::InitResources(self); }
+s32 cshim_ArrowSignRight_Behavior(ArrowSignRight* self) { return ArrowSignRight::Behavior(self); }
+s32 cshim_ArrowSignRight_CleanupResources(ArrowSignRight* self) { return ArrowSignRight::CleanupResources(self); }
+Model* model_member(ArrowSignRight* self) { return reinterpret_cast<Model*>(self->model); }

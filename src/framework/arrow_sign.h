@@ -1,0 +1,45 @@
+// The arrow signs (actors 299 "ARROW_SIGN_LEFT" and 300 "ARROW_SIGN_RIGHT"): a
+// dBgActor_c with a shadow model whose variant byte (0 left, 1 right) picks one
+// row of model file, collision file and CLPS table from the game's two-row
+// file table. The seat (the preset ArrowSignRight table, hosting/seats) calls
+// these methods through their C entries.
+//
+// Start: InitResources loads the variant's files and sets the model, the
+// shadow and the moving mesh up. Stop: CleanupResources unregisters the mesh
+// and releases both files. State: the actor's own fields; the file table is
+// game data. Game thread only.
+#pragma once
+
+#include "hal/cartridge/load_file.h"
+#include "hosting/p32.h"
+#include "hosting/types.h"
+#include "src/collision/bgw.h"
+#include "src/framework/bg_actor.h"
+#include "src/models/model.h"
+
+struct ArrowSignRight : dBgActor_c {
+    ShadowModel shadow;
+    Matrix4x3 shadowMatrix;
+    u8 variant;
+    u8 pad2[3];
+
+    static s32 InitResources(ArrowSignRight* sign);
+    static s32 Behavior(ArrowSignRight* sign);
+    static s32 CleanupResources(ArrowSignRight* sign);
+};
+
+// One row of the arrow signs' file table: the model file, the collision file
+// and the CLPS table of a variant.
+struct ArrowSignFiles {
+    P32<SharedFilePtr> model;
+    P32<SharedFilePtr> kcl;
+    P32<const ClpsTable> clps;
+};
+static_assert(sizeof(ArrowSignFiles) == 12);
+
+// ---- Game data (stand-in in seams/game_data_words.cpp until the game's own
+// data is hosted) ----
+
+// The two rows (left, right) of the arrow signs' file table, or null when
+// this build carries none.
+const ArrowSignFiles* arrow_sign_file_table();

@@ -1,0 +1,228 @@
+// The arrow signs over a fixture cartridge: the variant by actor id picks its
+// row of model, collision file and CLPS table; the mesh is set up at scale 409
+// and kept registered only within 1536 units of the closest player; the
+// behaviour sets the culling words and the shadow, and does nothing else while
+// the sign tumbles; the clean-up unregisters and releases both files; a sign
+// without a file table or with a damaged collision file is not built.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "hal/cartridge/card.h"
+#include "hal/cartridge/fs_catalogue.h"
+#include "hal/cartridge/load_file.h"
+#include "hal/cartridge/orvelfs.h"
+#include "hosting/seats/actor_tables.h"
+#include "hosting/seats/seat_services.h"
+#include "hosting/seats/common_actor_entries.h"
+#include "hosting/seats/level_common_entries.h"
+#include "platform/env.h"
+#include "platform/fixed_memory.h"
+#include "platform/low_arena.h"
+#include "platform/low_stack.h"
+#include "qvo/io/io.h"
+#include "src/collision/bgw.h"
+#include "src/framework/arrow_sign.h"
+#include "src/framework/heap.h"
+#include "tests/support/cartridge_fixture.h"
+#include "tests/support/kcl_builder.h"
+#include "tests/support/synthetic_model.h"
+#include "tests/src/models/model_fixture.h"
+
+namespace {
+
+constexpr fx32 U = 4096;
+
+void run_low(const std::function<void()>& body) {
+    run_on_low_stack(
+        256 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
+        const_cast<std::function<void()>*>(&body));
+}
+
+SharedFilePtr g_handles[5];  // left model, left kcl, right model, right kcl, damaged kcl
+ClpsTable g_clps[2];
+ArrowSignFiles g_rows[2];
+bool g_table_hosted = true;
+
+}  // namespace
+
+const ArrowSignFiles* arrow_sign_file_table() { return g_table_hosted ? g_rows : nullptr; }
+
+namespace {
+
+class ArrowSign : public modeltest::ModelTest {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(io_init());
+        Bytes kcl = kcl_fixture::build(kcl_fixture::test_scene());
+        Bytes damaged = kcl;
+        const u32 past = u32(damaged.size()) * 2;
+        std::memcpy(&damaged[12], &past, 4);
+        root = new TempDir;
+        cart = new FixtureCart;
+        cart->build({{"BUILDTIME", Bytes(40, 'x')},
+                     {"obj/arrow_l.bmd", synthetic_model::bmd()},
+                     {"obj/arrow_l.kcl", kcl},
+                     {"obj/arrow_r.bmd", synthetic_model::bmd()},
+                     {"obj/arrow_r.kcl", kcl},
+                     {"obj/broken.kcl", damaged}});
+        cart->write(*root);
+        env_set("VORNAX_ASSET_ROOT", root->path().c_str());
+        fs_catalog_reset_for_tests();
+        orvelfs_reset_for_tests();
+        card_reset_for_tests();
+        testing::internal::CaptureStderr();
+        run_low([] {
+            card_rom_init();
+            orvelfs_boot();
+        });
+        testing::internal::GetCapturedStderr();
+    }
+    static void TearDownTestSuite() {
+        delete cart;
+        delete root;
+        env_unset("VORNAX_ASSET_ROOT");
+    }
+    void SetUp() override {
+        ModelTest::SetUp();
+        seat_model_tables();  // the shadow model's set-file word
+        const char* paths[5] = {"obj/arrow_l.bmd", "obj/arrow_l.kcl", "obj/arrow_r.bmd", "obj/arrow_r.kcl",
+                                "obj/broken.kcl"};
+        for (int i = 0; i < 5; ++i) g_handles[i] = {u16(cart->id_of(paths[i])), 0, 0, nullptr};
+        g_rows[0] = {&g_handles[0], &g_handles[1], &g_clps[0]};
+        g_rows[1] = {&g_handles[2], &g_handles[3], &g_clps[1]};
+        g_table_hosted = true;
+        shadow_list_locked() = false;
+        collision_world_reset_for_tests();
+        player = static_cast<dActor_c*>(low_map(sizeof(dActor_c)));
+        std::memset(static_cast<void*>(player), 0, sizeof(dActor_c));
+        closest_player_cache().closest = reinterpret_cast<Player*>(player);
+    }
+    void TearDown() override {
+        closest_player_cache().closest = nullptr;
+        collision_world_reset_for_tests();
+        ModelTest::TearDown();
+    }
+    // A sign as its factory leaves it: the actor base, the mesh, the model and
+    // the shadow constructed.
+    static ArrowSignRight* new_sign(u16 profile) {
+        auto* s = static_cast<ArrowSignRight*>(low_map(sizeof(ArrowSignRight)));
+        std::memset(static_cast<void*>(s), 0, sizeof(ArrowSignRight));
+        seat_bind(static_cast<dActor_c*>(s), dactor_seat());
+        s->profileId = profile;
+        s->serialId = 40 + profile;
+        s->area = -1;
+        s->position = {10 * U, 0, 20 * U};
+        s->rotation[1] = 0x4000;
+        dBgActor_c_ConstructMembers(s);
+        Model::Construct(model_member(s));
+        ShadowModel::Construct(&s->shadow);
+        return s;
+    }
+    static inline TempDir* root = nullptr;
+    static inline FixtureCart* cart = nullptr;
+    dActor_c* player = nullptr;
+};
+
+TEST_F(ArrowSign, TheVariantPicksItsFilesAndTheMeshFollowsTheSign) {
+    struct Case {
+        u16 profile;
+        u8 stored;
+        u8 variant;
+    };
+    for (const Case c : {Case{299, 1, 0}, Case{300, 0, 1}, Case{301, 1, 1}}) {
+        SCOPED_TRACE(c.profile);
+        run_low([&] {
+            ArrowSignRight* s = new_sign(c.profile);
+            s->variant = c.stored;
+            ASSERT_EQ(cshim_ArrowSignRight_InitResources(s), 1);
+            EXPECT_EQ(s->variant, c.variant);
+            const SharedFilePtr& model = g_handles[2 * c.variant];
+            const SharedFilePtr& kcl = g_handles[2 * c.variant + 1];
+            EXPECT_EQ(model.ref_count, 1);
+            EXPECT_EQ(kcl.ref_count, 1);
+            EXPECT_EQ(g_handles[2 * (1 - c.variant)].ref_count, 0) << "the other row stays unloaded";
+            EXPECT_NE(model_member(s)->data.file.get(), nullptr);
+            EXPECT_EQ(static_cast<const void*>(s->mesh.GetFileData()), kcl.data.get());
+            EXPECT_EQ(s->mesh.clps.get(), &g_clps[c.variant]);
+            EXPECT_EQ(s->mesh.scale, 409);
+            EXPECT_EQ(s->mesh.angle, 0x4000);
+            EXPECT_EQ(s->shadowMatrix.m[3][0], s->position.x >> 3);
+            EXPECT_EQ(s->shadowMatrix.m[3][2], s->position.z >> 3);
+            EXPECT_EQ(s->modelMatrix.m[0][0], s->shadowMatrix.m[0][0]);
+            EXPECT_EQ(s->modelMatrix.m[0][2], s->shadowMatrix.m[0][2]);
+
+            EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(s), 1);
+            EXPECT_EQ(model.ref_count, 0);
+            EXPECT_EQ(kcl.ref_count, 0);
+        });
+    }
+}
+
+TEST_F(ArrowSign, TheMeshIsRegisteredWithin1536UnitsAndTheShadowIsSet) {
+    run_low([&] {
+        ArrowSignRight* s = new_sign(299);
+        ASSERT_EQ(cshim_ArrowSignRight_InitResources(s), 1);
+        player->position = {s->position.x + 1537 * U, s->position.y, s->position.z};
+        EXPECT_EQ(cshim_ArrowSignRight_Behavior(s), 1);
+        EXPECT_FALSE(dBgW::IsRegistered(&s->mesh));
+        EXPECT_EQ(s->mesh.GetCullRange(), 0xE0000);
+        EXPECT_EQ(s->mesh.GetCullHeightOffset(), 0xC0000);
+        EXPECT_EQ(s->shadow.matrix.get(), &s->shadowMatrix);
+        EXPECT_EQ(s->shadow.params[0], 0x10E000u);
+        EXPECT_EQ(s->shadow.params[1], 0x64000u);
+        EXPECT_EQ(s->shadow.params[2], 0x46000u);
+        EXPECT_EQ(s->shadow.params[3], 15u);
+
+        player->position.x = s->position.x + 1536 * U;
+        EXPECT_EQ(cshim_ArrowSignRight_Behavior(s), 1);
+        EXPECT_TRUE(dBgW::IsRegistered(&s->mesh));
+        EXPECT_EQ(s->mesh.GetOwner(), static_cast<dActor_c*>(s));
+
+        // Hidden: never registered, whatever the distance.
+        s->actorFlags |= 0x8;
+        EXPECT_EQ(cshim_ArrowSignRight_Behavior(s), 1);
+        EXPECT_FALSE(dBgW::IsRegistered(&s->mesh));
+        s->actorFlags &= ~0x8u;
+
+        // While it tumbles nothing else happens this frame.
+        s->mesh.SetCullRange(-4096);
+        s->tumble = 1;
+        s->tumbleCountdown = 30;
+        EXPECT_EQ(cshim_ArrowSignRight_Behavior(s), 1);
+        EXPECT_EQ(s->mesh.GetCullRange(), -4096);
+        EXPECT_EQ(s->tumbleCountdown, 29);
+        s->tumble = 0;
+
+        EXPECT_EQ(cshim_ArrowSignRight_Behavior(s), 1);
+        ASSERT_TRUE(dBgW::IsRegistered(&s->mesh));
+        EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(s), 1);
+        EXPECT_FALSE(dBgW::IsRegistered(&s->mesh)) << "unregistered before the files go";
+        EXPECT_EQ(g_handles[0].ref_count, 0);
+        EXPECT_EQ(g_handles[1].ref_count, 0);
+    });
+}
+
+TEST_F(ArrowSign, WithoutItsFilesASignIsNotBuilt) {
+    run_low([&] {
+        g_table_hosted = false;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(cshim_ArrowSignRight_InitResources(new_sign(300)), 0);
+        const std::string no_table = testing::internal::GetCapturedStderr();
+        EXPECT_NE(no_table.find("[arrow sign] no file table row for variant 1"), std::string::npos) << no_table;
+        g_table_hosted = true;
+
+        g_rows[0].kcl = &g_handles[4];
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(cshim_ArrowSignRight_InitResources(new_sign(299)), 0);
+        const std::string refused = testing::internal::GetCapturedStderr();
+        EXPECT_NE(refused.find("refused"), std::string::npos) << refused;
+        EXPECT_EQ(g_handles[0].ref_count, 0) << "the model file is given back";
+        EXPECT_EQ(g_handles[4].ref_count, 0);
+    });
+}
+
+}  // namespace
