@@ -37,3 +37,10 @@ WEAK bool intro_shared_file(u32* file_id, u32* references, void** data) {
 }
 WEAK u8* level_globals_block() { return nullptr; }
 WEAK u32* level_globals_word() { return nullptr; }
+
+// No path nodes and no world bounds are known.
+WEAK const s16* level_path_nodes() { return nullptr; }
+WEAK void world_y_bounds(s32* min_y, s32* max_y) {
+    *min_y = 0;
+    *max_y = 0;
+}

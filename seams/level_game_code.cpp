@@ -69,7 +69,6 @@ WEAK void subscreen_level_setup() {}
 WEAK void star_order_set(const u8*) {}
 WEAK void current_level_record_set(void*) {}
 WEAK void cannon_probe() {}
-WEAK void area_table_probe(const char*) {}
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
 WEAK void* collider_kcl_file(void*) { return nullptr; }
 WEAK bool heap_block_magic(void*, u16*, u32*) { return false; }

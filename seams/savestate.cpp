@@ -5,6 +5,7 @@
 #include "seams/weak.h"
 
 WEAK void savestate_register_context(void**, void**, void**) {}
+WEAK void savestate_register_hooks(SavestateHook*, SavestateHook*) {}
 WEAK bool savestate_disk_exists() { return false; }
 WEAK bool savestate_exists() { return false; }
 WEAK bool savestate_load_disk() { return false; }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "hal/level/level_boot.h"
+#include "hal/level/level_diagnostics_services.h"
 #include "hal/level/level_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "hosting/overlays/overlay_services.h"
@@ -84,3 +85,6 @@ WEAK u32& game_fader_wipe_pool_word() {
 WEAK void* collision_world_file_data(void*) { return nullptr; }
 WEAK u32 host_model_free_entry() { return 0; }
 WEAK u32 host_transformer_free_entry() { return 0; }
+
+// No Stage, so no area table.
+WEAK bool area_table_view(AreaTableView*) { return false; }

@@ -8,6 +8,9 @@
 
 #include "hal/level/level_diagnostics_services.h"
 #include "hal/level/level_services.h"
+#include "hal/level/scene_boot.h"
+#include "src/fader/fader.h"
+#include "src/framework/fbase.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/settings/env_switch.h"
 #include "hosting/framework/framework_services.h"
@@ -233,6 +236,15 @@ void crossing_shot(int frame) {
                  reg(0x04000245, 1), reg(0x04000246, 1), reg(0x04000248, 1), reg(0x04000249, 1), reg(0x04000304, 2),
                  reg(0x04000008, 2), reg(0x0400000A, 2), reg(0x0400000C, 2), reg(0x0400000E, 2), reg(0x04001008, 2),
                  reg(0x0400100A, 2), reg(0x0400100C, 2), reg(0x0400100E, 2));
+    const auto* scene = static_cast<const fBase_c*>(scene_live());
+    const auto* fader = p32_widen<const Fader>(installed_fader_word());
+    std::fprintf(stderr,
+                 "[cross] f%d scene %p alive %u kill %u flags %02x state %02x/%02x/%02x/%02x/%02x | fader %p vt %p interp %d speed %d | animating %p\n",
+                 frame, static_cast<const void*>(scene), scene && !scene->shouldBeKilled ? 1u : 0u,
+                 unsigned(scene_kill_requested()), scene ? scene->flags : 0, scene ? scene->state : 0,
+                 scene ? scene->shouldBeKilled : 0, scene ? scene->deferredAdd : 0, scene ? scene->recreateRequest : 0,
+                 scene ? scene->kind : 0, static_cast<const void*>(fader), fader ? p32_widen<void>(fader->seat) : nullptr,
+                 fader ? fader->value : 0, fader ? fader->speed : 0, p32_widen<void>(fader_words().override_));
 }
 
 // The crossing loop's per-frame call.

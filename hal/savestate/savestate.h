@@ -8,6 +8,10 @@
 
 // Registers where the player, camera and Stage references live.
 void savestate_register_context(void** player, void** camera, void** stage);
+// Registers a pair of hooks run around a state load: `before` copies what the
+// load must keep out of the image, `after` puts it back.
+using SavestateHook = void();
+void savestate_register_hooks(SavestateHook* before, SavestateHook* after);
 bool savestate_disk_exists();
 bool savestate_exists();
 bool savestate_load_disk();

@@ -68,7 +68,6 @@ LevelFakes& fakes() {
 
 // ---- The level boot's steps ----
 
-void area_table_probe(const char* label) { std::fprintf(stderr, "<note> area_table_probe %s\n", label); }
 // The scene base and its 3D display set-up are the game's own; the spawn of a
 // pending scene is done here.
 namespace Scene {
