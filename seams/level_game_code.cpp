@@ -120,7 +120,8 @@ WEAK void level_counters_reset() {}
 WEAK bool exit_pull_release(s32*) { return false; }
 WEAK bool player_control_hand_back() { return false; }
 WEAK void ResetPlayerStats() {}
-WEAK void hardware_watch(const char*) {}
+WEAK u8* title_scene_object() { return nullptr; }
+WEAK u8* title_state_blocks() { return nullptr; }
 WEAK void title_alloc_probe() {}
 WEAK void irq2_report() {}
 WEAK void subscreen_scene_setup(void*, int) {}
@@ -154,4 +155,3 @@ WEAK void player_slot_seat(int, void*, int) {}
 WEAK void player_slot_clear(int) {}
 WEAK void debug_menu_input(int, PadState*) {}
 WEAK bool online_overlay_holds() { return false; }
-WEAK int hardware_watch_rows(WatchRow*, int) { return -1; }

@@ -288,6 +288,10 @@ void* download_play_graphics_block();
 // The hardware watch, the square-root self-test, the title allocation probe
 // and the unmatched-body count of the scene-run probes.
 void hardware_watch(const char* label);
+// The title scene object and the title's block of state pointers (its words
+// at +4, +8 and +0xc: the element, state and third blocks); null without them.
+u8* title_scene_object();
+u8* title_state_blocks();
 void title_alloc_probe();
 u32 unmatched_body_entries();
 // The HBlank interrupt statistics of a scene run's report.
