@@ -122,10 +122,11 @@ WEAK bool player_control_hand_back() { return false; }
 WEAK void ResetPlayerStats() {}
 WEAK u8* title_scene_object() { return nullptr; }
 WEAK u8* title_state_blocks() { return nullptr; }
-WEAK void title_alloc_probe() {}
+WEAK u8* title_sprite_shadow(int) { return nullptr; }
+WEAK bool title_trace_view(TitleTraceView*) { return false; }
+WEAK SceneGateView scene_gate_view(void*) { return {0, 0, nullptr, 0}; }
 WEAK void irq2_report() {}
 WEAK void subscreen_scene_setup(void*, int) {}
-WEAK void frame_foot_census(const char*) {}
 WEAK void frame_foot_mark(bool) {}
 WEAK void scene_loop_phase_counts(u32*, u32*, int*) {}
 WEAK u64 wall_clock_100ns() { return 0; }

@@ -150,3 +150,11 @@ int actor_list_nodes(ActorListEntry* out, int capacity) {
     return n;
 }
 void actor_list_unlink(void*) { ++fakes().actor_list_unlinks; }
+
+u8* title_scene_object() { return fakes().title; }
+u8* title_sprite_shadow(int engine) { return engine == 0 || engine == 1 ? fakes().title_shadow[engine] : nullptr; }
+bool title_trace_view(TitleTraceView* out) {
+    if (!fakes().title_trace) return false;
+    *out = *fakes().title_trace;
+    return true;
+}

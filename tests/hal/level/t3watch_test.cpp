@@ -21,16 +21,11 @@
 #include "hal/level/t3watch.h"
 #include "hosting/p32.h"
 #include "platform/low_arena.h"
+#include "tests/hal/level/fakes.h"
 #include "tests/support/thread_child.h"
 
 using testing::HasSubstr;
 using testing::Not;
-
-namespace {
-u8* g_title = nullptr;
-}  // namespace
-
-u8* title_scene_object() { return g_title; }
 
 namespace {
 
@@ -141,7 +136,7 @@ TEST(T3Watch, TheTitleTargetsArmOnceTheirObjectsExist) {
             outer[0] = p32_narrow(inner);
             const u32 word = p32_narrow(outer);
             std::memcpy(title + 0x130, &word, 4);
-            g_title = title;
+            fakes().title = title;
             t3watch_tick(2, "tick");
             out.after = t3watch_armed_words();
             out.title = reinterpret_cast<std::uintptr_t>(title);
