@@ -4,12 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "render/picture/picture_geometry.h"
+#include "render/raster/raster.h"
 #include "hal/savestate/savestate.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/selftest/selftest.h"
@@ -110,6 +114,48 @@ TEST(SelftestEnd, PrintsTheSummaryWritesThePictureAndExitsWithZero) {
     EXPECT_THAT(run.err, HasSubstr("; 300 frames ran\n"));
     EXPECT_TRUE(folder.exists(kSelftestPicture));
     EXPECT_EQ(folder.read(kSelftestPicture).substr(0, 2), "BM");
+}
+
+TEST(SelftestEnd, TheCoverageMaskIsWrittenBesideThePictureWhenAsked) {
+    for (bool asked : {false, true}) {
+        TempDir folder;
+        Done done{};
+        ChildEnv env{{"VORNAX_WINDOW_SELFTEST", "300"}};
+        if (asked) env["VORNAX_COVER_DUMP"] = "1";
+        ChildRun run = run_in_child(env, done, [&](Done&) {
+            if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
+            u8* coverage = raster_coverage_buffer();
+            std::memset(coverage, 0, std::size_t(PICTURE_STRIDE) * 2);
+            coverage[1] = 1;
+            coverage[PICTURE_STRIDE] = 1;  // the first pixel of the second row
+            StartupState state;
+            state.selftest_frames = 300;
+            state.frame = 300;
+            state.spawn = false;
+            FramePass pass(state);
+            selftest_end(pass);
+        });
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        if (!asked) {
+            EXPECT_FALSE(folder.exists("ambrel_selftest_cover.pgm"));
+            EXPECT_THAT(run.err, Not(HasSubstr("[cover]")));
+            continue;
+        }
+        const int w = picture_width, h = picture_height;
+        char line[128];
+        std::snprintf(line, sizeof line, "[cover] wrote the %dx%d 3D coverage mask beside the selftest picture\n", w, h);
+        EXPECT_THAT(run.err, HasSubstr(line));
+        ASSERT_TRUE(folder.exists("ambrel_selftest_cover.pgm"));
+        const std::string pgm = folder.read("ambrel_selftest_cover.pgm");
+        const std::string header = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+        ASSERT_EQ(pgm.size(), header.size() + std::size_t(w) * std::size_t(h));
+        EXPECT_EQ(pgm.substr(0, header.size()), header);
+        EXPECT_EQ(u8(pgm[header.size() + 0]), 0);
+        EXPECT_EQ(u8(pgm[header.size() + 1]), 255);
+        EXPECT_EQ(u8(pgm[header.size() + 2]), 0);
+        EXPECT_EQ(u8(pgm[header.size() + std::size_t(w)]), 255);
+        EXPECT_LT(run.err.find("[cover] wrote"), run.err.find("[heap] ")) << "the mask comes before the heap lines";
+    }
 }
 
 TEST(SelftestEnd, TheAgreedStopRoundHoldsTheSeatForItsGrace) {
