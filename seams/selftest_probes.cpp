@@ -25,9 +25,7 @@ WEAK void selftest_camera_line(FramePass&) {}
 WEAK void selftest_screen_box_line(FramePass&) {}
 WEAK void interp_tick_line(const SmoothViewRecord&, const InterpClock&) {}
 
-// The self-test drives no walk and no keys, and no press is scripted.
-WEAK bool selftest_walk_override(int*, int*) { return false; }
-WEAK u16 selftest_key_bits() { return 0; }
+// No press is scripted.
 WEAK bool selftest_orbit() { return false; }
 WEAK void input_probe_press(int) {}
 WEAK u16 input_probe_bits(int) { return 0; }
