@@ -24,5 +24,4 @@ WEAK void ShadowList_Add(void*, const Matrix4x3*, fx32, fx32, fx32, u8) {}
 // holds no video memory.
 WEAK void cshim_Model_ctor(void*) {}
 WEAK u32 cshim_Model_LoadAndSetFile(Model*, u32, u32, u32) { return 0; }
-WEAK void cshim_ModelBase_DrawShapes(Model*, const Matrix4x3*, const Vec3*) {}
 WEAK int model_vram_spans(const Model*, u32*, u32*, int) { return 0; }
