@@ -14,6 +14,7 @@
 #include "hal/level/level_diagnostics_services.h"
 #include "hal/level/level_boot.h"
 #include "hal/level/level_services.h"
+#include "hosting/overlays/overlay_mount.h"
 #include "hosting/p32.h"
 #include "platform/low_arena.h"
 #include "src/collision/bgw.h"
@@ -445,6 +446,35 @@ TEST(AreaTableProbe, CountsTheAreasMarkersAndChangeLists) {
         EXPECT_THAT(run.err, Not(HasSubstr("area 0 change-list")));
     }
     g_have_area_view = false;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LevelDump, TheBootedLevelIsTaggedWithItsOverlay) {
+    struct Rec {
+        int level;
+        char overlay[16];
+    } r{};
+    ChildRun none = run_in_child({}, r, [](Rec&) {
+        level_current_record(-1);
+        level_dump();
+    });
+    ASSERT_EQ(none.exit_code, 0) << none.err;
+    EXPECT_THAT(none.err, Not(HasSubstr("] level ")));
+    ChildRun run = run_in_child({}, r, [](Rec& out) {
+        const OverlayDescriptor& row = overlay_descriptors()[0];
+        out.level = row.level;
+        std::snprintf(out.overlay, sizeof out.overlay, "%s", row.overlay.get() ? row.overlay.get() : "level");
+        level_current_record(row.level);
+        level_dump();
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string tag = std::string("[") + r.overlay + "] ";
+    EXPECT_THAT(run.err, HasSubstr(tag + "level " + std::to_string(r.level) + " = "));
+    EXPECT_THAT(run.err, HasSubstr(tag + "image "));
+    EXPECT_THAT(run.err, HasSubstr(" (QV 0x"));
 }
 
 }  // namespace
