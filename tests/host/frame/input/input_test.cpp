@@ -327,6 +327,34 @@ TEST_F(HostInput, TheDecelerationProbeHoldsRunAlsoOutsideSelftests) {
     EXPECT_EQ(r.after & 0x8F0, 0x080) << "mode 3 walks back from the threshold";
 }
 
+TEST_F(HostInput, TheFreecamScriptTakesItsModesAndHoldsTheCycleOff) {
+    struct Rec {
+        int before, at20, after_f1, at_end;
+    } r{};
+    ChildRun run = run_in_child({{"VORNAX_SELFTEST_FREECAM", "1"}}, r, [this](Rec& out) {
+        state_.selftest_frames = 100;  // the window ends at 20 + 3 x 80 / 4 = 80
+        state_.camera_mode = 2;
+        state_.frame = 19;
+        host_input_step(pass_);
+        out.before = state_.camera_mode;
+        state_.frame = 20;
+        host_input_step(pass_);
+        out.at20 = state_.camera_mode;
+        press(0x70);  // F1
+        state_.frame = 30;
+        host_input_step(pass_);
+        out.after_f1 = state_.camera_mode;
+        state_.frame = 80;
+        host_input_step(pass_);
+        out.at_end = state_.camera_mode;
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.at20, 1) << run.err;
+    EXPECT_EQ(r.after_f1, 1) << "the cycle key is ignored";
+    EXPECT_EQ(r.at_end, 2);
+    EXPECT_EQ(r.before, 2) << "nothing before frame 20";
+}
+
 TEST_F(HostInput, KeyWordsBuildFillsThePassAndTheAutoRunModeHoldsY) {
     settings_save_run_mode(2, settings_run_button_key(), settings_run_button_pad());
     press(0x57);
