@@ -155,3 +155,8 @@ WEAK const u32* game_level_table() { return nullptr; }
 WEAK u32 game_level_default() { return 0; }
 WEAK const u32* game_word_table() { return nullptr; }
 WEAK const u16* motion_restart_angles() { return nullptr; }
+
+// The castle overlay's watched words are not hosted.
+WEAK u16* ss_watch_gap_halfword() { return nullptr; }
+WEAK const u8* ss_watch_water_record() { return nullptr; }
+WEAK const u16* ss_watch_water_id() { return nullptr; }

@@ -17,3 +17,4 @@ WEAK bool savestate_key_save(const char*, bool) { return false; }
 WEAK bool savestate_key_load() { return false; }
 WEAK const char* savestate_disk_written() { return nullptr; }
 WEAK u64 savestate_hw_hash() { return 0; }
+WEAK bool savestate_captures(const void*, unsigned) { return false; }

@@ -31,5 +31,7 @@ bool savestate_key_save(const char* label, bool to_disk);
 bool savestate_key_load();
 // The disk state's file name when the last save wrote one, else null.
 const char* savestate_disk_written();
+// Whether a state captures all of [address, address + bytes).
+bool savestate_captures(const void* address, unsigned bytes);
 // The 64-bit hash of the hardware stores.
 u64 savestate_hw_hash();

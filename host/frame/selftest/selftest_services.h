@@ -8,6 +8,14 @@
 
 u32& data_0209d660();
 
+// What the scripted savestate check's watch mode watches in the castle
+// overlay's data: the halfword at port_ov009_gap_0211222c+12, and the water
+// animation's record with its id (null while the overlay is not mounted or its
+// patch pass did not run).
+u16* ss_watch_gap_halfword();
+const u8* ss_watch_water_record();
+const u16* ss_watch_water_id();
+
 struct CommsTransport;
 // Runs the transport's poll operation once.
 void comms_transport_poll(CommsTransport* transport);

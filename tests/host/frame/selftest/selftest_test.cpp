@@ -33,20 +33,31 @@ bool g_saves = true;
 bool g_load_restores_lock = true, g_load_restores_hw = true;
 u32 g_saved_lock = 0;
 u64 g_saved_hw = 0;
+u16 g_gap = 0, g_saved_gap = 0;
+bool g_load_restores_gap = true;
 }  // namespace
 
 bool savestate_key_save(const char*, bool) {
     if (!g_saves) return false;
+    g_saved_gap = g_gap;
     g_saved_lock = data_0209d660();
     g_saved_hw = g_hw;
     return true;
 }
 bool savestate_key_load() {
+    if (g_load_restores_gap) g_gap = g_saved_gap;
     if (g_load_restores_lock) data_0209d660() = g_saved_lock;
     if (g_load_restores_hw) g_hw = g_saved_hw;
     return true;
 }
 u64 savestate_hw_hash() { return g_hw; }
+
+// The watched halfword of the castle overlay: changed with the world on frame 7,
+// put back by a load when the case says so; the state captures none of it.
+u16* ss_watch_gap_halfword() { return &g_gap; }
+const u8* ss_watch_water_record() { return nullptr; }
+const u16* ss_watch_water_id() { return nullptr; }
+bool savestate_captures(const void*, unsigned) { return false; }
 
 // A session that completed round 5, with a transport that counts its polls.
 namespace {
@@ -85,6 +96,7 @@ ChildRun run_steps(const ChildEnv& env, const TempDir& folder, int last) {
             if (f == 7) {
                 g_hw = 0x2222;
                 data_0209d660() = 5;
+                g_gap = 0x5555;
             }
             if (int code = selftest_savestate_steps(pass)) {
                 std::fflush(stderr);
@@ -230,6 +242,39 @@ TEST(SelftestSavestates, EachFailedCheckEndsWithItsCodeAndThePicture) {
         EXPECT_EQ(folder.exists(kSelftestPicture), c.code != 0);
     }
     g_load_restores_lock = g_load_restores_hw = g_saves = true;
+}
+
+TEST(SelftestSavestates, TheWatchModeReportsTheHalfwordAndFailsFromModeTwo) {
+    struct Case {
+        const char* mode;
+        bool restores;
+        int code;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"1", false, 0, "[ss-flag] f10 post-load: gap+12=5555 (saved 0000) -- did NOT roll back\n"},
+        {"2", false, 6, "[ss-flag] FAIL: a packed mount's QV storage did NOT roll back on restore."},
+        {"2", true, 0, "[ss-flag] f10 post-load: gap+12=0000 (saved 0000) -- ROLLED BACK\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.restores ? " restored" : " kept"));
+        g_load_restores_gap = c.restores;
+        TempDir folder;
+        ChildRun run = run_steps({{"VORNAX_WINDOW_SELFTEST", "300"}, {"VORNAX_SS_SAVE", "5"}, {"VORNAX_SS_LOAD", "10"},
+                                  {"VORNAX_SS_WATCH_FLAG", c.mode}},
+                                 folder, 12);
+        EXPECT_EQ(run.exit_code, c.code) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.line));
+        EXPECT_THAT(run.err, HasSubstr("[ss-flag] f5 save: gap+12=0000, live id=0000 in NOT CAPTURED; gap block NOT CAPTURED\n"));
+        EXPECT_THAT(run.err, HasSubstr("[ss-gap] f7 port_ov009_gap_0211222c+12 0000 -> 5555, block NOT CAPTURED\n"));
+        EXPECT_EQ(folder.exists(kSelftestPicture), c.code != 0);
+    }
+    g_load_restores_gap = true;
+    TempDir folder;
+    ChildRun off = run_steps({{"VORNAX_WINDOW_SELFTEST", "300"}, {"VORNAX_SS_SAVE", "5"}, {"VORNAX_SS_LOAD", "10"}}, folder, 12);
+    EXPECT_EQ(off.exit_code, 0);
+    EXPECT_THAT(off.err, Not(HasSubstr("[ss-flag]")));
+    EXPECT_THAT(off.err, Not(HasSubstr("[ss-gap]")));
 }
 
 TEST(SelftestSavestates, ARefusedSaveSaysSoAndTheLockFlagHoldsTheWordAfterASave) {
