@@ -85,7 +85,10 @@ void selftest_end(FramePass& pass) {
                          int((monotonic_ns() - start) / 1000000u));
         }
     }
-    if (state.spawn) spawn_census();
+    if (state.spawn) {
+        spawn_census();
+        debug_spawn_report();
+    }
     std::fprintf(stderr, "[layout] qvstate=%p..%p\n", static_cast<void*>(vornax_qvstate_begin),
                  static_cast<void*>(vornax_qvstate_end));
 

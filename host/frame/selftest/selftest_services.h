@@ -16,6 +16,9 @@ u16* ss_watch_gap_halfword();
 const u8* ss_watch_water_record();
 const u16* ss_watch_water_id();
 
+// Reports the actors VORNAX_SPAWN_ACTOR spawned ("[spawned]" lines).
+void debug_spawn_report();
+
 struct CommsTransport;
 // Runs the transport's poll operation once.
 void comms_transport_poll(CommsTransport* transport);
