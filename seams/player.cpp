@@ -2,6 +2,7 @@
 // this console is player 0, the position and the reports are zero, and every
 // setter and step does nothing.
 
+#include "host/frame/selftest/selftest_services.h"
 #include "hal/boot/small_game_routines_services.h"
 #include "hal/level/level_diagnostics_services.h"
 #include "hal/sdat/sound_game_services.h"
@@ -75,3 +76,8 @@ WEAK PlayerStepBytes player_step_bytes(void*) { return {0, 0, 0}; }
 WEAK const u32* player_step_table() { return nullptr; }
 WEAK s32 player_action_dispatch(void*, u32) { return 0; }
 WEAK void player_advance_anim(void*) {}
+
+// Nothing of the player is read for the self-test's lines.
+WEAK bool selftest_player_view(void*, SelftestPlayerView*) { return false; }
+WEAK bool selftest_clip_view(SelftestClipView*) { return false; }
+WEAK bool head_watch_words(u32*) { return false; }

@@ -14,7 +14,6 @@ WEAK void message_probes(FramePass&) {}
 WEAK void trace_probes(FramePass&) {}
 WEAK void pause_watch(FramePass&) {}
 WEAK void deceleration_probe(FramePass&) {}
-WEAK void selftest_player_lines(FramePass&) {}
 WEAK void surface_trace_lines(FramePass&) {}
 WEAK void frame_tail_probes(FramePass&) {}
 

@@ -47,6 +47,10 @@ SelftestInput decel_probe_input(long frame);
 bool selftest_walk_override(const FramePass& pass, int* vertical, int* horizontal);
 u16 selftest_key_bits(const FramePass& pass);
 
+// The 32-bit FNV-1a hash of the first 768 bytes of bone data (the offset basis
+// without any).
+u32 selftest_bones_hash(const u8* bones);
+
 // The scripted savestate steps of one pass; 0, or the exit code (3 to 6) the
 // loop returns after a failed check.
 int selftest_savestate_steps(FramePass& pass);

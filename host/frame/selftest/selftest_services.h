@@ -16,6 +16,33 @@ u16* ss_watch_gap_halfword();
 const u8* ss_watch_water_record();
 const u16* ss_watch_water_id();
 
+// What the per-pass player lines read of the player: its place (20.12), forward
+// speed, the first word of its state record, its speed magnitude, its body
+// model's id, its animation's length, flags and frame (20.12), the bone data of
+// its body model (768 bytes, null without one) and its path byte.
+struct SelftestPlayerView {
+    s32 x, y, z;
+    s32 speed;
+    u32 state_word;
+    s32 mag;
+    u32 body;
+    u32 anim_length, anim_flags;
+    s32 anim_frame;
+    const u8* bones;
+    u32 path;
+};
+bool selftest_player_view(void* player, SelftestPlayerView* out);
+// The clip line: the clipper's Z range, the player's place and the camera's
+// near and far words.
+struct SelftestClipView {
+    s32 min_z, max_z;
+    s32 p0[3];
+    s32 camera[3];
+};
+bool selftest_clip_view(SelftestClipView* out);
+// The four game words PORT_WATCH_HEAD watches; false when it is not set.
+bool head_watch_words(u32 out[4]);
+
 // Reports the actors VORNAX_SPAWN_ACTOR spawned ("[spawned]" lines).
 void debug_spawn_report();
 

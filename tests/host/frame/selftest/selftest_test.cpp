@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/frame/frame_loop_services.h"
+#include "hal/boot/cartridge_main.h"
 #include "render/picture/picture_geometry.h"
 #include "render/raster/raster.h"
 #include "hal/savestate/savestate.h"
@@ -58,6 +60,38 @@ u16* ss_watch_gap_halfword() { return &g_gap; }
 const u8* ss_watch_water_record() { return nullptr; }
 const u16* ss_watch_water_id() { return nullptr; }
 bool savestate_captures(const void*, unsigned) { return false; }
+
+// The player as the per-pass lines read it, and the watched head words.
+namespace {
+u8 g_bones[800];
+bool g_have_player_view = true;
+u32 g_head_words[4] = {1, 2, 3, 4};
+}  // namespace
+bool selftest_player_view(void*, SelftestPlayerView* out) {
+    if (!g_have_player_view) return false;
+    *out = SelftestPlayerView{};
+    out->x = 0x1800;
+    out->y = -0x2000;
+    out->z = 0x3000;
+    out->speed = 7;
+    out->state_word = 0xABCD;
+    out->mag = 9;
+    out->body = 3;
+    out->anim_length = 40;
+    out->anim_flags = 2;
+    out->anim_frame = 0x1800;
+    out->bones = g_bones;
+    out->path = 0xFF;
+    return true;
+}
+bool selftest_clip_view(SelftestClipView* out) {
+    *out = SelftestClipView{-5, 100, {1, 2, 3}, {4, 5, 6}};
+    return true;
+}
+bool head_watch_words(u32 out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = g_head_words[i];
+    return true;
+}
 
 // A session that completed round 5, with a transport that counts its polls.
 namespace {
@@ -168,6 +202,35 @@ TEST(SelftestEnd, TheCoverageMaskIsWrittenBesideThePictureWhenAsked) {
         EXPECT_EQ(u8(pgm[header.size() + std::size_t(w)]), 255);
         EXPECT_LT(run.err.find("[cover] wrote"), run.err.find("[heap] ")) << "the mask comes before the heap lines";
     }
+}
+
+TEST(SelftestPlayerLines, EveryPassTheFirstThreeClipLinesAndTheHeadWordsChanges) {
+    for (int i = 0; i < 768; ++i) g_bones[i] = u8(i);
+    g_bones[768] = 0xEE;  // beyond the hashed bytes
+    Done done{};
+    int player = 0;
+    ChildRun run = run_in_child({}, done, [&](Done&) {
+        StartupState state;
+        state.player = &player;
+        FramePass pass(state);
+        for (int f = 0; f <= 4; ++f) {
+            state.frame = f;
+            if (f == 3) g_head_words[2] = 0x33;
+            selftest_player_lines(pass);
+            frame_crosscheck_tick();
+        }
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[f000] pos=(1.5,-2.0,3.0) spd=7 st=0000abcd mag=9 body=3 anim(len=40 fl=2 cur=1.5) "
+                                   "bones=6217cec5 path=ff\n"));
+    EXPECT_THAT(run.err, HasSubstr("[f004] pos="));
+    EXPECT_THAT(run.err, HasSubstr("[clip] minZ=-5 maxZ=100 p0=(1,2,3) cam nf=(4,5,6)\n"));
+    std::size_t clips = 0;
+    for (std::size_t at = run.err.find("[clip]"); at != std::string::npos; at = run.err.find("[clip]", at + 1)) ++clips;
+    EXPECT_EQ(clips, 3u);
+    EXPECT_THAT(run.err, HasSubstr("[head] f003 00000001 00000002 00000033 00000004\n"));
+    EXPECT_EQ(run.err.find("[head]"), run.err.rfind("[head]")) << "only the change is printed";
+    EXPECT_EQ(selftest_bones_hash(nullptr), 0x811C9DC5u);
 }
 
 TEST(SelftestEnd, TheAgreedStopRoundHoldsTheSeatForItsGrace) {
