@@ -81,3 +81,4 @@ WEAK void player_advance_anim(void*) {}
 WEAK bool selftest_player_view(void*, SelftestPlayerView*) { return false; }
 WEAK bool selftest_clip_view(SelftestClipView*) { return false; }
 WEAK bool head_watch_words(u32*) { return false; }
+WEAK int ambient_sound_views(AmbientSoundView*, int) { return 0; }

@@ -51,6 +51,10 @@ u16 selftest_key_bits(const FramePass& pass);
 // without any).
 u32 selftest_bones_hash(const u8* bones);
 
+// The ambient-sound report of the self-test end: one "[amb-min]" line per
+// tracked sound with the smallest listener value seen from frame 1 on.
+void ambient_min_report();
+
 // The scripted savestate steps of one pass; 0, or the exit code (3 to 6) the
 // loop returns after a failed check.
 int selftest_savestate_steps(FramePass& pass);

@@ -85,6 +85,7 @@ void selftest_end(FramePass& pass) {
                          int((monotonic_ns() - start) / 1000000u));
         }
     }
+    ambient_min_report();
     if (state.spawn) {
         spawn_census();
         debug_spawn_report();

@@ -40,6 +40,20 @@ struct SelftestClipView {
     s32 camera[3];
 };
 bool selftest_clip_view(SelftestClipView* out);
+// The live ambient-sound actors (profiles 187, 336, 343 and 344), at most
+// `capacity` of them: their id, flags, area, place and view place (whole
+// units), four words of their sound state, their range and the listener value
+// the sound compares with it.
+struct AmbientSoundView {
+    const void* actor;
+    u32 id, flags;
+    s32 area;
+    s32 pos[3], vp[3];
+    s32 b4, b8, bc, c0;
+    s32 range;
+    s32 listener;
+};
+int ambient_sound_views(AmbientSoundView* out, int capacity);
 // The four game words PORT_WATCH_HEAD watches; false when it is not set.
 bool head_watch_words(u32 out[4]);
 

@@ -88,6 +88,19 @@ bool selftest_clip_view(SelftestClipView* out) {
     *out = SelftestClipView{-5, 100, {1, 2, 3}, {4, 5, 6}};
     return true;
 }
+namespace {
+int g_ambient_calls = 0;
+int g_sound_a, g_sound_b;
+}  // namespace
+int ambient_sound_views(AmbientSoundView* out, int capacity) {
+    if (capacity < 2) return 0;
+    // Sound A comes closest (5) on the fourth call, frame 3; B never comes within its range.
+    const int call = g_ambient_calls++;
+    const s32 listener_a[] = {1, 20, 12, 5, 9};
+    out[0] = AmbientSoundView{&g_sound_a, 187, 0x10, 1, {1, 2, 3}, {4, 5, 6}, 7, 8, 9, 10, 10, listener_a[call % 5]};
+    out[1] = AmbientSoundView{&g_sound_b, 336, 0x20, 0, {0, 0, 0}, {0, 0, 0}, 0, 0, 0, 0, 4, 50 - call};
+    return 2;
+}
 bool head_watch_words(u32 out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = g_head_words[i];
     return true;
@@ -231,6 +244,28 @@ TEST(SelftestPlayerLines, EveryPassTheFirstThreeClipLinesAndTheHeadWordsChanges)
     EXPECT_THAT(run.err, HasSubstr("[head] f003 00000001 00000002 00000033 00000004\n"));
     EXPECT_EQ(run.err.find("[head]"), run.err.rfind("[head]")) << "only the change is printed";
     EXPECT_EQ(selftest_bones_hash(nullptr), 0x811C9DC5u);
+}
+
+TEST(SelftestPlayerLines, AmbientSoundsAreShownOnFramesOneAndTwoAndTheirMinimaReported) {
+    Done done{};
+    ChildRun run = run_in_child({}, done, [&](Done&) {
+        StartupState state;
+        FramePass pass(state);
+        for (int f = 0; f <= 4; ++f) {
+            state.frame = f;
+            selftest_player_lines(pass);
+            frame_crosscheck_tick();
+        }
+        ambient_min_report();
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::size_t shown = 0;
+    for (std::size_t at = run.err.find("[amb] "); at != std::string::npos; at = run.err.find("[amb] ", at + 1)) ++shown;
+    EXPECT_EQ(shown, 4u) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[amb] id=187 fl=00000010 area=1 pos=(1,2,3) vp=(4,5,6) b4=7 b8=8 bc=9 c0=10 r=10\n"));
+    // Frame 0's value 1 is not counted: the minimum is taken from frame 1 on.
+    EXPECT_THAT(run.err, HasSubstr("[amb-min] id=187 min listener 5 at f3, range 10: IN-RANGE\n"));
+    EXPECT_THAT(run.err, HasSubstr("[amb-min] id=336 min listener 46 at f4, range 4: never-in-range\n"));
 }
 
 TEST(SelftestEnd, TheAgreedStopRoundHoldsTheSeatForItsGrace) {
