@@ -121,14 +121,14 @@ bool arm_words(const std::uintptr_t* addresses, int n, const char* label) {
 }
 
 // The switch, read once.
-struct Spec {
+struct WatchSwitch {
     std::string value;
     bool set = false;
     bool done = false;  // armed, or a value that can never arm
 };
-Spec& spec() {
-    static Spec s = [] {
-        Spec out;
+WatchSwitch& watch_switch() {
+    static WatchSwitch s = [] {
+        WatchSwitch out;
         if (const char* v = env_get("VORNAX_T3_WATCH")) {
             out.value = v;
             out.set = !out.value.empty();
@@ -232,7 +232,7 @@ bool t3watch_arm(void* address, int count, const char* label) {
 void t3watch_tick(int frame, const char* label) {
     g_frame = frame;
     g_label = label;
-    Spec& s = spec();
+    WatchSwitch& s = watch_switch();
     if (!s.set || s.done) return;
     s.done = try_arm(s.value);
 }
