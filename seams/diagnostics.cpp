@@ -3,6 +3,7 @@
 
 #include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/selftest/selftest_services.h"
 #include "host/settings/env_switch.h"
 #include "hosting/init/init_services.h"
 #include "host/frame/world/world_render_services.h"
@@ -51,3 +52,6 @@ WEAK ResultProbe* result_probe() { return nullptr; }
 // The sprite-template check and the OAM walk probe do nothing.
 WEAK void oam_check_frame() {}
 WEAK void oam_walk_probe() {}
+
+// No report of the debug-spawned actors.
+WEAK void debug_spawn_report() {}

@@ -41,3 +41,8 @@ WEAK u32* level_globals_word() { return nullptr; }
 
 // The level's path nodes: none.
 WEAK PathNodes level_path_nodes() { return {nullptr, 0}; }
+// No world bounds are known.
+WEAK void world_y_bounds(s32* min_y, s32* max_y) {
+    *min_y = 0;
+    *max_y = 0;
+}

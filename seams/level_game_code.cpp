@@ -69,7 +69,6 @@ WEAK void subscreen_level_setup() {}
 WEAK void star_order_set(const u8*) {}
 WEAK void current_level_record_set(void*) {}
 WEAK void cannon_probe() {}
-WEAK void area_table_probe(const char*) {}
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
 WEAK void* collider_kcl_file(void*) { return nullptr; }
 WEAK bool heap_block_magic(void*, u16*, u32*) { return false; }
@@ -121,11 +120,13 @@ WEAK void level_counters_reset() {}
 WEAK bool exit_pull_release(s32*) { return false; }
 WEAK bool player_control_hand_back() { return false; }
 WEAK void ResetPlayerStats() {}
-WEAK void hardware_watch(const char*) {}
-WEAK void title_alloc_probe() {}
+WEAK u8* title_scene_object() { return nullptr; }
+WEAK u8* title_state_blocks() { return nullptr; }
+WEAK u8* title_sprite_shadow(int) { return nullptr; }
+WEAK bool title_trace_view(TitleTraceView*) { return false; }
+WEAK SceneGateView scene_gate_view(void*) { return {0, 0, nullptr, 0}; }
 WEAK void irq2_report() {}
 WEAK void subscreen_scene_setup(void*, int) {}
-WEAK void frame_foot_census(const char*) {}
 WEAK void frame_foot_mark(bool) {}
 WEAK void scene_loop_phase_counts(u32*, u32*, int*) {}
 WEAK u64 wall_clock_100ns() { return 0; }
@@ -155,4 +156,3 @@ WEAK void player_slot_seat(int, void*, int) {}
 WEAK void player_slot_clear(int) {}
 WEAK void debug_menu_input(int, PadState*) {}
 WEAK bool online_overlay_holds() { return false; }
-WEAK int hardware_watch_rows(WatchRow*, int) { return -1; }

@@ -2,6 +2,7 @@
 // this console is player 0, the position and the reports are zero, and every
 // setter and step does nothing.
 
+#include "host/frame/selftest/selftest_services.h"
 #include "hal/boot/small_game_routines_services.h"
 #include "hal/level/level_diagnostics_services.h"
 #include "hal/sdat/sound_game_services.h"
@@ -89,3 +90,9 @@ WEAK void game_player_actor_set(int, void*) {}
 
 // The player is never giant.
 WEAK bool player_is_giant(const dActor_c*) { return false; }
+
+// Nothing of the player is read for the self-test's lines.
+WEAK bool selftest_player_view(void*, SelftestPlayerView*) { return false; }
+WEAK bool selftest_clip_view(SelftestClipView*) { return false; }
+WEAK bool head_watch_words(u32*) { return false; }
+WEAK int ambient_sound_views(AmbientSoundView*, int) { return 0; }

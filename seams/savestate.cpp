@@ -5,6 +5,7 @@
 #include "seams/weak.h"
 
 WEAK void savestate_register_context(void**, void**, void**) {}
+WEAK void savestate_register_hooks(SavestateHook*, SavestateHook*) {}
 WEAK bool savestate_disk_exists() { return false; }
 WEAK bool savestate_exists() { return false; }
 WEAK bool savestate_load_disk() { return false; }
@@ -16,3 +17,4 @@ WEAK bool savestate_key_save(const char*, bool) { return false; }
 WEAK bool savestate_key_load() { return false; }
 WEAK const char* savestate_disk_written() { return nullptr; }
 WEAK u64 savestate_hw_hash() { return 0; }
+WEAK bool savestate_captures(const void*, unsigned) { return false; }

@@ -14,7 +14,6 @@ WEAK void message_probes(FramePass&) {}
 WEAK void trace_probes(FramePass&) {}
 WEAK void pause_watch(FramePass&) {}
 WEAK void deceleration_probe(FramePass&) {}
-WEAK void selftest_player_lines(FramePass&) {}
 WEAK void surface_trace_lines(FramePass&) {}
 WEAK void frame_tail_probes(FramePass&) {}
 
@@ -25,9 +24,7 @@ WEAK void selftest_camera_line(FramePass&) {}
 WEAK void selftest_screen_box_line(FramePass&) {}
 WEAK void interp_tick_line(const SmoothViewRecord&, const InterpClock&) {}
 
-// The self-test drives no walk and no keys, and no press is scripted.
-WEAK bool selftest_walk_override(int*, int*) { return false; }
-WEAK u16 selftest_key_bits() { return 0; }
+// No press is scripted.
 WEAK bool selftest_orbit() { return false; }
 WEAK void input_probe_press(int) {}
 WEAK u16 input_probe_bits(int) { return 0; }

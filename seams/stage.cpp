@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "hal/level/level_boot.h"
+#include "hal/level/level_diagnostics_services.h"
 #include "hal/level/level_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "hosting/overlays/overlay_services.h"
@@ -107,3 +108,6 @@ WEAK s32& water_height() {
 
 // No area switch.
 WEAK void SetCurrentArea(s8) {}
+
+// No Stage, so no area table.
+WEAK bool area_table_view(AreaTableView*) { return false; }

@@ -6,6 +6,7 @@
 #include "hal/boot/small_game_routines_services.h"
 #include "hosting/p32.h"
 #include "src/framework/fx_math.h"
+#include "src/models/model.h"
 
 namespace {
 
@@ -151,4 +152,15 @@ s32 player_step_state_main(void* player) {
     }
     if (!bytes.flag) player_advance_anim(player);
     return 1;
+}
+
+void model_entry_mode_step(MaterialRecord* entry, u32 mode) {
+    entry->polygon_attr = (mode << 4) | (entry->polygon_attr & ~0x30u);
+}
+
+void model_entry_mode_set(Model* model, u32 mode) {
+    const auto* header = reinterpret_cast<const u32*>(model->data.file.get());
+    MaterialRecord* entries = model->data.materials.get();
+    if (!header || !entries) return;
+    for (u32 i = 0; i < header[9]; ++i) model_entry_mode_step(entries + i, mode);
 }

@@ -15,6 +15,14 @@
 int string_compare(const char* a, const char* b);
 u32 text_length(const char* text);
 
+// Sets the polygon mode (bits 4-5 of the polygon attribute word) of every
+// material of a model to `mode`; the count is the model file's material count
+// (word 9 of its header). The step sets one material.
+struct Model;
+struct MaterialRecord;
+void model_entry_mode_set(Model* model, u32 mode);
+void model_entry_mode_step(MaterialRecord* entry, u32 mode);
+
 // Calls the receiver's seventh seat slot.
 void vcall_slot6(void* receiver);
 // Calls the sixth slot; a non-zero byte answer is returned, on 0 the game's

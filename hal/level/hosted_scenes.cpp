@@ -109,6 +109,12 @@ int port_beat_register_graph(void* table) {
     return g_beat.count++;
 }
 
+bool beat_table_holds(const void* table) {
+    for (int i = 0; i < g_beat.count; ++i)
+        if (g_beat.tables[i] == table) return true;
+    return false;
+}
+
 int graph_block_tail() {
     static const bool off = switch_present("VORNAX_GRAPH_BLOCK_OFF");
     void* block = game_graphics_block();

@@ -187,56 +187,6 @@ const void* level_no_objects(int* count) {
     return nullptr;
 }
 
-namespace {
-
-// The listed crossing frames, read once.
-const std::vector<int>& crossing_frames() {
-    static const std::vector<int> frames = [] {
-        std::vector<int> out;
-        const char* value = env_get("VORNAX_CROSSING_SHOT");
-        if (!value) return out;
-        for (const char* at = value; *at;) {
-            char* end = nullptr;
-            long n = std::strtol(at, &end, 10);
-            if (end == at) break;
-            out.push_back(int(n));
-            at = end;
-            while (*at == ',' || *at == ' ') ++at;
-        }
-        return out;
-    }();
-    return frames;
-}
-
-u32 reg(u32 address, unsigned size) { return u32(io_read(address, size)); }
-
-}  // namespace
-
-void crossing_shot(int frame) {
-    bool listed = false;
-    for (int f : crossing_frames()) listed |= f == frame;
-    if (!listed) return;
-    char main_name[64], sub_name[64];
-    std::snprintf(main_name, sizeof main_name, "crossing_f%d.bmp", frame);
-    std::snprintf(sub_name, sizeof sub_name, "crossing_f%d_subB.bmp", frame);
-    u32* picture = host_picture();
-    bool main_ok = picture && ppu_write_bmp(main_name, picture);
-    bool sub_ok = sub_picture_write_bmp(sub_name);
-    std::fprintf(stderr, "[cross] f%d wrote %s (%s) and %s (%s)\n", frame, main_name, main_ok ? "ok" : "FAILED", sub_name,
-                 sub_ok ? "ok" : "FAILED");
-    std::fprintf(stderr, "[cross] f%d DISPCNT %08x/%08x BLDCNT %04x/%04x BLDY %04x/%04x MASTER_BRIGHT %04x/%04x\n", frame,
-                 reg(0x04000000, 4), reg(0x04001000, 4), reg(0x04000050, 2), reg(0x04001050, 2), reg(0x04000054, 2),
-                 reg(0x04001054, 2), reg(0x0400006C, 2), reg(0x0400106C, 2));
-    std::fprintf(stderr,
-                 "[cross] f%d VRAMCNT A-I %02x %02x %02x %02x %02x %02x %02x %02x %02x POWCNT1 %04x BG0-3CNT %04x %04x %04x %04x / %04x %04x %04x %04x\n",
-                 frame, reg(0x04000240, 1), reg(0x04000241, 1), reg(0x04000242, 1), reg(0x04000243, 1), reg(0x04000244, 1),
-                 reg(0x04000245, 1), reg(0x04000246, 1), reg(0x04000248, 1), reg(0x04000249, 1), reg(0x04000304, 2),
-                 reg(0x04000008, 2), reg(0x0400000A, 2), reg(0x0400000C, 2), reg(0x0400000E, 2), reg(0x04001008, 2),
-                 reg(0x0400100A, 2), reg(0x0400100C, 2), reg(0x0400100E, 2));
-}
-
-// The crossing loop's per-frame call.
-void crossing_screenshot(int frame) { crossing_shot(frame); }
 
 namespace {
 

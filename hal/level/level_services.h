@@ -288,6 +288,34 @@ void* download_play_graphics_block();
 // The hardware watch, the square-root self-test, the title allocation probe
 // and the unmatched-body count of the scene-run probes.
 void hardware_watch(const char* label);
+// The title scene object and the title's block of state pointers (its words
+// at +4, +8 and +0xc: the element, state and third blocks); null without them.
+u8* title_scene_object();
+u8* title_state_blocks();
+// The title's two 1024-byte sprite shadow buffers (engine 0 A, 1 B); null
+// without the title.
+u8* title_sprite_shadow(int engine);
+// What the title trace compares from frame to frame.
+struct TitleTraceView {
+    int state, request;                  // the title's top-level state and request
+    int element_state, element_request;  // its element block's
+    int phase, pick, verdict, armed;     // the phase, the wiped pick, the verdict and the armed word
+    int pending;                         // the pending scene
+    int dialog;                          // the dialog state (two bits)
+    u32 requested_scene;                 // data_02092664 (0x187 until a scene is requested)
+    u32 behavior_entries;                // entries of the title's behaviour thunk
+};
+// False without the title scene object.
+bool title_trace_view(TitleTraceView* out);
+// What the gate report prints of a scene beside its kill byte: the pause byte,
+// the fade request, the fader in flight and the pending scene.
+struct SceneGateView {
+    u8 pause;
+    u32 fade_request;
+    void* fade_in_flight;
+    u32 pending;
+};
+SceneGateView scene_gate_view(void* scene);
 void title_alloc_probe();
 u32 unmatched_body_entries();
 // The HBlank interrupt statistics of a scene run's report.
@@ -318,7 +346,7 @@ int title_press_file(int file);
 // ---- The scene runs' host services ----
 
 // The frame-foot census and mark of the scene-run probes.
-void frame_foot_census(const char* label);
+void frame_foot_census(const char* label, int frame);
 void frame_foot_mark(bool on);
 // The game's phase-0x17 and phase-7 routine calls and its phase-6 frames.
 void scene_loop_phase_counts(u32* phase17, u32* phase7, int* phase6);

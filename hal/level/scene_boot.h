@@ -63,6 +63,8 @@ int scene_is_hosted(int id);
 int port_scene_fill_rom(u32* words, int count);
 // The beat table: the index of the table (8 when full and not registered).
 int port_beat_register_graph(void* table);
+// Whether the beat table holds a table (without registering it).
+bool beat_table_holds(const void* table);
 int graph_block_tail();
 int graph_block_tail_result();
 void graph_block_face_count(int slot, void* block);

@@ -51,7 +51,7 @@ int scene_loop_headless() {
         std::fputs("[r3g] the scene loop honours VORNAX_ROM_LOOP: phase 7 of every frame below is the ROM's own sleep, "
                    "and IRQ::VBlankHandler's wake is what ends the frame\n",
                    stderr);
-        frame_foot_census("the scene loop's first frame foot");
+        frame_foot_census("the scene loop's first frame foot", 0);
     }
     const long budget = scene_frame_budget();
     void* heap = Memory::defaultHeapPtr().get();
@@ -60,7 +60,7 @@ int scene_loop_headless() {
         frame_crosscheck_tick();
         if (!rom_sleep) continue;
         frame_foot_mark(true);
-        frame_foot_census("the scene frame foot");
+        frame_foot_census("the scene frame foot", static_cast<int>(i));
         heap_change(heap, "the scene frame foot", static_cast<int>(i));
         ++g_rom_sleep_frames;
         data_0209d50c() = 7;
@@ -69,7 +69,7 @@ int scene_loop_headless() {
         frame_foot_mark(false);
     }
     if (rom_sleep) {
-        frame_foot_census("the scene loop's last frame foot");
+        frame_foot_census("the scene loop's last frame foot", static_cast<int>(budget));
         std::fprintf(stderr, "[r3g] G1: phase 7 was the ROM's own sleep on %d of %d scene frames (VORNAX_ROM_LOOP)\n",
                      g_rom_sleep_frames, static_cast<int>(budget));
         u32 phase17 = 0, phase7 = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hal/boot/cartridge_main.h"
+#include "hal/level/t3watch.h"
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
 #include "hal/sdat/sound.h"
@@ -72,6 +73,7 @@ void scene_step(int frame, int full) {
         game_frame_clock_step();
         scene_timer0_step();
         scene_frame_probes(frame);
+        t3watch_tick(frame, "tick");
     } else {
         OAM_HideAll();
         tick_counters_fold();
@@ -95,6 +97,7 @@ void scene_step(int frame, int full) {
         clipper_probe("post");
         if (trace) std::fprintf(stderr, "[scene-trace] f%d render done\n", frame);
     }
+    if (full) t3watch_tick(frame, "rend");
 
     // Steps 7 and 8.
     if (!full) {

@@ -8,6 +8,10 @@
 
 // Registers where the player, camera and Stage references live.
 void savestate_register_context(void** player, void** camera, void** stage);
+// Registers a pair of hooks run around a state load: `before` copies what the
+// load must keep out of the image, `after` puts it back.
+using SavestateHook = void();
+void savestate_register_hooks(SavestateHook* before, SavestateHook* after);
 bool savestate_disk_exists();
 bool savestate_exists();
 bool savestate_load_disk();
@@ -27,5 +31,7 @@ bool savestate_key_save(const char* label, bool to_disk);
 bool savestate_key_load();
 // The disk state's file name when the last save wrote one, else null.
 const char* savestate_disk_written();
+// Whether a state captures all of [address, address + bytes).
+bool savestate_captures(const void* address, unsigned bytes);
 // The 64-bit hash of the hardware stores.
 u64 savestate_hw_hash();

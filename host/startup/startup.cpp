@@ -26,6 +26,7 @@
 #include "hal/threads/irq.h"
 #include "hal/level/level_boot.h"
 #include "hal/cartridge/orvelfs.h"
+#include "hal/level/level_diagnostics.h"
 #include "hal/savestate/savestate.h"
 #include "hal/level/scene_boot.h"
 #include "hal/boot/cartridge_main.h"
@@ -291,6 +292,7 @@ void prepare_loop_state(StartupState& state) {
 // Step 34: the savestate context.
 void register_savestates(StartupState& state) {
     savestate_register_context(&state.player, &state.camera, &state.stage);
+    savestate_register_hooks(level_globals_save_copy, level_globals_restore_copy);
     bool selftest = switch_present("VORNAX_WINDOW_SELFTEST");
     if ((!selftest || switch_present("VORNAX_SS_PLAYERBOOT")) && savestate_disk_exists())
         std::fprintf(stderr, "[savestate] savestate.bin is present beside the game; it is NOT loaded at startup -- press F9 (or the debug menu's load row) to load it\n");

@@ -8,6 +8,7 @@
 #include "host/frame/frame_pass.h"
 #include "host/frame/input/host_input.h"
 #include "host/frame/input/input_step_services.h"
+#include "host/frame/selftest/selftest.h"
 #include "host/frame/stats/stats_services.h"
 #include "host/settings/env_switch.h"
 #include "host/settings/settings.h"
@@ -222,19 +223,35 @@ void camera_keys_step(FramePass& p, bool pad_present, const PadState& pad, int d
         return;
     }
     if (!k.chosen) choose_mode(p);
-    cycle(p, pad_present, pad);
+    // A self-test's script may deflect the right stick, take a camera mode and
+    // hold the mode cycle off.
+    SelftestInput scripted;
+    if (s.selftest_frames != 0) scripted = selftest_scripted_input(long(s.frame), long(s.selftest_frames));
+    PadState scripted_pad = pad;
+    if (scripted.stick_set) {
+        if (!pad_present) scripted_pad = PadState{};
+        pad_present = true;
+        scripted_pad.right_x = s16(scripted.stick_x);
+    }
+    const PadState& used = scripted.stick_set ? scripted_pad : pad;
+    if (scripted.camera_mode >= 0 && scripted.camera_mode != s.camera_mode) {
+        s.camera_mode = scripted.camera_mode;
+        if (s.camera_mode != 2) hostcam_follow_seed(s.camera);
+        std::fprintf(stderr, "[cam] mode %s\n", mode_name(s.camera_mode));
+    }
+    if (!scripted.ignore_camera_cycle) cycle(p, pad_present, used);
     const bool menus = menus_open(p);
     switch (s.camera_mode) {
     case 3:
-        if (!p.replaying && !menus) zumel_keys(p, pad_present, pad, wheel);
+        if (!p.replaying && !menus) zumel_keys(p, pad_present, used, wheel);
         if (s.player) zumel_camera_update(s.player, s.camera, k);
         k.behind = false;
         break;
     case 2:
-        if (!menus) k.camera_key_word = console_camera_word(pad_present, pad);
+        if (!menus) k.camera_key_word = console_camera_word(pad_present, used);
         break;
     default:
-        if (!p.replaying) analog_keys(p, pad_present, pad, dx, dy, wheel);
+        if (!p.replaying) analog_keys(p, pad_present, used, dx, dy, wheel);
         break;
     }
 }

@@ -8,6 +8,7 @@
 #include "host/frame/frame_pass.h"
 #include "host/frame/input/host_input.h"
 #include "host/frame/input/input_step_services.h"
+#include "host/frame/selftest/selftest.h"
 #include "host/settings/settings.h"
 #include "render/input/bindings.h"
 #include "render/input/host_key.h"
@@ -77,7 +78,7 @@ u16 console_key_word(FramePass& p, bool present, const PadState& pad) {
         if (bindings_key_action_down(3) || bindings_key_action_down(7) || lx > kWalkStick ||
             (present && bindings_pad_action_down(pad, 3)))
             horizontal += 1;
-        selftest_walk_override(&vertical, &horizontal);
+        selftest_walk_override(p, &vertical, &horizontal);
         if (vertical > 0) key |= kQvUp;
         if (vertical < 0) key |= kQvDown;
         if (horizontal < 0) key |= kQvLeft;
@@ -104,7 +105,7 @@ u16 console_key_word(FramePass& p, bool present, const PadState& pad) {
     if (bindings_key_action_down(13) || (present && bindings_pad_key_down(pad, 5))) key |= kQvSelect;
 
     if (s.camera_mode == 2 && !s.old_camera && host_key_down(kVkC)) key |= kConsoleCameraBit;
-    key |= selftest_key_bits();
+    key |= selftest_key_bits(p);
     key |= static_cast<u16>(input_probe_bits(probe_frame()) & (kQvA | kQvB));
     return key;
 }

@@ -26,9 +26,6 @@ s32 hostcam_follow_distance(void* camera);
 
 // ---- Self-test and probes ----
 
-// The self-test's walk axes (applied when it returns true) and its key bits.
-bool selftest_walk_override(int* vertical, int* horizontal);
-u16 selftest_key_bits();
 // VORNAX_SELFTEST_ORBIT.
 bool selftest_orbit();
 // VORNAX_PROBE_INPUT: presses the frame's scripted presses into the local

@@ -40,6 +40,21 @@ SelftestInput selftest_scripted_input(long frame, long frames);
 // the walk-axis change of VORNAX_DECEL_PROBE at a frame.
 SelftestInput decel_probe_input(long frame);
 
+// The scripted input of a pass as the key-word build applies it (the frame is
+// the pass's, the frame count the self-test's): the walk axes, set when it
+// returns true, and the key bits. Outside self-tests only the deceleration
+// probe's hold.
+bool selftest_walk_override(const FramePass& pass, int* vertical, int* horizontal);
+u16 selftest_key_bits(const FramePass& pass);
+
+// The 32-bit FNV-1a hash of the first 768 bytes of bone data (the offset basis
+// without any).
+u32 selftest_bones_hash(const u8* bones);
+
+// The ambient-sound report of the self-test end: one "[amb-min]" line per
+// tracked sound with the smallest listener value seen from frame 1 on.
+void ambient_min_report();
+
 // The scripted savestate steps of one pass; 0, or the exit code (3 to 6) the
 // loop returns after a failed check.
 int selftest_savestate_steps(FramePass& pass);

@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "hal/boot/boot_services.h"
 #include "hal/boot/cartridge_main.h"
@@ -15,12 +18,46 @@
 #include "host/frame/selftest/selftest_services.h"
 #include "host/settings/env_switch.h"
 #include "host/startup/startup_services.h"
+#include "host/frame/stats/frame_stats.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "render/picture/picture_geometry.h"
+#include "render/raster/raster.h"
 #include "render/capture/bitmap_writer.h"
 #include "src/framework/heap.h"
 
 extern "C" u8 vornax_qvstate_begin[];
 extern "C" u8 vornax_qvstate_end[];
+
+namespace {
+
+constexpr const char* kCoverPicture = "ambrel_selftest_cover.pgm";
+
+// The 3D coverage mask of the last frame as a binary grey map beside the
+// selftest picture: 255 where the 3D stage wrote the pixel, 0 elsewhere.
+void cover_dump() {
+    const u8* coverage = raster_coverage_buffer();
+    const int width = picture_width, height = picture_height;
+    if (!coverage || width <= 0 || height <= 0 || width > PICTURE_STRIDE) {
+        std::fprintf(stderr, "[cover] no 3D coverage mask to write\n");
+        return;
+    }
+    char header[64];
+    const int header_bytes = std::snprintf(header, sizeof header, "P5\n%d %d\n255\n", width, height);
+    std::vector<u8> bytes(std::size_t(header_bytes) + std::size_t(width) * std::size_t(height));
+    std::memcpy(bytes.data(), header, std::size_t(header_bytes));
+    u8* out = bytes.data() + header_bytes;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) *out++ = coverage[std::size_t(y) * PICTURE_STRIDE + std::size_t(x)] ? 255 : 0;
+    std::string error;
+    if (!atomic_replace(kCoverPicture, bytes.data(), bytes.size(), &error)) {
+        std::fprintf(stderr, "[cover] could not write %s: %s\n", kCoverPicture, error.c_str());
+        return;
+    }
+    std::fprintf(stderr, "[cover] wrote the %dx%d 3D coverage mask beside the selftest picture\n", width, height);
+}
+
+}  // namespace
 
 void selftest_end(FramePass& pass) {
     StartupState& state = pass.state;
@@ -48,14 +85,20 @@ void selftest_end(FramePass& pass) {
                          int((monotonic_ns() - start) / 1000000u));
         }
     }
-    if (state.spawn) spawn_census();
+    ambient_min_report();
+    if (state.spawn) {
+        spawn_census();
+        debug_spawn_report();
+    }
     std::fprintf(stderr, "[layout] qvstate=%p..%p\n", static_cast<void*>(vornax_qvstate_begin),
                  static_cast<void*>(vornax_qvstate_end));
 
     u32* picture = host_picture();
     if (!picture || !ppu_write_bmp(kSelftestPicture, picture))
         std::fprintf(stderr, "[selftest] could not write %s\n", kSelftestPicture);
+    if (switch_present("VORNAX_COVER_DUMP")) cover_dump();
 
+    if (picture) present_bench(picture);
     std::fprintf(stderr, "[heap] %u free after %d frames\n", game_heap_free(), frames);
     if (void* root = Memory::root_heap())
         std::fprintf(stderr, "[heap] root heap %u free at the end of the run\n", cshim_Heap_TotalFree(root));

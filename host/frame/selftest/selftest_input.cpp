@@ -2,6 +2,8 @@
 // mode by frame, and the deceleration probe's run hold.
 #include "host/frame/selftest/selftest.h"
 
+#include "host/frame/frame_pass.h"
+
 #include "host/settings/env_switch.h"
 
 namespace {
@@ -133,3 +135,22 @@ SelftestInput selftest_scripted_input(long frame, long frames) {
     return in;
 }
 
+
+namespace {
+
+SelftestInput pass_input(const FramePass& pass) {
+    const long frame = long(pass.state.frame);
+    return pass.state.selftest_frames != 0 ? selftest_scripted_input(frame, long(pass.state.selftest_frames))
+                                           : decel_probe_input(frame);
+}
+
+}  // namespace
+
+bool selftest_walk_override(const FramePass& pass, int* vertical, int* horizontal) {
+    const SelftestInput in = pass_input(pass);
+    if (in.walk_vertical_set) *vertical = in.walk_vertical;
+    if (in.walk_horizontal_set) *horizontal = in.walk_horizontal;
+    return in.walk_vertical_set || in.walk_horizontal_set;
+}
+
+u16 selftest_key_bits(const FramePass& pass) { return pass_input(pass).key_bits; }

@@ -27,6 +27,10 @@ struct SavestateScript {
     bool saved = false;
     u32 saved_lock = 0;
     u64 saved_hw = 0;
+    u16 saved_gap = 0;
+    // The watched values of the last pass.
+    bool watched = false;
+    u16 last_gap = 0, last_id = 0;
 };
 SavestateScript g_script;
 
@@ -58,6 +62,53 @@ int fail(int code) {
     return code;
 }
 
+extern "C" u8 vornax_qvstate_begin[];
+extern "C" u8 vornax_qvstate_end[];
+
+bool in_qvstate(const void* p, unsigned bytes) {
+    const auto* b = static_cast<const u8*>(p);
+    return b >= vornax_qvstate_begin && b + bytes <= vornax_qvstate_end;
+}
+
+const char* block_text(const void* p, unsigned bytes) {
+    return p && (in_qvstate(p, bytes) || savestate_captures(p, bytes)) ? "captured" : "NOT CAPTURED";
+}
+
+const char* storage_text(const void* p, unsigned bytes) {
+    if (p && in_qvstate(p, bytes)) return "in .qvstate (captured)";
+    if (p && savestate_captures(p, bytes)) return "in the arena (captured)";
+    return "NOT CAPTURED";
+}
+
+void record_dump(const char* label) {
+    const u8* record = ss_watch_water_record();
+    if (!record) {
+        std::fprintf(stderr, "[ss-flag] %s: pointer is NULL (the mount's patch pass did not run)\n", label);
+        return;
+    }
+    std::fprintf(stderr, "[ss-flag] %s: record at %p =", label, static_cast<const void*>(record));
+    for (int i = 0; i < 32; ++i) std::fprintf(stderr, " %02x", record[i]);
+    std::fprintf(stderr, "\n");
+}
+
+// The watched halfword's and the water id's changes since the last pass.
+void watch_pass(SavestateScript& s, int f) {
+    const u16* gap = ss_watch_gap_halfword();
+    const u16* id = ss_watch_water_id();
+    const u16 gap_now = gap ? *gap : 0, id_now = id ? *id : 0;
+    if (s.watched && gap_now != s.last_gap)
+        std::fprintf(stderr, "[ss-gap] f%d port_ov009_gap_0211222c+12 %04x -> %04x, block %s\n", f, s.last_gap, gap_now,
+                     block_text(gap, 2));
+    if (s.watched && id_now != s.last_id) {
+        std::fprintf(stderr, "[ss-flag] f%d ov009 water-anim id %04x -> %04x, storage %s\n", f, s.last_id, id_now,
+                     storage_text(id, 2));
+        record_dump("water-anim record");
+    }
+    s.watched = true;
+    s.last_gap = gap_now;
+    s.last_id = id_now;
+}
+
 }  // namespace
 
 int selftest_savestate_steps(FramePass& pass) {
@@ -65,6 +116,7 @@ int selftest_savestate_steps(FramePass& pass) {
     SavestateScript& s = g_script;
     StartupState& state = pass.state;
     int f = static_cast<int>(state.frame);
+    if (s.watch > 0) watch_pass(s, f);
 
     if (s.save_frame >= 0 && f == s.save_frame) {
         if (!savestate_key_save("the scripted VORNAX_SS_SAVE", s.disk)) {
@@ -78,6 +130,13 @@ int selftest_savestate_steps(FramePass& pass) {
             s.saved_lock = data_0209d660();
             std::fprintf(stderr, "[ss-repro] f%d save: msglock(d660)=%u hw=%016llx\n", f, s.saved_lock,
                          static_cast<unsigned long long>(s.saved_hw));
+            if (s.watch > 0) {
+                const u16* gap = ss_watch_gap_halfword();
+                const u16* id = ss_watch_water_id();
+                s.saved_gap = gap ? *gap : 0;
+                std::fprintf(stderr, "[ss-flag] f%d save: gap+12=%04x, live id=%04x in %s; gap block %s\n", f,
+                             s.saved_gap, id ? *id : 0, storage_text(id, 2), block_text(gap, 2));
+            }
         }
     }
     if (s.lock && s.saved && f > s.save_frame && (s.load_frame < 0 || f < s.load_frame)) data_0209d660() = 1;
@@ -112,8 +171,21 @@ int selftest_savestate_steps(FramePass& pass) {
                              static_cast<unsigned long long>(after), static_cast<unsigned long long>(reference));
                 return fail(4);
             }
-            std::fprintf(stderr, "[ss-repro] PASS: message-lock global and the hardware stores rolled back on restore\n");
         }
+        if (s.watch > 0) {
+            const u16* gap = ss_watch_gap_halfword();
+            const u16 now = gap ? *gap : 0;
+            const bool rolled_back = now == s.saved_gap;
+            std::fprintf(stderr, "[ss-flag] f%d post-load: gap+12=%04x (saved %04x) -- %s\n", f, now, s.saved_gap,
+                         rolled_back ? "ROLLED BACK" : "did NOT roll back");
+            if (s.watch >= 2 && !rolled_back) {
+                std::fprintf(stderr,
+                             "[ss-flag] FAIL: a packed mount's QV storage did NOT roll back on restore. The overlay-9 record at console address 0x02112238 (port_ov009_gap_0211222c+12) lies outside what the state captures; audit the overlay's packed storage against the savestate capture set.\n");
+                return fail(6);
+            }
+        }
+        if (s.assert_on)
+            std::fprintf(stderr, "[ss-repro] PASS: message-lock global and the hardware stores rolled back on restore\n");
     }
     return 0;
 }

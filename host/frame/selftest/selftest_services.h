@@ -8,6 +8,58 @@
 
 u32& data_0209d660();
 
+// What the scripted savestate check's watch mode watches in the castle
+// overlay's data: the halfword at port_ov009_gap_0211222c+12, and the water
+// animation's record with its id (null while the overlay is not mounted or its
+// patch pass did not run).
+u16* ss_watch_gap_halfword();
+const u8* ss_watch_water_record();
+const u16* ss_watch_water_id();
+
+// What the per-pass player lines read of the player: its place (20.12), forward
+// speed, the first word of its state record, its speed magnitude, its body
+// model's id, its animation's length, flags and frame (20.12), the bone data of
+// its body model (768 bytes, null without one) and its path byte.
+struct SelftestPlayerView {
+    s32 x, y, z;
+    s32 speed;
+    u32 state_word;
+    s32 mag;
+    u32 body;
+    u32 anim_length, anim_flags;
+    s32 anim_frame;
+    const u8* bones;
+    u32 path;
+};
+bool selftest_player_view(void* player, SelftestPlayerView* out);
+// The clip line: the clipper's Z range, the player's place and the camera's
+// near and far words.
+struct SelftestClipView {
+    s32 min_z, max_z;
+    s32 p0[3];
+    s32 camera[3];
+};
+bool selftest_clip_view(SelftestClipView* out);
+// The live ambient-sound actors (profiles 187, 336, 343 and 344), at most
+// `capacity` of them: their id, flags, area, place and view place (whole
+// units), four words of their sound state, their range and the listener value
+// the sound compares with it.
+struct AmbientSoundView {
+    const void* actor;
+    u32 id, flags;
+    s32 area;
+    s32 pos[3], vp[3];
+    s32 b4, b8, bc, c0;
+    s32 range;
+    s32 listener;
+};
+int ambient_sound_views(AmbientSoundView* out, int capacity);
+// The four game words PORT_WATCH_HEAD watches; false when it is not set.
+bool head_watch_words(u32 out[4]);
+
+// Reports the actors VORNAX_SPAWN_ACTOR spawned ("[spawned]" lines).
+void debug_spawn_report();
+
 struct CommsTransport;
 // Runs the transport's poll operation once.
 void comms_transport_poll(CommsTransport* transport);

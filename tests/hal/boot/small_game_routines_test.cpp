@@ -6,7 +6,9 @@
 
 #include "hal/boot/small_game_routines.h"
 #include "hal/boot/small_game_routines_services.h"
+#include "platform/low_arena.h"
 #include "src/framework/fx_math.h"
+#include "src/models/model.h"
 
 // The Player's main step, as far as it sees the player and the camera.
 namespace {
@@ -163,3 +165,28 @@ TEST(SmallRoutines, TheMotionStep) {
 }
 
 }  // namespace
+
+TEST(SmallRoutines, ModelEntryModeSetsBitsFourAndFiveOfEveryCountedMaterial) {
+    auto* model = static_cast<Model*>(low_alloc(sizeof(Model), 16, "test model"));
+    std::memset(model, 0, sizeof(Model));
+    auto* header = static_cast<u32*>(low_alloc(64, 16, "test model file"));
+    std::memset(header, 0, 64);
+    header[9] = 2;  // two of the three materials are counted
+    auto* materials = static_cast<MaterialRecord*>(low_alloc(3 * sizeof(MaterialRecord), 16, "test materials"));
+    std::memset(materials, 0, 3 * sizeof(MaterialRecord));
+    materials[0].polygon_attr = 0x801F00FF;
+    materials[1].polygon_attr = 0x00000000;
+    materials[2].polygon_attr = 0x00000030;
+    model->data.file = reinterpret_cast<u8*>(header);
+    model->data.materials = materials;
+    model_entry_mode_set(model, 2);
+    EXPECT_EQ(materials[0].polygon_attr, 0x801F00EFu);
+    EXPECT_EQ(materials[1].polygon_attr, 0x00000020u);
+    EXPECT_EQ(materials[2].polygon_attr, 0x00000030u) << "beyond the file's count";
+    model_entry_mode_set(model, 0);
+    EXPECT_EQ(materials[0].polygon_attr, 0x801F00CFu);
+    // A model without its file or materials is left alone.
+    model->data.materials = nullptr;
+    model_entry_mode_set(model, 3);
+    EXPECT_EQ(materials[1].polygon_attr, 0x00000000u);
+}

@@ -68,7 +68,6 @@ LevelFakes& fakes() {
 
 // ---- The level boot's steps ----
 
-void area_table_probe(const char* label) { std::fprintf(stderr, "<note> area_table_probe %s\n", label); }
 // The scene base and its 3D display set-up are the game's own; the spawn of a
 // pending scene is done here.
 namespace Scene {
@@ -151,3 +150,11 @@ int actor_list_nodes(ActorListEntry* out, int capacity) {
     return n;
 }
 void actor_list_unlink(void*) { ++fakes().actor_list_unlinks; }
+
+u8* title_scene_object() { return fakes().title; }
+u8* title_sprite_shadow(int engine) { return engine == 0 || engine == 1 ? fakes().title_shadow[engine] : nullptr; }
+bool title_trace_view(TitleTraceView* out) {
+    if (!fakes().title_trace) return false;
+    *out = *fakes().title_trace;
+    return true;
+}

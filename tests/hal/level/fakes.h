@@ -25,6 +25,9 @@ struct LevelFakes {
     int actor_list_count = 0;
     int actor_list_unlinks = 0;
     int fader_interp = -1;          // the installed fader's interpolation (-1: no fader)
+    u8* title = nullptr;            // what title_scene_object answers
+    u8* title_shadow[2] = {};       // what title_sprite_shadow answers
+    const TitleTraceView* title_trace = nullptr;  // what title_trace_view copies (none: false)
 };
 LevelFakes& fakes();
 

@@ -43,7 +43,7 @@ template <class F> ChildRun boot_child(const ChildEnv& env, Record& r, F&& after
 
 TEST(LevelBoot, TheStepsRunInTheirOrder) {
     Record r;
-    ChildRun run = boot_child({}, r, [](Record& rec) {
+    ChildRun run = boot_child({{"VORNAX_MM_STALE", "1"}}, r, [](Record& rec) {
         void* record = level_boot_run(nullptr, 1);
         rec.values[0] = record != nullptr;
         rec.values[1] = static_cast<u64>(level_current());
@@ -56,7 +56,7 @@ TEST(LevelBoot, TheStepsRunInTheirOrder) {
     EXPECT_EQ(r.values[1], 1u) << "the first boot records the level";
     EXPECT_EQ(r.values[2], 1u) << "the current level byte";
     EXPECT_EQ(r.values[3], 2u) << "the frame step";
-    expect_in_order(run.err, {"<note> area_table_probe boot entry", "<note> GX_Enable3D",
+    expect_in_order(run.err, {"[mm-stale] boot entry: area table ", "<note> GX_Enable3D",
                               "[level] 1 = ", "<note> LoadLanguageArchives", "<note> G3_InitDefaultState 31",
                               "<note> subscreen_level_setup", "<note> painting_texture_cache_clear 80",
                               "<note> cannon_probe", "<note> level_part_records_reset", "<note> star_order_set",
@@ -65,7 +65,7 @@ TEST(LevelBoot, TheStepsRunInTheirOrder) {
                               "[vshud] engine A layer mask seated", "[preload] 12/12 shared models seated\n",
                               "<note> level_wipes_load", "<note> stage_model_setup",
                               "<note> LoadClsnAndObjects entrance 0", "<note> particle_tracker_check",
-                              "<note> area_table_probe boot done"});
+                              "[mm-stale] boot done: area table "});
 }
 
 TEST(LevelBoot, TheLegacyBootRunsNoCannonProbeAndNoLayerSeat) {

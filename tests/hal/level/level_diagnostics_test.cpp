@@ -5,11 +5,22 @@
 
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "hal/level/level_diagnostics.h"
 #include "hal/level/level_diagnostics_services.h"
+#include "src/framework/bg_actor.h"
 #include "hal/level/level_boot.h"
+#include "hal/level/level_services.h"
+#include "hosting/overlays/overlay_mount.h"
+#include "hosting/p32.h"
+#include "platform/low_arena.h"
+#include "src/collision/bgw.h"
+#include "src/collision/kcl.h"
+#include "tests/support/kcl_builder.h"
 #include "hosting/framework/framework_services.h"
 #include "qvo/io/io.h"
 #include "tests/support/boot_fixture.h"
@@ -185,6 +196,9 @@ TEST(CrossingShot, ListedFramesWriteThePictureAndTheRegisters) {
     EXPECT_THAT(run.err, HasSubstr("[cross] f2 wrote crossing_f2.bmp (ok) and crossing_f2_subB.bmp ("));
     EXPECT_THAT(run.err, HasSubstr("[cross] f2 DISPCNT 12345678/"));
     EXPECT_THAT(run.err, HasSubstr("[cross] f2 VRAMCNT A-I "));
+    // No scene is live and no fader installed.
+    EXPECT_THAT(run.err, HasSubstr("[cross] f2 scene (nil) alive 0 kill 0 flags 00 state 00/00/00/00/00 | fader (nil) vt "
+                                   "(nil) interp 0 speed 0 | animating "));
     EXPECT_THAT(run.err, HasSubstr(" 99 "));
     EXPECT_THAT(run.err, Not(HasSubstr("[cross] f1 ")));
     EXPECT_TRUE(folder.exists("crossing_f2.bmp"));
@@ -259,6 +273,209 @@ TEST(StageTree, TheReportWithoutAStageOrScene) {
     EXPECT_THAT(run.err, HasSubstr("[stage] tree: head "));
     EXPECT_THAT(run.err, HasSubstr(", Stage node (nil), Stage flags 00, spawn parent node (nil)\n"));
     EXPECT_THAT(run.err, Not(HasSubstr("PLAYER")));
+}
+
+}  // namespace
+
+// The collision dump and the area-table probe read the level through these.
+namespace {
+s16 g_nodes[3 * 8];
+s32 g_min_y = 0, g_max_y = 0;
+AreaTableView g_area_view;
+bool g_have_area_view = false;
+}  // namespace
+
+PathNodes level_path_nodes() { return {g_nodes, 8}; }
+void world_y_bounds(s32* min_y, s32* max_y) {
+    *min_y = g_min_y;
+    *max_y = g_max_y;
+}
+bool area_table_view(AreaTableView* out) {
+    if (!g_have_area_view) return false;
+    *out = g_area_view;
+    return true;
+}
+
+namespace {
+
+struct ClsnRec {
+    u32 file_word;
+};
+
+// A collider over a three-triangle KCL file and a three-entry CLPS block, built
+// in low memory and dumped in a child.
+ChildRun dump_synthetic_level(ClsnRec& r, const std::vector<u8>& clps_paths) {
+    return run_in_child({}, r, [&](ClsnRec& out) {
+        using kcl_fixture::Tri;
+        std::vector<Tri> tris = {
+            {{-10, 0, -5}, {10, 0, -5}, {0, 0, 5}, 0x0102},
+            {{-20, 4, 0}, {0, 4, 20}, {20, 4, 0}, 0x0005},
+            {{0, -8, 30}, {5, -8, 30}, {0, -8, 35}, 0x0302},
+        };
+        std::vector<uint8_t> bytes = kcl_fixture::build(tris);
+        auto* file = static_cast<u8*>(low_alloc(bytes.size(), 16, "test kcl"));
+        std::memcpy(file, bytes.data(), bytes.size());
+        kcl_relocate(file);
+        auto* clps = static_cast<u8*>(low_alloc(8 + 8 * clps_paths.size(), 16, "test clps"));
+        std::memcpy(clps, "CLPS", 4);
+        const u16 size = 8, count = u16(clps_paths.size());
+        std::memcpy(clps + 4, &size, 2);
+        std::memcpy(clps + 6, &count, 2);
+        for (std::size_t e = 0; e < clps_paths.size(); ++e) {
+            u8* entry = clps + 8 + 8 * e;
+            for (int b = 0; b < 8; ++b) entry[b] = u8(0x10 * e + b);
+            entry[4] = clps_paths[e];
+        }
+        auto* mesh = static_cast<u8*>(low_alloc(sizeof(dBgW_Kc), 16, "test collider"));
+        std::memset(mesh, 0, sizeof(dBgW_Kc));
+        const u32 file_word = p32_narrow(file), clps_word = p32_narrow(clps);
+        std::memcpy(mesh + sizeof(dBgW), &file_word, 4);  // the file, then the parameters
+        std::memcpy(mesh + sizeof(dBgW) + 4, &clps_word, 4);
+        out.file_word = file_word;
+        run_low([&] { collision_dump(mesh); });
+    });
+}
+
+TEST(CollisionDump, ParametersFileBoundsAndBoundPaths) {
+    g_min_y = -0x10000;
+    g_max_y = 0x28000;
+    g_path_count = 2;
+    // Path 1 starts at node 2 and has three nodes.
+    u8* table = level_path_table();
+    std::memset(table, 0, 6 * 4);
+    table[6 * 1 + 0] = 2;
+    table[6 * 1 + 2] = 3;
+    const s16 nodes[] = {0, 0, 0, 0, 0, 0, 10, -20, 30, 11, -21, 31, 12, -22, 32};
+    std::memcpy(g_nodes, nodes, sizeof nodes);
+    ClsnRec r{};
+    // Entry 0 binds none, entries 1 and 3 path 1 (shown once), entry 2 a path
+    // past the table, entry 4 one no mask can hold.
+    ChildRun run = dump_synthetic_level(r, {255, 1, 5, 1, 40});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(" magic CLPS entrySize 8 count 5\n"));
+    EXPECT_THAT(run.err, HasSubstr("        [ 1] type 10 path 01  11 12 13 15 16 17\n"));
+    EXPECT_THAT(run.err, HasSubstr("        [ 4] type 40 path 28  41 42 43 45 46 47\n"));
+    // The triangle section begins one record before its first triangle.
+    EXPECT_THAT(run.err, HasSubstr(" (4 triangles)\n"));
+    EXPECT_THAT(run.err, HasSubstr("[clsn] 3 triangles: 2 distinct surface types ( 2 5 )\n"));
+    EXPECT_THAT(run.err, HasSubstr("[clsn] world Y bounds: min -65536 (-16.0) max 163840 (40.0)\n"));
+    // One stored vertex per triangle, printed in world units.
+    EXPECT_THAT(run.err, HasSubstr("[clsn] 3 vertices, world bounds x[-20.0..0.0] y[-8.0..4.0] z[-5.0..30.0]\n"));
+    char pair[64];
+    std::snprintf(pair, sizeof pair, "[clsn] collider pair: 0x%x / 0x", r.file_word);
+    EXPECT_THAT(run.err, HasSubstr(pair));
+    EXPECT_THAT(run.err, HasSubstr("[path] table "));
+    EXPECT_THAT(run.err, HasSubstr(" count 2 nodes "));
+    EXPECT_THAT(run.err, HasSubstr("[path] CLPS 1 -> FromID(1) -> rec "));
+    EXPECT_THAT(run.err, HasSubstr(" firstNode 2 count 3\n        node 2 = (10, -20, 30)\n        node 3 = (11, -21, 31)\n"
+                                   "        node 4 = (12, -22, 32)\n[path] CLPS entry 2 binds path 5, past the table's 2\n"));
+    EXPECT_EQ(run.err.find("FromID(1)"), run.err.rfind("FromID(1)")) << "path 1 shown twice";
+    EXPECT_THAT(run.err, Not(HasSubstr("binds path 40")));
+    EXPECT_THAT(run.err, Not(HasSubstr("no CLPS entry")));
+}
+
+TEST(CollisionDump, LevelsWithoutPathsOrBindings) {
+    struct Case {
+        int count;
+        std::vector<u8> paths;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, {1, 2}, "[path] this level binds no paths\n"},
+        {3, {255, 255}, "[path] no CLPS entry on this level binds a path\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        g_path_count = c.count;
+        ClsnRec r{};
+        ChildRun run = dump_synthetic_level(r, c.paths);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.line));
+        EXPECT_THAT(run.err, Not(HasSubstr("FromID")));
+    }
+}
+
+TEST(CollisionDump, NoColliderPrintsEmptySections) {
+    g_path_count = 0;
+    struct Rec {
+        int none;
+    } r{};
+    ChildRun run = run_in_child({}, r, [](Rec&) { collision_dump(nullptr); });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("(0 triangles)\n"));
+    EXPECT_THAT(run.err, HasSubstr("[clsn] collider pair: 0x0 / 0x0\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("vertices, world bounds")));
+}
+
+TEST(AreaTableProbe, CountsTheAreasMarkersAndChangeLists) {
+    static u32 markers0[40] = {}, markers1[9] = {}, markers2[8] = {};
+    markers0[0] = 1;
+    markers0[39] = 2;
+    markers1[8] = 3;
+    static int anim, list3, list6;
+    g_area_view = AreaTableView{};
+    g_area_view.table = &g_area_view;
+    g_area_view.areas[0].animation = &anim;
+    g_area_view.areas[1].flag = 7;
+    g_area_view.areas[2].flag = 1;
+    g_area_view.areas[3].change_list = &list3;
+    g_area_view.areas[6].change_list = &list6;
+    g_area_view.markers[0] = markers0;
+    g_area_view.markers[1] = markers1;
+    g_area_view.markers[2] = markers2;
+    g_area_view.marker_words[0] = 40;
+    g_area_view.marker_words[1] = 9;
+    g_area_view.marker_words[2] = 8;
+    g_area_view.view_byte = 4;
+    g_have_area_view = true;
+    struct Rec {
+        int none;
+    } r{};
+    for (bool on : {false, true}) {
+        ChildEnv env;
+        if (on) env["VORNAX_MM_STALE"] = "1";
+        ChildRun run = run_in_child(env, r, [](Rec&) { area_table_probe("boot done"); });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        if (!on) {
+            EXPECT_THAT(run.err, Not(HasSubstr("[mm-stale]")));
+            continue;
+        }
+        EXPECT_THAT(run.err, HasSubstr("[mm-stale] boot done: area table "));
+        EXPECT_THAT(run.err, HasSubstr(" anim=1 flag=2 CHANGELIST=2 | markers f40c=2 f3e8=1 f3a4=0 | viewobj f354=(nil) f1f8=4\n"));
+        EXPECT_THAT(run.err, HasSubstr("[mm-stale]   area 3 change-list head "));
+        EXPECT_THAT(run.err, HasSubstr("[mm-stale]   area 6 change-list head "));
+        EXPECT_THAT(run.err, Not(HasSubstr("area 0 change-list")));
+    }
+    g_have_area_view = false;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LevelDump, TheBootedLevelIsTaggedWithItsOverlay) {
+    struct Rec {
+        int level;
+        char overlay[16];
+    } r{};
+    ChildRun none = run_in_child({}, r, [](Rec&) {
+        level_current_record(-1);
+        level_dump();
+    });
+    ASSERT_EQ(none.exit_code, 0) << none.err;
+    EXPECT_THAT(none.err, Not(HasSubstr("] level ")));
+    ChildRun run = run_in_child({}, r, [](Rec& out) {
+        const OverlayDescriptor& row = overlay_descriptors()[0];
+        out.level = row.level;
+        std::snprintf(out.overlay, sizeof out.overlay, "%s", row.overlay.get() ? row.overlay.get() : "level");
+        level_current_record(row.level);
+        level_dump();
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string tag = std::string("[") + r.overlay + "] ";
+    EXPECT_THAT(run.err, HasSubstr(tag + "level " + std::to_string(r.level) + " = "));
+    EXPECT_THAT(run.err, HasSubstr(tag + "image "));
+    EXPECT_THAT(run.err, HasSubstr(" (QV 0x"));
 }
 
 }  // namespace

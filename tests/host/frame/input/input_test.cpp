@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hal/savestate/savestate.h"
+#include "tests/support/thread_child.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/input/host_input.h"
@@ -286,6 +287,72 @@ TEST_F(HostInput, WalkAndActionKeysMakeTheConsoleKeyWord) {
     pad.left_x = 12000;
     pad.left_y = 0;
     EXPECT_EQ(console_key_word(pass_, true, pad) & 0xF0, 0x00);
+}
+
+TEST_F(HostInput, ASelftestWalksForwardAndJumpsOnItsFramesThroughTheKeyWords) {
+    struct Case {
+        long selftest_frames, frame;
+        bool menu;
+        u16 want;  // up 0x40 and jump 0x02
+    } cases[] = {
+        {300, 0, false, 0x40}, {300, 29, false, 0x40}, {300, 30, false, 0x42}, {300, 33, false, 0x42},
+        {300, 34, false, 0x40}, {300, 31, true, 0x00},  // a menu takes the keys, scripted ones too
+        {0, 31, false, 0x00},                           // not a self-test
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        state_.selftest_frames = c.selftest_frames;
+        state_.frame = c.frame;
+        state_.menu_open = c.menu;
+        host_input_step(pass_);
+        key_words_build(pass_);
+        EXPECT_EQ(pass_.key_word & 0x42, c.want);
+    }
+    state_.menu_open = false;
+}
+
+TEST_F(HostInput, TheDecelerationProbeHoldsRunAlsoOutsideSelftests) {
+    struct Rec {
+        u16 before, after;
+    } r{};
+    ChildRun run = run_in_child({{"VORNAX_DECEL_PROBE", "3"}}, r, [this](Rec& out) {
+        state_.selftest_frames = 0;
+        state_.frame = 79;
+        out.before = console_key_word(pass_, false, PadState{});
+        state_.frame = 80;
+        out.after = console_key_word(pass_, false, PadState{});
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.before & 0x8F0, 0x800) << "run held before the threshold frame, no walk";
+    EXPECT_EQ(r.after & 0x8F0, 0x080) << "mode 3 walks back from the threshold";
+}
+
+TEST_F(HostInput, TheFreecamScriptTakesItsModesAndHoldsTheCycleOff) {
+    struct Rec {
+        int before, at20, after_f1, at_end;
+    } r{};
+    ChildRun run = run_in_child({{"VORNAX_SELFTEST_FREECAM", "1"}}, r, [this](Rec& out) {
+        state_.selftest_frames = 100;  // the window ends at 20 + 3 x 80 / 4 = 80
+        state_.camera_mode = 2;
+        state_.frame = 19;
+        host_input_step(pass_);
+        out.before = state_.camera_mode;
+        state_.frame = 20;
+        host_input_step(pass_);
+        out.at20 = state_.camera_mode;
+        press(0x70);  // F1
+        state_.frame = 30;
+        host_input_step(pass_);
+        out.after_f1 = state_.camera_mode;
+        state_.frame = 80;
+        host_input_step(pass_);
+        out.at_end = state_.camera_mode;
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.at20, 1) << run.err;
+    EXPECT_EQ(r.after_f1, 1) << "the cycle key is ignored";
+    EXPECT_EQ(r.at_end, 2);
+    EXPECT_EQ(r.before, 2) << "nothing before frame 20";
 }
 
 TEST_F(HostInput, KeyWordsBuildFillsThePassAndTheAutoRunModeHoldsY) {

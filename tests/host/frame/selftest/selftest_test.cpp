@@ -4,12 +4,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "host/frame/frame_loop_services.h"
+#include "hal/boot/cartridge_main.h"
+#include "render/picture/picture_geometry.h"
+#include "render/raster/raster.h"
 #include "hal/savestate/savestate.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/selftest/selftest.h"
@@ -29,20 +35,76 @@ bool g_saves = true;
 bool g_load_restores_lock = true, g_load_restores_hw = true;
 u32 g_saved_lock = 0;
 u64 g_saved_hw = 0;
+u16 g_gap = 0, g_saved_gap = 0;
+bool g_load_restores_gap = true;
 }  // namespace
 
 bool savestate_key_save(const char*, bool) {
     if (!g_saves) return false;
+    g_saved_gap = g_gap;
     g_saved_lock = data_0209d660();
     g_saved_hw = g_hw;
     return true;
 }
 bool savestate_key_load() {
+    if (g_load_restores_gap) g_gap = g_saved_gap;
     if (g_load_restores_lock) data_0209d660() = g_saved_lock;
     if (g_load_restores_hw) g_hw = g_saved_hw;
     return true;
 }
 u64 savestate_hw_hash() { return g_hw; }
+
+// The watched halfword of the castle overlay: changed with the world on frame 7,
+// put back by a load when the case says so; the state captures none of it.
+u16* ss_watch_gap_halfword() { return &g_gap; }
+const u8* ss_watch_water_record() { return nullptr; }
+const u16* ss_watch_water_id() { return nullptr; }
+bool savestate_captures(const void*, unsigned) { return false; }
+
+// The player as the per-pass lines read it, and the watched head words.
+namespace {
+u8 g_bones[800];
+bool g_have_player_view = true;
+u32 g_head_words[4] = {1, 2, 3, 4};
+}  // namespace
+bool selftest_player_view(void*, SelftestPlayerView* out) {
+    if (!g_have_player_view) return false;
+    *out = SelftestPlayerView{};
+    out->x = 0x1800;
+    out->y = -0x2000;
+    out->z = 0x3000;
+    out->speed = 7;
+    out->state_word = 0xABCD;
+    out->mag = 9;
+    out->body = 3;
+    out->anim_length = 40;
+    out->anim_flags = 2;
+    out->anim_frame = 0x1800;
+    out->bones = g_bones;
+    out->path = 0xFF;
+    return true;
+}
+bool selftest_clip_view(SelftestClipView* out) {
+    *out = SelftestClipView{-5, 100, {1, 2, 3}, {4, 5, 6}};
+    return true;
+}
+namespace {
+int g_ambient_calls = 0;
+int g_sound_a, g_sound_b;
+}  // namespace
+int ambient_sound_views(AmbientSoundView* out, int capacity) {
+    if (capacity < 2) return 0;
+    // Sound A comes closest (5) on the fourth call, frame 3; B never comes within its range.
+    const int call = g_ambient_calls++;
+    const s32 listener_a[] = {1, 20, 12, 5, 9};
+    out[0] = AmbientSoundView{&g_sound_a, 187, 0x10, 1, {1, 2, 3}, {4, 5, 6}, 7, 8, 9, 10, 10, listener_a[call % 5]};
+    out[1] = AmbientSoundView{&g_sound_b, 336, 0x20, 0, {0, 0, 0}, {0, 0, 0}, 0, 0, 0, 0, 4, 50 - call};
+    return 2;
+}
+bool head_watch_words(u32 out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = g_head_words[i];
+    return true;
+}
 
 // A session that completed round 5, with a transport that counts its polls.
 namespace {
@@ -81,6 +143,7 @@ ChildRun run_steps(const ChildEnv& env, const TempDir& folder, int last) {
             if (f == 7) {
                 g_hw = 0x2222;
                 data_0209d660() = 5;
+                g_gap = 0x5555;
             }
             if (int code = selftest_savestate_steps(pass)) {
                 std::fflush(stderr);
@@ -110,6 +173,99 @@ TEST(SelftestEnd, PrintsTheSummaryWritesThePictureAndExitsWithZero) {
     EXPECT_THAT(run.err, HasSubstr("; 300 frames ran\n"));
     EXPECT_TRUE(folder.exists(kSelftestPicture));
     EXPECT_EQ(folder.read(kSelftestPicture).substr(0, 2), "BM");
+}
+
+TEST(SelftestEnd, TheCoverageMaskIsWrittenBesideThePictureWhenAsked) {
+    for (bool asked : {false, true}) {
+        TempDir folder;
+        Done done{};
+        ChildEnv env{{"VORNAX_WINDOW_SELFTEST", "300"}};
+        if (asked) env["VORNAX_COVER_DUMP"] = "1";
+        ChildRun run = run_in_child(env, done, [&](Done&) {
+            if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
+            u8* coverage = raster_coverage_buffer();
+            std::memset(coverage, 0, std::size_t(PICTURE_STRIDE) * 2);
+            coverage[1] = 1;
+            coverage[PICTURE_STRIDE] = 1;  // the first pixel of the second row
+            StartupState state;
+            state.selftest_frames = 300;
+            state.frame = 300;
+            state.spawn = false;
+            FramePass pass(state);
+            selftest_end(pass);
+        });
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        if (!asked) {
+            EXPECT_FALSE(folder.exists("ambrel_selftest_cover.pgm"));
+            EXPECT_THAT(run.err, Not(HasSubstr("[cover]")));
+            continue;
+        }
+        const int w = picture_width, h = picture_height;
+        char line[128];
+        std::snprintf(line, sizeof line, "[cover] wrote the %dx%d 3D coverage mask beside the selftest picture\n", w, h);
+        EXPECT_THAT(run.err, HasSubstr(line));
+        ASSERT_TRUE(folder.exists("ambrel_selftest_cover.pgm"));
+        const std::string pgm = folder.read("ambrel_selftest_cover.pgm");
+        const std::string header = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+        ASSERT_EQ(pgm.size(), header.size() + std::size_t(w) * std::size_t(h));
+        EXPECT_EQ(pgm.substr(0, header.size()), header);
+        EXPECT_EQ(u8(pgm[header.size() + 0]), 0);
+        EXPECT_EQ(u8(pgm[header.size() + 1]), 255);
+        EXPECT_EQ(u8(pgm[header.size() + 2]), 0);
+        EXPECT_EQ(u8(pgm[header.size() + std::size_t(w)]), 255);
+        EXPECT_LT(run.err.find("[cover] wrote"), run.err.find("[heap] ")) << "the mask comes before the heap lines";
+    }
+}
+
+TEST(SelftestPlayerLines, EveryPassTheFirstThreeClipLinesAndTheHeadWordsChanges) {
+    for (int i = 0; i < 768; ++i) g_bones[i] = u8(i);
+    g_bones[768] = 0xEE;  // beyond the hashed bytes
+    Done done{};
+    int player = 0;
+    ChildRun run = run_in_child({}, done, [&](Done&) {
+        StartupState state;
+        state.player = &player;
+        FramePass pass(state);
+        for (int f = 0; f <= 4; ++f) {
+            state.frame = f;
+            if (f == 3) g_head_words[2] = 0x33;
+            selftest_player_lines(pass);
+            frame_crosscheck_tick();
+        }
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[f000] pos=(1.5,-2.0,3.0) spd=7 st=0000abcd mag=9 body=3 anim(len=40 fl=2 cur=1.5) "
+                                   "bones=6217cec5 path=ff\n"));
+    EXPECT_THAT(run.err, HasSubstr("[f004] pos="));
+    EXPECT_THAT(run.err, HasSubstr("[clip] minZ=-5 maxZ=100 p0=(1,2,3) cam nf=(4,5,6)\n"));
+    std::size_t clips = 0;
+    for (std::size_t at = run.err.find("[clip]"); at != std::string::npos; at = run.err.find("[clip]", at + 1)) ++clips;
+    EXPECT_EQ(clips, 3u);
+    EXPECT_THAT(run.err, HasSubstr("[head] f003 00000001 00000002 00000033 00000004\n"));
+    EXPECT_EQ(run.err.find("[head]"), run.err.rfind("[head]")) << "only the change is printed";
+    EXPECT_EQ(selftest_bones_hash(nullptr), 0x811C9DC5u);
+}
+
+TEST(SelftestPlayerLines, AmbientSoundsAreShownOnFramesOneAndTwoAndTheirMinimaReported) {
+    Done done{};
+    ChildRun run = run_in_child({}, done, [&](Done&) {
+        StartupState state;
+        FramePass pass(state);
+        for (int f = 0; f <= 4; ++f) {
+            state.frame = f;
+            selftest_player_lines(pass);
+            frame_crosscheck_tick();
+        }
+        ambient_min_report();
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::size_t shown = 0;
+    for (std::size_t at = run.err.find("[amb] "); at != std::string::npos; at = run.err.find("[amb] ", at + 1)) ++shown;
+    EXPECT_EQ(shown, 4u) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[amb] id=187 fl=00000010 area=1 pos=(1,2,3) vp=(4,5,6) b4=7 b8=8 bc=9 c0=10 r=10\n"));
+    // Frame 0's value 1 is not counted: the minimum is taken from frame 1 on.
+    EXPECT_THAT(run.err, HasSubstr("[amb-min] id=187 min listener 5 at f3, range 10: IN-RANGE\n"));
+    EXPECT_THAT(run.err, HasSubstr("[amb-min] id=336 min listener 46 at f4, range 4: never-in-range\n"));
 }
 
 TEST(SelftestEnd, TheAgreedStopRoundHoldsTheSeatForItsGrace) {
@@ -184,6 +340,39 @@ TEST(SelftestSavestates, EachFailedCheckEndsWithItsCodeAndThePicture) {
         EXPECT_EQ(folder.exists(kSelftestPicture), c.code != 0);
     }
     g_load_restores_lock = g_load_restores_hw = g_saves = true;
+}
+
+TEST(SelftestSavestates, TheWatchModeReportsTheHalfwordAndFailsFromModeTwo) {
+    struct Case {
+        const char* mode;
+        bool restores;
+        int code;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"1", false, 0, "[ss-flag] f10 post-load: gap+12=5555 (saved 0000) -- did NOT roll back\n"},
+        {"2", false, 6, "[ss-flag] FAIL: a packed mount's QV storage did NOT roll back on restore."},
+        {"2", true, 0, "[ss-flag] f10 post-load: gap+12=0000 (saved 0000) -- ROLLED BACK\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.restores ? " restored" : " kept"));
+        g_load_restores_gap = c.restores;
+        TempDir folder;
+        ChildRun run = run_steps({{"VORNAX_WINDOW_SELFTEST", "300"}, {"VORNAX_SS_SAVE", "5"}, {"VORNAX_SS_LOAD", "10"},
+                                  {"VORNAX_SS_WATCH_FLAG", c.mode}},
+                                 folder, 12);
+        EXPECT_EQ(run.exit_code, c.code) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.line));
+        EXPECT_THAT(run.err, HasSubstr("[ss-flag] f5 save: gap+12=0000, live id=0000 in NOT CAPTURED; gap block NOT CAPTURED\n"));
+        EXPECT_THAT(run.err, HasSubstr("[ss-gap] f7 port_ov009_gap_0211222c+12 0000 -> 5555, block NOT CAPTURED\n"));
+        EXPECT_EQ(folder.exists(kSelftestPicture), c.code != 0);
+    }
+    g_load_restores_gap = true;
+    TempDir folder;
+    ChildRun off = run_steps({{"VORNAX_WINDOW_SELFTEST", "300"}, {"VORNAX_SS_SAVE", "5"}, {"VORNAX_SS_LOAD", "10"}}, folder, 12);
+    EXPECT_EQ(off.exit_code, 0);
+    EXPECT_THAT(off.err, Not(HasSubstr("[ss-flag]")));
+    EXPECT_THAT(off.err, Not(HasSubstr("[ss-gap]")));
 }
 
 TEST(SelftestSavestates, ARefusedSaveSaysSoAndTheLockFlagHoldsTheWordAfterASave) {
