@@ -15,6 +15,7 @@
 #include "render/picture/picture_geometry.h"
 #include "render/twod/twod_services.h"
 #include "src/game_services.h"
+#include "tests/support/fresh_process.h"
 
 // The game, the transport and the painter as these tests set them.
 namespace {
@@ -187,6 +188,17 @@ TEST_F(PartyTags, TheLocalPlayerAbsentSlotsEmptyNamesAndAnchorsOffThePictureGetN
     draw();
     ASSERT_EQ(g_paint.size(), 2u);
     EXPECT_EQ(g_paint[1].text, "EDGE");
+}
+
+TEST_F(PartyTags, TheProbeSaysEachTagsSlotNameAndAnchor) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& checks) {
+        env_set("VORNAX_TAG_PROBE", "1");
+        g_with_font = true;
+        g_peers[9] = Peer{true, "Zed", 300, 200};
+        StderrCapture err;
+        draw();
+        checks.contains(err.text(), "[nametag] slot=9 name=Zed screen=300,200\n", "probe line");
+    });
 }
 
 // A stacked image narrower than the host picture: the painter gets the
