@@ -6,6 +6,7 @@
 #include "host/frame/stats/stats_services.h"
 #include "host/startup/session_services.h"
 #include "render/input/input_services.h"
+#include "render/twod/twod_services.h"
 #include "render/window/window_services.h"
 #include "host/frame/input/input_step_services.h"
 #include "seams/weak.h"
@@ -30,3 +31,11 @@ WEAK u32 frontend_pad_held_back_mask() { return 0; }
 // The front end's in-game input takes nothing, and no host menu owns Esc.
 WEAK void rozu_menu_ingame_input(bool, const PadState&) {}
 WEAK bool host_menu_owns_escape() { return false; }
+
+// The overlay painter: no font is bound and nothing is painted.
+WEAK void overlay_painter_bind(OverlayPainter& painter) {
+    painter.font = nullptr;
+    painter.measure = nullptr;
+}
+WEAK void overlay_darken_rect(OverlayPainter&, int, int, int, int, int) {}
+WEAK void overlay_draw_text(OverlayPainter&, int, int, const char*, u32, int) {}

@@ -49,3 +49,4 @@ WEAK bool comms_touch_inject(int*, int*) { return false; }
 WEAK void fanout_host_keys_publish(u16) {}
 
 WEAK bool adventure_peer_in_level(int) { return false; }
+WEAK LoopbackStatus loopback_get_status() { return LoopbackStatus{0}; }

@@ -22,3 +22,7 @@ WEAK void OAM::AddObjRotScale(s32 list, const void* def, s32 x, s32 y, s32 palet
                               s32 angle) {
     OAM::DrawSprite(list, def, x, y, palette, priority, scale, scale, angle, -1);
 }
+// One entry added: culled, nothing written, the list's count unchanged.
+WEAK s32 OAM::AddObj(s32 list, const void*, s32, s32, s32, s32, const s16*) {
+    return static_cast<s32>(oam_list(list == 1 && !oam_single_list_flag() ? 1 : 0).count);
+}

@@ -32,6 +32,7 @@
 #include "host/settings/settings.h"
 #include "host/startup/startup.h"
 #include "platform/env.h"
+#include "render/twod/star_save_dialog.h"
 #include "src/game_services.h"
 
 namespace {
@@ -159,6 +160,9 @@ void input_phases(FramePass& p) {
         game_keys_pressed_copy(slot) = pressed;
         if (owner_sync) owner_input_step();
     }
+    // The keys are the game's now: the star-save dialog takes its D-pad moves
+    // out of them and turns B into START while its buttons are up.
+    clear_buttons_keys();
 
     // The key history ring.
     u32& index = game_key_history_index();

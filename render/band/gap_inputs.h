@@ -28,3 +28,18 @@ bool gapless_carry_active();
 int gapless_carry_count();
 int gapless_obj_shift();
 int gapless_gap_rows();
+
+// The minigames' sprite drawing layer: each member calls the drawer it stands
+// for once with its own arguments and returns that drawer's result, so that
+// every sprite a minigame submits passes one place.
+s32 gapless_draw_obj_cell(const void* sprite, s32 x, s32 y, s32 palette, s32 priority, const s16* affine);
+s32 gapless_draw_obj_cell_nod(const void* sprite, s32 x, s32 y, s32 palette, const s16* affine);
+s32 gapless_draw_obj_cell_nocd(const void* sprite, s32 x, s32 y, const s16* affine);
+void gapless_draw_obj_scaled(const void* sprite, s32 x, s32 y, s32 palette, s32 priority);
+u16* gapless_draw_obj_entry(const void* sprite, s32 x, s32 y, s32 palette, s32 priority, s32 scale, s32 angle);
+s32 gapless_draw_obj_cell_shifted(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority,
+                                  const s16* affine);
+void gapless_draw_obj_scaled_shifted(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority,
+                                     s32 scale_x, s32 scale_y, s32 angle, s32 obj_mode);
+void gapless_draw_obj_entry_shifted(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority, s32 scale,
+                                    s32 angle);

@@ -178,12 +178,57 @@ int tag_adventure_alpha(double d) {
     return a < 1 ? 0 : a;
 }
 
+namespace {
+
+// Party mode: VORNAX_PARTY is set and the UDP link is up.
+bool party_mode() { return env_get("VORNAX_PARTY") != nullptr && loopback_get_status().link_up == 1; }
+
+// A party member's tag: the name alone, in the overlay painter's font over a
+// darkened box, its top 12 u above the anchor.
+void party_tag_draw(const TagTarget& t, int slot, float ax, float ay) {
+    if (ax < 0.0f || ax > static_cast<float>(picture_width) || ay < 0.0f || ay > static_cast<float>(picture_height))
+        return;
+    const char* raw = player_name(slot);
+    if (!raw || !*raw) return;
+    std::string name(raw);
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    OverlayPainter painter{t.pixels, t.width, t.height, t.stride, nullptr, nullptr};
+    overlay_painter_bind(painter);
+    const int u = std::max(1, std::min(picture_width / 384, picture_height / 256));
+    int width = 0;
+    if (painter.font) {
+        for (char ch : name) {
+            const int c = static_cast<unsigned char>(ch);
+            if (c == ' ')
+                width += 5 * u;
+            else
+                width += u * painter.font->advance[(c >= 32 && c <= 126 ? c : '?') - 32];
+        }
+    } else if (painter.measure) {
+        width = painter.measure(name.c_str(), u);
+    } else {
+        width = 6 * u * static_cast<int>(name.size());
+    }
+    const int x = static_cast<int>(std::lround(ax)) - width / 2;
+    const int y = static_cast<int>(std::lround(ay)) - 12 * u;
+    overlay_darken_rect(painter, x - 3, y - 2, width + 6, 12 * u, 135);
+    if (!painter.font) overlay_draw_text(painter, x + u, y + u, name.c_str(), 0xFF101020u, u);
+    overlay_draw_text(painter, x, y, name.c_str(), 0xFFFFFFFFu, u);
+    if (probe_level() >= 1)
+        std::fprintf(stderr, "[nametag] slot=%d name=%s screen=%d,%d\n", slot, raw, static_cast<int>(std::lround(ax)),
+                     static_cast<int>(std::lround(ay)));
+}
+
+}  // namespace
+
 void name_tags_draw(u32* picture, int stride) {
     if (!picture || !settings_name_tags()) return;
     const bool versus = versus_match_running();
     const bool adventure = settings_adventure_enabled() != 0;
-    if (!versus && !adventure) return;
-    if (!tag_font_decode()) return;
+    const bool party = party_mode();
+    if (!versus && !adventure && !party) return;
+    if (!party && !tag_font_decode()) return;
     const TagTarget t{picture, stride, std::min(picture_width, stride), picture_height};
     const int local = game_local_player_slot();
     void* me = game_player_actor(local);
@@ -200,6 +245,10 @@ void name_tags_draw(u32* picture, int stride) {
         const s32 anchor_world[3] = {pos[0], pos[1] + 819200, pos[2]};
         float ax, ay, depth;
         if (!world_to_picture(anchor_world, &ax, &ay, &depth)) continue;
+        if (party) {
+            party_tag_draw(t, slot, ax, ay);
+            continue;
+        }
         int size = o, alpha = 255;
         if (!versus) {
             if (me) {

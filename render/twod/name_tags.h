@@ -1,6 +1,8 @@
 // The name tags over the other players' heads in multiplayer, drawn by the host
-// after the composition straight into the presented picture, in the
-// cartridge's own message font decoded once from engine A's VRAM.
+// after the composition straight into the presented picture: in versus and the
+// adventure in the cartridge's own message font decoded once from engine A's
+// VRAM, in a party (VORNAX_PARTY with the UDP link up) with the front end's
+// overlay painter.
 //
 // Start and stop: nothing to start; the font is decoded on the first frame the
 // message font is in VRAM and kept for the process. State: process-wide

@@ -127,6 +127,30 @@ int message_font_width(int index);
 // row vectors) and the viewport (x, y, width, height); false before any.
 bool frame_camera_matrices(s32 view[12], float projection[16], int viewport[4]);
 
+// A snapshot of the UDP transport; link_up is 1 while the online link is up.
+struct LoopbackStatus {
+    u8 link_up;
+};
+LoopbackStatus loopback_get_status();
+
+// The front end's paint context for text drawn over the game's picture.
+struct OverlayFont {
+    int advance[95];  // per character 32..126, in font pixels
+};
+struct OverlayPainter {
+    u32* pixels;
+    int width, height, stride;
+    const OverlayFont* font;                       // null while none is loaded
+    int (*measure)(const char* text, int scale);  // null when none
+};
+// Binds the painter's font and measuring function (the overlay font is
+// loaded from the program's resources on first use).
+void overlay_painter_bind(OverlayPainter& painter);
+// Each channel of the rectangle (clipped to the target) times (255 - amount) / 255.
+void overlay_darken_rect(OverlayPainter& painter, int x, int y, int width, int height, int amount);
+// Upper-cased text ('?' for characters outside 32..126) at an integer scale.
+void overlay_draw_text(OverlayPainter& painter, int x, int y, const char* text, u32 colour, int scale);
+
 // ---- the game's side of the sub screen's bring-up ----
 
 // Clears the game's single-shadow flag (engine B's sprites get their own

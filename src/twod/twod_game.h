@@ -168,6 +168,10 @@ void Flush();
 void HideAll();
 // The definition at x, y on the lower screen's list, unscaled and unrotated.
 void DrawSpriteAt(const void* def, s32 x, s32 y);
+// One sprite entry on list 0 or 1 at x, y, with an optional affine set (a 2 x 2
+// matrix of 4.12 values); gives the list's count, or -1 when no affine set is
+// free.
+s32 AddObj(s32 list, const void* def, s32 x, s32 y, s32 palette, s32 priority, const s16* affine);
 // The definition with one scale for both axes (4096 = 1.0) and a rotation.
 void AddObjRotScale(s32 list, const void* def, s32 x, s32 y, s32 palette, s32 priority, s32 scale, s32 angle);
 }  // namespace OAM

@@ -9,6 +9,7 @@
 #include "host/frame/frame_pump.h"
 #include "host/frame/quit_message.h"
 #include "qvo/io/io.h"
+#include "render/twod/twod_services.h"
 #include "render/window/window.h"
 #include "src/game_services.h"
 
@@ -93,6 +94,11 @@ CommsTransport* comms_get_transport() {
     return g_script.transport ? reinterpret_cast<CommsTransport*>(&g_script) : nullptr;
 }
 void game_pad_record_store(int, u16 keys, u16 pressed) { log(kEvPadStore, (s32{keys} << 16) | pressed); }
+// No star-save dialog is open; the call marks where the dialog's key step runs.
+bool clear_dialog_state(ClearDialogState*) {
+    log(kEvClearKeys);
+    return false;
+}
 void frame_probes(FramePass&) { log(kEvFrameProbes); }
 void census_and_reseat(FramePass&, const char*) { log(kEvCensusReseat); }
 bool input_window_has_focus() {

@@ -43,6 +43,7 @@ enum Event : u8 {
     kEvSceneStep,      // value: frame * 2 + full
     kEvScenePresent,
     kEvSceneMessages,
+    kEvClearKeys,      // the star-save dialog's key step asked for the dialog
     kEvCount
 };
 

@@ -595,6 +595,21 @@ TEST(FrameLoop, KeyWordsReachThePadRecordAndTheHistoryRing) {
     EXPECT_EQ(run.record.history_latest, 2);
 }
 
+TEST(FrameLoop, TheStarSaveDialogsKeyStepRunsOnTheGamesKeysBeforeThePadRecord) {
+    LoopSetup setup;
+    setup.budget = 2;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const std::vector<Ev> events = only(pass_events(run.record.log, pass), {kEvOwnerInput, kEvClearKeys, kEvPadStore});
+        ASSERT_EQ(events.size(), 3u);
+        EXPECT_EQ(events[0].first, kEvOwnerInput);
+        EXPECT_EQ(events[1].first, kEvClearKeys);
+        EXPECT_EQ(events[2].first, kEvPadStore);
+    }
+}
+
 struct KeyPathCase {
     const char* name;
     bool fanout;

@@ -100,6 +100,8 @@ TEST_F(EngineATrace, MessageCompositionReportsRawRegistersOnceNewMaximaAndTheLas
                has("[msgcomp]   OBJ WINDOW: DISPCNT bit 15 = 0, WINOUT 0000 (out 00, objwin-in 00), mask covers "
                    "0/49152 px on the last frame\n");
     };
+    // A child started afresh: the trace's state and switches are process-wide.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             env_set("VORNAX_MSG_COMPOSITE_DEBUG", "");

@@ -1,0 +1,223 @@
+// The party members' name tags: drawn with the overlay painter only while
+// VORNAX_PARTY is set and the UDP link is up; the name upper-cased over a
+// darkened box, measured by the painter's font, its measuring function or six
+// pixels a character, with a shadow copy when the painter has no font.
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/frame/world/world_render_services.h"
+#include "host/settings/settings.h"
+#include "platform/env.h"
+#include "render/picture/picture_geometry.h"
+#include "render/twod/twod_services.h"
+#include "src/game_services.h"
+#include "tests/support/fresh_process.h"
+
+// The game, the transport and the painter as these tests set them.
+namespace {
+struct Peer {
+    bool present;
+    const char* name;
+    float sx, sy;  // where the anchor lands on the picture
+};
+Peer g_peers[16];
+bool g_link_up = false;
+OverlayFont g_font;
+bool g_with_font = false;
+int (*g_measure)(const char*, int) = nullptr;
+int g_local = 0;
+
+struct PaintCall {
+    std::string what;  // "darken" or "text"
+    int x, y, w, h, amount;
+    std::string text;
+    u32 colour;
+    int scale;
+    u32* pixels;
+    int width, height, stride;
+};
+std::vector<PaintCall> g_paint;
+}  // namespace
+
+bool versus_match_running() { return false; }
+int game_local_player_slot() { return g_local; }
+void* game_player_actor(int slot) { return slot >= 0 && slot < 16 && g_peers[slot].present ? &g_peers[slot] : nullptr; }
+bool game_player_present(int slot) { return slot >= 0 && slot < 16 && g_peers[slot].present; }
+// The camera below puts a world point at picture (x / 32768, y / 32768); the
+// anchor is 200 world units (25 picture rows) above the feet.
+void player_position_get(void* player, s32* x, s32* y, s32* z) {
+    const Peer* p = static_cast<const Peer*>(player);
+    *x = static_cast<s32>(p->sx * 32768.0f);
+    *y = static_cast<s32>((p->sy - 25.0f) * 32768.0f);
+    *z = 0;
+}
+const char* player_name(int slot) { return g_peers[slot].name; }
+bool frame_camera_matrices(s32 view[12], float projection[16], int viewport[4]) {
+    for (int i = 0; i < 12; ++i) view[i] = 0;
+    view[0] = view[4] = view[8] = 4096;
+    for (int i = 0; i < 16; ++i) projection[i] = 0.0f;
+    projection[0] = 1.0f, projection[5] = -1.0f, projection[12] = -1.0f, projection[13] = 1.0f, projection[15] = 1.0f;
+    viewport[0] = 0, viewport[1] = 0, viewport[2] = 2, viewport[3] = 2;
+    return true;
+}
+LoopbackStatus loopback_get_status() { return LoopbackStatus{static_cast<u8>(g_link_up ? 1 : 0)}; }
+void overlay_painter_bind(OverlayPainter& p) {
+    p.font = g_with_font ? &g_font : nullptr;
+    p.measure = g_measure;
+}
+void overlay_darken_rect(OverlayPainter& p, int x, int y, int w, int h, int amount) {
+    g_paint.push_back({"darken", x, y, w, h, amount, "", 0, 0, p.pixels, p.width, p.height, p.stride});
+}
+void overlay_draw_text(OverlayPainter& p, int x, int y, const char* text, u32 colour, int scale) {
+    g_paint.push_back({"text", x, y, 0, 0, 0, text, colour, scale, p.pixels, p.width, p.height, p.stride});
+}
+
+namespace {
+
+int measure_ten(const char* text, int scale) { return 10 * scale * static_cast<int>(std::string(text).size()); }
+
+class PartyTags : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto dir = std::filesystem::temp_directory_path() / ("vornax_party_tags-" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        settings_reset_for_test(dir.string().c_str());
+        env_set("VORNAX_NAME_TAGS", "1");
+        env_set("VORNAX_PARTY", "1");
+        g_link_up = true;
+        g_with_font = false;
+        g_measure = nullptr;
+        g_local = 0;
+        for (auto& p : g_peers) p = Peer{false, "", 0, 0};
+        for (int c = 0; c < 95; ++c) g_font.advance[c] = 7;
+        g_font.advance['A' - 32] = 3, g_font.advance['B' - 32] = 4, g_font.advance['?' - 32] = 9;
+        g_paint.clear();
+        render_set_scale_and_aspect(0.0, 2);
+    }
+    void draw() { name_tags_draw(picture_.data(), 1368); }
+    std::vector<u32> picture_ = std::vector<u32>(1368 * 1024, 0);
+};
+
+TEST_F(PartyTags, OnlyWhileThePartySwitchIsSetAndTheLinkIsUp) {
+    g_peers[1] = Peer{true, "ann", 200, 100};
+    g_link_up = false;
+    draw();
+    EXPECT_TRUE(g_paint.empty());
+    g_link_up = true;
+    env_unset("VORNAX_PARTY");
+    draw();
+    EXPECT_TRUE(g_paint.empty());
+    env_set("VORNAX_PARTY", "1");
+    draw();
+    EXPECT_EQ(g_paint.size(), 3u);  // box, shadow, name
+}
+
+TEST_F(PartyTags, TheWidthComesFromTheFontTheMeasureOrSixPixelsACharacter) {
+    ASSERT_EQ(picture_width, 512);
+    ASSERT_EQ(picture_height, 384);
+    struct Case {
+        const char* name;
+        bool font;
+        bool measure;
+        int scale;  // render scale: 2 gives u = 1, 4 gives u = 2
+        const char* text;
+        int u, width;
+    };
+    const Case cases[] = {
+        // a, b upper-cased; the space 5 u; '~' has its own advance; 0x01 is outside 32..126 and takes '?'.
+        {"font", true, false, 2, "ab ~\x01", 1, 3 + 4 + 5 + 7 + 9},
+        {"font at u 2", true, false, 4, "ab", 2, 2 * (3 + 4)},
+        {"measure", false, true, 2, "abc", 1, 30},
+        {"six a character", false, false, 4, "abcd", 2, 6 * 2 * 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_with_font = c.font;
+        g_measure = c.measure ? measure_ten : nullptr;
+        render_set_scale_and_aspect(0.0, c.scale);
+        g_peers[3] = Peer{true, c.text, 201, 150};
+        g_paint.clear();
+        draw();
+        const int x = 201 - c.width / 2, y = 150 - 12 * c.u;
+        ASSERT_EQ(g_paint.size(), c.font ? 2u : 3u);
+        EXPECT_EQ(g_paint[0].what, "darken");
+        EXPECT_EQ(g_paint[0].x, x - 3);
+        EXPECT_EQ(g_paint[0].y, y - 2);
+        EXPECT_EQ(g_paint[0].w, c.width + 6);
+        EXPECT_EQ(g_paint[0].h, 12 * c.u);
+        EXPECT_EQ(g_paint[0].amount, 135);
+        if (!c.font) {
+            EXPECT_EQ(g_paint[1].what, "text");
+            EXPECT_EQ(g_paint[1].x, x + c.u);
+            EXPECT_EQ(g_paint[1].y, y + c.u);
+            EXPECT_EQ(g_paint[1].colour, 0xFF101020u);
+            EXPECT_EQ(g_paint[1].scale, c.u);
+        }
+        const PaintCall& name = g_paint.back();
+        EXPECT_EQ(name.what, "text");
+        EXPECT_EQ(name.x, x);
+        EXPECT_EQ(name.y, y);
+        EXPECT_EQ(name.colour, 0xFFFFFFFFu);
+        EXPECT_EQ(name.scale, c.u);
+        std::string upper(c.text);
+        for (char& ch : upper)
+            if (ch >= 'a' && ch <= 'z') ch -= 32;
+        EXPECT_EQ(name.text, upper);
+        // The painter is bound to the presented picture with its size.
+        EXPECT_EQ(name.pixels, picture_.data());
+        EXPECT_EQ(name.stride, 1368);
+        EXPECT_EQ(name.width, picture_width);
+        EXPECT_EQ(name.height, picture_height);
+    }
+}
+
+TEST_F(PartyTags, TheLocalPlayerAbsentSlotsEmptyNamesAndAnchorsOffThePictureGetNoTag) {
+    g_with_font = true;
+    g_local = 2;
+    g_peers[2] = Peer{true, "me", 100, 100};
+    g_peers[4] = Peer{true, "", 100, 100};
+    g_peers[5] = Peer{true, "left", -1, 100};
+    g_peers[6] = Peer{true, "below", 100, 385};
+    g_peers[7] = Peer{true, "edge", 512, 384};  // on the limits: drawn
+    g_peers[8] = Peer{false, "gone", 100, 100};
+    draw();
+    ASSERT_EQ(g_paint.size(), 2u);
+    EXPECT_EQ(g_paint[1].text, "EDGE");
+}
+
+TEST_F(PartyTags, TheProbeSaysEachTagsSlotNameAndAnchor) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& checks) {
+        env_set("VORNAX_TAG_PROBE", "1");
+        g_with_font = true;
+        g_peers[9] = Peer{true, "Zed", 300, 200};
+        StderrCapture err;
+        draw();
+        checks.contains(err.text(), "[nametag] slot=9 name=Zed screen=300,200\n", "probe line");
+    });
+}
+
+// A stacked image narrower than the host picture: the painter gets the
+// narrower width, so nothing is painted past the image's right edge.
+TEST(PartyTagsTarget, ThePainterIsBoundNoWiderThanTheTargetRows) {
+    env_set("VORNAX_NAME_TAGS", "1");
+    env_set("VORNAX_PARTY", "1");
+    g_link_up = true;
+    g_with_font = true;
+    g_local = 0;
+    for (auto& p : g_peers) p = Peer{false, "", 0, 0};
+    g_peers[1] = Peer{true, "bob", 100, 100};
+    render_set_scale_and_aspect(0.0, 2);
+    std::vector<u32> image(400 * 400);
+    g_paint.clear();
+    name_tags_draw(image.data(), 400);
+    ASSERT_EQ(g_paint.size(), 2u);
+    EXPECT_EQ(g_paint[1].width, 400);
+    EXPECT_EQ(g_paint[1].stride, 400);
+}
+
+}  // namespace
