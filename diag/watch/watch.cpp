@@ -5,18 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <linux/hw_breakpoint.h>
-#include <linux/perf_event.h>
-#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include "diag/faults/report_text.h"
+#include "platform/write_breakpoint.h"
 
 namespace {
 
-// The SIGTRAP code of a perf event with `sigtrap` set.
-constexpr int kTrapPerf = 6;
 constexpr int kSlots = 4;
 constexpr int kMostReports = 300;
 
@@ -28,24 +24,8 @@ int g_available = -1;  // -1 not probed yet, 0 no, 1 yes
 bool g_force_unavailable = false;
 struct sigaction g_previous;
 
-int breakpoint_open(std::uintptr_t address) {
-    perf_event_attr attr;
-    std::memset(&attr, 0, sizeof attr);
-    attr.type = PERF_TYPE_BREAKPOINT;
-    attr.size = sizeof attr;
-    attr.bp_type = HW_BREAKPOINT_W;
-    attr.bp_addr = address;
-    attr.bp_len = HW_BREAKPOINT_LEN_4;
-    attr.sample_period = 1;
-    attr.exclude_kernel = 1;
-    attr.exclude_hv = 1;
-    attr.sigtrap = 1;
-    attr.remove_on_exec = 1;
-    return static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, PERF_FLAG_FD_CLOEXEC));
-}
-
 void on_trap(int sig, siginfo_t* info, void* context) {
-    if (!info || info->si_code != kTrapPerf) {
+    if (!info || info->si_code != kWriteBreakpointTrap) {
         // Not a watchpoint: whoever had SIGTRAP before gets it.
         if (g_previous.sa_flags & SA_SIGINFO) {
             if (g_previous.sa_sigaction) g_previous.sa_sigaction(sig, info, context);
@@ -92,7 +72,7 @@ bool hardware_probe(const char*& why) {
         return false;
     }
     static volatile std::uint32_t probe_word = 0;
-    int fd = breakpoint_open(reinterpret_cast<std::uintptr_t>(&probe_word));
+    int fd = write_breakpoint_open(reinterpret_cast<std::uintptr_t>(&probe_word));
     if (fd < 0) {
         why = std::strerror(errno);
         return false;
@@ -137,6 +117,6 @@ void watch_arm(void* address, int words) {
     const int n = words < kSlots ? words : kSlots;
     for (int i = 0; i < n; ++i) {
         if (g_slot_fd[i] >= 0) close(g_slot_fd[i]);
-        g_slot_fd[i] = breakpoint_open(g_base + 4u * static_cast<unsigned>(i));
+        g_slot_fd[i] = write_breakpoint_open(g_base + 4u * static_cast<unsigned>(i));
     }
 }

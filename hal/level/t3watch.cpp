@@ -5,14 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <linux/hw_breakpoint.h>
-#include <linux/perf_event.h>
 #include <string>
-#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include "diag/faults/report_text.h"
+#include "platform/write_breakpoint.h"
 #include "hal/level/level_services.h"
 #include "hosting/p32.h"
 #include "platform/env.h"
@@ -25,8 +23,6 @@ constexpr int kDefaultCap = 400;
 constexpr int kStackWords = 96;
 constexpr int kMostReturns = 6;
 constexpr std::uintptr_t kReturnSpan = 8u << 20;
-// The SIGTRAP code of a perf event with `sigtrap` set.
-constexpr int kTrapPerf = 6;
 
 struct Watched {
     std::uintptr_t address;
@@ -46,22 +42,6 @@ volatile int g_frame = 0;
 const char* volatile g_label = "boot";
 bool g_installed = false;
 struct sigaction g_previous;
-
-int breakpoint_open(std::uintptr_t address) {
-    perf_event_attr attr;
-    std::memset(&attr, 0, sizeof attr);
-    attr.type = PERF_TYPE_BREAKPOINT;
-    attr.size = sizeof attr;
-    attr.bp_type = HW_BREAKPOINT_W;
-    attr.bp_addr = address;
-    attr.bp_len = HW_BREAKPOINT_LEN_4;
-    attr.sample_period = 1;
-    attr.exclude_kernel = 1;
-    attr.exclude_hv = 1;
-    attr.sigtrap = 1;
-    attr.remove_on_exec = 1;
-    return static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, PERF_FLAG_FD_CLOEXEC));
-}
 
 void install_handler() {
     if (g_installed) return;
@@ -107,7 +87,7 @@ bool arm_words(const std::uintptr_t* addresses, int n, const char* label) {
     for (int i = 0; i < n; ++i) {
         g_words[i].address = addresses[i];
         g_words[i].value = *reinterpret_cast<const volatile u32*>(addresses[i]);
-        g_words[i].fd = breakpoint_open(addresses[i]);
+        g_words[i].fd = write_breakpoint_open(addresses[i]);
         all_open &= g_words[i].fd >= 0;
     }
     g_count = n;
@@ -240,7 +220,7 @@ void t3watch_tick(int frame, const char* label) {
 int t3watch_armed_words() { return g_count; }
 
 void t3watch_handler(int sig, siginfo_t* info, void* context) {
-    if (!info || info->si_code != kTrapPerf || !watched_address(reinterpret_cast<std::uintptr_t>(info->si_addr))) {
+    if (!info || info->si_code != kWriteBreakpointTrap || !watched_address(reinterpret_cast<std::uintptr_t>(info->si_addr))) {
         pass_on(sig, info, context);
         return;
     }
