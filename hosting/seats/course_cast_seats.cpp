@@ -12,6 +12,7 @@
 #include "hosting/models/model_services.h"
 #include "hosting/seats/course_cast_entries.h"
 #include "hosting/seats/level_common_entries.h"
+#include "hosting/seats/probed_bodies.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/traps.h"
 #include "qvo/io/io.h"
@@ -103,21 +104,9 @@ void prepare_death_states() {
 
 s32 whole(fx32 v) { return v / 4096; }
 
-template <const char* Label, auto Render> s32 probed_render(void* self) {
-    using receiver = typename seat_detail::Body<decltype(Render)>::receiver;
-    auto* object = static_cast<receiver>(self);
-    actor_probe_report(Label, model_member(object));
-    return Render(object);
-}
-template <const char* Label, class C> s32 probed_bird_render(void* self) {
-    actor_probe_report(Label, model_member(static_cast<C*>(self)));
-    return cshim_Bird_Render(static_cast<Bird*>(self));
-}
-template <auto Method> s32 then_zero(void* self, Player* player) {
-    using receiver = typename seat_detail::Body<decltype(Method)>::receiver;
-    Method(static_cast<receiver>(self), player);
-    return 0;
-}
+using slot_bodies::probed_bird_render;
+using slot_bodies::probed_render;
+using slot_bodies::then_zero;
 
 constexpr char kCube[] = "CLK_ROTATING_CUBE", kPendulum[] = "CLK_PENDULUM", kConveyor[] = "CLK_CONVEYOR_BELT",
                kMovingBar[] = "CLK_MOVING_BAR", kGear[] = "CLK_ROTATING_GEAR", kMovingCube[] = "CLK_MOVING_CUBE",

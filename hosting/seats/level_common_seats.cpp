@@ -8,6 +8,7 @@
 #include "host/settings/env_switch.h"
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/base_templates.h"
+#include "hosting/seats/probed_bodies.h"
 #include "hosting/seats/census.h"
 #include "hosting/models/model_services.h"
 #include "hosting/seats/common_actor_entries.h"
@@ -35,25 +36,9 @@ s32 whole(fx32 v) { return v / 4096; }
 
 const dActor_c* as_actor(const void* self) { return static_cast<const dActor_c*>(self); }
 
-// Slot 9: the actor probe with the label and the model member, then the render.
-template <const char* Label, auto Render> s32 probed_render(void* self) {
-    using receiver = typename seat_detail::Body<decltype(Render)>::receiver;
-    auto* object = static_cast<receiver>(self);
-    actor_probe_report(Label, model_member(object));
-    return Render(object);
-}
-// The same over Bird::Render for a class that draws through it.
-template <const char* Label, class C> s32 probed_bird_render(void* self) {
-    actor_probe_report(Label, model_member(static_cast<C*>(self)));
-    return cshim_Bird_Render(static_cast<Bird*>(self));
-}
-
-// A method whose own result the slot replaces with 0.
-template <auto Method> s32 then_zero(void* self, Player* player) {
-    using receiver = typename seat_detail::Body<decltype(Method)>::receiver;
-    Method(static_cast<receiver>(self), player);
-    return 0;
-}
+using slot_bodies::probed_bird_render;
+using slot_bodies::probed_render;
+using slot_bodies::then_zero;
 
 // The own words 0, 3, 6, 9, 12 (empty), 16 and 17 of a class.
 template <class T>
