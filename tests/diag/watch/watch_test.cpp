@@ -6,13 +6,11 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <linux/hw_breakpoint.h>
-#include <linux/perf_event.h>
 #include <string>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "diag/watch/watch.h"
+#include "tests/support/breakpoint_probe.h"
 #include "tests/support/thread_child.h"
 
 namespace {
@@ -44,38 +42,10 @@ TEST(Watch, WithoutHardwareWatchpointsOneLineSaysSoAndWritesGoOn) {
     EXPECT_NE(run.err.find("went on\n"), std::string::npos);
 }
 
-// Whether this machine's breakpoints fire, found out here with a probe of the
-// test's own: a write breakpoint on a word of the child's, written twice, and
-// its count read back.
-bool breakpoints_fire_here() {
-    static volatile std::uint32_t word = 0;
-    struct Record {
-        std::uint64_t count;
-    } record{0};
-    run_in_child({}, record, [](Record& out) {
-        perf_event_attr attr;
-        std::memset(&attr, 0, sizeof attr);
-        attr.type = PERF_TYPE_BREAKPOINT;
-        attr.size = sizeof attr;
-        attr.bp_type = HW_BREAKPOINT_W;
-        attr.bp_addr = reinterpret_cast<std::uintptr_t>(&word);
-        attr.bp_len = HW_BREAKPOINT_LEN_4;
-        attr.sample_period = 1;
-        attr.exclude_kernel = 1;
-        const int fd = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
-        if (fd < 0) return;
-        word = word + 1;
-        word = word + 1;
-        if (read(fd, &out.count, sizeof out.count) != static_cast<ssize_t>(sizeof out.count)) out.count = 0;
-        close(fd);
-    });
-    return record.count > 0;
-}
-
 // Where breakpoints fire, every write to a watched word is reported (four words
 // at most, 300 reports at most); where they do not, the one line says why.
 TEST(Watch, WritesToWatchedWordsAreReportedWhereTheMachineHasBreakpoints) {
-    const bool fire = breakpoints_fire_here();
+    const bool fire = write_breakpoints_fire_here();
     int unused = 0;
     const ChildRun run = run_in_child({}, unused, [](int&) {
         watch_arm(const_cast<std::uint32_t*>(g_words), 6);

@@ -8,10 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <linux/hw_breakpoint.h>
-#include <linux/perf_event.h>
 #include <string>
-#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -22,6 +19,7 @@
 #include "hosting/p32.h"
 #include "platform/low_arena.h"
 #include "tests/hal/level/fakes.h"
+#include "tests/support/breakpoint_probe.h"
 #include "tests/support/thread_child.h"
 
 using testing::HasSubstr;
@@ -209,34 +207,8 @@ TEST(T3Watch, RowsCountEveryHitAndUnchangedHitsArePrintedUpToTheCap) {
     EXPECT_EQ(r.row[1].last_value, 0x44u);
 }
 
-// Whether this machine's write breakpoints fire, found with a probe of the
-// test's own.
-bool breakpoints_fire_here() {
-    static volatile u32 word = 0;
-    struct Record {
-        std::uint64_t count;
-    } record{0};
-    run_in_child({}, record, [](Record& out) {
-        perf_event_attr attr;
-        std::memset(&attr, 0, sizeof attr);
-        attr.type = PERF_TYPE_BREAKPOINT;
-        attr.size = sizeof attr;
-        attr.bp_type = HW_BREAKPOINT_W;
-        attr.bp_addr = reinterpret_cast<std::uintptr_t>(&word);
-        attr.bp_len = HW_BREAKPOINT_LEN_4;
-        attr.sample_period = 1;
-        attr.exclude_kernel = 1;
-        const int fd = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
-        if (fd < 0) return;
-        word = word + 1;
-        if (read(fd, &out.count, sizeof out.count) != static_cast<ssize_t>(sizeof out.count)) out.count = 0;
-        close(fd);
-    });
-    return record.count > 0;
-}
-
 TEST(T3Watch, ARealStoreIsCaughtWhereTheMachineHasBreakpoints) {
-    const bool fire = breakpoints_fire_here();
+    const bool fire = write_breakpoints_fire_here();
     struct Rec {
         int rows;
         WatchRow row[4];
