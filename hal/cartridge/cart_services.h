@@ -3,8 +3,7 @@
 // interrupt-disable flag, the game heap, the game's Crash, the asset-root stop,
 // the card lock ids and worker, and (declared here until their owners land) the
 // inter-processor FIFO and the scene overlay unload's idle answer. The stand-in
-// of the last is in seams/overlays.cpp, that of the default heap in
-// seams/game_heaps.cpp.
+// of the last is in seams/overlays.cpp.
 #pragma once
 
 #include <cstdarg>

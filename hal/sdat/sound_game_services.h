@@ -12,7 +12,7 @@ struct SdatArchive;
 struct SndHandle;
 struct SndHeap;
 
-// ---- The game's intrusive list (seams/game_list.cpp) ----
+// ---- The game's intrusive list (src/framework/list_entries.cpp) ----
 
 // A list head and the link inside each item, as the game lays them out.
 struct SndList {
@@ -37,7 +37,7 @@ void cshim_List_Insert(void* list, void* before, void* item);
 void* Heap_GetBlockList(void* list, void* item);
 void cshim_List_Remove(void* list, void* item);
 
-// ---- The game's heaps (seams/game_heaps.cpp) ----
+// ---- The game's heaps (src/framework/aligned_alloc_entry.cpp, frame_heap_entries.cpp) ----
 
 // A block of the root heap, 4-aligned; null when it has no room.
 void* cshim_Memory_AllocAligned4(u32 size);

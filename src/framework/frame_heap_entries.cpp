@@ -1,0 +1,19 @@
+// The C entries of the frame heap the sound library builds its sound heap on
+// (a FrameArena over a block of the default heap). A frame heap's "level" is
+// the arena's recorded state of that tag.
+#include "hal/sdat/sound_game_services.h"
+#include "src/framework/heap.h"
+
+namespace {
+FrameArena* frame_of(void* heap) { return static_cast<FrameArena*>(heap); }
+}  // namespace
+
+// A plain frame heap: no zero fill, as the sound heap clears what it needs.
+void* cshim_FrameHeap_Create(void* start, u32 size) { return FrameArena::Create(start, size, 0); }
+void cshim_FrameHeap_Destroy(void* heap) {
+    if (heap) frame_of(heap)->Finalize();
+}
+void* cshim_FrameHeap_Alloc(void* heap, u32 size, s32 alignment) { return frame_of(heap)->Alloc(size, alignment); }
+void cshim_FrameHeap_FreeToLevel(void* heap, u32 level) { frame_of(heap)->RestoreState(level); }
+u32 cshim_FrameHeap_RecordLevel(void* heap, u32 level) { return frame_of(heap)->RecordState(level) ? 1 : 0; }
+void cshim_FrameHeap_FreeAll(void* heap, u32 flags) { frame_of(heap)->FreeAll(flags); }
