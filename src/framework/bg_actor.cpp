@@ -6,11 +6,17 @@
 #include <new>
 
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/seats/seat_services.h"
 #include "src/collision/bg_check.h"
 #include "src/models/model.h"
 #include "src/particle/particle_manager.h"
 
 void dBgActor_c_ConstructMembers(dBgActor_c* actor) { new (&actor->mesh) dBgW_KcMbg(); }
+
+dBgActor_c::~dBgActor_c() {
+    cshim_dBgW_KcMbg_Dtor(&mesh);
+    Model::Destroy(reinterpret_cast<Model*>(model));
+}
 
 void dBgActor_c::UpdateModelMatrix(dBgActor_c* a) {
     Mtx43::LoadRotationY(&a->modelMatrix, a->rotation[1]);

@@ -32,6 +32,10 @@ struct dBgActor_c : dActor_c {
     u8 tumbleCountdown;
     u8 pad[2];
 
+    // The members go first (the moving mesh back to the plain world's table,
+    // the model's buffers to the game heap), then the actor base.
+    ~dBgActor_c();
+
     static void UpdateModelMatrix(dBgActor_c* actor);
     static void UpdateClsnTransform(dBgActor_c* actor);
     static u32 UpdateClsnByRange(dBgActor_c* actor, fx32 range, fx32 height);

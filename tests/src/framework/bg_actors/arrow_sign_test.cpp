@@ -162,6 +162,24 @@ TEST_F(ArrowSign, TheVariantPicksItsFilesAndTheMeshFollowsTheSign) {
     }
 }
 
+// The destructor entry of the base: the mesh goes back to the plain world's
+// table and the model's node buffer back to its heap.
+TEST_F(ArrowSign, TheBaseDestructorEntryDestroysMeshAndModel) {
+    run_low([&] {
+        ArrowSignRight* s = new_sign(300);
+        ASSERT_EQ(cshim_ArrowSignRight_InitResources(s), 1);
+        ASSERT_NE(model_member(s)->node_buffer.get(), nullptr);
+        ASSERT_NE(*reinterpret_cast<const u32*>(&s->mesh), dbgw_seat().address());
+        EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(s), 1);
+        const u32 free_before = game_heap_free();
+        cshim_dBgActor_c_Dtor(s);
+        EXPECT_EQ(*reinterpret_cast<const u32*>(&s->mesh), dbgw_seat().address());
+        EXPECT_EQ(model_member(s)->node_buffer.get(), nullptr);
+        EXPECT_EQ(model_member(s)->data.file.get(), nullptr);
+        EXPECT_GE(game_heap_free(), free_before);
+    });
+}
+
 TEST_F(ArrowSign, TheMeshIsRegisteredWithin1536UnitsAndTheShadowIsSet) {
     run_low([&] {
         ArrowSignRight* s = new_sign(299);
