@@ -1,7 +1,10 @@
 // Stand-ins for the later courses' actors until they are built: the clock
-// course's window reads are not rebound.
+// course's window reads are not rebound, the water enemies' state change.
 
+#include "hosting/entries/entries_services.h"
 #include "hosting/overlays/overlay_services.h"
 #include "seams/weak.h"
 
 WEAK void clk_seat_bind(int) {}
+// No water enemy exists: a state change runs nothing and answers 1 (done).
+WEAK u32 RippletFamily_SetStateAndEnter(void*, u32) { return 1; }

@@ -1,11 +1,12 @@
 // What the special C entries use of services not all built yet: the shadow
 // model's cylinder shadow, the shared file references' animation load, the
 // models' materials, the system sound handle, the faders of the soft reset,
-// the versus mode's infection switches, the player's flags and the 2D
-// engine's bank-state block. Their owners provide the bodies; until then the
-// stand-ins in seams/models.cpp, seams/sound_entry_points.cpp,
-// seams/fader.cpp, seams/versus.cpp, seams/player.cpp and seams/display_2d.cpp
-// do.
+// the versus mode's infection switches, the player's flags, the 2D
+// engine's bank-state block and the state changes of two actor families.
+// Their owners provide the bodies; until then the stand-ins in
+// seams/models.cpp, seams/sound_entry_points.cpp,
+// seams/fader.cpp, seams/versus.cpp, seams/player.cpp, seams/display_2d.cpp,
+// seams/first_courses.cpp and seams/later_courses.cpp do.
 #pragma once
 
 #include "hal/cartridge/load_file.h"
@@ -46,6 +47,12 @@ const VsInfectionSwitches& vs_infection_switches();
 // The player's flag (set or clear) and its character change.
 void player_flag_set(void* player, bool on);
 void player_begin_character_change(void* player, u32 a, u32 b, bool flag);
+
+// The first courses' state change by entry (sets the actor's current state
+// to entry n of its state table and runs its enter routine), and the water
+// enemies' shared change routine by index.
+u32 Actor_SetStateAndEnter(void* actor, u32 n);
+u32 RippletFamily_SetStateAndEnter(void* actor, u32 n);
 
 // Where the two VRAM-bank words that the bank setters write lie in the image,
 // and where the bank-state block that reads them starts.

@@ -91,6 +91,62 @@ void Player_SetFlag(void* player, u32 flag);
 // Starts a change of character; the flag's low byte decides, as above.
 void cshim_Player_BeginCharacterChange(void* player, u32 a, u32 b, u32 flag);
 
+// ---- First states, countdown, debug break ----
+
+// Starts an actor in entry 0 of its state table (Actor_SetStateAndEnter).
+u32 cshim_Actor_EnterState0(void* actor);
+// The same through the water enemies' shared change routine (Ripplet, BlubFin,
+// Shark, MantaRay, WaterRing), with index 0.
+u32 cshim_Ripplet_EnterState0(void* actor);
+// Null gives 0; else the actor's tumble countdown byte goes down by one when
+// above zero, and its new value is returned.
+u32 cshim_CountDownTumble(void* actor);
+// The developer break of the key combination: one line the first time, then
+// nothing; the game goes on.
+void cshim_DebugBreak();
+
+// ---- Aliases: the same arguments passed on to a free function ----
+
+struct SharedFilePtr;
+// BTP::BindToModel (the model file's textures for a texture-sequence file).
+void cshim_BMD_BindTextures(void* model_file, void* sequence_file);
+// BMD::RelocateTextureList.
+void* cshim_BMD_RelocateTextureList(SharedFilePtr* handle);
+// TextureTransformer::BindMaterials (a BTA file's materials by name).
+void BindTextureAnim(void* model_file, void* transform_file);
+// Checks and relocates a loaded model file once (its size is the loaded
+// extent); a refused file stays as it is, with one line.
+void cshim_ModelFile_Relocate(void* model_file);
+// dActor_c::FindWithUniqueId.
+void* cshim_dActor_c_FindWithUniqueId(u32 unique_id);
+// The byte-wise string compare: <0, 0 or >0 by the first differing byte,
+// compared unsigned.
+s32 cshim_CompareStrings(const char* a, const char* b);
+// The byte fill; returns the destination.
+void* abi_memset(void* destination, s32 value, u32 byte_count);
+// The system layer's display reset (the game init's) and its timer-0
+// interrupt handler (the tick's overflow count).
+void cshim_DisplayReset();
+void cshim_TickOverflow(void* argument);
+
+// ---- Forwarders to a field or flag of a record ----
+
+struct dBgCh;
+struct dBgCh_Actr;
+struct dBgPi;
+struct fBase_c;
+// A checker's own polygon info (every checker kind keeps it after the base).
+dBgPi* cshim_dBgCh_GetPolyInfo(dBgCh* checker);
+// 1 when the actor checker's sphere touched a wall in its last check.
+u32 cshim_BgCh_WallContact(dBgCh_Actr* checker);
+// Pass-through bit 4 (0x10) of a checker, set and cleared.
+void cshim_BgCh_SetFlag10(dBgCh* checker);
+void cshim_BgCh_ClearFlag10(dBgCh* checker);
+// The top four bits of a process's parameter word.
+u32 ParamWord_TopNibble(fBase_c* process);
+// SlotTable12::Take (owner, star, kind): the entry, or -1.
+s32 cshim_SlotTable12_TakeForPlayer(void* owner, s32 star, s32 kind);
+
 // ---- Graphics bank layout ----
 
 // 1 when the two VRAM-bank words 0x609c and 0x60a0 lie 20 and 24 bytes after

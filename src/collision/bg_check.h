@@ -25,7 +25,7 @@ struct dM3dGSph {
 static_assert(sizeof(dM3dGSph) == 20);
 
 // Pass-through flags.
-inline constexpr u8 kBgChSolid = 0x01, kBgChHitFlag20 = 0x02, kBgChBit2 = 0x04, kBgChBit3 = 0x08,
+inline constexpr u8 kBgChSolid = 0x01, kBgChHitFlag20 = 0x02, kBgChBit2 = 0x04, kBgChBit3 = 0x08, kBgChBit4 = 0x10,
                     kBgChPassKind17 = 0x20, kBgChPassKind20Walls = 0x40;
 // Query flags of a sphere checker.
 inline constexpr u8 kSphContact = 0x01, kSphStrictEdges = 0x02, kSphFloor = 0x04, kSphWall = 0x08,
