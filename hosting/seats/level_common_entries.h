@@ -113,7 +113,7 @@ void exclamation_switch_state_check();
 // the cartridge-layout table, the deleting destructor, the set-file slot.
 Model* cshim_ModelBase_DtorRomTable(Model* model);
 Model* cshim_CommonModel_DeletingDtor(Model* model);
-s32 cshim_CommonModel_SetFile(Model* model, void* file);
+s32 cshim_CommonModel_SetFile(Model* model, void* file, s32 fog, s32 polygon_id);
 
 // What the coin probe reads of a coin's model: its file and its pool.
 struct CoinModelView {

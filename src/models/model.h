@@ -120,6 +120,9 @@ inline constexpr u32 kAnimHold = 0x40000000;
 void cshim_Animation_Advance(Animation* anim);
 u32 cshim_Animation_IsAtEnd(const Animation* anim);
 u32 cshim_Animation_WillPassFrame(const Animation* anim, s32 frame);
+// The mode bits (30 and 31) of the count word, and the frame count.
+u32 cshim_Animation_GetFlags(const Animation* anim);
+u32 cshim_FixedWordInteger(const Animation* anim);
 
 struct ModelAnim : Model {
     Animation anim;

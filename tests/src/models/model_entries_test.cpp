@@ -1,0 +1,81 @@
+// The models' C entries outside the seats: the three words of CommonModel's
+// table, the model-file relocation alias and the animation's mode bits and
+// frame count.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hosting/entries/special_entries.h"
+#include "hosting/seats/level_common_entries.h"
+#include "tests/src/models/model_fixture.h"
+
+namespace {
+
+using modeltest::ModelTest;
+
+Model* new_common_model() {
+    auto* m = static_cast<CommonModel*>(Memory::AllocFromHeap(sizeof(CommonModel), 4, nullptr));
+    EXPECT_NE(m, nullptr);
+    CommonModel::Construct(m);
+    return reinterpret_cast<Model*>(m);
+}
+
+TEST_F(ModelTest, CommonModelTableSetsTheSharedFileAndDestroysWhatItOwns) {
+    Memory::gameHeapPtr() = heap;
+    Model* model = new_common_model();
+    void* file = load_bmd(synthetic_model::bmd());
+    EXPECT_EQ(cshim_CommonModel_SetFile(model, file, 0, -1), 1);
+    EXPECT_NE(reinterpret_cast<CommonModel*>(model)->shared.get(), nullptr);
+    void* unrelocated = heap_copy(synthetic_model::bmd());
+    EXPECT_EQ(cshim_CommonModel_SetFile(new_common_model(), unrelocated, 0, -1), 0) << "a file not checked is refused";
+
+    // The model's own file goes with the destructor; the shared data stays.
+    const u32 free_before = cshim_Heap_TotalFree(heap);
+    model->private_file = Memory::AllocFromHeap(256, 4, nullptr);
+    EXPECT_EQ(cshim_ModelBase_DtorRomTable(model), model);
+    EXPECT_EQ(model->private_file.get(), nullptr);
+    EXPECT_EQ(cshim_Heap_TotalFree(heap), free_before);
+    EXPECT_NE(model_shared_data(file), nullptr);
+
+    // The deleting entry frees the model itself into the game heap.
+    Model* doomed = new_common_model();
+    const u32 game_free = cshim_Heap_TotalFree(heap);
+    EXPECT_EQ(cshim_CommonModel_DeletingDtor(doomed), doomed);
+    EXPECT_GT(cshim_Heap_TotalFree(heap), game_free);
+    EXPECT_EQ(cshim_ModelBase_DtorRomTable(nullptr), nullptr);
+    EXPECT_EQ(cshim_CommonModel_DeletingDtor(nullptr), nullptr);
+    Memory::gameHeapPtr() = nullptr;
+}
+
+TEST_F(ModelTest, TheRelocationAliasChecksTheFileAgainstItsLoadedSize) {
+    void* file = heap_copy(synthetic_model::bmd());
+    EXPECT_FALSE(bmd_is_relocated(file));
+    cshim_ModelFile_Relocate(file);
+    EXPECT_TRUE(bmd_is_relocated(file));
+    cshim_ModelFile_Relocate(file);  // once relocated, it is taken as it is
+    EXPECT_TRUE(bmd_is_relocated(file));
+
+    // A file whose size was never noted cannot be checked: it is refused.
+    void* unknown = heap_copy(synthetic_model::bmd());
+    file_extent_forget(unknown);
+    testing::internal::CaptureStderr();
+    cshim_ModelFile_Relocate(unknown);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(bmd_is_relocated(unknown));
+    EXPECT_NE(err.find("model file"), std::string::npos) << err;
+    cshim_ModelFile_Relocate(nullptr);
+}
+
+TEST(AnimationEntries, ModeBitsAndFrameCountOfTheCountWord) {
+    struct Case {
+        u32 frames, mode;
+    };
+    for (const Case c : {Case{30, 0}, Case{30, kAnimHold}, Case{0x3FFFF, 0xC0000000u}, Case{1, 0x80000000u}}) {
+        Animation anim{};
+        Animation::Start(&anim, c.frames, c.mode, 4096, 0);
+        EXPECT_EQ(cshim_Animation_GetFlags(&anim), c.mode) << c.frames;
+        EXPECT_EQ(cshim_FixedWordInteger(&anim), c.frames & 0xFFFF) << c.frames;
+    }
+}
+
+}  // namespace
