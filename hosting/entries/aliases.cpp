@@ -6,6 +6,7 @@
 #include "hal/boot/cartridge_main.h"
 #include "hosting/entries/special_entries.h"
 #include "src/files/shared_file.h"
+#include "src/fader/fader.h"
 #include "src/framework/actor.h"
 #include "src/models/animation.h"
 #include "src/models/bmd.h"
@@ -32,3 +33,5 @@ void* abi_memset(void* destination, s32 value, u32 byte_count) { return std::mem
 void cshim_DisplayReset() { game_init_display_reset(); }
 
 void cshim_TickOverflow(void* argument) { tick_overflow(argument); }
+
+void* cshim_Blend_Release() { return ReleaseStageWipeOverride(); }

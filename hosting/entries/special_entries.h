@@ -128,6 +128,9 @@ void* abi_memset(void* destination, s32 value, u32 byte_count);
 // interrupt handler (the tick's overflow count).
 void cshim_DisplayReset();
 void cshim_TickOverflow(void* argument);
+// ReleaseStageWipeOverride: drops the fader override when it is stage wipe 6;
+// returns the override as it was.
+void* cshim_Blend_Release();
 
 // ---- Forwarders to a field or flag of a record ----
 

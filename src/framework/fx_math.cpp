@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "hosting/runtime/runtime.h"
 #include "qvo/io/io.h"
 #include "src/save/save_data_services.h"
 
@@ -334,9 +335,15 @@ void Multiply(const Matrix4x3* a, const Matrix4x3* b, Matrix4x3* out) {
     *out = r;
 }
 
-void LoadRotationX(Matrix4x3* m, u16 angle) { rotation(m, 0, angle); }
+// X and Z go through the run-time's two rotation routines, as the game's do.
+static_assert(sizeof(Matrix4x3) == sizeof(Mtx43Fx));
+void LoadRotationX(Matrix4x3* m, u16 angle) {
+    mtx43_rotation_x(reinterpret_cast<Mtx43Fx*>(m), s16(sin_of(angle)), s16(cos_of(angle)));
+}
 void LoadRotationY(Matrix4x3* m, u16 angle) { rotation(m, 1, angle); }
-void LoadRotationZ(Matrix4x3* m, u16 angle) { rotation(m, 2, angle); }
+void LoadRotationZ(Matrix4x3* m, u16 angle) {
+    mtx43_rotation_z(reinterpret_cast<Mtx43Fx*>(m), s16(sin_of(angle)), s16(cos_of(angle)));
+}
 
 void LoadTranslation(Matrix4x3* m, fx32 x, fx32 y, fx32 z) {
     std::memset(m, 0, sizeof *m);

@@ -123,6 +123,9 @@ u32 cshim_Animation_WillPassFrame(const Animation* anim, s32 frame);
 // The mode bits (30 and 31) of the count word, and the frame count.
 u32 cshim_Animation_GetFlags(const Animation* anim);
 u32 cshim_FixedWordInteger(const Animation* anim);
+// The polygon id of every material of a model (Model::SetPolygonId on its data).
+struct Model;
+void cshim_Material_SetPolygonId(Model* model, u32 id);
 
 struct ModelAnim : Model {
     Animation anim;

@@ -402,6 +402,23 @@ TEST(FxMatrices, RotationsTranslationsAndInverse) {
     EXPECT_EQ(std::memcmp(&in_place, &inv, sizeof inv), 0);
 }
 
+// The X and Z rotations against the rows the run-time's routines are given:
+// (4096,0,0) (0,c,s) (0,-s,c) and (c,s,0) (-s,c,0) (0,0,4096), translation 0.
+TEST(FxMatrices, XAndZRotationsHaveTheRuntimeRows) {
+    for (const u16 angle : {u16(0), u16(0x1000), u16(0x4000), u16(0x8000), u16(0xC123)}) {
+        const s32 s = sin_of(angle), c = cos_of(angle);
+        Matrix4x3 m;
+        std::memset(&m, 0x5A, sizeof m);
+        Mtx43::LoadRotationX(&m, angle);
+        const s32 x[4][3] = {{4096, 0, 0}, {0, c, s}, {0, -s, c}, {0, 0, 0}};
+        EXPECT_EQ(std::memcmp(m.m, x, sizeof x), 0) << angle;
+        std::memset(&m, 0x5A, sizeof m);
+        Mtx43::LoadRotationZ(&m, angle);
+        const s32 z[4][3] = {{c, s, 0}, {-s, c, 0}, {0, 0, 4096}, {0, 0, 0}};
+        EXPECT_EQ(std::memcmp(m.m, z, sizeof z), 0) << angle;
+    }
+}
+
 TEST(FxMatrices, LerpAndWeightedSums) {
     Matrix4x3 a, b, out;
     Mtx43::LoadTranslation(&a, 0, 0, 0);

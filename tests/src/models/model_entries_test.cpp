@@ -66,6 +66,23 @@ TEST_F(ModelTest, TheRelocationAliasChecksTheFileAgainstItsLoadedSize) {
     cshim_ModelFile_Relocate(nullptr);
 }
 
+TEST_F(ModelTest, ThePolygonIdEntrySetsEveryMaterialOfTheModel) {
+    auto* model = static_cast<Model*>(Memory::AllocFromHeap(sizeof(Model), 4, nullptr));
+    ASSERT_NE(model, nullptr);
+    Model::Construct(model);
+    void* file = load_bmd(synthetic_model::bmd());
+    ASSERT_EQ(Model::DoSetFile(model, file, 0, -1), 1);
+    const u32 n = bmd_header(model->data.file.get())->material_count;
+    ASSERT_GT(n, 0u);
+    for (u32 i = 0; i < n; ++i) model->data.materials[i].polygon_attr |= 0x001F00C0u;  // alpha and other bits
+    cshim_Material_SetPolygonId(model, 45);
+    for (u32 i = 0; i < n; ++i) {
+        EXPECT_EQ((model->data.materials[i].polygon_attr >> 24) & 63, 45u) << i;
+        EXPECT_EQ(model->data.materials[i].polygon_attr & 0x001F00C0u, 0x001F00C0u) << "the other bits stay";
+    }
+    Model::Destroy(model);
+}
+
 TEST(AnimationEntries, ModeBitsAndFrameCountOfTheCountWord) {
     struct Case {
         u32 frames, mode;
