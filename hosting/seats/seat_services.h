@@ -56,7 +56,7 @@ void cshim_dEnemyBase_c_Dtor(dEnemyBase_c* enemy);  // dEnemyBase_c::~dEnemyBase
 void cshim_dCapEnemy_c_Dtor(dCapEnemy_c* enemy);    // dCapEnemy_c::~dCapEnemy_c
 void cshim_dBgActor_c_Dtor(dBgActor_c* actor);      // through the C entry
 // dBgActor_c's slot-31 method and its destructor in C form (which restores the
-// compiled table, destroys the members, then the base).
+// compiled table, destroys the members, then the base; src/framework/bg_actor_entries.cpp).
 void dbgactor_slot31_method(dBgActor_c* actor);
 void dbgactor_destroy(dBgActor_c* actor);
 
