@@ -1,5 +1,5 @@
 # The C entries of the game's members (the adapters): one declarative member
-# table per set, turned by vornax_adaptergen into adapters.h and eight small
+# table per set, turned by vornax_adaptergen into adapters.h and 32 small
 # units under ${CMAKE_BINARY_DIR}/generated/adapters/<set>/ (the table's format
 # is described at the top of tools/adaptergen/adaptergen.cpp).
 #
@@ -30,7 +30,7 @@ function(vornax_adapters set table target)
   set(out ${CMAKE_BINARY_DIR}/generated/adapters/${set})
   file(MAKE_DIRECTORY ${out})
   set(sources)
-  foreach(k RANGE 7)
+  foreach(k RANGE 31)  # the generator's kShards units
     list(APPEND sources ${out}/adapters_${k}.cpp)
   endforeach()
   add_custom_command(

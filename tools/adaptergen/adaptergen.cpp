@@ -2,8 +2,10 @@
 //
 // Writes the C entries by which the game's code reaches the members of its
 // classes by name, from one declarative member table: adapters.h declares
-// them, adapters_0.cpp ... adapters_7.cpp define them (the rows of one header
-// together, the headers spread over the units so no unit grows large).
+// them, adapters_0.cpp ... adapters_31.cpp define them (the rows of one header
+// together; while there are no more headers than units each header has a
+// unit of its own, so a program that reaches one class family links no
+// other family's entries, and with it none of the bodies those reach).
 //
 // The table is text, one row a line, columns separated by tabs; blank lines
 // and lines starting with '#' are skipped:
@@ -51,7 +53,7 @@
 
 namespace {
 
-constexpr int kShards = 8;
+constexpr int kShards = 32;  // cmake/Adapters.cmake lists as many units
 constexpr int kMaxArgumentWords = 6;
 
 struct Row {

@@ -442,4 +442,36 @@ TEST(AdapterGenerator, KeepsAHeadersRowsInOneUnit) {
     EXPECT_EQ(units_with_rows, 3);
 }
 
+TEST(AdapterGenerator, GivesEachOfTwentyHeadersAUnitOfItsOwn) {
+    // Families of different sizes: none shares its unit with another, so a
+    // program that reaches one class brings in no other family's bodies.
+    TempDir dir;
+    std::string table;
+    constexpr int kFamilies = 20;
+    for (int f = 0; f < kFamilies; ++f)
+        for (int i = 0; i <= f % 4; ++i)
+            table += "cshim_G" + std::to_string(f) + "_M" + std::to_string(i) + "\tA\tM\ts32(A*)\tpass\tforward\t0\th" +
+                     std::to_string(f) + ".h\n";
+    dir.write("members.tsv", table);
+    VornaxRunOptions options;
+    options.program = build_paths::adaptergen;
+    options.args = {dir.file("members.tsv"), dir.path()};
+    options.folder = dir.path();
+    VornaxRun run = run_vornax(options);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::vector<int> unit_of(kFamilies, -1);
+    for (int k = 0; k < 32; ++k) {
+        const std::string unit = dir.read("adapters_" + std::to_string(k) + ".cpp");
+        int families = 0;
+        for (int f = 0; f < kFamilies; ++f) {
+            if (unit.find("s32 cshim_G" + std::to_string(f) + "_M") == std::string::npos) continue;
+            ++families;
+            EXPECT_EQ(unit_of[f], -1) << "family " << f << " split over units";
+            unit_of[f] = k;
+        }
+        EXPECT_LE(families, 1) << "unit " << k;
+    }
+    for (int f = 0; f < kFamilies; ++f) EXPECT_NE(unit_of[f], -1) << "family " << f << " written";
+}
+
 }  // namespace
