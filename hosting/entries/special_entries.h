@@ -1,14 +1,18 @@
-// hosting/entries: the C entries outside the member table that do more than
+// hosting/entries: the C entries outside the member table. Most do more than
 // forward: they guard against a missing table slot or a null file reference,
 // count calls for a census, read an environment switch, make sure the sound
-// system is up, normalise a truth value or check a layout of the image. Calls
-// hal/sdat (the one-time sound start-up), hal/memory (the halfword copy),
-// qvo/io's register audit and host/settings; the game classes they reach are
+// system is up, normalise a truth value, start an actor in its first state or
+// check a layout of the image; beside them the aliases that pass their
+// arguments on to a free function, and forwarders to a field or flag of a
+// record. Calls hal/sdat (the one-time sound start-up), hal/memory (the
+// halfword copy), hal/boot (the display reset, the tick), qvo/io's register
+// audit, host/settings and the game's framework, models, collision, faders
+// and save data in src/; the game classes not built yet that they reach are
 // declared in hosting/entries/entries_services.h. No start or stop: the
-// entries keep only the few census words and caches named below, in this
-// unit's statics (they are host diagnostics, not game state), and the heap
-// self-check's failure byte in hosting/entries/heap_entries.cpp. They hook no
-// register.
+// entries keep only the few census words, caches and report latches named
+// below, in their units' statics (they are host diagnostics, not game
+// state), and the heap self-check's failure byte in
+// hosting/entries/heap_entries.cpp. They hook no register.
 #pragma once
 
 #include "hal/cartridge/load_file.h"
