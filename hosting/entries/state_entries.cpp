@@ -9,10 +9,10 @@
 
 u32 cshim_Actor_EnterState0(void* actor) { return Actor_SetStateAndEnter(actor, 0); }
 
-// The enemy family whose classes share one change routine rather than each
-// having its own copy is the water enemies' (Ripplet, BlubFin, Shark,
-// MantaRay, WaterRing): the one family routine an entry can start any of
-// them with, given the index of the first state.
+// Of the enemy families whose classes share one change routine instead of a
+// copy each, the water enemies' (Ripplet, BlubFin, Shark, MantaRay,
+// WaterRing) is the largest; this entry starts any of them in the first
+// state of its own table through that shared routine.
 u32 cshim_Ripplet_EnterState0(void* actor) { return RippletFamily_SetStateAndEnter(actor, 0); }
 
 // The byte counted is the tumble countdown of an actor with its own moving
