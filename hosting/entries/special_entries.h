@@ -132,8 +132,8 @@ void* abi_memset(void* destination, s32 value, u32 byte_count);
 // interrupt handler (the tick's overflow count).
 void cshim_DisplayReset();
 void cshim_TickOverflow(void* argument);
-// ReleaseStageWipeOverride: drops the fader override when it is stage wipe 6;
-// returns the override as it was.
+// ReleaseStageWipeOverride: drops the fader override when it is stage wipe 6
+// (null then), else answers stage wipe 6.
 void* cshim_Blend_Release();
 
 // ---- Forwarders to a field or flag of a record ----
