@@ -45,6 +45,19 @@ void Animation::Construct(Animation* anim) {
     anim->speed = 4096;
 }
 
+void TextureSequence_Construct(TextureSequence* sequence) {
+    Animation::Construct(&sequence->anim);
+    sequence->file = nullptr;
+}
+void TextureTransformer_Construct(TextureTransformer* transformer) {
+    Animation::Construct(&transformer->anim);
+    transformer->file = nullptr;
+}
+void MaterialChanger_Construct(MaterialChanger* changer) {
+    Animation::Construct(&changer->anim);
+    changer->file = nullptr;
+}
+
 void Animation::Start(Animation* anim, u32 frames, u32 mode, fx32 speed, u32 start_frame) {
     anim->count_mode = mode | (frames << 12);
     anim->frame = fx32(start_frame << 12);

@@ -26,6 +26,16 @@ struct MaterialChanger {
     P32<u8> file;
 };
 static_assert(sizeof(TextureSequence) == 20 && sizeof(TextureTransformer) == 20 && sizeof(MaterialChanger) == 20);
+// The constructors of the three: the frame counter constructed (frame 0,
+// speed 1.0) and no file yet.
+void TextureSequence_Construct(TextureSequence* sequence);
+void TextureTransformer_Construct(TextureTransformer* transformer);
+void MaterialChanger_Construct(MaterialChanger* changer);
+// Their C entries (generated from the member table).
+void cshim_TextureSequence_ctor(TextureSequence* sequence);
+void cshim_TextureTransformer_ctor(TextureTransformer* transformer);
+void cshim_MaterialChanger_ctor(MaterialChanger* changer);
+void cshim_MaterialChanger_Dtor(MaterialChanger* changer);
 
 // Checks a BCA of `size` bytes (unrelocated); null when sound.
 const char* bca_check(const u8* file, u32 size);

@@ -95,4 +95,24 @@ TEST(AnimationEntries, ModeBitsAndFrameCountOfTheCountWord) {
     }
 }
 
+TEST(AnimationEntries, TheFileAnimationsConstructWithNoFileAtFrameZero) {
+    TextureSequence sequence;
+    TextureTransformer transformer;
+    MaterialChanger changer;
+    std::memset(&sequence, 0x5A, sizeof sequence);
+    std::memset(&transformer, 0x5A, sizeof transformer);
+    std::memset(&changer, 0x5A, sizeof changer);
+    cshim_TextureSequence_ctor(&sequence);
+    cshim_TextureTransformer_ctor(&transformer);
+    cshim_MaterialChanger_ctor(&changer);
+    for (const auto* a : {&sequence.anim, &transformer.anim, &changer.anim}) {
+        EXPECT_EQ(a->frame, 0);
+        EXPECT_EQ(a->speed, 4096);
+    }
+    EXPECT_EQ(sequence.file.get(), nullptr);
+    EXPECT_EQ(transformer.file.get(), nullptr);
+    EXPECT_EQ(changer.file.get(), nullptr);
+    cshim_MaterialChanger_Dtor(&changer);
+}
+
 }  // namespace
