@@ -257,7 +257,9 @@ void* level_boot(void* collider, int spawn) {
     if (!spawn) legacy_trim(record);
     w.current_reason = w.pending_reason;
     w.current_level = static_cast<s8>(d.level);
-    if (spawn) cannon_probe();
+    // The cannon probe opens the cannons of the level just made current, so it
+    // runs after the current level byte is set, and only on a spawning boot.
+    if (spawn && switch_present("VORNAX_CANNONS_OPEN")) cannons_open_probe();
 
     // Steps 11 and 12.
     entrance_and_act(first_boot);

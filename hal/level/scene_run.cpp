@@ -2,10 +2,13 @@
 // until the window closes, both ending with the end-of-run report; the touch
 // and key publication of a scene frame and the seeding of the minigames'
 // random numbers.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "diag/perf/perf_trace.h"
 #include "hal/boot/cartridge_main.h"
+#include "host/frame/stats/stats_services.h"
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
 #include "hal/sdat/sound.h"
@@ -42,6 +45,16 @@ constexpr const char* kWindowTitle =
 }  // namespace
 
 u16& scene_key_word() { return g_scene_keys; }
+
+u64 wall_clock_100ns() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
+}
+
+// Opens the frame-timing record of a scene frame: the previous frame's last
+// stage is closed, and the first scene frame of the process is a milestone.
+// The record's level field holds the complement of the scene number.
+void scene_frame_milestone(int) { perf_frame_begin(1, ~scene_run_number()); }
 
 int scene_loop_headless() {
     if (const int r = scene_boot(nullptr, 1)) return r;

@@ -12,6 +12,8 @@
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/process_list_pass.h"
 #include "host/settings/env_switch.h"
+#include "host/settings/settings.h"
+#include "hal/sdat/playback/audio_out.h"
 #include "hosting/actors/actor_services.h"
 #include "hosting/seats/camera_seat.h"
 #include "src/framework/framework.h"
@@ -19,6 +21,15 @@
 namespace {
 u8 g_last_latch = 0;
 }  // namespace
+
+// A settings file that changed on disk is read again once a frame; its volume,
+// when it gives one, becomes the audio master volume at once, as on the level
+// path.
+void scene_settings_volume_apply() {
+    if (!settings_hot_reload()) return;
+    const int volume = settings_volume();
+    if (volume >= 0) audio_set_master_volume(volume);
+}
 
 void scene_step(int frame, int full) {
     const bool trace = scene_run_trace();
@@ -69,11 +80,7 @@ void scene_step(int frame, int full) {
             k1_list_pass();
         }
         // Step 3.5.
-        boot_file_autopress(frame);
-        game_frame_clock_step();
-        scene_timer0_step();
         scene_frame_probes(frame);
-        t3watch_tick(frame, "tick");
     } else {
         OAM_HideAll();
         tick_counters_fold();
@@ -97,7 +104,10 @@ void scene_step(int frame, int full) {
         clipper_probe("post");
         if (trace) std::fprintf(stderr, "[scene-trace] f%d render done\n", frame);
     }
-    if (full) t3watch_tick(frame, "rend");
+    if (full) {
+        attract_probe(frame, "rend");
+        t3watch_tick(frame, "rend");
+    }
 
     // Steps 7 and 8.
     if (!full) {

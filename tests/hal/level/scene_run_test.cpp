@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
+#include "host/frame/world/world_render.h"
+#include "render/picture/picture_geometry.h"
 #include "tests/hal/level/fakes.h"
 #include "tests/support/boot_fixture.h"
 
@@ -17,6 +20,15 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+void expect_in_order(const std::string& text, const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        const std::size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "[" << line << "] missing after offset " << at << " in:\n" << text;
+        at = found + line.size();
+    }
+}
 
 ChildRun scene_run(const ChildEnv& env, Record& r) {
     ChildEnv e = env;
@@ -87,6 +99,50 @@ TEST(SceneRun, ASceneThatIsNotHostedEndsWithTheListAndCode3) {
         EXPECT_THAT(run.err, HasSubstr(" 8 (SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL)\n"));
         EXPECT_THAT(run.err, HasSubstr(std::string("scene ") + scene + " did not spawn\n"));
         EXPECT_THAT(run.err, Not(HasSubstr("frames of scene")));
+    }
+}
+
+// One traced frame: the game's frame, then the probes after the tick, then the
+// render's stages into the scene picture, then the probes after the render.
+// Without render the render's stages do not run and the picture is untouched.
+TEST(SceneRun, AFrameRunsItsProbesAndRenderStagesInOrder) {
+    for (const bool render : {true, false}) {
+        Record r;
+        ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "1"}, {"VORNAX_SCENE_TRACE", "1"}};
+        if (!render) env["VORNAX_SCENE_NO_RENDER"] = "1";
+        ChildRun run = run_boot_child(env, r, [](Record& rec) {
+            game_heap_setup();
+            fakes().host_scene = true;
+            u32* picture = host_picture();
+            picture[0] = 0;
+            rec.values[0] = static_cast<u64>(scene_loop_headless());
+            rec.values[1] = picture[0];
+            rec.values[2] = scene_picture() == picture;
+            rec.values[3] = static_cast<u64>(picture_width) << 16 | static_cast<u64>(picture_height);
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], 0u) << run.err;
+        EXPECT_EQ(r.values[2], 1u) << "the scene run draws into the host picture";
+        const std::string size = std::to_string(r.values[3] >> 16) + "x" + std::to_string(r.values[3] & 0xFFFF);
+        std::vector<std::string> order = {"[scene-trace] f0 gx_reset\n", "[scene-trace] f0 actor_frame\n",
+                                          "<note> mg_results_probe 0\n", "<note> mg_results_watch 0\n",
+                                          "<note> attract_probe 0 tick\n", "<note> doodle_probe 0 tick\n"};
+        if (render) {
+            for (const char* stage : {"clear", "gx_render", "composite", "sub_present"})
+                order.push_back(std::string("[scene-trace] f0 ") + stage + "\n");
+            order.push_back("<note> subscreen_scene_present picture " + size + "\n");
+            order.push_back("[scene-trace] f0 render done\n");
+        }
+        order.push_back("<note> attract_probe 0 rend\n");
+        order.push_back("[scene] f0 ticked\n");
+        expect_in_order(run.err, order);
+        if (render) {
+            EXPECT_NE(r.values[1] & 0xFF000000u, 0u) << "the clear filled the picture";
+        } else {
+            EXPECT_EQ(r.values[1], 0u) << "nothing was drawn";
+            EXPECT_THAT(run.err, Not(HasSubstr("[scene-trace] f0 clear")));
+            EXPECT_THAT(run.err, Not(HasSubstr("subscreen_scene_present")));
+        }
     }
 }
 
