@@ -94,8 +94,6 @@ WEAK bool scene_touch_read(u16* x, u16* y) {
 WEAK u16 online_pad_word() { return 0; }
 WEAK void subscreen_panel_step() {}
 WEAK void input_publish_frame() {}
-WEAK void scene_timer0_step() {}
-WEAK void scene_irq_step() {}
 WEAK void* game_graphics_block() { return nullptr; }
 WEAK void graphics_block_call(void*, int) {}
 WEAK int graphics_block_call_int(void*, int) { return 0; }
@@ -123,7 +121,6 @@ WEAK u8* title_state_blocks() { return nullptr; }
 WEAK u8* title_sprite_shadow(int) { return nullptr; }
 WEAK bool title_trace_view(TitleTraceView*) { return false; }
 WEAK SceneGateView scene_gate_view(void*) { return {0, 0, nullptr, 0}; }
-WEAK void irq2_report() {}
 WEAK void subscreen_scene_setup(void*, int) {}
 WEAK void subscreen_scene_present(u32*, int, int) {}
 WEAK void frame_foot_mark(bool) {}

@@ -56,6 +56,10 @@ TEST(SceneRun, AHostedSceneRunsItsFramesAndReports) {
         EXPECT_THAT(run.err, HasSubstr("[scene] scene request at exit: NONE (data_02092664 == 0x187, the sentinel)\n"));
         EXPECT_THAT(run.err, HasSubstr(std::string("[scene] ") + frames + " frames of scene 5 (SCENE_MG_MENU), clean\n"));
         EXPECT_THAT(run.err, HasSubstr("[scene] tree root 0x"));
+        EXPECT_THAT(run.err, HasSubstr("[scene] irq2: 0 HBlank deliver(s), 0 table read(s) into WIN0H (0 bytes), 0 of "
+                                       "them CHANGING the latched window\n"));
+        EXPECT_THAT(run.err, HasSubstr("[scene] irq2 gates at exit: handler=0 ie=0 cpsr="));
+        EXPECT_THAT(run.err, HasSubstr(" ime=1 dispstat=0\n")) << "the scene boot set IME";
     }
 }
 
@@ -251,11 +255,21 @@ TEST(SceneRun, TheMinigameRandomNumbers) {
 }
 
 TEST(SceneTable, TheBeatTableAndTheSceneFill) {
-    int blocks[9];
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(port_beat_register_graph(&blocks[i]), i);
-    EXPECT_EQ(port_beat_register_graph(&blocks[3]), 3) << "the same block answers its index";
-    EXPECT_EQ(port_beat_register_graph(&blocks[8]), 8) << "a full table registers nothing";
-    EXPECT_EQ(port_beat_register_graph(&blocks[8]), 8);
+    // The beat table is filled in a child of its own, so that the table this
+    // process keeps stays empty for the cases that run after this one.
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& rec) {
+        static int blocks[9];
+        for (int i = 0; i < 8; ++i) rec.values[i] = static_cast<u64>(port_beat_register_graph(&blocks[i]));
+        rec.values[8] = static_cast<u64>(port_beat_register_graph(&blocks[3]));
+        rec.values[9] = static_cast<u64>(port_beat_register_graph(&blocks[8]));
+        rec.values[10] = static_cast<u64>(port_beat_register_graph(&blocks[8]));
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(r.values[i], static_cast<u64>(i));
+    EXPECT_EQ(r.values[8], 3u) << "the same block answers its index";
+    EXPECT_EQ(r.values[9], 8u) << "a full table registers nothing";
+    EXPECT_EQ(r.values[10], 8u);
 
     // Without the scene classes' bodies every word stays raw.
     u32 words[3] = {0x0202E638, 0x02043BF0, 0x02001234};
