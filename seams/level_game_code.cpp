@@ -94,14 +94,10 @@ WEAK bool scene_touch_read(u16* x, u16* y) {
 WEAK u16 online_pad_word() { return 0; }
 WEAK void subscreen_panel_step() {}
 WEAK void input_publish_frame() {}
-WEAK void* game_graphics_block() { return nullptr; }
-WEAK void graphics_block_call(void*, int) {}
-WEAK int graphics_block_call_int(void*, int) { return 0; }
 WEAK void OAM_HideAll() {}
 WEAK void presentation_propose(bool, bool) {}
 WEAK int game_mode() { return 0; }
 WEAK u32 vs_star_order_word() { return 0; }
-WEAK void intro_watch_line(const char*) {}
 WEAK void online_hold_for_players(int) {}
 WEAK void object_slots_reset(int) {}
 WEAK void online_players_record(int, int) {}
@@ -125,8 +121,6 @@ WEAK void subscreen_scene_setup(void*, int) {}
 WEAK void subscreen_scene_present(u32*, int, int) {}
 WEAK void frame_foot_mark(bool) {}
 WEAK void scene_loop_phase_counts(u32*, u32*, int*) {}
-WEAK bool scene_run_hidden() { return false; }
-WEAK void scene_run_hidden_clear() {}
 WEAK int screen_height_in_layout() { return 192; }
 WEAK void layout_client_size(int, int p, int h, int* w_out, int* h_out) {
     *w_out = 256 * p / h;

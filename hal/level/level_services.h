@@ -232,8 +232,6 @@ u32& mg_random_word2();
 int game_mode();
 // The game's word at 0x020A1040 that picks the versus star order.
 u32 vs_star_order_word();
-// The intro watch line of the level diagnostics, with its label.
-void intro_watch_line(const char* label);
 
 // ---- The shared bring-up ----
 

@@ -12,6 +12,9 @@
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
 #include "host/frame/world/world_render.h"
+#include "host/startup/session.h"
+#include "hosting/p32.h"
+#include "platform/low_arena.h"
 #include "render/picture/picture_geometry.h"
 #include "tests/hal/level/fakes.h"
 #include "tests/support/boot_fixture.h"
@@ -280,6 +283,53 @@ TEST(SceneTable, TheBeatTableAndTheSceneFill) {
     int rows = 0;
     for (const HostedScene* row = hosted_scenes(); row->name; ++row) ++rows;
     EXPECT_EQ(rows, 38);
+}
+
+// The current graphics block's table: the beat and the vertical-blank entry are
+// called through it, the display gate answers through it, and a gate that is
+// not seated lets the display tail run.
+int g_beats = 0, g_vblanks = 0;
+void beat_entry(void*) { ++g_beats; }
+void vblank_entry(void*) { ++g_vblanks; }
+u32 gate_entry(void*) { return 0; }
+
+TEST(SceneTable, TheGraphicsBlocksSlotsAreCalledThroughItsTable) {
+    auto* table = static_cast<u32*>(low_alloc(16, 16, "test graphics table"));
+    auto* block = static_cast<u32*>(low_alloc(16, 16, "test graphics block"));
+    block[0] = p32_narrow(table);
+    table[0] = 0;
+    table[1] = static_cast<u32>(reinterpret_cast<std::uintptr_t>(&beat_entry));
+    table[2] = static_cast<u32>(reinterpret_cast<std::uintptr_t>(&gate_entry));
+    table[3] = static_cast<u32>(reinterpret_cast<std::uintptr_t>(&vblank_entry));
+    graphics_block_call(block, 0);  // not seated: nothing
+    graphics_block_call(block, 1);
+    graphics_block_call(block, 1);
+    graphics_block_call(block, 3);
+    EXPECT_EQ(g_beats, 2);
+    EXPECT_EQ(g_vblanks, 1);
+    EXPECT_EQ(graphics_block_call_int(block, 2), 0) << "the gate's own answer";
+    table[2] = 0;
+    EXPECT_EQ(graphics_block_call_int(block, 2), 1) << "no gate: the tail runs";
+    EXPECT_EQ(graphics_block_call_int(nullptr, 2), 1);
+    graphics_block_call(nullptr, 1);
+    EXPECT_EQ(g_beats, 2);
+}
+
+// A local boot handed over by the front end hides the run that opens the save
+// file until that run is over; any other boot shows the game.
+TEST(SceneRun, OnlyALocalBootHidesTheRunThatOpensTheFile) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& rec) {
+        rec.values[0] = scene_run_hidden();
+        session_env_reset(1);
+        rec.values[1] = scene_run_hidden();
+        scene_run_hidden_clear();
+        rec.values[2] = scene_run_hidden();
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 0u) << "no hand-off yet";
+    EXPECT_EQ(r.values[1], 1u) << "a local boot";
+    EXPECT_EQ(r.values[2], 0u) << "the run is over";
 }
 
 }  // namespace
