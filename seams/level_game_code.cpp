@@ -95,7 +95,6 @@ WEAK u16 online_pad_word() { return 0; }
 WEAK void subscreen_panel_step() {}
 WEAK void input_publish_frame() {}
 WEAK void OAM_HideAll() {}
-WEAK void presentation_propose(bool, bool) {}
 WEAK int game_mode() { return 0; }
 WEAK u32 vs_star_order_word() { return 0; }
 WEAK void online_hold_for_players(int) {}
@@ -121,11 +120,6 @@ WEAK void subscreen_scene_setup(void*, int) {}
 WEAK void subscreen_scene_present(u32*, int, int) {}
 WEAK void frame_foot_mark(bool) {}
 WEAK void scene_loop_phase_counts(u32*, u32*, int*) {}
-WEAK int screen_height_in_layout() { return 192; }
-WEAK void layout_client_size(int, int p, int h, int* w_out, int* h_out) {
-    *w_out = 256 * p / h;
-    *h_out = 384 * p / h;
-}
 WEAK void debug_menu_open() {}
 WEAK bool debug_menu_is_open() { return false; }
 WEAK void tick_counters_fold() {}

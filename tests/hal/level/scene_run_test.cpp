@@ -15,6 +15,7 @@
 #include "host/startup/session.h"
 #include "hosting/p32.h"
 #include "platform/low_arena.h"
+#include "render/window/dual_screen_layout.h"
 #include "render/picture/picture_geometry.h"
 #include "tests/hal/level/fakes.h"
 #include "tests/support/boot_fixture.h"
@@ -330,6 +331,38 @@ TEST(SceneRun, OnlyALocalBootHidesTheRunThatOpensTheFile) {
     EXPECT_EQ(r.values[0], 0u) << "no hand-off yet";
     EXPECT_EQ(r.values[1], 1u) << "a local boot";
     EXPECT_EQ(r.values[2], 0u) << "the run is over";
+}
+
+// The presentation a scene run proposes reaches the screen layout and the
+// picture's 4:3 field, and the line names the field as the picture holds it.
+TEST(SceneRun, TheProposedPresentationReachesTheLayout) {
+    struct Case {
+        ChildEnv env;
+        const char* line;
+        u64 stacked, keep_4_3;
+    };
+    const Case cases[] = {
+        {{{"VORNAX_SCENE", "5"}},
+         "[scene] presentation: the QV's own 4:3, centred field, layout proposal corner inset panel (scene 5)\n", 0, 1},
+        {{{"VORNAX_SCENE", "374"}},
+         "[scene] presentation: the QV's own 4:3, centred field, layout proposal STACKED, both QV screens full size "
+         "(scene 374)\n",
+         1, 1},
+        {{{"VORNAX_SCENE", "374"}, {"VORNAX_MG_WIDE", "1"}},
+         "[scene] presentation: the wide field, layout proposal STACKED, both QV screens full size (scene 374)\n", 1, 0},
+    };
+    for (const Case& c : cases) {
+        Record r;
+        ChildRun run = run_boot_child(c.env, r, [](Record& rec) {
+            scene_presentation_propose();
+            rec.values[0] = static_cast<u64>(dual_screen_layout());
+            rec.values[1] = ppu_qv_aspect();
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.line));
+        EXPECT_EQ(r.values[0], c.stacked) << c.line;
+        EXPECT_EQ(r.values[1], c.keep_4_3) << c.line;
+    }
 }
 
 }  // namespace
