@@ -219,7 +219,6 @@ int graphics_block_call_int(void* block, int slot);
 // beside a picture of the given size.
 void scene_render_frame(bool trace, int frame);
 void subscreen_scene_present(u32* picture, int width, int height);
-void OAM_HideAll();
 // The layout proposal of a scene run.
 void presentation_propose(bool stacked, bool keep_4_3);
 // The game's minigame random words.

@@ -17,6 +17,7 @@
 #include "hosting/actors/actor_services.h"
 #include "hosting/seats/camera_seat.h"
 #include "src/framework/framework.h"
+#include "src/twod/twod_game.h"
 
 namespace {
 u8 g_last_latch = 0;
@@ -82,7 +83,7 @@ void scene_step(int frame, int full) {
         // Step 3.5.
         scene_frame_probes(frame);
     } else {
-        OAM_HideAll();
+        OAM::HideAll();
         tick_counters_fold();
     }
 

@@ -10,6 +10,7 @@
 #include "hal/sdat/sound.h"
 #include "platform/fixed_memory.h"
 #include "src/framework/framework.h"
+#include "src/twod/twod_game.h"
 
 namespace {
 
@@ -141,7 +142,9 @@ bool installed_fader_interp(s32* interp) {
 
 // The scene step's input publication and sprite hiding, counted.
 void scene_input_publish(u16, u16, bool, u16) { ++fakes().input_publishes; }
-void OAM_HideAll() { ++fakes().oam_hides; }
+namespace OAM {
+void HideAll() { ++fakes().oam_hides; }
+}  // namespace OAM
 
 // The actor list, as the case sets it.
 int actor_list_nodes(ActorListEntry* out, int capacity) {
