@@ -6,10 +6,6 @@
 #include "hal/level/level_services.h"
 #include "seams/weak.h"
 
-WEAK u32& game_frame_step_word() {
-    static u32 word = 0;
-    return word;
-}
 WEAK SaveRecordView save_record_view() {
     static u8 flags2 = 0, character = 0, slot = 0;
     static u32 events[5] = {};
