@@ -28,7 +28,6 @@ WEAK bool title_element(int, TitleElement*) { return false; }
 WEAK void title_touch_supply(int, int) {}
 WEAK int title_choose(int) { return 0; }
 WEAK int title_press_file(int) { return 0; }
-WEAK void scene_host_words(int, SceneHostWords*) {}
 WEAK bool starsel_grid(StarselGrid*) { return false; }
 WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
 

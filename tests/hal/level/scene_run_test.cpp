@@ -16,6 +16,8 @@
 #include "hosting/p32.h"
 #include "platform/low_arena.h"
 #include "render/window/dual_screen_layout.h"
+#include "src/framework/actor.h"
+#include "src/framework/scene.h"
 #include "render/picture/picture_geometry.h"
 #include "tests/hal/level/fakes.h"
 #include "tests/support/boot_fixture.h"
@@ -363,6 +365,24 @@ TEST(SceneRun, TheProposedPresentationReachesTheLayout) {
         EXPECT_EQ(r.values[0], c.stacked) << c.line;
         EXPECT_EQ(r.values[1], c.keep_4_3) << c.line;
     }
+}
+
+// The report's host words name the base tables of the counting seats' scenes;
+// a scene without a counting seat has none.
+TEST(SceneTable, TheHostWordsOfTheCountingSeats) {
+    SceneHostWords over{}, dbg{}, other{};
+    scene_host_words(8, &over);
+    scene_host_words(2, &dbg);
+    other.table = &other;
+    scene_host_words(5, &other);
+    EXPECT_EQ(over.scene, static_cast<const void*>(&dscene_seat()));
+    EXPECT_EQ(over.dbase, static_cast<const void*>(&dbase_seat()));
+    EXPECT_EQ(over.actor_derived, static_cast<const void*>(&dactor_seat()));
+    EXPECT_NE(over.table, nullptr);
+    EXPECT_NE(dbg.table, nullptr);
+    EXPECT_EQ(dbg.object_after_d2, nullptr) << "its destructor records nothing";
+    EXPECT_EQ(other.table, nullptr);
+    EXPECT_EQ(other.scene, nullptr);
 }
 
 }  // namespace
