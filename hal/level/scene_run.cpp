@@ -224,6 +224,8 @@ int scene_run_windowed() {
         const double ms = static_cast<double>(monotonic_ns() - started) / 1.0e6;
         average = average == 0.0 ? ms : average * 0.9 + ms * 0.1;
         frame_stats_rates();
+        frame_stats_cpu();
+        frame_stats_gpu();
         perf_log_sample(1);
         frame_fps_report();
         frame_pacer();
