@@ -113,8 +113,6 @@ WEAK bool title_trace_view(TitleTraceView*) { return false; }
 WEAK SceneGateView scene_gate_view(void*) { return {0, 0, nullptr, 0}; }
 WEAK void subscreen_scene_setup(void*, int) {}
 WEAK void subscreen_scene_present(u32*, int, int) {}
-WEAK void frame_foot_mark(bool) {}
-WEAK void scene_loop_phase_counts(u32*, u32*, int*) {}
 WEAK void debug_menu_open() {}
 WEAK bool debug_menu_is_open() { return false; }
 WEAK void tick_counters_fold() {}

@@ -108,6 +108,12 @@ bool scene_run_trace();
 int scene_loop_headless();
 int scene_run_windowed();
 void scene_step(int frame, int full);
+// The scene loop's own account of the game's phase routines: the scene step
+// counts each phase-0x17 soft-reset check, the headless loop each phase-7 sleep
+// it puts the game's main thread into; scene_loop_phase_counts reports both with
+// the phase-6 step count (hal/level/scene_phase_account.cpp).
+void scene_loop_count_check();
+void scene_loop_count_sleep();
 void scene_touch_publish();
 void mg_rng_seed(int scene, int windowed);
 // The scene key word of the last windowed input step.

@@ -46,6 +46,10 @@ constexpr const char* kWindowTitle =
 
 u16& scene_key_word() { return g_scene_keys; }
 
+// The frame foot is marked by the game's frame-wait flag, raised around the
+// sleep as the level path's frame foot raises it.
+void frame_foot_mark(bool on) { data_0209d4f0() = on ? 1 : 0; }
+
 u64 wall_clock_100ns() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     return static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
@@ -77,6 +81,7 @@ int scene_loop_headless() {
         heap_change(heap, "the scene frame foot", static_cast<int>(i));
         ++g_rom_sleep_frames;
         data_0209d50c() = 7;
+        scene_loop_count_sleep();
         ProcessManager::WaitForNextFrame();
         heap_change(heap, "the scene frame foot, after the ROM's sleep", static_cast<int>(i));
         frame_foot_mark(false);

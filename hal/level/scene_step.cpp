@@ -50,6 +50,7 @@ void scene_step(int frame, int full) {
         gx_reset_arm();
         data_0209d50c() = 0x17;
         CheckSoftResetLatch();
+        scene_loop_count_check();
         const u8 latch = soft_reset_latch();
         if (latch != g_last_latch) {
             std::fprintf(stderr,

@@ -118,7 +118,8 @@ TEST(SceneRun, ASceneThatIsNotHostedEndsWithTheListAndCode3) {
 TEST(SceneRun, AFrameRunsItsProbesAndRenderStagesInOrder) {
     for (const bool render : {true, false}) {
         Record r;
-        ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "1"}, {"VORNAX_SCENE_TRACE", "1"}};
+        ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "1"}, {"VORNAX_SCENE_TRACE", "1"},
+                        {"VORNAX_ROM_LOOP", "0"}};
         if (!render) env["VORNAX_SCENE_NO_RENDER"] = "1";
         ChildRun run = run_boot_child(env, r, [](Record& rec) {
             game_heap_setup();
@@ -383,6 +384,29 @@ TEST(SceneTable, TheHostWordsOfTheCountingSeats) {
     EXPECT_EQ(dbg.object_after_d2, nullptr) << "its destructor records nothing";
     EXPECT_EQ(other.table, nullptr);
     EXPECT_EQ(other.scene, nullptr);
+}
+
+// The scene loop's account of the game's phases: one soft-reset check (phase
+// 0x17) and one phase-6 step a frame; no phase-7 sleep on the host's loop.
+TEST(SceneRun, ThePhaseAccountOfAHeadlessRun) {
+    Record counts;
+    ChildRun again = run_boot_child({{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "7"}, {"VORNAX_ROM_LOOP", "0"}},
+                                    counts, [](Record& rec) {
+                                        game_heap_setup();
+                                        fakes().host_scene = true;
+                                        rec.values[0] = static_cast<u64>(scene_loop_headless());
+                                        u32 phase17 = 0, phase7 = 0;
+                                        int phase6 = 0;
+                                        scene_loop_phase_counts(&phase17, &phase7, &phase6);
+                                        rec.values[1] = phase17;
+                                        rec.values[2] = phase7;
+                                        rec.values[3] = static_cast<u64>(phase6);
+                                    });
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(counts.values[0], 0u);
+    EXPECT_EQ(counts.values[1], 7u);
+    EXPECT_EQ(counts.values[2], 0u);
+    EXPECT_EQ(counts.values[3], 7u);
 }
 
 }  // namespace
