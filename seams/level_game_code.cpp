@@ -66,8 +66,6 @@ WEAK void star_order_set(const u8*) {}
 WEAK void current_level_record_set(void*) {}
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
 WEAK void* collider_kcl_file(void*) { return nullptr; }
-WEAK bool heap_block_magic(void*, u16*, u32*) { return false; }
-WEAK void heap_block_free(void*) {}
 WEAK void level_player_words_clear() {}
 WEAK void level_tables_clear() {}
 WEAK void snd_queue_drain() {}

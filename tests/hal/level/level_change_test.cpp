@@ -233,6 +233,35 @@ TEST(LevelTeardown, ANodeWithATornOwnerIsDroppedUnread) {
     EXPECT_THAT(run.err, Not(HasSubstr("freed the leftover actor 0xbad0000")));
 }
 
+// A game-heap block is known by its header while it is in use, and freed back
+// into the game heap; once freed its tag says so.
+TEST(LevelStageRelease, AGameHeapBlockIsReadByItsHeaderAndFreed) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& rec) {
+        Heap* heap = world();
+        const u64 free_before = cshim_Heap_TotalFree(heap);
+        void* block = Memory::AllocFromHeap(200, 4, heap);
+        u16 magic = 0;
+        u32 size = 0;
+        rec.values[0] = heap_block_magic(block, &magic, &size);
+        rec.values[1] = magic;
+        rec.values[2] = size;
+        heap_block_free(block);
+        rec.values[3] = cshim_Heap_TotalFree(heap) == free_before;
+        magic = 0;
+        heap_block_magic(block, &magic, nullptr);
+        rec.values[4] = magic;
+        rec.values[5] = heap_block_magic(reinterpret_cast<void*>(std::uintptr_t{0x0BAD0010u}), &magic, &size);
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 1u);
+    EXPECT_EQ(r.values[1], 0x5544u);
+    EXPECT_GE(r.values[2], 200u);
+    EXPECT_EQ(r.values[3], 1u) << "the block went back to the game heap";
+    EXPECT_NE(r.values[4], 0x5544u) << "a freed block is no longer in use";
+    EXPECT_EQ(r.values[5], 0u) << "a header that cannot be read is not followed";
+}
+
 TEST(SublevelBookkeeping, WhatAChangeResets) {
     struct Case {
         const char* what;
