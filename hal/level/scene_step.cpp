@@ -13,6 +13,7 @@
 #include "host/frame/process_list_pass.h"
 #include "host/settings/env_switch.h"
 #include "host/settings/settings.h"
+#include "host/frame/stats/stats_services.h"
 #include "hal/sdat/playback/audio_out.h"
 #include "hosting/actors/actor_services.h"
 #include "hosting/seats/camera_seat.h"
@@ -25,9 +26,16 @@ u8 g_last_latch = 0;
 
 // A settings file that changed on disk is read again once a frame; its volume,
 // when it gives one, becomes the audio master volume at once, as on the level
-// path.
+// path. A scene run re-reads the file itself; a scene frame inside the level
+// path (a crossing, the star-select interlude) leaves the re-read to the level
+// loop's head, whose other settings must see the change too, and follows the
+// re-reads by their count.
 void scene_settings_volume_apply() {
-    if (!settings_hot_reload()) return;
+    static unsigned seen = settings_reload_generation();
+    if (scene_run_number() >= 0) settings_hot_reload();
+    const unsigned now = settings_reload_generation();
+    if (now == seen) return;
+    seen = now;
     const int volume = settings_volume();
     if (volume >= 0) audio_set_master_volume(volume);
 }

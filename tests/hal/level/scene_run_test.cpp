@@ -16,6 +16,8 @@
 #include "hosting/p32.h"
 #include "platform/low_arena.h"
 #include "render/window/dual_screen_layout.h"
+#include "hal/sdat/playback/audio_out.h"
+#include "tests/support/run_vornax.h"
 #include "src/framework/actor.h"
 #include "src/framework/scene.h"
 #include "render/picture/picture_geometry.h"
@@ -407,6 +409,37 @@ TEST(SceneRun, ThePhaseAccountOfAHeadlessRun) {
     EXPECT_EQ(counts.values[1], 7u);
     EXPECT_EQ(counts.values[2], 0u);
     EXPECT_EQ(counts.values[3], 7u);
+}
+
+// A settings file changed during a scene run is read again by the run, and its
+// volume becomes the audio master volume.
+std::string g_settings_path;
+void rewrite_settings(int run) {
+    if (run != 10) return;
+    if (std::FILE* f = std::fopen(g_settings_path.c_str(), "w")) {
+        std::fputs("{\n  \"Volume\": 55,\n  \"GapPeek\": false\n}\n", f);
+        std::fclose(f);
+    }
+}
+
+TEST(SceneRun, ASettingsVolumeChangedDuringTheRunIsApplied) {
+    TempDir dir;
+    dir.write("settings.json", "{\n  \"Volume\": 30\n}\n");
+    g_settings_path = dir.file("settings.json");
+    Record r;
+    ChildRun run = run_boot_child({{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "70"}, {"VORNAX_ROM_LOOP", "0"},
+                                   {"VORNAX_ASSET_ROOT", dir.path()}},
+                                  r, [](Record& rec) {
+                                      game_heap_setup();
+                                      fakes().host_scene = true;
+                                      fakes().on_behavior = &rewrite_settings;
+                                      audio_set_master_volume(100);
+                                      rec.values[0] = static_cast<u64>(scene_loop_headless());
+                                      rec.values[1] = static_cast<u64>(audio_master_volume());
+                                  });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 0u);
+    EXPECT_EQ(r.values[1], 55u) << run.err;
 }
 
 }  // namespace
