@@ -34,6 +34,18 @@ void irq2_report() {
                  "CHANGING the latched window\n",
                  static_cast<unsigned long long>(deliveries), static_cast<unsigned long long>(deliveries),
                  static_cast<unsigned long long>(deliveries * 2), static_cast<unsigned long long>(changing));
+    // The rows of the last frame's walk, when the handler ran on a visible line:
+    // on how many of the 192 lines each engine's window differed from line 0's.
+    u32 lines[2][192];
+    const bool rows_a = hblank_window_lines(0, lines[0]);
+    const bool rows_b = hblank_window_lines(1, lines[1]);
+    if (rows_a || rows_b) {
+        int moved[2] = {0, 0};
+        for (int e = 0; e < 2; ++e)
+            for (int y = 1; y < 192; ++y) moved[e] += lines[e][y] != lines[e][0] ? 1 : 0;
+        std::fprintf(stderr, "[scene] irq2 rows: the last frame's window moved on %d of 192 line(s) on engine A, %d on engine B\n",
+                     moved[0], moved[1]);
+    }
     const u32 gates = hblank_gate_bits();
     std::fprintf(stderr, "[scene] irq2 gates at exit: handler=%d ie=%d cpsr=%d ime=%d dispstat=%d\n", int(gates & 1),
                  int((gates >> 1) & 1), int((gates >> 2) & 1), int((gates >> 3) & 1), int((gates >> 4) & 1));

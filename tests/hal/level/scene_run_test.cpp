@@ -17,6 +17,9 @@
 #include "platform/low_arena.h"
 #include "render/window/dual_screen_layout.h"
 #include "hal/sdat/playback/audio_out.h"
+#include "hal/boot/boot_os.h"
+#include "hal/threads/irq.h"
+#include "qvo/io/io.h"
 #include "tests/support/run_vornax.h"
 #include "src/framework/actor.h"
 #include "src/framework/scene.h"
@@ -68,6 +71,7 @@ TEST(SceneRun, AHostedSceneRunsItsFramesAndReports) {
                                        "them CHANGING the latched window\n"));
         EXPECT_THAT(run.err, HasSubstr("[scene] irq2 gates at exit: handler=0 ie=0 cpsr="));
         EXPECT_THAT(run.err, HasSubstr(" ime=1 dispstat=0\n")) << "the scene boot set IME";
+        EXPECT_THAT(run.err, Not(HasSubstr("[scene] irq2 rows:"))) << "no line was delivered";
     }
 }
 
@@ -440,6 +444,37 @@ TEST(SceneRun, ASettingsVolumeChangedDuringTheRunIsApplied) {
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(r.values[0], 0u);
     EXPECT_EQ(r.values[1], 55u) << run.err;
+}
+
+// An HBlank handler that moves engine A's window on the lower half of the
+// screen: every scan line of each scene frame delivers it, the report counts
+// the deliveries and the window changes and names the rows it moved.
+void move_window() {
+    const u32 line = static_cast<u32>(io_read(kRegVcount, 2));
+    io_write(kRegWindowA, line >= 96 && line < 192 ? 0x1020u : 0x00FFu, 4);
+}
+
+TEST(SceneRun, TheHBlankHandlerRunsOnEveryLineAndIsReported) {
+    Record r;
+    ChildRun run = run_boot_child({{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "2"}, {"VORNAX_ROM_LOOP", "0"}}, r,
+                                  [](Record& rec) {
+                                      game_heap_setup();
+                                      fakes().host_scene = true;
+                                      IRQ::SetIRQHandler(kIrqHBlank, &move_window);
+                                      io_write(kRegIe, io_read(kRegIe, 4) | kIrqHBlank, 4);
+                                      io_write(kRegDispstat, io_read(kRegDispstat, 2) | 0x10, 2);
+                                      rec.values[0] = static_cast<u64>(scene_loop_headless());
+                                  });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 0u);
+    // Two frames of 263 lines; the window changes at line 0 of the first frame
+    // and at lines 96 and 192 of both. A delivery on line n sets the window of
+    // line n + 1, so lines 97..191 show the moved window.
+    EXPECT_THAT(run.err, HasSubstr("[scene] irq2: 526 HBlank deliver(s), 526 table read(s) into WIN0H (1052 bytes), 5 of "
+                                   "them CHANGING the latched window\n"));
+    EXPECT_THAT(run.err, HasSubstr("[scene] irq2 rows: the last frame's window moved on 95 of 192 line(s) on engine A, "
+                                   "0 on engine B\n"));
+    EXPECT_THAT(run.err, HasSubstr("[scene] irq2 gates at exit: handler=1 ie=1 cpsr=1 ime=1 dispstat=1\n"));
 }
 
 }  // namespace
