@@ -12,22 +12,16 @@
 #include "render/raster/raster.h"
 #include "render/twod/twod.h"
 
-namespace {
-void announce(bool trace, int frame, const char* stage) {
-    if (trace) std::fprintf(stderr, "[scene-trace] f%d %s\n", frame, stage);
-}
-}  // namespace
-
 void scene_render_frame(bool trace, int frame) {
     auto* picture = static_cast<u32*>(scene_picture());
     if (!picture) return;
-    announce(trace, frame, "clear");
+    if (trace) std::fprintf(stderr, "[scene-trace] f%d clear\n", frame);
     raster_clear_picture(picture);
-    announce(trace, frame, "gx_render");
+    if (trace) std::fprintf(stderr, "[scene-trace] f%d gx_render\n", frame);
     raster_render_frame(picture);
     sprite_tail_hold();
-    announce(trace, frame, "composite");
+    if (trace) std::fprintf(stderr, "[scene-trace] f%d composite\n", frame);
     enga_compose_frame(picture);
-    announce(trace, frame, "sub_present");
+    if (trace) std::fprintf(stderr, "[scene-trace] f%d sub_present\n", frame);
     subscreen_scene_present(picture, picture_width, picture_height);
 }
