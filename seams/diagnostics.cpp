@@ -1,6 +1,7 @@
 // Stand-ins for the frame diagnostics until they are built: no census, trace,
 // watch, audit or level-boot summary runs, and the K1 split is on only under VORNAX_K1_SPLIT.
 
+#include "hal/level/level_services.h"
 #include "hal/sdat/sound_game_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/selftest/selftest_services.h"
@@ -55,3 +56,8 @@ WEAK void oam_walk_probe() {}
 
 // No report of the debug-spawned actors.
 WEAK void debug_spawn_report() {}
+
+// The cannon probe opens nothing.
+WEAK void cannons_open_probe() {}
+// The title's attract probe prints nothing.
+WEAK void attract_probe(int, const char*) {}

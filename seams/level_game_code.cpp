@@ -6,10 +6,6 @@
 #include "hal/level/level_services.h"
 #include "seams/weak.h"
 
-WEAK u32& game_frame_step_word() {
-    static u32 word = 0;
-    return word;
-}
 WEAK SaveRecordView save_record_view() {
     static u8 flags2 = 0, character = 0, slot = 0;
     static u32 events[5] = {};
@@ -68,11 +64,8 @@ WEAK void level_part_records_reset() {}
 WEAK void subscreen_level_setup() {}
 WEAK void star_order_set(const u8*) {}
 WEAK void current_level_record_set(void*) {}
-WEAK void cannon_probe() {}
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
 WEAK void* collider_kcl_file(void*) { return nullptr; }
-WEAK bool heap_block_magic(void*, u16*, u32*) { return false; }
-WEAK void heap_block_free(void*) {}
 WEAK void level_player_words_clear() {}
 WEAK void level_tables_clear() {}
 WEAK void snd_queue_drain() {}
@@ -95,17 +88,7 @@ WEAK bool scene_touch_read(u16* x, u16* y) {
 WEAK u16 online_pad_word() { return 0; }
 WEAK void subscreen_panel_step() {}
 WEAK void input_publish_frame() {}
-WEAK void scene_timer0_step() {}
-WEAK void scene_irq_step() {}
-WEAK void* game_graphics_block() { return nullptr; }
-WEAK void graphics_block_call(void*, int) {}
-WEAK int graphics_block_call_int(void*, int) { return 0; }
-WEAK void scene_render_frame(bool, int) {}
-WEAK void OAM_HideAll() {}
-WEAK void presentation_propose(bool, bool) {}
-WEAK int game_mode() { return 0; }
 WEAK u32 vs_star_order_word() { return 0; }
-WEAK void intro_watch_line(const char*) {}
 WEAK void online_hold_for_players(int) {}
 WEAK void object_slots_reset(int) {}
 WEAK void online_players_record(int, int) {}
@@ -125,25 +108,12 @@ WEAK u8* title_state_blocks() { return nullptr; }
 WEAK u8* title_sprite_shadow(int) { return nullptr; }
 WEAK bool title_trace_view(TitleTraceView*) { return false; }
 WEAK SceneGateView scene_gate_view(void*) { return {0, 0, nullptr, 0}; }
-WEAK void irq2_report() {}
 WEAK void subscreen_scene_setup(void*, int) {}
-WEAK void frame_foot_mark(bool) {}
-WEAK void scene_loop_phase_counts(u32*, u32*, int*) {}
-WEAK u64 wall_clock_100ns() { return 0; }
-WEAK bool scene_run_hidden() { return false; }
-WEAK void scene_run_hidden_clear() {}
-WEAK int screen_height_in_layout() { return 192; }
-WEAK void layout_client_size(int, int p, int h, int* w_out, int* h_out) {
-    *w_out = 256 * p / h;
-    *h_out = 384 * p / h;
-}
-WEAK void scene_frame_milestone(int) {}
+WEAK void subscreen_scene_present(u32*, int, int) {}
 WEAK void debug_menu_open() {}
 WEAK bool debug_menu_is_open() { return false; }
-WEAK void scene_settings_volume_apply() {}
 WEAK void tick_counters_fold() {}
 WEAK void clipper_probe(const char*) {}
-WEAK void scene_frame_probes(int) {}
 WEAK bool entrance_record_view(const void*, const void*, EntranceView*) { return false; }
 WEAK u8* player_number_field(void*) {
     static u8 number = 0;
@@ -154,5 +124,4 @@ WEAK bool session_slot_live(int) { return false; }
 WEAK void* player_spawn(u32, const s32*, const u16*, u32) { return nullptr; }
 WEAK void player_slot_seat(int, void*, int) {}
 WEAK void player_slot_clear(int) {}
-WEAK void debug_menu_input(int, PadState*) {}
 WEAK bool online_overlay_holds() { return false; }

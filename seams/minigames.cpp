@@ -1,6 +1,7 @@
 // Stand-ins for the minigame framework until it is built: no minigame overlay
 // is mounted when a minigame class is spawned.
 
+#include "hal/level/level_services.h"
 #include "hosting/actors/actor_services.h"
 #include "render/band/band_services.h"
 #include "seams/weak.h"
@@ -25,3 +26,7 @@ WEAK s32 mg_draw_cell_nod(const void*, s32, s32, s32, const s16*) { return 0; }
 WEAK s32 mg_draw_cell_nocd(const void*, s32, s32, const s16*) { return 0; }
 WEAK void mg_draw_scaled(const void*, s32, s32, s32, s32) {}
 WEAK u16* mg_draw_entry(const void*, s32, s32, s32, s32, s32, s32) { return nullptr; }
+
+// The minigame results probes print nothing.
+WEAK void mg_results_probe(int) {}
+WEAK void mg_results_watch(int) {}

@@ -44,8 +44,12 @@ WEAK void game_pad_record_store(int, u16, u16) {}
 WEAK u16 game_pad_keys(int) { return 0; }
 WEAK u16 game_raw_keys(int) { return 0; }
 
-WEAK u8 GetGameMode() { return 0; }
-WEAK void game_mode_set(int) {}
+// The mode byte: what start-up sets is what the game's query answers.
+namespace {
+u8 g_game_mode_byte = 0;
+}  // namespace
+WEAK u8 GetGameMode() { return g_game_mode_byte; }
+WEAK void game_mode_set(int mode) { g_game_mode_byte = static_cast<u8>(mode); }
 
 // The profile table: a host static of the game's 512 entries, empty until the
 // registry fills it; the spawn hook is not called by anything yet; the walker

@@ -28,7 +28,6 @@ WEAK bool title_element(int, TitleElement*) { return false; }
 WEAK void title_touch_supply(int, int) {}
 WEAK int title_choose(int) { return 0; }
 WEAK int title_press_file(int) { return 0; }
-WEAK void scene_host_words(int, SceneHostWords*) {}
 WEAK bool starsel_grid(StarselGrid*) { return false; }
 WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
 
@@ -55,3 +54,6 @@ WEAK ProcessSeat& image_scene_table(u16 id) {
 WEAK void scene_class_seat(u16, SpawnInfo*) {}
 WEAK TitleTables title_module_tables() { return {nullptr, 0, nullptr}; }
 WEAK TitleLayout title_layout_symbols() { return {}; }
+
+// The doodle probe prints nothing.
+WEAK void doodle_probe(int, const char*) {}

@@ -9,6 +9,7 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hal/level/level_boot.h"
+#include "hal/level/level_diagnostics.h"
 #include "hal/level/level_mount.h"
 #include "hal/level/level_record.h"
 #include "hal/level/level_services.h"
@@ -97,7 +98,7 @@ bool intro_gate() {
                 actor_overlays_mount();
                 std::fprintf(stderr, "  [intro] ov085 file pointers: data_ov085_02130744 fileID %u -> %u (%s)\n", before,
                              after, constructed ? "constructed by this call" : "unchanged -- the sinits had already run");
-                intro_watch_line("at the intro seam");
+                intro_file_watch("at the intro seam");
             }
             print_armed_line();
         }
@@ -257,7 +258,9 @@ void* level_boot(void* collider, int spawn) {
     if (!spawn) legacy_trim(record);
     w.current_reason = w.pending_reason;
     w.current_level = static_cast<s8>(d.level);
-    if (spawn) cannon_probe();
+    // The cannon probe opens the cannons of the level just made current, so it
+    // runs after the current level byte is set, and only on a spawning boot.
+    if (spawn && switch_present("VORNAX_CANNONS_OPEN")) cannons_open_probe();
 
     // Steps 11 and 12.
     entrance_and_act(first_boot);
@@ -300,9 +303,9 @@ void* level_boot(void* collider, int spawn) {
 
     // Step 19: the game's own collision and objects.
     const bool watch = switch_present("VORNAX_INTRO_WATCH");
-    if (watch) intro_watch_line("before LoadClsnAndObjects");
+    if (watch) intro_file_watch("before LoadClsnAndObjects");
     LoadClsnAndObjects(record, w.current_entrance, collider);
-    if (watch) intro_watch_line("after LoadClsnAndObjects");
+    if (watch) intro_file_watch("after LoadClsnAndObjects");
     scene_canary("after LoadClsnAndObjects");
     if (!bit7_after_gate && switch_present("VORNAX_INTRO_UNSEEN")) *save_record_view().flags2 &= 0x7F;
 

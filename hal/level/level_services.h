@@ -117,8 +117,9 @@ void painting_texture_cache_clear(int reason);
 // The versus star order pointer and the current level record pointer.
 void star_order_set(const u8* order);
 void current_level_record_set(void* record);
-// The cannon probe and the particle tracker's home check.
-void cannon_probe();
+// The cannon probe (VORNAX_CANNONS_OPEN opens the current level's cannons) and
+// the particle tracker's home check.
+void cannons_open_probe();
 void particle_tracker_check();
 // The area-table probe (Part of the level diagnostics).
 void area_table_probe(const char* label);
@@ -213,9 +214,11 @@ void scene_irq_step();
 void* game_graphics_block();
 void graphics_block_call(void* block, int slot);
 int graphics_block_call_int(void* block, int slot);
-// The render of a scene frame: clear, 3D render, engine A over it, the sub screen.
+// The render of a scene frame: clear, 3D render, engine A over it, the sub screen
+// (hal/level/scene_render.cpp); the sub screen's presentation of a scene frame
+// beside a picture of the given size.
 void scene_render_frame(bool trace, int frame);
-void OAM_HideAll();
+void subscreen_scene_present(u32* picture, int width, int height);
 // The layout proposal of a scene run.
 void presentation_propose(bool stacked, bool keep_4_3);
 // The game's minigame random words.
@@ -228,8 +231,6 @@ u32& mg_random_word2();
 int game_mode();
 // The game's word at 0x020A1040 that picks the versus star order.
 u32 vs_star_order_word();
-// The intro watch line of the level diagnostics, with its label.
-void intro_watch_line(const char* label);
 
 // ---- The shared bring-up ----
 
@@ -369,6 +370,13 @@ void scene_settings_volume_apply();
 void tick_counters_fold();
 void clipper_probe(const char* label);
 void scene_frame_probes(int frame);
+// The probes a scene frame runs besides the title's: the two minigame results
+// probes, the attract probe and the doodle probe, each labelled with the frame
+// half ("tick" after the game's tick, "rend" after the render).
+void mg_results_probe(int frame);
+void mg_results_watch(int frame);
+void attract_probe(int frame, const char* label);
+void doodle_probe(int frame, const char* label);
 
 // ---- Versus players the entrance table does not cover ----
 
@@ -396,9 +404,6 @@ void player_slot_clear(int slot);
 
 // ---- Windowed scene frames ----
 
-// The debug menu's input for the frame (pad null without one).
-struct PadState;
-void debug_menu_input(int frame, PadState* pad);
 // The online session's overlay query: while it holds, the statistics and the
 // name tags are not drawn.
 bool online_overlay_holds();

@@ -12,6 +12,7 @@
 #include "host/frame/process_list_pass.h"
 #include "host/settings/env_switch.h"
 #include "hosting/actors/quarantine.h"
+#include "platform/memory_probe.h"
 #include "src/framework/framework.h"
 
 // The actor id table's names (hosting/actors/actor_registry.h).
@@ -36,6 +37,11 @@ const char* actor_name(u16 id) {
 }
 
 bool is_stage(const fBase_c* p) { return p && p == stage_current(); }
+
+// A list node's or tree node's owner word that does not lead to a whole
+// readable object is torn (a stray write); such an actor is named by its
+// address only, never marked, called or freed.
+bool readable(const fBase_c* p) { return p && memory_readable(p, sizeof(fBase_c)); }
 
 // The processes of the behaviour and pending lists that are not the Stage and
 // not frozen.
@@ -106,9 +112,14 @@ void quarantine_reap() {
     for (const NamedList& l : lists) {
         unlink_list(l.list, [&](fBase_c* p, ProcessListNode* n) {
             if (!p || !actor_is_quarantined(p)) return false;
-            std::fprintf(stderr,
-                         "  [lvl] %s list: REAPED frozen node %p (actor %p id 0x%x %s) -- quarantined, so its cleanup never ran\n",
-                         l.name, static_cast<void*>(n), static_cast<void*>(p), p->profileId, actor_name(p->profileId));
+            if (readable(p))
+                std::fprintf(stderr,
+                             "  [lvl] %s list: REAPED frozen node %p (actor %p id 0x%x %s) -- quarantined, so its cleanup never ran\n",
+                             l.name, static_cast<void*>(n), static_cast<void*>(p), p->profileId, actor_name(p->profileId));
+            else
+                std::fprintf(stderr,
+                             "  [lvl] %s list: REAPED frozen node %p (actor %p id UNREADABLE) -- quarantined, so its cleanup never ran\n",
+                             l.name, static_cast<void*>(n), static_cast<void*>(p));
             ++reaped_nodes;
             return true;
         });
@@ -212,7 +223,7 @@ int level_teardown() {
         if (live.empty()) break;
         int marked = 0;
         for (fBase_c* p : live) {
-            if (p->shouldBeKilled) continue;
+            if (!readable(p) || p->shouldBeKilled) continue;
             p->MarkForDestruction();
             ++marked;
         }
@@ -235,10 +246,18 @@ int level_teardown() {
                      "destroyed the rest of the level, so the change goes on: the survivors are named below, dropped from "
                      "every list and the scene tree by name and freed\n",
                      int(survivors.size()), kRounds);
-        for (fBase_c* p : survivors)
-            std::fprintf(stderr, "  [lvl]   STILL LIVE: actor %p id 0x%x (%s) on the %s list, marked %d%s\n",
-                         static_cast<void*>(p), p->profileId, actor_name(p->profileId), list_of(p), p->shouldBeKilled,
-                         actor_is_quarantined(p) ? " -- QUARANTINE-FROZEN" : "");
+        for (fBase_c* p : survivors) {
+            const char* frozen = actor_is_quarantined(p) ? " -- QUARANTINE-FROZEN" : "";
+            if (readable(p))
+                std::fprintf(stderr, "  [lvl]   STILL LIVE: actor %p id 0x%x (%s) on the %s list, marked %d%s\n",
+                             static_cast<void*>(p), p->profileId, actor_name(p->profileId), list_of(p), p->shouldBeKilled,
+                             frozen);
+            else
+                std::fprintf(stderr,
+                             "  [lvl]   STILL LIVE: actor %p id UNREADABLE (the owner word is torn -- a stray write, not a "
+                             "cleanup that never ran) on the %s list%s\n",
+                             static_cast<void*>(p), list_of(p), frozen);
+        }
     }
 
     // Step 5: every list node whose object is not the Stage.
@@ -251,10 +270,14 @@ int level_teardown() {
     for (const NamedList& l : lists) {
         unlink_list(l.list, [&](fBase_c* p, ProcessListNode* n) {
             if (is_stage(p)) return false;
-            if (p)
+            if (readable(p)) {
                 std::fprintf(stderr, "  [lvl] %s list: DROPPED dangling node %p (actor %p id 0x%x %s) -- its cleanup never unlinked\n",
                              l.name, static_cast<void*>(n), static_cast<void*>(p), p->profileId, actor_name(p->profileId));
-            if (p) remember(p);
+                remember(p);
+            } else if (p) {
+                std::fprintf(stderr, "  [lvl] %s list: DROPPED dangling node %p (actor %p id UNREADABLE) -- its cleanup never unlinked\n",
+                             l.name, static_cast<void*>(n), static_cast<void*>(p));
+            }
             return true;
         });
     }
@@ -266,15 +289,21 @@ int level_teardown() {
     if (!finished)
         std::fprintf(stderr,
                      "  [lvl] scene tree: WALK DID NOT FINISH (%d nodes snapshotted, cap %d, steps %d) -- nodes past this "
-                     "point are NOT dropped\n",
+                     "point are NOT dropped and will survive into the next level\n",
                      int(nodes.size()), kTreeCap, steps);
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         ProcessTreeNode* n = *it;
         fBase_c* p = n->owner.get();
         const bool ok = ProcessTree::Remove(ProcessManager::SceneTree(), n);
+        const char* verdict = ok ? "DROPPED" : "COULD NOT DROP";
+        if (p && !readable(p)) {
+            std::fprintf(stderr, "  [lvl] scene tree: %s dangling node %p (actor %p id UNREADABLE) -- its cleanup never unlinked\n",
+                         verdict, static_cast<void*>(n), static_cast<void*>(p));
+            continue;
+        }
         std::fprintf(stderr, "  [lvl] scene tree: %s dangling node %p (actor %p id 0x%x %s) -- its cleanup never unlinked\n",
-                     ok ? "DROPPED" : "COULD NOT DROP", static_cast<void*>(n), static_cast<void*>(p),
-                     p ? p->profileId : 0u, p ? actor_name(p->profileId) : "?");
+                     verdict, static_cast<void*>(n), static_cast<void*>(p), p ? p->profileId : 0u,
+                     p ? actor_name(p->profileId) : "?");
         if (ok && p) remember(p);
     }
 
@@ -313,9 +342,12 @@ int level_teardown() {
         if (was_freed)
             std::fprintf(stderr, "  [lvl] actor list: DROPPED dangling node %p (actor %p, freed above) -- its destructor never unlinked\n",
                          nodes_left[i].node, static_cast<void*>(p));
-        else if (p)
+        else if (readable(p))
             std::fprintf(stderr, "  [lvl] actor list: DROPPED dangling node %p (actor %p id 0x%x %s) -- its cleanup never unlinked\n",
                          nodes_left[i].node, static_cast<void*>(p), p->profileId, actor_name(p->profileId));
+        else if (p)
+            std::fprintf(stderr, "  [lvl] actor list: DROPPED dangling node %p (actor %p id UNREADABLE) -- its cleanup never unlinked\n",
+                         nodes_left[i].node, static_cast<void*>(p));
         actor_list_unlink(nodes_left[i].node);
     }
 

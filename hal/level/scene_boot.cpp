@@ -94,8 +94,9 @@ void scene_presentation_propose() {
     const bool inset = scene < 0 || (!mg_scene(scene) && scene != 1 && (!picture_is_wide || wide));
     const bool keep_4_3 = inset ? (!wide && scene >= 0) : !wide;
     presentation_propose(!inset, keep_4_3);
+    // The field is named as the picture geometry now holds it.
     std::fprintf(stderr, "[scene] presentation: the %s field, layout proposal %s (scene %d)\n",
-                 keep_4_3 ? "QV's own 4:3, centred" : "wide",
+                 ppu_qv_aspect() ? "QV's own 4:3, centred" : "wide",
                  inset ? "corner inset panel" : "STACKED, both QV screens full size", scene);
 }
 

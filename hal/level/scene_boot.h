@@ -3,9 +3,13 @@
 //
 // Start: main's fork (scene_index_from_env, then a scene run or the level
 // path). Stop: a run ends at its budget, its stop test or a closed window.
-// State: host statics of boot_choice.cpp, hosted_scenes.cpp, scene_boot.cpp and
-// scene_run.cpp (cached switches, the beat table, the slot counters, the live
-// scene, the run's window). Game thread only. No registers are hooked.
+// State: host statics of boot_choice.cpp, hosted_scenes.cpp, scene_boot.cpp,
+// scene_run.cpp, scene_step.cpp, scene_phase_account.cpp and scene_hidden.cpp
+// (cached switches, the beat table, the slot counters, the live scene, the
+// run's window, the phase account, the hidden run's end). Game thread only. No
+// registers are hooked; a scene frame writes the game's registers only through
+// the services it runs (timer 0's advance, the scan-line walk's VCOUNT and
+// DISPSTAT, the 2D engines' composition).
 #pragma once
 
 #include "hosting/types.h"
@@ -108,6 +112,12 @@ bool scene_run_trace();
 int scene_loop_headless();
 int scene_run_windowed();
 void scene_step(int frame, int full);
+// The scene loop's own account of the game's phase routines: the scene step
+// counts each phase-0x17 soft-reset check, the headless loop each phase-7 sleep
+// it puts the game's main thread into; scene_loop_phase_counts reports both with
+// the phase-6 step count (hal/level/scene_phase_account.cpp).
+void scene_loop_count_check();
+void scene_loop_count_sleep();
 void scene_touch_publish();
 void mg_rng_seed(int scene, int windowed);
 // The scene key word of the last windowed input step.

@@ -4,6 +4,7 @@
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/input/input_step_services.h"
 #include "host/frame/quit_message.h"
 #include "render/input/bindings.h"
 #include "render/input/host_key.h"
@@ -47,7 +48,7 @@ int scene_host_input(void* window, int frame, PadState* pad, bool focused) {
     host_pad_script(frame, &present, pad);
     pad_layout_learn_frame(&present);
     const bool menu = debug_menu_is_open();
-    debug_menu_input(frame, present ? pad : nullptr);
+    debug_menu_input(present, *pad);
     // The button that closed the debug menu does nothing more until it is let go.
     if (g_menu_was_open && !debug_menu_is_open()) g_menu_button_masked = true;
     g_menu_was_open = debug_menu_is_open();

@@ -2,10 +2,13 @@
 // until the window closes, both ending with the end-of-run report; the touch
 // and key publication of a scene frame and the seeding of the minigames'
 // random numbers.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "diag/perf/perf_trace.h"
 #include "hal/boot/cartridge_main.h"
+#include "host/frame/stats/stats_services.h"
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
 #include "hal/sdat/sound.h"
@@ -43,6 +46,20 @@ constexpr const char* kWindowTitle =
 
 u16& scene_key_word() { return g_scene_keys; }
 
+// The frame foot is marked by the game's frame-wait flag, raised around the
+// sleep as the level path's frame foot raises it.
+void frame_foot_mark(bool on) { data_0209d4f0() = on ? 1 : 0; }
+
+u64 wall_clock_100ns() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
+}
+
+// Opens the frame-timing record of a scene frame: the previous frame's last
+// stage is closed, and the first scene frame of the process is a milestone.
+// The record's level field holds the complement of the scene number.
+void scene_frame_milestone(int) { perf_frame_begin(1, ~scene_run_number()); }
+
 int scene_loop_headless() {
     if (const int r = scene_boot(nullptr, 1)) return r;
     frame_crosscheck_begin("scene loop (headless)");
@@ -64,6 +81,7 @@ int scene_loop_headless() {
         heap_change(heap, "the scene frame foot", static_cast<int>(i));
         ++g_rom_sleep_frames;
         data_0209d50c() = 7;
+        scene_loop_count_sleep();
         ProcessManager::WaitForNextFrame();
         heap_change(heap, "the scene frame foot, after the ROM's sleep", static_cast<int>(i));
         frame_foot_mark(false);
@@ -211,6 +229,8 @@ int scene_run_windowed() {
         const double ms = static_cast<double>(monotonic_ns() - started) / 1.0e6;
         average = average == 0.0 ? ms : average * 0.9 + ms * 0.1;
         frame_stats_rates();
+        frame_stats_cpu();
+        frame_stats_gpu();
         perf_log_sample(1);
         frame_fps_report();
         frame_pacer();

@@ -12,13 +12,33 @@
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/process_list_pass.h"
 #include "host/settings/env_switch.h"
+#include "host/settings/settings.h"
+#include "host/frame/stats/stats_services.h"
+#include "hal/sdat/playback/audio_out.h"
 #include "hosting/actors/actor_services.h"
 #include "hosting/seats/camera_seat.h"
 #include "src/framework/framework.h"
+#include "src/twod/twod_game.h"
 
 namespace {
 u8 g_last_latch = 0;
 }  // namespace
+
+// A settings file that changed on disk is read again once a frame; its volume,
+// when it gives one, becomes the audio master volume at once, as on the level
+// path. A scene run re-reads the file itself; a scene frame inside the level
+// path (a crossing, the star-select interlude) leaves the re-read to the level
+// loop's head, whose other settings must see the change too, and follows the
+// re-reads by their count.
+void scene_settings_volume_apply() {
+    static unsigned seen = settings_reload_generation();
+    if (scene_run_number() >= 0) settings_hot_reload();
+    const unsigned now = settings_reload_generation();
+    if (now == seen) return;
+    seen = now;
+    const int volume = settings_volume();
+    if (volume >= 0) audio_set_master_volume(volume);
+}
 
 void scene_step(int frame, int full) {
     const bool trace = scene_run_trace();
@@ -38,6 +58,7 @@ void scene_step(int frame, int full) {
         gx_reset_arm();
         data_0209d50c() = 0x17;
         CheckSoftResetLatch();
+        scene_loop_count_check();
         const u8 latch = soft_reset_latch();
         if (latch != g_last_latch) {
             std::fprintf(stderr,
@@ -69,13 +90,9 @@ void scene_step(int frame, int full) {
             k1_list_pass();
         }
         // Step 3.5.
-        boot_file_autopress(frame);
-        game_frame_clock_step();
-        scene_timer0_step();
         scene_frame_probes(frame);
-        t3watch_tick(frame, "tick");
     } else {
-        OAM_HideAll();
+        OAM::HideAll();
         tick_counters_fold();
     }
 
@@ -97,7 +114,10 @@ void scene_step(int frame, int full) {
         clipper_probe("post");
         if (trace) std::fprintf(stderr, "[scene-trace] f%d render done\n", frame);
     }
-    if (full) t3watch_tick(frame, "rend");
+    if (full) {
+        attract_probe(frame, "rend");
+        t3watch_tick(frame, "rend");
+    }
 
     // Steps 7 and 8.
     if (!full) {

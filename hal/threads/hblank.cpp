@@ -110,6 +110,8 @@ void hblank_counters(u64* dispatches, u64* window_changes) {
     if (window_changes) *window_changes = g_hblank.window_changes;
 }
 
+u32 hblank_gate_bits() { return gate_bits(); }
+
 void hblank_pending_counter(u64* count) {
     if (count) *count = g_hblank.pending_rises;
 }

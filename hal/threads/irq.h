@@ -101,6 +101,9 @@ void hblank_frame_walk();
 bool hblank_window_lines(int engine, u32* out_lines);
 void hblank_counters(u64* dispatches, u64* window_changes);
 void hblank_pending_counter(u64* count);
+// The HBlank gate as it stands: bit 0 handler installed, 1 IE, 2 interrupts
+// enabled, 3 IME, 4 DISPSTAT's HBlank interrupt.
+u32 hblank_gate_bits();
 
 // The HBlank exit report (always) and the timer-0 census (VORNAX_IRQ_CENSUS).
 // Idempotent.

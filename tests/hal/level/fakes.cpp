@@ -10,6 +10,7 @@
 #include "hal/sdat/sound.h"
 #include "platform/fixed_memory.h"
 #include "src/framework/framework.h"
+#include "src/twod/twod_game.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void LoadLanguageArchives() { note("LoadLanguageArchives"); }
 void G3_InitDefaultState(int id) { std::fprintf(stderr, "<note> G3_InitDefaultState %d\n", id); }
 void subscreen_level_setup() { note("subscreen_level_setup"); }
 void painting_texture_cache_clear(int reason) { std::fprintf(stderr, "<note> painting_texture_cache_clear %d\n", reason); }
-void cannon_probe() { note("cannon_probe"); }
+void cannons_open_probe() { note("cannons_open_probe"); }
 void level_part_records_reset() { note("level_part_records_reset"); }
 void star_order_set(const u8* order) {
     fakes().star_order = order;
@@ -141,7 +142,9 @@ bool installed_fader_interp(s32* interp) {
 
 // The scene step's input publication and sprite hiding, counted.
 void scene_input_publish(u16, u16, bool, u16) { ++fakes().input_publishes; }
-void OAM_HideAll() { ++fakes().oam_hides; }
+namespace OAM {
+void HideAll() { ++fakes().oam_hides; }
+}  // namespace OAM
 
 // The actor list, as the case sets it.
 int actor_list_nodes(ActorListEntry* out, int capacity) {
@@ -157,4 +160,14 @@ bool title_trace_view(TitleTraceView* out) {
     if (!fakes().title_trace) return false;
     *out = *fakes().title_trace;
     return true;
+}
+
+// ---- The scene frame's probes and the sub screen ----
+
+void mg_results_probe(int frame) { std::fprintf(stderr, "<note> mg_results_probe %d\n", frame); }
+void mg_results_watch(int frame) { std::fprintf(stderr, "<note> mg_results_watch %d\n", frame); }
+void attract_probe(int frame, const char* label) { std::fprintf(stderr, "<note> attract_probe %d %s\n", frame, label); }
+void doodle_probe(int frame, const char* label) { std::fprintf(stderr, "<note> doodle_probe %d %s\n", frame, label); }
+void subscreen_scene_present(u32* picture, int width, int height) {
+    std::fprintf(stderr, "<note> subscreen_scene_present %s %dx%d\n", picture ? "picture" : "null", width, height);
 }

@@ -43,7 +43,7 @@ template <class F> ChildRun boot_child(const ChildEnv& env, Record& r, F&& after
 
 TEST(LevelBoot, TheStepsRunInTheirOrder) {
     Record r;
-    ChildRun run = boot_child({{"VORNAX_MM_STALE", "1"}}, r, [](Record& rec) {
+    ChildRun run = boot_child({{"VORNAX_MM_STALE", "1"}, {"VORNAX_CANNONS_OPEN", "1"}}, r, [](Record& rec) {
         void* record = level_boot_run(nullptr, 1);
         rec.values[0] = record != nullptr;
         rec.values[1] = static_cast<u64>(level_current());
@@ -59,7 +59,7 @@ TEST(LevelBoot, TheStepsRunInTheirOrder) {
     expect_in_order(run.err, {"[mm-stale] boot entry: area table ", "<note> GX_Enable3D",
                               "[level] 1 = ", "<note> LoadLanguageArchives", "<note> G3_InitDefaultState 31",
                               "<note> subscreen_level_setup", "<note> painting_texture_cache_clear 80",
-                              "<note> cannon_probe", "<note> level_part_records_reset", "<note> star_order_set",
+                              "<note> cannons_open_probe", "<note> level_part_records_reset", "<note> star_order_set",
                               "<note> current_level_record_set", "<note> level_display_words_reset 1",
                               "<note> course_sequence_start", "[course] sublevel 1 sound row:",
                               "[vshud] engine A layer mask seated", "[preload] 12/12 shared models seated\n",
@@ -70,11 +70,19 @@ TEST(LevelBoot, TheStepsRunInTheirOrder) {
 
 TEST(LevelBoot, TheLegacyBootRunsNoCannonProbeAndNoLayerSeat) {
     Record r;
-    ChildRun run = boot_child({}, r, [](Record&) { level_boot_run(nullptr, 0); });
+    ChildRun run = boot_child({{"VORNAX_CANNONS_OPEN", "1"}}, r, [](Record&) { level_boot_run(nullptr, 0); });
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_THAT(run.err, Not(HasSubstr("<note> cannon_probe")));
+    EXPECT_THAT(run.err, Not(HasSubstr("<note> cannons_open_probe")));
     EXPECT_THAT(run.err, Not(HasSubstr("[vshud]")));
     EXPECT_THAT(run.err, HasSubstr("<note> LoadClsnAndObjects"));
+}
+
+TEST(LevelBoot, ASpawningBootRunsTheCannonProbeOnlyWithItsSwitch) {
+    Record r;
+    ChildRun run = boot_child({}, r, [](Record&) { level_boot_run(nullptr, 1); });
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("<note> LoadClsnAndObjects"));
+    EXPECT_THAT(run.err, Not(HasSubstr("<note> cannons_open_probe")));
 }
 
 // The entrance and act switches act on the first boot; the next boot takes the

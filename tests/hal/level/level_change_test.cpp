@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -191,6 +192,74 @@ TEST(LevelTeardown, TheActorListKeepsOnlyTheStage) {
     EXPECT_EQ(r.values[0], 1u);
     EXPECT_THAT(run.err, HasSubstr("  [lvl] actor list: DROPPED dangling node 0x"));
     EXPECT_THAT(run.err, HasSubstr(" id 0x2a ")) << run.err;
+}
+
+// A node whose owner word is torn (it points at memory that is not mapped) is
+// named by its address only and dropped; the teardown neither reads nor frees
+// the actor it cannot read, and every other actor still goes.
+TEST(LevelTeardown, ANodeWithATornOwnerIsDroppedUnread) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& rec) {
+        world();
+        fBase_c* stage = spawn(kStageId, nullptr);
+        fakes().stage = stage;
+        for (int i = 0; i < 3; ++i) spawn(kActorId, stage);
+        ProcessManager::StepFrame();
+        // Nothing is mapped in 0x08000000..0x0FFFFFFF (the fixed ranges end
+        // below it and the program's image starts above it).
+        static ProcessListNode torn{};
+        torn.owner = P32<fBase_c>::from_raw(0x0BAD0000u);
+        ProcessList::Append(ProcessManager::RenderList(), &torn);
+        static ActorListEntry list[2];
+        static u32 nodes[2];
+        list[0] = {&nodes[0], stage};
+        list[1] = {&nodes[1], reinterpret_cast<fBase_c*>(std::uintptr_t{0x0BAD0000u})};
+        fakes().actor_list = list;
+        fakes().actor_list_count = 2;
+        level_teardown();
+        rec.values[0] = static_cast<u64>(level_live_actor_count());
+        rec.values[1] = static_cast<u64>(list_size(ProcessManager::RenderList()));
+        rec.values[2] = static_cast<u64>(fakes().actor_list_unlinks);
+        rec.values[3] = static_cast<u64>(tree_size());
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 0u);
+    EXPECT_EQ(r.values[1], 1u) << "only the Stage is left on the render list";
+    EXPECT_EQ(r.values[2], 1u);
+    EXPECT_EQ(r.values[3], 1u);
+    EXPECT_THAT(run.err, HasSubstr(" (actor 0xbad0000 id UNREADABLE) -- its cleanup never unlinked\n"));
+    EXPECT_THAT(run.err, HasSubstr("  [lvl] render list: DROPPED dangling node 0x"));
+    EXPECT_THAT(run.err, HasSubstr("  [lvl] actor list: DROPPED dangling node 0x"));
+    EXPECT_THAT(run.err, Not(HasSubstr("freed the leftover actor 0xbad0000")));
+}
+
+// A game-heap block is known by its header while it is in use, and freed back
+// into the game heap; once freed its tag says so.
+TEST(LevelStageRelease, AGameHeapBlockIsReadByItsHeaderAndFreed) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& rec) {
+        Heap* heap = world();
+        const u64 free_before = cshim_Heap_TotalFree(heap);
+        void* block = Memory::AllocFromHeap(200, 4, heap);
+        u16 magic = 0;
+        u32 size = 0;
+        rec.values[0] = heap_block_magic(block, &magic, &size);
+        rec.values[1] = magic;
+        rec.values[2] = size;
+        heap_block_free(block);
+        rec.values[3] = cshim_Heap_TotalFree(heap) == free_before;
+        magic = 0;
+        heap_block_magic(block, &magic, nullptr);
+        rec.values[4] = magic;
+        rec.values[5] = heap_block_magic(reinterpret_cast<void*>(std::uintptr_t{0x0BAD0010u}), &magic, &size);
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 1u);
+    EXPECT_EQ(r.values[1], 0x5544u);
+    EXPECT_GE(r.values[2], 200u);
+    EXPECT_EQ(r.values[3], 1u) << "the block went back to the game heap";
+    EXPECT_NE(r.values[4], 0x5544u) << "a freed block is no longer in use";
+    EXPECT_EQ(r.values[5], 0u) << "a header that cannot be read is not followed";
 }
 
 TEST(SublevelBookkeeping, WhatAChangeResets) {

@@ -7,9 +7,23 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
+#include "host/frame/world/world_render.h"
+#include "host/startup/session.h"
+#include "hosting/p32.h"
+#include "platform/low_arena.h"
+#include "render/window/dual_screen_layout.h"
+#include "hal/sdat/playback/audio_out.h"
+#include "hal/boot/boot_os.h"
+#include "hal/threads/irq.h"
+#include "qvo/io/io.h"
+#include "tests/support/run_vornax.h"
+#include "src/framework/actor.h"
+#include "src/framework/scene.h"
+#include "render/picture/picture_geometry.h"
 #include "tests/hal/level/fakes.h"
 #include "tests/support/boot_fixture.h"
 
@@ -17,6 +31,15 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+void expect_in_order(const std::string& text, const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        const std::size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "[" << line << "] missing after offset " << at << " in:\n" << text;
+        at = found + line.size();
+    }
+}
 
 ChildRun scene_run(const ChildEnv& env, Record& r) {
     ChildEnv e = env;
@@ -44,6 +67,11 @@ TEST(SceneRun, AHostedSceneRunsItsFramesAndReports) {
         EXPECT_THAT(run.err, HasSubstr("[scene] scene request at exit: NONE (data_02092664 == 0x187, the sentinel)\n"));
         EXPECT_THAT(run.err, HasSubstr(std::string("[scene] ") + frames + " frames of scene 5 (SCENE_MG_MENU), clean\n"));
         EXPECT_THAT(run.err, HasSubstr("[scene] tree root 0x"));
+        EXPECT_THAT(run.err, HasSubstr("[scene] irq2: 0 HBlank deliver(s), 0 table read(s) into WIN0H (0 bytes), 0 of "
+                                       "them CHANGING the latched window\n"));
+        EXPECT_THAT(run.err, HasSubstr("[scene] irq2 gates at exit: handler=0 ie=0 cpsr="));
+        EXPECT_THAT(run.err, HasSubstr(" ime=1 dispstat=0\n")) << "the scene boot set IME";
+        EXPECT_THAT(run.err, Not(HasSubstr("[scene] irq2 rows:"))) << "no line was delivered";
     }
 }
 
@@ -87,6 +115,51 @@ TEST(SceneRun, ASceneThatIsNotHostedEndsWithTheListAndCode3) {
         EXPECT_THAT(run.err, HasSubstr(" 8 (SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL)\n"));
         EXPECT_THAT(run.err, HasSubstr(std::string("scene ") + scene + " did not spawn\n"));
         EXPECT_THAT(run.err, Not(HasSubstr("frames of scene")));
+    }
+}
+
+// One traced frame: the game's frame, then the probes after the tick, then the
+// render's stages into the scene picture, then the probes after the render.
+// Without render the render's stages do not run and the picture is untouched.
+TEST(SceneRun, AFrameRunsItsProbesAndRenderStagesInOrder) {
+    for (const bool render : {true, false}) {
+        Record r;
+        ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "1"}, {"VORNAX_SCENE_TRACE", "1"},
+                        {"VORNAX_ROM_LOOP", "0"}};
+        if (!render) env["VORNAX_SCENE_NO_RENDER"] = "1";
+        ChildRun run = run_boot_child(env, r, [](Record& rec) {
+            game_heap_setup();
+            fakes().host_scene = true;
+            u32* picture = host_picture();
+            picture[0] = 0;
+            rec.values[0] = static_cast<u64>(scene_loop_headless());
+            rec.values[1] = picture[0];
+            rec.values[2] = scene_picture() == picture;
+            rec.values[3] = static_cast<u64>(picture_width) << 16 | static_cast<u64>(picture_height);
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], 0u) << run.err;
+        EXPECT_EQ(r.values[2], 1u) << "the scene run draws into the host picture";
+        const std::string size = std::to_string(r.values[3] >> 16) + "x" + std::to_string(r.values[3] & 0xFFFF);
+        std::vector<std::string> order = {"[scene-trace] f0 gx_reset\n", "[scene-trace] f0 actor_frame\n",
+                                          "<note> mg_results_probe 0\n", "<note> mg_results_watch 0\n",
+                                          "<note> attract_probe 0 tick\n", "<note> doodle_probe 0 tick\n"};
+        if (render) {
+            for (const char* stage : {"clear", "gx_render", "composite", "sub_present"})
+                order.push_back(std::string("[scene-trace] f0 ") + stage + "\n");
+            order.push_back("<note> subscreen_scene_present picture " + size + "\n");
+            order.push_back("[scene-trace] f0 render done\n");
+        }
+        order.push_back("<note> attract_probe 0 rend\n");
+        order.push_back("[scene] f0 ticked\n");
+        expect_in_order(run.err, order);
+        if (render) {
+            EXPECT_NE(r.values[1] & 0xFF000000u, 0u) << "the clear filled the picture";
+        } else {
+            EXPECT_EQ(r.values[1], 0u) << "nothing was drawn";
+            EXPECT_THAT(run.err, Not(HasSubstr("[scene-trace] f0 clear")));
+            EXPECT_THAT(run.err, Not(HasSubstr("subscreen_scene_present")));
+        }
     }
 }
 
@@ -195,11 +268,21 @@ TEST(SceneRun, TheMinigameRandomNumbers) {
 }
 
 TEST(SceneTable, TheBeatTableAndTheSceneFill) {
-    int blocks[9];
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(port_beat_register_graph(&blocks[i]), i);
-    EXPECT_EQ(port_beat_register_graph(&blocks[3]), 3) << "the same block answers its index";
-    EXPECT_EQ(port_beat_register_graph(&blocks[8]), 8) << "a full table registers nothing";
-    EXPECT_EQ(port_beat_register_graph(&blocks[8]), 8);
+    // The beat table is filled in a child of its own, so that the table this
+    // process keeps stays empty for the cases that run after this one.
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& rec) {
+        static int blocks[9];
+        for (int i = 0; i < 8; ++i) rec.values[i] = static_cast<u64>(port_beat_register_graph(&blocks[i]));
+        rec.values[8] = static_cast<u64>(port_beat_register_graph(&blocks[3]));
+        rec.values[9] = static_cast<u64>(port_beat_register_graph(&blocks[8]));
+        rec.values[10] = static_cast<u64>(port_beat_register_graph(&blocks[8]));
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(r.values[i], static_cast<u64>(i));
+    EXPECT_EQ(r.values[8], 3u) << "the same block answers its index";
+    EXPECT_EQ(r.values[9], 8u) << "a full table registers nothing";
+    EXPECT_EQ(r.values[10], 8u);
 
     // Without the scene classes' bodies every word stays raw.
     u32 words[3] = {0x0202E638, 0x02043BF0, 0x02001234};
@@ -210,6 +293,188 @@ TEST(SceneTable, TheBeatTableAndTheSceneFill) {
     int rows = 0;
     for (const HostedScene* row = hosted_scenes(); row->name; ++row) ++rows;
     EXPECT_EQ(rows, 38);
+}
+
+// The current graphics block's table: the beat and the vertical-blank entry are
+// called through it, the display gate answers through it, and a gate that is
+// not seated lets the display tail run.
+int g_beats = 0, g_vblanks = 0;
+void beat_entry(void*) { ++g_beats; }
+void vblank_entry(void*) { ++g_vblanks; }
+u32 gate_entry(void*) { return 0; }
+
+TEST(SceneTable, TheGraphicsBlocksSlotsAreCalledThroughItsTable) {
+    auto* table = static_cast<u32*>(low_alloc(16, 16, "test graphics table"));
+    auto* block = static_cast<u32*>(low_alloc(16, 16, "test graphics block"));
+    block[0] = p32_narrow(table);
+    table[0] = 0;
+    table[1] = static_cast<u32>(reinterpret_cast<std::uintptr_t>(&beat_entry));
+    table[2] = static_cast<u32>(reinterpret_cast<std::uintptr_t>(&gate_entry));
+    table[3] = static_cast<u32>(reinterpret_cast<std::uintptr_t>(&vblank_entry));
+    graphics_block_call(block, 0);  // not seated: nothing
+    graphics_block_call(block, 1);
+    graphics_block_call(block, 1);
+    graphics_block_call(block, 3);
+    EXPECT_EQ(g_beats, 2);
+    EXPECT_EQ(g_vblanks, 1);
+    EXPECT_EQ(graphics_block_call_int(block, 2), 0) << "the gate's own answer";
+    table[2] = 0;
+    EXPECT_EQ(graphics_block_call_int(block, 2), 1) << "no gate: the tail runs";
+    EXPECT_EQ(graphics_block_call_int(nullptr, 2), 1);
+    graphics_block_call(nullptr, 1);
+    EXPECT_EQ(g_beats, 2);
+}
+
+// A local boot handed over by the front end hides the run that opens the save
+// file until that run is over; any other boot shows the game.
+TEST(SceneRun, OnlyALocalBootHidesTheRunThatOpensTheFile) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& rec) {
+        rec.values[0] = scene_run_hidden();
+        session_env_reset(1);
+        rec.values[1] = scene_run_hidden();
+        scene_run_hidden_clear();
+        rec.values[2] = scene_run_hidden();
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 0u) << "no hand-off yet";
+    EXPECT_EQ(r.values[1], 1u) << "a local boot";
+    EXPECT_EQ(r.values[2], 0u) << "the run is over";
+}
+
+// The presentation a scene run proposes reaches the screen layout and the
+// picture's 4:3 field, and the line names the field as the picture holds it.
+TEST(SceneRun, TheProposedPresentationReachesTheLayout) {
+    struct Case {
+        ChildEnv env;
+        const char* line;
+        u64 stacked, keep_4_3;
+    };
+    const Case cases[] = {
+        {{{"VORNAX_SCENE", "5"}},
+         "[scene] presentation: the QV's own 4:3, centred field, layout proposal corner inset panel (scene 5)\n", 0, 1},
+        {{{"VORNAX_SCENE", "374"}},
+         "[scene] presentation: the QV's own 4:3, centred field, layout proposal STACKED, both QV screens full size "
+         "(scene 374)\n",
+         1, 1},
+        {{{"VORNAX_SCENE", "374"}, {"VORNAX_MG_WIDE", "1"}},
+         "[scene] presentation: the wide field, layout proposal STACKED, both QV screens full size (scene 374)\n", 1, 0},
+    };
+    for (const Case& c : cases) {
+        Record r;
+        ChildRun run = run_boot_child(c.env, r, [](Record& rec) {
+            scene_presentation_propose();
+            rec.values[0] = static_cast<u64>(dual_screen_layout());
+            rec.values[1] = ppu_qv_aspect();
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.line));
+        EXPECT_EQ(r.values[0], c.stacked) << c.line;
+        EXPECT_EQ(r.values[1], c.keep_4_3) << c.line;
+    }
+}
+
+// The report's host words name the base tables of the counting seats' scenes;
+// a scene without a counting seat has none.
+TEST(SceneTable, TheHostWordsOfTheCountingSeats) {
+    SceneHostWords over{}, dbg{}, other{};
+    scene_host_words(8, &over);
+    scene_host_words(2, &dbg);
+    other.table = &other;
+    scene_host_words(5, &other);
+    EXPECT_EQ(over.scene, static_cast<const void*>(&dscene_seat()));
+    EXPECT_EQ(over.dbase, static_cast<const void*>(&dbase_seat()));
+    EXPECT_EQ(over.actor_derived, static_cast<const void*>(&dactor_seat()));
+    EXPECT_NE(over.table, nullptr);
+    EXPECT_NE(dbg.table, nullptr);
+    EXPECT_EQ(dbg.object_after_d2, nullptr) << "its destructor records nothing";
+    EXPECT_EQ(other.table, nullptr);
+    EXPECT_EQ(other.scene, nullptr);
+}
+
+// The scene loop's account of the game's phases: one soft-reset check (phase
+// 0x17) and one phase-6 step a frame; no phase-7 sleep on the host's loop.
+TEST(SceneRun, ThePhaseAccountOfAHeadlessRun) {
+    Record counts;
+    ChildRun again = run_boot_child({{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "7"}, {"VORNAX_ROM_LOOP", "0"}},
+                                    counts, [](Record& rec) {
+                                        game_heap_setup();
+                                        fakes().host_scene = true;
+                                        rec.values[0] = static_cast<u64>(scene_loop_headless());
+                                        u32 phase17 = 0, phase7 = 0;
+                                        int phase6 = 0;
+                                        scene_loop_phase_counts(&phase17, &phase7, &phase6);
+                                        rec.values[1] = phase17;
+                                        rec.values[2] = phase7;
+                                        rec.values[3] = static_cast<u64>(phase6);
+                                    });
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(counts.values[0], 0u);
+    EXPECT_EQ(counts.values[1], 7u);
+    EXPECT_EQ(counts.values[2], 0u);
+    EXPECT_EQ(counts.values[3], 7u);
+}
+
+// A settings file changed during a scene run is read again by the run, and its
+// volume becomes the audio master volume.
+std::string g_settings_path;
+void rewrite_settings(int run) {
+    if (run != 10) return;
+    if (std::FILE* f = std::fopen(g_settings_path.c_str(), "w")) {
+        std::fputs("{\n  \"Volume\": 55,\n  \"GapPeek\": false\n}\n", f);
+        std::fclose(f);
+    }
+}
+
+TEST(SceneRun, ASettingsVolumeChangedDuringTheRunIsApplied) {
+    TempDir dir;
+    dir.write("settings.json", "{\n  \"Volume\": 30\n}\n");
+    g_settings_path = dir.file("settings.json");
+    Record r;
+    ChildRun run = run_boot_child({{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "70"}, {"VORNAX_ROM_LOOP", "0"},
+                                   {"VORNAX_ASSET_ROOT", dir.path()}},
+                                  r, [](Record& rec) {
+                                      game_heap_setup();
+                                      fakes().host_scene = true;
+                                      fakes().on_behavior = &rewrite_settings;
+                                      audio_set_master_volume(100);
+                                      rec.values[0] = static_cast<u64>(scene_loop_headless());
+                                      rec.values[1] = static_cast<u64>(audio_master_volume());
+                                  });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 0u);
+    EXPECT_EQ(r.values[1], 55u) << run.err;
+}
+
+// An HBlank handler that moves engine A's window on the lower half of the
+// screen: every scan line of each scene frame delivers it, the report counts
+// the deliveries and the window changes and names the rows it moved.
+void move_window() {
+    const u32 line = static_cast<u32>(io_read(kRegVcount, 2));
+    io_write(kRegWindowA, line >= 96 && line < 192 ? 0x1020u : 0x00FFu, 4);
+}
+
+TEST(SceneRun, TheHBlankHandlerRunsOnEveryLineAndIsReported) {
+    Record r;
+    ChildRun run = run_boot_child({{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "2"}, {"VORNAX_ROM_LOOP", "0"}}, r,
+                                  [](Record& rec) {
+                                      game_heap_setup();
+                                      fakes().host_scene = true;
+                                      IRQ::SetIRQHandler(kIrqHBlank, &move_window);
+                                      io_write(kRegIe, io_read(kRegIe, 4) | kIrqHBlank, 4);
+                                      io_write(kRegDispstat, io_read(kRegDispstat, 2) | 0x10, 2);
+                                      rec.values[0] = static_cast<u64>(scene_loop_headless());
+                                  });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 0u);
+    // Two frames of 263 lines; the window changes at line 0 of the first frame
+    // and at lines 96 and 192 of both. A delivery on line n sets the window of
+    // line n + 1, so lines 97..191 show the moved window.
+    EXPECT_THAT(run.err, HasSubstr("[scene] irq2: 526 HBlank deliver(s), 526 table read(s) into WIN0H (1052 bytes), 5 of "
+                                   "them CHANGING the latched window\n"));
+    EXPECT_THAT(run.err, HasSubstr("[scene] irq2 rows: the last frame's window moved on 95 of 192 line(s) on engine A, "
+                                   "0 on engine B\n"));
+    EXPECT_THAT(run.err, HasSubstr("[scene] irq2 gates at exit: handler=1 ie=1 cpsr=1 ime=1 dispstat=1\n"));
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// The game's current graphics block as the scene frames use it: the block the
+// game made current, and calls of its four-slot table (0 the phase-2 entry, 1
+// the render beat, 2 the display gate, 3 the vertical-blank entry).
+#include "hal/boot/boot_services.h"
+#include "hal/level/level_services.h"
+#include "hosting/seats/seat.h"
+#include "hosting/seats/slots.h"
+
+void* game_graphics_block() { return game_current_graphics_block(); }
+
+void graphics_block_call(void* block, int slot) {
+    if (!block) return;
+    switch (slot) {
+    case 0:
+        if (auto* e = seated_entry<graphics_slot::PhaseEntry>(block)) e(block);
+        break;
+    case 1:
+        if (auto* e = seated_entry<graphics_slot::RenderBeat>(block)) e(block);
+        break;
+    case 2:
+        if (auto* e = seated_entry<graphics_slot::DisplayGate>(block)) e(block);
+        break;
+    case 3:
+        if (auto* e = seated_entry<graphics_slot::VBlankEntry>(block)) e(block);
+        break;
+    default:
+        break;
+    }
+}
+
+// Only the display gate answers. A block whose gate is not seated lets the
+// display tail run, as a frame without a registered block does.
+int graphics_block_call_int(void* block, int slot) {
+    if (!block || slot != 2) return 1;
+    auto* gate = seated_entry<graphics_slot::DisplayGate>(block);
+    return gate ? static_cast<int>(gate(block)) : 1;
+}

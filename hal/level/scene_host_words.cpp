@@ -1,0 +1,31 @@
+// The host words the run's report prints beside the counting seats of the game
+// over (8) and the debug level select (2): the scene's own table in the image,
+// the base tables it is built from (the actor-derived base, the process base
+// whose destructor slots trap, the scene base) and word 0 of the object after
+// its complete destructor ran.
+//
+// Only the game over's seat records word 0 after its destructor: the debug
+// level select's destructor slots are the process base's own, which record
+// nothing, so its word is reported as null.
+#include "hal/level/level_services.h"
+#include "hosting/p32.h"
+#include "hosting/seats/hosted_scene_seats.h"
+#include "hosting/seats/hosted_scene_services.h"
+#include "src/framework/actor.h"
+#include "src/framework/fbase.h"
+#include "src/framework/scene.h"
+
+namespace {
+void* table_of(u32 address) { return p32_widen<void>(address); }
+}  // namespace
+
+void scene_host_words(int scene, SceneHostWords* out) {
+    if (!out) return;
+    *out = {};
+    if (scene != 2 && scene != 8) return;
+    out->table = table_of(image_scene_table(static_cast<u16>(scene)).address());
+    out->actor_derived = table_of(dactor_seat().address());
+    out->dbase = table_of(dbase_seat().address());
+    out->scene = table_of(dscene_seat().address());
+    if (scene == 8) out->object_after_d2 = table_of(gameover_table_after_destruction());
+}
