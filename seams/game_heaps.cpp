@@ -1,11 +1,9 @@
-// Stand-ins for the heaps not built yet: the root heap's aligned allocation
-// through its C entry and the frame heaps: nothing is handed out, so the sound
-// heap is not made.
+// Stand-ins for the heaps not built yet, the frame heaps: nothing is handed
+// out.
 
 #include "hal/sdat/sound_game_services.h"
 #include "seams/weak.h"
 
-WEAK void* cshim_Memory_AllocAligned4(u32) { return nullptr; }
 WEAK void* cshim_FrameHeap_Create(void*, u32) { return nullptr; }
 WEAK void cshim_FrameHeap_Destroy(void*) {}
 WEAK void* cshim_FrameHeap_Alloc(void*, u32, s32) { return nullptr; }
