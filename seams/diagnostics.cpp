@@ -35,8 +35,6 @@ WEAK void render_list_pass() {}
 WEAK void cylinder_trace() {}
 WEAK void render_census(int, const char*) {}
 WEAK void oldcam_look_at(const float*, const float*) {}
-WEAK void shadow_tris_probe(int) {}
-WEAK void fx_trace_probe(int) {}
 WEAK void spawn_census() {}
 WEAK void area_report() {}
 WEAK void list_heads_check() {}

@@ -47,6 +47,10 @@ SelftestInput decel_probe_input(long frame);
 bool selftest_walk_override(const FramePass& pass, int* vertical, int* horizontal);
 u16 selftest_key_bits(const FramePass& pass);
 
+// Whether the door probe (VORNAX_DOOR_DROP) holds the player on its mark: the
+// scripted walk axes are then 0.
+bool door_probe_holding();
+
 // The 32-bit FNV-1a hash of the first 768 bytes of bone data (the offset basis
 // without any).
 u32 selftest_bones_hash(const u8* bones);

@@ -1,0 +1,200 @@
+// The frame loop's probe switches on a scripted player: the character swaps
+// with their verdicts, the forced states and their exit, the door probe's hold
+// of the walk axes, the death-plane probe, the course probe's unknown name,
+// the deceleration probe's stop and the picture dumps. Switches are read once
+// per process, so each case runs in a forked child.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/frame/frame_loop_services.h"
+#include "host/frame/frame_pass.h"
+#include "host/frame/input/input_step_services.h"
+#include "host/frame/selftest/probe_services.h"
+#include "host/frame/selftest/selftest.h"
+#include "host/startup/startup_state.h"
+#include "src/game_services.h"
+#include "tests/support/run_vornax.h"
+#include "tests/support/thread_child.h"
+
+using testing::HasSubstr;
+using testing::Not;
+
+// A scripted player: its character (the swap refuses character 2), its place,
+// its speed falling from frame 80, and the states it was put in.
+namespace {
+int g_character = 0;
+s32 g_pos[3] = {0, 0, 0};
+int g_placements = 0;
+int g_frame = 0;
+std::string g_events;
+u8 g_state_records[6];
+bool g_pinned = true;
+LevelMarkView g_doors[2] = {{0, 1, 3, {0x1000, 0x2000, 0x3000}}, {1, 2, 4, {0x5000, 0x6000, 0x7000}}};
+bool g_exit_pending = false;
+}  // namespace
+
+void player_swap_character(void*, int index) {
+    if ((index & 3) != 2) g_character = index & 3;
+}
+int game_player_character(void*) { return g_character; }
+void player_position_get(void*, s32* x, s32* y, s32* z) { *x = g_pos[0], *y = g_pos[1], *z = g_pos[2]; }
+void player_position_set(void*, s32 x, s32 y, s32 z) {
+    g_pos[0] = x, g_pos[1] = y, g_pos[2] = z;
+    ++g_placements;
+}
+bool player_frame_view(void*, PlayerFrameView* out) {
+    *out = PlayerFrameView{};
+    out->forward_speed = g_frame < 80 ? 900 : std::max(0, 900 - (g_frame - 80) * 200);
+    return true;
+}
+void* player_probe_state(ProbeState s) { return &g_state_records[int(s)]; }
+void player_change_state(void*, void* state) {
+    g_events += "state" + std::to_string(static_cast<u8*>(state) - g_state_records) + "@" + std::to_string(g_frame) + " ";
+}
+void player_hit_death_plane(void*) { g_events += "deathplane "; }
+bool level_next_entrance(int* sublevel, int* entrance, int* reason) {
+    *sublevel = 7, *entrance = 2, *reason = 4;
+    return true;
+}
+bool player_swing_view(void*, u32* step, bool* pinned, s32* speed) {
+    *step = 3, *pinned = g_pinned, *speed = -12;
+    return true;
+}
+void player_versus_release_set(void*) { g_events += "release@" + std::to_string(g_frame) + " "; }
+int level_door_views(LevelMarkView* out, int capacity) {
+    const int n = capacity < 2 ? capacity : 2;
+    for (int i = 0; i < n; ++i) out[i] = g_doors[i];
+    return n;
+}
+bool level_exit_state(LevelExitState* out) {
+    *out = LevelExitState{g_exit_pending ? 1 : 0, 5, 1, 0, 0};
+    return true;
+}
+
+namespace {
+
+int g_player_token;
+
+struct Rec {
+    int local_character;
+    int walk_during_hold[2];
+    int walk_after_hold[2];
+    int placements;
+    char events[256];
+};
+
+// Runs frame_probes (and the door probe, as the loop does after the tick) for
+// frames 0..last of a 300-frame self-test in a child in its own folder.
+ChildRun run_frames(const ChildEnv& env, const TempDir& folder, int last, Rec& r) {
+    return run_in_child(env, r, [&](Rec& out) {
+        if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
+        StartupState state;
+        state.selftest_frames = 300;
+        state.player = &g_player_token;
+        FramePass pass(state);
+        for (int f = 0; f <= last; ++f) {
+            g_frame = f;
+            state.frame = f;
+            frame_probes(pass);
+            versus_door_probes(pass);
+            deceleration_probe(pass);
+            frame_tail_probes(pass);
+            course_probes(pass);
+            int v = 9, h = 9;
+            selftest_walk_override(pass, &v, &h);
+            if (f == 100) out.walk_during_hold[0] = v, out.walk_during_hold[1] = h;
+            if (f == last) out.walk_after_hold[0] = v, out.walk_after_hold[1] = h;
+            out.local_character = state.local_character;
+            out.placements = g_placements;
+            std::snprintf(out.events, sizeof out.events, "%s", g_events.c_str());
+        }
+        std::fprintf(stderr, "[test] ran to frame %d\n", last);
+    });
+}
+
+TEST(FrameProbes, SelftestSwapsTakeEachListedCharacterAndJudgeTheSwap) {
+    TempDir folder;
+    Rec r{};
+    ChildRun run = run_frames({{"VORNAX_SELFTEST_SWAP", "1,,6"}, {"VORNAX_SELFTEST_SWAPMOVE", "7"}}, folder, 215, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[chr] f30 selftest swap -> 1\n[chr] f30 swap PASS: param1=1 want=1\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("[chr] f50 ")));  // an empty entry swaps nothing
+    EXPECT_THAT(run.err, HasSubstr("[chr] f70 selftest swap -> 2\n[chr] f70 swap FAIL: param1=1 want=2\n"));
+    EXPECT_THAT(run.err, HasSubstr("[chr] f210 mid-run swap -> 3\n[chr] f210 swapmove PASS: param1=3 want=3\n"));
+    EXPECT_EQ(r.local_character, 3);
+}
+
+TEST(FrameProbes, ForcedStatesEnterAtFrameTenAndTheirTestsEndWithZero) {
+    struct Case {
+        const char* state;
+        bool pinned;
+        const char* line;
+        const char* events;
+    };
+    const Case cases[] = {
+        {"ledgehang", true, "[lh] 45 frames of hang survived, no fault\n", "state4@10 "},
+        {"swing", true, "[swing] final: step=3 pin=STUCK SET (victim still pinned) aspd=-12\n", "state5@10 release@40 "},
+        {"swing", false, "[swing] final: step=3 pin=cleared (victim released) aspd=-12\n", "state5@10 release@40 "},
+    };
+    for (const Case& c : cases) {
+        TempDir folder;
+        Rec r{};
+        g_pinned = c.pinned;
+        ChildRun run = run_frames({{"VORNAX_FORCE_STATE", c.state}}, folder, 299, r);
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.line));
+        EXPECT_THAT(run.err, Not(HasSubstr("[test] ran to frame"))) << "the forced state ends the process";
+        EXPECT_STREQ(r.events, c.events);
+    }
+}
+
+TEST(FrameProbes, TheDoorProbeHoldsTheWalkAxesUntilItGivesUp) {
+    TempDir folder;
+    Rec r{};
+    ChildRun run = run_frames({{"VORNAX_DOOR_DROP", "1"}, {"VORNAX_DOOR_PROBE", "1"}}, folder, 260, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[door] 2 door(s) in the level\n"));
+    EXPECT_THAT(run.err, HasSubstr("[door] f5 placed on door #1 at (5.0,6.0,7.0)\n"));
+    EXPECT_THAT(run.err, HasSubstr("[door] f245 gave up after 240 frames on the mark\n"));
+    EXPECT_EQ(r.walk_during_hold[0], 0);
+    EXPECT_EQ(r.walk_during_hold[1], 0);
+    EXPECT_EQ(r.walk_after_hold[0], 1) << "the scripted walk comes back";
+    EXPECT_EQ(r.placements, 240);
+}
+
+TEST(FrameProbes, TheDeathPlaneProbeRunsOnceAtItsFrame) {
+    TempDir folder;
+    Rec r{};
+    ChildRun run = run_frames({{"VORNAX_SELFTEST_OOB", "12"}, {"VORNAX_COURSE_PROBE", "bogus"}}, folder, 40, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[oob] f12 ChangeState -> ST_DEAD_PIT ("));
+    EXPECT_THAT(run.err, HasSubstr("[oob] after HitDeathPlane: next sublevel 7 entrance 2 reason 4\n"));
+    EXPECT_STREQ(r.events, "state0@12 deathplane ");
+    const std::string unknown = "[course] unknown probe 'bogus'\n";
+    const std::size_t first = run.err.find(unknown);
+    ASSERT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(unknown, first + 1), std::string::npos) << "said once";
+}
+
+TEST(FrameProbes, TheDecelerationProbeReportsTheStopAndTheDumpsTheirFrames) {
+    TempDir folder;
+    Rec r{};
+    ChildRun run = run_frames({{"VORNAX_DECEL_PROBE", "1"}, {"VORNAX_DUMP_FROM", "2"}, {"VORNAX_DUMP_TO", "3"}}, folder, 100, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[decel] f80 spd=900"));
+    EXPECT_THAT(run.err, HasSubstr("[decel] stopped at frame 85 (5 frames after release)\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("[decel] f86")));
+    EXPECT_FALSE(folder.exists("walk_frame_001.bmp"));
+    EXPECT_EQ(folder.read("walk_frame_002.bmp").substr(0, 2), "BM");
+    EXPECT_TRUE(folder.exists("walk_frame_003.bmp"));
+    EXPECT_FALSE(folder.exists("walk_frame_004.bmp"));
+}
+
+}  // namespace
