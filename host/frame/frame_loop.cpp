@@ -410,8 +410,13 @@ int tail(FramePass& p) {
         int linked = 0, players = 0;
         u64 completed = 0;
         comms_link_state(&linked, &players, &completed);
-        if ((s.comms_stop_round != 0 && completed >= s.comms_stop_round) || checked >= s.selftest_frames)
+        // The end reads the cross-checked frame under its own label: the
+        // agreed stop round, or the self-test's frame count.
+        if (s.comms_stop_round != 0 && completed >= s.comms_stop_round) {
+            frame_crosscheck_read(frame_of(p), "comms-stop-round");
             selftest_end(p);
+        }
+        if (frame_crosscheck_read(frame_of(p), "selftest-exit") >= s.selftest_frames) selftest_end(p);
     }
     return kGoOn;
 }

@@ -119,15 +119,23 @@ void player_place(void* player, s32 x, s32 y, s32 z) {
 
 // ---- Character swaps ----
 
-void swap_to(FramePass& p, int index, const char* announce, const char* verdict_label) {
+// The two lines name the frame themselves when `with_frame` is false.
+void swap_to(FramePass& p, int index, const char* announce, const char* verdict_label, bool with_frame) {
     StartupState& s = p.state;
     const int f = frame_of(p);
     const int character = index & 3;
-    std::fprintf(stderr, announce, f, character);
+    if (with_frame)
+        std::fprintf(stderr, announce, f, character);
+    else
+        std::fprintf(stderr, announce, character);
     player_swap_character(s.player, character);
     s.local_character = character;
     const int now = game_player_character(s.player) & 3;
-    std::fprintf(stderr, verdict_label, f, now == character ? "PASS" : "FAIL", now, character);
+    const char* verdict = now == character ? "PASS" : "FAIL";
+    if (with_frame)
+        std::fprintf(stderr, verdict_label, f, verdict, now, character);
+    else
+        std::fprintf(stderr, verdict_label, verdict, now, character);
 }
 
 void swap_probes(FramePass& p) {
@@ -138,10 +146,10 @@ void swap_probes(FramePass& p) {
         const NumberList list = number_list(w.swap);
         const std::size_t k = std::size_t((f - 30) / 20);
         if (k < list.values.size() && list.given[k])
-            swap_to(p, int(list.values[k]), "[chr] f%d selftest swap -> %d\n", "[chr] f%d swap %s: param1=%d want=%d\n");
+            swap_to(p, int(list.values[k]), "[chr] f%d selftest swap -> %d\n", "[chr] f%d swap %s: param1=%d want=%d\n", true);
     }
     if (w.swapmove && *w.swapmove && f == 210)
-        swap_to(p, std::atoi(w.swapmove), "[chr] f%d mid-run swap -> %d\n", "[chr] f%d swapmove %s: param1=%d want=%d\n");
+        swap_to(p, std::atoi(w.swapmove), "[chr] f210 mid-run swap -> %d\n", "[chr] f210 swapmove %s: param1=%d want=%d\n", false);
 }
 
 // ---- Forced states ----

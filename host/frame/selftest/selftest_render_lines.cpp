@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
@@ -65,10 +66,16 @@ Bounds bounds_of(int first) {
     return b;
 }
 
+// The bucket's line: the actors' in its own words, the shadow and effect
+// buckets under their tags.
 void bucket_lines(const char* tag, const char* bucket, int first, bool each) {
     const Bounds b = bounds_of(first);
-    std::fprintf(stderr, "[%s] %s bucket: %zu triangles, screen x[%.0f..%.0f] y[%.0f..%.0f] z[%.3f..%.3f]\n", tag, bucket,
-                 b.triangles, b.x0, b.x1, b.y0, b.y1, b.z0, b.z1);
+    if (std::strcmp(tag, "actors") == 0)
+        std::fprintf(stderr, "[actors] render bucket: %zu triangles, screen x[%.0f..%.0f] y[%.0f..%.0f] z[%.3f..%.3f]\n",
+                     b.triangles, b.x0, b.x1, b.y0, b.y1, b.z0, b.z1);
+    else
+        std::fprintf(stderr, "[%s] %s bucket: %zu triangles, screen x[%.0f..%.0f] y[%.0f..%.0f] z[%.3f..%.3f]\n", tag, bucket,
+                     b.triangles, b.x0, b.x1, b.y0, b.y1, b.z0, b.z1);
     if (!each) return;
     int n = 0;
     const FrameTriangle* t = raster_frame_triangles(&n);
@@ -247,7 +254,7 @@ void actor_bucket_probe(FramePass& p, int first) {
 }
 
 void shadow_tris_probe(int first) {
-    if (sw().shadow_tris) bucket_lines("shadow", "shadow", first, false);
+    if (sw().shadow_tris) bucket_lines("shadow", "shadow", first, false);  // "[shadow]"
 }
 
 void fx_trace_probe(int first) {

@@ -198,3 +198,51 @@ TEST(FrameProbes, TheDecelerationProbeReportsTheStopAndTheDumpsTheirFrames) {
 }
 
 }  // namespace
+
+// ---- The render-step lines ----
+
+#include "host/frame/world/world_render_services.h"
+
+namespace {
+bool g_have_camera = true;
+}  // namespace
+
+bool camera_probe_view(CameraProbeView* out) {
+    if (!g_have_camera) return false;
+    *out = CameraProbeView{{0x1000, 0x2000, -0x3000}, {0, 0x800, 0}, 0x4000, 0x0123, 45, 0x8000, 0x64000};
+    return true;
+}
+
+namespace {
+
+TEST(RenderLines, TheCameraLineTheSwitchAtNinetyAndTheTickLineByItsPeriod) {
+    Rec r{};
+    ChildRun run = run_in_child({{"VORNAX_SWITCH", "5"}, {"VORNAX_INTERP_TRACE", "2"}}, r, [](Rec& out) {
+        StartupState state;
+        state.selftest_frames = 300;
+        state.player = &g_player_token;
+        FramePass pass(state);
+        for (int f = 88; f <= 91; ++f) {
+            state.frame = f;
+            switch_probe(pass);
+        }
+        state.frame = 7;
+        selftest_camera_line(pass);
+        SmoothViewRecord record;
+        record.groups = 3, record.matched = 2, record.unmatched = 1, record.eye_step = 0.5f, record.turn = 1.25f, record.moved = 2.0;
+        for (int tick = 0; tick < 5; ++tick) interp_tick_line(record, InterpClock{});
+        out.local_character = state.local_character;
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[char] VORNAX_SWITCH becoming "));
+    EXPECT_EQ(run.err.find("VORNAX_SWITCH becoming"), run.err.rfind("VORNAX_SWITCH becoming")) << "once, at frame 90";
+    EXPECT_EQ(r.local_character, 1) << "the value's low two bits";
+    EXPECT_THAT(run.err, HasSubstr("[cam] f007 eye(1.0,2.0,-3.0) at(0.0,0.5,0.0) head=4000 pitch=0123 fov=45 angle=8000 dist=100\n"));
+    const std::string tick = "groups 3 matched 2 unmatched 1 teleport 0 shape 0 snap 0 eye_step 0.500 turn 1.25 moved 2.000\n";
+    EXPECT_THAT(run.err, HasSubstr("[interp] tick f0 " + tick));
+    EXPECT_THAT(run.err, HasSubstr("[interp] tick f2 " + tick));
+    EXPECT_THAT(run.err, HasSubstr("[interp] tick f4 " + tick));
+    EXPECT_THAT(run.err, Not(HasSubstr("[interp] tick f1 ")));
+}
+
+}  // namespace
