@@ -323,6 +323,7 @@ void door_probes(FramePass& p) {
         }
         std::memcpy(g_door.mark, d.pos, sizeof g_door.mark);
         g_door.holding = true;
+        door_probe_hold_set(true);
         std::fprintf(stderr, "[door] f%d placed on door #%d at (%.1f,%.1f,%.1f)\n", f, d.index, units(d.pos[0]),
                      units(d.pos[1]), units(d.pos[2]));
     }
@@ -331,11 +332,13 @@ void door_probes(FramePass& p) {
     if (level_exit_state(&e) && e.pending) {
         std::fprintf(stderr, "[door] f%d the door took the player after %d frame(s) on the mark\n", f, g_door.frames);
         g_door.holding = false;
+        door_probe_hold_set(false);
         return;
     }
     if (++g_door.frames > 240) {
         std::fprintf(stderr, "[door] f%d gave up after 240 frames on the mark\n", f);
         g_door.holding = false;
+        door_probe_hold_set(false);
         return;
     }
     player_place(p.state.player, g_door.mark[0], g_door.mark[1], g_door.mark[2]);
@@ -408,8 +411,6 @@ void coin_probes(FramePass& p) {
 }
 
 }  // namespace
-
-bool door_probe_holding() { return g_door.holding; }
 
 // Step 5 of the pass: the probes of the first frame and of every frame.
 void frame_probes(FramePass& p) {

@@ -59,8 +59,9 @@ bool selftest_walk_override(const FramePass& pass, int* vertical, int* horizonta
 u16 selftest_key_bits(const FramePass& pass);
 
 // Whether the door probe (VORNAX_DOOR_DROP) holds the player on its mark: the
-// scripted walk axes are then 0.
+// scripted walk axes are then 0. The probe sets it.
 bool door_probe_holding();
+void door_probe_hold_set(bool holding);
 
 // The 32-bit FNV-1a hash of the first 768 bytes of bone data (the offset basis
 // without any).

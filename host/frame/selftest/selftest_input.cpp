@@ -4,8 +4,6 @@
 
 #include "host/frame/frame_pass.h"
 
-#include "hal/boot/cartridge_main.h"
-#include "host/frame/input/input_step_services.h"
 #include "host/settings/env_switch.h"
 
 namespace {
@@ -148,6 +146,13 @@ SelftestInput pass_input(const FramePass& pass) {
 
 }  // namespace
 
+namespace {
+bool g_door_hold = false;
+}  // namespace
+
+bool door_probe_holding() { return g_door_hold; }
+void door_probe_hold_set(bool holding) { g_door_hold = holding; }
+
 bool selftest_walk_override(const FramePass& pass, int* vertical, int* horizontal) {
     if (door_probe_holding()) {
         *vertical = 0;
@@ -162,12 +167,3 @@ bool selftest_walk_override(const FramePass& pass, int* vertical, int* horizonta
 
 u16 selftest_key_bits(const FramePass& pass) { return pass_input(pass).key_bits; }
 
-// In the console's camera mode (its only caller), from frame 20: the camera key
-// bit on every pass, or in the menu backdrop's child on every twelfth frame.
-bool selftest_orbit() {
-    static const bool on = switch_present("VORNAX_SELFTEST_ORBIT");
-    static const bool backdrop = switch_present("VORNAX_MENU_BACKDROP_CHILD");
-    if (!on || !selftest_drives_input()) return false;
-    const s32 frame = host_frame_count();
-    return frame >= 20 && (!backdrop || frame % 12 == 0);
-}
