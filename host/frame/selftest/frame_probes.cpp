@@ -412,12 +412,19 @@ void coin_probes(FramePass& p) {
 
 }  // namespace
 
-// Step 5 of the pass: the probes of the first frame and of every frame.
+// Step 5 of the pass: the probes of the first frame and of every frame. The
+// collision dump, the drops, the looping-sound probe, the level cycle, the
+// warps, the swaps and the forced states belong to self-test runs; the
+// sound, star, exit and death-plane probes run wherever their switch is set.
 void frame_probes(FramePass& p) {
     const ProbeSwitches& w = sw();
     const int f = frame_of(p);
-    if (!selftest(p)) return;
     void* player = p.state.player;
+    if (w.snd_probe_set && f == w.snd_probe) course_sound_probe();
+    star_probes(p);
+    exit_probes(p);
+    oob_probe(p);
+    if (!selftest(p)) return;
     if (w.dump_clsn && f == 1 && player) dump_collision(player, f);
     // "frame,x,y,z" in world units.
     const NumberList& drop = w.tree_drop;
@@ -441,13 +448,9 @@ void frame_probes(FramePass& p) {
         else
             std::fprintf(stderr, "[loop-probe] f%d no looping sound\n", f);
     }
-    if (w.snd_probe_set && f == w.snd_probe) course_sound_probe();
     level_cycle(p);
     warp_sequence(p);
     menu_warp(p);
-    oob_probe(p);
-    star_probes(p);
-    exit_probes(p);
     swap_probes(p);
     forced_state(p);
 }
@@ -475,10 +478,8 @@ void course_probes(FramePass& p) {
     }
 }
 
-// Step 8.1: the door probe's hold and the versus probes.
-void versus_door_probes(FramePass& p) {
-    if (selftest(p)) door_probes(p);
-}
+// Step 8.1: the door probe's list and hold.
+void versus_door_probes(FramePass& p) { door_probes(p); }
 
 // Step 8.6: the trace probes (coins, camera inputs, jump and bone timing).
 void trace_probes(FramePass& p) {

@@ -92,11 +92,11 @@ struct Rec {
 
 // Runs frame_probes (and the door probe, as the loop does after the tick) for
 // frames 0..last of a 300-frame self-test in a child in its own folder.
-ChildRun run_frames(const ChildEnv& env, const TempDir& folder, int last, Rec& r) {
+ChildRun run_frames(const ChildEnv& env, const TempDir& folder, int last, Rec& r, long selftest_frames = 300) {
     return run_in_child(env, r, [&](Rec& out) {
         if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
         StartupState state;
-        state.selftest_frames = 300;
+        state.selftest_frames = selftest_frames;
         state.player = &g_player_token;
         FramePass pass(state);
         for (int f = 0; f <= last; ++f) {
@@ -169,10 +169,14 @@ TEST(FrameProbes, TheDoorProbeHoldsTheWalkAxesUntilItGivesUp) {
     EXPECT_EQ(r.placements, 240);
 }
 
-TEST(FrameProbes, TheDeathPlaneProbeRunsOnceAtItsFrame) {
+TEST(FrameProbes, TheDeathPlaneProbeRunsOnceAtItsFrameInAnyRun) {
     TempDir folder;
     Rec r{};
-    ChildRun run = run_frames({{"VORNAX_SELFTEST_OOB", "12"}, {"VORNAX_COURSE_PROBE", "bogus"}}, folder, 40, r);
+    // Not a self-test run: the death-plane and course probes run all the same,
+    // the self-test's swaps do not.
+    ChildRun run = run_frames({{"VORNAX_SELFTEST_OOB", "12"}, {"VORNAX_COURSE_PROBE", "bogus"}, {"VORNAX_SELFTEST_SWAP", "1"}},
+                              folder, 40, r, 0);
+    EXPECT_THAT(run.err, Not(HasSubstr("[chr]")));
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_THAT(run.err, HasSubstr("[oob] f12 ChangeState -> ST_DEAD_PIT ("));
     EXPECT_THAT(run.err, HasSubstr("[oob] after HitDeathPlane: next sublevel 7 entrance 2 reason 4\n"));
