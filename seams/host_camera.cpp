@@ -5,7 +5,6 @@
 #include "host/frame/world/world_render_services.h"
 #include "host/frame/input/input_step_services.h"
 #include "hosting/seats/stage_camera_services.h"
-#include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
 
 WEAK void hostcam_follow_seed(void*) {}
@@ -27,5 +26,3 @@ WEAK s32 hostcam_follow_distance(void*) { return 0x30000; }
 // No camera-render hook is installed.
 WEAK bool hostcam_render_hook_installed() { return false; }
 WEAK void hostcam_render_hook(void*) {}
-
-WEAK bool host_camera_view(int*, int*, int*, int*) { return false; }

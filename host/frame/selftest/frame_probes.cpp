@@ -14,6 +14,7 @@
 #include "hal/level/level_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
+#include "host/frame/input/host_input.h"
 #include "host/frame/input/input_step_services.h"
 #include "host/frame/selftest/probe_services.h"
 #include "host/frame/selftest/selftest.h"
@@ -492,10 +493,12 @@ void trace_probes(FramePass& p) {
             std::fprintf(stderr, "[camw] f%d eye(%.1f,%.1f,%.1f) at(%.1f,%.1f,%.1f) head=%04x pitch=%04x angle=%04x\n", f,
                          units(c.eye[0]), units(c.eye[1]), units(c.eye[2]), units(c.at[0]), units(c.at[1]), units(c.at[2]),
                          c.head, c.pitch, c.angle);
-        int mode = 0, yaw = 0, pitch = 0, distance = 0;
-        if (w.trace_cam && host_camera_view(&mode, &yaw, &pitch, &distance))
-            std::fprintf(stderr, "[cam-in] f%d mode=%d yaw=%d pitch=%d dist=%d host=%d\n", f, mode, yaw, pitch, distance,
-                         p.state.camera_mode);
+        if (w.trace_cam) {
+            const HostCameraKeys& k = host_camera_keys();
+            std::fprintf(stderr, "[cam-in] f%d mode=%d yaw=%04x pitch=%d dist=%.1f keys=%04x behind=%d look=%d\n", f,
+                         p.state.camera_mode, k.yaw, k.pitch, units(k.distance), k.camera_key_word, k.behind ? 1 : 0,
+                         k.look ? 1 : 0);
+        }
     }
     if ((w.jump_probe || w.bone_probe) && p.state.player) {
         PlayerAnimProbeView a{};

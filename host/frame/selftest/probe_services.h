@@ -4,9 +4,10 @@
 // the looping sounds, the debug level select, the course harness, the game
 // camera as the probes print it, the pause state and the fonts and video
 // memory the sub-screen dump writes. They belong to the player, the Stage, the
-// camera, the debug menu and the sound; until those are built, stand-ins in
-// seams/ (player.cpp, stage.cpp, camera.cpp, debug_menu.cpp,
-// sound_entry_points.cpp) answer "none".
+// camera, the debug menu, the pause menu, the sound and the text layer; until those
+// are built, stand-ins in seams/ (player.cpp, stage.cpp, camera.cpp,
+// debug_menu.cpp, pause_menu.cpp, sound_entry_points.cpp, messages.cpp)
+// answer "none".
 #pragma once
 
 #include <cstddef>
@@ -136,8 +137,6 @@ struct CameraProbeView {
     s32 distance;
 };
 bool camera_probe_view(CameraProbeView* out);
-// The host camera's inputs the camera watch prints: mode, yaw, pitch, distance.
-bool host_camera_view(int* mode, int* yaw, int* pitch, int* distance);
 
 // ---- The sub screen's dump ----
 
