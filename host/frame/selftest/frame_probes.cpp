@@ -3,6 +3,7 @@
 // and the character swaps. Each switch is read once; a probe whose switch is
 // unset does nothing, and a probe that names a frame the run never reaches
 // never fires. Self-test-only probes stay off in ordinary runs.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -605,12 +606,10 @@ void write_file(const char* name, const void* bytes, std::size_t size) {
 }
 
 void subbg_dump(int f) {
-    std::vector<u8> vram(kSubBgVramBytes);
-    for (u32 i = 0; i < kSubBgVramBytes; i += 4) {
-        const u32 w = u32(io_read(kSubBgVram + i, 4));
-        std::memcpy(&vram[i], &w, 4);
-    }
-    write_file("subbg_vram.bin", vram.data(), vram.size());
+    if (io_span_is_backed(kSubBgVram, kSubBgVramBytes))
+        write_file("subbg_vram.bin", reinterpret_cast<const void*>(std::uintptr_t{kSubBgVram}), kSubBgVramBytes);
+    else
+        std::fprintf(stderr, "[subbg] the sub engine's video memory is not held; subbg_vram.bin not written\n");
     std::size_t font_size = 0;
     const u8* font = main_font_bytes(&font_size);
     if (font && font_size)

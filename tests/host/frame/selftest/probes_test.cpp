@@ -250,3 +250,40 @@ TEST(RenderLines, TheCameraLineTheSwitchAtNinetyAndTheTickLineByItsPeriod) {
 }
 
 }  // namespace
+
+#include "qvo/io/io.h"
+
+namespace {
+
+TEST(FrameProbes, TheFadeWatchPrintsChangesAndTheSubScreenDumpWritesItsMemory) {
+    TempDir folder;
+    struct Ready {
+        bool ok;
+    } r{};
+    ChildRun run = run_in_child({{"VORNAX_FADE_WATCH", "1"}, {"VORNAX_SUBBG_DUMP", "1"}}, r, [&](Ready& out) {
+        if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
+        if (!child_registers_ready()) return;
+        out.ok = true;
+        io_write(0x06200000, 0x11223344, 4);
+        StartupState state;
+        FramePass pass(state);
+        for (int f = 0; f <= 61; ++f) {
+            state.frame = f;
+            if (f == 3) io_write(0x04000050, 0x00C1, 2);
+            frame_tail_probes(pass);
+        }
+    });
+    ASSERT_TRUE(r.ok) << run.err;
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[fadew] f0 BLDCNT 0000/0000 BLDY 0000/0000 MASTER_BRIGHT 0000/0000\n"));
+    EXPECT_THAT(run.err, HasSubstr("[fadew] f3 BLDCNT 00c1/0000 "));
+    EXPECT_THAT(run.err, Not(HasSubstr("[fadew] f4 ")));
+    const std::string vram = folder.read("subbg_vram.bin");
+    ASSERT_EQ(vram.size(), 0x20000u);
+    EXPECT_EQ(vram.substr(0, 4), std::string("\x44\x33\x22\x11", 4));
+    EXPECT_THAT(run.err, HasSubstr("[subbg] no main font is loaded; mainfont.bin not written\n"));
+    EXPECT_THAT(run.err, HasSubstr("[subbg] f60 DISPCNT "));
+    EXPECT_EQ(run.err.find("[subbg] f60"), run.err.rfind("[subbg] f60")) << "once";
+}
+
+}  // namespace
