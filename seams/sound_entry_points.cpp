@@ -6,7 +6,6 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/entries/entries_services.h"
 #include "src/cutscene/cutscene_services.h"
-#include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
 #include "src/sound/sound_entries_services.h"
@@ -16,6 +15,3 @@ WEAK bool level_music_flag() { return false; }
 WEAK bool player_music_flag(void*) { return false; }
 WEAK void* sound_tick_alarm_record() { return nullptr; }
 WEAK TickRecord* sound_tick_alarm_start() { return nullptr; }
-
-// No looping sound was started.
-WEAK bool looping_sound_view(u32*, bool*) { return false; }

@@ -20,7 +20,9 @@
 #include "host/frame/selftest/probe_services.h"
 #include "host/frame/selftest/selftest.h"
 #include "host/frame/selftest/selftest_services.h"
+#include "hal/sdat/snd_player.h"
 #include "host/settings/env_switch.h"
+#include "src/sound/sound_entries.h"
 #include "host/startup/startup_state.h"
 #include "platform/atomic_file.h"
 #include "platform/env.h"
@@ -412,6 +414,26 @@ void coin_probes(FramePass& p) {
     }
 }
 
+// The looping-sound table: how many sounds it keeps alive, and the first one's
+// id, handle and whether its handle still has a player.
+void loop_probe(int f) {
+    const LoopingSoundTable* t = looping_sound_table();
+    const LoopingSoundEntry* first = nullptr;
+    int live = 0;
+    for (int i = 0; t && i < 64; ++i) {
+        if (t->entries[i].owner == 0) continue;
+        ++live;
+        if (!first) first = &t->entries[i];
+    }
+    if (!first) {
+        std::fprintf(stderr, "[loop-probe] f%d no looping sound\n", f);
+        return;
+    }
+    std::fprintf(stderr, "[loop-probe] f%d %d looping sound(s); first id=%u handle player=%p %s, refreshed=%u\n", f, live,
+                 first->owner, static_cast<void*>(first->handle.player.get()), first->handle.player.get() ? "live" : "ended",
+                 first->refreshed);
+}
+
 }  // namespace
 
 // Step 5 of the pass: the probes of the first frame and of every frame. The
@@ -442,14 +464,7 @@ void frame_probes(FramePass& p) {
         std::fprintf(stderr, "[void] f%d dropped the player below the level at (%.1f,%.1f,%.1f)\n", f, units(x), -20000.0,
                      units(z));
     }
-    if (w.loop_probe && f % 30 == 0) {
-        u32 handle = 0;
-        bool live = false;
-        if (looping_sound_view(&handle, &live))
-            std::fprintf(stderr, "[loop-probe] f%d handle=%u %s\n", f, handle, live ? "live" : "ended");
-        else
-            std::fprintf(stderr, "[loop-probe] f%d no looping sound\n", f);
-    }
+    if (w.loop_probe && f % 30 == 0) loop_probe(f);
     level_cycle(p);
     warp_sequence(p);
     menu_warp(p);

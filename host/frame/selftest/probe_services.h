@@ -1,12 +1,12 @@
 // What the frame loop's probes read and do of the game beyond the self-test's
 // own needs (selftest_services.h): the player's forced states and its collision
 // and surface records, the level's stars, exits and doors, the coin writers,
-// the looping sounds, the debug level select, the course harness, the game
+// the debug level select, the course harness, the game
 // camera as the probes print it, the pause state and the fonts and video
 // memory the sub-screen dump writes. They belong to the player, the Stage, the
-// camera, the debug menu, the pause menu, the sound and the text layer; until those
+// camera, the debug menu, the pause menu and the text layer; until those
 // are built, stand-ins in seams/ (player.cpp, stage.cpp, camera.cpp,
-// debug_menu.cpp, pause_menu.cpp, sound_entry_points.cpp, messages.cpp)
+// debug_menu.cpp, pause_menu.cpp, messages.cpp)
 // answer "none".
 #pragma once
 
@@ -108,12 +108,6 @@ bool pause_state_view(bool* paused, int* state);
 bool course_scenario_step(const char* name, int frame, void* player);
 // The course harness's sound probe.
 void course_sound_probe();
-
-// ---- The sound ----
-
-// The first looping sound's handle and whether it still plays; false when none
-// was started.
-bool looping_sound_view(u32* handle, bool* live);
 
 // ---- The debug level select ----
 

@@ -287,3 +287,38 @@ TEST(FrameProbes, TheFadeWatchPrintsChangesAndTheSubScreenDumpWritesItsMemory) {
 }
 
 }  // namespace
+
+#include "src/sound/sound_entries.h"
+
+namespace {
+
+TEST(FrameProbes, TheLoopProbeReportsTheLoopingSoundTable) {
+    struct Ready {
+        bool ok;
+    } r{};
+    ChildRun run = run_in_child({{"VORNAX_LOOP_PROBE", "1"}}, r, [&](Ready& out) {
+        if (!child_registers_ready()) return;
+        out.ok = true;
+        LoopingSoundTable* t = looping_sound_table();
+        for (auto& e : t->entries) e.owner = 0;
+        StartupState state;
+        state.selftest_frames = 300;
+        FramePass pass(state);
+        state.frame = 0;
+        frame_probes(pass);
+        t->entries[5].owner = 77;
+        t->entries[9].owner = 78;
+        state.frame = 30;
+        frame_probes(pass);
+        state.frame = 31;
+        frame_probes(pass);
+    });
+    ASSERT_TRUE(r.ok) << run.err;
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[loop-probe] f0 no looping sound\n"));
+    EXPECT_THAT(run.err, HasSubstr("[loop-probe] f30 2 looping sound(s); first id=77 handle player="));
+    EXPECT_THAT(run.err, HasSubstr(" ended, refreshed=0\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("[loop-probe] f31")));
+}
+
+}  // namespace
