@@ -31,6 +31,7 @@
 #include "host/frame/world/world_render.h"
 #include "qvo/backup/backup_services.h"
 #include "src/game_services.h"
+#include "src/save/save_data_services.h"
 
 namespace {
 
@@ -531,13 +532,17 @@ void trace_probes(FramePass& p) {
         }
     }
     if (w.lc_watch) {
-        LevelCourseWords c{};
-        static LevelCourseWords last{};
+        // The host's current level, the game's own level word, and the
+        // course, part and act the save data gives them.
+        const int host_level = level_current();
+        const int level = game_current_level();
+        const int now[5] = {host_level, level, GetCourseOfLevel(level), int(GetLevelPart(level)), game_current_act()};
+        static int last[5];
         static bool seen = false;
-        if (level_course_words(&c) && (!seen || std::memcmp(&c, &last, sizeof c) != 0)) {
-            std::fprintf(stderr, "[lcwatch] f%d level=%d course=%d act=%d part=%d area=%d\n", f, c.level, c.course, c.act,
-                         c.part, c.area);
-            last = c;
+        if (!seen || std::memcmp(now, last, sizeof now) != 0) {
+            std::fprintf(stderr, "[lcwatch] f%d host level=%d game level=%d course=%d part=%d act=%d\n", f, now[0], now[1],
+                         now[2], now[3], now[4]);
+            std::memcpy(last, now, sizeof now);
             seen = true;
         }
     }

@@ -93,11 +93,6 @@ struct LevelExitState {
 bool level_exit_state(LevelExitState* out);
 // Gives a player coins through the game's own coin writer.
 void player_coins_give(int player, int count);
-// The level and course words the level-course watch prints.
-struct LevelCourseWords {
-    int level, course, act, part, area;
-};
-bool level_course_words(LevelCourseWords* out);
 // The pause state: whether the game is paused and its pause menu's state byte.
 bool pause_state_view(bool* paused, int* state);
 
