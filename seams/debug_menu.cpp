@@ -5,7 +5,6 @@
 #include "host/frame/world/world_render_services.h"
 #include "render/input/input_services.h"
 #include "host/frame/input/input_step_services.h"
-#include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
 
 WEAK bool host_menu_flag() { return false; }
@@ -14,8 +13,3 @@ WEAK bool debug_key_rebind_waiting() { return false; }
 
 WEAK void debug_menu_draw(u32*, int) {}
 WEAK void debug_menu_input(bool, const PadState&) {}
-
-// No level select rows.
-WEAK int debug_level_select_rows() { return 0; }
-WEAK bool debug_level_select_row(int, int*, const char**) { return false; }
-WEAK bool debug_level_select_take(int) { return false; }

@@ -121,4 +121,3 @@ WEAK int level_door_views(LevelMarkView*, int) { return 0; }
 WEAK bool level_exit_state(LevelExitState*) { return false; }
 WEAK bool level_next_entrance(int*, int*, int*) { return false; }
 WEAK void player_coins_give(int, int) {}
-WEAK bool level_warp(int, int) { return false; }

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "hal/boot/cartridge_main.h"
+#include "hal/level/level_boot.h"
 #include "hal/level/level_change.h"
+#include "hal/level/level_mount.h"
 #include "hal/level/level_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
@@ -252,7 +254,7 @@ void level_cycle(FramePass& p) {
     const int f = frame_of(p);
     if (f == 0 || f % w.level_cycle != 0) return;
     static int taken = 0;
-    const int rows = debug_level_select_rows();
+    const int rows = debug_row_count();
     // An explicit list of rows, or every row in turn.
     const int count = w.level_select.values.empty() ? rows : int(w.level_select.values.size());
     if (count <= 0) return;
@@ -260,7 +262,20 @@ void level_cycle(FramePass& p) {
     std::fprintf(stderr, "[cycle] %d of %d at frame %d: heap free %u, actors %d\n", taken + 1, count, f, game_heap_free(),
                  level_live_actor_count());
     ++taken;
-    if (!debug_level_select_take(row)) std::fprintf(stderr, "[cycle] row %d could not be taken\n", row);
+    if (!debug_row_warp(row)) std::fprintf(stderr, "[cycle] row %d could not be taken\n", row);
+}
+
+// A warp to a level: through its row of the debug level select when it has
+// one (the row's own entrance and fade), else the game's level load at
+// entrance 0.
+bool level_warp(int level) {
+    if (level < 0 || level > 51) return false;
+    for (int row = 0; row < debug_row_count(); ++row) {
+        int l = -1, entrance = 0;
+        if (debug_row(row, &l, &entrance) && l == level) return debug_row_warp(row) != 0;
+    }
+    LoadLevelNoReturn(s8(level), 0, 1, 0);
+    return true;
 }
 
 void warp_sequence(FramePass& p) {
@@ -270,7 +285,7 @@ void warp_sequence(FramePass& p) {
     for (std::size_t i = 0; i + 1 < l.values.size(); i += 2) {
         if (!l.given[i] || !l.given[i + 1] || l.values[i] != f) continue;
         const int level = int(l.values[i + 1]);
-        const bool ok = level_warp(level, 0);
+        const bool ok = level_warp(level);
         std::fprintf(stderr, "[warpseq] f%d warp to level %d: %s\n", f, level, ok ? "started" : "REFUSED");
     }
 }
@@ -278,18 +293,20 @@ void warp_sequence(FramePass& p) {
 void menu_warp(FramePass& p) {
     const ProbeSwitches& w = sw();
     if (!w.menu_warp_set || frame_of(p) != 30) return;
-    int level = -1;
-    const char* name = nullptr;
+    int level = -1, entrance = 0;
     const int row = int(w.menu_warp);
-    if (!debug_level_select_row(row, &level, &name)) {
-        std::fprintf(stderr, "[mwtest] row %d is not in the level select (%d rows)\n", row, debug_level_select_rows());
+    if (row < 0 || row >= debug_row_count() || !debug_row(row, &level, &entrance)) {
+        std::fprintf(stderr, "[mwtest] row %d is not a level row of the level select (%d rows)\n", row, debug_row_count());
         return;
     }
-    std::fprintf(stderr, "[mwtest] f%d row %d: level %d %s\n", frame_of(p), row, level, name ? name : "(unnamed)");
-    if (debug_level_select_take(row))
-        std::fprintf(stderr, "[menu] closed for the level handoff\n");
-    else
-        std::fprintf(stderr, "[mwtest] the row could not be taken\n");
+    const char* name = level_name(level);
+    std::fprintf(stderr, "[mwtest] f%d row %d: level %d entrance %d %s\n", frame_of(p), row, level, entrance,
+                 name ? name : "(unnamed)");
+    // As the menu takes a row: the menu closes for the level's hand-off, then
+    // the row's warp runs.
+    p.state.menu_open = false;
+    std::fprintf(stderr, "[menu] closed for the level handoff\n");
+    if (!debug_row_warp(row)) std::fprintf(stderr, "[mwtest] the row could not be taken\n");
 }
 
 void oob_probe(FramePass& p) {

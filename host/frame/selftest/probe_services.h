@@ -1,12 +1,12 @@
 // What the frame loop's probes read and do of the game beyond the self-test's
 // own needs (selftest_services.h): the player's forced states and its collision
 // and surface records, the level's stars, exits and doors, the coin writers,
-// the debug level select, the course harness, the game
+// the course harness, the game
 // camera as the probes print it, the pause state and the fonts and video
 // memory the sub-screen dump writes. They belong to the player, the Stage, the
-// camera, the debug menu, the pause menu and the text layer; until those
+// camera, the pause menu and the text layer; until those
 // are built, stand-ins in seams/ (player.cpp, stage.cpp, camera.cpp,
-// debug_menu.cpp, pause_menu.cpp, messages.cpp)
+// pause_menu.cpp, messages.cpp)
 // answer "none".
 #pragma once
 
@@ -103,17 +103,6 @@ bool pause_state_view(bool* paused, int* state);
 bool course_scenario_step(const char* name, int frame, void* player);
 // The course harness's sound probe.
 void course_sound_probe();
-
-// ---- The debug level select ----
-
-int debug_level_select_rows();
-// The row's level id and its name (null when none).
-bool debug_level_select_row(int row, int* level, const char** name);
-// Takes the row as the menu does (closing the menu for the level's hand-off)
-// and leaves the level for it; false when it could not.
-bool debug_level_select_take(int row);
-// Warps to a level and entrance; false when it could not.
-bool level_warp(int level, int entrance);
 
 // ---- The camera ----
 

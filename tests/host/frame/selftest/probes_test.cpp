@@ -322,3 +322,39 @@ TEST(FrameProbes, TheLoopProbeReportsTheLoopingSoundTable) {
 }
 
 }  // namespace
+
+// The debug level select's rows (8 bytes each: level, entrance): row 3 is a
+// scene sentinel, row 4 level 9 at entrance 2, the rest level 1.
+const u8* game_debug_level_rows() {
+    static u8 rows[54 * 8] = {};
+    for (int r = 0; r < 54; ++r) rows[r * 8] = 1;
+    rows[3 * 8] = 0xFF;
+    rows[4 * 8] = 9;
+    rows[4 * 8 + 1] = 2;
+    return rows;
+}
+
+namespace {
+
+TEST(FrameProbes, TheMenuWarpTakesALevelRowAndRefusesASentinel) {
+    struct Case {
+        const char* row;
+        const char* line;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"4", "[mwtest] f30 row 4: level 9 entrance 2 ", true},
+        {"3", "[mwtest] row 3 is not a level row of the level select (54 rows)\n", false},
+    };
+    for (const Case& c : cases) {
+        TempDir folder;
+        Rec r{};
+        ChildRun run = run_frames({{"VORNAX_MENU_WARP_TEST", c.row}}, folder, 31, r);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.line));
+        EXPECT_EQ(run.err.find("[menu] closed for the level handoff\n") != std::string::npos, c.taken) << run.err;
+        EXPECT_EQ(run.err.find("[title] row 4 -> level 9 entrance 2") != std::string::npos, c.taken) << run.err;
+    }
+}
+
+}  // namespace
