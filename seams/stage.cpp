@@ -113,11 +113,8 @@ WEAK void SetCurrentArea(s8) {}
 // No Stage, so no area table.
 WEAK bool area_table_view(AreaTableView*) { return false; }
 
-// No Stage: the level has no stars, exits or doors, no exit is pending and no
-// coin is given.
+// No Stage: the level has no stars, exits or doors, and no coin is given.
 WEAK int level_star_views(LevelMarkView*, int) { return 0; }
 WEAK int level_exit_views(LevelMarkView*, int) { return 0; }
 WEAK int level_door_views(LevelMarkView*, int) { return 0; }
-WEAK bool level_exit_state(LevelExitState*) { return false; }
-WEAK bool level_next_entrance(int*, int*, int*) { return false; }
 WEAK void player_coins_give(int, int) {}

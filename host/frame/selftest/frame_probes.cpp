@@ -119,6 +119,17 @@ const ProbeSwitches& sw() {
     return s;
 }
 
+// The level change the game has asked for: whether one is pending, and the
+// game's pending level, entrance, act and reason.
+struct LevelExitState {
+    int pending;
+    int level, entrance, act, reason;
+};
+LevelExitState level_exit_state() {
+    const LevelWords& w = game_level_words();
+    return {level_change_pending(), w.pending_level, w.pending_entrance, w.pending_act, w.pending_reason};
+}
+
 void player_place(void* player, s32 x, s32 y, s32 z) {
     player_position_set(player, x, y, z);
     player_speeds_set(player, 0, 0);
@@ -318,9 +329,8 @@ void oob_probe(FramePass& p) {
     std::fprintf(stderr, "[oob] f%d ChangeState -> ST_DEAD_PIT (%p), step 1: the ROM's HitDeathPlane path\n", frame_of(p), state);
     player_change_state(p.state.player, state);
     player_hit_death_plane(p.state.player);
-    int sublevel = -1, entrance = -1, reason = -1;
-    level_next_entrance(&sublevel, &entrance, &reason);
-    std::fprintf(stderr, "[oob] after HitDeathPlane: next sublevel %d entrance %d reason %d\n", sublevel, entrance, reason);
+    const LevelExitState e = level_exit_state();
+    std::fprintf(stderr, "[oob] after HitDeathPlane: next sublevel %d entrance %d reason %d\n", e.level, e.entrance, e.reason);
 }
 
 // The door probe's hold: the player is kept on its mark until the game moves
@@ -350,8 +360,7 @@ void door_probes(FramePass& p) {
                      units(d.pos[1]), units(d.pos[2]));
     }
     if (!g_door.holding) return;
-    LevelExitState e{};
-    if (level_exit_state(&e) && e.pending) {
+    if (level_exit_state().pending) {
         std::fprintf(stderr, "[door] f%d the door took the player after %d frame(s) on the mark\n", f, g_door.frames);
         g_door.holding = false;
         door_probe_hold_set(false);
@@ -385,12 +394,12 @@ void exit_probes(FramePass& p) {
         }
     }
     if (w.exit_watch) {
-        LevelExitState e{};
+        const LevelExitState e = level_exit_state();
         static LevelExitState last{};
         static bool seen = false;
-        if (level_exit_state(&e) && (!seen || std::memcmp(&e, &last, sizeof e) != 0)) {
-            std::fprintf(stderr, "[exitwatch] f%d pending=%d level=%d entrance=%d reason=%d fade=%d\n", f, e.pending, e.level,
-                         e.entrance, e.reason, e.fade);
+        if (!seen || std::memcmp(&e, &last, sizeof e) != 0) {
+            std::fprintf(stderr, "[exitwatch] f%d pending=%d level=%d entrance=%d act=%d reason=%d\n", f, e.pending, e.level,
+                         e.entrance, e.act, e.reason);
             last = e;
             seen = true;
         }

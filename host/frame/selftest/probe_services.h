@@ -21,11 +21,8 @@ enum class ProbeState { DeadPit, Bounce, WallJump, Climb, LedgeHang, Swing };
 // The state's record (null when the player has none) and the state change to it.
 void* player_probe_state(ProbeState state);
 void player_change_state(void* player, void* state);
-// The game's death-plane step on the player, and where the level goes next
-// (sublevel, entrance and the reason of the change); false when no change is
-// pending.
+// The game's death-plane step on the player.
 void player_hit_death_plane(void* player);
-bool level_next_entrance(int* sublevel, int* entrance, int* reason);
 // The player's collision slots, cylinder, speed and wall record.
 struct PlayerCollisionView {
     u32 slots[4];       // the collision slot words
@@ -84,13 +81,6 @@ struct LevelMarkView {
 int level_star_views(LevelMarkView* out, int capacity);
 int level_exit_views(LevelMarkView* out, int capacity);
 int level_door_views(LevelMarkView* out, int capacity);
-// The level-exit state the exit watch prints.
-struct LevelExitState {
-    int pending;    // a level change is pending
-    int level, entrance, reason;
-    int fade;       // the exit fade's state
-};
-bool level_exit_state(LevelExitState* out);
 // Gives a player coins through the game's own coin writer.
 void player_coins_give(int player, int count);
 // The pause state: whether the game is paused and its pause menu's state byte.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "hal/level/level_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/input/input_step_services.h"
@@ -37,7 +38,6 @@ std::string g_events;
 u8 g_state_records[6];
 bool g_pinned = true;
 LevelMarkView g_doors[2] = {{0, 1, 3, {0x1000, 0x2000, 0x3000}}, {1, 2, 4, {0x5000, 0x6000, 0x7000}}};
-bool g_exit_pending = false;
 }  // namespace
 
 void player_swap_character(void*, int index) {
@@ -58,11 +58,6 @@ void* player_probe_state(ProbeState s) { return &g_state_records[int(s)]; }
 void player_change_state(void*, void* state) {
     g_events += "state" + std::to_string(static_cast<u8*>(state) - g_state_records) + "@" + std::to_string(g_frame) + " ";
 }
-void player_hit_death_plane(void*) { g_events += "deathplane "; }
-bool level_next_entrance(int* sublevel, int* entrance, int* reason) {
-    *sublevel = 7, *entrance = 2, *reason = 4;
-    return true;
-}
 bool player_swing_view(void*, u32* step, bool* pinned, s32* speed) {
     *step = 3, *pinned = g_pinned, *speed = -12;
     return true;
@@ -73,9 +68,11 @@ int level_door_views(LevelMarkView* out, int capacity) {
     for (int i = 0; i < n; ++i) out[i] = g_doors[i];
     return n;
 }
-bool level_exit_state(LevelExitState* out) {
-    *out = LevelExitState{g_exit_pending ? 1 : 0, 5, 1, 0, 0};
-    return true;
+// The death-plane step asks for sublevel 7, entrance 2, reason 4.
+void player_hit_death_plane(void*) {
+    g_events += "deathplane ";
+    LevelWords& w = game_level_words();
+    w.pending_level = 7, w.pending_entrance = 2, w.pending_reason = 4;
 }
 
 namespace {
