@@ -3,6 +3,7 @@
 // and the character swaps. Each switch is read once; a probe whose switch is
 // unset does nothing, and a probe that names a frame the run never reaches
 // never fires. Self-test-only probes stay off in ordinary runs.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -432,8 +433,9 @@ void coin_probes(FramePass& p) {
         std::fprintf(stderr, "[coinpoke] f%d gave player %d %ld coin(s)\n", f, who, poke.values[1]);
     }
     if (!w.coin_watch) return;
-    static s32 last[4] = {-1, -1, -1, -1};
-    for (int i = 0; i < 4; ++i) {
+    static s32 last[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    const int players = std::min(16, std::max(1, int(game_player_count())));
+    for (int i = 0; i < players; ++i) {
         const s32* c = player_coin_count(i);
         if (!c || *c == last[i]) continue;
         std::fprintf(stderr, "[coinwatch] f%d player %d coins %d -> %d\n", f, i, last[i] < 0 ? 0 : last[i], *c);

@@ -225,14 +225,12 @@ void selftest_camera_line(FramePass& p) {
                  units(c.at[2]), c.head, c.pitch, c.fov, c.angle, units(c.distance));
 }
 
-void selftest_screen_box_line(FramePass& p) {
-    void* player = p.state.player;
-    if (!player) return;
+// The player's column from its feet to 160 units above them, projected.
+static void screen_box(void* player) {
     s32 x = 0, y = 0, z = 0;
     player_position_get(player, &x, &y, &z);
     const int shift = std::max(0, player_scale_shift(player));
     const float s = 1.0f / float(1 << shift);
-    // The player's column from its feet to 160 units above them, projected.
     const float feet[3] = {float(units(x)) * s, float(units(y)) * s, float(units(z)) * s};
     const float head[3] = {feet[0], feet[1] + 160.0f * s, feet[2]};
     float fx = 0, fy = 0, hx = 0, hy = 0;
@@ -246,6 +244,10 @@ void selftest_screen_box_line(FramePass& p) {
                      x0, x1, y0, y1, int(std::lround((x0 + x1) / 2)), int(std::lround((y0 + y1) / 2)), units(c.eye[0]),
                      units(c.eye[1]), units(c.eye[2]), units(c.at[0]), units(c.at[1]), units(c.at[2]));
     }
+}
+
+void selftest_screen_box_line(FramePass& p) {
+    if (p.state.player) screen_box(p.state.player);
     if (p.state.frame == 0) std::fprintf(stderr, "[w] rendered\n");
 }
 
