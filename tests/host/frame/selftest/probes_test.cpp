@@ -355,3 +355,36 @@ TEST(FrameProbes, TheMenuWarpTakesALevelRowAndRefusesASentinel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderLines, TheFrameZeroMeasuresGoToStandardOutputAndTheOldCameraFeedsATriangle) {
+    struct Ready {
+        bool ok;
+    } r{};
+    ChildRun run = run_in_child({}, r, [](Ready& out) {
+        if (!child_registers_ready()) return;
+        out.ok = true;
+        dup2(2, 1);  // the probe lines go to standard output
+        StartupState state;
+        state.selftest_frames = 300;
+        state.old_camera = true;
+        FramePass pass(state);
+        selftest_render_probes(pass, false);
+        std::fflush(stdout);
+        selftest_render_probes(pass, true);
+    });
+    ASSERT_TRUE(r.ok) << run.err;
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("probe: 0 tris, x[0.0..0.0] y[0.0..0.0] z[0.0..0.0]\n"));
+    EXPECT_THAT(run.err, HasSubstr("probe: player scale vec c+0x80 = (0, 0, 0) fx\n"));
+    EXPECT_THAT(run.err, HasSubstr("probe: level 0 tris, "));
+    EXPECT_THAT(run.err, HasSubstr("probe: FLOOR at scene col (0.0,0.0): visual=0.00 kcl=MISS 0.00 delta=0.00 scene (0.0 world)\n"));
+    EXPECT_THAT(run.err, HasSubstr("[w] render\n[w] g.proj rows:\n"));
+    const bool fed = run.err.find("[w] handfed tri screen (") != std::string::npos;
+    const bool clipped = run.err.find("[w] handfed tri CLIPPED/none\n") != std::string::npos;
+    EXPECT_NE(fed, clipped) << run.err;
+    EXPECT_TRUE(fed) << run.err;
+}
+
+}  // namespace
