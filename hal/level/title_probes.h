@@ -1,7 +1,8 @@
 // The scene harness's probes of the title and of the game's frame foot: the
 // title trace and gate report (VORNAX_TITLE_TRACE), the title allocation probe
 // (VORNAX_SCENE_TITLE_ALLOC), the sprite-tail hold (VORNAX_SCENE_OAM_TAIL_ZERO),
-// the frame-foot census and the save probe (VORNAX_SAVE_PROBE). Each reads its
+// the frame-foot census, the save probe (VORNAX_SAVE_PROBE) and the attract
+// probe (VORNAX_TITLE_ATTRACT_PROBE). Each reads its
 // switch once and prints to standard error; only the sprite-tail hold (which
 // clears sprite entries) and the save probe (which writes save slot 0) change
 // anything.
