@@ -12,6 +12,7 @@
 #include "hosting/seats/stage_camera_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/camera/camera_services.h"
+#include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
 #include "src/g3d/g3.h"
 #include "src/game_services.h"
@@ -91,3 +92,6 @@ WEAK void camera_angle_reciprocals_set(Camera*, fx32 sin_reciprocal, fx32 cos_re
     g_camera_view.sin_reciprocal = sin_reciprocal;
     g_camera_view.cos_reciprocal = cos_reciprocal;
 }
+
+// No game camera for the probes' camera line.
+WEAK bool camera_probe_view(CameraProbeView*) { return false; }

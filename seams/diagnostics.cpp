@@ -36,8 +36,6 @@ WEAK void render_list_pass() {}
 WEAK void cylinder_trace() {}
 WEAK void render_census(int, const char*) {}
 WEAK void oldcam_look_at(const float*, const float*) {}
-WEAK void shadow_tris_probe(int) {}
-WEAK void fx_trace_probe(int) {}
 WEAK void spawn_census() {}
 WEAK void area_report() {}
 WEAK void list_heads_check() {}
@@ -59,5 +57,3 @@ WEAK void debug_spawn_report() {}
 
 // The cannon probe opens nothing.
 WEAK void cannons_open_probe() {}
-// The title's attract probe prints nothing.
-WEAK void attract_probe(int, const char*) {}

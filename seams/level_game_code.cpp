@@ -4,6 +4,7 @@
 // the probes print nothing.
 
 #include "hal/level/level_services.h"
+#include "hal/level/title_probes.h"
 #include "seams/weak.h"
 
 WEAK SaveRecordView save_record_view() {
@@ -107,6 +108,7 @@ WEAK u8* title_scene_object() { return nullptr; }
 WEAK u8* title_state_blocks() { return nullptr; }
 WEAK u8* title_sprite_shadow(int) { return nullptr; }
 WEAK bool title_trace_view(TitleTraceView*) { return false; }
+WEAK bool attract_probe_view(AttractProbeView*) { return false; }
 WEAK SceneGateView scene_gate_view(void*) { return {0, 0, nullptr, 0}; }
 WEAK void subscreen_scene_setup(void*, int) {}
 WEAK void subscreen_scene_present(u32*, int, int) {}

@@ -7,6 +7,7 @@
 #include "host/frame/input/input_step_services.h"
 #include "render/twod/twod_services.h"
 #include "src/message/text_services.h"
+#include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
 
 WEAK MessageBoxState& message_box_state() {
@@ -36,4 +37,10 @@ WEAK TextInterface text_interface() { return {}; }
 WEAK u32& text_flags_word() {
     static u32 word = 0;
     return word;
+}
+
+// No main font is loaded.
+WEAK const u8* main_font_bytes(std::size_t* size) {
+    if (size) *size = 0;
+    return nullptr;
 }

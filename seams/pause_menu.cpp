@@ -2,7 +2,10 @@
 // host menu holds the game.
 
 #include "frontend/menu/menu_services.h"
+#include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
 
 WEAK bool pause_menu_open() { return false; }
 WEAK bool host_menu_hold() { return false; }
+
+WEAK bool pause_state_view(bool*, int*) { return false; }

@@ -16,6 +16,7 @@
 #include "src/cutscene/cutscene_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/camera/camera_services.h"
+#include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
@@ -96,3 +97,21 @@ WEAK bool selftest_player_view(void*, SelftestPlayerView*) { return false; }
 WEAK bool selftest_clip_view(SelftestClipView*) { return false; }
 WEAK bool head_watch_words(u32*) { return false; }
 WEAK int ambient_sound_views(AmbientSoundView*, int) { return 0; }
+
+// No forced state, collision or surface record, and no course scenario: the
+// probes that read them say so.
+WEAK void* player_probe_state(ProbeState) { return nullptr; }
+WEAK void player_change_state(void*, void*) {}
+WEAK void player_hit_death_plane(void*) {}
+WEAK bool player_collision_view(void*, PlayerCollisionView*) { return false; }
+WEAK bool player_surface_view(void*, PlayerSurfaceView*) { return false; }
+WEAK void player_character_rows_dump(void*, int) {}
+WEAK bool player_seat_nearest_tree(void*) { return false; }
+WEAK void player_ledge_let_go(void*) {}
+WEAK bool player_swing_view(void*, u32*, bool*, s32*) { return false; }
+WEAK void player_versus_release_set(void*) {}
+WEAK bool player_bounce_view(void*, u32*, s32*) { return false; }
+WEAK bool player_scale_vector(void*, s32*) { return false; }
+WEAK bool player_anim_probe_view(void*, PlayerAnimProbeView*) { return false; }
+WEAK bool course_scenario_step(const char*, int, void*) { return false; }
+WEAK void course_sound_probe() {}

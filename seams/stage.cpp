@@ -19,6 +19,7 @@
 #include "src/level/level_objects_services.h"
 #include "src/particle/particle_manager_services.h"
 #include "src/camera/camera_services.h"
+#include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/game_services.h"
@@ -111,3 +112,9 @@ WEAK void SetCurrentArea(s8) {}
 
 // No Stage, so no area table.
 WEAK bool area_table_view(AreaTableView*) { return false; }
+
+// No Stage: the level has no stars, exits or doors, and no coin is given.
+WEAK int level_star_views(LevelMarkView*, int) { return 0; }
+WEAK int level_exit_views(LevelMarkView*, int) { return 0; }
+WEAK int level_door_views(LevelMarkView*, int) { return 0; }
+WEAK void player_coins_give(int, int) {}

@@ -3,6 +3,11 @@
 // matrix initialisers the harness's callers use. Calls the register layer
 // (qvo/io) and the platform's environment.
 //
+// The title overlay's four trapped routines and its two fader-table slots, the
+// display fade and brightness C entries, the heap's aligned C entry, the
+// particle manager's callback forwarders, the save-record reset and the scene
+// key word's setter live here too (harness_entries.cpp).
+//
 // Start: the scene boot and the overlay mount call sqrt_selftest; it runs once
 // per process. Stop: its exit report is registered with atexit. Registers: it
 // writes and restores SQRTCNT 0x040002B0, SQRT_RESULT 0x040002B4 and
@@ -37,5 +42,35 @@ u32 display_setup_constant();
 s32 unmatched_title_body(const char* what);
 s32 func_01ffaa34();
 s32 func_02140d80();
+// Slots 0x0c and 0x10 of the colour fader's cartridge table data_0208eb2c
+// (its backward and forward times): with a receiver that is a fader carrying
+// that table they run the host colour fader's own bodies on a copy of it (its
+// value and speed copied in and back) and answer theirs; any other receiver is
+// trapped as above and answered with 0.
+u32 data_0208eb2c_slot_0c(void* self, u32 frames);
+u32 data_0208eb2c_slot_10(void* self, u32 frames);
 // The entries of those traps so far.
 u32 unmatched_body_entries();
+
+// The display fade modes of the main and the sub engine and the master
+// brightness (with the 3D display control bits), through their C entries.
+void DisplayFadeMode(u32 mode);
+void DisplayFadeModeSub(u32 mode);
+void DisplayBrightness(s32 brightness);
+void cshim_DisplayFadeMode(u32 mode);
+void cshim_DisplayFadeModeSub(u32 mode);
+void cshim_DisplayBrightness(s32 brightness);
+// The game heap's allocation with alignment 4 (the default heap), or null.
+void* cshim_Memory_AllocAligned4(u32 size);
+
+// The particle manager's water-check, clean-up and water-ripple callback
+// objects: slot 0 (Apply) or 1 (Keep, the flag passed as 0 or 1) of their
+// table on the emitter; Keep's answer, 0 after Apply or without a manager.
+struct ParticleEmitter;
+u32 check_water_callback_forward(ParticleEmitter* emitter, int slot, u32 flag);
+u32 clean_particle_callback_forward(ParticleEmitter* emitter, int slot, u32 flag);
+u32 check_water_ripple_callback_forward(ParticleEmitter* emitter, int slot, u32 flag);
+// Resets the game's active save record (SaveData::Reset on the save block).
+void save_record_reset();
+// Stores the scene key word the scene frames hand the game.
+void scene_key_word_set(u16 keys);

@@ -400,6 +400,7 @@ int tail(FramePass& p) {
 
     ++s.frame;
     data_0209d4f0() = 1;
+    ++p.wait_flag_raises;
     int checked = frame_crosscheck_read(frame_of(p), "frame loop");
     if (s.menu_at >= 0 && checked >= s.menu_at) s.menu_open = true;
     fault_context_frame(checked);
@@ -409,8 +410,13 @@ int tail(FramePass& p) {
         int linked = 0, players = 0;
         u64 completed = 0;
         comms_link_state(&linked, &players, &completed);
-        if ((s.comms_stop_round != 0 && completed >= s.comms_stop_round) || checked >= s.selftest_frames)
+        // The end reads the cross-checked frame under its own label: the
+        // agreed stop round, or the self-test's frame count.
+        if (s.comms_stop_round != 0 && completed >= s.comms_stop_round) {
+            frame_crosscheck_read(frame_of(p), "comms-stop-round");
             selftest_end(p);
+        }
+        if (frame_crosscheck_read(frame_of(p), "selftest-exit") >= s.selftest_frames) selftest_end(p);
     }
     return kGoOn;
 }
@@ -426,16 +432,20 @@ void frame_foot(FramePass& p) {
     if (p.wait_probe > 0 || p.sleep_probe > 0 || rom_loop) perf_mark("the first probed or ROM-loop frame foot");
     perf_mark("the frame foot");
 
+    ++p.feet;
     if (p.sleep_probe > 0) {
         --p.sleep_probe;
+        ++p.sleep_probe_feet;
         data_0209d50c() = 7;
         loop_census_sleep();
         OS_SleepThread(&data_0209d500());
     } else if (p.wait_probe > 0) {
         --p.wait_probe;
+        ++p.wait_probe_feet;
         idle_halt_step();
     } else if (rom_loop) {
         perf_mark("the frame foot, before the ROM's sleep");
+        ++p.rom_sleep_feet;
         bool replaying = rollback_is_replaying() != 0;
         if (replaying) thread_suspend_pump(1);
         halt_counters_reset();
@@ -459,7 +469,10 @@ void frame_foot(FramePass& p) {
                      host_frame_count(), static_cast<s32>(data_0209d514()), data_0208ee44(), data_0209d500(), word, keep ? 1 : 0,
                      keep ? "leave data_0209d514 alone" : "zero data_0209d514");
     }
-    if (rom_loop && !switches().sound_before_foot) sound_step(false);
+    if (rom_loop && !switches().sound_before_foot) {
+        sound_step(false);
+        ++p.sound_after_wait;
+    }
 }
 
 // One pass; kGoOn, or the loop's result.

@@ -62,4 +62,14 @@ struct FramePass {
     // through the game's own sleep.
     long wait_probe = 0;
     long sleep_probe = 0;
+
+    // The run summary's counts of the frame foot: passes that raised the
+    // frame-wait flag, frame feet taken by each probe, by the game's own sleep
+    // of the cartridge loop and in all, and sound steps run after the wait.
+    u64 wait_flag_raises = 0;
+    long wait_probe_feet = 0;
+    long sleep_probe_feet = 0;
+    int rom_sleep_feet = 0;
+    int feet = 0;
+    int sound_after_wait = 0;
 };

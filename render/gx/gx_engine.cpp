@@ -634,6 +634,20 @@ void gx_command_census(u32* destination, u32* port_writes, u32* fifo_words, u32*
     }
 }
 
+void gx_run_counters(std::FILE* out) {
+    u64 commands = 0;
+    for (u32 n : g_side.op_count) commands += n;
+    const GxIntakeCounters& intake = gx_intake_counters();
+    u32 stack_ops = 0;
+    for (int m = 0; m < 4; ++m) stack_ops += g_side.pushes[m] + g_side.pops[m] + g_side.stores[m] + g_side.restores[m];
+    std::fprintf(out,
+                 "[gx] run: %llu command(s) executed (%u vertex list(s)), swaps executed %u applied %u retired %u%s, "
+                 "%u reset(s), %u stack operation(s) with %u refused, %u port write(s), %u fifo word(s)\n",
+                 static_cast<unsigned long long>(commands), g_side.op_count[0x40], g_side.swaps_executed,
+                 g_side.swaps_applied, g_side.swaps_retired, g_side.swap_pending ? " (one pending)" : "",
+                 g_side.reset_count, stack_ops, g_side.stack_refusals, intake.port_writes, intake.fifo_words);
+}
+
 void gx_engine_reload_switches() {
     g_switches = EngineSwitches{};
     texcache_reload_switches();

@@ -6,6 +6,8 @@
 // from the left (v' = v x M), so row 3 holds the translation. Game thread only.
 #pragma once
 
+#include <cstdio>
+
 #include <vector>
 
 #include "hosting/types.h"
@@ -139,6 +141,12 @@ void gx_stack_levels(int* position_level, int* projection_level);
 // reset count.
 void gx_command_census(u32* destination, u32* port_writes, u32* fifo_words, u32* last_swap,
                        u32* reset_count, int clear);
+
+// The engine's end-of-run counters, one "[gx]" line to `out`: the geometry
+// commands and vertex lists executed, the swaps executed, applied and retired,
+// the per-frame resets, the matrix-stack refusals and the intake's port writes
+// and FIFO words.
+void gx_run_counters(std::FILE* out);
 
 // Re-reads the engine's environment switches (they are otherwise read once).
 void gx_engine_reload_switches();

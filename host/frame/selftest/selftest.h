@@ -5,10 +5,21 @@
 // savestate check fails. Calls the savestates (hal/savestate), the bitmap writer
 // (render/capture), the heaps and the frame cross-check.
 //
-// Start: the frame loop calls these only in self-test runs; the switches are
-// read on first use and cached. Stop: selftest_end ends the process. No
-// registers are hooked. State: the scripted-savestate record (the saved
-// message-lock word and hardware hash) lives in selftest.cpp.
+// The folder also holds the frame loop's probe switches (frame_probes.cpp: the
+// per-frame and per-event lines, placements, warps, forced states and swaps)
+// and the world render's self-test lines and triangle probes
+// (selftest_render_lines.cpp); what they need of the game is declared in
+// probe_services.h.
+//
+// Start: the frame loop calls these only in self-test runs (the probes also in
+// ordinary runs where their switch says so); the switches are read on first
+// use and cached. Stop: selftest_end and the forced-state tests end the
+// process. No registers are hooked (the probes read the display and
+// geometry registers and write the geometry ports for one hand-fed triangle).
+// State: the scripted-savestate record (the saved message-lock word and
+// hardware hash) lives in selftest_savestates.cpp, the probes' once-flags,
+// door hold and last printed values in their own files, the run summary's
+// counts in the FramePass.
 #pragma once
 
 #include "hosting/types.h"
@@ -46,6 +57,11 @@ SelftestInput decel_probe_input(long frame);
 // probe's hold.
 bool selftest_walk_override(const FramePass& pass, int* vertical, int* horizontal);
 u16 selftest_key_bits(const FramePass& pass);
+
+// Whether the door probe (VORNAX_DOOR_DROP) holds the player on its mark: the
+// scripted walk axes are then 0. The probe sets it.
+bool door_probe_holding();
+void door_probe_hold_set(bool holding);
 
 // The 32-bit FNV-1a hash of the first 768 bytes of bone data (the offset basis
 // without any).

@@ -12,6 +12,7 @@
 #include "hal/boot/boot_services.h"
 #include "hal/boot/cartridge_main.h"
 #include "hal/threads/boot2_thread.h"
+#include "hal/threads/irq.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/world/world_render.h"
@@ -24,6 +25,7 @@
 #include "render/picture/picture_geometry.h"
 #include "render/raster/raster.h"
 #include "render/capture/bitmap_writer.h"
+#include "render/gx/gx_engine.h"
 #include "src/framework/heap.h"
 
 extern "C" u8 vornax_qvstate_begin[];
@@ -55,6 +57,41 @@ void cover_dump() {
         return;
     }
     std::fprintf(stderr, "[cover] wrote the %dx%d 3D coverage mask beside the selftest picture\n", width, height);
+}
+
+// The 3D engine's counters and the loop's own: buffer swaps, the frame-wait
+// flag, the thread switches, the interrupt dispatches, the pacer's turns, the
+// frame-foot probes, and how the frame feet slept and where the sound ran.
+void run_summary(const FramePass& pass, int frames) {
+    gx_run_counters(stderr);
+    u32 executed = 0, applied = 0, retired = 0, pending = 0;
+    gx_swap_counts(&executed, &applied, &retired, &pending, nullptr);
+    std::fprintf(stderr, "[r3b] BSWAP: %u buffer swap(s) executed, %u applied at a frame foot, %u retired%s, over %d frames\n",
+                 executed, applied, retired, pending ? ", one still pending" : "", frames);
+    const ThreadCounters& t = thread_counter_values();
+    std::fprintf(stderr, "[r3b] B1: the frame-wait flag was raised on %llu pass(es); %llu vertical blank(s) woke the frame's sleep\n",
+                 static_cast<unsigned long long>(pass.wait_flag_raises), static_cast<unsigned long long>(t.vbl_wakes));
+    thread_switch_report("r3b-b1");
+    u64 hblank_dispatches = 0, hblank_modeask = 0;
+    hblank_counters(&hblank_dispatches, nullptr);
+    hblank_pending_counter(&hblank_modeask);
+    std::fprintf(stderr, "[det4] pump_vblank dispatches=%llu modeask=%llu | hblank dispatches=%llu modeask=%llu -- over %d frames\n",
+                 static_cast<unsigned long long>(t.vbl_dispatch), static_cast<unsigned long long>(t.deferred),
+                 static_cast<unsigned long long>(hblank_dispatches), static_cast<unsigned long long>(hblank_modeask), frames);
+    std::fprintf(stderr, "[r3b] B2: the frame pump's pacer took %llu idle turn(s) over %d frames\n",
+                 static_cast<unsigned long long>(frame_idle_turns()), frames);
+    if (pass.wait_probe_feet > 0 || pass.sleep_probe_feet > 0) {
+        std::fprintf(stderr, "[r3d] D1/D2 probe: %ld frame feet went through the console's idle wait directly (VORNAX_R3D_WAIT_PROBE)\n",
+                     pass.wait_probe_feet);
+        std::fprintf(stderr, "[r3d] SLEEP probe: %ld frame feet went through the game's own sleep (VORNAX_R3D_SLEEP_PROBE)\n",
+                     pass.sleep_probe_feet);
+    }
+    perf_mark("exit");
+    std::fprintf(stderr, "[r3e] E1: phase 7 was the ROM's own sleep on %d of %d frames (VORNAX_ROM_LOOP)\n", pass.rom_sleep_feet,
+                 pass.feet);
+    std::fprintf(stderr,
+                 "[r3e] E2 duty 1: the sound frame ran at phase 9's position (after the wait) on %d of %d frames (VORNAX_R3E_SOUND_PHASE9)\n",
+                 pass.sound_after_wait, pass.feet);
 }
 
 }  // namespace
@@ -108,7 +145,7 @@ void selftest_end(FramePass& pass) {
     std::fprintf(stdout, "selftest: %d frames, pos=(%d, %d, %d)\n", frames, view.x >> 12, view.y >> 12, view.z >> 12);
 
     frame_crosscheck_end();
-    thread_switch_report("r3b-b1");
+    run_summary(pass, frames);
     std::fprintf(stderr,
                  "[r3b] B8: the run ends with exit(0) from inside the frame, not a return out of main -- func_020197b8 is a do-while(1) and cannot return, so this is the only exit shape rung R3d can reach; %d frames ran\n",
                  frames);

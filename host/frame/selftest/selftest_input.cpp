@@ -146,7 +146,19 @@ SelftestInput pass_input(const FramePass& pass) {
 
 }  // namespace
 
+namespace {
+bool g_door_hold = false;
+}  // namespace
+
+bool door_probe_holding() { return g_door_hold; }
+void door_probe_hold_set(bool holding) { g_door_hold = holding; }
+
 bool selftest_walk_override(const FramePass& pass, int* vertical, int* horizontal) {
+    if (door_probe_holding()) {
+        *vertical = 0;
+        *horizontal = 0;
+        return true;
+    }
     const SelftestInput in = pass_input(pass);
     if (in.walk_vertical_set) *vertical = in.walk_vertical;
     if (in.walk_horizontal_set) *horizontal = in.walk_horizontal;
@@ -154,3 +166,4 @@ bool selftest_walk_override(const FramePass& pass, int* vertical, int* horizonta
 }
 
 u16 selftest_key_bits(const FramePass& pass) { return pass_input(pass).key_bits; }
+

@@ -1,6 +1,9 @@
 // The geometry engine: matrices and their stacks, vertex attributes, lighting,
 // vertex formats, viewport, swaps and the per-frame reset.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "tests/render/gx/gx_fixture.h"
 
@@ -461,6 +464,30 @@ TEST_F(GxEngine, CensusCountsAndClears) {
     EXPECT_EQ(counts[0x15], 0u);
     EXPECT_EQ(words, 0u);
     EXPECT_EQ(resets, 0u);
+}
+
+TEST_F(GxEngine, TheRunCountersCountCommandsSwapsAndResets) {
+    gx_command_census(nullptr, nullptr, nullptr, nullptr, nullptr, 1);
+    u32 executed, applied, retired, pending;
+    gx_swap_counts(&executed, &applied, &retired, &pending, nullptr);
+    cmd(0x15);
+    cmd(0x40, {0});
+    cmd(0x50, {0});
+    gx_swap_consume();
+    gx_reset();
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    ASSERT_NE(out, nullptr);
+    gx_run_counters(out);
+    std::fclose(out);
+    const std::string line(text, size);
+    std::free(text);
+    char want[200];
+    std::snprintf(want, sizeof want, "[gx] run: 3 command(s) executed (1 vertex list(s)), swaps executed %u applied %u retired %u, 1 reset(s),",
+                  executed + 1, applied + 1, retired);
+    EXPECT_EQ(line.rfind(want, 0), 0u) << line;
+    EXPECT_EQ(line.back(), '\n');
 }
 
 }  // namespace

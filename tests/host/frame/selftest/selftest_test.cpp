@@ -175,6 +175,52 @@ TEST(SelftestEnd, PrintsTheSummaryWritesThePictureAndExitsWithZero) {
     EXPECT_EQ(folder.read(kSelftestPicture).substr(0, 2), "BM");
 }
 
+TEST(SelftestEnd, TheRunSummaryCountsTheFrameFeetInItsOrder) {
+    struct Case {
+        long wait_probe_feet, sleep_probe_feet;
+        bool probe_lines;
+    };
+    for (const Case& c : {Case{0, 0, false}, Case{4, 2, true}}) {
+        TempDir folder;
+        Done done{};
+        ChildRun run = run_in_child({{"VORNAX_WINDOW_SELFTEST", "300"}}, done, [&](Done&) {
+            if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
+            StartupState state;
+            state.selftest_frames = 300;
+            state.frame = 300;
+            state.spawn = false;
+            FramePass pass(state);
+            pass.wait_flag_raises = 300;
+            pass.feet = 299;
+            pass.rom_sleep_feet = 293;
+            pass.sound_after_wait = 291;
+            pass.wait_probe_feet = c.wait_probe_feet;
+            pass.sleep_probe_feet = c.sleep_probe_feet;
+            selftest_end(pass);
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        const char* const in_order[] = {
+            "[gx] run: ",
+            "[r3b] BSWAP: ",
+            "[r3b] B1: the frame-wait flag was raised on 300 pass(es);",
+            "[det4] pump_vblank dispatches=",
+            "[r3b] B2: ",
+            "[r3e] E1: phase 7 was the ROM's own sleep on 293 of 299 frames (VORNAX_ROM_LOOP)\n",
+            "[r3e] E2 duty 1: the sound frame ran at phase 9's position (after the wait) on 291 of 299 frames (VORNAX_R3E_SOUND_PHASE9)\n",
+            "[r3b] B8: ",
+        };
+        std::size_t at = 0;
+        for (const char* line : in_order) {
+            const std::size_t found = run.err.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << "\n" << run.err;
+            at = found;
+        }
+        EXPECT_THAT(run.err, HasSubstr(" -- over 300 frames\n"));
+        EXPECT_EQ(run.err.find("[r3d] D1/D2 probe: 4 frame feet") != std::string::npos, c.probe_lines) << run.err;
+        EXPECT_EQ(run.err.find("[r3d] SLEEP probe: 2 frame feet") != std::string::npos, c.probe_lines) << run.err;
+    }
+}
+
 TEST(SelftestEnd, TheCoverageMaskIsWrittenBesideThePictureWhenAsked) {
     for (bool asked : {false, true}) {
         TempDir folder;

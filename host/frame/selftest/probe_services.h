@@ -1,0 +1,112 @@
+// What the frame loop's probes read and do of the game beyond the self-test's
+// own needs (selftest_services.h): the player's forced states and its collision
+// and surface records, the level's stars, exits and doors, the coin writers,
+// the course harness, the game
+// camera as the probes print it, the pause state and the fonts and video
+// memory the sub-screen dump writes. They belong to the player, the Stage, the
+// camera, the pause menu and the text layer; until those
+// are built, stand-ins in seams/ (player.cpp, stage.cpp, camera.cpp,
+// pause_menu.cpp, messages.cpp)
+// answer "none".
+#pragma once
+
+#include <cstddef>
+
+#include "hosting/types.h"
+
+// ---- The player ----
+
+// The player states the probes enter through the player's state change.
+enum class ProbeState { DeadPit, Bounce, WallJump, Climb, LedgeHang, Swing };
+// The state's record (null when the player has none) and the state change to it.
+void* player_probe_state(ProbeState state);
+void player_change_state(void* player, void* state);
+// The game's death-plane step on the player.
+void player_hit_death_plane(void* player);
+// The player's collision slots, cylinder, speed and wall record.
+struct PlayerCollisionView {
+    u32 slots[4];       // the collision slot words
+    s32 radius, height; // the body cylinder, 20.12
+    s32 speed[3];       // x, y, z, 20.12
+    u32 wall[4];        // the wall record's words
+};
+bool player_collision_view(void* player, PlayerCollisionView* out);
+// The surface under the player and the water it stands in.
+struct PlayerSurfaceView {
+    bool on_ground;
+    u32 floor_kind;     // the floor triangle's attribute word
+    s32 floor_y;        // 20.12
+    bool water;         // a water surface is known for the player's place
+    s32 water_y;        // 20.12
+    bool in_water;
+};
+bool player_surface_view(void* player, PlayerSurfaceView* out);
+// The per-character rows of the wall jump (a line each, to the stream).
+void player_character_rows_dump(void* player, int character);
+// Seats the tree cylinder nearest the player for the climb; false without one.
+bool player_seat_nearest_tree(void* player);
+// Lets go of the ledge the player hangs from.
+void player_ledge_let_go(void* player);
+// The swing state's step, whether its victim is still pinned and its angular
+// speed; the versus release flag it waits for.
+bool player_swing_view(void* player, u32* step, bool* pinned, s32* angular_speed);
+void player_versus_release_set(void* player);
+// The bounce state's step and the player's vertical scale (20.12).
+bool player_bounce_view(void* player, u32* step, s32* scale_y);
+// The player's scale vector (the words at 0x80 of its record), 20.12.
+bool player_scale_vector(void* player, s32 out[3]);
+// The player's jump timing and bone animation words as the jump and bone
+// probes print them: the state's frame counter, its vertical speed, whether it
+// is airborne, the body animation's frame and length and its first bone's
+// rotation.
+struct PlayerAnimProbeView {
+    int state_frame;
+    s32 vertical_speed;
+    bool airborne;
+    s32 anim_frame;
+    u32 anim_length;
+    s16 bone_rotation[3];
+};
+bool player_anim_probe_view(void* player, PlayerAnimProbeView* out);
+
+// ---- The level ----
+
+// The level's power stars, exits and doors (place in 20.12).
+struct LevelMarkView {
+    int index;
+    u32 id;        // the star's number, the exit's destination level, the door's kind
+    int param;     // the exit's entrance, the door's destination
+    s32 pos[3];
+};
+int level_star_views(LevelMarkView* out, int capacity);
+int level_exit_views(LevelMarkView* out, int capacity);
+int level_door_views(LevelMarkView* out, int capacity);
+// Gives a player coins through the game's own coin writer.
+void player_coins_give(int player, int count);
+// The pause state: whether the game is paused and its pause menu's state byte.
+bool pause_state_view(bool* paused, int* state);
+
+// ---- The course harness ----
+
+// One frame of a named course scenario ("coin", "hurt", ...); false for a name
+// the harness does not know.
+bool course_scenario_step(const char* name, int frame, void* player);
+// The course harness's sound probe.
+void course_sound_probe();
+
+// ---- The camera ----
+
+// The game camera as the per-pass camera line prints it (place in 20.12).
+struct CameraProbeView {
+    s32 eye[3], at[3];
+    u16 head, pitch;
+    int fov;
+    u16 angle;
+    s32 distance;
+};
+bool camera_probe_view(CameraProbeView* out);
+
+// ---- The sub screen's dump ----
+
+// The main engine's font bytes (null and 0 when not loaded).
+const u8* main_font_bytes(std::size_t* size);

@@ -1,0 +1,390 @@
+// The frame loop's probe switches on a scripted player: the character swaps
+// with their verdicts, the forced states and their exit, the door probe's hold
+// of the walk axes, the death-plane probe, the course probe's unknown name,
+// the deceleration probe's stop and the picture dumps. Switches are read once
+// per process, so each case runs in a forked child.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "hal/level/level_services.h"
+#include "host/frame/frame_loop_services.h"
+#include "host/frame/frame_pass.h"
+#include "host/frame/input/input_step_services.h"
+#include "host/frame/selftest/probe_services.h"
+#include "host/frame/selftest/selftest.h"
+#include "host/startup/startup_state.h"
+#include "src/game_services.h"
+#include "tests/support/run_vornax.h"
+#include "tests/support/thread_child.h"
+
+using testing::HasSubstr;
+using testing::Not;
+
+// A scripted player: its character (the swap refuses character 2), its place,
+// its speed falling from frame 80, and the states it was put in.
+namespace {
+int g_character = 0;
+s32 g_pos[3] = {0, 0, 0};
+int g_placements = 0;
+int g_frame = 0;
+std::string g_events;
+u8 g_state_records[6];
+bool g_pinned = true;
+LevelMarkView g_doors[2] = {{0, 1, 3, {0x1000, 0x2000, 0x3000}}, {1, 2, 4, {0x5000, 0x6000, 0x7000}}};
+}  // namespace
+
+void player_swap_character(void*, int index) {
+    if ((index & 3) != 2) g_character = index & 3;
+}
+int game_player_character(void*) { return g_character; }
+void player_position_get(void*, s32* x, s32* y, s32* z) { *x = g_pos[0], *y = g_pos[1], *z = g_pos[2]; }
+void player_position_set(void*, s32 x, s32 y, s32 z) {
+    g_pos[0] = x, g_pos[1] = y, g_pos[2] = z;
+    ++g_placements;
+}
+bool player_frame_view(void*, PlayerFrameView* out) {
+    *out = PlayerFrameView{};
+    out->forward_speed = g_frame < 80 ? 900 : std::max(0, 900 - (g_frame - 80) * 200);
+    return true;
+}
+void* player_probe_state(ProbeState s) { return &g_state_records[int(s)]; }
+void player_change_state(void*, void* state) {
+    g_events += "state" + std::to_string(static_cast<u8*>(state) - g_state_records) + "@" + std::to_string(g_frame) + " ";
+}
+bool player_swing_view(void*, u32* step, bool* pinned, s32* speed) {
+    *step = 3, *pinned = g_pinned, *speed = -12;
+    return true;
+}
+void player_versus_release_set(void*) { g_events += "release@" + std::to_string(g_frame) + " "; }
+int level_door_views(LevelMarkView* out, int capacity) {
+    const int n = capacity < 2 ? capacity : 2;
+    for (int i = 0; i < n; ++i) out[i] = g_doors[i];
+    return n;
+}
+// The death-plane step asks for sublevel 7, entrance 2, reason 4.
+void player_hit_death_plane(void*) {
+    g_events += "deathplane ";
+    LevelWords& w = game_level_words();
+    w.pending_level = 7, w.pending_entrance = 2, w.pending_reason = 4;
+}
+
+namespace {
+
+int g_player_token;
+
+struct Rec {
+    int local_character;
+    int walk_during_hold[2];
+    int walk_after_hold[2];
+    int placements;
+    char events[256];
+};
+
+// Runs frame_probes (and the door probe, as the loop does after the tick) for
+// frames 0..last of a 300-frame self-test in a child in its own folder.
+ChildRun run_frames(const ChildEnv& env, const TempDir& folder, int last, Rec& r, long selftest_frames = 300) {
+    return run_in_child(env, r, [&](Rec& out) {
+        if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
+        StartupState state;
+        state.selftest_frames = selftest_frames;
+        state.player = &g_player_token;
+        FramePass pass(state);
+        for (int f = 0; f <= last; ++f) {
+            g_frame = f;
+            state.frame = f;
+            frame_probes(pass);
+            versus_door_probes(pass);
+            deceleration_probe(pass);
+            frame_tail_probes(pass);
+            course_probes(pass);
+            int v = 9, h = 9;
+            selftest_walk_override(pass, &v, &h);
+            if (f == 100) out.walk_during_hold[0] = v, out.walk_during_hold[1] = h;
+            if (f == last) out.walk_after_hold[0] = v, out.walk_after_hold[1] = h;
+            out.local_character = state.local_character;
+            out.placements = g_placements;
+            std::snprintf(out.events, sizeof out.events, "%s", g_events.c_str());
+        }
+        std::fprintf(stderr, "[test] ran to frame %d\n", last);
+    });
+}
+
+TEST(FrameProbes, SelftestSwapsTakeEachListedCharacterAndJudgeTheSwap) {
+    TempDir folder;
+    Rec r{};
+    ChildRun run = run_frames({{"VORNAX_SELFTEST_SWAP", "1,,6"}, {"VORNAX_SELFTEST_SWAPMOVE", "7"}}, folder, 215, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[chr] f30 selftest swap -> 1\n[chr] f30 swap PASS: param1=1 want=1\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("[chr] f50 ")));  // an empty entry swaps nothing
+    EXPECT_THAT(run.err, HasSubstr("[chr] f70 selftest swap -> 2\n[chr] f70 swap FAIL: param1=1 want=2\n"));
+    EXPECT_THAT(run.err, HasSubstr("[chr] f210 mid-run swap -> 3\n[chr] f210 swapmove PASS: param1=3 want=3\n"));
+    EXPECT_EQ(r.local_character, 3);
+}
+
+TEST(FrameProbes, ForcedStatesEnterAtFrameTenAndTheirTestsEndWithZero) {
+    struct Case {
+        const char* state;
+        bool pinned;
+        const char* line;
+        const char* events;
+    };
+    const Case cases[] = {
+        {"ledgehang", true, "[lh] 45 frames of hang survived, no fault\n", "state4@10 "},
+        {"swing", true, "[swing] final: step=3 pin=STUCK SET (victim still pinned) aspd=-12\n", "state5@10 release@40 "},
+        {"swing", false, "[swing] final: step=3 pin=cleared (victim released) aspd=-12\n", "state5@10 release@40 "},
+    };
+    for (const Case& c : cases) {
+        TempDir folder;
+        Rec r{};
+        g_pinned = c.pinned;
+        ChildRun run = run_frames({{"VORNAX_FORCE_STATE", c.state}}, folder, 299, r);
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.line));
+        EXPECT_THAT(run.err, Not(HasSubstr("[test] ran to frame"))) << "the forced state ends the process";
+        EXPECT_STREQ(r.events, c.events);
+    }
+}
+
+TEST(FrameProbes, TheDoorProbeHoldsTheWalkAxesUntilItGivesUp) {
+    TempDir folder;
+    Rec r{};
+    ChildRun run = run_frames({{"VORNAX_DOOR_DROP", "1"}, {"VORNAX_DOOR_PROBE", "1"}}, folder, 260, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[door] 2 door(s) in the level\n"));
+    EXPECT_THAT(run.err, HasSubstr("[door] f5 placed on door #1 at (5.0,6.0,7.0)\n"));
+    EXPECT_THAT(run.err, HasSubstr("[door] f245 gave up after 240 frames on the mark\n"));
+    EXPECT_EQ(r.walk_during_hold[0], 0);
+    EXPECT_EQ(r.walk_during_hold[1], 0);
+    EXPECT_EQ(r.walk_after_hold[0], 1) << "the scripted walk comes back";
+    EXPECT_EQ(r.placements, 240);
+}
+
+TEST(FrameProbes, TheDeathPlaneProbeRunsOnceAtItsFrameInAnyRun) {
+    TempDir folder;
+    Rec r{};
+    // Not a self-test run: the death-plane and course probes run all the same,
+    // the self-test's swaps do not.
+    ChildRun run = run_frames({{"VORNAX_SELFTEST_OOB", "12"}, {"VORNAX_COURSE_PROBE", "bogus"}, {"VORNAX_SELFTEST_SWAP", "1"}},
+                              folder, 40, r, 0);
+    EXPECT_THAT(run.err, Not(HasSubstr("[chr]")));
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[oob] f12 ChangeState -> ST_DEAD_PIT ("));
+    EXPECT_THAT(run.err, HasSubstr("[oob] after HitDeathPlane: next sublevel 7 entrance 2 reason 4\n"));
+    EXPECT_STREQ(r.events, "state0@12 deathplane ");
+    const std::string unknown = "[course] unknown probe 'bogus'\n";
+    const std::size_t first = run.err.find(unknown);
+    ASSERT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(unknown, first + 1), std::string::npos) << "said once";
+}
+
+TEST(FrameProbes, TheDecelerationProbeReportsTheStopAndTheDumpsTheirFrames) {
+    TempDir folder;
+    Rec r{};
+    ChildRun run = run_frames({{"VORNAX_DECEL_PROBE", "1"}, {"VORNAX_DUMP_FROM", "2"}, {"VORNAX_DUMP_TO", "3"}}, folder, 100, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[decel] f80 spd=900"));
+    EXPECT_THAT(run.err, HasSubstr("[decel] stopped at frame 85 (5 frames after release)\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("[decel] f86")));
+    EXPECT_FALSE(folder.exists("walk_frame_001.bmp"));
+    EXPECT_EQ(folder.read("walk_frame_002.bmp").substr(0, 2), "BM");
+    EXPECT_TRUE(folder.exists("walk_frame_003.bmp"));
+    EXPECT_FALSE(folder.exists("walk_frame_004.bmp"));
+}
+
+}  // namespace
+
+// ---- The render-step lines ----
+
+#include "host/frame/world/world_render_services.h"
+
+namespace {
+bool g_have_camera = true;
+}  // namespace
+
+bool camera_probe_view(CameraProbeView* out) {
+    if (!g_have_camera) return false;
+    *out = CameraProbeView{{0x1000, 0x2000, -0x3000}, {0, 0x800, 0}, 0x4000, 0x0123, 45, 0x8000, 0x64000};
+    return true;
+}
+
+namespace {
+
+TEST(RenderLines, TheCameraLineTheSwitchAtNinetyAndTheTickLineByItsPeriod) {
+    Rec r{};
+    ChildRun run = run_in_child({{"VORNAX_SWITCH", "5"}, {"VORNAX_INTERP_TRACE", "2"}}, r, [](Rec& out) {
+        StartupState state;
+        state.selftest_frames = 300;
+        state.player = &g_player_token;
+        FramePass pass(state);
+        for (int f = 88; f <= 91; ++f) {
+            state.frame = f;
+            switch_probe(pass);
+        }
+        state.frame = 7;
+        selftest_camera_line(pass);
+        SmoothViewRecord record;
+        record.groups = 3, record.matched = 2, record.unmatched = 1, record.eye_step = 0.5f, record.turn = 1.25f, record.moved = 2.0;
+        for (int tick = 0; tick < 5; ++tick) interp_tick_line(record, InterpClock{});
+        out.local_character = state.local_character;
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[char] VORNAX_SWITCH becoming "));
+    EXPECT_EQ(run.err.find("VORNAX_SWITCH becoming"), run.err.rfind("VORNAX_SWITCH becoming")) << "once, at frame 90";
+    EXPECT_EQ(r.local_character, 1) << "the value's low two bits";
+    EXPECT_THAT(run.err, HasSubstr("[cam] f007 eye(1.0,2.0,-3.0) at(0.0,0.5,0.0) head=4000 pitch=0123 fov=45 angle=8000 dist=100\n"));
+    const std::string tick = "groups 3 matched 2 unmatched 1 teleport 0 shape 0 snap 0 eye_step 0.500 turn 1.25 moved 2.000\n";
+    EXPECT_THAT(run.err, HasSubstr("[interp] tick f0 " + tick));
+    EXPECT_THAT(run.err, HasSubstr("[interp] tick f2 " + tick));
+    EXPECT_THAT(run.err, HasSubstr("[interp] tick f4 " + tick));
+    EXPECT_THAT(run.err, Not(HasSubstr("[interp] tick f1 ")));
+}
+
+}  // namespace
+
+#include "qvo/io/io.h"
+
+namespace {
+
+TEST(FrameProbes, TheFadeWatchPrintsChangesAndTheSubScreenDumpWritesItsMemory) {
+    TempDir folder;
+    struct Ready {
+        bool ok;
+    } r{};
+    ChildRun run = run_in_child({{"VORNAX_FADE_WATCH", "1"}, {"VORNAX_SUBBG_DUMP", "1"}}, r, [&](Ready& out) {
+        if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
+        if (!child_registers_ready()) return;
+        out.ok = true;
+        io_write(0x06200000, 0x11223344, 4);
+        StartupState state;
+        FramePass pass(state);
+        for (int f = 0; f <= 61; ++f) {
+            state.frame = f;
+            if (f == 3) io_write(0x04000050, 0x00C1, 2);
+            frame_tail_probes(pass);
+        }
+    });
+    ASSERT_TRUE(r.ok) << run.err;
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[fadew] f0 BLDCNT 0000/0000 BLDY 0000/0000 MASTER_BRIGHT 0000/0000\n"));
+    EXPECT_THAT(run.err, HasSubstr("[fadew] f3 BLDCNT 00c1/0000 "));
+    EXPECT_THAT(run.err, Not(HasSubstr("[fadew] f4 ")));
+    const std::string vram = folder.read("subbg_vram.bin");
+    ASSERT_EQ(vram.size(), 0x20000u);
+    EXPECT_EQ(vram.substr(0, 4), std::string("\x44\x33\x22\x11", 4));
+    EXPECT_THAT(run.err, HasSubstr("[subbg] no main font is loaded; mainfont.bin not written\n"));
+    EXPECT_THAT(run.err, HasSubstr("[subbg] f60 DISPCNT "));
+    EXPECT_EQ(run.err.find("[subbg] f60"), run.err.rfind("[subbg] f60")) << "once";
+}
+
+}  // namespace
+
+#include "src/sound/sound_entries.h"
+
+namespace {
+
+TEST(FrameProbes, TheLoopProbeReportsTheLoopingSoundTable) {
+    struct Ready {
+        bool ok;
+    } r{};
+    ChildRun run = run_in_child({{"VORNAX_LOOP_PROBE", "1"}}, r, [&](Ready& out) {
+        if (!child_registers_ready()) return;
+        out.ok = true;
+        LoopingSoundTable* t = looping_sound_table();
+        for (auto& e : t->entries) e.owner = 0;
+        StartupState state;
+        state.selftest_frames = 300;
+        FramePass pass(state);
+        state.frame = 0;
+        frame_probes(pass);
+        t->entries[5].owner = 77;
+        t->entries[9].owner = 78;
+        state.frame = 30;
+        frame_probes(pass);
+        state.frame = 31;
+        frame_probes(pass);
+    });
+    ASSERT_TRUE(r.ok) << run.err;
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[loop-probe] f0 no looping sound\n"));
+    EXPECT_THAT(run.err, HasSubstr("[loop-probe] f30 2 looping sound(s); first id=77 handle player="));
+    EXPECT_THAT(run.err, HasSubstr(" ended, refreshed=0\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("[loop-probe] f31")));
+}
+
+}  // namespace
+
+// The debug level select's rows (8 bytes each: level, entrance): row 3 is a
+// scene sentinel, row 4 level 9 at entrance 2, the rest level 1.
+const u8* game_debug_level_rows() {
+    static u8 rows[54 * 8] = {};
+    for (int r = 0; r < 54; ++r) rows[r * 8] = 1;
+    rows[3 * 8] = 0xFF;
+    rows[4 * 8] = 9;
+    rows[4 * 8 + 1] = 2;
+    return rows;
+}
+
+namespace {
+
+TEST(FrameProbes, TheMenuWarpTakesALevelRowAndRefusesASentinel) {
+    struct Case {
+        const char* row;
+        const char* line;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"4", "[mwtest] f30 row 4: level 9 entrance 2 ", true},
+        {"3", "[mwtest] row 3 is not a level row of the level select (54 rows)\n", false},
+    };
+    for (const Case& c : cases) {
+        TempDir folder;
+        Rec r{};
+        ChildRun run = run_frames({{"VORNAX_MENU_WARP_TEST", c.row}}, folder, 31, r);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.line));
+        EXPECT_EQ(run.err.find("[menu] closed for the level handoff\n") != std::string::npos, c.taken) << run.err;
+        EXPECT_EQ(run.err.find("[title] row 4 -> level 9 entrance 2") != std::string::npos, c.taken) << run.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderLines, TheFrameZeroMeasuresGoToStandardOutputAndTheOldCameraFeedsATriangle) {
+    struct Ready {
+        bool ok;
+    } r{};
+    ChildRun run = run_in_child({}, r, [](Ready& out) {
+        if (!child_registers_ready()) return;
+        out.ok = true;
+        dup2(2, 1);  // the probe lines go to standard output
+        StartupState state;
+        state.selftest_frames = 300;
+        state.old_camera = true;
+        FramePass pass(state);
+        selftest_render_probes(pass, false);
+        std::fflush(stdout);
+        selftest_render_probes(pass, true);
+    });
+    ASSERT_TRUE(r.ok) << run.err;
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("probe: 0 tris, x[0.0..0.0] y[0.0..0.0] z[0.0..0.0]\n"));
+    EXPECT_THAT(run.err, HasSubstr("probe: player scale vec c+0x80 = (0, 0, 0) fx\n"));
+    EXPECT_THAT(run.err, HasSubstr("probe: level 0 tris, "));
+    EXPECT_THAT(run.err, HasSubstr("probe: FLOOR at scene col (0.0,0.0): visual=0.00 kcl=MISS 0.00 delta=0.00 scene (0.0 world)\n"));
+    EXPECT_THAT(run.err, HasSubstr("[w] render\n[w] g.proj rows:\n"));
+    const bool fed = run.err.find("[w] handfed tri screen (") != std::string::npos;
+    const bool clipped = run.err.find("[w] handfed tri CLIPPED/none\n") != std::string::npos;
+    EXPECT_NE(fed, clipped) << run.err;
+    EXPECT_TRUE(fed) << run.err;
+}
+
+}  // namespace
