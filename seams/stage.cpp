@@ -38,8 +38,6 @@ WEAK bool legacy_level_model_load(int* scale_shift, unsigned* handle) {
 WEAK void stage_object_overlay_walk(void (*)(u32, void*), void*, int) {}
 
 WEAK u32 stage_render_count(void*) { return 0; }
-WEAK void stage_render_first(void*) {}
-WEAK void stage_render_second(void*) {}
 WEAK void legacy_level_model_draw() {}
 
 // The stage's per-part death tables: no spawn slot is dead.
@@ -82,6 +80,8 @@ WEAK s32 Stage_InitHandoff(Stage*) { return -2; }
 WEAK s32 Stage_Frame(Stage*) { return 1; }
 WEAK s32 Stage_Render(Stage*) { return 1; }
 WEAK void Stage_Dtor(Stage*) {}
+WEAK void Stage_RenderLevelOpaque(Stage*) {}
+WEAK void Stage_RenderLevelTranslucent(Stage*) {}
 WEAK StageMembers stage_members(Stage*) { return {}; }
 WEAK u32& game_fader_wipe_pool_word() {
     static u32 word = 0;

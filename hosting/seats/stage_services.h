@@ -17,6 +17,10 @@ s32 Stage_InitHandoff(Stage* stage);
 s32 Stage_Frame(Stage* stage);
 s32 Stage_Render(Stage* stage);
 void Stage_Dtor(Stage* stage);
+// The level model's two passes around the shadow volumes: the opaque
+// materials first, the translucent ones after.
+void Stage_RenderLevelOpaque(Stage* stage);
+void Stage_RenderLevelTranslucent(Stage* stage);
 
 // What the teardown reads of the Stage.
 struct StageMembers {
