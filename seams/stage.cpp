@@ -88,6 +88,11 @@ WEAK u32& game_fader_wipe_pool_word() {
     return word;
 }
 WEAK void* collision_world_file_data(void*) { return nullptr; }
+WEAK SpawnInfo* stage_spawn_record() { return nullptr; }
+WEAK u32& game_transformer_array_word() {
+    static u32 word = 0;
+    return word;
+}
 WEAK u32 host_model_free_entry() { return 0; }
 WEAK u32 host_transformer_free_entry() { return 0; }
 
