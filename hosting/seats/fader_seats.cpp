@@ -20,13 +20,13 @@ bool g_selftest_running;
 bool g_ea6c_seen[12];
 bool g_eb2c_seen[10];
 bool g_dtor_seen[3][2];
-bool g_fade_watch;
+const void* g_fade_watched;
 u32 g_fade_watch_calls;
 
-// The end test counts its calls on the scene's default fader while the fade
-// watch is on.
+// The end test counts its calls on the watched fader while the fade watch is
+// on.
 void fade_watch_note(const void* self) {
-    if (g_fade_watch && self == default_fader()) ++g_fade_watch_calls;
+    if (g_fade_watched && self == g_fade_watched) ++g_fade_watch_calls;
 }
 template <u32 (*Body)(Fader*)> u32 watched_is_at_end(Fader* f) {
     fade_watch_note(f);
@@ -280,5 +280,5 @@ int fader_dummy_selftest() {
     return failed;
 }
 
-void fader_fade_watch(bool on) { g_fade_watch = on; }
+void fader_fade_watch(const void* fader) { g_fade_watched = fader; }
 u32 fader_fade_watch_count() { return g_fade_watch_calls; }

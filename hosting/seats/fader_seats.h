@@ -34,8 +34,10 @@ int fader_seat_zero_words();
 // Entries into the unmatched body so far.
 u32 fader_unmatched_entries();
 // The fade watch: while it is on, the tables' end test (slot 6) counts its
-// calls on the scene's default fader; the count is kept across watches.
-void fader_fade_watch(bool on);
+// calls on the watched fader, the scene's default brightness fader
+// (default_fader()) as the watch's owner passes it; null stops the watch. The
+// count is kept across watches.
+void fader_fade_watch(const void* fader);
 u32 fader_fade_watch_count();
 // The dummy table's self-test: 3 cases; returns the number that failed.
 int fader_dummy_selftest();

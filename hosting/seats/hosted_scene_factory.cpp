@@ -7,4 +7,6 @@
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/seats/hosted_scene_services.h"
 
+fBase_c* title_scene_factory() { return dScQVNT_c_factory(); }
+
 HostedSceneFactory* hosted_scene_factory(u16 id) { return id == 1 ? &title_scene_factory : scene_class_factory(id); }

@@ -111,15 +111,6 @@ void scene_base_slots_into(ProcessSeat& t) {
 
 u32 gameover_table_after_destruction() { return g_gameover_table_after; }
 
-void sqrt_selftest_exit_report(unsigned long at_exit, unsigned long baseline) {
-    std::fprintf(stderr,
-                 "[sqrt-selftest] run_sqrt entries at exit: %lu (selftest baseline %lu, game frames contributed %lu)\n",
-                 at_exit, baseline, at_exit - baseline);
-    std::fflush(stderr);
-}
-
-fBase_c* title_scene_factory() { return dScQVNT_c_factory(); }
-
 void seat_dScStarSel_c(SpawnInfo*) {
     ov003_once();
     ProcessSeat& t = image_scene_table(4);

@@ -97,11 +97,11 @@ TEST_F(FaderSeatsTest, TheFadeWatchCountsEndTestsOnTheDefaultFaderOnly) {
     for (FaderTable t : {FaderTable::Dummy, FaderTable::Color, FaderTable::Brightness}) {
         *scene_default = make(t, 4096, 0);
         EXPECT_NE(slot_call<IsAtEnd>(scene_default), 0u);  // the watch is off
-        fader_fade_watch(true);
+        fader_fade_watch(scene_default);
         EXPECT_NE(slot_call<IsAtEnd>(scene_default), 0u);
         slot_call<IsAtEnd>(&other);      // not the default fader
         slot_call<IsAtStart>(scene_default);  // not the end test
-        fader_fade_watch(false);
+        fader_fade_watch(nullptr);
     }
     EXPECT_EQ(fader_fade_watch_count() - before, 3u);
     std::memcpy(scene_default, &saved, sizeof saved);
