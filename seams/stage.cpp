@@ -47,16 +47,10 @@ WEAK void stage_model_setup(void*) {}
 WEAK void stage_level_release(void*, void*) {}
 WEAK bool stage_marked_for_destruction(void*) { return false; }
 
-// The Stage has no particle tracker and the manager no engine.
+// The Stage has no particle tracker; the particle subsystem's cached words
+// have no sources.
 WEAK void* stage_particle_tracker(void*) { return nullptr; }
-WEAK void* game_particle_tracker_global() { return nullptr; }
-WEAK void dPa_level_c_Init(void*) {}
-WEAK void dPa_level_c_Update(void*) {}
 WEAK void particle_cached_words_refresh() {}
-WEAK ParticleEngineView particle_engine_view(void*) { return {}; }
-WEAK ParticleDefinitionView particle_definition(void*, u32) { return {}; }
-WEAK ParticleTextureView particle_texture(void*, u32) { return {}; }
-WEAK int particle_systems(void*, ParticleSystemView*, int) { return 0; }
 WEAK const s32* game_view_matrix() { return nullptr; }
 
 // No level model, skybox or texture transformers; no level, no freeze, no
