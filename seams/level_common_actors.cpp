@@ -107,9 +107,6 @@ WEAK s32 cshim_Seesaw_OnGroundPounded(Seesaw*, Player*) { return 0; }
 WEAK void coin_state_check() {}
 WEAK void cap_state_check() {}
 WEAK void exclamation_switch_state_check() {}
-WEAK Model* cshim_ModelBase_DtorRomTable(Model* model) { return model; }
-WEAK Model* cshim_CommonModel_DeletingDtor(Model* model) { return model; }
-WEAK s32 cshim_CommonModel_SetFile(Model*, void*) { return 0; }
 WEAK CoinModelView coin_model_view(Coin*) { return {}; }
 WEAK CapManagerBytes cap_manager_bytes() { return {}; }
 WEAK CapView cap_view(daObjPelloCap_c*) { return {}; }

@@ -47,10 +47,8 @@ WEAK void stage_model_setup(void*) {}
 WEAK void stage_level_release(void*, void*) {}
 WEAK bool stage_marked_for_destruction(void*) { return false; }
 
-// The Stage has no particle tracker; the particle subsystem's cached words
-// have no sources.
+// The Stage has no particle tracker.
 WEAK void* stage_particle_tracker(void*) { return nullptr; }
-WEAK void particle_cached_words_refresh() {}
 WEAK const s32* game_view_matrix() { return nullptr; }
 
 // No level model, skybox or texture transformers; no level, no freeze, no

@@ -110,10 +110,12 @@ void cap_state_check();
 void exclamation_switch_state_check();
 
 // CommonModel's three-word table words: the ModelBase destructor used through
-// the cartridge-layout table, the deleting destructor, the set-file slot.
+// the cartridge-layout table, the deleting destructor, the set-file slot (the
+// model slot's file, fog flag and polygon id). Built with the models
+// (src/models/common_model_entries.cpp).
 Model* cshim_ModelBase_DtorRomTable(Model* model);
 Model* cshim_CommonModel_DeletingDtor(Model* model);
-s32 cshim_CommonModel_SetFile(Model* model, void* file);
+void cshim_CommonModel_SetFile(Model* model, void* file, s32 fog, s32 polygon_id);
 
 // What the coin probe reads of a coin's model: its file and its pool.
 struct CoinModelView {

@@ -13,9 +13,6 @@ void* game_particle_tracker_global();
 // The particle manager's methods on the tracker.
 void dPa_level_c_Init(void* tracker);
 void dPa_level_c_Update(void* tracker);
-// Refreshes the particle subsystem's three cached game words from their
-// sources (the first also adds half of its change to its companion word).
-void particle_cached_words_refresh();
 
 // The engine as the checks read it (up false: the tracker's second word is null).
 struct ParticleEngineView {
