@@ -47,9 +47,6 @@ WEAK void stage_model_setup(void*) {}
 WEAK void stage_level_release(void*, void*) {}
 WEAK bool stage_marked_for_destruction(void*) { return false; }
 
-// The Stage has no particle tracker.
-WEAK void* stage_particle_tracker(void*) { return nullptr; }
-WEAK const s32* game_view_matrix() { return nullptr; }
 
 // No level model, skybox or texture transformers; no level, no freeze, no
 // camera; nothing is bound, advanced or drawn.

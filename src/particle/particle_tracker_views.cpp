@@ -1,10 +1,12 @@
 // The particle engine's definitions, textures and live systems as the
-// tracker's traces read them.
+// tracker's traces read them, and the view matrix the particles are drawn
+// with.
 
 #include <cstring>
 
 #include "hosting/seats/particle_tracker_services.h"
 #include "src/particle/particle_engine.h"
+#include "src/particle/particle_manager_services.h"
 
 namespace {
 
@@ -88,3 +90,7 @@ int particle_systems(void* engine, ParticleSystemView* out, int capacity) {
     }
     return n;
 }
+
+// The particles are drawn with the game camera's matrix (the manager's render
+// passes it to the engine), so that is the view the traces transform by.
+const s32* game_view_matrix() { return game_camera_matrix(); }

@@ -8,6 +8,7 @@
 
 #include "hosting/seats/particle_tracker_services.h"
 #include "src/particle/particle_manager.h"
+#include "src/particle/particle_manager_services.h"
 
 namespace {
 
@@ -157,6 +158,13 @@ TEST(ParticleTrackerViews, TheLiveSystemsComeWithTheirFirstParticles) {
     EXPECT_EQ(out[0].flags1c, 0x8u);
     EXPECT_EQ(out[0].accumulator, 0x800);
     EXPECT_EQ(particle_systems(&w.engine, out, 1), 1) << "no more than the room given";
+}
+
+TEST(ParticleTrackerViews, TheViewIsTheCameraMatrixAndTheTrackerTheStagesFirstMember) {
+    EXPECT_EQ(game_view_matrix(), game_camera_matrix());
+    alignas(8) static u8 stage[0x100];
+    EXPECT_EQ(stage_particle_tracker(stage), stage + 0x50);
+    EXPECT_EQ(stage_particle_tracker(nullptr), nullptr);
 }
 
 }  // namespace
