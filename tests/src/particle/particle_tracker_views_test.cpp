@@ -160,6 +160,20 @@ TEST(ParticleTrackerViews, TheLiveSystemsComeWithTheirFirstParticles) {
     EXPECT_EQ(particle_systems(&w.engine, out, 1), 1) << "no more than the room given";
 }
 
+TEST(ParticleTrackerEntries, TheGamesTrackerGlobalIsTheManagerAndTheStepsRunOnIt) {
+    static dPa_c::level_c manager;
+    dPa_c::level_c::Construct(&manager);
+    EXPECT_EQ(game_particle_tracker_global(), &manager);
+    World& w = world();
+    manager.engine = &w.engine;
+    w.emitters[0].age = 0;
+    dPa_level_c_Update(&manager);  // the manager's update runs the engine's
+    EXPECT_NE(w.emitters[0].age, 0) << "the engine stepped its systems";
+    manager.engine = nullptr;
+    dPa_c::level_c::Destroy(&manager);
+    EXPECT_EQ(game_particle_tracker_global(), nullptr);
+}
+
 TEST(ParticleTrackerViews, TheViewIsTheCameraMatrixAndTheTrackerTheStagesFirstMember) {
     EXPECT_EQ(game_view_matrix(), game_camera_matrix());
     alignas(8) static u8 stage[0x100];
