@@ -28,7 +28,6 @@ WEAK void cshim_Bird_Dtor(Bird*) {}
 WEAK s32 cshim_BlackBrickBlock_InitResources(dBgActor_c*) { return 1; }
 WEAK s32 cshim_BlackBrickBlock_CleanupResources(dBgActor_c*) { return 1; }
 WEAK s32 cshim_BlackBrickBlock_Behavior(dBgActor_c*) { return 1; }
-WEAK s32 cshim_BlackBrickBlock_Render(dBgActor_c*) { return 1; }
 WEAK Model* model_member(dBgActor_c*) { return nullptr; }
 WEAK s32 cshim_BlackBrickBlock_OnGroundPounded(dBgActor_c*, Player*) { return 0; }
 WEAK s32 cshim_BlackBrickBlock_OnAttacked1(dBgActor_c*, Player*) { return 0; }
@@ -44,7 +43,6 @@ WEAK Model* model_member(daObjBC_Switch_c*) { return nullptr; }
 WEAK s32 cshim_Butterfly_InitResources(Butterfly*) { return 1; }
 WEAK s32 cshim_Butterfly_CleanupResources(Butterfly*) { return 1; }
 WEAK s32 cshim_Butterfly_Behavior(Butterfly*) { return 1; }
-WEAK s32 cshim_Butterfly_Render(Butterfly*) { return 1; }
 WEAK Model* model_member(Butterfly*) { return nullptr; }
 WEAK void cshim_Butterfly_Dtor(Butterfly*) {}
 WEAK s32 cshim_Cannon_InitResources(Cannon*) { return 1; }
@@ -71,7 +69,6 @@ WEAK void cshim_daChScene_c_Dtor(daChScene_c*) {}
 WEAK s32 cshim_Fish_InitResources(Fish*) { return 1; }
 WEAK s32 cshim_Fish_CleanupResources(Fish*) { return 1; }
 WEAK s32 cshim_Fish_Behavior(Fish*) { return 1; }
-WEAK s32 cshim_Fish_Render(Fish*) { return 1; }
 WEAK Model* model_member(Fish*) { return nullptr; }
 WEAK void cshim_Fish_Dtor(Fish*) {}
 WEAK s32 cshim_daMcFlag_c_InitResources(daMcFlag_c*) { return 1; }
@@ -108,7 +105,6 @@ WEAK void cshim_AmarelPainting_Dtor(AmarelPainting*) {}
 WEAK s32 cshim_QuestionBlock_InitResources(QuestionBlock*) { return 1; }
 WEAK s32 cshim_QuestionBlock_CleanupResources(QuestionBlock*) { return 1; }
 WEAK s32 cshim_QuestionBlock_Behavior(QuestionBlock*) { return 1; }
-WEAK s32 cshim_QuestionBlock_Render(QuestionBlock*) { return 1; }
 WEAK Model* model_member(QuestionBlock*) { return nullptr; }
 WEAK Model* later_model_member(QuestionBlock*) { return nullptr; }
 WEAK void cshim_QuestionBlock_Dtor(QuestionBlock*) {}
@@ -173,7 +169,6 @@ WEAK u8 tree_variant_byte(const daTree_c*) { return 0; }
 WEAK s32 cshim_UnchainedGnarl_InitResources(UnchainedGnarl*) { return 1; }
 WEAK s32 cshim_UnchainedGnarl_CleanupResources(UnchainedGnarl*) { return 1; }
 WEAK s32 cshim_UnchainedGnarl_Behavior(UnchainedGnarl*) { return 1; }
-WEAK s32 cshim_UnchainedGnarl_Render(UnchainedGnarl*) { return 1; }
 WEAK Model* model_member(UnchainedGnarl*) { return nullptr; }
 WEAK void cshim_UnchainedGnarl_Dtor(UnchainedGnarl*) {}
 WEAK fx32 cshim_UnchainedGnarl_OnAimedAtWithEgg(UnchainedGnarl*) { return 81920; }

@@ -41,7 +41,6 @@ WEAK void cshim_CLK_MovingBar_Dtor(CLK_MovingBar*) {}
 WEAK s32 cshim_ClkMovingCube_InitResources(ClkMovingCube*) { return 1; }
 WEAK s32 cshim_ClkMovingCube_CleanupResources(ClkMovingCube*) { return 1; }
 WEAK s32 cshim_ClkMovingCube_Behavior(ClkMovingCube*) { return 1; }
-WEAK s32 cshim_ClkMovingCube_Render(ClkMovingCube*) { return 1; }
 WEAK Model* model_member(ClkMovingCube*) { return nullptr; }
 WEAK void cshim_ClkMovingCube_Dtor(ClkMovingCube*) {}
 WEAK s32 cshim_CLK_MovingBeam_InitResources(CLK_MovingBeam*) { return 1; }
@@ -119,10 +118,8 @@ WEAK void cshim_daObjAbuku_c_Dtor(daObjAbuku_c*) {}
 WEAK s32 cshim_DinnetEgg_InitResources(DinnetEgg*) { return 1; }
 WEAK s32 cshim_DinnetEgg_CleanupResources(DinnetEgg*) { return 1; }
 WEAK s32 cshim_DinnetEgg_Behavior(DinnetEgg*) { return 1; }
-WEAK s32 cshim_DinnetEgg_Render(DinnetEgg*) { return 1; }
 WEAK Model* model_member(DinnetEgg*) { return nullptr; }
 WEAK void cshim_DinnetEgg_Dtor(DinnetEgg*) {}
-WEAK s32 cshim_daPropeller_Nomim_c_Render(daPropeller_Nomim_c*) { return 1; }
 WEAK s32 cshim_Ripplet_OnTurnIntoEgg(void*, Player*) { return 0; }
 WEAK s32 cshim_Fireball_OnDinnetTryEat(Fireball*, Player*) { return 0; }
 
@@ -154,6 +151,4 @@ WEAK u8* painting_texture_records() {
     static u8 records[19 * 24];
     return records;
 }
-WEAK TriangleSummary frame_triangles_since(u32) { return {}; }
-WEAK bool frame_first_textured_texels(u32, const u32**, u32*) { return false; }
 WEAK void g3_load_projection_setup() {}

@@ -25,7 +25,6 @@ WEAK void cshim_daObjPelloCap_c_Dtor(daObjPelloCap_c*) {}
 WEAK s32 cshim_Coin_InitResources(Coin*) { return 1; }
 WEAK s32 cshim_Coin_CleanupResources(Coin*) { return 1; }
 WEAK s32 cshim_Coin_Behavior(Coin*) { return 1; }
-WEAK s32 cshim_Coin_Render(Coin*) { return 1; }
 WEAK Model* model_member(Coin*) { return nullptr; }
 WEAK void cshim_Coin_Dtor(Coin*) {}
 WEAK s32 cshim_ExclamationSwitch_InitResources(ExclamationSwitch*) { return 1; }

@@ -6,6 +6,7 @@
 #include "hosting/framework/framework_services.h"
 #include "hosting/models/model_services.h"
 #include "hosting/init/init_services.h"
+#include "hosting/seats/render_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/entries/entries_services.h"
 #include "src/particle/particle_manager_services.h"
@@ -14,6 +15,7 @@
 #include "src/fader/fader_services.h"
 
 WEAK void shadow_models_render_all() {}
+WEAK void Model_RenderAtGlobalPos(Model*) {}
 
 WEAK void model_probe(Model*, u8) {}
 WEAK HostPointerSlots shared_model_slots() { return {}; }

@@ -8,7 +8,7 @@
 #include "seams/weak.h"
 
 WEAK SpawnInfo* hosted_scene_profile(u16) { return nullptr; }
-WEAK HostedSceneFactory* hosted_scene_factory(u16) { return nullptr; }
+WEAK HostedSceneFactory* scene_class_factory(u16) { return nullptr; }
 WEAK u32 mg_launch_param(int) { return 0; }
 WEAK void mg_music_apply(int) {}
 WEAK u32& mg_random_word() {
@@ -47,6 +47,7 @@ SCENE_STANDIN(dScDbgLvlSel_c)
 SCENE_STANDIN(dScQVNT_c)
 #undef SCENE_STANDIN
 WEAK void cshim_dScDbgLvlSel_c_OnPendingDestroy(dScDbgLvlSel_c*) {}
+WEAK fBase_c* dScQVNT_c_factory() { return nullptr; }
 WEAK ProcessSeat& image_scene_table(u16 id) {
     static ProcessSeat tables[512];
     return tables[id & 511];

@@ -39,8 +39,6 @@ WEAK bool legacy_level_model_load(int* scale_shift, unsigned* handle) {
 WEAK void stage_object_overlay_walk(void (*)(u32, void*), void*, int) {}
 
 WEAK u32 stage_render_count(void*) { return 0; }
-WEAK void stage_render_first(void*) {}
-WEAK void stage_render_second(void*) {}
 WEAK void legacy_level_model_draw() {}
 
 // The stage's per-part death tables: no spawn slot is dead.
@@ -50,17 +48,6 @@ WEAK void stage_model_setup(void*) {}
 WEAK void stage_level_release(void*, void*) {}
 WEAK bool stage_marked_for_destruction(void*) { return false; }
 
-// The Stage has no particle tracker and the manager no engine.
-WEAK void* stage_particle_tracker(void*) { return nullptr; }
-WEAK void* game_particle_tracker_global() { return nullptr; }
-WEAK void dPa_level_c_Init(void*) {}
-WEAK void dPa_level_c_Update(void*) {}
-WEAK void particle_cached_words_refresh() {}
-WEAK ParticleEngineView particle_engine_view(void*) { return {}; }
-WEAK ParticleDefinitionView particle_definition(void*, u32) { return {}; }
-WEAK ParticleTextureView particle_texture(void*, u32) { return {}; }
-WEAK int particle_systems(void*, ParticleSystemView*, int) { return 0; }
-WEAK const s32* game_view_matrix() { return nullptr; }
 
 // No level model, skybox or texture transformers; no level, no freeze, no
 // camera; nothing is bound, advanced or drawn.
@@ -83,12 +70,19 @@ WEAK s32 Stage_InitHandoff(Stage*) { return -2; }
 WEAK s32 Stage_Frame(Stage*) { return 1; }
 WEAK s32 Stage_Render(Stage*) { return 1; }
 WEAK void Stage_Dtor(Stage*) {}
+WEAK void Stage_RenderLevelOpaque(Stage*) {}
+WEAK void Stage_RenderLevelTranslucent(Stage*) {}
 WEAK StageMembers stage_members(Stage*) { return {}; }
 WEAK u32& game_fader_wipe_pool_word() {
     static u32 word = 0;
     return word;
 }
 WEAK void* collision_world_file_data(void*) { return nullptr; }
+WEAK SpawnInfo* stage_spawn_record() { return nullptr; }
+WEAK u32& game_transformer_array_word() {
+    static u32 word = 0;
+    return word;
+}
 WEAK u32 host_model_free_entry() { return 0; }
 WEAK u32 host_transformer_free_entry() { return 0; }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hosting/seats/hosted_scene_seats.h"
 #include "qvo/io/io.h"
 
 namespace {
@@ -23,10 +24,7 @@ u32 unit_root(u64 value) {
 
 s32 halved(u32 root) { return s32((root + 1) >> 1); }
 
-void exit_report() {
-    std::fprintf(stderr, "[sqrt-selftest] run_sqrt entries at exit: %lu (%lu after the selftest)\n",
-                 static_cast<unsigned long>(io_sqrt_run_count()), g_entries_after);
-}
+void exit_report() { sqrt_selftest_exit_report(static_cast<unsigned long>(io_sqrt_run_count()), g_entries_after); }
 
 }  // namespace
 

@@ -20,6 +20,18 @@ bool g_selftest_running;
 bool g_ea6c_seen[12];
 bool g_eb2c_seen[10];
 bool g_dtor_seen[3][2];
+const void* g_fade_watched;
+u32 g_fade_watch_calls;
+
+// The end test counts its calls on the watched fader while the fade watch is
+// on.
+void fade_watch_note(const void* self) {
+    if (g_fade_watched && self == g_fade_watched) ++g_fade_watch_calls;
+}
+template <u32 (*Body)(Fader*)> u32 watched_is_at_end(Fader* f) {
+    fade_watch_note(f);
+    return Body(f);
+}
 
 bool trace_on() {
     static const bool on = switch_present("VORNAX_EA6C_TRACE");
@@ -150,7 +162,7 @@ template <int Slot, void (*Body)(Fader*)> void color_setter(void* self) {
 
 void shared_predicates(FaderTable t) {
     put<IsAtStart>(t, &color_predicate<5, &FaderBrightnessSlots::IsAtStart>);
-    put<IsAtEnd>(t, &color_predicate<6, &FaderBrightnessSlots::IsAtEnd>);
+    put<IsAtEnd>(t, &color_predicate<6, &watched_is_at_end<&FaderBrightnessSlots::IsAtEnd>>);
     put<IsBetweenStartAndEnd>(t, &color_predicate<7, &FaderBrightnessSlots::IsBetweenStartAndEnd>);
     put<SetToEnd>(t, &color_setter<8, &FaderBrightnessSlots::SetToEnd>);
     put<SetToStart>(t, &color_setter<9, &FaderBrightnessSlots::SetToStart>);
@@ -184,7 +196,7 @@ void fader_seat() {
         put<SetBackwardTime>(d, &dummy_set_time<3, -kFadeEnd>);
         put<SetForwardTime>(d, &dummy_set_time<4, kFadeEnd>);
         put<IsAtStart>(d, &dummy_predicate<5, &FaderBrightnessSlots::IsAtStart>);
-        put<IsAtEnd>(d, &dummy_predicate<6, &FaderBrightnessSlots::IsAtEnd>);
+        put<IsAtEnd>(d, &dummy_predicate<6, &watched_is_at_end<&FaderBrightnessSlots::IsAtEnd>>);
         put<IsBetweenStartAndEnd>(d, &dummy_predicate<7, &FaderBrightnessSlots::IsBetweenStartAndEnd>);
         put<SetToEnd>(d, &dummy_setter<8, &FaderBrightnessSlots::SetToEnd>);
         put<SetToStart>(d, &dummy_setter<9, &FaderBrightnessSlots::SetToStart>);
@@ -267,3 +279,6 @@ int fader_dummy_selftest() {
     std::fflush(stdout);
     return failed;
 }
+
+void fader_fade_watch(const void* fader) { g_fade_watched = fader; }
+u32 fader_fade_watch_count() { return g_fade_watch_calls; }

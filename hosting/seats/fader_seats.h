@@ -7,8 +7,8 @@
 // Start: a static initialiser runs fader_seat before main (through
 // seat_fader_tables_checked); the title scene's seat runs it again, which
 // writes nothing. Stop: the tables live for the process. Hooks no register.
-// State: the done flag, the zero-word and unmatched-entry counts and the
-// first-entry flags are host statics on the game thread.
+// State: the done flag, the zero-word and unmatched-entry counts, the fade
+// watch's flag and count and the first-entry flags are host statics on the game thread.
 //
 // Every caller on this host passes the fader as the receiver, so each body
 // reads its fader from the receiver: a body that validates it (the dummy's
@@ -33,5 +33,11 @@ bool fader_seat_done();
 int fader_seat_zero_words();
 // Entries into the unmatched body so far.
 u32 fader_unmatched_entries();
+// The fade watch: while it is on, the tables' end test (slot 6) counts its
+// calls on the watched fader, the scene's default brightness fader
+// (default_fader()) as the watch's owner passes it; null stops the watch. The
+// count is kept across watches.
+void fader_fade_watch(const void* fader);
+u32 fader_fade_watch_count();
 // The dummy table's self-test: 3 cases; returns the number that failed.
 int fader_dummy_selftest();

@@ -28,6 +28,14 @@ void seat_dScQVNT_c(SpawnInfo* profile);
 template <class I, int N> void scene_base_slots(Seat<I, N>& seat);
 void scene_base_slots_into(ProcessSeat& seat);
 
+// The square-root unit self-test's report at exit: the unit's entry count at
+// exit, the count right after the self-test, and what the game's frames added.
+void sqrt_selftest_exit_report(unsigned long at_exit, unsigned long baseline);
+
+// The title row's factory: the title scene's own factory.
+struct fBase_c;
+fBase_c* title_scene_factory();
+
 // The table pointer the game-over scene carried after its destruction.
 u32 gameover_table_after_destruction();
 

@@ -27,6 +27,13 @@ HOSTED_SCENE_METHODS(dScQVNT_c)
 // The debug level select's slot 12 (returns nothing).
 void cshim_dScDbgLvlSel_c_OnPendingDestroy(dScDbgLvlSel_c* self);
 
+// The title scene's factory (dScQVNT_c's): a new title scene, or null.
+struct fBase_c;
+fBase_c* dScQVNT_c_factory();
+// The factory of a scene class by profile id (the rows other than the title's);
+// null when the class is not in this build.
+fBase_c* (*scene_class_factory(u16 id))();
+
 // The scene classes' tables in the image, by profile id.
 ProcessSeat& image_scene_table(u16 id);
 // The seats of the scene rows this unit does not seat.

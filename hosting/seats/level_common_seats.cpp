@@ -15,6 +15,7 @@
 #include "hosting/seats/course_cast_entries.h"
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/preset_tables.h"
+#include "hosting/seats/render_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "platform/env.h"
 #include "src/framework/actor.h"
@@ -92,7 +93,7 @@ s32 coin_render(void* self) {
                      static_cast<void*>(model), v.file, v.pool, whole(info.translation[0]),
                      whole(info.translation[1]), whole(info.translation[2]));
     }
-    return cshim_Coin_Render(coin);
+    return Coin_Render(coin);
 }
 
 u32 g_camtag_ticks;

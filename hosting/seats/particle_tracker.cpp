@@ -5,6 +5,8 @@
 #include "host/settings/env_switch.h"
 #include "hosting/seats/particle_tracker_services.h"
 #include "hosting/seats/traps.h"
+#include "render/gx/frame_triangle.h"
+#include "render/gx/gx_engine.h"
 
 namespace {
 
@@ -58,11 +60,57 @@ void trace_definitions(const ParticleEngineView& e, int level) {
     }
 }
 
+// The bring-up's refresh of the particle subsystem's cached game words. This
+// host's particle engine keeps no copies of the game's words: it reads its
+// random state, compression tag and reference axis from their sources at
+// every use, so after the tracker's Init there is nothing stale to refresh.
+void particle_cached_words_refresh() {}
+
 int g_frame;
 int g_last_particles = -1;
 int g_peak;
 bool g_view_matrix_reported;
 bool g_no_manager_reported;
+
+// The level-3 render report: the list length the gate noted, whether it did,
+// and its once latches.
+u32 g_render_first;
+bool g_render_noted;
+bool g_matrix_state_reported;
+bool g_after_draw_reported;
+int g_added_renders;
+
+u32 frame_list_length() {
+    int n = 0;
+    raster_frame_triangles(&n);
+    return u32(n);
+}
+
+void report_triangle(const FrameTriangle& t) {
+    const FrameVertex& a = t.v[0];
+    const FrameVertex& b = t.v[1];
+    const FrameVertex& c = t.v[2];
+    const bool textured = t.pixels.get() != nullptr;
+    std::fprintf(stdout,
+                 "[fx]   tri a(%.1f,%.1f,%.3f w%.2f) b(%.1f,%.1f,%.3f) c(%.1f,%.1f,%.3f) col %08X alpha %u cull %u tex %s "
+                 "%dx%d\n",
+                 a.x, a.y, a.depth, a.w, b.x, b.y, b.depth, c.x, c.y, c.depth, a.colour, t.alpha, t.face,
+                 textured ? "yes" : "no", t.tex_width, t.tex_height);
+    const double area = 0.5 * ((double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y));
+    std::fprintf(stdout, "[fx]     signed area %.3f%s\n", area, area == 0.0 ? "  <-- DEGENERATE" : "");
+    if (!textured) return;
+    std::fprintf(stdout, "[fx]     texels(%08X):", t.teximage_param);
+    const u32* texels = t.pixels.get();
+    const long count = t.tex_width > 0 && t.tex_height > 0 ? long(t.tex_width) * t.tex_height : 0;
+    int shown = 0;
+    for (long i = 0; i < count && shown < 6; ++i)
+        if (texels[i] >> 24) {
+            std::fprintf(stdout, " %08X", texels[i]);
+            ++shown;
+        }
+    if (shown == 0) std::fputs(" (all transparent)", stdout);
+    std::fputc('\n', stdout);
+}
 
 }  // namespace
 
@@ -180,9 +228,53 @@ bool particle_render_gate() {
                    "skipped this frame)\n",
                    stderr);
     }
+    if (fx_trace_level() >= 3) {
+        g_render_first = frame_list_length();
+        g_render_noted = true;
+        if (!g_matrix_state_reported) {
+            g_matrix_state_reported = true;
+            const GxEngineState& gx = gx_state();
+            const GxMatrix& pos = gx.position;
+            const GxMatrix& proj = gx.projection;
+            std::fprintf(stdout, "[fx] at particle time MTX_MODE = %d (0 proj, 1 pos, 2 pos+vec, 3 tex)\n",
+                         gx.matrix_mode);
+            std::fprintf(stdout, "[fx]   pos  row3 %.1f %.1f %.1f\n", pos.m[3][0], pos.m[3][1], pos.m[3][2]);
+            // Row 0's scale terms and row 3's depth terms: what tells a
+            // perspective projection (row 3 about 0 0 c 0) from an orthographic
+            // one (row 3 ending in 1).
+            std::fprintf(stdout, "[fx]   proj row0 %.3f %.3f  row3 %.1f %.1f\n", proj.m[0][0], proj.m[0][1],
+                         proj.m[3][2], proj.m[3][3]);
+        }
+    }
     return true;
 }
 
-// The level-3 triangle and matrix reports need the 3D engine's matrix state,
-// which this build does not expose yet.
-void particle_render_report() {}
+void particle_render_report() {
+    if (fx_trace_level() < 3 || !g_render_noted) return;
+    g_render_noted = false;
+    int n = 0;
+    const FrameTriangle* list = raster_frame_triangles(&n);
+    const u32 first = g_render_first;
+    if (!list || u32(n) <= first) return;
+    const u32 added = u32(n) - first;
+    if (!g_after_draw_reported) {
+        g_after_draw_reported = true;
+        const GxEngineState& gx = gx_state();
+        std::fprintf(stdout,
+                     "[fx] AFTER a real particle draw: mode %d, pos row3 %.1f %.1f %.1f  (billboard should be about 0 "
+                     "-15 -108)\n",
+                     gx.matrix_mode, gx.position.m[3][0], gx.position.m[3][1], gx.position.m[3][2]);
+    }
+    if (g_added_renders >= 6) return;
+    ++g_added_renders;
+    std::fprintf(stdout, "[fx] RenderAll added %u triangles:\n", added);
+    for (u32 i = 0; i < added && i < 3; ++i) report_triangle(list[first + i]);
+    std::fflush(stdout);
+}
+
+void particle_render_report_reset() {
+    g_render_noted = false;
+    g_matrix_state_reported = false;
+    g_after_draw_reported = false;
+    g_added_renders = 0;
+}

@@ -16,6 +16,10 @@ void particle_tracker_check();
 // either pointer may be null.
 void particle_counts(int* systems, int* particles);
 void particle_step();
-// 0 skips the particle render (VORNAX_NO_FX_RENDER).
+// 0 skips the particle render (VORNAX_NO_FX_RENDER). At VORNAX_FX_TRACE level
+// 3 the gate notes the frame's triangle count and reports the matrix state
+// once; the report after the render shows what the render added.
 bool particle_render_gate();
 void particle_render_report();
+// Forgets the report's latches (a test's fresh start).
+void particle_render_report_reset();

@@ -1,6 +1,9 @@
 // What the particle tracker's host side reads of the Stage, the particle
-// manager and its engine, which are not all built yet. Their owners provide
-// the bodies; until then the stand-ins in seams/ do.
+// manager and its engine. The particle manager's and the engine's are built
+// with them (src/particle/particle_tracker_entries.cpp, particle_engine_view.cpp,
+// particle_tracker_views.cpp), the tracker's place in the Stage with the seats
+// (hosting/seats/stage_particle_tracker.cpp); the current Stage comes from the
+// Stage seat.
 #pragma once
 
 #include "hosting/types.h"
@@ -13,9 +16,6 @@ void* game_particle_tracker_global();
 // The particle manager's methods on the tracker.
 void dPa_level_c_Init(void* tracker);
 void dPa_level_c_Update(void* tracker);
-// Refreshes the particle subsystem's three cached game words from their
-// sources (the first also adds half of its change to its companion word).
-void particle_cached_words_refresh();
 
 // The engine as the checks read it (up false: the tracker's second word is null).
 struct ParticleEngineView {

@@ -20,7 +20,8 @@ void stage_texture_animation_rebind() {
     const u32 areas = m.transformers ? stage_level_area_count() : 0;
     for (u32 a = 0; a < areas; ++a) m.transformers[a] = 0;
     const int bound = areas ? Model_BindTextureAnims(m.level_model, m.transformers, areas) : 0;
-    std::fprintf(stderr, "[stage] texture transformers: %d of %u areas animate (level %d)\n", bound, areas, level);
+    std::fprintf(stdout, "[stage] texture transformers: %d of %u areas animate (level %d)\n", bound, areas, level);
+    std::fflush(stdout);
 }
 
 void stage_texture_animation_step() {

@@ -17,6 +17,10 @@ s32 Stage_InitHandoff(Stage* stage);
 s32 Stage_Frame(Stage* stage);
 s32 Stage_Render(Stage* stage);
 void Stage_Dtor(Stage* stage);
+// The level model's two passes around the shadow volumes: the opaque
+// materials first, the translucent ones after.
+void Stage_RenderLevelOpaque(Stage* stage);
+void Stage_RenderLevelTranslucent(Stage* stage);
 
 // What the teardown reads of the Stage.
 struct StageMembers {
@@ -25,6 +29,13 @@ struct StageMembers {
     u32* transformers;      // the per-area texture-transformer words
 };
 StageMembers stage_members(Stage* stage);
+
+// The Stage's profile record (SpawnInfo) in the image, null when the image
+// holds none; the game's word that points at the Stage's area
+// texture-transformer array.
+struct SpawnInfo;
+SpawnInfo* stage_spawn_record();
+u32& game_transformer_array_word();
 
 // The game's fader-wipe pool pointer.
 u32& game_fader_wipe_pool_word();

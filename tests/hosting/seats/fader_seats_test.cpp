@@ -88,6 +88,25 @@ TEST_F(FaderSeatsTest, AWrongReceiverGetsTheUnmatchedBodyAndKeepsItsSpeed) {
         << err;
 }
 
+TEST_F(FaderSeatsTest, TheFadeWatchCountsEndTestsOnTheDefaultFaderOnly) {
+    Fader* scene_default = default_fader();
+    Fader saved;
+    std::memcpy(&saved, scene_default, sizeof saved);
+    Fader other = make(FaderTable::Color, 4096, 0);
+    const u32 before = fader_fade_watch_count();
+    for (FaderTable t : {FaderTable::Dummy, FaderTable::Color, FaderTable::Brightness}) {
+        *scene_default = make(t, 4096, 0);
+        EXPECT_NE(slot_call<IsAtEnd>(scene_default), 0u);  // the watch is off
+        fader_fade_watch(scene_default);
+        EXPECT_NE(slot_call<IsAtEnd>(scene_default), 0u);
+        slot_call<IsAtEnd>(&other);      // not the default fader
+        slot_call<IsAtStart>(scene_default);  // not the end test
+        fader_fade_watch(nullptr);
+    }
+    EXPECT_EQ(fader_fade_watch_count() - before, 3u);
+    std::memcpy(scene_default, &saved, sizeof saved);
+}
+
 TEST_F(FaderSeatsTest, ASecondSeatWritesNothing) {
     u32* w = image_fader_table(FaderTable::Color);
     const u32 kept = w[2];

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
 #include "hosting/seats/fader_seats.h"
 #include "hosting/seats/hosted_scene_seats.h"
@@ -21,6 +22,9 @@
 namespace {
 std::vector<std::string> g_gates;
 }  // namespace
+u8 g_title_scene[0x40];
+int g_title_factory_calls;
+fBase_c* dScQVNT_c_factory() { return ++g_title_factory_calls, reinterpret_cast<fBase_c*>(g_title_scene); }
 TitleLayout title_layout_symbols() { return {true, {0x1000, 0x1004, 0x100F, 0x1013, 0x109C}}; }
 void title_gate_report(const char* kind, void*, bool opened) { g_gates.push_back(std::string(kind) + (opened ? "+" : "-")); }
 
@@ -119,6 +123,24 @@ TEST(HostedSceneSeats, TheTitlesOneTimeWorkRunsOnceAndItsSlot0FollowsItsSwitch) 
         hosted_scene_seat(1, nullptr);
         c.expect(image_scene_table(1).word[0] != counting, "unset, the title's own InitResources is seated again");
     });
+}
+
+TEST(HostedSceneSeats, TheTitleRowsFactoryForwardsToTheTitleScenesOwn) {
+    HostedSceneFactory* factory = hosted_scene_factory(1);
+    ASSERT_NE(factory, nullptr);
+    const int calls = g_title_factory_calls;
+    EXPECT_EQ(factory(), reinterpret_cast<fBase_c*>(g_title_scene));
+    EXPECT_EQ(g_title_factory_calls - calls, 1);
+    EXPECT_EQ(hosted_scene_factory(4), nullptr) << "no star-select class in this build";
+}
+
+TEST(HostedSceneSeats, TheSquareRootReportAtExitSaysWhatTheGameAddedToTheSelfTest) {
+    testing::internal::CaptureStderr();
+    sqrt_selftest_exit_report(1234, 1200);
+    sqrt_selftest_exit_report(7, 7);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[sqrt-selftest] run_sqrt entries at exit: 1234 (selftest baseline 1200, game frames contributed 34)\n"
+              "[sqrt-selftest] run_sqrt entries at exit: 7 (selftest baseline 7, game frames contributed 0)\n");
 }
 
 }  // namespace

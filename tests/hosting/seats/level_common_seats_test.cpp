@@ -11,6 +11,7 @@
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/level_common_seats.h"
 #include "hosting/seats/preset_tables.h"
+#include "hosting/seats/render_entries.h"
 #include "hosting/seats/traps.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "platform/env.h"
@@ -25,7 +26,7 @@ void coin_state_check() { ++g_coin_checks; }
 s32 cshim_Coin_InitResources(Coin*) { return ++g_coin_calls[0], 100; }
 s32 cshim_Coin_CleanupResources(Coin*) { return ++g_coin_calls[1], 103; }
 s32 cshim_Coin_Behavior(Coin*) { return ++g_coin_calls[2], 106; }
-s32 cshim_Coin_Render(Coin*) { return ++g_coin_calls[3], 109; }
+s32 Coin_Render(Coin*) { return ++g_coin_calls[3], 109; }
 s32 cshim_Coin_OnTurnIntoEgg(Coin*, Player*) { return ++g_coin_egg, 77; }
 
 namespace {

@@ -3,10 +3,14 @@
 
 #include <string>
 
+#include <unistd.h>
+
 #include "hosting/seats/particle_tracker.h"
 #include "hosting/seats/particle_tracker_services.h"
 #include "hosting/seats/seat_services.h"
+#include "tests/hosting/seats/gx_triangles.h"
 #include "tests/hosting/seats/stage_fake.h"
+#include "tests/support/thread_child.h"
 
 // Fakes of the Stage's tracker and the particle manager (stand-ins in seams/ until the
 // Stage and the manager are built).
@@ -105,6 +109,81 @@ TEST_F(ParticleTracker, TheRenderGateSaysOnceThatTheManagerIsMissing) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[k2render] phase 5 reached with the Stage's particle tracker up and no manager (the old host copy "
               "skipped this frame)\n");
+}
+
+// The level-3 render report, in a child of its own (the trace level is read
+// once per process); its standard output is sent to standard error.
+struct RenderReportRun {
+    bool ran;
+};
+ChildRun render_report_run(const ChildEnv& env) {
+    RenderReportRun r{};
+    ChildRun run = run_in_child(env, r, [](RenderReportRun& out) {
+        dup2(2, 1);
+        fake_current_stage() = g_stage_block;
+        static u8 engine[8];
+        g_engine = {true, engine, 1, 3, engine, 300, 0, 0};
+        using namespace seattest;
+        frame_start();
+        triangle(-0.9, -0.9, -0.8, -0.9, -0.9, -0.8);  // drawn before the particles
+        // Render 1: nothing added. Render 2: a triangle and a degenerate one.
+        for (int render = 0; render < 9; ++render) {
+            particle_render_gate();
+            if (render == 1) {
+                triangle(0, 0, 0.5, 0, 0, 0.5, 20);
+                triangle(0, 0, 0.25, 0.25, 0.5, 0.5, 20);
+            } else if (render == 2) {
+                triangle(0, 0, 0.5, 0, 0, 0.5, 31, direct_texture(3));
+                triangle(0, 0, 0.5, 0, 0, 0.5, 31, direct_texture(64));
+            } else if (render > 2) {
+                triangle(0, 0, 0.5, 0, 0, 0.5);
+            }
+            particle_render_report();
+        }
+        std::fflush(stdout);
+        out.ran = true;
+    });
+    EXPECT_TRUE(r.ran) << run.err;
+    return run;
+}
+
+int occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(ParticleRenderReport, AtLevelThreeTheMatrixStateAndTheFirstSixDrawsAreReported) {
+    const ChildRun run = render_report_run({{"VORNAX_FX_TRACE", "3"}});
+    const std::string& out = run.err;
+    EXPECT_EQ(occurrences(out, "[fx] at particle time MTX_MODE = 2 (0 proj, 1 pos, 2 pos+vec, 3 tex)\n"), 1) << out;
+    EXPECT_NE(out.find("[fx]   pos  row3 0.0 0.0 0.0\n[fx]   proj row0 1.000 0.000  row3 0.0 1.0\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(occurrences(out, "[fx] AFTER a real particle draw: mode 2, pos row3 0.0 0.0 0.0  (billboard should be about 0 "
+                               "-15 -108)\n"),
+              1);
+    // The draw that added nothing is not counted; six of the eight that did.
+    EXPECT_EQ(occurrences(out, "[fx] RenderAll added "), 6) << out;
+    EXPECT_EQ(out.find("[fx] RenderAll added 2 triangles:\n[fx]   tri a("), out.find("[fx] RenderAll added ")) << out;
+    EXPECT_EQ(occurrences(out, "  <-- DEGENERATE\n"), 1) << out;
+    EXPECT_NE(out.find(" col FFFFFFFF alpha 20 cull 3 tex no 0x0\n"), std::string::npos) << out;
+    // The textured draw: the first triangle's first six opaque texels after
+    // its three clear ones; the second's texels are all clear.
+    EXPECT_NE(out.find("tex yes 8x8\n"), std::string::npos) << out;
+    const std::string image = "[fx]     texels(1C000000):";
+    EXPECT_EQ(occurrences(out, image), 2) << out;
+    const std::size_t first = out.find(image);
+    ASSERT_NE(first, std::string::npos);
+    const std::string line = out.substr(first, out.find('\n', first) - first);
+    EXPECT_EQ(occurrences(line, " FF"), 6) << line;
+    EXPECT_NE(out.find(image + " (all transparent)\n"), std::string::npos) << out;
+}
+
+TEST(ParticleRenderReport, BelowLevelThreeNothingIsReported) {
+    for (const char* level : {"1", "2"}) {
+        const ChildRun run = render_report_run({{"VORNAX_FX_TRACE", level}});
+        EXPECT_EQ(run.err.find("[fx] "), std::string::npos) << level << run.err;
+    }
 }
 
 }  // namespace

@@ -61,10 +61,10 @@ struct StageFrame : ::testing::Test {
 };
 
 TEST_F(StageFrame, TheAnimationsAreReboundOncePerLevelAndTheEnabledOnesAdvance) {
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     stage_texture_animation_step();
     stage_texture_animation_step();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[stage] texture transformers: 2 of 4 areas animate (level 5)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[stage] texture transformers: 2 of 4 areas animate (level 5)\n");
     EXPECT_EQ(g_binds, 1);
     EXPECT_EQ(g_transformers[1], 0u) << "the rebind clears every area first";
     EXPECT_EQ(g_advanced, (std::vector<u32>{0x1000, 0x1000})) << "area 2's transformer is not enabled";
@@ -72,17 +72,17 @@ TEST_F(StageFrame, TheAnimationsAreReboundOncePerLevelAndTheEnabledOnesAdvance) 
     stage_texture_animation_step();
     EXPECT_EQ(g_advanced.size(), 2u) << "a freeze word stops the animations";
     g_level = 6;
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     stage_texture_animation_rebind();
-    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
     EXPECT_EQ(g_binds, 2) << "a new level binds again";
 }
 
 TEST_F(StageFrame, ALevelWithNoAreasReportsNoneOfNone) {
     g_areas = 0;
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     stage_texture_animation_step();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[stage] texture transformers: 0 of 0 areas animate (level 5)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[stage] texture transformers: 0 of 0 areas animate (level 5)\n");
 }
 
 TEST_F(StageFrame, TheSkyboxIsDrawnAtTheCameraInItsOwnScale) {

@@ -13,6 +13,7 @@
 #include "host/frame/frame_pass.h"
 #include "host/frame/world/world_render.h"
 #include "host/frame/world/world_render_services.h"
+#include "hosting/seats/stage_services.h"
 #include "qvo/io/io.h"
 #include "render/gx/gx_engine.h"
 #include "render/picture/picture_geometry.h"
@@ -46,7 +47,7 @@ void picture_hand_off() { ++g.hand_offs; }
 u32 stage_render_count(void*) { return g.stage_renders; }
 void stage_skybox_draw() { ++g.skybox; }
 void stage_texture_animation_step() { ++g.texture_animation; }
-void stage_render_first(void*) { ++g.stage_first; }
+void Stage_RenderLevelOpaque(Stage*) { ++g.stage_first; }
 void shadow_models_render_all() { ++g.shadows; }
 int rollback_skip_render() { return g.skip; }
 int rollback_determinism_check() { return g.check; }

@@ -1,0 +1,62 @@
+// The render C entries: one-line functions the game's C code calls to run a
+// class's render method on an object and return its result, and the render
+// methods they reach. The coin's entry draws the coin's model at the global
+// camera position and answers 1.
+//
+// The classes are not built yet: their units will provide the render methods
+// (stand-ins in seams/render_methods.cpp until then), and the models' unit
+// Model_RenderAtGlobalPos (seams/models.cpp).
+//
+// Two of the classes have no name of their own in the game's symbols; they are
+// named here for what they are: the black brick block of the common objects
+// (seated as a dBgActor_c) and the clock course's moving cube.
+#pragma once
+
+#include "hosting/types.h"
+
+struct Model;
+struct dBgActor_c;
+
+#define RENDER_ENTRY(Class)                     \
+    struct Class;                               \
+    s32 cshim_##Class##_Render(Class* self);    \
+    s32 Class##_Render(Class* self);
+RENDER_ENTRY(TuwitTheOwl)
+RENDER_ENTRY(Crawlix)
+RENDER_ENTRY(daGabuga_c)
+RENDER_ENTRY(BabyPenguin)
+RENDER_ENTRY(FizZotBuddy)
+RENDER_ENTRY(PowerFlower)
+RENDER_ENTRY(BasementWater)
+RENDER_ENTRY(TarrakTheQuick)
+RENDER_ENTRY(QuestionBlock)
+RENDER_ENTRY(UnchainedGnarl)
+RENDER_ENTRY(daObjHatenaSwitch_c)
+RENDER_ENTRY(daPropeller_Nomim_c)
+RENDER_ENTRY(daObjGabugaShutter_c)
+RENDER_ENTRY(Fish)
+RENDER_ENTRY(Smorv)
+RENDER_ENTRY(daBmb_c)
+RENDER_ENTRY(daZvq_c)
+RENDER_ENTRY(daOts_c)
+RENDER_ENTRY(daTrs_c)
+RENDER_ENTRY(DinnetEgg)
+RENDER_ENTRY(daGmch_c)
+RENDER_ENTRY(Butterfly)
+RENDER_ENTRY(PowerStar)
+RENDER_ENTRY(Twirlet)
+RENDER_ENTRY(ClkMovingCube)
+#undef RENDER_ENTRY
+// The common objects' black brick block, seated and reached as a dBgActor_c.
+s32 cshim_BlackBrickBlock_Render(dBgActor_c* self);
+s32 BlackBrickBlock_Render(dBgActor_c* self);
+
+// The coin: its entry draws its model at the global camera position and
+// answers 1; Coin::Render (the coin's slot 9) decides what to draw.
+struct Coin;
+s32 cshim_Coin_Render(Coin* self);
+s32 Coin_Render(Coin* self);
+Model* model_member(Coin* self);
+// Multiplies the model's matrix by the global camera position and draws its
+// shapes.
+void Model_RenderAtGlobalPos(Model* model);

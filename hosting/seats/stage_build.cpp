@@ -1,0 +1,111 @@
+#include "hosting/seats/stage_build.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/settings/env_switch.h"
+#include "hosting/p32.h"
+#include "hosting/seats/stage_frame_services.h"
+#include "hosting/seats/stage_seat.h"
+#include "hosting/seats/stage_services.h"
+#include "platform/env.h"
+#include "src/framework/fbase.h"
+#include "src/framework/process_create.h"
+#include "src/framework/process_list.h"
+
+namespace {
+
+constexpr u16 kStageId = 3;
+
+int g_builds;
+bool g_at_exit_registered;
+
+u16 record_word(const SpawnInfo* record, int offset) {
+    u16 w = 0;
+    std::memcpy(&w, reinterpret_cast<const u8*>(record) + offset, sizeof w);
+    return w;
+}
+
+// Stage::Stage under the Stage's profile: the profile table's entry for the
+// id and the creation globals' id word name the Stage while its constructor
+// runs, and are put back after it.
+Stage* construct_under_profile(StageConstructor* construct, SpawnInfo* record) {
+    P32<SpawnInfo>* table = profile_table().get();
+    const P32<SpawnInfo> saved_entry = table[kStageId];
+    const u16 saved_id = create_globals().profileId;
+    table[kStageId] = record;
+    create_globals().profileId = kStageId;
+    Stage* stage = construct();
+    table[kStageId] = saved_entry;
+    create_globals().profileId = saved_id;
+    return stage;
+}
+
+}  // namespace
+
+void* stage_seat_build_with(StageConstructor* construct) {
+    if (stage_current_slot()) return stage_current_slot();
+    if (++g_builds >= 2)
+        std::fprintf(stderr,
+                     "[stage] building Stage #%d in this process (the previous one was destroyed by the ROM's own "
+                     "teardown)\n",
+                     g_builds);
+    stage_table_fill();
+    if (switch_present("VORNAX_STAGE_SEAT_PROBE")) {
+        // Read at every build, so a changed environment shows at the next one.
+        const char* value = env_get("VORNAX_STAGE_SEAT_PROBE");
+        stage_seat_probe(value ? std::strtol(value, nullptr, 10) : 0);
+    }
+
+    SpawnInfo* record = stage_spawn_record();
+    const u16 says = record ? record_word(record, 4) : 0;
+    if (says != kStageId)
+        std::fprintf(stderr, "  [stage] SPAWNDATA LOOKS WRONG: +4 is %u, the ROM's Stage id is 3\n", says);
+
+    Stage* stage = construct_under_profile(construct, record);
+    if (!stage) {
+        std::fputs("FATAL: Stage::Stage returned null\n", stderr);
+        std::fflush(stderr);
+        std::abort();
+    }
+    stage_current_slot() = stage;
+    fBase_c* process = reinterpret_cast<fBase_c*>(stage);
+
+    ProcessTreeNode* head = process_scene_tree()->root.get();
+    if (head != &process->treeNode)
+        std::fprintf(stderr, "  [stage] TREE HEAD IS NOT THE STAGE: head %p, Stage node %p\n", static_cast<void*>(head),
+                     static_cast<void*>(&process->treeNode));
+    std::fprintf(stdout, "[stage] flags +0x13 = 0x%02x out of the ctor (Scene::BeforeBehavior clears these now, slot 7)\n",
+                 process->flags);
+
+    const StageMembers members = stage_members(stage);
+    game_transformer_array_word() = members.transformers ? p32_narrow(members.transformers) : 0;
+    std::fprintf(stdout, "[stage] Stage actor %p (id %u, prio beh %u ren %u), collider +0x91c %p, model +0x86c %p\n",
+                 static_cast<void*>(stage), unsigned(kStageId), record ? record_word(record, 4) : 0u,
+                 record ? record_word(record, 6) : 0u, members.collision_world,
+                 static_cast<void*>(stage_frame_members(stage).level_model));
+    std::fflush(stdout);
+
+    if (!g_at_exit_registered) {
+        g_at_exit_registered = true;
+        if (switch_present("VORNAX_STAGE_SLOT3_DISPATCH")) std::atexit(stage_slot3_at_exit);
+    }
+    return stage;
+}
+
+int stage_builds() { return g_builds; }
+
+void stage_level_boot_dispatch_checked(void* stage) {
+    if (!stage) {
+        std::fputs("FATAL: the level boot ran before the Stage\n", stderr);
+        std::fflush(stderr);
+        std::abort();
+    }
+    fBase_c* process = static_cast<fBase_c*>(stage);
+    if (process->state != kProcessPending) {
+        stage_table().get<slot::InitResources>()(process);
+        return;
+    }
+    AddToCreateList(process);
+}
