@@ -166,7 +166,6 @@ bool title_trace_view(TitleTraceView* out) {
 
 void mg_results_probe(int frame) { std::fprintf(stderr, "<note> mg_results_probe %d\n", frame); }
 void mg_results_watch(int frame) { std::fprintf(stderr, "<note> mg_results_watch %d\n", frame); }
-void attract_probe(int frame, const char* label) { std::fprintf(stderr, "<note> attract_probe %d %s\n", frame, label); }
 void doodle_probe(int frame, const char* label) { std::fprintf(stderr, "<note> doodle_probe %d %s\n", frame, label); }
 void subscreen_scene_present(u32* picture, int width, int height) {
     std::fprintf(stderr, "<note> subscreen_scene_present %s %dx%d\n", picture ? "picture" : "null", width, height);

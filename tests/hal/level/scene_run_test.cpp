@@ -125,7 +125,7 @@ TEST(SceneRun, AFrameRunsItsProbesAndRenderStagesInOrder) {
     for (const bool render : {true, false}) {
         Record r;
         ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "1"}, {"VORNAX_SCENE_TRACE", "1"},
-                        {"VORNAX_ROM_LOOP", "0"}};
+                        {"VORNAX_ROM_LOOP", "0"}, {"VORNAX_TITLE_ATTRACT_PROBE", "1"}};
         if (!render) env["VORNAX_SCENE_NO_RENDER"] = "1";
         ChildRun run = run_boot_child(env, r, [](Record& rec) {
             game_heap_setup();
@@ -143,14 +143,14 @@ TEST(SceneRun, AFrameRunsItsProbesAndRenderStagesInOrder) {
         const std::string size = std::to_string(r.values[3] >> 16) + "x" + std::to_string(r.values[3] & 0xFFFF);
         std::vector<std::string> order = {"[scene-trace] f0 gx_reset\n", "[scene-trace] f0 actor_frame\n",
                                           "<note> mg_results_probe 0\n", "<note> mg_results_watch 0\n",
-                                          "<note> attract_probe 0 tick\n", "<note> doodle_probe 0 tick\n"};
+                                          "[attract] tick f0    NO SCENE GLOBAL\n", "<note> doodle_probe 0 tick\n"};
         if (render) {
             for (const char* stage : {"clear", "gx_render", "composite", "sub_present"})
                 order.push_back(std::string("[scene-trace] f0 ") + stage + "\n");
             order.push_back("<note> subscreen_scene_present picture " + size + "\n");
             order.push_back("[scene-trace] f0 render done\n");
         }
-        order.push_back("<note> attract_probe 0 rend\n");
+        order.push_back("[attract] rend f0    NO SCENE GLOBAL\n");
         order.push_back("[scene] f0 ticked\n");
         expect_in_order(run.err, order);
         if (render) {
