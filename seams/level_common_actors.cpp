@@ -9,7 +9,6 @@
 #include "hosting/seats/level_common_seats.h"
 #include "seams/weak.h"
 
-WEAK void cshim_ArrowSignRight_Dtor(ArrowSignRight*) {}
 WEAK s32 cshim_daObjCannonShutter_c_InitResources(daObjCannonShutter_c*) { return 1; }
 WEAK s32 cshim_daObjCannonShutter_c_CleanupResources(daObjCannonShutter_c*) { return 1; }
 WEAK s32 cshim_daObjCannonShutter_c_Behavior(daObjCannonShutter_c*) { return 1; }
@@ -72,7 +71,6 @@ WEAK Model* model_member(WaterBomb*) { return nullptr; }
 WEAK void cshim_WaterBomb_Dtor(WaterBomb*) {}
 WEAK s32 cshim_ArrowSignRight_OnAttacked1(ArrowSignRight*, Player*) { return 0; }
 WEAK s32 cshim_ArrowSignRight_OnHitByMegaChar(ArrowSignRight*, Player*) { return 0; }
-WEAK s32 cshim_ArrowSignRight_Virtual31(ArrowSignRight*) { return 0; }
 WEAK void cshim_daCamTag_c_Dtor(daCamTag_c*) {}
 WEAK s32 cshim_daObjPelloCap_c_OnPendingDestroy(daObjPelloCap_c*) { return 0; }
 WEAK s32 cshim_daObjPelloCap_c_OnDinnetTryEat(daObjPelloCap_c*, Player*) { return 0; }
@@ -101,8 +99,6 @@ WEAK StateMemberFn* image_item_tag_state_cells() {
 }
 WEAK bool brick_block_tag_attached(const BrickBlock*) { return false; }
 WEAK u32 brick_block_tag_cell(const BrickBlock*) { return 0; }
-WEAK void* block_attached_tag(void*) { return nullptr; }
-WEAK void daObjBlockL_c_Kill(void*) {}
 WEAK fx32 cshim_RollingIronBall_OnAimedAtWithEgg(RollingIronBall*) { return 81920; }
 WEAK s32 cshim_Seesaw_OnGroundPounded(Seesaw*, Player*) { return 0; }
 WEAK void coin_state_check() {}

@@ -17,6 +17,7 @@
 #include "src/level/level_objects_services.h"
 #include "src/camera/camera_services.h"
 #include "seams/weak.h"
+#include "src/framework/brick_block.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
 #include "src/game_services.h"
@@ -90,6 +91,10 @@ WEAK void game_player_actor_set(int, void*) {}
 
 // The player is never giant.
 WEAK bool player_is_giant(const dActor_c*) { return false; }
+// The player's attacks are crouch kicks, which break no block, and it is
+// never in its blocking state.
+WEAK u8 player_attack_kind(const Player*) { return 3; }
+WEAK bool player_is_in_blocking_state(const Player*) { return false; }
 
 // Nothing of the player is read for the self-test's lines.
 WEAK bool selftest_player_view(void*, SelftestPlayerView*) { return false; }

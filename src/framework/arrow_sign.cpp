@@ -61,6 +61,13 @@ s32 ArrowSignRight::Behavior(ArrowSignRight* a) {
     return 1;
 }
 
+s32 ArrowSignRight::Render(ArrowSignRight* a) {
+    Model* model = model_member(a);
+    model->transform = a->modelMatrix;
+    Model::Render(model, nullptr);
+    return 1;
+}
+
 s32 ArrowSignRight::CleanupResources(ArrowSignRight* a) {
     if (dBgW::IsRegistered(&a->mesh)) dBgW::Unregister(&a->mesh);
     if (const ArrowSignFiles* f = files_of(a)) {
@@ -75,4 +82,15 @@ s32 ArrowSignRight::CleanupResources(ArrowSignRight* a) {
 s32 cshim_ArrowSignRight_InitResources(ArrowSignRight* self) { return ArrowSignRight::InitResources(self); }
 s32 cshim_ArrowSignRight_Behavior(ArrowSignRight* self) { return ArrowSignRight::Behavior(self); }
 s32 cshim_ArrowSignRight_CleanupResources(ArrowSignRight* self) { return ArrowSignRight::CleanupResources(self); }
+s32 cshim_ArrowSignRight_Render(ArrowSignRight* self) { return ArrowSignRight::Render(self); }
+// A sign breaks apart as any solid actor does.
+s32 cshim_ArrowSignRight_Virtual31(ArrowSignRight* self) {
+    dBgActor_c::Virtual31(self);
+    return 0;
+}
+// The shadow model, then the dBgActor_c members and base.
+void cshim_ArrowSignRight_Dtor(ArrowSignRight* self) {
+    ShadowModel::Destroy(&self->shadow);
+    dBgActor_c_Destroy(self);
+}
 Model* model_member(ArrowSignRight* self) { return reinterpret_cast<Model*>(self->model); }

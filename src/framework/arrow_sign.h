@@ -25,6 +25,9 @@ struct ArrowSignRight : dBgActor_c {
 
     static s32 InitResources(ArrowSignRight* sign);
     static s32 Behavior(ArrowSignRight* sign);
+    // Draws the model with the model matrix (which carries the tumble); the
+    // shadow is drawn from the frame's shadow list.
+    static s32 Render(ArrowSignRight* sign);
     static s32 CleanupResources(ArrowSignRight* sign);
 };
 

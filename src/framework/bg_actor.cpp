@@ -6,11 +6,31 @@
 #include <new>
 
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/seats/common_actor_entries.h"
+#include "hosting/seats/seat_services.h"
+#include "hosting/seats/slots.h"
 #include "src/collision/bg_check.h"
 #include "src/models/model.h"
 #include "src/particle/particle_manager.h"
 
 void dBgActor_c_ConstructMembers(dBgActor_c* actor) { new (&actor->mesh) dBgW_KcMbg(); }
+
+void dBgActor_c_Destroy(dBgActor_c* actor) {
+    cshim_dBgW_KcMbg_Dtor(&actor->mesh);
+    cshim_Model_DtorRomTable(reinterpret_cast<Model*>(actor->model));
+    actor->dActor_c::~dActor_c();
+}
+
+// The C forms the seats hold. dbgactor_destroy first puts the
+// object back on the shared dBgActor_c table, so that nothing of the derived
+// class is dispatched while its members go.
+void cshim_dBgActor_c_Dtor(dBgActor_c* actor) { dBgActor_c_Destroy(actor); }
+void dbgactor_destroy(dBgActor_c* actor) {
+    seat_bind(actor, image_dbgactor_base_table());
+    dBgActor_c_Destroy(actor);
+}
+void dbgactor_slot31_method(dBgActor_c* actor) { dBgActor_c::Virtual31(actor); }
+Model* model_member(dBgActor_c* self) { return reinterpret_cast<Model*>(self->model); }
 
 void dBgActor_c::UpdateModelMatrix(dBgActor_c* a) {
     Mtx43::LoadRotationY(&a->modelMatrix, a->rotation[1]);
@@ -97,7 +117,8 @@ u32 dBgActor_c::TumbleAfterMegaHit(dBgActor_c* a, s16 dx, s16 dy, s16 dz, fx32 p
     a->rotation[2] = static_cast<u16>(a->rotation[2] + dz);
     a->Move(nullptr);
     DecIfAbove0_Byte(&a->tumbleCountdown);
-    if (a->tumbleCountdown == 0) Virtual31(a);
+    // Breaking apart goes through slot 31, so a class's own break runs.
+    if (a->tumbleCountdown == 0) slot_call<slot::BgActorSlot31>(a);
     Mtx43::LoadTranslation(&a->modelMatrix, a->position.x >> 3, a->position.y >> 3, a->position.z >> 3);
     Mtx43::Translate(&a->modelMatrix, 0, pivot >> 3, 0);
     Mtx43::RotateY(&a->modelMatrix, a->rotation[1]);

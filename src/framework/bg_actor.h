@@ -24,6 +24,8 @@
 inline constexpr u32 kModelBytes = 80;
 
 struct dBgActor_c : dActor_c {
+    using seat_interface = BgActorInterface;
+
     alignas(4) u8 model[kModelBytes];
     Matrix4x3 modelMatrix;  // translation in model units (position >> 3)
     dBgW_KcMbg mesh;
@@ -46,6 +48,10 @@ struct dBgActor_c : dActor_c {
 
 // The constructor's member part: the moving mesh built in place.
 void dBgActor_c_ConstructMembers(dBgActor_c* actor);
+// The destructor in C form: the moving mesh, then the model, then the
+// dActor_c base (the seat's destructor words run it through
+// cshim_dBgActor_c_Dtor and dbgactor_destroy, hosting/seats/seat_services.h).
+void dBgActor_c_Destroy(dBgActor_c* actor);
 
 // A path record of the level's path table: first node, point count, the
 // followers' parameter byte, bit 7 of byte 5 closed.
