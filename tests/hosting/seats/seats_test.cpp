@@ -15,6 +15,7 @@
 #include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/traps.h"
+#include "src/framework/bg_actor.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
 
@@ -157,7 +158,12 @@ TEST(SharedTables, TheSharedBaseTableIsBuiltOnceAndItsDestructorSlotsDestroyAfte
         c.expect(t.word[16] != w(dbgactor_base_dtor_trap) && seat_word_is_host_entry(t.word[16]), "16 destroys");
         c.expect(t.word[17] != w(base_table_dispatch_trap<DeletingDestructor>) && seat_word_is_host_entry(t.word[17]),
                  "17 destroys");
-        static FakeActor actor;
+        // An object of the class's size: the destructor destroys its members.
+        struct BgFake {
+            FakeActor head;
+            u8 rest[sizeof(dBgActor_c) - sizeof(FakeActor)];
+        };
+        static BgFake actor{};
         seat_bind(&actor, t);
         c.expect(slot_call<CompleteDestructor>(&actor, 0u) == &actor, "the dBgActor_c destructor ran, no trap");
         c.expect(slot_call<DeletingDestructor>(&actor) == &actor, "and the deleting one");

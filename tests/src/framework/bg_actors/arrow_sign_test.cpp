@@ -10,6 +10,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "hal/cartridge/card.h"
 #include "hal/cartridge/fs_catalogue.h"
@@ -24,9 +25,12 @@
 #include "platform/low_arena.h"
 #include "platform/low_stack.h"
 #include "qvo/io/io.h"
+#include "render/gx/frame_triangle.h"
+#include "render/gx/gx.h"
 #include "src/collision/bgw.h"
 #include "src/framework/arrow_sign.h"
 #include "src/framework/heap.h"
+#include "tests/src/framework/bg_actors/bg_actor_cart.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/synthetic_model.h"
@@ -36,11 +40,7 @@ namespace {
 
 constexpr fx32 U = 4096;
 
-void run_low(const std::function<void()>& body) {
-    run_on_low_stack(
-        256 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
-        const_cast<std::function<void()>*>(&body));
-}
+using bg_actor_cart::run_low;
 
 SharedFilePtr g_handles[5];  // left model, left kcl, right model, right kcl, damaged kcl
 ClpsTable g_clps[2];
@@ -55,37 +55,7 @@ namespace {
 
 class ArrowSign : public modeltest::ModelTest {
   protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(io_init());
-        Bytes kcl = kcl_fixture::build(kcl_fixture::test_scene());
-        Bytes damaged = kcl;
-        const u32 past = u32(damaged.size()) * 2;
-        std::memcpy(&damaged[12], &past, 4);
-        root = new TempDir;
-        cart = new FixtureCart;
-        cart->build({{"BUILDTIME", Bytes(40, 'x')},
-                     {"obj/arrow_l.bmd", synthetic_model::bmd()},
-                     {"obj/arrow_l.kcl", kcl},
-                     {"obj/arrow_r.bmd", synthetic_model::bmd()},
-                     {"obj/arrow_r.kcl", kcl},
-                     {"obj/broken.kcl", damaged}});
-        cart->write(*root);
-        env_set("VORNAX_ASSET_ROOT", root->path().c_str());
-        fs_catalog_reset_for_tests();
-        orvelfs_reset_for_tests();
-        card_reset_for_tests();
-        testing::internal::CaptureStderr();
-        run_low([] {
-            card_rom_init();
-            orvelfs_boot();
-        });
-        testing::internal::GetCapturedStderr();
-    }
-    static void TearDownTestSuite() {
-        delete cart;
-        delete root;
-        env_unset("VORNAX_ASSET_ROOT");
-    }
+    static void SetUpTestSuite() { cart = &bg_actor_cart::cart(); }
     void SetUp() override {
         ModelTest::SetUp();
         seat_model_tables();  // the shadow model's set-file word
@@ -122,7 +92,6 @@ class ArrowSign : public modeltest::ModelTest {
         ShadowModel::Construct(&s->shadow);
         return s;
     }
-    static inline TempDir* root = nullptr;
     static inline FixtureCart* cart = nullptr;
     dActor_c* player = nullptr;
 };
@@ -203,6 +172,30 @@ TEST_F(ArrowSign, TheMeshIsRegisteredWithin1536UnitsAndTheShadowIsSet) {
         EXPECT_FALSE(dBgW::IsRegistered(&s->mesh)) << "unregistered before the files go";
         EXPECT_EQ(g_handles[0].ref_count, 0);
         EXPECT_EQ(g_handles[1].ref_count, 0);
+    });
+}
+
+TEST_F(ArrowSign, TheSignIsDrawnWithItsModelMatrix) {
+    run_low([&] {
+        ArrowSignRight* s = new_sign(299);
+        s->position = {0, 0, -U};
+        ASSERT_EQ(cshim_ArrowSignRight_InitResources(s), 1);
+        auto picture = [&] {
+            gx_reset();
+            EXPECT_EQ(cshim_ArrowSignRight_Render(s), 1);
+            int n = 0;
+            const FrameTriangle* t = raster_frame_triangles(&n);
+            return std::vector<FrameTriangle>(t, t + n);
+        };
+        const std::vector<FrameTriangle> upright = picture();
+        ASSERT_FALSE(upright.empty());
+        EXPECT_EQ(model_member(s)->transform.m[3][2], s->modelMatrix.m[3][2]);
+        // A tumble turns the model matrix; the drawing follows it.
+        s->modelMatrix.m[3][0] += 2 * U;
+        const std::vector<FrameTriangle> moved = picture();
+        ASSERT_EQ(moved.size(), upright.size());
+        EXPECT_GT(moved[0].v[0].x, upright[0].v[0].x);
+        EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(s), 1);
     });
 }
 

@@ -15,6 +15,7 @@
 #include "hal/cartridge/load_file.h"
 #include "hal/cartridge/orvelfs.h"
 #include "hosting/seats/actor_tables.h"
+#include "hosting/seats/base_templates.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/level_common_entries.h"
@@ -32,6 +33,7 @@
 #include "src/framework/scene.h"
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
+#include "tests/src/framework/bg_actors/bg_actor_cart.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/synthetic_model.h"
@@ -41,11 +43,7 @@ namespace {
 
 constexpr fx32 U = 4096;
 
-void run_low(const std::function<void()>& body) {
-    run_on_low_stack(
-        256 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
-        const_cast<std::function<void()>*>(&body));
-}
+using bg_actor_cart::run_low;
 
 SharedFilePtr g_handles[6];  // model and kcl of the three variants
 ClpsTable g_clps[3];
@@ -80,35 +78,7 @@ namespace {
 
 class BrickBlock : public modeltest::ModelTest {
   protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(io_init());
-        Bytes kcl = kcl_fixture::build(kcl_fixture::test_scene());
-        root = new TempDir;
-        cart = new FixtureCart;
-        cart->build({{"BUILDTIME", Bytes(40, 'x')},
-                     {"obj/brick.bmd", synthetic_model::bmd()},
-                     {"obj/brick.kcl", kcl},
-                     {"obj/black.bmd", synthetic_model::bmd()},
-                     {"obj/black.kcl", kcl},
-                     {"obj/wall.bmd", synthetic_model::bmd()},
-                     {"obj/wall.kcl", kcl}});
-        cart->write(*root);
-        env_set("VORNAX_ASSET_ROOT", root->path().c_str());
-        fs_catalog_reset_for_tests();
-        orvelfs_reset_for_tests();
-        card_reset_for_tests();
-        testing::internal::CaptureStderr();
-        run_low([] {
-            card_rom_init();
-            orvelfs_boot();
-        });
-        testing::internal::GetCapturedStderr();
-    }
-    static void TearDownTestSuite() {
-        delete cart;
-        delete root;
-        env_unset("VORNAX_ASSET_ROOT");
-    }
+    static void SetUpTestSuite() { cart = &bg_actor_cart::cart(); }
     void SetUp() override {
         ModelTest::SetUp();
         seat_model_tables();
@@ -159,7 +129,6 @@ class BrickBlock : public modeltest::ModelTest {
         raster_frame_triangles(&n);
         return n > 0;
     }
-    static inline TempDir* root = nullptr;
     static inline FixtureCart* cart = nullptr;
     dActor_c* player = nullptr;
 };
@@ -329,6 +298,29 @@ TEST_F(BrickBlock, AttacksBreakByKindAndTheTowerWallBreaksTwiceInTheSecondReacti
         }
         EXPECT_EQ(g_breaks, c.breaks);
     }
+}
+
+TEST_F(BrickBlock, ATumbleThatRunsOutBreaksThroughTheClassesOwnSlot31) {
+    run_low([&] {
+        daObjBlockL_c* b = new_block(15);
+        b->tumble = 1;
+        b->tumbleCountdown = 2;
+        EXPECT_EQ(dBgActor_c::TumbleAfterMegaHit(b, 0x100, 0, 0, 0x96000), 1u);
+        EXPECT_EQ(g_breaks, 0);
+        EXPECT_EQ(dBgActor_c::TumbleAfterMegaHit(b, 0x100, 0, 0, 0x96000), 1u);
+        EXPECT_EQ(g_breaks, 1) << "the block's own break, not the shared default";
+        EXPECT_EQ(b->rotation[0], 0x200);
+    });
+}
+
+TEST_F(BrickBlock, TheSharedSlot31EntryBreaksASolidActorApart) {
+    run_low([&] {
+        daObjBlockL_c* b = new_block(15);
+        ASSERT_EQ(b->shouldBeKilled, 0);
+        EXPECT_EQ(dbgactor_slot31_entry(static_cast<dBgActor_c*>(b)), 0);
+        EXPECT_NE(b->shouldBeKilled, 0) << "marked for destruction";
+        EXPECT_EQ(g_breaks, 0) << "the shared break is dBgActor_c's, not the block's";
+    });
 }
 
 TEST_F(BrickBlock, TheSwitchBlockFindsItsPartnerHidesWhenBrokenAndBlinks) {
