@@ -5,6 +5,7 @@
 // damaged banks that never read outside the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -339,6 +340,75 @@ TEST_F(TextBox, TheWindowOpensThenClosesAndHandsTheRegistersBackToTheShadows) {
     EXPECT_EQ(io_read(0x0400004A, 2), 0x001Du);
     g_register_shadows[0] = {};
     display_shadow(0) = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of text line `line` of a box `tiles` wide on a layer.
+std::vector<u8> line_bytes(int layer, int line, int tiles) {
+    const auto at = g_chars[layer].begin() + 0x4000 + line * tiles * 64;
+    return std::vector<u8>(at, at + tiles * 64);
+}
+
+TEST_F(TextBox, ScrollingUpMovesEveryLineUpAndBringsThreePendingGlyphsIntoTheBottomLine) {
+    TextState& t = text_state();
+    t.tiles = 4;
+    t.linesPerBox = 3;
+    for (int line = 0; line < 3; ++line)
+        std::memset(&g_chars[0][0x4000 + line * 4 * 64], 0x11 * (line + 1), 4 * 64);
+    std::memset(&g_chars[0][0x4000 + 3 * 4 * 64], 0x77, 64);  // past the box: untouched
+    // Five pending glyphs at 0, 6, 13, 21 and 26 pixels (widths 6, 7, 8, 5, 6).
+    for (u8 c : {1, 2, 3, 4, 5}) Text::LoadGlyph(c);
+    ASSERT_EQ(t.glyphCount, 5);
+
+    Text::ScrollBoxUp();
+    EXPECT_EQ(line_bytes(0, 0, 4), std::vector<u8>(256, 0x22));
+    EXPECT_EQ(line_bytes(0, 1, 4), std::vector<u8>(256, 0x33));
+    const std::vector<Placement> first = {{2, 0, marker(1)}, {2, 6, marker(2)}, {2, 13, marker(3)}};
+    std::vector<Placement> top = read_placements(0, 3, 4, false), bottom = read_placements(0, 3, 4, true);
+    std::erase_if(top, [](const Placement& p) { return p.line < 2; });
+    std::erase_if(bottom, [](const Placement& p) { return p.line < 2; });
+    EXPECT_EQ(top, first);
+    EXPECT_EQ(bottom, first) << "both tile rows of each glyph";
+    EXPECT_EQ(t.pendingRead, 3);
+    EXPECT_EQ(g_chars[0][0x4000 + 3 * 4 * 64], 0x77);
+
+    Text::ScrollBoxUp();
+    top = read_placements(0, 3, 4, false);
+    std::erase_if(top, [](const Placement& p) { return p.line == 0; });
+    const std::vector<Placement> both = {{1, 0, marker(1)}, {1, 6, marker(2)}, {1, 13, marker(3)},
+                                         {2, 21, marker(4)}, {2, 26, marker(5)}};
+    EXPECT_EQ(top, both) << "the first three moved up, the last two came in below";
+    EXPECT_EQ(t.pendingRead, 6);
+    // Nothing is left pending: the next scroll brings in an empty line.
+    Text::ScrollBoxUp();
+    EXPECT_EQ(line_bytes(0, 2, 4), std::vector<u8>(256, 0));
+}
+
+TEST_F(TextBox, TheSubScreenBoxScrollsOnItsOwnLayerAndAHugeBoxStaysInsideTheMemory) {
+    TextState& t = text_state();
+    t.subScreen = 1;
+    t.tiles = 2;
+    t.linesPerBox = 2;
+    std::memset(&g_chars[1][0x4000 + 2 * 64], 0x5A, 2 * 64);
+    Text::ScrollBoxUp();
+    EXPECT_EQ(line_bytes(1, 0, 2), std::vector<u8>(128, 0x5A));
+    EXPECT_EQ(line_bytes(1, 1, 2), std::vector<u8>(128, 0));
+    EXPECT_EQ(std::count(g_chars[0].begin(), g_chars[0].end(), 0), long(g_chars[0].size())) << "engine A untouched";
+
+    // 255 lines of 255 tiles are far more than the layer holds: only the lines
+    // that fit move (AddressSanitizer checks the bounds).
+    t.subScreen = 0;
+    t.tiles = 255;
+    t.linesPerBox = 255;
+    g_chars[0].assign(0x4000 + 3 * 255 * 64 + 100, 0);
+    std::memset(&g_chars[0][0x4000 + 255 * 64], 0x42, 255 * 64);
+    Text::ScrollBoxUp();
+    EXPECT_EQ(line_bytes(0, 0, 255), std::vector<u8>(255 * 64, 0x42));
+    t.tiles = 0;
+    Text::ScrollBoxUp();  // an empty box scrolls nothing
 }
 
 }  // namespace
