@@ -52,9 +52,6 @@ WEAK bool stage_marked_for_destruction(void*) { return false; }
 // The Stage has no particle tracker and the manager no engine.
 WEAK void* stage_particle_tracker(void*) { return nullptr; }
 WEAK void* game_particle_tracker_global() { return nullptr; }
-WEAK void dPa_level_c_Init(void*) {}
-WEAK void dPa_level_c_Update(void*) {}
-WEAK void particle_cached_words_refresh() {}
 WEAK ParticleEngineView particle_engine_view(void*) { return {}; }
 WEAK ParticleDefinitionView particle_definition(void*, u32) { return {}; }
 WEAK ParticleTextureView particle_texture(void*, u32) { return {}; }

@@ -18,6 +18,9 @@ struct TexVramMarks {
     u32 paletteHigh;
 };
 TexVramMarks tex_vram_marks();
+// Writes the marks back after the particle textures were loaded: area A's low
+// mark, the palette marks, and area B's low mark grown by `area_b_growth`.
+void tex_vram_marks_write_back(const TexVramMarks& marks, u32 area_b_growth);
 namespace TexVram {
 // Top-down allocation of `size` bytes of texture memory (stops the game when exhausted).
 u32 AllocTop(u32 size);

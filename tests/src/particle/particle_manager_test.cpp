@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "hal/memory/memory_helper_services.h"
+#include "hosting/seats/particle_tracker_services.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/bgw.h"
 #include "src/collision/kcl.h"
@@ -216,6 +218,57 @@ TEST_F(ParticleManager, TheEnemyGroundEffectStartsAboveTheFloor) {
         EXPECT_TRUE(at_point);
     }
     collision_world_reset_for_tests();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParticleManager, TheTrackerInitCopiesTheMarksAndTheRefreshWritesTheCursorsBackOnce) {
+    dPa_c::level_c::Destroy(m);
+    TextureUploadWindows& w = texture_upload_windows();
+    w = {0x1000, 0x20000, 0x20800, 0x60000, {0x40, 0}, 0x17F00};
+    dPa_c::level_c::Construct(m);
+    dPa_level_c_Init(m);
+    ASSERT_NE(m->engine.get(), nullptr);
+    dPa_c::TextureCursors& c = dPa_c::texture_cursors();
+    EXPECT_TRUE(c.fresh);
+    EXPECT_EQ(c.imageStart, 0x1000u);
+    EXPECT_EQ(c.paletteLow, 0x40u);
+    EXPECT_EQ(c.paletteHigh, 0x17F00u);
+    // As the allocators leave them after 0x600 bytes of compressed images and
+    // palettes from both ends.
+    c.image = 0x1600;
+    c.paletteLow = 0x58;
+    c.paletteHigh = 0x17E00;
+    particle_cached_words_refresh();
+    EXPECT_EQ(w.a_begin, 0x1600u);
+    EXPECT_EQ(w.b_begin, 0x20800u + 0x300u) << "area B grows by half of the compressed images";
+    EXPECT_EQ(w.cleared[0], 0x58u);
+    EXPECT_EQ(w.third, 0x17E00u);
+    EXPECT_EQ(w.a_end, 0x20000u);
+    EXPECT_EQ(w.b_end, 0x60000u);
+    // A second refresh without an Init writes nothing again.
+    particle_cached_words_refresh();
+    EXPECT_EQ(w.b_begin, 0x20B00u);
+    // The update entry steps the manager as Update does.
+    const u32 h = dPa_c::SpawnOrMove(0, 3, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(dPa_c::GetEmitter(h), nullptr);
+    dPa_level_c_Update(m);
+    dPa_level_c_Update(m);
+    EXPECT_EQ(dPa_c::GetEmitter(h), nullptr) << "untouched for a frame: ended";
+}
+
+// The top-down allocation of the particle textures takes texture memory from
+// the allocator's tops (not offset 0 for everything).
+TEST_F(ParticleManager, TheTopDownAllocationTakesFromTheTops) {
+    TextureUploadWindows& w = texture_upload_windows();
+    w = {0, 0x20000, 0x20000, 0x60000, {0, 0}, 0x18000};
+    const u32 first = TexVram::AllocTop(0x800);
+    const u32 second = TexVram::AllocTop(0x800);
+    EXPECT_EQ(first, 0x60000u - 0x800u);
+    EXPECT_EQ(second, first - 0x800u);
+    EXPECT_EQ(tex_vram_marks().areaALow, 0u);
 }
 
 }  // namespace
