@@ -69,8 +69,6 @@ WEAK s32 cshim_WaterBomb_Behavior(WaterBomb*) { return 1; }
 WEAK s32 cshim_WaterBomb_Render(WaterBomb*) { return 1; }
 WEAK Model* model_member(WaterBomb*) { return nullptr; }
 WEAK void cshim_WaterBomb_Dtor(WaterBomb*) {}
-WEAK s32 cshim_ArrowSignRight_OnAttacked1(ArrowSignRight*, Player*) { return 0; }
-WEAK s32 cshim_ArrowSignRight_OnHitByMegaChar(ArrowSignRight*, Player*) { return 0; }
 WEAK void cshim_daCamTag_c_Dtor(daCamTag_c*) {}
 WEAK s32 cshim_daObjPelloCap_c_OnPendingDestroy(daObjPelloCap_c*) { return 0; }
 WEAK s32 cshim_daObjPelloCap_c_OnDinnetTryEat(daObjPelloCap_c*, Player*) { return 0; }

@@ -83,6 +83,21 @@ s32 cshim_ArrowSignRight_InitResources(ArrowSignRight* self) { return ArrowSignR
 s32 cshim_ArrowSignRight_Behavior(ArrowSignRight* self) { return ArrowSignRight::Behavior(self); }
 s32 cshim_ArrowSignRight_CleanupResources(ArrowSignRight* self) { return ArrowSignRight::CleanupResources(self); }
 s32 cshim_ArrowSignRight_Render(ArrowSignRight* self) { return ArrowSignRight::Render(self); }
+// An ordinary attack leaves a sign standing.
+s32 cshim_ArrowSignRight_OnAttacked1(ArrowSignRight*, Player*) { return 0; }
+// The giant character knocks the sign over: it starts its tumble, turned away
+// from the giant, and breaks apart when the countdown runs out (half a second).
+// A sign already tumbling keeps its countdown.
+s32 cshim_ArrowSignRight_OnHitByMegaChar(ArrowSignRight* self, Player* player) {
+    if (self->tumble) return 0;
+    self->tumble = 1;
+    self->tumbleCountdown = kArrowSignTumbleFrames;
+    if (player) {
+        const auto* giant = reinterpret_cast<const dActor_c*>(player);
+        self->motionAngle[1] = static_cast<u16>(Vec3_HorzAngle(&giant->position, &self->position));
+    }
+    return 0;
+}
 // A sign breaks apart as any solid actor does.
 s32 cshim_ArrowSignRight_Virtual31(ArrowSignRight* self) {
     dBgActor_c::Virtual31(self);

@@ -17,6 +17,9 @@
 #include "src/framework/bg_actor.h"
 #include "src/models/model.h"
 
+// The frames a sign knocked over by the giant tumbles before it breaks.
+inline constexpr u8 kArrowSignTumbleFrames = 30;
+
 struct ArrowSignRight : dBgActor_c {
     ShadowModel shadow;
     Matrix4x3 shadowMatrix;

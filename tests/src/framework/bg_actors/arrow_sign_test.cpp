@@ -219,3 +219,32 @@ TEST_F(ArrowSign, WithoutItsFilesASignIsNotBuilt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ArrowSign, TheGiantKnocksASignOverAndItBreaksWhenItsTumbleRunsOut) {
+    run_low([&] {
+        ArrowSignRight* s = new_sign(300);
+        ASSERT_EQ(cshim_ArrowSignRight_InitResources(s), 1);
+        EXPECT_EQ(cshim_ArrowSignRight_OnAttacked1(s, reinterpret_cast<Player*>(player)), 0);
+        EXPECT_EQ(s->tumble, 0) << "an ordinary attack leaves it standing";
+        player->position = {s->position.x - 100 * U, s->position.y, s->position.z};
+        EXPECT_EQ(cshim_ArrowSignRight_OnHitByMegaChar(s, reinterpret_cast<Player*>(player)), 0);
+        EXPECT_EQ(s->tumble, 1);
+        EXPECT_EQ(s->tumbleCountdown, kArrowSignTumbleFrames);
+        EXPECT_EQ(s->motionAngle[1], 0x4000) << "turned away from the giant (+x)";
+        s->tumbleCountdown = 3;
+        EXPECT_EQ(cshim_ArrowSignRight_OnHitByMegaChar(s, reinterpret_cast<Player*>(player)), 0);
+        EXPECT_EQ(s->tumbleCountdown, 3) << "a second hit keeps the countdown";
+        // The shared slot-31 break through the sign's seat word.
+        static BgActorSeat seat{};
+        std::memcpy(seat.word, dactor_seat().word, sizeof dactor_seat().word);
+        seat.word[31] = entry_word(entry<slot::BgActorSlot31, &cshim_ArrowSignRight_Virtual31>);
+        seat_bind(static_cast<dActor_c*>(s), seat);
+        for (int frame = 0; frame < 3; ++frame) cshim_ArrowSignRight_Behavior(s);
+        EXPECT_NE(s->shouldBeKilled, 0) << "broken apart when the countdown reached 0";
+        cshim_ArrowSignRight_CleanupResources(s);
+    });
+}
+
+}  // namespace
