@@ -86,7 +86,7 @@ s32 cshim_ArrowSignRight_Render(ArrowSignRight* self) { return ArrowSignRight::R
 // An ordinary attack leaves a sign standing.
 s32 cshim_ArrowSignRight_OnAttacked1(ArrowSignRight*, Player*) { return 0; }
 // The giant character knocks the sign over: it starts its tumble, turned away
-// from the giant, and breaks apart when the countdown runs out (half a second).
+// from the giant, and breaks apart when the countdown runs out.
 // A sign already tumbling keeps its countdown.
 s32 cshim_ArrowSignRight_OnHitByMegaChar(ArrowSignRight* self, Player* player) {
     if (self->tumble) return 0;
