@@ -32,6 +32,7 @@ s32 ArrowSignRight::InitResources(ArrowSignRight* a) {
     if (!f) return 0;
     void* model_file = model_loadfile(f->model.get());
     model_setfile(model_member(a), model_file, 1, -1);
+    a->filesHeld = 1;
     // The shadow takes the shared shadow file.
     ShadowModel::InitCylinder(&a->shadow);
     dBgActor_c::UpdateModelMatrix(a);
@@ -45,8 +46,10 @@ s32 ArrowSignRight::InitResources(ArrowSignRight* a) {
         // A refused collision file (said by the loader) leaves the sign
         // without a mesh: it is not built rather than standing without one.
         if (f->model) SharedFilePtr::Release(f->model.get());
+        a->filesHeld = 0;
         return 0;
     }
+    a->filesHeld |= 2;
     dBgW_KcMbg::SetFile(&a->mesh, static_cast<const KclFile*>(kcl), &a->clsnMatrix, 409, s16(a->rotation[1]),
                         f->clps.get());
     return 1;
@@ -70,10 +73,12 @@ s32 ArrowSignRight::Render(ArrowSignRight* a) {
 
 s32 ArrowSignRight::CleanupResources(ArrowSignRight* a) {
     if (dBgW::IsRegistered(&a->mesh)) dBgW::Unregister(&a->mesh);
+    if (!a->filesHeld) return 1;
     if (const ArrowSignFiles* f = files_of(a)) {
-        if (f->model) SharedFilePtr::Release(f->model.get());
-        if (f->kcl) SharedFilePtr::Release(f->kcl.get());
+        if ((a->filesHeld & 1) && f->model) SharedFilePtr::Release(f->model.get());
+        if ((a->filesHeld & 2) && f->kcl) SharedFilePtr::Release(f->kcl.get());
     }
+    a->filesHeld = 0;
     return 1;
 }
 

@@ -24,7 +24,10 @@ struct ArrowSignRight : dBgActor_c {
     ShadowModel shadow;
     Matrix4x3 shadowMatrix;
     u8 variant;
-    u8 pad2[3];
+    // Which of the variant's files the sign holds (bit 0 the model, bit 1 the
+    // collision file): the clean-up gives back only these.
+    u8 filesHeld;
+    u8 pad2[2];
 
     static s32 InitResources(ArrowSignRight* sign);
     static s32 Behavior(ArrowSignRight* sign);

@@ -97,6 +97,7 @@ s32 daObjBlockL_c::InitResources(daObjBlockL_c* b) {
     const BrickBlockFiles* f = files_of(b);
     if (!f) return 0;
     model_setfile(model_of(b), model_loadfile(f->model.get()), 1, -1);
+    b->filesHeld = 1;
     dBgActor_c::UpdateModelMatrix(b);
     dBgActor_c::UpdateClsnTransform(b);
     b->starSlot = 255;
@@ -112,8 +113,10 @@ s32 daObjBlockL_c::InitResources(daObjBlockL_c* b) {
         // A refused collision file (said by the loader): no block rather than
         // one the player falls through.
         if (f->model) SharedFilePtr::Release(f->model.get());
+        b->filesHeld = 0;
         return 0;
     }
+    b->filesHeld |= 2;
     dBgW_KcMbg::SetFile(&b->mesh, static_cast<const KclFile*>(kcl), &b->clsnMatrix, scale, s16(b->rotation[1]),
                         f->clps.get());
     if (id == kSwitchBrick) b->switchNumber = param_byte(b, 0) & 0xF;
@@ -176,10 +179,12 @@ s32 daObjBlockL_c::Render(daObjBlockL_c* b) {
 
 s32 daObjBlockL_c::CleanupResources(daObjBlockL_c* b) {
     unregister(b);
+    if (!b->filesHeld) return 1;
     if (const BrickBlockFiles* f = files_of(b)) {
-        if (f->model) SharedFilePtr::Release(f->model.get());
-        if (f->kcl) SharedFilePtr::Release(f->kcl.get());
+        if ((b->filesHeld & 1) && f->model) SharedFilePtr::Release(f->model.get());
+        if ((b->filesHeld & 2) && f->kcl) SharedFilePtr::Release(f->kcl.get());
     }
+    b->filesHeld = 0;
     return 1;
 }
 

@@ -39,7 +39,10 @@ struct daObjBlockL_c : dBgActor_c {
     // id 19: set when the block is broken (it stays, hidden and without its
     // mesh, until its switch flag changes again).
     u8 hidden;
-    u8 pad3;
+    // Which of the variant's files the block holds (bit 0 the model, bit 1 the
+    // collision file): the clean-up gives back only these, so a block whose
+    // set-up stopped half way never drops a reference another block holds.
+    u8 filesHeld;
     // What the block holds: a red coin or an item tag (the coin and the tag
     // write it when they find the block; the break releases it).
     P32<dActor_c> contents;

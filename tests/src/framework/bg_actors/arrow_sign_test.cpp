@@ -210,11 +210,21 @@ TEST_F(ArrowSign, WithoutItsFilesASignIsNotBuilt) {
 
         g_rows[0].kcl = &g_handles[4];
         testing::internal::CaptureStderr();
-        EXPECT_EQ(cshim_ArrowSignRight_InitResources(new_sign(299)), 0);
+        ArrowSignRight* refused_sign = new_sign(299);
+        EXPECT_EQ(cshim_ArrowSignRight_InitResources(refused_sign), 0);
         const std::string refused = testing::internal::GetCapturedStderr();
         EXPECT_NE(refused.find("refused"), std::string::npos) << refused;
         EXPECT_EQ(g_handles[0].ref_count, 0) << "the model file is given back";
         EXPECT_EQ(g_handles[4].ref_count, 0);
+        // Its clean-up, which the framework runs for a refused sign, gives back
+        // nothing more: a sign that stands keeps its model.
+        g_rows[0].kcl = &g_handles[1];
+        ArrowSignRight* standing = new_sign(299);
+        ASSERT_EQ(cshim_ArrowSignRight_InitResources(standing), 1);
+        EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(refused_sign), 1);
+        EXPECT_EQ(g_handles[0].ref_count, 1);
+        EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(standing), 1);
+        EXPECT_EQ(g_handles[0].ref_count, 0);
     });
 }
 

@@ -200,6 +200,31 @@ TEST_F(BrickBlock, TheBigBlockIsDrawnLargerThanThePlainOne) {
     });
 }
 
+TEST_F(BrickBlock, ABlockWhoseCollisionFileIsRefusedGivesBackOnlyWhatItTook) {
+    run_low([&] {
+        daObjBlockL_c* a = new_block(15);
+        ASSERT_EQ(daObjBlockL_c::InitResources(a), 1);
+        ASSERT_EQ(g_handles[0].ref_count, 1);
+        SharedFilePtr broken = {u16(cart->id_of("obj/broken.kcl")), 0, 0, nullptr};
+        g_rows[0].kcl = &broken;
+        daObjBlockL_c* b = new_block(15);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(daObjBlockL_c::InitResources(b), 0);
+        const std::string refused = testing::internal::GetCapturedStderr();
+        EXPECT_NE(refused.find("refused"), std::string::npos) << refused;
+        EXPECT_EQ(g_handles[0].ref_count, 1) << "the model reference it took is given back at once";
+        // The framework cleans a refused block up: nothing more is given back.
+        EXPECT_EQ(daObjBlockL_c::CleanupResources(b), 1);
+        EXPECT_EQ(g_handles[0].ref_count, 1) << "the other block keeps its model";
+        g_rows[0].kcl = &g_handles[1];
+        EXPECT_EQ(daObjBlockL_c::CleanupResources(a), 1);
+        EXPECT_EQ(g_handles[0].ref_count, 0);
+        EXPECT_EQ(g_handles[1].ref_count, 0);
+        EXPECT_EQ(daObjBlockL_c::CleanupResources(a), 1);
+        EXPECT_EQ(g_handles[0].ref_count, 0) << "a second clean-up gives back nothing";
+    });
+}
+
 TEST_F(BrickBlock, TheBlackBlockClaimsAStarSlotOnlyForAStarWithoutItsOwnSpawn) {
     struct Case {
         u32 param;
@@ -264,6 +289,7 @@ TEST_F(BrickBlock, TheTwoRefusals) {
             g_act = c.act;
             EXPECT_EQ(daObjBlockL_c::InitResources(b), c.result);
             daObjBlockL_c::CleanupResources(b);
+            for (const SharedFilePtr& h : g_handles) EXPECT_EQ(h.ref_count, 0) << "the clean-up gives back both files";
         });
     }
 }
