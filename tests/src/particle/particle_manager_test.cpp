@@ -227,22 +227,24 @@ namespace {
 TEST_F(ParticleManager, TheTrackerInitCopiesTheMarksAndTheRefreshWritesTheCursorsBackOnce) {
     dPa_c::level_c::Destroy(m);
     TextureUploadWindows& w = texture_upload_windows();
-    w = {0x1000, 0x20000, 0x20800, 0x60000, {0x40, 0}, 0x17F00};
+    // Area A from 0: the fixture maps no texture banks, and a texture copy to
+    // offset 0 of no bank is dropped (with its line) rather than written.
+    w = {0, 0x20000, 0x20800, 0x60000, {0x40, 0}, 0x17F00};
     dPa_c::level_c::Construct(m);
     dPa_level_c_Init(m);
     ASSERT_NE(m->engine.get(), nullptr);
     dPa_c::TextureCursors& c = dPa_c::texture_cursors();
     EXPECT_TRUE(c.fresh);
-    EXPECT_EQ(c.imageStart, 0x1000u);
+    EXPECT_EQ(c.imageStart, 0u);
     EXPECT_EQ(c.paletteLow, 0x40u);
     EXPECT_EQ(c.paletteHigh, 0x17F00u);
     // As the allocators leave them after 0x600 bytes of compressed images and
     // palettes from both ends.
-    c.image = 0x1600;
+    c.image = 0x600;
     c.paletteLow = 0x58;
     c.paletteHigh = 0x17E00;
     particle_cached_words_refresh();
-    EXPECT_EQ(w.a_begin, 0x1600u);
+    EXPECT_EQ(w.a_begin, 0x600u);
     EXPECT_EQ(w.b_begin, 0x20800u + 0x300u) << "area B grows by half of the compressed images";
     EXPECT_EQ(w.cleared[0], 0x58u);
     EXPECT_EQ(w.third, 0x17E00u);
