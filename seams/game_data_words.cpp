@@ -186,6 +186,11 @@ WEAK const s8* entrance_wipe_table(u32* count) {
 // No text tables: glyphs are 8 pixels wide and drawn unmasked, and no digit,
 // symbol, place value or object-message pair exists.
 WEAK TextTables text_tables() { return {}; }
+// The background offset cache: a host static of its three pairs.
+WEAK BgOffsetPair* bg_offset_cache() {
+    static BgOffsetPair pairs[kBgOffsetPairs] = {};
+    return pairs;
+}
 
 // No camera-mode records or camera points are hosted; the offset vectors and
 // the input block are host statics.

@@ -577,6 +577,7 @@ void Open(u16 id) {
             for (u32 i = 0; i < 512; ++i) screen_put(2, 256 + i, 1023);
             map_start = 295;
             first = 512;
+            BgOffsetCache::SetA(0, 0);
             t.opening = 0;
             break;
         case 1:
@@ -584,12 +585,14 @@ void Open(u16 id) {
             for (u32 i = 0; i < 1024; ++i) screen_put(1, i, 0x22FF);
             map_start = 33;
             first = 0x2200;
+            BgOffsetCache::SetC(static_cast<s16>(4 - t.boxX), static_cast<s16>(4 - t.boxY));
             break;
         default:
             clear_chars(0, 0x4000, 0x3000);
             for (u32 i = 0; i < 1024; ++i) screen_put(0, i, 895);
             map_start = 33;
             first = 512;
+            BgOffsetCache::SetB(static_cast<s16>(-t.boxX), static_cast<s16>((in.vsMode == 2 ? 8 : 4) - t.boxY));
             break;
     }
     // Each text line owns two map rows of consecutive tiles.
@@ -651,6 +654,12 @@ u32 CheckAdvanceInput() {
 }
 
 }  // namespace Message
+
+namespace BgOffsetCache {
+void SetA(s16 x, s16 y) { bg_offset_cache()[0] = {x, y}; }
+void SetB(s16 x, s16 y) { bg_offset_cache()[1] = {x, y}; }
+void SetC(s16 x, s16 y) { bg_offset_cache()[2] = {x, y}; }
+}  // namespace BgOffsetCache
 
 void Text_BeginMessage(u16 id) {
     TextState& t = g_text;

@@ -78,6 +78,14 @@ void Open(u16 id);
 u32 CheckAdvanceInput();
 }  // namespace Message
 
+// The background offset cache's setters: engine-A BG1 (A), engine-A BG3 (B),
+// engine-B BG1 (C).
+namespace BgOffsetCache {
+void SetA(s16 x, s16 y);
+void SetB(s16 x, s16 y);
+void SetC(s16 x, s16 y);
+}  // namespace BgOffsetCache
+
 void Text_BeginMessage(u16 id);
 u16 ObjMsg_ReverseLookup(u16 number);
 // Draws one glyph into the line buffer at the running offset.

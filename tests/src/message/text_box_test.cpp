@@ -412,3 +412,32 @@ TEST_F(TextBox, TheSubScreenBoxScrollsOnItsOwnLayerAndAHugeBoxStaysInsideTheMemo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextBox, OpeningSetsTheTextLayersScrollPairInTheOffsetCache) {
+    g_bank = make_bank({{1, 255}}, 64, 2);  // 8 tiles wide
+    struct Case {
+        u8 vs_mode;
+        s16 x, y;
+    };
+    // The plain box at (16, 100); a versus box of mode 2 at y 160, of mode 1
+    // at 92 less its two lines.
+    for (const Case c : {Case{0, -16, 4 - 100}, Case{2, -88, 8 - 160}, Case{1, -88, 4 - (92 - 8 * 2)}}) {
+        SCOPED_TRACE(int(c.vs_mode));
+        for (int i = 0; i < kBgOffsetPairs; ++i) bg_offset_cache()[i] = {77, 77};
+        g_interface = {};
+        g_interface.vsMode = c.vs_mode;
+        Message::Open(0);
+        EXPECT_EQ(bg_offset_cache()[1].x, c.x);
+        EXPECT_EQ(bg_offset_cache()[1].y, c.y);
+        EXPECT_EQ(bg_offset_cache()[0].x, 77) << "the other layers' pairs stay";
+        EXPECT_EQ(bg_offset_cache()[2].x, 77);
+    }
+    BgOffsetCache::SetA(1, 2);
+    BgOffsetCache::SetC(-3, 4);
+    EXPECT_EQ(bg_offset_cache()[0].y, 2);
+    EXPECT_EQ(bg_offset_cache()[2].x, -3);
+}
+
+}  // namespace
