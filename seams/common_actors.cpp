@@ -11,7 +11,6 @@
 #include "hosting/seats/seat_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/framework/bg_actor.h"
-#include "src/framework/brick_block.h"
 #include "seams/weak.h"
 #include "src/framework/actor.h"
 
@@ -26,10 +25,6 @@ WEAK s32 cshim_Bird_Behavior(Bird*) { return 1; }
 WEAK s32 cshim_Bird_Render(Bird*) { return 1; }
 WEAK Model* model_member(Bird*) { return nullptr; }
 WEAK void cshim_Bird_Dtor(Bird*) {}
-// The exclamation switch has no switch number (no block finds it) and no
-// running timers.
-WEAK int exclamation_switch_number(const dActor_c*) { return -1; }
-WEAK void exclamation_switch_timers(const dActor_c*, s32* first, s32* second) { *first = *second = 0; }
 WEAK s32 cshim_daObjBC_Switch_c_InitResources(daObjBC_Switch_c*) { return 1; }
 WEAK s32 cshim_daObjBC_Switch_c_CleanupResources(daObjBC_Switch_c*) { return 1; }
 WEAK s32 cshim_daObjBC_Switch_c_Behavior(daObjBC_Switch_c*) { return 1; }

@@ -8,6 +8,7 @@
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/level_common_seats.h"
 #include "seams/weak.h"
+#include "src/framework/brick_block.h"
 
 WEAK s32 cshim_daObjCannonShutter_c_InitResources(daObjCannonShutter_c*) { return 1; }
 WEAK s32 cshim_daObjCannonShutter_c_CleanupResources(daObjCannonShutter_c*) { return 1; }
@@ -126,3 +127,8 @@ WEAK ActorSeat& image_daWarpkun_c_table() {
     static ActorSeat table;
     return table;
 }
+
+// The exclamation switch has no switch number (no block finds it) and no
+// running timers.
+WEAK int exclamation_switch_number(const dActor_c*) { return -1; }
+WEAK void exclamation_switch_timers(const dActor_c*, s32* first, s32* second) { *first = *second = 0; }
