@@ -441,3 +441,37 @@ TEST_F(TextBox, OpeningSetsTheTextLayersScrollPairInTheOffsetCache) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextBox, SixteenScrollStepsMoveTheBoxUpByOneLineAsScrollingUpDoes) {
+    TextState& t = text_state();
+    t.tiles = 3;
+    t.linesPerBox = 3;
+    // Every word of the box distinct.
+    for (u32 i = 0; i < 3 * 3 * 64; ++i) g_chars[0][0x4000 + i] = u8(i * 7 + 1);
+    const std::vector<u8> before(g_chars[0].begin() + 0x4000, g_chars[0].begin() + 0x4000 + 3 * 3 * 64);
+    auto word = [&](const std::vector<u8>& m, size_t at) {
+        return m[at] | m[at + 1] << 8 | m[at + 2] << 16 | u32(m[at + 3]) << 24;
+    };
+    // One step: pixel row 7 of the first tile takes row 0 of the tile below it
+    // (one tile row on), row 0 takes row 1.
+    Text::ScrollLineStep();
+    EXPECT_EQ(word(g_chars[0], 0x4000 + 0), word(before, 4));
+    EXPECT_EQ(word(g_chars[0], 0x4000 + 28), word(before, 3 * 32));
+    EXPECT_EQ(word(g_chars[0], 0x4000 + 32 + 28), word(before, 4 * 32)) << "the second column alike";
+    // The bottom pixel row (row 7 of the last tile row) is cleared.
+    EXPECT_EQ(word(g_chars[0], 0x4000 + (5 * 3 + 2) * 32 + 28), 0u);
+    for (int step = 1; step < 16; ++step) Text::ScrollLineStep();
+    const std::vector<u8> stepped(g_chars[0].begin() + 0x4000, g_chars[0].begin() + 0x4000 + 3 * 3 * 64);
+
+    // The same box scrolled up at once, with nothing pending.
+    std::copy(before.begin(), before.end(), g_chars[0].begin() + 0x4000);
+    t.glyphCount = 0;
+    Text::ScrollBoxUp();
+    const std::vector<u8> at_once(g_chars[0].begin() + 0x4000, g_chars[0].begin() + 0x4000 + 3 * 3 * 64);
+    EXPECT_EQ(stepped, at_once);
+    EXPECT_EQ(std::vector<u8>(stepped.begin(), stepped.begin() + 192), std::vector<u8>(before.begin() + 192, before.begin() + 384));
+}
+
+}  // namespace
