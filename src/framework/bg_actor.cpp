@@ -13,7 +13,10 @@
 #include "src/models/model.h"
 #include "src/particle/particle_manager.h"
 
-void dBgActor_c_ConstructMembers(dBgActor_c* actor) { new (&actor->mesh) dBgW_KcMbg(); }
+void dBgActor_c_ConstructMembers(dBgActor_c* actor) {
+    Model::Construct(reinterpret_cast<Model*>(actor->model));
+    new (&actor->mesh) dBgW_KcMbg();
+}
 
 void dBgActor_c_Destroy(dBgActor_c* actor) {
     cshim_dBgW_KcMbg_Dtor(&actor->mesh);

@@ -46,7 +46,8 @@ struct dBgActor_c : dActor_c {
     static u32 TumbleAfterMegaHit(dBgActor_c* actor, s16 dx, s16 dy, s16 dz, fx32 pivot);
 };
 
-// The constructor's member part: the moving mesh built in place.
+// The constructor's member part (after the dActor_c constructor and the
+// class's seat): the model, then the moving mesh, built in place.
 void dBgActor_c_ConstructMembers(dBgActor_c* actor);
 // The destructor in C form: the moving mesh, then the model, then the
 // dActor_c base (the seat's destructor words run it through

@@ -74,9 +74,11 @@ const fx32* big_brick_block_scale() { return kBigScale; }
 void* daObjBlockL_c_Create() {
     void* memory = Memory::operator_new(sizeof(daObjBlockL_c));
     if (!memory) return nullptr;
-    auto* block = new (memory) daObjBlockL_c;
+    // The dActor_c constructor, the seat, then the members (the block's own
+    // fields are the heap's zeroes).
+    auto* block = static_cast<daObjBlockL_c*>(static_cast<dBgActor_c*>(new (memory) dActor_c));
     seat_bind(block, BlackBrickBlock_seat());
-    Model::Construct(model_of(block));
+    dBgActor_c_ConstructMembers(block);
     block->starSlot = 255;
     return block;
 }
