@@ -8,7 +8,6 @@
 #include "hosting/init/init_services.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/entries/entries_services.h"
-#include "src/particle/particle_manager_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/fader/fader_services.h"
@@ -21,7 +20,3 @@ WEAK HostPointerSlots shared_model_slots() { return {}; }
 // No model holds video memory.
 WEAK int model_vram_spans(const Model*, u32*, u32*, int) { return 0; }
 
-// Every sphere is in front of the viewer (depth 0).
-namespace Clipper {
-WEAK fx32 ViewDepth(const Matrix4x3*, const Vec3*, fx32) { return 0; }
-}  // namespace Clipper

@@ -11,6 +11,7 @@
 #include "hosting/seats/particle_tracker_services.h"
 #include "src/collision/bg_check.h"
 #include "src/framework/heap.h"
+#include "src/g3d/g3.h"
 #include "src/particle/particle_manager_services.h"
 
 namespace dPa_c {

@@ -15,6 +15,7 @@
 #include "src/collision/kcl.h"
 #include "src/framework/enemy_base.h"
 #include "src/framework/scene.h"
+#include "src/g3d/g3.h"
 #include "src/particle/particle_manager.h"
 #include "src/particle/particle_manager_services.h"
 #include "tests/render/gx/gx_fixture.h"
@@ -271,6 +272,38 @@ TEST_F(ParticleManager, TheTopDownAllocationTakesFromTheTops) {
     EXPECT_EQ(first, 0x60000u - 0x800u);
     EXPECT_EQ(second, first - 0x800u);
     EXPECT_EQ(tex_vram_marks().areaALow, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The clip callback against the global clipper: a particle near the viewer is
+// left alone; one outside the view far below it ends.
+TEST_F(ParticleManager, TheClipCallbackLeavesNearParticlesAloneAndEndsThoseFarBelowTheView) {
+    const s32 identity[12] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, 0};
+    std::memcpy(game_camera_matrix(), identity, sizeof identity);
+    std::memcpy(game_camera_matrix_inverse(), identity, sizeof identity);
+    Clipper::SetPerspective(&global_frustum(), 0x1555, 0x1000, 0x1000, 0x1000000);
+    u32 near = 0, below = 0;
+    for (int f = 0; f < 3; ++f) {
+        near = dPa_c::SpawnOrMoveClipped(near, 5, 0, 0, -10 << 12, nullptr, 1);
+        below = dPa_c::SpawnOrMoveClipped(below, 6, 0, -200 << 12, -100 << 12, nullptr, 1);
+        frames(1);
+    }
+    ParticleEmitter* n = dPa_c::GetEmitter(near);
+    ParticleEmitter* b = dPa_c::GetEmitter(below);
+    ASSERT_NE(n, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(n->particles.count, 0u);
+    ASSERT_NE(b->particles.count, 0u);
+    // One particle a frame, living 8 frames: the near emitter keeps all it
+    // made; below the view each frame's particle ends at the next frame's
+    // check, leaving only the newest.
+    EXPECT_EQ(n->particles.count, 3u) << "near the viewer: left alone";
+    for (ParticleLink* l = n->particles.first.get(); l; l = l->next.get())
+        EXPECT_EQ(reinterpret_cast<const Particle*>(l)->offset.y, 0);
+    EXPECT_EQ(b->particles.count, 1u) << "outside the view, far below: ended";
 }
 
 }  // namespace
