@@ -66,7 +66,6 @@ s32 ArrowSignRight::Behavior(ArrowSignRight* a) {
 
 s32 ArrowSignRight::Render(ArrowSignRight* a) {
     Model* model = model_member(a);
-    model->transform = a->modelMatrix;
     Model::Render(model, nullptr);
     return 1;
 }

@@ -13,6 +13,9 @@
 #include "src/models/model.h"
 #include "src/particle/particle_manager.h"
 
+static_assert(offsetof(Model, transform) == kModelTransformOffset && sizeof(Model) == kModelBytes);
+static_assert(offsetof(dBgActor_c, model) == sizeof(dActor_c));
+
 void dBgActor_c_ConstructMembers(dBgActor_c* actor) {
     Model::Construct(reinterpret_cast<Model*>(actor->model));
     new (&actor->mesh) dBgW_KcMbg();
@@ -36,14 +39,14 @@ void dbgactor_slot31_method(dBgActor_c* actor) { dBgActor_c::Virtual31(actor); }
 Model* model_member(dBgActor_c* self) { return reinterpret_cast<Model*>(self->model); }
 
 void dBgActor_c::UpdateModelMatrix(dBgActor_c* a) {
-    Mtx43::LoadRotationY(&a->modelMatrix, a->rotation[1]);
-    a->modelMatrix.m[3][0] = a->position.x >> 3;
-    a->modelMatrix.m[3][1] = a->position.y >> 3;
-    a->modelMatrix.m[3][2] = a->position.z >> 3;
+    Mtx43::LoadRotationY(&a->ModelMatrix(), a->rotation[1]);
+    a->ModelMatrix().m[3][0] = a->position.x >> 3;
+    a->ModelMatrix().m[3][1] = a->position.y >> 3;
+    a->ModelMatrix().m[3][2] = a->position.z >> 3;
 }
 
 void dBgActor_c::UpdateClsnTransform(dBgActor_c* a) {
-    a->clsnMatrix = a->modelMatrix;
+    a->clsnMatrix = a->ModelMatrix();
     a->clsnMatrix.m[3][0] = a->position.x;
     a->clsnMatrix.m[3][1] = a->position.y;
     a->clsnMatrix.m[3][2] = a->position.z;
@@ -122,12 +125,12 @@ u32 dBgActor_c::TumbleAfterMegaHit(dBgActor_c* a, s16 dx, s16 dy, s16 dz, fx32 p
     DecIfAbove0_Byte(&a->tumbleCountdown);
     // Breaking apart goes through slot 31, so a class's own break runs.
     if (a->tumbleCountdown == 0) slot_call<slot::BgActorSlot31>(a);
-    Mtx43::LoadTranslation(&a->modelMatrix, a->position.x >> 3, a->position.y >> 3, a->position.z >> 3);
-    Mtx43::Translate(&a->modelMatrix, 0, pivot >> 3, 0);
-    Mtx43::RotateY(&a->modelMatrix, a->rotation[1]);
-    Mtx43::RotateX(&a->modelMatrix, a->rotation[0]);
-    Mtx43::RotateZ(&a->modelMatrix, a->rotation[2]);
-    Mtx43::Translate(&a->modelMatrix, 0, -(pivot >> 3), 0);
+    Mtx43::LoadTranslation(&a->ModelMatrix(), a->position.x >> 3, a->position.y >> 3, a->position.z >> 3);
+    Mtx43::Translate(&a->ModelMatrix(), 0, pivot >> 3, 0);
+    Mtx43::RotateY(&a->ModelMatrix(), a->rotation[1]);
+    Mtx43::RotateX(&a->ModelMatrix(), a->rotation[0]);
+    Mtx43::RotateZ(&a->ModelMatrix(), a->rotation[2]);
+    Mtx43::Translate(&a->ModelMatrix(), 0, -(pivot >> 3), 0);
     return 1;
 }
 

@@ -20,19 +20,29 @@
 #include "src/framework/actor.h"
 #include "src/framework/fx_math.h"
 
-// The model's bytes (the models' service owns its fields).
+// The model's bytes (the models' service owns its fields) and where in them
+// the model keeps its own matrix (checked against Model in bg_actor.cpp).
 inline constexpr u32 kModelBytes = 80;
+inline constexpr u32 kModelTransformOffset = 28;
 
 struct dBgActor_c : dActor_c {
     using seat_interface = BgActorInterface;
 
+    // The model, right after the actor base. Its own matrix is the actor's
+    // model matrix (translation in model units, position >> 3): the shared
+    // render body of the solid actors draws the model at this place with its
+    // own matrix, so the matrix must live in the model.
     alignas(4) u8 model[kModelBytes];
-    Matrix4x3 modelMatrix;  // translation in model units (position >> 3)
     dBgW_KcMbg mesh;
     Matrix4x3 clsnMatrix;   // the model's rotation rows with the full position
     u8 tumble;
     u8 tumbleCountdown;
     u8 pad[2];
+
+    Matrix4x3& ModelMatrix() { return *reinterpret_cast<Matrix4x3*>(model + kModelTransformOffset); }
+    const Matrix4x3& ModelMatrix() const {
+        return *reinterpret_cast<const Matrix4x3*>(model + kModelTransformOffset);
+    }
 
     static void UpdateModelMatrix(dBgActor_c* actor);
     static void UpdateClsnTransform(dBgActor_c* actor);

@@ -174,7 +174,6 @@ s32 daObjBlockL_c::Render(daObjBlockL_c* b) {
         }
     }
     Model* model = model_of(b);
-    model->transform = b->modelMatrix;
     Model::Render(model, id == kBigBrick ? kBigScale : nullptr);
     return 1;
 }

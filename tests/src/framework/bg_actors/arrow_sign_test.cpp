@@ -121,8 +121,8 @@ TEST_F(ArrowSign, TheVariantPicksItsFilesAndTheMeshFollowsTheSign) {
             EXPECT_EQ(s->mesh.angle, 0x4000);
             EXPECT_EQ(s->shadowMatrix.m[3][0], s->position.x >> 3);
             EXPECT_EQ(s->shadowMatrix.m[3][2], s->position.z >> 3);
-            EXPECT_EQ(s->modelMatrix.m[0][0], s->shadowMatrix.m[0][0]);
-            EXPECT_EQ(s->modelMatrix.m[0][2], s->shadowMatrix.m[0][2]);
+            EXPECT_EQ(s->ModelMatrix().m[0][0], s->shadowMatrix.m[0][0]);
+            EXPECT_EQ(s->ModelMatrix().m[0][2], s->shadowMatrix.m[0][2]);
 
             EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(s), 1);
             EXPECT_EQ(model.ref_count, 0);
@@ -189,9 +189,9 @@ TEST_F(ArrowSign, TheSignIsDrawnWithItsModelMatrix) {
         };
         const std::vector<FrameTriangle> upright = picture();
         ASSERT_FALSE(upright.empty());
-        EXPECT_EQ(model_member(s)->transform.m[3][2], s->modelMatrix.m[3][2]);
+        EXPECT_EQ(model_member(s)->transform.m[3][2], s->position.z >> 3) << "the model draws with the model matrix";
         // A tumble turns the model matrix; the drawing follows it.
-        s->modelMatrix.m[3][0] += 2 * U;
+        s->ModelMatrix().m[3][0] += 2 * U;
         const std::vector<FrameTriangle> moved = picture();
         ASSERT_EQ(moved.size(), upright.size());
         EXPECT_GT(moved[0].v[0].x, upright[0].v[0].x);

@@ -155,7 +155,7 @@ TEST_F(BrickBlock, TheIdPicksTheVariantItsFilesTheMeshScaleAndTheCullingWords) {
             EXPECT_EQ(b->mesh.clps.get(), &g_clps[c.variant]);
             EXPECT_EQ(b->mesh.scale, c.scale);
             EXPECT_EQ(b->mesh.angle, 0x2000);
-            EXPECT_EQ(b->modelMatrix.m[3][0], b->position.x >> 3);
+            EXPECT_EQ(b->ModelMatrix().m[3][0], b->position.x >> 3);
             EXPECT_EQ(b->clsnMatrix.m[3][0], b->position.x);
 
             player->position = {b->position.x + 1537 * U, 0, b->position.z};
