@@ -25,16 +25,6 @@ WEAK s32 cshim_Bird_Behavior(Bird*) { return 1; }
 WEAK s32 cshim_Bird_Render(Bird*) { return 1; }
 WEAK Model* model_member(Bird*) { return nullptr; }
 WEAK void cshim_Bird_Dtor(Bird*) {}
-WEAK s32 cshim_BlackBrickBlock_InitResources(dBgActor_c*) { return 1; }
-WEAK s32 cshim_BlackBrickBlock_CleanupResources(dBgActor_c*) { return 1; }
-WEAK s32 cshim_BlackBrickBlock_Behavior(dBgActor_c*) { return 1; }
-WEAK Model* model_member(dBgActor_c*) { return nullptr; }
-WEAK s32 cshim_BlackBrickBlock_OnGroundPounded(dBgActor_c*, Player*) { return 0; }
-WEAK s32 cshim_BlackBrickBlock_OnAttacked1(dBgActor_c*, Player*) { return 0; }
-WEAK s32 cshim_BlackBrickBlock_OnAttacked2(dBgActor_c*, Player*) { return 0; }
-WEAK s32 cshim_BlackBrickBlock_OnKicked(dBgActor_c*, Player*) { return 0; }
-WEAK s32 cshim_BlackBrickBlock_OnHitByMegaChar(dBgActor_c*, Player*) { return 0; }
-WEAK s32 cshim_BlackBrickBlock_Virtual31(dBgActor_c*) { return 0; }
 WEAK s32 cshim_daObjBC_Switch_c_InitResources(daObjBC_Switch_c*) { return 1; }
 WEAK s32 cshim_daObjBC_Switch_c_CleanupResources(daObjBC_Switch_c*) { return 1; }
 WEAK s32 cshim_daObjBC_Switch_c_Behavior(daObjBC_Switch_c*) { return 1; }
@@ -183,7 +173,6 @@ WEAK void cshim_daObjPushblock_c_Dtor(daObjPushblock_c*) {}
 WEAK s32 cshim_daObjPushblock_c_OnPushed(daObjPushblock_c*, Player*) { return 0; }
 WEAK s32 cshim_daObjPushblock_c_OnHitByMegaChar(daObjPushblock_c*, Player*) { return 0; }
 WEAK s32 cshim_daObjPushblock_c_Virtual31(daObjPushblock_c*) { return 0; }
-WEAK s32 cshim_ArrowSignRight_Render(ArrowSignRight*) { return 1; }
 WEAK s32 cshim_daObjMaruta_c_OnHitByMegaChar(daObjMaruta_c*, Player*) { return 0; }
 WEAK Model* model_member(daObjMaruta_c*) { return nullptr; }
 WEAK dBgW_KcMbg* mesh_member(daObjMaruta_c*) { return nullptr; }

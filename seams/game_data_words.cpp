@@ -5,6 +5,7 @@
 // build, and no touch block, touch sample buffer or touch ring.
 
 #include "hal/boot/boot_os.h"
+#include "hosting/actors/actor_services.h"
 #include "hal/boot/small_game_routines_services.h"
 #include "hal/cartridge/handle_table.h"
 #include "hal/display/display_services.h"
@@ -23,6 +24,7 @@
 #include "src/message/text_services.h"
 #include "src/camera/camera_services.h"
 #include "src/framework/arrow_sign.h"
+#include "src/framework/brick_block.h"
 #include "seams/weak.h"
 #include "src/files/shared_file.h"
 #include "src/framework/scene_services.h"
@@ -184,6 +186,11 @@ WEAK const s8* entrance_wipe_table(u32* count) {
 // No text tables: glyphs are 8 pixels wide and drawn unmasked, and no digit,
 // symbol, place value or object-message pair exists.
 WEAK TextTables text_tables() { return {}; }
+// The background offset cache: a host static of its three pairs.
+WEAK BgOffsetPair* bg_offset_cache() {
+    static BgOffsetPair pairs[kBgOffsetPairs] = {};
+    return pairs;
+}
 
 // No camera-mode records or camera points are hosted; the offset vectors and
 // the input block are host statics.
@@ -209,6 +216,10 @@ WEAK KeyVariantModelTables* key_variant_model_tables() {
 
 // No arrow sign file table is hosted.
 WEAK const ArrowSignFiles* arrow_sign_file_table() { return nullptr; }
+// Nor the brick blocks' one.
+WEAK const BrickBlockFiles* brick_block_file_table() { return nullptr; }
+// No profile record of the image is hosted.
+WEAK SpawnInfo* game_actor_profile_record(u16) { return nullptr; }
 
 // The castle overlay's watched words are not hosted.
 WEAK u16* ss_watch_gap_halfword() { return nullptr; }

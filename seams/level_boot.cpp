@@ -5,7 +5,6 @@
 #include "hal/level/level_boot.h"
 #include "hal/level/level_diagnostics_services.h"
 #include "hosting/framework/framework_services.h"
-#include "src/framework/bg_actor.h"
 #include "seams/weak.h"
 
 WEAK void level_boot_prepare_globals(int) {}
@@ -39,8 +38,6 @@ WEAK bool intro_shared_file(u32* file_id, u32* references, void** data) {
 WEAK u8* level_globals_block() { return nullptr; }
 WEAK u32* level_globals_word() { return nullptr; }
 
-// The level's path nodes: none.
-WEAK PathNodes level_path_nodes() { return {nullptr, 0}; }
 // No world bounds are known.
 WEAK void world_y_bounds(s32* min_y, s32* max_y) {
     *min_y = 0;

@@ -8,8 +8,8 @@
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/level_common_seats.h"
 #include "seams/weak.h"
+#include "src/framework/brick_block.h"
 
-WEAK void cshim_ArrowSignRight_Dtor(ArrowSignRight*) {}
 WEAK s32 cshim_daObjCannonShutter_c_InitResources(daObjCannonShutter_c*) { return 1; }
 WEAK s32 cshim_daObjCannonShutter_c_CleanupResources(daObjCannonShutter_c*) { return 1; }
 WEAK s32 cshim_daObjCannonShutter_c_Behavior(daObjCannonShutter_c*) { return 1; }
@@ -69,9 +69,6 @@ WEAK s32 cshim_WaterBomb_Behavior(WaterBomb*) { return 1; }
 WEAK s32 cshim_WaterBomb_Render(WaterBomb*) { return 1; }
 WEAK Model* model_member(WaterBomb*) { return nullptr; }
 WEAK void cshim_WaterBomb_Dtor(WaterBomb*) {}
-WEAK s32 cshim_ArrowSignRight_OnAttacked1(ArrowSignRight*, Player*) { return 0; }
-WEAK s32 cshim_ArrowSignRight_OnHitByMegaChar(ArrowSignRight*, Player*) { return 0; }
-WEAK s32 cshim_ArrowSignRight_Virtual31(ArrowSignRight*) { return 0; }
 WEAK void cshim_daCamTag_c_Dtor(daCamTag_c*) {}
 WEAK s32 cshim_daObjPelloCap_c_OnPendingDestroy(daObjPelloCap_c*) { return 0; }
 WEAK s32 cshim_daObjPelloCap_c_OnDinnetTryEat(daObjPelloCap_c*, Player*) { return 0; }
@@ -100,8 +97,6 @@ WEAK StateMemberFn* image_item_tag_state_cells() {
 }
 WEAK bool brick_block_tag_attached(const BrickBlock*) { return false; }
 WEAK u32 brick_block_tag_cell(const BrickBlock*) { return 0; }
-WEAK void* block_attached_tag(void*) { return nullptr; }
-WEAK void daObjBlockL_c_Kill(void*) {}
 WEAK fx32 cshim_RollingIronBall_OnAimedAtWithEgg(RollingIronBall*) { return 81920; }
 WEAK s32 cshim_Seesaw_OnGroundPounded(Seesaw*, Player*) { return 0; }
 WEAK void coin_state_check() {}
@@ -128,3 +123,8 @@ WEAK ActorSeat& image_daWarpkun_c_table() {
     static ActorSeat table;
     return table;
 }
+
+// The exclamation switch has no switch number (no block finds it) and no
+// running timers.
+WEAK int exclamation_switch_number(const dActor_c*) { return -1; }
+WEAK void exclamation_switch_timers(const dActor_c*, s32* first, s32* second) { *first = *second = 0; }

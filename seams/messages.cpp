@@ -1,5 +1,5 @@
 // Stand-ins for what is left of the game's message system: the message state
-// is a host static, a layout has no width, no line scrolls, the box has no
+// is a host static, a layout has no width, the box has no
 // sprites, no message bank is loaded, and the current player's input words
 // and the interface's bytes are all 0.
 
@@ -15,9 +15,6 @@ WEAK MessageBoxState& message_box_state() {
     return state;
 }
 WEAK u16 text_layout_width(const void*) { return 0; }
-namespace Text {
-WEAK void ScrollLineStep() {}
-}  // namespace Text
 WEAK const void* message_cursor_sprite(u32) { return nullptr; }
 WEAK const void* message_arrow_sprite(bool) { return nullptr; }
 WEAK MessageBoxInput message_box_input() { return {}; }

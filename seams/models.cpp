@@ -9,7 +9,6 @@
 #include "hosting/seats/render_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/entries/entries_services.h"
-#include "src/particle/particle_manager_services.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/fader/fader_services.h"
@@ -23,12 +22,3 @@ WEAK HostPointerSlots shared_model_slots() { return {}; }
 // No model holds video memory.
 WEAK int model_vram_spans(const Model*, u32*, u32*, int) { return 0; }
 
-// No texture memory is handed out: the marks are 0 and a top-down allocation
-// gives offset 0; every sphere is in front of the viewer (depth 0).
-WEAK TexVramMarks tex_vram_marks() { return {0, 0, 0}; }
-namespace TexVram {
-WEAK u32 AllocTop(u32) { return 0; }
-}  // namespace TexVram
-namespace Clipper {
-WEAK fx32 ViewDepth(const Matrix4x3*, const Vec3*, fx32) { return 0; }
-}  // namespace Clipper

@@ -18,6 +18,7 @@
 #include "src/camera/camera_services.h"
 #include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
+#include "src/framework/brick_block.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
 #include "src/game_services.h"
@@ -91,6 +92,10 @@ WEAK void game_player_actor_set(int, void*) {}
 
 // The player is never giant.
 WEAK bool player_is_giant(const dActor_c*) { return false; }
+// The player's attacks are crouch kicks, which break no block, and it is
+// never in its blocking state.
+WEAK u8 player_attack_kind(const Player*) { return 3; }
+WEAK bool player_is_in_blocking_state(const Player*) { return false; }
 
 // Nothing of the player is read for the self-test's lines.
 WEAK bool selftest_player_view(void*, SelftestPlayerView*) { return false; }

@@ -67,7 +67,6 @@ WEAK void* process_scene_tree_head() { return nullptr; }
 // The actor bases' destructors have nothing to destroy.
 WEAK void cshim_dEnemyBase_c_Dtor(dEnemyBase_c*) {}
 WEAK void cshim_dCapEnemy_c_Dtor(dCapEnemy_c*) {}
-WEAK void dbgactor_slot31_method(dBgActor_c*) {}
 
 // What the render gate reads of an actor beyond its flag word and position:
 // nothing to show.

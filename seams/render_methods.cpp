@@ -30,5 +30,4 @@ WEAK s32 Butterfly_Render(Butterfly*) { return 1; }
 WEAK s32 PowerStar_Render(PowerStar*) { return 1; }
 WEAK s32 Twirlet_Render(Twirlet*) { return 1; }
 WEAK s32 ClkMovingCube_Render(ClkMovingCube*) { return 1; }
-WEAK s32 BlackBrickBlock_Render(dBgActor_c*) { return 1; }
 WEAK s32 Coin_Render(Coin*) { return 1; }

@@ -2,11 +2,31 @@
 // its SpawnInfo and its seat builder are hosted; until then the spawn gate
 // refuses it ("not registered").
 #include "hosting/actors/actor_registry.h"
+#include "hosting/actors/actor_services.h"
+#include "hosting/seats/common_actor_seats.h"
+#include "src/framework/brick_block.h"
 
 namespace {
-const ActorClassRow kRows[] = {
+// The brick blocks: one factory for the five ids. BRICK_BLOCK and
+// BIG_BRICK_BLOCK run no filler of their own and share the BLACK_BRICK_BLOCK
+// seat; the switch-activated block and the fortress tower wall are the same
+// class on the same seat, and run its filler too so that their seat is built
+// whichever of the rows is registered first (the filler writes the same words
+// each time).
+ActorClassRow g_rows[] = {
+    {15, "BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, nullptr},
+    {16, "BIG_BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, nullptr},
+    {17, "BLACK_BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
+    {19, "BRICK_BLOCK_SWITCH_ACTIVATED", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
+    {46, "FORTRESS_TOWER_WALL", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {0, "", nullptr, nullptr, nullptr},
 };
 }  // namespace
 
-const ActorClassRow* actor_class_rows() { return kRows; }
+// The profile records live in the game's data image, which is in place only
+// once the cartridge's data is loaded: they are looked up at each call.
+const ActorClassRow* actor_class_rows() {
+    for (ActorClassRow& row : g_rows)
+        if (row.name[0]) row.spawn_info = game_actor_profile_record(row.id);
+    return g_rows;
+}

@@ -60,12 +60,6 @@ void trace_definitions(const ParticleEngineView& e, int level) {
     }
 }
 
-// The bring-up's refresh of the particle subsystem's cached game words. This
-// host's particle engine keeps no copies of the game's words: it reads its
-// random state, compression tag and reference axis from their sources at
-// every use, so after the tracker's Init there is nothing stale to refresh.
-void particle_cached_words_refresh() {}
-
 int g_frame;
 int g_last_particles = -1;
 int g_peak;

@@ -16,6 +16,9 @@ void* game_particle_tracker_global();
 // The particle manager's methods on the tracker.
 void dPa_level_c_Init(void* tracker);
 void dPa_level_c_Update(void* tracker);
+// After the tracker's Init: the texture cursors the manager's Init copied are
+// written back into the texture memory marks, once (src/particle).
+void particle_cached_words_refresh();
 
 // The engine as the checks read it (up false: the tracker's second word is null).
 struct ParticleEngineView {

@@ -7,9 +7,10 @@
 // (stand-ins in seams/render_methods.cpp until then), and the models' unit
 // Model_RenderAtGlobalPos (seams/models.cpp).
 //
-// Two of the classes have no name of their own in the game's symbols; they are
-// named here for what they are: the black brick block of the common objects
-// (seated as a dBgActor_c) and the clock course's moving cube.
+// One of the classes has no name of their own in the game's symbols; it is
+// named here for what it is: the clock course's moving cube. The black brick
+// block's render entry is the brick block's own (src/framework/brick_block,
+// declared in hosting/seats/common_actor_entries.h).
 #pragma once
 
 #include "hosting/types.h"
@@ -47,9 +48,6 @@ RENDER_ENTRY(PowerStar)
 RENDER_ENTRY(Twirlet)
 RENDER_ENTRY(ClkMovingCube)
 #undef RENDER_ENTRY
-// The common objects' black brick block, seated and reached as a dBgActor_c.
-s32 cshim_BlackBrickBlock_Render(dBgActor_c* self);
-s32 BlackBrickBlock_Render(dBgActor_c* self);
 
 // The coin: its entry draws its model at the global camera position and
 // answers 1; Coin::Render (the coin's slot 9) decides what to draw.

@@ -32,6 +32,7 @@ s32 ArrowSignRight::InitResources(ArrowSignRight* a) {
     if (!f) return 0;
     void* model_file = model_loadfile(f->model.get());
     model_setfile(model_member(a), model_file, 1, -1);
+    a->filesHeld = 1;
     // The shadow takes the shared shadow file.
     ShadowModel::InitCylinder(&a->shadow);
     dBgActor_c::UpdateModelMatrix(a);
@@ -45,8 +46,10 @@ s32 ArrowSignRight::InitResources(ArrowSignRight* a) {
         // A refused collision file (said by the loader) leaves the sign
         // without a mesh: it is not built rather than standing without one.
         if (f->model) SharedFilePtr::Release(f->model.get());
+        a->filesHeld = 0;
         return 0;
     }
+    a->filesHeld |= 2;
     dBgW_KcMbg::SetFile(&a->mesh, static_cast<const KclFile*>(kcl), &a->clsnMatrix, 409, s16(a->rotation[1]),
                         f->clps.get());
     return 1;
@@ -61,12 +64,20 @@ s32 ArrowSignRight::Behavior(ArrowSignRight* a) {
     return 1;
 }
 
+s32 ArrowSignRight::Render(ArrowSignRight* a) {
+    Model* model = model_member(a);
+    Model::Render(model, nullptr);
+    return 1;
+}
+
 s32 ArrowSignRight::CleanupResources(ArrowSignRight* a) {
     if (dBgW::IsRegistered(&a->mesh)) dBgW::Unregister(&a->mesh);
+    if (!a->filesHeld) return 1;
     if (const ArrowSignFiles* f = files_of(a)) {
-        if (f->model) SharedFilePtr::Release(f->model.get());
-        if (f->kcl) SharedFilePtr::Release(f->kcl.get());
+        if ((a->filesHeld & 1) && f->model) SharedFilePtr::Release(f->model.get());
+        if ((a->filesHeld & 2) && f->kcl) SharedFilePtr::Release(f->kcl.get());
     }
+    a->filesHeld = 0;
     return 1;
 }
 
@@ -75,4 +86,30 @@ s32 ArrowSignRight::CleanupResources(ArrowSignRight* a) {
 s32 cshim_ArrowSignRight_InitResources(ArrowSignRight* self) { return ArrowSignRight::InitResources(self); }
 s32 cshim_ArrowSignRight_Behavior(ArrowSignRight* self) { return ArrowSignRight::Behavior(self); }
 s32 cshim_ArrowSignRight_CleanupResources(ArrowSignRight* self) { return ArrowSignRight::CleanupResources(self); }
+s32 cshim_ArrowSignRight_Render(ArrowSignRight* self) { return ArrowSignRight::Render(self); }
+// An ordinary attack leaves a sign standing.
+s32 cshim_ArrowSignRight_OnAttacked1(ArrowSignRight*, Player*) { return 0; }
+// The giant character knocks the sign over: it starts its tumble, turned away
+// from the giant, and breaks apart when the countdown runs out.
+// A sign already tumbling keeps its countdown.
+s32 cshim_ArrowSignRight_OnHitByMegaChar(ArrowSignRight* self, Player* player) {
+    if (self->tumble) return 0;
+    self->tumble = 1;
+    self->tumbleCountdown = kArrowSignTumbleFrames;
+    if (player) {
+        const auto* giant = reinterpret_cast<const dActor_c*>(player);
+        self->motionAngle[1] = static_cast<u16>(Vec3_HorzAngle(&giant->position, &self->position));
+    }
+    return 0;
+}
+// A sign breaks apart as any solid actor does.
+s32 cshim_ArrowSignRight_Virtual31(ArrowSignRight* self) {
+    dBgActor_c::Virtual31(self);
+    return 0;
+}
+// The shadow model, then the dBgActor_c members and base.
+void cshim_ArrowSignRight_Dtor(ArrowSignRight* self) {
+    ShadowModel::Destroy(&self->shadow);
+    dBgActor_c_Destroy(self);
+}
 Model* model_member(ArrowSignRight* self) { return reinterpret_cast<Model*>(self->model); }

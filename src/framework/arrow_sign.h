@@ -17,14 +17,23 @@
 #include "src/framework/bg_actor.h"
 #include "src/models/model.h"
 
+// The frames a sign knocked over by the giant tumbles before it breaks.
+inline constexpr u8 kArrowSignTumbleFrames = 30;
+
 struct ArrowSignRight : dBgActor_c {
     ShadowModel shadow;
     Matrix4x3 shadowMatrix;
     u8 variant;
-    u8 pad2[3];
+    // Which of the variant's files the sign holds (bit 0 the model, bit 1 the
+    // collision file): the clean-up gives back only these.
+    u8 filesHeld;
+    u8 pad2[2];
 
     static s32 InitResources(ArrowSignRight* sign);
     static s32 Behavior(ArrowSignRight* sign);
+    // Draws the model with the model matrix (which carries the tumble); the
+    // shadow is drawn from the frame's shadow list.
+    static s32 Render(ArrowSignRight* sign);
     static s32 CleanupResources(ArrowSignRight* sign);
 };
 

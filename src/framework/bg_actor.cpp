@@ -3,15 +3,37 @@
 #include "src/framework/bg_actor.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/seat_services.h"
+#include "hosting/seats/slots.h"
 #include "src/collision/bg_check.h"
 #include "src/models/model.h"
 #include "src/particle/particle_manager.h"
 
-void dBgActor_c_ConstructMembers(dBgActor_c* actor) { new (&actor->mesh) dBgW_KcMbg(); }
+static_assert(offsetof(Model, transform) == kModelTransformOffset && sizeof(Model) == kModelBytes);
+static_assert(offsetof(dBgActor_c, model) == sizeof(dActor_c));
+
+void dBgActor_c_ConstructMembers(dBgActor_c* actor) {
+    Model::Construct(reinterpret_cast<Model*>(actor->model));
+    new (&actor->mesh) dBgW_KcMbg();
+}
+
+void dBgActor_c_Destroy(dBgActor_c* actor) { std::destroy_at(actor); }
+
+// The C form the generic seats hold (cshim_dBgActor_c_Dtor is generated from
+// the member table). dbgactor_destroy first puts the object back on the shared
+// dBgActor_c table, so that nothing of the derived class is dispatched while
+// its members go.
+void dbgactor_destroy(dBgActor_c* actor) {
+    seat_bind(actor, image_dbgactor_base_table());
+    dBgActor_c_Destroy(actor);
+}
+void dbgactor_slot31_method(dBgActor_c* actor) { dBgActor_c::Virtual31(actor); }
+Model* model_member(dBgActor_c* self) { return reinterpret_cast<Model*>(self->model); }
 
 dBgActor_c::~dBgActor_c() {
     cshim_dBgW_KcMbg_Dtor(&mesh);
@@ -19,14 +41,14 @@ dBgActor_c::~dBgActor_c() {
 }
 
 void dBgActor_c::UpdateModelMatrix(dBgActor_c* a) {
-    Mtx43::LoadRotationY(&a->modelMatrix, a->rotation[1]);
-    a->modelMatrix.m[3][0] = a->position.x >> 3;
-    a->modelMatrix.m[3][1] = a->position.y >> 3;
-    a->modelMatrix.m[3][2] = a->position.z >> 3;
+    Mtx43::LoadRotationY(&a->ModelMatrix(), a->rotation[1]);
+    a->ModelMatrix().m[3][0] = a->position.x >> 3;
+    a->ModelMatrix().m[3][1] = a->position.y >> 3;
+    a->ModelMatrix().m[3][2] = a->position.z >> 3;
 }
 
 void dBgActor_c::UpdateClsnTransform(dBgActor_c* a) {
-    a->clsnMatrix = a->modelMatrix;
+    a->clsnMatrix = a->ModelMatrix();
     a->clsnMatrix.m[3][0] = a->position.x;
     a->clsnMatrix.m[3][1] = a->position.y;
     a->clsnMatrix.m[3][2] = a->position.z;
@@ -103,13 +125,14 @@ u32 dBgActor_c::TumbleAfterMegaHit(dBgActor_c* a, s16 dx, s16 dy, s16 dz, fx32 p
     a->rotation[2] = static_cast<u16>(a->rotation[2] + dz);
     a->Move(nullptr);
     DecIfAbove0_Byte(&a->tumbleCountdown);
-    if (a->tumbleCountdown == 0) Virtual31(a);
-    Mtx43::LoadTranslation(&a->modelMatrix, a->position.x >> 3, a->position.y >> 3, a->position.z >> 3);
-    Mtx43::Translate(&a->modelMatrix, 0, pivot >> 3, 0);
-    Mtx43::RotateY(&a->modelMatrix, a->rotation[1]);
-    Mtx43::RotateX(&a->modelMatrix, a->rotation[0]);
-    Mtx43::RotateZ(&a->modelMatrix, a->rotation[2]);
-    Mtx43::Translate(&a->modelMatrix, 0, -(pivot >> 3), 0);
+    // Breaking apart goes through slot 31, so a class's own break runs.
+    if (a->tumbleCountdown == 0) slot_call<slot::BgActorSlot31>(a);
+    Mtx43::LoadTranslation(&a->ModelMatrix(), a->position.x >> 3, a->position.y >> 3, a->position.z >> 3);
+    Mtx43::Translate(&a->ModelMatrix(), 0, pivot >> 3, 0);
+    Mtx43::RotateY(&a->ModelMatrix(), a->rotation[1]);
+    Mtx43::RotateX(&a->ModelMatrix(), a->rotation[0]);
+    Mtx43::RotateZ(&a->ModelMatrix(), a->rotation[2]);
+    Mtx43::Translate(&a->ModelMatrix(), 0, -(pivot >> 3), 0);
     return 1;
 }
 

@@ -20,12 +20,19 @@
 #include "src/framework/actor.h"
 #include "src/framework/fx_math.h"
 
-// The model's bytes (the models' service owns its fields).
+// The model's bytes (the models' service owns its fields) and where in them
+// the model keeps its own matrix (checked against Model in bg_actor.cpp).
 inline constexpr u32 kModelBytes = 80;
+inline constexpr u32 kModelTransformOffset = 28;
 
 struct dBgActor_c : dActor_c {
+    using seat_interface = BgActorInterface;
+
+    // The model, right after the actor base. Its own matrix is the actor's
+    // model matrix (translation in model units, position >> 3): the shared
+    // render body of the solid actors draws the model at this place with its
+    // own matrix, so the matrix must live in the model.
     alignas(4) u8 model[kModelBytes];
-    Matrix4x3 modelMatrix;  // translation in model units (position >> 3)
     dBgW_KcMbg mesh;
     Matrix4x3 clsnMatrix;   // the model's rotation rows with the full position
     u8 tumble;
@@ -35,6 +42,11 @@ struct dBgActor_c : dActor_c {
     // The members go first (the moving mesh back to the plain world's table,
     // the model's buffers to the game heap), then the actor base.
     ~dBgActor_c();
+
+    Matrix4x3& ModelMatrix() { return *reinterpret_cast<Matrix4x3*>(model + kModelTransformOffset); }
+    const Matrix4x3& ModelMatrix() const {
+        return *reinterpret_cast<const Matrix4x3*>(model + kModelTransformOffset);
+    }
 
     static void UpdateModelMatrix(dBgActor_c* actor);
     static void UpdateClsnTransform(dBgActor_c* actor);
@@ -48,8 +60,14 @@ struct dBgActor_c : dActor_c {
     static u32 TumbleAfterMegaHit(dBgActor_c* actor, s16 dx, s16 dy, s16 dz, fx32 pivot);
 };
 
-// The constructor's member part: the moving mesh built in place.
+// The constructor's member part (after the dActor_c constructor and the
+// class's seat): the model, then the moving mesh, built in place.
 void dBgActor_c_ConstructMembers(dBgActor_c* actor);
+// The destructor in C form (the class's destructor run in place: the moving
+// mesh, then the model, then the dActor_c base; the seat's destructor words run
+// it through cshim_dBgActor_c_Dtor and dbgactor_destroy,
+// hosting/seats/seat_services.h).
+void dBgActor_c_Destroy(dBgActor_c* actor);
 
 // A path record of the level's path table: first node, point count, the
 // followers' parameter byte, bit 7 of byte 5 closed.

@@ -322,6 +322,11 @@ s32 ViewDepth(const Frustum* clipper, const Matrix4x3* matrix, const Vec3* point
     Vec3::MulMtx43(point, matrix, out);
     return Clipper_TestSphere(clipper, out, radius, nullptr);
 }
+
+s32 ViewDepth(const Matrix4x3* matrix, const Vec3* point, fx32 radius) {
+    Vec3 out;
+    return ViewDepth(&g_frustum, matrix, point, radius, &out);
+}
 }  // namespace Clipper
 
 s32 Clipper_TestSphere(const Frustum* c, const Vec3* p, fx32 radius, u8* memory) {

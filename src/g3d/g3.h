@@ -110,6 +110,9 @@ namespace Clipper {
 void SetPerspective(Frustum* frustum, fx32 aspect, u16 angle, fx32 near, fx32 far);
 void UpdatePlanes(Frustum* frustum);
 s32 ViewDepth(const Frustum* clipper, const Matrix4x3* matrix, const Vec3* point, fx32 radius, Vec3* out);
+// The same against the global clipper (the camera's frustum), for a caller
+// that needs only the depth.
+s32 ViewDepth(const Matrix4x3* matrix, const Vec3* point, fx32 radius);
 }  // namespace Clipper
 // Depth of a camera-space sphere, or 0x7FFFFFFF when it is outside; `memory`
 // (or null) is the remembered plane.

@@ -5,6 +5,7 @@
 
 #include "src/message/text_box.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -199,6 +200,7 @@ void DrawLine() {
     t.lineStart = s.line_offset;
     if (!t.continuation) {
         t.glyphCount = 0;
+        t.pendingRead = 0;
         t.width = 0;
         std::memset(t.cells, 0, sizeof t.cells);
         std::memset(t.cellWidths, 0, sizeof t.cellWidths);
@@ -292,6 +294,45 @@ void LoadGlyph(u8 c) {
     s.line_offset = static_cast<u8>(s.line_offset + w);
 }
 
+}  // namespace Text
+
+namespace {
+
+// ORs glyph cells [first, end) of the line buffer into one text line of the
+// layer's character memory: the line's top tile row at `base`, its bottom row
+// the next `tiles_per_row` tiles; each cell at its running pixel offset from
+// the line's start, the part past a tile edge going into the next tile.
+void or_cells(const TextMemory& m, u32 base, u32 tiles_per_row, u32 first, u32 end) {
+    TextState& t = text_state();
+    auto or_row = [&](u32 column_tile, u32 row, u32 bits) {
+        if (column_tile >= tiles_per_row) return;
+        const u32 tile = row < 8 ? column_tile : tiles_per_row + column_tile;
+        const u64 at = static_cast<u64>(base) + tile * 32u + 4u * (row & 7u);
+        if (at + 4 > m.size) return;
+        u32 word;
+        std::memcpy(&word, m.data + at, 4);
+        word |= bits;
+        std::memcpy(m.data + at, &word, 4);
+    };
+    u32 c = t.lineStart;
+    for (u32 j = 0; j < end && j < t.glyphCount && j < kLineCells; ++j) {
+        if (j >= first) {
+            const u32 phase = c & 7u;
+            const u32 low = phase ? 0xFFFFFFFFu << (4 * phase) : 0xFFFFFFFFu;
+            for (u32 r = 0; r < 16; ++r) {
+                const u32 bits = t.cells[j][r];
+                or_row(c >> 3, r, bits & low);
+                if (phase) or_row((c >> 3) + 1, r, bits & ~low);
+            }
+        }
+        c += t.cellWidths[j];
+    }
+}
+
+}  // namespace
+
+namespace Text {
+
 void BlitLineGlyphs(u32 tiles_per_row) {
     TextState& t = g_text;
     MessageBoxState& s = box();
@@ -306,28 +347,33 @@ void BlitLineGlyphs(u32 tiles_per_row) {
     }
     const TextMemory m = text_layer_chars(layer);
     if (!m.data) return;
-    auto or_row = [&](u32 column_tile, u32 row, u32 bits) {
-        if (column_tile >= tiles_per_row) return;
-        const u32 tile = row < 8 ? column_tile : tiles_per_row + column_tile;
-        const u64 at = static_cast<u64>(base) + tile * 32u + 4u * (row & 7u);
-        if (at + 4 > m.size) return;
-        u32 word;
-        std::memcpy(&word, m.data + at, 4);
-        word |= bits;
-        std::memcpy(m.data + at, &word, 4);
-    };
-    u32 c = t.lineStart;
-    for (u32 j = 0; j < t.glyphCount && j < kLineCells; ++j) {
-        const u32 phase = c & 7u;
-        const u32 low = phase ? 0xFFFFFFFFu << (4 * phase) : 0xFFFFFFFFu;
-        for (u32 r = 0; r < 16; ++r) {
-            const u32 bits = t.cells[j][r];
-            or_row(c >> 3, r, bits & low);
-            if (phase) or_row((c >> 3) + 1, r, bits & ~low);
-        }
-        c += t.cellWidths[j];
-    }
+    or_cells(m, base, tiles_per_row, 0, kLineCells);
     if (layer == 1) ++t.line;
+}
+
+void ScrollBoxUp() {
+    TextState& t = g_text;
+    // The box's text lives from +0x4000 of the layer's characters, one text
+    // line to two tile rows of the box's width (as Message::Open numbers the
+    // map): the scroll moves every line up by one, clears the bottom line and
+    // ORs the next pending glyphs into it.
+    const TextMemory m = text_layer_chars(t.subScreen ? 1 : 0);
+    const u32 tiles = t.tiles;
+    const u32 lines = t.linesPerBox;
+    if (!m.data || tiles == 0 || lines == 0) return;
+    const u64 line_bytes = static_cast<u64>(tiles) * 64u;
+    // A box that does not fit the layer's memory scrolls the lines that do.
+    const u64 room = m.size > 0x4000u ? (m.size - 0x4000u) / line_bytes : 0;
+    const u32 shown = static_cast<u32>(std::min<u64>(lines, room));
+    if (shown == 0) return;
+    u8* box = m.data + 0x4000u;
+    if (shown > 1) std::memmove(box, box + line_bytes, (shown - 1) * line_bytes);
+    const u32 bottom = 0x4000u + static_cast<u32>((shown - 1) * line_bytes);
+    std::memset(m.data + bottom, 0, line_bytes);
+    // Three pending glyphs per scroll, from the read index on.
+    const u32 first = t.pendingRead;
+    or_cells(m, bottom, tiles, first, first + 3);
+    t.pendingRead = static_cast<u8>(std::min<u32>(first + 3, kLineCells));
 }
 
 u32 DrawMessageLines(u32 map_position, u32 width) {
@@ -531,6 +577,7 @@ void Open(u16 id) {
             for (u32 i = 0; i < 512; ++i) screen_put(2, 256 + i, 1023);
             map_start = 295;
             first = 512;
+            BgOffsetCache::SetA(0, 0);
             t.opening = 0;
             break;
         case 1:
@@ -538,12 +585,14 @@ void Open(u16 id) {
             for (u32 i = 0; i < 1024; ++i) screen_put(1, i, 0x22FF);
             map_start = 33;
             first = 0x2200;
+            BgOffsetCache::SetC(static_cast<s16>(4 - t.boxX), static_cast<s16>(4 - t.boxY));
             break;
         default:
             clear_chars(0, 0x4000, 0x3000);
             for (u32 i = 0; i < 1024; ++i) screen_put(0, i, 895);
             map_start = 33;
             first = 512;
+            BgOffsetCache::SetB(static_cast<s16>(-t.boxX), static_cast<s16>((in.vsMode == 2 ? 8 : 4) - t.boxY));
             break;
     }
     // Each text line owns two map rows of consecutive tiles.
@@ -605,6 +654,12 @@ u32 CheckAdvanceInput() {
 }
 
 }  // namespace Message
+
+namespace BgOffsetCache {
+void SetA(s16 x, s16 y) { bg_offset_cache()[0] = {x, y}; }
+void SetB(s16 x, s16 y) { bg_offset_cache()[1] = {x, y}; }
+void SetC(s16 x, s16 y) { bg_offset_cache()[2] = {x, y}; }
+}  // namespace BgOffsetCache
 
 void Text_BeginMessage(u16 id) {
     TextState& t = g_text;

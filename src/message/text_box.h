@@ -50,6 +50,10 @@ struct TextState {
     u8 openStep;
     u8 remembered;    // the state Message::Open saw after its first page
     u8 lineStart;     // the pixel offset where the line being drawn began
+    // The line buffer is also the box's pending glyphs: ScrollBoxUp ORs the
+    // three from this index on into the bottom line and advances it by 3. A
+    // new line (its buffer cleared) starts it at 0 again.
+    u8 pendingRead;
     u8 cellWidths[kLineCells];
     u32 cells[kLineCells][16];  // the line buffer: 16 rotated rows per glyph
 };
@@ -60,6 +64,9 @@ void ResetState();
 u32 MeasureLine(u32 second_table);
 void DrawLine();
 void BlitLineGlyphs(u32 tiles_per_row);
+// Moves the box's text up by one line (the line's two tile rows each) and ORs
+// the next pending glyphs into the cleared bottom line.
+void ScrollBoxUp();
 void LoadGlyph(u8 c);
 u32 DrawMessageLines(u32 map_position, u32 width);
 u32 DrawMessageLine(u32 map_position, u32 width_tiles);
@@ -70,6 +77,14 @@ namespace Message {
 void Open(u16 id);
 u32 CheckAdvanceInput();
 }  // namespace Message
+
+// The background offset cache's setters: engine-A BG1 (A), engine-A BG3 (B),
+// engine-B BG1 (C).
+namespace BgOffsetCache {
+void SetA(s16 x, s16 y);
+void SetB(s16 x, s16 y);
+void SetC(s16 x, s16 y);
+}  // namespace BgOffsetCache
 
 void Text_BeginMessage(u16 id);
 u16 ObjMsg_ReverseLookup(u16 number);

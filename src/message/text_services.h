@@ -30,6 +30,15 @@ struct TextTables {
 };
 TextTables text_tables();
 
+// The background offset cache of the game's data image: three (x, y) scroll
+// pairs (0 engine-A BG1, 1 engine-A BG3, 2 engine-B BG1) that the 2D layer's
+// vertical-blank update writes into the scroll registers.
+struct BgOffsetPair {
+    s16 x, y;
+};
+inline constexpr int kBgOffsetPairs = 3;
+BgOffsetPair* bg_offset_cache();
+
 // The text layers' memory: layer 0 engine-A BG3, 1 engine-B BG1, 2 engine-A
 // BG1, 3 the sub screen's BG0: character memory (from its start) and screen,
 // each with its size in bytes.

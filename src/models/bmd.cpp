@@ -16,6 +16,7 @@
 #include "src/framework/heap.h"
 #include "src/models/file_registry.h"
 #include "src/models/model.h"
+#include "src/particle/particle_manager_services.h"
 
 namespace {
 
@@ -477,6 +478,26 @@ u32 vram_stage_copy(const void* texels, u32 size, const void* index_data) {
     w.cleared[1] += size + size / 2;
     return at;
 }
+
+// The marks as the particle manager reads and writes them: area A's low mark
+// is the staging cursor of compressed textures, area B's low mark that of
+// their index data; the palette marks are the low and high palette cursors.
+TexVramMarks tex_vram_marks() {
+    const TextureUploadWindows& w = marks();
+    return {w.a_begin, w.cleared[0], w.third};
+}
+
+void tex_vram_marks_write_back(const TexVramMarks& m, u32 area_b_growth) {
+    TextureUploadWindows& w = marks();
+    w.a_begin = m.areaALow;
+    w.b_begin += area_b_growth;
+    w.cleared[0] = m.paletteLow;
+    w.third = m.paletteHigh;
+}
+
+namespace TexVram {
+u32 AllocTop(u32 size) { return tex_vram_alloc(size); }
+}  // namespace TexVram
 
 u32 tex_vram_alloc(u32 size) {
     TextureUploadWindows& w = marks();

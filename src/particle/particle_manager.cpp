@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "hal/boot/crash.h"
+#include "hosting/seats/particle_tracker_services.h"
 #include "src/collision/bg_check.h"
 #include "src/framework/heap.h"
+#include "src/g3d/g3.h"
 #include "src/particle/particle_manager_services.h"
 
 namespace dPa_c {
@@ -18,7 +20,10 @@ namespace {
 
 P32<level_c> g_manager;
 // The image allocator's compressed-image cursor and the palette cursors.
-u32 g_image_cursor, g_palette_low, g_palette_high;
+TextureCursors g_cursors;
+u32& g_image_cursor = g_cursors.image;
+u32& g_palette_low = g_cursors.paletteLow;
+u32& g_palette_high = g_cursors.paletteHigh;
 
 level_c* mgr() { return g_manager.get(); }
 ParticleEngine* engine() { return mgr() ? mgr()->engine.get() : nullptr; }
@@ -381,6 +386,7 @@ void edStarKiraCallback_Construct(edStarKiraCallback_c* c) {
 }
 
 level_c* manager() { return mgr(); }
+TextureCursors& texture_cursors() { return g_cursors; }
 
 void level_c::Construct(level_c* m) {
     std::memset(m, 0, sizeof *m);
@@ -409,6 +415,7 @@ void level_c::Construct(level_c* m) {
 void level_c::Init(level_c* m) {
     const s8 level = game_current_level();
     const bool big = level == 36 || level == 38 || level == 40;
+    g_cursors.fresh = false;
     m->poolSize = big ? 43008 : 35840;
     const u32 emitters = big ? 64 : 40, particles = big ? 320 : 256;
     m->pool = static_cast<u8*>(Memory::AllocAligned4(m->poolSize));
@@ -418,9 +425,7 @@ void level_c::Init(level_c* m) {
         return;
     }
     const TexVramMarks marks = tex_vram_marks();
-    g_image_cursor = marks.areaALow;
-    g_palette_low = marks.paletteLow;
-    g_palette_high = marks.paletteHigh;
+    g_cursors = {marks.areaALow, marks.areaALow, marks.paletteLow, marks.paletteHigh, true};
     ParticleEngine* en = ParticleEngine::Create(pool_alloc, emitters, particles, 26, 62);
     en->polygonAttr = 0x8000;
     m->engine = en;
@@ -556,4 +561,18 @@ void SpawnEffect27AboveGround(Vec3* point, bool snap) {
 
 u32 SpawnParticles(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis) {
     return dPa_c::SpawnOrMove(handle, effect, x, y, z, axis, &dPa_c::manager()->cleanParticle);
+}
+
+// The three cursors become the marks again: area A's low mark takes the
+// compressed-image cursor, area B's low mark grows by half of what the
+// compressed images took (their index data), and the palette marks take the
+// two palette cursors. Only cursors an Init copied are written, once: a second
+// refresh, or one after an Init that stopped before copying them, leaves the
+// marks as they are.
+void particle_cached_words_refresh() {
+    dPa_c::TextureCursors& c = dPa_c::texture_cursors();
+    if (!c.fresh) return;
+    c.fresh = false;
+    const u32 taken = c.image >= c.imageStart ? c.image - c.imageStart : 0;
+    tex_vram_marks_write_back({c.image, c.paletteLow, c.paletteHigh}, taken / 2);
 }

@@ -131,6 +131,16 @@ struct level_c {
 // The particle manager pointer (null when none).
 level_c* manager();
 
+// The texture cursors Init copied from the texture VRAM allocator's marks and
+// the allocators advanced: the compressed-image cursor where Init started it
+// and where it is now, the low and high palette cursors. `fresh` is set by an
+// Init that copied them and cleared once they are written back.
+struct TextureCursors {
+    u32 imageStart, image, paletteLow, paletteHigh;
+    bool fresh;
+};
+TextureCursors& texture_cursors();
+
 void Render();
 ParticleEmitter* Spawn(u32 effect, fx32 x, fx32 y, fx32 z);
 u32 SpawnOrMove(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis, callback_c* callback);

@@ -1,6 +1,6 @@
 // What the particle manager uses of services beside it: the level's particle
 // archive image, the texture VRAM allocator's marks and its top-down
-// allocation, the view depth of the global clipper, the water height, and the
+// allocation, the water height, and the
 // current level number. Their owners provide the bodies; until then the
 // stand-ins in seams/ do.
 #pragma once
@@ -18,14 +18,13 @@ struct TexVramMarks {
     u32 paletteHigh;
 };
 TexVramMarks tex_vram_marks();
+// Writes the marks back after the particle textures were loaded: area A's low
+// mark, the palette marks, and area B's low mark grown by `area_b_growth`.
+void tex_vram_marks_write_back(const TexVramMarks& marks, u32 area_b_growth);
 namespace TexVram {
 // Top-down allocation of `size` bytes of texture memory (stops the game when exhausted).
 u32 AllocTop(u32 size);
 }  // namespace TexVram
-namespace Clipper {
-// The view-space depth of a sphere.
-fx32 ViewDepth(const Matrix4x3* view, const Vec3* p, fx32 radius);
-}  // namespace Clipper
 // The water height the water objects set each frame (0x80000000: no water).
 s32& water_height();
 // The stage's current level number.

@@ -1,5 +1,5 @@
 // Message banks: a message opened in the main box, its lines drawn and copied
-// into the layer, and the sub-screen texts, all read only inside the file (the
+// into the layer, the box scrolled, and the sub-screen texts, all read only inside the file (the
 // bank is a heap block of exactly its size).
 #include <cstdint>
 #include <cstring>
@@ -48,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Text::BlitLineGlyphs(text_state().tiles);
             if (text_state().glyphCount > kLineCells) fuzz_finding("a line holds more glyph cells than its buffer");
         }
+        // The box's geometry comes from the bank: its scrolls stay inside the layer.
+        Text::ScrollLineStep();
+        Text::ScrollBoxUp();
     }
     Text_BeginMessage(1);
     Text::DrawMessageLine(100, 8);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "tests/support/gap_art_fixture.h"
 #include "tests/support/minimap_art_fixture.h"
 #include "tests/support/synthetic_set.h"
+#include "tests/fuzz/level_objects_layout.h"
 
 namespace fs = std::filesystem;
 
@@ -95,6 +97,35 @@ int main(int argc, char** argv) {
         bank.insert(bank.end(), t0.begin(), t0.end());
         bank.insert(bank.end(), t1.begin(), t1.end());
         seed("message", "bank", bank);
+    }
+
+    // Level object tables: a header, a main list of six tables (spawns, simple
+    // spawns with a height mark, a warp, kind 9, an exit, kind 14) and one area
+    // list, with the absolute addresses of where the harness puts them.
+    {
+        constexpr u32 kSize = 160;
+        const u32 base = level_objects_layout::base_for(kSize);
+        std::vector<u8> level;
+        auto u8v = [&](u32 v) { level.push_back(u8(v)); };
+        auto u16v = [&](u32 v) { u8v(v); u8v(v >> 8); };
+        auto u32v = [&](u32 v) { u16v(v); u16v(v >> 16); };
+        const u32 main_list = base + 16, entries = base + 24, spawns = base + 72, simple = base + 104,
+                  warps = base + 120, areas = base + 128, area_list = base + 140, area_entries = base + 148;
+        u32v(main_list); u16v(0); u16v(0); u32v(areas); u8v(1); u8v(0); u8v(0); u8v(0);   // header, 0
+        u16v(6); u16v(0); u32v(entries);                                                   // main list, 16
+        for (auto [kind, count, records] : {std::tuple<u32, u32, u32>{0, 2, spawns}, {5, 2, simple}, {6, 1, warps},
+                                            {9, 1, spawns}, {10, 1, spawns}, {14, 1, spawns}}) {
+            u8v(kind); u8v(count); u16v(0); u32v(records);                                 // entries, 24
+        }
+        for (u32 v : {0u, 1u, 2u, 3u, 0u, 0x4000u, 0u, 7u, 2u, 0xFFFCu, 5u, 6u, 1u, 2u, 3u, 9u}) u16v(v);  // 72
+        for (u32 v : {4u | (5u << 9), 10u, 20u, 30u, 0x1FFu | (3u << 9), 0u, 50u, 0u}) u16v(v);        // 104
+        for (u32 v : {1u, 2u, 3u, 44u}) u16v(v);                                                          // 120
+        u32v(area_list); u32v(0); u32v(0);                                                 // area row, 128
+        u16v(1); u16v(0); u32v(area_entries);                                              // area list, 140
+        u8v(0); u8v(1); u16v(0); u32v(spawns);                                             // 148
+        level.resize(kSize - 1, 0);
+        level.push_back(1);  // the last byte picks the entrance
+        seed("level_objects", "level", level);
     }
 
     // LZ77: a bare stream and a tagged file.

@@ -66,9 +66,9 @@ std::vector<Row> rows() {
         {"INVISIBLE_SECRET", seat_daSCoin_c, image_daSCoin_c_table().word, 31, main, {{9, 1}}},
         {"ITEM_TAG", seat_BrickBlock, BrickBlock_seat().word, 31, main, {{9, 1}}},
         {"ROLLING_IRON_BALL", seat_RollingIronBall, RollingIronBall_seat().word, 31, plus({29}), {}},
-        {"SEESAW", seat_Seesaw, Seesaw_seat().word, 32, plus({21, 31}), {{21, 0}, {31, 0}}},
-        {"SHUTTER", seat_Shutter, Shutter_seat().word, 32, plus({31}), {{31, 0}}},
-        {"WARP_PIPE", seat_WarpPipe, WarpPipe_seat().word, 32, plus({31}), {{31, 0}}},
+        {"SEESAW", seat_Seesaw, Seesaw_seat().word, 32, plus({21, 31}), {{21, 0}}},
+        {"SHUTTER", seat_Shutter, Shutter_seat().word, 32, plus({31}), {}},
+        {"WARP_PIPE", seat_WarpPipe, WarpPipe_seat().word, 32, plus({31}), {}},
         {"WARP", seat_daWarpkun_c, image_daWarpkun_c_table().word, 31, main, {{3, 1}, {9, 1}}},
         {"WATER_BOMB", seat_WaterBomb, WaterBomb_seat().word, 31, main, {}},
     };
@@ -122,6 +122,10 @@ TEST(LevelCommonSeats, TheConstantAndOwnBodiesAnswerThroughTheDispatch) {
             EXPECT_EQ(got, want) << r.name << " slot " << k;
         }
     }
+    // The solid classes break apart through the dBgActor_c slot-31 entry (which
+    // runs the real break on a real object: tests/src/framework/bg_actors).
+    for (auto* words : {Seesaw_seat().word, Shutter_seat().word, WarpPipe_seat().word})
+        EXPECT_EQ(words[31], entry_word(&dbgactor_slot31_entry));
     EXPECT_EQ(g_coin_calls[0] + g_coin_calls[1] + g_coin_calls[2] + g_coin_calls[3], 4) << "the coin's own methods ran";
     EXPECT_EQ(g_coin_egg, 1) << "slot 19 ran the coin's OnTurnIntoEgg and answered 0";
 }

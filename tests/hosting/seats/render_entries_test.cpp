@@ -49,7 +49,6 @@ s32 Butterfly_Render(Butterfly* self) { return record("Butterfly", self, 221); }
 s32 PowerStar_Render(PowerStar* self) { return record("PowerStar", self, 222); }
 s32 Twirlet_Render(Twirlet* self) { return record("Twirlet", self, 223); }
 s32 ClkMovingCube_Render(ClkMovingCube* self) { return record("ClkMovingCube", self, 224); }
-s32 BlackBrickBlock_Render(dBgActor_c* self) { return record("BlackBrickBlock", self, 300); }
 Model* model_member(Coin*) { return reinterpret_cast<Model*>(g_coin_model); }
 void Model_RenderAtGlobalPos(Model* model) { record("Model_RenderAtGlobalPos", model, 0); }
 void Stage_RenderLevelOpaque(Stage* stage) { record("Stage::RenderLevelOpaque", stage, 0); }
@@ -94,9 +93,10 @@ TEST(RenderEntries, EachEntryRunsItsClasssRenderOnTheObjectAndAnswersItsResult) 
         {"PowerStar", call<PowerStar, &cshim_PowerStar_Render>(), 222},
         {"Twirlet", call<Twirlet, &cshim_Twirlet_Render>(), 223},
         {"ClkMovingCube", call<ClkMovingCube, &cshim_ClkMovingCube_Render>(), 224},
-        {"BlackBrickBlock", call<dBgActor_c, &cshim_BlackBrickBlock_Render>(), 300},
     };
-    EXPECT_EQ(sizeof cases / sizeof cases[0] + 1, 27u) << "with the coin's, 27 entries";
+    // With the coin's and the brick block's (the brick block's own render,
+    // tested with the block), 27 entries.
+    EXPECT_EQ(sizeof cases / sizeof cases[0] + 2, 27u) << "with the coin's and the brick block's, 27 entries";
     for (const EntryCase& c : cases) {
         u8 object[32];
         g_method.clear();

@@ -158,12 +158,12 @@ TEST(SharedTables, TheSharedBaseTableIsBuiltOnceAndItsDestructorSlotsDestroyAfte
         c.expect(t.word[16] != w(dbgactor_base_dtor_trap) && seat_word_is_host_entry(t.word[16]), "16 destroys");
         c.expect(t.word[17] != w(base_table_dispatch_trap<DeletingDestructor>) && seat_word_is_host_entry(t.word[17]),
                  "17 destroys");
-        // A zeroed object of the base's size: the destructor reaches its mesh and model.
-        struct FakeBgActor {
-            u32 table = 0;
-            u8 rest[sizeof(dBgActor_c) - 4] = {};
+        // An object of the class's size: the destructor destroys its members.
+        struct BgFake {
+            FakeActor head;
+            u8 rest[sizeof(dBgActor_c) - sizeof(FakeActor)];
         };
-        static FakeBgActor actor;
+        static BgFake actor{};
         seat_bind(&actor, t);
         c.expect(slot_call<CompleteDestructor>(&actor, 0u) == &actor, "the dBgActor_c destructor ran, no trap");
         c.expect(slot_call<DeletingDestructor>(&actor) == &actor, "and the deleting one");

@@ -13,6 +13,7 @@
 
 #include "src/cutscene/cutscene_services.h"
 #include "src/cutscene/tarko_script.h"
+#include "src/framework/bg_actor.h"
 #include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
 #include "tests/support/actor_tree.h"
@@ -234,3 +235,48 @@ TEST_F(LevelObjects, DamagedTablesNeverReadOutsideTheLevelData) {
     }
     SUCCEED();
 }
+
+namespace {
+
+// The kind-2 table is the level's path nodes: a path pointer reads its points
+// from it, as far as the level data reaches, whatever its count byte says.
+TEST_F(LevelObjects, TheKindTwoTableIsThePathNodesAPathReads) {
+    u8* path_records = Builder().u16v(1).u8v(2).u8v(0).u8v(7).u8v(0x80).place();
+    // Nodes last, so the data ends with them: three nodes, the count byte says 1.
+    Builder nodes;
+    for (s16 v : {1, 2, 3, 10, 20, 30, -5, 0, 5}) nodes.u16v(u16(v));
+    // The lists and the header go before the nodes.
+    u8* list_entries = Builder().u8v(3).u8v(1).u16v(0).u32v(addr(path_records)).u8v(2).u8v(1).u16v(0).u32v(0).place();
+    u8* list = Builder().u16v(2).u16v(0).u32v(addr(list_entries)).place();
+    Builder h;
+    h.u32v(addr(list)).u16v(0).u16v(0).u32v(0).u8v(0).u8v(0).u8v(0).u8v(0);
+    u8* header = h.place();
+    u8* node_table = nodes.place();
+    // The kind-2 entry's records: patched now that the nodes are placed.
+    const u32 node_word = addr(node_table);
+    std::memcpy(list_entries + 12, &node_word, 4);
+    LoadLevelObjects(reinterpret_cast<LevelHeader*>(header), 0, nullptr);
+
+    const PathNodes n = level_path_nodes();
+    ASSERT_EQ(static_cast<const void*>(n.nodes), static_cast<const void*>(node_table));
+    EXPECT_EQ(n.count, 3u) << "bounded by the level data, not the count byte";
+    const PathPtr path{reinterpret_cast<const PathRecord*>(path_records)};
+    Vec3 p;
+    ASSERT_TRUE(PathPtr::GetPoint(&path, &p, 0));
+    EXPECT_EQ(p.x, 10 << 12);
+    ASSERT_TRUE(PathPtr::GetPoint(&path, &p, 1));
+    EXPECT_EQ(p.x, -5 << 12);
+    EXPECT_EQ(p.z, 5 << 12);
+    EXPECT_FALSE(PathPtr::GetPoint(&path, &p, 2)) << "past the node table";
+    EXPECT_EQ(PathPtr::NumPoints(&path), 2);
+    EXPECT_NE(PathPtr::IsClosed(&path), 0u);
+
+    // A kind-2 table outside the level data gives no nodes.
+    const u32 outside = 0x10;
+    std::memcpy(list_entries + 12, &outside, 4);
+    LoadLevelObjects(reinterpret_cast<LevelHeader*>(header), 0, nullptr);
+    EXPECT_EQ(level_path_nodes().nodes, nullptr);
+    EXPECT_EQ(level_path_nodes().count, 0u);
+}
+
+}  // namespace

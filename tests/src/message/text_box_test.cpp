@@ -5,6 +5,7 @@
 // damaged banks that never read outside the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -339,6 +340,138 @@ TEST_F(TextBox, TheWindowOpensThenClosesAndHandsTheRegistersBackToTheShadows) {
     EXPECT_EQ(io_read(0x0400004A, 2), 0x001Du);
     g_register_shadows[0] = {};
     display_shadow(0) = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of text line `line` of a box `tiles` wide on a layer.
+std::vector<u8> line_bytes(int layer, int line, int tiles) {
+    const auto at = g_chars[layer].begin() + 0x4000 + line * tiles * 64;
+    return std::vector<u8>(at, at + tiles * 64);
+}
+
+TEST_F(TextBox, ScrollingUpMovesEveryLineUpAndBringsThreePendingGlyphsIntoTheBottomLine) {
+    TextState& t = text_state();
+    t.tiles = 4;
+    t.linesPerBox = 3;
+    for (int line = 0; line < 3; ++line)
+        std::memset(&g_chars[0][0x4000 + line * 4 * 64], 0x11 * (line + 1), 4 * 64);
+    std::memset(&g_chars[0][0x4000 + 3 * 4 * 64], 0x77, 64);  // past the box: untouched
+    // Five pending glyphs at 0, 6, 13, 21 and 26 pixels (widths 6, 7, 8, 5, 6).
+    for (u8 c : {1, 2, 3, 4, 5}) Text::LoadGlyph(c);
+    ASSERT_EQ(t.glyphCount, 5);
+
+    Text::ScrollBoxUp();
+    EXPECT_EQ(line_bytes(0, 0, 4), std::vector<u8>(256, 0x22));
+    EXPECT_EQ(line_bytes(0, 1, 4), std::vector<u8>(256, 0x33));
+    const std::vector<Placement> first = {{2, 0, marker(1)}, {2, 6, marker(2)}, {2, 13, marker(3)}};
+    std::vector<Placement> top = read_placements(0, 3, 4, false), bottom = read_placements(0, 3, 4, true);
+    std::erase_if(top, [](const Placement& p) { return p.line < 2; });
+    std::erase_if(bottom, [](const Placement& p) { return p.line < 2; });
+    EXPECT_EQ(top, first);
+    EXPECT_EQ(bottom, first) << "both tile rows of each glyph";
+    EXPECT_EQ(t.pendingRead, 3);
+    EXPECT_EQ(g_chars[0][0x4000 + 3 * 4 * 64], 0x77);
+
+    Text::ScrollBoxUp();
+    top = read_placements(0, 3, 4, false);
+    std::erase_if(top, [](const Placement& p) { return p.line == 0; });
+    const std::vector<Placement> both = {{1, 0, marker(1)}, {1, 6, marker(2)}, {1, 13, marker(3)},
+                                         {2, 21, marker(4)}, {2, 26, marker(5)}};
+    EXPECT_EQ(top, both) << "the first three moved up, the last two came in below";
+    EXPECT_EQ(t.pendingRead, 6);
+    // Nothing is left pending: the next scroll brings in an empty line.
+    Text::ScrollBoxUp();
+    EXPECT_EQ(line_bytes(0, 2, 4), std::vector<u8>(256, 0));
+}
+
+TEST_F(TextBox, TheSubScreenBoxScrollsOnItsOwnLayerAndAHugeBoxStaysInsideTheMemory) {
+    TextState& t = text_state();
+    t.subScreen = 1;
+    t.tiles = 2;
+    t.linesPerBox = 2;
+    std::memset(&g_chars[1][0x4000 + 2 * 64], 0x5A, 2 * 64);
+    Text::ScrollBoxUp();
+    EXPECT_EQ(line_bytes(1, 0, 2), std::vector<u8>(128, 0x5A));
+    EXPECT_EQ(line_bytes(1, 1, 2), std::vector<u8>(128, 0));
+    EXPECT_EQ(std::count(g_chars[0].begin(), g_chars[0].end(), 0), long(g_chars[0].size())) << "engine A untouched";
+
+    // 255 lines of 255 tiles are far more than the layer holds: only the lines
+    // that fit move (AddressSanitizer checks the bounds).
+    t.subScreen = 0;
+    t.tiles = 255;
+    t.linesPerBox = 255;
+    g_chars[0].assign(0x4000 + 3 * 255 * 64 + 100, 0);
+    std::memset(&g_chars[0][0x4000 + 255 * 64], 0x42, 255 * 64);
+    Text::ScrollBoxUp();
+    EXPECT_EQ(line_bytes(0, 0, 255), std::vector<u8>(255 * 64, 0x42));
+    t.tiles = 0;
+    Text::ScrollBoxUp();  // an empty box scrolls nothing
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextBox, OpeningSetsTheTextLayersScrollPairInTheOffsetCache) {
+    g_bank = make_bank({{1, 255}}, 64, 2);  // 8 tiles wide
+    struct Case {
+        u8 vs_mode;
+        s16 x, y;
+    };
+    // The plain box at (16, 100); a versus box of mode 2 at y 160, of mode 1
+    // at 92 less its two lines.
+    for (const Case c : {Case{0, -16, 4 - 100}, Case{2, -88, 8 - 160}, Case{1, -88, 4 - (92 - 8 * 2)}}) {
+        SCOPED_TRACE(int(c.vs_mode));
+        for (int i = 0; i < kBgOffsetPairs; ++i) bg_offset_cache()[i] = {77, 77};
+        g_interface = {};
+        g_interface.vsMode = c.vs_mode;
+        Message::Open(0);
+        EXPECT_EQ(bg_offset_cache()[1].x, c.x);
+        EXPECT_EQ(bg_offset_cache()[1].y, c.y);
+        EXPECT_EQ(bg_offset_cache()[0].x, 77) << "the other layers' pairs stay";
+        EXPECT_EQ(bg_offset_cache()[2].x, 77);
+    }
+    BgOffsetCache::SetA(1, 2);
+    BgOffsetCache::SetC(-3, 4);
+    EXPECT_EQ(bg_offset_cache()[0].y, 2);
+    EXPECT_EQ(bg_offset_cache()[2].x, -3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextBox, SixteenScrollStepsMoveTheBoxUpByOneLineAsScrollingUpDoes) {
+    TextState& t = text_state();
+    t.tiles = 3;
+    t.linesPerBox = 3;
+    // Every word of the box distinct.
+    for (u32 i = 0; i < 3 * 3 * 64; ++i) g_chars[0][0x4000 + i] = u8(i * 7 + 1);
+    const std::vector<u8> before(g_chars[0].begin() + 0x4000, g_chars[0].begin() + 0x4000 + 3 * 3 * 64);
+    auto word = [&](const std::vector<u8>& m, size_t at) {
+        return m[at] | m[at + 1] << 8 | m[at + 2] << 16 | u32(m[at + 3]) << 24;
+    };
+    // One step: pixel row 7 of the first tile takes row 0 of the tile below it
+    // (one tile row on), row 0 takes row 1.
+    Text::ScrollLineStep();
+    EXPECT_EQ(word(g_chars[0], 0x4000 + 0), word(before, 4));
+    EXPECT_EQ(word(g_chars[0], 0x4000 + 28), word(before, 3 * 32));
+    EXPECT_EQ(word(g_chars[0], 0x4000 + 32 + 28), word(before, 4 * 32)) << "the second column alike";
+    // The bottom pixel row (row 7 of the last tile row) is cleared.
+    EXPECT_EQ(word(g_chars[0], 0x4000 + (5 * 3 + 2) * 32 + 28), 0u);
+    for (int step = 1; step < 16; ++step) Text::ScrollLineStep();
+    const std::vector<u8> stepped(g_chars[0].begin() + 0x4000, g_chars[0].begin() + 0x4000 + 3 * 3 * 64);
+
+    // The same box scrolled up at once, with nothing pending.
+    std::copy(before.begin(), before.end(), g_chars[0].begin() + 0x4000);
+    t.glyphCount = 0;
+    Text::ScrollBoxUp();
+    const std::vector<u8> at_once(g_chars[0].begin() + 0x4000, g_chars[0].begin() + 0x4000 + 3 * 3 * 64);
+    EXPECT_EQ(stepped, at_once);
+    EXPECT_EQ(std::vector<u8>(stepped.begin(), stepped.begin() + 192), std::vector<u8>(before.begin() + 192, before.begin() + 384));
 }
 
 }  // namespace

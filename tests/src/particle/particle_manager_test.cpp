@@ -8,11 +8,14 @@
 #include <cstring>
 #include <vector>
 
+#include "hal/memory/memory_helper_services.h"
+#include "hosting/seats/particle_tracker_services.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/bgw.h"
 #include "src/collision/kcl.h"
 #include "src/framework/enemy_base.h"
 #include "src/framework/scene.h"
+#include "src/g3d/g3.h"
 #include "src/particle/particle_manager.h"
 #include "src/particle/particle_manager_services.h"
 #include "tests/render/gx/gx_fixture.h"
@@ -216,6 +219,91 @@ TEST_F(ParticleManager, TheEnemyGroundEffectStartsAboveTheFloor) {
         EXPECT_TRUE(at_point);
     }
     collision_world_reset_for_tests();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParticleManager, TheTrackerInitCopiesTheMarksAndTheRefreshWritesTheCursorsBackOnce) {
+    dPa_c::level_c::Destroy(m);
+    TextureUploadWindows& w = texture_upload_windows();
+    // Area A from 0: the fixture maps no texture banks, and a texture copy to
+    // offset 0 of no bank is dropped (with its line) rather than written.
+    w = {0, 0x20000, 0x20800, 0x60000, {0x40, 0}, 0x17F00};
+    dPa_c::level_c::Construct(m);
+    dPa_level_c_Init(m);
+    ASSERT_NE(m->engine.get(), nullptr);
+    dPa_c::TextureCursors& c = dPa_c::texture_cursors();
+    EXPECT_TRUE(c.fresh);
+    EXPECT_EQ(c.imageStart, 0u);
+    EXPECT_EQ(c.paletteLow, 0x40u);
+    EXPECT_EQ(c.paletteHigh, 0x17F00u);
+    // As the allocators leave them after 0x600 bytes of compressed images and
+    // palettes from both ends.
+    c.image = 0x600;
+    c.paletteLow = 0x58;
+    c.paletteHigh = 0x17E00;
+    particle_cached_words_refresh();
+    EXPECT_EQ(w.a_begin, 0x600u);
+    EXPECT_EQ(w.b_begin, 0x20800u + 0x300u) << "area B grows by half of the compressed images";
+    EXPECT_EQ(w.cleared[0], 0x58u);
+    EXPECT_EQ(w.third, 0x17E00u);
+    EXPECT_EQ(w.a_end, 0x20000u);
+    EXPECT_EQ(w.b_end, 0x60000u);
+    // A second refresh without an Init writes nothing again.
+    particle_cached_words_refresh();
+    EXPECT_EQ(w.b_begin, 0x20B00u);
+    // The update entry steps the manager as Update does.
+    const u32 h = dPa_c::SpawnOrMove(0, 3, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(dPa_c::GetEmitter(h), nullptr);
+    dPa_level_c_Update(m);
+    dPa_level_c_Update(m);
+    EXPECT_EQ(dPa_c::GetEmitter(h), nullptr) << "untouched for a frame: ended";
+}
+
+// The top-down allocation of the particle textures takes texture memory from
+// the allocator's tops (not offset 0 for everything).
+TEST_F(ParticleManager, TheTopDownAllocationTakesFromTheTops) {
+    TextureUploadWindows& w = texture_upload_windows();
+    w = {0, 0x20000, 0x20000, 0x60000, {0, 0}, 0x18000};
+    const u32 first = TexVram::AllocTop(0x800);
+    const u32 second = TexVram::AllocTop(0x800);
+    EXPECT_EQ(first, 0x60000u - 0x800u);
+    EXPECT_EQ(second, first - 0x800u);
+    EXPECT_EQ(tex_vram_marks().areaALow, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The clip callback against the global clipper: a particle near the viewer is
+// left alone; one outside the view far below it ends.
+TEST_F(ParticleManager, TheClipCallbackLeavesNearParticlesAloneAndEndsThoseFarBelowTheView) {
+    const s32 identity[12] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, 0};
+    std::memcpy(game_camera_matrix(), identity, sizeof identity);
+    std::memcpy(game_camera_matrix_inverse(), identity, sizeof identity);
+    Clipper::SetPerspective(&global_frustum(), 0x1555, 0x1000, 0x1000, 0x1000000);
+    u32 near = 0, below = 0;
+    for (int f = 0; f < 3; ++f) {
+        near = dPa_c::SpawnOrMoveClipped(near, 5, 0, 0, -10 << 12, nullptr, 1);
+        below = dPa_c::SpawnOrMoveClipped(below, 6, 0, -200 << 12, -100 << 12, nullptr, 1);
+        frames(1);
+    }
+    ParticleEmitter* n = dPa_c::GetEmitter(near);
+    ParticleEmitter* b = dPa_c::GetEmitter(below);
+    ASSERT_NE(n, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(n->particles.count, 0u);
+    ASSERT_NE(b->particles.count, 0u);
+    // One particle a frame, living 8 frames: the near emitter keeps all it
+    // made; below the view each frame's particle ends at the next frame's
+    // check, leaving only the newest.
+    EXPECT_EQ(n->particles.count, 3u) << "near the viewer: left alone";
+    for (ParticleLink* l = n->particles.first.get(); l; l = l->next.get())
+        EXPECT_EQ(reinterpret_cast<const Particle*>(l)->offset.y, 0);
+    EXPECT_EQ(b->particles.count, 1u) << "outside the view, far below: ended";
 }
 
 }  // namespace

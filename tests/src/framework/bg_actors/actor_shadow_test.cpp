@@ -23,7 +23,7 @@ TEST(ActorShadow, TheShadowListTakesTheActorsShadowUnlessItIsFar) {
     auto* actor = low_zeroed<dBgActor_c>();
     auto* shadow = low_zeroed<ShadowModel>();
     ShadowModel::Construct(shadow);
-    const Matrix4x3* matrix = &actor->modelMatrix;
+    const Matrix4x3* matrix = &actor->ModelMatrix();
 
     dActor_c::UpdateShadow(actor, shadow, matrix, 0x30000, 0x20000, 9);
     ASSERT_EQ(shadow_list_head(), shadow);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "hal/cartridge/card.h"
 #include "hal/cartridge/fs_catalogue.h"
@@ -24,9 +25,12 @@
 #include "platform/low_arena.h"
 #include "platform/low_stack.h"
 #include "qvo/io/io.h"
+#include "render/gx/frame_triangle.h"
+#include "render/gx/gx.h"
 #include "src/collision/bgw.h"
 #include "src/framework/arrow_sign.h"
 #include "src/framework/heap.h"
+#include "tests/src/framework/bg_actors/bg_actor_cart.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/synthetic_model.h"
@@ -36,11 +40,7 @@ namespace {
 
 constexpr fx32 U = 4096;
 
-void run_low(const std::function<void()>& body) {
-    run_on_low_stack(
-        256 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
-        const_cast<std::function<void()>*>(&body));
-}
+using bg_actor_cart::run_low;
 
 SharedFilePtr g_handles[5];  // left model, left kcl, right model, right kcl, damaged kcl
 ClpsTable g_clps[2];
@@ -55,37 +55,7 @@ namespace {
 
 class ArrowSign : public modeltest::ModelTest {
   protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(io_init());
-        Bytes kcl = kcl_fixture::build(kcl_fixture::test_scene());
-        Bytes damaged = kcl;
-        const u32 past = u32(damaged.size()) * 2;
-        std::memcpy(&damaged[12], &past, 4);
-        root = new TempDir;
-        cart = new FixtureCart;
-        cart->build({{"BUILDTIME", Bytes(40, 'x')},
-                     {"obj/arrow_l.bmd", synthetic_model::bmd()},
-                     {"obj/arrow_l.kcl", kcl},
-                     {"obj/arrow_r.bmd", synthetic_model::bmd()},
-                     {"obj/arrow_r.kcl", kcl},
-                     {"obj/broken.kcl", damaged}});
-        cart->write(*root);
-        env_set("VORNAX_ASSET_ROOT", root->path().c_str());
-        fs_catalog_reset_for_tests();
-        orvelfs_reset_for_tests();
-        card_reset_for_tests();
-        testing::internal::CaptureStderr();
-        run_low([] {
-            card_rom_init();
-            orvelfs_boot();
-        });
-        testing::internal::GetCapturedStderr();
-    }
-    static void TearDownTestSuite() {
-        delete cart;
-        delete root;
-        env_unset("VORNAX_ASSET_ROOT");
-    }
+    static void SetUpTestSuite() { cart = &bg_actor_cart::cart(); }
     void SetUp() override {
         ModelTest::SetUp();
         seat_model_tables();  // the shadow model's set-file word
@@ -122,7 +92,6 @@ class ArrowSign : public modeltest::ModelTest {
         ShadowModel::Construct(&s->shadow);
         return s;
     }
-    static inline TempDir* root = nullptr;
     static inline FixtureCart* cart = nullptr;
     dActor_c* player = nullptr;
 };
@@ -152,8 +121,8 @@ TEST_F(ArrowSign, TheVariantPicksItsFilesAndTheMeshFollowsTheSign) {
             EXPECT_EQ(s->mesh.angle, 0x4000);
             EXPECT_EQ(s->shadowMatrix.m[3][0], s->position.x >> 3);
             EXPECT_EQ(s->shadowMatrix.m[3][2], s->position.z >> 3);
-            EXPECT_EQ(s->modelMatrix.m[0][0], s->shadowMatrix.m[0][0]);
-            EXPECT_EQ(s->modelMatrix.m[0][2], s->shadowMatrix.m[0][2]);
+            EXPECT_EQ(s->ModelMatrix().m[0][0], s->shadowMatrix.m[0][0]);
+            EXPECT_EQ(s->ModelMatrix().m[0][2], s->shadowMatrix.m[0][2]);
 
             EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(s), 1);
             EXPECT_EQ(model.ref_count, 0);
@@ -224,6 +193,30 @@ TEST_F(ArrowSign, TheMeshIsRegisteredWithin1536UnitsAndTheShadowIsSet) {
     });
 }
 
+TEST_F(ArrowSign, TheSignIsDrawnWithItsModelMatrix) {
+    run_low([&] {
+        ArrowSignRight* s = new_sign(299);
+        s->position = {0, 0, -U};
+        ASSERT_EQ(cshim_ArrowSignRight_InitResources(s), 1);
+        auto picture = [&] {
+            gx_reset();
+            EXPECT_EQ(cshim_ArrowSignRight_Render(s), 1);
+            int n = 0;
+            const FrameTriangle* t = raster_frame_triangles(&n);
+            return std::vector<FrameTriangle>(t, t + n);
+        };
+        const std::vector<FrameTriangle> upright = picture();
+        ASSERT_FALSE(upright.empty());
+        EXPECT_EQ(model_member(s)->transform.m[3][2], s->position.z >> 3) << "the model draws with the model matrix";
+        // A tumble turns the model matrix; the drawing follows it.
+        s->ModelMatrix().m[3][0] += 2 * U;
+        const std::vector<FrameTriangle> moved = picture();
+        ASSERT_EQ(moved.size(), upright.size());
+        EXPECT_GT(moved[0].v[0].x, upright[0].v[0].x);
+        EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(s), 1);
+    });
+}
+
 TEST_F(ArrowSign, WithoutItsFilesASignIsNotBuilt) {
     run_low([&] {
         g_table_hosted = false;
@@ -235,11 +228,50 @@ TEST_F(ArrowSign, WithoutItsFilesASignIsNotBuilt) {
 
         g_rows[0].kcl = &g_handles[4];
         testing::internal::CaptureStderr();
-        EXPECT_EQ(cshim_ArrowSignRight_InitResources(new_sign(299)), 0);
+        ArrowSignRight* refused_sign = new_sign(299);
+        EXPECT_EQ(cshim_ArrowSignRight_InitResources(refused_sign), 0);
         const std::string refused = testing::internal::GetCapturedStderr();
         EXPECT_NE(refused.find("refused"), std::string::npos) << refused;
         EXPECT_EQ(g_handles[0].ref_count, 0) << "the model file is given back";
         EXPECT_EQ(g_handles[4].ref_count, 0);
+        // Its clean-up, which the framework runs for a refused sign, gives back
+        // nothing more: a sign that stands keeps its model.
+        g_rows[0].kcl = &g_handles[1];
+        ArrowSignRight* standing = new_sign(299);
+        ASSERT_EQ(cshim_ArrowSignRight_InitResources(standing), 1);
+        EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(refused_sign), 1);
+        EXPECT_EQ(g_handles[0].ref_count, 1);
+        EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(standing), 1);
+        EXPECT_EQ(g_handles[0].ref_count, 0);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArrowSign, TheGiantKnocksASignOverAndItBreaksWhenItsTumbleRunsOut) {
+    run_low([&] {
+        ArrowSignRight* s = new_sign(300);
+        ASSERT_EQ(cshim_ArrowSignRight_InitResources(s), 1);
+        EXPECT_EQ(cshim_ArrowSignRight_OnAttacked1(s, reinterpret_cast<Player*>(player)), 0);
+        EXPECT_EQ(s->tumble, 0) << "an ordinary attack leaves it standing";
+        player->position = {s->position.x - 100 * U, s->position.y, s->position.z};
+        EXPECT_EQ(cshim_ArrowSignRight_OnHitByMegaChar(s, reinterpret_cast<Player*>(player)), 0);
+        EXPECT_EQ(s->tumble, 1);
+        EXPECT_EQ(s->tumbleCountdown, kArrowSignTumbleFrames);
+        EXPECT_EQ(s->motionAngle[1], 0x4000) << "turned away from the giant (+x)";
+        s->tumbleCountdown = 3;
+        EXPECT_EQ(cshim_ArrowSignRight_OnHitByMegaChar(s, reinterpret_cast<Player*>(player)), 0);
+        EXPECT_EQ(s->tumbleCountdown, 3) << "a second hit keeps the countdown";
+        // The shared slot-31 break through the sign's seat word.
+        static BgActorSeat seat{};
+        std::memcpy(seat.word, dactor_seat().word, sizeof dactor_seat().word);
+        seat.word[31] = entry_word(entry<slot::BgActorSlot31, &cshim_ArrowSignRight_Virtual31>);
+        seat_bind(static_cast<dActor_c*>(s), seat);
+        for (int frame = 0; frame < 3; ++frame) cshim_ArrowSignRight_Behavior(s);
+        EXPECT_NE(s->shouldBeKilled, 0) << "broken apart when the countdown reached 0";
+        cshim_ArrowSignRight_CleanupResources(s);
     });
 }
 

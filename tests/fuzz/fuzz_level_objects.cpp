@@ -1,0 +1,73 @@
+// Level object tables: a level's header, its object lists and their record
+// tables walked by the level boot, read only inside the level data that holds
+// them. The data ends at a guard page of main memory (a read past it faults);
+// its pointers are absolute, so the seeds are built for where their data lands
+// (level_objects_layout.h). No scene is current, so the spawns the tables ask
+// for make nothing: the harness is about the walk.
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "src/cutscene/cutscene_services.h"
+#include "src/cutscene/tarko_script.h"
+#include "src/level/level_objects.h"
+#include "src/level/level_objects_services.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/level_objects_layout.h"
+
+namespace {
+
+using namespace level_objects_layout;
+
+const std::uint8_t* g_begin = nullptr;
+const std::uint8_t* g_end = nullptr;
+
+std::uint8_t* span() {
+    static std::uint8_t* s = [] {
+        fuzz_console_up();
+        auto* guard = reinterpret_cast<std::uint8_t*>(std::uintptr_t{kEnd});
+        if (mprotect(guard, 0x1000, PROT_NONE) != 0) fuzz_finding("the guard page could not be set");
+        return reinterpret_cast<std::uint8_t*>(std::uintptr_t{kEnd - kSpan});
+    }();
+    return s;
+}
+
+}  // namespace
+
+GameDataSpan game_data_span(const void* p) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    if (b >= g_begin && b < g_end) return {g_begin, g_end};
+    return {nullptr, nullptr};
+}
+
+// A small object-id table, so that simple spawns reach the spawn.
+const u16* level_object_id_table(u32* count) {
+    static const u16 ids[8] = {100, 101, 102, 191, 104, 105, 106, 107};
+    *count = 8;
+    return ids;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The level boot hands over a word-aligned header: the data is taken in
+    // whole words (1 to 3 trailing bytes are left out), so that it starts on
+    // a word and still ends at the guard page.
+    size &= ~std::size_t{3};
+    if (size < sizeof(LevelHeader) || size > kSpan) return 0;
+    span();
+    // A follow-up script or a message the boot starts finds an empty asset folder.
+    static const bool asset_root = setenv("VORNAX_ASSET_ROOT", fuzz_scratch().c_str(), 1) == 0;
+    (void)asset_root;
+    auto* at = reinterpret_cast<std::uint8_t*>(std::uintptr_t{base_for(std::uint32_t(size))});
+    std::memcpy(at, data, size);
+    g_begin = at;
+    g_end = at + size;
+    fuzz_run_low([&] {
+        level_objects_reset_for_tests();
+        tarko_reset_for_tests();
+        level_object_loaders_install();
+        LoadLevelObjects(reinterpret_cast<const LevelHeader*>(at), data[size - 1] & 3, nullptr);
+    });
+    return 0;
+}
