@@ -7,6 +7,7 @@
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/traps.h"
+#include "hosting/states/player_state_cells.h"
 #include "src/framework/actor.h"
 #include "src/game_services.h"
 
@@ -71,7 +72,7 @@ void destroy(Player* player) { cshim_Player_Dtor(player); }
 }  // namespace player_seat
 
 void player_console_table_seat() {
-    player_state_cells_seat();
+    player_state_cells_check();
 
     ActorSeat& t = image_Player_table();
     t = player_slot_trap_table();

@@ -8,11 +8,6 @@
 
 struct Player;
 
-// Seats the Player's state-object cells and checks each against the
-// cartridge's own cell table ("[pmf3]" lines; a wrong cell is fatal). Once a
-// process; a second call does nothing.
-void player_state_cells_seat();
-
 // The Player's own methods by their C entries (object first).
 s32 cshim_Player_InitResources(Player* player);
 s32 cshim_Player_CleanupResources(Player* player);

@@ -23,9 +23,10 @@ int g_init_calls, g_cleanup_calls, g_behavior_calls, g_dtor_calls, g_draws;
 int g_flags2_in_init = -1;
 void* g_slot_player[16];
 }  // namespace
-void player_state_cells_seat() {
-    ++g_cells_seated;
-    g_word0_at_cells = image_Player_table().word[0];
+// The state-cell check reads the state objects first; there are none here.
+void* player_state_object_by_index(u32 index) {
+    if (index == 0 && g_cells_seated++ == 0) g_word0_at_cells = image_Player_table().word[0];
+    return nullptr;
 }
 s32 cshim_Player_InitResources(Player*) {
     ++g_init_calls;
@@ -51,10 +52,8 @@ void seat_fresh() {
 }
 
 TEST(PlayerConsoleSeat, TheStateCellsAreSeatedBeforeTheTable) {
-    g_cells_seated = 0;
-    image_Player_table() = ActorSeat{};
-    player_console_table_seat();
-    EXPECT_EQ(g_cells_seated, 1);
+    seat_fresh();
+    EXPECT_EQ(g_cells_seated, 1) << "the check ran, once a process";
     EXPECT_EQ(g_word0_at_cells, 0u) << "the cells come first";
     EXPECT_NE(table()[0], 0u);
 }
