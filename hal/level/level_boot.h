@@ -36,7 +36,8 @@ void* stage_collision_mesh(void* stage);
 // The shared bring-up of the scene root.
 void level_scene_root_seat(int seat_root);
 // Runs the level boot in the Stage (through the Stage's level-boot dispatch);
-// returns the mounted level record.
+// returns the mounted level record. With no current Stage it prints
+// "FATAL: the level boot ran before the Stage" and aborts.
 void* level_boot_run(void* collider, int spawn);
 // The level boot itself, which the Stage's slot 0 runs with the stored
 // arguments before the game's Stage::InitResources; returns the level record.

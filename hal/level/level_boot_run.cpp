@@ -1,5 +1,9 @@
 // The entry of the level boot: the arguments are stored and the Stage's
-// level-boot dispatch runs the boot in its slot 0.
+// level-boot dispatch runs the boot in its slot 0. Without a Stage there is
+// nothing to run the boot in, and nothing after it could stand: the run stops.
+#include <cstdio>
+#include <cstdlib>
+
 #include "hal/level/level_boot.h"
 #include "hal/level/level_record.h"
 #include "hal/level/level_services.h"
@@ -7,7 +11,13 @@
 void* level_boot_run(void* collider, int spawn) {
     level_boot_store_args(collider, spawn);
     level_boot_result_store(nullptr);
-    stage_level_boot_dispatch(stage_current());
+    void* stage = stage_current();
+    if (!stage) {
+        std::fputs("FATAL: the level boot ran before the Stage\n", stderr);
+        std::fflush(stderr);
+        std::abort();
+    }
+    stage_level_boot_dispatch(stage);
     return level_boot_result();
 }
 

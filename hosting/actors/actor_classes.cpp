@@ -1,9 +1,12 @@
 // The actor classes this build hosts. A class joins the table where its code,
 // its SpawnInfo and its seat builder are hosted; until then the spawn gate
-// refuses it ("not registered").
+// refuses it ("not registered"). A row whose profile record or create function
+// is not there yet is reported by the install and not seated.
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
 #include "hosting/seats/common_actor_seats.h"
+#include "hosting/seats/player_console_seat.h"
+#include "hosting/seats/player_services.h"
 #include "src/framework/brick_block.h"
 
 namespace {
@@ -14,6 +17,7 @@ namespace {
 // whichever of the rows is registered first (the filler writes the same words
 // each time).
 ActorClassRow g_rows[] = {
+    {kPlayerClassId, "PLAYER", nullptr, &player_create, &player_console_table_seat},
     {15, "BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, nullptr},
     {16, "BIG_BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, nullptr},
     {17, "BLACK_BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
@@ -27,6 +31,6 @@ ActorClassRow g_rows[] = {
 // once the cartridge's data is loaded: they are looked up at each call.
 const ActorClassRow* actor_class_rows() {
     for (ActorClassRow& row : g_rows)
-        if (row.name[0]) row.spawn_info = game_actor_profile_record(row.id);
+        if (row.name[0]) row.spawn_info = row.id == kPlayerClassId ? player_spawn_info() : game_actor_profile_record(row.id);
     return g_rows;
 }

@@ -32,10 +32,13 @@ TEST(CartridgeStartUp, TheCartridgeIsRegisteredAsRomAndNamelessSlotsAreListed) {
     options.program = dir.file("vornax");
     options.folder = dir.path();
     options.env["VORNAX_NO_PLAYLOG"] = "1";
-    options.env["VORNAX_LEVEL"] = "1";  // the level path, not the title scene
+    // The title scene headless: its stop is an exit, after which the exit
+    // audit runs (the level road aborts where no Stage is hosted).
+    options.env["VORNAX_SCENE_FRAMES"] = "1";
     VornaxRun run = run_vornax(options);
-    // The heaps are built; the run ends where no player class is hosted yet.
+    // The heaps are built; the run ends where no scene class is hosted yet.
     EXPECT_EQ(run.exit_code, 3) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("FATAL: scene 1 is not a hosted scene."));
     EXPECT_THAT(run.err, HasSubstr("[cardfs] the game's data gives no registered name for archive slot(s) 0 1 2 3 4 "
                                    "5 6 7 8 9 10 11 12; their files cannot be loaded\n"));
     EXPECT_THAT(run.err, HasSubstr("[cardfs] exit audit: 0/13 resident, 0 of them with a ROM-written heap word, 0/13 "

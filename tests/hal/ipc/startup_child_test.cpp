@@ -1,7 +1,8 @@
 // The pre-main OS initialisation in the real program: the program built from
 // the synthetic build tables runs over the synthetic game data and a fixture
-// cartridge (so the front end finds a complete extraction) until the game's
-// heaps (not built yet) stop it, which is after the inter-processor start-up.
+// cartridge (so the front end finds a complete extraction), headless with a
+// frame budget, until the title scene (not hosted yet) stops it with exit code
+// 3, which is after the inter-processor start-up and lets the exit reports run.
 // Each case checks the exit code and the lines the start-up printed.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,7 +43,9 @@ VornaxRun run_start_up(const std::map<std::string, std::string>& env) {
     options.folder = dir.path();
     options.env = env;
     options.env["VORNAX_NO_PLAYLOG"] = "1";
-    options.env["VORNAX_LEVEL"] = "1";  // the level path, not the title scene
+    // The title scene headless: its stop is an exit, after which the exit
+    // reports run (the level road aborts where no Stage is hosted).
+    options.env["VORNAX_SCENE_FRAMES"] = "1";
     return run_vornax(options);
 }
 
@@ -58,9 +61,9 @@ void expect_in_order(const std::string& text, const std::vector<std::string>& li
 
 TEST(StartUp, HandshakeCompletesInNineWritesBeforeThePreMainLine) {
     VornaxRun run = run_start_up({{"VORNAX_IPC_LOG", "1"}});
-    // The heaps are built; the run ends where no player class is hosted yet.
+    // The heaps are built; the run ends where no scene class is hosted yet.
     EXPECT_EQ(run.exit_code, 3) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("the entrance spawned no player\n"));
+    EXPECT_THAT(run.err, HasSubstr("FATAL: scene 1 is not a hosted scene."));
     expect_in_order(run.err, {
                                  "[ipc] ARM7 model 'host ARM7 (hal/boot2_ipc)' powering on\n",
                                  "[tsc] firmware touch calibration published at 0x027ffc80+0x58: raw (32,32)/(224,176) "

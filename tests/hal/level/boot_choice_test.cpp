@@ -2,10 +2,11 @@
 // a child in a folder of its own): each switch picks its road, told apart by
 // the lines that road prints. No scene class and no Stage is hosted in this
 // build, so a scene road ends at the scene boot's list of hosted scenes (code
-// 3) and the level road where the entrance spawns no player (code 3).
+// 3) and the level road at the level boot, which finds no Stage and aborts.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/level_road.h"
 #include "tests/support/synthetic_set.h"
 
 namespace {
@@ -43,8 +45,9 @@ VornaxRun boot(const std::map<std::string, std::string>& env) {
 
 // The window layer's first line when a window opens.
 constexpr const char* kWindow = "[win] work area ";
-constexpr const char* kLevelRoad = "[stage] no Stage is hosted in this build: the level boot does not run\n";
-constexpr const char* kNoPlayer = "the entrance spawned no player\n";
+// The level road ends at the level boot, which finds no Stage and aborts.
+constexpr const char* kLevelRoad = kLevelBootBeforeStage;
+constexpr int kAborted = -1;
 
 std::string not_hosted(int scene) { return "FATAL: scene " + std::to_string(scene) + " is not a hosted scene. Hosted:"; }
 
@@ -73,9 +76,9 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
          {"[scene] VORNAX_WINDOW_SELFTEST on the default title boot: the last frame goes to ambrel_selftest.bmp",
           not_hosted(1)},
          {kWindow, kLevelRoad}},
-        {"VORNAX_LEVEL: the level road, no scene run", {{"VORNAX_LEVEL", "1"}}, 3, {kLevelRoad, kNoPlayer},
+        {"VORNAX_LEVEL: the level road, no scene run", {{"VORNAX_LEVEL", "1"}}, kAborted, {kLevelRoad},
          {"[scene] presentation: ", "is not a hosted scene"}},
-        {"VORNAX_BOOT_CLASSIC: the level road", {{"VORNAX_BOOT_CLASSIC", "1"}}, 3, {kLevelRoad, kNoPlayer},
+        {"VORNAX_BOOT_CLASSIC: the level road", {{"VORNAX_BOOT_CLASSIC", "1"}}, kAborted, {kLevelRoad},
          {"is not a hosted scene"}},
         {"VORNAX_VS_MAP=6 is map 2 (6 & 3), which is not mounted", {{"VORNAX_VS_MAP", "6"}}, 2,
          {"[vs] REFUSED: VS map 3 is level -1 (overlay -1), not mounted in this build -- not booting\n"},
@@ -85,6 +88,7 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
         VornaxRun run = boot(c.env);
         EXPECT_FALSE(run.timed_out) << c.what;
         EXPECT_EQ(run.exit_code, c.exit_code) << c.what << "\n" << run.err;
+        if (c.exit_code == kAborted) EXPECT_EQ(run.signal, SIGABRT) << c.what;
         for (const std::string& line : c.present)
             EXPECT_NE(run.err.find(line), std::string::npos) << c.what << ": [" << line << "] missing\n" << run.err;
         for (const std::string& line : c.absent)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,6 +67,22 @@ TEST(LevelBoot, TheStepsRunInTheirOrder) {
                               "<note> level_wipes_load", "<note> stage_model_setup",
                               "<note> LoadClsnAndObjects entrance 0", "<note> particle_tracker_check",
                               "[mm-stale] boot done: area table "});
+}
+
+// Without a Stage the boot has nothing to run in: the run stops before any of
+// its steps, with the one line.
+TEST(LevelBoot, ABootWithNoStageStopsTheRun) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& rec) {
+        fakes().stage = nullptr;
+        level_boot_run(nullptr, 1);
+        rec.values[0] = 1;  // never reached
+    });
+    EXPECT_EQ(run.signal, SIGABRT) << run.err;
+    EXPECT_EQ(r.values[0], 0u);
+    EXPECT_THAT(run.err, HasSubstr("FATAL: the level boot ran before the Stage\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("<note> GX_Enable3D")));
+    EXPECT_THAT(run.err, Not(HasSubstr("<note> LoadClsnAndObjects")));
 }
 
 TEST(LevelBoot, TheLegacyBootRunsNoCannonProbeAndNoLayerSeat) {

@@ -2,6 +2,8 @@
 // class names.
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
+#include "hosting/seats/player_console_seat.h"
+#include "hosting/seats/player_services.h"
 #include "platform/env.h"
 #include "tests/support/fresh_process.h"
 
@@ -58,6 +60,17 @@ TEST(ActorRegistry, InstallsSkipsAndReportsEachRow) {
         c.eq(std::string(actor_class_name(77)), std::string("?"), "a row after the end names nothing");
         c.eq(std::string(actor_class_name(9999)), std::string("?"), "unknown id");
     });
+}
+
+// The PLAYER row is the Player's: its seat routine is the console table's.
+TEST(ActorRegistry, ThePlayerRowSeatsThePlayersConsoleTable) {
+    const ActorClassRow* player = nullptr;
+    for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r)
+        if (r->id == kPlayerClassId) player = r;
+    ASSERT_NE(player, nullptr);
+    EXPECT_STREQ(player->name, "PLAYER");
+    EXPECT_EQ(player->setup, &player_console_table_seat);
+    EXPECT_EQ(player->factory, &player_create);
 }
 
 TEST(ActorRegistry, TheBuildsOwnTableIsWellFormed) {

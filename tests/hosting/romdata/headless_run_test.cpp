@@ -1,11 +1,11 @@
 // The program built from the synthetic tables loads its data, builds the game's
 // heaps and boots as far as the game code hosted so far reaches: the level boot
-// (chosen with VORNAX_LEVEL) stops where the entrance spawns no player (no Stage
-// or player class is hosted yet), with exit code 3, whether or not a headless
-// frame budget is given. A budget that is
-// not a positive number is refused, the exit reports keep their order, the low
-// memory report names the window in use, and a cartridge without the build-time
-// file stops with the game's fatal line.
+// (chosen with VORNAX_LEVEL) finds no Stage (no Stage class is hosted yet) and
+// aborts with its fatal line, whether or not a headless frame budget is given.
+// A budget that is not a positive number is refused; on the title road, which
+// stops with exit code 3 where no scene class is hosted, the exit reports keep
+// their order and the low memory report names the window in use; and a
+// cartridge without the build-time file stops with the game's fatal line.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/level_road.h"
 #include "tests/support/synthetic_set.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/build_paths.h"
@@ -45,8 +46,10 @@ void write_empty_cartridge(const TempDir& dir) {
     dir.write("build/assets/romdata.manifest", set.manifest);
 }
 
+enum class Road { Level, Title };
+
 VornaxRun headless_run(const TempDir& dir, const char* frames,
-                       const std::map<std::string, std::string>& more = {}) {
+                       const std::map<std::string, std::string>& more = {}, Road road = Road::Level) {
     VornaxRunOptions o;
     o.program = build_paths::synthetic_program;
     o.folder = dir.path();
@@ -55,7 +58,7 @@ VornaxRun headless_run(const TempDir& dir, const char* frames,
     o.env["VORNAX_TRACE_PACE"] = "2";
     // The level path directly: without a switch the program would run the
     // title scene first.
-    o.env["VORNAX_LEVEL"] = "1";
+    if (road == Road::Level) o.env["VORNAX_LEVEL"] = "1";
     if (frames) o.env["VORNAX_SCENE_FRAMES"] = frames;
     for (const auto& [name, value] : more) o.env[name] = value;
     o.timeout_seconds = 30;
@@ -69,31 +72,30 @@ int count_of(const std::string& text, const std::string& part) {
 }
 
 // The heaps are built at start-up, the game heap is carved from the root heap,
-// and the boot ends at the player; a valid frame budget does not change where a
-// boot without a player ends.
-TEST(HeadlessRun, TheBootBuildsTheHeapsAndStopsWhereNoPlayerIsHosted) {
+// and the boot ends at the level boot; a valid frame budget does not change
+// where a boot without a Stage ends.
+TEST(HeadlessRun, TheBootBuildsTheHeapsAndStopsWhereNoStageIsHosted) {
     for (const char* frames : {"3", "12"}) {
         TempDir dir;
         write_game_data(dir);
         VornaxRun run = headless_run(dir, frames);
         EXPECT_FALSE(run.timed_out) << frames;
-        EXPECT_EQ(run.exit_code, 3) << frames << "\n" << run.err;
+        EXPECT_TRUE(ended_at_level_boot_without_stage(run)) << frames << "\n" << run.err;
         EXPECT_NE(run.err.find("[romdata] loaded "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("[r3d] the host frame pump is installed"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("[heap] game heap "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(", 0x3b000 bytes, "), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("the entrance spawned no player\n"), std::string::npos) << run.err;
+        EXPECT_LT(run.err.find("[heap] game heap "), run.err.find(kLevelBootBeforeStage)) << run.err;
         EXPECT_EQ(run.err.find("[scene] VORNAX_SCENE_FRAMES="), std::string::npos) << "a valid budget is no news";
     }
 }
 
-TEST(HeadlessRun, WithoutABudgetTheRunStopsWhereNoPlayerIsHosted) {
+TEST(HeadlessRun, WithoutABudgetTheRunStopsWhereNoStageIsHosted) {
     TempDir dir;
     write_game_data(dir);
     VornaxRun run = headless_run(dir, nullptr);
     EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.exit_code, 3) << run.err;
-    EXPECT_NE(run.err.find("the entrance spawned no player\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(ended_at_level_boot_without_stage(run)) << run.err;
 }
 
 // A budget that is not a positive number would be no budget at all, and a
@@ -105,7 +107,7 @@ TEST(HeadlessRun, ABudgetThatIsNotAPositiveNumberIsReportedAndIgnored) {
         write_game_data(dir);
         VornaxRun run = headless_run(dir, value);
         EXPECT_FALSE(run.timed_out) << "VORNAX_SCENE_FRAMES=\"" << value << "\" ran on";
-        EXPECT_EQ(run.exit_code, 3) << value << "\n" << run.err;
+        EXPECT_TRUE(ended_at_level_boot_without_stage(run)) << value << "\n" << run.err;
         const std::string line = std::string("[scene] VORNAX_SCENE_FRAMES=\"") + value +
                                  "\" is not a positive number of frames; it is ignored";
         EXPECT_EQ(count_of(run.err, line), 1) << run.err;
@@ -116,13 +118,14 @@ TEST(HeadlessRun, ABudgetThatIsNotAPositiveNumberIsReportedAndIgnored) {
 
 // At exit the reports of the static initialisers come from the last registered
 // to the first: the thread statistics, then the widen probe report; each once,
-// also when the boot stops early.
+// also when the boot stops early (the title road's stop is an exit).
 TEST(HeadlessRun, TheExitReportsComeInTheTeardownOrder) {
     TempDir dir;
     write_game_data(dir);
-    VornaxRun run = headless_run(dir, "3", {{"VORNAX_THREAD_TRACE", "1"}, {"VORNAX_WIDEN_PROBE", "1"}});
+    VornaxRun run =
+        headless_run(dir, "3", {{"VORNAX_THREAD_TRACE", "1"}, {"VORNAX_WIDEN_PROBE", "1"}}, Road::Title);
     EXPECT_EQ(run.exit_code, 3) << run.err;
-    const std::size_t stopped = run.err.find("the entrance spawned no player\n");
+    const std::size_t stopped = run.err.find("FATAL: scene 1 is not a hosted scene.");
     const std::size_t stats = run.err.find("EXIT-STATS");
     const std::size_t widen = run.err.find("[widen] total calls 0, scene frames declined 0\n");
     ASSERT_NE(stopped, std::string::npos) << run.err;
@@ -141,7 +144,8 @@ TEST(HeadlessRun, TheLowMemoryReportShowsTheWindowInUse) {
         TempDir dir;
         write_game_data(dir);
         VornaxRun run = headless_run(dir, "2", on ? std::map<std::string, std::string>{{"VORNAX_LOW_MEMORY_REPORT", "1"}}
-                                                  : std::map<std::string, std::string>{});
+                                                  : std::map<std::string, std::string>{},
+                                     Road::Title);
         EXPECT_EQ(run.exit_code, 3) << run.err;
         const std::size_t at = run.err.find("[lowmem] 32-bit window 40000000..80000000: ");
         if (!on) {
@@ -175,7 +179,7 @@ TEST(HeadlessRun, AnEmptyCartridgeStopsAtTheMissingBuildTimeFile) {
     EXPECT_FALSE(run.timed_out) << run.err;
     EXPECT_NE(run.exit_code, 0) << run.err;
     EXPECT_NE(run.err.find("FATAL: game Crash() reached"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("the entrance spawned no player"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(kLevelBootBeforeStage), std::string::npos) << run.err;
 }
 
 }  // namespace

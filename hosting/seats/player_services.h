@@ -1,0 +1,24 @@
+// What the Player's console table uses of the Player class and of the
+// Player's state hosting, which are not built yet. Their owners provide the
+// bodies; until then the stand-ins in seams/player_methods.cpp do.
+#pragma once
+
+#include "hosting/actors/actor_registry.h"
+#include "hosting/types.h"
+
+struct Player;
+
+// The Player's own methods by their C entries (object first).
+s32 cshim_Player_InitResources(Player* player);
+s32 cshim_Player_CleanupResources(Player* player);
+// The Player's destructor: its members in reverse order, then the dActor_c part.
+void cshim_Player_Dtor(Player* player);
+// The host body of the behaviour slot: the mod hooks around Player::Behavior.
+s32 player_behavior_host(Player* player);
+// The host's player drawing.
+void player_draw(void* player);
+
+// The PLAYER row's profile record in the game's data and its create function
+// (allocates the Player from the game heap and constructs it; null on failure).
+SpawnInfo* player_spawn_info();
+void* player_create();

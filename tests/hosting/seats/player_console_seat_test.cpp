@@ -1,0 +1,162 @@
+// The Player's console method table: every word against its slot, the bodies
+// of the Player's own slots through the dispatch, the opening-seen bit around
+// slot 0, slot 9's two answers, the destructor's census, the traps that stay
+// and slot 28's refusal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "hal/level/level_services.h"
+#include "hosting/seats/census.h"
+#include "hosting/seats/player_console_seat.h"
+#include "hosting/seats/player_services.h"
+#include "hosting/seats/traps.h"
+#include "src/framework/actor.h"
+#include "tests/hosting/seats/seat_test_support.h"
+
+// Fakes of the Player's methods (stand-ins in seams/ until the Player is built).
+namespace {
+int g_cells_seated;
+u32 g_word0_at_cells;  // the table's slot 0 when the cells were seated
+int g_init_calls, g_cleanup_calls, g_behavior_calls, g_dtor_calls, g_draws;
+int g_flags2_in_init = -1;
+void* g_slot_player[16];
+}  // namespace
+// The state-cell check reads the state objects first; there are none here.
+void* player_state_object_by_index(u32 index) {
+    if (index == 0 && g_cells_seated++ == 0) g_word0_at_cells = image_Player_table().word[0];
+    return nullptr;
+}
+s32 cshim_Player_InitResources(Player*) {
+    ++g_init_calls;
+    g_flags2_in_init = *save_record_view().flags2;
+    *save_record_view().flags2 |= 0x01;  // what InitResources writes of the byte stays
+    return 7;
+}
+s32 cshim_Player_CleanupResources(Player*) { return ++g_cleanup_calls, 103; }
+s32 player_behavior_host(Player*) { return ++g_behavior_calls, 106; }
+void cshim_Player_Dtor(Player*) { ++g_dtor_calls; }
+void player_draw(void*) { ++g_draws; }
+void* game_player_actor(int slot) { return slot >= 0 && slot < 16 ? g_slot_player[slot] : nullptr; }
+
+namespace {
+
+using namespace slot;
+
+const u32* table() { return image_Player_table().word; }
+
+void seat_fresh() {
+    image_Player_table() = ActorSeat{};
+    player_console_table_seat();
+}
+
+TEST(PlayerConsoleSeat, TheStateCellsAreSeatedBeforeTheTable) {
+    seat_fresh();
+    EXPECT_EQ(g_cells_seated, 1) << "the check ran, once a process";
+    EXPECT_EQ(g_word0_at_cells, 0u) << "the cells come first";
+    EXPECT_NE(table()[0], 0u);
+}
+
+TEST(PlayerConsoleSeat, EveryWordHoldsWhatItsSlotIsGiven) {
+    seat_fresh();
+    const u32* trap = player_slot_trap_table().word;
+    for (int k = 0; k < 31; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(seat_word_is_host_entry(table()[k]));
+        const bool trapped = k == 13 || k == 14 || k == 15 || k == 30;
+        if (trapped)
+            EXPECT_EQ(table()[k], trap[k]) << "left on the Player trap";
+        else
+            EXPECT_NE(table()[k], trap[k]) << "hosted";
+    }
+    // The inherited bodies are the actor base's and the process base's.
+    const u32* actor = dactor_seat().word;
+    for (int k : {1, 2, 4, 5, 7, 10, 19, 20, 29}) EXPECT_EQ(table()[k], actor[k]) << "slot " << k << " is dActor_c's";
+    EXPECT_EQ(table()[12], entry_word(entry<OnPendingDestroy, &fBase_c::OnPendingDestroy>));
+    EXPECT_EQ(table()[8], entry_word(empty<AfterBehavior>));
+    EXPECT_EQ(table()[11], entry_word(empty<AfterRender>));
+    // Slots 21-27 share one thunk, and 28 is a body of its own.
+    for (int k = 21; k <= 27; ++k) EXPECT_EQ(table()[k], entry_word(&player_seat::hit_slot)) << k;
+    EXPECT_EQ(table()[28], entry_word(&player_seat::hit_from_underneath));
+    EXPECT_NE(table()[16], table()[17]);
+    EXPECT_NE(table()[0], actor[0]);
+    EXPECT_NE(table()[3], actor[3]);
+    EXPECT_NE(table()[6], actor[6]);
+    EXPECT_NE(table()[9], actor[9]);
+    EXPECT_NE(table()[16], actor[16]);
+}
+
+TEST(PlayerConsoleSeat, ThePlayersOwnSlotsAnswerThroughTheDispatch) {
+    seat_fresh();
+    FakeActor player;
+    player.table = p32_narrow(table());
+    g_cleanup_calls = g_behavior_calls = 0;
+    EXPECT_EQ(slot_call<CleanupResources>(&player), 103);
+    EXPECT_EQ(slot_call<Behavior>(&player), 106);
+    EXPECT_EQ(slot_call<OnDinnetTryEat>(&player, nullptr), 1);
+    EXPECT_EQ(g_cleanup_calls, 1);
+    EXPECT_EQ(g_behavior_calls, 1);
+    for (s32 r : {slot_call<OnGroundPounded>(&player, nullptr), slot_call<OnAttacked1>(&player, nullptr),
+                  slot_call<OnHitByMegaChar>(&player, nullptr)})
+        EXPECT_EQ(r, 0) << "the shared thunk answers null";
+}
+
+TEST(PlayerConsoleSeat, SlotZeroRunsInitResourcesWithTheOpeningBitClearAndPutsItBack) {
+    seat_fresh();
+    FakeActor player;
+    player.table = p32_narrow(table());
+    for (u8 before : {u8(0x80), u8(0x00), u8(0xC4)}) {
+        SCOPED_TRACE(before);
+        *save_record_view().flags2 = before;
+        g_init_calls = 0;
+        EXPECT_EQ(slot_call<InitResources>(&player), 7) << "InitResources' result";
+        EXPECT_EQ(g_init_calls, 1);
+        EXPECT_EQ(g_flags2_in_init, before & 0x7F) << "bit 7 is clear for the call, the rest kept";
+        EXPECT_EQ(*save_record_view().flags2, u8(before | 0x01)) << "bit 7 put back, the call's writes kept";
+    }
+}
+
+TEST(PlayerConsoleSeat, SlotNineDrawsOnlyAPlayerOutsideThePlayerSlots) {
+    seat_fresh();
+    FakeActor held, other;
+    held.table = other.table = p32_narrow(table());
+    g_slot_player[3] = &held;
+    g_draws = 0;
+    EXPECT_EQ(slot_call<Render>(&held), 1);
+    EXPECT_EQ(g_draws, 0) << "a Player of a player slot is drawn by the frame's player pass";
+    EXPECT_EQ(slot_call<Render>(&other), 1);
+    EXPECT_EQ(g_draws, 1) << "any other Player is drawn here";
+    g_slot_player[3] = nullptr;
+}
+
+TEST(PlayerConsoleSeat, SlotSixteenDestroysUnderTheCensus) {
+    seat_fresh();
+    FakeActor player;
+    player.table = p32_narrow(table());
+    g_dtor_calls = 0;
+    const u32 counted = dtor_census_dispatches();
+    EXPECT_EQ(slot_call<CompleteDestructor>(&player, 0u), static_cast<void*>(&player));
+    EXPECT_EQ(g_dtor_calls, 1);
+    EXPECT_EQ(dtor_census_dispatches(), counted + 1);
+}
+
+TEST(PlayerConsoleSeat, TheTrapsThatStayAreFatalAndSlot28QuarantinesThePlayer) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    seat_fresh();
+    static FakeActor player;
+    player.table = p32_narrow(table());
+    player.profile_id = 191;
+    EXPECT_DEATH(slot_call<Virtual34>(&player, 0u, nullptr),
+                 whole_line("FATAL: Player vtable slot 13 (Virtual34) is not hosted\n"));
+    EXPECT_DEATH(slot_call<OnHeapCreated>(&player),
+                 whole_line("FATAL: Player vtable slot 15 (OnHeapCreated) is not hosted\n"));
+    EXPECT_DEATH(slot_call<OnAimedAtWithEggReturnVec>(&player, nullptr),
+                 whole_line("FATAL: Player vtable slot 30 (OnAimedAtWithEggReturnVec) is not hosted\n"));
+    EXPECT_DEATH(slot_call<OnHitFromUnderneath>(&player, nullptr),
+                 whole_line("UNHOSTED: Player vtable slot 28 (OnHitFromUnderneath) is not hosted -- two call sites, "
+                            "two conventions\n") +
+                     ".*" + reason_text("unhosted vtable slot 28 on the Player"));
+}
+
+}  // namespace
