@@ -9,7 +9,6 @@
 #include "hosting/seats/level_common_seats.h"
 #include "seams/weak.h"
 
-WEAK void cshim_ArrowSignRight_Dtor(ArrowSignRight*) {}
 WEAK s32 cshim_daObjCannonShutter_c_InitResources(daObjCannonShutter_c*) { return 1; }
 WEAK s32 cshim_daObjCannonShutter_c_CleanupResources(daObjCannonShutter_c*) { return 1; }
 WEAK s32 cshim_daObjCannonShutter_c_Behavior(daObjCannonShutter_c*) { return 1; }
