@@ -154,6 +154,45 @@ u32 ParamWord_TopNibble(fBase_c* process);
 // SlotTable12::Take (owner, star, kind): the entry, or -1.
 s32 cshim_SlotTable12_TakeForPlayer(void* owner, s32 star, s32 kind);
 
+// ---- Complete destructors and members reached through a seat ----
+// (hosting/entries/destructor_entries.cpp; the arrow sign's complete
+// destructor, cshim_ArrowSignRight_Dtor, is declared with its seat's entries)
+
+struct dBgW;
+struct dBgW_Kc;
+struct Fader;
+struct FaderBrightness;
+struct FaderColor;
+struct dFdDummy_c;
+struct FaderWipe;
+struct dWipe_c;
+struct ParticleEmitter;
+namespace dPa_c {
+struct simpleCallback_c;
+}
+// The collision meshes' complete destructors: word 0 back to the mesh base's
+// table; the collision world's list is left alone. Null does nothing.
+void cshim_dBgW_Dtor(dBgW* mesh);
+void cshim_dBgW_Kc_Dtor(dBgW_Kc* mesh);
+// The faders' complete destructors: slot 0 of the named class's own seat.
+void cshim_Fader_Dtor(Fader* fader);
+void cshim_FaderBrightness_Dtor(FaderBrightness* fader);
+void cshim_FaderColor_Dtor(FaderColor* fader);
+void cshim_dFdDummy_c_Dtor(dFdDummy_c* fader);
+void cshim_FaderWipe_Dtor(FaderWipe* fader);
+// The window wipe's SetToStart (its seat's own slot 9).
+void cshim_dWipe_c_SetToStart(dWipe_c* wipe);
+// Generated from the member table (hosting/adapters/members.tsv): the floor
+// contact of an actor checker as 0 or 1, and the sphere's and the
+// animation's complete destructors.
+struct dM3dGSph;
+struct Animation;
+u32 cshim_dBgCh_HasHit(dBgCh_Actr* checker);
+void cshim_dM3dGSph_Dtor(dM3dGSph* sphere);
+void cshim_Animation_Dtor(Animation* anim);
+// The plain particle callback's Apply on an emitter (its class table's first word).
+void cshim_dPa_c_level_c_simpleCallback_c_Apply(dPa_c::simpleCallback_c* callback, ParticleEmitter* emitter);
+
 // ---- Graphics bank layout ----
 
 // 1 when the two VRAM-bank words 0x609c and 0x60a0 lie 20 and 24 bytes after
