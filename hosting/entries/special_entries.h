@@ -45,6 +45,13 @@ u32 cshim_CallSlot7(Heap* heap, void* block, u32 size);
 u32 cshim_Heap_SelfCheck(Heap* heap);
 // The byte a failed self-check sets; nothing clears it.
 u8& heap_check_failed_flag();
+// The constructors of the two heap classes: the record built in place over an
+// arena the caller made (its bytes and size, the parent, the arena's head as
+// allocator), failing allocations fatal; the record is returned.
+struct ExpandingHeap;
+struct SolidHeap;
+ExpandingHeap* cshim_ExpandingHeap_ctor(ExpandingHeap* heap, void* arena, u32 size, Heap* parent, void* allocator);
+SolidHeap* cshim_SolidHeap_ctor(SolidHeap* heap, void* arena, u32 size, Heap* parent, void* allocator);
 
 // ---- The adventure's translucency ----
 
