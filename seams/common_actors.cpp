@@ -188,7 +188,6 @@ WEAK void cshim_daObjPushblock_c_Dtor(daObjPushblock_c*) {}
 WEAK s32 cshim_daObjPushblock_c_OnPushed(daObjPushblock_c*, Player*) { return 0; }
 WEAK s32 cshim_daObjPushblock_c_OnHitByMegaChar(daObjPushblock_c*, Player*) { return 0; }
 WEAK s32 cshim_daObjPushblock_c_Virtual31(daObjPushblock_c*) { return 0; }
-WEAK s32 cshim_ArrowSignRight_Render(ArrowSignRight*) { return 1; }
 WEAK s32 cshim_daObjMaruta_c_OnHitByMegaChar(daObjMaruta_c*, Player*) { return 0; }
 WEAK Model* model_member(daObjMaruta_c*) { return nullptr; }
 WEAK dBgW_KcMbg* mesh_member(daObjMaruta_c*) { return nullptr; }

@@ -3,14 +3,15 @@
 // its private file back before the dBgActor_c part runs; the collision meshes
 // end on the mesh base's table; the faders' destructors leave their memory
 // alone; the window wipe's SetToStart and the plain particle callback's Apply
-// reach their class's own bodies; the member table's checker, sphere and
-// animation rows.
+// reach their class's own bodies; the arrow sign draws through the shared
+// actor render; the member table's checker, sphere and animation rows.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
 #include "hosting/entries/special_entries.h"
+#include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "platform/low_arena.h"
@@ -24,6 +25,16 @@
 #include "src/particle/particle_engine.h"
 #include "src/particle/particle_manager.h"
 #include "tests/src/models/model_fixture.h"
+
+// The shared actor render body (a stand-in until its class is built),
+// recording the actor it draws.
+namespace {
+const void* g_rendered = nullptr;
+}
+s32 cshim_Bird_Render(Bird* actor) {
+    g_rendered = actor;
+    return 7;
+}
 
 namespace {
 
@@ -94,6 +105,13 @@ TEST_F(ArrowSignDestructor, TheShadowGoesFirstThenTheBgActorPart) {
         EXPECT_GT(cshim_Heap_TotalFree(heap), free_loaded) << "the shadow's and the model's blocks went back";
         List_UnlinkAll();
     });
+}
+
+TEST(ArrowSignRender, DrawsThroughTheSharedActorRender) {
+    auto* sign = static_cast<ArrowSignRight*>(low_map(sizeof(ArrowSignRight)));
+    g_rendered = nullptr;
+    EXPECT_EQ(cshim_ArrowSignRight_Render(sign), 7);
+    EXPECT_EQ(g_rendered, sign);
 }
 
 TEST(MeshDestructors, EndOnTheMeshBasesTableAndLeaveTheWorldAlone) {
