@@ -170,6 +170,8 @@ Row parse_row(int line, const std::string& text) {
         fail_row(line, "result '" + r.result_kind + "' is not pass, bool8 or s16");
     if (r.result_kind != "pass" && r.result_type == "void")
         fail_row(line, "result '" + r.result_kind + "' needs a result type, the signature returns void");
+    if (r.result_kind != "pass" && (r.result_type.find('*') != std::string::npos || r.result_type.find('&') != std::string::npos))
+        fail_row(line, "result '" + r.result_kind + "' widens a number, the signature returns '" + r.result_type + "'");
     const bool by_function = r.method.rfind("::", 0) == 0 && is_qualified_name(r.method.substr(2));
     if (r.form == "forward" || r.form == "reverse") {
         if (r.form == "forward" && r.method == "new") {

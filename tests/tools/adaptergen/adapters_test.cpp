@@ -391,6 +391,7 @@ TEST(AdapterGenerator, RefusesAMalformedRowWithItsLineNumber) {
          "at most 6"},
         {"unknown result kind", "cshim_A_C\tA\tC\ts32(A*)\tbyte\tforward\t0\tx.h\n", "not pass, bool8 or s16"},
         {"widening a void", "cshim_A_C\tA\tC\tvoid(A*)\tbool8\tforward\t0\tx.h\n", "needs a result type"},
+        {"widening a pointer", "cshim_A_C\tA\tC\tA*(A*)\ts16\tforward\t0\tx.h\n", "widens a number"},
         {"unknown form", "cshim_A_C\tA\tC\ts32(A*)\tpass\tsideways\t0\tx.h\n", "not forward, deleting or reverse"},
         {"constructor with arguments", "cshim_A_C\tA\tnew\tvoid(A*, u32)\tpass\tforward\t0\tx.h\n", "object only"},
         {"constructor with a result", "cshim_A_C\tA\tnew\ts32(A*)\tpass\tforward\t0\tx.h\n", "nothing or its object"},
