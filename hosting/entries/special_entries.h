@@ -52,6 +52,10 @@ struct ExpandingHeap;
 struct SolidHeap;
 ExpandingHeap* cshim_ExpandingHeap_ctor(ExpandingHeap* heap, void* arena, u32 size, Heap* parent, void* allocator);
 SolidHeap* cshim_SolidHeap_ctor(SolidHeap* heap, void* arena, u32 size, Heap* parent, void* allocator);
+// dBgActor_c's constructor: the actor base, its model and its moving mesh,
+// then the shared dBgActor_c table; the object is returned.
+struct dBgActor_c;
+dBgActor_c* cshim_dBgActor_c_ctor(dBgActor_c* actor);
 
 // ---- The adventure's translucency ----
 

@@ -107,6 +107,29 @@ TEST_F(ArrowSignDestructor, TheShadowGoesFirstThenTheBgActorPart) {
     });
 }
 
+TEST_F(ArrowSignDestructor, TheBgActorConstructorBuildsBaseModelAndMeshThenTakesItsTable) {
+    run_low([&] {
+        auto* a = static_cast<dBgActor_c*>(low_map(sizeof(dBgActor_c)));
+        std::memset(static_cast<void*>(a), 0, sizeof(dBgActor_c));
+        EXPECT_EQ(cshim_dBgActor_c_ctor(a), a);
+        EXPECT_EQ(a->seat, image_dbgactor_base_table().address());
+        EXPECT_EQ(a->actorNode.owner.get(), a) << "the actor base ran";
+        bool listed = false;
+        for (dActor_c* x = dActor_c::NextInList(nullptr); x; x = dActor_c::NextInList(x)) listed |= x == a;
+        EXPECT_TRUE(listed);
+        const auto* model = reinterpret_cast<const Model*>(a->model);
+        EXPECT_NE(model->seat, 0u) << "the model took its table";
+        EXPECT_EQ(model->transform.m[0][0], 4096);
+        EXPECT_EQ(*reinterpret_cast<const u32*>(&a->mesh), dbgw_kcmbg_seat().address());
+
+        cshim_dBgActor_c_Dtor(a);
+        listed = false;
+        for (dActor_c* x = dActor_c::NextInList(nullptr); x; x = dActor_c::NextInList(x)) listed |= x == a;
+        EXPECT_FALSE(listed) << "and its destructor takes it down again";
+        EXPECT_EQ(*reinterpret_cast<const u32*>(&a->mesh), dbgw_seat().address());
+    });
+}
+
 TEST(ArrowSignRender, DrawsThroughTheSharedActorRender) {
     auto* sign = static_cast<ArrowSignRight*>(low_map(sizeof(ArrowSignRight)));
     g_rendered = nullptr;
