@@ -131,9 +131,8 @@ u32 gx_bank_band_check() {
     const long d609c = distance(band.word_609c);
     const long d60a0 = distance(band.word_60a0);
     if (d609c == 20 && d60a0 == 24) return 1;
-    std::fprintf(stderr,
-                 "  [gx] BANK BAND NOT CONTIGUOUS: 609c +%ld (want 20), 60a0 +%ld (want 24) -- every SetBankFor* member "
-                 "write misses its reader\n",
-                 d609c, d60a0);
+    // clang-format off
+    std::fprintf(stderr, "  [gx] BANK BAND NOT CONTIGUOUS: 609c +%ld (want 20), 60a0 +%ld (want 24) -- every SetBankFor* member write misses its reader\n", d609c, d60a0);
+    // clang-format on
     return 0;
 }

@@ -45,6 +45,17 @@ u32 cshim_CallSlot7(Heap* heap, void* block, u32 size);
 u32 cshim_Heap_SelfCheck(Heap* heap);
 // The byte a failed self-check sets; nothing clears it.
 u8& heap_check_failed_flag();
+// The constructors of the two heap classes: the record built in place over an
+// arena the caller made (its bytes and size, the parent, the arena's head as
+// allocator), failing allocations fatal; the record is returned.
+struct ExpandingHeap;
+struct SolidHeap;
+ExpandingHeap* cshim_ExpandingHeap_ctor(ExpandingHeap* heap, void* arena, u32 size, Heap* parent, void* allocator);
+SolidHeap* cshim_SolidHeap_ctor(SolidHeap* heap, void* arena, u32 size, Heap* parent, void* allocator);
+// dBgActor_c's constructor: the actor base, its model and its moving mesh,
+// then the shared dBgActor_c table; the object is returned.
+struct dBgActor_c;
+dBgActor_c* cshim_dBgActor_c_ctor(dBgActor_c* actor);
 
 // ---- The adventure's translucency ----
 
@@ -153,6 +164,45 @@ void cshim_BgCh_ClearFlag10(dBgCh* checker);
 u32 ParamWord_TopNibble(fBase_c* process);
 // SlotTable12::Take (owner, star, kind): the entry, or -1.
 s32 cshim_SlotTable12_TakeForPlayer(void* owner, s32 star, s32 kind);
+
+// ---- Complete destructors and members reached through a seat ----
+// (hosting/entries/destructor_entries.cpp; the arrow sign's complete
+// destructor, cshim_ArrowSignRight_Dtor, is declared with its seat's entries)
+
+struct dBgW;
+struct dBgW_Kc;
+struct Fader;
+struct FaderBrightness;
+struct FaderColor;
+struct dFdDummy_c;
+struct FaderWipe;
+struct dWipe_c;
+struct ParticleEmitter;
+namespace dPa_c {
+struct simpleCallback_c;
+}
+// The collision meshes' complete destructors: word 0 back to the mesh base's
+// table; the collision world's list is left alone. Null does nothing.
+void cshim_dBgW_Dtor(dBgW* mesh);
+void cshim_dBgW_Kc_Dtor(dBgW_Kc* mesh);
+// The faders' complete destructors: slot 0 of the named class's own seat.
+void cshim_Fader_Dtor(Fader* fader);
+void cshim_FaderBrightness_Dtor(FaderBrightness* fader);
+void cshim_FaderColor_Dtor(FaderColor* fader);
+void cshim_dFdDummy_c_Dtor(dFdDummy_c* fader);
+void cshim_FaderWipe_Dtor(FaderWipe* fader);
+// The window wipe's SetToStart (its seat's own slot 9).
+void cshim_dWipe_c_SetToStart(dWipe_c* wipe);
+// Generated from the member table (hosting/adapters/members.tsv): the floor
+// contact of an actor checker as 0 or 1, and the sphere's and the
+// animation's complete destructors.
+struct dM3dGSph;
+struct Animation;
+u32 cshim_dBgCh_HasHit(dBgCh_Actr* checker);
+void cshim_dM3dGSph_Dtor(dM3dGSph* sphere);
+void cshim_Animation_Dtor(Animation* anim);
+// The plain particle callback's Apply on an emitter (its class table's first word).
+void cshim_dPa_c_level_c_simpleCallback_c_Apply(dPa_c::simpleCallback_c* callback, ParticleEmitter* emitter);
 
 // ---- Graphics bank layout ----
 

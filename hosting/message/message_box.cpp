@@ -120,10 +120,12 @@ void three_way(MessageBoxState& s, const MessageBoxInput& in) {
 
 // A page end or the last page: the player's confirm (when the box lets the
 // player advance it and it is not a versus box) or the game's own request.
+// The player's buttons are asked first even when a request is pending, since
+// the advance test has effects of its own (the wrong-key sound and its latch).
 bool page_advanced(MessageBoxState& s, const MessageBoxInput& in) {
-    if (s.advance_request) return true;
-    return (in.player_status & kPlayerMayAdvance) != 0 && in.versus_mode != kVersusBox &&
-           Message::CheckAdvanceInput() != 0;
+    const bool confirmed = (in.player_status & kPlayerMayAdvance) != 0 && in.versus_mode != kVersusBox &&
+                           Message::CheckAdvanceInput() != 0;
+    return confirmed || s.advance_request != 0;
 }
 
 void page_end(MessageBoxState& s, const MessageBoxInput& in) {

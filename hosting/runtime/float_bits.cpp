@@ -38,13 +38,31 @@ template <class Op> u32 exact2(u32 a, u32 b, Op op) {
     return r;
 }
 
+// NaN results follow the console processor family's rules rather than the
+// host's: a NaN operand comes back quieted (a signalling one before a quiet
+// one, the first before the second), and an invalid operation without a NaN
+// operand (infinity minus infinity) gives the positive default NaN
+// 0x7FC00000, where the host's arithmetic would give the negative one. Every
+// other result is the IEEE result, which the two agree on.
+constexpr u32 kDefaultNaN = 0x7FC00000, kQuietBit = 0x00400000;
+bool nan_bits(u32 v) { return (v & 0x7F800000) == 0x7F800000 && (v & 0x007FFFFF) != 0; }
+bool signalling(u32 v) { return nan_bits(v) && (v & kQuietBit) == 0; }
+u32 nan_result(u32 a, u32 b, u32 result) {
+    if (!nan_bits(result)) return result;
+    if (signalling(a)) return a | kQuietBit;
+    if (signalling(b)) return b | kQuietBit;
+    if (nan_bits(a)) return a;
+    if (nan_bits(b)) return b;
+    return kDefaultNaN;
+}
+
 }  // namespace
 
 u32 cshim_FloatAdd(u32 a, u32 b) {
-    return exact2(a, b, [](float x, float y) { return as_bits(x + y); });
+    return nan_result(a, b, exact2(a, b, [](float x, float y) { return as_bits(x + y); }));
 }
 u32 cshim_FloatSub(u32 a, u32 b) {
-    return exact2(a, b, [](float x, float y) { return as_bits(x - y); });
+    return nan_result(a, b, exact2(a, b, [](float x, float y) { return as_bits(x - y); }));
 }
 // Ordered comparisons: false whenever either side is a NaN; -0 equals +0.
 u32 cshim_FloatLess(u32 a, u32 b) {

@@ -11,7 +11,9 @@
 
 // ---- Single precision on bit patterns ----
 // The arguments and results are IEEE single-precision bit patterns, computed
-// with round-to-nearest-even and denormals kept (never flushed to zero).
+// with round-to-nearest-even and denormals kept (never flushed to zero). A
+// NaN operand comes back quieted (a signalling one first, else the first of
+// the two); an invalid operation on numbers gives the default NaN 0x7FC00000.
 
 u32 cshim_FloatAdd(u32 a, u32 b);      // a + b
 u32 cshim_FloatSub(u32 a, u32 b);      // a - b

@@ -24,7 +24,8 @@
 //              destructor, a name its destructor method, "::name" a free
 //              function that destroys the object
 //   signature  the entry's C++ type, the object's pointer first: s32(Door*, u32)
-//   result     pass (unchanged), bool8 (an 8-bit truth value, 0 or 1) or s16
+//   result     pass (unchanged), bool8 (an 8-bit truth value: its low byte,
+//              given back as 0 or 1) or s16
 //              (a 16-bit signed value, sign-extended)
 //   form       forward (the entry calls the member), deleting (destroys the
 //              object, then returns its memory to the game heap) or reverse
@@ -169,6 +170,8 @@ Row parse_row(int line, const std::string& text) {
         fail_row(line, "result '" + r.result_kind + "' is not pass, bool8 or s16");
     if (r.result_kind != "pass" && r.result_type == "void")
         fail_row(line, "result '" + r.result_kind + "' needs a result type, the signature returns void");
+    if (r.result_kind != "pass" && (r.result_type.find('*') != std::string::npos || r.result_type.find('&') != std::string::npos))
+        fail_row(line, "result '" + r.result_kind + "' widens a number, the signature returns '" + r.result_type + "'");
     const bool by_function = r.method.rfind("::", 0) == 0 && is_qualified_name(r.method.substr(2));
     if (r.form == "forward" || r.form == "reverse") {
         if (r.form == "forward" && r.method == "new") {
@@ -223,7 +226,9 @@ std::string arguments(const Row& r, size_t from) {
 
 std::string wrap_result(const Row& r, const std::string& call) {
     if (r.result_type == "void") return "    " + call + ";\n";
-    if (r.result_kind == "bool8") return "    return static_cast<" + r.result_type + ">(static_cast<bool>(" + call + "));\n";
+    // An 8-bit truth value: only the low byte is the method's answer.
+    if (r.result_kind == "bool8")
+        return "    return static_cast<" + r.result_type + ">(static_cast<bool>(static_cast<u8>(" + call + ")));\n";
     if (r.result_kind == "s16") return "    return static_cast<" + r.result_type + ">(static_cast<s16>(" + call + "));\n";
     return "    return " + call + ";\n";
 }

@@ -110,3 +110,47 @@ TEST_F(HeapEntries, SelfCheckSetsTheFlagOnlyWhenTheHeapFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// A heap record built by its constructor entry over an arena made first works
+// as its class: blocks come from the arena and the largest block shrinks.
+TEST_F(HeapEntries, ConstructorsBuildAWorkingRecordOverTheCallersArena) {
+    u8* at = low_region();
+    auto* parent = reinterpret_cast<Heap*>(at + 8);  // only stored, never called
+    {
+        auto* heap = reinterpret_cast<ExpandingHeap*>(at + 64);
+        u8* arena_start = at + 64 + sizeof(Heap);
+        ExpandingArena* arena = ExpandingArena::Create(arena_start, 0x8000, 3);
+        ASSERT_NE(arena, nullptr);
+        EXPECT_EQ(cshim_ExpandingHeap_ctor(heap, arena_start, 0x8000, parent, &arena->head), heap);
+        EXPECT_EQ(heap->seat, expanding_heap_seat().address());
+        EXPECT_EQ(heap->arena.get(), arena_start);
+        EXPECT_EQ(heap->size, 0x8000u);
+        EXPECT_EQ(heap->parent.get(), parent);
+        EXPECT_EQ(heap->flags, kHeapCrashOnFailure);
+        const u32 largest = cshim_CallSlot9(heap);
+        void* block = heap->Allocate(0x100, 4);
+        ASSERT_NE(block, nullptr);
+        EXPECT_GE(static_cast<u8*>(block), arena_start);
+        EXPECT_LT(static_cast<u8*>(block), arena_start + 0x8000);
+        EXPECT_LT(cshim_CallSlot9(heap), largest);
+        heap->expanding()->Finalize();
+    }
+    {
+        auto* heap = reinterpret_cast<SolidHeap*>(at + 0x10000);
+        u8* arena_start = at + 0x10000 + sizeof(Heap);
+        FrameArena* arena = FrameArena::Create(arena_start, 0x4000, 3);
+        ASSERT_NE(arena, nullptr);
+        EXPECT_EQ(cshim_SolidHeap_ctor(heap, arena_start, 0x4000, parent, &arena->head), heap);
+        EXPECT_EQ(heap->seat, solid_heap_seat().address());
+        EXPECT_EQ(heap->flags, kHeapCrashOnFailure);
+        void* block = heap->Allocate(0x40, 4);
+        ASSERT_NE(block, nullptr);
+        EXPECT_GE(static_cast<u8*>(block), arena_start);
+        EXPECT_LT(static_cast<u8*>(block), arena_start + 0x4000);
+        heap->frame()->Finalize();
+    }
+}
+
+}  // namespace

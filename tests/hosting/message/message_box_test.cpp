@@ -236,6 +236,21 @@ TEST_F(MessageBox, LastPageClosesWithTheArrowKindsSound) {
     }
 }
 
+TEST_F(MessageBox, APendingRequestStillAsksThePlayersButtonsFirst) {
+    // The advance test has its own feedback (a wrong key's sound), so a page
+    // end or last page the player may advance asks it even with a request.
+    for (const u8 state : {kMessagePageEnd, kMessageLastPage}) {
+        SCOPED_TRACE(testing::Message() << "state " << int(state));
+        SetUp();
+        g_state.state = state;
+        g_state.advance_request = 1;
+        step();
+        EXPECT_EQ(g_confirm_queries, 1);
+        EXPECT_EQ(g_state.state, state == kMessagePageEnd ? kMessageDrawLine : kMessageClosed);
+        EXPECT_EQ(g_state.advance_request, 0);
+    }
+}
+
 TEST_F(MessageBox, PageEndsOfVersusBoxesAndOfBoxesThePlayerMayNotAdvanceWaitForTheGame) {
     struct Case {
         u8 versus_mode;

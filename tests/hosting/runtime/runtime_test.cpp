@@ -38,10 +38,34 @@ TEST(FloatBits, AddAndSubtract) {
         {"-1 + 0.25", cshim_FloatAdd, 0xBF800000, 0x3E800000, 0xBF400000},
     };
     for (const auto& c : cases) EXPECT_EQ(c.op(c.a, c.b), c.want) << c.what;
-    EXPECT_TRUE(is_nan(cshim_FloatAdd(kInf, kNegInf))) << "inf + -inf";
-    EXPECT_TRUE(is_nan(cshim_FloatSub(kInf, kInf))) << "inf - inf";
-    EXPECT_TRUE(is_nan(cshim_FloatAdd(kQNaN, kOne))) << "NaN + 1";
-    EXPECT_TRUE(is_nan(cshim_FloatSub(kOne, kQNaN))) << "1 - NaN";
+}
+
+TEST(FloatBits, NaNResults) {
+    constexpr u32 kSNaN = 0x7F800001, kNegQNaNPayload = 0xFFC01234, kSNaNPayload = 0xFFA00005;
+    const struct {
+        const char* what;
+        u32 (*op)(u32, u32);
+        u32 a, b, want;
+    } cases[] = {
+        {"inf + -inf", cshim_FloatAdd, kInf, kNegInf, 0x7FC00000},
+        {"-inf + inf", cshim_FloatAdd, kNegInf, kInf, 0x7FC00000},
+        {"inf - inf", cshim_FloatSub, kInf, kInf, 0x7FC00000},
+        {"-inf - -inf", cshim_FloatSub, kNegInf, kNegInf, 0x7FC00000},
+        {"NaN + 1", cshim_FloatAdd, kQNaN, kOne, kQNaN},
+        {"1 - NaN", cshim_FloatSub, kOne, kQNaN, kQNaN},
+        {"a quiet payload and its sign pass", cshim_FloatAdd, kOne, kNegQNaNPayload, kNegQNaNPayload},
+        {"the first of two quiet NaNs", cshim_FloatSub, kNegQNaNPayload, kQNaN, kNegQNaNPayload},
+        {"a signalling NaN comes back quieted", cshim_FloatAdd, kSNaN, kOne, 0x7FC00001},
+        {"a signalling NaN before a quiet one", cshim_FloatAdd, kQNaN, kSNaNPayload, 0xFFE00005},
+        {"NaN + inf", cshim_FloatAdd, kNegQNaNPayload, kInf, kNegQNaNPayload},
+        {"-0 - NaN", cshim_FloatSub, kNegZero, kQNaN, kQNaN},
+        {"denormal + NaN", cshim_FloatAdd, kMinDenormal, kNegQNaNPayload, kNegQNaNPayload},
+    };
+    for (const auto& c : cases) {
+        const u32 got = c.op(c.a, c.b);
+        EXPECT_TRUE(is_nan(got)) << c.what;
+        EXPECT_EQ(got, c.want) << c.what << std::hex << ": got " << got;
+    }
 }
 
 TEST(FloatBits, DenormalsSurviveAFlushingCaller) {

@@ -85,7 +85,14 @@ TestWidget::TestWidget() : seat(0), pad{}, second{}, value(0) {
 }
 TestWidget::~TestWidget() { ++member_trace().destroyed; }
 
+u32 TestWidget::ReadyWord() {
+    record(this, {});
+    return static_cast<u32>(value);
+}
+
 s32 test_widget_render(TestWidget* widget) { return record(widget, {0xEE}); }
+s32 test_base_render(TestBase* second) { return record(second, {0xEF}); }
+s32 test_base_step(TestBase* second, u32 frames) { return record(second, {frames}); }
 s32 test_widget_set_backward_time(TestWidget* widget, u32 frames) { return record(widget, {frames}); }
 void test_widget_destroy(TestWidget* widget) {
     record(widget, {0xDD});
@@ -202,6 +209,85 @@ TEST_F(Adapters, ThisAdjustmentReachesTheWholeObject) {
     EXPECT_EQ(member_trace().object, &g_widget);
 }
 
+TEST_F(Adapters, EveryKindReachedThroughTheSecondBaseRunsOnTheWholeObject) {
+    TestBase* b = &g_widget.second;
+    struct Case {
+        const char* what;
+        s64 (*call)(TestBase*);
+        s64 want;
+        std::vector<u32> words;
+    };
+    const Case cases[] = {
+        {"no words", [](TestBase* x) -> s64 { return cshim_TestBase_Behavior(x); }, 100, {}},
+        {"one word", [](TestBase* x) -> s64 { return cshim_TestBase_TakeOne(x, 21); }, 101, {21}},
+        {"two words", [](TestBase* x) -> s64 { return cshim_TestBase_TakeTwo(x, 21, 22); }, 102, {21, 22}},
+        {"three words", [](TestBase* x) -> s64 { return cshim_TestBase_TakeThree(x, 21, 22, 23); }, 103, {21, 22, 23}},
+        {"four words", [](TestBase* x) -> s64 { return cshim_TestBase_TakeFour(x, 21, 22, 23, 24); }, 104,
+         {21, 22, 23, 24}},
+        {"five words", [](TestBase* x) -> s64 { return cshim_TestBase_TakeFive(x, 21, 22, 23, 24, 25); }, 105,
+         {21, 22, 23, 24, 25}},
+        {"six words", [](TestBase* x) -> s64 { return cshim_TestBase_TakeSix(x, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6); },
+         106, {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}},
+        {"wide result", [](TestBase* x) -> s64 { return static_cast<s64>(cshim_TestBase_Wide(x)); },
+         static_cast<s64>(0x123456789ABCDEF0ull), {}},
+        {"truth value", [](TestBase* x) -> s64 { return cshim_TestBase_IsReady(x); }, 1, {}},
+        {"truth value, one word", [](TestBase* x) -> s64 { return cshim_TestBase_IsInState(x, 7); }, 1, {7}},
+        {"truth value, three words", [](TestBase* x) -> s64 { return cshim_TestBase_Matches(x, 9, 9, 9); }, 1,
+         {9, 9, 9}},
+        {"angle", [](TestBase* x) -> s64 { return cshim_TestBase_Angle(x); }, -32767, {}},
+        {"static member", [](TestBase* x) -> s64 { return cshim_TestBase_Configure(x, 0x51, 0x62); }, 102,
+         {0x51, 0x62}},
+    };
+    for (const Case& c : cases) {
+        member_trace() = MemberTrace{};
+        g_widget.value = 0x8001;  // a true low byte; as an angle -32767
+        EXPECT_EQ(c.call(b), c.want) << c.what;
+        EXPECT_EQ(member_trace().object, &g_widget) << c.what;
+        EXPECT_EQ(member_trace().count, 1) << c.what;
+        for (size_t i = 0; i < c.words.size(); ++i) EXPECT_EQ(member_trace().words[i], c.words[i]) << c.what << ", word " << i;
+    }
+    member_trace() = MemberTrace{};
+    const float r = cshim_TestBase_Ratio(b);
+    u32 bits;
+    std::memcpy(&bits, &r, 4);
+    EXPECT_EQ(bits, 0x80000000u);
+    EXPECT_EQ(member_trace().object, &g_widget) << "float result";
+
+    // Destroyed in place (no free), and deleted by a free-function destructor.
+    alignas(8) static u8 block[sizeof(TestWidget)];
+    TestWidget* w = new (block) TestWidget{};
+    member_trace() = MemberTrace{};
+    cshim_TestBase_Dtor(&w->second);
+    EXPECT_EQ(member_trace().destroyed, 1);
+    EXPECT_EQ(g_frees, 0);
+    w = new (block) TestWidget{};
+    member_trace() = MemberTrace{};
+    cshim_TestBase_DeleteByFunction(&w->second);
+    EXPECT_EQ(member_trace().object, block);
+    EXPECT_EQ(member_trace().destroyed, 1);
+    EXPECT_EQ(g_freed_block, block);
+    EXPECT_EQ(g_freed_heap, g_game_heap_record);
+
+    // Reverse members hand their bodies the second base's pointer.
+    EXPECT_EQ(g_widget.RenderSecond(), 101);
+    EXPECT_EQ(member_trace().object, &g_widget.second);
+    expect_words({0xEF});
+    EXPECT_EQ(g_widget.StepSecond(33), 101);
+    EXPECT_EQ(member_trace().object, &g_widget.second);
+    expect_words({33});
+}
+
+TEST_F(Adapters, TruthValuesCountOnlyTheLowByte) {
+    const struct {
+        s32 value;
+        u32 want;
+    } cases[] = {{0, 0}, {1, 1}, {0x100, 0}, {0x101, 1}, {static_cast<s32>(0xFFFFFF00u), 0}, {0x80, 1}};
+    for (const auto& c : cases) {
+        g_widget.value = c.value;
+        EXPECT_EQ(cshim_TestWidget_ReadyWord(&g_widget), c.want) << std::hex << c.value;
+    }
+}
+
 TEST_F(Adapters, DeletingRunsTheDestructorOnceAndFreesIntoTheGameHeap) {
     struct Case {
         void (*del)(TestWidget*);
@@ -305,6 +391,7 @@ TEST(AdapterGenerator, RefusesAMalformedRowWithItsLineNumber) {
          "at most 6"},
         {"unknown result kind", "cshim_A_C\tA\tC\ts32(A*)\tbyte\tforward\t0\tx.h\n", "not pass, bool8 or s16"},
         {"widening a void", "cshim_A_C\tA\tC\tvoid(A*)\tbool8\tforward\t0\tx.h\n", "needs a result type"},
+        {"widening a pointer", "cshim_A_C\tA\tC\tA*(A*)\ts16\tforward\t0\tx.h\n", "widens a number"},
         {"unknown form", "cshim_A_C\tA\tC\ts32(A*)\tpass\tsideways\t0\tx.h\n", "not forward, deleting or reverse"},
         {"constructor with arguments", "cshim_A_C\tA\tnew\tvoid(A*, u32)\tpass\tforward\t0\tx.h\n", "object only"},
         {"constructor with a result", "cshim_A_C\tA\tnew\ts32(A*)\tpass\tforward\t0\tx.h\n", "nothing or its object"},

@@ -51,6 +51,11 @@ struct TestWidget {
     // Reverse members: their bodies are the free functions below.
     s32 Render();
     s32 SetBackwardTime(u32 frames);
+    // Reverse members whose bodies take the second base's pointer.
+    s32 RenderSecond();
+    s32 StepSecond(u32 frames);
+    // A truth value handed back in a whole word: only its low byte counts.
+    u32 ReadyWord();
     TestWidget();
     ~TestWidget();
 };
@@ -58,5 +63,7 @@ struct TestWidget {
 // Bodies of the reverse members (the object first).
 s32 test_widget_render(TestWidget* widget);
 s32 test_widget_set_backward_time(TestWidget* widget, u32 frames);
+s32 test_base_render(TestBase* second);
+s32 test_base_step(TestBase* second, u32 frames);
 // A destructor that is a free function.
 void test_widget_destroy(TestWidget* widget);
