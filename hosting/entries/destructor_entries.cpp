@@ -14,13 +14,6 @@
 #include "src/framework/arrow_sign.h"
 #include "src/particle/particle_manager.h"
 
-// The arrow sign: its shadow model (off the shadow list, its private file
-// back to its heap), then the dBgActor_c part (mesh, model, actor base).
-void cshim_ArrowSignRight_Dtor(ArrowSignRight* sign) {
-    ShadowModel::Destroy(&sign->shadow);
-    std::destroy_at(sign);
-}
-
 // ---- Collision meshes ----
 
 // Both chains end with the mesh base's table in word 0 and leave the

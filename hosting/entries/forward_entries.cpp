@@ -27,7 +27,3 @@ u32 ParamWord_TopNibble(fBase_c* process) { return process->param >> 28; }
 
 s32 cshim_SlotTable12_TakeForPlayer(void* owner, s32 star, s32 kind) { return SlotTable12::Take(owner, star, kind); }
 
-// The arrow sign draws through the shared actor render body, the one its
-// level-common seat puts in slot 9 as well, so the preset table's word and the
-// seated word draw the sign alike.
-s32 cshim_ArrowSignRight_Render(ArrowSignRight* sign) { return cshim_Bird_Render(reinterpret_cast<Bird*>(sign)); }

@@ -26,16 +26,6 @@
 #include "src/particle/particle_manager.h"
 #include "tests/src/models/model_fixture.h"
 
-// The shared actor render body (a stand-in until its class is built),
-// recording the actor it draws.
-namespace {
-const void* g_rendered = nullptr;
-}
-s32 cshim_Bird_Render(Bird* actor) {
-    g_rendered = actor;
-    return 7;
-}
-
 namespace {
 
 void run_low(const std::function<void()>& body) {
@@ -128,13 +118,6 @@ TEST_F(ArrowSignDestructor, TheBgActorConstructorBuildsBaseModelAndMeshThenTakes
         EXPECT_FALSE(listed) << "and its destructor takes it down again";
         EXPECT_EQ(*reinterpret_cast<const u32*>(&a->mesh), dbgw_seat().address());
     });
-}
-
-TEST(ArrowSignRender, DrawsThroughTheSharedActorRender) {
-    auto* sign = static_cast<ArrowSignRight*>(low_map(sizeof(ArrowSignRight)));
-    g_rendered = nullptr;
-    EXPECT_EQ(cshim_ArrowSignRight_Render(sign), 7);
-    EXPECT_EQ(g_rendered, sign);
 }
 
 TEST(MeshDestructors, EndOnTheMeshBasesTableAndLeaveTheWorldAlone) {
