@@ -15,6 +15,7 @@
 #include "src/framework/bg_actor.h"
 #include "hal/level/level_boot.h"
 #include "hal/level/level_services.h"
+#include "src/level/level_objects.h"
 #include "hosting/overlays/overlay_mount.h"
 #include "hosting/p32.h"
 #include "platform/low_arena.h"
@@ -34,16 +35,15 @@ namespace {
 u8 g_floor_index = 255;
 bool g_have_floor = true;
 u8 g_entrances[16 * 2];
-int g_entrance_count = 0;
-int g_path_count = 0;
+u8 g_paths[6 * 8];
+
+// The level's object loader publishes the entrance table (kind 1) and the
+// path table (kind 3); the getters read what it published.
+void publish_entrances(u32 count) { level_object_state().tables[1] = {count ? g_entrances : nullptr, count, 0}; }
+void publish_paths(u32 count) { level_object_state().tables[3] = {g_paths, count, 0}; }
 }  // namespace
 
 u8* player_floor_path_index(void*) { return g_have_floor ? &g_floor_index : nullptr; }
-const u8* level_entrance_words(int* count) {
-    *count = g_entrance_count;
-    return g_entrance_count ? g_entrances : nullptr;
-}
-int level_path_count() { return g_path_count; }
 
 namespace {
 
@@ -105,10 +105,9 @@ TEST(PathBindingGuard, ImpossibleBindingsAreClearedAndReportedOnce) {
             int again;
         } r{};
         g_floor_index = c.index;
-        g_path_count = c.count;
         ChildRun run = run_in_child({}, r, [&](Rec& out) {
-            u8* table = level_path_table();
-            for (int i = 0; i < 8; ++i) table[6 * i + 2] = c.nodes;
+            for (int i = 0; i < 8; ++i) g_paths[6 * i + 2] = c.nodes;
+            publish_paths(u32(c.count));
             int player = 0;
             out.cleared = path_binding_guard(&player);
             out.after = g_floor_index;
@@ -139,7 +138,7 @@ TEST(LevelGetters, EntranceRecordsAreBoundedByTheirTable) {
     put16(16 + 4, 200);
     put16(16 + 6, 300);
     put16(16 + 10, -0x4000);
-    g_entrance_count = 2;
+    publish_entrances(2);
     s32 x = 7, y = 7, z = 7, yaw = 7;
     EXPECT_EQ(level_entrance_record(-1, &x, &y, &z, &yaw), 0);
     EXPECT_EQ(level_entrance_record(2, &x, &y, &z, &yaw), 0);
@@ -150,7 +149,7 @@ TEST(LevelGetters, EntranceRecordsAreBoundedByTheirTable) {
     EXPECT_EQ(z, 300);
     EXPECT_EQ(yaw, -0x4000);
     EXPECT_EQ(level_entrance_count(), 2);
-    g_entrance_count = 0;
+    publish_entrances(0);
     EXPECT_EQ(level_entrance_record(0, &x, &y, &z, &yaw), 0);
     int count = 5;
     EXPECT_EQ(level_entrance_table(&count), nullptr);
@@ -339,9 +338,9 @@ ChildRun dump_synthetic_level(ClsnRec& r, const std::vector<u8>& clps_paths) {
 TEST(CollisionDump, ParametersFileBoundsAndBoundPaths) {
     g_min_y = -0x10000;
     g_max_y = 0x28000;
-    g_path_count = 2;
+    publish_paths(2);
     // Path 1 starts at node 2 and has three nodes.
-    u8* table = level_path_table();
+    u8* table = g_paths;
     std::memset(table, 0, 6 * 4);
     table[6 * 1 + 0] = 2;
     table[6 * 1 + 2] = 3;
@@ -364,9 +363,12 @@ TEST(CollisionDump, ParametersFileBoundsAndBoundPaths) {
     char pair[64];
     std::snprintf(pair, sizeof pair, "[clsn] collider pair: 0x%x / 0x", r.file_word);
     EXPECT_THAT(run.err, HasSubstr(pair));
-    EXPECT_THAT(run.err, HasSubstr("[path] table "));
-    EXPECT_THAT(run.err, HasSubstr(" count 2 nodes "));
-    EXPECT_THAT(run.err, HasSubstr("[path] CLPS 1 -> FromID(1) -> rec "));
+    // The published table is the one the dump and the path references read.
+    char table_line[96], rec_line[96];
+    std::snprintf(table_line, sizeof table_line, "[path] table %p count 2 nodes ", static_cast<void*>(g_paths));
+    std::snprintf(rec_line, sizeof rec_line, "[path] CLPS 1 -> FromID(1) -> rec %p firstNode", static_cast<void*>(g_paths + 6));
+    EXPECT_THAT(run.err, HasSubstr(table_line));
+    EXPECT_THAT(run.err, HasSubstr(rec_line));
     EXPECT_THAT(run.err, HasSubstr(" firstNode 2 count 3\n        node 2 = (10, -20, 30)\n        node 3 = (11, -21, 31)\n"
                                    "        node 4 = (12, -22, 32)\n[path] CLPS entry 2 binds path 5, past the table's 2\n"));
     EXPECT_EQ(run.err.find("FromID(1)"), run.err.rfind("FromID(1)")) << "path 1 shown twice";
@@ -386,7 +388,7 @@ TEST(CollisionDump, LevelsWithoutPathsOrBindings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        g_path_count = c.count;
+        publish_paths(u32(c.count));
         ClsnRec r{};
         ChildRun run = dump_synthetic_level(r, c.paths);
         ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -396,7 +398,7 @@ TEST(CollisionDump, LevelsWithoutPathsOrBindings) {
 }
 
 TEST(CollisionDump, NoColliderPrintsEmptySections) {
-    g_path_count = 0;
+    publish_paths(0);
     struct Rec {
         int none;
     } r{};
