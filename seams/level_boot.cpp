@@ -16,8 +16,7 @@ WEAK u32* level_part_flag_words() {
     return words;
 }
 
-// No save record flags, no intro overlay record, no level globals block.
-WEAK u8 save_record_flags2() { return 0; }
+// No intro overlay record, no level globals block.
 WEAK bool intro_shared_file(u32* file_id, u32* references, void** data) {
     *file_id = 0;
     *references = 0;

@@ -207,12 +207,12 @@ TEST(CrossingShot, ListedFramesWriteThePictureAndTheRegisters) {
 }  // namespace
 
 namespace {
-u8 g_flags2 = 0;
+// The byte the level boot sets once the opening was seen.
+u8& g_flags2_byte() { return *save_record_view().flags2; }
 u8 g_globals[204];
 u32 g_globals_word = 0;
 }  // namespace
 
-u8 save_record_flags2() { return g_flags2; }
 u8* level_globals_block() { return g_globals; }
 u32* level_globals_word() { return &g_globals_word; }
 
@@ -223,12 +223,12 @@ TEST(IntroWatch, ALineForEachChangeOfTheBit) {
         int none;
     } r{};
     ChildRun run = run_in_child({{"VORNAX_INTRO_WATCH", "1"}}, r, [](Rec&) {
-        g_flags2 = 0x80;
+        g_flags2_byte() = 0x80;
         intro_flag_watch();  // the first frame only takes the bit
         intro_flag_watch();
-        g_flags2 = 0x7F;
+        g_flags2_byte() = 0x7F;
         intro_flag_watch();
-        g_flags2 = 0xFF;
+        g_flags2_byte() = 0xFF;
         intro_flag_watch();
         intro_file_watch("boot");
     });
@@ -238,9 +238,9 @@ TEST(IntroWatch, ALineForEachChangeOfTheBit) {
     EXPECT_NE(run.err.find("  [intro] flags2 bit 7 0 -> 1\n", down), std::string::npos);
     EXPECT_THAT(run.err, HasSubstr("  [watch] boot                         data_ov085_02130744 fileID 0 numRefs 0 filePtr "));
     ChildRun off = run_in_child({}, r, [](Rec&) {
-        g_flags2 = 0;
+        g_flags2_byte() = 0;
         intro_flag_watch();
-        g_flags2 = 0x80;
+        g_flags2_byte() = 0x80;
         intro_flag_watch();
     });
     EXPECT_THAT(off.err, Not(HasSubstr("[intro]")));
