@@ -15,6 +15,7 @@
 #include "src/framework/bg_actor.h"
 #include "hal/level/level_boot.h"
 #include "hal/level/level_services.h"
+#include "src/cutscene/cutscene_services.h"
 #include "src/level/level_objects.h"
 #include "hosting/overlays/overlay_mount.h"
 #include "hosting/p32.h"
@@ -42,6 +43,14 @@ u8 g_paths[6 * 8];
 void publish_entrances(u32 count) { level_object_state().tables[1] = {count ? g_entrances : nullptr, count, 0}; }
 void publish_paths(u32 count) { level_object_state().tables[3] = {g_paths, count, 0}; }
 }  // namespace
+
+// The level data holding the two tables: each table is a span of its own.
+GameDataSpan game_data_span(const void* p) {
+    const u8* b = static_cast<const u8*>(p);
+    if (b >= g_entrances && b < g_entrances + sizeof g_entrances) return {g_entrances, g_entrances + sizeof g_entrances};
+    if (b >= g_paths && b < g_paths + sizeof g_paths) return {g_paths, g_paths + sizeof g_paths};
+    return {nullptr, nullptr};
+}
 
 u8* player_floor_path_index(void*) { return g_have_floor ? &g_floor_index : nullptr; }
 
@@ -96,6 +105,10 @@ TEST(PathBindingGuard, ImpossibleBindingsAreClearedAndReportedOnce) {
         {6, 4, 2, 1, "  [path] ASSERT: binding 6 has -1 nodes and the node walk holds 3"},
         {40, 4, 2, 1, nullptr},  // not below 32: no line
         {2, 0, 2, 1, "  [path] ASSERT: binding 2 has -1 nodes"},
+        // A count past the level data: the eight rows inside it are read, a
+        // binding past them has no path.
+        {7, 200, 2, 0, nullptr},
+        {9, 200, 2, 1, "  [path] ASSERT: binding 9 has -1 nodes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.index));
@@ -149,6 +162,26 @@ TEST(LevelGetters, EntranceRecordsAreBoundedByTheirTable) {
     EXPECT_EQ(z, 300);
     EXPECT_EQ(yaw, -0x4000);
     EXPECT_EQ(level_entrance_count(), 2);
+    // A count past the level data: only the records inside it are read, and
+    // the table is named once.
+    struct Rec {
+        int count, past, inside;
+    } r{};
+    ChildRun damaged = run_in_child({}, r, [](Rec& out) {
+        publish_entrances(40);
+        s32 a = 0, b = 0, c = 0, d = 0;
+        out.count = level_entrance_count();
+        out.past = level_entrance_record(2, &a, &b, &c, &d);
+        out.inside = level_entrance_record(1, &a, &b, &c, &d);
+        level_entrance_count();
+    });
+    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(r.past, 0);
+    EXPECT_EQ(r.inside, 1);
+    const std::string line = "records and only 2 lie inside the level data -- the rest are not read\n";
+    EXPECT_THAT(damaged.err, HasSubstr("[level] the entrance table at "));
+    EXPECT_THAT(damaged.err, HasSubstr(" holds 40 " + line));
+    EXPECT_EQ(damaged.err.find(line), damaged.err.rfind(line)) << "named twice";
     publish_entrances(0);
     EXPECT_EQ(level_entrance_record(0, &x, &y, &z, &yaw), 0);
     int count = 5;
