@@ -1,8 +1,9 @@
 // What the level diagnostics read of the level and the save record: the
 // booted level's entrance table and the row count of its path table, as the
 // level's object loader published them (kinds 1 and 3), and the save record's
-// flags2 byte, the one whose bit 7 the level boot sets once the opening was
-// seen (the intro watch follows that same byte).
+// flags2 byte: the low byte of word 2 of the game's save block, whose bit 7 is
+// the opening-seen bit that the start-up's opening words and the pause watch's
+// fixture set.
 //
 // The published counts come from the level's data as they stand, so only the
 // records that lie whole inside the game-data span holding the table are
@@ -10,7 +11,7 @@
 #include <cstdio>
 
 #include "hal/level/level_diagnostics_services.h"
-#include "hal/level/level_services.h"
+#include "qvo/backup/backup_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/level/level_objects.h"
 
@@ -46,6 +47,6 @@ int level_path_count() {
 }
 
 u8 save_record_flags2() {
-    const SaveRecordView save = save_record_view();
-    return save.flags2 ? *save.flags2 : 0;
+    const u32* record = data_0209caa0();
+    return record ? static_cast<u8>(record[2]) : 0;
 }

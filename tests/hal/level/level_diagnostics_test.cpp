@@ -15,6 +15,7 @@
 #include "src/framework/bg_actor.h"
 #include "hal/level/level_boot.h"
 #include "hal/level/level_services.h"
+#include "qvo/backup/backup_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/level/level_objects.h"
 #include "hosting/overlays/overlay_mount.h"
@@ -240,8 +241,8 @@ TEST(CrossingShot, ListedFramesWriteThePictureAndTheRegisters) {
 }  // namespace
 
 namespace {
-// The byte the level boot sets once the opening was seen.
-u8& g_flags2_byte() { return *save_record_view().flags2; }
+// Word 2 of the save block: its bit 7 is the opening-seen bit.
+u32& g_flags2_byte() { return data_0209caa0()[2]; }
 u8 g_globals[204];
 u32 g_globals_word = 0;
 }  // namespace
@@ -259,7 +260,7 @@ TEST(IntroWatch, ALineForEachChangeOfTheBit) {
         g_flags2_byte() = 0x80;
         intro_flag_watch();  // the first frame only takes the bit
         intro_flag_watch();
-        g_flags2_byte() = 0x7F;
+        g_flags2_byte() = 0x807F;  // bit 7 of the word's low byte only
         intro_flag_watch();
         g_flags2_byte() = 0xFF;
         intro_flag_watch();
