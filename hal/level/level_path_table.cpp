@@ -1,7 +1,7 @@
 // The level's path table (6-byte records) that path references index: the
 // table the level's object loader published. Before a level publishes one, a
-// reference points into a zeroed host block of the table's largest size, so a
-// path follower made early reads an empty path rather than low memory.
+// reference points into a zeroed host block of 256 rows, so a path follower
+// made early reads an empty path rather than low memory.
 //
 // Alone in its file so that a program with a path table of its own does not
 // pull this one in beside it.
