@@ -4,7 +4,6 @@
 // their destructors do nothing, they have no model or mesh member, and overlay
 // 2 has no abstract base rows.
 
-#include "hal/boot/small_game_routines_services.h"
 #include "hal/level/level_diagnostics_services.h"
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/common_actor_entries.h"
@@ -188,9 +187,6 @@ WEAK void dActor_c::ReleaseAfterEat() {}
 
 // The egg keeps no owner.
 WEAK void egg_owner_set(dActor_c*, void*) {}
-
-// No unlock bit is set.
-WEAK int unlock_bits_count() { return 0; }
 
 // The cutscene objects' script commands do nothing; the sound-effect setters'
 // word is a host static.

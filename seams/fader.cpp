@@ -13,11 +13,9 @@
 
 WEAK void display_fade_mode_set(u32) {}
 
-// No wipe record is made before main; the walk's fader check finds no
-// fader global pointing at a table.
+// No wipe record is made before main.
 WEAK void wipe_record_init() {}
 WEAK void seat_wipe_class_table() {}
-WEAK FaderCheckFacts fader_check_facts() { return {}; }
 
 // The global window wipe never runs.
 WEAK bool dWipe_c_IsWindowEffectRunning() { return false; }

@@ -218,6 +218,7 @@ void* level_boot(void* collider, int spawn) {
     // Step 2: the descriptor row of the level to host.
     const int row = hosted_level_choose();
     const OverlayDescriptor& d = overlay_descriptors()[row];
+    level_descriptor_record(d.level);
     const bool first_boot = level_current() == -1;
     if (first_boot) {
         level_current_record(d.level);

@@ -187,6 +187,13 @@ const void* level_no_objects(int* count) {
     return nullptr;
 }
 
+namespace {
+int g_descriptor_level = -1;
+}  // namespace
+
+int level_descriptor_level() { return g_descriptor_level; }
+void level_descriptor_record(int level) { g_descriptor_level = level; }
+
 
 namespace {
 

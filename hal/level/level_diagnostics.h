@@ -45,6 +45,11 @@ const u8* level_entrance_table(int* count);
 void level_path_table(const u8** table, int* count);
 // The editor's object view gets no objects from here.
 const void* level_no_objects(int* count);
+// The level of the descriptor row the last level boot mounted (-1 before the
+// first boot); level_current() of level_boot.h is the current level record.
+int level_descriptor_level();
+// Called by the level boot with the level of the row it mounts.
+void level_descriptor_record(int level);
 
 // VORNAX_CROSSING_SHOT (decimal crossing-frame numbers separated by commas): on
 // a listed frame writes the host picture to "crossing_f%d.bmp" and engine B's

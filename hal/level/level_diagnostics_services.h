@@ -1,7 +1,8 @@
-// What the level diagnostics need of the game that is not built yet: the
-// player's floor-record path index, the booted level's entrance table and path
-// count, and the egg's owner. Their stand-ins are in seams/player.cpp,
-// seams/level_boot.cpp and seams/common_actors.cpp.
+// What the level diagnostics need of the game: the player's floor-record path
+// index and the egg's owner (stand-ins in seams/player.cpp and
+// seams/common_actors.cpp), and the booted level's entrance table and path
+// count, which hal/level/level_diagnostic_views.cpp reads from the tables the
+// level's object loader published, with the save record's flags2 byte.
 #pragma once
 
 #include "hosting/types.h"

@@ -7,6 +7,7 @@
 #include "hal/boot/small_game_routines.h"
 #include "hal/boot/small_game_routines_services.h"
 #include "platform/low_arena.h"
+#include "qvo/backup/backup_services.h"
 #include "src/framework/fx_math.h"
 #include "src/models/model.h"
 
@@ -32,6 +33,12 @@ s32 player_action_dispatch(void*, u32 address) {
     return 1;
 }
 void player_advance_anim(void*) { ++g_advances; }
+
+// The four restart angles of a set of screen records.
+namespace {
+const u16 kRestartAngles[4] = {0x1111, 0x2222, 0x3333, 0x4444};
+}  // namespace
+const u16* motion_restart_angles() { return kRestartAngles; }
 
 namespace {
 
@@ -162,6 +169,54 @@ TEST(SmallRoutines, TheMotionStep) {
     EXPECT_EQ(o.angle, 0x4000);
     EXPECT_EQ(o.turned, 0x13000u);
     EXPECT_EQ(o.phase, 1);
+}
+
+// After a full turn of record 0 the set restarts from the record whose index
+// is one less than the number of unlock bits 0-3 of the active save record;
+// only the active records restart, each at its own restart angle.
+TEST(SmallRoutines, TheSetRestartsAfterTheLastUnlockedRecord) {
+    u32& unlock = data_0209caa0()[2];
+    const u32 saved = unlock;
+    unlock = 0x93;  // bits 0, 1, 4 and 7: two of the first four
+    EXPECT_EQ(unlock_bits_count(), 2);
+    auto orbiting = [](u8 active) {
+        ScreenMotionRecord r{};
+        r.phase = 1;
+        r.state = 8;
+        r.active = active;
+        r.radius = 0x10000;
+        r.angle = 0x100;
+        r.angular_speed = 0x400;
+        r.turned = 0xFF00;
+        r.frame_counter = 9;
+        return r;
+    };
+    ScreenMotionRecord set[4] = {orbiting(1), orbiting(1), orbiting(0), orbiting(1)};
+    // Record 0 is not the last unlocked one: no restart, though its turn is whole.
+    motion_set_home_then_orbit(set, 0);
+    EXPECT_EQ(set[0].turned, 0x10300u);
+    EXPECT_EQ(set[0].phase, 1);
+    // Record 1 is: every active record restarts.
+    motion_set_home_then_orbit(set, 1);
+    for (int k : {0, 1, 3}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(set[k].state, 1);
+        EXPECT_EQ(set[k].phase, 0);
+        EXPECT_EQ(set[k].frame_counter, 0);
+        EXPECT_EQ(set[k].radius, 0x38000);
+        EXPECT_EQ(set[k].angle, kRestartAngles[k]);
+        EXPECT_EQ(set[k].turned, 0u);
+        EXPECT_EQ(set[k].angular_speed, 512);
+    }
+    EXPECT_EQ(set[2].state, 8) << "an inactive record stays as it was";
+    EXPECT_EQ(set[2].radius, 0x10000);
+    // With no unlock bit among the first four nothing restarts.
+    unlock = 0xF0;
+    EXPECT_EQ(unlock_bits_count(), 0);
+    ScreenMotionRecord none[4] = {orbiting(1), orbiting(1), orbiting(1), orbiting(1)};
+    for (int i = 0; i < 4; ++i) motion_set_home_then_orbit(none, i);
+    for (const ScreenMotionRecord& r : none) EXPECT_EQ(r.phase, 1);
+    unlock = saved;
 }
 
 }  // namespace

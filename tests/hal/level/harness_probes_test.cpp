@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hal/level/harness_probes.h"
+#include "hosting/init/init_services.h"
 #include "qvo/io/io.h"
 #include "tests/support/thread_child.h"
 
@@ -265,6 +266,62 @@ TEST(AttractProbe, PrintsTheTitleWordsAndTheTimerCheckAtItsLevel) {
     }
     ChildRun off = run_in_child({}, r, [](Rec&) { attract_probe(1, "x"); });
     EXPECT_EQ(off.err.find("[attract]"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The start-up check's fader facts are read from the seat and the faders
+// themselves: the 34 words are the colour table's ten, then the dummy's and
+// the brightness table's twelve each, so a word cleared in any of the three
+// tables shows; the globals' table words are the faders' own.
+TEST(FaderSeatCounts, TheFactsFollowTheSeatAndTheFaders) {
+    struct Rec {
+        bool seated_before, seated_after;
+        int zero_before, zero_after, zero_hole, seat_zero;
+        int live_colour_after;
+        bool vptrs_match, tables_match;
+    } r{};
+    ChildRun run = run_in_child({}, r, [](Rec& out) {
+        auto zeros = [](const FaderCheckFacts& f) {
+            int n = 0;
+            for (int i = 0; i < 34; ++i) n += f.colour_words[i] == 0;
+            return n;
+        };
+        // Clear the tables so the seat has something to fill in this child.
+        for (FaderTable t : {FaderTable::Dummy, FaderTable::Color, FaderTable::Brightness, FaderTable::Base})
+            std::memset(image_fader_table(t), 0, 4u * unsigned(fader_table_words(t)));
+        const bool done = fader_seat_done();
+        FaderCheckFacts before = fader_check_facts();
+        out.seated_before = before.seated_before_walk;
+        out.zero_before = zeros(before);
+        if (done) return;  // already seated: seated_before is then true and the case fails
+        fader_seat();
+        FaderCheckFacts after = fader_check_facts();
+        out.seated_after = after.seated_before_walk;
+        out.zero_after = zeros(after);
+        out.seat_zero = fader_seat_zero_words();
+        for (int i = 0; i < 10; ++i) out.live_colour_after += after.colour_words[i] != 0;
+        default_fader()->seat = p32_narrow(image_fader_table(FaderTable::Color));
+        reset_fader()->seat = p32_narrow(image_fader_table(FaderTable::Base));
+        FaderCheckFacts named = fader_check_facts();
+        out.vptrs_match = named.colour_vptr == named.colour_table && named.brightness_vptr == named.third_table;
+        out.tables_match = named.colour_table == p32_narrow(image_fader_table(FaderTable::Color)) &&
+                           named.brightness_table == p32_narrow(image_fader_table(FaderTable::Brightness));
+        // A word cleared in the brightness table (the last of the 34) shows.
+        image_fader_table(FaderTable::Brightness)[11] = 0;
+        out.zero_hole = zeros(fader_check_facts());
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_FALSE(r.seated_before);
+    EXPECT_EQ(r.zero_before, 34);
+    EXPECT_TRUE(r.seated_after);
+    EXPECT_EQ(r.live_colour_after, 10);
+    EXPECT_EQ(r.zero_after, r.seat_zero);
+    EXPECT_EQ(r.zero_hole, r.zero_after + 1);
+    EXPECT_TRUE(r.vptrs_match);
+    EXPECT_TRUE(r.tables_match);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hal/level/level_boot.h"
+#include "hal/level/level_diagnostics.h"
 #include "hal/level/level_services.h"
 #include "tests/hal/level/fakes.h"
 #include "tests/support/boot_fixture.h"
@@ -45,7 +46,9 @@ template <class F> ChildRun boot_child(const ChildEnv& env, Record& r, F&& after
 TEST(LevelBoot, TheStepsRunInTheirOrder) {
     Record r;
     ChildRun run = boot_child({{"VORNAX_MM_STALE", "1"}, {"VORNAX_CANNONS_OPEN", "1"}}, r, [](Record& rec) {
+        rec.values[5] = static_cast<u64>(static_cast<s64>(level_descriptor_level()));
         void* record = level_boot_run(nullptr, 1);
+        rec.values[4] = static_cast<u64>(level_descriptor_level());
         rec.values[0] = record != nullptr;
         rec.values[1] = static_cast<u64>(level_current());
         rec.values[2] = game_level_words().current_level;
@@ -57,6 +60,8 @@ TEST(LevelBoot, TheStepsRunInTheirOrder) {
     EXPECT_EQ(r.values[1], 1u) << "the first boot records the level";
     EXPECT_EQ(r.values[2], 1u) << "the current level byte";
     EXPECT_EQ(r.values[3], 2u) << "the frame step";
+    EXPECT_EQ(r.values[4], 1u) << "the mounted descriptor row's level";
+    EXPECT_EQ(static_cast<s64>(r.values[5]), -1) << "no row before the first boot";
     expect_in_order(run.err, {"[mm-stale] boot entry: area table ", "<note> GX_Enable3D",
                               "[level] 1 = ", "<note> LoadLanguageArchives", "<note> G3_InitDefaultState 31",
                               "<note> subscreen_level_setup", "<note> painting_texture_cache_clear 80",

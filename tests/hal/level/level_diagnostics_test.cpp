@@ -15,6 +15,9 @@
 #include "src/framework/bg_actor.h"
 #include "hal/level/level_boot.h"
 #include "hal/level/level_services.h"
+#include "qvo/backup/backup_services.h"
+#include "src/cutscene/cutscene_services.h"
+#include "src/level/level_objects.h"
 #include "hosting/overlays/overlay_mount.h"
 #include "hosting/p32.h"
 #include "platform/low_arena.h"
@@ -34,16 +37,23 @@ namespace {
 u8 g_floor_index = 255;
 bool g_have_floor = true;
 u8 g_entrances[16 * 2];
-int g_entrance_count = 0;
-int g_path_count = 0;
+u8 g_paths[6 * 8];
+
+// The level's object loader publishes the entrance table (kind 1) and the
+// path table (kind 3); the getters read what it published.
+void publish_entrances(u32 count) { level_object_state().tables[1] = {count ? g_entrances : nullptr, count, 0}; }
+void publish_paths(u32 count) { level_object_state().tables[3] = {g_paths, count, 0}; }
 }  // namespace
 
-u8* player_floor_path_index(void*) { return g_have_floor ? &g_floor_index : nullptr; }
-const u8* level_entrance_words(int* count) {
-    *count = g_entrance_count;
-    return g_entrance_count ? g_entrances : nullptr;
+// The level data holding the two tables: each table is a span of its own.
+GameDataSpan game_data_span(const void* p) {
+    const u8* b = static_cast<const u8*>(p);
+    if (b >= g_entrances && b < g_entrances + sizeof g_entrances) return {g_entrances, g_entrances + sizeof g_entrances};
+    if (b >= g_paths && b < g_paths + sizeof g_paths) return {g_paths, g_paths + sizeof g_paths};
+    return {nullptr, nullptr};
 }
-int level_path_count() { return g_path_count; }
+
+u8* player_floor_path_index(void*) { return g_have_floor ? &g_floor_index : nullptr; }
 
 namespace {
 
@@ -96,6 +106,10 @@ TEST(PathBindingGuard, ImpossibleBindingsAreClearedAndReportedOnce) {
         {6, 4, 2, 1, "  [path] ASSERT: binding 6 has -1 nodes and the node walk holds 3"},
         {40, 4, 2, 1, nullptr},  // not below 32: no line
         {2, 0, 2, 1, "  [path] ASSERT: binding 2 has -1 nodes"},
+        // A count past the level data: the eight rows inside it are read, a
+        // binding past them has no path.
+        {7, 200, 2, 0, nullptr},
+        {9, 200, 2, 1, "  [path] ASSERT: binding 9 has -1 nodes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.index));
@@ -105,10 +119,9 @@ TEST(PathBindingGuard, ImpossibleBindingsAreClearedAndReportedOnce) {
             int again;
         } r{};
         g_floor_index = c.index;
-        g_path_count = c.count;
         ChildRun run = run_in_child({}, r, [&](Rec& out) {
-            u8* table = level_path_table();
-            for (int i = 0; i < 8; ++i) table[6 * i + 2] = c.nodes;
+            for (int i = 0; i < 8; ++i) g_paths[6 * i + 2] = c.nodes;
+            publish_paths(u32(c.count));
             int player = 0;
             out.cleared = path_binding_guard(&player);
             out.after = g_floor_index;
@@ -139,7 +152,7 @@ TEST(LevelGetters, EntranceRecordsAreBoundedByTheirTable) {
     put16(16 + 4, 200);
     put16(16 + 6, 300);
     put16(16 + 10, -0x4000);
-    g_entrance_count = 2;
+    publish_entrances(2);
     s32 x = 7, y = 7, z = 7, yaw = 7;
     EXPECT_EQ(level_entrance_record(-1, &x, &y, &z, &yaw), 0);
     EXPECT_EQ(level_entrance_record(2, &x, &y, &z, &yaw), 0);
@@ -150,7 +163,27 @@ TEST(LevelGetters, EntranceRecordsAreBoundedByTheirTable) {
     EXPECT_EQ(z, 300);
     EXPECT_EQ(yaw, -0x4000);
     EXPECT_EQ(level_entrance_count(), 2);
-    g_entrance_count = 0;
+    // A count past the level data: only the records inside it are read, and
+    // the table is named once.
+    struct Rec {
+        int count, past, inside;
+    } r{};
+    ChildRun damaged = run_in_child({}, r, [](Rec& out) {
+        publish_entrances(40);
+        s32 a = 0, b = 0, c = 0, d = 0;
+        out.count = level_entrance_count();
+        out.past = level_entrance_record(2, &a, &b, &c, &d);
+        out.inside = level_entrance_record(1, &a, &b, &c, &d);
+        level_entrance_count();
+    });
+    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(r.past, 0);
+    EXPECT_EQ(r.inside, 1);
+    const std::string line = "records and only 2 lie inside the level data -- the rest are not read\n";
+    EXPECT_THAT(damaged.err, HasSubstr("[level] the entrance table at "));
+    EXPECT_THAT(damaged.err, HasSubstr(" holds 40 " + line));
+    EXPECT_EQ(damaged.err.find(line), damaged.err.rfind(line)) << "named twice";
+    publish_entrances(0);
     EXPECT_EQ(level_entrance_record(0, &x, &y, &z, &yaw), 0);
     int count = 5;
     EXPECT_EQ(level_entrance_table(&count), nullptr);
@@ -208,12 +241,12 @@ TEST(CrossingShot, ListedFramesWriteThePictureAndTheRegisters) {
 }  // namespace
 
 namespace {
-u8 g_flags2 = 0;
+// Word 2 of the save block: its bit 7 is the opening-seen bit.
+u32& g_flags2_byte() { return data_0209caa0()[2]; }
 u8 g_globals[204];
 u32 g_globals_word = 0;
 }  // namespace
 
-u8 save_record_flags2() { return g_flags2; }
 u8* level_globals_block() { return g_globals; }
 u32* level_globals_word() { return &g_globals_word; }
 
@@ -224,12 +257,12 @@ TEST(IntroWatch, ALineForEachChangeOfTheBit) {
         int none;
     } r{};
     ChildRun run = run_in_child({{"VORNAX_INTRO_WATCH", "1"}}, r, [](Rec&) {
-        g_flags2 = 0x80;
+        g_flags2_byte() = 0x80;
         intro_flag_watch();  // the first frame only takes the bit
         intro_flag_watch();
-        g_flags2 = 0x7F;
+        g_flags2_byte() = 0x807F;  // bit 7 of the word's low byte only
         intro_flag_watch();
-        g_flags2 = 0xFF;
+        g_flags2_byte() = 0xFF;
         intro_flag_watch();
         intro_file_watch("boot");
     });
@@ -239,9 +272,9 @@ TEST(IntroWatch, ALineForEachChangeOfTheBit) {
     EXPECT_NE(run.err.find("  [intro] flags2 bit 7 0 -> 1\n", down), std::string::npos);
     EXPECT_THAT(run.err, HasSubstr("  [watch] boot                         data_ov085_02130744 fileID 0 numRefs 0 filePtr "));
     ChildRun off = run_in_child({}, r, [](Rec&) {
-        g_flags2 = 0;
+        g_flags2_byte() = 0;
         intro_flag_watch();
-        g_flags2 = 0x80;
+        g_flags2_byte() = 0x80;
         intro_flag_watch();
     });
     EXPECT_THAT(off.err, Not(HasSubstr("[intro]")));
@@ -339,9 +372,9 @@ ChildRun dump_synthetic_level(ClsnRec& r, const std::vector<u8>& clps_paths) {
 TEST(CollisionDump, ParametersFileBoundsAndBoundPaths) {
     g_min_y = -0x10000;
     g_max_y = 0x28000;
-    g_path_count = 2;
+    publish_paths(2);
     // Path 1 starts at node 2 and has three nodes.
-    u8* table = level_path_table();
+    u8* table = g_paths;
     std::memset(table, 0, 6 * 4);
     table[6 * 1 + 0] = 2;
     table[6 * 1 + 2] = 3;
@@ -364,9 +397,12 @@ TEST(CollisionDump, ParametersFileBoundsAndBoundPaths) {
     char pair[64];
     std::snprintf(pair, sizeof pair, "[clsn] collider pair: 0x%x / 0x", r.file_word);
     EXPECT_THAT(run.err, HasSubstr(pair));
-    EXPECT_THAT(run.err, HasSubstr("[path] table "));
-    EXPECT_THAT(run.err, HasSubstr(" count 2 nodes "));
-    EXPECT_THAT(run.err, HasSubstr("[path] CLPS 1 -> FromID(1) -> rec "));
+    // The published table is the one the dump and the path references read.
+    char table_line[96], rec_line[96];
+    std::snprintf(table_line, sizeof table_line, "[path] table %p count 2 nodes ", static_cast<void*>(g_paths));
+    std::snprintf(rec_line, sizeof rec_line, "[path] CLPS 1 -> FromID(1) -> rec %p firstNode", static_cast<void*>(g_paths + 6));
+    EXPECT_THAT(run.err, HasSubstr(table_line));
+    EXPECT_THAT(run.err, HasSubstr(rec_line));
     EXPECT_THAT(run.err, HasSubstr(" firstNode 2 count 3\n        node 2 = (10, -20, 30)\n        node 3 = (11, -21, 31)\n"
                                    "        node 4 = (12, -22, 32)\n[path] CLPS entry 2 binds path 5, past the table's 2\n"));
     EXPECT_EQ(run.err.find("FromID(1)"), run.err.rfind("FromID(1)")) << "path 1 shown twice";
@@ -386,7 +422,7 @@ TEST(CollisionDump, LevelsWithoutPathsOrBindings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        g_path_count = c.count;
+        publish_paths(u32(c.count));
         ClsnRec r{};
         ChildRun run = dump_synthetic_level(r, c.paths);
         ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -396,7 +432,7 @@ TEST(CollisionDump, LevelsWithoutPathsOrBindings) {
 }
 
 TEST(CollisionDump, NoColliderPrintsEmptySections) {
-    g_path_count = 0;
+    publish_paths(0);
     struct Rec {
         int none;
     } r{};
