@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "hosting/seats/stage_frame_services.h"
+#include "render/gx/frame_triangle.h"
+#include "src/framework/actor.h"
+#include "src/g3d/g3.h"
 #include "tests/src/models/model_fixture.h"
 
 namespace {
@@ -104,6 +107,45 @@ TEST_F(TextureAnimBinding, NoTableEntriesBindNothing) {
     u32 words[2] = {0, 0};
     EXPECT_EQ(Model_BindTextureAnims(&model, words, 2), 0);
     EXPECT_EQ(words[0] | words[1], 0u);
+    Model::Destroy(&model);
+}
+
+// What the Stage's per-frame helpers use of the game: a bound transformer
+// steps one frame, the freeze bytes stop the step, and the skybox is moved and
+// drawn through its own table.
+TEST_F(TextureAnimBinding, TheFrameHelpersStepTransformersAndMoveAndDrawAModel) {
+    static Model model;
+    Model::Construct(&model);
+    ASSERT_EQ(Model::DoSetFile(&model, load_bmd(sm::bmd()), 0, -1), 1);
+    g_table = {heap_copy(bta(12, "paletted"))};
+    u32 word = 0;
+    ASSERT_EQ(Model_BindTextureAnims(&model, &word, 1), 1);
+    auto* t = p32_widen<TextureTransformer>(word);
+    ASSERT_NE(t, nullptr);
+    Animation_Advance(word);
+    Animation_Advance(word);
+    EXPECT_EQ(t->anim.frame, 2 * 4096);
+    Animation_Advance(0);  // an area without a transformer
+
+    u8* freeze = actor_freeze_bytes();
+    EXPECT_FALSE(game_freeze_active());
+    for (int k = 0; k < 3; ++k) {
+        freeze[k] = 1;
+        EXPECT_TRUE(game_freeze_active()) << "freeze byte " << k;
+        freeze[k] = 0;
+    }
+
+    model_translation_set(&model, 0x1000, -0x2000, 0x3000);
+    EXPECT_EQ(model.transform.m[3][0], 0x1000);
+    EXPECT_EQ(model.transform.m[3][1], -0x2000);
+    EXPECT_EQ(model.transform.m[3][2], 0x3000);
+    EXPECT_EQ(model.transform.m[0][0], 4096) << "the rotation part is left alone";
+    gx_reset();
+    G3::InitDefaultState(31);
+    Model_Render(&model);
+    int n = 0;
+    raster_frame_triangles(&n);
+    EXPECT_EQ(n, 4) << "the model's two quads";
     Model::Destroy(&model);
 }
 
