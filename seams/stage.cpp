@@ -77,8 +77,6 @@ WEAK u32& game_transformer_array_word() {
     static u32 word = 0;
     return word;
 }
-WEAK u32 host_model_free_entry() { return 0; }
-WEAK u32 host_transformer_free_entry() { return 0; }
 
 // No Stage state to put back after a script; the level object takes no file.
 WEAK void tarko_reset_stage_after_script() {}

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "hosting/seats/stage_frame_services.h"
+#include "hosting/seats/stage_seat.h"
+#include "hosting/seats/stage_services.h"
+#include "hosting/models/model_services.h"
 #include "render/gx/frame_triangle.h"
 #include "src/framework/actor.h"
 #include "src/g3d/g3.h"
@@ -22,6 +25,13 @@ std::vector<Audit> g_audits;
 bool g_armed = false;
 
 }  // namespace
+
+// What the Stage's teardown reads of the Stage (stand-ins until the Stage is
+// built): a skybox and the per-area transformer words the test sets.
+StageMembers g_stage_members{};
+u32 g_stage_areas = 0;
+StageMembers stage_members(Stage*) { return g_stage_members; }
+u32 stage_level_area_count() { return g_stage_areas; }
 
 void* scene_texture_anim_file(u32 entry) { return entry < g_table.size() ? g_table[entry] : nullptr; }
 bool narrowret_armed() { return g_armed; }
@@ -147,6 +157,96 @@ TEST_F(TextureAnimBinding, TheFrameHelpersStepTransformersAndMoveAndDrawAModel) 
     raster_frame_triangles(&n);
     EXPECT_EQ(n, 4) << "the model's two quads";
     Model::Destroy(&model);
+}
+
+// The Stage's teardown (its slot 3, here through the at-exit dispatch) gives
+// the skybox and the area transformers a table whose word 1 is the host's
+// freeing body; the game's teardown then destroys them through that word and
+// their storage goes back to the heap. A transformer with another table is
+// left alone.
+TEST_F(TextureAnimBinding, TheStageTeardownGivesTheSkyboxAndTransformersAFreeingBodyThatReturnsTheirStorage) {
+    auto free_bytes = [&] { return slot_call<heap_slot::GetTotalFreeSize>(heap); };
+    static Model level;
+    Model::Construct(&level);
+    ASSERT_EQ(Model::DoSetFile(&level, load_bmd(sm::bmd()), 0, -1), 1);
+    void* sky_file = load_bmd(sm::bmd());
+    g_table = {heap_copy(bta(12, "paletted")), nullptr, heap_copy(bta(30, "direct")), heap_copy(bta(8, "paletted"))};
+    const u32 before = free_bytes();
+
+    auto* sky = static_cast<Model*>(Memory::AllocFromHeap(sizeof(Model), 4, nullptr));
+    ASSERT_NE(sky, nullptr);
+    Model::Construct(sky);
+    ASSERT_EQ(Model::DoSetFile(sky, sky_file, 0, -1), 1);
+    u32 words[4] = {};
+    ASSERT_EQ(Model_BindTextureAnims(&level, words, 4), 3);
+    const u32 transformer_table = image_model_table(ModelTable::TextureTransformer).address();
+    const u32 foreign_table = image_model_table(ModelTable::TextureSequence).address();
+    p32_widen<TextureTransformer>(words[0])->anim.seat = transformer_table;
+    p32_widen<TextureTransformer>(words[2])->anim.seat = transformer_table;
+    p32_widen<TextureTransformer>(words[3])->anim.seat = foreign_table;
+    const u32 sky_table = sky->seat;
+    u32 sky_words[8];
+    std::memcpy(sky_words, p32_widen<u32>(sky_table), sizeof sky_words);
+
+    g_stage_members = {nullptr, sky, words};
+    g_stage_areas = 4;
+    stage_table_fill();
+    alignas(8) static u8 stage[0x100];
+    const u32 address = stage_table().address();
+    std::memcpy(stage, &address, 4);
+    stage_current_slot() = reinterpret_cast<Stage*>(stage);
+    testing::internal::CaptureStderr();
+    stage_slot3_at_exit();
+    const std::string err = testing::internal::GetCapturedStderr();
+    stage_current_slot() = nullptr;
+    g_stage_members = {};
+    g_stage_areas = 0;
+
+    EXPECT_NE(err.find("(skybox given the ROM's D0 at slot 1 (cdecl face); 2 area transformer(s) given the ROM's D0 "
+                       "at slot 1;"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("[stage] slot 3: area 3's transformer "), std::string::npos) << err;
+    EXPECT_EQ(p32_widen<TextureTransformer>(words[3])->anim.seat, foreign_table) << "left alone";
+    ASSERT_NE(sky->seat, sky_table) << "the skybox carries the host's copy";
+    const u32* copy = p32_widen<u32>(sky->seat);
+    for (int k = 0; k < 8; ++k)
+        if (k != 1) EXPECT_EQ(copy[k], sky_words[k]) << "skybox table word " << k;
+    EXPECT_EQ(p32_widen<TextureTransformer>(words[0])->anim.seat, p32_widen<TextureTransformer>(words[2])->anim.seat);
+    const u32* tcopy = p32_widen<u32>(p32_widen<TextureTransformer>(words[0])->anim.seat);
+    EXPECT_EQ(tcopy[0], p32_widen<u32>(transformer_table)[0]);
+
+    // The game's teardown: slot 1 of each.
+    slot_call<model_slot::DestroyAndFree>(static_cast<ModelBase*>(sky));
+    for (u32 a : {0u, 2u})
+        reinterpret_cast<void* (*)(void*)>(static_cast<std::uintptr_t>(tcopy[1]))(p32_widen<void>(words[a]));
+    Memory::FreeToHeap(p32_widen<void>(words[3]), nullptr);
+    EXPECT_EQ(free_bytes(), before) << "the skybox, its node buffer and the transformers went back to the heap";
+    Model::Destroy(&level);
+}
+
+// Transformers that carry no table give the teardown nothing to copy: none is
+// pointed at an unfilled copy.
+TEST_F(TextureAnimBinding, TheStageTeardownLeavesTransformersWithoutATableAlone) {
+    alignas(8) static u32 blank[2][5] = {};  // two transformers whose table word is 0
+    u32 words[3] = {p32_narrow(blank[0]), 0, p32_narrow(blank[1])};
+    g_stage_members = {nullptr, nullptr, words};
+    g_stage_areas = 3;
+    stage_table_fill();
+    alignas(8) static u8 stage[0x100];
+    const u32 address = stage_table().address();
+    std::memcpy(stage, &address, 4);
+    stage_current_slot() = reinterpret_cast<Stage*>(stage);
+    testing::internal::CaptureStderr();
+    stage_slot3_at_exit();
+    const std::string err = testing::internal::GetCapturedStderr();
+    stage_current_slot() = nullptr;
+    g_stage_members = {};
+    g_stage_areas = 0;
+    EXPECT_NE(err.find("(skybox absent; 0 area transformer(s) given the ROM's D0 at slot 1;"), std::string::npos)
+        << err;
+    EXPECT_EQ(blank[0][0], 0u);
+    EXPECT_EQ(blank[1][0], 0u);
 }
 
 TEST(RotationSamples, EachIsToldToTheAuditWhenItIsArmed) {
