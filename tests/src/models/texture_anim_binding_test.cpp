@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hosting/seats/render_entries.h"
 #include "hosting/seats/stage_frame_services.h"
 #include "hosting/seats/stage_seat.h"
 #include "hosting/seats/stage_services.h"
@@ -156,6 +157,19 @@ TEST_F(TextureAnimBinding, TheFrameHelpersStepTransformersAndMoveAndDrawAModel) 
     int n = 0;
     raster_frame_triangles(&n);
     EXPECT_EQ(n, 4) << "the model's two quads";
+    // The one-model objects' draw: the same shapes under the camera matrix.
+    const FrameTriangle* drawn = raster_frame_triangles(&n);
+    const std::vector<FrameTriangle> through_table(drawn, drawn + n);
+    gx_reset();
+    G3::InitDefaultState(31);
+    Model_RenderAtGlobalPos(&model);
+    const FrameTriangle* direct = raster_frame_triangles(&n);
+    ASSERT_EQ(n, 4);
+    for (int k = 0; k < n; ++k)
+        for (int v = 0; v < 3; ++v) {
+            EXPECT_EQ(direct[k].v[v].x, through_table[k].v[v].x) << k;
+            EXPECT_EQ(direct[k].v[v].y, through_table[k].v[v].y) << k;
+        }
     Model::Destroy(&model);
 }
 
