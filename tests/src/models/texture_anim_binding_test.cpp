@@ -96,6 +96,7 @@ TEST_F(TextureAnimBinding, EachEntryWithAFileGetsAStartedTransformerBoundByName)
         auto* t = p32_widen<TextureTransformer>(words[w.slot]);
         ASSERT_NE(t, nullptr) << w.slot;
         EXPECT_EQ(t->file.get(), w.file);
+        EXPECT_EQ(t->anim.seat, image_model_table(ModelTable::TextureTransformer).address()) << "its class table";
         EXPECT_EQ(Animation::GetFrameCount(&t->anim), w.frames);
         EXPECT_EQ(t->anim.frame, 0);
         EXPECT_EQ(t->anim.speed, 4096);
@@ -195,8 +196,8 @@ TEST_F(TextureAnimBinding, TheStageTeardownGivesTheSkyboxAndTransformersAFreeing
     ASSERT_EQ(Model_BindTextureAnims(&level, words, 4), 3);
     const u32 transformer_table = image_model_table(ModelTable::TextureTransformer).address();
     const u32 foreign_table = image_model_table(ModelTable::TextureSequence).address();
-    p32_widen<TextureTransformer>(words[0])->anim.seat = transformer_table;
-    p32_widen<TextureTransformer>(words[2])->anim.seat = transformer_table;
+    EXPECT_EQ(p32_widen<TextureTransformer>(words[0])->anim.seat, transformer_table);
+    EXPECT_EQ(p32_widen<TextureTransformer>(words[2])->anim.seat, transformer_table);
     p32_widen<TextureTransformer>(words[3])->anim.seat = foreign_table;
     const u32 sky_table = sky->seat;
     u32 sky_words[8];
