@@ -13,12 +13,5 @@ WEAK s32 Clipper_TestSphere(const Vec3*, fx32, u8*) { return 0; }
 // The geometry engine's reset and default state change nothing.
 WEAK void G3::InitDefaultState() {}
 
-// The object clipper's aspect term as a host word; its update does nothing.
-WEAK s32& clipper_aspect_term() {
-    static s32 term = 0;
-    return term;
-}
-WEAK void clipper_update() {}
-
 // No projection: the reciprocals are left as they are.
 WEAK void Camera::SetProjection(Camera*, u16) {}

@@ -14,7 +14,6 @@
 #include "src/fader/fader_services.h"
 
 WEAK void shadow_models_render_all() {}
-WEAK void Model_RenderAtGlobalPos(Model*) {}
 
 WEAK void model_probe(Model*, u8) {}
 WEAK HostPointerSlots shared_model_slots() { return {}; }

@@ -48,19 +48,13 @@ WEAK void stage_model_setup(void*) {}
 WEAK void stage_level_release(void*, void*) {}
 WEAK bool stage_marked_for_destruction(void*) { return false; }
 
-
-// No level model, skybox or texture transformers; no level, no freeze, no
-// camera; nothing is bound, advanced or drawn.
+// No level model, skybox or texture transformers, no areas, no camera;
+// nothing is bound.
 WEAK StageFrameMembers stage_frame_members(void*) { return {}; }
-WEAK int stage_level_number() { return -1; }
 WEAK u32 stage_level_area_count() { return 0; }
-WEAK bool game_freeze_active() { return false; }
 WEAK void* scene_texture_anim_file(u32) { return nullptr; }
 WEAK bool texture_transformer_enabled(u32) { return false; }
-WEAK void Animation_Advance(u32) {}
 WEAK const fx32* game_camera_position() { return nullptr; }
-WEAK void model_translation_set(Model*, fx32, fx32, fx32) {}
-WEAK void Model_Render(Model*) {}
 
 // The Stage's own methods answer as a Stage with nothing to do would; it has
 // no collision world, skybox or transformers; the pool word is a host word.
@@ -83,8 +77,6 @@ WEAK u32& game_transformer_array_word() {
     static u32 word = 0;
     return word;
 }
-WEAK u32 host_model_free_entry() { return 0; }
-WEAK u32 host_transformer_free_entry() { return 0; }
 
 // No Stage state to put back after a script; the level object takes no file.
 WEAK void tarko_reset_stage_after_script() {}

@@ -56,6 +56,11 @@ int camera_layout_check(const CameraLayout& layout);
 
 // ---- The clipper widening ----
 
+// The object clipper is the game's global view frustum (src/g3d): its aspect
+// term, and its update (the side planes rebuilt from the term).
+s32& clipper_aspect_term();
+void clipper_update();
+
 // term x (width x 3) / (height x 4) over the host picture size, then the
 // clipper's own update; counted, and reported under VORNAX_WIDEN_PROBE.
 void clipper_widen();

@@ -4,6 +4,7 @@
 #include "hosting/seats/camera_seat.h"
 #include "hosting/seats/stage_camera_services.h"
 #include "render/picture/picture_geometry.h"
+#include "src/g3d/g3.h"
 
 namespace {
 
@@ -24,6 +25,13 @@ void widen_now() {
 }
 
 }  // namespace
+
+// ---- The object clipper ----
+
+// The object clipper is the game's global view frustum: its aspect term is the
+// frustum's aspect, and its update rebuilds the four side planes from it.
+s32& clipper_aspect_term() { return global_frustum().aspect; }
+void clipper_update() { Clipper::UpdatePlanes(&global_frustum()); }
 
 // ---- The clipper widening ----
 

@@ -4,8 +4,8 @@
 // camera position and answers 1.
 //
 // The classes are not built yet: their units will provide the render methods
-// (stand-ins in seams/render_methods.cpp until then), and the models' unit
-// Model_RenderAtGlobalPos (seams/models.cpp).
+// (stand-ins in seams/render_methods.cpp until then); the models' unit
+// provides Model_RenderAtGlobalPos.
 //
 // One of the classes has no name of their own in the game's symbols; it is
 // named here for what it is: the clock course's moving cube. The black brick

@@ -1,7 +1,7 @@
 // What the camera seat and the clipper widening use of services not all built
 // yet: the game camera's own methods, the whole-frame flag of the diagnostics'
-// frame wrapper, the host camera's render hook, the object clipper's aspect term
-// and update, and where the image holds the camera's mode table and records.
+// frame wrapper, the host camera's render hook, and where the image holds the
+// camera's mode table and records.
 // Their owners provide the bodies; until then the stand-ins in seams/ do.
 #pragma once
 
@@ -23,9 +23,6 @@ bool k1_whole_frame_raised();
 bool hostcam_render_hook_installed();
 void hostcam_render_hook(void* camera);
 
-// The object clipper's aspect term and its own update after the term changes.
-s32& clipper_aspect_term();
-void clipper_update();
 
 // The camera-mode table and the camera records as linked into the image.
 CameraLayout camera_image_layout();

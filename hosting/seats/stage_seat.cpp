@@ -150,6 +150,9 @@ s32 guarded_teardown(void* self) {
     }
 
     int given = 0;
+    // Without a class table (no area has a transformer, or the first one
+    // carries none) there is nothing to copy, and no transformer is pointed at
+    // an unfilled copy.
     if (m.transformers) {
         const u32 areas = stage_level_area_count();
         u32 class_table = 0;
@@ -159,7 +162,7 @@ s32 guarded_teardown(void* self) {
             g_transformer_copy[0] = p32_widen<u32>(class_table)[0];
             g_transformer_copy[1] = host_transformer_free_entry();
         }
-        for (u32 a = 0; a < areas; ++a) {
+        for (u32 a = 0; a < areas && class_table; ++a) {
             if (!m.transformers[a]) continue;
             u32* t = p32_widen<u32>(m.transformers[a]);
             if (*t == class_table || *t == p32_narrow(g_transformer_copy)) {

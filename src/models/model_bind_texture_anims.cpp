@@ -5,6 +5,7 @@
 // does not also pull this one.
 #include <cstdio>
 
+#include "hosting/models/model_services.h"
 #include "hosting/p32.h"
 #include "hosting/seats/stage_frame_services.h"
 #include "src/framework/heap.h"
@@ -22,6 +23,10 @@ int Model_BindTextureAnims(Model* model, u32* transformers, u32 areas) {
             std::fprintf(stderr, "[models] texture animation of area %u: no room for its transformer\n", a);
             continue;
         }
+        // Made as the class makes one: its class table first (the Stage's
+        // teardown destroys it through slot 1 of that table), then the frame
+        // counter and no file.
+        t->anim.seat = image_model_table(ModelTable::TextureTransformer).address();
         Animation::Construct(&t->anim);
         t->file = nullptr;
         transformers[a] = p32_narrow(t);

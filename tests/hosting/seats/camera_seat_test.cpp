@@ -2,6 +2,7 @@
 // widening.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 
 #include "hosting/seats/camera_seat.h"
@@ -9,6 +10,7 @@
 #include "hosting/seats/stage_camera_services.h"
 #include "render/picture/picture_geometry.h"
 #include "src/framework/fbase.h"
+#include "src/g3d/g3.h"
 #include "tests/hosting/seats/seat_test_support.h"
 
 // Fakes of the camera's own methods and of the whole-frame flag and the host
@@ -170,6 +172,42 @@ TEST(ClipperWiden, TheTermFollowsThePictureAndASidePointSurvivesOnlyTheWidePictu
     EXPECT_EQ(clipper_widened_term(-4096, 1024, 384), -8192) << "signed division";
     EXPECT_EQ(clipper_widened_term(0x7FFFFFF, 1368, 384), static_cast<s32>(0x7FFFFFFLL * 4104 / 1536))
         << "the product does not overflow";
+}
+
+// The same cases through the game's own clipper: the frustum is set up at the
+// console's aspect, widened for the picture, and its sphere test keeps or drops
+// a point at the side of the view. The point lies 1.55 times the vertical
+// half-extent to the side: past 4:3 (1.33), within 16:9 (1.78).
+TEST(ClipperWiden, TheGameClipperKeepsASidePointOnlyInAWidePicture) {
+    constexpr u16 kHalfAngle = 0x1000;            // 22.5 degrees
+    constexpr fx32 kNear = 4096, kFar = 4096 * 1000;
+    const double half_height = std::tan(22.5 * 3.14159265358979 / 180.0);  // per unit of depth
+    const fx32 depth = 100 * 4096;
+    const Vec3 side{static_cast<fx32>(depth * half_height * 1.55), 0, -depth};
+    const Vec3 centre{0, 0, -depth};
+    struct Case {
+        int width, height;
+        bool side_kept;
+    } cases[] = {
+        {512, 384, false},  // 4:3
+        {1024, 768, false}, // 4:3, larger
+        {683, 384, true},   // 16:9
+        {1366, 768, true},  // 16:9, larger
+    };
+    for (const Case& c : cases) {
+        picture_width = c.width;
+        picture_height = c.height;
+        Clipper::SetPerspective(&global_frustum(), 5461, kHalfAngle, kNear, kFar);
+        clipper_widen();
+        EXPECT_EQ(global_frustum().aspect, clipper_aspect_term());
+        EXPECT_EQ(Clipper_TestSphere(&global_frustum(), &side, 0, nullptr) != 0x7FFFFFFF, c.side_kept)
+            << c.width << "x" << c.height;
+        EXPECT_EQ(Clipper_TestSphere(&global_frustum(), &centre, 0, nullptr), depth) << c.width << "x" << c.height;
+        Vec3 mirrored = side;
+        mirrored.x = -side.x;
+        EXPECT_EQ(Clipper_TestSphere(&global_frustum(), &mirrored, 0, nullptr) != 0x7FFFFFFF, c.side_kept)
+            << "the left side, " << c.width << "x" << c.height;
+    }
 }
 
 TEST(ClipperWiden, TheSceneFormWidensAChangedTermOnceAndDeclinesAZeroTerm) {

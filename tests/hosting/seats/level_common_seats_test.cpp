@@ -13,6 +13,7 @@
 #include "hosting/seats/preset_tables.h"
 #include "hosting/seats/render_entries.h"
 #include "hosting/seats/traps.h"
+#include "hosting/states/state_member_fn.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "platform/env.h"
 #include "tests/support/fresh_process.h"
@@ -177,6 +178,28 @@ TEST(ItemTagMount, CellsHoldingTheirBodyOrTheCartridgeAddressPassAndTheRestAbort
             item_tag_state_mount();
         },
         ::testing::KilledBySignal(SIGABRT), literal("FATAL: item-tag state cell 3: the sinit left 02001234/0"));
+}
+
+// The tag probe's switch, read once: a value beginning with 0 leaves the cell
+// bodies silent, any other value makes each say it was entered.
+TEST(ItemTagMount, TheTagProbeReportsEachDispatchedCellUnlessItsSwitchBeginsWithZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* value : {"0", "07", "1"}) {
+        const bool on = value[0] != '0';
+        EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
+            setenv("VORNAX_TAG_PROBE", value, 1);
+            static FakeActor tag;
+            StdoutCapture out;
+            for (int i = 0; i < 4; ++i)
+                reinterpret_cast<StateEntry*>(static_cast<std::uintptr_t>(item_tag_cell_body(i)))(&tag);
+            std::fflush(stdout);
+            const std::string text = out.text();
+            for (int i = 0; i < 4; ++i) {
+                const std::string line = "[tagprobe] DISPATCHED cell " + std::to_string(i) + " -> host body entered, self=";
+                c.expect((text.find(line) != std::string::npos) == on, std::string(value) + ": " + text);
+            }
+        });
+    }
 }
 
 TEST(SpawnWatch, TheListTakesAtMostSixteenIdsAndStopsAtAnUnreadableOne) {

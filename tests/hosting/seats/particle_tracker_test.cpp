@@ -10,6 +10,7 @@
 #include "hosting/seats/seat_services.h"
 #include "tests/hosting/seats/gx_triangles.h"
 #include "tests/hosting/seats/stage_fake.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/thread_child.h"
 
 // Fakes of the Stage's tracker and the particle manager (stand-ins in seams/ until the
@@ -116,7 +117,7 @@ TEST_F(ParticleTracker, TheRenderGateSaysOnceThatTheManagerIsMissing) {
 struct RenderReportRun {
     bool ran;
 };
-ChildRun render_report_run(const ChildEnv& env) {
+ChildRun render_report_run(const ChildEnv& env, bool* ran = nullptr) {
     RenderReportRun r{};
     ChildRun run = run_in_child(env, r, [](RenderReportRun& out) {
         dup2(2, 1);
@@ -144,6 +145,7 @@ ChildRun render_report_run(const ChildEnv& env) {
         out.ran = true;
     });
     EXPECT_TRUE(r.ran) << run.err;
+    if (ran) *ran = r.ran;
     return run;
 }
 
@@ -153,36 +155,48 @@ int occurrences(const std::string& text, const std::string& what) {
     return n;
 }
 
+// Each report runs in a freshly started copy of the program, so the trace
+// level and the once-per-process reports start unread there.
 TEST(ParticleRenderReport, AtLevelThreeTheMatrixStateAndTheFirstSixDrawsAreReported) {
-    const ChildRun run = render_report_run({{"VORNAX_FX_TRACE", "3"}});
-    const std::string& out = run.err;
-    EXPECT_EQ(occurrences(out, "[fx] at particle time MTX_MODE = 2 (0 proj, 1 pos, 2 pos+vec, 3 tex)\n"), 1) << out;
-    EXPECT_NE(out.find("[fx]   pos  row3 0.0 0.0 0.0\n[fx]   proj row0 1.000 0.000  row3 0.0 1.0\n"), std::string::npos)
-        << out;
-    EXPECT_EQ(occurrences(out, "[fx] AFTER a real particle draw: mode 2, pos row3 0.0 0.0 0.0  (billboard should be about 0 "
-                               "-15 -108)\n"),
-              1);
-    // The draw that added nothing is not counted; six of the eight that did.
-    EXPECT_EQ(occurrences(out, "[fx] RenderAll added "), 6) << out;
-    EXPECT_EQ(out.find("[fx] RenderAll added 2 triangles:\n[fx]   tri a("), out.find("[fx] RenderAll added ")) << out;
-    EXPECT_EQ(occurrences(out, "  <-- DEGENERATE\n"), 1) << out;
-    EXPECT_NE(out.find(" col FFFFFFFF alpha 20 cull 3 tex no 0x0\n"), std::string::npos) << out;
-    // The textured draw: the first triangle's first six opaque texels after
-    // its three clear ones; the second's texels are all clear.
-    EXPECT_NE(out.find("tex yes 8x8\n"), std::string::npos) << out;
-    const std::string image = "[fx]     texels(1C000000):";
-    EXPECT_EQ(occurrences(out, image), 2) << out;
-    const std::size_t first = out.find(image);
-    ASSERT_NE(first, std::string::npos);
-    const std::string line = out.substr(first, out.find('\n', first) - first);
-    EXPECT_EQ(occurrences(line, " FF"), 6) << line;
-    EXPECT_NE(out.find(image + " (all transparent)\n"), std::string::npos) << out;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        const ChildRun run = render_report_run({{"VORNAX_FX_TRACE", "3"}});
+        const std::string& out = run.err;
+        c.eq(occurrences(out, "[fx] at particle time MTX_MODE = 2 (0 proj, 1 pos, 2 pos+vec, 3 tex)\n"), 1,
+             "the matrix state once:\n" + out);
+        c.contains(out, "[fx]   pos  row3 0.0 0.0 0.0\n[fx]   proj row0 1.000 0.000  row3 0.0 1.0\n", "the rows");
+        c.eq(occurrences(out, "[fx] AFTER a real particle draw: mode 2, pos row3 0.0 0.0 0.0  (billboard should be "
+                              "about 0 -15 -108)\n"),
+             1, "the first real draw once");
+        // The draw that added nothing is not counted; six of the eight that did.
+        c.eq(occurrences(out, "[fx] RenderAll added "), 6, "six draws reported");
+        c.eq(out.find("[fx] RenderAll added 2 triangles:\n[fx]   tri a("), out.find("[fx] RenderAll added "),
+             "the first report is the two-triangle draw");
+        c.eq(occurrences(out, "  <-- DEGENERATE\n"), 1, "one degenerate triangle");
+        c.contains(out, " col FFFFFFFF alpha 20 cull 3 tex no 0x0\n", "the untextured triangle");
+        // The textured draw: the first triangle's first six opaque texels after
+        // its three clear ones; the second's texels are all clear.
+        c.contains(out, "tex yes 8x8\n", "the textured triangle");
+        const std::string image = "[fx]     texels(1C000000):";
+        c.eq(occurrences(out, image), 2, "two texel lines");
+        const std::size_t first = out.find(image);
+        c.expect(first != std::string::npos, "a texel line");
+        if (first == std::string::npos) return;
+        const std::string line = out.substr(first, out.find('\n', first) - first);
+        c.eq(occurrences(line, " FF"), 6, "six opaque texels: " + line);
+        c.contains(out, image + " (all transparent)\n", "the clear triangle");
+    });
 }
 
 TEST(ParticleRenderReport, BelowLevelThreeNothingIsReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const char* level : {"1", "2"}) {
-        const ChildRun run = render_report_run({{"VORNAX_FX_TRACE", level}});
-        EXPECT_EQ(run.err.find("[fx] "), std::string::npos) << level << run.err;
+        EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
+            bool ran = false;
+            const ChildRun run = render_report_run({{"VORNAX_FX_TRACE", level}}, &ran);
+            c.expect(ran, std::string(level) + ": the renders ran: " + run.err);
+            c.expect(run.err.find("[fx] ") == std::string::npos, std::string(level) + ": " + run.err);
+        });
     }
 }
 

@@ -24,27 +24,32 @@ using namespace slot;
 
 template <class F> u32 w(F* f) { return entry_word(f); }
 
+// The preset as start-up leaves it, in a fresh copy of the program (the
+// level-common seat rewrites this table).
 TEST(ArrowSignRight, ThePresetWords) {
-    const BgActorSeat& t = arrow_sign_right_table();
-    EXPECT_EQ(seat_first_bad_word(t), -1);
-    EXPECT_EQ(t.word[0], w(entry<InitResources, &cshim_ArrowSignRight_InitResources>));
-    EXPECT_EQ(t.word[1], w(returns<BeforeInitResources, true>));
-    EXPECT_EQ(t.word[2], w(entry<AfterInitResources, &cshim_fBase_c_AfterInitResources>));
-    EXPECT_EQ(t.word[3], w(entry<CleanupResources, &cshim_ArrowSignRight_CleanupResources>));
-    EXPECT_EQ(t.word[4], w(entry<BeforeCleanupResources, &cshim_fBase_c_BeforeCleanupResources>));
-    EXPECT_EQ(t.word[5], w(entry<AfterCleanupResources, &cshim_fBase_c_AfterCleanupResources>));
-    EXPECT_EQ(t.word[6], w(entry<Behavior, &cshim_ArrowSignRight_Behavior>));
-    EXPECT_EQ(t.word[7], w(entry<BeforeBehavior, &cshim_fBase_c_BeforeBehavior>));
-    EXPECT_EQ(t.word[8], w(empty<AfterBehavior>));
-    EXPECT_EQ(t.word[9], w(entry<Render, &cshim_ArrowSignRight_Render>));
-    EXPECT_EQ(t.word[10], w(entry<BeforeRender, &cshim_fBase_c_BeforeRender>));
-    EXPECT_EQ(t.word[11], w(empty<AfterRender>));
-    EXPECT_EQ(t.word[12], w(returns<OnPendingDestroy, false>));
-    EXPECT_EQ(t.word[15], w(returns<OnHeapCreated, true>));
-    EXPECT_EQ(t.word[13], w(arrow_sign_slot_trap<Virtual34>));
-    EXPECT_EQ(t.word[14], w(arrow_sign_slot_trap<Virtual38>));
-    EXPECT_EQ(t.word[16], w(arrow_sign_slot_trap<CompleteDestructor>));
-    EXPECT_EQ(t.word[31], w(arrow_sign_slot_trap<BgActorSlot31>));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        const BgActorSeat& t = arrow_sign_right_table();
+        c.eq(seat_first_bad_word(t), -1, "every word seated");
+        c.eq_hex(t.word[0], w(entry<InitResources, &cshim_ArrowSignRight_InitResources>), "slot 0");
+        c.eq_hex(t.word[1], w(returns<BeforeInitResources, true>), "slot 1");
+        c.eq_hex(t.word[2], w(entry<AfterInitResources, &cshim_fBase_c_AfterInitResources>), "slot 2");
+        c.eq_hex(t.word[3], w(entry<CleanupResources, &cshim_ArrowSignRight_CleanupResources>), "slot 3");
+        c.eq_hex(t.word[4], w(entry<BeforeCleanupResources, &cshim_fBase_c_BeforeCleanupResources>), "slot 4");
+        c.eq_hex(t.word[5], w(entry<AfterCleanupResources, &cshim_fBase_c_AfterCleanupResources>), "slot 5");
+        c.eq_hex(t.word[6], w(entry<Behavior, &cshim_ArrowSignRight_Behavior>), "slot 6");
+        c.eq_hex(t.word[7], w(entry<BeforeBehavior, &cshim_fBase_c_BeforeBehavior>), "slot 7");
+        c.eq_hex(t.word[8], w(empty<AfterBehavior>), "slot 8");
+        c.eq_hex(t.word[9], w(entry<Render, &cshim_ArrowSignRight_Render>), "slot 9");
+        c.eq_hex(t.word[10], w(entry<BeforeRender, &cshim_fBase_c_BeforeRender>), "slot 10");
+        c.eq_hex(t.word[11], w(empty<AfterRender>), "slot 11");
+        c.eq_hex(t.word[12], w(returns<OnPendingDestroy, false>), "slot 12");
+        c.eq_hex(t.word[15], w(returns<OnHeapCreated, true>), "slot 15");
+        c.eq_hex(t.word[13], w(arrow_sign_slot_trap<Virtual34>), "slot 13");
+        c.eq_hex(t.word[14], w(arrow_sign_slot_trap<Virtual38>), "slot 14");
+        c.eq_hex(t.word[16], w(arrow_sign_slot_trap<CompleteDestructor>), "slot 16");
+        c.eq_hex(t.word[31], w(arrow_sign_slot_trap<BgActorSlot31>), "slot 31");
+    });
 }
 
 TEST(ArrowSignRight, ItsTrapsNameTheirSlot) {

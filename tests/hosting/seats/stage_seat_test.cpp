@@ -12,6 +12,15 @@
 #include "src/framework/fbase.h"
 #include "src/framework/scene.h"
 #include "tests/hosting/seats/seat_test_support.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/thread_child.h"
+
+// The Stage's render (a stand-in until the Stage is built) answers 7 and counts
+// its runs, so a test can tell it from the host body that draws nothing.
+namespace {
+int g_stage_renders;
+}  // namespace
+s32 Stage_Render(Stage*) { return ++g_stage_renders, 7; }
 
 namespace {
 
@@ -32,7 +41,9 @@ TEST(StageTable, EveryWordHoldsItsBodyOrItsNamedTrap) {
     StageObject stage;
     EXPECT_TRUE(slot_call<BeforeInitResources>(stage.process()));
     EXPECT_EQ(slot_call<Behavior>(stage.process()), 1);
-    EXPECT_EQ(slot_call<Render>(stage.process()), 1);
+    g_stage_renders = 0;
+    EXPECT_EQ(slot_call<Render>(stage.process()), 7) << "the Stage's own render";
+    EXPECT_EQ(g_stage_renders, 1);
     EXPECT_FALSE(slot_call<OnPendingDestroy>(stage.process()));
     EXPECT_TRUE(slot_call<OnHeapCreated>(stage.process()));
     slot_call<AfterBehavior>(stage.process(), 2);
@@ -61,6 +72,39 @@ TEST(StageTable, SlotThreeOutsideTheCrossingAborts) {
     EXPECT_EXIT(slot_call<CleanupResources>(stage.process()), ::testing::KilledBySignal(SIGABRT),
                 literal("[stage] slot 3 was dispatched outside the level-to-scene crossing") + ".*" +
                     literal("FATAL: Stage vtable slot 3 (CleanupResources) is not hosted\n"));
+}
+
+// The switches are read once per process: each test sets its switch in a
+// freshly started copy of the program.
+TEST(StageTable, TheSlot3TrapSwitchAbortsEvenTheSanctionedDispatchWithTheNamedTrap) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        setenv("VORNAX_STAGE_SLOT3_TRAP", "1", 1);
+        int unused = 0;
+        const ChildRun run = run_in_child({}, unused, [](int&) {
+            stage_table_fill();
+            static StageObject stage;
+            stage_current_slot() = reinterpret_cast<Stage*>(stage.bytes);
+            stage_slot3_at_exit();
+        });
+        c.eq(run.signal, SIGABRT, "the dispatch aborts");
+        c.contains(run.err, "(VORNAX_STAGE_SLOT3_TRAP: the named abort)\n", "the dispatch line");
+        c.contains(run.err, "FATAL: Stage vtable slot 3 (CleanupResources) is not hosted\n", "the named trap");
+        c.expect(run.err.find("outside the level-to-scene crossing") == std::string::npos,
+                 "no outside-the-crossing line under the switch: " + run.err);
+        c.expect(run.err.find("Stage::CleanupResources is tearing") == std::string::npos,
+                 "no teardown ran: " + run.err);
+    });
+}
+
+TEST(StageTable, TheSlot9HostSwitchAnswersOneWithoutTheStagesRender) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        setenv("VORNAX_STAGE_SLOT9_HOST", "1", 1);
+        stage_table_fill();
+        StageObject stage;
+        g_stage_renders = 0;
+        c.eq(slot_call<Render>(stage.process()), 1, "slot 9 answers 1");
+        c.eq(g_stage_renders, 0, "the Stage's render did not run");
+    });
 }
 
 TEST(StageTable, TheAtExitDispatchTearsDownAndTheDestructorForgetsTheStage) {
