@@ -1,6 +1,6 @@
 // Stand-ins for the level boot's game words until they exist: the globals the
 // level boot starts from are left as they are, and the level part's flag words
-// and the level's path table are host blocks of their size, all zero.
+// are a host block of their size, all zero.
 
 #include "hal/level/level_boot.h"
 #include "hal/level/level_diagnostics_services.h"
@@ -9,23 +9,11 @@
 
 WEAK void level_boot_prepare_globals(int) {}
 
-// The level part's flag words and the level's path table: host blocks of
-// their size, all zero.
+// The level part's flag words: a host block of their size, all zero.
 WEAK u32* level_part_flag_words() {
     static u32 words[16];
     return words;
 }
-WEAK u8* level_path_table() {
-    static u8 table[6 * 256];
-    return table;
-}
-
-// No entrance table and no path rows are known.
-WEAK const u8* level_entrance_words(int* count) {
-    *count = 0;
-    return nullptr;
-}
-WEAK int level_path_count() { return 0; }
 
 // No save record flags, no intro overlay record, no level globals block.
 WEAK u8 save_record_flags2() { return 0; }

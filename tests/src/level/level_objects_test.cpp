@@ -16,7 +16,11 @@
 #include "src/framework/bg_actor.h"
 #include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
+#include "hal/level/level_diagnostics_services.h"
 #include "tests/support/actor_tree.h"
+
+// The path table as path lookups by index read it.
+u8* level_path_table();
 
 using actor_tree::Spawned;
 using actor_tree::spawned;
@@ -277,6 +281,47 @@ TEST_F(LevelObjects, TheKindTwoTableIsThePathNodesAPathReads) {
     LoadLevelObjects(reinterpret_cast<LevelHeader*>(header), 0, nullptr);
     EXPECT_EQ(level_path_nodes().nodes, nullptr);
     EXPECT_EQ(level_path_nodes().count, 0u);
+}
+
+// The published path and entrance tables are what the level's path lookups and
+// the entrance readers see: counts as the tables give them, cut to the level
+// data that holds them; without tables, an empty path block and no entrances.
+TEST_F(LevelObjects, ThePathAndEntranceTablesTheLevelPublishedAreTheOnesItsReadersSee) {
+    int count = -1;
+    EXPECT_EQ(level_path_count(), 0);
+    EXPECT_EQ(level_entrance_words(&count), nullptr);
+    EXPECT_EQ(count, 0);
+    const u8* empty = level_path_table();
+    ASSERT_NE(empty, nullptr);
+    for (int i = 0; i < 6 * 256; ++i) ASSERT_EQ(empty[i], 0) << i;
+
+    u8* paths = Builder().u16v(4).u8v(3).u8v(0).u8v(9).u8v(0x80).u16v(7).u8v(2).u8v(0).u8v(1).u8v(0).place();
+    u8* entrances = Builder().u16v(3).u16v(10).u16v(11).u16v(12).u16v(0).u16v(0x4000).u16v(0).u16v(1).place();
+    LoadObjectList(list_of({{3, 2, paths}}), -1, 0);
+    ObjectTableEntry entry{1, 1, 0, addr(entrances)};
+    LoadEntrances(&entry, -1, 0);
+    EXPECT_EQ(level_path_table(), paths);
+    EXPECT_EQ(level_path_count(), 2);
+    EXPECT_EQ(level_path_table()[6 + 2], 2) << "the second record's point count";
+    EXPECT_EQ(level_entrance_words(&count), entrances);
+    EXPECT_EQ(count, 1);
+
+    // Tables whose count claims more than the level data holds: only the whole
+    // records before the end of the data count (the entrance records end it).
+    u8* tail_paths = Builder().u16v(1).u8v(1).u8v(0).u8v(0).u8v(0).u16v(2).u8v(1).u8v(0).u8v(0).u8v(0).place();
+    LoadObjectList(list_of({{3, 200, tail_paths}}), -1, 0);
+    u8* tail_entrances = Builder().u16v(3).u16v(1).u16v(2).u16v(3).u16v(0).u16v(0).u16v(0).u16v(0).place();
+    EXPECT_EQ(level_path_count(), int((g_data + g_used - tail_paths) / 6));
+    ObjectTableEntry many{1, 9, 0, addr(tail_entrances)};
+    LoadEntrances(&many, -1, 0);
+    EXPECT_EQ(level_entrance_words(&count), tail_entrances);
+    EXPECT_EQ(count, 1);
+
+    // A table outside the level data gives no rows.
+    ObjectTableEntry outside{1, 4, 0, 0x10};
+    LoadEntrances(&outside, -1, 0);
+    EXPECT_EQ(level_entrance_words(&count), nullptr);
+    EXPECT_EQ(count, 0);
 }
 
 }  // namespace
