@@ -41,9 +41,6 @@ bool tarko_skip_input();
 // The shared 2D display byte and the word the sound-effect setter objects read.
 u8& shared_2d_display_byte();
 u32& sound_setter_word();
-// The level path's words: the follow-up script and the running script.
-u32& cutscene_pending_word();
-u32& cutscene_running_word();
 // The stage's play-mode byte and player count (as the actor base reads them).
 u8 game_play_mode();
 u8 game_player_count();
