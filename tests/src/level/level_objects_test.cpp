@@ -68,6 +68,15 @@ u8* list_of(std::vector<std::tuple<u8, u8, u8*>> tables) {
     return Builder().u16v(u16(tables.size())).u16v(0).u32v(addr(e)).place();
 }
 
+// A level header (28 bytes) naming a main list and an area table: the
+// collision parameters, model and collision file ids and flags left 0.
+u8* header_of(const u8* main_list, const u8* areas, u8 area_count) {
+    Builder h;
+    h.u32v(0).u32v(addr(main_list)).u16v(0).u16v(0).u16v(0).u16v(0);
+    h.u32v(addr(areas)).u8v(area_count).u8v(0).u16v(0).u32v(0);
+    return h.place();
+}
+
 }  // namespace
 
 GameDataSpan game_data_span(const void* p) {
@@ -113,9 +122,7 @@ TEST_F(LevelObjects, ASyntheticLevelSpawnsItsObjectsThroughTheRegistry) {
     u8* any = Builder().u16v(1).u16v(100).u16v(200).u16v(300).u16v(0).u16v(0).u16v(0).u16v(2).place();
     u8* area_list = list_of({{0 | (3 << 5), 1, act3}, {0, 1, any}});
     u8* areas = Builder().u32v(0).u32v(0).u32v(0).u32v(addr(area_list)).u32v(0).u32v(0).place();
-    Builder h;
-    h.u32v(addr(main_list)).u16v(0).u16v(0).u32v(addr(areas)).u8v(2).u8v(0).u8v(0).u8v(0);
-    LoadLevelObjects(reinterpret_cast<LevelHeader*>(h.place()), 0, nullptr);
+    LoadLevelObjects(reinterpret_cast<LevelHeader*>(header_of(main_list, areas, 2)), 0, nullptr);
 
     const std::vector<Spawned> want = {
         {100, 7, 1 << 12, 2 << 12, 3 << 12, 0, 0x4000, 0, -1, 0},
@@ -215,9 +222,7 @@ TEST_F(LevelObjects, DamagedTablesNeverReadOutsideTheLevelData) {
         u8* simple = Builder().u16v(0x1FF).u16v(0).u16v(50).u16v(0).place();
         u8* list = list_of({{0, 1, spawns}, {5, 1, simple}, {9, 1, spawns}, {10, 1, spawns}, {14, 1, spawns}});
         u8* areas = Builder().u32v(addr(list)).u32v(0).u32v(0).place();
-        Builder h;
-        h.u32v(addr(list)).u16v(0).u16v(0).u32v(addr(areas)).u8v(1).u8v(0).u8v(0).u8v(0);
-        return h.place();
+        return header_of(list, areas, 1);
     };
     build();
     const size_t size = g_used;
@@ -252,9 +257,7 @@ TEST_F(LevelObjects, TheKindTwoTableIsThePathNodesAPathReads) {
     // The lists and the header go before the nodes.
     u8* list_entries = Builder().u8v(3).u8v(1).u16v(0).u32v(addr(path_records)).u8v(2).u8v(1).u16v(0).u32v(0).place();
     u8* list = Builder().u16v(2).u16v(0).u32v(addr(list_entries)).place();
-    Builder h;
-    h.u32v(addr(list)).u16v(0).u16v(0).u32v(0).u8v(0).u8v(0).u8v(0).u8v(0);
-    u8* header = h.place();
+    u8* header = header_of(list, nullptr, 0);
     u8* node_table = nodes.place();
     // The kind-2 entry's records: patched now that the nodes are placed.
     const u32 node_word = addr(node_table);
