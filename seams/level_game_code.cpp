@@ -46,7 +46,6 @@ WEAK void G3_InitDefaultState(int) {}
 WEAK void GX_Enable3D() {}
 WEAK bool message_bank_loaded() { return true; }
 WEAK bool message_bank_load() { return true; }
-WEAK void LoadClsnAndObjects(void*, int, void*) {}
 WEAK bool shared_model_load(int) { return false; }
 WEAK unsigned shared_model_handle(int) { return 0; }
 WEAK void shared_model_release(int) {}

@@ -19,8 +19,9 @@
 #include "hal/level/level_diagnostics_services.h"
 #include "tests/support/actor_tree.h"
 
-// The path table as path lookups by index read it.
+// The path table as path lookups by index read it, and the level boot's entry.
 u8* level_path_table();
+void LoadClsnAndObjects(void* level_record, int entrance, void* collider);
 
 using actor_tree::Spawned;
 using actor_tree::spawned;
@@ -325,6 +326,24 @@ TEST_F(LevelObjects, ThePathAndEntranceTablesTheLevelPublishedAreTheOnesItsReade
     LoadEntrances(&outside, -1, 0);
     EXPECT_EQ(level_entrance_words(&count), nullptr);
     EXPECT_EQ(count, 0);
+}
+
+// The level boot's entry fills the loaders itself and walks the record as the
+// level's header; a boot without a mounted record loads nothing.
+TEST_F(LevelObjects, TheLevelBootsEntryLoadsTheRecordsObjectsWithItsOwnLoaders) {
+    level_objects_reset_for_tests();  // no loaders installed
+    u8* spawns = Builder().u16v(0).u16v(1).u16v(2).u16v(3).u16v(0).u16v(0).u16v(0).u16v(7).place();
+    u8* entrances = Builder().u16v(3).u16v(10).u16v(11).u16v(12).u16v(0).u16v(0).u16v(0).u16v(0)
+                        .u16v(3).u16v(20).u16v(21).u16v(22).u16v(0).u16v(0).u16v(0).u16v(0).place();
+    u8* header = header_of(list_of({{0, 1, spawns}, {1, 2, entrances}}), nullptr, 0);
+    LoadClsnAndObjects(nullptr, 0, nullptr);
+    EXPECT_TRUE(spawned().empty());
+    LoadClsnAndObjects(header, 1, nullptr);
+    ASSERT_GE(spawned().size(), 3u);
+    EXPECT_EQ(spawned()[0], (Spawned{100, 7, 1 << 12, 2 << 12, 3 << 12, 0, 0, 0, -1, 0}));
+    EXPECT_EQ(spawned()[1].profile, 191) << "the entrance loader, from the second record (entrance 1)";
+    EXPECT_EQ(spawned()[1].x, 20 << 12);
+    EXPECT_EQ(spawned()[2].profile, kProfileCamera);
 }
 
 }  // namespace
