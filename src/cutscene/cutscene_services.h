@@ -1,8 +1,10 @@
 // What the cutscene scripts use of services beside them: where a script lies
 // in the game data, the scripts the runner treats specially, the players' and
-// cutscene objects' command handlers, the camera's script commands, the skip
-// input, the shared 2D display byte and the sound-effect setters' word. Their
-// owners provide the bodies; until then the stand-ins in seams/ do.
+// cutscene objects' command handlers, the camera's script commands, the shared
+// 2D display byte and the sound-effect setters' word. Their owners provide the
+// bodies; until then the stand-ins in seams/ do. The skip input is the
+// runner's own (tarko_skip_input.cpp), declared here so that tests can stand
+// in for it.
 #pragma once
 
 #include "hosting/types.h"
