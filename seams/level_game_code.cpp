@@ -37,14 +37,6 @@ WEAK u8* player_red_coins(int player) {
 WEAK u32 game_level_overlay_address_entry(int) { return 0; }
 WEAK const u8* game_debug_level_rows() { return nullptr; }
 WEAK int game_level_overlay_number_entry(int) { return -1; }
-WEAK u32& cutscene_pending_word() {
-    static u32 word = 0;
-    return word;
-}
-WEAK u32& cutscene_running_word() {
-    static u32 word = 0;
-    return word;
-}
 WEAK u32& cutscene_request_word() {
     static u32 word = 0;
     return word;
@@ -54,7 +46,6 @@ WEAK void G3_InitDefaultState(int) {}
 WEAK void GX_Enable3D() {}
 WEAK bool message_bank_loaded() { return true; }
 WEAK bool message_bank_load() { return true; }
-WEAK void LoadClsnAndObjects(void*, int, void*) {}
 WEAK bool shared_model_load(int) { return false; }
 WEAK unsigned shared_model_handle(int) { return 0; }
 WEAK void shared_model_release(int) {}

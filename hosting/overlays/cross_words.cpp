@@ -9,6 +9,7 @@
 #include "hosting/overlays/overlay_mount.h"
 #include "hosting/overlays/overlay_services.h"
 #include "platform/memory_probe.h"
+#include "src/level/level_objects.h"
 
 namespace {
 
@@ -34,8 +35,11 @@ struct Walk {
     int level;
 };
 
-void mark(u32 id, void* context) {
+void mark(u32 raw, void* context) {
     auto* walk = static_cast<Walk*>(context);
+    // The level's own residency callback turns an identity token into its
+    // overlay number (and marks it in the level's table); other ids come back as given.
+    const u32 id = static_cast<u32>(xl_seat_mark_overlay(static_cast<s32>(raw)));
     if (id < kOverlayIdCount) {
         walk->resident->set(id);
         return;

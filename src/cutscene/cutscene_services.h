@@ -1,8 +1,10 @@
 // What the cutscene scripts use of services beside them: where a script lies
 // in the game data, the scripts the runner treats specially, the players' and
-// cutscene objects' command handlers, the camera's script commands, the skip
-// input, the shared 2D display byte and the sound-effect setters' word. Their
-// owners provide the bodies; until then the stand-ins in seams/ do.
+// cutscene objects' command handlers, the camera's script commands, the shared
+// 2D display byte and the sound-effect setters' word. Their owners provide the
+// bodies; until then the stand-ins in seams/ do. The skip input is the
+// runner's own (tarko_skip_input.cpp), declared here so that tests can stand
+// in for it.
 #pragma once
 
 #include "hosting/types.h"
@@ -41,9 +43,6 @@ bool tarko_skip_input();
 // The shared 2D display byte and the word the sound-effect setter objects read.
 u8& shared_2d_display_byte();
 u32& sound_setter_word();
-// The level path's words: the follow-up script and the running script.
-u32& cutscene_pending_word();
-u32& cutscene_running_word();
 // The stage's play-mode byte and player count (as the actor base reads them).
 u8 game_play_mode();
 u8 game_player_count();

@@ -28,6 +28,8 @@ bool g_fader_made;
 
 // The record header: length, command, start and end frame.
 constexpr u32 kRecordHeader = 6;
+// The camera's script-command table has 39 entries.
+constexpr u8 kCameraScriptCommands = 39;
 
 const u8* running() { return reinterpret_cast<const u8*>(static_cast<uintptr_t>(cutscene_running_word())); }
 void set_running(const void* script) {
@@ -193,6 +195,10 @@ void RunTarkoScript() {
         } else {
             if (kRecordHeader + argument_bytes(p[1]) > length)
                 return stop_damaged(script, "a record is too short for its command", offset);
+            // The camera's entry byte indexes its table: a damaged one stops the
+            // script rather than reach past the table.
+            if (p[1] == 4 && p[kRecordHeader] >= kCameraScriptCommands)
+                return stop_damaged(script, "a camera record names an entry past the camera's 39", offset);
             execute(p, jump);
             // A command may have ended the script (a skip into a level change does not).
             if (running() != script) return;

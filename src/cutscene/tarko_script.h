@@ -9,8 +9,9 @@
 // (StartFollowUpScript). Stop: EndTarkoScript once every record is over and no
 // level is pending (also the stage's cleanup and the level teardown), or
 // EndTarkoScriptNow on a soft reset. State: TarkoScriptState, a host static;
-// the running script and follow-up words are the level path's words
-// (cutscene_running_word, cutscene_pending_word). Game thread only.
+// the running script and follow-up words are host statics of their own unit
+// (cutscene_running_word, cutscene_pending_word), which the level boot also
+// clears and reads. Game thread only.
 //
 // Scripts come from the game data, which mods replace: each record is read
 // only inside the data span that holds the script, a record shorter than its
@@ -34,6 +35,10 @@ struct TarkoScriptState {
     u32 objects[16];  // serial ids
 };
 TarkoScriptState& tarko_state();
+// The running script and the follow-up script (a script to start when the next
+// level has booted), as 32-bit addresses; 0 = none.
+u32& cutscene_running_word();
+u32& cutscene_pending_word();
 // The cutscene fader kept for scripts.
 FaderColor* tarko_fader();
 

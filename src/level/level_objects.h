@@ -18,18 +18,30 @@
 // bounded by what the span holds.
 #pragma once
 
+#include <cstddef>
+
 #include "hosting/types.h"
 
-// The fields of a level header the loader reads.
+// A level's header as the level's data lays it out (28 bytes); the loader
+// reads the main list, the collision file id, the area table and its count.
+// The level boot hands the same record to the stage's model and collision
+// loaders, so the fields sit where those readers find them.
 struct LevelHeader {
-    u32 mainList;    // object list
-    u16 fileId;      // 0 = none
-    u16 pad;
-    u32 areaTable;   // rows of 12 bytes, each starting with an object list pointer
+    u32 collisionParams;  // handed to the collision mesh
+    u32 mainList;         // object list
+    u16 modelFileId;
+    u16 fileId;           // the level's collision file, handed to the level object; 0 = none
+    u16 unused12;
+    u16 unused14;
+    u32 areaTable;        // rows of 12 bytes, each starting with an object list pointer
     u8 areaCount;
-    u8 pad2[3];
+    u8 unused21;
+    s16 unused22;
+    u32 flags;
 };
-static_assert(sizeof(LevelHeader) == 16);
+static_assert(sizeof(LevelHeader) == 28);
+static_assert(offsetof(LevelHeader, mainList) == 4 && offsetof(LevelHeader, fileId) == 10 &&
+              offsetof(LevelHeader, areaTable) == 16 && offsetof(LevelHeader, areaCount) == 20);
 
 // One table entry of an object list.
 struct ObjectTableEntry {

@@ -272,14 +272,18 @@ const CallbackTable kClean{base_apply, clean_keep};
 void apply(callback_c* c, ParticleEmitter* e) { c->table->apply.get()(c, e); }
 u32 keep(callback_c* c, ParticleEmitter* e, u32 touched) { return c->table->keep.get()(c, e, touched); }
 
+}  // namespace
+
 // ---- The keeper ----
 
-KeptEmitter* find(EmitterKeeper& k, u32 handle) {
+KeptEmitter* EmitterKeeper::Find(EmitterKeeper& k, u32 handle) {
     if (handle == 0) return nullptr;
     for (KeptEmitter* e = k.buckets[handle & 15].get(); e; e = e->next.get())
         if (e->handle == handle) return e;
     return nullptr;
 }
+
+namespace {
 
 void unlink(EmitterKeeper& k, KeptEmitter* e) {
     if (e->prev.get())
@@ -291,14 +295,16 @@ void unlink(EmitterKeeper& k, KeptEmitter* e) {
     e->next = nullptr;
 }
 
-void end(EmitterKeeper& k, KeptEmitter* e) {
+}  // namespace
+
+void KeptEmitter::End(EmitterKeeper& k, KeptEmitter* e) {
     unlink(k, e);
     if (EffectBase* b = effect_base(e->effect)) b->emitterLife = e->savedLife;
     if (ParticleEmitter* em = e->emitter.get()) em->state |= kEmitterTerminate;
     e->handle = 0;
 }
 
-bool start_entry(KeptEmitter* entry, u32 handle, u32 effect, const Vec3& position, const s16* axis,
+bool KeptEmitter::Start(KeptEmitter* entry, u32 handle, u32 effect, const Vec3& position, const s16* axis,
                  callback_c* callback) {
     ParticleEngine* en = engine();
     EffectBase* b = effect_base(effect);
@@ -324,7 +330,7 @@ bool start_entry(KeptEmitter* entry, u32 handle, u32 effect, const Vec3& positio
     return true;
 }
 
-u32 keeper_start(EmitterKeeper& k, u32 effect, const Vec3& position, const s16* axis, callback_c* callback) {
+u32 EmitterKeeper::Start(EmitterKeeper& k, u32 effect, const Vec3& position, const s16* axis, callback_c* callback) {
     for (int probe = 0; probe < 64; ++probe) {
         KeptEmitter* entry = &k.entries[k.cursor];
         if (entry->handle != 0) {
@@ -333,7 +339,7 @@ u32 keeper_start(EmitterKeeper& k, u32 effect, const Vec3& position, const s16* 
         }
         k.lastHandle = k.lastHandle == 0xFFFFFFFFu ? 1 : k.lastHandle + 1;
         const u32 handle = k.lastHandle;
-        if (!start_entry(entry, handle, effect, position, axis, callback)) return 0;
+        if (!KeptEmitter::Start(entry, handle, effect, position, axis, callback)) return 0;
         entry->next = k.buckets[handle & 15];
         if (entry->next.get()) entry->next->prev = entry;
         k.buckets[handle & 15] = entry;
@@ -342,7 +348,7 @@ u32 keeper_start(EmitterKeeper& k, u32 effect, const Vec3& position, const s16* 
     return 0;
 }
 
-void keeper_tick(EmitterKeeper& k) {
+void EmitterKeeper::Tick(EmitterKeeper& k) {
     for (int i = 0; i < 64; ++i) {
         KeptEmitter* e = &k.entries[i];
         if (e->handle == 0) continue;
@@ -351,21 +357,23 @@ void keeper_tick(EmitterKeeper& k) {
         if (e->touched == 1) {
             e->touched = 0;
         } else {
-            end(k, e);
+            KeptEmitter::End(k, e);
             k.cursor = static_cast<u8>(i);
         }
     }
 }
 
-void keeper_end_all(EmitterKeeper& k) {
+void EmitterKeeper::EndAll(EmitterKeeper& k) {
     for (int i = 0; i < 64; ++i) {
         KeptEmitter* e = &k.entries[i];
         if (e->handle == 0) continue;
         e->touched = 0;
-        end(k, e);
+        KeptEmitter::End(k, e);
         k.cursor = static_cast<u8>(i);
     }
 }
+
+namespace {
 
 template <class C> u32 keep_slot(HandleSlot<C>& slot, u32 effect, fx32 x, fx32 y, fx32 z) {
     slot.handle = SpawnOrMove(slot.handle, effect, x, y, z, nullptr, &slot.callback);
@@ -445,13 +453,13 @@ void level_c::Init(level_c* m) {
 }
 
 void level_c::Update(level_c* m) {
-    keeper_tick(m->keeper);
+    EmitterKeeper::Tick(m->keeper);
     if (ParticleEngine* en = m->engine.get()) ParticleEngine::UpdateAll(en);
 }
 
 void level_c::Destroy(level_c* m) {
     if (m->pool.get()) {
-        keeper_end_all(m->keeper);
+        EmitterKeeper::EndAll(m->keeper);
         Memory::operator_delete(m->pool.get());
         m->pool = nullptr;
         m->engine = nullptr;
@@ -481,7 +489,7 @@ u32 SpawnOrMove(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis,
     level_c* m = mgr();
     if (!m) return 0;
     const Vec3 position = to_particle(x, y, z);
-    if (KeptEmitter* e = find(m->keeper, handle)) {
+    if (KeptEmitter* e = EmitterKeeper::Find(m->keeper, handle)) {
         e->touched = 1;
         ParticleEmitter* em = e->emitter.get();
         em->position = position;
@@ -489,13 +497,13 @@ u32 SpawnOrMove(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis,
         if (callback_c* c = e->callback.get()) apply(c, em);
         return handle;
     }
-    return keeper_start(m->keeper, effect, position, axis, callback);
+    return EmitterKeeper::Start(m->keeper, effect, position, axis, callback);
 }
 
 ParticleEmitter* GetEmitter(u32 handle) {
     level_c* m = mgr();
     if (!m) return nullptr;
-    KeptEmitter* e = find(m->keeper, handle);
+    KeptEmitter* e = EmitterKeeper::Find(m->keeper, handle);
     return e ? e->emitter.get() : nullptr;
 }
 

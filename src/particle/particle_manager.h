@@ -65,6 +65,8 @@ struct edStarKiraCallback_c : simpleCallback_c {
 static_assert(sizeof(simpleCallback_c) == 8 && sizeof(scaleCallback_c) == 16 && sizeof(fitWaterCallback_c) == 8);
 static_assert(sizeof(edStarKiraCallback_c) == 8 + 64 * 12 + 8);
 
+struct EmitterKeeper;
+
 struct KeptEmitter {
     u32 handle;  // 0 = free
     u32 effect;
@@ -75,6 +77,14 @@ struct KeptEmitter {
     P32<callback_c> callback;
     P32<KeptEmitter> prev;
     P32<KeptEmitter> next;
+
+    // Starts the entry's emitter (the effect's life saved and lifted, the axis
+    // and callback applied); false when no emitter could be created.
+    static bool Start(KeptEmitter* entry, u32 handle, u32 effect, const Vec3& position, const s16* axis,
+                      callback_c* callback);
+    // Unlinks the entry, gives the effect its life back, lets the emitter
+    // terminate and frees the entry.
+    static void End(EmitterKeeper& keeper, KeptEmitter* entry);
 };
 static_assert(sizeof(KeptEmitter) == 28);
 
@@ -84,6 +94,17 @@ struct EmitterKeeper {
     u8 pad[3];
     KeptEmitter entries[64];
     P32<KeptEmitter> buckets[16];
+
+    // The live entry of a handle (handle 0 is never live), through its bucket.
+    static KeptEmitter* Find(EmitterKeeper& keeper, u32 handle);
+    // A new kept emitter in the first free entry from the cursor on: its
+    // handle, 0 when all 64 are used or the emitter could not be started.
+    static u32 Start(EmitterKeeper& keeper, u32 effect, const Vec3& position, const s16* axis,
+                     callback_c* callback);
+    // Once a frame: entries neither touched nor kept by their callback end.
+    static void Tick(EmitterKeeper& keeper);
+    // Ends every live entry.
+    static void EndAll(EmitterKeeper& keeper);
 };
 static_assert(sizeof(EmitterKeeper) == 1864);
 

@@ -103,26 +103,27 @@ int main(int argc, char** argv) {
     // spawns with a height mark, a warp, kind 9, an exit, kind 14) and one area
     // list, with the absolute addresses of where the harness puts them.
     {
-        constexpr u32 kSize = 160;
+        constexpr u32 kSize = 172;
         const u32 base = level_objects_layout::base_for(kSize);
         std::vector<u8> level;
         auto u8v = [&](u32 v) { level.push_back(u8(v)); };
         auto u16v = [&](u32 v) { u8v(v); u8v(v >> 8); };
         auto u32v = [&](u32 v) { u16v(v); u16v(v >> 16); };
-        const u32 main_list = base + 16, entries = base + 24, spawns = base + 72, simple = base + 104,
-                  warps = base + 120, areas = base + 128, area_list = base + 140, area_entries = base + 148;
-        u32v(main_list); u16v(0); u16v(0); u32v(areas); u8v(1); u8v(0); u8v(0); u8v(0);   // header, 0
-        u16v(6); u16v(0); u32v(entries);                                                   // main list, 16
+        const u32 main_list = base + 28, entries = base + 36, spawns = base + 84, simple = base + 116,
+                  warps = base + 132, areas = base + 140, area_list = base + 152, area_entries = base + 160;
+        u32v(0); u32v(main_list); u16v(0); u16v(0); u16v(0); u16v(0);                      // header, 0
+        u32v(areas); u8v(1); u8v(0); u16v(0); u32v(0);
+        u16v(6); u16v(0); u32v(entries);                                                   // main list, 28
         for (auto [kind, count, records] : {std::tuple<u32, u32, u32>{0, 2, spawns}, {5, 2, simple}, {6, 1, warps},
                                             {9, 1, spawns}, {10, 1, spawns}, {14, 1, spawns}}) {
-            u8v(kind); u8v(count); u16v(0); u32v(records);                                 // entries, 24
+            u8v(kind); u8v(count); u16v(0); u32v(records);                                 // entries, 36
         }
-        for (u32 v : {0u, 1u, 2u, 3u, 0u, 0x4000u, 0u, 7u, 2u, 0xFFFCu, 5u, 6u, 1u, 2u, 3u, 9u}) u16v(v);  // 72
-        for (u32 v : {4u | (5u << 9), 10u, 20u, 30u, 0x1FFu | (3u << 9), 0u, 50u, 0u}) u16v(v);        // 104
-        for (u32 v : {1u, 2u, 3u, 44u}) u16v(v);                                                          // 120
-        u32v(area_list); u32v(0); u32v(0);                                                 // area row, 128
-        u16v(1); u16v(0); u32v(area_entries);                                              // area list, 140
-        u8v(0); u8v(1); u16v(0); u32v(spawns);                                             // 148
+        for (u32 v : {0u, 1u, 2u, 3u, 0u, 0x4000u, 0u, 7u, 2u, 0xFFFCu, 5u, 6u, 1u, 2u, 3u, 9u}) u16v(v);  // 84
+        for (u32 v : {4u | (5u << 9), 10u, 20u, 30u, 0x1FFu | (3u << 9), 0u, 50u, 0u}) u16v(v);        // 116
+        for (u32 v : {1u, 2u, 3u, 44u}) u16v(v);                                                          // 132
+        u32v(area_list); u32v(0); u32v(0);                                                 // area row, 140
+        u16v(1); u16v(0); u32v(area_entries);                                              // area list, 152
+        u8v(0); u8v(1); u16v(0); u32v(spawns);                                             // 160
         level.resize(kSize - 1, 0);
         level.push_back(1);  // the last byte picks the entrance
         seed("level_objects", "level", level);

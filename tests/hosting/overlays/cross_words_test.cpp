@@ -7,6 +7,7 @@
 #include "hosting/overlays/overlay_services.h"
 #include "platform/env.h"
 #include "platform/low_arena.h"
+#include "src/level/level_objects.h"
 #include "tests/support/fresh_process.h"
 
 // The stage's object-overlay walk, as these tests want it: per level, the ids
@@ -134,6 +135,24 @@ TEST(CrossWords, TraceLinesAndAnObjectOverlayOutsideTheIds) {
         const std::string outside = "  [xl-seat] level 3: the object-overlay walk passed id 300, outside 0..127 -- ignored\n";
         c.expect(text.find(outside) != std::string::npos && text.find(outside) == text.rfind(outside),
                  "an id outside 0..127 is reported once");
+    });
+}
+
+// The walk passes an identity token for a fixed overlay of the level: the
+// level's residency callback turns the second one into overlay 98, whose word
+// is then bound to its copy.
+TEST(CrossWords, AnIdentityTokenFromTheWalkMakesItsOverlayResident) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        Fixture& f = *low_new<Fixture>();
+        f.candidates[3] = {98, host(f.copy_a), 0};
+        f.words[2] = {f.image + 16, 0x02114000, 98, 3, 1};
+        std::memcpy(f.words[2].where, &f.words[2].rom_value, 4);
+        g_object_overlays[3] = {host(xl_seat_identity_token(1))};
+        StderrCapture err;
+        xl_seat_report_with(3, f.tables);
+        c.eq_hex(f.word(2), host(f.copy_a), "the token's overlay 98 is resident: word 2 bound to its copy");
+        c.eq_hex(f.word(0), 0x02112000u, "word 0's owner ov011 is resident but none of its copies is");
+        c.eq_hex(xl_seat_residency()[98], 1u, "the level's table marks overlay 98");
     });
 }
 

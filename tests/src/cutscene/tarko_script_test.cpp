@@ -227,6 +227,7 @@ TEST_F(Tarko, ScriptsOutsideTheGameDataOrDamagedStopWithALine) {
     const Case cases[] = {
         {{3, 20, 0, 0, 0, 0, 0}},  // a record shorter than its header
         {{6, 4, 0, 0, 0, 0, 0}},   // a camera record without its entry byte
+        {{7, 4, 0, 0, 0, 0, 39, 0}},  // a camera entry past the camera's 39
         {{6, 20, 0, 0, 9, 0}},     // no end: the records run into the guard page
     };
     for (const Case& c : cases) {

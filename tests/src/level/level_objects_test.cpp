@@ -16,7 +16,12 @@
 #include "src/framework/bg_actor.h"
 #include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
+#include "hal/level/level_diagnostics_services.h"
 #include "tests/support/actor_tree.h"
+
+// The path table as path lookups by index read it, and the level boot's entry.
+u8* level_path_table();
+void LoadClsnAndObjects(void* level_record, int entrance, void* collider);
 
 using actor_tree::Spawned;
 using actor_tree::spawned;
@@ -64,6 +69,15 @@ u8* list_of(std::vector<std::tuple<u8, u8, u8*>> tables) {
     return Builder().u16v(u16(tables.size())).u16v(0).u32v(addr(e)).place();
 }
 
+// A level header (28 bytes) naming a main list and an area table: the
+// collision parameters, model and collision file ids and flags left 0.
+u8* header_of(const u8* main_list, const u8* areas, u8 area_count) {
+    Builder h;
+    h.u32v(0).u32v(addr(main_list)).u16v(0).u16v(0).u16v(0).u16v(0);
+    h.u32v(addr(areas)).u8v(area_count).u8v(0).u16v(0).u32v(0);
+    return h.place();
+}
+
 }  // namespace
 
 GameDataSpan game_data_span(const void* p) {
@@ -109,9 +123,7 @@ TEST_F(LevelObjects, ASyntheticLevelSpawnsItsObjectsThroughTheRegistry) {
     u8* any = Builder().u16v(1).u16v(100).u16v(200).u16v(300).u16v(0).u16v(0).u16v(0).u16v(2).place();
     u8* area_list = list_of({{0 | (3 << 5), 1, act3}, {0, 1, any}});
     u8* areas = Builder().u32v(0).u32v(0).u32v(0).u32v(addr(area_list)).u32v(0).u32v(0).place();
-    Builder h;
-    h.u32v(addr(main_list)).u16v(0).u16v(0).u32v(addr(areas)).u8v(2).u8v(0).u8v(0).u8v(0);
-    LoadLevelObjects(reinterpret_cast<LevelHeader*>(h.place()), 0, nullptr);
+    LoadLevelObjects(reinterpret_cast<LevelHeader*>(header_of(main_list, areas, 2)), 0, nullptr);
 
     const std::vector<Spawned> want = {
         {100, 7, 1 << 12, 2 << 12, 3 << 12, 0, 0x4000, 0, -1, 0},
@@ -211,9 +223,7 @@ TEST_F(LevelObjects, DamagedTablesNeverReadOutsideTheLevelData) {
         u8* simple = Builder().u16v(0x1FF).u16v(0).u16v(50).u16v(0).place();
         u8* list = list_of({{0, 1, spawns}, {5, 1, simple}, {9, 1, spawns}, {10, 1, spawns}, {14, 1, spawns}});
         u8* areas = Builder().u32v(addr(list)).u32v(0).u32v(0).place();
-        Builder h;
-        h.u32v(addr(list)).u16v(0).u16v(0).u32v(addr(areas)).u8v(1).u8v(0).u8v(0).u8v(0);
-        return h.place();
+        return header_of(list, areas, 1);
     };
     build();
     const size_t size = g_used;
@@ -248,9 +258,7 @@ TEST_F(LevelObjects, TheKindTwoTableIsThePathNodesAPathReads) {
     // The lists and the header go before the nodes.
     u8* list_entries = Builder().u8v(3).u8v(1).u16v(0).u32v(addr(path_records)).u8v(2).u8v(1).u16v(0).u32v(0).place();
     u8* list = Builder().u16v(2).u16v(0).u32v(addr(list_entries)).place();
-    Builder h;
-    h.u32v(addr(list)).u16v(0).u16v(0).u32v(0).u8v(0).u8v(0).u8v(0).u8v(0);
-    u8* header = h.place();
+    u8* header = header_of(list, nullptr, 0);
     u8* node_table = nodes.place();
     // The kind-2 entry's records: patched now that the nodes are placed.
     const u32 node_word = addr(node_table);
@@ -277,6 +285,65 @@ TEST_F(LevelObjects, TheKindTwoTableIsThePathNodesAPathReads) {
     LoadLevelObjects(reinterpret_cast<LevelHeader*>(header), 0, nullptr);
     EXPECT_EQ(level_path_nodes().nodes, nullptr);
     EXPECT_EQ(level_path_nodes().count, 0u);
+}
+
+// The published path and entrance tables are what the level's path lookups and
+// the entrance readers see: counts as the tables give them, cut to the level
+// data that holds them; without tables, an empty path block and no entrances.
+TEST_F(LevelObjects, ThePathAndEntranceTablesTheLevelPublishedAreTheOnesItsReadersSee) {
+    int count = -1;
+    EXPECT_EQ(level_path_count(), 0);
+    EXPECT_EQ(level_entrance_words(&count), nullptr);
+    EXPECT_EQ(count, 0);
+    const u8* empty = level_path_table();
+    ASSERT_NE(empty, nullptr);
+    for (int i = 0; i < 6 * 256; ++i) ASSERT_EQ(empty[i], 0) << i;
+
+    u8* paths = Builder().u16v(4).u8v(3).u8v(0).u8v(9).u8v(0x80).u16v(7).u8v(2).u8v(0).u8v(1).u8v(0).place();
+    u8* entrances = Builder().u16v(3).u16v(10).u16v(11).u16v(12).u16v(0).u16v(0x4000).u16v(0).u16v(1).place();
+    LoadObjectList(list_of({{3, 2, paths}}), -1, 0);
+    ObjectTableEntry entry{1, 1, 0, addr(entrances)};
+    LoadEntrances(&entry, -1, 0);
+    EXPECT_EQ(level_path_table(), paths);
+    EXPECT_EQ(level_path_count(), 2);
+    EXPECT_EQ(level_path_table()[6 + 2], 2) << "the second record's point count";
+    EXPECT_EQ(level_entrance_words(&count), entrances);
+    EXPECT_EQ(count, 1);
+
+    // Tables whose count claims more than the level data holds: only the whole
+    // records before the end of the data count (the entrance records end it).
+    u8* tail_paths = Builder().u16v(1).u8v(1).u8v(0).u8v(0).u8v(0).u16v(2).u8v(1).u8v(0).u8v(0).u8v(0).place();
+    LoadObjectList(list_of({{3, 200, tail_paths}}), -1, 0);
+    u8* tail_entrances = Builder().u16v(3).u16v(1).u16v(2).u16v(3).u16v(0).u16v(0).u16v(0).u16v(0).place();
+    EXPECT_EQ(level_path_count(), int((g_data + g_used - tail_paths) / 6));
+    ObjectTableEntry many{1, 9, 0, addr(tail_entrances)};
+    LoadEntrances(&many, -1, 0);
+    EXPECT_EQ(level_entrance_words(&count), tail_entrances);
+    EXPECT_EQ(count, 1);
+
+    // A table outside the level data gives no rows.
+    ObjectTableEntry outside{1, 4, 0, 0x10};
+    LoadEntrances(&outside, -1, 0);
+    EXPECT_EQ(level_entrance_words(&count), nullptr);
+    EXPECT_EQ(count, 0);
+}
+
+// The level boot's entry fills the loaders itself and walks the record as the
+// level's header; a boot without a mounted record loads nothing.
+TEST_F(LevelObjects, TheLevelBootsEntryLoadsTheRecordsObjectsWithItsOwnLoaders) {
+    level_objects_reset_for_tests();  // no loaders installed
+    u8* spawns = Builder().u16v(0).u16v(1).u16v(2).u16v(3).u16v(0).u16v(0).u16v(0).u16v(7).place();
+    u8* entrances = Builder().u16v(3).u16v(10).u16v(11).u16v(12).u16v(0).u16v(0).u16v(0).u16v(0)
+                        .u16v(3).u16v(20).u16v(21).u16v(22).u16v(0).u16v(0).u16v(0).u16v(0).place();
+    u8* header = header_of(list_of({{0, 1, spawns}, {1, 2, entrances}}), nullptr, 0);
+    LoadClsnAndObjects(nullptr, 0, nullptr);
+    EXPECT_TRUE(spawned().empty());
+    LoadClsnAndObjects(header, 1, nullptr);
+    ASSERT_GE(spawned().size(), 3u);
+    EXPECT_EQ(spawned()[0], (Spawned{100, 7, 1 << 12, 2 << 12, 3 << 12, 0, 0, 0, -1, 0}));
+    EXPECT_EQ(spawned()[1].profile, 191) << "the entrance loader, from the second record (entrance 1)";
+    EXPECT_EQ(spawned()[1].x, 20 << 12);
+    EXPECT_EQ(spawned()[2].profile, kProfileCamera);
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// The cutscene skip input: the local player's buttons pressed this frame, or
+// a new touch (both touch bytes of its input record), and nothing of another
+// player's entry or of the held buttons.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "src/cutscene/cutscene_services.h"
+#include "src/framework/soft_reset.h"
+
+namespace {
+int g_local = 0;
+u8 g_pad[kPadStateBytes];
+u8 g_records[4 * kInputRecordBytes];
+u32 g_record_count = 4;
+}  // namespace
+
+int GetLocalPlayerIndex() { return g_local; }
+u8* PadState_Block() { return g_pad; }
+u8* PadState_InputRecords() { return g_records; }
+u32 PadState_RecordCount() { return g_record_count; }
+
+TEST(TarkoSkipInput, PressedButtonsOrANewTouchOfTheLocalPlayerSkip) {
+    struct Case {
+        const char* what;
+        int local;
+        int pad_byte;     // pad-state byte set to 1, -1 none
+        int record_byte;  // input-record bytes set (index of the first of two adjacent, or single with +100)
+        bool skip;
+    };
+    const Case cases[] = {
+        {"nothing pressed", 0, -1, -1, false},
+        {"held buttons only", 0, 0, -1, false},
+        {"held buttons only, high byte", 0, 1, -1, false},
+        {"a button pressed this frame", 0, 2, -1, true},
+        {"a button pressed this frame, high byte", 0, 3, -1, true},
+        {"another player pressed", 0, 6, -1, false},
+        {"player 2 is local and pressed", 2, 10, -1, true},
+        {"a new touch", 0, -1, 0, true},
+        {"touch down without a change", 0, -1, 100, false},
+        {"touch changed without being down", 0, -1, 101, false},
+        {"the position bytes only", 0, -1, 2, false},
+        {"another player's new touch", 1, -1, 0, false},
+        {"player 3 touches anew", 3, -1, 12, true},
+        {"a local index past the four", 4, 2, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::memset(g_pad, 0, sizeof g_pad);
+        std::memset(g_records, 0, sizeof g_records);
+        g_local = c.local;
+        if (c.pad_byte >= 0) g_pad[c.pad_byte] = 1;
+        if (c.record_byte >= 100) {
+            g_records[c.record_byte - 100] = 1;
+        } else if (c.record_byte >= 0) {
+            g_records[c.record_byte] = 1;
+            g_records[c.record_byte + 1] = 1;
+        }
+        EXPECT_EQ(tarko_skip_input(), c.skip) << c.what;
+    }
+    // A local player without an input record is skipped only by its buttons.
+    std::memset(g_pad, 0, sizeof g_pad);
+    std::memset(g_records, 0, sizeof g_records);
+    g_local = 3;
+    g_record_count = 3;
+    g_records[12] = g_records[13] = 1;
+    EXPECT_FALSE(tarko_skip_input());
+    g_pad[14] = 1;
+    EXPECT_TRUE(tarko_skip_input());
+    g_record_count = 4;
+}
