@@ -1,5 +1,5 @@
 // Stand-ins for the game code and data the level and scene paths call, until
-// each is built: the save record, the level tables and words are host statics
+// each is built: the level tables and words are host statics
 // at their start values; nothing loads, nothing is drawn, no sound plays, and
 // the probes print nothing.
 
@@ -7,13 +7,6 @@
 #include "hal/level/title_probes.h"
 #include "seams/weak.h"
 
-WEAK SaveRecordView save_record_view() {
-    static u8 flags2 = 0, character = 0, slot = 0;
-    static u32 events[5] = {};
-    static u8 stars[30] = {};
-    static u32 flags = 0;
-    return {&flags2, &character, &slot, events, stars, &flags};
-}
 WEAK u32* defeated_object_table() {
     static u32 table[48];
     return table;
@@ -68,7 +61,6 @@ WEAK void current_level_record_set(void*) {}
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
 WEAK void* collider_kcl_file(void*) { return nullptr; }
 WEAK void level_player_words_clear() {}
-WEAK void level_tables_clear() {}
 WEAK void snd_queue_drain() {}
 WEAK CourseSoundRow course_sound_row(int) { return {0, -1}; }
 WEAK int course_sound_group(int) { return 0; }

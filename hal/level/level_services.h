@@ -157,6 +157,8 @@ void level_player_words_clear();
 // Clears the entrance table, the spawn tables, the path table, the loaders'
 // counters and object lists, the area markers and the view-object words.
 void level_tables_clear();
+// Clears the two 1024-byte spawn tables of the diagnostics.
+void spawn_tables_clear();
 
 // ---- Sound ----
 

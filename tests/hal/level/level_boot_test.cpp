@@ -158,9 +158,10 @@ TEST(LevelBoot, TheSeedsChangeTheSaveRecordOncePerProcess) {
                                   int marked = 0;
                                   for (int i = 0; i < 48; ++i) marked += __builtin_popcount(t[i]);
                                   rec.values[7] = static_cast<u64>(marked);
-                                  s.event_words[2] = 0;
+                                  // Word 0: word 2 also holds the opening bit the gate sets.
+                                  s.event_words[0] = 0;
                                   level_boot_run(nullptr, 1);  // consumed: nothing again
-                                  rec.values[8] = s.event_words[2];
+                                  rec.values[8] = s.event_words[0];
                               });
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(r.values[0], 0x11u);
