@@ -28,20 +28,22 @@ void Setup3DDisplay();
 void LoadLevelNoReturn(s8 level, u8 entrance, s32 start, u8 exit_kind);
 
 // The pending level (negative: none), entrance, act and change reason; the
-// current level byte, entrance and act; the previous level and entrance.
+// current level byte, entrance and act; the previous level and entrance. Each
+// member names the word where it lives (the scene base's pending level state
+// for most of them), so a write through the view is the game's own write.
 struct LevelWords {
-    s8 pending_level;
-    u8 pending_entrance;
-    u8 pending_act;
-    u8 pending_reason;
-    s8 current_level;
-    u8 current_entrance;
-    u8 current_act;
-    u8 current_reason;
-    s8 previous_level;
-    u8 previous_entrance;
-    u8 level_part;        // 255 after a level state reset
-    u8 versus_mode;       // 1 in a versus match
+    s8& pending_level;
+    u8& pending_entrance;
+    u8& pending_act;
+    u8& pending_reason;
+    s8& current_level;
+    u8& current_entrance;
+    u8& current_act;
+    u8& current_reason;
+    s8& previous_level;
+    u8& previous_entrance;
+    u8& level_part;        // 255 after a level state reset
+    u8& versus_mode;       // 1 in a versus match
 };
 LevelWords& game_level_words();
 // The game's frame-step word (2 on a level) and its current graphics block.

@@ -1,0 +1,75 @@
+// The level path's views of the game's own state: the level words are the
+// scene base's pending level state, the installed fader is the fader state's
+// current fader, and the current scene is the scene base's.
+#include <gtest/gtest.h>
+
+#include "hal/level/level_services.h"
+#include "hosting/p32.h"
+#include "src/fader/fader.h"
+#include "src/framework/scene.h"
+#include "platform/fixed_memory.h"
+#include "src/framework/actor_services.h"
+
+namespace {
+
+TEST(LevelWordsView, TheGamesLevelChangeIsWhatTheLevelPathSees) {
+    scene_reset_for_tests();
+    LevelWords& w = game_level_words();
+    EXPECT_EQ(w.pending_level, -1);
+    EXPECT_EQ(w.current_level, -1);
+    EXPECT_EQ(w.previous_level, -1);
+    EXPECT_EQ(w.level_part, 255);
+
+    // The game's own request, as its exits and scripts make it.
+    LoadLevelNoReturn(7, 3, 2, 1);
+    EXPECT_EQ(w.pending_level, 7);
+    EXPECT_EQ(w.pending_entrance, 3);
+    EXPECT_EQ(w.pending_act, pending_level().pendingStart);
+    EXPECT_EQ(w.pending_reason, 1);
+
+    // The level path's bookkeeping writes the scene base's words back.
+    w.current_level = w.pending_level;
+    w.current_act = 4;
+    w.pending_level = -1;
+    EXPECT_EQ(pending_level().currentLevel, 7);
+    EXPECT_EQ(pending_level().currentStart, 4);
+    EXPECT_EQ(pending_level().pendingLevel, -1);
+    EXPECT_EQ(game_current_level(), 7);
+
+    pending_level().playMode = 1;
+    EXPECT_EQ(w.versus_mode, 1);
+    w.versus_mode = 0;
+    EXPECT_EQ(game_play_mode(), 0);
+    scene_reset_for_tests();
+}
+
+TEST(InstalledFaderView, NoFaderThenOneOnItsWayThenAtItsEnd) {
+    u32& current = fader_words().current;
+    const u32 saved = current;
+    current = 0;
+    s32 interp = -1;
+    EXPECT_FALSE(installed_fader_interp(&interp));
+    EXPECT_EQ(interp, 4096);
+
+    auto* fader = static_cast<Fader*>(low_map(sizeof(Fader)));
+    fader->value = 1234;
+    installed_fader_word() = p32_narrow(fader);
+    EXPECT_EQ(current, p32_narrow(fader));
+    EXPECT_TRUE(installed_fader_interp(&interp));
+    EXPECT_EQ(interp, 1234);
+    fader->value = kFadeEnd;
+    EXPECT_TRUE(installed_fader_interp(&interp));
+    EXPECT_EQ(interp, 4096);
+    current = saved;
+}
+
+TEST(CurrentSceneView, TheLevelPathsStageBecomesTheGamesCurrentScene) {
+    scene_reset_for_tests();
+    auto* scene = static_cast<dScene_c*>(low_map(sizeof(dScene_c)));
+    scene_current_set(scene);
+    EXPECT_EQ(scene_state().current.get(), scene);
+    scene_current_set(nullptr);
+    EXPECT_EQ(scene_state().current.get(), nullptr);
+}
+
+}  // namespace
