@@ -30,18 +30,6 @@ WEAK u8* player_red_coins(int player) {
 WEAK u32 game_level_overlay_address_entry(int) { return 0; }
 WEAK const u8* game_debug_level_rows() { return nullptr; }
 WEAK int game_level_overlay_number_entry(int) { return -1; }
-WEAK u32& cutscene_pending_word() {
-    static u32 word = 0;
-    return word;
-}
-WEAK u32& cutscene_running_word() {
-    static u32 word = 0;
-    return word;
-}
-WEAK u32& cutscene_request_word() {
-    static u32 word = 0;
-    return word;
-}
 WEAK void LoadLanguageArchives() {}
 WEAK void G3_InitDefaultState(int) {}
 WEAK void GX_Enable3D() {}

@@ -73,3 +73,21 @@ TEST(CurrentSceneView, TheLevelPathsStageBecomesTheGamesCurrentScene) {
 }
 
 }  // namespace
+
+#include "src/cutscene/tarko_script.h"
+
+namespace {
+
+// The script runner and the level path read and write the same cutscene words.
+TEST(CutsceneWords, TheScriptRunnerAndTheLevelPathShareThem) {
+    cutscene_running_word() = 0;
+    EXPECT_FALSE(cutscene_running());
+    EXPECT_EQ(cutscene_script_running(), nullptr);
+    cutscene_running_word() = p32_narrow(low_map(16));
+    EXPECT_TRUE(cutscene_running());
+    EXPECT_EQ(p32_narrow(cutscene_script_running()), cutscene_running_word());
+    cutscene_running_word() = 0;
+    EXPECT_EQ(cutscene_request_word(), 0u) << "a fresh process starts with no request word set";
+}
+
+}  // namespace
