@@ -31,7 +31,6 @@ WEAK u32 game_level_overlay_address_entry(int) { return 0; }
 WEAK const u8* game_debug_level_rows() { return nullptr; }
 WEAK int game_level_overlay_number_entry(int) { return -1; }
 WEAK void LoadLanguageArchives() {}
-WEAK void G3_InitDefaultState(int) {}
 WEAK void GX_Enable3D() {}
 WEAK bool message_bank_loaded() { return true; }
 WEAK bool message_bank_load() { return true; }

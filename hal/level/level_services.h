@@ -90,7 +90,7 @@ u32& cutscene_request_word();
 // ---- Files, archives and 3D set-up ----
 
 void LoadLanguageArchives();
-void G3_InitDefaultState(int polygon_id);
+void G3_InitDefaultState(int clear_alpha);
 void GX_Enable3D();
 bool message_bank_loaded();
 bool message_bank_load();
