@@ -35,9 +35,7 @@ WEAK void GX_Enable3D() {}
 WEAK bool message_bank_loaded() { return true; }
 WEAK bool message_bank_load() { return true; }
 WEAK void LoadClsnAndObjects(void*, int, void*) {}
-WEAK bool shared_model_load(int) { return false; }
-WEAK unsigned shared_model_handle(int) { return 0; }
-WEAK void shared_model_release(int) {}
+WEAK SharedFilePtr* shared_model_table() { return nullptr; }
 WEAK void level_wipes_load(int) {}
 WEAK int level_wipes_free() { return 0; }
 WEAK void level_display_words_reset(int) {}

@@ -100,8 +100,12 @@ void ReleaseSceneFileList();
 
 // Loads the level's collision and objects (record, entrance, collider).
 void LoadClsnAndObjects(void* level_record, int entrance, void* collider);
-// The twelve shared models: load one (true when it holds data), its handle,
-// and release one.
+// The twelve shared models: the game's table of their file records (null
+// when the game's data holds none), load one (true when it holds data), its
+// handle, and release one.
+struct SharedFilePtr;
+inline constexpr int kSharedModels = 12;
+SharedFilePtr* shared_model_table();
 bool shared_model_load(int index);
 unsigned shared_model_handle(int index);
 void shared_model_release(int index);

@@ -91,3 +91,45 @@ TEST(CutsceneWords, TheScriptRunnerAndTheLevelPathShareThem) {
 }
 
 }  // namespace
+
+#include "hal/cartridge/load_file.h"
+
+namespace {
+
+SharedFilePtr* g_shared_models = nullptr;
+
+}  // namespace
+
+// The game's shared model table as this test lays it out.
+SharedFilePtr* shared_model_table() { return g_shared_models; }
+
+namespace {
+
+// The preload takes a reference on each record and answers whether it holds
+// data; the release gives that reference back; the handle is the file id.
+TEST(SharedModels, ThePreloadTakesAReferenceAndTheReleaseGivesItBack) {
+    g_shared_models = nullptr;
+    EXPECT_FALSE(shared_model_load(0));
+    EXPECT_EQ(shared_model_handle(0), 0u);
+    shared_model_release(0);  // nothing to release
+
+    auto* table = static_cast<SharedFilePtr*>(low_map(sizeof(SharedFilePtr) * kSharedModels));
+    for (int i = 0; i < kSharedModels; ++i) {
+        table[i].file_id = static_cast<u16>(0x200 + i);
+        table[i].ref_count = 1;  // already held, so no file is read
+        table[i].data = static_cast<u8*>(low_map(64));
+    }
+    g_shared_models = table;
+    EXPECT_EQ(shared_model_handle(11), 0x20Bu);
+    EXPECT_EQ(shared_model_handle(12), 0u) << "past the table";
+    EXPECT_EQ(shared_model_handle(-1), 0u);
+    EXPECT_FALSE(shared_model_load(12));
+    for (int i = 0; i < kSharedModels; ++i) EXPECT_TRUE(shared_model_load(i)) << i;
+    EXPECT_EQ(table[3].ref_count, 2);
+    for (int i = 0; i < kSharedModels; ++i) shared_model_release(i);
+    EXPECT_EQ(table[3].ref_count, 1);
+    EXPECT_NE(table[3].data.get(), nullptr) << "the first holder keeps its data";
+    g_shared_models = nullptr;
+}
+
+}  // namespace
