@@ -44,7 +44,6 @@ WEAK void subscreen_level_setup() {}
 WEAK void star_order_set(const u8*) {}
 WEAK void current_level_record_set(void*) {}
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
-WEAK void* collider_kcl_file(void*) { return nullptr; }
 WEAK void level_player_words_clear() {}
 WEAK void snd_queue_drain() {}
 WEAK CourseSoundRow course_sound_row(int) { return {0, -1}; }

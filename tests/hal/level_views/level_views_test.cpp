@@ -133,3 +133,19 @@ TEST(SharedModels, ThePreloadTakesAReferenceAndTheReleaseGivesItBack) {
 }
 
 }  // namespace
+
+#include "src/collision/bgw.h"
+
+namespace {
+
+// The level state reset captures the image the Stage's collision mesh holds.
+TEST(ColliderKcl, TheImageIsTheMeshsFile) {
+    EXPECT_EQ(collider_kcl_file(nullptr), nullptr);
+    auto* mesh = static_cast<dBgW_Kc*>(low_map(sizeof(dBgW_Kc)));
+    EXPECT_EQ(collider_kcl_file(mesh), nullptr) << "no file set yet";
+    auto* image = static_cast<const KclFile*>(low_map(64));
+    mesh->file = image;
+    EXPECT_EQ(collider_kcl_file(mesh), image);
+}
+
+}  // namespace
