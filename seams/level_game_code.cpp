@@ -92,7 +92,6 @@ WEAK void debug_menu_open() {}
 WEAK bool debug_menu_is_open() { return false; }
 WEAK void tick_counters_fold() {}
 WEAK void clipper_probe(const char*) {}
-WEAK bool entrance_record_view(const void*, const void*, EntranceView*) { return false; }
 WEAK u8* player_number_field(void*) {
     static u8 number = 0;
     return &number;
