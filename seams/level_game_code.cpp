@@ -56,7 +56,6 @@ WEAK u32& engine_a_layer_mask() {
     return word;
 }
 WEAK void vs_countdown_arm(int, int) {}
-WEAK int level_course_entry(int) { return -1; }
 WEAK void scene_input_publish(u16, u16, bool, u16) {}
 WEAK bool scene_touch_read(u16* x, u16* y) {
     *x = *y = 255;
@@ -70,12 +69,6 @@ WEAK void online_hold_for_players(int) {}
 WEAK void object_slots_reset(int) {}
 WEAK void online_players_record(int, int) {}
 WEAK int online_player_character(int) { return 0; }
-WEAK void save_record_part_offsets(int offsets[4]) {
-    offsets[0] = 20;
-    offsets[1] = 50;
-    offsets[2] = 68;
-    offsets[3] = 84;
-}
 WEAK void level_counters_reset() {}
 WEAK bool exit_pull_release(s32*) { return false; }
 WEAK bool player_control_hand_back() { return false; }

@@ -13,6 +13,10 @@
 //
 // Every pointer is into the block itself, so what the level boot writes is
 // what the game's own code reads back.
+//
+// The layout check of the shared bring-up measures where the game's code finds
+// the four parts of the block (the current file's words at +20 and +50, the
+// shared record at +68 and its word at +84) from the block's start.
 #include "hal/level/level_services.h"
 #include "qvo/backup/backup_services.h"
 
@@ -27,4 +31,10 @@ SaveRecordView save_record_view() {
     u8* bytes = reinterpret_cast<u8*>(words);
     return {bytes + kEventWordByte, bytes + kCharacterByte, bytes + kFileNumberByte,
             words,                  bytes + kStarBytes,     words + kEventWordByte / 4};
+}
+
+void save_record_part_offsets(int offsets[4]) {
+    const u8* start = reinterpret_cast<const u8*>(data_0209caa0());
+    const u8* parts[4] = {data_0209cab4(), data_0209cad2(), data_0209cae4(), data_0209caf4()};
+    for (int i = 0; i < 4; ++i) offsets[i] = static_cast<int>(parts[i] - start);
 }

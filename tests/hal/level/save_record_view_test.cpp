@@ -68,3 +68,21 @@ TEST_F(SaveBlock, WritesThroughTheViewAreWhatTheGameReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bring-up's layout check measures the four parts where the game's code
+// finds them.
+TEST(SaveBlockLayout, ThePartsStartWhereTheGamesCodeFindsThem) {
+    int offsets[4] = {-1, -1, -1, -1};
+    save_record_part_offsets(offsets);
+    const u8* start = reinterpret_cast<const u8*>(data_0209caa0());
+    EXPECT_EQ(offsets[0], data_0209cab4() - start);
+    EXPECT_EQ(offsets[1], data_0209cad2() - start);
+    EXPECT_EQ(offsets[2], data_0209cae4() - start);
+    EXPECT_EQ(offsets[3], data_0209caf4() - start);
+    EXPECT_EQ(offsets[0], 20);
+    EXPECT_EQ(offsets[3], 84);
+}
+
+}  // namespace

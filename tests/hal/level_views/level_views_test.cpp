@@ -149,3 +149,26 @@ TEST(ColliderKcl, TheImageIsTheMeshsFile) {
 }
 
 }  // namespace
+
+#include "src/save/save_data_services.h"
+
+namespace {
+
+const u8 kCourses[4] = {0xFF, 0, 5, 29};
+
+}  // namespace
+
+// The game's level-to-course table as this test lays it out.
+GameByteTable game_level_course_table() { return {kCourses, sizeof kCourses}; }
+
+namespace {
+
+TEST(LevelCourse, TheSublevelsCourseComesFromTheGamesTable) {
+    EXPECT_EQ(level_course_entry(0), -1) << "a signed byte";
+    EXPECT_EQ(level_course_entry(2), 5);
+    EXPECT_EQ(level_course_entry(3), 29);
+    EXPECT_EQ(level_course_entry(4), -1) << "past the table";
+    EXPECT_EQ(level_course_entry(-1), -1);
+}
+
+}  // namespace
