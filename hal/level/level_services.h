@@ -266,8 +266,9 @@ bool exit_pull_release(s32 position[3]);
 // The game's player event 4 that hands control back; true when it answered.
 bool player_control_hand_back();
 void ResetPlayerStats();
-// The fade colour word.
-u32& fade_colour_word();
+// The fade colour word: the default fader's fade kind (0 fades toward black,
+// any other value toward white).
+u16& fade_colour_word();
 
 // ---- The crossing and the interlude ----
 

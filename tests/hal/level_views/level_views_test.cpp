@@ -172,3 +172,19 @@ TEST(LevelCourse, TheSublevelsCourseComesFromTheGamesTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The debug rows' white fade: the scene fade sets the default fader's kind,
+// and the level path's fade colour word turns the same fader to white.
+TEST(FadeColourWord, IsTheDefaultFadersKind) {
+    scene_reset_for_tests();
+    ASSERT_EQ(Scene::StartSceneFade(4, 0, 0), 1u);
+    EXPECT_EQ(default_fader()->fadeKind, 0);
+    fade_colour_word() = 0x7FFF;
+    EXPECT_EQ(default_fader()->fadeKind, 0x7FFF);
+    EXPECT_EQ(&fade_colour_word(), &default_fader()->fadeKind);
+    scene_reset_for_tests();
+}
+
+}  // namespace
