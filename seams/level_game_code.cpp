@@ -51,10 +51,6 @@ WEAK int course_sound_group(int) { return 0; }
 WEAK void course_sequence_start(int, int) {}
 WEAK bool level_is_castle_room(int) { return false; }
 WEAK bool level_is_island_outside(int) { return false; }
-WEAK u32& engine_a_layer_mask() {
-    static u32 word = 0;
-    return word;
-}
 WEAK void vs_countdown_arm(int, int) {}
 WEAK void scene_input_publish(u16, u16, bool, u16) {}
 WEAK bool scene_touch_read(u16* x, u16* y) {

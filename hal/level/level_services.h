@@ -183,7 +183,6 @@ bool level_is_island_outside(int level);
 
 // ---- Display and engine words ----
 
-u32& engine_a_layer_mask();
 // Arms the versus countdown (counts of frames each) or clears it.
 void vs_countdown_arm(int counts, int frames);
 
