@@ -80,7 +80,6 @@ WEAK void subscreen_scene_present(u32*, int, int) {}
 WEAK void debug_menu_open() {}
 WEAK bool debug_menu_is_open() { return false; }
 WEAK void tick_counters_fold() {}
-WEAK void clipper_probe(const char*) {}
 WEAK u8* player_number_field(void*) {
     static u8 number = 0;
     return &number;

@@ -376,7 +376,7 @@ bool debug_menu_is_open();
 // counters, the clipper probe and the per-frame scene probes.
 void scene_settings_volume_apply();
 void tick_counters_fold();
-void clipper_probe(const char* label);
+void clipper_probe(int frame, const char* label);
 void scene_frame_probes(int frame);
 // The probes a scene frame runs besides the title's: the two minigame results
 // probes, the attract probe and the doodle probe, each labelled with the frame
