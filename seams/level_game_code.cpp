@@ -40,7 +40,6 @@ WEAK void level_wipes_load(int) {}
 WEAK int level_wipes_free() { return 0; }
 WEAK void level_display_words_reset(int) {}
 WEAK void level_part_records_reset() {}
-WEAK void subscreen_level_setup() {}
 WEAK void star_order_set(const u8*) {}
 WEAK void current_level_record_set(void*) {}
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
@@ -75,7 +74,6 @@ WEAK u8* title_sprite_shadow(int) { return nullptr; }
 WEAK bool title_trace_view(TitleTraceView*) { return false; }
 WEAK bool attract_probe_view(AttractProbeView*) { return false; }
 WEAK SceneGateView scene_gate_view(void*) { return {0, 0, nullptr, 0}; }
-WEAK void subscreen_scene_setup(void*, int) {}
 WEAK void subscreen_scene_present(u32*, int, int) {}
 WEAK void debug_menu_open() {}
 WEAK bool debug_menu_is_open() { return false; }
