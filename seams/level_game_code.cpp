@@ -57,7 +57,6 @@ WEAK bool scene_touch_read(u16* x, u16* y) {
     return false;
 }
 WEAK u16 online_pad_word() { return 0; }
-WEAK void subscreen_panel_step() {}
 WEAK void input_publish_frame() {}
 WEAK u32 vs_star_order_word() { return 0; }
 WEAK void online_hold_for_players(int) {}
