@@ -57,3 +57,4 @@ WEAK void debug_spawn_report() {}
 
 // The cannon probe opens nothing.
 WEAK void cannons_open_probe() {}
+WEAK void spawn_tables_clear() {}

@@ -1,5 +1,5 @@
 // Stand-ins for the game code and data the level and scene paths call, until
-// each is built: the save record, the level tables and words are host statics
+// each is built: the level tables and words are host statics
 // at their start values; nothing loads, nothing is drawn, no sound plays, and
 // the probes print nothing.
 
@@ -7,13 +7,6 @@
 #include "hal/level/title_probes.h"
 #include "seams/weak.h"
 
-WEAK SaveRecordView save_record_view() {
-    static u8 flags2 = 0, character = 0, slot = 0;
-    static u32 events[5] = {};
-    static u8 stars[30] = {};
-    static u32 flags = 0;
-    return {&flags2, &character, &slot, events, stars, &flags};
-}
 WEAK u32* defeated_object_table() {
     static u32 table[48];
     return table;
@@ -37,60 +30,38 @@ WEAK u8* player_red_coins(int player) {
 WEAK u32 game_level_overlay_address_entry(int) { return 0; }
 WEAK const u8* game_debug_level_rows() { return nullptr; }
 WEAK int game_level_overlay_number_entry(int) { return -1; }
-WEAK u32& cutscene_request_word() {
-    static u32 word = 0;
-    return word;
-}
 WEAK void LoadLanguageArchives() {}
-WEAK void G3_InitDefaultState(int) {}
 WEAK void GX_Enable3D() {}
 WEAK bool message_bank_loaded() { return true; }
 WEAK bool message_bank_load() { return true; }
-WEAK bool shared_model_load(int) { return false; }
-WEAK unsigned shared_model_handle(int) { return 0; }
-WEAK void shared_model_release(int) {}
+WEAK SharedFilePtr* shared_model_table() { return nullptr; }
 WEAK void level_wipes_load(int) {}
 WEAK int level_wipes_free() { return 0; }
 WEAK void level_display_words_reset(int) {}
 WEAK void level_part_records_reset() {}
-WEAK void subscreen_level_setup() {}
 WEAK void star_order_set(const u8*) {}
 WEAK void current_level_record_set(void*) {}
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
-WEAK void* collider_kcl_file(void*) { return nullptr; }
 WEAK void level_player_words_clear() {}
-WEAK void level_tables_clear() {}
 WEAK void snd_queue_drain() {}
 WEAK CourseSoundRow course_sound_row(int) { return {0, -1}; }
 WEAK int course_sound_group(int) { return 0; }
 WEAK void course_sequence_start(int, int) {}
 WEAK bool level_is_castle_room(int) { return false; }
 WEAK bool level_is_island_outside(int) { return false; }
-WEAK u32& engine_a_layer_mask() {
-    static u32 word = 0;
-    return word;
-}
 WEAK void vs_countdown_arm(int, int) {}
-WEAK int level_course_entry(int) { return -1; }
 WEAK void scene_input_publish(u16, u16, bool, u16) {}
 WEAK bool scene_touch_read(u16* x, u16* y) {
     *x = *y = 255;
     return false;
 }
 WEAK u16 online_pad_word() { return 0; }
-WEAK void subscreen_panel_step() {}
 WEAK void input_publish_frame() {}
 WEAK u32 vs_star_order_word() { return 0; }
 WEAK void online_hold_for_players(int) {}
 WEAK void object_slots_reset(int) {}
 WEAK void online_players_record(int, int) {}
 WEAK int online_player_character(int) { return 0; }
-WEAK void save_record_part_offsets(int offsets[4]) {
-    offsets[0] = 20;
-    offsets[1] = 50;
-    offsets[2] = 68;
-    offsets[3] = 84;
-}
 WEAK void level_counters_reset() {}
 WEAK bool exit_pull_release(s32*) { return false; }
 WEAK bool player_control_hand_back() { return false; }
@@ -101,13 +72,10 @@ WEAK u8* title_sprite_shadow(int) { return nullptr; }
 WEAK bool title_trace_view(TitleTraceView*) { return false; }
 WEAK bool attract_probe_view(AttractProbeView*) { return false; }
 WEAK SceneGateView scene_gate_view(void*) { return {0, 0, nullptr, 0}; }
-WEAK void subscreen_scene_setup(void*, int) {}
 WEAK void subscreen_scene_present(u32*, int, int) {}
 WEAK void debug_menu_open() {}
 WEAK bool debug_menu_is_open() { return false; }
 WEAK void tick_counters_fold() {}
-WEAK void clipper_probe(const char*) {}
-WEAK bool entrance_record_view(const void*, const void*, EntranceView*) { return false; }
 WEAK u8* player_number_field(void*) {
     static u8 number = 0;
     return &number;

@@ -10,6 +10,7 @@
 #include "host/settings/env_switch.h"
 #include "platform/env.h"
 #include "qvo/io/io.h"
+#include "render/twod/twod_services.h"
 
 namespace {
 int g_previous_level = -1;
@@ -90,7 +91,7 @@ void hud_layer_seat(int level) {
         return 0;
     }();
     if (mode == 1 || (mode == 2 && w.versus_mode != 1)) return;
-    engine_a_layer_mask() = 0x11;
+    game_display_layer_mask_set(0, 0x11);
     io_write(0x04000000, io_read(0x04000000, 4) | 0x8, 4);
     io_write(0x04000008, (io_read(0x04000008, 2) & ~0x3u) | 2, 2);
     std::fprintf(stderr,

@@ -28,20 +28,22 @@ void Setup3DDisplay();
 void LoadLevelNoReturn(s8 level, u8 entrance, s32 start, u8 exit_kind);
 
 // The pending level (negative: none), entrance, act and change reason; the
-// current level byte, entrance and act; the previous level and entrance.
+// current level byte, entrance and act; the previous level and entrance. Each
+// member names the word where it lives (the scene base's pending level state
+// for most of them), so a write through the view is the game's own write.
 struct LevelWords {
-    s8 pending_level;
-    u8 pending_entrance;
-    u8 pending_act;
-    u8 pending_reason;
-    s8 current_level;
-    u8 current_entrance;
-    u8 current_act;
-    u8 current_reason;
-    s8 previous_level;
-    u8 previous_entrance;
-    u8 level_part;        // 255 after a level state reset
-    u8 versus_mode;       // 1 in a versus match
+    s8& pending_level;
+    u8& pending_entrance;
+    u8& pending_act;
+    u8& pending_reason;
+    s8& current_level;
+    u8& current_entrance;
+    u8& current_act;
+    u8& current_reason;
+    s8& previous_level;
+    u8& previous_entrance;
+    u8& level_part;        // 255 after a level state reset
+    u8& versus_mode;       // 1 in a versus match
 };
 LevelWords& game_level_words();
 // The game's frame-step word (2 on a level) and its current graphics block.
@@ -88,7 +90,7 @@ u32& cutscene_request_word();
 // ---- Files, archives and 3D set-up ----
 
 void LoadLanguageArchives();
-void G3_InitDefaultState(int polygon_id);
+void G3_InitDefaultState(int clear_alpha);
 void GX_Enable3D();
 bool message_bank_loaded();
 bool message_bank_load();
@@ -98,8 +100,12 @@ void ReleaseSceneFileList();
 
 // Loads the level's collision and objects (record, entrance, collider).
 void LoadClsnAndObjects(void* level_record, int entrance, void* collider);
-// The twelve shared models: load one (true when it holds data), its handle,
-// and release one.
+// The twelve shared models: the game's table of their file records (null
+// when the game's data holds none), load one (true when it holds data), its
+// handle, and release one.
+struct SharedFilePtr;
+inline constexpr int kSharedModels = 12;
+SharedFilePtr* shared_model_table();
 bool shared_model_load(int index);
 unsigned shared_model_handle(int index);
 void shared_model_release(int index);
@@ -157,6 +163,8 @@ void level_player_words_clear();
 // Clears the entrance table, the spawn tables, the path table, the loaders'
 // counters and object lists, the area markers and the view-object words.
 void level_tables_clear();
+// Clears the two 1024-byte spawn tables of the diagnostics.
+void spawn_tables_clear();
 
 // ---- Sound ----
 
@@ -175,7 +183,6 @@ bool level_is_island_outside(int level);
 
 // ---- Display and engine words ----
 
-u32& engine_a_layer_mask();
 // Arms the versus countdown (counts of frames each) or clears it.
 void vs_countdown_arm(int counts, int frames);
 
@@ -258,8 +265,9 @@ bool exit_pull_release(s32 position[3]);
 // The game's player event 4 that hands control back; true when it answered.
 bool player_control_hand_back();
 void ResetPlayerStats();
-// The fade colour word.
-u32& fade_colour_word();
+// The fade colour word: the default fader's fade kind (0 fades toward black,
+// any other value toward white).
+u16& fade_colour_word();
 
 // ---- The crossing and the interlude ----
 
@@ -368,7 +376,7 @@ bool debug_menu_is_open();
 // counters, the clipper probe and the per-frame scene probes.
 void scene_settings_volume_apply();
 void tick_counters_fold();
-void clipper_probe(const char* label);
+void clipper_probe(int frame, const char* label);
 void scene_frame_probes(int frame);
 // The probes a scene frame runs besides the title's: the two minigame results
 // probes, the attract probe and the doodle probe, each labelled with the frame

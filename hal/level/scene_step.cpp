@@ -81,7 +81,7 @@ void scene_step(int frame, int full) {
         tick_counters_fold();
         if (!k1_split_enabled()) {
             gx_frame_begin();
-            clipper_probe("pre ");
+            clipper_probe(frame, "pre ");
             if (trace) std::fprintf(stderr, "[scene-trace] f%d actor_frame\n", frame);
             ProcessManager::StepFrame();
             whole_frame = true;
@@ -103,7 +103,7 @@ void scene_step(int frame, int full) {
     if (!scene_run_no_render()) {
         if (!whole_frame) {
             gx_frame_begin();
-            clipper_probe("pre ");
+            clipper_probe(frame, "pre ");
             if (trace) std::fprintf(stderr, "[scene-trace] f%d actor_render\n", frame);
             if (void* block = game_graphics_block()) graphics_block_call(block, 1);
         }
@@ -111,7 +111,7 @@ void scene_step(int frame, int full) {
         // the cull the scene's render seeded.
         if (picture_is_wide && !ppu_qv_aspect()) scene_clipper_widen();
         scene_render_frame(trace, frame);
-        clipper_probe("post");
+        clipper_probe(frame, "post");
         if (trace) std::fprintf(stderr, "[scene-trace] f%d render done\n", frame);
     }
     if (full) {

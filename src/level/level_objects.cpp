@@ -189,6 +189,7 @@ void LoadEntrances(const ObjectTableEntry* entry, s8, u32 entrance) {
         game_player_actor_set(seat, player_seat_active(seat) ? player : nullptr);
         if (seat == local) camera_param = (word >> 3) & 15;
     }
+    vs_extra_player_starts(records, entrance < entry->count ? records + 16 * entrance : nullptr);
     g_state.camera = scene_spawn_actor(kProfileCamera, static_cast<fBase_c*>(game_current_scene()), camera_param, 0);
     if (game_play_mode() != 2 && view >= 0) {
         u32 wipes = 0;

@@ -22,3 +22,6 @@ void game_player_actor_set(int seat, void* player);
 // the two values it gives (offsets -100.0 and +100.0) and runs the level
 // object's first set-up step.
 void level_object_take_file(void* level_object, u16 file_id);
+// The host's starts for the versus players the entrance table does not cover
+// (the table's records and the first record the loader used).
+void vs_extra_player_starts(const void* table, const void* first_record);

@@ -96,6 +96,25 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
     }
 }
 
+// A scene boot brings the sub screen up for its run, unless the switch keeps
+// the old behaviour.
+TEST(BootChoice, ASceneBootBringsTheSubScreenUp) {
+    for (const bool skip : {false, true}) {
+        std::map<std::string, std::string> env = {{"VORNAX_SCENE", "4"}, {"VORNAX_SCENE_FRAMES", "2"}};
+        if (skip) env["VORNAX_SUB_NO_SCENE_INIT"] = "1";
+        VornaxRun run = boot(env);
+        EXPECT_EQ(run.exit_code, 3) << run.err;
+        const size_t armed = run.out.find("[sub] dual OAM armed");
+        if (skip) {
+            EXPECT_EQ(armed, std::string::npos) << run.out;
+            EXPECT_NE(run.err.find("[sub] VORNAX_SUB_NO_SCENE_INIT=1: scene-path bring-up SKIPPED"), std::string::npos);
+        } else {
+            EXPECT_NE(armed, std::string::npos) << run.out;
+            EXPECT_NE(run.out.find("[sub] panel ", armed), std::string::npos) << run.out;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -10,6 +10,7 @@
 #include "hal/sdat/sound.h"
 #include "platform/fixed_memory.h"
 #include "src/framework/framework.h"
+#include "render/twod/twod_services.h"
 #include "src/twod/twod_game.h"
 
 namespace {
@@ -85,6 +86,8 @@ bool SpawnIfNecessary() {
 void GX_Enable3D() { note("GX_Enable3D"); }
 void LoadLanguageArchives() { note("LoadLanguageArchives"); }
 void G3_InitDefaultState(int id) { std::fprintf(stderr, "<note> G3_InitDefaultState %d\n", id); }
+void oam_walk_probe() { std::fputs("<note> oam_walk_probe\n", stderr); }
+void game_display_layer_mask_set(int engine, u8 mask) { std::fprintf(stderr, "<note> layer mask %d = 0x%02x\n", engine, mask); }
 void subscreen_level_setup() { note("subscreen_level_setup"); }
 void painting_texture_cache_clear(int reason) { std::fprintf(stderr, "<note> painting_texture_cache_clear %d\n", reason); }
 void cannons_open_probe() { note("cannons_open_probe"); }

@@ -68,7 +68,8 @@ TEST(LevelBoot, TheStepsRunInTheirOrder) {
                               "<note> cannons_open_probe", "<note> level_part_records_reset", "<note> star_order_set",
                               "<note> current_level_record_set", "<note> level_display_words_reset 1",
                               "<note> course_sequence_start", "[course] sublevel 1 sound row:",
-                              "[vshud] engine A layer mask seated", "[preload] 12/12 shared models seated\n",
+                              "<note> layer mask 0 = 0x11", "[vshud] engine A layer mask seated",
+                              "[preload] 12/12 shared models seated\n",
                               "<note> level_wipes_load", "<note> stage_model_setup",
                               "<note> LoadClsnAndObjects entrance 0", "<note> particle_tracker_check",
                               "[mm-stale] boot done: area table "});
@@ -158,9 +159,10 @@ TEST(LevelBoot, TheSeedsChangeTheSaveRecordOncePerProcess) {
                                   int marked = 0;
                                   for (int i = 0; i < 48; ++i) marked += __builtin_popcount(t[i]);
                                   rec.values[7] = static_cast<u64>(marked);
-                                  s.event_words[2] = 0;
+                                  // Word 0: word 2 also holds the opening bit the gate sets.
+                                  s.event_words[0] = 0;
                                   level_boot_run(nullptr, 1);  // consumed: nothing again
-                                  rec.values[8] = s.event_words[2];
+                                  rec.values[8] = s.event_words[0];
                               });
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(r.values[0], 0x11u);

@@ -163,6 +163,51 @@ TEST(SceneRun, AFrameRunsItsProbesAndRenderStagesInOrder) {
     }
 }
 
+// The sub screen's panel step runs in every scene step: its first call runs the
+// OAM walk probe when that is asked for, and only the first.
+TEST(SceneRun, TheSubScreensPanelStepRunsInTheSceneStep) {
+    for (const bool probe : {true, false}) {
+        Record r;
+        ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "3"}, {"VORNAX_ROM_LOOP", "0"}};
+        if (probe) env["VORNAX_OAM_WALK_PROBE"] = "1";
+        ChildRun run = run_boot_child(env, r, [](Record& rec) {
+            game_heap_setup();
+            fakes().host_scene = true;
+            rec.values[0] = static_cast<u64>(scene_loop_headless());
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], 0u) << run.err;
+        size_t count = 0;
+        for (size_t at = run.err.find("<note> oam_walk_probe\n"); at != std::string::npos;
+             at = run.err.find("<note> oam_walk_probe\n", at + 1))
+            ++count;
+        EXPECT_EQ(count, probe ? 1u : 0u) << run.err;
+    }
+}
+
+// The clipper probe: with its switch, the widen report before the game's frame
+// and after the render, each with the frame's triangles so far.
+TEST(SceneRun, TheClipperProbeReportsBeforeAndAfterTheRender) {
+    for (const bool probe : {true, false}) {
+        Record r;
+        ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "2"}, {"VORNAX_ROM_LOOP", "0"}};
+        if (probe) env["VORNAX_WIDEN_PROBE"] = "1";
+        ChildRun run = run_boot_child(env, r, [](Record& rec) {
+            game_heap_setup();
+            fakes().host_scene = true;
+            rec.values[0] = static_cast<u64>(scene_loop_headless());
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], 0u) << run.err;
+        if (probe) {
+            expect_in_order(run.err, {"[widen] scene f0 pre  m4c ", " tris ", "[widen] scene f0 post m4c ",
+                                      "[widen] scene f1 pre  m4c ", "[widen] scene f1 post m4c "});
+        } else {
+            EXPECT_THAT(run.err, Not(HasSubstr("[widen] scene")));
+        }
+    }
+}
+
 // The pictures of the report: none without render; a stacked picture asked for
 // in the inset layout is reported and not written.
 TEST(SceneRun, ThePicturesOfTheReport) {

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "hal/level/level_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/cutscene/tarko_script.h"
 #include "src/framework/bg_actor.h"
@@ -344,6 +345,38 @@ TEST_F(LevelObjects, TheLevelBootsEntryLoadsTheRecordsObjectsWithItsOwnLoaders) 
     EXPECT_EQ(spawned()[1].profile, 191) << "the entrance loader, from the second record (entrance 1)";
     EXPECT_EQ(spawned()[1].x, 20 << 12);
     EXPECT_EQ(spawned()[2].profile, kProfileCamera);
+}
+
+}  // namespace
+
+namespace {
+
+// The versus starts read an entrance record only as one of the published
+// table's records, whole inside the level data.
+TEST_F(LevelObjects, AnEntranceRecordIsReadOnlyInsideThePublishedTable) {
+    u8* records = Builder()
+                      .u16v(0).u16v(1).u16v(2).u16v(3).u16v(4).u16v(5).u16v(6).u16v(7)
+                      .u16v(0).u16v(u16(-10)).u16v(20).u16v(30).u16v(0x100).u16v(0x200).u16v(0x300).u16v(0x7FF)
+                      .place();
+    ObjectTableEntry entry{1, 2, 0, addr(records)};
+    LoadEntrances(&entry, -1, 0);
+    EntranceView v{};
+    ASSERT_TRUE(entrance_record_view(records, records + 16, &v));
+    EXPECT_EQ(v.x, -10);
+    EXPECT_EQ(v.y, 20);
+    EXPECT_EQ(v.z, 30);
+    EXPECT_EQ(v.rotation[0], 0x100);
+    EXPECT_EQ(v.rotation[2], 0x300);
+    EXPECT_EQ(v.param, 0x7FFu);
+    EXPECT_EQ(v.record, 1u);
+    EXPECT_FALSE(entrance_record_view(records, records + 32, &v)) << "past the table's two records";
+    EXPECT_FALSE(entrance_record_view(records, records + 8, &v)) << "not on a record";
+    EXPECT_FALSE(entrance_record_view(records + 16, records + 16, &v)) << "not the published table";
+    EXPECT_FALSE(entrance_record_view(records, nullptr, &v));
+    // A table whose count runs past the level data: the record past the data is refused.
+    entry.count = 200;
+    LoadEntrances(&entry, -1, 199);
+    EXPECT_FALSE(entrance_record_view(records, records + 16 * 199, &v));
 }
 
 }  // namespace
