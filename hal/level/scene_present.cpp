@@ -5,6 +5,7 @@
 #include "hal/level/scene_boot.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/world/world_render_services.h"
+#include "render/window/dual_screen_layout.h"
 #include "render/window/window.h"
 
 namespace {
@@ -19,7 +20,9 @@ int scene_present(void* window, int stacked, void* picture) {
         u32* target = pixels;
         int stride = kHostStride;
         if (stacked) {
-            if (u32* image = subscreen_compose(pixels)) {
+            // The scene step has composed the sub screen already; the stacked
+            // image is built from the sub picture that composition scanned out.
+            if (u32* image = stacked_image_compose(pixels)) {
                 int w = 0, h = 0;
                 subscreen_size(&w, &h, &stride);
                 target = image;

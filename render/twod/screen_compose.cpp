@@ -205,6 +205,13 @@ void screen_compose_pass(u32* picture, int width, int height) {
 
 // ---- the frame loop's entry points ----
 
+// A scene frame's sub screen: the same pass the level's frame loop runs, once,
+// right after engine A's compose. In the inset layout this is where the panel
+// is placed; in the stacked layout the scene's presenter builds the stacked
+// image afterwards from the sub picture scanned out here, without composing a
+// second time.
+void subscreen_scene_present(u32* picture, int width, int height) { screen_compose_pass(picture, width, height); }
+
 u32* subscreen_compose(u32* picture) {
     screen_compose_pass(picture, picture_width, picture_height);
     if (dual_screen_layout() == 0) return nullptr;

@@ -19,6 +19,9 @@
 // mask, then engine A's brightness effect.
 void screen_compose_pass(u32* picture, int width, int height);
 void screen_compose_frame(u32* picture, int width, int height);
+// A scene frame's sub screen, composed once after engine A's layers and placed
+// by the layout (the stacked image is left to the scene's presenter).
+void subscreen_scene_present(u32* picture, int width, int height);
 // Bring-up for a window (null: none) at a zoom of at least 1.
 void sub_screen_bring_up(void* window, int zoom);
 // Once per frame in the input phase: the sprite-template check (and once the
