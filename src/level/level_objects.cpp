@@ -198,9 +198,25 @@ void LoadEntrances(const ObjectTableEntry* entry, s8, u32 entrance) {
     }
 }
 
+// The marks of one level all come from one heap: the game heap, which outlives
+// every level (the default heap only when there is no game heap). The heap is
+// kept with the lists so that the teardown frees each mark into the heap it was
+// taken from, whatever heap is current by then.
+namespace {
+Heap* height_mark_heap() {
+    if (!g_state.markHeap) {
+        auto* game = static_cast<Heap*>(Memory::game_heap());
+        g_state.markHeap = game ? game : static_cast<Heap*>(Memory::default_heap());
+    }
+    return g_state.markHeap;
+}
+}  // namespace
+
 void AddHeightMark(s8 area, s32 height, u8 value) {
-    HeightMark* node = static_cast<HeightMark*>(Memory::AllocAligned4(sizeof(HeightMark)));
+    Heap* heap = height_mark_heap();
+    HeightMark* node = heap ? static_cast<HeightMark*>(Memory::AllocFromHeap(sizeof(HeightMark), 4, heap)) : nullptr;
     if (!node) return;
+    ++g_state.markCount;
     node->height = height;
     node->value = value == 15 ? -1 : static_cast<s8>(value);
     u32& head = mark_head(area);

@@ -10,7 +10,7 @@
 // installed). Stop: nothing; the next boot clears the published tables and
 // builds new height marks. State: LevelObjectState, a host static (the object
 // counter, the published tables, the level camera, the height-mark heads, the
-// 32 loaders). Game thread only.
+// heap the marks came from and their count, the 32 loaders). Game thread only.
 //
 // The tables are game data that mods replace: every list, entry and record is
 // read only inside the game-data span that holds it (game_data_span), a table
@@ -21,6 +21,8 @@
 #include <cstddef>
 
 #include "hosting/types.h"
+
+struct Heap;
 
 // A level's header as the level's data lays it out (28 bytes); the loader
 // reads the main list, the collision file id, the area table and its count.
@@ -80,6 +82,11 @@ struct LevelObjectState {
     void* camera;
     u32 heightMarks[kHeightMarkAreas + 1];  // heads by area + 1 (the main list's area -1 first)
     ObjectTableLoader* loaders[kObjectTableKinds];
+    // The heap every height mark of the level came from, and how many there are,
+    // so that the teardown gives each back to its own heap (and walks no more
+    // nodes than were made).
+    Heap* markHeap;
+    u32 markCount;
 };
 LevelObjectState& level_object_state();
 
