@@ -150,6 +150,9 @@ TEST(LevelBoot, TheSeedsChangeTheSaveRecordOncePerProcess) {
                                {"VORNAX_DEATH_SEED", "600"}},
                               r, [](Record& rec) {
                                   SaveRecordView s = save_record_view();
+                                  // The words start as the test sets them, whatever an earlier
+                                  // test in the parent process left in the save block.
+                                  for (int i = 0; i < 5; ++i) s.event_words[i] = 0;
                                   s.event_words[0] = 0x10;
                                   level_boot_run(nullptr, 1);
                                   for (int i = 0; i < 5; ++i) rec.values[i] = s.event_words[i];
