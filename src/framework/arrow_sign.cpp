@@ -41,18 +41,7 @@ s32 ArrowSignRight::InitResources(ArrowSignRight* a) {
     a->shadowMatrix.m[3][0] = a->position.x >> 3;
     a->shadowMatrix.m[3][1] = a->position.y >> 3;
     a->shadowMatrix.m[3][2] = a->position.z >> 3;
-    void* kcl = SharedFilePtr::LoadKCL(f->kcl.get());
-    if (!kcl) {
-        // A refused collision file (said by the loader) leaves the sign
-        // without a mesh: it is not built rather than standing without one.
-        if (f->model) SharedFilePtr::Release(f->model.get());
-        a->filesHeld = 0;
-        return 0;
-    }
-    a->filesHeld |= 2;
-    dBgW_KcMbg::SetFile(&a->mesh, static_cast<const KclFile*>(kcl), &a->clsnMatrix, 409, s16(a->rotation[1]),
-                        f->clps.get());
-    return 1;
+    return dBgActor_c_TakeMesh(a, f, 409, &a->filesHeld) ? 1 : 0;
 }
 
 s32 ArrowSignRight::Behavior(ArrowSignRight* a) {
@@ -72,12 +61,7 @@ s32 ArrowSignRight::Render(ArrowSignRight* a) {
 
 s32 ArrowSignRight::CleanupResources(ArrowSignRight* a) {
     if (dBgW::IsRegistered(&a->mesh)) dBgW::Unregister(&a->mesh);
-    if (!a->filesHeld) return 1;
-    if (const ArrowSignFiles* f = files_of(a)) {
-        if ((a->filesHeld & 1) && f->model) SharedFilePtr::Release(f->model.get());
-        if ((a->filesHeld & 2) && f->kcl) SharedFilePtr::Release(f->kcl.get());
-    }
-    a->filesHeld = 0;
+    if (a->filesHeld) dBgActor_c_ReleaseFiles(files_of(a), &a->filesHeld);
     return 1;
 }
 

@@ -37,14 +37,8 @@ struct ArrowSignRight : dBgActor_c {
     static s32 CleanupResources(ArrowSignRight* sign);
 };
 
-// One row of the arrow signs' file table: the model file, the collision file
-// and the CLPS table of a variant.
-struct ArrowSignFiles {
-    P32<SharedFilePtr> model;
-    P32<SharedFilePtr> kcl;
-    P32<const ClpsTable> clps;
-};
-static_assert(sizeof(ArrowSignFiles) == 12);
+// One row of the arrow signs' file table.
+using ArrowSignFiles = BgActorFiles;
 
 // ---- Game data (stand-in in seams/game_data_words.cpp until the game's own
 // data is hosted) ----

@@ -35,6 +35,27 @@ void dbgactor_destroy(dBgActor_c* actor) {
 void dbgactor_slot31_method(dBgActor_c* actor) { dBgActor_c::Virtual31(actor); }
 Model* model_member(dBgActor_c* self) { return reinterpret_cast<Model*>(self->model); }
 
+bool dBgActor_c_TakeMesh(dBgActor_c* a, const BgActorFiles* f, fx32 scale, u8* held) {
+    void* kcl = SharedFilePtr::LoadKCL(f->kcl.get());
+    if (!kcl) {
+        if ((*held & 1) && f->model) SharedFilePtr::Release(f->model.get());
+        *held = 0;
+        return false;
+    }
+    *held |= 2;
+    dBgW_KcMbg::SetFile(&a->mesh, static_cast<const KclFile*>(kcl), &a->clsnMatrix, scale, s16(a->rotation[1]),
+                        f->clps.get());
+    return true;
+}
+
+void dBgActor_c_ReleaseFiles(const BgActorFiles* f, u8* held) {
+    if (f) {
+        if ((*held & 1) && f->model) SharedFilePtr::Release(f->model.get());
+        if ((*held & 2) && f->kcl) SharedFilePtr::Release(f->kcl.get());
+    }
+    *held = 0;
+}
+
 dBgActor_c::~dBgActor_c() {
     cshim_dBgW_KcMbg_Dtor(&mesh);
     Model::Destroy(reinterpret_cast<Model*>(model));

@@ -14,6 +14,7 @@
 // past the node table or a path past the path table reads as none.
 #pragma once
 
+#include "hal/cartridge/load_file.h"
 #include "hosting/p32.h"
 #include "hosting/types.h"
 #include "src/collision/bgw.h"
@@ -68,6 +69,26 @@ void dBgActor_c_ConstructMembers(dBgActor_c* actor);
 // it through cshim_dBgActor_c_Dtor and dbgactor_destroy,
 // hosting/seats/seat_services.h).
 void dBgActor_c_Destroy(dBgActor_c* actor);
+
+// One row of a solid actor family's file table (game data): the model file,
+// the collision file and the CLPS table of a variant.
+struct BgActorFiles {
+    P32<SharedFilePtr> model;
+    P32<SharedFilePtr> kcl;
+    P32<const ClpsTable> clps;
+};
+static_assert(sizeof(BgActorFiles) == 12);
+
+// What a solid actor holds of its row, in its files-held byte: bit 0 the model
+// file, bit 1 the collision file.
+// Loads the row's collision file and gives the mesh it at the scale (with the
+// actor's collision matrix and angle). A refused file (said by the loader)
+// gives back the model file too and leaves the actor holding nothing: false,
+// the actor is not built rather than standing without a mesh.
+bool dBgActor_c_TakeMesh(dBgActor_c* actor, const BgActorFiles* files, fx32 scale, u8* files_held);
+// Gives back what the actor holds of its row (a null row: nothing) and clears
+// the byte.
+void dBgActor_c_ReleaseFiles(const BgActorFiles* files, u8* files_held);
 
 // A path record of the level's path table: first node, point count, the
 // followers' parameter byte, bit 7 of byte 5 closed.

@@ -110,17 +110,9 @@ s32 daObjBlockL_c::InitResources(daObjBlockL_c* b) {
         if (b->star && param_byte(b, 1) == 255) b->starSlot = u8(SlotTable12::Take(b, b->star, 2));
     }
     const fx32 scale = b->variant == 2 ? 409 : id == kBigBrick ? 6144 : 4096;
-    void* kcl = SharedFilePtr::LoadKCL(f->kcl.get());
-    if (!kcl) {
-        // A refused collision file (said by the loader): no block rather than
-        // one the player falls through.
-        if (f->model) SharedFilePtr::Release(f->model.get());
-        b->filesHeld = 0;
-        return 0;
-    }
-    b->filesHeld |= 2;
-    dBgW_KcMbg::SetFile(&b->mesh, static_cast<const KclFile*>(kcl), &b->clsnMatrix, scale, s16(b->rotation[1]),
-                        f->clps.get());
+    // A refused collision file: no block rather than one the player falls
+    // through.
+    if (!dBgActor_c_TakeMesh(b, f, scale, &b->filesHeld)) return 0;
     if (id == kSwitchBrick) b->switchNumber = param_byte(b, 0) & 0xF;
     b->switchState = switch_flag(b);
     b->switchLast = b->switchState;
@@ -180,12 +172,7 @@ s32 daObjBlockL_c::Render(daObjBlockL_c* b) {
 
 s32 daObjBlockL_c::CleanupResources(daObjBlockL_c* b) {
     unregister(b);
-    if (!b->filesHeld) return 1;
-    if (const BrickBlockFiles* f = files_of(b)) {
-        if ((b->filesHeld & 1) && f->model) SharedFilePtr::Release(f->model.get());
-        if ((b->filesHeld & 2) && f->kcl) SharedFilePtr::Release(f->kcl.get());
-    }
-    b->filesHeld = 0;
+    if (b->filesHeld) dBgActor_c_ReleaseFiles(files_of(b), &b->filesHeld);
     return 1;
 }
 

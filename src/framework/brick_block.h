@@ -76,12 +76,7 @@ u8 brick_block_variant(u16 profile_id);
 const fx32* big_brick_block_scale();
 
 // One row of the brick blocks' file table.
-struct BrickBlockFiles {
-    P32<SharedFilePtr> model;
-    P32<SharedFilePtr> kcl;
-    P32<const ClpsTable> clps;
-};
-static_assert(sizeof(BrickBlockFiles) == 12);
+using BrickBlockFiles = BgActorFiles;
 
 // ---- Game data (stand-in in seams/game_data_words.cpp until the game's own
 // data is hosted) ----
