@@ -209,7 +209,9 @@ TEST(OverlayResidency, TokensIdsAndStrays) {
         int marks = 0;
         for (int i = 0; i < 128; ++i) marks += xl_seat_residency()[i];
         EXPECT_EQ(marks, c.marked < 0 ? 0 : 1) << c.id;
-        if (c.marked >= 0) EXPECT_EQ(xl_seat_residency()[c.marked], 1) << c.id;
+        if (c.marked >= 0) {
+            EXPECT_EQ(xl_seat_residency()[c.marked], 1) << c.id;
+        }
         EXPECT_EQ(xl_seat_stray_id(), c.stray) << c.id;
     }
 }

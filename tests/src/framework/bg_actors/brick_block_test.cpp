@@ -239,7 +239,9 @@ TEST_F(BrickBlock, TheBlackBlockClaimsAStarSlotOnlyForAStarWithoutItsOwnSpawn) {
             ASSERT_EQ(daObjBlockL_c::InitResources(b), 1);
             EXPECT_EQ(b->star, c.star);
             EXPECT_EQ(b->starSlot, c.slot);
-            if (c.slot != 255) EXPECT_EQ(game_star_slots()[c.slot].owner.get(), static_cast<void*>(b));
+            if (c.slot != 255) {
+                EXPECT_EQ(game_star_slots()[c.slot].owner.get(), static_cast<void*>(b));
+            }
             daObjBlockL_c::CleanupResources(b);
         });
     }
