@@ -28,6 +28,7 @@
 #include "seams/weak.h"
 #include "src/files/shared_file.h"
 #include "src/framework/scene_services.h"
+#include "src/stage/stage_services.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
 WEAK s32 data_0208ee44() { return 0; }
@@ -87,14 +88,9 @@ WEAK BgActorSeat& image_pushblock_table() {
     static BgActorSeat table;
     return table;
 }
-WEAK u32* image_particle_table(int index) {
-    static u32 tables[13][2];
-    return tables[index];
-}
-WEAK u32* image_billboard_handler_table() {
-    static u32 table[6];
-    return table;
-}
+// The image holds no particle tables and no billboard handler table.
+WEAK u32* image_particle_table(int) { return nullptr; }
+WEAK u32* image_billboard_handler_table() { return nullptr; }
 WEAK u32 image_billboard_handler_address() { return 0; }
 
 // The sound library's tables from the cartridge's data: every volume at 0 dB,
@@ -225,3 +221,22 @@ WEAK SpawnInfo* game_actor_profile_record(u16) { return nullptr; }
 WEAK u16* ss_watch_gap_halfword() { return nullptr; }
 WEAK const u8* ss_watch_water_record() { return nullptr; }
 WEAK const u16* ss_watch_water_id() { return nullptr; }
+
+// The Stage's tables of the game's image: no level headers, sequences, banks,
+// music, modules, skyboxes, star layouts or reset block.
+WEAK u32* game_level_header_table() { return nullptr; }
+WEAK const s16* game_level_sequence_table() { return nullptr; }
+WEAK const s16* game_level_bank_table() { return nullptr; }
+WEAK const s16* game_level_music_table() { return nullptr; }
+WEAK const u8* game_level_module_rows() { return nullptr; }
+WEAK const void* game_level_module(int, int) { return nullptr; }
+WEAK const void* game_shared_level_module(int) { return nullptr; }
+WEAK const void* game_arena_level_module() { return nullptr; }
+WEAK int game_level_extra_module(int) { return -1; }
+WEAK const void* game_level_extra_module_record(int) { return nullptr; }
+WEAK const u16* game_skybox_file_table(u32* count) {
+    *count = 0;
+    return nullptr;
+}
+WEAK const u8* game_vs_star_layout_table() { return nullptr; }
+WEAK const u32* game_reset_block() { return nullptr; }

@@ -40,7 +40,6 @@ WEAK int level_wipes_free() { return 0; }
 WEAK void level_display_words_reset(int) {}
 WEAK void level_part_records_reset() {}
 WEAK void star_order_set(const u8*) {}
-WEAK void current_level_record_set(void*) {}
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
 WEAK void level_player_words_clear() {}
 WEAK void snd_queue_drain() {}
@@ -49,7 +48,6 @@ WEAK int course_sound_group(int) { return 0; }
 WEAK void course_sequence_start(int, int) {}
 WEAK bool level_is_castle_room(int) { return false; }
 WEAK bool level_is_island_outside(int) { return false; }
-WEAK void vs_countdown_arm(int, int) {}
 WEAK void scene_input_publish(u16, u16, bool, u16) {}
 WEAK bool scene_touch_read(u16* x, u16* y) {
     *x = *y = 255;

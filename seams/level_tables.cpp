@@ -10,7 +10,6 @@
 
 WEAK GameByteTable game_level_course_table() { return {nullptr, 0}; }
 WEAK GameByteTable game_level_part_table() { return {nullptr, 0}; }
-WEAK GameByteTable game_area_table() { return {nullptr, 0}; }
 WEAK u32 game_star_camera_word() { return 0; }
 WEAK int game_current_act() { return 0; }
 WEAK u32 game_global_flag_word() { return 0; }

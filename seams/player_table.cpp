@@ -4,8 +4,4 @@
 #include "seams/weak.h"
 #include "src/framework/soft_reset.h"
 
-WEAK u8* PlayerTable_GameRecord(int player) {
-    static u8 records[16][kPlayerGameRecordBytes];
-    return player >= 0 && player < 16 ? records[player] : nullptr;
-}
 WEAK u8 PlayerTable_VersusCharacter(int) { return 0; }

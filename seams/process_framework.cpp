@@ -13,6 +13,7 @@
 #include "render/twod/twod_services.h"
 #include "host/frame/stats/stats_services.h"
 #include "seams/weak.h"
+#include "src/stage/stage_services.h"
 #include "src/framework/scene_services.h"
 #include "hosting/seats/seat_services.h"
 #include "src/game_services.h"
@@ -83,3 +84,8 @@ WEAK int graph_block_display_answer() { return 0; }
 
 // No process list is walked.
 WEAK int process_list_live_count(int) { return 0; }
+
+// The two temporary actor tables hold no actors; the entry-event script runs
+// no entry.
+WEAK void ClearTemporaryActors() {}
+WEAK void EventScript_Step() {}
