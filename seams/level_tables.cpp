@@ -1,7 +1,7 @@
 // Stand-ins for the level tables and save-side words of the game's image until
-// its own data is hosted: empty level tables (every level has course -1, part 0
-// and no areas), a star camera word and global flag word of 0, level 0 act 0,
-// and host statics for the star-slot table, the versus
+// its own data is hosted: empty level tables (every level has course -1 and
+// part 0), a star camera word and global flag word of 0, level 0 act 0, and
+// host statics for the star-slot table, the versus
 // star counts, the last collected star and the per-player records.
 
 #include "seams/weak.h"

@@ -1,5 +1,5 @@
-// Stand-ins for the player table until it is hosted: the players' 24-byte game
-// records are host statics and no versus character is chosen.
+// Stand-in for the player table until it is hosted: no versus character is
+// chosen.
 
 #include "seams/weak.h"
 #include "src/framework/soft_reset.h"

@@ -129,34 +129,19 @@ void cap_icon_state_reset(StageWords& s) {
 
 // Step 17.
 void start_sequence(const LevelWords& w) {
-    if (w.versus_mode == 2) return;
-    const int level = w.current_level, star = w.current_act;
-    int sequence = -1;
-    if (star == 2 && (level == 1 || level == 51)) sequence = 43;
-    else if (star == 2 && level == 29) sequence = 46;
-    else if (star == 2 && level == 42) sequence = 44;
-    else if (star == 2 && level == 43) sequence = 45;
-    if (sequence >= 0) {
-        Sound::StartSequenceWithBank(sequence, 54);
-        return;
-    }
-    const s16* banks = game_level_bank_table();
-    sequence = GetLevelSequence(level, star);
-    if (sequence < 0 || !banks || !level_in_tables(level)) return;
-    Sound::StartSequenceWithBank(sequence, static_cast<u32>(banks[level]));
+    const StageSequence q = stage_boot_sequence(w.versus_mode, w.current_level, w.current_act);
+    if (q.sequence >= 0) Sound::StartSequenceWithBank(q.sequence, static_cast<u32>(q.bank));
 }
 
 // Step 22.
 void start_level_music(const LevelWords& w, int previous) {
-    const int level = w.current_level;
-    if (w.versus_mode == 1 || stage_words().currentEntryEvent != 0) return;
-    if (IsCastleIndoorLevel(previous) && IsCastleIndoorLevel(level)) return;
-    if (IsTwinSizeLevel(previous) && IsTwinSizeLevel(level)) return;
     const SaveRecordView save = save_record_view();
     const bool castle_entered = save.flag_word && (*save.flag_word & (1u << 9));
-    const s16* music = game_level_music_table();
-    if ((level != 2 || castle_entered) && music && level_in_tables(level))
-        Sound::LoadAndSetMusic_Layer1(music[level]);
+    s32 music = 0;
+    if (!stage_boot_music(w.versus_mode, previous, w.current_level, stage_words().currentEntryEvent != 0,
+                          castle_entered, &music))
+        return;
+    Sound::LoadAndSetMusic_Layer1(music);
     const int local = stage_words().localPlayer;
     auto* player = static_cast<const Player*>(game_player_actor(local));
     if (player && player_flight_form(player)) Sound::SetPlayerMusic(local, 51);
@@ -183,6 +168,31 @@ void boot_frame_words(StageWords& s) {
 }
 
 }  // namespace
+
+StageSequence stage_boot_sequence(int versus_mode, int level, int star) {
+    if (versus_mode == 2) return {-1, 0};
+    if (star == 2) {
+        if (level == 1 || level == 51) return {43, 54};
+        if (level == 29) return {46, 54};
+        if (level == 42) return {44, 54};
+        if (level == 43) return {45, 54};
+    }
+    const s16* banks = game_level_bank_table();
+    const int sequence = GetLevelSequence(level, star);
+    if (sequence < 0 || !banks || !level_in_tables(level)) return {-1, 0};
+    return {sequence, banks[level]};
+}
+
+bool stage_boot_music(int versus_mode, int previous, int level, bool entry_event, bool castle_entered, s32* music) {
+    if (versus_mode == 1 || entry_event) return false;
+    if (IsCastleIndoorLevel(previous) && IsCastleIndoorLevel(level)) return false;
+    if (IsTwinSizeLevel(previous) && IsTwinSizeLevel(level)) return false;
+    if (level == 2 && !castle_entered) return false;
+    const s16* table = game_level_music_table();
+    if (!table || !level_in_tables(level)) return false;
+    *music = table[level];
+    return true;
+}
 
 // ---- The boot steps the host's level boot shares ----
 

@@ -20,6 +20,10 @@ void stage_boot_publish_areas(Stage* stage);
 void stage_boot_after_objects(Stage* stage, bool bind_anims);
 // Binds the areas' texture animations to the level model; the count bound.
 int stage_bind_texture_anims(Stage* stage);
+// Destroys each area's texture transformer (through slot 1 of its table) and
+// frees its node list; destroys the skybox the same way.
+void stage_release_areas(Stage* stage);
+void stage_release_skybox(Stage* stage);
 // The seven fader wipes in one array allocation (an 8-byte header before
 // them), each given wipe mesh i of mesh list `list` (0 default, 1 level 5,
 // 2 versus maps); the pool word points at the first. Destroy gives them back.
@@ -29,3 +33,13 @@ void stage_wipe_pool_destroy();
 // VORNAX_SLOT0_ROM's value (read once; unset is 0).
 int stage_slot0_rom_mode();
 
+
+// The boot's level sequence (step 17): the sequence (-1: none) and its bank.
+struct StageSequence {
+    int sequence;
+    int bank;
+};
+StageSequence stage_boot_sequence(int versus_mode, int level, int star);
+// The boot's level music (step 22): false when none starts, else the music
+// (signed; a negative one stops the music) in *music.
+bool stage_boot_music(int versus_mode, int previous, int level, bool entry_event, bool castle_entered, s32* music);

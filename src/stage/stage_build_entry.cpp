@@ -1,15 +1,8 @@
-// The Stage as start-up and the level path build it: the seat's build with
-// Stage::Stage, and the Stage's own collision mesh. (A unit of its own, so that
-// the start-up's tests can stand in for it.)
+// The Stage as start-up builds it, and the Stage's own collision mesh. (A unit
+// of its own, so that the start-up's tests can stand in for it.)
 #include "hal/level/level_boot.h"
 #include "hal/level/level_services.h"
-#include "hosting/seats/stage_build.h"
 #include "src/stage/stage.h"
 
-namespace {
-Stage* construct() { return Stage::Create(); }
-}  // namespace
-
-void* stage_seat_build() { return stage_seat_build_with(&construct); }
 void* stage_build() { return stage_seat_build(); }
 void* stage_collision_mesh(void* stage) { return stage ? &static_cast<Stage*>(stage)->mCollision : nullptr; }

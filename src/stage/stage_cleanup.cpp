@@ -36,7 +36,9 @@ void free_nodes(StageArea& area) {
     area.nodes = nullptr;
 }
 
-void release_areas(Stage* stage) {
+}  // namespace
+
+void stage_release_areas(Stage* stage) {
     for (StageArea& area : stage->mAreas) {
         destroy_and_free(area.transformer.get());
         area.transformer = nullptr;
@@ -44,12 +46,10 @@ void release_areas(Stage* stage) {
     }
 }
 
-void release_skybox(Stage* stage) {
+void stage_release_skybox(Stage* stage) {
     destroy_and_free(stage->mSkybox.get());
     stage->mSkybox = nullptr;
 }
-
-}  // namespace
 
 s32 Stage::CleanupResources() {
     StageWords& s = stage_words();
@@ -58,8 +58,8 @@ s32 Stage::CleanupResources() {
     if (w.versus_mode != 2) s.soundScratch = 0;
     ClearTemporaryActors();
     s.resetBlock = nullptr;
-    release_skybox(this);
-    release_areas(this);
+    stage_release_skybox(this);
+    stage_release_areas(this);
     s.levelModelData = nullptr;
     s.areaArray = nullptr;
     Scene::SetDefaultFader();
@@ -86,22 +86,6 @@ s32 Stage::CleanupResources() {
         Sound::SetPlayerSetting(3, 1);
     }
     return 1;
-}
-
-// ---- The host's level change in the same Stage ----
-
-void stage_level_release(void* stage_object, void*) {
-    auto* stage = static_cast<Stage*>(stage_object);
-    if (!stage) return;
-    StageWords& s = stage_words();
-    release_areas(stage);
-    std::memset(stage->mAreas, 0, sizeof stage->mAreas);
-    release_skybox(stage);
-    Model::Destroy(&stage->mLevelModel);
-    Model::Construct(&stage->mLevelModel);
-    s.levelModelData = nullptr;
-    dPa_c::level_c::Destroy(&stage->mParticles);
-    dPa_c::level_c::Construct(&stage->mParticles);
 }
 
 // ---- The fader-wipe pool ----

@@ -14,7 +14,6 @@ s32 Stage_InitHandoff(Stage* stage) {
     return stage_slot0_rom_probe(stage);
 }
 
-s32 Stage_CleanupResources(Stage* stage) { return stage->CleanupResources(); }
 void Stage_Dtor(Stage* stage) { stage->Destroy(); }
 
 void* collision_world_file_data(void* world) {

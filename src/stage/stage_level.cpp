@@ -19,9 +19,10 @@ HeaderState g_header;
 
 const u8* as_bytes(u32 word) { return reinterpret_cast<const u8*>(static_cast<uintptr_t>(word)); }
 
-// Whether `bytes` bytes at p lie inside one span of the game's data.
+// Whether `bytes` bytes at p lie inside one span of the game's data, p on a
+// word (the game's records are word-aligned; a pointer off a word is damage).
 bool in_data(const void* p, u64 bytes) {
-    if (!p) return false;
+    if (!p || (reinterpret_cast<uintptr_t>(p) & 3) != 0) return false;
     const GameDataSpan span = game_data_span(p);
     const u8* at = static_cast<const u8*>(p);
     return span.begin && at >= span.begin && at < span.end && bytes <= static_cast<u64>(span.end - at);

@@ -45,9 +45,9 @@ VornaxRun boot(const std::map<std::string, std::string>& env) {
 
 // The window layer's first line when a window opens.
 constexpr const char* kWindow = "[win] work area ";
-// The level road ends at the level boot, which finds no Stage and aborts.
-constexpr const char* kLevelRoad = kLevelBootBeforeStage;
-constexpr int kAborted = -1;
+// The level road builds the Stage, boots the level in it and ends where no
+// player is spawned.
+constexpr const char* kLevelRoad = kLevelRoadEnd;
 
 std::string not_hosted(int scene) { return "FATAL: scene " + std::to_string(scene) + " is not a hosted scene. Hosted:"; }
 
@@ -76,9 +76,9 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
          {"[scene] VORNAX_WINDOW_SELFTEST on the default title boot: the last frame goes to ambrel_selftest.bmp",
           not_hosted(1)},
          {kWindow, kLevelRoad}},
-        {"VORNAX_LEVEL: the level road, no scene run", {{"VORNAX_LEVEL", "1"}}, kAborted, {kLevelRoad},
+        {"VORNAX_LEVEL: the level road, no scene run", {{"VORNAX_LEVEL", "1"}}, 3, {kLevelRoad, "[level] 1 = "},
          {"[scene] presentation: ", "is not a hosted scene"}},
-        {"VORNAX_BOOT_CLASSIC: the level road", {{"VORNAX_BOOT_CLASSIC", "1"}}, kAborted, {kLevelRoad},
+        {"VORNAX_BOOT_CLASSIC: the level road", {{"VORNAX_BOOT_CLASSIC", "1"}}, 3, {kLevelRoad},
          {"is not a hosted scene"}},
         {"VORNAX_VS_MAP=6 is map 2 (6 & 3), which is not mounted", {{"VORNAX_VS_MAP", "6"}}, 2,
          {"[vs] REFUSED: VS map 3 is level -1 (overlay -1), not mounted in this build -- not booting\n"},
@@ -88,7 +88,7 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
         VornaxRun run = boot(c.env);
         EXPECT_FALSE(run.timed_out) << c.what;
         EXPECT_EQ(run.exit_code, c.exit_code) << c.what << "\n" << run.err;
-        if (c.exit_code == kAborted) EXPECT_EQ(run.signal, SIGABRT) << c.what;
+        EXPECT_EQ(run.signal, 0) << c.what;
         for (const std::string& line : c.present)
             EXPECT_NE(run.err.find(line), std::string::npos) << c.what << ": [" << line << "] missing\n" << run.err;
         for (const std::string& line : c.absent)

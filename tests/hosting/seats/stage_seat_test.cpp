@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "hosting/seats/hosted_scene_seats.h"
@@ -11,6 +12,7 @@
 #include "hosting/seats/stage_services.h"
 #include "src/framework/fbase.h"
 #include "src/framework/scene.h"
+#include "src/stage/stage.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/thread_child.h"
@@ -26,11 +28,16 @@ namespace {
 
 using namespace slot;
 
+// A Stage record on the Stage's table with its members constructed (its
+// process base is not linked: no scene tree here).
 struct StageObject {
-    alignas(8) u8 bytes[0x100] = {};
+    alignas(8) u8 bytes[sizeof(Stage)] = {};
     StageObject() {
         const u32 a = stage_table().address();
         std::memcpy(bytes, &a, 4);
+        auto* stage = reinterpret_cast<Stage*>(bytes);
+        Model::Construct(&stage->mLevelModel);
+        new (&stage->mCollision) dBgW_Kc();
     }
     fBase_c* process() { return reinterpret_cast<fBase_c*>(bytes); }
 };
@@ -38,7 +45,8 @@ struct StageObject {
 TEST(StageTable, EveryWordHoldsItsBodyOrItsNamedTrap) {
     stage_table_fill();
     const StageSeat& t = stage_table();
-    StageObject stage;
+    // The scene base's slot 1 makes it the current scene: static storage, below 4 GiB.
+    static StageObject stage;
     EXPECT_TRUE(slot_call<BeforeInitResources>(stage.process()));
     EXPECT_EQ(slot_call<Behavior>(stage.process()), 1);
     g_stage_renders = 0;
