@@ -63,11 +63,6 @@ void Stage::LoadModel() {
     }
 }
 
-int GetLevelSkyboxId() {
-    const LevelHeader* header = stage_level_header();
-    return header ? static_cast<int>((header->flags >> 4) & 0x1F) : 0;
-}
-
 void Stage::LoadSkybox() {
     const int id = GetLevelSkyboxId();
     if (id == 0) return;
@@ -86,31 +81,6 @@ void Stage::LoadSkybox() {
     Model::Construct(model);
     mSkybox = model;
     Model::LoadAndSetFile(model, files[id], 0, 2);
-}
-
-void Stage::InitFog() {
-    for (int i = 0; i < 32; ++i) {
-        mFog[0].table[i] = static_cast<u8>(4 * i);
-        mFog[1].table[i] = static_cast<u8>(40 + 2 * i);
-    }
-    mFog[0].enabled = 0;
-    mFog[1].enabled = 1;
-    mFog[1].shift = 6;
-    mFog[1].offset = 0;
-    mFog[1].colour = 0x6000;
-    // The list is the level's set-up objects' writing: it sets at most the two
-    // records, whatever count it claims.
-    const FogList& list = stage_words().fogList;
-    const int n = list.count < kFogListEntries ? list.count : kFogListEntries;
-    for (int k = 0; k < n; ++k) {
-        const FogListEntry& e = list.entries[k];
-        if (e.kind == 1) {
-            const u16 colour = static_cast<u16>((e.blue >> 3) << 10 | (e.green >> 3) << 5 | (e.red >> 3));
-            FogRecord_Set(&mFog[k], colour, e.start, e.end);
-        } else {
-            mFog[k].enabled = 0;
-        }
-    }
 }
 
 bool IsCastleIndoorLevel(int level) { return level == 2 || level == 4 || level == 5 || level == 50; }

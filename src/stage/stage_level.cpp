@@ -88,3 +88,8 @@ void* stage_area_texture_anim(u32 i) {
     const LevelArea* area = stage_level_area(i);
     return area && area->textureAnim ? const_cast<u8*>(as_bytes(area->textureAnim)) : nullptr;
 }
+
+int GetLevelSkyboxId() {
+    const LevelHeader* header = stage_level_header();
+    return header ? static_cast<int>((header->flags >> 4) & 0x1F) : 0;
+}

@@ -35,6 +35,7 @@ std::uint8_t* span() {
 
 // The fog records a boot sets, in a record of the Stage's own shape.
 alignas(16) std::uint8_t g_stage[sizeof(Stage)];
+volatile std::uint32_t g_sink;
 
 }  // namespace
 
@@ -82,8 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         for (const FogRecord& r : stage->mFog) sum += r.table[31] + r.enabled;
-        static volatile std::uint32_t sink;
-        sink = sum;
+        g_sink = sum;
     });
     stage_level_header_take(nullptr);
     return 0;
