@@ -1,0 +1,62 @@
+// The camera tests' world: a synthetic .cammod table and fixed camera data,
+// level data in low memory (camera records, paths and their points) that the
+// level's published tables point at, the Stage's globals and the Player as the
+// camera reads them (the test sets both), a followed actor, a KCL mesh
+// registered in the collision world, and a camera in low memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "src/camera/camera.h"
+#include "src/camera/camera_services.h"
+#include "src/collision/bgw.h"
+#include "src/framework/actor.h"
+#include "tests/support/kcl_builder.h"
+
+namespace cam_test {
+
+constexpr fx32 kUnit = 4096;
+
+// The 33 mode records (low memory), zero but for what a test writes.
+CameraMode* modes();
+// The fixed data the camera reads; `present` false makes camera_fixed_data null.
+CameraFixedData& fixed();
+bool& fixed_present();
+CameraMode* kept_mode();
+CameraStageView& stage();
+// With `on`, the followed actor is a player and reads as `view`.
+bool& player_view_on();
+CameraPlayerView& player_view();
+// The actor the camera takes as the local player's (low memory).
+dActor_c* owner();
+// The local player's controller record: held and pressed keys, the stick.
+void keys(u16 held, u16 pressed);
+void stick(s16 magnitude, s16 x, s16 y, u8 mode = 0);
+
+// Level data (one page, before a guard page): bytes placed one after another.
+u8* level_place(const void* bytes, size_t size);
+// Publishes records as the level's kind-4 camera table.
+void publish_records(const std::vector<CameraRecord>& records);
+// The published kind-4 table's bytes (for damage).
+u8* published_records();
+
+// A zeroed camera in low memory following owner(), in mode n with the view
+// angle's reciprocals of 90 degrees (1.0 each).
+Camera* make_camera(u32 mode = 0);
+
+// A KCL mesh from triangles, registered in the collision world; the world is
+// emptied by world_reset.
+dBgW_Kc* register_mesh(const std::vector<kcl_fixture::Tri>& tris, const kcl_fixture::Options& o);
+void world_reset();
+
+// Every table, view and record back to its start.
+void reset();
+
+struct CameraWorld : ::testing::Test {
+    void SetUp() override { reset(); }
+    void TearDown() override { world_reset(); }
+};
+
+}  // namespace cam_test
