@@ -44,8 +44,14 @@ bool g_player_on = false;
 CameraPlayerView g_player;
 
 RomdataBuild g_build;
+std::vector<std::pair<u32, u32>> g_sounds;
 
 }  // namespace
+
+// The sounds are recorded, not played.
+namespace Sound {
+void PlayOnSystemHandle(u32 kind, u32 id) { g_sounds.push_back({kind, id}); }
+}  // namespace Sound
 
 // ---- The test's data in place of the game's ----
 
@@ -78,6 +84,7 @@ CameraStageView& stage() { return g_stage; }
 bool& player_view_on() { return g_player_on; }
 CameraPlayerView& player_view() { return g_player; }
 dActor_c* owner() { return g_owner; }
+std::vector<std::pair<u32, u32>>& sounds() { return g_sounds; }
 
 void keys(u16 held, u16 pressed) {
     u8* r = PlayerTable_GameRecord(0);
@@ -119,7 +126,8 @@ Camera* make_camera(u32 mode) {
     return c;
 }
 
-dBgW_Kc* register_mesh(const std::vector<kcl_fixture::Tri>& tris, const kcl_fixture::Options& o) {
+dBgW_Kc* register_mesh(const std::vector<kcl_fixture::Tri>& tris, const kcl_fixture::Options& o,
+                       const std::vector<u32>& clps) {
     const std::vector<uint8_t> bytes = kcl_fixture::build(tris, o);
     const char* why = nullptr;
     EXPECT_TRUE(kcl_check(bytes.data(), u32(bytes.size()), &why)) << (why ? why : "");
@@ -127,7 +135,18 @@ dBgW_Kc* register_mesh(const std::vector<kcl_fixture::Tri>& tris, const kcl_fixt
     std::memcpy(block, bytes.data(), bytes.size());
     kcl_relocate(block);
     auto* m = new (low_map(sizeof(dBgW_Kc))) dBgW_Kc();
-    dBgW_Kc::SetFile(m, static_cast<const KclFile*>(block), nullptr);
+    ClpsTable* table = nullptr;
+    if (!clps.empty()) {
+        table = static_cast<ClpsTable*>(low_map(8 + 8 * clps.size()));
+        std::memcpy(table->magic, "CLPS", 4);
+        table->entrySize = 8;
+        table->entryCount = u16(clps.size());
+        for (size_t i = 0; i < clps.size(); ++i) {
+            const CLPS c{clps[i], 0xFF};
+            std::memcpy(reinterpret_cast<u8*>(table) + 8 + 8 * i, &c, sizeof c);
+        }
+    }
+    dBgW_Kc::SetFile(m, static_cast<const KclFile*>(block), table);
     dBgW::Register(m, nullptr);
     return m;
 }
@@ -157,6 +176,7 @@ void reset() {
     keys(0, 0);
     stick(0, 0, 0);
     camera_follow::notes_reset();
+    g_sounds.clear();
     world_reset();
 }
 

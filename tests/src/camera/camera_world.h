@@ -46,10 +46,17 @@ u8* published_records();
 // angle's reciprocals of 90 degrees (1.0 each).
 Camera* make_camera(u32 mode = 0);
 
-// A KCL mesh from triangles, registered in the collision world; the world is
+// A KCL mesh from triangles, registered in the collision world, with a CLPS
+// table of these low words (a triangle's attribute indexes it); the world is
 // emptied by world_reset.
-dBgW_Kc* register_mesh(const std::vector<kcl_fixture::Tri>& tris, const kcl_fixture::Options& o);
+dBgW_Kc* register_mesh(const std::vector<kcl_fixture::Tri>& tris, const kcl_fixture::Options& o,
+                       const std::vector<u32>& clps = {});
+// The CLPS low word of a floor with a camera attribute and record index.
+constexpr u32 clps_low(u32 attribute, u32 record) { return (attribute << 15) | (record << 6); }
 void world_reset();
+
+// The interface and system sounds played: (kind, id).
+std::vector<std::pair<u32, u32>>& sounds();
 
 // Every table, view and record back to its start.
 void reset();
