@@ -136,6 +136,11 @@ Camera* Camera::Create() {
 
 void* camera_create() { return Camera::Create(); }
 
+Camera* as_game_camera(void* object) {
+    if (!object || *static_cast<const u32*>(object) != camera_table().address()) return nullptr;
+    return static_cast<Camera*>(object);
+}
+
 s32 Camera::InitResources(Camera* c) {
     take_fixed_point(c);
     c->mZoomBlend = 0;

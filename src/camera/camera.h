@@ -261,6 +261,10 @@ static_assert(offsetof(Camera, mViewMatrix) == 0x50 && offsetof(Camera, mTarget)
               offsetof(Camera, mStateStep) == 0x1A6);
 #pragma GCC diagnostic pop
 
+// The object as the game camera, or null when it is not one (its table word
+// is not the camera's table).
+Camera* as_game_camera(void* object);
+
 // ---- The state table and its dispatch ----
 
 // The 19 states as the program's own data (76 words in the image): record k is

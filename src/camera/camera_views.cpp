@@ -22,7 +22,7 @@ s32* game_camera_matrix_inverse() { return &camera_global_view().inverse.m[0][0]
 const fx32* game_camera_position() { return &camera_global_view().position.x; }
 
 
-void* game_current_camera() { return level_camera(); }
+void* game_current_camera() { return as_game_camera(level_camera()); }
 void* current_camera() { return game_current_camera(); }
 void camera_player_request_set(void* camera, void* player) {
     static_cast<Camera*>(camera)->mLookAtActor = static_cast<dActor_c*>(player);

@@ -78,12 +78,12 @@ void load_entrance_objects(const ObjectTableEntry* entry, s8 area, u32 entrance)
     vs_extra_player_starts(records, entrance < entry->count ? records + 16 * entrance : nullptr);
 
     local_player_index_set(local);
-    void* camera = level_camera();
+    Camera* camera = as_game_camera(level_camera());
     auto* own = static_cast<dActor_c*>(game_player_actor(local));
-    if (camera && own) static_cast<Camera*>(camera)->mOwner = own;
+    if (camera && own) camera->mOwner = own;
     if (vs_probe())
         std::fprintf(stderr, "[vs] entrance camera: me=%d follows_local=%d\n", local,
-                     int(camera && own && static_cast<Camera*>(camera)->mOwner.get() == own));
+                     int(camera && own && camera->mOwner.get() == own));
 }
 
 LevelMapTiles level_map_tiles(u32 char_bytes) {

@@ -31,7 +31,7 @@ u8* level_page() {
     }();
     return page;
 }
-size_t g_level_used = 0;
+size_t g_level_start = 0, g_level_used = 0;
 u8* g_records = nullptr;
 
 CameraMode* const g_modes = low_zeroed<CameraMode>(kCameraModes);
@@ -70,7 +70,8 @@ bool camera_player_view(const dActor_c*, CameraPlayerView* out) {
 void* game_player_actor(int slot) { return slot == 0 ? g_owner : nullptr; }
 GameDataSpan game_data_span(const void* p) {
     const u8* b = static_cast<const u8*>(p);
-    if (b >= level_page() && b < level_page() + g_level_used) return {level_page(), level_page() + g_level_used};
+    if (b >= level_page() + g_level_start && b < level_page() + g_level_used)
+        return {level_page() + g_level_start, level_page() + g_level_used};
     return {nullptr, nullptr};
 }
 
@@ -106,6 +107,11 @@ u8* level_place(const void* bytes, size_t size) {
     return at;
 }
 
+void level_start_at(size_t offset) { g_level_start = g_level_used = offset; }
+size_t level_bytes() { return kLevelBytes; }
+u8* level_begin() { return level_page() + g_level_start; }
+size_t level_used() { return g_level_used - g_level_start; }
+
 void publish_records(const std::vector<CameraRecord>& records) {
     g_records = level_place(records.data(), records.size() * sizeof(CameraRecord));
     level_object_state().tables[4] = {g_records, u32(records.size()), 0};
@@ -113,7 +119,9 @@ void publish_records(const std::vector<CameraRecord>& records) {
 u8* published_records() { return g_records; }
 
 Camera* make_camera(u32 mode) {
-    auto* c = low_zeroed<Camera>();
+    static Camera* const storage = low_zeroed<Camera>();
+    Camera* c = storage;
+    std::memset(static_cast<void*>(c), 0, sizeof *c);
     for (int i = 0; i < 3; ++i) c->mViewMatrix.m[i][i] = kUnit;
     c->mOwner = g_owner;
     c->mMode = &g_modes[mode];
@@ -168,7 +176,7 @@ void reset() {
     g_player.groundY = static_cast<fx32>(0x80000000u);
     g_player.floorRecord = 63;
     std::memset(level_page(), 0, kLevelBytes);
-    g_level_used = 0;
+    g_level_start = g_level_used = 0;
     g_records = nullptr;
     level_objects_reset_for_tests();
     pending_level().currentLevel = 1;

@@ -37,13 +37,20 @@ void stick(s16 magnitude, s16 x, s16 y, u8 mode = 0);
 
 // Level data (one page, before a guard page): bytes placed one after another.
 u8* level_place(const void* bytes, size_t size);
+// The level data starts (and grows from) `offset` into its page; the page's
+// size, where the data begins and how many bytes it holds.
+void level_start_at(size_t offset);
+size_t level_bytes();
+u8* level_begin();
+size_t level_used();
 // Publishes records as the level's kind-4 camera table.
 void publish_records(const std::vector<CameraRecord>& records);
 // The published kind-4 table's bytes (for damage).
 u8* published_records();
 
-// A zeroed camera in low memory following owner(), in mode n with the view
-// angle's reciprocals of 90 degrees (1.0 each).
+// The test's camera in low memory, zeroed, following owner(), in mode n with
+// the view angle's reciprocals of 1.0 each (one camera: each call starts it
+// afresh).
 Camera* make_camera(u32 mode = 0);
 
 // A KCL mesh from triangles, registered in the collision world, with a CLPS
