@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "hal/boot/boot_services.h"
 #include "hal/sdat/sound.h"
 #include "hosting/image_band.h"
 #include "hosting/seats/camera_seat.h"
@@ -294,6 +295,9 @@ u32 Camera::ApplyView(Camera* c) {
 }
 
 CameraGlobalView& camera_global_view() { return vx_camera_global_view; }
+
+s32* game_camera_matrix() { return &vx_camera_global_view.matrix.m[0][0]; }
+s32* game_camera_matrix_inverse() { return &vx_camera_global_view.inverse.m[0][0]; }
 
 void SetGlobalViewMatrix(const Matrix4x3* m) {
     CameraGlobalView& g = vx_camera_global_view;

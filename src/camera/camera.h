@@ -271,6 +271,8 @@ Camera* as_game_camera(void* object);
 // camera state k.
 CameraState* camera_states();
 const CameraState* camera_state(u32 k);
+// Writes the 76 words from the state table's rows.
+void camera_state_table_fill();
 // Runs the host function of a state function's console address; an address
 // outside the table prints "  [cam] unhosted camera state fn 0x%08x (no-op)"
 // and answers 1.

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdio>
 
-#include "hosting/init/init_services.h"
 #include "src/camera/camera.h"
 #include "src/fader/fader.h"
 
@@ -135,11 +134,7 @@ u32 g_unhosted;
 
 CameraState* camera_states() { return g_states.data(); }
 const CameraState* camera_state(u32 k) { return k < kCameraStates ? &g_states[k] : nullptr; }
-u32* camera_state_table() { return &g_states[0].init; }
-
-// The cartridge's static initialiser of the camera-state table: the Init and
-// Main pairs of the 19 states, adjustment 0.
-void __sinit_02073a24() {
+void camera_state_table_fill() {
     for (const StateRow& r : kStateRows) {
         CameraState& s = g_states[r.state];
         if (r.cell == Cell::Init) {
