@@ -7,8 +7,6 @@
 // the camera's setting, byte 3 the first floor's attribute and record, then
 // the level data: the records (14 bytes each, as many as the count says
 // before the paths), the paths (6 bytes each) and the points.
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstring>
 
@@ -27,8 +25,6 @@ namespace {
 constexpr std::uint32_t kSpan = 0x4000;
 constexpr std::uint32_t kEnd = 0x02310000 + kSpan;  // the guard page starts here
 
-const std::uint8_t* g_begin = nullptr;
-const std::uint8_t* g_end = nullptr;
 CameraPlayerView g_view{};
 
 template <class T> T* low_zeroed(std::size_t n = 1) {
@@ -59,12 +55,7 @@ dActor_c* owner() {
 }
 
 std::uint8_t* span() {
-    static std::uint8_t* s = [] {
-        fuzz_console_up();
-        auto* guard = reinterpret_cast<std::uint8_t*>(std::uintptr_t{kEnd});
-        if (mprotect(guard, 0x1000, PROT_NONE) != 0) fuzz_finding("the guard page could not be set");
-        return reinterpret_cast<std::uint8_t*>(std::uintptr_t{kEnd - kSpan});
-    }();
+    static std::uint8_t* const s = fuzz_guarded_span(kEnd, kSpan);
     return s;
 }
 
@@ -72,7 +63,8 @@ std::uint8_t* span() {
 
 GameDataSpan game_data_span(const void* p) {
     const auto* b = static_cast<const std::uint8_t*>(p);
-    if (b >= g_begin && b < g_end) return {g_begin, g_end};
+    const FuzzLevelData& d = fuzz_level_data();
+    if (b >= d.begin && b < d.end) return {d.begin, d.end};
     return {nullptr, nullptr};
 }
 
@@ -113,8 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t bytes = size - 4;
     auto* at = reinterpret_cast<std::uint8_t*>(std::uintptr_t{kEnd - bytes});
     std::memcpy(at, data + 4, bytes);
-    g_begin = at;
-    g_end = at + bytes;
+    fuzz_level_data() = {at, at + bytes};
     const u8 record_count = data[0], path_count = data[1];
     fuzz_run_low([&] {
         level_objects_reset_for_tests();
@@ -122,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t records = std::size_t{record_count} * sizeof(CameraRecord);
         const std::uint8_t* paths = at + (records < bytes ? records : bytes);
         const std::size_t path_bytes = std::size_t{path_count} * 6;
-        const std::size_t left = static_cast<std::size_t>(g_end - paths);
+        const std::size_t left = static_cast<std::size_t>(at + bytes - paths);
         const std::uint8_t* points = paths + (path_bytes < left ? path_bytes : left);
         s.tables[4] = {at, record_count, 0};
         s.tables[3] = {paths, path_count, 0};

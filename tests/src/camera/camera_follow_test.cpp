@@ -21,14 +21,7 @@ std::vector<Tri> floor_at(double y, double half, u16 attribute = 0) {
     kcl_fixture::quad(&t, a, b, c, d, attribute);
     return t;
 }
-kcl_fixture::Options big_box() {
-    kcl_fixture::Options o;
-    o.origin[0] = o.origin[1] = o.origin[2] = -1024;
-    o.size_log2 = 11;
-    o.top_shift = 8;
-    o.depth = 2;
-    return o;
-}
+kcl_fixture::Options big_box() { return kcl_box(-1024, 11, 8, 2); }
 
 struct Follow : CameraWorld {
     Camera* c = nullptr;

@@ -38,14 +38,7 @@ std::vector<Tri> level() {
     return t;
 }
 
-kcl_fixture::Options box() {
-    kcl_fixture::Options o;
-    o.origin[0] = o.origin[1] = o.origin[2] = -2048;
-    o.size_log2 = 12;
-    o.top_shift = 9;
-    o.depth = 3;
-    return o;
-}
+kcl_fixture::Options box() { return kcl_box(-2048, 12, 9, 3); }
 
 // The walk: toward the wall, along it into the low room under the ceiling
 // and back, then with the back to the wall the camera is turned behind the

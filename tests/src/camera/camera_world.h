@@ -58,6 +58,16 @@ Camera* make_camera(u32 mode = 0);
 // emptied by world_reset.
 dBgW_Kc* register_mesh(const std::vector<kcl_fixture::Tri>& tris, const kcl_fixture::Options& o,
                        const std::vector<u32>& clps = {});
+// The octree of a cube from `origin` (each axis) of 2^log2 units, top cells of
+// 2^top_shift units split `depth` times.
+inline kcl_fixture::Options kcl_box(double origin, int log2, int top_shift, int depth) {
+    kcl_fixture::Options o;
+    o.origin[0] = o.origin[1] = o.origin[2] = origin;
+    o.size_log2 = log2;
+    o.top_shift = top_shift;
+    o.depth = depth;
+    return o;
+}
 // The CLPS low word of a floor with a camera attribute and record index.
 constexpr u32 clps_low(u32 attribute, u32 record) { return (attribute << 15) | (record << 6); }
 void world_reset();
