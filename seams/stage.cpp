@@ -1,7 +1,7 @@
 // Stand-ins for the parts of the Stage not built yet: its frame (its behaviour
 // never runs and it renders nothing), its per-frame counts, its level model's
-// two passes, the legacy boot's level model, the particle archive of the
-// level, the camera's position, the area switch, the stage state a script
+// two passes, what the camera reads of it, the legacy boot's level model, the
+// particle archive of the level, the area switch, the stage state a script
 // resets, the Stage's profile record in the image, and the level's stars,
 // exits and doors for the probes.
 
@@ -30,8 +30,6 @@ WEAK bool legacy_level_model_load(int* scale_shift, unsigned* handle) {
 WEAK u32 stage_render_count(void*) { return 0; }
 WEAK void legacy_level_model_draw() {}
 
-// No camera; nothing is bound to it.
-WEAK const fx32* game_camera_position() { return nullptr; }
 
 // The Stage's frame and its level model's passes do nothing.
 WEAK s32 Stage_Frame(Stage*) { return 1; }
@@ -48,6 +46,8 @@ WEAK const u8* particle_archive_image(u32* size) {
     *size = 0;
     return nullptr;
 }
+// No entry event, dialog or pause; no event flags; a plain level header.
+WEAK CameraStageView camera_stage_view() { return {}; }
 
 // No area switch.
 WEAK void SetCurrentArea(s8) {}

@@ -2,7 +2,10 @@
 // a child in a folder of its own): each switch picks its road, told apart by
 // the lines that road prints. No scene class and no Stage is hosted in this
 // build, so a scene road ends at the scene boot's list of hosted scenes (code
-// 3) and the level road at the level boot, which finds no Stage and aborts.
+// 3) and the level road where start-up finds no Stage (code 2). A level the user
+// names that this build does not host, and the legacy boot that cannot make its
+// player, end with a line naming the switch and code 2; none of these ends is
+// an abort, and none leaves a crash or exit report.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -80,6 +83,26 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
          {"[scene] presentation: ", "is not a hosted scene"}},
         {"VORNAX_BOOT_CLASSIC: the level road", {{"VORNAX_BOOT_CLASSIC", "1"}}, 3, {kLevelRoad},
          {"is not a hosted scene"}},
+        {"VORNAX_BOOT_NOSPAWN: the level road without spawn, whose stand-alone player cannot be made",
+         {{"VORNAX_LEVEL", "1"}, {"VORNAX_BOOT_NOSPAWN", "1"}}, 2,
+         {"[level] 1 = ", "[boot] VORNAX_LEGACY_BOOT: the stand-alone player could not be made"},
+         {"is not a hosted scene", kLevelRoad}},
+        {"VORNAX_LEVEL=99: a level this build does not host", {{"VORNAX_LEVEL", "99"}}, 2,
+         {"[boot] VORNAX_LEVEL=99: level 99 is not a hosted level. Hosted: 1 (", " -- not booting\n"},
+         {kLevelRoad, "FATAL"}},
+        {"VORNAX_LEVEL=41: the one level with no overlay row", {{"VORNAX_LEVEL", "41"}}, 2,
+         {"[boot] VORNAX_LEVEL=41: level 41 is not a hosted level. Hosted:"}, {kLevelRoad, "FATAL"}},
+        {"VORNAX_LEVEL=abc: not a number (never the test map, level 0)", {{"VORNAX_LEVEL", "abc"}}, 2,
+         {"[boot] VORNAX_LEVEL=\"abc\" is not a level number. Hosted:"}, {kLevelRoad, "FATAL"}},
+        {"VORNAX_LEVEL empty", {{"VORNAX_LEVEL", ""}}, 2, {"[boot] VORNAX_LEVEL=\"\" is not a level number."},
+         {kLevelRoad, "FATAL"}},
+        {"VORNAX_LEVEL=3x: a number with more after it", {{"VORNAX_LEVEL", "3x"}}, 2,
+         {"[boot] VORNAX_LEVEL=\"3x\" is not a level number."}, {kLevelRoad, "FATAL"}},
+        {"VORNAX_LEGACY_BOOT with a level: its player cannot be made",
+         {{"VORNAX_LEGACY_BOOT", "1"}, {"VORNAX_LEVEL", "1"}}, 2,
+         {"[boot] VORNAX_LEGACY_BOOT: the stand-alone player could not be made, or its resources did not "
+          "initialise -- not booting\n"},
+         {kLevelRoad, "FATAL", "is not a level number"}},
         {"VORNAX_VS_MAP=6 is map 2 (6 & 3), which is not mounted", {{"VORNAX_VS_MAP", "6"}}, 2,
          {"[vs] REFUSED: VS map 3 is level -1 (overlay -1), not mounted in this build -- not booting\n"},
          {"is not a hosted scene", kLevelRoad}},
@@ -89,6 +112,11 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
         EXPECT_FALSE(run.timed_out) << c.what;
         EXPECT_EQ(run.exit_code, c.exit_code) << c.what << "\n" << run.err;
         EXPECT_EQ(run.signal, 0) << c.what;
+        // A refusal the program told is no crash: no report beside it.
+        for (const std::string& file : run.files)
+            EXPECT_TRUE(file.rfind("crash", 0) != 0 && file.rfind("exit.txt", 0) != 0 &&
+                        file.rfind("vornax-crashes/", 0) != 0)
+                << c.what << ": " << file;
         for (const std::string& line : c.present)
             EXPECT_NE(run.err.find(line), std::string::npos) << c.what << ": [" << line << "] missing\n" << run.err;
         for (const std::string& line : c.absent)
