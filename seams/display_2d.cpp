@@ -118,3 +118,6 @@ WEAK DisplayRegisterShadows display_register_shadows(int) { return {}; }
 
 // The HUD's background graphics of a level: nothing loads.
 WEAK void LoadHudBgGraphics() {}
+// The HUD's level stopwatch never runs.
+WEAK bool level_stopwatch_running() { return false; }
+WEAK u16 level_stopwatch_stop() { return 0; }

@@ -236,3 +236,7 @@ WEAK const u16* game_skybox_file_table(u32* count) {
 }
 WEAK const u8* game_vs_star_layout_table() { return nullptr; }
 WEAK const u32* game_reset_block() { return nullptr; }
+// No key maps, d-pad angles or Stage sprites in the image.
+WEAK const u16* game_control_key_maps() { return nullptr; }
+WEAK const u16* game_dpad_angle_table() { return nullptr; }
+WEAK const void* game_stage_sprite(StageSprite, u32) { return nullptr; }

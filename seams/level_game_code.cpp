@@ -6,6 +6,7 @@
 #include "hal/level/level_services.h"
 #include "hal/level/title_probes.h"
 #include "seams/weak.h"
+#include "src/stage/stage_services.h"
 
 WEAK u32* defeated_object_table() {
     static u32 table[48];
@@ -32,6 +33,8 @@ WEAK const u8* game_debug_level_rows() { return nullptr; }
 WEAK int game_level_overlay_number_entry(int) { return -1; }
 WEAK void LoadLanguageArchives() {}
 WEAK void GX_Enable3D() {}
+// The 3D engine's enabled byte stays 0.
+WEAK u8 gx_3d_enabled() { return 0; }
 WEAK bool message_bank_loaded() { return true; }
 WEAK bool message_bank_load() { return true; }
 WEAK SharedFilePtr* shared_model_table() { return nullptr; }

@@ -30,7 +30,6 @@ u16 g_key_history_latest;
 WEAK void scene_frame_flag_clear(void*) {}
 WEAK void* game_current_graphics_block() { return nullptr; }
 
-WEAK void gx_reset_arm() {}
 WEAK s32 game_blink_clock() { return 0; }
 
 WEAK void func_02023498() {}

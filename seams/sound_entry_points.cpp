@@ -17,8 +17,9 @@ WEAK bool player_music_flag(void*) { return false; }
 WEAK void* sound_tick_alarm_record() { return nullptr; }
 WEAK TickRecord* sound_tick_alarm_start() { return nullptr; }
 
-// The sound library's player settings and sequence groups: nothing changes.
+// The sound library's player settings: nothing changes; no sound capture runs.
 namespace Sound {
 WEAK void SetPlayerSetting(u32, u32) {}
-WEAK void PauseSequenceGroup(u32) {}
 }  // namespace Sound
+WEAK bool sound_capture_active() { return false; }
+WEAK void sound_capture_stop() {}

@@ -1,9 +1,7 @@
-// Stand-ins for the parts of the Stage not built yet: its frame (its behaviour
-// never runs and it renders nothing), its per-frame counts, its level model's
-// two passes, what the camera reads of it, the legacy boot's level model, the
-// particle archive of the level, the area switch, the stage state a script
-// resets, the Stage's profile record in the image, and the level's stars,
-// exits and doors for the probes.
+// Stand-ins for what the Stage's neighbours have not built yet: the legacy
+// boot's level model, the particle archive of the level, the area switch, the
+// stage state a script resets, the Stage's profile record in the image, and
+// the level's stars, exits and doors for the probes.
 
 #include <cstdio>
 
@@ -19,23 +17,14 @@
 #include "seams/weak.h"
 #include "src/game_services.h"
 
-WEAK u32 stage_behavior_run_count(void*) { return 0; }
-
 WEAK bool legacy_level_model_load(int* scale_shift, unsigned* handle) {
     *scale_shift = 0;
     *handle = 0x797;
     return false;
 }
 
-WEAK u32 stage_render_count(void*) { return 0; }
 WEAK void legacy_level_model_draw() {}
 
-
-// The Stage's frame and its level model's passes do nothing.
-WEAK s32 Stage_Frame(Stage*) { return 1; }
-WEAK s32 Stage_Render(Stage*) { return 1; }
-WEAK void Stage_RenderLevelOpaque(Stage*) {}
-WEAK void Stage_RenderLevelTranslucent(Stage*) {}
 WEAK SpawnInfo* stage_spawn_record() { return nullptr; }
 
 // No Stage state to put back after a script.
@@ -46,8 +35,6 @@ WEAK const u8* particle_archive_image(u32* size) {
     *size = 0;
     return nullptr;
 }
-// No entry event, dialog or pause; no event flags; a plain level header.
-WEAK CameraStageView camera_stage_view() { return {}; }
 
 // No area switch.
 WEAK void SetCurrentArea(s8) {}

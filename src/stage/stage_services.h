@@ -40,6 +40,17 @@ const u16* game_skybox_file_table(u32* count);
 // models (hal/level/level_services.h).
 // The six-row table of 12-byte versus star layouts; null without game data.
 const u8* game_vs_star_layout_table();
+// The controller update's key maps (three control modes of 16 logical words,
+// indexed by raw key bit) and the d-pad angle table (16 angles by the four
+// direction bits); null without game data.
+const u16* game_control_key_maps();
+const u16* game_dpad_angle_table();
+// The sprite definitions the Stage's draw uses (null when the image holds
+// none): the versus countdown's banner and start sprite by language, its count
+// by step, the match state's sprite by state, the coin, the multiplication
+// sign, and the number font's digits.
+enum class StageSprite { CountdownBanner, CountdownCount, CountdownStart, MatchState, Coin, Times, Digit };
+const void* game_stage_sprite(StageSprite which, u32 index);
 // The game's wipe/reset block (its word 0 is the address of a table whose
 // first entry answers whether the frame resets), null when the image has none.
 const u32* game_reset_block();
@@ -75,18 +86,13 @@ void MsgWindow_Step();
 
 // ---- Frame services of the game not built yet ----
 
-// The entry-event script's step, the touch camera buttons (the host's input
-// step owns them) and the players' input step of the frame.
+// The entry-event script's step; the touch camera buttons and whether player
+// n's touch lies on a camera button.
 void EventScript_Step();
 void touch_camera_buttons();
-void players_input_step();
-// The versus HUD pieces of the Stage's draw and the bottom screen's mode.
-void stage_vs_countdown_sprites(int step, int frames);
-void stage_vs_state_sprite(u32 state);
+u8 player_camera_touch(int player);
+// The bottom screen's layer configuration for the current game mode.
 void UpdateBottomScreenMode();
-// The coin, the multiplication sign and a number on engine A.
-void stage_coin_sprites(int y);
-void DrawNumber(u32 value, s32 x, s32 y, bool engine_b, u32 palette);
 // The level stopwatch: running, stop, its value.
 bool level_stopwatch_running();
 u16 level_stopwatch_stop();
@@ -106,13 +112,21 @@ void dCapIcon_c_Unlink(CapIcon* icon);
 bool cap_icon_actor_gone(const CapIcon* icon);
 bool cap_icon_on_minimap(const CapIcon* icon);
 
+// ---- The camera, the level's objects and the 3D engine ----
+
+// Whether the game camera's fog-zone flag (bit 0 of its flag word) is set.
+bool camera_fog_zone();
+// The fog record of level 5's special fog object when the current area is its
+// own, null otherwise.
+const struct FogRecord* level_special_fog_record(s8 current_area);
+// The 3D engine's enabled byte (1 after GX::Enable3D).
+u8 gx_3d_enabled();
+
 // ---- Sound, comms and 2D ----
 
 namespace Sound {
 // One of the sound library's player settings.
 void SetPlayerSetting(u32 player, u32 value);
-// Pauses a music sequence group.
-void PauseSequenceGroup(u32 group);
 }  // namespace Sound
 // The comms block's first word (the shared seed of a multiplayer game), its
 // status halfword and its ready byte.

@@ -105,7 +105,9 @@ struct StageWords {
     FogList fogList;
     PlayerInputCopy inputCopies[4];
     u8 flightFormMask;   // flag byte 16 of the flag-byte table: players with the flight form
-    u8 pad1[3];
+    u8 newCoinRecord;    // the star-save dialog's coin count set a new record
+    u8 touchControl;     // while set, a touch always drives the stick
+    u8 hostInput;        // set while the host writes the logical button words itself
 };
 static_assert(sizeof(StageWords) <= 1024);
 
