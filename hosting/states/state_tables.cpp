@@ -49,7 +49,10 @@ bool g_overlays_done;
 
 void mount(K kind, StateInitAdjustment adjustment) {
     const StateMountTable* t = state_mount_table(kind);
-    if (!t) return;
+    if (!t) {
+        mount_rows_missing_note();
+        return;
+    }
     const StateMountKindInfo& info = state_mount_kind_info(kind);
     switch (info.form) {
     case F::initialised:
@@ -89,6 +92,15 @@ void check_and_relink(int module) {
 }  // namespace
 
 const StateMountKindInfo& state_mount_kind_info(StateMountKind kind) { return g_kinds[static_cast<int>(kind)]; }
+
+void mount_rows_missing_note() {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    std::fprintf(stderr,
+                 "[mount] this build's tables carry no state-table mount rows and no contested cross words: no state "
+                 "table or cross word was checked against the cartridge, and none was seated\n");
+}
 
 void state_kind_mount(StateMountKind kind) { mount(kind, StateInitAdjustment::store_zero); }
 
