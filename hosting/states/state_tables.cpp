@@ -77,18 +77,6 @@ void mount_once(K kind) {
     state_kind_mount(kind);
 }
 
-// The overlay's layout check (its "PACK BROKEN" lines, then on) and its relink.
-void check_and_relink(int module) {
-    const ModuleDataSet set = module_data();
-    for (u32 i = 0; i < set.count; ++i) {
-        const ModuleData& m = set.modules[i];
-        if (m.module != module) continue;
-        if (m.check) m.check();
-        if (m.relink) m.relink();
-        return;
-    }
-}
-
 }  // namespace
 
 const StateMountKindInfo& state_mount_kind_info(StateMountKind kind) { return g_kinds[static_cast<int>(kind)]; }
@@ -107,7 +95,7 @@ void state_kind_mount(StateMountKind kind) { mount(kind, StateInitAdjustment::st
 void bird_state_mount() {
     if (g_bird_done) return;
     g_bird_done = true;
-    check_and_relink(9);
+    module_check_and_relink(9);
     bird_overlay_static_init();
     mount(K::Bird, StateInitAdjustment::keep_checked);
 }
@@ -128,7 +116,7 @@ void actor_overlays_mount() {
     g_overlays_done = true;
     actor_egg_record_check();
     for (int module : actor_overlay_order) {
-        check_and_relink(module);
+        module_check_and_relink(module);
         // This overlay's state mounts, in the order of the kinds.
         for (int k = static_cast<int>(K::CirropBro); k < state_mount_kind_count; ++k) {
             const StateMountKindInfo& info = g_kinds[k];
