@@ -16,12 +16,6 @@
 
 namespace {
 
-u32 host(const void* p) { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(p)); }
-u32 word_at(const u8* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 void put_pair(u8* at, u32 function, s32 adjustment) {
     std::memcpy(at, &function, 4);
     std::memcpy(at + 4, &adjustment, 4);
