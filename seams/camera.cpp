@@ -16,12 +16,15 @@
 #include "seams/weak.h"
 #include "src/g3d/g3.h"
 #include "src/game_services.h"
+#include "src/player/player_services.h"
 
 namespace {
 u16 g_camera_angle;
 }  // namespace
 
 WEAK void* game_current_camera() { return nullptr; }
+// There is no camera to follow the player.
+WEAK void camera_follow_player(void*) {}
 WEAK void game_camera_angle_set(u16 angle) { g_camera_angle = angle; }
 WEAK u16 game_camera_angle() { return g_camera_angle; }
 WEAK CameraReport camera_report(void*) { return {}; }
