@@ -240,7 +240,41 @@ struct Player : dActor_c {
     // Advances the body animation of the current character.
     static void AdvanceAnim(Player* player);
 
-    // ---- Helpers of the action states (their own sections below) ----
+    // Sets, or with a null file clears, the body animation override of body
+    // node 8 (the held object's pose).
+    static void SetHoldPoseOverride(Player* player, void* file, fx32 frame);
+
+    // ---- Helpers of the action states (one section per group below) ----
+
+    // Hints, entrances and events.
+    static s32 UpdateHint(Player* player);
+    static void CheckWarp(Player* player);
+    // Forms and songs.
+    static void EndMouthPower(Player* player);
+    static void EndFlightForm(Player* player);
+    static void EndTextureForm(Player* player);
+    static void EndExtraBodyForm(Player* player);
+    static void EndGiantForm(Player* player);
+    static void StartSpawnCharacterChange(Player* player);
+    static void UpdateCharacterChange(Player* player);
+    // Dinnet's mouth.
+    static s32 CheckMouthContents(Player* player);
+    static void UpdateSwallow(Player* player);
+    static void UpdateDinnetTrail(Player* player);
+    // Looking.
+    static void UpdateLookToggle(Player* player);
+    // Movement, floors, walls and water.
+    static void UpdatePosition(Player* player);
+    static void UpdateBgResponse(Player* player);
+    static void SetFloorKind(Player* player, u8 kind);
+    static void KeepRipple(Player* player, fx32 speed);
+    // Models and animation.
+    static void UpdateScaleBounce(Player* player);
+    static void PlaceModels(Player* player);
+    static void AdjustBodyNodes(Player* player);
+    static void PoseDinnetHead(Player* player);
+    // Entrances: picks the entrance of the entry kind and enters ST_ENTRANCE.
+    static void StartEntrance(Player* player, u8 entry_kind);
 };
 
 #pragma GCC diagnostic push
@@ -252,6 +286,7 @@ static_assert(offsetof(Player, mWallCheck) % 4 == 0 && offsetof(Player, mHoldMat
 #pragma GCC diagnostic pop
 static_assert(sizeof(Player) <= kPlayerBlockBytes, "the Player fits the host's 2048-byte block");
 static_assert(alignof(Player) == 4);
+static_assert(sizeof(ShadowModel) >= 7 * 4, "the staff roll clears three shadow words from the fifth");
 
 // ---- The state objects ----
 
@@ -259,6 +294,18 @@ static_assert(alignof(Player) == 4);
 PlayerState* player_state_object_by_index(u32 index);
 // The number of a state object, 0xFFFF for none of the 78 (also for null).
 u16 player_state_index_of(const PlayerState* state);
+
+// Health: one 8.8 word per player number (256 one unit). Adds to it, clamped
+// to 0..2176; answers the new word (0 when it went below 0, the sum before the
+// cut when it was cut to 2176).
+inline constexpr s32 kPlayerFullHealth = 2176;
+s32 Player_AddHealth(int player_no, s32 amount);
+
+// The held actor's step of the frame (carrying, contact with other players).
+void Player_UpdateHeldObject(Player* player);
+// The capless test of the current level and mode: the cap variant the drawing
+// uses.
+u8 cshim_Player_LevelModeGate(Player* player);
 
 // C entries for the game's C code and other actors.
 s32 cshim_Player_ChangeState(Player* player, PlayerState* state);

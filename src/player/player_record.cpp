@@ -1,5 +1,4 @@
 // The Player's construction, destruction and body animation step.
-#include "hal/boot/small_game_routines_services.h"
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
 #include "src/player/player.h"
@@ -32,8 +31,6 @@ Player::~Player() {
 void Player::AdvanceAnim(Player* p) {
     if (ModelAnim* body = p->mBodyModels[CharacterColumn(CurrentCharacter(p))]) Animation::Advance(&body->anim);
 }
-
-void player_advance_anim(void* player) { Player::AdvanceAnim(static_cast<Player*>(player)); }
 
 // The C entries of the Player's table.
 void cshim_Player_Dtor(Player* player) { player->~Player(); }

@@ -6,16 +6,11 @@
 #include <cstdlib>
 
 #include "host/settings/settings.h"
-#include "src/player/player_hook_state.h"
 #include "src/player/player_services.h"
 
 namespace {
 
 constexpr int kTraceRemembered = 64;
-constexpr u32 kJumpInit = 0x020e22c0;      // ST_JUMP's Init
-constexpr u32 kLongJumpInit = 0x020e127c;  // ST_LONG_JUMP's Init
-
-u32 g_unhosted;
 
 // VORNAX_TRACE_STATE: unset 0; a value whose number is 0, or no number, 1;
 // else the number.
@@ -29,14 +24,6 @@ int trace_level() {
         return n > 1000 ? 1000 : static_cast<int>(n);
     }();
     return level;
-}
-
-bool gameplay_probe() {
-    static const bool on = [] {
-        const char* v = std::getenv("VORNAX_GAMEPLAY_PROBE");
-        return v && v[0] && v[0] != '0';
-    }();
-    return on;
 }
 
 bool is_entry_substep(u32 address) {
@@ -82,7 +69,7 @@ void trace(Player* p, u32 address, int level) {
 
 }  // namespace
 
-u32 unhosted_slot_calls() { return g_unhosted; }
+u32 g_player_unhosted_calls;
 
 bool player_owner_sync_animates(Player* p, StateEntry* entry) {
     if (settings_owner_sync() == 0) return false;
@@ -96,24 +83,7 @@ bool player_owner_sync_animates(Player* p, StateEntry* entry) {
 s32 player_state_dispatch(Player* p, u32 address) {
     if (const int level = trace_level()) trace(p, address, level);
     if (PlayerStateBody* body = player_state_body(address)) return body(p);
-    ++g_unhosted;
+    ++g_player_unhosted_calls;
     std::fprintf(stderr, "  [state] unhosted state fn 0x%08x (no-op)\n", address);
     return 1;
-}
-
-s32 player_action_dispatch(void* player, u32 address) {
-    Player* p = static_cast<Player*>(player);
-    const float launch = p->horzSpeed / 4096.0f;
-    const s32 r = player_state_dispatch(p, address);
-    if (player_hooks_held_off()) return r;
-    PlayerHookState record;
-    player_hook_state_fill(&record, p);
-    record.action = address;
-    record.launch_speed = launch;
-    if (!mods_call_hooks(kHookState, &record)) return r;
-    player_hook_state_apply(p, record);
-    if (gameplay_probe() && (address == kJumpInit || address == kLongJumpInit))
-        std::fprintf(stderr, "[zumel-mod] launch action=%08x vertical=%d horizontal=%d stage=%d\n", address,
-                     p->velocity.y, p->horzSpeed, int(p->mJumpStage));
-    return r;
 }

@@ -25,8 +25,10 @@ s32 player_action_dispatch(void* player, u32 address);
 // Runs the host body of a cartridge address: its result, 1 for an address
 // without a host body (counted and reported).
 s32 player_state_dispatch(Player* player, u32 address);
-// The calls that reached an address without a host body.
+// The calls that reached an address without a host body (the frame overlay
+// shows them beside the local player's state cell).
 u32 unhosted_slot_calls();
+extern u32 g_player_unhosted_calls;
 
 // A player owned by another peer under owner sync, whose current state's Main
 // cell holds `entry`: its body animation advances and true comes back (the
