@@ -210,8 +210,7 @@ s32 painting_render(void* self) {
     u32 count = 0;
     const u64 sum = frame_first_textured_texels(first, &texels, &count) ? painting_texel_sum(texels, count) : 0;
     std::fprintf(stderr,
-                 "[painttex] render %d obj=%p: %u tris screen x[%.0f..%.0f] y[%.0f..%.0f] alpha %u..%u textured %d "
-                 "teximage=%08x tex=%dx%d texelsum=%016llx\n",
+                 "[painttex] render %d obj=%p: %u tris screen x[%.0f..%.0f] y[%.0f..%.0f] alpha %u..%u textured %d teximage=%08x tex=%dx%d texelsum=%016llx\n",
                  n, self, t.count, t.x_min, t.x_max, t.y_min, t.y_max, t.alpha_min, t.alpha_max, t.textured,
                  t.teximage, t.tex_w, t.tex_h, static_cast<unsigned long long>(sum));
     return r;

@@ -233,9 +233,7 @@ void fader_seat() {
     g_zero_words = zero;
     if (zero != 0)
         std::fprintf(stderr,
-                     "  [eb2c] FADER VTABLE SEAT INCOMPLETE: %d of the 34 words of data_0208ea6c, data_0208eb2c and "
-                     "data_0208eacc are still zero after the seat, so a dispatch through one of them is a call to "
-                     "address 0\n",
+                     "  [eb2c] FADER VTABLE SEAT INCOMPLETE: %d of the 34 words of data_0208ea6c, data_0208eb2c and data_0208eacc are still zero after the seat, so a dispatch through one of them is a call to address 0\n",
                      zero);
 }
 
@@ -266,15 +264,13 @@ int fader_dummy_selftest() {
                         (between != 0) == (want_between != 0);
         if (!ok) ++failed;
         std::fprintf(stdout,
-                     "  [ea6c] selftest currInterp 0x%04x: +0x14 %d(want %d)  +0x18 %d(want %d)  +0x1c %d(want %d)  "
-                     "speed %s  %s\n",
+                     "  [ea6c] selftest currInterp 0x%04x: +0x14 %d(want %d)  +0x18 %d(want %d)  +0x1c %d(want %d)  speed %s  %s\n",
                      static_cast<unsigned>(value), int(start), int(want_start), int(end), int(want_end), int(between),
                      int(want_between), intact ? "intact" : "CLOBBERED (+0x10 ran: the skew is live)", ok ? "OK" : "FAIL");
     }
     g_selftest_running = false;
     std::fprintf(stdout,
-                 "  [ea6c] selftest: %d of 3 cases FAILED -- IsBetweenStartAndEnd %s the real predicates through +0x14 "
-                 "and +0x18\n",
+                 "  [ea6c] selftest: %d of 3 cases FAILED -- IsBetweenStartAndEnd %s the real predicates through +0x14 and +0x18\n",
                  failed, failed == 0 ? "reaches" : "does NOT reach");
     std::fflush(stdout);
     return failed;

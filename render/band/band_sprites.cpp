@@ -203,8 +203,7 @@ void gappeek_draw_engine(BandCell* buffer, int rows, const BandEngine& engine, c
                 if (top + j >= 0 && top + j < rows) ++reach;
             if (reach > 0)
                 std::fprintf(stderr,
-                             "[%s] %s oam%3d a0=%04x a1=%04x a2=%04x %dx%d%s at (%d,%d): box reaches %d row(s), %d "
-                             "pixel(s) drawn%s\n",
+                             "[%s] %s oam%3d a0=%04x a1=%04x a2=%04x %dx%d%s at (%d,%d): box reaches %d row(s), %d pixel(s) drawn%s\n",
                              "gappeek", name, i, a0, a1, a2, s.width, s.height,
                              s.double_size ? " dbl" : s.affine ? " aff" : "", s.x, s.y, reach, drawn, "");
         }

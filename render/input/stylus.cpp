@@ -227,8 +227,7 @@ const TouchProbeEntry* touch_probe_entry_at(int frame) {
 }
 
 void touch_probe_census() {
-    std::printf("[touch] probe census: %d script entr(ies), %u poll(s), %u poked frame(s), %u press edge(s), %u "
-                "release(s), last QV (%d,%d)\n",
+    std::printf("[touch] probe census: %d script entr(ies), %u poll(s), %u poked frame(s), %u press edge(s), %u release(s), last QV (%d,%d)\n",
                 g.probe_count < 0 ? 0 : g.probe_count, g.polls, g.poked, g.presses, g.releases, g.last_x, g.last_y);
     std::fflush(stdout);
 }
@@ -291,8 +290,7 @@ void stylus_touch_frame() {
     } else if (pen && from_mouse && m.point) {
         if (!m.on_surface && !g.left_surface) {
             std::snprintf(line, sizeof line,
-                          "[touch] f%d drag LEFT the stylus surface at client(%d,%d), holding at QV (%u,%u) until "
-                          "the button comes up\n",
+                          "[touch] f%d drag LEFT the stylus surface at client(%d,%d), holding at QV (%u,%u) until the button comes up\n",
                           frame, m.cx, m.cy, static_cast<unsigned>(x), static_cast<unsigned>(y));
             log_line(line);
             g.left_surface = true;
@@ -306,8 +304,7 @@ void stylus_touch_frame() {
     if (!pen && previous) {
         std::snprintf(line, sizeof line, "[touch] f%d release after %d frame(s), last QV (%u,%u)%s\n", frame,
                       frame - g.press_frame, static_cast<unsigned>(g.last_x), static_cast<unsigned>(g.last_y),
-                      g.left_surface ? ". The button came up OFF the stylus surface, which is where the release edge "
-                                       "belongs."
+                      g.left_surface ? ". The button came up OFF the stylus surface, which is where the release edge belongs."
                                      : "");
         log_line(line);
         ++g.releases;
@@ -331,9 +328,7 @@ void stylus_touch_frame() {
     if (!m.button) g.refusal_reported = false;
     if (entry) {
         std::snprintf(line, sizeof line,
-                      "[touch] f%d poke=%s(%u,%u,%u) pre={de8=%u de9=%u dea=%u deb=%u} post={de8=%u de9=%u dea=%u "
-                      "deb=%u} d=(%d,%d,%d) block=%02x%02x%02x%02x %02x%02x%02x%02x %02x%02x%02x%02x "
-                      "%02x%02x%02x%02x\n",
+                      "[touch] f%d poke=%s(%u,%u,%u) pre={de8=%u de9=%u dea=%u deb=%u} post={de8=%u de9=%u dea=%u deb=%u} d=(%d,%d,%d) block=%02x%02x%02x%02x %02x%02x%02x%02x %02x%02x%02x%02x %02x%02x%02x%02x\n",
                       frame, entry->press ? "yes" : "no", pen ? 1u : 0u, static_cast<unsigned>(x),
                       static_cast<unsigned>(y), pre[0], pre[1], pre[2], pre[3], block[0], block[1], block[2], block[3],
                       1, 2, 3, block[0], block[1], block[2], block[3], block[4], block[5], block[6], block[7],

@@ -98,8 +98,7 @@ bool clear_lettering_lift(int* text_from, int* text_to, int* coin_from, int* coi
         if (!s.lift_warned) {
             s.lift_warned = true;
             std::fprintf(stderr,
-                         "[compose] LIFT WITHOUT DRAW: the level-clear lettering was lifted out of a frame swap_present "
-                         "never reached; swap_now is missing a term the draw depends on\n");
+                         "[compose] LIFT WITHOUT DRAW: the level-clear lettering was lifted out of a frame swap_present never reached; swap_now is missing a term the draw depends on\n");
             std::fflush(stderr);
         }
         s.lift_pending = false;

@@ -391,8 +391,7 @@ void audio_push() {
         g.slow_ms = switch_number("VORNAX_SND_SLOW_MS", 0);
         if (g.boot_trace)
             std::fprintf(g.boot_trace,
-                         "# n = push, t = ms since the first push, rend = frames rendered this push, cum = frames since "
-                         "boot, tick = 192 Hz frames that total implies, w = blocks written (header@first frame)\n");
+                         "# n = push, t = ms since the first push, rend = frames rendered this push, cum = frames since boot, tick = 192 Hz frames that total implies, w = blocks written (header@first frame)\n");
         g.rate = kMixerRate;
         audio_open_device();
     }
