@@ -164,14 +164,14 @@ void particle_seat_check_words(const u32* const tables[13], const u32* billboard
         const u32 address = 0x0208F3A4u + 16 * i;
         for (int w = 0; w < 2; ++w) {
             const u32 word = tables[i][w];
-            if (word == 0) fatal("particle vtable %08x slot %d is null -- nothing seated it", address, w);
+            if (word == 0) fatal("FATAL: particle vtable %08x slot %d is null -- nothing seated it\n", address, w);
             if (!seat_word_is_host_entry(word))
-                fatal("particle vtable %08x slot %d holds a QV address %08x, not a host pointer", address, w, word);
+                fatal("FATAL: particle vtable %08x slot %d holds a QV address %08x, not a host pointer\n", address, w, word);
         }
     }
     for (u32 w = 2; w <= 5; ++w)
         if (!seat_word_is_host_entry(billboard[w]))
-            fatal("billboard dispatch word %08x holds %08x, not a host pointer", billboard_address + 4 * w, billboard[w]);
+            fatal("FATAL: billboard dispatch word %08x holds %08x, not a host pointer\n", billboard_address + 4 * w, billboard[w]);
 }
 
 void particle_seat_check() {
