@@ -34,6 +34,7 @@ struct Stylus {
     int inject_x = 0, inject_y = 0, inject_frames = 0;
     int sample_slot = 0;
     unsigned long direct_samples = 0;
+    bool camera_announced = false;  // the camera buttons' first-call line
 };
 
 Stylus g;
@@ -340,6 +341,38 @@ void stylus_touch_frame() {
         g.last_x = x;
         g.last_y = y;
     }
+}
+
+void camera_buttons_frame() {
+    constexpr u16 kCameraBits = 0x0300;  // L and R
+    constexpr u32 kCameraFlagsOffset = 0x154;
+    constexpr u32 kCameraLive = 0x1000;
+    touch_camera_buttons();
+    const u8* record = PadState_InputRecords();
+    u16 held = 0, pressed = 0;
+    if (record) {
+        std::memcpy(&held, record + 4, 2);
+        std::memcpy(&pressed, record + 6, 2);
+    }
+    held &= kCameraBits;
+    pressed &= kCameraBits;
+    game_keys_current(0) |= held;
+    game_keys_pressed(0) |= pressed;
+    void* camera = game_current_camera();
+    u32 flags = 0;
+    if (camera) std::memcpy(&flags, static_cast<const u8*>(camera) + kCameraFlagsOffset, 4);
+    if (!g.camera_announced) {
+        g.camera_announced = true;
+        std::printf("[sub] camera buttons: Camera %p, +0x154 = %08x, live %s\n", camera, flags,
+                    (flags & kCameraLive) ? "yes" : "NO");
+        std::fflush(stdout);
+    }
+    // The stylus step of this frame has already counted its frame.
+    probe_read();
+    const int frame = g.frame > 0 ? g.frame - 1 : 0;
+    if (touch_probe_entry_at(frame))
+        std::fprintf(stderr, "[touch] f%d cam: Ctrl+4 held=%04x Ctrl+6 pressed=%04x  f49c=%04x f49e=%04x  gate(+0x154)=%08x\n",
+                     frame, held, pressed, game_keys_current(0), game_keys_pressed(0), flags);
 }
 
 void stylus_reset_for_test() {
