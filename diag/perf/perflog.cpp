@@ -357,6 +357,14 @@ void playlog_query_hardware(PerflogHardware& hw) {
         std::fclose(f);
     }
     utsname u{};
-    if (uname(&u) == 0) std::snprintf(hw.os_version, sizeof hw.os_version, "%.30s %.60s", u.sysname, u.release);
+    if (uname(&u) == 0) {
+        // The kernel's version as major.minor.build, as the log's readers expect
+        // of a system version; the whole release text when it has no such form.
+        unsigned long major = 0, minor = 0, build = 0;
+        if (std::sscanf(u.release, "%lu.%lu.%lu", &major, &minor, &build) == 3)
+            std::snprintf(hw.os_version, sizeof hw.os_version, "%lu.%lu.%lu", major, minor, build);
+        else
+            std::snprintf(hw.os_version, sizeof hw.os_version, "%.30s %.60s", u.sysname, u.release);
+    }
     hw.query_ms = now_ms() - start;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,9 @@ TEST(Perflog, ARunLeavesHeaderBootSamplesAndTheCap) {
         << lines[0];
     EXPECT_NE(lines[0].find(",\"windowW\":1368,\"windowH\":768,\"resolutionScale\":"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(",\"bootMs\":"), std::string::npos);
+    // The system's version as major.minor.build (this kernel's release has that form).
+    EXPECT_TRUE(std::regex_search(lines[0], std::regex(",\"osVersion\":\"[0-9]+\\.[0-9]+\\.[0-9]+\",")))
+        << lines[0];
     EXPECT_EQ(lines[1].rfind("{\"type\":\"boot\",\"t\":0.5,\"level\":4,\"bootMs\":", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("{\"type\":\"sample\",\"t\":5.0,\"level\":4,\"fps\":60.0,\"tickRate\":60.0,\"frameMs\":10.0,"
                              "\"frameMsP95\":10.0,\"frameMsMax\":10.0,\"inputMs\":1.0,",
