@@ -45,16 +45,17 @@ template <class S> void put(FaderTable t, typename S::entry_type* e) {
     image_fader_table(t)[S::index] = entry_word(e);
 }
 
-void first_entry(bool* seen, const char* tag, int slot) {
+// The line takes the slot's byte offset.
+void first_entry(bool* seen, const char* line, int slot) {
     if (!trace_on() || seen[slot]) return;
     seen[slot] = true;
-    std::fprintf(stdout, "  [%s] slot +0x%02x entered for the first time\n", tag, slot * 4);
+    std::fprintf(stdout, line, slot * 4);
     std::fflush(stdout);
 }
 void ea6c_entry(int slot) {
-    if (!g_selftest_running) first_entry(g_ea6c_seen, "ea6c", slot);
+    if (!g_selftest_running) first_entry(g_ea6c_seen, "  [ea6c] slot +0x%02x entered for the first time\n", slot);
 }
-void eb2c_entry(int slot) { first_entry(g_eb2c_seen, "eb2c", slot); }
+void eb2c_entry(int slot) { first_entry(g_eb2c_seen, "  [eb2c] slot +0x%02x entered for the first time\n", slot); }
 
 u32 unmatched() {
     ++g_unmatched;

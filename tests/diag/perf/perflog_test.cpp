@@ -203,3 +203,45 @@ TEST(Perflog, TheProgramKeepsTheLogBesideThePlayLog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Perflog, TheGpuFactsComeFromTheFirstCardWithAPciIdentity) {
+    struct Card {
+        const char* vendor;  // null: no file
+        const char* device;
+        const char* vram;
+    };
+    struct Case {
+        const char* what;
+        Card cards[2];
+        unsigned vendor, device;
+        long long vram_mb;
+    } cases[] = {
+        {"one card with its video memory", {{"0x1002\n", "0x73bf\n", "17163091968\n"}, {}}, 0x1002, 0x73bf, 16368},
+        {"without a memory figure", {{"0x10de\n", "0x2684\n", nullptr}, {}}, 0x10de, 0x2684, 0},
+        {"the first card has no PCI identity", {{nullptr, nullptr, nullptr}, {"0x8086\n", "0x46a6\n", nullptr}}, 0x8086,
+         0x46a6, 0},
+        {"a damaged identity is passed over", {{"vendor\n", "0x1\n", nullptr}, {"0x8086\n", "0x9a49\n", nullptr}}, 0x8086,
+         0x9a49, 0},
+        {"no card at all", {{}, {}}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (int k = 0; k < 2; ++k) {
+            const std::string at = "card" + std::to_string(k) + "/device/";
+            dir.write(at + "uevent", "DRIVER=test\n");
+            if (c.cards[k].vendor) dir.write(at + "vendor", c.cards[k].vendor);
+            if (c.cards[k].device) dir.write(at + "device", c.cards[k].device);
+            if (c.cards[k].vram) dir.write(at + "mem_info_vram_total", c.cards[k].vram);
+        }
+        PerflogHardware hw{};
+        playlog_query_gpu(hw, dir.path().c_str());
+        EXPECT_EQ(hw.gpu_vendor, c.vendor) << c.what;
+        EXPECT_EQ(hw.gpu_device, c.device) << c.what;
+        EXPECT_EQ(hw.gpu_vram_mb, c.vram_mb) << c.what;
+        EXPECT_STREQ(hw.gpu_driver, "") << c.what;
+    }
+}
+
+}  // namespace
