@@ -20,11 +20,10 @@
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
 
-// Fakes of the game's corner routine and camera (stand-ins in seams/ until the
-// scenes and the camera are built): the routine leaves L held, R pressed and a
-// non-camera bit in the first player's record; the camera's flags word says live.
+// A fake of the game's corner routine (a stand-in in seams/ until the scenes
+// are built): it leaves L held, R pressed and a non-camera bit in the first
+// player's record.
 namespace {
-u8 g_fake_camera[0x160];
 bool g_fake_corner_routine;
 }  // namespace
 void touch_camera_buttons() {
@@ -33,7 +32,6 @@ void touch_camera_buttons() {
     std::memcpy(PadState_InputRecords() + 4, &held, 2);
     std::memcpy(PadState_InputRecords() + 6, &pressed, 2);
 }
-void* game_current_camera() { return g_fake_corner_routine ? g_fake_camera : nullptr; }
 
 namespace {
 
@@ -271,8 +269,6 @@ TEST(Stylus, TheCameraButtonsJoinTheKeyWordsAndTheProbeFramesTraceThem) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         env_set("VORNAX_TOUCH_PROBE", "3-4");
         g_fake_corner_routine = true;
-        const u32 live = 0x1000;
-        std::memcpy(g_fake_camera + 0x154, &live, 4);
         StderrCapture err;
         StdoutCapture out;
         for (int f = 0; f < 6; ++f) {
@@ -283,15 +279,14 @@ TEST(Stylus, TheCameraButtonsJoinTheKeyWordsAndTheProbeFramesTraceThem) {
             c.eq_hex(game_keys_current(0), 0x0208u, "L joins the held keys, the other bit does not");
             c.eq_hex(game_keys_pressed(0), 0x0100u, "R joins the pressed keys");
         }
-        char camera_line[128];
-        std::snprintf(camera_line, sizeof camera_line, "[sub] camera buttons: Camera %p, +0x154 = 00001000, live yes\n",
-                      static_cast<void*>(g_fake_camera));
-        c.eq(out.text(), std::string(camera_line), "the first call names the camera, once");
+        // No level is running, so there is no camera and its gate reads 0.
+        c.eq(out.text(), std::string("[sub] camera buttons: Camera (nil), +0x154 = 00000000, live NO\n"),
+             "the first call names the camera, once");
         const std::string log = err.text();
         for (int f : {3, 4})
             c.contains(log,
                        "[touch] f" + std::to_string(f) +
-                           " cam: Ctrl+4 held=0200 Ctrl+6 pressed=0100  f49c=0208 f49e=0100  gate(+0x154)=00001000\n",
+                           " cam: Ctrl+4 held=0200 Ctrl+6 pressed=0100  f49c=0208 f49e=0100  gate(+0x154)=00000000\n",
                        "a probe frame's camera line");
         for (int f : {0, 1, 2, 5})
             c.expect(log.find("[touch] f" + std::to_string(f) + " cam:") == std::string::npos,
@@ -300,13 +295,14 @@ TEST(Stylus, TheCameraButtonsJoinTheKeyWordsAndTheProbeFramesTraceThem) {
     });
 }
 
-TEST(Stylus, WithoutACameraTheButtonsSayTheGateIsNotLive) {
+TEST(Stylus, WithoutTheCornerRoutinesBitsTheKeysStayAsTheyAre) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         g_fake_corner_routine = false;
-        StdoutCapture out;
+        game_keys_current(0) = 0x0008;
+        game_keys_pressed(0) = 0x0001;
         camera_buttons_frame();
-        camera_buttons_frame();
-        c.eq(out.text(), std::string("[sub] camera buttons: Camera (nil), +0x154 = 00000000, live NO\n"), "no camera");
+        c.eq_hex(game_keys_current(0), 0x0008u, "held keys unchanged");
+        c.eq_hex(game_keys_pressed(0), 0x0001u, "pressed keys unchanged");
     });
 }
 
