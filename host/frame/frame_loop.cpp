@@ -199,7 +199,7 @@ void input_phases(FramePass& p) {
 
     if (!(transport && fanout)) game_pad_record_store(local_slot(), p.key_word, pressed);
     p.previous_keys = p.key_word;
-    camera_buttons_frame();
+    camera_buttons_frame(game_current_camera());
     if (s.legacy && s.player) player_path_byte_set(s.player, 0xFF);
 }
 

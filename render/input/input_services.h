@@ -5,7 +5,7 @@
 // rectangle and resize handle, the composed level-clear picture's buttons, the
 // online touch injection, the game's touch block and sample buffer, and what
 // the camera buttons read of the game: its corner routine, the first player's
-// input record, the key words and the camera.
+// input record and the key words.
 #pragma once
 
 #include "hosting/types.h"
@@ -104,5 +104,3 @@ u8* PadState_InputRecords();
 // The per-player key words: current and newly pressed keys.
 u16& game_keys_current(int slot);
 u16& game_keys_pressed(int slot);
-// The game's current Camera (its flags word at +0x154), null without one.
-void* game_current_camera();

@@ -343,7 +343,7 @@ void stylus_touch_frame() {
     }
 }
 
-void camera_buttons_frame() {
+void camera_buttons_frame(void* camera) {
     constexpr u16 kCameraBits = 0x0300;  // L and R
     constexpr u32 kCameraFlagsOffset = 0x154;
     constexpr u32 kCameraLive = 0x1000;
@@ -358,7 +358,6 @@ void camera_buttons_frame() {
     pressed &= kCameraBits;
     game_keys_current(0) |= held;
     game_keys_pressed(0) |= pressed;
-    void* camera = game_current_camera();
     u32 flags = 0;
     if (camera) std::memcpy(&flags, static_cast<const u8*>(camera) + kCameraFlagsOffset, 4);
     if (!g.camera_announced) {
