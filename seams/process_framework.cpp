@@ -14,6 +14,7 @@
 #include "host/frame/stats/stats_services.h"
 #include "seams/weak.h"
 #include "src/stage/stage_services.h"
+#include "src/player/player_services.h"
 #include "src/framework/scene_services.h"
 #include "hosting/seats/seat_services.h"
 #include "src/game_services.h"
@@ -88,3 +89,5 @@ WEAK int process_list_live_count(int) { return 0; }
 // no entry.
 WEAK void ClearTemporaryActors() {}
 WEAK void EventScript_Step() {}
+// The actor base's carried-matrix pointer is kept nowhere.
+WEAK void actor_carried_matrix_set(dActor_c*, const Matrix4x3*) {}
