@@ -289,6 +289,96 @@ TEST(HitCylinderPass, EachPairHitsAndIsPushedAsItsFlagsSay) {
     }
 }
 
+// A pair overlaps horizontally exactly when the summed radii pass the rounded
+// horizontal length, whether the pass decides it from the squares or takes the
+// root: distances on and around the edge, over many sizes.
+TEST(HitCylinderPass, TheOverlapFollowsTheRoundedHorizontalLengthOnTheEdge) {
+    static dActor_c* owners = static_cast<dActor_c*>(low_alloc(2 * sizeof(dActor_c), 16));
+    static dCcAcPos_c* cyl = static_cast<dCcAcPos_c*>(low_alloc(2 * sizeof(dCcAcPos_c), 16));
+    u32 seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    int hits = 0, misses = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const fx32 ra = fx32(next() % (8u * U)) + 1, rb = fx32(next() % (8u * U)) + 1;
+        Vec3 gap{fx32(next() % (16u * U)) - 8 * U, 0, fx32(next() % (16u * U)) - 8 * U};
+        if (round % 2) {
+            // Put B on the edge: along x at the summed radii, give or take two.
+            gap = {ra + rb + fx32(next() % 5) - 2, 0, fx32(next() % 3) - 1};
+        }
+        fx32 d = Vec3::HorzLen(&gap);
+        if (d == 0) d = 4096;
+        const bool want = ra + rb - d > 0;
+        collider_list_head() = nullptr;
+        for (int i = 1; i >= 0; --i) {
+            std::memset(static_cast<void*>(&owners[i]), 0, sizeof(dActor_c));
+            owners[i].serialId = u32(i + 1);
+            new (&cyl[i]) dCcAcPos_c();
+            cyl[i].owner = &owners[i];
+            dCc_c::Init(&cyl[i], i ? rb : ra, 6 * U, 0x10 | 2, 0x10);
+            cyl[i].position = i ? gap : Vec3{0, 0, 0};
+            dCc_c::ClearHits(&cyl[i]);
+            dCc_c::Register(&cyl[i]);
+        }
+        dCc_c::CheckAll();
+        ASSERT_EQ(cyl[0].hitOwnerId != 0, want) << "radii " << ra << "+" << rb << " gap " << gap.x << "," << gap.z;
+        (want ? hits : misses)++;
+    }
+    EXPECT_GT(hits, 500);
+    EXPECT_GT(misses, 500);
+}
+
+// The pass over a list it copies gives what the link-by-link walk of a list
+// too long to copy gives: the same random cylinders, then behind them enough
+// cylinders that meet nothing to pass the copy.
+TEST(HitCylinderPass, TheCopiedPassMatchesTheWalkOfALongList) {
+    constexpr int kLive = 300, kQuiet = 1000, kAll = kLive + kQuiet;
+    static dActor_c* owners = static_cast<dActor_c*>(low_alloc(kAll * sizeof(dActor_c), 16));
+    static dCcAcPos_c* cyl = static_cast<dCcAcPos_c*>(low_alloc(kAll * sizeof(dCcAcPos_c), 16));
+    const u32 kinds[] = {0x10, 0x20, 0x10 | 4, 0x20 | 8 | 4, 0x10 | 0x4000000, 0x40 | 2, 0x10 | 0x10000000};
+    const u32 masks[] = {0x10, 0x20, 0x30, 0, 0x4000000 | 0x10, 0x40};
+    struct Result {
+        u32 hit_flags, hit_owner;
+        Vec3 push;
+    };
+    auto run = [&](int count) {
+        u32 seed = 99;
+        auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        collider_list_head() = nullptr;
+        // The quiet ones are registered first, so they trail the list.
+        for (int i = count - 1; i >= 0; --i) {
+            std::memset(static_cast<void*>(&owners[i]), 0, sizeof(dActor_c));
+            owners[i].serialId = u32(i % 37 + 1);
+            new (&cyl[i]) dCcAcPos_c();
+            cyl[i].owner = &owners[i];
+            const bool quiet = i >= kLive;
+            const u32 r = quiet ? 0 : next();
+            dCc_c::Init(&cyl[i], fx32(r % (3u * U)) + U, fx32(r % (5u * U)) + U, quiet ? 0 : kinds[r % 7],
+                        quiet ? 0 : masks[(r >> 8) % 6]);
+            cyl[i].position = quiet ? Vec3{0, 0, 0}
+                                    : Vec3{fx32(next() % (40u * U)), fx32(next() % (4u * U)), fx32(next() % (40u * U))};
+            dCc_c::ClearHits(&cyl[i]);
+            dCc_c::Register(&cyl[i]);
+        }
+        dCc_c::CheckAll();
+        EXPECT_EQ(collider_list_head().get(), nullptr);
+        std::vector<Result> out;
+        for (int i = 0; i < kLive; ++i) out.push_back({cyl[i].hitFlags, cyl[i].hitOwnerId, cyl[i].push});
+        for (int i = 0; i < count; ++i) EXPECT_TRUE(!cyl[i].prev && !cyl[i].next) << i;
+        return out;
+    };
+    const std::vector<Result> copied = run(kLive), walked = run(kAll);
+    int touched = 0;
+    for (int i = 0; i < kLive; ++i) {
+        EXPECT_EQ(copied[i].hit_flags, walked[i].hit_flags) << i;
+        EXPECT_EQ(copied[i].hit_owner, walked[i].hit_owner) << i;
+        EXPECT_EQ(copied[i].push.x, walked[i].push.x) << i;
+        EXPECT_EQ(copied[i].push.y, walked[i].push.y) << i;
+        EXPECT_EQ(copied[i].push.z, walked[i].push.z) << i;
+        touched += copied[i].hit_owner != 0;
+    }
+    EXPECT_GT(touched, 50) << "the random frame has hits to compare";
+}
+
 // ---- The frame's closing step ----
 
 namespace {
