@@ -8,6 +8,7 @@
 #include "hosting/seats/player_services.h"
 #include "hosting/states/player_state_cells.h"
 #include "seams/weak.h"
+#include "src/player/player_files.h"
 #include "src/framework/actor.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
@@ -60,3 +61,18 @@ WEAK s16* game_player_health(int player_no) {
     static s16 health[4];
     return player_no >= 0 && player_no < 4 ? &health[player_no] : nullptr;
 }
+
+// The Player's resource tables of the game's image: none in this build, so
+// nothing is loaded; no entry-kind bound, no slot asks for the block models,
+// the body cylinder has no flags, Dinnet's body has no palette word, and the
+// versus animations are neither taken nor given back.
+WEAK PlayerFileTables* player_file_tables() { return nullptr; }
+WEAK SharedFilePtr* player_anim_file(u32) { return nullptr; }
+WEAK SharedFilePtr* player_texseq_file(u32, u32) { return nullptr; }
+WEAK u32 player_entry_kind_count() { return 0; }
+WEAK bool player_slot_block_models_flag(int) { return false; }
+WEAK u32 player_body_cylinder_flags() { return 0; }
+WEAK u32 player_body_cylinder_reactions() { return 0; }
+WEAK u32 player_dinnet_palette_word(SharedFilePtr*) { return 0; }
+WEAK void Player::PreloadVersusAnims(Player*) {}
+WEAK void Player::ReleaseVersusAnims(Player*) {}
