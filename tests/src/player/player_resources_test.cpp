@@ -27,6 +27,7 @@
 #include "src/framework/heap.h"
 #include "src/framework/scene.h"
 #include "src/game_services.h"
+#include "src/models/bmd.h"
 #include "src/player/player.h"
 #include "src/player/player_files.h"
 #include "src/player/player_services.h"
