@@ -72,6 +72,10 @@ WEAK ModelSeat& image_model_table(ModelTable table) {
     static ModelSeat tables[10];
     return tables[static_cast<int>(table)];
 }
+WEAK u32* clipper_image_table() {
+    static u32 words[2];
+    return words;
+}
 WEAK ActorSeat& image_default_actor_table() {
     static ActorSeat table;
     return table;
