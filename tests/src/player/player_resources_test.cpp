@@ -17,6 +17,8 @@
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/orvelfs.h"
 #include "hosting/init/init_services.h"
+#include "hosting/seats/seat_services.h"
+#include "hosting/models/model_seats.h"
 #include "platform/env.h"
 #include "platform/fixed_memory.h"
 #include "platform/low_arena.h"
@@ -95,6 +97,11 @@ protected:
             ASSERT_TRUE(fixed_reserve(kTexImageWindow, 0xA0000, MemProt::ReadWrite));
         }
         ASSERT_NE(test_heap(), nullptr);
+        // The model classes' tables, as start-up seats them.
+        model_table_seat();
+        animated_model_tables_seat();
+        shadow_model_table_seat();
+        seat_model_tables();
         root = new TempDir;
         cart = new FixtureCart;
         cart->build({
@@ -283,7 +290,7 @@ TEST_F(Resources, LoadingAndReleaseGiveBackEveryBlockAndEveryReference) {
             }
             EXPECT_EQ(g_tables.bodyModels[0]->ref_count, 1);
             EXPECT_EQ(g_tables.sharedAnims[6]->ref_count, 1);
-            EXPECT_EQ(g_tables.adventureTextureLists[0]->ref_count, c.mode == 1 ? 0 : 1);
+            EXPECT_EQ(g_tables.adventureAnim->ref_count, c.mode == 1 ? 0 : 1) << "the adventure group";
             EXPECT_EQ(g_anim_rows[0].ref_count, c.mode == 1 ? 0 : 1) << "the animation row of the current character";
             EXPECT_NE(p->mLoadFlags & kLoadCapModel0, 0) << "the current character's cap model";
             EXPECT_EQ(g_tables.capModels[0]->ref_count, 1);

@@ -24,13 +24,9 @@ struct PlayerBlock {
 PlayerBlock g_block;
 ModelAnim g_body;
 
-// A Player in a fresh process whose states are seated; its body animation
-// counts frames.
+// A Player in a fresh process (whose states the program's environment has
+// filled and seated); its body animation counts frames.
 Player* fresh_player() {
-    for (u32 i = 0; i < kPlayerStateObjects; ++i)
-        *S(PlayerStateId(i)) = PlayerState{{kPlayerStateRomCells[i][0], 0}, {kPlayerStateRomCells[i][1], 0},
-                                           {kPlayerStateRomCells[i][2], 0}};
-    player_state_cells_check();
     std::memset(&g_block, 0, sizeof g_block);
     Player* p = new (&g_block) Player();
     ModelAnim::Construct(&g_body);
