@@ -1,7 +1,7 @@
 // Stand-ins for what the Player's console table forwards to until the Player
 // class is built: the table and the state objects are host storage in place
 // of the image's (the state objects' cells are empty, so the state cells'
-// check finds every cell empty), the main methods report done, and there is no PLAYER profile
+// check finds every cell empty), and there is no PLAYER profile
 // record and no create function, so the registry does not seat the row.
 
 #include "hosting/seats/player_console_seat.h"
@@ -22,8 +22,6 @@ WEAK PlayerState* image_player_state_object(u32 index) {
     return index < kPlayerStateObjects ? &objects[index] : nullptr;
 }
 WEAK u8 player_entry_logic_byte() { return 0; }
-WEAK s32 cshim_Player_InitResources(Player*) { return 1; }
-WEAK s32 cshim_Player_CleanupResources(Player*) { return 1; }
 WEAK SpawnInfo* player_spawn_info() { return nullptr; }
 WEAK void* player_create() { return nullptr; }
 
