@@ -157,8 +157,7 @@ u32 hal_advance(Fader* f) {
     if (index >= 0 && !g_wipe.no_mesh_told[index]) {
         g_wipe.no_mesh_told[index] = true;
         std::fprintf(stderr,
-                     "  [wipe] wipe %d has no mesh on level %d (the level boot did not load it): the whole-screen fade "
-                     "stays\n",
+                     "  [wipe] wipe %d has no mesh on level %d (the level boot did not load it): the whole-screen fade stays\n",
                      index, g_wipe.level);
     }
     FaderColor_AdvanceFade(f);
@@ -501,8 +500,7 @@ void LoadStageWipeMeshes(int level) {
             }
         } else {
             std::fprintf(stderr,
-                         "  [wipe] mesh for wipe %d (ov0 file 0x%04x, level %d) NOT loaded: that wipe keeps the "
-                         "whole-screen fade\n",
+                         "  [wipe] mesh for wipe %d (ov0 file 0x%04x, level %d) NOT loaded: that wipe keeps the whole-screen fade\n",
                          i, id, level);
         }
     }

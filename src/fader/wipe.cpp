@@ -56,8 +56,7 @@ bool receiver_ok(Fader* f, const char* slot) {
     if (f->seat == wipe_seat().address()) return true;
     ++g_wrong_receivers;
     std::fprintf(stderr,
-                 "  [fdr] dWipe_c vtable %s FIRED -- the ROM body is %s and this tranche did not seat it. See "
-                 "port/fader_boot_map.txt.\n",
+                 "  [fdr] dWipe_c vtable %s FIRED -- the ROM body is %s and this tranche did not seat it. See port/fader_boot_map.txt.\n",
                  slot, "not this object's");
     return false;
 }
@@ -265,15 +264,13 @@ void set_to_start(Fader* f) {
 }
 u32 trailing10(Fader*) {
     std::fprintf(stderr,
-                 "  [fdr] dWipe_c vtable %s FIRED -- the ROM body is %s and this tranche did not seat it. See "
-                 "port/fader_boot_map.txt.\n",
+                 "  [fdr] dWipe_c vtable %s FIRED -- the ROM body is %s and this tranche did not seat it. See port/fader_boot_map.txt.\n",
                  "word 10", "a trailing table word");
     return 0;
 }
 u32 trailing11(Fader*) {
     std::fprintf(stderr,
-                 "  [fdr] dWipe_c vtable %s FIRED -- the ROM body is %s and this tranche did not seat it. See "
-                 "port/fader_boot_map.txt.\n",
+                 "  [fdr] dWipe_c vtable %s FIRED -- the ROM body is %s and this tranche did not seat it. See port/fader_boot_map.txt.\n",
                  "word 11", "a trailing table word");
     return 0;
 }
