@@ -1,6 +1,5 @@
-// The current camera as the player's step reaches it, its one-frame look-at
-// request (the camera snaps its next placement to it), and the save of its
-// view for the glide back.
+// The current camera as the player's step reaches it, and its one-frame
+// look-at request (the camera snaps its next placement to it).
 #include "hal/boot/small_game_routines_services.h"
 #include "src/camera/camera.h"
 #include "src/game_services.h"
@@ -8,8 +7,4 @@
 void* current_camera() { return game_current_camera(); }
 void camera_player_request_set(void* camera, void* player) {
     if (Camera* c = as_game_camera(camera)) c->mLookAtActor = static_cast<dActor_c*>(player);
-}
-
-void camera_save_view_points() {
-    if (Camera* c = as_game_camera(game_current_camera())) Camera::SaveViewPoints(c);
 }
