@@ -7,6 +7,7 @@
 #include "hosting/entries/entries_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 #include "src/framework/scene_services.h"
 #include "src/sound/sound_entries_services.h"
 #include "src/stage/stage_services.h"
@@ -23,3 +24,6 @@ WEAK void SetPlayerSetting(u32, u32) {}
 }  // namespace Sound
 WEAK bool sound_capture_active() { return false; }
 WEAK void sound_capture_stop() {}
+// No voice bank or bank row is selected.
+WEAK void player_voice_bank_select(u8) {}
+WEAK void player_bank_row_select(u8) {}
