@@ -71,27 +71,18 @@ WEAK void Camera_RunScriptCommand(void*, u8, const u8*, s16, s16) {}
 // No camera state runs: every state change is refused.
 WEAK u32 cshim_Camera_SetState(Camera*, const void*) { return 0; }
 
-// The camera's projection fields as one host record while the camera's layout
-// is not hosted: the default view (aspect 4:3, near 1.0, far 1000.0, a
-// 40-degree field of view) and an identity view matrix.
+// The view angle and view matrix the screen projection reads, as one host
+// record while the camera's layout is not hosted: a 40-degree field of view
+// and an identity view matrix.
 namespace {
 struct CameraViewFields {
-    fx32 aspect = 5461, near = 4096, far = 4096000;
     u16 angle = 0x0E39;
-    fx32 sin_reciprocal = 0, cos_reciprocal = 0;
     Matrix4x3 view{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {0, 0, 0}}};
 };
 CameraViewFields g_camera_view;
 }  // namespace
-WEAK fx32 camera_aspect(const Camera*) { return g_camera_view.aspect; }
-WEAK fx32 camera_near(const Camera*) { return g_camera_view.near; }
-WEAK fx32 camera_far(const Camera*) { return g_camera_view.far; }
 WEAK u16 camera_view_angle(const Camera*) { return g_camera_view.angle; }
 WEAK const Matrix4x3* camera_view_matrix(const Camera*) { return &g_camera_view.view; }
-WEAK void camera_angle_reciprocals_set(Camera*, fx32 sin_reciprocal, fx32 cos_reciprocal) {
-    g_camera_view.sin_reciprocal = sin_reciprocal;
-    g_camera_view.cos_reciprocal = cos_reciprocal;
-}
 
 // No game camera for the probes' camera line.
 WEAK bool camera_probe_view(CameraProbeView*) { return false; }

@@ -60,7 +60,9 @@ struct Camera : dActor_c {
     static fx32 ScaleByInvCos(const Camera* c, fx32 a);
     static fx32 ScaleByInvSin(const Camera* c, fx32 a);
     static void SetModeParams(Camera* c, u32 n);
-    // The projection for a view angle (the 3D set-up helpers' own).
+    // The projection for a view angle: the two reciprocals from the angle, the
+    // global frustum from the aspect, the angle, near and far (built with the
+    // 3D set-up helpers, src/g3d/g3.cpp).
     static void SetProjection(Camera* c, u16 view_angle);
     static void InitView(Camera* c);
     static void PlaceBehindFollowed(Camera* c);

@@ -13,6 +13,7 @@
 #include "qvo/io/io.h"
 #include "src/fader/fader_services.h"
 #include "src/fader/wipe.h"
+#include "src/framework/actor.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/heap.h"
 #include "src/twod/g2_blend.h"
@@ -353,6 +354,8 @@ u32 FaderWipe_AdvanceFade(Fader* f) {
 FaderWords& fader_words() { return image().words; }
 FaderColor* default_fader() { return &image().defaultFader; }
 FaderBrightness* reset_fader() { return &image().resetFader; }
+Fader* reset_fade() { return p32_widen<Fader>(fader_words().resetFade); }
+void reset_fade_set(Fader* f) { fader_words().resetFade = f ? p32_narrow(f) : 0; }
 HalFaderWipe* stage_wipe(int index) { return index >= 0 && index < kStageWipes ? &image().wipes[index] : nullptr; }
 
 // The two fader globals: the colour fader and the brightness fader of the soft
@@ -441,10 +444,10 @@ void* ReleaseStageWipeOverride() {
     if (w.override_ == p32_narrow(stage_wipe(6))) {
         w.override_ = 0;
         reg16_set(kMainBlend, 0);
-        w.wideRange = 0;
+        actor_wide_range() = 0;
         return nullptr;
     }
-    w.wideRange = 0;
+    actor_wide_range() = 0;
     return stage_wipe(6);
 }
 

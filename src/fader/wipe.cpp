@@ -7,6 +7,7 @@
 #include "hal/boot/boot_os.h"
 #include "hal/threads/irq.h"
 #include "hosting/image_band.h"
+#include "hosting/init/init_services.h"
 #include "qvo/io/io.h"
 #include "src/fader/fader_services.h"
 #include "src/framework/fx_math.h"
@@ -322,6 +323,11 @@ void dWipe_Construct(dWipe_c* wipe) {
     seat_bind(wipe, wipe_seat());
     wipe->Reset();
 }
+
+// The static initialisers' two steps: the global wipe made in its place (its
+// table, then the rest cleared by the reset), and the class's table seated.
+void wipe_record_init() { dWipe_Construct(&image().wipe); }
+void seat_wipe_class_table() { (void)wipe_seat(); }
 
 dWipe_c* global_wipe() {
     dWipe_c* w = &image().wipe;

@@ -53,15 +53,13 @@ struct SceneView {
     fx32 projection[16];
 };
 
-// The game camera's fields the projection and the screen projection use; the
-// camera itself is the stage's.
+// The game camera's fields the screen projection uses; the camera itself is
+// the camera class's. (Camera::SetProjection, the camera's projection from its
+// own record, is declared with the camera's helpers, src/camera/camera_helpers.h,
+// and built here.)
 struct Camera;
-fx32 camera_aspect(const Camera* camera);
-fx32 camera_near(const Camera* camera);
-fx32 camera_far(const Camera* camera);
 u16 camera_view_angle(const Camera* camera);
 const Matrix4x3* camera_view_matrix(const Camera* camera);
-void camera_angle_reciprocals_set(Camera* camera, fx32 sin_reciprocal, fx32 cos_reciprocal);
 
 namespace G3 {
 void InitDefaultState(u32 clear_alpha);
@@ -100,11 +98,6 @@ void WaitDma(u32 channel);
 namespace Mtx43 {
 void LookAt(const Vec3* eye, const Vec3* up, const Vec3* target, bool load, Matrix4x3* out);
 }
-
-// Camera::SetProjection, a free function while the camera's record is the
-// stage's: the camera's two angle reciprocals, and the global frustum from its
-// aspect, the angle, near and far.
-void Camera_SetProjection(Camera* camera, u16 angle);
 
 namespace Clipper {
 void SetPerspective(Frustum* frustum, fx32 aspect, u16 angle, fx32 near, fx32 far);

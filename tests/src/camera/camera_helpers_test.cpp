@@ -65,7 +65,7 @@ struct CameraHelpers : ::testing::Test {
         actor->position = Vec3{5 << 12, 0, 7 << 12};
         actor->area = 2;
         cam->followedActor = actor;
-        cam->sinReciprocal = cam->cosReciprocal = 4096;  // as SetProjection would leave them for 90 degrees here
+        cam->sinReciprocal = cam->cosReciprocal = 4096;
         g_states.clear();
     }
     void TearDown() override { collision_world_reset_for_tests(); }
@@ -90,13 +90,19 @@ TEST_F(CameraHelpers, InitViewWithAndWithoutACameraPoint) {
     EXPECT_EQ(cam->viewport, 0xBFFF0000u);
     EXPECT_EQ(cam->aspect, 0x1555);
     EXPECT_EQ(cam->farDist, 0x1388000);
-    // Target: the actor's position + the lead (0, 0, 2) + the height 10; the
-    // eye 30 behind the target, then up by 246406 (no ground below it).
+    // The projection of the mode's view angle gave the two reciprocals.
+    EXPECT_EQ(cam->sinReciprocal, Fix12::Reciprocal(sin_of(0x1009)));
+    EXPECT_EQ(cam->cosReciprocal, Fix12::Reciprocal(cos_of(0x1009)));
+    // Target: the actor's position + the lead (0, 0, 2) + the height 10, each
+    // scaled by the view angle; the eye 30 behind the target, then up by
+    // 246406 (no ground below it), scaled the same way.
+    const fx32 height = Camera::ScaleByInvCos(cam, 10 << 12);
+    const fx32 target_z = (7 << 12) + Camera::ScaleByInvSin(cam, 2 << 12);
     EXPECT_EQ(cam->target.x, 5 << 12);
-    EXPECT_EQ(cam->target.y, 10 << 12);
-    EXPECT_EQ(cam->target.z, 9 << 12);
-    EXPECT_EQ(cam->eye.z, (9 - 30) << 12);
-    EXPECT_EQ(cam->eye.y, (10 << 12) + 246406);
+    EXPECT_EQ(cam->target.y, height);
+    EXPECT_EQ(cam->target.z, target_z);
+    EXPECT_EQ(cam->eye.z, target_z + Camera::ScaleByInvSin(cam, -(30 << 12)));
+    EXPECT_EQ(cam->eye.y, height + Camera::ScaleByInvCos(cam, 246406));
     EXPECT_EQ(cam->startYaw, 0x7777);
     EXPECT_NE(cam->flags & kCamPlaced, 0u);
 

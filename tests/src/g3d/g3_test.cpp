@@ -13,6 +13,7 @@
 #include "hal/display/display_services.h"
 #include "qvo/io/io.h"
 #include "render/gx/gx_intake.h"
+#include "src/camera/camera_helpers.h"
 #include "src/g3d/g3.h"
 #include "src/framework/actor_services.h"
 #include "src/g3d/model_draw.h"
@@ -22,10 +23,9 @@
 
 namespace {
 
+// What the screen projection reads of the camera.
 struct CameraRecord {
-    fx32 aspect = 5461, near = 4096, far = 4096000;
     u16 angle = 0x0E39;
-    fx32 sin_reciprocal = 0, cos_reciprocal = 0;
     Matrix4x3 view{};
 };
 CameraRecord g_camera;
@@ -36,15 +36,8 @@ struct Request {
 std::vector<Request> g_requests;
 }  // namespace
 
-fx32 camera_aspect(const Camera*) { return g_camera.aspect; }
-fx32 camera_near(const Camera*) { return g_camera.near; }
-fx32 camera_far(const Camera*) { return g_camera.far; }
 u16 camera_view_angle(const Camera*) { return g_camera.angle; }
 const Matrix4x3* camera_view_matrix(const Camera*) { return &g_camera.view; }
-void camera_angle_reciprocals_set(Camera*, fx32 s, fx32 c) {
-    g_camera.sin_reciprocal = s;
-    g_camera.cos_reciprocal = c;
-}
 void DmaRequest(u32 channel, u32 source, u32 destination, u32 control) {
     g_requests.push_back({channel, source, destination, control});
 }
@@ -373,14 +366,17 @@ TEST_F(SceneSetup, TheDisplaySetUpStopsTheGameWithoutTextureMemory) {
 }
 
 TEST_F(SceneSetup, TheCameraProjectionSetsItsReciprocalsAndTheGlobalFrustum) {
-    g_camera.aspect = 6000;
-    g_camera.near = 8192;
-    g_camera.far = 200000;
+    // The camera's own record (its fields, not its constructor).
+    alignas(Camera) static u8 storage[sizeof(Camera)];
+    auto* camera = reinterpret_cast<Camera*>(storage);
+    camera->aspect = 6000;
+    camera->nearDist = 8192;
+    camera->farDist = 200000;
     const u16 angle = 0x1000;  // 22.5 degrees
-    Camera_SetProjection(reinterpret_cast<Camera*>(&g_camera), angle);
+    Camera::SetProjection(camera, angle);
     const double a = angle * 2 * M_PI / 65536;
-    EXPECT_NEAR(g_camera.sin_reciprocal, 4096.0 / std::sin(a) , 4096.0 / std::sin(a) * 0.002);
-    EXPECT_NEAR(g_camera.cos_reciprocal, 4096.0 / std::cos(a), 4096.0 / std::cos(a) * 0.002);
+    EXPECT_NEAR(camera->sinReciprocal, 4096.0 / std::sin(a), 4096.0 / std::sin(a) * 0.002);
+    EXPECT_NEAR(camera->cosReciprocal, 4096.0 / std::cos(a), 4096.0 / std::cos(a) * 0.002);
     const Frustum& f = global_frustum();
     EXPECT_EQ(f.aspect, 6000);
     EXPECT_EQ(f.near, 8192);
