@@ -157,10 +157,7 @@ u32 hal_advance(Fader* f) {
     }
     if (index >= 0 && !g_wipe.no_mesh_told[index]) {
         g_wipe.no_mesh_told[index] = true;
-        std::fprintf(stderr,
-                     "  [wipe] wipe %d has no mesh on level %d (the level boot did not load it): the whole-screen fade "
-                     "stays\n",
-                     index, g_wipe.level);
+        std::fprintf(stderr, "  [wipe] wipe %d has no mesh on level %d (the level boot did not load it): the whole-screen fade stays\n", index, g_wipe.level);
     }
     FaderColor_AdvanceFade(f);
     return f->value == fader_target(f);
@@ -503,10 +500,7 @@ void LoadStageWipeMeshes(int level) {
                              i, level, spans, first, first_size, h);
             }
         } else {
-            std::fprintf(stderr,
-                         "  [wipe] mesh for wipe %d (ov0 file 0x%04x, level %d) NOT loaded: that wipe keeps the "
-                         "whole-screen fade\n",
-                         i, id, level);
+            std::fprintf(stderr, "  [wipe] mesh for wipe %d (ov0 file 0x%04x, level %d) NOT loaded: that wipe keeps the whole-screen fade\n", i, id, level);
         }
     }
     char suffix[96] = "";

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "hal/boot/crash.h"
 #include "hal/memory/host_arena.h"
-#include "platform/fatal.h"
 #include "platform/low_arena.h"
 #include "src/system/arena_heap.h"
 
@@ -544,10 +544,15 @@ u32 sh_allocatable(Heap* h) { return fa(h)->GetAllocatableSize(4); }
 u32 sh_shrink(Heap* h) { return static_cast<SolidHeap*>(h)->ShrinkToFit(); }
 
 template <class S, class Args = typename S::arguments> struct HeapTrap;
+// The pure-virtual trap of the abstract Heap's table: a record still on the
+// base table was not built by its class.
+[[noreturn]] void heap_pure_virtual() {
+    std::fputs("FATAL: _ZTV4Heap pure-virtual slot dispatched -- the base table is live and it should not be (see hal/lk4_eh_dtor_seat)\n", stderr);
+    std::fflush(stderr);
+    std::abort();
+}
 template <class S, class... A> struct HeapTrap<S, std::tuple<A...>> {
-    [[noreturn]] static typename S::result run(void*, A...) {
-        fatal("Heap slot %d dispatched on the abstract base -- a heap record was not built by its class", S::index);
-    }
+    [[noreturn]] static typename S::result run(void*, A...) { heap_pure_virtual(); }
 };
 
 HeapSeat make_base_seat() {

@@ -274,7 +274,8 @@ TEST_F(HeapDeathTest, FailuresOnAFlaggedHeapStopTheGame) {
     EXPECT_DEATH(s->ShrinkToFitOrCrash(), "FATAL: game Crash");
     Heap base = *root;
     seat_bind(&base, heap_base_seat());
-    EXPECT_DEATH(slot_call<heap_slot::Alloc>(&base, 4u, 4), "FATAL: Heap slot 2 dispatched on the abstract base");
+    EXPECT_DEATH(slot_call<heap_slot::Alloc>(&base, 4u, 4), "FATAL: _ZTV4Heap pure-virtual slot dispatched -- the base "
+                                                             "table is live and it should not be");
 }
 
 TEST_F(HeapTest, SecondaryHeapOverItsFixedRegion) {
