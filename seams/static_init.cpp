@@ -18,7 +18,6 @@ WEAK void common_actor_static_init(int) {}
 WEAK void seat_collider_and_scene_base_tables() {}
 WEAK void seat_irq_following_table() {}
 WEAK void seat2_traced_deleting_destructors() {}
-WEAK void __sinit_02073a24() {}
 WEAK void __sinit_02073e6c() {}
 WEAK void __sinit_02074d90() {}
 WEAK void __sinit_02074da8() {}

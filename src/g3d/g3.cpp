@@ -6,7 +6,6 @@
 #include "hal/display/display_services.h"
 #include "qvo/io/io.h"
 #include "render/gx/gx_intake.h"
-#include "src/camera/camera_helpers.h"
 #include "src/twod/twod_game_services.h"
 
 using namespace g3reg;
@@ -370,10 +369,3 @@ void ProjectToScreen(const Camera* camera, const Vec3* p, s32* out_x, s32* out_y
 
 }  // namespace G3
 
-// The camera's two angle reciprocals, and the global frustum from its aspect,
-// the angle, near and far.
-void Camera::SetProjection(Camera* c, u16 angle) {
-    c->sinReciprocal = Fix12::Reciprocal(sin_of(angle));
-    c->cosReciprocal = Fix12::Reciprocal(cos_of(angle));
-    Clipper::SetPerspective(&g_frustum, c->aspect, angle, c->nearDist, c->farDist);
-}

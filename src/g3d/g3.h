@@ -53,13 +53,16 @@ struct SceneView {
     fx32 projection[16];
 };
 
-// The game camera's fields the screen projection uses; the camera itself is
-// the camera class's. (Camera::SetProjection, the camera's projection from its
-// own record, is declared with the camera's helpers, src/camera/camera_helpers.h,
-// and built here.)
+// The game camera's fields the projection and the screen projection use; the
+// camera itself is the camera class's (src/camera/camera.h), whose
+// Camera::SetProjection sets the reciprocals and the global frustum.
 struct Camera;
+fx32 camera_aspect(const Camera* camera);
+fx32 camera_near(const Camera* camera);
+fx32 camera_far(const Camera* camera);
 u16 camera_view_angle(const Camera* camera);
 const Matrix4x3* camera_view_matrix(const Camera* camera);
+void camera_angle_reciprocals_set(Camera* camera, fx32 sin_reciprocal, fx32 cos_reciprocal);
 
 namespace G3 {
 void InitDefaultState(u32 clear_alpha);

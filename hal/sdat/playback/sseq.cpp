@@ -46,7 +46,6 @@ void open_track(SseqTrack& t, u32 pc) {
     t.port_key = 60;
     t.mod_speed = 16;
     t.mod_range = 1;
-    t.mod_delay = 16;
     t.attack = t.decay = t.sustain = t.release = 255;
     t.note_wait = 1;
 }
@@ -337,11 +336,14 @@ bool run_command(int player, int track) {
 
 void track_step(int player, int track) {
     SseqTrack& t = g_players[player].tracks[track];
-    if (t.wait_for_note) {
-        if (sseq_track_owns(player, track)) return;
-        t.wait_for_note = 0;
-    }
-    for (int count = 0; t.active && t.wait <= 0 && !t.wait_for_note; ++count) {
+    for (int count = 0; t.active; ++count) {
+        // A note that waits for its end holds the track while any channel is
+        // still the track's; a note that got none holds it not at all.
+        if (t.wait_for_note) {
+            if (sseq_track_owns(player, track)) return;
+            t.wait_for_note = 0;
+        }
+        if (t.wait > 0) return;
         if (count == 4096) {
             std::fprintf(stderr, "[sseq] player %d track %d ran 4096 commands without a wait -- stopped\n", player, track);
             end_track(player, track, "track ran away without a wait");

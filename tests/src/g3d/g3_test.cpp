@@ -524,14 +524,14 @@ TEST_F(SceneSetup, TheCameraProjectionSetsItsReciprocalsAndTheGlobalFrustum) {
     // The camera's own record (its fields, not its constructor).
     alignas(Camera) static u8 storage[sizeof(Camera)];
     auto* camera = reinterpret_cast<Camera*>(storage);
-    camera->aspect = 6000;
-    camera->nearDist = 8192;
-    camera->farDist = 200000;
+    camera->mAspect = 6000;
+    camera->mNear = 8192;
+    camera->mFar = 200000;
     const u16 angle = 0x1000;  // 22.5 degrees
     Camera::SetProjection(camera, angle);
     const double a = angle * 2 * M_PI / 65536;
-    EXPECT_NEAR(camera->sinReciprocal, 4096.0 / std::sin(a), 4096.0 / std::sin(a) * 0.002);
-    EXPECT_NEAR(camera->cosReciprocal, 4096.0 / std::cos(a), 4096.0 / std::cos(a) * 0.002);
+    EXPECT_NEAR(camera->mInvSinFov, 4096.0 / std::sin(a), 4096.0 / std::sin(a) * 0.002);
+    EXPECT_NEAR(camera->mInvCosFov, 4096.0 / std::cos(a), 4096.0 / std::cos(a) * 0.002);
     const Frustum& f = global_frustum();
     EXPECT_EQ(f.aspect, 6000);
     EXPECT_EQ(f.near, 8192);

@@ -126,9 +126,9 @@ struct Framework : ::testing::Test {
         std::memcpy(game_camera_matrix(), identity, sizeof identity);
         alignas(Camera) static u8 storage[sizeof(Camera)];
         auto* camera = reinterpret_cast<Camera*>(storage);
-        camera->aspect = 0x1555;
-        camera->nearDist = 0x1000;
-        camera->farDist = 0x1388000;
+        camera->mAspect = 0x1555;
+        camera->mNear = 0x1000;
+        camera->mFar = 0x1388000;
         Camera::SetProjection(camera, 0x0E39);
         {
             testing::internal::CaptureStdout();
