@@ -26,6 +26,7 @@
 #include "src/framework/arrow_sign.h"
 #include "src/framework/brick_block.h"
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 #include "src/files/shared_file.h"
 #include "src/framework/scene_services.h"
 #include "src/g3d/primitive_draw.h"
@@ -71,6 +72,10 @@ WEAK u32& game_dtor_chain_head() {
 WEAK ModelSeat& image_model_table(ModelTable table) {
     static ModelSeat tables[10];
     return tables[static_cast<int>(table)];
+}
+WEAK u32* clipper_image_table() {
+    static u32 words[2];
+    return words;
 }
 WEAK ActorSeat& image_default_actor_table() {
     static ActorSeat table;
@@ -225,3 +230,20 @@ WEAK const u16* ss_watch_water_id() { return nullptr; }
 
 // The digits' glyph widths are not hosted.
 WEAK const u8* glyph_width_table() { return nullptr; }
+
+// The Player's words of the game's image: the notice byte, the ledge-hang
+// request and the carried Dinnet byte are host statics; the current-player
+// index is kept nowhere.
+WEAK u8* game_notice_byte() {
+    static u8 notice;
+    return &notice;
+}
+WEAK u32* game_ledge_hang_request() {
+    static u32 request;
+    return &request;
+}
+WEAK u8* game_carried_dinnet_byte() {
+    static u8 carried;
+    return &carried;
+}
+WEAK void game_current_player_index_set(int) {}

@@ -62,8 +62,7 @@ void scene_step(int frame, int full) {
         const u8 latch = soft_reset_latch();
         if (latch != g_last_latch) {
             std::fprintf(stderr,
-                         "[loopin2] scene f%d: the soft-reset latch data_0209f1e0 is %s on the scene loop (only a "
-                         "session's fan-out can raise it here)\n",
+                         "[loopin2] scene f%d: the soft-reset latch data_0209f1e0 is %s on the scene loop (only a session's fan-out can raise it here)\n",
                          frame, latch ? "UP" : "down again");
             g_last_latch = latch;
         }

@@ -144,7 +144,6 @@ bool input_window_has_focus();
 // Marks all 256 virtual keys as held since before (no presses from keys held
 // while the window was in the background).
 void host_keys_mark_held();
-void touch_camera_buttons();
 // The picture hand-off and the frame statistics.
 void picture_hand_off();
 double stage_time_ms();

@@ -145,8 +145,9 @@ void seat_collision_shape_tables();
 void seat_heap_size_slots();
 void seat_model_tables();
 void seat_process_base_dtor_slots();
-// The solid heap's table.
+// The solid heap's table, and the image's own Heap table.
 void seat_solid_heap_table();
+void seat_heap_image_table();
 // The dCcPos_c hit-cylinder table (four words) that the TREE seat also seats.
 void seat_pos_hit_cylinder_table();
 // The process-list heads check, the host-pointer table check, the camera
