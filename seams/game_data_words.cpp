@@ -247,3 +247,19 @@ WEAK u8* game_carried_dinnet_byte() {
     return &carried;
 }
 WEAK void game_current_player_index_set(int) {}
+
+// No character swap is queued; the per-player character table is host
+// statics; there is no area table.
+WEAK s8* game_queued_swap() {
+    static s8 swap = -1;
+    return &swap;
+}
+WEAK u8* game_player_character_entry(int player_no) {
+    static u8 characters[4];
+    return player_no >= 0 && player_no < 4 ? &characters[player_no] : nullptr;
+}
+WEAK const u8* game_area_record(s8) { return nullptr; }
+
+// No global animation record, sub room 0.
+WEAK const u32* game_global_anim_record_flags() { return nullptr; }
+WEAK u8 game_sub_room_byte() { return 0; }

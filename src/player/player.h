@@ -275,6 +275,10 @@ struct Player : dActor_c {
     static void PoseDinnetHead(Player* player);
     // Entrances: picks the entrance of the entry kind and enters ST_ENTRANCE.
     static void StartEntrance(Player* player, u8 entry_kind);
+    // Animation tables: the versus animation rows 17..113 (and the versus
+    // group's further file) taken and given back.
+    static void PreloadVersusAnims(Player* player);
+    static void ReleaseVersusAnims(Player* player);
 };
 
 #pragma GCC diagnostic push
@@ -300,6 +304,14 @@ u16 player_state_index_of(const PlayerState* state);
 // cut when it was cut to 2176).
 inline constexpr s32 kPlayerFullHealth = 2176;
 s32 Player_AddHealth(int player_no, s32 amount);
+
+// Starts cutscene script `index` of the game's table (a negative index: the
+// camera setting of the current star entry); nothing while one runs.
+void StartCutsceneByIndex(int index);
+// Draws a second, mirrored copy of a model in the two mirror rooms (level 47
+// unless the global animation record lacks its mirror bit, level 5 in sub-room
+// 3); elsewhere nothing.
+void Player_RenderMirrored(Model* model, const fx32* scale, u8 alpha);
 
 // The held actor's step of the frame (carrying, contact with other players).
 void Player_UpdateHeldObject(Player* player);
