@@ -1,8 +1,8 @@
 // Stand-ins for what the Player's console table forwards to until the Player
 // class is built: the table and the state objects are host storage in place
 // of the image's (the state objects' cells are empty, so the state cells'
-// check finds every cell empty), and there is no PLAYER profile
-// record and no create function, so the registry does not seat the row.
+// check finds every cell empty), and there is no PLAYER profile record, so
+// the registry does not seat the row.
 
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
@@ -23,7 +23,6 @@ WEAK PlayerState* image_player_state_object(u32 index) {
 }
 WEAK u8 player_entry_logic_byte() { return 0; }
 WEAK SpawnInfo* player_spawn_info() { return nullptr; }
-WEAK void* player_create() { return nullptr; }
 
 // The Player's helpers of the action states and of the game framework that its
 // frame and its resource handling call: none of them does anything yet (no
