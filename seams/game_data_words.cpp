@@ -30,6 +30,7 @@
 #include "src/files/shared_file.h"
 #include "src/framework/scene_services.h"
 #include "src/stage/stage_services.h"
+#include "src/g3d/primitive_draw.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
 WEAK s32 data_0208ee44() { return 0; }
@@ -245,6 +246,9 @@ WEAK const u32* game_reset_block() { return nullptr; }
 WEAK const u16* game_control_key_maps() { return nullptr; }
 WEAK const u16* game_dpad_angle_table() { return nullptr; }
 WEAK const void* game_stage_sprite(StageSprite, u32) { return nullptr; }
+// The digits' glyph widths are not hosted.
+WEAK const u8* glyph_width_table() { return nullptr; }
+
 // The Player's words of the game's image: the notice byte, the ledge-hang
 // request and the carried Dinnet byte are host statics; the current-player
 // index is kept nowhere.
