@@ -113,5 +113,21 @@ static_assert(sizeof(StageWords) <= 1024);
 
 StageWords& stage_words();
 
+// The words the pause menu, the level dialogs and the message window share with
+// the Stage's frame, each a reference into the stage globals.
+u8& stage_pause_state();        // 0 closed, 1 open, 2 closing
+u16& stage_pause_cooldown();
+u8& stage_input_wait();
+u8& stage_pause_with_select();  // SELECT opened the pause
+u8& stage_star_save_flag();
+u8& stage_star_save_step();
+u8& stage_exit_dialog_flag();
+u8& stage_exit_dialog_step();
+u8& stage_msg_window_active();
+u8& stage_msg_window_state();
+u32& stage_event_flags();       // the stage event-flag word
+u32& stage_event_flags_copy();  // its copy of the previous frame
+u32& stage_vs_match_state();    // 0 none, 6 the match has ended
+
 // Tests only: every word back to the start of a process.
 void stage_words_reset_for_tests();
