@@ -250,8 +250,7 @@ WEAK const void* game_stage_sprite(StageSprite, u32) { return nullptr; }
 WEAK const u8* glyph_width_table() { return nullptr; }
 
 // The Player's words of the game's image: the notice byte, the ledge-hang
-// request and the carried Dinnet byte are host statics; the current-player
-// index is kept nowhere.
+// request and the carried Dinnet byte are host statics.
 WEAK u8* game_notice_byte() {
     static u8 notice;
     return &notice;
@@ -264,7 +263,6 @@ WEAK u8* game_carried_dinnet_byte() {
     static u8 carried;
     return &carried;
 }
-WEAK void game_current_player_index_set(int) {}
 
 // No character swap is queued; the per-player character table is host
 // statics; there is no area table.

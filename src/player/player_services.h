@@ -52,6 +52,8 @@ u8* game_carried_dinnet_byte();
 bool game_session_record_present();
 // The current-player index by which the game's per-player tables are read.
 void game_current_player_index_set(int index);
+int game_current_player_index();
+int& game_current_player_index_word();
 // The stick yaw of the current player's input record; the view yaw of a player.
 s16 player_input_stick_yaw();
 s16 player_view_yaw(int player);

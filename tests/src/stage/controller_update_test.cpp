@@ -10,6 +10,7 @@
 #include "hal/level/level_services.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/soft_reset.h"
+#include "src/player/player_services.h"
 #include "src/stage/stage_frame_steps.h"
 #include "src/stage/stage_words.h"
 
@@ -237,3 +238,38 @@ TEST_F(ControllerUpdate, TheRecordsAreClearedInAScriptedEntryBeforeTheOpeningAnd
 }
 
 }  // namespace
+
+TEST_F(ControllerUpdate, TheDrivingPadIsTheRecordOfTheCurrentPlayerIndex) {
+    // Each record holds a held word and a stick angle of its own; the frame's
+    // copy is what the Player's stick yaw reads.
+    for (int i = 0; i < 4; ++i) {
+        u8* r = PlayerTable_GameRecord(i);
+        std::memset(r, 0, 24);
+        const u16 held = static_cast<u16>(0x10 << i), angle = static_cast<u16>(0x1000 * (i + 1));
+        std::memcpy(r + 4, &held, 2);
+        std::memcpy(r + 14, &angle, 2);
+    }
+    stage_input_copies_update();
+    const struct {
+        int index;
+        bool has_record;
+        u16 held;
+        s16 yaw;
+    } cases[] = {
+        {0, true, 0x10, 0x1000}, {1, true, 0x20, 0x2000}, {3, true, 0x80, 0x4000},
+        {4, false, 0, 0},        {-1, false, 0, 0},       {15, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        game_current_player_index_set(c.index);
+        const ControllerRecord* pad = player_controller_record();
+        ASSERT_EQ(pad != nullptr, c.has_record);
+        if (pad) {
+            EXPECT_EQ(static_cast<const void*>(pad), PlayerTable_GameRecord(c.index));
+            EXPECT_EQ(pad->held, c.held);
+        }
+        EXPECT_EQ(player_input_stick_yaw(), c.yaw);
+    }
+    game_current_player_index_set(0);
+    for (int i = 1; i < 4; ++i) std::memset(PlayerTable_GameRecord(i), 0, 24);
+}
