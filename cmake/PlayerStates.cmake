@@ -24,3 +24,6 @@ set_source_files_properties(${player_states_out}/player_state_table.cpp ${player
 target_sources(vornax_core PRIVATE ${player_states_out}/player_state_table.cpp)
 target_include_directories(vornax_core PUBLIC ${player_states_out})
 add_dependencies(vornax_core vornax_player_states)
+if(TARGET test_tools_stategen)
+  add_dependencies(test_tools_stategen vornax_stategen)
+endif()

@@ -11,8 +11,8 @@ namespace {
 bool g_checked;
 
 [[noreturn]] void wrong_bytes(u32 index, int cell, const StateMemberFn& pair, u32 rom) {
-    std::fprintf(stderr, "FATAL: Player state object %u cell %d holds %08x/%d, the ROM's table says %08x/0 -- WRONG BYTES\n",
-                 index, cell, pair.function, pair.adjustment, rom);
+    std::fprintf(stderr, "FATAL: Player state object %d cell %d holds %08x/%d, the ROM's table says %08x/0 -- WRONG BYTES\n",
+                 static_cast<int>(index), cell, pair.function, pair.adjustment, rom);
     std::fflush(stderr);
     std::abort();
 }
@@ -39,9 +39,9 @@ void player_state_cells_seat(const PlayerStateCellsInput& in) {
             if (pair.function == 0) {
                 if (rom != 0) {
                     std::fprintf(stderr,
-                                 "[pmf3] Player state object %u cell %d: the ROM fills it with %08x, the sinit left it "
+                                 "[pmf3] Player state object %d cell %d: the ROM fills it with %08x, the sinit left it "
                                  "null here; left null\n",
-                                 i, c, rom);
+                                 static_cast<int>(i), c, rom);
                     ++empty;
                 }
                 continue;

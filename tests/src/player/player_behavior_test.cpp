@@ -13,9 +13,11 @@
 
 #include "hosting/seats/player_services.h"
 #include "qvo/io/io.h"
+#include "render/twod/twod_services.h"
 #include "src/game_services.h"
 #include "src/player/player.h"
 #include "src/player/player_hook_state.h"
+#include "src/player/player_state_hosting.h"
 #include "src/player/player_services.h"
 #include "tests/support/fresh_process.h"
 
@@ -68,8 +70,12 @@ s16 player_view_yaw(int player) { return g_view_yaw[player & 3]; }
 u8* game_notice_byte() { return &g_notice; }
 u32* game_ledge_hang_request() { return &g_ledge_request; }
 u8* game_carried_dinnet_byte() { return &g_carried; }
+PlayerHookState g_last_record;
+bool g_link_up;
+LoopbackStatus loopback_get_status() { return LoopbackStatus{u8(g_link_up ? 1 : 0)}; }
 bool mods_call_hooks(int kind, PlayerHookState* record) {
     g_hook_kinds.push_back(kind);
+    g_last_record = *record;
     log("hook");
     if (kind != g_hooks_asked_to_apply) return false;
     record->horizontal_speed = 2.5f;
@@ -389,6 +395,57 @@ TEST_F(Frame, TheHostBodyRunsTheModHooksAroundTheFrame) {
     EXPECT_EQ(p->gravity, -12288);
     EXPECT_EQ(p->terminalVelocity, -204800);
     EXPECT_EQ(p->motionAngle[1], 0xC000);
+}
+
+TEST_F(Frame, TheStateHookSeesTheActionAndTheOnlineLinkHoldsEveryHookOff) {
+    p->horzSpeed = 3 * 4096;
+    p->mJumpStage = 2;
+    p->mStateFlags = kStateFlagJump;
+    g_hooks_asked_to_apply = kHookState;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(player_action_dispatch(p, 0x020d2404), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_hook_kinds, std::vector<int>{kHookState});
+    EXPECT_EQ(g_last_record.action, 0x020d2404u);
+    EXPECT_EQ(g_last_record.launch_speed, 3.0f);
+    EXPECT_EQ(g_last_record.jump_stage, 2);
+    EXPECT_EQ(g_last_record.jump_flag, 1);
+    EXPECT_EQ(g_last_record.x_fixed, 0) << "no position in the movement hooks";
+    EXPECT_EQ(p->horzSpeed, 10240) << "applied";
+    g_link_up = true;
+    g_hook_kinds.clear();
+    p->horzSpeed = 3 * 4096;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(player_action_dispatch(p, 0x020d2404), 1);
+    EXPECT_EQ(player_behavior_host(p), 1);
+    EXPECT_EQ(player_walk_speed_hook(p, 4096, 0), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(g_hook_kinds.empty()) << "no hook runs with the online link up";
+    EXPECT_EQ(p->horzSpeed, 3 * 4096);
+    g_link_up = false;
+}
+
+TEST_F(Frame, TheWalkHookTakesTheStickAndTheTargetYaw) {
+    g_hooks_asked_to_apply = kHookWalk;
+    EXPECT_EQ(player_walk_speed_hook(p, 2048, 0x1234), 1);
+    EXPECT_EQ(g_last_record.stick, 0.5f);
+    EXPECT_EQ(g_last_record.previous_yaw, 0x1234);
+    EXPECT_EQ(p->horzSpeed, 10240);
+    g_hooks_asked_to_apply = -1;
+    p->horzSpeed = 0;
+    EXPECT_EQ(player_walk_speed_hook(p, 2048, 0), 0);
+    EXPECT_EQ(p->horzSpeed, 0);
+}
+
+TEST_F(Frame, TheHudRecordCarriesThePosition) {
+    p->position = Vec3{4096, -8192, 12288};
+    PlayerHookState r;
+    player_hook_state_for_hud(p, &r);
+    EXPECT_EQ(r.x_fixed, 4096);
+    EXPECT_EQ(r.y_fixed, -8192);
+    EXPECT_EQ(r.z_fixed, 12288);
+    player_hook_state_fill(&r, p);
+    EXPECT_EQ(r.x_fixed, 0);
 }
 
 TEST(PlayerHealth, AddingClampsToNothingAndFull) {
