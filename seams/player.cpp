@@ -82,12 +82,9 @@ WEAK const char* player_name(int) { return ""; }
 WEAK int player_star_count(int) { return 0; }
 
 
-// The Player's main step: no state bytes, no step table, nothing dispatched,
-// the animation stays.
+// The Player's main step: no state bytes and no step table.
 WEAK PlayerStepBytes player_step_bytes(void*) { return {0, 0, 0}; }
 WEAK const u32* player_step_table() { return nullptr; }
-WEAK s32 player_action_dispatch(void*, u32) { return 0; }
-WEAK void player_advance_anim(void*) {}
 
 
 // The player's script commands do nothing; every seat is active with

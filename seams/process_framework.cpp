@@ -13,6 +13,7 @@
 #include "render/twod/twod_services.h"
 #include "host/frame/stats/stats_services.h"
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 #include "src/framework/scene_services.h"
 #include "hosting/seats/seat_services.h"
 #include "src/game_services.h"
@@ -83,3 +84,6 @@ WEAK int graph_block_display_answer() { return 0; }
 
 // No process list is walked.
 WEAK int process_list_live_count(int) { return 0; }
+
+// The actor base's carried-matrix pointer is kept nowhere.
+WEAK void actor_carried_matrix_set(dActor_c*, const Matrix4x3*) {}

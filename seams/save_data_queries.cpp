@@ -3,6 +3,7 @@
 // table takes nothing.
 
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
 
@@ -10,3 +11,6 @@ WEAK bool IsAreaShowing(s8) { return true; }
 
 // The record table takes nothing; no level belongs to a course.
 WEAK void Table28_SetHalfword(u32, u16) {}
+
+// No unlock bookkeeping.
+WEAK void save_unlock_bookkeeping() {}

@@ -7,7 +7,6 @@
 #include "hosting/actors/actor_services.h"
 #include "hosting/init/init_services.h"
 #include "hosting/init/static_inits.h"
-#include "host/frame/stats/stats_services.h"
 #include "seams/weak.h"
 
 WEAK void collision_mesh_dispatch_install() {}
@@ -34,6 +33,3 @@ WEAK void __sinit_020750b8() { static_init_stand_in_ran("__sinit_020750b8"); }
 WEAK void __sinit_020750ec() { static_init_stand_in_ran("__sinit_020750ec"); }
 WEAK void __sinit_0207511c() { static_init_stand_in_ran("__sinit_0207511c"); }
 WEAK void __sinit_02075154() { static_init_stand_in_ran("__sinit_02075154"); }
-
-// No call has reached an unhosted slot.
-WEAK u32 unhosted_slot_calls() { return 0; }

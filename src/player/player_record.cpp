@@ -1,0 +1,36 @@
+// The Player's construction, destruction and body animation step.
+#include "hosting/seats/player_console_seat.h"
+#include "hosting/seats/player_services.h"
+#include "src/player/player.h"
+
+// The hit cylinders and the wall checker are built by their own constructors
+// (they take no part of the object but their own); the table word is the
+// Player's before any member is built, as on the console.
+Player::Player() {
+    seat_bind(this, image_Player_table());
+    ModelAnim::Construct(&mAltBody);
+    ModelAnim::Construct(&mWingModel);
+    for (TextureSequence& s : mTexSeqs) TextureSequence_Construct(&s);
+    for (MaterialChanger& m : mMatChangers) MaterialChanger_Construct(&m);
+    for (TextureSequence& s : mTexSeqs2) TextureSequence_Construct(&s);
+    ShadowModel::Construct(&mShadow);
+}
+
+// The table word is the Player's again while the members go; the hit
+// cylinders and the wall checker leave through their own destructors, after
+// the body, in reverse order, then the dActor_c part.
+Player::~Player() {
+    seat_bind(this, image_Player_table());
+    ShadowModel::Destroy(&mShadow);
+    // The texture sequences hold nothing to give back.
+    for (int i = 1; i >= 0; --i) cshim_MaterialChanger_Dtor(&mMatChangers[i]);
+    ModelAnim::Destroy(&mWingModel);
+    ModelAnim::Destroy(&mAltBody);
+}
+
+void Player::AdvanceAnim(Player* p) {
+    if (ModelAnim* body = p->mBodyModels[CharacterColumn(CurrentCharacter(p))]) Animation::Advance(&body->anim);
+}
+
+// The C entries of the Player's table.
+void cshim_Player_Dtor(Player* player) { player->~Player(); }
