@@ -169,6 +169,28 @@ TEST_F(GxProbes, TheTexelDensityRowCountsTheEdgesThatSpanTexels) {
         << out;
 }
 
+// The texture census every 300th frame render, and the interrupt census and
+// the balance report at exit.
+TEST_F(GxProbes, TheMipCensusRunsEveryThreeHundredthRenderAndTheCensusesReportAtExit) {
+    const auto report = [](const std::string& err) {
+        return count_of(err, "[mips] frame ") == 2 &&
+               err.find("[mips] frame 0: 0 cached texture(s), 0 with a chain; base 0 bytes, chains 0 bytes (0.0% on top)\n") !=
+                   std::string::npos &&
+               err.find("[mips] frame 300: ") != std::string::npos &&
+               err.find("[irqtab] census: gxfifo=0 dmadone=0\n") != std::string::npos;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            env_set("VORNAX_TEX_MIPS", "1");
+            env_set("VORNAX_IRQ_CENSUS", "1");
+            gx_probes_reload();
+            for (int i = 0; i <= 300; ++i) gx_probe_frame_render();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), ::testing::Truly(report));
+}
+
 TEST_F(GxProbes, TheTriangleLogListsTheFirstFrameByTextureWord) {
     Switches s{{"VORNAX_TRI_LOG", "1"}};
     triangle();
