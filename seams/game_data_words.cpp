@@ -29,6 +29,7 @@
 #include "src/player/player_services.h"
 #include "src/files/shared_file.h"
 #include "src/framework/scene_services.h"
+#include "src/g3d/primitive_draw.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
 WEAK s32 data_0208ee44() { return 0; }
@@ -226,6 +227,9 @@ WEAK SpawnInfo* game_actor_profile_record(u16) { return nullptr; }
 WEAK u16* ss_watch_gap_halfword() { return nullptr; }
 WEAK const u8* ss_watch_water_record() { return nullptr; }
 WEAK const u16* ss_watch_water_id() { return nullptr; }
+
+// The digits' glyph widths are not hosted.
+WEAK const u8* glyph_width_table() { return nullptr; }
 
 // The Player's words of the game's image: the notice byte, the ledge-hang
 // request and the carried Dinnet byte are host statics; the current-player

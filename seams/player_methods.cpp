@@ -1,8 +1,8 @@
 // Stand-ins for what the Player's console table forwards to until the Player
 // class is built: the table and the state objects are host storage in place
 // of the image's (the state objects' cells are empty, so the state cells'
-// check finds every cell empty), and there is no PLAYER profile
-// record and no create function, so the registry does not seat the row.
+// check finds every cell empty), and there is no PLAYER profile record, so
+// the registry does not seat the row.
 
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
@@ -23,7 +23,6 @@ WEAK PlayerState* image_player_state_object(u32 index) {
 }
 WEAK u8 player_entry_logic_byte() { return 0; }
 WEAK SpawnInfo* player_spawn_info() { return nullptr; }
-WEAK void* player_create() { return nullptr; }
 
 // The Player's helpers of the action states and of the game framework that its
 // frame and its resource handling call: none of them does anything yet (no
@@ -62,7 +61,11 @@ WEAK s16* game_player_health(int player_no) {
 // The Player's resource tables of the game's image: none in this build, so
 // nothing is loaded; no entry-kind bound, no slot asks for the block models,
 // the body cylinder has no flags, Dinnet's body has no palette word, and the
-// versus animations are neither taken nor given back.
+// character tables are host storage (every factor 0).
+WEAK PlayerCharacterTables* player_character_tables() {
+    static PlayerCharacterTables tables;
+    return &tables;
+}
 WEAK PlayerFileTables* player_file_tables() { return nullptr; }
 WEAK SharedFilePtr* player_anim_file(u32) { return nullptr; }
 WEAK SharedFilePtr* player_texseq_file(u32, u32) { return nullptr; }
@@ -71,22 +74,6 @@ WEAK bool player_slot_block_models_flag(int) { return false; }
 WEAK u32 player_body_cylinder_flags() { return 0; }
 WEAK u32 player_body_cylinder_reactions() { return 0; }
 WEAK u32 player_dinnet_palette_word(SharedFilePtr*) { return 0; }
-WEAK void Player::PreloadVersusAnims(Player*) {}
-WEAK void Player::ReleaseVersusAnims(Player*) {}
-
-// The animation change and the per-character factors: nothing is played, the
-// factors are 1.0 and the body models are the characters' own.
-WEAK void Player::SetAnim(Player*, s32, u32, fx32, u32) {}
-WEAK bool Player::IsPlayingAnim(const Player*, s32) { return false; }
-WEAK u32 Player::GetBodyModelIndex(Player*, u32 character, bool) { return Player::CharacterColumn(character); }
-WEAK u32 Player::BodyModelIndex(const Player*, u32 character, bool) { return Player::CharacterColumn(character); }
-WEAK fx32 Player::ScaleByCharacter(const Player*, fx32 value) { return value; }
-WEAK fx32 Player::ScaleByStick(fx32 value, fx32 minimum) {
-    const ControllerRecord* pad = player_controller_record();
-    const fx32 scaled = player_fx_mul(value, pad ? pad->stickMagnitude : 0);
-    return scaled < minimum ? minimum : scaled;
-}
-
 // The helpers of other groups that the ground, climbing and tongue code calls:
 // no slope pulls, nothing hurts but the health word's own count, nothing is
 // looked at, warped to, picked up, climbed, carried or eaten, and the air has

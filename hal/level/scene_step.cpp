@@ -71,7 +71,7 @@ void scene_step(int frame, int full) {
         const u16 pending = scene_pending_id();
         if (!no_carry && pending != kNoScene && scene_spawned_latch() == 0) {
             const bool spawned = Scene::SpawnIfNecessary();
-            const P32<SpawnInfo>* table = game_profile_table();
+            const P32<SpawnInfo>* table = profile_table().get();
             std::fprintf(stderr, "[scene] CARRIER: scene %u pending -> SpawnIfNecessary %s (frame %d, progress %u, factory %p)\n",
                          pending, spawned ? "SPAWNED" : "declined", frame, unsigned(spawn_step()),
                          table && table[pending] ? static_cast<void*>(table[pending].get()) : nullptr);

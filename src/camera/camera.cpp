@@ -135,7 +135,7 @@ Camera* Camera::Create() {
     return c;
 }
 
-void* camera_create() { return Camera::Create(); }
+fBase_c* camera_create() { return Camera::Create(); }
 
 Camera* as_game_camera(void* object) {
     if (!object || *static_cast<const u32*>(object) != camera_table().address()) return nullptr;

@@ -1,4 +1,7 @@
-// The Player's construction, destruction and body animation step.
+// The Player's construction and destruction.
+#include <new>
+
+#include "src/framework/factories.h"
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
 #include "src/player/player.h"
@@ -28,9 +31,8 @@ Player::~Player() {
     ModelAnim::Destroy(&mAltBody);
 }
 
-void Player::AdvanceAnim(Player* p) {
-    if (ModelAnim* body = p->mBodyModels[CharacterColumn(CurrentCharacter(p))]) Animation::Advance(&body->anim);
-}
-
-// The C entries of the Player's table.
+// The C entries of the Player's table, and its constructor's, which the
+// PLAYER's factory runs on a block of the record's size.
+static_assert(sizeof(Player) <= kPlayerRecordBytes, "the Player fits the factory's block");
+Player* cshim_Player_ctor(Player* player) { return ::new (static_cast<void*>(player)) Player(); }
 void cshim_Player_Dtor(Player* player) { player->~Player(); }
