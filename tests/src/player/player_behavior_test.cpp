@@ -130,7 +130,9 @@ TEST_F(Frame, TheStepsRunInTheirOrder) {
         "index",           "EndMouthPower",     "EndFlightForm",    "EndTextureForm",    "EndExtraBodyForm",
         "EndGiantForm",    "CheckWarp",         "UpdateLookToggle", "UpdateSwallow",     "Main",
         "UpdatePosition",  "UpdateDinnetTrail", "UpdateBgResponse", "UpdateScaleBounce", "UpdateHeldObject",
-        "index",           "UpdateCharacterChange", "HoldPose clear",    "LevelModeGate",
+        // The models are placed after the character-change step: the placing asks
+        // the capless test for the body part.
+        "index",           "UpdateCharacterChange", "LevelModeGate", "HoldPose clear",    "LevelModeGate",
     };
     EXPECT_EQ(g_log, want);
     EXPECT_EQ(p->mStoredCapVariant, 2);
