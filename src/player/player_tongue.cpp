@@ -5,6 +5,7 @@
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/files/shared_file.h"
+#include "src/models/bmd.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player_moves.h"
 
@@ -62,7 +63,9 @@ fx32 tongue_frame(Player* p) {
 // The tongue's tip in the world: the tip joint through the body's matrix.
 Vec3 tongue_tip(Player* p) {
     ModelAnim* t = tongue_model(p);
-    if (!t || !t->data.matrices) return p->position;
+    // A head file with fewer joints has no tip to read.
+    const auto* file = t ? reinterpret_cast<const BmdHeader*>(t->data.file.get()) : nullptr;
+    if (!t || !t->data.matrices || !file || file->bone_count <= kTipJoint) return p->position;
     const Matrix4x3& joint = t->data.matrices[kTipJoint];
     const Vec3 local{joint.m[3][0], joint.m[3][1], joint.m[3][2]};
     Vec3 out;
