@@ -239,13 +239,15 @@ s16 player_input_stick_yaw() { return s16(g_world.stick_yaw); }
 const u32* player_dash_voices() { return g_world.voices.empty() ? nullptr : g_world.voices.data(); }
 
 // The move of the frame: the framework's own; the surface probe: the floor
-// below the player (from 10.0 above its feet) holds it, else it falls.
+// below the player (from 10.0 above the higher of its feet before and after
+// the move) holds it, else it falls.
 void Player::UpdatePosition(Player* p) {
     p->Move(nullptr);
 }
 void Player::UpdateBgResponse(Player* p) {
     dBgCh_Gnd g;
-    const Vec3 from{p->position.x, p->position.y + 10 * 4096, p->position.z};
+    const fx32 top = p->mPrevPos.y > p->position.y ? p->mPrevPos.y : p->position.y;
+    const Vec3 from{p->position.x, top + 10 * 4096, p->position.z};
     dBgCh_Gnd::SetPos(&g, &from, p);
     if (!dBgCh_Gnd::Check(&g)) {
         p->mGroundY = kNoHeight;
