@@ -278,9 +278,6 @@ void tick(FramePass& p) {
             // The render list and the scene tree are walked in the world render.
             k1_list_pass();
         }
-        // The frame's fader pass: the reset fader, the current fader and the
-        // override move one step (the soft reset's fade among them).
-        FaderPhaseTwo();
         rollback_stage_add(0, stage_time_ms() - started);
         perf_stage_mark(3);
         p.ticked = true;
