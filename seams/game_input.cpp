@@ -20,3 +20,9 @@ WEAK u8 ResetComboByte() { return 0; }
 WEAK bool game_session_record_present() { return false; }
 WEAK s16 player_input_stick_yaw() { return 0; }
 WEAK s16 player_view_yaw(int) { return 0; }
+
+// The driving pad's controller record is a host static at rest.
+WEAK const ControllerRecord* player_controller_record() {
+    static ControllerRecord record;
+    return &record;
+}

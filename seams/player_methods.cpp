@@ -62,7 +62,11 @@ WEAK s16* game_player_health(int player_no) {
 // The Player's resource tables of the game's image: none in this build, so
 // nothing is loaded; no entry-kind bound, no slot asks for the block models,
 // the body cylinder has no flags, Dinnet's body has no palette word, and the
-// versus animations are neither taken nor given back.
+// character tables are host storage (every factor 0).
+WEAK PlayerCharacterTables* player_character_tables() {
+    static PlayerCharacterTables tables;
+    return &tables;
+}
 WEAK PlayerFileTables* player_file_tables() { return nullptr; }
 WEAK SharedFilePtr* player_anim_file(u32) { return nullptr; }
 WEAK SharedFilePtr* player_texseq_file(u32, u32) { return nullptr; }
@@ -71,5 +75,3 @@ WEAK bool player_slot_block_models_flag(int) { return false; }
 WEAK u32 player_body_cylinder_flags() { return 0; }
 WEAK u32 player_body_cylinder_reactions() { return 0; }
 WEAK u32 player_dinnet_palette_word(SharedFilePtr*) { return 0; }
-WEAK void Player::PreloadVersusAnims(Player*) {}
-WEAK void Player::ReleaseVersusAnims(Player*) {}

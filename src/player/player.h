@@ -275,10 +275,41 @@ struct Player : dActor_c {
     static void PoseDinnetHead(Player* player);
     // Entrances: picks the entrance of the entry kind and enters ST_ENTRANCE.
     static void StartEntrance(Player* player, u8 entry_kind);
-    // Animation tables: the versus animation rows 17..113 (and the versus
-    // group's further file) taken and given back.
-    static void PreloadVersusAnims(Player* player);
+
+    // ---- Animation and per-character tables ----
+
+    // Changes the body animation to animation number `anim` (the same number
+    // for every character; flags 0 loops, kAnimHold plays once; speed in frames
+    // a tick, 4096 one): the same number runs on with the new mode and speed,
+    // another restarts from `start_frame`. Versus play refuses the numbers
+    // outside 17..113 (mStateFlags 0x80). The texture sequence follows.
+    static void SetAnim(Player* player, s32 anim, u32 flags, fx32 speed, u32 start_frame);
+    // Whether the body model plays the current character's file of `anim`.
+    static bool IsPlayingAnim(const Player* player, s32 anim);
+    // The body-part variant 0..10: 0-3 the characters, 4-6 their capless
+    // variants, 7 Dinnet's second head, 8/9 the alternate and extra forms and
+    // 9/10 their variants; with `use_stored` from the copies the drawing uses.
+    static u32 GetBodyModelIndex(Player* player, u32 character, bool use_stored);
+    // The entry of mBodyModels that draws a character: 4 while the extra body
+    // form is on (its stored copy with `use_stored`), else the character.
+    static u32 BodyModelIndex(const Player* player, u32 character, bool use_stored);
+    // The versus animation rows 17..113 of all four characters, taken and given
+    // back (one reference each).
+    static void LoadVersusAnims(Player* player);
     static void ReleaseVersusAnims(Player* player);
+    // The sign posts' animations 0..3 (standing, walking, two readings).
+    static bool IsPlayingSignAnim(const Player* player, u32 n);
+    static void SetSignAnim(Player* player, u32 n, u32 flags, fx32 speed, u32 start_frame);
+    // Rounded Fix12 products with the current character's factors.
+    static fx32 ScaleByCharacter(const Player* player, fx32 value);
+    static void SetVertSpeedByCharacter(Player* player, fx32 speed);
+    static fx32 ScaleBySwimFactor(const Player* player, fx32 value);
+    // +1.5 near the water surface, else twice the character's sink rate down.
+    static fx32 GetBuoyancySpeed(const Player* player);
+    // value x the driving pad's stick magnitude, never below `minimum`.
+    static fx32 ScaleByStick(fx32 value, fx32 minimum);
+    // Dinnet 90%, Garro a quarter, the others and the giant form unchanged.
+    static fx32 ScaleDownForCharacter(const Player* player, fx32 value);
 };
 
 #pragma GCC diagnostic push
@@ -319,6 +350,13 @@ void Player_UpdateHeldObject(Player* player);
 // uses.
 u8 cshim_Player_LevelModeGate(Player* player);
 
+// A rounded Fix12 product (64-bit intermediate, + 2048, >> 12).
+inline fx32 player_fx_mul(fx32 a, s32 b) { return fx32((s64(a) * b + 2048) >> 12); }
+// The animation table's area: 4096 bytes, 256 rows of four entries.
+inline constexpr u32 kPlayerAnimTableEntries = 1024;
+
 // C entries for the game's C code and other actors.
 s32 cshim_Player_ChangeState(Player* player, PlayerState* state);
 bool cshim_Player_IsInState(Player* player, PlayerState* state);
+// Player::BodyModelIndex.
+u32 cshim_Player_BodyModelIndex(Player* player, u32 character, u32 use_stored);

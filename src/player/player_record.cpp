@@ -1,4 +1,4 @@
-// The Player's construction, destruction and body animation step.
+// The Player's construction and destruction.
 #include <new>
 
 #include "src/framework/factories.h"
@@ -29,10 +29,6 @@ Player::~Player() {
     for (int i = 1; i >= 0; --i) cshim_MaterialChanger_Dtor(&mMatChangers[i]);
     ModelAnim::Destroy(&mWingModel);
     ModelAnim::Destroy(&mAltBody);
-}
-
-void Player::AdvanceAnim(Player* p) {
-    if (ModelAnim* body = p->mBodyModels[CharacterColumn(CurrentCharacter(p))]) Animation::Advance(&body->anim);
 }
 
 // The C entries of the Player's table, and its constructor's, which the

@@ -239,7 +239,7 @@ void Player::LoadResources(Player* p) {
         }
     }
     if (versus()) {  // 5
-        PreloadVersusAnims(p);
+        LoadVersusAnims(p);
         p->mAnimRow = kVersusAnimRow;
     } else {
         p->mAnimRow = 0;

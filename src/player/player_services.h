@@ -144,3 +144,32 @@ u8 game_sub_room_byte();
 void model_cull_mirrored(Model* model, bool mirrored);
 // Draws a model at a scale with an alpha 0..31.
 void model_render_alpha(Model* model, const fx32* scale, u8 alpha);
+
+// ---- What the animation and the per-character factors read ----
+
+// The Player's per-character tables of the game's image, four columns each
+// (by character): the character factor (Fix12), the sign posts' animation
+// numbers, the jump and swim factors (Fix12), the sink rates and the swimming
+// turn rates.
+struct PlayerCharacterTables {
+    u16 charFactor[4];
+    s32 signAnims[4];
+    u16 jumpFactor[4];
+    u16 swimFactor[4];
+    s32 sinkRates[4];
+    s32 swimTurnRates[4];
+};
+PlayerCharacterTables* player_character_tables();
+
+// One player's 24-byte controller record.
+struct ControllerRecord {
+    s16 dragX, dragY;
+    u16 held, pressed;
+    s16 stickMagnitude;  // 0..4096
+    s16 stickX, stickY;  // -4096..4096
+    u16 stickAngle;
+    u8 anchorX, anchorY, settle, retouch, touchActive, byte21, controlMode, byte23;
+};
+static_assert(sizeof(ControllerRecord) == 24);
+// The record of the pad that drives the game's current player.
+const ControllerRecord* player_controller_record();
