@@ -13,7 +13,6 @@
 #include "render/twod/twod_services.h"
 #include "host/frame/stats/stats_services.h"
 #include "seams/weak.h"
-#include "src/fader/fader.h"
 #include "src/player/player_services.h"
 #include "src/framework/scene_services.h"
 #include "hosting/seats/seat_services.h"
@@ -31,9 +30,7 @@ u16 g_key_history_latest;
 WEAK void scene_frame_flag_clear(void*) {}
 WEAK void* game_current_graphics_block() { return nullptr; }
 
-// The frame's closing step (the Stage's): of it only the fader pass is built,
-// so the stand-in runs that, once a frame as the closing step would.
-WEAK void gx_reset_arm() { FaderPhaseTwo(); }
+WEAK void gx_reset_arm() {}
 WEAK s32 game_blink_clock() { return 0; }
 
 WEAK void func_02023498() {}
