@@ -294,7 +294,10 @@ void after_tick(FramePass& p) {
     if (!s.menu_open) versus_door_probes(p);
 
     u32 runs = s.stage ? stage_behavior_run_count(s.stage) : 0;
+    // A frame in which Stage::Behavior did not run its controller update runs
+    // it here, before the player's analog step.
     if (runs == p.stage_runs && s.player) {
+        UpdatePlayerControls();
         player_analog_step(s.player);
         player_force_analog(s.player);
     }
