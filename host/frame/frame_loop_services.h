@@ -74,9 +74,6 @@ void game_frame_clock_step();
 int ReadMasterBrightness(int* level, int* direction);
 // Installs the host colour fader (frames, direction 1 = out, colour).
 void color_fade_start(int frames, int direction, int colour);
-// The frame's fader pass (the faders' own, src/fader/fader.h): once a frame,
-// after the game tick.
-void FaderPhaseTwo();
 // Issues the game's pending buffer swap.
 void g3_swap_buffers_if_pending();
 // The collision queries: the ground below a point within `depth` (the hit

@@ -128,9 +128,10 @@ void StartColorFade(int frames, bool fading_out, int fade_kind);
 
 // The frame's fader pass, wrapped by the host: advances the reset fader (when
 // set), the current fader and the override, then drops an override that
-// arrived (clearing both BLDCNT when it arrived at 0). The host frame runs it
-// once a frame after the game tick (host/frame/frame_loop.cpp); nothing else
-// advances those three faders again in the same frame.
+// arrived (clearing both BLDCNT when it arrived at 0). The game's frame runs it
+// once a frame in its closing step (the graphics-reset arm of phase 2, which
+// the frame loop and the scene step call); nothing else advances those three
+// faders again in the same frame.
 void FaderPhaseTwo();
 // C entry cshim_Blend_Release: drops the override when it is stage wipe 6.
 void* ReleaseStageWipeOverride();

@@ -2,7 +2,7 @@
 // pieces reach each other's real bodies. A class registered with the actor
 // class registry is created by id through the spawn gate and the factory; the
 // gate refuses what is not registered and ids of 512 and above; the soft
-// reset fades out through the real scene base and the frame's fader pass until
+// reset fades out through the real scene base and the frame's closing step until
 // the title is requested; actors are culled by their area and by their
 // distance through the save-data query and the global clipper the camera's
 // projection sets; the window wipe made by the static initialiser closes,
@@ -17,6 +17,7 @@
 
 #include "diag/actors/spawn_gate.h"
 #include "hal/threads/irq.h"
+#include "host/frame/frame_loop_services.h"
 #include "hosting/actors/actor_registry.h"
 #include "hosting/init/init_services.h"
 #include "platform/fixed_memory.h"
@@ -158,11 +159,16 @@ struct Framework : ::testing::Test {
             if (id == a->serialId) return true;
         return false;
     }
-    // One game frame as the host frame runs it.
+    // One game frame as the host frame runs it: the frame's closing step
+    // (phase 2, whose fader pass moves the faders), then the latch check and
+    // the tick.
     void frame() {
+        gx_reset_arm();
+        tick();
+    }
+    void tick() {
         CheckSoftResetLatch();
         ProcessManager::StepFrame();
-        FaderPhaseTwo();
     }
 };
 
@@ -307,7 +313,7 @@ TEST_F(Framework, TheWindowWipeClosesLineByLineThroughTheHBlankWalk) {
     int frames = 0;
     bool shaped = false;
     while (frames < 100) {
-        frame();
+        gx_reset_arm();  // the frame's closing step advances the wipe
         ++frames;
         if (w->state != 3) break;  // arrived: the effect is stopped
         // The table the lines show this frame (the game writes only the other).
@@ -317,6 +323,7 @@ TEST_F(Framework, TheWindowWipeClosesLineByLineThroughTheHBlankWalk) {
         ASSERT_TRUE(hblank_window_lines(0, lines)) << "frame " << frames;
         for (int y = 1; y < kWipeLines; ++y) ASSERT_EQ(lines[y], shown[y]) << "frame " << frames << " line " << y;
         if (lines[1] != lines[96]) shaped = true;
+        tick();
     }
     EXPECT_TRUE(shaped) << "the lines follow the circle";
     EXPECT_EQ(w->state, 4) << "closed";
@@ -324,6 +331,12 @@ TEST_F(Framework, TheWindowWipeClosesLineByLineThroughTheHBlankWalk) {
     EXPECT_EQ(w->running, 0);
     EXPECT_FALSE(irq_handler_installed(1)) << "the H-blank step is removed";
     EXPECT_EQ(io_read(0x04000054, 2) & 0x1F, 16u) << "the main screen is fully dark";
+    // With no scene pending, the scene's behaviour in the same frame opens the
+    // closed wipe again.
+    tick();
+    EXPECT_EQ(w->state, 1) << "opening";
+    EXPECT_EQ(w->running, 1);
+    EXPECT_TRUE(irq_handler_installed(1));
 }
 
 }  // namespace
