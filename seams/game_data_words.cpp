@@ -28,6 +28,7 @@
 #include "seams/weak.h"
 #include "src/files/shared_file.h"
 #include "src/framework/scene_services.h"
+#include "src/pause/pause_services.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
 WEAK s32 data_0208ee44() { return 0; }
@@ -225,3 +226,13 @@ WEAK SpawnInfo* game_actor_profile_record(u16) { return nullptr; }
 WEAK u16* ss_watch_gap_halfword() { return nullptr; }
 WEAK const u8* ss_watch_water_record() { return nullptr; }
 WEAK const u16* ss_watch_water_id() { return nullptr; }
+
+// The pause menu's and the dialogs' tables: no row offsets, boxes, page
+// controls, sprites, course names or stop list.
+WEAK const u16* pause_row_offsets(PauseRowTable) { return nullptr; }
+WEAK bool pause_map_box(PauseBox, PauseMapBox*) { return false; }
+WEAK PauseBgControls pause_castle_page_controls() { return {-1, -1, -1}; }
+WEAK s32 pause_control_mode_screen(int) { return -1; }
+WEAK const void* pause_sprite(PauseSprite, int) { return nullptr; }
+WEAK bool course_name_message(int, u16*) { return false; }
+WEAK const u8* pause_stop_list() { return nullptr; }

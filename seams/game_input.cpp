@@ -4,6 +4,7 @@
 
 #include "seams/weak.h"
 #include "src/framework/soft_reset.h"
+#include "src/pause/pause_services.h"
 
 namespace {
 u8 g_pad_state[kPadStateBytes];
@@ -14,3 +15,6 @@ WEAK u8* PadState_Block() { return g_pad_state; }
 WEAK u8* PadState_InputRecords() { return g_input_records; }
 WEAK u32 PadState_RecordCount() { return 4; }
 WEAK u8 ResetComboByte() { return 0; }
+
+// The local player's touch, stick and keys: nothing touched or pressed.
+WEAK LocalInputView local_input_view() { return {}; }

@@ -7,6 +7,7 @@
 #include "seams/weak.h"
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
+#include "src/pause/pause_services.h"
 
 WEAK GameByteTable game_level_course_table() { return {nullptr, 0}; }
 WEAK GameByteTable game_level_part_table() { return {nullptr, 0}; }
@@ -30,3 +31,6 @@ WEAK u8* game_player_record(int player) {
     static u8 records[kPlayerRecords][kPlayerRecordBytes];
     return records[player];
 }
+
+// No star of the level was new.
+WEAK bool level_star_was_new() { return false; }

@@ -22,6 +22,7 @@
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
 #include "src/game_services.h"
+#include "src/pause/pause_services.h"
 
 WEAK int GetLocalPlayerIndex() { return 0; }
 WEAK void* game_player_actor(int) { return nullptr; }
@@ -120,3 +121,10 @@ WEAK bool player_scale_vector(void*, s32*) { return false; }
 WEAK bool player_anim_probe_view(void*, PlayerAnimProbeView*) { return false; }
 WEAK bool course_scenario_step(const char*, int, void*) { return false; }
 WEAK void course_sound_probe() {}
+
+// What the pause reads of the local player: the pause allowed, no health (no
+// player), control mode 0, and a change of it goes nowhere.
+WEAK bool Player_CanPauseNow() { return true; }
+WEAK s16 player_health(int) { return 0; }
+WEAK u8 game_control_mode() { return 0; }
+WEAK void Player_SetControlMode(u32) {}

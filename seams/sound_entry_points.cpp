@@ -9,9 +9,13 @@
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
 #include "src/sound/sound_entries_services.h"
+#include "src/pause/pause_services.h"
 
 WEAK int level_music_layer_kind() { return 0; }
 WEAK bool level_music_flag() { return false; }
 WEAK bool player_music_flag(void*) { return false; }
 WEAK void* sound_tick_alarm_record() { return nullptr; }
 WEAK TickRecord* sound_tick_alarm_start() { return nullptr; }
+
+// No player group's sounds are stopped.
+WEAK void SoundGroup_Stop(u32, s32) {}

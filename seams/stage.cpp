@@ -24,6 +24,7 @@
 #include "src/framework/actor_services.h"
 #include "src/game_services.h"
 #include "src/models/animation.h"
+#include "src/pause/pause_services.h"
 
 WEAK void* stage_build() { return nullptr; }
 WEAK void* stage_collision_mesh(void*) { return nullptr; }
@@ -104,3 +105,61 @@ WEAK int level_star_views(LevelMarkView*, int) { return 0; }
 WEAK int level_exit_views(LevelMarkView*, int) { return 0; }
 WEAK int level_door_views(LevelMarkView*, int) { return 0; }
 WEAK void player_coins_give(int, int) {}
+
+// The words the level frame shares with the pause menu and the dialogs are
+// host statics (no pause is open, no dialog); the stopwatch is not resumed and
+// no number is drawn.
+WEAK u8& stage_pause_state() {
+    static u8 word = 0;
+    return word;
+}
+WEAK u16& stage_pause_cooldown() {
+    static u16 word = 0;
+    return word;
+}
+WEAK u8& stage_input_wait() {
+    static u8 word = 0;
+    return word;
+}
+WEAK u8& stage_pause_with_select() {
+    static u8 word = 0;
+    return word;
+}
+WEAK u8& stage_star_save_flag() {
+    static u8 word = 0;
+    return word;
+}
+WEAK u8& stage_star_save_step() {
+    static u8 word = 0;
+    return word;
+}
+WEAK u8& stage_exit_dialog_flag() {
+    static u8 word = 0;
+    return word;
+}
+WEAK u8& stage_exit_dialog_step() {
+    static u8 word = 0;
+    return word;
+}
+WEAK u8& stage_msg_window_active() {
+    static u8 word = 0;
+    return word;
+}
+WEAK u8& stage_msg_window_state() {
+    static u8 word = 0;
+    return word;
+}
+WEAK u32& stage_event_flags() {
+    static u32 word = 0;
+    return word;
+}
+WEAK u32& stage_event_flags_copy() {
+    static u32 word = 0;
+    return word;
+}
+WEAK u32& stage_vs_match_state() {
+    static u32 word = 0;
+    return word;
+}
+WEAK void level_stopwatch_resume_after_pause() {}
+WEAK void DrawNumber(u32, s32, s32, bool, u32) {}

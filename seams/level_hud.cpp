@@ -1,0 +1,21 @@
+// Stand-ins for the level HUD until it is built: its state byte, its leave
+// flag and the level's coin counter are host statics, no life is added and the
+// bottom screen keeps its mode.
+
+#include "seams/weak.h"
+#include "src/pause/pause_services.h"
+
+WEAK u8& hud_state_byte() {
+    static u8 byte = 0;
+    return byte;
+}
+WEAK u8& hud_leave_flag() {
+    static u8 byte = 0;
+    return byte;
+}
+WEAK u16& level_coin_counter() {
+    static u16 coins = 0;
+    return coins;
+}
+WEAK void AddLives(s32) {}
+WEAK void UpdateBottomScreenMode() {}
