@@ -17,13 +17,14 @@ namespace {
 
 using namespace pausetest;
 
-// The level frame's share of a frame: the cooldown, the closing, the step;
-// this frame's new touch and confirm are gone afterwards.
+// The level frame's share of a frame: the cooldown, the closing, the step
+// (while the pause is open or closing); this frame's new touch and confirm
+// are gone afterwards.
 void frame() {
     if (stage_pause_cooldown()) --stage_pause_cooldown();
     if (stage_pause_state() == 2 && stage_input_wait() == 0)
         Pause_Close();
-    else if (stage_pause_state() == 1)
+    else if (stage_pause_state() != 0)
         Pause_Step();
     world().input.touched = 0;
     world().pressed_keys = 0;
