@@ -157,7 +157,7 @@ if(TARGET test_hosting_modules_members)
   vornax_build_tables(members_padded tests/data/module_data/members-tables PADS
     data_ov007_020d7dc0=-4 g_profile_KS_MIZU=4 data_ov023_0211209c=4 data_ov024_02113960=-4
     data_ov039_021118ec=4 data_ov043_02111b08=4 g_profile_GARRO=4 data_ov004_020b9e00=4
-    g_profile_MINIGAME=4 _ZTI17dScMgTrampoline_c=-4 g_profile_TSUBOMIN=4 data_ov092_02132568=4
+    g_profile_MINIGAME=4 data_ov005_020c24d8=4 data_ov005_020c2c28=4 _ZTI17dScMgTrampoline_c=-4 g_profile_TSUBOMIN=4 data_ov092_02132568=4
     g_profile_WL_POLELIFT=4 g_profile_FRS_ICEBLOCK=4 g_profile_WC_MIZU=4 g_profile_MONKEY_STAR=4 g_profile_TD_WATER=4
     g_profile_TT_WATER=4 g_profile_RC_HANE=4 g_profile_KM3_DORIFU=4 g_profile_MABUTO=4 g_profile_ZUBIKING=4
     g_profile_ENTRY=4 g_profile_HOIRI=4 g_profile_SHARK=4 g_profile_TORNADO=4)

@@ -193,13 +193,9 @@ WEAK BgOffsetPair* bg_offset_cache() {
     return pairs;
 }
 
-// No camera-mode records or camera points are hosted; the offset vectors and
-// the input block are host statics.
-WEAK const CameraModeParams* camera_mode_params(u32) { return nullptr; }
-WEAK const u8* camera_point_table(u32* count) {
-    *count = 0;
-    return nullptr;
-}
+// The camera's fixed values are not hosted; the offset vectors and the input
+// block are host statics.
+WEAK const CameraFixedData* camera_fixed_data() { return nullptr; }
 WEAK Vec3* camera_offset_vectors() {
     static Vec3 vectors[3];
     return vectors;

@@ -3,7 +3,6 @@
 // geometry reset and default state do nothing.
 
 #include "hosting/seats/stage_camera_services.h"
-#include "src/camera/camera_helpers.h"
 #include "seams/weak.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
@@ -12,6 +11,3 @@ WEAK s32 Clipper_TestSphere(const Vec3*, fx32, u8*) { return 0; }
 
 // The geometry engine's reset and default state change nothing.
 WEAK void G3::InitDefaultState() {}
-
-// No projection: the reciprocals are left as they are.
-WEAK void Camera::SetProjection(Camera*, u16) {}

@@ -4,9 +4,11 @@
 // is not there yet is reported by the install and not seated.
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
+#include "hosting/seats/camera_seat.h"
 #include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
+#include "hosting/seats/stage_camera_services.h"
 #include "src/framework/brick_block.h"
 
 namespace {
@@ -23,6 +25,7 @@ ActorClassRow g_rows[] = {
     {17, "BLACK_BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {19, "BRICK_BLOCK_SWITCH_ACTIVATED", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {46, "FORTRESS_TOWER_WALL", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
+    {332, "CAMERA", nullptr, &camera_create, &camera_seat},
     {0, "", nullptr, nullptr, nullptr},
 };
 }  // namespace

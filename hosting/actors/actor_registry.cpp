@@ -25,7 +25,8 @@ const char* skip_text() {
 const char* actor_class_name(u32 id) {
     for (const ActorClassRow* r = rows_in_use(); r && r->name && r->name[0]; ++r)
         if (r->id == id) return r->name;
-    return "?";
+    const char* known = actor_class_name_of_id(id);
+    return known ? known : "?";
 }
 
 ActorClassNameHook* actor_class_name_hook() { return g_name_hook; }

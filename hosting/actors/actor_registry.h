@@ -11,6 +11,8 @@
 // State: the table in use and the class-name hook word, both of this unit.
 #pragma once
 
+#include <span>
+
 #include "hosting/p32.h"
 #include "hosting/types.h"
 
@@ -51,7 +53,17 @@ void actor_registry_install();
 // that actor_class_name searches.
 void actor_registry_install_rows(const ActorClassRow* rows);
 
-// The class name of an id, or "?" when no row has it.
+// The class names of the game's profile ids whose names are known (hosted or
+// not), in id order, and the name of one id (null when it has none).
+struct ActorClassName {
+    u16 id;
+    const char* name;
+};
+std::span<const ActorClassName> actor_class_names();
+const char* actor_class_name_of_id(u32 id);
+
+// The class name of an id: the row's of the table in use, else the id's known
+// name, else "?".
 const char* actor_class_name(u32 id);
 
 // The host's class-name hook: null until the registry installs actor_class_name

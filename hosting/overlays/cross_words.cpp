@@ -8,6 +8,7 @@
 #include "host/settings/env_switch.h"
 #include "hosting/overlays/overlay_mount.h"
 #include "hosting/overlays/overlay_services.h"
+#include "hosting/states/state_tables.h"
 #include "platform/memory_probe.h"
 #include "src/level/level_objects.h"
 
@@ -72,7 +73,16 @@ void describe_target(char* out, std::size_t size, u32 target) {
 
 __attribute__((weak)) CrossWordTables cross_word_tables() { return {}; }
 
-void xl_seat_report(int level) { xl_seat_report_with(level, cross_word_tables()); }
+void xl_seat_report(int level) {
+    const CrossWordTables tables = cross_word_tables();
+    // Without the build's words there is nothing to bind or to count: a summary
+    // of 0 words would read as a check that found nothing wrong.
+    if (!tables.words) {
+        mount_rows_missing_note();
+        return;
+    }
+    xl_seat_report_with(level, tables);
+}
 
 void xl_seat_report_with(int level, const CrossWordTables& t) {
     static const bool trace = switch_present("VORNAX_TRACE_XLSEAT");

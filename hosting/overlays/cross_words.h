@@ -40,7 +40,9 @@ struct CrossWordTables {
 // This build's tables.
 CrossWordTables cross_word_tables();
 
-// Binds this build's contested words for the level and prints its summary.
+// Binds this build's contested words for the level and prints its summary; a
+// build without the words says once that none were checked (and prints no
+// summary).
 void xl_seat_report(int level);
 // The same over given tables; the level's own overlay is the one its row of
 // the descriptor table names (none for a level without a row).

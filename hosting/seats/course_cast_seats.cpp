@@ -64,17 +64,6 @@ template <class T> T& runtime_spawn_set(T& t) {
 
 // ---- Module preparation ----
 
-void module_check_and_relink(int number) {
-    const ModuleDataSet set = module_data();
-    for (u32 i = 0; i < set.count; ++i) {
-        const ModuleData& m = set.modules[i];
-        if (m.module != number) continue;
-        if (m.check) m.check();
-        if (m.relink) m.relink();
-        return;
-    }
-}
-
 int g_cav_preparations, g_clk_preparations;
 bool g_cav_prepared, g_death_states_checked;
 

@@ -9,6 +9,7 @@
 #include "hosting/seats/census.h"
 #include "hosting/seats/fader_seats.h"
 #include "hosting/seats/hosted_scene_services.h"
+#include "hosting/seats/minigame_module_seats.h"
 #include "platform/env.h"
 #include "src/framework/fbase.h"
 #include "src/framework/scene.h"
@@ -36,17 +37,6 @@ bool before_render(void* self) {
 bool switch_starts_with_zero(const char* name) {
     const char* v = env_get(name);
     return v && v[0] == '0';
-}
-
-void module_check_and_relink(int number) {
-    const ModuleDataSet set = module_data();
-    for (u32 i = 0; i < set.count; ++i) {
-        const ModuleData& m = set.modules[i];
-        if (m.module != number) continue;
-        if (m.check) m.check();
-        if (m.relink) m.relink();
-        return;
-    }
 }
 
 bool g_ov003_done, g_title_done;
@@ -193,6 +183,12 @@ void hosted_scene_seat(u16 id, SpawnInfo* profile) {
         case 8: seat_dScGameOver_c(profile); break;
         case 2: seat_dScDbgLvlSel_c(profile); break;
         case 1: seat_dScQVNT_c(profile); break;
-        default: scene_class_seat(id, profile); break;
+        // The menu's set-up is its module's own; a minigame's begins with the
+        // framework's graphics block.
+        case 5: mg_seat_menu_scene(); break;
+        default:
+            if (id >= 361 && id <= 390) mg_seat_graphics_block();
+            scene_class_seat(id, profile);
+            break;
     }
 }

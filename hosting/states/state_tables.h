@@ -75,6 +75,12 @@ inline constexpr int actor_overlay_order[34] = {85, 98, 89, 100, 10, 15, 20, 79,
 // Mounts one kind with its form (no flag: callers keep their own).
 void state_kind_mount(StateMountKind kind);
 
+// A program whose build tables carry no mount rows (and no contested cross
+// words) checks and seats none of them: it says so once per process, the first
+// time a mount or a cross-word binding finds nothing to run over, and no check
+// reports a pass it did not make.
+void mount_rows_missing_note();
+
 void cirrop_bro_state_mount();
 void cannon_state_mount();
 void fish_state_mount();
