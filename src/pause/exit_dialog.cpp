@@ -35,17 +35,10 @@ void ExitDialog_Open() {
 }
 
 void ExitDialog_Step() {
+    if (pause_dialog_waits()) return;
     PauseWords& p = pause_words();
     const u32 d = pause_divider();
-    if (p.pressTimer) {
-        p.pressTimer = pause_lose(p.pressTimer, d);
-        if (p.pressTimer == 0) Pause_HighlightRows(false);
-    }
     u8& wait = stage_input_wait();
-    if (wait) {
-        wait = pause_lose(wait, d);
-        return;
-    }
     u8& step = stage_exit_dialog_step();
     if (step == 0) {
         const PauseTouch t = pause_touch();

@@ -88,17 +88,23 @@ void start_closing(PauseWords& p) {
     p.winAnswer = static_cast<u8>(p.winChoice + 1);
 }
 
+// One of two answers: the stick beyond +128 takes 1 and below -128 takes 0;
+// otherwise, in control mode 0, one of the two keys toggles.
+void choose_of_two(PauseWords& p, s16 stick, bool key) {
+    if (stick > 128)
+        p.winChoice = 1;
+    else if (stick < -128)
+        p.winChoice = 0;
+    else if (game_control_mode() == 0 && key)
+        p.winChoice ^= 1;
+}
+
 void choice_across(PauseWords& p, const LocalInputView& in) {
     if (pause_confirm()) {
         start_closing(p);
         return;
     }
-    if (in.stickX > 128)
-        p.winChoice = 1;
-    else if (in.stickX < -128)
-        p.winChoice = 0;
-    else if (game_control_mode() == 0 && (in.pressed & (kKeyLeft | kKeyRight)))
-        p.winChoice ^= 1;
+    choose_of_two(p, in.stickX, (in.pressed & (kKeyLeft | kKeyRight)) != 0);
     draw_top(kSpriteWindowCursor, blink_form(p), p.winBoxLeft + 9 * TextBox::ChoiceSlot(p.winChoice) + 12,
              p.winBoxTop + 16 * TextBox::ChoiceLine() + 14);
 }
@@ -108,12 +114,7 @@ void choice_two_lines(PauseWords& p, const LocalInputView& in) {
         start_closing(p);
         return;
     }
-    if (in.stickY > 128)
-        p.winChoice = 1;
-    else if (in.stickY < -128)
-        p.winChoice = 0;
-    else if (game_control_mode() == 0 && (in.pressed & (kKeyUp | kKeyDown)))
-        p.winChoice ^= 1;
+    choose_of_two(p, in.stickY, (in.pressed & (kKeyUp | kKeyDown)) != 0);
     draw_top(kSpriteWindowCursor, blink_form(p), p.winBoxLeft + 12, p.winBoxTop + 16 * TextBox::ChoiceSlot(p.winChoice) + 14);
 }
 

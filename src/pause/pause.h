@@ -159,6 +159,9 @@ bool pause_touch_in(const PauseTouch& t, int x0, int x1, int y0, int y1);
 // A row's choice: the press look when the cursor already was on it, the
 // cursor, the rows drawn, the input wait, the next page and the sound.
 void pause_choose(u8 row, u8 next_page, u32 sound);
+// A dialog step's timers: the press look (the rows' plain look when it ends)
+// and the input wait; true while the wait holds the step.
+bool pause_dialog_waits();
 // The BG offsets of both engines' text layers back to 0.
 void pause_reset_bg_offsets();
 // Both engines darkened by 7 on the given planes plus the backdrop.

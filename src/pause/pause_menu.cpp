@@ -65,6 +65,19 @@ void pause_choose(u8 row, u8 next_page, u32 sound) {
     Sound::PlayBank2(sound);
 }
 
+bool pause_dialog_waits() {
+    PauseWords& p = pause_words();
+    const u32 d = pause_divider();
+    if (p.pressTimer) {
+        p.pressTimer = pause_lose(p.pressTimer, d);
+        if (p.pressTimer == 0) Pause_HighlightRows(false);
+    }
+    u8& wait = stage_input_wait();
+    if (!wait) return false;
+    wait = pause_lose(wait, d);
+    return true;
+}
+
 void pause_reset_bg_offsets() {
     BgOffsetCache::SetA(0, 0);
     BgOffsetCache::SetB(0, 0);

@@ -18,19 +18,39 @@ namespace {
 constexpr u32 kSoundResume = 3;
 constexpr u8 kSaveTimer = 120;
 
-// The first row that fires: a new touch at x [8, 248) in its 32-pixel band
-// (its top in `tops`), or the confirm button with the cursor on it.
-int fired_row(const PauseTouch& t, bool confirm, const int* tops, int n, u8 cursor) {
-    for (int r = 0; r < n; ++r) {
-        if (pause_touch_in(t, 8, 248, tops[r], tops[r] + 32)) return r;
-        if (confirm && cursor == r) return r;
-    }
-    return -1;
-}
+// A page's row: the top of its 32-pixel band, the page it leads to (kResume:
+// the pause closes), its sound and whether it sets the HUD's leave flag.
+constexpr u8 kResume = 0xFF;
+struct RowChoice {
+    int top;
+    u8 next_page;
+    u16 sound;
+    bool leave_flag;
+};
 
 void resume() {
     pause_choose(0, pause_words().page, kSoundResume);
     stage_pause_state() = 2;
+}
+
+// On a new touch or the confirm button the first row that fires is chosen: a
+// new touch at x [8, 248) in its band, or the confirm button with the cursor
+// on it. False when none did (the touch, when there was one, is in `t`).
+bool run_rows(PauseWords& p, const RowChoice* rows, int n, bool needs_cooldown, PauseTouch& t) {
+    if (needs_cooldown && stage_pause_cooldown()) return true;
+    t = pause_touch();
+    const bool confirm = pause_confirm();
+    if (!t.fresh && !confirm) return true;
+    for (int r = 0; r < n; ++r) {
+        if (!pause_touch_in(t, 8, 248, rows[r].top, rows[r].top + 32) && !(confirm && p.cursor == r)) continue;
+        if (rows[r].leave_flag) hud_leave_flag() = 1;
+        if (rows[r].next_page == kResume)
+            resume();
+        else
+            pause_choose(static_cast<u8>(r), rows[r].next_page, rows[r].sound);
+        return true;
+    }
+    return false;
 }
 
 u16 course_name(int course) {
@@ -86,20 +106,10 @@ void castle_setup(PauseWords& p) {
 }
 
 void castle_page(PauseWords& p) {
-    if (stage_pause_cooldown()) return;
-    const PauseTouch t = pause_touch();
-    const bool confirm = pause_confirm();
-    if (!t.fresh && !confirm) return;
-    static constexpr int kTops[4] = {32, 72, 112, 152};
-    switch (fired_row(t, confirm, kTops, 4, p.cursor)) {
-        case 0: resume(); break;
-        case 1: pause_choose(1, 7, 83); break;
-        case 2: pause_choose(2, 9, 84); break;
-        case 3: pause_choose(3, 12, 85); break;
-        default:
-            if (!p.noCourses) course_browser(p, t);
-            break;
-    }
+    static constexpr RowChoice kRows[4] = {{32, kResume, 0, false}, {72, 7, 83, false}, {112, 9, 84, false},
+                                           {152, 12, 85, false}};
+    PauseTouch t{};
+    if (!run_rows(p, kRows, 4, true, t) && !p.noCourses) course_browser(p, t);
 }
 
 bool may_stay_paused() { return Player_CanPauseNow() && player_health(GetLocalPlayerIndex()) != 0; }
@@ -119,18 +129,10 @@ void course_setup(PauseWords& p) {
 }
 
 void course_page(PauseWords& p) {
-    if (stage_pause_cooldown()) return;
-    const PauseTouch t = pause_touch();
-    const bool confirm = pause_confirm();
-    if (!t.fresh && !confirm) return;
-    static constexpr int kTops[4] = {24, 64, 104, 144};
-    switch (fired_row(t, confirm, kTops, 4, p.cursor)) {
-        case 0: resume(); break;
-        case 1: pause_choose(1, 7, 83); break;
-        case 2: pause_choose(2, 9, 84); break;
-        case 3: pause_choose(3, 19, 86); break;
-        default: break;
-    }
+    static constexpr RowChoice kRows[4] = {{24, kResume, 0, false}, {64, 7, 83, false}, {104, 9, 84, false},
+                                           {144, 19, 86, false}};
+    PauseTouch t{};
+    run_rows(p, kRows, 4, true, t);
 }
 
 void versus_setup(PauseWords& p) {
@@ -148,23 +150,9 @@ void versus_setup(PauseWords& p) {
 }
 
 void versus_page(PauseWords& p) {
-    if (stage_pause_cooldown()) return;
-    const PauseTouch t = pause_touch();
-    const bool confirm = pause_confirm();
-    if (!t.fresh && !confirm) return;
-    static constexpr int kTops[3] = {40, 80, 120};
-    switch (fired_row(t, confirm, kTops, 3, p.cursor)) {
-        case 0: resume(); break;
-        case 1:
-            hud_leave_flag() = 1;
-            pause_choose(1, 19, 86);
-            break;
-        case 2:
-            hud_leave_flag() = 1;
-            pause_choose(2, 6, 85);
-            break;
-        default: break;
-    }
+    static constexpr RowChoice kRows[3] = {{40, kResume, 0, false}, {80, 19, 86, true}, {120, 6, 85, true}};
+    PauseTouch t{};
+    run_rows(p, kRows, 3, true, t);
 }
 
 void reduced_page(PauseWords& p) {
@@ -175,16 +163,9 @@ void reduced_page(PauseWords& p) {
 }
 
 void castle_quit_page(PauseWords& p) {
-    const PauseTouch t = pause_touch();
-    const bool confirm = pause_confirm();
-    if (!t.fresh && !confirm) return;
-    static constexpr int kTops[3] = {40, 80, 120};
-    switch (fired_row(t, confirm, kTops, 3, p.cursor)) {
-        case 0: resume(); break;
-        case 1: pause_choose(1, 14, 94); break;
-        case 2: pause_choose(2, 16, 95); break;
-        default: break;
-    }
+    static constexpr RowChoice kRows[3] = {{40, kResume, 0, false}, {80, 14, 94, false}, {120, 16, 95, false}};
+    PauseTouch t{};
+    run_rows(p, kRows, 3, false, t);
 }
 
 void saving_wait(PauseWords& p) {

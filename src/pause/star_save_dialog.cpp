@@ -149,17 +149,8 @@ void finish(PauseWords& p) {
 }  // namespace
 
 void StarSaveDialog_Step() {
+    if (pause_dialog_waits()) return;
     PauseWords& p = pause_words();
-    const u32 d = pause_divider();
-    if (p.pressTimer) {
-        p.pressTimer = pause_lose(p.pressTimer, d);
-        if (p.pressTimer == 0) Pause_HighlightRows(false);
-    }
-    u8& wait = stage_input_wait();
-    if (wait) {
-        wait = pause_lose(wait, d);
-        return;
-    }
     const int course = dialog_course();
     switch (stage_star_save_step()) {
         case 0: open_page(p, course); break;

@@ -11,21 +11,17 @@
 #include "qvo/io/io.h"
 #include "src/message/text_box.h"
 #include "src/sound/sound_entries.h"
+#include "tests/src/pause/level_frame.h"
 #include "tests/src/pause/pause_fixture.h"
 
 namespace {
 
 using namespace pausetest;
 
-// The level frame's share of a frame: the cooldown, the closing, the step
-// (while the pause is open or closing); this frame's new touch and confirm
+// One frame of the level with the pause; this frame's new touch and confirm
 // are gone afterwards.
 void frame() {
-    if (stage_pause_cooldown()) --stage_pause_cooldown();
-    if (stage_pause_state() == 2 && stage_input_wait() == 0)
-        Pause_Close();
-    else if (stage_pause_state() != 0)
-        Pause_Step();
+    pause_level_frame();
     world().input.touched = 0;
     world().pressed_keys = 0;
 }
@@ -259,7 +255,9 @@ TEST_F(PauseMenu, TheOkButtonAppliesTheSelectedModeByLanguage) {
         touch(c.x, 160);
         frame();
         EXPECT_EQ(stage_pause_state(), c.hits ? 2 : 1) << "language " << int(c.language) << " x " << c.x;
-        if (c.hits) EXPECT_EQ(rec().control_modes, std::vector<u32>{0});
+        if (c.hits) {
+            EXPECT_EQ(rec().control_modes, std::vector<u32>{0});
+        }
     }
 }
 
@@ -366,7 +364,9 @@ TEST_F(PauseMenu, SavingShows661WritesOnceShows662AndTakes120ConsoleFrames) {
     while (stage_pause_state() != 0 && steps < 200) {
         frame();
         ++steps;
-        if (steps == 1) EXPECT_EQ(rec().saves, 1) << "the save is written on the first step of the wait";
+        if (steps == 1) {
+            EXPECT_EQ(rec().saves, 1) << "the save is written on the first step of the wait";
+        }
         if (text_state().id == 662 && !shown_662_at_half) {
             shown_662_at_half = true;
             EXPECT_EQ(steps, 30) << "662 half-way";

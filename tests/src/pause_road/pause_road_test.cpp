@@ -22,6 +22,7 @@
 #include "src/pause/pause_services.h"
 #include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
+#include "tests/src/pause/level_frame.h"
 
 namespace {
 
@@ -51,11 +52,7 @@ void build_bank(int messages) {
 }
 
 void frame() {
-    if (stage_pause_cooldown()) --stage_pause_cooldown();
-    if (stage_pause_state() == 2 && stage_input_wait() == 0)
-        Pause_Close();
-    else if (stage_pause_state() != 0)
-        Pause_Step();
+    pause_level_frame();
     g_input.touched = 0;
 }
 
