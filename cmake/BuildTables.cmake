@@ -32,7 +32,7 @@ set(VORNAX_BUILD_TABLES "" CACHE PATH
   "Folder of this build's data tables (romdata.manifest, romdata.recipe.tsv); empty builds a program that refuses to start")
 
 add_executable(vornax_tablegen tools/tablegen/tablegen.cpp tools/tablegen/module_tables.cpp
-  tools/tablegen/module_emit.cpp hosting/romdata/romdata_format.cpp)
+  tools/tablegen/module_emit.cpp tools/tablegen/mount_tables.cpp hosting/romdata/romdata_format.cpp)
 target_include_directories(vornax_tablegen PRIVATE ${CMAKE_SOURCE_DIR})
 
 # vornax_build_tables(<set> <folder> [PADS SYMBOL=BYTES...]): the object library
@@ -45,11 +45,11 @@ function(vornax_build_tables set folder)
       message(FATAL_ERROR "Build tables '${set}': ${folder}/${table} does not exist")
     endif()
   endforeach()
-  # The pointer words and fix-up lists: a set of the game's tables must have
-  # them (vornax_tablegen says so); a set made for the tests, marked by
-  # synthetic.txt, may leave them out.
+  # The pointer words, fix-up lists, mount rows and cross words: a set of the
+  # game's tables must have them (vornax_tablegen says so); a set made for the
+  # tests, marked by synthetic.txt, may leave them out.
   set(inputs "${folder}/romdata.manifest" "${folder}/romdata.recipe.tsv")
-  foreach(table pointers.tsv fixups.tsv synthetic.txt)
+  foreach(table pointers.tsv fixups.tsv state_mounts.tsv cross_words.tsv synthetic.txt)
     if(EXISTS "${folder}/${table}")
       list(APPEND inputs "${folder}/${table}")
     endif()
@@ -63,7 +63,7 @@ function(vornax_build_tables set folder)
   file(MAKE_DIRECTORY ${out})
   # The module routines come in as many units as tools/tablegen/module_tables.h's
   # kModuleDataShards says.
-  set(sources ${out}/romdata_build.cpp ${out}/module_data.cpp ${out}/module_homes.S)
+  set(sources ${out}/romdata_build.cpp ${out}/module_data.cpp ${out}/module_homes.S ${out}/mount_tables.cpp)
   foreach(k RANGE 7)
     list(APPEND sources ${out}/module_data_${k}.cpp)
   endforeach()
@@ -123,7 +123,7 @@ if(TARGET test_hosting_modules)
   vornax_build_tables(modules tests/data/module_data/build-tables)
   target_link_libraries(test_hosting_modules PRIVATE vornax_tables_modules)
   # The generator's own rules (pack layout, target choice), tested directly.
-  target_sources(test_hosting_modules PRIVATE tools/tablegen/module_tables.cpp)
+  target_sources(test_hosting_modules PRIVATE tools/tablegen/module_tables.cpp tools/tablegen/mount_tables.cpp)
 
   # The same set with pack symbols misplaced on purpose: its layout checks must
   # print exactly the lines the misplacements call for.

@@ -83,12 +83,9 @@ WEAK const char* player_name(int) { return ""; }
 WEAK int player_star_count(int) { return 0; }
 
 
-// The Player's main step: no state bytes, no step table, nothing dispatched,
-// the animation stays.
+// The Player's main step: no state bytes and no step table.
 WEAK PlayerStepBytes player_step_bytes(void*) { return {0, 0, 0}; }
 WEAK const u32* player_step_table() { return nullptr; }
-WEAK s32 player_action_dispatch(void*, u32) { return 0; }
-WEAK void player_advance_anim(void*) {}
 
 
 // The player's script commands do nothing; every seat is active with
@@ -131,9 +128,8 @@ WEAK bool player_anim_probe_view(void*, PlayerAnimProbeView*) { return false; }
 WEAK bool course_scenario_step(const char*, int, void*) { return false; }
 WEAK void course_sound_probe() {}
 
-// What the pause reads of the local player: the pause allowed, no health (no
-// player), control mode 0, and a change of it goes nowhere.
+// What the pause reads of the local player: the pause allowed, control mode
+// 0, and a change of it goes nowhere.
 WEAK bool Player_CanPauseNow() { return true; }
-WEAK s16 player_health(int) { return 0; }
 WEAK u8 game_control_mode() { return 0; }
 WEAK void Player_SetControlMode(u32) {}

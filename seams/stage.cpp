@@ -21,6 +21,7 @@
 #include "src/camera/camera_services.h"
 #include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 #include "src/framework/actor_services.h"
 #include "src/game_services.h"
 #include "src/models/animation.h"
@@ -106,6 +107,9 @@ WEAK int level_star_views(LevelMarkView*, int) { return 0; }
 WEAK int level_exit_views(LevelMarkView*, int) { return 0; }
 WEAK int level_door_views(LevelMarkView*, int) { return 0; }
 WEAK void player_coins_give(int, int) {}
+
+// The entry mode is 0.
+WEAK u8 game_entry_mode() { return 0; }
 
 // The words the level frame shares with the pause menu and the dialogs are
 // host statics (no pause is open, no dialog); the stopwatch is not resumed and

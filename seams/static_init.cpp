@@ -7,7 +7,6 @@
 #include "hosting/actors/actor_services.h"
 #include "hosting/init/init_services.h"
 #include "hosting/init/static_inits.h"
-#include "host/frame/stats/stats_services.h"
 #include "seams/weak.h"
 
 WEAK void collision_mesh_dispatch_install() {}
@@ -19,7 +18,6 @@ WEAK void common_actor_static_init(int) {}
 // tells the constructor walk so, which then reports no pass for it.
 WEAK void seat_collider_and_scene_base_tables() {}
 WEAK void seat_irq_following_table() {}
-WEAK void seat2_traced_deleting_destructors() {}
 WEAK void __sinit_02073e6c() { static_init_stand_in_ran("__sinit_02073e6c"); }
 WEAK void __sinit_02074d90() { static_init_stand_in_ran("__sinit_02074d90"); }
 WEAK void __sinit_02074da8() { static_init_stand_in_ran("__sinit_02074da8"); }
@@ -35,6 +33,3 @@ WEAK void __sinit_020750b8() { static_init_stand_in_ran("__sinit_020750b8"); }
 WEAK void __sinit_020750ec() { static_init_stand_in_ran("__sinit_020750ec"); }
 WEAK void __sinit_0207511c() { static_init_stand_in_ran("__sinit_0207511c"); }
 WEAK void __sinit_02075154() { static_init_stand_in_ran("__sinit_02075154"); }
-
-// No call has reached an unhosted slot.
-WEAK u32 unhosted_slot_calls() { return 0; }

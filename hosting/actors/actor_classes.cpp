@@ -10,6 +10,7 @@
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/stage_camera_services.h"
 #include "src/framework/brick_block.h"
+#include "src/framework/factories.h"
 
 namespace {
 // The brick blocks: one factory for the five ids. BRICK_BLOCK and
@@ -19,7 +20,7 @@ namespace {
 // whichever of the rows is registered first (the filler writes the same words
 // each time).
 ActorClassRow g_rows[] = {
-    {kPlayerClassId, "PLAYER", nullptr, &player_create, &player_console_table_seat},
+    {kPlayerClassId, "PLAYER", nullptr, &Player_Create, &player_console_table_seat},
     {15, "BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, nullptr},
     {16, "BIG_BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, nullptr},
     {17, "BLACK_BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},

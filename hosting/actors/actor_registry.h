@@ -7,7 +7,8 @@
 // The actor class registry: the host's table of hosted actor classes. At every
 // level bring-up it writes each class's factory into the class's SpawnInfo,
 // enters the SpawnInfo in the game's profile table by class id, runs the
-// class's seat builder, installs the class-name hook and arms the spawn gate.
+// class's seat builder, installs the class-name hook and arms the spawn gate
+// as the framework's pre-create hook.
 // State: the table in use and the class-name hook word, both of this unit.
 #pragma once
 
@@ -15,21 +16,17 @@
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "src/framework/process_create.h"
 
 // The game's profile table has an entry per class id 0..511.
 inline constexpr u32 kProfileTableEntries = 512;
 inline constexpr u16 kPlayerClassId = 191;
 
-// A factory: allocates and constructs one object of its class, or null.
-using ActorFactory = void*();
-
-// The head that every profile record (36, 28 or 8 bytes) begins with.
-struct SpawnInfo {
-    Fn32<ActorFactory> factory;  // +0 written by the registry
-    u16 id;                      // +4 the class id the record is for
-    u16 word_06;
-};
-static_assert(sizeof(SpawnInfo) == 8);
+// A factory: allocates and constructs one object of its class, or null. The
+// profile record and the profile table are the process framework's
+// (src/framework/process_create.h): the registry fills the one table that
+// CreateProcessById reads.
+using ActorFactory = ProcessFactory;
 
 // One hosted class. Host data: the game never sees it.
 struct ActorClassRow {

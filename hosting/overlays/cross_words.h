@@ -6,7 +6,8 @@
 // is resident, or two are.
 //
 // The tables are read-only data of the build: this build's come from
-// cross_word_tables() (none without build tables).
+// cross_word_tables(), made from the words its tables give
+// (cross_word_rows.h; none without them).
 #pragma once
 
 #include "hosting/types.h"

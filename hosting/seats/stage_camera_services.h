@@ -14,7 +14,8 @@ s32 Camera_Behavior(Camera* camera);
 s32 Camera_Render(Camera* camera);
 s32 Camera_CleanupResources(Camera* camera);
 // The CAMERA's factory: a camera from the game heap, or null.
-void* camera_create();
+struct fBase_c;
+fBase_c* camera_create();
 // The current game camera, null when there is none.
 void* game_current_camera();
 

@@ -5,6 +5,7 @@
 #include "host/settings/env_switch.h"
 #include "hosting/modules/module_data.h"
 #include "hosting/states/state_entries.h"
+#include "hosting/states/state_mount_rows.h"
 #include "hosting/states/state_services.h"
 
 namespace {
@@ -50,7 +51,13 @@ bool g_overlays_done;
 void mount(K kind, StateInitAdjustment adjustment) {
     const StateMountTable* t = state_mount_table(kind);
     if (!t) {
-        mount_rows_missing_note();
+        // Tables that give rows for other kinds but not this one: said for
+        // this kind, once; tables that give none at all: said once for all.
+        if (state_mount_build_rows().count != 0)
+            std::fprintf(stderr, "[mount] %s: this build's tables give no mount rows; not checked, not seated\n",
+                         kStateMountKindNames[static_cast<int>(kind)]);
+        else
+            mount_rows_missing_note();
         return;
     }
     const StateMountKindInfo& info = state_mount_kind_info(kind);
@@ -86,8 +93,8 @@ void mount_rows_missing_note() {
     if (said) return;
     said = true;
     std::fprintf(stderr,
-                 "[mount] this build's tables carry no state-table mount rows and no contested cross words: no state "
-                 "table or cross word was checked against the cartridge, and none was seated\n");
+                 "[mount] this build's tables carry no state-table mount rows: no state table was checked against the "
+                 "cartridge, and none was seated\n");
 }
 
 void state_kind_mount(StateMountKind kind) { mount(kind, StateInitAdjustment::store_zero); }

@@ -135,7 +135,7 @@ Camera* Camera::Create() {
     return c;
 }
 
-void* camera_create() { return Camera::Create(); }
+fBase_c* camera_create() { return Camera::Create(); }
 
 Camera* as_game_camera(void* object) {
     if (!object || *static_cast<const u32*>(object) != camera_table().address()) return nullptr;
@@ -194,7 +194,9 @@ s32 Camera::Behavior(Camera* c) {
 
     if (!dialog_or_pause(s) && !(s.eventFlags & 0x40000000)) {
         if (!s.entryEventPending) {
-            ApproachValueSmooth(&c->mZoomBlend, (c->mFlags & kCamZoom) ? 4096 : 0, 136, 0x7FFFFFFF, 1);
+            // 136/4096 of the difference a frame, rounded, with no limit and no
+            // least step: the blend settles within a few units of its goal.
+            ApproachValueSmooth(&c->mZoomBlend, (c->mFlags & kCamZoom) ? 4096 : 0, 136, 0x7FFFFFFF, 0);
             RunStateMain(c);
             if (c->mShake != 0) {
                 s32 v = c->mShake;
@@ -244,9 +246,9 @@ s32 Camera::Render(Camera* c) {
             if (c->mFlags & kCamTurnLeft) draw_sprite(f ? f->turnSprite[0] : nullptr, 20, 96);
             if (c->mFlags & kCamTurnRight) draw_sprite(f ? f->turnSprite[1] : nullptr, 236, 96);
         }
-        if (c->mZoomBlend != 4096) fov = static_cast<u16>(fov + (((2730 - s32{fov}) * c->mZoomBlend + 0x800) >> 12));
-        if (s.pauseOpen && !s.starSaveOpen && !s.exitDialogOpen) PauseView(c, &target, &eye, &fov);
     }
+    if (c->mZoomBlend != 4096) fov = static_cast<u16>(fov + (((2730 - s32{fov}) * c->mZoomBlend + 0x800) >> 12));
+    if (s.pauseOpen && !s.starSaveOpen && !s.exitDialogOpen) PauseView(c, &target, &eye, &fov);
 
     target.y += c->mShake;
     eye.y += c->mShake;

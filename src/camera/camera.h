@@ -297,5 +297,9 @@ CameraGlobalView& camera_global_view();
 // the inverse.
 void SetGlobalViewMatrix(const Matrix4x3* m);
 
+// Saves the view for the glide back on the game's camera; nothing while there
+// is none (the look-at-point and stick-view states call it when entered).
+void camera_save_view_points();
+
 // The C entry other code changes the camera state through.
 u32 cshim_Camera_SetState(Camera* camera, const void* state_record);

@@ -184,7 +184,7 @@ u32 Camera::FirstPersonStep(Camera* c) {
 }
 
 u32 Camera::InitLookAtPoint(Camera* c) {
-    SaveViewForRestart(c);
+    camera_save_view_points();
     SetModeParams(c, 25);
     return 1;
 }
@@ -262,7 +262,7 @@ u32 Camera::LookAtExitStep(Camera* c) {
 }
 
 u32 Camera::InitStickView(Camera* c) {
-    SaveViewForRestart(c);
+    camera_save_view_points();
     return InitBehindView(c);
 }
 

@@ -620,7 +620,13 @@ HeapSeat make_solid_seat() {
     return s;
 }
 
-SolidHeapImageSeat g_solid_image;
+SolidHeapImageSeat g_solid_image, g_heap_image;
+
+// Every word of the image's own Heap table but its destructors: only a record
+// no class finished building can reach them.
+[[noreturn]] void heap_pure_virtual(void*) {
+    fatal("FATAL: _ZTV4Heap pure-virtual slot dispatched -- the base table is live and it should not be (see hal/lk4_eh_dtor_seat)");
+}
 
 }  // namespace
 
@@ -647,6 +653,14 @@ void seat_solid_heap_table() {
     for (int k = 1; k < HeapSeat::words; ++k) g_solid_image.word[k + 1] = solid.word[k];
 }
 const SolidHeapImageSeat& solid_heap_image_table() { return g_solid_image; }
+
+void seat_heap_image_table() {
+    const HeapSeat& base = heap_base_seat();
+    g_heap_image.word[0] = base.word[0];
+    g_heap_image.word[1] = base.word[0];
+    for (int k = 2; k < SolidHeapImageSeat::words; ++k) g_heap_image.word[k] = entry_word(&heap_pure_virtual);
+}
+const SolidHeapImageSeat& heap_image_table() { return g_heap_image; }
 
 namespace {
 

@@ -99,9 +99,11 @@ void publish(int kind, const ObjectTableEntry* entry) {
 
 template <int Kind> void publish_loader(const ObjectTableEntry* entry, s8, u32) { publish(Kind, entry); }
 
-u32& mark_head(s8 area) {
+// The head of an area's height-mark list (area -1: the main list's), or null
+// for an area the level cannot have.
+u32* mark_head(s8 area) {
     const int i = area + 1;
-    return g_state.heightMarks[i < 0 || i > kHeightMarkAreas ? 0 : i];
+    return i < 0 || i > kHeightMarkAreas ? nullptr : &g_state.heightMarks[i];
 }
 
 HeightMark* mark(u32 word) { return reinterpret_cast<HeightMark*>(static_cast<uintptr_t>(word)); }
@@ -212,13 +214,21 @@ Heap* height_mark_heap() {
 }  // namespace
 
 void AddHeightMark(s8 area, s32 height, u8 value) {
+    u32* head_word = mark_head(area);
+    if (!head_word) {
+        // Level data names the area: one the level cannot have gets no list
+        // (and never the main list's).
+        std::fprintf(stderr, "[level-objects] a height mark for area %d, outside -1..%d -- skipped\n", area,
+                     kHeightMarkAreas - 1);
+        return;
+    }
     Heap* heap = height_mark_heap();
     HeightMark* node = heap ? static_cast<HeightMark*>(Memory::AllocFromHeap(sizeof(HeightMark), 4, heap)) : nullptr;
     if (!node) return;
     ++g_state.markCount;
     node->height = height;
     node->value = value == 15 ? -1 : static_cast<s8>(value);
-    u32& head = mark_head(area);
+    u32& head = *head_word;
     const u32 self = p32_narrow(node);
     HeightMark* prev = nullptr;
     HeightMark* next = mark(head);

@@ -146,6 +146,9 @@ inline u8 pause_lose(u8 value, u32 divider) { return static_cast<u8>(value > div
 int pause_current_course();
 int pause_previous_course();
 int pause_star_number();
+// The local player may stay in the level: the Player allows a pause and its
+// health word is not 0.
+bool pause_player_may_stay();
 // A versus match is running (the VS-mode byte is 1 and no match state is set).
 bool pause_versus_running();
 // The local player's touch this frame.

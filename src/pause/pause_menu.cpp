@@ -14,6 +14,7 @@
 #include "src/pause/pause.h"
 #include "src/pause/pause_pages.h"
 #include "src/pause/pause_services.h"
+#include "src/player/player_services.h"
 #include "src/sound/sound_entries.h"
 #include "src/twod/g2_blend.h"
 
@@ -39,6 +40,10 @@ u32 pause_divider() {
     return d ? d : 1;
 }
 
+bool pause_player_may_stay() {
+    const s16* health = game_player_health(GetLocalPlayerIndex());
+    return Player_CanPauseNow() && health != nullptr && *health != 0;
+}
 int pause_current_course() { return GetCourseOfLevel(game_level_words().current_level); }
 int pause_previous_course() { return GetCourseOfLevel(game_level_words().previous_level); }
 int pause_star_number() { return game_level_words().current_act; }

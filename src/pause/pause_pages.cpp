@@ -112,7 +112,7 @@ void castle_page(PauseWords& p) {
     if (!run_rows(p, kRows, 4, true, t) && !p.noCourses) course_browser(p, t);
 }
 
-bool may_stay_paused() { return Player_CanPauseNow() && player_health(GetLocalPlayerIndex()) != 0; }
+bool may_stay_paused() { return pause_player_may_stay(); }
 
 void course_setup(PauseWords& p) {
     PausePage_InCourse(631, pause_current_course());

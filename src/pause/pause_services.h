@@ -1,7 +1,7 @@
 // What the pause menu and the level dialogs use of services beside them and
 // above them that are not all built yet, by the names their owners give them:
-// the Stage's shared words, the HUD's bytes, the Player's pause answer, health
-// and control mode, the local player's input, the message-box bank's printer,
+// the Stage's shared words, the HUD's bytes, the Player's pause answer and
+// control mode, the local player's input, the message-box bank's printer,
 // the save write, the sound groups' stop, the backlight and the game's tables
 // (row offsets, boxes, sprites, course names, the stop list). Each body lives
 // with its owner; until it is built, a stand-in in seams/ (seams/README.md
@@ -44,8 +44,8 @@ void UpdateBottomScreenMode();
 // ---- The Player ----
 
 bool Player_CanPauseNow();
-// The health word of a player number (8.8 fixed point).
-s16 player_health(int player);
+// (The health words are the Player's: game_player_health, in
+// src/player/player_services.h.)
 // The local player's control mode (0..2) and its change (the input record's
 // byte and the control-mode global the message window reads).
 u8 game_control_mode();

@@ -85,7 +85,7 @@ void Pause_DrawSprites() {
     const PauseWords& p = pause_words();
     const u8 page = p.page;
     const bool own_screen = page == 7 || page == 8 || page == 11 || page == 14 || page == 15;
-    if (Player_CanPauseNow() && player_health(GetLocalPlayerIndex()) != 0 && !own_screen) UpdateBottomScreenMode();
+    if (pause_player_may_stay() && !own_screen) UpdateBottomScreenMode();
     const int course = pause_current_course();
     if (pause_versus_running()) {
         top(kSpriteVersusBanner, GetLanguage(), 128, 96);

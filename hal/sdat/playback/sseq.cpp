@@ -325,8 +325,7 @@ bool run_command(int player, int track) {
         if (!g_unimplemented_seen[op]) {
             g_unimplemented_seen[op] = true;
             std::fprintf(stderr,
-                         "[sseq] unimplemented opcode 0x%02x (player %d track %d, pc %u, seq %p = sdat+0x%lx) -- track "
-                         "ended; no stream parses here, suspect a stomped pc or seq pointer\n",
+                         "[sseq] unimplemented opcode 0x%02x (player %d track %d, pc %u, seq %p = sdat+0x%lx) -- track ended; no stream parses here, suspect a stomped pc or seq pointer\n",
                          op, player, track, command_pc, static_cast<const void*>(p.data), sdat_offset_of(p.data));
         }
         end_track(player, track, "track died on a desynced stream");
@@ -412,8 +411,7 @@ void snd_pitch_dump_reset() {
         std::fprintf(stderr, "[pd] cannot open %s -- pitch dump off\n", target);
     if (g_pitch_dump)
         std::fprintf(g_pitch_dump,
-                     "[pd] units are 1/64 of a semitone, 768 to the octave. pu = (bend * (range << 6)) >> 7 + ext, the "
-                     "ROM's TrackUpdateChannel. rate is sample frames per output frame at %d Hz.\n",
+                     "[pd] units are 1/64 of a semitone, 768 to the octave. pu = (bend * (range << 6)) >> 7 + ext, the ROM's TrackUpdateChannel. rate is sample frames per output frame at %d Hz.\n",
                      kMixerRate);
 }
 

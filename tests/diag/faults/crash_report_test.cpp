@@ -331,19 +331,27 @@ TEST(CrashFolder, ATrailingSeparatorIsNotDoubledAndALinkInItsPlaceIsRefused) {
     EXPECT_TRUE(list_files(dir.file("elsewhere")).empty());
 }
 
+// Exits a child with `code` once the silent-exit report is installed (and,
+// when `told` is not 0, that code marked as a refusal start-up told itself),
+// its reports pointed at folders of `dir`.
+ChildRun exit_in_child(const TempDir& dir, int code, int told = 0) {
+    mkdir(dir.file("prog").c_str(), 0700);
+    const std::string prog = dir.file("prog");
+    int unused = 0;
+    return run_in_child({{"TMPDIR", dir.file("tmp")}}, unused, [&](int&) {
+        mkdir(dir.file("tmp").c_str(), 0700);
+        crash_program_folder_set(prog.c_str());
+        silent_exit_install();
+        if (told) silent_exit_expect(told);
+        std::exit(code);
+    });
+}
+
 TEST(SilentExit, ANonZeroExitLeavesExitTxtAndADumpAndZeroLeavesNothing) {
     for (int code : {2, 0}) {
         SCOPED_TRACE(code);
         TempDir dir;
-        mkdir(dir.file("prog").c_str(), 0700);
-        const std::string prog = dir.file("prog");
-        int unused = 0;
-        const ChildRun run = run_in_child({{"TMPDIR", dir.file("tmp")}}, unused, [&](int&) {
-            mkdir(dir.file("tmp").c_str(), 0700);
-            crash_program_folder_set(prog.c_str());
-            silent_exit_install();
-            std::exit(code);
-        });
+        const ChildRun run = exit_in_child(dir, code);
         EXPECT_EQ(run.exit_code, code);
         if (code == 0) {
             EXPECT_FALSE(dir.exists("prog/exit.txt"));
@@ -380,16 +388,7 @@ TEST(SilentExit, AToldRefusalLeavesNoReportAndAnotherCodeStillDoes) {
     for (const Case& k : {Case{2, 2, false}, Case{2, 3, true}, Case{3, 3, false}}) {
         SCOPED_TRACE(std::to_string(k.expected) + " expected, exit " + std::to_string(k.code));
         TempDir dir;
-        mkdir(dir.file("prog").c_str(), 0700);
-        const std::string prog = dir.file("prog");
-        int unused = 0;
-        const ChildRun run = run_in_child({{"TMPDIR", dir.file("tmp")}}, unused, [&](int&) {
-            mkdir(dir.file("tmp").c_str(), 0700);
-            crash_program_folder_set(prog.c_str());
-            silent_exit_install();
-            silent_exit_expect(k.expected);
-            std::exit(k.code);
-        });
+        const ChildRun run = exit_in_child(dir, k.code, k.expected);
         EXPECT_EQ(run.exit_code, k.code);
         EXPECT_EQ(dir.exists("prog/exit.txt"), k.report);
         EXPECT_EQ(dumps_in(dir).size(), k.report ? 1u : 0u);

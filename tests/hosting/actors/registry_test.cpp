@@ -4,6 +4,7 @@
 #include "hosting/actors/actor_services.h"
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
+#include "src/framework/factories.h"
 #include "platform/env.h"
 #include "tests/support/fresh_process.h"
 
@@ -14,8 +15,8 @@ namespace {
 
 int g_setups = 0;
 void count_setup() { ++g_setups; }
-void* factory_a() { return nullptr; }
-void* factory_b() { return nullptr; }
+fBase_c* factory_a() { return nullptr; }
+fBase_c* factory_b() { return nullptr; }
 
 TEST(ActorRegistry, InstallsSkipsAndReportsEachRow) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
@@ -49,7 +50,7 @@ TEST(ActorRegistry, InstallsSkipsAndReportsEachRow) {
                        "  [reg] NO_RECORD has no SpawnInfo or factory\n"
                        "  [reg] NO_FACTORY has no SpawnInfo or factory\n",
              "standard error");
-        P32<SpawnInfo>* table = game_profile_table();
+        P32<SpawnInfo>* table = profile_table().get();
         c.expect(table[40].get() == &kumo && kumo.factory.get() == factory_a, "KUMO is entered with its factory");
         c.expect(table[300].get() == &wrong && wrong.factory.get() == factory_b, "a wrong record is entered all the same");
         c.expect(!table[288] && !table[286] && !coin.factory, "skipped rows are left alone");
@@ -74,7 +75,7 @@ TEST(ActorRegistry, ThePlayerRowSeatsThePlayersConsoleTable) {
     ASSERT_NE(player, nullptr);
     EXPECT_STREQ(player->name, "PLAYER");
     EXPECT_EQ(player->setup, &player_console_table_seat);
-    EXPECT_EQ(player->factory, &player_create);
+    EXPECT_EQ(player->factory, &Player_Create);
 }
 
 TEST(ActorRegistry, TheBuildsOwnTableIsWellFormed) {

@@ -113,8 +113,8 @@ TEST(OverlayMount, WithoutTheBuildsCrossWordsOneLineSaysNoneWereChecked) {
         const std::string text = err.text();
         c.eq(text.find("contested cross words,"), std::string::npos, "no summary");
         const std::string line =
-            "[mount] this build's tables carry no state-table mount rows and no contested cross words: no state "
-            "table or cross word was checked against the cartridge, and none was seated\n";
+            "[xl-seat] this build's tables carry no contested cross words: none was checked against the cartridge, "
+            "and none was bound\n";
         c.contains(text, line, "the note");
         c.eq(text.find(line), text.rfind(line), "said once");
     });

@@ -438,8 +438,8 @@ TEST(StateTables, WithoutTablesNothingIsMountedAndOneLineSaysSo) {
         c.expect(!mounted(StateMountKind::Bird) && !mounted(StateMountKind::Rabbit), "nothing mounted");
         const std::string text = err.text();
         const std::string line =
-            "[mount] this build's tables carry no state-table mount rows and no contested cross words: no state "
-            "table or cross word was checked against the cartridge, and none was seated\n";
+            "[mount] this build's tables carry no state-table mount rows: no state table was checked against the "
+            "cartridge, and none was seated\n";
         c.contains(text, line, "the note");
         c.eq(text.find(line), text.rfind(line), "said once");
         c.eq(text.find("PASS"), std::string::npos, "no pass");

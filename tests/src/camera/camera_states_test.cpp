@@ -132,6 +132,15 @@ TEST_F(CameraWorld, AStateThatSavedTheViewGlidesBackBeforeTheNextStateRuns) {
     EXPECT_EQ(c->mTarget.x, 0);
     EXPECT_EQ(c->mEye.z, 300 * kUnit);
     EXPECT_GT(frames, 6);
+
+    // The states save through the game's camera: a camera that is not the
+    // level's saves nothing.
+    level_object_state().camera = nullptr;
+    c->mFlags = 0;
+    Camera::SetState(c, camera_state(16));
+    EXPECT_EQ(c->mFlags & (kCamRestartAsked | kCamRestarting), 0u);
+    camera_save_view_points();
+    EXPECT_EQ(c->mFlags & kCamRestartAsked, 0u);
 }
 
 fBase_c* camera_process() { return Camera::Create(); }

@@ -12,6 +12,7 @@
 #include "src/cutscene/cutscene_services.h"
 #include "src/framework/scene.h"
 #include "src/framework/soft_reset.h"
+#include "hosting/seats/camera_seat.h"
 #include "src/level/level_objects.h"
 
 namespace {
@@ -122,6 +123,9 @@ Camera* make_camera(u32 mode) {
     static Camera* const storage = low_zeroed<Camera>();
     Camera* c = storage;
     std::memset(static_cast<void*>(c), 0, sizeof *c);
+    // The level's camera: the game's camera the states' host entries reach.
+    seat_bind(c, camera_table());
+    level_object_state().camera = c;
     for (int i = 0; i < 3; ++i) c->mViewMatrix.m[i][i] = kUnit;
     c->mOwner = g_owner;
     c->mMode = &g_modes[mode];

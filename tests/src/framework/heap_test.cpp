@@ -277,6 +277,21 @@ TEST_F(HeapDeathTest, FailuresOnAFlaggedHeapStopTheGame) {
     EXPECT_DEATH(slot_call<heap_slot::Alloc>(&base, 4u, 4), "FATAL: Heap slot 2 dispatched on the abstract base");
 }
 
+TEST_F(HeapDeathTest, TheImagesOwnHeapTableKeepsItsDestructorsAndTrapsTheRest) {
+    seat_heap_image_table();
+    const SolidHeapImageSeat& t = heap_image_table();
+    EXPECT_EQ(t.word[0], heap_base_seat().word[0]);
+    EXPECT_EQ(t.word[1], heap_base_seat().word[0]);
+    for (int k = 3; k < SolidHeapImageSeat::words; ++k) EXPECT_EQ(t.word[k], t.word[2]) << "word " << k;
+    EXPECT_NE(t.word[2], 0u);
+    using Word = void (*)(void*);
+    for (int k : {2, 9, 15})
+        EXPECT_DEATH(reinterpret_cast<Word>(static_cast<std::uintptr_t>(t.word[k]))(nullptr),
+                     "FATAL: _ZTV4Heap pure-virtual slot dispatched -- the base table is live and it should not be "
+                     "\\(see hal/lk4_eh_dtor_seat\\)\n")
+            << "word " << k;
+}
+
 TEST_F(HeapTest, SecondaryHeapOverItsFixedRegion) {
     EXPECT_EQ(secondaryHeapPtr().get(), nullptr);
     Heap* heap = CreateSecondaryHeap();

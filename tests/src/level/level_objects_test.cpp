@@ -179,6 +179,30 @@ TEST_F(LevelObjects, HeightMarksStayHighestFirstWithEqualHeightsInArrivalOrder) 
     EXPECT_EQ(order, (std::vector<std::pair<s32, s8>>{{30, 1}, {30, 3}, {20, 2}, {10, 0}, {5, -1}}));
 }
 
+// Areas -1 (the main list) to 7 each keep their own list; a mark for an area
+// the level cannot have is refused with a line and lands in no list.
+TEST_F(LevelObjects, HeightMarksOfAreasOutsideTheLevelAreRefused) {
+    const struct {
+        s8 area;
+        bool kept;
+    } cases[] = {{-1, true}, {0, true}, {7, true}, {8, false}, {100, false}, {-2, false}};
+    for (const auto& c : cases) {
+        const u32 before = level_object_state().markCount;
+        testing::internal::CaptureStderr();
+        AddHeightMark(c.area, 64 << 12, 1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(level_object_state().markCount, before + (c.kept ? 1 : 0)) << int(c.area);
+        EXPECT_EQ(err.empty(), c.kept) << int(c.area) << err;
+    }
+    // Each kept mark heads its own area's list; none went to the main list twice.
+    for (int i = 0; i <= kHeightMarkAreas; ++i) {
+        const auto* m = reinterpret_cast<const HeightMark*>(uintptr_t(level_object_state().heightMarks[i]));
+        const bool expected = i == 0 || i == 1 || i == 8;
+        EXPECT_EQ(m != nullptr, expected) << i;
+        if (m) EXPECT_EQ(m->next, 0u) << i;
+    }
+}
+
 TEST_F(LevelObjects, PublishedTablesAndTheActFilter) {
     u8* paths = Builder().u16v(4).u8v(3).u8v(0).u8v(9).u8v(0x80).place();
     u8* word = Builder().u32v(0xCAFEF00D).place();

@@ -150,7 +150,7 @@ TextInterface text_interface() {
     return t;
 }
 bool Player_CanPauseNow() { return world().can_pause; }
-s16 player_health(int) { return world().health; }
+s16* game_player_health(int) { return &world().health; }
 u8 game_control_mode() { return world().control_mode; }
 void Player_SetControlMode(u32 mode) {
     rec().control_modes.push_back(mode);

@@ -2,7 +2,7 @@
 // the program links them, with the built services real (the sound entry
 // points, the text boxes, the save queries, the scene requests, the top
 // picture's dialog composition and keys) and only the services not built yet
-// answered here (the local player's input and health, the 2D side's layer
+// answered here (the local player's input, the 2D side's layer
 // masks and text layers, the message bank, the game's tables).
 #include <gtest/gtest.h>
 
@@ -20,6 +20,8 @@
 #include "src/message/text_services.h"
 #include "src/pause/pause.h"
 #include "src/pause/pause_services.h"
+#include "src/game_services.h"
+#include "src/player/player.h"
 #include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
 #include "tests/src/pause/level_frame.h"
@@ -83,6 +85,9 @@ protected:
         game_level_words().previous_level = -1;
         game_level_words().versus_mode = 0;
         Sound::ResetMusicVolume();
+        // The local player in full health, as the Player's own health step
+        // leaves it.
+        Player_AddHealth(GetLocalPlayerIndex(), kPlayerFullHealth);
     }
     void open_in(int level) {
         game_level_words().current_level = static_cast<s8>(level);
@@ -105,7 +110,6 @@ const u8* text_font(int) { return g_font.data(); }
 MessageBank message_bank() { return {g_bank.data(), static_cast<u32>(g_bank.size()), 16, 0}; }
 GameByteTable game_level_course_table() { return {g_courses, 52}; }
 const u16* pause_row_offsets(PauseRowTable) { return g_rows; }
-s16 player_health(int) { return 0x880; }
 
 namespace {
 
