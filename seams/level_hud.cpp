@@ -1,6 +1,5 @@
 // Stand-ins for the level HUD until it is built: its state byte, its leave
-// flag and the level's coin counter are host statics, no life is added and the
-// bottom screen keeps its mode.
+// flag and the level's coin counter are host statics, and no life is added.
 
 #include "seams/weak.h"
 #include "src/pause/pause_services.h"
@@ -18,4 +17,3 @@ WEAK u16& level_coin_counter() {
     return coins;
 }
 WEAK void AddLives(s32) {}
-WEAK void UpdateBottomScreenMode() {}

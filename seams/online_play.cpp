@@ -15,6 +15,7 @@
 #include "host/frame/input/input_step_services.h"
 #include "render/twod/twod_services.h"
 #include "seams/weak.h"
+#include "src/stage/stage_services.h"
 
 WEAK int game_local_player_slot() { return 0; }
 WEAK CommsTransport* comms_get_transport() { return nullptr; }
@@ -50,3 +51,19 @@ WEAK void fanout_host_keys_publish(u16) {}
 
 WEAK bool adventure_peer_in_level(int) { return false; }
 WEAK LoopbackStatus loopback_get_status() { return LoopbackStatus{0}; }
+
+// The comms block: a seed of 0, a status halfword and the ready byte as host
+// statics (a lone console is always ready), the comms state byte.
+WEAK u32 GetCommsWord() { return 0; }
+WEAK u16& comms_status_halfword() {
+    static u16 status = 0;
+    return status;
+}
+WEAK u8& comms_ready_byte() {
+    static u8 ready = 1;
+    return ready;
+}
+WEAK u8& comms_state_byte() {
+    static u8 state = 0;
+    return state;
+}

@@ -22,6 +22,7 @@
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
 #include "src/game_services.h"
+#include "src/stage/stage_services.h"
 #include "src/pause/pause_services.h"
 
 // This console is player 0 unless the entrance loader sets another index for
@@ -128,8 +129,16 @@ WEAK bool player_anim_probe_view(void*, PlayerAnimProbeView*) { return false; }
 WEAK bool course_scenario_step(const char*, int, void*) { return false; }
 WEAK void course_sound_probe() {}
 
-// What the pause reads of the local player: the pause allowed, control mode
-// 0, and a change of it goes nowhere.
+// What the level reads of a Player: no flight form, no character change, not
+// at its start, the pause allowed, the level-mode gate closed, no separation.
+WEAK bool player_flight_form(const Player*) { return false; }
+WEAK bool player_is_changing_character(const Player*) { return false; }
+WEAK bool player_at_start_position(const Player*) { return false; }
 WEAK bool Player_CanPauseNow() { return true; }
+WEAK bool player_level_mode_gate(const Player*) { return false; }
+WEAK void Player_SeparateOnNodeById(u32, dCc_c*) {}
+
+// What the pause reads of the local player: control mode 0, and a change of
+// it goes nowhere.
 WEAK u8 game_control_mode() { return 0; }
 WEAK void Player_SetControlMode(u32) {}

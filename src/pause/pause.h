@@ -9,16 +9,17 @@
 // font into the sub screen's BG0 over a page graphic on its BG1, whose rows
 // light up by their palette bits. Calls the text boxes (src/message), the sound
 // entry points (src/sound), the save queries (src/save), the 2D helpers
-// (src/twod), the scene requests (src/framework) and, through
-// pause_services.h, the Stage's shared words, the HUD, the Player, the printer
-// of the message-box bank, the input records and the game's tables.
+// (src/twod), the scene requests (src/framework), the Stage's shared words and
+// number drawing (src/stage) and, through pause_services.h, the HUD, the
+// Player, the printer of the message-box bank, the input records and the
+// game's tables.
 //
 // Start and stop: the Stage opens the pause (Pause_Open) and closes it
 // (Pause_Close); the dialogs open themselves (ExitDialog_Open, MsgWindow_Open)
 // or are opened by the level boot (the star-save flag). State: PauseWords, in
 // an image band (a savestate carries it); the pause state, input wait, pause
-// cooldown, the dialogs' flags and steps and the message window's state are
-// the Stage's (pause_services.h). Registers: the engines' DISPCNT layer bits,
+// cooldown, the dialogs' flags and steps, the message window's state and the
+// new coin record are the Stage's (StageWords). Registers: the engines' DISPCNT layer bits,
 // BG1CNT/BG2CNT, the blend registers and engine A's window registers, through
 // the register layer. Game thread only.
 //
@@ -68,7 +69,6 @@ struct PauseWords {
     u8 seqPaused[16]; // per sequence player: paused by the pause
     // The star-save dialog.
     u8 coinTally;
-    u8 newRecord;
     u8 jinglePlaying;
     u8 starCounter;   // 0..11, the star sprite's palette cycle
     // The message window.

@@ -1,6 +1,6 @@
 // What the pause menu and the level dialogs use of services beside them and
 // above them that are not all built yet, by the names their owners give them:
-// the Stage's shared words, the HUD's bytes, the Player's pause answer and
+// the stopwatch's resume, the HUD's bytes, the Player's pause answer and
 // control mode, the local player's input, the message-box bank's printer,
 // the save write, the sound groups' stop, the backlight and the game's tables
 // (row offsets, boxes, sprites, course names, the stop list). Each body lives
@@ -11,26 +11,16 @@
 
 #include "hosting/types.h"
 
-// ---- The Stage's words the pause menu and the dialogs share ----
+// ---- The Stage ----
 
-u8& stage_pause_state();        // 0 closed, 1 open, 2 closing
-u16& stage_pause_cooldown();
-u8& stage_input_wait();
-u8& stage_pause_with_select();  // SELECT opened the pause
-u8& stage_star_save_flag();
-u8& stage_star_save_step();
-u8& stage_exit_dialog_flag();
-u8& stage_exit_dialog_step();
-u8& stage_msg_window_active();
-u8& stage_msg_window_state();
-u32& stage_event_flags();       // the stage event-flag word
-u32& stage_event_flags_copy();  // its copy of the previous frame
-u32& stage_vs_match_state();    // 0 none, 6 the match has ended
+// The words the pause and the dialogs share with the Stage's frame (the pause
+// state, cooldown and input wait, the dialogs' flags and steps, the message
+// window's state, the event flags, the versus match state, the new coin
+// record) are the Stage's: StageWords in src/stage/stage_words.h. Its number
+// drawing is DrawNumber in src/stage/stage_frame_steps.h.
+
 // The level stopwatch runs again when the pause stopped it.
 void level_stopwatch_resume_after_pause();
-// Up to three decimal digits of the number font, 9 pixels apart, on engine A
-// (engine_b false) or B.
-void DrawNumber(u32 value, s32 x, s32 y, bool engine_b, u32 palette);
 
 // ---- The HUD, the bottom screen and the lives ----
 

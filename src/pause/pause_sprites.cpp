@@ -7,6 +7,7 @@
 #include "src/game_services.h"
 #include "src/pause/pause.h"
 #include "src/pause/pause_services.h"
+#include "src/stage/stage_frame_steps.h"
 #include "src/save/save_data.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"

@@ -20,6 +20,7 @@
 #include "src/twod/g2_blend.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
+#include "src/stage/stage_words.h"
 
 namespace {
 
@@ -40,16 +41,16 @@ void open_page(PauseWords& p, int course) {
     pause_bg_control_set(kSubBg1Cnt, 0xD00, 0x43);
     PausePage_MessageWithCourse(634, course);
     pause_set_rows(kRowsStarSave, 3);
-    p.newRecord = 0;
+    stage_words().newCoinRecord = 0;
     p.cursor = 0;
     Pause_HighlightRows(true);
     pause_layer_mask_or(0, 0x08);
     p.coinTally = 0;
-    stage_star_save_step() = 1;
+    stage_words().starSaveStep = 1;
     p.jinglePlaying = 0;
     if (level_coin_counter() == 0) return;
     if (level_star_was_new()) start_jingle();
-    stage_input_wait() = 30;
+    stage_words().inputWait = 30;
 }
 
 // One coin a step; the coins a u8 tally can count (a counter above 255 is
@@ -67,22 +68,22 @@ void count_coins(PauseWords& p, int course) {
             return;
         }
         if (level_star_was_new()) start_jingle();
-        stage_input_wait() = 30;
+        stage_words().inputWait = 30;
         if (course > 20) return;
         if (course >= 15) {
             Sound::PlayBank2(34);
             start_jingle();
         } else if (SaveData::GetCoinRecord(course) < p.coinTally) {
             SaveData::SetCoinRecord(course, p.coinTally);
-            p.newRecord = 1;
+            stage_words().newCoinRecord = 1;
             Sound::PlayBank2(34);
         }
         return;
     }
     if (course >= 15 && course <= 20 && coins == 0) start_jingle();
-    stage_input_wait() = 60;
+    stage_words().inputWait = 60;
     level_coin_counter() = 0;
-    stage_star_save_step() = 2;
+    stage_words().starSaveStep = 2;
 }
 
 void choice_page() {
@@ -93,7 +94,7 @@ void choice_page() {
     pause_layer_mask_or(0, 0x04);
     pause_layer_mask_or(1, 0x03);
     pause_darken((main ^ 0x18u) & 0x1F, (sub ^ 0x10u) & 0x1F);
-    stage_star_save_step() = 3;
+    stage_words().starSaveStep = 3;
 }
 
 void choose(PauseWords& p) {
@@ -107,12 +108,12 @@ void choose(PauseWords& p) {
     if (row < 0) return;
     static constexpr u32 kSounds[3] = {87, 88, 89};
     Sound::PlayBank2(kSounds[row]);
-    stage_star_save_step() = row == 2 ? 6 : 4;
+    stage_words().starSaveStep = row == 2 ? 6 : 4;
     const u32 d = pause_divider();
     if (p.cursor == row) p.pressTimer = static_cast<u8>(kPausePressFrames * d);
     p.cursor = static_cast<u8>(row);
     Pause_HighlightRows(false);
-    stage_input_wait() = static_cast<u8>(kPauseWaitFrames * d);
+    stage_words().inputWait = static_cast<u8>(kPauseWaitFrames * d);
 }
 
 void saving(PauseWords& p) {
@@ -120,7 +121,7 @@ void saving(PauseWords& p) {
     const u8 before = p.timer;
     p.timer = pause_lose(p.timer, pause_divider());
     if (before > 60 && p.timer <= 60) Text_BeginMessage(662);
-    if (p.timer == 0) stage_star_save_step() = 6;
+    if (p.timer == 0) stage_words().starSaveStep = 6;
 }
 
 void finish(PauseWords& p) {
@@ -135,15 +136,15 @@ void finish(PauseWords& p) {
         Scene::StartSceneFade(1, 0, 0);
         hud_state_byte() = 0;
         Sound::StopMusic(10);
-        stage_event_flags() |= kEventLeaving;
-        stage_event_flags_copy() |= kEventLeaving;
+        stage_words().eventFlags |= kEventLeaving;
+        stage_words().eventFlagsPrev |= kEventLeaving;
     } else {
         hud_state_byte() = 5;
     }
     p.cursor = 0;
-    p.newRecord = 0;
-    stage_star_save_step() = 0;
-    stage_star_save_flag() = 0;
+    stage_words().newCoinRecord = 0;
+    stage_words().starSaveStep = 0;
+    stage_words().starSaveFlag = 0;
 }
 
 }  // namespace
@@ -152,7 +153,7 @@ void StarSaveDialog_Step() {
     if (pause_dialog_waits()) return;
     PauseWords& p = pause_words();
     const int course = dialog_course();
-    switch (stage_star_save_step()) {
+    switch (stage_words().starSaveStep) {
         case 0: open_page(p, course); break;
         case 1: count_coins(p, course); break;
         case 2: choice_page(); break;
@@ -162,7 +163,7 @@ void StarSaveDialog_Step() {
             pause_layer_mask_and(0, static_cast<u8>(~0x04));
             Text_BeginMessage(661);
             p.timer = kSaveTimer;
-            stage_star_save_step() = 5;
+            stage_words().starSaveStep = 5;
             break;
         case 5: saving(p); break;
         case 6: finish(p); break;
@@ -174,7 +175,7 @@ void StarSaveDialog_DrawStar() {
     PauseWords& p = pause_words();
     p.starCounter = static_cast<u8>(p.starCounter + pause_divider());
     if (p.starCounter > 11) p.starCounter = 0;
-    if (!stage_star_save_flag()) return;
+    if (!stage_words().starSaveFlag) return;
     u32 size = 0;
     const u8* palette = cartridge_file_bytes(kStarPalette, &size);
     const u32 from = (p.starCounter / 4u) * 32u;
@@ -186,8 +187,8 @@ void StarSaveDialog_DrawStar() {
         if (const void* def = pause_sprite(s, variant)) OAM::DrawSprite(0, def, x, y, -1, -1, 4096, 4096, 0, -1);
     };
     if (course >= 15 && course <= 20) draw(kSpriteStarBanner, language, 128, 56);
-    if (p.newRecord) draw(kSpriteRecord, language, 128, course > 14 ? 112 : 128);
-    if (stage_star_save_step() == 3) UpdateBottomScreenMode();
+    if (stage_words().newCoinRecord) draw(kSpriteRecord, language, 128, course > 14 ? 112 : 128);
+    if (stage_words().starSaveStep == 3) UpdateBottomScreenMode();
 }
 
 // ---- the dialog as the top-picture composition and its keys see it ----
@@ -195,12 +196,12 @@ void StarSaveDialog_DrawStar() {
 bool clear_dialog_state(ClearDialogState* out) {
     if (!out) return false;
     const PauseWords& p = pause_words();
-    out->flag = stage_star_save_flag();
-    out->step = stage_star_save_step();
+    out->flag = stage_words().starSaveFlag;
+    out->step = stage_words().starSaveStep;
     out->selected = p.cursor;
     out->buttons = 3;
     out->busy0 = p.pressTimer;
-    out->busy1 = stage_input_wait();
+    out->busy1 = stage_words().inputWait;
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "src/twod/twod_game_services.h"
 #include "hosting/message/message_box.h"
 #include "hosting/message/message_services.h"
+#include "src/stage/stage_words.h"
 
 using namespace pausetest;
 
@@ -77,15 +78,15 @@ void reset_world(int level) {
     for (int c = 0; c < 30; ++c) w.course_table[10 + c] = static_cast<u8>(c);
     for (int c = 0; c < 16; ++c) w.course_names[c] = static_cast<u16>(406 + c);
     for (int i = 0; i < kStopListGroups; ++i) w.stop_list[i] = static_cast<u8>(2 + i);
-    stage_pause_state() = 0;
-    stage_pause_cooldown() = 0;
-    stage_input_wait() = 0;
-    stage_pause_with_select() = 0;
-    stage_star_save_flag() = stage_star_save_step() = 0;
-    stage_exit_dialog_flag() = stage_exit_dialog_step() = 0;
-    stage_msg_window_active() = stage_msg_window_state() = 0;
-    stage_event_flags() = stage_event_flags_copy() = 0;
-    stage_vs_match_state() = 0;
+    stage_words().pauseState = 0;
+    stage_words().pauseCooldown = 0;
+    stage_words().inputWait = 0;
+    stage_words().pauseWithSelect = 0;
+    stage_words().starSaveFlag = stage_words().starSaveStep = 0;
+    stage_words().exitDialogFlag = stage_words().exitDialogStep = 0;
+    stage_words().msgWindowActive = stage_words().msgWindowState = 0;
+    stage_words().eventFlags = stage_words().eventFlagsPrev = 0;
+    stage_words().vsMatchState = 0;
     hud_state_byte() = hud_leave_flag() = 0;
     level_coin_counter() = 0;
     pause_words() = PauseWords{};
@@ -166,7 +167,6 @@ bool level_star_was_new() { return world().star_new; }
 void SoundGroup_Stop(u32 group, s32) { rec().group_stops.push_back(group); }
 void AddLives(s32 n) { rec().lives += n; }
 void UpdateBottomScreenMode() { ++rec().bottom_mode; }
-void DrawNumber(u32 value, s32, s32, bool, u32) { rec().numbers.push_back(value); }
 void Backlight_Set(bool on) {
     rec().backlight.push_back(on);
     world().backlight_on = on;
@@ -325,4 +325,6 @@ void __wrap__Z22cshim_Sound_EnsureInitjj(u32 kind, u32 id) {
     (void)kind;
     rec().ensure_inits.push_back(id);
 }
+// The Stage's number drawing: the numbers only recorded.
+void __wrap__Z10DrawNumberjiibj(u32 value, s32, s32, bool, u32) { rec().numbers.push_back(value); }
 }
