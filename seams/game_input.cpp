@@ -5,7 +5,6 @@
 #include "seams/weak.h"
 #include "src/player/player_services.h"
 #include "src/framework/soft_reset.h"
-#include "src/pause/pause_services.h"
 
 namespace {
 u8 g_pad_state[kPadStateBytes];
@@ -27,6 +26,3 @@ WEAK const ControllerRecord* player_controller_record() {
     static ControllerRecord record;
     return &record;
 }
-
-// The local player's touch, stick and keys: nothing touched or pressed.
-WEAK LocalInputView local_input_view() { return {}; }

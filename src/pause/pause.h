@@ -151,6 +151,17 @@ int pause_star_number();
 bool pause_player_may_stay();
 // A versus match is running (the VS-mode byte is 1 and no match state is set).
 bool pause_versus_running();
+// The local player's input this frame: its touch record (touching, newly
+// touched, x 0..255, y 0..191), and from its controller record the stick and
+// the newly pressed logical buttons.
+struct LocalInputView {
+    u8 touching;
+    u8 touched;
+    u8 x, y;
+    s16 stickX, stickY;
+    u16 pressed;
+};
+LocalInputView local_input_view();
 // The local player's touch this frame.
 struct PauseTouch {
     bool touching, fresh;

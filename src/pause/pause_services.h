@@ -1,7 +1,7 @@
 // What the pause menu and the level dialogs use of services beside them and
 // above them that are not all built yet, by the names their owners give them:
 // the stopwatch's resume, the HUD's bytes, the Player's pause answer and
-// control mode, the local player's input, the message-box bank's printer,
+// control mode, the message-box bank's printer,
 // the save write, the sound groups' stop, the backlight and the game's tables
 // (row offsets, boxes, sprites, course names, the stop list). Each body lives
 // with its owner; until it is built, a stand-in in seams/ (seams/README.md
@@ -41,16 +41,6 @@ bool Player_CanPauseNow();
 u8 game_control_mode();
 void Player_SetControlMode(u32 mode);
 
-// The local player's input this frame: the touch record (touching, newly
-// touched, x 0..255, y 0..191), the stick and the newly pressed keys.
-struct LocalInputView {
-    u8 touching;
-    u8 touched;
-    u8 x, y;
-    s16 stickX, stickY;
-    u16 pressed;
-};
-LocalInputView local_input_view();
 
 // ---- The save ----
 
