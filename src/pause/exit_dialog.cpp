@@ -28,10 +28,10 @@ void ExitDialog_Open() {
     pause_reset_bg_offsets();
     pause_layer_mask_or(0, 0x04);
     pause_layer_mask_or(1, 0x03);
-    stage_words().eventFlags |= kEventLeaving;
-    stage_words().eventFlagsPrev |= kEventLeaving;
-    stage_words().exitDialogFlag = 1;
-    stage_words().exitDialogStep = 0;
+    stage_event_flags() |= kEventLeaving;
+    stage_event_flags_copy() |= kEventLeaving;
+    stage_exit_dialog_flag() = 1;
+    stage_exit_dialog_step() = 0;
     pause_darken((game_display_layer_mask(0) ^ 0x10u) & 0x1F, (game_display_layer_mask(1) ^ 0x10u) & 0x1F);
 }
 
@@ -39,8 +39,8 @@ void ExitDialog_Step() {
     if (pause_dialog_waits()) return;
     PauseWords& p = pause_words();
     const u32 d = pause_divider();
-    u8& wait = stage_words().inputWait;
-    u8& step = stage_words().exitDialogStep;
+    u8& wait = stage_input_wait();
+    u8& step = stage_exit_dialog_step();
     if (step == 0) {
         const PauseTouch t = pause_touch();
         const bool confirm = pause_confirm();

@@ -191,7 +191,7 @@ void MsgWindow_Open(u32 message) {
     p.winStep = 0;
     p.winClosing = 0;
     p.winChoice = p.winAnswer = p.winScroll = p.winBlink = 0;
-    stage_words().msgWindowActive = 1;
+    stage_msg_window_active() = 1;
     // The layer: the block cleared, the map blank, the box's tiles numbered.
     const TextMemory chars = text_layer_chars(0);
     if (chars.data && chars.size > kCharStart)
@@ -205,7 +205,7 @@ void MsgWindow_Open(u32 message) {
     BgOffsetCache::SetB(static_cast<s16>(-p.winBoxLeft), static_cast<s16>(4 - p.winBoxTop));
     for (u32 i = 0; w && i < 2 * l * w; ++i) put(kMapStart + (i / w) * 32 + i % w, static_cast<u16>(kFirstTile + i));
     // The first page, printed at once.
-    u8& state = stage_words().msgWindowState;
+    u8& state = stage_msg_window_state();
     state = kStatePrint;
     for (int n = 0; state < kStateAcross && n < 1024; ++n) MsgWindow_StateStep();
     p.winSavedState = state;
@@ -220,7 +220,7 @@ void MsgWindow_Open(u32 message) {
     io_write(kDispcnt, (d & ~0xE000u) | 0x2000u, 4);
     pause_layer_mask_or(0, 0x08);
     publish_layers();
-    stage_words().eventFlags |= kEventMessageWindow;
+    stage_event_flags() |= kEventMessageWindow;
 }
 
 u32 MsgWindow_Animate() {
@@ -237,12 +237,12 @@ u32 MsgWindow_Animate() {
         if (top <= p.winBoxTop) top = p.winBoxTop;
         p.winLeft = static_cast<u8>(left);
         p.winTop = static_cast<u8>(top);
-        if (p.winLeft == p.winBoxLeft && p.winTop == p.winBoxTop) stage_words().msgWindowState = p.winSavedState;
+        if (p.winLeft == p.winBoxLeft && p.winTop == p.winBoxTop) stage_msg_window_state() = p.winSavedState;
         write_window(p);
         return 0;
     }
     if (p.winLeft >= kCentreX || p.winTop >= kCentreY) {
-        stage_words().msgWindowActive = 0;
+        stage_msg_window_active() = 0;
         p.winClosing = 0;
         pause_layer_mask_and(0, static_cast<u8>(~0x08));
         publish_layers();
@@ -252,7 +252,7 @@ u32 MsgWindow_Animate() {
         reg16_set(kMainBlend, r.blendControl);
         reg16_set(kMainBlend + 2, r.blendAlpha);
         reg16_set(kMainBlend + 4, r.blendBrightness);
-        stage_words().eventFlags &= ~kEventMessageWindow;
+        stage_event_flags() &= ~kEventMessageWindow;
         return 0;
     }
     if (p.winStep) --p.winStep;
@@ -263,7 +263,7 @@ u32 MsgWindow_Animate() {
 }
 
 void MsgWindow_Step() {
-    if (stage_words().msgWindowActive && MsgWindow_Animate() == 1) MsgWindow_StateStep();
+    if (stage_msg_window_active() && MsgWindow_Animate() == 1) MsgWindow_StateStep();
 }
 
 void MsgWindow_Scroll() {
@@ -286,13 +286,13 @@ void MsgWindow_Scroll() {
         p.winScroll = 0;
         u8& flushed = TextBox::FlushedLines();
         if (flushed > p.winLines) flushed = p.winLines;
-        stage_words().msgWindowState = kStatePrint;
+        stage_msg_window_state() = kStatePrint;
     }
 }
 
 void MsgWindow_StateStep() {
     PauseWords& p = pause_words();
-    u8& state = stage_words().msgWindowState;
+    u8& state = stage_msg_window_state();
     const LocalInputView in = local_input_view();
     switch (state) {
         case kStatePrint:

@@ -42,7 +42,7 @@ void Pause_HighlightRows(bool pressed) {
     const u16* rows = p.rowTable == kRowsExit ? kExitRows : pause_row_offsets(static_cast<PauseRowTable>(p.rowTable));
     if (!rows) return;
     u8 lit = 2, plain = 1;
-    if (stage_words().pauseState == 1 && (p.page == 7 || p.page == 8)) lit = 5, plain = 6;
+    if (stage_pause_state() == 1 && (p.page == 7 || p.page == 8)) lit = 5, plain = 6;
     const bool press_look = pressed || p.pressTimer != 0;
     for (u32 i = 0; i < p.rowCount; ++i) paint(rows[i], 32, i == p.cursor && !press_look ? lit : plain);
 }

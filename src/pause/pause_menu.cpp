@@ -49,7 +49,7 @@ int pause_current_course() { return GetCourseOfLevel(game_level_words().current_
 int pause_previous_course() { return GetCourseOfLevel(game_level_words().previous_level); }
 int pause_star_number() { return game_level_words().current_act; }
 
-bool pause_versus_running() { return game_level_words().versus_mode == 1 && stage_words().vsMatchState == 0; }
+bool pause_versus_running() { return game_level_words().versus_mode == 1 && stage_vs_match_state() == 0; }
 
 PauseTouch pause_touch() {
     const LocalInputView in = local_input_view();
@@ -66,7 +66,7 @@ void pause_choose(u8 row, u8 next_page, u32 sound) {
     if (p.cursor == row) p.pressTimer = static_cast<u8>(kPausePressFrames * d);
     p.cursor = row;
     Pause_HighlightRows(false);
-    stage_words().inputWait = static_cast<u8>(kPauseWaitFrames * d);
+    stage_input_wait() = static_cast<u8>(kPauseWaitFrames * d);
     p.nextPage = next_page;
     Sound::PlayBank2(sound);
 }
@@ -78,7 +78,7 @@ bool pause_dialog_waits() {
         p.pressTimer = pause_lose(p.pressTimer, d);
         if (p.pressTimer == 0) Pause_HighlightRows(false);
     }
-    u8& wait = stage_words().inputWait;
+    u8& wait = stage_input_wait();
     if (!wait) return false;
     wait = pause_lose(wait, d);
     return true;
@@ -185,9 +185,9 @@ void Pause_Open() {
     p.soundMode = p.backlightOff = 0;
     p.rowCount = 0;
     p.rowTable = kRowsCastle;
-    stage_words().inputWait = 0;
-    stage_words().pauseCooldown = kPauseCooldown;
-    if (stage_words().pauseWithSelect)
+    stage_input_wait() = 0;
+    stage_pause_cooldown() = kPauseCooldown;
+    if (stage_pause_with_select())
         p.nextPage = 7;
     else if (pause_versus_running())
         p.nextPage = 4;
@@ -206,11 +206,11 @@ void Pause_Close() {
         Sound::StopMusic(60);
     else
         Pause_MusicRestore();
-    stage_words().pauseCooldown = kPauseCooldown;
+    stage_pause_cooldown() = kPauseCooldown;
     io_write(kMainBlend, 0, 2);
     io_write(kSubBlend, 0, 2);
     p.leaving = 0;
-    stage_words().pauseState = 0;
+    stage_pause_state() = 0;
 }
 
 namespace {
@@ -244,7 +244,7 @@ void Pause_Step() {
     if (run_out(p.pressTimer, d)) press_ended(p);
     for (u8& t : p.soundPressTimer)
         if (run_out(t, d)) Pause_HighlightSoundPage();
-    u8& wait = stage_words().inputWait;
+    u8& wait = stage_input_wait();
     if (wait) {
         wait = pause_lose(wait, d);
         return;
@@ -255,7 +255,7 @@ void Pause_Step() {
 }
 
 bool pause_state_view(bool* paused, int* state) {
-    if (paused) *paused = stage_words().pauseState != 0;
+    if (paused) *paused = stage_pause_state() != 0;
     if (state) *state = pause_words().page;
     return true;
 }

@@ -82,7 +82,7 @@ void press_button(PauseWords& p, u8 row, bool back) {
     p.pressTimer = static_cast<u8>(kPausePressFrames * d);
     p.backPressed = back ? 1 : 0;
     Pause_HighlightButtons(false);
-    stage_words().inputWait = static_cast<u8>(kPauseWaitFrames * d);
+    stage_input_wait() = static_cast<u8>(kPauseWaitFrames * d);
 }
 
 void set_backlight(PauseWords& p, bool off, u8 box) {
@@ -102,7 +102,7 @@ void set_backlight(PauseWords& p, bool off, u8 box) {
 void pause_option_page_setup(u8 page) {
     PauseWords& p = pause_words();
     if (page == 7) {
-        load_page_graphic(control_page_file(GetLanguage(), stage_words().pauseWithSelect != 0));
+        load_page_graphic(control_page_file(GetLanguage(), stage_pause_with_select() != 0));
         pause_set_rows(kRowsControl, 3);
         const u8 mode = game_control_mode();
         p.selectedMode = p.cursor = mode < 3 ? mode : 0;
@@ -132,7 +132,7 @@ void pause_option_page_setup(u8 page) {
 
 void pause_control_mode_page() {
     PauseWords& p = pause_words();
-    if (stage_words().pauseCooldown) return;
+    if (stage_pause_cooldown()) return;
     const PauseTouch t = pause_touch();
     const bool confirm = pause_confirm();
     const bool touching = t.touching || t.fresh;
@@ -155,9 +155,9 @@ void pause_control_mode_page() {
         p.pressTimer = static_cast<u8>(kPausePressFrames * d);
         if (!by_touch || (t.fresh && mode == p.selectedMode)) {
             Player_SetControlMode(static_cast<u32>(mode));
-            stage_words().inputWait = static_cast<u8>(kPauseWaitFrames * d);
+            stage_input_wait() = static_cast<u8>(kPauseWaitFrames * d);
             Sound::PlayBank2(kSoundApply);
-            stage_words().pauseState = 2;
+            stage_pause_state() = 2;
         } else {
             p.selectedMode = static_cast<u8>(mode);
             p.buttonPress = 0;
@@ -169,7 +169,7 @@ void pause_control_mode_page() {
         return;
     }
     const bool ok = in_ok(t, false);
-    const bool back = !stage_words().pauseWithSelect && in_back(t);
+    const bool back = !stage_pause_with_select() && in_back(t);
     if (ok || back || confirm) {
         Player_SetControlMode(p.selectedMode);
         press_button(p, 3, back);
@@ -178,7 +178,7 @@ void pause_control_mode_page() {
             p.nextPage = back_page();
         } else {
             Sound::PlayBank2(kSoundApply);
-            stage_words().pauseState = 2;
+            stage_pause_state() = 2;
         }
         return;
     }
@@ -251,7 +251,7 @@ void pause_sound_page() {
         } else {
             Sound::SetOutputMode(p.soundMode);
             Sound::PlayBank2(kSoundApply);
-            stage_words().pauseState = 2;
+            stage_pause_state() = 2;
         }
         return;
     }

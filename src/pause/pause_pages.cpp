@@ -31,14 +31,14 @@ struct RowChoice {
 
 void resume() {
     pause_choose(0, pause_words().page, kSoundResume);
-    stage_words().pauseState = 2;
+    stage_pause_state() = 2;
 }
 
 // On a new touch or the confirm button the first row that fires is chosen: a
 // new touch at x [8, 248) in its band, or the confirm button with the cursor
 // on it. False when none did (the touch, when there was one, is in `t`).
 bool run_rows(PauseWords& p, const RowChoice* rows, int n, bool needs_cooldown, PauseTouch& t) {
-    if (needs_cooldown && stage_words().pauseCooldown) return true;
+    if (needs_cooldown && stage_pause_cooldown()) return true;
     t = pause_touch();
     const bool confirm = pause_confirm();
     if (!t.fresh && !confirm) return true;
@@ -159,7 +159,7 @@ void versus_page(PauseWords& p) {
 void reduced_page(PauseWords& p) {
     if (!pause_confirm()) return;
     p.pressTimer = static_cast<u8>(kPausePressFrames * pause_divider());
-    stage_words().pauseState = 2;
+    stage_pause_state() = 2;
     Sound::PlayBank2(kSoundResume);
 }
 
@@ -176,10 +176,10 @@ void saving_wait(PauseWords& p) {
             Scene::StartSceneFade(1, 0, 0);
             p.leaving = 1;
             Pause_Close();
-            stage_words().eventFlags |= kEventLeaving;
+            stage_event_flags() |= kEventLeaving;
             Sound::StopMusic(10);
         } else {
-            stage_words().pauseState = 2;
+            stage_pause_state() = 2;
         }
         return;
     }
@@ -203,7 +203,7 @@ void no_save_page(PauseWords& p) {
     if (p.cursor == answer) p.pressTimer = static_cast<u8>(kPausePressFrames * d);
     p.cursor = static_cast<u8>(answer);
     Pause_HighlightYesNo(false);
-    stage_words().inputWait = static_cast<u8>(kPauseWaitFrames * d);
+    stage_input_wait() = static_cast<u8>(kPauseWaitFrames * d);
     p.nextPage = 18;
     Sound::PlayBank2(answer == 0 ? 96 : kSoundResume);
 }
@@ -212,13 +212,13 @@ void leave_course(PauseWords& p) {
     if (!pause_versus_running()) {
         LoadLevelNoReturn(2, 0, 255, 0);
         p.leaving = 1;
-        stage_words().eventFlags |= kEventLeaving;
-        stage_words().pauseState = 2;
+        stage_event_flags() |= kEventLeaving;
+        stage_pause_state() = 2;
     } else {
         Scene::StartSceneFade(6, 1, 0);
         p.leaving = 1;
         Pause_Close();
-        stage_words().eventFlags |= kEventLeaving;
+        stage_event_flags() |= kEventLeaving;
     }
 }
 
@@ -236,7 +236,7 @@ void pause_quit_to_title() {
     Scene::StartSceneFade(1, 0, 0);
     pause_words().leaving = 1;
     Pause_Close();
-    stage_words().eventFlags |= kEventLeaving;
+    stage_event_flags() |= kEventLeaving;
 }
 
 void pause_page_step(u8 page) {
@@ -278,7 +278,7 @@ void pause_page_step(u8 page) {
             if (p.cursor == 0)
                 pause_quit_to_title();
             else
-                stage_words().pauseState = 2;
+                stage_pause_state() = 2;
             break;
         case 19: leave_course(p); break;
         default: break;

@@ -16,8 +16,8 @@
 // The words the pause and the dialogs share with the Stage's frame (the pause
 // state, cooldown and input wait, the dialogs' flags and steps, the message
 // window's state, the event flags, the versus match state, the new coin
-// record) are the Stage's: StageWords in src/stage/stage_words.h. Its number
-// drawing is DrawNumber in src/stage/stage_frame_steps.h.
+// record) are the Stage's: src/stage/stage_words.h, the words by name and
+// StageWords. Its number drawing is DrawNumber in src/stage/stage_frame_steps.h.
 
 // The level stopwatch runs again when the pause stopped it.
 void level_stopwatch_resume_after_pause();

@@ -76,7 +76,7 @@ void PausePage_CastleMenu(u32 course_message) {
 
 void PausePage_CourseHeader(int course) {
     clear_main();
-    const bool dialog = stage_words().starSaveFlag != 0;
+    const bool dialog = stage_star_save_flag() != 0;
     u8 glyphs[kLineCap];
     if (course >= 0 && course < 15) {
         u32 n = 0;

@@ -46,11 +46,11 @@ void open_page(PauseWords& p, int course) {
     Pause_HighlightRows(true);
     pause_layer_mask_or(0, 0x08);
     p.coinTally = 0;
-    stage_words().starSaveStep = 1;
+    stage_star_save_step() = 1;
     p.jinglePlaying = 0;
     if (level_coin_counter() == 0) return;
     if (level_star_was_new()) start_jingle();
-    stage_words().inputWait = 30;
+    stage_input_wait() = 30;
 }
 
 // One coin a step; the coins a u8 tally can count (a counter above 255 is
@@ -68,7 +68,7 @@ void count_coins(PauseWords& p, int course) {
             return;
         }
         if (level_star_was_new()) start_jingle();
-        stage_words().inputWait = 30;
+        stage_input_wait() = 30;
         if (course > 20) return;
         if (course >= 15) {
             Sound::PlayBank2(34);
@@ -81,9 +81,9 @@ void count_coins(PauseWords& p, int course) {
         return;
     }
     if (course >= 15 && course <= 20 && coins == 0) start_jingle();
-    stage_words().inputWait = 60;
+    stage_input_wait() = 60;
     level_coin_counter() = 0;
-    stage_words().starSaveStep = 2;
+    stage_star_save_step() = 2;
 }
 
 void choice_page() {
@@ -94,7 +94,7 @@ void choice_page() {
     pause_layer_mask_or(0, 0x04);
     pause_layer_mask_or(1, 0x03);
     pause_darken((main ^ 0x18u) & 0x1F, (sub ^ 0x10u) & 0x1F);
-    stage_words().starSaveStep = 3;
+    stage_star_save_step() = 3;
 }
 
 void choose(PauseWords& p) {
@@ -108,12 +108,12 @@ void choose(PauseWords& p) {
     if (row < 0) return;
     static constexpr u32 kSounds[3] = {87, 88, 89};
     Sound::PlayBank2(kSounds[row]);
-    stage_words().starSaveStep = row == 2 ? 6 : 4;
+    stage_star_save_step() = row == 2 ? 6 : 4;
     const u32 d = pause_divider();
     if (p.cursor == row) p.pressTimer = static_cast<u8>(kPausePressFrames * d);
     p.cursor = static_cast<u8>(row);
     Pause_HighlightRows(false);
-    stage_words().inputWait = static_cast<u8>(kPauseWaitFrames * d);
+    stage_input_wait() = static_cast<u8>(kPauseWaitFrames * d);
 }
 
 void saving(PauseWords& p) {
@@ -121,7 +121,7 @@ void saving(PauseWords& p) {
     const u8 before = p.timer;
     p.timer = pause_lose(p.timer, pause_divider());
     if (before > 60 && p.timer <= 60) Text_BeginMessage(662);
-    if (p.timer == 0) stage_words().starSaveStep = 6;
+    if (p.timer == 0) stage_star_save_step() = 6;
 }
 
 void finish(PauseWords& p) {
@@ -136,15 +136,15 @@ void finish(PauseWords& p) {
         Scene::StartSceneFade(1, 0, 0);
         hud_state_byte() = 0;
         Sound::StopMusic(10);
-        stage_words().eventFlags |= kEventLeaving;
-        stage_words().eventFlagsPrev |= kEventLeaving;
+        stage_event_flags() |= kEventLeaving;
+        stage_event_flags_copy() |= kEventLeaving;
     } else {
         hud_state_byte() = 5;
     }
     p.cursor = 0;
     stage_words().newCoinRecord = 0;
-    stage_words().starSaveStep = 0;
-    stage_words().starSaveFlag = 0;
+    stage_star_save_step() = 0;
+    stage_star_save_flag() = 0;
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ void StarSaveDialog_Step() {
     if (pause_dialog_waits()) return;
     PauseWords& p = pause_words();
     const int course = dialog_course();
-    switch (stage_words().starSaveStep) {
+    switch (stage_star_save_step()) {
         case 0: open_page(p, course); break;
         case 1: count_coins(p, course); break;
         case 2: choice_page(); break;
@@ -163,7 +163,7 @@ void StarSaveDialog_Step() {
             pause_layer_mask_and(0, static_cast<u8>(~0x04));
             Text_BeginMessage(661);
             p.timer = kSaveTimer;
-            stage_words().starSaveStep = 5;
+            stage_star_save_step() = 5;
             break;
         case 5: saving(p); break;
         case 6: finish(p); break;
@@ -175,7 +175,7 @@ void StarSaveDialog_DrawStar() {
     PauseWords& p = pause_words();
     p.starCounter = static_cast<u8>(p.starCounter + pause_divider());
     if (p.starCounter > 11) p.starCounter = 0;
-    if (!stage_words().starSaveFlag) return;
+    if (!stage_star_save_flag()) return;
     u32 size = 0;
     const u8* palette = cartridge_file_bytes(kStarPalette, &size);
     const u32 from = (p.starCounter / 4u) * 32u;
@@ -188,7 +188,7 @@ void StarSaveDialog_DrawStar() {
     };
     if (course >= 15 && course <= 20) draw(kSpriteStarBanner, language, 128, 56);
     if (stage_words().newCoinRecord) draw(kSpriteRecord, language, 128, course > 14 ? 112 : 128);
-    if (stage_words().starSaveStep == 3) UpdateBottomScreenMode();
+    if (stage_star_save_step() == 3) UpdateBottomScreenMode();
 }
 
 // ---- the dialog as the top-picture composition and its keys see it ----
@@ -196,12 +196,12 @@ void StarSaveDialog_DrawStar() {
 bool clear_dialog_state(ClearDialogState* out) {
     if (!out) return false;
     const PauseWords& p = pause_words();
-    out->flag = stage_words().starSaveFlag;
-    out->step = stage_words().starSaveStep;
+    out->flag = stage_star_save_flag();
+    out->step = stage_star_save_step();
     out->selected = p.cursor;
     out->buttons = 3;
     out->busy0 = p.pressTimer;
-    out->busy1 = stage_words().inputWait;
+    out->busy1 = stage_input_wait();
     return true;
 }
 

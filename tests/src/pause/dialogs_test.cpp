@@ -18,15 +18,15 @@ using namespace pausetest;
 
 void star_save_open(int course, u16 coins) {
     set_levels(1, 10 + course);
-    stage_words().starSaveFlag = 1;
-    stage_words().starSaveStep = 0;
+    stage_star_save_flag() = 1;
+    stage_star_save_step() = 0;
     level_coin_counter() = coins;
 }
 
 // Steps the dialog until it reaches `step` (or gives up); the calls it took.
 int star_save_until(u8 step, int limit = 2000) {
     int calls = 0;
-    while (stage_words().starSaveStep != step && calls < limit) {
+    while (stage_star_save_step() != step && calls < limit) {
         StarSaveDialog_Step();
         ++calls;
         world().input.touched = 0;
@@ -40,16 +40,16 @@ class StarSaveDialog : public PauseTest {};
 TEST_F(StarSaveDialog, ZeroCoinsReachTheChoiceAfter60ConsoleFrames) {
     star_save_open(3, 0);
     StarSaveDialog_Step();
-    EXPECT_EQ(stage_words().starSaveStep, 1);
-    EXPECT_EQ(stage_words().inputWait, 0) << "nothing to count: no wait";
+    EXPECT_EQ(stage_star_save_step(), 1);
+    EXPECT_EQ(stage_input_wait(), 0) << "nothing to count: no wait";
     StarSaveDialog_Step();
-    EXPECT_EQ(stage_words().starSaveStep, 2);
-    EXPECT_EQ(stage_words().inputWait, 60);
+    EXPECT_EQ(stage_star_save_step(), 2);
+    EXPECT_EQ(stage_input_wait(), 60);
     for (int i = 0; i < 30; ++i) StarSaveDialog_Step();
-    EXPECT_EQ(stage_words().inputWait, 0);
-    EXPECT_EQ(stage_words().starSaveStep, 2) << "30 game frames of 2 console frames";
+    EXPECT_EQ(stage_input_wait(), 0);
+    EXPECT_EQ(stage_star_save_step(), 2) << "30 game frames of 2 console frames";
     StarSaveDialog_Step();
-    EXPECT_EQ(stage_words().starSaveStep, 3) << "the choice";
+    EXPECT_EQ(stage_star_save_step(), 3) << "the choice";
     EXPECT_TRUE(rec().sounds.empty());
     EXPECT_EQ(rec().lives, 0);
 }
@@ -116,7 +116,7 @@ TEST_F(StarSaveDialog, TheThreeChoices) {
         star_save_until(3);
         hold(128, c.y);
         for (int i = 0; i < 5; ++i) StarSaveDialog_Step();
-        EXPECT_EQ(stage_words().starSaveStep, 3) << "a held stylus does not choose";
+        EXPECT_EQ(stage_star_save_step(), 3) << "a held stylus does not choose";
         touch(128, c.y);
         StarSaveDialog_Step();
         EXPECT_EQ(rec().sounds.back(), c.sound) << c.y;
@@ -126,8 +126,8 @@ TEST_F(StarSaveDialog, TheThreeChoices) {
         EXPECT_EQ(rec().saves, c.saves) << c.y;
         EXPECT_EQ(hud_state_byte(), c.hud) << c.y;
         EXPECT_EQ(scene_pending_id(), c.scene) << c.y;
-        EXPECT_EQ(stage_words().starSaveFlag, 0) << c.y;
-        EXPECT_EQ(stage_words().eventFlags & kEventLeaving, c.scene == 1 ? kEventLeaving : 0u) << c.y;
+        EXPECT_EQ(stage_star_save_flag(), 0) << c.y;
+        EXPECT_EQ(stage_event_flags() & kEventLeaving, c.scene == 1 ? kEventLeaving : 0u) << c.y;
     }
 }
 
@@ -215,8 +215,8 @@ class ExitDialog : public PauseTest {};
 
 TEST_F(ExitDialog, TheConfirmButtonChoosesRowZero) {
     ExitDialog_Open();
-    EXPECT_EQ(stage_words().exitDialogFlag, 1);
-    EXPECT_NE(stage_words().eventFlags & kEventLeaving, 0u);
+    EXPECT_EQ(stage_exit_dialog_flag(), 1);
+    EXPECT_NE(stage_event_flags() & kEventLeaving, 0u);
     EXPECT_EQ(palette_at(352), 1u) << "opened pressed";
     // The cursor is put on row 1 by the top picture's keys; confirm still
     // takes row 0.
@@ -229,7 +229,7 @@ TEST_F(ExitDialog, TheConfirmButtonChoosesRowZero) {
     world().pressed_keys = 0;
     for (int i = 0; i < 9; ++i) ExitDialog_Step();
     EXPECT_EQ(scene_pending_id(), 6) << "the versus entry scene";
-    EXPECT_EQ(stage_words().exitDialogStep, 2);
+    EXPECT_EQ(stage_exit_dialog_step(), 2);
 }
 
 TEST_F(ExitDialog, RowOneLeavesForTheTitle) {

@@ -8,9 +8,9 @@
 #include "src/stage/stage_words.h"
 
 inline void pause_level_frame() {
-    if (stage_words().pauseCooldown) --stage_words().pauseCooldown;
-    if (stage_words().pauseState == 2 && stage_words().inputWait == 0)
+    if (stage_pause_cooldown()) --stage_pause_cooldown();
+    if (stage_pause_state() == 2 && stage_input_wait() == 0)
         Pause_Close();
-    else if (stage_words().pauseState != 0)
+    else if (stage_pause_state() != 0)
         Pause_Step();
 }

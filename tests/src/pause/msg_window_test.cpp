@@ -42,24 +42,24 @@ protected:
 TEST_F(MsgWindow, AMessageBeyondTheBanksCountNeverOpens) {
     for (u32 message : {20u, 21u, 0xFFFFFFFFu}) {
         MsgWindow_Open(message);
-        EXPECT_EQ(stage_words().msgWindowActive, 0) << message;
+        EXPECT_EQ(stage_msg_window_active(), 0) << message;
         EXPECT_EQ(world().printer.layouts, 0) << message;
-        EXPECT_EQ(stage_words().eventFlags, 0u) << message;
+        EXPECT_EQ(stage_event_flags(), 0u) << message;
     }
     MsgWindow_Open(19);
-    EXPECT_EQ(stage_words().msgWindowActive, 1);
+    EXPECT_EQ(stage_msg_window_active(), 1);
 }
 
 TEST_F(MsgWindow, AnOpenWindowPrintsItsFirstPageBeforeItGrows) {
     MsgWindow_Open(19);
     EXPECT_EQ(world().printer.flushes, 2) << "both lines flushed at the open";
     EXPECT_EQ(pause_words().winSavedState, 7);
-    EXPECT_EQ(stage_words().msgWindowState, 0) << "opening";
+    EXPECT_EQ(stage_msg_window_state(), 0) << "opening";
     EXPECT_EQ(win0h(), 127u << 8 | 128) << "closed at the centre";
     EXPECT_EQ(win0v(), 99u << 8 | 100);
     EXPECT_EQ(pause_words().winBoxLeft, 40);
     EXPECT_EQ(pause_words().winBoxTop, 80);
-    EXPECT_NE(stage_words().eventFlags & kEventMessageWindow, 0u);
+    EXPECT_NE(stage_event_flags() & kEventMessageWindow, 0u);
     EXPECT_EQ(world().masks[0] & 0x08, 0x08) << "BG3 shown";
     EXPECT_EQ(io_read(0x04000000, 4) & 0xE000u, 0x2000u) << "window 0 only";
     EXPECT_EQ(io_read(0x0400004A, 2) & 0xFF, 0x17u);
@@ -82,12 +82,12 @@ TEST_F(MsgWindow, TheWindowGrowsInEightStepsThenPrintsAndShrinksBack) {
         EXPECT_EQ(win0h(), lefts[s] << 8 | (255 - lefts[s])) << "step " << s + 1;
         EXPECT_EQ(win0v(), tops[s] << 8 | (199 - tops[s])) << "step " << s + 1;
     }
-    EXPECT_EQ(stage_words().msgWindowState, 7) << "the saved state back once open";
+    EXPECT_EQ(stage_msg_window_state(), 7) << "the saved state back once open";
     const int layouts = world().printer.layouts;
     MsgWindow_Step();  // open: the state step runs
     EXPECT_EQ(world().printer.layouts, layouts);
     // A choice across, then the closing.
-    stage_words().msgWindowState = 4;
+    stage_msg_window_state() = 4;
     world().input.stickX = 300;
     MsgWindow_Step();
     EXPECT_EQ(pause_words().winChoice, 1);
@@ -98,7 +98,7 @@ TEST_F(MsgWindow, TheWindowGrowsInEightStepsThenPrintsAndShrinksBack) {
     EXPECT_EQ(pause_words().winAnswer, 2);
     EXPECT_EQ(pause_words().winClosing, 1);
     int steps = 0;
-    while (stage_words().msgWindowActive && steps < 20) {
+    while (stage_msg_window_active() && steps < 20) {
         MsgWindow_Step();
         ++steps;
     }
@@ -106,7 +106,7 @@ TEST_F(MsgWindow, TheWindowGrowsInEightStepsThenPrintsAndShrinksBack) {
     // 99 at step 2, after six steps; the seventh finds the window closed.
     EXPECT_EQ(steps, 7);
     EXPECT_EQ(world().masks[0] & 0x08, 0) << "BG3 hidden";
-    EXPECT_EQ(stage_words().eventFlags & kEventMessageWindow, 0u);
+    EXPECT_EQ(stage_event_flags() & kEventMessageWindow, 0u);
 }
 
 TEST_F(MsgWindow, TheChoices) {
@@ -129,7 +129,7 @@ TEST_F(MsgWindow, TheChoices) {
     };
     for (const Case& c : cases) {
         pause_words().winChoice = c.choice;
-        stage_words().msgWindowState = c.state;
+        stage_msg_window_state() = c.state;
         world().input = c.input;
         world().control_mode = c.control_mode;
         MsgWindow_StateStep();
@@ -138,7 +138,7 @@ TEST_F(MsgWindow, TheChoices) {
 }
 
 TEST_F(MsgWindow, ThreeAnswersFollowTheStylusDrag) {
-    stage_words().msgWindowState = 6;
+    stage_msg_window_state() = 6;
     pause_words().winChoice = 0;
     touch(100, 50);  // anchors at 50
     MsgWindow_StateStep();
@@ -154,13 +154,13 @@ TEST_F(MsgWindow, ThreeAnswersFollowTheStylusDrag) {
 }
 
 TEST_F(MsgWindow, TheNextPageWaitsForTheOpeningSeenBit) {
-    stage_words().msgWindowState = 7;
+    stage_msg_window_state() = 7;
     confirm();
     MsgWindow_StateStep();
-    EXPECT_EQ(stage_words().msgWindowState, 7) << "the opening not seen";
+    EXPECT_EQ(stage_msg_window_state(), 7) << "the opening not seen";
     *save_record_view().flags2 |= 0x80;
     MsgWindow_StateStep();
-    EXPECT_EQ(stage_words().msgWindowState, 1);
+    EXPECT_EQ(stage_msg_window_state(), 1);
 }
 
 TEST_F(MsgWindow, AScrollMovesTheTextUpOneLineInFourSteps) {
@@ -170,12 +170,12 @@ TEST_F(MsgWindow, AScrollMovesTheTextUpOneLineInFourSteps) {
     // A marker in pixel row 0 of the incoming line's (line 2) first upper tile.
     const u32 incoming = 0x4000 + 2 * 2 * 20 * 32;
     chars[incoming] = 0xAB;
-    stage_words().msgWindowState = 3;
+    stage_msg_window_state() = 3;
     world().printer.flushed = 3;
     for (int i = 0; i < 4; ++i) MsgWindow_Scroll();
     EXPECT_EQ(chars[0x4000 + 1 * 2 * 20 * 32], 0xAB) << "line 2 is now line 1";
     EXPECT_EQ(chars[incoming], 0) << "the incoming line's slot is clear";
-    EXPECT_EQ(stage_words().msgWindowState, 1);
+    EXPECT_EQ(stage_msg_window_state(), 1);
     EXPECT_EQ(world().printer.flushed, 2) << "the next line goes to the emptied slot";
 }
 
@@ -231,12 +231,12 @@ TEST_F(MsgWindow, DamagedMessagesNeverWriteOutsideTheMapOrTheCharacterBlock) {
         for (u8& s : w.printer.choice_slots) s = static_cast<u8>(rng());
         *save_record_view().flags2 |= 0x80;
         MsgWindow_Open(message);
-        for (int f = 0; f < 60 && stage_words().msgWindowActive; ++f) {
+        for (int f = 0; f < 60 && stage_msg_window_active(); ++f) {
             w.input = {static_cast<u8>(rng() & 1), static_cast<u8>(rng() % 4 == 0), static_cast<u8>(rng()),
                        static_cast<u8>(rng() % 192), static_cast<s16>(rng() % 600 - 300),
                        static_cast<s16>(rng() % 600 - 300), static_cast<u16>(rng())};
             w.pressed_keys = static_cast<u16>(rng() % 8 == 0);
-            if (rng() % 16 == 0) stage_words().msgWindowState = 3;
+            if (rng() % 16 == 0) stage_msg_window_state() = 3;
             if (rng() % 32 == 0) w.printer.flushed = static_cast<u8>(rng());
             MsgWindow_Step();
         }

@@ -33,9 +33,9 @@ void frames(int n) {
 // The pause as the level frame opens it: the state, then the open and the
 // first step in the same frame.
 void open_pause(bool with_select = false) {
-    stage_words().pauseState = 1;
-    stage_words().pauseCooldown = 15;
-    stage_words().pauseWithSelect = with_select ? 1 : 0;
+    stage_pause_state() = 1;
+    stage_pause_cooldown() = 15;
+    stage_pause_with_select() = with_select ? 1 : 0;
     Pause_Open();
     Pause_Step();
 }
@@ -67,10 +67,10 @@ TEST_F(PauseMenu, TheFirstPageFollowsHowAndWhereThePauseOpened) {
     for (const Case& c : cases) {
         reset_world(c.level);
         game_level_words().versus_mode = c.versus;
-        stage_words().vsMatchState = c.match_state;
+        stage_vs_match_state() = c.match_state;
         open_and_settle(c.select);
         EXPECT_EQ(pause_words().page, c.page) << c.name;
-        EXPECT_EQ(stage_words().pauseState, 1) << c.name;
+        EXPECT_EQ(stage_pause_state(), 1) << c.name;
     }
 }
 
@@ -83,7 +83,7 @@ TEST_F(PauseMenu, OpeningDarkensBothEnginesAndHidesTheSubBG2) {
     EXPECT_EQ(io_read(0x04000050, 2), 0xC0u | 0x01 | 0x20) << "main: the layers but OBJ, and the backdrop";
     EXPECT_EQ(io_read(0x04000054, 2), 7u);
     EXPECT_EQ(io_read(0x04001050, 2), 0xC0u | 0x03 | 0x20);
-    EXPECT_EQ(stage_words().pauseCooldown, 15);
+    EXPECT_EQ(stage_pause_cooldown(), 15);
 }
 
 // A held stylus never fires a row on the main pages; a new touch does.
@@ -124,9 +124,9 @@ TEST_F(PauseMenu, ConfirmOnRowZeroResumesAndThePageWaitsEightGameFrames) {
     open_and_settle();
     confirm();
     frame();
-    EXPECT_EQ(stage_words().pauseState, 2);
+    EXPECT_EQ(stage_pause_state(), 2);
     EXPECT_EQ(rec().sounds, std::vector<u32>{3});
-    EXPECT_EQ(stage_words().inputWait, 16) << "8 game frames of the console's 2 each";
+    EXPECT_EQ(stage_input_wait(), 16) << "8 game frames of the console's 2 each";
     // The page ignores the next frames' input while the wait runs; the level
     // frame closes the pause once it is out.
     for (int i = 0; i < 8; ++i) {
@@ -134,19 +134,19 @@ TEST_F(PauseMenu, ConfirmOnRowZeroResumesAndThePageWaitsEightGameFrames) {
         Pause_Step();
         world().input.touched = 0;
     }
-    EXPECT_EQ(stage_words().inputWait, 0);
+    EXPECT_EQ(stage_input_wait(), 0);
     EXPECT_EQ(rec().sounds.size(), 1u) << "nothing fired during the wait";
     EXPECT_EQ(pause_words().nextPage, 1);
     frame();
-    EXPECT_EQ(stage_words().pauseState, 0) << "closed";
-    EXPECT_EQ(stage_words().pauseCooldown, 15);
+    EXPECT_EQ(stage_pause_state(), 0) << "closed";
+    EXPECT_EQ(stage_pause_cooldown(), 15);
 }
 
 TEST_F(PauseMenu, ConfirmFiresTheRowUnderTheCursorAndATouchTheRowTouched) {
     open_and_settle();
     touch(128, 40);  // row 0 touched while the cursor is on it: the press look, resume
     frame();
-    EXPECT_EQ(stage_words().pauseState, 2);
+    EXPECT_EQ(stage_pause_state(), 2);
     EXPECT_EQ(pause_words().pressTimer, 8) << "4 game frames of the console's 2 each";
     Pause_Step();
     EXPECT_EQ(pause_words().pressTimer, 6) << "one game frame gone";
@@ -226,7 +226,7 @@ TEST_F(PauseMenu, TwoTouchesOnOneControlModeApplyItAndClose) {
     frame();
     EXPECT_EQ(rec().control_modes, std::vector<u32>{2});
     EXPECT_EQ(rec().sounds.back(), 278u);
-    EXPECT_EQ(stage_words().pauseState, 2);
+    EXPECT_EQ(stage_pause_state(), 2);
 }
 
 TEST_F(PauseMenu, AHeldStylusMovedOntoAnotherModeSelectsIt) {
@@ -240,7 +240,7 @@ TEST_F(PauseMenu, AHeldStylusMovedOntoAnotherModeSelectsIt) {
     EXPECT_EQ(pause_words().selectedMode, 1);
     EXPECT_EQ(pause_words().cursor, 1);
     EXPECT_EQ(rec().sounds, std::vector<u32>({91, 91}));
-    EXPECT_EQ(stage_words().pauseState, 1);
+    EXPECT_EQ(stage_pause_state(), 1);
 }
 
 TEST_F(PauseMenu, TheOkButtonAppliesTheSelectedModeByLanguage) {
@@ -255,7 +255,7 @@ TEST_F(PauseMenu, TheOkButtonAppliesTheSelectedModeByLanguage) {
         open_and_settle(true);
         touch(c.x, 160);
         frame();
-        EXPECT_EQ(stage_words().pauseState, c.hits ? 2 : 1) << "language " << int(c.language) << " x " << c.x;
+        EXPECT_EQ(stage_pause_state(), c.hits ? 2 : 1) << "language " << int(c.language) << " x " << c.x;
         if (c.hits) {
             EXPECT_EQ(rec().control_modes, std::vector<u32>{0});
         }
@@ -291,7 +291,7 @@ TEST_F(PauseMenu, TheBackButtonsGoToPageZeroInTheCastleAndTwoInACourse) {
         EXPECT_EQ(pause_words().cursor, c.page == 8 ? 3 : 2) << c.name;
         frames(9);
         EXPECT_EQ(pause_words().page, c.back_page) << c.name;
-        EXPECT_EQ(stage_words().pauseState, 1) << c.name;
+        EXPECT_EQ(stage_pause_state(), 1) << c.name;
     }
 }
 
@@ -343,7 +343,7 @@ TEST_F(PauseMenu, TheSoundPageStepsTheModeAndSwitchesTheBacklight) {
     confirm();
     frame();
     EXPECT_EQ(rec().sounds.back(), 278u);
-    EXPECT_EQ(stage_words().pauseState, 2);
+    EXPECT_EQ(stage_pause_state(), 2);
 }
 
 TEST_F(PauseMenu, SavingShows661WritesOnceShows662AndTakes120ConsoleFrames) {
@@ -362,7 +362,7 @@ TEST_F(PauseMenu, SavingShows661WritesOnceShows662AndTakes120ConsoleFrames) {
     EXPECT_EQ(rec().saves, 0);
     int steps = 0;
     bool shown_662_at_half = false;
-    while (stage_words().pauseState != 0 && steps < 200) {
+    while (stage_pause_state() != 0 && steps < 200) {
         frame();
         ++steps;
         if (steps == 1) {
@@ -377,7 +377,7 @@ TEST_F(PauseMenu, SavingShows661WritesOnceShows662AndTakes120ConsoleFrames) {
     EXPECT_TRUE(shown_662_at_half);
     EXPECT_EQ(steps, 61) << "the last step comes 60 game frames, 120 console frames, after the first";
     EXPECT_EQ(scene_pending_id(), 1) << "save and quit leaves for the title";
-    EXPECT_NE(stage_words().eventFlags & kEventLeaving, 0u);
+    EXPECT_NE(stage_event_flags() & kEventLeaving, 0u);
     EXPECT_EQ(rec().music_stops.back(), 10);
 }
 
@@ -403,7 +403,7 @@ TEST_F(PauseMenu, TheNoSaveQuestionQuitsOrResumes) {
         EXPECT_EQ(rec().sounds.back(), c.sound);
         frames(10);
         EXPECT_EQ(scene_pending_id(), c.quits ? 1 : kNoScene) << c.x;
-        EXPECT_EQ(stage_words().pauseState, 0) << c.x;
+        EXPECT_EQ(stage_pause_state(), 0) << c.x;
     }
 }
 
@@ -418,9 +418,9 @@ TEST_F(PauseMenu, LeavingACourseLoadsTheCastleOrEndsTheVersusMatch) {
     frames(9);
     EXPECT_EQ(game_level_words().pending_level, 2);
     EXPECT_EQ(game_level_words().pending_entrance, 0);
-    EXPECT_NE(stage_words().eventFlags & kEventLeaving, 0u);
+    EXPECT_NE(stage_event_flags() & kEventLeaving, 0u);
     frame();
-    EXPECT_EQ(stage_words().pauseState, 0);
+    EXPECT_EQ(stage_pause_state(), 0);
     EXPECT_EQ(rec().music_stops.back(), 60) << "leaving stops the music";
 
     reset_world(12);
@@ -431,7 +431,7 @@ TEST_F(PauseMenu, LeavingACourseLoadsTheCastleOrEndsTheVersusMatch) {
     EXPECT_EQ(hud_leave_flag(), 1);
     frames(9);
     EXPECT_EQ(scene_pending_id(), 6);
-    EXPECT_EQ(stage_words().pauseState, 0);
+    EXPECT_EQ(stage_pause_state(), 0);
 }
 
 TEST_F(PauseMenu, APlayerThatCannotPauseGetsTheReducedPage) {
@@ -441,10 +441,10 @@ TEST_F(PauseMenu, APlayerThatCannotPauseGetsTheReducedPage) {
     EXPECT_EQ(pause_words().page, 11);
     touch(128, 40);
     frame();
-    EXPECT_EQ(stage_words().pauseState, 1) << "only the confirm button";
+    EXPECT_EQ(stage_pause_state(), 1) << "only the confirm button";
     confirm();
     frame();
-    EXPECT_EQ(stage_words().pauseState, 2);
+    EXPECT_EQ(stage_pause_state(), 2);
     EXPECT_EQ(rec().sounds, std::vector<u32>{3});
 }
 

@@ -80,11 +80,11 @@ TEST(PausePicture, TheCastlePageWithTheCursorRowLit) {
         w.screen_at[1] = vram(0x06206800);
         w.screen_size[1] = 2048;
         // The pause opens in the castle; the stylus picks row 2.
-        stage_words().pauseState = 1;
+        stage_pause_state() = 1;
         Pause_Open();
         Pause_Step();
         for (int i = 0; i < 16; ++i) {
-            if (stage_words().pauseCooldown) --stage_words().pauseCooldown;
+            if (stage_pause_cooldown()) --stage_pause_cooldown();
             Pause_Step();
         }
         c.eq(int(pause_words().page), 1, "the castle page");

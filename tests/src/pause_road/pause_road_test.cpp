@@ -75,10 +75,10 @@ protected:
         g_input = {};
         g_masks[0] = g_masks[1] = 0;
         pause_words() = PauseWords{};
-        stage_words().pauseState = 0;
-        stage_words().inputWait = 0;
-        stage_words().pauseCooldown = 0;
-        stage_words().starSaveFlag = stage_words().starSaveStep = 0;
+        stage_pause_state() = 0;
+        stage_input_wait() = 0;
+        stage_pause_cooldown() = 0;
+        stage_star_save_flag() = stage_star_save_step() = 0;
         game_frame_divider() = 2;
         std::memset(data_0209caa0(), 0, 68);
         scene_pending_id() = kNoScene;
@@ -92,8 +92,8 @@ protected:
     }
     void open_in(int level) {
         game_level_words().current_level = static_cast<s8>(level);
-        stage_words().pauseState = 1;
-        stage_words().pauseCooldown = 15;
+        stage_pause_state() = 1;
+        stage_pause_cooldown() = 15;
         Pause_Open();
         Pause_Step();
         for (int i = 0; i < 16; ++i) frame();
@@ -122,7 +122,7 @@ TEST_F(PauseRoad, ACastleIndoorPauseHalvesTheMusicAndResumingRestoresIt) {
     g_input = {1, 1, 128, 40, 0, 0, 0};  // row 0: resume
     frame();
     for (int i = 0; i < 9; ++i) frame();
-    EXPECT_EQ(stage_words().pauseState, 0);
+    EXPECT_EQ(stage_pause_state(), 0);
     EXPECT_EQ(m.musicVolume, 127 << 12);
     EXPECT_EQ(m.musicVolumeTarget, 127);
 }
@@ -141,7 +141,7 @@ TEST_F(PauseRoad, TheSoundPageSetsTheOutputModeOfTheSoundEntryPoints) {
     frame();
     g_input = {1, 1, 120, 160, 0, 0, 0};  // OK
     frame();
-    EXPECT_EQ(stage_words().pauseState, 2);
+    EXPECT_EQ(stage_pause_state(), 2);
     EXPECT_EQ(Sound::GetOutputMode(), 1u);
 }
 
@@ -162,17 +162,17 @@ TEST_F(PauseRoad, TheSavingPagePrintsItsMessageThroughTheTextBoxes) {
     bool inked = false;
     for (u32 i = 0x4000; i < 0x6000 && !inked; ++i) inked = g_chars[3][i] != 0;
     EXPECT_TRUE(inked) << "the glyphs in the sub BG0 characters";
-    for (int i = 0; i < 70 && stage_words().pauseState != 0; ++i) frame();
+    for (int i = 0; i < 70 && stage_pause_state() != 0; ++i) frame();
     EXPECT_EQ(scene_pending_id(), 1) << "the title";
 }
 
 TEST_F(PauseRoad, TheStarSaveDialogIsWhatTheTopPictureComposesAndItsKeysMove) {
     game_level_words().current_level = 1;
     game_level_words().previous_level = 12;
-    stage_words().starSaveFlag = 1;
+    stage_star_save_flag() = 1;
     EXPECT_FALSE(clear_screen_up()) << "step 0";
-    for (int i = 0; i < 100 && stage_words().starSaveStep != 3; ++i) StarSaveDialog_Step();
-    ASSERT_EQ(stage_words().starSaveStep, 3);
+    for (int i = 0; i < 100 && stage_star_save_step() != 3; ++i) StarSaveDialog_Step();
+    ASSERT_EQ(stage_star_save_step(), 3);
     EXPECT_TRUE(clear_screen_up());
     const int slot = game_input_pad_slot();
     for (int press = 0; press < 3; ++press) {

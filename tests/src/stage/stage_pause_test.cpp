@@ -11,6 +11,7 @@
 #include "hal/threads/boot2_thread.h"
 #include "src/framework/soft_reset.h"
 #include "src/pause/pause.h"
+#include "src/player/player.h"
 #include "tests/src/stage/stage_fixture.h"
 
 namespace {
@@ -47,6 +48,9 @@ class StagePauseTest : public StageTest {
         scene_pending_id() = kNoScene;
         game_frame_divider() = 2;
         pause_words() = PauseWords{};
+        // The local player in full health (with none the pause shows its
+        // reduced page).
+        Player_AddHealth(0, kPlayerFullHealth);
     }
 };
 
@@ -63,20 +67,22 @@ TEST_F(StagePauseTest, StartOpensTheCoursePageAndItsFirstRowResumesTillTheStageC
         EXPECT_EQ(s.pauseState, 1);
         EXPECT_EQ(pause_words().page, 2) << "a course's pause starts on its set-up page";
 
-        // A touch on the first row while the cooldown runs does nothing.
+        // A new touch on the first row while the cooldown runs does nothing
+        // (the Stage counts it down before the page steps).
         int frames = 0;
-        while (s.pauseCooldown != 0 && frames < 40) {
+        while (s.pauseCooldown > 1 && frames < 40) {
             touch(true, true, 128, 30);
             stage->Behavior();
             ++frames;
             ASSERT_EQ(s.pauseState, 1) << "frame " << frames << ": the cooldown holds the rows";
         }
-        EXPECT_EQ(s.pauseCooldown, 0);
         EXPECT_EQ(pause_words().page, 3);
 
-        // A held stylus is no new touch; a new one on row 0 resumes.
+        // With the cooldown out, a held stylus is no new touch; a new one on
+        // row 0 resumes.
         touch(true, false, 128, 30);
         stage->Behavior();
+        EXPECT_EQ(s.pauseCooldown, 0);
         EXPECT_EQ(s.pauseState, 1) << "a held stylus never fires";
         touch(true, true, 128, 30);
         stage->Behavior();
