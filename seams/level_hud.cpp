@@ -1,5 +1,5 @@
-// Stand-ins for the level HUD until it is built: its state byte, its leave
-// flag and the level's coin counter are host statics, and no life is added.
+// Stand-ins for the level HUD until it is built: its state byte and its leave
+// flag are host statics, and no life is added.
 
 #include "seams/weak.h"
 #include "src/pause/pause_services.h"
@@ -11,9 +11,5 @@ WEAK u8& hud_state_byte() {
 WEAK u8& hud_leave_flag() {
     static u8 byte = 0;
     return byte;
-}
-WEAK u16& level_coin_counter() {
-    static u16 coins = 0;
-    return coins;
 }
 WEAK void AddLives(s32) {}

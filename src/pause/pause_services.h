@@ -26,8 +26,8 @@ void level_stopwatch_resume_after_pause();
 
 u8& hud_state_byte();
 u8& hud_leave_flag();
-// The coins collected in the level (the HUD's coin counter).
-u16& level_coin_counter();
+// (The coins of the course just left are the local player's coin counter:
+// player_coin_count, in hal/level/level_services.h.)
 void AddLives(s32 n);
 void UpdateBottomScreenMode();
 

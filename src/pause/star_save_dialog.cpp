@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hal/level/level_services.h"
 #include "hosting/entries/special_entries.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
@@ -17,6 +18,7 @@
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
 #include "src/framework/scene.h"
+#include "src/game_services.h"
 #include "src/twod/g2_blend.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
@@ -31,6 +33,16 @@ constexpr u32 kStarPalette = 602;
 constexpr u32 kMainObjPalette = 0x05000200, kStarPaletteOffset = 448;
 
 int dialog_course() { return pause_previous_course(); }
+
+// The coins of the course just left: the local player's coin counter (the
+// HUD's), which a castle entered with a new star keeps.
+s32 course_coins() {
+    const s32* coins = player_coin_count(GetLocalPlayerIndex());
+    return coins && *coins > 0 ? *coins : 0;
+}
+void clear_course_coins() {
+    if (s32* coins = player_coin_count(GetLocalPlayerIndex())) *coins = 0;
+}
 
 void start_jingle() {
     Sound::FadeMusicTo(kJingle, 20, 127, kJingleRate, 0);
@@ -48,7 +60,7 @@ void open_page(PauseWords& p, int course) {
     p.coinTally = 0;
     stage_star_save_step() = 1;
     p.jinglePlaying = 0;
-    if (level_coin_counter() == 0) return;
+    if (course_coins() == 0) return;
     if (level_star_was_new()) start_jingle();
     stage_input_wait() = 30;
 }
@@ -56,7 +68,7 @@ void open_page(PauseWords& p, int course) {
 // One coin a step; the coins a u8 tally can count (a counter above 255 is
 // counted to 255, where the tally ends).
 void count_coins(PauseWords& p, int course) {
-    const u32 coins = level_coin_counter() < 255 ? level_coin_counter() : 255;
+    const u32 coins = course_coins() < 255 ? static_cast<u32>(course_coins()) : 255;
     if (p.coinTally < coins) {
         ++p.coinTally;
         if (p.coinTally % 50 == 0) {
@@ -82,13 +94,13 @@ void count_coins(PauseWords& p, int course) {
     }
     if (course >= 15 && course <= 20 && coins == 0) start_jingle();
     stage_input_wait() = 60;
-    level_coin_counter() = 0;
+    clear_course_coins();
     stage_star_save_step() = 2;
 }
 
 void choice_page() {
     pause_bg_control_set(kMainBg2Cnt, pause_current_course() == kCastleCourse ? 0x1210 : 0x1010, 0x43);
-    level_coin_counter() = 0;
+    clear_course_coins();
     pause_reset_bg_offsets();
     const u8 main = game_display_layer_mask(0), sub = game_display_layer_mask(1);
     pause_layer_mask_or(0, 0x04);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hal/level/level_services.h"
+#include "src/game_services.h"
 #include "render/twod/twod_services.h"
 #include "src/message/text_box.h"
 #include "src/twod/twod_game.h"
@@ -20,7 +21,7 @@ void star_save_open(int course, u16 coins) {
     set_levels(1, 10 + course);
     stage_star_save_flag() = 1;
     stage_star_save_step() = 0;
-    level_coin_counter() = coins;
+    *player_coin_count(GetLocalPlayerIndex()) = coins;
 }
 
 // Steps the dialog until it reaches `step` (or gives up); the calls it took.
@@ -66,7 +67,7 @@ TEST_F(StarSaveDialog, CoinsCountOneAFrameWithALifeForEvery50) {
         EXPECT_EQ(rec().lives, c.lives) << c.coins;
         EXPECT_EQ(count(rec().ensure_inits, 110), c.lives) << c.coins << ": the 1-up sound";
         EXPECT_EQ(count(rec().sounds, 21), c.coin_sounds) << c.coins;
-        EXPECT_EQ(level_coin_counter(), 0) << c.coins;
+        EXPECT_EQ(*player_coin_count(GetLocalPlayerIndex()), 0) << c.coins;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hal/level/level_services.h"
+#include "src/game_services.h"
 #include "hal/sdat/snd_player.h"
 #include "hal/threads/boot2_thread.h"
 #include "qvo/backup/backup_services.h"
@@ -88,7 +89,7 @@ void reset_world(int level) {
     stage_event_flags() = stage_event_flags_copy() = 0;
     stage_vs_match_state() = 0;
     hud_state_byte() = hud_leave_flag() = 0;
-    level_coin_counter() = 0;
+    *player_coin_count(GetLocalPlayerIndex()) = 0;
     pause_words() = PauseWords{};
     text_state() = TextState{};
     message_box_state() = MessageBoxState{};
