@@ -18,6 +18,7 @@
 #include "src/camera/camera_services.h"
 #include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 #include "src/framework/brick_block.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
@@ -59,7 +60,6 @@ WEAK void course_player_globals_seat() {}
 WEAK void* player_state_of(void*) { return nullptr; }
 
 WEAK void player_versus_hooks(int) {}
-WEAK void player_draw(void*) {}
 WEAK void player_model_update(void*) {}
 WEAK void cap_manager_draw() {}
 
@@ -142,3 +142,8 @@ WEAK void Player_SeparateOnNodeById(u32, dCc_c*) {}
 // it goes nowhere.
 WEAK u8 game_control_mode() { return 0; }
 WEAK void Player_SetControlMode(u32) {}
+
+// The drawing's head probe and the versus colour probe's material lines print
+// nothing.
+WEAK void player_head_probe(Player*) {}
+WEAK void player_material_lines(Player*, const char*, Model*) {}
