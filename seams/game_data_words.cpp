@@ -283,6 +283,12 @@ WEAK const u8* game_area_record(s8) { return nullptr; }
 WEAK const u32* game_global_anim_record_flags() { return nullptr; }
 WEAK u8 game_sub_room_byte() { return 0; }
 
+// The game's restart latch is a host static.
+WEAK u8* game_restart_latch() {
+    static u8 latch;
+    return &latch;
+}
+
 // The pause menu's and the dialogs' tables: no row offsets, boxes, page
 // controls, sprites, course names or stop list.
 WEAK const u16* pause_row_offsets(PauseRowTable) { return nullptr; }

@@ -129,6 +129,11 @@ WEAK bool player_anim_probe_view(void*, PlayerAnimProbeView*) { return false; }
 WEAK bool course_scenario_step(const char*, int, void*) { return false; }
 WEAK void course_sound_probe() {}
 
+// The drawing's head probe and the versus colour probe's material lines print
+// nothing.
+WEAK void player_head_probe(Player*) {}
+WEAK void player_material_lines(Player*, const char*, Model*) {}
+
 // What the level reads of a Player: no flight form, no character change, not
 // at its start, the pause allowed, the level-mode gate closed, no separation.
 WEAK bool player_flight_form(const Player*) { return false; }
@@ -142,8 +147,3 @@ WEAK void Player_SeparateOnNodeById(u32, dCc_c*) {}
 // it goes nowhere.
 WEAK u8 game_control_mode() { return 0; }
 WEAK void Player_SetControlMode(u32) {}
-
-// The drawing's head probe and the versus colour probe's material lines print
-// nothing.
-WEAK void player_head_probe(Player*) {}
-WEAK void player_material_lines(Player*, const char*, Model*) {}
