@@ -9,10 +9,12 @@
 #include "qvo/io/io.h"
 #include "host/frame/world/world_render_services.h"
 #include "hosting/entries/entries_services.h"
+#include "render/twod/stage_graphics_services.h"
 #include "render/twod/twod_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/message/text_services.h"
 #include "seams/weak.h"
+#include "src/pause/pause_services.h"
 #include "src/stage/stage_services.h"
 #include "src/framework/scene_services.h"
 #include "src/twod/twod_game_services.h"
@@ -121,3 +123,5 @@ WEAK void LoadHudBgGraphics() {}
 // The HUD's level stopwatch never runs.
 WEAK bool level_stopwatch_running() { return false; }
 WEAK u16 level_stopwatch_stop() { return 0; }
+// Nor does it run again after a pause.
+WEAK void level_stopwatch_resume_after_pause() {}

@@ -31,6 +31,7 @@
 #include "src/framework/scene_services.h"
 #include "src/stage/stage_services.h"
 #include "src/g3d/primitive_draw.h"
+#include "src/pause/pause_services.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
 WEAK s32 data_0208ee44() { return 0; }
@@ -285,3 +286,13 @@ WEAK u8* game_restart_latch() {
     static u8 latch;
     return &latch;
 }
+
+// The pause menu's and the dialogs' tables: no row offsets, boxes, page
+// controls, sprites, course names or stop list.
+WEAK const u16* pause_row_offsets(PauseRowTable) { return nullptr; }
+WEAK bool pause_map_box(PauseBox, PauseMapBox*) { return false; }
+WEAK PauseBgControls pause_castle_page_controls() { return {-1, -1, -1}; }
+WEAK s32 pause_control_mode_screen(int) { return -1; }
+WEAK const void* pause_sprite(PauseSprite, int) { return nullptr; }
+WEAK bool course_name_message(int, u16*) { return false; }
+WEAK const u8* pause_stop_list() { return nullptr; }

@@ -8,6 +8,7 @@
 #include "src/player/player_services.h"
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
+#include "src/pause/pause_services.h"
 
 WEAK GameByteTable game_level_course_table() { return {nullptr, 0}; }
 WEAK GameByteTable game_level_part_table() { return {nullptr, 0}; }
@@ -33,3 +34,6 @@ WEAK u8* game_player_record(int player) {
 
 // The current star entry's camera setting is 0.
 WEAK int game_star_camera_setting() { return 0; }
+
+// No star of the level was new.
+WEAK bool level_star_was_new() { return false; }

@@ -24,6 +24,7 @@
 #include "src/framework/scene_services.h"
 #include "src/game_services.h"
 #include "src/stage/stage_services.h"
+#include "src/pause/pause_services.h"
 
 // This console is player 0 unless the entrance loader sets another index for
 // a while; one player takes part unless it lowers the count for a while.
@@ -141,3 +142,8 @@ WEAK bool player_at_start_position(const Player*) { return false; }
 WEAK bool Player_CanPauseNow() { return true; }
 WEAK bool player_level_mode_gate(const Player*) { return false; }
 WEAK void Player_SeparateOnNodeById(u32, dCc_c*) {}
+
+// What the pause reads of the local player: control mode 0, and a change of
+// it goes nowhere.
+WEAK u8 game_control_mode() { return 0; }
+WEAK void Player_SetControlMode(u32) {}

@@ -11,6 +11,7 @@
 #include "src/framework/scene_services.h"
 #include "src/sound/sound_entries_services.h"
 #include "src/stage/stage_services.h"
+#include "src/pause/pause_services.h"
 
 WEAK int level_music_layer_kind() { return 0; }
 WEAK bool level_music_flag() { return false; }
@@ -27,3 +28,6 @@ WEAK void sound_capture_stop() {}
 // No voice bank or bank row is selected.
 WEAK void player_voice_bank_select(u8) {}
 WEAK void player_bank_row_select(u8) {}
+
+// No player group's sounds are stopped.
+WEAK void SoundGroup_Stop(u32, s32) {}

@@ -21,6 +21,7 @@
 #include "render/twod/twod.h"
 #include "render/twod/twod_internal.h"
 #include "render/twod/twod_memory.h"
+#include "render/twod/stage_graphics_services.h"
 #include "render/twod/twod_services.h"
 #include "render/window/dual_screen_layout.h"
 #include "render/window/layout_services.h"

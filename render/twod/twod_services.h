@@ -36,10 +36,7 @@ int sub_screen_graphics_number();
 // The game flag byte whose bit 7 the level's 2D set-up tests to choose the
 // sub screen's graphics set.
 u8& game_graphics_flag_byte();
-namespace Stage {
-// The level's 2D screen set-up (BG controls, HUD graphics, the message font).
-void LoadGraphics2D(int flag, int number);
-}  // namespace Stage
+// (The level's 2D screen set-up is in render/twod/stage_graphics_services.h.)
 
 // ---- the diagnostics ----
 

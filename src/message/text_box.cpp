@@ -349,6 +349,56 @@ void or_cells(const TextMemory& m, u32 base, u32 tiles_per_row, u32 first, u32 e
     }
 }
 
+// Draws a run of glyphs straight from engine-A BG3's font (its characters from
+// +0x8000) into a text layer's tiles from +0x4000 + the tile counter, its two
+// map rows centred in `w` tiles from the map position; advances the tile
+// counter by the tiles used and returns that number.
+u32 draw_glyph_run(int layer, const u8* glyphs, u32 count, u8 line_width, u32 map_position, u32 w) {
+    TextState& t = text_state();
+    const u32 d = static_cast<u32>((-static_cast<s32>(line_width) >> 1) - 4 * static_cast<s32>(w)) & 7u;
+    const u32 width = static_cast<u8>(line_width + d);
+    const u32 n = (width + 7) >> 3;
+    const u32 base = 0x4000u + t.tileCounter * 32u;
+    clear_chars(layer, base, n * 64u);
+    const u32 at = map_position + ((w - ((line_width + 7u) >> 3)) >> 1);
+    for (u32 i = 0; i < n; ++i) {
+        screen_put(layer, at + i, static_cast<u16>(i + t.tileCounter + 512));
+        screen_put(layer, at + 32 + i, static_cast<u16>(n + t.tileCounter + i + 512));
+    }
+    const TextMemory font = text_layer_chars(0);
+    const TextMemory dest = text_layer_chars(layer);
+    auto or_row = [&](u32 tile, u32 row, u32 bits) {
+        const u64 to = static_cast<u64>(base) + tile * 32u + 4u * row;
+        if (!dest.data || to + 4 > dest.size) return;
+        u32 word;
+        std::memcpy(&word, dest.data + to, 4);
+        word |= bits;
+        std::memcpy(dest.data + to, &word, 4);
+    };
+    u32 x = d;
+    for (u32 k = 0; k < count; ++k) {
+        const u8 c = glyphs[k];
+        const u32 cell = (static_cast<u32>(c & 15) | (static_cast<u32>(c >> 4) << 5)) * 32u;
+        const u32 phase = x & 7u;
+        const u32 low = phase ? 0xFFFFFFFFu << (4 * phase) : 0xFFFFFFFFu;
+        for (u32 half = 0; half < 2; ++half) {
+            for (u32 r = 0; r < 8; ++r) {
+                const u64 from = 0x8000u + static_cast<u64>(cell) + half * 16u * 32u + 4u * r;
+                if (!font.data || from + 4 > font.size) continue;
+                u32 word;
+                std::memcpy(&word, font.data + from, 4);
+                const u32 bits = phase ? std::rotl(word, static_cast<int>(4 * phase)) : word;
+                const u32 tile = (x >> 3) + half * n;
+                if ((x >> 3) < n) or_row(tile, r, bits & low);
+                if (phase && (x >> 3) + 1 < n) or_row(tile + 1, r, bits & ~low);
+            }
+        }
+        x += glyph_width(c, true);
+    }
+    t.tileCounter = static_cast<u16>(t.tileCounter + 2 * n);
+    return 2 * n;
+}
+
 }  // namespace
 
 namespace Text {
@@ -429,52 +479,57 @@ u32 DrawMessageLine(u32 map_position, u32 w) {
     const MessageBank bank = message_bank();
     t.text = t.entry < bank.size ? t.entry : bank.size;
     MeasureLine(1);
-    const u8 line_width = t.width;
-    const u32 d = static_cast<u32>((-static_cast<s32>(line_width) >> 1) - 4 * static_cast<s32>(w)) & 7u;
-    const u32 width = static_cast<u8>(line_width + d);
-    const u32 n = (width + 7) >> 3;
-    const u32 base = 0x4000u + t.tileCounter * 32u;
-    clear_chars(3, base, n * 64u);
-    const u32 at = map_position + ((w - ((line_width + 7u) >> 3)) >> 1);
-    for (u32 i = 0; i < n; ++i) {
-        screen_put(3, at + i, static_cast<u16>(i + t.tileCounter + 512));
-        screen_put(3, at + 32 + i, static_cast<u16>(n + t.tileCounter + i + 512));
-    }
-    // The glyphs go straight into those tiles from engine-A BG3's font.
-    const TextMemory font = text_layer_chars(0);
-    const TextMemory dest = text_layer_chars(3);
-    auto or_row = [&](u32 tile, u32 row, u32 bits) {
-        const u64 to = static_cast<u64>(base) + tile * 32u + 4u * row;
-        if (!dest.data || to + 4 > dest.size) return;
-        u32 word;
-        std::memcpy(&word, dest.data + to, 4);
-        word |= bits;
-        std::memcpy(dest.data + to, &word, 4);
-    };
-    u32 x = d;
+    u8 glyphs[255];
+    u32 count = 0;
     for (u32 k = 0; k < 255 && text_in_file(k); ++k) {
         const u8 c = text_byte(k);
         if (c == kTextEndOfLine || c == kTextEndOfMessage) break;
-        if (c == kTextControl) continue;
-        const u32 cell = (static_cast<u32>(c & 15) | (static_cast<u32>(c >> 4) << 5)) * 32u;
-        const u32 phase = x & 7u;
-        const u32 low = phase ? 0xFFFFFFFFu << (4 * phase) : 0xFFFFFFFFu;
-        for (u32 half = 0; half < 2; ++half) {
-            for (u32 r = 0; r < 8; ++r) {
-                const u64 from = 0x8000u + static_cast<u64>(cell) + half * 16u * 32u + 4u * r;
-                if (!font.data || from + 4 > font.size) continue;
-                u32 word;
-                std::memcpy(&word, font.data + from, 4);
-                const u32 bits = phase ? std::rotl(word, static_cast<int>(4 * phase)) : word;
-                const u32 tile = (x >> 3) + half * n;
-                if ((x >> 3) < n) or_row(tile, r, bits & low);
-                if (phase && (x >> 3) + 1 < n) or_row(tile + 1, r, bits & ~low);
-            }
-        }
-        x += glyph_width(c, true);
+        if (c != kTextControl) glyphs[count++] = c;
     }
-    t.tileCounter = static_cast<u16>(t.tileCounter + 2 * n);
-    return 2 * n;
+    return draw_glyph_run(3, glyphs, count, t.width, map_position, w);
+}
+
+u32 DrawGlyphLine(int layer, const u8* glyphs, u32 count, u32 map_position, u32 w) {
+    u8 line_width = 0;
+    for (u32 i = 0; i < count; ++i) line_width = static_cast<u8>(line_width + glyph_width(glyphs[i], true));
+    return draw_glyph_run(layer, glyphs, count, line_width, map_position, w);
+}
+
+bool SelectMessage(u16 id) {
+    TextState& t = g_text;
+    const MessageBank bank = message_bank();
+    t.id = id;
+    if (!bank.data || bank.size < 10 || id >= rd16(bank.data + 8) ||
+        static_cast<u64>(bank.entries) + 8u * id + 8 > bank.size) {
+        t.entry = t.textEnd = bank.size;
+        return false;
+    }
+    const u8* entry = bank.data + bank.entries + 8u * id;
+    const u64 text = static_cast<u64>(rd32(bank.data + 4)) + rd32(entry) + bank.fileOffset + 40u;
+    t.entry = static_cast<u32>(text < bank.size ? text : bank.size);
+    t.text = t.entry;
+    t.textEnd = bank.size;
+    t.linesPerBox = entry[6];
+    return true;
+}
+
+u32 MessageLineBytes(u8* out, u32 capacity, u32 skip) {
+    TextState& t = g_text;
+    const MessageBank bank = message_bank();
+    t.text = t.entry < bank.size ? t.entry : bank.size;
+    u32 count = 0;
+    for (u32 k = skip; count < capacity && text_in_file(k); ++k) {
+        const u8 c = text_byte(k);
+        if (c == kTextEndOfLine || c == kTextEndOfMessage) break;
+        if (c != kTextControl) out[count++] = c;
+    }
+    return count;
+}
+
+void ClearTextLayer(int layer, u32 char_bytes, u16 map_tile) {
+    g_text.tileCounter = 0;
+    clear_chars(layer, 0x4000, char_bytes);
+    for (u32 i = 0; i < 1024; ++i) screen_put(layer, i, map_tile);
 }
 
 u32 AnimateWindow() {
@@ -687,21 +742,11 @@ void SetC(s16 x, s16 y) { bg_offset_cache()[2] = {x, y}; }
 
 void Text_BeginMessage(u16 id) {
     TextState& t = g_text;
-    const MessageBank bank = message_bank();
     t.id = id;
     Text::ResetState();
     t.subScreen = 1;
-    t.tileCounter = 0;
-    clear_chars(3, 0x4000, 8192);
-    for (u32 i = 0; i < 1024; ++i) screen_put(3, i, 767);
-    if (!bank.data || bank.size < 10 || id >= rd16(bank.data + 8) ||
-        static_cast<u64>(bank.entries) + 8u * id + 8 > bank.size)
-        return;
-    const u8* entry = bank.data + bank.entries + 8u * id;
-    const u64 text = static_cast<u64>(rd32(bank.data + 4)) + rd32(entry) + bank.fileOffset + 40u;
-    t.entry = static_cast<u32>(text < bank.size ? text : bank.size);
-    t.textEnd = bank.size;
-    t.linesPerBox = entry[6];
+    Text::ClearTextLayer(3, 8192, 767);
+    if (!Text::SelectMessage(id)) return;
     Text::DrawMessageLines(265, 112);
 }
 

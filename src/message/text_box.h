@@ -71,6 +71,18 @@ void ScrollBoxUp();
 void LoadGlyph(u8 c);
 u32 DrawMessageLines(u32 map_position, u32 width);
 u32 DrawMessageLine(u32 map_position, u32 width_tiles);
+// A run of glyph codes drawn as DrawMessageLine draws a message's line, into
+// the text layer `layer` (0 engine-A BG3 .. 3 the sub screen's BG0).
+u32 DrawGlyphLine(int layer, const u8* glyphs, u32 count, u32 map_position, u32 width_tiles);
+// Makes a message current for the line and page draws without drawing it;
+// false (and nothing to draw) when the bank does not hold it.
+bool SelectMessage(u16 id);
+// The glyph codes of the current message's first line from byte `skip` on
+// (control bytes left out), at most `capacity`; their count.
+u32 MessageLineBytes(u8* out, u32 capacity, u32 skip);
+// A text layer's characters cleared from +0x4000 for `char_bytes`, its map
+// filled with one tile, and the tile counter back to 0.
+void ClearTextLayer(int layer, u32 char_bytes, u16 map_tile);
 u32 AnimateWindow();
 }  // namespace Text
 

@@ -12,6 +12,7 @@
 #include "render/window/dual_screen_layout.h"
 #include "render/window/window.h"
 #include "render/window/layout_services.h"
+#include "render/twod/stage_graphics_services.h"
 #include "render/twod/twod_services.h"
 #include "tests/render/twod/twod_fixture.h"
 #include "tests/support/fresh_process.h"

@@ -1,0 +1,331 @@
+#include "tests/src/pause/pause_fixture.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "hal/level/level_services.h"
+#include "src/game_services.h"
+#include "hal/sdat/snd_player.h"
+#include "hal/threads/boot2_thread.h"
+#include "qvo/backup/backup_services.h"
+#include "qvo/io/io.h"
+#include "render/twod/twod_services.h"
+#include "src/message/text_box.h"
+#include "src/message/text_services.h"
+#include "src/save/save_data_services.h"
+#include "src/sound/sound_entries.h"
+#include "src/twod/twod_game.h"
+#include "src/twod/twod_game_services.h"
+#include "hosting/message/message_box.h"
+#include "hosting/message/message_services.h"
+#include "src/stage/stage_words.h"
+
+using namespace pausetest;
+
+namespace pausetest {
+
+Record& rec() {
+    static Record r;
+    return r;
+}
+World& world() {
+    static World w;
+    return w;
+}
+int count(const std::vector<u32>& v, u32 value) { return static_cast<int>(std::count(v.begin(), v.end(), value)); }
+
+std::vector<u8> make_bank(int messages, int len) {
+    std::vector<u8> b(16 + 8 * static_cast<size_t>(messages), 0);
+    b[8] = static_cast<u8>(messages);
+    b[9] = static_cast<u8>(messages >> 8);
+    const size_t text_start = std::max<size_t>(40, (b.size() + 3) & ~size_t(3));
+    const u32 base = static_cast<u32>(text_start - 40);
+    std::memcpy(&b[4], &base, 4);
+    b.resize(text_start, 0);
+    for (int i = 0; i < messages; ++i) {
+        const u32 off = static_cast<u32>(b.size() - text_start);
+        std::memcpy(&b[16 + 8 * i], &off, 4);
+        const u16 width = static_cast<u16>(8 * len);
+        std::memcpy(&b[16 + 8 * i + 4], &width, 2);
+        b[16 + 8 * i + 6] = 1;
+        for (int k = 0; k < len; ++k) b.push_back(static_cast<u8>(i % 200 + 1));
+        b.push_back(kTextEndOfMessage);
+    }
+    return b;
+}
+
+void reset_world(int level) {
+    World& w = world();
+    w = World{};
+    rec() = Record{};
+    for (int l = 0; l < 4; ++l) {
+        w.chars[l].assign(0x10000, 0);
+        w.screens[l].assign(2048, 0);
+    }
+    w.bank = make_bank(700, 4);
+    // The rows as the castle page lays them out: map row 4 + 5 r.
+    for (int t = 0; t < kRowTableCount; ++t) w.rows[t] = {128, 288, 448, 608};
+    w.boxes[kBoxOk] = {612, 12};
+    w.boxes[kBoxBack] = {627, 4};
+    w.boxes[kBoxOkAlt] = {610, 14};
+    w.boxes[kBoxBackAlt] = {627, 4};
+    w.boxes[kBoxSoundLabel] = {200, 15};
+    w.boxes[kBoxBacklightOn] = {334, 7};
+    w.boxes[kBoxBacklightOff] = {342, 7};
+    w.boxes[kBoxAnswerYes] = {613, 10};
+    w.boxes[kBoxAnswerNo] = {625, 10};
+    w.course_table.assign(52, 0xFF);
+    for (int l : {1, 2, 4, 5, 50}) w.course_table[l] = 29;
+    for (int c = 0; c < 30; ++c) w.course_table[10 + c] = static_cast<u8>(c);
+    for (int c = 0; c < 16; ++c) w.course_names[c] = static_cast<u16>(406 + c);
+    for (int i = 0; i < kStopListGroups; ++i) w.stop_list[i] = static_cast<u8>(2 + i);
+    stage_pause_state() = 0;
+    stage_pause_cooldown() = 0;
+    stage_input_wait() = 0;
+    stage_pause_with_select() = 0;
+    stage_star_save_flag() = stage_star_save_step() = 0;
+    stage_exit_dialog_flag() = stage_exit_dialog_step() = 0;
+    stage_msg_window_active() = stage_msg_window_state() = 0;
+    stage_event_flags() = stage_event_flags_copy() = 0;
+    stage_vs_match_state() = 0;
+    hud_state_byte() = hud_leave_flag() = 0;
+    *player_coin_count(GetLocalPlayerIndex()) = 0;
+    pause_words() = PauseWords{};
+    text_state() = TextState{};
+    message_box_state() = MessageBoxState{};
+    sound_entry_state().music_.spare = 255;
+    std::memset(data_0209caa0(), 0, 68);
+    game_frame_divider() = 2;
+    scene_pending_id() = kNoScene;
+    LevelWords& lw = game_level_words();
+    lw.pending_level = -1;
+    lw.versus_mode = 0;
+    lw.current_act = 0;
+    set_levels(level, -1);
+    EXPECT_TRUE(io_init());
+    for (u32 a = 0x04000000; a < 0x04000070; a += 4) io_write(a, 0, 4);
+    for (u32 a = 0x04001000; a < 0x04001070; a += 4) io_write(a, 0, 4);
+    OAM::HideAll();
+    SndPlayerRecords& players = snd_players();
+    for (auto& p : players.objects) p.state = kSndPlayerFree;
+}
+
+void set_levels(int level, int previous) {
+    LevelWords& lw = game_level_words();
+    lw.current_level = static_cast<s8>(level);
+    lw.previous_level = static_cast<s8>(previous);
+}
+
+void set_stars(int course, u8 bits) { reinterpret_cast<u8*>(data_0209caa0())[20 + course] = bits; }
+
+void touch(int x, int y) { world().input = {1, 1, static_cast<u8>(x), static_cast<u8>(y), 0, 0, 0}; }
+void hold(int x, int y) { world().input = {1, 0, static_cast<u8>(x), static_cast<u8>(y), 0, 0, 0}; }
+void release() { world().input = {}; }
+void confirm() { world().pressed_keys = 1; }
+
+u32 palette_at(u32 entry) {
+    const World& w = world();
+    const u8* map = w.screen_at[1] ? w.screen_at[1] : w.screens[1].data();
+    u16 e;
+    std::memcpy(&e, map + 2 * entry, 2);
+    return e >> 12;
+}
+
+std::vector<SpriteAt> oam_entries(int list) {
+    std::vector<SpriteAt> out;
+    const OamList& l = oam_list(list);
+    for (u32 i = 0; i < l.count; ++i) {
+        const int y = l.entries[i][0] & 0xFF, x = l.entries[i][1] & 0x1FF, tile = l.entries[i][2] & 0x3FF;
+        out.push_back({x >= 256 ? x - 512 : x, y >= 192 ? y - 256 : y, tile >> 4, tile & 15});
+    }
+    return out;
+}
+
+}  // namespace pausetest
+
+// ---- the services of the world ----
+
+LocalInputView local_input_view() { return world().input; }
+TextInterface text_interface() {
+    TextInterface t{};
+    t.pressed = world().pressed_keys;
+    return t;
+}
+bool Player_CanPauseNow() { return world().can_pause; }
+s16* game_player_health(int) { return &world().health; }
+u8 game_control_mode() { return world().control_mode; }
+void Player_SetControlMode(u32 mode) {
+    rec().control_modes.push_back(mode);
+    world().control_mode = static_cast<u8>(mode);
+}
+u8 GetLanguage() { return world().language; }
+void SaveGame() { ++rec().saves; }
+u8 SaveData::GetCoinRecord(int course) { return course >= 0 && course < 30 ? world().coin_records[course] : 0; }
+void SaveData::SetCoinRecord(int course, u8 coins) {
+    if (course >= 0 && course < 30) world().coin_records[course] = coins;
+}
+bool level_star_was_new() { return world().star_new; }
+void SoundGroup_Stop(u32 group, s32) { rec().group_stops.push_back(group); }
+void AddLives(s32 n) { rec().lives += n; }
+void UpdateBottomScreenMode() { ++rec().bottom_mode; }
+void Backlight_Set(bool on) {
+    rec().backlight.push_back(on);
+    world().backlight_on = on;
+}
+bool Backlight_IsOn() { return world().backlight_on; }
+u8 game_display_layer_mask(int engine) { return world().masks[engine & 1]; }
+void game_display_layer_mask_set(int engine, u8 mask) { world().masks[engine & 1] = mask; }
+
+TextMemory text_layer_chars(int layer) {
+    World& w = world();
+    if (w.chars_at[layer]) return {w.chars_at[layer], w.chars_size[layer]};
+    return {w.chars[layer].data(), static_cast<u32>(w.chars[layer].size())};
+}
+TextMemory text_layer_screen(int layer) {
+    World& w = world();
+    if (w.screen_at[layer]) return {w.screen_at[layer], w.screen_size[layer]};
+    return {w.screens[layer].data(), static_cast<u32>(w.screens[layer].size())};
+}
+MessageBank message_bank() {
+    const World& w = world();
+    return {w.bank.data(), static_cast<u32>(w.bank.size()), 16, 0};
+}
+TextTables text_tables() {
+    static u8 widths[256];
+    static const u8 digits[10] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+    static const u16 places[3] = {100, 10, 1};
+    std::fill(std::begin(widths), std::end(widths), u8{8});
+    return {{widths, widths}, nullptr, digits, nullptr, 0, places, nullptr};
+}
+const u8* cartridge_file_bytes(u32 id, u32* size) {
+    const auto it = world().files.find(id);
+    if (it == world().files.end()) {
+        if (size) *size = 0;
+        return nullptr;
+    }
+    if (size) *size = static_cast<u32>(it->second.size());
+    return it->second.data();
+}
+GameByteTable game_level_course_table() {
+    const World& w = world();
+    return {w.course_table.data(), static_cast<u32>(w.course_table.size())};
+}
+
+const u16* pause_row_offsets(PauseRowTable table) {
+    const auto& rows = world().rows[table];
+    return rows.empty() ? nullptr : rows.data();
+}
+bool pause_map_box(PauseBox box, PauseMapBox* out) {
+    const auto it = world().boxes.find(box);
+    if (it == world().boxes.end()) return false;
+    *out = it->second;
+    return true;
+}
+PauseBgControls pause_castle_page_controls() { return {0x0D00, -1, -1}; }
+s32 pause_control_mode_screen(int mode) { return 0x1010 + 0x200 * mode; }
+const void* pause_sprite(PauseSprite sprite, int variant) {
+    auto& sprites = world().sprites;
+    auto& def = sprites[{sprite, variant}];
+    // One 8 x 8 entry at its origin: attribute 0 shape 0, attribute 1 size 0,
+    // the last entry of the definition.
+    if (def.empty()) def = {0, 0xFFFF0000u | static_cast<u32>(sprite) << 4 | static_cast<u32>(variant & 15)};
+    return def.data();
+}
+bool course_name_message(int course, u16* message) {
+    if (course < 0 || course > 15) return false;
+    *message = world().course_names[course];
+    return true;
+}
+const u8* pause_stop_list() { return world().stop_list; }
+
+namespace TextBox {
+u32 MessageCount() { return world().printer.count; }
+bool MessageEntry(u32 message, u16* width, u8* lines) {
+    Printer& p = world().printer;
+    const auto it = p.entries.find(message);
+    if (it == p.entries.end()) {
+        *width = 64;
+        *lines = 2;
+        return message < p.count;
+    }
+    *width = it->second.first;
+    *lines = it->second.second;
+    return true;
+}
+void SetMessage(u32 message) { world().printer.current = message; }
+void ResetState() {
+    Printer& p = world().printer;
+    p.laid = 0;
+    p.flushed = 0;
+    p.state = 1;
+}
+void LayoutLine() {
+    Printer& p = world().printer;
+    ++p.layouts;
+    if (!p.script.empty()) {
+        p.state = p.script[static_cast<size_t>(p.layouts - 1) % p.script.size()];
+        return;
+    }
+    u16 width = 0;
+    u8 lines = 0;
+    MessageEntry(p.current, &width, &lines);
+    if (p.laid < lines) {
+        ++p.laid;
+        p.state = 2;
+    } else {
+        p.state = p.final_state;
+    }
+}
+// Where a printer flushes: line `flushed` of the box's tiles, from +0x4000.
+u32 FlushLine(u32 tiles) {
+    Printer& p = world().printer;
+    ++p.flushes;
+    const TextMemory m = text_layer_chars(0);
+    const u64 at = 0x4000u + static_cast<u64>(p.flushed) * tiles * 64u;
+    // A real printer writes the whole line: past the memory is a fault of the
+    // caller, which the address sanitizer or this check catches.
+    if (at + tiles * 64u > m.size) ADD_FAILURE() << "a flush past the layer's memory: line " << int(p.flushed);
+    for (u64 i = 0; i < tiles * 64u && at + i < m.size; ++i) m.data[at + i] |= 0x11;
+    ++p.flushed;
+    return tiles;
+}
+u8 State() { return world().printer.state; }
+u8& FlushedLines() { return world().printer.flushed; }
+u8 ChoiceLine() { return world().printer.choice_line; }
+u8 ChoiceSlot(u32 choice) { return world().printer.choice_slots[choice % 3]; }
+u32 PrintCentred(u32, u32) { return 0; }
+u32 PrintSubLine() { return 0; }
+void ClearText(bool) {}
+}  // namespace TextBox
+
+// ---- the sounds: the interface sounds and the music stop watched on their
+// way to the real entry points; the music fades, the sequence pause commands
+// and the sound start-up only recorded (they would start the sound library) ----
+
+extern "C" {
+void __real__ZN5Sound9PlayBank2Ej(u32 id);
+void __wrap__ZN5Sound9PlayBank2Ej(u32 id) {
+    rec().sounds.push_back(id);
+    __real__ZN5Sound9PlayBank2Ej(id);
+}
+void __real__ZN5Sound9StopMusicEi(s32 frames);
+void __wrap__ZN5Sound9StopMusicEi(s32 frames) {
+    rec().music_stops.push_back(frames);
+    __real__ZN5Sound9StopMusicEi(frames);
+}
+u32 __wrap__ZN5Sound11FadeMusicToEiiiij(s32 id, s32 music, s32 event, fx32 rate, u32 force) {
+    (void)rate;
+    (void)force;
+    rec().fades.push_back({id, music, event});
+    return 0;
+}
+void __wrap__Z15SndCmd_PauseSeqjj(u32 player, u32 flag) {
+    rec().paused_seqs.push_back(player << 8 | flag);
+}
+void __wrap__Z22cshim_Sound_EnsureInitjj(u32 kind, u32 id) {
+    (void)kind;
+    rec().ensure_inits.push_back(id);
+}
+// The Stage's number drawing: the numbers only recorded.
+void __wrap__Z10DrawNumberjiibj(u32 value, s32, s32, bool, u32) { rec().numbers.push_back(value); }
+}

@@ -1,0 +1,127 @@
+// The pause menu's and the dialogs' tests share one world: the services not
+// built yet answered by this program (the local player's input, the Player,
+// the save write, the printer of the message-box bank, the game's tables, the
+// text layers' memory, the 2D side's layer masks, the cartridge files), a
+// synthetic message bank, and a record of the sounds, saves and lives the
+// code under test asked for. The sounds are the real entry points, watched on
+// their way (the linker wraps them).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hosting/types.h"
+#include "src/pause/pause.h"
+#include "src/pause/pause_services.h"
+
+namespace pausetest {
+
+// What the code under test asked for, in order.
+struct Record {
+    std::vector<u32> sounds;              // Sound::PlayBank2
+    std::vector<int> music_stops;         // Sound::StopMusic frames
+    std::vector<std::vector<s32>> fades;  // Sound::FadeMusicTo (id, music, event)
+    std::vector<u32> paused_seqs;         // SndCmd_PauseSeq: player << 8 | flag
+    std::vector<u32> group_stops;         // SoundGroup_Stop groups
+    std::vector<u32> ensure_inits;        // cshim_Sound_EnsureInit ids
+    int saves = 0;
+    int lives = 0;
+    int bottom_mode = 0;
+    std::vector<u32> control_modes;
+    std::vector<bool> backlight;
+    std::vector<u32> numbers;             // DrawNumber values
+};
+Record& rec();
+int count(const std::vector<u32>& v, u32 value);
+
+// The message-box bank's printer as the tests script it: per message a width
+// and a line count; the print step reports a line end until the message's
+// lines are laid out, then `final_state`; a flush ORs a marker into the
+// line's tiles where a printer flushes them.
+struct Printer {
+    u32 count = 40;
+    std::map<u32, std::pair<u16, u8>> entries;
+    u32 current = 0;
+    u32 laid = 0;
+    u8 state = 1;
+    u8 final_state = 7;
+    u8 flushed = 0;
+    u8 choice_line = 0;
+    u8 choice_slots[3] = {0, 1, 2};
+    int layouts = 0;  // print steps run
+    int flushes = 0;
+    // Scripted states instead of the line count (the damaged-message runs).
+    std::vector<u8> script;
+};
+
+struct World {
+    LocalInputView input{};
+    bool can_pause = true;
+    s16 health = 0x880;
+    u8 control_mode = 0;
+    u8 language = 1;
+    bool star_new = false;
+    bool backlight_on = true;
+    u8 coin_records[30] = {};
+    u8 masks[2] = {0, 0};
+    u16 pressed_keys = 0;  // the text interface's newly pressed keys (A confirms)
+    Printer printer;
+    std::map<u32, std::vector<u8>> files;
+    // The text layers' memory: 0 engine-A BG3, 1 engine-B BG1, 2 engine-A BG1,
+    // 3 the sub screen's BG0 (characters and map), or console memory.
+    std::vector<u8> chars[4], screens[4];
+    u8* chars_at[4] = {};
+    u32 chars_size[4] = {};
+    u8* screen_at[4] = {};
+    u32 screen_size[4] = {};
+    std::vector<u8> bank;
+    std::vector<u16> rows[kRowTableCount];
+    std::map<int, PauseMapBox> boxes;
+    std::map<std::pair<int, int>, std::vector<u32>> sprites;
+    std::vector<u8> course_table;  // level -> course
+    u16 course_names[16] = {};
+    u8 stop_list[kStopListGroups] = {};
+};
+World& world();
+
+// Everything back to a fresh level: the world's defaults, the stage words,
+// the pause words, the record, the console registers and memory the code
+// touches, the frame divider 2, level `level` current (its course from the
+// course table: level 1 is course 29, levels 10 + c are course c).
+void reset_world(int level = 1);
+// Makes `level` the current one, and `previous` the one left.
+void set_levels(int level, int previous);
+// Stars of a course in the active save record.
+void set_stars(int course, u8 bits);
+
+// One game frame of input: a new touch at (x, y), a held one, none; the
+// confirm button (A) this frame.
+void touch(int x, int y);
+void hold(int x, int y);
+void release();
+void confirm();
+// The palette bits of a sub BG1 map entry.
+u32 palette_at(u32 entry);
+
+// A synthetic message bank for the text boxes: message n's text is a line of
+// glyphs n % 200 + 1 repeated `len` times.
+std::vector<u8> make_bank(int messages, int len);
+
+// The sprites' OAM entries on a list (0 main, 1 sub): their x and y, and
+// which sprite and variant they are (the tests' definitions carry both in the
+// tile number).
+struct SpriteAt {
+    int x, y, sprite, variant;
+    bool operator==(const SpriteAt&) const = default;
+};
+std::vector<SpriteAt> oam_entries(int list);
+
+class PauseTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_world(); }
+};
+
+}  // namespace pausetest

@@ -1,0 +1,188 @@
+// The pause menu and the star-save dialog on the program's own road: linked as
+// the program links them, with the built services real (the sound entry
+// points, the text boxes, the save queries, the scene requests, the top
+// picture's dialog composition and keys) and only the services not built yet
+// answered here (the local player's input, the 2D side's layer
+// masks and text layers, the message bank, the game's tables).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "hal/level/level_services.h"
+#include "hal/threads/boot2_thread.h"
+#include "qvo/backup/backup_services.h"
+#include "qvo/io/io.h"
+#include "host/frame/frame_loop_services.h"
+#include "render/twod/star_save_dialog.h"
+#include "render/twod/twod_services.h"
+#include "src/message/text_box.h"
+#include "src/message/text_services.h"
+#include "src/pause/pause.h"
+#include "src/pause/pause_services.h"
+#include "src/game_services.h"
+#include "src/player/player.h"
+#include "src/save/save_data_services.h"
+#include "src/sound/sound_entries.h"
+#include "tests/src/pause/level_frame.h"
+#include "src/stage/stage_words.h"
+
+namespace {
+
+LocalInputView g_input;
+u8 g_masks[2];
+std::vector<u8> g_chars[4], g_screens[4], g_bank, g_font(0x10000);
+u8 g_courses[52];
+const u16 g_rows[4] = {128, 288, 448, 608};
+
+// message n: the glyph n % 200 + 1 four times.
+void build_bank(int messages) {
+    g_bank.assign(16 + 8 * static_cast<size_t>(messages), 0);
+    g_bank[8] = static_cast<u8>(messages);
+    g_bank[9] = static_cast<u8>(messages >> 8);
+    const size_t start = (g_bank.size() + 3) & ~size_t(3);
+    const u32 base = static_cast<u32>(start - 40);
+    std::memcpy(&g_bank[4], &base, 4);
+    g_bank.resize(start);
+    for (int i = 0; i < messages; ++i) {
+        const u32 off = static_cast<u32>(g_bank.size() - start);
+        std::memcpy(&g_bank[16 + 8 * i], &off, 4);
+        g_bank[16 + 8 * i + 4] = 32;
+        g_bank[16 + 8 * i + 6] = 1;
+        for (int k = 0; k < 4; ++k) g_bank.push_back(static_cast<u8>(i % 200 + 1));
+        g_bank.push_back(kTextEndOfMessage);
+    }
+}
+
+void frame() {
+    pause_level_frame();
+    g_input.touched = 0;
+}
+
+class PauseRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(io_init());
+        for (int l = 0; l < 4; ++l) {
+            g_chars[l].assign(0x10000, 0);
+            g_screens[l].assign(2048, 0);
+        }
+        std::fill(g_font.begin(), g_font.end(), 0x11);
+        build_bank(700);
+        std::memset(g_courses, 0xFF, sizeof g_courses);
+        for (int l : {1, 2, 4, 5, 50}) g_courses[l] = 29;
+        for (int c = 0; c < 30; ++c) g_courses[10 + c] = static_cast<u8>(c);
+        g_input = {};
+        g_masks[0] = g_masks[1] = 0;
+        pause_words() = PauseWords{};
+        stage_pause_state() = 0;
+        stage_input_wait() = 0;
+        stage_pause_cooldown() = 0;
+        stage_star_save_flag() = stage_star_save_step() = 0;
+        game_frame_divider() = 2;
+        std::memset(data_0209caa0(), 0, 68);
+        scene_pending_id() = kNoScene;
+        game_level_words().pending_level = -1;
+        game_level_words().previous_level = -1;
+        game_level_words().versus_mode = 0;
+        Sound::ResetMusicVolume();
+        // The local player in full health, as the Player's own health step
+        // leaves it.
+        Player_AddHealth(GetLocalPlayerIndex(), kPlayerFullHealth);
+    }
+    void open_in(int level) {
+        game_level_words().current_level = static_cast<s8>(level);
+        stage_pause_state() = 1;
+        stage_pause_cooldown() = 15;
+        Pause_Open();
+        Pause_Step();
+        for (int i = 0; i < 16; ++i) frame();
+    }
+};
+
+}  // namespace
+
+LocalInputView local_input_view() { return g_input; }
+u8 game_display_layer_mask(int engine) { return g_masks[engine & 1]; }
+void game_display_layer_mask_set(int engine, u8 mask) { g_masks[engine & 1] = mask; }
+TextMemory text_layer_chars(int layer) { return {g_chars[layer].data(), static_cast<u32>(g_chars[layer].size())}; }
+TextMemory text_layer_screen(int layer) { return {g_screens[layer].data(), static_cast<u32>(g_screens[layer].size())}; }
+const u8* text_font(int) { return g_font.data(); }
+MessageBank message_bank() { return {g_bank.data(), static_cast<u32>(g_bank.size()), 16, 0}; }
+GameByteTable game_level_course_table() { return {g_courses, 52}; }
+const u16* pause_row_offsets(PauseRowTable) { return g_rows; }
+
+namespace {
+
+TEST_F(PauseRoad, ACastleIndoorPauseHalvesTheMusicAndResumingRestoresIt) {
+    open_in(2);
+    const MusicState& m = sound_entry_state().music_;
+    EXPECT_EQ(m.musicVolume, 64 << 12);
+    EXPECT_EQ(m.musicVolumeTarget, 64);
+    g_input = {1, 1, 128, 40, 0, 0, 0};  // row 0: resume
+    frame();
+    for (int i = 0; i < 9; ++i) frame();
+    EXPECT_EQ(stage_pause_state(), 0);
+    EXPECT_EQ(m.musicVolume, 127 << 12);
+    EXPECT_EQ(m.musicVolumeTarget, 127);
+}
+
+TEST_F(PauseRoad, TheSoundPageSetsTheOutputModeOfTheSoundEntryPoints) {
+    Sound::SetOutputMode(0);
+    open_in(12);
+    g_input = {1, 1, 128, 110, 0, 0, 0};  // row 2: the sound page
+    frame();
+    for (int i = 0; i < 10; ++i) frame();
+    ASSERT_EQ(pause_words().page, 10);
+    g_input = {1, 1, 240, 56, 0, 0, 0};  // the right arrow
+    frame();
+    EXPECT_EQ(Sound::GetOutputMode(), 1u);
+    g_input = {};
+    frame();
+    g_input = {1, 1, 120, 160, 0, 0, 0};  // OK
+    frame();
+    EXPECT_EQ(stage_pause_state(), 2);
+    EXPECT_EQ(Sound::GetOutputMode(), 1u);
+}
+
+TEST_F(PauseRoad, TheSavingPagePrintsItsMessageThroughTheTextBoxes) {
+    open_in(1);
+    g_input = {1, 1, 128, 160, 0, 0, 0};  // row 3: the castle quit menu
+    frame();
+    for (int i = 0; i < 10; ++i) frame();
+    ASSERT_EQ(pause_words().page, 13);
+    g_input = {1, 1, 128, 90, 0, 0, 0};  // save and quit
+    frame();
+    for (int i = 0; i < 9; ++i) frame();
+    ASSERT_EQ(pause_words().page, 14);
+    EXPECT_EQ(text_state().id, 661);
+    u16 entry;
+    std::memcpy(&entry, g_screens[3].data() + 2 * (265 + (112 / 8 - 4) / 2 + 2), 2);
+    EXPECT_GE(entry, 512) << "the message's tiles in the sub BG0 map";
+    bool inked = false;
+    for (u32 i = 0x4000; i < 0x6000 && !inked; ++i) inked = g_chars[3][i] != 0;
+    EXPECT_TRUE(inked) << "the glyphs in the sub BG0 characters";
+    for (int i = 0; i < 70 && stage_pause_state() != 0; ++i) frame();
+    EXPECT_EQ(scene_pending_id(), 1) << "the title";
+}
+
+TEST_F(PauseRoad, TheStarSaveDialogIsWhatTheTopPictureComposesAndItsKeysMove) {
+    game_level_words().current_level = 1;
+    game_level_words().previous_level = 12;
+    stage_star_save_flag() = 1;
+    EXPECT_FALSE(clear_screen_up()) << "step 0";
+    for (int i = 0; i < 100 && stage_star_save_step() != 3; ++i) StarSaveDialog_Step();
+    ASSERT_EQ(stage_star_save_step(), 3);
+    EXPECT_TRUE(clear_screen_up());
+    const int slot = game_input_pad_slot();
+    for (int press = 0; press < 3; ++press) {
+        game_keys_pressed(slot) = 0x80;  // Down
+        clear_buttons_keys();
+    }
+    EXPECT_EQ(pause_words().cursor, 2) << "the first press only lights, the next two move";
+    u16 e;
+    std::memcpy(&e, g_screens[1].data() + 2 * (g_rows[2] + 40), 2);
+    EXPECT_EQ(e >> 12, 2) << "the row is lit";
+}
+
+}  // namespace
