@@ -93,15 +93,21 @@ TEST(GameWindow, ThePlacementSwitchTakesTwoNumbersOnly) {
     }
 }
 
+// The window of a 512 x 384 picture in the stacked layout, shown and settled.
+void* open_stacked_window() {
+    env_unset("VORNAX_DUAL_SCREEN");
+    render_set_scale_and_aspect(0.0, 0);  // 512 x 384
+    dual_screen_request(true);
+    void* w = window_create(dual_screen_layout(), nullptr, "t", nullptr);
+    settle();
+    return w;
+}
+
 TEST(GameWindow, ALayoutChangeReshapesUntilThePlayerSizedTheWindow) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         XServer x(1600, 1200);
         c.expect(x.ok(), x.error());
-        env_unset("VORNAX_DUAL_SCREEN");
-        render_set_scale_and_aspect(0.0, 0);  // 512 x 384
-        dual_screen_request(true);
-        void* w = window_create(dual_screen_layout(), nullptr, "t", nullptr);
-        settle();
+        void* w = open_stacked_window();
         int cw = 0, ch = 0;
         window_client_size(w, &cw, &ch);
         c.eq(cw, 512, "stacked client width");
@@ -137,11 +143,7 @@ TEST(GameWindow, AStackedImageThatGrowsGrowsTheWindowUntilThePlayerSizedIt) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         XServer x(1600, 1200);
         c.expect(x.ok(), x.error());
-        env_unset("VORNAX_DUAL_SCREEN");
-        render_set_scale_and_aspect(0.0, 0);  // 512 x 384
-        dual_screen_request(true);
-        void* w = window_create(dual_screen_layout(), nullptr, "t", nullptr);
-        settle();
+        void* w = open_stacked_window();
         std::vector<u32> image(2048u * 2048u);
         window_stack_image_set(image.data(), w);  // the first image: nothing grew
         StderrCapture err;
