@@ -338,6 +338,26 @@ TEST(Threads, NoCreateNeverAdopts) {
     EXPECT_THAT(run.err, HasSubstr("[thr] VORNAX_THREAD_NOCREATE=1: refusing to adopt created thread 0x"));
 }
 
+// Saving the context of a record no creation made is refused with its line,
+// and the running thread stays.
+TEST(Threads, SavingAnUnknownThreadsContextIsRefused) {
+    Outcome o{};
+    ChildRun run = run_in_child({}, o, [](Outcome& out) {
+        g_outcome = &out;
+        static OsThreadRecord stranger{};
+        stranger.id = 9;
+        out.values[0] = static_cast<u32>(ARMSaveContext(&stranger));
+        out.values[1] = thread_host_current() == main_record();
+        out.counters = thread_counter_values();
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(o.values[0], 1u);
+    EXPECT_EQ(o.values[1], 1u);
+    EXPECT_EQ(o.counters.saves, 0u);
+    EXPECT_THAT(run.err, ::testing::ContainsRegex(
+                             "\\[thr\\] ARMSaveContext: unknown thread 0x[0-9a-f]+ -- thread creation \\(func_02058200\\) is not linked; refusing\n"));
+}
+
 TEST(Threads, AForeignOsThreadCannotSwitch) {
     Outcome o{};
     ChildRun run = run_in_child({}, o, [](Outcome& out) {

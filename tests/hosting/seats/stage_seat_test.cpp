@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -140,6 +141,14 @@ TEST(StageTable, TheAtExitDispatchTearsDownAndTheDestructorForgetsTheStage) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("[stage-slot3] Stage::CleanupResources returned 1\n"), std::string::npos) << err;
+    char tearing[128];
+    std::snprintf(tearing, sizeof tearing, "[stage] slot 3: the ROM's Stage::CleanupResources is tearing the Stage %p down (",
+                  static_cast<void*>(stage.bytes));
+    EXPECT_NE(err.find(tearing), std::string::npos) << err;
+    EXPECT_NE(err.find("[stage] slot 3: Stage::CleanupResources returned 1; the KCL image went back through the ROM's own "
+                       "Deallocate\n"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(game_fader_wipe_pool_word(), 0u) << "the pool went to the host's holder";
 
     testing::internal::CaptureStderr();
@@ -147,6 +156,11 @@ TEST(StageTable, TheAtExitDispatchTearsDownAndTheDestructorForgetsTheStage) {
     const std::string d1 = testing::internal::GetCapturedStderr();
     EXPECT_NE(d1.find("is destroyed; the port holds no Stage until the next level boot builds one\n"), std::string::npos)
         << d1;
+    char running[128];
+    std::snprintf(running, sizeof running,
+                  "[stage] slot 16: ~Stage (D1) is running on %p -- the ROM's own teardown is destroying the Stage\n",
+                  static_cast<void*>(stage.bytes));
+    EXPECT_NE(d1.find(running), std::string::npos) << d1;
     EXPECT_EQ(stage_current_slot(), nullptr);
 }
 

@@ -37,6 +37,14 @@ protected:
         screen_layout_set_band(ScreenLayoutBand{});
         TwodTest::TearDown();
     }
+    // Both screens one colour each.
+    void fill_screens(u32 top, u32 bottom) {
+        for (int y = 0; y < 192; ++y)
+            for (int x = 0; x < 256; ++x) {
+                picture[static_cast<std::size_t>(y) * PICTURE_STRIDE + x] = top;
+                sub[y * 256 + x] = bottom;
+            }
+    }
     void paint_main() {
         for (int y = 0; y < PICTURE_MAX_ROWS; ++y)
             for (int x = 0; x < PICTURE_STRIDE; ++x) picture[static_cast<std::size_t>(y) * PICTURE_STRIDE + x] = main_pixel(x, y);
@@ -181,11 +189,7 @@ TEST_F(GapBand, AmbientFollowersClimbFromBlackToWhiteInFourFrames) {
 TEST_F(GapBand, TheAmbientTraceListsBothEdgesRawAndSmoothedEachFrame) {
     EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
         env_set("VORNAX_GAP_AMB_TRACE", "1");
-        for (int y = 0; y < 192; ++y)
-            for (int x = 0; x < 256; ++x) {
-                picture[static_cast<std::size_t>(y) * PICTURE_STRIDE + x] = 0xFFFF0000u;
-                sub[y * 256 + x] = 0xFF0000FFu;
-            }
+        fill_screens(0xFFFF0000u, 0xFF0000FFu);
         band(4, 1, 0, false, 4);
         gap_band_reset();
         const ScreenLayout l = screen_layout_get();
@@ -209,11 +213,7 @@ TEST_F(GapBand, TheAmbientTraceListsBothEdgesRawAndSmoothedEachFrame) {
 TEST_F(GapBand, TheBandTraceCountsTheCrossingColumnsOfEachEdgeEachFrame) {
     EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
         env_set("VORNAX_BAND_TRACE", "1");
-        for (int y = 0; y < 192; ++y)
-            for (int x = 0; x < 256; ++x) {
-                picture[static_cast<std::size_t>(y) * PICTURE_STRIDE + x] = 0xFF646464u;
-                sub[y * 256 + x] = 0xFF646464u;
-            }
+        fill_screens(0xFF646464u, 0xFF646464u);
         band(32, 1, 0, false, 32);
         gap_band_reset();
         const ScreenLayout l = screen_layout_get();

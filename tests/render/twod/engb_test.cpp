@@ -27,6 +27,14 @@ protected:
         engb_render_reference(sub.data(), reg_dispcnt(), hide);
     }
     static u32 reg_dispcnt() { return static_cast<u32>(io_read(kDispcntB, 4)); }
+    // Text BG0, 4 bpp: tile 1 of a red index 5 at map (0, 0).
+    static void one_red_tile() {
+        w16(kBgPalB + 2 * 5, bgr(31, 0, 0));
+        w16(0x04001008, 1u << 2 | 1u << 8);
+        tile4(0x06204000, 1, [](int, int) { return 5; });
+        w16(0x06200800, 1);
+        w32(kDispcntB, 0x10000 | 0x100);
+    }
 };
 
 TEST_F(EngineB, DisplayOffOrForcedBlankIsWhite) {
@@ -182,11 +190,7 @@ TEST_F(EngineB, ColourEffectsAndMasterBrightness) {
 }
 
 TEST_F(EngineB, CacheHandsBackUnchangedFramesOnly) {
-    w16(kBgPalB + 2 * 5, bgr(31, 0, 0));
-    w16(0x04001008, 1u << 2 | 1u << 8);
-    tile4(0x06204000, 1, [](int, int) { return 5; });
-    w16(0x06200800, 1);
-    w32(kDispcntB, 0x10000 | 0x100);
+    one_red_tile();
     long back0 = 0, drawn0 = 0, back = 0, drawn = 0;
     scan();
     engb_cache_counts(&back0, &drawn0);
@@ -237,11 +241,7 @@ TEST_F(EngineB, TheVerifySwitchComparesEveryScanOutAndSumsThemUpAtExit) {
     EXPECT_EXIT(
         {
             env_set("VORNAX_TWOD_VERIFY", "1");
-            w16(kBgPalB + 2 * 5, bgr(31, 0, 0));
-            w16(0x04001008, 1u << 2 | 1u << 8);
-            tile4(0x06204000, 1, [](int, int) { return 5; });
-            w16(0x06200800, 1);
-            w32(kDispcntB, 0x10000 | 0x100);
+            one_red_tile();
             scan();
             scan();  // unchanged: handed back
             std::exit(0);

@@ -7,6 +7,7 @@
 #include "render/twod/name_tags.h"
 #include "render/twod/twod_services.h"
 #include "tests/render/twod/twod_fixture.h"
+#include "tests/support/fresh_process.h"
 
 // The game's side, as these tests set it.
 namespace {
@@ -44,11 +45,16 @@ protected:
 };
 
 TEST_F(NameTags, TheFontWaitsForVramThenDecodesOnce) {
+    StderrCapture err;
     EXPECT_FALSE(tag_font_decode());
     font_a();
     EXPECT_TRUE(tag_font_decode());
     tile4(0x06010000, 10, [](int, int) { return 0; });
     EXPECT_TRUE(tag_font_decode());  // kept, never refreshed
+    // The decode is told once, with the VRAM it came from.
+    EXPECT_EQ(err.text(),
+              "[tag] the ROM's message font is decoded from VRAM 06010000: 8x16 glyphs, 32-tile rows, widths from "
+              "data_0208f074\n");
 }
 
 TEST_F(NameTags, TextIsOutlinedCentredBlendedAndClippedToTheTarget) {

@@ -4,11 +4,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "host/frame/quit_message.h"
 #include "platform/env.h"
 #include "render/picture/picture_geometry.h"
+#include "render/window/dual_screen_layout.h"
 #include "render/window/window.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/x_server.h"
@@ -90,15 +93,21 @@ TEST(GameWindow, ThePlacementSwitchTakesTwoNumbersOnly) {
     }
 }
 
+// The window of a 512 x 384 picture in the stacked layout, shown and settled.
+void* open_stacked_window() {
+    env_unset("VORNAX_DUAL_SCREEN");
+    render_set_scale_and_aspect(0.0, 0);  // 512 x 384
+    dual_screen_request(true);
+    void* w = window_create(dual_screen_layout(), nullptr, "t", nullptr);
+    settle();
+    return w;
+}
+
 TEST(GameWindow, ALayoutChangeReshapesUntilThePlayerSizedTheWindow) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         XServer x(1600, 1200);
         c.expect(x.ok(), x.error());
-        env_unset("VORNAX_DUAL_SCREEN");
-        render_set_scale_and_aspect(0.0, 0);  // 512 x 384
-        dual_screen_request(true);
-        void* w = window_create(dual_screen_layout(), nullptr, "t", nullptr);
-        settle();
+        void* w = open_stacked_window();
         int cw = 0, ch = 0;
         window_client_size(w, &cw, &ch);
         c.eq(cw, 512, "stacked client width");
@@ -125,6 +134,41 @@ TEST(GameWindow, ALayoutChangeReshapesUntilThePlayerSizedTheWindow) {
         window_client_size(w, &cw, &ch);
         c.eq(cw, 900, "width kept");
         c.eq(ch, 700, "height kept");
+    });
+}
+
+// A band that makes the stacked image taller grows the window's client by the
+// rows it adds, until the player has sized the window.
+TEST(GameWindow, AStackedImageThatGrowsGrowsTheWindowUntilThePlayerSizedIt) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        XServer x(1600, 1200);
+        c.expect(x.ok(), x.error());
+        void* w = open_stacked_window();
+        std::vector<u32> image(2048u * 2048u);
+        window_stack_image_set(image.data(), w);  // the first image: nothing grew
+        StderrCapture err;
+        ScreenLayoutBand band;
+        band.gap_rows = 32;
+        screen_layout_set_band(band);
+        window_stack_image_set(image.data(), w);
+        settle();
+        std::smatch m;
+        const std::string text = err.text();
+        const bool grew = std::regex_search(
+            text, m, std::regex(R"(\[gap\] the stacked image grew 768 -> (\d+) rows; the window client area follows \(512x(\d+)\)\n)"));
+        c.expect(grew, "the follow line in:\n" + text);
+        int cw = 0, ch = 0;
+        window_client_size(w, &cw, &ch);
+        c.expect(grew && m[1] == m[2] && std::stoi(m[1]) > 768, "the client takes the image's new height");
+        c.eq(std::to_string(ch), grew ? m[2].str() : std::string("?"), "the client height");
+        x_window_resize_from_outside(w, 900, 700);
+        settle(20);
+        band.gap_rows = 48;
+        screen_layout_set_band(band);
+        window_stack_image_set(image.data(), w);
+        c.expect(std::regex_search(err.text(), std::regex(R"(\[gap\] the stacked image grew \d+ -> \d+ rows; the window keeps the size it has \(the player chose it\)\n)")),
+                 "the keep line in:\n" + err.text());
+        screen_layout_set_band(ScreenLayoutBand{});
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "hal/sdat/playback/audio_out.h"
@@ -173,6 +175,42 @@ TEST(SequencerAndMixer, ANoteOfLengthZeroHoldsTheTrackUntilItsChannelEnds) {
     EXPECT_EQ(r.values[1], 1u);
     EXPECT_EQ(r.values[2], 9u) << "went on once the channel ended";
     EXPECT_EQ(r.values[3], 0u);
+}
+
+// PORT_SSEQ_TRACE tells every player start; VORNAX_PITCH_DUMP opens its
+// target with the line that names its units, or says it cannot.
+TEST(Sequencer, TheStartTraceAndThePitchDumpTellTheirLines) {
+    TempDir dir;
+    const std::string refused = dir.file("no-such-folder/pitch.txt");
+    struct Case {
+        const char* target;
+        bool header;
+        bool refusal;
+    };
+    for (const Case& k : {Case{"1", true, false}, Case{refused.c_str(), false, true}}) {
+        SCOPED_TRACE(k.target);
+        ArchiveFile archive(tone_archive());
+        SoundRecord r;
+        ChildRun run = run_sound(archive.env({{"PORT_SSEQ_TRACE", "1"}, {"VORNAX_PITCH_DUMP", k.target}}), r,
+                                 [&](SoundRecord& out) {
+                                     out.values[0] = static_cast<u64>(sdat_open());
+                                     u8* bank = sdat_file_data(SyntheticSdat::kBank0);
+                                     const Bytes stream = {0xFF};
+                                     snd_pitch_dump_reset();
+                                     sseq_start_player_sized(3, stream.data(), static_cast<u32>(stream.size()), 0, bank);
+                                 });
+        EXPECT_SOUND_RAN(run, r);
+        EXPECT_EQ(r.values[0], 1u);
+        EXPECT_TRUE(std::regex_search(run.err, std::regex(R"(\[sseq\] start player 3 seq 0x[0-9a-f]+ \+ 0x0 \(sdat\+0x[0-9a-f]+\)\n)")))
+            << run.err;
+        EXPECT_EQ(run.err.find("[pd] units are 1/64 of a semitone, 768 to the octave. pu = (bend * (range << 6)) >> 7 + "
+                               "ext, the ROM's TrackUpdateChannel. rate is sample frames per output frame at 32768 Hz.\n") !=
+                      std::string::npos,
+                  k.header)
+            << run.err;
+        EXPECT_EQ(run.err.find("[pd] cannot open " + refused + " -- pitch dump off\n") != std::string::npos, k.refusal)
+            << run.err;
+    }
 }
 
 TEST(Sequencer, ARunawayLoopIsStoppedAndOtherTracksGoOn) {

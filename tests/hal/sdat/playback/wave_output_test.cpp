@@ -1,6 +1,9 @@
 // The wave output on SDL's disk and dummy drivers, and without a device.
 
 #include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "hal/sdat/playback/audio_out.h"
@@ -86,6 +89,49 @@ TEST(WaveOutput, TheDiskDeviceReceivesEveryRenderedFrameInOrder) {
     EXPECT_LT(r.values[0], 10u * 32768u + 4 * 1024u);
     EXPECT_EQ(r.values[2], r.values[0]);  // every rendered frame reached the device, none twice
     EXPECT_THAT(run.err, testing::HasSubstr("[sdat] audio device open at 32768 Hz, 4 x 1024 frames (125 ms)"));
+    // The device's close sums the ring up.
+    EXPECT_TRUE(std::regex_search(
+        run.err, std::regex(R"(\[audio\] ring: \d+ pushes, \d+ refills, \d+ starved \(4 x 1024 frames at 32768 Hz = 125 ms\)\n)")))
+        << run.err;
+}
+
+// VORNAX_WAV_DUMP's file: every frame the mixer rendered, after a header that
+// the exit rewrites with their count; a file that cannot be made is told.
+TEST(WaveOutput, TheWavDumpHoldsEveryRenderedFrameAndItsHeaderIsWrittenAtExit) {
+    TempDir dir;
+    const std::string path = dir.file("out.wav");
+    const std::string refused = dir.file("no-such-folder/out.wav");
+    SoundRecord r;
+    ChildRun run = run_sound({{"SDL_AUDIODRIVER", "dummy"}}, r, [&](SoundRecord& out) {
+        snd_chan_trace_reset();
+        wav_dump_open(refused.c_str());
+        wav_dump_open(path.c_str());
+        for (int i = 0; i < 5; ++i) audio_push();
+        out.values[0] = audio_counters().frames;
+        std::exit(0);  // the dump is closed by the exit
+    }, 60);
+    EXPECT_SOUND_RAN(run, r);
+    const u64 frames = r.values[0];
+    ASSERT_GT(frames, 0u);
+    EXPECT_THAT(run.err, testing::HasSubstr("[sdat] cannot write " + refused + "\n"));
+    EXPECT_THAT(run.err, testing::HasSubstr("[sdat] wav dump -> " + path + "\n"));
+    char closed[96];
+    std::snprintf(closed, sizeof closed, "[sdat] wav dump closed: %u frames (%.2f s)\n", static_cast<unsigned>(frames),
+                  static_cast<double>(frames) / 32768.0);
+    EXPECT_THAT(run.err, testing::HasSubstr(closed));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<unsigned char> bytes;
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<unsigned char>(c));
+    std::fclose(f);
+    ASSERT_EQ(bytes.size(), 44 + 4 * frames);
+    auto u32_at = [&](std::size_t at) {
+        return static_cast<u64>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<u32>(bytes[at + 3]) << 24);
+    };
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(u32_at(4), 36 + 4 * frames);
+    EXPECT_EQ(u32_at(24), 32768u);
+    EXPECT_EQ(u32_at(40), 4 * frames);
 }
 
 TEST(WaveOutput, ASlowDeviceOpensInTheBackgroundWhileTheRingRunsOnTheRealClock) {
@@ -116,6 +162,10 @@ TEST(WaveOutput, WithoutADeviceTheRingKeepsTheRealRate) {
         }, 60);
         EXPECT_SOUND_RAN(run, r);
         EXPECT_NEAR(static_cast<double>(r.values[0]), 32768.0, 328.0) << env.begin()->first;
+        // Asked for no device: the one line that says the mixer runs silently.
+        EXPECT_EQ(run.err.find("[sdat] VORNAX_NO_AUDIO=1: no output device, mixer runs silently\n") != std::string::npos,
+                  env.begin()->first == "VORNAX_NO_AUDIO")
+            << run.err;
     }
 }
 
