@@ -19,9 +19,7 @@
 #include "platform/low_arena.h"
 #include "sound_fixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
+#include "platform/sanitizers.h"
 
 namespace {
 
@@ -77,7 +75,7 @@ struct GameCopy {
             blocks[i] = static_cast<u8*>(low_alloc(size + kGuard, 16));
             sizes[i] = size;
             for (u32 k = 0; k < size; ++k) blocks[i][k] = u64(offset) + k < file.size() ? file[offset + k] : 0;
-#if defined(__SANITIZE_ADDRESS__)
+#if VORNAX_ASAN
             ASAN_POISON_MEMORY_REGION(blocks[i] + size, kGuard);
 #endif
         }
@@ -87,7 +85,7 @@ struct GameCopy {
     void release() {
         for (int i = 0; i < 2; ++i) {
             if (!blocks[i]) continue;
-#if defined(__SANITIZE_ADDRESS__)
+#if VORNAX_ASAN
             ASAN_UNPOISON_MEMORY_REGION(blocks[i] + sizes[i], kGuard);
 #endif
             low_free(blocks[i]);
