@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "hal/sdat/playback/custom_song.h"
@@ -132,4 +133,47 @@ TEST(CustomSong, RefusalsAndReadsWithoutASong) {
     for (s16 s : buf) EXPECT_EQ(s, 0);
     EXPECT_EQ(custom_song_read(&player, nullptr, 2), 0);
     custom_song_destroy(player.decoder);
+}
+
+// A WAV header may claim any rate: outside what the resampler is given, the
+// file is refused with one line (the cartridge's music stays), inside it plays.
+TEST(CustomSong, SampleRatesOutsideTheResamplersRangeAreRefusedWithOneLine) {
+    struct Case {
+        u32 rate;
+        bool plays;
+    };
+    const Case cases[] = {{1886224384u, false}, {0x7FFFFFFFu, false}, {384001, false}, {999, false},
+                          {384000, true},       {1000, true},         {32768, true}};
+    TempDir dir;
+    const std::string path = dir.file("rate.wav");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        ASSERT_TRUE(write_song(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 32768, 2, 2000));
+        // The fmt chunk of a plain WAV: the rate at 24, the byte rate at 28.
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        const u32 byte_rate = c.rate * 4;
+        std::fseek(f, 24, SEEK_SET);
+        std::fwrite(&c.rate, 4, 1, f);
+        std::fwrite(&byte_rate, 4, 1, f);
+        std::fclose(f);
+        CustomSongPlayer player{custom_song_create()};
+        testing::internal::CaptureStderr();
+        const int opened = custom_song_open(&player, path.c_str());
+        std::vector<s16> buf(1024 * 2);
+        const int got = custom_song_read(&player, buf.data(), 1024);
+        const std::string err = testing::internal::GetCapturedStderr();
+        custom_song_destroy(player.decoder);
+        EXPECT_EQ(opened, c.plays ? 1 : 0);
+        if (c.plays) {
+            EXPECT_GT(got, 0);
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(got, 0);
+            const std::string line = "[custom-song] " + path + ": a sample rate of " +
+                                     std::to_string(static_cast<int>(c.rate)) +
+                                     " Hz is outside 1000..384000 Hz -- not played\n";
+            EXPECT_EQ(err, line);
+        }
+    }
 }
