@@ -13,9 +13,9 @@ std::map<const void*, BcaFacts>& bca_registry() {
     return table;
 }
 
-std::set<const void*>& btp_registry() {
-    static std::set<const void*> set;
-    return set;
+std::map<const void*, u32>& btp_registry() {
+    static std::map<const void*, u32> table;
+    return table;
 }
 
 ModelFileTable& model_file_table() {

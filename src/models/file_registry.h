@@ -22,4 +22,5 @@ struct BcaFacts {
 };
 std::map<const void*, BmdFacts>& bmd_registry();
 std::map<const void*, BcaFacts>& bca_registry();
-std::set<const void*>& btp_registry();
+// The BTP files accepted, each with its size.
+std::map<const void*, u32>& btp_registry();
