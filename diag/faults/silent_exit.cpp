@@ -14,6 +14,7 @@
 namespace {
 char g_text[1024];
 std::atomic<int> g_written{0};
+std::atomic<int> g_expected{0};
 bool g_installed = false;
 
 void on_exit_handler(int code, void*) { silent_exit_hook(code); }
@@ -27,8 +28,10 @@ void silent_exit_install() {
 }
 
 void silent_exit_hook(int code) {
-    if (code != 0) exit_report_write(static_cast<std::uint32_t>(code));
+    if (code != 0 && code != g_expected.load()) exit_report_write(static_cast<std::uint32_t>(code));
 }
+
+void silent_exit_expect(int code) { g_expected.store(code); }
 
 void exit_report_write(std::uint32_t code) {
     if (g_written.exchange(1) != 0) return;

@@ -14,7 +14,12 @@
 #include <cstdint>
 
 void silent_exit_install();
-// The exit handler itself: reports a non-zero code.
+// The exit handler itself: reports a non-zero code, unless it is the code of
+// a refusal the program reported itself (silent_exit_expect).
 void silent_exit_hook(int code);
+// The coming exit with `code` is a deliberate refusal already told with its
+// line (a start-up failure the user can act on): it is no silent exit, and no
+// report is written for it. Any other code is still reported.
+void silent_exit_expect(int code);
 // Writes `exit.txt` once per process, then the dump with the reason "exit".
 void exit_report_write(std::uint32_t code);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -89,9 +90,15 @@ private:
 // Runs the extraction on a worker thread with its lines going to the log, and
 // keeps the front end's window alive every 16 ms until it ends. A quit stops
 // the extraction (which then keeps nothing) and is posted again.
-bool run_import(const std::string& root, const std::string& log_path, u32* picture, const FirstRunUi& ui) {
+bool run_import(const std::string& root, const std::string& log_path, u32* picture, const FirstRunUi& ui,
+                bool* log_written) {
     std::FILE* log = std::fopen(log_path.c_str(), "w");
-    if (!log) return false;
+    if (!log) {
+        std::fprintf(stderr, "[first-run] %s could not be created (%s); the import does not run\n", log_path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    *log_written = true;
     std::atomic<bool> cancel{false};
     ExtractRequest request;
     request.destination = root;
@@ -158,12 +165,13 @@ bool first_run_extract(u32* picture, const FirstRunUi& ui) {
     const std::string root = asset_root();
     const std::string log = under_root(root, "extraction.log");
 
-    bool ok = false;
+    bool ok = false, can_extract = false, log_written = false;
     {
         TablesBeside tables(root);
-        if (tables.usable()) {
-            ok = run_import(root, log, picture, ui);
-            if (!ok) report_failure_reason(log);
+        can_extract = tables.usable();
+        if (can_extract) {
+            ok = run_import(root, log, picture, ui, &log_written);
+            if (!ok && log_written) report_failure_reason(log);
         } else {
             std::fprintf(stderr,
                          "[first-run] the game data under %s is incomplete and cannot be rebuilt: this program was "
@@ -172,9 +180,13 @@ bool first_run_extract(u32* picture, const FirstRunUi& ui) {
                          root.c_str());
         }
     }
-    if (!ok && ui.status_line)
-        std::snprintf(ui.status_line, kStatusLineBytes, "%s",
-                      "Put your .qvr beside the game; retry. See extraction.log.");
+    // The status line names the log only when there is one to read; a build
+    // that cannot extract says so and what would let it.
+    const bool build_has_tables = !recipe_resource().empty() && !manifest_resource().empty();
+    const char* status = !can_extract  ? (build_has_tables ? kBlockedTablesStatus : kNoTablesStatus)
+                         : log_written ? "Put your .qvr beside the game; retry. See extraction.log."
+                                       : "Put your .qvr beside the game; retry. (extraction.log could not be made.)";
+    if (!ok && ui.status_line) std::snprintf(ui.status_line, kStatusLineBytes, "%s", status);
     return ok;
 }
 

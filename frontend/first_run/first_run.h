@@ -16,6 +16,17 @@
 
 constexpr std::size_t kStatusLineBytes = 128;
 constexpr const char* kFirstRunTitle = "IMPORTING YOUR CARTRIDGE";
+// The status line of a build made without its build tables, which cannot
+// import a cartridge (the play log says why): the files that would let it. The
+// menu shows the line on one row, so it stays short.
+constexpr const char* kNoTablesStatus =
+    "This build cannot import: put romdata.recipe.tsv and romdata.manifest beside the game.";
+static_assert(std::char_traits<char>::length(kNoTablesStatus) < kStatusLineBytes);
+// The status line when a recipe or manifest file beside the game is empty or
+// cannot be read and keeps the build's own from being written there.
+constexpr const char* kBlockedTablesStatus =
+    "A romdata.recipe.tsv or .manifest beside the game is empty or unreadable: remove it.";
+static_assert(std::char_traits<char>::length(kBlockedTablesStatus) < kStatusLineBytes);
 
 // The required files, relative to the asset root, in the order they are checked.
 extern const char* const kFirstRunAssets[9];

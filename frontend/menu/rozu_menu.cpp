@@ -29,6 +29,7 @@
 #include "host/frame/quit_message.h"
 #include "host/settings/env_switch.h"
 #include "host/settings/settings.h"
+#include "host/startup/startup_error.h"
 #include "platform/env.h"
 #include "platform/keycodes.h"
 #include "platform/message_box.h"
@@ -81,7 +82,10 @@ int front_end_without_window() {
     ui.post_quit = [&quit] { quit = true; };
     if (first_run_extract(nullptr, ui)) return 1;
     if (quit) return 0;
-    std::fprintf(stderr, "[coop-menu] %s\n", status);
+    // The play log has standard error by now: a user at a terminal is shown the
+    // same line as well, not only where the log lies.
+    const std::string line = std::string("[coop-menu] ") + status + "\n";
+    startup_error_line(line.c_str());
     if (display_available() && !switch_present("VORNAX_NO_DIALOG")) message_box_error(kWindowTitle, status);
     return -1;
 }
@@ -354,6 +358,9 @@ int rozu_menu_main() {
     g_vars.menu_window = window_create(0, &surface, kWindowTitle, &error);
     if (!g_vars.menu_window) {
         render_set_scale_and_aspect(s.saved_aspect, s.saved_scale);
+        char line[128];
+        std::snprintf(line, sizeof line, "[coop-menu] the menu's window did not open (error %lu)\n", error);
+        startup_error_line(line);
         return -1;
     }
     g_vars.menu_present_handle = surface;

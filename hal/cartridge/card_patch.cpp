@@ -214,12 +214,31 @@ void card_patch_rebuild_archive(int row) {
         u32 size;
         if (!narc_member(view, m, &data, &size, &why)) usable = false;
     }
+    u32 n = usable ? view.count : 0;
+    u32* order = usable ? static_cast<u32*>(std::malloc((n ? n : 1) * sizeof(u32))) : nullptr;
+    if (usable && !order) return;
+    // Members in the order of their cartridge start (a stable insertion sort:
+    // equal starts keep member order).
+    for (u32 i = 0; i < n; ++i) {
+        u32 j = i;
+        u32 start = le32(view.fat + i * 8);
+        while (j > 0 && le32(view.fat + order[j - 1] * 8) > start) {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = i;
+    }
+    // The rebuild copies each member's span once: two members that share bytes
+    // would be copied twice, past the room the new archive has.
+    for (u32 k = 1; usable && k < n; ++k) {
+        if (le32(view.fat + order[k] * 8) < le32(view.fat + order[k - 1] * 8 + 4)) usable = false;
+    }
     if (!usable) {
         std::fprintf(stderr, "[mods] %s cannot be rebuilt; its claimed members keep the cartridge's bytes\n", range.path);
+        std::free(order);
         return;
     }
 
-    u32 n = view.count;
     std::size_t prefix = std::size_t(view.images - old);  // through the image section's 8-byte header
     std::size_t capacity = old_size;
     for (int i = 0; i < g_member_count; ++i) {
@@ -228,24 +247,13 @@ void card_patch_rebuild_archive(int row) {
         }
     }
     u8* out = static_cast<u8*>(std::malloc(capacity));
-    u32* order = static_cast<u32*>(std::malloc((n ? n : 1) * sizeof(u32)));
-    if (!out || !order) {
-        std::free(out);
+    if (!out) {
         std::free(order);
         return;
     }
     std::memcpy(out, old, prefix);
     u8* fat = out + (view.fat - old);
     const u8* old_fat = view.fat;
-    for (u32 i = 0; i < n; ++i) {
-        u32 j = i;
-        u32 start = le32(old_fat + i * 8);
-        while (j > 0 && le32(old_fat + order[j - 1] * 8) > start) {
-            order[j] = order[j - 1];
-            --j;
-        }
-        order[j] = i;
-    }
 
     u8* images = out + prefix;
     std::size_t write = 0, mark = 0;

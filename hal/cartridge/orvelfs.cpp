@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/startup/startup_error.h"
 #include "platform/paths.h"
 #include <mutex>
 #include <new>
@@ -57,9 +58,11 @@ int g_disk_reads = 0;
 // its terminator.
 constexpr std::size_t kPathCapacity = 512;
 
+// Every stop follows its line (a missing or damaged game file): a refusal
+// told, for which no silent-exit report is written.
 [[noreturn]] void stop(int code) {
     std::fflush(stderr);
-    std::exit(code);
+    std::exit(startup_refusal(code));
 }
 
 u32 le32(const u8* p) { return p[0] | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }

@@ -13,6 +13,7 @@
 #include "hal/threads/irq.h"
 #include "hosting/overlays/overlay_services.h"
 #include "host/settings/env_switch.h"
+#include "host/startup/startup_error.h"
 #include "platform/env.h"
 #include "qvo/io/io.h"
 #include "render/capture/bitmap_writer.h"
@@ -32,6 +33,15 @@ struct RunSettings {
 int g_scene = -1;
 
 bool mg_scene(int scene) { return scene >= 361 && scene <= 390; }
+
+// The end of a scene run whose scene did not come up: its line (on the play log
+// and on the terminal) and code 3, a refusal told, not a silent exit.
+int scene_not_spawned() {
+    char line[64];
+    std::snprintf(line, sizeof line, "scene %d did not spawn\n", g_scene);
+    startup_error_line(line);
+    return startup_refusal(3);
+}
 
 const HostedScene* row_of(int id) {
     for (const HostedScene* row = hosted_scenes(); row->name; ++row)
@@ -173,8 +183,7 @@ int scene_boot(void* window, int scale) {
         std::fprintf(stderr, "FATAL: scene %d is not a hosted scene. Hosted:", g_scene);
         for (const HostedScene* r = hosted_scenes(); r->name; ++r) std::fprintf(stderr, " %u (%s)", r->id, r->name);
         std::fputc('\n', stderr);
-        std::fprintf(stderr, "scene %d did not spawn\n", g_scene);
-        return 3;
+        return scene_not_spawned();
     }
     std::fprintf(stderr, "[scene] %d = %s\n", g_scene, hosted_scene_name(g_scene));
     const u32 param = mg_launch_param(g_scene);
@@ -184,8 +193,7 @@ int scene_boot(void* window, int scale) {
     if (!Scene::SpawnIfNecessary()) {
         std::fprintf(stderr, "  [scene] Scene::SpawnIfNecessary declined (pending id %u, latch %u)\n", scene_pending_id(),
                      scene_spawned_latch());
-        std::fprintf(stderr, "scene %d did not spawn\n", g_scene);
-        return 3;
+        return scene_not_spawned();
     }
     auto* scene = static_cast<fBase_c*>(game_current_scene());
     ProcessTree* tree = ProcessManager::SceneTree();

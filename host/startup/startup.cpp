@@ -366,7 +366,7 @@ int vornax_main() {
     playlog_start();        // step 9
     scan_resource_packs();  // step 10
 
-    if (!bring_up_console_ranges()) return 2;  // step 11
+    if (!bring_up_console_ranges()) return startup_refusal(2);  // step 11
     // From here on game code may enter its fatal halt, which keeps the window
     // and the keys alive through this hook.
     halt_service_install();
@@ -374,14 +374,14 @@ int vornax_main() {
     // Step 12: the desktop entry points.
     if (!winapi_load()) {
         std::fprintf(stderr, "winapi_load failed\n");
-        return 2;
+        return startup_refusal(2);
     }
 
     // Step 13: the front end. 0 quits, a negative result is an error, a positive
     // one boots the game in this process.
     int front = rozu_menu_main();
     if (front == 0) return 0;
-    if (front < 0) return 2;
+    if (front < 0) return startup_refusal(2);  // the front end told why
 
     // Step 14: the online role; timers on this system are already precise to
     // well under a millisecond, so there is no resolution to request.
@@ -412,7 +412,8 @@ int vornax_main() {
             low_memory_report();
             return frame_loop_run_empty(frames);
         }
-        return 2;
+        startup_error_line("[boot] the game's own start-up made no root heap, so no game can be booted -- stopping\n");
+        return startup_refusal(2);
     }
 
     install_frame_pump();  // step 18
@@ -455,9 +456,9 @@ int vornax_main() {
     StartupState state;
     if (int code = startup_level_boot(state); code >= 0) {  // steps 26 to 31
         low_memory_report();  // what the boot left in use when it stops short of the first frame
-        return code;
+        return startup_refusal(code);  // each of its ends has its line
     }
-    if (!open_window(state)) return 2;                                  // step 32
+    if (!open_window(state)) return startup_refusal(2);                 // step 32
     prepare_loop_state(state);                                          // step 33
     register_savestates(state);                                         // step 34
     prepare_interpolation(state);                                       // step 35

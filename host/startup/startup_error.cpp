@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "diag/faults/silent_exit.h"
 #include "host/settings/env_switch.h"
 #include "host/startup/instance.h"
 #include "host/startup/playlog.h"
@@ -30,6 +31,16 @@ bool path_or_refuse(char (&path)[PATH_MAX], const char* action) {
                  "(%d); it is not %s\n",
                  full_path().size(), PATH_MAX - 1, action);
     return false;
+}
+
+// Writes all of the text to a descriptor; gives up on an error.
+void write_all(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 }  // namespace
@@ -64,13 +75,18 @@ void startup_error_box(const char* text) {
     // play log by now; the terminal the program was started from gets it too.
     int terminal = playlog_terminal_fd();
     if (terminal < 0) return;
-    std::string message = std::string(title) + "\n" + (text ? text : "") + "\n";
-    std::size_t done = 0;
-    while (done < message.size()) {
-        ssize_t n = write(terminal, message.data() + done, message.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    write_all(terminal, std::string(title) + "\n" + (text ? text : "") + "\n");
+}
+
+void startup_error_line(const char* line) {
+    std::fputs(line, stderr);
+    std::fflush(stderr);
+    if (int terminal = playlog_terminal_fd(); terminal >= 0) write_all(terminal, line);
+}
+
+int startup_refusal(int code) {
+    silent_exit_expect(code);
+    return code;
 }
 
 void startup_error_delete() {

@@ -23,3 +23,11 @@ void startup_error_box(const char* text);
 void startup_error_delete();
 // The file, then the box, with the same text: what every caller does.
 void startup_error_report(const char* text);
+// One line of a start-up failure for a user at a terminal: written to standard
+// error (the play log, once it has taken standard error over) and then also to
+// the terminal the program was started from. `line` ends with its newline.
+void startup_error_line(const char* line);
+// The program is about to end with `code` for a refusal it has told with its
+// line: that exit writes no silent-exit report (no exit.txt, no crash dump).
+// Returns the code, for `return startup_refusal(2);`.
+int startup_refusal(int code);

@@ -2,6 +2,9 @@
 // start, the Stage and the level boot, then the player and the camera.
 #include "host/startup/startup_level.h"
 
+#include <cerrno>
+#include <cstdarg>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
@@ -15,9 +18,11 @@
 #include "hal/level/level_boot.h"
 #include "hal/level/scene_boot.h"
 #include "hal/threads/irq.h"
+#include "hosting/overlays/overlay_mount.h"
 #include "host/frame/frame_pump.h"
 #include "host/settings/env_switch.h"
 #include "host/startup/session.h"
+#include "host/startup/startup_error.h"
 #include "host/startup/startup_services.h"
 #include "platform/env.h"
 #include "src/game_services.h"
@@ -31,6 +36,16 @@ constexpr unsigned kLegacyLevelModelFile = 0x797;
 // The boot timing's accumulators that start-up adds to.
 constexpr int kPerfCensus = 2;
 constexpr int kPerfPrint = 3;
+
+// A line that ends the level road: on the play log and on the terminal.
+__attribute__((format(printf, 1, 2))) void refusal_line(const char* format, ...) {
+    char line[8192];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    startup_error_line(line);
+}
 
 // Runs one of the level summaries and adds its time to a boot-timing bucket.
 template <class F> void timed(int bucket, F&& summary) {
@@ -53,14 +68,14 @@ int versus_start() {
     if (mode && std::strtol(mode, nullptr, 10) != 0)
         std::fprintf(stderr, "[vs] VORNAX_VS_MODE=%s: the ROM's VS has exactly one mode (the star battle); reported and ignored\n", mode);
     if (!level_is_mounted(level)) {
-        std::fprintf(stderr, "[vs] REFUSED: VS map %d is level %d (overlay %d), not mounted in this build -- not booting\n",
+        refusal_line("[vs] REFUSED: VS map %d is level %d (overlay %d), not mounted in this build -- not booting\n",
                      map + 1, level, overlay);
         return 2;
     }
     int mode_flag = PrepareVsMode(map);
     int staged = title_entry_level_prep();
     if (staged != level) {
-        std::fprintf(stderr, "[vs] REFUSED: the ROM's own start staged level %d where the map list says %d -- not booting a level the ROM did not ask for\n", staged, level);
+        refusal_line("[vs] REFUSED: the ROM's own start staged level %d where the map list says %d -- not booting a level the ROM did not ask for\n", staged, level);
         return 2;
     }
     level_current_record(level);
@@ -177,7 +192,40 @@ void startup_level_head(StartupState& state) {
     level_boot_prepare_globals(state.spawn ? 1 : 0);
 }
 
-void startup_stage_and_spawn(StartupState& state) {
+int startup_level_check() {
+    const int current = level_current();
+    if (current >= 0) {
+        if (hosted_level_row(current) >= 0) return -1;
+        refusal_line("[boot] the game asked for level %d, which is not a hosted level. Hosted:%s -- not booting\n",
+                     current, hosted_level_list().c_str());
+        return 2;
+    }
+    const char* text = env_get("VORNAX_LEVEL");
+    if (!text) {
+        if (hosted_level_row(hosted_level_wanted()) >= 0) return -1;
+        refusal_line("[boot] level %d (VORNAX_LEVEL is not set) is not a hosted level. Hosted:%s -- not booting\n",
+                     hosted_level_wanted(), hosted_level_list().c_str());
+        return 2;
+    }
+    // The whole value must be a decimal number: the conversion alone would take
+    // "abc" or "" for level 0, a test map the user did not ask for.
+    char* end = nullptr;
+    errno = 0;
+    const long level = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || level < INT_MIN || level > INT_MAX) {
+        refusal_line("[boot] VORNAX_LEVEL=\"%s\" is not a level number. Hosted:%s -- not booting\n", text,
+                     hosted_level_list().c_str());
+        return 2;
+    }
+    if (hosted_level_row(static_cast<int>(level)) < 0) {
+        refusal_line("[boot] VORNAX_LEVEL=%s: level %ld is not a hosted level. Hosted:%s -- not booting\n", text,
+                     level, hosted_level_list().c_str());
+        return 2;
+    }
+    return -1;
+}
+
+int startup_stage_and_spawn(StartupState& state) {
     // Step 27: the Stage and the spawn. The legacy boot builds no Stage and
     // boots no level; its level model is file 0x797.
     void* collider = nullptr;
@@ -186,6 +234,14 @@ void startup_stage_and_spawn(StartupState& state) {
         state.level_model_file = kLegacyLevelModelFile;
     } else {
         state.stage = stage_build();
+        if (!state.stage) {
+            // The level boot runs inside the Stage: without one there is no
+            // level road in this program (yet), and nothing is left half booted.
+            refusal_line("[boot] level %d cannot be booted: the Stage is not built yet in this program, and the level "
+                         "boot runs inside it -- not booting\n",
+                         hosted_level_wanted());
+            return 2;
+        }
         collider = stage_collision_mesh(state.stage);
         if (state.spawn) level_scene_root_seat(1);
         if (switch_present("VORNAX_CHARACTER")) {
@@ -206,6 +262,7 @@ void startup_stage_and_spawn(StartupState& state) {
         }
         lvl_perf_report();
     }
+    return -1;
 }
 
 int startup_level_boot(StartupState& state) {
@@ -236,8 +293,10 @@ int startup_level_boot(StartupState& state) {
         game_mode_set(0);
     }
     if (int code = versus_start(); code >= 0) return code;
+    if (!state.legacy)
+        if (int code = startup_level_check(); code >= 0) return code;
 
-    startup_stage_and_spawn(state);  // step 27
+    if (int code = startup_stage_and_spawn(state); code >= 0) return code;  // step 27
 
     // Step 28: the player.
     if (state.spawn) {
@@ -259,10 +318,19 @@ int startup_level_boot(StartupState& state) {
         state.player = actor;
     } else {
         state.player = legacy_player_create();
-        if (!state.player) return 3;
+        if (!state.player) {
+            // The user asked for this boot by name: it ends with a line, as a
+            // start-up failure, not without a word.
+            refusal_line("[boot] VORNAX_LEGACY_BOOT: the stand-alone player could not be made, or its resources did "
+                         "not initialise -- not booting\n");
+            return 2;
+        }
     }
     state.local_character = game_player_character(state.player) & 3;
-    if (state.legacy && !legacy_collision_load(state.player, switch_present("VORNAX_FAKE_SNAP"))) return 4;
+    if (state.legacy && !legacy_collision_load(state.player, switch_present("VORNAX_FAKE_SNAP"))) {
+        refusal_line("[boot] VORNAX_LEGACY_BOOT: the legacy boot's collision file 0x795 did not load -- not booting\n");
+        return 4;
+    }
     place_player(state);
     PlayerReport pr = player_report(state.player);
     std::printf("player at (%d, %d, %d) yaw %04x state %p step %u/%u path %02x\n", pr.x >> 12, pr.y >> 12, pr.z >> 12,

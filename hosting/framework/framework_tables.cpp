@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "hosting/framework/framework_services.h"
+#include "hosting/guard/guard.h"
 #include "hosting/seats/census.h"
 
 namespace {
@@ -39,15 +40,22 @@ void* blend_member_destroy_and_free(void* member) {
 void destroy_fbase(fBase_c* p) { cshim_fBase_c_Dtor(p); }
 void destroy_dbase(fBase_c* p) { cshim_dBase_c_Dtor(p); }
 
+void restore_run_callback_word(std::uintptr_t saved) { image_moving_mesh_table().word[9] = u32(saved); }
+
 }  // namespace
 
+// Word 9 is shared by every moving mesh (and savestates carry it): it goes back
+// on every way out of the callback, a fault that the guarded step takes among
+// them.
 u32 moving_mesh_run_callback(void* mesh, void* a, void* b, void* c, u32 d, u32 e) {
     CollisionMeshSeat& t = image_moving_mesh_table();
     const u32 saved = t.word[9];
+    const int undo = guard_undo_push(&restore_run_callback_word, saved);
     t.word[9] = p32_narrow(reinterpret_cast<const void*>(&moving_mesh_slot10));
     const MeshCallback callback = mesh_callback(mesh);
     const u32 r = callback ? callback(mesh, b, a, c, d, e) : 0;
     t.word[9] = saved;
+    guard_undo_pop(undo);
     return r;
 }
 

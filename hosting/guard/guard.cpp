@@ -4,6 +4,8 @@
 
 #include <csetjmp>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <ucontext.h>
 
 #include "diag/faults/fault_services.h"
@@ -23,6 +25,14 @@ enum class GuardState : int {
     Handling,   // back on the fiber, the guard's handler runs
 };
 
+struct UndoRecord {
+    GuardUndo undo;
+    std::uintptr_t value;
+};
+// Deeper nesting than this of calls that each hold a word changed is a broken
+// program, not a game state.
+constexpr int kUndoRecords = 32;
+
 struct GuardFrame {
     sigjmp_buf recovery;
     GuardFrame* outer = nullptr;  // the guard set before this one on this thread
@@ -33,6 +43,8 @@ struct GuardFrame {
     sigset_t fault_mask;          // the signal mask when the fault happened
     std::uintptr_t fault_sp = 0;  // the stack pointer when the fault happened
     std::uintptr_t frame_sp = 0;  // a stack address of guarded_call's own frame
+    UndoRecord undo[kUndoRecords];
+    int undo_count = 0;
 };
 
 thread_local GuardFrame* t_innermost = nullptr;
@@ -158,6 +170,9 @@ int guarded_call(void (*body)(void*), void* arg, const GuardHooks* hooks, GuardF
 #endif
     pthread_sigmask(SIG_SETMASK, &frame.fault_mask, nullptr);
     frame.state = GuardState::Handling;
+    // The dropped frames' changes to shared words are put back, last first.
+    for (int i = frame.undo_count; i-- > 0;) frame.undo[i].undo(frame.undo[i].value);
+    frame.undo_count = 0;
     if (fault) *fault = frame.fault;
     if (hooks && hooks->handler) hooks->handler(frame.fault, hooks->context);
     unlink(&frame);
@@ -183,4 +198,22 @@ void guard_raise(u32 code) {
 bool guard_active() {
     const GuardFrame* frame = frame_of_running_fiber();
     return frame && frame->state == GuardState::Armed;
+}
+
+int guard_undo_push(GuardUndo undo, std::uintptr_t value) {
+    GuardFrame* frame = frame_of_running_fiber();
+    if (!frame || frame->state != GuardState::Armed) return -1;
+    if (frame->undo_count == kUndoRecords) {
+        std::fprintf(stderr, "FATAL: more than %d nested undo records under one guard\n", kUndoRecords);
+        std::fflush(stderr);
+        std::abort();
+    }
+    frame->undo[frame->undo_count] = {undo, value};
+    return frame->undo_count++;
+}
+
+void guard_undo_pop(int mark) {
+    if (mark < 0) return;
+    GuardFrame* frame = frame_of_running_fiber();
+    if (frame && mark < frame->undo_count) frame->undo_count = mark;
 }

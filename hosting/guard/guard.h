@@ -36,6 +36,14 @@
 // handler. They are reported by the crash handler like any unguarded fault, so
 // a broken handler can never turn into an endless loop of recoveries.
 //
+// Work that must not outlive a fault: code that changes a shared word for the
+// length of a call (and puts it back after) pushes an undo record first
+// (guard_undo_push) and pops it once the word is back (guard_undo_pop). When the
+// innermost guard of the running fiber takes a fault, it runs the undo records
+// pushed inside it that are still there, last pushed first, on the fiber, before
+// its own handler: the dropped frames cannot put their words back themselves.
+// The records are kept in the guard's own frame, not in the dropped ones.
+//
 // A guard belongs to the fiber that set it. A fault on another fiber (a console
 // thread switched to from inside the body) is that fiber's own: it is taken
 // only by a guard of that fiber. Guards nest: the innermost guard of the
@@ -95,3 +103,13 @@ int guarded_call(void (*body)(void*), void* arg, const GuardHooks* hooks = nullp
 
 // True while a guard of the running fiber is armed (its body is running).
 bool guard_active();
+
+// Registers undo(value) to run if a fault taken by the innermost guard of the
+// running fiber drops the caller's frame. Returns a mark for guard_undo_pop, or
+// -1 when no guard is armed (a fault then ends the process, and nothing needs
+// putting back). Records nest as calls do.
+using GuardUndo = void (*)(std::uintptr_t value);
+int guard_undo_push(GuardUndo undo, std::uintptr_t value);
+// Drops the record of `mark` (and any pushed after it) once the caller has put
+// its word back by itself.
+void guard_undo_pop(int mark);

@@ -1,6 +1,7 @@
 #include "hosting/overlays/overlay_mount.h"
 
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -131,20 +132,42 @@ const OverlayDescriptor* overlay_descriptors() {
 
 u32* overlay_mount_cache() { return vornax_mount_cache; }
 
+namespace {
+std::string level_list(const OverlayDescriptor* rows, int count) {
+    std::string list;
+    char item[160];
+    for (int k = 0; k < count; ++k) {
+        std::snprintf(item, sizeof item, " %d (%s)", rows[k].level, rows[k].description.get());
+        list += item;
+    }
+    return list;
+}
+}  // namespace
+
 int hosted_level_choose_from(const OverlayDescriptor* rows, int count, int level) {
     for (int k = 0; k < count; ++k)
         if (rows[k].level == level) return k;
-    std::fprintf(stderr, "FATAL: level %d is not a hosted level. Hosted:", level);
-    for (int k = 0; k < count; ++k) std::fprintf(stderr, " %d (%s)", rows[k].level, rows[k].description.get());
-    std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "FATAL: level %d is not a hosted level. Hosted:%s\n", level, level_list(rows, count).c_str());
     std::fflush(stderr);
     std::abort();
 }
 
-int hosted_level_choose() {
+int hosted_level_wanted() {
     const int current = level_current();
-    return hosted_level_choose_from(overlay_descriptors(), kOverlayDescriptorCount,
-                                    current >= 0 ? current : level_switch());
+    return current >= 0 ? current : level_switch();
+}
+
+int hosted_level_row(int level) {
+    const OverlayDescriptor* rows = overlay_descriptors();
+    for (int k = 0; k < kOverlayDescriptorCount; ++k)
+        if (rows[k].level == level) return k;
+    return -1;
+}
+
+std::string hosted_level_list() { return level_list(overlay_descriptors(), kOverlayDescriptorCount); }
+
+int hosted_level_choose() {
+    return hosted_level_choose_from(overlay_descriptors(), kOverlayDescriptorCount, hosted_level_wanted());
 }
 
 u8* overlay_mount_row(const OverlayDescriptor& row, u32& cache_word, u32* rock_word) {

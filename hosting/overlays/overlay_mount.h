@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
@@ -51,6 +52,13 @@ const OverlayDescriptor* overlay_descriptors();
 // VORNAX_LEVEL (decimal, read once; 1 when unset). A level with no row prints
 // "FATAL: level %d is not a hosted level. Hosted:" with every row and aborts.
 int hosted_level_choose();
+// The level that choice takes (the current level, else VORNAX_LEVEL, else 1),
+// and the row of a level, -1 when it has none: what start-up checks before
+// the level road, so that a level the user named is refused with a line.
+int hosted_level_wanted();
+int hosted_level_row(int level);
+// " %d (%s)" for every row, as the refusal lines list the hosted levels.
+std::string hosted_level_list();
 // The host pointer of the row's level data: the first mount runs the overlay's
 // fix-ups and translates the level data's address (an address outside the
 // overlay is fatal); later mounts take it from the cache. Every mount, cached

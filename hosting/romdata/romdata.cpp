@@ -30,7 +30,7 @@ RomdataRecord g_record;
 
 [[noreturn]] void report_and_exit(const char* text) {
     startup_error_report(text);
-    std::exit(2);
+    std::exit(startup_refusal(2));  // told in the file and the box: no silent-exit report
 }
 
 // Built without build tables: there is no record to prove any blob against and

@@ -1,14 +1,15 @@
-// Where the program's level road ends while no Stage class is hosted: the
-// level boot finds no Stage, prints its fatal line and aborts.
+// Where the program's level road ends while no Stage class is hosted: start-up
+// finds no Stage to boot the level in, says so and ends with code 2 (no abort,
+// and no crash or exit report for a refusal it told).
 #pragma once
 
-#include <csignal>
 #include <string>
 
 #include "tests/support/run_vornax.h"
 
-inline constexpr const char* kLevelBootBeforeStage = "FATAL: the level boot ran before the Stage\n";
+inline constexpr const char* kLevelRoadWithoutStage =
+    " cannot be booted: the Stage is not built yet in this program, and the level boot runs inside it -- not booting\n";
 
 inline bool ended_at_level_boot_without_stage(const VornaxRun& run) {
-    return run.signal == SIGABRT && run.err.find(kLevelBootBeforeStage) != std::string::npos;
+    return run.signal == 0 && run.exit_code == 2 && run.err.find(kLevelRoadWithoutStage) != std::string::npos;
 }

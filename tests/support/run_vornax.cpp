@@ -70,13 +70,22 @@ VornaxRun run_vornax(const VornaxRunOptions& options) {
         folder = own->path();
     }
     std::string program = options.program.empty() ? std::string(build_paths::program) : options.program;
-    if (options.copy_binary && options.program.empty()) {
-        std::string copy = folder + "/vornax";
+    // The program runs from the folder (a link to the built one): what it
+    // writes beside itself (its crash and exit reports, the start-up error
+    // file) lands there and never in the build folder. Another program's link
+    // goes again after the run.
+    std::string linked;
+    const std::string copy = folder + "/" + (options.program.empty() ? std::string("vornax")
+                                                                      : fs::path(program).filename().string());
+    std::error_code same_ec;
+    const bool in_folder = fs::exists(copy, same_ec) && fs::equivalent(copy, program, same_ec);
+    if (options.copy_binary && !in_folder) {
         std::error_code ec;
         fs::remove(copy, ec);
         fs::create_hard_link(program, copy, ec);
         if (ec) fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
         program = copy;
+        if (!options.program.empty()) linked = copy;
     }
     // Output goes to files outside the folder so that they are not among its files.
     TempDir capture;
@@ -137,6 +146,10 @@ VornaxRun run_vornax(const VornaxRunOptions& options) {
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     run.out = slurp(out_path);
     run.err = slurp(err_path);
+    if (!linked.empty()) {
+        std::error_code ec;
+        fs::remove(linked, ec);
+    }
     run.files = list_files(folder);
     run.files.erase(std::remove(run.files.begin(), run.files.end(), std::string("vornax")), run.files.end());
     return run;

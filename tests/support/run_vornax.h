@@ -21,7 +21,7 @@ struct VornaxRunOptions {
     std::vector<std::string> args;
     std::string folder;          // where the program runs; a new temporary folder when empty
     std::string working_dir;     // the current folder of the child; `folder` when empty
-    bool copy_binary = true;     // run a copy placed in the folder (its program folder)
+    bool copy_binary = true;     // run a copy placed in the folder (its program folder), for `program` too
     int timeout_seconds = 60;
     std::string program;         // another program to run instead of vornax
 };

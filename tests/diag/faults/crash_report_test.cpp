@@ -272,6 +272,33 @@ TEST(SilentExit, ANonZeroExitLeavesExitTxtAndADumpAndZeroLeavesNothing) {
     }
 }
 
+// A refusal the program told itself (start-up marks its code) is no silent
+// exit: no exit.txt and no dump for that code; any other code still reports.
+TEST(SilentExit, AToldRefusalLeavesNoReportAndAnotherCodeStillDoes) {
+    struct Case {
+        int expected;
+        int code;
+        bool report;
+    };
+    for (const Case& k : {Case{2, 2, false}, Case{2, 3, true}, Case{3, 3, false}}) {
+        SCOPED_TRACE(std::to_string(k.expected) + " expected, exit " + std::to_string(k.code));
+        TempDir dir;
+        mkdir(dir.file("prog").c_str(), 0700);
+        const std::string prog = dir.file("prog");
+        int unused = 0;
+        const ChildRun run = run_in_child({{"TMPDIR", dir.file("tmp")}}, unused, [&](int&) {
+            mkdir(dir.file("tmp").c_str(), 0700);
+            crash_program_folder_set(prog.c_str());
+            silent_exit_install();
+            silent_exit_expect(k.expected);
+            std::exit(k.code);
+        });
+        EXPECT_EQ(run.exit_code, k.code);
+        EXPECT_EQ(dir.exists("prog/exit.txt"), k.report);
+        EXPECT_EQ(dumps_in(dir).size(), k.report ? 1u : 0u);
+    }
+}
+
 TEST(ReportText, LabelsAreCutAtTheLimitAndValuesAreWrittenWhole) {
     char buffer[32];
     ReportText t(buffer, 12);

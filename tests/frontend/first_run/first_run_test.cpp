@@ -9,6 +9,7 @@
 #include "frontend/first_run/first_run.h"
 #include "frontend/menu/rozu_menu.h"
 #include "platform/env.h"
+#include "platform/paths.h"
 #include "tests/frontend/first_run/dump_builder.h"
 #include "tests/support/run_vornax.h"
 
@@ -117,7 +118,8 @@ TEST_F(FirstRun, AnEmptyRecipeBlocksTheImport) {
     FirstRunUi ui;
     ui.status_line = status;
     EXPECT_FALSE(first_run_extract(nullptr, ui));
-    EXPECT_STREQ(status, kStatus);
+    // No import ran, so no log is named: the file in the way is.
+    EXPECT_STREQ(status, kBlockedTablesStatus);
     EXPECT_TRUE(dir_.exists("romdata.recipe.tsv"));
     EXPECT_FALSE(dir_.exists("romdata.manifest")) << "the manifest this call wrote is removed";
     EXPECT_FALSE(dir_.exists("extraction.log")) << "the import never started";
@@ -130,7 +132,9 @@ TEST_F(FirstRun, ABuildWithoutTablesAndNoneBesideTheGameFailsAtOnce) {
     FirstRunUi ui;
     ui.status_line = status;
     EXPECT_FALSE(first_run_extract(nullptr, ui));  // this test program carries no build tables
-    EXPECT_STREQ(status, kStatus);
+    // The status says that this build cannot import and what would let it; it
+    // names no log, since none was written.
+    EXPECT_STREQ(status, kNoTablesStatus);
     EXPECT_EQ(list_files(dir_.path()), std::vector<std::string>{"game.qvr"});
 }
 
@@ -156,6 +160,25 @@ TEST_F(FirstRun, AFailedImportSetsTheStatusLineAndLeavesOnlyTheLog) {
     EXPECT_EQ(err.rfind("[first-run] extraction failed: This is a European dump (game code AZQP)", 0), 0u) << err;
     EXPECT_NE(err.find("(" + dir_.path() + "/extraction.log)\n[coop-menu] " + kStatus + "\n"), std::string::npos)
         << err;
+}
+
+// Where the log cannot be made the import does not run, and the status line
+// names no log to read.
+TEST_F(FirstRun, ALogThatCannotBeMadeIsNotNamed) {
+    BuiltDump d = build_dump(default_dump_spec());
+    use_resources(d);
+    dir_.write("game.qvr", to_string(d.rom));
+    ASSERT_TRUE(make_dir(dir_.file("extraction.log")));
+    char status[kStatusLineBytes] = "";
+    FirstRunUi ui;
+    ui.status_line = status;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(first_run_extract(nullptr, ui));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(status, "Put your .qvr beside the game; retry. (extraction.log could not be made.)");
+    EXPECT_NE(err.find("[first-run] " + dir_.path() + "/extraction.log could not be created ("), std::string::npos)
+        << err;
+    EXPECT_FALSE(first_run_assets_present());
 }
 
 TEST_F(FirstRun, AQuitDuringTheImportStopsItAndIsPostedAgain) {

@@ -158,8 +158,9 @@ protected:
 TEST_F(FrontEndLoop, WithoutGameDataTheWindowOpensOnTheFirstRunPage) {
     std::vector<u32> picture = first_frame();
     EXPECT_EQ(menu_state().page, kPageMain);
-    EXPECT_STREQ(menu_state().status, "Put your .qvr beside the game; retry. See extraction.log.");
-    expect_picture(picture, 0xfba034f4223a869cull, "first-run");
+    // This test program carries no build tables: the page says it cannot import.
+    EXPECT_STREQ(menu_state().status, kNoTablesStatus);
+    expect_picture(picture, 0xda77d1cb4b0e55b2ull, "first-run");
 }
 
 TEST_F(FrontEndLoop, WithGameDataTheWindowOpensOnTheMainMenu) {

@@ -247,7 +247,7 @@ TEST_P(FrontEndProgramShows, TheWindowShowsTheExpectedPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, FrontEndProgramShows,
-                         ::testing::Values(ShownCase{"first-run", false, 0xead11a1e713612d1ull},
+                         ::testing::Values(ShownCase{"first-run", false, 0x3c7fe700730c1772ull},
                                            ShownCase{"main-menu", true, 0x0de14ce9676526dcull}),
                          [](const auto& info) { return std::string(info.param.game_data ? "MainMenu" : "FirstRun"); });
 
@@ -261,8 +261,15 @@ TEST(FrontEndProgramHeadless, WithoutAScreenMissingGameDataStopsWithCode2) {
     VornaxRun run = run_vornax(o);
     std::string log = play_log(folder, run);
     EXPECT_EQ(run.exit_code, 2) << log;
-    EXPECT_NE(log.find("[coop-menu] Put your .qvr beside the game; retry. See extraction.log.\n"), std::string::npos)
-        << log;
+    const std::string status = std::string("[coop-menu] ") + kNoTablesStatus + "\n";
+    EXPECT_NE(log.find(status), std::string::npos) << log;
+    // The terminal is shown the same line, and the told refusal leaves no
+    // crash or exit report.
+    EXPECT_NE(run.err.find(status), std::string::npos) << run.err;
+    for (const std::string& file : run.files)
+        EXPECT_TRUE(file.rfind("exit.txt", 0) != 0 && file.rfind("crash", 0) != 0 &&
+                    file.rfind("vornax-crashes/", 0) != 0)
+            << file;
 }
 
 }  // namespace

@@ -155,6 +155,11 @@ int main(int argc, char** argv) {
     seed("narc", "standard", build_narc(standard_members(), {"a.bin", "b.bin", "c/d.bin", "c/e.bin", "f.lz", "g/h/i.bin"}));
     seed("narc", "nested", build_narc({pattern_bytes(40, 1), pattern_bytes(41, 2)}, {"a/b.bin", "c.bin"}));
 
+    // Card patches: the standard archive (a wrapped member among them) and a
+    // small one, whose members the harness's mod replaces.
+    seed("card_patch", "standard", build_narc(standard_members(), {"a.bin", "b.bin", "c/d.bin", "c/e.bin", "f.lz", "g/h/i.bin"}));
+    seed("card_patch", "three", build_narc({pattern_bytes(40, 1), pattern_bytes(3, 2), pattern_bytes(9, 3)}, {"a.bin", "b.bin", "c.bin"}));
+
     // The standard fixture cartridge's tables.
     {
         FixtureCart cart = standard_cart();

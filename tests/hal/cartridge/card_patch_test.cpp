@@ -204,6 +204,7 @@ TEST_F(CardPatch, HostileAnswersAreRefusedWithALineAndChangeNothing) {
         {"path with ..", "[mods] a mod claimed file id 6 for the card, and it is not in the catalog; the ROM loaders read it unmodified\n"},
         {"id past the catalogue", "[mods] a mod claimed file id 5000 for the card, and it is not in the catalog; the ROM loaders read it unmodified\n"},
         {"member past the images", "[mods] ARCHIVE/arc0.narc cannot be rebuilt; its claimed members keep the cartridge's bytes\n"},
+        {"members that overlap", "[mods] ARCHIVE/arc0.narc cannot be rebuilt; its claimed members keep the cartridge's bytes\n"},
         {"archive missing", "[mods] ARCHIVE/arc0.narc cannot be rebuilt; its claimed members keep the cartridge's bytes\n"},
     };
     for (const HostileCase& hostile : cases) {
@@ -222,7 +223,7 @@ TEST_F(CardPatch, HostileAnswersAreRefusedWithALineAndChangeNothing) {
             g_answer_size = {{a, std::size_t(1) << 30}};
         } else if (name == "id past the catalogue") {
             g_claimed = {5000};
-        } else if (name == "member past the images") {
+        } else if (name == "member past the images" || name == "members that overlap") {
             g_claimed = {0x8000};
             g_served = {{0x8000, pattern_bytes(12, 3)}};
         } else if (name == "archive missing") {
@@ -235,6 +236,17 @@ TEST_F(CardPatch, HostileAnswersAreRefusedWithALineAndChangeNothing) {
             // Member 3's allocation row ends far past the archive's images.
             Bytes& narc = cart.files[arc].bytes;
             put32(narc, 28 + 3 * 8 + 4, 0x7FFFFFF0);
+        }
+        if (name == "members that overlap") {
+            // Member 3's allocation row spans every member's images: each span
+            // lies inside the archive, but member 3 shares all of its bytes.
+            Bytes& narc = cart.files[arc].bytes;
+            NarcView view;
+            const char* why = nullptr;
+            ASSERT_TRUE(narc_parse(narc.data(), narc.size(), view, &why)) << why;
+            u32 image_size = view.image_size;
+            put32(narc, 28 + 3 * 8, 0);
+            put32(narc, 28 + 3 * 8 + 4, image_size);
         }
         cart.write(fresh);
         if (name == "path with ..") {

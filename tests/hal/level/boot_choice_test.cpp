@@ -2,7 +2,10 @@
 // a child in a folder of its own): each switch picks its road, told apart by
 // the lines that road prints. No scene class and no Stage is hosted in this
 // build, so a scene road ends at the scene boot's list of hosted scenes (code
-// 3) and the level road at the level boot, which finds no Stage and aborts.
+// 3) and the level road where start-up finds no Stage (code 2). A level the user
+// names that this build does not host, and the legacy boot that cannot make its
+// player, end with a line naming the switch and code 2; none of these ends is
+// an abort, and none leaves a crash or exit report.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -45,9 +48,8 @@ VornaxRun boot(const std::map<std::string, std::string>& env) {
 
 // The window layer's first line when a window opens.
 constexpr const char* kWindow = "[win] work area ";
-// The level road ends at the level boot, which finds no Stage and aborts.
-constexpr const char* kLevelRoad = kLevelBootBeforeStage;
-constexpr int kAborted = -1;
+// The level road ends where start-up finds no Stage to boot the level in.
+constexpr const char* kLevelRoad = kLevelRoadWithoutStage;
 
 std::string not_hosted(int scene) { return "FATAL: scene " + std::to_string(scene) + " is not a hosted scene. Hosted:"; }
 
@@ -76,10 +78,28 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
          {"[scene] VORNAX_WINDOW_SELFTEST on the default title boot: the last frame goes to ambrel_selftest.bmp",
           not_hosted(1)},
          {kWindow, kLevelRoad}},
-        {"VORNAX_LEVEL: the level road, no scene run", {{"VORNAX_LEVEL", "1"}}, kAborted, {kLevelRoad},
+        {"VORNAX_LEVEL: the level road, no scene run", {{"VORNAX_LEVEL", "1"}}, 2, {"[boot] level 1" + std::string(kLevelRoad)},
          {"[scene] presentation: ", "is not a hosted scene"}},
-        {"VORNAX_BOOT_CLASSIC: the level road", {{"VORNAX_BOOT_CLASSIC", "1"}}, kAborted, {kLevelRoad},
+        {"VORNAX_BOOT_CLASSIC: the level road", {{"VORNAX_BOOT_CLASSIC", "1"}}, 2, {kLevelRoad},
          {"is not a hosted scene"}},
+        {"VORNAX_BOOT_NOSPAWN: the level road without spawn", {{"VORNAX_LEVEL", "2"}, {"VORNAX_BOOT_NOSPAWN", "1"}}, 2,
+         {"[boot] level 2" + std::string(kLevelRoad)}, {"is not a hosted scene"}},
+        {"VORNAX_LEVEL=99: a level this build does not host", {{"VORNAX_LEVEL", "99"}}, 2,
+         {"[boot] VORNAX_LEVEL=99: level 99 is not a hosted level. Hosted: 1 (", " -- not booting\n"},
+         {kLevelRoad, "FATAL"}},
+        {"VORNAX_LEVEL=41: the one level with no overlay row", {{"VORNAX_LEVEL", "41"}}, 2,
+         {"[boot] VORNAX_LEVEL=41: level 41 is not a hosted level. Hosted:"}, {kLevelRoad, "FATAL"}},
+        {"VORNAX_LEVEL=abc: not a number (never the test map, level 0)", {{"VORNAX_LEVEL", "abc"}}, 2,
+         {"[boot] VORNAX_LEVEL=\"abc\" is not a level number. Hosted:"}, {kLevelRoad, "FATAL"}},
+        {"VORNAX_LEVEL empty", {{"VORNAX_LEVEL", ""}}, 2, {"[boot] VORNAX_LEVEL=\"\" is not a level number."},
+         {kLevelRoad, "FATAL"}},
+        {"VORNAX_LEVEL=3x: a number with more after it", {{"VORNAX_LEVEL", "3x"}}, 2,
+         {"[boot] VORNAX_LEVEL=\"3x\" is not a level number."}, {kLevelRoad, "FATAL"}},
+        {"VORNAX_LEGACY_BOOT with a level: its player cannot be made",
+         {{"VORNAX_LEGACY_BOOT", "1"}, {"VORNAX_LEVEL", "1"}}, 2,
+         {"[boot] VORNAX_LEGACY_BOOT: the stand-alone player could not be made, or its resources did not "
+          "initialise -- not booting\n"},
+         {kLevelRoad, "FATAL", "is not a level number"}},
         {"VORNAX_VS_MAP=6 is map 2 (6 & 3), which is not mounted", {{"VORNAX_VS_MAP", "6"}}, 2,
          {"[vs] REFUSED: VS map 3 is level -1 (overlay -1), not mounted in this build -- not booting\n"},
          {"is not a hosted scene", kLevelRoad}},
@@ -88,7 +108,12 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
         VornaxRun run = boot(c.env);
         EXPECT_FALSE(run.timed_out) << c.what;
         EXPECT_EQ(run.exit_code, c.exit_code) << c.what << "\n" << run.err;
-        if (c.exit_code == kAborted) EXPECT_EQ(run.signal, SIGABRT) << c.what;
+        EXPECT_EQ(run.signal, 0) << c.what;
+        // A refusal the program told is no crash: no report beside it.
+        for (const std::string& file : run.files)
+            EXPECT_TRUE(file.rfind("crash", 0) != 0 && file.rfind("exit.txt", 0) != 0 &&
+                        file.rfind("vornax-crashes/", 0) != 0)
+                << c.what << ": " << file;
         for (const std::string& line : c.present)
             EXPECT_NE(run.err.find(line), std::string::npos) << c.what << ": [" << line << "] missing\n" << run.err;
         for (const std::string& line : c.absent)

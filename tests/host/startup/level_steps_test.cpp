@@ -37,7 +37,8 @@ void call(const std::string& what) { g_calls.push_back(what); }
 
 // ---- Doubles of the stand-ins ----
 
-void* stage_build() { return &g_stage; }
+bool g_no_stage = false;
+void* stage_build() { return g_no_stage ? nullptr : &g_stage; }
 void* stage_collision_mesh(void* stage) { return stage == &g_stage ? &g_collider : nullptr; }
 void* legacy_collision_mesh() { return &g_collider; }
 void level_scene_root_seat(int seat_root) { call("scene_root_seat " + std::to_string(seat_root)); }
@@ -94,7 +95,7 @@ TEST_P(LevelSteps, RunInTheirOrderWithTheirTimings) {
     g_clock = 0.0;
     StartupState state;
     startup_level_head(state);
-    startup_stage_and_spawn(state);
+    EXPECT_EQ(startup_stage_and_spawn(state), -1);
     EXPECT_THAT(g_calls, ElementsAreArray(c.calls));
     EXPECT_EQ(state.level_model_file, c.level_model_file);
     EXPECT_EQ(state.stage, c.stage ? &g_stage : nullptr);
@@ -124,6 +125,24 @@ INSTANTIATE_TEST_SUITE_P(
         // summary, no timing line; its level model is file 0x797.
         StepsCase{"Legacy", "VORNAX_LEGACY_BOOT", {}, 0x797, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Without a Stage there is nothing to boot the level in: the road ends with its
+// line and code 2 before the level boot, which would otherwise stop the
+// process on its fatal line.
+TEST(LevelSteps, WithoutAStageTheRoadEndsWithItsLine) {
+    for (const char* name : kSwitches) env_unset(name);
+    g_calls.clear();
+    g_no_stage = true;
+    StartupState state;
+    startup_level_head(state);
+    testing::internal::CaptureStderr();
+    const int code = startup_stage_and_spawn(state);
+    const std::string err = testing::internal::GetCapturedStderr();
+    g_no_stage = false;
+    EXPECT_EQ(code, 2);
+    EXPECT_THAT(err, ::testing::HasSubstr(" cannot be booted: the Stage is not built yet in this program"));
+    EXPECT_THAT(g_calls, ElementsAreArray({"level_dump", "lvl_perf_add 3 1.500000"}));
+}
 
 TEST(LoopEntry, InstallsTheCrossingFrameThenStartsTheEditorChannel) {
     g_calls.clear();

@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 
+#include "frontend/first_run/first_run.h"
 #include "host/startup/instance.h"
 #include "tests/support/run_vornax.h"
 
@@ -51,9 +52,20 @@ TEST(Startup, EmptyAssetRootLogsTheRunAndStopsAtTheMissingGameData) {
     // The front end finds the game data missing; the log says where it looked.
     EXPECT_NE(log.find("[first-run] the game data under " + root.path() + " is incomplete"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("[coop-menu] Put your .qvr beside the game; retry. See extraction.log."), std::string::npos);
-    // The front end's failure is not one the start-up error report covers.
+    // This program was built without its build tables: it says it cannot
+    // import, and names no extraction log, since it wrote none.
+    const std::string status = std::string("[coop-menu] ") + kNoTablesStatus + "\n";
+    EXPECT_NE(log.find(status), std::string::npos) << log;
+    EXPECT_FALSE(root.exists("extraction.log"));
+    // A user at the terminal is shown why it stopped, not only where the log is.
+    EXPECT_NE(run.err.find(status), std::string::npos) << run.err;
+    // The front end's failure is not one the start-up error report covers, and a
+    // refusal told with its line is no crash: no exit or crash report.
     EXPECT_FALSE(program.exists("startup_error.txt"));
+    for (const std::string& file : run.files)
+        EXPECT_TRUE(file.rfind("exit.txt", 0) != 0 && file.rfind("crash", 0) != 0 &&
+                    file.rfind("vornax-crashes/", 0) != 0)
+            << file;
 }
 
 TEST(Startup, ARangeFailureLeavesTheErrorFileWithTheUserText) {
@@ -236,7 +248,7 @@ TEST(Startup, APlayLogThatCannotBeMadeLeavesStandardErrorWithTheUser) {
         << run.err;
     // The run goes on reporting where the user sees it.
     EXPECT_NE(run.err.find("[io] fixed ranges:"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("[coop-menu] Put your .qvr beside the game; retry."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::string("[coop-menu] ") + kNoTablesStatus), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("flight recorder:"), std::string::npos) << run.out;
     EXPECT_EQ(root.read("playlog"), "a file where the folder would go");
 }

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "diag/faults/fault_hooks.h"
 #include "hosting/framework/framework_entries.h"
 #include "hosting/framework/framework_services.h"
 #include "hosting/framework/framework_tables.h"
 #include "hosting/framework/process_list_steps.h"
+#include "hosting/guard/guard.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/bgw.h"
 #include "tests/support/fresh_process.h"
@@ -78,6 +80,32 @@ TEST(MovingMeshTable, CopiedWordStaysAndCallbackWordSwapsAndRestores) {
     EXPECT_EQ(r, 2u * 1000 + 1u * 100 + 3u * 10 + 9u) << "first two arguments swapped";
     EXPECT_EQ(g_word9_during_callback, p32_narrow(reinterpret_cast<const void*>(&moving_mesh_slot10)));
     EXPECT_EQ(t.word[9], word9) << "word 9 restored";
+}
+
+// A callback that faults inside the guarded actor step: the guard takes the
+// fault, and the shared table keeps its own word 9 for every other moving mesh.
+u32 faulting_callback(dBgW*, dActor_c*, dBgPi*, Vec3*, u32, u32) {
+    g_word9_during_callback = image_moving_mesh_table().word[9];
+    return *reinterpret_cast<volatile u32*>(std::uintptr_t{0x40});
+}
+
+TEST(MovingMeshTable, AFaultInTheCallbackLeavesWord9AsItWas) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        fault_hooks_install();
+        CollisionMeshSeat& t = image_moving_mesh_table();
+        seat_moving_mesh_table();
+        const u32 word9 = t.word[9];
+        static dBgW mesh;
+        mesh.seat = t.address();
+        mesh.SetCarryCallback(&faulting_callback);
+        const int faulted = guarded_call([](void*) {
+            slot_call<mesh_slot::RunCallback>(&mesh, nullptr, nullptr, nullptr, 0u, 0u);
+        }, nullptr);
+        c.eq(faulted, 1, "the guard took the callback's fault");
+        c.eq_hex(g_word9_during_callback, p32_narrow(reinterpret_cast<const void*>(&moving_mesh_slot10)),
+                 "word 9 during the callback");
+        c.eq_hex(t.word[9], word9, "word 9 after the fault");
+    });
 }
 
 TEST(MovingMeshTable, ScratchLayoutLine) {

@@ -3,6 +3,7 @@
 // with the crash report. Signal handlers are process-wide, so every case runs
 // in a child of its own.
 #include <csignal>
+#include <string>
 
 #include "diag/faults/fault_hooks.h"
 #include "hosting/guard/guard.h"
@@ -150,6 +151,52 @@ TEST(GuardedCall, NestedGuardsTheInnermostTakesTheFault) {
         };
         c.eq(guarded_call(outer_body, nullptr), 1, "outer");
         c.eq(inner_result, 1, "inner");
+    });
+}
+
+// Undo records: a fault taken by the guard puts back what the dropped frames
+// had changed (last pushed first, the inner guard's own records only); a body
+// that returns and pops leaves nothing to run.
+std::string g_undo_log;
+void log_undo(std::uintptr_t value) { g_undo_log += std::to_string(value) + " "; }
+
+TEST(GuardedCall, UndoRecordsRunWhenAFaultDropsTheirFrames) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        fault_hooks_install();
+        c.eq(guard_undo_push(log_undo, 9), -1, "no guard: nothing to put back");
+        struct Case {
+            const char* name;
+            void (*body)(void*);
+            int result;
+            const char* log;
+        };
+        const Case cases[] = {
+            {"a fault after two pushes", [](void*) {
+                 guard_undo_push(log_undo, 1);
+                 guard_undo_push(log_undo, 2);
+                 read_bad(nullptr);
+             }, 1, "2 1 "},
+            {"a popped record does not run", [](void*) {
+                 guard_undo_push(log_undo, 1);
+                 guard_undo_pop(guard_undo_push(log_undo, 2));
+                 trap(nullptr);
+             }, 1, "1 "},
+            {"a body that pops and returns", [](void*) { guard_undo_pop(guard_undo_push(log_undo, 1)); }, 0, ""},
+            {"an inner guard runs only its own", [](void*) {
+                 guard_undo_push(log_undo, 1);
+                 guarded_call([](void*) {
+                     guard_undo_push(log_undo, 2);
+                     read_bad(nullptr);
+                 }, nullptr);
+                 g_undo_log += "| ";
+                 read_bad(nullptr);
+             }, 1, "2 | 1 "},
+        };
+        for (const Case& k : cases) {
+            g_undo_log.clear();
+            c.eq(guarded_call(k.body, nullptr), k.result, k.name);
+            c.eq(g_undo_log, std::string(k.log), std::string(k.name) + ": undone");
+        }
     });
 }
 

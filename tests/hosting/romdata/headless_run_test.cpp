@@ -1,7 +1,7 @@
 // The program built from the synthetic tables loads its data, builds the game's
-// heaps and boots as far as the game code hosted so far reaches: the level boot
+// heaps and boots as far as the game code hosted so far reaches: the level road
 // (chosen with VORNAX_LEVEL) finds no Stage (no Stage class is hosted yet) and
-// aborts with its fatal line, whether or not a headless frame budget is given.
+// ends with its line and code 2, whether or not a headless frame budget is given.
 // A budget that is not a positive number is refused; on the title road, which
 // stops with exit code 3 where no scene class is hosted, the exit reports keep
 // their order and the low memory report names the window in use; and a
@@ -85,7 +85,7 @@ TEST(HeadlessRun, TheBootBuildsTheHeapsAndStopsWhereNoStageIsHosted) {
         EXPECT_NE(run.err.find("[r3d] the host frame pump is installed"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("[heap] game heap "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(", 0x3b000 bytes, "), std::string::npos) << run.err;
-        EXPECT_LT(run.err.find("[heap] game heap "), run.err.find(kLevelBootBeforeStage)) << run.err;
+        EXPECT_LT(run.err.find("[heap] game heap "), run.err.find(kLevelRoadWithoutStage)) << run.err;
         EXPECT_EQ(run.err.find("[scene] VORNAX_SCENE_FRAMES="), std::string::npos) << "a valid budget is no news";
     }
 }
@@ -179,7 +179,7 @@ TEST(HeadlessRun, AnEmptyCartridgeStopsAtTheMissingBuildTimeFile) {
     EXPECT_FALSE(run.timed_out) << run.err;
     EXPECT_NE(run.exit_code, 0) << run.err;
     EXPECT_NE(run.err.find("FATAL: game Crash() reached"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find(kLevelBootBeforeStage), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(kLevelRoadWithoutStage), std::string::npos) << run.err;
 }
 
 }  // namespace
