@@ -3,34 +3,20 @@
 // the input is; the other three are good pictures. The theme is loaded as a
 // resource pack declares it; an accepted theme has a 288 x 108 font and every
 // advance within 3..11.
-#include <stb_image_write.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "frontend/menu/menu_theme.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/minimap_art_fixture.h"
 
 namespace {
 
 PackMenuTheme g_declaration;
 
-std::string png(int w, int h, u32 argb) {
-    std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * h * 4);
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = static_cast<unsigned char>(argb >> 16);
-        rgba[i + 1] = static_cast<unsigned char>(argb >> 8);
-        rgba[i + 2] = static_cast<unsigned char>(argb);
-        rgba[i + 3] = static_cast<unsigned char>(argb >> 24);
-    }
-    std::string out;
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) {
-            static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
-        },
-        &out, w, h, 4, rgba.data(), w * 4);
-    return out;
+std::vector<unsigned char> png(int w, int h, u32 argb) {
+    return minimap_png_bytes(w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, argb));
 }
 
 }  // namespace
@@ -44,14 +30,14 @@ bool respack_menu_theme(PackMenuTheme* out) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     static const std::string dir = fuzz_scratch() + "/theme";
-    static const std::string good[4] = {png(20, 20, 0xFF202020u), png(20, 20, 0xFF404040u), png(20, 20, 0xFF606060u),
-                                        png(288, 108, 0x80FF00FFu)};
+    static const std::vector<unsigned char> good[4] = {png(20, 20, 0xFF202020u), png(20, 20, 0xFF404040u),
+                                                       png(20, 20, 0xFF606060u), png(288, 108, 0x80FF00FFu)};
     static const char* const kNames[4] = {"panel.png", "button.png", "selected.png", "font.png"};
     const int which = data[0] % 4;
     for (int i = 0; i < 4; ++i) {
         const std::string path = dir + "/" + kNames[i];
         if (i == which) fuzz_write(path, data + 1, size - 1);
-        else fuzz_write(path, good[i]);
+        else fuzz_write(path, good[i].data(), good[i].size());
     }
     g_declaration = {"FuzzPack", dir + "/panel.png", dir + "/button.png", dir + "/selected.png", dir + "/font.png", 4};
     menu_theme_reset_for_test();

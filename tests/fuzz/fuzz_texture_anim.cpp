@@ -7,41 +7,17 @@
 #include <cstdint>
 #include <cstring>
 
-#include "hosting/static_init.h"
-#include "platform/fixed_memory.h"
-#include "platform/sanitizers.h"
 #include "src/files/shared_file.h"
-#include "src/framework/heap.h"
 #include "src/models/animation.h"
 #include "src/models/bmd.h"
 #include "src/models/model.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/model_world.h"
 #include "tests/support/synthetic_model.h"
 
 namespace {
 
-constexpr std::size_t kRoom = 1 << 16;
-
-struct World {
-    u8* room = nullptr;  // kRoom bytes, then an inaccessible page
-    void* model_file = nullptr;
-    World() {
-        fuzz_console_up();
-        const std::size_t page = page_size();
-        room = static_cast<u8*>(low_map(kRoom + page));
-        if (!room || !mem_protect(room + kRoom, page, MemProt::None)) fuzz_finding("no guarded room");
-        void* heap_block = low_map(4u << 20);
-        Heap* heap = ExpandingHeap::CreateInPlace(heap_block, 4u << 20);
-        if (!heap) fuzz_finding("no heap");
-        heap->MakeCurrent();
-        model_seats_install();
-        model_dispatch_tables_install();
-        const synthetic_model::Bytes bmd = synthetic_model::bmd();
-        model_file = Memory::AllocFromHeap(u32(bmd.size()), 4, nullptr);
-        std::memcpy(model_file, bmd.data(), bmd.size());
-        if (!bmd_relocate_checked(model_file, u32(bmd.size()), "the synthetic model")) fuzz_finding("seed model");
-    }
-};
+using World = FuzzModelWorld<1 << 16>;
 
 u16 rd16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
 
@@ -49,19 +25,11 @@ u16 rd16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static World world;
-    if (size < 1 || size - 1 > kRoom) return 0;
+    if (size < 1 || size - 1 > World::kRoom) return 0;
     const int kind = data[0] % 3;
     const std::size_t n = size - 1;
     // On a word boundary, as files are loaded.
-    u8* file = world.room + kRoom - ((n + 3) & ~std::size_t{3});
-#if VORNAX_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(world.room, kRoom);
-#endif
-    std::memcpy(file, data + 1, n);
-#if VORNAX_ASAN
-    ASAN_POISON_MEMORY_REGION(world.room, std::size_t(file - world.room));
-    ASAN_POISON_MEMORY_REGION(file + n, std::size_t(world.room + kRoom - (file + n)));
-#endif
+    u8* file = world.place(data + 1, n);
     file_extent_note(file, u32(n));
     fuzz_run_low([&] {
         ReleaseSceneFileList();
