@@ -26,22 +26,8 @@ template <class T> T* low_new() { return new (low_map(sizeof(T))) T(); }
 // 100 x 100 quads of two units over rolling ground: 20,000 triangles.
 dBgW_Kc* terrain() {
     static dBgW_Kc* mesh = [] {
-        std::vector<kcl_fixture::Tri> tris;
-        auto h = [](double x, double z) { return 3.0 + 2.0 * std::sin(x * 0.11) * std::cos(z * 0.07); };
-        for (int i = 0; i < 100; ++i) {
-            for (int j = 0; j < 100; ++j) {
-                const double x0 = -100 + 2 * i, z0 = -100 + 2 * j, x1 = x0 + 2, z1 = z0 + 2;
-                const double a[3] = {x0, h(x0, z0), z0}, b[3] = {x0, h(x0, z1), z1}, c[3] = {x1, h(x1, z1), z1},
-                             d[3] = {x1, h(x1, z0), z0};
-                kcl_fixture::quad(&tris, a, b, c, d);
-            }
-        }
-        kcl_fixture::Options o;
-        o.origin[0] = o.origin[1] = o.origin[2] = -128;
-        o.size_log2 = 8;
-        o.top_shift = 6;
-        o.depth = 4;
-        const std::vector<uint8_t> bytes = kcl_fixture::build(tris, o);
+        const std::vector<uint8_t> bytes =
+            kcl_fixture::build(kcl_fixture::rolling_terrain(), kcl_fixture::rolling_terrain_options());
         const char* why = nullptr;
         if (!kcl_check(bytes.data(), u32(bytes.size()), &why)) {
             std::fprintf(stderr, "terrain refused: %s\n", why);

@@ -32,7 +32,7 @@ set(VORNAX_BUILD_TABLES "" CACHE PATH
   "Folder of this build's data tables (romdata.manifest, romdata.recipe.tsv); empty builds a program that refuses to start")
 
 add_executable(vornax_tablegen tools/tablegen/tablegen.cpp tools/tablegen/module_tables.cpp
-  tools/tablegen/module_emit.cpp hosting/romdata/romdata_format.cpp)
+  tools/tablegen/module_emit.cpp tools/tablegen/mount_tables.cpp hosting/romdata/romdata_format.cpp)
 target_include_directories(vornax_tablegen PRIVATE ${CMAKE_SOURCE_DIR})
 
 # vornax_build_tables(<set> <folder> [PADS SYMBOL=BYTES...]): the object library
@@ -45,11 +45,11 @@ function(vornax_build_tables set folder)
       message(FATAL_ERROR "Build tables '${set}': ${folder}/${table} does not exist")
     endif()
   endforeach()
-  # The pointer words and fix-up lists: a set of the game's tables must have
-  # them (vornax_tablegen says so); a set made for the tests, marked by
-  # synthetic.txt, may leave them out.
+  # The pointer words, fix-up lists, mount rows and cross words: a set of the
+  # game's tables must have them (vornax_tablegen says so); a set made for the
+  # tests, marked by synthetic.txt, may leave them out.
   set(inputs "${folder}/romdata.manifest" "${folder}/romdata.recipe.tsv")
-  foreach(table pointers.tsv fixups.tsv synthetic.txt)
+  foreach(table pointers.tsv fixups.tsv state_mounts.tsv cross_words.tsv synthetic.txt)
     if(EXISTS "${folder}/${table}")
       list(APPEND inputs "${folder}/${table}")
     endif()
@@ -63,7 +63,7 @@ function(vornax_build_tables set folder)
   file(MAKE_DIRECTORY ${out})
   # The module routines come in as many units as tools/tablegen/module_tables.h's
   # kModuleDataShards says.
-  set(sources ${out}/romdata_build.cpp ${out}/module_data.cpp ${out}/module_homes.S)
+  set(sources ${out}/romdata_build.cpp ${out}/module_data.cpp ${out}/module_homes.S ${out}/mount_tables.cpp)
   foreach(k RANGE 7)
     list(APPEND sources ${out}/module_data_${k}.cpp)
   endforeach()
@@ -123,7 +123,7 @@ if(TARGET test_hosting_modules)
   vornax_build_tables(modules tests/data/module_data/build-tables)
   target_link_libraries(test_hosting_modules PRIVATE vornax_tables_modules)
   # The generator's own rules (pack layout, target choice), tested directly.
-  target_sources(test_hosting_modules PRIVATE tools/tablegen/module_tables.cpp)
+  target_sources(test_hosting_modules PRIVATE tools/tablegen/module_tables.cpp tools/tablegen/mount_tables.cpp)
 
   # The same set with pack symbols misplaced on purpose: its layout checks must
   # print exactly the lines the misplacements call for.
@@ -157,7 +157,7 @@ if(TARGET test_hosting_modules_members)
   vornax_build_tables(members_padded tests/data/module_data/members-tables PADS
     data_ov007_020d7dc0=-4 g_profile_KS_MIZU=4 data_ov023_0211209c=4 data_ov024_02113960=-4
     data_ov039_021118ec=4 data_ov043_02111b08=4 g_profile_GARRO=4 data_ov004_020b9e00=4
-    g_profile_MINIGAME=4 _ZTI17dScMgTrampoline_c=-4 g_profile_TSUBOMIN=4 data_ov092_02132568=4
+    g_profile_MINIGAME=4 data_ov005_020c24d8=4 data_ov005_020c2c28=4 _ZTI17dScMgTrampoline_c=-4 g_profile_TSUBOMIN=4 data_ov092_02132568=4
     g_profile_WL_POLELIFT=4 g_profile_FRS_ICEBLOCK=4 g_profile_WC_MIZU=4 g_profile_MONKEY_STAR=4 g_profile_TD_WATER=4
     g_profile_TT_WATER=4 g_profile_RC_HANE=4 g_profile_KM3_DORIFU=4 g_profile_MABUTO=4 g_profile_ZUBIKING=4
     g_profile_ENTRY=4 g_profile_HOIRI=4 g_profile_SHARK=4 g_profile_TORNADO=4)

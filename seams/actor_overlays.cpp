@@ -3,6 +3,7 @@
 // painting reports no strips.
 
 #include "hosting/states/state_services.h"
+#include "hosting/states/state_tables.h"
 #include "seams/weak.h"
 
 WEAK void actor_egg_record_check() {}
@@ -10,3 +11,7 @@ WEAK void bird_overlay_static_init() {}
 WEAK void actor_overlay_setup(int) {}
 WEAK void actor_overlays_final_seats() {}
 WEAK PaintingStrips painting_strips(const void*) { return {nullptr, 0, 0, 0}; }
+
+// The classes of the mounted state tables give no host entries yet: every row
+// is seated with the refusal that freezes an actor entering it.
+WEAK StateHostEntry state_mount_entry(StateMountKind, u32) { return nullptr; }

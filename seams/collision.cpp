@@ -6,6 +6,7 @@
 #include "host/frame/frame_loop_services.h"
 #include "hosting/framework/framework_services.h"
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 #include "src/game_services.h"
 
 WEAK bool legacy_collision_load(void*, bool) { return false; }
@@ -20,3 +21,6 @@ u8 g_moving_collider_scratch[96];
 WEAK MovingColliderScratch moving_collider_scratch() {
     return {g_moving_collider_scratch, g_moving_collider_scratch + 16, g_moving_collider_scratch + 84};
 }
+
+// The wall checker keeps no second distance word.
+WEAK void player_wall_check_second_distance_set(dBgCh_Actr*, fx32) {}

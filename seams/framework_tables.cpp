@@ -1,12 +1,10 @@
 // Stand-ins for the framework class tables of the image until the game's own
-// data is hosted: host tables of the same shape; and the dCcPos_c hit-cylinder
-// table, of which nothing is seated.
+// data is hosted: host tables of the same shape.
 
 #include "hosting/framework/framework_services.h"
 #include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
 
-WEAK void seat_pos_hit_cylinder_table() {}
 
 WEAK CollisionMeshSeat& image_collision_mesh_table() {
     static CollisionMeshSeat table;
@@ -39,4 +37,8 @@ WEAK ProcessSeat& dbase_host_table() {
 WEAK SmallSeat<4>& image_hit_cylinder_table(bool pos) {
     static SmallSeat<4> tables[2];
     return tables[pos ? 1 : 0];
+}
+WEAK SmallSeat<4>& image_pos_hit_cylinder_table() {
+    static SmallSeat<4> table;
+    return table;
 }

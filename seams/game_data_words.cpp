@@ -26,8 +26,10 @@
 #include "src/framework/arrow_sign.h"
 #include "src/framework/brick_block.h"
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 #include "src/files/shared_file.h"
 #include "src/framework/scene_services.h"
+#include "src/g3d/primitive_draw.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
 WEAK s32 data_0208ee44() { return 0; }
@@ -70,6 +72,10 @@ WEAK u32& game_dtor_chain_head() {
 WEAK ModelSeat& image_model_table(ModelTable table) {
     static ModelSeat tables[10];
     return tables[static_cast<int>(table)];
+}
+WEAK u32* clipper_image_table() {
+    static u32 words[2];
+    return words;
 }
 WEAK ActorSeat& image_default_actor_table() {
     static ActorSeat table;
@@ -192,13 +198,9 @@ WEAK BgOffsetPair* bg_offset_cache() {
     return pairs;
 }
 
-// No camera-mode records or camera points are hosted; the offset vectors and
-// the input block are host statics.
-WEAK const CameraModeParams* camera_mode_params(u32) { return nullptr; }
-WEAK const u8* camera_point_table(u32* count) {
-    *count = 0;
-    return nullptr;
-}
+// The camera's fixed values are not hosted; the offset vectors and the input
+// block are host statics.
+WEAK const CameraFixedData* camera_fixed_data() { return nullptr; }
 WEAK Vec3* camera_offset_vectors() {
     static Vec3 vectors[3];
     return vectors;
@@ -225,3 +227,39 @@ WEAK SpawnInfo* game_actor_profile_record(u16) { return nullptr; }
 WEAK u16* ss_watch_gap_halfword() { return nullptr; }
 WEAK const u8* ss_watch_water_record() { return nullptr; }
 WEAK const u16* ss_watch_water_id() { return nullptr; }
+
+// The digits' glyph widths are not hosted.
+WEAK const u8* glyph_width_table() { return nullptr; }
+
+// The Player's words of the game's image: the notice byte, the ledge-hang
+// request and the carried Dinnet byte are host statics; the current-player
+// index is kept nowhere.
+WEAK u8* game_notice_byte() {
+    static u8 notice;
+    return &notice;
+}
+WEAK u32* game_ledge_hang_request() {
+    static u32 request;
+    return &request;
+}
+WEAK u8* game_carried_dinnet_byte() {
+    static u8 carried;
+    return &carried;
+}
+WEAK void game_current_player_index_set(int) {}
+
+// No character swap is queued; the per-player character table is host
+// statics; there is no area table.
+WEAK s8* game_queued_swap() {
+    static s8 swap = -1;
+    return &swap;
+}
+WEAK u8* game_player_character_entry(int player_no) {
+    static u8 characters[4];
+    return player_no >= 0 && player_no < 4 ? &characters[player_no] : nullptr;
+}
+WEAK const u8* game_area_record(s8) { return nullptr; }
+
+// No global animation record, sub room 0.
+WEAK const u32* game_global_anim_record_flags() { return nullptr; }
+WEAK u8 game_sub_room_byte() { return 0; }

@@ -5,6 +5,7 @@
 #include "host/frame/world/world_render_services.h"
 #include "host/frame/input/input_step_services.h"
 #include "hosting/seats/stage_camera_services.h"
+#include "render/input/input_services.h"
 #include "seams/weak.h"
 
 WEAK void hostcam_follow_seed(void*) {}

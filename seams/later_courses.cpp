@@ -1,10 +1,19 @@
 // Stand-ins for the later courses' actors until they are built: the clock
-// course's window reads are not rebound, the water enemies' state change.
+// course's window reads are not rebound, the water enemies' state change, the
+// glyph shapes are not drawn.
 
 #include "hosting/entries/entries_services.h"
 #include "hosting/overlays/overlay_services.h"
 #include "seams/weak.h"
+#include "src/g3d/primitive_draw.h"
+#include "src/player/player_services.h"
+
+// No glyph shape is drawn.
+WEAK void G3::DrawShapeGlyph(GlyphObject*, GlyphShape*, u32, u32, u32, void*) {}
 
 WEAK void clk_seat_bind(int) {}
 // No water enemy exists: a state change runs nothing and answers 1 (done).
 WEAK u32 RippletFamily_SetStateAndEnter(void*, u32) { return 1; }
+
+// The boss slots' files are not given back.
+WEAK void ReleaseBossFiles(u32) {}

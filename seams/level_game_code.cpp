@@ -6,6 +6,7 @@
 #include "hal/level/level_services.h"
 #include "hal/level/title_probes.h"
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 
 WEAK u32* defeated_object_table() {
     static u32 table[48];
@@ -85,3 +86,6 @@ WEAK void* player_spawn(u32, const s32*, const u16*, u32) { return nullptr; }
 WEAK void player_slot_seat(int, void*, int) {}
 WEAK void player_slot_clear(int) {}
 WEAK bool online_overlay_holds() { return false; }
+
+// The level loader remembers nothing.
+WEAK void level_loader_remember(s8, u8) {}

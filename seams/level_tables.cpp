@@ -5,6 +5,7 @@
 // star counts, the last collected star and the per-player records.
 
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
 
@@ -30,3 +31,6 @@ WEAK u8* game_player_record(int player) {
     static u8 records[kPlayerRecords][kPlayerRecordBytes];
     return records[player];
 }
+
+// The current star entry's camera setting is 0.
+WEAK int game_star_camera_setting() { return 0; }

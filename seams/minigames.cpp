@@ -3,11 +3,17 @@
 
 #include "hal/level/level_services.h"
 #include "hosting/actors/actor_services.h"
+#include "hosting/seats/minigame_module_seats.h"
 #include "render/band/band_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
 
 WEAK void mg_mount_overlays(u32) {}
+
+// The framework's graph callbacks and the menu scene's own slots: no body, so
+// the module seats leave those words as they are.
+WEAK u32 mg_graph_callback_word(int) { return 0; }
+WEAK u32 mg_menu_scene_slot_word(int) { return 0; }
 
 // The minigame menu's two state bytes.
 namespace {

@@ -10,6 +10,7 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 #include "src/framework/actor_services.h"
 #include "src/fader/fader_services.h"
 
@@ -21,3 +22,12 @@ WEAK HostPointerSlots shared_model_slots() { return {}; }
 // No model holds video memory.
 WEAK int model_vram_spans(const Model*, u32*, u32*, int) { return 0; }
 
+// No model stretches.
+WEAK void model_stretch_set(Model*, s32) {}
+
+// No texture sequence starts.
+WEAK void player_texseq_start(TextureSequence*, void*) {}
+
+// Nothing is drawn mirrored or with an alpha.
+WEAK void model_cull_mirrored(Model*, bool) {}
+WEAK void model_render_alpha(Model*, const fx32*, u8) {}

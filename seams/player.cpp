@@ -23,7 +23,15 @@
 #include "src/framework/scene_services.h"
 #include "src/game_services.h"
 
-WEAK int GetLocalPlayerIndex() { return 0; }
+// This console is player 0 unless the entrance loader sets another index for
+// a while; one player takes part unless it lowers the count for a while.
+namespace {
+int g_local_player = 0;
+u8 g_player_count = 1;
+}  // namespace
+WEAK int GetLocalPlayerIndex() { return g_local_player; }
+WEAK void local_player_index_set(int index) { g_local_player = index; }
+WEAK void game_player_count_set(u8 count) { g_player_count = count; }
 WEAK void* game_player_actor(int) { return nullptr; }
 WEAK int game_player_character(void*) { return 0; }
 WEAK void* legacy_player_create() { return nullptr; }
@@ -60,8 +68,7 @@ WEAK fx32* player_sound_position(void*) { return nullptr; }
 WEAK void player_flag_set(void*, bool) {}
 WEAK void player_begin_character_change(void*, u32, u32, bool) {}
 
-// No player seat is taken.
-WEAK u8 game_player_count() { return 1; }
+WEAK u8 game_player_count() { return g_player_count; }
 // The current character is the first.
 WEAK int current_character() { return 0; }
 // The player faces angle 0.
@@ -75,12 +82,9 @@ WEAK const char* player_name(int) { return ""; }
 WEAK int player_star_count(int) { return 0; }
 
 
-// The Player's main step: no state bytes, no step table, nothing dispatched,
-// the animation stays.
+// The Player's main step: no state bytes and no step table.
 WEAK PlayerStepBytes player_step_bytes(void*) { return {0, 0, 0}; }
 WEAK const u32* player_step_table() { return nullptr; }
-WEAK s32 player_action_dispatch(void*, u32) { return 0; }
-WEAK void player_advance_anim(void*) {}
 
 
 // The player's script commands do nothing; every seat is active with
@@ -90,8 +94,10 @@ WEAK bool player_seat_active(int) { return true; }
 WEAK u8 player_seat_character(int) { return 0; }
 WEAK void game_player_actor_set(int, void*) {}
 
-// The player is never giant.
+// The player is never giant; the camera reads nothing of it and probes the
+// floor itself.
 WEAK bool player_is_giant(const dActor_c*) { return false; }
+WEAK bool camera_player_view(const dActor_c*, CameraPlayerView*) { return false; }
 // The player's attacks are crouch kicks, which break no block, and it is
 // never in its blocking state.
 WEAK u8 player_attack_kind(const Player*) { return 3; }

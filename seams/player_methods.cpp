@@ -1,26 +1,77 @@
 // Stand-ins for what the Player's console table forwards to until the Player
-// class and its state hosting are built: the table is host storage in place of
-// the image's, there are no state objects and no state wrappers (so the state
-// cells' check finds every cell empty), the main methods report done, the
-// behaviour does nothing, the destructor destroys the dActor_c part (the
-// Player's own members do not exist yet), and there is no PLAYER profile
-// record and no create function, so the registry does not seat the row.
+// class is built: the table and the state objects are host storage in place
+// of the image's (the state objects' cells are empty, so the state cells'
+// check finds every cell empty), and there is no PLAYER profile record, so
+// the registry does not seat the row.
 
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
 #include "hosting/states/player_state_cells.h"
 #include "seams/weak.h"
+#include "src/player/player_files.h"
 #include "src/framework/actor.h"
+#include "src/player/player.h"
+#include "src/player/player_services.h"
 
 WEAK ActorSeat& image_Player_table() {
     static ActorSeat table;
     return table;
 }
-WEAK void* player_state_object_by_index(u32) { return nullptr; }
-WEAK std::span<const PlayerStateWrapper> player_state_wrapper_map() { return {}; }
-WEAK s32 cshim_Player_InitResources(Player*) { return 1; }
-WEAK s32 cshim_Player_CleanupResources(Player*) { return 1; }
-WEAK void cshim_Player_Dtor(Player* player) { dactor_detail::destroy(reinterpret_cast<dActor_c*>(player)); }
-WEAK s32 player_behavior_host(Player*) { return 1; }
+WEAK PlayerState* image_player_state_object(u32 index) {
+    static PlayerState objects[kPlayerStateObjects];
+    return index < kPlayerStateObjects ? &objects[index] : nullptr;
+}
+WEAK u8 player_entry_logic_byte() { return 0; }
 WEAK SpawnInfo* player_spawn_info() { return nullptr; }
-WEAK void* player_create() { return nullptr; }
+
+// The Player's helpers of the action states and of the game framework that its
+// frame and its resource handling call: none of them does anything yet (no
+// hint runs, no form ends, nothing moves, no model is placed or posed).
+WEAK s32 Player::UpdateHint(Player*) { return 0; }
+WEAK void Player::CheckWarp(Player*) {}
+WEAK void Player::EndMouthPower(Player*) {}
+WEAK void Player::EndFlightForm(Player*) {}
+WEAK void Player::EndTextureForm(Player*) {}
+WEAK void Player::EndExtraBodyForm(Player*) {}
+WEAK void Player::EndGiantForm(Player*) {}
+WEAK void Player::StartSpawnCharacterChange(Player*) {}
+WEAK void Player::UpdateCharacterChange(Player*) {}
+WEAK s32 Player::CheckMouthContents(Player*) { return 0; }
+WEAK void Player::UpdateSwallow(Player*) {}
+WEAK void Player::UpdateDinnetTrail(Player*) {}
+WEAK void Player::UpdateLookToggle(Player*) {}
+WEAK void Player::UpdatePosition(Player*) {}
+WEAK void Player::UpdateBgResponse(Player*) {}
+WEAK void Player::SetFloorKind(Player*, u8) {}
+WEAK void Player::KeepRipple(Player*, fx32) {}
+WEAK void Player::UpdateScaleBounce(Player*) {}
+WEAK void Player::PlaceModels(Player*) {}
+WEAK void Player::AdjustBodyNodes(Player*) {}
+WEAK void Player::PoseDinnetHead(Player*) {}
+WEAK void Player::SetHoldPoseOverride(Player*, void*, fx32) {}
+WEAK void Player::StartEntrance(Player*, u8) {}
+WEAK void Player_UpdateHeldObject(Player*) {}
+WEAK u8 cshim_Player_LevelModeGate(Player*) { return 0; }
+
+// The players' health words are host statics.
+WEAK s16* game_player_health(int player_no) {
+    static s16 health[4];
+    return player_no >= 0 && player_no < 4 ? &health[player_no] : nullptr;
+}
+
+// The Player's resource tables of the game's image: none in this build, so
+// nothing is loaded; no entry-kind bound, no slot asks for the block models,
+// the body cylinder has no flags, Dinnet's body has no palette word, and the
+// character tables are host storage (every factor 0).
+WEAK PlayerCharacterTables* player_character_tables() {
+    static PlayerCharacterTables tables;
+    return &tables;
+}
+WEAK PlayerFileTables* player_file_tables() { return nullptr; }
+WEAK SharedFilePtr* player_anim_file(u32) { return nullptr; }
+WEAK SharedFilePtr* player_texseq_file(u32, u32) { return nullptr; }
+WEAK u32 player_entry_kind_count() { return 0; }
+WEAK bool player_slot_block_models_flag(int) { return false; }
+WEAK u32 player_body_cylinder_flags() { return 0; }
+WEAK u32 player_body_cylinder_reactions() { return 0; }
+WEAK u32 player_dinnet_palette_word(SharedFilePtr*) { return 0; }

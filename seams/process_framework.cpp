@@ -13,6 +13,7 @@
 #include "render/twod/twod_services.h"
 #include "host/frame/stats/stats_services.h"
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 #include "src/framework/scene_services.h"
 #include "hosting/seats/seat_services.h"
 #include "src/game_services.h"
@@ -51,14 +52,7 @@ u8 g_game_mode_byte = 0;
 WEAK u8 GetGameMode() { return g_game_mode_byte; }
 WEAK void game_mode_set(int mode) { g_game_mode_byte = static_cast<u8>(mode); }
 
-// The profile table: a host static of the game's 512 entries, empty until the
-// registry fills it; the spawn hook is not called by anything yet; the walker
-// visits no node and the scene tree has none.
-WEAK P32<SpawnInfo>* game_profile_table() {
-    static P32<SpawnInfo> table[kProfileTableEntries] = {};
-    return table;
-}
-WEAK void game_spawn_hook_install(int (*)(u32)) {}
+// The walker visits no node and the scene tree has none.
 WEAK void* process_walker_current_node() { return nullptr; }
 WEAK void* process_scene_tree_head() { return nullptr; }
 // The process record's profile id (the 16-bit field after the table, serial id
@@ -83,3 +77,6 @@ WEAK int graph_block_display_answer() { return 0; }
 
 // No process list is walked.
 WEAK int process_list_live_count(int) { return 0; }
+
+// The actor base's carried-matrix pointer is kept nowhere.
+WEAK void actor_carried_matrix_set(dActor_c*, const Matrix4x3*) {}

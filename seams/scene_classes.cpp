@@ -48,6 +48,7 @@ SCENE_STANDIN(dScQVNT_c)
 #undef SCENE_STANDIN
 WEAK void cshim_dScDbgLvlSel_c_OnPendingDestroy(dScDbgLvlSel_c*) {}
 WEAK fBase_c* dScQVNT_c_factory() { return nullptr; }
+WEAK s32* title_verdict_word(dScQVNT_c*) { return nullptr; }
 WEAK ProcessSeat& image_scene_table(u16 id) {
     static ProcessSeat tables[512];
     return tables[id & 511];

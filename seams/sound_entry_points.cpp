@@ -7,6 +7,7 @@
 #include "hosting/entries/entries_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 #include "src/framework/scene_services.h"
 #include "src/sound/sound_entries_services.h"
 
@@ -15,3 +16,7 @@ WEAK bool level_music_flag() { return false; }
 WEAK bool player_music_flag(void*) { return false; }
 WEAK void* sound_tick_alarm_record() { return nullptr; }
 WEAK TickRecord* sound_tick_alarm_start() { return nullptr; }
+
+// No voice bank or bank row is selected.
+WEAK void player_voice_bank_select(u8) {}
+WEAK void player_bank_row_select(u8) {}

@@ -21,6 +21,7 @@
 #include "src/camera/camera_services.h"
 #include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 #include "src/framework/actor_services.h"
 #include "src/game_services.h"
 #include "src/models/animation.h"
@@ -54,7 +55,6 @@ WEAK StageFrameMembers stage_frame_members(void*) { return {}; }
 WEAK u32 stage_level_area_count() { return 0; }
 WEAK void* scene_texture_anim_file(u32) { return nullptr; }
 WEAK bool texture_transformer_enabled(u32) { return false; }
-WEAK const fx32* game_camera_position() { return nullptr; }
 
 // The Stage's own methods answer as a Stage with nothing to do would; it has
 // no collision world, skybox or transformers; the pool word is a host word.
@@ -88,6 +88,8 @@ WEAK const u8* particle_archive_image(u32* size) {
     *size = 0;
     return nullptr;
 }
+// No entry event, dialog or pause; no event flags; a plain level header.
+WEAK CameraStageView camera_stage_view() { return {}; }
 WEAK s32& water_height() {
     static s32 height = static_cast<s32>(0x80000000u);
     return height;
@@ -104,3 +106,6 @@ WEAK int level_star_views(LevelMarkView*, int) { return 0; }
 WEAK int level_exit_views(LevelMarkView*, int) { return 0; }
 WEAK int level_door_views(LevelMarkView*, int) { return 0; }
 WEAK void player_coins_give(int, int) {}
+
+// The entry mode is 0.
+WEAK u8 game_entry_mode() { return 0; }

@@ -6,6 +6,7 @@
 #include "host/settings/env_switch.h"
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
+#include "src/framework/process_create.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ void count(u16& counter) {
 
 }  // namespace
 
-int spawn_gate(u32 id) {
+u32 spawn_gate(u16 id) {
     if (id >= kProfileTableEntries) return kSpawnRefuse;
-    if (game_profile_table()[id]) {
+    if (profile_table().get()[id]) {
         mg_mount_overlays(id);
         static const bool trace = switch_present("VORNAX_TRACE_SPAWN");
         if (trace) std::fprintf(stderr, "  [spawn+] actor 0x%x %s proceed\n", id, actor_class_name(id));

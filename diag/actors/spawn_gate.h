@@ -11,12 +11,13 @@
 
 #include "hosting/types.h"
 
-inline constexpr int kSpawnProceed = 2;
-inline constexpr int kSpawnRefuse = 3;
+inline constexpr u32 kSpawnProceed = 2;
+inline constexpr u32 kSpawnRefuse = 3;
 
-// 2 proceed, 3 refuse. Ids of 512 and above are refused silently; an id without
-// a profile entry is refused with two lines the first time.
-int spawn_gate(u32 class_id);
+// 2 proceed, 3 refuse: the framework's pre-create hook (PreCreateHook of
+// src/framework/process_create.h). Ids of 512 and above are refused silently;
+// an id without a profile entry is refused with two lines the first time.
+u32 spawn_gate(u16 class_id);
 // Clears the counts (the level bring-up does, for its census).
 void spawn_census_clear();
 // The counts of an id below 512 since the last clear.

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "diag/faults/build_revision.h"
 #include "diag/faults/crash_folder.h"
 #include "diag/faults/fault_services.h"
 #include "diag/faults/report_text.h"
@@ -32,12 +33,6 @@ long g_utc_offset_seconds = 0;        // local time minus UTC, taken at start-up
 char g_crash_txt[2048];
 char g_dump[4096];
 std::atomic<int> g_crash_txt_written{0};
-
-// The build's revision text; a build that knows none says "unknown".
-#ifndef VORNAX_GIT_REVISION
-#define VORNAX_GIT_REVISION "unknown"
-#endif
-constexpr const char* kRevision = VORNAX_GIT_REVISION;
 
 // Variables whose values are secrets (the online session code, the shared
 // save): the dump goes to a shared temporary folder, so their values stay out.
@@ -66,11 +61,15 @@ int report_create(const char* path) {
     return fd;
 }
 
+// The addresses of the program the report being built printed (one report is
+// built at a time: the writers are once-guarded or run on the main thread).
+ResolveAddresses g_resolve;
+
 void record_lines_address(ReportText& t, const FaultRecord& f) {
-    const std::uintptr_t base = module_base();
     t.put("address   ").hexw(f.pc).crlf();
-    t.put("module    ").hexw(base).crlf();
-    t.put("offset    +").hex8(static_cast<std::uint32_t>(f.pc - base)).crlf();
+    t.put("module    ").hexw(module_base()).crlf();
+    t.put("offset    ").code_address(f.pc).crlf();
+    g_resolve.add(f.pc);
     if (f.has_access) t.put("access    ").hex8(f.access).put(" at ").hexw(f.accessed).crlf();
 }
 
@@ -87,7 +86,8 @@ void stack_code_words(ReportText& t, std::uint64_t sp, int scan, int most) {
         std::uint64_t word;
         if (!read_u64(sp + 8u * static_cast<unsigned>(i), word)) break;
         if (!is_code_word(word)) continue;
-        t.put("  +").hex8(static_cast<std::uint32_t>(word - module_base())).crlf();
+        t.put("  ").code_address(word).crlf();
+        g_resolve.add(word);
         ++printed;
     }
 }
@@ -281,6 +281,7 @@ void crash_txt_write(const FaultRecord* fault) {
     if (g_crash_txt_written.exchange(1) != 0) return;
     const std::uint32_t code = fault ? fault->code : 0;
     if (fault) {
+        g_resolve.count = 0;
         ReportText t(g_crash_txt, 2036);
         t.put("ambrel crash").crlf();
         t.put("code      ").hex8(code).put(" ").put(fault_signal_name(fault->signal)).crlf();
@@ -307,7 +308,7 @@ void crash_txt_write(const FaultRecord* fault) {
             for (std::uint32_t w : bank) t.put(" ").hex8(w);
         }
         t.crlf();
-        t.put("resolve: offset -> build/port/ambrel.map").crlf();
+        resolve_line(t, g_resolve);
         char path[4200];
         std::size_t at = path_append(path, 0, sizeof path, g_program_folder);
         path_append(path, at, sizeof path, "/crash.txt");
@@ -343,10 +344,11 @@ void crash_dump_write(const FaultRecord* fault, std::uint32_t code, const char* 
     std::size_t at = path_append(path, 0, sizeof path, folder);
     path_append(path, at, sizeof path, name);
 
+    g_resolve.count = 0;
     ReportText t(g_dump, 4080);
     t.put("vornax-decomp port crash dump").crlf();
     t.put("reason    ").put(reason ? reason : "?").crlf();
-    t.put("gittip    ").put(kRevision).crlf();
+    t.put("gittip    ").put(build_revision()).crlf();
     t.put("code      ").hex8(fault ? fault->code : code).crlf();
     if (fault)
         record_lines_address(t, *fault);
@@ -394,10 +396,12 @@ void crash_dump_write(const FaultRecord* fault, std::uint32_t code, const char* 
         const int n = backtrace(frames, 32);
         for (int i = 0; i < n; ++i) {
             const auto word = reinterpret_cast<std::uintptr_t>(frames[i]);
-            if (is_code_word(word)) t.put("  +").hex8(static_cast<std::uint32_t>(word - module_base())).crlf();
+            if (!is_code_word(word)) continue;
+            t.put("  ").code_address(word).crlf();
+            g_resolve.add(word);
         }
     }
-    t.put("resolve: tools/resolve_crash <thisfile>  (offsets -> build/port/ambrel.map)").crlf();
+    resolve_line(t, g_resolve);
     const char* notes = crash_notes();
     if (notes && notes[0]) t.put("---- install ----").crlf().put(notes).crlf();
     t.put("---- VORNAX_* env ----").crlf();
@@ -427,8 +431,10 @@ void fault_report_print(const FaultRecord* fault) {
     static char block[4096];
     ReportText t(block, sizeof block - 64);
     const std::uintptr_t base = module_base();
-    t.put("FAULT code ").hex8(fault->code).put(" at +0x");
-    t.hex8(static_cast<std::uint32_t>(fault->pc - base)).put(" accessing ").hexw(fault->has_access ? fault->accessed : 0);
+    // An address outside the program is the file it is mapped from and its
+    // offset there, never an offset cut to 32 bits.
+    t.put("FAULT code ").hex8(fault->code).put(" at ").code_address_0x(fault->pc);
+    t.put(" accessing ").hexw(fault->has_access ? fault->accessed : 0);
     t.put("\n");
     std::uintptr_t node;
     std::uint32_t owner = 0;
@@ -444,8 +450,7 @@ void fault_report_print(const FaultRecord* fault) {
     void* frames[12];
     const int n = backtrace(frames, 12);
     for (int i = 0; i < n; ++i) {
-        t.put("  frame ").dec(i).put(": +0x").hex8(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(frames[i]) - base));
-        t.put("\n");
+        t.put("  frame ").dec(i).put(": ").code_address_0x(reinterpret_cast<std::uintptr_t>(frames[i])).put("\n");
     }
     if (fault->has_regs) {
         t.put("  regs eax=").hexw(fault->ax).put(" ecx=").hexw(fault->cx).put(" edx=").hexw(fault->dx);

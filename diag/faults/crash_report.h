@@ -1,7 +1,8 @@
 // The crash reports: `crash.txt` beside the program, a full dump in the crash
 // folder under the temporary folder, and the FAULT block at the end of the play
-// log. Code addresses are printed as offsets from the program's load base, so
-// that `addr2line -e <program> <base + offset>` names the function.
+// log. Code addresses are printed as offsets from the program's load base (an
+// address in another file as that file and the offset in it), and each report
+// ends with the addr2line command that names the program's functions at them.
 //
 // Start: `crash_reports_prepare` (from `fault_hooks_install`, before any
 // handler can run). Stop: none; the reports stay ready for the process's life.

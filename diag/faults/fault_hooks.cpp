@@ -1,7 +1,10 @@
 #include "diag/faults/fault_hooks.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <sys/syscall.h>
 #include <execinfo.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,7 +18,8 @@ namespace {
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 FaultRecord g_fault;
-volatile sig_atomic_t g_reporting = 0;
+// The thread writing the report, 0 while none is.
+std::atomic<long> g_reporter{0};
 
 // The short line that names the signal and the address it concerns.
 void crash_line(int sig, const siginfo_t* info) {
@@ -45,13 +49,19 @@ void end_with(int sig) {
 void on_fault(int sig, siginfo_t* info, void* context) {
     // Recovery hook: a guarded call takes the fault and does not come back here.
     // An abort is never recovered: it is asked for on purpose.
-    if (!g_reporting && sig != SIGABRT && guard_fault_recover(sig, info, context)) return;
-    // A fault while the report below is written ends the process at once.
-    if (g_reporting) {
-        end_with(sig);
-        return;
+    if (g_reporter.load() == 0 && sig != SIGABRT && guard_fault_recover(sig, info, context)) return;
+    switch (fault_report_claim()) {
+        case FaultClaim::Report: break;
+        // A fault inside the report's own writing ends the process at once.
+        case FaultClaim::EndNow: end_with(sig); return;
+        // Another thread is writing its report and ends the process when done:
+        // this one waits, so that the report is written whole.
+        case FaultClaim::Wait:
+            for (;;) {
+                timespec second{1, 0};
+                nanosleep(&second, nullptr);
+            }
     }
-    g_reporting = 1;
     // Only async-signal-safe calls from here: static buffers and write(2).
     fault_record_fill(&g_fault, sig, info, context);
     crash_line(sig, info);
@@ -77,6 +87,13 @@ void alternate_stack_install() {
     if (sigaltstack(&own, nullptr) != 0) munmap(stack, kAltStackBytes);
 }
 }  // namespace
+
+FaultClaim fault_report_claim() {
+    const long self = static_cast<long>(syscall(SYS_gettid));
+    long reporter = 0;
+    if (g_reporter.compare_exchange_strong(reporter, self)) return FaultClaim::Report;
+    return reporter == self ? FaultClaim::EndNow : FaultClaim::Wait;
+}
 
 void fault_hooks_install() {
     alternate_stack_install();

@@ -18,3 +18,11 @@
 #pragma once
 
 void fault_hooks_install();
+
+// What the handler does with a fault no guard took: the first faulting thread
+// writes the report and ends the process (Report); a fault on that thread while
+// it writes ends the process at once (EndNow); a fault on any other thread
+// meanwhile waits for the end (Wait) instead of ending the process before the
+// report is whole. The claim stays with the reporting thread.
+enum class FaultClaim { Report, EndNow, Wait };
+FaultClaim fault_report_claim();

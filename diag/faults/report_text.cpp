@@ -25,6 +25,8 @@ Segment g_code[kMostSegments];
 int g_code_count = 0;
 std::uintptr_t g_base = 0;
 std::uintptr_t g_size = 0;
+// The program file that runs, taken once outside any handler.
+char g_program[1024];
 
 int take_code_segments(dl_phdr_info* info, std::size_t, void*) {
     // The first object listed is the program itself.
@@ -80,6 +82,122 @@ ReportText& ReportText::dec(std::int64_t value) {
     return put(text);
 }
 
+ReportText& ReportText::hexmin(std::uint64_t value) {
+    char digits[17];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[value & 15];
+        value >>= 4;
+    } while (value);
+    char text[17];
+    for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
+    text[n] = 0;
+    return put(text);
+}
+
+ReportText& ReportText::code_address(std::uint64_t address) {
+    if (address >= g_base && address - g_base < g_size)
+        return put("+").hex8(static_cast<std::uint32_t>(address - g_base));
+    char name[96];
+    std::uint64_t offset = 0;
+    if (mapped_file_of(address, name, sizeof name, &offset)) return put(name).put("+0x").hexmin(offset);
+    return hexw(address).put(" (no module)");
+}
+
+ReportText& ReportText::code_address_0x(std::uint64_t address) {
+    if (address >= g_base && address - g_base < g_size)
+        return put("+0x").hex8(static_cast<std::uint32_t>(address - g_base));
+    return code_address(address);
+}
+
+void ResolveAddresses::add(std::uint64_t address) {
+    if (count >= kMost || address < g_base || address - g_base >= g_size) return;
+    for (int i = 0; i < count; ++i)
+        if (at[i] == address) return;
+    at[count++] = address;
+}
+
+void resolve_line(ReportText& t, const ResolveAddresses& a) {
+    if (a.count == 0 || !g_program[0]) {
+        t.put("resolve: this report holds no address of the program to look up").crlf();
+        return;
+    }
+    t.put("resolve: addr2line -f -C -i -e '");
+    for (const char* p = g_program; *p; ++p) {
+        if (*p == '\'') t.put("'\\''");
+        else t.put_n(p, 1);
+    }
+    t.put("'");
+    for (int i = 0; i < a.count; ++i) t.put(" 0x").hexmin(a.at[i]);
+    t.crlf();
+}
+
+bool mapped_file_of(std::uint64_t address, char* name, std::size_t cap, std::uint64_t* offset) {
+    if (cap == 0) return false;
+    const int fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/proc/self/maps", O_RDONLY | O_CLOEXEC));
+    if (fd < 0) return false;
+    // One line at a time through a fixed buffer: "start-end perms offset dev inode path".
+    static char chunk[4096];
+    static char line[512];
+    std::size_t used = 0;
+    bool found = false, overlong = false;
+    auto parse_hex = [](const char*& p) {
+        std::uint64_t v = 0;
+        for (;; ++p) {
+            const char c = *p;
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (d < 0) return v;
+            v = v << 4 | static_cast<std::uint64_t>(d);
+        }
+    };
+    auto take = [&](const char* l) {
+        const char* p = l;
+        const std::uint64_t start = parse_hex(p);
+        if (*p++ != '-') return false;
+        const std::uint64_t end = parse_hex(p);
+        if (address < start || address >= end) return false;
+        while (*p == ' ') ++p;
+        while (*p && *p != ' ') ++p;  // perms
+        while (*p == ' ') ++p;
+        const std::uint64_t file_offset = parse_hex(p);
+        for (int field = 0; field < 2; ++field) {  // device, inode
+            while (*p == ' ') ++p;
+            while (*p && *p != ' ') ++p;
+        }
+        while (*p == ' ') ++p;
+        if (*p != '/') return false;  // anonymous or a pseudo mapping: no file
+        const char* base = p;
+        for (const char* q = p; *q; ++q)
+            if (*q == '/') base = q + 1;
+        std::size_t n = 0;
+        while (base[n] && n + 1 < cap) {
+            name[n] = base[n];
+            ++n;
+        }
+        name[n] = 0;
+        *offset = address - start + file_offset;
+        return true;
+    };
+    for (;;) {
+        const ssize_t got = syscall(SYS_read, fd, chunk, sizeof chunk);
+        if (got <= 0) break;
+        for (ssize_t i = 0; i < got && !found; ++i) {
+            if (chunk[i] != '\n') {
+                if (used + 1 < sizeof line) line[used++] = chunk[i];
+                else overlong = true;
+                continue;
+            }
+            line[used] = 0;
+            if (!overlong) found = take(line);
+            used = 0;
+            overlong = false;
+        }
+        if (found) break;
+    }
+    syscall(SYS_close, fd);
+    return found;
+}
+
 void hex8_write(char* out, std::uint32_t value) {
     for (int i = 7; i >= 0; --i) {
         out[i] = "0123456789abcdef"[value & 15];
@@ -95,6 +213,10 @@ void report_memory_prepare() {
         const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(&_end);
         g_size = end > g_base ? end - g_base : 2u * 1024 * 1024;
         dl_iterate_phdr(take_code_segments, nullptr);
+    }
+    if (!g_program[0]) {
+        const ssize_t n = readlink("/proc/self/exe", g_program, sizeof g_program - 1);
+        g_program[n > 0 ? n : 0] = 0;
     }
 }
 

@@ -21,6 +21,15 @@ public:
     ReportText& hex8(std::uint32_t value);   // eight lower-case digits
     ReportText& hexw(std::uint64_t value);   // eight digits, or sixteen when it needs them
     ReportText& dec(std::int64_t value);     // signed decimal
+    ReportText& hexmin(std::uint64_t value); // lower-case digits, no leading zeros
+    // A code address: "+" and the eight digits of its offset from the program's
+    // load base when it lies in the program; otherwise the file it is mapped
+    // from, "+0x" and its offset in that file ("libc.so.6+0x29d90"), or the
+    // whole address and " (no module)". Never an address cut to 32 bits.
+    ReportText& code_address(std::uint64_t address);
+    // The same in the form of the FAULT block and the watchdog's lines: "+0x"
+    // and the eight digits for an address in the program.
+    ReportText& code_address_0x(std::uint64_t address);
     ReportText& crlf() { return put("\r\n"); }
     const char* data() const { return buf_; }
     std::size_t size() const { return used_; }
@@ -58,6 +67,25 @@ bool is_code_word(std::uint64_t value);
 // The program's executable range from the first executable segment's start to
 // the last one's end.
 void module_code_range(std::uintptr_t& start, std::uintptr_t& end);
+
+// The file mapped at `address` (its last path element, cut to fit `name`) and
+// the address's offset in that file, read from /proc/self/maps with plain
+// system calls; false when no file mapping holds it.
+bool mapped_file_of(std::uint64_t address, char* name, std::size_t cap, std::uint64_t* offset);
+
+// The addresses of the program a report printed, for its resolve line.
+struct ResolveAddresses {
+    static constexpr int kMost = 40;
+    std::uint64_t at[kMost];
+    int count = 0;
+    // Keeps an address of the program's image (others cannot be looked up in it).
+    void add(std::uint64_t address);
+};
+// The report's last line: the command that names the functions and lines of
+// the program at those addresses, for the program file that ran ("resolve:
+// addr2line -f -C -i -e '<program>' 0x... 0x..."), or a line saying that the
+// report holds no address of the program.
+void resolve_line(ReportText& t, const ResolveAddresses& addresses);
 
 // Writes all of a buffer to a descriptor, retrying short writes.
 void fd_write_all(int fd, const char* data, std::size_t n);

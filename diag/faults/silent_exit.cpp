@@ -53,14 +53,18 @@ void exit_report_write(std::uint32_t code) {
     t.put("callers (+module)").crlf();
     void* frames[24];
     const int n = backtrace(frames, 24);
+    static ResolveAddresses resolve;
+    resolve.count = 0;
     for (int i = 0; i < n; ++i) {
         const auto frame = reinterpret_cast<std::uintptr_t>(frames[i]);
-        if (frame >= base && frame - base < module_size())
+        if (frame >= base && frame - base < module_size()) {
             t.put("  +").hex8(static_cast<std::uint32_t>(frame - base)).crlf();
-        else
+            resolve.add(frame);
+        } else {
             t.put("  ").hexw(frame).put(" (outside module)").crlf();
+        }
     }
-    t.put("resolve: offset -> build/port/ambrel.map").crlf();
+    resolve_line(t, resolve);
     char path[4200];
     ReportText p(path, sizeof path - 1);
     p.put(crash_program_folder()).put("/exit.txt");

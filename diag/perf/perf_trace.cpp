@@ -327,14 +327,14 @@ void perf_frames_write() {
         std::fputc('\n', f);
         for (long i = 0; i < n; ++i) {
             const PerfFrameRecord& r = g_frames[i];
-            std::fprintf(f, "%ld\t%d\t%d\t%.4f", i, r.kind, r.level, r.wall_ms);
+            std::fprintf(f, "%d\t%d\t%d\t%.4f", static_cast<int>(i), r.kind, r.level, r.wall_ms);
             for (float ms : r.stage_ms) std::fprintf(f, "\t%.4f", ms);
             std::fputc('\n', f);
         }
         std::fclose(f);
     }
     if (n > 0) {
-        std::fprintf(stderr, "[perf] %ld frames; stage  median  p95  mean (ms)\n", n);
+        std::fprintf(stderr, "[perf] %d frames; stage  median  p95  mean (ms)\n", static_cast<int>(n));
         std::vector<float> values(static_cast<std::size_t>(n));
         for (int column = -1; column < kPerfStages; ++column) {
             double sum = 0;

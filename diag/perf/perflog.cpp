@@ -16,6 +16,7 @@
 #include "host/settings/settings.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "render/present/present.h"
 
 namespace {
 
@@ -329,6 +330,36 @@ void playlog_write_end() {
     g_file = nullptr;
 }
 
+void playlog_query_gpu(PerflogHardware& hw, const char* drm_root) {
+    // The first display card the kernel lists with a PCI identity.
+    for (int card = 0; card < 8; ++card) {
+        const std::string dir = std::string(drm_root) + "/card" + std::to_string(card) + "/device/";
+        unsigned vendor = 0, device = 0;
+        std::FILE* v = std::fopen((dir + "vendor").c_str(), "r");
+        std::FILE* d = std::fopen((dir + "device").c_str(), "r");
+        const bool read = v && d && std::fscanf(v, "%x", &vendor) == 1 && std::fscanf(d, "%x", &device) == 1;
+        if (v) std::fclose(v);
+        if (d) std::fclose(d);
+        if (!read) continue;
+        hw.gpu_vendor = vendor;
+        hw.gpu_device = device;
+        if (std::FILE* m = std::fopen((dir + "mem_info_vram_total").c_str(), "r")) {
+            unsigned long long bytes = 0;
+            if (std::fscanf(m, "%llu", &bytes) == 1) hw.gpu_vram_mb = static_cast<long long>(bytes >> 20);
+            std::fclose(m);
+        }
+        break;
+    }
+    // The name the presentation device reports, characters above 127 shown as '?'.
+    const char* name = present_adapter_name();
+    std::size_t n = 0;
+    for (; name && name[n] && n < sizeof hw.gpu_name - 1; ++n) {
+        const unsigned char c = static_cast<unsigned char>(name[n]);
+        hw.gpu_name[n] = c >= 128 ? '?' : static_cast<char>(c);
+    }
+    hw.gpu_name[n] = '\0';
+}
+
 void playlog_query_hardware(PerflogHardware& hw) {
     const double start = now_ms();
     hw = PerflogHardware{};
@@ -357,6 +388,15 @@ void playlog_query_hardware(PerflogHardware& hw) {
         std::fclose(f);
     }
     utsname u{};
-    if (uname(&u) == 0) std::snprintf(hw.os_version, sizeof hw.os_version, "%.30s %.60s", u.sysname, u.release);
+    if (uname(&u) == 0) {
+        // The kernel's version as major.minor.build, as the log's readers expect
+        // of a system version; the whole release text when it has no such form.
+        unsigned long major = 0, minor = 0, build = 0;
+        if (std::sscanf(u.release, "%lu.%lu.%lu", &major, &minor, &build) == 3)
+            std::snprintf(hw.os_version, sizeof hw.os_version, "%lu.%lu.%lu", major, minor, build);
+        else
+            std::snprintf(hw.os_version, sizeof hw.os_version, "%.30s %.60s", u.sysname, u.release);
+    }
+    playlog_query_gpu(hw, "/sys/class/drm");
     hw.query_ms = now_ms() - start;
 }

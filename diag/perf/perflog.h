@@ -65,3 +65,8 @@ struct PerflogHardware {
     double query_ms;
 };
 void playlog_query_hardware(PerflogHardware& out);
+// The GPU's facts: vendor and device id and video memory from the first card
+// under drm_root (the kernel's /sys/class/drm) that has a PCI identity, the
+// name from the presentation device; the driver version stays empty, since no
+// driver here reports one in the four-part form.
+void playlog_query_gpu(PerflogHardware& out, const char* drm_root);

@@ -46,7 +46,7 @@ void on_trap(int sig, siginfo_t* info, void* context) {
     static char text[1024];
     ReportText t(text, sizeof text - 16);
     const auto ip = uc ? static_cast<std::uint64_t>(uc->uc_mcontext.gregs[REG_RIP]) : 0;
-    t.put("[watch] write near watched words, eip=+0x").hex8(static_cast<std::uint32_t>(ip - base));
+    t.put("[watch] write near watched words, eip=").code_address_0x(ip);
     std::uint32_t now[2];
     if (g_base && memory_copy_checked(now, reinterpret_cast<void*>(g_base), 8))
         t.put("  now={").hex8(now[0]).put(" ").hex8(now[1]).put("}");

@@ -26,7 +26,7 @@ void watchdog_report(int, siginfo_t*, void* context) {
         const auto ip = static_cast<std::uint64_t>(uc->uc_mcontext.gregs[REG_RIP]);
         const auto sp = static_cast<std::uint64_t>(uc->uc_mcontext.gregs[REG_RSP]);
         const std::uintptr_t base = module_base();
-        t.put("WATCHDOG eip=+0x").hex8(static_cast<std::uint32_t>(ip - base)).put(" esp=").hexw(sp).put("\n");
+        t.put("WATCHDOG eip=").code_address_0x(ip).put(" esp=").hexw(sp).put("\n");
         for (int i = 0; i < 96; ++i) {
             std::uint64_t word;
             if (!read_u64(sp + 8u * static_cast<unsigned>(i), word)) break;

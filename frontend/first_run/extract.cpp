@@ -608,8 +608,7 @@ private:
         if (ovt9_size_ / 32 == 0) polite("This dump has no ARM9 overlays. Re-dump the cartridge.");
         overlay0_ = overlay_entry(0);
         if (overlay0_.file_id >= fat_count_)
-            polite("This dump is damaged: its overlay table points at a file its file allocation table does not "
-                   "have. Re-dump the cartridge.");
+            polite("This dump is damaged: its overlay table points at a file its file allocation table does not have. Re-dump the cartridge.");
         const u8* data;
         std::size_t size;
         if (!overlay_bytes(overlay0_, data, size))
@@ -708,8 +707,7 @@ private:
         fs::path path = dest_ / "romdata.recipe.tsv";
         if (!is_file(path)) path = dest_ / "build/assets/romdata.recipe.tsv";
         if (!is_file(path))
-            blocked("This kit is incomplete: romdata.recipe.tsv is missing, so the game data cannot be rebuilt. "
-                    "Download the kit again and unpack the whole zip into one folder (keep the files together).");
+            blocked("This kit is incomplete: romdata.recipe.tsv is missing, so the game data cannot be rebuilt. Download the kit again and unpack the whole zip into one folder (keep the files together).");
         activity_ = "reading romdata.recipe.tsv";
         std::string text, error;
         std::vector<u8> bytes;
@@ -733,8 +731,7 @@ private:
             if (lines[i].empty() || lines[i][0] == '#') continue;
             RecipeRow row{split(lines[i], '\t')};
             if (row.fields.size() < 4)
-                blocked("This kit's romdata.recipe.tsv is damaged (a line is incomplete), so the game data cannot "
-                        "be rebuilt. Download the kit again.");
+                blocked("This kit's romdata.recipe.tsv is damaged (a line is incomplete), so the game data cannot be rebuilt. Download the kit again.");
             rows_.push_back(std::move(row));
         }
     }
@@ -801,8 +798,7 @@ private:
         activity_ = "assembling romdata.bin";
         std::vector<u8> blob(blob_size_);
         const std::string out_of_range =
-            "This kit's romdata.recipe.tsv is damaged (a line is out of range), so the game data cannot be "
-            "rebuilt. Download the kit again.";
+            "This kit's romdata.recipe.tsv is damaged (a line is out of range), so the game data cannot be rebuilt. Download the kit again.";
         for (const RecipeRow& row : rows_) {
             long long offset, size, source_offset;
             if (!parse_signed(row.fields[0], offset) || !parse_signed(row.fields[1], size) ||
@@ -843,8 +839,7 @@ private:
             return;
         }
         if (!is_file(dest_ / "build/assets/romdata.manifest"))
-            blocked("This kit is incomplete: romdata.manifest is missing, so the game would refuse to start. "
-                    "Download the kit again and unpack the whole zip into one folder (keep the files together).");
+            blocked("This kit is incomplete: romdata.manifest is missing, so the game would refuse to start. Download the kit again and unpack the whole zip into one folder (keep the files together).");
     }
 
     // Every check passed: the staged outputs replace the old ones. The move is

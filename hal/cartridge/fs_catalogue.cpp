@@ -36,10 +36,13 @@ u16 le16(const u8* p) { return u16(p[0] | (p[1] << 8)); }
 
 // Opens a catalogue table; a path that does not fit its buffer stops like a
 // missing table, naming the whole path.
-FILE* open_table(const char* root, const char* name, char* path, std::size_t size) {
-    if (!fs_path_format(path, size, "%s/build/assets/%s", root, name)) {
-        std::fprintf(stderr, "FATAL: fs catalog path too long: %s/build/assets/%s does not fit in %zu characters\n",
-                     root, name, size - 1);
+// The path of a table (format: the asset root's folder, then the table's place
+// in it) into the caller's buffer, then the table opened as text.
+FILE* open_table(const char* root, const char* format, char* path, std::size_t size) {
+    if (!fs_path_format(path, size, format, root)) {
+        std::fprintf(stderr, "FATAL: fs catalog path too long: ");
+        std::fprintf(stderr, format, root);
+        std::fprintf(stderr, " does not fit in %zu characters\n", size - 1);
         std::fflush(stderr);
         std::abort();
     }
@@ -105,7 +108,7 @@ void fs_catalog_load() {
     if (g_catalog.loaded) return;
     const char* root = asset_root_or_fatal();
     char path[FS_CATALOG_PATH_MAX];
-    FILE* file = open_table(root, "files.tsv", path, sizeof path);
+    FILE* file = open_table(root, "%s/build/assets/files.tsv", path, sizeof path);
     if (!file) {
         std::fprintf(stderr,
                      "FATAL: fs catalog missing: %s\n       run tools/asset_catalog generate <rom>\n",
@@ -134,7 +137,7 @@ void fs_catalog_load() {
     }
     std::fclose(file);
 
-    file = open_table(root, "handles.tsv", path, sizeof path);
+    file = open_table(root, "%s/build/assets/handles.tsv", path, sizeof path);
     if (!file) {
         std::fprintf(stderr, "FATAL: fs catalog missing: %s\n", path);
         std::fflush(stderr);

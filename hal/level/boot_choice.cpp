@@ -36,15 +36,12 @@ void entering_lines(int scene) {
     if (scene == 4) {
         std::fprintf(stderr, "[starsel-entry] ENTERING THE LEVEL: level %d, entrance %d, save slot %d, character %d, act %d\n",
                      w.current_level, 0, *save.slot, *save.character, w.current_act);
-        std::fputs("[starsel-entry]   the act came from dScStarSel_c::Behavior's own data_0209f1f0 = FB(this, 0x115) + 1. "
-                   "The port chose none of it.\n",
+        std::fputs("[starsel-entry]   the act came from dScStarSel_c::Behavior's own data_0209f1f0 = FB(this, 0x115) + 1. The port chose none of it.\n",
                    stderr);
     } else {
         std::fprintf(stderr, "[title-entry] ENTERING THE ADVENTURE: level %d, entrance %d, save slot %d, character %d\n",
                      w.current_level, 0, *save.slot, *save.character);
-        std::fputs("[title-entry]   level and entrance are StartFile's own LoadLevelNoReturn(1, 0, 1, 0); slot is "
-                   "data_0209caa0[0x328] and character is data_0209caa0[0x41], both written by the ROM's own "
-                   "func_02013c84/StartFile. The port chose none of them.\n",
+        std::fputs("[title-entry]   level and entrance are StartFile's own LoadLevelNoReturn(1, 0, 1, 0); slot is data_0209caa0[0x328] and character is data_0209caa0[0x41], both written by the ROM's own func_02013c84/StartFile. The port chose none of them.\n",
                    stderr);
     }
 }
@@ -56,13 +53,10 @@ int hand_over() {
     const int level = title_entry_level_prep();
     if (level < 0) {
         if (scene == 4)
-            std::fputs("[title-entry] REFUSED: scene 3 was requested but no level is pending (data_02092110 < 0). "
-                       "VORNAX_SCENE_SUBLEVEL did not stage one.\n",
+            std::fputs("[title-entry] REFUSED: scene 3 was requested but no level is pending (data_02092110 < 0). VORNAX_SCENE_SUBLEVEL did not stage one.\n",
                        stderr);
         else
-            std::fputs("[title-entry] REFUSED: scene 3 was requested but no level is pending (data_02092110 < 0). "
-                       "StartFile did not run, or something consumed its request. Not entering the adventure; the run "
-                       "ends here rather than leaving a torn -down title ticking.\n",
+            std::fputs("[title-entry] REFUSED: scene 3 was requested but no level is pending (data_02092110 < 0). StartFile did not run, or something consumed its request. Not entering the adventure; the run ends here rather than leaving a torn -down title ticking.\n",
                        stderr);
         return 0;
     }
@@ -156,8 +150,7 @@ int scene_run_file_pick() {
         if (!g_budget_line) {
             g_budget_line = true;
             std::fprintf(stderr,
-                         "[title-entry] scene %d session asked for the Stage (file slot %d, level %d): a session would "
-                         "start the front door carrying the slot; this run has a frame budget, so no successor\n",
+                         "[title-entry] scene %d session asked for the Stage (file slot %d, level %d): a session would start the front door carrying the slot; this run has a frame budget, so no successor\n",
                          scene, slot, level);
         }
         return 0;
@@ -172,14 +165,12 @@ int scene_run_file_pick() {
     }
     if (g_front_door()) {
         std::fprintf(stderr,
-                     "[title-entry] scene %d session picked file slot %d (level %d): started the game again at its front "
-                     "door%s, this process is quitting\n",
+                     "[title-entry] scene %d session picked file slot %d (level %d): started the game again at its front door%s, this process is quitting\n",
                      scene, slot, level, set ? " with VORNAX_BOOT_FILE set" : "");
     } else {
         env_unset("VORNAX_BOOT_FILE");
         std::fprintf(stderr,
-                     "[title-entry] scene %d session picked file slot %d: could not start the front door (win32 %lu); "
-                     "quitting anyway, which lands the player back in the launcher\n",
+                     "[title-entry] scene %d session picked file slot %d: could not start the front door (win32 %lu); quitting anyway, which lands the player back in the launcher\n",
                      scene, slot, relaunch_last_error());
     }
     return 1;
@@ -230,25 +221,20 @@ void boot_file_autopress(int frame) {
         g_touch_supplied = true;
         title_touch_supply(128, 96);
         std::fprintf(stderr,
-                     "[skip-menu] f%d: the title screen is waiting for a touch (top-state 11, its own frame %d). Supplying "
-                     "one at (128,96) through the same poll a real stylus goes through; src/func_ov007_020b0a20.c's own "
-                     "gate decides whether to take it.\n",
+                     "[skip-menu] f%d: the title screen is waiting for a touch (top-state 11, its own frame %d). Supplying one at (128,96) through the same poll a real stylus goes through; src/func_ov007_020b0a20.c's own gate decides whether to take it.\n",
                      frame, t.frame);
     } else if (!g_choice_made && t.top_state == 0 && t.request == -1 && t.verdict == 0 && t.word10 != 0 && t.frame > 7) {
         g_choice_made = true;
         const int asked = title_choose(9);
         std::fprintf(stderr,
-                     "[skip-menu] f%d: chose %d through the ROM's own func_ov007_020aec94, which asked its own top-state "
-                     "machine for %d. The file select comes up on the chain's own transition; A, B and C are the "
-                     "player's. (router word %d, reported not gated on -- see title_router_word)\n",
+                     "[skip-menu] f%d: chose %d through the ROM's own func_ov007_020aec94, which asked its own top-state machine for %d. The file select comes up on the chain's own transition; A, B and C are the player's. (router word %d, reported not gated on -- see title_router_word)\n",
                      frame, 9, asked, t.router);
     } else if (g_choice_made && chosen && t.top_state == 0 && t.request == -1 && t.element_state == 5 &&
                t.element_request == -1 && t.frame > 7) {
         g_file_pressed = true;
         const int asked = title_press_file(g_boot_file);
         std::fprintf(stderr,
-                     "[boot-file] f%d: the file select is up; pressed file %c through the ROM's own "
-                     "func_ov007_020b6134(%d) (top-state now asks for %d)\n",
+                     "[boot-file] f%d: the file select is up; pressed file %c through the ROM's own func_ov007_020b6134(%d) (top-state now asks for %d)\n",
                      frame, 'A' + g_boot_file, g_boot_file, asked);
     }
 }

@@ -95,9 +95,7 @@ void hud_layer_seat(int level) {
     io_write(0x04000000, io_read(0x04000000, 4) | 0x8, 4);
     io_write(0x04000008, (io_read(0x04000008, 2) & ~0x3u) | 2, 2);
     std::fprintf(stderr,
-                 "[vshud] engine A layer mask seated: data_0209d45c = 0x11 (BG0 + OBJ), DISPCNT bit 3 (BG0 is the 3D layer) "
-                 "and BG0CNT priority 2 (Stage::InitResources:330's own value, which is what lets a priority-1 HUD sprite "
-                 "draw over the arena). %s\n",
+                 "[vshud] engine A layer mask seated: data_0209d45c = 0x11 (BG0 + OBJ), DISPCNT bit 3 (BG0 is the 3D layer) and BG0CNT priority 2 (Stage::InitResources:330's own value, which is what lets a priority-1 HUD sprite draw over the arena). %s\n",
                  mode == 2 ? "VS only (VORNAX_HUD_LAYER_SEAT=vs)"
                            : "unconditional: every mode (default; VORNAX_HUD_LAYER_SEAT=off/vs to change)");
 }

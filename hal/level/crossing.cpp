@@ -56,9 +56,7 @@ int stage_marked_for_scene() {
         if (g_last_unhosted != scene) {
             g_last_unhosted = scene;
             std::fprintf(stderr,
-                         "[cross] the ROM marked the Stage for scene %u, which this build does not host: NOT crossing (the "
-                         "spawn would be declined and the session stranded); the Stage's teardown stops at the named "
-                         "slot-3 abort as before\n",
+                         "[cross] the ROM marked the Stage for scene %u, which this build does not host: NOT crossing (the spawn would be declined and the session stranded); the Stage's teardown stops at the named slot-3 abort as before\n",
                          scene);
         }
         return 0;
@@ -70,8 +68,7 @@ int level_to_scene_crossing() {
     LevelWords& w = game_level_words();
     void* stage = stage_current();
     std::fprintf(stderr,
-                 "[cross] the ROM marked the Stage %p for destruction with scene %u pending and no level change (level %d, "
-                 "%d live actor(s)): crossing to the scene in this process\n",
+                 "[cross] the ROM marked the Stage %p for destruction with scene %u pending and no level change (level %d, %d live actor(s)): crossing to the scene in this process\n",
                  stage, scene_pending_id(), w.current_level, level_live_actor_count());
     g_crossing_running = true;
     int rounds = 0;
@@ -82,8 +79,7 @@ int level_to_scene_crossing() {
     g_crossing_running = false;
     if (stage_current()) {
         std::fprintf(stderr,
-                     "FATAL: [cross] the Stage %p was not destroyed by its own teardown after %d rounds (frozen by the "
-                     "quarantine, or a cleanup that never finished); the level cannot be left for scene %u\n",
+                     "FATAL: [cross] the Stage %p was not destroyed by its own teardown after %d rounds (frozen by the quarantine, or a cleanup that never finished); the level cannot be left for scene %u\n",
                      stage_current(), rounds, scene_pending_id());
         std::abort();
     }
@@ -91,8 +87,7 @@ int level_to_scene_crossing() {
     const int live = level_live_actor_count();
     ProcessTree* tree = ProcessManager::SceneTree();
     std::fprintf(stderr,
-                 "[cross] the Stage's own teardown ran in %d round(s): Stage destroyed, %d live actor(s) left, scene tree "
-                 "head %p, spawned latch %u, pending scene %u\n",
+                 "[cross] the Stage's own teardown ran in %d round(s): Stage destroyed, %d live actor(s) left, scene tree head %p, spawned latch %u, pending scene %u\n",
                  rounds, live, static_cast<void*>(tree->root.get()), scene_spawned_latch(), scene_pending_id());
     if (live > 0 || tree->root) {
         level_teardown();
@@ -102,8 +97,7 @@ int level_to_scene_crossing() {
     const long budget = frame_budget("VORNAX_CROSSING_FRAMES");
     if (budget >= 0)
         std::fprintf(stderr,
-                     "[cross] BACKSTOP ARMED: a scripted run gives the scene %d frames. That is a harness rule, not the "
-                     "game's: a session has no cap.\n",
+                     "[cross] BACKSTOP ARMED: a scripted run gives the scene %d frames. That is a harness rule, not the game's: a session has no cap.\n",
                      int(budget));
     u16 last_scene = scene_pending_id();
     u8 last_latch = scene_spawned_latch();
@@ -122,8 +116,7 @@ int level_to_scene_crossing() {
         }
         if (scene_pending_id() == 3 && scene_spawned_latch() == 0 && w.pending_level >= 0) {
             std::fprintf(stderr,
-                         "[cross] the scene handed the game back at crossing frame %d: level %d, entrance %u (the ROM's own "
-                         "StartFile / LoadLevelNoReturn); the level boots into a new Stage\n",
+                         "[cross] the scene handed the game back at crossing frame %d: level %d, entrance %u (the ROM's own StartFile / LoadLevelNoReturn); the level boots into a new Stage\n",
                          i, w.pending_level, w.pending_entrance);
             intro_gate_arm();
             return 1;
@@ -131,8 +124,7 @@ int level_to_scene_crossing() {
         if (closed) break;
     }
     std::fprintf(stderr,
-                 "[cross] %s at crossing frame %d (pending scene %u, latch %u, level request %d): no level to return to, so "
-                 "the session ends here\n",
+                 "[cross] %s at crossing frame %d (pending scene %u, latch %u, level request %d): no level to return to, so the session ends here\n",
                  closed ? "the window was closed" : "the scripted-run backstop fired", i, scene_pending_id(),
                  scene_spawned_latch(), w.pending_level);
     std::fflush(stdout);
@@ -149,14 +141,12 @@ void starsel_interlude(u16 scene_at_start) {
     LevelWords& w = game_level_words();
     const long budget = frame_budget("VORNAX_STARSEL_FRAMES");
     std::fprintf(stderr,
-                 "[starsel] at the seam: pending scene %u, spawned latch %u, level request %d -- running the star select "
-                 "in this process %s\n",
+                 "[starsel] at the seam: pending scene %u, spawned latch %u, level request %d -- running the star select in this process %s\n",
                  pending, scene_spawned_latch(), w.pending_level,
                  budget >= 0 ? "with a scripted-run backstop" : "until it is done");
     if (budget >= 0)
         std::fprintf(stderr,
-                     "[starsel] BACKSTOP ARMED: this run gives the star select %d frames and then boots the level anyway. "
-                     "That is a harness rule, not the game's: a session has no cap.\n",
+                     "[starsel] BACKSTOP ARMED: this run gives the star select %d frames and then boots the level anyway. That is a harness rule, not the game's: a session has no cap.\n",
                      int(budget));
     ProcessTree* tree = ProcessManager::SceneTree();
     auto* stage = static_cast<fBase_c*>(stage_current());
@@ -197,15 +187,12 @@ void starsel_interlude(u16 scene_at_start) {
         if (asked_at < 0 && pending == 3) {
             asked_at = i;
             std::fprintf(stderr,
-                         "[starsel] the star select asked for SCENE 3 at frame %d; the act it chose is data_0209f1f0 = %d "
-                         "(dScStarSel_c::Behavior's own FB(this,0x115) + 1; the port chose none of it)\n",
+                         "[starsel] the star select asked for SCENE 3 at frame %d; the act it chose is data_0209f1f0 = %d (dScStarSel_c::Behavior's own FB(this,0x115) + 1; the port chose none of it)\n",
                          i, w.pending_act);
         }
         if (asked_at >= 0 && !(!scene_kill_requested() && scene_spawned_latch())) {
             std::fprintf(stderr,
-                         "[starsel] the cartridge is finished with the star select at frame %d, %d frames after the ask: "
-                         "dScene_c::BeforeBehavior ran the installed fader's 0x1e-frame fade-out and marked the scene for "
-                         "destruction (shouldBeKilled latched %u, latch %u). The boot half runs now.\n",
+                         "[starsel] the cartridge is finished with the star select at frame %d, %d frames after the ask: dScene_c::BeforeBehavior ran the installed fader's 0x1e-frame fade-out and marked the scene for destruction (shouldBeKilled latched %u, latch %u). The boot half runs now.\n",
                          i, i - asked_at, scene_kill_requested() ? 1u : 0u, scene_spawned_latch());
             break;
         }
@@ -214,9 +201,7 @@ void starsel_interlude(u16 scene_at_start) {
 
     if ((asked_at < 0 || !scene_kill_requested()) && scene_live()) {
         std::fprintf(stderr,
-                     "[starsel] the star select is being TORN DOWN unfinished (asked at %d, pending %u, latch %u, "
-                     "shouldBeKilled %u, %s). The port marks it the way fBase_c::MarkForDestruction does and runs the "
-                     "frames the reap needs; the course must not boot under a live star select.\n",
+                     "[starsel] the star select is being TORN DOWN unfinished (asked at %d, pending %u, latch %u, shouldBeKilled %u, %s). The port marks it the way fBase_c::MarkForDestruction does and runs the frames the reap needs; the course must not boot under a live star select.\n",
                      asked_at, pending, scene_spawned_latch(), scene_kill_requested() ? 1u : 0u,
                      closed ? "the window was closed" : ran_out ? "the backstop fired" : "the select never asked");
         scene_kill_request();
@@ -234,12 +219,10 @@ void starsel_interlude(u16 scene_at_start) {
         }
         if (reaped)
             std::fprintf(stderr,
-                         "[starsel] the star select was reaped out of the behaviour list %d frame(s) after the mark; the "
-                         "course boots with no scene over it\n",
+                         "[starsel] the star select was reaped out of the behaviour list %d frame(s) after the mark; the course boots with no scene over it\n",
                          f + 1);
         else
-            std::fputs("[starsel] WARNING: the star select was still being dispatched 64 frames after the mark; the "
-                       "course boots with a scene the port could not reap\n",
+            std::fputs("[starsel] WARNING: the star select was still being dispatched 64 frames after the mark; the course boots with a scene the port could not reap\n",
                        stderr);
     }
 
@@ -261,8 +244,7 @@ void starsel_interlude(u16 scene_at_start) {
     }
     if (ran_out)
         std::fprintf(stderr,
-                     "[starsel] the star select did not finish inside %d frames (asked at %d, pending %u, latch %u, "
-                     "shouldBeKilled %u); the level boots with the act as it stands rather than hanging\n",
+                     "[starsel] the star select did not finish inside %d frames (asked at %d, pending %u, latch %u, shouldBeKilled %u); the level boots with the act as it stands rather than hanging\n",
                      int(budget), asked_at, pending, scene_spawned_latch(), scene_kill_requested() ? 1u : 0u);
     scene_latch_release("the star-select interlude is over");
 }

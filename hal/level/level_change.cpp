@@ -53,8 +53,7 @@ int scene_latch_release(const char* reason) {
         return 0;
     }
     std::fprintf(stderr,
-                 "  [scene] pending scene %u released to the 0x187 sentinel (%s): the port declined the spawn, so it "
-                 "completes Scene::SpawnIfNecessary's other half\n",
+                 "  [scene] pending scene %u released to the 0x187 sentinel (%s): the port declined the spawn, so it completes Scene::SpawnIfNecessary's other half\n",
                  pending, reason);
     pending = kNoScene;
     return 1;
@@ -82,8 +81,7 @@ void sublevel_bookkeeping() {
         }
         if (switch_present("VORNAX_DEATH_WATCH"))
             std::fprintf(stderr,
-                         "  [deathtab] sublevel clear: course %d -> %d, reason %d -- the death table and the per-player "
-                         "counters are back to zero (coins %d -> %d, red coins %d -> 0, silver stars %d -> 0)\n",
+                         "  [deathtab] sublevel clear: course %d -> %d, reason %d -- the death table and the per-player counters are back to zero (coins %d -> %d, red coins %d -> 0, silver stars %d -> 0)\n",
                          GetCourseOfLevel(w.current_level), GetCourseOfLevel(c), w.pending_reason, coins_before,
                          *player_coin_count(0), red_before, silver_before);
     }
@@ -170,8 +168,7 @@ int level_change_apply() {
     const int level = w.pending_level;
     if (!level_is_mounted(level)) {
         std::fprintf(stderr,
-                     "  [lvl] level %d (overlay %d, LVL_Overlay QV 0x%08x) is NOT MOUNTED in this build -- the handoff is "
-                     "real, the mount is the level-boot seam (port_level_mount_register)\n",
+                     "  [lvl] level %d (overlay %d, LVL_Overlay QV 0x%08x) is NOT MOUNTED in this build -- the handoff is real, the mount is the level-boot seam (port_level_mount_register)\n",
                      level, rom_level_overlay_number(level), rom_level_overlay_address(level));
         w.pending_level = -1;
         s32 at[3] = {};

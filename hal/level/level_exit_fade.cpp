@@ -29,8 +29,7 @@ int level_exit_fade() {
     if (fader && interp != 4096 && stage_current() && level_is_mounted(w.pending_level) && g_waited < kFadeBackstop) {
         if (!g_waiting)
             std::fprintf(stderr,
-                         "  [lvl] exit fade: level %d requested; waiting for the installed fader %p (interp %d) to reach "
-                         "its end, as dScene_c::BeforeBehavior does\n",
+                         "  [lvl] exit fade: level %d requested; waiting for the installed fader %p (interp %d) to reach its end, as dScene_c::BeforeBehavior does\n",
                          w.pending_level, reinterpret_cast<void*>(static_cast<uintptr_t>(installed_fader_word())),
                          interp);
         g_waiting = true;

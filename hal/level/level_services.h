@@ -49,7 +49,8 @@ LevelWords& game_level_words();
 // The game's frame-step word (2 on a level) and its current graphics block.
 u32& game_frame_step_word();
 int GetCourseOfLevel(int level);
-int GetLevelPart(int level);
+// The save-data queries' (src/save/save_data.h): a signed byte.
+s8 GetLevelPart(int level);
 
 // ---- The save record ----
 

@@ -148,8 +148,7 @@ void quarantine_reap() {
     const u32 count = quarantine_frozen_count();
     if (stuck) {
         std::fprintf(stderr,
-                     "  [lvl] quarantine: %d frozen node(s) could not be unlinked -- KEEPING the freeze set (%d actor%s) "
-                     "rather than handing a dead actor back to the walk\n",
+                     "  [lvl] quarantine: %d frozen node(s) could not be unlinked -- KEEPING the freeze set (%d actor%s) rather than handing a dead actor back to the walk\n",
                      stuck, int(count), count == 1 ? "" : "s");
         return;
     }
@@ -197,8 +196,7 @@ int level_teardown() {
         for (ProcessTreeNode* n : all) in_tree |= first && n->owner.get() == first;
         ProcessTree* tree = ProcessManager::SceneTree();
         std::fprintf(stderr,
-                     "  [lvl] teardown entry: %d live | scene tree head %p cb %p, %d node(s), %d owned | first live actor %p "
-                     "%s in the tree | %d spawn(s) refused by the tree this session\n",
+                     "  [lvl] teardown entry: %d live | scene tree head %p cb %p, %d node(s), %d owned | first live actor %p %s in the tree | %d spawn(s) refused by the tree this session\n",
                      int(live.size()), static_cast<void*>(tree->root.get()),
                      reinterpret_cast<void*>(static_cast<uintptr_t>(tree->step.raw)), int(all.size()), owned,
                      static_cast<void*>(first), in_tree ? "IS" : "is NOT", int(process_failed_links()));
@@ -254,8 +252,7 @@ int level_teardown() {
                              frozen);
             else
                 std::fprintf(stderr,
-                             "  [lvl]   STILL LIVE: actor %p id UNREADABLE (the owner word is torn -- a stray write, not a "
-                             "cleanup that never ran) on the %s list%s\n",
+                             "  [lvl]   STILL LIVE: actor %p id UNREADABLE (the owner word is torn -- a stray write, not a cleanup that never ran) on the %s list%s\n",
                              static_cast<void*>(p), list_of(p), frozen);
         }
     }
@@ -288,8 +285,7 @@ int level_teardown() {
     const bool finished = tree_nodes(nodes, &steps, [](ProcessTreeNode* n) { return !is_stage(n->owner.get()); });
     if (!finished)
         std::fprintf(stderr,
-                     "  [lvl] scene tree: WALK DID NOT FINISH (%d nodes snapshotted, cap %d, steps %d) -- nodes past this "
-                     "point are NOT dropped and will survive into the next level\n",
+                     "  [lvl] scene tree: WALK DID NOT FINISH (%d nodes snapshotted, cap %d, steps %d) -- nodes past this point are NOT dropped and will survive into the next level\n",
                      int(nodes.size()), kTreeCap, steps);
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         ProcessTreeNode* n = *it;

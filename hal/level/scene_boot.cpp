@@ -55,8 +55,7 @@ void stacked_picture_report(const std::string& path) {
     const u32* image = layout_on ? stacked_image_compose(static_cast<const u32*>(scene_picture())) : nullptr;
     if (!image) {
         std::fprintf(stderr,
-                     "  [scene] VORNAX_SCENE_BMP_STACKED asked for %s but the stacked layout is %s and the bottom screen "
-                     "%s scanned out; nothing written\n",
+                     "  [scene] VORNAX_SCENE_BMP_STACKED asked for %s but the stacked layout is %s and the bottom screen %s scanned out; nothing written\n",
                      path.c_str(), layout_on ? "on" : "off", layout_on ? "may not be" : "was never");
         return;
     }
@@ -77,8 +76,7 @@ void stacked_picture_report(const std::string& path) {
     }
     const int headroom = l.band_y - l.screen_height > 0 ? l.band_y - l.screen_height : 0;
     std::fprintf(stderr,
-                 "[scene] wrote %s, %dx%d: the top screen over the bottom screen, each %dx%d, with %d row(s) of headroom "
-                 "above and %d row(s) of %s between them\n",
+                 "[scene] wrote %s, %dx%d: the top screen over the bottom screen, each %dx%d, with %d row(s) of headroom above and %d row(s) of %s between them\n",
                  path.c_str(), l.image_width, l.image_height, l.screen_width, l.screen_height, headroom, l.band_height,
                  l.game_gap ? "the world's own rows, drawn by the top engine at its shifted submission," : "the gap band");
 }
@@ -140,8 +138,7 @@ int scene_boot(void* window, int scale) {
         default_title_boot()) {
         g_run.bmp = "ambrel_selftest.bmp";
         std::fprintf(stderr,
-                     "[scene] VORNAX_WINDOW_SELFTEST on the default title boot: the last frame goes to %s, which is the "
-                     "file the shipcfg and kit_smoke liveness checks look for\n",
+                     "[scene] VORNAX_WINDOW_SELFTEST on the default title boot: the last frame goes to %s, which is the file the shipcfg and kit_smoke liveness checks look for\n",
                      g_run.bmp.c_str());
     }
 
@@ -212,8 +209,7 @@ int scene_run_report(int frames) {
     WatchRow rows[64];
     const int watched = hardware_watch_rows(rows, 64);
     if (watched >= 0) {
-        std::fputs("[t3watch] --- one row per WRITING INSTRUCTION. eip is the instruction AFTER the store (x86 data "
-                   "breakpoints are traps) and the values are POST-store. ---\n",
+        std::fputs("[t3watch] --- one row per WRITING INSTRUCTION. eip is the instruction AFTER the store (x86 data breakpoints are traps) and the values are POST-store. ---\n",
                    stderr);
         for (int i = 0; i < watched; ++i)
             std::fprintf(stderr, "[t3watch] eip=+0x%08x hits=%u frames=%d..%d val=%08x..%08x\n", rows[i].eip,
@@ -240,8 +236,7 @@ int scene_run_report(int frames) {
     else
         slot_line("ov003", c.starsel);
     std::fprintf(stderr,
-                 "[scene] scene gates: BeforeBehavior asked %u opened %u, BeforeRender asked %u opened %u, AfterBehavior "
-                 "(slot 8, always called once Process is entered) %u\n",
+                 "[scene] scene gates: BeforeBehavior asked %u opened %u, BeforeRender asked %u opened %u, AfterBehavior (slot 8, always called once Process is entered) %u\n",
                  c.before_behavior_asked, c.before_behavior_opened, c.before_render_asked, c.before_render_opened,
                  c.after_behavior);
     std::fprintf(stderr, "[gameover] slot hits: init %u, behavior %u, render %u, cleanup %u, pending-destroy %u, d2 %u, d0 %u\n",
@@ -251,8 +246,7 @@ int scene_run_report(int frames) {
     scene_host_words(2, &dbg);
     scene_host_words(8, &over);
     std::fprintf(stderr,
-                 "[dbglvlsel] slot hits: init %u, behavior %u, render %u, cleanup %u, pending-destroy %u, d2 %u, d0 %u  "
-                 "table %p  object+0 after D2 %p\n",
+                 "[dbglvlsel] slot hits: init %u, behavior %u, render %u, cleanup %u, pending-destroy %u, d2 %u, d0 %u  table %p  object+0 after D2 %p\n",
                  c.dbglvlsel.init, c.dbglvlsel.behavior, c.dbglvlsel.render, c.dbglvlsel.cleanup,
                  c.dbglvlsel.pending_destroy, c.dbglvlsel.d2, c.dbglvlsel.d0, dbg.table, dbg.object_after_d2);
     std::fprintf(stderr,

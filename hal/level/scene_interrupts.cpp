@@ -30,8 +30,7 @@ void irq2_report() {
     u64 deliveries = 0, changing = 0;
     hblank_counters(&deliveries, &changing);
     std::fprintf(stderr,
-                 "[scene] irq2: %llu HBlank deliver(s), %llu table read(s) into WIN0H (%llu bytes), %llu of them "
-                 "CHANGING the latched window\n",
+                 "[scene] irq2: %llu HBlank deliver(s), %llu table read(s) into WIN0H (%llu bytes), %llu of them CHANGING the latched window\n",
                  static_cast<unsigned long long>(deliveries), static_cast<unsigned long long>(deliveries),
                  static_cast<unsigned long long>(deliveries * 2), static_cast<unsigned long long>(changing));
     // The rows of the last frame's walk, when the handler ran on a visible line:

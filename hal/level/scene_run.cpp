@@ -39,8 +39,7 @@ void heap_change(void*& last, const char* at, int frame) {
 }
 
 constexpr const char* kWindowTitle =
-    "VORNAX   |   stylus = left mouse drag   Space jump   X punch   Ctrl crouch   |   arrows / d-pad   Enter start   |   "
-    "F3 stats   F5 or Esc menu   F12 fullscreen";
+    "VORNAX   |   stylus = left mouse drag   Space jump   X punch   Ctrl crouch   |   arrows / d-pad   Enter start   |   F3 stats   F5 or Esc menu   F12 fullscreen";
 
 }  // namespace
 
@@ -65,8 +64,7 @@ int scene_loop_headless() {
     frame_crosscheck_begin("scene loop (headless)");
     const bool rom_sleep = rom_loop_enabled() != 0;
     if (rom_sleep) {
-        std::fputs("[r3g] the scene loop honours VORNAX_ROM_LOOP: phase 7 of every frame below is the ROM's own sleep, "
-                   "and IRQ::VBlankHandler's wake is what ends the frame\n",
+        std::fputs("[r3g] the scene loop honours VORNAX_ROM_LOOP: phase 7 of every frame below is the ROM's own sleep, and IRQ::VBlankHandler's wake is what ends the frame\n",
                    stderr);
         frame_foot_census("the scene loop's first frame foot", 0);
     }
@@ -97,9 +95,7 @@ int scene_loop_headless() {
                      phase17, phase7, phase6);
         const SceneRunCounters& c = scene_run_counters();
         std::fprintf(stderr,
-                     "[r3g] G2(a): graphics-block face entries by slot 0/1/2/3 = %u/%u/%u/%u, entered with the WRONG block "
-                     "%u time(s). Slots 2 and 3 are what the ROM's own func_02019144 and func_02019100 dispatch from "
-                     "inside IRQ::VBlankHandler; slot 0 is func_02019390's, which this port calls at phase 2 itself.\n",
+                     "[r3g] G2(a): graphics-block face entries by slot 0/1/2/3 = %u/%u/%u/%u, entered with the WRONG block %u time(s). Slots 2 and 3 are what the ROM's own func_02019144 and func_02019100 dispatch from inside IRQ::VBlankHandler; slot 0 is func_02019390's, which this port calls at phase 2 itself.\n",
                      c.face[0], c.face[1], c.face[2], c.face[3], c.face_wrong_block);
     }
     frame_crosscheck_end();
@@ -161,8 +157,7 @@ void mg_rng_seed(int scene, int windowed) {
     mg_random_word() = b;
     mg_random_word2() = a;
     std::fprintf(stderr,
-                 "  [rng] seeded-varying%s: %u menu frames of _ZN11dScMiniGm_c8BehaviorEv (dScMiniGm_c::Behavior, "
-                 "0x020c14a0) replayed from the ROM's boot constants -- data_0209d4b8=0x%08x data_0209e650=0x%08x\n",
+                 "  [rng] seeded-varying%s: %u menu frames of _ZN11dScMiniGm_c8BehaviorEv (dScMiniGm_c::Behavior, 0x020c14a0) replayed from the ROM's boot constants -- data_0209d4b8=0x%08x data_0209e650=0x%08x\n",
                  pinned ? " (pinned)" : "", static_cast<unsigned>(count), b, a);
 }
 

@@ -62,8 +62,7 @@ void scene_step(int frame, int full) {
         const u8 latch = soft_reset_latch();
         if (latch != g_last_latch) {
             std::fprintf(stderr,
-                         "[loopin2] scene f%d: the soft-reset latch data_0209f1e0 is %s on the scene loop (only a "
-                         "session's fan-out can raise it here)\n",
+                         "[loopin2] scene f%d: the soft-reset latch data_0209f1e0 is %s on the scene loop (only a session's fan-out can raise it here)\n",
                          frame, latch ? "UP" : "down again");
             g_last_latch = latch;
         }
@@ -72,7 +71,7 @@ void scene_step(int frame, int full) {
         const u16 pending = scene_pending_id();
         if (!no_carry && pending != kNoScene && scene_spawned_latch() == 0) {
             const bool spawned = Scene::SpawnIfNecessary();
-            const P32<SpawnInfo>* table = game_profile_table();
+            const P32<SpawnInfo>* table = profile_table().get();
             std::fprintf(stderr, "[scene] CARRIER: scene %u pending -> SpawnIfNecessary %s (frame %d, progress %u, factory %p)\n",
                          pending, spawned ? "SPAWNED" : "declined", frame, unsigned(spawn_step()),
                          table && table[pending] ? static_cast<void*>(table[pending].get()) : nullptr);

@@ -57,8 +57,7 @@ void vs_extra_player_starts(const void* table, const void* first_record) {
             player_slot_clear(i);
         }
         std::fprintf(stderr,
-                     "[vs] port-supplied start for slot %d: actor=%p char=%u pos=(%d,%d,%d) wire_slot=%u mPlayerNo=%d "
-                     "(the level's entrance table has no player start at record %u)\n",
+                     "[vs] port-supplied start for slot %d: actor=%p char=%u pos=(%d,%d,%d) wire_slot=%u mPlayerNo=%d (the level's entrance table has no player start at record %u)\n",
                      i, actor, unsigned(character), x, e.y, z, unsigned(i), actor ? i : place.number, e.record);
     }
 }

@@ -10,7 +10,7 @@ CollisionWorldSeat g_collision_world;
 
 // A slot that the game's code is not known to dispatch.
 template <int Slot> [[noreturn]] void expanding_heap_trap(Heap*) {
-    fatal("ExpandingHeap vtable slot %d dispatched with no caller evidence (see heap_vtable)", Slot);
+    fatal("FATAL: ExpandingHeap vtable slot %d dispatched with no caller evidence (see heap_vtable)\n", Slot);
 }
 
 template <int... K> void put_traps(ExpandingHeapSeat& t) {

@@ -72,8 +72,7 @@ void read_probes() {
     p.break_at = switch_number("VORNAX_SND_BREAKPROBE");
     if (p.break_at >= 1)
         std::fprintf(stderr,
-                     "[breakprobe] armed for frame %d: the ROM's own _ZN10StarMarker7CollectEv on a live STAR_MARKER "
-                     "container\n",
+                     "[breakprobe] armed for frame %d: the ROM's own _ZN10StarMarker7CollectEv on a live STAR_MARKER container\n",
                      static_cast<int>(p.break_at));
     if (const char* sys = env_get("VORNAX_SND_SYSPROBE")) {
         p.sys_armed = true;
@@ -101,8 +100,7 @@ void run_probes() {
         StarMarkerFound found = {};
         if (star_marker_find_live(&found)) {
             std::fprintf(stderr,
-                         "[breakprobe] frame %d: STAR_MARKER %p state %d at (%d,%d,%d), camera-space (%d,%d,%d) -- "
-                         "running the break\n",
+                         "[breakprobe] frame %d: STAR_MARKER %p state %d at (%d,%d,%d), camera-space (%d,%d,%d) -- running the break\n",
                          frame, found.actor, found.state, found.position[0] >> 12, found.position[1] >> 12,
                          found.position[2] >> 12, found.camera[0] >> 12, found.camera[1] >> 12, found.camera[2] >> 12);
             cshim_StarMarker_Collect(found.actor);
@@ -112,8 +110,7 @@ void run_probes() {
         }
         if (fx32* position = local_player_position()) {
             std::fprintf(stderr,
-                         "[breakprobe] frame %d: and the same break call, func_02012694(0x53), at the player's own "
-                         "+0x74 so the 3D cull cannot be the answer\n",
+                         "[breakprobe] frame %d: and the same break call, func_02012694(0x53), at the player's own +0x74 so the 3D cull cannot be the answer\n",
                          frame);
             Sound::PlayBank3(0x53, position);
         }

@@ -97,8 +97,7 @@ void snd_command_consume(const SndCommand* node) {
     case kSndStrmParam:
     case kSndStrmParam2:
         say_once(g.kind_said[kind & 0xFF],
-                 "[snd] STRM command 0x%02x %s RECORDED, not sounded: this consumer has no streamed-sound player "
-                 "(a=%08x b=%08x c=%08x d=%08x)\n",
+                 "[snd] STRM command 0x%02x %s RECORDED, not sounded: this consumer has no streamed-sound player (a=%08x b=%08x c=%08x d=%08x)\n",
                  kind, node, name);
         return;
     case kSndSetStatusBlock:

@@ -273,6 +273,8 @@ void SndPlayer_SetGroupLimit(u32 group, u32 limit) {
     if (group < kSndGroups) g.groups[group].limit = limit;
 }
 
+void Table28_SetHalfword(u32 group, u16 limit) { SndPlayer_SetGroupLimit(group, limit); }
+
 s32 SndPlayer_SetupGroups(SndHeap*) {
     for (u32 i = 0; i < kSndGroups; ++i)
         if (const u8* record = SndArc_GetPlayerInfo(static_cast<s32>(i))) g.groups[i].limit = record[0];

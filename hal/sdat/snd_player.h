@@ -150,6 +150,9 @@ s32 Snd_LoopEntryStart(LoopingSoundEntry* entry, u32 owner, u32 kind, u32 id, u1
 void SndPlayer_InitLists();
 // A group's limit on simultaneous players.
 void SndPlayer_SetGroupLimit(u32 group, u32 limit);
+// The same by the game's own entry (the limit halfword of the group's 28-byte
+// record), which the soft reset restores its ten pairs through.
+void Table28_SetHalfword(u32 group, u16 limit);
 // The groups' limits from the INFO player records. No private player heaps are
 // made in this program: `heap` is accepted for the game's signature only.
 s32 SndPlayer_SetupGroups(SndHeap* heap);

@@ -83,6 +83,10 @@ void StepEventMusicVolume();
 s32 ChooseMusicLayer();
 // The game's own body behind Sound::Play.
 s32 PlayBody(u32 kind, u32 id, const fx32* position);
+// A sound's archive entry: the kind's sound group (its sequence archive) and
+// the id in it; the entry's fields from the bank number on, or null when the
+// group is not resident or holds no such id.
+const u8* LookupEntry(u32 kind, u32 id);
 // The audible distance of a position, in whole units.
 u32 AudibleDistance(const fx32* position);
 // Clears every shared handle and the positional slots and records the archive.

@@ -139,7 +139,7 @@ namespace Sound {
 s32 Play(u32 kind, u32 id, const fx32* position) {
     static const bool log = switch_present("VORNAX_SND_REQLOG");
     sound_init_hosted();
-    if (const u8* fields = SndArc_GetSeqEntry(static_cast<s32>(kind), static_cast<s32>(id))) {
+    if (const u8* fields = LookupEntry(kind, id)) {
         if (log) request_line(kind, id, snd_seq_entry_read(fields).group, position, "sent to the ROM body");
         return PlayBody(kind, id, position);
     }

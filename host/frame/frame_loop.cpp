@@ -32,6 +32,7 @@
 #include "host/settings/settings.h"
 #include "host/startup/startup.h"
 #include "platform/env.h"
+#include "render/input/stylus.h"
 #include "render/twod/star_save_dialog.h"
 #include "src/game_services.h"
 
@@ -198,7 +199,7 @@ void input_phases(FramePass& p) {
 
     if (!(transport && fanout)) game_pad_record_store(local_slot(), p.key_word, pressed);
     p.previous_keys = p.key_word;
-    touch_camera_buttons();
+    camera_buttons_frame(game_current_camera());
     if (s.legacy && s.player) player_path_byte_set(s.player, 0xFF);
 }
 
@@ -277,6 +278,9 @@ void tick(FramePass& p) {
             // The render list and the scene tree are walked in the world render.
             k1_list_pass();
         }
+        // The frame's fader pass: the reset fader, the current fader and the
+        // override move one step (the soft reset's fade among them).
+        FaderPhaseTwo();
         rollback_stage_add(0, stage_time_ms() - started);
         perf_stage_mark(3);
         p.ticked = true;

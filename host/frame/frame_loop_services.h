@@ -74,6 +74,9 @@ void game_frame_clock_step();
 int ReadMasterBrightness(int* level, int* direction);
 // Installs the host colour fader (frames, direction 1 = out, colour).
 void color_fade_start(int frames, int direction, int colour);
+// The frame's fader pass (the faders' own, src/fader/fader.h): once a frame,
+// after the game tick.
+void FaderPhaseTwo();
 // Issues the game's pending buffer swap.
 void g3_swap_buffers_if_pending();
 // The collision queries: the ground below a point within `depth` (the hit
@@ -141,7 +144,6 @@ bool input_window_has_focus();
 // Marks all 256 virtual keys as held since before (no presses from keys held
 // while the window was in the background).
 void host_keys_mark_held();
-void touch_camera_buttons();
 // The picture hand-off and the frame statistics.
 void picture_hand_off();
 double stage_time_ms();

@@ -18,7 +18,8 @@ namespace {
 // The file's full path, however long the program's folder is.
 std::string full_path() {
     std::string folder = program_dir();
-    std::string name = std::string("startup_error") + instance_suffix() + ".txt";
+    char name[64];  // the suffix is at most 16 characters
+    std::snprintf(name, sizeof name, "startup_error%s.txt", instance_suffix());
     return folder.empty() ? name : join_path(folder, name);
 }
 

@@ -4,10 +4,13 @@
 // is not there yet is reported by the install and not seated.
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
+#include "hosting/seats/camera_seat.h"
 #include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
+#include "hosting/seats/stage_camera_services.h"
 #include "src/framework/brick_block.h"
+#include "src/framework/factories.h"
 
 namespace {
 // The brick blocks: one factory for the five ids. BRICK_BLOCK and
@@ -17,12 +20,13 @@ namespace {
 // whichever of the rows is registered first (the filler writes the same words
 // each time).
 ActorClassRow g_rows[] = {
-    {kPlayerClassId, "PLAYER", nullptr, &player_create, &player_console_table_seat},
+    {kPlayerClassId, "PLAYER", nullptr, &Player_Create, &player_console_table_seat},
     {15, "BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, nullptr},
     {16, "BIG_BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, nullptr},
     {17, "BLACK_BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {19, "BRICK_BLOCK_SWITCH_ACTIVATED", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {46, "FORTRESS_TOWER_WALL", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
+    {332, "CAMERA", nullptr, &camera_create, &camera_seat},
     {0, "", nullptr, nullptr, nullptr},
 };
 }  // namespace

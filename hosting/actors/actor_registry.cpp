@@ -25,7 +25,8 @@ const char* skip_text() {
 const char* actor_class_name(u32 id) {
     for (const ActorClassRow* r = rows_in_use(); r && r->name && r->name[0]; ++r)
         if (r->id == id) return r->name;
-    return "?";
+    const char* known = actor_class_name_of_id(id);
+    return known ? known : "?";
 }
 
 ActorClassNameHook* actor_class_name_hook() { return g_name_hook; }
@@ -34,7 +35,7 @@ void actor_registry_install_rows(const ActorClassRow* rows) {
     g_rows = rows;
     g_name_hook = &actor_class_name;
     seat_hit_cylinder_tables();
-    P32<SpawnInfo>* profiles = game_profile_table();
+    P32<SpawnInfo>* profiles = profile_table().get();
     const char* skip = skip_text();
     int registered = 0;
     for (const ActorClassRow* r = rows; r && r->name && r->name[0]; ++r) {
@@ -47,15 +48,16 @@ void actor_registry_install_rows(const ActorClassRow* rows) {
             continue;
         }
         SpawnInfo* info = r->spawn_info;
-        if (info->id != r->id)
+        if (spawn_info_record_id(info) != r->id)
             std::fprintf(stderr, "  [reg] %s: SpawnInfo at %p says id %u, registry says %u -- WRONG RECORD\n", r->name,
-                         static_cast<void*>(info), static_cast<unsigned>(info->id), static_cast<unsigned>(r->id));
+                         static_cast<void*>(info), static_cast<unsigned>(spawn_info_record_id(info)),
+                         static_cast<unsigned>(r->id));
         info->factory = r->factory;
         profiles[r->id] = info;
         if (r->setup) r->setup();
         ++registered;
     }
-    game_spawn_hook_install(&spawn_gate);
+    pre_create_hook() = &spawn_gate;
     std::printf("[reg] %d actor classes registered, the gate is armed\n", registered);
 }
 

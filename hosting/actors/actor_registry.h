@@ -7,27 +7,26 @@
 // The actor class registry: the host's table of hosted actor classes. At every
 // level bring-up it writes each class's factory into the class's SpawnInfo,
 // enters the SpawnInfo in the game's profile table by class id, runs the
-// class's seat builder, installs the class-name hook and arms the spawn gate.
+// class's seat builder, installs the class-name hook and arms the spawn gate
+// as the framework's pre-create hook.
 // State: the table in use and the class-name hook word, both of this unit.
 #pragma once
 
+#include <span>
+
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "src/framework/process_create.h"
 
 // The game's profile table has an entry per class id 0..511.
 inline constexpr u32 kProfileTableEntries = 512;
 inline constexpr u16 kPlayerClassId = 191;
 
-// A factory: allocates and constructs one object of its class, or null.
-using ActorFactory = void*();
-
-// The head that every profile record (36, 28 or 8 bytes) begins with.
-struct SpawnInfo {
-    Fn32<ActorFactory> factory;  // +0 written by the registry
-    u16 id;                      // +4 the class id the record is for
-    u16 word_06;
-};
-static_assert(sizeof(SpawnInfo) == 8);
+// A factory: allocates and constructs one object of its class, or null. The
+// profile record and the profile table are the process framework's
+// (src/framework/process_create.h): the registry fills the one table that
+// CreateProcessById reads.
+using ActorFactory = ProcessFactory;
 
 // One hosted class. Host data: the game never sees it.
 struct ActorClassRow {
@@ -51,7 +50,17 @@ void actor_registry_install();
 // that actor_class_name searches.
 void actor_registry_install_rows(const ActorClassRow* rows);
 
-// The class name of an id, or "?" when no row has it.
+// The class names of the game's profile ids whose names are known (hosted or
+// not), in id order, and the name of one id (null when it has none).
+struct ActorClassName {
+    u16 id;
+    const char* name;
+};
+std::span<const ActorClassName> actor_class_names();
+const char* actor_class_name_of_id(u32 id);
+
+// The class name of an id: the row's of the table in use, else the id's known
+// name, else "?".
 const char* actor_class_name(u32 id);
 
 // The host's class-name hook: null until the registry installs actor_class_name

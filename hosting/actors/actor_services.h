@@ -9,11 +9,8 @@
 struct SpawnInfo;
 
 // ---- Game framework ----
-// The game's profile table: kProfileTableEntries SpawnInfo words by class id.
-P32<SpawnInfo>* game_profile_table();
-// Installs the pre-create hook of every actor creation by class id: it answers
-// 2 (proceed) or 3 (refuse).
-void game_spawn_hook_install(int (*gate)(u32 class_id));
+// (The profile table and the pre-create hook are the framework's own,
+// src/framework/process_create.h.)
 // The list node the process-list walker is visiting, or null between walks.
 void* process_walker_current_node();
 // The first node of the scene tree, or null.

@@ -73,9 +73,9 @@ void fader_watch(void* actor) {
     } else {
         std::fprintf(stderr, "[fwatch] actor %p (id %u) set fader %p vptr %p", actor, id, fader, word_as_pointer(vptr));
         if (fader && memory_readable(fader, 24)) {
-            std::fprintf(stderr, "  words[");
-            for (u32 k = 0; k < 6; ++k) std::fprintf(stderr, k ? " %08x" : "%08x", record_read<u32>(fader, 4 * k));
-            std::fprintf(stderr, "]");
+            u32 w[6];
+            for (u32 k = 0; k < 6; ++k) w[k] = record_read<u32>(fader, 4 * k);
+            std::fprintf(stderr, "  words[%08x %08x %08x %08x %08x %08x]", w[0], w[1], w[2], w[3], w[4], w[5]);
         }
         if (actor && id == 0) std::fprintf(stderr, "  player-state %p", player_state_of(actor));
         std::fprintf(stderr, "%s\n", vptr == 0 ? "  <-- NULL VPTR" : "");

@@ -20,9 +20,9 @@ bool model_has_file(const void* model);
 // SharedFilePtr::LoadBCA: the reference's file loaded as an animation.
 void* shared_file_load_bca(SharedFilePtr* file);
 
-// The number of a model's materials, and the 5-bit polygon alpha of one.
-u32 model_material_count(const void* model);
-void cshim_Material_SetAlpha(void* model, u32 material, u32 alpha);
+// The 5-bit polygon alpha of every material of a model (Model::SetAlpha on
+// its data; nothing for a model without its file).
+void model_set_alpha(void* model, u32 alpha);
 
 namespace Sound {
 // Plays a sound of a kind and id on the system sound handle.

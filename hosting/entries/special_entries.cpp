@@ -71,9 +71,7 @@ u32 adventure_alpha() {
 
 void cshim_Model_SetAdventureAlpha(void* model) {
     if (model == nullptr) return;
-    const u32 alpha = adventure_alpha();
-    const u32 materials = model_material_count(model);
-    for (u32 i = 0; i < materials; ++i) cshim_Material_SetAlpha(model, i, alpha);
+    model_set_alpha(model, adventure_alpha());
 }
 
 void cshim_Sound_EnsureInit(u32 kind, u32 id) {

@@ -88,6 +88,11 @@ void* hit_cylinder_destroy(bool pos, void* cylinder, bool free);
 const fx32* hit_cylinder_owner_position(void* cylinder);
 u32 hit_cylinder_pos_word2(void* cylinder);
 u32 hit_cylinder_owner_field(void* cylinder);
+// The dCcPos_c table (four words) and what it points at: the destroy (which
+// unlinks the cylinder), the address of its own position, and no owner (0).
+SmallSeat<4>& image_pos_hit_cylinder_table();
+void* pos_hit_cylinder_destroy(void* cylinder, bool free);
+u32 pos_hit_cylinder_position(void* cylinder);
 
 // ---- Process lists ----
 

@@ -4,6 +4,7 @@
 
 #include "hosting/framework/framework_services.h"
 #include "hosting/guard/guard.h"
+#include "hosting/seats/seat_services.h"
 #include "hosting/seats/census.h"
 
 namespace {
@@ -25,6 +26,8 @@ template <ModelTable T> void seat_model_pair() {
 }
 
 template <bool Pos, bool Free> void* cylinder_word(void* c) { return hit_cylinder_destroy(Pos, c, Free); }
+template <bool Free> void* pos_cylinder_word(void* c) { return pos_hit_cylinder_destroy(c, Free); }
+u32 no_owner(void*) { return 0; }
 
 // The blend animation's member words: back from the member to the whole
 // object, then the BlendModelAnim destroy or the ModelAnim2 destroy-and-free.
@@ -149,6 +152,16 @@ void seat_hit_cylinder_tables() {
     pos.put<DestroyAndFree>(&cylinder_word<true, true>);
     pos.put<PosWord2>(entry<PosWord2, &hit_cylinder_pos_word2>);
     pos.put<OwnerField>(entry<OwnerField, &hit_cylinder_owner_field>);
+}
+
+// dCcPos_c, the cylinder standing on a position of its own: no owner.
+void seat_pos_hit_cylinder_table() {
+    using namespace small_slot;
+    SmallSeat<4>& t = image_pos_hit_cylinder_table();
+    t.put<Destroy>(&pos_cylinder_word<false>);
+    t.put<DestroyAndFree>(&pos_cylinder_word<true>);
+    t.put<PosWord2>(entry<PosWord2, &pos_hit_cylinder_position>);
+    t.put<OwnerField>(entry<OwnerField, &no_owner>);
 }
 
 void seat_model_anim_tables() {

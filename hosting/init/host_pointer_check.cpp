@@ -17,20 +17,20 @@ void host_pointer_table_check() {
     const HostPointerSlots card = card_command_table_slots();
     for (int i = 0; i < card.count; ++i)
         if (const u32 v = *card.slots[i].word; !is_host_pointer(v))
-            fatal("card command table word %08x holds %08x, not a host pointer", card.slots[i].console_address, v);
+            fatal("FATAL: card command table word %08x holds %08x, not a host pointer\n", card.slots[i].console_address, v);
     const HostPointerSlots camera = camera_script_record_slots();
     for (int i = 0; i < camera.count; ++i)
         if (const u32 v = *camera.slots[i].word; !is_host_pointer(v))
-            fatal("camera script record %08x (command %d) holds %08x, not a host pointer",
+            fatal("FATAL: camera script record %08x (command %d) holds %08x, not a host pointer\n",
                   camera.slots[i].console_address, i, v);
     const HostPointerSlots tarko = tarko_script_slots();
     for (int i = 0; i < tarko.count; ++i)
         if (const u32 v = *tarko.slots[i].word; !is_host_pointer(v))
-            fatal("tarko script table slot %d (ROM %08x) holds %08x, not a host pointer", i,
+            fatal("FATAL: tarko script table slot %d (ROM %08x) holds %08x, not a host pointer\n", i,
                   tarko.slots[i].console_address, v);
     const HostPointerSlots models = shared_model_slots();
     for (int i = 0; i < models.count; ++i)
         if (const u32 v = *models.slots[i].word; !is_host_pointer(v))
-            fatal("shared-model table slot %d (ov002 %08x) holds %08x, not a host pointer", i,
+            fatal("FATAL: shared-model table slot %d (ov002 %08x) holds %08x, not a host pointer\n", i,
                   models.slots[i].console_address, v);
 }

@@ -69,6 +69,10 @@ HostPointerSlots camera_script_record_slots(); // 39 command words
 HostPointerSlots tarko_script_slots();         // 6 slots
 HostPointerSlots shared_model_slots();         // 12 slots taken from ov002
 
+// The Clipper's table in the image (_ZTV7Clipper at its address point): word
+// 0 the complete destructor, word 1 the deleting destructor.
+u32* clipper_image_table();
+
 // ---- Heaps ----
 namespace Memory {
 // The game heap, null before it is created.

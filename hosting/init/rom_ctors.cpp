@@ -22,6 +22,17 @@ int g_hits_02073e6c = 0;
 int g_hits_02074f80 = 0;
 bool g_not_linked_reported = false;
 
+// The initialisers whose stand-in ran instead of a body, by name.
+constexpr int kStandInsMost = kCtorRows;
+const char* g_stand_ins[kStandInsMost];
+int g_stand_in_count = 0;
+
+bool ran_stand_in(const char* name) {
+    for (int i = 0; i < g_stand_in_count; ++i)
+        if (std::strcmp(g_stand_ins[i], name) == 0) return true;
+    return false;
+}
+
 void counted_02073e6c() {
     ++g_hits_02073e6c;
     __sinit_02073e6c();
@@ -130,6 +141,11 @@ void fader_check() {
 
 }  // namespace
 
+void static_init_stand_in_ran(const char* name) {
+    if (!name || ran_stand_in(name) || g_stand_in_count == kStandInsMost) return;
+    g_stand_ins[g_stand_in_count++] = name;
+}
+
 void func_02072f94() {
     for (const u32* word = p32_widen<const u32>(kCtorTable); *word != 0; ++word)
         reinterpret_cast<void (*)()>(static_cast<std::uintptr_t>(*word))();
@@ -167,13 +183,19 @@ void port_rom_entry_ctors() {
     int changed = 0;
     if (camera)
         for (int i = 0; i < kCameraStateWords; ++i) changed += camera[i] != camera_before[i];
-    if (changed == 0)
+    if (ran_stand_in("__sinit_02073a24") || !camera)
+        std::fprintf(stderr, "  [ctor] camera-state fill check not run: %s\n",
+                     camera ? "__sinit_02073a24 has no body in this build" : "this build has no camera-state table");
+    else if (changed == 0)
         std::fprintf(stderr, "  [ctor] camera-state fill check PASS: __sinit_02073a24 wrote 76 words over hal/camera_states's bake-in and changed 0 of them\n");
     else
         std::fprintf(stderr, "  [ctor] CAMERA-STATE FILL CHANGED %d of 76 words: the ROM's constants and hal/camera_states's bake-in disagree\n",
                      changed);
     fader_check();
-    if (g_hits_02073e6c == 1 && g_hits_02074f80 == 1)
+    if (ran_stand_in("__sinit_02073e6c") || ran_stand_in("__sinit_02074f80"))
+        std::fprintf(stderr, "  [ctor] once-only check not run: __sinit_02073e6c and __sinit_02074f80 have no bodies in this build (called %d and %d times)\n",
+                     g_hits_02073e6c, g_hits_02074f80);
+    else if (g_hits_02073e6c == 1 && g_hits_02074f80 == 1)
         std::fprintf(stderr, "  [ctor] once-only check PASS: __sinit_02073e6c 1, __sinit_02074f80 1\n");
     else
         std::fprintf(stderr, "  [ctor] ONCE-ONLY CHECK FAILED: the two initialisers that used to be hand-called ran %d and %d times, not 1 and 1\n",

@@ -29,6 +29,10 @@ void static_initialisers_run_after_wipes();
 void port_rom_entry_ctors();
 // The game's runner: calls each word of the table at 0x02086B60 until a zero word.
 void func_02072f94();
+// Called by the stand-in of a cartridge initialiser whose body is not built yet
+// (seams/), with the initialiser's name: the walk's checks then say that they
+// did not run rather than pass over a body that does not exist.
+void static_init_stand_in_ran(const char* name);
 
 // The level bring-up's check that the card command table, the camera script
 // records, the villain's cutscene scripts and the shared-model table hold only

@@ -28,6 +28,8 @@ struct ModelInterface {};
 namespace model_slot {
 using Destroy = Slot<ModelInterface, 0, void*()>;
 using DestroyAndFree = Slot<ModelInterface, 1, void*()>;
+// Slot k lies at offset 4k, as the slot names give it: "+0x08 Model::DoSetFile",
+// "+0x0c Model::UpdateVerts", "+0x10 Model::Virtual10", "+0x14 Model::Render".
 using DoSetFile = Slot<ModelInterface, 2, void(void* file, s32 a, s32 b)>;
 using UpdateVerts = Slot<ModelInterface, 3, void()>;
 using Virtual10 = Slot<ModelInterface, 4, void(const fx32* root)>;

@@ -60,6 +60,12 @@ struct ModuleDataSet {
 };
 // The modules of this build's tables (none without them).
 ModuleDataSet module_data();
+// The home of a module's symbol by its manifest name; null when this build's
+// tables hold no such symbol.
+u8* module_symbol_home(int module, const char* name);
+// A module's layout check (its "PACK BROKEN" lines, then on) and then its
+// relink, each when the module has one; nothing for a module without data.
+void module_check_and_relink(int module);
 
 // One comparison of a layout check: prints `message` (a format with one %d, the
 // measured distance) to standard error when `symbol` does not lie `expected`

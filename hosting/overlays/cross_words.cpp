@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "host/settings/env_switch.h"
+#include "hosting/overlays/cross_word_rows.h"
+#include "hosting/p32.h"
 #include "hosting/overlays/overlay_mount.h"
 #include "hosting/overlays/overlay_services.h"
 #include "platform/memory_probe.h"
@@ -70,9 +73,45 @@ void describe_target(char* out, std::size_t size, u32 target) {
 
 }  // namespace
 
-__attribute__((weak)) CrossWordTables cross_word_tables() { return {}; }
+// No tables give words: nothing is bound (and the binding says so).
+__attribute__((weak)) CrossWordBuildSet cross_word_build_rows() { return {}; }
 
-void xl_seat_report(int level) { xl_seat_report_with(level, cross_word_tables()); }
+// The build's words as the binding walks them (a test program may give its own).
+__attribute__((weak)) CrossWordTables cross_word_tables() {
+    static std::vector<CrossWord> words;
+    static std::vector<CrossCandidate> candidates;
+    static const bool built = [] {
+        const CrossWordBuildSet set = cross_word_build_rows();
+        for (u32 i = 0; i < set.word_count; ++i) {
+            const CrossWordBuildRow& w = set.words[i];
+            words.push_back({w.where, w.rom_value, w.owner, w.first_copy, w.copy_count});
+        }
+        for (u32 i = 0; i < set.copy_count; ++i) {
+            const CrossCopyBuildRow& c = set.copies[i];
+            candidates.push_back({c.overlay, p32_narrow(c.copy), c.second ? p32_narrow(c.second) : 0u});
+        }
+        return true;
+    }();
+    (void)built;
+    if (words.empty()) return {};
+    return {words.data(), static_cast<u32>(words.size()), candidates.data(), static_cast<u32>(candidates.size())};
+}
+
+void xl_seat_report(int level) {
+    const CrossWordTables tables = cross_word_tables();
+    // Without the build's words there is nothing to bind or to count: a summary
+    // of 0 words would read as a check that found nothing wrong.
+    if (!tables.words) {
+        static bool said = false;
+        if (!said)
+            std::fprintf(stderr,
+                         "[xl-seat] this build's tables carry no contested cross words: none was checked against the "
+                         "cartridge, and none was bound\n");
+        said = true;
+        return;
+    }
+    xl_seat_report_with(level, tables);
+}
 
 void xl_seat_report_with(int level, const CrossWordTables& t) {
     static const bool trace = switch_present("VORNAX_TRACE_XLSEAT");

@@ -6,7 +6,8 @@
 // is resident, or two are.
 //
 // The tables are read-only data of the build: this build's come from
-// cross_word_tables() (none without build tables).
+// cross_word_tables(), made from the words its tables give
+// (cross_word_rows.h; none without them).
 #pragma once
 
 #include "hosting/types.h"
@@ -40,7 +41,9 @@ struct CrossWordTables {
 // This build's tables.
 CrossWordTables cross_word_tables();
 
-// Binds this build's contested words for the level and prints its summary.
+// Binds this build's contested words for the level and prints its summary; a
+// build without the words says once that none were checked (and prints no
+// summary).
 void xl_seat_report(int level);
 // The same over given tables; the level's own overlay is the one its row of
 // the descriptor table names (none for a level without a row).

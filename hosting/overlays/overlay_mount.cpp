@@ -192,12 +192,12 @@ u8* overlay_mount_row(const OverlayDescriptor& row, u32& cache_word, u32* rock_w
             if (!record) fatal("%s mount: 0x%08x outside the overlay", name, kRockRecordAddress);
             *rock_word = p32_narrow(record);
         } else if (held >= 0x02000000 && held <= 0x023FFFFF) {
-            fatal("STATIC_ROCK CLPS seat: data_ov102_0214e190[0] holds %08x, ROM says 02113ccc -- WRONG BYTES", held);
+            fatal("FATAL: STATIC_ROCK CLPS seat: data_ov102_0214e190[0] holds %08x, ROM says 02113ccc -- WRONG BYTES\n", held);
         }
     }
     u8* data = row.translate(row.level_data);
     if (!data)
-        fatal("%s mount: 0x%08x outside the overlay [0x%08x, 0x%08x)", name, row.level_data,
+        fatal("FATAL: %s mount: 0x%08x outside the overlay [0x%08x, 0x%08x)\n", name, row.level_data,
               row.start_word ? *row.start_word.get() : 0u, row.end_word ? *row.end_word.get() : 0u);
     cache_word = p32_narrow(data);
     level_edits_apply(row.level, data);

@@ -111,5 +111,6 @@ void level_seats_fill(bool bird_states) {
     seat_model_tables();
     seat_process_base_dtor_slots();
     seat_solid_heap_table();
+    seat_heap_image_table();
     hosted_scenes_register();
 }

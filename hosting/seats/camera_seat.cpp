@@ -1,9 +1,9 @@
 #include "hosting/seats/camera_seat.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "hosting/seats/stage_camera_services.h"
+#include "platform/fatal.h"
 #include "src/framework/fbase.h"
 
 namespace {
@@ -14,13 +14,8 @@ ProcessSeat g_camera;
 
 Camera* as_camera(void* self) { return static_cast<Camera*>(self); }
 
-[[noreturn]] void camera_trap(int slot) {
-    std::fprintf(stderr, "FATAL: Camera vtable slot %d trap\n", slot);
-    std::fflush(stderr);
-    std::abort();
-}
-s32 trap13(void*, u32, Heap*) { camera_trap(13); }
-s32 trap14(void*, u32, Heap*) { camera_trap(14); }
+s32 trap13(void*, u32, Heap*) { fatal("FATAL: Camera vtable slot 13 trap\n"); }
+s32 trap14(void*, u32, Heap*) { fatal("FATAL: Camera vtable slot 14 trap\n"); }
 
 s32 init(void* self) { return Camera_InitResources(as_camera(self)); }
 s32 cleanup(void* self) { return Camera_CleanupResources(as_camera(self)); }

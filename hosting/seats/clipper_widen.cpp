@@ -55,8 +55,7 @@ void scene_clipper_widen() {
         ++g_scene_declined;
         if (widen_probe() && !g_scene_zero_reported) {
             g_scene_zero_reported = true;
-            std::fputs("[widen] scene DECLINED: the object Clipper has no aspect term (m4c 0), so no Render seeded "
-                       "it and there is no cull to widen\n",
+            std::fputs("[widen] scene DECLINED: the object Clipper has no aspect term (m4c 0), so no Render seeded it and there is no cull to widen\n",
                        stderr);
         }
         return;

@@ -5,6 +5,7 @@
 #include "hosting/seats/census.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/seat_services.h"
+#include "src/framework/actor.h"
 
 namespace {
 

@@ -29,16 +29,22 @@ using namespace slot;
 char g_cast_reason[128];
 char g_spawn_reason[128];
 
-[[noreturn]] void trap_report(void* object, int slot, const char* family, char* buffer) {
+// Each trap's line and quarantine reason: the slot, the profile id (0 for a
+// null object) and the class name.
+[[noreturn]] void trap_report(void* object, int slot, const char* line, const char* reason, char* buffer) {
     const u32 id = object ? process_profile_id(object) : 0;
     const char* name = actor_class_name(id);
-    std::fprintf(stderr, "UNHOSTED: %s vtable slot %d is not hosted (actor id %u %s)\n", family, slot, id, name);
-    std::snprintf(buffer, 128, "unhosted %s vtable slot %d on id %u %s", family, slot, id, name);
+    std::fprintf(stderr, line, slot, id, name);
+    std::snprintf(buffer, 128, reason, slot, id, name);
     actor_quarantine_msg(object, buffer);
 }
-[[noreturn]] void cast_trap(void* object, int slot) { trap_report(object, slot, "cav-cast", g_cast_reason); }
+[[noreturn]] void cast_trap(void* object, int slot) {
+    trap_report(object, slot, "UNHOSTED: cav-cast vtable slot %d is not hosted (actor id %u %s)\n",
+                "unhosted cav-cast vtable slot %d on id %u %s", g_cast_reason);
+}
 [[noreturn]] void spawn_trap(void* object, int slot) {
-    trap_report(object, slot, "runtime_spawns", g_spawn_reason);
+    trap_report(object, slot, "UNHOSTED: runtime_spawns vtable slot %d is not hosted (actor id %u %s)\n",
+                "unhosted runtime_spawns vtable slot %d on id %u %s", g_spawn_reason);
 }
 template <class S> inline constexpr typename S::entry_type* course_cast_trap =
     &trap_detail::Trap<S, &cast_trap>::run;
@@ -63,17 +69,6 @@ template <class T> T& runtime_spawn_set(T& t) {
 }
 
 // ---- Module preparation ----
-
-void module_check_and_relink(int number) {
-    const ModuleDataSet set = module_data();
-    for (u32 i = 0; i < set.count; ++i) {
-        const ModuleData& m = set.modules[i];
-        if (m.module != number) continue;
-        if (m.check) m.check();
-        if (m.relink) m.relink();
-        return;
-    }
-}
 
 int g_cav_preparations, g_clk_preparations;
 bool g_cav_prepared, g_death_states_checked;
@@ -210,8 +205,7 @@ s32 painting_render(void* self) {
     u32 count = 0;
     const u64 sum = frame_first_textured_texels(first, &texels, &count) ? painting_texel_sum(texels, count) : 0;
     std::fprintf(stderr,
-                 "[painttex] render %d obj=%p: %u tris screen x[%.0f..%.0f] y[%.0f..%.0f] alpha %u..%u textured %d "
-                 "teximage=%08x tex=%dx%d texelsum=%016llx\n",
+                 "[painttex] render %d obj=%p: %u tris screen x[%.0f..%.0f] y[%.0f..%.0f] alpha %u..%u textured %d teximage=%08x tex=%dx%d texelsum=%016llx\n",
                  n, self, t.count, t.x_min, t.x_max, t.y_min, t.y_max, t.alpha_min, t.alpha_max, t.textured,
                  t.teximage, t.tex_w, t.tex_h, static_cast<unsigned long long>(sum));
     return r;

@@ -45,16 +45,17 @@ template <class S> void put(FaderTable t, typename S::entry_type* e) {
     image_fader_table(t)[S::index] = entry_word(e);
 }
 
-void first_entry(bool* seen, const char* tag, int slot) {
+// The line takes the slot's byte offset.
+void first_entry(bool* seen, const char* line, int slot) {
     if (!trace_on() || seen[slot]) return;
     seen[slot] = true;
-    std::fprintf(stdout, "  [%s] slot +0x%02x entered for the first time\n", tag, slot * 4);
+    std::fprintf(stdout, line, slot * 4);
     std::fflush(stdout);
 }
 void ea6c_entry(int slot) {
-    if (!g_selftest_running) first_entry(g_ea6c_seen, "ea6c", slot);
+    if (!g_selftest_running) first_entry(g_ea6c_seen, "  [ea6c] slot +0x%02x entered for the first time\n", slot);
 }
-void eb2c_entry(int slot) { first_entry(g_eb2c_seen, "eb2c", slot); }
+void eb2c_entry(int slot) { first_entry(g_eb2c_seen, "  [eb2c] slot +0x%02x entered for the first time\n", slot); }
 
 u32 unmatched() {
     ++g_unmatched;
@@ -233,9 +234,7 @@ void fader_seat() {
     g_zero_words = zero;
     if (zero != 0)
         std::fprintf(stderr,
-                     "  [eb2c] FADER VTABLE SEAT INCOMPLETE: %d of the 34 words of data_0208ea6c, data_0208eb2c and "
-                     "data_0208eacc are still zero after the seat, so a dispatch through one of them is a call to "
-                     "address 0\n",
+                     "  [eb2c] FADER VTABLE SEAT INCOMPLETE: %d of the 34 words of data_0208ea6c, data_0208eb2c and data_0208eacc are still zero after the seat, so a dispatch through one of them is a call to address 0\n",
                      zero);
 }
 
@@ -266,15 +265,13 @@ int fader_dummy_selftest() {
                         (between != 0) == (want_between != 0);
         if (!ok) ++failed;
         std::fprintf(stdout,
-                     "  [ea6c] selftest currInterp 0x%04x: +0x14 %d(want %d)  +0x18 %d(want %d)  +0x1c %d(want %d)  "
-                     "speed %s  %s\n",
+                     "  [ea6c] selftest currInterp 0x%04x: +0x14 %d(want %d)  +0x18 %d(want %d)  +0x1c %d(want %d)  speed %s  %s\n",
                      static_cast<unsigned>(value), int(start), int(want_start), int(end), int(want_end), int(between),
                      int(want_between), intact ? "intact" : "CLOBBERED (+0x10 ran: the skew is live)", ok ? "OK" : "FAIL");
     }
     g_selftest_running = false;
     std::fprintf(stdout,
-                 "  [ea6c] selftest: %d of 3 cases FAILED -- IsBetweenStartAndEnd %s the real predicates through +0x14 "
-                 "and +0x18\n",
+                 "  [ea6c] selftest: %d of 3 cases FAILED -- IsBetweenStartAndEnd %s the real predicates through +0x14 and +0x18\n",
                  failed, failed == 0 ? "reaches" : "does NOT reach");
     std::fflush(stdout);
     return failed;

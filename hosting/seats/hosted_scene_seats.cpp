@@ -9,6 +9,7 @@
 #include "hosting/seats/census.h"
 #include "hosting/seats/fader_seats.h"
 #include "hosting/seats/hosted_scene_services.h"
+#include "hosting/seats/minigame_module_seats.h"
 #include "platform/env.h"
 #include "src/framework/fbase.h"
 #include "src/framework/scene.h"
@@ -36,17 +37,6 @@ bool before_render(void* self) {
 bool switch_starts_with_zero(const char* name) {
     const char* v = env_get(name);
     return v && v[0] == '0';
-}
-
-void module_check_and_relink(int number) {
-    const ModuleDataSet set = module_data();
-    for (u32 i = 0; i < set.count; ++i) {
-        const ModuleData& m = set.modules[i];
-        if (m.module != number) continue;
-        if (m.check) m.check();
-        if (m.relink) m.relink();
-        return;
-    }
 }
 
 bool g_ov003_done, g_title_done;
@@ -90,6 +80,21 @@ void* gameover_d0(void* self) {
 SceneSlotCounters& title() { return scene_run_counters().title; }
 s32 title_init_noop(void*) { return ++scene_run_counters().init_noop, 1; }
 s32 title_render_noop(void*) { return ++title().render_noop, 1; }
+dScQVNT_c* title_of(void* self) { return static_cast<dScQVNT_c*>(self); }
+s32 title_init(void* self) { return ++title().init, cshim_dScQVNT_c_InitResources(title_of(self)); }
+s32 title_cleanup(void* self) { return ++title().cleanup, cshim_dScQVNT_c_CleanupResources(title_of(self)); }
+s32 title_render(void* self) { return ++title().render, cshim_dScQVNT_c_Render(title_of(self)); }
+bool title_pending_destroy(void*) { return ++title().pending_destroy, false; }
+// The title's host gate: versus is not offered, so a verdict of 6 (versus)
+// becomes 2 and the title starts over before its own behaviour sees it.
+s32 title_behavior(void* self) {
+    ++title().behavior;
+    if (s32* verdict = title_verdict_word(title_of(self)); verdict && *verdict == 6) {
+        *verdict = 2;
+        std::fputs("[title] VS refused (multiplayer is disabled): verdict 6 -> 2, the title restarts\n", stderr);
+    }
+    return cshim_dScQVNT_c_Behavior(title_of(self));
+}
 
 
 }  // namespace
@@ -172,13 +177,11 @@ void seat_dScQVNT_c(SpawnInfo*) {
     }
     ProcessSeat& t = image_scene_table(1);
     scene_base_slots(t);
-    t.put<InitResources>(switch_starts_with_zero("VORNAX_SCENE_SLOT0") ? &title_init_noop
-                                                                         : entry<InitResources, &cshim_dScQVNT_c_InitResources>);
-    t.put<CleanupResources>(entry<CleanupResources, &cshim_dScQVNT_c_CleanupResources>);
-    t.put<Behavior>(entry<Behavior, &cshim_dScQVNT_c_Behavior>);
-    t.put<Render>(switch_starts_with_zero("VORNAX_SCENE_SLOT9") ? &title_render_noop
-                                                                  : entry<Render, &cshim_dScQVNT_c_Render>);
-    t.put<OnPendingDestroy>(empty<OnPendingDestroy>);
+    t.put<InitResources>(switch_starts_with_zero("VORNAX_SCENE_SLOT0") ? &title_init_noop : &title_init);
+    t.put<CleanupResources>(&title_cleanup);
+    t.put<Behavior>(&title_behavior);
+    t.put<Render>(switch_starts_with_zero("VORNAX_SCENE_SLOT9") ? &title_render_noop : &title_render);
+    t.put<OnPendingDestroy>(&title_pending_destroy);
     t.put<CompleteDestructor>(census_wrapper<&cshim_dScQVNT_c_Dtor>);
     t.put<DeletingDestructor>(deleting_destructor<&cshim_dScQVNT_c_Dtor>);
 
@@ -193,6 +196,12 @@ void hosted_scene_seat(u16 id, SpawnInfo* profile) {
         case 8: seat_dScGameOver_c(profile); break;
         case 2: seat_dScDbgLvlSel_c(profile); break;
         case 1: seat_dScQVNT_c(profile); break;
-        default: scene_class_seat(id, profile); break;
+        // The menu's set-up is its module's own; a minigame's begins with the
+        // framework's graphics block.
+        case 5: mg_seat_menu_scene(); break;
+        default:
+            if (id >= 361 && id <= 390) mg_seat_graphics_block();
+            scene_class_seat(id, profile);
+            break;
     }
 }

@@ -27,6 +27,9 @@ HOSTED_SCENE_METHODS(dScQVNT_c)
 // The debug level select's slot 12 (returns nothing).
 void cshim_dScDbgLvlSel_c_OnPendingDestroy(dScDbgLvlSel_c* self);
 
+// The title's verdict word (6 asks for versus); null when the title has none.
+s32* title_verdict_word(dScQVNT_c* title);
+
 // The title scene's factory (dScQVNT_c's): a new title scene, or null.
 struct fBase_c;
 fBase_c* dScQVNT_c_factory();

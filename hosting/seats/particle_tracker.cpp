@@ -38,8 +38,7 @@ void trace_definitions(const ParticleEngineView& e, int level) {
     }
     const ParticleDefinitionView dust = particle_definition(e.engine, kPlayerDust);
     std::fprintf(stdout,
-                 "  [fx] definitions: %u with a record, %u of them with a ZERO emission interval; id 0xda (the Player's "
-                 "dust) interval=%u\n",
+                 "  [fx] definitions: %u with a record, %u of them with a ZERO emission interval; id 0xda (the Player's dust) interval=%u\n",
                  with_record, zero_interval, dust.record ? dust.interval : 0u);
     std::fprintf(stdout, "  [fx] rates: %u of %u definitions have rate 0\n", zero_rate, with_record);
     if (level < 2) return;
@@ -86,8 +85,7 @@ void report_triangle(const FrameTriangle& t) {
     const FrameVertex& c = t.v[2];
     const bool textured = t.pixels.get() != nullptr;
     std::fprintf(stdout,
-                 "[fx]   tri a(%.1f,%.1f,%.3f w%.2f) b(%.1f,%.1f,%.3f) c(%.1f,%.1f,%.3f) col %08X alpha %u cull %u tex %s "
-                 "%dx%d\n",
+                 "[fx]   tri a(%.1f,%.1f,%.3f w%.2f) b(%.1f,%.1f,%.3f) c(%.1f,%.1f,%.3f) col %08X alpha %u cull %u tex %s %dx%d\n",
                  a.x, a.y, a.depth, a.w, b.x, b.y, b.depth, c.x, c.y, c.depth, a.colour, t.alpha, t.face,
                  textured ? "yes" : "no", t.tex_width, t.tex_height);
     const double area = 0.5 * ((double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y));
@@ -218,8 +216,7 @@ bool particle_render_gate() {
     void* stage = stage_current();
     if (stage && !g_no_manager_reported && !particle_engine_view(stage_particle_tracker(stage)).up) {
         g_no_manager_reported = true;
-        std::fputs("[k2render] phase 5 reached with the Stage's particle tracker up and no manager (the old host copy "
-                   "skipped this frame)\n",
+        std::fputs("[k2render] phase 5 reached with the Stage's particle tracker up and no manager (the old host copy skipped this frame)\n",
                    stderr);
     }
     if (fx_trace_level() >= 3) {
@@ -255,8 +252,7 @@ void particle_render_report() {
         g_after_draw_reported = true;
         const GxEngineState& gx = gx_state();
         std::fprintf(stdout,
-                     "[fx] AFTER a real particle draw: mode %d, pos row3 %.1f %.1f %.1f  (billboard should be about 0 "
-                     "-15 -108)\n",
+                     "[fx] AFTER a real particle draw: mode %d, pos row3 %.1f %.1f %.1f  (billboard should be about 0 -15 -108)\n",
                      gx.matrix_mode, gx.position.m[3][0], gx.position.m[3][1], gx.position.m[3][2]);
     }
     if (g_added_renders >= 6) return;

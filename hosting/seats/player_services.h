@@ -9,6 +9,11 @@
 struct Player;
 
 // The Player's own methods by their C entries (object first).
+// Player::Player on a block of the Player's size (zero-filled): the dActor_c
+// base constructor, the Player's table, then its members; returns the object.
+// The factory of profile id 191 (Player_Create, src/framework/factories.h)
+// calls it.
+Player* cshim_Player_ctor(Player* player);
 s32 cshim_Player_InitResources(Player* player);
 s32 cshim_Player_CleanupResources(Player* player);
 // The Player's destructor: its members in reverse order, then the dActor_c part.
@@ -18,7 +23,5 @@ s32 player_behavior_host(Player* player);
 // The host's player drawing.
 void player_draw(void* player);
 
-// The PLAYER row's profile record in the game's data and its create function
-// (allocates the Player from the game heap and constructs it; null on failure).
+// The PLAYER row's profile record in the game's data.
 SpawnInfo* player_spawn_info();
-void* player_create();

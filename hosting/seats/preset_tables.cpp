@@ -6,6 +6,7 @@
 #include "hosting/seats/census.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/seat_services.h"
+#include "src/framework/actor.h"
 #include "hosting/seats/traps.h"
 
 namespace {
@@ -36,20 +37,26 @@ BgActorSeat make_arrow_sign() {
     return t;
 }
 
-// The trap of one abstract table: its line, then its reason to the quarantine.
+// The trap of one abstract table: its line (slot, profile id, class name, what
+// the cartridge's word is), then its reason (slot, profile id, class name) to
+// the quarantine.
 struct AbstractTable {
-    const char* symbol;
+    const char* line;
+    const char* reason_format;
     char reason[128];
 };
-AbstractTable g_maruta = {"_ZTV13daObjMaruta_c", {}};
-AbstractTable g_fall_block = {"_ZTV16daObjFallBlock_c", {}};
+AbstractTable g_maruta = {
+    "UNHOSTED: _ZTV13daObjMaruta_c slot %d dispatched (actor id %u %s); the class is abstract and the ROM word is %s\n",
+    "_ZTV13daObjMaruta_c slot %d on id %u %s", {}};
+AbstractTable g_fall_block = {
+    "UNHOSTED: _ZTV16daObjFallBlock_c slot %d dispatched (actor id %u %s); the class is abstract and the ROM word is %s\n",
+    "_ZTV16daObjFallBlock_c slot %d on id %u %s", {}};
 
 [[noreturn]] void abstract_trap(AbstractTable& table, void* object, int slot, const char* rom_word) {
     const u32 id = object ? process_profile_id(object) : 0;
     const char* name = actor_class_name(id);
-    std::fprintf(stderr, "UNHOSTED: %s slot %d dispatched (actor id %u %s); the class is abstract and the ROM word is %s\n",
-                 table.symbol, slot, id, name, rom_word);
-    std::snprintf(table.reason, sizeof table.reason, "%s slot %d on id %u %s", table.symbol, slot, id, name);
+    std::fprintf(stderr, table.line, slot, id, name, rom_word);
+    std::snprintf(table.reason, sizeof table.reason, table.reason_format, slot, id, name);
     actor_quarantine(table.reason);
 }
 void maruta_null(void* object, int slot) { abstract_trap(g_maruta, object, slot, "null"); }

@@ -41,8 +41,8 @@ bool cshim_dActor_c_BeforeRender(dActor_c* actor);
 s32 cshim_dActor_c_OnTurnIntoEgg(dActor_c* actor, Player* player);
 fx32 cshim_dActor_c_OnAimedAtWithEgg(dActor_c* actor);
 Vec3* cshim_dActor_c_OnAimedAtWithEggReturnVec(dActor_c* actor, Vec3* out);
-// Runs the dActor_c destructor; returns the object.
-dActor_c* cshim_dActor_c_DestructThunk(dActor_c* actor);
+// (dActor_c's constructor and destructor entries are the actor base's own,
+// src/framework/actor.h.)
 
 // The fBase_c bodies of slots 2, 4, 5, 7 and 10.
 void cshim_fBase_c_AfterInitResources(fBase_c* process, s32 outcome);
@@ -145,8 +145,9 @@ void seat_collision_shape_tables();
 void seat_heap_size_slots();
 void seat_model_tables();
 void seat_process_base_dtor_slots();
-// The solid heap's table.
+// The solid heap's table, and the image's own Heap table.
 void seat_solid_heap_table();
+void seat_heap_image_table();
 // The dCcPos_c hit-cylinder table (four words) that the TREE seat also seats.
 void seat_pos_hit_cylinder_table();
 // The process-list heads check, the host-pointer table check, the camera

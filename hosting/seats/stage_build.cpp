@@ -48,8 +48,7 @@ void* stage_seat_build_with(StageConstructor* construct) {
     if (stage_current_slot()) return stage_current_slot();
     if (++g_builds >= 2)
         std::fprintf(stderr,
-                     "[stage] building Stage #%d in this process (the previous one was destroyed by the ROM's own "
-                     "teardown)\n",
+                     "[stage] building Stage #%d in this process (the previous one was destroyed by the ROM's own teardown)\n",
                      g_builds);
     stage_table_fill();
     if (switch_present("VORNAX_STAGE_SEAT_PROBE")) {

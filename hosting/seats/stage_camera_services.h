@@ -13,6 +13,9 @@ s32 Camera_InitResources(Camera* camera);
 s32 Camera_Behavior(Camera* camera);
 s32 Camera_Render(Camera* camera);
 s32 Camera_CleanupResources(Camera* camera);
+// The CAMERA's factory: a camera from the game heap, or null.
+struct fBase_c;
+fBase_c* camera_create();
 // The current game camera, null when there is none.
 void* game_current_camera();
 

@@ -68,8 +68,7 @@ u32 trap_of(int k) {
 s32 slot0(void* self) {
     if (game_fader_wipe_pool_word() == 0 && g_pool_holder != 0) {
         std::fprintf(stderr,
-                     "[stage] slot 0: the fader-wipe pool %p belongs to the new Stage now (the old Stage's teardown "
-                     "released it)\n",
+                     "[stage] slot 0: the fader-wipe pool %p belongs to the new Stage now (the old Stage's teardown released it)\n",
                      reinterpret_cast<void*>(static_cast<uintptr_t>(g_pool_holder)));
         game_fader_wipe_pool_word() = g_pool_holder;
         g_pool_holder = 0;
@@ -127,8 +126,7 @@ s32 guarded_teardown(void* self) {
     const bool trap = slot3_trap_switch();
     if (trap || (!crossing_running() && !g_at_exit_running)) {
         if (!trap)
-            std::fputs("[stage] slot 3 was dispatched outside the level-to-scene crossing (a pending scene this build "
-                       "cannot cross to, or no crossing ran): the port cannot follow the ROM's teardown from here\n",
+            std::fputs("[stage] slot 3 was dispatched outside the level-to-scene crossing (a pending scene this build cannot cross to, or no crossing ran): the port cannot follow the ROM's teardown from here\n",
                        stderr);
         named_trap(3);
     }
@@ -170,8 +168,7 @@ s32 guarded_teardown(void* self) {
                 ++given;
             } else {
                 std::fprintf(stderr,
-                             "[stage] slot 3: area %u's transformer %p carries vtable %p, not the class's %p -- left "
-                             "alone, and the ROM's slot-1 read will say what it is\n",
+                             "[stage] slot 3: area %u's transformer %p carries vtable %p, not the class's %p -- left alone, and the ROM's slot-1 read will say what it is\n",
                              a, static_cast<void*>(t), reinterpret_cast<void*>(static_cast<uintptr_t>(*t)),
                              reinterpret_cast<void*>(static_cast<uintptr_t>(class_table)));
             }
@@ -186,14 +183,12 @@ s32 guarded_teardown(void* self) {
     }
     void* kcl = m.collision_world ? collision_world_file_data(m.collision_world) : nullptr;
     std::fprintf(stderr,
-                 "[stage] slot 3: the ROM's Stage::CleanupResources is tearing the Stage %p down (skybox %s; %d area "
-                 "transformer(s) given the ROM's D0 at slot 1; fader-wipe pool %s; level KCL %p)\n",
+                 "[stage] slot 3: the ROM's Stage::CleanupResources is tearing the Stage %p down (skybox %s; %d area transformer(s) given the ROM's D0 at slot 1; fader-wipe pool %s; level KCL %p)\n",
                  self, skybox, given, pool, kcl);
     const s32 r = Stage_CleanupResources(stage);
     const bool dropped = kcl && level_kcl_forget(kcl) != 0;
     std::fprintf(stderr,
-                 "[stage] slot 3: Stage::CleanupResources returned %d; the KCL image went back through the ROM's own "
-                 "Deallocate%s\n",
+                 "[stage] slot 3: Stage::CleanupResources returned %d; the KCL image went back through the ROM's own Deallocate%s\n",
                  r, dropped ? " and its LoadFile row is dropped" : "");
     return r;
 }
@@ -258,8 +253,7 @@ void stage_seat_probe(long level) {
     }
     const bool trap = slot3_trap_switch();
     std::fprintf(stdout,
-                 "[stage-seat] slot 3 gate: VORNAX_STAGE_SLOT3_TRAP %s, so a dispatch from the level-to-scene crossing "
-                 "reaches %s\n",
+                 "[stage-seat] slot 3 gate: VORNAX_STAGE_SLOT3_TRAP %s, so a dispatch from the level-to-scene crossing reaches %s\n",
                  trap ? "SET" : "unset", trap ? "the named abort" : "the ROM's Stage::CleanupResources");
 }
 

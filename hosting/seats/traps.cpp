@@ -93,13 +93,13 @@ s32& process_last_trapped_slot() { return g_process_last_slot; }
 void player_slot_trap_report(void*) {
     const s32 slot = g_player_last_slot;
     const char* name = slot >= 0 && slot <= 30 ? SlotNameTable[slot] : kUnrecordedSlotText;
-    fatal("Player vtable slot %d (%s) is not hosted", static_cast<int>(slot), name);
+    fatal("FATAL: Player vtable slot %d (%s) is not hosted\n", static_cast<int>(slot), name);
 }
 
 void process_slot_trap_report(void* object) {
     const s32 slot = g_process_last_slot;
     const char* name = slot >= 0 && slot <= 17 ? ProcessSlotNameTable[slot] : kUnrecordedSlotText;
-    fatal("%s vtable slot %d (%s) is not hosted", actor_class_name(id_of(object)), static_cast<int>(slot), name);
+    fatal("FATAL: %s vtable slot %d (%s) is not hosted\n", actor_class_name(id_of(object)), static_cast<int>(slot), name);
 }
 
 namespace trap_detail {
@@ -114,7 +114,7 @@ void process_slot(void* object, int slot) {
     process_slot_trap_report(object);
 }
 
-void arrow_sign_slot(void*, int slot) { fatal("ArrowSignRight vtable slot %d trap", slot); }
+void arrow_sign_slot(void*, int slot) { fatal("FATAL: ArrowSignRight vtable slot %d trap\n", slot); }
 
 void unhosted_slot(void* object, int slot) { quarantine_report(object, slot, false); }
 
@@ -151,7 +151,7 @@ const char* base_slot_trap_text(int slot) {
     }
 }
 
-void bird_state2_trap(void*) { fatal("Bird state 2 (ov009 0x0211145c) is an asm hatch, not C -- no host body exists"); }
+void bird_state2_trap(void*) { fatal("FATAL: Bird state 2 (ov009 0x0211145c) is an asm hatch, not C -- no host body exists\n"); }
 
 s32 player_slot28_refusal(void* player, Player*) {
     std::fputs("UNHOSTED: Player vtable slot 28 (OnHitFromUnderneath) is not hosted -- two call sites, two conventions\n",
@@ -164,14 +164,14 @@ void particle_seat_check_words(const u32* const tables[13], const u32* billboard
         const u32 address = 0x0208F3A4u + 16 * i;
         for (int w = 0; w < 2; ++w) {
             const u32 word = tables[i][w];
-            if (word == 0) fatal("particle vtable %08x slot %d is null -- nothing seated it", address, w);
+            if (word == 0) fatal("FATAL: particle vtable %08x slot %d is null -- nothing seated it\n", address, w);
             if (!seat_word_is_host_entry(word))
-                fatal("particle vtable %08x slot %d holds a QV address %08x, not a host pointer", address, w, word);
+                fatal("FATAL: particle vtable %08x slot %d holds a QV address %08x, not a host pointer\n", address, w, word);
         }
     }
     for (u32 w = 2; w <= 5; ++w)
         if (!seat_word_is_host_entry(billboard[w]))
-            fatal("billboard dispatch word %08x holds %08x, not a host pointer", billboard_address + 4 * w, billboard[w]);
+            fatal("FATAL: billboard dispatch word %08x holds %08x, not a host pointer\n", billboard_address + 4 * w, billboard[w]);
 }
 
 void particle_seat_check() {

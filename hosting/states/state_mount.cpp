@@ -45,11 +45,11 @@ void state_mount_labelled(const StateLabelledRow* rows, u32 count) {
     for (u32 i = 0; i < count; ++i) {
         StateMemberFn& pair = *rows[i].pair;
         if (pair.function != rows[i].rom_word) {
-            fatal("CirropBro state %s: the mount holds %08x, the ROM's own table says %08x -- WRONG BYTES",
+            fatal("FATAL: CirropBro state %s: the mount holds %08x, the ROM's own table says %08x -- WRONG BYTES\n",
                   rows[i].label, pair.function, rows[i].rom_word);
         }
         if (pair.adjustment != 0) {
-            fatal("CirropBro state %s is not a plain pointer-to-member (delta %d)", rows[i].label, pair.adjustment);
+            fatal("FATAL: CirropBro state %s is not a plain pointer-to-member (delta %d)\n", rows[i].label, pair.adjustment);
         }
         pair.function = word_of(rows[i].entry);
     }
@@ -77,7 +77,7 @@ void state_mount_data_words(const StateDataWordRow* rows, u32 count) {
         u32 word;
         std::memcpy(&word, rows[i].record + rows[i].offset, sizeof word);
         if (word != rows[i].rom_word) {
-            fatal("ov089 key model %u: the mount holds %08x, the ROM's own table says %08x -- WRONG BYTES", i, word,
+            fatal("FATAL: ov089 key model %u: the mount holds %08x, the ROM's own table says %08x -- WRONG BYTES\n", i, word,
                   rows[i].rom_word);
         }
         std::memcpy(rows[i].record + rows[i].offset, &rows[i].value, sizeof word);

@@ -5,6 +5,7 @@
 #include "host/settings/env_switch.h"
 #include "hosting/modules/module_data.h"
 #include "hosting/states/state_entries.h"
+#include "hosting/states/state_mount_rows.h"
 #include "hosting/states/state_services.h"
 
 namespace {
@@ -49,7 +50,16 @@ bool g_overlays_done;
 
 void mount(K kind, StateInitAdjustment adjustment) {
     const StateMountTable* t = state_mount_table(kind);
-    if (!t) return;
+    if (!t) {
+        // Tables that give rows for other kinds but not this one: said for
+        // this kind, once; tables that give none at all: said once for all.
+        if (state_mount_build_rows().count != 0)
+            std::fprintf(stderr, "[mount] %s: this build's tables give no mount rows; not checked, not seated\n",
+                         kStateMountKindNames[static_cast<int>(kind)]);
+        else
+            mount_rows_missing_note();
+        return;
+    }
     const StateMountKindInfo& info = state_mount_kind_info(kind);
     switch (info.form) {
     case F::initialised:
@@ -74,28 +84,25 @@ void mount_once(K kind) {
     state_kind_mount(kind);
 }
 
-// The overlay's layout check (its "PACK BROKEN" lines, then on) and its relink.
-void check_and_relink(int module) {
-    const ModuleDataSet set = module_data();
-    for (u32 i = 0; i < set.count; ++i) {
-        const ModuleData& m = set.modules[i];
-        if (m.module != module) continue;
-        if (m.check) m.check();
-        if (m.relink) m.relink();
-        return;
-    }
-}
-
 }  // namespace
 
 const StateMountKindInfo& state_mount_kind_info(StateMountKind kind) { return g_kinds[static_cast<int>(kind)]; }
+
+void mount_rows_missing_note() {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    std::fprintf(stderr,
+                 "[mount] this build's tables carry no state-table mount rows: no state table was checked against the "
+                 "cartridge, and none was seated\n");
+}
 
 void state_kind_mount(StateMountKind kind) { mount(kind, StateInitAdjustment::store_zero); }
 
 void bird_state_mount() {
     if (g_bird_done) return;
     g_bird_done = true;
-    check_and_relink(9);
+    module_check_and_relink(9);
     bird_overlay_static_init();
     mount(K::Bird, StateInitAdjustment::keep_checked);
 }
@@ -116,7 +123,7 @@ void actor_overlays_mount() {
     g_overlays_done = true;
     actor_egg_record_check();
     for (int module : actor_overlay_order) {
-        check_and_relink(module);
+        module_check_and_relink(module);
         // This overlay's state mounts, in the order of the kinds.
         for (int k = static_cast<int>(K::CirropBro); k < state_mount_kind_count; ++k) {
             const StateMountKindInfo& info = g_kinds[k];

@@ -64,9 +64,14 @@ struct StateMountTable {
     const StateDataWordRow* data_words = nullptr;
     u32 count = 0;
 };
-// The build's table of a kind; null when the build has none (a program built
-// without build tables mounts nothing). Generated from the build tables.
+// The build's table of a kind; null when the build has none (a program whose
+// tables give no rows for it mounts nothing of it): the rows of the build's
+// tables (state_mount_rows.h) with the host entries their classes give.
 const StateMountTable* state_mount_table(StateMountKind kind);
+// The host entry of row `row` of a kind: the class's own state thunk, constant
+// body or trap. Null when the class gives none yet: the row is then seated with
+// a refusal that freezes the actor that enters it.
+StateHostEntry state_mount_entry(StateMountKind kind, u32 row);
 
 // The 34 actor overlays in the order actor_overlays_mount runs them.
 inline constexpr int actor_overlay_order[34] = {85, 98, 89, 100, 10, 15, 20, 79, 80, 102, 84, 14, 62, 78, 91, 95, 71,
@@ -74,6 +79,12 @@ inline constexpr int actor_overlay_order[34] = {85, 98, 89, 100, 10, 15, 20, 79,
 
 // Mounts one kind with its form (no flag: callers keep their own).
 void state_kind_mount(StateMountKind kind);
+
+// A program whose build tables carry no mount rows checks and seats none: it
+// says so once per process, the first time a mount finds nothing to run over,
+// and no check reports a pass it did not make (the cross-word binding says the
+// same of its words, hosting/overlays/cross_words.h).
+void mount_rows_missing_note();
 
 void cirrop_bro_state_mount();
 void cannon_state_mount();

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "host/settings/env_switch.h"
 #include "platform/atomic_file.h"
@@ -151,7 +152,11 @@ bool keep_aside(std::string* error) {
 }
 
 // The temporary file a write of process `pid` goes through.
-std::string temporary_path(unsigned long pid) { return g_backup.path + "." + std::to_string(pid) + ".tmp"; }
+std::string temporary_path(unsigned long pid) {
+    std::vector<char> path(g_backup.path.size() + 32);
+    std::snprintf(path.data(), path.size(), "%s.%lu.tmp", g_backup.path.c_str(), pid);
+    return path.data();
+}
 
 // Removes the temporary files that writes of processes no longer running left
 // beside the save file (a process killed mid-write leaves its own).
@@ -260,9 +265,12 @@ const std::string& backup_file_path() {
             const char* root = env_get("VORNAX_ASSET_ROOT");
             base = root && *root && std::strlen(root) < kFolderLimit ? root : ".";
         }
-        std::string folder = join_path(base, "save");
-        make_dir(folder);
-        g_backup.path = folder + "/vornax.sav";
+        while (!base.empty() && base.back() == '/') base.pop_back();  // "/" becomes "", so "/save"
+        std::vector<char> folder(base.size() + 16), path(base.size() + 32);
+        std::snprintf(folder.data(), folder.size(), "%s/save", base.c_str());
+        make_dir(folder.data());
+        std::snprintf(path.data(), path.size(), "%s/vornax.sav", folder.data());
+        g_backup.path = path.data();
     }
     g_backup.lock_path = g_backup.path + ".lock";
     return g_backup.path;

@@ -203,8 +203,7 @@ void gappeek_draw_engine(BandCell* buffer, int rows, const BandEngine& engine, c
                 if (top + j >= 0 && top + j < rows) ++reach;
             if (reach > 0)
                 std::fprintf(stderr,
-                             "[%s] %s oam%3d a0=%04x a1=%04x a2=%04x %dx%d%s at (%d,%d): box reaches %d row(s), %d "
-                             "pixel(s) drawn%s\n",
+                             "[%s] %s oam%3d a0=%04x a1=%04x a2=%04x %dx%d%s at (%d,%d): box reaches %d row(s), %d pixel(s) drawn%s\n",
                              "gappeek", name, i, a0, a1, a2, s.width, s.height,
                              s.double_size ? " dbl" : s.affine ? " aff" : "", s.x, s.y, reach, drawn, "");
         }
@@ -237,11 +236,10 @@ void gap_continuity_layer(BandCell* buffer, int rows, const BandEngine& a, const
         const ContinuityBox& box = boxes[k];
         if (box.slot < 0 || box.slot >= 8) continue;
         ContinuitySlot& slot = g_slots[box.slot];
-        char head[96];
-        std::snprintf(head, sizeof head, "[gapcont] f%u slot %d %dx%d at (%d,%d): ", g_peek_pass, box.slot, box.width,
-                      box.height, box.x, box.y);
+        // Every trace line begins with the pass, the slot and the box.
+#define GAPCONT_BOX g_peek_pass, box.slot, box.width, box.height, box.x, box.y
         if (box.y + box.height < 1 || box.y >= rows) {
-            if (trace) std::fprintf(stderr, "%soutside the band\n", head);
+            if (trace) std::fprintf(stderr, "[gapcont] f%u slot %d %dx%d at (%d,%d): outside the band\n", GAPCONT_BOX);
             continue;
         }
         bool found = false;
@@ -260,15 +258,18 @@ void gap_continuity_layer(BandCell* buffer, int rows, const BandEngine& a, const
                     slot.engine = *e;
                     found = true;
                     if (trace)
-                        std::fprintf(stderr, "%sengine %s submitted it, attributes cached a0=%04x a1=%04x a2=%04x\n",
-                                     head, e->name, a0, a1, a2);
+                        std::fprintf(stderr,
+                                     "[gapcont] f%u slot %d %dx%d at (%d,%d): engine %s submitted it, attributes cached a0=%04x a1=%04x a2=%04x\n",
+                                     GAPCONT_BOX, e->name, a0, a1, a2);
                 }
             }
             if (found) break;
         }
         if (found) continue;
         if (!slot.valid) {
-            if (trace) std::fprintf(stderr, "%sno engine has it and nothing is cached, drawing nothing\n", head);
+            if (trace)
+                std::fprintf(stderr, "[gapcont] f%u slot %d %dx%d at (%d,%d): no engine has it and nothing is cached, drawing nothing\n",
+                             GAPCONT_BOX);
             continue;
         }
         BandSprite s;
@@ -276,7 +277,9 @@ void gap_continuity_layer(BandCell* buffer, int rows, const BandEngine& a, const
         const int drawn = gappeek_draw_sprite(buffer, rows, slot.engine, slot.a0, slot.a1, slot.a2, s, box.y, box.x,
                                               true, 0, 0x1000000);
         if (trace)
-            std::fprintf(stderr, "%sDEAD ZONE, re-rendered engine %s a0=%04x a1=%04x a2=%04x, %d pixel(s) synthesized\n",
-                         head, slot.engine.name, slot.a0, slot.a1, slot.a2, drawn);
+            std::fprintf(stderr,
+                         "[gapcont] f%u slot %d %dx%d at (%d,%d): DEAD ZONE, re-rendered engine %s a0=%04x a1=%04x a2=%04x, %d pixel(s) synthesized\n",
+                         GAPCONT_BOX, slot.engine.name, slot.a0, slot.a1, slot.a2, drawn);
+#undef GAPCONT_BOX
     }
 }

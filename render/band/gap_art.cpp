@@ -126,13 +126,18 @@ const u32* gap_art_load(int scene, int rows, bool custom) {
     char name[64];
     std::snprintf(name, sizeof name, "gap/scene_%d.bmp", scene);
     std::vector<std::string> candidates;
+    auto under = [&](const std::string& folder) {
+        std::vector<char> path(folder.size() + sizeof name + 8);
+        std::snprintf(path.data(), path.size(), "%s/gap/scene_%d.bmp", folder.c_str(), scene);
+        candidates.push_back(path.data());
+    };
     const std::string exe = program_path();
     if (!exe.empty() && exe.size() <= 259) {
         const std::size_t cut = exe.find_last_of("/\\");
-        if (cut != std::string::npos) candidates.push_back(exe.substr(0, cut) + "/" + name);
+        if (cut != std::string::npos) under(exe.substr(0, cut));
     }
     const char* root = env_get("VORNAX_ASSET_ROOT");
-    if (root && *root) candidates.push_back(std::string(root) + "/" + name);
+    if (root && *root) under(root);
     candidates.push_back(name);
     for (const std::string& path : candidates) {
         std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -255,7 +260,9 @@ void gap_ambient_fill(u32* image, int stride, const ScreenLayout& l) {
             for (int c = 0; c < 3; ++c) out[edge][j][c] = gap_ambient_smooth(edge, j, c, raw[edge][j][c]);
     ++g_amb_frames;
     if (amb_trace()) {
-        std::string line = "[ambtrace] f" + std::to_string(g_amb_frames);
+        char head[32];
+        std::snprintf(head, sizeof head, "[ambtrace] f%u", g_amb_frames);
+        std::string line = head;
         const char* names[4] = {"t_raw", "t_out", "b_raw", "b_out"};
         for (int list = 0; list < 4; ++list) {
             line += std::string(" ") + names[list] + "=";

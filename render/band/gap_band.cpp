@@ -195,8 +195,7 @@ void gap_edge_analysis(u32* image, int stride, const ScreenLayout& l) {
         gap_engine_rows(l, false, &first, &end);
         const int w = end;
         std::fprintf(stderr,
-                     "[band] f%u scene G %d QV rows, layout draws %d (%d host), upper engine writes band rows 0..%d, "
-                     "lower %d..%d; crossers: upper edge %d/256 columns, lower edge %d/256%s\n",
+                     "[band] f%u scene G %d QV rows, layout draws %d (%d host), upper engine writes band rows 0..%d, lower %d..%d; crossers: upper edge %d/256 columns, lower edge %d/256%s\n",
                      g_band_frames, l.game_gap, l.gap_rows, l.band_height, w - 1, l.gap_rows - w, l.gap_rows - 1,
                      counts[0], counts[1], gap_band_fix_on() ? "" : "  [VORNAX_BAND_FIX=0]");
     }

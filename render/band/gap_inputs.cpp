@@ -86,13 +86,11 @@ void gapless_scene_mode() {
     const int scene = mg_current_scene_id();
     if (!settings_gapless_minigames())
         std::fprintf(stderr,
-                     "[gapless] scene %d: off (GaplessMinigames is false) -- the QV screen gap is simulated, which is the "
-                     "game\n",
+                     "[gapless] scene %d: off (GaplessMinigames is false) -- the QV screen gap is simulated, which is the game\n",
                      scene);
     else
         std::fprintf(stderr,
-                     "[gapless] scene %d: UNSUPPORTED -- GaplessMinigames is on, but this minigame is not one the port has "
-                     "proven gapless, so its screen gap is left simulated\n",
+                     "[gapless] scene %d: UNSUPPORTED -- GaplessMinigames is on, but this minigame is not one the port has proven gapless, so its screen gap is left simulated\n",
                      scene);
 }
 

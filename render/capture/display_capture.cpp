@@ -56,9 +56,7 @@ int display_capture(const u32* picture, int width, int height) {
     if (source != 0) {
         if (!c.told_source) {
             c.told_source = true;
-            std::printf("  [capture] DISPCAPCNT %08x selects capture source %u (B, or A and B blended). Only source A "
-                        "-- engine A's own output -- is modelled, because it is the only one anything in this game "
-                        "programs. Nothing is captured this frame.\n",
+            std::printf("  [capture] DISPCAPCNT %08x selects capture source %u (B, or A and B blended). Only source A -- engine A's own output -- is modelled, because it is the only one anything in this game programs. Nothing is captured this frame.\n",
                         reg, source);
         }
         ++c.counters.refused;
@@ -73,10 +71,7 @@ int display_capture(const u32* picture, int width, int height) {
     if ((vramcnt & 0x87) != 0x80) {
         if (!c.told_bank) {
             c.told_bank = true;
-            std::printf("  [capture] DISPCAPCNT %08x names VRAM block %u, whose VRAMCNT is %02x: it is not allocated "
-                        "to LCDC, so it is not a block right now and nothing is captured into it. "
-                        "(Scene::ResetHardwareRegisters writes 0x80000000 at every scene boot; that names block 0, "
-                        "where this port maps texture slot 0.)\n",
+            std::printf("  [capture] DISPCAPCNT %08x names VRAM block %u, whose VRAMCNT is %02x: it is not allocated to LCDC, so it is not a block right now and nothing is captured into it. (Scene::ResetHardwareRegisters writes 0x80000000 at every scene boot; that names block 0, where this port maps texture slot 0.)\n",
                         reg, block, vramcnt);
         }
         ++c.counters.refused;
@@ -92,12 +87,10 @@ int display_capture(const u32* picture, int width, int height) {
     if (!c.told_first) {
         c.told_first = true;
         const bool exact = width % 256 == 0 && height % 192 == 0;
-        std::printf("  [capture] DISPCAPCNT %08x: %dx%d from the live %dx%d picture (stride %d) into block %u at "
-                    "+%05x, nearest at %d x %d per QV pixel%s\n",
+        std::printf("  [capture] DISPCAPCNT %08x: %dx%d from the live %dx%d picture (stride %d) into block %u at +%05x, nearest at %d x %d per QV pixel%s\n",
                     reg, w, h, width, height, PICTURE_STRIDE, block, offset, width / 256, height / 192,
                     exact ? " (an exact whole-number downsample)"
-                          : " (the extent is not a whole QV multiple; the sample walks, as it does on every odd aspect "
-                            "this port already shipped)");
+                          : " (the extent is not a whole QV multiple; the sample walks, as it does on every odd aspect this port already shipped)");
     }
     // The edge-smoothing pass's copy holds the composed frame before smoothing.
     if (const u32* scratch = raster_unsmoothed_picture()) {

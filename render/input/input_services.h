@@ -3,7 +3,9 @@
 // pad buttons and message line, the self-test that drives the input, the debug
 // menu's key rebind capture, the sub-screen panel switch, the minimap's
 // rectangle and resize handle, the composed level-clear picture's buttons, the
-// online touch injection and the game's touch block and sample buffer.
+// online touch injection, the game's touch block and sample buffer, and what
+// the camera buttons read of the game: its corner routine, the first player's
+// input record and the key words.
 #pragma once
 
 #include "hosting/types.h"
@@ -90,3 +92,15 @@ u8* game_touch_block();
 // four reader words of its touch ring, or null.
 u16* game_touch_samples();
 const u32* game_touch_ring_readers();
+
+// ---- The game's camera buttons ----
+
+// The game's routine that turns each player's touch in the bottom corners of
+// the touch screen into the L (0x0200) and R (0x0100) camera bits of that
+// player's input record (or clears them while a dialog is open).
+void touch_camera_buttons();
+// The players' 24-byte input records (held keys at +4, newly pressed at +6).
+u8* PadState_InputRecords();
+// The per-player key words: current and newly pressed keys.
+u16& game_keys_current(int slot);
+u16& game_keys_pressed(int slot);

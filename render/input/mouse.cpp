@@ -55,8 +55,7 @@ void left_down(const SDL_MouseButtonEvent& e) {
         std::fprintf(stderr, "[mouse] click %d,%d fb\n", px, py);
     } else if (bottom) {
         std::fprintf(stderr,
-                     "[mouse] click %d,%d client is on the BOTTOM screen, QV (%d,%d) -- the stylus takes it; no "
-                     "top-screen point published\n",
+                     "[mouse] click %d,%d client is on the BOTTOM screen, QV (%d,%d) -- the stylus takes it; no top-screen point published\n",
                      e.x, e.y, tx, ty);
     } else {
         std::fprintf(stderr, "[mouse] click %d,%d client off-picture (letterbox bar), not published\n", e.x, e.y);

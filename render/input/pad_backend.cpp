@@ -464,8 +464,7 @@ void pad_focus_gate(bool* present, PadState* state, bool focused) {
         }
         if (g_gate.gated_printed) {
             std::fprintf(stderr,
-                         "[pad] ungated: this window has the foreground again; anything still held reads released "
-                         "until it is let go\n");
+                         "[pad] ungated: this window has the foreground again; anything still held reads released until it is let go\n");
             g_gate.gated_printed = false;
         }
         u16 held = state->buttons;
@@ -479,8 +478,7 @@ void pad_focus_gate(bool* present, PadState* state, bool focused) {
     *present = false;
     if (!g_gate.gated_printed) {
         std::fprintf(stderr,
-                     "[pad] gated: this window is not the foreground one, so the controller drives the window that "
-                     "is\n");
+                     "[pad] gated: this window is not the foreground one, so the controller drives the window that is\n");
         g_gate.gated_printed = true;
     }
 }
@@ -493,8 +491,7 @@ void host_pad_script(int frame, bool* present, PadState* state) {
             sc.has_host = true;
             sc.host = v;
             std::fprintf(stderr,
-                         "[hostpad] VORNAX_HOST_PAD=%s -- scripted XInput buttons enter at port_pad_poll's own "
-                         "seam, so a press lands only on a frame the host input layer was polled on\n",
+                         "[hostpad] VORNAX_HOST_PAD=%s -- scripted XInput buttons enter at port_pad_poll's own seam, so a press lands only on a frame the host input layer was polled on\n",
                          v);
         }
         if (const char* v = env_get("VORNAX_PAD_TEST")) {
@@ -511,10 +508,7 @@ void host_pad_script(int frame, bool* present, PadState* state) {
         if ((mask & kPadButtonDpadUp) && driving && !env_present("VORNAX_SELFTEST_IDLE") && !sc.note_printed) {
             sc.note_printed = true;
             std::fprintf(stderr,
-                         "[hostpad] NOTE: this is a walking selftest, which already holds the stick fully forward, "
-                         "and this script's DPAD_UP bit pushes the same way -- a pad / no-pad pair will be "
-                         "byte-identical whatever the player can do. Measure control with another direction (4 "
-                         "LEFT, 8 RIGHT, 2 DOWN), with 1000 (A), or with VORNAX_SELFTEST_IDLE=1.\n");
+                         "[hostpad] NOTE: this is a walking selftest, which already holds the stick fully forward, and this script's DPAD_UP bit pushes the same way -- a pad / no-pad pair will be byte-identical whatever the player can do. Measure control with another direction (4 LEFT, 8 RIGHT, 2 DOWN), with 1000 (A), or with VORNAX_SELFTEST_IDLE=1.\n");
         }
         if (mask != sc.last_mask) std::fprintf(stderr, "[hostpad] f%d mask %04x\n", frame, mask);
     }

@@ -95,8 +95,7 @@ void finish() {
                                   : "pad layout learned for THIS RUN (save failed, see log)",
                           kPromptFrames);
     std::fprintf(stderr,
-                 "[pad] learned layout %04x:%04x: a %d b %d x %d y %d lb %d rb %d lt %d/%d rt %d/%d back %d start %d "
-                 "ls %d rs %d lstick %d%c %d%c rstick %d%c %d%c%s\n",
+                 "[pad] learned layout %04x:%04x: a %d b %d x %d y %d lb %d rb %d lt %d/%d rt %d/%d back %d start %d ls %d rs %d lstick %d%c %d%c rstick %d%c %d%c%s\n",
                  static_cast<unsigned>(r.vendor_id), static_cast<unsigned>(r.product_id), r.a, r.b, r.x, r.y, r.lb,
                  r.rb, r.lt_btn, r.lt_axis, r.rt_btn, r.rt_axis, r.back, r.start, r.lthumb, r.rthumb, r.lx_axis,
                  sign_char(r.lx_sign), r.ly_axis, sign_char(r.ly_sign), r.rx_axis, sign_char(r.rx_sign), r.ry_axis,

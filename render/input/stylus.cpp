@@ -34,6 +34,7 @@ struct Stylus {
     int inject_x = 0, inject_y = 0, inject_frames = 0;
     int sample_slot = 0;
     unsigned long direct_samples = 0;
+    bool camera_announced = false;  // the camera buttons' first-call line
 };
 
 Stylus g;
@@ -227,8 +228,7 @@ const TouchProbeEntry* touch_probe_entry_at(int frame) {
 }
 
 void touch_probe_census() {
-    std::printf("[touch] probe census: %d script entr(ies), %u poll(s), %u poked frame(s), %u press edge(s), %u "
-                "release(s), last QV (%d,%d)\n",
+    std::printf("[touch] probe census: %d script entr(ies), %u poll(s), %u poked frame(s), %u press edge(s), %u release(s), last QV (%d,%d)\n",
                 g.probe_count < 0 ? 0 : g.probe_count, g.polls, g.poked, g.presses, g.releases, g.last_x, g.last_y);
     std::fflush(stdout);
 }
@@ -291,8 +291,7 @@ void stylus_touch_frame() {
     } else if (pen && from_mouse && m.point) {
         if (!m.on_surface && !g.left_surface) {
             std::snprintf(line, sizeof line,
-                          "[touch] f%d drag LEFT the stylus surface at client(%d,%d), holding at QV (%u,%u) until "
-                          "the button comes up\n",
+                          "[touch] f%d drag LEFT the stylus surface at client(%d,%d), holding at QV (%u,%u) until the button comes up\n",
                           frame, m.cx, m.cy, static_cast<unsigned>(x), static_cast<unsigned>(y));
             log_line(line);
             g.left_surface = true;
@@ -306,8 +305,7 @@ void stylus_touch_frame() {
     if (!pen && previous) {
         std::snprintf(line, sizeof line, "[touch] f%d release after %d frame(s), last QV (%u,%u)%s\n", frame,
                       frame - g.press_frame, static_cast<unsigned>(g.last_x), static_cast<unsigned>(g.last_y),
-                      g.left_surface ? ". The button came up OFF the stylus surface, which is where the release edge "
-                                       "belongs."
+                      g.left_surface ? ". The button came up OFF the stylus surface, which is where the release edge belongs."
                                      : "");
         log_line(line);
         ++g.releases;
@@ -331,9 +329,7 @@ void stylus_touch_frame() {
     if (!m.button) g.refusal_reported = false;
     if (entry) {
         std::snprintf(line, sizeof line,
-                      "[touch] f%d poke=%s(%u,%u,%u) pre={de8=%u de9=%u dea=%u deb=%u} post={de8=%u de9=%u dea=%u "
-                      "deb=%u} d=(%d,%d,%d) block=%02x%02x%02x%02x %02x%02x%02x%02x %02x%02x%02x%02x "
-                      "%02x%02x%02x%02x\n",
+                      "[touch] f%d poke=%s(%u,%u,%u) pre={de8=%u de9=%u dea=%u deb=%u} post={de8=%u de9=%u dea=%u deb=%u} d=(%d,%d,%d) block=%02x%02x%02x%02x %02x%02x%02x%02x %02x%02x%02x%02x %02x%02x%02x%02x\n",
                       frame, entry->press ? "yes" : "no", pen ? 1u : 0u, static_cast<unsigned>(x),
                       static_cast<unsigned>(y), pre[0], pre[1], pre[2], pre[3], block[0], block[1], block[2], block[3],
                       1, 2, 3, block[0], block[1], block[2], block[3], block[4], block[5], block[6], block[7],
@@ -345,6 +341,37 @@ void stylus_touch_frame() {
         g.last_x = x;
         g.last_y = y;
     }
+}
+
+void camera_buttons_frame(void* camera) {
+    constexpr u16 kCameraBits = 0x0300;  // L and R
+    constexpr u32 kCameraFlagsOffset = 0x154;
+    constexpr u32 kCameraLive = 0x1000;
+    touch_camera_buttons();
+    const u8* record = PadState_InputRecords();
+    u16 held = 0, pressed = 0;
+    if (record) {
+        std::memcpy(&held, record + 4, 2);
+        std::memcpy(&pressed, record + 6, 2);
+    }
+    held &= kCameraBits;
+    pressed &= kCameraBits;
+    game_keys_current(0) |= held;
+    game_keys_pressed(0) |= pressed;
+    u32 flags = 0;
+    if (camera) std::memcpy(&flags, static_cast<const u8*>(camera) + kCameraFlagsOffset, 4);
+    if (!g.camera_announced) {
+        g.camera_announced = true;
+        std::printf("[sub] camera buttons: Camera %p, +0x154 = %08x, live %s\n", camera, flags,
+                    (flags & kCameraLive) ? "yes" : "NO");
+        std::fflush(stdout);
+    }
+    // The stylus step of this frame has already counted its frame.
+    probe_read();
+    const int frame = g.frame > 0 ? g.frame - 1 : 0;
+    if (touch_probe_entry_at(frame))
+        std::fprintf(stderr, "[touch] f%d cam: Ctrl+4 held=%04x Ctrl+6 pressed=%04x  f49c=%04x f49e=%04x  gate(+0x154)=%08x\n",
+                     frame, held, pressed, game_keys_current(0), game_keys_pressed(0), flags);
 }
 
 void stylus_reset_for_test() {

@@ -21,6 +21,10 @@ void touch_frame_mark();
 void stylus_touch_frame();
 // Holds a touch at (x, y) for the given number of frames.
 void touch_inject(int x, int y, int frames);
+// After the key words are written: the game's corner routine, then the first
+// player's held and pressed camera bits ORed into the first key words. The
+// camera is the game's current Camera (its flags word at +0x154), or null.
+void camera_buttons_frame(void* camera);
 // The count of stylus_touch_frame calls.
 int stylus_frame_count();
 

@@ -117,8 +117,7 @@ void summary() {
     const HdState& s = st();
     const HdTexStats& t = s.stats;
     std::fprintf(stderr,
-                 "[hdtex] SUMMARY pack=%d hashed=%d replaced=%d missing=%d load_failed=%d dumped=%d "
-                 "worst_load=%.2fms (%016llx %dx%d) total_load=%.2fms held=%llu bytes\n",
+                 "[hdtex] SUMMARY pack=%d hashed=%d replaced=%d missing=%d load_failed=%d dumped=%d worst_load=%.2fms (%016llx %dx%d) total_load=%.2fms held=%llu bytes\n",
                  static_cast<int>(s.index.size()), static_cast<int>(t.hashed), static_cast<int>(t.replaced),
                  static_cast<int>(t.missing), static_cast<int>(t.load_failed), static_cast<int>(t.dumped),
                  t.worst_ms, static_cast<unsigned long long>(t.worst_key), t.worst_w, t.worst_h, t.total_ms,

@@ -156,8 +156,7 @@ void verify_compare(State& s, u32 dispcnt) {
         const EngineACell& a = s.cells[first];
         const EngineACell& r = s.reference[first];
         std::fprintf(stderr,
-                     "[twod] engA MISMATCH composite %ld: %ld cells, first (%d,%d) new %08x/%d/%u ref %08x/%d/%u, "
-                     "DISPCNT %08x\n",
+                     "[twod] engA MISMATCH composite %ld: %ld cells, first (%d,%d) new %08x/%d/%u ref %08x/%d/%u, DISPCNT %08x\n",
                      s.composites, differ, first % kQvWidth, first / kQvWidth, a.colour, a.set, a.layer, r.colour,
                      r.set, r.layer, dispcnt);
     }

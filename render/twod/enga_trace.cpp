@@ -116,8 +116,7 @@ void strip_line(u32 f, int n, const BgLayer& l) {
             agree += a == b;
         }
     std::fprintf(stderr,
-                 "[engA] f%u   BG%d strip: engine rows -32..-1 are map rows %d..%d, %u/8192 opaque; engine rows 0..31 "
-                 "are map rows %d..%d, %u/8192 opaque; the two bands agree on %u/8192 pixels\n",
+                 "[engA] f%u   BG%d strip: engine rows -32..-1 are map rows %d..%d, %u/8192 opaque; engine rows 0..31 are map rows %d..%d, %u/8192 opaque; the two bands agree on %u/8192 pixels\n",
                  f, n, map_row(-32), map_row(-1), above, map_row(0), map_row(31), top, agree);
 }
 
@@ -134,8 +133,7 @@ u32 message_box_sprites() {
 
 void raw_lines(u32 dispcnt, int answer, bool no_publish, u8 d45c) {
     std::fprintf(stderr,
-                 "[msgcomp] raw engA DISPCNT=%08x mode=%u fblank=%d BG0CNT=%04x BG1CNT=%04x BG2CNT=%04x BG3CNT=%04x "
-                 "d45c=%02x boxed=%u\n",
+                 "[msgcomp] raw engA DISPCNT=%08x mode=%u fblank=%d BG0CNT=%04x BG1CNT=%04x BG2CNT=%04x BG3CNT=%04x d45c=%02x boxed=%u\n",
                  dispcnt, dispcnt & 7, (dispcnt >> 7) & 1, reg16(0x04000008), reg16(0x0400000A), reg16(0x0400000C),
                  reg16(0x0400000E), d45c, message_box_sprites());
     std::fprintf(stderr, "[msgcomp] BG0 is %s\n",
@@ -266,8 +264,7 @@ void exit_report() {
     std::fprintf(stderr, "\n");
     const u16 winout = reg16(0x0400004A);
     std::fprintf(stderr,
-                 "[msgcomp]   OBJ WINDOW: DISPCNT bit 15 = %u, WINOUT %04x (out %02x, objwin-in %02x), mask covers "
-                 "%u/49152 px on the last frame\n",
+                 "[msgcomp]   OBJ WINDOW: DISPCNT bit 15 = %u, WINOUT %04x (out %02x, objwin-in %02x), mask covers %u/49152 px on the last frame\n",
                  (t.dispcnt >> 15) & 1, winout, winout & 0x3F, (winout >> 8) & 0x3F, t.objwin_cells);
 }
 

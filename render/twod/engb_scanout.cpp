@@ -459,8 +459,7 @@ void engb_verify_exit_report() {
     long back = 0, drawn = 0;
     engb_cache_counts(&back, &drawn);
     std::fprintf(stderr,
-                 "[twod] SUMMARY sub verify: %ld scan-outs compared, %ld differ (%ld px); unchanged-frame skip: %ld "
-                 "handed back, %ld drawn\n",
+                 "[twod] SUMMARY sub verify: %ld scan-outs compared, %ld differ (%ld px); unchanged-frame skip: %ld handed back, %ld drawn\n",
                  v.compared, v.differ, v.pixels, back, drawn);
 }
 

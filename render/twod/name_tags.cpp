@@ -101,8 +101,7 @@ bool tag_font_decode() {
     }
     f.ready = true;
     std::fprintf(stderr,
-                 "[tag] the ROM's message font is decoded from VRAM %08x: 8x16 glyphs, 32-tile rows, widths from "
-                 "data_0208f074\n",
+                 "[tag] the ROM's message font is decoded from VRAM %08x: 8x16 glyphs, 32-tile rows, widths from data_0208f074\n",
                  base);
     return true;
 }

@@ -103,8 +103,7 @@ void swap_trace(Compose& c, int width, int height) {
     c.traced_composed = c.clear_composed;
     const ClearComposeLayout& l = clear_compose_layout();
     std::fprintf(stderr,
-                 "[compose] f%d f20c=%d f2d4=%d f2e0=%d composed=%d picture %dx%d text 0,%d %dx%d from row %d  plates "
-                 "%d,%d %dx%d (%d/%d)  coins 0,%d %dx%d from row %d\n",
+                 "[compose] f%d f20c=%d f2d4=%d f2e0=%d composed=%d picture %dx%d text 0,%d %dx%d from row %d  plates %d,%d %dx%d (%d/%d)  coins 0,%d %dx%d from row %d\n",
                  static_cast<int>(c.compositions), d.flag, d.step, d.selected, c.clear_composed ? 1 : 0, width, height,
                  l.text_to, width, l.text_height, l.text_from, l.plates_x, l.plates_y, l.plates_width, l.plates_height,
                  l.num, l.den, l.coin_to, width, l.coin_height, l.coin_from);

@@ -214,8 +214,7 @@ void touch_client_probe() {
     reported = true;
     if (!published)
         std::fprintf(stderr,
-                     "[touchmap] NO PRESENT RECTANGLE was ever published (headless run, no window). What follows is "
-                     "the fixed-zoom fallback, not the windowed transform.\n");
+                     "[touchmap] NO PRESENT RECTANGLE was ever published (headless run, no window). What follows is the fixed-zoom fallback, not the windowed transform.\n");
     const ScreenLayout& l = screen_layout_get();
     const bool stacked = dual_screen_layout() != 0;
     std::fprintf(stderr, "[touchmap] rect x%d y%d w%d h%d src %dx%d, layout %s, image %dx%d top_y %d band %d+%d bottom_y %d\n",

@@ -98,8 +98,7 @@ bool clear_lettering_lift(int* text_from, int* text_to, int* coin_from, int* coi
         if (!s.lift_warned) {
             s.lift_warned = true;
             std::fprintf(stderr,
-                         "[compose] LIFT WITHOUT DRAW: the level-clear lettering was lifted out of a frame swap_present "
-                         "never reached; swap_now is missing a term the draw depends on\n");
+                         "[compose] LIFT WITHOUT DRAW: the level-clear lettering was lifted out of a frame swap_present never reached; swap_now is missing a term the draw depends on\n");
             std::fflush(stderr);
         }
         s.lift_pending = false;
@@ -280,18 +279,20 @@ void clear_compose_selftest() {
                 if (!ok) failed += "4";
             }
             ++total;
-            char head[256];
-            std::snprintf(head, sizeof head,
-                          "[composest] picture %dx%d: text 0,0 %dx%d from row %d  plates %d,%d %dx%d (%d/%d)  coins 0,%d "
-                          "%dx%d from row %d",
-                          W, Hh, W, l.text_height, l.text_from, l.plates_x, l.plates_y, l.plates_width, l.plates_height,
-                          l.num, l.den, l.coin_to, W, l.coin_height, l.coin_from);
+#define COMPOSEST_LAYOUT                                                                                       \
+    W, Hh, W, l.text_height, l.text_from, l.plates_x, l.plates_y, l.plates_width, l.plates_height, l.num, l.den, \
+        l.coin_to, W, l.coin_height, l.coin_from
             if (failed.empty()) {
                 ++passed;
-                std::fprintf(stderr, "%s  S1..S4 PASS\n", head);
+                std::fprintf(stderr,
+                             "[composest] picture %dx%d: text 0,0 %dx%d from row %d  plates %d,%d %dx%d (%d/%d)  coins 0,%d %dx%d from row %d  S1..S4 PASS\n",
+                             COMPOSEST_LAYOUT);
             } else {
-                std::fprintf(stderr, "%s  FAIL S%s\n", head, failed.c_str());
+                std::fprintf(stderr,
+                             "[composest] picture %dx%d: text 0,0 %dx%d from row %d  plates %d,%d %dx%d (%d/%d)  coins 0,%d %dx%d from row %d  FAIL S%s\n",
+                             COMPOSEST_LAYOUT, failed.c_str());
             }
+#undef COMPOSEST_LAYOUT
         }
     }
     std::fprintf(stderr, "COMPOSED LAYOUT SELFTEST: %s %d/%d\n", passed == total ? "PASS" : "FAIL", passed, total);

@@ -1,4 +1,4 @@
-// The camera helpers.
+// The framework's camera helpers.
 
 #include "src/camera/camera_helpers.h"
 
@@ -6,6 +6,7 @@
 
 #include "src/camera/camera_services.h"
 #include "src/collision/bg_check.h"
+#include "src/framework/actor.h"
 #include "src/framework/scene_services.h"
 #include "src/game_services.h"
 #include "src/save/save_data_services.h"
@@ -15,21 +16,19 @@ namespace {
 constexpr u16 kPlayerProfile = 191;
 constexpr u32 kPointBytes = 14;
 
-const void* state_record(u32 k) { return camera_state_table() + 4 * k; }
-
 bool is_local(u32 player) { return player == static_cast<u32>(GetLocalPlayerIndex()); }
 bool is_local_low_byte(u32 player) { return (player & 0xFF) == static_cast<u32>(GetLocalPlayerIndex()); }
 
 u32 switch_for(Camera* c, u32 player, u32 state) {
     if (!is_local_low_byte(player)) return 0;
-    return cshim_Camera_SetState(c, state_record(state));
+    return Camera::SetState(c, camera_state(state));
 }
 
 s16 rd16(const u8* p) { return static_cast<s16>(p[0] | (p[1] << 8)); }
 
-const CameraModeParams& mode_of(const Camera* c) {
-    static const CameraModeParams none = {};
-    const CameraModeParams* m = c->mode.get();
+const CameraMode& mode_of(const Camera* c) {
+    static const CameraMode none = {};
+    const CameraMode* m = c->mMode.get();
     return m ? *m : none;
 }
 
@@ -37,24 +36,22 @@ const CameraModeParams& mode_of(const Camera* c) {
 // its height; returns the height term.
 fx32 place_target(Camera* c, dActor_c* a) {
     Vec3* offsets = camera_offset_vectors();
-    c->followed = a->position;
+    c->mFocus = a->position;
     offsets[0].z = Camera::ScaleByInvSin(c, mode_of(c).lead);
-    Vec3::RotateYAdd(&c->target, &c->followed, a->rotation[1], &offsets[0]);
+    Vec3::RotateYAdd(&c->mTarget, &c->mFocus, a->rotation[1], &offsets[0]);
     const fx32 h = Camera::ScaleByInvCos(c, mode_of(c).height);
-    c->target.y += h;
+    c->mTarget.y += h;
     return h;
 }
 
 }  // namespace
 
 fx32 Camera::ScaleByInvCos(const Camera* c, fx32 a) {
-    return static_cast<fx32>((static_cast<s64>(a) * c->cosReciprocal + 2048) >> 12);
+    return static_cast<fx32>((static_cast<s64>(a) * c->mInvCosFov + 2048) >> 12);
 }
 fx32 Camera::ScaleByInvSin(const Camera* c, fx32 a) {
-    return static_cast<fx32>((static_cast<s64>(a) * c->sinReciprocal + 2048) >> 12);
+    return static_cast<fx32>((static_cast<s64>(a) * c->mInvSinFov + 2048) >> 12);
 }
-
-void Camera::SetModeParams(Camera* c, u32 n) { c->mode = camera_mode_params(n); }
 
 const u8* GetCameraPoint(u32 k) {
     u32 count = 0;
@@ -64,104 +61,107 @@ const u8* GetCameraPoint(u32 k) {
 }
 
 void Camera::InitView(Camera* c) {
-    c->viewport = 0xBFFF0000u;
-    c->aspect = 0x1555;
-    c->nearDist = 0x1000;
-    c->farDist = 0x1388000;
-    c->areaMode = camera_mode_params(10);
-    c->lastPoint = nullptr;
-    const bool no_point = c->paramWord == 15;
+    c->mViewport[0] = 0;
+    c->mViewport[1] = 0;
+    c->mViewport[2] = 255;
+    c->mViewport[3] = 191;
+    c->mAspect = 0x1555;
+    c->mNear = 0x1000;
+    c->mFar = 0x1388000;
+    c->mAreaMode = camera_mode(10);
+    c->mAreaRecord = nullptr;
+    const bool no_point = c->param == 15;
     SetModeParams(c, no_point ? 9 : 10);
-    c->viewAngle = mode_of(c).viewAngle;
-    SetProjection(c, c->viewAngle);
+    c->mFov = mode_of(c).fov;
+    SetFov(c, c->mFov);
     PlaceBehindFollowed(c);
     if (no_point) return;
-    if (const u8* r = GetCameraPoint(c->paramWord & 0xFF)) {
-        c->eye = Vec3{static_cast<fx32>(rd16(r + 2)) << 12, static_cast<fx32>(rd16(r + 4)) << 12,
+    if (const u8* r = GetCameraPoint(c->param & 0xFF)) {
+        c->mEye = Vec3{static_cast<fx32>(rd16(r + 2)) << 12, static_cast<fx32>(rd16(r + 4)) << 12,
                       static_cast<fx32>(rd16(r + 6)) << 12};
-        c->startYaw = static_cast<u16>(static_cast<u16>(rd16(r + 10)) - 0x8000);
+        c->mAreaYaw = static_cast<s16>(static_cast<u16>(rd16(r + 10)) - 0x8000);
     }
 }
 
 void Camera::PlaceBehindFollowed(Camera* c) {
-    if (dActor_c* a = c->followedActor.get()) {
+    if (dActor_c* a = c->mOwner.get()) {
         Vec3* offsets = camera_offset_vectors();
         const fx32 h = place_target(c, a);
-        offsets[1].z = ScaleByInvSin(c, -mode_of(c).eyeDistance);
-        Vec3::RotateYAdd(&c->eye, &c->target, a->rotation[1], &offsets[1]);
+        offsets[1].z = ScaleByInvSin(c, -mode_of(c).nearDist);
+        Vec3::RotateYAdd(&c->mEye, &c->mTarget, a->rotation[1], &offsets[1]);
         dBgCh_Lin line;
         ConfigureChecker(c, &line);
-        Vec3 upper = c->eye;
+        Vec3 upper = c->mEye;
         upper.y += 0x100000;
-        dBgCh_Lin::SetLine(&line, &c->eye, &upper, nullptr);
+        dBgCh_Lin::SetLine(&line, &c->mEye, &upper, nullptr);
         if (dBgCh_Lin::Check(&line)) dBgCh_Lin::GetHitPos(&line, &upper);
         dBgCh_Gnd ground;
         ConfigureChecker(c, &ground);
         dBgCh_Gnd::SetPos(&ground, &upper, nullptr);
-        if (dBgCh_Gnd::Check(&ground)) c->eye.y = ground.height + h;
-        c->eye.y += ScaleByInvCos(c, 246406);
-        const fx32 d = c->eye.y - c->target.y;
+        if (dBgCh_Gnd::Check(&ground)) c->mEye.y = ground.height + h;
+        c->mEye.y += ScaleByInvCos(c, 246406);
+        const fx32 d = c->mEye.y - c->mTarget.y;
         if (d > 4096000)
-            c->eye.y = c->target.y + 4096000;
+            c->mEye.y = c->mTarget.y + 4096000;
         else if (d < -4096000)
-            c->eye.y = c->target.y - 4096000;
-        c->targetOffset = Vec3{0, ScaleByInvCos(c, mode_of(c).height), 0};
+            c->mEye.y = c->mTarget.y - 4096000;
+        c->mTargetOffset = Vec3{0, ScaleByInvCos(c, mode_of(c).height), 0};
         UpdateViewAngles(c);
         SetCurrentArea(a->area);
     }
-    c->flags |= kCamPlaced;
+    c->mFlags |= kCamPlaced;
 }
 
 void Camera::FollowStepFree(Camera* c) {
-    dActor_c* a = c->followedActor.get();
+    dActor_c* a = c->mOwner.get();
     if (!a) return;
     Vec3* offsets = camera_offset_vectors();
     const fx32 h = place_target(c, a);
-    offsets[2].z = ScaleByInvSin(c, mode_of(c).eyeDistance);
-    Vec3::RotateYAdd(&c->eye, &c->target, a->rotation[1], &offsets[2]);
-    c->eye.y += h - 0x8B000;
-    c->targetOffset = Vec3{0, 802717, 0};
+    offsets[2].z = ScaleByInvSin(c, mode_of(c).nearDist);
+    Vec3::RotateYAdd(&c->mEye, &c->mTarget, a->rotation[1], &offsets[2]);
+    c->mEye.y += h - 0x8B000;
+    c->mTargetOffset = Vec3{0, 802717, 0};
     SetCurrentArea(a->area);
 }
 
 void Camera::ConfigureChecker(const Camera* c, dBgCh* checker) {
     checker->flags &= static_cast<u8>(~kBgChPassKind17);
-    const dActor_c* a = c->followedActor.get();
+    const dActor_c* a = c->mOwner.get();
     if (a && a->profileId == kPlayerProfile && player_is_giant(a)) checker->flags |= kBgChPassKind17;
     checker->flags |= kBgChBit2;
 }
 
 s32 Camera::UpdateViewAngles(Camera* c) {
-    c->yaw = static_cast<u16>(Vec3_HorzAngle(&c->target, &c->eye));
-    c->pitch = static_cast<u16>(Vec3_VertAngle(&c->target, &c->eye));
-    return static_cast<s16>(c->pitch);
+    c->mYaw = static_cast<u16>(Vec3_HorzAngle(&c->mTarget, &c->mEye));
+    c->mPitch = static_cast<s16>(Vec3_VertAngle(&c->mTarget, &c->mEye));
+    return c->mPitch;
 }
 
 void Camera::KeepTargetOffset(Camera* c) {
-    dActor_c* a = c->followedActor.get();
+    dActor_c* a = c->mOwner.get();
     if (!a) return;
-    c->followed = a->position;
-    c->targetOffset = Vec3{c->target.x - c->followed.x, c->target.y - c->followed.y, c->target.z - c->followed.z};
-    c->extraOffsetWeight = 0;
+    c->mFocus = a->position;
+    c->mTargetOffset = Vec3{c->mTarget.x - c->mFocus.x, c->mTarget.y - c->mFocus.y, c->mTarget.z - c->mFocus.z};
+    c->mLookAtBlend = 0;
 }
 
 void Camera::Translate(Camera* c, const Vec3* v) {
-    c->target.x += v->x;
-    c->target.y += v->y;
-    c->target.z += v->z;
-    c->eye.x += v->x;
-    c->eye.y += v->y;
-    c->eye.z += v->z;
+    c->mTarget.x += v->x;
+    c->mTarget.y += v->y;
+    c->mTarget.z += v->z;
+    c->mEye.x += v->x;
+    c->mEye.y += v->y;
+    c->mEye.z += v->z;
 }
 
 void Camera::SaveViewPoints(Camera* c) {
-    if (c->flags & kCamSaved) return;
-    c->savedTarget = c->target;
-    c->savedEye = c->eye;
-    c->flags |= kCamSaved;
+    if (c->mFlags & kCamSaved) return;
+    c->mRestartTarget = c->mTarget;
+    c->mRestartEye = c->mEye;
+    c->mFlags |= kCamSaved;
 }
 
-void Camera::StartWobble(Camera* c) { c->wobble = 384; }
+void Camera::StartWobble(Camera* c) { c->mTiltAmp = 384; }
 
 u32 Camera::StateInitMode7(Camera* c) {
     SetModeParams(c, 7);
@@ -170,20 +170,20 @@ u32 Camera::StateInitMode7(Camera* c) {
 
 void Camera::MarkForPlayer(Camera* c, u32 player, u32 flag) {
     if (!is_local(player)) return;
-    c->flags |= flag ? kCamMarkOn : kCamMarkOff;
+    c->mFlags |= flag ? kCamMarkOn : kCamMarkOff;
 }
 
 void Camera::FlagOffWithSound(Camera* c, u32 player) {
     if (!is_local(player)) return;
-    c->flags &= ~kCamFlagOn;
+    c->mFlags &= ~kCamFlagOn;
     Sound::PlayBank2(6);
 }
 
 u32 Camera::FlagOnWithSound(Camera* c, u32 player) {
     if (!is_local(player)) return 1;
-    const CameraModeParams* area = c->areaMode.get();
-    if (area && (area->flags & 1)) return 0;
-    c->flags |= kCamFlagOn;
+    const CameraMode* area = c->mAreaMode.get();
+    if (area && (area->flags & kModeNoWiden)) return 0;
+    c->mFlags |= kCamFlagOn;
     Sound::PlayBank2(7);
     return 1;
 }
@@ -196,12 +196,12 @@ u32 Camera::SwitchToState5(Camera* c, u32 p) { return switch_for(c, p, 5); }
 u32 Camera::SwitchToState6(Camera* c, u32 p) { return switch_for(c, p, 6); }
 u32 Camera::SwitchToState9(Camera* c, u32 p) {
     if (!is_local(p)) return 0;
-    return cshim_Camera_SetState(c, state_record(9));
+    return SetState(c, camera_state(9));
 }
-u32 Camera::SwitchToState13(Camera* c, u32 p, void* target) {
+u32 Camera::SwitchToState13(Camera* c, u32 p, Vec3* target) {
     if (!is_local_low_byte(p)) return 0;
-    c->stateTarget = target;
-    return cshim_Camera_SetState(c, state_record(13));
+    c->mTargetPtr = target;
+    return SetState(c, camera_state(13));
 }
 u32 Camera::SwitchToState16(Camera* c, u32 p) { return switch_for(c, p, 16); }
 u32 Camera::SwitchToState18(Camera* c, u32 p) { return switch_for(c, p, 18); }

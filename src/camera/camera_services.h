@@ -1,30 +1,87 @@
-// What the camera helpers use of services beside them: the camera's state
-// change and projection set-up, the game data's camera-mode records, camera
-// points and offset vectors, the area switch, the player's giant flag and the
-// console's input block with the per-player input records. Their owners
-// provide the bodies; until then the stand-ins in seams/ do.
+// What the camera uses of services beside it: the Player as the camera reads
+// it, the Stage's globals, the area switch, the level's camera records and
+// paths as the level published them, the game data's fixed camera values and
+// offset vectors, and the console's input block. Their owners provide the
+// bodies; until then the stand-ins in seams/ do.
 #pragma once
 
 #include "hosting/types.h"
 #include "src/framework/fx_math.h"
 
 struct Camera;
-struct CameraModeParams;
+struct CameraMode;
 struct dActor_c;
 
-// The camera's state change (refused, 0, while the state is locked).
-u32 cshim_Camera_SetState(Camera* camera, const void* state_record);
-// The camera-state table (19 records of 16 bytes).
-u32* camera_state_table();
-// The .cammod records (33), the level's camera-point table and its length,
-// the three static offset vectors (lead, placement eye, follow eye).
-const CameraModeParams* camera_mode_params(u32 n);
-const u8* camera_point_table(u32* count);
-Vec3* camera_offset_vectors();
-// Enters an area (signed area byte).
-void SetCurrentArea(s8 area);
+// ---- The Player ----
+
+// What the camera reads of a player it follows: its ground height
+// (0x80000000 none), the camera attribute (0 none) and camera record index
+// (63 none) of the floor it stands on, whether it is in water or sunk, lies
+// dead in a pit, and its wide-view byte.
+struct CameraPlayerView {
+    fx32 groundY;
+    u8 floorAttribute;
+    u8 floorRecord;
+    bool inWater;
+    bool sunk;
+    bool deadInPit;
+    bool wideView;
+};
+// False when the actor is not a player (the camera then probes itself).
+bool camera_player_view(const dActor_c* player, CameraPlayerView* out);
 // The player's giant flag.
 bool player_is_giant(const dActor_c* player);
+
+// ---- The Stage ----
+
+// The Stage's globals the camera reads each frame.
+struct CameraStageView {
+    bool entryEventPending;
+    bool pauseOpen;
+    bool starSaveOpen;
+    bool exitDialogOpen;
+    bool messageOpen;
+    u32 eventFlags;      // the stage event-flag word
+    u8 headerFlags;      // byte 21 of the current level's header
+};
+CameraStageView camera_stage_view();
+// Enters an area (signed area byte).
+void SetCurrentArea(s8 area);
+
+// ---- The level ----
+
+// The level's camera records (the kind-4 table) and its length, cut to the
+// whole records the level data holds.
+const u8* camera_point_table(u32* count);
+
+// ---- The game's data ----
+
+// The camera's fixed values of the game data: the mode record kept outside
+// the .cammod table, the fixed offsets of the behind, front, look-at-exit and
+// pivot-behind views, the two up vectors of the view, the projection scale,
+// the pause view's two rectangles (levels 6 and 21), the mode-22 distance
+// table (rows: distance, height factor), the mode-26 table (rows of three
+// words: factor, the two distance limits) and the scope and turn-hint sprites.
+struct CameraRect {
+    fx32 minX, minZ, maxX, maxZ;
+};
+struct CameraFixedData {
+    const CameraMode* keptMode;
+    Vec3 behindOffset, frontOffset, lookAtExitOffset, pivotOffset;
+    Vec3 up[2];
+    fx32 projectionScale;
+    CameraRect pauseRect[2];
+    s32 turnTable[2][2];
+    const s32 (*pivotTable)[3];
+    u32 pivotRows;
+    const void* scopeSprite;
+    const void* turnSprite[2];
+};
+// Null until the game's data is hosted: the camera then uses zero offsets, the
+// plain up vector (0, 1.0, 0), no rectangles and no sprites.
+const CameraFixedData* camera_fixed_data();
+// The three static offset vectors (lead, placement eye, follow eye).
+Vec3* camera_offset_vectors();
 // The console's input block: four touch halfwords, status, keys, the camera
 // angle and 17 state bytes (31 bytes, kept 32).
 u8* game_input_block();

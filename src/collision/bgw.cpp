@@ -471,8 +471,7 @@ u32 clsn_sphere_switched(dBgW* mesh, dBgCh_SphCrr* checker) {
         if (!g_sphere.told) {
             g_sphere.told = true;
             std::fprintf(stderr,
-                         "  [clsn] sphere DetectClsn forced OFF (VORNAX_NO_SPHERE) -- no ground or wall contact from "
-                         "the game's own tracking\n");
+                         "  [clsn] sphere DetectClsn forced OFF (VORNAX_NO_SPHERE) -- no ground or wall contact from the game's own tracking\n");
         }
         return 0;
     }

@@ -108,6 +108,14 @@ void* hit_cylinder_destroy(bool pos, void* cylinder, bool free) {
     return cylinder;
 }
 
+void* pos_hit_cylinder_destroy(void* cylinder, bool free) {
+    static_cast<dCcPos_c*>(cylinder)->~dCcPos_c();
+    if (free) Memory::FreeToHeap(cylinder, nullptr);
+    return cylinder;
+}
+
+u32 pos_hit_cylinder_position(void* cylinder) { return p32_narrow(&static_cast<dCcPos_c*>(cylinder)->position); }
+
 const fx32* hit_cylinder_owner_position(void* cylinder) {
     dActor_c* owner = static_cast<dCcAc_c*>(cylinder)->owner;
     return owner ? &owner->position.x : nullptr;

@@ -238,8 +238,11 @@ u32 dBgW_Kc::DetectLine(dBgCh_Lin* c) {
         for (int k = 0; k < 3; ++k) C[k] = add32(ps[k], s32((s64(sub32(pe[k], ps[k])) * t) >> 16));
         if (!edge_tests(f, p, C[0], C[1], C[2])) return;
         const Vec3 at{add32(C[0], V->x), add32(C[1], V->y), add32(C[2], V->z)};
-        // The crossing's distance from the start, in the units of the limit.
-        const s32 d = Vec3::Dist(&at, &start);
+        // The crossing's distance from the start in whole world units (the
+        // KCL distance >> 6), compared with the limit (the distance field
+        // >> 6): once a crossing is kept, a later one must be nearer by a
+        // whole unit.
+        const s32 d = Vec3::Dist(&at, &start) >> 6;
         if (!(d < limit)) return;
         slot_call<bgw_slot::GetTriangleClsn>(static_cast<dBgW*>(this), s32(n), &attr);
         const bool wall = attr.normal.y >= -3275 && attr.normal.y <= 1535;

@@ -13,6 +13,7 @@
 #include "qvo/io/io.h"
 #include "src/fader/fader_services.h"
 #include "src/fader/wipe.h"
+#include "src/framework/actor.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/heap.h"
 #include "src/twod/g2_blend.h"
@@ -156,10 +157,7 @@ u32 hal_advance(Fader* f) {
     }
     if (index >= 0 && !g_wipe.no_mesh_told[index]) {
         g_wipe.no_mesh_told[index] = true;
-        std::fprintf(stderr,
-                     "  [wipe] wipe %d has no mesh on level %d (the level boot did not load it): the whole-screen fade "
-                     "stays\n",
-                     index, g_wipe.level);
+        std::fprintf(stderr, "  [wipe] wipe %d has no mesh on level %d (the level boot did not load it): the whole-screen fade stays\n", index, g_wipe.level);
     }
     FaderColor_AdvanceFade(f);
     return f->value == fader_target(f);
@@ -353,6 +351,8 @@ u32 FaderWipe_AdvanceFade(Fader* f) {
 FaderWords& fader_words() { return image().words; }
 FaderColor* default_fader() { return &image().defaultFader; }
 FaderBrightness* reset_fader() { return &image().resetFader; }
+Fader* reset_fade() { return p32_widen<Fader>(fader_words().resetFade); }
+void reset_fade_set(Fader* f) { fader_words().resetFade = f ? p32_narrow(f) : 0; }
 HalFaderWipe* stage_wipe(int index) { return index >= 0 && index < kStageWipes ? &image().wipes[index] : nullptr; }
 
 // The two fader globals: the colour fader and the brightness fader of the soft
@@ -441,10 +441,10 @@ void* ReleaseStageWipeOverride() {
     if (w.override_ == p32_narrow(stage_wipe(6))) {
         w.override_ = 0;
         reg16_set(kMainBlend, 0);
-        w.wideRange = 0;
+        actor_wide_range() = 0;
         return nullptr;
     }
-    w.wideRange = 0;
+    actor_wide_range() = 0;
     return stage_wipe(6);
 }
 
@@ -500,10 +500,7 @@ void LoadStageWipeMeshes(int level) {
                              i, level, spans, first, first_size, h);
             }
         } else {
-            std::fprintf(stderr,
-                         "  [wipe] mesh for wipe %d (ov0 file 0x%04x, level %d) NOT loaded: that wipe keeps the "
-                         "whole-screen fade\n",
-                         i, id, level);
+            std::fprintf(stderr, "  [wipe] mesh for wipe %d (ov0 file 0x%04x, level %d) NOT loaded: that wipe keeps the whole-screen fade\n", i, id, level);
         }
     }
     char suffix[96] = "";

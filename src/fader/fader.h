@@ -107,13 +107,14 @@ struct FaderWords {
     u32 current;        // the current fader
     u32 currentSecond;  // the word the frame's fader pass reads
     u32 override_;      // a fader the pass also advances until it arrives
-    u32 resetFade;      // the reset fader while the soft reset fades
-    u8 wideRange;       // read by the actor clip test
-    u8 pad[3];
+    u32 resetFade;      // the reset fader while the soft reset fades (reset_fade)
+    u32 pad;            // (the wide-range byte the override's release clears is the actor base's)
 };
 FaderWords& fader_words();
 FaderColor* default_fader();
 FaderBrightness* reset_fader();
+Fader* reset_fade();
+void reset_fade_set(Fader* f);
 HalFaderWipe* stage_wipe(int index);
 
 namespace Scene {
@@ -127,7 +128,9 @@ void StartColorFade(int frames, bool fading_out, int fade_kind);
 
 // The frame's fader pass, wrapped by the host: advances the reset fader (when
 // set), the current fader and the override, then drops an override that
-// arrived (clearing both BLDCNT when it arrived at 0).
+// arrived (clearing both BLDCNT when it arrived at 0). The host frame runs it
+// once a frame after the game tick (host/frame/frame_loop.cpp); nothing else
+// advances those three faders again in the same frame.
 void FaderPhaseTwo();
 // C entry cshim_Blend_Release: drops the override when it is stage wipe 6.
 void* ReleaseStageWipeOverride();

@@ -7,6 +7,7 @@
 #include "hal/boot/boot_os.h"
 #include "hal/threads/irq.h"
 #include "hosting/image_band.h"
+#include "hosting/init/init_services.h"
 #include "qvo/io/io.h"
 #include "src/fader/fader_services.h"
 #include "src/framework/fx_math.h"
@@ -52,13 +53,13 @@ dWipe_c* as_wipe(Fader* f) { return static_cast<dWipe_c*>(f); }
 
 // The wrong-receiver check of the wipe's slots.
 int g_wrong_receivers = 0;
+void fired(const char* slot, const char* body) {
+    std::fprintf(stderr, "  [fdr] dWipe_c vtable %s FIRED -- the ROM body is %s and this tranche did not seat it. See port/fader_boot_map.txt.\n", slot, body);
+}
 bool receiver_ok(Fader* f, const char* slot) {
     if (f->seat == wipe_seat().address()) return true;
     ++g_wrong_receivers;
-    std::fprintf(stderr,
-                 "  [fdr] dWipe_c vtable %s FIRED -- the ROM body is %s and this tranche did not seat it. See "
-                 "port/fader_boot_map.txt.\n",
-                 slot, "not this object's");
+    fired(slot, "not this object's");
     return false;
 }
 
@@ -264,17 +265,11 @@ void set_to_start(Fader* f) {
     if (receiver_ok(f, "SetToStart")) f->value = 0;
 }
 u32 trailing10(Fader*) {
-    std::fprintf(stderr,
-                 "  [fdr] dWipe_c vtable %s FIRED -- the ROM body is %s and this tranche did not seat it. See "
-                 "port/fader_boot_map.txt.\n",
-                 "word 10", "a trailing table word");
+    fired("word 10", "a trailing table word");
     return 0;
 }
 u32 trailing11(Fader*) {
-    std::fprintf(stderr,
-                 "  [fdr] dWipe_c vtable %s FIRED -- the ROM body is %s and this tranche did not seat it. See "
-                 "port/fader_boot_map.txt.\n",
-                 "word 11", "a trailing table word");
+    fired("word 11", "a trailing table word");
     return 0;
 }
 
@@ -322,6 +317,11 @@ void dWipe_Construct(dWipe_c* wipe) {
     seat_bind(wipe, wipe_seat());
     wipe->Reset();
 }
+
+// The static initialisers' two steps: the global wipe made in its place (its
+// table, then the rest cleared by the reset), and the class's table seated.
+void wipe_record_init() { dWipe_Construct(&image().wipe); }
+void seat_wipe_class_table() { (void)wipe_seat(); }
 
 dWipe_c* global_wipe() {
     dWipe_c* w = &image().wipe;

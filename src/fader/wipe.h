@@ -3,7 +3,9 @@
 // which behaves as the colour fader), cut out by the two display windows of
 // both 2D engines and updated line by line from the H-blank interrupt.
 //
-// Start and stop: the global wipe is made on first use (global_wipe) and its
+// Start and stop: the global wipe is made by a static initialiser
+// (wipe_record_init, hosting/init/init_services.h; global_wipe makes it when a
+// test runs without them) and its
 // window effect runs from the start of an opening or closing
 // (dWipe_c::StartWindowEffect, which installs the H-blank handler for
 // interrupt bit 1) until it arrives (dWipe_c::StopWindowEffect, which removes

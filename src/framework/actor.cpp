@@ -1,5 +1,7 @@
 #include "src/framework/actor.h"
 
+#include <new>
+
 #include "src/framework/actor_services.h"
 #include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
@@ -110,7 +112,7 @@ bool dActor_c::BeforeBehavior() {
             }
         }
         if (actorFlags & (kActorNoBehaveFar | kActorNoDrawFar | kActorNoBehaveOutside)) {
-            const s32 d = Clipper_TestSphere(&cameraPosition, clipRadius, &lastClipPlane);
+            const s32 d = Clipper_TestSphere(&global_frustum(), &cameraPosition, clipRadius, &lastClipPlane);
             const s32 far_dist = g_wide_range ? clipFarDist * 2 : clipFarDist;
             if (d > far_dist) {
                 actorFlags |= kActorBeyondFar | kActorBeyondNear;
@@ -222,7 +224,9 @@ void dActor_c::SetClipRanges(dActor_c* a, fx32 height_offset, fx32 radius, fx32 
 }
 
 bool dActor_c::IsSpawnSlotDead() const {
-    if (spawnSlot < 0) return false;
+    // The death table holds 512 slots: a slot past it (the object numbering of
+    // a level with more objects runs on) has no bit and is never dead.
+    if (spawnSlot < 0 || spawnSlot >= kSpawnSlotBits) return false;
     const u32* table = level_part_death_table(GetLevelPart(game_current_level()));
     if (!table) return false;
     return (table[spawnSlot / 32] >> (spawnSlot % 32)) & 1;
@@ -271,6 +275,8 @@ void dActor_c::UpdateShadow(dActor_c* actor, void* shadow, const Matrix4x3* matr
 }
 
 // ---- The C entries of the base-slot templates ----
+
+dActor_c* cshim_dActor_c_ConstructThunk(dActor_c* actor) { return ::new (static_cast<void*>(actor)) dActor_c(); }
 
 dActor_c* cshim_dActor_c_DestructThunk(dActor_c* actor) {
     actor->~dActor_c();

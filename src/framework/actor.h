@@ -33,6 +33,8 @@ inline constexpr u32 kActorNoBehaveFar = 0x1, kActorNoDrawFar = 0x2, kActorBeyon
                      kActorBeyondNear = 0x10, kActorAreaHidden = 0x20, kActorNoBehaveOutside = 0x10000,
                      kActorSpawnWhenDead = 0x8000000, kActorInScript = 0x20000000, kActorStageMode = 0x40000000;
 inline constexpr fx32 kActorPositionLimit = 0x7D00000;  // 32000.0
+// A level part's death table: 64 bytes, one bit per spawn slot.
+inline constexpr s32 kSpawnSlotBits = 512;
 
 struct dActor_c : dBase_c {
     using seat_interface = ActorInterface;
@@ -133,6 +135,11 @@ u32& actor_run_all();
 
 // The C entries of the hosting adapters.
 u8 cshim_dActor_c_IsClosestPlayerNear(dActor_c* actor, s32 distance);
+// The plain constructor and destructor entries: dActor_c's constructor run on
+// a block (which reads the creation and actor spawn globals), and its
+// destructor run in place; each returns the object.
+dActor_c* cshim_dActor_c_ConstructThunk(dActor_c* actor);
+dActor_c* cshim_dActor_c_DestructThunk(dActor_c* actor);
 
 // ---- Template bodies ----
 

@@ -1,5 +1,5 @@
 // What the actor base uses of services beside it: the save-data queries (area
-// showing, level parts), the stage's words (current level, play mode, the
+// showing, level parts) and the global clipper (their own headers), the stage's words (current level, play mode, the
 // per-part death tables), the player table, the camera matrix and the global
 // clipper, the frame's shadow list, the result probe of the diagnostics, and
 // the release of an actor's effect handle and sound position. Their owners
@@ -7,12 +7,14 @@
 #pragma once
 
 #include "hosting/types.h"
+// The save-data queries (IsAreaShowing, GetLevelPart) and the 3D set-up
+// helpers (the global clipper and its sphere test) are built: their own
+// headers declare them.
+#include "src/g3d/g3.h"
+#include "src/save/save_data.h"
 
 struct Matrix4x3;
 struct Vec3;
-
-bool IsAreaShowing(s8 area);
-s32 GetLevelPart(s32 level);
 // The stage's current level byte and play-mode byte.
 s8 game_current_level();
 u8 game_play_mode();
@@ -23,9 +25,6 @@ u8 game_player_count();
 void* game_player_actor(int slot);
 // The camera matrix (twelve 20.12 words).
 s32* game_camera_matrix();
-// The global clipper's sphere test: a distance, or 0x7FFFFFFF when the sphere
-// lies outside the frustum; starts at *last_plane and updates it.
-s32 Clipper_TestSphere(const Vec3* centre, fx32 radius, u8* last_plane);
 // The diagnostics' result probe, null unless installed.
 using ResultProbe = void(u32 value, u32 narrowed, int kind, const char* label, const void* caller);
 ResultProbe* result_probe();

@@ -71,7 +71,7 @@ const fx32 kBigScale[3] = {6144, 6144, 6144};
 u8 brick_block_variant(u16 id) { return id == kBlackBrick ? 1 : id == kTowerWall ? 2 : 0; }
 const fx32* big_brick_block_scale() { return kBigScale; }
 
-void* daObjBlockL_c_Create() {
+fBase_c* daObjBlockL_c_Create() {
     void* memory = Memory::operator_new(sizeof(daObjBlockL_c));
     if (!memory) return nullptr;
     // The dActor_c constructor, the seat, then the members (the block's own

@@ -68,7 +68,7 @@ static_assert(sizeof(daObjBlockL_c) == sizeof(dBgActor_c) + 16);
 // The factory of the five ids: the object on the game heap with its dBgActor_c
 // members constructed and the BLACK_BRICK_BLOCK seat bound; null when the heap
 // is full.
-void* daObjBlockL_c_Create();
+fBase_c* daObjBlockL_c_Create();
 // The variant of an actor id (0 for ids the class does not name).
 u8 brick_block_variant(u16 profile_id);
 // The model scale the big brick block is drawn with: the same model as the

@@ -12,11 +12,19 @@ namespace {
 // ---- Product conversions ----
 
 inline s64 mul(s32 a, s32 b) { return s64{a} * s64{b}; }
+// Sums of products wrap at 64 bits as the console's multiply-accumulates do:
+// they are added unsigned, so the wrap is defined and the low result bits are
+// the console's.
+inline s64 sum3(s64 a, s64 b, s64 c) {
+    return static_cast<s64>(static_cast<u64>(a) + static_cast<u64>(b) + static_cast<u64>(c));
+}
 inline fx32 trunc12(s64 v) { return static_cast<fx32>(v >> 12); }
-inline fx32 round12(s64 v) { return static_cast<fx32>((v + 0x800) >> 12); }
+inline fx32 round12(s64 v) { return static_cast<fx32>(static_cast<s64>(static_cast<u64>(v) + 0x800) >> 12); }
 inline s32 wrap_add(s32 a, s32 b) { return static_cast<s32>(static_cast<u32>(a) + static_cast<u32>(b)); }
 inline s32 wrap_sub(s32 a, s32 b) { return static_cast<s32>(static_cast<u32>(a) - static_cast<u32>(b)); }
 inline u64 square(s32 v) { return static_cast<u64>(mul(v, v)); }
+// A step clamped to +-limit, the negation wrapping as the console's does.
+inline s32 clamp_step(s32 v, s32 limit) { return v > limit ? limit : v < wrap_sub(0, limit) ? wrap_sub(0, limit) : v; }
 
 // The square-root unit on 4v, halved: the root rounded to the nearest integer.
 inline u32 root_rounded(u64 v) { return static_cast<u32>((u64{sqrt_unit(v * 4)} + 1) >> 1); }
@@ -201,10 +209,7 @@ void VecShiftLeft(Vec3* dst, const Vec3* src, u32 n) {
     dst->z = static_cast<s32>(static_cast<u32>(src->z) << n);
 }
 u32 Vec3_Equal(const Vec3* a, const Vec3* b) { return a->x == b->x && a->y == b->y && a->z == b->z; }
-fx32 Vec3_Dot(const Vec3* a, const Vec3* b) {
-    return round12(static_cast<s64>(static_cast<u64>(mul(a->x, b->x)) + static_cast<u64>(mul(a->y, b->y)) +
-                                    static_cast<u64>(mul(a->z, b->z))));
-}
+fx32 Vec3_Dot(const Vec3* a, const Vec3* b) { return round12(sum3(mul(a->x, b->x), mul(a->y, b->y), mul(a->z, b->z))); }
 void Vec3::Cross(const Vec3* a, const Vec3* b, Vec3* out) {
     const Vec3 r{round12(mul(a->y, b->z) - mul(a->z, b->y)), round12(mul(a->z, b->x) - mul(a->x, b->z)),
                  round12(mul(a->x, b->y) - mul(a->y, b->x))};
@@ -215,7 +220,7 @@ void Vec3_CrossInto(Vec3* out, const Vec3* a, const Vec3* b) { Vec3::Cross(a, b,
 fx32 Vec3::MulMtx43(const Vec3* v, const Matrix4x3* m, Vec3* dst) {
     fx32 r[3];
     for (int j = 0; j < 3; ++j)
-        r[j] = wrap_add(trunc12(mul(v->x, m->m[0][j]) + mul(v->y, m->m[1][j]) + mul(v->z, m->m[2][j])), m->m[3][j]);
+        r[j] = wrap_add(trunc12(sum3(mul(v->x, m->m[0][j]), mul(v->y, m->m[1][j]), mul(v->z, m->m[2][j]))), m->m[3][j]);
     dst->x = r[0];
     dst->y = r[1];
     dst->z = r[2];
@@ -328,8 +333,8 @@ void Multiply(const Matrix4x3* a, const Matrix4x3* b, Matrix4x3* out) {
     Matrix4x3 r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j) {
-            const fx32 v = trunc12(mul(a->m[i][0], b->m[0][j]) + mul(a->m[i][1], b->m[1][j]) +
-                                   mul(a->m[i][2], b->m[2][j]));
+            const fx32 v =
+                trunc12(sum3(mul(a->m[i][0], b->m[0][j]), mul(a->m[i][1], b->m[1][j]), mul(a->m[i][2], b->m[2][j])));
             r.m[i][j] = i == 3 ? wrap_add(v, b->m[3][j]) : v;
         }
     *out = r;
@@ -396,7 +401,7 @@ s32 Inverse(const Matrix4x3* src, Matrix4x3* out) {
     const fx32 m00 = round12(mul(m[1][1], m[2][2]) - mul(m[1][2], m[2][1]));
     const fx32 m01 = round12(mul(m[1][0], m[2][2]) - mul(m[1][2], m[2][0]));
     const fx32 m02 = round12(mul(m[1][0], m[2][1]) - mul(m[1][1], m[2][0]));
-    const fx32 det = round12(mul(m[0][0], m00) - mul(m[0][1], m01) + mul(m[0][2], m02));
+    const fx32 det = round12(sum3(mul(m[0][0], m00), -mul(m[0][1], m01), mul(m[0][2], m02)));
     if (det == 0) return -1;
     const fx32 inv = Fix12::Reciprocal(det);
     const fx32 m10 = trunc12(mul(m[0][1], m[2][2]) - mul(m[0][2], m[2][1]));
@@ -411,7 +416,8 @@ s32 Inverse(const Matrix4x3* src, Matrix4x3* out) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) r.m[i][j] = trunc12(mul(adj[i][j], inv));
     for (int j = 0; j < 3; ++j)
-        r.m[3][j] = wrap_sub(0, trunc12(mul(m[3][0], r.m[0][j]) + mul(m[3][1], r.m[1][j]) + mul(m[3][2], r.m[2][j])));
+        r.m[3][j] =
+            wrap_sub(0, trunc12(sum3(mul(m[3][0], r.m[0][j]), mul(m[3][1], r.m[1][j]), mul(m[3][2], r.m[2][j]))));
     *out = r;
     return 0;
 }
@@ -444,6 +450,13 @@ Vec3 minus(const Vec3& a, const Vec3& b) {
     Vec3::Sub(&d, &a, &b);
     return d;
 }
+// The blend's cross product: each component the difference of two products
+// rounded one by one (where Vec3::Cross rounds their difference once).
+Vec3 cross_of_rounded(const Vec3& a, const Vec3& b) {
+    return {wrap_sub(round12(mul(a.y, b.z)), round12(mul(a.z, b.y))),
+            wrap_sub(round12(mul(a.z, b.x)), round12(mul(a.x, b.z))),
+            wrap_sub(round12(mul(a.x, b.y)), round12(mul(a.y, b.x)))};
+}
 }  // namespace
 
 void Lerp(const Matrix4x3* a, const Matrix4x3* b, Matrix4x3* out, fx32 t) {
@@ -464,12 +477,10 @@ void Lerp(const Matrix4x3* a, const Matrix4x3* b, Matrix4x3* out, fx32 t) {
         const fx32 l = blend(Vec3::Len(&ra), Vec3::Len(&rb), t);
         const Vec3 w = blend(ra, rb, t);
         if (!has_length(w)) return;
-        Vec3 v, u;
-        const Vec3 wr = minus(w, r1);
-        Vec3::Cross(&r1, &wr, &v);
+        // w made orthogonal to the new row 1.
+        const Vec3 v = cross_of_rounded(r1, minus(w, r1));
         if (!has_length(v)) return;
-        const Vec3 rv = minus(r1, v);
-        Vec3::Cross(&v, &rv, &u);
+        Vec3 u = cross_of_rounded(v, minus(r1, v));
         if (!has_length(u)) return;
         Vec3::Normalize(&u, &u);
         Vec3 scaled;
@@ -499,7 +510,8 @@ void Multiply(const Matrix3x3* a, const Matrix3x3* b, Matrix3x3* out) {
     Matrix3x3 r;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            r.m[i][j] = trunc12(mul(a->m[i][0], b->m[0][j]) + mul(a->m[i][1], b->m[1][j]) + mul(a->m[i][2], b->m[2][j]));
+            r.m[i][j] =
+                trunc12(sum3(mul(a->m[i][0], b->m[0][j]), mul(a->m[i][1], b->m[1][j]), mul(a->m[i][2], b->m[2][j])));
     *out = r;
 }
 }  // namespace Mtx33
@@ -672,7 +684,9 @@ u32 ApproachLinearShort(s16* p, s16 target, s16 step) {
     const s32 magnitude = step < 0 ? -s32{step} : s32{step};
     const s16 signed_step = static_cast<s16>(target < *p ? -magnitude : magnitude);
     *p = static_cast<s16>(*p + signed_step);
-    if (s32{static_cast<s16>(*p - target)} * s32{signed_step} < 0) return 0;
+    // The distance left is the difference of the two 16-bit values, not
+    // narrowed again: a far target on the other side of 0 stays far.
+    if (mul(s32{*p} - s32{target}, signed_step) < 0) return 0;
     *p = target;
     return 1;
 }
@@ -680,7 +694,7 @@ u32 ApproachLinearShort(s16* p, s16 target, s16 step) {
 u32 StepAngleToward(u16* p, u16 target, s32 step) {
     if (step == 0) return *p == target;
     const s32 s = static_cast<s16>(static_cast<u16>(*p - target)) <= 0 ? step : wrap_sub(0, step);
-    *p = static_cast<u16>(*p + s);
+    *p = static_cast<u16>(*p + static_cast<u32>(s));
     if (mul(static_cast<s16>(static_cast<u16>(*p - target)), s) < 0) return 0;
     *p = target;
     return 1;
@@ -689,10 +703,10 @@ u32 StepAngleToward(u16* p, u16 target, s32 step) {
 s32 ApproachAngle(u16* p, u16 target, s32 divisor, s32 max_step, s32 min_step) {
     const s32 d = static_cast<s16>(static_cast<u16>(target - *p));
     const s32 s = divisor == 0 ? 0 : DivOrSelf(d, divisor);
-    if (s > min_step || s < -min_step) {
-        *p = static_cast<u16>(*p + (s > max_step ? max_step : s < -max_step ? -max_step : s));
+    if (s > min_step || s < wrap_sub(0, min_step)) {
+        *p = static_cast<u16>(*p + static_cast<u32>(clamp_step(s, max_step)));
     } else {
-        *p = static_cast<u16>(*p + (d >= 0 ? min_step : -min_step));
+        *p = static_cast<u16>(*p + static_cast<u32>(d >= 0 ? min_step : wrap_sub(0, min_step)));
         const s32 e = static_cast<s16>(static_cast<u16>(target - *p));
         if ((d >= 0 && e <= 0) || (d < 0 && e >= 0)) *p = target;
     }
@@ -703,16 +717,16 @@ u16 ApproachAngleClamped(u16* p, u16 target, s32 divisor, s32 max_step) {
     const s32 d = static_cast<s16>(static_cast<u16>(target - *p));
     s32 s = divisor == 0 ? 0 : DivOrSelf(d, divisor);
     if (s > max_step) s = max_step;
-    if (s < -max_step) s = -max_step;
-    *p = static_cast<u16>(*p + s);
+    if (s < wrap_sub(0, max_step)) s = wrap_sub(0, max_step);
+    *p = static_cast<u16>(*p + static_cast<u32>(s));
     return *p;
 }
 
 fx32 ApproachValueSmooth(fx32* p, fx32 target, fx32 fraction, fx32 max_step, fx32 min_step) {
     if (*p != target) {
         const fx32 e = round12(mul(wrap_sub(target, *p), fraction));
-        if (e >= min_step || e <= -min_step) {
-            *p = wrap_add(*p, e > max_step ? max_step : e < -max_step ? -max_step : e);
+        if (e >= min_step || e <= wrap_sub(0, min_step)) {
+            *p = wrap_add(*p, clamp_step(e, max_step));
         } else if (*p < target) {
             *p = wrap_add(*p, min_step);
             if (*p >= target) *p = target;
@@ -728,7 +742,7 @@ fx32 ApproachValueSmooth(fx32* p, fx32 target, fx32 fraction, fx32 max_step, fx3
 void SmoothApproachClamped(s32* p, s32 target, fx32 fraction, s32 max_step) {
     if (*p == target) return;
     const fx32 e = round12(mul(wrap_sub(target, *p), fraction));
-    *p = wrap_add(*p, e > max_step ? max_step : e < -max_step ? -max_step : e);
+    *p = wrap_add(*p, clamp_step(e, max_step));
 }
 
 u32 Vec3_ApproachLinear(Vec3* p, const Vec3* target, fx32 max_dist) {

@@ -19,6 +19,9 @@ template <class T = u8> inline T* at(uptr a) { return reinterpret_cast<T*>(a); }
 inline uptr round_up(uptr v, uptr a) { return (v + a - 1) & ~(a - 1); }
 inline uptr round_down(uptr v, uptr a) { return v & ~(a - 1); }
 inline u32 round4(u32 size) { return size == 0 ? 4 : (size + 3) & ~3u; }
+// The largest size that rounds up to 4 within 32 bits; a larger request (a
+// length gone wrong) fails instead of wrapping round to a tiny block.
+constexpr u32 kLargestRequest = 0xFFFFFFFCu;
 // Alignments are powers of two; the game passes 4, 32 and -4.
 inline uptr alignment_of(s32 alignment) {
     const uptr a = alignment < 0 ? uptr(-s64{alignment}) : uptr(alignment);
@@ -206,6 +209,7 @@ BlockHeader* make_free(uptr at_address, uptr end) {
 }  // namespace
 
 void* ExpandingArena::Alloc(u32 size, s32 alignment) {
+    if (size > kLargestRequest) return nullptr;
     size = round4(size);
     const bool from_tail = alignment < 0;
     const uptr align = alignment_of(alignment);
@@ -319,6 +323,7 @@ void ExpandingArena::FreeAll() {
 }
 
 u32 ExpandingArena::ResizeBlock(void* block, u32 size) {
+    if (size > kLargestRequest) return 0;
     size = size == 0 ? 0 : (size + 3) & ~3u;
     auto* header = at<BlockHeader>(addr(block) - sizeof(BlockHeader));
     const u32 old = header->size;
@@ -388,6 +393,7 @@ FrameArena* FrameArena::Create(void* start, u32 size, u32 options) {
 }
 
 void* FrameArena::Alloc(u32 size, s32 alignment) {
+    if (size > kLargestRequest) return nullptr;
     size = round4(size);
     const uptr align = alignment_of(alignment);
     if (alignment >= 0) {
@@ -444,6 +450,7 @@ bool FrameArena::RestoreState(u32 tag) {
 }
 
 u32 FrameArena::ResizeBlock(void* block, u32 size) {
+    if (size > kLargestRequest) return 0;
     size = round4(size);
     const uptr b = addr(block);
     if (b + size == addr(top.get())) return size;
@@ -613,7 +620,13 @@ HeapSeat make_solid_seat() {
     return s;
 }
 
-SolidHeapImageSeat g_solid_image;
+SolidHeapImageSeat g_solid_image, g_heap_image;
+
+// Every word of the image's own Heap table but its destructors: only a record
+// no class finished building can reach them.
+[[noreturn]] void heap_pure_virtual(void*) {
+    fatal("FATAL: _ZTV4Heap pure-virtual slot dispatched -- the base table is live and it should not be (see hal/lk4_eh_dtor_seat)");
+}
 
 }  // namespace
 
@@ -641,23 +654,53 @@ void seat_solid_heap_table() {
 }
 const SolidHeapImageSeat& solid_heap_image_table() { return g_solid_image; }
 
+void seat_heap_image_table() {
+    const HeapSeat& base = heap_base_seat();
+    g_heap_image.word[0] = base.word[0];
+    g_heap_image.word[1] = base.word[0];
+    for (int k = 2; k < SolidHeapImageSeat::words; ++k) g_heap_image.word[k] = entry_word(&heap_pure_virtual);
+}
+const SolidHeapImageSeat& heap_image_table() { return g_heap_image; }
+
+namespace {
+
+template <class T> void record_store(void* record, std::size_t offset, T value) {
+    std::memcpy(static_cast<u8*>(record) + offset, &value, sizeof value);
+}
+
+// A heap's own block of size + 24 bytes from its parent: a size whose block
+// would pass 32 bits is as impossible as one that does not fit, and stops the
+// game the same way under the parent's crash flag.
+void* allocate_heap_block(Heap* parent, u32 size, s32 alignment) {
+    if (size > 0xFFFFFFFFu - sizeof(Heap)) {
+        if (parent->flags & kHeapCrashOnFailure) Crash();
+        return nullptr;
+    }
+    return parent->Allocate(size + sizeof(Heap), alignment);
+}
+
+}  // namespace
+
 ExpandingHeap* ExpandingHeap::CreateInPlace(void* block, u32 size) {
-    auto* heap = static_cast<ExpandingHeap*>(block);
     if (size < sizeof(Heap)) return nullptr;
+    // The block may lie at any address: the record is built aside and its
+    // words stored byte by byte.
     u8* arena_start = static_cast<u8*>(block) + sizeof(Heap);
     ExpandingArena* arena = ExpandingArena::Create(arena_start, size - sizeof(Heap), 3);
     if (!arena) {
-        heap->size = 0;
+        record_store<u32>(block, offsetof(Heap, size), 0);
         return nullptr;
     }
-    heap_init(heap, expanding_heap_seat(), arena_start, size - sizeof(Heap), nullptr, &arena->head);
-    return heap;
+    Heap record;
+    heap_init(&record, expanding_heap_seat(), arena_start, size - sizeof(Heap), nullptr, &arena->head);
+    std::memcpy(block, &record, sizeof record);
+    return static_cast<ExpandingHeap*>(block);
 }
 
 ExpandingHeap* ExpandingHeap::Create(u32 size, Heap* parent, s32 alignment) {
     if (!parent) parent = Memory::defaultHeapPtr();
     if (!parent) return nullptr;
-    void* block = parent->Allocate(size + sizeof(Heap), alignment);
+    void* block = allocate_heap_block(parent, size, alignment);
     if (!block) return nullptr;
     u8* arena_start = static_cast<u8*>(block) + sizeof(Heap);
     ExpandingArena* arena = ExpandingArena::Create(arena_start, size, 3);
@@ -673,7 +716,7 @@ ExpandingHeap* ExpandingHeap::Create(u32 size, Heap* parent, s32 alignment) {
 SolidHeap* SolidHeap::Create(u32 size, Heap* parent, s32 alignment) {
     if (!parent) parent = Memory::defaultHeapPtr();
     if (!parent) return nullptr;
-    void* block = parent->Allocate(size + sizeof(Heap), alignment);
+    void* block = allocate_heap_block(parent, size, alignment);
     if (!block) return nullptr;
     u8* arena_start = static_cast<u8*>(block) + sizeof(Heap);
     FrameArena* arena = FrameArena::Create(arena_start, size, 3);

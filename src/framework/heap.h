@@ -247,6 +247,11 @@ struct SolidHeapImageInterface {};
 using SolidHeapImageSeat = Seat<SolidHeapImageInterface, 16>;
 void seat_solid_heap_table();
 const SolidHeapImageSeat& solid_heap_image_table();
+// The image's own Heap table in the same view: the base's destructors in words
+// 0 and 1, and in the other fourteen a trap that stops the program, since no
+// finished heap dispatches through its base's table.
+void seat_heap_image_table();
+const SolidHeapImageSeat& heap_image_table();
 
 // ---- The heap globals and the memory entries ----
 

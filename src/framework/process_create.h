@@ -9,13 +9,20 @@
 // only; creation may run inside any phase.
 #pragma once
 
+#include <cstddef>
+
 #include "hosting/p32.h"
 #include "hosting/types.h"
 #include "src/framework/fbase.h"
 
 using ProcessFactory = fBase_c*();
 
-// A process class's profile record.
+// A process class's profile record: the one record type of the profile table,
+// for the game's factories and for the host's registries alike. A scene's
+// record ends after the two priorities; the actor fields follow only in actor
+// records. The cartridge's records carry the class id in the halfword after the
+// factory (the behaviour priority), and the host's registries check a record
+// against their row by it (spawn_info_record_id).
 struct SpawnInfo {
     Fn32<ProcessFactory> factory;
     u16 behaviorPriority;
@@ -28,6 +35,10 @@ struct SpawnInfo {
     fx32 clipNearDist;
 };
 static_assert(sizeof(SpawnInfo) == 28);
+static_assert(offsetof(SpawnInfo, behaviorPriority) == 4);
+
+// The class id a record says it is for: the halfword after its factory.
+inline u16 spawn_info_record_id(const SpawnInfo* info) { return info->behaviorPriority; }
 
 inline constexpr u32 kProfileIds = 0x10000;
 // The process-wide pointer to the record pointers indexed by profile id (by

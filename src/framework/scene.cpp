@@ -8,7 +8,7 @@
 
 namespace {
 
-SceneState g_scene = {nullptr, kNoPendingScene, 0, 0, 0, nullptr};
+SceneState g_scene = {nullptr, kNoPendingScene, 0, 0, 0};
 
 PendingLevelState fresh_level_state() {
     PendingLevelState s{};
@@ -19,6 +19,10 @@ PendingLevelState fresh_level_state() {
     return s;
 }
 PendingLevelState g_level = fresh_level_state();
+
+// The clear alpha of the scenes' default 3D state: a clear picture, so that
+// the 2D layers behind the 3D layer show where nothing is drawn.
+constexpr u32 kSceneClearAlpha = 0;
 
 // The geometry engine's lighting registers.
 constexpr u32 kDifAmb = 0x040004C0, kSpeEmi = 0x040004C4, kLightVector = 0x040004C8, kLightColor = 0x040004CC;
@@ -47,7 +51,7 @@ bool dScene_c::BeforeInitResources() {
     g_scene.current = this;
     fBase_c::BeforeInitResources();
     Scene::SetFaders(default_fader());
-    g_scene.resetFade = nullptr;
+    reset_fade_set(nullptr);
     Sound::ResetMusicVolume();
     return true;
 }
@@ -66,7 +70,7 @@ void Scene::Setup3DDisplay() {
     io_write(kLightColor, 0x7FFFu, 4);
     io_write(kDifAmb, 0x7FFFu, 4);
     io_write(kSpeEmi, 0, 4);
-    G3::InitDefaultState();
+    G3::InitDefaultState(kSceneClearAlpha);
 }
 
 bool dScene_c::BeforeCleanupResources() {
@@ -103,13 +107,13 @@ bool dScene_c::BeforeBehavior() {
         const dScene_c* current = g_scene.current;
         if (current && current->profileId != 0) {
             Fader* reset = reset_fader();
-            if (!g_scene.resetFade) {
+            if (!reset_fade()) {
                 FaderOps::SetValue(reset, 0);
                 FaderOps::SetForwardTime(reset, 16);
-                g_scene.resetFade = reset;
+                reset_fade_set(reset);  // the frame's fader pass advances it from now on
                 return false;
             }
-            if (!FaderOps::IsAtEnd(g_scene.resetFade)) return false;
+            if (!FaderOps::IsAtEnd(reset_fade())) return false;
             Scene::StartSceneFade(1, 0, 0);
             FaderOps::SetForwardTime(default_fader(), 0);
             MarkForDestruction();
@@ -147,8 +151,7 @@ void PerformSoftReset() {
     soft_reset_latch_clear();
     EndTarkoScriptNow();
     if (u8* menu = minigame_menu_state()) menu[0] = menu[1] = 0;
-    if (dWipe_c_IsWindowEffectRunning()) dWipe_c_StopWindowEffect();
-    dWipe_c_Reset();
+    wipe_soft_reset();
     RestoreTable28Defaults();
     Sound::SetOutputMode(Sound::GetOutputMode());
 }
@@ -284,6 +287,6 @@ void StartStageWipeOut() {
 bool IsRunningScript(const void* script) { return cutscene_script_running() == script; }
 
 void scene_reset_for_tests() {
-    g_scene = {nullptr, kNoPendingScene, 0, 0, 0, nullptr};
+    g_scene = {nullptr, kNoPendingScene, 0, 0, 0};
     g_level = fresh_level_state();
 }

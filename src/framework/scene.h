@@ -43,7 +43,6 @@ struct SceneState {
     u8 latch;
     u8 pad;
     u32 pendingParam;
-    P32<Fader> resetFade;
 };
 SceneState& scene_state();
 

@@ -7,6 +7,9 @@
 #pragma once
 
 #include "hosting/types.h"
+// The 3D set-up helpers (G3::ResetGeometry, G3::InitDefaultState) are built:
+// their own header declares them.
+#include "src/g3d/g3.h"
 
 struct Fader;
 struct FaderColor;
@@ -31,6 +34,11 @@ void SetFadeKind(Fader* f, u16 kind);
 // pass's override.
 FaderColor* default_fader();
 FaderBrightness* reset_fader();
+// The reset-fade pointer: null, or the reset fader once the soft reset's fade
+// has started. It is the fader state's own word, the one the frame's fader
+// pass reads to advance the reset fader.
+Fader* reset_fade();
+void reset_fade_set(Fader* f);
 void* game_current_fader();
 HalFaderWipe* stage_wipe(int n);
 void fader_override_set(Fader* f);
@@ -42,15 +50,11 @@ void ResetHardwareRegisters();
 void InstallStageWipeAtStart(int n);
 
 // ---- The global window wipe (dWipe_c) ----
-bool dWipe_c_IsWindowEffectRunning();
-void dWipe_c_StopWindowEffect();
-void dWipe_c_Reset();
+// Stops the window effect when it runs, then resets the wipe (the window
+// wipe's own, src/fader/wipe.cpp).
+void wipe_soft_reset();
 
-// ---- 3D set-up ----
-namespace G3 {
-void ResetGeometry();
-void InitDefaultState();
-}
+// ---- 2D set-up ----
 namespace GX {
 void SetGraphicsMode(u32 disp_mode, u32 bg_mode, u32 bg0_is_3d);
 }
@@ -73,8 +77,9 @@ void EndTarkoScriptNow();
 // ---- Others ----
 // The minigame menu's two state bytes.
 u8* minigame_menu_state();
-// The record table's halfword setter and the ten (record, value) pairs the
-// soft reset restores (the image's data).
+// The record table's halfword setter (the sound library's player-group limit,
+// hal/sdat/snd_player.h) and the ten (record, value) pairs the soft reset
+// restores (the image's data).
 void Table28_SetHalfword(u32 record, u16 value);
 const u16* table28_default_pairs();
 s32 GetCourseOfLevel(s32 level);

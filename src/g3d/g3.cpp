@@ -369,7 +369,3 @@ void ProjectToScreen(const Camera* camera, const Vec3* p, s32* out_x, s32* out_y
 
 }  // namespace G3
 
-void Camera_SetProjection(Camera* camera, u16 angle) {
-    camera_angle_reciprocals_set(camera, Fix12::Reciprocal(sin_of(angle)), Fix12::Reciprocal(cos_of(angle)));
-    Clipper::SetPerspective(&g_frustum, camera_aspect(camera), angle, camera_near(camera), camera_far(camera));
-}

@@ -54,7 +54,8 @@ struct SceneView {
 };
 
 // The game camera's fields the projection and the screen projection use; the
-// camera itself is the stage's.
+// camera itself is the camera class's (src/camera/camera.h), whose
+// Camera::SetProjection sets the reciprocals and the global frustum.
 struct Camera;
 fx32 camera_aspect(const Camera* camera);
 fx32 camera_near(const Camera* camera);
@@ -100,11 +101,6 @@ void WaitDma(u32 channel);
 namespace Mtx43 {
 void LookAt(const Vec3* eye, const Vec3* up, const Vec3* target, bool load, Matrix4x3* out);
 }
-
-// Camera::SetProjection, a free function while the camera's record is the
-// stage's: the camera's two angle reciprocals, and the global frustum from its
-// aspect, the angle, near and far.
-void Camera_SetProjection(Camera* camera, u16 angle);
 
 namespace Clipper {
 void SetPerspective(Frustum* frustum, fx32 aspect, u16 angle, fx32 near, fx32 far);

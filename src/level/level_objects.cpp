@@ -53,12 +53,17 @@ const u8* table_records(const ObjectTableEntry* entry, u32 size) {
     return records;
 }
 
+// Once per level: an object number past the profile table spawns nothing.
+bool g_id_reported = false;
+
 u16 profile_of_object(u16 object_id) {
     u32 count = 0;
     const u16* table = level_object_id_table(&count);
     if (!table || object_id >= count) {
-        std::fprintf(stderr, "[level-objects] object id %u is outside the object-id table (%u ids) -- not spawned\n",
-                     object_id, count);
+        if (!g_id_reported)
+            std::fprintf(stderr, "[level-objects] object id %u is outside the object-id table (%u ids) -- not spawned\n",
+                         object_id, count);
+        g_id_reported = true;
         return 0xFFFF;
     }
     return table[object_id];
@@ -94,9 +99,11 @@ void publish(int kind, const ObjectTableEntry* entry) {
 
 template <int Kind> void publish_loader(const ObjectTableEntry* entry, s8, u32) { publish(Kind, entry); }
 
-u32& mark_head(s8 area) {
+// The head of an area's height-mark list (area -1: the main list's), or null
+// for an area the level cannot have.
+u32* mark_head(s8 area) {
     const int i = area + 1;
-    return g_state.heightMarks[i < 0 || i > kHeightMarkAreas ? 0 : i];
+    return i < 0 || i > kHeightMarkAreas ? nullptr : &g_state.heightMarks[i];
 }
 
 HeightMark* mark(u32 word) { return reinterpret_cast<HeightMark*>(static_cast<uintptr_t>(word)); }
@@ -110,23 +117,18 @@ const PublishedTable& level_object_table(int kind) {
     return kind >= 0 && kind < 15 ? g_state.tables[kind] : none;
 }
 
+ObjectTableLoader* level_object_game_loader(int kind) {
+    static ObjectTableLoader* const loaders[15] = {
+        LoadObjectSpawns,    LoadEntrances,       publish_loader<2>,  publish_loader<3>,  publish_loader<4>,
+        LoadSimpleSpawns,    LoadWarps,           publish_loader<7>,  publish_loader<8>,  LoadKindSpawns,
+        LoadExits,           publish_loader<11>,  publish_loader<12>, publish_loader<13>, publish_loader<14>,
+    };
+    return kind >= 0 && kind < 15 ? loaders[kind] : nullptr;
+}
+
 void level_object_loaders_install() {
-    ObjectTableLoader** l = g_state.loaders;
-    l[0] = LoadObjectSpawns;
-    l[1] = LoadEntrances;
-    l[2] = publish_loader<2>;
-    l[3] = publish_loader<3>;
-    l[4] = publish_loader<4>;
-    l[5] = LoadSimpleSpawns;
-    l[6] = LoadWarps;
-    l[7] = publish_loader<7>;
-    l[8] = publish_loader<8>;
-    l[9] = LoadKindSpawns;
-    l[10] = LoadExits;
-    l[11] = publish_loader<11>;
-    l[12] = publish_loader<12>;
-    l[13] = publish_loader<13>;
-    l[14] = publish_loader<14>;
+    for (int kind = 0; kind < 15; ++kind) g_state.loaders[kind] = level_object_loader_wrapper(kind);
+    for (int kind = 15; kind < kObjectTableKinds; ++kind) g_state.loaders[kind] = nullptr;
 }
 
 void LoadObjectList(const void* list, s8 area, u32 user) {
@@ -168,7 +170,7 @@ void LoadEntrances(const ObjectTableEntry* entry, s8, u32 entrance) {
     s32 view = -1;
     const u8 players = game_player_count();
     const int local = GetLocalPlayerIndex();
-    for (int seat = 0; seat < players; ++seat) {
+    for (int seat = 0; seat < players && seat < 16; ++seat) {
         const u32 n = entrance + static_cast<u32>(seat);
         if (n >= entry->count) {
             std::fprintf(stderr, "[level-objects] entrance %u is past the entrance table (%u records) -- seat %d not spawned\n",
@@ -189,7 +191,6 @@ void LoadEntrances(const ObjectTableEntry* entry, s8, u32 entrance) {
         game_player_actor_set(seat, player_seat_active(seat) ? player : nullptr);
         if (seat == local) camera_param = (word >> 3) & 15;
     }
-    vs_extra_player_starts(records, entrance < entry->count ? records + 16 * entrance : nullptr);
     g_state.camera = scene_spawn_actor(kProfileCamera, static_cast<fBase_c*>(game_current_scene()), camera_param, 0);
     if (game_play_mode() != 2 && view >= 0) {
         u32 wipes = 0;
@@ -213,13 +214,21 @@ Heap* height_mark_heap() {
 }  // namespace
 
 void AddHeightMark(s8 area, s32 height, u8 value) {
+    u32* head_word = mark_head(area);
+    if (!head_word) {
+        // Level data names the area: one the level cannot have gets no list
+        // (and never the main list's).
+        std::fprintf(stderr, "[level-objects] a height mark for area %d, outside -1..%d -- skipped\n", area,
+                     kHeightMarkAreas - 1);
+        return;
+    }
     Heap* heap = height_mark_heap();
     HeightMark* node = heap ? static_cast<HeightMark*>(Memory::AllocFromHeap(sizeof(HeightMark), 4, heap)) : nullptr;
     if (!node) return;
     ++g_state.markCount;
     node->height = height;
     node->value = value == 15 ? -1 : static_cast<s8>(value);
-    u32& head = mark_head(area);
+    u32& head = *head_word;
     const u32 self = p32_narrow(node);
     HeightMark* prev = nullptr;
     HeightMark* next = mark(head);
@@ -291,6 +300,7 @@ void LoadLevelObjects(const LevelHeader* header, u32 entrance, void* level_objec
     }
     if (header->fileId != 0) level_object_take_file(level_object, header->fileId);
     g_state.objectCounter = 0;
+    g_id_reported = false;
     if (header->mainList) LoadObjectList(ptr(header->mainList), -1, entrance);
     const u8* areas = ptr(header->areaTable);
     const u32 rows = header->areaCount ? items_in_data(areas, 12, header->areaCount) : 0;
@@ -332,6 +342,7 @@ s32 xl_seat_mark_overlay(s32 id) {
 
 void level_objects_reset_for_tests() {
     g_state = {};
+    g_id_reported = false;
     std::memset(g_residency, 0, sizeof g_residency);
     g_stray = -1;
 }

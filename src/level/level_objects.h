@@ -92,8 +92,42 @@ LevelObjectState& level_object_state();
 
 void LoadLevelObjects(const LevelHeader* header, u32 entrance, void* level_object);
 void LoadObjectList(const void* list, s8 area, u32 user);
-// Fills the loaders of kinds 0 to 14 (the level boot's table).
+// Fills the loaders of kinds 0 to 14 with the host's wrappers (the level
+// boot's table); kinds 15 to 31 stay empty.
 void level_object_loaders_install();
+
+// The game's loader of a kind 0..14 (null past them).
+ObjectTableLoader* level_object_game_loader(int kind);
+// The host's wrapper of a kind 0..14 (null past them): with
+// VORNAX_TRACE_LOADERS, "  [load] %2d count %u entries %p" and then the game's
+// loader; kind 1's is load_entrance_objects.
+ObjectTableLoader* level_object_loader_wrapper(int kind);
+template <int Kind> void load_objects_kind(const ObjectTableEntry* entry, s8 area, u32 user);
+inline constexpr ObjectTableLoader *load_objects_kind0 = &load_objects_kind<0>, *load_objects_kind2 = &load_objects_kind<2>,
+                                   *load_objects_kind3 = &load_objects_kind<3>, *load_objects_kind4 = &load_objects_kind<4>,
+                                   *load_objects_kind5 = &load_objects_kind<5>, *load_objects_kind6 = &load_objects_kind<6>,
+                                   *load_objects_kind7 = &load_objects_kind<7>, *load_objects_kind8 = &load_objects_kind<8>,
+                                   *load_objects_kind9 = &load_objects_kind<9>, *load_objects_kind10 = &load_objects_kind<10>,
+                                   *load_objects_kind11 = &load_objects_kind<11>,
+                                   *load_objects_kind12 = &load_objects_kind<12>,
+                                   *load_objects_kind13 = &load_objects_kind<13>,
+                                   *load_objects_kind14 = &load_objects_kind<14>;
+// Kind 1's wrapper: the players taking part are spawned from the entrances
+// from `entrance` on (at least one, at most four, one under
+// VORNAX_OWNER_SYNC, never more than the entries left), the rest through the
+// slot repair; the camera follows the local player's actor.
+void load_entrance_objects(const ObjectTableEntry* entry, s8 area, u32 entrance);
+inline constexpr ObjectTableLoader* load_objects_kind1 = &load_entrance_objects;
+
+// The level's map tiles (kind 11) as the bottom screen's map may load them:
+// file i goes 2048 bytes further into its character memory for each i, so only
+// the entries whose block lies inside `char_bytes` of it count (and only whole
+// entries inside the level data); a table cut short says so once per level.
+struct LevelMapTiles {
+    const u8* entries;  // u16 file numbers, 0 = none
+    u32 count;
+};
+LevelMapTiles level_map_tiles(u32 char_bytes);
 
 void LoadObjectSpawns(const ObjectTableEntry* entry, s8 area, u32 user);
 void LoadEntrances(const ObjectTableEntry* entry, s8 area, u32 entrance);

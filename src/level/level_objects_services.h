@@ -18,6 +18,10 @@ bool player_seat_active(int seat);
 u8 player_seat_character(int seat);
 // Sets the player table's entry of a seat (null for an inactive seat).
 void game_player_actor_set(int seat, void* player);
+// The live player count and this console's player index as the entrance
+// wrapper lowers and restores them around the game's loader.
+void game_player_count_set(u8 count);
+void local_player_index_set(int index);
 // Loads the level file, prepares it, hands it to the level object, publishes
 // the two values it gives (offsets -100.0 and +100.0) and runs the level
 // object's first set-up step.

@@ -142,10 +142,15 @@ void handler_symbol(const u8* a) {
     cshim_Text_DrawGlyph(static_cast<u8>(c + 1));
 }
 
-// The state a line's end gives: 2, or 3 (clearing the paging counter) with the paging flag.
+// The paging flag: a page after the first scrolls its lines in. It is the
+// box's new-page flag, which the step sets when a page is advanced.
+bool paging() { return box().new_page != 0; }
+
+// The state a line's end gives: 2 (copy the glyphs), or with the paging flag 3
+// (scroll), the paging counter, which is the box's scroll counter, cleared.
 u8 line_ended_state() {
-    if (g_text.paging) {
-        g_text.pagingCounter = 0;
+    if (paging()) {
+        box().scroll_counter = 0;
         return 3;
     }
     return 2;
@@ -165,7 +170,15 @@ void ResetState() {
     const u16 id = g_text.id;
     g_text = TextState{};
     g_text.id = id;
-    box().state = 1;
+    // The text's own bytes in the box's state: a new message starts on its
+    // first line and first page, with nothing measured or scrolled.
+    MessageBoxState& s = box();
+    s.line_offset = 0;
+    s.measured_width = 0;
+    s.page_line_count = 0;
+    s.new_page = 0;
+    s.scroll_counter = 0;
+    s.state = 1;
 }
 
 u32 MeasureLine(u32 second_table) {
@@ -237,7 +250,7 @@ void DrawLine() {
                 s.state = line_ended_state();
                 return;
             }
-            if (t.paging && s.page_line_count < t.linesPerBox) {
+            if (paging() && s.page_line_count < t.linesPerBox) {
                 ++s.page_line_count;
                 s.state = line_ended_state();
                 return;
@@ -298,34 +311,41 @@ void LoadGlyph(u8 c) {
 
 namespace {
 
-// ORs glyph cells [first, end) of the line buffer into one text line of the
-// layer's character memory: the line's top tile row at `base`, its bottom row
-// the next `tiles_per_row` tiles; each cell at its running pixel offset from
-// the line's start, the part past a tile edge going into the next tile.
-void or_cells(const TextMemory& m, u32 base, u32 tiles_per_row, u32 first, u32 end) {
+// ORs glyph row `row` of cells [first, end) of the line buffer into one pixel
+// row of a layer's character memory, whose first tile's row lies at `at`: each
+// cell at its running pixel offset from the line's start, the part past a tile
+// edge going into the next tile.
+void or_cells_row(u8* data, u32 size, u64 at, u32 tiles, u32 first, u32 end, u32 row) {
     TextState& t = text_state();
-    auto or_row = [&](u32 column_tile, u32 row, u32 bits) {
-        if (column_tile >= tiles_per_row) return;
-        const u32 tile = row < 8 ? column_tile : tiles_per_row + column_tile;
-        const u64 at = static_cast<u64>(base) + tile * 32u + 4u * (row & 7u);
-        if (at + 4 > m.size) return;
+    auto or_word = [&](u32 column_tile, u32 bits) {
+        if (column_tile >= tiles) return;
+        const u64 to = at + column_tile * 32u;
+        if (to + 4 > size) return;
         u32 word;
-        std::memcpy(&word, m.data + at, 4);
+        std::memcpy(&word, data + to, 4);
         word |= bits;
-        std::memcpy(m.data + at, &word, 4);
+        std::memcpy(data + to, &word, 4);
     };
     u32 c = t.lineStart;
     for (u32 j = 0; j < end && j < t.glyphCount && j < kLineCells; ++j) {
         if (j >= first) {
             const u32 phase = c & 7u;
             const u32 low = phase ? 0xFFFFFFFFu << (4 * phase) : 0xFFFFFFFFu;
-            for (u32 r = 0; r < 16; ++r) {
-                const u32 bits = t.cells[j][r];
-                or_row(c >> 3, r, bits & low);
-                if (phase) or_row((c >> 3) + 1, r, bits & ~low);
-            }
+            const u32 bits = t.cells[j][row & 15u];
+            or_word(c >> 3, bits & low);
+            if (phase) or_word((c >> 3) + 1, bits & ~low);
         }
         c += t.cellWidths[j];
+    }
+}
+
+// ORs glyph cells [first, end) of the line buffer into one text line of the
+// layer's character memory: the line's top tile row at `base`, its bottom row
+// the next `tiles_per_row` tiles.
+void or_cells(const TextMemory& m, u32 base, u32 tiles_per_row, u32 first, u32 end) {
+    for (u32 r = 0; r < 16; ++r) {
+        const u64 at = static_cast<u64>(base) + (r < 8 ? 0u : tiles_per_row * 32u) + 4u * (r & 7u);
+        or_cells_row(m.data, m.size, at, tiles_per_row, first, end, r);
     }
 }
 
@@ -500,6 +520,10 @@ u32 AnimateWindow() {
 }  // namespace Text
 
 void cshim_Text_DrawGlyph(u8 c) { Text::LoadGlyph(c); }
+
+void text_or_glyph_row(u8* chars, u32 size, u64 at, u32 tiles, u32 row) {
+    or_cells_row(chars, size, at, tiles, 0, kLineCells, row);
+}
 
 bool text_music_duck(u16 id) {
     const TextInterface in = text_interface();

@@ -7,7 +7,9 @@
 //
 // Start: Message::Open or Text_BeginMessage. Stop: the window closes
 // (Text::AnimateWindow). State: TextState, a host static, with the state,
-// pixel offset and measured width in the message state the step reads
+// pixel offset, measured width, line number (the page's line count), paging
+// flag (the new-page flag: pages after the first scroll their lines in) and
+// paging counter (the scroll counter) in the message state the step reads
 // (message_box_state). Registers: the 2D engines' window, blend and display
 // control registers, through the register layer. Game thread only.
 //
@@ -36,7 +38,6 @@ struct TextState {
     u8 line;
     u8 glyphCount, width;
     u16 tileCounter;
-    u8 paging, pagingCounter;
     u8 choiceKind;
     u8 choiceCount;
     u8 choices[8];
@@ -90,5 +91,10 @@ void Text_BeginMessage(u16 id);
 u16 ObjMsg_ReverseLookup(u16 number);
 // Draws one glyph into the line buffer at the running offset.
 void cshim_Text_DrawGlyph(u8 c);
+// ORs glyph row `row` (0..15) of the line buffer's cells into the pixel row of
+// a text layer's characters whose first tile's row lies at `at`, `tiles` tiles
+// wide (each next tile 32 bytes on), the cells at their running pixel offsets
+// from the line's start.
+void text_or_glyph_row(u8* chars, u32 size, u64 at, u32 tiles, u32 row);
 // Whether the box's sounds and music duck apply to a message.
 bool text_music_duck(u16 id);

@@ -1,8 +1,9 @@
 // One step of the box's line scroll (the message box's step runs 16 of them
 // for each line the box moves up): every pixel row of the box's text moves up
-// by one and the bottom row is cleared, so that after 16 steps each line holds
-// the one below it and the bottom line is empty for the next line to be drawn
-// into. A unit of its own, so that a test of the box's step can stand in for it.
+// by one and the bottom row takes the next pixel row of the line just drawn,
+// so that after 16 steps each line holds the one below it and the bottom line
+// holds the new line. A unit of its own, so that a test of the box's step can
+// stand in for it.
 
 #include <algorithm>
 #include <cstring>
@@ -31,6 +32,9 @@ void ScrollLineStep() {
         for (u32 p = 0; p + 1 < rows; ++p) std::memcpy(row(p, column), row(p + 1, column), 4);
         std::memset(row(rows - 1, column), 0, 4);
     }
+    // The step's count so far (0..15) is the new line's pixel row that comes in.
+    const u32 step = message_box_state().scroll_counter;
+    if (step < 16) text_or_glyph_row(m.data, m.size, static_cast<u64>(row(rows - 1, 0) - m.data), tiles, step);
 }
 
 }  // namespace Text

@@ -184,6 +184,15 @@ void Model::SetPolygonId(ModelData* data, u32 id) {
     }
 }
 
+void Model::SetAlpha(ModelData* data, u32 alpha) {
+    if (!data->file) return;  // a model without its file has no materials yet
+    const u32 n = bmd_header(data->file.get())->material_count;
+    for (u32 i = 0; i < n; ++i) {
+        u32& w = data->materials[i].polygon_attr;
+        w = (w & ~0x001F0000u) | ((alpha & 31) << 16);
+    }
+}
+
 s32 Model::DoSetFile(Model* model, void* file, s32 fog, s32 polygon_id) {
     if (!bmd_is_relocated(file)) {
         std::fprintf(stderr, "[model] file %p was not checked when it was loaded; the model is not set up\n", file);

@@ -85,6 +85,8 @@ struct Model : ModelBase {
     static void ShowMaterial(Model* model, u32 bone, u32 k);
     static void OrAllMaterialFlags(ModelData* data, u32 bits);
     static void SetPolygonId(ModelData* data, u32 id);
+    // Bits 16-20 of every material's POLYGON_ATTR = alpha (0-31).
+    static void SetAlpha(ModelData* data, u32 alpha);
     // Frees the node buffer, then the private file.
     static void Destroy(Model* model);
     // The model-draw helpers' operations on a model (src/g3d/model_draw.cpp).
@@ -126,6 +128,8 @@ u32 cshim_FixedWordInteger(const Animation* anim);
 // The polygon id of every material of a model (Model::SetPolygonId on its data).
 struct Model;
 void cshim_Material_SetPolygonId(Model* model, u32 id);
+// The alpha of every material of a model (Model::SetAlpha on its data).
+void cshim_Material_SetAlpha(Model* model, u32 alpha);
 
 struct ModelAnim : Model {
     Animation anim;

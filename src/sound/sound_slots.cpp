@@ -71,8 +71,10 @@ SoundSlot* AllocSlot(const fx32* position, u32 kind, u32 id, u32 type, u32 prior
     return victim;
 }
 
+const u8* LookupEntry(u32 kind, u32 id) { return SndArc_GetSeqEntry(static_cast<s32>(kind), static_cast<s32>(id)); }
+
 s32 PlayBody(u32 kind, u32 id, const fx32* position) {
-    const u8* fields = SndArc_GetSeqEntry(static_cast<s32>(kind), static_cast<s32>(id));
+    const u8* fields = LookupEntry(kind, id);
     if (!fields) return 0;
     const SndSeqArcEntry entry = snd_seq_entry_read(fields);
     const u32 type = entry.group;

@@ -18,12 +18,12 @@ namespace OAM {
 
 u32 GetObjWidth(u32 shape, u32 size) {
     const u32 v = kObjWidth[size_index(shape, size)];
-    if (narrowret_armed()) narrowret_audit(v, v, 1, "OAM::GetObjWidth", __builtin_return_address(0));
+    if (narrowret_armed()) narrowret_audit(v, v, 1, "_ZN3OAM11GetObjWidthEii", __builtin_return_address(0));
     return v;
 }
 u32 GetObjHeight(u32 shape, u32 size) {
     const u32 v = kObjHeight[size_index(shape, size)];
-    if (narrowret_armed()) narrowret_audit(v, v, 1, "OAM::GetObjHeight", __builtin_return_address(0));
+    if (narrowret_armed()) narrowret_audit(v, v, 1, "_ZN3OAM12GetObjHeightEii", __builtin_return_address(0));
     return v;
 }
 

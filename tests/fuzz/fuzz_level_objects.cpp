@@ -4,8 +4,6 @@
 // its pointers are absolute, so the seeds are built for where their data lands
 // (level_objects_layout.h). No scene is current, so the spawns the tables ask
 // for make nothing: the harness is about the walk.
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,16 +19,9 @@ namespace {
 
 using namespace level_objects_layout;
 
-const std::uint8_t* g_begin = nullptr;
-const std::uint8_t* g_end = nullptr;
 
 std::uint8_t* span() {
-    static std::uint8_t* s = [] {
-        fuzz_console_up();
-        auto* guard = reinterpret_cast<std::uint8_t*>(std::uintptr_t{kEnd});
-        if (mprotect(guard, 0x1000, PROT_NONE) != 0) fuzz_finding("the guard page could not be set");
-        return reinterpret_cast<std::uint8_t*>(std::uintptr_t{kEnd - kSpan});
-    }();
+    static std::uint8_t* const s = fuzz_guarded_span(kEnd, kSpan);
     return s;
 }
 
@@ -38,7 +29,8 @@ std::uint8_t* span() {
 
 GameDataSpan game_data_span(const void* p) {
     const auto* b = static_cast<const std::uint8_t*>(p);
-    if (b >= g_begin && b < g_end) return {g_begin, g_end};
+    const FuzzLevelData& d = fuzz_level_data();
+    if (b >= d.begin && b < d.end) return {d.begin, d.end};
     return {nullptr, nullptr};
 }
 
@@ -61,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)asset_root;
     auto* at = reinterpret_cast<std::uint8_t*>(std::uintptr_t{base_for(std::uint32_t(size))});
     std::memcpy(at, data, size);
-    g_begin = at;
-    g_end = at + size;
+    fuzz_level_data() = {at, at + size};
     fuzz_run_low([&] {
         level_objects_reset_for_tests();
         tarko_reset_for_tests();

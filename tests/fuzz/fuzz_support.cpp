@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,18 @@ void fuzz_remove_all(const std::string& path) {
 void fuzz_console_up() {
     static const bool up = io_init();
     if (!up) fuzz_finding("the console's fixed ranges could not be brought up");
+}
+
+std::uint8_t* fuzz_guarded_span(std::uint32_t end, std::uint32_t span) {
+    fuzz_console_up();
+    auto* guard = reinterpret_cast<std::uint8_t*>(std::uintptr_t{end});
+    if (mprotect(guard, 0x1000, PROT_NONE) != 0) fuzz_finding("the guard page could not be set");
+    return reinterpret_cast<std::uint8_t*>(std::uintptr_t{end - span});
+}
+
+FuzzLevelData& fuzz_level_data() {
+    static FuzzLevelData d;
+    return d;
 }
 
 namespace {

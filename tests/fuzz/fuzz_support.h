@@ -18,6 +18,16 @@ void fuzz_write(const std::string& path, const std::string& text);
 void fuzz_remove_all(const std::string& path);
 // Brings up the console's fixed ranges and I/O registers once.
 void fuzz_console_up();
+// Level data in main memory: the console up and the page at `end` made a
+// guard page (a read past the data faults); the span's first byte, `span`
+// bytes before it.
+std::uint8_t* fuzz_guarded_span(std::uint32_t end, std::uint32_t span);
+// The game-data span the harness's level data lies in (null outside it).
+struct FuzzLevelData {
+    const std::uint8_t* begin = nullptr;
+    const std::uint8_t* end = nullptr;
+};
+FuzzLevelData& fuzz_level_data();
 // Runs the body on a stack below 4 GiB.
 void fuzz_run_low(const std::function<void()>& body);
 // A broken rule of the parser under test: prints it and aborts, which the

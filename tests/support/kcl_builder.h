@@ -190,6 +190,30 @@ inline void quad(std::vector<Tri>* out, const double a[3], const double b[3], co
     out->push_back(t2);
 }
 
+// Rolling ground of 100 x 100 quads of two units around the origin: 20,000
+// triangles, heights 1.0 to 5.0 (the collision and camera benchmarks).
+inline std::vector<Tri> rolling_terrain() {
+    std::vector<Tri> tris;
+    auto h = [](double x, double z) { return 3.0 + 2.0 * std::sin(x * 0.11) * std::cos(z * 0.07); };
+    for (int i = 0; i < 100; ++i) {
+        for (int j = 0; j < 100; ++j) {
+            const double x0 = -100 + 2 * i, z0 = -100 + 2 * j, x1 = x0 + 2, z1 = z0 + 2;
+            const double a[3] = {x0, h(x0, z0), z0}, b[3] = {x0, h(x0, z1), z1}, c[3] = {x1, h(x1, z1), z1},
+                         d[3] = {x1, h(x1, z0), z0};
+            quad(&tris, a, b, c, d);
+        }
+    }
+    return tris;
+}
+inline Options rolling_terrain_options() {
+    Options o;
+    o.origin[0] = o.origin[1] = o.origin[2] = -128;
+    o.size_log2 = 8;
+    o.top_shift = 6;
+    o.depth = 4;
+    return o;
+}
+
 // The test scene: a floor (y = 0 over x, z in [0, 16]), a slope rising from the
 // floor's x = 16 edge to y = 8 at x = 32, a wall facing -z at z = 16 over x in
 // [0, 16] and y in [0, 16], and a ceiling facing down at y = 10 over x in

@@ -1,14 +1,27 @@
 // vornax_pack_probe: runs every layout check of the table set it is linked with,
 // in module order, and exits 0. The tests build it from a set whose packs were
-// misplaced on purpose and compare what the checks print.
+// misplaced on purpose and compare what the checks print. With "--minigame
+// seats" it runs instead the minigame scenes' module set-ups as the scene
+// registration runs them (the graphics block, then the menu twice). It ends
+// without the exit reports of what it links in: only the lines it is for.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "hosting/modules/module_data.h"
+#include "hosting/seats/minigame_module_seats.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--minigame") == 0 && std::strcmp(argv[2], "seats") == 0) {
+        mg_seat_graphics_block();
+        mg_seat_menu_scene();
+        mg_seat_menu_scene();
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
     ModuleDataSet set = module_data();
     for (u32 i = 0; i < set.count; ++i)
         if (set.modules[i].check) set.modules[i].check();
     std::fflush(stderr);
-    return 0;
+    std::_Exit(0);
 }

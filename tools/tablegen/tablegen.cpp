@@ -28,6 +28,7 @@
 
 #include "hosting/romdata/romdata_format.h"
 #include "tools/tablegen/module_tables.h"
+#include "tools/tablegen/mount_tables.h"
 
 namespace {
 
@@ -207,6 +208,25 @@ int main(int argc, char** argv) {
         if (s.name[0] == '_') fail(std::string("host global ") + s.name + " would clash with the compiler's own names");
         host.push_back({s.name, s.offset - last.offset, s.size});
     }
+    // The mount rows and cross words, when the set gives them, placed against
+    // the set's homes: the code modules' rows and the main program's objects.
+    MountHomes homes;
+    for (const CodeModule& m : modules.modules)
+        for (const ModuleRow& r : m.rows) homes[r.name] = {r.ident, r.size};
+    for (const HostSym& s : host) homes[s.name] = {s.name, s.size};
+    // A set of the game's tables must give every mount and cross word (without
+    // them none is checked or seated); a set made for the tests may give some.
+    MountTables mounts;
+    for (const auto& [name, read] : {std::pair{kStateMountsName, &state_mounts_read}, std::pair{kCrossWordsName, &cross_words_read}}) {
+        const std::string path = folder + "/" + name;
+        if (!synthetic && !file_exists(path))
+            fail(path + " is missing: a set of the game's tables must have it (without it no state table or cross "
+                        "word is checked or seated); a set made for the tests says so in " + kSyntheticName);
+        if (file_exists(path) && !read(read_file(path), homes, mounts, error)) fail(path + ": " + error);
+    }
+    if (!synthetic && !mount_tables_match_game(mounts, error))
+        fail(folder + ": " + error + " (a set made for the tests says so in " + kSyntheticName + ")");
+
     std::vector<HostSym> cammod = table_members(host, kCameraModes);
     std::vector<HostSym> objmsg = table_members(host, kObjectMessages);
     auto in_table = [&](const std::string& name) {
@@ -288,6 +308,7 @@ int main(int argc, char** argv) {
     write_file(out + "/module_symbols.h", module_header);
     write_file(out + "/romdata_symbols.h", hs.str());
     write_file(out + "/module_homes.S", module_homes);
+    write_file(out + "/mount_tables.cpp", mount_tables_emit(mounts, folder));
     write_file(out + "/module_data.cpp", module_code[0]);
     for (int k = 0; k < kModuleDataShards; ++k)
         write_file(out + "/module_data_" + std::to_string(k) + ".cpp", module_code[1 + k]);

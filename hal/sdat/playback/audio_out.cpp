@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -347,7 +348,7 @@ void audio_open_device() {
         return;
     }
     long delay = switch_number("VORNAX_AUDIO_OPEN_DELAY_MS", 0);
-    if (delay < 0) delay = 0;
+    delay = std::clamp(delay, 0L, static_cast<long>(INT_MAX));
     for (Block& b : g.blocks) b = Block{{}, true, 0, 0, 0};
     g.first_push_ms = now_ms();
     register_exit();
@@ -373,9 +374,8 @@ void audio_open_device() {
             }
             g.state = 2;
             std::fprintf(stderr,
-                         "[sdat] audio device opening in the background (delay %ld ms); the ring runs on the real clock "
-                         "until it answers\n",
-                         delay);
+                         "[sdat] audio device opening in the background (delay %d ms); the ring runs on the real clock until it answers\n",
+                         static_cast<int>(delay));
             return;
         }
     }
@@ -391,8 +391,7 @@ void audio_push() {
         g.slow_ms = switch_number("VORNAX_SND_SLOW_MS", 0);
         if (g.boot_trace)
             std::fprintf(g.boot_trace,
-                         "# n = push, t = ms since the first push, rend = frames rendered this push, cum = frames since "
-                         "boot, tick = 192 Hz frames that total implies, w = blocks written (header@first frame)\n");
+                         "# n = push, t = ms since the first push, rend = frames rendered this push, cum = frames since boot, tick = 192 Hz frames that total implies, w = blocks written (header@first frame)\n");
         g.rate = kMixerRate;
         audio_open_device();
     }

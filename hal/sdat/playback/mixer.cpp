@@ -71,8 +71,7 @@ void open_chan_trace() {
     else m.chan_trace = std::fopen(target, "w");
     if (m.chan_trace)
         std::fprintf(m.chan_trace,
-                     "[ct] f = 192 Hz frame; rate = sample frames per output frame at %d Hz; vol = envelope + "
-                     "external volume in tenths of a dB (-723 = silent); pan 0..127\n",
+                     "[ct] f = 192 Hz frame; rate = sample frames per output frame at %d Hz; vol = envelope + external volume in tenths of a dB (-723 = silent); pan 0..127\n",
                      kMixerRate);
 }
 

@@ -46,7 +46,6 @@ void open_track(SseqTrack& t, u32 pc) {
     t.port_key = 60;
     t.mod_speed = 16;
     t.mod_range = 1;
-    t.mod_delay = 16;
     t.attack = t.decay = t.sustain = t.release = 255;
     t.note_wait = 1;
 }
@@ -326,8 +325,7 @@ bool run_command(int player, int track) {
         if (!g_unimplemented_seen[op]) {
             g_unimplemented_seen[op] = true;
             std::fprintf(stderr,
-                         "[sseq] unimplemented opcode 0x%02x (player %d track %d, pc %u, seq %p = sdat+0x%lx) -- track "
-                         "ended; no stream parses here, suspect a stomped pc or seq pointer\n",
+                         "[sseq] unimplemented opcode 0x%02x (player %d track %d, pc %u, seq %p = sdat+0x%lx) -- track ended; no stream parses here, suspect a stomped pc or seq pointer\n",
                          op, player, track, command_pc, static_cast<const void*>(p.data), sdat_offset_of(p.data));
         }
         end_track(player, track, "track died on a desynced stream");
@@ -337,11 +335,14 @@ bool run_command(int player, int track) {
 
 void track_step(int player, int track) {
     SseqTrack& t = g_players[player].tracks[track];
-    if (t.wait_for_note) {
-        if (sseq_track_owns(player, track)) return;
-        t.wait_for_note = 0;
-    }
-    for (int count = 0; t.active && t.wait <= 0 && !t.wait_for_note; ++count) {
+    for (int count = 0; t.active; ++count) {
+        // A note that waits for its end holds the track while any channel is
+        // still the track's; a note that got none holds it not at all.
+        if (t.wait_for_note) {
+            if (sseq_track_owns(player, track)) return;
+            t.wait_for_note = 0;
+        }
+        if (t.wait > 0) return;
         if (count == 4096) {
             std::fprintf(stderr, "[sseq] player %d track %d ran 4096 commands without a wait -- stopped\n", player, track);
             end_track(player, track, "track ran away without a wait");
@@ -410,8 +411,7 @@ void snd_pitch_dump_reset() {
         std::fprintf(stderr, "[pd] cannot open %s -- pitch dump off\n", target);
     if (g_pitch_dump)
         std::fprintf(g_pitch_dump,
-                     "[pd] units are 1/64 of a semitone, 768 to the octave. pu = (bend * (range << 6)) >> 7 + ext, the "
-                     "ROM's TrackUpdateChannel. rate is sample frames per output frame at %d Hz.\n",
+                     "[pd] units are 1/64 of a semitone, 768 to the octave. pu = (bend * (range << 6)) >> 7 + ext, the ROM's TrackUpdateChannel. rate is sample frames per output frame at %d Hz.\n",
                      kMixerRate);
 }
 

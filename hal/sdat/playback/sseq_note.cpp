@@ -153,8 +153,7 @@ void sseq_note_on(int player, int track, int key, int velocity, int length) {
                            key, prio, rate);
         return;
     }
-    snd_voice_trace("note p%d t%d key %d: %+.2f semitones off base %d (transpose %d, bend %d, range %d, track pitch %d "
-                    "units) -> rate %.4f\n",
+    snd_voice_trace("note p%d t%d key %d: %+.2f semitones off base %d (transpose %d, bend %d, range %d, track pitch %d units) -> rate %.4f\n",
                     player, track, key, (key - region.root_key) + pu / 64.0, region.root_key, t.transpose, t.bend,
                     t.bend_range, t.pitch_offset, rate);
     if (t.tie) {
@@ -195,8 +194,7 @@ void sseq_note_on(int player, int track, int key, int velocity, int length) {
     start_sweep(c, p, t, key, length);
     o = SseqOwner{1, 0, player, track, (t.tie || length < 1) ? -1 : length, note_pan, sum, velocity, base, pu};
     if (snd_pitch_dump_on())
-        snd_pitch_dump("on f=%d p=%d t=%d ch=%d prog=%d note=%d transpose=%d key=%d root=%d bend=%d range=%d ext=%d pu=%d "
-                       "srate=%u rate=%.9f\n",
+        snd_pitch_dump("on f=%d p=%d t=%d ch=%d prog=%d note=%d transpose=%d key=%d root=%d bend=%d range=%d ext=%d pu=%d srate=%u rate=%.9f\n",
                        sseq_frame(), player, track, c, t.program, note, t.transpose, key,
                        region.root_key, t.bend, t.bend_range, t.pitch_offset, pu, wave.rate, rate);
 }

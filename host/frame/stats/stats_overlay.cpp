@@ -66,7 +66,7 @@ int stats_overlay_lines(const FrameStatsRecord* r, OverlayLine* out, int max_lin
         const u32 unhosted = unhosted_slot_calls();
         l.add(unhosted > 0 ? kWarn : kWhite, "state %08x  unhosted %u", v.state_word, unhosted);
     }
-    l.add(kWhite, "ram %6lu KB   cpu %3.0f%%", r->ram_kib, r->cpu_percent);
+    l.add(kWhite, "ram %6u KB   cpu %3.0f%%", static_cast<unsigned>(r->ram_kib), r->cpu_percent);
 
     const char* warp = r->gpu_mode == 2 ? "warp " : "";
     if (r->gpu_mode == 0) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-void* no_object() { return nullptr; }
+fBase_c* no_object() { return nullptr; }
 
 TEST(SpawnGate, ProceedsForRegisteredClassesAndRefusesTheRest) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {

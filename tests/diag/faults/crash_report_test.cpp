@@ -8,9 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <atomic>
 #include <functional>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +25,7 @@
 #include "diag/faults/silent_exit.h"
 #include "platform/fiber.h"
 #include "platform/paths.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
 
@@ -99,6 +104,26 @@ std::string resolve(std::uint64_t base, const std::string& offset_hex) {
     return out;
 }
 
+// What a shell command prints on its standard output.
+std::string run_command(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, p)) out += line;
+        pclose(p);
+    }
+    return out;
+}
+
+// The build's revision names a commit of the source folder it was built from
+// ("-dirty" when files differed from it), as git describe gives it.
+void expect_revision(const std::string& revision) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(revision, m, std::regex(R"((?:.*-g)?([0-9a-f]{12,40})(-dirty)?)"))) << revision;
+    const std::string check = "git -C '" + build_paths::source("") + "' cat-file -e " + m[1].str() + "^{commit}";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+}
+
 struct FaultCase {
     const char* name;
     void (*body)();
@@ -127,14 +152,28 @@ TEST(CrashReports, EachFaultLeavesCrashTxtTheDumpAndTheFaultBlock) {
         hex8_write(code, static_cast<std::uint32_t>(c.signal));
         EXPECT_EQ(line_value(crash, "code      ").substr(0, 8), std::string(code, 8));
         const std::uint64_t base = std::stoull(line_value(crash, "module    "), nullptr, 16);
-        const std::string offset = line_value(crash, "offset    +");
-        ASSERT_EQ(offset.size(), 8u) << crash;
-        EXPECT_NE(crash.find("\r\nresolve: offset -> build/port/ambrel.map\r\n"), std::string::npos);
+        // The faulting instruction: an offset into the program, or (the abort,
+        // inside the C library) the library's file and the offset in it.
+        const std::string where = line_value(crash, "offset    ");
+        const std::string offset = c.at_faulting_instruction ? line_value(crash, "offset    +") : std::string();
+        if (c.at_faulting_instruction) {
+            ASSERT_EQ(offset.size(), 8u) << crash;
+        } else {
+            EXPECT_TRUE(std::regex_match(where, std::regex(R"(libc\.so\.6\+0x[0-9a-f]+)"))) << crash;
+        }
         EXPECT_NE(crash.find("\r\nstack (+module words)\r\n"), std::string::npos);
         EXPECT_NE(crash.find("\r\nesp[0..15]\r\n"), std::string::npos);
         EXPECT_NE(crash.find("\r\nedi-object "), std::string::npos);
 
+        // The resolve line is a command that works as printed: for a fault at
+        // an instruction of the program, its first answer is the faulting
+        // function.
+        const std::string command = line_value(crash, "\r\nresolve: ");
+        ASSERT_EQ(command.rfind("addr2line -f -C -i -e '", 0), 0u) << crash;
+        const std::string answer = run_command(command);
+        EXPECT_FALSE(answer.empty()) << command;
         if (c.at_faulting_instruction) {
+            EXPECT_NE(answer.substr(0, answer.find('\n')).find(c.function), std::string::npos) << command << "\n" << answer;
             EXPECT_NE(resolve(base, offset).find(c.function), std::string::npos) << resolve(base, offset);
         } else {
             // Inside the C library: the FAULT block's frames lead back to it. They
@@ -142,9 +181,10 @@ TEST(CrashReports, EachFaultLeavesCrashTxtTheDumpAndTheFaultBlock) {
             // return: the byte before one is in the calling function.
             bool named = false;
             for (std::size_t at = run.err.find("  frame "); at != std::string::npos; at = run.err.find("  frame ", at + 1)) {
-                const std::size_t plus = run.err.find("+0x", at);
+                const std::size_t colon = run.err.find(": ", at);
+                if (run.err.compare(colon + 2, 3, "+0x") != 0) continue;  // a frame of another file
                 char before[9];
-                hex8_write(before, static_cast<std::uint32_t>(std::stoul(run.err.substr(plus + 3, 8), nullptr, 16) - 1));
+                hex8_write(before, static_cast<std::uint32_t>(std::stoul(run.err.substr(colon + 5, 8), nullptr, 16) - 1));
                 named = named || resolve(base, std::string(before, 8)).find(c.function) != std::string::npos;
             }
             EXPECT_TRUE(named) << run.err;
@@ -157,12 +197,18 @@ TEST(CrashReports, EachFaultLeavesCrashTxtTheDumpAndTheFaultBlock) {
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         const std::string dump = read_all(dumps[0]);
         EXPECT_EQ(dump.rfind("vornax-decomp port crash dump\r\nreason    exception\r\ngittip    ", 0), 0u) << dump;
-        EXPECT_EQ(line_value(dump, "offset    +"), offset);
+        expect_revision(line_value(dump, "gittip    "));
+        EXPECT_EQ(line_value(dump, "offset    "), where);
         EXPECT_NE(dump.find("\r\nwalker    (idle)\r\n"), std::string::npos);
         EXPECT_NE(dump.find("\r\nplayer    (none)\r\n"), std::string::npos);
         EXPECT_NE(dump.find("\r\nstack (32 module return words)\r\n"), std::string::npos);
-        EXPECT_NE(dump.find("\r\nresolve: tools/resolve_crash <thisfile>  (offsets -> build/port/ambrel.map)\r\n"),
-                  std::string::npos);
+        const std::string dump_command = line_value(dump, "\r\nresolve: ");
+        ASSERT_EQ(dump_command.rfind("addr2line -f -C -i -e '", 0), 0u) << dump;
+        if (c.at_faulting_instruction) {
+            const std::string dump_answer = run_command(dump_command);
+            EXPECT_NE(dump_answer.substr(0, dump_answer.find('\n')).find(c.function), std::string::npos)
+                << dump_command << "\n" << dump_answer;
+        }
         EXPECT_NE(dump.find("---- VORNAX_* env ----\r\n"), std::string::npos);
         EXPECT_NE(dump.find("\r\nVORNAX_LEVEL=5\r\n"), std::string::npos);
         // The session code stays out of a file in the shared temporary folder.
@@ -170,12 +216,60 @@ TEST(CrashReports, EachFaultLeavesCrashTxtTheDumpAndTheFaultBlock) {
         EXPECT_EQ(dump.find("hunter2"), std::string::npos);
         EXPECT_EQ(dump.find("playlog tail"), std::string::npos);
 
-        const std::string head = "FAULT code " + std::string(code, 8) + " at +0x" + offset + " accessing ";
+        const std::string head = "FAULT code " + std::string(code, 8) + " at " +
+                                 (c.at_faulting_instruction ? "+0x" + offset : where) + " accessing ";
         EXPECT_NE(run.err.find(head), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("\n  frame 0: +0x"), std::string::npos) << run.err;
+        // Every frame is an offset into the program or a file and the offset in
+        // it (the signal's return into the C library among them), never an
+        // address cut to 32 bits.
+        int frames = 0, library_frames = 0;
+        for (std::size_t at = run.err.find("\n  frame "); at != std::string::npos; at = run.err.find("\n  frame ", at + 1)) {
+            const std::string line = run.err.substr(at + 1, run.err.find('\n', at + 1) - at - 1);
+            ++frames;
+            if (line.find(": libc.so.6+0x") != std::string::npos) ++library_frames;
+            EXPECT_TRUE(std::regex_match(line, std::regex(R"(  frame \d+: (\+0x[0-9a-f]{8}|[^ /]+\+0x[0-9a-f]+))"))) << line;
+        }
+        EXPECT_GT(frames, 0) << run.err;
+        EXPECT_GT(library_frames, 0) << run.err;
         EXPECT_NE(run.err.find("\n  regs eax="), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("  walker node"), std::string::npos);
     }
+}
+
+// The system call a thread of this process is in (its first number in
+// /proc/self/task/<tid>/syscall), or -1.
+long thread_syscall(long tid) {
+    std::string text;
+    if (!read_text_file("/proc/self/task/" + std::to_string(tid) + "/syscall", text) || text.empty()) return -1;
+    return std::strtol(text.c_str(), nullptr, 10);
+}
+
+// While one thread writes its report, a fault on another thread waits for the
+// report's end instead of ending the process under it: here the test's main
+// thread holds the report, the other thread faults and is found asleep in its
+// handler, and the process ends with the main thread's own code.
+TEST(CrashReports, ASecondThreadThatFaultsWhileAReportIsWrittenWaits) {
+    TempDir dir;
+    const ChildRun run = fault_in_child(dir, [] {
+        if (fault_report_claim() != FaultClaim::Report) std::_Exit(5);
+        if (fault_report_claim() != FaultClaim::EndNow) std::_Exit(6);
+        static std::atomic<long> tid{0};
+        std::thread([] {
+            tid = static_cast<long>(syscall(SYS_gettid));
+            null_write();
+        }).detach();
+        for (int i = 0; i < 10000; ++i) {
+            const long t = tid.load();
+            const long call = t ? thread_syscall(t) : -1;
+            if (call == SYS_clock_nanosleep || call == SYS_nanosleep) std::_Exit(7);
+            usleep(1000);
+        }
+        std::_Exit(8);
+    });
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 7) << "5: the first claim did not report, 6: a second claim on the reporting thread "
+                                   "did not end at once, 8: the faulting thread never waited\n"
+                                << run.err;
 }
 
 TEST(CrashReports, AWriteFaultShowsTheAccessLineWithTheAddressWritten) {
@@ -237,19 +331,27 @@ TEST(CrashFolder, ATrailingSeparatorIsNotDoubledAndALinkInItsPlaceIsRefused) {
     EXPECT_TRUE(list_files(dir.file("elsewhere")).empty());
 }
 
+// Exits a child with `code` once the silent-exit report is installed (and,
+// when `told` is not 0, that code marked as a refusal start-up told itself),
+// its reports pointed at folders of `dir`.
+ChildRun exit_in_child(const TempDir& dir, int code, int told = 0) {
+    mkdir(dir.file("prog").c_str(), 0700);
+    const std::string prog = dir.file("prog");
+    int unused = 0;
+    return run_in_child({{"TMPDIR", dir.file("tmp")}}, unused, [&](int&) {
+        mkdir(dir.file("tmp").c_str(), 0700);
+        crash_program_folder_set(prog.c_str());
+        silent_exit_install();
+        if (told) silent_exit_expect(told);
+        std::exit(code);
+    });
+}
+
 TEST(SilentExit, ANonZeroExitLeavesExitTxtAndADumpAndZeroLeavesNothing) {
     for (int code : {2, 0}) {
         SCOPED_TRACE(code);
         TempDir dir;
-        mkdir(dir.file("prog").c_str(), 0700);
-        const std::string prog = dir.file("prog");
-        int unused = 0;
-        const ChildRun run = run_in_child({{"TMPDIR", dir.file("tmp")}}, unused, [&](int&) {
-            mkdir(dir.file("tmp").c_str(), 0700);
-            crash_program_folder_set(prog.c_str());
-            silent_exit_install();
-            std::exit(code);
-        });
+        const ChildRun run = exit_in_child(dir, code);
         EXPECT_EQ(run.exit_code, code);
         if (code == 0) {
             EXPECT_FALSE(dir.exists("prog/exit.txt"));
@@ -262,7 +364,10 @@ TEST(SilentExit, ANonZeroExitLeavesExitTxtAndADumpAndZeroLeavesNothing) {
         EXPECT_EQ(exit_txt.find("walker"), std::string::npos) << "no node is published";
         EXPECT_NE(exit_txt.find("\r\ncallers (+module)\r\n  "), std::string::npos);
         EXPECT_NE(exit_txt.find(" (outside module)\r\n"), std::string::npos) << "the C library's exit frames";
-        EXPECT_NE(exit_txt.find("\r\nresolve: offset -> build/port/ambrel.map\r\n"), std::string::npos);
+        // The resolve line is a command that names the program's callers of the exit.
+        const std::string command = line_value(exit_txt, "\r\nresolve: ");
+        ASSERT_EQ(command.rfind("addr2line -f -C -i -e '", 0), 0u) << exit_txt;
+        EXPECT_NE(run_command(command).find("exit_report_write"), std::string::npos) << command;
         const std::vector<std::string> dumps = dumps_in(dir);
         ASSERT_EQ(dumps.size(), 1u);
         const std::string dump = read_all(dumps[0]);
@@ -283,16 +388,7 @@ TEST(SilentExit, AToldRefusalLeavesNoReportAndAnotherCodeStillDoes) {
     for (const Case& k : {Case{2, 2, false}, Case{2, 3, true}, Case{3, 3, false}}) {
         SCOPED_TRACE(std::to_string(k.expected) + " expected, exit " + std::to_string(k.code));
         TempDir dir;
-        mkdir(dir.file("prog").c_str(), 0700);
-        const std::string prog = dir.file("prog");
-        int unused = 0;
-        const ChildRun run = run_in_child({{"TMPDIR", dir.file("tmp")}}, unused, [&](int&) {
-            mkdir(dir.file("tmp").c_str(), 0700);
-            crash_program_folder_set(prog.c_str());
-            silent_exit_install();
-            silent_exit_expect(k.expected);
-            std::exit(k.code);
-        });
+        const ChildRun run = exit_in_child(dir, k.code, k.expected);
         EXPECT_EQ(run.exit_code, k.code);
         EXPECT_EQ(dir.exists("prog/exit.txt"), k.report);
         EXPECT_EQ(dumps_in(dir).size(), k.report ? 1u : 0u);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,9 @@ TEST(Perflog, ARunLeavesHeaderBootSamplesAndTheCap) {
         << lines[0];
     EXPECT_NE(lines[0].find(",\"windowW\":1368,\"windowH\":768,\"resolutionScale\":"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(",\"bootMs\":"), std::string::npos);
+    // The system's version as major.minor.build (this kernel's release has that form).
+    EXPECT_TRUE(std::regex_search(lines[0], std::regex(",\"osVersion\":\"[0-9]+\\.[0-9]+\\.[0-9]+\",")))
+        << lines[0];
     EXPECT_EQ(lines[1].rfind("{\"type\":\"boot\",\"t\":0.5,\"level\":4,\"bootMs\":", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("{\"type\":\"sample\",\"t\":5.0,\"level\":4,\"fps\":60.0,\"tickRate\":60.0,\"frameMs\":10.0,"
                              "\"frameMsP95\":10.0,\"frameMsMax\":10.0,\"inputMs\":1.0,",
@@ -196,6 +200,48 @@ TEST(Perflog, TheProgramKeepsTheLogBesideThePlayLog) {
     ASSERT_FALSE(play.empty());
     EXPECT_EQ(perf, "perf-" + play.substr(5, play.size() - 9) + ".jsonl");
     EXPECT_EQ(root.read("playlog/" + perf), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Perflog, TheGpuFactsComeFromTheFirstCardWithAPciIdentity) {
+    struct Card {
+        const char* vendor;  // null: no file
+        const char* device;
+        const char* vram;
+    };
+    struct Case {
+        const char* what;
+        Card cards[2];
+        unsigned vendor, device;
+        long long vram_mb;
+    } cases[] = {
+        {"one card with its video memory", {{"0x1002\n", "0x73bf\n", "17163091968\n"}, {}}, 0x1002, 0x73bf, 16368},
+        {"without a memory figure", {{"0x10de\n", "0x2684\n", nullptr}, {}}, 0x10de, 0x2684, 0},
+        {"the first card has no PCI identity", {{nullptr, nullptr, nullptr}, {"0x8086\n", "0x46a6\n", nullptr}}, 0x8086,
+         0x46a6, 0},
+        {"a damaged identity is passed over", {{"vendor\n", "0x1\n", nullptr}, {"0x8086\n", "0x9a49\n", nullptr}}, 0x8086,
+         0x9a49, 0},
+        {"no card at all", {{}, {}}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (int k = 0; k < 2; ++k) {
+            const std::string at = "card" + std::to_string(k) + "/device/";
+            dir.write(at + "uevent", "DRIVER=test\n");
+            if (c.cards[k].vendor) dir.write(at + "vendor", c.cards[k].vendor);
+            if (c.cards[k].device) dir.write(at + "device", c.cards[k].device);
+            if (c.cards[k].vram) dir.write(at + "mem_info_vram_total", c.cards[k].vram);
+        }
+        PerflogHardware hw{};
+        playlog_query_gpu(hw, dir.path().c_str());
+        EXPECT_EQ(hw.gpu_vendor, c.vendor) << c.what;
+        EXPECT_EQ(hw.gpu_device, c.device) << c.what;
+        EXPECT_EQ(hw.gpu_vram_mb, c.vram_mb) << c.what;
+        EXPECT_STREQ(hw.gpu_driver, "") << c.what;
+    }
 }
 
 }  // namespace

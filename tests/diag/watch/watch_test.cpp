@@ -16,7 +16,7 @@
 namespace {
 
 const std::string kUnavailable = "[watch] hardware write watchpoints are not available here (";
-const std::string kReport = "[watch] write near watched words, eip=+0x";
+const std::string kReport = "[watch] write near watched words, eip=";
 
 std::size_t count_of(const std::string& text, const std::string& what) {
     std::size_t n = 0;
@@ -85,6 +85,9 @@ TEST(Watch, EachBreakpointTrapIsReportedWithTheWatchedWordsUpToThreeHundred) {
     });
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(count_of(run.err, kReport), 300u) << run.err;
+    // The trap is sent from inside the C library: its eip names that file and
+    // the offset in it, not an offset from the program cut to 32 bits.
+    EXPECT_EQ(count_of(run.err, kReport + "libc.so.6+0x"), 300u) << run.err;
     EXPECT_EQ(count_of(run.err, "  now={00000abc 00000def}\n"), 300u) << run.err;
     EXPECT_NE(run.err.find("went on\n"), std::string::npos);
 }

@@ -132,6 +132,23 @@ int main(int argc, char** argv) {
         seed("level_objects", "level", level);
     }
 
+    // The camera's level tables: eight records (one of each kind), two paths
+    // and four points, after the four bytes of counts, setting and floor.
+    {
+        std::vector<u8> cam = {8, 2, 1, 0x96};
+        auto u16v = [&](u32 v) { cam.push_back(u8(v)); cam.push_back(u8(v >> 8)); };
+        const u8 params[8] = {255, 0, 0, 255, 2, 255, 0, 255};
+        for (u32 kind = 0; kind < 8; ++kind) {
+            cam.push_back(u8(kind));
+            cam.push_back(params[kind]);
+            for (u32 v : {100 * kind, 50u, 0xFF38u, 0u, 0x1000 * kind, 0u}) u16v(v);
+        }
+        for (u32 v : {0u, 0x0004u, 0x901Eu}) u16v(v);  // path 0: points 0..3, lag 30, stops, side 16
+        for (u32 v : {2u, 0x0002u, 0x08FFu}) u16v(v);  // path 1: points 2..3, no lag, side 8
+        for (u32 v : {0u, 0u, 0u, 300u, 0u, 0u, 300u, 0u, 300u, 0u, 50u, 300u}) u16v(v);
+        seed("camera_records", "level", cam);
+    }
+
     // LZ77: a bare stream and a tagged file.
     seed("lz77", "stream", lz77_compress(pattern_bytes(900, 5)));
 

@@ -273,6 +273,8 @@ s32 ChooseMusicLayer() {
     g_game.layer_request = -1;
     return request;
 }
+// The entry lookup reads the archive the tests build, as the game's does.
+const u8* LookupEntry(u32 kind, u32 id) { return SndArc_GetSeqEntry(static_cast<s32>(kind), static_cast<s32>(id)); }
 s32 PlayBody(u32 kind, u32 id, const fx32*) {
     g_game.plays.push_back("body " + std::to_string(kind) + " " + std::to_string(id));
     return 7;

@@ -144,6 +144,35 @@ TEST(LevelSteps, WithoutAStageTheRoadEndsWithItsLine) {
     EXPECT_THAT(g_calls, ElementsAreArray({"level_dump", "lvl_perf_add 3 1.500000"}));
 }
 
+// The level the road is to boot is checked before any of it runs: a level the
+// game asked for (a scene run's hand-over) that no overlay row hosts is refused
+// with its line and code 2, where the mount would stop the process on its
+// fatal list; a hosted one goes on.
+TEST(LevelCheck, ALevelTheGameAskedForThatIsNotHostedIsRefused) {
+    struct Case {
+        int level;
+        int code;
+        const char* line;
+    };
+    for (const Case& k : {Case{41, 2, "[boot] the game asked for level 41, which is not a hosted level. Hosted: 1 ("},
+                          Case{99, 2, "[boot] the game asked for level 99, which is not a hosted level. Hosted: 1 ("},
+                          Case{6, -1, ""}}) {
+        SCOPED_TRACE(k.level);
+        level_current_record(k.level);
+        testing::internal::CaptureStderr();
+        const int code = startup_level_check();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, k.code);
+        if (k.line[0]) {
+            EXPECT_THAT(err, ::testing::HasSubstr(k.line));
+            EXPECT_THAT(err, ::testing::HasSubstr(" -- not booting\n"));
+        } else {
+            EXPECT_EQ(err, "");
+        }
+    }
+    level_current_record(-1);
+}
+
 TEST(LoopEntry, InstallsTheCrossingFrameThenStartsTheEditorChannel) {
     g_calls.clear();
     startup_loop_entry();

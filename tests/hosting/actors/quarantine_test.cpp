@@ -18,7 +18,7 @@ namespace {
 using namespace actor_fixture;
 
 SpawnInfo g_infos[8];
-void* no_object() { return nullptr; }
+fBase_c* no_object() { return nullptr; }
 
 // Names for the classes of these tests, through the registry.
 void install_names() {
@@ -27,7 +27,7 @@ void install_names() {
                                         "COIN",        "TREE",    "PLAYER",     "WALKER"};
     static ActorClassRow rows[9];
     for (int i = 0; i < 8; ++i) {
-        g_infos[i].id = ids[i];
+        g_infos[i].behaviorPriority = ids[i];  // the id the record says it is for
         rows[i] = {ids[i], names[i], &g_infos[i], no_object, nullptr};
     }
     rows[8] = {0, "", nullptr, nullptr, nullptr};

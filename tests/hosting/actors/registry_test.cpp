@@ -4,17 +4,19 @@
 #include "hosting/actors/actor_services.h"
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
+#include "src/framework/factories.h"
 #include "platform/env.h"
 #include "tests/support/fresh_process.h"
 
 #include <set>
+#include <string>
 
 namespace {
 
 int g_setups = 0;
 void count_setup() { ++g_setups; }
-void* factory_a() { return nullptr; }
-void* factory_b() { return nullptr; }
+fBase_c* factory_a() { return nullptr; }
+fBase_c* factory_b() { return nullptr; }
 
 TEST(ActorRegistry, InstallsSkipsAndReportsEachRow) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
@@ -48,7 +50,7 @@ TEST(ActorRegistry, InstallsSkipsAndReportsEachRow) {
                        "  [reg] NO_RECORD has no SpawnInfo or factory\n"
                        "  [reg] NO_FACTORY has no SpawnInfo or factory\n",
              "standard error");
-        P32<SpawnInfo>* table = game_profile_table();
+        P32<SpawnInfo>* table = profile_table().get();
         c.expect(table[40].get() == &kumo && kumo.factory.get() == factory_a, "KUMO is entered with its factory");
         c.expect(table[300].get() == &wrong && wrong.factory.get() == factory_b, "a wrong record is entered all the same");
         c.expect(!table[288] && !table[286] && !coin.factory, "skipped rows are left alone");
@@ -57,7 +59,10 @@ TEST(ActorRegistry, InstallsSkipsAndReportsEachRow) {
         c.expect(actor_class_name_hook() == &actor_class_name, "the name hook is installed");
         c.eq(std::string(actor_class_name(288)), std::string("COIN"), "a skipped row still names its class");
         c.eq(std::string(actor_class_name(300)), std::string("WRONG_ONE"), "name");
-        c.eq(std::string(actor_class_name(77)), std::string("?"), "a row after the end names nothing");
+        c.eq(std::string(actor_class_name(77)), std::string("LAVA_SEESAW"),
+             "a row after the end is not the table's: the id's own name stands");
+        c.eq(std::string(actor_class_name(40)), std::string("KUMO"), "the table in use names its rows first");
+        c.eq(std::string(actor_class_name(360)), std::string("?"), "an id with no name");
         c.eq(std::string(actor_class_name(9999)), std::string("?"), "unknown id");
     });
 }
@@ -70,7 +75,7 @@ TEST(ActorRegistry, ThePlayerRowSeatsThePlayersConsoleTable) {
     ASSERT_NE(player, nullptr);
     EXPECT_STREQ(player->name, "PLAYER");
     EXPECT_EQ(player->setup, &player_console_table_seat);
-    EXPECT_EQ(player->factory, &player_create);
+    EXPECT_EQ(player->factory, &Player_Create);
 }
 
 TEST(ActorRegistry, TheBuildsOwnTableIsWellFormed) {
@@ -82,6 +87,55 @@ TEST(ActorRegistry, TheBuildsOwnTableIsWellFormed) {
         for (const char* p = r->name; *p; ++p) EXPECT_TRUE((*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '_') << r->name;
     }
     EXPECT_LE(rows, 350);
+}
+
+// The names the game's classes are known by, hosted or not: a class the gate
+// declines or the quarantine freezes is named, never "?". The ids below are the
+// registry's classes and the others the classes' own descriptions name; a
+// name that goes missing from the table, or changes, fails here.
+TEST(ActorClassNames, EveryNamedClassIsNamedAndTheTableIsWellFormed) {
+    struct Named {
+        u16 id;
+        const char* name;
+    };
+    const Named named[] = {
+        {191, "PLAYER"}, {332, "CAMERA"}, {288, "COIN"}, {289, "RED_COIN"}, {290, "BLUE_COIN"},
+        {350, "AMBIENT_SOUND"}, {343, "BIRD"}, {17, "BLACK_BRICK_BLOCK"}, {10, "BLUE_COIN_SWITCH"},
+        {336, "BUTTERFLY"}, {207, "CANNON"}, {338, "CASTLE_WATER"}, {353, "DOOR"}, {349, "EXIT"}, {344, "FISH"},
+        {342, "FLAG"}, {235, "CIRROP_BRO"}, {339, "METAL_NET"}, {276, "ONE_UP_MUSHROOM"}, {38, "AMAREL_PAINTING"},
+        {20, "QUESTION_BLOCK"}, {22, "EXCLAMATION_BLOCK_VS"}, {23, "CAP_BLOCK_PELLO"}, {24, "CAP_BLOCK_BRUSK"},
+        {25, "CAP_BLOCK_GARRO"}, {229, "RABBIT_KEY"}, {187, "RABBIT"}, {184, "SIGN_POST"}, {354, "STAR_DOOR"},
+        {180, "STAR_MARKER"}, {37, "LIGHT_BEAM"}, {286, "TREE"}, {337, "UNCHAINED_GNARL"}, {197, "WATERFALL_MIST"},
+        {192, "PUSHABLE_BLOCK"}, {15, "BRICK_BLOCK"}, {16, "BIG_BRICK_BLOCK"}, {19, "BRICK_BLOCK_SWITCH_ACTIVATED"},
+        {46, "FORTRESS_TOWER_WALL"}, {9, "DINNET_EGG"}, {178, "POWER_STAR"}, {179, "SILVER_STAR"}, {282, "KEY"},
+        {334, "HUD"}, {335, "MINIMAP"}, {352, "CUTSCENE_OBJECT"}, {347, "WARP"}, {298, "WARP_PIPE"},
+        {331, "ONE_UP_LOGO"}, {359, "SOUND_OBJECT"}, {269, "CAP"}, {279, "GORRAK"}, {266, "ORBIT_SPARK"},
+        {270, "FLAME_GNARL"}, {271, "FLAME_GNARL_FIRE"}, {232, "ROTO_MASK"}, {196, "POPPING_LAVA_BUBBLES"},
+        {236, "MASKLET"}, {233, "BULLET"}, {237, "DUSKFLAP"}, {168, "PLESKO"}, {169, "PLESKO_CAP"},
+        {68, "WORK_ELEVATOR"}, {221, "ROLLING_ROCK"}, {88, "PYRAMID_LIFT"}, {87, "PYRAMID_STEP"},
+        {274, "SNOWMAN_BODY"}, {58, "ROCK_PILLAR"}, {313, "SLIDING_BOX"}, {14, "CANNON_HATCH"}, {18, "ICE_BLOCK"},
+        {177, "STAR_CAMERA"}, {254, "FIREBALL"}, {211, "BIG_SPEKK_ICON"},
+    };
+    for (const Named& n : named) {
+        const char* got = actor_class_name_of_id(n.id);
+        EXPECT_STREQ(got ? got : "(none)", n.name) << n.id;
+        EXPECT_STREQ(actor_class_name(n.id), n.name) << n.id;
+    }
+    const std::span<const ActorClassName> names = actor_class_names();
+    EXPECT_GE(names.size(), 260u) << "names went missing";
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_TRUE(names[i].id >= 9 && names[i].id <= 359) << names[i].name;
+        if (i > 0) EXPECT_LT(names[i - 1].id, names[i].id) << names[i].name;
+        EXPECT_TRUE(seen.insert(names[i].name).second) << names[i].name << " names two ids";
+        for (const char* p = names[i].name; *p; ++p)
+            EXPECT_TRUE((*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '_') << names[i].name;
+    }
+    // The build's registry rows carry the same names as the table.
+    for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r) {
+        const char* known = actor_class_name_of_id(r->id);
+        EXPECT_STREQ(known ? known : "(none)", r->name) << r->id;
+    }
 }
 
 }  // namespace

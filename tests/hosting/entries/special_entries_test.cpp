@@ -38,8 +38,9 @@ void* shared_file_load_bca(SharedFilePtr* file) {
     event("load bca");
     return file;
 }
-u32 model_material_count(const void*) { return static_cast<u32>(g_material_alpha.size()); }
-void cshim_Material_SetAlpha(void*, u32 material, u32 alpha) { g_material_alpha.at(material) = alpha; }
+void model_set_alpha(void*, u32 alpha) {
+    for (u32& a : g_material_alpha) a = alpha;
+}
 namespace Sound {
 void PlayOnSystemHandle(u32 kind, u32 id) { event("play " + std::to_string(kind) + " " + std::to_string(id)); }
 void LoadAndSetMusic_Layer1(s32 track) { event("music " + std::to_string(track)); }

@@ -36,8 +36,10 @@ BODY(020750ec)
 BODY(0207511c)
 BODY(02075154)
 #undef BODY
+bool g_camera_body_is_stand_in = false;
 void __sinit_02073a24() {
     g_ran.push_back("02073a24");
+    if (g_camera_body_is_stand_in) static_init_stand_in_ran("__sinit_02073a24");  // as seams/ does
     if (g_change_camera) g_camera_table[5] ^= 1;
 }
 // Registers one global object on the game's chain, as the real body does.
@@ -117,6 +119,22 @@ TEST(RomCtors, ACameraStateWordThatChangesIsCounted) {
                    "  [ctor] CAMERA-STATE FILL CHANGED 1 of 76 words: the ROM's constants and hal/camera_states's "
                    "bake-in disagree\n",
                    "camera state");
+    });
+}
+
+// A body that is only a stand-in checked nothing: the walk says that its check
+// did not run, where it would otherwise print a pass for words nothing wrote.
+TEST(RomCtors, AStandInBodyGetsNoPass) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        g_camera_body_is_stand_in = true;
+        StderrCapture err;
+        port_rom_entry_ctors();
+        const std::string text = err.text();
+        c.contains(text, "  [ctor] camera-state fill check not run: __sinit_02073a24 has no body in this build\n",
+                   "camera state");
+        c.eq(text.find("camera-state fill check PASS"), std::string::npos, "no pass");
+        c.contains(text, "  [ctor] once-only check PASS: __sinit_02073e6c 1, __sinit_02074f80 1\n",
+                   "the once-only bodies are real here");
     });
 }
 

@@ -63,6 +63,8 @@ void DrawLine() {
     g_drawn.push_back({line.text, g_state.line_offset});
     ++g_state.page_line_count;
     g_state.state = line.next_state;
+    // As the text layer does when it enters the scroll; the real one, driven
+    // through the real step, is checked in tests/src/message.
     if (line.next_state == kMessageScroll) g_state.scroll_counter = 0;
 }
 void BlitLineGlyphs(u32 bit_offset) { g_blits.push_back(bit_offset); }

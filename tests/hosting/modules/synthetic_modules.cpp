@@ -296,8 +296,28 @@ namespace {
 
 void write_tables(ModuleSet& set) { module_set_write_tables(set); }
 
+// Rows of the initialiser form (Bird, with the cartridge's four words), the
+// plain form (Rabbit) and the data-word form (KeyModel); one cross word owned by
+// overlay 1 (always resident) whose target overlay 2 and overlay 78 carry.
+constexpr const char* kStateMounts =
+    "# state-mounts v1\r\n"
+    "Bird\t0\tdata_ov009_02112bdc\t0\t021116ec\r\n"
+    "Bird\t1\tdata_ov009_02112bdc\t8\t021115d8\r\n"
+    "Bird\t2\tdata_ov009_02112bdc\t16\t0211145c\r\n"
+    "Bird\t3\tdata_ov009_02112bdc\t24\t02111234\r\n"
+    "Rabbit\t0\tdata_ov085_0212f000\t0\t0212a000\r\n"
+    "Rabbit\t1\tdata_ov085_0212f000\t8\t0212a010\r\n"
+    "KeyModel\t0\tdata_ov078_02120000\t4\t0212b000\tdata_ov078_02120040\t0\r\n";
+constexpr const char* kCrossWords =
+    "# cross-words v1\r\n"
+    "word\tdata_ov078_02120040\t4\t02130254\t1\r\n"
+    "copy\t2\tdata_ov002_0210a050\t0\r\n"
+    "copy\t78\tdata_ov078_02120000\t16\tdata_ov078_02120000\t20\r\n";
+
 ModuleSet make_set(const std::function<void(std::vector<ModRow>&)>& edit) {
     ModuleSet set;
+    set.state_mounts_text = kStateMounts;
+    set.cross_words_text = kCrossWords;
     // Sources: the main program, the modules and every level overlay.
     std::vector<u8> arm9(0x2000);
     for (u64 k = 0; k < arm9.size(); ++k) arm9[k] = pattern(9999, k);

@@ -43,6 +43,9 @@ struct ModuleSet {
     std::vector<ModPointer> pointers;
     std::vector<ModFixup> fixups;
     std::string manifest, recipe, pointers_text, fixups_text;
+    // The state-table mount rows and the contested cross words over the set's
+    // homes (rows of three kinds, one cross word with two copies).
+    std::string state_mounts_text, cross_words_text;
 };
 
 // The blob and the four tables of a set whose layout (blob order), sources,

@@ -37,7 +37,9 @@ TEST(ModuleTables, CheckedInTablesAreTheHelpersOutput) {
         const std::pair<const char*, const std::string*> files[] = {{"romdata.manifest", &set->manifest},
                                                                     {"romdata.recipe.tsv", &set->recipe},
                                                                     {"pointers.tsv", &set->pointers_text},
-                                                                    {"fixups.tsv", &set->fixups_text}};
+                                                                    {"fixups.tsv", &set->fixups_text},
+                                                                    {"state_mounts.tsv", &set->state_mounts_text},
+                                                                    {"cross_words.tsv", &set->cross_words_text}};
         if (const char* out = std::getenv("VORNAX_WRITE_MODULE_TABLES"))
             for (auto& [name, text] : files) {
                 if (text->empty()) continue;

@@ -27,6 +27,8 @@ int g_title_factory_calls;
 fBase_c* dScQVNT_c_factory() { return ++g_title_factory_calls, reinterpret_cast<fBase_c*>(g_title_scene); }
 TitleLayout title_layout_symbols() { return {true, {0x1000, 0x1004, 0x100F, 0x1013, 0x109C}}; }
 void title_gate_report(const char* kind, void*, bool opened) { g_gates.push_back(std::string(kind) + (opened ? "+" : "-")); }
+s32 g_title_verdict;
+s32* title_verdict_word(dScQVNT_c*) { return &g_title_verdict; }
 
 namespace {
 
@@ -123,6 +125,38 @@ TEST(HostedSceneSeats, TheTitlesOneTimeWorkRunsOnceAndItsSlot0FollowsItsSwitch) 
         hosted_scene_seat(1, nullptr);
         c.expect(image_scene_table(1).word[0] != counting, "unset, the title's own InitResources is seated again");
     });
+}
+
+TEST(HostedSceneSeats, TheTitlesSlotsAreCountedAndItsBehaviourGateRefusesVersus) {
+    env_unset("VORNAX_SCENE_SLOT0");
+    env_unset("VORNAX_SCENE_SLOT9");
+    hosted_scene_seat(1, nullptr);
+    SceneObject scene(image_scene_table(1));
+    struct Case {
+        s32 verdict, after;
+        bool refused;
+    } cases[] = {{6, 2, true}, {2, 2, false}, {0, 0, false}, {5, 5, false}, {7, 7, false}};
+    for (const Case& c : cases) {
+        g_title_verdict = c.verdict;
+        const SceneSlotCounters before = scene_run_counters().title;
+        testing::internal::CaptureStderr();
+        slot_call<Behavior>(scene.process());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g_title_verdict, c.after) << "verdict " << c.verdict;
+        EXPECT_EQ(err, c.refused ? "[title] VS refused (multiplayer is disabled): verdict 6 -> 2, the title restarts\n" : "")
+            << "verdict " << c.verdict;
+        EXPECT_EQ(scene_run_counters().title.behavior - before.behavior, 1u);
+    }
+    const SceneSlotCounters before = scene_run_counters().title;
+    slot_call<InitResources>(scene.process());
+    slot_call<Render>(scene.process());
+    slot_call<CleanupResources>(scene.process());
+    EXPECT_FALSE(slot_call<OnPendingDestroy>(scene.process()));
+    const SceneSlotCounters& now = scene_run_counters().title;
+    EXPECT_EQ(now.init - before.init, 1u);
+    EXPECT_EQ(now.render - before.render, 1u);
+    EXPECT_EQ(now.cleanup - before.cleanup, 1u);
+    EXPECT_EQ(now.pending_destroy - before.pending_destroy, 1u);
 }
 
 TEST(HostedSceneSeats, TheTitleRowsFactoryForwardsToTheTitleScenesOwn) {

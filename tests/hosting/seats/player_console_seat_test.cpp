@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <new>
 #include <string>
 
 #include "hal/level/level_services.h"
@@ -13,20 +14,24 @@
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/traps.h"
 #include "src/framework/actor.h"
+#include "src/player/player.h"
+#include "src/player/player_services.h"
 #include "tests/hosting/seats/seat_test_support.h"
 
 // Fakes of the Player's methods (stand-ins in seams/ until the Player is built).
 namespace {
 int g_cells_seated;
 u32 g_word0_at_cells;  // the table's slot 0 when the cells were seated
-int g_init_calls, g_cleanup_calls, g_behavior_calls, g_dtor_calls, g_draws;
+int g_init_calls, g_cleanup_calls, g_behavior_calls, g_draws;
 int g_flags2_in_init = -1;
 void* g_slot_player[16];
 }  // namespace
-// The state-cell check reads the state objects first; there are none here.
-void* player_state_object_by_index(u32 index) {
+// The state-cell check reads the game's state objects first; their cells are
+// empty here.
+PlayerState* image_player_state_object(u32 index) {
+    static PlayerState objects[kPlayerStateObjects];
     if (index == 0 && g_cells_seated++ == 0) g_word0_at_cells = image_Player_table().word[0];
-    return nullptr;
+    return index < kPlayerStateObjects ? &objects[index] : nullptr;
 }
 s32 cshim_Player_InitResources(Player*) {
     ++g_init_calls;
@@ -36,7 +41,6 @@ s32 cshim_Player_InitResources(Player*) {
 }
 s32 cshim_Player_CleanupResources(Player*) { return ++g_cleanup_calls, 103; }
 s32 player_behavior_host(Player*) { return ++g_behavior_calls, 106; }
-void cshim_Player_Dtor(Player*) { ++g_dtor_calls; }
 void player_draw(void*) { ++g_draws; }
 void* game_player_actor(int slot) { return slot >= 0 && slot < 16 ? g_slot_player[slot] : nullptr; }
 
@@ -130,14 +134,21 @@ TEST(PlayerConsoleSeat, SlotNineDrawsOnlyAPlayerOutsideThePlayerSlots) {
     g_slot_player[3] = nullptr;
 }
 
+bool in_actor_list(const dActor_c* actor) {
+    for (ActorListNode* n = actor_list_head(); n; n = n->next)
+        if (n->owner.get() == actor) return true;
+    return false;
+}
+
 TEST(PlayerConsoleSeat, SlotSixteenDestroysUnderTheCensus) {
     seat_fresh();
-    FakeActor player;
-    player.table = p32_narrow(table());
-    g_dtor_calls = 0;
+    alignas(8) static u8 block[kPlayerBlockBytes];
+    Player* player = new (block) Player();
+    EXPECT_EQ(player->seat, p32_narrow(table()));
+    ASSERT_TRUE(in_actor_list(player));
     const u32 counted = dtor_census_dispatches();
-    EXPECT_EQ(slot_call<CompleteDestructor>(&player, 0u), static_cast<void*>(&player));
-    EXPECT_EQ(g_dtor_calls, 1);
+    EXPECT_EQ(slot_call<CompleteDestructor>(player, 0u), static_cast<void*>(player));
+    EXPECT_FALSE(in_actor_list(player)) << "the dActor_c part is gone";
     EXPECT_EQ(dtor_census_dispatches(), counted + 1);
 }
 

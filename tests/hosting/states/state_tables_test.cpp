@@ -424,14 +424,25 @@ TEST(StateTables, SeatFillerMountsHaveNoFlag) {
     });
 }
 
-TEST(StateTables, WithoutTablesNothingIsMounted) {
+// A build without mount rows seats nothing and checks nothing: it says so once
+// (not once per kind, and never as a pass), and the overlay set-ups still run.
+TEST(StateTables, WithoutTablesNothingIsMountedAndOneLineSaysSo) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         arm_tables();
         g_tables_present = false;
+        StderrCapture err;
         bird_state_mount();
         actor_overlays_mount();
+        signpost_state_mount();
         c.eq(g_seen.size(), 34u, "overlay set-ups still run");
         c.expect(!mounted(StateMountKind::Bird) && !mounted(StateMountKind::Rabbit), "nothing mounted");
+        const std::string text = err.text();
+        const std::string line =
+            "[mount] this build's tables carry no state-table mount rows: no state table was checked against the "
+            "cartridge, and none was seated\n";
+        c.contains(text, line, "the note");
+        c.eq(text.find(line), text.rfind(line), "said once");
+        c.eq(text.find("PASS"), std::string::npos, "no pass");
     });
 }
 

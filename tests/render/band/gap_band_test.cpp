@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "render/band/gap_band.h"
 #include "render/window/dual_screen_layout.h"
 #include "render/window/layout_services.h"
@@ -174,6 +175,32 @@ TEST_F(GapBand, AmbientFollowersClimbFromBlackToWhiteInFourFrames) {
     EXPECT_EQ(frame(0xFF000000u), 0u);
     const u32 climb[4] = {223, 251, 254, 255};
     for (u32 want : climb) EXPECT_EQ(frame(0xFFFFFFFFu), want);
+}
+
+TEST_F(GapBand, TheAmbientTraceListsBothEdgesRawAndSmoothedEachFrame) {
+    EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
+        env_set("VORNAX_GAP_AMB_TRACE", "1");
+        for (int y = 0; y < 192; ++y)
+            for (int x = 0; x < 256; ++x) {
+                picture[static_cast<std::size_t>(y) * PICTURE_STRIDE + x] = 0xFFFF0000u;
+                sub[y * 256 + x] = 0xFF0000FFu;
+            }
+        band(4, 1, 0, false, 4);
+        gap_band_reset();
+        const ScreenLayout l = screen_layout_get();
+        StderrCapture err;
+        compose(l);
+        compose(l);
+        auto list = [](const char* name, const char* colour) {
+            std::string s = std::string(" ") + name + "=";
+            for (int j = 0; j < 24; ++j) s += (j ? "," : "") + std::string(colour);
+            return s;
+        };
+        const std::string lists = list("t_raw", "ff0000") + list("t_out", "ff0000") + list("b_raw", "0000ff") +
+                                  list("b_out", "0000ff") + "\n";
+        c.contains(err.text(), "[ambtrace] f1" + lists, "the first frame's lists");
+        c.contains(err.text(), "[ambtrace] f2" + lists, "the second frame counts on");
+    });
 }
 
 TEST_F(GapBand, PeekDrawsTheHangingSpriteOnBlack) {

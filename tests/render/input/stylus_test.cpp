@@ -5,18 +5,33 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "hal/boot/boot_services.h"
 #include "host/settings/settings.h"
 #include "platform/env.h"
 #include "render/input/host_key.h"
+#include "render/input/input_services.h"
 #include "render/input/stylus.h"
 #include "render/picture/picture_geometry.h"
 #include "render/window/dual_screen_layout.h"
 #include "render/window/window.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
+
+// A fake of the game's corner routine (a stand-in in seams/ until the scenes
+// are built): it leaves L held, R pressed and a non-camera bit in the first
+// player's record.
+namespace {
+bool g_fake_corner_routine;
+}  // namespace
+void touch_camera_buttons() {
+    if (!g_fake_corner_routine) return;
+    const u16 held = 0x0201, pressed = 0x0100;
+    std::memcpy(PadState_InputRecords() + 4, &held, 2);
+    std::memcpy(PadState_InputRecords() + 6, &pressed, 2);
+}
 
 namespace {
 
@@ -247,6 +262,55 @@ TEST(Stylus, ProbeScriptInjectionAndCensus) {
                    "poll-only line");
         c.contains(log, "[tp-ring-watch] f0 rom=0 host=1 reader(a=0 b=0 c=0 d=0)\n", "ring watch");
         env_unset("VORNAX_TOUCH_PROBE");
+    });
+}
+
+TEST(Stylus, TheCameraButtonsJoinTheKeyWordsAndTheProbeFramesTraceThem) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_TOUCH_PROBE", "3-4");
+        g_fake_corner_routine = true;
+        // A camera record whose flags word says the camera buttons are live.
+        static u8 camera[0x160] = {};
+        const u32 live = 0x1000;
+        std::memcpy(camera + 0x154, &live, 4);
+        StderrCapture err;
+        StdoutCapture out;
+        for (int f = 0; f < 6; ++f) {
+            stylus_touch_frame();
+            game_keys_current(0) = 0x0008;
+            game_keys_pressed(0) = 0;
+            camera_buttons_frame(camera);
+            c.eq_hex(game_keys_current(0), 0x0208u, "L joins the held keys, the other bit does not");
+            c.eq_hex(game_keys_pressed(0), 0x0100u, "R joins the pressed keys");
+        }
+        char camera_line[128];
+        std::snprintf(camera_line, sizeof camera_line, "[sub] camera buttons: Camera %p, +0x154 = 00001000, live yes\n",
+                      static_cast<void*>(camera));
+        c.eq(out.text(), std::string(camera_line), "the first call names the camera, once");
+        const std::string log = err.text();
+        for (int f : {3, 4})
+            c.contains(log,
+                       "[touch] f" + std::to_string(f) +
+                           " cam: Ctrl+4 held=0200 Ctrl+6 pressed=0100  f49c=0208 f49e=0100  gate(+0x154)=00001000\n",
+                       "a probe frame's camera line");
+        for (int f : {0, 1, 2, 5})
+            c.expect(log.find("[touch] f" + std::to_string(f) + " cam:") == std::string::npos,
+                     "no camera line outside the script, frame " + std::to_string(f));
+        env_unset("VORNAX_TOUCH_PROBE");
+    });
+}
+
+TEST(Stylus, WithoutTheCornerRoutinesBitsOrACameraTheKeysStayAsTheyAre) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        g_fake_corner_routine = false;
+        game_keys_current(0) = 0x0008;
+        game_keys_pressed(0) = 0x0001;
+        StdoutCapture out;
+        camera_buttons_frame(nullptr);
+        c.eq_hex(game_keys_current(0), 0x0008u, "held keys unchanged");
+        c.eq_hex(game_keys_pressed(0), 0x0001u, "pressed keys unchanged");
+        c.eq(out.text(), std::string("[sub] camera buttons: Camera (nil), +0x154 = 00000000, live NO\n"),
+             "without a camera its gate reads 0");
     });
 }
 

@@ -6,73 +6,51 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <vector>
 
-#include "platform/fixed_memory.h"
 #include "src/camera/camera_helpers.h"
 #include "src/camera/camera_services.h"
-#include "src/collision/bgw.h"
 #include "src/save/save_data_services.h"
+#include "tests/src/camera/camera_world.h"
 
 namespace {
 
-CameraModeParams* g_modes = nullptr;
-u8 g_points[14 * 4];
-std::vector<const void*> g_states;
+using namespace cam_test;
 
-template <class T> T* low_zeroed(size_t n = 1) {
-    void* p = low_map(sizeof(T) * n);
-    std::memset(p, 0, sizeof(T) * n);
-    return static_cast<T*>(p);
-}
-
-}  // namespace
-
-const CameraModeParams* camera_mode_params(u32 n) { return n < 33 ? &g_modes[n] : nullptr; }
-const u8* camera_point_table(u32* count) {
-    *count = 4;
-    return g_points;
-}
-u32 cshim_Camera_SetState(Camera* c, const void* record) {
-    if (c->flags & kCamLocked) return 0;
-    g_states.push_back(record);
-    return 1;
-}
-
-struct CameraHelpers : ::testing::Test {
+struct CameraHelpers : CameraWorld {
     Camera* cam = nullptr;
     dActor_c* actor = nullptr;
     void SetUp() override {
-        collision_world_reset_for_tests();
-        if (!g_modes) g_modes = low_zeroed<CameraModeParams>(33);
-        std::memset(g_modes, 0, sizeof(CameraModeParams) * 33);
+        CameraWorld::SetUp();
         for (u32 n : {9u, 10u}) {
-            g_modes[n].height = 10 << 12;
-            g_modes[n].lead = 2 << 12;
-            g_modes[n].eyeDistance = 30 << 12;
-            g_modes[n].viewAngle = 0x1000 + u16(n);
+            modes()[n].height = 10 << 12;
+            modes()[n].lead = 2 << 12;
+            modes()[n].nearDist = 30 << 12;
+            // A quarter and three quarters of a turn: angles without a cosine,
+            // so the view keeps its reciprocals (1.0 each) and the expected
+            // placements stay whole.
+            modes()[n].fov = n == 9 ? 0x4000 : 0xC000;
         }
         // Camera point 3: (100, 200, 300), angle 0x1234.
-        std::memset(g_points, 0, sizeof g_points);
-        u8* r = g_points + 14 * 3;
-        const s16 xyz[3] = {100, 200, 300};
-        std::memcpy(r + 2, xyz, 6);
-        const u16 angle = 0x1234;
-        std::memcpy(r + 10, &angle, 2);
+        std::vector<CameraRecord> records(4);
+        records[3].x = 100;
+        records[3].y = 200;
+        records[3].z = 300;
+        records[3].angle = 0x1234;
+        publish_records(records);
         std::memset(camera_offset_vectors(), 0, 3 * sizeof(Vec3));
-        cam = low_zeroed<Camera>();
-        actor = low_zeroed<dActor_c>();
+        actor = owner();
         actor->position = Vec3{5 << 12, 0, 7 << 12};
         actor->area = 2;
-        cam->followedActor = actor;
-        cam->sinReciprocal = cam->cosReciprocal = 4096;  // as SetProjection would leave them for 90 degrees here
-        g_states.clear();
+        cam = make_camera();
+        cam->mMode = nullptr;
+        cam->mAreaMode = nullptr;
+        cam->mFocus = Vec3{0, 0, 0};
+        cam->mInvSinFov = cam->mInvCosFov = 4096;  // as SetFov would leave them for 90 degrees here
     }
-    void TearDown() override { collision_world_reset_for_tests(); }
 };
 
 TEST_F(CameraHelpers, TheZoomScalingsRoundHalfUp) {
-    cam->cosReciprocal = cam->sinReciprocal = 1;
+    cam->mInvCosFov = cam->mInvSinFov = 1;
     struct Case { fx32 a, result; };
     for (const Case c : {Case{-2048, 0}, Case{-2049, -1}, Case{2047, 0}, Case{2048, 1}, Case{0, 0}}) {
         EXPECT_EQ(Camera::ScaleByInvCos(cam, c.a), c.result) << c.a;
@@ -81,32 +59,35 @@ TEST_F(CameraHelpers, TheZoomScalingsRoundHalfUp) {
 }
 
 TEST_F(CameraHelpers, InitViewWithAndWithoutACameraPoint) {
-    cam->paramWord = 15;
-    cam->startYaw = 0x7777;
+    cam->param = 15;
+    cam->mAreaYaw = 0x777;
     Camera::InitView(cam);
-    EXPECT_EQ(cam->mode.get(), &g_modes[9]);
-    EXPECT_EQ(cam->areaMode.get(), &g_modes[10]);
-    EXPECT_EQ(cam->viewAngle, 0x1009);
-    EXPECT_EQ(cam->viewport, 0xBFFF0000u);
-    EXPECT_EQ(cam->aspect, 0x1555);
-    EXPECT_EQ(cam->farDist, 0x1388000);
+    EXPECT_EQ(cam->mMode.get(), &modes()[9]);
+    EXPECT_EQ(cam->mAreaMode.get(), &modes()[10]);
+    EXPECT_EQ(cam->mFov, 0x4000);
+    EXPECT_EQ(cam->mInvSinFov, 4096) << "an angle without a cosine keeps the last reciprocals";
+    EXPECT_EQ(cam->mInvCosFov, 4096);
+    EXPECT_EQ(cam->mViewport[2], 255);
+    EXPECT_EQ(cam->mViewport[3], 191);
+    EXPECT_EQ(cam->mAspect, 0x1555);
+    EXPECT_EQ(cam->mFar, 0x1388000);
     // Target: the actor's position + the lead (0, 0, 2) + the height 10; the
     // eye 30 behind the target, then up by 246406 (no ground below it).
-    EXPECT_EQ(cam->target.x, 5 << 12);
-    EXPECT_EQ(cam->target.y, 10 << 12);
-    EXPECT_EQ(cam->target.z, 9 << 12);
-    EXPECT_EQ(cam->eye.z, (9 - 30) << 12);
-    EXPECT_EQ(cam->eye.y, (10 << 12) + 246406);
-    EXPECT_EQ(cam->startYaw, 0x7777);
-    EXPECT_NE(cam->flags & kCamPlaced, 0u);
+    EXPECT_EQ(cam->mTarget.x, 5 << 12);
+    EXPECT_EQ(cam->mTarget.y, 10 << 12);
+    EXPECT_EQ(cam->mTarget.z, 9 << 12);
+    EXPECT_EQ(cam->mEye.z, (9 - 30) << 12);
+    EXPECT_EQ(cam->mEye.y, (10 << 12) + 246406);
+    EXPECT_EQ(cam->mAreaYaw, 0x777);
+    EXPECT_NE(cam->mFlags & kCamPlaced, 0u);
 
-    cam->paramWord = 3;
+    cam->param = 3;
     Camera::InitView(cam);
-    EXPECT_EQ(cam->mode.get(), &g_modes[10]);
-    EXPECT_EQ(cam->eye.x, 100 << 12);
-    EXPECT_EQ(cam->eye.y, 200 << 12);
-    EXPECT_EQ(cam->eye.z, 300 << 12);
-    EXPECT_EQ(cam->startYaw, u16(0x1234 - 0x8000));
+    EXPECT_EQ(cam->mMode.get(), &modes()[10]);
+    EXPECT_EQ(cam->mEye.x, 100 << 12);
+    EXPECT_EQ(cam->mEye.y, 200 << 12);
+    EXPECT_EQ(cam->mEye.z, 300 << 12);
+    EXPECT_EQ(cam->mAreaYaw, s16(0x1234 - 0x8000));
 }
 
 TEST_F(CameraHelpers, TheEyeIsPulledToAThousandUnitsOfTheTarget) {
@@ -123,57 +104,76 @@ TEST_F(CameraHelpers, TheEyeIsPulledToAThousandUnitsOfTheTarget) {
     for (const Case& c : cases) {
         camera_offset_vectors()[1].y = c.offsetY;
         Camera::PlaceBehindFollowed(cam);
-        EXPECT_EQ(cam->eye.y - cam->target.y, c.want) << c.offsetY;
+        EXPECT_EQ(cam->mEye.y - cam->mTarget.y, c.want) << c.offsetY;
     }
     // Without a followed actor only the placed flag is set.
-    cam->followedActor = nullptr;
-    cam->flags = 0;
-    const Vec3 eye = cam->eye;
+    cam->mOwner = nullptr;
+    cam->mFlags = 0;
+    const Vec3 eye = cam->mEye;
     Camera::PlaceBehindFollowed(cam);
-    EXPECT_EQ(cam->flags, kCamPlaced);
-    EXPECT_EQ(cam->eye.y, eye.y);
+    EXPECT_EQ(cam->mFlags, kCamPlaced);
+    EXPECT_EQ(cam->mEye.y, eye.y);
 }
 
 TEST_F(CameraHelpers, SavedViewPointsStayThoseOfTheFirstSave) {
-    cam->target = Vec3{1, 2, 3};
-    cam->eye = Vec3{4, 5, 6};
+    cam->mTarget = Vec3{1, 2, 3};
+    cam->mEye = Vec3{4, 5, 6};
     Camera::SaveViewPoints(cam);
     const Vec3 move{100, 100, 100};
     Camera::Translate(cam, &move);
     Camera::SaveViewPoints(cam);
-    EXPECT_EQ(cam->savedTarget.x, 1);
-    EXPECT_EQ(cam->savedEye.z, 6);
-    EXPECT_EQ(cam->target.x, 101);
-    EXPECT_NE(cam->flags & kCamSaved, 0u);
+    EXPECT_EQ(cam->mRestartTarget.x, 1);
+    EXPECT_EQ(cam->mRestartEye.z, 6);
+    EXPECT_EQ(cam->mTarget.x, 101);
+    EXPECT_NE(cam->mFlags & kCamSaved, 0u);
 }
 
 TEST_F(CameraHelpers, FlagsAndStateSwitchesApplyToTheLocalPlayerOnly) {
-    cam->areaMode = &g_modes[10];
+    cam->mAreaMode = &modes()[10];
     EXPECT_EQ(Camera::FlagOnWithSound(cam, 1), 1u);  // a remote player: nothing changes
-    EXPECT_EQ(cam->flags, 0u);
+    EXPECT_EQ(cam->mFlags, 0u);
     EXPECT_EQ(Camera::FlagOnWithSound(cam, 0), 1u);
-    EXPECT_EQ(cam->flags, kCamFlagOn);
+    EXPECT_EQ(cam->mFlags, kCamFlagOn);
     Camera::FlagOffWithSound(cam, 0);
-    EXPECT_EQ(cam->flags, 0u);
-    g_modes[10].flags = 1;  // the area refuses the switch
+    EXPECT_EQ(cam->mFlags, 0u);
+    modes()[10].flags = 1;  // the area refuses the switch
     EXPECT_EQ(Camera::FlagOnWithSound(cam, 0), 0u);
-    EXPECT_EQ(cam->flags, 0u);
+    EXPECT_EQ(cam->mFlags, 0u);
     Camera::MarkForPlayer(cam, 0, 1);
     Camera::MarkForPlayer(cam, 0, 0);
     Camera::MarkForPlayer(cam, 2, 1);
-    EXPECT_EQ(cam->flags, kCamMarkOn | kCamMarkOff);
+    EXPECT_EQ(cam->mFlags, kCamMarkOn | kCamMarkOff);
 
+    // The switches change the state through the camera's own state change:
+    // the state's Init runs (state 3 takes mode 6, state 13 mode 25 and saves
+    // the view for the glide back).
+    cam->mFlags = 0;
     EXPECT_EQ(Camera::SwitchToState3(cam, 0x100), 1u);  // the low byte is the local player
+    EXPECT_EQ(cam->mState.get(), camera_state(3));
+    EXPECT_EQ(cam->mMode.get(), &modes()[6]);
     EXPECT_EQ(Camera::SwitchToState9(cam, 0x100), 0u);  // the whole word is compared
-    static int marker;  // state targets are 32-bit fields: static storage
+    EXPECT_EQ(cam->mState.get(), camera_state(3));
+    static Vec3 marker;  // state targets are 32-bit fields: static storage
     EXPECT_EQ(Camera::SwitchToState13(cam, 0, &marker), 1u);
-    EXPECT_EQ(cam->stateTarget.get(), &marker);
-    EXPECT_EQ(Camera::SwitchToState18(cam, 1), 0u);
-    ASSERT_EQ(g_states.size(), 2u);
-    EXPECT_EQ(g_states[0], camera_state_table() + 4 * 3);
-    EXPECT_EQ(g_states[1], camera_state_table() + 4 * 13);
-    cam->flags |= kCamLocked;
+    EXPECT_EQ(cam->mTargetPtr.get(), &marker);
+    EXPECT_EQ(cam->mState.get(), camera_state(13));
+    EXPECT_EQ(cam->mMode.get(), &modes()[25]);
+    EXPECT_NE(cam->mFlags & kCamSaved, 0u);
+    EXPECT_EQ(Camera::SwitchToState18(cam, 1), 0u);  // a remote player
+    EXPECT_EQ(cam->mState.get(), camera_state(13));
+    struct Case { u32 (*fn)(Camera*, u32); u32 state; u32 mode; };
+    const Case cases[] = {{&Camera::SwitchToState1, 1, 1},  {&Camera::SwitchToState2, 2, 0},
+                          {&Camera::SwitchToState4, 4, 2},  {&Camera::SwitchToState5, 5, 3},
+                          {&Camera::SwitchToState6, 6, 4},  {&Camera::SwitchToState9, 9, 18},
+                          {&Camera::SwitchToState16, 16, 18}, {&Camera::SwitchToState18, 18, 32}};
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.fn(cam, 0), 1u) << k.state;
+        EXPECT_EQ(cam->mState.get(), camera_state(k.state)) << k.state;
+        EXPECT_EQ(cam->mMode.get(), &modes()[k.mode]) << k.state;
+    }
+    cam->mFlags |= kCamLocked;
     EXPECT_EQ(Camera::SwitchToState1(cam, 0), 0u);
+    EXPECT_EQ(cam->mState.get(), camera_state(18)) << "a locked state is kept";
 }
 
 TEST_F(CameraHelpers, TheInputBlockFansOutToTheFourPlayers) {
@@ -190,3 +190,5 @@ TEST_F(CameraHelpers, TheInputBlockFansOutToTheFourPlayers) {
         EXPECT_EQ(r[12] | r[13] << 8, 0xBEEF) << p;
     }
 }
+
+}  // namespace

@@ -15,6 +15,9 @@
 #include "src/framework/actor.h"
 #include "tests/support/kcl_builder.h"
 
+// The generated C entry (hosting/adapters/members.tsv).
+u32 cshim_dBgW_Register(dBgW* mesh, dActor_c* owner);
+
 namespace {
 
 constexpr fx32 U = 4096;
@@ -127,6 +130,19 @@ TEST_F(ActorCheck, TheOwnersOwnMeshIsNeverTested) {
     move(at(8, 0.5, 6), at(8, -0.25, 6));
     EXPECT_FALSE(checker->IsOnGround());
     EXPECT_EQ(actor->position.y, fx(-0.25));
+}
+
+// The game's C entry for the registration is the collision world's own: the
+// same slot, the same owner, the same answer when the list is full.
+TEST_F(ActorCheck, TheRegistrationsCEntryIsTheWorldsOwn) {
+    dBgW::Unregister(level);
+    dBgW_Kc* own = low_new<dBgW_Kc>();
+    dBgW_Kc::SetFile(own, scene_file(), nullptr);
+    ASSERT_EQ(cshim_dBgW_Register(own, actor), 1u);
+    EXPECT_TRUE(dBgW::IsRegistered(own));
+    EXPECT_EQ(own->listSlot, 0);
+    dBgW::Unregister(own);
+    EXPECT_FALSE(dBgW::IsRegistered(own));
 }
 
 TEST_F(ActorCheck, AFarPlatformIsCulledByItsOwnersClipRadius) {

@@ -198,6 +198,21 @@ TEST(ImageShapeAndCylinderTables, DestroyWordsUnlinkAndOwnerWordsRead) {
     EXPECT_EQ(slot_call<small_slot::Destroy>(static_cast<void*>(last)), static_cast<void*>(last));
     EXPECT_EQ(collider_list_head().get(), nullptr);
 
+    // A cylinder on a position of its own: its table reads that position and no
+    // owner, and its destroy unlinks it.
+    seat_pos_hit_cylinder_table();
+    auto* standing = low_new<dCcPos_c>();
+    const Vec3 spot = at(7, 8, 9);
+    dCcAc_c_InitAtPos(standing, &spot, U, U, 0, 0);
+    dCc_c::Register(standing);
+    standing->seat = image_pos_hit_cylinder_table().address();
+    EXPECT_EQ(slot_call<small_slot::PosWord2>(static_cast<void*>(standing)), p32_narrow(&standing->position));
+    EXPECT_EQ(standing->position.z, fx(9));
+    EXPECT_EQ(slot_call<small_slot::OwnerField>(static_cast<void*>(standing)), 0u);
+    EXPECT_EQ(collider_list_head().get(), static_cast<dCc_c*>(standing));
+    EXPECT_EQ(slot_call<small_slot::Destroy>(static_cast<void*>(standing)), static_cast<void*>(standing));
+    EXPECT_EQ(collider_list_head().get(), nullptr);
+
     // A cylinder without an owner reads no position and id 0.
     auto* lone = low_new<dCcAc_c>();
     lone->seat = ac.address();

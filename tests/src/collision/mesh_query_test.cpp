@@ -145,19 +145,20 @@ struct LineCase {
     bool hit;
     double point[3];
     u16 attribute;  // the triangle's attribute index names the surface
+    s32 whole_units;  // the hit's distance in whole units, reported << 6
     double tolerance = 0;
 };
 
 TEST_F(MeshQuery, LineQueriesStopAtTheFirstFrontFace) {
     const LineCase cases[] = {
-        {"down onto the floor", {8, 5, 8}, {8, -5, 8}, true, {8, 0, 8}, 0},
-        {"into the wall", {8, 4, 12}, {8, 4, 20}, true, {8, 4, 16}, 2},
-        {"out of the wall's back", {8, 4, 20}, {8, 4, 12}, false, {}, 0},
-        {"up into the ceiling", {-8, 5, 8}, {-8, 15, 8}, true, {-8, 10, 8}, 3},
-        {"down onto the slope", {24, 10, 8}, {24, 0, 8}, true, {24, 4, 8}, 1, kStep},
-        {"parallel above the floor", {2, 1, 8}, {14, 1, 8}, false, {}, 0},
-        {"ending exactly on the floor", {8, 5, 8}, {8, 0, 8}, false, {}, 0},
-        {"starting exactly on the floor", {8, 0, 8}, {8, -5, 8}, false, {}, 0},
+        {"down onto the floor", {8, 5, 8}, {8, -5, 8}, true, {8, 0, 8}, 0, 5},
+        {"into the wall", {8, 4, 12}, {8, 4, 20}, true, {8, 4, 16}, 2, 4},
+        {"out of the wall's back", {8, 4, 20}, {8, 4, 12}, false, {}, 0, 0},
+        {"up into the ceiling", {-8, 5, 8}, {-8, 15, 8}, true, {-8, 10, 8}, 3, 5},
+        {"down onto the slope", {24, 10, 8}, {24, 0, 8}, true, {24, 4, 8}, 1, 6, kStep},
+        {"parallel above the floor", {2, 1, 8}, {14, 1, 8}, false, {}, 0, 0},
+        {"ending exactly on the floor", {8, 5, 8}, {8, 0, 8}, false, {}, 0, 0},
+        {"starting exactly on the floor", {8, 0, 8}, {8, -5, 8}, false, {}, 0, 0},
     };
     for (const LineCase& c : cases) {
         dBgCh_Lin l;
@@ -169,9 +170,72 @@ TEST_F(MeshQuery, LineQueriesStopAtTheFirstFrontFace) {
         EXPECT_NEAR(l.hitPoint.x, want.x, c.tolerance) << c.what;
         EXPECT_NEAR(l.hitPoint.y, want.y, c.tolerance) << c.what;
         EXPECT_NEAR(l.hitPoint.z, want.z, c.tolerance) << c.what;
-        const double dx = c.point[0] - c.from[0], dy = c.point[1] - c.from[1], dz = c.point[2] - c.from[2];
-        EXPECT_NEAR(l.distance, std::sqrt(dx * dx + dy * dy + dz * dz) * 4096, 64) << c.what;
+        EXPECT_EQ(l.distance, c.whole_units << 6) << c.what;
         EXPECT_EQ(kcl::prism(scene_file(), u32(l.info.triangle))->attribute, c.attribute) << c.what;
+    }
+}
+
+// Two floors over x, z in [0, 16] a quarter of a unit apart, the lower one
+// (attribute 0) listed before the upper one (attribute 1).
+const KclFile* stacked_floors() {
+    static const KclFile* f = [] {
+        std::vector<kcl_fixture::Tri> t;
+        for (const double y : {0.0, 0.25}) {
+            const double a[3] = {0, y, 0}, b[3] = {0, y, 16}, c[3] = {16, y, 16}, d[3] = {16, y, 0};
+            kcl_fixture::quad(&t, a, b, c, d, y == 0 ? 0 : 1);
+        }
+        return load_low(kcl_fixture::build(t));
+    }();
+    return f;
+}
+
+// The line query takes a crossing's distance in whole units (its distance in
+// KCL steps >> 6) and keeps the crossing only when that is below the limit, the
+// distance field >> 6; the distance it reports is the whole units << 6. Worked
+// by hand for lines straight down at (8, 8) to y = -5:
+// - from 5 units up the floor is 320 steps, 5 whole units, away: a limit of
+//   2 units (8192 >> 6 = 128) or 384 (6) keeps it, 320 (5) does not;
+// - over the stacked floors from 5.75 up, the lower floor (tested first) is 5
+//   units away and so is the upper one (5.5): the upper one is not nearer by
+//   a whole unit and the lower one stays the hit; from 6.1 up the lower floor
+//   is 6 units away and the upper one 5, which replaces it.
+TEST_F(MeshQuery, TheLineLimitIsComparedInWholeUnits) {
+    struct Case {
+        const char* what;
+        bool stacked;
+        double from_y;
+        fx32 limit;  // the distance field before the query; 0 leaves SetLine's
+        bool hit;
+        u16 attribute;
+        double hit_y;
+        s32 whole_units;
+    };
+    const Case cases[] = {
+        {"a limit of 2 units keeps a floor 5 units down", false, 5, fx(2), true, 0, 0, 5},
+        {"a limit of 384 keeps it", false, 5, 384, true, 0, 0, 5},
+        {"a limit of 320 does not", false, 5, 320, false, 0, 0, 0},
+        {"the upper floor is not a whole unit nearer", true, 5.75, 0, true, 0, 0, 5},
+        {"the upper floor is a whole unit nearer", true, 6.1, 0, true, 1, 0.25, 5},
+    };
+    for (const Case& c : cases) {
+        auto* m = low_new<dBgW_Kc>();
+        dBgW_Kc::SetFile(m, c.stacked ? stacked_floors() : scene_file(), nullptr);
+        dBgCh_Lin l;
+        const Vec3 a = at(8, c.from_y, 8), b = at(8, -5, 8);
+        dBgCh_Lin::SetLine(&l, &a, &b, nullptr);
+        if (c.limit) l.distance = c.limit;
+        const fx32 before = l.distance;
+        EXPECT_EQ(m->DetectLine(&l), c.hit ? 1u : 0u) << c.what;
+        if (!c.hit) {
+            EXPECT_EQ(l.hit, 0) << c.what;
+            EXPECT_EQ(l.distance, before) << c.what;
+            continue;
+        }
+        EXPECT_EQ(l.hit, 1) << c.what;
+        EXPECT_EQ(l.distance, c.whole_units << 6) << c.what;
+        EXPECT_NEAR(l.hitPoint.y, fx(c.hit_y), kStep) << c.what;
+        const KclFile* f = c.stacked ? stacked_floors() : scene_file();
+        EXPECT_EQ(kcl::prism(f, u32(l.info.triangle))->attribute, c.attribute) << c.what;
     }
 }
 

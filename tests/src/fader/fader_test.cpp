@@ -13,6 +13,7 @@
 #include "hosting/static_init.h"
 #include "qvo/io/io.h"
 #include "src/fader/fader.h"
+#include "src/framework/actor.h"
 #include "src/fader/fader_services.h"
 #include "src/fader/wipe.h"
 #include "src/twod/g2_blend.h"
@@ -310,17 +311,17 @@ TEST_F(FaderTest, StageWipesLoadTheirMeshesAndFallBackWithoutOne) {
 TEST_F(FaderTest, ReleaseStageWipeOverrideDropsOnlyWipeSix) {
     for (int i = 0; i < kStageWipes; ++i) hal_fader_wipe_make(i);
     fader_words().override_ = p32_narrow(stage_wipe(6));
-    fader_words().wideRange = 1;
+    actor_wide_range() = 1;
     io_write(0x04000050, 0xBF, 2);
     EXPECT_EQ(ReleaseStageWipeOverride(), nullptr);
     EXPECT_EQ(fader_words().override_, 0u);
     EXPECT_EQ(reg16(0x04000050), 0);
-    EXPECT_EQ(fader_words().wideRange, 0);
+    EXPECT_EQ(actor_wide_range(), 0);
     fader_words().override_ = p32_narrow(stage_wipe(4));
-    fader_words().wideRange = 1;
+    actor_wide_range() = 1;
     EXPECT_EQ(ReleaseStageWipeOverride(), stage_wipe(6));
     EXPECT_EQ(fader_words().override_, p32_narrow(stage_wipe(4)));
-    EXPECT_EQ(fader_words().wideRange, 0);
+    EXPECT_EQ(actor_wide_range(), 0);
 }
 
 }  // namespace

@@ -77,6 +77,9 @@ void FaderOps::SetValue(Fader* f, s32 v) { f->value = v; }
 void FaderOps::SetFadeKind(Fader* f, u16 k) { f->kind = k; }
 FaderColor* default_fader() { return &g_default; }
 FaderBrightness* reset_fader() { return &g_reset; }
+Fader* g_reset_fade = nullptr;
+Fader* reset_fade() { return g_reset_fade; }
+void reset_fade_set(Fader* f) { g_reset_fade = f; }
 void* game_current_fader() { return g_current; }
 HalFaderWipe* stage_wipe(int n) { return &g_wipes[n]; }
 void fader_override_set(Fader* f) { g_override = f; }
@@ -104,12 +107,12 @@ s32 GetCourseOfLevel(s32 level) { return level >= 0 && level < 64 ? g_courses[le
 int current_character() { return 2; }
 const u8* character_wipe_table() { return g_wipe_table; }
 
-bool IsAreaShowing(s8 area) { return area == 2; }
-s32 GetLevelPart(s32) { return 1; }
+u8 IsAreaShowing(int area) { return area == 2; }
+s8 GetLevelPart(int) { return 1; }
 const u32* level_part_death_table(s32 part) { return part == 1 ? g_death_table : nullptr; }
 u8 game_player_count() { return g_player_count; }
 void* game_player_actor(int slot) { return slot >= 0 && slot < 4 ? g_players[slot] : nullptr; }
-s32 Clipper_TestSphere(const Vec3*, fx32, u8* last_plane) {
+s32 Clipper_TestSphere(const Frustum*, const Vec3*, fx32, u8* last_plane) {
     *last_plane = 3;
     return g_distance;
 }
@@ -185,6 +188,7 @@ struct Framework : ::testing::Test {
     dScene_c* scene = nullptr;
 
     void SetUp() override {
+        g_reset_fade = nullptr;
         allocator_root_list().Init(offsetof(AllocatorHead, link));
         Heap* heap = ExpandingHeap::CreateInPlace(region(), kHeapBytes);
         ASSERT_NE(heap, nullptr);
@@ -378,6 +382,23 @@ TEST_F(Framework, AnActorInADeadSpawnSlotInitsOnceAndLeaves) {
     EXPECT_FALSE(b->shouldBeKilled);
 }
 
+// The death table has 512 bits: slots past it are never dead and never read
+// past the table (the table is a global, so AddressSanitizer sees a read past it).
+TEST_F(Framework, SpawnSlotsPastTheDeathTableAreNeverDead) {
+    std::memset(g_death_table, 0xFF, sizeof g_death_table);
+    const struct {
+        s16 slot;
+        bool dead;
+    } cases[] = {{-1, false}, {0, true}, {511, true}, {512, false}, {543, false}, {0x7FFF, false}};
+    for (const auto& c : cases) {
+        g_actor_profile.actorFlags |= kActorSpawnWhenDead;  // built all the same, to ask
+        TestActor* a = spawn({0, 0, 0}, -1, c.slot);
+        g_actor_profile.actorFlags &= ~kActorSpawnWhenDead;
+        ASSERT_NE(a, nullptr) << c.slot;
+        EXPECT_EQ(a->IsSpawnSlotDead(), c.dead) << c.slot;
+    }
+}
+
 // ---- The scene base ----
 
 TEST_F(Framework, TheSceneRequestKeepsTheFirstOfTwoEqualAndTheLastOfTwoDifferent) {
@@ -434,7 +455,7 @@ TEST_F(Framework, TheSoftResetFadesOutAndRequestsTheTitle) {
     EXPECT_FALSE(slot_call<slot::BeforeBehavior>(scene));
     EXPECT_EQ(g_reset.value, 0);
     EXPECT_EQ(g_calls.back(), "forward 16");
-    EXPECT_EQ(scene_state().resetFade.get(), &g_reset);
+    EXPECT_EQ(reset_fade(), &g_reset);
     g_reset.value = 3000;
     EXPECT_FALSE(slot_call<slot::BeforeBehavior>(scene));
     EXPECT_FALSE(scene->shouldBeKilled);
@@ -475,10 +496,10 @@ TEST_F(Framework, TheBootSceneResetsTheGameState) {
 
 TEST_F(Framework, BecomingCurrentInstallsTheDefaultFader) {
     g_current = &g_wipes[3];
-    scene_state().resetFade = &g_reset;
+    reset_fade_set(&g_reset);
     EXPECT_TRUE(slot_call<slot::BeforeInitResources>(scene));
     EXPECT_EQ(g_current, &g_default);
-    EXPECT_EQ(scene_state().resetFade.get(), nullptr);
+    EXPECT_EQ(reset_fade(), nullptr);
     EXPECT_EQ(g_calls.back(), "music volume");
 }
 

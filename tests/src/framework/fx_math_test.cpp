@@ -441,4 +441,147 @@ TEST(FxMatrices, LerpAndWeightedSums) {
 }
 
 
+// ---- Sums of products near the 64-bit wrap ----
+
+// Three products whose 64-bit sum passes the end of the signed range: the
+// console's multiply-accumulate wraps, and the result keeps bits 12..43 of the
+// sum, which the wrap does not touch. Worked by hand:
+//   (MIN, MIN, 1)·(MIN, MIN, 4096)  = 2^63 + 4096          -> 1
+//   (MIN, MIN, MIN)·(MAX, MAX, MAX) = -3·2^62 + 3·2^31     -> 3·2^19
+//   (MIN, MIN, MIN)·(MIN, MIN, MIN) = 3·2^62               -> 0
+//   (MIN, MIN, -1)·(MIN, MIN, 1)    = 2^63 - 1             -> 2^51 - 1, low word -1
+//   (MAX, MAX, 0)·(MAX, MAX, 0)     = 2^63 - 2^33 + 2      -> 2^51 - 2^21, low word -2^21
+TEST(FxWrap, SumsOfThreeProductsWrapAtSixtyFourBits) {
+    constexpr s32 MIN = INT32_MIN, MAX = INT32_MAX;
+    struct Case {
+        s32 row[3], column[3];
+        s32 truncated;
+    };
+    const Case cases[] = {
+        {{MIN, MIN, 1}, {MIN, MIN, 4096}, 1},
+        {{MIN, MIN, MIN}, {MAX, MAX, MAX}, 3 << 19},
+        {{MIN, MIN, MIN}, {MIN, MIN, MIN}, 0},
+        {{MIN, MIN, -1}, {MIN, MIN, 1}, -1},
+        {{MAX, MAX, 0}, {MAX, MAX, 0}, -(1 << 21)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row[0] << "," << c.row[1] << "," << c.row[2]);
+        Matrix4x3 a{}, b{};
+        for (int k = 0; k < 3; ++k) {
+            a.m[1][k] = c.row[k];  // a rotation row
+            a.m[3][k] = c.row[k];  // and the translation row
+            b.m[k][2] = c.column[k];
+        }
+        b.m[3][2] = 5;
+        Matrix4x3 out;
+        Mtx43::Multiply(&a, &b, &out);
+        EXPECT_EQ(out.m[1][2], c.truncated);
+        EXPECT_EQ(out.m[3][2], c.truncated + 5) << "the translation row adds b's translation";
+        Matrix3x3 a3{}, b3{}, out3;
+        for (int k = 0; k < 3; ++k) {
+            a3.m[1][k] = c.row[k];
+            b3.m[k][2] = c.column[k];
+        }
+        Mtx33::Multiply(&a3, &b3, &out3);
+        EXPECT_EQ(out3.m[1][2], c.truncated);
+        const Vec3 v{c.row[0], c.row[1], c.row[2]};
+        Vec3 mv;
+        EXPECT_EQ(Vec3::MulMtx43(&v, &b, &mv), c.truncated + 5);
+    }
+
+    // The dot product rounds: 2^63 + 4096 + 2048 -> 1; 2^63 - 1 + 2048 -> 2^51,
+    // low word 0.
+    const Vec3 a{MIN, MIN, 1}, b{MIN, MIN, 4096}, c{MIN, -MAX, MAX};
+    EXPECT_EQ(Vec3_Dot(&a, &b), 1);
+    EXPECT_EQ(Vec3_Dot(&a, &c), 0);
+
+    // An inverse whose determinant sum wraps. Minors of the first row:
+    // 8·2^40 - 16·2^40 -> MIN; 6·2^40 + 64·2^40 -> 70·2^28, low word 6·2^28;
+    // -12·2^40 - 64·2^40 -> -76·2^28, low word 4·2^28. The determinant
+    // MAX·MIN - MAX·6·2^28 + MIN·4·2^28 is -2.25·2^62; its bits 12..43 give
+    // 2^19 + 6·2^16 = 917504, so 1/d = 4096·4096/917504 = 18 (rounded).
+    const Matrix4x3 m{{{MAX, MAX, MIN}, {3 << 20, 4 << 20, -(4 << 20)}, {16 << 20, -(4 << 20), 2 << 20}, {MIN, MAX, MIN}}};
+    Matrix4x3 inv;
+    ASSERT_EQ(Mtx43::Inverse(&m, &inv), 0);
+    const s32 want[4][3] = {{-9437184, 2, 4}, {-7077888, -3, -5}, {4718592, -23, -2}, {-1728, -9437184, 3670016}};
+    EXPECT_EQ(std::memcmp(inv.m, want, sizeof want), 0);
+}
+
+// The 16-bit stepper asks whether it passed the target on the difference of
+// the two 16-bit values, as the 32-bit one does on its values.
+TEST(FxApproach, TheShortStepperComparesTheWideDifference) {
+    struct Case {
+        s16 p, target, step;
+        s16 after;
+        u32 arrived;
+    };
+    const Case cases[] = {
+        // 0x699C - 0x6C5 = 0x62D7, still 0xBE54 above -0x5B7D: narrowed to 16
+        // bits that difference would read as negative and end the walk.
+        {0x699C, -0x5B7D, -0x6C5, 0x62D7, 0},
+        // From -0x7000 up toward 0x7000: -0x6F00 is 0xDF00 below it.
+        {-0x7000, 0x7000, 0x100, -0x6F00, 0},
+        {-5, -9, 2, -7, 0},      // the sign goes toward the target
+        {0, 100, -30, 30, 0},    // whatever sign the step is given
+        {10, 14, 4, 14, 1},      // landing on the target
+        {10, 12, 5, 12, 1},      // passing it stops on it
+        {-3, 2, 7, 2, 1},        // across 0
+        {7, 7, 0, 7, 1},         // step 0: whether it is there
+        {6, 7, 0, 6, 0},
+    };
+    for (const Case& c : cases) {
+        s16 p = c.p;
+        EXPECT_EQ(ApproachLinearShort(&p, c.target, c.step), c.arrived) << c.p << " -> " << c.target;
+        EXPECT_EQ(p, c.after) << c.p << " -> " << c.target;
+    }
+}
+
+// The blend of two matrices, worked through the rule by hand. In the first
+// case rows 0 and 1 are plain blends; row 2 is made orthogonal to the new row
+// 1 through two cross products whose components are each a difference of two
+// rounded products: with r1 = (0, 3788, 1557) and w - r1 = (0, -5288, 2467),
+// v.x = round(3788·2467) - round(1557·-5288) = 2281 - (-2010) = 4291, where
+// rounding the difference once would give 4292.
+TEST(FxMatrices, TheBlendRoundsEachProductOfItsCrossProducts) {
+    constexpr s32 kUntouched = 0x5A5A5A5A;
+    constexpr s32 U = kUntouched;
+    struct Case {
+        const char* what;
+        Matrix4x3 a, b;
+        fx32 t;
+        s32 out[4][3];
+    };
+    const Case cases[] = {
+        {"a tilt about x",
+         {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {0, 0, 0}}},
+         {{{4096, 0, 0}, {0, 3500, 2000}, {0, -2000, 4000}, {0, 0, 0}}},
+         3072,
+         {{4096, 0, 0}, {0, 3743, 1538}, {0, -1664, 4049}, {0, 0, 0}}},
+        {"skewed rows and a translation",
+         {{{-415, 2046, -1884}, {-3624, -5731, -4951}, {6197, 3086, -7895}, {100, -200, 300}}},
+         {{{-2457, 237, -403}, {6717, 1907, -6676}, {-2528, 1081, 7341}, {-5000, 4096, 7}}},
+         2048,
+         {{-1765, 1404, -1405}, {2213, -2735, -8314}, {5973, 6922, -690}, {-2450, 1948, 154}}},
+        {"row 2 along row 1: v is 0, rows 2 and 3 stay",
+         {{{4096, 0, 0}, {0, 4096, 0}, {0, 8192, 0}, {1, 2, 3}}},
+         {{{4096, 0, 0}, {0, 4096, 0}, {0, 8192, 0}, {1, 2, 3}}},
+         2048,
+         {{4096, 0, 0}, {0, 4096, 0}, {U, U, U}, {U, U, U}}},
+        {"row 1 blends to 0: nothing is written",
+         {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {0, 0, 0}}},
+         {{{4096, 0, 0}, {0, -4096, 0}, {0, 0, 4096}, {0, 0, 0}}},
+         2048,
+         {{U, U, U}, {U, U, U}, {U, U, U}, {U, U, U}}},
+    };
+    for (const Case& c : cases) {
+        Matrix4x3 out;
+        for (auto& row : out.m)
+            for (auto& e : row) e = kUntouched;
+        Mtx43::Lerp(&c.a, &c.b, &out, c.t);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 3; ++j) EXPECT_EQ(out.m[i][j], c.out[i][j]) << c.what << " [" << i << "][" << j << "]";
+    }
+}
+
+
 }  // namespace

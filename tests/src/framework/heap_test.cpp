@@ -277,6 +277,21 @@ TEST_F(HeapDeathTest, FailuresOnAFlaggedHeapStopTheGame) {
     EXPECT_DEATH(slot_call<heap_slot::Alloc>(&base, 4u, 4), "FATAL: Heap slot 2 dispatched on the abstract base");
 }
 
+TEST_F(HeapDeathTest, TheImagesOwnHeapTableKeepsItsDestructorsAndTrapsTheRest) {
+    seat_heap_image_table();
+    const SolidHeapImageSeat& t = heap_image_table();
+    EXPECT_EQ(t.word[0], heap_base_seat().word[0]);
+    EXPECT_EQ(t.word[1], heap_base_seat().word[0]);
+    for (int k = 3; k < SolidHeapImageSeat::words; ++k) EXPECT_EQ(t.word[k], t.word[2]) << "word " << k;
+    EXPECT_NE(t.word[2], 0u);
+    using Word = void (*)(void*);
+    for (int k : {2, 9, 15})
+        EXPECT_DEATH(reinterpret_cast<Word>(static_cast<std::uintptr_t>(t.word[k]))(nullptr),
+                     "FATAL: _ZTV4Heap pure-virtual slot dispatched -- the base table is live and it should not be "
+                     "\\(see hal/lk4_eh_dtor_seat\\)\n")
+            << "word " << k;
+}
+
 TEST_F(HeapTest, SecondaryHeapOverItsFixedRegion) {
     EXPECT_EQ(secondaryHeapPtr().get(), nullptr);
     Heap* heap = CreateSecondaryHeap();
@@ -305,6 +320,89 @@ TEST_F(HeapTest, CreateInPlaceRefusesATooSmallBlock) {
     EXPECT_EQ(ExpandingHeap::CreateInPlace(region, 24 + 75), nullptr);
     EXPECT_EQ(h->size, 0u);
     EXPECT_NE(ExpandingHeap::CreateInPlace(region, 24 + 76), nullptr);
+}
+
+// A heap record built in place over a block at any address: the record's words
+// are stored byte by byte, so a block that is not 4-aligned takes them without
+// a misaligned store (UBSan checks each access), and the arena behind it starts
+// at the next multiple of 4.
+TEST_F(HeapTest, CreateInPlaceWritesTheRecordAtAnyAddress) {
+    auto word = [](const u8* at) {
+        u32 w;
+        std::memcpy(&w, at, 4);
+        return w;
+    };
+    struct Case {
+        u32 offset, size;
+        bool built;
+    };
+    const Case cases[] = {
+        {0, 4096, true}, {1, 4096, true}, {2, 4096, true}, {3, 4096, true},
+        // 24 + 76 bytes hold an arena once both ends are aligned; one byte
+        // off the start leaves 75.
+        {0, 24 + 76, true}, {1, 24 + 76, false}, {3, 24 + 75, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << " size " << c.size);
+        std::memset(region, 0xCD, 8192);
+        allocator_root_list().Init(offsetof(AllocatorHead, link));
+        u8* block = region + 64 + c.offset;
+        ExpandingHeap* heap = ExpandingHeap::CreateInPlace(block, c.size);
+        if (!c.built) {
+            EXPECT_EQ(heap, nullptr);
+            EXPECT_EQ(word(block + 8), 0u) << "the size word is cleared";
+            EXPECT_EQ(word(block + 4), 0xCDCDCDCDu) << "nothing else is written";
+            continue;
+        }
+        ASSERT_EQ(static_cast<void*>(heap), static_cast<void*>(block));
+        EXPECT_EQ(word(block + 0), expanding_heap_seat().address());
+        EXPECT_EQ(word(block + 4), p32_narrow(block + 24)) << "the arena is the byte behind the record";
+        EXPECT_EQ(word(block + 8), c.size - 24);
+        EXPECT_EQ(word(block + 12), 0u) << "no parent";
+        EXPECT_EQ(word(block + 16), kHeapCrashOnFailure);
+        u8* head = region + 64 + ((c.offset + 24 + 3) & ~3u);
+        EXPECT_EQ(word(block + 20), p32_narrow(head));
+        auto* arena = reinterpret_cast<ExpandingArena*>(head);
+        EXPECT_EQ(arena->head.signature, kExpandingArenaSignature);
+        void* b = arena->Alloc(4, 4);
+        ASSERT_NE(b, nullptr);
+        arena->Free(b);
+    }
+}
+
+// A size past what 32 bits round up to fails instead of wrapping round to a
+// tiny block or a shrink.
+TEST_F(HeapTest, SizesThatWouldWrapFail) {
+    ExpandingArena* a = arena(4096);
+    const u32 free_before = a->GetTotalFreeSize();
+    for (const u32 huge : {0xFFFFFFFDu, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        EXPECT_EQ(a->Alloc(huge, 4), nullptr) << huge;
+        EXPECT_EQ(a->Alloc(huge, -4), nullptr) << huge;
+    }
+    EXPECT_EQ(a->GetTotalFreeSize(), free_before);
+    void* x = a->Alloc(64, 4);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(a->ResizeBlock(x, 0xFFFFFFFFu), 0u);
+    EXPECT_EQ(ExpandingArena::GetBlockSize(x), 64u) << "the block is unchanged";
+
+    FrameArena* f = FrameArena::Create(region + 8192, 1024, 3);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Alloc(0xFFFFFFFFu, 4), nullptr);
+    EXPECT_EQ(f->Alloc(0xFFFFFFFEu, -4), nullptr);
+    void* y = f->Alloc(16, 4);
+    EXPECT_EQ(f->ResizeBlock(y, 0xFFFFFFFDu), 0u);
+    EXPECT_EQ(f->top.get(), static_cast<u8*>(y) + 16);
+}
+
+TEST_F(HeapDeathTest, AHeapTooLargeForItsRecordStopsTheGame) {
+    ExpandingHeap* root = ExpandingHeap::CreateInPlace(region, 4096);
+    ASSERT_NE(root, nullptr);
+    // size + 24 would pass 32 bits: as impossible as a block that does not fit.
+    EXPECT_DEATH(ExpandingHeap::Create(0xFFFFFFF0u, root, 4), "FATAL: game Crash\\(\\) reached");
+    EXPECT_DEATH(SolidHeap::Create(0xFFFFFFF0u, root, 4), "FATAL: game Crash\\(\\) reached");
+    root->flags = 0;
+    EXPECT_EQ(ExpandingHeap::Create(0xFFFFFFF0u, root, 4), nullptr);
+    EXPECT_EQ(SolidHeap::Create(0xFFFFFFE9u, root, 4), nullptr);
 }
 
 }  // namespace

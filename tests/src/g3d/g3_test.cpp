@@ -13,19 +13,40 @@
 #include "hal/display/display_services.h"
 #include "qvo/io/io.h"
 #include "render/gx/gx_intake.h"
+#include "src/camera/camera_helpers.h"
 #include "src/g3d/g3.h"
 #include "src/framework/actor_services.h"
 #include "src/g3d/model_draw.h"
+#include "src/g3d/primitive_draw.h"
 #include "src/models/model.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
 
+// The glyph shapes are drawn by the actors' shape drawer: recorded here with
+// the glyph's x and image index at the time of the draw.
+struct GlyphDraw {
+    const GlyphShape* shape;
+    fx32 x;
+    u16 image;
+    u32 alpha;
+    bool operator==(const GlyphDraw&) const = default;
+};
+std::vector<GlyphDraw> g_glyph_draws;
+void G3::DrawShapeGlyph(GlyphObject*, GlyphShape* shape, u32, u32 alpha, u32, void*) {
+    g_glyph_draws.push_back({shape, shape->x, shape->image, alpha});
+}
+// Digit d is 4 + d wide.
+const u8* glyph_width_table() {
+    static u8 widths[160] = {};
+    for (u32 d = 0; d < 10; ++d) widths[kDigitWidthBase + d] = u8(4 + d);
+    return widths;
+}
+
 namespace {
 
+// What the screen projection reads of the camera.
 struct CameraRecord {
-    fx32 aspect = 5461, near = 4096, far = 4096000;
     u16 angle = 0x0E39;
-    fx32 sin_reciprocal = 0, cos_reciprocal = 0;
     Matrix4x3 view{};
 };
 CameraRecord g_camera;
@@ -36,15 +57,8 @@ struct Request {
 std::vector<Request> g_requests;
 }  // namespace
 
-fx32 camera_aspect(const Camera*) { return g_camera.aspect; }
-fx32 camera_near(const Camera*) { return g_camera.near; }
-fx32 camera_far(const Camera*) { return g_camera.far; }
 u16 camera_view_angle(const Camera*) { return g_camera.angle; }
 const Matrix4x3* camera_view_matrix(const Camera*) { return &g_camera.view; }
-void camera_angle_reciprocals_set(Camera*, fx32 s, fx32 c) {
-    g_camera.sin_reciprocal = s;
-    g_camera.cos_reciprocal = c;
-}
 void DmaRequest(u32 channel, u32 source, u32 destination, u32 control) {
     g_requests.push_back({channel, source, destination, control});
 }
@@ -309,6 +323,140 @@ TEST_F(G3Writes, ATexturedGridGoesOutAsStripsOfTwoRows) {
     }
 }
 
+// ---- The procedural drawers ----
+
+TEST_F(G3Writes, ACellFieldGoesOutAsQuadsRowByRowOrAsOneMappedField) {
+    G3::DrawQuadGrid(7, 16, nullptr);
+    EXPECT_TRUE(writes().empty()) << "narrower than one cell";
+    G3::DrawQuadGrid(16, 16, nullptr);
+    EXPECT_EQ(to(BEGIN_VTXS), (std::vector<u32>{1, 1})) << "one primitive per row";
+    const std::vector<u32> tex = to(TEXCOORD);
+    ASSERT_EQ(tex.size(), 16u);
+    // Cell (0, 0): corners counter-clockwise from the top left, steps of 2048.
+    EXPECT_EQ(tex[0], 0u);
+    EXPECT_EQ(tex[1], 2048u << 16);
+    EXPECT_EQ(tex[2], 2048u << 16 | 2048u);
+    EXPECT_EQ(tex[3], 2048u);
+    EXPECT_EQ(tex[8], 2048u << 16) << "the second row starts one step down";
+    const std::vector<u32> vtx = to(VTX_16);
+    ASSERT_EQ(vtx.size(), 32u);
+    EXPECT_EQ(vtx[2 * 2], 8u << 16 | 8u) << "cell (0, 0)'s bottom right corner";
+
+    writes().clear();
+    static const u16 cells[4] = {0, 0xFFFF, 5, 3};
+    const QuadGridMap map{cells, 2};
+    G3::DrawQuadGrid(16, 16, &map);
+    EXPECT_EQ(to(BEGIN_VTXS), std::vector<u32>{1}) << "a mapped field is one primitive";
+    const std::vector<u32> mapped = to(TEXCOORD);
+    ASSERT_EQ(mapped.size(), 12u) << "the empty cell is left out";
+    EXPECT_EQ(mapped[4], 4096u << 16 | 2048u) << "tile 5 of two per row: column 1, row 2";
+    EXPECT_EQ(mapped[8], 2048u << 16 | 2048u) << "tile 3: column 1, row 1";
+    writes().clear();
+    const QuadGridMap no_tiles{cells, 0};
+    G3::DrawQuadGrid(16, 16, &no_tiles);
+    EXPECT_TRUE(writes().empty()) << "a map without tiles per row names no tile";
+}
+
+TEST_F(G3Writes, AMeshGoesOutAsTrianglesOrAsAlternatingStrips) {
+    static const Vec3 positions[6] = {{0, 0, 0}, {64, 0, 0}, {128, 0, 0}, {0, 64, 0}, {64, 64, 0}, {128, 64, 64}};
+    static const Vec3 normals[6] = {{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {8, 16, 24}, {0, 0, -4096}, {0, 0, 0}};
+    static const u32 texcoords[6] = {10, 11, 12, 13, 14, 15};
+    const CellMesh mesh{3, 2, positions, normals, texcoords};
+    const MeshMaterial flat{3, 31, 1, 0, 0x1234, 0x0567, nullptr, 0x11111111, 0x22222222};
+    const Vec3 at{4096, 8192, 12288};
+    G3::DrawMesh(&mesh, &flat, &at, 2048, false);
+    EXPECT_EQ(to(POLYGON_ATTR), std::vector<u32>{3u << 24 | 31u << 16 | 1u << 4 | 0x8C1u});
+    EXPECT_EQ(to(DIF_AMB), std::vector<u32>{0x1234u | 0x8000u | 0x0567u << 16});
+    EXPECT_EQ(to(TEXIMAGE_PARAM), std::vector<u32>{0x40000000u}) << "untextured";
+    EXPECT_EQ(to(PLTT_BASE), std::vector<u32>{0});
+    EXPECT_EQ(to(MTX_TRANS), (std::vector<u32>{4096, 8192, 12288}));
+    EXPECT_EQ(to(MTX_SCALE), (std::vector<u32>{4096, 4096, 2048, 0x40000, 0x40000, 0x40000}));
+    EXPECT_EQ(to(MTX_PUSH).size(), 2u);
+    EXPECT_EQ(to(MTX_POP), std::vector<u32>{2});
+    EXPECT_EQ(to(BEGIN_VTXS), std::vector<u32>{0});
+    const std::vector<u32> n = to(NORMAL);
+    ASSERT_EQ(n.size(), 12u) << "two cells of two triangles";
+    // The first triangle: the vertex, the one below it, the one to its right.
+    EXPECT_EQ(n[0], 511u) << "a component of 4096 is clamped to 4095";
+    EXPECT_EQ(n[1], 1u | 2u << 10 | 3u << 20) << "components >> 3";
+    EXPECT_EQ(n[2], 511u << 10);
+    EXPECT_TRUE(to(TEXCOORD).empty());
+    EXPECT_EQ(to(VTX_16)[0], 0u);
+
+    writes().clear();
+    const MeshMaterial textured{0, 0, 0, 0, 0, 0, positions, 0x11111111, 0x22222222};
+    G3::DrawMesh(&mesh, &textured, &at, 4096, true);
+    EXPECT_EQ(to(TEXIMAGE_PARAM), std::vector<u32>{0x11111111u});
+    EXPECT_EQ(to(PLTT_BASE), std::vector<u32>{0x22222222u});
+    EXPECT_EQ(to(BEGIN_VTXS), std::vector<u32>{2});
+    EXPECT_EQ(to(TEXCOORD), (std::vector<u32>{10, 13, 11, 14, 12, 15})) << "each column's vertex, then the one below";
+    EXPECT_EQ(to(NORMAL)[0], 512u) << "smooth normals are not clamped: 4096 >> 3 in ten bits";
+    EXPECT_EQ(to(VTX_16).back(), 1u) << "z 64 / 64";
+}
+
+TEST_F(G3Writes, AGlyphObjectDrawsItsSecondShapeAtTheSecondScaleAndALowerAlpha) {
+    static GlyphShape first{0, 1, 0}, second{0, 2, 0};
+    static GlyphObject o{};
+    o.position = {4096, 0, 0};
+    o.offset = {0, 8192, 0};
+    o.sx = 0x2000;
+    o.sy = 0x3000;
+    o.sx2 = 0x800;
+    o.sy2 = 0x900;
+    o.shape = &first;
+    o.shape2 = &second;
+    o.alpha = 20 << 12;
+    o.alphaStep = 25;
+    o.flags = 4;
+    g_glyph_draws.clear();
+    G3::DrawObjectGlyph(&o);
+    EXPECT_EQ(g_glyph_draws, (std::vector<GlyphDraw>{{&first, 0, 1, 20}, {&second, 0, 2, 0}}))
+        << "the second alpha stops at 0";
+    EXPECT_EQ(to(MTX_SCALE), (std::vector<u32>{0x2000, 0x3000, 4096, 0x800, 0x900, 4096}));
+    // The transform: the rotation (none) with the translation position + offset.
+    const std::vector<u32> fifo = to(GXFIFO);
+    ASSERT_EQ(fifo.size(), 13u);
+    EXPECT_EQ(fifo[0], 0x19u);
+    EXPECT_EQ(fifo[1], 4096u);
+    EXPECT_EQ(fifo[10], 4096u);
+    EXPECT_EQ(fifo[11], 8192u);
+    EXPECT_EQ(to(MTX_POP), std::vector<u32>{1});
+    o.flags = 0;
+    g_glyph_draws.clear();
+    G3::DrawObjectGlyph(&o);
+    EXPECT_EQ(g_glyph_draws.size(), 1u) << "without flag bit 2 only the first shape";
+}
+
+TEST_F(G3Writes, DigitsAreCentredOnThePlateWithoutLeadingZeros) {
+    static GlyphShape glyph{0, 77, 0}, plate{100 << 12, 9, 0};
+    static GlyphObject o{};
+    o.shape = &glyph;
+    o.plate = &plate;
+    o.imageBase = 30;
+    o.imageStep = 2;
+    o.alpha = 31 << 12;
+    g_glyph_draws.clear();
+    G3::DrawDigits(&o, 305);
+    // Widths 7, 4 and 9: W = 20, x0 = 90.0; the glyph starts 10.0 right of it.
+    const fx32 x0 = 90 << 12, start = x0 + 40960;
+    EXPECT_EQ(g_glyph_draws, (std::vector<GlyphDraw>{{&glyph, start + 3 * 4096, 36, 31},
+                                                     {&glyph, start + 7 * 4096 + 2 * 4096, 30, 31},
+                                                     {&glyph, start + 11 * 4096 + 4 * 4096, 40, 31},
+                                                     {&plate, x0, 9, 31}}));
+    EXPECT_EQ(plate.x, 100 << 12) << "the plate keeps its own x";
+    EXPECT_EQ(glyph.image, 77) << "the glyph's image index is restored";
+    struct Case {
+        s32 value;
+        size_t draws;
+    };
+    for (const Case c : {Case{42, 3}, Case{7, 2}, Case{0, 2}, Case{5000, 4}, Case{-1, 1}}) {
+        g_glyph_draws.clear();
+        G3::DrawDigits(&o, c.value);
+        EXPECT_EQ(g_glyph_draws.size(), c.draws) << c.value;
+    }
+    EXPECT_EQ(g_glyph_draws[0].shape, &glyph) << "a negative value draws the single glyph";
+}
+
 // ---- The scene set-ups, the camera's projection and the screen projection ----
 
 class SceneSetup : public G3Writes {
@@ -373,14 +521,17 @@ TEST_F(SceneSetup, TheDisplaySetUpStopsTheGameWithoutTextureMemory) {
 }
 
 TEST_F(SceneSetup, TheCameraProjectionSetsItsReciprocalsAndTheGlobalFrustum) {
-    g_camera.aspect = 6000;
-    g_camera.near = 8192;
-    g_camera.far = 200000;
+    // The camera's own record (its fields, not its constructor).
+    alignas(Camera) static u8 storage[sizeof(Camera)];
+    auto* camera = reinterpret_cast<Camera*>(storage);
+    camera->mAspect = 6000;
+    camera->mNear = 8192;
+    camera->mFar = 200000;
     const u16 angle = 0x1000;  // 22.5 degrees
-    Camera_SetProjection(reinterpret_cast<Camera*>(&g_camera), angle);
+    Camera::SetProjection(camera, angle);
     const double a = angle * 2 * M_PI / 65536;
-    EXPECT_NEAR(g_camera.sin_reciprocal, 4096.0 / std::sin(a) , 4096.0 / std::sin(a) * 0.002);
-    EXPECT_NEAR(g_camera.cos_reciprocal, 4096.0 / std::cos(a), 4096.0 / std::cos(a) * 0.002);
+    EXPECT_NEAR(camera->mInvSinFov, 4096.0 / std::sin(a), 4096.0 / std::sin(a) * 0.002);
+    EXPECT_NEAR(camera->mInvCosFov, 4096.0 / std::cos(a), 4096.0 / std::cos(a) * 0.002);
     const Frustum& f = global_frustum();
     EXPECT_EQ(f.aspect, 6000);
     EXPECT_EQ(f.near, 8192);

@@ -179,6 +179,30 @@ TEST_F(LevelObjects, HeightMarksStayHighestFirstWithEqualHeightsInArrivalOrder) 
     EXPECT_EQ(order, (std::vector<std::pair<s32, s8>>{{30, 1}, {30, 3}, {20, 2}, {10, 0}, {5, -1}}));
 }
 
+// Areas -1 (the main list) to 7 each keep their own list; a mark for an area
+// the level cannot have is refused with a line and lands in no list.
+TEST_F(LevelObjects, HeightMarksOfAreasOutsideTheLevelAreRefused) {
+    const struct {
+        s8 area;
+        bool kept;
+    } cases[] = {{-1, true}, {0, true}, {7, true}, {8, false}, {100, false}, {-2, false}};
+    for (const auto& c : cases) {
+        const u32 before = level_object_state().markCount;
+        testing::internal::CaptureStderr();
+        AddHeightMark(c.area, 64 << 12, 1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(level_object_state().markCount, before + (c.kept ? 1 : 0)) << int(c.area);
+        EXPECT_EQ(err.empty(), c.kept) << int(c.area) << err;
+    }
+    // Each kept mark heads its own area's list; none went to the main list twice.
+    for (int i = 0; i <= kHeightMarkAreas; ++i) {
+        const auto* m = reinterpret_cast<const HeightMark*>(uintptr_t(level_object_state().heightMarks[i]));
+        const bool expected = i == 0 || i == 1 || i == 8;
+        EXPECT_EQ(m != nullptr, expected) << i;
+        if (m) EXPECT_EQ(m->next, 0u) << i;
+    }
+}
+
 TEST_F(LevelObjects, PublishedTablesAndTheActFilter) {
     u8* paths = Builder().u16v(4).u8v(3).u8v(0).u8v(9).u8v(0x80).place();
     u8* word = Builder().u32v(0xCAFEF00D).place();
@@ -224,7 +248,8 @@ TEST_F(LevelObjects, DamagedTablesNeverReadOutsideTheLevelData) {
     auto build = [] {
         u8* spawns = Builder().u16v(0).u16v(1).u16v(2).u16v(3).u16v(0).u16v(0).u16v(0).u16v(7).place();
         u8* simple = Builder().u16v(0x1FF).u16v(0).u16v(50).u16v(0).place();
-        u8* list = list_of({{0, 1, spawns}, {5, 1, simple}, {9, 1, spawns}, {10, 1, spawns}, {14, 1, spawns}});
+        u8* list = list_of({{0, 1, spawns}, {5, 1, simple}, {9, 1, spawns}, {10, 1, spawns}, {14, 1, spawns},
+                            {4, 1, spawns}, {11, 8, spawns}, {3, 2, spawns}, {1, 1, spawns}});
         u8* areas = Builder().u32v(addr(list)).u32v(0).u32v(0).place();
         return header_of(list, areas, 1);
     };
@@ -241,6 +266,11 @@ TEST_F(LevelObjects, DamagedTablesNeverReadOutsideTheLevelData) {
         const int hits = 1 + int(rng() % 8);
         for (int h = 0; h < hits; ++h) g_data[g_start + rng() % pristine.size()] = u8(rng());
         LoadLevelObjects(reinterpret_cast<LevelHeader*>(header), rng() % 4, nullptr);
+        // The map tiles are read as a reader reads them: every entry it is given.
+        const LevelMapTiles tiles = level_map_tiles(0x20000);
+        volatile u32 files = 0;
+        for (u32 i = 0; i < tiles.count; ++i) files = files + (tiles.entries[2 * i] | tiles.entries[2 * i + 1]);
+        EXPECT_LE(tiles.count, 0x20000u / 2048);
         tree.stop();
         tree.start({100, 101, 102, 104, 105, 191, 332, 334, 335, 347, 349});
         level_objects_reset_for_tests();
@@ -379,6 +409,224 @@ TEST_F(LevelObjects, AnEntranceRecordIsReadOnlyInsideThePublishedTable) {
     entry.count = 200;
     LoadEntrances(&entry, -1, 199);
     EXPECT_FALSE(entrance_record_view(records, records + 16 * 199, &v));
+}
+
+}  // namespace
+
+// ---- The loader wrappers ----
+
+#include <cstdlib>
+
+#include "host/settings/settings_internal.h"
+#include "hosting/seats/camera_seat.h"
+#include "src/camera/camera.h"
+
+// The section trace is read once: on for the whole program.
+namespace {
+const bool g_trace_on = setenv("VORNAX_TRACE_LOADERS", "1", 1) == 0;
+}  // namespace
+
+// The player table as the loader fills it.
+void* game_player_actor(int seat) {
+    for (auto it = g_seats.rbegin(); it != g_seats.rend(); ++it)
+        if (it->first == seat) return it->second;
+    return nullptr;
+}
+
+namespace {
+
+std::string trace_line(int kind, u32 count, const void* entries) {
+    char line[96];
+    std::snprintf(line, sizeof line, "  [load] %2d count %u entries %p\n", kind, count, entries);
+    return line;
+}
+
+u8* entrances(int n) {
+    Builder b;
+    for (int i = 0; i < n; ++i) {
+        const u16 word = u16(1 | (u16(i + 2) << 3) | (u16(i) << 7));
+        b.u16v(3).u16v(u16(10 * i)).u16v(0).u16v(u16(-20 * i)).u16v(0).u16v(u16(0x1000 * i)).u16v(0).u16v(word);
+    }
+    return b.place();
+}
+
+int players_spawned() {
+    int n = 0;
+    for (const Spawned& s : spawned()) n += s.profile == 191;
+    return n;
+}
+
+TEST_F(LevelObjects, EachSectionIsTracedByItsWrapperAndKindsPast14HaveNone) {
+    ASSERT_TRUE(g_trace_on);
+    u8* spawns = Builder().u16v(0).u16v(1).u16v(2).u16v(3).u16v(0).u16v(0).u16v(0).u16v(7).place();
+    u8* word = Builder().u32v(0xCAFEF00D).place();
+    u8* list = list_of({{0, 1, spawns}, {15, 3, spawns}, {14, 1, word}, {31, 9, spawns}, {20 | (2 << 5), 1, spawns}});
+    for (int kind = 0; kind < kObjectTableKinds; ++kind)
+        EXPECT_EQ(level_object_state().loaders[kind] != nullptr, kind < 15) << kind;
+    testing::internal::CaptureStderr();
+    LoadObjectList(list, -1, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), trace_line(0, 1, spawns) + trace_line(14, 1, word));
+    EXPECT_EQ(spawned().size(), 1u);
+    EXPECT_EQ(level_object_table(14).word, 0xCAFEF00Du);
+}
+
+TEST_F(LevelObjects, AnActFilterLoadsASectionOnlyInItsAct) {
+    u8* spawns = Builder().u16v(0).u16v(1).u16v(2).u16v(3).u16v(0).u16v(0).u16v(0).u16v(7).place();
+    u8* list = list_of({{0 | (2 << 5), 1, spawns}, {0, 1, spawns}});
+    struct Case { u8 act; size_t spawns; };
+    for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{3, 1}}) {
+        spawned().clear();
+        pending_level().currentStart = c.act;
+        LoadObjectList(list, -1, 0);
+        EXPECT_EQ(spawned().size(), c.spawns) << int(c.act);
+    }
+    pending_level().currentStart = 0;
+}
+
+TEST_F(LevelObjects, AHeightMarkerOfValueFifteenHoldsNone) {
+    u8* simple = Builder().u16v(0x1FF | (15 << 9)).u16v(0).u16v(70).u16v(0).u16v(0x1FF | (4 << 9)).u16v(0).u16v(30).u16v(0).place();
+    LoadObjectList(list_of({{5, 2, simple}}), 3, 0);
+    EXPECT_TRUE(spawned().empty());
+    const auto* m = reinterpret_cast<const HeightMark*>(uintptr_t(level_object_state().heightMarks[4]));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->height, 70 << 12);
+    EXPECT_EQ(m->value, -1) << "255: no value";
+    const auto* next = reinterpret_cast<const HeightMark*>(uintptr_t(m->next));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->value, 4);
+    EXPECT_EQ(level_object_state().objectCounter, 2) << "each entry takes a spawn index";
+}
+
+TEST_F(LevelObjects, FewerStartsThanLivePlayersSpawnOnlyTheStartsTheLevelHas) {
+    u8* records = entrances(3);
+    ObjectTableEntry entry{1, 3, 0, addr(records)};
+    struct Case { u8 live; u32 start; int spawned; u32 camera_param; };
+    const Case cases[] = {
+        {4, 0, 3, 2},   // three starts for four players
+        {3, 2, 1, 4},   // one start left from entrance 2
+        {2, 1, 2, 3},   // enough starts
+        {1, 0, 1, 2},
+        {3, 5, 0, 15},  // past the table: at least one is asked for, none is there
+    };
+    for (const Case& c : cases) {
+        spawned().clear();
+        g_seats.clear();
+        game_player_count_set(c.live);
+        testing::internal::CaptureStderr();
+        load_entrance_objects(&entry, -1, c.start);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(players_spawned(), c.spawned) << int(c.live) << " from " << c.start;
+        EXPECT_EQ(game_player_count(), c.live) << "the live count is restored";
+        ASSERT_FALSE(spawned().empty());
+        EXPECT_EQ(spawned().back().profile, kProfileCamera);
+        EXPECT_EQ(spawned().back().param, c.camera_param) << int(c.live) << " from " << c.start;
+        EXPECT_EQ(err.rfind(trace_line(1, 3, records), 0), 0u) << err;
+        EXPECT_EQ(level_object_table(1).records, records);
+    }
+    game_player_count_set(1);
+}
+
+TEST_F(LevelObjects, OwnerSyncSpawnsOnePlayerFromTheLevel) {
+    setenv("VORNAX_OWNER_SYNC", "1", 1);
+    settings_reset_getter_caches();
+    u8* records = entrances(4);
+    ObjectTableEntry entry{1, 4, 0, addr(records)};
+    game_player_count_set(3);
+    testing::internal::CaptureStderr();
+    load_entrance_objects(&entry, -1, 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(players_spawned(), 1);
+    EXPECT_EQ(game_player_count(), 3);
+    unsetenv("VORNAX_OWNER_SYNC");
+    settings_reset_getter_caches();
+    game_player_count_set(1);
+}
+
+TEST_F(LevelObjects, TheVersusProbeWritesItsTwoLines) {
+    setenv("VORNAX_VS_PROBE", "1", 1);
+    u8* records = entrances(2);
+    ObjectTableEntry entry{1, 2, 0, addr(records)};
+    game_player_count_set(2);
+    testing::internal::CaptureStderr();
+    load_entrance_objects(&entry, -1, 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("VORNAX_VS_PROBE");
+    game_player_count_set(1);
+    EXPECT_NE(err.find("[vs] LoadEntranceObjects: count=2 p3=0 live=1,1 f1=0,0\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("[vs] entrance camera: me=0 follows_local=0\n"), std::string::npos)
+        << "the recording actor under the camera's id is no camera: " << err;
+}
+
+// The map tiles are read only as far as the level data and the bottom
+// screen's character memory reach.
+TEST_F(LevelObjects, MapTilesNeverReachPastTheCharacterMemory) {
+    u8* tiles = Builder().u16v(5).u16v(6).u16v(7).u16v(0).u16v(9).place();
+    LoadObjectList(list_of({{11, 5, tiles}}), -1, 0);
+    struct Case { u32 bytes; u32 count; };
+    testing::internal::CaptureStderr();
+    for (const Case& c : {Case{0x10000, 5}, Case{5 * 2048, 5}, Case{5 * 2048 - 1, 4}, Case{2048, 1}, Case{0, 0}}) {
+        const LevelMapTiles t = level_map_tiles(c.bytes);
+        EXPECT_EQ(t.count, c.count) << c.bytes;
+        if (c.count) {
+            EXPECT_EQ(t.entries, tiles);
+        }
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+}
+
+// The level's own road: the level boot's entry walks the header, the
+// entrance wrapper spawns the player and the CAMERA through the profile
+// table, the camera's InitResources runs in the create pass, takes the record
+// its setting names and follows the local player's actor.
+fBase_c* camera_process() { return Camera::Create(); }
+
+TEST_F(LevelObjects, TheLevelBootSpawnsACameraThatFollowsTheLocalPlayer) {
+    static SpawnInfo camera{&camera_process, 5, 5, 0, 0, 0, 0, 0};
+    profile_table().get()[kProfileCamera] = &camera;
+    camera_seat();
+    level_objects_reset_for_tests();
+    // Camera records: record 2 at (40, 50, 60), angle 0x2000.
+    Builder records;
+    for (int i = 0; i < 3; ++i)
+        records.u8v(u8(i == 2 ? 1 : 0)).u8v(255).u16v(u16(i == 2 ? 40 : 0)).u16v(u16(i == 2 ? 50 : 0))
+            .u16v(u16(i == 2 ? 60 : 0)).u16v(0).u16v(i == 2 ? 0x2000 : 0).u16v(0);
+    u8* camera_records = records.place();
+    u8* starts = entrances(2);  // entry 0's camera setting is 2
+    u8* header = header_of(list_of({{4, 3, camera_records}, {1, 2, starts}}), nullptr, 0);
+    game_player_count_set(1);
+    testing::internal::CaptureStderr();
+    LoadClsnAndObjects(header, 0, nullptr);
+    testing::internal::GetCapturedStderr();
+    Camera* c = as_game_camera(level_camera());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->param, 2u);
+    EXPECT_EQ(c->mState.get(), camera_state(0));
+    ASSERT_NE(game_player_actor(0), nullptr);
+    EXPECT_EQ(c->mOwner.get(), game_player_actor(0));
+    EXPECT_EQ(c->mEye.x, 40 << 12);
+    EXPECT_EQ(c->mEye.z, 60 << 12);
+    EXPECT_EQ(c->mAreaYaw, s16(0x2000 - 0x8000));
+    EXPECT_EQ(game_current_camera(), c);
+
+    // This console is player 1 of two: the load runs as player 0 (the camera
+    // takes entry 0's setting), then the camera follows player 1's actor.
+    level_objects_reset_for_tests();
+    level_object_loaders_install();
+    g_seats.clear();
+    local_player_index_set(1);
+    game_player_count_set(2);
+    testing::internal::CaptureStderr();
+    LoadClsnAndObjects(header, 0, nullptr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetLocalPlayerIndex(), 1);
+    Camera* d = as_game_camera(level_camera());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->param, 2u);
+    ASSERT_NE(game_player_actor(1), nullptr);
+    EXPECT_EQ(d->mOwner.get(), game_player_actor(1));
+    local_player_index_set(0);
+    game_player_count_set(1);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ u16 g_pairs[98 * 2];
 std::vector<u8> g_chars[4], g_screen[4];
 std::vector<u8> g_bank;
 TextInterface g_interface;
+MessageBoxInput g_input;
 u32 g_text_flags;
 DisplayRegisterShadows g_register_shadows[2];
 
@@ -110,6 +111,7 @@ TextMemory text_layer_chars(int layer) { return {g_chars[layer].data(), u32(g_ch
 TextMemory text_layer_screen(int layer) { return {g_screen[layer].data(), u32(g_screen[layer].size())}; }
 const u8* text_font(int) { return g_font.data(); }
 TextInterface text_interface() { return g_interface; }
+MessageBoxInput message_box_input() { return g_input; }
 u32& text_flags_word() { return g_text_flags; }
 DisplayRegisterShadows display_register_shadows(int engine) { return g_register_shadows[engine & 1]; }
 
@@ -124,6 +126,7 @@ struct TextBox : ::testing::Test {
             g_screen[i].assign(2048, 0);
         }
         g_interface = {};
+        g_input = {};
         text_state() = TextState{};
         message_box_state() = MessageBoxState{};
     }
@@ -472,6 +475,89 @@ TEST_F(TextBox, SixteenScrollStepsMoveTheBoxUpByOneLineAsScrollingUpDoes) {
     const std::vector<u8> at_once(g_chars[0].begin() + 0x4000, g_chars[0].begin() + 0x4000 + 3 * 3 * 64);
     EXPECT_EQ(stepped, at_once);
     EXPECT_EQ(std::vector<u8>(stepped.begin(), stepped.begin() + 192), std::vector<u8>(before.begin() + 192, before.begin() + 384));
+}
+
+}  // namespace
+
+namespace {
+
+// A message of four lines in a box of two: the first page is copied line by
+// line into the box; after the player's advance the second page's lines each
+// scroll the box up by one line over 16 steps of the box's own step, the new
+// line rising in from the bottom, until the message ends. Everything runs
+// through Message::Open, the window's opening and the step, as in the game.
+TEST_F(TextBox, ThePageAfterTheFirstScrollsItsLinesInAndEnds) {
+    // Widths 5 + code % 4: codes 4 and 8 are 5 pixels wide.
+    g_bank = make_bank({{4, 8, 253, 12, 16, 253, 20, 24, 253, 28, 32, 255}}, 32, 2);  // 4 tiles
+    g_input.player_status = 0x80;  // the player may advance the box
+    g_input.frame_step = 2;
+    MessageBoxState& s = message_box_state();
+    s.scroll_counter = 16;  // left over from an earlier box: the open starts afresh
+    Message::Open(0);
+    int frames = 0;
+    while (Text::AnimateWindow() == 0 && ++frames < 64) {
+    }
+    ASSERT_EQ(s.state, 7) << "the first page waits at its end";
+    auto line = [](int n, u8 a, u8 b) { return std::vector<Placement>{{n, 0, marker(a)}, {n, 5, marker(b)}}; };
+    auto box_lines = [&](bool bottom) { return read_placements(0, 2, 4, bottom); };
+    std::vector<Placement> want = line(0, 4, 8);
+    for (const Placement& p : line(1, 12, 16)) want.push_back(p);
+    EXPECT_EQ(box_lines(false), want);
+    EXPECT_EQ(s.scroll_counter, 0) << "nothing scrolled on the first page";
+
+    // The player's button: the page advances.
+    g_interface.pressed = 0x001;
+    cshim_Message_Next(nullptr);
+    g_interface.pressed = 0;
+    ASSERT_EQ(s.state, 1);
+    EXPECT_EQ(s.new_page, 1);
+    EXPECT_EQ(s.page_line_count, 0);
+
+    // Each of the page's two lines: drawn, then 16 scroll steps, the last of
+    // which draws the next line (or finds the message's end).
+    std::vector<int> scroll_steps;
+    std::vector<std::vector<Placement>> after_scroll;
+    int steps = 0;
+    int scrolling = 0;
+    while (s.state < 4 && steps < 200) {
+        const u8 before = s.state;
+        cshim_Message_Next(nullptr);
+        ++steps;
+        if (before == 3) ++scrolling;
+        // A scroll is done when its 16th step has drawn the next line (which
+        // may start the next scroll) or found the end.
+        const bool scroll_done = before == 3 && (s.state != 3 || s.scroll_counter == 0);
+        if (scroll_done) {
+            scroll_steps.push_back(scrolling);
+            scrolling = 0;
+            after_scroll.push_back(box_lines(false));
+        }
+    }
+    EXPECT_EQ(s.state, 8) << "the message ends on the second page";
+    EXPECT_EQ(steps, 1 + 16 + 16);
+    EXPECT_EQ(scroll_steps, (std::vector<int>{16, 16}));
+    ASSERT_EQ(after_scroll.size(), 2u);
+    // After the first scroll: the first page's second line on top, the third
+    // line below it; after the second: the third and the fourth.
+    want = line(0, 12, 16);
+    for (const Placement& p : line(1, 20, 24)) want.push_back(p);
+    EXPECT_EQ(after_scroll[0], want);
+    want = line(0, 20, 24);
+    for (const Placement& p : line(1, 28, 32)) want.push_back(p);
+    EXPECT_EQ(after_scroll[1], want);
+    EXPECT_EQ(box_lines(true), want) << "both tile rows of each line";
+    EXPECT_EQ(s.page_line_count, 2);
+
+    // The player closes the last page.
+    g_interface.pressed = 0x001;
+    cshim_Message_Next(nullptr);
+    EXPECT_EQ(s.state, 9);
+    EXPECT_EQ(s.answered, 1);
+
+    // The next message starts on its first page again: its lines are copied.
+    Message::Open(0);
+    EXPECT_EQ(s.new_page, 0);
+    EXPECT_EQ(text_state().remembered, 7);
 }
 
 }  // namespace

@@ -186,8 +186,10 @@ TEST_F(ModelDraw, MaterialSwitchesReachThePolygonWords) {
         EXPECT_EQ((w >> 24) & 63, 5u) << "polygon id";
         EXPECT_EQ(w & 0x80000000u, 0u) << "the id leaves the hidden bit";
     }
-    cshim_Material_SetAlpha(&model, 1, 9);
-    EXPECT_EQ((model.data.materials[1].polygon_attr >> 16) & 31, 9u);
+    const u32 before = model.data.materials[1].polygon_attr;
+    cshim_Material_SetAlpha(&model, 9);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ((model.data.materials[i].polygon_attr >> 16) & 31, 9u) << "every material";
+    EXPECT_EQ(model.data.materials[1].polygon_attr & ~0x001F0000u, before & ~0x001F0000u) << "only the alpha bits";
     // A hidden material is not drawn.
     Model::SetMaterialHidden(&model, 0, 0);
     draw(&model);

@@ -5,12 +5,29 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "qvo/io/io.h"
 #include "src/twod/g2_blend.h"
 #include "src/twod/twod_game.h"
+
+// The diagnostics' narrow-return audit, told of the small results the sprite
+// size queries give (a stand-in in seams/ until the diagnostics are built).
+namespace {
+bool g_audit_armed;
+struct Audit {
+    u32 value, result;
+    int kind;
+    std::string function;
+};
+std::vector<Audit> g_audits;
+}  // namespace
+bool narrowret_armed() { return g_audit_armed; }
+void narrowret_audit(u32 value, u32 result, int kind, const char* function, const void*) {
+    g_audits.push_back({value, result, kind, function});
+}
 
 namespace {
 
@@ -251,6 +268,30 @@ TEST_F(TwodGame, FlushSendsEachListToItsScreen) {
     OAM::Flush();
     EXPECT_EQ(*reinterpret_cast<u16*>(mem(0x07000000)), 0x1111);
     EXPECT_EQ(*reinterpret_cast<u16*>(mem(0x07000400)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpriteSizeAudit, TheQueriesAreToldUnderTheirSymbolNames) {
+    g_audits.clear();
+    g_audit_armed = false;
+    EXPECT_EQ(OAM::GetObjWidth(1, 3), 64u);
+    EXPECT_TRUE(g_audits.empty()) << "not armed, nothing is told";
+    g_audit_armed = true;
+    EXPECT_EQ(OAM::GetObjWidth(1, 3), 64u);
+    EXPECT_EQ(OAM::GetObjHeight(1, 3), 32u);
+    g_audit_armed = false;
+    ASSERT_EQ(g_audits.size(), 2u);
+    EXPECT_EQ(g_audits[0].function, "_ZN3OAM11GetObjWidthEii");
+    EXPECT_EQ(g_audits[1].function, "_ZN3OAM12GetObjHeightEii");
+    for (const Audit& a : g_audits) {
+        EXPECT_EQ(a.kind, 1) << "an unsigned 8-bit result";
+        EXPECT_EQ(a.value, a.result);
+    }
+    EXPECT_EQ(g_audits[0].value, 64u);
+    EXPECT_EQ(g_audits[1].value, 32u);
 }
 
 }  // namespace

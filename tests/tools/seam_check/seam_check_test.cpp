@@ -90,6 +90,40 @@ __attribute__((weak)) int only_here() { return 2; }
     EXPECT_EQ(lines, 3u) << run.out;
 }
 
+// A caller's header that declares a real body with other parameters links
+// every call to the stand-in: the check names the pair. A name the overload
+// list allows (one accessor per class) and a stand-in of another name pass.
+TEST(SeamCheck, AStandInThatDiffersFromItsRealBodyOnlyInItsParametersFails) {
+    TempDir dir;
+    make_archive(dir, "core.a", {{"core", R"(
+namespace Sound { int Play(int id) { return id; } }
+int IsShown(int area) { return area; }
+struct Coin; struct Tree;
+int model_member(Coin*) { return 1; }
+)"}});
+    make_archive(dir, "seams.a", {{"save", R"(
+namespace Sound { __attribute__((weak)) int Play(int id, int at) { return id + at; } }
+__attribute__((weak)) bool IsShown(signed char) { return true; }
+struct Tree;
+__attribute__((weak)) int model_member(Tree*) { return 0; }
+__attribute__((weak)) int IsShownToo(int) { return 0; }
+)"}});
+    VornaxRun run = seam_check(dir, {"core.a", "--", "seams.a"});
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("[seams] Sound::Play(int, int) in seams.a(save.o) stands in for Sound::Play(int), built in "
+                           "core.a(core.o) with other parameters"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("[seams] IsShown(signed char) in seams.a(save.o) stands in for IsShown(int)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("model_member"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("IsShownToo"), std::string::npos) << run.out;
+    size_t lines = 0;
+    for (char c : run.out) lines += c == '\n';
+    EXPECT_EQ(lines, 2u) << run.out;
+}
+
 TEST(SeamCheck, StandInsWithoutRealBodiesPassSilently) {
     TempDir dir;
     make_archive(dir, "core.a", {{"core", kCore}});

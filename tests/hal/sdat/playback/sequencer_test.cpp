@@ -25,11 +25,11 @@ Bytes wave_bytes() {
     return b;
 }
 
-Bytes tone_archive() {
+Bytes tone_archive(bool loop = true) {
     SdatBuilder s = standard_sdat_builder();
     const NoteRegionSpec region{0, 0, 60, 127, 127, 127, 127, 64};
     s.set_file(SyntheticSdat::kBank0, make_sbnk({InstrumentSpec{1, {region}, 0, 0, {}}}));
-    s.set_file(SyntheticSdat::kWaves, make_swar({make_swav(1, true, 32768, 0, 4, wave_bytes())}));
+    s.set_file(SyntheticSdat::kWaves, make_swar({make_swav(1, loop, 32768, 0, 4, wave_bytes())}));
     return s.build();
 }
 
@@ -76,6 +76,17 @@ TEST(Sequencer, EachCommandChangesTheStateItNames) {
         {"wait ends", {0x80, 3, 0xC1, 9, 0xFF}, 4, [](auto& p) { return track0(p, &T::volume); }, 9},
         {"note in note-wait mode waits its length", {0x3C, 100, 5, 0xC1, 1, 0xFF}, 1, [](auto& p) { return track0(p, &T::wait); }, 5},
         {"note without note-wait goes on", {0xC7, 0, 0x3C, 100, 5, 0xC1, 1, 0xFF}, 1, [](auto& p) { return track0(p, &T::volume); }, 1},
+        // No bank: the note gets no channel, so nothing is the track's and the
+        // wait for the note's end is over at once, in the same run.
+        {"a note of length 0 without a channel does not hold the track", {0x3C, 100, 0, 0xC1, 7, 0xFF}, 1,
+         [](auto& p) { return track0(p, &T::volume); }, 7},
+        {"nor do two of them", {0x3C, 100, 0, 0x3E, 100, 0, 0xC1, 6, 0xFF}, 1, [](auto& p) { return track0(p, &T::volume); }, 6},
+        // A track opened by 0x93 starts with modulation speed 16, range 1 and
+        // delay 0 (a 16-bit field).
+        {"a new track's modulation defaults", {0x93, 1, 6, 0, 0, 0xFF, 0x80, 9, 0xFF}, 1,
+         [](auto& p) { const T& t = p.tracks[1]; return t.mod_speed * 10000 + t.mod_range * 1000 + t.mod_delay * 10 + t.mod_depth; }, 161000},
+        {"the first track's too", {0xFF}, 1,
+         [](auto& p) { const T& t = p.tracks[0]; return t.mod_speed * 10000 + t.mod_range * 1000 + t.mod_delay * 10 + t.mod_depth; }, 161000},
         {"skip two bytes", {0xFE, 0xC1, 0x05, 0xC1, 9, 0xFF}, 1, [](auto& p) { return track0(p, &T::volume); }, 9},
         {"variable set", {0xB0, 3, 0x34, 0x12, 0xFF}, 1, [](auto& p) { return static_cast<int>(p.vars[3]); }, 0x1234},
         {"variable add/sub/mul", {0xB0, 0, 5, 0, 0xB1, 0, 3, 0, 0xB2, 0, 1, 0, 0xB3, 0, 0xFD, 0xFF, 0xFF}, 1,
@@ -126,6 +137,42 @@ TEST(Sequencer, EachCommandChangesTheStateItNames) {
     EXPECT_THAT(run.err, testing::HasSubstr("[sseq] unimplemented opcode 0x90 (player 0 track 0, pc 0"));
     EXPECT_THAT(run.err, testing::HasSubstr("[sseq] player 0 track 0: jump to 65535 beyond the sequence data (6 bytes) -- track ended"));
     EXPECT_THAT(run.err, testing::HasSubstr("[sseq] player 0 track 0: pc 2 leaves the sequence data (2 bytes) -- track ended"));
+}
+
+// A note of length 0 in note-wait mode that does get a channel holds the track
+// while the channel is the track's: it has no duration, so it sounds until its
+// wave (8 samples, not looping) ends; once the mixer has let the channel go the
+// track goes on.
+TEST(SequencerAndMixer, ANoteOfLengthZeroHoldsTheTrackUntilItsChannelEnds) {
+    ArchiveFile archive(tone_archive(false));
+    SoundRecord r;
+    static s16 pcm[342 * 2];
+    ChildRun run = run_sound(archive.env({{"VORNAX_VOLUME", "100"}}), r, [&](SoundRecord& out) {
+        out.values[5] = static_cast<u64>(sdat_open());
+        u8* bank = sdat_file_data(SyntheticSdat::kBank0);
+        sdat_bank_link_wavearcs(bank);
+        const Bytes stream = {0x3C, 127, 0, 0xC1, 9, 0xFF};
+        snd_chan_trace_reset();
+        snd_pitch_dump_reset();
+        sseq_start_player_sized(0, stream.data(), static_cast<u32>(stream.size()), 0, bank);
+        sequence_ticks(1);
+        out.values[0] = static_cast<u64>(sseq_player(0).tracks[0].volume);
+        out.values[1] = static_cast<u64>(sseq_track_owns(0, 0));
+        // Frames until the channel has gone and the track has run on.
+        int frames = 0;
+        while (sseq_player(0).tracks[0].volume != 9 && frames < 192 * 4) {
+            mixer_render(pcm, 342);
+            frames += 2;
+        }
+        out.values[2] = static_cast<u64>(sseq_player(0).tracks[0].volume);
+        out.values[3] = static_cast<u64>(sseq_track_owns(0, 0));
+    });
+    EXPECT_SOUND_RAN(run, r);
+    EXPECT_EQ(r.values[5], 1u);
+    EXPECT_EQ(r.values[0], 127u) << "held while its channel sounds";
+    EXPECT_EQ(r.values[1], 1u);
+    EXPECT_EQ(r.values[2], 9u) << "went on once the channel ended";
+    EXPECT_EQ(r.values[3], 0u);
 }
 
 TEST(Sequencer, ARunawayLoopIsStoppedAndOtherTracksGoOn) {

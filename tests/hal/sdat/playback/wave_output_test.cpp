@@ -88,6 +88,25 @@ TEST(WaveOutput, TheDiskDeviceReceivesEveryRenderedFrameInOrder) {
     EXPECT_THAT(run.err, testing::HasSubstr("[sdat] audio device open at 32768 Hz, 4 x 1024 frames (125 ms)"));
 }
 
+TEST(WaveOutput, ASlowDeviceOpensInTheBackgroundWhileTheRingRunsOnTheRealClock) {
+    TempDir dir;
+    SoundRecord r;
+    // The opener waits 3 s before it opens; the first push gives up waiting
+    // long before that.
+    ChildRun run = run_sound({{"SDL_AUDIODRIVER", "disk"},
+                              {"SDL_DISKAUDIOFILE", dir.file("device.raw")},
+                              {"VORNAX_AUDIO_OPEN_DELAY_MS", "3000"}},
+                             r, [&](SoundRecord&) {
+                                 snd_chan_trace_reset();
+                                 push_for(4.5);
+                             }, 60);
+    EXPECT_SOUND_RAN(run, r);
+    EXPECT_THAT(run.err, testing::HasSubstr("[sdat] audio device opening in the background (delay 3000 ms); the ring "
+                                            "runs on the real clock until it answers\n"));
+    EXPECT_THAT(run.err, testing::HasSubstr("[sdat] device ready "));
+    EXPECT_LT(run.err.find("opening in the background"), run.err.find("[sdat] device ready "));
+}
+
 TEST(WaveOutput, WithoutADeviceTheRingKeepsTheRealRate) {
     for (const ChildEnv& env : {ChildEnv{{"SDL_AUDIODRIVER", "dummy"}}, ChildEnv{{"VORNAX_NO_AUDIO", "1"}}}) {
         SoundRecord r;

@@ -5,6 +5,10 @@
 #include <map>
 #include <set>
 
+#include <cstdio>
+#include <cstring>
+
+#include "hosting/seats/minigame_module_seats.h"
 #include "tests/hosting/modules/members/members_fixture.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/run_vornax.h"
@@ -198,6 +202,7 @@ TEST(MemberImages, AMisplacedSymbolInEachKindOfModule) {
         {"data_ov007_020d7dc0", -4}, {"g_profile_KS_MIZU", 4}, {"data_ov023_0211209c", 4},
         {"data_ov024_02113960", -4}, {"data_ov039_021118ec", 4}, {"data_ov043_02111b08", 4},
         {"g_profile_GARRO", 4}, {"data_ov004_020b9e00", 4}, {"g_profile_MINIGAME", 4},
+        {"data_ov005_020c24d8", 4}, {"data_ov005_020c2c28", 4},
         {"_ZTI17dScMgTrampoline_c", -4}, {"g_profile_TSUBOMIN", 4}, {"data_ov092_02132568", 4}};
     // And the first class profile of every other course, actor and versus-entry module.
     std::map<std::string, long long> all = pads;
@@ -376,6 +381,61 @@ TEST(MemberImages, AModuleNeverSetUpKeepsItsConsoleValues) {
             const u32 want = f.cross ? host(home_of(f.target) + f.addend) : f.console;
             EXPECT_EQ(word_at(home_of(f.field) + f.offset), want) << f.field << " +" << f.offset;
         }
+}
+
+// The minigame scenes' module set-ups, once each: overlay 4's and overlay 6's
+// checks (silent with the program's own layout) and relinks, the graphics
+// block's line with the four words as the fill left them, overlay 5's check
+// and relink and the menu's shape checks (silent too); a second call checks
+// and relinks nothing and prints nothing.
+TEST(MinigameModules, TheSetUpsRunTheirChecksOnceAndSeatTheGraphicsBlock) {
+    apply_members_set();
+    const u8* block = home_of("data_ov004_020bc03c");
+    u32 words[4];
+    std::memcpy(words, block, sizeof words);
+    const u8* field = home_of("data_ov004_020b9e00");
+    const u32 console = word_at(field);
+    testing::internal::CaptureStderr();
+    mg_seat_graphics_block();
+    mg_seat_menu_scene();
+    const std::string first = testing::internal::GetCapturedStderr();
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "  [scene] minigame graphics block seated: data_ov004_020bc03c at %p was {%08X,%08X,%08X,%08X}\n",
+                  static_cast<const void*>(block), words[0], words[1], words[2], words[3]);
+    EXPECT_EQ(first, line);
+    EXPECT_NE(word_at(field), console) << "overlay 4 is relinked";
+    testing::internal::CaptureStderr();
+    mg_seat_graphics_block();
+    mg_seat_menu_scene();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// With the menu's launch table and what follows it each four bytes further on
+// (a build with those symbols misplaced), the menu's set-up prints its two
+// shape lines once, after overlay 5's own check lines and after the graphics
+// block's line.
+TEST(MinigameModules, AMisplacedMenuModulePrintsTheTwoShapeLinesOnce) {
+    VornaxRunOptions options;
+    options.program = build_paths::members_probe;
+    options.args = {"--minigame", "seats"};
+    VornaxRun run = run_vornax(options);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string vtable =
+        "  [mgm] PACK BROKEN: the vtable is 76 bytes before the launch table, the ROM says 0x48 (18 slots)\n";
+    const std::string launch =
+        "  [mgm] PACK BROKEN: the launch table is 1876 bytes, the ROM says 1872 (36 rows of 0x34)\n";
+    for (const std::string& l : {vtable, launch}) {
+        ASSERT_NE(run.err.find(l), std::string::npos) << l << run.err;
+        EXPECT_EQ(run.err.find(l), run.err.rfind(l)) << "once: " << l;
+    }
+    const std::size_t block = run.err.find("  [scene] minigame graphics block seated: data_ov004_020bc03c at ");
+    ASSERT_NE(block, std::string::npos) << run.err;
+    EXPECT_LT(run.err.rfind("  [ov004] PACK BROKEN: "), run.err.find("  [ov006] PACK BROKEN: "));
+    EXPECT_LT(run.err.rfind("  [ov006] PACK BROKEN: "), block);
+    EXPECT_LT(block, run.err.find("  [ov005] PACK BROKEN: g_profile_MINIGAME at +500, ROM says +496\n"));
+    EXPECT_LT(run.err.rfind("  [ov005] PACK BROKEN: "), run.err.find(vtable));
+    EXPECT_LT(run.err.find(vtable), run.err.find(launch));
 }
 
 }  // namespace

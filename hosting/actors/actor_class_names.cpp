@@ -1,0 +1,91 @@
+// The class names of the game's profile ids, for every id whose name is known,
+// hosted or not: the names every message about an actor prints, so that an
+// actor the gate declines or the quarantine freezes is named even before its
+// class is hosted. Upper case with underscores, in id order.
+#include <algorithm>
+
+#include "hosting/actors/actor_registry.h"
+
+namespace {
+
+constexpr ActorClassName kNames[] = {
+    {9, "DINNET_EGG"}, {10, "BLUE_COIN_SWITCH"}, {11, "EXCLAMATION_SWITCH"}, {12, "STAR_SWITCH"},
+    {13, "TREASURE_CHEST"}, {14, "CANNON_HATCH"}, {15, "BRICK_BLOCK"}, {16, "BIG_BRICK_BLOCK"},
+    {17, "BLACK_BRICK_BLOCK"}, {18, "ICE_BLOCK"}, {19, "BRICK_BLOCK_SWITCH_ACTIVATED"}, {20, "QUESTION_BLOCK"},
+    {21, "EXCLAMATION_BLOCK"}, {22, "EXCLAMATION_BLOCK_VS"}, {23, "CAP_BLOCK_PELLO"}, {24, "CAP_BLOCK_BRUSK"},
+    {25, "CAP_BLOCK_GARRO"}, {26, "QUESTION_SWITCH"}, {27, "STUMP"}, {28, "SEESAW_SCV"}, {31, "PATH_LIFT"},
+    {33, "UP_DOWN_LIFT_CAV"}, {34, "SWITCH_PILLAR"}, {35, "BASEMENT_WATER"}, {36, "TRAP"}, {37, "LIGHT_BEAM"},
+    {38, "AMAREL_PAINTING"}, {39, "SEESAW_GRN"}, {40, "SHUTTER_GRN"}, {42, "POLE_BILLBOARD"}, {43, "DRAKE_LAUNCH"},
+    {46, "FORTRESS_TOWER_WALL"}, {49, "FORTRESS_TOWER"}, {50, "ROTATING_PLATFORM_FRT"}, {51, "ROTATING_BRIDGE"},
+    {58, "ROCK_PILLAR"}, {59, "ROCK_TRIANGLE"}, {60, "FLOAT_ON_WATER_PLATFORM_HBR"}, {62, "SHIP_WATER"},
+    {64, "COFFIN"}, {66, "FALL_BLOCK_HHS"}, {67, "SHUTTER_CAV"}, {68, "WORK_ELEVATOR"}, {69, "METAL_NET_LIFT"},
+    {70, "ROLLING_LOG_LAV"}, {72, "TILTING_PLATFORM_LAV"}, {73, "LAVA_BRIDGE"}, {77, "LAVA_SEESAW"},
+    {78, "GORRAK_PUZZLE_PIECE"}, {79, "GORRAK_PUZZLE_MANAGER"}, {80, "ROTATING_PLATFORM_LAV"},
+    {81, "ROTATING_FIREBAR"}, {84, "SQUASHER"}, {85, "PYRAMID_TOP"}, {86, "PYRAMID_TAG"}, {87, "PYRAMID_STEP"},
+    {88, "PYRAMID_LIFT"}, {89, "POLE_LIFT_DEP"}, {90, "SUBMARINE"}, {91, "GORRAK_SHUTTER"},
+    {94, "ROTATING_PLATFORM_TID"}, {95, "FLOAT_ON_WATER_PLATFORM_TID_SQUARE"}, {96, "ARROW_LIFT"},
+    {97, "WATER_DIAMOND"}, {98, "SWITCH_ACTIVATED_PLANK"}, {99, "CAGE_LIFT"},
+    {100, "FLOAT_ON_WATER_PLATFORM_TID_RECTANGLE"}, {101, "TID_WATER"}, {104, "TINY_COVER"}, {105, "TINY_WATER"},
+    {106, "HUGE_COVER"}, {107, "HUGE_WATER"}, {108, "CLK_ROTATING_CUBE"}, {109, "CLK_ROTATING_PRISM"},
+    {110, "CLK_PENDULUM"}, {111, "CLK_CONVEYOR_BELT_LARGE"}, {112, "CLK_CONVEYOR_BELT_SMALL"},
+    {113, "CLK_MOVING_BAR"}, {114, "CLK_ROTATING_GEAR"}, {115, "CLK_ROTATING_TRIANGLE"},
+    {116, "CLK_MOVING_CUBE_A"}, {117, "CLK_MOVING_CUBE_B"}, {118, "CLK_MOVING_BEAM"}, {119, "ROTATING_CLOCK_HAND"},
+    {120, "SPINNING_PLATFORM"}, {121, "ROTATING_COG_BIG"}, {122, "ROTATING_COG_SMALL"}, {123, "TRICKY_TRIANGLES"},
+    {125, "SHIP_WING"}, {126, "DONUT_BLOCK"}, {127, "SWINGING_PLATFORM"}, {128, "SEESAW_ARC"},
+    {129, "ROTATING_PLATFORM_ARC"}, {130, "FLYING_CARPET"}, {131, "UP_DOWN_LIFT_ARC"},
+    {132, "ARMED_ROTATING_PLATFORM"}, {133, "SEESAW_VD1"}, {134, "STAIRS_VD1"}, {135, "DIAMOND_LIFT"},
+    {136, "RICKSHAW_PLATFORM_VD1"}, {137, "RICKSHAW_VD1"}, {139, "FALL_BLOCK_VD2"}, {140, "FIRE_SEA_ELEVATOR"},
+    {141, "TILTING_PLATFORM_VD2"}, {142, "POLE_LIFT"}, {143, "SEESAW_VD2"}, {145, "FLOATING_FLOOR_VD2"},
+    {148, "EXTENDING_PLATFORM"}, {149, "SEESAW_VD3_PLANK"}, {150, "SEESAW_VD3_ZIGZAG"},
+    {151, "RICKSHAW_PLATFORM_VD3"}, {152, "RICKSHAW_VD3"}, {153, "STAIRS_VD3"}, {156, "ROTATING_PLATFORM_VD3"},
+    {158, "BOOKSHELF"}, {159, "MERRY_GO_ROUND"}, {160, "TRAP_DOOR"}, {162, "QUARBOS"}, {163, "WHIRLOM"},
+    {164, "SMORV"}, {165, "SMORV_KING"}, {166, "GORRAK_FIRE_SEA_ARENA"}, {167, "GORRAK_SKY_PLATFORM"},
+    {168, "PLESKO"}, {169, "PLESKO_CAP"}, {177, "STAR_CAMERA"}, {178, "POWER_STAR"}, {179, "SILVER_STAR"},
+    {180, "STAR_MARKER"}, {181, "FIZ_ZOT_BUDDY"}, {182, "REC_ROOM_CUPBOARD"}, {183, "WALL_SIGN"},
+    {184, "SIGN_POST"}, {185, "SPORR"}, {186, "PRINCESS_AMAREL"}, {187, "RABBIT"}, {189, "KING_FIZ_ZOT"},
+    {190, "HEFTROG"}, {191, "PLAYER"}, {192, "PUSHABLE_BLOCK"}, {193, "CRAZED_CRATE"},
+    {196, "POPPING_LAVA_BUBBLES"}, {197, "WATERFALL_MIST"}, {199, "EXPLOSION_MULGIN"}, {200, "MULGIN"},
+    {201, "MULGIN_SMALL"}, {202, "MULGIN_LARGE"}, {206, "FIZ_ZOT"}, {207, "CANNON"}, {208, "WATER_BOMB"},
+    {211, "BIG_SPEKK_ICON"}, {212, "SPEKK_CAGE"}, {213, "BOOK_SWITCH"}, {214, "LAVA_BUBBLE"}, {215, "BRAWLER"},
+    {216, "BIG_BRAWLER"}, {217, "CHILL_BRAWLER"}, {218, "RIMELORD"}, {219, "CHAIN_GNARL"},
+    {220, "ROLLING_IRON_BALL"}, {221, "ROLLING_ROCK"}, {222, "BLAST_DRAKE"}, {225, "SHARK"}, {226, "MANTA_RAY"},
+    {227, "BLUB_FIN"}, {229, "RABBIT_KEY"}, {230, "RIPPLET"}, {232, "ROTO_MASK"}, {233, "BULLET"},
+    {235, "CIRROP_BRO"}, {236, "MASKLET"}, {237, "DUSKFLAP"}, {239, "PILFRO"}, {240, "PRICKTON"},
+    {241, "PRICKTON_SEGMENT"}, {242, "SLITHERON"}, {243, "VOLCANO_FIRE"}, {244, "WATER_RING"}, {245, "JET_STREAM"},
+    {246, "WHIRLPOOL"}, {247, "WATER_SUCTION"}, {249, "MAD_PIANO"}, {250, "FANG_BLOOM"}, {254, "FIREBALL"},
+    {257, "MOTHER_PENGUIN"}, {259, "RACING_PENGUIN"}, {260, "ZADUZ"}, {262, "OCULON"}, {263, "BIG_OCULON"},
+    {264, "OCULON_PROJECTILE"}, {266, "ORBIT_SPARK"}, {267, "CHITTERBO_THIEF"}, {268, "CHITTERBO_STAR"},
+    {269, "CAP"}, {270, "FLAME_GNARL"}, {271, "FLAME_GNARL_FIRE"}, {274, "SNOWMAN_BODY"}, {276, "ONE_UP_MUSHROOM"},
+    {279, "GORRAK"}, {281, "GORRAK_SHOCKWAVES"}, {282, "KEY"}, {284, "SPIKE_BOMB"}, {285, "TARRAK_SHELL"},
+    {286, "TREE"}, {287, "INVISIBLE_POLE"}, {288, "COIN"}, {289, "RED_COIN"}, {290, "BLUE_COIN"}, {291, "BUBBLE"},
+    {294, "CLOCK_PENDULUM"}, {296, "SEAWEED"}, {297, "HEALING_HEART"}, {298, "WARP_PIPE"},
+    {299, "ARROW_SIGN_LEFT"}, {300, "ARROW_SIGN_RIGHT"}, {301, "ORANGE_BALL_BILLBOARD"}, {307, "PAINTING"},
+    {308, "TORNADO"}, {310, "TUNNO_MOLE"}, {311, "TUNNO_MOLE_ROCK"}, {313, "SLIDING_BOX"}, {314, "CLOUD"},
+    {316, "RED_FLAME"}, {317, "BLUE_FLAME"}, {319, "MEGA_MUSHROOM_CREATE_TAG"}, {320, "MEGA_MUSHROOM_TAG"},
+    {322, "MEGA_MUSHROOM_BLOCK_TAG"}, {324, "SILVER_STAR_BLOCK_TAG"}, {325, "BOOK_SHOT"}, {326, "HAUNTED_CHAIR"},
+    {327, "BOOKEND"}, {328, "BOOK_SHOT_SPAWNER"}, {329, "INVISIBLE_SECRET"}, {330, "NUMBER"}, {331, "ONE_UP_LOGO"},
+    {332, "CAMERA"}, {333, "CAMERA_TAG"}, {334, "HUD"}, {335, "MINIMAP"}, {336, "BUTTERFLY"},
+    {337, "UNCHAINED_GNARL"}, {338, "CASTLE_WATER"}, {339, "METAL_NET"}, {340, "CG_STAIRS"}, {341, "ROPE_BARRIER"},
+    {342, "FLAG"}, {343, "BIRD"}, {344, "FISH"}, {345, "WING_FEATHER"}, {347, "WARP"}, {349, "EXIT"},
+    {350, "AMBIENT_SOUND"}, {352, "CUTSCENE_OBJECT"}, {353, "DOOR"}, {354, "STAR_DOOR"},
+    {355, "POWER_STAR_CREATE"}, {356, "ICE_SLIDE_MANAGER"}, {357, "ENEMY_SWITCH_TAG"}, {358, "ENEMY_SPAWNER"},
+    {359, "SOUND_OBJECT"},
+};
+
+constexpr bool in_id_order() {
+    for (std::size_t i = 1; i < std::size(kNames); ++i)
+        if (kNames[i - 1].id >= kNames[i].id) return false;
+    return true;
+}
+static_assert(in_id_order(), "one name per id, in id order");
+
+}  // namespace
+
+std::span<const ActorClassName> actor_class_names() { return kNames; }
+
+const char* actor_class_name_of_id(u32 id) {
+    const auto* end = std::end(kNames);
+    const auto* at = std::lower_bound(std::begin(kNames), end, id,
+                                      [](const ActorClassName& n, u32 wanted) { return n.id < wanted; });
+    return at != end && at->id == id ? at->name : nullptr;
+}

@@ -1,0 +1,29 @@
+// Finding a module of this build's tables: a symbol's home by name, and the
+// module's check and relink run together as every once block runs them.
+#include <cstring>
+
+#include "hosting/modules/module_data.h"
+
+namespace {
+const ModuleData* module_of(int number) {
+    const ModuleDataSet set = module_data();
+    for (u32 i = 0; i < set.count; ++i)
+        if (set.modules[i].module == number) return &set.modules[i];
+    return nullptr;
+}
+}  // namespace
+
+u8* module_symbol_home(int module, const char* name) {
+    const ModuleData* m = module_of(module);
+    if (!m) return nullptr;
+    for (u32 r = 0; r < m->row_count; ++r)
+        if (std::strcmp(m->rows[r].name, name) == 0) return m->rows[r].home;
+    return nullptr;
+}
+
+void module_check_and_relink(int module) {
+    const ModuleData* m = module_of(module);
+    if (!m) return;
+    if (m->check) m->check();
+    if (m->relink) m->relink();
+}

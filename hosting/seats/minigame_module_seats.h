@@ -1,0 +1,31 @@
+// The module work of the minigame scenes' hosting set-ups: the framework
+// module's graphics block (overlay 4's check and relink, then the bodies'
+// module, overlay 6's, and the block seated with the framework's four graph
+// callbacks and registered with the beat table) and the minigame menu's module
+// (overlay 5's check and relink and the menu's two shape checks, then its
+// 18-slot scene table seated). The scene registration runs them for the rows
+// it accepts: a minigame row's set-up begins with mg_seat_graphics_block, the
+// menu row's set-up is mg_seat_menu_scene.
+//
+// Start: the scene registration of the shared bring-up. Stop: none. State:
+// each routine's once flag, host data outside the image; the tables themselves
+// are the image's.
+#pragma once
+
+#include "hosting/types.h"
+
+// Once per process: check_ov004, relink_ov004, check_ov006, relink_ov006, the
+// "[scene] minigame graphics block seated" line with the four words as the
+// fill left them, the four graph callbacks stored and the block registered.
+// Later calls do nothing.
+void mg_seat_graphics_block();
+// Once per process overlay 5's check and relink and the menu's shape checks
+// ("[mgm] PACK BROKEN" lines); at every call the menu's scene table seated.
+void mg_seat_menu_scene();
+
+// What these need of the minigame framework and the menu scene (their owners
+// provide the bodies): the four graph callbacks of dScMgBase_c::graphCallback_c,
+// and dScMiniGm_c's own slots 0, 3, 6, 9, 12, 16 and 17, as host entry words;
+// 0 for a body this build does not have (its word is then left as it was).
+u32 mg_graph_callback_word(int slot);
+u32 mg_menu_scene_slot_word(int slot);

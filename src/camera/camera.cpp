@@ -1,0 +1,338 @@
+// The camera process: its construction, its slot operations (InitResources,
+// CleanupResources, Behavior, Render), the view (projection, look-at, the
+// global camera matrices), the pause view and the restart glide, and the
+// camera as the rest of the program reads it.
+#include "src/camera/camera.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "hal/boot/boot_services.h"
+#include "hal/sdat/sound.h"
+#include "hosting/image_band.h"
+#include "hosting/seats/camera_seat.h"
+#include "hosting/seats/stage_camera_services.h"
+#include "qvo/io/io.h"
+#include "src/camera/camera_helpers.h"
+#include "src/camera/camera_services.h"
+#include "src/fader/fader.h"
+#include "src/framework/actor.h"
+#include "src/framework/actor_services.h"
+#include "src/framework/heap.h"
+#include "src/framework/scene_services.h"
+#include "src/g3d/g3.h"
+#include "src/game_services.h"
+#include "src/level/level_objects.h"
+#include "src/particle/particle_engine.h"
+#include "src/particle/particle_manager.h"
+#include "src/particle/particle_manager_services.h"
+#include "src/twod/g2_blend.h"
+#include "src/twod/twod_game.h"
+
+namespace {
+
+VX_IMAGE_BAND_OBJECT(CameraGlobalView, vx_camera_global_view, 112);
+
+constexpr fx32 kMoved = 4096;  // 1.0: less movement than this keeps the view
+constexpr u32 kModeScope = 24;
+constexpr fx32 kNoWater = static_cast<fx32>(0x80000000u);
+
+const CameraFixedData* fixed() { return camera_fixed_data(); }
+
+CameraStageView stage() { return camera_stage_view(); }
+
+bool dialog_or_pause(const CameraStageView& s) {
+    return s.pauseOpen || s.starSaveOpen || s.exitDialogOpen || s.messageOpen;
+}
+
+constexpr u16 kPlayerProfile = 191;
+
+bool is_player(const dActor_c* a) { return a && a->profileId == kPlayerProfile; }
+
+// The persistent ambient emitters at the camera's world position: emitting or
+// held (no new particles) as the level asks.
+void keep_emitter(u32* handle, u32 effect, const Vec3& at, bool emitting) {
+    *handle = dPa_c::SpawnOrMove(*handle, effect, at.x, at.y, at.z, nullptr, nullptr);
+    if (ParticleEmitter* e = dPa_c::GetEmitter(*handle)) {
+        if (emitting)
+            e->state &= ~kEmitterPaused;
+        else
+            e->state |= kEmitterPaused;
+    }
+}
+
+void ambient_emitters(Camera* c) {
+    const Vec3& p = vx_camera_global_view.position;
+    const Vec3 at{p.x * 8, p.y * 8, p.z * 8};
+    switch (game_current_level()) {
+    case 10:
+    case 19:
+        keep_emitter(&c->mAmbient1, 274, at, true);
+        break;
+    case 8:
+    case 18:
+    case 21:
+    case 30:
+        keep_emitter(&c->mAmbient1, 188, at, Camera::IsUnderWater(c));
+        break;
+    case 49:
+        keep_emitter(&c->mAmbient1, 134, at, true);
+        keep_emitter(&c->mAmbient2, 135, at, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void under_water_flag(Camera* c) {
+    dActor_c* owner = c->mOwner.get();
+    CameraPlayerView v{};
+    if (!is_player(owner) || !camera_player_view(owner, &v)) return;
+    const fx32 water = water_height();
+    if (water == kNoWater) {
+        c->mFlags &= ~kCamUnderWater;
+        return;
+    }
+    const fx32 line = water - 16 * sin_of(static_cast<u16>(c->mPitch));
+    if (c->mFlags & kCamUnderWater) {
+        if (c->mEye.y > line) c->mFlags &= ~kCamUnderWater;
+    } else if ((v.inWater || v.sunk) && c->mEye.y <= line) {
+        c->mFlags |= kCamUnderWater;
+    }
+}
+
+// The camera records of kind 7: the last one is the camera's fixed point.
+void take_fixed_point(Camera* c) {
+    u32 count = 0;
+    const u8* table = camera_point_table(&count);
+    for (u32 i = 0; table && i < count; ++i) {
+        const auto* r = reinterpret_cast<const CameraRecord*>(table + sizeof(CameraRecord) * i);
+        if (r->kind != 7) continue;
+        if (!c->mFixedPoint) {
+            auto* p = static_cast<Vec3*>(Memory::operator_new(sizeof(Vec3)));
+            if (!p) return;
+            c->mFixedPoint = p;
+        }
+        *c->mFixedPoint = Vec3{fx32{r->x} << 12, fx32{r->y} << 12, fx32{r->z} << 12};
+    }
+}
+
+void draw_sprite(const void* def, s32 x, s32 y) {
+    if (def) OAM::DrawSprite(0, def, x, y, -1, -1, 4096, 4096, 0, 0);
+}
+
+}  // namespace
+
+// ---- Construction and the slots ----
+
+Camera* Camera::Create() {
+    void* memory = Memory::operator_new(sizeof(Camera));
+    if (!memory) return nullptr;
+    auto* c = static_cast<Camera*>(new (memory) fBase_c);
+    for (int i = 0; i < 3; ++i) c->mViewMatrix.m[i][i] = 4096;
+    seat_bind(c, camera_table());
+    return c;
+}
+
+fBase_c* camera_create() { return Camera::Create(); }
+
+Camera* as_game_camera(void* object) {
+    if (!object || *static_cast<const u32*>(object) != camera_table().address()) return nullptr;
+    return static_cast<Camera*>(object);
+}
+
+s32 Camera::InitResources(Camera* c) {
+    take_fixed_point(c);
+    c->mZoomBlend = 0;
+    const int local = GetLocalPlayerIndex();
+    c->mOwner = static_cast<dActor_c*>(game_player_actor(local));
+    if (const dActor_c* owner = c->mOwner.get()) SetCurrentArea(owner->area);
+    c->mTalkTarget = nullptr;
+    c->mLookAtActor = nullptr;
+    SetState(c, camera_state(0));
+    if (c->param != 15) {
+        u32 count = 0;
+        camera_point_table(&count);
+        if ((c->param & 0xFF) >= count)
+            std::fprintf(stderr,
+                         "[cam] the camera setting names camera record %u, the level has %u -- the eye stays behind the player\n",
+                         c->param & 0xFF, count);
+    }
+    SetDefaults(c);
+    if ((stage().headerFlags & 1) && c->mOwner.get() == game_player_actor(local)) {
+        const CameraMode* area = c->mAreaMode.get();
+        if (!area || !(area->flags & kModeNoWiden)) {
+            c->mFlags |= kCamWide;
+            Sound::PlayBank2(7);
+        }
+    }
+    return Render(c);
+}
+
+s32 Camera::CleanupResources(Camera* c) {
+    if (Vec3* p = c->mFixedPoint.get()) Memory::operator_delete(p);
+    c->mFixedPoint = nullptr;
+    return 1;
+}
+
+s32 Camera::Behavior(Camera* c) {
+    const CameraStageView s = stage();
+    c->mPrevTarget = c->mTarget;
+    c->mPrevEye = c->mEye;
+    c->mFlags &= ~kCamTouchButtons;
+    if (c->mAreaMode.get() != camera_mode(22)) c->mFlags &= ~(kCamTurnLeft | kCamTurnRight);
+
+    if ((c->mFlags & kCamFrozen) || s.entryEventPending) {
+        if (c->mFlags & (kCamRestartAsked | kCamRestarting)) {
+            c->mFlags &= ~(kCamRestartAsked | kCamRestarting);
+            SetState(c, camera_state(0));
+        }
+        UpdateViewAngles(c);
+        SyncFocus(c);
+    }
+
+    if (!dialog_or_pause(s) && !(s.eventFlags & 0x40000000)) {
+        if (!s.entryEventPending) {
+            // 136/4096 of the difference a frame, rounded, with no limit and no
+            // least step: the blend settles within a few units of its goal.
+            ApproachValueSmooth(&c->mZoomBlend, (c->mFlags & kCamZoom) ? 4096 : 0, 136, 0x7FFFFFFF, 0);
+            RunStateMain(c);
+            if (c->mShake != 0) {
+                s32 v = c->mShake;
+                ApproachLinear(&v, 0, 4096);
+                c->mShake = -v;
+            }
+            if (c->mTiltAmp != 0) {
+                ApproachLinearShort(&c->mTiltAmp, 0, 16);
+                c->mTiltPhase = static_cast<u16>(c->mTiltPhase + 0x3000);
+                if (c->mTiltAmp == 0) c->mTiltPhase = 0;
+            }
+        }
+        if (c->mFovWobbleAmp != 0) {
+            c->mFovWobblePhase = static_cast<s16>(c->mFovWobblePhase + c->mFovWobbleStep);
+            ApproachLinearShort(&c->mFovWobbleAmp, 0, c->mFovWobbleDecay);
+        }
+        ambient_emitters(c);
+    }
+
+    under_water_flag(c);
+
+    c->mFlags &= ~(kCamSnap | kCamWallMet | kCamBandLow | kCamBandHigh | kCamWallFollowed);
+    if (c->mLookAtActor) {
+        c->mFlags |= kCamSnap;
+        c->mLookAtActor = nullptr;
+    }
+    c->mTalkTarget = nullptr;
+    SetInputYaw(static_cast<u16>(c->mYaw + c->mYawOffset));
+    ApproachLinearShort(&c->mYawOffset, 0, 1024);
+    return 1;
+}
+
+s32 Camera::Render(Camera* c) {
+    const CameraStageView s = stage();
+    const bool still = Vec3::Dist(&c->mTarget, &c->mPrevTarget) < kMoved && Vec3::Dist(&c->mEye, &c->mPrevEye) < kMoved;
+    Vec3 target = still ? c->mPrevTarget : c->mTarget;
+    Vec3 eye = still ? c->mPrevEye : c->mEye;
+    u16 fov = c->mFov;
+    u16 roll = c->mRoll;
+
+    if (!s.entryEventPending && !(c->mFlags & kCamFrozen)) {
+        const CameraFixedData* f = fixed();
+        if (c->mMode.get() && c->mMode.get() == camera_mode(kModeScope)) {
+            draw_sprite(f ? f->scopeSprite : nullptr, 128, 96);
+            G2::SetBlendAlpha(kMainBlend, 0x10, 0x2F, 12, 6);
+        } else {
+            if (c->mFlags & kCamTurnLeft) draw_sprite(f ? f->turnSprite[0] : nullptr, 20, 96);
+            if (c->mFlags & kCamTurnRight) draw_sprite(f ? f->turnSprite[1] : nullptr, 236, 96);
+        }
+    }
+    if (c->mZoomBlend != 4096) fov = static_cast<u16>(fov + (((2730 - s32{fov}) * c->mZoomBlend + 0x800) >> 12));
+    if (s.pauseOpen && !s.starSaveOpen && !s.exitDialogOpen) PauseView(c, &target, &eye, &fov);
+
+    target.y += c->mShake;
+    eye.y += c->mShake;
+    roll = static_cast<u16>(roll + ((s32{c->mTiltAmp} * sin_of(c->mTiltPhase) + 0x800) >> 12));
+    if (c->mFovWobbleAmp != 0) {
+        const s32 wave = (cos_of(static_cast<u16>(c->mFovWobblePhase)) * 864 + 0x800) >> 12;
+        fov = static_cast<u16>(fov + ((s32{c->mFovWobbleAmp} * wave * 16) >> 16));
+    }
+    SetFov(c, fov);
+
+    const u8* v = c->mViewport;
+    io_write(g3reg::VIEWPORT, u32(v[0]) | u32(v[1]) << 8 | u32(v[2]) << 16 | u32(v[3]) << 24, 4);
+    const CameraFixedData* f = fixed();
+    const fx32 scale = game_current_level() == 40 ? 16 : (f && f->projectionScale ? f->projectionScale : 4096);
+    G3::Perspective(sin_of(fov), cos_of(fov), c->mAspect, c->mNear, c->mFar, scale, true, nullptr);
+
+    for (fx32* w : {&target.x, &target.y, &target.z, &eye.x, &eye.y, &eye.z}) *w = (*w + 4) >> 3;
+    static const Vec3 kPlainUp{0, 4096, 0};
+    const bool above = eye.x == target.x && eye.z == target.z;
+    const Vec3* up = f ? &f->up[above ? 1 : 0] : &kPlainUp;
+    // An eye on the target has no line of sight: the last view stays.
+    if (!Vec3_Equal(&eye, &target)) {
+        Mtx43::LookAt(&eye, up, &target, true, &c->mViewMatrix);
+        if (roll != 0) Mtx43::RotateZ(&c->mViewMatrix, roll);
+    }
+    return static_cast<s32>(ApplyView(c));
+}
+
+// ---- The view ----
+
+void Camera::SetModeParams(Camera* c, u32 n) { c->mMode = camera_mode(n); }
+
+void Camera::SetFov(Camera* c, u16 angle) {
+    const fx32 s = sin_of(angle), co = cos_of(angle);
+    // A script may set any angle: one without a sine or a cosine keeps the
+    // reciprocals and the frustum of the last view.
+    if (s == 0 || co == 0) return;
+    c->mInvSinFov = FxDiv(4096, s);
+    c->mInvCosFov = FxDiv(4096, co);
+    Clipper::SetPerspective(&global_frustum(), c->mAspect, angle, c->mNear, c->mFar);
+}
+
+u32 Camera::ApplyView(Camera* c) {
+    SetGlobalViewMatrix(&c->mViewMatrix);
+    return 1;
+}
+
+CameraGlobalView& camera_global_view() { return vx_camera_global_view; }
+
+s32* game_camera_matrix() { return &vx_camera_global_view.matrix.m[0][0]; }
+s32* game_camera_matrix_inverse() { return &vx_camera_global_view.inverse.m[0][0]; }
+
+void SetGlobalViewMatrix(const Matrix4x3* m) {
+    CameraGlobalView& g = vx_camera_global_view;
+    std::memcpy(&g.matrix, m, sizeof g.matrix);
+    if (Mtx43::Inverse(&g.matrix, &g.inverse) == 0)
+        g.position = Vec3{g.inverse.m[3][0], g.inverse.m[3][1], g.inverse.m[3][2]};
+}
+
+void Camera::PauseView(const Camera* c, Vec3* target, Vec3* eye, u16* fov) {
+    const Vec3* fixed_point = c->mFixedPoint.get();
+    if (!fixed_point) return;
+    const s8 level = game_current_level();
+    if (level == 21 && c->mFocus.y < 0) return;
+    Vec3 t{fixed_point->x, (fixed_point->y + c->mFocus.y) / 2, fixed_point->z};
+    const u16 h = static_cast<u16>(Vec3_HorzAngle(&t, &c->mFocus));
+    Vec3 e{c->mFocus.x + static_cast<fx32>((s64{sin_of(h)} * 22704000 + 0x800) >> 12), c->mFocus.y + 9402000,
+           c->mFocus.z + static_cast<fx32>((s64{cos_of(h)} * 22704000 + 0x800) >> 12)};
+    const CameraFixedData* f = fixed();
+    if (f && (level == 6 || level == 21)) {
+        const CameraRect& r = f->pauseRect[level == 6 ? 0 : 1];
+        e.x = e.x < r.minX ? r.minX : e.x > r.maxX ? r.maxX : e.x;
+        e.z = e.z < r.minZ ? r.minZ : e.z > r.maxZ ? r.maxZ : e.z;
+    }
+    *target = t;
+    *eye = e;
+    *fov = 3640;
+    Clipper::SetPerspective(&global_frustum(), c->mAspect, 3640, c->mNear, c->mFar);
+    const_cast<Camera*>(c)->mFlags &= ~kCamUnderWater;
+}
+
+void Camera::RestartStep(Camera* c) {
+    const bool target = Vec3_SmoothApproach(&c->mTarget, &c->mRestartTarget);
+    const bool eye = Vec3_SmoothApproach(&c->mEye, &c->mRestartEye);
+    if (target && eye) c->mFlags &= ~kCamRestarting;
+    UpdateViewAngles(c);
+}

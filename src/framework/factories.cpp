@@ -1,0 +1,11 @@
+// The Player's factory: the pattern with the constructor called rather than
+// written out.
+#include "src/framework/factories.h"
+
+#include "hosting/seats/player_services.h"
+
+fBase_c* Player_Create() {
+    void* block = Memory::operator_new(kPlayerRecordBytes);
+    if (!block) return nullptr;
+    return reinterpret_cast<fBase_c*>(cshim_Player_ctor(static_cast<Player*>(block)));
+}

@@ -1,0 +1,362 @@
+// src/player: the playable character, `Player`, an actor created by profile id
+// 191 ("PLAYER") into the game heap, one per player in the level; its record,
+// its construction, resource loading and release, its state machine (78
+// numbered state objects of three cells each, entered through ChangeState and
+// run once a frame by Behavior) and the hosting of its state cells (the state
+// wrappers, the dispatcher over cartridge addresses, owner sync and the mod
+// hooks). Calls the game framework (src/framework, src/models, src/collision,
+// src/files), hosting and host/settings; what it needs of services above it
+// or not built yet is declared in src/player/player_services.h.
+//
+// The record keeps the cartridge's field order; the Player also fits the
+// 2048-byte block the host's direct construction gives it.
+//
+// Start: the profile's create function (or the host's direct construction)
+// runs Player::Player and InitResources, which enters ST_ENTRANCE. Stop:
+// CleanupResources gives back what loading took, the destructor runs from the
+// cleanup pass. State: the record lives in the game heap; the state objects
+// are the game's data. Game thread only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/states/state_member_fn.h"
+#include "hosting/types.h"
+#include "player_state_table.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/actor.h"
+#include "src/framework/fx_math.h"
+#include "src/models/animation.h"
+#include "src/models/model.h"
+
+// One state object: Init, Main and Cleanup cells (a function word of 0 is an
+// empty cell; every adjustment is 0).
+struct PlayerState {
+    StateMemberFn init;
+    StateMemberFn main;
+    StateMemberFn cleanup;
+};
+static_assert(sizeof(PlayerState) == 24);
+
+// Characters, as every per-character table of the Player orders its columns.
+inline constexpr u8 kPello = 0, kGarro = 1, kBrusk = 2, kDinnet = 3;
+inline constexpr int kPlayerCharacters = 4;
+inline constexpr u16 kPlayerProfileId = 191;
+inline constexpr u32 kPlayerBlockBytes = 2048;  // the host's direct construction
+
+// The missing height (no floor, no water, no harmful volume).
+inline constexpr s32 kNoHeight = static_cast<s32>(0x80000000u);
+
+// `mLoadFlags`: what resource loading took.
+inline constexpr u8 kLoadSharedBlockModels = 0x01, kLoadCapModel0 = 0x02, kLoadCapModel1 = 0x04,
+                    kLoadCapModel2 = 0x08, kLoadKeyModels = 0x10, kLoadExtraBody = 0x20, kLoadHatAnim = 0x40;
+
+// `mStateFlags` bits named by the state machine.
+inline constexpr u16 kStateFlagVersusAnim = 0x80, kStateFlagJump = 0x200, kStateFlagLeaveSpecial = 0x400,
+                     kStateFlagSwallow = 0x1000;
+
+// One effect slot record (the first is Dinnet's trail point).
+struct PlayerEffectSlot {
+    Vec3 point;
+};
+static_assert(sizeof(PlayerEffectSlot) == 12);
+inline constexpr int kPlayerEffectSlots = 50, kPlayerScratchBytes = 50, kPlayerMouthSlots = 5;
+
+struct Player : dActor_c {
+    using State = PlayerState;
+
+    P32<Player> mCarrier;
+    P32<ModelAnim> mBodyModels[5];  // per character; entry 4 the extra body variant
+    ModelAnim mAltBody;
+    P32<Model> mHeadModels[4];
+    P32<Model> mExtraModels[4];
+    ModelAnim mWingModel;
+    P32<Model> mSleepModel;
+    TextureSequence mTexSeqs[4];
+    MaterialChanger mMatChangers[2];
+    TextureSequence mTexSeqs2[2];
+    P32<void> mMatBuffers[3][4];  // body models, head parts, second parts
+    ShadowModel mShadow;
+    dCcAcPos_c mBodyCyl;
+    dCcAcPos_c mAttackCyl;
+    P32<dActor_c> mTarget;
+    P32<dActor_c> mHeldObj;
+    P32<dActor_c> mGrabber;
+    P32<dActor_c> mCarriedPlayer;
+    P32<State> mCurrentState;
+    P32<State> mPrevState;
+    P32<State> mNextState;
+    dBgCh_Actr mWallCheck;
+    Vec3 mSpawnPos;
+    Vec3 mPrevPos;
+    s32 mFloorNormalY;
+    Vec3 mSleepModelScale;
+    P32<PlayerEffectSlot> mEffectSlots;
+    P32<u8> mScratch;
+    P32<P32<dActor_c>> mMouth;
+    Matrix4x3 mHoldMatrix;
+    Matrix4x3 mHeadMatrix;
+    u32 mVsPaletteWord;
+    u32 mFootstepHandle;
+    u32 mEffectHandle;
+    u32 mEffectHandle2;
+    u32 mEffectHandle3;
+    s32 mAnimRow;
+    s32 mGroundY;
+    s32 mWaterY;
+    s32 mHarmfulY;
+    s32 mTongueLength;
+    s32 mFloorPath;
+    s32 mLastDamage;
+    s32 mFallTop;
+    s32 mSinkDepth;
+    s32 mBodyLift;
+    s32 mBodyShift;
+    s16 mSpawnYaw;
+    u16 mInvincibleTimer;
+    u16 mAreaIdSeen;
+    u16 mTimer;
+    u16 mWait;
+    u16 mLandTimer;
+    u16 mComboTimer;
+    u16 mStopDelay;
+    u16 mCapTimer;
+    u16 mJumpBlockTimer;
+    u16 mScaleBounceHold;
+    u16 mLedgeBlockTimer;
+    u16 mHoldTimer;
+    u16 mMoveTimer;
+    u16 mWaterRunTimer;
+    u16 mSinkGrace;
+    u16 mMouthPowerTimer;
+    u16 mAltFormTimer;
+    u16 mMegaTimer;
+    u16 mSandJumpGrace;
+    u16 mAreaTimer;
+    u16 mNoticeTimer;
+    u16 mStateFlags;
+    u16 mChainCount;
+    s16 mDesiredYaw;
+    s16 mPrevDesiredYaw;
+    s16 mPrevFacingYaw;
+    u8 mPlayerNo;
+    u8 mCharacter;
+    u8 mSpawnBodyChar;
+    u8 mBodyChar;
+    u8 mLeavingChar;
+    u8 mHatCharacter;
+    u8 mAirborne;
+    u8 mBraking;
+    u8 mJumpStage;
+    u8 mStep;
+    u8 mSubStep;
+    u8 mPhase;
+    u8 mWaterRunDone;
+    u8 mDashFrames;
+    u8 mMouthFull;
+    u8 mAlpha;
+    u8 mFreezeTimers;
+    u8 mMouthPower;
+    u8 mExtraBodyForm;
+    u8 mStoredExtraForm;
+    u8 mTextureForm;
+    u8 mStoredTextureForm;
+    u8 mAltForm;
+    u8 mStoredAltForm;
+    u8 mFlightForm;
+    u8 mStoredFlightForm;
+    u8 mStoredCapVariant;
+    u8 mGiantForm;
+    u8 mInWater;
+    u8 mSunk;
+    u8 mHurtReact;
+    u8 mIsNoControl;
+    u8 mSpecialKind;
+    u8 mEventFlag;
+    u8 mLongFallVoiced;
+    u8 mSlowWalk;
+    u8 mJumped;
+    u8 mBodyCylOn;
+    u8 mDinnetVariant;
+    u8 mLookToggle;
+    u8 mSkipBgResponse;
+    u8 mSkipFloorProbe;
+    u8 mLoadFlags;
+    s8 mKeyVariant;
+    u8 mEntryKind;
+    u8 mEntryStep;
+    u8 mEntryDelay;
+    u8 mSleepMode;
+    u8 mQuietIdle;
+    u8 mHitDone;
+    u8 mPoseScript;
+    u8 mPoseStep;
+    u16 mChangePhase;
+    u16 mChangeTimer;
+    u16 mChangeFade;
+    u8 mHeadLookMode;
+    u8 mPoseFlag;
+    s16 mBodyAngle;
+    s16 mLean;
+    s16 mLeanPitch;
+    s16 mHeadAngles[3];
+
+    // ---- Record and lifecycle ----
+
+    // Constructs the dActor_c part, takes the Player's table, then the members
+    // in declaration order. The profile's create function runs it on memory
+    // from the game heap.
+    Player();
+    // The members in reverse order, then the dActor_c part.
+    ~Player();
+
+    // Slot 0: decodes the spawn word, loads the resources, enters ST_ENTRANCE.
+    // Always 1.
+    static s32 InitResources(Player* player);
+    static void LoadResources(Player* player);
+    // Slot 3: gives back exactly what loading took. 1.
+    static s32 CleanupResources(Player* player);
+    // Slot 6: one frame of the state machine. Always 1.
+    static s32 Behavior(Player* player);
+    static void UpdateBoneMatrices(Player* player);
+
+    // The current character (the parameter word after InitResources).
+    static u8 CurrentCharacter(const Player* player) { return static_cast<u8>(player->param); }
+    // A character index fit for a four-column table: 0 for anything above 3.
+    static u8 CharacterColumn(u32 character);
+
+    // ---- State machine ----
+
+    // 0 when the change is refused; else the new state's Init result (1 with
+    // no Init).
+    static s32 ChangeState(Player* player, State* next);
+    static s32 ChangeState(Player* player, PlayerStateId next);
+    static bool IsInState(const Player* player, const State* state) { return player->mCurrentState.get() == state; }
+    static bool IsInState(const Player* player, PlayerStateId state);
+    static bool WasInState(const Player* player, PlayerStateId state);
+    // When the player is under no control (1): control returns and flag 0x4
+    // of the body cylinder's flags word is cleared.
+    static void ClearNoControl(Player* player);
+    // Advances the body animation of the current character.
+    static void AdvanceAnim(Player* player);
+
+    // Sets, or with a null file clears, the body animation override of body
+    // node 8 (the held object's pose).
+    static void SetHoldPoseOverride(Player* player, void* file, fx32 frame);
+
+    // ---- Helpers of the action states (one section per group below) ----
+
+    // Hints, entrances and events.
+    static s32 UpdateHint(Player* player);
+    static void CheckWarp(Player* player);
+    // Forms and songs.
+    static void EndMouthPower(Player* player);
+    static void EndFlightForm(Player* player);
+    static void EndTextureForm(Player* player);
+    static void EndExtraBodyForm(Player* player);
+    static void EndGiantForm(Player* player);
+    static void StartSpawnCharacterChange(Player* player);
+    static void UpdateCharacterChange(Player* player);
+    // Dinnet's mouth.
+    static s32 CheckMouthContents(Player* player);
+    static void UpdateSwallow(Player* player);
+    static void UpdateDinnetTrail(Player* player);
+    // Looking.
+    static void UpdateLookToggle(Player* player);
+    // Movement, floors, walls and water.
+    static void UpdatePosition(Player* player);
+    static void UpdateBgResponse(Player* player);
+    static void SetFloorKind(Player* player, u8 kind);
+    static void KeepRipple(Player* player, fx32 speed);
+    // Models and animation.
+    static void UpdateScaleBounce(Player* player);
+    static void PlaceModels(Player* player);
+    static void AdjustBodyNodes(Player* player);
+    static void PoseDinnetHead(Player* player);
+    // Entrances: picks the entrance of the entry kind and enters ST_ENTRANCE.
+    static void StartEntrance(Player* player, u8 entry_kind);
+
+    // ---- Animation and per-character tables ----
+
+    // Changes the body animation to animation number `anim` (the same number
+    // for every character; flags 0 loops, kAnimHold plays once; speed in frames
+    // a tick, 4096 one): the same number runs on with the new mode and speed,
+    // another restarts from `start_frame`. Versus play refuses the numbers
+    // outside 17..113 (mStateFlags 0x80). The texture sequence follows.
+    static void SetAnim(Player* player, s32 anim, u32 flags, fx32 speed, u32 start_frame);
+    // Whether the body model plays the current character's file of `anim`.
+    static bool IsPlayingAnim(const Player* player, s32 anim);
+    // The body-part variant 0..10: 0-3 the characters, 4-6 their capless
+    // variants, 7 Dinnet's second head, 8/9 the alternate and extra forms and
+    // 9/10 their variants; with `use_stored` from the copies the drawing uses.
+    static u32 GetBodyModelIndex(Player* player, u32 character, bool use_stored);
+    // The entry of mBodyModels that draws a character: 4 while the extra body
+    // form is on (its stored copy with `use_stored`), else the character.
+    static u32 BodyModelIndex(const Player* player, u32 character, bool use_stored);
+    // The versus animation rows 17..113 of all four characters, taken and given
+    // back (one reference each).
+    static void LoadVersusAnims(Player* player);
+    static void ReleaseVersusAnims(Player* player);
+    // The sign posts' animations 0..3 (standing, walking, two readings).
+    static bool IsPlayingSignAnim(const Player* player, u32 n);
+    static void SetSignAnim(Player* player, u32 n, u32 flags, fx32 speed, u32 start_frame);
+    // Rounded Fix12 products with the current character's factors.
+    static fx32 ScaleByCharacter(const Player* player, fx32 value);
+    static void SetVertSpeedByCharacter(Player* player, fx32 speed);
+    static fx32 ScaleBySwimFactor(const Player* player, fx32 value);
+    // +1.5 near the water surface, else twice the character's sink rate down.
+    static fx32 GetBuoyancySpeed(const Player* player);
+    // value x the driving pad's stick magnitude, never below `minimum`.
+    static fx32 ScaleByStick(fx32 value, fx32 minimum);
+    // Dinnet 90%, Garro a quarter, the others and the giant form unchanged.
+    static fx32 ScaleDownForCharacter(const Player* player, fx32 value);
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(Player, mCarrier) == sizeof(dActor_c), "the Player's own fields follow the dActor_c part");
+static_assert(offsetof(Player, mJumped) % 2 == 0 && offsetof(Player, mBodyCylOn) == offsetof(Player, mJumped) + 1,
+              "ChangeState stores mJumped and mBodyCylOn as one halfword");
+static_assert(offsetof(Player, mWallCheck) % 4 == 0 && offsetof(Player, mHoldMatrix) % 4 == 0);
+#pragma GCC diagnostic pop
+static_assert(sizeof(Player) <= kPlayerBlockBytes, "the Player fits the host's 2048-byte block");
+static_assert(alignof(Player) == 4);
+static_assert(sizeof(ShadowModel) >= 7 * 4, "the staff roll clears three shadow words from the fifth");
+
+// ---- The state objects ----
+
+// The state object of a number, null for a number above 77.
+PlayerState* player_state_object_by_index(u32 index);
+// The number of a state object, 0xFFFF for none of the 78 (also for null).
+u16 player_state_index_of(const PlayerState* state);
+
+// Health: one 8.8 word per player number (256 one unit). Adds to it, clamped
+// to 0..2176; answers the new word (0 when it went below 0, the sum before the
+// cut when it was cut to 2176).
+inline constexpr s32 kPlayerFullHealth = 2176;
+s32 Player_AddHealth(int player_no, s32 amount);
+
+// Starts cutscene script `index` of the game's table (a negative index: the
+// camera setting of the current star entry); nothing while one runs.
+void StartCutsceneByIndex(int index);
+// Draws a second, mirrored copy of a model in the two mirror rooms (level 47
+// unless the global animation record lacks its mirror bit, level 5 in sub-room
+// 3); elsewhere nothing.
+void Player_RenderMirrored(Model* model, const fx32* scale, u8 alpha);
+
+// The held actor's step of the frame (carrying, contact with other players).
+void Player_UpdateHeldObject(Player* player);
+// The capless test of the current level and mode: the cap variant the drawing
+// uses.
+u8 cshim_Player_LevelModeGate(Player* player);
+
+// A rounded Fix12 product (64-bit intermediate, + 2048, >> 12).
+inline fx32 player_fx_mul(fx32 a, s32 b) { return fx32((s64(a) * b + 2048) >> 12); }
+// The animation table's area: 4096 bytes, 256 rows of four entries.
+inline constexpr u32 kPlayerAnimTableEntries = 1024;
+
+// C entries for the game's C code and other actors.
+s32 cshim_Player_ChangeState(Player* player, PlayerState* state);
+bool cshim_Player_IsInState(Player* player, PlayerState* state);
+// Player::BodyModelIndex.
+u32 cshim_Player_BodyModelIndex(Player* player, u32 character, u32 use_stored);

@@ -1,0 +1,176 @@
+// The Player's body animation: the change of animation by number (the same
+// number for all four characters, one file per character), the advance of the
+// frame, the texture sequence that follows each animation, the versus rows
+// kept resident for a match, and the body-model choices.
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "hosting/entries/special_entries.h"
+#include "src/files/shared_file.h"
+#include "src/player/player.h"
+#include "src/player/player_files.h"
+#include "src/player/player_services.h"
+
+namespace {
+
+constexpr int kVersusMode = 1;
+// The animation numbers versus play keeps loaded.
+constexpr s32 kVersusFirstAnim = 17, kVersusLastAnim = 113;
+// The texture-sequence table's last row serves every animation from 24 up.
+constexpr s32 kTexSeqLastRow = 24;
+// The animations during which the texture sequence holds its first frame.
+constexpr s32 kHeldTexSeqAnims[] = {154, 25, 172, 107, 133, 148, 152, 153};
+// The character change's alternating phase.
+constexpr u16 kChangeAlternating = 4;
+
+u16 rd16(const u8* p) {
+    u16 v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+// An entry of the animation table, or null for a hole or an entry past the
+// table's area (a row beyond it is refused like a hole).
+SharedFilePtr* anim_entry(s32 row, u32 character) {
+    if (row < 0) return nullptr;
+    const u32 entry = u32(row) + character;
+    return entry < kPlayerAnimTableEntries ? player_anim_file(entry) : nullptr;
+}
+
+// Takes one reference (a load on first use): the load reports a hole.
+void* take(SharedFilePtr* entry) { return cshim_SharedFilePtr_LoadBCA(entry); }
+void give_back(SharedFilePtr* entry) {
+    if (entry) SharedFilePtr::Release(entry);
+}
+void* loaded(SharedFilePtr* entry) { return entry ? entry->data.get() : nullptr; }
+
+// The body model of the C entry's choice: the extra body while its form is on.
+ModelAnim* body_model(Player* p, u32 character) {
+    return p->mBodyModels[Player::BodyModelIndex(p, character, false)].get();
+}
+
+// Drops the old row's file of a character and takes the new row's.
+void change_file(Player* p, u32 character, s32 row) {
+    give_back(anim_entry(p->mAnimRow, character));
+    take(anim_entry(row, character));
+    if (ModelAnim* body = body_model(p, character)) body->bca = nullptr;
+}
+
+// A texture sequence is set as a bone animation is: the same file only gets
+// its mode bits and speed replaced.
+void texseq_set(TextureSequence* seq, void* file, u32 mode, fx32 speed, u32 start) {
+    if (seq->file.get() == file) {
+        Animation::SetFlags(&seq->anim, mode);
+        seq->anim.speed = speed;
+        return;
+    }
+    seq->file = static_cast<u8*>(file);
+    const u32 frames = file && btp_is_checked(file) ? rd16(static_cast<const u8*>(file)) : 0;
+    Animation::Start(&seq->anim, frames, mode, speed, start);
+}
+
+// A file of no frames stands on frame 0: there is no frame to advance to (one
+// line for each such file).
+bool stands_still(Animation* anim, const void* file, const char* what) {
+    if ((anim->count_mode & 0x3FFFFFFF) != 0) return false;
+    static std::set<const void*> told;
+    if (file && told.insert(file).second)
+        std::fprintf(stderr, "[anim] the player's %s %p has no frames: it stands on frame 0\n", what, file);
+    anim->frame = 0;
+    return true;
+}
+
+}  // namespace
+
+u32 Player::BodyModelIndex(const Player* p, u32 character, bool use_stored) {
+    const u8 extra = use_stored ? p->mStoredExtraForm : p->mExtraBodyForm;
+    return extra ? 4 : CharacterColumn(character);
+}
+
+void Player::SetAnim(Player* p, s32 anim, u32 flags, fx32 speed, u32 start_frame) {
+    if (game_mode() == kVersusMode && (anim < kVersusFirstAnim || anim > kVersusLastAnim)) {  // 1
+        p->mStateFlags |= kStateFlagVersusAnim;
+        return;
+    }
+    const u32 character = CharacterColumn(p->param & 3);
+    const s32 row = anim * 4;
+    if (row != p->mAnimRow) {  // 2
+        change_file(p, character, row);
+        if ((p->mChangePhase & 7) == kChangeAlternating) {
+            const u32 other =
+                CharacterColumn(p->mHatCharacter == CurrentCharacter(p) ? p->mLeavingChar : p->mHatCharacter);
+            change_file(p, other, row);
+            if (ModelAnim* body = body_model(p, other))
+                ModelAnim::SetAnim(body, loaded(anim_entry(row, other)), flags, speed, start_frame);
+            ++p->mChangeTimer;
+        }
+    }
+    if (ModelAnim* body = body_model(p, character))  // 3
+        ModelAnim::SetAnim(body, loaded(anim_entry(row, character)), flags, speed, start_frame);
+    const s32 tex_row = anim < kTexSeqLastRow ? anim : kTexSeqLastRow;  // 4
+    SharedFilePtr* seq_file = tex_row >= 0 ? player_texseq_file(u32(tex_row), character) : nullptr;
+    texseq_set(&p->mTexSeqs[character], loaded(seq_file), anim == 1 ? kAnimHold : 0, 4096, 0);
+    p->mAnimRow = row;  // 5
+}
+
+void Player::AdvanceAnim(Player* p) {
+    const u32 character = CharacterColumn(CurrentCharacter(p));
+    if (ModelAnim* body = body_model(p, character))  // 1
+        if (!stands_still(&body->anim, body->bca.get(), "animation")) Animation::Advance(&body->anim);
+    TextureSequence& seq = p->mTexSeqs[character];
+    for (s32 anim : kHeldTexSeqAnims)  // 2
+        if (IsPlayingAnim(p, anim)) {
+            seq.anim.frame = 0;
+            break;
+        }
+    if (!stands_still(&seq.anim, seq.file.get(), "texture sequence")) Animation::Advance(&seq.anim);  // 3
+}
+
+bool Player::IsPlayingAnim(const Player* p, s32 anim) {
+    if (anim < 0) return false;
+    const u32 character = CharacterColumn(CurrentCharacter(p));
+    const ModelAnim* body = p->mBodyModels[BodyModelIndex(p, character, false)].get();
+    const void* file = loaded(anim_entry(anim * 4, character));
+    return body && file && body->bca.get() == file;
+}
+
+u32 Player::GetBodyModelIndex(Player* p, u32 character, bool use_stored) {
+    u32 form;
+    bool variant;
+    if (use_stored) {
+        form = p->mStoredAltForm ? 8 : p->mStoredExtraForm ? 9 : character;
+        variant = p->mStoredCapVariant != 0;
+    } else {
+        form = p->mAltForm ? 8 : p->mExtraBodyForm ? 9 : character;
+        variant = cshim_Player_LevelModeGate(p) != 0;
+    }
+    if (form == 8 || form == 9) return variant ? form + 1 : form;
+    const u32 c = CharacterColumn(form);
+    if (c == kDinnet) return p->mDinnetVariant ? 7 : 3;
+    return variant ? c + 4 : c;
+}
+
+void Player::LoadVersusAnims(Player*) {
+    for (s32 anim = kVersusFirstAnim; anim <= kVersusLastAnim; ++anim)
+        for (u32 c = 0; c < kPlayerCharacters; ++c) take(anim_entry(anim * 4, c));
+}
+
+void Player::ReleaseVersusAnims(Player*) {
+    for (s32 anim = kVersusFirstAnim; anim <= kVersusLastAnim; ++anim)
+        for (u32 c = 0; c < kPlayerCharacters; ++c) give_back(anim_entry(anim * 4, c));
+}
+
+bool Player::IsPlayingSignAnim(const Player* p, u32 n) {
+    const PlayerCharacterTables* t = player_character_tables();
+    return t && n < 4 && IsPlayingAnim(p, t->signAnims[n]);
+}
+
+void Player::SetSignAnim(Player* p, u32 n, u32 flags, fx32 speed, u32 start_frame) {
+    const PlayerCharacterTables* t = player_character_tables();
+    if (t && n < 4) SetAnim(p, t->signAnims[n], flags, speed, start_frame);
+}
+
+u32 cshim_Player_BodyModelIndex(Player* player, u32 character, u32 use_stored) {
+    return Player::BodyModelIndex(player, character, use_stored != 0);
+}

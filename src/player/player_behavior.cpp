@@ -1,0 +1,227 @@
+// One frame of the Player: the 26 steps of Behavior in their order, the end of
+// frame and the bone matrices.
+#include "src/player/player.h"
+
+#include "src/models/bmd.h"
+#include "src/player/player_services.h"
+#include "src/sound/sound_entries.h"
+
+namespace {
+
+constexpr int kVersus = 1;
+constexpr s8 kLevelEntranceControllable = 31;  // ST_ENTRANCE counts as controllable there
+constexpr fx32 kLongFall = 1150 * 4096;
+constexpr u32 kVoiceLongFallLanding = 46, kVoiceLongFall = 29;
+constexpr u32 kBodyCylGiant = 0x10;
+constexpr u32 kBodyCylLastInvincibleFrame = 0x10000000;
+constexpr u16 kFormBlinkBelow = 63;
+constexpr int kHoldBone = 14, kHeadBone = 15;
+
+// The body animations during which the held object keeps its own pose.
+constexpr int kOwnHoldPoseAnims[] = {48, 47, 51, 24, 138, 135, 139, 109, 111, 108, 145,
+                                     142, 144, 143, 67, 91, 88, 129, 128, 175, 176};
+
+void count_down(u16& counter) {
+    if (counter) --counter;
+}
+
+ModelAnim* body_model(Player* p) { return p->mBodyModels[Player::CharacterColumn(Player::CurrentCharacter(p))]; }
+
+// Step 2: the wall checker's radius words and the body cylinder by the form.
+void apply_size(Player* p) {
+    fx32 s = 4096, w = 4096;  // 1.0
+    if (p->mGiantForm) s = 3 * 4096, w = 16896;  // 3.0, 4.125
+    else if (p->mAltForm) s = 5120, w = 2 * 4096;  // 1.25, 2.0
+    const fx32 wall = static_cast<fx32>((s64(50 * 4096) * w + 2048) >> 12);
+    p->mWallCheck.radius = wall;
+    p->mWallCheck.height = wall;
+    p->mBodyCyl.radius = static_cast<fx32>((s64(40 * 4096) * s) >> 12);
+    const bool low = Player::IsInState(p, ST_CROUCH) || Player::IsInState(p, ST_CRAWL) ||
+                     Player::IsInState(p, ST_SLOPE_SLIDE) || Player::IsInState(p, ST_DIVE_SLIDE) ||
+                     Player::IsInState(p, ST_DIVE) || Player::IsInState(p, ST_CROUCH_KICK) ||
+                     Player::IsInState(p, ST_SLIDE_KICK);
+    p->mBodyCyl.height = static_cast<fx32>((s64((low ? 90 : 150) * 4096) * s) >> 12);
+    if (p->mGiantForm) p->mBodyCyl.kind |= kBodyCylGiant;
+    else p->mBodyCyl.kind &= ~kBodyCylGiant;
+}
+
+// Step 5: the fifteen state counters, then the notice.
+void count_down_timers(Player* p) {
+    for (u16* c : {&p->mTimer, &p->mWait, &p->mInvincibleTimer, &p->mLandTimer, &p->mComboTimer, &p->mStopDelay,
+                   &p->mJumpBlockTimer, &p->mScaleBounceHold, &p->mLedgeBlockTimer, &p->mHoldTimer, &p->mMoveTimer,
+                   &p->mWaterRunTimer, &p->mSinkGrace, &p->mSandJumpGrace, &p->mNoticeTimer})
+        count_down(*c);
+    if (p->mNoticeTimer == 1)
+        if (u8* notice = game_notice_byte()) *notice = 0;
+}
+
+// Step 6: the form counters with their ends, then the area timer and what
+// the mouth holds.
+void count_down_forms(Player* p) {
+    if (!p->mFreezeTimers) {
+        count_down(p->mAltFormTimer);
+        count_down(p->mMouthPowerTimer);
+        if (p->mMouthPowerTimer == 0) Player::EndMouthPower(p);
+        count_down(p->mCapTimer);
+        if (p->mCapTimer == 0) {
+            Player::EndFlightForm(p);
+            Player::EndTextureForm(p);
+            Player::EndExtraBodyForm(p);
+        }
+        count_down(p->mMegaTimer);
+        if (p->mMegaTimer == 0) Player::EndGiantForm(p);
+    }
+    const u16 area = static_cast<u16>(static_cast<s16>(p->area));
+    if (area != p->mAreaIdSeen) {
+        p->mAreaIdSeen = area;
+        p->mAreaTimer = 0;
+    }
+    count_down(p->mAreaTimer);
+    if (p->mAreaTimer == 0 && p->mCarriedPlayer) Player::CheckMouthContents(p);
+}
+
+// Step 11: the highest point of a fall and its voices.
+void track_fall(Player* p) {
+    const bool controllable = !p->mIsNoControl ||
+                              (game_current_level() == kLevelEntranceControllable && Player::IsInState(p, ST_ENTRANCE));
+    if (!(p->mAirborne && controllable)) p->mFallTop = p->position.y;
+    else if (p->position.y > p->mFallTop) p->mFallTop = p->position.y;
+    if (!p->mAirborne) {
+        if (p->mLongFallVoiced) {
+            Sound::PlayCharVoice(p->mCharacter, kVoiceLongFallLanding, &p->cameraPosition.x);
+            p->mLongFallVoiced = 0;
+        }
+    } else if (!Player::IsInState(p, ST_SPIN) && !p->mLongFallVoiced &&
+               s64(p->mFallTop) - s64(p->position.y) > kLongFall) {
+        p->mLongFallVoiced = 1;
+        Sound::PlayCharVoice(p->mCharacter, kVoiceLongFall, &p->cameraPosition.x);
+    }
+}
+
+// Step 20: the body cylinder is open to hits again on the last invincible
+// frame.
+void invincibility(Player* p) {
+    if (p->mInvincibleTimer > 1) p->mBodyCyl.mask &= ~kBodyCylLastInvincibleFrame;
+    else if (p->mInvincibleTimer == 1) p->mBodyCyl.mask |= kBodyCylLastInvincibleFrame;
+}
+
+bool plays_own_hold_pose(const Player* p) {
+    const int anim = p->mAnimRow / 4;
+    for (int a : kOwnHoldPoseAnims)
+        if (a == anim) return true;
+    return false;
+}
+
+// Step 23.
+void end_frame(Player* p) {
+    Player::UpdateCharacterChange(p);
+    const u8 alt = p->mAltForm, extra = p->mExtraBodyForm, texture = p->mTextureForm, flight = p->mFlightForm;
+    if (p->mCapTimer < kFormBlinkBelow && (p->mCapTimer & 1) == 0) {
+        p->mTextureForm = 0;
+        p->mFlightForm = 0;
+        if (p->mExtraBodyForm) {
+            p->mExtraBodyForm = 0;
+            ModelAnim* body = body_model(p);
+            if (body && p->mBodyModels[4]) {
+                body->anim = p->mBodyModels[4]->anim;
+                body->bca = p->mBodyModels[4]->bca;
+            }
+        }
+    }
+    if (p->mAltFormTimer < kFormBlinkBelow && p->mAltForm) {
+        p->mSkipFloorProbe = 0;
+        p->mAltForm = p->mAltFormTimer & 1;
+        p->mAlpha = (p->mAltFormTimer & 1) ? 31 : 0;
+    }
+    Player::PlaceModels(p);
+    Player::SetHoldPoseOverride(p, nullptr, 0);
+    if (p->mHeldObj && !plays_own_hold_pose(p))
+        if (ModelAnim* body = body_model(p)) Player::SetHoldPoseOverride(p, body->bca, body->anim.frame);
+    Player::UpdateBoneMatrices(p);
+    p->mBodyChar = Player::CurrentCharacter(p);
+    p->mStoredAltForm = p->mAltForm;
+    p->mStoredExtraForm = p->mExtraBodyForm;
+    p->mStoredTextureForm = p->mTextureForm;
+    p->mStoredFlightForm = p->mFlightForm;
+    p->mStoredCapVariant = cshim_Player_LevelModeGate(p);
+    p->mAltForm = alt;
+    p->mExtraBodyForm = extra;
+    p->mTextureForm = texture;
+    p->mFlightForm = flight;
+}
+
+}  // namespace
+
+s32 Player::Behavior(Player* p) {
+    if (game_mode() == kVersus && !player_seat_active(p->mPlayerNo)) return 1;  // 1
+    apply_size(p);                                                              // 2
+    const bool session = game_session_record_present();
+    game_current_player_index_set(session || cutscene_script_running() ? p->mPlayerNo : 0);  // 3
+    if (p->mEntryKind && UpdateHint(p)) return 1;                                       // 4
+    count_down_timers(p);                                                               // 5
+    count_down_forms(p);                                                                // 6
+    p->mPrevDesiredYaw = p->mDesiredYaw;                                                // 7
+    p->mDesiredYaw = static_cast<s16>(player_input_stick_yaw() + player_view_yaw(session ? p->mPlayerNo : 0));
+    CheckWarp(p);  // 8
+    UpdateLookToggle(p);
+    UpdateSwallow(p);
+    if (State* s = p->mCurrentState; s && s->main.function) state_call(p, s->main);  // 9
+    if (p->mStateFlags & kStateFlagVersusAnim) {                                       // 10
+        ChangeState(p, ST_RESPAWN);
+        p->mStateFlags &= ~kStateFlagVersusAnim;
+    }
+    track_fall(p);                                                  // 11
+    if (p->mSunk && !p->mInWater && !p->mAirborne && p->mGiantForm)  // 12
+        KeepRipple(p, p->horzSpeed);
+    p->mPrevFacingYaw = static_cast<s16>(p->rotation[1]);  // 13
+    p->mStateFlags &= ~(0x40 | kStateFlagLeaveSpecial);
+    if (p->mFlightForm) Animation::Advance(&p->mWingModel.anim);  // 14
+    p->mPrevPos = p->position;                                     // 15
+    UpdatePosition(p);
+    if (CurrentCharacter(p) == kDinnet) UpdateDinnetTrail(p);
+    Vec3 offset{0, 0, 0};  // 16
+    if (IsInState(p, ST_LEDGE_HANG)) offset.y = p->mGiantForm ? -300 * 4096 : -100 * 4096;
+    else if (IsInState(p, ST_POLE_TOP)) offset.y = 100 * 4096;
+    Vec3::RotateYAdd(&p->mBodyCyl.position, &p->position, p->rotation[1], &offset);
+    UpdateBgResponse(p);  // 17
+    if (p->mSunk && !p->mInWater && !p->mAirborne && p->mGiantForm) SetFloorKind(p, 3);
+    if (u32* request = game_ledge_hang_request(); request && *request) {  // 18
+        *request = 0;
+        ChangeState(p, ST_FALL);
+        p->mStep = 0;
+        ChangeState(p, ST_LEDGE_HANG);
+    }
+    UpdateScaleBounce(p);  // 19
+    Player_UpdateHeldObject(p);
+    invincibility(p);  // 20
+    dCc_c::ClearHits(&p->mBodyCyl);  // 21
+    if (p->mBodyCylOn) dCc_c::Register(&p->mBodyCyl);
+    game_current_player_index_set(session ? GetLocalPlayerIndex() : 0);  // 22
+    end_frame(p);                                                        // 23
+    if (p->mTongueLength) {                                              // 24
+        Model* head = p->mDinnetVariant ? p->mExtraModels[3].get() : p->mHeadModels[3].get();
+        if (head) model_stretch_set(head, (p->mTongueLength < 0 ? -p->mTongueLength : p->mTongueLength) >> 3);
+    }
+    if (u8* carried = game_carried_dinnet_byte()) {  // 25
+        *carried = 0;
+        if (CurrentCharacter(p) == kDinnet && p->mMouth && p->mMouth[0]) *carried = p->mMouth[0]->kind;
+    }
+    return 1;  // 26
+}
+
+void Player::UpdateBoneMatrices(Player* p) {
+    ModelAnim* body = body_model(p);
+    if (!body) return;
+    ModelAnim::ApplyFrame(body);
+    AdjustBodyNodes(p);
+    Model::UpdateVerts(body);
+    if (CurrentCharacter(p) == kDinnet) PoseDinnetHead(p);
+    // A body file with fewer bones has no hold or head bone to read.
+    const auto* file = reinterpret_cast<const BmdHeader*>(body->data.file.get());
+    if (!body->data.matrices || !file || file->bone_count <= kHeadBone) return;
+    if (dActor_c* held = p->mHeldObj) {
+        Mtx43::Multiply(&body->data.matrices[kHoldBone], &body->transform, &p->mHoldMatrix);
+        actor_carried_matrix_set(held, &p->mHoldMatrix);
+    }
+    Mtx43::Multiply(&body->data.matrices[kHeadBone], &body->transform, &p->mHeadMatrix);
+}

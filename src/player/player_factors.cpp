@@ -1,0 +1,52 @@
+// The per-character factors that make the four characters differ: walking
+// and running, jumping, swimming and sinking, and the stick's tilt. Every
+// product is a rounded Fix12 product (64-bit intermediate, + 2048, >> 12).
+#include "src/player/player.h"
+#include "src/player/player_services.h"
+
+namespace {
+
+constexpr fx32 kBuoyancy = 6144;                 // 1.5
+constexpr s64 kBuoyancyBand = 580 * 4096;        // while above the surface minus 580.0
+constexpr u32 kDinnetShare = 90, kShareOf = 100; // Dinnet's scaled-down share
+
+u32 column(const Player* p) { return Player::CharacterColumn(Player::CurrentCharacter(p)); }
+
+}  // namespace
+
+fx32 Player::ScaleByCharacter(const Player* p, fx32 value) {
+    const PlayerCharacterTables* t = player_character_tables();
+    return player_fx_mul(value, t ? t->charFactor[column(p)] : 0);
+}
+
+void Player::SetVertSpeedByCharacter(Player* p, fx32 speed) {
+    const PlayerCharacterTables* t = player_character_tables();
+    p->velocity.y = player_fx_mul(speed, t ? t->jumpFactor[column(p)] : 0);
+}
+
+fx32 Player::ScaleBySwimFactor(const Player* p, fx32 value) {
+    const PlayerCharacterTables* t = player_character_tables();
+    return player_fx_mul(value, t ? t->swimFactor[column(p)] : 0);
+}
+
+fx32 Player::GetBuoyancySpeed(const Player* p) {
+    // No water (the missing height) buoys nothing.
+    if (p->mWaterY != kNoHeight && s64(p->mWaterY) - kBuoyancyBand < s64(p->position.y)) return kBuoyancy;
+    const PlayerCharacterTables* t = player_character_tables();
+    return -player_fx_mul(t ? t->sinkRates[column(p)] : 0, 2 * 4096);
+}
+
+fx32 Player::ScaleByStick(fx32 value, fx32 minimum) {
+    const ControllerRecord* pad = player_controller_record();
+    const fx32 scaled = player_fx_mul(value, pad ? pad->stickMagnitude : 0);
+    return scaled < minimum ? minimum : scaled;
+}
+
+fx32 Player::ScaleDownForCharacter(const Player* p, fx32 value) {
+    if (p->mGiantForm) return value;
+    switch (column(p)) {
+    case kDinnet: return fx32(s64(value) * kDinnetShare / kShareOf);
+    case kGarro: return value >> 2;
+    default: return value;
+    }
+}

@@ -1,0 +1,38 @@
+// The Player's construction and destruction.
+#include <new>
+
+#include "src/framework/factories.h"
+#include "hosting/seats/player_console_seat.h"
+#include "hosting/seats/player_services.h"
+#include "src/player/player.h"
+
+// The hit cylinders and the wall checker are built by their own constructors
+// (they take no part of the object but their own); the table word is the
+// Player's before any member is built, as on the console.
+Player::Player() {
+    seat_bind(this, image_Player_table());
+    ModelAnim::Construct(&mAltBody);
+    ModelAnim::Construct(&mWingModel);
+    for (TextureSequence& s : mTexSeqs) TextureSequence_Construct(&s);
+    for (MaterialChanger& m : mMatChangers) MaterialChanger_Construct(&m);
+    for (TextureSequence& s : mTexSeqs2) TextureSequence_Construct(&s);
+    ShadowModel::Construct(&mShadow);
+}
+
+// The table word is the Player's again while the members go; the hit
+// cylinders and the wall checker leave through their own destructors, after
+// the body, in reverse order, then the dActor_c part.
+Player::~Player() {
+    seat_bind(this, image_Player_table());
+    ShadowModel::Destroy(&mShadow);
+    // The texture sequences hold nothing to give back.
+    for (int i = 1; i >= 0; --i) cshim_MaterialChanger_Dtor(&mMatChangers[i]);
+    ModelAnim::Destroy(&mWingModel);
+    ModelAnim::Destroy(&mAltBody);
+}
+
+// The C entries of the Player's table, and its constructor's, which the
+// PLAYER's factory runs on a block of the record's size.
+static_assert(sizeof(Player) <= kPlayerRecordBytes, "the Player fits the factory's block");
+Player* cshim_Player_ctor(Player* player) { return ::new (static_cast<void*>(player)) Player(); }
+void cshim_Player_Dtor(Player* player) { player->~Player(); }

@@ -1,0 +1,356 @@
+// The Player's resources: InitResources (the spawn word, the character, the
+// loading, the heap blocks, the set-up of its parts, the entrance),
+// LoadResources and CleanupResources, which gives back exactly what loading
+// took.
+#include <cstdio>
+#include <new>
+
+#include "hal/level/level_services.h"
+#include "hosting/entries/special_entries.h"
+#include "hosting/models/model_entries.h"
+#include "hosting/seats/player_services.h"
+#include "src/files/shared_file.h"
+#include "src/framework/heap.h"
+#include "src/player/player.h"
+#include "src/player/player_files.h"
+#include "src/player/player_services.h"
+
+namespace {
+
+constexpr int kVersus = 1, kMinigame = 2;
+constexpr u8 kOpeningSeen = 0x80;
+constexpr int kForcedCourse = 29;
+constexpr s8 kLevelRemembering = 29;
+constexpr u32 kBodyAnimStart = 49;
+constexpr s32 kVersusAnimRow = 68;
+constexpr u16 kEggProfile = 9;
+constexpr fx32 kWallRadius = 50 * 4096, kWallSecondDistance = 40 * 4096;
+constexpr fx32 kBodyRadius = 40 * 4096, kBodyHeight = 150 * 4096;
+constexpr fx32 kFallSpeed = -75 * 4096;
+constexpr int kTexSeqRows = 25, kVersusTexSeqFirst = 17, kTexSeqStarted = 24;
+
+bool versus() { return game_mode() == kVersus; }
+// The levels without wings, alternate and extra body.
+bool plain_level() {
+    const s8 level = game_current_level();
+    return level == 2 || level == 4 || level == 5;
+}
+
+SharedFilePtr* rec(const P32<SharedFilePtr>& p) { return p.get(); }
+
+void take_anim(SharedFilePtr* f) {
+    if (f) SharedFilePtr::LoadBCA(f);
+}
+void take_texture_list(SharedFilePtr* f) {
+    if (f) cshim_BMD_RelocateTextureList(f);
+}
+void give_back(SharedFilePtr* f) {
+    if (f && f->ref_count) SharedFilePtr::Release(f);
+}
+
+// A part built on a shared model file: the model object from the game heap,
+// its file bound and (when asked for) its material buffer made. The file's
+// reference is the model's: it goes back when the model is destroyed.
+template <class M> M* build_model(SharedFilePtr* file, P32<void>* material_buffer) {
+    if (!file) return nullptr;
+    void* block = Memory::operator_new(sizeof(M));
+    if (!block) return nullptr;
+    void* data = model_loadfile(file);
+    M* model = static_cast<M*>(block);
+    M::Construct(model);
+    if (data) model_setfile(model, data, 1, -1);
+    if (data && material_buffer) *material_buffer = Model::SaveTexImageParams(model);
+    return model;
+}
+
+void destroy_model(Model* model, bool animated, SharedFilePtr* file, P32<void>* material_buffer) {
+    if (material_buffer && material_buffer->get()) {
+        Deallocate(material_buffer->get());
+        *material_buffer = nullptr;
+    }
+    if (!model) return;
+    if (animated) ModelAnim::Destroy(static_cast<ModelAnim*>(model));
+    else Model::Destroy(model);
+    Deallocate(model);
+    give_back(file);
+}
+
+// Starts animation `anim` of a character on a body model from the animation
+// file table, when the file is loaded (the table's own references keep it).
+void start_anim(ModelAnim* model, u32 anim, u32 character) {
+    SharedFilePtr* f = player_anim_file(anim * 4 + character);
+    if (model && f && f->data) ModelAnim::SetAnim(model, f->data.get(), 0, 4096, 0);
+}
+
+// A member model bound to a shared file and its animation; what a binding
+// took is given back only by the unbinding of a bound model.
+void bind_anim_model(ModelAnim* model, SharedFilePtr* file, SharedFilePtr* anim) {
+    if (!file) return;
+    void* data = model_loadfile(file);
+    if (!data) {
+        give_back(file);
+        return;
+    }
+    model_setfile(model, data, 1, -1);
+    if (anim)
+        if (void* a = SharedFilePtr::LoadBCA(anim)) ModelAnim::SetAnim(model, a, 0, 4096, 0);
+}
+
+void unbind_anim_model(ModelAnim* model, SharedFilePtr* file, SharedFilePtr* anim) {
+    if (!file || !model->data.file) return;
+    const bool animated = model->bca.get() != nullptr;
+    ModelAnim::Destroy(model);
+    model->bca = nullptr;
+    if (animated) give_back(anim);
+    give_back(file);
+}
+
+// The mend of the spawn word: a character above 3 indexes no four-column table.
+u8 character_of(u32 word, int shift, const char* what) {
+    const u8 c = static_cast<u8>((word >> shift) & 7);
+    if (c < kPlayerCharacters) return c;
+    std::fprintf(stderr, "[player] spawn word %08x asks for %s %u; there are four characters: character 0 is taken\n",
+                 word, what, unsigned(c));
+    return 0;
+}
+
+}  // namespace
+
+s32 Player::InitResources(Player* p) {
+    // 1. The spawn word.
+    const u32 word = p->param;
+    p->mPlayerNo = static_cast<u8>((word >> 6) & 3);
+    p->mCharacter = character_of(word, 0, "the character");
+    p->mSpawnBodyChar = character_of(word, 3, "the body character");
+    u8 entry_kind = static_cast<u8>(word >> 8);
+    if (const u32 kinds = player_entry_kind_count(); kinds && entry_kind >= kinds) {
+        std::fprintf(stderr, "[player] spawn word %08x asks for entry kind %u of %u; kind 0 is taken\n", word,
+                     unsigned(entry_kind), unsigned(kinds));
+        entry_kind = 0;
+    }
+    // 2. The current character.
+    u8 current = p->mSpawnBodyChar;
+    bool forced = false;
+    if (!versus()) {
+        if (GetCourseOfLevel(game_current_level()) == kForcedCourse) {
+            if (u8* carried = game_carried_dinnet_byte()) *carried = 0;
+            if (p->mSpawnBodyChar != p->mCharacter) {
+                if (s8* swap = game_queued_swap()) *swap = -1;
+                if (u8* entry = game_player_character_entry(p->mPlayerNo)) *entry = p->mCharacter;
+                current = p->mCharacter;
+                forced = true;
+            }
+        }
+        if (const s8* swap = game_queued_swap(); swap && *swap >= 0) current = p->mCharacter;
+    }
+    // 3. From here the parameter word is the current character.
+    p->param = current;
+    // 4. The voice banks of the local player.
+    const int mode = game_mode();
+    const u8* flags2 = save_record_view().flags2;
+    if (mode != kMinigame && (mode == kVersus || (flags2 && (*flags2 & kOpeningSeen)) || cutscene_script_running()) &&
+        p->mPlayerNo == GetLocalPlayerIndex()) {
+        player_voice_bank_select(p->mCharacter);
+        if (mode != kVersus) player_bank_row_select(current);
+    }
+    // 5, 6.
+    LoadResources(p);
+    if (forced) StartSpawnCharacterChange(p);
+    // 7. The heap blocks.
+    if (void* slots = Memory::operator_new(sizeof(PlayerEffectSlot) * kPlayerEffectSlots)) {
+        auto* s = static_cast<PlayerEffectSlot*>(slots);
+        for (int i = 0; i < kPlayerEffectSlots; ++i) new (&s[i]) PlayerEffectSlot{{0, 0, 0}};
+        p->mEffectSlots = s;
+    }
+    p->mScratch = static_cast<u8*>(Memory::operator_new(kPlayerScratchBytes));
+    p->mMouth = static_cast<P32<dActor_c>*>(Memory::operator_new(sizeof(P32<dActor_c>) * kPlayerMouthSlots));
+    // 8. Scale, body cylinder, wall checker.
+    p->classVector = Vec3{4096, 4096, 4096};  // the actor's scale
+    const Vec3 body_offset{0, 0, 0};
+    dCcAcPos_c::InitWithOwner(&p->mBodyCyl, p, &body_offset, kBodyRadius, kBodyHeight, player_body_cylinder_flags(),
+                              player_body_cylinder_reactions());
+    dBgCh_Actr::Setup(&p->mWallCheck, p, kWallRadius, kWallRadius, p32_narrow(p->motionAngle), p32_narrow(p->rotation));
+    player_wall_check_second_distance_set(&p->mWallCheck, kWallSecondDistance);
+    // 9.
+    p->mSpawnPos = p->position;
+    p->mSpawnYaw = static_cast<s16>(p->rotation[1]);
+    p->terminalVelocity = kFallSpeed;
+    p->mGroundY = p->mWaterY = p->mHarmfulY = kNoHeight;
+    p->mAlpha = 31;
+    p->mFloorPath = 255;
+    p->mAreaIdSeen = static_cast<u16>(static_cast<s16>(p->area));
+    // 10. The actor Dinnet carried over from the last level.
+    if (u8* carried = game_carried_dinnet_byte(); carried && *carried) {
+        if (current == kDinnet) {
+            const u8 kind = *carried;
+            p->mMouthFull = 1;
+            fBase_c* egg = Actor::Spawn(kEggProfile, u32(kind) * 16, &p->position, p->rotation, p->area, 0xFFFF);
+            if (egg && p->mMouth) {
+                p->mCarriedPlayer = static_cast<dActor_c*>(egg);
+                p->mMouth[0] = static_cast<dActor_c*>(egg);
+            }
+            if ((kind & 0x80) && !(p->mLoadFlags & kLoadSharedBlockModels) && !shared_block_model_handle(0)->data) {
+                LoadSharedBlockModels();
+                p->mLoadFlags |= kLoadSharedBlockModels;
+            }
+        }
+        *carried = 0;
+    }
+    // 11.
+    if (game_entry_mode() == 1 && SaveData::IsCharacterBitSet()) save_unlock_bookkeeping();
+    // 12.
+    StartEntrance(p, entry_kind);
+    // 13.
+    if (game_current_level() == kLevelRemembering) level_loader_remember(2, 14);
+    // 14.
+    if (const u8* area = game_area_record(p->area); area && (area[21] & 1)) p->mLookToggle = 1;
+    p->mFallTop = p->position.y;
+    return 1;
+}
+
+void Player::LoadResources(Player* p) {
+    PlayerFileTables* t = player_file_tables();
+    if (!t) {
+        static bool told;
+        if (!told) std::fprintf(stderr, "[player] this build carries no Player file table: the Player has no models\n");
+        told = true;
+    }
+    const u8 current = CurrentCharacter(p);
+    if (t)
+        for (auto& f : t->sharedAnims) take_anim(rec(f));  // 1
+    if (player_slot_block_models_flag(p->mPlayerNo)) {    // 2
+        LoadSharedBlockModels();
+        p->mLoadFlags |= kLoadSharedBlockModels;
+    }
+    if (t && current != p->mCharacter && current < kPlayerCapModels) {  // 3
+        if (SharedFilePtr* cap = rec(t->capModels[current])) {
+            model_loadfile(cap);
+            p->mLoadFlags |= static_cast<u8>(kLoadCapModel0 << current);
+        }
+    }
+    if (t) {  // 4
+        for (auto& f : t->textureLists) take_texture_list(rec(f));
+        if (!versus()) {
+            take_anim(rec(t->adventureAnim));
+            for (auto& m : t->adventureModels)
+                if (rec(m)) model_loadfile(rec(m));
+            take_anim(rec(t->adventureAnim2));
+            for (auto& f : t->adventureTextureLists) take_texture_list(rec(f));
+        }
+    }
+    if (versus()) {  // 5
+        LoadVersusAnims(p);
+        p->mAnimRow = kVersusAnimRow;
+    } else {
+        p->mAnimRow = 0;
+    }
+    take_anim(player_anim_file(u32(p->mAnimRow) + current));
+    if (!t) return;
+    for (u32 c = 0; c < kPlayerCharacters; ++c) {  // 6
+        ModelAnim* body = build_model<ModelAnim>(rec(t->bodyModels[c]), &p->mMatBuffers[0][c]);
+        p->mBodyModels[c] = body;
+        start_anim(body, kBodyAnimStart, c);
+    }
+    for (u32 c = 0; c < 3; ++c)  // 7
+        p->mHeadModels[c] = build_model<Model>(rec(t->headModels[c]), &p->mMatBuffers[1][c]);
+    if (ModelAnim* head = build_model<ModelAnim>(rec(t->headModels[3]), &p->mMatBuffers[1][3])) {
+        p->mHeadModels[3] = head;
+        if (SharedFilePtr* a = rec(t->dinnetHeadAnim))
+            if (void* data = SharedFilePtr::LoadBCA(a)) ModelAnim::SetAnim(head, data, 0, 4096, 0);
+    }
+    for (u32 c = 0; c < kPlayerCharacters; ++c)  // 8
+        p->mExtraModels[c] = build_model<Model>(rec(t->extraModels[c]), &p->mMatBuffers[2][c]);
+    if (!versus()) {  // 9
+        p->mSleepModel = build_model<Model>(rec(t->sleepModel), nullptr);
+        if (!plain_level()) {
+            p->mLoadFlags |= kLoadExtraBody;
+            ModelAnim* extra = build_model<ModelAnim>(rec(t->extraBody), nullptr);
+            p->mBodyModels[4] = extra;
+            start_anim(extra, kBodyAnimStart, kBrusk);
+            bind_anim_model(&p->mAltBody, rec(t->altBody), rec(t->altBodyAnim));
+        }
+    }
+    if (versus() || !plain_level()) bind_anim_model(&p->mWingModel, rec(t->wingModel), rec(t->wingAnim));
+    ShadowModel::InitCylinder(&p->mShadow);  // 10
+    p->mVsPaletteWord = player_dinnet_palette_word(rec(t->bodyModels[kDinnet])) + 2u * p->mPlayerNo;  // 11
+    for (int row = versus() ? kVersusTexSeqFirst : 0; row < kTexSeqRows; ++row)  // 12
+        for (u32 c = 0; c < kPlayerCharacters; ++c) {
+            SharedFilePtr* f = player_texseq_file(u32(row), c);
+            if (!f || !f->data || !p->mHeadModels[c] || !p->mHeadModels[c]->data.file) continue;
+            BTP::BindToModel(p->mHeadModels[c]->data.file.get(), f->data.get());
+            if (row == kTexSeqStarted) player_texseq_start(&p->mTexSeqs[c], f->data.get());
+        }
+    for (int k = 0; k < 2; ++k) {
+        SharedFilePtr* f = rec(t->garroSeqs[k]);
+        Model* target = k == 0 ? static_cast<Model*>(p->mBodyModels[kGarro].get()) : p->mExtraModels[kGarro].get();
+        if (!f || !f->data || !target || !target->data.file) continue;
+        BTP::BindToModel(target->data.file.get(), f->data.get());
+        player_texseq_start(&p->mTexSeqs2[k], f->data.get());
+    }
+}
+
+s32 Player::CleanupResources(Player* p) {
+    EndGiantForm(p);
+    EndTextureForm(p);
+    EndExtraBodyForm(p);
+    EndFlightForm(p);
+    PlayerFileTables* t = player_file_tables();
+    auto file = [&](P32<SharedFilePtr> PlayerFileTables::*member) { return t ? rec(t->*member) : nullptr; };
+    const bool dinnet_head_animated = p->mHeadModels[kDinnet] &&
+                                      static_cast<ModelAnim*>(p->mHeadModels[kDinnet].get())->bca.get() != nullptr;
+    for (u32 c = 0; c < kPlayerCharacters; ++c) {
+        destroy_model(p->mBodyModels[c], true, t ? rec(t->bodyModels[c]) : nullptr, &p->mMatBuffers[0][c]);
+        destroy_model(p->mHeadModels[c], c == kDinnet, t ? rec(t->headModels[c]) : nullptr, &p->mMatBuffers[1][c]);
+        destroy_model(p->mExtraModels[c], false, t ? rec(t->extraModels[c]) : nullptr, &p->mMatBuffers[2][c]);
+        p->mBodyModels[c] = nullptr;
+        p->mHeadModels[c] = nullptr;
+        p->mExtraModels[c] = nullptr;
+    }
+    if (dinnet_head_animated) give_back(file(&PlayerFileTables::dinnetHeadAnim));
+    destroy_model(p->mBodyModels[4], true, file(&PlayerFileTables::extraBody), nullptr);
+    p->mBodyModels[4] = nullptr;
+    destroy_model(p->mSleepModel, false, file(&PlayerFileTables::sleepModel), nullptr);
+    p->mSleepModel = nullptr;
+    if (p->mEffectSlots) {
+        for (int i = 0; i < kPlayerEffectSlots; ++i) p->mEffectSlots.get()[i].~PlayerEffectSlot();
+        Deallocate(p->mEffectSlots.get());
+        p->mEffectSlots = nullptr;
+    }
+    Deallocate(p->mScratch.get());
+    p->mScratch = nullptr;
+    Deallocate(p->mMouth.get());
+    p->mMouth = nullptr;
+    give_back(player_anim_file(u32(p->mAnimRow) + CurrentCharacter(p)));
+    if (versus()) ReleaseVersusAnims(p);
+    if (t) {
+        if (!versus()) {
+            for (int i = kPlayerAdventureTextureLists - 1; i >= 0; --i) give_back(rec(t->adventureTextureLists[i]));
+            give_back(rec(t->adventureAnim2));
+            for (int i = 1; i >= 0; --i) give_back(rec(t->adventureModels[i]));
+            give_back(rec(t->adventureAnim));
+        }
+        for (int i = kPlayerTextureLists - 1; i >= 0; --i) give_back(rec(t->textureLists[i]));
+        for (int i = kPlayerSharedAnims - 1; i >= 0; --i) give_back(rec(t->sharedAnims[i]));
+    }
+    if (p->mLoadFlags & kLoadSharedBlockModels) {
+        give_back(shared_block_model_handle(0));
+        give_back(shared_block_model_handle(1));
+    }
+    for (u32 c = 0; c < kPlayerCapModels; ++c)
+        if (t && (p->mLoadFlags & (kLoadCapModel0 << c))) give_back(rec(t->capModels[c]));
+    if (p->mLoadFlags & kLoadKeyModels) ReleaseBossFiles(static_cast<u32>(p->mKeyVariant));
+    // The versus group's further file goes back with the versus animations.
+    if (!versus() && (p->mLoadFlags & kLoadExtraBody))
+        unbind_anim_model(&p->mAltBody, file(&PlayerFileTables::altBody), file(&PlayerFileTables::altBodyAnim));
+    unbind_anim_model(&p->mWingModel, file(&PlayerFileTables::wingModel), file(&PlayerFileTables::wingAnim));
+    if (p->mLoadFlags & kLoadHatAnim) {
+        const u8 hat = p->mHatCharacter == CurrentCharacter(p) ? p->mLeavingChar : p->mHatCharacter;
+        give_back(player_anim_file(u32(p->mAnimRow) + CharacterColumn(hat)));
+    }
+    p->mLoadFlags = 0;
+    return 1;
+}
+
+// The C entries of the Player's table.
+s32 cshim_Player_InitResources(Player* player) { return Player::InitResources(player); }
+s32 cshim_Player_CleanupResources(Player* player) { return Player::CleanupResources(player); }

@@ -1,0 +1,175 @@
+// What the Player uses of services above it or not built yet: the game's data
+// that holds the Player's state objects, the camera's follow request, the mod
+// hooks. Their owners provide the bodies; until then the stand-ins in seams/
+// do (seams/player_methods.cpp, seams/camera.cpp, seams/mods.cpp).
+#pragma once
+
+#include "hosting/types.h"
+
+struct PlayerState;
+struct PlayerHookState;
+
+// The game's image's state object of a number 0..77 (the state-object index
+// table's entry); the image's own data is hosted in its place until then.
+PlayerState* image_player_state_object(u32 index);
+
+// The game's current camera (null when there is none) and its request to enter
+// the player-following state (refused while its lock flag is set, nothing when
+// it is already there).
+void* game_current_camera();
+void camera_follow_player(void* camera);
+
+// This console's player number.
+int GetLocalPlayerIndex();
+
+// Runs every enabled mod's hooks of an event (0 "before_player_update", 1
+// "player_update", 2 "walk", 3 "state") with the record; true when a hook asked
+// for the record to be applied (the values read back are clamped by the mods).
+bool mods_call_hooks(int kind, PlayerHookState* record);
+
+// The game's mode byte (1 versus, 2 minigame, anything else the adventure).
+int game_mode();
+// The cutscene script that is running, or null.
+void* cutscene_script_running();
+// The entrance logic's global byte that the entry trace prints.
+u8 player_entry_logic_byte();
+
+// ---- What the frame reads and writes beside the Player ----
+
+struct dActor_c;
+struct Model;
+struct Matrix4x3;
+
+// The game's notice byte (set by the teleport, the cap icons and the sign posts
+// when they play interface sound 36, so that it plays once).
+u8* game_notice_byte();
+// The ledge-hang request word of the game's data.
+u32* game_ledge_hang_request();
+// The carried Dinnet byte: the kind of the actor in Dinnet's mouth, carried into
+// the next level's InitResources.
+u8* game_carried_dinnet_byte();
+// Whether a multiplayer session record is present.
+bool game_session_record_present();
+// The current-player index by which the game's per-player tables are read.
+void game_current_player_index_set(int index);
+// The stick yaw of the current player's input record; the view yaw of a player.
+s16 player_input_stick_yaw();
+s16 player_view_yaw(int player);
+// Whether a session seat is taken (a versus player whose seat is not does
+// nothing).
+bool player_seat_active(int seat);
+// The current level.
+s8 game_current_level();
+// Points an actor's carried-matrix pointer at a matrix (null: none).
+void actor_carried_matrix_set(dActor_c* actor, const Matrix4x3* matrix);
+// A model's stretch parameter (Dinnet's head part while his tongue is out).
+void model_stretch_set(Model* model, s32 stretch);
+
+// The menu backdrop's player hook (null when none is installed), called with 1
+// before and 0 after the Player's frame; whether this is the backdrop child
+// with the native staff roll.
+using BackdropPreviewHook = void (*)(void* player, int before);
+BackdropPreviewHook backdrop_preview_hook_get();
+bool backdrop_native_staff_roll();
+
+// The health word of a player number 0..3 in the game's per-player table (8.8
+// fixed point); null for any other number.
+s16* game_player_health(int player_no);
+
+// ---- What resource loading reads and calls beside the Player ----
+
+struct SharedFilePtr;
+struct TextureSequence;
+struct dBgCh_Actr;
+
+// The entries of the entry-kind table that chooses the first state (0 when the
+// build carries none: no bound is known).
+u32 player_entry_kind_count();
+// The queued character swap (negative: none) and a player's entry of the
+// per-player character table; null when there are none.
+s8* game_queued_swap();
+u8* game_player_character_entry(int player_no);
+// The stage's entry mode.
+u8 game_entry_mode();
+// The save's unlock bookkeeping (entry mode 1 with the character's bit set).
+void save_unlock_bookkeeping();
+// The level loader's remembered previous level and option byte.
+void level_loader_remember(s8 level, u8 option);
+// The current area table's record of an area (null when there is none).
+const u8* game_area_record(s8 area);
+// Whether a player slot's flag asks for the shared block models.
+bool player_slot_block_models_flag(int player_no);
+// Selects the sound bank of a character's voice; selects the bank row of a
+// character.
+void player_voice_bank_select(u8 character);
+void player_bank_row_select(u8 character);
+// The Player's body cylinder flags and reaction mask.
+u32 player_body_cylinder_flags();
+u32 player_body_cylinder_reactions();
+// The wall checker's second distance word.
+void player_wall_check_second_distance_set(dBgCh_Actr* checker, fx32 distance);
+// The palette address word of Dinnet's body file (0 when it is not loaded).
+u32 player_dinnet_palette_word(SharedFilePtr* body_file);
+// Starts a texture sequence on a file (speed 1.0, from frame 0).
+void player_texseq_start(TextureSequence* sequence, void* file);
+// Drops the references on a boss slot's shared files (slot 0..7; larger does
+// nothing).
+void ReleaseBossFiles(u32 slot);
+
+// The framework's spawn under the current scene (kind 2), the save's test of
+// the character's bit and its course of a level.
+struct fBase_c;
+struct Vec3;
+namespace Actor {
+fBase_c* Spawn(u16 id, u32 param, const Vec3* position, const u16* rotation, s8 area, u16 spawn_slot);
+}  // namespace Actor
+namespace SaveData {
+u32 IsCharacterBitSet();
+}  // namespace SaveData
+int GetCourseOfLevel(int level);
+
+// ---- What the cutscene start and the mirrored drawing read ----
+
+struct Model;
+// The cutscene script of an index of the game's table (null past its end or
+// for a hole); the camera setting of the current star entry.
+const void* cutscene_script_by_index(int index);
+int game_star_camera_setting();
+// The flags of the global animation record (null when there is none); the
+// level's sub-room byte.
+const u32* game_global_anim_record_flags();
+u8 game_sub_room_byte();
+// Swaps a model's front/back culling bits for a mirrored draw (sets 0x80 and
+// clears 0x40) and back.
+void model_cull_mirrored(Model* model, bool mirrored);
+// Draws a model at a scale with an alpha 0..31.
+void model_render_alpha(Model* model, const fx32* scale, u8 alpha);
+
+// ---- What the animation and the per-character factors read ----
+
+// The Player's per-character tables of the game's image, four columns each
+// (by character): the character factor (Fix12), the sign posts' animation
+// numbers, the jump and swim factors (Fix12), the sink rates and the swimming
+// turn rates.
+struct PlayerCharacterTables {
+    u16 charFactor[4];
+    s32 signAnims[4];
+    u16 jumpFactor[4];
+    u16 swimFactor[4];
+    s32 sinkRates[4];
+    s32 swimTurnRates[4];
+};
+PlayerCharacterTables* player_character_tables();
+
+// One player's 24-byte controller record.
+struct ControllerRecord {
+    s16 dragX, dragY;
+    u16 held, pressed;
+    s16 stickMagnitude;  // 0..4096
+    s16 stickX, stickY;  // -4096..4096
+    u16 stickAngle;
+    u8 anchorX, anchorY, settle, retouch, touchActive, byte21, controlMode, byte23;
+};
+static_assert(sizeof(ControllerRecord) == 24);
+// The record of the pad that drives the game's current player.
+const ControllerRecord* player_controller_record();

@@ -1,0 +1,472 @@
+// One frame of the Player: its steps in their order with the helpers of later
+// action groups recorded, the counters, the fall tracking and its long-fall
+// boundary, the size by form, the invincibility word, the ledge-hang request,
+// the end of frame's form blink and stored copies; and the behaviour slot's
+// host body with the backdrop hook and the mod hooks around it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "hosting/seats/player_services.h"
+#include "qvo/io/io.h"
+#include "render/twod/twod_services.h"
+#include "src/game_services.h"
+#include "src/player/player.h"
+#include "src/player/player_hook_state.h"
+#include "src/player/player_state_hosting.h"
+#include "src/player/player_services.h"
+#include "tests/support/fresh_process.h"
+
+// ---- The helpers of later groups and the neighbours, recorded ----
+
+namespace {
+std::vector<std::string> g_log;
+void log(const char* what) { g_log.push_back(what); }
+int g_index = -1;
+bool g_seat_active = true;
+bool g_session = false;
+s16 g_stick_yaw, g_view_yaw[4];
+u8 g_notice = 9;
+u32 g_ledge_request;
+u8 g_carried = 0x55;
+s32 g_hint_running;
+int g_hooks_asked_to_apply = -1;  // the hook kind whose record is to be applied
+std::vector<int> g_hook_kinds;
+}  // namespace
+
+s32 Player::UpdateHint(Player*) { return log("UpdateHint"), g_hint_running; }
+void Player::CheckWarp(Player*) { log("CheckWarp"); }
+void Player::UpdateLookToggle(Player*) { log("UpdateLookToggle"); }
+void Player::UpdateSwallow(Player*) { log("UpdateSwallow"); }
+void Player::EndMouthPower(Player*) { log("EndMouthPower"); }
+void Player::EndFlightForm(Player*) { log("EndFlightForm"); }
+void Player::EndTextureForm(Player*) { log("EndTextureForm"); }
+void Player::EndExtraBodyForm(Player*) { log("EndExtraBodyForm"); }
+void Player::EndGiantForm(Player*) { log("EndGiantForm"); }
+s32 Player::CheckMouthContents(Player*) { return log("CheckMouthContents"), 0; }
+void Player::UpdatePosition(Player*) { log("UpdatePosition"); }
+void Player::UpdateDinnetTrail(Player*) { log("UpdateDinnetTrail"); }
+void Player::UpdateBgResponse(Player*) { log("UpdateBgResponse"); }
+void Player::SetFloorKind(Player*, u8) { log("SetFloorKind"); }
+void Player::KeepRipple(Player*, fx32) { log("KeepRipple"); }
+void Player::UpdateScaleBounce(Player*) { log("UpdateScaleBounce"); }
+void Player_UpdateHeldObject(Player*) { log("UpdateHeldObject"); }
+void Player::UpdateCharacterChange(Player*) { log("UpdateCharacterChange"); }
+void Player::PlaceModels(Player*) { log("PlaceModels"); }
+void Player::SetHoldPoseOverride(Player*, void* file, fx32) { log(file ? "HoldPose set" : "HoldPose clear"); }
+u8 cshim_Player_LevelModeGate(Player*) { return log("LevelModeGate"), 2; }
+void game_current_player_index_set(int index) {
+    g_index = index;
+    log("index");
+}
+bool player_seat_active(int) { return g_seat_active; }
+bool game_session_record_present() { return g_session; }
+s16 player_input_stick_yaw() { return g_stick_yaw; }
+s16 player_view_yaw(int player) { return g_view_yaw[player & 3]; }
+u8* game_notice_byte() { return &g_notice; }
+u32* game_ledge_hang_request() { return &g_ledge_request; }
+u8* game_carried_dinnet_byte() { return &g_carried; }
+PlayerHookState g_last_record;
+bool g_link_up;
+LoopbackStatus loopback_get_status() { return LoopbackStatus{u8(g_link_up ? 1 : 0)}; }
+bool mods_call_hooks(int kind, PlayerHookState* record) {
+    g_hook_kinds.push_back(kind);
+    g_last_record = *record;
+    log("hook");
+    if (kind != g_hooks_asked_to_apply) return false;
+    record->horizontal_speed = 2.5f;
+    record->vertical_speed = -1.75f;
+    record->gravity = -3.0f;
+    record->terminal_velocity = -50.0f;
+    record->previous_yaw = -16384;
+    return true;
+}
+
+namespace {
+
+int g_mains;
+s32 recorded_main(void*) {
+    ++g_mains;
+    log("Main");
+    return 1;
+}
+u32 entry_word(StateEntry* e) { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(e)); }
+PlayerState g_plain{{0, 0}, {entry_word(&recorded_main), 0}, {0, 0}};
+
+struct PlayerBlock {
+    alignas(8) u8 bytes[kPlayerBlockBytes];
+};
+PlayerBlock g_block;
+
+class Frame : public testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(&g_block, 0, sizeof g_block);
+        p = new (&g_block) Player();
+        p->mCurrentState = &g_plain;
+        p->mBodyCylOn = 0;
+        game_mode_set(0);
+        g_seat_active = true;
+        g_session = false;
+        g_hint_running = 0;
+        g_index = -1;
+        g_mains = 0;
+        g_hooks_asked_to_apply = -1;
+        g_hook_kinds.clear();
+        g_log.clear();
+    }
+    void TearDown() override { p->~Player(); }
+    Player* p = nullptr;
+};
+
+TEST_F(Frame, TheStepsRunInTheirOrder) {
+    p->param = kDinnet;
+    EXPECT_EQ(Player::Behavior(p), 1);
+    // The form timers stand at 0, so their ends run (on every frame at 0).
+    const std::vector<std::string> want = {
+        "index",           "EndMouthPower",     "EndFlightForm",    "EndTextureForm",    "EndExtraBodyForm",
+        "EndGiantForm",    "CheckWarp",         "UpdateLookToggle", "UpdateSwallow",     "Main",
+        "UpdatePosition",  "UpdateDinnetTrail", "UpdateBgResponse", "UpdateScaleBounce", "UpdateHeldObject",
+        "index",           "UpdateCharacterChange", "PlaceModels",  "HoldPose clear",    "LevelModeGate",
+    };
+    EXPECT_EQ(g_log, want);
+    EXPECT_EQ(p->mStoredCapVariant, 2);
+    EXPECT_EQ(p->mBodyChar, kDinnet);
+}
+
+TEST_F(Frame, AVersusPlayerWithoutASeatAndARunningHintDoNothingMore) {
+    game_mode_set(1);
+    g_seat_active = false;
+    EXPECT_EQ(Player::Behavior(p), 1);
+    EXPECT_TRUE(g_log.empty());
+    g_seat_active = true;
+    p->mEntryKind = 3;
+    p->mTimer = 5;
+    g_hint_running = 1;
+    EXPECT_EQ(Player::Behavior(p), 1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"index", "UpdateHint"}));
+    EXPECT_EQ(p->mTimer, 5) << "the counters wait for the hint";
+    g_hint_running = 0;
+    g_log.clear();
+    Player::Behavior(p);
+    EXPECT_EQ(g_log.at(1), "UpdateHint");
+    EXPECT_EQ(p->mTimer, 4);
+    EXPECT_EQ(g_mains, 1);
+}
+
+TEST_F(Frame, TheCountersStopAtZeroAndTheNoticeClearsAtOne) {
+    p->mTimer = 1, p->mWait = 0, p->mInvincibleTimer = 3, p->mSandJumpGrace = 2;
+    p->mNoticeTimer = 2;
+    g_notice = 9;
+    Player::Behavior(p);
+    EXPECT_EQ(p->mTimer, 0);
+    EXPECT_EQ(p->mWait, 0);
+    EXPECT_EQ(p->mInvincibleTimer, 2);
+    EXPECT_EQ(p->mSandJumpGrace, 1);
+    EXPECT_EQ(p->mNoticeTimer, 1);
+    EXPECT_EQ(g_notice, 0) << "cleared when the notice timer is 1 after its step";
+}
+
+TEST_F(Frame, TheFormEndsRunAtZeroUnlessTheTimersAreFrozen) {
+    struct Case {
+        const char* what;
+        u16 cap, mega;
+        u8 freeze;
+        std::vector<std::string> ends;
+    };
+    const Case cases[] = {
+        {"every end at 0, each frame", 0, 0, 0,
+         {"EndMouthPower", "EndFlightForm", "EndTextureForm", "EndExtraBodyForm", "EndGiantForm"}},
+        {"a cap timer of 1 ends this frame", 1, 5, 0,
+         {"EndMouthPower", "EndFlightForm", "EndTextureForm", "EndExtraBodyForm"}},
+        {"frozen", 0, 0, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_log.clear();
+        p->mCapTimer = c.cap, p->mMegaTimer = c.mega, p->mMouthPowerTimer = 2, p->mFreezeTimers = c.freeze;
+        if (!c.freeze) p->mMouthPowerTimer = 0;
+        Player::Behavior(p);
+        std::vector<std::string> ends;
+        for (const std::string& s : g_log)
+            if (s.rfind("End", 0) == 0) ends.push_back(s);
+        EXPECT_EQ(ends, c.ends);
+    }
+}
+
+TEST_F(Frame, AChangeOfAreaRestartsTheAreaTimerAndTheMouthIsChecked) {
+    static u32 carried[64];
+    p->mCarriedPlayer = reinterpret_cast<dActor_c*>(carried);
+    p->area = 2;
+    p->mAreaIdSeen = 1;
+    p->mAreaTimer = 30;
+    Player::Behavior(p);
+    EXPECT_EQ(p->mAreaIdSeen, 2);
+    EXPECT_EQ(p->mAreaTimer, 0);
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "CheckMouthContents"), g_log.end());
+    p->mCarriedPlayer = nullptr;
+}
+
+// The voices the sound layer was asked for, as it reports them: it has no
+// archive here and says so once for each voice.
+std::vector<u32> voices_in(const std::string& text) {
+    std::vector<u32> out;
+    const std::string key = "Sound::Play(1, ";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+        out.push_back(static_cast<u32>(std::stoul(text.substr(at + key.size()))));
+    return out;
+}
+
+TEST_F(Frame, TheLongFallBoundary) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& ck) {
+        // The console's ranges, and no sound archive: the sound layer reports
+        // each voice it cannot play once.
+        ck.expect(io_init(), "the console's ranges");
+        setenv("VORNAX_SDAT", "/nonexistent/sound_data.sdat", 1);
+        std::memset(&g_block, 0, sizeof g_block);
+        Player* p = new (&g_block) Player();
+        p->mCurrentState = &g_plain;
+        struct Case {
+            const char* what;
+            fx32 drop;
+            u8 voiced;
+        };
+        const Case cases[] = {
+            {"exactly 1150.0", 1150 * 4096, 0},
+            {"a short fall", 4096, 0},
+            {"1150.0 and one step", 1150 * 4096 + 1, 1},
+        };
+        for (const Case& c : cases) {
+            p->mAirborne = 1;
+            p->mLongFallVoiced = 0;
+            p->position.y = 0;
+            p->mFallTop = c.drop;
+            StderrCapture err;
+            Player::Behavior(p);
+            ck.eq(int(p->mLongFallVoiced), int(c.voiced), c.what);
+            ck.eq(voices_in(err.text()).size(), size_t(c.voiced), std::string(c.what) + ": voices");
+            if (c.voiced) ck.eq(voices_in(err.text()).at(0), 29u, "the long-fall voice");
+            ck.eq(p->mFallTop, c.drop, std::string(c.what) + ": the top is kept while airborne");
+        }
+        p->mAirborne = 0;
+        p->position.y = 77;
+        StderrCapture err;
+        Player::Behavior(p);
+        ck.eq(int(p->mLongFallVoiced), 0, "landing clears it");
+        ck.eq(voices_in(err.text()).size(), size_t(1), "landing voices it");
+        if (!voices_in(err.text()).empty()) ck.eq(voices_in(err.text())[0], 46u, "the landing voice");
+        ck.eq(p->mFallTop, 77, "the top follows on the ground");
+        // Under no control the fall is not tracked.
+        p->mAirborne = 1, p->mIsNoControl = 1, p->mFallTop = 5000 * 4096, p->position.y = 0;
+        Player::Behavior(p);
+        ck.eq(p->mFallTop, 0, "no control");
+        ck.eq(int(p->mLongFallVoiced), 0, "no control: no voice");
+    });
+}
+
+TEST_F(Frame, TheSizeFollowsTheForm) {
+    struct Case {
+        const char* what;
+        u8 giant, alt;
+        PlayerStateId state;
+        fx32 wall, radius, height;
+        bool giant_flag;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, ST_WALK, 50 * 4096, 40 * 4096, 150 * 4096, false},
+        {"crouching", 0, 0, ST_CROUCH, 50 * 4096, 40 * 4096, 90 * 4096, false},
+        {"giant", 1, 0, ST_WALK, 844800, 120 * 4096, 450 * 4096, true},
+        {"alternate, diving", 0, 1, ST_DIVE, 100 * 4096, 50 * 4096, 450 * 1024, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p->mGiantForm = c.giant, p->mAltForm = c.alt;
+        p->mCurrentState = player_state_object_by_index(c.state);
+        const PlayerState saved = *p->mCurrentState;
+        *p->mCurrentState = PlayerState{};  // an empty state: only the frame runs
+        Player::Behavior(p);
+        *p->mCurrentState = saved;
+        EXPECT_EQ(p->mWallCheck.radius, c.wall);
+        EXPECT_EQ(p->mWallCheck.height, c.wall);
+        EXPECT_EQ(p->mBodyCyl.radius, c.radius);
+        EXPECT_EQ(p->mBodyCyl.height, c.height);
+        EXPECT_EQ((p->mBodyCyl.kind & 0x10) != 0, c.giant_flag);
+    }
+}
+
+TEST_F(Frame, TheLastInvincibleFrameOpensTheBodyCylinder) {
+    struct Case {
+        u16 timer;
+        u32 mask_before, mask_after;
+    };
+    for (const Case c : {Case{3, 0x10000001, 0x1}, Case{2, 0x1, 0x10000001}, Case{1, 0x1, 0x1}, Case{0, 0x1, 0x1}}) {
+        SCOPED_TRACE(c.timer);
+        p->mInvincibleTimer = c.timer;  // counted down first
+        p->mBodyCyl.mask = c.mask_before;
+        Player::Behavior(p);
+        EXPECT_EQ(p->mBodyCyl.mask, c.mask_after);
+    }
+}
+
+TEST_F(Frame, TheLedgeHangRequestFallsThenHangs) {
+    g_ledge_request = 1;
+    p->mCurrentState = player_state_object_by_index(ST_INERT);
+    const PlayerState saved_fall = *player_state_object_by_index(ST_FALL);
+    const PlayerState saved_hang = *player_state_object_by_index(ST_LEDGE_HANG);
+    const PlayerState saved_inert = *player_state_object_by_index(ST_INERT);
+    *player_state_object_by_index(ST_FALL) = PlayerState{};
+    *player_state_object_by_index(ST_LEDGE_HANG) = PlayerState{};
+    *player_state_object_by_index(ST_INERT) = PlayerState{};
+    p->mStep = 4;
+    Player::Behavior(p);
+    EXPECT_EQ(g_ledge_request, 0u);
+    EXPECT_TRUE(Player::IsInState(p, ST_LEDGE_HANG));
+    EXPECT_TRUE(Player::WasInState(p, ST_FALL));
+    EXPECT_EQ(p->mStep, 0);
+    *player_state_object_by_index(ST_FALL) = saved_fall;
+    *player_state_object_by_index(ST_LEDGE_HANG) = saved_hang;
+    *player_state_object_by_index(ST_INERT) = saved_inert;
+}
+
+TEST_F(Frame, TheFormBlinkShowsTheStoredCopiesAndPutsTheFlagsBack) {
+    p->mCapTimer = 41;   // 40 after its step: an even value below 63
+    p->mAltFormTimer = 11;  // 10: even
+    p->mFlightForm = p->mTextureForm = p->mAltForm = 1;
+    p->mAlpha = 31;
+    Player::Behavior(p);
+    EXPECT_EQ(p->mStoredFlightForm, 0);
+    EXPECT_EQ(p->mStoredTextureForm, 0);
+    EXPECT_EQ(p->mStoredAltForm, 0);
+    EXPECT_EQ(p->mAlpha, 0) << "the alpha is not put back";
+    EXPECT_EQ(p->mFlightForm + p->mTextureForm + p->mAltForm, 3) << "the flags are put back";
+    Player::Behavior(p);  // 39 and 9: odd
+    EXPECT_EQ(p->mStoredFlightForm, 1);
+    EXPECT_EQ(p->mStoredAltForm, 1);
+    EXPECT_EQ(p->mAlpha, 31);
+}
+
+TEST_F(Frame, TheCarriedDinnetByteTakesTheMouthsKind) {
+    static u32 mouth_words[kPlayerMouthSlots];
+    alignas(8) static u8 eaten[sizeof(dActor_c)];
+    reinterpret_cast<dActor_c*>(eaten)->kind = 7;
+    mouth_words[0] = static_cast<u32>(reinterpret_cast<std::uintptr_t>(eaten));
+    p->mMouth = reinterpret_cast<P32<dActor_c>*>(mouth_words);
+    g_carried = 0x55;
+    p->param = kGarro;
+    Player::Behavior(p);
+    EXPECT_EQ(g_carried, 0);
+    p->param = kDinnet;
+    Player::Behavior(p);
+    EXPECT_EQ(g_carried, 7);
+    p->mMouth = nullptr;
+}
+
+TEST_F(Frame, TheDesiredYawIsTheStickPlusTheView) {
+    g_stick_yaw = 0x1000;
+    g_view_yaw[0] = 0x0200;
+    g_view_yaw[2] = 0x0400;
+    p->mPlayerNo = 2;
+    p->mDesiredYaw = 0x0123;
+    Player::Behavior(p);
+    EXPECT_EQ(p->mPrevDesiredYaw, 0x0123);
+    EXPECT_EQ(p->mDesiredYaw, 0x1200) << "player 0's view outside a session";
+    g_session = true;
+    g_log.clear();
+    Player::Behavior(p);
+    EXPECT_EQ(p->mDesiredYaw, 0x1400);
+    EXPECT_EQ(g_index, GetLocalPlayerIndex()) << "the index is the local player's at the end of the frame";
+}
+
+TEST_F(Frame, TheHostBodyRunsTheModHooksAroundTheFrame) {
+    p->horzSpeed = 4096;
+    EXPECT_EQ(player_behavior_host(p), 1);
+    EXPECT_EQ(g_hook_kinds, (std::vector<int>{kHookBeforePlayerUpdate, kHookPlayerUpdate}));
+    EXPECT_EQ(g_log.front(), "hook");
+    EXPECT_EQ(g_log.back(), "hook");
+    EXPECT_EQ(p->horzSpeed, 4096) << "a hook that does not ask leaves every field";
+    g_hooks_asked_to_apply = kHookPlayerUpdate;
+    player_behavior_host(p);
+    EXPECT_EQ(p->horzSpeed, 10240);
+    EXPECT_EQ(p->velocity.y, -7168);
+    EXPECT_EQ(p->gravity, -12288);
+    EXPECT_EQ(p->terminalVelocity, -204800);
+    EXPECT_EQ(p->motionAngle[1], 0xC000);
+}
+
+TEST_F(Frame, TheStateHookSeesTheActionAndTheOnlineLinkHoldsEveryHookOff) {
+    p->horzSpeed = 3 * 4096;
+    p->mJumpStage = 2;
+    p->mStateFlags = kStateFlagJump;
+    g_hooks_asked_to_apply = kHookState;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(player_action_dispatch(p, 0x020d2404), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_hook_kinds, std::vector<int>{kHookState});
+    EXPECT_EQ(g_last_record.action, 0x020d2404u);
+    EXPECT_EQ(g_last_record.launch_speed, 3.0f);
+    EXPECT_EQ(g_last_record.jump_stage, 2);
+    EXPECT_EQ(g_last_record.jump_flag, 1);
+    EXPECT_EQ(g_last_record.x_fixed, 0) << "no position in the movement hooks";
+    EXPECT_EQ(p->horzSpeed, 10240) << "applied";
+    g_link_up = true;
+    g_hook_kinds.clear();
+    p->horzSpeed = 3 * 4096;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(player_action_dispatch(p, 0x020d2404), 1);
+    EXPECT_EQ(player_behavior_host(p), 1);
+    EXPECT_EQ(player_walk_speed_hook(p, 4096, 0), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(g_hook_kinds.empty()) << "no hook runs with the online link up";
+    EXPECT_EQ(p->horzSpeed, 3 * 4096);
+    g_link_up = false;
+}
+
+TEST_F(Frame, TheWalkHookTakesTheStickAndTheTargetYaw) {
+    g_hooks_asked_to_apply = kHookWalk;
+    EXPECT_EQ(player_walk_speed_hook(p, 2048, 0x1234), 1);
+    EXPECT_EQ(g_last_record.stick, 0.5f);
+    EXPECT_EQ(g_last_record.previous_yaw, 0x1234);
+    EXPECT_EQ(p->horzSpeed, 10240);
+    g_hooks_asked_to_apply = -1;
+    p->horzSpeed = 0;
+    EXPECT_EQ(player_walk_speed_hook(p, 2048, 0), 0);
+    EXPECT_EQ(p->horzSpeed, 0);
+}
+
+TEST_F(Frame, TheHudRecordCarriesThePosition) {
+    p->position = Vec3{4096, -8192, 12288};
+    PlayerHookState r;
+    player_hook_state_for_hud(p, &r);
+    EXPECT_EQ(r.x_fixed, 4096);
+    EXPECT_EQ(r.y_fixed, -8192);
+    EXPECT_EQ(r.z_fixed, 12288);
+    player_hook_state_fill(&r, p);
+    EXPECT_EQ(r.x_fixed, 0);
+}
+
+TEST(PlayerHealth, AddingClampsToNothingAndFull) {
+    struct Case {
+        s16 before;
+        s32 add;
+        s16 after;
+        s32 answer;
+    };
+    const Case cases[] = {
+        {256, 256, 512, 512},  {2000, 500, 2176, 2500}, {2176, 0, 2176, 2176},
+        {100, -300, 0, 0},     {0, -1, 0, 0},           {0, 2176, 2176, 2176},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " + " << c.add);
+        *game_player_health(1) = c.before;
+        EXPECT_EQ(Player_AddHealth(1, c.add), c.answer);
+        EXPECT_EQ(*game_player_health(1), c.after);
+    }
+    EXPECT_EQ(Player_AddHealth(4, 100), 0) << "no fifth player";
+    EXPECT_EQ(Player_AddHealth(-1, 100), 0);
+}
+
+}  // namespace

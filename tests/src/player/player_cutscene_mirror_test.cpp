@@ -1,0 +1,109 @@
+// The cutscene start by index (nothing while a script runs, the star entry's
+// camera setting for a negative index, a line for a script the table lacks)
+// and the mirrored copy of a model: where it is drawn, how its matrix is
+// mirrored for the draw and put back after, and the culling bits around it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "src/cutscene/tarko_script.h"
+#include "src/framework/scene.h"
+#include "src/player/player.h"
+#include "src/player/player_services.h"
+
+// ---- The game data and model services, recorded ----
+
+namespace {
+std::vector<int> g_indexes_asked;
+int g_star_setting = 5;
+bool g_have_record;
+u32 g_record_flags;
+u8 g_sub_room;
+std::vector<std::string> g_draws;
+Matrix4x3 g_drawn;
+u8 g_drawn_alpha;
+}  // namespace
+
+const void* cutscene_script_by_index(int index) {
+    g_indexes_asked.push_back(index);
+    return nullptr;
+}
+int game_star_camera_setting() { return g_star_setting; }
+const u32* game_global_anim_record_flags() { return g_have_record ? &g_record_flags : nullptr; }
+u8 game_sub_room_byte() { return g_sub_room; }
+void model_cull_mirrored(Model*, bool mirrored) { g_draws.push_back(mirrored ? "cull mirrored" : "cull plain"); }
+void model_render_alpha(Model* model, const fx32*, u8 alpha) {
+    g_draws.push_back("draw");
+    g_drawn = model->transform;
+    g_drawn_alpha = alpha;
+}
+
+namespace {
+
+TEST(StartCutscene, AnIndexOrTheStarsSettingAndNothingWhileAScriptRuns) {
+    testing::internal::CaptureStderr();
+    g_indexes_asked.clear();
+    StartCutsceneByIndex(3);
+    StartCutsceneByIndex(-1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_indexes_asked, (std::vector<int>{3, 5}));
+    EXPECT_NE(err.find("[cutscene] no cutscene script 3 in the game's table: none starts\n"), std::string::npos);
+    static const u8 script[4] = {};
+    cutscene_running_word() = p32_narrow(script);
+    g_indexes_asked.clear();
+    StartCutsceneByIndex(3);
+    EXPECT_TRUE(g_indexes_asked.empty()) << "a running script is left alone";
+    cutscene_running_word() = 0;
+}
+
+Model g_model;
+
+TEST(RenderMirrored, OnlyInTheMirrorRoomsWithItsPlane) {
+    struct Case {
+        const char* what;
+        s8 level;
+        bool record;
+        u32 flags;
+        u8 room;
+        bool drawn;
+        fx32 plane2;
+    };
+    const Case cases[] = {
+        {"level 47", 47, false, 0, 0, true, 0},
+        {"level 47 with the record's mirror bit", 47, true, 0x20000, 0, true, 0},
+        {"level 47 whose record lacks the bit", 47, true, 0x10000, 0, false, 0},
+        {"level 5, sub room 3", 5, false, 0, 3, true, 4331520},
+        {"level 5, sub room 2", 5, false, 0, 2, false, 0},
+        {"another level", 6, false, 0, 3, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pending_level().currentLevel = c.level;
+        g_have_record = c.record;
+        g_record_flags = c.flags;
+        g_sub_room = c.room;
+        g_draws.clear();
+        Matrix4x3 m{};
+        m.m[0][0] = 4096, m.m[0][1] = 7, m.m[1][1] = 4096, m.m[2][2] = 4096;
+        m.m[3][0] = 100 * 4096, m.m[3][1] = 5, m.m[3][2] = 6;
+        g_model.transform = m;
+        const fx32 scale[3] = {4096, 4096, 4096};
+        Player_RenderMirrored(&g_model, scale, 17);
+        EXPECT_EQ(std::memcmp(&g_model.transform, &m, sizeof m), 0) << "the matrix is put back";
+        if (!c.drawn) {
+            EXPECT_TRUE(g_draws.empty());
+            continue;
+        }
+        EXPECT_EQ(g_draws, (std::vector<std::string>{"cull mirrored", "draw", "cull plain"}));
+        EXPECT_EQ(g_drawn.m[3][0], c.plane2 - 100 * 4096) << "the x translation mirrored in the plane";
+        EXPECT_EQ(g_drawn.m[3][1], 5);
+        EXPECT_EQ(g_drawn.m[0][0], -4096) << "the x axis turned round";
+        EXPECT_EQ(g_drawn.m[0][1], -7);
+        EXPECT_EQ(g_drawn.m[1][1], 4096);
+        EXPECT_EQ(g_drawn_alpha, 17);
+    }
+}
+
+}  // namespace

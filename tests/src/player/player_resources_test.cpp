@@ -1,0 +1,308 @@
+// The Player's resources over a fixture cartridge and the game heap: the spawn
+// word decoded and replaced by the current character, the character forced in
+// course 29 outside versus, the mend of characters above 3 and of entry kinds
+// past the table, the extra body, alternate body and wings left unbound in
+// levels 2, 4 and 5, and CleanupResources giving back every heap block and
+// every file reference that loading took.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "hal/cartridge/card.h"
+#include "hal/cartridge/fs_catalogue.h"
+#include "hal/cartridge/fs_services.h"
+#include "hal/cartridge/orvelfs.h"
+#include "hosting/init/init_services.h"
+#include "hosting/seats/seat_services.h"
+#include "hosting/models/model_seats.h"
+#include "platform/env.h"
+#include "platform/fixed_memory.h"
+#include "platform/low_arena.h"
+#include "platform/low_stack.h"
+#include "qvo/io/io.h"
+#include "render/texture/texture_cache.h"
+#include "src/files/shared_file.h"
+#include "src/framework/heap.h"
+#include "src/framework/scene.h"
+#include "src/game_services.h"
+#include "src/models/bmd.h"
+#include "src/player/player.h"
+#include "src/player/player_files.h"
+#include "src/player/player_services.h"
+#include "src/save/save_data_services.h"
+#include "tests/support/cartridge_fixture.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/synthetic_model.h"
+
+// ---- The game's data for the Player: records over the fixture's files ----
+
+namespace {
+PlayerFileTables g_tables;
+SharedFilePtr g_records[128];
+int g_used;
+SharedFilePtr g_anim_rows[4];  // row 0 of the animation table
+bool g_have_tables = true;
+u32 g_entry_kinds = 0;
+u8 g_course_of_level[64];
+}  // namespace
+
+PlayerFileTables* player_file_tables() { return g_have_tables ? &g_tables : nullptr; }
+SharedFilePtr* player_anim_file(u32 entry) { return entry < 4 ? &g_anim_rows[entry] : nullptr; }
+u32 player_entry_kind_count() { return g_entry_kinds; }
+GameByteTable game_level_course_table() { return {g_course_of_level, 64}; }
+
+namespace {
+
+int call_body(void* body) {
+    (*static_cast<const std::function<void()>*>(body))();
+    return 0;
+}
+void run_low(const std::function<void()>& body) {
+    run_on_low_stack(256 * 1024, call_body, const_cast<std::function<void()>*>(&body));
+}
+
+Heap* test_heap() {
+    static Heap* const heap = [] {
+        constexpr u32 kBytes = 8u << 20;
+        void* block = low_alloc(kBytes, 32);
+        return block ? static_cast<Heap*>(ExpandingHeap::CreateInPlace(block, kBytes)) : nullptr;
+    }();
+    return heap;
+}
+
+// Every record of the table and of the animation row, for the reference counts.
+std::vector<SharedFilePtr*> all_records() {
+    std::vector<SharedFilePtr*> out;
+    for (int i = 0; i < g_used; ++i) out.push_back(&g_records[i]);
+    for (SharedFilePtr& r : g_anim_rows) out.push_back(&r);
+    return out;
+}
+
+struct PlayerBlock {
+    alignas(8) u8 bytes[kPlayerBlockBytes];
+};
+PlayerBlock g_block;
+
+class Resources : public testing::Test {
+protected:
+    static TempDir* root;
+    static FixtureCart* cart;
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(io_init());
+        if (!range_is_mapped(kTexImageWindow, 0xA0000)) {
+            ASSERT_TRUE(fixed_reserve(kTexImageWindow, 0xA0000, MemProt::ReadWrite));
+        }
+        ASSERT_NE(test_heap(), nullptr);
+        // The model classes' tables, as start-up seats them.
+        model_table_seat();
+        animated_model_tables_seat();
+        shadow_model_table_seat();
+        seat_model_tables();
+        root = new TempDir;
+        cart = new FixtureCart;
+        cart->build({
+            {"BUILDTIME", Bytes(40, '0')},
+            {"player/model.bmd", synthetic_model::bmd()},
+            {"player/anim.bca", synthetic_model::bca(8, 64, 0, 16)},
+        });
+        cart->handles = {0, u16(cart->id_of("player/model.bmd")), u16(cart->id_of("player/anim.bca"))};
+        cart->write(*root);
+        env_set("VORNAX_ASSET_ROOT", root->path().c_str());
+        fs_catalog_reset_for_tests();
+        orvelfs_reset_for_tests();
+        card_reset_for_tests();
+        u16* handles = static_cast<u16*>(low_alloc(cart->handles.size() * 2));
+        std::memcpy(handles, cart->handles.data(), cart->handles.size() * 2);
+        ov0_handle_table = handles;
+        ov0_handle_table_count = u32(cart->handles.size());
+        testing::internal::CaptureStderr();
+        run_low([] {
+            card_rom_init();
+            orvelfs_boot();
+        });
+        testing::internal::GetCapturedStderr();
+        fill_tables();
+    }
+    // Every model record names the model, every animation record the animation.
+    static void fill_tables() {
+        auto model = [] {
+            SharedFilePtr* r = &g_records[g_used++];
+            SharedFilePtr::Construct(r, 1);
+            return r;
+        };
+        auto anim = [] {
+            SharedFilePtr* r = &g_records[g_used++];
+            SharedFilePtr::Construct(r, 2);
+            return r;
+        };
+        PlayerFileTables& t = g_tables;
+        for (auto& r : t.sharedAnims) r = anim();
+        for (auto& r : t.capModels) r = model();
+        for (auto& r : t.textureLists) r = model();
+        t.adventureAnim = anim();
+        for (auto& r : t.adventureModels) r = model();
+        t.adventureAnim2 = anim();
+        for (auto& r : t.adventureTextureLists) r = model();
+        for (auto& r : t.bodyModels) r = model();
+        for (auto& r : t.headModels) r = model();
+        t.dinnetHeadAnim = anim();
+        for (auto& r : t.extraModels) r = model();
+        t.sleepModel = model();
+        t.extraBody = model();
+        t.altBody = model();
+        t.altBodyAnim = anim();
+        t.wingModel = model();
+        t.wingAnim = anim();
+        for (auto& r : t.garroSeqs) r = anim();
+        for (SharedFilePtr& r : g_anim_rows) SharedFilePtr::Construct(&r, 2);
+    }
+    void SetUp() override {
+        Memory::defaultHeapPtr() = test_heap();
+        Memory::gameHeapPtr() = test_heap();
+        InitTexVramAllocators(0x80000, 0x18000);
+        std::memset(&g_block, 0, sizeof g_block);
+        game_mode_set(0);
+        pending_level().currentLevel = 1;
+        std::memset(g_course_of_level, 0, sizeof g_course_of_level);
+        g_entry_kinds = 0;
+        *game_queued_swap() = -1;
+    }
+    static Player* make(u32 word) {
+        Player* p = new (&g_block) Player();
+        p->param = word;
+        return p;
+    }
+};
+TempDir* Resources::root = nullptr;
+FixtureCart* Resources::cart = nullptr;
+
+TEST_F(Resources, TheSpawnWordBecomesTheCurrentCharacter) {
+    struct Case {
+        const char* what;
+        u32 word;
+        int mode;
+        u8 course;
+        u8 player_no, own, spawn_body;
+        u32 param;
+    };
+    const Case cases[] = {
+        {"0x00C9: player 3, characters 1 and 1", 0x00C9, 0, 0, 3, 1, 1, 1},
+        {"own 0, body 2", 0x0010, 0, 0, 0, 0, 2, 2},
+        {"course 29 forces the own character", 0x0050, 0, 29, 1, 0, 2, 0},
+        {"a versus player keeps its spawn body", 0x0050, 1, 29, 1, 0, 2, 2},
+        {"a character above 3 is character 0", 0x003F, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_low([&] {
+            game_mode_set(c.mode);
+            g_course_of_level[1] = c.course;
+            g_have_tables = false;
+            Player* p = make(c.word);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(Player::InitResources(p), 1);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(p->mPlayerNo, c.player_no);
+            EXPECT_EQ(p->mCharacter, c.own);
+            EXPECT_EQ(p->mSpawnBodyChar, c.spawn_body);
+            EXPECT_EQ(p->param, c.param);
+            if (c.course == 29 && c.mode != 1) {
+                EXPECT_EQ(*game_player_character_entry(c.player_no), c.own);
+                EXPECT_EQ(*game_queued_swap(), -1);
+            }
+            if (c.word == 0x003F)
+                EXPECT_NE(err.find("[player] spawn word 0000003f asks for the character 7; there are four characters: "
+                                   "character 0 is taken\n"),
+                          std::string::npos)
+                    << err;
+            EXPECT_EQ(p->mAlpha, 31);
+            EXPECT_EQ(p->mFloorPath, 255);
+            EXPECT_EQ(p->mGroundY, kNoHeight);
+            EXPECT_EQ(p->terminalVelocity, -75 * 4096);
+            EXPECT_NE(p->mEffectSlots.get(), nullptr);
+            Player::CleanupResources(p);
+            p->~Player();
+            g_have_tables = true;
+        });
+    }
+}
+
+TEST_F(Resources, AnEntryKindPastTheTableIsKindZero) {
+    run_low([] {
+        g_entry_kinds = 6;
+        g_have_tables = false;
+        Player* p = make(0x0700);
+        testing::internal::CaptureStderr();
+        Player::InitResources(p);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("[player] spawn word 00000700 asks for entry kind 7 of 6; kind 0 is taken\n"),
+                  std::string::npos)
+            << err;
+        Player::CleanupResources(p);
+        p->~Player();
+        g_have_tables = true;
+    });
+}
+
+TEST_F(Resources, LoadingAndReleaseGiveBackEveryBlockAndEveryReference) {
+    struct Case {
+        const char* what;
+        int mode;
+        s8 level;
+        bool extra;  // extra body, alternate body and their files
+        bool wings;
+        bool sleep;
+    };
+    const Case cases[] = {
+        {"adventure", 0, 1, true, true, true},
+        {"level 2", 0, 2, false, false, true},
+        {"level 4", 0, 4, false, false, true},
+        {"level 5", 0, 5, false, false, true},
+        {"versus", 1, 5, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_low([&] {
+            game_mode_set(c.mode);
+            pending_level().currentLevel = c.level;
+            const u32 free_before = cshim_Heap_TotalFree(test_heap());
+            for (SharedFilePtr* r : all_records()) ASSERT_EQ(r->ref_count, 0);
+            Player* p = make(0x0002);  // Brusk in Pello's body: Pello is current, Brusk's voice
+
+            testing::internal::CaptureStderr();
+            Player::InitResources(p);
+            testing::internal::GetCapturedStderr();
+            EXPECT_LT(cshim_Heap_TotalFree(test_heap()), free_before);
+            EXPECT_EQ((p->mLoadFlags & kLoadExtraBody) != 0, c.extra);
+            EXPECT_EQ(p->mBodyModels[4].get() != nullptr, c.extra);
+            EXPECT_EQ(p->mAltBody.data.file.get() != nullptr, c.extra);
+            EXPECT_EQ(p->mWingModel.data.file.get() != nullptr, c.wings);
+            EXPECT_EQ(p->mSleepModel.get() != nullptr, c.sleep);
+            for (int ch = 0; ch < 4; ++ch) {
+                EXPECT_NE(p->mBodyModels[ch].get(), nullptr) << ch;
+                EXPECT_NE(p->mHeadModels[ch].get(), nullptr) << ch;
+                EXPECT_NE(p->mExtraModels[ch].get(), nullptr) << ch;
+                EXPECT_NE(p->mMatBuffers[0][ch].get(), nullptr) << ch;
+            }
+            EXPECT_EQ(g_tables.bodyModels[0]->ref_count, 1);
+            EXPECT_EQ(g_tables.sharedAnims[6]->ref_count, 1);
+            EXPECT_EQ(g_tables.adventureAnim->ref_count, c.mode == 1 ? 0 : 1) << "the adventure group";
+            EXPECT_EQ(g_anim_rows[0].ref_count, c.mode == 1 ? 0 : 1) << "the animation row of the current character";
+            EXPECT_NE(p->mLoadFlags & kLoadCapModel0, 0) << "the current character's cap model";
+            EXPECT_EQ(g_tables.capModels[0]->ref_count, 1);
+            EXPECT_EQ(p->mAnimRow, c.mode == 1 ? 68 : 0);
+            EXPECT_EQ(Player::CleanupResources(p), 1);
+            EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_before) << "every block back";
+            int held = 0;
+            for (SharedFilePtr* r : all_records()) held += r->ref_count;
+            EXPECT_EQ(held, 0) << "every reference back";
+            p->~Player();
+        });
+    }
+}
+
+}  // namespace

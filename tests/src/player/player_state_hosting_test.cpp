@@ -1,0 +1,153 @@
+// The state hosting as the seated cells reach it: owner sync (a remote Main
+// only animates, while a change of state still runs Cleanup and Init), the
+// unhosted count and the trace levels.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "src/player/player.h"
+#include "src/player/player_hook_state.h"
+#include "src/player/player_services.h"
+#include "src/player/player_state_hosting.h"
+#include "tests/support/fresh_process.h"
+
+namespace {
+
+PlayerState* S(PlayerStateId id) { return player_state_object_by_index(id); }
+
+struct PlayerBlock {
+    alignas(8) u8 bytes[kPlayerBlockBytes];
+};
+PlayerBlock g_block;
+ModelAnim g_body;
+
+// A Player in a fresh process (whose states the program's environment has
+// filled and seated); its body animation counts frames.
+Player* fresh_player() {
+    std::memset(&g_block, 0, sizeof g_block);
+    Player* p = new (&g_block) Player();
+    ModelAnim::Construct(&g_body);
+    g_body.anim.count_mode = 100u << 12;
+    g_body.anim.speed = 4096;
+    p->mBodyModels[0] = &g_body;
+    return p;
+}
+
+TEST(PlayerStateHosting, ARemoteMainOnlyAnimatesButAChangeStillRunsCleanupAndInit) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        setenv("VORNAX_OWNER_SYNC", "1", 1);
+        Player* p = fresh_player();
+        p->mPlayerNo = 1;  // this console is player 0
+        p->mCurrentState = S(ST_WAIT);
+        {
+            StderrCapture err;
+            c.eq(state_call(p, S(ST_WAIT)->main), 1, "the wrapper's answer");
+            c.eq(err.text(), std::string(), "the Main is not run");
+        }
+        c.eq(g_body.anim.frame, 4096, "the body animation advanced one frame");
+        {
+            StderrCapture err;
+            c.eq(Player::ChangeState(p, ST_WALK), 1, "the change");
+            c.eq(err.text(),
+                 std::string("  [state] unhosted state fn 0x020d2378 (no-op)\n"
+                             "  [state] unhosted state fn 0x020d4270 (no-op)\n"),
+                 "ST_WAIT's Cleanup and ST_WALK's Init run");
+        }
+        {
+            // Only the current state's Main is held: another state's Main runs.
+            StderrCapture err;
+            state_call(p, S(ST_JUMP)->main);
+            c.eq(err.text(), std::string("  [state] unhosted state fn 0x020e2118 (no-op)\n"), "another Main");
+        }
+        p->mPlayerNo = 0;
+        const u32 before = unhosted_slot_calls();
+        {
+            StderrCapture err;
+            state_call(p, S(ST_WALK)->main);
+            c.eq(err.text(), std::string("  [state] unhosted state fn 0x020d38c0 (no-op)\n"), "the local Main runs");
+        }
+        c.eq(unhosted_slot_calls(), before + 1, "counted");
+        c.eq(g_body.anim.frame, 4096, "and does not animate by itself");
+    });
+}
+
+TEST(PlayerStateHosting, WithoutOwnerSyncEveryMainRuns) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        unsetenv("VORNAX_OWNER_SYNC");
+        Player* p = fresh_player();
+        p->mPlayerNo = 1;
+        p->mCurrentState = S(ST_WAIT);
+        StderrCapture err;
+        state_call(p, S(ST_WAIT)->main);
+        c.eq(err.text(), std::string("  [state] unhosted state fn 0x020d2404 (no-op)\n"), "the remote Main runs");
+        c.eq(g_body.anim.frame, 0, "no animation step");
+    });
+}
+
+TEST(PlayerStateHosting, TraceLevelOneNamesSixtyFourAddressesOnceAndTheRestEveryTime) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        setenv("VORNAX_TRACE_STATE", "1", 1);
+        Player* p = fresh_player();
+        StdoutCapture out;
+        for (int round = 0; round < 2; ++round)
+            for (u32 i = 0; i < 65; ++i) {
+                StderrCapture quiet;
+                player_state_dispatch(p, kPlayerStateFunctionAddresses[i]);
+            }
+        std::string want;
+        for (u32 i = 0; i < 65; ++i) {
+            char line[32];
+            std::snprintf(line, sizeof line, "  [state] 0x%08x\n", kPlayerStateFunctionAddresses[i]);
+            want += line;
+        }
+        char last[32];
+        std::snprintf(last, sizeof last, "  [state] 0x%08x\n", kPlayerStateFunctionAddresses[64]);
+        want += last;
+        std::fflush(stdout);
+        c.eq(out.text(), want, "the first 64 once, the 65th twice");
+    });
+}
+
+TEST(PlayerStateHosting, TraceLevelsTwoAndThree) {
+    struct Case {
+        const char* level;
+        bool enter_line;
+    };
+    for (const Case k : {Case{"2", false}, Case{"3", true}, Case{"0", false}}) {
+        SCOPED_TRACE(k.level);
+        EXPECT_IN_FRESH_PROCESS([k](Checks& c) {
+            setenv("VORNAX_TRACE_STATE", k.level, 1);
+            Player* p = fresh_player();
+            p->position.y = 10 * 4096 + 2048;
+            p->mStep = 3;
+            const u32 entry = kPlayerSubSteps_entry[2];
+            StdoutCapture out;
+            StderrCapture err;
+            player_state_dispatch(p, entry);
+            player_state_dispatch(p, entry);
+            player_state_dispatch(p, 0x020d2404);
+            std::fflush(stdout);
+            char line[64];
+            std::string want;
+            if (std::string(k.level) == "0") {
+                // A value whose number is 0 is level 1: each address once.
+                std::snprintf(line, sizeof line, "  [state] 0x%08x\n", entry);
+                want = line;
+                want += "  [state] 0x020d2404\n";
+            } else {
+                std::snprintf(line, sizeof line, "  [state] 0x%08x y=10.5\n", entry);
+                want = line;
+                want += "  [state] 0x020d2404 y=10.5\n";
+            }
+            c.eq(out.text(), want, "the state lines");
+            const bool entered = err.text().find("  [enter] fn=") != std::string::npos;
+            c.eq(entered, k.enter_line, "the entry sub-step line");
+            if (k.enter_line) c.contains(err.text(), " mode=3 step=0 ", "the entry line's fields");
+        });
+    }
+}
+
+}  // namespace
