@@ -479,6 +479,7 @@ s32 find_material(void* model_file, const char* name, const char* name_end) {
 
 void bind_records(void* model_file, const void* anim_file, u32 count_at, u32 records_at, u32 record_size,
                   const char* kind) {
+    anim_skips_forget(anim_file);
     const Span s = span_of(anim_file);
     if (!bmd_is_relocated(model_file) || !s.has(0, records_at + 4)) {
         std::fprintf(stderr, "[anim] %s file %p: too short to bind; nothing bound\n", kind, anim_file);
@@ -511,9 +512,10 @@ void bind_records(void* model_file, const void* anim_file, u32 count_at, u32 rec
 }
 
 // A record left unbound (its file was refused at binding, or never bound)
-// sets nothing.
+// sets nothing; told of on its first frame.
 void report_unbound(const char* kind, const void* file, u32 record) {
-    std::fprintf(stderr, "[anim] %s file %p: material record %u is not bound; skipped\n", kind, file, record);
+    if (anim_skip_first(file, record))
+        std::fprintf(stderr, "[anim] %s file %p: material record %u is not bound; skipped\n", kind, file, record);
 }
 }  // namespace
 
@@ -556,8 +558,9 @@ u32 TextureTransformer::ApplyFrame(TextureTransformer* t, ModelData* data) {
             if (ok) v[c] = rot ? rd16(s.file + base + idx * 2) : s32(rd32(s.file + base + idx * 4));
         }
         if (!ok) {
-            std::fprintf(stderr, "[anim] BTA file %p: material record %u reads past the file; skipped\n",
-                         static_cast<const void*>(s.file), r);
+            if (anim_skip_first(s.file, r))
+                std::fprintf(stderr, "[anim] BTA file %p: material record %u reads past the file; skipped\n",
+                             static_cast<const void*>(s.file), r);
             continue;
         }
         mat.teximage_param = (mat.teximage_param & 0x3FFFFFFF) | (1u << 30);
@@ -596,8 +599,9 @@ u32 cshim_MaterialChanger_Apply(MaterialChanger* changer, ModelData* data) {
             if (ok) c[k] = s.file[values + idx];
         }
         if (!ok) {
-            std::fprintf(stderr, "[anim] BMA file %p: material record %u reads past the file; skipped\n",
-                         static_cast<const void*>(s.file), r);
+            if (anim_skip_first(s.file, r))
+                std::fprintf(stderr, "[anim] BMA file %p: material record %u reads past the file; skipped\n",
+                             static_cast<const void*>(s.file), r);
             continue;
         }
         MaterialRecord& mat = data->materials[m];

@@ -168,6 +168,7 @@ void BTP::BindToModel(void* model_file, void* sequence_file) {
         {8, 0x0C, 8, bmd_ptr<const u8>(h->palettes), h->palette_count, 16},
         {0x1C, 0x20, 12, bmd_ptr<const u8>(h->materials), h->material_count, 48},
     };
+    anim_skips_forget(sequence_file);
     // Every name is looked up before any index is written: a sequence (a file
     // a mod may supply) naming a picture, palette or material the model file
     // lacks is refused whole with one line and stays unbound.
@@ -222,8 +223,9 @@ u32 TextureSequenceOps::Update(TextureSequence* sequence, ModelData* data) {
         // A record left unbound (its sequence was refused at binding) or with
         // no change up to this frame sets nothing.
         if (m == 0xFFFF) {
-            std::fprintf(stderr, "[anim] texture sequence %p: material record %u is not bound; skipped\n",
-                         static_cast<const void*>(s), r);
+            if (anim_skip_first(s, r))
+                std::fprintf(stderr, "[anim] texture sequence %p: material record %u is not bound; skipped\n",
+                             static_cast<const void*>(s), r);
             continue;
         }
         const u32 first = rd16(rec + 10), count = rd16(rec + 8);
@@ -231,15 +233,18 @@ u32 TextureSequenceOps::Update(TextureSequence* sequence, ModelData* data) {
         for (u32 k = first; k < first + count; ++k)
             if (frames[k] <= i) pick = s32(k);
         if (pick < 0) {
-            std::fprintf(stderr, "[anim] texture sequence %p: material record %u has no change by frame %u; skipped\n",
-                         static_cast<const void*>(s), r, i);
+            if (anim_skip_first(s, r))
+                std::fprintf(stderr,
+                             "[anim] texture sequence %p: material record %u has no change by frame %u; skipped\n",
+                             static_cast<const void*>(s), r, i);
             continue;
         }
         const u16 t = rd16(textures + tex_list[pick] * 8);
         // Indices bound to another model file than this one are not used.
         if (m >= h->material_count || t >= h->texture_count) {
-            std::fprintf(stderr, "[anim] texture sequence %p: bound to another model; record %u skipped\n",
-                         static_cast<const void*>(s), r);
+            if (anim_skip_first(s, r))
+                std::fprintf(stderr, "[anim] texture sequence %p: bound to another model; record %u skipped\n",
+                             static_cast<const void*>(s), r);
             continue;
         }
         MaterialRecord& mat = data->materials[m];

@@ -347,6 +347,19 @@ TEST_F(BlendTest, FilesNamingWhatTheModelLacksAreRefusedAtBindingAndSetNothing) 
     EXPECT_NE(err.find("[anim] BMA file "), std::string::npos) << err;
     EXPECT_NE(err.find("material record 0 is not bound; skipped\n"), std::string::npos) << err;
     for (int m = 0; m < 2; ++m) EXPECT_EQ(model.data.materials[m].dif_amb, colours[m]) << m;
+
+    // Applied on every frame, each file tells of its skipped records once.
+    ::testing::internal::CaptureStderr();
+    cshim_MaterialChanger_Apply(&changer, &model.data);
+    EXPECT_EQ(TextureTransformer::ApplyFrame(&t, &model.data), 0u);
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "") << "a skipped record was told of again on a later frame";
+    // Bound again, the file tells again of what it still skips.
+    ::testing::internal::CaptureStderr();
+    TextureTransformer::BindMaterials(file, bta);
+    EXPECT_EQ(TextureTransformer::ApplyFrame(&t, &model.data), 0u);
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("material record 0 is not bound; skipped\n"), std::string::npos) << err;
     Model::Destroy(&model);
 }
 
