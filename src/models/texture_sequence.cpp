@@ -1,5 +1,6 @@
 // BTP texture-image sequences: their check and relocation, the binding of
 // their names to a model file and their application to a model's materials.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -76,8 +77,6 @@ s32 find_named(const u8* records, u32 count, u32 stride, u32 name_at, const char
 
 const char* btp_check(const u8* file, u32 size, u32 base) {
     if (size < 0x24) return "shorter than its header";
-    // A sequence of no frames has no frame to show.
-    if (rd16(file) == 0) return "it has no frames";
     const View v{file, size, base};
     const u32 tex_count = rd16(file + 2), pal_count = rd16(file + 8), mat_count = rd16(file + 0x1C);
     const u32 textures = v.ptr(rd32(file + 4)), palettes = v.ptr(rd32(file + 0x0C));
@@ -204,7 +203,9 @@ u32 TextureSequenceOps::Update(TextureSequence* sequence, ModelData* data) {
     const u8* s = sequence->file.get();
     if (!s || !data->file || !btp_is_checked(s)) return 0;
     const u32 i = u32(sequence->anim.frame >> 12);
-    if (i >= rd16(s)) Crash();
+    // A sequence of no frames stands on frame 0, which its check made sure
+    // every material has.
+    if (i >= std::max<u32>(rd16(s), 1)) Crash();
     const BmdHeader* h = bmd_header(data->file.get());
     const u8* textures = bmd_ptr<const u8>(rd32(s + 4));
     const u8* palettes = bmd_ptr<const u8>(rd32(s + 0x0C));

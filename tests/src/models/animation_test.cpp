@@ -363,25 +363,36 @@ TEST_F(BlendTest, FilesNamingWhatTheModelLacksAreRefusedAtBindingAndSetNothing) 
     Model::Destroy(&model);
 }
 
-// Sequences whose frames cannot all be shown are refused at their check.
-TEST_F(BlendTest, ASequenceWithoutFramesOrWithoutAPictureAtFrameZeroIsRefused) {
-    std::vector<u8> none = synthetic_model::btp();
-    none[0] = none[1] = 0;
+// A sequence with a material that has no picture at frame 0 is refused at its
+// check; one of no frames stands on frame 0 and shows its pictures there.
+TEST_F(BlendTest, ASequenceWithoutAPictureAtFrameZeroIsRefusedAndOneOfNoFramesShowsFrameZero) {
     std::vector<u8> late = synthetic_model::btp();
     const u32 frames = word_at(late.data(), 0x10);
     late[frames] = 1;  // the first change at frame 1: nothing to show at frame 0
-    struct Case {
-        const char* name;
-        std::vector<u8> bytes;
-        const char* line;
-    } cases[] = {{"no frames", none, "[anim] Z: it has no frames; the texture sequence is refused\n"},
-                 {"late", late, "[anim] Z: a material has no change at frame 0; the texture sequence is refused\n"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ::testing::internal::CaptureStderr();
-        EXPECT_FALSE(btp_relocate_checked(heap_copy(c.bytes), u32(c.bytes.size()), "Z"));
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
-    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(btp_relocate_checked(heap_copy(late), u32(late.size()), "Z"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[anim] Z: a material has no change at frame 0; the texture sequence is refused\n");
+
+    void* file = load_bmd(synthetic_model::bmd());
+    static Model model;
+    Model::Construct(&model);
+    ASSERT_EQ(Model::DoSetFile(&model, file, 0, -1), 1);
+    std::vector<u8> none = synthetic_model::btp();
+    none[0] = none[1] = 0;
+    void* seq = heap_copy(none);
+    ASSERT_TRUE(btp_relocate_checked(seq, file_extent(seq), "the sequence"));
+    BTP::BindToModel(file, seq);
+    static TextureSequence s{};
+    s.file = static_cast<u8*>(seq);
+    Animation::Start(&s.anim, 0, 0, 4096, 0);
+    Animation::Advance(&s.anim);
+    EXPECT_EQ(s.anim.frame, 0);
+    const BmdTexture* t = bmd_ptr<const BmdTexture>(bmd_header(file)->textures);
+    EXPECT_EQ(TextureSequenceOps::Update(&s, &model.data), 0xFFFFu);
+    EXPECT_EQ(model.data.materials[0].teximage_param, t[1].teximage_param) << "frame 0's picture";
+    btp_forget(seq);
+    Model::Destroy(&model);
 }
 
 }  // namespace
