@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 
-
 #include "hosting/static_init.h"
 #include "platform/fixed_memory.h"
 #include "render/gx/gx_engine.h"
