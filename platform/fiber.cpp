@@ -17,9 +17,8 @@
 #include "platform/fixed_memory.h"
 #include "platform/low_arena.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#include <sanitizer/common_interface_defs.h>
+#include "platform/sanitizers.h"
+#if VORNAX_ASAN
 #define VX_FIBER_ASAN 1
 #endif
 

@@ -1,11 +1,11 @@
 #include "frontend/menu/menu_theme.h"
 
-#include <stb_image.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
+
+#include "render/picture/picture_file.h"
 
 namespace {
 
@@ -35,17 +35,14 @@ bool decode_png(const std::string& bytes, MenuPicture* out) {
     if (std::memcmp(b, kSig, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
     u32 w = be32(b + 16), h = be32(b + 20);
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return false;
-    int dw = 0, dh = 0, channels = 0;
-    std::unique_ptr<unsigned char, void (*)(void*)> rgba(
-        stbi_load_from_memory(b, static_cast<int>(bytes.size()), &dw, &dh, &channels, 4), stbi_image_free);
-    if (!rgba || dw != static_cast<int>(w) || dh != static_cast<int>(h)) return false;
+    int dw = 0, dh = 0;
+    if (!image_decode_memory(b, bytes.size(), &out->pixels, &dw, &dh) || dw != static_cast<int>(w) ||
+        dh != static_cast<int>(h)) {
+        out->pixels.clear();
+        return false;
+    }
     out->width = dw;
     out->height = dh;
-    out->pixels.resize(static_cast<std::size_t>(dw) * dh);
-    for (std::size_t i = 0; i < out->pixels.size(); ++i) {
-        const unsigned char* p = rgba.get() + 4 * i;
-        out->pixels[i] = (u32{p[3]} << 24) | (u32{p[0]} << 16) | (u32{p[1]} << 8) | u32{p[2]};
-    }
     return true;
 }
 

@@ -14,10 +14,8 @@
 #include "hosting/romdata/romdata.h"
 #include "platform/env.h"
 #include "platform/low_arena.h"
+#include "platform/sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
 
@@ -29,6 +27,7 @@ constexpr u64 kLargestFile = 256ull << 20;
 constexpr u32 kInfoHeader = 40;  // magic, size, eight list offsets
 constexpr u32 kFatHeader = 12;
 constexpr u32 kFatEntry = 16;
+constexpr u32 kRecordHeader = 48;  // the header bytes the archive record copies
 
 struct Reader {
     u8* buffer;
@@ -62,32 +61,75 @@ Block block_at(u32 offset, u32 size) {
     return {g.buffer + offset, size < room ? size : room};
 }
 
+// Whether [offset, offset + count x 4) of the INFO block holds a list's count
+// and `count` record offsets, without overflow.
+bool list_fits(u32 at, u32 count, u32 info_size) {
+    return sdat_fits(at, 4, info_size) && sdat_fits(u64(at) + 4, u64(count) * 4, info_size);
+}
+
 bool lists_fit(const Block& info) {
     for (u32 list = 0; list < 8; ++list) {
         const u32 at = sdat_rd32(info.start, 8 + 4 * list);
         if (at == 0) continue;
         if (!sdat_fits(at, 4, info.size)) return false;
-        const u32 count = sdat_rd32(info.start, at);
-        if (!sdat_fits(u64(at) + 4, u64(count) * 4, info.size)) return false;
+        if (!list_fits(at, sdat_rd32(info.start, at), info.size)) return false;
+    }
+    return true;
+}
+
+// The first file whose bytes lie over the header, the FAT's entries or the
+// INFO block, or -1. Files are written in place (their link words cleared, banks linked,
+// the game's residency marks), so a file over those blocks would turn a list
+// count or a file offset into an address.
+s64 file_over_blocks(u32 header_end) {
+    struct Span {
+        u64 begin, end;
+    };
+    const Span blocks[3] = {{0, header_end},
+                            {u64(g.fat - g.buffer), u64(g.fat - g.buffer) + kFatHeader + u64(kFatEntry) * g.file_count},
+                            {u64(g.info - g.buffer), u64(g.info - g.buffer) + g.info_size}};
+    for (u32 id = 0; id < g.file_count; ++id) {
+        const u64 offset = sdat_rd32(g.fat, kFatHeader + kFatEntry * id);
+        const u64 size = sdat_rd32(g.fat, kFatHeader + kFatEntry * id + 4);
+        if (size == 0 || !sdat_fits(offset, size, g.size)) continue;  // never read or written
+        for (const Span& b : blocks)
+            if (offset < b.end && b.begin < offset + size) return id;
+    }
+    return -1;
+}
+
+// The list's offset and count, checked against the block at every call: the
+// block lies in the buffer, which the game's side and the linking write.
+bool list_at(u32 list, u32* at, u32* count) {
+    if (!g.info || list >= 8 || g.info_size < kInfoHeader) return false;
+    *at = sdat_rd32(g.info, 8 + 4 * list);
+    if (*at == 0) return false;
+    if (!sdat_fits(*at, 4, g.info_size)) {
+        sdat_report_damage("INFO list offset", *at);
+        return false;
+    }
+    *count = sdat_rd32(g.info, *at);
+    if (!list_fits(*at, *count, g.info_size)) {
+        sdat_report_damage("INFO list (more records than its block holds)", *at);
+        return false;
     }
     return true;
 }
 
 u32 list_count(u32 list) {
-    if (!g.info || list >= 8) return 0;
-    const u32 at = sdat_rd32(g.info, 8 + 4 * list);
-    return at ? sdat_rd32(g.info, at) : 0;
+    u32 at = 0, count = 0;
+    return list_at(list, &at, &count) ? count : 0;
 }
 
 // The buffer comes from the low arena, which AddressSanitizer does not watch;
 // under it the buffer carries a poisoned tail, so that a read past the end of
 // the archive is reported instead of landing in the arena's next block.
-#if defined(__SANITIZE_ADDRESS__)
+#if VORNAX_ASAN
 constexpr std::size_t kGuardBytes = 64u << 10;
 #endif
 
 u8* buffer_alloc(std::size_t size) {
-#if defined(__SANITIZE_ADDRESS__)
+#if VORNAX_ASAN
     u8* p = static_cast<u8*>(low_alloc(size + kGuardBytes, 16));
     ASAN_POISON_MEMORY_REGION(p + size, kGuardBytes);
     return p;
@@ -98,7 +140,7 @@ u8* buffer_alloc(std::size_t size) {
 
 void buffer_free(u8* buffer, std::size_t size) {
     if (!buffer) return;
-#if defined(__SANITIZE_ADDRESS__)
+#if VORNAX_ASAN
     ASAN_UNPOISON_MEMORY_REGION(buffer + size, kGuardBytes);
 #else
     (void)size;
@@ -139,7 +181,10 @@ bool parse(const char* path) {
     }
     const u32 blocks = sdat_rd16(g.buffer, 14);
     Block info{nullptr, 0}, fat{nullptr, 0}, file{nullptr, 0};
-    for (u32 i = 0; i < 8 && i < blocks; ++i) {
+    // The table stops at the file's end: an entry cut short by it is absent.
+    u32 header_end = kRecordHeader;
+    for (u32 i = 0; i < 8 && i < blocks && sdat_fits(16 + 8 * i, 8, g.size); ++i) {
+        if (16 + 8 * (i + 1) > header_end) header_end = 16 + 8 * (i + 1);
         const Block b = block_at(sdat_rd32(g.buffer, 16 + 8 * i), sdat_rd32(g.buffer, 20 + 8 * i));
         if (!b.start) continue;
         if (sdat_magic(b.start, "INFO")) info = b;
@@ -167,6 +212,13 @@ bool parse(const char* path) {
     g.fat_size = fat.size;
     g.file_block = file.start;
     g.file_count = count;
+    const s64 over = file_over_blocks(header_end);
+    if (over >= 0) {
+        std::fprintf(stderr,
+                     "[sdat] %s: file %lld lies over the archive's header, FAT or INFO block -- sound stays silent\n",
+                     path, static_cast<long long>(over));
+        return false;
+    }
     return true;
 }
 
@@ -292,9 +344,8 @@ bool sdat_file_span(const void* address, const u8** start, u32* size) {
 }
 
 const u8* sdat_info_entry(u32 list, u32 index) {
-    if (!g.info || list >= 8) return nullptr;
-    const u32 at = sdat_rd32(g.info, 8 + 4 * list);
-    if (at == 0 || index >= sdat_rd32(g.info, at)) return nullptr;
+    u32 at = 0, count = 0;
+    if (!list_at(list, &at, &count) || index >= count) return nullptr;
     const u32 record = sdat_rd32(g.info, at + 4 + 4 * index);
     if (record == 0) return nullptr;
     // Every record begins with a word; the callers read at most 12 bytes.

@@ -11,8 +11,8 @@
 #include "diag/faults/fault_services.h"
 #include "platform/fiber.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
+#include "platform/sanitizers.h"
+#if VORNAX_ASAN
 #define VX_GUARD_ASAN 1
 #endif
 

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/sanitizers.h"
 #include "render/input/input_services.h"
 #include "render/input/host_key.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if VORNAX_ASAN || VORNAX_TSAN
 constexpr std::size_t kThreadStack = 256 * 1024;  // the sanitizers' frames are larger
 #else
 constexpr std::size_t kThreadStack = 64 * 1024;

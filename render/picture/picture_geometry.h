@@ -1,6 +1,7 @@
 // render/picture: the host picture's geometry (render scale, aspect, where the
-// 3D picture sits). Calls render/gx and hosting. Its presentation is
-// render/present.
+// 3D picture sits), and picture files: the one decoder every reader of a
+// picture file shares and the PNG writer (picture_file.h). Calls render/gx and
+// hosting. Its presentation is render/present.
 //
 // The host picture's geometry: the render scale, the picture size for the
 // chosen aspect, and where the 3D picture sits inside it.

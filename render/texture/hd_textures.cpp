@@ -2,8 +2,7 @@
 // replacement pictures, the dump with its index table, capture and statistics.
 #include "render/texture/hd_textures.h"
 
-#include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
+#include <stb_image_write.h>
 #include <xxhash.h>
 
 #include <cctype>
@@ -19,6 +18,7 @@
 #include "mods/packs/respack.h"
 #include "platform/env.h"
 #include "platform/paths.h"
+#include "render/picture/picture_file.h"
 
 
 namespace {
@@ -318,34 +318,44 @@ int hdtex_load(u64 key, int width, int height, std::vector<u32>* out) {
         return 0;
     }
     const double t0 = now_ms();
-    // The picture is outside input: its size is looked at before any pixel is
-    // decoded, and a picture larger than any texture at the largest scale is
-    // refused instead of being decoded into memory.
-    int pw = 0, ph = 0, comp = 0;
-    if (stbi_info(path.c_str(), &pw, &ph, &comp) && (pw > kHdMaxPictureSide || ph > kHdMaxPictureSide)) {
+    // The picture is outside input: its header's size and its data are looked
+    // at before any pixel is decoded (picture_check), and a picture larger than
+    // any texture at the largest scale is refused instead of being decoded.
+    PictureLimits limits;
+    limits.max_side = kHdMaxPictureSide;
+    std::vector<u8> bytes;
+    std::string why;
+    int pw = 0, ph = 0;
+    const bool read = picture_read_file(path.c_str(), kHdMaxPictureFile, &bytes);
+    // A file whose header does not even read is one that would not load.
+    if (read && !picture_check(bytes.data(), bytes.size(), limits, &pw, &ph, &why) && pw > 0 && ph > 0) {
         ++s.stats.load_failed;
-        std::printf("[hdtex] %016llx: PNG refused, %dx%d is larger than %dx%d (%s)\n",
-                    static_cast<unsigned long long>(key), pw, ph, kHdMaxPictureSide, kHdMaxPictureSide, path.c_str());
+        if (pw > kHdMaxPictureSide || ph > kHdMaxPictureSide)
+            std::printf("[hdtex] %016llx: PNG refused, %dx%d is larger than %dx%d (%s)\n",
+                        static_cast<unsigned long long>(key), pw, ph, kHdMaxPictureSide, kHdMaxPictureSide,
+                        path.c_str());
+        else
+            std::printf("[hdtex] %016llx: PNG refused, %s (%s)\n", static_cast<unsigned long long>(key), why.c_str(),
+                        path.c_str());
         std::fflush(stdout);
         return 0;
     }
-    unsigned char* pic = stbi_load(path.c_str(), &pw, &ph, &comp, 4);
-    if (!pic || pw <= 0 || ph <= 0) {
-        if (pic) stbi_image_free(pic);
+    PictureRgba picture;
+    if (!read || !picture_decode(bytes.data(), bytes.size(), limits, &picture)) {
         ++s.stats.load_failed;
         std::printf("[hdtex] %016llx: PNG would not load (%s)\n", static_cast<unsigned long long>(key), path.c_str());
         std::fflush(stdout);
         return 0;
     }
+    bytes = {};
+    pw = picture.width();
+    ph = picture.height();
     int scale = std::min(std::max(1, pw / width), std::max(1, ph / height));
     if (scale > 8) scale = 8;
     const u64 ow = static_cast<u64>(width) * static_cast<u64>(scale);
     const u64 oh = static_cast<u64>(height) * static_cast<u64>(scale);
     out->assign(static_cast<std::size_t>(ow * oh), 0);
-    auto word = [&](u64 px, u64 py) {
-        const unsigned char* p = pic + (py * static_cast<u64>(pw) + px) * 4;
-        return static_cast<u32>(p[3]) << 24 | static_cast<u32>(p[0]) << 16 | static_cast<u32>(p[1]) << 8 | p[2];
-    };
+    auto word = [&](u64 px, u64 py) { return picture.argb(static_cast<long long>(px), static_cast<long long>(py)); };
     if (static_cast<u64>(pw) == ow && static_cast<u64>(ph) == oh) {
         for (u64 y = 0; y < oh; ++y)
             for (u64 x = 0; x < ow; ++x) (*out)[static_cast<std::size_t>(y * ow + x)] = word(x, y);
@@ -358,7 +368,7 @@ int hdtex_load(u64 key, int width, int height, std::vector<u32>* out) {
             }
         }
     }
-    stbi_image_free(pic);
+    picture.reset();
     const double ms = now_ms() - t0;
     HdTexStats& t = s.stats;
     t.total_ms += ms;

@@ -11,6 +11,7 @@
 // load on every cache miss while hdtex_active().
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ u64 hdtex_alt_name_in(const u8* image, const u8* palette, u32 teximage_param, u3
 // (1024) times the largest scale (8). Larger pictures are refused before they
 // are decoded.
 inline constexpr int kHdMaxPictureSide = 1024 * 8;
+// The largest replacement file read: a picture of the largest side held
+// uncompressed.
+inline constexpr std::size_t kHdMaxPictureFile = std::size_t{kHdMaxPictureSide} * kHdMaxPictureSide * 4;
 
 struct HdTexStats {
     u64 hashed = 0, replaced = 0, missing = 0, load_failed = 0, dumped = 0;

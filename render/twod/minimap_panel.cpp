@@ -12,19 +12,10 @@
 #include "host/settings/settings.h"
 #include "platform/env.h"
 #include "render/input/input_services.h"
+#include "render/picture/picture_file.h"
 #include "render/picture/picture_geometry.h"
 #include "render/twod/twod_services.h"
 #include "render/window/dual_screen_layout.h"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -95,24 +86,25 @@ void free_art(MinimapArt& a) {
     a = MinimapArt{};
 }
 
+// The artwork's sides: 8..4096 pixels, held to before anything is decoded.
+constexpr int kArtMinSide = 8;
+constexpr int kArtMaxSide = 4096;
+constexpr std::size_t kArtMaxFile = std::size_t{kArtMaxSide} * kArtMaxSide * 4;
+
 bool load_png(const std::string& path, MinimapArt& out) {
-    int w = 0, h = 0, n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
-    if (!data) return false;
-    if (w < 8 || w > 4096 || h < 8 || h > 4096) {
-        stbi_image_free(data);
-        return false;
-    }
+    std::vector<u8> bytes;
+    if (!picture_read_file(path.c_str(), kArtMaxFile, &bytes)) return false;
+    PictureLimits limits;
+    limits.formats = kPicturePng;
+    limits.max_side = kArtMaxSide;
+    PictureRgba picture;
+    if (!picture_decode(bytes.data(), bytes.size(), limits, &picture)) return false;
+    const int w = picture.width(), h = picture.height();
+    if (w < kArtMinSide || h < kArtMinSide) return false;
     u32* px = static_cast<u32*>(std::malloc(sizeof(u32) * static_cast<std::size_t>(w) * h));
-    if (!px) {
-        stbi_image_free(data);
-        return false;
-    }
-    for (long i = 0; i < static_cast<long>(w) * h; ++i) {
-        const unsigned char* p = data + 4 * i;
-        px[i] = static_cast<u32>(p[3]) << 24 | static_cast<u32>(p[0]) << 16 | static_cast<u32>(p[1]) << 8 | p[2];
-    }
-    stbi_image_free(data);
+    if (!px) return false;
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x) px[y * w + x] = picture.argb(x, y);
     out.width = w;
     out.height = h;
     out.pixels = px;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <vector>
 
-#include "hal/boot/crash.h"
 #include "hal/cartridge/load_file.h"
 #include "hosting/entries/entries_services.h"
 #include "src/files/shared_file.h"
@@ -479,6 +479,7 @@ s32 find_material(void* model_file, const char* name, const char* name_end) {
 
 void bind_records(void* model_file, const void* anim_file, u32 count_at, u32 records_at, u32 record_size,
                   const char* kind) {
+    anim_skips_forget(anim_file);
     const Span s = span_of(anim_file);
     if (!bmd_is_relocated(model_file) || !s.has(0, records_at + 4)) {
         std::fprintf(stderr, "[anim] %s file %p: too short to bind; nothing bound\n", kind, anim_file);
@@ -489,6 +490,10 @@ void bind_records(void* model_file, const void* anim_file, u32 count_at, u32 rec
         std::fprintf(stderr, "[anim] %s file %p: material records leave the file; nothing bound\n", kind, anim_file);
         return;
     }
+    // Every name is looked up before any index is written: a file (one a mod
+    // may supply) naming a material the model lacks is refused whole with one
+    // line and stays unbound.
+    std::vector<u16> found_all;
     u8* rec = const_cast<u8*>(s.file) + records;
     for (u32 i = 0; i < count; ++i, rec += record_size) {
         const u32 name = rd32(rec + 4);
@@ -496,13 +501,21 @@ void bind_records(void* model_file, const void* anim_file, u32 count_at, u32 rec
         if (name < s.size) found = find_material(model_file, reinterpret_cast<const char*>(s.file + name),
                                                  reinterpret_cast<const char*>(s.file + s.size));
         if (found < 0) {
-            std::fprintf(stderr, "[anim] %s file %p: material record %u names no material of the model\n", kind,
-                         anim_file, i);
-            Crash();
+            std::fprintf(stderr, "[anim] %s file %p: material record %u names no material of the model; nothing bound\n",
+                         kind, anim_file, i);
+            return;
         }
-        const u16 idx = u16(found);
-        std::memcpy(rec, &idx, 2);
+        found_all.push_back(u16(found));
     }
+    rec = const_cast<u8*>(s.file) + records;
+    for (u32 i = 0; i < count; ++i, rec += record_size) std::memcpy(rec, &found_all[i], 2);
+}
+
+// A record left unbound (its file was refused at binding, or never bound)
+// sets nothing; told of on its first frame.
+void report_unbound(const char* kind, const void* file, u32 record) {
+    if (anim_skip_first(file, record))
+        std::fprintf(stderr, "[anim] %s file %p: material record %u is not bound; skipped\n", kind, file, record);
 }
 }  // namespace
 
@@ -527,7 +540,10 @@ u32 TextureTransformer::ApplyFrame(TextureTransformer* t, ModelData* data) {
     for (u32 r = 0; r < count; ++r) {
         const u8* rec = s.file + records + r * 28;
         const u16 m = rd16(rec);
-        if (m == 0xFFFF) Crash();
+        if (m == 0xFFFF) {
+            report_unbound("BTA", s.file, r);
+            continue;
+        }
         if (m >= materials) continue;
         MaterialRecord& mat = data->materials[m];
         s32 v[5];
@@ -542,8 +558,9 @@ u32 TextureTransformer::ApplyFrame(TextureTransformer* t, ModelData* data) {
             if (ok) v[c] = rot ? rd16(s.file + base + idx * 2) : s32(rd32(s.file + base + idx * 4));
         }
         if (!ok) {
-            std::fprintf(stderr, "[anim] BTA file %p: material record %u reads past the file; skipped\n",
-                         static_cast<const void*>(s.file), r);
+            if (anim_skip_first(s.file, r))
+                std::fprintf(stderr, "[anim] BTA file %p: material record %u reads past the file; skipped\n",
+                             static_cast<const void*>(s.file), r);
             continue;
         }
         mat.teximage_param = (mat.teximage_param & 0x3FFFFFFF) | (1u << 30);
@@ -568,7 +585,10 @@ u32 cshim_MaterialChanger_Apply(MaterialChanger* changer, ModelData* data) {
     for (u32 r = 0; r < count; ++r) {
         const u8* rec = s.file + records + r * 60;
         const u16 m = rd16(rec);
-        if (m == 0xFFFF) Crash();
+        if (m == 0xFFFF) {
+            report_unbound("BMA", s.file, r);
+            continue;
+        }
         if (m >= materials) continue;
         u32 c[13];
         bool ok = true;
@@ -579,8 +599,9 @@ u32 cshim_MaterialChanger_Apply(MaterialChanger* changer, ModelData* data) {
             if (ok) c[k] = s.file[values + idx];
         }
         if (!ok) {
-            std::fprintf(stderr, "[anim] BMA file %p: material record %u reads past the file; skipped\n",
-                         static_cast<const void*>(s.file), r);
+            if (anim_skip_first(s.file, r))
+                std::fprintf(stderr, "[anim] BMA file %p: material record %u reads past the file; skipped\n",
+                             static_cast<const void*>(s.file), r);
             continue;
         }
         MaterialRecord& mat = data->materials[m];

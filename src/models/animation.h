@@ -2,7 +2,10 @@
 // colour (BMA) animations on the models of src/models/model.h. Every file is
 // checked against its size before its values are read: a BCA when it is first
 // loaded (a refused file loads as null), the others at binding and at every
-// application (a damaged record is skipped with one line).
+// application (a damaged record is skipped with one line). A texture sequence,
+// transform or material-colour file that names a texture, palette or material
+// the model file lacks is refused at binding with one line and stays unbound;
+// its records then set nothing.
 #pragma once
 
 #include "hosting/types.h"

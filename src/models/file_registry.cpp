@@ -13,9 +13,9 @@ std::map<const void*, BcaFacts>& bca_registry() {
     return table;
 }
 
-std::set<const void*>& btp_registry() {
-    static std::set<const void*> set;
-    return set;
+std::map<const void*, u32>& btp_registry() {
+    static std::map<const void*, u32> table;
+    return table;
 }
 
 ModelFileTable& model_file_table() {
@@ -42,8 +42,31 @@ void bca_forget_range(const void* begin, const void* end) {
     t.erase(t.lower_bound(begin), t.lower_bound(end));
 }
 
-void btp_forget(const void* file) { btp_registry().erase(file); }
+void btp_forget(const void* file) {
+    btp_registry().erase(file);
+    anim_skips_forget(file);
+}
 void btp_forget_range(const void* begin, const void* end) {
     auto& s = btp_registry();
     s.erase(s.lower_bound(begin), s.lower_bound(end));
+    anim_skips_forget_range(begin, end);
+}
+
+namespace {
+std::set<std::pair<const void*, u32>>& skips_told() {
+    static std::set<std::pair<const void*, u32>> told;
+    return told;
+}
+}  // namespace
+
+bool anim_skip_first(const void* file, u32 record) { return skips_told().emplace(file, record).second; }
+
+void anim_skips_forget(const void* file) {
+    auto& t = skips_told();
+    t.erase(t.lower_bound({file, 0}), t.upper_bound({file, ~u32{0}}));
+}
+
+void anim_skips_forget_range(const void* begin, const void* end) {
+    auto& t = skips_told();
+    t.erase(t.lower_bound({begin, 0}), t.lower_bound({end, 0}));
 }

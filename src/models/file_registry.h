@@ -22,4 +22,13 @@ struct BcaFacts {
 };
 std::map<const void*, BmdFacts>& bmd_registry();
 std::map<const void*, BcaFacts>& bca_registry();
-std::set<const void*>& btp_registry();
+// The BTP files accepted, each with its size.
+std::map<const void*, u32>& btp_registry();
+
+// An animation file is applied on every frame: each record it skips (left
+// unbound, or reading past the file) is told of on its first skip only. True
+// the first time for this file and record; binding the file again or freeing
+// its memory lets it tell again.
+bool anim_skip_first(const void* file, u32 record);
+void anim_skips_forget(const void* file);
+void anim_skips_forget_range(const void* begin, const void* end);

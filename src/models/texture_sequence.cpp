@@ -1,8 +1,9 @@
 // BTP texture-image sequences: their check and relocation, the binding of
 // their names to a model file and their application to a model's materials.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <set>
+#include <map>
 #include <vector>
 
 #include "hal/boot/crash.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-std::set<const void*>& checked() { return btp_registry(); }
+std::map<const void*, u32>& checked() { return btp_registry(); }
 
 u32 rd32(const u8* p) {
     u32 v;
@@ -94,6 +95,10 @@ const char* btp_check(const u8* file, u32 size, u32 base) {
         const u64 end = u64(rd16(rec + 10)) + rd16(rec + 8);
         if (!v.table(frames, end * 2, 2) || !v.table(tex_list, end * 2, 2)) return "change lists leave the file";
         if (pal_count && !v.table(pal_list, end * 2, 2)) return "palette list leaves the file";
+        // Every material shows a picture from frame 0 on.
+        bool from_start = false;
+        for (u32 k = rd16(rec + 10); k < end; ++k) from_start = from_start || rd16(file + frames + k * 2) == 0;
+        if (!from_start) return "a material has no change at frame 0";
         for (u32 k = rd16(rec + 10); k < end; ++k) {
             if (rd16(file + tex_list + k * 2) >= tex_count) return "change names a texture record the file lacks";
             if (pal_count && rd16(file + pal_list + k * 2) >= pal_count)
@@ -128,7 +133,7 @@ bool btp_relocate_checked(void* file, u32 size, const char* label) {
                      why);
         return false;
     }
-    checked().insert(file);
+    checked()[file] = size;
     return true;
 }
 
@@ -162,19 +167,35 @@ void BTP::BindToModel(void* model_file, void* sequence_file) {
         {8, 0x0C, 8, bmd_ptr<const u8>(h->palettes), h->palette_count, 16},
         {0x1C, 0x20, 12, bmd_ptr<const u8>(h->materials), h->material_count, 48},
     };
+    anim_skips_forget(sequence_file);
+    // Every name is looked up before any index is written: a sequence (a file
+    // a mod may supply) naming a picture, palette or material the model file
+    // lacks is refused whole with one line and stays unbound.
+    std::vector<std::pair<u8*, u16>> bound;
     for (const Kind& k : kinds) {
         u8* records = bmd_ptr<u8>(rd32(s + k.records_at));
         for (u32 i = 0; records && i < rd16(s + k.count_at); ++i) {
             const char* name = bmd_ptr<const char>(rd32(records + i * k.stride + 4));
             const s32 found = name ? find_named(k.model_records, k.model_count, k.model_stride, 0, name) : -1;
             if (found < 0) {
-                std::fprintf(stderr, "[anim] texture sequence %p: \"%s\" is not in the model file\n", sequence_file,
-                             name ? name : "");
-                Crash();
+                std::fprintf(stderr, "[anim] texture sequence %p: \"%s\" is not in the model file; nothing bound\n",
+                             sequence_file, name ? name : "");
+                return;
             }
-            const u16 idx = u16(found);
-            std::memcpy(records + i * k.stride, &idx, 2);
+            bound.emplace_back(records + i * k.stride, u16(found));
         }
+    }
+    // The indices are written over the file's own records; a file whose
+    // records lie over its header, lists or names would change what its check
+    // accepted, so it is checked again and, failing, put back as it was.
+    std::vector<u16> before;
+    for (const auto& [record, index] : bound) {
+        before.push_back(rd16(record));
+        std::memcpy(record, &index, 2);
+    }
+    if (const char* why = btp_check(s, checked()[sequence_file], p32_narrow(sequence_file))) {
+        for (std::size_t i = bound.size(); i-- > 0;) std::memcpy(bound[i].first, &before[i], 2);
+        std::fprintf(stderr, "[anim] texture sequence %p: bound, %s; nothing bound\n", sequence_file, why);
     }
 }
 
@@ -182,7 +203,9 @@ u32 TextureSequenceOps::Update(TextureSequence* sequence, ModelData* data) {
     const u8* s = sequence->file.get();
     if (!s || !data->file || !btp_is_checked(s)) return 0;
     const u32 i = u32(sequence->anim.frame >> 12);
-    if (i >= rd16(s)) Crash();
+    // A sequence of no frames stands on frame 0, which its check made sure
+    // every material has.
+    if (i >= std::max<u32>(rd16(s), 1)) Crash();
     const BmdHeader* h = bmd_header(data->file.get());
     const u8* textures = bmd_ptr<const u8>(rd32(s + 4));
     const u8* palettes = bmd_ptr<const u8>(rd32(s + 0x0C));
@@ -198,17 +221,31 @@ u32 TextureSequenceOps::Update(TextureSequence* sequence, ModelData* data) {
     for (u32 r = 0; r < rd16(s + 0x1C); ++r) {
         const u8* rec = materials + r * 12;
         const u16 m = rd16(rec);
-        if (m == 0xFFFF) Crash();
+        // A record left unbound (its sequence was refused at binding) or with
+        // no change up to this frame sets nothing.
+        if (m == 0xFFFF) {
+            if (anim_skip_first(s, r))
+                std::fprintf(stderr, "[anim] texture sequence %p: material record %u is not bound; skipped\n",
+                             static_cast<const void*>(s), r);
+            continue;
+        }
         const u32 first = rd16(rec + 10), count = rd16(rec + 8);
         s32 pick = -1;
         for (u32 k = first; k < first + count; ++k)
             if (frames[k] <= i) pick = s32(k);
-        if (pick < 0) Crash();
+        if (pick < 0) {
+            if (anim_skip_first(s, r))
+                std::fprintf(stderr,
+                             "[anim] texture sequence %p: material record %u has no change by frame %u; skipped\n",
+                             static_cast<const void*>(s), r, i);
+            continue;
+        }
         const u16 t = rd16(textures + tex_list[pick] * 8);
         // Indices bound to another model file than this one are not used.
         if (m >= h->material_count || t >= h->texture_count) {
-            std::fprintf(stderr, "[anim] texture sequence %p: bound to another model; record %u skipped\n",
-                         static_cast<const void*>(s), r);
+            if (anim_skip_first(s, r))
+                std::fprintf(stderr, "[anim] texture sequence %p: bound to another model; record %u skipped\n",
+                             static_cast<const void*>(s), r);
             continue;
         }
         MaterialRecord& mat = data->materials[m];

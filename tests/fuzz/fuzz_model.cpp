@@ -8,9 +8,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/sanitizers.h"
-#define FUZZ_POISON VORNAX_ASAN
-
 #include "hosting/static_init.h"
 #include "platform/fixed_memory.h"
 #include "render/gx/gx_engine.h"
@@ -21,50 +18,14 @@
 #include "src/models/bmd.h"
 #include "src/models/model.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/model_world.h"
 #include "tests/support/synthetic_model.h"
 
-namespace {
-
-constexpr std::size_t kRoom = 1 << 20;
-
-struct World {
-    u8* room = nullptr;  // kRoom bytes, then an inaccessible page
-    void* model_file = nullptr;
-    World() {
-        fuzz_console_up();
-        const std::size_t page = page_size();
-        room = static_cast<u8*>(low_map(kRoom + page));
-        if (!room || !mem_protect(room + kRoom, page, MemProt::None)) fuzz_finding("no guarded room");
-        void* heap_block = low_map(8u << 20);
-        Heap* heap = ExpandingHeap::CreateInPlace(heap_block, 8u << 20);
-        if (!heap) fuzz_finding("no heap");
-        heap->MakeCurrent();
-        model_seats_install();
-        model_dispatch_tables_install();
-        const synthetic_model::Bytes bmd = synthetic_model::bmd();
-        model_file = Memory::AllocFromHeap(u32(bmd.size()), 4, nullptr);
-        std::memcpy(model_file, bmd.data(), bmd.size());
-        if (!bmd_relocate_checked(model_file, u32(bmd.size()), "the synthetic model")) fuzz_finding("seed model");
-    }
-    u8* place(const std::uint8_t* data, std::size_t size) {
-        u8* at = room + kRoom - ((size + 3) & ~std::size_t{3});
-#if FUZZ_POISON
-        ASAN_UNPOISON_MEMORY_REGION(room, kRoom);
-#endif
-        std::memcpy(at, data, size);
-#if FUZZ_POISON
-        ASAN_POISON_MEMORY_REGION(room, std::size_t(at - room));
-        ASAN_POISON_MEMORY_REGION(at + size, std::size_t(room + kRoom - (at + size)));
-#endif
-        return at;
-    }
-};
-
-}  // namespace
+using World = FuzzModelWorld<1 << 20>;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static World world;
-    if (size < 1 || size - 1 > kRoom) return 0;
+    if (size < 1 || size - 1 > World::kRoom) return 0;
     const bool animation = data[0] & 1;
     const std::size_t n = size - 1;
     u8* file = world.place(data + 1, n);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "render/gx/gx_engine.h"
 #include "src/particle/particle_engine.h"
 #include "src/twod/twod_game.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -33,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_console_up();
     std::memcpy(g_archive, data, size);
     fuzz_run_low([&] {
+        // A new 3D frame: the triangles the last input drew go.
+        gx_reset();
         g_used = 0;
         g_cursor = 0;
         twod_game_state().bgCopyChannel = -1;

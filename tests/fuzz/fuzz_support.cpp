@@ -9,7 +9,21 @@
 #include <unistd.h>
 
 #include "platform/fiber.h"
+#include "platform/sanitizers.h"
 #include "qvo/io/io.h"
+
+// AddressSanitizer's start-up entry, null when its run-time is not linked.
+extern "C" void __asan_init() __attribute__((weak));
+
+namespace {
+// The harnesses run under AddressSanitizer: every unit's guards (the poisoned
+// tails, the fiber switches, the guarded call) must see it as on.
+[[maybe_unused]] const bool g_sanitizer_seen = [] {
+    if ((&__asan_init != nullptr) != (VORNAX_ASAN == 1))
+        fuzz_finding("the build's units do not see the AddressSanitizer it runs under");
+    return true;
+}();
+}  // namespace
 
 // Plain POSIX calls throughout: the harness's own file handling stays out of
 // what the sanitizers and the fuzzer's coverage look at.

@@ -9,18 +9,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hosting/init/init_services.h"
 #include "platform/fixed_memory.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/cutscene/tarko_script.h"
+#include "src/fader/fader.h"
 #include "src/framework/scene.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
 constexpr std::size_t kPage = 1 << 16;
+// At a fixed address, so that a kept input's jump lands where it landed when it
+// was found (a free range below the program's image); anywhere low when taken.
+constexpr std::uintptr_t kPageAddress = 0x0E000000;
 u8* page() {
     static u8* p = [] {
-        u8* m = static_cast<u8*>(low_map(2 * kPage));
+        u8* m = fixed_reserve(kPageAddress, 2 * kPage, MemProt::ReadWrite) ? reinterpret_cast<u8*>(kPageAddress)
+                                                                            : static_cast<u8*>(low_map(2 * kPage));
         mprotect(m + kPage, kPage, PROT_NONE);
         return m;
     }();
@@ -54,6 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (c == 5 || c == 7 || c == 8 || c == 9 || (c >= 11 && c <= 17)) c = u8(c + 20);
     }
     fuzz_run_low([&] {
+        // The faders as the program's start-up makes them (a script's level
+        // change installs the default one), and no fader left by the last input.
+        static const bool faders = [] {
+            __sinit_02074edc();
+            return true;
+        }();
+        (void)faders;
+        fader_words() = FaderWords{};
         tarko_reset_for_tests();
         pending_level().pendingLevel = -1;
         StartTarkoScript(at);

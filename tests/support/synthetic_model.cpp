@@ -240,4 +240,89 @@ Bytes bca(int frames, std::uint16_t turn_step, std::int32_t x_start, std::int32_
     return w.b;
 }
 
+Bytes btp() {
+    Bytes b(0x24, 0);
+    auto put16 = [&](std::uint32_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 2); };
+    auto put32 = [&](std::uint32_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); };
+    auto str = [&](const char* s) {
+        const std::uint32_t at = std::uint32_t(b.size());
+        b.insert(b.end(), s, s + std::strlen(s) + 1);
+        return at;
+    };
+    const std::uint32_t n_direct = str("pic_direct"), n_pal = str("pic_pal16"), n_plt = str("pic_pal16_pl"),
+                        n_mat = str("direct");
+    while (b.size() % 4) b.push_back(0);
+    const std::uint32_t textures = std::uint32_t(b.size());
+    b.resize(b.size() + 16, 0);
+    put32(textures + 4, n_pal);
+    put32(textures + 12, n_direct);
+    const std::uint32_t palettes = std::uint32_t(b.size());
+    b.resize(b.size() + 8, 0);
+    put32(palettes + 4, n_plt);
+    const std::uint32_t frames = std::uint32_t(b.size());
+    b.resize(b.size() + 4, 0);
+    put16(frames, 0);
+    put16(frames + 2, 2);
+    const std::uint32_t tex_list = std::uint32_t(b.size());
+    b.resize(b.size() + 4, 0);
+    put16(tex_list, 0);
+    put16(tex_list + 2, 1);
+    const std::uint32_t pal_list = std::uint32_t(b.size());
+    b.resize(b.size() + 4, 0);
+    const std::uint32_t materials = std::uint32_t(b.size());
+    b.resize(b.size() + 12, 0);
+    put16(materials, 0xFFFF);
+    put32(materials + 4, n_mat);
+    put16(materials + 8, 2);
+    put16(materials + 10, 0);
+    put16(0, 4);
+    put16(2, 2);
+    put32(4, textures);
+    put16(8, 1);
+    put32(0x0C, palettes);
+    put32(0x10, frames);
+    put32(0x14, tex_list);
+    put32(0x18, pal_list);
+    put16(0x1C, 1);
+    put32(0x20, materials);
+    return b;
+}
+
+Bytes bta(std::uint16_t frames, const char* material) {
+    const std::uint32_t records = 0x18, values = records + 28, name = values + 32;
+    Bytes b(name + 16, 0);
+    auto put16 = [&](std::uint32_t at, std::uint16_t w) { std::memcpy(&b[at], &w, 2); };
+    auto put32 = [&](std::uint32_t at, std::uint32_t w) { std::memcpy(&b[at], &w, 4); };
+    put16(0, frames);
+    put32(4, values);        // scales
+    put32(8, values + 8);    // rotations
+    put32(12, values + 12);  // translations
+    put16(0x10, 1);
+    put32(0x14, records);
+    put16(records, 0xFFFF);
+    put32(records + 4, name);
+    for (int c = 0; c < 5; ++c) put16(records + 8 + c * 4, 1);  // one value each
+    put16(records + 8 + 1 * 4 + 2, 1);                          // scale t: the second scale
+    put32(values, 4096);
+    put32(values + 4, 2048);
+    std::strcpy(reinterpret_cast<char*>(&b[name]), material);
+    return b;
+}
+
+Bytes bma() {
+    Bytes b(0x10 + 60 + 16, 0);
+    const std::uint32_t values = 0x10 + 60;
+    auto put32 = [&](std::uint32_t at, std::uint32_t w) { std::memcpy(&b[at], &w, 4); };
+    put32(4, values);
+    put32(8, 1);
+    put32(12, 0x10);
+    b[0x10] = 1;  // material index 1
+    for (int k = 0; k < 13; ++k) {
+        b[0x10 + 8 + k * 4 + 2] = std::uint8_t(k == 12 ? 3 : k);  // first value index
+        b[0x10 + 8 + k * 4 + 1] = k == 12 ? 1 : 0;
+    }
+    for (int i = 0; i < 16; ++i) b[values + i] = std::uint8_t(i);
+    return b;
+}
+
 }  // namespace synthetic_model

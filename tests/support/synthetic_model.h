@@ -30,4 +30,16 @@ Bytes bmd();
 // translation).
 Bytes bca(int frames, std::uint16_t turn_step, std::int32_t x_start, std::int32_t x_step);
 
+// A texture sequence (BTP) of 4 frames for the model: material "direct" shows
+// "pic_pal16" from frame 0 and "pic_direct" from frame 2, with the palette
+// "pic_pal16_pl".
+Bytes btp();
+// A texture transform (BTA) of `frames` frames with one material record naming
+// `material`: scale s 1.0 and scale t 0.5, the rest 0, one value each.
+Bytes bta(std::uint16_t frames, const char* material);
+// A material-colour animation (BMA) with one record for material 1: every
+// channel constant (channel k takes value k) but alpha, which takes one value
+// per frame from value 3; values 0..15 are their own index.
+Bytes bma();
+
 }  // namespace synthetic_model

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <sndfile.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct CustomSongDecoder {
 };
 
 namespace {
+
+// The rates the resampler is given: a file's header may claim any 32-bit
+// value, and one far outside these makes the stream's buffers overflow.
+constexpr int kLowestRate = 1000;
+constexpr int kHighestRate = 384000;
 
 bool valid_utf8(const char* s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s);
@@ -86,6 +92,13 @@ int custom_song_open(CustomSongPlayer* player, const char* path) {
     d.file = sf_open(path, SFM_READ, &info);
     if (!d.file) return 0;
     if (info.channels < 1 || info.samplerate < 1) {
+        close_decoder(d);
+        d.ended = true;
+        return 0;
+    }
+    if (info.samplerate < kLowestRate || info.samplerate > kHighestRate) {
+        std::fprintf(stderr, "[custom-song] %s: a sample rate of %d Hz is outside %d..%d Hz -- not played\n", path,
+                     info.samplerate, kLowestRate, kHighestRate);
         close_decoder(d);
         d.ended = true;
         return 0;

@@ -3,8 +3,10 @@
 // signed 16-bit at 32768 Hz, for the front end to add to the mixer's output.
 //
 // Start: custom_song_open; stop: custom_song_close (or the next open). State:
-// the decoder record, owned by the caller. Prints nothing: the caller reports
-// a failure and falls back to the cartridge's music.
+// the decoder record, owned by the caller. A file the decoder opens but whose
+// sample rate lies outside 1000..384000 Hz is refused with one "[custom-song]"
+// line; every other failure prints nothing: the caller reports it and falls
+// back to the cartridge's music.
 #pragma once
 
 #include "hosting/types.h"

@@ -9,6 +9,7 @@
 
 #include "frontend/menu/menu_canvas.h"
 #include "frontend/menu/menu_theme.h"
+#include "render/picture/picture_file.h"
 #include "tests/support/run_vornax.h"
 
 namespace {
@@ -218,6 +219,14 @@ TEST(MenuThemePictures, FileLimits) {
     EXPECT_EQ(p.width, 2048);
     EXPECT_EQ(p.pixels[5], 0xFF112233u);
     EXPECT_FALSE(menu_theme_load_picture(dir.file("missing.png"), &p));
+    // A data chunk claiming 2 GB in a small file: refused from its chunk list,
+    // before the decoder allocates for it.
+    std::string claim = png_bytes(16, 16, 0xFF112233u);
+    for (int i = 0; i < 4; ++i) claim[33 + i] = static_cast<char>(0x7FFFFFF0u >> (24 - 8 * i));
+    dir.write("claim.png", claim);
+    picture_reset_largest_allocation();
+    EXPECT_FALSE(menu_theme_load_picture(dir.file("claim.png"), &p));
+    EXPECT_LT(picture_largest_allocation(), std::size_t{64 << 10});
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // given on the command line, from the tests' own fixture builders: the
 // standard fixture cartridge with its tables and shared archive, the synthetic
 // game-data set, LZ77 streams, save blocks, textures, geometry command streams,
-// settings texts and particle archives. The dump-side seeds (the extraction,
+// settings texts, particle archives, sound archives and sequences, texture
+// animations, songs and menu theme pictures. The dump-side seeds (the extraction,
 // the back-to-front decoder) come from dump_seeds.cpp: the two fixture sets
 // cannot be linked into one program.
 #include <cstdio>
@@ -22,7 +23,9 @@
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/particle_archive.h"
+#include "tests/support/song_fixture.h"
 #include "tests/support/synthetic_model.h"
+#include "tests/support/synthetic_sdat.h"
 #include "tests/support/gap_art_fixture.h"
 #include "tests/support/minimap_art_fixture.h"
 #include "tests/support/synthetic_set.h"
@@ -350,6 +353,79 @@ int main(int argc, char** argv) {
         r[1] = static_cast<u8>(sum >> 8);
         seed("save_slots", "one-slot", image);
         seed("save_slots", "erased", std::vector<u8>(8192, 0xFF));
+    }
+
+    // Sound archives: the standard archive, and the same with a larger header
+    // (its block table reaching past the usual four entries).
+    {
+        const Bytes standard = synthetic_sdat().bytes;
+        Bytes wide_header = standard_sdat_builder().build(0x60);
+        sdat_put16(wide_header, 14, 8);
+        for (const char* harness : {"sdat", "snd_arc"}) {
+            seed(harness, "standard", standard);
+            seed(harness, "wide-header", wide_header);
+        }
+    }
+    // Raw sequences: notes, waits, a loop, a call and its return, a second
+    // track opened and a jump back, with the commands' argument prefixes.
+    seed("sseq", "notes", std::vector<u8>{0xC1, 100, 0x3C, 100, 8, 0x3E, 90, 0x81, 0x10, 0x80, 4, 0xFF});
+    seed("sseq", "loop-and-call",
+         std::vector<u8>{0xD4, 2, 0x95, 12, 0, 0, 0x40, 100, 4, 0xFC, 0xFF, 0xFF, 0xC7, 0, 0x3C, 80, 2, 0xFD});
+    seed("sseq", "tracks",
+         std::vector<u8>{0xFE, 0x03, 0x00, 0x93, 1, 12, 0, 0, 0xE1, 0x90, 0, 0x3C, 127, 16, 0xFF, 0xD0, 1, 0xD3, 2,
+                         0xCA, 40, 0x45, 100, 24, 0x94, 11, 0, 0});
+    seed("sseq", "variables",
+         std::vector<u8>{0xB0, 1, 5, 0, 0xB8, 1, 5, 0, 0xA2, 0xC1, 10, 0xA0, 0x3C, 100, 0, 100, 0, 4, 0xFF});
+
+    // Texture animations of the synthetic model, behind the byte that tells
+    // the harness which kind.
+    {
+        auto tagged = [](u8 kind, const std::vector<u8>& file) {
+            std::vector<u8> out{kind};
+            out.insert(out.end(), file.begin(), file.end());
+            return out;
+        };
+        seed("texture_anim", "btp", tagged(0, synthetic_model::btp()));
+        seed("texture_anim", "bta", tagged(1, synthetic_model::bta(12, "direct")));
+        seed("texture_anim", "bma", tagged(2, synthetic_model::bma()));
+    }
+
+    // Custom songs: a short tone in each format, behind the byte that picks the
+    // extension (0 wav, 1 flac, 2 mp3, 3 ogg).
+    {
+        TempDir dir;
+        const std::pair<int, int> formats[] = {{0, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                               {1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                                               {2, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+                                               {3, SF_FORMAT_OGG | SF_FORMAT_VORBIS}};
+        const char* const names[] = {"wav", "flac", "mp3", "ogg"};
+        for (const auto& [kind, format] : formats) {
+            const std::string path = dir.file(std::string("song.") + names[kind]);
+            const int rate = kind == 0 ? 22050 : 44100;
+            if (!write_song(path, format, rate, kind == 1 ? 1 : 2, rate / 4)) {
+                std::fprintf(stderr, "cart_seeds: could not write the %s song\n", names[kind]);
+                return 1;
+            }
+            const std::string bytes = read_file(path);
+            seed("custom_song", names[kind], std::string(1, char(kind)) + bytes);
+        }
+    }
+
+    // Menu theme pictures: a font with glyph pixels, a panel, a button.
+    {
+        std::vector<std::uint32_t> font(288 * 108, 0);
+        for (int y = 0; y < 108; ++y)
+            for (int x = 0; x < 288; ++x)
+                if ((x % 18) <= (x / 18 + y / 18) % 18 && (y % 18) < 14) font[std::size_t(y) * 288 + x] = 0xFFFF00FFu;
+        const std::vector<unsigned char> font_png = minimap_png_bytes(288, 108, font);
+        const std::vector<unsigned char> panel_png = minimap_png_bytes(60, 48, minimap_plate_pixels(true));
+        std::vector<u8> font_seed{3}, panel_seed{0}, button_seed{1};
+        font_seed.insert(font_seed.end(), font_png.begin(), font_png.end());
+        panel_seed.insert(panel_seed.end(), panel_png.begin(), panel_png.end());
+        button_seed.insert(button_seed.end(), panel_png.begin(), panel_png.end());
+        seed("menu_theme", "font", font_seed);
+        seed("menu_theme", "panel", panel_seed);
+        seed("menu_theme", "button", button_seed);
     }
     return 0;
 }

@@ -65,6 +65,14 @@ Bytes with32(Bytes b, std::size_t at, u32 v) {
     return b;
 }
 
+constexpr const char* kOverBlocks = " lies over the archive's header, FAT or INFO block -- sound stays silent\n";
+
+Bytes seven_blocks_in_64_bytes(const Bytes& good) {
+    Bytes b(good.begin(), good.begin() + 64);
+    sdat_put16(b, 14, 7);
+    return b;
+}
+
 TEST(ArchiveOpen, DamagedAndForeignFilesAreRefusedAndSoundStaysSilent) {
     const Bytes good = synthetic_sdat().bytes;
     Bytes not_sdat = good;
@@ -82,6 +90,16 @@ TEST(ArchiveOpen, DamagedAndForeignFilesAreRefusedAndSoundStaysSilent) {
         {"a list counting too much", with32(good, info + sdat_rd32(good.data(), info + 8), 0x40000000u),
          "record lists do not fit the block"},
         {"a FAT counting too much", with32(good, fat + 8, 0x10000000u), "FAT block does not hold the files it counts"},
+        // Files are written in place (link words, residency): one lying over
+        // the blocks that describe the archive is refused at once.
+        {"a file over the INFO block", with32(good, fat + 12 + 16 * 1, info + 16), kOverBlocks},
+        {"a file over the FAT's entries", with32(good, fat + 12 + 16 * 2, fat + 12), kOverBlocks},
+        {"a file over the header", with32(with32(good, fat + 12, 8), fat + 16, 16), kOverBlocks},
+        {"a file ending inside the FAT", with32(with32(good, fat + 12 + 16 * 3, fat - 8), fat + 16 + 16 * 3, 12),
+         kOverBlocks},
+        // The block table stops at the file's end: the seventh entry of a
+        // 64-byte file would lie past it.
+        {"seven blocks in 64 bytes", seven_blocks_in_64_bytes(good), "[sdat] missing INFO or FAT block\n"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +180,40 @@ TEST(ArchiveLookups, FilesAddressesRecordsAndSequencePriorities) {
     EXPECT_EQ(r.values[14], 64u);
     EXPECT_EQ(r.values[15], 64u);
     for (int i = 16; i <= 18; ++i) EXPECT_EQ(r.values[i], 1u) << i;
+}
+
+// The INFO block lies in the buffer that the game's side and the linking
+// write: a list offset or count changed after the open is checked again at
+// every lookup.
+TEST(ArchiveLookups, EveryInfoLookupIsBoundedByTheBlockAtEachCall) {
+    ArchiveFile archive;
+    SoundRecord r;
+    ChildRun run = run_sound(archive.env(), r, [&](SoundRecord& out) {
+        sdat_open();
+        u8* info = sdat_buffer() + sdat_rd32(sdat_buffer(), 24);
+        const u32 seqarc_list = sdat_rd32(info, 12);
+        const u32 seq_list = sdat_rd32(info, 8);
+        out.values[0] = sdat_info_entry(kSdatListSeqArc, 59) != nullptr;
+        sdat_wr32(info, seqarc_list, 0x40000000u);  // the count becomes an address
+        out.values[1] = sdat_info_entry(kSdatListSeqArc, 0x3FFFFFF0u) == nullptr;
+        out.values[2] = sdat_info_count(kSdatListSeqArc);
+        sdat_wr32(info, 8, 0x7FFFFFF0u);  // the sequence list's offset, far past the block
+        out.values[3] = sdat_info_entry(kSdatListSeq, 0) == nullptr;
+        out.values[4] = sdat_info_count(kSdatListSeq);
+        out.values[5] = static_cast<u64>(sdat_seq_priority(sdat_file_data(SyntheticSdat::kSeq), 28));
+        sdat_wr32(info, 8, seq_list);  // put back: the lookups answer again
+        out.values[6] = static_cast<u64>(sdat_seq_priority(sdat_file_data(SyntheticSdat::kSeq), 28));
+    });
+    EXPECT_SOUND_RAN(run, r);
+    EXPECT_EQ(r.values[0], 1u);
+    EXPECT_EQ(r.values[1], 1u);
+    EXPECT_EQ(r.values[2], 0u);
+    EXPECT_EQ(r.values[3], 1u);
+    EXPECT_EQ(r.values[4], 0u);
+    EXPECT_EQ(r.values[5], 64u);
+    EXPECT_EQ(r.values[6], 33u);
+    EXPECT_THAT(run.err, HasSubstr("[sdat] damaged INFO list (more records than its block holds)"));
+    EXPECT_THAT(run.err, HasSubstr("[sdat] damaged INFO list offset (0x7ffffff0) in the sound archive -- refused\n"));
 }
 
 // (program, key) -> the wave of the region found, or -1.

@@ -18,16 +18,11 @@
 #include "hal/sdat/sound.h"
 #include "platform/low_arena.h"
 #include "sound_fixture.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
+#include "tests/support/sdat_drive.h"
 
 namespace {
 
 constexpr int kArchives = 1000;
-constexpr u32 kLargestCopy = 1u << 20;
-constexpr u32 kGuard = 4096;
 
 // Damage of the kinds a broken or hostile file carries: random bytes, words
 // set to values near the file's size or to extremes, truncation, and words
@@ -58,112 +53,6 @@ Bytes damage(const Bytes& good, std::mt19937& rng) {
     return b;
 }
 
-// The game's own copies of its INFO and FAT blocks, as its archive open makes
-// them from the header's offsets and sizes, each followed by a poisoned guard.
-struct GameCopy {
-    SdatArchive record = {};
-    u8* blocks[2] = {};
-    u32 sizes[2] = {};
-
-    void make(const Bytes& file) {
-        std::memset(record.header, 0, sizeof record.header);
-        std::memcpy(record.header, file.data(), file.size() < 48 ? file.size() : 48);
-        const u32 where[2] = {kSdatHeaderInfoOffset, kSdatHeaderFatOffset};
-        const u32 sizes_at[2] = {kSdatHeaderInfoSize, kSdatHeaderFatSize};
-        for (int i = 0; i < 2; ++i) {
-            const u32 offset = sdat_rd32(record.header, where[i]);
-            const u32 size = sdat_rd32(record.header, sizes_at[i]);
-            if (size > kLargestCopy) continue;
-            blocks[i] = static_cast<u8*>(low_alloc(size + kGuard, 16));
-            sizes[i] = size;
-            for (u32 k = 0; k < size; ++k) blocks[i][k] = u64(offset) + k < file.size() ? file[offset + k] : 0;
-#if defined(__SANITIZE_ADDRESS__)
-            ASAN_POISON_MEMORY_REGION(blocks[i] + size, kGuard);
-#endif
-        }
-        record.info = blocks[0];
-        record.fat = blocks[1];
-    }
-    void release() {
-        for (int i = 0; i < 2; ++i) {
-            if (!blocks[i]) continue;
-#if defined(__SANITIZE_ADDRESS__)
-            ASAN_UNPOISON_MEMORY_REGION(blocks[i] + sizes[i], kGuard);
-#endif
-            low_free(blocks[i]);
-            blocks[i] = nullptr;
-        }
-    }
-};
-
-u64 g_sink = 0;
-
-void touch(const u8* p, u32 bytes) {
-    if (!p) return;
-    for (u32 i = 0; i < bytes; ++i) g_sink += p[i];
-}
-
-// Every question the sequencer and the mixer ask of the host's reader.
-void drive_reader() {
-    for (u32 list = 0; list < 9; ++list)
-        for (u32 index = 0; index < 64; ++index) touch(sdat_info_entry(list, index), 12);
-    const u32 files = sdat_file_count() < 64 ? sdat_file_count() : 64;
-    for (u32 id = 0; id < files + 2; ++id) {
-        u8* data = sdat_file_data(id);
-        const u32 size = sdat_file_size(id);
-        if (!data) continue;
-        g_sink += static_cast<u64>(sdat_file_id_of(data + size / 2));
-        for (u32 offset : {0u, 4u, 8u, 28u, size}) g_sink += static_cast<u64>(sdat_seq_priority(data, offset));
-        if (size < 4) continue;
-        if (sdat_magic(data, "SBNK")) {
-            g_sink += static_cast<u64>(sdat_bank_link_wavearcs(data));
-            for (int program = 0; program < 8; ++program) {
-                for (int key : {0, 40, 60, 61, 62, 80, 127}) {
-                    SdatNoteRegion region = {};
-                    const u8* swar = nullptr;
-                    if (!sdat_find_region(data, program, key, &region, &swar)) continue;
-                    SdatWave wave = {};
-                    if (sdat_wave(swar, region.wave, &wave))
-                        for (u32 s = 0; s < wave.count; ++s) g_sink += static_cast<u16>(wave.samples[s]);
-                }
-            }
-        } else if (sdat_magic(data, "SWAR")) {
-            for (u32 w = 0; w < 8; ++w) {
-                SdatWave wave = {};
-                if (sdat_wave(data, w, &wave)) g_sink += wave.count + wave.loop_start;
-            }
-        }
-    }
-}
-
-// The game's side over whichever archive record is current.
-void drive_game(SndHeap* heap) {
-    for (s32 i = -1; i < 64; ++i) {
-        touch(SndArc_GetSeqInfo(i), 10);
-        touch(SndArc_GetSeqArcInfo(i), 4);
-        touch(SndArc_GetBankInfo(i), 12);
-        touch(SndArc_GetWaveArcInfo(i), 4);
-        touch(SndArc_GetPlayerInfo(i), 8);
-        touch(SndArc_GetGroupInfo(i), 4);
-        for (s32 e = 0; e < 4; ++e)
-            if (const u8* fields = SndArc_GetSeqEntry(i, e)) g_sink += snd_seq_entry_read(fields).offset;
-    }
-    for (u32 id = 0; id < 10; ++id) g_sink += SndArc_GetFileSize(id) + p32_narrow(SndArc_GetFileAddress(id));
-    for (s32 g = 0; g < 3; ++g) g_sink += SndArc::LoadGroup(g, heap);
-    g_sink += SndArc::LoadSeq(0, 7, heap) + SndArc::LoadBank(1, 6, heap);
-    g_sink += static_cast<u64>(SndPlayer_SetupGroups(nullptr));
-
-    SndHandle handles[8] = {};
-    const u32 starts[8][2] = {{0, 0}, {0, 1}, {0, 2}, {3, 0}, {3, 1}, {59, 0}, {0, 3}, {60, 0}};
-    for (int i = 0; i < 8; ++i) g_sink += static_cast<u64>(Sound::StartOnHandle(&handles[i], starts[i][0], starts[i][1]));
-    SndCmd::FlushAndWait();
-    snd_frame_drain();
-    for (SndHandle& h : handles)
-        if (h.player) SndPlayer::Stop(h.player);
-    SndCmd::FlushAndWait();
-    SndHeap_ReleaseAll(heap);
-}
-
 TEST(DamagedArchives, AThousandNeverReadOutsideTheArchiveOrItsCopies) {
     TempDir dir;
     const std::string good_path = dir.file("good.sdat");
@@ -185,17 +74,17 @@ TEST(DamagedArchives, AThousandNeverReadOutsideTheArchiveOrItsCopies) {
                 sdat_reset_for_tests();
                 if (sdat_open()) ++opened;
                 else ++refused;
-                drive_reader();
+                sdat_drive_reader();
 
-                GameCopy copy;
-                copy.make(bytes);
+                SdatGameCopy copy;
+                copy.make(bytes.data(), bytes.size());
                 SndArc_SetCurrent(&copy.record);
                 sdat_seat_residency();
-                drive_game(heap);
+                sdat_drive_game(heap);
                 // As after a restore in a process that never seated: the host's
                 // own record is the game's current archive.
                 SndArc_SetCurrent(const_cast<SdatArchive*>(&sdat_archive_record()));
-                drive_game(heap);
+                sdat_drive_game(heap);
                 SndArc_SetCurrent(nullptr);
                 copy.release();
             }

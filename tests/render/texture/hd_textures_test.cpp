@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mods/packs/respack.h"
+#include "render/picture/picture_file.h"
 #include "render/texture/hd_textures.h"
 #include "tests/render/gx/gx_fixture.h"
 #include "tests/render/raster/raster_fixture.h"
@@ -182,6 +183,46 @@ TEST(HdLoad, ARegisteredReplacementWinsOverThePackFile) {
     EXPECT_EQ(hdtex_load(0x43, 8, 8, &words), 0);
     EXPECT_EQ(hdtex_stats().missing, 1u);
     hdtex_reset_for_test();
+}
+
+// A replacement whose data chunk claims 2 GB, or whose header claims a picture
+// its data cannot hold, is refused with its line before the decoder allocates
+// for the claim.
+TEST(HdLoad, APictureClaimingMoreThanItHoldsIsRefusedBeforeDecoding) {
+    struct Case {
+        const char* name;
+        std::size_t at;
+        u32 value;
+        const char* line;
+    } cases[] = {
+        {"a chunk of 2 GB", 33, 0x7FFFFFF0u, ": PNG refused, a PNG chunk of 2147483632 bytes runs past the end of the file ("},
+        {"8000 x 8000 from 8 x 8 pixels", 16, 8000, ": PNG refused, its "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_png(dir.file("claim.png"), 8, 8, 0xFF0000FFu);
+        std::FILE* f = std::fopen(dir.file("claim.png").c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        const u8 be[4] = {u8(c.value >> 24), u8(c.value >> 16), u8(c.value >> 8), u8(c.value)};
+        std::fseek(f, static_cast<long>(c.at), SEEK_SET);
+        std::fwrite(be, 1, 4, f);
+        if (c.at == 16) std::fwrite(be, 1, 4, f);  // the height too
+        std::fclose(f);
+        hdtex_reset_for_test();
+        TextureReplacement r;
+        r.key = 0x42;
+        r.file = dir.file("claim.png");
+        hdtex_register_replacement(r);
+        StreamCapture out(stdout);
+        picture_reset_largest_allocation();
+        std::vector<u32> words;
+        EXPECT_EQ(hdtex_load(0x42, 8, 8, &words), 0);
+        EXPECT_LT(picture_largest_allocation(), std::size_t{64 << 10});
+        EXPECT_EQ(hdtex_stats().load_failed, 1u);
+        EXPECT_NE(out.text().find("[hdtex] 0000000000000042" + std::string(c.line)), std::string::npos) << out.text();
+        hdtex_reset_for_test();
+    }
 }
 
 TEST_F(HdTextures, TwoPackPicturesReplaceTheirTexturesInTheRasterisedPicture) {

@@ -12,6 +12,7 @@
 #include "host/settings/settings.h"
 #include "platform/env.h"
 #include "render/input/input_services.h"
+#include "render/picture/picture_file.h"
 #include "render/picture/picture_geometry.h"
 #include "render/twod/minimap_panel.h"
 #include "render/twod/twod_services.h"
@@ -197,6 +198,38 @@ TEST(MinimapPanel, PlatesWithoutAUsableWellFallBack) {
                        c.name);
             MinimapPanelRects r{};
             k.eq(minimap_panel_rects(r), false, c.name);
+        });
+    }
+}
+
+// Artwork files that claim a larger picture than they hold are refused from
+// their header and chunk list: the decoder never allocates for the claim.
+TEST(MinimapPanel, ArtworkClaimingMoreThanItHoldsIsRefusedBeforeDecoding) {
+    auto be32 = [](std::vector<unsigned char>& b, std::size_t at, u32 v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+    };
+    std::vector<unsigned char> huge = minimap_png_bytes(60, 48, plate_pixels(true));
+    be32(huge, 16, 10000);  // IHDR: 10000 x 11250, 450 MB of pixels
+    be32(huge, 20, 11250);
+    std::vector<unsigned char> long_chunk = minimap_png_bytes(60, 48, plate_pixels(true));
+    be32(long_chunk, 33, 0x7FFFFFF0u);  // the chunk after IHDR claims 2 GB
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> plate;
+    } cases[] = {{"10000 x 11250 in a small file", huge}, {"a chunk of 2 GB", long_chunk}};
+    for (Case& c : cases) {
+        EXPECT_IN_FRESH_PROCESS([&c](Checks& k) {
+            const auto dir = fresh_dir("claims");
+            std::FILE* f = std::fopen((dir / "VORNAXMapBase.png").c_str(), "wb");
+            std::fwrite(c.plate.data(), 1, c.plate.size(), f);
+            std::fclose(f);
+            write_png(dir / "VORNAXMapText.png", 40, 10, std::vector<u32>(400, 0xFF3060F0u));
+            start(dir, "1", "1");
+            StderrCapture err;
+            picture_reset_largest_allocation();
+            minimap_geometry(682, 384, 2);
+            k.contains(err.text(), "[minimap] no panel artwork in " + dir.string(), c.name);
+            k.eq(picture_largest_allocation() < (64u << 10), true, c.name);
         });
     }
 }

@@ -213,18 +213,7 @@ TEST_F(BlendTest, MaterialColoursAndTextureTransformsReachTheMaterials) {
     ASSERT_EQ(Model::DoSetFile(&model, file, 0, -1), 1);
     // BMA: one record for material 1; channels constant but alpha, which
     // takes one value per frame.
-    std::vector<u8> bma(0x10 + 60 + 16, 0);
-    const u32 values = 0x10 + 60;
-    auto put32 = [](std::vector<u8>& v, u32 at, u32 w) { std::memcpy(&v[at], &w, 4); };
-    put32(bma, 4, values);
-    put32(bma, 8, 1);
-    put32(bma, 12, 0x10);
-    bma[0x10] = 1;  // material index 1
-    for (int k = 0; k < 13; ++k) {
-        bma[0x10 + 8 + k * 4 + 2] = u8(k == 12 ? 3 : k);  // first value index
-        bma[0x10 + 8 + k * 4 + 1] = k == 12 ? 1 : 0;
-    }
-    for (int i = 0; i < 16; ++i) bma[values + i] = u8(i);
+    const std::vector<u8> bma = sm::bma();
     void* bma_file = heap_copy(bma);
     static MaterialChanger changer{};
     changer.file = static_cast<u8*>(bma_file);
@@ -250,54 +239,7 @@ namespace {
 
 using namespace modeltest;
 
-// A texture sequence for the synthetic model: material "direct" shows
-// "pic_pal16" from frame 0 and "pic_direct" from frame 2, with the palette.
-std::vector<u8> btp() {
-    std::vector<u8> b(0x24, 0);
-    auto put16 = [&](u32 at, u32 v) { std::memcpy(&b[at], &v, 2); };
-    auto put32 = [&](u32 at, u32 v) { std::memcpy(&b[at], &v, 4); };
-    auto str = [&](const char* s) {
-        const u32 at = u32(b.size());
-        b.insert(b.end(), s, s + std::strlen(s) + 1);
-        return at;
-    };
-    const u32 n_direct = str("pic_direct"), n_pal = str("pic_pal16"), n_plt = str("pic_pal16_pl"), n_mat = str("direct");
-    while (b.size() % 4) b.push_back(0);
-    const u32 textures = u32(b.size());
-    b.resize(b.size() + 16, 0);
-    put32(textures + 4, n_pal);
-    put32(textures + 12, n_direct);
-    const u32 palettes = u32(b.size());
-    b.resize(b.size() + 8, 0);
-    put32(palettes + 4, n_plt);
-    const u32 frames = u32(b.size());
-    b.resize(b.size() + 4, 0);
-    put16(frames, 0);
-    put16(frames + 2, 2);
-    const u32 tex_list = u32(b.size());
-    b.resize(b.size() + 4, 0);
-    put16(tex_list, 0);
-    put16(tex_list + 2, 1);
-    const u32 pal_list = u32(b.size());
-    b.resize(b.size() + 4, 0);
-    const u32 materials = u32(b.size());
-    b.resize(b.size() + 12, 0);
-    put16(materials, 0xFFFF);
-    put32(materials + 4, n_mat);
-    put16(materials + 8, 2);
-    put16(materials + 10, 0);
-    put16(0, 4);
-    put16(2, 2);
-    put32(4, textures);
-    put16(8, 1);
-    put32(0x0C, palettes);
-    put32(0x10, frames);
-    put32(0x14, tex_list);
-    put32(0x18, pal_list);
-    put16(0x1C, 1);
-    put32(0x20, materials);
-    return b;
-}
+using synthetic_model::btp;
 
 TEST_F(BlendTest, ATextureSequenceSwitchesTheMaterialsTexture) {
     void* file = load_bmd(synthetic_model::bmd());
@@ -327,6 +269,129 @@ TEST_F(BlendTest, ATextureSequenceSwitchesTheMaterialsTexture) {
     EXPECT_FALSE(btp_relocate_checked(heap_copy(bad), u32(bad.size()), "sequence Z"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "[anim] sequence Z: change lists leave the file; the texture sequence is refused\n");
+    Model::Destroy(&model);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace modeltest;
+
+u32 word_at(const void* p, u32 at) {
+    u32 w;
+    std::memcpy(&w, static_cast<const u8*>(p) + at, 4);
+    return w;
+}
+
+// Replaces the first occurrence of `from` in the file's bytes (same length).
+std::vector<u8> renamed(std::vector<u8> b, const char* from, const char* to) {
+    const std::size_t n = std::strlen(from);
+    for (std::size_t at = 0; at + n <= b.size(); ++at)
+        if (std::memcmp(&b[at], from, n) == 0) {
+            std::memcpy(&b[at], to, n);
+            return b;
+        }
+    ADD_FAILURE() << from << " is not in the file";
+    return b;
+}
+
+// Files a mod may supply that name what the model file lacks: each is refused
+// at binding with one line, stays unbound, and its records then set nothing;
+// the game goes on.
+TEST_F(BlendTest, FilesNamingWhatTheModelLacksAreRefusedAtBindingAndSetNothing) {
+    void* file = load_bmd(synthetic_model::bmd());
+    static Model model;
+    Model::Construct(&model);
+    ASSERT_EQ(Model::DoSetFile(&model, file, 0, -1), 1);
+    const MaterialRecord before = model.data.materials[0];
+
+    void* seq = heap_copy(renamed(synthetic_model::btp(), "pic_direct", "pic_XXrect"));
+    ASSERT_TRUE(btp_relocate_checked(seq, file_extent(seq), "the sequence"));
+    ::testing::internal::CaptureStderr();
+    BTP::BindToModel(file, seq);
+    static TextureSequence s{};
+    s.file = static_cast<u8*>(seq);
+    Animation::Start(&s.anim, 4, 0, 4096, 0);
+    EXPECT_EQ(TextureSequenceOps::Update(&s, &model.data), 0u);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("\"pic_XXrect\" is not in the model file; nothing bound\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("material record 0 is not bound; skipped\n"), std::string::npos) << err;
+    u16 texture_index = 0;
+    std::memcpy(&texture_index, bmd_ptr<const u8>(word_at(seq, 4)), 2);
+    EXPECT_EQ(texture_index, 0u) << "nothing was written, not even the names that were found";
+    EXPECT_EQ(std::memcmp(&before, &model.data.materials[0], sizeof before), 0);
+    btp_forget(seq);
+
+    void* bta = heap_copy(synthetic_model::bta(12, "nosuch"));
+    ::testing::internal::CaptureStderr();
+    TextureTransformer::BindMaterials(file, bta);
+    static TextureTransformer t{};
+    t.file = static_cast<u8*>(bta);
+    Animation::Start(&t.anim, 12, 0, 4096, 0);
+    EXPECT_EQ(TextureTransformer::ApplyFrame(&t, &model.data), 0u);
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("material record 0 names no material of the model; nothing bound\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("[anim] BTA file "), std::string::npos) << err;
+    EXPECT_NE(err.find("material record 0 is not bound; skipped\n"), std::string::npos) << err;
+
+    std::vector<u8> unbound = synthetic_model::bma();
+    unbound[0x10] = 0xFF, unbound[0x11] = 0xFF;
+    static MaterialChanger changer{};
+    changer.file = static_cast<u8*>(heap_copy(unbound));
+    Animation::Start(&changer.anim, 4, 0, 4096, 0);
+    const u32 colours[2] = {model.data.materials[0].dif_amb, model.data.materials[1].dif_amb};
+    ::testing::internal::CaptureStderr();
+    cshim_MaterialChanger_Apply(&changer, &model.data);
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[anim] BMA file "), std::string::npos) << err;
+    EXPECT_NE(err.find("material record 0 is not bound; skipped\n"), std::string::npos) << err;
+    for (int m = 0; m < 2; ++m) EXPECT_EQ(model.data.materials[m].dif_amb, colours[m]) << m;
+
+    // Applied on every frame, each file tells of its skipped records once.
+    ::testing::internal::CaptureStderr();
+    cshim_MaterialChanger_Apply(&changer, &model.data);
+    EXPECT_EQ(TextureTransformer::ApplyFrame(&t, &model.data), 0u);
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "") << "a skipped record was told of again on a later frame";
+    // Bound again, the file tells again of what it still skips.
+    ::testing::internal::CaptureStderr();
+    TextureTransformer::BindMaterials(file, bta);
+    EXPECT_EQ(TextureTransformer::ApplyFrame(&t, &model.data), 0u);
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("material record 0 is not bound; skipped\n"), std::string::npos) << err;
+    Model::Destroy(&model);
+}
+
+// A sequence with a material that has no picture at frame 0 is refused at its
+// check; one of no frames stands on frame 0 and shows its pictures there.
+TEST_F(BlendTest, ASequenceWithoutAPictureAtFrameZeroIsRefusedAndOneOfNoFramesShowsFrameZero) {
+    std::vector<u8> late = synthetic_model::btp();
+    const u32 frames = word_at(late.data(), 0x10);
+    late[frames] = 1;  // the first change at frame 1: nothing to show at frame 0
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(btp_relocate_checked(heap_copy(late), u32(late.size()), "Z"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[anim] Z: a material has no change at frame 0; the texture sequence is refused\n");
+
+    void* file = load_bmd(synthetic_model::bmd());
+    static Model model;
+    Model::Construct(&model);
+    ASSERT_EQ(Model::DoSetFile(&model, file, 0, -1), 1);
+    std::vector<u8> none = synthetic_model::btp();
+    none[0] = none[1] = 0;
+    void* seq = heap_copy(none);
+    ASSERT_TRUE(btp_relocate_checked(seq, file_extent(seq), "the sequence"));
+    BTP::BindToModel(file, seq);
+    static TextureSequence s{};
+    s.file = static_cast<u8*>(seq);
+    Animation::Start(&s.anim, 0, 0, 4096, 0);
+    Animation::Advance(&s.anim);
+    EXPECT_EQ(s.anim.frame, 0);
+    const BmdTexture* t = bmd_ptr<const BmdTexture>(bmd_header(file)->textures);
+    EXPECT_EQ(TextureSequenceOps::Update(&s, &model.data), 0xFFFFu);
+    EXPECT_EQ(model.data.materials[0].teximage_param, t[1].teximage_param) << "frame 0's picture";
+    btp_forget(seq);
     Model::Destroy(&model);
 }
 

@@ -4,9 +4,7 @@
 // stops the test. Accepted copies are set up, animated and drawn.
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
+#include "platform/sanitizers.h"
 
 #include "src/g3d/g3.h"
 #include "tests/src/models/model_fixture.h"
@@ -47,11 +45,11 @@ struct Guarded {
     u8* place(const std::vector<u8>& bytes) {
         u8* end = base + page * (pages + 1);
         u8* at = end - ((bytes.size() + 3) & ~std::size_t{3});
-#if defined(__SANITIZE_ADDRESS__)
+#if VORNAX_ASAN
         ASAN_UNPOISON_MEMORY_REGION(base + page, page * pages);
 #endif
         std::memcpy(at, bytes.data(), bytes.size());
-#if defined(__SANITIZE_ADDRESS__)
+#if VORNAX_ASAN
         ASAN_POISON_MEMORY_REGION(at + bytes.size(), std::size_t(end - (at + bytes.size())));
         ASAN_POISON_MEMORY_REGION(base + page, std::size_t(at - (base + page)));
 #endif

@@ -47,28 +47,7 @@ namespace {
 using namespace modeltest;
 namespace sm = synthetic_model;
 
-// A BTA of `frames` frames with one material record naming `material`: scale
-// s and t constant, rotation, translations constant.
-std::vector<u8> bta(u16 frames, const char* material) {
-    const u32 records = 0x18, values = records + 28, name = values + 32;
-    std::vector<u8> b(name + 16, 0);
-    auto put16 = [&](u32 at, u16 w) { std::memcpy(&b[at], &w, 2); };
-    auto put32 = [&](u32 at, u32 w) { std::memcpy(&b[at], &w, 4); };
-    put16(0, frames);
-    put32(4, values);       // scales
-    put32(8, values + 8);   // rotations
-    put32(12, values + 12); // translations
-    put16(0x10, 1);
-    put32(0x14, records);
-    put16(records, 0xFFFF);
-    put32(records + 4, name);
-    for (int c = 0; c < 5; ++c) put16(records + 8 + c * 4, 1);  // one value each
-    put16(records + 8 + 1 * 4 + 2, 1);                          // scale t: the second scale
-    put32(values, 4096);
-    put32(values + 4, 2048);
-    std::strcpy(reinterpret_cast<char*>(&b[name]), material);
-    return b;
-}
+using synthetic_model::bta;
 
 class TextureAnimBinding : public ModelTest {
 protected:

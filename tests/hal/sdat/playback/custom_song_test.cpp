@@ -1,37 +1,14 @@
-// Custom songs in each format, written here with libsndfile.
-
-#include <sndfile.h>
+// Custom songs in each format, written with libsndfile.
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "hal/sdat/playback/custom_song.h"
 #include "tests/hal/sdat/sound_fixture.h"
+#include "tests/support/song_fixture.h"
 
 namespace {
-
-// Writes `frames` frames of a 440 Hz tone (channel 1 inverted) at `rate`.
-bool write_song(const std::string& path, int format, int rate, int channels, int frames, bool invert = true) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    if (!sf_format_check(&info)) return false;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f) return false;
-    std::vector<short> pcm(static_cast<std::size_t>(frames) * channels);
-    std::vector<float> pcm_float(pcm.size());
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c) {
-            const std::size_t at = static_cast<std::size_t>(i) * channels + c;
-            pcm[at] = static_cast<short>((c && invert ? -1 : 1) * 8000 * std::sin(2 * M_PI * 440 * i / rate));
-            pcm_float[at] = pcm[at] / 32768.0f;
-        }
-    // The MP3 encoder takes floating-point samples.
-    const bool ok = (format & SF_FORMAT_MPEG) ? sf_writef_float(f, pcm_float.data(), frames) == frames
-                                              : sf_writef_short(f, pcm.data(), frames) == frames;
-    return sf_close(f) == 0 && ok;
-}
 
 struct Decoded {
     int opened = 0;
@@ -132,4 +109,47 @@ TEST(CustomSong, RefusalsAndReadsWithoutASong) {
     for (s16 s : buf) EXPECT_EQ(s, 0);
     EXPECT_EQ(custom_song_read(&player, nullptr, 2), 0);
     custom_song_destroy(player.decoder);
+}
+
+// A WAV header may claim any rate: outside what the resampler is given, the
+// file is refused with one line (the cartridge's music stays), inside it plays.
+TEST(CustomSong, SampleRatesOutsideTheResamplersRangeAreRefusedWithOneLine) {
+    struct Case {
+        u32 rate;
+        bool plays;
+    };
+    const Case cases[] = {{1886224384u, false}, {0x7FFFFFFFu, false}, {384001, false}, {999, false},
+                          {384000, true},       {1000, true},         {32768, true}};
+    TempDir dir;
+    const std::string path = dir.file("rate.wav");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        ASSERT_TRUE(write_song(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 32768, 2, 2000));
+        // The fmt chunk of a plain WAV: the rate at 24, the byte rate at 28.
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        const u32 byte_rate = c.rate * 4;
+        std::fseek(f, 24, SEEK_SET);
+        std::fwrite(&c.rate, 4, 1, f);
+        std::fwrite(&byte_rate, 4, 1, f);
+        std::fclose(f);
+        CustomSongPlayer player{custom_song_create()};
+        testing::internal::CaptureStderr();
+        const int opened = custom_song_open(&player, path.c_str());
+        std::vector<s16> buf(1024 * 2);
+        const int got = custom_song_read(&player, buf.data(), 1024);
+        const std::string err = testing::internal::GetCapturedStderr();
+        custom_song_destroy(player.decoder);
+        EXPECT_EQ(opened, c.plays ? 1 : 0);
+        if (c.plays) {
+            EXPECT_GT(got, 0);
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(got, 0);
+            const std::string line = "[custom-song] " + path + ": a sample rate of " +
+                                     std::to_string(static_cast<int>(c.rate)) +
+                                     " Hz is outside 1000..384000 Hz -- not played\n";
+            EXPECT_EQ(err, line);
+        }
+    }
 }

@@ -1,0 +1,81 @@
+// Texture animations: the first byte says which (0: a BTP texture sequence, 1:
+// a BTA texture transform, 2: a BMA material-colour animation, by its value
+// modulo 3), the rest is the file, on a word boundary right before an
+// inaccessible page, with the bytes in between poisoned. It is
+// checked, bound by name to the synthetic model's file and applied to the
+// model's materials at frames inside and past its own.
+#include <cstdint>
+#include <cstring>
+
+#include "src/files/shared_file.h"
+#include "src/models/animation.h"
+#include "src/models/bmd.h"
+#include "src/models/model.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/model_world.h"
+#include "tests/support/synthetic_model.h"
+
+namespace {
+
+using World = FuzzModelWorld<1 << 16>;
+
+u16 rd16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static World world;
+    if (size < 1 || size - 1 > World::kRoom) return 0;
+    const int kind = data[0] % 3;
+    const std::size_t n = size - 1;
+    // On a word boundary, as files are loaded.
+    u8* file = world.place(data + 1, n);
+    file_extent_note(file, u32(n));
+    fuzz_run_low([&] {
+        ReleaseSceneFileList();
+        InitTexVramAllocators(0x80000, 0x18000);
+        static Model model;
+        Model::Construct(&model);
+        if (!Model::DoSetFile(&model, world.model_file, 0, -1)) fuzz_finding("the synthetic model does not set");
+        const u32 frames = n >= 2 ? rd16(file) : 0;
+        if (kind == 0) {
+            if (btp_relocate_checked(file, u32(n), "input")) {
+                BTP::BindToModel(world.model_file, file);
+                static TextureSequence s;
+                TextureSequence_Construct(&s);
+                s.file = file;
+                Animation::Start(&s.anim, frames, 0, 4096, 0);
+                for (u32 f = 0; f < 8; ++f) {
+                    TextureSequenceOps::Update(&s, &model.data);
+                    Animation::Advance(&s.anim);
+                }
+            }
+        } else if (kind == 1) {
+            TextureTransformer::BindMaterials(world.model_file, file);
+            static TextureTransformer t;
+            TextureTransformer_Construct(&t);
+            TextureTransformer::SetAnim(&t, file, 0, 4096, 0);
+            for (int f = 0; f < 8; ++f) {
+                TextureTransformer::ApplyFrame(&t, &model.data);
+                Animation::Advance(&t.anim);
+            }
+            t.anim.frame = 0x7FFFF000;
+            TextureTransformer::ApplyFrame(&t, &model.data);
+        } else {
+            static MaterialChanger c;
+            MaterialChanger_Construct(&c);
+            c.file = file;
+            Animation::Start(&c.anim, 16, 0, 4096, 0);
+            for (int f = 0; f < 8; ++f) {
+                cshim_MaterialChanger_Apply(&c, &model.data);
+                Animation::Advance(&c.anim);
+            }
+            c.anim.frame = 0x7FFFF000;
+            cshim_MaterialChanger_Apply(&c, &model.data);
+        }
+        Model::Destroy(&model);
+        btp_forget(file);
+        file_extent_forget(file);
+    });
+    return 0;
+}
