@@ -3,6 +3,7 @@
 // in no layer, and the list of upward includes still to route.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,7 @@ Tree clean_tree() {
         {"host/frame/frame.cpp", "#include \"hal/boot/boot_services.h\"\n#include \"src/framework/base.h\"\n"},
         {"src/framework/base.h", "#pragma once\n"},
         {"host/frame/frame.h", "#pragma once\n"},
+        {"src/framework/framework_services.h", "#pragma once\n"},
     }, ""};
 }
 
@@ -67,6 +69,8 @@ struct Fault {
     const char* text;
     const char* expected;
 };
+
+void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
 
 class LayerCheckFault : public ::testing::TestWithParam<Fault> {};
 
