@@ -10,7 +10,7 @@
 // counter is the hurt step's flag byte (mSubStep), the spin reference yaw is
 // the yaw rate (mTurnRate), the spin window is the dizzy stars' count-down
 // (mTimer), and the flight speed is the hurt step's remembered speed
-// (mSwimSpeed).
+// (mFlightSpeed).
 #include "src/player/player.h"
 
 #include "hal/sdat/sound_game_services.h"
@@ -315,7 +315,7 @@ void Player::FlightStep(Player* p) {
     s32 rx = -np;
     rx = rx < -e ? -e : rx > e ? e : rx;
     p->rotation[0] = u16(rx);
-    p->mSwimSpeed = F;
+    p->mFlightSpeed = F;
 }
 
 u32 Player::SetLaunchSpeeds(Player* p, u32 i) {
@@ -355,7 +355,7 @@ void Player::ComboStart(Player* p) {
 void Player::ComboCheckEnd(Player* p) {
     const PlayerComboTables* t = player_combo_tables();
     ModelAnim* body = body_of(p);
-    if (t && body && cshim_Animation_WillPassFrame(&body->anim, t->endFrames[p->mStep & 7])) p->mSubStep |= 1;
+    if (t && body && Animation::WillPassFrame(&body->anim, t->endFrames[p->mStep & 7])) p->mSubStep |= 1;
 }
 
 bool Player::ComboSpeedStep(Player* p) {
@@ -363,8 +363,8 @@ bool Player::ComboSpeedStep(Player* p) {
         if (p->horzSpeed > 0x12000) p->horzSpeed = 0x12000;
         return ApproachLinear(&p->horzSpeed, 0, 2048) != 0;
     }
-    if (p->mSwimSpeed < 0) {
-        s32 v = -(p->mSwimSpeed >> 2);
+    if (p->mFlightSpeed < 0) {
+        s32 v = -(p->mFlightSpeed >> 2);
         if (v <= 0x1000) v = 0;
         if (v >= 0xA000) v = 0xA000;
         p->velocity.y = v;

@@ -369,7 +369,7 @@ TEST_F(Actions, TheSlowingAfterTheHurtFollowsTheIndexAndTheStoredSpeed) {
         fresh();
         p->mStep = c.index;
         p->horzSpeed = c.speed;
-        p->mSwimSpeed = c.stored;
+        p->mFlightSpeed = c.stored;
         p->velocity.y = c.vert;
         EXPECT_EQ(Player::ComboSpeedStep(p), c.arrived) << c.what;
         EXPECT_EQ(p->horzSpeed, c.expect_speed) << c.what;
@@ -393,7 +393,7 @@ TEST_F(Actions, TheFlightKeepsItsPitchAndItsBodyAngleInBounds) {
                 for (int frame = 0; frame < 90; ++frame) {
                     Player::FlightStep(p);
                     const s16 pitch = s16(p->motionAngle[0]);
-                    const fx32 f = p->mSwimSpeed;
+                    const fx32 f = p->mFlightSpeed;
                     ASSERT_GE(f, 0);
                     ASSERT_LE(pitch, 10922);
                     ASSERT_GE(pitch, -10922);
@@ -409,7 +409,7 @@ TEST_F(Actions, TheFlightKeepsItsPitchAndItsBodyAngleInBounds) {
     p->horzSpeed = 0x40000;
     p->motionAngle[0] = u16(-8000);
     Player::FlightStep(p);
-    EXPECT_GE(p->mSwimSpeed, 0x20000);
+    EXPECT_GE(p->mFlightSpeed, 0x20000);
     EXPECT_EQ(s16(p->rotation[0]), -s16(p->motionAngle[0]));
 }
 
