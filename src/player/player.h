@@ -207,7 +207,7 @@ struct Player : dActor_c {
     s16 mPitchRate;           // the flight's pitch rate
     Vec3 mEventPoint;         // the root motion's stored point
     Vec3 mRootPointCopy;
-    fx32 mFlightSpeed;          // the flight speed; the remembered speed of the hurt steps
+    fx32 mFlightSpeed;        // the flight speed; the remembered speed of the hurt steps
     u32 mSoundObjectId;       // the linked sound object's unique id
     u32 mFanfare;
     u8 mSoundCooldown;

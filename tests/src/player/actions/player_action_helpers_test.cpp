@@ -15,6 +15,8 @@
 #include "qvo/io/io.h"
 #include "src/collision/bg_check.h"
 #include "src/framework/actor.h"
+#include "src/models/bmd.h"
+#include "src/models/model.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 
@@ -411,6 +413,179 @@ TEST_F(Actions, TheFlightKeepsItsPitchAndItsBodyAngleInBounds) {
     Player::FlightStep(p);
     EXPECT_GE(p->mFlightSpeed, 0x20000);
     EXPECT_EQ(s16(p->rotation[0]), -s16(p->motionAngle[0]));
+}
+
+// ---- The body pose after the animation ----
+
+// A body model of 17 bones in low memory: the file's records carry the rest
+// translations (bone i at (i, 2i, 3i) units), the runtime records what the
+// animation wrote (here every translation (100, 100, 100) units, every
+// rotation 0x100 x bone).
+struct FakeBody {
+    ModelAnim model;
+    BmdHeader header;
+    BmdBone file_bones[17];
+    ModelBone bones[17];
+};
+constexpr u32 kFakeBones = 17;
+constexpr fx32 kAnimated = 100 * 4096;
+
+FakeBody* fake_body() {
+    auto* b = static_cast<FakeBody*>(low_map(sizeof(FakeBody)));
+    std::memset(static_cast<void*>(b), 0, sizeof(FakeBody));
+    b->header.bone_count = kFakeBones;
+    b->header.bones = u32(reinterpret_cast<std::uintptr_t>(b->file_bones));
+    for (u32 i = 0; i < kFakeBones; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            b->file_bones[i].translation[k] = fx32(i * (k + 1) * 4096);
+            b->bones[i].translation[k] = kAnimated;
+            b->bones[i].rotation[k] = u16(0x100 * i);
+        }
+    }
+    b->model.data.file = reinterpret_cast<u8*>(&b->header);
+    b->model.data.bones = b->bones;
+    return b;
+}
+
+class Pose : public Actions {
+protected:
+    void SetUp() override {
+        Actions::SetUp();
+        body = fake_body();
+        for (int c = 0; c < 5; ++c) p->mBodyModels[c] = &body->model;
+    }
+    void TearDown() override {
+        for (int c = 0; c < 5; ++c) p->mBodyModels[c] = nullptr;
+        Actions::TearDown();
+    }
+    u16 rot(int bone, int k) const { return body->bones[bone].rotation[k]; }
+    FakeBody* body = nullptr;
+};
+
+TEST_F(Pose, TheLookModesDriveTheHeadAndTheLeanTheBody) {
+    struct Case {
+        const char* what;
+        u8 mode;
+        u16 head[3];  // bone 15's x, y, z after the pose
+        u16 body[3];  // bone 8's
+        s16 look_after[3];
+    } cases[] = {
+        // Bone 15 animated at 0xF00, bone 8 at 0x800; look (0x10, 0x20, 0x30);
+        // lean 0x40, lean pitch 0x50, body angle 0x60.
+        {"none", 0, {0xF00, 0xF00, 0xF00}, {0x800, 0x840, 0x850}, {0x10, 0x20, 0x30}},
+        {"added", 1, {0xF10, 0xF20, 0xF30}, {0x800, 0x840, 0x850}, {0x10, 0x20, 0x30}},
+        {"set", 2, {0x10, 0x20, 0x30}, {0x800, 0x840, 0x850}, {0x10, 0x20, 0x30}},
+        {"set with the quarter turn", 3, {0x30, 0x20, 0x4010}, {0x40, 0x50, 0x60}, {0x10, 0x20, 0x30}},
+        // The look eases toward the animated head by 1024 at most: look0
+        // toward 0xF00 - 0x4000 = -0x3100, look1 and look2 toward 0xF00.
+        {"following", 4, {0x430, 0x420, 0x3C10}, {0x800, 0x840, 0x850}, {0x10 - 0x400, 0x420, 0x430}},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        p->mHeadLookMode = c.mode;
+        p->mHeadAngles[0] = 0x10;
+        p->mHeadAngles[1] = 0x20;
+        p->mHeadAngles[2] = 0x30;
+        p->mLean = 0x40;
+        p->mLeanPitch = 0x50;
+        p->mBodyAngle = 0x60;
+        Player::ApplyBodyPose(p);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(rot(15, k), c.head[k]) << c.what << " head " << k;
+            EXPECT_EQ(rot(8, k), c.body[k]) << c.what << " body " << k;
+            EXPECT_EQ(p->mHeadAngles[k], c.look_after[k]) << c.what << " look " << k;
+            EXPECT_EQ(u16(p->mSavedHeadAngles[k]), c.head[k]) << c.what << " saved " << k;
+        }
+    }
+    fresh();
+}
+
+TEST_F(Pose, EveryBoneButTheRootMotionGetsItsRestTranslationBack) {
+    Player::ApplyBodyPose(p);
+    for (u32 i = 0; i < kFakeBones; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const fx32 expect = i == 1 ? kAnimated : fx32(i * (k + 1) * 4096);
+            EXPECT_EQ(body->bones[i].translation[k], expect) << i << " " << k;
+        }
+    // A body of fewer bones than the head bone is left as it is.
+    body->header.bone_count = 15;
+    body->bones[2].translation[0] = 7;
+    Player::ApplyBodyPose(p);
+    EXPECT_EQ(body->bones[2].translation[0], 7);
+}
+
+TEST_F(Pose, TheRootMotionMovesThePlayerAlongItsFacing) {
+    struct Case {
+        const char* what;
+        u8 mode;
+        u16 yaw;
+        Vec3 expect_move;  // after the second frame
+        fx32 expect_root_y;
+    } cases[] = {
+        // Bone 1 moves (1, 2, 3) units between the frames: x 8 in the world.
+        {"level, facing +z", 1, 0, {8 * 4096, 0, 24 * 4096}, kAnimated + 2 * 4096},
+        {"with height, facing +z", 3, 0, {8 * 4096, 16 * 4096, 24 * 4096}, 0},
+        // Turned a half: x and z change sign.
+        {"level, facing -z", 1, 0x8000, {-8 * 4096, 0, -24 * 4096}, kAnimated + 2 * 4096},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        p->mPoseFlag = c.mode;
+        p->rotation[1] = c.yaw;
+        p->position = {0x10000, 0x20000, 0x30000};
+        Player::ApplyBodyPose(p);
+        EXPECT_EQ(p->mPoseFlag, c.mode + 1) << c.what;
+        EXPECT_EQ(p->position.x, 0x10000) << c.what << ": the first frame stores the point";
+        EXPECT_EQ(body->bones[1].translation[0], 0) << c.what;
+        EXPECT_EQ(body->bones[1].translation[2], 0) << c.what;
+        // The animation's next frame moves bone 1.
+        body->bones[1].translation[0] = kAnimated + 4096;
+        body->bones[1].translation[1] = kAnimated + 2 * 4096;
+        body->bones[1].translation[2] = kAnimated + 3 * 4096;
+        Player::ApplyBodyPose(p);
+        EXPECT_EQ(p->mPoseFlag, c.mode + 1) << c.what;
+        EXPECT_NEAR(p->position.x, 0x10000 + c.expect_move.x, 2) << c.what;
+        EXPECT_NEAR(p->position.y, 0x20000 + c.expect_move.y, 2) << c.what;
+        EXPECT_NEAR(p->position.z, 0x30000 + c.expect_move.z, 2) << c.what;
+        EXPECT_EQ(body->bones[1].translation[1], c.expect_root_y) << c.what;
+    }
+    fresh();
+}
+
+// Dinnet's sleep model breathes with his body animation's frame.
+TEST_F(Pose, TheBreathingScaleStaysWithinItsBounds) {
+    p->param = kDinnet;
+    struct Case {
+        const char* what;
+        s32 frame;
+        fx32 before;
+        u8 cooldown;
+        fx32 after;
+    } cases[] = {
+        {"breathing out", 6, 0x2000, 0, 0x2000 - 384},
+        {"out at its floor", 28, 1100, 0, 1024},
+        {"breathing in", 36, 0x2000, 0, 0x2000 + 384},
+        {"in faster when large", 58, 10240, 0, 10240 + 768},
+        {"in at its ceiling", 40, 0x3F00, 0, 0x4000},
+        {"the last frame with the cooldown", 59, 0x2000, 1, 0x2010},
+        {"the last frame without", 59, 0x2000, 0, 0x2000},
+        {"between", 30, 0x2000, 0, 0x2000},
+    };
+    for (const Case& c : cases) {
+        body->model.anim.frame = c.frame * 4096 + 2048;
+        p->mSleepModelScale = {c.before, c.before, c.before};
+        p->mSoundCooldown = c.cooldown;
+        Player::Char3ScaleStep(p);
+        EXPECT_EQ(p->mSleepModelScale.x, c.after) << c.what;
+        EXPECT_EQ(p->mSleepModelScale.y, c.after) << c.what;
+        EXPECT_EQ(p->mSleepModelScale.z, c.after) << c.what;
+    }
+    // Only Dinnet breathes so.
+    p->param = kPello;
+    body->model.anim.frame = 6 * 4096;
+    p->mSleepModelScale = {0x2000, 0x2000, 0x2000};
+    Player::Char3ScaleStep(p);
+    EXPECT_EQ(p->mSleepModelScale.x, 0x2000);
 }
 
 // ---- Hazards, bumps and launches ----
