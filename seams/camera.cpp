@@ -26,3 +26,6 @@ WEAK bool frame_camera_matrices(s32*, float*, int*) { return false; }
 
 // The camera's script commands do nothing.
 WEAK void Camera_RunScriptCommand(void*, u8, const u8*, s16, s16) {}
+
+// The camera has no climbing view yet.
+WEAK void camera_climb_view(void*, Player*) {}

@@ -263,3 +263,9 @@ WEAK const u8* game_area_record(s8) { return nullptr; }
 // No global animation record, sub room 0.
 WEAK const u32* game_global_anim_record_flags() { return nullptr; }
 WEAK u8 game_sub_room_byte() { return 0; }
+
+// The game's restart latch is a host static.
+WEAK u8* game_restart_latch() {
+    static u8 latch;
+    return &latch;
+}

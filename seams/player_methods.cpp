@@ -45,7 +45,6 @@ WEAK void Player::UpdateBgResponse(Player*) {}
 WEAK void Player::SetFloorKind(Player*, u8) {}
 WEAK void Player::KeepRipple(Player*, fx32) {}
 WEAK void Player::UpdateScaleBounce(Player*) {}
-WEAK void Player::PlaceModels(Player*) {}
 WEAK void Player::PoseDinnetHead(Player*) {}
 WEAK void Player::SetHoldPoseOverride(Player*, void*, fx32) {}
 WEAK void Player::StartEntrance(Player*, u8) {}
@@ -87,3 +86,72 @@ WEAK const s8* player_fanfare_table() { return nullptr; }
 WEAK u8 actor_held_player_no(dActor_c*) { return 0xFF; }
 WEAK void sound_object_set(dActor_c*, u32, u32) {}
 WEAK void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c*, u32) {}
+
+// The helpers of other groups that the ground, climbing and tongue code calls:
+// no slope pulls, nothing hurts but the health word's own count, nothing is
+// looked at, warped to, picked up, climbed, carried or eaten, and the air has
+// no steering.
+WEAK bool Player::IsSlippingDownhill(Player*) { return false; }
+WEAK s32 Player::StartSlide(Player*, u8) { return 0; }
+WEAK void Player::AccelerateOnSlope(Player*) {}
+WEAK void Player::TiltOnSlope(Player*, bool) {}
+WEAK s32 Player::Die(Player*, u8) { return 0; }
+WEAK s32 Player::GetHealth(const Player* player) {
+    const s16* health = game_player_health(player->mPlayerNo);
+    return health ? *health >> 8 : 0;
+}
+WEAK bool Player::CanBeHurt(Player*) { return true; }
+WEAK s32 Player::ApplyDamage(Player* player, s32 amount, u32) {
+    return Player_AddHealth(player->mPlayerNo, -amount) >= 256 ? 1 : 0;
+}
+WEAK s32 Player::EnterLookIfAsked(Player*) { return 0; }
+WEAK s32 Player::EnterPendingWarp(Player*) { return 0; }
+WEAK s32 Player::StartPickupState(Player*, u8, s32, bool) { return 0; }
+WEAK void Player::DetachFromNode(Player*) {}
+WEAK void Player::ClimbVoice(Player*) {}
+WEAK void Player::ClimbSlideSound(Player*) {}
+WEAK void Player::ClimbParticles(Player*) {}
+WEAK s32 Player::SeparatePlayersOnNode(Player*) { return 0; }
+WEAK void Player::SpinOnNode(Player*) {}
+WEAK void Player::AirControl(Player*, fx32, fx32) {}
+WEAK s32 Player::TryAirAction(Player*) { return 0; }
+WEAK void Player::ApplySinkToJump(Player*) {}
+WEAK void Player::LetGoWithVelocity(Player*, fx32, fx32, u16) {}
+WEAK void Player::DropHeld(Player* player) { player->mHeldObj = nullptr; }
+WEAK s32 Player::DropCarried(Player*) { return 0; }
+WEAK s32 Player::FinishEating(Player*) { return 0; }
+WEAK s32 Player::HandleTongueHeld(Player*) { return 0; }
+WEAK void Player::EatPowerFlower(Player*) {}
+WEAK s32 Player::TryPickUp(Player*) { return 0; }
+WEAK void Player::BeginCharacterChange(Player*, u8, u32) {}
+WEAK bool Player::IsInBlockingState(const Player*) { return false; }
+WEAK bool Player::IsTongueForm(const Player*) { return false; }
+WEAK s32 BgCh_Actr_GetHitActor(dBgCh_Actr*, Player*) { return 0; }
+
+// The climbing node's record and the shell's rider: no node, no rider.
+WEAK void climb_node_point(ClimbNode*, Vec3* out) { *out = {0, 0, 0}; }
+WEAK fx32 climb_node_length(const ClimbNode*) { return 0; }
+WEAK u32 climb_node_flags(const ClimbNode*) { return 0; }
+namespace TarrakShell {
+WEAK void ReleaseRider(dActor_c*) {}
+}  // namespace TarrakShell
+
+// The ground, climbing and tongue code's game data and the player record's
+// bytes: none in this build (no pose script, voice, punch window, rising body
+// or tongue animation; the fine stick and the wall push are off).
+WEAK bool player_stick_fine(const Player*) { return false; }
+WEAK bool player_wall_push(const Player*) { return false; }
+WEAK const u32* player_pose_script(u8, u32* pairs) {
+    *pairs = 0;
+    return nullptr;
+}
+WEAK const u32* player_dash_voices() { return nullptr; }
+WEAK const u32* player_jump_voice_pair(u32) { return nullptr; }
+WEAK const u32* player_dive_voices() { return nullptr; }
+WEAK const u8* player_punch_windows() { return nullptr; }
+WEAK const StateMemberFn* player_rising_table() { return nullptr; }
+WEAK const TongueAnimPair* player_tongue_anim_pairs() { return nullptr; }
+WEAK const u8* player_tongue_pull_frames(u32* count) {
+    *count = 0;
+    return nullptr;
+}

@@ -80,3 +80,4 @@ WEAK int process_list_live_count(int) { return 0; }
 
 // The actor base's carried-matrix pointer is kept nowhere.
 WEAK void actor_carried_matrix_set(dActor_c*, const Matrix4x3*) {}
+WEAK const Matrix4x3* actor_carried_matrix(const dActor_c*) { return nullptr; }

@@ -55,6 +55,9 @@ inline constexpr u8 kLoadSharedBlockModels = 0x01, kLoadCapModel0 = 0x02, kLoadC
 inline constexpr u16 kStateFlagVersusAnim = 0x80, kStateFlagJump = 0x200, kStateFlagLeaveSpecial = 0x400,
                      kStateFlagSwallow = 0x1000;
 
+// A climbing node (a pole or a tree), the actor-side record the climb holds.
+struct ClimbNode;
+
 // One effect slot record (the first is Dinnet's trail point).
 struct PlayerEffectSlot {
     Vec3 point;
@@ -203,7 +206,6 @@ struct Player : dActor_c {
     // The action helpers' words (lean and pose, spin, flight, sounds, bumps,
     // the star, the sound object).
     s16 mSavedHeadAngles[3];  // the head bone's angles after the pose
-    s16 mTurnRate;            // the yaw rate; the spin's reference yaw
     s16 mPitchRate;           // the flight's pitch rate
     Vec3 mEventPoint;         // the root motion's stored point
     Vec3 mRootPointCopy;
@@ -214,6 +216,53 @@ struct Player : dActor_c {
     u8 mBumped;
     u8 mCollecting;
     u8 mStarNo;
+
+    // ---- Fields of the ground, climbing and tongue code beyond the table above ----
+
+    // The floor as the surface probe reads its polygon: the floor kind (bits
+    // 19-23), the slope class (bits 12-14) and the sound class (bits 0-4).
+    s32 mFloorKind;
+    s32 mSlopeClass;
+    s32 mFloorSound;
+    // Garro's water run is on.
+    u8 mWaterRun;
+    // The climbing node held (null: none), the height on it and the spin on it
+    // (a slide's turn rate elsewhere; the flight's yaw rate and the stick
+    // spin's reference yaw).
+    P32<ClimbNode> mPoleNode;
+    s32 mEventMessage;
+    s16 mTurnRate;
+    // The stick angle of the previous frame of the swing.
+    u16 mSwingStickAngle;
+    // Walking: the turn counter of the steering, the push counter of the walk
+    // animation; the punch combo's index.
+    u8 mTurnCount;
+    u8 mPushCount;
+    u8 mComboStep;
+    // Climbing: the stick went back to rest since the top was reached.
+    u8 mTopLatch;
+    // Dinnet's tongue: its two bend angles and two further words, its active
+    // byte, the egg kind, the hold and pick-up marks, the spits left, the reach
+    // and hold latches, and the tongue model's index.
+    s16 mTongueBend[2];
+    s32 mTongueWords[2];
+    u8 mTongueActive;
+    u8 mEggKind;
+    u8 mHoldMarker;
+    u8 mPickupMark;
+    u8 mSpitCount;
+    u8 mReachDone;
+    u8 mTongueHold;
+    u8 mTongueIndex;
+    // The eggs that follow Dinnet (DINNET_EGG actors), first to fifth.
+    P32<dActor_c> mEggs[5];
+    // Held in another player's hand: the offset and the three angles of the
+    // hold, eased toward the hand's pose.
+    Vec3 mHoldOffset;
+    u16 mHoldAngles[3];
+    // The burn bounce: the landings counted and the smoke latch.
+    u8 mBounceCount;
+    u8 mSmokeLatch;
 
     // ---- Record and lifecycle ----
 
@@ -371,6 +420,122 @@ struct Player : dActor_c {
     static s32 Hurt(Player* player, const Vec3* source, u32 damage, fx32 knock_back, u32 scale, u32 kind, u32 turn);
     // The struggle points of the frame (buttons, directions, stick turns).
     static u32 StruggleCount(Player* player);
+
+    // ---- Ground movement, movement animations, ledges and the body matrix ----
+
+    // The ground action starts. TryStartWalking: a stick above the threshold
+    // walks; else the look request; else TryGroundAction. TryGroundAction (flags
+    // bit 0: the crouch button does not block the jump): the slide, dizziness,
+    // the tongue again, attack, jump, fall, crouch and spit. 1 when the state
+    // changed.
+    static s32 TryStartWalking(Player* player, s32 threshold);
+    static s32 TryGroundAction(Player* player, u32 flags);
+    static s32 TryCrouchJump(Player* player);
+    static s32 TryGroundAttack(Player* player);
+    static s32 CheckMouthHold(Player* player);
+    static s32 TryStartDizzy(Player* player);
+    static bool MouthHoldsKind6(Player* player);
+    // The first free of the five egg places takes the egg: 1; all taken: 0.
+    static s32 AddEgg(Player* player, dActor_c* egg);
+    // The stick to the move angle and the forward speed of the walking state
+    // (the walk hook may replace the result); 1 when it changed the state.
+    static s32 UpdateWalkSpeed(Player* player);
+    static void StartBraking(Player* player);
+    // The speed approaches the target by the rate; on a floor that pulls (or
+    // toward a target) the slope's acceleration follows: 1; else 0.
+    static s32 MoveToward(Player* player, fx32 target, fx32 rate);
+    static void TurnAround(Player* player);
+    static void AngleSpring(s16* angle, s16* speed);
+    static void ClearSkidLatch(Player* player);
+    static s32 BodyFrame(const Player* player);
+    // The animations of walking and standing, the carrying walk, footsteps, the
+    // pose script and the run dust. IdleAnim: 1 when the frame ends there.
+    static void WalkAnim(Player* player);
+    static s32 IdleAnim(Player* player);
+    static void MoveAnim(Player* player, s32 anim);
+    static void FootstepEffects(Player* player);
+    static void ScriptedAnim(Player* player);
+    static void RunDust(Player* player);
+    // Ledge grabs from the air and from a fall; FindLedge moves the player onto
+    // the ledge it finds (1).
+    static s32 TryLedgeGrab(Player* player);
+    static s32 TryLedgeGrabFromFall(Player* player);
+    static s32 FindLedge(Player* player, fx32 y0, bool backwards);
+    static bool IsOnLedge(const Player* player);
+    // A burning floor: ST_BURN_BOUNCE unless the player is protected (1).
+    static s32 StartBurnBounce(Player* player);
+    // Whether the player is outside the active frames of a punch that faces
+    // the actor.
+    static bool NotPunching(Player* player, dActor_c* actor);
+    // Held by an actor: ST_GRABBED (1), or refused (0).
+    static s32 EnterGrabbed(Player* player, dActor_c* holder);
+    // In a holder's hand: the player takes the hand's place (1); 0 when it is
+    // not held or the holder has no hand.
+    static s32 FollowHolder(Player* player);
+    // The body, cap and shadow matrices of the frame; the shadow's answer.
+    static s32 UpdateBodyMatrix(Player* player);
+    static void ShadowSize(Player* player, fx32* height, fx32* radius);
+    // A lifting floor under the player: 1 when it changed the state.
+    static s32 HandleLiftFloor(Player* player);
+
+    // ---- Climbing, swinging, the tongue, the burn bounce and the jump starts ----
+
+    static void ResetTongueBend(Player* player);
+    static s32 SwallowCaught(Player* player, Player* victim);
+    static void SetClimbCamera(Player* player);
+    static void SetClimbCameraLow(Player* player);
+    static s32 ReleaseCarried(Player* player);
+    static s32 ThrowCarried(Player* player);
+    static s32 DropCarriedSoft(Player* player);
+    static s32 TongueReach(Player* player);
+    static void TongueAnim(Player* player, u32 k);
+    static s32 TongueGrab(Player* player, dActor_c* actor);
+    static s32 TongueCatchPlayer(Player* player, Player* victim);
+    static s32 EnterCaught(Player* victim, Player* catcher);
+    static s32 SpitOutCaught(Player* victim);
+    static void SpitCollider(Player* player);
+    static s32 ThrowCarriedAhead(Player* player);
+    static void EndTongueHold(Player* player);
+
+    // ---- Helpers of other groups that the ground, climbing and tongue code calls ----
+
+    // Slopes, walls and surfaces.
+    static bool IsSlippingDownhill(Player* player);
+    static s32 StartSlide(Player* player, u8 how);
+    static void AccelerateOnSlope(Player* player);
+    static void TiltOnSlope(Player* player, bool by_speed);
+    static s32 Die(Player* player, u8 kind);
+    // Health: whole units; whether a hit can land; a hit of `amount` 1/256
+    // units (1 when the player lives on).
+    static s32 GetHealth(const Player* player);
+    static bool CanBeHurt(Player* player);
+    static s32 ApplyDamage(Player* player, s32 amount, u32 kind);
+    // Looking, warps, the pick-up state.
+    static s32 EnterLookIfAsked(Player* player);
+    static s32 EnterPendingWarp(Player* player);
+    static s32 StartPickupState(Player* player, u8 kind, s32 value, bool force);
+    // The climbing node.
+    static void DetachFromNode(Player* player);
+    static void ClimbVoice(Player* player);
+    static void ClimbSlideSound(Player* player);
+    static void ClimbParticles(Player* player);
+    static s32 SeparatePlayersOnNode(Player* player);
+    static void SpinOnNode(Player* player);
+    // Jumps and the air.
+    static void AirControl(Player* player, fx32 accel, fx32 decel);
+    static s32 TryAirAction(Player* player);
+    static void ApplySinkToJump(Player* player);
+    // Carrying, holding and eating.
+    static void LetGoWithVelocity(Player* held, fx32 speed, fx32 vertical_speed, u16 angle);
+    static void DropHeld(Player* player);
+    static s32 DropCarried(Player* player);
+    static s32 FinishEating(Player* player);
+    static s32 HandleTongueHeld(Player* player);
+    static void EatPowerFlower(Player* player);
+    static s32 TryPickUp(Player* player);
+    static void BeginCharacterChange(Player* player, u8 character, u32 flags);
+    static bool IsInBlockingState(const Player* player);
+    static bool IsTongueForm(const Player* player);
 };
 
 #pragma GCC diagnostic push
@@ -426,6 +591,9 @@ dActor_c* ZeroMotion(dActor_c* actor);
 }  // namespace Actor
 // Record k (8 bytes) of the level's point table, null past its end.
 const void* GetLevelPoint(u32 k);
+
+// Whether a floor whose normal has this y is steep for its slope class.
+bool CheckThresholdByKind(s32 kind, fx32 normal_y);
 
 // C entries for the game's C code and other actors.
 s32 cshim_Player_ChangeState(Player* player, PlayerState* state);

@@ -4,6 +4,7 @@
 // do (seams/player_methods.cpp, seams/camera.cpp, seams/mods.cpp).
 #pragma once
 
+#include "hosting/p32.h"
 #include "hosting/types.h"
 
 struct PlayerState;
@@ -207,3 +208,49 @@ u8 actor_held_player_no(dActor_c* actor);
 void sound_object_set(dActor_c* object, u32 sound, u32 value);
 // The ground effect of the enemy base at an actor's feet.
 void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c* actor, u32 kind);
+
+// ---- What the ground, climbing and tongue code reads and calls beside the Player ----
+
+struct ClimbNode;
+struct Player;
+struct StateMemberFn;
+// A climbing node's point (its slot 2), its length word and its flag word.
+void climb_node_point(ClimbNode* node, Vec3* out);
+fx32 climb_node_length(const ClimbNode* node);
+u32 climb_node_flags(const ClimbNode* node);
+// The matrix an actor is carried by (its holder's hand), null when none.
+const Matrix4x3* actor_carried_matrix(const dActor_c* actor);
+// The camera's climbing view of a player.
+void camera_climb_view(void* camera, Player* player);
+// Bytes of the player's record that other game code sets: the fine stick
+// (the steering's gentle turns, the giant walk's speed) and the wall push
+// (the push animation, the run flag). Which bytes hold them is the game's.
+bool player_stick_fine(const Player* player);
+bool player_wall_push(const Player* player);
+// The game's data: the pose scripts (pairs {animation, flags}; null for a
+// script without a list), the four dash voices, a kind's two jump voices, the
+// dive's two voices, the punch's frame windows by combo index ({first, last}
+// pairs), the four per-character rising bodies ({function, adjustment}), the
+// tongue's animations (pulling back empty, with a catch, spitting: the body's
+// animation number and the tongue model's animation file) and the frame table
+// of the pull with a catch ({body frame, tongue frame} by the body's frame).
+const u32* player_pose_script(u8 script, u32* pairs);
+const u32* player_dash_voices();
+const u32* player_jump_voice_pair(u32 kind);
+const u32* player_dive_voices();
+const u8* player_punch_windows();
+const StateMemberFn* player_rising_table();
+struct TongueAnimPair {
+    s32 bodyAnim;
+    P32<SharedFilePtr> tongueAnim;
+};
+const TongueAnimPair* player_tongue_anim_pairs();
+const u8* player_tongue_pull_frames(u32* count);
+// The game's restart latch (set once a death has asked for the level's exit).
+u8* game_restart_latch();
+// A shell lets its rider go; the actor whose mesh the checker's head hit is
+// told so (1), else 0.
+namespace TarrakShell {
+void ReleaseRider(dActor_c* shell);
+}  // namespace TarrakShell
+s32 BgCh_Actr_GetHitActor(dBgCh_Actr* checker, Player* player);

@@ -81,6 +81,7 @@ s32 Player::ChangeState(Player* p, State* next) {
     p->mBodyShift = 0;
     p->mBodyLift = 0;
     p->mTongueLength = 0;
+    ResetTongueBend(p);
     p->gravity = kChangeGravity;
     p->terminalVelocity = kChangeFallSpeed;
     p->mTimer = 0;

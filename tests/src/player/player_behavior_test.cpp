@@ -56,7 +56,6 @@ void Player::KeepRipple(Player*, fx32) { log("KeepRipple"); }
 void Player::UpdateScaleBounce(Player*) { log("UpdateScaleBounce"); }
 void Player_UpdateHeldObject(Player*) { log("UpdateHeldObject"); }
 void Player::UpdateCharacterChange(Player*) { log("UpdateCharacterChange"); }
-void Player::PlaceModels(Player*) { log("PlaceModels"); }
 void Player::SetHoldPoseOverride(Player*, void* file, fx32) { log(file ? "HoldPose set" : "HoldPose clear"); }
 u8 cshim_Player_LevelModeGate(Player*) { return log("LevelModeGate"), 2; }
 void game_current_player_index_set(int index) {
@@ -131,7 +130,9 @@ TEST_F(Frame, TheStepsRunInTheirOrder) {
         "index",           "EndMouthPower",     "EndFlightForm",    "EndTextureForm",    "EndExtraBodyForm",
         "EndGiantForm",    "CheckWarp",         "UpdateLookToggle", "UpdateSwallow",     "Main",
         "UpdatePosition",  "UpdateDinnetTrail", "UpdateBgResponse", "UpdateScaleBounce", "UpdateHeldObject",
-        "index",           "UpdateCharacterChange", "PlaceModels",  "HoldPose clear",    "LevelModeGate",
+        // The models are placed after the character-change step: the placing asks
+        // the capless test for the body part.
+        "index",           "UpdateCharacterChange", "LevelModeGate", "HoldPose clear",    "LevelModeGate",
     };
     EXPECT_EQ(g_log, want);
     EXPECT_EQ(p->mStoredCapVariant, 2);

@@ -12,6 +12,7 @@
 #include "src/player/player_hook_state.h"
 #include "src/player/player_services.h"
 #include "src/player/player_state_hosting.h"
+#include "tests/src/player/unhosted_states.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
@@ -39,35 +40,39 @@ Player* fresh_player() {
 TEST(PlayerStateHosting, ARemoteMainOnlyAnimatesButAChangeStillRunsCleanupAndInit) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         setenv("VORNAX_OWNER_SYNC", "1", 1);
+        // States without host bodies: the dispatcher's lines show which cells ran.
+        const PlayerStateId a = unhosted_state(StateCells::kAllThree);
+        const PlayerStateId b = unhosted_state(StateCells::kInitAndMain, {a, ST_CARRY});
+        const PlayerStateId other = unhosted_state(StateCells::kInitAndMain, {a, b});
+        c.eq(a != PlayerStateId(0xFFFF) && b != PlayerStateId(0xFFFF) && other != PlayerStateId(0xFFFF), true,
+             "unhosted states to watch");
         Player* p = fresh_player();
         p->mPlayerNo = 1;  // this console is player 0
-        p->mCurrentState = S(ST_WAIT);
+        p->mCurrentState = S(a);
         {
             StderrCapture err;
-            c.eq(state_call(p, S(ST_WAIT)->main), 1, "the wrapper's answer");
+            c.eq(state_call(p, S(a)->main), 1, "the wrapper's answer");
             c.eq(err.text(), std::string(), "the Main is not run");
         }
         c.eq(g_body.anim.frame, 4096, "the body animation advanced one frame");
         {
             StderrCapture err;
-            c.eq(Player::ChangeState(p, ST_WALK), 1, "the change");
-            c.eq(err.text(),
-                 std::string("  [state] unhosted state fn 0x020d2378 (no-op)\n"
-                             "  [state] unhosted state fn 0x020d4270 (no-op)\n"),
-                 "ST_WAIT's Cleanup and ST_WALK's Init run");
+            c.eq(Player::ChangeState(p, b), 1, "the change");
+            c.eq(err.text(), unhosted_line(kPlayerStateRomCells[a][2]) + unhosted_line(kPlayerStateRomCells[b][0]),
+                 "the old state's Cleanup and the new state's Init run");
         }
         {
             // Only the current state's Main is held: another state's Main runs.
             StderrCapture err;
-            state_call(p, S(ST_JUMP)->main);
-            c.eq(err.text(), std::string("  [state] unhosted state fn 0x020e2118 (no-op)\n"), "another Main");
+            state_call(p, S(other)->main);
+            c.eq(err.text(), unhosted_line(kPlayerStateRomCells[other][1]), "another Main");
         }
         p->mPlayerNo = 0;
         const u32 before = unhosted_slot_calls();
         {
             StderrCapture err;
-            state_call(p, S(ST_WALK)->main);
-            c.eq(err.text(), std::string("  [state] unhosted state fn 0x020d38c0 (no-op)\n"), "the local Main runs");
+            state_call(p, S(b)->main);
+            c.eq(err.text(), unhosted_line(kPlayerStateRomCells[b][1]), "the local Main runs");
         }
         c.eq(unhosted_slot_calls(), before + 1, "counted");
         c.eq(g_body.anim.frame, 4096, "and does not animate by itself");
@@ -77,12 +82,13 @@ TEST(PlayerStateHosting, ARemoteMainOnlyAnimatesButAChangeStillRunsCleanupAndIni
 TEST(PlayerStateHosting, WithoutOwnerSyncEveryMainRuns) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         unsetenv("VORNAX_OWNER_SYNC");
+        const PlayerStateId a = unhosted_state(StateCells::kInitAndMain);
         Player* p = fresh_player();
         p->mPlayerNo = 1;
-        p->mCurrentState = S(ST_WAIT);
+        p->mCurrentState = S(a);
         StderrCapture err;
-        state_call(p, S(ST_WAIT)->main);
-        c.eq(err.text(), std::string("  [state] unhosted state fn 0x020d2404 (no-op)\n"), "the remote Main runs");
+        state_call(p, S(a)->main);
+        c.eq(err.text(), unhosted_line(kPlayerStateRomCells[a][1]), "the remote Main runs");
         c.eq(g_body.anim.frame, 0, "no animation step");
     });
 }
@@ -124,11 +130,12 @@ TEST(PlayerStateHosting, TraceLevelsTwoAndThree) {
             p->position.y = 10 * 4096 + 2048;
             p->mStep = 3;
             const u32 entry = kPlayerSubSteps_entry[2];
+            const u32 other = kPlayerStateRomCells[unhosted_state(StateCells::kInitAndMain)][1];
             StdoutCapture out;
             StderrCapture err;
             player_state_dispatch(p, entry);
             player_state_dispatch(p, entry);
-            player_state_dispatch(p, 0x020d2404);
+            player_state_dispatch(p, other);
             std::fflush(stdout);
             char line[64];
             std::string want;
@@ -136,11 +143,13 @@ TEST(PlayerStateHosting, TraceLevelsTwoAndThree) {
                 // A value whose number is 0 is level 1: each address once.
                 std::snprintf(line, sizeof line, "  [state] 0x%08x\n", entry);
                 want = line;
-                want += "  [state] 0x020d2404\n";
+                std::snprintf(line, sizeof line, "  [state] 0x%08x\n", other);
+                want += line;
             } else {
                 std::snprintf(line, sizeof line, "  [state] 0x%08x y=10.5\n", entry);
                 want = line;
-                want += "  [state] 0x020d2404 y=10.5\n";
+                std::snprintf(line, sizeof line, "  [state] 0x%08x y=10.5\n", other);
+                want += line;
             }
             c.eq(out.text(), want, "the state lines");
             const bool entered = err.text().find("  [enter] fn=") != std::string::npos;

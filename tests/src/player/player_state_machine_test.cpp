@@ -12,6 +12,7 @@
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "src/player/player_state_hosting.h"
+#include "tests/src/player/unhosted_states.h"
 #include "tests/support/fresh_process.h"
 
 // ---- The neighbours the state machine calls (stand-ins in seams/) ----
@@ -119,18 +120,20 @@ TEST(PlayerStates, EveryFilledCellHoldsItsWrapperAndEmptyCellsStayEmpty) {
 
 TEST_F(StateMachine, AHeldObjectTurnsAWalkIntoACarry) {
     static u32 held[sizeof(dActor_c) / 4];  // only its address is read
+    const PlayerStateId from = unhosted_state(StateCells::kAllThree);
+    ASSERT_NE(from, PlayerStateId(0xFFFF));
+    ASSERT_TRUE(cell_unhosted(ST_CARRY, 0));
     p->mHeldObj = reinterpret_cast<dActor_c*>(held);
-    put(ST_WAIT);
+    put(from);
     StderrCapture err;
     EXPECT_EQ(Player::ChangeState(p, ST_WALK), 1);
     EXPECT_EQ(p->mCurrentState.get(), S(ST_CARRY));
     EXPECT_EQ(p->mStep, 1);
     EXPECT_EQ(p->mNextState.get(), S(ST_WALK));
-    EXPECT_EQ(p->mPrevState.get(), S(ST_WAIT));
-    // ST_WAIT's Cleanup and ST_CARRY's Init ran, in that order, through the
-    // dispatcher (neither has a host body yet).
-    EXPECT_EQ(err.text(), "  [state] unhosted state fn 0x020d2378 (no-op)\n"
-                          "  [state] unhosted state fn 0x020d1ea0 (no-op)\n");
+    EXPECT_EQ(p->mPrevState.get(), S(from));
+    // The old state's Cleanup and ST_CARRY's Init ran, in that order, through
+    // the dispatcher (neither has a host body yet).
+    EXPECT_EQ(err.text(), unhosted_line(kPlayerStateRomCells[from][2]) + unhosted_line(kPlayerStateRomCells[ST_CARRY][0]));
     p->mHeldObj = nullptr;
 }
 
@@ -156,6 +159,7 @@ TEST_F(StateMachine, ThePickUpStateLetsGoOnlyToItsFourStatesUnderNoControl) {
         SCOPED_TRACE(c.what);
         put(ST_SPECIAL);
         p->mPrevState = S(ST_WAIT);
+        *game_player_health(p->mPlayerNo) = kPlayerFullHealth;  // a walk needs health
         p->mStateFlags = c.flags;
         p->mIsNoControl = c.no_control;
         p->gravity = 123;
@@ -171,10 +175,12 @@ TEST_F(StateMachine, ThePickUpStateLetsGoOnlyToItsFourStatesUnderNoControl) {
             EXPECT_EQ(p->mPrevState.get(), S(ST_WAIT));
             EXPECT_EQ(p->gravity, 123) << "a refused change resets nothing";
         } else {
-            EXPECT_EQ(unhosted_slot_calls(), before + 2) << "Cleanup and the new Init";
+            EXPECT_EQ(unhosted_slot_calls(), before + 1 + (cell_unhosted(c.next, 0) ? 1 : 0))
+                << "Cleanup and the new Init";
             EXPECT_EQ(p->mCurrentState.get(), S(c.next));
             EXPECT_EQ(p->mPrevState.get(), S(ST_SPECIAL));
         }
+        *game_player_health(p->mPlayerNo) = 0;
     }
 }
 

@@ -1,0 +1,209 @@
+// The animations of moving and standing: walk and run by speed, the idle
+// choice with its rev-up, the carrying walk, the footsteps with their sounds
+// and particles, the pose script and the run dust.
+#include "src/particle/particle_manager.h"
+#include "src/player/player_moves.h"
+#include "src/sound/sound_entries.h"
+
+using namespace player_moves;
+
+namespace {
+
+constexpr fx32 kSunkDeep = 204801;        // more than 50.0
+constexpr fx32 kRunAnimSpeed = 10240;     // 2.5 frames a tick
+constexpr fx32 kRunSlowAbove = 0x1C000;   // 28.0, per character
+constexpr s32 kPushAnimAt = 23, kPushSoundBelow = 30;
+constexpr s32 kRunUpTop = 30;
+constexpr fx32 kDashAnimSpeed = 0x3000;
+constexpr s32 kRunUpSpeedStep = 273;
+constexpr u16 kLongIdleFrames = 1800;
+constexpr u8 kDashFrames = 30;
+constexpr u8 kLongIdleStep = 1, kQuietIdleStep = 5;
+constexpr s32 kFootstepFrames[] = {4, 19};
+constexpr s8 kNoFootstepDust = 46;
+constexpr s32 kWalkMark = 3527, kWalkMarkWide = 3584, kCarryWalkMark = 2867;
+constexpr s32 kFullMark = 2389, kFullMarkWide = 2730;
+constexpr fx32 kDustSlowerThan = 0x24000;  // 36.0, per character
+constexpr fx32 kRunFlagOn = 0x26000, kRunFlagOff = 0x1C000;
+constexpr u16 kRunDustFrames = 16;
+constexpr s32 kRunDustStick = 3584;
+constexpr u32 kEffectRipple = 222;
+constexpr u8 kSinkKindFine = 6, kSinkKindDeadly = 8, kSinkKindInstant = 9;
+
+// The walking (not running) flag of the stick or the run button, with a
+// little stickiness once walking.
+bool walks(Player* p, s32 mark) {
+    if (analog()) return stick() < mark + 128 * (p->mSlowWalk ? 1 : 0);
+    return !held(kKeyRun);
+}
+
+fx32 walk_anim_speed(const Player* p) { return p->horzSpeed < 8192 ? 1024 : p->horzSpeed >> 3; }
+
+void footsteps(Player* p, bool with_level) {
+    if (p->mSunk) {
+        p->mEffectHandle =
+            dPa_c::SpawnOrMoveRippleChecked(p->mEffectHandle, kEffectRipple, p->position.x, p->mWaterY, p->position.z, nullptr);
+        return;
+    }
+    const fx32* at = &p->cameraPosition.x;
+    if (p->mSinkDepth >= kSunkDeep) {
+        Sound::PlayBank0(179, at);
+    } else if (p->mPushCount < kPushSoundBelow) {
+        const u32 id = p->mExtraBodyForm ? 170 : u32(p->mFloorSound + 32);
+        if (with_level) Sound::PlayAtPosition(0, id, at, p->horzSpeed);
+        else Sound::PlayBank0(id, at);
+    } else {
+        Sound::PlayBank0(p->mExtraBodyForm ? 164 : u32(p->mFloorSound + 112), at);
+    }
+    if (level() == kNoFootstepDust) return;
+    u32 effect = 0;
+    switch (p->mFloorKind) {
+    case kSinkKindFine: effect = 229; break;
+    case kSinkKindDeadly: effect = 228; break;
+    case kSinkKindInstant: effect = 230; break;
+    default: return;
+    }
+    dPa_c::Spawn(effect, p->position.x, p->position.y, p->position.z);
+}
+
+void footsteps_on_frames(Player* p, bool with_level) {
+    for (s32 f : kFootstepFrames)
+        if (anim_passes(p, f)) footsteps(p, with_level);
+}
+
+void keep_dust(Player* p) {
+    if (p->mGiantForm) dPa_c::KeepEmitter97(p->position.x, p->position.y, p->position.z);
+    else dPa_c::KeepSimpleEmitter(p->position.x, p->position.y, p->position.z);
+}
+
+}  // namespace
+
+void Player::FootstepEffects(Player* p) { footsteps(p, true); }
+
+void Player::WalkAnim(Player* p) {
+    const bool wide = wide_input();
+    const bool walking = walks(p, wide ? kWalkMarkWide : kWalkMark);
+    p->mSlowWalk = walking ? 1 : 0;
+    if (p->mGiantForm) {
+        if (IsPlayingAnim(p, 159)) return;
+        if (stick() == 0) anim_once(p, 157);
+        else if (walking) anim_loop(p, 158, player_stick_fine(p) ? stick() * 3 : (p->mTimer ? kOne : 2 * kOne));
+        else anim_loop(p, 164, 2 * kOne);
+        return;
+    }
+    if (player_wall_push(p)) {
+        if (p->mPushCount < 0xFF) ++p->mPushCount;
+        if (stick() > (wide ? kFullMarkWide : kFullMark) || !extended_idle()) p->mPushCount = 0;
+    } else {
+        p->mPushCount = 0;
+    }
+    if (p->mSinkDepth >= kSunkDeep) {
+        anim_loop(p, 126, stick(), from_current(p));
+    } else if (p->mPushCount >= kPushAnimAt) {
+        p->mPushCount = kPushAnimAt;
+        anim_loop(p, 97, kOne, from_current(p));
+    } else if (p->mSlopeClass == 4 && stick() == 0) {
+        dPa_c::KeepSimpleEmitter(p->position.x, p->position.y, p->position.z);
+        anim_loop(p, 71);
+    } else if (walking) {
+        anim_loop(p, 72, walk_anim_speed(p), from_current(p));
+    } else {
+        const fx32 climb = mul(kOne - p->mFloorNormalY, 1024);
+        const fx32 extra = mul(scaled(p, kRunSlowAbove) - p->horzSpeed, climb);
+        anim_loop(p, 63, kRunAnimSpeed + (extra > 0 ? extra : 0), from_current(p));
+    }
+    footsteps_on_frames(p, true);
+}
+
+s32 Player::IdleAnim(Player* p) {
+    p->mDashFrames = 0;
+    if (p->mGiantForm) return 0;
+    if (p->mStateFlags & kFlagToStanding) return 1;
+    if (held(kKeyRun)) {
+        if (p->mSubStep < kRunUpTop) ++p->mSubStep;
+        fx32 speed;
+        if (p->mSubStep >= kRunUpTop) {
+            p->mDashFrames = kDashFrames;
+            if (!p->mSunk) dPa_c::KeepSimpleEmitter(p->position.x, p->position.y, p->position.z);
+            speed = kDashAnimSpeed;
+        } else {
+            speed = p->mSubStep * kRunUpSpeedStep + kOne;
+        }
+        anim_loop(p, 63, speed);
+        footsteps_on_frames(p, true);
+        return 0;
+    }
+    p->mSubStep = 0;
+    if (game_mode() == kVersus) {
+        anim_loop(p, 71);
+    } else if (p->mSinkDepth >= kSunkDeep) {
+        anim_loop(p, 125);
+    } else if (p->mStep != 0) {
+        anim_loop(p, 15);
+    } else {
+        anim_loop(p, 71);
+        if (p->mTimer == 0) {
+            if (level_is({10, 19, 48, 49})) {
+                anim_once(p, 149);
+                p->mStep = kQuietIdleStep;
+            } else {
+                p->mTimer = kLongIdleFrames;
+                anim_once(p, 13);
+                p->mStep = kLongIdleStep;
+            }
+            camera_idle(true);
+        }
+    }
+    return 0;
+}
+
+void Player::MoveAnim(Player* p, s32 anim) {
+    const bool walking = walks(p, kCarryWalkMark);
+    p->mSlowWalk = walking ? 1 : 0;
+    if (CurrentCharacter(p) == kBrusk && !walking) anim_loop(p, 63, kRunAnimSpeed, from_current(p));
+    else anim_loop(p, anim, walk_anim_speed(p), from_current(p));
+    footsteps_on_frames(p, false);
+}
+
+void Player::ScriptedAnim(Player* p) {
+    if (!p->mPoseScript) return;
+    u32 count = 0;
+    const u32* pairs = player_pose_script(p->mPoseScript, &count);
+    if (!pairs || count == 0) return;
+    if (p->mPoseStep >= count) p->mPoseStep = u8(count - 1);
+    const s32 anim = s32(pairs[2 * p->mPoseStep]);
+    SetAnim(p, anim, pairs[2 * p->mPoseStep + 1], kOne, 0);
+    if (anim == 189 && anim_passes(p, 12)) p->mPoseFlag = 1;
+    if (anim == 1) {
+        if (anim_passes(p, 93)) p->mPoseFlag = 0;
+        if (anim_passes(p, 69)) {
+            dPa_c::Spawn(55, p->position.x, p->position.y + 0x50000, p->position.z);
+            voice(p, 51);
+        }
+    }
+    if (CurrentCharacter(p) == kPello && (anim == 188 || (anim == 187 && anim_frame(p) >= 30)))
+        p->mEffectHandle = dPa_c::SpawnOrMove(p->mEffectHandle, 54, p->position.x, p->position.y + 75 * kOne,
+                                              p->position.z, nullptr, nullptr);
+    if (dActor_c* linked = p->mTarget) {
+        for (int i = 0; i < 3; ++i) linked->rotation[i] = p->rotation[i];
+        linked->position = p->position;
+    }
+    if (anim_ended(p) && p->mPoseStep + 1u < count) {
+        ++p->mPoseStep;
+        SetAnim(p, s32(pairs[2 * p->mPoseStep]), pairs[2 * p->mPoseStep + 1], kOne, 0);
+    }
+}
+
+void Player::RunDust(Player* p) {
+    if (p->mSunk || level() == kNoFootstepDust) return;
+    if (p->horzSpeed < scaled(p, kDustSlowerThan) && ((analog() && stick() >= kRunDustStick) || held(kKeyRun)))
+        keep_dust(p);
+    if (!player_wall_push(p)) return;
+    if (p->mEventFlag) {
+        if (p->mWait) keep_dust(p);
+        if (p->horzSpeed < scaled(p, kRunFlagOff)) p->mEventFlag = 0;
+    } else if (p->horzSpeed > scaled(p, kRunFlagOn)) {
+        p->mEventFlag = 1;
+        p->mWait = kRunDustFrames;
+    }
+}

@@ -1,0 +1,292 @@
+// The world the ground tests run the Player in (ground_world.h), and the
+// game's data and services this program gives the Player: synthetic
+// animation files, factors of 1.0, the driving pad, the health word, the
+// stick's yaw, the dash voices, and the move and ground probe of the frame.
+#include "tests/src/player/ground/ground_world.h"
+
+#include <cstring>
+#include <new>
+
+#include "hal/level/level_services.h"
+#include "hosting/states/player_state_cells.h"
+#include "platform/fixed_memory.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/bgw.h"
+#include "src/collision/kcl.h"
+#include "src/framework/scene.h"
+#include "src/particle/particle_engine.h"
+#include "src/player/player_files.h"
+#include "tests/support/kcl_builder.h"
+
+namespace ground {
+
+namespace {
+
+World g_world;
+u8 g_mode;
+s16 g_health[4];
+GroundTest* g_test;
+std::map<u32, SharedFilePtr*> g_anim_records;
+std::vector<std::unique_ptr<SharedFilePtr>> g_records;
+std::vector<Sound> g_sounds;
+std::vector<u32> g_effects;
+
+struct PlayerBlock {
+    alignas(8) u8 bytes[kPlayerBlockBytes];
+};
+PlayerBlock g_block;
+
+// The 78 state objects filled as the cartridge fills them, then seated.
+class SeatedStates : public testing::Environment {
+public:
+    void SetUp() override {
+        for (u32 i = 0; i < kPlayerStateObjects; ++i) {
+            PlayerState* s = player_state_object_by_index(i);
+            s->init = {kPlayerStateRomCells[i][0], 0};
+            s->main = {kPlayerStateRomCells[i][1], 0};
+            s->cleanup = {kPlayerStateRomCells[i][2], 0};
+        }
+        player_state_cells_check();
+    }
+};
+const auto* const g_env = testing::AddGlobalTestEnvironment(new SeatedStates);
+
+const KclFile* load_low(const std::vector<uint8_t>& bytes) {
+    const char* why = nullptr;
+    EXPECT_TRUE(kcl_check(bytes.data(), u32(bytes.size()), &why)) << (why ? why : "");
+    void* block = low_map(bytes.size());
+    std::memcpy(block, bytes.data(), bytes.size());
+    kcl_relocate(block);
+    return static_cast<const KclFile*>(block);
+}
+
+kcl_fixture::Options level_options() {
+    kcl_fixture::Options o;
+    o.origin[0] = o.origin[1] = o.origin[2] = -2048;
+    o.size_log2 = 13;
+    o.top_shift = 10;
+    o.depth = 2;
+    return o;
+}
+
+dBgW_Kc* g_mesh;
+
+}  // namespace
+
+World& world() { return g_world; }
+std::vector<Sound>& sounds() { return g_sounds; }
+std::vector<u32>& effects() { return g_effects; }
+
+bool played(u32 bank, u32 id) {
+    for (const Sound& s : g_sounds)
+        if (s.bank == bank && s.id == id) return true;
+    return false;
+}
+
+void stick(u16 magnitude, u16 yaw, bool analog) {
+    ControllerRecord& r = g_world.pad;
+    r.stickMagnitude = s16(magnitude);
+    r.stickAngle = yaw;
+    r.touchActive = analog ? 1 : 0;
+    g_world.stick_yaw = yaw;
+}
+
+// The level mesh: a floor at 0 over x in [-512, 512], z in [-512, 1536]; a
+// wall facing +z from 0 down to -512 at z = 1536; the lower floor at -512 over
+// z in [1536, 3072].
+std::vector<kcl_fixture::Tri> level_mesh() {
+    std::vector<kcl_fixture::Tri> t;
+    const double f0[3] = {-512, 0, -512}, f1[3] = {-512, 0, 1536}, f2[3] = {512, 0, 1536}, f3[3] = {512, 0, -512};
+    kcl_fixture::quad(&t, f0, f1, f2, f3);
+    const double w0[3] = {-512, 0, 1536}, w1[3] = {-512, -512, 1536}, w2[3] = {512, -512, 1536},
+                 w3[3] = {512, 0, 1536};
+    kcl_fixture::quad(&t, w0, w1, w2, w3);
+    const double l0[3] = {-512, -512, 1536}, l1[3] = {-512, -512, 3072}, l2[3] = {512, -512, 3072},
+                 l3[3] = {512, -512, 1536};
+    kcl_fixture::quad(&t, l0, l1, l2, l3);
+    return t;
+}
+
+void use_mesh(const std::vector<kcl_fixture::Tri>& tris) {
+    if (g_mesh) dBgW::Unregister(g_mesh);
+    g_mesh = new (low_map(sizeof(dBgW_Kc))) dBgW_Kc();
+    dBgW_Kc::SetFile(g_mesh, load_low(kcl_fixture::build(tris, level_options())), nullptr);
+    ASSERT_EQ(dBgW::Register(g_mesh, nullptr), 1u);
+}
+
+SharedFilePtr* GroundTest::anim_record(int frames) {
+    void* data = load_bca(synthetic_model::bca(frames, 64, 0, 16));
+    g_records.emplace_back(new SharedFilePtr{});
+    SharedFilePtr* r = g_records.back().get();
+    SharedFilePtr::Construct(r, 0x8000);
+    r->data = data;
+    r->ref_count = 1;
+    return r;
+}
+
+SharedFilePtr* animation_file(u32 entry) {
+    if (!g_test) return nullptr;
+    auto it = g_anim_records.find(entry);
+    if (it != g_anim_records.end()) return it->second;
+    const auto f = g_world.frames.find(s32(entry / 4));
+    SharedFilePtr* r = g_test->anim_record(f == g_world.frames.end() ? 20 : f->second);
+    g_anim_records[entry] = r;
+    return r;
+}
+
+void GroundTest::SetUp() {
+    ModelTest::SetUp();
+    g_test = this;
+    g_world = World{};
+    for (u16& f : g_world.tables.charFactor) f = 4096;
+    g_anim_records.clear();
+    g_sounds.clear();
+    g_effects.clear();
+    collision_world_reset_for_tests();
+    g_mesh = nullptr;
+    use_mesh(level_mesh());
+    extended_idle(true);
+    level(5);
+    versus(false);
+    health(8);
+    std::memset(&g_block, 0, sizeof g_block);
+    p = new (&g_block) Player();
+    p->mHarmfulY = kNoHeight;
+    p->mWaterY = kNoHeight;
+    p->mGroundY = 0;
+    p->mFloorNormalY = 4096;
+    p->gravity = -0x4000;
+    p->terminalVelocity = -0x48000;
+    model_file = load_bmd(synthetic_model::bmd());
+    for (int c = 0; c < 5; ++c) {
+        ModelAnim* m = static_cast<ModelAnim*>(Memory::AllocFromHeap(sizeof(ModelAnim), 4, nullptr));
+        ModelAnim::Construct(m);
+        ASSERT_EQ(ModelAnim::DoSetFile(m, model_file, 0, -1), 1);
+        p->mBodyModels[c] = m;
+    }
+}
+
+void GroundTest::TearDown() {
+    for (int c = 0; c < 5; ++c)
+        if (p->mBodyModels[c]) ModelAnim::Destroy(p->mBodyModels[c].get());
+    p->~Player();
+    g_anim_records.clear();
+    g_records.clear();
+    g_test = nullptr;
+    collision_world_reset_for_tests();
+    g_mesh = nullptr;
+    ModelTest::TearDown();
+}
+
+void GroundTest::extended_idle(bool on) {
+    u8* flags2 = save_record_view().flags2;
+    *flags2 = on ? (*flags2 | 0x80) : (*flags2 & ~0x80);
+}
+void GroundTest::level(s8 number) { pending_level().currentLevel = number; }
+void GroundTest::health(s32 units) { g_health[0] = s16(units << 8); }
+void GroundTest::versus(bool on) { g_mode = on ? 1 : 0; }
+
+void GroundTest::enter(PlayerStateId s) { Player::ChangeState(p, s); }
+
+void GroundTest::main_once() {
+    if (Player::State* s = p->mCurrentState; s && s->main.function) state_call(p, s->main);
+}
+
+void GroundTest::frame() {
+    g_world.pad.pressed = u16(g_world.pad.held & ~g_world.previous_held);
+    g_world.previous_held = g_world.pad.held;
+    Player::Behavior(p);
+}
+void GroundTest::frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+}
+
+s32 GroundTest::anim() const {
+    for (auto& [entry, record] : g_anim_records)
+        if (Player::IsPlayingAnim(p, s32(entry / 4)) && entry % 4 == Player::CurrentCharacter(p)) return s32(entry / 4);
+    return -1;
+}
+s32 GroundTest::anim_frame() const { return Player::BodyFrame(p); }
+bool GroundTest::anim_once() const {
+    const ModelAnim* m = p->mBodyModels[Player::BodyModelIndex(p, Player::CurrentCharacter(p), false)].get();
+    return m && (Animation::GetFlags(&m->anim) & kAnimHold) != 0;
+}
+
+fx32 GroundTest::body_speed() const {
+    const ModelAnim* m = p->mBodyModels[Player::BodyModelIndex(p, Player::CurrentCharacter(p), false)].get();
+    return m ? m->anim.speed : 0;
+}
+
+void GroundTest::until_anim_ends(int limit) {
+    const ModelAnim* m = p->mBodyModels[Player::BodyModelIndex(p, Player::CurrentCharacter(p), false)].get();
+    for (int i = 0; i < limit && m && !Animation::IsAtEnd(&m->anim); ++i) main_once();
+}
+
+}  // namespace ground
+
+// ---- The game's data and services for this program ----
+
+using ground::g_world;
+
+SharedFilePtr* player_anim_file(u32 entry) { return ground::animation_file(entry); }
+PlayerCharacterTables* player_character_tables() { return &g_world.tables; }
+const ControllerRecord* player_controller_record() { return &g_world.pad; }
+u8 GetGameMode() { return ground::g_mode; }
+s16* game_player_health(int player_no) {
+    return player_no >= 0 && player_no < 4 ? &ground::g_health[player_no] : nullptr;
+}
+s16 player_input_stick_yaw() { return s16(g_world.stick_yaw); }
+const u32* player_dash_voices() { return g_world.voices.empty() ? nullptr : g_world.voices.data(); }
+
+// The move of the frame: the framework's own; the surface probe: the floor
+// below the player (from 10.0 above the higher of its feet before and after
+// the move) holds it, else it falls.
+void Player::UpdatePosition(Player* p) {
+    p->Move(nullptr);
+}
+void Player::UpdateBgResponse(Player* p) {
+    dBgCh_Gnd g;
+    const fx32 top = p->mPrevPos.y > p->position.y ? p->mPrevPos.y : p->position.y;
+    const Vec3 from{p->position.x, top + 10 * 4096, p->position.z};
+    dBgCh_Gnd::SetPos(&g, &from, p);
+    if (!dBgCh_Gnd::Check(&g)) {
+        p->mGroundY = kNoHeight;
+        p->mAirborne = 1;
+        return;
+    }
+    p->mGroundY = g.height;
+    p->mFloorNormalY = g.info.normal.y;
+    if (p->position.y <= g.height) {
+        p->position.y = g.height;
+        if (p->velocity.y < 0) p->velocity.y = 0;
+        p->mAirborne = 0;
+    } else {
+        p->mAirborne = 1;
+    }
+}
+
+// The sounds and the particles the Player starts are recorded, not played.
+extern "C" {
+void __wrap__ZN5Sound9PlayBank0EjPKi(u32 id, const fx32*) { ground::g_sounds.push_back({0, id}); }
+void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32, u32 id, const fx32*) { ground::g_sounds.push_back({1, id}); }
+ParticleEmitter* __wrap__ZN5dPa_c5SpawnEjiii(u32 effect, fx32, fx32, fx32) {
+    ground::g_effects.push_back(effect);
+    return nullptr;
+}
+u32 __wrap__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32, u32 effect, fx32, fx32, fx32, const s16*, void*) {
+    ground::g_effects.push_back(effect);
+    return effect;
+}
+u32 __wrap__ZN5dPa_c24SpawnOrMoveRippleCheckedEjjiiiPKs(u32, u32 effect, fx32, fx32, fx32, const s16*) {
+    ground::g_effects.push_back(effect);
+    return effect;
+}
+u32 __wrap__ZN5dPa_c17KeepSimpleEmitterEiii(fx32, fx32, fx32) {
+    ground::g_effects.push_back(ground::kKeptDust);
+    return 1;
+}
+u32 __wrap__ZN5dPa_c13KeepEmitter97Eiii(fx32, fx32, fx32) {
+    ground::g_effects.push_back(ground::kKeptDust97);
+    return 1;
+}
+}

@@ -1,0 +1,98 @@
+// The world the ground tests run the Player in: the game's 78 state objects
+// filled as the cartridge fills them and seated by the start-up check, the
+// game's heap with the model tables, a Player with a body model per
+// character, synthetic animation files (20 frames unless a test says
+// otherwise; one file per animation and character) and per-character factors
+// of 1.0, the driving pad, the current level, the opening bit, the health word
+// and a level mesh: a floor at height 0 that ends in a ledge at z = 1536 over
+// a lower floor at -512.
+//
+// The surface probe and the move of the frame are not built yet: this
+// program stands in for them with the framework's own move (dActor_c::Move)
+// and a ground probe that puts the player on the floor below it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/player/player.h"
+#include "src/player/player_services.h"
+#include "tests/src/models/model_fixture.h"
+#include "tests/support/kcl_builder.h"
+
+namespace ground {
+
+inline constexpr fx32 U = 4096;  // one unit
+inline constexpr fx32 kLedgeZ = 1536 * U;
+inline constexpr fx32 kLowerFloorY = -512 * U;
+
+// What the tests set of the game around the Player.
+struct World {
+    ControllerRecord pad{};
+    PlayerCharacterTables tables{};
+    std::map<s32, int> frames;  // animation number -> frames (20 when absent)
+    u16 stick_yaw = 0;
+    u16 previous_held = 0;      // the pressed keys of a frame are the newly held
+    std::vector<u32> voices;    // the dash voices of the game's data
+};
+World& world();
+
+// The sounds (bank 0) and voices (bank 1) the Player started, and the
+// particle effects it spawned, in order.
+struct Sound {
+    u32 bank, id;
+};
+std::vector<Sound>& sounds();
+std::vector<u32>& effects();
+// What the kept emitters record among the effects.
+inline constexpr u32 kKeptDust = 0x10000, kKeptDust97 = 0x10001;
+bool played(u32 bank, u32 id);
+
+// The level's collision mesh (the default one, or another for one test).
+std::vector<kcl_fixture::Tri> level_mesh();
+void use_mesh(const std::vector<kcl_fixture::Tri>& tris);
+
+// Sets the stick: magnitude 0..4096 at a world yaw, through the touch stick
+// (analog) or the d-pad.
+void stick(u16 magnitude, u16 yaw, bool analog = true);
+
+class GroundTest : public modeltest::ModelTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The game: adventure with the opening seen (the extended idle), level 5.
+    void extended_idle(bool on);
+    void level(s8 number);
+    void health(s32 units);
+    void versus(bool on);
+    // Enters a state through ChangeState (from no state).
+    void enter(PlayerStateId s);
+    // One frame of the state's Main only, or the Player's whole frame.
+    void main_once();
+    void frame();
+    void frames(int n);
+    // The body animation's number (-1 when none plays), its frame, whether it
+    // plays once and whether it stands on its end.
+    s32 anim() const;
+    s32 anim_frame() const;
+    bool anim_once() const;
+    fx32 body_speed() const;
+    bool in(PlayerStateId s) const { return Player::IsInState(p, s); }
+    // Runs the state's Main until the body animation ends (at most `limit`).
+    void until_anim_ends(int limit = 400);
+
+public:
+    // A resident record of a checked animation file of `frames` frames.
+    SharedFilePtr* anim_record(int frames);
+
+protected:
+    Player* p = nullptr;
+    void* model_file = nullptr;
+};
+
+}  // namespace ground

@@ -1,0 +1,199 @@
+// The framework's state bodies: leaping off a pole, the swing's spin and its
+// limits, the burn bounce's two bounces and its stop, the dive's jump start
+// and its speed cap, and the spits the power timer re-arms.
+#include "tests/src/player/ground/ground_world.h"
+
+namespace ground {
+namespace {
+
+constexpr u16 kCrouchKey = 0x400;
+
+// A climbing node at a point, with a length; this program's stand-in for the
+// node's record.
+struct Node {
+    Vec3 point;
+    fx32 length;
+};
+alignas(8) Node g_node;
+
+class StateBodies : public GroundTest {
+protected:
+    void SetUp() override {
+        GroundTest::SetUp();
+        g_node = {{8 * U, 0, 16 * U}, 300 * U};
+    }
+};
+
+TEST_F(StateBodies, OnAPoleTheCrouchKeyLeapsAHundredUnitsAwayFirst) {
+    struct Case {
+        u16 facing;
+        fx32 x, z;  // where the leap puts the player
+    };
+    const Case cases[] = {
+        {0x0000, 8 * U, 16 * U - 0x64000},   // facing +z: away is -z
+        {0x4000, 8 * U - 0x64000, 16 * U},   // facing +x: away is -x
+        {0x8000, 8 * U, 16 * U + 0x64000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.facing);
+        enter(ST_CLIMB);
+        p->mPoleNode = reinterpret_cast<ClimbNode*>(&g_node);
+        p->mStep = 1;
+        p->mAirborne = 1;
+        p->rotation[1] = c.facing;
+        world().pad.pressed = kCrouchKey;
+        main_once();
+        EXPECT_TRUE(in(ST_FALL));
+        EXPECT_EQ(p->position.x, c.x);
+        EXPECT_EQ(p->position.z, c.z);
+        world().pad.pressed = 0;
+        Player::ChangeState(p, ST_WAIT);
+    }
+    // Without the key the player stays on the pole at its point.
+    enter(ST_CLIMB);
+    p->mPoleNode = reinterpret_cast<ClimbNode*>(&g_node);
+    p->mStep = 1;
+    p->mAirborne = 1;
+    p->mEventMessage = 40 * U;
+    main_once();
+    EXPECT_TRUE(in(ST_CLIMB));
+    EXPECT_EQ(p->position.x, 8 * U);
+    EXPECT_EQ(p->position.z, 16 * U);
+    EXPECT_EQ(p->position.y, 40 * U);
+}
+
+TEST_F(StateBodies, TheSwingSpinStaysWithinItsLimits) {
+    struct Case {
+        const char* what;
+        s16 spin;
+        s16 stick_turn;  // this frame's stick angle less the last
+        u16 magnitude;
+        s16 after;
+    };
+    const Case cases[] = {
+        {"from rest, one step of the stick adds 1024", 0, 1, 4096, 1024},
+        {"below 2048 it adds 1024 a step", 2047, 1, 4096, 3071},
+        {"from 2048 half as much", 2048, 1, 4096, 2560},
+        {"backwards from -2048 half as much", -2048, -1, 4096, -2560},
+        {"the top is 6144", 6000, 1, 4096, 6144},
+        {"far past the top", 0, 100, 4096, 6144},
+        {"the bottom is -6144", -6000, -1, 4096, -6144},
+        {"a still stick eases by 32", 1000, 0, 4096, 968},
+        {"no stick eases by 128", 1000, 0, 0, 872},
+        {"no stick eases a backward spin too", -100, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        enter(ST_SWINGPLAYER);
+        p->mStep = 1;
+        p->mTurnRate = c.spin;
+        p->mSwingStickAngle = 0x1000;
+        world().pad.stickMagnitude = s16(c.magnitude);
+        world().pad.stickAngle = u16(0x1000 + c.stick_turn);
+        const u16 facing = p->rotation[1];
+        main_once();
+        EXPECT_EQ(p->mTurnRate, c.after);
+        EXPECT_EQ(p->rotation[1], u16(facing + c.after)) << "the facing turns by the spin";
+        EXPECT_EQ(p->mSwingStickAngle, world().pad.stickAngle);
+        Player::ChangeState(p, ST_WAIT);
+    }
+}
+
+TEST_F(StateBodies, TheBurnBouncesTwiceAndStopsOnTheThirdLanding) {
+    p->horzSpeed = 0x10000;
+    enter(ST_BURN_BOUNCE);
+    EXPECT_EQ(p->velocity.y, 409600);
+    EXPECT_EQ(p->horzSpeed, 0);
+    EXPECT_EQ(anim(), 22);
+    EXPECT_EQ(*game_player_health(0), (8 << 8) - 768) << "three units of damage";
+    EXPECT_TRUE(played(1, 35));
+    struct Landing {
+        fx32 speed_before, speed_after, rise;
+        u8 step;
+    };
+    const Landing landings[] = {
+        {0x10000, 0x8000, 81920, 0},
+        {0x8000, 0x4000, 40960, 0},
+        {0x4000, 0, 0, 1},  // the third: animation 23 and the stop
+    };
+    for (const Landing& l : landings) {
+        p->mAirborne = 1;
+        p->velocity.y = -0x8000;
+        main_once();
+        EXPECT_EQ(p->mStep, 0) << "no landing in the air";
+        p->horzSpeed = l.speed_before;
+        p->mAirborne = 0;
+        const fx32 before = p->velocity.y;
+        main_once();
+        EXPECT_EQ(p->horzSpeed, l.speed_after);
+        EXPECT_EQ(p->mStep, l.step);
+        if (l.step == 0) {
+            EXPECT_EQ(p->velocity.y, l.rise);
+            EXPECT_EQ(p->mAirborne, 1);
+        } else {
+            EXPECT_EQ(p->velocity.y, before);
+            EXPECT_EQ(anim(), 23);
+            EXPECT_TRUE(anim_once());
+        }
+    }
+    EXPECT_EQ(p->mBounceCount, 3);
+    until_anim_ends();
+    main_once();
+    EXPECT_TRUE(in(ST_WALK)) << "a living player walks on";
+}
+
+TEST_F(StateBodies, TheDivesJumpStartNeverPassesForty) {
+    struct Case {
+        fx32 before, after;
+    };
+    for (const Case c : {Case{0, 61440}, Case{0x19000, 0x28000}, Case{0x19001, 0x28000}, Case{0x28000, 0x28000},
+                         Case{0x30000, 0x28000}}) {
+        SCOPED_TRACE(c.before);
+        Player::ChangeState(p, ST_WAIT);
+        p->horzSpeed = c.before;
+        Player::ChangeState(p, ST_DIVE);
+        EXPECT_EQ(p->horzSpeed, c.after);
+        EXPECT_EQ(p->velocity.y, 0x1E000);
+        EXPECT_EQ(p->mAirborne, 1);
+        EXPECT_EQ(anim(), 64);
+        EXPECT_TRUE(anim_once());
+        EXPECT_TRUE(played(0, 17));
+    }
+}
+
+TEST_F(StateBodies, ThePowerTimerReArmsTheSpitsAtEachPress) {
+    p->param = kDinnet;
+    struct Press {
+        u16 power_timer;
+        u8 step;        // 5 spitting, 0 reaching
+        u8 spits_left;
+    };
+    const Press presses[] = {
+        {300, 5, 1}, {300, 5, 1}, {300, 5, 1},  // re-armed to 2 at each press
+        {0, 5, 0},                               // the timer ran out: the last spit
+        {0, 0, 0},                               // then the tongue reaches again
+    };
+    int n = 0;
+    for (const Press& pr : presses) {
+        SCOPED_TRACE(n++);
+        p->mMouthPowerTimer = pr.power_timer;
+        Player::ChangeState(p, ST_WAIT);
+        sounds().clear();
+        Player::ChangeState(p, ST_TONGUE);
+        EXPECT_EQ(p->mStep, pr.step);
+        EXPECT_EQ(p->mSpitCount, pr.spits_left);
+        EXPECT_EQ(anim(), pr.step == 5 ? 109 : 108);
+        EXPECT_TRUE(played(1, pr.step == 5 ? 257 : 252));
+        if (pr.step == 5) {
+            EXPECT_EQ(p->mTimer, 30);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ground
+
+// The climbing node's record as this program keeps it.
+void climb_node_point(ClimbNode* node, Vec3* out) { *out = reinterpret_cast<ground::Node*>(node)->point; }
+fx32 climb_node_length(const ClimbNode* node) { return reinterpret_cast<const ground::Node*>(node)->length; }
+u32 climb_node_flags(const ClimbNode*) { return 0; }
