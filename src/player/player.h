@@ -209,7 +209,7 @@ struct Player : dActor_c {
     s16 mPitchRate;           // the flight's pitch rate
     Vec3 mEventPoint;         // the root motion's stored point
     Vec3 mRootPointCopy;
-    fx32 mFlightSpeed;        // the flight speed; the remembered speed of the hurt steps
+    fx32 mFlightSpeed;        // the flight speed; the speed the combo's slowing reads
     u32 mSoundObjectId;       // the linked sound object's unique id
     u32 mFanfare;
     u8 mSoundCooldown;
@@ -398,7 +398,8 @@ struct Player : dActor_c {
     static u32 SetLaunchSpeeds(Player* player, u32 i);
     // The dizzy stars at the head bone; the struggle shortens mTimer.
     static void HandEffectStep(Player* player);
-    // The airborne hurt animation, its freeze frame and the slowing after it.
+    // The punch combo in the air (mComboStep 0 or 1 becomes 2 or 3), the test
+    // of its end frame and the slowing of a punch.
     static void ComboStart(Player* player);
     static void ComboCheckEnd(Player* player);
     static bool ComboSpeedStep(Player* player);

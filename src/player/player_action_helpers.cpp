@@ -2,14 +2,14 @@
 // framework: the input check of the idle states, Dinnet's sleep bubble and
 // breathing, the lean and tilt of the body, the pose of the body model after
 // its animation (head look and root motion), stick-spin detection, the flight
-// step, the launch speeds, the dizzy stars, the airborne hurt steps, the
-// cooldown sound, the tongue checks, the hazard contacts, the bumps between
+// step, the launch speeds, the dizzy stars, the punch combo's air start, end
+// frame and slowing, the cooldown sound, the tongue checks, the hazard contacts, the bumps between
 // players, the star collection and the tongue's aim.
 //
 // Several words serve routines of states that never run together: the spin
-// counter is the hurt step's flag byte (mSubStep), the spin reference yaw is
-// the yaw rate (mTurnRate), the spin window is the dizzy stars' count-down
-// (mTimer), and the flight speed is the hurt step's remembered speed
+// counter is the combo's flag byte (mSubStep), the spin reference yaw is the
+// yaw rate (mTurnRate), the spin window is the dizzy stars' count-down
+// (mTimer), and the flight speed is the speed the combo's slowing reads
 // (mFlightSpeed).
 #include "src/player/player.h"
 
@@ -345,21 +345,21 @@ void Player::HandEffectStep(Player* p) {
 
 void Player::ComboStart(Player* p) {
     const PlayerComboTables* t = player_combo_tables();
-    if (!t || !p->mAirborne || p->mStep > 1) return;
-    const u32 k = p->mStep & 7;
+    if (!t || !p->mAirborne || p->mComboStep > 1) return;
+    const u32 k = p->mComboStep & 7;
     SetAnim(p, t->anims[k], kAnimHold, 4096, u32(t->startFrames[k]) + 1);
-    p->mStep = u8(p->mStep + 2);
+    p->mComboStep = u8(p->mComboStep + 2);
     p->mSubStep |= 1;
 }
 
 void Player::ComboCheckEnd(Player* p) {
     const PlayerComboTables* t = player_combo_tables();
     ModelAnim* body = body_of(p);
-    if (t && body && Animation::WillPassFrame(&body->anim, t->endFrames[p->mStep & 7])) p->mSubStep |= 1;
+    if (t && body && Animation::WillPassFrame(&body->anim, t->endFrames[p->mComboStep & 7])) p->mSubStep |= 1;
 }
 
 bool Player::ComboSpeedStep(Player* p) {
-    if ((p->mStep & 7) < 2) {
+    if ((p->mComboStep & 7) < 2) {
         if (p->horzSpeed > 0x12000) p->horzSpeed = 0x12000;
         return ApproachLinear(&p->horzSpeed, 0, 2048) != 0;
     }

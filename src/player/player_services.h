@@ -183,7 +183,7 @@ void player_material_lines(Player* player, const char* which, Model* model);
 
 // ---- What the action helpers read and call ----
 
-// The launch speeds (three vertical, three horizontal) and the airborne hurt
+// The launch speeds (three vertical, three horizontal) and the punch combo's
 // animations (eight numbers with their start and end frames) of the game's
 // image; null when this build carries none.
 struct PlayerLaunchTables {

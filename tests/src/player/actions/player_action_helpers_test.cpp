@@ -1,8 +1,10 @@
 // The small per-frame routines of the Player's states: Brusk's stick-spin
 // detection inside and outside its window, the lean from the speed and its
-// limits, the tilt from the stick, the airborne hurt steps and the slowing
-// after them, the flight step's bounds, the hazard contacts, the bumps between
-// players and the launch speeds, each from the numbers of the routines.
+// limits, the tilt from the stick, the body pose (look modes, rest
+// translations, root motion), Dinnet's breathing, the punch combo in the air
+// and the slowing of a punch, the flight step's bounds, the hazard contacts,
+// the bumps between players and the launch speeds, each from the numbers of
+// the routines.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -321,7 +323,7 @@ TEST_F(Actions, TheTiltFromTheStickTurnsOverWhenFacingAwayFromTheMotion) {
     fresh();
 }
 
-// ---- The airborne hurt steps ----
+// ---- The punch combo in the air and the slowing of a punch ----
 
 TEST_F(Actions, TheComboStartsOnlyInTheAirWithAnIndexOfOneOrLess) {
     struct Case {
@@ -337,9 +339,9 @@ TEST_F(Actions, TheComboStartsOnlyInTheAirWithAnIndexOfOneOrLess) {
     for (const Case& c : cases) {
         fresh();
         p->mAirborne = c.airborne;
-        p->mStep = c.index;
+        p->mComboStep = c.index;
         Player::ComboStart(p);
-        EXPECT_EQ(p->mStep, c.expect_index) << c.what;
+        EXPECT_EQ(p->mComboStep, c.expect_index) << c.what;
         EXPECT_EQ(p->mSubStep & 1, c.expect_flag) << c.what;
     }
     fresh();
@@ -347,10 +349,10 @@ TEST_F(Actions, TheComboStartsOnlyInTheAirWithAnIndexOfOneOrLess) {
     g_have_tables = false;
     p->mAirborne = 1;
     Player::ComboStart(p);
-    EXPECT_EQ(p->mStep, 0);
+    EXPECT_EQ(p->mComboStep, 0);
 }
 
-TEST_F(Actions, TheSlowingAfterTheHurtFollowsTheIndexAndTheStoredSpeed) {
+TEST_F(Actions, TheSlowingOfAPunchFollowsTheComboIndexAndTheStoredSpeed) {
     struct Case {
         const char* what;
         u8 index;
@@ -369,7 +371,7 @@ TEST_F(Actions, TheSlowingAfterTheHurtFollowsTheIndexAndTheStoredSpeed) {
     };
     for (const Case& c : cases) {
         fresh();
-        p->mStep = c.index;
+        p->mComboStep = c.index;
         p->horzSpeed = c.speed;
         p->mFlightSpeed = c.stored;
         p->velocity.y = c.vert;
