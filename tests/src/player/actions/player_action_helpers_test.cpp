@@ -16,6 +16,7 @@
 #include "platform/fixed_memory.h"
 #include "qvo/io/io.h"
 #include "src/collision/bg_check.h"
+#include "src/cutscene/cutscene_services.h"
 #include "src/framework/actor.h"
 #include "src/models/bmd.h"
 #include "src/models/model.h"
@@ -588,6 +589,58 @@ TEST_F(Pose, TheBreathingScaleStaysWithinItsBounds) {
     p->mSleepModelScale = {0x2000, 0x2000, 0x2000};
     Player::Char3ScaleStep(p);
     EXPECT_EQ(p->mSleepModelScale.x, 0x2000);
+}
+
+// ---- The idle input check and the star ----
+
+TEST_F(Actions, TheIdleStatesWakeOnButtonsOrTheStickAndFallWhenAirborne) {
+    struct Case {
+        const char* what;
+        u16 pressed;
+        s16 stick;
+        u8 airborne;
+        s32 expect;
+    } cases[] = {
+        {"attack", 0x001, 0, 0, 1},
+        {"jump", 0x002, 0, 0, 1},
+        {"crouch", 0x400, 0, 0, 1},
+        {"run", 0x800, 0, 0, 1},
+        {"another button", 0x004, 0, 0, 0},
+        {"the stick at 512", 0, 512, 0, 1},
+        {"the stick below it", 0, 511, 0, 0},
+        {"a button in the air", 0x001, 0, 1, 1},
+        {"nothing in the air", 0x004, 100, 1, 2},
+        {"nothing", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        g_pad.pressed = c.pressed;
+        g_pad.stickMagnitude = c.stick;
+        p->mAirborne = c.airborne;
+        EXPECT_EQ(Player::WaitForInput(p), c.expect) << c.what;
+        EXPECT_EQ(Player::IsInState(p, ST_FALL), c.expect == 2) << c.what;
+    }
+    fresh();
+}
+
+TEST_F(Actions, CollectingAStarHoldsItAndStopsThePlayer) {
+    dActor_c* star = actor_of(178, {});
+    const u32 activity = game_activity_word();
+    p->horzSpeed = 0x8000;
+    p->velocity.y = 0x4000;
+    p->gravity = -0x1000;
+    p->terminalVelocity = -0x20000;
+    Player::CollectStar(p, star);
+    EXPECT_EQ(p->mHeldObj.get(), star);
+    EXPECT_TRUE(p->actorFlags & 0x4000000);
+    EXPECT_TRUE(star->actorFlags & 0x4000000);
+    EXPECT_TRUE(game_activity_word() & 0x4000000);
+    EXPECT_EQ(p->mCollecting, 1);
+    EXPECT_EQ(p->horzSpeed, 0);
+    EXPECT_EQ(p->velocity.y, 0);
+    EXPECT_EQ(p->gravity, 0);
+    EXPECT_EQ(p->terminalVelocity, 0);
+    game_activity_word() = activity;
 }
 
 // ---- Hazards, bumps and launches ----
