@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "hosting/seats/seat.h"
 #include "hosting/states/player_state_cells.h"
 #include "platform/fixed_memory.h"
 #include "qvo/io/io.h"
@@ -641,6 +642,68 @@ TEST_F(Actions, CollectingAStarHoldsItAndStopsThePlayer) {
     EXPECT_EQ(p->gravity, 0);
     EXPECT_EQ(p->terminalVelocity, 0);
     game_activity_word() = activity;
+}
+
+// ---- The tongue's aim ----
+
+// An actor in the actor list that the tongue may take (its slot answers 1).
+// Its record is in low memory, as the game heap gives it.
+struct Edible {
+    void* bytes = low_map(sizeof(dActor_c));
+    dActor_c* actor = nullptr;
+    explicit Edible(Vec3 at) {
+        static const ActorSeat seat = [] {
+            ActorSeat s = dactor_seat();
+            s.put<slot::OnDinnetTryEat>(returns<slot::OnDinnetTryEat, 1>);
+            return s;
+        }();
+        std::memset(bytes, 0, sizeof(dActor_c));
+        actor = new (bytes) dActor_c();
+        seat_bind(actor, seat);
+        actor->position = at;
+    }
+    ~Edible() { actor->~dActor_c(); }
+};
+
+TEST_F(Actions, TheTongueAimsAtTheEdibleActorNearestTheFacing) {
+    players[1]->position = {0, 0, 1000 * 4096};  // the other player, far away
+    p->param = kDinnet;
+    struct Case {
+        const char* what;
+        u16 yaw;
+        fx32 ahead;  // the edible actor straight along +z
+        bool expect;
+    } cases[] = {
+        {"straight ahead", 0, 100 * 4096, true},
+        {"50 degrees aside", 9102, 100 * 4096, true},
+        {"past 50 degrees", 9103, 100 * 4096, false},
+        {"the other side", u16(-9102), 100 * 4096, true},
+        {"just within 350.0", 0, 350 * 4096 - 1, true},
+        {"at 350.0", 0, 350 * 4096, false},
+    };
+    for (const Case& c : cases) {
+        Edible e({0, 0, c.ahead});
+        p->rotation[1] = c.yaw;
+        p->mHeadLookMode = 0;
+        p->mHeadAngles[0] = p->mHeadAngles[1] = p->mHeadAngles[2] = 0x77;
+        dActor_c* target = Player::FindTongueTarget(p);
+        EXPECT_EQ(target, c.expect ? e.actor : nullptr) << c.what;
+        if (c.expect) {
+            EXPECT_EQ(p->mHeadLookMode, 1) << c.what;
+            EXPECT_EQ(p->mHeadAngles[0], 0) << c.what;
+            EXPECT_EQ(p->mHeadAngles[1], s16(c.yaw)) << c.what;
+            EXPECT_EQ(p->mHeadAngles[2], 0) << c.what << ": level with the player";
+        } else {
+            EXPECT_EQ(p->mHeadLookMode, 0) << c.what;
+            EXPECT_EQ(p->mHeadAngles[1], 0x77) << c.what;
+        }
+    }
+    // Of several, the one closest to the facing, not the nearest.
+    p->rotation[1] = 0;
+    Edible near_aside({30 * 4096, 0, 40 * 4096});
+    Edible far_ahead({0, 0, 300 * 4096});
+    Edible behind({0, 0, -50 * 4096});
+    EXPECT_EQ(Player::FindTongueTarget(p), far_ahead.actor);
 }
 
 // ---- Hazards, bumps and launches ----
