@@ -6,6 +6,7 @@
 #include "hal/level/level_diagnostics_services.h"
 #include "hosting/framework/framework_services.h"
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 
 WEAK void level_boot_prepare_globals(int) {}
 
@@ -30,3 +31,7 @@ WEAK void world_y_bounds(s32* min_y, s32* max_y) {
     *min_y = 0;
     *max_y = 0;
 }
+
+// The level publishes no point table.
+WEAK const u8* level_point_table() { return nullptr; }
+WEAK u32 level_point_count() { return 0; }

@@ -45,7 +45,6 @@ WEAK void Player::UpdateBgResponse(Player*) {}
 WEAK void Player::SetFloorKind(Player*, u8) {}
 WEAK void Player::KeepRipple(Player*, fx32) {}
 WEAK void Player::UpdateScaleBounce(Player*) {}
-WEAK void Player::AdjustBodyNodes(Player*) {}
 WEAK void Player::PoseDinnetHead(Player*) {}
 WEAK void Player::SetHoldPoseOverride(Player*, void*, fx32) {}
 WEAK void Player::StartEntrance(Player*, u8) {}
@@ -74,6 +73,20 @@ WEAK bool player_slot_block_models_flag(int) { return false; }
 WEAK u32 player_body_cylinder_flags() { return 0; }
 WEAK u32 player_body_cylinder_reactions() { return 0; }
 WEAK u32 player_dinnet_palette_word(SharedFilePtr*) { return 0; }
+
+// What the action helpers call of other parts of the Player and of the game's
+// data: nobody is hurt, nobody struggles, no launch or
+// hurt-animation table, no fanfare bytes, no held player, no sound object is
+// told what to play, no ground effect.
+WEAK s32 Player::Hurt(Player*, const Vec3*, u32, fx32, u32, u32, u32) { return 0; }
+WEAK u32 Player::StruggleCount(Player*) { return 0; }
+WEAK PlayerLaunchTables* player_launch_tables() { return nullptr; }
+WEAK PlayerComboTables* player_combo_tables() { return nullptr; }
+WEAK const s8* player_fanfare_table() { return nullptr; }
+WEAK u8 actor_held_player_no(dActor_c*) { return 0xFF; }
+WEAK void sound_object_set(dActor_c*, u32, u32) {}
+WEAK void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c*, u32) {}
+
 // The helpers of other groups that the ground, climbing and tongue code calls:
 // no slope pulls, nothing hurts but the health word's own count, nothing is
 // looked at, warped to, picked up, climbed, carried or eaten, and the air has
@@ -103,13 +116,6 @@ WEAK void Player::SpinOnNode(Player*) {}
 WEAK void Player::AirControl(Player*, fx32, fx32) {}
 WEAK s32 Player::TryAirAction(Player*) { return 0; }
 WEAK void Player::ApplySinkToJump(Player*) {}
-WEAK s32 Player::WaitForInput(Player*) { return 0; }
-WEAK void Player::Char3Burst(Player*) {}
-WEAK void Player::Char3ScaleStep(Player*) {}
-WEAK void Player::LeanFromSpeed(Player*, u16) {}
-WEAK dActor_c* Player::FindTongueTarget(Player*) { return nullptr; }
-WEAK s32 Player::TongueWallCheck(Player*) { return 0; }
-WEAK void Player::TongueTipAreaCheck(Player*) {}
 WEAK void Player::LetGoWithVelocity(Player*, fx32, fx32, u16) {}
 WEAK void Player::DropHeld(Player* player) { player->mHeldObj = nullptr; }
 WEAK s32 Player::DropCarried(Player*) { return 0; }

@@ -203,6 +203,19 @@ struct Player : dActor_c {
     s16 mLean;
     s16 mLeanPitch;
     s16 mHeadAngles[3];
+    // The action helpers' words (lean and pose, spin, flight, sounds, bumps,
+    // the star, the sound object).
+    s16 mSavedHeadAngles[3];  // the head bone's angles after the pose
+    s16 mPitchRate;           // the flight's pitch rate
+    Vec3 mEventPoint;         // the root motion's stored point
+    Vec3 mRootPointCopy;
+    fx32 mFlightSpeed;        // the flight speed; the speed the combo's slowing reads
+    u32 mSoundObjectId;       // the linked sound object's unique id
+    u32 mFanfare;
+    u8 mSoundCooldown;
+    u8 mBumped;
+    u8 mCollecting;
+    u8 mStarNo;
 
     // ---- Fields of the ground, climbing and tongue code beyond the table above ----
 
@@ -214,7 +227,8 @@ struct Player : dActor_c {
     // Garro's water run is on.
     u8 mWaterRun;
     // The climbing node held (null: none), the height on it and the spin on it
-    // (a slide's turn rate elsewhere).
+    // (a slide's turn rate elsewhere; the flight's yaw rate and the stick
+    // spin's reference yaw).
     P32<ClimbNode> mPoleNode;
     s32 mEventMessage;
     s16 mTurnRate;
@@ -360,6 +374,54 @@ struct Player : dActor_c {
     // Dinnet 90%, Garro a quarter, the others and the giant form unchanged.
     static fx32 ScaleDownForCharacter(const Player* player, fx32 value);
 
+    // ---- The game framework's action helpers ----
+
+    // Buttons 0xC03 or a stick of 512 or more: voice 46 and 1; airborne:
+    // ST_FALL and 2; else 0 (the idle states' input check).
+    static s32 WaitForInput(Player* player);
+    // Dinnet's sleep bubble burst, and the breathing of his sleep model.
+    static void Char3Burst(Player* player);
+    static void Char3ScaleStep(Player* player);
+    // The walking lean (mLean from the turn, mLeanPitch from the speed) and
+    // the lean from the stick.
+    static void LeanFromSpeed(Player* player, u16 target_yaw);
+    static void TiltFromStick(Player* player);
+    // After the body animation: the lean on bone 8, the head look on bone 15,
+    // the rest translations and the root motion into the position.
+    static void ApplyBodyPose(Player* player);
+    // Brusk swinging a held player: five quarter turns of the stick one way
+    // enter ST_SWINGPLAYER (1).
+    static s32 DetectStickSpin(Player* player);
+    // The flight steering: pitch, yaw and speed from the stick.
+    static void FlightStep(Player* player);
+    // The speeds of launch i (0..2) from the game's tables, its effect and sound.
+    static u32 SetLaunchSpeeds(Player* player, u32 i);
+    // The dizzy stars at the head bone; the struggle shortens mTimer.
+    static void HandEffectStep(Player* player);
+    // The punch combo in the air (mComboStep 0 or 1 becomes 2 or 3), the test
+    // of its end frame and the slowing of a punch.
+    static void ComboStart(Player* player);
+    static void ComboCheckEnd(Player* player);
+    static bool ComboSpeedStep(Player* player);
+    static void PlayCooldownSound(Player* player);
+    // Dinnet's tongue against walls, and the area check at its tip.
+    static s32 TongueWallCheck(Player* player);
+    static void TongueTipAreaCheck(Player* player);
+    // A ROCK_PILLAR ceiling or a SLIDING_BOX wall hurts the player (1).
+    static s32 HazardContacts(dBgCh_Actr* checker, Player* player);
+    // Two players facing into each other bounce apart (1).
+    static s32 BumpPlayer(Player* player, dActor_c* other);
+    static void CollectStar(Player* player, dActor_c* star);
+    // The nearest edible actor within 50 degrees of the facing and 350.0.
+    static dActor_c* FindTongueTarget(Player* player);
+
+    // ---- Built by other parts of the Player (stand-ins until then) ----
+
+    // Hurts the player from a source position; non-zero when it was hurt.
+    static s32 Hurt(Player* player, const Vec3* source, u32 damage, fx32 knock_back, u32 scale, u32 kind, u32 turn);
+    // The struggle points of the frame (buttons, directions, stick turns).
+    static u32 StruggleCount(Player* player);
+
     // ---- Ground movement, movement animations, ledges and the body matrix ----
 
     // The ground action starts. TryStartWalking: a stick above the threshold
@@ -464,16 +526,6 @@ struct Player : dActor_c {
     static void AirControl(Player* player, fx32 accel, fx32 decel);
     static s32 TryAirAction(Player* player);
     static void ApplySinkToJump(Player* player);
-    // The small action helpers of the framework: the idle's input check, Dinnet's
-    // bubble burst and breathing, the walking lean, the tongue's target, wall
-    // check and tip area check.
-    static s32 WaitForInput(Player* player);
-    static void Char3Burst(Player* player);
-    static void Char3ScaleStep(Player* player);
-    static void LeanFromSpeed(Player* player, u16 target_yaw);
-    static dActor_c* FindTongueTarget(Player* player);
-    static s32 TongueWallCheck(Player* player);
-    static void TongueTipAreaCheck(Player* player);
     // Carrying, holding and eating.
     static void LetGoWithVelocity(Player* held, fx32 speed, fx32 vertical_speed, u16 angle);
     static void DropHeld(Player* player);
@@ -530,6 +582,17 @@ inline fx32 player_fx_mul(fx32 a, s32 b) { return fx32((s64(a) * b + 2048) >> 12
 // The animation table's area: 4096 bytes, 256 rows of four entries.
 inline constexpr u32 kPlayerAnimTableEntries = 1024;
 
+// The sound object and the motion of an actor.
+namespace Actor {
+// Links a SOUND_OBJECT (actor 359) to the player unless one still is; it plays
+// the fanfare ChooseFanfare picks, with `value` as its second word.
+void StartFanfareObject(Player* actor, u32 value);
+u32 ChooseFanfare(dActor_c* actor);
+dActor_c* ZeroMotion(dActor_c* actor);
+}  // namespace Actor
+// Record k (8 bytes) of the level's point table, null past its end.
+const void* GetLevelPoint(u32 k);
+
 // Whether a floor whose normal has this y is steep for its slope class.
 bool CheckThresholdByKind(s32 kind, fx32 normal_y);
 
@@ -538,3 +601,6 @@ s32 cshim_Player_ChangeState(Player* player, PlayerState* state);
 bool cshim_Player_IsInState(Player* player, PlayerState* state);
 // Player::BodyModelIndex.
 u32 cshim_Player_BodyModelIndex(Player* player, u32 character, u32 use_stored);
+// Spawns a SOUND_OBJECT (actor 359) with a parameter at the actor's position in
+// its area (null when refused).
+dActor_c* cshim_Player_SpawnActor359(dActor_c* actor, u32 param);

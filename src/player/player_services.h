@@ -183,6 +183,34 @@ void* game_player_actor(int slot);
 void player_head_probe(Player* player);
 void player_material_lines(Player* player, const char* which, Model* model);
 
+// ---- What the action helpers read and call ----
+
+// The launch speeds (three vertical, three horizontal) and the punch combo's
+// animations (eight numbers with their start and end frames) of the game's
+// image; null when this build carries none.
+struct PlayerLaunchTables {
+    s32 vertSpeeds[3];
+    s32 horzSpeeds[3];
+};
+PlayerLaunchTables* player_launch_tables();
+struct PlayerComboTables {
+    s32 anims[8];
+    u8 startFrames[8];
+    u8 endFrames[8];
+};
+PlayerComboTables* player_combo_tables();
+// The fanfare bytes by player number (four; null when none).
+const s8* player_fanfare_table();
+// The level's published point table (8-byte records) and its count.
+const u8* level_point_table();
+u32 level_point_count();
+// The player number of the player an actor holds (0xFF for none).
+u8 actor_held_player_no(dActor_c* actor);
+// The sound number and second word a SOUND_OBJECT plays.
+void sound_object_set(dActor_c* object, u32 sound, u32 value);
+// The ground effect of the enemy base at an actor's feet.
+void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c* actor, u32 kind);
+
 // ---- What the ground, climbing and tongue code reads and calls beside the Player ----
 
 struct ClimbNode;
