@@ -1,6 +1,6 @@
 // The body's shadow under the player: its height and radius by the height
 // above the ground, the sink, the large and the giant forms, with their
-// floors.
+// floors; the body matrix; the lifting floor.
 #include "tests/src/player/ground/ground_world.h"
 
 namespace ground {
@@ -52,6 +52,44 @@ TEST_F(BodyMatrix, TheBodyStandsOnThePositionTurnedByTheFacing) {
     EXPECT_NEAR(m.m[0][0], 0, 2);
     EXPECT_NEAR(m.m[0][2], -4096, 2);
     EXPECT_NEAR(m.m[2][0], 4096, 2);
+}
+
+TEST_F(BodyMatrix, ALiftingFloorLiftsOnlyAnAirbornePlayerInNoOtherLift) {
+    constexpr fx32 kLowest = -0x2134000 - 0x514000;  // the lowest y the floor reaches
+    constexpr fx32 kHighest = 0x898000 - 0x514000;   // the large form is pushed up below this
+    struct Case {
+        const char* what;
+        fx32 y;
+        bool airborne, large, giant;
+        PlayerStateId state;
+        s32 result;
+        bool lifted;     // ST_WIND_LIFT entered
+        fx32 y_after;
+    };
+    const Case cases[] = {
+        {"airborne over the floor", 0, true, false, false, ST_FALL, 1, true, 0},
+        {"at the lowest reach", kLowest, true, false, false, ST_FALL, 1, true, kLowest},
+        {"below it", kLowest - 1, true, false, false, ST_FALL, 0, false, kLowest - 1},
+        {"on the ground", 0, false, false, false, ST_WALK, 0, false, 0},
+        {"already lifted", 0, true, false, false, ST_WIND_LIFT, 0, true, 0},
+        {"in the giant form", 0, true, false, true, ST_FALL, 0, false, 0},
+        {"the large form is pushed up", 0, true, true, false, ST_FALL, 0, false, 0x8000},
+        {"the large form at the top is not", kHighest, true, true, false, ST_FALL, 0, false, kHighest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Player::ChangeState(p, c.state);
+        p->position.y = c.y;
+        p->mAirborne = c.airborne;
+        p->mAltForm = c.large;
+        p->mGiantForm = c.giant;
+        EXPECT_EQ(Player::HandleLiftFloor(p), c.result);
+        EXPECT_EQ(in(ST_WIND_LIFT), c.lifted);
+        EXPECT_EQ(p->position.y, c.y_after);
+        p->mAltForm = 0;
+        p->mGiantForm = 0;
+        Player::ChangeState(p, ST_WAIT);
+    }
 }
 
 }  // namespace
