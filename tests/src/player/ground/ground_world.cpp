@@ -167,6 +167,9 @@ void GroundTest::SetUp() {
         ASSERT_EQ(ModelAnim::DoSetFile(m, model_file, 0, -1), 1);
         p->mBodyModels[c] = m;
     }
+    // The new body stands on row 0 (animation 0): it holds that row's files,
+    // which the first change gives back.
+    for (u32 c = 0; c < 4; ++c) ++animation_file(c)->ref_count;
 }
 
 void GroundTest::TearDown() {

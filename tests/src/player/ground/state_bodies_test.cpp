@@ -161,6 +161,85 @@ TEST_F(StateBodies, TheDivesJumpStartNeverPassesForty) {
     }
 }
 
+TEST_F(StateBodies, TheOtherJumpStarts) {
+    struct Case {
+        PlayerStateId state;
+        s32 anim;
+        fx32 rise, speed;  // speed -1: unchanged
+        u32 bank, sound;
+    };
+    const Case cases[] = {
+        {ST_WATER_JUMP, 83, 0x2A000, 0x12000, 0, 24},
+        {ST_POLE_JUMP, 28, 0x3E000, 0x18000, 1, 12},
+        {ST_BACK_FLIP, 42, 0x3E000, 0x10000, 1, 0},
+        {ST_SLIDE_HOP, 86, 0x20000, -1, 0, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kPlayerStateNames[c.state]);
+        Player::ChangeState(p, ST_WAIT);
+        p->horzSpeed = 0x7000;
+        p->rotation[1] = 0x1000;
+        sounds().clear();
+        Player::ChangeState(p, c.state);
+        EXPECT_EQ(anim(), c.anim);
+        EXPECT_TRUE(anim_once());
+        EXPECT_EQ(p->velocity.y, c.rise);
+        EXPECT_EQ(p->horzSpeed, c.speed < 0 ? 0x7000 : c.speed);
+        EXPECT_EQ(p->mAirborne, 1);
+        EXPECT_EQ(p->mJumped, 1);
+        if (c.sound) {
+            EXPECT_TRUE(played(c.bank, c.sound));
+        }
+        if (c.state == ST_BACK_FLIP) {
+            EXPECT_EQ(p->motionAngle[1], u16(0x1000 - 0x8000)) << "the back flip goes backwards";
+        }
+    }
+}
+
+TEST_F(StateBodies, GarrosBackFlipRisesHigher) {
+    p->param = kGarro;
+    enter(ST_WAIT);
+    Player::ChangeState(p, ST_BACK_FLIP);
+    EXPECT_EQ(anim(), 42);
+    EXPECT_EQ(p->velocity.y, 0x4C000);
+    EXPECT_EQ(p->horzSpeed, 0x10000);
+}
+
+TEST_F(StateBodies, TheJumpsSecondStageFallsFasterAndALandingEndsInTheLanding) {
+    struct Case {
+        fx32 rise;
+        fx32 gravity;
+    };
+    for (const Case c : {Case{0x10000, -0x3400}, Case{0, -0x3400}, Case{-1, -0x4000}}) {
+        SCOPED_TRACE(c.rise);
+        enter(ST_JUMP);
+        p->mAirborne = 1;
+        p->mJumpStage = 2;
+        p->velocity.y = c.rise;
+        main_once();
+        EXPECT_EQ(p->gravity, c.gravity);
+        EXPECT_EQ(p->terminalVelocity, -307200);
+        Player::ChangeState(p, ST_WAIT);
+    }
+    struct Landing {
+        PlayerStateId from;
+        u16 timer;
+        bool jumps_again;  // mStateFlags 0x100 for the landing
+    };
+    for (const Landing l : {Landing{ST_JUMP, 0, false}, Landing{ST_JUMP, 3, true}, Landing{ST_WALL_JUMP, 0, false},
+                            Landing{ST_CLIMB_JUMP, 2, true}}) {
+        SCOPED_TRACE(kPlayerStateNames[l.from]);
+        enter(l.from);
+        p->mStateFlags = 0;
+        p->mAirborne = 0;
+        p->mTimer = l.timer;
+        main_once();
+        EXPECT_TRUE(in(ST_LAND));
+        EXPECT_EQ((p->mStateFlags & 0x100) != 0, l.jumps_again);
+        Player::ChangeState(p, ST_WAIT);
+    }
+}
+
 TEST_F(StateBodies, ThePowerTimerReArmsTheSpitsAtEachPress) {
     p->param = kDinnet;
     struct Press {
