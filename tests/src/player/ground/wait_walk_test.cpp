@@ -260,5 +260,39 @@ TEST_F(WaitWalk, WithoutTheExtendedIdleNoSleepNoRevUpButTheStickWalks) {
     EXPECT_TRUE(in(ST_WALK));
 }
 
+TEST_F(WaitWalk, WithoutTheExtendedIdleThePoseScriptPlaysEntryByEntry) {
+    extended_idle(false);
+    world().frames[181] = 5;
+    world().frames[182] = 6;
+    enter(ST_WAIT);
+    p->mPoseScript = 15;
+    p->mPoseFlag = 1;
+    main_once();
+    EXPECT_EQ(anim(), 181);
+    EXPECT_TRUE(anim_once());
+    frames(5);
+    EXPECT_EQ(p->mPoseStep, 1);
+    EXPECT_EQ(anim(), 182);
+    frames(6);
+    EXPECT_EQ(p->mPoseStep, 2);
+    EXPECT_EQ(anim(), 183);
+    EXPECT_FALSE(anim_once()) << "the last entry loops";
+    frames(60);
+    EXPECT_EQ(p->mPoseStep, 2) << "and stays";
+    EXPECT_EQ(anim(), 183);
+    // Leaving the idle ends the script; script 15 also clears its flag.
+    Player::ChangeState(p, ST_WALK);
+    EXPECT_EQ(p->mPoseScript, 0);
+    EXPECT_EQ(p->mPoseStep, 0);
+    EXPECT_EQ(p->mPoseFlag, 0);
+}
+
 }  // namespace
 }  // namespace ground
+
+// The pose scripts of the game's data: script 15 here plays three entries.
+const u32* player_pose_script(u8 script, u32* pairs) {
+    static const u32 kScript15[] = {181, kAnimHold, 182, kAnimHold, 183, 0};
+    *pairs = script == 15 ? 3 : 0;
+    return script == 15 ? kScript15 : nullptr;
+}
