@@ -13,6 +13,7 @@
 #   standing for a build folder's table, linked into test_tools_adaptergen.
 
 add_executable(vornax_adaptergen tools/adaptergen/adaptergen.cpp)
+target_compile_options(vornax_adaptergen PRIVATE ${VORNAX_UNTIMED_OPTIONS})
 set_target_properties(vornax_adaptergen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # vornax_adapters(<set> <table> <target> [BUILD_TABLE <table>]): the set's

@@ -34,6 +34,7 @@ set(VORNAX_BUILD_TABLES "" CACHE PATH
 add_executable(vornax_tablegen tools/tablegen/tablegen.cpp tools/tablegen/module_tables.cpp
   tools/tablegen/module_emit.cpp tools/tablegen/mount_tables.cpp hosting/romdata/romdata_format.cpp)
 target_include_directories(vornax_tablegen PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(vornax_tablegen PRIVATE ${VORNAX_UNTIMED_OPTIONS})
 
 # vornax_build_tables(<set> <folder> [PADS SYMBOL=BYTES...]): the object library
 # vornax_tables_<set>.
@@ -76,6 +77,9 @@ function(vornax_build_tables set folder)
     VERBATIM)
   add_library(vornax_tables_${set} OBJECT ${sources})
   target_include_directories(vornax_tables_${set} PRIVATE ${CMAKE_SOURCE_DIR})
+  # The benchmarks time the tables in the plain build; in a sanitizer build
+  # they only run (the module routines alone took minutes to optimise there).
+  target_compile_options(vornax_tables_${set} PRIVATE ${VORNAX_UNTIMED_OPTIONS})
   # The generated unit embeds both tables with .incbin.
   set_source_files_properties(${out}/romdata_build.cpp PROPERTIES
     OBJECT_DEPENDS "${out}/romdata.manifest;${out}/romdata.recipe.tsv")

@@ -5,6 +5,7 @@
 # at the top of tools/stategen/stategen.cpp), compiled into vornax_core.
 
 add_executable(vornax_stategen tools/stategen/stategen.cpp)
+target_compile_options(vornax_stategen PRIVATE ${VORNAX_UNTIMED_OPTIONS})
 set_target_properties(vornax_stategen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 set(player_states_table ${CMAKE_SOURCE_DIR}/src/player/player_states.tsv)

@@ -25,9 +25,3 @@ WEAK int model_vram_spans(const Model*, u32*, u32*, int) { return 0; }
 // No model stretches.
 WEAK void model_stretch_set(Model*, s32) {}
 
-// No texture sequence starts.
-WEAK void player_texseq_start(TextureSequence*, void*) {}
-
-// Nothing is drawn mirrored or with an alpha.
-WEAK void model_cull_mirrored(Model*, bool) {}
-WEAK void model_render_alpha(Model*, const fx32*, u8) {}

@@ -15,6 +15,7 @@
 #include "host/frame/input/input_step_services.h"
 #include "render/twod/twod_services.h"
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 
 WEAK int game_local_player_slot() { return 0; }
 WEAK CommsTransport* comms_get_transport() { return nullptr; }
@@ -50,3 +51,6 @@ WEAK void fanout_host_keys_publish(u16) {}
 
 WEAK bool adventure_peer_in_level(int) { return false; }
 WEAK LoopbackStatus loopback_get_status() { return LoopbackStatus{0}; }
+
+// No party: with co-op adventure on, every other player is a ghost.
+WEAK bool sync_is_party_member(int) { return false; }

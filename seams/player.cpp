@@ -18,6 +18,7 @@
 #include "src/camera/camera_services.h"
 #include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 #include "src/framework/brick_block.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
@@ -57,7 +58,6 @@ WEAK void course_player_globals_seat() {}
 WEAK void* player_state_of(void*) { return nullptr; }
 
 WEAK void player_versus_hooks(int) {}
-WEAK void player_draw(void*) {}
 WEAK void player_model_update(void*) {}
 WEAK void cap_manager_draw() {}
 
@@ -126,3 +126,8 @@ WEAK bool player_scale_vector(void*, s32*) { return false; }
 WEAK bool player_anim_probe_view(void*, PlayerAnimProbeView*) { return false; }
 WEAK bool course_scenario_step(const char*, int, void*) { return false; }
 WEAK void course_sound_probe() {}
+
+// The drawing's head probe and the versus colour probe's material lines print
+// nothing.
+WEAK void player_head_probe(Player*) {}
+WEAK void player_material_lines(Player*, const char*, Model*) {}

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/utsname.h>
 #include <unistd.h>
+#include <vector>
 
 #include "diag/perf/perf_trace.h"
 #include "host/settings/env_switch.h"
@@ -178,6 +179,12 @@ void local_stamp(char* out, std::size_t cap) {
 }
 
 std::string perf_file(const std::string& folder, const std::string& id) { return folder + "/perf-" + id + ".jsonl"; }
+// Without a play log the log goes to the playlog folder of the current one.
+std::string forced_perf_file(const std::string& id) {
+    std::vector<char> path(id.size() + 32);
+    std::snprintf(path.data(), path.size(), "playlog/perf-%s.jsonl", id.c_str());
+    return path.data();
+}
 
 }  // namespace
 
@@ -221,7 +228,7 @@ void playlog_open(const char* play_log_path) {
         char stamp[40];
         local_stamp(stamp, sizeof stamp);
         id = stamp;
-        const int fd = open(perf_file(folder, id).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = open(forced_perf_file(id).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0)
             close(fd);
         else if (errno == EEXIST)

@@ -189,7 +189,7 @@ int sdat_open() {
     } else {
         const char* root = env_get("VORNAX_ASSET_ROOT");
         if (!root) asset_root_fatal(kRelativePath);
-        length = std::snprintf(path, sizeof path, "%s/%s", root, kRelativePath);
+        length = std::snprintf(path, sizeof path, "%s/extracted/qvd/files/data/sound_data.sdat", root);
     }
     if (length < 0 || length >= static_cast<int>(sizeof path)) {
         std::fprintf(stderr, "[sdat] the sound archive's path does not fit %zu characters -- sound stays silent\n",
@@ -323,8 +323,7 @@ void sdat_seat_residency() {
     }
     if (rom_count != g.file_count)
         std::fprintf(stderr,
-                     "[sdat] WARNING: the ROM read a FAT of %u entries and this process parsed %u -- different "
-                     "archives\n",
+                     "[sdat] WARNING: the ROM read a FAT of %u entries and this process parsed %u -- different archives\n",
                      rom_count, g.file_count);
     // Every entry of the game's table is written: its memory-address words come
     // from the file, and one left as the file has it would be taken as a
@@ -336,8 +335,7 @@ void sdat_seat_residency() {
         sdat_wr32(fat, kFatHeader + kFatEntry * i + 8, p32_narrow(data));
     }
     std::fprintf(stderr,
-                 "[sdat] the ROM opened its own archive: root %p, FAT %p (%u files), INFO %p; residency seated into "
-                 "the ROM's own table\n",
+                 "[sdat] the ROM opened its own archive: root %p, FAT %p (%u files), INFO %p; residency seated into the ROM's own table\n",
                  static_cast<void*>(rom), static_cast<void*>(fat), rom_count, static_cast<void*>(rom->info.get()));
     g.seated = true;
 }

@@ -46,7 +46,7 @@ s32 init_resources(void* player) {
 s32 render(void* player) {
     for (int i = 0; i < kGamePlayerSlots; ++i)
         if (game_player_actor(i) == player) return 1;
-    player_draw(player);
+    player_render_host(player);
     return 1;
 }
 

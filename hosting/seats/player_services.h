@@ -20,8 +20,8 @@ s32 cshim_Player_CleanupResources(Player* player);
 void cshim_Player_Dtor(Player* player);
 // The host body of the behaviour slot: the mod hooks around Player::Behavior.
 s32 player_behavior_host(Player* player);
-// The host's player drawing.
-void player_draw(void* player);
+// The drawing of one player (the Player's drawing, src/player).
+void player_render_host(void* player);
 
 // The PLAYER row's profile record in the game's data.
 SpawnInfo* player_spawn_info();

@@ -145,8 +145,7 @@ void geometry_trace() {
     const bool art = minimap_panel_rects(r);
     const bool shown = handle_allowed();
     std::fprintf(stderr,
-                 "[mmtrace] geom: picture %dx%d scale %.5f ratio %d/%d map %d,%d %dx%d panel %d,%d %dx%d plaque %d,%d "
-                 "%dx%d handle %d,%d %d well %d,%d %dx%d gap %d,%d art %d\n",
+                 "[mmtrace] geom: picture %dx%d scale %.5f ratio %d/%d map %d,%d %dx%d panel %d,%d %dx%d plaque %d,%d %dx%d handle %d,%d %d well %d,%d %dx%d gap %d,%d art %d\n",
                  g.pic_w, g.pic_h, 2.0 * g.num / g.den, g.num, g.den, g.map_x, g.map_y, g.map_w, g.map_h, r.plate_x,
                  r.plate_y, r.plate_w, r.plate_h, r.plaque_x, r.plaque_y, r.plaque_w, r.plaque_h, shown ? r.handle_x : 0,
                  shown ? r.handle_y : 0, shown ? handle_side() : 0, r.well_x, r.well_y, r.well_w, r.well_h,
@@ -377,8 +376,7 @@ bool minimap_art_load() {
         std::fprintf(stderr, "[minimap] the well is exactly 4:3, so the map fills it to all four sides at every size\n");
     else
         std::fprintf(stderr,
-                     "[minimap] the well is %dx%d, which is %d pixels off 4:3 in width (4:3 at that height is %d): the map "
-                     "keeps its own shape and is centred in the well, so it touches two sides and not four\n",
+                     "[minimap] the well is %dx%d, which is %d pixels off 4:3 in width (4:3 at that height is %d): the map keeps its own shape and is centred in the well, so it touches two sides and not four\n",
                      ww, wh, ww - wh * 4 / 3, wh * 4 / 3);
     return true;
 }

@@ -198,6 +198,12 @@ struct ShadowModel : ModelBase {
     static void Destroy(ShadowModel* shadow);
 };
 
+// Swaps a model's front and back face bits (0x80, 0x40) for a mirrored draw,
+// and back again after it (src/models/model_alpha_mirror.cpp).
+void model_cull_mirrored(Model* model, bool mirrored);
+// Draws a model at a scale with an alpha 0..31.
+void model_render_alpha(Model* model, const fx32* scale, u8 alpha);
+
 // The shadow list.
 void ShadowList_Add(ShadowModel* shadow, const Matrix4x3* matrix, u32 a, u32 b, u32 c, u32 d);
 void List_UnlinkAll();

@@ -24,12 +24,6 @@ constexpr s32 kHeldTexSeqAnims[] = {154, 25, 172, 107, 133, 148, 152, 153};
 // The character change's alternating phase.
 constexpr u16 kChangeAlternating = 4;
 
-u16 rd16(const u8* p) {
-    u16 v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
 // An entry of the animation table, or null for a hole or an entry past the
 // table's area (a row beyond it is refused like a hole).
 SharedFilePtr* anim_entry(s32 row, u32 character) {
@@ -55,19 +49,6 @@ void change_file(Player* p, u32 character, s32 row) {
     give_back(anim_entry(p->mAnimRow, character));
     take(anim_entry(row, character));
     if (ModelAnim* body = body_model(p, character)) body->bca = nullptr;
-}
-
-// A texture sequence is set as a bone animation is: the same file only gets
-// its mode bits and speed replaced.
-void texseq_set(TextureSequence* seq, void* file, u32 mode, fx32 speed, u32 start) {
-    if (seq->file.get() == file) {
-        Animation::SetFlags(&seq->anim, mode);
-        seq->anim.speed = speed;
-        return;
-    }
-    seq->file = static_cast<u8*>(file);
-    const u32 frames = file && btp_is_checked(file) ? rd16(static_cast<const u8*>(file)) : 0;
-    Animation::Start(&seq->anim, frames, mode, speed, start);
 }
 
 // A file of no frames stands on frame 0: there is no frame to advance to (one
@@ -110,7 +91,7 @@ void Player::SetAnim(Player* p, s32 anim, u32 flags, fx32 speed, u32 start_frame
         ModelAnim::SetAnim(body, loaded(anim_entry(row, character)), flags, speed, start_frame);
     const s32 tex_row = anim < kTexSeqLastRow ? anim : kTexSeqLastRow;  // 4
     SharedFilePtr* seq_file = tex_row >= 0 ? player_texseq_file(u32(tex_row), character) : nullptr;
-    texseq_set(&p->mTexSeqs[character], loaded(seq_file), anim == 1 ? kAnimHold : 0, 4096, 0);
+    TextureSequence_SetAnim(&p->mTexSeqs[character], loaded(seq_file), anim == 1 ? kAnimHold : 0, 4096, 0);
     p->mAnimRow = row;  // 5
 }
 

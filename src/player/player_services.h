@@ -111,8 +111,6 @@ u32 player_body_cylinder_reactions();
 void player_wall_check_second_distance_set(dBgCh_Actr* checker, fx32 distance);
 // The palette address word of Dinnet's body file (0 when it is not loaded).
 u32 player_dinnet_palette_word(SharedFilePtr* body_file);
-// Starts a texture sequence on a file (speed 1.0, from frame 0).
-void player_texseq_start(TextureSequence* sequence, void* file);
 // Drops the references on a boss slot's shared files (slot 0..7; larger does
 // nothing).
 void ReleaseBossFiles(u32 slot);
@@ -140,11 +138,6 @@ int game_star_camera_setting();
 // level's sub-room byte.
 const u32* game_global_anim_record_flags();
 u8 game_sub_room_byte();
-// Swaps a model's front/back culling bits for a mirrored draw (sets 0x80 and
-// clears 0x40) and back.
-void model_cull_mirrored(Model* model, bool mirrored);
-// Draws a model at a scale with an alpha 0..31.
-void model_render_alpha(Model* model, const fx32* scale, u8 alpha);
 
 // ---- What the animation and the per-character factors read ----
 
@@ -174,6 +167,19 @@ struct ControllerRecord {
 static_assert(sizeof(ControllerRecord) == 24);
 // The record of the pad that drives the game's current player.
 const ControllerRecord* player_controller_record();
+
+// ---- What the drawing reads and calls ----
+
+struct Player;
+
+// Whether a session slot's player is in the local player's party.
+bool sync_is_party_member(int slot);
+// The player of a session slot (null when none).
+void* game_player_actor(int slot);
+// The head probe (VORNAX_YHD_PROBE) and the material lines of the versus
+// colour probe.
+void player_head_probe(Player* player);
+void player_material_lines(Player* player, const char* which, Model* model);
 
 // ---- What the ground, climbing and tongue code reads and calls beside the Player ----
 

@@ -12,14 +12,11 @@
 #include "src/collision/kcl.h"
 #include "tests/fuzz/fuzz_support.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/asan_interface.h>
+#include "platform/sanitizers.h"
+#if VORNAX_ASAN
 #define KCL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define KCL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#endif
-#endif
-#ifndef KCL_POISON
+#else
 #define KCL_POISON(p, n) ((void)(p), (void)(n))
 #define KCL_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif

@@ -8,12 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-#include <sanitizer/asan_interface.h>
-#define FUZZ_POISON 1
-#endif
-#endif
+#include "platform/sanitizers.h"
+#define FUZZ_POISON VORNAX_ASAN
 
 #include "hosting/static_init.h"
 #include "platform/fixed_memory.h"

@@ -124,7 +124,7 @@ void model_probes(FramePass& p) {
     if (player) player_position_get(player, &px, &py, &pz);
 
     gx_frame_begin();
-    if (player) player_draw(player);
+    if (player) player_render_host(player);
     const Bounds m = bounds_of(0);
     std::fprintf(stdout, "probe: %zu tris, x[%.1f..%.1f] y[%.1f..%.1f] z[%.1f..%.1f]\n", m.triangles, m.ex0, m.ex1, m.ey0,
                  m.ey1, m.ez0, m.ez1);

@@ -126,7 +126,7 @@ void draw_player(void* player, bool skip) {
     if (skip)
         player_model_update(player);
     else if (!backdrop_native_staff_roll())
-        player_draw(player);
+        player_render_host(player);
 }
 
 // Step 1: the world's geometry for the frame.

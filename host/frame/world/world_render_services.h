@@ -67,7 +67,7 @@ void replay_render_pass();
 // The versus hooks of the player code: the VORNAX_VS_CHARS assignment at frame
 // 90, the versus step and the hit-test probes at frame 260.
 void player_versus_hooks(int frame);
-void player_draw(void* player);
+void player_render_host(void* player);
 void player_model_update(void* player);
 void cap_manager_draw();
 // With adventure play on, whether the player of a slot is drawn (a party

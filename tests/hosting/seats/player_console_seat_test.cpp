@@ -41,7 +41,7 @@ s32 cshim_Player_InitResources(Player*) {
 }
 s32 cshim_Player_CleanupResources(Player*) { return ++g_cleanup_calls, 103; }
 s32 player_behavior_host(Player*) { return ++g_behavior_calls, 106; }
-void player_draw(void*) { ++g_draws; }
+void player_render_host(void*) { ++g_draws; }
 void* game_player_actor(int slot) { return slot >= 0 && slot < 16 ? g_slot_player[slot] : nullptr; }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "host/frame/frame_loop_services.h"
@@ -18,6 +20,7 @@
 #include "render/gx/gx_engine.h"
 #include "render/picture/picture_geometry.h"
 #include "render/raster/raster.h"
+#include "src/player/player.h"
 #include "src/game_services.h"
 
 namespace {
@@ -221,8 +224,11 @@ TEST_F(WorldRender, WithTheInterpolationActiveTheTicksEndPictureIsPresented) {
 TEST_F(WorldRender, TheOlderOrbitCameraLooksAtThePlayerFromItsPlacedEye) {
     ASSERT_TRUE(io_init());
     state.old_camera = true;
-    int player = 0;
-    state.player = &player;
+    // A player record of its own: the frame draws it as it draws every player.
+    alignas(8) static u8 block[kPlayerBlockBytes];
+    std::memset(block, 0, sizeof block);
+    Player* player = new (block) Player();
+    state.player = player;
     g.have_player = true;
     g.player.x = 100 * 4096;
     g.player.y = 50 * 4096;

@@ -1,0 +1,345 @@
+// How a player is drawn, over the synthetic model as the body: each case of
+// the skip test, the ghost look of co-op adventure with its alpha switch, the
+// remote player that joins the party, and the pictures a person sees on the
+// screen of a private X server: the body opaque, as a ghost at alpha 12,
+// absent on a blink frame, and with its mirrored copy in the mirror room.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "render/gx/frame_triangle.h"
+#include "render/picture/picture_geometry.h"
+#include "render/present/present.h"
+#include "render/raster/raster.h"
+#include "render/window/dual_screen_layout.h"
+#include "render/window/window.h"
+#include "src/framework/scene.h"
+#include "src/g3d/g3.h"
+#include "src/player/player.h"
+#include "src/player/player_render.h"
+#include "src/player/player_services.h"
+#include "tests/src/models/model_fixture.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/x_server.h"
+
+// ---- What the drawing reads of the game and the session ----
+
+namespace {
+int g_mode;
+bool g_seat_active = true;
+bool g_party;
+void* g_local_actor;
+}  // namespace
+
+int game_mode() { return g_mode; }
+bool player_seat_active(int) { return g_seat_active; }
+bool sync_is_party_member(int) { return g_party; }
+void* game_player_actor(int slot) { return slot == 0 ? g_local_actor : nullptr; }
+int GetLocalPlayerIndex() { return 0; }
+const u32* game_global_anim_record_flags() { return nullptr; }
+
+namespace {
+
+using modeltest::ModelTest;
+namespace sm = synthetic_model;
+
+struct PlayerBlock {
+    alignas(8) u8 bytes[kPlayerBlockBytes];
+};
+PlayerBlock g_block;
+
+constexpr fx32 kBodyX = 6144;  // 1.5 to the right of the view's centre
+constexpr fx32 kHalf = 2048;
+
+// Where a world point lands in the picture: the fixture's camera 8 back, a
+// 40-degree vertical field, aspect 4:3, the viewport over the whole picture.
+struct Point {
+    int x, y;
+};
+Point project(double x, double y) {
+    const double g = 3849.0 / 1401.0, aspect = 5461.0 / 4096.0, w = 8.0;
+    const double nx = x * g / aspect / w, ny = y * g / w;
+    return {int((nx + 1.0) * 0.5 * picture_width), int((1.0 - (ny + 1.0) * 0.5) * picture_height)};
+}
+// The centre of the body's first square (model x -2..-0.5 at half size) and of
+// its mirrored copy.
+double square_centre(bool mirrored) {
+    const double x = kBodyX / 4096.0 + (-1.25 * kHalf / 4096.0);
+    return mirrored ? -x : x;
+}
+
+u32 colour_word(u16 c) {
+    auto w = [](u32 v) { return (v << 3) | (v >> 2); };
+    return 0xFF000000u | w(c & 31) << 16 | w((c >> 5) & 31) << 8 | w((c >> 10) & 31);
+}
+bool checker_colour(u32 p) {
+    p |= 0xFF000000u;
+    return p == colour_word(sm::kRed) || p == colour_word(sm::kBlue);
+}
+
+class PlayerDrawing : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        g_mode = 0;
+        g_seat_active = true;
+        g_party = false;
+        pending_level().currentLevel = 1;
+        std::memset(&g_block, 0, sizeof g_block);
+        p = new (&g_block) Player();
+        p->mAlpha = 31;
+        p->classVector = {kHalf, kHalf, kHalf};
+        body = static_cast<ModelAnim*>(Memory::AllocFromHeap(sizeof(ModelAnim), 4, nullptr));
+        ModelAnim::Construct(body);
+        ASSERT_EQ(ModelAnim::DoSetFile(body, load_bmd(sm::bmd()), 0, -1), 1);
+        Mtx43::LoadTranslation(&body->transform, kBodyX, 0, 0);
+        Model::UpdateVerts(body);
+        p->mBodyModels[kPello] = body;
+        g_local_actor = p;
+    }
+    void TearDown() override {
+        ModelAnim::Destroy(body);
+        p->~Player();
+        ModelTest::TearDown();
+    }
+    // One frame's geometry of the player: the triangles it added.
+    int draw() {
+        gx_reset();
+        G3::InitDefaultState(31);
+        player_render_host(p);
+        int n = 0;
+        raster_frame_triangles(&n);
+        return n;
+    }
+    u32 body_alpha(int material) const { return (body->data.materials[material].polygon_attr >> 16) & 31; }
+    Player* p = nullptr;
+    ModelAnim* body = nullptr;
+};
+
+TEST_F(PlayerDrawing, EachSkipCase) {
+    struct Case {
+        const char* what;
+        int mode;
+        bool seat;
+        u8 player_no;
+        u16 invincible;
+        u8 alpha;
+        u32 flags;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"drawn", 0, true, 0, 0, 31, 0, true},
+        {"versus, seat taken", 1, true, 2, 0, 31, 0, true},
+        {"versus, slot absent from the session", 1, false, 2, 0, 31, 0, false},
+        {"adventure ignores the session's seats", 0, false, 2, 0, 31, 0, true},
+        {"blink frame (odd timer)", 0, true, 0, 5, 31, 0, false},
+        {"even timer", 0, true, 0, 4, 31, 0, true},
+        {"alpha 0", 0, true, 0, 0, 0, 0, false},
+        {"a fade", 0, true, 0, 0, 9, 0, true},
+        {"hidden flag", 0, true, 0, 0, 31, 0x10, false},
+        {"other flags", 0, true, 0, 0, 31, 0x2F, true},
+    };
+    for (const Case& c : cases) {
+        g_mode = c.mode;
+        g_seat_active = c.seat;
+        p->mPlayerNo = c.player_no;
+        p->mInvincibleTimer = c.invincible;
+        p->mAlpha = c.alpha;
+        p->actorFlags = c.flags;
+        EXPECT_EQ(player_render_skip(p), !c.drawn) << c.what;
+        EXPECT_EQ(draw(), c.drawn ? 4 : 0) << c.what;
+        EXPECT_EQ(player_ghost_flags()[c.player_no], c.drawn ? 0 : 255) << c.what;
+        if (c.drawn) EXPECT_EQ(body_alpha(0), c.alpha) << c.what;
+    }
+}
+
+TEST_F(PlayerDrawing, TheInvincibleTimerShowsEverySecondFrame) {
+    std::string shown;
+    for (u16 t = 8; t > 0; --t) {
+        p->mInvincibleTimer = t;
+        shown += draw() ? '#' : '.';
+    }
+    EXPECT_EQ(shown, "#.#.#.#.");
+}
+
+TEST_F(PlayerDrawing, TheMirrorRoomAddsAMirroredCopy) {
+    struct Case {
+        s8 level;
+        int triangles;
+    };
+    for (const Case& c : {Case{47, 8}, Case{1, 4}}) {
+        pending_level().currentLevel = c.level;
+        EXPECT_EQ(draw(), c.triangles) << "level " << int(c.level);
+    }
+    // The copy leaves the body's matrix and culling as they were.
+    EXPECT_EQ(body->transform.m[3][0], kBodyX);
+    EXPECT_EQ(body->data.materials[0].polygon_attr & 0xC0, 0xC0u);
+}
+
+TEST_F(PlayerDrawing, DinnetsVersusColourGoesIntoEveryMaterial) {
+    p->mBodyModels[kPello] = nullptr;
+    p->mBodyModels[kDinnet] = body;
+    p->param = kDinnet;
+    p->mVsPaletteWord = 0x1234;
+    for (int mode : {0, 1}) {
+        g_mode = mode;
+        for (int m = 0; m < 2; ++m) body->data.materials[m].pltt_base = 7;
+        draw();
+        for (int m = 0; m < 2; ++m) EXPECT_EQ(body->data.materials[m].pltt_base, mode == 1 ? 0x1234u : 7u);
+    }
+}
+
+// The ghosts' alpha switch, read once in a process of its own.
+TEST(PlayerGhostAlpha, ClampedToOneThroughThirtyOne) {
+    struct Case {
+        const char* value;
+        int alpha;
+    };
+    for (const Case& c : {Case{nullptr, 12}, Case{"0", 1}, Case{"-5", 1}, Case{"40", 31}, Case{"20", 20}}) {
+        EXPECT_IN_FRESH_PROCESS([c](Checks& k) {
+            if (c.value)
+                env_set("VORNAX_ADVENTURE_ALPHA", c.value);
+            else
+                env_unset("VORNAX_ADVENTURE_ALPHA");
+            k.eq(int(player_ghost_alpha()), c.alpha, c.value ? c.value : "unset");
+        });
+    }
+}
+
+// A remote player outside the party is a ghost; once it joins, the next frame
+// draws it with its own alpha again.
+TEST_F(PlayerDrawing, ARemotePlayerThatJoinsThePartyIsSolidOnTheNextFrame) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        env_set("VORNAX_ADVENTURE", "1");
+        env_set("VORNAX_ADVENTURE_ALPHA", "40");
+        g_local_actor = nullptr;  // this player is not the local one
+        p->mPlayerNo = 3;
+        p->mAlpha = 20;
+        draw();
+        c.eq(int(player_ghost_flags()[3]), 1, "a ghost");
+        c.eq(int(body_alpha(0)), 31, "ghost alpha 40 clamped to 31");
+        g_party = true;
+        draw();
+        c.eq(int(player_ghost_flags()[3]), 0, "a party member");
+        c.eq(int(body_alpha(0)), 20, "its own alpha");
+        g_party = false;
+        g_local_actor = p;
+        draw();
+        c.eq(int(player_ghost_flags()[3]), 0, "the local player's own body is never a ghost");
+    });
+}
+
+// In the menu backdrop child the native staff roll, read at every call,
+// hides every player whatever its state.
+TEST_F(PlayerDrawing, TheBackdropChildWithTheStaffRollDrawsNoPlayer) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        env_set("VORNAX_MENU_BACKDROP_CHILD", "1");
+        env_unset("VORNAX_MENU_NATIVE_STAFF_ROLL");
+        c.eq(draw(), 4, "the child without the staff roll");
+        env_set("VORNAX_MENU_NATIVE_STAFF_ROLL", "1");
+        c.eq(draw(), 0, "with it");
+        p->mInvincibleTimer = 1;
+        c.expect(player_render_skip(p), "a blink frame too");
+        g_mode = 1;
+        g_seat_active = false;
+        c.expect(player_render_skip(p), "an absent versus slot too");
+        env_unset("VORNAX_MENU_NATIVE_STAFF_ROLL");
+        p->mInvincibleTimer = 0;
+        g_mode = 0;
+        c.expect(!player_render_skip(p), "read again at each call");
+    });
+}
+
+// ---- What a person sees ----
+
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        SDL_PumpEvents();
+        SDL_Delay(10);
+    }
+}
+
+struct Screen {
+    std::vector<std::uint32_t> pixels;
+    int cw = 0, ch = 0, x = 0, y = 0, w = 0, h = 0;
+    // The screen pixel at the centre of picture pixel (px, py).
+    u32 at(Point q) const {
+        const int sx = x + int((q.x + 0.5) * w / picture_width), sy = y + int((q.y + 0.5) * h / picture_height);
+        return pixels[std::size_t(sy) * std::size_t(cw) + std::size_t(sx)] | 0xFF000000u;
+    }
+};
+
+// The frame rasterised into the host picture and shown in the window.
+Screen show(void* window, std::vector<u32>& picture) {
+    raster_set_texture_filter(0);
+    raster_set_edge_smoothing(0);
+    raster_clear_picture(picture.data());
+    raster_render_frame(picture.data());
+    Screen s;
+    window_client_size(window, &s.cw, &s.ch);
+    layout_fit_rect(s.cw, s.ch, picture_width, picture_height, &s.x, &s.y, &s.w, &s.h);
+    present_software(window, picture.data(), PICTURE_STRIDE, picture_width, picture_height, s.x, s.y, s.w, s.h, false);
+    settle();
+    s.pixels = x_window_capture(window, s.cw, s.ch);
+    return s;
+}
+
+TEST_F(PlayerDrawing, OnTheScreenOpaqueGhostBlinkAndMirror) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        XServer x(1400, 1000);
+        c.expect(x.ok(), x.error());
+        env_set("VORNAX_PRESENT_BACKEND", "0");
+        env_unset("VORNAX_DUAL_SCREEN");
+        env_set("VORNAX_ADVENTURE", "1");
+        env_unset("VORNAX_ADVENTURE_ALPHA");
+        void* window = window_create(0, nullptr, "player drawing", nullptr);
+        c.expect(window != nullptr, "the window opens");
+        if (!window) return;
+        SDL_SetWindowSize(static_cast<SDL_Window*>(window), 1024, 768);
+        settle();
+        std::vector<u32> picture(std::size_t(PICTURE_STRIDE) * PICTURE_MAX_ROWS);
+        const Point here = project(square_centre(false), 0.0), there = project(square_centre(true), 0.0);
+        const Point empty = project(0.0, 2.0);
+
+        draw();  // opaque: the checker's colours
+        Screen opaque = show(window, picture);
+        c.expect(opaque.pixels.size() == std::size_t(opaque.cw) * std::size_t(opaque.ch), "the screen is read");
+        if (opaque.pixels.empty()) return;
+        const u32 clear = opaque.at(empty);
+        c.expect(checker_colour(opaque.at(here)), "the opaque body shows its texture");
+        c.eq_hex(opaque.at(there), clear, "no mirrored copy outside the mirror room");
+
+        g_local_actor = nullptr;  // a remote player outside the party: a ghost at alpha 12
+        draw();
+        Screen ghost = show(window, picture);
+        const u32 g = ghost.at(here), o = opaque.at(here);
+        c.expect(g != o && g != clear, "the ghost is see-through");
+        for (int ch = 0; ch < 3; ++ch) {
+            const int gv = int((g >> (8 * ch)) & 255), ov = int((o >> (8 * ch)) & 255), cv = int((clear >> (8 * ch)) & 255);
+            const int want = cv + (ov - cv) * 12 / 31;
+            c.expect(std::abs(gv - want) <= 12, "channel " + std::to_string(ch) + " blends about 12/31 of the body");
+        }
+        g_local_actor = p;
+
+        p->mInvincibleTimer = 3;  // a blink frame: nothing of the player
+        draw();
+        Screen blink = show(window, picture);
+        c.eq_hex(blink.at(here), clear, "absent on a blink frame");
+        p->mInvincibleTimer = 0;
+
+        pending_level().currentLevel = 47;  // the mirror room: the body and its mirrored copy
+        draw();
+        Screen mirror = show(window, picture);
+        c.expect(checker_colour(mirror.at(here)), "the body");
+        c.expect(checker_colour(mirror.at(there)), "its mirrored copy");
+        SDL_DestroyWindow(static_cast<SDL_Window*>(window));
+    });
+}
+
+}  // namespace
