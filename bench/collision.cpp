@@ -1,8 +1,8 @@
 // The collision figures: a ground query on a 20,000-triangle terrain mesh, and
 // one frame's hit-cylinder work over 200 colliders (each actor clears its hits,
-// places its cylinder and registers it; then the list is walked pair by pair
-// with the kind/mask rule and the owner ids, the positions of the interacting
-// pairs read through their tables, and every cylinder unlinked).
+// places its cylinder and registers it; then the frame's pass, dCc_c::CheckAll,
+// consumes the list pair by pair, recording the hits and pushing the pairs
+// apart).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -94,25 +94,8 @@ void BM_HitCylinderFrame200(benchmark::State& state) {
             dCcAcPos_c::UpdatePos(&cyl[i], &offset);
             dCc_c::Register(&cyl[i]);
         }
-        while (dCc_c* a = collider_list_head()) {
-            const u32 aid = a->GetOwnerID();
-            for (dCc_c* b = a->next; b; b = b->next) {
-                if (!dCc_c::Interacts(a, b)) continue;
-                const u32 bid = b->GetOwnerID();
-                if (aid && aid == bid) continue;
-                const Vec3* pa = a->GetPos();
-                const Vec3* pb = b->GetPos();
-                const s64 dx = pa->x - pb->x, dz = pa->z - pb->z, rr = s64(a->radius) + b->radius;
-                if (dx * dx + dz * dz < rr * rr && pa->y < pb->y + b->height && pb->y < pa->y + a->height) {
-                    a->hitFlags |= b->kind;
-                    b->hitFlags |= a->kind;
-                    a->hitOwnerId = bid;
-                    b->hitOwnerId = aid;
-                    ++touches;
-                }
-            }
-            a->Unlink();
-        }
+        dCc_c::CheckAll();
+        touches += cyl[0].hitOwnerId != 0;
     }
     benchmark::DoNotOptimize(touches);
     state.counters["colliders"] = kColliders;

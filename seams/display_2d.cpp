@@ -13,6 +13,7 @@
 #include "src/cutscene/cutscene_services.h"
 #include "src/message/text_services.h"
 #include "seams/weak.h"
+#include "src/stage/stage_services.h"
 #include "src/framework/scene_services.h"
 #include "src/twod/twod_game_services.h"
 
@@ -114,3 +115,9 @@ WEAK void level_cached_bg_offset_clear() {}
 
 // The blend and window register shadows are all 0.
 WEAK DisplayRegisterShadows display_register_shadows(int) { return {}; }
+
+// The HUD's background graphics of a level: nothing loads.
+WEAK void LoadHudBgGraphics() {}
+// The HUD's level stopwatch never runs.
+WEAK bool level_stopwatch_running() { return false; }
+WEAK u16 level_stopwatch_stop() { return 0; }

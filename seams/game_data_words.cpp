@@ -29,6 +29,7 @@
 #include "src/player/player_services.h"
 #include "src/files/shared_file.h"
 #include "src/framework/scene_services.h"
+#include "src/stage/stage_services.h"
 #include "src/g3d/primitive_draw.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
@@ -93,14 +94,9 @@ WEAK BgActorSeat& image_pushblock_table() {
     static BgActorSeat table;
     return table;
 }
-WEAK u32* image_particle_table(int index) {
-    static u32 tables[13][2];
-    return tables[index];
-}
-WEAK u32* image_billboard_handler_table() {
-    static u32 table[6];
-    return table;
-}
+// The image holds no particle tables and no billboard handler table.
+WEAK u32* image_particle_table(int) { return nullptr; }
+WEAK u32* image_billboard_handler_table() { return nullptr; }
 WEAK u32 image_billboard_handler_address() { return 0; }
 
 // The sound library's tables from the cartridge's data: every volume at 0 dB,
@@ -228,6 +224,28 @@ WEAK u16* ss_watch_gap_halfword() { return nullptr; }
 WEAK const u8* ss_watch_water_record() { return nullptr; }
 WEAK const u16* ss_watch_water_id() { return nullptr; }
 
+// The Stage's tables of the game's image: no level headers, sequences, banks,
+// music, modules, skyboxes, star layouts or reset block.
+WEAK u32* game_level_header_table() { return nullptr; }
+WEAK const s16* game_level_sequence_table() { return nullptr; }
+WEAK const s16* game_level_bank_table() { return nullptr; }
+WEAK const s16* game_level_music_table() { return nullptr; }
+WEAK const u8* game_level_module_rows() { return nullptr; }
+WEAK const void* game_level_module(int, int) { return nullptr; }
+WEAK const void* game_shared_level_module(int) { return nullptr; }
+WEAK const void* game_arena_level_module() { return nullptr; }
+WEAK int game_level_extra_module(int) { return -1; }
+WEAK const void* game_level_extra_module_record(int) { return nullptr; }
+WEAK const u16* game_skybox_file_table(u32* count) {
+    *count = 0;
+    return nullptr;
+}
+WEAK const u8* game_vs_star_layout_table() { return nullptr; }
+WEAK const u32* game_reset_block() { return nullptr; }
+// No key maps, d-pad angles or Stage sprites in the image.
+WEAK const u16* game_control_key_maps() { return nullptr; }
+WEAK const u16* game_dpad_angle_table() { return nullptr; }
+WEAK const void* game_stage_sprite(StageSprite, u32) { return nullptr; }
 // The digits' glyph widths are not hosted.
 WEAK const u8* glyph_width_table() { return nullptr; }
 

@@ -7,11 +7,14 @@
 #include "hosting/seats/stage_camera_services.h"
 #include "render/input/input_services.h"
 #include "seams/weak.h"
+#include "src/stage/stage_services.h"
 
 WEAK void hostcam_follow_seed(void*) {}
 WEAK void hostcam_target_step(void*) {}
 WEAK void hostcam_render_hook_install(void*) {}
 WEAK void touch_camera_buttons() {}
+// No touch lies on a camera button.
+WEAK u8 player_camera_touch(int) { return 0; }
 
 WEAK void hostcam_cutscene_record(void*) {}
 WEAK bool zumel_camera_placed() { return false; }

@@ -7,6 +7,7 @@
 #include "hal/level/title_probes.h"
 #include "seams/weak.h"
 #include "src/player/player_services.h"
+#include "src/stage/stage_services.h"
 
 WEAK u32* defeated_object_table() {
     static u32 table[48];
@@ -33,6 +34,8 @@ WEAK const u8* game_debug_level_rows() { return nullptr; }
 WEAK int game_level_overlay_number_entry(int) { return -1; }
 WEAK void LoadLanguageArchives() {}
 WEAK void GX_Enable3D() {}
+// The 3D engine's enabled byte stays 0.
+WEAK u8 gx_3d_enabled() { return 0; }
 WEAK bool message_bank_loaded() { return true; }
 WEAK bool message_bank_load() { return true; }
 WEAK SharedFilePtr* shared_model_table() { return nullptr; }
@@ -41,7 +44,6 @@ WEAK int level_wipes_free() { return 0; }
 WEAK void level_display_words_reset(int) {}
 WEAK void level_part_records_reset() {}
 WEAK void star_order_set(const u8*) {}
-WEAK void current_level_record_set(void*) {}
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
 WEAK void level_player_words_clear() {}
 WEAK void snd_queue_drain() {}
@@ -50,7 +52,6 @@ WEAK int course_sound_group(int) { return 0; }
 WEAK void course_sequence_start(int, int) {}
 WEAK bool level_is_castle_room(int) { return false; }
 WEAK bool level_is_island_outside(int) { return false; }
-WEAK void vs_countdown_arm(int, int) {}
 WEAK void scene_input_publish(u16, u16, bool, u16) {}
 WEAK bool scene_touch_read(u16* x, u16* y) {
     *x = *y = 255;

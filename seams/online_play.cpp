@@ -16,6 +16,7 @@
 #include "render/twod/twod_services.h"
 #include "seams/weak.h"
 #include "src/player/player_services.h"
+#include "src/stage/stage_services.h"
 
 WEAK int game_local_player_slot() { return 0; }
 WEAK CommsTransport* comms_get_transport() { return nullptr; }
@@ -54,3 +55,18 @@ WEAK LoopbackStatus loopback_get_status() { return LoopbackStatus{0}; }
 
 // No party: with co-op adventure on, every other player is a ghost.
 WEAK bool sync_is_party_member(int) { return false; }
+// The comms block: a seed of 0, a status halfword and the ready byte as host
+// statics (a lone console is always ready), the comms state byte.
+WEAK u32 GetCommsWord() { return 0; }
+WEAK u16& comms_status_halfword() {
+    static u16 status = 0;
+    return status;
+}
+WEAK u8& comms_ready_byte() {
+    static u8 ready = 1;
+    return ready;
+}
+WEAK u8& comms_state_byte() {
+    static u8 state = 0;
+    return state;
+}

@@ -23,6 +23,7 @@
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
 #include "src/game_services.h"
+#include "src/stage/stage_services.h"
 
 // This console is player 0 unless the entrance loader sets another index for
 // a while; one player takes part unless it lowers the count for a while.
@@ -131,3 +132,12 @@ WEAK void course_sound_probe() {}
 // nothing.
 WEAK void player_head_probe(Player*) {}
 WEAK void player_material_lines(Player*, const char*, Model*) {}
+
+// What the level reads of a Player: no flight form, no character change, not
+// at its start, the pause allowed, the level-mode gate closed, no separation.
+WEAK bool player_flight_form(const Player*) { return false; }
+WEAK bool player_is_changing_character(const Player*) { return false; }
+WEAK bool player_at_start_position(const Player*) { return false; }
+WEAK bool Player_CanPauseNow() { return true; }
+WEAK bool player_level_mode_gate(const Player*) { return false; }
+WEAK void Player_SeparateOnNodeById(u32, dCc_c*) {}

@@ -1,11 +1,7 @@
-// Stand-ins for the player table until it is hosted: the players' 24-byte game
-// records are host statics and no versus character is chosen.
+// Stand-in for the player table until it is hosted: no versus character is
+// chosen.
 
 #include "seams/weak.h"
 #include "src/framework/soft_reset.h"
 
-WEAK u8* PlayerTable_GameRecord(int player) {
-    static u8 records[16][kPlayerGameRecordBytes];
-    return player >= 0 && player < 16 ? records[player] : nullptr;
-}
 WEAK u8 PlayerTable_VersusCharacter(int) { return 0; }

@@ -13,6 +13,7 @@
 #include "render/twod/twod_services.h"
 #include "host/frame/stats/stats_services.h"
 #include "seams/weak.h"
+#include "src/stage/stage_services.h"
 #include "src/player/player_services.h"
 #include "src/framework/scene_services.h"
 #include "hosting/seats/seat_services.h"
@@ -30,7 +31,6 @@ u16 g_key_history_latest;
 WEAK void scene_frame_flag_clear(void*) {}
 WEAK void* game_current_graphics_block() { return nullptr; }
 
-WEAK void gx_reset_arm() {}
 WEAK s32 game_blink_clock() { return 0; }
 
 WEAK void func_02023498() {}
@@ -78,6 +78,10 @@ WEAK int graph_block_display_answer() { return 0; }
 // No process list is walked.
 WEAK int process_list_live_count(int) { return 0; }
 
+// The two temporary actor tables hold no actors; the entry-event script runs
+// no entry.
+WEAK void ClearTemporaryActors() {}
+WEAK void EventScript_Step() {}
 // The actor base's carried-matrix pointer is kept nowhere.
 WEAK void actor_carried_matrix_set(dActor_c*, const Matrix4x3*) {}
 WEAK const Matrix4x3* actor_carried_matrix(const dActor_c*) { return nullptr; }

@@ -10,6 +10,7 @@
 #include "src/player/player_services.h"
 #include "src/framework/scene_services.h"
 #include "src/sound/sound_entries_services.h"
+#include "src/stage/stage_services.h"
 
 WEAK int level_music_layer_kind() { return 0; }
 WEAK bool level_music_flag() { return false; }
@@ -17,6 +18,12 @@ WEAK bool player_music_flag(void*) { return false; }
 WEAK void* sound_tick_alarm_record() { return nullptr; }
 WEAK TickRecord* sound_tick_alarm_start() { return nullptr; }
 
+// The sound library's player settings: nothing changes; no sound capture runs.
+namespace Sound {
+WEAK void SetPlayerSetting(u32, u32) {}
+}  // namespace Sound
+WEAK bool sound_capture_active() { return false; }
+WEAK void sound_capture_stop() {}
 // No voice bank or bank row is selected.
 WEAK void player_voice_bank_select(u8) {}
 WEAK void player_bank_row_select(u8) {}

@@ -433,35 +433,26 @@ void fault_report_print(const FaultRecord* fault) {
     const std::uintptr_t base = module_base();
     // An address outside the program is the file it is mapped from and its
     // offset there, never an offset cut to 32 bits.
-    t.put("FAULT code ").hex8(fault->code).put(" at ").code_address_0x(fault->pc);
-    t.put(" accessing ").hexw(fault->has_access ? fault->accessed : 0);
-    t.put("\n");
+    t.format("FAULT code %08lx at +0x%08x accessing %08x\n", fault->code, CodeAt{fault->pc},
+             fault->has_access ? fault->accessed : 0);
     std::uintptr_t node;
     std::uint32_t owner = 0;
     int id = -1;
-    if (walker_facts(node, owner, id)) {
-        t.put("  walker node ").hexw(node).put(" actor ").hex8(owner).put(" id 0x");
-        char hex[8];
-        hex8_write(hex, id < 0 ? 0xffffu : static_cast<std::uint32_t>(id));
-        int skip = 0;
-        while (skip < 7 && hex[skip] == '0') ++skip;
-        t.put_n(hex + skip, static_cast<std::size_t>(8 - skip)).put("\n");
-    }
+    if (walker_facts(node, owner, id))
+        t.format("  walker node %p actor %p id 0x%x\n", node, owner, id < 0 ? 0xffffu : static_cast<std::uint32_t>(id));
     void* frames[12];
     const int n = backtrace(frames, 12);
     for (int i = 0; i < n; ++i) {
         t.put("  frame ").dec(i).put(": ").code_address_0x(reinterpret_cast<std::uintptr_t>(frames[i])).put("\n");
     }
     if (fault->has_regs) {
-        t.put("  regs eax=").hexw(fault->ax).put(" ecx=").hexw(fault->cx).put(" edx=").hexw(fault->dx);
-        t.put(" ebx=").hexw(fault->bx).put(" esi=").hexw(fault->si).put(" edi=").hexw(fault->di);
-        t.put(" ebp=").hexw(fault->bp).put("\n");
+        t.format("  regs eax=%08x ecx=%08x edx=%08x ebx=%08x esi=%08x edi=%08x ebp=%08x\n", fault->ax, fault->cx,
+                 fault->dx, fault->bx, fault->si, fault->di, fault->bp);
         for (int i = 0; i < 96; ++i) {
             std::uint64_t word;
             if (!read_u64(fault->sp + 8u * static_cast<unsigned>(i), word)) break;
             if (!is_code_word(word)) continue;
-            char index[3] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10), 0};
-            t.put("  stack[").put(index).put("] +0x").hex8(static_cast<std::uint32_t>(word - base)).put("\n");
+            t.format("  stack[%02d] +0x%08x\n", i, static_cast<std::uint32_t>(word - base));
         }
     }
     fd_write_all(2, t.data(), t.size());

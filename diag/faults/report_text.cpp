@@ -110,6 +110,91 @@ ReportText& ReportText::code_address_0x(std::uint64_t address) {
     return code_address(address);
 }
 
+ReportText& ReportText::format_values(const char* fmt, const ReportArg* values, std::size_t count) {
+    std::size_t next = 0;
+    const char* p = fmt;
+    while (*p) {
+        // A code address takes "+0x%08x" whole, so that one outside the
+        // program is written as its file and offset instead.
+        if (next < count && values[next].kind == ReportArg::code && std::strncmp(p, "+0x%08x", 7) == 0) {
+            code_address_0x(values[next++].value);
+            p += 7;
+            continue;
+        }
+        if (*p != '%') {
+            const char* end = p;
+            while (*end && *end != '%' && *end != '+') ++end;
+            if (end == p) ++end;  // a '+' that starts no code address
+            put_n(p, static_cast<std::size_t>(end - p));
+            p = end;
+            continue;
+        }
+        const char* start = p++;
+        if (*p == '%') {
+            put("%");
+            ++p;
+            continue;
+        }
+        bool zero = false;
+        if (*p == '0') zero = true, ++p;
+        int width = 0;
+        while (*p >= '0' && *p <= '9' && width < 32) width = width * 10 + (*p++ - '0');
+        while (*p == 'l') ++p;
+        const char conversion = *p;
+        const bool known = conversion == 'x' || conversion == 'p' || conversion == 'd' || conversion == 'u' ||
+                           conversion == 's';
+        if (!known || next >= count) {
+            // Copied as it stands: the writer's own caller gave it too few values.
+            if (*p) ++p;
+            put_n(start, static_cast<std::size_t>(p - start));
+            continue;
+        }
+        ++p;
+        const ReportArg& v = values[next++];
+        if (v.kind == ReportArg::code) {
+            code_address(v.value);
+            continue;
+        }
+        if (conversion == 's') {
+            put(v.kind == ReportArg::text && v.chars ? v.chars : "?");
+            continue;
+        }
+        if (v.kind != ReportArg::integer) {
+            put("?");
+            continue;
+        }
+        if (conversion == 'p' || (conversion == 'x' && width == 8)) {
+            hexw(v.value);
+            continue;
+        }
+        char digits[24];
+        int n = 0;
+        bool negative = false;
+        std::uint64_t magnitude = v.value;
+        if (conversion == 'd' && static_cast<std::int64_t>(v.value) < 0) {
+            negative = true;
+            magnitude = 0 - v.value;
+        }
+        const unsigned radix = conversion == 'x' ? 16 : 10;
+        do {
+            digits[n++] = "0123456789abcdef"[magnitude % radix];
+            magnitude /= radix;
+        } while (magnitude);
+        char text[64];
+        int used = 0;
+        const int pad = width - n - (negative ? 1 : 0);
+        if (!zero)
+            for (int i = 0; i < pad; ++i) text[used++] = ' ';
+        if (negative) text[used++] = '-';
+        if (zero)
+            for (int i = 0; i < pad; ++i) text[used++] = '0';
+        while (n > 0) text[used++] = digits[--n];
+        text[used] = 0;
+        put(text);
+    }
+    return *this;
+}
+
 void ResolveAddresses::add(std::uint64_t address) {
     if (count >= kMost || address < g_base || address - g_base >= g_size) return;
     for (int i = 0; i < count; ++i)

@@ -7,8 +7,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/memory_probe.h"
+
+// A code address given to ReportText::format: it fills "+0x%08x" whole (the
+// offset in the program, or the file it is mapped from and its offset there),
+// and any other conversion the way code_address writes it.
+struct CodeAt {
+    std::uint64_t address;
+};
+
+// One value of a format: an integer of any width, a text or a code address.
+struct ReportArg {
+    enum Kind : std::uint8_t { integer, text, code } kind;
+    std::uint64_t value = 0;
+    const char* chars = nullptr;
+    template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
+    ReportArg(T v) : kind(integer), value(static_cast<std::uint64_t>(v)) {}
+    ReportArg(const char* s) : kind(text), chars(s) {}
+    ReportArg(CodeAt c) : kind(code), value(c.address) {}
+};
 
 // A text built in a caller's buffer. A label is copied character by character
 // while fewer than `limit` bytes are used; a hex value is appended only when the
@@ -31,6 +50,18 @@ public:
     // and the eight digits for an address in the program.
     ReportText& code_address_0x(std::uint64_t address);
     ReportText& crlf() { return put("\r\n"); }
+    // A line written from a printf-like format, without printf (a handler may
+    // not call it): %x and %lx write lower-case hex (with a width of 8 as
+    // hexw does: eight digits, or sixteen when the value needs them; without
+    // one, no leading zeros), %p as hexw, %d signed decimal (%02d at least two
+    // digits), %s a text, %% a percent sign. A conversion without its value,
+    // or one this writer does not know, is copied as it stands.
+    template <class... Args>
+    ReportText& format(const char* fmt, const Args&... args) {
+        const ReportArg values[sizeof...(Args) + 1] = {ReportArg(args)..., ReportArg(0)};
+        return format_values(fmt, values, sizeof...(Args));
+    }
+    ReportText& format_values(const char* fmt, const ReportArg* values, std::size_t count);
     const char* data() const { return buf_; }
     std::size_t size() const { return used_; }
     bool label_fitted() const { return fitted_; }

@@ -46,10 +46,10 @@ void on_trap(int sig, siginfo_t* info, void* context) {
     static char text[1024];
     ReportText t(text, sizeof text - 16);
     const auto ip = uc ? static_cast<std::uint64_t>(uc->uc_mcontext.gregs[REG_RIP]) : 0;
-    t.put("[watch] write near watched words, eip=").code_address_0x(ip);
+    t.format("[watch] write near watched words, eip=+0x%08x", CodeAt{ip});
     std::uint32_t now[2];
     if (g_base && memory_copy_checked(now, reinterpret_cast<void*>(g_base), 8))
-        t.put("  now={").hex8(now[0]).put(" ").hex8(now[1]).put("}");
+        t.format("  now={%08x %08x}", now[0], now[1]);
     t.put("\n");
     if (uc) {
         const auto sp = static_cast<std::uint64_t>(uc->uc_mcontext.gregs[REG_RSP]);
@@ -58,7 +58,7 @@ void on_trap(int sig, siginfo_t* info, void* context) {
             std::uint64_t word;
             if (!read_u64(sp + 8u * static_cast<unsigned>(i), word)) break;
             if (!is_code_word(word)) continue;
-            t.put("    caller? +0x").hex8(static_cast<std::uint32_t>(word - base)).put("\n");
+            t.format("    caller? +0x%08x\n", static_cast<std::uint32_t>(word - base));
             ++shown;
         }
     }

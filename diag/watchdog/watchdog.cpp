@@ -26,13 +26,12 @@ void watchdog_report(int, siginfo_t*, void* context) {
         const auto ip = static_cast<std::uint64_t>(uc->uc_mcontext.gregs[REG_RIP]);
         const auto sp = static_cast<std::uint64_t>(uc->uc_mcontext.gregs[REG_RSP]);
         const std::uintptr_t base = module_base();
-        t.put("WATCHDOG eip=").code_address_0x(ip).put(" esp=").hexw(sp).put("\n");
+        t.format("WATCHDOG eip=+0x%08x esp=%08x\n", CodeAt{ip}, sp);
         for (int i = 0; i < 96; ++i) {
             std::uint64_t word;
             if (!read_u64(sp + 8u * static_cast<unsigned>(i), word)) break;
             if (!is_code_word(word)) continue;
-            const char index[3] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10), 0};
-            t.put("  stack[").put(index).put("] +0x").hex8(static_cast<std::uint32_t>(word - base)).put("\n");
+            t.format("  stack[%02d] +0x%08x\n", i, static_cast<std::uint32_t>(word - base));
         }
     }
     fd_write_all(2, t.data(), t.size());

@@ -305,7 +305,8 @@ void* level_boot(void* collider, int spawn) {
     // Step 19: the game's own collision and objects.
     const bool watch = switch_present("VORNAX_INTRO_WATCH");
     if (watch) intro_file_watch("before LoadClsnAndObjects");
-    LoadClsnAndObjects(record, w.current_entrance, collider);
+    // A level whose header the Stage refused (damaged level data) loads none.
+    LoadClsnAndObjects(stage_level_accepted(record) ? record : nullptr, w.current_entrance, collider);
     if (watch) intro_file_watch("after LoadClsnAndObjects");
     scene_canary("after LoadClsnAndObjects");
     if (!bit7_after_gate && switch_present("VORNAX_INTRO_UNSEEN")) *save_record_view().flags2 &= 0x7F;

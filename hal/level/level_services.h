@@ -142,6 +142,9 @@ void* stage_current();
 void* stage_seat_build();
 void stage_level_boot_dispatch(void* stage);
 void stage_model_setup(void* stage);
+// Whether `record` is the level header the Stage took and accepted (its area
+// table and the pointers the Stage reads lie inside the level's data).
+bool stage_level_accepted(const void* record);
 // What the Stage release rebuilds: the per-area words, texture transformers,
 // the level model, the particle level object and the skybox.
 void stage_level_release(void* stage, void* level_record);

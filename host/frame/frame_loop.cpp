@@ -278,9 +278,6 @@ void tick(FramePass& p) {
             // The render list and the scene tree are walked in the world render.
             k1_list_pass();
         }
-        // The frame's fader pass: the reset fader, the current fader and the
-        // override move one step (the soft reset's fade among them).
-        FaderPhaseTwo();
         rollback_stage_add(0, stage_time_ms() - started);
         perf_stage_mark(3);
         p.ticked = true;
@@ -297,7 +294,10 @@ void after_tick(FramePass& p) {
     if (!s.menu_open) versus_door_probes(p);
 
     u32 runs = s.stage ? stage_behavior_run_count(s.stage) : 0;
+    // A frame in which Stage::Behavior did not run its controller update runs
+    // it here, before the player's analog step.
     if (runs == p.stage_runs && s.player) {
+        UpdatePlayerControls();
         player_analog_step(s.player);
         player_force_analog(s.player);
     }

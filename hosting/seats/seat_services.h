@@ -169,9 +169,10 @@ BgActorSeat& image_dbgactor_base_table();
 // dCapEnemy_c's table and the daObjPushblock_c table, both in overlay 2.
 ActorSeat& image_dcapenemy_table();
 BgActorSeat& image_pushblock_table();
-// The 13 two-word particle tables, table i at console 0x0208F3A4 + 16 i.
+// The 13 two-word particle tables, table i at console 0x0208F3A4 + 16 i (null
+// when the image holds none).
 u32* image_particle_table(int index);
-// The billboard handler table (words 2-5 are its dispatch words) and its
-// console address.
+// The billboard handler table (words 2-5 are its dispatch words; null when the
+// image holds none) and its console address.
 u32* image_billboard_handler_table();
 u32 image_billboard_handler_address();

@@ -4,26 +4,6 @@
 
 #include "hosting/seats/stage_frame_services.h"
 
-namespace {
-int g_bound_level = -2;
-}  // namespace
-
-void stage_texture_animation_forget() { g_bound_level = -2; }
-
-void stage_texture_animation_rebind() {
-    void* stage = stage_current();
-    if (!stage) return;
-    const int level = stage_level_number();
-    if (level == g_bound_level) return;
-    g_bound_level = level;
-    const StageFrameMembers m = stage_frame_members(stage);
-    const u32 areas = m.transformers ? stage_level_area_count() : 0;
-    for (u32 a = 0; a < areas; ++a) m.transformers[a] = 0;
-    const int bound = areas ? Model_BindTextureAnims(m.level_model, m.transformers, areas) : 0;
-    std::fprintf(stdout, "[stage] texture transformers: %d of %u areas animate (level %d)\n", bound, areas, level);
-    std::fflush(stdout);
-}
-
 void stage_texture_animation_step() {
     void* stage = stage_current();
     if (!stage) return;
@@ -32,8 +12,10 @@ void stage_texture_animation_step() {
     const StageFrameMembers m = stage_frame_members(stage);
     if (!m.transformers) return;
     const u32 areas = stage_level_area_count();
-    for (u32 a = 0; a < areas; ++a)
-        if (m.transformers[a] && texture_transformer_enabled(m.transformers[a])) Animation_Advance(m.transformers[a]);
+    for (u32 a = 0; a < areas; ++a) {
+        const u32 t = m.transformers[a * m.transformer_stride];
+        if (t && texture_transformer_enabled(t)) Animation_Advance(t);
+    }
 }
 
 void stage_skybox_draw() {

@@ -18,6 +18,7 @@ struct StageFrameMembers {
     Model* level_model;
     Model* skybox;
     u32* transformers;
+    u32 transformer_stride = 1;  // words from one area's transformer word to the next
 };
 StageFrameMembers stage_frame_members(void* stage);
 // The current level's number and its area count (from the level's root record).
@@ -26,9 +27,9 @@ u32 stage_level_area_count();
 // Whether any of the game's three freeze words (those that stop actor
 // behaviour) is set.
 bool game_freeze_active();
-// Binds the level model's texture animations into the transformer words;
-// returns how many areas got one.
-int Model_BindTextureAnims(Model* model, u32* transformers, u32 areas);
+// Binds the level model's texture animations into the transformer words (one
+// every `stride` words); returns how many areas got one.
+int Model_BindTextureAnims(Model* model, u32* transformers, u32 areas, u32 stride = 1);
 // A transformer's enable byte, and one step of its animation.
 bool texture_transformer_enabled(u32 transformer);
 void Animation_Advance(u32 transformer);

@@ -154,15 +154,16 @@ s32 guarded_teardown(void* self) {
     if (m.transformers) {
         const u32 areas = stage_level_area_count();
         u32 class_table = 0;
+        const u32 k = m.transformer_stride;
         for (u32 a = 0; a < areas && !class_table; ++a)
-            if (m.transformers[a]) class_table = *p32_widen<u32>(m.transformers[a]);
+            if (m.transformers[a * k]) class_table = *p32_widen<u32>(m.transformers[a * k]);
         if (class_table && class_table != p32_narrow(g_transformer_copy)) {
             g_transformer_copy[0] = p32_widen<u32>(class_table)[0];
             g_transformer_copy[1] = host_transformer_free_entry();
         }
         for (u32 a = 0; a < areas && class_table; ++a) {
-            if (!m.transformers[a]) continue;
-            u32* t = p32_widen<u32>(m.transformers[a]);
+            if (!m.transformers[a * k]) continue;
+            u32* t = p32_widen<u32>(m.transformers[a * k]);
             if (*t == class_table || *t == p32_narrow(g_transformer_copy)) {
                 *t = p32_narrow(g_transformer_copy);
                 ++given;

@@ -27,6 +27,7 @@ struct StageMembers {
     void* collision_world;  // +0x91c
     Model* skybox;          // null without a skybox
     u32* transformers;      // the per-area texture-transformer words
+    u32 transformer_stride = 1;  // words from one area's transformer word to the next
 };
 StageMembers stage_members(Stage* stage);
 

@@ -175,7 +175,12 @@ void particle_seat_check_words(const u32* const tables[13], const u32* billboard
 }
 
 void particle_seat_check() {
+    // An image that holds no particle tables (its data is not hosted in this
+    // build) has no seated words to prove.
     const u32* tables[13];
-    for (int i = 0; i < 13; ++i) tables[i] = image_particle_table(i);
-    particle_seat_check_words(tables, image_billboard_handler_table(), image_billboard_handler_address());
+    for (int i = 0; i < 13; ++i)
+        if (!(tables[i] = image_particle_table(i))) return;
+    const u32* billboard = image_billboard_handler_table();
+    if (!billboard) return;
+    particle_seat_check_words(tables, billboard, image_billboard_handler_address());
 }

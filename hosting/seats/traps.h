@@ -121,7 +121,8 @@ inline constexpr type_info_slot::DeletingDestructor::entry_type* type_info_slot_
 
 // Proves that the 13 particle tables and the four billboard dispatch words were
 // seated: a zero word or a console address (0x01FF0000-0x023FFFFF) prints its
-// "FATAL:" line and aborts. Run by the particle tracker's seat routine.
+// "FATAL:" line and aborts. Run by the particle tracker's seat routine. An
+// image without the tables (null) has nothing to prove.
 void particle_seat_check();
 // The same over given tables: tables[i] is the two words of the table at console
 // 0x0208F3A4 + 16 i; billboard is the handler table (words 2-5 are tested) at

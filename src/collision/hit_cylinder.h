@@ -1,7 +1,7 @@
 // Hit cylinders: dCc_c and its three classes (a cylinder at its own position,
 // one standing on its owner actor, one at an offset turned with its owner), the
-// per-frame collider list they register in, and the set-up operations game
-// code calls. The pass over the list belongs to the diagnostics' cylinder pass.
+// per-frame collider list they register in, the set-up operations game code
+// calls, and the frame's pass over the list (dCc_c::CheckAll).
 //
 // Start: a cylinder is built inside its actor; it is in the list from
 // dCc_c::Register until the pass removes it or it is destroyed. Stop: the
@@ -53,6 +53,10 @@ struct dCc_c {
     static bool Interacts(const dCc_c* a, const dCc_c* b) { return ((a->kind & b->mask) | (a->mask & b->kind)) != 0; }
     // The stomp test.
     static bool CanHit(const dActor_c* actor, const dCc_c* cylinder, const dActor_c* player, u8 player_airborne);
+    // The frame's hit-cylinder pass: consumes the collider list pair by pair,
+    // recording hits and the pushes that separate the pairs (the Stage's render
+    // runs it: src/stage/hit_check_all.cpp).
+    static void CheckAll();
 
     Vec3* GetPos() { return slot_call<cc_slot::GetPos>(this); }
     u32 GetOwnerID() { return slot_call<cc_slot::GetOwnerID>(this); }

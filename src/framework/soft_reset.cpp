@@ -6,8 +6,7 @@ namespace {
 SoftResetState g_soft_reset{};
 
 // While the latch is up: the players' input is cleared and each player's game
-// record is reset, keeping its character (in a versus match the character the
-// player chose for it).
+// record is reset.
 void clear_players() {
     if (u8* pad = PadState_Block()) std::memset(pad, 0, kPadStateBytes);
     if (u8* records = PadState_InputRecords()) {
@@ -18,6 +17,11 @@ void clear_players() {
             record[1] = 0;
         }
     }
+    ResetPlayerInputRecords();
+}
+}  // namespace
+
+void ResetPlayerInputRecords() {
     const int players = game_player_count();
     const bool versus = game_play_mode() == 1;
     for (int n = 0; n < players; ++n) {
@@ -29,7 +33,6 @@ void clear_players() {
         record[kPlayerGameRecordResetByte] = 5;
     }
 }
-}  // namespace
 
 SoftResetState& soft_reset_state() { return g_soft_reset; }
 

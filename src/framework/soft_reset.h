@@ -31,6 +31,11 @@ u8& soft_reset_inhibit();
 u32 data_0209f1e0();
 u32 data_0209f1dc();
 
+// Each player's 24-byte game record (its controller record) zeroed but for its
+// character byte (in a versus match the character the player chose), and its
+// touch settle byte set to 5.
+void ResetPlayerInputRecords();
+
 // The players' 24-byte game records: the character byte and the byte the
 // reset sets to 5.
 inline constexpr u32 kPlayerGameRecordBytes = 24;
@@ -49,8 +54,9 @@ u8* PadState_InputRecords();
 u32 PadState_RecordCount();
 // Non-zero while the soft-reset button combination is held.
 u8 ResetComboByte();
-// Player n's 24-byte game record (null when there is none), the player count
-// and the versus character choice of player n.
+// Player n's 24-byte game record (null when there is none; the game keeps four,
+// src/framework/controller_records.cpp), the player count and the versus
+// character choice of player n.
 u8* PlayerTable_GameRecord(int player);
 u8 game_player_count();
 u8 PlayerTable_VersusCharacter(int player);

@@ -11,7 +11,7 @@
 #include "src/framework/heap.h"
 #include "src/models/animation.h"
 
-int Model_BindTextureAnims(Model* model, u32* transformers, u32 areas) {
+int Model_BindTextureAnims(Model* model, u32* transformers, u32 areas, u32 stride) {
     if (!model || !transformers) return 0;
     int bound = 0;
     for (u32 a = 0; a < areas; ++a) {
@@ -29,7 +29,7 @@ int Model_BindTextureAnims(Model* model, u32* transformers, u32 areas) {
         t->anim.seat = image_model_table(ModelTable::TextureTransformer).address();
         Animation::Construct(&t->anim);
         t->file = nullptr;
-        transformers[a] = p32_narrow(t);
+        transformers[a * stride] = p32_narrow(t);
         TextureTransformer::SetAnim(t, file, 0, 4096, 0);
         ++bound;
     }

@@ -1,15 +1,17 @@
-// Where the program's level road ends while no Stage class is hosted: start-up
-// finds no Stage to boot the level in, says so and ends with code 2 (no abort,
-// and no crash or exit report for a refusal it told).
+// Where the program's level road ends while no Player class is hosted: the
+// Stage is built and the level boots in it, then start-up finds that the
+// entrance spawned no player and ends with exit code 3.
 #pragma once
 
 #include <string>
 
 #include "tests/support/run_vornax.h"
 
-inline constexpr const char* kLevelRoadWithoutStage =
-    " cannot be booted: the Stage is not built yet in this program, and the level boot runs inside it -- not booting\n";
+inline constexpr const char* kLevelRoadEnd = "the entrance spawned no player\n";
+// The Stage's actor line (standard output) once the seat built it.
+inline constexpr const char* kStageBuilt = "[stage] Stage actor ";
 
-inline bool ended_at_level_boot_without_stage(const VornaxRun& run) {
-    return run.signal == 0 && run.exit_code == 2 && run.err.find(kLevelRoadWithoutStage) != std::string::npos;
+inline bool ended_at_level_road_end(const VornaxRun& run) {
+    return run.signal == 0 && run.exit_code == 3 && run.err.find(kLevelRoadEnd) != std::string::npos &&
+           run.out.find(kStageBuilt) != std::string::npos;
 }

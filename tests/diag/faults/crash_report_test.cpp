@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <atomic>
 #include <functional>
@@ -405,6 +406,59 @@ TEST(ReportText, LabelsAreCutAtTheLimitAndValuesAreWrittenWhole) {
     ReportText w(buffer, 30);
     w.hexw(0x10000000).put(" ").hexw(0x7ffd00001234ull).put(" ").dec(-42);
     EXPECT_EQ(std::string(w.data(), w.size()), "10000000 00007ffd00001234 -42");
+}
+
+// The report lines are written from their printf forms by a writer that a
+// signal handler may call; each conversion it knows, and what it does with
+// one it does not or one without a value.
+TEST(ReportText, FormatsWriteTheirConversionsWithoutPrintf) {
+    struct Case {
+        const char* name;
+        std::string got;
+        const char* want;
+    };
+    auto written = [](auto&&... args) {
+        char buffer[256];
+        ReportText t(buffer, sizeof buffer);
+        t.format(args...);
+        return std::string(t.data(), t.size());
+    };
+    const Case cases[] = {
+        {"eight digits", written("code %08lx!", 0xc0000005u), "code c0000005!"},
+        {"a wide value takes sixteen", written("esp=%08x", 0x7ffd00001234ull), "esp=00007ffd00001234"},
+        {"no width, no leading zeros", written("id 0x%x", 0x15e), "id 0x15e"},
+        {"a pointer as a whole word", written("node %p", 0x1000ull), "node 00001000"},
+        {"two-digit index", written("stack[%02d] [%02d]", 7, 95), "stack[07] [95]"},
+        {"negative decimal", written("%d %05d %4d", -42, -42, -42), "-42 -0042  -42"},
+        {"unsigned and text", written("%u frames in %s", 3000000000u, "main"), "3000000000 frames in main"},
+        {"percent and plus", written("100%% +1 +0x"), "100% +1 +0x"},
+        {"too few values", written("a=%08x b=%08x\n", 1), "a=00000001 b=%08x\n"},
+        {"unknown conversion", written("%f %d", 2), "%f 2"},
+        {"a number where a text was asked", written("[%s]", 5), "[?]"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(k.got, k.want) << k.name;
+}
+
+// A code address fills "+0x%08x": the program's offset, or the library file
+// and its offset when it lies outside the program.
+TEST(ReportText, ACodeAddressFillsItsFormWithTheProgramsOffsetOrItsFile) {
+    report_memory_prepare();
+    char buffer[256];
+    ReportText in(buffer, sizeof buffer);
+    const auto here = reinterpret_cast<std::uintptr_t>(&null_write);
+    in.format("eip=+0x%08x.", CodeAt{here});
+    char want[32];
+    std::snprintf(want, sizeof want, "eip=+0x%08x.", static_cast<unsigned>(here - module_base()));
+    EXPECT_EQ(std::string(in.data(), in.size()), want);
+    ReportText out(buffer, sizeof buffer);
+    // Looked up at run time: the program's own reference could be a stub in it.
+    void* outside = dlsym(RTLD_DEFAULT, "getpid");
+    ASSERT_NE(outside, nullptr);
+    out.format("eip=+0x%08x.", CodeAt{reinterpret_cast<std::uintptr_t>(outside)});
+    const std::string line(out.data(), out.size());
+    // A shared library's name (the C library, or a sanitizer's that stands in
+    // for it), then its offset: never the "+0x" of the program.
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(eip=[A-Za-z0-9_.-]+\.so[0-9.]*\+0x[0-9a-f]+\.)"))) << line;
 }
 
 TEST(ReportText, UnreadableMemoryIsToldWithoutBeingRead) {

@@ -27,6 +27,7 @@
 #include "tests/support/minimap_art_fixture.h"
 #include "tests/support/synthetic_set.h"
 #include "tests/fuzz/level_objects_layout.h"
+#include "tests/fuzz/stage_level_layout.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +128,32 @@ int main(int argc, char** argv) {
         level.resize(kSize - 1, 0);
         level.push_back(1);  // the last byte picks the entrance
         seed("level_objects", "level", level);
+    }
+
+    // The Stage's level data: a header with two areas (one animated), a skybox
+    // id, collision parameters, and a fog list of two entries after the level's
+    // bytes; and one with nine areas, which the check refuses.
+    for (int variant = 0; variant < 2; ++variant) {
+        constexpr u32 kLevel = 256;
+        const u32 base = stage_level_layout::base_for(kLevel);
+        std::vector<u8> level;
+        auto u8v = [&](u32 v) { level.push_back(u8(v)); };
+        auto u16v = [&](u32 v) { u8v(v); u8v(v >> 8); };
+        auto u32v = [&](u32 v) { u16v(v); u16v(v >> 16); };
+        const u32 areas = base + 64, clps = base + 160, anim = base + 200;
+        u32v(clps); u32v(0); u16v(1); u16v(3); u16v(0); u16v(0);   // header, 0
+        u32v(areas); u8v(variant ? 9 : 2); u8v(0); u16v(0); u32v(1u << 4);
+        level.resize(64, 0);
+        u32v(0); u32v(anim); u32v(0);                               // area 0, 64
+        u32v(0); u32v(0); u32v(0);                                  // area 1
+        level.resize(160, 0);
+        for (char c : std::string("CLPS")) level.push_back(u8(c));  // collision parameters, 160
+        u16v(8); u16v(2); u32v(0x11); u32v(0); u32v(0x22); u32v(0);
+        level.resize(kLevel, 0);
+        u8v(2); u8v(0); u16v(0);                                    // the fog list
+        u8v(1); u8v(0xF8); u8v(0x80); u8v(0x08); u16v(100); u16v(900);
+        u8v(0); u8v(0); u8v(0); u8v(0); u16v(0); u16v(0);
+        seed("stage_level", variant ? "nine_areas" : "level", level);
     }
 
     // The camera's level tables: eight records (one of each kind), two paths

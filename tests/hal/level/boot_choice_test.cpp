@@ -48,8 +48,9 @@ VornaxRun boot(const std::map<std::string, std::string>& env) {
 
 // The window layer's first line when a window opens.
 constexpr const char* kWindow = "[win] work area ";
-// The level road ends where start-up finds no Stage to boot the level in.
-constexpr const char* kLevelRoad = kLevelRoadWithoutStage;
+// The level road builds the Stage, boots the level in it and ends where no
+// player is spawned.
+constexpr const char* kLevelRoad = kLevelRoadEnd;
 
 std::string not_hosted(int scene) { return "FATAL: scene " + std::to_string(scene) + " is not a hosted scene. Hosted:"; }
 
@@ -78,12 +79,14 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
          {"[scene] VORNAX_WINDOW_SELFTEST on the default title boot: the last frame goes to ambrel_selftest.bmp",
           not_hosted(1)},
          {kWindow, kLevelRoad}},
-        {"VORNAX_LEVEL: the level road, no scene run", {{"VORNAX_LEVEL", "1"}}, 2, {"[boot] level 1" + std::string(kLevelRoad)},
+        {"VORNAX_LEVEL: the level road, no scene run", {{"VORNAX_LEVEL", "1"}}, 3, {kLevelRoad, "[level] 1 = "},
          {"[scene] presentation: ", "is not a hosted scene"}},
-        {"VORNAX_BOOT_CLASSIC: the level road", {{"VORNAX_BOOT_CLASSIC", "1"}}, 2, {kLevelRoad},
+        {"VORNAX_BOOT_CLASSIC: the level road", {{"VORNAX_BOOT_CLASSIC", "1"}}, 3, {kLevelRoad},
          {"is not a hosted scene"}},
-        {"VORNAX_BOOT_NOSPAWN: the level road without spawn", {{"VORNAX_LEVEL", "2"}, {"VORNAX_BOOT_NOSPAWN", "1"}}, 2,
-         {"[boot] level 2" + std::string(kLevelRoad)}, {"is not a hosted scene"}},
+        {"VORNAX_BOOT_NOSPAWN: the level road without spawn, whose stand-alone player cannot be made",
+         {{"VORNAX_LEVEL", "1"}, {"VORNAX_BOOT_NOSPAWN", "1"}}, 2,
+         {"[level] 1 = ", "[boot] VORNAX_LEGACY_BOOT: the stand-alone player could not be made"},
+         {"is not a hosted scene", kLevelRoad}},
         {"VORNAX_LEVEL=99: a level this build does not host", {{"VORNAX_LEVEL", "99"}}, 2,
          {"[boot] VORNAX_LEVEL=99: level 99 is not a hosted level. Hosted: 1 (", " -- not booting\n"},
          {kLevelRoad, "FATAL"}},

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <new>
 
+#include "hal/level/level_boot.h"
 #include "hal/level/level_services.h"
 #include "hal/sdat/sound.h"
 #include "platform/fixed_memory.h"
@@ -102,6 +103,19 @@ bool shared_model_load(int index) { return !(fakes().model_fail_mask & (1u << in
 unsigned shared_model_handle(int index) { return 0x100u + static_cast<unsigned>(index); }
 void level_wipes_load(int) { note("level_wipes_load"); }
 void stage_model_setup(void*) { note("stage_model_setup"); }
+// The Stage takes every header the fake boot mounts.
+bool stage_level_accepted(const void*) { return true; }
+// The fake Stage is a scene of the tests, not a Stage: nothing of a Stage to
+// release at a level change.
+void stage_level_release(void*, void*) {}
+// The Stage's level-boot dispatch as its slot 0 runs it, on the fake Stage:
+// the boot with the stored arguments, its result kept.
+void stage_level_boot_dispatch(void*) {
+    void* collider = nullptr;
+    int spawn = 1;
+    level_boot_stored_args(&collider, &spawn);
+    level_boot_result_store(level_boot(collider, spawn));
+}
 void LoadClsnAndObjects(void*, int entrance, void*) {
     fakes().entrance = entrance;
     std::fprintf(stderr, "<note> LoadClsnAndObjects entrance %d\n", entrance);

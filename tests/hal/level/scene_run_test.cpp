@@ -280,7 +280,8 @@ TEST(SceneRun, TheStepWithTheMenuOpenAndWithoutTouch) {
         EXPECT_EQ(r.values[0], 0u);
         EXPECT_EQ(r.values[1], 2u);
         EXPECT_EQ(r.values[2], 2u) << "no tick with the menu open";
-        EXPECT_EQ(r.values[3], 2u) << "the sprites are hidden on the menu's steps";
+        EXPECT_EQ(r.values[3], 4u) << "the sprites are hidden on every step: by the full steps' frame closing step "
+                                      "(the graphics-reset arm) and by the menu's steps";
         EXPECT_EQ(r.values[4], no_touch ? 0u : 4u);
     }
 }

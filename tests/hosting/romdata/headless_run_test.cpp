@@ -1,7 +1,9 @@
 // The program built from the synthetic tables loads its data, builds the game's
 // heaps and boots as far as the game code hosted so far reaches: the level road
-// (chosen with VORNAX_LEVEL) finds no Stage (no Stage class is hosted yet) and
-// ends with its line and code 2, whether or not a headless frame budget is given.
+// (chosen with VORNAX_LEVEL) builds the Stage and boots the level in it, then
+// finds that the entrance spawned no player (no Player class is hosted yet) and
+// ends with exit code 3, whether or not a headless frame budget is given; the
+// Stage's teardown runs at exit when asked.
 // A budget that is not a positive number is refused; on the title road, which
 // stops with exit code 3 where no scene class is hosted, the exit reports keep
 // their order and the low memory report names the window in use; and a
@@ -72,30 +74,47 @@ int count_of(const std::string& text, const std::string& part) {
 }
 
 // The heaps are built at start-up, the game heap is carved from the root heap,
-// and the boot ends at the level boot; a valid frame budget does not change
-// where a boot without a Stage ends.
-TEST(HeadlessRun, TheBootBuildsTheHeapsAndStopsWhereNoStageIsHosted) {
+// the Stage is built and the level boots in it; a valid frame budget does not
+// change where a boot without a Player ends.
+TEST(HeadlessRun, TheBootBuildsTheHeapsAndTheStageAndStopsWhereNoPlayerIsHosted) {
     for (const char* frames : {"3", "12"}) {
         TempDir dir;
         write_game_data(dir);
         VornaxRun run = headless_run(dir, frames);
         EXPECT_FALSE(run.timed_out) << frames;
-        EXPECT_TRUE(ended_at_level_boot_without_stage(run)) << frames << "\n" << run.err;
+        EXPECT_TRUE(ended_at_level_road_end(run)) << frames << "\n" << run.err << run.out;
         EXPECT_NE(run.err.find("[romdata] loaded "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("[r3d] the host frame pump is installed"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("[heap] game heap "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(", 0x3b000 bytes, "), std::string::npos) << run.err;
-        EXPECT_LT(run.err.find("[heap] game heap "), run.err.find(kLevelRoadWithoutStage)) << run.err;
+        EXPECT_LT(run.err.find("[heap] game heap "), run.err.find("[level] 1 = ")) << run.err;
+        EXPECT_LT(run.err.find("[level] 1 = "), run.err.find(kLevelRoadEnd)) << run.err;
+        EXPECT_NE(run.err.find("[a2] scene root 0x"), std::string::npos) << "the Stage is the scene root\n" << run.err;
         EXPECT_EQ(run.err.find("[scene] VORNAX_SCENE_FRAMES="), std::string::npos) << "a valid budget is no news";
     }
 }
 
-TEST(HeadlessRun, WithoutABudgetTheRunStopsWhereNoStageIsHosted) {
+TEST(HeadlessRun, WithoutABudgetTheRunStopsWhereNoPlayerIsHosted) {
     TempDir dir;
     write_game_data(dir);
     VornaxRun run = headless_run(dir, nullptr);
     EXPECT_FALSE(run.timed_out);
-    EXPECT_TRUE(ended_at_level_boot_without_stage(run)) << run.err;
+    EXPECT_TRUE(ended_at_level_road_end(run)) << run.err;
+}
+
+// At exit the Stage is torn down by its own CleanupResources when the switch
+// asks for it.
+TEST(HeadlessRun, TheStagesTeardownRunsAtExitWhenAsked) {
+    TempDir dir;
+    write_game_data(dir);
+    VornaxRun run = headless_run(dir, "3", {{"VORNAX_STAGE_SLOT3_DISPATCH", "1"}});
+    EXPECT_TRUE(ended_at_level_road_end(run)) << run.err;
+    const std::size_t dispatch = run.err.find("[stage-slot3] dispatching _ZTV5Stage[3] on 0x");
+    ASSERT_NE(dispatch, std::string::npos) << run.err;
+    EXPECT_LT(run.err.find(kLevelRoadEnd), dispatch);
+    EXPECT_NE(run.err.find("[stage] slot 3: the ROM's Stage::CleanupResources is tearing the Stage "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("[stage-slot3] Stage::CleanupResources returned 1\n"), std::string::npos) << run.err;
 }
 
 // A budget that is not a positive number would be no budget at all, and a
@@ -107,7 +126,7 @@ TEST(HeadlessRun, ABudgetThatIsNotAPositiveNumberIsReportedAndIgnored) {
         write_game_data(dir);
         VornaxRun run = headless_run(dir, value);
         EXPECT_FALSE(run.timed_out) << "VORNAX_SCENE_FRAMES=\"" << value << "\" ran on";
-        EXPECT_TRUE(ended_at_level_boot_without_stage(run)) << value << "\n" << run.err;
+        EXPECT_TRUE(ended_at_level_road_end(run)) << value << "\n" << run.err;
         const std::string line = std::string("[scene] VORNAX_SCENE_FRAMES=\"") + value +
                                  "\" is not a positive number of frames; it is ignored";
         EXPECT_EQ(count_of(run.err, line), 1) << run.err;
@@ -179,7 +198,7 @@ TEST(HeadlessRun, AnEmptyCartridgeStopsAtTheMissingBuildTimeFile) {
     EXPECT_FALSE(run.timed_out) << run.err;
     EXPECT_NE(run.exit_code, 0) << run.err;
     EXPECT_NE(run.err.find("FATAL: game Crash() reached"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find(kLevelRoadWithoutStage), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(kLevelRoadEnd), std::string::npos) << run.err;
 }
 
 }  // namespace

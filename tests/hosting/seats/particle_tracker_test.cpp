@@ -31,6 +31,15 @@ void dPa_level_c_Update(void*) {
 }
 ParticleEngineView particle_engine_view(void*) { return g_engine; }
 
+// The image's particle tables and billboard handler table (stand-ins in seams/
+// until the game's data is hosted).
+namespace {
+u32 g_particle_tables[13][2];
+u32 g_billboard[6];
+}  // namespace
+u32* image_particle_table(int index) { return g_particle_tables[index]; }
+u32* image_billboard_handler_table() { return g_billboard; }
+
 namespace {
 
 struct ParticleTracker : ::testing::Test {

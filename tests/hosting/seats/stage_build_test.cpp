@@ -6,7 +6,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include "hosting/seats/stage_services.h"
 #include "src/framework/fbase.h"
 #include "src/framework/process_create.h"
+#include "src/stage/stage.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/thread_child.h"
 
@@ -36,18 +39,24 @@ struct BuildRecord {
     int builds;
 };
 
-alignas(8) u8 g_stage[0x100];
+alignas(8) u8 g_stage[sizeof(Stage)];
 BuildRecord* g_out;
 
-// What the constructor sees of the profile while it runs.
+// What the constructor sees of the profile while it runs. It leaves a record
+// with the Stage's table, its flag byte and its members constructed (the
+// process base is not linked: no scene tree in these cases).
 Stage* construct() {
     ++g_out->constructed;
     g_out->profile_seen = profile_table().get()[3].get() == reinterpret_cast<SpawnInfo*>(g_record);
     g_out->id_seen = create_globals().profileId == 3;
+    std::memset(g_stage, 0, sizeof g_stage);
+    auto* stage = reinterpret_cast<Stage*>(g_stage);
     const u32 table = stage_table().address();  // the constructor points the Stage at its table
     std::memcpy(g_stage, &table, 4);
     g_stage[0x13] = 0x5A;  // the flag byte the constructor leaves
-    return reinterpret_cast<Stage*>(g_stage);
+    Model::Construct(&stage->mLevelModel);
+    new (&stage->mCollision) dBgW_Kc();
+    return stage;
 }
 Stage* construct_nothing() { return nullptr; }
 
@@ -96,8 +105,13 @@ TEST(StageBuild, OneStageAtATimeBuiltUnderTheStagesProfileAndReportedOnce) {
     EXPECT_NE(first.find("[stage] flags +0x13 = 0x5a out of the ctor (Scene::BeforeBehavior clears these now, slot 7)\n"),
               std::string::npos)
         << first;
-    EXPECT_NE(first.find(" (id 3, prio beh 3 ren 9), collider +0x91c (nil), model +0x86c (nil)\n"), std::string::npos)
-        << first;
+    auto* stage = reinterpret_cast<Stage*>(g_stage);
+    // (The level model is what the Stage's frame helpers read, which this
+    // program's frame tests stand in for.)
+    char members[96];
+    std::snprintf(members, sizeof members, " (id 3, prio beh 3 ren 9), collider +0x91c %p, model +0x86c ",
+                  static_cast<void*>(&stage->mCollision));
+    EXPECT_NE(first.find(members), std::string::npos) << first;
     EXPECT_NE(second.find("[stage] building Stage #2 in this process (the previous one was destroyed by the ROM's own "
                           "teardown)\n"),
               std::string::npos)

@@ -27,10 +27,10 @@ StageFrameMembers stage_frame_members(void*) { return {nullptr, g_skybox, g_tran
 int stage_level_number() { return g_level; }
 u32 stage_level_area_count() { return g_areas; }
 bool game_freeze_active() { return g_frozen; }
-int Model_BindTextureAnims(Model*, u32* transformers, u32 areas) {
+int Model_BindTextureAnims(Model*, u32* transformers, u32 areas, u32 stride) {
     ++g_binds;
     int n = 0;
-    for (u32 a = 0; a < areas; a += 2, ++n) transformers[a] = 0x1000 + a;  // every other area animates
+    for (u32 a = 0; a < areas; a += 2, ++n) transformers[a * stride] = 0x1000 + a;  // every other area animates
     return n;
 }
 bool texture_transformer_enabled(u32 t) { return t != 0x1002; }

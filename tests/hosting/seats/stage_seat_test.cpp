@@ -4,33 +4,44 @@
 
 #include <csignal>
 #include <cstring>
+#include <new>
 #include <string>
 
+#include "hosting/init/init_services.h"
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/seats/stage_seat.h"
 #include "hosting/seats/stage_services.h"
 #include "src/framework/fbase.h"
 #include "src/framework/scene.h"
+#include "src/stage/stage.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/thread_child.h"
 
-// The Stage's render (a stand-in until the Stage is built) answers 7 and counts
-// its runs, so a test can tell it from the host body that draws nothing.
+// The Stage's frame and render are stood in for here (their bodies want a
+// booted level): the render answers 7 and the frame 1, each counting its runs,
+// so a test can tell them from the host bodies that do nothing.
 namespace {
 int g_stage_renders;
+int g_stage_frames;
 }  // namespace
 s32 Stage_Render(Stage*) { return ++g_stage_renders, 7; }
+s32 Stage_Frame(Stage*) { return ++g_stage_frames, 1; }
 
 namespace {
 
 using namespace slot;
 
+// A Stage record on the Stage's table with its members constructed (its
+// process base is not linked: no scene tree here).
 struct StageObject {
-    alignas(8) u8 bytes[0x100] = {};
+    alignas(8) u8 bytes[sizeof(Stage)] = {};
     StageObject() {
         const u32 a = stage_table().address();
         std::memcpy(bytes, &a, 4);
+        auto* stage = reinterpret_cast<Stage*>(bytes);
+        Model::Construct(&stage->mLevelModel);
+        new (&stage->mCollision) dBgW_Kc();
     }
     fBase_c* process() { return reinterpret_cast<fBase_c*>(bytes); }
 };
@@ -38,9 +49,12 @@ struct StageObject {
 TEST(StageTable, EveryWordHoldsItsBodyOrItsNamedTrap) {
     stage_table_fill();
     const StageSeat& t = stage_table();
-    StageObject stage;
+    // The scene base's slot 1 makes it the current scene: static storage, below 4 GiB.
+    static StageObject stage;
     EXPECT_TRUE(slot_call<BeforeInitResources>(stage.process()));
+    g_stage_frames = 0;
     EXPECT_EQ(slot_call<Behavior>(stage.process()), 1);
+    EXPECT_EQ(g_stage_frames, 1) << "the Stage's own frame";
     g_stage_renders = 0;
     EXPECT_EQ(slot_call<Render>(stage.process()), 7) << "the Stage's own render";
     EXPECT_EQ(g_stage_renders, 1);
@@ -116,6 +130,7 @@ TEST(StageTable, TheAtExitDispatchTearsDownAndTheDestructorForgetsTheStage) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[stage-slot3] no Stage to dispatch on\n");
 
     stage_current_slot() = reinterpret_cast<Stage*>(stage.bytes);
+    __sinit_02074edc();  // the teardown puts the default fader back in place
     game_fader_wipe_pool_word() = 0x1234;
     testing::internal::CaptureStderr();
     stage_slot3_at_exit();

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,35 @@ TEST_F(GapBand, TheAmbientTraceListsBothEdgesRawAndSmoothedEachFrame) {
                                   list("b_out", "0000ff") + "\n";
         c.contains(err.text(), "[ambtrace] f1" + lists, "the first frame's lists");
         c.contains(err.text(), "[ambtrace] f2" + lists, "the second frame counts on");
+    });
+}
+
+// The band trace: a line per frame with the game's gap, the rows the layout
+// draws, the engines' band rows and how many columns of each edge cross.
+TEST_F(GapBand, TheBandTraceCountsTheCrossingColumnsOfEachEdgeEachFrame) {
+    EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
+        env_set("VORNAX_BAND_TRACE", "1");
+        for (int y = 0; y < 192; ++y)
+            for (int x = 0; x < 256; ++x) {
+                picture[static_cast<std::size_t>(y) * PICTURE_STRIDE + x] = 0xFF646464u;
+                sub[y * 256 + x] = 0xFF646464u;
+            }
+        band(32, 1, 0, false, 32);
+        gap_band_reset();
+        const ScreenLayout l = screen_layout_get();
+        StderrCapture err;
+        compose(l);
+        sub[5] = 0xFF848484u;  // column 5 of the lower edge steps
+        sub[9] = 0xFF848484u;  // and column 9
+        compose(l);
+        const std::regex line(
+            R"(\[band\] f(\d+) scene G 32 QV rows, layout draws 32 \(\d+ host\), upper engine writes band rows 0\.\.\d+, lower \d+\.\.31; crossers: upper edge (\d+)/256 columns, lower edge (\d+)/256\n)");
+        const std::string text = err.text();
+        std::string got;
+        for (auto m = std::sregex_iterator(text.begin(), text.end(), line); m != std::sregex_iterator(); ++m)
+            got += "f" + (*m)[1].str() + " " + (*m)[2].str() + "/" + (*m)[3].str() + ";";
+        // A settled first frame; then two columns of the lower edge step.
+        c.eq(got, std::string("f1 0/0;f2 0/2;"), "the frames' crossers in:\n" + text);
     });
 }
 

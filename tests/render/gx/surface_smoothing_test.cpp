@@ -3,6 +3,7 @@
 // refusals, the model-space store under rigid and non-uniform transforms, the
 // level decision's limits and the patch points.
 #include <cmath>
+#include <regex>
 
 #include "render/gx/surface_smoothing.h"
 #include "tests/render/gx/gx_fixture.h"
@@ -167,6 +168,43 @@ TEST_F(Smoothing, TheCensusAndCountersReportTheFrameJustDrawn) {
         c.contains(text, " in 8 out 32 sub 8 | flat 0 nonrm 0 rad 0 edge 0 w 0 mode3 0 ortho 0 | TOTin 8 TOTout 32\n",
                    "the counters");
         c.contains(text, " hits 0 misses 8 entries 8 ", "the store line");
+    });
+}
+
+// The cross-check of the store against a fresh patch and the timing line:
+// a rigid model drawn from the store lies where the fresh patch does, and
+// both levels agree.
+// The two switches are read once, at the engine's first frame (in set-up).
+class SmoothingChecks : public Smoothing {
+protected:
+    void SetUp() override {
+        env_set("VORNAX_SMOOTH_ABDIFF", "1");
+        env_set("VORNAX_SMOOTH_PROF", "1");
+        Smoothing::SetUp();
+    }
+    void TearDown() override {
+        Smoothing::TearDown();
+        env_unset("VORNAX_SMOOTH_ABDIFF");
+        env_unset("VORNAX_SMOOTH_PROF");
+    }
+};
+
+TEST_F(SmoothingChecks, TheStoreCrossCheckAndTheTimingLineReportTheFrameJustDrawn) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        smooth_set_mode(1);
+        octahedron();
+        StreamCapture err;
+        smooth_frame_step();
+        const std::string text = err.text();
+        std::smatch m;
+        const bool ab = std::regex_search(
+            text, m,
+            std::regex(R"(\[smoothab\] f\d+ tris 8 verdict-disagree 0 worst_dev (\S+) view units \((\S+) of the longest edge\)\n)"));
+        c.expect(ab, "the cross-check line in:\n" + text);
+        if (!ab) return;
+        c.expect(std::stod(m[1].str()) < 1e-4 && std::stod(m[2].str()) < 1e-4, "a rigid copy lies on the fresh patch: " + m[0].str());
+        c.expect(std::regex_search(text, std::regex(R"(\[smoothprof\] f\d+ policy \S+ ms \(8\) maths \S+ ms \(8\) sink \S+ ms \(8\) \| TOT policy )")),
+                 "the timing line counts the eight faces in each step:\n" + text);
     });
 }
 

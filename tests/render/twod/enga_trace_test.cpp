@@ -122,6 +122,27 @@ TEST_F(EngineATrace, MessageCompositionReportsRawRegistersOnceNewMaximaAndTheLas
         ::testing::ExitedWithCode(0), ::testing::Truly(report));
 }
 
+// With VORNAX_TWOD_VERIFY every composite is built again by the reference
+// pass and compared; the summary at exit counts them.
+TEST_F(EngineATrace, TheVerifySwitchComparesEveryCompositeAndSumsThemUpAtExit) {
+    const auto report = [](const std::string& err) {
+        return err.find("[twod] SUMMARY engA verify: 2 composites compared, 0 differ (0 cells)\n") != std::string::npos &&
+               err.find("MISMATCH") == std::string::npos;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            env_set("VORNAX_TWOD_VERIFY", "1");
+            bg_setup(1, 0);
+            map_entry(1, 0, 0);
+            w32(0x04000000, 0x10000 | 0x200);
+            enga_compose_frame(picture.data());
+            enga_compose_frame(picture.data());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), ::testing::Truly(report));
+}
+
 // The sprite traces: the probe's decisions at one pixel (the BG result, each
 // sprite written or skipped, the end result), the rows of a sprite hanging over
 // the top edge, an affine sprite's group and parameters, and the entries with

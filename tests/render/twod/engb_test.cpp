@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "platform/env.h"
 #include "render/twod/engb.h"
 #include "tests/render/twod/twod_fixture.h"
 #include "tests/support/fresh_process.h"
@@ -222,6 +223,30 @@ TEST_F(EngineB, CacheHandsBackUnchangedFramesOnly) {
     engb_cache_counts(&back2, nullptr);
     EXPECT_EQ(back2 - back, 2);
     EXPECT_EQ(other, sub);
+}
+
+// With VORNAX_TWOD_VERIFY every scan-out is drawn again by the reference
+// renderer and compared; the summary at exit counts them and the cache's work.
+TEST_F(EngineB, TheVerifySwitchComparesEveryScanOutAndSumsThemUpAtExit) {
+    const auto report = [](const std::string& err) {
+        return err.find("[twod] SUMMARY sub verify: 2 scan-outs compared, 0 differ (0 px); unchanged-frame skip: 1 "
+                        "handed back, 1 drawn\n") != std::string::npos &&
+               err.find("MISMATCH") == std::string::npos;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            env_set("VORNAX_TWOD_VERIFY", "1");
+            w16(kBgPalB + 2 * 5, bgr(31, 0, 0));
+            w16(0x04001008, 1u << 2 | 1u << 8);
+            tile4(0x06204000, 1, [](int, int) { return 5; });
+            w16(0x06200800, 1);
+            w32(kDispcntB, 0x10000 | 0x100);
+            scan();
+            scan();  // unchanged: handed back
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), ::testing::Truly(report));
 }
 
 // Random registers and memory: the fast renderer and the reference agree.

@@ -10,12 +10,14 @@
 #include "render/twod/screen_compose.h"
 #include "host/frame/world/world_render_services.h"
 #include "render/window/dual_screen_layout.h"
+#include "render/window/window.h"
 #include "render/window/layout_services.h"
 #include "render/twod/twod_services.h"
 #include "tests/render/twod/twod_fixture.h"
 #include "tests/support/fresh_process.h"
 
 #include <cstdio>
+#include <regex>
 #include <string>
 #include "host/settings/settings.h"
 #include "render/twod/minimap_panel.h"
@@ -169,6 +171,62 @@ TEST_F(TwodTest, TheImprovedPanelIsComposedAroundTheSubScreen) {
         c.eq(y0, 262, "y0");
         c.eq(x1, 674, "x1");
         c.eq(y1, 376, "y1");
+    });
+}
+
+// The bring-up's lines and the sub screen's state report; a second bring-up
+// says it re-armed.
+TEST_F(ScreenCompose, TheBringUpAndTheReportTellTheSubScreensState) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_unset("VORNAX_SUB_PANEL");
+        w32(0x04001000, 0x40011300u);  // mode 0, display 1, BG0 and BG1, OBJ, extended palettes
+        w16(0x04001008, 0x0184);       // BG0: priority 0, chars at +0x4000, 8bpp, map at +0x800
+        w16(0x05000400, bgr(1, 2, 3));
+        w16(0x07000400, 0xC0);  // engine B's first entry parked at y=192
+        StdoutCapture out;
+        subscreen_setup(nullptr, 2);
+        const std::string first = out.text();
+        for (const char* line :
+             {"[sub] panel on (TAB toggles, VORNAX_SUB_PANEL=0 to start off)\n",
+              "[sub] DISPCNT_B 40011300: mode 0, dispmode 1, BG 01-- OBJ y, extpal y, win --\n",
+              "[sub] BG0CNT 0184: prio 0, char 06204000, screen 06200800, 8bpp, size 0\n",
+              "[sub] BG3CNT 0000: prio 0, char 06200000, screen 06200000, 4bpp, size 0\n",
+              "[sub] backdrop = sub BG pltt[0] = 0c41 (r1 g2 b3)\n"})
+            c.contains(first, line, "the first bring-up");
+        c.contains(first, "[sub] dual OAM armed (data_0209e660 = ", "the overlay flag");
+        // Each engine's 128 entries, counted once (after the bring-up reset them).
+        for (const char* engine : {"A 07000000", "B 07000400"}) {
+            std::smatch m;
+            const std::string pattern = std::string(R"(\[sub\] OAM )") + engine + R"(: (\d+) all-zero, (\d+) parked \(y=192\), (\d+) placed\n)";
+            const bool found = std::regex_search(first, m, std::regex(pattern));
+            c.expect(found, std::string("the OAM line of ") + engine);
+            c.eq(found ? std::stoi(m[1]) + std::stoi(m[2]) + std::stoi(m[3]) : 0, 128, std::string("entries of ") + engine);
+        }
+        c.eq(first.find("already armed"), std::string::npos, "a first bring-up");
+        subscreen_setup(nullptr, 2);
+        c.contains(out.text(), "[sub] hw bring-up was already armed; re-armed idempotently\n", "the second bring-up");
+    });
+}
+
+// VORNAX_SUB_DUMP writes the sub screen of the composition it names.
+TEST_F(ScreenCompose, TheDumpSwitchWritesTheNamedCompositionsSubScreen) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("vornax_sub_dump-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        c.expect(chdir(dir.c_str()) == 0, "into the test's folder");
+        env_set("VORNAX_SUB_DUMP", "2");
+        render_set_scale_and_aspect(0.0, 2);
+        w32(0x04001000, 0x10000);
+        w16(0x0400100E, 0x0203);
+        StderrCapture err;
+        for (int i = 0; i < 3; ++i) screen_compose_pass(picture.data(), 512, 384);
+        const std::string text = err.text();
+        c.contains(text, "[sub] wrote sub_screen.bmp at frame 2 (DISPCNT_B 00010000, mask ", "the line");
+        c.contains(text, ", BG3CNT 0203)\n", "the line's BG3CNT");
+        c.eq(text.find("[sub] wrote"), text.rfind("[sub] wrote"), "one composition only");
+        c.eq(std::filesystem::file_size(dir / "sub_screen.bmp"), std::uintmax_t{54 + 256 * 192 * 3}, "the 24-bit bitmap");
+        std::filesystem::remove_all(dir);
     });
 }
 

@@ -240,3 +240,38 @@ TEST_F(ClearDraw, NoSwapTraceWithoutTheSwitch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lettering lifted out of a frame whose draw never came is told once:
+// the next lift finds the last one still pending.
+TEST_F(ClearDraw, ALiftWithoutItsDrawIsToldOnce) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        env_set("VORNAX_SAVE_MENU_ON_TOP", "1");
+        clear_compose_reset_for_tests();
+        render_set_scale_and_aspect(0.0, 2);
+        w32(0x04001000, 0x10000);
+        g_dialog = ClearDialogState{};
+        g_dialog.flag = 1;
+        g_dialog.step = 1;
+        screen_compose_pass(picture.data(), 512, 384);
+        const std::string line =
+            "[compose] LIFT WITHOUT DRAW: the level-clear lettering was lifted out of a frame swap_present never "
+            "reached; swap_now is missing a term the draw depends on\n";
+        int a, b, d, e;
+        StderrCapture err;
+        c.expect(clear_lettering_lift(&a, &b, &d, &e), "the dialog is composed: the lettering is lifted");
+        c.eq(err.text().find("LIFT WITHOUT DRAW"), std::string::npos, "a first lift is no fault");
+        clear_compose_draw(picture.data(), 512, 384);
+        c.expect(clear_lettering_lift(&a, &b, &d, &e), "lifted again after a draw");
+        c.eq(err.text().find("LIFT WITHOUT DRAW"), std::string::npos, "the draw took the last lift");
+        clear_lettering_lift(&a, &b, &d, &e);
+        clear_lettering_lift(&a, &b, &d, &e);
+        const std::string text = err.text();
+        c.contains(text, line, "two lifts without a draw between them");
+        c.eq(text.find("LIFT WITHOUT DRAW"), text.rfind("LIFT WITHOUT DRAW"), "told once");
+        g_dialog = ClearDialogState{};
+    });
+}
+
+}  // namespace

@@ -33,6 +33,8 @@ StageMembers g_stage_members{};
 u32 g_stage_areas = 0;
 StageMembers stage_members(Stage*) { return g_stage_members; }
 u32 stage_level_area_count() { return g_stage_areas; }
+// The Stage's own teardown after the seat's: these cases play only the seat's.
+s32 Stage_CleanupResources(Stage*) { return 1; }
 
 void* scene_texture_anim_file(u32 entry) { return entry < g_table.size() ? g_table[entry] : nullptr; }
 bool narrowret_armed() { return g_armed; }

@@ -51,6 +51,7 @@ u32 stage_render_count(void*) { return g.stage_renders; }
 void stage_skybox_draw() { ++g.skybox; }
 void stage_texture_animation_step() { ++g.texture_animation; }
 void Stage_RenderLevelOpaque(Stage*) { ++g.stage_first; }
+void Stage_RenderLevelTranslucent(Stage*) {}
 void shadow_models_render_all() { ++g.shadows; }
 int rollback_skip_render() { return g.skip; }
 int rollback_determinism_check() { return g.check; }

@@ -1,5 +1,6 @@
 // The geometry side's probes and logs: what each switch reports, its limits,
 // and that the reports leave the drawing alone.
+#include <regex>
 #include <string>
 
 #include "render/gx/gx_probes.h"
@@ -115,6 +116,19 @@ TEST_F(GxProbes, TheMaterialLogReportsOnceAtTheFirstFrameRender) {
     EXPECT_NE(out.find("[mat]   001f00c1  lights=1000 mode=0 cull=3 alpha=31 id=0 NORMALs=2\n"), std::string::npos) << out;
     EXPECT_NE(out.find("[mat] DIF_AMB words seen (1 distinct): 12345678\n"), std::string::npos) << out;
     EXPECT_NE(out.find("[mat] LIGHT_VECTOR commands executed: 1   LIGHT_COLOR: 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[mat]   NORMALs under an untabled attr: 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[mat] SPE_EMI words seen (0 distinct):\n"), std::string::npos) << out;
+    // The engine's own lighting state, each light, and the words the register
+    // image holds for the four lighting ports.
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\[mat\] engine light_mask=[0-9a-f]+ diffuse=[-0-9.]+,[-0-9.]+,[-0-9.]+ ambient=[-0-9.]+,[-0-9.]+,[-0-9.]+ emission=[-0-9.]+,[-0-9.]+,[-0-9.]+\n)")))
+        << out;
+    EXPECT_EQ(count_of(out, "[mat]   light "), 4) << out;
+    EXPECT_NE(out.find("[mat]   light 3 dir="), std::string::npos) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\[mat\] I/O LATCH  DIF_AMB\(4c0\)=[0-9a-f]{8} SPE_EMI\(4c4\)=[0-9a-f]{8} LIGHT_VECTOR\(4c8\)=[0-9a-f]{8} LIGHT_COLOR\(4cc\)=[0-9a-f]{8}\n)")))
+        << out;
+    EXPECT_NE(out.find("[mat] A NONZERO LATCH WITH A ZERO COMMAND COUNT IS A STORE THAT NEVER REACHED THE ENGINE.\n"),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(GxProbes, TheTexelDensityReportsTheChosenFrameRenderOnly) {
@@ -131,7 +145,50 @@ TEST_F(GxProbes, TheTexelDensityReportsTheChosenFrameRenderOnly) {
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(count_of(out, "[texpx] frame 1: QV PIXELS PER TEXEL"), c.reports) << c.value << "\n" << out;
         EXPECT_EQ(count_of(out, "[texpx] frame"), c.reports) << c.value << "\n" << out;
+
     }
+}
+
+// A row per bound texture: its word, size, the edges that span at least
+// half a texel and their pixels per texel.
+TEST_F(GxProbes, TheTexelDensityRowCountsTheEdgesThatSpanTexels) {
+    Switches s{{"VORNAX_TEXPX", "1"}};
+    cmd(0x40, {0});
+    cmd(0x22, {0});
+    vtx(-0.5, -0.5, 0);
+    cmd(0x22, {16u << 4});  // s = 16 texels
+    vtx(0.5, -0.5, 0);
+    cmd(0x22, {16u << 20});  // t = 16 texels
+    vtx(0, 0.5, 0);
+    cmd(0x41);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 2; ++i) gx_probe_frame_render();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::regex_search(
+        out, std::regex(R"(\[texpx\]   tex=00000000 +\d+x\d+ +edges=    3  px/texel min +[0-9.]+  max +[0-9.]+  mean +[0-9.]+   w\[ *[-0-9.]+\.\. *[-0-9.]+\]\n)")))
+        << out;
+}
+
+// The texture census every 300th frame render, and the interrupt census and
+// the balance report at exit.
+TEST_F(GxProbes, TheMipCensusRunsEveryThreeHundredthRenderAndTheCensusesReportAtExit) {
+    const auto report = [](const std::string& err) {
+        return count_of(err, "[mips] frame ") == 2 &&
+               err.find("[mips] frame 0: 0 cached texture(s), 0 with a chain; base 0 bytes, chains 0 bytes (0.0% on top)\n") !=
+                   std::string::npos &&
+               err.find("[mips] frame 300: ") != std::string::npos &&
+               err.find("[irqtab] census: gxfifo=0 dmadone=0\n") != std::string::npos;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            env_set("VORNAX_TEX_MIPS", "1");
+            env_set("VORNAX_IRQ_CENSUS", "1");
+            gx_probes_reload();
+            for (int i = 0; i <= 300; ++i) gx_probe_frame_render();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), ::testing::Truly(report));
 }
 
 TEST_F(GxProbes, TheTriangleLogListsTheFirstFrameByTextureWord) {
@@ -163,6 +220,30 @@ TEST_F(GxProbes, AStoreThatBypassesTheEngineIsMarkedInTheBalanceReport) {
         << out;
     EXPECT_EQ(count_of(out, "STORED, NEVER EXECUTED"), 1) << out;
     EXPECT_EQ(count_of(out, "[mtxbal]   mode "), 4) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(^\[mtxbal\] EXEC vs LATCH, whole run \(\d+ port writes, \d+ fifo words, \d+ gx_reset\)\n)")))
+        << out;
+    EXPECT_EQ(count_of(out, "[mtxbal]   MTX_"), 13) << out;
+    for (const char* line : {"[mtxbal] A NONZERO LATCH UNDER A ZERO EXEC IS A PLAIN STORE THAT NEVER REACHED THE ENGINE.\n",
+                             "[mtxbal] stack refusals (end of stack, Wyndlo sets GXSTAT bit 15): 0\n",
+                             "[mtxbal] final pos_sp=0 proj_sp=0 tex_sp=0\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\[mtxbal\] GXSTAT now [0-9a-f]{8}  \(bits 8\.\.12 pos level, 13 proj level, 14 busy\)\n)")))
+        << out;
+}
+
+// Each frame render prints the stack levels and the frame's matrix commands.
+TEST_F(GxProbes, TheBalanceLogCountsEachFramesMatrixCommands) {
+    Switches s{{"VORNAX_MTX_BALANCE", "1"}};
+    cmd(0x10, {2});
+    cmd(0x11);  // push: the position level rises to 1
+    cmd(0x1C, {0, 0, 0});
+    triangle();
+    testing::internal::CaptureStdout();
+    gx_probe_frame_render();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::regex_search(
+        out, std::regex(R"(\[mtxbal\] f\d+ +pos_sp=1 proj_sp=0  push=1 pop=0 mult4x3=\d+ mult4x4=\d+ scale=\d+ trans=1  begin=1\n)")))
+        << out;
 }
 
 TEST_F(GxProbes, TheStarGeometryReportCoversTheFrameAtTheReset) {

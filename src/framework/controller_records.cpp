@@ -1,0 +1,22 @@
+// The players' controller records: four 24-byte records in player order, in the
+// console image (the game's static data), so a savestate carries them. The
+// controller update (src/stage) fills them each frame; the stage frame copies
+// them for the Player states.
+#include <cstring>
+
+#include "hosting/image_band.h"
+#include "src/framework/soft_reset.h"
+
+namespace {
+inline constexpr int kControllerRecords = 4;
+struct ControllerRecords {
+    u8 records[kControllerRecords][kPlayerGameRecordBytes];
+};
+}  // namespace
+
+VX_IMAGE_BAND_OBJECT(ControllerRecords, vornax_band_controller_records, 96);
+
+u8* PlayerTable_GameRecord(int player) {
+    if (player < 0 || player >= kControllerRecords) return nullptr;
+    return vornax_band_controller_records.records[player];
+}

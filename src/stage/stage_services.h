@@ -1,0 +1,135 @@
+// What the Stage uses of services beside it and above it that are not built
+// yet, by the names their owners will give them: the game's tables in its
+// static data, the Player's fields the level frame reads, the pause menu and
+// the level dialogs, the sound library's player settings, the comms block and
+// the 2D side's HUD graphics. Each body lives with its owner; until it is
+// built, a stand-in in seams/ (seams/README.md names the file) does the least:
+// no table, no player field set, no dialog open.
+#pragma once
+
+#include "hosting/types.h"
+
+struct Player;
+struct dCc_c;
+struct Fader;
+
+// ---- The game's tables (its static data, filled from the build tables) ----
+
+// The 52-entry per-level table of level headers (LVL_Overlay words); null
+// without game data. Writable: the boot probe puts the host's mount into it.
+u32* game_level_header_table();
+// Column 0 of the per-level sequence, bank and music tables (52 entries each,
+// the music signed); null without game data.
+const s16* game_level_sequence_table();
+const s16* game_level_bank_table();
+const s16* game_level_music_table();
+// The seven-byte module row of each level (52 rows) and the 7 x 7 module table
+// (row = choice - 1, column = group); the two shared module records and the
+// arena module record. Null without game data.
+const u8* game_level_module_rows();
+const void* game_level_module(int choice, int group);
+const void* game_shared_level_module(int n);
+const void* game_arena_level_module();
+// The extra module of a level (-1: none) and that module's record.
+int game_level_extra_module(int level);
+const void* game_level_extra_module_record(int module);
+// The skybox file table: the file id of each skybox id and the table's entry
+// count.
+const u16* game_skybox_file_table(u32* count);
+// The twelve files of the fixed preload list are the level path's shared
+// models (hal/level/level_services.h).
+// The six-row table of 12-byte versus star layouts; null without game data.
+const u8* game_vs_star_layout_table();
+// The controller update's key maps (three control modes of 16 logical words,
+// indexed by raw key bit) and the d-pad angle table (16 angles by the four
+// direction bits); null without game data.
+const u16* game_control_key_maps();
+const u16* game_dpad_angle_table();
+// The sprite definitions the Stage's draw uses (null when the image holds
+// none): the versus countdown's banner and start sprite by language, its count
+// by step, the match state's sprite by state, the coin, the multiplication
+// sign, and the number font's digits.
+enum class StageSprite { CountdownBanner, CountdownCount, CountdownStart, MatchState, Coin, Times, Digit };
+const void* game_stage_sprite(StageSprite which, u32 index);
+// The game's wipe/reset block (its word 0 is the address of a table whose
+// first entry answers whether the frame resets), null when the image has none.
+const u32* game_reset_block();
+
+// ---- The Player's fields the level reads ----
+
+// Whether the player's flight form is set.
+bool player_flight_form(const Player* player);
+// Whether the player is changing character, and whether it stands at its start
+// position (the byte its start state sets).
+bool player_is_changing_character(const Player* player);
+bool player_at_start_position(const Player* player);
+// The local player's state allows the pause.
+bool Player_CanPauseNow();
+// The player's level-mode gate (single play's cap-icon release).
+bool player_level_mode_gate(const Player* player);
+// The separation of a player from a hit cylinder it pushed into.
+void Player_SeparateOnNodeById(u32 unique_id, dCc_c* cylinder);
+
+// ---- The pause menu and the level dialogs ----
+
+void Pause_Open();
+void Pause_Step();
+void Pause_Close();
+void Pause_DrawSprites();
+void Pause_StopMusicForMatchEnd();
+void StarSaveDialog_Step();
+void StarSaveDialog_DrawStar();
+void ExitDialog_Open();
+void ExitDialog_Step();
+void MsgWindow_Open(u32 message);
+void MsgWindow_Step();
+
+// ---- Frame services of the game not built yet ----
+
+// The entry-event script's step; the touch camera buttons and whether player
+// n's touch lies on a camera button.
+void EventScript_Step();
+void touch_camera_buttons();
+u8 player_camera_touch(int player);
+// The bottom screen's layer configuration for the current game mode.
+void UpdateBottomScreenMode();
+// The level stopwatch: running, stop, its value.
+bool level_stopwatch_running();
+u16 level_stopwatch_stop();
+// The end-of-match guard's LCD and capture steps.
+bool lcd_power_on_try();
+void vblank_wait();
+bool sound_capture_active();
+void sound_capture_stop();
+u8& comms_state_byte();
+// The two temporary actor tables' actors destroyed.
+void ClearTemporaryActors();
+// The HUD's background graphics of the level.
+void LoadHudBgGraphics();
+// The minimap's new-star popup and the cap icons' own pieces.
+struct CapIcon;
+void dCapIcon_c_Unlink(CapIcon* icon);
+bool cap_icon_actor_gone(const CapIcon* icon);
+bool cap_icon_on_minimap(const CapIcon* icon);
+
+// ---- The camera, the level's objects and the 3D engine ----
+
+// Whether the game camera's fog-zone flag (bit 0 of its flag word) is set.
+bool camera_fog_zone();
+// The fog record of level 5's special fog object when the current area is its
+// own, null otherwise.
+const struct FogRecord* level_special_fog_record(s8 current_area);
+// The 3D engine's enabled byte (1 after GX::Enable3D).
+u8 gx_3d_enabled();
+
+// ---- Sound, comms and 2D ----
+
+namespace Sound {
+// One of the sound library's player settings.
+void SetPlayerSetting(u32 player, u32 value);
+}  // namespace Sound
+// The comms block's first word (the shared seed of a multiplayer game), its
+// status halfword and its ready byte.
+u32 GetCommsWord();
+u16& comms_status_halfword();
+u8& comms_ready_byte();

@@ -1,0 +1,136 @@
+#include "tests/src/stage/stage_fixture.h"
+
+#include "hosting/seats/stage_seat.h"
+#include "src/cutscene/cutscene_services.h"
+#include "src/fader/fader.h"
+#include "src/save/save_data_services.h"
+#include "src/level/level_objects.h"
+#include "src/stage/stage_services.h"
+
+namespace stagetest {
+
+Tables& tables() {
+    static Tables t = [] {
+        Tables made{};
+        for (int l = 0; l < kStageLevels; ++l) {
+            made.sequences[l] = static_cast<s16>(100 + l);
+            made.banks[l] = static_cast<s16>(200 + l);
+            made.music[l] = static_cast<s16>(300 + l);
+        }
+        made.skyboxes[0] = 0;
+        made.skyboxes[1] = kSkyModel;
+        return made;
+    }();
+    return t;
+}
+
+u8* level_data() {
+    static u8* block = static_cast<u8*>(low_alloc(kLevelDataBytes, 16));
+    return block;
+}
+
+void StageTest::SetUpTestSuite() {
+    if (cart) return;
+    static TempDir root;
+    cart = new FixtureCart;
+    cart->build({{"BUILDTIME", Bytes(40, 'x')},
+                 {"stage/level.bmd", synthetic_model::bmd()},
+                 {"stage/sky.bmd", synthetic_model::bmd()},
+                 {"stage/level.kcl", kcl_fixture::build(kcl_fixture::test_scene())}});
+    cart->handles = {0, u16(cart->id_of("stage/level.bmd")), u16(cart->id_of("stage/sky.bmd")),
+                     u16(cart->id_of("stage/level.kcl"))};
+    cart->write(root);
+    env_set("VORNAX_ASSET_ROOT", root.path().c_str());
+    io_init();
+    fs_catalog_reset_for_tests();
+    orvelfs_reset_for_tests();
+    card_reset_for_tests();
+    u16* handles = static_cast<u16*>(low_alloc(cart->handles.size() * 2, 4));
+    std::memcpy(handles, cart->handles.data(), cart->handles.size() * 2);
+    ov0_handle_table = handles;
+    ov0_handle_table_count = u32(cart->handles.size());
+    testing::internal::CaptureStderr();
+    run_low([] {
+        card_rom_init();
+        orvelfs_boot();
+    });
+    testing::internal::GetCapturedStderr();
+}
+
+void StageTest::SetUp() {
+    ModelTest::SetUp();
+    seat_model_tables();
+    Memory::gameHeapPtr() = heap;
+    process_create_reset_for_tests();
+    ProcessManager::SeatLists();
+    scene_reset_for_tests();
+    stage_words_reset_for_tests();
+    stage_current_slot() = nullptr;
+    std::memset(level_data(), 0, kLevelDataBytes);
+    std::memset(tables().headers, 0, sizeof tables().headers);
+    collision_world_reset_for_tests();
+    level_objects_reset_for_tests();
+    fader_words() = {};
+    FaderColor_Construct(default_fader());
+}
+
+void StageTest::TearDown() {
+    stage_current_slot() = nullptr;
+    stage_level_header_take(nullptr);
+    collision_world_reset_for_tests();
+    Memory::gameHeapPtr() = nullptr;
+    ModelTest::TearDown();
+}
+
+LevelHeader* StageTest::write_level(int level, u8 areas, u32 skybox_id, bool with_kcl) {
+    u8* data = level_data();
+    auto* h = reinterpret_cast<LevelHeader*>(data + kHeaderAt);
+    h->modelFileId = kLevelModel;
+    h->fileId = with_kcl ? kLevelKcl : 0;
+    h->areaTable = p32_narrow(data + kAreasAt);
+    h->areaCount = areas;
+    h->flags = skybox_id << 4;
+    if (level >= 0 && level < kStageLevels) tables().headers[level] = p32_narrow(h);
+    return h;
+}
+
+void StageTest::pending(int level, int current, u8 reason, u8 versus, u8 act) {
+    PendingLevelState& p = pending_level();
+    p.pendingLevel = static_cast<s8>(level);
+    p.currentLevel = static_cast<s8>(current);
+    p.pendingExitKind = reason;
+    p.playMode = versus;
+    p.pendingStart = act;
+}
+
+Stage* StageTest::build() {
+    Stage* stage = Stage::Create();
+    stage_current_slot() = stage;
+    return stage;
+}
+
+}  // namespace stagetest
+
+// ---- The tests' game data ----
+
+GameDataSpan game_data_span(const void* p) {
+    const u8* at = static_cast<const u8*>(p);
+    const u8* begin = stagetest::level_data();
+    if (at >= begin && at < begin + stagetest::kLevelDataBytes) return {begin, begin + stagetest::kLevelDataBytes};
+    return {nullptr, nullptr};
+}
+u32* game_level_header_table() { return stagetest::tables().headers; }
+const s16* game_level_sequence_table() { return stagetest::tables().sequences; }
+const s16* game_level_bank_table() { return stagetest::tables().banks; }
+const s16* game_level_music_table() { return stagetest::tables().music; }
+// Every level is a course of its own.
+GameByteTable game_level_course_table() {
+    static const u8 courses[kStageLevels] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
+                                             18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35,
+                                             36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51};
+    return {courses, kStageLevels};
+}
+const u16* game_skybox_file_table(u32* count) {
+    *count = 2;
+    return stagetest::tables().skyboxes;
+}

@@ -1,0 +1,540 @@
+// The Stage's frame: Behavior's order where it decides (a fader still fading,
+// the pause's keys and conditions, the level change's next scene), the versus
+// start countdown, the hit-cylinder pass over pairs, the frame's closing step,
+// the render's two passes round the areas and its fog, and the host's thunks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hal/level/level_crossing.h"
+#include "hal/level/level_mount.h"
+#include "hal/level/level_services.h"
+#include "hosting/seats/stage_seat.h"
+#include "platform/low_arena.h"
+#include "qvo/io/io.h"
+#include "render/gx/frame_triangle.h"
+#include "render/gx/gx.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/fader/fader.h"
+#include "src/framework/actor.h"
+#include "src/framework/soft_reset.h"
+#include "src/g3d/g3.h"
+#include "src/stage/stage_boot_steps.h"
+#include "src/stage/stage_frame_steps.h"
+#include "tests/src/stage/stage_fixture.h"
+#include "platform/env.h"
+
+// The sprite buffers' reset (a stand-in until the 2D side's sprites are built)
+// and the camera's fog-zone flag (the camera's), as the cases set them.
+namespace {
+int g_hides = 0;
+bool g_fog_zone = false;
+}  // namespace
+namespace OAM {
+void HideAll() { ++g_hides; }
+}  // namespace OAM
+bool camera_fog_zone() { return g_fog_zone; }
+
+namespace {
+
+using namespace stagetest;
+
+constexpr fx32 U = 4096;
+constexpr u16 kSelect = 0x4, kStart = 0x8, kR = 0x100, kL = 0x200;
+
+void keys(u16 held, u16 pressed) {
+    u8* pad = PadState_Block();
+    std::memcpy(pad, &held, 2);
+    std::memcpy(pad + 2, &pressed, 2);
+}
+
+void opening_seen(bool seen) {
+    u8* flags2 = save_record_view().flags2;
+    *flags2 = static_cast<u8>(seen ? *flags2 | 0x80 : *flags2 & 0x7F);
+}
+
+class StageFrameTest : public StageTest {
+  protected:
+    void SetUp() override {
+        StageTest::SetUp();
+        g_hides = 0;
+        g_fog_zone = false;
+        std::memset(PadState_Block(), 0, kPadStateBytes);
+        opening_seen(true);
+        fader_words() = {};
+        game_level_words().pending_level = -1;
+        game_level_words().previous_entrance = 0;
+        scene_pending_id() = kNoScene;
+    }
+};
+
+// ---- Behavior ----
+
+struct PauseCase {
+    const char* name;
+    u8 versus;
+    u16 held, pressed;
+    bool fading, seen;
+    u8 countdown_step;
+    u16 cooldown;
+    bool opens;
+    u8 with_select;
+};
+
+TEST_F(StageFrameTest, ThePauseOpensOnItsKeysAndOnlyWhenTheLevelAllowsIt) {
+    const PauseCase cases[] = {
+        {"START", 0, kStart, kStart, false, true, 0, 0, true, 0},
+        {"START with L held", 0, kStart | kL, kStart, false, true, 0, 0, false, 0},
+        {"START with R held", 0, kStart | kR, kStart, false, true, 0, 0, false, 0},
+        {"SELECT in the adventure", 0, kSelect, kSelect, false, true, 0, 0, true, 1},
+        {"SELECT in a versus match", 1, kSelect, kSelect, false, true, 0, 0, false, 0},
+        {"START in a versus match", 1, kStart, kStart, false, true, 0, 0, true, 0},
+        {"START while the versus countdown runs", 1, kStart, kStart, false, true, 3, 0, false, 0},
+        {"START with SELECT held", 0, kStart | kSelect, kStart, false, true, 0, 0, false, 0},
+        {"SELECT with START held", 0, kStart | kSelect, kSelect, false, true, 0, 0, false, 0},
+        {"START while a fader fades", 0, kStart, kStart, true, true, 0, 0, false, 0},
+        {"START before the opening was seen", 0, kStart, kStart, false, false, 0, 0, false, 0},
+        {"START while the cooldown runs", 0, kStart, kStart, false, true, 0, 2, false, 0},
+        {"no key", 0, 0, 0, false, true, 0, 0, false, 0},
+    };
+    run_low([&] {
+        Stage* stage = build();
+        ASSERT_NE(stage, nullptr);
+        static FaderColor fading;
+        FaderColor_Construct(&fading, true);
+        fading.speed = 100;
+        for (const PauseCase& c : cases) {
+            StageWords& s = stage_words();
+            s.pauseState = 0;
+            s.pauseCooldown = c.cooldown;
+            s.vsCountdownStep = c.countdown_step;
+            s.vsCountdownFrames = c.countdown_step ? 40 : 0;
+            s.pauseWithSelect = 0;
+            s.playerCount = 1;
+            game_level_words().versus_mode = c.versus;
+            opening_seen(c.seen);
+            fader_words().current = c.fading ? p32_narrow(&fading) : 0;
+            keys(c.held, c.pressed);
+            EXPECT_EQ(stage->Behavior(), 1) << c.name;
+            EXPECT_EQ(s.pauseState, c.opens ? 1 : 0) << c.name;
+            if (c.opens) {
+                EXPECT_EQ(s.pauseCooldown, 15) << c.name;
+                EXPECT_EQ(s.pauseWithSelect, c.with_select) << c.name;
+            } else if (c.cooldown && !c.fading) {
+                EXPECT_EQ(s.pauseCooldown, c.cooldown - 1) << c.name << ": the cooldown counts down";
+            }
+        }
+        stage->Destroy();
+        Memory::FreeToHeap(stage, heap);
+    });
+}
+
+struct SceneCase {
+    const char* name;
+    int pending, current, entrance;
+    u8 versus;
+    u16 scene;
+};
+
+TEST_F(StageFrameTest, APendingLevelAsksForTheStageAgainOrTheStarSelect) {
+    const SceneCase cases[] = {
+        {"same course", 5, 5, 0, 0, 3},
+        {"another course up to 14", 6, 1, 0, 0, 4},
+        {"a course above 14", 20, 1, 0, 0, 3},
+        {"level 12 at entrance 4", 12, 1, 4, 0, 3},
+        {"level 12 at entrance 3", 12, 1, 3, 0, 4},
+        {"a scripted entry", 6, 1, 0, 2, 3},
+    };
+    run_low([&] {
+        Stage* stage = build();
+        ASSERT_NE(stage, nullptr);
+        for (const SceneCase& c : cases) {
+            LevelWords& w = game_level_words();
+            w.pending_level = static_cast<s8>(c.pending);
+            w.current_level = static_cast<s8>(c.current);
+            w.pending_entrance = static_cast<u8>(c.entrance);
+            w.versus_mode = c.versus;
+            scene_pending_id() = kNoScene;
+            scene_spawned_latch() = 0;
+            keys(kStart, kStart);
+            EXPECT_EQ(stage->Behavior(), 1);
+            EXPECT_EQ(scene_pending_id(), c.scene) << c.name;
+            EXPECT_EQ(stage_words().pauseState, 0) << c.name << ": a pending level keeps the pause shut";
+        }
+        game_level_words().pending_level = -1;
+        stage->Destroy();
+        Memory::FreeToHeap(stage, heap);
+    });
+}
+
+// ---- The versus countdown ----
+
+TEST_F(StageFrameTest, TheVersusCountdownCountsThreeStepsOfFortyFrames) {
+    for (u32 divider : {2u, 1u}) {
+        StageWords& s = stage_words();
+        s.playerCount = 0;  // every player (none here) stands at the start
+        s.pauseState = 0;
+        vs_countdown_arm(3, 40);
+        game_frame_step_word() = divider;
+        std::vector<std::pair<int, int>> sounds;  // (frame, sound)
+        for (int frame = 1; frame <= 200; ++frame)
+            if (const int sound = stage_vs_countdown_step(s)) sounds.push_back({frame, sound});
+        const int step = static_cast<int>(40 / divider);
+        const std::vector<std::pair<int, int>> want = {{1, 43}, {step, 43}, {2 * step, 43}, {3 * step, 42}};
+        EXPECT_EQ(sounds, want) << "divider " << divider;
+        EXPECT_EQ(s.vsCountdownStep, 0);
+        EXPECT_EQ(s.vsCountdownFrames, 0) << "the start sprite's frames ran out";
+    }
+    // The pause holds the countdown.
+    StageWords& s = stage_words();
+    vs_countdown_arm(3, 40);
+    s.pauseState = 1;
+    game_frame_step_word() = 2;
+    EXPECT_EQ(stage_vs_countdown_step(s), 43);
+    EXPECT_EQ(s.vsCountdownFrames, 40);
+    // A divider that does not divide the step's frames stops at 0.
+    s.pauseState = 0;
+    game_frame_step_word() = 3;
+    for (int i = 0; i < 14; ++i) stage_vs_countdown_step(s);
+    EXPECT_EQ(s.vsCountdownStep, 2);
+    EXPECT_EQ(s.vsCountdownFrames, 40);
+    game_frame_step_word() = 2;
+}
+
+// ---- The hit-cylinder pass ----
+
+struct Cylinder {
+    u32 kind, mask, owner;
+    Vec3 at;
+    fx32 radius, height;
+};
+struct Pushes {
+    bool hit;
+    u32 hit_a, hit_b;
+    Vec3 push_a, push_b;
+};
+struct PairCase {
+    const char* name;
+    Cylinder a, b;
+    Pushes want;
+};
+
+TEST(HitCylinderPass, EachPairHitsAndIsPushedAsItsFlagsSay) {
+    // Two owners; A's kind meets B's mask. Positions and sizes in whole units.
+    const u32 K = 0x10, M = 0x10;
+    const PairCase cases[] = {
+        {"apart", {K, M, 1, {0, 0, 0}, U, 6 * U}, {K, M, 2, {3 * U, 0, 0}, U, 6 * U}, {false}},
+        {"no kind meets the other's mask", {K, 0, 1, {0, 0, 0}, 2 * U, 6 * U}, {K, 0, 2, {U, 0, 0}, 2 * U, 6 * U},
+         {false}},
+        {"the same owner never hits itself", {K, M, 7, {0, 0, 0}, 2 * U, 6 * U}, {K, M, 7, {U, 0, 0}, 2 * U, 6 * U},
+         {false}},
+        {"above the other", {K, M, 1, {0, 0, 0}, 2 * U, 6 * U}, {K, M, 2, {U, 6 * U, 0}, 2 * U, 6 * U}, {false}},
+        {"overlapping: each pushed half of the overlap, and half the height apart",
+         {K, M, 1, {0, 0, 0}, U * 3 / 2, 6 * U}, {K, M, 2, {2 * U, 0, 0}, U * 3 / 2, 6 * U},
+         {true, K, K, {-U / 2, -3 * U, 0}, {U / 2, 3 * U, 0}}},
+        {"coincident: pushed along +x", {K, M, 1, {0, 0, 0}, U * 3 / 2, 6 * U},
+         {K, M, 2, {0, 0, 0}, U * 3 / 2, 6 * U}, {true, K, K, {-U, -3 * U, 0}, {U, 3 * U, 0}}},
+        {"a hard hit needs 80 more", {K | 0x4000000, M, 1, {0, 0, 0}, U * 3 / 2, 6 * U},
+         {K, M | 0x4000000, 2, {2 * U, 0, 0}, U * 3 / 2, 6 * U},
+         {true, K | 0x8000000, K | 0x4000000 | 0x8000000, {0, 0, 0}, {0, 0, 0}}},
+        {"a hard hit deep enough", {K | 0x4000000, M, 1, {0, 0, 0}, 50 * U, 6 * U},
+         {K, M | 0x4000000, 2, {2 * U, 0, 0}, 50 * U, 6 * U},
+         {true, K | 0x8000000, K | 0x4000000 | 0x8000000, {-9 * U, -3 * U, 0}, {9 * U, 3 * U, 0}}},
+        {"both vertical only", {K | 4, M, 1, {0, 0, 0}, U * 3 / 2, 6 * U}, {K | 4, M, 2, {2 * U, U, 0}, U * 3 / 2, 6 * U},
+         {true, K | 4, K | 4, {0, -5 * U / 2, 0}, {0, 5 * U / 2, 0}}},
+        {"only A vertical: B is pushed off A", {K | 4, M, 1, {0, 0, 0}, U, 6 * U}, {K, M, 2, {U, 0, 0}, U, 6 * U},
+         {true, K, K | 4, {0, 0, 0}, {U, 6 * U, 0}}},
+        {"only B vertical: A is pushed off B", {K, M, 1, {0, 0, 0}, U, 6 * U}, {K | 4, M, 2, {U, 0, 0}, U, 6 * U},
+         {true, K | 4, K, {-U, -6 * U, 0}, {0, 0, 0}}},
+        {"bit 28 keeps a pair in place", {K | 0x10000000, M, 1, {0, 0, 0}, U * 3 / 2, 6 * U},
+         {K, M, 2, {2 * U, 0, 0}, U * 3 / 2, 6 * U}, {true, K, K | 0x10000000, {0, 0, 0}, {0, 0, 0}}},
+        {"bit 1 is never pushed", {K | 2, M, 1, {0, 0, 0}, U * 3 / 2, 6 * U}, {K, M, 2, {2 * U, 0, 0}, U * 3 / 2, 6 * U},
+         {true, K, K | 2, {0, 0, 0}, {0, 0, 0}}},
+    };
+    static dActor_c* owners = static_cast<dActor_c*>(low_alloc(2 * sizeof(dActor_c), 16));
+    static dCcAcPos_c* cyl = static_cast<dCcAcPos_c*>(low_alloc(2 * sizeof(dCcAcPos_c), 16));
+    for (const PairCase& c : cases) {
+        const Cylinder* spec[2] = {&c.a, &c.b};
+        collider_list_head() = nullptr;
+        // Registered B first, then A: A heads the list.
+        for (int i = 1; i >= 0; --i) {
+            std::memset(static_cast<void*>(&owners[i]), 0, sizeof(dActor_c));
+            owners[i].serialId = spec[i]->owner;
+            new (&cyl[i]) dCcAcPos_c();
+            cyl[i].owner = &owners[i];
+            dCc_c::Init(&cyl[i], spec[i]->radius, spec[i]->height, spec[i]->kind, spec[i]->mask);
+            cyl[i].position = spec[i]->at;
+            dCc_c::ClearHits(&cyl[i]);
+            dCc_c::Register(&cyl[i]);
+        }
+        ASSERT_EQ(collider_list_head().get(), &cyl[0]);
+        dCc_c::CheckAll();
+        EXPECT_EQ(collider_list_head().get(), nullptr) << c.name << ": the list is consumed";
+        for (int i = 0; i < 2; ++i) EXPECT_TRUE(!cyl[i].prev && !cyl[i].next) << c.name;
+        const Pushes& w = c.want;
+        EXPECT_EQ(cyl[0].hitOwnerId != 0, w.hit) << c.name;
+        if (!w.hit) continue;
+        EXPECT_EQ(cyl[0].hitOwnerId, c.b.owner) << c.name;
+        EXPECT_EQ(cyl[1].hitOwnerId, c.a.owner) << c.name;
+        EXPECT_EQ(cyl[0].hitFlags, w.hit_a) << c.name;
+        EXPECT_EQ(cyl[1].hitFlags, w.hit_b) << c.name;
+        EXPECT_EQ(cyl[0].push.x, w.push_a.x) << c.name;
+        EXPECT_EQ(cyl[0].push.y, w.push_a.y) << c.name;
+        EXPECT_EQ(cyl[0].push.z, w.push_a.z) << c.name;
+        EXPECT_EQ(cyl[1].push.x, w.push_b.x) << c.name;
+        EXPECT_EQ(cyl[1].push.y, w.push_b.y) << c.name;
+        EXPECT_EQ(cyl[1].push.z, w.push_b.z) << c.name;
+    }
+}
+
+// A pair overlaps horizontally exactly when the summed radii pass the rounded
+// horizontal length, whether the pass decides it from the squares or takes the
+// root: distances on and around the edge, over many sizes.
+TEST(HitCylinderPass, TheOverlapFollowsTheRoundedHorizontalLengthOnTheEdge) {
+    static dActor_c* owners = static_cast<dActor_c*>(low_alloc(2 * sizeof(dActor_c), 16));
+    static dCcAcPos_c* cyl = static_cast<dCcAcPos_c*>(low_alloc(2 * sizeof(dCcAcPos_c), 16));
+    u32 seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    int hits = 0, misses = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const fx32 ra = fx32(next() % (8u * U)) + 1, rb = fx32(next() % (8u * U)) + 1;
+        Vec3 gap{fx32(next() % (16u * U)) - 8 * U, 0, fx32(next() % (16u * U)) - 8 * U};
+        if (round % 2) {
+            // Put B on the edge: along x at the summed radii, give or take two.
+            gap = {ra + rb + fx32(next() % 5) - 2, 0, fx32(next() % 3) - 1};
+        }
+        fx32 d = Vec3::HorzLen(&gap);
+        if (d == 0) d = 4096;
+        const bool want = ra + rb - d > 0;
+        collider_list_head() = nullptr;
+        for (int i = 1; i >= 0; --i) {
+            std::memset(static_cast<void*>(&owners[i]), 0, sizeof(dActor_c));
+            owners[i].serialId = u32(i + 1);
+            new (&cyl[i]) dCcAcPos_c();
+            cyl[i].owner = &owners[i];
+            dCc_c::Init(&cyl[i], i ? rb : ra, 6 * U, 0x10 | 2, 0x10);
+            cyl[i].position = i ? gap : Vec3{0, 0, 0};
+            dCc_c::ClearHits(&cyl[i]);
+            dCc_c::Register(&cyl[i]);
+        }
+        dCc_c::CheckAll();
+        ASSERT_EQ(cyl[0].hitOwnerId != 0, want) << "radii " << ra << "+" << rb << " gap " << gap.x << "," << gap.z;
+        (want ? hits : misses)++;
+    }
+    EXPECT_GT(hits, 500);
+    EXPECT_GT(misses, 500);
+}
+
+// The pass over a list it copies gives what the link-by-link walk of a list
+// too long to copy gives: the same random cylinders, then behind them enough
+// cylinders that meet nothing to pass the copy.
+TEST(HitCylinderPass, TheCopiedPassMatchesTheWalkOfALongList) {
+    constexpr int kLive = 300, kQuiet = 1000, kAll = kLive + kQuiet;
+    static dActor_c* owners = static_cast<dActor_c*>(low_alloc(kAll * sizeof(dActor_c), 16));
+    static dCcAcPos_c* cyl = static_cast<dCcAcPos_c*>(low_alloc(kAll * sizeof(dCcAcPos_c), 16));
+    const u32 kinds[] = {0x10, 0x20, 0x10 | 4, 0x20 | 8 | 4, 0x10 | 0x4000000, 0x40 | 2, 0x10 | 0x10000000};
+    const u32 masks[] = {0x10, 0x20, 0x30, 0, 0x4000000 | 0x10, 0x40};
+    struct Result {
+        u32 hit_flags, hit_owner;
+        Vec3 push;
+    };
+    auto run = [&](int count) {
+        u32 seed = 99;
+        auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        collider_list_head() = nullptr;
+        // The quiet ones are registered first, so they trail the list.
+        for (int i = count - 1; i >= 0; --i) {
+            std::memset(static_cast<void*>(&owners[i]), 0, sizeof(dActor_c));
+            owners[i].serialId = u32(i % 37 + 1);
+            new (&cyl[i]) dCcAcPos_c();
+            cyl[i].owner = &owners[i];
+            const bool quiet = i >= kLive;
+            const u32 r = quiet ? 0 : next();
+            dCc_c::Init(&cyl[i], fx32(r % (3u * U)) + U, fx32(r % (5u * U)) + U, quiet ? 0 : kinds[r % 7],
+                        quiet ? 0 : masks[(r >> 8) % 6]);
+            cyl[i].position = quiet ? Vec3{0, 0, 0}
+                                    : Vec3{fx32(next() % (40u * U)), fx32(next() % (4u * U)), fx32(next() % (40u * U))};
+            dCc_c::ClearHits(&cyl[i]);
+            dCc_c::Register(&cyl[i]);
+        }
+        dCc_c::CheckAll();
+        EXPECT_EQ(collider_list_head().get(), nullptr);
+        std::vector<Result> out;
+        for (int i = 0; i < kLive; ++i) out.push_back({cyl[i].hitFlags, cyl[i].hitOwnerId, cyl[i].push});
+        for (int i = 0; i < count; ++i) EXPECT_TRUE(!cyl[i].prev && !cyl[i].next) << i;
+        return out;
+    };
+    const std::vector<Result> copied = run(kLive), walked = run(kAll);
+    int touched = 0;
+    for (int i = 0; i < kLive; ++i) {
+        EXPECT_EQ(copied[i].hit_flags, walked[i].hit_flags) << i;
+        EXPECT_EQ(copied[i].hit_owner, walked[i].hit_owner) << i;
+        EXPECT_EQ(copied[i].push.x, walked[i].push.x) << i;
+        EXPECT_EQ(copied[i].push.y, walked[i].push.y) << i;
+        EXPECT_EQ(copied[i].push.z, walked[i].push.z) << i;
+        touched += copied[i].hit_owner != 0;
+    }
+    EXPECT_GT(touched, 50) << "the random frame has hits to compare";
+}
+
+// ---- The frame's closing step ----
+
+namespace {
+u32 g_answer = 1;
+u32 reset_entry(const void*) { return g_answer; }
+alignas(4) u32 g_reset_table[1];
+alignas(4) u32 g_reset_block[1];
+}  // namespace
+
+TEST_F(StageFrameTest, TheClosingStepResetsTheSpritesAndAdvancesTheFadersUnlessTheResetBlockHoldsTheFrame) {
+    static FaderColor current, special;
+    g_reset_table[0] = p32_narrow(reinterpret_cast<const void*>(&reset_entry));
+    g_reset_block[0] = p32_narrow(g_reset_table);
+    struct Case {
+        bool block;
+        u32 answer;
+        bool sprites, special_moves;
+    } cases[] = {{false, 1, true, true}, {true, 1, true, true}, {true, 0, false, false}};
+    for (const Case& c : cases) {
+        FaderColor_Construct(&current, true);
+        current.speed = 512;
+        FaderColor_Construct(&special, true);
+        special.speed = 512;
+        FaderWords& w = fader_words();
+        w = {};
+        w.current = w.currentSecond = p32_narrow(&current);
+        w.override_ = p32_narrow(&special);
+        stage_words().resetBlock = c.block ? g_reset_block : nullptr;
+        g_answer = c.answer;
+        g_hides = 0;
+        testing::internal::CaptureStderr();
+        FrameEndStep();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g_hides, c.sprites ? 1 : 0) << c.block << c.answer;
+        EXPECT_EQ(current.value, 512) << "the current fader advances in every case";
+        EXPECT_EQ(special.value, c.special_moves ? 512 : 0) << c.block << c.answer;
+    }
+    stage_words().resetBlock = nullptr;
+    fader_words() = {};
+}
+
+// ---- Render ----
+
+class StageRender : public StageFrameTest {
+  protected:
+    int triangles() {
+        int n = 0;
+        raster_frame_triangles(&n);
+        return n;
+    }
+};
+
+TEST_F(StageRender, TheLevelModelDrawsTheVisibleAreasAndSkipsTheHiddenOnes) {
+    run_low([&] {
+        struct Case {
+            u8 areas;
+            u8 visible0, visible1;
+            int triangles;
+        } cases[] = {
+            {2, 1, 1, 4},  // both squares, once (the synthetic model's materials are opaque)
+            {2, 1, 0, 2},  // area 1 hidden: the left square only
+            {2, 0, 1, 2},
+            {2, 0, 0, 0},
+            {0, 0, 0, 8},  // no areas: the model twice, as it is
+        };
+        for (const Case& c : cases) {
+            stage_words_reset_for_tests();
+            write_level(1, c.areas, 0);
+            pending(1, 1);
+            Stage* stage = build();
+            ASSERT_NE(stage, nullptr);
+            testing::internal::CaptureStderr();
+            stage->InitResources();
+            testing::internal::GetCapturedStderr();
+            stage->mAreas[0].visible = c.visible0;
+            stage->mAreas[1].visible = c.visible1;
+            gx_reset();
+            G3::InitDefaultState(31);
+            EXPECT_EQ(stage->Render(), 1);
+            EXPECT_EQ(triangles(), c.triangles) << int(c.areas) << " " << int(c.visible0) << int(c.visible1);
+            stage->CleanupResources();
+            stage->Destroy();
+            Memory::FreeToHeap(stage, heap);
+        }
+    });
+}
+
+TEST_F(StageRender, TheFogComesFromTheRecordOfTheCamerasZone) {
+    run_low([&] {
+        Stage* stage = build();
+        ASSERT_NE(stage, nullptr);
+        stage->InitFog();
+        for (bool zone : {false, true}) {
+            g_fog_zone = zone;
+            stage->UpdateFog();
+            const FogRecord& r = stage->mFog[zone ? 1 : 0];
+            const u32 cnt = static_cast<u32>(io_read(g3reg::DISP3DCNT, 2));
+            EXPECT_EQ((cnt >> 7) & 1, zone ? 1u : 0u) << "the fog is on in record 1 only";
+            EXPECT_EQ((cnt >> 6) & 1, 0u) << "colour and alpha";
+            EXPECT_EQ((cnt >> 8) & 0xF, r.shift);
+            EXPECT_EQ(io_read(0x04000358, 4), u32(r.colour) | 0x1F0000u);
+            EXPECT_EQ(io_read(0x0400035C, 2), u32(u16(r.offset)));
+            for (int i = 0; i < 32; i += 7) EXPECT_EQ(io_read(g3reg::FOG_TABLE + i, 1), r.table[i]) << i;
+        }
+        stage->Destroy();
+        Memory::FreeToHeap(stage, heap);
+    });
+}
+
+// ---- The host's thunks ----
+
+TEST_F(StageFrameTest, TheThunksCountTheirSlotsAndStandStillInTheStarSelectInterlude) {
+    run_low([&] {
+        Stage* stage = build();
+        ASSERT_NE(stage, nullptr);
+        const u32 behaviors = stage_frame_behavior_count(), renders = stage_frame_render_count();
+        level_mount_registry().interlude_running = 1;
+        EXPECT_EQ(stage_frame_behavior(stage), 1);
+        EXPECT_EQ(stage_frame_render(stage), 1);
+        EXPECT_EQ(stage_frame_behavior_count(), behaviors);
+        EXPECT_EQ(stage_frame_render_count(), renders);
+        level_mount_registry().interlude_running = 0;
+        // The controller records are copied for the Player states first.
+        u8* record = PlayerTable_GameRecord(0);
+        const u16 held = 0x0802;
+        std::memcpy(record + 4, &held, 2);
+        record[16] = 77;
+        stage_words().hostInput = 1;  // the host writes the button words: the update keeps them
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(stage_frame_behavior(stage), 1);
+        EXPECT_EQ(stage_frame_render(stage), 1);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(stage_words().inputCopies[0].held, held);
+        EXPECT_EQ(stage_words().inputCopies[0].anchorX, 77);
+        EXPECT_EQ(stage_frame_behavior_count(), behaviors + 1);
+        EXPECT_EQ(stage_frame_render_count(), renders + 1);
+        stage->Destroy();
+        Memory::FreeToHeap(stage, heap);
+    });
+}
+
+TEST_F(StageFrameTest, TheCountsAreReportedAtExitWhenAsked) {
+    // A fresh copy of this program: the switch is read at the first real call.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            env_set("VORNAX_STAGE_FRAME_COUNT", "1");
+            run_low([&] {
+                Stage* stage = build();
+                stage_words().hostInput = 1;
+                for (int i = 0; i < 3; ++i) stage_frame_behavior(stage);
+                stage_frame_render(stage);
+            });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "\\[stageframe\\] Stage::Behavior ran 3 time\\(s\\), Stage::Render ran 1 time\\(s\\)");
+}
+
+}  // namespace

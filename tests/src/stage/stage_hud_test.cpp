@@ -1,0 +1,207 @@
+// The Stage's draw and its cap icons: the number drawing, the versus HUD's
+// sprites by countdown step, the cap icons' blink, the versus choice by
+// priority, single play's release of the icons, and the Stage's globals as the
+// camera reads them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "hal/level/level_services.h"
+#include "platform/low_arena.h"
+#include "src/camera/camera_services.h"
+#include "src/framework/actor.h"
+#include "src/stage/cap_icons.h"
+#include "src/stage/stage_frame_steps.h"
+#include "src/stage/stage_services.h"
+#include "src/stage/stage_words.h"
+
+// The sprites the draw adds (a stand-in until the 2D side's sprites are built),
+// the image's sprite definitions (one word per sprite, its kind and index) and
+// the player the cap icons look at, as the cases set them.
+namespace {
+struct Added {
+    s32 list;
+    u32 def;
+    s32 x, y;
+};
+std::vector<Added> g_added;
+u32 g_defs[7][16];
+void* g_player = nullptr;
+bool g_gate = false;
+bool g_changing = false;
+}  // namespace
+namespace OAM {
+s32 AddObj(s32 list, const void* def, s32 x, s32 y, s32, s32, const s16*) {
+    g_added.push_back({list, *static_cast<const u32*>(def), x, y});
+    return 0;
+}
+void DrawSpriteAt(const void* def, s32 x, s32 y) { g_added.push_back({0, *static_cast<const u32*>(def), x, y}); }
+}  // namespace OAM
+const void* game_stage_sprite(StageSprite which, u32 index) {
+    const int k = static_cast<int>(which);
+    if (index >= 16) return nullptr;
+    g_defs[k][index] = static_cast<u32>(k * 100 + static_cast<int>(index));
+    return &g_defs[k][index];
+}
+void* game_player_actor(int slot) { return slot == 0 ? g_player : nullptr; }
+bool player_level_mode_gate(const Player*) { return g_gate; }
+bool player_is_changing_character(const Player*) { return g_changing; }
+
+namespace {
+
+constexpr u32 kDigit = static_cast<u32>(StageSprite::Digit) * 100;
+
+TEST(StageDraw, ANumberIsUpToThreeDigitsNinePixelsApartWithoutItsLeadingZeros) {
+    const struct {
+        u32 value;
+        std::vector<u32> digits;
+    } cases[] = {{0, {0}}, {7, {7}}, {40, {4, 0}}, {305, {3, 0, 5}}, {999, {9, 9, 9}}, {1234, {2, 3, 4}}};
+    for (const auto& c : cases) {
+        g_added.clear();
+        DrawNumber(c.value, 128, 112, true, 3);
+        ASSERT_EQ(g_added.size(), c.digits.size()) << c.value;
+        for (std::size_t i = 0; i < c.digits.size(); ++i) {
+            EXPECT_EQ(g_added[i].def, kDigit + c.digits[i]) << c.value;
+            EXPECT_EQ(g_added[i].x, 128 + 9 * static_cast<s32>(i)) << c.value;
+            EXPECT_EQ(g_added[i].y, 112);
+            EXPECT_EQ(g_added[i].list, 1) << "engine B";
+        }
+    }
+}
+
+class CapIcons : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        stage_words_reset_for_tests();
+        game_level_words().versus_mode = 0;
+        g_player = nullptr;
+        g_gate = false;
+        g_changing = false;
+        actors = static_cast<dActor_c*>(low_alloc(4 * sizeof(dActor_c), 16));
+        icons = static_cast<CapIcon*>(low_alloc(4 * sizeof(CapIcon), 16));
+        std::memset(static_cast<void*>(icons), 0, 4 * sizeof(CapIcon));
+        for (int i = 0; i < 4; ++i) icons[i].slot = -1;
+    }
+    void TearDown() override {
+        g_player = nullptr;
+        low_free(icons);
+        low_free(actors);
+    }
+    CapIcon* icon(int i, u8 priority, u8 flags = 0) {
+        icons[i].actor = &actors[i];
+        icons[i].priority = priority;
+        icons[i].flags = flags;
+        return &icons[i];
+    }
+    dActor_c* actors = nullptr;
+    CapIcon* icons = nullptr;
+};
+
+TEST_F(CapIcons, TheBlinkTurnsAnIconOnAndOffEveryTenCountsAndEndsWithTheCountdown) {
+    StageWords& s = stage_words();
+    CapIcon* a = icon(0, 0);
+    CapIcon* b = icon(1, 0);
+    a->slot = 0;
+    b->slot = 1;
+    a->next = b;
+    s.capIcons[0].head = a;
+    a->blink = 21;  // 20: (20 / 10) even, hidden
+    b->blink = 11;  // 10: odd, shown
+    s.capIconSlots[0].visible = s.capIconSlots[1].visible = 7;
+    s.capBlink = 1;
+    s.capBlinkCountdown = 2;
+    CapIcons_Step();
+    EXPECT_EQ(s.capIconSlots[0].visible, 0);
+    EXPECT_EQ(s.capIconSlots[1].visible, 1);
+    EXPECT_EQ(s.capBlink, 1);
+    s.capIconSlots[1].visible = 7;
+    CapIcons_Step();
+    EXPECT_EQ(a->blink, 19);
+    EXPECT_EQ(s.capIconSlots[1].visible, 7) << "9 is no multiple of ten";
+    EXPECT_EQ(s.capBlinkCountdown, 0);
+    EXPECT_EQ(s.capBlink, 0) << "the countdown ended the blink";
+    CapIcons_Step();
+    EXPECT_EQ(a->blink, 19) << "no countdown, no blink";
+}
+
+TEST_F(CapIcons, AVersusMatchShowsTheIconOfTheHighestPriority) {
+    StageWords& s = stage_words();
+    game_level_words().versus_mode = 1;
+    CapIcon* first = icon(0, 1);
+    CapIcon* second = icon(1, 2);
+    first->next = second;
+    s.capIcons[0].head = first;
+    s.capIcons[0].show = 1;
+    CapIcons_Step();
+    EXPECT_EQ(s.capIcons[0].choice, 1) << "a priority-1 icon is there";
+    EXPECT_TRUE(second->flags & kCapIconShown);
+    EXPECT_FALSE(first->flags & kCapIconShown);
+    ASSERT_EQ(second->slot, 0);
+    EXPECT_EQ(s.capIconSlots[0].actor.get(), second->actor.get());
+    EXPECT_EQ(s.capIconSlots[0].visible, 1);
+    EXPECT_EQ(s.capIcons[0].state & 0x81, 0x81) << "shown once";
+    // A list without a priority-1 icon is left out.
+    CapIcon* lone = icon(2, 2);
+    s.capIcons[1].head = lone;
+    s.capIcons[1].show = 1;
+    CapIcons_Step();
+    EXPECT_EQ(s.capIcons[1].choice, 2);
+    EXPECT_EQ(lone->slot, -1);
+    // A locked character is left out too.
+    CapIcon* locked = icon(3, 4);
+    s.capIcons[2].head = locked;
+    s.capIcons[2].show = 1;
+    s.capIcons[2].choice = 1;
+    s.capIcons[2].state = 0x01;
+    CapIcons_Step();
+    EXPECT_EQ(locked->slot, -1);
+}
+
+TEST_F(CapIcons, SinglePlayReleasesTheIconsWhenThePlayersGateOpens) {
+    StageWords& s = stage_words();
+    static u8 player[0x800];
+    g_player = player;
+    g_gate = true;
+    CapIcon* plain = icon(0, 0);
+    CapIcon* special = icon(1, 4);
+    plain->slot = 3;
+    s.capIconSlots[3] = {plain->actor.get(), 0, 1, {}};
+    plain->flags = kCapIconShown;
+    s.capIcons[0].head = plain;
+    s.capIcons[1].head = special;
+    CapIcons_Step();
+    EXPECT_EQ(s.capRelease, 1);
+    EXPECT_EQ(plain->slot, -1) << "the icon lost its slot";
+    EXPECT_FALSE(plain->flags & kCapIconShown);
+    EXPECT_EQ(s.capIconSlots[3].actor.get(), nullptr);
+    // Character 0 is the player's own (the stand-in's character): not held;
+    // the others are held, so the priority-4 icon of character 1 stays down.
+    EXPECT_EQ(s.capIcons[0].state & 0x02, 0);
+    EXPECT_EQ(s.capIcons[1].state & 0x02, 0x02);
+    EXPECT_EQ(special->slot, -1);
+    // While the player changes character the gate does not release.
+    g_changing = true;
+    s.capRelease = 1;
+    CapIcons_Step();
+    EXPECT_EQ(s.capRelease, 0);
+}
+
+TEST(StageCameraView, TheCameraReadsTheEntryEventTheDialogsThePauseAndTheEventFlags) {
+    stage_words_reset_for_tests();
+    StageWords& s = stage_words();
+    EXPECT_FALSE(camera_stage_view().pauseOpen);
+    s.currentEntryEvent = 3;
+    s.pauseState = 2;
+    s.starSaveFlag = 1;
+    s.exitDialogFlag = 1;
+    s.msgWindowActive = 1;
+    s.eventFlags = 0x40000000;
+    const CameraStageView v = camera_stage_view();
+    EXPECT_TRUE(v.entryEventPending && v.pauseOpen && v.starSaveOpen && v.exitDialogOpen && v.messageOpen);
+    EXPECT_EQ(v.eventFlags, 0x40000000u);
+    EXPECT_EQ(v.headerFlags, 0) << "no level header";
+    stage_words_reset_for_tests();
+}
+
+}  // namespace
