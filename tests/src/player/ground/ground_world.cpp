@@ -13,7 +13,10 @@
 #include "src/collision/bg_check.h"
 #include "src/collision/bgw.h"
 #include "src/collision/kcl.h"
+#include "hosting/seats/camera_seat.h"
+#include "src/camera/camera.h"
 #include "src/framework/scene.h"
+#include "src/level/level_objects.h"
 #include "src/particle/particle_engine.h"
 #include "src/player/player_files.h"
 #include "tests/support/kcl_builder.h"
@@ -164,6 +167,9 @@ void GroundTest::SetUp() {
         ASSERT_EQ(ModelAnim::DoSetFile(m, model_file, 0, -1), 1);
         p->mBodyModels[c] = m;
     }
+    // The new body stands on row 0 (animation 0): it holds that row's files,
+    // which the first change gives back.
+    for (u32 c = 0; c < 4; ++c) ++animation_file(c)->ref_count;
 }
 
 void GroundTest::TearDown() {
@@ -173,6 +179,7 @@ void GroundTest::TearDown() {
     g_anim_records.clear();
     g_records.clear();
     g_test = nullptr;
+    level_object_state().camera = nullptr;
     collision_world_reset_for_tests();
     g_mesh = nullptr;
     ModelTest::TearDown();
@@ -185,6 +192,17 @@ void GroundTest::extended_idle(bool on) {
 void GroundTest::level(s8 number) { pending_level().currentLevel = number; }
 void GroundTest::health(s32 units) { g_health[0] = s16(units << 8); }
 void GroundTest::versus(bool on) { g_mode = on ? 1 : 0; }
+
+void GroundTest::with_camera() {
+    static Camera* const camera = static_cast<Camera*>(low_map(sizeof(Camera)));
+    std::memset(static_cast<void*>(camera), 0, sizeof(Camera));
+    seat_bind(camera, camera_table());
+    level_object_state().camera = camera;
+}
+u32 GroundTest::camera_flags() const {
+    const Camera* c = as_game_camera(level_object_state().camera);
+    return c ? c->mFlags : 0;
+}
 
 void GroundTest::enter(PlayerStateId s) { Player::ChangeState(p, s); }
 

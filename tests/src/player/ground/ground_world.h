@@ -70,6 +70,9 @@ protected:
     void level(s8 number);
     void health(s32 units);
     void versus(bool on);
+    // A level camera (zeroed, seated as the game's camera) and its flag word.
+    void with_camera();
+    u32 camera_flags() const;
     // Enters a state through ChangeState (from no state).
     void enter(PlayerStateId s);
     // One frame of the state's Main only, or the Player's whole frame.

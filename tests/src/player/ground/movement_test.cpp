@@ -190,6 +190,53 @@ TEST_F(Movement, FootstepParticlesByFloorKindButNeverInLevel46) {
     EXPECT_EQ(effects()[0], 222u);
 }
 
+TEST_F(Movement, TheWalkAndRunAnimationsAndTheirSpeeds) {
+    struct Case {
+        const char* what;
+        u16 magnitude;
+        bool analog;
+        u16 held;
+        u8 was_walking;
+        fx32 speed, normal_y, sink;
+        s32 slope;
+        s32 anim;
+        fx32 anim_speed;
+    };
+    const Case cases[] = {
+        {"a slow walk plays 1024", 3000, true, 0, 0, 4096, 4096, 0, 0, 72, 1024},
+        {"a walk at 16.0 plays speed / 8", 3000, true, 0, 0, 0x10000, 4096, 0, 0, 72, 0x2000},
+        {"below the run mark it walks", 3526, true, 0, 0, 0x10000, 4096, 0, 0, 72, 0x2000},
+        {"at the run mark it runs", 3527, true, 0, 0, 0x10000, 4096, 0, 0, 63, 10240},
+        {"once walking, 128 more to run", 3654, true, 0, 1, 0x10000, 4096, 0, 0, 72, 0x2000},
+        {"once walking, past that it runs", 3655, true, 0, 1, 0x10000, 4096, 0, 0, 63, 10240},
+        {"uphill the run plays faster", 4096, true, 0, 0, 0x10000, 3072, 0, 0, 63, 10240 + 3072},
+        {"uphill past 28.0 it does not", 4096, true, 0, 0, 0x1D000, 3072, 0, 0, 63, 10240},
+        {"the d-pad walks", 4096, false, 0, 0, 0x10000, 4096, 0, 0, 72, 0x2000},
+        {"the d-pad with the run button runs", 4096, false, 0x800, 0, 0x10000, 4096, 0, 0, 63, 10240},
+        {"sunk deep: wading at the stick", 3000, true, 0, 0, 0x10000, 4096, 204801, 0, 126, 3000},
+        {"on a kind-4 slope without the stick", 0, true, 0, 0, 0, 4096, 0, 4, 71, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stick(c.magnitude, 0, c.analog);
+        world().pad.held = c.held;
+        p->mSlowWalk = c.was_walking;
+        p->horzSpeed = c.speed;
+        p->mFloorNormalY = c.normal_y;
+        p->mSinkDepth = c.sink;
+        p->mSlopeClass = c.slope;
+        effects().clear();
+        Player::WalkAnim(p);
+        EXPECT_EQ(anim(), c.anim);
+        EXPECT_EQ(body_speed(), c.anim_speed);
+        EXPECT_FALSE(anim_once());
+        if (c.slope == 4) {
+            EXPECT_EQ(effects(), std::vector<u32>{kKeptDust});
+        }
+        Player::SetAnim(p, 0, 0, 4096, 0);  // another animation in between
+    }
+}
+
 TEST_F(Movement, TheSteepFloorMarksByKind) {
     struct Case {
         s32 kind;

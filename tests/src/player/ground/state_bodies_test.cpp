@@ -62,6 +62,95 @@ TEST_F(StateBodies, OnAPoleTheCrouchKeyLeapsAHundredUnitsAwayFirst) {
     EXPECT_EQ(p->position.y, 40 * U);
 }
 
+TEST_F(StateBodies, ClimbingUpAndSlidingDownThePole) {
+    struct Case {
+        const char* what;
+        s16 stick_y;  // negative: pushed forward, up the pole
+        s16 magnitude;
+        bool analog;
+        u16 held;
+        fx32 speed;       // the vertical speed it settles at
+        s32 anim;
+        fx32 anim_speed;
+    };
+    const Case cases[] = {
+        {"up with the touch stick: 2000 x 12.0", -2000, 2000, true, 0, 24000, 36, 7500},
+        {"up with the d-pad: 2000 x 6.4", -2000, 2000, false, 0, 12797, 36, 3999},
+        {"up with the d-pad and the run button", -2000, 2000, false, 0x800, 24000, 36, 7500},
+        {"up at full tilt: 12.0, the animation 12.0 x 1280", -4096, 4096, true, 0, 49152, 36, 15360},
+        {"still between -1024 and 512", -1024, 1024, true, 0, 0, 38, 4096},
+        {"down with the touch stick: 2000 x 30.0", 2000, 2000, true, 0, -60000, 37, 4096},
+        {"down with the d-pad: 2000 x 16.0 (65520)", 2000, 2000, false, 0, -31992, 37, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        enter(ST_CLIMB);
+        p->mPoleNode = reinterpret_cast<ClimbNode*>(&g_node);
+        p->mStep = 1;
+        p->mAirborne = 1;
+        p->mEventMessage = 150 * U;  // halfway up the 300.0 pole
+        p->velocity.y = 0;
+        world().pad.stickY = c.stick_y;
+        world().pad.stickMagnitude = c.magnitude;
+        world().pad.touchActive = c.analog;
+        world().pad.held = c.held;
+        for (int i = 0; i < 40 && in(ST_CLIMB); ++i) {
+            const fx32 height = p->mEventMessage;
+            main_once();
+            EXPECT_EQ(p->mEventMessage, height + p->velocity.y) << "the height moves by the speed";
+            EXPECT_EQ(p->position.y, g_node.point.y + p->mEventMessage);
+            p->mEventMessage = 150 * U;  // stays halfway, away from the ends
+        }
+        EXPECT_TRUE(in(ST_CLIMB));
+        EXPECT_EQ(p->velocity.y, c.speed);
+        EXPECT_EQ(anim(), c.anim);
+        EXPECT_EQ(body_speed(), c.anim_speed);
+        Player::ChangeState(p, ST_WAIT);
+    }
+    world().pad = {};
+    // At the top the height stops at the pole's length and the climb stops.
+    enter(ST_CLIMB);
+    p->mPoleNode = reinterpret_cast<ClimbNode*>(&g_node);
+    p->mStep = 1;
+    p->mAirborne = 1;
+    p->mEventMessage = g_node.length;
+    p->velocity.y = 8192;
+    world().pad.stickY = -2000;
+    world().pad.stickMagnitude = 2000;
+    main_once();
+    EXPECT_EQ(p->velocity.y, 0);
+    EXPECT_EQ(p->mEventMessage, g_node.length);
+    // Sliding off the bottom falls; the ground under the feet walks; the jump
+    // key kicks off along the facing.
+    struct Leave {
+        s16 stick_y;
+        u8 airborne;
+        u16 pressed;
+        fx32 height;
+        PlayerStateId to;
+    };
+    for (const Leave l : {Leave{2000, 1, 0, -100 * U - 1, ST_FALL}, Leave{0, 0, 0, 40 * U, ST_WALK},
+                          Leave{0, 1, 0x2, 40 * U, ST_CLIMB_JUMP}}) {
+        SCOPED_TRACE(kPlayerStateNames[l.to]);
+        enter(ST_CLIMB);
+        p->mPoleNode = reinterpret_cast<ClimbNode*>(&g_node);
+        p->mStep = 1;
+        p->mAirborne = l.airborne;
+        p->mEventMessage = l.height;
+        p->rotation[1] = 0x3000;
+        p->motionAngle[1] = 0;
+        world().pad.stickY = l.stick_y;
+        world().pad.stickMagnitude = l.stick_y ? 2000 : 0;
+        world().pad.pressed = l.pressed;
+        main_once();
+        EXPECT_TRUE(in(l.to));
+        if (l.to == ST_CLIMB_JUMP) {
+            EXPECT_EQ(p->motionAngle[1], 0x3000);
+        }
+        Player::ChangeState(p, ST_WAIT);
+    }
+}
+
 TEST_F(StateBodies, TheSwingSpinStaysWithinItsLimits) {
     struct Case {
         const char* what;
@@ -158,6 +247,85 @@ TEST_F(StateBodies, TheDivesJumpStartNeverPassesForty) {
         EXPECT_EQ(anim(), 64);
         EXPECT_TRUE(anim_once());
         EXPECT_TRUE(played(0, 17));
+    }
+}
+
+TEST_F(StateBodies, TheOtherJumpStarts) {
+    struct Case {
+        PlayerStateId state;
+        s32 anim;
+        fx32 rise, speed;  // speed -1: unchanged
+        u32 bank, sound;
+    };
+    const Case cases[] = {
+        {ST_WATER_JUMP, 83, 0x2A000, 0x12000, 0, 24},
+        {ST_POLE_JUMP, 28, 0x3E000, 0x18000, 1, 12},
+        {ST_BACK_FLIP, 42, 0x3E000, 0x10000, 1, 0},
+        {ST_SLIDE_HOP, 86, 0x20000, -1, 0, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kPlayerStateNames[c.state]);
+        Player::ChangeState(p, ST_WAIT);
+        p->horzSpeed = 0x7000;
+        p->rotation[1] = 0x1000;
+        sounds().clear();
+        Player::ChangeState(p, c.state);
+        EXPECT_EQ(anim(), c.anim);
+        EXPECT_TRUE(anim_once());
+        EXPECT_EQ(p->velocity.y, c.rise);
+        EXPECT_EQ(p->horzSpeed, c.speed < 0 ? 0x7000 : c.speed);
+        EXPECT_EQ(p->mAirborne, 1);
+        EXPECT_EQ(p->mJumped, 1);
+        if (c.sound) {
+            EXPECT_TRUE(played(c.bank, c.sound));
+        }
+        if (c.state == ST_BACK_FLIP) {
+            EXPECT_EQ(p->motionAngle[1], u16(0x1000 - 0x8000)) << "the back flip goes backwards";
+        }
+    }
+}
+
+TEST_F(StateBodies, GarrosBackFlipRisesHigher) {
+    p->param = kGarro;
+    enter(ST_WAIT);
+    Player::ChangeState(p, ST_BACK_FLIP);
+    EXPECT_EQ(anim(), 42);
+    EXPECT_EQ(p->velocity.y, 0x4C000);
+    EXPECT_EQ(p->horzSpeed, 0x10000);
+}
+
+TEST_F(StateBodies, TheJumpsSecondStageFallsFasterAndALandingEndsInTheLanding) {
+    struct Case {
+        fx32 rise;
+        fx32 gravity;
+    };
+    for (const Case c : {Case{0x10000, -0x3400}, Case{0, -0x3400}, Case{-1, -0x4000}}) {
+        SCOPED_TRACE(c.rise);
+        enter(ST_JUMP);
+        p->mAirborne = 1;
+        p->mJumpStage = 2;
+        p->velocity.y = c.rise;
+        main_once();
+        EXPECT_EQ(p->gravity, c.gravity);
+        EXPECT_EQ(p->terminalVelocity, -307200);
+        Player::ChangeState(p, ST_WAIT);
+    }
+    struct Landing {
+        PlayerStateId from;
+        u16 timer;
+        bool jumps_again;  // mStateFlags 0x100 for the landing
+    };
+    for (const Landing l : {Landing{ST_JUMP, 0, false}, Landing{ST_JUMP, 3, true}, Landing{ST_WALL_JUMP, 0, false},
+                            Landing{ST_CLIMB_JUMP, 2, true}}) {
+        SCOPED_TRACE(kPlayerStateNames[l.from]);
+        enter(l.from);
+        p->mStateFlags = 0;
+        p->mAirborne = 0;
+        p->mTimer = l.timer;
+        main_once();
+        EXPECT_TRUE(in(ST_LAND));
+        EXPECT_EQ((p->mStateFlags & 0x100) != 0, l.jumps_again);
+        Player::ChangeState(p, ST_WAIT);
     }
 }
 

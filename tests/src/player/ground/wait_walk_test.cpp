@@ -46,15 +46,18 @@ TEST_F(WaitWalk, TheStandingPoseByHealthAndTheTiredSteps) {
 }
 
 TEST_F(WaitWalk, TheLongIdleAfter900FramesAndSleep1800Later) {
+    with_camera();
     enter(ST_WAIT);
     frames(899);
     EXPECT_EQ(p->mStep, 0);
     EXPECT_EQ(anim(), 71);
+    EXPECT_EQ(camera_flags() & 0x2000, 0u);
     frame();
     EXPECT_EQ(p->mStep, 1) << "the long idle on frame 900";
     EXPECT_EQ(anim(), 13);
     EXPECT_TRUE(anim_once());
     EXPECT_EQ(p->mTimer, 1800);
+    EXPECT_EQ(camera_flags() & 0x2000, 0x2000u) << "the camera is told the player idles";
     until_anim_ends();
     frame();
     EXPECT_EQ(p->mStep, 2);
@@ -72,6 +75,24 @@ TEST_F(WaitWalk, TheLongIdleAfter900FramesAndSleep1800Later) {
     EXPECT_EQ(anim(), 9);
     EXPECT_EQ(p->mEventFlag, 1);
     EXPECT_TRUE(in(ST_WAIT));
+    // Leaving the idle tells the camera and wakes the player.
+    Player::ChangeState(p, ST_WALK);
+    EXPECT_EQ(camera_flags() & 0x2000, 0u);
+    EXPECT_EQ(p->mSleepMode, 0);
+}
+
+TEST_F(WaitWalk, TheStickEndsTheLongIdleWithAVoice) {
+    with_camera();
+    enter(ST_WAIT);
+    frames(900);
+    ASSERT_EQ(p->mStep, 1);
+    ASSERT_EQ(camera_flags() & 0x2000, 0x2000u);
+    sounds().clear();
+    stick(100, 0x2000);  // any stick at all
+    frame();
+    EXPECT_TRUE(in(ST_WALK));
+    EXPECT_EQ(camera_flags() & 0x2000, 0u);
+    EXPECT_TRUE(played(1, 46));
 }
 
 TEST_F(WaitWalk, TheQuietLevelsNeverSleep) {
@@ -239,5 +260,39 @@ TEST_F(WaitWalk, WithoutTheExtendedIdleNoSleepNoRevUpButTheStickWalks) {
     EXPECT_TRUE(in(ST_WALK));
 }
 
+TEST_F(WaitWalk, WithoutTheExtendedIdleThePoseScriptPlaysEntryByEntry) {
+    extended_idle(false);
+    world().frames[181] = 5;
+    world().frames[182] = 6;
+    enter(ST_WAIT);
+    p->mPoseScript = 15;
+    p->mPoseFlag = 1;
+    main_once();
+    EXPECT_EQ(anim(), 181);
+    EXPECT_TRUE(anim_once());
+    frames(5);
+    EXPECT_EQ(p->mPoseStep, 1);
+    EXPECT_EQ(anim(), 182);
+    frames(6);
+    EXPECT_EQ(p->mPoseStep, 2);
+    EXPECT_EQ(anim(), 183);
+    EXPECT_FALSE(anim_once()) << "the last entry loops";
+    frames(60);
+    EXPECT_EQ(p->mPoseStep, 2) << "and stays";
+    EXPECT_EQ(anim(), 183);
+    // Leaving the idle ends the script; script 15 also clears its flag.
+    Player::ChangeState(p, ST_WALK);
+    EXPECT_EQ(p->mPoseScript, 0);
+    EXPECT_EQ(p->mPoseStep, 0);
+    EXPECT_EQ(p->mPoseFlag, 0);
+}
+
 }  // namespace
 }  // namespace ground
+
+// The pose scripts of the game's data: script 15 here plays three entries.
+const u32* player_pose_script(u8 script, u32* pairs) {
+    static const u32 kScript15[] = {181, kAnimHold, 182, kAnimHold, 183, 0};
+    *pairs = script == 15 ? 3 : 0;
+    return script == 15 ? kScript15 : nullptr;
+}
