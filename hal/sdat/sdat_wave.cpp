@@ -8,6 +8,7 @@
 
 #include "hal/sdat/sdat_archive.h"
 #include "hal/sdat/sdat_bytes.h"
+#include "hal/sdat/playback/mixer.h"
 
 namespace {
 
@@ -144,7 +145,11 @@ int sdat_wave(const u8* swar, u32 index, SdatWave* out) {
     return 1;
 }
 
-void sdat_clear_wave_cache() { cache().clear(); }
+// The mixer's channels point into the decoded waves: they end first.
+void sdat_clear_wave_cache() {
+    mixer_end_all("wavecache");
+    cache().clear();
+}
 
 int sdat_decibel(int value) {
     static const auto table = [] {

@@ -338,6 +338,11 @@ void mixer_chan_release(int channel, const char* reason) {
     m.ch[channel].priority = 1;
 }
 
+void mixer_end_all(const char* reason) {
+    for (int n = 0; n < kMixerChannels; ++n)
+        if (m.ch[n].active) end_channel(n, reason);
+}
+
 int mixer_chan_active(int channel) { return valid(channel) ? 1 : 0; }
 
 int mixer_chan_release_rate(int channel) {

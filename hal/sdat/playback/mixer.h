@@ -71,6 +71,9 @@ void mixer_chan_set_sweep(int channel, int pitch, int length);
 void mixer_chan_set_osc(int channel, int type, int speed, int depth, int range, int delay);
 void mixer_chan_set_envelope(int channel, int attack, int decay, int sustain, int release);
 void mixer_chan_release(int channel, const char* reason);
+// Ends every channel at once, with no release: the waves they play are about
+// to go (the decoded-wave cache is being cleared).
+void mixer_end_all(const char* reason);
 int mixer_chan_active(int channel);
 int mixer_chan_release_rate(int channel);
 int mixer_chan_frames_to_silence(int channel);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "hal/sdat/playback/mixer.h"
 #include "hal/sdat/sdat_archive.h"
 #include "hal/sdat/sdat_bytes.h"
 #include "hal/sdat/snd_arc.h"
@@ -324,6 +325,30 @@ TEST(ArchiveWaves, EachFormatDecodesOnceWithItsRateAndLoop) {
     EXPECT_EQ(r.values[131], 0u);
     const s64 decibels[] = {-723, -722, -721, -442, -119, -42, -1, 0, -723, 0};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(static_cast<s64>(r.values[140 + i]), decibels[i]) << i;
+}
+
+// Clearing the decoded waves (a restore, or a test's reset of the archive)
+// ends the channels that play them, which would read freed samples.
+TEST(ArchiveWaves, ClearingTheDecodedWavesEndsTheChannelsThatPlayThem) {
+    ArchiveFile archive;
+    SoundRecord r;
+    static s16 pcm[64 * 2];
+    ChildRun run = run_sound(archive.env(), r, [&](SoundRecord& out) {
+        sdat_open();
+        SdatWave wave = {};
+        out.values[0] = static_cast<u64>(sdat_wave(sdat_file_data(SyntheticSdat::kWaves), 1, &wave));
+        out.values[1] = static_cast<u64>(mixer_chan_start(3, &wave, nullptr, 0, 64, 1.0, 64));
+        mixer_render(pcm, 16);
+        out.values[2] = static_cast<u64>(mixer_chan_active(3));
+        sdat_clear_wave_cache();
+        out.values[3] = static_cast<u64>(mixer_chan_active(3));
+        mixer_render(pcm, 16);  // read the freed samples before
+    });
+    EXPECT_SOUND_RAN(run, r);
+    EXPECT_EQ(r.values[0], 1u);
+    EXPECT_EQ(r.values[1], 1u);
+    EXPECT_EQ(r.values[2], 1u);
+    EXPECT_EQ(r.values[3], 0u);
 }
 
 TEST(ArchiveWaves, AnUnknownFormatGivesNoWaveAndSaysSoOnce) {
