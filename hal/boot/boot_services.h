@@ -8,6 +8,9 @@
 #include "hosting/p32.h"
 #include "hosting/types.h"
 
+// The level's name, or null when it has none (hal/level).
+const char* level_name(int level);
+
 // ---- Game framework ----
 
 namespace IRQ {
