@@ -9,6 +9,7 @@
 #include "hal/boot/boot_services.h"
 #include "hal/online/download_play_step.h"
 #include "hal/boot/cartridge_main.h"
+#include "hal/sdat/sound.h"
 #include "host/frame/pacer.h"
 #include "render/gx/gx.h"
 #include "hosting/types.h"
@@ -234,7 +235,7 @@ int vs_match_end(int frame);
 // ---- Sound ----
 
 void audio_set_master_volume(int percent);
-void snd_frame_drain();
+// The sound's once-a-frame drain is declared in hal/sdat/sound.h.
 
 // ---- Mods and the editor channel ----
 
