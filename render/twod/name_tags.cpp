@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "host/frame/world/world_render_services.h"
 #include "host/settings/settings.h"
 #include "platform/env.h"
 #include "render/picture/picture_geometry.h"

@@ -18,6 +18,8 @@ struct TagTarget {
 };
 
 bool tag_font_decode();
+// Draws the players' name tags over the picture (`stride` pixels a row).
+void name_tags_draw(u32* picture, int stride);
 // A world point (20.12) to picture x, y and the clip w; false when the frame has
 // no matrices, the point is behind the camera or far off the screen.
 bool world_to_picture(const s32 world[3], float* x, float* y, float* depth);

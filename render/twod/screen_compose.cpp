@@ -26,7 +26,6 @@
 #include "render/window/dual_screen_layout.h"
 #include "render/window/layout_services.h"
 #include "render/window/window.h"
-#include "render/window/window_services.h"
 
 using namespace twod;
 

@@ -7,6 +7,7 @@
 
 #include "host/frame/world/world_render.h"
 #include "hosting/types.h"
+#include "render/twod/name_tags.h"
 
 struct FramePass;
 
@@ -122,7 +123,6 @@ void subscreen_place(int* x, int* y);
 void subscreen_size(int* width, int* height, int* stride);
 // VORNAX_STACK_BMP: the two-screen picture of the frame as a file.
 void stack_bmp_dump();
-void name_tags_draw(u32* picture, int stride);
 
 // ---- Statistics overlay ----
 
