@@ -5,6 +5,7 @@
 // seams/messages.cpp, seams/display_2d.cpp and seams/sound_entry_points.cpp do.
 #pragma once
 
+#include "hal/sdat/sound_game_services.h"
 #include "hosting/message/message_box.h"
 #include "hosting/types.h"
 

@@ -3,6 +3,7 @@
 #include "host/settings/env_switch.h"
 #include "hosting/seats/camera_seat.h"
 #include "hosting/seats/stage_camera_services.h"
+#include "render/picture/picture_geometry.h"
 #include "src/g3d/g3.h"
 
 namespace {
