@@ -9,15 +9,12 @@
 // a first-refusal mark per id, all of this unit.
 #pragma once
 
+#include "hosting/actors/actor_services.h"
 #include "hosting/types.h"
 
 inline constexpr u32 kSpawnProceed = 2;
 inline constexpr u32 kSpawnRefuse = 3;
 
-// 2 proceed, 3 refuse: the framework's pre-create hook (PreCreateHook of
-// src/framework/process_create.h). Ids of 512 and above are refused silently;
-// an id without a profile entry is refused with two lines the first time.
-u32 spawn_gate(u16 class_id);
 // Clears the counts (the level bring-up does, for its census).
 void spawn_census_clear();
 // The counts of an id below 512 since the last clear.

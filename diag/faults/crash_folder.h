@@ -11,13 +11,12 @@
 // crash_folder.cpp, prepared once per process.
 #pragma once
 
+#include "hosting/actors/actor_services.h"
+
 // Prepares the folder (creates it) and deletes its oldest "crash-*.txt" files
 // so that four remain; once per process, later calls do nothing. A refused
 // folder is said in one "[crash]" line.
 void crash_folder_prune();
-// The prepared folder, or an empty text when none could be used. Prepares and
-// prunes it first when nothing has yet.
-const char* crash_folder_path();
 // The same for a signal handler: when nothing has prepared the folder yet, it is
 // made (not pruned, nothing printed) with async-signal-safe calls only.
 const char* crash_folder_ready();

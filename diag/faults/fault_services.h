@@ -4,13 +4,8 @@
 // before they follow it.
 #pragma once
 
+#include "hosting/guard/guard.h"
 #include "hosting/types.h"
-
-// The guarded-call helper (hosting/guard): given the handler's signal, siginfo_t
-// and ucontext_t, returns false when no guard takes the fault (the handler then
-// reports it and ends the process); when a guard takes it, does not return (it
-// jumps back to the guard's recovery point).
-bool guard_fault_recover(int signal, void* siginfo, void* ucontext);
 
 s32 host_frame_count();
 int level_current();

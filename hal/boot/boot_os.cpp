@@ -15,6 +15,7 @@
 #include "hal/cartridge/load_file.h"
 #include "hal/threads/os_thread.h"
 #include "hosting/image_band.h"
+#include "hosting/message/message_box.h"
 #include "hal/cartridge/sys_lib.h"
 #include "hal/boot/cartridge_main.h"
 #include "hosting/seats/slots.h"

@@ -17,6 +17,7 @@
 #include <cstdarg>
 
 #include "hosting/p32.h"
+#include "hosting/runtime/runtime_services.h"
 #include "hosting/types.h"
 
 // ---- Boot pieces (each ends with "[boot] ROM <name>") ----
@@ -75,7 +76,6 @@ inline constexpr u32 kTickServiceAlarm = 2;
 
 void tick_init();
 void tick_overflow(void* argument);
-u64 OS_ReadTick64();
 namespace Tick {
 void Stamp(TickRecord* record);
 }  // namespace Tick

@@ -39,8 +39,6 @@ void scene_frame_flag_clear(void* scene);
 void* game_current_graphics_block();
 // The game's blink clock: a counter that the host's pause may hold.
 s32 game_blink_clock();
-// The counted soft-reset fader calls: SetForwardTime and IsAtEnd.
-void fader_census_counts(u32* set_forward_time, u32* is_at_end);
 // The soft-reset words the loop census reads (data_0209f1e0, data_0209f1dc) and
 // the current fader (null when none).
 u32 data_0209f1e0();
@@ -185,7 +183,6 @@ void port_rom_entry_ctors();
 void relink_ov000();
 void ov0_handle_table_build();
 void backup_state_read();
-void cshim_Message_Next(void* receiver);
 
 // ---- Save chip bring-up (the card library's work block) ----
 

@@ -8,6 +8,7 @@
 
 #include "hal/boot/boot_services.h"
 #include "hal/boot/cartridge_main.h"
+#include "hosting/entries/special_entries.h"
 #include "hosting/seats/slots.h"
 #include "platform/env.h"
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "hosting/p32.h"
+#include "hosting/init/init_services.h"
 #include "hosting/types.h"
 #include "qvo/backup/backup_services.h"
 #include "qvo/backup/card_state.h"
@@ -71,10 +72,6 @@ bool card_data_port_read(unsigned width, u64* value);
 void card_data_port_write();
 void card_block_end();
 void card_summary();
-// Registers the two card hooks with the register layer (and the exit summary
-// when the trace level asks for it), once: later calls do nothing. The host's
-// static initialisers call it before main (hosting/init).
-bool card_hooks_register();
 
 // 64-bit FNV-1a.
 u64 fnv1a64(const void* data, std::size_t size);

@@ -3,6 +3,7 @@
 // table and its users).
 #pragma once
 
+#include "hosting/modules/module_data.h"
 #include "hosting/types.h"
 
 struct TickRecord;
@@ -20,11 +21,6 @@ void ov0_handle_table_build();
 // default heap, stores the file id of every path that resolves and records the
 // table's address and count. With no block from the heap there is no table.
 void ov0_handle_table_build_from(AssetPathSource* path_of);
-
-// The game's asset path `index` (0-2057): word `index` of overlay 0's relinked
-// path-pointer table (hosting/modules/overlay0_paths.cpp), or null when this
-// build carries no such path or the word is not a path of the path-name block.
-const char* ov0_asset_path(u32 index);
 
 // ---- Game data (stand-ins in seams/game_data_words.cpp until the game's own
 // data is hosted) ----

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "hal/boot/boot_services.h"
+#include "hosting/seats/stage_services.h"
 #include "hosting/types.h"
 
 // Fills the level mount registry once.
@@ -38,12 +39,7 @@ void level_scene_root_seat(int seat_root);
 // returns the mounted level record. With no current Stage it prints
 // "FATAL: the level boot ran before the Stage" and aborts.
 void* level_boot_run(void* collider, int spawn);
-// The level boot itself, which the Stage's slot 0 runs with the stored
-// arguments before the game's Stage::InitResources; returns the level record.
-void* level_boot(void* collider, int spawn);
 void level_boot_store_args(void* collider, int spawn);
-void level_boot_stored_args(void** collider, int* spawn);
-void level_boot_result_store(void* record);
 void* level_boot_result();
 int level_boot_spawn_flag();
 // The collider the last boot remembered as the level's collision owner.

@@ -10,6 +10,7 @@
 // only. No registers are hooked.
 #pragma once
 
+#include "hosting/seats/stage_services.h"
 #include "hosting/types.h"
 
 struct fBase_c;
@@ -29,8 +30,6 @@ void sublevel_bookkeeping();
 int scene_latch_release(const char* reason);
 void level_state_reset();
 void level_stage_release(void* stage);
-// Forgets the captured collision image when the Stage's own teardown freed it.
-int level_kcl_forget(void* image);
 void shared_models_release();
 // Enters a debug level select row (1 for a level row).
 int debug_row_warp(int row);

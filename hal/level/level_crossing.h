@@ -8,6 +8,7 @@
 // interlude flag. Game thread only. No registers are hooked.
 #pragma once
 
+#include "hosting/seats/stage_services.h"
 #include "hosting/types.h"
 
 // 1 when the game marked the Stage for destruction in favour of a hosted scene.
@@ -17,7 +18,3 @@ int level_to_scene_crossing();
 // Runs the star select between two levels when scene 4 is pending (or was at
 // the start of the change).
 void starsel_interlude(u16 scene_at_start);
-// Set while the crossing waits for the game's own teardown of the Stage.
-bool crossing_running();
-// Set while the interlude runs.
-bool starsel_interlude_running();

@@ -5,6 +5,7 @@
 // of the game changes by itself, nothing loads, nothing is drawn.
 #pragma once
 
+#include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/types.h"
 
 struct fBase_c;
@@ -192,12 +193,9 @@ void vs_countdown_arm(int counts, int frames);
 
 // ---- The scene classes the host creates ----
 
-// The profile record of a hosted scene row, its factory and its seat routine;
-// null when the class is not in this build.
-using HostedSceneFactory = fBase_c*();
+// The profile record of a hosted scene row; null when the class is not in this
+// build (its factory and seat: hosting/seats/hosted_scene_seats.h).
 SpawnInfo* hosted_scene_profile(u16 id);
-HostedSceneFactory* hosted_scene_factory(u16 id);
-void hosted_scene_seat(u16 id, SpawnInfo* profile);
 // The minigame launch parameter of a scene (0 for other scenes), its music row.
 u32 mg_launch_param(int scene);
 void mg_music_apply(int scene);

@@ -12,6 +12,7 @@
 // DISPSTAT, the 2D engines' composition).
 #pragma once
 
+#include "hosting/seats/seat_services.h"
 #include "hosting/types.h"
 
 struct fBase_c;
@@ -62,11 +63,6 @@ void hosted_scene_register_all();
 const char* hosted_scene_name(int id);
 // 1 when the id is 0..511 and the game's profile table holds an entry for it.
 int scene_is_hosted(int id);
-// Replaces the console code words of a scene table that the address table
-// knows with their host routines; returns how many it left raw.
-int port_scene_fill_rom(u32* words, int count);
-// The beat table: the index of the table (8 when full and not registered).
-int port_beat_register_graph(void* table);
 // Whether the beat table holds a table (without registering it).
 bool beat_table_holds(const void* table);
 int graph_block_tail();

@@ -15,11 +15,9 @@
 #pragma once
 
 #include "hal/threads/os_thread.h"
+#include "hosting/init/init_services.h"
 #include "hosting/types.h"
 
-// Builds the boot threads (main, id 0, priority 0x10; idle, id 1, priority
-// 0x20). Idempotent; every routine here calls it first.
-void thread_boot();
 
 // 0 when the outgoing thread's context is saved, 1 when the switch must not
 // happen (the current thread then keeps running).
@@ -76,9 +74,6 @@ void thread_startup_proof();
 // Registers the "EXIT-STATS" report (printed when VORNAX_THREAD_TRACE or
 // VORNAX_THREAD_PROOF is set). Idempotent.
 void thread_exit_report_register();
-// The threads' part of process start, once: the start-up proof under
-// VORNAX_THREAD_PROOF, then the exit report's registration.
-void thread_static_init();
 
 // ---- The idle wait ----
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "hosting/p32.h"
+#include "hosting/init/init_services.h"
 #include "hosting/types.h"
 #include "render/twod/twod_services.h"
 
@@ -77,8 +78,6 @@ void irq_completion_stub_7();
 // Seats the table: every entry the do-nothing routine, then the stubs at bits
 // 3-6 (rows 4-7) and 8-11 (rows 0-3).
 void irq_table_seat();
-// The seat of process start: the first call seats the table, later ones do nothing.
-void irq_table_seat_once();
 
 // IF as the hardware keeps it: raising stores into the register block (a write
 // through the register layer acknowledges instead), clearing acknowledges.
@@ -103,7 +102,4 @@ void hblank_pending_counter(u64* count);
 // enabled, 3 IME, 4 DISPSTAT's HBlank interrupt.
 u32 hblank_gate_bits();
 
-// The HBlank exit report (always) and the timer-0 census (VORNAX_IRQ_CENSUS).
-// Idempotent.
-void irq_exit_reports_register();
 void hblank_exit_report();

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "diag/actors/spawn_gate.h"
 #include "hosting/actors/actor_services.h"
 #include "platform/env.h"
 

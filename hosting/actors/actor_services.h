@@ -23,6 +23,12 @@ void* game_current_fader();
 // The player state of a player actor, for the fader watch's line.
 void* player_state_of(void* player);
 
+// ---- Actor checks (diag/actors) ----
+// 2 proceed, 3 refuse: the framework's pre-create hook (PreCreateHook of
+// src/framework/process_create.h). Ids of 512 and above are refused silently;
+// an id without a profile entry is refused with two lines the first time.
+u32 spawn_gate(u16 class_id);
+
 // ---- Seats ----
 // The two hit-cylinder (collider) interface tables.
 void seat_hit_cylinder_tables();
@@ -36,6 +42,9 @@ int level_current();
 // ucontext_t, the fault code and the reason ("quarantine" or
 // "quarantine-fatal"). Runs inside the fault handler.
 void crash_dump_request(void* siginfo, void* ucontext, u32 code, const char* reason);
+// The prepared crash folder (diag/faults), or an empty text when none could be
+// used. Prepares and prunes it first when nothing has yet.
+const char* crash_folder_path();
 
 // ---- Minigames ----
 // Mounts the minigame overlays once per run when the id is a minigame class.

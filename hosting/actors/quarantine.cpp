@@ -6,7 +6,6 @@
 #include <ctime>
 #include <string>
 
-#include "diag/faults/crash_folder.h"
 #include "host/settings/env_switch.h"
 #include "hosting/actors/actor_record.h"
 #include "hosting/actors/actor_registry.h"

@@ -11,7 +11,6 @@
 #include "src/collision/bgw.h"
 #include "src/fader/fader.h"
 #include "src/fader/wipe.h"
-#include "src/framework/arrow_sign.h"
 #include "src/particle/particle_manager.h"
 
 // ---- Collision meshes ----

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helpers.h"
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <ucontext.h>
 
-#include "diag/faults/fault_services.h"
 #include "platform/fiber.h"
 
 #include "platform/sanitizers.h"

@@ -2,7 +2,7 @@
 // code so that a fault inside it (a bad pointer, a trap, a stack overflow, or a
 // refusal raised on purpose) comes back to the caller instead of ending the
 // process. Calls only the platform layer; the fault handler of diag/faults
-// reaches it through guard_fault_recover (diag/faults/fault_services.h).
+// reaches it through guard_fault_recover.
 //
 // How it works. guarded_call records a recovery point (sigsetjmp) on the fiber
 // that runs it and calls the body. When the body faults, the fault handler runs
@@ -103,6 +103,12 @@ int guarded_call(void (*body)(void*), void* arg, const GuardHooks* hooks = nullp
 
 // True while a guard of the running fiber is armed (its body is running).
 bool guard_active();
+
+// For the fault handler (diag/faults): given the handler's signal, siginfo_t
+// and ucontext_t, returns false when no guard takes the fault (the handler then
+// reports it and ends the process); when a guard takes it, does not return (it
+// jumps back to the guard's recovery point).
+bool guard_fault_recover(int signal, void* siginfo, void* ucontext);
 
 // Registers undo(value) to run if a fault taken by the innermost guard of the
 // running fiber drops the caller's frame. Returns a mark for guard_undo_pop, or

@@ -6,6 +6,22 @@
 
 #include "hosting/types.h"
 
+// ---- System software (hal/cartridge, hal/threads) ----
+// Registers the two card hooks with the register layer (and the exit summary
+// when the trace level asks for it), once: later calls do nothing.
+bool card_hooks_register();
+// The seat of process start: the first call seats the table, later ones do nothing.
+void irq_table_seat_once();
+// The HBlank exit report (always) and the timer-0 census (VORNAX_IRQ_CENSUS).
+// Idempotent.
+void irq_exit_reports_register();
+// Builds the boot threads (main, id 0, priority 0x10; idle, id 1, priority
+// 0x20). Idempotent; every boot-thread routine calls it first.
+void thread_boot();
+// The threads' part of process start, once: the start-up proof under
+// VORNAX_THREAD_PROOF, then the exit report's registration.
+void thread_static_init();
+
 // ---- Seats and host objects built before main ----
 void wipe_record_init();               // the wipe record: table pointer set, the rest cleared
 void card_fs_archive_table_seed();     // the card file system's four archive rows

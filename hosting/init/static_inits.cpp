@@ -3,10 +3,7 @@
 // that the image is laid out the way the game's code expects.
 #include "hosting/init/static_inits.h"
 
-#include "hal/cartridge/card.h"
 #include "hal/ipc/boot2_ipc.h"
-#include "hal/threads/boot2_thread.h"
-#include "hal/threads/irq.h"
 #include "hosting/init/init_services.h"
 #include "hosting/init/layout_proofs.h"
 

@@ -1,7 +1,6 @@
 // The message box step: one step of the dialogue box's state machine.
 #include "hosting/message/message_box.h"
 
-#include "hal/boot/boot_services.h"
 #include "hosting/message/message_services.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // hosting/modules: the code modules' data in .qvstate and the level overlays:
 // the layout-check comparison, the fix-up loop, the relinks and the generated
 // module routines of the build tables, and overlay 0's path list for the
-// handle table's builder (ov0_asset_path, declared in hal/cartridge/handle_table.h).
+// handle table's builder (ov0_asset_path).
 // Calls only the rest of hosting.
 //
 // The code modules' data in the console memory image (.qvstate).
@@ -29,6 +29,11 @@
 #pragma once
 
 #include "hosting/types.h"
+
+// The game's asset path `index` (0-2057): word `index` of overlay 0's relinked
+// path-pointer table (overlay0_paths.cpp), or null when this
+// build carries no such path or the word is not a path of the path-name block.
+const char* ov0_asset_path(u32 index);
 
 // One row of a module part with its home.
 struct ModuleDataRow {

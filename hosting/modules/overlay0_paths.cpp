@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hal/cartridge/handle_table.h"
 #include "hosting/modules/module_data.h"
 #include "hosting/p32.h"
 

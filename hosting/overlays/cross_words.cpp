@@ -12,7 +12,6 @@
 #include "hosting/overlays/overlay_mount.h"
 #include "hosting/overlays/overlay_services.h"
 #include "platform/memory_probe.h"
-#include "src/level/level_objects.h"
 
 namespace {
 

@@ -16,3 +16,7 @@ void clk_seat_bind(int level);
 void level_edits_apply(int level, void* level_data);
 // The emulated square-root unit's self-test (once per process).
 void sqrt_selftest();
+// The level objects' residency callback: marks the overlay of an object bank
+// (or of an identity token) in the 128-byte table and returns its number; any
+// other id is kept as the stray id and returned unchanged.
+s32 xl_seat_mark_overlay(s32 id);

@@ -1,7 +1,7 @@
 // Stopwatch records on the system's 64-bit tick. All arithmetic is 64-bit and
 // wraps as the console's does (done on unsigned words, so no overflow traps).
-#include "hal/boot/boot_os.h"
 #include "hosting/runtime/runtime.h"
+#include "hosting/runtime/runtime_services.h"
 
 namespace {
 s64 now() { return static_cast<s64>(OS_ReadTick64()); }

@@ -3,7 +3,6 @@
 // factory of their scene class. (A unit of its own, so that a program with a
 // factory double of its own does not take this one in.)
 
-#include "hal/level/level_services.h"
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/seats/hosted_scene_services.h"
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
 #include "host/settings/env_switch.h"
 #include "hosting/modules/module_data.h"

@@ -15,6 +15,11 @@
 #include "hosting/seats/slots.h"
 
 struct SpawnInfo;
+struct fBase_c;
+
+// A hosted scene row's factory; null when the class is not in this build.
+using HostedSceneFactory = fBase_c*();
+HostedSceneFactory* hosted_scene_factory(u16 id);
 
 // The seat operation of a hosted scene row (the profile is ignored); rows this
 // unit does not seat go to the scene classes' own seats.
@@ -33,7 +38,6 @@ void scene_base_slots_into(ProcessSeat& seat);
 void sqrt_selftest_exit_report(unsigned long at_exit, unsigned long baseline);
 
 // The title row's factory: the title scene's own factory.
-struct fBase_c;
 fBase_c* title_scene_factory();
 
 // The table pointer the game-over scene carried after its destruction.

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hal/level/scene_boot.h"
 #include "hosting/modules/module_data.h"
+#include "hosting/seats/seat_services.h"
 
 namespace {
 

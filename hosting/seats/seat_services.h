@@ -10,6 +10,13 @@
 #include "hosting/types.h"
 
 struct fBase_c;
+
+// ---- Scene tables (hal/level) ----
+// Replaces the console code words of a scene table that the address table
+// knows with their host routines; returns how many it left raw.
+int port_scene_fill_rom(u32* words, int count);
+// The beat table: the index of the table (8 when full and not registered).
+int port_beat_register_graph(void* table);
 struct dActor_c;
 struct dBgActor_c;
 struct dEnemyBase_c;

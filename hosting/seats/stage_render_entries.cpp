@@ -3,7 +3,7 @@
 // (A unit of their own, so that a program that doubles the frame helpers does
 // not take these in with them.)
 
-#include "host/frame/world/world_render_services.h"
+#include "hosting/seats/stage_render_entries.h"
 #include "hosting/seats/stage_services.h"
 
 void stage_render_first(void* stage) { Stage_RenderLevelOpaque(static_cast<Stage*>(stage)); }

@@ -4,9 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hal/level/level_boot.h"
-#include "hal/level/level_change.h"
-#include "hal/level/level_crossing.h"
 #include "host/settings/env_switch.h"
 #include "hosting/seats/census.h"
 #include "hosting/seats/hosted_scene_seats.h"

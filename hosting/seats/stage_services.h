@@ -47,3 +47,16 @@ void* collision_world_file_data(void* world);
 // The host's freeing bodies that stand in the copied tables' word 1.
 u32 host_model_free_entry();
 u32 host_transformer_free_entry();
+
+// ---- The level bring-up (hal/level) ----
+// The level boot itself, which the Stage's slot 0 runs with the stored
+// arguments before the game's Stage::InitResources; returns the level record.
+void* level_boot(void* collider, int spawn);
+void level_boot_stored_args(void** collider, int* spawn);
+void level_boot_result_store(void* record);
+// Forgets the captured collision image when the Stage's own teardown freed it.
+int level_kcl_forget(void* image);
+// Set while the crossing waits for the game's own teardown of the Stage.
+bool crossing_running();
+// Set while the star-select interlude runs.
+bool starsel_interlude_running();

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 
+#include "hosting/overlays/overlay_services.h"
 #include "hosting/types.h"
 
 struct Heap;
@@ -141,10 +142,6 @@ void AddHeightMark(s8 area, s32 height, u8 value);
 void* level_camera();
 const PublishedTable& level_object_table(int kind);
 
-// The residency callback: marks the overlay of an object bank (or of an
-// identity token) in the 128-byte table and returns its number; any other id
-// is kept as the stray id and returned unchanged.
-s32 xl_seat_mark_overlay(s32 id);
 u8* xl_seat_residency();
 s32& xl_seat_stray_id();
 // The three identity words whose addresses the walk passes for its fixed overlays.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "host/frame/world/world_render.h"
+#include "hosting/seats/stage_render_entries.h"
 #include "hosting/types.h"
 #include "render/twod/name_tags.h"
 
@@ -19,9 +20,6 @@ u32 stage_render_count(void* stage);
 // animations are rebound when the level changed and advanced.
 void stage_skybox_draw();
 void stage_texture_animation_step();
-// The Stage's two per-frame render methods, before and after the shadows.
-void stage_render_first(void* stage);
-void stage_render_second(void* stage);
 // The legacy boot's host level model.
 void legacy_level_model_draw();
 // The particle tracker's per-frame step; the gate of its render (false under
