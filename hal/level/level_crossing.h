@@ -9,6 +9,7 @@
 #pragma once
 
 #include "hosting/types.h"
+#include "src/stage/stage_services.h"
 
 // 1 when the game marked the Stage for destruction in favour of a hosted scene.
 int stage_marked_for_scene();
@@ -19,5 +20,3 @@ int level_to_scene_crossing();
 void starsel_interlude(u16 scene_at_start);
 // Set while the crossing waits for the game's own teardown of the Stage.
 bool crossing_running();
-// Set while the interlude runs.
-bool starsel_interlude_running();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "hosting/types.h"
+#include "src/stage/stage_services.h"
 
 struct fBase_c;
 struct SpawnInfo;
@@ -63,9 +64,6 @@ struct SaveRecordView {
     u32* flag_word;      // bit 9: the castle was entered before
 };
 SaveRecordView save_record_view();
-// The defeated-object table: three level parts of 16 words; the red-coin word.
-u32* defeated_object_table();
-u32& red_coin_word();
 // Player i's coin count, silver stars and red coins (i < 16).
 s32* player_coin_count(int player);
 u8* player_silver_stars(int player);
@@ -121,9 +119,9 @@ void level_part_records_reset();
 // The sub screen's 2D set-up for a level and the painting texture cache.
 void subscreen_level_setup();
 void painting_texture_cache_clear(int reason);
-// The versus star order pointer and the current level record pointer.
+// The versus star order pointer (the current level record pointer is the
+// Stage's, src/stage/stage_services.h).
 void star_order_set(const u8* order);
-void current_level_record_set(void* record);
 // The cannon probe (VORNAX_CANNONS_OPEN opens the current level's cannons) and
 // the particle tracker's home check.
 void cannons_open_probe();
@@ -136,20 +134,6 @@ bool intro_overlay_check(u32* before, u32* after);
 
 // ---- The Stage ----
 
-// The current Stage, or null; the Stage's level-boot dispatch (slot 0, or the
-// game's creation step); the Stage's own model set-up of a boot.
-void* stage_current();
-void* stage_seat_build();
-void stage_level_boot_dispatch(void* stage);
-void stage_model_setup(void* stage);
-// Whether `record` is the level header the Stage took and accepted (its area
-// table and the pointers the Stage reads lie inside the level's data).
-bool stage_level_accepted(const void* record);
-// What the Stage release rebuilds: the per-area words, texture transformers,
-// the level model, the particle level object and the skybox.
-void stage_level_release(void* stage, void* level_record);
-// The Stage's process state and destroy flag as the crossing reads them.
-bool stage_marked_for_destruction(void* stage);
 // The collider's collision file image, and a block's magic and size.
 void* collider_kcl_file(void* collider);
 bool heap_block_magic(void* block, u16* magic, u32* size);

@@ -11,6 +11,8 @@
 #include "hal/boot/cartridge_main.h"
 #include "host/frame/pacer.h"
 #include "hosting/types.h"
+#include "src/camera/camera_services.h"
+#include "src/stage/stage_services.h"
 
 struct FramePass;
 
@@ -43,8 +45,6 @@ u32 watchdog_word_40();
 s32 data_0208ee44();
 u32 data_0209ee90_word_108();
 
-// The graphics-reset arm of the game's frame (phase 2).
-void gx_reset_arm();
 // The game's key read (phase 0x17).
 void func_02023498();
 // The per-player key words: current keys, newly pressed keys and the second
@@ -104,16 +104,11 @@ void player_analog_step(void* player);
 void UpdatePlayerControls();
 void player_force_analog(void* player);
 void player_host_hooks(int frame);
-// The Stage the game runs, and how often its behaviour ran.
-void* game_stage();
-u32 stage_behavior_run_count(void* stage);
 // The host camera modes and the game camera.
 void hostcam_follow_seed(void* camera);
 void hostcam_target_step(void* player);
 void hostcam_render_hook_install(void* player);
 u16 hostcam_yaw();
-void game_camera_angle_set(u16 angle);
-u16 game_camera_angle();
 void cshim_Camera_Behavior(void* camera);
 bool cutscene_running();
 

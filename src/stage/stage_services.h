@@ -5,6 +5,8 @@
 // the 2D side's HUD graphics. Each body lives with its owner; until it is
 // built, a stand-in in seams/ (seams/README.md names the file) does the least:
 // no table, no player field set, no dialog open.
+// Last, what the Stage itself gives the level path, the frame and the world
+// render above it (they include this header).
 #pragma once
 
 #include "hosting/types.h"
@@ -133,3 +135,34 @@ void SetPlayerSetting(u32 player, u32 value);
 u32 GetCommsWord();
 u16& comms_status_halfword();
 u8& comms_ready_byte();
+
+// ---- The Stage, as the level path, the frame and the world render reach it ----
+
+// The current Stage, or null; the Stage's level-boot dispatch (slot 0, or the
+// game's creation step); the Stage's own model set-up of a boot.
+void* stage_current();
+void* stage_seat_build();
+void stage_level_boot_dispatch(void* stage);
+void stage_model_setup(void* stage);
+// Whether `record` is the level header the Stage took and accepted (its area
+// table and the pointers the Stage reads lie inside the level's data).
+bool stage_level_accepted(const void* record);
+// What the Stage release rebuilds: the per-area words, texture transformers,
+// the level model, the particle level object and the skybox.
+void stage_level_release(void* stage, void* level_record);
+// The Stage's process state and destroy flag as the crossing reads them.
+bool stage_marked_for_destruction(void* stage);
+// The current level record pointer.
+void current_level_record_set(void* record);
+// The defeated-object table: three level parts of 16 words; the red-coin word.
+u32* defeated_object_table();
+u32& red_coin_word();
+// How often the Stage's render has run (its frame wrapper counts each run).
+u32 stage_render_count(void* stage);
+// The Stage the game runs, and how often its behaviour ran.
+void* game_stage();
+u32 stage_behavior_run_count(void* stage);
+// The graphics-reset arm of the game's frame (phase 2).
+void gx_reset_arm();
+// Set while the star-select interlude runs.
+bool starsel_interlude_running();

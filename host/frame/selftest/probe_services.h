@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "hosting/types.h"
+#include "src/camera/camera_services.h"
 
 // ---- The player ----
 
@@ -94,17 +95,7 @@ bool course_scenario_step(const char* name, int frame, void* player);
 // The course harness's sound probe.
 void course_sound_probe();
 
-// ---- The camera ----
-
-// The game camera as the per-pass camera line prints it (place in 20.12).
-struct CameraProbeView {
-    s32 eye[3], at[3];
-    u16 head, pitch;
-    int fov;
-    u16 angle;
-    s32 distance;
-};
-bool camera_probe_view(CameraProbeView* out);
+// The camera's probe view is the camera's (src/camera/camera_services.h).
 
 // ---- The sub screen's dump ----
 

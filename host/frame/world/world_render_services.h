@@ -7,13 +7,12 @@
 
 #include "host/frame/world/world_render.h"
 #include "hosting/types.h"
+#include "src/stage/stage_services.h"
 
 struct FramePass;
 
 // ---- The Stage, its level drawing and the particle tracker ----
 
-// How often the Stage's render has run (its frame wrapper counts each run).
-u32 stage_render_count(void* stage);
 // The skybox follows the game camera and is drawn; the area texture
 // animations are rebound when the level changed and advanced.
 void stage_skybox_draw();
