@@ -12,6 +12,7 @@
 #include "host/frame/pacer.h"
 #include "hosting/types.h"
 #include "src/camera/camera_services.h"
+#include "src/collision/collision_services.h"
 #include "src/stage/stage_services.h"
 
 struct FramePass;
@@ -76,10 +77,6 @@ int ReadMasterBrightness(int* level, int* direction);
 void color_fade_start(int frames, int direction, int colour);
 // Issues the game's pending buffer swap.
 void g3_swap_buffers_if_pending();
-// The collision queries: the ground below a point within `depth` (the hit
-// height), and a segment against the mesh (the hit point). 20.12 fixed point.
-bool kcl_query_ground_below(void* mesh, s32 x, s32 y, s32 z, s32 depth, s32* height);
-bool kcl_query_line(void* mesh, const s32 from[3], const s32 to[3], s32 hit[3]);
 
 // ---- Player, camera and Stage ----
 

@@ -3,7 +3,7 @@
 // share: the divider, the touch, a row's choice, the layer masks, the BG
 // offsets and the darkening of both engines.
 
-#include "hal/level/level_services.h"
+#include "src/game_services.h"
 #include "hal/sdat/snd_command.h"
 #include "hal/sdat/snd_player.h"
 #include "host/frame/selftest/probe_services.h"

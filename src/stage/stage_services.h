@@ -166,3 +166,21 @@ u32 stage_behavior_run_count(void* stage);
 void gx_reset_arm();
 // Set while the star-select interlude runs.
 bool starsel_interlude_running();
+// What the area-table probe reads of the Stage's area table and of the level's
+// marker and view-object words.
+struct AreaTableView {
+    static constexpr int kAreas = 8;
+    const void* table = nullptr;  // the Stage's area table
+    struct Area {
+        const void* animation = nullptr;
+        u32 flag = 0;
+        const void* change_list = nullptr;
+    } areas[kAreas];
+    // The three marker arrays and their word counts.
+    const u32* markers[3] = {};
+    int marker_words[3] = {};
+    const void* view_object = nullptr;
+    u8 view_byte = 0;
+};
+// False (and the view left empty) when there is no Stage.
+bool area_table_view(AreaTableView* out);
