@@ -13,6 +13,7 @@
 #include "hosting/types.h"
 #include "src/camera/camera_services.h"
 #include "src/collision/collision_services.h"
+#include "src/fader/fader_services.h"
 #include "src/stage/stage_services.h"
 
 struct FramePass;
@@ -71,10 +72,6 @@ u8 soft_reset_latch();
 void CheckSoftResetLatch();
 // Adds one to the game's frame clock word (nothing under VORNAX_NO_FRAME_CLOCK).
 void game_frame_clock_step();
-// The main engine's brightness fade: 1 with the level and direction when one is on.
-int ReadMasterBrightness(int* level, int* direction);
-// Installs the host colour fader (frames, direction 1 = out, colour).
-void color_fade_start(int frames, int direction, int colour);
 // Issues the game's pending buffer swap.
 void g3_swap_buffers_if_pending();
 

@@ -7,6 +7,7 @@
 
 #include "host/frame/world/world_render.h"
 #include "hosting/types.h"
+#include "src/fader/fader_services.h"
 #include "src/stage/stage_services.h"
 
 struct FramePass;
@@ -81,10 +82,6 @@ int rollback_skip_render();
 int rollback_determinism_check();
 // Closes the ring's stage timings for the frame.
 void rollback_stage_close();
-
-// ---- Faders ----
-
-void wipe_draw();
 
 // ---- Motion interpolation ----
 
