@@ -17,6 +17,7 @@
 #pragma once
 
 #include "hosting/types.h"
+#include "src/stage/stage_services.h"
 
 // Fills the level mount registry once.
 void level_mount_register_all();
@@ -30,22 +31,15 @@ const char* level_name(int level);
 int debug_level_select_row_count();
 int debug_level_select_row(int row, int* entrance);
 
-// Builds the Stage (its host table and collision mesh); null when it fails.
-void* stage_build();
-void* stage_collision_mesh(void* stage);
 // The shared bring-up of the scene root.
 void level_scene_root_seat(int seat_root);
 // Runs the level boot in the Stage (through the Stage's level-boot dispatch);
 // returns the mounted level record. With no current Stage it prints
 // "FATAL: the level boot ran before the Stage" and aborts.
 void* level_boot_run(void* collider, int spawn);
-// The level boot itself, which the Stage's slot 0 runs with the stored
-// arguments before the game's Stage::InitResources; returns the level record.
-void* level_boot(void* collider, int spawn);
 void level_boot_store_args(void* collider, int spawn);
 void level_boot_stored_args(void** collider, int* spawn);
 void level_boot_result_store(void* record);
-void* level_boot_result();
 int level_boot_spawn_flag();
 // The collider the last boot remembered as the level's collision owner.
 void* level_collision_owner();
@@ -99,9 +93,6 @@ void stage_tree_report(void* actor, const char* label);
 // Spawns the actors that VORNAX_SPAWN_ACTOR lists, at the player.
 void debug_spawn_from_env();
 
-// Unloads and loads one of the game's archive slots.
-void archive_slot_unload(int slot);
-void archive_slot_load(int slot);
 
 // ---- Versus players the entrance table does not cover ----
 

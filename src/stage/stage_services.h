@@ -184,3 +184,17 @@ struct AreaTableView {
 };
 // False (and the view left empty) when there is no Stage.
 bool area_table_view(AreaTableView* out);
+// Builds the Stage (its host table and collision mesh); null when it fails.
+void* stage_build();
+void* stage_collision_mesh(void* stage);
+
+// ---- What the Stage calls of the level boot above it ----
+
+// The level boot itself, which the Stage's slot 0 runs with the stored
+// arguments before the game's Stage::InitResources; returns the level record.
+void* level_boot(void* collider, int spawn);
+// The level record the last level boot returned.
+void* level_boot_result();
+// Unloads and loads one of the game's archive slots.
+void archive_slot_unload(int slot);
+void archive_slot_load(int slot);

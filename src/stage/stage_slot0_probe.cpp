@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "hal/level/level_boot.h"
 #include "src/game_services.h"
 #include "hosting/p32.h"
 #include "platform/env.h"
