@@ -28,28 +28,15 @@ u32& cutscene_pending_word();
 u32& cutscene_running_word();
 u32& cutscene_request_word();
 
-// ---- Files, archives and 3D set-up ----
+// ---- The message bank ----
 
-void LoadLanguageArchives();
-void G3_InitDefaultState(int clear_alpha);
-void GX_Enable3D();
 bool message_bank_loaded();
 bool message_bank_load();
-void ReleaseSceneFileList();
 
 // ---- The level record and its loaders ----
 
 // Loads the level's collision and objects (record, entrance, collider).
 void LoadClsnAndObjects(void* level_record, int entrance, void* collider);
-// The twelve shared models: the game's table of their file records (null
-// when the game's data holds none), load one (true when it holds data), its
-// handle, and release one.
-struct SharedFilePtr;
-inline constexpr int kSharedModels = 12;
-SharedFilePtr* shared_model_table();
-bool shared_model_load(int index);
-unsigned shared_model_handle(int index);
-void shared_model_release(int index);
 // The level's wipe meshes, loaded and freed with the level (the count freed).
 void level_wipes_load(int level);
 int level_wipes_free();
@@ -88,13 +75,6 @@ struct ActorListEntry {
 };
 int actor_list_nodes(ActorListEntry* out, int capacity);
 void actor_list_unlink(void* node);
-// Clears the camera pointer, the 16 player pointers and the per-level player words.
-void level_player_words_clear();
-// Clears the entrance table, the spawn tables, the path table, the loaders'
-// counters and object lists, the area markers and the view-object words.
-void level_tables_clear();
-// Clears the two 1024-byte spawn tables of the diagnostics.
-void spawn_tables_clear();
 
 // ---- Sound ----
 
@@ -110,11 +90,6 @@ int course_sound_group(int level);
 void course_sequence_start(int group, int bank);
 bool level_is_castle_room(int level);
 bool level_is_island_outside(int level);
-
-// ---- Display and engine words ----
-
-// Arms the versus countdown (counts of frames each) or clears it.
-void vs_countdown_arm(int counts, int frames);
 
 // ---- The scene classes the host creates ----
 

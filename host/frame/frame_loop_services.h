@@ -92,11 +92,9 @@ void player_airborne_clear(void* player);
 void player_collision_checker_update(void* player);
 void player_path_byte_set(void* player, u8 value);
 int player_scale_shift(void* player);
-void player_analog_step(void* player);
 // The game's controller update (src/stage): each player's keys and touch into
 // its controller record.
 void UpdatePlayerControls();
-void player_force_analog(void* player);
 void player_host_hooks(int frame);
 // The host camera modes and the game camera.
 void hostcam_follow_seed(void* camera);

@@ -4,7 +4,6 @@
 // step of the local player.
 #include "src/stage/stage_services.h"
 #include "hosting/seats/stage_services.h"
-#include "host/frame/frame_loop_services.h"
 #include "src/game_services.h"
 #include "src/stage/stage.h"
 #include "src/stage/stage_frame_counts.h"

@@ -3,7 +3,6 @@
 // next level in the same Stage.
 #include <cstring>
 
-#include "hal/level/level_services.h"
 #include "hosting/models/model_seats.h"
 #include "hosting/seats/stage_services.h"
 #include "src/fader/fader.h"

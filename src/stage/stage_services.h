@@ -198,3 +198,35 @@ void* level_boot_result();
 // Unloads and loads one of the game's archive slots.
 void archive_slot_unload(int slot);
 void archive_slot_load(int slot);
+
+// ---- What the Stage's boot, cleanup, behaviour and render call above it ----
+
+// The language archives, the 3D engine's default state and its enable, and the
+// release of the scene's file list.
+void LoadLanguageArchives();
+void G3_InitDefaultState(int clear_alpha);
+void GX_Enable3D();
+void ReleaseSceneFileList();
+// The twelve shared models: the game's table of their file records (null
+// when the game's data holds none), load one (true when it holds data), its
+// handle, and release one.
+struct SharedFilePtr;
+inline constexpr int kSharedModels = 12;
+SharedFilePtr* shared_model_table();
+bool shared_model_load(int index);
+unsigned shared_model_handle(int index);
+void shared_model_release(int index);
+// Clears the camera pointer, the 16 player pointers and the per-level player words.
+void level_player_words_clear();
+// Clears the entrance table, the spawn tables, the path table, the loaders'
+// counters and object lists, the area markers and the view-object words.
+void level_tables_clear();
+// Clears the two 1024-byte spawn tables of the diagnostics.
+void spawn_tables_clear();
+// Arms the versus countdown (counts of frames each) or clears it.
+void vs_countdown_arm(int counts, int frames);
+// The analog step of a player, and the analog pad forced on.
+void player_analog_step(void* player);
+void player_force_analog(void* player);
+// ShadowModel::RenderAll: the shadow volumes of every registered shadow model.
+void shadow_models_render_all();

@@ -31,8 +31,6 @@ void particle_render_report();
 
 // ---- Models ----
 
-// ShadowModel::RenderAll: the shadow volumes of every registered shadow model.
-void shadow_models_render_all();
 
 // ---- Camera and host camera ----
 
