@@ -14,6 +14,7 @@
 
 #include "hosting/types.h"
 #include "src/camera/camera_services.h"
+#include "src/pause/pause_services.h"
 
 // ---- The player ----
 
@@ -84,8 +85,6 @@ int level_exit_views(LevelMarkView* out, int capacity);
 int level_door_views(LevelMarkView* out, int capacity);
 // Gives a player coins through the game's own coin writer.
 void player_coins_give(int player, int count);
-// The pause state: whether the game is paused and its pause menu's state byte.
-bool pause_state_view(bool* paused, int* state);
 
 // ---- The course harness ----
 
