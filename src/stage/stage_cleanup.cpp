@@ -12,6 +12,7 @@
 #include "src/models/bmd.h"
 #include "src/stage/stage.h"
 #include "src/stage/stage_boot_steps.h"
+#include "src/game_services.h"
 #include "src/stage/stage_services.h"
 #include "src/stage/stage_words.h"
 
