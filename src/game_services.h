@@ -1,4 +1,4 @@
-// What start-up and the frame loop use of the game's own code (the process
+// What start-up, the frame loop and the level path use of the game's own code (the process
 // framework, heaps, the player, the camera and the stage). The game's classes
 // are not built yet; these are their entry points by the names the game uses.
 #pragma once
@@ -115,3 +115,62 @@ void* legacy_camera_create(void* player, bool old_camera, bool* layout_ok, bool*
 void player_camera_prepare(void* player);
 // Seats the course's player globals.
 void course_player_globals_seat();
+
+// ---- The game's scene request and pending level (the scene base) ----
+
+inline constexpr u16 kNoScene = 391;  // the pending scene word's "none"
+
+// The pending scene id (391: none) and its parameter, and the latch that
+// Scene::SpawnIfNecessary sets when it spawned.
+u16& scene_pending_id();
+u8& scene_spawned_latch();
+namespace Scene {
+bool SetSceneToSpawn(u16 id, u32 param);
+// Spawns the pending scene when the latch is clear; true when it spawned.
+bool SpawnIfNecessary();
+u32 StartSceneFade(u16 id, u32 param, u16 fade_kind);
+void Setup3DDisplay();
+}  // namespace Scene
+void LoadLevelNoReturn(s8 level, u8 entrance, s32 start, u8 exit_kind);
+
+// The pending level (negative: none), entrance, act and change reason; the
+// current level byte, entrance and act; the previous level and entrance. Each
+// member names the word where it lives (the scene base's pending level state
+// for most of them), so a write through the view is the game's own write.
+struct LevelWords {
+    s8& pending_level;
+    u8& pending_entrance;
+    u8& pending_act;
+    u8& pending_reason;
+    s8& current_level;
+    u8& current_entrance;
+    u8& current_act;
+    u8& current_reason;
+    s8& previous_level;
+    u8& previous_entrance;
+    u8& level_part;        // 255 after a level state reset
+    u8& versus_mode;       // 1 in a versus match
+};
+LevelWords& game_level_words();
+// The game's frame-step word (2 on a level) and its current graphics block.
+u32& game_frame_step_word();
+int GetCourseOfLevel(int level);
+// The save-data queries' (src/save/save_data.h): a signed byte.
+s8 GetLevelPart(int level);
+
+// ---- The save record ----
+
+struct SaveRecordView {
+    u8* flags2;          // bit 7: the opening of this entry was seen
+    u8* character;
+    u8* slot;
+    u32* event_words;    // 5 words
+    u8* star_bytes;      // 30 courses
+    u32* flag_word;      // bit 9: the castle was entered before
+};
+SaveRecordView save_record_view();
+// Player i's coin count, silver stars and red coins (i < 16).
+s32* player_coin_count(int player);
+u8* player_silver_stars(int player);
+u8* player_red_coins(int player);
+u8 game_player_count();

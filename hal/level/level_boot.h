@@ -19,6 +19,7 @@
 #include "hal/boot/boot_services.h"
 #include "hosting/seats/stage_services.h"
 #include "hosting/types.h"
+#include "src/stage/stage_services.h"
 
 // Fills the level mount registry once.
 void level_mount_register_all();
@@ -30,9 +31,6 @@ int rom_level_overlay_number(int level);
 int debug_level_select_row_count();
 int debug_level_select_row(int row, int* entrance);
 
-// Builds the Stage (its host table and collision mesh); null when it fails.
-void* stage_build();
-void* stage_collision_mesh(void* stage);
 // The shared bring-up of the scene root.
 void level_scene_root_seat(int seat_root);
 // Runs the level boot in the Stage (through the Stage's level-boot dispatch);
@@ -40,7 +38,6 @@ void level_scene_root_seat(int seat_root);
 // "FATAL: the level boot ran before the Stage" and aborts.
 void* level_boot_run(void* collider, int spawn);
 void level_boot_store_args(void* collider, int spawn);
-void* level_boot_result();
 int level_boot_spawn_flag();
 // The collider the last boot remembered as the level's collision owner.
 void* level_collision_owner();
@@ -94,9 +91,6 @@ void stage_tree_report(void* actor, const char* label);
 // Spawns the actors that VORNAX_SPAWN_ACTOR lists, at the player.
 void debug_spawn_from_env();
 
-// Unloads and loads one of the game's archive slots.
-void archive_slot_unload(int slot);
-void archive_slot_load(int slot);
 
 // ---- Versus players the entrance table does not cover ----
 

@@ -10,6 +10,7 @@
 
 #include "hosting/seats/stage_services.h"
 #include "hosting/types.h"
+#include "src/stage/stage_services.h"
 
 // 1 when the game marked the Stage for destruction in favour of a hosted scene.
 int stage_marked_for_scene();

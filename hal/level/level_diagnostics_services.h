@@ -6,6 +6,7 @@
 #pragma once
 
 #include "hosting/types.h"
+#include "src/stage/stage_services.h"
 
 struct dActor_c;
 
@@ -35,21 +36,4 @@ u32* level_globals_word();
 // The game's two world bounds on the Y axis (12-bit fixed point).
 void world_y_bounds(s32* min_y, s32* max_y);
 
-// What the area-table probe reads of the Stage's area table and of the level's
-// marker and view-object words.
-struct AreaTableView {
-    static constexpr int kAreas = 8;
-    const void* table = nullptr;  // the Stage's area table
-    struct Area {
-        const void* animation = nullptr;
-        u32 flag = 0;
-        const void* change_list = nullptr;
-    } areas[kAreas];
-    // The three marker arrays and their word counts.
-    const u32* markers[3] = {};
-    int marker_words[3] = {};
-    const void* view_object = nullptr;
-    u8 view_byte = 0;
-};
-// False (and the view left empty) when there is no Stage.
-bool area_table_view(AreaTableView* out);
+// The area-table view is the Stage's (src/stage/stage_services.h).

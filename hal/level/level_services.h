@@ -7,71 +7,11 @@
 
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/types.h"
+#include "src/game_services.h"
+#include "src/stage/stage_services.h"
 
 struct fBase_c;
 struct SpawnInfo;
-
-// ---- The game's scene request and pending level (the scene base) ----
-
-inline constexpr u16 kNoScene = 391;  // the pending scene word's "none"
-
-// The pending scene id (391: none) and its parameter, and the latch that
-// Scene::SpawnIfNecessary sets when it spawned.
-u16& scene_pending_id();
-u8& scene_spawned_latch();
-namespace Scene {
-bool SetSceneToSpawn(u16 id, u32 param);
-// Spawns the pending scene when the latch is clear; true when it spawned.
-bool SpawnIfNecessary();
-u32 StartSceneFade(u16 id, u32 param, u16 fade_kind);
-void Setup3DDisplay();
-}  // namespace Scene
-void LoadLevelNoReturn(s8 level, u8 entrance, s32 start, u8 exit_kind);
-
-// The pending level (negative: none), entrance, act and change reason; the
-// current level byte, entrance and act; the previous level and entrance. Each
-// member names the word where it lives (the scene base's pending level state
-// for most of them), so a write through the view is the game's own write.
-struct LevelWords {
-    s8& pending_level;
-    u8& pending_entrance;
-    u8& pending_act;
-    u8& pending_reason;
-    s8& current_level;
-    u8& current_entrance;
-    u8& current_act;
-    u8& current_reason;
-    s8& previous_level;
-    u8& previous_entrance;
-    u8& level_part;        // 255 after a level state reset
-    u8& versus_mode;       // 1 in a versus match
-};
-LevelWords& game_level_words();
-// The game's frame-step word (2 on a level) and its current graphics block.
-u32& game_frame_step_word();
-int GetCourseOfLevel(int level);
-// The save-data queries' (src/save/save_data.h): a signed byte.
-s8 GetLevelPart(int level);
-
-// ---- The save record ----
-
-struct SaveRecordView {
-    u8* flags2;          // bit 7: the opening of this entry was seen
-    u8* character;
-    u8* slot;
-    u32* event_words;    // 5 words
-    u8* star_bytes;      // 30 courses
-    u32* flag_word;      // bit 9: the castle was entered before
-};
-SaveRecordView save_record_view();
-// The defeated-object table: three level parts of 16 words; the red-coin word.
-u32* defeated_object_table();
-u32& red_coin_word();
-// Player i's coin count, silver stars and red coins (i < 16).
-s32* player_coin_count(int player);
-u8* player_silver_stars(int player);
-u8* player_red_coins(int player);
-u8 game_player_count();
 
 // ---- The game's level tables ----
 
@@ -89,28 +29,15 @@ u32& cutscene_pending_word();
 u32& cutscene_running_word();
 u32& cutscene_request_word();
 
-// ---- Files, archives and 3D set-up ----
+// ---- The message bank ----
 
-void LoadLanguageArchives();
-void G3_InitDefaultState(int clear_alpha);
-void GX_Enable3D();
 bool message_bank_loaded();
 bool message_bank_load();
-void ReleaseSceneFileList();
 
 // ---- The level record and its loaders ----
 
 // Loads the level's collision and objects (record, entrance, collider).
 void LoadClsnAndObjects(void* level_record, int entrance, void* collider);
-// The twelve shared models: the game's table of their file records (null
-// when the game's data holds none), load one (true when it holds data), its
-// handle, and release one.
-struct SharedFilePtr;
-inline constexpr int kSharedModels = 12;
-SharedFilePtr* shared_model_table();
-bool shared_model_load(int index);
-unsigned shared_model_handle(int index);
-void shared_model_release(int index);
 // The level's wipe meshes, loaded and freed with the level (the count freed).
 void level_wipes_load(int level);
 int level_wipes_free();
@@ -122,9 +49,9 @@ void level_part_records_reset();
 // The sub screen's 2D set-up for a level and the painting texture cache.
 void subscreen_level_setup();
 void painting_texture_cache_clear(int reason);
-// The versus star order pointer and the current level record pointer.
+// The versus star order pointer (the current level record pointer is the
+// Stage's, src/stage/stage_services.h).
 void star_order_set(const u8* order);
-void current_level_record_set(void* record);
 // The cannon probe (VORNAX_CANNONS_OPEN opens the current level's cannons) and
 // the particle tracker's home check.
 void cannons_open_probe();
@@ -137,20 +64,6 @@ bool intro_overlay_check(u32* before, u32* after);
 
 // ---- The Stage ----
 
-// The current Stage, or null; the Stage's level-boot dispatch (slot 0, or the
-// game's creation step); the Stage's own model set-up of a boot.
-void* stage_current();
-void* stage_seat_build();
-void stage_level_boot_dispatch(void* stage);
-void stage_model_setup(void* stage);
-// Whether `record` is the level header the Stage took and accepted (its area
-// table and the pointers the Stage reads lie inside the level's data).
-bool stage_level_accepted(const void* record);
-// What the Stage release rebuilds: the per-area words, texture transformers,
-// the level model, the particle level object and the skybox.
-void stage_level_release(void* stage, void* level_record);
-// The Stage's process state and destroy flag as the crossing reads them.
-bool stage_marked_for_destruction(void* stage);
 // The collider's collision file image, and a block's magic and size.
 void* collider_kcl_file(void* collider);
 bool heap_block_magic(void* block, u16* magic, u32* size);
@@ -163,13 +76,6 @@ struct ActorListEntry {
 };
 int actor_list_nodes(ActorListEntry* out, int capacity);
 void actor_list_unlink(void* node);
-// Clears the camera pointer, the 16 player pointers and the per-level player words.
-void level_player_words_clear();
-// Clears the entrance table, the spawn tables, the path table, the loaders'
-// counters and object lists, the area markers and the view-object words.
-void level_tables_clear();
-// Clears the two 1024-byte spawn tables of the diagnostics.
-void spawn_tables_clear();
 
 // ---- Sound ----
 
@@ -185,11 +91,6 @@ int course_sound_group(int level);
 void course_sequence_start(int group, int bank);
 bool level_is_castle_room(int level);
 bool level_is_island_outside(int level);
-
-// ---- Display and engine words ----
-
-// Arms the versus countdown (counts of frames each) or clears it.
-void vs_countdown_arm(int counts, int frames);
 
 // ---- The scene classes the host creates ----
 

@@ -13,6 +13,10 @@
 #include "host/frame/pacer.h"
 #include "render/gx/gx.h"
 #include "hosting/types.h"
+#include "src/camera/camera_services.h"
+#include "src/collision/collision_services.h"
+#include "src/fader/fader_services.h"
+#include "src/stage/stage_services.h"
 
 struct FramePass;
 
@@ -45,8 +49,6 @@ u32 watchdog_word_40();
 s32 data_0208ee44();
 u32 data_0209ee90_word_108();
 
-// The graphics-reset arm of the game's frame (phase 2).
-void gx_reset_arm();
 // The game's key read (phase 0x17).
 void func_02023498();
 // The per-player key words: current keys, newly pressed keys and the second
@@ -72,16 +74,8 @@ u8 soft_reset_latch();
 void CheckSoftResetLatch();
 // Adds one to the game's frame clock word (nothing under VORNAX_NO_FRAME_CLOCK).
 void game_frame_clock_step();
-// The main engine's brightness fade: 1 with the level and direction when one is on.
-int ReadMasterBrightness(int* level, int* direction);
-// Installs the host colour fader (frames, direction 1 = out, colour).
-void color_fade_start(int frames, int direction, int colour);
 // Issues the game's pending buffer swap.
 void g3_swap_buffers_if_pending();
-// The collision queries: the ground below a point within `depth` (the hit
-// height), and a segment against the mesh (the hit point). 20.12 fixed point.
-bool kcl_query_ground_below(void* mesh, s32 x, s32 y, s32 z, s32 depth, s32* height);
-bool kcl_query_line(void* mesh, const s32 from[3], const s32 to[3], s32 hit[3]);
 
 // ---- Player, camera and Stage ----
 
@@ -100,22 +94,15 @@ void player_airborne_clear(void* player);
 void player_collision_checker_update(void* player);
 void player_path_byte_set(void* player, u8 value);
 int player_scale_shift(void* player);
-void player_analog_step(void* player);
 // The game's controller update (src/stage): each player's keys and touch into
 // its controller record.
 void UpdatePlayerControls();
-void player_force_analog(void* player);
 void player_host_hooks(int frame);
-// The Stage the game runs, and how often its behaviour ran.
-void* game_stage();
-u32 stage_behavior_run_count(void* stage);
 // The host camera modes and the game camera.
 void hostcam_follow_seed(void* camera);
 void hostcam_target_step(void* player);
 void hostcam_render_hook_install(void* player);
 u16 hostcam_yaw();
-void game_camera_angle_set(u16 angle);
-u16 game_camera_angle();
 void cshim_Camera_Behavior(void* camera);
 bool cutscene_running();
 

@@ -1,5 +1,5 @@
 // The game camera as the self-test's per-pass camera line prints it.
-#include "host/frame/selftest/probe_services.h"
+#include "src/camera/camera_services.h"
 #include "src/camera/camera.h"
 #include "src/game_services.h"
 

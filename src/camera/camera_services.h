@@ -3,6 +3,8 @@
 // paths as the level published them, the game data's fixed camera values and
 // offset vectors, and the console's input block. Their owners provide the
 // bodies; until then the stand-ins in seams/ do.
+// Last, what the camera gives the host above it (the frame and its self-test
+// include this header).
 #pragma once
 
 #include "hosting/types.h"
@@ -85,3 +87,16 @@ Vec3* camera_offset_vectors();
 // The console's input block: four touch halfwords, status, keys, the camera
 // angle and 17 state bytes (31 bytes, kept 32).
 u8* game_input_block();
+
+// The game camera's angle, as the host camera modes read and set it.
+void game_camera_angle_set(u16 angle);
+u16 game_camera_angle();
+// The game camera as the per-pass camera line prints it (place in 20.12).
+struct CameraProbeView {
+    s32 eye[3], at[3];
+    u16 head, pitch;
+    int fov;
+    u16 angle;
+    s32 distance;
+};
+bool camera_probe_view(CameraProbeView* out);

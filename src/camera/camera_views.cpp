@@ -3,7 +3,6 @@
 // camera-angle halfword).
 #include <cstring>
 
-#include "host/frame/frame_loop_services.h"
 #include "hosting/seats/stage_camera_services.h"
 #include "src/camera/camera.h"
 #include "src/camera/camera_services.h"

@@ -1,8 +1,8 @@
 // The host's collision probes over one mesh (the player safety net and the
 // world render's picks), in whole 20.12 words. A unit of its own, so that a
 // program that brings its own probes links without the rest of the meshes.
-#include "host/frame/frame_loop_services.h"
 #include "src/collision/bgw.h"
+#include "src/collision/collision_services.h"
 
 bool kcl_query_ground_below(void* mesh, s32 x, s32 y, s32 z, s32 depth, s32* height) {
     return mesh && dBgW_Kc::QueryGroundBelow(static_cast<dBgW_Kc*>(mesh), x, y, z, depth, height);

@@ -1,8 +1,7 @@
 // The host's entries to the faders: what the start-up, the frame loop and the
 // world render call by their own names.
-#include "host/frame/frame_loop_services.h"
-#include "host/frame/world/world_render_services.h"
 #include "src/fader/fader.h"
+#include "src/fader/fader_services.h"
 #include "src/game_services.h"
 #include "src/twod/g2_blend.h"
 

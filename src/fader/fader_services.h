@@ -37,3 +37,12 @@ WipeColours game_wipe_colours();
 // Whether the sub screen is in its special layout mode (the window wipe leaves
 // its window bits alone then).
 bool sub_screen_special_layout();
+
+// ---- What the faders give the frame and the world render above them ----
+
+// The main engine's brightness fade: 1 with the level and direction when one is on.
+int ReadMasterBrightness(int* level, int* direction);
+// Installs the host colour fader (frames, direction 1 = out, colour).
+void color_fade_start(int frames, int direction, int colour);
+// Draws the pending wipe mesh.
+void wipe_draw();

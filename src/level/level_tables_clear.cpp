@@ -9,7 +9,7 @@
 // Every height mark is given back to the heap the loader took the marks from
 // (kept with the lists), never to whatever heap is current at teardown. The walk
 // frees no more nodes than the loader made.
-#include "hal/level/level_services.h"
+#include "src/stage/stage_services.h"
 #include "hosting/p32.h"
 #include "src/framework/heap.h"
 #include "src/level/level_objects.h"

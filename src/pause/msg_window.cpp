@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hal/level/level_services.h"
+#include "src/game_services.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "src/message/text_box.h"

@@ -3,13 +3,12 @@
 // share: the divider, the touch, a row's choice, the layer masks, the BG
 // offsets and the darkening of both engines.
 
-#include "hal/level/level_services.h"
 #include "hal/sdat/snd_command.h"
 #include "hal/sdat/snd_player.h"
-#include "host/frame/selftest/probe_services.h"
 #include "hosting/image_band.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
+#include "src/game_services.h"
 #include "src/message/text_box.h"
 #include "src/pause/pause.h"
 #include "src/pause/pause_pages.h"

@@ -164,3 +164,7 @@ bool course_name_message(int course, u16* message);
 // The eleven sound player groups of the stop list; null without game data.
 inline constexpr int kStopListGroups = 11;
 const u8* pause_stop_list();
+
+// What the pause menu gives the frame's self-test above it.
+// The pause state: whether the game is paused and its pause menu's state byte.
+bool pause_state_view(bool* paused, int* state);

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "hal/level/level_services.h"
 #include "hosting/entries/special_entries.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"

@@ -2,7 +2,8 @@
 // code.
 #include "src/player/player_moves.h"
 
-#include "hal/level/level_services.h"
+#include "src/game_services.h"
+#include "src/player/player_services.h"
 #include "src/camera/camera.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/sound/sound_entries.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <new>
 
-#include "hal/level/level_services.h"
+#include "src/game_services.h"
 #include "hosting/entries/special_entries.h"
 #include "hosting/models/model_entries.h"
 #include "hosting/seats/player_services.h"

@@ -6,7 +6,7 @@
 // game code read them.
 #include <cstring>
 
-#include "hal/level/level_services.h"
+#include "src/game_services.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/soft_reset.h"
 #include "src/stage/stage_frame_steps.h"

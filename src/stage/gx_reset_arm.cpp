@@ -3,7 +3,6 @@
 // that the frame loop's tests can stand in for it.)
 #include <cstdio>
 
-#include "host/frame/frame_loop_services.h"
 #include "src/stage/stage_frame_steps.h"
 #include "src/stage/stage_services.h"
 

@@ -4,7 +4,7 @@
 // to the overlay manager's unload.
 #include "hal/boot/crash.h"
 #include "hal/cartridge/cart_services.h"
-#include "hal/level/level_services.h"
+#include "src/game_services.h"
 #include "src/stage/stage.h"
 #include "src/stage/stage_services.h"
 #include "src/stage/stage_words.h"

@@ -1,8 +1,8 @@
 // The Stage's area table as the area-table probe reads it. (A unit of its own,
 // so that the probe's tests can stand in for it.)
-#include "hal/level/level_diagnostics_services.h"
 #include "hosting/seats/stage_seat.h"
 #include "src/stage/stage.h"
+#include "src/stage/stage_services.h"
 
 bool area_table_view(AreaTableView* out) {
     auto* stage = static_cast<Stage*>(stage_current());

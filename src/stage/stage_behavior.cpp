@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hal/level/level_services.h"
 #include "qvo/io/io.h"
 #include "src/fader/fader.h"
 #include "src/framework/scene.h"

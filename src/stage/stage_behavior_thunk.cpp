@@ -2,9 +2,8 @@
 // the star-select interlude; otherwise the controller records copied for the
 // Player states, Stage::Behavior counted and run, then the host's forced-analog
 // step of the local player.
-#include "hal/level/level_crossing.h"
+#include "src/stage/stage_services.h"
 #include "hosting/seats/stage_services.h"
-#include "host/frame/frame_loop_services.h"
 #include "src/game_services.h"
 #include "src/stage/stage.h"
 #include "src/stage/stage_frame_counts.h"

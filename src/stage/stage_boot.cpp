@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hal/level/level_boot.h"
-#include "hal/level/level_services.h"
 #include "hosting/p32.h"
 #include "qvo/io/io.h"
 #include "src/collision/hit_cylinder.h"

@@ -3,8 +3,6 @@
 // next level in the same Stage.
 #include <cstring>
 
-#include "hal/level/level_boot.h"
-#include "hal/level/level_services.h"
 #include "hosting/models/model_seats.h"
 #include "hosting/seats/stage_services.h"
 #include "src/fader/fader.h"
@@ -14,6 +12,7 @@
 #include "src/models/bmd.h"
 #include "src/stage/stage.h"
 #include "src/stage/stage_boot_steps.h"
+#include "src/game_services.h"
 #include "src/stage/stage_services.h"
 #include "src/stage/stage_words.h"
 

@@ -3,7 +3,8 @@
 // id, the fog and the texture animations) stays inside the level's data.
 #include <cstdio>
 
-#include "hal/level/level_services.h"
+#include "src/game_services.h"
+#include "src/stage/stage_services.h"
 #include "src/collision/bgw.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/stage/stage.h"

@@ -5,7 +5,7 @@
 // can stand in for it.)
 #include <cstring>
 
-#include "hal/level/level_services.h"
+#include "src/stage/stage_services.h"
 #include "src/stage/stage.h"
 #include "src/stage/stage_boot_steps.h"
 #include "src/stage/stage_words.h"

@@ -3,7 +3,7 @@
 // among them). With the boot probe on, the game's own InitResources runs them
 // after the host's boot instead. (A unit of its own, so that the level path's
 // tests can stand in for it.)
-#include "hal/level/level_services.h"
+#include "src/stage/stage_services.h"
 #include "src/stage/stage.h"
 #include "src/stage/stage_boot_steps.h"
 

@@ -4,8 +4,6 @@
 // HUD, the hit-cylinder pass, the cap icons and the dialog sprites.
 #include <cstdio>
 
-#include "hal/level/level_services.h"
-#include "host/frame/world/world_render_services.h"
 #include "hosting/seats/stage_frame_services.h"
 #include "qvo/io/io.h"
 #include "src/collision/hit_cylinder.h"

@@ -1,8 +1,7 @@
 // The host's thunk in slot 9 of the Stage's table: nothing while the host runs
 // the star-select interlude; otherwise counted, the area texture animations
 // bound again when the level changed, then Stage::Render.
-#include "hal/level/level_crossing.h"
-#include "host/frame/world/world_render_services.h"
+#include "src/stage/stage_services.h"
 #include "hosting/seats/stage_frame.h"
 #include "hosting/seats/stage_services.h"
 #include "src/stage/stage.h"

@@ -1,5 +1,5 @@
 // The Stage seat's build with Stage::Stage: the current Stage, or a new one.
-#include "hal/level/level_services.h"
+#include "src/stage/stage_services.h"
 #include "hosting/seats/stage_build.h"
 #include "src/stage/stage.h"
 

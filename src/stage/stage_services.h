@@ -5,6 +5,8 @@
 // the 2D side's HUD graphics. Each body lives with its owner; until it is
 // built, a stand-in in seams/ (seams/README.md names the file) does the least:
 // no table, no player field set, no dialog open.
+// Last, what the Stage itself gives the level path, the frame and the world
+// render above it (they include this header).
 #pragma once
 
 #include "hosting/types.h"
@@ -133,3 +135,98 @@ void SetPlayerSetting(u32 player, u32 value);
 u32 GetCommsWord();
 u16& comms_status_halfword();
 u8& comms_ready_byte();
+
+// ---- The Stage, as the level path, the frame and the world render reach it ----
+
+// The current Stage, or null; the Stage's level-boot dispatch (slot 0, or the
+// game's creation step); the Stage's own model set-up of a boot.
+void* stage_current();
+void* stage_seat_build();
+void stage_level_boot_dispatch(void* stage);
+void stage_model_setup(void* stage);
+// Whether `record` is the level header the Stage took and accepted (its area
+// table and the pointers the Stage reads lie inside the level's data).
+bool stage_level_accepted(const void* record);
+// What the Stage release rebuilds: the per-area words, texture transformers,
+// the level model, the particle level object and the skybox.
+void stage_level_release(void* stage, void* level_record);
+// The Stage's process state and destroy flag as the crossing reads them.
+bool stage_marked_for_destruction(void* stage);
+// The current level record pointer.
+void current_level_record_set(void* record);
+// The defeated-object table: three level parts of 16 words; the red-coin word.
+u32* defeated_object_table();
+u32& red_coin_word();
+// How often the Stage's render has run (its frame wrapper counts each run).
+u32 stage_render_count(void* stage);
+// The Stage the game runs, and how often its behaviour ran.
+void* game_stage();
+u32 stage_behavior_run_count(void* stage);
+// The graphics-reset arm of the game's frame (phase 2).
+void gx_reset_arm();
+// Set while the star-select interlude runs.
+bool starsel_interlude_running();
+// What the area-table probe reads of the Stage's area table and of the level's
+// marker and view-object words.
+struct AreaTableView {
+    static constexpr int kAreas = 8;
+    const void* table = nullptr;  // the Stage's area table
+    struct Area {
+        const void* animation = nullptr;
+        u32 flag = 0;
+        const void* change_list = nullptr;
+    } areas[kAreas];
+    // The three marker arrays and their word counts.
+    const u32* markers[3] = {};
+    int marker_words[3] = {};
+    const void* view_object = nullptr;
+    u8 view_byte = 0;
+};
+// False (and the view left empty) when there is no Stage.
+bool area_table_view(AreaTableView* out);
+// Builds the Stage (its host table and collision mesh); null when it fails.
+void* stage_build();
+void* stage_collision_mesh(void* stage);
+
+// ---- What the Stage calls of the level boot above it ----
+
+// The level boot itself, which the Stage's slot 0 runs with the stored
+// arguments before the game's Stage::InitResources; returns the level record.
+void* level_boot(void* collider, int spawn);
+// The level record the last level boot returned.
+void* level_boot_result();
+// Unloads and loads one of the game's archive slots.
+void archive_slot_unload(int slot);
+void archive_slot_load(int slot);
+
+// ---- What the Stage's boot, cleanup, behaviour and render call above it ----
+
+// The language archives, the 3D engine's default state and its enable, and the
+// release of the scene's file list.
+void LoadLanguageArchives();
+void G3_InitDefaultState(int clear_alpha);
+void GX_Enable3D();
+void ReleaseSceneFileList();
+// The twelve shared models: the game's table of their file records (null
+// when the game's data holds none), load one (true when it holds data), its
+// handle, and release one.
+struct SharedFilePtr;
+inline constexpr int kSharedModels = 12;
+SharedFilePtr* shared_model_table();
+bool shared_model_load(int index);
+unsigned shared_model_handle(int index);
+void shared_model_release(int index);
+// Clears the camera pointer, the 16 player pointers and the per-level player words.
+void level_player_words_clear();
+// Clears the entrance table, the spawn tables, the path table, the loaders'
+// counters and object lists, the area markers and the view-object words.
+void level_tables_clear();
+// Clears the two 1024-byte spawn tables of the diagnostics.
+void spawn_tables_clear();
+// Arms the versus countdown (counts of frames each) or clears it.
+void vs_countdown_arm(int counts, int frames);
+// The analog step of a player, and the analog pad forced on.
+void player_analog_step(void* player);
+void player_force_analog(void* player);
+// ShadowModel::RenderAll: the shadow volumes of every registered shadow model.
+void shadow_models_render_all();

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "hal/level/level_boot.h"
-#include "hal/level/level_services.h"
+#include "src/game_services.h"
 #include "hosting/p32.h"
 #include "platform/env.h"
 #include "hosting/seats/stage_services.h"

@@ -2,7 +2,7 @@
 // bounces entry by entry along a sine and waits again.
 #include <cstring>
 
-#include "hal/level/level_services.h"
+#include "src/game_services.h"
 #include "hosting/seats/seat.h"
 #include "src/fader/fader.h"
 #include "src/framework/fx_math.h"

@@ -13,6 +13,8 @@
 #include <cstddef>
 
 #include "hosting/types.h"
+#include "src/camera/camera_services.h"
+#include "src/pause/pause_services.h"
 
 // ---- The player ----
 
@@ -83,8 +85,6 @@ int level_exit_views(LevelMarkView* out, int capacity);
 int level_door_views(LevelMarkView* out, int capacity);
 // Gives a player coins through the game's own coin writer.
 void player_coins_give(int player, int count);
-// The pause state: whether the game is paused and its pause menu's state byte.
-bool pause_state_view(bool* paused, int* state);
 
 // ---- The course harness ----
 
@@ -94,17 +94,7 @@ bool course_scenario_step(const char* name, int frame, void* player);
 // The course harness's sound probe.
 void course_sound_probe();
 
-// ---- The camera ----
-
-// The game camera as the per-pass camera line prints it (place in 20.12).
-struct CameraProbeView {
-    s32 eye[3], at[3];
-    u16 head, pitch;
-    int fov;
-    u16 angle;
-    s32 distance;
-};
-bool camera_probe_view(CameraProbeView* out);
+// The camera's probe view is the camera's (src/camera/camera_services.h).
 
 // ---- The sub screen's dump ----
 

@@ -9,13 +9,13 @@
 #include "hosting/seats/stage_render_entries.h"
 #include "hosting/types.h"
 #include "render/twod/name_tags.h"
+#include "src/fader/fader_services.h"
+#include "src/stage/stage_services.h"
 
 struct FramePass;
 
 // ---- The Stage, its level drawing and the particle tracker ----
 
-// How often the Stage's render has run (its frame wrapper counts each run).
-u32 stage_render_count(void* stage);
 // The skybox follows the game camera and is drawn; the area texture
 // animations are rebound when the level changed and advanced.
 void stage_skybox_draw();
@@ -30,8 +30,6 @@ void particle_render_report();
 
 // ---- Models ----
 
-// ShadowModel::RenderAll: the shadow volumes of every registered shadow model.
-void shadow_models_render_all();
 
 // ---- Camera and host camera ----
 
@@ -81,10 +79,6 @@ int rollback_skip_render();
 int rollback_determinism_check();
 // Closes the ring's stage timings for the frame.
 void rollback_stage_close();
-
-// ---- Faders ----
-
-void wipe_draw();
 
 // ---- Motion interpolation ----
 
