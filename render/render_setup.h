@@ -1,6 +1,8 @@
 // The 3D renderer's start-up options.
 #pragma once
 
+#include "render/smoothmotion/smoothmotion.h"
+
 // Indexes the HD texture folder when enabled.
 void hdtex_init(int enabled, const char* folder);
 struct TextureReplacement;
@@ -12,5 +14,3 @@ void smooth_set_mode(int level);
 void raster_set_edge_smoothing(int mode);
 // Reads the renderer's own switches.
 void renderer_read_env();
-// Switches the recording for motion interpolation on.
-void smoothmotion_enable(int flag);

@@ -3,27 +3,19 @@
 // are not built yet; these are their entry points by the names the game uses.
 #pragma once
 
+#include "hal/boot/boot_services.h"
+#include "hal/sdat/sound_game_services.h"
 #include "hosting/types.h"
-
-namespace Memory {
-// The root heap and the game heap; null before they are created.
-void* root_heap();
-void* game_heap();
-}  // namespace Memory
 
 // Creates the game heap (an expanding heap of `size` bytes from the parent, or
 // from the default heap when null) and stores it in the game-heap global.
 void InitializeGameHeap(u32 size, void* parent);
-// The free bytes of a heap (0 for none).
-u32 cshim_Heap_TotalFree(void* heap);
 
 // The game's current 4x3 fixed-point matrix (twelve words).
 s32* game_current_matrix();
 
-// This console's player index (0 = host), the game's player table (16 slots)
-// and its current camera.
-int GetLocalPlayerIndex();
-void* game_player_actor(int slot);
+// The game's current camera (this console's player index and the player table
+// are declared with the sound library).
 void* game_current_camera();
 // The player actor's character byte (low two bits name the character).
 int game_player_character(void* player);

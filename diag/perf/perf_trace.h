@@ -18,13 +18,14 @@
 
 #include <cstdint>
 
+// perf_trace_level, perf_stage_push and perf_stage_pop are declared with motion
+// smoothing, their caller below.
+#include "render/smoothmotion/smoothmotion_services.h"
+
 constexpr int kPerfStages = 19;
 // The stage names, in stage order (the stage number is the index).
 extern const char* const kPerfStageNames[kPerfStages];
 
-// VORNAX_PERF_TRACE as a number, 0 when unset, not a number or not positive
-// (read once).
-int perf_trace_level();
 // Arms the trace at start-up when the level is above 0 and prints its line.
 void perf_trace_arm();
 // Milliseconds since the process was created (0 when not later); -1 when the
@@ -36,10 +37,6 @@ void perf_trace_milestone(const char* label);
 // Charges the time since the last mark to the running stage and makes `stage`
 // the running one.
 void perf_stage_mark(int stage);
-// Saves the running stage (at most 8 deep) and marks `stage`; marks the saved
-// one again (0 when none is saved).
-void perf_stage_push(int stage);
-void perf_stage_pop();
 // The running stage.
 int perf_stage_running();
 

@@ -14,7 +14,6 @@
 #include "hal/boot/boot_services.h"
 #include "hal/threads/irq.h"
 #include "hosting/seats/slots.h"
-#include "hal/level/level_boot.h"
 #include "hal/cartridge/sys_lib.h"
 #include "hosting/image_band.h"
 #include "platform/clock.h"

@@ -8,6 +8,18 @@
 #include "hosting/p32.h"
 #include "hosting/types.h"
 
+// The game's root heap and game heap, null before they are created, and the
+// free bytes of a heap (0 for none).
+namespace Memory {
+void* root_heap();
+void* game_heap();
+}  // namespace Memory
+
+u32 cshim_Heap_TotalFree(void* heap);
+
+// The level's name, or null when it has none (hal/level).
+const char* level_name(int level);
+
 // ---- Game framework ----
 
 namespace IRQ {

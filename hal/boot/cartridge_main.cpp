@@ -12,7 +12,6 @@
 #include "hal/cartridge/orvelfs.h"
 #include "hal/ipc/tsc_arm7.h"
 #include "platform/env.h"
-#include "src/game_services.h"
 #include "src/system/touch_panel.h"
 
 namespace {

@@ -9,6 +9,11 @@
 
 #include "hosting/types.h"
 
+// The save record's unlock bit n (src/save).
+namespace SaveData {
+u32 IsUnlockBitSet(int n);
+}  // namespace SaveData
+
 u8& game_vcall_latch_byte();
 u8 game_current_character_byte();
 u8 game_session_byte();

@@ -3,7 +3,6 @@
 // index is one less than this count. Alone in its unit so that a program with
 // its own count does not bring this one along.
 #include "hal/boot/small_game_routines_services.h"
-#include "src/save/save_data.h"
 
 int unlock_bits_count() {
     int count = 0;

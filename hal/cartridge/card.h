@@ -7,6 +7,7 @@
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "qvo/backup/backup_services.h"
 #include "qvo/backup/card_state.h"
 
 inline constexpr u32 CARD_SPI_CONTROL = 0x040001A0;
@@ -40,9 +41,8 @@ struct CardModel {
         if19_raised, if19_ie_enabled, other_commands, odd_width_reads, data_port_writes;
 };
 
-// The game's card driver state (one record of the game's data) and the command
-// record it shares with the save chip model.
-CardState* card_state();
+// The command record the game's card driver state (card_state(), declared with the
+// backup transfers) shares with the save chip model.
 extern CardCommandRecord card_command_buffer;
 extern CardRomPage card_rom_page;
 extern CardModel card_model;

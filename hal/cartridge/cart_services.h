@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 
+#include "hal/boot/boot_services.h"
 #include "hal/threads/boot2_thread.h"
 #include "hal/boot/crash.h"
 #include "hal/memory/game_heap.h"
@@ -17,7 +18,6 @@
 #include "hosting/types.h"
 #include "qvo/backup/card_backup.h"
 #include "qvo/backup/card_state.h"
-#include "src/game_services.h"
 
 // The game's default heap (null before it exists).
 namespace Memory {

@@ -7,7 +7,6 @@
 #include "hosting/p32.h"
 #include "qvo/io/io.h"
 #include "render/capture/display_capture.h"
-#include "src/twod/twod_game.h"
 
 namespace {
 

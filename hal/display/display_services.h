@@ -6,6 +6,11 @@
 
 #include "hosting/types.h"
 
+// The game's DMA copy of 16-bit units (src/twod/dma.cpp).
+namespace Dma {
+void Copy16(u32 channel, const void* src, void* dst, u32 bytes);
+}  // namespace Dma
+
 // Two 16-bit masks (bit n = bank A + n): [0] the banks handed back to the LCD
 // controller, [1] the banks assigned to engine A's backgrounds.
 u16* game_vram_bank_record();

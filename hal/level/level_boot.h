@@ -16,6 +16,7 @@
 // BG0CNT only by writing them (hud_layer_seat).
 #pragma once
 
+#include "hal/boot/boot_services.h"
 #include "hosting/types.h"
 #include "src/stage/stage_services.h"
 
@@ -24,8 +25,6 @@ void level_mount_register_all();
 // 1 when the level is 0..51 and has a mount routine.
 int level_is_mounted(int level);
 int rom_level_overlay_number(int level);
-// The level's name, or null when it has none.
-const char* level_name(int level);
 // The debug level select's rows: the level of row i (or -1 back to file select,
 // -2 minigame menu, other negatives scene sentinels) and its entrance.
 int debug_level_select_row_count();

@@ -10,10 +10,8 @@
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
 #include "hal/sdat/sseq.h"
-#include "host/frame/frame_loop_services.h"
 #include "host/settings/env_switch.h"
 #include "platform/env.h"
-#include "src/game_services.h"
 
 namespace {
 

@@ -50,3 +50,7 @@ u32 PlayLooping(u32 handle_id, u32 kind, u32 id, s32 stop_fade);
 // Tests only: the start-up and the drain as at process start.
 void sound_hosted_reset_for_tests();
 void sound_drain_reset_for_tests();
+
+// The once-a-frame drain of the frame loop: runs the command consumer over what
+// the game flushed this frame.
+void snd_frame_drain();

@@ -12,6 +12,10 @@ struct SdatArchive;
 struct SndHandle;
 struct SndHeap;
 
+// This console's player index (0 = host) and the game's player table (16 slots).
+int GetLocalPlayerIndex();
+void* game_player_actor(int slot);
+
 // ---- The game's intrusive list (src/framework/list_entries.cpp) ----
 
 // A list head and the link inside each item, as the game lays them out.

@@ -7,8 +7,8 @@
 
 #include "hal/threads/boot2_thread.h"
 #include "hal/threads/boot2_thread_internal.h"
-#include "hal/online/comms_pump.h"
 #include "hal/threads/irq.h"
+#include "hal/threads/threads_services.h"
 #include "host/settings/env_switch.h"
 #include "hosting/image_band.h"
 

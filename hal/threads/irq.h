@@ -8,6 +8,7 @@
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "render/twod/twod_services.h"
 
 inline constexpr u32 kRegDispcntA = 0x04000000;
 inline constexpr u32 kRegDispstat = 0x04000004;
@@ -96,9 +97,6 @@ u32 AckMask(u32 mask);
 // The scan-line walk of one frame: VCOUNT through lines 0..262, an HBlank
 // delivery on each line while its gate is open.
 void hblank_frame_walk();
-// Engine 0 (A) or 1 (B): true and the 192 window words by line when the last
-// walk delivered an HBlank on a visible line.
-bool hblank_window_lines(int engine, u32* out_lines);
 void hblank_counters(u64* dispatches, u64* window_changes);
 void hblank_pending_counter(u64* count);
 // The HBlank gate as it stands: bit 0 handler installed, 1 IE, 2 interrupts

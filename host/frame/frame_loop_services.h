@@ -9,7 +9,9 @@
 #include "hal/boot/boot_services.h"
 #include "hal/online/download_play_step.h"
 #include "hal/boot/cartridge_main.h"
+#include "hal/sdat/sound.h"
 #include "host/frame/pacer.h"
+#include "render/gx/gx.h"
 #include "hosting/types.h"
 #include "src/camera/camera_services.h"
 #include "src/collision/collision_services.h"
@@ -104,17 +106,7 @@ u16 hostcam_yaw();
 void cshim_Camera_Behavior(void* camera);
 bool cutscene_running();
 
-// ---- 3D engine (render/gx/gx_frame.cpp) ----
-
-// Begins a 3D frame: the geometry engine's per-frame reset (empty triangle
-// list, default state, textures flushed during the last frame released).
-void gx_frame_begin();
-// Sets a light's direction and 15-bit colour on the engine.
-void gx_default_light(int index, float x, float y, float z, int colour);
-// Switches the lights of `flag` (a 4-bit mask) on for every lit vertex.
-void gx_enable(int flag);
-// Ends the 3D frame: a pending buffer swap is taken up.
-void gx_frame_end();
+// The 3D engine's frame entries are declared in render/gx/gx.h.
 int smoothmotion_active();
 SmoothFitState smoothmotion_fit_state();
 int smoothmotion_blend_fits(u64 deadline);
@@ -230,7 +222,7 @@ int vs_match_end(int frame);
 // ---- Sound ----
 
 void audio_set_master_volume(int percent);
-void snd_frame_drain();
+// The sound's once-a-frame drain is declared in hal/sdat/sound.h.
 
 // ---- Mods and the editor channel ----
 

@@ -9,11 +9,7 @@
 #include <string>
 #include <vector>
 
-struct TextureReplacement {
-    unsigned long long key = 0;  // XXH64 of the texture's data
-    unsigned width = 0, height = 0;
-    std::string file;
-};
+#include "render/texture/hd_textures.h"
 
 // Scans the folder; false when packs were rejected (their text in *rejected).
 bool respack_scan(const char* root, std::string* rejected);

@@ -9,6 +9,9 @@
 #include "hosting/types.h"
 #include "qvo/backup/card_state.h"
 
+// The game's card driver state (one record of the game's data; hal/cartridge).
+CardState* card_state();
+
 // The emulated interrupt-disable flag (0 or 0x80).
 u32 irq_flag_disable();
 u32 irq_flag_restore(u32 value);

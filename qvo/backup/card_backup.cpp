@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "hal/cartridge/card.h"
 #include "hal/boot/crash.h"
 #include "qvo/backup/backup.h"
 #include "qvo/backup/backup_services.h"

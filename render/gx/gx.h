@@ -19,3 +19,15 @@ void gx_port_write(u32 port_address, u32 value);
 // Empties the texture cache so every texture is decoded again from video memory
 // and palettes (after the game changes them, and after a hardware-image restore).
 void texcache_flush();
+
+// ---- the frame loop's 3D frame (render/gx/gx_frame.cpp) ----
+
+// Begins a 3D frame: the geometry engine's per-frame reset (empty triangle
+// list, default state, textures flushed during the last frame released).
+void gx_frame_begin();
+// Sets a light's direction and 15-bit colour on the engine.
+void gx_default_light(int index, float x, float y, float z, int colour);
+// Switches the lights of `flag` (a 4-bit mask) on for every lit vertex.
+void gx_enable(int flag);
+// Ends the 3D frame: a pending buffer swap is taken up.
+void gx_frame_end();

@@ -2,7 +2,7 @@
 // geometry engine (empty triangle list, per-frame defaults, flushed textures
 // released), the default light and the light mask are set on the engine, and
 // the foot of the frame takes up a pending buffer swap.
-#include "host/frame/frame_loop_services.h"
+#include "render/gx/gx.h"
 #include "render/gx/gx_engine.h"
 
 void gx_frame_begin() { gx_reset(); }

@@ -91,6 +91,8 @@ struct SmStepStats {
 };
 
 void smoothmotion_set_enabled(int flag);
+// Switches the recording for motion interpolation on.
+void smoothmotion_enable(int flag);
 bool smoothmotion_enabled();
 
 // Recorder hooks of the geometry side (render/gx/gx_services.h,

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "diag/perf/perf_trace.h"
 #include "platform/env.h"
 #include "render/capture/bitmap_writer.h"
 #include "render/picture/picture_geometry.h"
 #include "render/smoothmotion/smoothmotion.h"
+#include "render/smoothmotion/smoothmotion_services.h"
 
 namespace {
 

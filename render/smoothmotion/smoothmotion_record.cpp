@@ -14,7 +14,6 @@
 #include "render/gx/gx_intake.h"
 #include "render/gx/gx_services.h"
 #include "render/raster/raster_services.h"
-#include "render/render_setup.h"
 #include "render/smoothmotion/smoothmotion.h"
 #include "render/texture/texture_cache.h"
 

@@ -15,7 +15,6 @@
 #include <set>
 #include <string>
 
-#include "mods/packs/respack.h"
 #include "platform/env.h"
 #include "platform/paths.h"
 #include "render/picture/picture_file.h"

@@ -17,7 +17,12 @@
 
 #include "hosting/types.h"
 
-struct TextureReplacement;
+// One texture replacement a resource pack offers.
+struct TextureReplacement {
+    unsigned long long key = 0;  // XXH64 of the texture's data
+    unsigned width = 0, height = 0;
+    std::string file;
+};
 
 void hdtex_init(int enabled, const char* folder);
 void hdtex_register_replacement(const TextureReplacement& replacement);

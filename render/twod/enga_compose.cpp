@@ -8,7 +8,6 @@
 #include <cstring>
 #include <new>
 
-#include "hal/threads/irq.h"
 #include "host/settings/env_switch.h"
 #include "platform/env.h"
 #include "render/picture/picture_geometry.h"

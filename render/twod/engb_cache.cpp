@@ -7,10 +7,10 @@
 #include <new>
 #include <vector>
 
-#include "hal/threads/irq.h"
 #include "render/twod/engb.h"
 #include "render/twod/twod.h"
 #include "render/twod/twod_memory.h"
+#include "render/twod/twod_services.h"
 
 using namespace twod;
 

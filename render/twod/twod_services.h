@@ -5,6 +5,10 @@
 
 #include "hosting/types.h"
 
+// The HBlank walk (hal/threads/hblank.cpp): engine 0 (A) or 1 (B), true and the
+// 192 window words by line when the last walk delivered an HBlank on a visible line.
+bool hblank_window_lines(int engine, u32* out_lines);
+
 // The current scene's graphics block's answer to its display slot: 0 when the
 // game's own display routine would skip its per-frame register copies.
 int graph_block_display_answer();

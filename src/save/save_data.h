@@ -17,6 +17,7 @@
 #include <cstddef>
 
 #include "hosting/p32.h"
+#include "hal/boot/small_game_routines_services.h"
 #include "hosting/types.h"
 
 // The active save record as these operations read it; the other bytes belong
@@ -63,7 +64,6 @@ void SetStarCollectedInLevel(int level, int n);
 void SetStarCollectedHere(int n);
 u8 CountStarsCollectedInLevel(u32 course);
 u32 IsCharacterBitSet();
-u32 IsUnlockBitSet(int n);
 void Reset(void* record);
 void ResetSecondRecord(void* record);
 // Sets file-flags bit 0 and writes the 68 bytes to backup slot `slot`; 1 when

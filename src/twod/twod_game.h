@@ -15,6 +15,7 @@
 #pragma once
 
 #include "hosting/p32.h"
+#include "hal/display/display_services.h"
 #include "hosting/types.h"
 
 // ---- VRAM banks ----
@@ -129,11 +130,10 @@ namespace GX {
 void SetupLevelScreens(bool alt, s32 level);
 }  // namespace GX
 
-// ---- DMA ----
+// ---- DMA (Copy16 is declared in hal/display/display_services.h) ----
 
 namespace Dma {
 void Copy32(u32 channel, const void* src, void* dst, u32 bytes);
-void Copy16(u32 channel, const void* src, void* dst, u32 bytes);
 void Fill32(u32 channel, void* dst, u32 value, u32 bytes);
 using Callback = u32(void* user);
 u32 Copy32Async(u32 channel, const void* src, void* dst, u32 bytes, Callback* callback, void* user);

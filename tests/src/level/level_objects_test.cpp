@@ -15,6 +15,7 @@
 #include "src/cutscene/cutscene_services.h"
 #include "src/cutscene/tarko_script.h"
 #include "src/framework/bg_actor.h"
+#include "src/game_services.h"
 #include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
 #include "hal/level/level_diagnostics_services.h"
