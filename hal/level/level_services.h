@@ -8,6 +8,7 @@
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/types.h"
 #include "src/game_services.h"
+#include "src/level/level_objects_services.h"
 #include "src/stage/stage_services.h"
 
 struct fBase_c;
@@ -36,8 +37,6 @@ bool message_bank_load();
 
 // ---- The level record and its loaders ----
 
-// Loads the level's collision and objects (record, entrance, collider).
-void LoadClsnAndObjects(void* level_record, int entrance, void* collider);
 // The level's wipe meshes, loaded and freed with the level (the count freed).
 void level_wipes_load(int level);
 int level_wipes_free();
@@ -291,16 +290,6 @@ void doodle_probe(int frame, const char* label);
 
 // ---- Versus players the entrance table does not cover ----
 
-// What the extra starts read of the game's entrance record: its position
-// (whole units), rotation, parameter word and record number; false when the
-// record is not inside the table.
-struct EntranceView {
-    s32 x, y, z;
-    u16 rotation[3];
-    u32 param;
-    u32 record;
-};
-bool entrance_record_view(const void* table, const void* record, EntranceView* out);
 // A player actor's player number and its palette row move.
 u8* player_number_field(void* player);
 void player_palette_row_move(void* player, int delta);

@@ -3,9 +3,9 @@
 // position (three s16, whole units), the rotation (three u16) and the
 // parameter word. A record is read only when it is one of the published
 // table's records and lies whole inside the level data that holds it.
-#include "hal/level/level_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/level/level_objects.h"
+#include "src/level/level_objects_services.h"
 
 namespace {
 

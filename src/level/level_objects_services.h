@@ -29,3 +29,18 @@ void level_object_take_file(void* level_object, u16 file_id);
 // The host's starts for the versus players the entrance table does not cover
 // (the table's records and the first record the loader used).
 void vs_extra_player_starts(const void* table, const void* first_record);
+
+// ---- What the level loaders give the level path above them ----
+
+// Loads the level's collision and objects (record, entrance, collider).
+void LoadClsnAndObjects(void* level_record, int entrance, void* collider);
+// What the extra starts read of the game's entrance record: its position
+// (whole units), rotation, parameter word and record number; false when the
+// record is not inside the table.
+struct EntranceView {
+    s32 x, y, z;
+    u16 rotation[3];
+    u32 param;
+    u32 record;
+};
+bool entrance_record_view(const void* table, const void* record, EntranceView* out);

@@ -3,8 +3,8 @@
 // goes into it). A unit of its own, so that the level boot's tests can stand
 // in for it.
 
-#include "hal/level/level_services.h"
 #include "src/level/level_objects.h"
+#include "src/level/level_objects_services.h"
 
 void LoadClsnAndObjects(void* level_record, int entrance, void* collider) {
     // No mounted level: nothing to load.
