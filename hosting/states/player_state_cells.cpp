@@ -39,8 +39,7 @@ void player_state_cells_seat(const PlayerStateCellsInput& in) {
             if (pair.function == 0) {
                 if (rom != 0) {
                     std::fprintf(stderr,
-                                 "[pmf3] Player state object %d cell %d: the ROM fills it with %08x, the sinit left it "
-                                 "null here; left null\n",
+                                 "[pmf3] Player state object %d cell %d: the ROM fills it with %08x, the sinit left it null here; left null\n",
                                  static_cast<int>(i), c, rom);
                     ++empty;
                 }
