@@ -5,6 +5,8 @@
 #pragma once
 
 #include "hosting/seats/seat.h"
+// The two tables' seat routines, which the level bring-up calls.
+#include "hosting/seats/seat_services.h"
 #include "hosting/types.h"
 
 // ---- The ExpandingHeap table (16 slots) ----
@@ -26,11 +28,6 @@ using GetNodeID = Slot<ExpandingHeapInterface, 14, u32()>;
 using Slot15 = Slot<ExpandingHeapInterface, 15, u32()>;
 }  // namespace heap_slot
 
-// Slots 0, 1, 2, 5, 10, 11 and 12 stop with "FATAL: ExpandingHeap vtable slot
-// %d dispatched with no caller evidence (see heap_vtable)"; 3 allocates, 4 frees,
-// 6 returns 1, 7 does nothing, 8 resizes a block, 9 sizes it, 13 sets the node id,
-// 14 returns the heap's allocator word, 15 returns 0.
-void seat_expanding_heap_table();
 ExpandingHeapSeat& expanding_heap_table();
 
 // ---- The collision world's dBgW table (13 slots) ----
@@ -48,8 +45,4 @@ using CarryPoint = Slot<CollisionWorldInterface, 10, u32(const void* in, void* o
 using GetMovement = Slot<CollisionWorldInterface, 12, void(void* out)>;
 }  // namespace world_slot
 
-// 0 destroy, 1 destroy and free, 2 returns 0, 3-5 empty (0), 6-8 return 0, 9 the
-// world's query with its five arguments, 10 and 12 the world's own slot-10 and
-// slot-12 operations, 11 returns 0.
-void seat_collision_world_table();
 CollisionWorldSeat& collision_world_table();

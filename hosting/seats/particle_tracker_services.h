@@ -2,7 +2,7 @@
 // manager and its engine. The particle manager's and the engine's are built
 // with them (src/particle/particle_tracker_entries.cpp, particle_engine_view.cpp,
 // particle_tracker_views.cpp), the tracker's place in the Stage with the seats
-// (hosting/seats/stage_particle_tracker.cpp); the current Stage comes from the
+// (src/stage/stage_particle_tracker.cpp); the current Stage comes from the
 // Stage seat.
 #pragma once
 

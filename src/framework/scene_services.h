@@ -90,3 +90,22 @@ const u8* character_wipe_table();
 // The frame step's soft-reset latch.
 u8 soft_reset_latch();
 void soft_reset_latch_clear();
+
+// ---- The scene runs (hal/level) ----
+// The scenes' shared BeforeBehavior body: the game's, then the live scene and
+// the kill request.
+struct fBase_c;
+bool scene_before_behavior_body(fBase_c* scene);
+
+// The counters of the counting seats that the end-of-run report prints.
+struct SceneSlotCounters {
+    u32 init, behavior, render, cleanup, pending_destroy, render_noop, d2, d0;
+};
+struct SceneRunCounters {
+    SceneSlotCounters title, starsel, gameover, dbglvlsel;
+    u32 before_behavior_asked, before_behavior_opened, before_render_asked, before_render_opened, after_behavior;
+    u32 face[4];
+    u32 face_wrong_block;
+    u32 init_noop;
+};
+SceneRunCounters& scene_run_counters();
