@@ -128,6 +128,19 @@ __attribute__((weak)) int IsShownToo(int) { return 0; }
     EXPECT_EQ(lines, 2u) << run.out;
 }
 
+// A weak default in the core is a stand-in the check cannot hold against a real
+// body: it fails by name. The inline function the core emits weakly is none.
+TEST(SeamCheck, AWeakDefinitionInTheCoreFails) {
+    TempDir dir;
+    make_archive(dir, "core.a", {{"core", kCore}, {"tables", "__attribute__((weak)) int module_count() { return 0; }\n"}});
+    make_archive(dir, "seams.a", {{"sound", "__attribute__((weak)) void snd_frame_drain() {}\n"}});
+    VornaxRun run = seam_check(dir, {"core.a", "--", "seams.a"});
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    EXPECT_EQ(run.out,
+              "[seams] module_count() is a weak definition in core.a(tables.o): a stand-in lives in seams/, in the file "
+              "of the service it stands in for\n");
+}
+
 TEST(SeamCheck, StandInsWithoutRealBodiesPassSilently) {
     TempDir dir;
     make_archive(dir, "core.a", {{"core", kCore}});
