@@ -5,6 +5,8 @@
 #pragma once
 
 #include "hal/memory/list_forwarders.h"
+#include "hosting/entries/entries_services.h"
+#include "hosting/message/message_services.h"
 #include "hosting/p32.h"
 #include "hosting/types.h"
 
@@ -95,9 +97,7 @@ const u8* LookupEntry(u32 kind, u32 id);
 u32 AudibleDistance(const fx32* position);
 // Clears every shared handle and the positional slots and records the archive.
 void InitSharedHandles(SdatArchive* archive);
-void PlayBank2(u32 id);
 void PlayBank3(u32 id, const fx32* position);
-void LoadAndSetMusic_Layer1(s32 id);
 }  // namespace Sound
 // The music handle, which the music-layer requests apply to.
 SndHandle* sound_music_handle();
