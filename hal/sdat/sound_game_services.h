@@ -7,6 +7,7 @@
 #include "hal/memory/list_forwarders.h"
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "render/twod/twod_services.h"
 
 struct SdatArchive;
 struct SndHandle;
@@ -95,7 +96,7 @@ const u8* LookupEntry(u32 kind, u32 id);
 u32 AudibleDistance(const fx32* position);
 // Clears every shared handle and the positional slots and records the archive.
 void InitSharedHandles(SdatArchive* archive);
-void PlayBank2(u32 id);
+// PlayBank2: render/twod/twod_services.h.
 void PlayBank3(u32 id, const fx32* position);
 void LoadAndSetMusic_Layer1(s32 id);
 }  // namespace Sound
