@@ -74,6 +74,8 @@ u16& game_keys_pressed(int slot);
 namespace Sound {
 void PlayBank2(u32 id);
 }  // namespace Sound
+// The game's player table (16 slots): a slot's player, or null.
+void* game_player_actor(int slot);
 // The player's position in 12-bit fixed point.
 void player_position_get(void* player, s32* x, s32* y, s32* z);
 
