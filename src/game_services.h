@@ -6,6 +6,7 @@
 #include "hal/boot/boot_services.h"
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/types.h"
+#include "render/twod/twod_services.h"
 
 // Creates the game heap (an expanding heap of `size` bytes from the parent, or
 // from the default heap when null) and stores it in the game-heap global.
@@ -33,8 +34,8 @@ void* legacy_player_create();
 // The legacy boot's stand-alone collision: file 0x795 loaded, set up and
 // registered (owned by the player when `fake_snap`); false when it did not load.
 bool legacy_collision_load(void* player, bool fake_snap);
-// The player's position in 12-bit fixed point.
-void player_position_get(void* player, s32* x, s32* y, s32* z);
+// The player's position in 12-bit fixed point (player_position_get is in
+// render/twod/twod_services.h).
 void player_position_set(void* player, s32 x, s32 y, s32 z);
 // What start-up reports of the player.
 struct PlayerReport {

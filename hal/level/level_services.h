@@ -7,6 +7,7 @@
 
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/types.h"
+#include "src/framework/actor_list_view.h"
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/stage/stage_services.h"
@@ -67,14 +68,8 @@ bool intro_overlay_check(u32* before, u32* after);
 void* collider_kcl_file(void* collider);
 bool heap_block_magic(void* block, u16* magic, u32* size);
 void heap_block_free(void* block);
-// The nodes of the game's actor list (at most `capacity`, in list order) and the
-// unlink of one.
-struct ActorListEntry {
-    void* node;
-    fBase_c* owner;
-};
-int actor_list_nodes(ActorListEntry* out, int capacity);
-void actor_list_unlink(void* node);
+// The nodes of the game's actor list and the unlink of one
+// (ActorListEntry, actor_list_nodes, actor_list_unlink): src/framework/actor_list_view.h.
 
 // ---- Sound ----
 

@@ -9,14 +9,15 @@
 #include "hosting/message/message_services.h"
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "render/twod/twod_services.h"
 
 struct SdatArchive;
 struct SndHandle;
 struct SndHeap;
 
-// This console's player index (0 = host) and the game's player table (16 slots).
+// This console's player index (0 = host) and the game's player table (16 slots;
+// game_player_actor is in render/twod/twod_services.h).
 int GetLocalPlayerIndex();
-void* game_player_actor(int slot);
 
 // ---- The game's intrusive list (src/framework/list_entries.cpp) ----
 

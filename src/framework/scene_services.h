@@ -7,6 +7,7 @@
 #pragma once
 
 #include "hosting/types.h"
+#include "render/twod/twod_services.h"
 // The 3D set-up helpers (G3::ResetGeometry, G3::InitDefaultState) are built:
 // their own header declares them.
 #include "src/g3d/g3.h"
@@ -64,7 +65,7 @@ namespace Sound {
 void ResetMusicVolume();
 u32 GetOutputMode();
 void SetOutputMode(u32 mode);
-void PlayBank2(u32 id);
+// PlayBank2: hosting/message/message_services.h.
 }  // namespace Sound
 struct LoopingSoundTable;
 LoopingSoundTable* looping_sound_table();
