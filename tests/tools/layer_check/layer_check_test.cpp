@@ -38,13 +38,11 @@ std::string doc(const std::string& rows) {
 
 struct Tree {
     std::vector<std::pair<std::string, std::string>> files;
-    std::string pending;
     std::string architecture = doc(kDocRows);
 };
 
 VornaxRun layer_check(const TempDir& dir, const Tree& tree, const char* table = kTable, bool write_doc = false) {
     dir.write("docs/layers.tsv", table);
-    dir.write("docs/layers-pending.tsv", tree.pending);
     dir.write("docs/ARCHITECTURE.md", tree.architecture);
     for (const auto& [name, text] : tree.files) dir.write(name, text);
     VornaxRunOptions check;
@@ -119,24 +117,6 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"UnlistedFolder", "src/actors/enemy.cpp", "#include \"hal/boot/boot.h\"\n",
               "layer check: folder src/actors is in no layer (docs/layers.tsv)"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(LayerCheck, APendingUpwardIncludeIsToleratedAndAStaleLineIsAFault) {
-    TempDir dir;
-    Tree tree = clean_tree();
-    tree.files.emplace_back("hal/boot/timer.cpp", "#include \"host/frame/frame.h\"\n");
-    tree.pending = "hal/boot/timer.cpp\thost/frame/frame.h\n";
-    VornaxRun run = layer_check(dir, tree);
-    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-    EXPECT_NE(run.err.find("1 upward include(s) still to route"), std::string::npos) << run.err;
-
-    // Routed: the timer now declares what it needs in its own services header.
-    tree.files.back().second = "#include \"hal/boot/boot_services.h\"\n";
-    run = layer_check(dir, tree);
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_NE(run.out.find("lists hal/boot/timer.cpp -> host/frame/frame.h, which is no upward include any more"),
-              std::string::npos)
-        << run.out;
-}
 
 TEST(LayerCheck, ABrokenTableIsRefused) {
     TempDir dir;
@@ -244,7 +224,7 @@ TEST(LayerCheck, ADocThatCannotBeReadIsRefused) {
     check.program = build_paths::source("tools/layer_check/layer-check");
     check.copy_binary = false;
     check.folder = dir.path();
-    check.args = {dir.path(), "docs/layers.tsv", "docs/layers-pending.tsv", "docs/NO-SUCH.md"};
+    check.args = {dir.path(), "docs/layers.tsv", "docs/NO-SUCH.md"};
     VornaxRun run = run_vornax(check);
     EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
     EXPECT_NE(run.err.find("layer check: cannot read docs/NO-SUCH.md"), std::string::npos) << run.err;
