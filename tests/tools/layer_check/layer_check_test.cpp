@@ -68,7 +68,7 @@ Tree clean_tree() {
         {"src/framework/base.h", "#pragma once\n"},
         {"host/frame/frame.h", "#pragma once\n"},
         {"src/framework/framework_services.h", "#pragma once\n"},
-    }, ""};
+    }};
 }
 
 TEST(LayerCheck, ACleanTreePassesSilently) {
