@@ -6,10 +6,10 @@
 // Stage seat.
 #pragma once
 
-#include "hosting/seats/stage_seat.h"
+#include "hosting/seats/stage_current.h"
 #include "hosting/types.h"
 
-// The current Stage (stage_current, hosting/seats/stage_seat.h) and its particle
+// The current Stage (stage_current, hosting/seats/stage_current.h) and its particle
 // tracker (Stage+0x50).
 void* stage_particle_tracker(void* stage);
 // The game's tracker global, data_0209ee74.
