@@ -7,6 +7,7 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/types.h"
 #include "render/twod/twod_services.h"
+#include "src/save/save_data.h"
 
 // Creates the game heap (an expanding heap of `size` bytes from the parent, or
 // from the default heap when null) and stores it in the game-heap global.
@@ -155,7 +156,7 @@ struct LevelWords {
 LevelWords& game_level_words();
 // The game's frame-step word (2 on a level) and its current graphics block.
 u32& game_frame_step_word();
-int GetCourseOfLevel(int level);
+// GetCourseOfLevel: src/save/save_data.h.
 // The save-data queries' (src/save/save_data.h): a signed byte.
 s8 GetLevelPart(int level);
 

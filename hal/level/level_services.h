@@ -10,6 +10,7 @@
 #include "src/framework/actor_list_view.h"
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
+#include "src/player/player_services.h"
 #include "src/stage/stage_services.h"
 
 struct fBase_c;
@@ -131,8 +132,7 @@ u32& mg_random_word2();
 
 // ---- Odds and ends the level boot reads ----
 
-// The game's mode byte (2 while the staff roll runs).
-int game_mode();
+// The game's mode byte, game_mode (2 while the staff roll runs): src/player/player_services.h.
 // The game's word at 0x020A1040 that picks the versus star order.
 u32 vs_star_order_word();
 

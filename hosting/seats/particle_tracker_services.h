@@ -6,10 +6,11 @@
 // Stage seat.
 #pragma once
 
+#include "hosting/seats/stage_current.h"
 #include "hosting/types.h"
 
-// The current Stage and its particle tracker (Stage+0x50).
-void* stage_current();
+// The current Stage (stage_current, hosting/seats/stage_current.h) and its particle
+// tracker (Stage+0x50).
 void* stage_particle_tracker(void* stage);
 // The game's tracker global, data_0209ee74.
 void* game_particle_tracker_global();

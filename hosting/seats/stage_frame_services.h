@@ -6,12 +6,12 @@
 // seams/stage.cpp until they are built.
 #pragma once
 
+#include "hosting/seats/stage_current.h"
 #include "hosting/types.h"
 
 struct Model;
 
-// The current Stage, or null.
-void* stage_current();
+// The current Stage, or null: stage_current (hosting/seats/stage_current.h).
 // What the helpers read of the Stage: its level model, its skybox model (null
 // without one) and its per-area texture-transformer words.
 struct StageFrameMembers {

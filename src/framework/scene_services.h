@@ -8,6 +8,7 @@
 
 #include "hosting/types.h"
 #include "render/twod/twod_services.h"
+#include "src/save/save_data.h"
 // The 3D set-up helpers (G3::ResetGeometry, G3::InitDefaultState) are built:
 // their own header declares them.
 #include "src/g3d/g3.h"
@@ -83,7 +84,7 @@ u8* minigame_menu_state();
 // restores (the image's data).
 void Table28_SetHalfword(u32 record, u16 value);
 const u16* table28_default_pairs();
-s32 GetCourseOfLevel(s32 level);
+// GetCourseOfLevel: src/save/save_data.h.
 // The current character (low two bits) and the character-wipe table (a byte
 // per character, the image's data).
 int current_character();
