@@ -6,6 +6,8 @@
 #include "hal/boot/boot_services.h"
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/types.h"
+#include "render/twod/twod_services.h"
+#include "src/save/save_data.h"
 
 // Creates the game heap (an expanding heap of `size` bytes from the parent, or
 // from the default heap when null) and stores it in the game-heap global.
@@ -33,8 +35,8 @@ void* legacy_player_create();
 // The legacy boot's stand-alone collision: file 0x795 loaded, set up and
 // registered (owned by the player when `fake_snap`); false when it did not load.
 bool legacy_collision_load(void* player, bool fake_snap);
-// The player's position in 12-bit fixed point.
-void player_position_get(void* player, s32* x, s32* y, s32* z);
+// The player's position in 12-bit fixed point (player_position_get is in
+// render/twod/twod_services.h).
 void player_position_set(void* player, s32 x, s32 y, s32 z);
 // What start-up reports of the player.
 struct PlayerReport {
@@ -154,7 +156,7 @@ struct LevelWords {
 LevelWords& game_level_words();
 // The game's frame-step word (2 on a level) and its current graphics block.
 u32& game_frame_step_word();
-int GetCourseOfLevel(int level);
+// GetCourseOfLevel: src/save/save_data.h.
 // The save-data queries' (src/save/save_data.h): a signed byte.
 s8 GetLevelPart(int level);
 

@@ -6,13 +6,13 @@
 
 #include "hosting/guard/guard.h"
 #include "hosting/types.h"
+#include "render/twod/twod_services.h"
 
 s32 host_frame_count();
 int level_current();
-// This console's player slot and the game's player table.
+// This console's player slot (the game's player table and a player's position,
+// game_player_actor and player_position_get: render/twod/twod_services.h).
 int GetLocalPlayerIndex();
-void* game_player_actor(int slot);
-void player_position_get(void* player, s32* x, s32* y, s32* z);
 // The list node the process-list walker is visiting (null between walks); its
 // third word is its owner, the process being run.
 void* process_walker_current_node();

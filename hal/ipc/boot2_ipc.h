@@ -12,6 +12,7 @@
 // what it does not model with the no-handler flag, which the game survives.
 #pragma once
 
+#include "hosting/init/init_services.h"
 #include "hosting/types.h"
 #include "qvo/io/ipc_port.h"
 
@@ -56,8 +57,9 @@ struct ProcessorModel {
     void (*started)();              // may be null
 };
 
-// Accepted when the model has a power-on and a word function.
-bool ipc_model_attach(const ProcessorModel* model);
+// ipc_model_attach (accepted when the model has a power-on and a word
+// function) and kHostArm7 are declared with the static initialisers that
+// attach the host's model (hosting/init/init_services.h).
 // The ARM7 puts a word into the ARM9's receive FIFO.
 void arm7_push(PxiWord word);
 // The game's FIFO interrupt handler, called when a word is due to it.
@@ -87,7 +89,6 @@ void ipc_selftest();
 // Refusals the ARM7 counted (words it could not place, words the ARM9 refused).
 u64 arm7_refusals();
 
-extern const ProcessorModel kHostArm7;
 
 // Records whose console addresses travel in FIFO words must fit the 26 data
 // bits: they live in this page at the top of main memory, each in the part the

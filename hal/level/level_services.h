@@ -7,8 +7,10 @@
 
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/types.h"
+#include "src/framework/actor_list_view.h"
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
+#include "src/player/player_services.h"
 #include "src/stage/stage_services.h"
 
 struct fBase_c;
@@ -67,14 +69,8 @@ bool intro_overlay_check(u32* before, u32* after);
 void* collider_kcl_file(void* collider);
 bool heap_block_magic(void* block, u16* magic, u32* size);
 void heap_block_free(void* block);
-// The nodes of the game's actor list (at most `capacity`, in list order) and the
-// unlink of one.
-struct ActorListEntry {
-    void* node;
-    fBase_c* owner;
-};
-int actor_list_nodes(ActorListEntry* out, int capacity);
-void actor_list_unlink(void* node);
+// The nodes of the game's actor list and the unlink of one
+// (ActorListEntry, actor_list_nodes, actor_list_unlink): src/framework/actor_list_view.h.
 
 // ---- Sound ----
 
@@ -136,8 +132,7 @@ u32& mg_random_word2();
 
 // ---- Odds and ends the level boot reads ----
 
-// The game's mode byte (2 while the staff roll runs).
-int game_mode();
+// The game's mode byte, game_mode (2 while the staff roll runs): src/player/player_services.h.
 // The game's word at 0x020A1040 that picks the versus star order.
 u32 vs_star_order_word();
 

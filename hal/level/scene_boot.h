@@ -14,6 +14,9 @@
 
 #include "hosting/seats/seat_services.h"
 #include "hosting/types.h"
+// The scene runs' counters and the shared BeforeBehavior body, which the
+// hosted scene seats use.
+#include "src/framework/scene_services.h"
 
 struct fBase_c;
 
@@ -68,27 +71,11 @@ bool beat_table_holds(const void* table);
 int graph_block_tail();
 int graph_block_tail_result();
 void graph_block_face_count(int slot, void* block);
-// The scenes' shared BeforeBehavior body: the game's, then the live scene and
-// the kill request.
-bool scene_before_behavior_body(fBase_c* scene);
 int scene_kill_request();
 int scene_kill_requested();
 void scene_kill_clear();
 void* scene_live();
 u32 scene_before_behavior_count();
-
-// The counters of the counting seats that the end-of-run report prints.
-struct SceneSlotCounters {
-    u32 init, behavior, render, cleanup, pending_destroy, render_noop, d2, d0;
-};
-struct SceneRunCounters {
-    SceneSlotCounters title, starsel, gameover, dbglvlsel;
-    u32 before_behavior_asked, before_behavior_opened, before_render_asked, before_render_opened, after_behavior;
-    u32 face[4];
-    u32 face_wrong_block;
-    u32 init_noop;
-};
-SceneRunCounters& scene_run_counters();
 
 // ---- Scene boot and report ----
 

@@ -4,33 +4,17 @@
 // routines at the first level bring-up.
 #pragma once
 
+#include "hosting/framework/heap_seat.h"
 #include "hosting/seats/seat.h"
+// The two tables' seat routines, which the level bring-up calls.
+#include "hosting/seats/seat_services.h"
 #include "hosting/types.h"
 
 // ---- The ExpandingHeap table (16 slots) ----
 
-struct ExpandingHeapInterface {};
-using ExpandingHeapSeat = Seat<ExpandingHeapInterface, 16>;
-inline constexpr int kExpandingHeapSlots = ExpandingHeapSeat::words;
-namespace heap_slot {
-// A slot the game's code is not known to dispatch (0, 1, 2, 5, 10, 11, 12).
-template <int Index> using Unknown = Slot<ExpandingHeapInterface, Index, void()>;
-using Alloc = Slot<ExpandingHeapInterface, 3, void*(u32 size, s32 alignment)>;
-using Free = Slot<ExpandingHeapInterface, 4, void(void* block)>;
-using IsValid = Slot<ExpandingHeapInterface, 6, u32()>;
-using Dump = Slot<ExpandingHeapInterface, 7, void()>;
-using ResizeBlock = Slot<ExpandingHeapInterface, 8, u32(void* block, u32 size)>;
-using GetBlockSize = Slot<ExpandingHeapInterface, 9, u32(void* block)>;
-using SetNodeID = Slot<ExpandingHeapInterface, 13, u32(u32 id)>;
-using GetNodeID = Slot<ExpandingHeapInterface, 14, u32()>;
-using Slot15 = Slot<ExpandingHeapInterface, 15, u32()>;
-}  // namespace heap_slot
+// The table's slots (ExpandingHeapSeat, heap_slot) are the toolkit's
+// (hosting/framework/heap_seat.h).
 
-// Slots 0, 1, 2, 5, 10, 11 and 12 stop with "FATAL: ExpandingHeap vtable slot
-// %d dispatched with no caller evidence (see heap_vtable)"; 3 allocates, 4 frees,
-// 6 returns 1, 7 does nothing, 8 resizes a block, 9 sizes it, 13 sets the node id,
-// 14 returns the heap's allocator word, 15 returns 0.
-void seat_expanding_heap_table();
 ExpandingHeapSeat& expanding_heap_table();
 
 // ---- The collision world's dBgW table (13 slots) ----
@@ -48,8 +32,4 @@ using CarryPoint = Slot<CollisionWorldInterface, 10, u32(const void* in, void* o
 using GetMovement = Slot<CollisionWorldInterface, 12, void(void* out)>;
 }  // namespace world_slot
 
-// 0 destroy, 1 destroy and free, 2 returns 0, 3-5 empty (0), 6-8 return 0, 9 the
-// world's query with its five arguments, 10 and 12 the world's own slot-10 and
-// slot-12 operations, 11 returns 0.
-void seat_collision_world_table();
 CollisionWorldSeat& collision_world_table();

@@ -2,6 +2,7 @@
 // the two 2D engines' first window register.
 #pragma once
 
+#include "hosting/entries/entries_services.h"
 #include "hosting/types.h"
 
 namespace Memory {
@@ -14,8 +15,8 @@ void Copy(const void* source, void* destination, u32 byte_count);
 // Reports the destination to the 2D register audit, then copies byte_count / 4
 // words the same way.
 void CopyWords(const void* source, void* destination, u32 byte_count);
-// Copies halfwords, the count rounded up to whole halfwords (nothing for 0 or less).
-void Copy16(const void* source, void* destination, s32 byte_count);
+// Copy16, the halfword copy, is declared with the C entries that call it
+// (hosting/entries/entries_services.h).
 // 4-aligned blocks of the game's default heap.
 void* Alloc(u32 size);
 void Free(void* block);

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 
+#include "hosting/init/init_services.h"
 #include "hosting/p32.h"
 #include "hosting/types.h"
 
@@ -105,7 +106,8 @@ struct SndCommandQueue {
     u32 pool_done;  // the callback slots' and pool's own flag
 };
 SndCommandQueue& snd_command_queue();
-SndStatusBlock& snd_status_block();
+// snd_status_block is declared with the start-up's layout proofs that check
+// it (hosting/init/init_services.h).
 
 namespace SndCmd {
 SndCommand* Issue(u32 kind, u32 a0, u32 a1, u32 a2, u32 a3);

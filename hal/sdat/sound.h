@@ -21,10 +21,11 @@
 // State: host statics and game records of the units of this folder.
 #pragma once
 
+#include "hosting/entries/entries_services.h"
 #include "hosting/types.h"
 
-// Once per process; a call that reaches it again while it runs returns at once.
-void sound_init_hosted();
+// sound_init_hosted, the start-up, is declared with the C entries that call it
+// on first use (hosting/entries/entries_services.h).
 // Once per frame: probes, the game's sound frame, the consumer, the wave output.
 void snd_frame_drain();
 // After the game's sound frame: start-up, a flush without waiting, the queue,

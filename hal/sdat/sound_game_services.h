@@ -5,16 +5,19 @@
 #pragma once
 
 #include "hal/memory/list_forwarders.h"
+#include "hosting/entries/entries_services.h"
+#include "hosting/message/message_services.h"
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "render/twod/twod_services.h"
 
 struct SdatArchive;
 struct SndHandle;
 struct SndHeap;
 
-// This console's player index (0 = host) and the game's player table (16 slots).
+// This console's player index (0 = host) and the game's player table (16 slots;
+// game_player_actor is in render/twod/twod_services.h).
 int GetLocalPlayerIndex();
-void* game_player_actor(int slot);
 
 // ---- The game's intrusive list (src/framework/list_entries.cpp) ----
 
@@ -95,9 +98,7 @@ const u8* LookupEntry(u32 kind, u32 id);
 u32 AudibleDistance(const fx32* position);
 // Clears every shared handle and the positional slots and records the archive.
 void InitSharedHandles(SdatArchive* archive);
-void PlayBank2(u32 id);
 void PlayBank3(u32 id, const fx32* position);
-void LoadAndSetMusic_Layer1(s32 id);
 }  // namespace Sound
 // The music handle, which the music-layer requests apply to.
 SndHandle* sound_music_handle();

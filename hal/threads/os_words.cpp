@@ -3,11 +3,14 @@
 // addresses are the same in every process. They belong to the game's static
 // image; until the image is generated with them they keep this band, and each
 // accessor is the one place that says where its word is.
+#include <cstring>
+
 #include "hal/threads/boot2_thread.h"
 #include "hal/threads/irq.h"
 #include "hal/threads/os_thread.h"
 #include "hal/threads/timer0.h"
 #include "hosting/image_band.h"
+#include "hosting/init/init_services.h"
 
 namespace {
 
@@ -36,6 +39,13 @@ SystemWords& w = vornax_band_system_words;
 }  // namespace
 
 OSThreadInfo& data_020a6134() { return w.thread_manager; }
+const void* thread_manager_symbol_home(const char* name) {
+    OSThreadInfo& manager = data_020a6134();
+    if (std::strcmp(name, "data_020a6134") == 0) return &manager;
+    if (std::strcmp(name, "data_020a613c") == 0) return &manager.current;
+    if (std::strcmp(name, "data_020a6148") == 0) return &manager.table;
+    return nullptr;
+}
 P32<P32<OsThreadRecord>>& os_current_thread_word() { return w.current_thread_word; }
 Fn32<OsSwitchCallback>& os_switch_callback_word() { return w.switch_callback_word; }
 u8& data_0209d4f0() { return w.frame_wait_flag; }

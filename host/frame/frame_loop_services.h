@@ -12,6 +12,7 @@
 #include "hal/sdat/sound.h"
 #include "host/frame/pacer.h"
 #include "render/gx/gx.h"
+#include "render/twod/twod_services.h"
 #include "hosting/types.h"
 #include "src/camera/camera_services.h"
 #include "src/collision/collision_services.h"
@@ -53,8 +54,7 @@ u32 data_0209ee90_word_108();
 void func_02023498();
 // The per-player key words: current keys, newly pressed keys and the second
 // copy of the newly pressed keys.
-u16& game_keys_current(int slot);
-u16& game_keys_pressed(int slot);
+// (game_keys_current and game_keys_pressed: render/twod/twod_services.h.)
 u16& game_keys_pressed_copy(int slot);
 // The local key history: 32 entries (index wrapping with 0x1F) and the latest.
 u16* game_key_history();
@@ -119,7 +119,7 @@ int smoothmotion_end_presented();
 // Dispatches the window layer's waiting events (a closed window posts the quit
 // message, host/frame/quit_message.h).
 void window_dispatch_events();
-bool input_window_has_focus();
+// input_window_has_focus: render/twod/twod_services.h.
 // Marks all 256 virtual keys as held since before (no presses from keys held
 // while the window was in the background).
 void host_keys_mark_held();

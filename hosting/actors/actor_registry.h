@@ -12,21 +12,47 @@
 // State: the table in use and the class-name hook word, both of this unit.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
-#include "src/framework/process_create.h"
+
+struct fBase_c;
 
 // The game's profile table has an entry per class id 0..511.
 inline constexpr u32 kProfileTableEntries = 512;
 inline constexpr u16 kPlayerClassId = 191;
 
-// A factory: allocates and constructs one object of its class, or null. The
-// profile record and the profile table are the process framework's
-// (src/framework/process_create.h): the registry fills the one table that
-// CreateProcessById reads.
+// A factory: allocates and constructs one object of its class, or null; the
+// one factory type of the process framework's profile records. The profile
+// table is the framework's (src/framework/process_create.h): the registry
+// fills the one table that CreateProcessById reads.
+using ProcessFactory = fBase_c*();
 using ActorFactory = ProcessFactory;
+
+// A process class's profile record: the one record type of the profile table,
+// for the game's factories and for the host's registries alike. A scene's
+// record ends after the two priorities; the actor fields follow only in actor
+// records. The cartridge's records carry the class id in the halfword after the
+// factory (the behaviour priority), and the host's registries check a record
+// against their row by it (spawn_info_record_id).
+struct SpawnInfo {
+    Fn32<ProcessFactory> factory;
+    u16 behaviorPriority;
+    u16 renderPriority;
+    // Actor records only.
+    u32 actorFlags;
+    fx32 clipHeightOffset;
+    fx32 clipRadius;
+    fx32 clipFarDist;
+    fx32 clipNearDist;
+};
+static_assert(sizeof(SpawnInfo) == 28);
+static_assert(offsetof(SpawnInfo, behaviorPriority) == 4);
+
+// The class id a record says it is for: the halfword after its factory.
+inline u16 spawn_info_record_id(const SpawnInfo* info) { return info->behaviorPriority; }
 
 // One hosted class. Host data: the game never sees it.
 struct ActorClassRow {
@@ -39,7 +65,7 @@ struct ActorClassRow {
 
 // The table of this build: one row per hosted class, in a fixed order, ending
 // with a row whose name is empty. Each class's row is added where the class is
-// hosted.
+// hosted (the table is the game framework's, src/framework/actor_classes.cpp).
 const ActorClassRow* actor_class_rows();
 
 // The registry install of the level bring-up: installs the class-name hook,

@@ -9,8 +9,13 @@
 struct SpawnInfo;
 
 // ---- Game framework ----
-// (The profile table and the pre-create hook are the framework's own,
-// src/framework/process_create.h.)
+// The framework's profile table and pre-create hook (src/framework/process_create.cpp).
+// The process-wide pointer to the record pointers indexed by profile id (by
+// default a host table with a row for every 16-bit id, all null).
+P32<P32<SpawnInfo>>& profile_table();
+// The pre-create verdict (3 refuses; 2 when there is no hook).
+using PreCreateHook = u32(u16 id);
+Fn32<PreCreateHook>& pre_create_hook();
 // The list node the process-list walker is visiting, or null between walks.
 void* process_walker_current_node();
 // The first node of the scene tree, or null.

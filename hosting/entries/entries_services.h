@@ -1,16 +1,18 @@
-// What the special C entries use of services not all built yet: the shadow
-// model's cylinder shadow, the shared file references' animation load, the
-// models' materials, the system sound handle, the faders of the soft reset,
-// the versus mode's infection switches, the player's flags, the 2D
-// engine's bank-state block and the state changes of two actor families.
-// Their owners provide the bodies; until then the stand-ins in
-// seams/models.cpp, seams/sound_entry_points.cpp,
+// What the special C entries use of other services: the shadow model's
+// cylinder shadow, the shared file references' animation load, the models'
+// materials, the system sound handle, the faders of the soft reset, the
+// versus mode's infection switches, the player's flags, the 2D engine's
+// bank-state block and the state changes of two actor families, not all built
+// yet; and the sound library's start-up and music, the halfword copy and the
+// 2D-register audit below them. Their owners provide the bodies; until then
+// the stand-ins in seams/models.cpp, seams/sound_entry_points.cpp,
 // seams/fader.cpp, seams/versus.cpp, seams/player.cpp, seams/display_2d.cpp,
 // seams/first_courses.cpp and seams/later_courses.cpp do.
 #pragma once
 
-#include "hal/cartridge/load_file.h"
 #include "hosting/types.h"
+
+struct SharedFilePtr;
 
 // ShadowModel::InitCylinder: installs the shared cylinder shadow file through
 // the model's set-file slot (with 1 and -1).
@@ -27,7 +29,28 @@ void model_set_alpha(void* model, u32 alpha);
 namespace Sound {
 // Plays a sound of a kind and id on the system sound handle.
 void PlayOnSystemHandle(u32 kind, u32 id);
+// The layer-1 music track (negative stops it); the game's sound entry point.
+void LoadAndSetMusic_Layer1(s32 id);
 }  // namespace Sound
+
+// ---- The sound library (hal/sdat/sound.h) ----
+
+// Once per process; a call that reaches it again while it runs returns at once.
+void sound_init_hosted();
+
+// ---- The memory routines (hal/memory/memory_helpers.h) ----
+
+namespace Memory {
+// Copies halfwords, the count rounded up to whole halfwords (nothing for 0 or less).
+void Copy16(const void* source, void* destination, s32 byte_count);
+}  // namespace Memory
+
+// ---- The register audit (qvo/io/register_audit.h) ----
+
+// True when VORNAX_PPU_AUDIT is set non-empty (read once).
+bool ppu_audit_enabled();
+// A 2D-register copy made by Memory::CopyWords; returns the audit row, or -1.
+int ppu_audit_note(u32 destination, u32 value, u32 length);
 
 // The game's soft-reset latch byte, the static brightness fader that the soft
 // reset starts and polls, and that fader class's two methods.

@@ -5,13 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "hal/memory/memory_helpers.h"
-#include "hal/sdat/sound.h"
-#include "hal/sdat/sound_game_services.h"
 #include "host/settings/env_switch.h"
 #include "hosting/entries/entries_services.h"
 #include "hosting/p32.h"
-#include "qvo/io/register_audit.h"
 
 namespace {
 

@@ -4,24 +4,26 @@
 // system is up, normalise a truth value, start an actor in its first state or
 // check a layout of the image; beside them the aliases that pass their
 // arguments on to a free function, and forwarders to a field or flag of a
-// record. Calls hal/sdat (the one-time sound start-up), hal/memory (the
-// halfword copy), hal/boot (the display reset, the tick), qvo/io's register
-// audit, host/settings and the game's framework, models, collision, faders
-// and save data in src/; the game classes not built yet that they reach are
-// declared in hosting/entries/entries_services.h. No start or stop: the
-// entries keep only the few census words, caches and report latches named
-// below, in their units' statics (they are host diagnostics, not game
+// record. The entries here (hosting/entries/special_entries.cpp) call the
+// sound library, the halfword copy and the register audit through
+// hosting/entries/entries_services.h, and host/settings. The entries that need
+// whole game classes (the aliases, constructors, destructors, forwarders, the
+// heap and first-state entries) live with the game's framework, in
+// src/framework/aliases.cpp and src/framework/*_entries.cpp. No start or
+// stop: the entries keep only the few census words, caches and report latches
+// named below, in their units' statics (they are host diagnostics, not game
 // state), and the heap self-check's failure byte in
-// hosting/entries/heap_entries.cpp. They hook no register.
+// src/framework/heap_entries.cpp. They hook no register.
 #pragma once
 
-#include "hal/cartridge/load_file.h"
 #include "hosting/types.h"
 
 // An empty method: no effect, no result.
 void cshim_Nop(void* self);
 
 // ---- Guarded entries ----
+
+struct SharedFilePtr;
 
 // Installs the shared cylinder shadow file on a shadow model: 1 when the model
 // then holds a file. A model whose table lacks its set-file slot (slot 2) gets
@@ -122,7 +124,6 @@ void cshim_DebugBreak();
 
 // ---- Aliases: the same arguments passed on to a free function ----
 
-struct SharedFilePtr;
 // BTP::BindToModel (the model file's textures for a texture-sequence file).
 void cshim_BMD_BindTextures(void* model_file, void* sequence_file);
 // BMD::RelocateTextureList.
@@ -166,7 +167,7 @@ u32 ParamWord_TopNibble(fBase_c* process);
 s32 cshim_SlotTable12_TakeForPlayer(void* owner, s32 star, s32 kind);
 
 // ---- Complete destructors and members reached through a seat ----
-// (hosting/entries/destructor_entries.cpp; the arrow sign's complete
+// (src/framework/destructor_entries.cpp; the arrow sign's complete
 // destructor, cshim_ArrowSignRight_Dtor, is declared with its seat's entries)
 
 struct dBgW;

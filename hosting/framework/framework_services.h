@@ -5,7 +5,7 @@
 // seams/framework_tables.cpp, seams/collision.cpp and seams/models.cpp do.
 #pragma once
 
-#include "hal/memory/hosted_tables.h"
+#include "hosting/framework/heap_seat.h"
 #include "hosting/models/model_services.h"
 #include "hosting/seats/seat.h"
 #include "hosting/seats/seat_services.h"

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "hal/memory/game_heap.h"
 #include "hosting/init/init_services.h"
 
 void mtx43_copy(const void* source, void* destination) {

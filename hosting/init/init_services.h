@@ -21,6 +21,22 @@ void thread_boot();
 // The threads' part of process start, once: the start-up proof under
 // VORNAX_THREAD_PROOF, then the exit report's registration.
 void thread_static_init();
+// Where the thread manager places its three named words (data_020a6134, the
+// manager; data_020a613c, its current thread; data_020a6148, its table), or
+// null for any other name.
+const void* thread_manager_symbol_home(const char* name);
+
+// ---- The inter-processor layer (hal/ipc) ----
+// A model of the second processor; the host's own answers from the start.
+struct ProcessorModel;
+// Accepted when the model has a power-on and a word function.
+bool ipc_model_attach(const ProcessorModel* model);
+extern const ProcessorModel kHostArm7;
+
+// ---- The sound library (hal/sdat) ----
+// The sound processor's status block, which the sound pool's proof checks.
+struct SndStatusBlock;
+SndStatusBlock& snd_status_block();
 
 // ---- Seats and host objects built before main ----
 void wipe_record_init();               // the wipe record: table pointer set, the rest cleared
@@ -89,8 +105,17 @@ HostPointerSlots shared_model_slots();         // 12 slots taken from ov002
 // 0 the complete destructor, word 1 the deleting destructor.
 u32* clipper_image_table();
 
+// ---- The register layer (qvo/io) ----
+// Whether every byte of [address, address + length) lies in a held range or a
+// main-memory piece (false for a length of 0 or a span past 0xFFFFFFFF).
+bool io_span_is_backed(u32 address, u32 length);
+
 // ---- Heaps ----
+struct Heap;
 namespace Memory {
 // The game heap, null before it is created.
 void* game_heap();
+// size bytes from a heap (the default heap when none); a negative alignment
+// takes the block from the heap's tail (hal/memory).
+void* AllocFromHeap(u32 size, s32 alignment, Heap* heap);
 }  // namespace Memory

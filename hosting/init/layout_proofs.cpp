@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hal/threads/os_thread.h"
+#include "hosting/init/init_services.h"
 #include "hosting/romdata/romdata_build.h"
 
 namespace {
@@ -27,10 +27,7 @@ int proof_pair(const char* symbol, const char* base, unsigned long expected, con
 
 const void* game_symbol_home(const char* name) {
     // The thread manager is the system layer's own record.
-    OSThreadInfo& manager = data_020a6134();
-    if (std::strcmp(name, "data_020a6134") == 0) return &manager;
-    if (std::strcmp(name, "data_020a613c") == 0) return &manager.current;
-    if (std::strcmp(name, "data_020a6148") == 0) return &manager.table;
+    if (const void* home = thread_manager_symbol_home(name)) return home;
     const RomdataBuild& build = romdata_build();
     for (u32 i = 0; i < build.host_sym_count; ++i)
         if (std::strcmp(build.host_syms[i].name, name) == 0) return build.host_syms[i].home;

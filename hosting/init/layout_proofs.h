@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "hal/sdat/snd_command.h"
+#include "hosting/init/init_services.h"
 #include "hosting/types.h"
 
 // Where this image placed a named game symbol, or null when it has no home

@@ -8,7 +8,6 @@
 #include "hosting/p32.h"
 #include "platform/fixed_memory.h"
 #include "platform/memory_probe.h"
-#include "qvo/io/io.h"
 
 namespace {
 

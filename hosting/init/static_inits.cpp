@@ -3,7 +3,6 @@
 // that the image is laid out the way the game's code expects.
 #include "hosting/init/static_inits.h"
 
-#include "hal/ipc/boot2_ipc.h"
 #include "hosting/init/init_services.h"
 #include "hosting/init/layout_proofs.h"
 

@@ -5,9 +5,14 @@
 // seams/messages.cpp, seams/display_2d.cpp and seams/sound_entry_points.cpp do.
 #pragma once
 
-#include "hal/sdat/sound_game_services.h"
 #include "hosting/message/message_box.h"
 #include "hosting/types.h"
+
+namespace Sound {
+// Plays an interface sound of the second bank by id (the game's sound entry
+// point; the sound library reaches it too).
+void PlayBank2(u32 id);
+}  // namespace Sound
 
 // The message system's state in the game's image.
 MessageBoxState& message_box_state();

@@ -1,14 +1,12 @@
 #include "hosting/overlays/cross_words.h"
 
 #include <bitset>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "host/settings/env_switch.h"
-#include "hosting/overlays/cross_word_rows.h"
-#include "hosting/p32.h"
 #include "hosting/overlays/overlay_mount.h"
 #include "hosting/overlays/overlay_services.h"
 #include "platform/memory_probe.h"
@@ -71,30 +69,6 @@ void describe_target(char* out, std::size_t size, u32 target) {
 }
 
 }  // namespace
-
-// No tables give words: nothing is bound (and the binding says so).
-__attribute__((weak)) CrossWordBuildSet cross_word_build_rows() { return {}; }
-
-// The build's words as the binding walks them (a test program may give its own).
-__attribute__((weak)) CrossWordTables cross_word_tables() {
-    static std::vector<CrossWord> words;
-    static std::vector<CrossCandidate> candidates;
-    static const bool built = [] {
-        const CrossWordBuildSet set = cross_word_build_rows();
-        for (u32 i = 0; i < set.word_count; ++i) {
-            const CrossWordBuildRow& w = set.words[i];
-            words.push_back({w.where, w.rom_value, w.owner, w.first_copy, w.copy_count});
-        }
-        for (u32 i = 0; i < set.copy_count; ++i) {
-            const CrossCopyBuildRow& c = set.copies[i];
-            candidates.push_back({c.overlay, p32_narrow(c.copy), c.second ? p32_narrow(c.second) : 0u});
-        }
-        return true;
-    }();
-    (void)built;
-    if (words.empty()) return {};
-    return {words.data(), static_cast<u32>(words.size()), candidates.data(), static_cast<u32>(candidates.size())};
-}
 
 void xl_seat_report(int level) {
     const CrossWordTables tables = cross_word_tables();

@@ -8,13 +8,13 @@
 #include <array>
 
 #include "host/settings/env_switch.h"
+#include "hosting/io_ranges.h"
 #include "hosting/modules/level_overlay.h"
 #include "hosting/modules/module_data.h"
 #include "hosting/overlays/cross_words.h"
 #include "hosting/overlays/overlay_services.h"
 #include "platform/env.h"
 #include "platform/fatal.h"
-#include "qvo/io/io.h"
 
 // The mount cache, in the console memory image.
 asm(R"(

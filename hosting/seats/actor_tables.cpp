@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "hal/memory/hosted_tables.h"
 #include "hosting/seats/base_templates.h"
 #include "hosting/seats/census.h"
 #include "hosting/seats/common_actor_entries.h"

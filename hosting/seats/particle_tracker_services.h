@@ -2,14 +2,15 @@
 // manager and its engine. The particle manager's and the engine's are built
 // with them (src/particle/particle_tracker_entries.cpp, particle_engine_view.cpp,
 // particle_tracker_views.cpp), the tracker's place in the Stage with the seats
-// (hosting/seats/stage_particle_tracker.cpp); the current Stage comes from the
+// (src/stage/stage_particle_tracker.cpp); the current Stage comes from the
 // Stage seat.
 #pragma once
 
+#include "hosting/seats/stage_current.h"
 #include "hosting/types.h"
 
-// The current Stage and its particle tracker (Stage+0x50).
-void* stage_current();
+// The current Stage (stage_current, hosting/seats/stage_current.h) and its particle
+// tracker (Stage+0x50).
 void* stage_particle_tracker(void* stage);
 // The game's tracker global, data_0209ee74.
 void* game_particle_tracker_global();

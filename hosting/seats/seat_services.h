@@ -155,6 +155,17 @@ void seat_process_base_dtor_slots();
 // The solid heap's table, and the image's own Heap table.
 void seat_solid_heap_table();
 void seat_heap_image_table();
+// The game's ExpandingHeap table (hal/memory): slots 0, 1, 2, 5, 10, 11 and 12
+// stop with "FATAL: ExpandingHeap vtable slot %d dispatched with no caller
+// evidence (see heap_vtable)"; 3 allocates, 4 frees, 6 returns 1, 7 does
+// nothing, 8 resizes a block, 9 sizes it, 13 sets the node id, 14 returns the
+// heap's allocator word, 15 returns 0.
+void seat_expanding_heap_table();
+// The collision world's dBgW table (hal/memory): 0 destroy, 1 destroy and free,
+// 2 returns 0, 3-5 empty (0), 6-8 return 0, 9 the world's query with its five
+// arguments, 10 and 12 the world's own slot-10 and slot-12 operations, 11
+// returns 0.
+void seat_collision_world_table();
 // The dCcPos_c hit-cylinder table (four words) that the TREE seat also seats.
 void seat_pos_hit_cylinder_table();
 // The process-list heads check, the host-pointer table check, the camera

@@ -1,17 +1,17 @@
 // What the Stage's per-frame helpers (the area texture animations and the
 // skybox) read of the Stage and the game. What the game's own code holds (the
 // level number, the freeze bytes, a transformer's step, a model's translation
-// and draw) is in stage_frame_bodies.cpp; the binding is the models' own; what
+// and draw) is in src/stage/stage_frame_bodies.cpp; the binding is the models' own; what
 // only the Stage and the camera hold comes from their stand-ins in
 // seams/stage.cpp until they are built.
 #pragma once
 
+#include "hosting/seats/stage_current.h"
 #include "hosting/types.h"
 
 struct Model;
 
-// The current Stage, or null.
-void* stage_current();
+// The current Stage, or null: stage_current (hosting/seats/stage_current.h).
 // What the helpers read of the Stage: its level model, its skybox model (null
 // without one) and its per-area texture-transformer words.
 struct StageFrameMembers {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "hosting/seats/slots.h"
+#include "hosting/seats/stage_current.h"
 
 struct Stage;
 
@@ -32,7 +33,6 @@ const char* stage_slot_name(int slot);
 
 // The current Stage's word (stage_current reads it).
 Stage*& stage_current_slot();
-void* stage_current();
 
 // The seat probe (VORNAX_STAGE_SEAT_PROBE's value): the 20 rows; above 1 the
 // negative control puts slots 3, 16 and 17 back on their traps and lists again.

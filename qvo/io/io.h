@@ -11,25 +11,11 @@
 #include <cstddef>
 #include <string>
 
+#include "hosting/init/init_services.h"
+#include "hosting/io_ranges.h"
 #include "hosting/types.h"
 
-// One row of the fixed-range table; the row index is the bit in the lost mask.
-struct IoRange {
-    u32 base;
-    u32 size;
-    const char* name;
-    bool required;
-    bool write_tracked;
-};
-inline constexpr int kIoRangeCount = 6;
-inline constexpr IoRange kIoRanges[kIoRangeCount] = {
-    {0x02000000, 0x400000, "main memory", false, false},
-    {0x04000000, 0x2000, "hardware registers", true, false},
-    {0x05000000, 0x800, "palette memory", true, true},
-    {0x06000000, 0x900000, "video memory", true, true},
-    {0x07000000, 0x800, "sprite memory", true, true},
-    {0x027FF000, 0x1000, "the shared system block", true, false},
-};
+// The fixed-range table (IoRange, kIoRanges) is in hosting/io_ranges.h.
 
 // What holds part of a range that could not be reserved: one stretch of the
 // address space as the region query reported it.
@@ -104,9 +90,8 @@ const IoHook* io_hook_find(u32 address);
 // the 3D engine).
 void io_gxstat_sync();
 
-// Whether every byte of [address, address + length) lies in a held range or a
-// main-memory piece (false for a length of 0 or a span past 0xFFFFFFFF).
-bool io_span_is_backed(u32 address, u32 length);
+// io_span_is_backed, whether a span lies in held memory, is declared with the
+// cartridge's constructor walk that calls it (hosting/init/init_services.h).
 
 // Runs of the square-root unit so far.
 u32 io_sqrt_run_count();

@@ -9,6 +9,9 @@
 #pragma once
 
 #include "hosting/types.h"
+#include "render/twod/minimap_panel.h"
+#include "render/twod/star_save_dialog.h"
+#include "render/twod/twod_services.h"
 
 // ---- Player profile (the player's own bindings, player.json) ----
 
@@ -50,33 +53,16 @@ bool run_capture_armed();
 
 // ---- Screen composition ----
 
-// The sub-screen panel is on (engine B is scanned out and shown).
-bool sub_panel_on();
+// sub_panel_on: render/twod/twod_services.h.
 // There is no window the player can click (no window, or a window self-test).
 bool no_interactive_window();
 
-// ---- Minimap panel (inset layout) ----
+// ---- Minimap panel and composed level-clear picture ----
 
-// The map rectangle in picture pixels and its ratio num / den to the console
-// screen.
-struct MinimapRect {
-    int x, y, width, height;
-    int num, den;
-};
-MinimapRect minimap_rect();
-// Called each frame with the pointer's picture point: true while the resize
-// handle owns the press.
-bool minimap_handle_drag(int px, int py, bool pressed_on_picture);
-// Whether the handle is grabbed; letting it go (the button came up).
-bool minimap_handle_grabbed();
-void minimap_handle_release();
-
-// ---- Composed level-clear (star-save) picture ----
-
-// The composed picture is drawn in the host picture this frame.
-bool clear_compose_drawn();
-// A picture point to a touch point of the plates; *on_plates 0 off them.
-void clear_compose_point_to_touch(int px, int py, int* tx, int* ty, int* on_plates);
+// The minimap's rectangle and resize handle (MinimapRect, minimap_rect, the
+// minimap_handle_* calls) are in render/twod/minimap_panel.h; the composed
+// star-save picture's clear_compose_drawn and clear_compose_point_to_touch in
+// render/twod/star_save_dialog.h.
 
 // ---- Online play ----
 
@@ -101,6 +87,5 @@ const u32* game_touch_ring_readers();
 void touch_camera_buttons();
 // The players' 24-byte input records (held keys at +4, newly pressed at +6).
 u8* PadState_InputRecords();
-// The per-player key words: current and newly pressed keys.
-u16& game_keys_current(int slot);
-u16& game_keys_pressed(int slot);
+// The per-player key words (game_keys_current, game_keys_pressed):
+// render/twod/twod_services.h.

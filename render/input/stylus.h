@@ -13,12 +13,13 @@
 #pragma once
 
 #include "hal/boot/boot_services.h"
+#include "render/twod/twod_services.h"
 
 // The frame loop marks the frame right before the stylus runs; this turns on
 // the corner filter of the improved minimap.
 void touch_frame_mark();
-// Decides and publishes this frame's stylus state.
-void stylus_touch_frame();
+// stylus_touch_frame, which decides and publishes this frame's stylus state:
+// render/twod/twod_services.h.
 // Holds a touch at (x, y) for the given number of frames.
 void touch_inject(int x, int y, int frames);
 // After the key words are written: the game's corner routine, then the first

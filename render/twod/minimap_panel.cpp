@@ -11,11 +11,10 @@
 
 #include "host/settings/settings.h"
 #include "platform/env.h"
-#include "render/input/input_services.h"
 #include "render/picture/picture_file.h"
 #include "render/picture/picture_geometry.h"
+#include "render/twod/star_save_dialog.h"
 #include "render/twod/twod_services.h"
-#include "render/window/dual_screen_layout.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // State: process-wide statics of minimap_panel.cpp, main thread only. No
 // registers are hooked. The composition calls minimap_geometry and the
 // drawing steps (render/twod/twod_services.h); the stylus the handle and the
-// map rectangle (render/input/input_services.h).
+// map rectangle (below).
 #pragma once
 
 #include "hosting/types.h"
@@ -35,6 +35,20 @@ struct MinimapPanelRects {
 };
 
 bool minimap_panel_rects(MinimapPanelRects& out);
+
+// The map rectangle in picture pixels and its ratio num / den to the console
+// screen.
+struct MinimapRect {
+    int x, y, width, height;
+    int num, den;
+};
+MinimapRect minimap_rect();
+// Called each frame with the pointer's picture point: true while the resize
+// handle owns the press.
+bool minimap_handle_drag(int px, int py, bool pressed_on_picture);
+// Whether the handle is grabbed; letting it go (the button came up).
+bool minimap_handle_grabbed();
+void minimap_handle_release();
 void minimap_overhang(int* left, int* top, int* right, int* bottom);
 bool minimap_art_load();
 // The map well of a plate, its colours and notch rows; false when there is no

@@ -12,7 +12,6 @@
 #include "render/picture/picture_geometry.h"
 #include "render/twod/twod_memory.h"
 #include "render/twod/twod_services.h"
-#include "src/game_services.h"
 
 namespace {
 

@@ -8,13 +8,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/frame/world/world_render_services.h"
 #include "host/settings/env_switch.h"
 #include "host/settings/settings.h"
 #include "render/capture/bitmap_writer.h"
 #include "render/capture/display_capture.h"
 #include "render/picture/picture_geometry.h"
-#include "render/input/stylus.h"
 #include "render/twod/engb.h"
 #include "render/twod/screen_probes.h"
 #include "render/twod/star_save_dialog.h"
@@ -23,9 +21,6 @@
 #include "render/twod/twod_memory.h"
 #include "render/twod/stage_graphics_services.h"
 #include "render/twod/twod_services.h"
-#include "render/window/dual_screen_layout.h"
-#include "render/window/layout_services.h"
-#include "render/window/window.h"
 
 using namespace twod;
 

@@ -24,6 +24,17 @@ void screen_compose_frame(u32* picture, int width, int height);
 void subscreen_scene_present(u32* picture, int width, int height);
 // Bring-up for a window (null: none) at a zoom of at least 1.
 void sub_screen_bring_up(void* window, int zoom);
+// Sets up the sub screen for the window at the picture's scale and prints its registers.
+void subscreen_setup(void* window, int scale);
+// The sub screen's picture for the frame; with the dual-screen layout on, the
+// two-screen picture composed from the host picture (else null), with the main
+// screen's place and that picture's row length.
+u32* subscreen_compose(u32* picture);
+void subscreen_place(int* x, int* y);
+void subscreen_size(int* width, int* height, int* stride);
+// The last 256 x 192 sub-screen picture (0xAARRGGBB, stride 256), or null until
+// one has been composed.
+const u32* sub_screen_last_picture();
 // Once per frame in the input phase: the sprite-template check (and once the
 // OAM walk probe), TAB toggling the inset panel, the stylus, the client-point
 // report.

@@ -15,7 +15,6 @@
 #include "render/twod/twod_internal.h"
 #include "render/twod/twod_memory.h"
 #include "render/twod/twod_services.h"
-#include "render/window/dual_screen_layout.h"
 
 using namespace twod;
 

@@ -6,17 +6,13 @@
 #include <numeric>
 #include <string>
 
-#include "hal/sdat/sound_game_services.h"
-#include "host/frame/frame_loop_services.h"
 #include "host/settings/settings.h"
 #include "platform/env.h"
-#include "render/input/input_services.h"
 #include "render/picture/picture_geometry.h"
 #include "render/twod/engb.h"
 #include "render/twod/twod.h"
 #include "render/twod/twod_memory.h"
 #include "render/twod/twod_services.h"
-#include "render/window/dual_screen_layout.h"
 
 namespace {
 

@@ -23,6 +23,10 @@ struct ClearComposeLayout {
 void clear_compose_geometry_into(int w, int h, ClearComposeLayout& out);
 const ClearComposeLayout& clear_compose_layout();
 void lift_rows_draw(u32* picture, int w, int h, int from_row, int to_row, int rows);
+// The composed picture is drawn in the host picture this frame.
+bool clear_compose_drawn();
+// A picture point to a touch point of the plates; *on_plates 0 off them.
+void clear_compose_point_to_touch(int px, int py, int* tx, int* ty, int* on_plates);
 // Once per frame after the keys are published to the game.
 void clear_buttons_keys();
 // Test hook: forgets the cached answer, the flags and the layout.

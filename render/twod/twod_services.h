@@ -3,7 +3,79 @@
 // built, stand-ins in seams/ do.
 #pragma once
 
+#include "hosting/message/message_services.h"
 #include "hosting/types.h"
+
+// ---- the dual-screen layout and the window (render/window) ----
+
+// 1 stacked, 0 corner inset panel. The first call decides and latches.
+int dual_screen_layout();
+
+struct ScreenLayout {
+    s32 gap_rows;
+    s32 scale;
+    s32 image_width;
+    s32 image_height;
+    s32 band_y;
+    s32 band_height;
+    s32 bottom_y;
+    s32 fill_mode;
+    u32 fill_colour;
+    s32 peek;
+    const void* gap_art;
+    s32 engine_a_lower;
+    s32 game_gap;
+    s32 screen_x;
+    s32 screen_width;
+    s32 screen_height;
+};
+// The record at the current picture size (recomputed when the picture size or
+// the band inputs changed since the last computation).
+ScreenLayout& screen_layout_get();
+
+// The rectangle of the client area the picture was last presented in, and the
+// size of what was drawn there.
+struct PresentRect {
+    s32 present_x, present_y, present_width, present_height;
+    s32 source_width, source_height;
+};
+const PresentRect& layout_present_rect();
+// The integer zoom of a window without a published rectangle (at least 1).
+void layout_set_fallback_zoom(int zoom);
+
+// Window client point to source point (the size outputs may be null).
+void layout_client_to_source(int cx, int cy, int* sx, int* sy, int* source_w, int* source_h);
+// Window client point to host-picture point; true when it lies on the top screen.
+bool layout_client_to_top(int cx, int cy, int* px, int* py);
+// Window client point to touch point 0..255 x 0..191; true when it lies on the
+// bottom screen (the nearest edge coordinate is given either way).
+bool layout_client_to_touch(int cx, int cy, int* tx, int* ty);
+
+// Composes the stacked image from the host picture and the last sub-screen
+// picture; null in the inset layout, before the first sub-screen picture, or
+// when the image could not be allocated. Stride: image_width.
+u32* stacked_image_compose(const u32* picture);
+
+// Whether the game window has the input focus (always true without a window,
+// and under VORNAX_INPUT_NOFOCUSGATE).
+bool input_window_has_focus();
+// The sub-screen panel is on (engine B is scanned out and shown).
+bool sub_panel_on();
+
+// ---- the host input (render/input) ----
+
+// Decides and publishes this frame's stylus state.
+void stylus_touch_frame();
+// The per-player key words: current and newly pressed keys.
+u16& game_keys_current(int slot);
+u16& game_keys_pressed(int slot);
+
+// ---- the game's sound and player ----
+
+// The game's player table (16 slots): a slot's player, or null.
+void* game_player_actor(int slot);
+// The player's position in 12-bit fixed point.
+void player_position_get(void* player, s32* x, s32* y, s32* z);
 
 // The HBlank walk (hal/threads/hblank.cpp): engine 0 (A) or 1 (B), true and the
 // 192 window words by line when the last walk delivered an HBlank on a visible line.

@@ -3,16 +3,14 @@
 #pragma once
 
 #include "hosting/types.h"
+// sub_screen_last_picture (render/twod/screen_compose.h), ScreenLayout
+// (render/twod/twod_services.h) and the bitmap writers bmp_write_file and
+// sub_screen_bmp_write (render/capture/bitmap_writer.h) are declared by their
+// owners below.
+#include "render/capture/bitmap_writer.h"
+#include "render/twod/screen_compose.h"
+#include "render/twod/twod_services.h"
 
-struct ScreenLayout;
-
-// The last 256 x 192 sub-screen picture (0xAARRGGBB, stride 256), or null until
-// one has been composed.
-const u32* sub_screen_last_picture();
 // Builds the stacked image (stride layout.image_width) from the host picture
 // (stride 1368) and the sub-screen picture.
 void gap_band_compose(u32* image, const ScreenLayout& layout, const u32* picture, const u32* sub_picture);
-// The bitmap writers: a picture stored without gaps (stride = width), and the
-// 256 x 192 sub-screen picture; true on success.
-bool bmp_write_file(const char* path, const u32* pixels, int width, int height);
-bool sub_screen_bmp_write(const char* path, const u32* sub_picture);

@@ -17,6 +17,10 @@
 
 #include "hosting/types.h"
 #include "render/window/dual_screen_layout.h"
+// subscreen_setup and input_window_has_focus are declared where the 2D code
+// owns or calls them.
+#include "render/twod/screen_compose.h"
+#include "render/twod/twod_services.h"
 
 // Creates the game window for the layout (non-zero: stacked) with the title
 // (prefixed "[instance] " under VORNAX_INSTANCE); null when it did not open,
@@ -28,8 +32,6 @@ void* window_create(int layout, void** surface, const char* title, unsigned long
 void window_retitle(void* window, int flags, const char* title);
 // The window a scene run opened (the title's), or null.
 void* scene_run_window();
-// Sets up the sub screen for the window at the picture's scale and prints its registers.
-void subscreen_setup(void* window, int scale);
 int picture_scale_factor();
 // The window's client size for a picture size in the inset layout (its opening
 // size): twice the picture, scaled to the default height of the aspect.
@@ -81,6 +83,3 @@ int overlay_text_scale();
 void picture_dim_rect(u32* picture, int stride, int picture_w, int picture_h, int x, int y, int w, int h);
 // Ends the timer period begun at start-up (nothing to end on this system).
 void timer_period_end();
-// Whether the game window has the input focus (always true without a window,
-// and under VORNAX_INPUT_NOFOCUSGATE).
-bool input_window_has_focus();

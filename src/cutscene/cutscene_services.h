@@ -8,6 +8,7 @@
 #pragma once
 
 #include "hosting/types.h"
+#include "src/game_services.h"
 
 // The readable bytes of the game data around a pointer: [begin, end), both
 // null when the pointer lies in none. Scripts and object tables are walked
@@ -43,9 +44,9 @@ bool tarko_skip_input();
 // The shared 2D display byte and the word the sound-effect setter objects read.
 u8& shared_2d_display_byte();
 u32& sound_setter_word();
-// The stage's play-mode byte and player count (as the actor base reads them).
+// The stage's play-mode byte (as the actor base reads it; the player count,
+// game_player_count, is in src/game_services.h).
 u8 game_play_mode();
-u8 game_player_count();
 // The game's activity word (bit 0x20000000 while a script runs).
 u32& game_activity_word();
 

@@ -1,7 +1,5 @@
-// The level teardown's view of the game's actor list: each node with its
-// owner, in list order, and the unlink of one node.
+#include "src/framework/actor_list_view.h"
 
-#include "hal/level/level_services.h"
 #include "src/framework/actor.h"
 
 int actor_list_nodes(ActorListEntry* out, int capacity) {

@@ -11,6 +11,7 @@
 // helpers (the global clipper and its sphere test) are built: their own
 // headers declare them.
 #include "src/g3d/g3.h"
+#include "src/game_services.h"
 #include "src/save/save_data.h"
 
 struct Matrix4x3;
@@ -20,8 +21,8 @@ s8 game_current_level();
 u8 game_play_mode();
 // The 64-byte death table of a level part (512 spawn-slot bits).
 const u32* level_part_death_table(s32 part);
-// The player table: seats 0 to count - 1, null for an empty seat.
-u8 game_player_count();
+// The player table: seats 0 to count - 1 (game_player_count, src/game_services.h),
+// null for an empty seat.
 void* game_player_actor(int slot);
 // The camera matrix (twelve 20.12 words).
 s32* game_camera_matrix();

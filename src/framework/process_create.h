@@ -11,39 +11,18 @@
 
 #include <cstddef>
 
+#include "hosting/actors/actor_registry.h"
+#include "hosting/actors/actor_services.h"
 #include "hosting/p32.h"
 #include "hosting/types.h"
 #include "src/framework/fbase.h"
 
-using ProcessFactory = fBase_c*();
-
-// A process class's profile record: the one record type of the profile table,
-// for the game's factories and for the host's registries alike. A scene's
-// record ends after the two priorities; the actor fields follow only in actor
-// records. The cartridge's records carry the class id in the halfword after the
-// factory (the behaviour priority), and the host's registries check a record
-// against their row by it (spawn_info_record_id).
-struct SpawnInfo {
-    Fn32<ProcessFactory> factory;
-    u16 behaviorPriority;
-    u16 renderPriority;
-    // Actor records only.
-    u32 actorFlags;
-    fx32 clipHeightOffset;
-    fx32 clipRadius;
-    fx32 clipFarDist;
-    fx32 clipNearDist;
-};
-static_assert(sizeof(SpawnInfo) == 28);
-static_assert(offsetof(SpawnInfo, behaviorPriority) == 4);
-
-// The class id a record says it is for: the halfword after its factory.
-inline u16 spawn_info_record_id(const SpawnInfo* info) { return info->behaviorPriority; }
+// ProcessFactory, the factory type, and SpawnInfo, the profile record, are the
+// registry's (hosting/actors/actor_registry.h), which fills the profile table.
 
 inline constexpr u32 kProfileIds = 0x10000;
-// The process-wide pointer to the record pointers indexed by profile id (by
-// default a host table with a row for every 16-bit id, all null).
-P32<P32<SpawnInfo>>& profile_table();
+// profile_table, the process-wide pointer to the record pointers indexed by
+// profile id, is in hosting/actors/actor_services.h.
 // The record of a profile id, or null.
 const SpawnInfo* profile_record(u16 id);
 
@@ -78,9 +57,8 @@ u16 spawn_profile_word();
 
 // The hooks: the pre-create verdict (3 refuses; 2 when there is no hook) and the
 // release after a process of the id has been freed.
-using PreCreateHook = u32(u16 id);
+// (PreCreateHook and pre_create_hook are in hosting/actors/actor_services.h.)
 using ProfileReleaseHook = void(u16 id);
-Fn32<PreCreateHook>& pre_create_hook();
 Fn32<ProfileReleaseHook>& profile_release_hook();
 u32 CallPreCreateHook(u16 id);
 void CallProfileReleaseHook(u16 id);

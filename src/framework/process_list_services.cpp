@@ -1,6 +1,5 @@
 // The process lists, their walkers and the frame clock by the names the host's
 // frame loop calls them (host/frame/frame_loop_services.h).
-#include "host/frame/frame_loop_services.h"
 #include "src/framework/process_list.h"
 
 ProcessList* process_list_cleanup() { return ProcessManager::CleanupList(); }

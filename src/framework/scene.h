@@ -15,10 +15,11 @@
 #include "hosting/seats/slots.h"
 #include "hosting/types.h"
 #include "src/framework/fbase.h"
+#include "src/game_services.h"
 
 struct Fader;
 
-inline constexpr u16 kNoPendingScene = 391;
+inline constexpr u16 kNoPendingScene = kNoScene;
 
 struct dScene_c : dBase_c {
     bool BeforeInitResources();

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "hosting/types.h"
+#include "render/twod/twod_services.h"
+#include "src/save/save_data.h"
 // The 3D set-up helpers (G3::ResetGeometry, G3::InitDefaultState) are built:
 // their own header declares them.
 #include "src/g3d/g3.h"
@@ -64,7 +66,7 @@ namespace Sound {
 void ResetMusicVolume();
 u32 GetOutputMode();
 void SetOutputMode(u32 mode);
-void PlayBank2(u32 id);
+// PlayBank2: hosting/message/message_services.h.
 }  // namespace Sound
 struct LoopingSoundTable;
 LoopingSoundTable* looping_sound_table();
@@ -82,7 +84,7 @@ u8* minigame_menu_state();
 // restores (the image's data).
 void Table28_SetHalfword(u32 record, u16 value);
 const u16* table28_default_pairs();
-s32 GetCourseOfLevel(s32 level);
+// GetCourseOfLevel: src/save/save_data.h.
 // The current character (low two bits) and the character-wipe table (a byte
 // per character, the image's data).
 int current_character();
@@ -90,3 +92,22 @@ const u8* character_wipe_table();
 // The frame step's soft-reset latch.
 u8 soft_reset_latch();
 void soft_reset_latch_clear();
+
+// ---- The scene runs (hal/level) ----
+// The scenes' shared BeforeBehavior body: the game's, then the live scene and
+// the kill request.
+struct fBase_c;
+bool scene_before_behavior_body(fBase_c* scene);
+
+// The counters of the counting seats that the end-of-run report prints.
+struct SceneSlotCounters {
+    u32 init, behavior, render, cleanup, pending_destroy, render_noop, d2, d0;
+};
+struct SceneRunCounters {
+    SceneSlotCounters title, starsel, gameover, dbglvlsel;
+    u32 before_behavior_asked, before_behavior_opened, before_render_asked, before_render_opened, after_behavior;
+    u32 face[4];
+    u32 face_wrong_block;
+    u32 init_noop;
+};
+SceneRunCounters& scene_run_counters();

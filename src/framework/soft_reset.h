@@ -13,6 +13,7 @@
 #pragma once
 
 #include "hosting/types.h"
+#include "src/game_services.h"
 
 struct SoftResetState {
     u8 latch;    // set when the reset combination was pressed; cleared by the boot scene
@@ -58,7 +59,7 @@ u8 ResetComboByte();
 // src/framework/controller_records.cpp), the player count and the versus
 // character choice of player n.
 u8* PlayerTable_GameRecord(int player);
-u8 game_player_count();
+// (game_player_count: src/game_services.h.)
 u8 PlayerTable_VersusCharacter(int player);
 // The play mode byte: 1 in a versus match.
 u8 game_play_mode();

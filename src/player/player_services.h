@@ -6,6 +6,7 @@
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "src/save/save_data.h"
 
 struct PlayerState;
 struct PlayerHookState;
@@ -127,7 +128,7 @@ fBase_c* Spawn(u16 id, u32 param, const Vec3* position, const u16* rotation, s8 
 namespace SaveData {
 u32 IsCharacterBitSet();
 }  // namespace SaveData
-int GetCourseOfLevel(int level);
+// GetCourseOfLevel: src/save/save_data.h.
 
 // ---- What the cutscene start and the mirrored drawing read ----
 

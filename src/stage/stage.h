@@ -147,8 +147,8 @@ const char* stage_level_header_check(const LevelHeader* header);
 // Takes a header as the current one (LVL_Overlay), checking it once: a damaged
 // one is refused with one "[stage]" line and reads as none.
 void stage_level_header_take(const LevelHeader* header);
-// Whether `record` is the current header and was accepted.
-bool stage_level_accepted(const void* record);
+// Whether `record` is the current header and was accepted: stage_level_accepted
+// (src/stage/stage_services.h).
 // Area i's record of the current header (null past the count or without one),
 // and the number of areas (0 without an accepted header).
 const LevelArea* stage_level_area(u32 i);

@@ -9,6 +9,7 @@
 // render above it (they include this header).
 #pragma once
 
+#include "hosting/seats/stage_current.h"
 #include "hosting/types.h"
 
 struct Player;
@@ -138,9 +139,9 @@ u8& comms_ready_byte();
 
 // ---- The Stage, as the level path, the frame and the world render reach it ----
 
-// The current Stage, or null; the Stage's level-boot dispatch (slot 0, or the
-// game's creation step); the Stage's own model set-up of a boot.
-void* stage_current();
+// The current Stage, or null (stage_current, hosting/seats/stage_current.h); the
+// Stage's level-boot dispatch (slot 0, or the game's creation step); the
+// Stage's own model set-up of a boot.
 void* stage_seat_build();
 void stage_level_boot_dispatch(void* stage);
 void stage_model_setup(void* stage);

@@ -9,6 +9,7 @@
 #include "hosting/seats/stage_render_entries.h"
 #include "hosting/types.h"
 #include "render/twod/name_tags.h"
+#include "render/twod/screen_compose.h"
 #include "src/fader/fader_services.h"
 #include "src/stage/stage_services.h"
 
@@ -107,12 +108,7 @@ void interp_probe();
 // ---- 2D engines and the screen layout ----
 
 void enga_compose_frame(u32* picture);
-// The sub screen's picture for the frame; with the dual-screen layout on, the
-// two-screen picture composed from the host picture (else null), with the main
-// screen's place and that picture's row length.
-u32* subscreen_compose(u32* picture);
-void subscreen_place(int* x, int* y);
-void subscreen_size(int* width, int* height, int* stride);
+// subscreen_compose, subscreen_place and subscreen_size: render/twod/screen_compose.h.
 // VORNAX_STACK_BMP: the two-screen picture of the frame as a file.
 void stack_bmp_dump();
 

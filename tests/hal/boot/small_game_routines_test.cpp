@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "hal/boot/small_game_routines.h"
+#include "src/framework/small_game_routines.h"
 #include "hal/boot/small_game_routines_services.h"
 #include "platform/low_arena.h"
 #include "qvo/backup/backup_services.h"

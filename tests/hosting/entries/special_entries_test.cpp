@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hal/cartridge/load_file.h"
 #include "hosting/entries/entries_services.h"
 #include "hosting/entries/special_entries.h"
 #include "qvo/io/register_audit.h"

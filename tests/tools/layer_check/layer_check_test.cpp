@@ -1,6 +1,7 @@
 // The layer check on small trees made for the case: an include that goes up,
 // one routed through the caller's services header, the open services, a folder
-// in no layer, and the list of upward includes still to route.
+// in no layer, the list of upward includes still to route, and the doc's layer
+// table against the machine-readable one.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -22,20 +23,34 @@ const char* const kTable =
     "host\thost/settings\n"
     "open\thost/settings\n";
 
+// The doc's layer table as kTable gives it, between text of its own.
+const char* const kDocRows =
+    "| layer | folders | what it is |\n"
+    "|---|---|---|\n"
+    "| platform | `platform` | the operating system |\n"
+    "| system | `hal/boot` | the boot pieces |\n"
+    "| game | `src/framework` | the process framework |\n"
+    "| host | `host/frame`, `host/settings` | the frame loop and the settings |\n";
+
+std::string doc(const std::string& rows) {
+    return "# Architecture\n\nLayers.\n\n<!-- layer table -->\n" + rows + "<!-- end of layer table -->\n\nMore.\n";
+}
+
 struct Tree {
     std::vector<std::pair<std::string, std::string>> files;
-    std::string pending;
+    std::string architecture = doc(kDocRows);
 };
 
-VornaxRun layer_check(const TempDir& dir, const Tree& tree, const char* table = kTable) {
+VornaxRun layer_check(const TempDir& dir, const Tree& tree, const char* table = kTable, bool write_doc = false) {
     dir.write("docs/layers.tsv", table);
-    dir.write("docs/layers-pending.tsv", tree.pending);
+    dir.write("docs/ARCHITECTURE.md", tree.architecture);
     for (const auto& [name, text] : tree.files) dir.write(name, text);
     VornaxRunOptions check;
     check.program = build_paths::source("tools/layer_check/layer-check");
     check.copy_binary = false;
     check.folder = dir.path();
-    check.args = {dir.path()};
+    if (write_doc) check.args.push_back("--write-doc");
+    check.args.push_back(dir.path());
     return run_vornax(check);
 }
 
@@ -53,7 +68,7 @@ Tree clean_tree() {
         {"src/framework/base.h", "#pragma once\n"},
         {"host/frame/frame.h", "#pragma once\n"},
         {"src/framework/framework_services.h", "#pragma once\n"},
-    }, ""};
+    }};
 }
 
 TEST(LayerCheck, ACleanTreePassesSilently) {
@@ -103,24 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
               "layer check: folder src/actors is in no layer (docs/layers.tsv)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LayerCheck, APendingUpwardIncludeIsToleratedAndAStaleLineIsAFault) {
-    TempDir dir;
-    Tree tree = clean_tree();
-    tree.files.emplace_back("hal/boot/timer.cpp", "#include \"host/frame/frame.h\"\n");
-    tree.pending = "hal/boot/timer.cpp\thost/frame/frame.h\n";
-    VornaxRun run = layer_check(dir, tree);
-    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-    EXPECT_NE(run.err.find("1 upward include(s) still to route"), std::string::npos) << run.err;
-
-    // Routed: the timer now declares what it needs in its own services header.
-    tree.files.back().second = "#include \"hal/boot/boot_services.h\"\n";
-    run = layer_check(dir, tree);
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_NE(run.out.find("lists hal/boot/timer.cpp -> host/frame/frame.h, which is no upward include any more"),
-              std::string::npos)
-        << run.out;
-}
-
 TEST(LayerCheck, ABrokenTableIsRefused) {
     TempDir dir;
     VornaxRun run = layer_check(dir, clean_tree(), "gaem\thal/boot\n");
@@ -133,6 +130,104 @@ TEST(LayerCheck, ABrokenTableIsRefused) {
     check.folder = dir.path();
     check.args = {dir.path(), dir.file("no-such-table.tsv")};
     EXPECT_EQ(run_vornax(check).exit_code, 2);
+}
+
+struct DocFault {
+    const char* name;
+    std::string rows;
+    const char* expected;
+    size_t lines = 1;  // the faults printed in all
+};
+
+void PrintTo(const DocFault& fault, std::ostream* os) { *os << fault.name; }
+
+class LayerCheckDoc : public ::testing::TestWithParam<DocFault> {};
+
+TEST_P(LayerCheckDoc, ARowThatDiffersFromTheTableIsNamed) {
+    const DocFault& fault = GetParam();
+    TempDir dir;
+    Tree tree = clean_tree();
+    tree.architecture = fault.rows == "-" ? "# Architecture\n\n" + std::string(kDocRows) : doc(fault.rows);
+    VornaxRun run = layer_check(dir, tree);
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find(fault.expected), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("layer-check --write-doc"), std::string::npos) << run.out;
+    size_t lines = 0;
+    for (char c : run.out) lines += c == '\n';
+    EXPECT_EQ(lines, fault.lines) << run.out;
+}
+
+std::string rows_with(const std::string& from, const std::string& to) {
+    std::string rows = kDocRows;
+    const size_t at = rows.find(from);
+    return at == std::string::npos ? "(row not found)" : rows.replace(at, from.size(), to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LayerCheckDoc,
+    ::testing::Values(
+        DocFault{"FolderMissing", rows_with("`host/frame`, `host/settings`", "`host/frame`"),
+                 "layer check: docs/ARCHITECTURE.md: row host lacks host/settings, which docs/layers.tsv puts in the "
+                 "host layer"},
+        DocFault{"FolderOfAnotherLayer", rows_with("`src/framework`", "`src/framework`, `hal/boot`"),
+                 "layer check: docs/ARCHITECTURE.md: row game lists hal/boot, which docs/layers.tsv puts in the system "
+                 "layer"},
+        DocFault{"FolderInNoLayer", rows_with("`src/framework`", "`src/framework`, `src/actors`"),
+                 "layer check: docs/ARCHITECTURE.md: row game lists src/actors, which docs/layers.tsv puts in no layer"},
+        DocFault{"RowMissing", rows_with("| system | `hal/boot` | the boot pieces |\n", ""),
+                 "layer check: docs/ARCHITECTURE.md: the layer table has no row system, which docs/layers.tsv gives "
+                 "`hal/boot`"},
+        DocFault{"RowsOutOfOrder",
+                 rows_with("| system | `hal/boot` | the boot pieces |\n| game | `src/framework` | the process framework |",
+                           "| game | `src/framework` | the process framework |\n| system | `hal/boot` | the boot pieces |"),
+                 "layer check: docs/ARCHITECTURE.md: the layer table has row system above a higher layer"},
+        DocFault{"NoSuchLayer", rows_with("| platform |", "| plattform |"),
+                 "layer check: docs/ARCHITECTURE.md: the layer table has a row \"plattform\", which is no layer",
+                 // and the platform row is missing
+                 2},
+        DocFault{"NoMarks", "-", "layer check: docs/ARCHITECTURE.md shows no layer table"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The rows are written from the table, each keeping what it says of its layer;
+// the text around them stays.
+TEST(LayerCheck, WriteDocWritesTheRowsFromTheTable) {
+    TempDir dir;
+    Tree tree = clean_tree();
+    tree.architecture = doc(
+        "| layer | folders | what it is |\n"
+        "|---|---|---|\n"
+        "| platform | `platform`, `hal/boot` | the operating system |\n"
+        "| host | `host/frame` | the frame loop and the settings |\n"
+        "| game | | the process framework |\n");
+    VornaxRun run = layer_check(dir, tree, kTable, true);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(dir.read("docs/ARCHITECTURE.md"),
+              doc("| layer | folders | what it is |\n"
+                  "|---|---|---|\n"
+                  "| platform | `platform` | the operating system |\n"
+                  "| system | `hal/boot` |  |\n"
+                  "| game | `src/framework` | the process framework |\n"
+                  "| host | `host/frame`, `host/settings` | the frame loop and the settings |\n"));
+
+    // Without the marks there is nothing to write, and the doc stays.
+    tree.architecture = "# Architecture\n";
+    run = layer_check(dir, tree, kTable, true);
+    EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find("has no layer table to write"), std::string::npos) << run.err;
+    EXPECT_EQ(dir.read("docs/ARCHITECTURE.md"), "# Architecture\n");
+}
+
+TEST(LayerCheck, ADocThatCannotBeReadIsRefused) {
+    TempDir dir;
+    layer_check(dir, clean_tree());
+    VornaxRunOptions check;
+    check.program = build_paths::source("tools/layer_check/layer-check");
+    check.copy_binary = false;
+    check.folder = dir.path();
+    check.args = {dir.path(), "docs/layers.tsv", "docs/NO-SUCH.md"};
+    VornaxRun run = run_vornax(check);
+    EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find("layer check: cannot read docs/NO-SUCH.md"), std::string::npos) << run.err;
 }
 
 }  // namespace

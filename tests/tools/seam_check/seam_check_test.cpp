@@ -1,7 +1,9 @@
 // The seam check on archives made for the case: a stand-in whose real body was
-// built, a symbol stood in for twice, and a clean pair.
+// built, a symbol stood in for twice, a clean pair, and the README's counts of
+// the stand-ins each seam file holds.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,10 @@ struct Unit {
     const char* code;
 };
 
-// Compiles the units in `dir` and archives them as `archive`.
-void make_archive(const TempDir& dir, const std::string& archive, const std::vector<Unit>& units) {
+// Compiles the units in `dir` and archives them as `archive`, each object
+// named for its unit with `suffix` (the build names them "<file>.cpp.o").
+void make_archive(const TempDir& dir, const std::string& archive, const std::vector<Unit>& units,
+                  const std::string& suffix = ".o") {
     std::vector<std::string> objects;
     for (const Unit& unit : units) {
         dir.write(std::string(unit.name) + ".cpp", unit.code);
@@ -24,10 +28,10 @@ void make_archive(const TempDir& dir, const std::string& archive, const std::vec
         compile.program = build_paths::cxx_compiler;
         compile.copy_binary = false;
         compile.folder = dir.path();
-        compile.args = {"-c", dir.file(std::string(unit.name) + ".cpp"), "-o", dir.file(std::string(unit.name) + ".o")};
+        compile.args = {"-c", dir.file(std::string(unit.name) + ".cpp"), "-o", dir.file(std::string(unit.name) + suffix)};
         VornaxRun run = run_vornax(compile);
         ASSERT_EQ(run.exit_code, 0) << unit.name << "\n" << run.err;
-        objects.push_back(dir.file(std::string(unit.name) + ".o"));
+        objects.push_back(dir.file(std::string(unit.name) + suffix));
     }
     VornaxRunOptions ar;
     ar.program = build_paths::archiver;
@@ -44,7 +48,7 @@ VornaxRun seam_check(const TempDir& dir, const std::vector<std::string>& args) {
     check.program = build_paths::source("tools/seam_check/seam-check");
     check.copy_binary = false;
     check.folder = dir.path();
-    for (const std::string& a : args) check.args.push_back(a == "--" ? a : dir.file(a));
+    for (const std::string& a : args) check.args.push_back(a.rfind("--", 0) == 0 ? a : dir.file(a));
     return run_vornax(check);
 }
 
@@ -124,6 +128,19 @@ __attribute__((weak)) int IsShownToo(int) { return 0; }
     EXPECT_EQ(lines, 2u) << run.out;
 }
 
+// A weak default in the core is a stand-in the check cannot hold against a real
+// body: it fails by name. The inline function the core emits weakly is none.
+TEST(SeamCheck, AWeakDefinitionInTheCoreFails) {
+    TempDir dir;
+    make_archive(dir, "core.a", {{"core", kCore}, {"tables", "__attribute__((weak)) int module_count() { return 0; }\n"}});
+    make_archive(dir, "seams.a", {{"sound", "__attribute__((weak)) void snd_frame_drain() {}\n"}});
+    VornaxRun run = seam_check(dir, {"core.a", "--", "seams.a"});
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    EXPECT_EQ(run.out,
+              "[seams] module_count() is a weak definition in core.a(tables.o): a stand-in lives in seams/, in the file "
+              "of the service it stands in for\n");
+}
+
 TEST(SeamCheck, StandInsWithoutRealBodiesPassSilently) {
     TempDir dir;
     make_archive(dir, "core.a", {{"core", kCore}});
@@ -141,3 +158,145 @@ TEST(SeamCheck, AnArchiveThatCannotBeReadIsAnErrorNotAPass) {
     EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
     EXPECT_NE(run.err.find("[seams] cannot read"), std::string::npos) << run.err;
 }
+
+namespace {
+
+// Two seam files: three stand-ins in sound (a weak variable among them), one in
+// window, and an inline helper both emit, weakly too, which stands in for
+// nothing.
+void make_counted_seams(const TempDir& dir) {
+    make_archive(dir, "core.a", {{"core", kCore}}, ".cpp.o");
+    make_archive(dir, "seams.a",
+                 {{"sound", R"(
+inline int helper(int v) { return v * 3; }
+__attribute__((weak)) void snd_frame_drain() {}
+__attribute__((weak)) int snd_volume(int v) { return helper(v); }
+__attribute__((weak)) int snd_master = 127;
+)"},
+                  {"window", R"(
+inline int helper(int v) { return v * 3; }
+__attribute__((weak)) int window_scale(int v) { return helper(v); }
+)"}},
+                 ".cpp.o");
+}
+
+const char* const kRows =
+    "| File | Stands in for | Declared in |\n"
+    "| --- | --- | --- |\n"
+    "| `sound.cpp` | the sound library | `hal/sdat/sound.h` |\n"
+    "| `window.cpp` | the window | `render/window/window.h` |\n";
+
+std::string readme(const std::string& counts, const std::string& rows = kRows) {
+    return "# seams\n\nStand-ins.\n\n<!-- stand-in counts -->\n" + counts + "<!-- end of stand-in counts -->\n\n" +
+           rows;
+}
+
+const char* const kCounts =
+    "| File | Stand-ins |\n"
+    "| --- | --- |\n"
+    "| `sound.cpp` | 3 |\n"
+    "| `window.cpp` | 1 |\n";
+
+VornaxRun check_readme(const TempDir& dir, const std::string& text) {
+    dir.write("README.md", text);
+    return seam_check(dir, {"--readme", "README.md", "core.a", "--", "seams.a"});
+}
+
+struct ReadmeCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> expected;  // the lines the check prints, in order
+};
+
+void PrintTo(const ReadmeCase& c, std::ostream* os) { *os << c.name; }
+
+const char* const kRefresh = ": refresh them with seam-check --readme ";
+
+std::vector<ReadmeCase> readme_cases() {
+    auto with_count = [](const char* file, const char* count) {
+        std::string counts = kCounts;
+        const std::string row = std::string("| `") + file + "` | ";
+        const size_t at = counts.find(row);
+        const size_t end = counts.find('\n', at);
+        return counts.replace(at, end - at, row + count + " |");
+    };
+    return {
+        {"CountAbove", readme(with_count("sound.cpp", "4")),
+         {"[seams] README.md counts 4 stand-ins in sound.cpp, the seams library holds 3"}},
+        {"CountBelow", readme(with_count("window.cpp", "0")),
+         {"[seams] README.md counts 0 stand-ins in window.cpp, the seams library holds 1"}},
+        {"CountMissing", readme("| File | Stand-ins |\n| --- | --- |\n| `sound.cpp` | 3 |\n"),
+         {"[seams] README.md counts no stand-ins in window.cpp, the seams library holds 1"}},
+        {"CountOfAFileGone", readme(std::string(kCounts) + "| `gone.cpp` | 2 |\n"),
+         {"[seams] README.md counts 2 stand-ins in gone.cpp, the seams library holds none"}},
+        {"RowMissing", readme(kCounts, "| File | Stands in for | Declared in |\n| --- | --- | --- |\n"
+                                       "| `sound.cpp` | the sound library | `hal/sdat/sound.h` |\n"),
+         {"[seams] README.md has no row for window.cpp, which holds 1 stand-in: add one"}},
+        {"RowOfAFileGone", readme(kCounts, std::string(kRows) + "| `gone.cpp` | the old sound | `x.h` |\n"),
+         {"[seams] README.md has a row for gone.cpp, which holds no stand-ins: drop the row"}},
+        {"NoBlock", "# seams\n\n" + std::string(kRows), {"gives no stand-in counts: it needs the block between the lines"}},
+    };
+}
+
+class SeamCheckReadme : public ::testing::TestWithParam<ReadmeCase> {};
+
+TEST_P(SeamCheckReadme, AFigureOrRowThatDiffersFromTheLibraryFailsByFile) {
+    const ReadmeCase& c = GetParam();
+    TempDir dir;
+    make_counted_seams(dir);
+    VornaxRun run = check_readme(dir, c.text);
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    for (const std::string& line : c.expected) EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+    size_t lines = 0;
+    for (char ch : run.out) lines += ch == '\n';
+    EXPECT_EQ(lines, c.expected.size()) << run.out;
+    if (std::string(c.name).rfind("Count", 0) == 0) EXPECT_NE(run.out.find(kRefresh), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SeamCheckReadme, ::testing::ValuesIn(readme_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SeamCheck, AReadmeWhoseFiguresMatchTheLibraryPasses) {
+    TempDir dir;
+    make_counted_seams(dir);
+    VornaxRun run = check_readme(dir, readme(kCounts));
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(SeamCheck, WriteRefreshesTheCountsAndLeavesTheRestOfTheReadme) {
+    TempDir dir;
+    make_counted_seams(dir);
+    dir.write("README.md", readme("| File | Stand-ins |\n| --- | --- |\n| `sound.cpp` | 9 |\n| `gone.cpp` | 1 |\n"));
+    VornaxRun run = seam_check(dir, {"--readme", "README.md", "--write", "core.a", "--", "seams.a"});
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(dir.read("README.md"), readme(kCounts));
+    EXPECT_EQ(check_readme(dir, dir.read("README.md")).exit_code, 0);
+
+    // Without the two marks there is no block to write.
+    dir.write("README.md", "# seams\n\n" + std::string(kRows));
+    run = seam_check(dir, {"--readme", "README.md", "--write", "core.a", "--", "seams.a"});
+    EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find("has no block of stand-in counts to write"), std::string::npos) << run.err;
+    EXPECT_EQ(dir.read("README.md"), "# seams\n\n" + std::string(kRows));
+}
+
+// An inline function two seam files both emit is no stand-in: it is not
+// counted, and it is not stood in for twice.
+TEST(SeamCheck, InlineFunctionsOfSeamFilesStandInForNothing) {
+    TempDir dir;
+    make_counted_seams(dir);
+    VornaxRun run = seam_check(dir, {"core.a", "--", "seams.a"});
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(SeamCheck, AReadmeThatCannotBeReadIsAnErrorNotAPass) {
+    TempDir dir;
+    make_counted_seams(dir);
+    VornaxRun run = seam_check(dir, {"--readme", "missing.md", "core.a", "--", "seams.a"});
+    EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find("[seams] cannot read"), std::string::npos) << run.err;
+}
+
+}  // namespace

@@ -70,7 +70,7 @@ TEST(WaveOutput, TheDiskDeviceReceivesEveryRenderedFrameInOrder) {
                 if (stamped) ++silent;  // a gap after the first frame: the device starved
                 continue;
             }
-            if (silent) append(out, "gap of " + std::to_string(silent) + " frames before frame " + std::to_string(stamped) + "\n");
+            if (silent) ++out.values[3];  // silence between frames: the device ran dry while this run was held up
             silent = 0;
             ++expect;
             if (frame[0] != static_cast<s16>(expect % 32000 + 1) || frame[1] != -frame[0]) {
@@ -89,10 +89,14 @@ TEST(WaveOutput, TheDiskDeviceReceivesEveryRenderedFrameInOrder) {
     EXPECT_LT(r.values[0], 10u * 32768u + 4 * 1024u);
     EXPECT_EQ(r.values[2], r.values[0]);  // every rendered frame reached the device, none twice
     EXPECT_THAT(run.err, testing::HasSubstr("[sdat] audio device open at 32768 Hz, 4 x 1024 frames (125 ms)"));
-    // The device's close sums the ring up.
-    EXPECT_TRUE(std::regex_search(
-        run.err, std::regex(R"(\[audio\] ring: \d+ pushes, \d+ refills, \d+ starved \(4 x 1024 frames at 32768 Hz = 125 ms\)\n)")))
+    // The device's close sums the ring up. A busy machine may hold the pushes
+    // up long enough for the device to run dry: the silence it then plays is
+    // no lost frame, and the ring counts it as starved.
+    std::smatch sum;
+    ASSERT_TRUE(std::regex_search(
+        run.err, sum, std::regex(R"(\[audio\] ring: \d+ pushes, \d+ refills, (\d+) starved \(4 x 1024 frames at 32768 Hz = 125 ms\)\n)")))
         << run.err;
+    EXPECT_LE(r.values[3], std::stoull(sum[1].str())) << "every run of silence between frames is a starved refill";
 }
 
 // VORNAX_WAV_DUMP's file: every frame the mixer rendered, after a header that

@@ -1,4 +1,4 @@
-#include "hal/boot/small_game_routines.h"
+#include "src/framework/small_game_routines.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "hal/level/scene_boot.h"
 #include "host/settings/env_switch.h"
 #include "hosting/modules/module_data.h"
 #include "hosting/seats/census.h"
@@ -12,6 +11,7 @@
 #include "platform/env.h"
 #include "src/framework/fbase.h"
 #include "src/framework/scene.h"
+#include "src/framework/scene_services.h"
 
 namespace {
 

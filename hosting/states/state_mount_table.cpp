@@ -1,7 +1,8 @@
 // The state tables of this build: the mount rows its tables give (none
 // without them), each row with the host entry its class gives or, for a state
 // whose class has no host body yet, the refusal below. A test program may give
-// a state_mount_table of its own.
+// a state_mount_table of its own: nothing else lives in this unit, so the
+// linker then leaves it out.
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -13,9 +14,6 @@
 #include "hosting/seats/traps.h"
 #include "hosting/states/state_mount_rows.h"
 #include "hosting/states/state_tables.h"
-
-// No tables give rows: nothing is mounted (and the mounts say so).
-__attribute__((weak)) StateMountBuildSet state_mount_build_rows() { return {}; }
 
 namespace {
 
@@ -52,7 +50,7 @@ struct Built {
 
 }  // namespace
 
-__attribute__((weak)) const StateMountTable* state_mount_table(StateMountKind kind) {
+const StateMountTable* state_mount_table(StateMountKind kind) {
     static Built built[state_mount_kind_count];
     Built& b = built[static_cast<int>(kind)];
     if (b.done) return b.table.count ? &b.table : nullptr;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "hal/level/level_services.h"
 #include "hosting/seats/census.h"
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/seat_services.h"

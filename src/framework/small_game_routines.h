@@ -5,7 +5,7 @@
 //
 // Start and stop: nothing. No registers are hooked. State: the latch byte of
 // vcall_slot5_latch and the tables these read are words of the game's image
-// (small_game_routines_services.h).
+// (hal/boot/small_game_routines_services.h).
 #pragma once
 
 #include "hosting/types.h"
