@@ -115,7 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"RelativeInclude", "src/framework/relative.cpp", "#include \"../../host/frame/frame.h\"\n",
               "src/framework/relative.cpp:1 includes host/frame/frame.h"},
         Fault{"UnlistedFolder", "src/actors/enemy.cpp", "#include \"hal/boot/boot.h\"\n",
-              "layer check: folder src/actors is in no layer (docs/layers.tsv)"}),
+              "layer check: folder src/actors is in no layer (docs/layers.tsv)"},
+        // Every layer reaches the open services, so one that stood on a higher
+        // layer would close a circle: even the system layer may not be under it.
+        Fault{"OpenServiceStandsOnAHigherLayer", "host/settings/options.cpp", "#include \"hal/boot/boot.h\"\n",
+              "layer check: host/settings/options.cpp:1 includes hal/boot/boot.h: an open service may include "
+              "only platform, the toolkit and the other open services, not the system layer (hal/boot)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LayerCheck, ABrokenTableIsRefused) {
