@@ -40,7 +40,7 @@ inline std::vector<Spawned>& spawned() {
 struct RecordingActor : dActor_c {
     s32 InitResources() {
         spawned().push_back({profileId, param, position.x, position.y, position.z, rotation[0], rotation[1],
-                             rotation[2], area, spawnSlot});
+                             rotation[2], area, static_cast<u16>(spawnSlot)});
         return 1;
     }
 };

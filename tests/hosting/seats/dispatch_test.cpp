@@ -191,9 +191,12 @@ TEST(Dispatch, SeatedEntryIsNullForAnUnseatedObjectOrAZeroWord) {
     EXPECT_EQ(seated_entry<graphics_slot::RenderBeat>(as_void), empty<graphics_slot::RenderBeat>);
 }
 
+// The empty body as a family of one parameter, as seat_fill_all takes it.
+template <class S> using EmptyFamily = seat_detail::Empty<S>;
+
 TEST(Dispatch, FillAllPutsEachSlotsOwnEntry) {
     ActorSeat t = {};
-    seat_fill_all<seat_detail::Empty>(t);
+    seat_fill_all<EmptyFamily>(t);
     EXPECT_EQ(t.get<slot::InitResources>(), empty<slot::InitResources>);
     EXPECT_EQ(t.get<slot::OnAimedAtWithEggReturnVec>(), empty<slot::OnAimedAtWithEggReturnVec>);
     EXPECT_EQ(seat_first_bad_word(t), -1);

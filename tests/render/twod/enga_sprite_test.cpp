@@ -354,7 +354,7 @@ TEST_F(EngineASprites, PassMatchesAPerPixelReferenceOnRandomEntries) {
             affine(0, g, static_cast<s16>(static_cast<int>(rng() % 1024) - 512), static_cast<s16>(static_cast<int>(rng() % 1024) - 512),
                    static_cast<s16>(static_cast<int>(rng() % 1024) - 512), static_cast<s16>(static_cast<int>(rng() % 1024) - 512));
         for (EngineACell& c : cells)
-            c = EngineACell{rng() | 0xFF000000u, static_cast<u8>((rng() & 3) != 0), static_cast<u8>(rng() % 5),
+            c = EngineACell{static_cast<u32>(rng() | 0xFF000000u), static_cast<u8>((rng() & 3) != 0), static_cast<u8>(rng() % 5),
                             static_cast<u8>(rng() % 4), 0};
         for (EngineACell& c : cells)
             if (!c.set) c = EngineACell{0, 0, 0, 0, 0};
