@@ -75,7 +75,7 @@ void load_entrance_objects(const ObjectTableEntry* entry, s8 area, u32 entrance)
     game_player_count_set(live);
 
     const u8* records = reinterpret_cast<const u8*>(static_cast<uintptr_t>(entry->records));
-    vs_extra_player_starts(records, entrance < entry->count ? records + 16 * entrance : nullptr);
+    vs_extra_player_starts(records, records && entrance < entry->count ? records + 16 * entrance : nullptr);
 
     local_player_index_set(local);
     Camera* camera = as_game_camera(level_camera());

@@ -91,9 +91,15 @@ TEST(PlayerConsoleSeat, EveryWordHoldsWhatItsSlotIsGiven) {
     EXPECT_NE(table()[16], actor[16]);
 }
 
+// A record as large as an actor: the shared thunk of slots 21-27 sets the
+// actor's flags, which lie past a process record's head.
+struct FakeActorRecord : FakeActor {
+    u8 body[sizeof(dActor_c) - sizeof(FakeActor)] = {};
+};
+
 TEST(PlayerConsoleSeat, ThePlayersOwnSlotsAnswerThroughTheDispatch) {
     seat_fresh();
-    FakeActor player;
+    FakeActorRecord player;
     player.table = p32_narrow(table());
     g_cleanup_calls = g_behavior_calls = 0;
     EXPECT_EQ(slot_call<CleanupResources>(&player), 103);
