@@ -57,7 +57,11 @@ void page_restart(const Tracked& t, std::size_t index) {
 
 std::size_t write_watch_granularity() { return page_bytes(); }
 
-bool write_watch_track(void* base, std::size_t size) {
+namespace {
+
+// Adds the range; with `scan` the pages that already differ from zero become
+// the reference's, without it the caller vouches that every byte is zero.
+bool track(void* base, std::size_t size, bool scan) {
     const std::size_t page = page_bytes();
     const auto begin = reinterpret_cast<std::uintptr_t>(base);
     if (size == 0 || begin % page != 0 || g_tracked_count == kMaxTracked) return false;
@@ -69,11 +73,18 @@ bool write_watch_track(void* base, std::size_t size) {
     void* reference = mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (reference == MAP_FAILED) return false;
     Tracked t{begin, whole, static_cast<unsigned char*>(reference)};
-    for (std::size_t i = 0; i < whole / page; ++i)
-        if (page_written(t, i)) page_restart(t, i);
+    if (scan)
+        for (std::size_t i = 0; i < whole / page; ++i)
+            if (page_written(t, i)) page_restart(t, i);
     g_tracked[g_tracked_count++] = t;
     return true;
 }
+
+}  // namespace
+
+bool write_watch_track(void* base, std::size_t size) { return track(base, size, true); }
+
+bool write_watch_track_zeroed(void* base, std::size_t size) { return track(base, size, false); }
 
 bool write_watch_covers(const void* base, std::size_t size) { return find(base, size) != nullptr; }
 

@@ -25,6 +25,11 @@ std::size_t write_watch_granularity();
 // copy could not be made.
 bool write_watch_track(void* base, std::size_t size);
 
+// As write_watch_track for a range the caller has just mapped, every byte of
+// it zero: none of its pages is read, so a large fresh range costs nothing
+// until it is written.
+bool write_watch_track_zeroed(void* base, std::size_t size);
+
 // Whether [base, base + size) lies inside one tracked range.
 bool write_watch_covers(const void* base, std::size_t size);
 

@@ -57,7 +57,8 @@ bool all_held() {
 bool reserve_row(int row) {
     const IoRange& r = kIoRanges[row];
     if (!fixed_reserve(r.base, r.size, MemProt::ReadWrite)) return false;
-    if (r.write_tracked && !write_watch_track(reinterpret_cast<void*>(std::uintptr_t{r.base}), r.size)) {
+    // A new mapping: zero throughout.
+    if (r.write_tracked && !write_watch_track_zeroed(reinterpret_cast<void*>(std::uintptr_t{r.base}), r.size)) {
         fixed_release(r.base, r.size);
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 #include <vector>
 
 #include "platform/fixed_memory.h"
@@ -111,6 +112,31 @@ TEST(WriteWatchTable, IsFullAfterEightRanges) {
             ++tracked_ranges;
         }
         c.eq(tracked_ranges, 8, "ranges tracked before the table is full");
+    });
+}
+
+TEST(WriteWatchZeroed, AFreshRangeIsTrackedWithoutReadingItsPagesAndItsWritesAreSeen) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        constexpr std::size_t kRangePages = 64;
+        const std::uintptr_t at = 0x0A800000;
+        c.expect(fixed_reserve(at, kRangePages * 4096, MemProt::ReadWrite), "reserve");
+        auto* p = reinterpret_cast<unsigned char*>(at);
+        c.expect(write_watch_track_zeroed(p, kRangePages * 4096), "track");
+        unsigned char resident[kRangePages] = {};
+        c.expect(mincore(p, kRangePages * 4096, resident) == 0, "mincore");
+        int touched = 0;
+        for (unsigned char r : resident) touched += r & 1;
+        c.eq(touched, 0, "pages the tracking brought in");
+        p[5 * 4096 + 7] = 1;
+        p[63 * 4096] = 2;
+        void* pages[8] = {};
+        std::size_t count = 0;
+        c.expect(write_watch_get(p, kRangePages * 4096, pages, 8, &count, true), "query");
+        c.eq(count, std::size_t{2}, "written pages");
+        c.eq(pages[0], static_cast<void*>(p + 5 * 4096), "first written page");
+        c.eq(pages[1], static_cast<void*>(p + 63 * 4096), "last written page");
+        c.expect(write_watch_get(p, kRangePages * 4096, pages, 8, &count, false), "query after reset");
+        c.eq(count, std::size_t{0}, "written pages after the reset");
     });
 }
 
