@@ -24,6 +24,23 @@
 
 namespace {
 
+// The program makes and drops windows while the tests walk its window tree: a
+// window that is gone by the time it is asked about is not an error of the
+// test (Xlib's own handler would end the process). Any other error goes to
+// that handler.
+XErrorHandler g_default_x_errors = nullptr;
+int ignore_vanished_windows(Display* d, XErrorEvent* e) {
+    if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch) return 0;
+    return g_default_x_errors ? g_default_x_errors(d, e) : 0;
+}
+
+// Opens the display for a walk of another program's windows.
+Display* open_for_walking(const std::string& display) {
+    XErrorHandler previous = XSetErrorHandler(ignore_vanished_windows);
+    if (previous != ignore_vanished_windows) g_default_x_errors = previous;
+    return XOpenDisplay(display.c_str());
+}
+
 Window find_titled(Display* d, Window w, const char* title) {
     char* name = nullptr;
     if (XFetchName(d, w, &name) && name) {
@@ -43,7 +60,7 @@ Window find_titled(Display* d, Window w, const char* title) {
 // Waits for the program's window to show, lets it draw for a while, then
 // closes it as a window manager would.
 void close_when_shown(const std::string& display, std::atomic<bool>* seen) {
-    Display* d = XOpenDisplay(display.c_str());
+    Display* d = open_for_walking(display);
     if (!d) return;
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     Window w = 0;
@@ -124,7 +141,7 @@ void write_png(const std::string& path, const Screenshot& s) {
 // little apart agree and show more than one colour, then closes the window as
 // a window manager would.
 void screenshot_and_close(const std::string& display, Screenshot* out) {
-    Display* d = XOpenDisplay(display.c_str());
+    Display* d = open_for_walking(display);
     if (!d) return;
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     Window w = 0;
