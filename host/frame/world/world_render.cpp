@@ -338,7 +338,12 @@ void layers(FramePass& p, u32* picture, bool skip) {
     }
     if (interp_buffer(1) && w.blend) copy_picture(interp_buffer(5), picture);
     interp_probe();
-    if (dual && !skip) stack_bmp_dump();
+    if (dual && !skip) {
+        // The window presents the two screens, overlays included, from now on
+        // (the host picture alone while there is no image).
+        window_stack_image_set(two_screens, s.window);
+        stack_bmp_dump();
+    }
     perf_stage_mark(10);
 }
 
