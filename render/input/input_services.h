@@ -10,6 +10,7 @@
 
 #include "hosting/types.h"
 #include "render/twod/minimap_panel.h"
+#include "render/twod/screen_compose.h"
 #include "render/twod/star_save_dialog.h"
 #include "render/twod/twod_services.h"
 
@@ -53,9 +54,7 @@ bool run_capture_armed();
 
 // ---- Screen composition ----
 
-// sub_panel_on: render/twod/twod_services.h.
-// There is no window the player can click (no window, or a window self-test).
-bool no_interactive_window();
+// sub_panel_on and no_interactive_window: render/twod/screen_compose.h.
 
 // ---- Minimap panel and composed level-clear picture ----
 

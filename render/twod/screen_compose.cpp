@@ -115,7 +115,8 @@ void oam_load_early() {
 
 const u32* sub_picture() { return cs().sub; }
 bool sub_picture_is_ready() { return cs().ready; }
-bool sub_panel_is_on() { return cs().panel_on; }
+bool sub_panel_on() { return cs().panel_on; }
+bool no_interactive_window() { return cs().no_interactive; }
 const u32* sub_screen_last_picture() { return cs().ready ? cs().sub : nullptr; }
 
 bool sub_panel_drawn(int* x0, int* y0, int* x1, int* y1) {

@@ -48,4 +48,12 @@ const u32* sub_picture();
 bool sub_picture_is_ready();
 // Whether the inset panel was drawn this frame, and its frame rectangle.
 bool sub_panel_drawn(int* x0, int* y0, int* x1, int* y1);
-bool sub_panel_is_on();
+// The panel switch: on from VORNAX_SUB_PANEL at each bring-up (absent, or a
+// leading number other than 0), then flipped by TAB in the inset layout. While
+// it is off engine B is not scanned out, so neither the inset panel, the
+// stacked image's bottom screen nor the composed star-save dialog is drawn, and
+// the mouse does not touch.
+bool sub_panel_on();
+// There is no window the player can click: the last bring-up had no window, or
+// a window self-test runs (true until the first bring-up).
+bool no_interactive_window();

@@ -10,6 +10,7 @@
 #include "platform/env.h"
 #include "render/picture/picture_geometry.h"
 #include "render/twod/engb.h"
+#include "render/twod/screen_compose.h"
 #include "render/twod/twod.h"
 #include "render/twod/twod_memory.h"
 #include "render/twod/twod_services.h"

@@ -59,8 +59,6 @@ u32* stacked_image_compose(const u32* picture);
 // Whether the game window has the input focus (always true without a window,
 // and under VORNAX_INPUT_NOFOCUSGATE).
 bool input_window_has_focus();
-// The sub-screen panel is on (engine B is scanned out and shown).
-bool sub_panel_on();
 
 // ---- the host input (render/input) ----
 

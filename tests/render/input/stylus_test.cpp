@@ -15,6 +15,7 @@
 #include "render/input/input_services.h"
 #include "render/input/stylus.h"
 #include "render/picture/picture_geometry.h"
+#include "render/twod/screen_compose.h"
 #include "render/window/dual_screen_layout.h"
 #include "render/window/window.h"
 #include "tests/support/fresh_process.h"
@@ -46,13 +47,19 @@ struct PointCase {
     int tx, ty;
 };
 
-// A window the player can click, on SDL's dummy video driver.
+// A window the player can click, on SDL's dummy video driver, with the sub
+// screen brought up for it (the panel on).
 bool open_window(TempDir& dir) {
     env_set("SDL_VIDEODRIVER", "dummy");
+    env_unset("VORNAX_SUB_PANEL");
     settings_reset_for_test(dir.path().c_str());
     void* surface = nullptr;
     unsigned long error = 0;
-    return window_create(0, &surface, "VORNAX   |   stylus", &error) != nullptr;
+    void* window = window_create(0, &surface, "VORNAX   |   stylus", &error);
+    if (!window) return false;
+    StdoutCapture out;
+    sub_screen_bring_up(window, 1);
+    return !no_interactive_window() && sub_panel_on();
 }
 
 void mouse(int x, int y, bool down) {
@@ -146,6 +153,46 @@ TEST(Stylus, InsetLayoutPointsOnTheMap) {
         };
         check_points(c, rects, cases, sizeof cases / sizeof cases[0]);
     });
+}
+
+// The mouse touches only a window the player can click, as the sub screen's
+// bring-up decides it: none for a bring-up without a window or under a window
+// self-test, and none while the panel is switched off.
+TEST(Stylus, TheMouseTouchesOnlyAClickableWindowWithThePanelOn) {
+    struct Case {
+        const char* what;
+        bool with_window, selftest;
+        const char* panel;
+        bool touch;
+    };
+    const Case cases[] = {
+        {"a window", true, false, nullptr, true},
+        {"a bring-up without a window", false, false, nullptr, false},
+        {"a window self-test", true, true, nullptr, false},
+        {"the panel switched off", true, false, "0", false},
+    };
+    for (const Case& k : cases) {
+        EXPECT_IN_FRESH_PROCESS([k](Checks& c) {
+            TempDir dir;
+            env_set("VORNAX_DUAL_SCREEN", "0");
+            env_set("VORNAX_IMPROVED_MINIMAP", "0");
+            render_set_scale_and_aspect(0.0, 2);
+            c.expect(open_window(dir), std::string(k.what) + ": a window");
+            if (k.selftest) env_set("VORNAX_WINDOW_SELFTEST", "1");
+            if (k.panel) env_set("VORNAX_SUB_PANEL", k.panel);
+            {
+                StdoutCapture out;
+                sub_screen_bring_up(k.with_window ? window_game() : nullptr, 1);
+            }
+            c.eq(no_interactive_window(), !k.with_window || k.selftest, std::string(k.what) + ": not clickable");
+            layout_publish_present(0, 0, 512, 384, 512, 384);
+            mouse(440, 328, true);  // the middle of the map
+            stylus_touch_frame();
+            c.eq(int{host_touch_state().down}, k.touch ? 1 : 0, std::string(k.what) + ": pen");
+            mouse(440, 328, false);
+            stylus_touch_frame();
+        });
+    }
 }
 
 TEST(Stylus, ADragOffTheSurfaceHoldsAtTheEdgeUntilTheButtonComesUp) {

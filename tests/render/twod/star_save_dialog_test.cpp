@@ -274,4 +274,47 @@ TEST_F(ClearDraw, ALiftWithoutItsDrawIsToldOnce) {
     });
 }
 
+// The lettering is lifted out of engine A's picture only when the composed
+// dialog will put it back: with the panel switched off at bring-up the sub
+// screen is not scanned out, so the lettering stays where the game drew it.
+TEST_F(ClearDraw, ThePanelSwitchDecidesWhetherTheLetteringIsLifted) {
+    struct Case {
+        const char* panel;  // VORNAX_SUB_PANEL, null: unset
+        bool lifted;
+    };
+    const Case cases[] = {{nullptr, true}, {"1", true}, {"0", false}, {"0x", false}};
+    for (const Case& k : cases) {
+        EXPECT_IN_FRESH_PROCESS([this, k](Checks& c) {
+            const std::string what = std::string("VORNAX_SUB_PANEL=") + (k.panel ? k.panel : "(unset)");
+            env_set("VORNAX_SAVE_MENU_ON_TOP", "1");
+            if (k.panel)
+                env_set("VORNAX_SUB_PANEL", k.panel);
+            else
+                env_unset("VORNAX_SUB_PANEL");
+            clear_compose_reset_for_tests();
+            render_set_scale_and_aspect(0.0, 2);
+            w32(0x04001000, 0x10000);
+            {
+                StdoutCapture out;
+                sub_screen_bring_up(nullptr, 2);
+                c.contains(out.text(), std::string("[sub] panel ") + (k.lifted ? "on" : "off") + " (TAB toggles",
+                           what + ": the bring-up line");
+            }
+            c.eq(sub_panel_on(), k.lifted, what + ": the switch");
+            g_dialog = ClearDialogState{};
+            g_dialog.flag = 1;
+            g_dialog.step = 2;
+            clear_compose_geometry(512, 384);
+            int a = 0, b = 0, d = 0, e = 0;
+            c.eq(clear_lettering_lift(&a, &b, &d, &e), k.lifted, what + ": the lettering lifted");
+            screen_compose_pass(picture.data(), 512, 384);
+            c.eq(clear_compose_drawn(), k.lifted, what + ": the dialog composed");
+            StderrCapture err;
+            clear_lettering_lift(&a, &b, &d, &e);
+            c.eq(err.text().find("LIFT WITHOUT DRAW"), std::string::npos, what + ": no lift is left undrawn");
+            g_dialog = ClearDialogState{};
+        });
+    }
+}
+
 }  // namespace
