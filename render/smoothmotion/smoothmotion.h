@@ -167,6 +167,11 @@ void smoothmotion_probe(int frame);
 void smoothmotion_tick_begin();
 // A presentation slot of the tick found no room for a blend.
 void smoothmotion_note_no_room();
+// The frame loop refuses blending for the rest of the tick (the main screen is
+// fading: its in-between pictures would not carry the tick's brightness and
+// overlays). Until the next step every slot shows the tick's own picture, and
+// the controller does not count the tick as one that found no room.
+void smoothmotion_tick_refuse();
 
 // What the presentation keeps, for the tests and the frame loop.
 struct SmoothPresentStats {

@@ -35,6 +35,7 @@ struct Present {
 
     // The tick's record.
     int presented = 0, own_presented = 0, blends = 0, no_room = 0, late = 0, late_started = 0;
+    bool refused_by_loop = false;
 
     // The controller.
     bool suspended = false;
@@ -249,8 +250,9 @@ double smoothmotion_time_left(double deadline_ms) {
 
 int smoothmotion_possible() {
     SmoothPresentServices& s = services();
+    const Present& p = pr();
     if (!smoothmotion_enabled() || !s.picture(1)) return 0;
-    if (!smoothmotion_step_blendable()) return 0;
+    if (!smoothmotion_step_blendable() || p.refused_by_loop) return 0;
     if (s.presentation_rate() < 61) return 0;
     if (!s.main_picture_presented()) return 0;
     if (s.tick_start_ms() <= 0 || s.tick_length_ms() <= 0) return 0;
@@ -265,7 +267,10 @@ int smoothmotion_has_room() {
 void smoothmotion_tick_begin() {
     Present& p = pr();
     p.presented = p.own_presented = p.blends = p.no_room = p.late = p.late_started = 0;
+    p.refused_by_loop = false;
 }
+
+void smoothmotion_tick_refuse() { pr().refused_by_loop = true; }
 
 // A slot that found no room for a blend (the frame pump marks it).
 void smoothmotion_note_no_room() { pr().no_room = 1; }
@@ -278,7 +283,8 @@ int smoothmotion_fit() {
     PeriodCounters& c = p.period;
     ++c.ticks;
     const double tick_ms = s.tick_length_ms();
-    if (p.allowed && smoothmotion_step_blendable() && s.presentation_rate() >= 61 && tick_ms > 0) {
+    if (p.allowed && !p.refused_by_loop && smoothmotion_step_blendable() && s.presentation_rate() >= 61 &&
+        tick_ms > 0) {
         ++c.ready;
         c.blends += p.blends;
         if (p.blends > 0) ++c.drew;

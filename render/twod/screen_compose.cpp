@@ -207,10 +207,22 @@ void screen_compose_pass(u32* picture, int width, int height) {
 // second time.
 void subscreen_scene_present(u32* picture, int width, int height) { screen_compose_pass(picture, width, height); }
 
-u32* subscreen_compose(u32* picture) {
-    screen_compose_pass(picture, picture_width, picture_height);
+void subscreen_compose_layers(u32* picture) {
+    if (!picture || !memory_ready()) return;
+    screen_compose_frame(picture, picture_width, picture_height);
+    const Compose& c = cs();
+    if (c.panel_drawn) brightness_mask_mark_rect(c.x0, c.y0, c.x1, c.y1);
+}
+
+u32* subscreen_compose_finish(u32* picture) {
+    if (picture && memory_ready()) enga_brightness_apply(picture, picture_width, picture_height);
     if (dual_screen_layout() == 0) return nullptr;
     return stacked_image_compose(picture);
+}
+
+u32* subscreen_compose(u32* picture) {
+    subscreen_compose_layers(picture);
+    return subscreen_compose_finish(picture);
 }
 
 void subscreen_place(int* x, int* y) {

@@ -30,6 +30,12 @@ void subscreen_setup(void* window, int scale);
 // two-screen picture composed from the host picture (else null), with the main
 // screen's place and that picture's row length.
 u32* subscreen_compose(u32* picture);
+// subscreen_compose in two halves, for a frame loop that keeps the picture
+// between them: the composition with the panel marked in the brightness mask;
+// then engine A's brightness effect and, with the dual-screen layout on, the
+// two-screen picture (else null).
+void subscreen_compose_layers(u32* picture);
+u32* subscreen_compose_finish(u32* picture);
 void subscreen_place(int* x, int* y);
 void subscreen_size(int* width, int* height, int* stride);
 // The last 256 x 192 sub-screen picture (0xAARRGGBB, stride 256), or null until

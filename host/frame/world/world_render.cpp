@@ -23,6 +23,7 @@
 #include "render/gx/gx_engine.h"
 #include "render/picture/picture_geometry.h"
 #include "render/raster/raster.h"
+#include "render/smoothmotion/smoothmotion.h"
 #include "render/window/window.h"
 #include "frontend/backdrop/backdrop.h"
 #include "src/game_services.h"
@@ -299,15 +300,22 @@ void layers(FramePass& p, u32* picture, bool skip) {
     stage_time_record(kSlotRaster, p.stage_start_ms);
     p.stage_start_ms = stage_time_ms();
     perf_stage_mark(8);
-    u32* two_screens = skip ? nullptr : subscreen_compose(picture);
-    backdrop_publish(picture);
-    perf_stage_mark(9);
+    if (!skip) subscreen_compose_layers(picture);
+    // The in-between pictures take the 2D layers from here and lay the
+    // brightness over them themselves. While the main screen fades no blend is
+    // drawn for the tick: the pictures between ticks are the tick's own.
     if (interp_buffer(1) && w.blend) {
         copy_picture(interp_buffer(3), picture);
         int level = 0, direction = 0;
-        if (ReadMasterBrightness(&level, &direction)) w.blend = false;
+        if (ReadMasterBrightness(&level, &direction)) {
+            w.blend = false;
+            smoothmotion_tick_refuse();
+        }
         if (w.blend) copy_picture(interp_buffer(4), picture);
     }
+    u32* two_screens = skip ? nullptr : subscreen_compose_finish(picture);
+    backdrop_publish(picture);
+    perf_stage_mark(9);
 
     // The overlays go onto the picture that will be presented.
     const bool dual = dual_screen_layout() != 0;

@@ -84,7 +84,9 @@ protected:
 
     // One tick as the frame loop runs it: the fit, the recorded geometry of a
     // slowly moving object, the step, the tick's start, then the pump.
-    void run_tick() {
+    // With `fading`, the frame loop refuses blending after the step, as it does
+    // while the main screen fades.
+    void run_tick(bool fading = false) {
         const int refused = smoothmotion_fit();
         x_ += 0.01;
         gx_reset();
@@ -93,6 +95,7 @@ protected:
         smoothmotion_record_close();
         SmoothViewRecord record;
         smoothmotion_record_view(camera(0, 0, 0).data(), refused, &record);
+        if (fading) smoothmotion_tick_refuse();
         Pacer& pacer = process_pacer();
         present.tick_start = static_cast<double>(pacer.published_deadline()) / 1e6;
         pacer.tick_begin();
@@ -134,6 +137,27 @@ TEST_F(SmoothPresent, InBetweenPicturesArePresentedWhenTheirCostFitsTheTick) {
         }
         EXPECT_EQ(smoothmotion_present_stats().suspended, 0) << "cost " << c.render_ms;
     }
+}
+
+TEST_F(SmoothPresent, WhileTheFrameLoopRefusesTheTicksTheSlotsShowTheTicksOwnPicture) {
+    testing::internal::CaptureStderr();
+    for (int tick = 0; tick < 4; ++tick) run_tick();
+    EXPECT_EQ(present.blends, 3) << "blending runs before the fade";
+    // A fade longer than the controller's 16-tick run: no blend is drawn, the
+    // pump presents the tick's own picture, and the controller does not take
+    // the fade for blends that do not fit.
+    for (int tick = 0; tick < 24; ++tick) {
+        run_tick(true);
+        EXPECT_EQ(smoothmotion_possible(), 0) << "fade tick " << tick;
+        EXPECT_EQ(present.blends, 0) << "fade tick " << tick;
+        EXPECT_GT(pace.direct + present.own, 0) << "fade tick " << tick;
+    }
+    EXPECT_EQ(smoothmotion_present_stats().suspended, 0);
+    run_tick();
+    EXPECT_EQ(smoothmotion_possible(), 1) << "the next tick's step ends the refusal";
+    EXPECT_EQ(present.blends, 3) << "blending runs again after the fade";
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("[interp] fit:"), std::string::npos) << log;
 }
 
 TEST_F(SmoothPresent, TheRoomRuleUsesTheMedianCostOrFourMillisecondsBeforeAnySample) {

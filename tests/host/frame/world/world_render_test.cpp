@@ -20,6 +20,7 @@
 #include "render/gx/gx_engine.h"
 #include "render/picture/picture_geometry.h"
 #include "render/raster/raster.h"
+#include "render/smoothmotion/smoothmotion.h"
 #include "src/player/player.h"
 #include "src/game_services.h"
 
@@ -90,15 +91,16 @@ void vertex(double x, double y) {
     cmd(0x23, {(fx(x) & 0xFFFF) | fx(y) << 16, 0});
 }
 
-// What the game's tick leaves: a red triangle over the lower left half.
-void submit_red_triangle() {
+// What the game's tick leaves: a triangle over the lower left half, red unless
+// another 15-bit colour is given.
+void submit_red_triangle(u32 colour = 0x001F) {
     cmd(0x10, {0});
     cmd(0x15);
     cmd(0x10, {1});
     cmd(0x15);
     cmd(0x29, {0x1F00C0});
     cmd(0x40, {0});
-    cmd(0x20, {0x001F});
+    cmd(0x20, {colour});
     vertex(-1, -1);
     vertex(1, -1);
     vertex(-1, 1);
@@ -120,13 +122,13 @@ protected:
     }
     // A pass after a whole-frame tick: the tick began the frame and the game
     // submitted its geometry.
-    void whole_frame_pass(FramePass& p) {
+    void whole_frame_pass(FramePass& p, u32 colour = 0x001F) {
         p.split_tick = false;
         p.stage_renders = g.stage_renders;
         gx_frame_begin();
         gx_default_light(0, -0.4f, -0.6f, -0.7f, 0x7FFF);
         gx_enable(1);
-        submit_red_triangle();
+        submit_red_triangle(colour);
         world_render_step(p);
     }
     static constexpr u32 kMarker = 0x12345678u;
@@ -220,6 +222,44 @@ TEST_F(WorldRender, WithTheInterpolationActiveTheTicksEndPictureIsPresented) {
     const std::size_t at = static_cast<std::size_t>(370) * PICTURE_STRIDE + 10;
     EXPECT_NE(interp_buffer(2)[at], 0u);
     EXPECT_EQ(interp_buffer(2)[at], pixel(10, 370));
+}
+
+// The main screen's darkening fade in the blend registers (all layers are its
+// targets), level 0..16; 0 switches the effect off.
+void main_screen_darkening(int level) {
+    io_write(0x04000050, level ? 0xFFu : 0u, 2);
+    io_write(0x04000054, static_cast<u32>(level), 2);
+}
+
+TEST_F(WorldRender, DuringAFadeTheInBetweenPicturesCarryTheTicksBrightness) {
+    // A white triangle that stays where it is, with SmoothMotion recording; two
+    // ticks fill the ring, then the main screen darkens over four ticks. An
+    // in-between picture built from the snapshots the world render took must
+    // show each pixel as the tick's own picture does: darkened once.
+    ASSERT_TRUE(io_init());
+    main_screen_darkening(0);
+    smoothmotion_reset_for_test();
+    smoothmotion_present_reset_for_test();
+    smoothmotion_set_enabled(1);
+    g.interpolating = true;
+    FramePass p(state);
+    whole_frame_pass(p, 0x7FFF);
+    whole_frame_pass(p, 0x7FFF);
+    const int inside = 370 * PICTURE_STRIDE + 10, outside = 10 * PICTURE_STRIDE + 500;
+    ASSERT_EQ(host_picture()[inside], 0xFFFFFFFFu) << "a white triangle";
+    for (int level : {4, 8, 12, 16}) {
+        main_screen_darkening(level);
+        whole_frame_pass(p, 0x7FFF);
+        const u32 grey = 255u - (255u * static_cast<u32>(level) >> 4);
+        ASSERT_EQ(host_picture()[inside], 0xFF000000u | grey << 16 | grey << 8 | grey) << "level " << level;
+        ASSERT_EQ(smoothmotion_draw_picture(0.5), 1) << "level " << level;
+        for (int at : {inside, outside})
+            EXPECT_EQ(interp_buffer(1)[at], host_picture()[at]) << "level " << level << " pixel " << at;
+    }
+    main_screen_darkening(0);
+    smoothmotion_set_enabled(0);
+    smoothmotion_reset_for_test();
+    smoothmotion_present_reset_for_test();
 }
 
 TEST_F(WorldRender, TheOlderOrbitCameraLooksAtThePlayerFromItsPlacedEye) {
