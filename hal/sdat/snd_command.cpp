@@ -64,6 +64,22 @@ bool send_word(u32 data, bool wait) {
     return true;
 }
 
+// Commands the pool had no node for: counted for the process, one line at the
+// first drop of each run of them (a run ends when a command is queued again).
+u32 g_dropped = 0;
+bool g_dropping = false;
+
+void report_drop(u32 kind) {
+    ++g_dropped;
+    if (g_dropping) return;
+    g_dropping = true;
+    const char* name = snd_command_name(kind);
+    std::fprintf(stderr,
+                 "[snd] no free sound command node (%u in flight, %u pending, the consumer cannot run now): %s "
+                 "dropped, and every command until a node comes free (%u dropped so far)\n",
+                 g_queue.in_flight, SndCmd::CountPending(), name ? name : "?", g_dropped);
+}
+
 void report_stuck_wait() {
     static bool said = false;
     if (said) return;
@@ -72,6 +88,35 @@ void report_stuck_wait() {
                  "[snd] the game waits for a sound batch that the consumer cannot run now (%u in flight, %u executed, "
                  "%u acknowledged) -- wait given up\n",
                  g_queue.in_flight, snd_queue_executed_count(), g_queue.acked_tag);
+}
+
+// RecvReply; a wait that can get no answer says so when `report` is set (the
+// allocator reports the command it then drops instead).
+SndCommand* take_back(bool wait, bool report) {
+    if (snd_queue_executed() == g_queue.acked_tag) {
+        if (!wait) return nullptr;
+        // The consumer ran inside that question; asking again can only differ
+        // when it could not run the first time.
+        if (g_queue.in_flight == 0 || snd_queue_executed() == g_queue.acked_tag) {
+            if (report) report_stuck_wait();
+            return nullptr;
+        }
+    }
+    if (g_queue.in_flight == 0) return nullptr;
+    SndCommand* batch = g_queue.ring[g_queue.reply_index];
+    g_queue.ring[g_queue.reply_index] = nullptr;
+    g_queue.reply_index = ring_step(g_queue.reply_index);
+    if (batch) {
+        if (g_queue.free_tail) g_queue.free_tail->next = batch;
+        else g_queue.free_head = batch;
+        SndCommand* last = batch;
+        for (u32 steps = 1; last->next && steps < kSndPoolNodes; ++steps) last = last->next;
+        last->next = nullptr;
+        g_queue.free_tail = last;
+    }
+    --g_queue.in_flight;
+    ++g_queue.acked_tag;
+    return batch;
 }
 
 }  // namespace
@@ -109,7 +154,11 @@ namespace SndCmd {
 
 SndCommand* Issue(u32 kind, u32 a0, u32 a1, u32 a2, u32 a3) {
     SndCommand* node = AllocNode(true);
-    if (!node) return nullptr;
+    if (!node) {
+        report_drop(kind);
+        return nullptr;
+    }
+    g_dropping = false;
     node->kind = kind;
     node->arg[0] = a0;
     node->arg[1] = a1;
@@ -131,7 +180,7 @@ SndCommand* AllocNode(bool wait) {
     }
     SendWakeup();
     for (;;) {
-        if (!RecvReply(true)) return nullptr;
+        if (!take_back(true, false)) return nullptr;
         if (SndCommand* node = pop_free()) return node;
     }
 }
@@ -151,32 +200,7 @@ u32 Flush(bool wait) {
     return 1;
 }
 
-SndCommand* RecvReply(bool wait) {
-    if (snd_queue_executed() == g_queue.acked_tag) {
-        if (!wait) return nullptr;
-        // The consumer ran inside that question; asking again can only differ
-        // when it could not run the first time.
-        if (g_queue.in_flight == 0 || snd_queue_executed() == g_queue.acked_tag) {
-            report_stuck_wait();
-            return nullptr;
-        }
-    }
-    if (g_queue.in_flight == 0) return nullptr;
-    SndCommand* batch = g_queue.ring[g_queue.reply_index];
-    g_queue.ring[g_queue.reply_index] = nullptr;
-    g_queue.reply_index = ring_step(g_queue.reply_index);
-    if (batch) {
-        if (g_queue.free_tail) g_queue.free_tail->next = batch;
-        else g_queue.free_head = batch;
-        SndCommand* last = batch;
-        for (u32 steps = 1; last->next && steps < kSndPoolNodes; ++steps) last = last->next;
-        last->next = nullptr;
-        g_queue.free_tail = last;
-    }
-    --g_queue.in_flight;
-    ++g_queue.acked_tag;
-    return batch;
-}
+SndCommand* RecvReply(bool wait) { return take_back(wait, true); }
 
 u32 CurrentTag() { return g_queue.pending_head ? g_queue.next_tag : g_queue.acked_tag; }
 
@@ -214,6 +238,8 @@ u32 CountPending() {
 }
 
 u32 CountInFlight() { return kSndPoolNodes - CountFree() - CountPending(); }
+
+u32 CountDropped() { return g_dropped; }
 
 SndCommand* StartSeq(u32 player, u32 sequence, u32 offset, u32 bank) {
     return Issue(kSndStartSeq, player, sequence, offset, bank);
@@ -284,6 +310,7 @@ void snd_pool_seed() {
     g_queue.reply_index = 0;
     g_queue.next_tag = 1;
     g_queue.acked_tag = 0;
+    g_dropping = false;
 
     g_queue.status = &g_status;
     g_status.executed = 0;
@@ -318,4 +345,6 @@ void SND_Init() {
 void snd_command_reset_for_tests() {
     g_queue = SndCommandQueue{};
     g_status = SndStatusBlock{};
+    g_dropped = 0;
+    g_dropping = false;
 }

@@ -124,6 +124,9 @@ void SendWakeup();
 u32 CountFree();
 u32 CountPending();
 u32 CountInFlight();
+// Commands dropped since the process started because no node could be had
+// (the consumer could not run to free one).
+u32 CountDropped();
 
 // The builders.
 SndCommand* StartSeq(u32 player, u32 sequence, u32 offset, u32 bank);

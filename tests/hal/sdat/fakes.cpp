@@ -23,6 +23,7 @@ namespace {
 
 FakePlayer g_players[16];
 std::vector<std::string> g_calls;
+std::function<void(const std::string&)> g_hook;
 FakeGame g_game;
 SndHandle g_music = {};
 int g_frame_allocations = 0;
@@ -31,6 +32,10 @@ void call(const char* format, int a, long b = 0, long c = 0) {
     char line[96];
     std::snprintf(line, sizeof line, format, a, b, c);
     g_calls.push_back(line);
+    if (g_hook) {
+        const std::string last = g_calls.back();  // the hook may add calls
+        g_hook(last);
+    }
 }
 
 [[noreturn]] void list_fault(const char* what) {
@@ -60,6 +65,7 @@ struct FakeFrameHeap {
 
 FakePlayer& fake_player(int player) { return g_players[player & 15]; }
 std::vector<std::string>& fake_sequencer_calls() { return g_calls; }
+std::function<void(const std::string&)>& fake_sequencer_hook() { return g_hook; }
 void fake_sequence_end(int player) { g_players[player & 15].active = false; }
 FakeGame& fake_game() { return g_game; }
 SndHandle& fake_music_handle() { return g_music; }

@@ -6,6 +6,7 @@
 // sets. Every case runs in a child process, so their state starts fresh.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct FakePlayer {
 FakePlayer& fake_player(int player);
 // Every call in order, one line each ("start 3", "stop 2", "volume 1 -120", ...).
 std::vector<std::string>& fake_sequencer_calls();
+// Runs after each call is recorded, with its line (empty: nothing runs).
+std::function<void(const std::string&)>& fake_sequencer_hook();
 // The sequence on the player ends (its active bit clears).
 void fake_sequence_end(int player);
 
