@@ -61,10 +61,14 @@ void snd_command_consume(const SndCommand* node) {
         const u8* sequence = p32_widen<const u8>(a1);
         const u8* bank = p32_widen<const u8>(a3);
         sdat_bank_link_wavearcs(bank);
-        if (snd_voice_trace_on())
-            snd_voice_trace("cmd  START player %2d seq sdat+0x%lx%s\n", player,
-                            static_cast<unsigned long>(offset_in_archive(sequence + a2)),
-                            snd_voice_is_active(player) ? "  (over a player still sounding)" : "");
+        if (snd_voice_trace_on()) {
+            // A start outside the archive buffer shows its offset as -1.
+            const long offset = offset_in_archive(sequence + a2);
+            const char* over = snd_voice_is_active(player) ? "  (over a player still sounding)" : "";
+            if (offset < 0) snd_voice_trace("cmd  START player %2d seq sdat+-1%s\n", player, over);
+            else snd_voice_trace("cmd  START player %2d seq sdat+0x%lx%s\n", player,
+                                 static_cast<unsigned long>(offset), over);
+        }
         sseq_start_player(player, sequence, a2, bank);
         return;
     }

@@ -88,6 +88,78 @@ TEST(CommandQueue, The257thCommandOfAFrameFlushesAndTakesItsBatchBack) {
               1);
 }
 
+// While the consumer runs a batch it cannot run the next, so the nodes that
+// batch holds and the ones issued meanwhile are all the game can have: once the
+// pool is used up, commands are dropped, counted and told once per run of them,
+// and queued again as soon as a node comes back.
+TEST(CommandQueue, CommandsThatFindNoFreeNodeAreDroppedCountedAndToldOncePerRun) {
+    struct Run {
+        int player;  // the STOP_SEQ whose execution fills the pool
+        int drops;
+        const char* line;
+    };
+    const Run runs[] = {
+        {9, 3,
+         "[snd] no free sound command node (1 in flight, 255 pending, the consumer cannot run now): STOP_SEQ "
+         "dropped, and every command until a node comes free (1 dropped so far)\n"},
+        {10, 2,
+         "[snd] no free sound command node (1 in flight, 255 pending, the consumer cannot run now): STOP_SEQ "
+         "dropped, and every command until a node comes free (4 dropped so far)\n"},
+    };
+    ArchiveFile archive;
+    SoundRecord r;
+    ChildRun run = run_sound(archive.env(), r, [&](SoundRecord& out) {
+        start_sound(archive.path);
+        while (SndCmd::RecvReply(false)) {
+        }
+        u64* v = out.values;
+        for (const Run& each : runs) {
+            const std::string trigger = "stop " + std::to_string(each.player);
+            fake_sequencer_hook() = [&](const std::string& call) {
+                if (call != trigger) return;
+                *v++ = SndCmd::CountFree();  // the running batch holds the one other node
+                for (u32 i = 0; SndCmd::CountFree() > 0 && i < 1000; ++i) SndCmd_StopUnused(i);
+                *v++ = SndCmd::CountPending();
+                u32 refused = 0;
+                for (int i = 0; i < each.drops; ++i) refused += SndCmd::StopSeq(1) == nullptr;
+                *v++ = refused;
+                *v++ = SndCmd::AllocNode(false) == nullptr;  // no wait, no drop
+                *v++ = SndCmd::CountDropped();
+            };
+            SndCmd::StopSeq(static_cast<u32>(each.player));
+            SndCmd::FlushAndWait();
+            fake_sequencer_hook() = nullptr;
+            // The batch came back: its node takes the next command.
+            *v++ = SndCmd::CountFree();
+            *v++ = SndCmd::StopSeq(2) != nullptr;
+            *v++ = SndCmd::CountPending();
+            SndCmd::FlushAndWait();
+            *v++ = SndCmd::CountFree();
+            *v++ = SndCmd::CountDropped();
+        }
+    });
+    EXPECT_SOUND_RAN(run, r);
+    const u64* v = r.values;
+    int total = 0;
+    for (const Run& each : runs) {
+        SCOPED_TRACE(each.player);
+        total += each.drops;
+        EXPECT_EQ(*v++, 255u);
+        EXPECT_EQ(*v++, 255u);
+        EXPECT_EQ(*v++, static_cast<u64>(each.drops));
+        EXPECT_EQ(*v++, 1u);
+        EXPECT_EQ(*v++, static_cast<u64>(total));
+        EXPECT_EQ(*v++, 1u);
+        EXPECT_EQ(*v++, 1u);
+        EXPECT_EQ(*v++, 256u);
+        EXPECT_EQ(*v++, 256u);
+        EXPECT_EQ(*v++, static_cast<u64>(total));
+        EXPECT_EQ(count_of(run.err, each.line), 1);
+    }
+    EXPECT_EQ(count_of(run.err, "[snd] no free sound command node"), 2);
+    EXPECT_THAT(run.err, Not(HasSubstr("wait given up")));
+}
+
 TEST(CommandQueue, ANinthFlushWaitsForAReplyOrReturnsZeroWithoutWaiting) {
     ArchiveFile archive;
     SoundRecord r;
@@ -296,6 +368,7 @@ TEST(Consumer, TheVoiceTraceTellsStartsOverAndStopsOfSoundingPlayers) {
         const u32 seq = p32_narrow(sdat_file_data(SyntheticSdat::kSeq));
         const u32 bank = p32_narrow(sdat_file_data(SyntheticSdat::kBank0));
         for (int i = 0; i < 2; ++i) SndCmd::StartSeq(4, seq, 28, bank);
+        SndCmd::StartSeq(5, p32_narrow(&snd_status_block()), 0, bank);  // not in the archive
         SndCmd_PauseSeq(4, 1);
         SndCmd::StopSeq(4);
         SndCmd::StopSeq(4);
@@ -311,6 +384,8 @@ TEST(Consumer, TheVoiceTraceTellsStartsOverAndStopsOfSoundingPlayers) {
     std::snprintf(start, sizeof start, "[vt] cmd  START player  4 seq sdat+0x%x  (over a player still sounding)\n",
                   seq_at + 28);
     EXPECT_THAT(run.err, HasSubstr(start));
+    EXPECT_THAT(run.err, HasSubstr("[vt] cmd  START player  5 seq sdat+-1\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("sdat+0xffff")));
     EXPECT_THAT(run.err, HasSubstr("[vt] cmd  PAUSE player  4 flag 1\n"));
     EXPECT_THAT(run.err, HasSubstr("[vt] cmd  STOP  player  4  (CUTS a player still sounding)\n"));
     EXPECT_THAT(run.err, HasSubstr("[vt] cmd  STOP  player  4\n"));
