@@ -1,9 +1,11 @@
 // The menu's sound step: the master volume, the music started again when the
-// choice changed or the song ended, the menu sounds for cursor moves,
+// choice changed or the song ended (a start that leaves it silent is told once
+// and not tried again until the choice changes), the menu sounds for cursor moves,
 // selections and backs (entries of the sound archive's second sequence
 // archive), and the start of a built-in track.
 #include "frontend/menu/menu_audio.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/menu/menu_services.h"
@@ -31,6 +33,26 @@ bool archive_open() {
     if (!sdat_open()) return false;
     if (player) player->archive_open = true;
     return true;
+}
+
+// The song has ended or never started: a custom song's decoder has closed, a
+// built-in track's player is silent.
+bool music_silent(const MenuMusicPlayer& player) {
+    if (player.custom_playing) return !player.decoder || song_decoder_is_closed(player.decoder);
+    return !snd_voice_is_active(kMusicPlayer);
+}
+
+// Starts the music of the menu's choice. A start that leaves the music silent
+// is not tried again until the choice changes, and is told once; without the
+// sound archive (no game data yet) there is no built-in music to be had, and
+// nothing is told.
+void start_music(MenuMusicPlayer& player, MenuState& state) {
+    menu_music_play_choice(player, state);
+    player.start_failed = state.music != -2 && music_silent(player);
+    if (!player.start_failed || !player.archive_open) return;
+    std::fprintf(stderr, "[menu-music] the music did not start (choice %d); it stays off until the music choice changes\n",
+                 state.music);
+    std::fflush(stderr);
 }
 
 }  // namespace
@@ -69,8 +91,9 @@ bool menu_sfx_play(int entry) {
     return true;
 }
 
-void menu_audio_step(MenuState& state, int sound) {
-    MenuMusicPlayer* player = menu_music_player();
+void menu_audio_step(MenuState& state, int sound) { menu_audio_step(menu_music_player(), state, sound); }
+
+void menu_audio_step(MenuMusicPlayer* player, MenuState& state, int sound) {
     if (player) player->volume = state.volume;
     audio_set_master_volume(state.volume);
     if (player) {
@@ -78,11 +101,12 @@ void menu_audio_step(MenuState& state, int sound) {
             player->last_choice = state.music;
             snd_player_stop(kMusicPlayer);
             state.now_playing[0] = '\0';
-            menu_music_play_choice(*player, state);
+            start_music(*player, state);
         } else if (state.music != -2) {
-            bool ended = player->custom_playing ? (!player->decoder || song_decoder_is_closed(player->decoder))
-                                                : !snd_voice_is_active(kMusicPlayer);
-            if (ended) menu_music_play_choice(*player, state);
+            // Music that sounds again was started elsewhere (the next song):
+            // its end starts the choice again as usual.
+            if (!music_silent(*player)) player->start_failed = false;
+            else if (!player->start_failed) start_music(*player, state);
         }
     }
     if (sound >= 0 && state.menu_sounds) menu_sfx_play(sound);

@@ -7,10 +7,15 @@
 // State: none of its own. No registers are hooked.
 #pragma once
 
+struct MenuMusicPlayer;
 struct MenuState;
 
-// Once a menu frame, with the sound the keys asked for (-1 none).
+// Once a menu frame, with the sound the keys asked for (-1 none), for the
+// front end's music player.
 void menu_audio_step(MenuState& state, int sound);
+// The same step for a given music player (none: only the volume, the menu
+// sound and the engine's step).
+void menu_audio_step(MenuMusicPlayer* player, MenuState& state, int sound);
 // Starts built-in track row 0..32 on the music player.
 bool menu_music_play_builtin(int row);
 // Starts menu sound entry (0 move, 30 select, 123 back) on the sound player.

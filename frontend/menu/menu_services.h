@@ -32,11 +32,14 @@ bool host_menu_hold();
 // ---- Custom media and the menu music ----
 
 struct SongDecoder;
-// The menu music player: the sound archive opened, the choice last started,
-// whether a custom song plays, its decoder, the volume and the random state.
+// The menu music player: the sound archive opened, the choice last started
+// and whether its start left the music silent (it is not tried again until
+// the choice changes), whether a custom song plays, its decoder, the volume
+// and the random state.
 struct MenuMusicPlayer {
     bool archive_open = false;
     int last_choice = -999;
+    bool start_failed = false;
     bool custom_playing = false;
     SongDecoder* decoder = nullptr;
     int volume = 80;

@@ -1,5 +1,5 @@
 // The raster A/B check of the banded renderer against the row renderer, and the
-// renderer A/B check's switches without a card.
+// renderer A/B check's switches over a stand-in card that draws nothing.
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -91,10 +91,80 @@ TEST(RasterFrameReport, TheEdgeSmoothingStatsAndTheFrameTimesHaveTheirLines) {
         ::testing::ExitedWithCode(0), ::testing::Truly(report));
 }
 
-TEST(RendererAb, EveryZeroComparesEveryFrameAndTheSwitchIsOffWhenUnset) {
-    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+// A card that draws nothing and says it drew: the renderer check compares the
+// software's opaque pass with it on the frames its switches pick.
+int g_empty_card_frames = 0;
+bool empty_card_pass(const CardFrameRequest&) {
+    ++g_empty_card_frames;
+    return true;
+}
+
+// The card frames whose comparison line was printed, as "0,2,".
+std::string compared_frames(const std::string& err) {
+    const std::regex line(R"(\[renderer-ab\] frame (\d+) cover IoU )");
+    std::string frames;
+    for (auto m = std::sregex_iterator(err.begin(), err.end(), line); m != std::sregex_iterator(); ++m)
+        frames += (*m)[1].str() + ",";
+    return frames;
+}
+
+struct EveryCase {
+    const char* name;
+    const char* every;  // VORNAX_RENDERER_AB_EVERY, null for unset
+    const char* compared;
+};
+
+class RendererAbEvery : public RasterTest, public ::testing::WithParamInterface<EveryCase> {};
+
+// The switches are read when the card's pass is installed, as the program
+// does; five card frames are drawn and the compared ones are named by their
+// lines.
+TEST_P(RendererAbEvery, PicksTheCardFramesThatAreCompared) {
+    const EveryCase k = GetParam();
+    EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
+        env_set("VORNAX_RENDERER_AB", "1");
+        if (k.every) env_set("VORNAX_RENDERER_AB_EVERY", k.every);
+        else env_unset("VORNAX_RENDERER_AB_EVERY");
+        c.expect(raster_set_card_opaque_pass(empty_card_pass), "the check is on with the card's pass");
+        std::vector<FrameTriangle> list;
+        rect(list, 10, 10, 300, 200, 0.5f, 0xFFFF0000u, 1);
+        StreamCapture err;
+        for (int frame = 0; frame < 5; ++frame) draw(list);
+        const std::string text = err.text();
+        raster_set_card_opaque_pass(nullptr);
+        c.eq(g_empty_card_frames, 5, "the card is asked for every frame");
+        c.eq(compared_frames(text), std::string(k.compared), "the compared card frames; the lines were:\n" + text);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, RendererAbEvery,
+                         ::testing::Values(EveryCase{"ZeroIsEveryFrame", "0", "0,1,2,3,4,"},
+                                           EveryCase{"NegativeIsEveryFrame", "-4", "0,1,2,3,4,"},
+                                           EveryCase{"One", "1", "0,1,2,3,4,"},
+                                           EveryCase{"Two", "2", "0,2,4,"},
+                                           EveryCase{"Three", "3", "0,3,"},
+                                           EveryCase{"UnsetIsThirty", nullptr, "0,"},
+                                           EveryCase{"UnparsableIsThirty", "often", "0,"},
+                                           EveryCase{"EmptyIsThirty", "", "0,"}),
+                         [](const ::testing::TestParamInfo<EveryCase>& i) { return std::string(i.param.name); });
+
+// Unset, the check stays off: the card draws each frame alone and nothing is
+// compared.
+TEST_F(RasterTest, TheRendererCheckIsOffWhenItsSwitchIsUnset) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
         env_unset("VORNAX_RENDERER_AB");
-        c.expect(!renderer_ab_read_switches(), "off when unset");
+        env_set("VORNAX_RENDERER_AB_EVERY", "0");
+        c.expect(!raster_set_card_opaque_pass(empty_card_pass), "off when unset");
+        c.expect(!renderer_ab_read_switches(), "still off when read again");
+        std::vector<FrameTriangle> list;
+        rect(list, 10, 10, 300, 200, 0.5f, 0xFFFF0000u, 1);
+        StreamCapture err;
+        draw(list);
+        draw(list);
+        const std::string text = err.text();
+        raster_set_card_opaque_pass(nullptr);
+        c.eq(g_empty_card_frames, 2, "the card draws every frame");
+        c.expect(text.find("[renderer-ab]") == std::string::npos, "no check line:\n" + text);
         c.eq(std::string(renderer_ab_verdict()), std::string("NOFRAMES"), "nothing compared");
     });
 }
