@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include "tests/support/build_paths.h"
+#include "tests/support/started_processes.h"
 
 namespace fs = std::filesystem;
 
@@ -114,36 +115,51 @@ VornaxRun run_vornax(const VornaxRunOptions& options) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        if (!started_child_setup(parent)) _exit(127);
         const std::string& cwd = options.working_dir.empty() ? folder : options.working_dir;
         if (chdir(cwd.c_str()) != 0) _exit(126);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
-        setpgid(0, 0);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     VornaxRun run;
     int status = 0;
+    if (pid < 0) {
+        run.err = "no fork";
+        return run;
+    }
+    started_group_add(pid);
+    // The program's group goes with it: what it started and left running is
+    // killed once it has ended (its pid, and so the group, is still held until
+    // it is reaped).
     int waited_ms = 0;
     while (true) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) break;
+        siginfo_t info{};
+        int r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (r == 0 && info.si_pid == pid) {
+            status = started_group_reap(pid);
+            break;
+        }
+        if (r < 0 && errno != EINTR) {
+            status = started_group_reap(pid);
+            break;
+        }
         if (waited_ms >= options.timeout_seconds * 1000) {
             run.timed_out = true;
-            kill(-pid, SIGKILL);
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            status = started_group_end(pid, false);
             break;
         }
         usleep(2000);
         waited_ms += 2;
     }
-    if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    if (status != -1 && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+    if (status != -1 && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     run.out = slurp(out_path);
     run.err = slurp(err_path);
     if (!linked.empty()) {

@@ -9,9 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+
+#include "tests/support/started_processes.h"
 
 XServer::XServer(int width, int height) {
     int fds[2];
@@ -19,8 +24,10 @@ XServer::XServer(int width, int height) {
         error_ = "no pipe";
         return;
     }
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        if (!started_child_setup(parent)) _exit(127);
         close(fds[0]);
         std::string fd = std::to_string(fds[1]);
         std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -40,6 +47,7 @@ XServer::XServer(int width, int height) {
         return;
     }
     pid_ = pid;
+    started_group_add(pid);
     std::string number;
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
@@ -57,14 +65,33 @@ XServer::XServer(int width, int height) {
 
 XServer::~XServer() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        int status;
-        waitpid(pid_, &status, 0);
-    }
+    if (pid_ > 0) started_group_end(pid_, true);
 }
 
 namespace {
+// The readers' connections and their error counts, in fixed slots the error
+// handler can look through from any thread.
+constexpr int kReaders = 32;
+std::atomic<Display*> g_readers[kReaders];
+std::atomic<int> g_reader_errors[kReaders];
+std::atomic<XErrorHandler> g_before_readers{nullptr};
+
+int reader_slot(Display* d) {
+    for (int i = 0; i < kReaders; ++i)
+        if (g_readers[i].load() == d) return i;
+    return -1;
+}
+
+int on_x_error(Display* d, XErrorEvent* e) {
+    const int slot = reader_slot(d);
+    if (slot >= 0 && (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch)) {
+        g_reader_errors[slot].fetch_add(1);
+        return 0;
+    }
+    XErrorHandler before = g_before_readers.load();
+    return before ? before(d, e) : 0;
+}
+
 bool window_of(void* sdl_window, Display** sdl_display, Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -77,24 +104,66 @@ bool window_of(void* sdl_window, Display** sdl_display, Window* window) {
 }
 }  // namespace
 
+Display* x_open_reader(const char* display) {
+    // SDL puts its own handler in and back while the test runs: ours goes in
+    // again with every connection, over whatever is there now.
+    XErrorHandler before = XSetErrorHandler(on_x_error);
+    if (before != on_x_error) g_before_readers.store(before);
+    Display* d = XOpenDisplay(display);
+    if (!d) return nullptr;
+    for (int i = 0; i < kReaders; ++i) {
+        Display* expected = nullptr;
+        if (g_readers[i].compare_exchange_strong(expected, d)) {
+            g_reader_errors[i].store(0);
+            return d;
+        }
+    }
+    XCloseDisplay(d);  // more readers at once than any test needs
+    return nullptr;
+}
+
+void x_close_reader(Display* d) {
+    if (!d) return;
+    const int slot = reader_slot(d);
+    XCloseDisplay(d);
+    if (slot >= 0) g_readers[slot].store(nullptr);
+}
+
+int x_reader_errors(Display* d) {
+    const int slot = reader_slot(d);
+    return slot >= 0 ? g_reader_errors[slot].load() : 0;
+}
+
 std::vector<std::uint32_t> x_window_capture(void* sdl_window, int w, int h) {
     Display* own = nullptr;
     Window window = 0;
     if (!window_of(sdl_window, &own, &window)) return {};
     XSync(own, False);
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = x_open_reader(nullptr);
     if (!d) return {};
-    XSync(d, False);
     std::vector<std::uint32_t> out;
-    XImage* image = XGetImage(d, window, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (image) {
-        out.resize(static_cast<std::size_t>(w) * h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                out[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+    // A busy server may not have shown the window yet (BadMatch): ask again a
+    // few times. A window that has gone answers no attributes.
+    for (int attempt = 0; attempt < 40 && out.empty(); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        XSync(d, False);
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d, window, &a)) break;
+        if (a.map_state != IsViewable) continue;
+        const int before = x_reader_errors(d);
+        XImage* image =
+            XGetImage(d, window, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+        if (!image) continue;
+        if (x_reader_errors(d) == before) {
+            out.resize(static_cast<std::size_t>(w) * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    out[static_cast<std::size_t>(y) * w + x] =
+                        static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+        }
         XDestroyImage(image);
     }
-    XCloseDisplay(d);
+    x_close_reader(d);
     return out;
 }
 
@@ -102,11 +171,11 @@ void x_window_resize_from_outside(void* sdl_window, int w, int h) {
     Display* own = nullptr;
     Window window = 0;
     if (!window_of(sdl_window, &own, &window)) return;
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = x_open_reader(nullptr);
     if (!d) return;
     XResizeWindow(d, window, static_cast<unsigned>(w), static_cast<unsigned>(h));
     XSync(d, False);
-    XCloseDisplay(d);
+    x_close_reader(d);
 }
 
 bool write_ppm(const std::string& path, const std::vector<std::uint32_t>& pixels, int w, int h) {

@@ -17,6 +17,8 @@ public:
     XServer& operator=(const XServer&) = delete;
     bool ok() const { return display_ >= 0; }
     const std::string& error() const { return error_; }
+    // The server's pid, which leads a process group of its own; -1 when it did not start.
+    int pid() const { return pid_; }
 
 private:
     int pid_ = -1;
@@ -24,8 +26,23 @@ private:
     std::string error_;
 };
 
+struct _XDisplay;  // Xlib's Display
+
+// A connection of the test's own to the screen in DISPLAY (or `display`), for
+// reading back and pushing windows of its own or of another program. An X
+// error on it about a window that has gone or is not shown (BadWindow,
+// BadDrawable, BadMatch) is counted and not fatal: the call that met it just
+// fails, and the test may ask again. Any other error goes on to the handler
+// that was there before. nullptr when it cannot connect; close it with
+// x_close_reader.
+_XDisplay* x_open_reader(const char* display = nullptr);
+void x_close_reader(_XDisplay* d);
+// How many such errors the connection has met so far.
+int x_reader_errors(_XDisplay* d);
+
 // What the screen shows inside an SDL window's client area: w x h pixels as
-// 0x00RRGGBB, row after row; empty when it cannot be read.
+// 0x00RRGGBB, row after row; empty when it cannot be read. A window not shown
+// yet is asked again a few times; one that has gone gives empty.
 std::vector<std::uint32_t> x_window_capture(void* sdl_window, int w, int h);
 // Resizes the window as a window manager would, from outside the program.
 void x_window_resize_from_outside(void* sdl_window, int w, int h);

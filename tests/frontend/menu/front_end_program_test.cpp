@@ -26,20 +26,8 @@ namespace {
 
 // The program makes and drops windows while the tests walk its window tree: a
 // window that is gone by the time it is asked about is not an error of the
-// test (Xlib's own handler would end the process). Any other error goes to
-// that handler.
-XErrorHandler g_default_x_errors = nullptr;
-int ignore_vanished_windows(Display* d, XErrorEvent* e) {
-    if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch) return 0;
-    return g_default_x_errors ? g_default_x_errors(d, e) : 0;
-}
-
-// Opens the display for a walk of another program's windows.
-Display* open_for_walking(const std::string& display) {
-    XErrorHandler previous = XSetErrorHandler(ignore_vanished_windows);
-    if (previous != ignore_vanished_windows) g_default_x_errors = previous;
-    return XOpenDisplay(display.c_str());
-}
+// test, the reader's connection only counts it.
+Display* open_for_walking(const std::string& display) { return x_open_reader(display.c_str()); }
 
 Window find_titled(Display* d, Window w, const char* title) {
     char* name = nullptr;
@@ -81,7 +69,7 @@ void close_when_shown(const std::string& display, std::atomic<bool>* seen) {
         XSendEvent(d, w, False, NoEventMask, &e);
         XFlush(d);
     }
-    XCloseDisplay(d);
+    x_close_reader(d);
 }
 
 // What the screen shows inside the window: its client area read back from
@@ -171,7 +159,7 @@ void screenshot_and_close(const std::string& display, Screenshot* out) {
         XSendEvent(d, w, False, NoEventMask, &e);
         XFlush(d);
     }
-    XCloseDisplay(d);
+    x_close_reader(d);
 }
 
 std::string play_log(const TempDir& folder, const VornaxRun& run) {
