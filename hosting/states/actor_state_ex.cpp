@@ -35,7 +35,9 @@ struct Subject {
     }
 };
 
-const char* filler_text(StateFiller filler) { return filler == StateFiller::sinit ? "the sinit left" : "the mount holds"; }
+const char* filler_text(StateFiller filler) {
+    return filler == StateFiller::sinit ? "the sinit left" : "the mount holds";
+}
 
 void check_host(const char* subject, StateEntry* host) {
     if (!host) fatal("%s: the seat record gives no host entry", subject);
@@ -112,7 +114,8 @@ void state_seat_rows(StateSeatText text, StateTable<R>& table, std::span<const S
         const StateSeatRowRecord& record = records[i];
         const Subject subject(text.subject, i);
         if (!table.rows) fatal("%s: the seat ran before the state table %s was bound", subject.text, table.name);
-        if (i >= table.count) fatal("%s: the seat record is outside the %u rows of %s", subject.text, table.count, table.name);
+        if (i >= table.count)
+            fatal("%s: the seat record is outside the %u rows of %s", subject.text, table.count, table.name);
         check_host(subject.text, record.host_enter);
         check_host(subject.text, record.host_tick);
         R& row = table.rows[i];
