@@ -50,14 +50,21 @@ bool g_death_states_seated;
 namespace state_detail {
 
 void refuse_past_end(void* actor, const char* name, u32 index, u32 bound) {
-    if (bound == 0) fatal("%s state %u: the state table was used before its rows were bound", name, index);
-    std::snprintf(g_reason, sizeof g_reason, "%s state %u is past the %u rows of its state table", name, index, bound);
+    if (bound == 0)
+        std::snprintf(g_reason, sizeof g_reason, "%s state %u: its state table was never bound to rows", name, index);
+    else
+        std::snprintf(g_reason, sizeof g_reason, "%s state %u is past the %u rows of its state table", name, index,
+                      bound);
     actor_quarantine_msg(actor, g_reason);
 }
 
 void refuse_pair(void* actor, const char* name, u32 row, StateHalf half, const StateMemberFn& pair) {
     if (pair.function != 0) state_unmounted_pair(pair);
-    std::snprintf(g_reason, sizeof g_reason, "%s state %u has an empty %s function", name, row, half_name(half));
+    if (row == kStateRowOutside)
+        std::snprintf(g_reason, sizeof g_reason, "%s state (a row outside its table) has an empty %s function", name,
+                      half_name(half));
+    else
+        std::snprintf(g_reason, sizeof g_reason, "%s state %u has an empty %s function", name, row, half_name(half));
     actor_quarantine_msg(actor, g_reason);
 }
 

@@ -94,16 +94,19 @@ template <class R> struct RowOfPointer<P32<R>> {
 };
 
 // The refusals behind the operations' fast paths (actor_state_ex.cpp). Each
-// names the class and the row; each quarantines the actor and does not
-// return, except that a pair whose word is a cartridge address (its table was
-// never seated) stops the program with state_unmounted_pair's FATAL line, and
-// an index into a table never bound stops it with a FATAL line of its own.
+// names the class and the row (an index into a table never bound is refused
+// like one past its end, with its own reason); each quarantines the actor and
+// does not return, except that a pair whose word is a cartridge address (its
+// table was never seated) stops the program with state_unmounted_pair's FATAL
+// line.
 [[noreturn]] void refuse_past_end(void* actor, const char* name, u32 index, u32 bound);
 [[noreturn]] void refuse_pair(void* actor, const char* name, u32 row, StateHalf half, const StateMemberFn& pair);
 [[noreturn]] void refuse_no_row(void* actor, const char* name, StateHalf half);
 [[noreturn]] void refuse_unbound_bind(const char* name);
 
-// The row number of a row pointer within a table (count when outside it).
+// The row number of a row pointer within a table (kStateRowOutside when it
+// is not one of the table's rows).
+inline constexpr u32 kStateRowOutside = 0xFFFFFFFFu;
 template <class R> u32 row_number(const StateTable<R>& table, const R* row);
 
 // Runs a pair; refuses an empty or unseated one.

@@ -10,7 +10,7 @@ template <class R> u32 row_number(const StateTable<R>& table, const R* row) {
     const auto base = reinterpret_cast<std::uintptr_t>(table.rows);
     const auto at = reinterpret_cast<std::uintptr_t>(row);
     if (!table.rows || at < base || (at - base) % sizeof(R) != 0 || (at - base) / sizeof(R) >= table.count)
-        return table.count;
+        return kStateRowOutside;
     return static_cast<u32>((at - base) / sizeof(R));
 }
 

@@ -304,6 +304,11 @@ struct Refusal {
     const char* reason;
 };
 
+// A table no seat builder bound, and a row of no table.
+StateTable<ActorStateEx> g_coffin_table{"Coffin", 4};
+using CoffinStates = StateByIndex<&Lift::state, g_coffin_table>;
+ActorState g_stray_row = {{0, 0}, {0, 0}};
+
 struct Subject {
     Walker walker;
     Lift lift;
@@ -329,6 +334,15 @@ const Refusal kRefusals[] = {
          LiftStates::TickState(l);
      },
      "Lift state 5 is past the 3 rows of its state table"},
+    {"by-index change in a table never bound", [](void* a) { CoffinStates::ChangeState(static_cast<Lift*>(a), 0); },
+     "Coffin state 0: its state table was never bound to rows"},
+    {"by-row enter of a row outside its table",
+     [](void* a) {
+         auto* w = static_cast<Walker*>(a);
+         w->state = &g_stray_row;
+         WalkerStates::EnterState(w);
+     },
+     "Walker state (a row outside its table) has an empty enter function"},
     {"by-row tick with no current row", [](void* a) { WalkerStates::TickState(static_cast<Walker*>(a)); },
      "Walker has no current state row to tick"},
     {"by-row enter with no current row", [](void* a) { WalkerStates::EnterState(static_cast<Walker*>(a)); },
@@ -418,15 +432,7 @@ TEST(ActorStateRefusalsDeathTest, TheFatalSwitchTurnsARefusalIntoAnAbort) {
         whole_line("  (VORNAX_FAULTS_FATAL: Lift state 3 is past the 3 rows of its state table -> hard abort)\n"));
 }
 
-TEST(ActorStateRefusalsDeathTest, ATableUsedBeforeItIsBoundOrAnUnseatedCellStopsTheProgram) {
-    static StateTable<ActorStateEx> unbound{"Coffin", 4};
-    using CoffinStates = StateByIndex<&Lift::state, unbound>;
-    EXPECT_STATE_FATAL(
-        {
-            Lift l;
-            CoffinStates::ChangeState(&l, 0);
-        },
-        "FATAL: Coffin state 0: the state table was used before its rows were bound\n");
+TEST(ActorStateRefusalsDeathTest, AnUnseatedCellStopsTheProgram) {
     static ActorStateEx unseated[1] = {{{0x02170000, 0}, {0x02170004, 0}, 0}};
     static StateTable<ActorStateEx> never_seated{"Squirmet", 1};
     using SquirmetStates = StateByIndex<&Lift::state, never_seated>;
