@@ -19,6 +19,11 @@
 //   StateOneFunction<&C::mState, table>  one StateMemberFn per row, the state
 //                                        a u8, u16 or u32 number: RunState
 //
+// A class names its operations as its own by forwarding, once its fields are
+// complete (classes that share one copy share the base that holds the field):
+//
+//     s32 Lift::ChangeState(u32 n) { return LiftStates::ChangeState(this, n); }
+//
 // Any dispatch that would call an empty function word, an index at or past
 // the table's row count, and a by-row tick or enter with no current row do
 // not call anything: the actor is quarantined (hosting/actors/quarantine.h)
