@@ -291,17 +291,23 @@ void prepare_loop_state(StartupState& state) {
 
 // Step 34: the savestate context.
 void register_savestates(StartupState& state) {
-    savestate_register_context(&state.player, &state.camera, &state.stage);
-    savestate_register_hooks(level_globals_save_copy, level_globals_restore_copy);
+    SavestateHostRefs refs;
+    refs.player = &state.player;
+    refs.camera = &state.camera;
+    refs.stage = &state.stage;
+    refs.character = &state.local_character;
+    refs.camera_mode = &state.camera_mode;
+    savestate_register_context(refs);
+    savestate_set_guard_hooks(level_globals_save_copy, level_globals_restore_copy);
     bool selftest = switch_present("VORNAX_WINDOW_SELFTEST");
     if ((!selftest || switch_present("VORNAX_SS_PLAYERBOOT")) && savestate_disk_exists())
         std::fprintf(stderr, "[savestate] savestate.bin is present beside the game; it is NOT loaded at startup -- press F9 (or the debug menu's load row) to load it\n");
-    if (switch_present("VORNAX_SS_DISKLOAD") && savestate_exists()) {
+    if (switch_present("VORNAX_SS_DISKLOAD") && savestate_disk_exists()) {
         if (savestate_load_disk()) {
             savestate_census("after the boot-time disk restore", state.player, state.camera);
             savestate_reseat("after the boot-time disk restore");
             savestate_status_message("state loaded from disk (F9 reloads it)");
-        } else if (const char* status = savestate_status_text(); status && *status) {
+        } else if (const char* status = savestate_last_refusal(); status && *status) {
             savestate_status_message(status);
         }
     }
