@@ -42,7 +42,8 @@ constexpr std::size_t kCameraMode = offsetof(Camera, mMode);
 #pragma GCC diagnostic pop
 #pragma clang diagnostic pop
 
-char g_short[64] = "";
+// The short text goes to the status line; the longest refusal is 67 characters.
+char g_short[72] = "";
 char g_long[640] = "";
 char g_written[512] = "";
 bool g_overridden = false;  // the last load went through on the forensic switch
@@ -370,6 +371,25 @@ bool read_checked(std::FILE* file, const char* path, u8* header, Bodies& bodies)
                static_cast<unsigned long long>(cursor), path);
         return false;
     }
+    // The length the header's sizes give; a shorter file is cut inside the
+    // body where it ends, and nothing is read of it.
+    const u64 ends[] = {kSavestateHeaderBytes + a.size, kSavestateHeaderBytes + a.size + image_size,
+                        kSavestateHeaderBytes + a.size + image_size + hw_size};
+    const u64 expected = ends[2] + kSavestateTagBytes;
+    if (length != expected) {
+        static const char* const bodies_named[] = {"arena", "qvstate", "hardware-store"};
+        for (int i = 0; i < 3; ++i) {
+            if (length < ends[i]) {
+                refuse(true, "save state refused: file is damaged", "disk state refused: %s body truncated",
+                       bodies_named[i]);
+                return false;
+            }
+        }
+        refuse(true, "save state refused: file is damaged",
+               "disk state refused: %s is %llu bytes where a tagged state of this layout is %llu; left untouched", path,
+               static_cast<unsigned long long>(length), static_cast<unsigned long long>(expected));
+        return false;
+    }
     bodies.arena = static_cast<u8*>(std::malloc(a.size));
     bodies.image = static_cast<u8*>(std::malloc(image_size ? image_size : 1));
     bodies.hw = static_cast<u8*>(std::malloc(hw_size ? hw_size : 1));
@@ -391,11 +411,8 @@ bool read_checked(std::FILE* file, const char* path, u8* header, Bodies& bodies)
         }
     }
     u8 tag[kSavestateTagBytes];
-    const u64 expected = kSavestateHeaderBytes + a.size + image_size + hw_size + kSavestateTagBytes;
-    if (length != expected || !read_exact(file, tag, sizeof tag)) {
-        refuse(true, "save state refused: file is damaged",
-               "disk state refused: %s is %llu bytes where a tagged state of this layout is %llu; left untouched", path,
-               static_cast<unsigned long long>(length), static_cast<unsigned long long>(expected));
+    if (!read_exact(file, tag, sizeof tag)) {
+        refuse(true, "save state refused: file is damaged", "disk state refused: %s ends before its tag", path);
         return false;
     }
     SavestateKey key;
