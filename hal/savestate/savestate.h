@@ -49,12 +49,10 @@ bool savestate_exists();
 bool savestate_key_save(const char* label, bool to_disk);
 bool savestate_key_load();
 
-// The status line: at most 63 characters, shown for 120 frames.
+// The status line: the shared notice, shown for 120 frames; the text of the
+// last message.
 void savestate_status_message(const char* text);
 const char* savestate_status_text();
-int savestate_status_frames();
-// Counts the status line down by one frame.
-void savestate_status_tick();
 
 // 0 outside anything a restore rolls back, 1 inside .qvstate, 2 inside the
 // host arena, 3 inside both.
@@ -65,6 +63,13 @@ bool savestate_captures(const void* address, unsigned bytes);
 u64 savestate_hw_hash();
 
 // ---- The disk file ----
+//
+// Layout: the 717-byte header, the arena, the image and the hardware stores,
+// then a 32-byte HMAC-SHA-256 over everything before it, keyed by the user's
+// savestate key. A load checks the header, the sizes, the length, the tag and
+// the world in the bodies before any byte of the world is replaced; the
+// forensic switch VORNAX_SAVESTATE_NO_GUARD lets a signed file through a
+// build-text or game-data difference only.
 
 inline constexpr std::size_t kSavestateHeaderBytes = 717;
 inline constexpr std::size_t kSavestateTagBytes = 32;

@@ -34,13 +34,12 @@ constexpr std::size_t kMagic = 0, kVersion = 8, kBuild = 12, kImageBase = 76, kA
 constexpr std::size_t kBuildBytes = 64, kDataIdBytes = 65, kDataRootBytes = 512;
 static_assert(kDataRoot + kDataRootBytes == kSavestateHeaderBytes);
 constexpr std::size_t kCameraBytes = sizeof(Camera);
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Winvalid-offsetof"
+// The Camera derives from the process base, so its layout is not "standard";
+// its fields still sit at fixed offsets from its start.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 constexpr std::size_t kCameraMode = offsetof(Camera, mMode);
 #pragma GCC diagnostic pop
-#pragma clang diagnostic pop
 
 // The short text goes to the status line; the longest refusal is 67 characters.
 char g_short[72] = "";
@@ -305,11 +304,8 @@ bool header_differs(const u8* file, const u8* live, bool* overridable) {
     };
     for (const Address& field : addresses) {
         if (get64(file + field.at) == get64(live + field.at)) continue;
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wformat-nonliteral"
         refuse(true, field.short_text, field.long_format, static_cast<unsigned long long>(get64(file + field.at)),
                static_cast<unsigned long long>(get64(live + field.at)));
-#pragma clang diagnostic pop
         return true;
     }
     return false;
@@ -330,11 +326,8 @@ bool sizes_differ(const u8* file, const u8* live) {
     };
     for (const Size& field : sizes) {
         if (get64(file + field.at) == get64(live + field.at)) continue;
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wformat-nonliteral"
         refuse(true, field.short_text, field.long_format, static_cast<unsigned long long>(get64(file + field.at)),
                static_cast<unsigned long long>(get64(live + field.at)));
-#pragma clang diagnostic pop
         return true;
     }
     return false;

@@ -33,7 +33,8 @@ Slot g_slot;
 
 SavestateHook* g_before = nullptr;
 SavestateHook* g_after = nullptr;
-char g_status[64] = "";
+// The refusal texts reach 67 characters.
+char g_status[72] = "";
 
 }  // namespace
 
