@@ -237,10 +237,14 @@ int gdi_font_text_width(const char* text, int scale) {
 }
 
 int menu_font_draw_text(u32* picture, int x, int y, const char* text, u32 colour, int scale) {
+    return menu_font_draw_text(picture, PICTURE_STRIDE, x, y, text, colour, scale);
+}
+
+int menu_font_draw_text(u32* picture, int stride, int x, int y, const char* text, u32 colour, int scale) {
     if (!text) return 0;
     int s = std::clamp(scale, 1, 8);
-    if (picture)
-        draw_glyphs(picture, picture_width, picture_height, PICTURE_STRIDE, x, y, text, colour, scale, true);
+    if (picture && stride >= picture_width)
+        draw_glyphs(picture, picture_width, picture_height, stride, x, y, text, colour, scale, true);
     return 6 * s * static_cast<int>(std::strlen(text));
 }
 

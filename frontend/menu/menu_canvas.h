@@ -65,6 +65,9 @@ int gdi_font_text_width(const char* text, int scale);
 // clipped to the current picture size) with a fixed pen of 6 x scale; returns
 // 6 x scale x length.
 int menu_font_draw_text(u32* picture, int x, int y, const char* text, u32 colour, int scale);
+// The same into a picture of picture_width x picture_height pixels whose rows
+// lie `stride` pixels apart (the top screen's place in the stacked image).
+int menu_font_draw_text(u32* picture, int stride, int x, int y, const char* text, u32 colour, int scale);
 
 // Test hook: the embedded menu picture the canvases carry (null: none).
 void menu_picture_set_for_test(const u32* pixels, int width, int height);

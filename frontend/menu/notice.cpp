@@ -6,6 +6,7 @@
 
 #include "frontend/menu/menu_canvas.h"
 #include "frontend/menu/waiting_screen.h"
+#include "host/frame/input/host_input.h"
 #include "host/frame/world/world_render_services.h"
 #include "render/input/input_services.h"
 #include "render/picture/picture_geometry.h"
@@ -30,19 +31,30 @@ const char* notice_text(int* frames) {
     return g_notice.text;
 }
 
-void notice_draw(u32* picture) {
+namespace {
+
+// A line of text over a dimmed box at the foot of a picture of picture_width x
+// picture_height pixels (rows `stride` apart): line 0 at the foot, line 1 just
+// above it. The text scale follows the picture's height.
+void foot_line_draw(u32* picture, int stride, int line, const char* text) {
+    const int k = (picture_height + 192) / 384;
+    const int c = std::clamp(k, 1, 4);
+    const int len = static_cast<int>(std::strlen(text));
+    const int h = 14 * c;
+    const int y = picture_height - 4 - 10 * c - line * (h + 2 * c);
+    const int w = 6 * len * c + 8 * c;
+    picture_dim_rect(picture, stride, picture_width, picture_height, 2, y - 2, w, h);
+    const int x = k <= 0 ? 5 : k <= 4 ? k + 4 : 8;
+    menu_font_draw_text(picture, stride, x, y, text, 0xFFFFFFFFu, c);
+}
+
+}  // namespace
+
+void notice_draw(u32* picture, int stride) {
     if (g_notice.frames <= 0) return;
     --g_notice.frames;
-    if (!picture) return;
-    const int k = (picture_height + 192) / 384;
-    const int c = std::min(k, 4);
-    const int len = static_cast<int>(std::strlen(g_notice.text));
-    const int y = k > 0 ? 764 - 10 * c : 754;
-    const int w = k > 0 ? 6 * len * c + 8 * c : 6 * len + 8;
-    const int h = k > 0 ? 14 * c : 14;
-    picture_dim_rect(picture, PICTURE_STRIDE, picture_width, picture_height, 2, y - 2, w, h);
-    const int x = k <= 0 ? 5 : k <= 4 ? k + 4 : 8;
-    menu_font_draw_text(picture, x, y, g_notice.text, 0xFFFFFFFFu, std::clamp(k, 1, 4));
+    if (!picture || stride < picture_width) return;
+    foot_line_draw(picture, stride, 0, g_notice.text);
 }
 
 // ---- What the game's frame and the host input ask of the front end ----
@@ -50,6 +62,16 @@ void notice_draw(u32* picture) {
 void frontend_message_show(const char* text, int frames) { notice_post(text, frames); }
 
 void status_toast_draw(u32* picture, int stride) {
-    // The notice counts down every frame, and is drawn on the host picture.
-    notice_draw(stride == PICTURE_STRIDE ? picture : nullptr);
+    // The target is the picture that will be presented: the host picture, or
+    // the top screen's place in the stacked image. The message line keeps the
+    // foot; the toast stands above it while both show.
+    int notice_frames = 0;
+    notice_text(&notice_frames);
+    notice_draw(picture, stride);
+    int& frames = status_toast_frames();
+    if (frames <= 0) return;
+    --frames;
+    const char* text = status_toast_text();
+    if (!picture || stride < picture_width || !*text) return;
+    foot_line_draw(picture, stride, notice_frames > 0 ? 1 : 0, text);
 }

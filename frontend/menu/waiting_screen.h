@@ -14,9 +14,10 @@
 // The session's start-up wait: phase 0 while waiting, 1 when it ended, 2 when
 // it timed out.
 void wait_for_player_pump(int phase);
-// Posts the notice for a number of game frames; draws and counts it down.
+// Posts the notice for a number of game frames; draws it at the foot of a
+// picture (rows `stride` apart) and counts it down.
 void notice_post(const char* text, int frames);
-void notice_draw(u32* picture);
+void notice_draw(u32* picture, int stride);
 // The mods' HUD lines over the game picture.
 void mods_hud_draw(u32* picture, void* player);
 

@@ -14,6 +14,9 @@ struct CustomSongDecoder {
     int channels;
     int rate;
     SDL_AudioStream* stream;  // resampler when the file's rate is not the mixer's
+    u64 source_frames;        // read from the file so far
+    u64 song_frames;          // the song's length at the mixer's rate, once the file has ended
+    u64 delivered;            // frames handed out at the mixer's rate
     bool open;
     bool ended;
     bool source_done;
@@ -25,6 +28,20 @@ namespace {
 // value, and one far outside these makes the stream's buffers overflow.
 constexpr int kLowestRate = 1000;
 constexpr int kHighestRate = 384000;
+
+// Source frames fed to the resampler at a time.
+constexpr int kChunk = 4096;
+
+// The stream keeps back the last source frames its filter looks ahead to (512
+// frames at the slower of the two rates), and its flush does not push them
+// out: a song would lose its last 512 frames at that rate, 16 ms and more.
+// Silence fed past the song's end carries them through, and the output is cut
+// at the song's own length. Twice the look-ahead, so a resampler that keeps
+// back a little more loses nothing.
+int tail_silence_frames(int rate) {
+    const int slower_to_source = (rate + kMixerRate - 1) / kMixerRate;  // >= 1
+    return 2 * 512 * slower_to_source;
+}
 
 bool valid_utf8(const char* s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s);
@@ -128,22 +145,37 @@ int custom_song_read(CustomSongPlayer* player, s16* buffer, int frames) {
     if (!d.stream) {
         delivered = read_source(d, buffer, frames);
     } else {
-        std::vector<s16> chunk(4096 * 2);
+        std::vector<s16> chunk(static_cast<std::size_t>(kChunk) * 2);
         while (delivered < frames) {
-            const int bytes = SDL_AudioStreamGet(d.stream, buffer + 2 * delivered, (frames - delivered) * 4);
+            int want = frames - delivered;
+            if (d.source_done) {
+                const u64 left = d.song_frames > d.delivered ? d.song_frames - d.delivered : 0;
+                if (left == 0) break;
+                if (left < static_cast<u64>(want)) want = static_cast<int>(left);
+            }
+            const int bytes = SDL_AudioStreamGet(d.stream, buffer + 2 * delivered, want * 4);
             if (bytes < 0) break;
             delivered += bytes / 4;
+            d.delivered += static_cast<u64>(bytes / 4);
             if (delivered >= frames) break;
             if (d.source_done) {
                 if (bytes == 0) break;
                 continue;
             }
-            const int got = read_source(d, chunk.data(), 4096);
-            if (got > 0) SDL_AudioStreamPut(d.stream, chunk.data(), got * 4);
-            if (got < 4096) {
-                d.source_done = true;
-                SDL_AudioStreamFlush(d.stream);
+            const int got = read_source(d, chunk.data(), kChunk);
+            d.source_frames += static_cast<u64>(got);
+            bool fed = got == 0 || SDL_AudioStreamPut(d.stream, chunk.data(), got * 4) == 0;
+            if (fed && got == kChunk) continue;
+            d.source_done = true;
+            // The song's length at the mixer's rate, to the nearest frame.
+            const u64 rate = static_cast<u64>(d.rate);
+            d.song_frames = (d.source_frames * static_cast<u64>(kMixerRate) + rate / 2) / rate;
+            if (fed) {
+                const std::vector<s16> silence(static_cast<std::size_t>(tail_silence_frames(d.rate)) * 2, 0);
+                fed = SDL_AudioStreamPut(d.stream, silence.data(), static_cast<int>(silence.size()) * 2) == 0 &&
+                      SDL_AudioStreamFlush(d.stream) == 0;
             }
+            if (!fed) d.song_frames = d.delivered;  // the resampler failed: the song ends here
         }
     }
     if (delivered < frames) d.ended = true;

@@ -5,15 +5,19 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "frontend/menu/menu_settings.h"
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/rozu_menu.h"
 #include "frontend/menu/waiting_screen.h"
 #include "frontend/profile/player_profile.h"
+#include "host/frame/input/host_input.h"
+#include "host/frame/world/world_render_services.h"
 #include "host/settings/settings.h"
 #include "platform/env.h"
 #include "render/input/bindings.h"
@@ -164,14 +168,65 @@ TEST(Notice, LastsItsFramesAndIsDrawnAtTheFootOfThePicture) {
     render_set_scale_and_aspect(0, 4);  // 1024 x 768: k = 2, the strip at row 742
     std::vector<u32> picture(1368 * 768, 0xFF808080u);
     notice_post("HELLO", 120);
-    for (int i = 0; i < 120; ++i) notice_draw(picture.data());
+    for (int i = 0; i < 120; ++i) notice_draw(picture.data(), 1368);
     int left = -1;
     notice_text(&left);
     EXPECT_EQ(left, 0);
     EXPECT_NE(picture[static_cast<std::size_t>(743) * 1368 + 3], 0xFF808080u) << "the darkened strip";
     std::vector<u32> after = picture;
-    notice_draw(after.data());
+    notice_draw(after.data(), 1368);
     EXPECT_EQ(after, picture) << "a notice past its frames draws nothing";
+    render_set_scale_and_aspect(0, 0);
+}
+
+// The status toast and the message line go onto whichever picture is
+// presented: the host picture (rows of 1368) or the top screen's place in the
+// stacked image (rows of that image's width), pixel for pixel the same.
+TEST(StatusToast, IsDrawnIntoThePresentedPictureWhateverItsRowLength) {
+    struct Case {
+        const char* what;
+        int scale;
+        bool notice;  // the message line shows too: the toast stands above it
+    };
+    const Case cases[] = {{"default size", 0, false}, {"twice the size", 4, false}, {"with the message line", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        render_set_scale_and_aspect(0, c.scale);
+        const int w = picture_width, h = picture_height;
+        auto draw = [&](int stride) {
+            std::vector<u32> rows(static_cast<std::size_t>(stride) * h, 0xFF808080u);
+            status_toast_set("run is now Q");
+            notice_post(c.notice ? "pad layout learned and saved" : "", c.notice ? 120 : 0);
+            status_toast_draw(rows.data(), stride);
+            std::vector<u32> seen;  // the picture's own w x h pixels
+            for (int y = 0; y < h; ++y)
+                seen.insert(seen.end(), rows.begin() + static_cast<std::ptrdiff_t>(y) * stride,
+                            rows.begin() + static_cast<std::ptrdiff_t>(y) * stride + w);
+            return seen;
+        };
+        const std::vector<u32> host = draw(1368);
+        EXPECT_EQ(draw(w + 40), host) << "the stacked image's rows";
+        EXPECT_EQ(status_toast_frames(), kToastFrames - 1);
+        // Where the toast's box is: the foot of the picture, or the line above
+        // the message line.
+        const int k = std::clamp((h + 192) / 384, 1, 4);
+        const int foot_top = h - 6 - 10 * k;
+        const int toast_top = c.notice ? foot_top - 16 * k : foot_top;
+        EXPECT_EQ(host[static_cast<std::size_t>(toast_top) * w + 3], 0xFF404040u) << "the toast's box";
+        EXPECT_EQ(host[static_cast<std::size_t>(toast_top - 1) * w + 3], 0xFF808080u) << "above the toast's box";
+        EXPECT_EQ(host[static_cast<std::size_t>(foot_top) * w + 3], 0xFF404040u) << "the foot line's box";
+        int lighter = 0;
+        for (int y = toast_top; y < toast_top + 14 * k; ++y)
+            for (int x = 4; x < 80 * k; ++x) lighter += (host[static_cast<std::size_t>(y) * w + x] & 0xFFu) > 0x40u;
+        EXPECT_GT(lighter, 10) << "the toast's text";
+    }
+    // Past its frames the toast draws nothing.
+    status_toast_set("run is now Q");
+    std::vector<u32> picture(static_cast<std::size_t>(1368) * picture_height, 0xFF808080u);
+    for (int i = 0; i < kToastFrames; ++i) status_toast_draw(picture.data(), 1368);
+    std::vector<u32> after = picture;
+    status_toast_draw(after.data(), 1368);
+    EXPECT_EQ(after, picture);
     render_set_scale_and_aspect(0, 0);
 }
 

@@ -441,9 +441,15 @@ TEST(PadBackend, TheThreadReadsAVirtualJoystick) {
         c.expect(pad_raw_state(&raw), "a raw record");
         c.eq(raw.buttons, 2u, "raw buttons");
         c.eq(std::string(raw.name), std::string("Test Pad"), "the name without trailing blanks");
-        c.expect(err.text().find("[pad] DirectInput: Test Pad (054c:05c4, DualShock 4 layout)\n") !=
-                     std::string::npos,
-                 "the status line");
+        // The thread prints its status at the end of the turn that published
+        // the state: the line may follow the state by a turn.
+        const std::string line = "[pad] DirectInput: Test Pad (054c:05c4, DualShock 4 layout)\n";
+        bool printed = err.text().find(line) != std::string::npos;
+        for (int i = 0; i < 200 && !printed; ++i) {
+            SDL_Delay(10);
+            printed = err.text().find(line) != std::string::npos;
+        }
+        c.expect(printed, "the status line");
         env_unset("VORNAX_PAD_BACKEND");
     });
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "hal/sdat/playback/custom_song.h"
@@ -151,5 +153,110 @@ TEST(CustomSong, SampleRatesOutsideTheResamplersRangeAreRefusedWithOneLine) {
                                      " Hz is outside 1000..384000 Hz -- not played\n";
             EXPECT_EQ(err, line);
         }
+    }
+}
+
+namespace {
+
+// The tone's frequency in the left channel of mixer output, from its zero
+// crossings away from the song's two ends (where the resampler's filter meets
+// the silence around the song): 440 Hz when the song came out at the mixer's
+// rate.
+double tone_hz(const std::vector<s16>& pcm) {
+    const std::size_t frames = pcm.size() / 2;
+    std::size_t first = 0, last = 0;
+    int crossings = 0;
+    for (std::size_t i = 1000; i + 1000 < frames; ++i)
+        if ((pcm[2 * i] >= 0) != (pcm[2 * i - 2] >= 0)) {
+            if (crossings == 0) first = i;
+            last = i;
+            ++crossings;
+        }
+    return crossings > 1 ? (crossings - 1) / 2.0 * 32768.0 / static_cast<double>(last - first) : 0;
+}
+
+// The root mean square of the left channel over frames [from, to).
+double rms(const std::vector<s16>& pcm, std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(pcm[2 * i]) * pcm[2 * i];
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
+}
+
+}  // namespace
+
+// Songs at rates below, at and above the mixer's, in each format: a song lasts
+// as long at 32768 Hz as it did at its own rate, to the frame, its end is the
+// song itself (not silence standing in for it), and its tone keeps its pitch.
+// (The encoders here write gapless files, which the decoder trims exactly;
+// MPEG audio has no 32768 Hz.)
+TEST(CustomSong, EachFormatAtRatesAroundTheMixersKeepsItsLengthAndPitch) {
+    struct Case {
+        const char* file;
+        int format, rate, channels;
+    };
+    const Case cases[] = {
+        {"a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 2},  {"b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 32000, 1},
+        {"c.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 32768, 2},  {"d.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2},
+        {"e.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2},  {"f.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16384, 2},
+        {"a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 22050, 1},  {"b.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 32000, 2},
+        {"c.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 32768, 2},  {"d.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2},
+        {"e.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2},  {"a.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 22050, 1},
+        {"b.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 32000, 2},
+        {"d.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2},
+        {"e.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 48000, 2},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.rate) + " Hz");
+        const std::string path = dir.file(c.file);
+        const int frames = c.rate * 2 + 333;  // 2 s and a part of a chunk
+        ASSERT_TRUE(write_song(path, c.format, c.rate, c.channels, frames));
+        const Decoded d = decode(path);
+        ASSERT_EQ(d.opened, 1);
+        const std::size_t got = d.pcm.size() / 2;
+        const double expected = frames * 32768.0 / c.rate;
+        EXPECT_NEAR(static_cast<double>(got), expected, 1.0);
+        EXPECT_NEAR(tone_hz(d.pcm), 440, 440 * 0.002);
+        // The last 10 ms carry the tone as loudly as the middle does.
+        ASSERT_GT(got, 2000u);
+        const double middle = rms(d.pcm, got / 2 - 328, got / 2);
+        EXPECT_NEAR(rms(d.pcm, got - 350, got - 22), middle, middle * 0.1);
+        EXPECT_NEAR(middle, 8000 / std::sqrt(2.0), 8000 * 0.05);
+        EXPECT_TRUE(d.tail_silent);
+        EXPECT_EQ(d.after_end, 0);
+    }
+}
+
+// The song's file name is UTF-8 and may be anything a player names a file:
+// accents, other scripts, in a folder named so too, with the extension in any
+// case.
+TEST(CustomSong, SongsNamedOutsideAsciiOpenAndPlay) {
+    struct Case {
+        const char* folder;  // "" = the test's folder itself
+        const char* file;
+        int format, rate;
+    };
+    const Case cases[] = {
+        {"", "chanson d\u2019\u00e9t\u00e9.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 32768},
+        {"", "\u97f3\u697d\u30c6\u30fc\u30de.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100},
+        {"M\u00fcsik \u2014 \u03a9", "\u041f\u0435\u0441\u043d\u044f.MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+         44100},
+        {"\U0001F3B5", "\U0001F3B6 \u00f1.Wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string folder = dir.path();
+        if (*c.folder) {
+            folder += std::string("/") + c.folder;
+            std::filesystem::create_directories(folder);
+            ASSERT_TRUE(std::filesystem::is_directory(folder));
+        }
+        const std::string path = folder + "/" + c.file;
+        ASSERT_TRUE(write_song(path, c.format, c.rate, 2, c.rate));  // 1 s
+        const Decoded d = decode(path);
+        ASSERT_EQ(d.opened, 1);
+        EXPECT_NEAR(static_cast<double>(d.pcm.size() / 2), 32768.0, 1.0);
+        EXPECT_NEAR(tone_hz(d.pcm), 440, 440 * 0.002);
     }
 }

@@ -1,15 +1,18 @@
 // A level frame in the stacked layout, on a real window of a private X server:
 // the world render builds the image of both screens, draws the statistics
-// overlay into it and the window presents that image, not the top screen alone.
+// overlay and the status toast into it and the window presents that image, not
+// the top screen alone.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
+#include "host/frame/input/host_input.h"
 #include "host/frame/present/picture_hand_off.h"
 #include "host/frame/world/world_render.h"
 #include "host/startup/startup_state.h"
@@ -58,6 +61,7 @@ TEST(StackedLevelFrame, TheWindowShowsBothScreensAndTheOverlays) {
         StartupState state;
         state.window = w;
         state.overlay = true;  // the statistics overlay, a dimmed box at the top left
+        status_toast_set("run is now Q");  // a dimmed box at the foot of the top screen
         FramePass pass(state);
         pass.split_tick = true;
         world_render_step(pass);
@@ -93,5 +97,18 @@ TEST(StackedLevelFrame, TheWindowShowsBothScreensAndTheOverlays) {
         c.eq_hex(at(l.screen_x + 128, 180), host(128, 180), "the top screen");
         c.eq_hex(at(l.screen_x + 128, l.bottom_y + 100), 0x0000FFu, "the bottom screen");
         c.eq_hex(at(l.screen_x + 3, 3), dimmed(host(3, 3)), "the statistics overlay's box over the top screen");
+        // The toast's box: its left edge, on its top row and on its bottom row
+        // (the foot of the top screen), and the text in it, lighter than the box.
+        c.eq(status_toast_frames(), kToastFrames - 1, "the toast counted its frame");
+        const int text_scale = std::clamp((picture_height + 192) / 384, 1, 4);
+        const int box_top = picture_height - 6 - 10 * text_scale, box_bottom = box_top + 14 * text_scale - 1;
+        c.eq_hex(host(3, box_bottom), 0x00FF00u, "the top screen's picture under the toast");
+        c.eq_hex(at(l.screen_x + 3, box_top), dimmed(host(3, box_top)), "the toast's box, top");
+        c.eq_hex(at(l.screen_x + 3, box_bottom), dimmed(host(3, box_bottom)), "the toast's box, bottom");
+        c.eq_hex(at(l.screen_x + 3, box_bottom + 2), host(3, box_bottom + 2), "below the toast's box");
+        int lighter = 0;
+        for (int y = box_top; y <= box_bottom; ++y)
+            for (int x = 4; x < 60; ++x) lighter += (at(l.screen_x + x, y) & 0xFFu) > 0x40u;
+        c.expect(lighter > 10, "the toast's text in its box: " + std::to_string(lighter) + " lighter pixels");
     });
 }
