@@ -49,20 +49,11 @@ void run_capture_step(int captured_key, bool pad_present, const PadState& pad);
 // What the camera-mode keys keep from pass to pass.
 struct HostCameraKeys {
     bool chosen = false;        // the mode was chosen on the first pass
-    // Modes 0 and 1.
+    // The orbit of modes 0 and 1 (mode 3 keeps its heading in yaw).
     u16 yaw = 0;
     s32 pitch = 0;              // -0x1000..0x3A00
     s32 distance = 0;           // 20.12, 0x30000..0x2000000
-    bool distance_seeded = false;
-    // Mode 3.
-    s32 yaw_step = 0;
-    bool behind = false;
-    bool look = false;
-    u16 saved_yaw = 0;
-    bool far_view = false;
-    bool fixed_angle = false;
-    float look_x = 0, look_y = 0;
-    u8 previous_mask = 0;
+    bool distance_set = false;  // zoomed: the game camera's distance no longer followed
     // Mode 2: the camera key word published for the player's input step.
     u16 camera_key_word = 0;
     // VORNAX_OLD_CAMERA.

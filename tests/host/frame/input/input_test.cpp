@@ -15,6 +15,7 @@
 #include "host/frame/frame_pass.h"
 #include "host/frame/input/host_input.h"
 #include "host/frame/input/input_step_services.h"
+#include "host/frame/world/host_camera.h"
 #include "host/frame/stats/stats_services.h"
 #include "host/settings/settings.h"
 #include "platform/env.h"
@@ -389,7 +390,7 @@ TEST_F(HostInput, TheLastCameraSwitchSetWins) {
     EXPECT_EQ(camera_mode_choose(true), 2);
 }
 
-TEST_F(HostInput, F1CyclesTheModeAndTheStickClickTogglesTheFixedAngleInMode3) {
+TEST_F(HostInput, F1CyclesTheModeAndTheStickClickTogglesTheCloseViewInMode3) {
     StderrCapture err;
     host_input_step(pass_);  // the first pass chooses mode 2 (the default)
     EXPECT_EQ(state_.camera_mode, 2);
@@ -406,20 +407,21 @@ TEST_F(HostInput, F1CyclesTheModeAndTheStickClickTogglesTheFixedAngleInMode3) {
     pad.buttons = kPadButtonRightThumb;
     camera_keys_step(pass_, true, pad, 0, 0, 0);
     EXPECT_EQ(state_.camera_mode, 3) << "the click does not cycle in mode 3";
-    EXPECT_TRUE(host_camera_keys().fixed_angle);
+    EXPECT_TRUE(zumel_cam().close);
     camera_keys_step(pass_, true, pad, 0, 0, 0);
-    EXPECT_TRUE(host_camera_keys().fixed_angle) << "held: no second toggle";
+    EXPECT_TRUE(zumel_cam().close) << "held: no second toggle";
     pad.buttons = 0;
     camera_keys_step(pass_, true, pad, 0, 0, 0);
     pad.buttons = kPadButtonRightThumb;
     camera_keys_step(pass_, true, pad, 0, 0, 0);
-    EXPECT_FALSE(host_camera_keys().fixed_angle);
+    EXPECT_FALSE(zumel_cam().close);
 
-    // C puts the ZUMEL camera behind the player.
+    // C puts the ZUMEL camera behind the player and ends a turn.
+    zumel_cam().side = 4096;
     press(0x43);
     camera_keys_step(pass_, false, PadState{}, 0, 0, 0);
-    EXPECT_EQ(host_camera_keys().yaw, static_cast<u16>(0x1000 - 0x8000));
-    EXPECT_EQ(host_camera_keys().yaw_step, 0);
+    EXPECT_EQ(zumel_cam().yaw, static_cast<u16>(0x1000 - 0x8000));
+    EXPECT_EQ(zumel_cam().side, 0);
 
     // From mode 3 the cycle goes back to the analog camera, which snaps.
     release(0x43);
