@@ -20,6 +20,7 @@
 #include "host/settings/env_switch.h"
 #include "host/frame/frame_loop_empty.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/input/host_input.h"
 #include "host/frame/world/host_camera.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/frame_pump.h"
@@ -299,8 +300,7 @@ void after_tick(FramePass& p) {
     // it here, before the player's analog step.
     if (runs == p.stage_runs && s.player) {
         UpdatePlayerControls();
-        player_analog_step(s.player);
-        player_force_analog(s.player);
+        analog_walk_publish();
     }
     p.stage_runs = runs;
     player_host_hooks(frame_of(p));

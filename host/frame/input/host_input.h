@@ -67,6 +67,27 @@ int camera_mode_choose(bool selftest);
 void camera_keys_step(FramePass& pass, bool pad_present, const PadState& pad, int mouse_dx, int mouse_dy, int wheel);
 // The camera key word of mode 2 for the player's input step.
 u16 host_camera_key_word();
+
+// ---- Analog walk (analog_walk.cpp) ----
+
+// What the input step knows of the pass for the publication: a self-test runs,
+// the player's movement is frozen (a menu, the pause screen, the ZUMEL cam's
+// look mode).
+void analog_walk_gate_set(bool selftest, bool frozen);
+// Once per game frame after the controller update: the camera shoulder word
+// into the local player's held and pressed words, the records copied for the
+// Player states, and the left stick as an analog walk in the analog run mode
+// (or under VORNAX_FORCE_ANALOG).
+void analog_walk_publish();
+// The walk of a left stick (x right, y up): past its dead zone of 7849 a
+// magnitude 0..4096 and its x and y (y toward the screen's top as negative
+// z), and the stick's angle.
+struct AnalogWalk {
+    bool walks = false;
+    s16 magnitude = 0, x = 0, y = 0;
+    u16 angle = 0;
+};
+AnalogWalk analog_walk_of(s32 left_x, s32 left_y);
 // The older orbit camera's yaw and pitch in radians.
 void orbit_angles(float* yaw, float* pitch);
 

@@ -8,6 +8,7 @@
 #include "host/frame/frame_pass.h"
 #include "host/frame/input/host_input.h"
 #include "host/frame/world/host_camera.h"
+#include "src/camera/camera_services.h"
 #include "host/frame/input/input_step_services.h"
 #include "host/frame/selftest/selftest.h"
 #include "host/settings/settings.h"
@@ -56,6 +57,8 @@ void host_input_step(FramePass& p) {
     rozu_menu_ingame_input(present, pad);
     mouse_set_capture(s.window, s.mouse_capture != 0 && p.focused && !menus_open(p));
     camera_keys_step(p, present, pad, dx, dy, wheel);
+    analog_walk_gate_set(selftest(p), menus_open(p) || camera_stage_view().pauseOpen ||
+                                          (s.camera_mode == 3 && zumel_cam().look));
 }
 
 u16 console_key_word(FramePass& p, bool present, const PadState& pad) {

@@ -16,6 +16,9 @@
 #include "host/frame/input/host_input.h"
 #include "host/frame/input/input_step_services.h"
 #include "host/frame/world/host_camera.h"
+#include "src/framework/soft_reset.h"
+#include "src/stage/stage_words.h"
+#include <cstring>
 #include "host/frame/stats/stats_services.h"
 #include "host/settings/settings.h"
 #include "platform/env.h"
@@ -592,6 +595,63 @@ TEST_F(HostInput, ARunningPlayerPullsTheAnalogOrbitBehindHim) {
     g.speed = 2 * 4096;
     camera_keys_step(pass_, false, PadState{}, 0, 0, 0);
     EXPECT_EQ(k.yaw, 0x1000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AnalogWalk, TheLeftStickBecomesAWalkPastItsDeadZone) {
+    struct Case {
+        s32 x, y;
+        bool walks;
+        s16 magnitude, wx, wy;
+    } cases[] = {
+        {0, 0, false, 0, 0, 0},
+        {7849, 0, false, 0, 0, 0},             // the dead zone's edge
+        {7850, 0, true, 0, 0, 0},              // just past it: a magnitude that rounds to 0
+        {32767, 0, true, 4096, 4096, 0},       // full right
+        {0, 32767, true, 4096, 0, -4096},      // full up: toward -z
+        {0, -32768, true, 4096, 0, 4096},
+        {32767, 32767, true, 4096, 4096, -4096},  // past full deflection: each part over the limited length
+        {20383, 0, true, 2060, 2060, 0},       // (20383 - 7849) x 4096 / 24918, truncated
+    };
+    for (const Case& c : cases) {
+        const AnalogWalk a = analog_walk_of(c.x, c.y);
+        EXPECT_EQ(a.walks, c.walks) << c.x << "," << c.y;
+        if (!c.walks) continue;
+        EXPECT_EQ(a.magnitude, c.magnitude) << c.x << "," << c.y;
+        EXPECT_NEAR(a.x, c.wx, 1) << c.x << "," << c.y;
+        EXPECT_NEAR(a.y, c.wy, 1) << c.x << "," << c.y;
+    }
+    EXPECT_EQ(analog_walk_of(32767, 0).angle, 0x4000) << "right is a quarter turn";
+    EXPECT_EQ(analog_walk_of(0, -32767).angle, 0) << "toward +z";
+}
+
+TEST_F(HostInput, TheQvShoulderWordReachesTheLocalPlayersKeys) {
+    host_input_step(pass_);
+    ASSERT_EQ(state_.camera_mode, 2);
+    PadState pad{};
+    pad.right_x = -32767;
+    camera_keys_step(pass_, true, pad, 0, 0, 0);
+    const u16 word = host_camera_key_word();
+    ASSERT_NE(word, 0);
+    u8* r = PlayerTable_GameRecord(stage_words().localPlayer);
+    ASSERT_NE(r, nullptr);
+    std::memset(r + 4, 0, 4);
+    analog_walk_publish();
+    u16 held, pressed;
+    std::memcpy(&held, r + 4, 2);
+    std::memcpy(&pressed, r + 6, 2);
+    EXPECT_EQ(held, word);
+    EXPECT_EQ(pressed, word) << "the first frame of the hold presses it";
+    EXPECT_EQ(stage_words().inputCopies[stage_words().localPlayer].held, word) << "and the Player states read it";
+    std::memset(r + 4, 0, 4);
+    analog_walk_publish();
+    std::memcpy(&held, r + 4, 2);
+    std::memcpy(&pressed, r + 6, 2);
+    EXPECT_EQ(held, word);
+    EXPECT_EQ(pressed, 0) << "held on: no new press";
 }
 
 }  // namespace
