@@ -451,24 +451,3 @@ HostPointerSlots camera_script_record_slots() {
     for (u32 i = 0; i < kCameraScriptCommands; ++i) g_slots[i] = {p32_narrow(&t[i].handler), &t[i].handler};
     return {g_slots, static_cast<int>(kCameraScriptCommands)};
 }
-
-void Camera_RunScriptCommand(void* camera, u8 id, const u8* params, s16 start, s16 end) {
-    Camera* c = as_game_camera(camera);
-    if (!c) return;
-    if (id >= kCameraScriptCommands) {
-        std::fprintf(stderr, "[cam] script camera command %u is past the table's %u; skipped\n", id,
-                     kCameraScriptCommands);
-        return;
-    }
-    const u32 need = kCommands[id].params;
-    if (need != 0) {
-        const GameDataSpan s = game_data_span(params);
-        if (!s.begin || params < s.begin || need > static_cast<size_t>(s.end - params)) {
-            std::fprintf(stderr, "[cam] script camera command %u reads past the script's data; skipped\n", id);
-            return;
-        }
-    }
-    const CameraScriptEntry& e = camera_script_table()[id];
-    auto* handler = reinterpret_cast<CameraScriptHandler*>(static_cast<uintptr_t>(e.handler));
-    handler(reinterpret_cast<Camera*>(reinterpret_cast<u8*>(c) + e.adjust), params, start, end);
-}

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "host/frame/input/host_input.h"
+#include "host/frame/world/world_render_services.h"
 #include "host/settings/env_switch.h"
 #include "render/picture/picture_geometry.h"
 #include "src/camera/camera.h"
@@ -15,7 +16,6 @@
 #include "src/framework/actor.h"
 #include "src/g3d/g3.h"
 
-void clipper_widen();
 
 namespace {
 

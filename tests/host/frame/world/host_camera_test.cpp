@@ -15,6 +15,14 @@
 #include "src/camera/camera.h"
 #include "src/cutscene/tarko_script.h"
 #include "src/framework/actor.h"
+#include "hosting/seats/seat.h"
+
+namespace {
+bool g_whole_frame = false;
+}  // namespace
+
+// The camera's render slot runs its body only in a whole-frame tick.
+bool k1_whole_frame_raised() { return g_whole_frame; }
 
 namespace {
 
@@ -242,4 +250,42 @@ TEST_F(HostCamera, TheHookStandsAsideInACutscene) {
     EXPECT_EQ(std::memcmp(&camera_global_view().matrix, &empty, sizeof empty), 0);
 }
 
+// ---- Through the camera's render slot ----
+
+// The camera's position in the world as the global view has it, in 20.12.
+Vec3 view_position() {
+    const Vec3& p = camera_global_view().position;
+    return Vec3{p.x * 8, p.y * 8, p.z * 8};
+}
+
+TEST_F(HostCamera, TheRenderSlotRunsTheHookAfterTheGamesRender) {
+    camera_seat();
+    camera_gated_seat();
+    seat_bind(camera, camera_table());
+    camera->mOwner = player;
+    camera->mZoomBlend = 4096;
+    camera->mInvSinFov = camera->mInvCosFov = kOne;
+    camera->mViewport[2] = 255;
+    camera->mViewport[3] = 191;
+    camera->mTarget = at(0, 100, 0);
+    camera->mEye = at(0, 100, 600);
+    g_whole_frame = true;
+    // The QV camera: the game's own view, its eye 600 behind the target.
+    hostcam_frame_set({2, false, player, nullptr});
+    slot_call<slot::Render>(camera);
+    EXPECT_NEAR(view_position().z, 600 * kOne, kOne);
+    EXPECT_NEAR(view_position().x, 0, kOne);
+    // Freecam after a quarter turn: the orbit's eye lies 600 along +x of the
+    // game camera's target.
+    hostcam_follow_seed(camera);
+    host_camera_keys().yaw = u16(host_camera_keys().yaw + 0x4000);
+    hostcam_frame_set({1, false, player, nullptr});
+    slot_call<slot::Render>(camera);
+    EXPECT_NEAR(view_position().x, 600 * kOne, kOne);
+    EXPECT_NEAR(view_position().y, 100 * kOne, kOne);
+    EXPECT_NEAR(view_position().z, 0, kOne);
+    g_whole_frame = false;
+}
+
 }  // namespace
+
