@@ -3,6 +3,7 @@
 #include "host/settings/env_switch.h"
 #include "hosting/seats/camera_seat.h"
 #include "hosting/seats/stage_camera_services.h"
+#include "render/gx/gx_engine.h"
 #include "render/picture/picture_geometry.h"
 #include "src/g3d/g3.h"
 
@@ -46,6 +47,14 @@ void clipper_widen() {
     if (widen_probe() && (g_widen_calls == 1 || g_widen_calls % 64 == 0))
         std::fprintf(stderr, "[widen] call %lu m4c %d\n", g_widen_calls, clipper_aspect_term());
     widen_now();
+}
+
+void projection_widen() {
+    if (picture_height > 0) {
+        float& horizontal = gx_state().projection.m[0][0];
+        horizontal = static_cast<float>(static_cast<double>(horizontal) * (picture_width * 3.0) / (picture_height * 4.0));
+    }
+    clipper_widen();
 }
 
 void scene_clipper_widen() {

@@ -136,5 +136,5 @@ void hostcam_after_render(void* camera) {
         hostcam_follow_target_update(static_cast<const dActor_c*>(g_frame.player));
     if (!zumel_cam_frame(g_frame.mode, camera, g_frame.player, g_frame.collision) && g_frame.mode != 2 && !aside)
         hostcam_place(camera, g_frame.mode);
-    if (picture_is_wide) clipper_widen();
+    if (picture_is_wide) projection_widen();
 }

@@ -121,7 +121,7 @@ void place_game_camera(const FramePass& p) {
         const bool zumel = zumel_cam_frame(s.camera_mode, s.camera, s.player, p.collision_mesh);
         if (!zumel && s.camera_mode != 2 && !p.cutscene_camera) hostcam_place(s.camera, s.camera_mode);
     }
-    if (picture_is_wide) clipper_widen();
+    if (picture_is_wide) projection_widen();
 }
 
 void draw_player(void* player, bool skip) {

@@ -36,8 +36,9 @@ void particle_render_report();
 
 // Camera::Render through its C entry.
 void cshim_Camera_Render(void* camera);
-// Widens the object clipper's aspect term from 4:3 to the host picture's.
-void clipper_widen();
+// Widens the loaded projection's horizontal term and the object clipper's
+// aspect term from 4:3 to the host picture's.
+void projection_widen();
 // Records the cutscene camera's position (the native staff roll).
 void hostcam_cutscene_record(void* camera);
 // Places the game camera from the host camera mode: looking at the analog

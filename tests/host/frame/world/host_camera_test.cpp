@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "host/frame/input/host_input.h"
@@ -16,6 +17,10 @@
 #include "src/cutscene/tarko_script.h"
 #include "src/framework/actor.h"
 #include "hosting/seats/seat.h"
+#include "qvo/io/io.h"
+#include "render/gx/gx_engine.h"
+#include "render/picture/picture_geometry.h"
+#include "src/g3d/g3.h"
 
 namespace {
 bool g_whole_frame = false;
@@ -287,5 +292,53 @@ TEST_F(HostCamera, TheRenderSlotRunsTheHookAfterTheGamesRender) {
     g_whole_frame = false;
 }
 
-}  // namespace
+// ---- The wide picture ----
 
+struct Loaded {
+    float horizontal, vertical;
+};
+Loaded loaded_projection() {
+    float p[16];
+    gx_get_projection(p);
+    return {p[0], p[5]};
+}
+
+// The hook's view on a picture of the given size: the orbit's own projection
+// in freecam, the one the game camera loaded under the QV camera.
+Loaded hook_projection(Camera* camera, dActor_c* player, int mode, int width, int height) {
+    picture_width = width;
+    picture_height = height;
+    picture_is_wide = height * 4 != width * 3;
+    // What the game camera's render loaded: 45 degrees up and down, a 4:3 view.
+    G3::Perspective(sin_of(0x2000), cos_of(0x2000), 5461, kOne, 4096 * kOne, 4096, true, nullptr);
+    hostcam_follow_seed(camera);
+    hostcam_frame_set({mode, false, player, nullptr});
+    hostcam_after_render(camera);
+    return loaded_projection();
+}
+
+TEST_F(HostCamera, OnAWidePictureTheHookWidensTheLoadedProjectionsHorizontalTerm) {
+    ASSERT_TRUE(io_init());
+    const int saved_w = picture_width, saved_h = picture_height;
+    const bool saved_wide = picture_is_wide;
+    camera->mFov = 0x1000;  // the orbit's view: 22.5 degrees
+    struct Case {
+        int mode;
+        double cot;  // of the loaded view's half angle
+    } cases[] = {{1, 1 / std::tan(22.5 * M_PI / 180)}, {2, 1.0}};
+    for (const Case& c : cases) {
+        const Loaded normal = hook_projection(camera, player, c.mode, 1024, 768);
+        EXPECT_NEAR(normal.vertical, c.cot, 0.002) << "mode " << c.mode;
+        EXPECT_NEAR(normal.horizontal, c.cot * 0.75, 0.002) << "a 4:3 picture keeps the term, mode " << c.mode;
+        const Loaded wide = hook_projection(camera, player, c.mode, 1368, 768);
+        EXPECT_NEAR(wide.horizontal, normal.horizontal * (1368.0 * 3) / (768 * 4), 1e-5) << "mode " << c.mode;
+        EXPECT_FLOAT_EQ(wide.vertical, normal.vertical) << "mode " << c.mode;
+        const Loaded wider = hook_projection(camera, player, c.mode, 1024, 384);
+        EXPECT_NEAR(wider.horizontal, normal.horizontal * 2, 1e-5) << "mode " << c.mode;
+    }
+    picture_width = saved_w;
+    picture_height = saved_h;
+    picture_is_wide = saved_wide;
+}
+
+}  // namespace
