@@ -3,7 +3,6 @@
 #include "host/settings/env_switch.h"
 #include "hosting/seats/camera_seat.h"
 #include "hosting/seats/stage_camera_services.h"
-#include "render/gx/gx_engine.h"
 #include "render/picture/picture_geometry.h"
 #include "src/g3d/g3.h"
 
@@ -49,13 +48,12 @@ void clipper_widen() {
     widen_now();
 }
 
-void projection_widen() {
-    if (picture_height > 0) {
-        float& horizontal = gx_state().projection.m[0][0];
-        horizontal = static_cast<float>(static_cast<double>(horizontal) * (picture_width * 3.0) / (picture_height * 4.0));
-    }
-    clipper_widen();
-}
+// The loaded projection is left as the camera made it: the 3D engine already
+// scales clip x by the picture's aspect on a perspective view, so multiplying
+// the horizontal term here as well would cancel that and stretch the console's
+// field sideways. Only the clipper, which knows nothing of the picture, is
+// widened to the field the engine draws.
+void projection_widen() { clipper_widen(); }
 
 void scene_clipper_widen() {
     const s32 term = clipper_aspect_term();

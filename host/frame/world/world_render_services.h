@@ -36,8 +36,8 @@ void particle_render_report();
 
 // Camera::Render through its C entry.
 void cshim_Camera_Render(void* camera);
-// Widens the loaded projection's horizontal term and the object clipper's
-// aspect term from 4:3 to the host picture's.
+// Widens the object clipper's aspect term from 4:3 to the host picture's (the
+// 3D engine widens the loaded projection's clip x itself).
 void projection_widen();
 // Records the cutscene camera's position (the native staff roll).
 void hostcam_cutscene_record(void* camera);

@@ -296,45 +296,55 @@ TEST_F(HostCamera, TheRenderSlotRunsTheHookAfterTheGamesRender) {
 
 struct Loaded {
     float horizontal, vertical;
+    s32 clipper;
 };
-Loaded loaded_projection() {
-    float p[16];
-    gx_get_projection(p);
-    return {p[0], p[5]};
-}
 
-// The hook's view on a picture of the given size: the orbit's own projection
-// in freecam, the one the game camera loaded under the QV camera.
-Loaded hook_projection(Camera* camera, dActor_c* player, int mode, int width, int height) {
+// The game camera's render through its slot on a picture of the given size,
+// then the hook: the projection left in the 3D engine and the object clipper's
+// aspect term.
+Loaded rendered_view(Camera* camera, dActor_c* player, int mode, int width, int height) {
     picture_width = width;
     picture_height = height;
     picture_is_wide = height * 4 != width * 3;
-    // What the game camera's render loaded: 45 degrees up and down, a 4:3 view.
-    G3::Perspective(sin_of(0x2000), cos_of(0x2000), 5461, kOne, 4096 * kOne, 4096, true, nullptr);
     hostcam_follow_seed(camera);
     hostcam_frame_set({mode, false, player, nullptr});
-    hostcam_after_render(camera);
-    return loaded_projection();
+    g_whole_frame = true;
+    slot_call<slot::Render>(camera);
+    g_whole_frame = false;
+    float p[16];
+    gx_get_projection(p);
+    return {p[0], p[5], clipper_aspect_term()};
 }
 
-TEST_F(HostCamera, OnAWidePictureTheHookWidensTheLoadedProjectionsHorizontalTerm) {
+// The 3D engine widens clip x to the picture itself, so on a wide picture the
+// hook leaves the projection the camera loaded alone and widens only the
+// clipper, to the field the engine draws: the picture's aspect over the
+// camera's 4:3.
+TEST_F(HostCamera, OnAWidePictureTheHookKeepsTheLoadedProjectionAndWidensTheClipper) {
     ASSERT_TRUE(io_init());
     const int saved_w = picture_width, saved_h = picture_height;
     const bool saved_wide = picture_is_wide;
-    camera->mFov = 0x1000;  // the orbit's view: 22.5 degrees
-    struct Case {
-        int mode;
-        double cot;  // of the loaded view's half angle
-    } cases[] = {{1, 1 / std::tan(22.5 * M_PI / 180)}, {2, 1.0}};
-    for (const Case& c : cases) {
-        const Loaded normal = hook_projection(camera, player, c.mode, 1024, 768);
-        EXPECT_NEAR(normal.vertical, c.cot, 0.002) << "mode " << c.mode;
-        EXPECT_NEAR(normal.horizontal, c.cot * 0.75, 0.002) << "a 4:3 picture keeps the term, mode " << c.mode;
-        const Loaded wide = hook_projection(camera, player, c.mode, 1368, 768);
-        EXPECT_NEAR(wide.horizontal, normal.horizontal * (1368.0 * 3) / (768 * 4), 1e-5) << "mode " << c.mode;
-        EXPECT_FLOAT_EQ(wide.vertical, normal.vertical) << "mode " << c.mode;
-        const Loaded wider = hook_projection(camera, player, c.mode, 1024, 384);
-        EXPECT_NEAR(wider.horizontal, normal.horizontal * 2, 1e-5) << "mode " << c.mode;
+    camera_seat();
+    camera_gated_seat();
+    seat_bind(camera, camera_table());
+    camera->mOwner = player;
+    camera->mZoomBlend = 4096;
+    camera->mViewport[2] = 255;
+    camera->mViewport[3] = 191;
+    const double cot = 1 / std::tan(22.5 * M_PI / 180);  // mFov 0x1000: 22.5 degrees up and down
+    struct Picture {
+        int width, height;
+    } pictures[] = {{1024, 768}, {1368, 768}, {1024, 384}, {340, 192}};
+    for (int mode : {1, 2}) {  // freecam's orbit, the QV camera's own view
+        for (const Picture& k : pictures) {
+            const Loaded got = rendered_view(camera, player, mode, k.width, k.height);
+            const double widen = (static_cast<double>(k.width) / k.height) / (4.0 / 3);
+            EXPECT_NEAR(got.vertical, cot, 0.002) << "mode " << mode << ", " << k.width << "x" << k.height;
+            EXPECT_NEAR(got.horizontal, cot * 0.75, 0.002)
+                << "the camera's 4:3 term stays, mode " << mode << ", " << k.width << "x" << k.height;
+            EXPECT_NEAR(got.clipper, 5461 * widen, 1.0)
+                << "the clipper's aspect term, mode " << mode << ", " << k.width << "x" << k.height;
+        }
     }
     picture_width = saved_w;
     picture_height = saved_h;
