@@ -1,14 +1,11 @@
 // Stand-ins for the parts of the camera's neighbourhood that are not built
 // yet: the host camera of a boot without spawn, where the image holds the
-// camera's record pieces for the layout check, the camera script record's
-// host pointers and the script commands, the frame's published camera
-// matrices.
+// camera's record pieces for the layout check, the frame's published camera
+// matrices, the climbing view.
 
 #include "hal/savestate/savestate_services.h"
-#include "hosting/init/init_services.h"
 #include "hosting/seats/stage_camera_services.h"
 #include "render/twod/twod_services.h"
-#include "src/cutscene/cutscene_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 
@@ -18,15 +15,11 @@ WEAK void* legacy_camera_create(void*, bool, bool* layout_ok, bool* init_ok) {
 }
 
 // The image holds no camera record pieces yet, so the layout has nothing to
-// prove; no camera script record to check.
+// prove.
 WEAK CameraLayout camera_image_layout() { return {}; }
-WEAK HostPointerSlots camera_script_record_slots() { return {}; }
 
 // The 3D engine has published no camera matrices of a frame.
 WEAK bool frame_camera_matrices(s32*, float*, int*) { return false; }
-
-// The camera's script commands do nothing.
-WEAK void Camera_RunScriptCommand(void*, u8, const u8*, s16, s16) {}
 
 // The camera has no climbing view yet.
 WEAK void camera_climb_view(void*, Player*) {}

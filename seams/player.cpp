@@ -47,8 +47,6 @@ WEAK void player_airborne_clear(void*) {}
 WEAK void player_collision_checker_update(void*) {}
 WEAK void player_path_byte_set(void*, u8) {}
 WEAK int player_scale_shift(void*) { return 0; }
-WEAK void player_analog_step(void*) {}
-WEAK void player_force_analog(void*) {}
 WEAK void player_host_hooks(int) {}
 WEAK u8* player_floor_path_index(void*) { return nullptr; }
 

@@ -20,6 +20,8 @@
 #include "host/settings/env_switch.h"
 #include "host/frame/frame_loop_empty.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/input/host_input.h"
+#include "host/frame/world/host_camera.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/frame_pump.h"
 #include "host/frame/halt_service.h"
@@ -272,7 +274,7 @@ void tick(FramePass& p) {
             gx_frame_begin();
             gx_default_light(0, -0.4f, -0.6f, -0.7f, 0x7FFF);
             gx_enable(1);
-            hostcam_render_hook_install(s.player);
+            hostcam_frame_set({s.camera_mode, p.replaying, s.player, p.collision_mesh});
             k1_frame(1);
         } else {
             // The render list and the scene tree are walked in the world render.
@@ -298,8 +300,7 @@ void after_tick(FramePass& p) {
     // it here, before the player's analog step.
     if (runs == p.stage_runs && s.player) {
         UpdatePlayerControls();
-        player_analog_step(s.player);
-        player_force_analog(s.player);
+        analog_walk_publish();
     }
     p.stage_runs = runs;
     player_host_hooks(frame_of(p));

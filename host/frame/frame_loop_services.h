@@ -101,7 +101,6 @@ void player_host_hooks(int frame);
 // The host camera modes and the game camera.
 void hostcam_follow_seed(void* camera);
 void hostcam_target_step(void* player);
-void hostcam_render_hook_install(void* player);
 u16 hostcam_yaw();
 void cshim_Camera_Behavior(void* camera);
 bool cutscene_running();

@@ -72,3 +72,7 @@ void clipper_widen_report(int frame, const char* label, unsigned long triangles)
 void clipper_widen_counts(unsigned long* calls, unsigned long* declined);
 // The widened term for a picture size (64-bit product, signed division).
 s32 clipper_widened_term(s32 term, int width, int height);
+// The whole widening of a camera's view on a wide picture: clipper_widen. The
+// projection loaded in the 3D engine stays as the camera made it, since the
+// engine widens clip x to the picture's aspect itself.
+void projection_widen();

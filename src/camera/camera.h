@@ -247,6 +247,22 @@ struct Camera : fBase_c {
     static u32 SwitchToState16(Camera* c, u32 player);
     static u32 SwitchToState18(Camera* c, u32 player);
     static void SetInputYaw(u16 yaw);
+
+    // ---- The cutscene commands' helpers (camera_script_path.cpp) ----
+
+    // The eye orbits the owner: its distance approaches dist by distFraction,
+    // its pitch and yaw approach the goals by their divisors (0: it stays).
+    static void ScriptOrbit(Camera* c, fx32 dist, fx32 distFraction, s16 pitch, s32 pitchDivisor, u16 yaw,
+                            s32 yawDivisor);
+    // Takes angle as the scripted yaw reference when the heading from the
+    // focus to the eye lies more than limit from it; the difference.
+    static s16 ScriptYawCheck(Camera* c, u16 angle, s32 limit);
+    // Runs the eye path, then the target path, on the one node and progress;
+    // 1 when neither moved.
+    static u32 StepScriptPaths(Camera* c);
+    static void ResetScriptPath(Camera* c);
+    // A wobble of the field of view; a weaker one never replaces a stronger.
+    static void StartFovWobble(Camera* c, s16 amp, s16 decay, s16 step);
 };
 static_assert(sizeof(Camera) == 0x1A8);
 // Not standard-layout (a base with fields of its own): offsetof is only

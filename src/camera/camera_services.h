@@ -63,7 +63,8 @@ const u8* camera_point_table(u32* count);
 // pivot-behind views, the two up vectors of the view, the projection scale,
 // the pause view's two rectangles (levels 6 and 21), the mode-22 distance
 // table (rows: distance, height factor), the mode-26 table (rows of three
-// words: factor, the two distance limits) and the scope and turn-hint sprites.
+// words: factor, the two distance limits), the scope and turn-hint sprites and
+// the two work vectors the cutscene commands place the camera by.
 struct CameraRect {
     fx32 minX, minZ, maxX, maxZ;
 };
@@ -78,6 +79,7 @@ struct CameraFixedData {
     u32 pivotRows;
     const void* scopeSprite;
     const void* turnSprite[2];
+    Vec3 scriptWork[2];
 };
 // Null until the game's data is hosted: the camera then uses zero offsets, the
 // plain up vector (0, 1.0, 0), no rectangles and no sprites.

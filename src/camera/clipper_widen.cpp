@@ -48,6 +48,13 @@ void clipper_widen() {
     widen_now();
 }
 
+// The loaded projection is left as the camera made it: the 3D engine already
+// scales clip x by the picture's aspect on a perspective view, so multiplying
+// the horizontal term here as well would cancel that and stretch the console's
+// field sideways. Only the clipper, which knows nothing of the picture, is
+// widened to the field the engine draws.
+void projection_widen() { clipper_widen(); }
+
 void scene_clipper_widen() {
     const s32 term = clipper_aspect_term();
     if (term == 0) {

@@ -1,7 +1,7 @@
 // The host's thunk in slot 6 of the Stage's table: nothing while the host runs
 // the star-select interlude; otherwise the controller records copied for the
-// Player states, Stage::Behavior counted and run, then the host's forced-analog
-// step of the local player.
+// Player states, Stage::Behavior counted and run, then the host's publication
+// of the controller records.
 #include "src/stage/stage_services.h"
 #include "hosting/seats/stage_services.h"
 #include "src/game_services.h"
@@ -16,10 +16,7 @@ s32 stage_frame_behavior(Stage* stage) {
     stage_input_copies_update();
     ++stage_frame_behavior_counter();
     const s32 r = stage->Behavior();
-    if (void* player = game_player_actor(stage_words().localPlayer)) {
-        player_analog_step(player);
-        player_force_analog(player);
-    }
+    analog_walk_publish();
     return r;
 }
 

@@ -226,8 +226,9 @@ void level_tables_clear();
 void spawn_tables_clear();
 // Arms the versus countdown (counts of frames each) or clears it.
 void vs_countdown_arm(int counts, int frames);
-// The analog step of a player, and the analog pad forced on.
-void player_analog_step(void* player);
-void player_force_analog(void* player);
+// The host's publication of the frame's controller records: the camera
+// shoulder word into the local player's keys, the records' copies for the
+// Player states, and the left stick as an analog walk.
+void analog_walk_publish();
 // ShadowModel::RenderAll: the shadow volumes of every registered shadow model.
 void shadow_models_render_all();

@@ -8,6 +8,7 @@
 #include "host/frame/frame_pass.h"
 #include "host/frame/input/host_input.h"
 #include "host/frame/input/input_step_services.h"
+#include "host/frame/world/host_camera.h"
 #include "host/frame/selftest/selftest.h"
 #include "host/frame/stats/stats_services.h"
 #include "host/settings/env_switch.h"
@@ -24,11 +25,6 @@ constexpr s32 kStick = 10000;
 constexpr s32 kPitchMin = -0x1000, kPitchMax = 0x3A00;
 constexpr s32 kDistanceMin = 0x30000, kDistanceMax = 0x2000000;
 
-
-const char* mode_name(int mode) {
-    static const char* const names[4] = {"analog", "freecam", "QV", "ZUMEL cam"};
-    return names[mode & 3];
-}
 
 bool menus_open(const FramePass& p) { return p.state.menu_open || host_menu_flag(); }
 
@@ -56,57 +52,31 @@ void cycle(FramePass& p, bool pad_present, const PadState& pad) {
     s.camera_mode = (s.camera_mode + 1) % 4;
     if (s.camera_mode == 0) hostcam_target_snap();
     if (s.camera_mode != 2) hostcam_follow_seed(s.camera);
-    std::fprintf(stderr, "[cam] mode %s\n", mode_name(s.camera_mode));
+    std::fprintf(stderr, "[cam] mode %s\n", camera_mode_name(s.camera_mode));
 }
 
-// Mode 3: the key mask's new presses steer the ZUMEL camera.
+// Mode 3: the frame's input flags and look input steer the ZUMEL cam.
 void zumel_keys(FramePass& p, bool pad_present, const PadState& pad, int wheel) {
-    HostCameraKeys& k = host_camera_keys();
     void* player = p.state.player;
     const s16 rx = pad_present ? pad.right_x : 0, ry = pad_present ? pad.right_y : 0;
-    u8 mask = 0;
-    if (turn_left(pad_present, pad) || rx <= -kStick) mask |= 0x01;
-    if (turn_right(pad_present, pad) || rx > kStick) mask |= 0x02;
-    if (host_key_down(kVkR) || ry > kStick || wheel > 0) mask |= 0x04;
-    if (host_key_down(kVkF) || ry < -kStick || wheel < 0) mask |= 0x08;
-    if (host_key_down(kVkC)) mask |= 0x10;
-    if (host_key_down(kVkV) || (pad_present && (pad.buttons & kPadButtonRightThumb))) mask |= 0x40;
+    u8 flags = 0;
+    if (turn_left(pad_present, pad) || rx < -kStick) flags |= kZumelLeft;
+    if (turn_right(pad_present, pad) || rx > kStick) flags |= kZumelRight;
+    if (host_key_down(kVkR) || ry > kStick || wheel > 0) flags |= kZumelUp;
+    if (host_key_down(kVkF) || ry < -kStick || wheel < 0) flags |= kZumelDown;
+    if (host_key_down(kVkC)) flags |= kZumelBehind;
     if (bindings_key_action_down(8) || bindings_key_action_down(9) ||
         (pad_present && (bindings_pad_key_down(pad, 0) || bindings_pad_key_down(pad, 1))))
-        mask |= 0x20;
-    const u8 presses = static_cast<u8>(mask & ~k.previous_mask);
-    k.previous_mask = mask;
-
-    const bool can_look = player && player_can_look(player);
-    if (k.look && ((presses & 0x7B) || (presses && !can_look))) {
-        k.look = false;
-        k.yaw = k.saved_yaw;
-    }
-    if (presses & 0x40) k.fixed_angle = !k.fixed_angle;
-    if (presses & 0x01) k.yaw_step = -0x1000;
-    if (presses & 0x02) k.yaw_step = 0x1000;
-    if (presses & 0x04) {
-        if (k.far_view) {
-            k.far_view = false;
-        } else if (!cutscene_running() && can_look && !k.look) {
-            k.look = true;
-            k.saved_yaw = k.yaw;
-        }
-    }
-    if (presses & 0x08) k.far_view = true;
-    if (presses & 0x10) {
-        k.yaw = static_cast<u16>(player_facing_angle(player) - 0x8000);
-        k.yaw_step = 0;
-        k.behind = true;
-    }
+        flags |= kZumelAction;
+    if (host_key_down(kVkV) || (pad_present && (pad.buttons & kPadButtonRightThumb))) flags |= kZumelClose;
+    const bool still = !cutscene_running() && player && player_can_look(player);
 
     float lx = pad_present ? pad.left_x / 32767.0f : 0.0f, ly = pad_present ? pad.left_y / 32767.0f : 0.0f;
     if (bindings_key_action_down(2)) lx -= 1.0f;
     if (bindings_key_action_down(3)) lx += 1.0f;
     if (bindings_key_action_down(0)) ly += 1.0f;
     if (bindings_key_action_down(1)) ly -= 1.0f;
-    k.look_x = std::clamp(lx, -1.0f, 1.0f);
-    k.look_y = std::clamp(ly, -1.0f, 1.0f);
+    zumel_cam_input(player, p.state.camera, player ? player_facing_angle(player) : 0, flags, still, lx, ly);
 }
 
 // Mode 2: the camera key word the player's input step adds to its keys.
@@ -123,60 +93,55 @@ u16 console_camera_word(bool pad_present, const PadState& pad) {
     return word;
 }
 
-// Modes 0 and 1: yaw, pitch and distance of the follow camera.
+// Modes 0 and 1: yaw, pitch and distance of the orbit.
 void analog_keys(FramePass& p, bool pad_present, const PadState& pad, int dx, int dy, int wheel) {
     HostCameraKeys& k = host_camera_keys();
     StartupState& s = p.state;
     const int sign = settings_swap_camera_turn();
-    if (!k.distance_seeded) {
-        k.distance = std::clamp(hostcam_follow_distance(s.camera), kDistanceMin, kDistanceMax);
-        k.distance_seeded = true;
-    }
+    bool turned = false;
+    // The orbit keeps the game camera's distance until the player zooms.
+    if (s.camera && !k.distance_set) k.distance = hostcam_follow_distance(s.camera);
     const s32 rx = pad_present ? pad.right_x : 0, ry = pad_present ? pad.right_y : 0;
-    bool input = dx != 0 || dy != 0 || wheel != 0 || rx != 0 || ry != 0;
 
     s32 yaw = k.yaw;
-    yaw += (hostcam_stick_turn(rx, 0x400) + dx) * sign;
+    if (const s32 t = (hostcam_stick_turn(rx, 0x400) + dx) * sign; t != 0) {
+        yaw += t;
+        turned = true;
+    }
+    if (dy != 0) turned = true;
+    s32 pitch = k.pitch + dy - hostcam_stick_turn(ry, 0x200);
+    if (host_key_down(kVkR)) pitch += 0x80;
+    if (host_key_down(kVkF)) pitch -= 0x80;
+    k.pitch = std::clamp(pitch, kPitchMin, kPitchMax);
     if (bindings_row_down(kTurnLeftRow)) {
         yaw -= 0x200 * sign;
-        input = true;
+        turned = true;
     }
     if (bindings_row_down(kTurnRightRow)) {
         yaw += 0x200 * sign;
-        input = true;
+        turned = true;
     }
 
-    s32 pitch = k.pitch + dy - hostcam_stick_turn(ry, 0x200);
-    if (host_key_down(kVkR)) {
-        pitch += 0x80;
-        input = true;
-    }
-    if (host_key_down(kVkF)) {
-        pitch -= 0x80;
-        input = true;
-    }
-    k.pitch = std::clamp(pitch, kPitchMin, kPitchMax);
-
-    int steps = -wheel;  // the wheel forward comes closer
-    if (pad_present && bindings_pad_action_down(pad, kTurnLeftRow)) --steps;
-    if (pad_present && bindings_pad_action_down(pad, kTurnRightRow)) ++steps;
-    if (steps != 0) input = true;
-    for (; steps < 0; ++steps) k.distance -= k.distance / 32;
-    for (; steps > 0; --steps) k.distance += k.distance / 32;
-    k.distance = std::clamp(k.distance, kDistanceMin, kDistanceMax);
-
-    if (host_key_down(kVkC)) {
-        yaw = static_cast<u16>(player_facing_angle(s.player) - 0x8000);
-        input = true;
+    int z = -wheel;
+    if (pad_present && bindings_pad_action_down(pad, kTurnLeftRow)) --z;
+    if (pad_present && bindings_pad_action_down(pad, kTurnRightRow)) ++z;
+    if (z != 0) {
+        const s64 d = s64{k.distance} + s64{z} * (k.distance >> 5);
+        k.distance = static_cast<s32>(std::clamp<s64>(d, kDistanceMin, kDistanceMax));
+        k.distance_set = true;
     }
 
-    // The analog camera swings behind a moving player when left alone.
-    if (s.camera_mode == 0 && !input && s.player) {
+    if (host_key_down(kVkC) && s.player) {
+        yaw = static_cast<u16>(player_facing_angle(s.player) + 0x8000);
+        turned = true;
+    }
+
+    // A running player pulls the analog orbit behind himself.
+    if (s.camera_mode == 0 && !turned && s.player) {
         PlayerFrameView v{};
-        if (player_frame_view(s.player, &v) && std::abs(v.forward_speed) > 0x2000) {
-            const u16 behind = static_cast<u16>(player_facing_angle(s.player) - 0x8000);
-            const s16 gap = static_cast<s16>(static_cast<u16>(behind - static_cast<u16>(yaw)));
-            yaw += std::clamp<s32>(gap, -0x200, 0x200);
+        if (player_frame_view(s.player, &v) && (v.forward_speed > 0x2000 || v.forward_speed < -0x2000)) {
+            const s32 d = static_cast<s16>(static_cast<u16>(player_facing_angle(s.player) - static_cast<u16>(yaw) + 0x8000));
+            if (d > 0x800 || d < -0x800) yaw += std::clamp(d / 20, -0x200, 0x200);
         }
     }
     k.yaw = static_cast<u16>(yaw);
@@ -210,6 +175,8 @@ int camera_mode_choose(bool selftest) {
 
 void host_input_reset_for_test() {
     host_camera_keys() = HostCameraKeys{};
+    zumel_cam() = ZumelCam{};
+    hostcam_follow_target_forget();
     status_toast_set("");
     status_toast_frames() = 0;
 }
@@ -237,15 +204,13 @@ void camera_keys_step(FramePass& p, bool pad_present, const PadState& pad, int d
     if (scripted.camera_mode >= 0 && scripted.camera_mode != s.camera_mode) {
         s.camera_mode = scripted.camera_mode;
         if (s.camera_mode != 2) hostcam_follow_seed(s.camera);
-        std::fprintf(stderr, "[cam] mode %s\n", mode_name(s.camera_mode));
+        std::fprintf(stderr, "[cam] mode %s\n", camera_mode_name(s.camera_mode));
     }
     if (!scripted.ignore_camera_cycle) cycle(p, pad_present, used);
     const bool menus = menus_open(p);
     switch (s.camera_mode) {
     case 3:
         if (!p.replaying && !menus) zumel_keys(p, pad_present, used, wheel);
-        if (s.player) zumel_camera_update(s.player, s.camera, k);
-        k.behind = false;
         break;
     case 2:
         if (!menus) k.camera_key_word = console_camera_word(pad_present, used);

@@ -49,20 +49,11 @@ void run_capture_step(int captured_key, bool pad_present, const PadState& pad);
 // What the camera-mode keys keep from pass to pass.
 struct HostCameraKeys {
     bool chosen = false;        // the mode was chosen on the first pass
-    // Modes 0 and 1.
+    // The orbit of modes 0 and 1 (mode 3 keeps its heading in yaw).
     u16 yaw = 0;
     s32 pitch = 0;              // -0x1000..0x3A00
     s32 distance = 0;           // 20.12, 0x30000..0x2000000
-    bool distance_seeded = false;
-    // Mode 3.
-    s32 yaw_step = 0;
-    bool behind = false;
-    bool look = false;
-    u16 saved_yaw = 0;
-    bool far_view = false;
-    bool fixed_angle = false;
-    float look_x = 0, look_y = 0;
-    u8 previous_mask = 0;
+    bool distance_set = false;  // zoomed: the game camera's distance no longer followed
     // Mode 2: the camera key word published for the player's input step.
     u16 camera_key_word = 0;
     // VORNAX_OLD_CAMERA.
@@ -76,6 +67,27 @@ int camera_mode_choose(bool selftest);
 void camera_keys_step(FramePass& pass, bool pad_present, const PadState& pad, int mouse_dx, int mouse_dy, int wheel);
 // The camera key word of mode 2 for the player's input step.
 u16 host_camera_key_word();
+
+// ---- Analog walk (analog_walk.cpp) ----
+
+// What the input step knows of the pass for the publication: a self-test runs,
+// the player's movement is frozen (a menu, the pause screen, the ZUMEL cam's
+// look mode).
+void analog_walk_gate_set(bool selftest, bool frozen);
+// Once per game frame after the controller update: the camera shoulder word
+// into the local player's held and pressed words, the records copied for the
+// Player states, and the left stick as an analog walk in the analog run mode
+// (or under VORNAX_FORCE_ANALOG).
+void analog_walk_publish();
+// The walk of a left stick (x right, y up): past its dead zone of 7849 a
+// magnitude 0..4096 and its x and y (y toward the screen's top as negative
+// z), and the stick's angle.
+struct AnalogWalk {
+    bool walks = false;
+    s16 magnitude = 0, x = 0, y = 0;
+    u16 angle = 0;
+};
+AnalogWalk analog_walk_of(s32 left_x, s32 left_y);
 // The older orbit camera's yaw and pitch in radians.
 void orbit_angles(float* yaw, float* pitch);
 

@@ -7,6 +7,8 @@
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/input/host_input.h"
+#include "host/frame/world/host_camera.h"
+#include "src/camera/camera_services.h"
 #include "host/frame/input/input_step_services.h"
 #include "host/frame/selftest/selftest.h"
 #include "host/settings/settings.h"
@@ -55,6 +57,8 @@ void host_input_step(FramePass& p) {
     rozu_menu_ingame_input(present, pad);
     mouse_set_capture(s.window, s.mouse_capture != 0 && p.focused && !menus_open(p));
     camera_keys_step(p, present, pad, dx, dy, wheel);
+    analog_walk_gate_set(selftest(p), menus_open(p) || camera_stage_view().pauseOpen ||
+                                          (s.camera_mode == 3 && zumel_cam().look));
 }
 
 u16 console_key_word(FramePass& p, bool present, const PadState& pad) {
@@ -63,7 +67,7 @@ u16 console_key_word(FramePass& p, bool present, const PadState& pad) {
     u16 key = 0;
 
     // Walk: the bindings, the left stick and the pad's walk rows.
-    if (!(s.camera_mode == 3 && host_camera_keys().look)) {
+    if (!(s.camera_mode == 3 && zumel_cam().look)) {
         const s32 lx = present ? pad.left_x : 0, ly = present ? pad.left_y : 0;
         int vertical = 0, horizontal = 0;
         if (bindings_key_action_down(0) || bindings_key_action_down(4) || ly > kWalkStick ||

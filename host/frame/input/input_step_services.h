@@ -15,11 +15,8 @@ void player_swap_character(void* player, int index);
 void hostcam_target_snap();
 // The player can enter the look mode.
 bool player_can_look(void* player);
-// The ZUMEL camera object: the player's position, the camera's target and the
-// player's facing, with the mode's requests (its yaw step it may consume).
-struct HostCameraKeys;
-void zumel_camera_update(void* player, void* camera, HostCameraKeys& keys);
-// The right stick's deflection as a camera turn: value x scale / 32768.
+// The right stick's deflection as a camera turn: 0 in the dead zone, scale at
+// full deflection.
 s32 hostcam_stick_turn(s32 value, s32 scale);
 // The game camera's distance for the follow camera.
 s32 hostcam_follow_distance(void* camera);

@@ -19,6 +19,7 @@
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/input/host_input.h"
+#include "host/frame/world/host_camera.h"
 #include "host/frame/input/input_step_services.h"
 #include "host/frame/selftest/probe_services.h"
 #include "host/frame/selftest/selftest.h"
@@ -540,9 +541,10 @@ void trace_probes(FramePass& p) {
                          c.head, c.pitch, c.angle);
         if (w.trace_cam) {
             const HostCameraKeys& k = host_camera_keys();
-            std::fprintf(stderr, "[cam-in] f%d mode=%d yaw=%04x pitch=%d dist=%.1f keys=%04x behind=%d look=%d\n", f,
-                         p.state.camera_mode, k.yaw, k.pitch, units(k.distance), k.camera_key_word, k.behind ? 1 : 0,
-                         k.look ? 1 : 0);
+            const ZumelCam& z = zumel_cam();
+            std::fprintf(stderr, "[cam-in] f%d mode=%d yaw=%04x pitch=%d dist=%.1f keys=%04x side=%d look=%d\n", f,
+                         p.state.camera_mode, k.yaw, k.pitch, units(k.distance), k.camera_key_word, z.side,
+                         z.look ? 1 : 0);
         }
     }
     if ((w.jump_probe || w.bone_probe) && p.state.player) {

@@ -14,6 +14,7 @@
 #include "host/frame/process_list_pass.h"
 #include "host/frame/stats/frame_stats.h"
 #include "host/frame/world/world_render.h"
+#include "host/frame/world/host_camera.h"
 #include "host/frame/world/world_render_services.h"
 #include "host/frame/world/world_state.h"
 #include "host/settings/env_switch.h"
@@ -117,10 +118,10 @@ void place_game_camera(const FramePass& p) {
     if (s.camera) cshim_Camera_Render(s.camera);
     if (!backdrop_place_camera()) {
         if (backdrop_native_staff_roll() && cutscene_running()) hostcam_cutscene_record(s.camera);
-        const bool zumel = s.camera_mode == 3 && zumel_camera_placed();
+        const bool zumel = zumel_cam_frame(s.camera_mode, s.camera, s.player, p.collision_mesh);
         if (!zumel && s.camera_mode != 2 && !p.cutscene_camera) hostcam_place(s.camera, s.camera_mode);
     }
-    if (picture_is_wide) clipper_widen();
+    if (picture_is_wide) projection_widen();
 }
 
 void draw_player(void* player, bool skip) {

@@ -36,14 +36,14 @@ void particle_render_report();
 
 // Camera::Render through its C entry.
 void cshim_Camera_Render(void* camera);
-// Widens the object clipper's aspect term from 4:3 to the host picture's.
-void clipper_widen();
+// Widens the object clipper's aspect term from 4:3 to the host picture's (the
+// 3D engine widens the loaded projection's clip x itself).
+void projection_widen();
 // Records the cutscene camera's position (the native staff roll).
 void hostcam_cutscene_record(void* camera);
-// True when the ZUMEL camera (host camera mode 3) placed the camera itself.
-bool zumel_camera_placed();
 // Places the game camera from the host camera mode: looking at the analog
-// camera's smoothed target in mode 0, at the camera's own target in mode 1.
+// camera's smoothed target in mode 0, at the camera's own target otherwise
+// (the ZUMEL cam's picture is host/frame/world/host_camera.h's).
 void hostcam_place(void* camera, int mode);
 // The older orbit camera's yaw and pitch in radians (the hotkeys turn them).
 void orbit_angles(float* yaw, float* pitch);

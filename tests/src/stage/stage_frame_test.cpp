@@ -501,7 +501,7 @@ TEST_F(StageFrameTest, TheThunksCountTheirSlotsAndStandStillInTheStarSelectInter
         EXPECT_EQ(stage_frame_behavior_count(), behaviors);
         EXPECT_EQ(stage_frame_render_count(), renders);
         level_mount_registry().interlude_running = 0;
-        // The controller records are copied for the Player states first.
+        // The controller records are copied for the Player states.
         u8* record = PlayerTable_GameRecord(0);
         const u16 held = 0x0802;
         std::memcpy(record + 4, &held, 2);
@@ -511,8 +511,12 @@ TEST_F(StageFrameTest, TheThunksCountTheirSlotsAndStandStillInTheStarSelectInter
         EXPECT_EQ(stage_frame_behavior(stage), 1);
         EXPECT_EQ(stage_frame_render(stage), 1);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(stage_words().inputCopies[0].held, held);
-        EXPECT_EQ(stage_words().inputCopies[0].anchorX, 77);
+        // After the Behavior the host's publication copies the records as the
+        // controller update left them.
+        u16 now_held;
+        std::memcpy(&now_held, record + 4, 2);
+        EXPECT_EQ(stage_words().inputCopies[0].held, now_held);
+        EXPECT_EQ(stage_words().inputCopies[0].anchorX, record[16]);
         EXPECT_EQ(stage_frame_behavior_count(), behaviors + 1);
         EXPECT_EQ(stage_frame_render_count(), renders + 1);
         stage->Destroy();

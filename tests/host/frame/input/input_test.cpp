@@ -15,6 +15,10 @@
 #include "host/frame/frame_pass.h"
 #include "host/frame/input/host_input.h"
 #include "host/frame/input/input_step_services.h"
+#include "host/frame/world/host_camera.h"
+#include "src/framework/soft_reset.h"
+#include "src/stage/stage_words.h"
+#include <cstring>
 #include "host/frame/stats/stats_services.h"
 #include "host/settings/settings.h"
 #include "platform/env.h"
@@ -40,6 +44,7 @@ struct Doubles {
     int linked = 0, players = 1;
     int seeds = 0;
     bool modal = false;
+    s32 speed = 0;
 };
 Doubles g;
 int g_player = 0, g_camera = 0;
@@ -94,6 +99,11 @@ void comms_link_state(int* linked, int* players, u64* round) {
 }
 void hostcam_follow_seed(void*) { ++g.seeds; }
 u16 player_facing_angle(void*) { return 0x1000; }
+bool player_frame_view(void*, PlayerFrameView* out) {
+    *out = PlayerFrameView{};
+    out->forward_speed = g.speed;
+    return true;
+}
 bool player_can_look(void*) { return true; }
 bool game_modal_state_active() { return g.modal; }
 
@@ -389,7 +399,7 @@ TEST_F(HostInput, TheLastCameraSwitchSetWins) {
     EXPECT_EQ(camera_mode_choose(true), 2);
 }
 
-TEST_F(HostInput, F1CyclesTheModeAndTheStickClickTogglesTheFixedAngleInMode3) {
+TEST_F(HostInput, F1CyclesTheModeAndTheStickClickTogglesTheCloseViewInMode3) {
     StderrCapture err;
     host_input_step(pass_);  // the first pass chooses mode 2 (the default)
     EXPECT_EQ(state_.camera_mode, 2);
@@ -406,20 +416,21 @@ TEST_F(HostInput, F1CyclesTheModeAndTheStickClickTogglesTheFixedAngleInMode3) {
     pad.buttons = kPadButtonRightThumb;
     camera_keys_step(pass_, true, pad, 0, 0, 0);
     EXPECT_EQ(state_.camera_mode, 3) << "the click does not cycle in mode 3";
-    EXPECT_TRUE(host_camera_keys().fixed_angle);
+    EXPECT_TRUE(zumel_cam().close);
     camera_keys_step(pass_, true, pad, 0, 0, 0);
-    EXPECT_TRUE(host_camera_keys().fixed_angle) << "held: no second toggle";
+    EXPECT_TRUE(zumel_cam().close) << "held: no second toggle";
     pad.buttons = 0;
     camera_keys_step(pass_, true, pad, 0, 0, 0);
     pad.buttons = kPadButtonRightThumb;
     camera_keys_step(pass_, true, pad, 0, 0, 0);
-    EXPECT_FALSE(host_camera_keys().fixed_angle);
+    EXPECT_FALSE(zumel_cam().close);
 
-    // C puts the ZUMEL camera behind the player.
+    // C puts the ZUMEL camera behind the player and ends a turn.
+    zumel_cam().side = 4096;
     press(0x43);
     camera_keys_step(pass_, false, PadState{}, 0, 0, 0);
-    EXPECT_EQ(host_camera_keys().yaw, static_cast<u16>(0x1000 - 0x8000));
-    EXPECT_EQ(host_camera_keys().yaw_step, 0);
+    EXPECT_EQ(zumel_cam().yaw, static_cast<u16>(0x1000 - 0x8000));
+    EXPECT_EQ(zumel_cam().side, 0);
 
     // From mode 3 the cycle goes back to the analog camera, which snaps.
     release(0x43);
@@ -458,3 +469,189 @@ TEST_F(HostInput, TheConsoleCameraWordFollowsTheStickAndIsZeroUnderAMenu) {
     camera_keys_step(pass_, true, pad, 0, 0, 0);
     EXPECT_EQ(host_camera_key_word(), 0);
 }
+
+namespace {
+
+void write_settings(const std::filesystem::path& folder, const std::string& text) {
+    std::FILE* f = std::fopen((folder / "settings.json").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    settings_reset_for_test(folder.c_str());
+}
+
+TEST_F(HostInput, F1CyclesThroughEveryModeAndNamesEach) {
+    StderrCapture err;
+    host_input_step(pass_);
+    ASSERT_EQ(state_.camera_mode, 2);
+    const char* names[] = {"ZUMEL cam", "analog", "freecam", "QV"};
+    const int modes[] = {3, 0, 1, 2};
+    for (int i = 0; i < 4; ++i) {
+        press(0x70);
+        host_input_step(pass_);
+        release(0x70);
+        host_input_step(pass_);
+        EXPECT_EQ(state_.camera_mode, modes[i]);
+    }
+    std::string want;
+    for (const char* n : names) want += std::string("[cam] mode ") + n + "\n";
+    EXPECT_NE(err.text().find(want), std::string::npos) << err.text();
+    EXPECT_EQ(g.seeds, 3) << "every mode but the QV camera is seeded";
+    EXPECT_EQ(g.snaps, 1) << "entering analog forgets the follow target";
+}
+
+TEST_F(HostInput, ACameraModeSettingOutsideItsRangeGivesTheQvCamera) {
+    for (const char* text : {"{\"CameraMode\": 7}", "{\"CameraMode\": -1}"}) {
+        write_settings(folder_, text);
+        EXPECT_EQ(camera_mode_choose(false), 2) << text;
+    }
+    write_settings(folder_, "{\"CameraMode\": 1}");
+    EXPECT_EQ(camera_mode_choose(false), 1);
+}
+
+TEST_F(HostInput, TheQvCameraKeysFollowTheTurnDirectionAndTheOldCamera) {
+    struct Case {
+        const char* settings;
+        bool old_camera;
+        s16 stick;
+        u16 want;
+    } cases[] = {
+        {"{}", false, -32767, 0x100},                                   // left: R with the setting off
+        {"{}", false, 32767, 0x200},
+        {"{\"SwapCameraTurnDirection\": true}", false, -32767, 0x200},  // left: L with it on
+        {"{\"SwapCameraTurnDirection\": true}", false, 32767, 0x100},
+        {"{}", false, -10000, 0},                                       // not past 10000
+        {"{}", true, -32767, 0},                                        // VORNAX_OLD_CAMERA: none
+    };
+    for (const Case& c : cases) {
+        write_settings(folder_, c.settings);
+        host_input_reset_for_test();
+        state_.camera_mode = 2;
+        state_.old_camera = c.old_camera;
+        host_input_step(pass_);
+        PadState pad{};
+        pad.right_x = c.stick;
+        camera_keys_step(pass_, true, pad, 0, 0, 0);
+        EXPECT_EQ(host_camera_key_word(), c.want) << c.settings << " stick " << c.stick << " old " << c.old_camera;
+    }
+    state_.old_camera = false;
+}
+
+TEST_F(HostInput, TheAnalogStickTurnsFromItsDeadZoneToFullScale) {
+    env_set("VORNAX_ANALOG_CAMERA", "1");
+    host_input_step(pass_);
+    env_unset("VORNAX_ANALOG_CAMERA");
+    ASSERT_EQ(state_.camera_mode, 0);
+    const int sign = settings_swap_camera_turn();
+    PadState pad{};
+    pad.right_x = 8000;
+    const u16 before = host_camera_keys().yaw;
+    camera_keys_step(pass_, true, pad, 0, 0, 0);
+    EXPECT_EQ(host_camera_keys().yaw, before) << "8000 is inside the dead zone";
+    pad.right_x = 32767;
+    camera_keys_step(pass_, true, pad, 0, 0, 0);
+    EXPECT_EQ(host_camera_keys().yaw, u16(before + 1024 * sign));
+}
+
+TEST_F(HostInput, TheWheelZoomsByAThirtySecondAndStopsAtItsLimits) {
+    env_set("VORNAX_FREECAM", "1");
+    host_input_step(pass_);
+    env_unset("VORNAX_FREECAM");
+    HostCameraKeys& k = host_camera_keys();
+    k.distance = 100 * 4096;
+    k.distance_set = true;
+    camera_keys_step(pass_, false, PadState{}, 0, 0, -1);  // a notch back: out
+    EXPECT_EQ(k.distance, 100 * 4096 + (100 * 4096 >> 5));
+    for (int i = 0; i < 400; ++i) camera_keys_step(pass_, false, PadState{}, 0, 0, -3);
+    EXPECT_EQ(k.distance, 8192 * 4096);
+    for (int i = 0; i < 400; ++i) camera_keys_step(pass_, false, PadState{}, 0, 0, 3);
+    EXPECT_EQ(k.distance, 48 * 4096);
+    EXPECT_TRUE(k.distance_set);
+}
+
+TEST_F(HostInput, ARunningPlayerPullsTheAnalogOrbitBehindHim) {
+    env_set("VORNAX_ANALOG_CAMERA", "1");
+    host_input_step(pass_);
+    env_unset("VORNAX_ANALOG_CAMERA");
+    HostCameraKeys& k = host_camera_keys();
+    // He faces the camera: the orbit's yaw is his facing (0x1000).
+    k.yaw = 0x1000;
+    g.speed = 3 * 4096;
+    int frames = 0;
+    u16 last = k.yaw;
+    for (; frames < 200; ++frames) {
+        camera_keys_step(pass_, false, PadState{}, 0, 0, 0);
+        const s32 step = s16(u16(k.yaw - last));
+        last = k.yaw;
+        if (step == 0) break;
+        EXPECT_LE(std::abs(step), 0x200) << "frame " << frames;
+    }
+    const s32 left = s16(u16(0x1000 + 0x8000 - k.yaw));
+    EXPECT_LE(std::abs(left), 0x800) << "stops within 0x800 of behind him";
+    EXPECT_GT(std::abs(left), 0x700) << "a twentieth of the gap a frame near the end, so it stops at the edge";
+    EXPECT_GE(frames, 0x7800 / 0x200 - 1) << "at most 0x200 a frame";
+    // Walking slowly does not pull.
+    k.yaw = 0x1000;
+    g.speed = 2 * 4096;
+    camera_keys_step(pass_, false, PadState{}, 0, 0, 0);
+    EXPECT_EQ(k.yaw, 0x1000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AnalogWalk, TheLeftStickBecomesAWalkPastItsDeadZone) {
+    struct Case {
+        s32 x, y;
+        bool walks;
+        s16 magnitude, wx, wy;
+    } cases[] = {
+        {0, 0, false, 0, 0, 0},
+        {7849, 0, false, 0, 0, 0},             // the dead zone's edge
+        {7850, 0, true, 0, 0, 0},              // just past it: a magnitude that rounds to 0
+        {32767, 0, true, 4096, 4096, 0},       // full right
+        {0, 32767, true, 4096, 0, -4096},      // full up: toward -z
+        {0, -32768, true, 4096, 0, 4096},
+        {32767, 32767, true, 4096, 4096, -4096},  // past full deflection: each part over the limited length
+        {20383, 0, true, 2060, 2060, 0},       // (20383 - 7849) x 4096 / 24918, truncated
+    };
+    for (const Case& c : cases) {
+        const AnalogWalk a = analog_walk_of(c.x, c.y);
+        EXPECT_EQ(a.walks, c.walks) << c.x << "," << c.y;
+        if (!c.walks) continue;
+        EXPECT_EQ(a.magnitude, c.magnitude) << c.x << "," << c.y;
+        EXPECT_NEAR(a.x, c.wx, 1) << c.x << "," << c.y;
+        EXPECT_NEAR(a.y, c.wy, 1) << c.x << "," << c.y;
+    }
+    EXPECT_EQ(analog_walk_of(32767, 0).angle, 0x4000) << "right is a quarter turn";
+    EXPECT_EQ(analog_walk_of(0, -32767).angle, 0) << "toward +z";
+}
+
+TEST_F(HostInput, TheQvShoulderWordReachesTheLocalPlayersKeys) {
+    host_input_step(pass_);
+    ASSERT_EQ(state_.camera_mode, 2);
+    PadState pad{};
+    pad.right_x = -32767;
+    camera_keys_step(pass_, true, pad, 0, 0, 0);
+    const u16 word = host_camera_key_word();
+    ASSERT_NE(word, 0);
+    u8* r = PlayerTable_GameRecord(stage_words().localPlayer);
+    ASSERT_NE(r, nullptr);
+    std::memset(r + 4, 0, 4);
+    analog_walk_publish();
+    u16 held, pressed;
+    std::memcpy(&held, r + 4, 2);
+    std::memcpy(&pressed, r + 6, 2);
+    EXPECT_EQ(held, word);
+    EXPECT_EQ(pressed, word) << "the first frame of the hold presses it";
+    EXPECT_EQ(stage_words().inputCopies[stage_words().localPlayer].held, word) << "and the Player states read it";
+    std::memset(r + 4, 0, 4);
+    analog_walk_publish();
+    std::memcpy(&held, r + 4, 2);
+    std::memcpy(&pressed, r + 6, 2);
+    EXPECT_EQ(held, word);
+    EXPECT_EQ(pressed, 0) << "held on: no new press";
+}
+
+}  // namespace
