@@ -108,12 +108,16 @@ template <class... M> struct Members {};
 template <class Kind> struct MemberOps;
 
 template <class... Items> struct OwnSlots;
+template <auto... Routines> struct Calls {
+    static void run() { (Routines(), ...); }
+};
 
 // The defaults every row starts from.
 struct UnitRow {
     static constexpr const char* class_name = "?";
     static constexpr std::array<UnitId, 0> ids{};
     static constexpr u32 size = 0;  // 0: abstract, no factory
+    using base = void;              // a root part or a row; needed by the factory and the destructor
     using members = Members<>;
     static constexpr int words = 31;
     static constexpr TableHome home = TableHome::Hub;
@@ -123,6 +127,12 @@ struct UnitRow {
     static constexpr const char* trap_word = nullptr;
     static constexpr const char* probe_name = nullptr;
     static constexpr bool destructor_hosted = true;
+    // What the census and the deleting entry destroy: the unit's complete
+    // destructor, or a destruction routine of the class's own (its C entry).
+    static constexpr std::nullptr_t census_target = nullptr;
+    // Run by the seat builder every time, in order, before it writes (the
+    // fills of shared tables and the mounts that the class's table needs).
+    using prelude = Calls<>;
     using own = OwnSlots<>;
     using states = NoStates;
 };
@@ -180,7 +190,12 @@ constexpr typename S::entry_type* trap_entry() {
 template <class Row, auto Render, auto ModelOf> s32 probed_render(void* self) {
     using receiver = typename seat_detail::Body<decltype(Render)>::receiver;
     auto* object = static_cast<receiver>(self);
-    actor_probe_report(Row::probe_name, ModelOf(object));
+    if constexpr (std::is_null_pointer_v<decltype(ModelOf)>) {
+        // The class's model_member, found by the object's type.
+        actor_probe_report(Row::probe_name, model_member(object));
+    } else {
+        actor_probe_report(Row::probe_name, ModelOf(object));
+    }
     return Render(object);
 }
 
@@ -252,8 +267,8 @@ template <class S> struct Empty {
     template <class Row, class T> static void put(T& t) { t.template put<S>(empty<S>); }
 };
 // Slot 9: the actor probe with the row's probe name and the model ModelOf
-// gives, then Render.
-template <auto Render, auto ModelOf> struct ProbedRender {
+// gives (by default the class's model_member), then Render.
+template <auto Render, auto ModelOf = nullptr> struct ProbedRender {
     template <class Row, class T> static void put(T& t) {
         static_assert(unit_detail::has_text(Row::probe_name), "a probed Render needs the row's probe name");
         t.template put<slot::Render>(&unit_detail::probed_render<Row, Render, ModelOf>);
@@ -309,6 +324,7 @@ template <class Row> struct HostingUnit {
 
     // The seat builder.
     static void seat() {
+        Row::prelude::run();
         if (!once_done) {
             once_done = true;
             if constexpr (HostingRow<typename Row::base>) HostingUnit<typename Row::base>::seat();
@@ -321,6 +337,7 @@ template <class Row> struct HostingUnit {
     // table, the members first to last.
     static fBase_c* create() {
         static_assert(Row::size > 0, "an abstract row has no factory");
+        static_assert(!std::is_void_v<typename Row::base>, "a row with a factory names its base part");
         void* block = Memory::operator_new(Row::size);
         if (!block) return nullptr;
         std::memset(block, 0, Row::size);
@@ -337,6 +354,7 @@ template <class Row> struct HostingUnit {
     // The complete destructor: the compiler-built table, the members last to
     // first, then the base's part; the block stays allocated.
     static void destruct(void* object) {
+        static_assert(!std::is_void_v<typename Row::base>, "a row with a destructor names its base part");
         seat_bind(object, compiled_table());
         unit_detail::MemberWalk<typename Row::members>::destroy(object);
         unit_detail::destroy_part<typename Row::base>(object);
@@ -378,8 +396,8 @@ private:
         t.template put<Behavior>(returns<Behavior, 1>);
         t.template put<Render>(returns<Render, 1>);
         if constexpr (Row::destructor_hosted) {
-            t.template put<CompleteDestructor>(census_wrapper<&destruct>);
-            t.template put<DeletingDestructor>(deleting_destructor<&destruct>);
+            t.template put<CompleteDestructor>(census_wrapper<census_target()>);
+            t.template put<DeletingDestructor>(deleting_destructor<census_target()>);
         } else {
             t.template put<CompleteDestructor>(&census_trap);
             t.template put<DeletingDestructor>(unit_detail::trap_entry<Row, DeletingDestructor>());
@@ -387,6 +405,13 @@ private:
         Row::own::template put<Row>(t);
     }
     static void* census_trap(void* object, u32) { unit_detail::census_then_trap(object); }
+    static constexpr auto census_target() {
+        if constexpr (std::is_null_pointer_v<std::remove_cv_t<decltype(Row::census_target)>>) {
+            return &destruct;
+        } else {
+            return Row::census_target;
+        }
+    }
 };
 
 // ---- The registry rows ----
