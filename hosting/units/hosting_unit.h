@@ -26,6 +26,13 @@
 //         static constexpr char probe_name[] = "SEAWEED";
 //     };
 //
+// Further columns: census_target (a destruction routine of the class's own
+// that slots 16 and 17 run instead of the unit's complete destructor),
+// destructor_hosted (false: slot 16 counts, then traps), prelude (Calls<...>:
+// routines the builder runs every time before it writes, such as the shared
+// base table's fill) and states (hosting/units/unit_states.h: the state seat
+// the builder runs once).
+//
 // HostingUnit<Row> then gives the seat builder (seat), the factory (create),
 // the complete destructor (destruct), the compiler-built table, the census and
 // deleting entries in slots 16 and 17, the traps with the unit's 128-byte

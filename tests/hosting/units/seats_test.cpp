@@ -141,6 +141,54 @@ TEST(UnitSeats, TheCompilerBuiltTableDiffersOnlyInItsDestructorSlots) {
     }
 }
 
+// ---- The state column ----
+
+int g_state_seats = 0;
+u32 g_slot16_at_state_seat = 1;
+struct StatesRow;
+void count_state_seat();
+struct StatesRow : UnitRow {
+    using base = ActorRoot;
+    using states = StateSeat<&count_state_seat>;
+};
+void count_state_seat() {
+    ++g_state_seats;
+    g_slot16_at_state_seat = HostingUnit<StatesRow>::hosted_table().word[16];
+}
+
+TEST(UnitStates, TheStateSeatRunsOnceBeforeTheTableIsSeated) {
+    HostingUnit<StatesRow>::seat();
+    HostingUnit<StatesRow>::seat();
+    EXPECT_EQ(g_state_seats, 1);
+    EXPECT_EQ(g_slot16_at_state_seat, 0u) << "before the table's words";
+    EXPECT_TRUE(seat_word_is_host_entry(HostingUnit<StatesRow>::hosted_table().word[16]));
+}
+
+#if __has_include("hosting/states/actor_state_ex.h")
+// A three-row table of the image, seated cell by cell through the row's
+// state column.
+s32 state_enter(void*) { return 7; }
+ActorStateEx g_image_rows[3] = {{{0x02100000, 0}, {0x02100010, 0}, 0},
+                                {{0x02100020, 0}, {0x02100030, 0}, 0},
+                                {{0, 0}, {0x02100040, 0}, 0}};
+ActorStateEx* image_rows() { return g_image_rows; }
+StateTable<ActorStateEx> g_unit_table{"TestLift", 3};
+constexpr StateSeatText kLiftText{"TestLift state %u/%u", StateFiller::mount};
+constexpr StateSeatRecord kLiftRecords[] = {{0, 0, 0x02100000, &state_enter}, {1, 1, 0x02100030, &state_enter}};
+struct CellStatesRow : UnitRow {
+    using base = ActorRoot;
+    using states = StateSeats<StateSeatCells<g_unit_table, &image_rows, kLiftText, kLiftRecords>>;
+};
+
+TEST(UnitStates, CellRecordsBindAndSeatTheClassTable) {
+    HostingUnit<CellStatesRow>::seat();
+    EXPECT_EQ(g_unit_table.rows, g_image_rows);
+    EXPECT_EQ(g_image_rows[0].init.function, entry_word(&state_enter));
+    EXPECT_EQ(g_image_rows[1].main.function, entry_word(&state_enter));
+    EXPECT_EQ(g_image_rows[0].main.function, 0x02100010u) << "a cell without a record is left";
+}
+#endif
+
 struct TableChoiceTest : UnitsTest {};
 
 TEST_F(TableChoiceTest, ObjectsHoldTheirRowsTableAndAbstractBasesAreSeatedFirst) {
