@@ -79,6 +79,17 @@ TEST_F(TeardownTest, TheCensusSlotOfACompilerTableObjectDestroysAndLeavesTheBloc
     Memory::FreeToHeap(weed, heap);
 }
 
+TEST_F(TeardownTest, AFullHeapGivesNullAndBuildsNothing) {
+    // A heap that answers a failed allocation with null rather than the game's stop.
+    heap->flags &= ~kHeapCrashOnFailure;
+    while (Memory::operator_new(64)) {
+    }
+    log().clear();
+    EXPECT_EQ(HostingUnit<PathLiftRow>::create(), nullptr);
+    EXPECT_TRUE(log().empty());
+    EXPECT_EQ(actor_list_tail(), nullptr) << "no base constructor ran";
+}
+
 TEST(TeardownDeath, SlotSeventeenOfACompilerBuiltTableAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     static u8 object[64];
