@@ -78,7 +78,7 @@ template <class Row> void check_seat(const char* want) {
         case 'b': EXPECT_EQ(w, base.word[k]); break;
         case 'o':
             calls().clear();
-            EXPECT_EQ(call[k](t.word, dummy), k == 12 ? 1 : 100 + k);
+            EXPECT_EQ(call[k](t.word, dummy), k >= 18 && k <= 28 ? 100 + k : 1);
             EXPECT_EQ(calls(), std::vector<int>{k});
             break;
         case '1':

@@ -79,9 +79,10 @@ constexpr u32 kActorEnd = (sizeof(dActor_c) + 15) & ~15u;
 // ---- Bodies that say which slot ran ----
 
 struct Obj;
+// The main slots answer "done" (1).
 template <int K> s32 body(Obj*) {
     calls().push_back(K);
-    return 100 + K;
+    return 1;
 }
 template <int K> s32 own_hit(Obj*, Player*) {
     calls().push_back(K);
