@@ -219,8 +219,8 @@ template <class M> void destroy_member(void* object) {
 }
 template <class L> struct MemberWalk;
 template <class... M> struct MemberWalk<Members<M...>> {
-    static void construct(void* object) { (construct_member<M>(object), ...); }
-    static void destroy(void* object) {
+    static void construct([[maybe_unused]] void* object) { (construct_member<M>(object), ...); }
+    static void destroy([[maybe_unused]] void* object) {
         // Last declared first: a right fold runs its operands from the right.
         int ignored = 0;
         (void)((destroy_member<M>(object), ignored) = ... = 0);
