@@ -39,14 +39,15 @@
 // reason buffer; UnitList<Rows...> gives the registry rows. A bad row stops
 // the build with a static_assert naming what is wrong.
 //
-// The seat builder, in order: once per process, the base row's seat (when the
-// base is itself a row: an abstract base) and the row's state seat; then the
+// The seat builder, in order: the row's prelude; once per process, the base
+// row's seat (when the base is itself a row: an abstract base) and the row's
+// state seat; then the
 // base bodies (the default template for a table of the game's image, the actor
 // template for a hub table), the traps of the row's form in 13 and 14 (and in
 // 32 until the path-lift slot is built), the dBgActor_c entry in 31; then the
-// main slots 0, 3, 6 and 9 returning 1, 12 returning false, 16 the census over
-// the complete destructor, 17 the deleting entry; then the row's own slots over
-// all of these.
+// main slots 0, 3, 6 and 9 returning 1, 12 returning false (a hub table; the
+// default template has it), 16 the census over the census target, 17 the
+// deleting entry; then the row's own slots over all of these.
 //
 // Parts: a row's base is either a root part (a struct with static
 // construct(void*) and destroy(void*): the base class's constructor and
