@@ -58,8 +58,10 @@ template <class T> T& write(T& t, Variant v) {
 
 ActorSeat& actor_base_template(ActorSeat& table) { return write(table, Variant::Actor); }
 BgActorSeat& actor_base_template(BgActorSeat& table) { return write(table, Variant::Actor); }
+PathLiftSeat& actor_base_template(PathLiftSeat& table) { return write(table, Variant::Actor); }
 ActorSeat& default_base_template(ActorSeat& table) { return write(table, Variant::Default); }
 BgActorSeat& default_base_template(BgActorSeat& table) { return write(table, Variant::Default); }
+PathLiftSeat& default_base_template(PathLiftSeat& table) { return write(table, Variant::Default); }
 ActorSeat& level_common_base_set(ActorSeat& table) { return write(table, Variant::LevelCommon); }
 BgActorSeat& level_common_base_set(BgActorSeat& table) { return write(table, Variant::LevelCommon); }
 

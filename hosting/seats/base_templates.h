@@ -23,8 +23,10 @@
 
 ActorSeat& actor_base_template(ActorSeat& table);
 BgActorSeat& actor_base_template(BgActorSeat& table);
+PathLiftSeat& actor_base_template(PathLiftSeat& table);
 ActorSeat& default_base_template(ActorSeat& table);
 BgActorSeat& default_base_template(BgActorSeat& table);
+PathLiftSeat& default_base_template(PathLiftSeat& table);
 ActorSeat& level_common_base_set(ActorSeat& table);
 BgActorSeat& level_common_base_set(BgActorSeat& table);
 

@@ -1,5 +1,7 @@
 // The seats of the common and castle-hub actor classes: host seats in the host's
-// zero-initialised storage, one filler per registry class. The actor registry
+// zero-initialised storage, one filler per registry class, each the seat
+// builder of the class's hosting row (hosting/units, the rows in
+// src/framework/common_actor_seats.cpp). The actor registry
 // runs a class's filler for every row that names it (several rows may name one
 // filler; it writes the same words each time); the class's host factory stores
 // the seat's address (<Class>_seat()) in each new object after the base

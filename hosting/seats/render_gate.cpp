@@ -83,7 +83,9 @@ bool object_distance_gate(dActor_c* actor) {
         }
         const double l = limit;
         if (l * l < d2) {
-            if (!g_culled_latch && env_present("VORNAX_GAMEPLAY_PROBE")) {
+            // The switch is read on the first cull, and kept.
+            static const bool probe = env_present("VORNAX_GAMEPLAY_PROBE");
+            if (!g_culled_latch && probe) {
                 std::fprintf(stderr, "[object-distance] culled actor=%u limit=%d\n",
                              static_cast<unsigned>(process_profile_id(actor)), limit);
                 g_culled_latch = true;

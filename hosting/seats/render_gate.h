@@ -11,8 +11,8 @@
 // is tree_render_probe.
 //
 // Start and stop: none. Hooks no register. State (process-wide, game thread):
-// the culled-line latch, the two probe switches (VORNAX_ACTOR_PROBE, read on
-// first use), the 64-entry id list and the 32-entry name list (they only
+// the culled-line latch, the three probe switches (VORNAX_ACTOR_PROBE and
+// VORNAX_GAMEPLAY_PROBE, read on first use), the 64-entry id list and the 32-entry name list (they only
 // grow), the tree-probe latch; the setting is read on every call.
 #pragma once
 

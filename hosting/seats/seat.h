@@ -50,6 +50,9 @@ struct ActorInterface : ProcessInterface {};
 // The actor interface plus one (dBgActor_c and its derived classes and the
 // other 32-word actor tables): slot 31, the dBgActor_c slot.
 struct BgActorInterface : ActorInterface {};
+// The dBgActor_c interface plus one (dPathLiftActor_c and its derived classes):
+// slot 32, the path-lift slot.
+struct PathLiftInterface : BgActorInterface {};
 // The collision mesh's 13 unnamed slots (dBgW_Kc, dBgW_KcMbg).
 struct CollisionMeshInterface {};
 // The small class tables of 2-4 words: destroy, free, then class words.
@@ -97,6 +100,7 @@ template <class Interface, int Words> struct Seat {
 using ProcessSeat = Seat<ProcessInterface, 18>;
 using ActorSeat = Seat<ActorInterface, 31>;
 using BgActorSeat = Seat<BgActorInterface, 32>;
+using PathLiftSeat = Seat<PathLiftInterface, 33>;
 using CollisionMeshSeat = Seat<CollisionMeshInterface, 13>;
 template <int Words> using SmallSeat = Seat<SmallTableInterface, Words>;
 

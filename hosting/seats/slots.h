@@ -59,6 +59,8 @@ using OnAimedAtWithEggReturnVec = Slot<ActorInterface, 30, Vec3*(Vec3* out)>;
 
 // The dBgActor_c slot of the 32-word tables.
 using BgActorSlot31 = Slot<BgActorInterface, 31, s32()>;
+// The path-lift slot of the 33-word tables.
+using PathLiftSlot32 = Slot<PathLiftInterface, 32, s32()>;
 
 // The slots of each interface in slot order: slot_at<I, k> is slot k.
 using ProcessSlots = std::tuple<InitResources, BeforeInitResources, AfterInitResources, CleanupResources,
@@ -70,6 +72,7 @@ using ActorSlots = decltype(std::tuple_cat(
                                OnKicked, OnPushed, OnHitByCannonBlastedChar, OnHitByMegaChar, OnHitFromUnderneath,
                                OnAimedAtWithEgg, OnAimedAtWithEggReturnVec>{}));
 using BgActorSlots = decltype(std::tuple_cat(ActorSlots{}, std::tuple<BgActorSlot31>{}));
+using PathLiftSlots = decltype(std::tuple_cat(BgActorSlots{}, std::tuple<PathLiftSlot32>{}));
 
 }  // namespace slot
 
@@ -77,6 +80,7 @@ template <class Interface> struct InterfaceSlots;
 template <> struct InterfaceSlots<ProcessInterface> { using type = slot::ProcessSlots; };
 template <> struct InterfaceSlots<ActorInterface> { using type = slot::ActorSlots; };
 template <> struct InterfaceSlots<BgActorInterface> { using type = slot::BgActorSlots; };
+template <> struct InterfaceSlots<PathLiftInterface> { using type = slot::PathLiftSlots; };
 
 template <class Interface, int Index>
 using slot_at = std::tuple_element_t<Index, typename InterfaceSlots<Interface>::type>;

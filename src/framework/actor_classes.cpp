@@ -10,6 +10,7 @@
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/stage_camera_services.h"
 #include "src/framework/brick_block.h"
+#include "hosting/units/hosting_unit.h"
 #include "src/framework/factories.h"
 
 namespace {
@@ -29,6 +30,12 @@ ActorClassRow g_rows[] = {
     {332, "CAMERA", nullptr, &camera_create, &camera_seat},
     {0, "", nullptr, nullptr, nullptr},
 };
+
+// The classes hosted through their hosting rows (hosting/units): a class
+// joins by its row, and its registry rows follow the ones above.
+using HostedUnits = UnitList<>;
+
+constexpr std::size_t kHandRows = sizeof g_rows / sizeof g_rows[0] - 1;
 }  // namespace
 
 // The profile records live in the game's data image, which is in place only
@@ -36,5 +43,13 @@ ActorClassRow g_rows[] = {
 const ActorClassRow* actor_class_rows() {
     for (ActorClassRow& row : g_rows)
         if (row.name[0]) row.spawn_info = row.id == kPlayerClassId ? player_spawn_info() : game_actor_profile_record(row.id);
-    return g_rows;
+    if constexpr (HostedUnits::count == 0) {
+        return g_rows;
+    } else {
+        static ActorClassRow g_joined[kHandRows + HostedUnits::count + 1];
+        const ActorClassRow* units = HostedUnits::rows(&game_actor_profile_record);
+        for (std::size_t i = 0; i < kHandRows; ++i) g_joined[i] = g_rows[i];
+        for (std::size_t i = 0; i <= HostedUnits::count; ++i) g_joined[kHandRows + i] = units[i];
+        return g_joined;
+    }
 }

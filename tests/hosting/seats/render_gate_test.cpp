@@ -146,19 +146,21 @@ TEST(ObjectDistance, GateByDistanceSettingAndId) {
 }
 
 TEST(ObjectDistance, CulledLineOnceAndOnlyUnderTheProbe) {
-    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        env_set("VORNAX_OBJECT_DISTANCE", "2");
-        g_look[0] = g_look[1] = g_look[2] = 0;
-        GateActor far = make(77, 7000 * U, 0, 0, 0);
-        GateActor far2 = make(78, 0, 9000 * U, 0, 0);
-        StderrCapture err;
-        object_distance_gate(as_actor(&far));
-        c.eq(err.text(), std::string(""), "no line without VORNAX_GAMEPLAY_PROBE");
-        env_set("VORNAX_GAMEPLAY_PROBE", "1");
-        object_distance_gate(as_actor(&far2));
-        object_distance_gate(as_actor(&far));
-        c.eq(err.text(), std::string("[object-distance] culled actor=78 limit=6000\n"), "one line");
-    });
+    for (const bool probe : {false, true}) {
+        SCOPED_TRACE(probe ? "VORNAX_GAMEPLAY_PROBE set" : "VORNAX_GAMEPLAY_PROBE unset");
+        EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
+            env_set("VORNAX_OBJECT_DISTANCE", "2");
+            if (probe) env_set("VORNAX_GAMEPLAY_PROBE", "1");
+            g_look[0] = g_look[1] = g_look[2] = 0;
+            GateActor far = make(77, 7000 * U, 0, 0, 0);
+            GateActor far2 = make(78, 0, 9000 * U, 0, 0);
+            StderrCapture err;
+            object_distance_gate(as_actor(&far2));
+            object_distance_gate(as_actor(&far));
+            c.eq(err.text(), std::string(probe ? "[object-distance] culled actor=78 limit=6000\n" : ""),
+                 "the first cull's line under the probe, no other");
+        });
+    }
 }
 
 struct ProbeCase {

@@ -1,0 +1,99 @@
+// Cost of the hosting units' hot paths: one slot dispatch through a seat that
+// a unit's builder wrote (word 0 -> the seat word -> the thunk -> the class's
+// method), and slot 10 of a unit's table, the object view distance gate
+// around dActor_c's BeforeRender, per actor, with the level given by
+// VORNAX_OBJECT_DISTANCE and with it read from the settings.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "hosting/units/hosting_unit.h"
+#include "src/framework/hosting_parts.h"
+
+// The camera's second point for the gate (the game's camera is not built in
+// a benchmark): at the origin.
+const fx32* current_camera_look_at() {
+    static const fx32 look[3] = {0, 0, 0};
+    return look;
+}
+
+namespace {
+
+struct Walker : dActor_c {
+    s32 steps;
+    __attribute__((noinline)) s32 Behavior() {
+        benchmark::DoNotOptimize(this);
+        return ++steps;
+    }
+};
+
+u32 g_image[31];
+
+struct BenchRow : UnitRow {
+    static constexpr UnitId ids[] = {{300, "BENCH_WALKER", true}};
+    static constexpr u32 size = sizeof(Walker);
+    using base = ActorRoot;
+    static constexpr TableHome home = TableHome::Image;
+    static u32* image_table() { return g_image; }
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "Bench";
+    using own = OwnSlots<Own<slot::Behavior, &Walker::Behavior>>;
+};
+
+// Actors that were never constructed (the gate reads only their fields):
+// zero-filled records in low memory, bound to the unit's seat.
+alignas(16) u8 g_actors[64][sizeof(Walker)];
+
+Walker* actor(int i) { return reinterpret_cast<Walker*>(g_actors[i]); }
+
+void seat_actors() {
+    HostingUnit<BenchRow>::seat();
+    for (int i = 0; i < 64; ++i) {
+        std::memset(g_actors[i], 0, sizeof g_actors[i]);
+        Walker* a = actor(i);
+        a->profileId = 300;
+        // Half within 2000 units of the origin, half beyond.
+        const fx32 units = (i % 2 ? 1500 : 2500) << 12;
+        a->position = {units, 0, 0};
+        seat_bind(a, HostingUnit<BenchRow>::hosted_table());
+    }
+}
+
+void BM_UnitSeatDispatch(benchmark::State& state) {
+    seat_actors();
+    Walker* w = actor(0);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(w);
+        benchmark::DoNotOptimize(slot_call<slot::Behavior>(w));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UnitSeatDispatch);
+
+void before_render_all(benchmark::State& state) {
+    seat_actors();
+    for (auto _ : state) {
+        int drawn = 0;
+        for (int i = 0; i < 64; ++i) drawn += slot_call<slot::BeforeRender>(static_cast<dActor_c*>(actor(i)));
+        benchmark::DoNotOptimize(drawn);
+    }
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+
+void BM_ObjectDistanceBeforeRender_Env(benchmark::State& state) {
+    setenv("VORNAX_OBJECT_DISTANCE", "1", 1);
+    before_render_all(state);
+    unsetenv("VORNAX_OBJECT_DISTANCE");
+}
+BENCHMARK(BM_ObjectDistanceBeforeRender_Env);
+
+// The level from the settings (0 unless the settings file says otherwise: the
+// gate then runs only the base BeforeRender).
+void BM_ObjectDistanceBeforeRender_Settings(benchmark::State& state) {
+    unsetenv("VORNAX_OBJECT_DISTANCE");
+    before_render_all(state);
+}
+BENCHMARK(BM_ObjectDistanceBeforeRender_Settings);
+
+}  // namespace
