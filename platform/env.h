@@ -9,6 +9,9 @@ bool env_present(const char* name);
 // Sets (overwriting) or removes a variable; false when the system refuses.
 bool env_set(const char* name, const char* value);
 bool env_unset(const char* name);
+// A number that changes whenever env_set or env_unset changed the environment,
+// so that a value read from it can be kept until the next change.
+unsigned env_generation();
 // The program's pre-initialisers run before the C library publishes the
 // environment: they adopt the one the loader handed them (`envp`) so that the
 // calls above work there. Does nothing once the environment is published.

@@ -162,7 +162,7 @@ int settings_hd_textures();         // VORNAX_HD_TEXTURES
 int settings_improved_minimap();    // VORNAX_IMPROVED_MINIMAP
 int settings_save_menu_on_top();    // VORNAX_SAVE_MENU_ON_TOP
 int settings_movement_mod();        // VORNAX_MOVEMENT_MOD, every call
-int settings_object_view_distance();  // 0..4, VORNAX_OBJECT_DISTANCE, every call
+int settings_object_view_distance();  // 0..4, VORNAX_OBJECT_DISTANCE, follows every change
 // The minimap's width as n/256 of the console screen (n 128..4096, a multiple of
 // 4; den is 256). Either pointer may be null.
 void settings_minimap_scale(int* numerator, int* denominator);

@@ -2,6 +2,7 @@
 // testers and scripts force without touching the file read their environment
 // switch once, cache the decision and answer from the cache afterwards.
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -211,13 +212,25 @@ int settings_movement_mod() {
     return loaded().movement_mod;
 }
 
+// Asked for by every actor's BeforeRender, so the switch is looked up again only
+// when the program has changed its environment since the last look (the value
+// still follows every change, as a lookup on each call would).
 int settings_object_view_distance() {
-    const char* v = env_get("VORNAX_OBJECT_DISTANCE");
-    if (v) {
-        long n = 0;
-        return switch_long(v, n) && n >= 0 && n <= 4 ? static_cast<int>(n) : 0;
+    // Generation in the high half, the decision + 1 in the low half (0: unset).
+    static std::atomic<std::uint64_t> seen{~std::uint64_t{0}};
+    const unsigned generation = env_generation();
+    std::uint64_t word = seen.load(std::memory_order_relaxed);
+    if (static_cast<unsigned>(word >> 32) != generation) {
+        int decided = -1;
+        if (const char* v = env_get("VORNAX_OBJECT_DISTANCE")) {
+            long n = 0;
+            decided = switch_long(v, n) && n >= 0 && n <= 4 ? static_cast<int>(n) : 0;
+        }
+        word = (std::uint64_t{generation} << 32) | static_cast<std::uint32_t>(decided + 1);
+        seen.store(word, std::memory_order_relaxed);
     }
-    return loaded().object_view_distance;
+    const int decided = static_cast<int>(word & 0xffffffffu) - 1;
+    return decided >= 0 ? decided : loaded().object_view_distance;
 }
 
 void settings_minimap_scale(int* numerator, int* denominator) {

@@ -417,6 +417,16 @@ const std::vector<Case> kCases = {
          env_set("VORNAX_OBJECT_DISTANCE", "3");
      },
      .expect = {N(g_a, 2), N(settings_render_scale(), 2), N(g_b, 1), N(settings_object_view_distance(), 3)}},
+    {.name = "ObjectDistanceFollowsEachChangeBackToTheFile",
+     .file = R"({"ObjectViewDistance": 2})",
+     .env = {{"VORNAX_OBJECT_DISTANCE", "4"}},
+     .act = [](const Ctx&) {
+         g_a = settings_object_view_distance();
+         env_set("VORNAX_OBJECT_DISTANCE", "9");
+         g_b = settings_object_view_distance();
+         env_unset("VORNAX_OBJECT_DISTANCE");
+     },
+     .expect = {N(g_a, 4), N(g_b, 0), N(settings_object_view_distance(), 2)}},
     {.name = "BindingIndicesOutsideTheTables",
      .expect = {N(settings_key_binding(15), 0), N(settings_key_binding(-1), 0), N(settings_pad_binding(7), 0),
                 S(settings_palette(4), ""), S(settings_palette(-1), "")}},
