@@ -41,7 +41,6 @@ WEAK void Player::UpdateSwallow(Player*) {}
 WEAK void Player::UpdateDinnetTrail(Player*) {}
 WEAK void Player::UpdateLookToggle(Player*) {}
 WEAK void Player::UpdatePosition(Player*) {}
-WEAK void Player::UpdateBgResponse(Player*) {}
 WEAK void Player::SetFloorKind(Player*, u8) {}
 WEAK void Player::KeepRipple(Player*, fx32) {}
 WEAK void Player::UpdateScaleBounce(Player*) {}
@@ -95,7 +94,6 @@ WEAK bool Player::IsSlippingDownhill(Player*) { return false; }
 WEAK s32 Player::StartSlide(Player*, u8) { return 0; }
 WEAK void Player::AccelerateOnSlope(Player*) {}
 WEAK void Player::TiltOnSlope(Player*, bool) {}
-WEAK s32 Player::Die(Player*, u8) { return 0; }
 WEAK s32 Player::GetHealth(const Player* player) {
     const s16* health = game_player_health(player->mPlayerNo);
     return health ? *health >> 8 : 0;
@@ -155,3 +153,21 @@ WEAK const u8* player_tongue_pull_frames(u32* count) {
     *count = 0;
     return nullptr;
 }
+
+// What the surface probe calls of the wall, water, form and event groups and
+// of the level's data: no wall answers, no ceiling is hung from, no updraft
+// lifts, no form ends, no splash shows, nothing caught lands in the water, no
+// swap is queued, the level has no displacement vector and no shared water
+// height word.
+WEAK void Player::OnWallContact(Player*) {}
+WEAK void Player::CheckCeilingHang(Player*) {}
+WEAK s32 Player::TryUpdraft(Player*) { return 0; }
+WEAK void Player::EndAltForm(Player*) {}
+WEAK void Player::StopScaleBounce(Player*) {}
+WEAK void Player::SurfaceSplash(Player*) {}
+WEAK void Player::WaterEntrySplash(Player*) {}
+WEAK s32 Player::LandCaughtInWater(Player*) { return 0; }
+WEAK void Player::ApplyQueuedSwap(Player*) {}
+WEAK const Vec3* level_displacement_vector() { return nullptr; }
+WEAK s32* game_shared_water_height() { return nullptr; }
+

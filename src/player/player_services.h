@@ -257,3 +257,10 @@ namespace TarrakShell {
 void ReleaseRider(dActor_c* shell);
 }  // namespace TarrakShell
 s32 BgCh_Actr_GetHitActor(dBgCh_Actr* checker, Player* player);
+
+// ---- What the surface probe reads beside the Player ----
+
+// The level's displacement vector (the displacement floor moves the player by
+// it; null when the level has none) and its shared water height word.
+const Vec3* level_displacement_vector();
+s32* game_shared_water_height();
