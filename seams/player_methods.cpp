@@ -40,7 +40,6 @@ WEAK s32 Player::CheckMouthContents(Player*) { return 0; }
 WEAK void Player::UpdateSwallow(Player*) {}
 WEAK void Player::UpdateDinnetTrail(Player*) {}
 WEAK void Player::UpdateLookToggle(Player*) {}
-WEAK void Player::UpdatePosition(Player*) {}
 WEAK void Player::SetFloorKind(Player*, u8) {}
 WEAK void Player::KeepRipple(Player*, fx32) {}
 WEAK void Player::UpdateScaleBounce(Player*) {}
@@ -87,13 +86,9 @@ WEAK void sound_object_set(dActor_c*, u32, u32) {}
 WEAK void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c*, u32) {}
 
 // The helpers of other groups that the ground, climbing and tongue code calls:
-// no slope pulls, nothing hurts but the health word's own count, nothing is
+// nothing hurts but the health word's own count, nothing is
 // looked at, warped to, picked up, climbed, carried or eaten, and the air has
 // no steering.
-WEAK bool Player::IsSlippingDownhill(Player*) { return false; }
-WEAK s32 Player::StartSlide(Player*, u8) { return 0; }
-WEAK void Player::AccelerateOnSlope(Player*) {}
-WEAK void Player::TiltOnSlope(Player*, bool) {}
 WEAK s32 Player::GetHealth(const Player* player) {
     const s16* health = game_player_health(player->mPlayerNo);
     return health ? *health >> 8 : 0;
@@ -154,13 +149,10 @@ WEAK const u8* player_tongue_pull_frames(u32* count) {
     return nullptr;
 }
 
-// What the surface probe calls of the wall, water, form and event groups and
-// of the level's data: no wall answers, no ceiling is hung from, no updraft
-// lifts, no form ends, no splash shows, nothing caught lands in the water, no
-// swap is queued, the level has no displacement vector and no shared water
-// height word.
-WEAK void Player::OnWallContact(Player*) {}
-WEAK void Player::CheckCeilingHang(Player*) {}
+// What the surface probe calls of the water, form and event groups and of
+// the level's data: no updraft lifts, no form ends, no splash shows, nothing
+// caught lands in the water, no swap is queued, the level has no displacement
+// vector and no shared water height word.
 WEAK s32 Player::TryUpdraft(Player*) { return 0; }
 WEAK void Player::EndAltForm(Player*) {}
 WEAK void Player::StopScaleBounce(Player*) {}
@@ -171,3 +163,10 @@ WEAK void Player::ApplyQueuedSwap(Player*) {}
 WEAK const Vec3* level_displacement_vector() { return nullptr; }
 WEAK s32* game_shared_water_height() { return nullptr; }
 
+// What the move and the wall helpers call of the water, health and ledge
+// groups and of the game's data: no swimming clamps, no hurt flash, no ledge
+// to let go of, and no current tables (no current moves the player).
+WEAK void Player::ClampSwimming(Player*) {}
+WEAK void Player::HurtFlash(Player*) {}
+WEAK void Player::LetGoOfLedge(Player*) {}
+WEAK const PlayerCurrentTables* player_current_tables() { return nullptr; }

@@ -503,11 +503,39 @@ struct Player : dActor_c {
     static void UpdateGarroWaterRun(Player* player);
     static void UpdateGarroSinkGrace(Player* player);
 
-    // ---- Walls and ceilings ----
+    // ---- Currents, slopes, walls and ceilings ----
 
-    // The wall response of the background check; the ceiling-hang probe.
+    // The floor current of floor kind 11 along the floor's path, and its
+    // particle held upstream; the path currents of other floors.
+    static void ApplyFloorCurrent(Player* player);
+    static void KeepCurrentParticle(Player* player, const Vec3& direction);
+    static void ApplyPathCurrent(Player* player, bool check_control);
+    // The slope class the slide helpers use (a crawl on a gentle ordinary
+    // floor counts as class 2).
+    static s32 EffectiveSlopeClass(const Player* player);
+    // value x 0.35 on class 3, x 0.1 on classes 4 and 5, else unchanged.
+    static fx32 ScaleBySlipperiness(const Player* player, fx32 value);
+    static bool FacesDownhill(const Player* player);
+    // The sliding states' motion: 1 while still sliding.
+    static s32 SlideOnSlope(Player* player, fx32 min_speed);
+    // The floor's pitch along the facing turned by yaw_offset.
+    static s32 FloorPitchAlong(Player* player, u16 yaw_offset);
+    // A vertical polygon `distance` ahead along the facing at `height` up.
+    static bool ProbeWallAhead(Player* player, fx32 distance, fx32 height);
+    // The wall response of the background check and its three answers (w the
+    // wall's yaw); the bounce back off a wall.
     static void OnWallContact(Player* player);
+    static s32 WallBump(Player* player, u16 w);
+    static void BumpWall(Player* player, u16 w);
+    static s32 TryWallKickStart(Player* player, u16 w);
+    static s32 TryWallPush(Player* player, u16 w);
+    // The ceiling-hang probe of a rising jump.
     static void CheckCeilingHang(Player* player);
+    // The hanging states' helpers: letting go of a ledge, the wall behind, a
+    // line that hits a live actor's mesh.
+    static s32 DropFromLedge(Player* player);
+    static bool ProbeWallBehind(Player* player);
+    static bool LineHitsActorMesh(Player* player, const Vec3* from, const Vec3* to);
 
     // ---- What the surface probe calls of other groups (stand-ins until then) ----
 
@@ -524,6 +552,11 @@ struct Player : dActor_c {
     static s32 LandCaughtInWater(Player* player);
     // The queued character swap, applied.
     static void ApplyQueuedSwap(Player* player);
+    // The swimming surface and ceiling clamps of the move; the hurt flash
+    // without damage; letting go of a ledge.
+    static void ClampSwimming(Player* player);
+    static void HurtFlash(Player* player);
+    static void LetGoOfLedge(Player* player);
 
     // ---- Ground movement, movement animations, ledges and the body matrix ----
 

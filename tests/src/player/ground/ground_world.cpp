@@ -271,9 +271,21 @@ s16* game_player_health(int player_no) {
 s16 player_input_stick_yaw() { return s16(g_world.stick_yaw); }
 const u32* player_dash_voices() { return g_world.voices.empty() ? nullptr : g_world.voices.data(); }
 
-// The move of the frame: the framework's own.
-void Player::UpdatePosition(Player* p) {
-    p->Move(nullptr);
+// The level's paths and the current tables, as a test sets them (the records
+// lie in low memory, where path pointers reach).
+const PathRecord* level_path_record(u32 index) {
+    static PathRecord* const low = static_cast<PathRecord*>(low_map(sizeof(PathRecord) * 64));
+    const auto& paths = ground::g_world.paths;
+    if (index >= paths.size() || index >= 64) return nullptr;
+    low[index] = paths[index];
+    return &low[index];
+}
+PathNodes level_path_nodes() {
+    const auto& n = ground::g_world.nodes;
+    return {n.empty() ? nullptr : n.data(), u32(n.size() / 3)};
+}
+const PlayerCurrentTables* player_current_tables() {
+    return ground::g_world.has_currents ? &ground::g_world.currents : nullptr;
 }
 
 // The level's displacement vector, as a test sets it.

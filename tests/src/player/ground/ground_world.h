@@ -6,9 +6,6 @@
 // of 1.0, the driving pad, the current level, the opening bit, the health word
 // and a level mesh: a floor at height 0 that ends in a ledge at z = 1536 over
 // a lower floor at -512.
-//
-// The move of the frame is not built yet: this program stands in for it with
-// the framework's own move (dActor_c::Move).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +17,7 @@
 
 #include "src/player/player.h"
 #include "src/collision/bgw.h"
+#include "src/framework/bg_actor.h"
 #include "src/player/player_services.h"
 #include "tests/src/models/model_fixture.h"
 #include "tests/support/kcl_builder.h"
@@ -38,6 +36,12 @@ struct World {
     u16 stick_yaw = 0;
     u16 previous_held = 0;      // the pressed keys of a frame are the newly held
     std::vector<u32> voices;    // the dash voices of the game's data
+    // The level's paths and their nodes (three whole units each), and the
+    // current tables of the game's data (none unless has_currents).
+    std::vector<PathRecord> paths;
+    std::vector<s16> nodes;
+    bool has_currents = false;
+    PlayerCurrentTables currents{};
     bool has_displacement = false;
     Vec3 displacement{0, 0, 0};  // the level's displacement vector
 };
