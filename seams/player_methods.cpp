@@ -87,8 +87,7 @@ WEAK void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c*, u32) {}
 
 // The helpers of other groups that the ground, climbing and tongue code calls:
 // nothing hurts but the health word's own count, nothing is
-// looked at, warped to, picked up, climbed, carried or eaten, and the air has
-// no steering.
+// looked at, warped to, picked up, climbed, carried or eaten.
 WEAK s32 Player::GetHealth(const Player* player) {
     const s16* health = game_player_health(player->mPlayerNo);
     return health ? *health >> 8 : 0;
@@ -106,9 +105,6 @@ WEAK void Player::ClimbSlideSound(Player*) {}
 WEAK void Player::ClimbParticles(Player*) {}
 WEAK s32 Player::SeparatePlayersOnNode(Player*) { return 0; }
 WEAK void Player::SpinOnNode(Player*) {}
-WEAK void Player::AirControl(Player*, fx32, fx32) {}
-WEAK s32 Player::TryAirAction(Player*) { return 0; }
-WEAK void Player::ApplySinkToJump(Player*) {}
 WEAK void Player::LetGoWithVelocity(Player*, fx32, fx32, u16) {}
 WEAK void Player::DropHeld(Player* player) { player->mHeldObj = nullptr; }
 WEAK s32 Player::DropCarried(Player*) { return 0; }
@@ -170,3 +166,12 @@ WEAK void Player::ClampSwimming(Player*) {}
 WEAK void Player::HurtFlash(Player*) {}
 WEAK void Player::LetGoOfLedge(Player*) {}
 WEAK const PlayerCurrentTables* player_current_tables() { return nullptr; }
+
+// What the landing calls of the health and step-effect groups and of the
+// game's data: no landing sound, no fall damage, no landing effects, no dust,
+// and no jump tables (a jump rises by its speed's share alone).
+WEAK void Player::PlayLandSound(Player*) {}
+WEAK s32 Player::CheckFallDamage(Player*) { return 0; }
+WEAK void Player::LandEffects(Player*) {}
+WEAK void Player::KeepDust(Player*) {}
+WEAK const PlayerJumpTables* player_jump_tables() { return nullptr; }

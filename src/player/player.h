@@ -537,6 +537,15 @@ struct Player : dActor_c {
     static bool ProbeWallBehind(Player* player);
     static bool LineHitsActorMesh(Player* player, const Vec3* from, const Vec3* to);
 
+    // ---- Jumps ----
+
+    // The jump's preconditions: a floor too steep turns it into ST_SLOPE_HOP,
+    // deep sand into ST_PULL_FREE (1 when the state changed).
+    static s32 TrySlopeHop(Player* player);
+    static s32 TryPullFree(Player* player);
+    // The take-off sound and a jump voice of `kind` (0 normal, 2 big).
+    static void JumpSounds(Player* player, u32 kind);
+
     // ---- What the surface probe calls of other groups (stand-ins until then) ----
 
     // The updraft of a wind floor: 1 when it took the player.
@@ -557,6 +566,12 @@ struct Player : dActor_c {
     static void ClampSwimming(Player* player);
     static void HurtFlash(Player* player);
     static void LetGoOfLedge(Player* player);
+    // The landing's sound, its fall damage (2: the landing hurt), its effects
+    // and the dust kept while the stick is held.
+    static void PlayLandSound(Player* player);
+    static s32 CheckFallDamage(Player* player);
+    static void LandEffects(Player* player);
+    static void KeepDust(Player* player);
 
     // ---- Ground movement, movement animations, ledges and the body matrix ----
 

@@ -277,3 +277,15 @@ struct PlayerCurrentTables {
     s32 speed[kPlayerCurrentSpeeds];
 };
 const PlayerCurrentTables* player_current_tables();
+
+// ---- What the jumps read ----
+
+// The jump tables of the game's static data, by jump stage 0..2: the vertical
+// speeds, the jump animations and the landing animations; null when this
+// build carries none.
+struct PlayerJumpTables {
+    s32 speed[3];
+    s32 anim[3];
+    s32 landing[3];
+};
+const PlayerJumpTables* player_jump_tables();

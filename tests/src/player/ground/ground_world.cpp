@@ -151,6 +151,7 @@ void GroundTest::SetUp() {
     g_test = this;
     g_world = World{};
     for (u16& f : g_world.tables.charFactor) f = 4096;
+    for (u16& f : g_world.tables.jumpFactor) f = 4096;
     g_anim_records.clear();
     g_sounds.clear();
     g_effects.clear();
@@ -286,6 +287,14 @@ PathNodes level_path_nodes() {
 }
 const PlayerCurrentTables* player_current_tables() {
     return ground::g_world.has_currents ? &ground::g_world.currents : nullptr;
+}
+
+// The jump tables as a test sets them, and the rising table in the game's
+// order (Pello and Brusk the plain body, Garro's, Dinnet's).
+const PlayerJumpTables* player_jump_tables() { return ground::g_world.has_jumps ? &ground::g_world.jumps : nullptr; }
+const StateMemberFn* player_rising_table() {
+    static const StateMemberFn table[4] = {{0x020e1c20, 0}, {0x020e1e70, 0}, {0x020e1c20, 0}, {0x020e200c, 0}};
+    return ground::g_world.has_jumps ? table : nullptr;
 }
 
 // The level's displacement vector, as a test sets it.

@@ -42,6 +42,10 @@ struct World {
     std::vector<s16> nodes;
     bool has_currents = false;
     PlayerCurrentTables currents{};
+    // The jump tables and the per-character rising table of the game's data
+    // (none unless has_jumps).
+    bool has_jumps = false;
+    PlayerJumpTables jumps{};
     bool has_displacement = false;
     Vec3 displacement{0, 0, 0};  // the level's displacement vector
 };
