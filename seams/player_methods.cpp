@@ -115,7 +115,6 @@ WEAK s32 Player::TryPickUp(Player*) { return 0; }
 WEAK void Player::BeginCharacterChange(Player*, u8, u32) {}
 WEAK bool Player::IsInBlockingState(const Player*) { return false; }
 WEAK bool Player::IsTongueForm(const Player*) { return false; }
-WEAK s32 BgCh_Actr_GetHitActor(dBgCh_Actr*, Player*) { return 0; }
 
 // The climbing node's record and the shell's rider: no node, no rider.
 WEAK void climb_node_point(ClimbNode*, Vec3* out) { *out = {0, 0, 0}; }

@@ -307,6 +307,8 @@ struct Player : dActor_c {
     // slot); the actor that acts on the player (the eater).
     P32<dActor_c> mTalkActor;
     P32<dActor_c> mActingActor;
+    // The vertical speed of the launched state's previous frame.
+    s32 mLaunchVy;
 
     // ---- Record and lifecycle ----
 
@@ -545,6 +547,12 @@ struct Player : dActor_c {
     static s32 TryPullFree(Player* player);
     // The take-off sound and a jump voice of `kind` (0 normal, 2 big).
     static void JumpSounds(Player* player, u32 kind);
+    // The landing dust at the feet; dust at a point (put on the ground below
+    // it with probe_ground).
+    static void LandingDust(Player* player);
+    static void SpawnDustAt(Player* player, const Vec3* at, bool probe_ground);
+    // Pushed away backwards along yaw (ST_LAUNCHED): 0 when refused.
+    static s32 StartLaunched(Player* player, u16 yaw);
 
     // ---- What the surface probe calls of other groups (stand-ins until then) ----
 

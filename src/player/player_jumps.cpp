@@ -2,6 +2,9 @@
 // its preconditions (the slope hop, pulling free of sand, the sand's drag),
 // the air control and the air actions every airborne state shares, the
 // per-character rising bodies, the fall and the landing.
+#include "hosting/seats/slots.h"
+#include "src/collision/bg_check.h"
+#include "src/particle/particle_manager.h"
 #include "src/player/player_moves.h"
 #include "src/player/player_state_hosting.h"
 #include "src/framework/scene.h"
@@ -37,6 +40,12 @@ constexpr u32 kSpinCylinderFlag = 0x20;
 constexpr fx32 kWaterJumpFall = 18 * U;
 constexpr u16 kWallSlideTimer = 7;
 constexpr s32 kDustStick = 1536;
+constexpr u32 kDustParticle = 179;
+constexpr fx32 kDustProbe = 50 * U, kDustRaise = 25 * U;
+constexpr fx32 kLaunchAhead = 64, kLaunchRise = 10 * U, kLaunchedAhead = 64 * U, kLaunchedRise = 8 * U;
+constexpr u16 kLaunchTimer = 16;
+constexpr fx32 kLaunchStopGround = 6144, kLaunchStopAir = U;  // 1.5, 1.0
+constexpr s32 kLaunchHoldFrame = 46;
 
 // The game's jump tables: the three stages' vertical speeds, animations and
 // landing animations.
@@ -160,6 +169,35 @@ s32 Player::TryAirAction(Player* p) {
         ChangeState(p, CurrentCharacter(p) == kDinnet ? ST_TONGUE : ST_DIVE);
     }
     p->rotation[1] = p->motionAngle[1];
+    return 1;
+}
+
+s32 BgCh_Actr_GetHitActor(dBgCh_Actr* checker, Player* p) {
+    if (!checker->HitCeiling()) return 0;
+    dActor_c* owner = dActor_c::FindWithUniqueId(checker->sphere.ceiling.ownerId);
+    if (!owner) return 0;
+    slot_call<slot::OnHitFromUnderneath>(owner, p);
+    return 1;
+}
+
+void Player::SpawnDustAt(Player* p, const Vec3* at, bool probe_ground) {
+    Vec3 feet = *at;
+    if (probe_ground) {
+        dBgCh_Gnd g;
+        const Vec3 from{at->x, at->y + kDustProbe, at->z};
+        dBgCh_Gnd::SetPos(&g, &from, p);
+        if (dBgCh_Gnd::Check(&g)) feet.y = g.height;
+    }
+    dPa_c::Spawn(kDustParticle, feet.x, feet.y + kDustRaise, feet.z);
+}
+
+void Player::LandingDust(Player* p) { SpawnDustAt(p, &p->position, false); }
+
+s32 Player::StartLaunched(Player* p, u16 yaw) {
+    if (p->mExtraBodyForm || p->mFlightForm) return 0;
+    p->motionAngle[1] = yaw;
+    p->rotation[1] = u16(yaw - 0x8000);
+    ChangeState(p, ST_LAUNCHED);
     return 1;
 }
 
@@ -570,6 +608,55 @@ s32 WallSlideMain(Player* p) {
         return 1;
     }
     Player::AdvanceAnim(p);
+    return 1;
+}
+
+// Pushed away backwards: a short flight at a fixed speed, bounces that lose
+// two thirds, and the walk once stopped at the animation's end.
+s32 LaunchedInit(Player* p) {
+    anim_once(p, 19);
+    p->horzSpeed = kLaunchAhead;
+    p->velocity.y = kLaunchRise;
+    p->mTimer = kLaunchTimer;
+    p->mSubStep = 0;
+    p->mEventFlag = 0;
+    p->mLaunchVy = p->velocity.y;
+    return 1;
+}
+
+s32 LaunchedMain(Player* p) {
+    if (p->mTimer) {
+        p->horzSpeed = kLaunchedAhead;
+        p->velocity.y = kLaunchedRise;
+        return 1;
+    }
+    if (!p->mAirborne) {
+        if (p->mLaunchVy < 0) {
+            const fx32 bounce = -p->mLaunchVy / 3;
+            p->velocity.y = bounce <= U ? 0 : bounce;
+        }
+        if (!p->mEventFlag) {
+            p->mEventFlag = 1;
+            sound(p, u32(p->mFloorSound + 80));
+            voice(p, 17);
+        }
+        ApproachLinear(&p->horzSpeed, 0, kLaunchStopGround);
+    } else {
+        ApproachLinear(&p->horzSpeed, 0, kLaunchStopAir);
+    }
+    if (p->horzSpeed != 0 || p->mAirborne) {
+        if (anim_passes(p, kLaunchHoldFrame)) p->mSubStep = 1;
+    } else {
+        p->mSubStep = 0;
+        if (anim_ended(p)) {
+            const u16 yaw = u16(p->motionAngle[1] - 0x8000);
+            p->motionAngle[1] = p->rotation[1] = yaw;
+            Player::ChangeState(p, ST_WALK);
+            return 1;
+        }
+    }
+    if (p->mSubStep == 0) Player::AdvanceAnim(p);
+    p->mLaunchVy = p->velocity.y;
     return 1;
 }
 

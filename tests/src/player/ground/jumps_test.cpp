@@ -134,6 +134,30 @@ TEST_F(JumpsTest, AStageTwoJumpDivesAndAFallDoesNothingOnAttack) {
     EXPECT_TRUE(in(ST_FALL));
 }
 
+// Pushed away: refused in the flight form; after its timer a landing bounces
+// back a third of the fall, nothing when that is 1.0 or less.
+TEST_F(JumpsTest, ALaunchBouncesAThirdOfItsFall) {
+    p->mFlightForm = 1;
+    EXPECT_EQ(Player::StartLaunched(p, 0x4000), 0);
+    p->mFlightForm = 0;
+    const struct {
+        fx32 fall, bounce;
+    } rows[] = {{-30 * U, 10 * U}, {-3 * U - 3, U + 1}, {-3 * U, 0}, {-U, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.fall);
+        ASSERT_EQ(Player::StartLaunched(p, 0x4000), 1);
+        EXPECT_TRUE(in(ST_LAUNCHED));
+        EXPECT_EQ(p->rotation[1], 0xC000);
+        p->mTimer = 0;
+        p->mAirborne = 1;
+        p->velocity.y = r.fall;
+        main_once();  // the fall is remembered
+        p->mAirborne = 0;
+        main_once();
+        EXPECT_EQ(p->velocity.y, r.bounce);
+    }
+}
+
 // The whole frame: a jump pressed while standing leaves the floor, rises,
 // falls and lands in ST_LAND with the chain's window open.
 TEST_F(JumpsTest, PlayerFrameJumpsAndLands) {
