@@ -1,8 +1,9 @@
 // One player's surface response a frame (the floor, water and harmful-volume
 // probes, the floor snap, the actor background check with its wall response,
-// the floor kinds and the water test) on a 20,000-triangle terrain with a
-// wall across it and a water plane over part of it, the player walking a
-// circle that crosses all three.
+// the floor kinds and the water test) on a 20,000-triangle terrain at the
+// scale of a level (the rolling ground's quads stretched to 100 units), with
+// a wall across it and a water plane over part of it, the player standing on
+// the ground along a circle that crosses all three.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -19,15 +20,26 @@
 
 namespace {
 
+constexpr double kScale = 50;
+
 // Attribute 0 the ground, 1 a wall, 2 water.
 dBgW_Kc* level() {
     static dBgW_Kc* mesh = [] {
         std::vector<kcl_fixture::Tri> tris = kcl_fixture::rolling_terrain();
-        const double w0[3] = {0, 0, -60}, w1[3] = {0, 20, -60}, w2[3] = {0, 20, 60}, w3[3] = {0, 0, 60};
-        kcl_fixture::quad(&tris, w0, w1, w2, w3, 1);
-        const double s0[3] = {-90, 4, 20}, s1[3] = {-90, 4, 90}, s2[3] = {-20, 4, 90}, s3[3] = {-20, 4, 20};
+        for (kcl_fixture::Tri& t : tris)
+            for (double* v : {t.a, t.b, t.c})
+                for (int k = 0; k < 3; ++k) v[k] *= kScale;
+        const double w0[3] = {0, 0, -3000}, w1[3] = {0, 1000, -3000}, w2[3] = {0, 1000, 3000}, w3[3] = {0, 0, 3000};
+        kcl_fixture::quad(&tris, w0, w3, w2, w1, 1);  // facing -x, toward the player
+        const double s0[3] = {-4500, 200, 1000}, s1[3] = {-4500, 200, 4500}, s2[3] = {-1000, 200, 4500},
+                     s3[3] = {-1000, 200, 1000};
         kcl_fixture::quad(&tris, s0, s1, s2, s3, 2);
-        const std::vector<uint8_t> bytes = kcl_fixture::build(tris, kcl_fixture::rolling_terrain_options());
+        kcl_fixture::Options o;
+        o.origin[0] = o.origin[1] = o.origin[2] = -8192;
+        o.size_log2 = 14;
+        o.top_shift = 12;
+        o.depth = 4;
+        const std::vector<uint8_t> bytes = kcl_fixture::build(tris, o);
         const char* why = nullptr;
         if (!kcl_check(bytes.data(), u32(bytes.size()), &why)) {
             std::fprintf(stderr, "level refused: %s\n", why);
@@ -63,12 +75,16 @@ void BM_PlayerSurfaceResponse20k(benchmark::State& state) {
     Player* p = new (g_block) Player();
     dBgCh_Actr::Setup(&p->mWallCheck, p, 50 * 4096, 50 * 4096, p32_narrow(p->motionAngle), p32_narrow(p->rotation));
     p->mHarmfulY = p->mWaterY = kNoHeight;
-    // A circle of radius 40 units round (-20, 20): over the terrain, across
-    // the wall at x = 0 and under the water.
+    // A circle of radius 2000 units round (-1000, 1000) on the ground: over
+    // the terrain, under the water, and where it would pass x = 0, along the
+    // wall there, 40 units from it (inside the checker's radius).
     std::vector<Vec3> path(720);
     for (size_t i = 0; i < path.size(); ++i) {
         const double a = 2 * M_PI * double(i) / double(path.size());
-        path[i] = {fx32((-20 + 40 * std::cos(a)) * 4096), fx32(6 * 4096), fx32((20 + 40 * std::sin(a)) * 4096)};
+        const fx32 x = fx32(std::fmin(-40.0, -1000 + 2000 * std::cos(a)) * 4096), z = fx32((1000 + 2000 * std::sin(a)) * 4096);
+        fx32 y = 0;
+        dBgW_Kc::QueryGroundBelow(mesh, x, 400 * 4096, z, 800 * 4096, &y);
+        path[i] = {x, y, z};
     }
     size_t i = 0, ground = 0, walls = 0, water = 0;
     for (auto _ : state) {
