@@ -37,6 +37,9 @@ PlayerState g_empty{};
 void BM_PlayerFrame(benchmark::State& state) {
     std::memset(g_block, 0, sizeof g_block);
     Player* p = new (g_block) Player();
+    // The wall checker as resource loading sets it up (the frame's surface
+    // response runs it).
+    dBgCh_Actr::Setup(&p->mWallCheck, p, 50 * 4096, 50 * 4096, p32_narrow(p->motionAngle), p32_narrow(p->rotation));
     p->mCurrentState = &g_empty;
     for (auto _ : state) benchmark::DoNotOptimize(player_behavior_host(p));
     p->~Player();

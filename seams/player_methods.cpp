@@ -40,8 +40,6 @@ WEAK s32 Player::CheckMouthContents(Player*) { return 0; }
 WEAK void Player::UpdateSwallow(Player*) {}
 WEAK void Player::UpdateDinnetTrail(Player*) {}
 WEAK void Player::UpdateLookToggle(Player*) {}
-WEAK void Player::UpdatePosition(Player*) {}
-WEAK void Player::UpdateBgResponse(Player*) {}
 WEAK void Player::SetFloorKind(Player*, u8) {}
 WEAK void Player::KeepRipple(Player*, fx32) {}
 WEAK void Player::UpdateScaleBounce(Player*) {}
@@ -88,14 +86,8 @@ WEAK void sound_object_set(dActor_c*, u32, u32) {}
 WEAK void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c*, u32) {}
 
 // The helpers of other groups that the ground, climbing and tongue code calls:
-// no slope pulls, nothing hurts but the health word's own count, nothing is
-// looked at, warped to, picked up, climbed, carried or eaten, and the air has
-// no steering.
-WEAK bool Player::IsSlippingDownhill(Player*) { return false; }
-WEAK s32 Player::StartSlide(Player*, u8) { return 0; }
-WEAK void Player::AccelerateOnSlope(Player*) {}
-WEAK void Player::TiltOnSlope(Player*, bool) {}
-WEAK s32 Player::Die(Player*, u8) { return 0; }
+// nothing hurts but the health word's own count, nothing is
+// looked at, warped to, picked up, climbed, carried or eaten.
 WEAK s32 Player::GetHealth(const Player* player) {
     const s16* health = game_player_health(player->mPlayerNo);
     return health ? *health >> 8 : 0;
@@ -113,9 +105,6 @@ WEAK void Player::ClimbSlideSound(Player*) {}
 WEAK void Player::ClimbParticles(Player*) {}
 WEAK s32 Player::SeparatePlayersOnNode(Player*) { return 0; }
 WEAK void Player::SpinOnNode(Player*) {}
-WEAK void Player::AirControl(Player*, fx32, fx32) {}
-WEAK s32 Player::TryAirAction(Player*) { return 0; }
-WEAK void Player::ApplySinkToJump(Player*) {}
 WEAK void Player::LetGoWithVelocity(Player*, fx32, fx32, u16) {}
 WEAK void Player::DropHeld(Player* player) { player->mHeldObj = nullptr; }
 WEAK s32 Player::DropCarried(Player*) { return 0; }
@@ -126,7 +115,6 @@ WEAK s32 Player::TryPickUp(Player*) { return 0; }
 WEAK void Player::BeginCharacterChange(Player*, u8, u32) {}
 WEAK bool Player::IsInBlockingState(const Player*) { return false; }
 WEAK bool Player::IsTongueForm(const Player*) { return false; }
-WEAK s32 BgCh_Actr_GetHitActor(dBgCh_Actr*, Player*) { return 0; }
 
 // The climbing node's record and the shell's rider: no node, no rider.
 WEAK void climb_node_point(ClimbNode*, Vec3* out) { *out = {0, 0, 0}; }
@@ -155,3 +143,34 @@ WEAK const u8* player_tongue_pull_frames(u32* count) {
     *count = 0;
     return nullptr;
 }
+
+// What the surface probe calls of the water, form and event groups and of
+// the level's data: no updraft lifts, no form ends, no splash shows, nothing
+// caught lands in the water, no swap is queued, the level has no displacement
+// vector and no shared water height word.
+WEAK s32 Player::TryUpdraft(Player*) { return 0; }
+WEAK void Player::EndAltForm(Player*) {}
+WEAK void Player::StopScaleBounce(Player*) {}
+WEAK void Player::SurfaceSplash(Player*) {}
+WEAK void Player::WaterEntrySplash(Player*) {}
+WEAK s32 Player::LandCaughtInWater(Player*) { return 0; }
+WEAK void Player::ApplyQueuedSwap(Player*) {}
+WEAK const Vec3* level_displacement_vector() { return nullptr; }
+WEAK s32* game_shared_water_height() { return nullptr; }
+
+// What the move and the wall helpers call of the water, health and ledge
+// groups and of the game's data: no swimming clamps, no hurt flash, no ledge
+// to let go of, and no current tables (no current moves the player).
+WEAK void Player::ClampSwimming(Player*) {}
+WEAK void Player::HurtFlash(Player*) {}
+WEAK void Player::LetGoOfLedge(Player*) {}
+WEAK const PlayerCurrentTables* player_current_tables() { return nullptr; }
+
+// What the landing calls of the health and step-effect groups and of the
+// game's data: no landing sound, no fall damage, no landing effects, no dust,
+// and no jump tables (a jump rises by its speed's share alone).
+WEAK void Player::PlayLandSound(Player*) {}
+WEAK s32 Player::CheckFallDamage(Player*) { return 0; }
+WEAK void Player::LandEffects(Player*) {}
+WEAK void Player::KeepDust(Player*) {}
+WEAK const PlayerJumpTables* player_jump_tables() { return nullptr; }

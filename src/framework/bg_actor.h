@@ -116,5 +116,7 @@ struct PathNodes {
     u32 count;
 };
 PathNodes level_path_nodes();
+// Record `index` of the level's path table, null past its end.
+const PathRecord* level_path_record(u32 index);
 // The smoke puff of the shared spawn helpers.
 void SpawnSmokePuff(const Vec3* at);

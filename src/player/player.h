@@ -51,6 +51,11 @@ inline constexpr s32 kNoHeight = static_cast<s32>(0x80000000u);
 inline constexpr u8 kLoadSharedBlockModels = 0x01, kLoadCapModel0 = 0x02, kLoadCapModel1 = 0x04,
                     kLoadCapModel2 = 0x08, kLoadKeyModels = 0x10, kLoadExtraBody = 0x20, kLoadHatAnim = 0x40;
 
+// `mBgContacts`: the contacts of the frame's background check.
+inline constexpr u8 kBgGround = 0x1, kBgWall = 0x2, kBgCeiling = 0x4, kBgCeilingHang = 0x8;
+// The kinds of death (`mStep` of ST_DEAD_PIT).
+inline constexpr u8 kDeathFell = 1, kDeathSand = 3, kDeathHarm = 5, kDeathEaten = 6, kDeathAir = 7;
+
 // `mStateFlags` bits named by the state machine.
 inline constexpr u16 kStateFlagVersusAnim = 0x80, kStateFlagJump = 0x200, kStateFlagLeaveSpecial = 0x400,
                      kStateFlagSwallow = 0x1000;
@@ -92,7 +97,7 @@ struct Player : dActor_c {
     dBgCh_Actr mWallCheck;
     Vec3 mSpawnPos;
     Vec3 mPrevPos;
-    s32 mFloorNormalY;
+    Vec3 mFloorNormal;
     Vec3 mSleepModelScale;
     P32<PlayerEffectSlot> mEffectSlots;
     P32<u8> mScratch;
@@ -264,6 +269,47 @@ struct Player : dActor_c {
     u8 mBounceCount;
     u8 mSmokeLatch;
 
+    // ---- Fields of the surface probe, the walls and the air ----
+
+    // The height and the floor kind the downward probe found this frame; the
+    // floor polygon's four-bit (bits 15-18) and six-bit (bits 6-11) fields.
+    s32 mProbeFloorY;
+    s32 mProbeFloorKind;
+    s32 mFloorAttr15;
+    s32 mFloorAttr6;
+    // The normal of the wall touched this frame.
+    Vec3 mWallNormal;
+    // The floor normal's yaw; the reflected motion yaw kept for a wall kick.
+    s16 mFloorNormalYaw;
+    s16 mWallKickYaw;
+    // The contacts of the background check (kBgGround, kBgWall, kBgCeiling,
+    // kBgCeilingHang).
+    u8 mBgContacts;
+    // The floor's slope class is 5; the floor snap held the player last frame;
+    // a slide landed (the floor holds the player from closer).
+    u8 mOnSteepFloor;
+    u8 mSnapped;
+    u8 mSlideLanded;
+    // Garro's floor flags (bit 0 stood on sinking sand this frame, bit 7 grace
+    // decided); frames to the next hit of a harmful volume.
+    u8 mGarroFloorFlags;
+    u8 mHarmTimer;
+    // The next landing plays its sound once (cleared when the player leaves
+    // the ground); the jump began in sinking sand.
+    u8 mLandSoundDone;
+    u8 mSandJump;
+    // The floor music's fade runs; the floor timer of kinds 15 and 16 runs
+    // (started at mFloorTimerStartMs of the monotonic clock).
+    u8 mFloorMusicFade;
+    u8 mFloorTimerOn;
+    u32 mFloorTimerStartMs;
+    // The owner of the last crush probe's hit polygon (the talk state's actor
+    // slot); the actor that acts on the player (the eater).
+    P32<dActor_c> mTalkActor;
+    P32<dActor_c> mActingActor;
+    // The vertical speed of the launched state's previous frame.
+    s32 mLaunchVy;
+
     // ---- Record and lifecycle ----
 
     // Constructs the dActor_c part, takes the Player's table, then the members
@@ -421,6 +467,119 @@ struct Player : dActor_c {
     static s32 Hurt(Player* player, const Vec3* source, u32 damage, fx32 knock_back, u32 scale, u32 kind, u32 turn);
     // The struggle points of the frame (buttons, directions, stick turns).
     static u32 StruggleCount(Player* player);
+
+    // ---- The surface probe and the floor responses ----
+
+    // The frame's floor, water and harmful-volume probes (also run alone by
+    // scripted actions).
+    static void ProbeSurfaces(Player* player);
+    // The floor fields from a floor polygon.
+    static void ReadFloorAttributes(Player* player, const dBgPi* polygon);
+    // The floor snap of the walking states: whether it held the player.
+    static bool SnapToFloor(Player* player);
+    // The actor background check with the options of the state; the contacts.
+    static void RunBgCheck(Player* player, bool snapped);
+    // Walking states: 1 on the ground, or put on mGroundY from the air when it
+    // is close enough below; else 0.
+    static s32 StickToFloor(Player* player);
+    // The floor is too steep for its slope class (sets mStateFlags 0x1).
+    static bool IsOnTooSteepFloor(Player* player);
+    // The water entry: 1 when the player entered water.
+    static s32 CheckWaterEntry(Player* player, s32 water_y);
+    // Knocked down (ST_STAGGER) or, with mode 0, hurt by three units first
+    // (ST_DEAD_HIT when that empties the health); 0 when it cannot be hurt.
+    static s32 HurtAndKnockDown(Player* player, u8 mode);
+    // Eaten: the death of kind 6 with the eater kept (1), or refused (0).
+    static s32 EatenBy(Player* player, dActor_c* eater);
+    static void UpdateFloorMusic(Player* player);
+    static void ApplySpecialFloor(Player* player);
+    static void ApplyDisplacementFloor(Player* player);
+    static s32 CheckDeathPlane(Player* player);
+    static void CheckFallOut(Player* player);
+    static s32 CheckSqueeze(Player* player);
+    // A vertical line at the player's x and z: the hit height into *hit_y
+    // (kNoHeight on a miss), its owner into mTalkActor, the owner's crush kind.
+    static s32 ProbeCrushMark(Player* player, fx32 from_y, fx32 to_y, fx32* hit_y);
+    static void UpdateSinkingSand(Player* player);
+    static void UpdateHarmfulVolume(Player* player);
+    static void UpdateGarroWaterRun(Player* player);
+    static void UpdateGarroSinkGrace(Player* player);
+
+    // ---- Currents, slopes, walls and ceilings ----
+
+    // The floor current of floor kind 11 along the floor's path, and its
+    // particle held upstream; the path currents of other floors.
+    static void ApplyFloorCurrent(Player* player);
+    static void KeepCurrentParticle(Player* player, const Vec3& direction);
+    static void ApplyPathCurrent(Player* player, bool check_control);
+    // The slope class the slide helpers use (a crawl on a gentle ordinary
+    // floor counts as class 2).
+    static s32 EffectiveSlopeClass(const Player* player);
+    // value x 0.35 on class 3, x 0.1 on classes 4 and 5, else unchanged.
+    static fx32 ScaleBySlipperiness(const Player* player, fx32 value);
+    static bool FacesDownhill(const Player* player);
+    // The sliding states' motion: 1 while still sliding.
+    static s32 SlideOnSlope(Player* player, fx32 min_speed);
+    // The floor's pitch along the facing turned by yaw_offset.
+    static s32 FloorPitchAlong(Player* player, u16 yaw_offset);
+    // A vertical polygon `distance` ahead along the facing at `height` up.
+    static bool ProbeWallAhead(Player* player, fx32 distance, fx32 height);
+    // The wall response of the background check and its three answers (w the
+    // wall's yaw); the bounce back off a wall.
+    static void OnWallContact(Player* player);
+    static s32 WallBump(Player* player, u16 w);
+    static void BumpWall(Player* player, u16 w);
+    static s32 TryWallKickStart(Player* player, u16 w);
+    static s32 TryWallPush(Player* player, u16 w);
+    // The ceiling-hang probe of a rising jump.
+    static void CheckCeilingHang(Player* player);
+    // The hanging states' helpers: letting go of a ledge, the wall behind, a
+    // line that hits a live actor's mesh.
+    static s32 DropFromLedge(Player* player);
+    static bool ProbeWallBehind(Player* player);
+    static bool LineHitsActorMesh(Player* player, const Vec3* from, const Vec3* to);
+
+    // ---- Jumps ----
+
+    // The jump's preconditions: a floor too steep turns it into ST_SLOPE_HOP,
+    // deep sand into ST_PULL_FREE (1 when the state changed).
+    static s32 TrySlopeHop(Player* player);
+    static s32 TryPullFree(Player* player);
+    // The take-off sound and a jump voice of `kind` (0 normal, 2 big).
+    static void JumpSounds(Player* player, u32 kind);
+    // The landing dust at the feet; dust at a point (put on the ground below
+    // it with probe_ground).
+    static void LandingDust(Player* player);
+    static void SpawnDustAt(Player* player, const Vec3* at, bool probe_ground);
+    // Pushed away backwards along yaw (ST_LAUNCHED): 0 when refused.
+    static s32 StartLaunched(Player* player, u16 yaw);
+
+    // ---- What the surface probe calls of other groups (stand-ins until then) ----
+
+    // The updraft of a wind floor: 1 when it took the player.
+    static s32 TryUpdraft(Player* player);
+    static void EndAltForm(Player* player);
+    // Stops a running squash-and-stretch sequence.
+    static void StopScaleBounce(Player* player);
+    // The splash (a ripple in the giant form) where the player crosses the
+    // water surface; the entry splash of a dive into water.
+    static void SurfaceSplash(Player* player);
+    static void WaterEntrySplash(Player* player);
+    // A star or key caught in the air lands in the water with the player (1).
+    static s32 LandCaughtInWater(Player* player);
+    // The queued character swap, applied.
+    static void ApplyQueuedSwap(Player* player);
+    // The swimming surface and ceiling clamps of the move; the hurt flash
+    // without damage; letting go of a ledge.
+    static void ClampSwimming(Player* player);
+    static void HurtFlash(Player* player);
+    static void LetGoOfLedge(Player* player);
+    // The landing's sound, its fall damage (2: the landing hurt), its effects
+    // and the dust kept while the stick is held.
+    static void PlayLandSound(Player* player);
+    static s32 CheckFallDamage(Player* player);
+    static void LandEffects(Player* player);
+    static void KeepDust(Player* player);
 
     // ---- Ground movement, movement animations, ledges and the body matrix ----
 

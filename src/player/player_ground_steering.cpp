@@ -139,7 +139,7 @@ s32 Player::UpdateWalkSpeed(Player* p) {
                 if (target > cap) target = cap;
             }
         }
-        if (CheckThresholdByKind(p->mSlopeClass, p->mFloorNormalY)) rate = kOne;
+        if (CheckThresholdByKind(p->mSlopeClass, p->mFloorNormal.y)) rate = kOne;
         if (steer(p)) return 1;
         p->mBraking = 0;
     }

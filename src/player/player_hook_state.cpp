@@ -38,7 +38,7 @@ void player_hook_state_fill(PlayerHookState* out, const Player* p) {
     out->gravity = fx_to_float(p->gravity);
     out->terminal_velocity = fx_to_float(p->terminalVelocity);
     out->stick = 0.0f;
-    out->floor_normal = fx_to_float(p->mFloorNormalY);
+    out->floor_normal = fx_to_float(p->mFloorNormal.y);
     out->sink_depth = fx_to_float(p->mSinkDepth);
     out->launch_speed = out->horizontal_speed;
     out->airborne = p->mAirborne ? 1 : 0;

@@ -108,7 +108,7 @@ void Player::WalkAnim(Player* p) {
     } else if (walking) {
         anim_loop(p, 72, walk_anim_speed(p), from_current(p));
     } else {
-        const fx32 climb = mul(kOne - p->mFloorNormalY, 1024);
+        const fx32 climb = mul(kOne - p->mFloorNormal.y, 1024);
         const fx32 extra = mul(scaled(p, kRunSlowAbove) - p->horzSpeed, climb);
         anim_loop(p, 63, kRunAnimSpeed + (extra > 0 ? extra : 0), from_current(p));
     }

@@ -257,3 +257,35 @@ namespace TarrakShell {
 void ReleaseRider(dActor_c* shell);
 }  // namespace TarrakShell
 s32 BgCh_Actr_GetHitActor(dBgCh_Actr* checker, Player* player);
+
+// ---- What the surface probe reads beside the Player ----
+
+// The level's displacement vector (the displacement floor moves the player by
+// it; null when the level has none) and its shared water height word.
+const Vec3* level_displacement_vector();
+s32* game_shared_water_height();
+
+// ---- What the currents read ----
+
+// The current tables of the game's static data: PlayerCurrentFactor, the
+// Fix12 factors of the floor currents by class 0..3, and PlayerCurrentSpeed,
+// the whole-unit speeds of the path currents by class + 1; null when this
+// build carries none.
+inline constexpr int kPlayerCurrentFactors = 4, kPlayerCurrentSpeeds = 5;
+struct PlayerCurrentTables {
+    s32 factor[kPlayerCurrentFactors];
+    s32 speed[kPlayerCurrentSpeeds];
+};
+const PlayerCurrentTables* player_current_tables();
+
+// ---- What the jumps read ----
+
+// The jump tables of the game's static data, by jump stage 0..2: the vertical
+// speeds, the jump animations and the landing animations; null when this
+// build carries none.
+struct PlayerJumpTables {
+    s32 speed[3];
+    s32 anim[3];
+    s32 landing[3];
+};
+const PlayerJumpTables* player_jump_tables();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "src/player/player.h"
 #include "src/player/player_hook_state.h"
@@ -97,20 +98,26 @@ TEST(PlayerStateHosting, TraceLevelOneNamesSixtyFourAddressesOnceAndTheRestEvery
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         setenv("VORNAX_TRACE_STATE", "1", 1);
         Player* p = fresh_player();
+        // Addresses without host bodies, so that no body's state change traces
+        // addresses of its own between them.
+        std::vector<u32> addresses;
+        for (u32 i = 0; i < kPlayerStateFunctions && addresses.size() < 65; ++i)
+            if (!player_state_body(kPlayerStateFunctionAddresses[i])) addresses.push_back(kPlayerStateFunctionAddresses[i]);
+        c.eq(addresses.size(), size_t(65), "65 unhosted addresses");
         StdoutCapture out;
         for (int round = 0; round < 2; ++round)
-            for (u32 i = 0; i < 65; ++i) {
+            for (u32 a : addresses) {
                 StderrCapture quiet;
-                player_state_dispatch(p, kPlayerStateFunctionAddresses[i]);
+                player_state_dispatch(p, a);
             }
         std::string want;
-        for (u32 i = 0; i < 65; ++i) {
+        for (u32 a : addresses) {
             char line[32];
-            std::snprintf(line, sizeof line, "  [state] 0x%08x\n", kPlayerStateFunctionAddresses[i]);
+            std::snprintf(line, sizeof line, "  [state] 0x%08x\n", a);
             want += line;
         }
         char last[32];
-        std::snprintf(last, sizeof last, "  [state] 0x%08x\n", kPlayerStateFunctionAddresses[64]);
+        std::snprintf(last, sizeof last, "  [state] 0x%08x\n", addresses[64]);
         want += last;
         std::fflush(stdout);
         c.eq(out.text(), want, "the first 64 once, the 65th twice");

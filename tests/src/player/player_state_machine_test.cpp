@@ -145,15 +145,17 @@ TEST_F(StateMachine, ThePickUpStateLetsGoOnlyToItsFourStatesUnderNoControl) {
         u8 no_control;
         s32 result;
     };
+    // Another state, one whose Init has no host body (so it stays entered).
+    const PlayerStateId other = unhosted_state(StateCells::kInitAndMain, {ST_WALK, ST_SWIM, ST_SWIM_SURFACE, ST_SPECIAL});
     const Case cases[] = {
-        {"to a jump under no control", ST_JUMP, 0, 1, 0},
+        {"to another under no control", other, 0, 1, 0},
         {"to a swim", ST_SWIM, 0, 1, 1},
         {"to a walk", ST_WALK, 0, 1, 1},
         {"to the surface", ST_SWIM_SURFACE, 0, 1, 1},
         {"to itself", ST_SPECIAL, 0, 1, 1},
-        {"with the leave flag", ST_JUMP, kStateFlagLeaveSpecial, 1, 1},
-        {"under control", ST_JUMP, 0, 0, 1},
-        {"under another no-control value", ST_JUMP, 0, 2, 0},
+        {"with the leave flag", other, kStateFlagLeaveSpecial, 1, 1},
+        {"under control", other, 0, 0, 1},
+        {"under another no-control value", other, 0, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -436,6 +436,8 @@ TEST(PlayerVersusAnim, TheNextFrameAsksForTheRespawnState) {
     static PlayerBlock block;
     std::memset(&block, 0, sizeof block);
     Player* p = new (&block) Player();
+    // The frame's surface check runs the wall checker resource loading sets up.
+    dBgCh_Actr::Setup(&p->mWallCheck, p, 50 * 4096, 50 * 4096, p32_narrow(p->motionAngle), p32_narrow(p->rotation));
     g_mode = 1;
     p->mCurrentState = player_state_object_by_index(ST_WALK);
     Player::SetAnim(p, 3, 0, 4096, 0);

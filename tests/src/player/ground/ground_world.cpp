@@ -110,10 +110,19 @@ std::vector<kcl_fixture::Tri> level_mesh() {
     return t;
 }
 
-void use_mesh(const std::vector<kcl_fixture::Tri>& tris) {
+void use_mesh(const std::vector<kcl_fixture::Tri>& tris, const std::vector<CLPS>& attributes) {
     if (g_mesh) dBgW::Unregister(g_mesh);
     g_mesh = new (low_map(sizeof(dBgW_Kc))) dBgW_Kc();
-    dBgW_Kc::SetFile(g_mesh, load_low(kcl_fixture::build(tris, level_options())), nullptr);
+    const ClpsTable* clps = nullptr;
+    if (!attributes.empty()) {
+        auto* t = static_cast<ClpsTable*>(low_map(8 + 8 * attributes.size()));
+        std::memcpy(t->magic, "CLPS", 4);
+        t->entrySize = 8;
+        t->entryCount = u16(attributes.size());
+        std::memcpy(t->entries, attributes.data(), 8 * attributes.size());
+        clps = t;
+    }
+    dBgW_Kc::SetFile(g_mesh, load_low(kcl_fixture::build(tris, level_options())), clps);
     ASSERT_EQ(dBgW::Register(g_mesh, nullptr), 1u);
 }
 
@@ -142,6 +151,7 @@ void GroundTest::SetUp() {
     g_test = this;
     g_world = World{};
     for (u16& f : g_world.tables.charFactor) f = 4096;
+    for (u16& f : g_world.tables.jumpFactor) f = 4096;
     g_anim_records.clear();
     g_sounds.clear();
     g_effects.clear();
@@ -157,7 +167,10 @@ void GroundTest::SetUp() {
     p->mHarmfulY = kNoHeight;
     p->mWaterY = kNoHeight;
     p->mGroundY = 0;
-    p->mFloorNormalY = 4096;
+    p->mFloorNormal = {0, 4096, 0};
+    p->mFloorPath = 255;
+    // The wall checker as resource loading sets it up.
+    dBgCh_Actr::Setup(&p->mWallCheck, p, 50 * U, 50 * U, p32_narrow(p->motionAngle), p32_narrow(p->rotation));
     p->gravity = -0x4000;
     p->terminalVelocity = -0x48000;
     model_file = load_bmd(synthetic_model::bmd());
@@ -213,6 +226,9 @@ void GroundTest::main_once() {
 void GroundTest::frame() {
     g_world.pad.pressed = u16(g_world.pad.held & ~g_world.previous_held);
     g_world.previous_held = g_world.pad.held;
+    // What the actor's pre-behaviour step of the process list keeps: the
+    // position the frame starts from (this program runs no process list).
+    p->prevPosition = p->position;
     Player::Behavior(p);
 }
 void GroundTest::frames(int n) {
@@ -256,32 +272,33 @@ s16* game_player_health(int player_no) {
 s16 player_input_stick_yaw() { return s16(g_world.stick_yaw); }
 const u32* player_dash_voices() { return g_world.voices.empty() ? nullptr : g_world.voices.data(); }
 
-// The move of the frame: the framework's own; the surface probe: the floor
-// below the player (from 10.0 above the higher of its feet before and after
-// the move) holds it, else it falls.
-void Player::UpdatePosition(Player* p) {
-    p->Move(nullptr);
+// The level's paths and the current tables, as a test sets them (the records
+// lie in low memory, where path pointers reach).
+const PathRecord* level_path_record(u32 index) {
+    static PathRecord* const low = static_cast<PathRecord*>(low_map(sizeof(PathRecord) * 64));
+    const auto& paths = ground::g_world.paths;
+    if (index >= paths.size() || index >= 64) return nullptr;
+    low[index] = paths[index];
+    return &low[index];
 }
-void Player::UpdateBgResponse(Player* p) {
-    dBgCh_Gnd g;
-    const fx32 top = p->mPrevPos.y > p->position.y ? p->mPrevPos.y : p->position.y;
-    const Vec3 from{p->position.x, top + 10 * 4096, p->position.z};
-    dBgCh_Gnd::SetPos(&g, &from, p);
-    if (!dBgCh_Gnd::Check(&g)) {
-        p->mGroundY = kNoHeight;
-        p->mAirborne = 1;
-        return;
-    }
-    p->mGroundY = g.height;
-    p->mFloorNormalY = g.info.normal.y;
-    if (p->position.y <= g.height) {
-        p->position.y = g.height;
-        if (p->velocity.y < 0) p->velocity.y = 0;
-        p->mAirborne = 0;
-    } else {
-        p->mAirborne = 1;
-    }
+PathNodes level_path_nodes() {
+    const auto& n = ground::g_world.nodes;
+    return {n.empty() ? nullptr : n.data(), u32(n.size() / 3)};
 }
+const PlayerCurrentTables* player_current_tables() {
+    return ground::g_world.has_currents ? &ground::g_world.currents : nullptr;
+}
+
+// The jump tables as a test sets them, and the rising table in the game's
+// order (Pello and Brusk the plain body, Garro's, Dinnet's).
+const PlayerJumpTables* player_jump_tables() { return ground::g_world.has_jumps ? &ground::g_world.jumps : nullptr; }
+const StateMemberFn* player_rising_table() {
+    static const StateMemberFn table[4] = {{0x020e1c20, 0}, {0x020e1e70, 0}, {0x020e1c20, 0}, {0x020e200c, 0}};
+    return ground::g_world.has_jumps ? table : nullptr;
+}
+
+// The level's displacement vector, as a test sets it.
+const Vec3* level_displacement_vector() { return ground::g_world.has_displacement ? &ground::g_world.displacement : nullptr; }
 
 // The sounds and the particles the Player starts are recorded, not played.
 extern "C" {

@@ -6,10 +6,6 @@
 // of 1.0, the driving pad, the current level, the opening bit, the health word
 // and a level mesh: a floor at height 0 that ends in a ledge at z = 1536 over
 // a lower floor at -512.
-//
-// The surface probe and the move of the frame are not built yet: this
-// program stands in for them with the framework's own move (dActor_c::Move)
-// and a ground probe that puts the player on the floor below it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +16,8 @@
 #include <vector>
 
 #include "src/player/player.h"
+#include "src/collision/bgw.h"
+#include "src/framework/bg_actor.h"
 #include "src/player/player_services.h"
 #include "tests/src/models/model_fixture.h"
 #include "tests/support/kcl_builder.h"
@@ -38,6 +36,18 @@ struct World {
     u16 stick_yaw = 0;
     u16 previous_held = 0;      // the pressed keys of a frame are the newly held
     std::vector<u32> voices;    // the dash voices of the game's data
+    // The level's paths and their nodes (three whole units each), and the
+    // current tables of the game's data (none unless has_currents).
+    std::vector<PathRecord> paths;
+    std::vector<s16> nodes;
+    bool has_currents = false;
+    PlayerCurrentTables currents{};
+    // The jump tables and the per-character rising table of the game's data
+    // (none unless has_jumps).
+    bool has_jumps = false;
+    PlayerJumpTables jumps{};
+    bool has_displacement = false;
+    Vec3 displacement{0, 0, 0};  // the level's displacement vector
 };
 World& world();
 
@@ -54,7 +64,9 @@ bool played(u32 bank, u32 id);
 
 // The level's collision mesh (the default one, or another for one test).
 std::vector<kcl_fixture::Tri> level_mesh();
-void use_mesh(const std::vector<kcl_fixture::Tri>& tris);
+// Attribute index i of a triangle reads attributes[i] (none: the default
+// pair for every triangle).
+void use_mesh(const std::vector<kcl_fixture::Tri>& tris, const std::vector<CLPS>& attributes = {});
 
 // Sets the stick: magnitude 0..4096 at a world yaw, through the touch stick
 // (analog) or the d-pad.

@@ -222,7 +222,7 @@ TEST_F(Movement, TheWalkAndRunAnimationsAndTheirSpeeds) {
         world().pad.held = c.held;
         p->mSlowWalk = c.was_walking;
         p->horzSpeed = c.speed;
-        p->mFloorNormalY = c.normal_y;
+        p->mFloorNormal.y = c.normal_y;
         p->mSinkDepth = c.sink;
         p->mSlopeClass = c.slope;
         effects().clear();

@@ -200,9 +200,10 @@ TEST_F(StateBodies, TheBurnBouncesTwiceAndStopsOnTheThirdLanding) {
         fx32 speed_before, speed_after, rise;
         u8 step;
     };
+    // The air control slows the bounce by 1.0 before the landing halves it.
     const Landing landings[] = {
-        {0x10000, 0x8000, 81920, 0},
-        {0x8000, 0x4000, 40960, 0},
+        {0x10000, 0x7800, 81920, 0},
+        {0x8000, 0x3800, 40960, 0},
         {0x4000, 0, 0, 1},  // the third: animation 23 and the stop
     };
     for (const Landing& l : landings) {

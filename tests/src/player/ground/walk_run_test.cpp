@@ -1,6 +1,7 @@
 // Six hundred frames of the Player's whole frame in the synthetic level: a
 // scripted stick walks the player toward the ledge, lets go (the player
-// stops and idles), then walks it off the ledge onto the lower floor. The
+// stops and idles), then walks it over the ledge, where the wall below the
+// edge gives the ledge grab (the hanging state's own Main is not built yet). The
 // states and positions are checked against the recorded course in
 // data/walk_off_ledge.txt; VORNAX_WRITE_PLAYER_WALK=<file> writes the course
 // this build runs (to look at, or to replace the record when a behaviour of
@@ -23,6 +24,9 @@ struct Leg {
 };
 // Toward +z at a walk, let go, then on over the ledge at z = 1536.
 constexpr Leg kLegs[] = {{200, 2000, 0}, {150, 0, 0}, {250, 2000, 0}};
+// Closer to the ledge than the wall checker's radius the body rolls over the
+// edge.
+constexpr fx32 kEdgeRoll = 50 * U;
 
 std::string line_of(int frame, const Player* p) {
     char buf[160];
@@ -40,6 +44,7 @@ TEST_F(WalkRun, AScriptedStickWalksStopsIdlesAndWalksOffTheLedge) {
     int frame_no = 0;
     u32 last_state = 0xFFFF;
     fx32 lowest_on_top = 0;
+    fx32 grab_z = 0;
     for (const Leg& leg : kLegs) {
         for (int f = 0; f < leg.frames; ++f, ++frame_no) {
             stick(leg.magnitude, leg.yaw);
@@ -48,19 +53,19 @@ TEST_F(WalkRun, AScriptedStickWalksStopsIdlesAndWalksOffTheLedge) {
             // A line when the state changes and every 25 frames.
             if (s != last_state || frame_no % 25 == 0) course.push_back(line_of(frame_no, p));
             if (s != last_state) visited.push_back(PlayerStateId(s));
+            if (s != last_state && s == ST_LEDGE_HANG) grab_z = p->position.z;
             last_state = s;
-            if (p->position.z < kLedgeZ && p->position.y < lowest_on_top) lowest_on_top = p->position.y;
+            if (p->position.z < kLedgeZ - kEdgeRoll && p->position.y < lowest_on_top) lowest_on_top = p->position.y;
         }
     }
     ASSERT_EQ(frame_no, 600);
     course.push_back(line_of(frame_no, p));
 
     // What the course must show whatever the record says.
-    const std::vector<PlayerStateId> expected_states = {ST_WALK, ST_WAIT, ST_WALK, ST_FALL};
+    const std::vector<PlayerStateId> expected_states = {ST_WALK, ST_WAIT, ST_WALK, ST_LEDGE_HANG};
     EXPECT_EQ(visited, expected_states);
     EXPECT_EQ(lowest_on_top, 0) << "the player stays on the upper floor until the ledge";
-    EXPECT_GT(p->position.z, kLedgeZ);
-    EXPECT_EQ(p->position.y, kLowerFloorY) << "it ends on the lower floor";
+    EXPECT_LT(grab_z < kLedgeZ ? kLedgeZ - grab_z : grab_z - kLedgeZ, kEdgeRoll) << "the grab comes at the ledge";
 
     if (const char* out = std::getenv("VORNAX_WRITE_PLAYER_WALK")) {
         std::ofstream f(out);

@@ -1,0 +1,270 @@
+// The frame's surface response on synthetic collision meshes: floor kinds and
+// their boundaries, water entry, falling out of the level, displacement
+// floors and the steep test; and the same through the Player's whole frame.
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "qvo/backup/backup_services.h"
+#include "src/collision/bg_check.h"
+#include "src/save/save_data.h"
+#include "tests/src/player/ground/ground_world.h"
+
+namespace ground {
+namespace {
+
+// A floor polygon's attribute pair.
+struct Floor {
+    u32 kind = 0, slope = 0, sound = 0;
+    bool water = false, harmful = false;
+    u32 path = 255;
+};
+CLPS attribute(const Floor& f) {
+    return {f.sound | (f.water ? 0x20u : 0u) | (f.slope << 12) | (f.kind << 19) | (f.harmful ? 0x2000000u : 0u), f.path};
+}
+
+// A level of one square floor at height y (attribute index `index`).
+void floor_at(std::vector<kcl_fixture::Tri>* t, double y, u16 index, double half = 512) {
+    const double a[3] = {-half, y, -half}, b[3] = {-half, y, half}, c[3] = {half, y, half}, d[3] = {half, y, -half};
+    kcl_fixture::quad(t, a, b, c, d, index);
+}
+
+// A floor of `kind` at 0, and water at `water_y` when it is not 0.
+void level_of(const Floor& floor, double water_y = 0) {
+    std::vector<kcl_fixture::Tri> t;
+    floor_at(&t, 0, 0);
+    std::vector<CLPS> attributes{attribute(floor)};
+    if (water_y != 0) {
+        floor_at(&t, water_y, 1);
+        Floor w;
+        w.water = true;
+        attributes.push_back(attribute(w));
+    }
+    use_mesh(t, attributes);
+}
+
+void stars(int n) {
+    auto* save = reinterpret_cast<SaveFileRecord*>(data_0209caa0());
+    std::memset(save->stars, 0, sizeof save->stars);
+    for (int i = 0; i < n; ++i) save->stars[i / 8] |= u8(1u << (i % 8));
+}
+
+class SurfaceTest : public GroundTest {
+protected:
+    // The player stands (or hangs) at height y over the middle of the level.
+    void place(fx32 y, PlayerStateId s = ST_SKID) {
+        enter(s);
+        p->position = {0, y, 0};
+        p->prevPosition = p->mPrevPos = p->position;
+        p->velocity = {0, 0, 0};
+        p->horzSpeed = 0;
+    }
+    // The surface response once; n times, stopping when the player dies.
+    void respond() { Player::UpdateBgResponse(p); }
+    int respond_until_dead(int limit) {
+        for (int n = 1; n <= limit; ++n) {
+            respond();
+            if (in(ST_DEAD_PIT)) return n;
+        }
+        return 0;
+    }
+};
+
+// Sinking sand, death planes and lava floors: after how many responses the
+// player dies, and of which kind (0 frames: it lives through the limit).
+struct DeathRow {
+    std::string name;
+    Floor floor;
+    fx32 height;  // of the feet above the floor
+    PlayerStateId state;
+    int limit;
+    int dies_on;
+    u8 kind;
+};
+
+TEST_F(SurfaceTest, FloorKindsKillOnTheirFrame) {
+    const DeathRow rows[] = {
+        {"kind 9 at once", {.kind = 9}, 0, ST_SKID, 5, 1, kDeathSand},
+        {"kind 8 walking", {.kind = 8}, 0, ST_SKID, 700, 636, kDeathSand},
+        {"kind 8 waiting", {.kind = 8}, 0, ST_WAIT, 700, 318, kDeathSand},
+        {"kind 8 in quicksand", {.kind = 8}, 0, ST_QUICKSAND, 700, 318, kDeathSand},
+        {"kind 7 stops", {.kind = 7}, 0, ST_SKID, 800, 0, 0},
+        {"kind 6 stops", {.kind = 6}, 0, ST_SKID, 800, 0, 0},
+        {"death plane under 256.0", {.kind = 4}, 256 * U - 1, ST_FALL, 1, 1, kDeathFell},
+        {"death plane at 256.0", {.kind = 4}, 256 * U, ST_FALL, 3, 0, 0},
+        {"kind 5 plane", {.kind = 5}, 0, ST_SKID, 1, 1, kDeathFell},
+        {"ordinary floor", {.kind = 0}, 0, ST_SKID, 50, 0, 0},
+    };
+    for (const DeathRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        level_of(r.floor);
+        place(r.height, r.state);
+        p->mSinkDepth = 0;
+        EXPECT_EQ(respond_until_dead(r.limit), r.dies_on);
+        if (r.dies_on) EXPECT_EQ(p->mStep, r.kind);
+    }
+}
+
+TEST_F(SurfaceTest, SinkingSandDepthStopsByKind) {
+    const struct {
+        u32 kind;
+        fx32 depth;
+    } rows[] = {{6, 10 * U}, {7, 60 * U}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.kind);
+        level_of({.kind = r.kind});
+        place(0);
+        for (int i = 0; i < 400; ++i) respond();
+        EXPECT_EQ(p->mSinkDepth, r.depth);
+        EXPECT_FALSE(in(ST_DEAD_PIT));
+    }
+    // Off the sand the depth goes.
+    level_of({.kind = 0});
+    respond();
+    EXPECT_EQ(p->mSinkDepth, 0);
+}
+
+// Water at 200.0 over a floor at 0: entry from 100.0 below the surface
+// falling, not from 99.9 below, not while rising.
+TEST_F(SurfaceTest, WaterEntryNeedsADepthOf100AndAFall) {
+    const struct {
+        const char* name;
+        fx32 feet;
+        fx32 vy;
+        bool enters;
+    } rows[] = {
+        {"100.0 below, falling", 100 * U, -U, true},
+        {"99.9 below, falling", 100 * U + 410, -U, false},
+        {"100.0 below, still", 100 * U, 0, true},
+        {"150.0 below, rising", 50 * U, U, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        level_of({}, 200);
+        place(r.feet, ST_FALL);
+        p->velocity.y = r.vy;
+        respond();
+        EXPECT_EQ(p->mWaterY, 200 * U);
+        EXPECT_EQ(in(ST_SWIM), r.enters);
+        EXPECT_TRUE(in(ST_SWIM) || in(ST_FALL));
+        EXPECT_EQ(p->mSunk, 1);
+        if (r.enters) {
+            EXPECT_EQ(p->mMoveTimer, 15);
+        }
+    }
+}
+
+TEST_F(SurfaceTest, NoWaterNoHarmfulVolumeReadAsNone) {
+    level_of({});
+    place(0);
+    respond();
+    EXPECT_EQ(p->mWaterY, kNoHeight);
+    EXPECT_EQ(p->mHarmfulY, kNoHeight);
+    EXPECT_EQ(p->mProbeFloorY, 0);
+    EXPECT_EQ(p->mGroundY, 0);
+    EXPECT_TRUE(p->mBgContacts & kBgGround);
+    EXPECT_EQ(p->mAirborne, 0);
+}
+
+TEST_F(SurfaceTest, FallingOutOfTheLevelKillsOnce) {
+    use_mesh({});
+    place(-30000 * U, ST_FALL);
+    respond();
+    EXPECT_TRUE(in(ST_FALL)) << "at -30000.0 the player still lives";
+    place(-30000 * U - 1, ST_FALL);
+    respond();
+    ASSERT_TRUE(in(ST_DEAD_PIT));
+    EXPECT_EQ(p->mStep, kDeathFell);
+    EXPECT_TRUE(p->mStateFlags & kStateFlagLeaveSpecial);
+    // Already in that death: no second entry (the state before stays ST_FALL).
+    for (int i = 0; i < 5; ++i) respond();
+    EXPECT_TRUE(Player::WasInState(p, ST_FALL));
+}
+
+// The displacement floor moves every character but Pello with 80 stars.
+TEST_F(SurfaceTest, DisplacementFloorSparesPelloWith80Stars) {
+    const struct {
+        u8 character;
+        int stars;
+        bool moved;
+    } rows[] = {
+        {kPello, 80, false}, {kPello, 79, true}, {kGarro, 80, true}, {kBrusk, 80, true}, {kDinnet, 120, true},
+    };
+    world().has_displacement = true;
+    world().displacement = {100 * U, 0, -40 * U};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "character " << int(r.character) << " stars " << r.stars);
+        level_of({.kind = 18});
+        stars(r.stars);
+        place(0);
+        p->param = r.character;
+        respond();
+        EXPECT_EQ(p->position.x, r.moved ? 100 * U : 0);
+        EXPECT_EQ(p->position.z, r.moved ? -40 * U : 0);
+    }
+}
+
+// The steep flag: within 80.0 of a steep floor, by the floor's slope class.
+TEST_F(SurfaceTest, SteepFloorWithin80) {
+    const struct {
+        const char* name;
+        u32 slope;
+        double rise;   // the slope's rise over 100 units of x
+        fx32 height;   // above the floor
+        bool steep;
+    } rows[] = {
+        {"class 0 at 79.99", 0, 100, 80 * U - 41, true},
+        {"class 0 at 80.0", 0, 100, 80 * U, false},
+        {"class 0 gentle", 0, 40, 0, false},
+        {"class 1 never", 1, 100, 0, false},
+        {"class 3 gentle still steep", 3, 40, 0, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<kcl_fixture::Tri> t;
+        const double a[3] = {-512, -5.12 * r.rise, -512}, b[3] = {-512, -5.12 * r.rise, 512},
+                     c[3] = {512, 5.12 * r.rise, 512}, d[3] = {512, 5.12 * r.rise, -512};
+        kcl_fixture::quad(&t, a, b, c, d, 0);
+        use_mesh(t, {attribute({.slope = r.slope})});
+        place(200 * U);
+        Player::ProbeSurfaces(p);
+        ASSERT_NE(p->mGroundY, kNoHeight);
+        p->position.y = p->mGroundY + r.height;
+        Player::ProbeSurfaces(p);
+        p->mAirborne = 0;
+        EXPECT_EQ(Player::IsOnTooSteepFloor(p), r.steep) << "normal y " << p->mFloorNormal.y;
+        EXPECT_EQ((p->mStateFlags & 1) != 0, r.steep);
+    }
+}
+
+TEST_F(SurfaceTest, FloorFieldsComeFromThePolygon) {
+    level_of({.kind = 12, .slope = 3, .sound = 7, .path = 4});
+    place(0);
+    respond();
+    EXPECT_EQ(p->mFloorKind, 12);
+    EXPECT_EQ(p->mProbeFloorKind, 12);
+    EXPECT_EQ(p->mSlopeClass, 3);
+    EXPECT_EQ(p->mFloorSound, 7);
+    EXPECT_EQ(p->mFloorPath, 4);
+    EXPECT_EQ(p->mFloorNormal.y, U);
+}
+
+// The whole frame: a player on kind 9 sand dies in its first frame; one over
+// the void falls and, past -30000.0, dies of a fall.
+TEST_F(SurfaceTest, PlayerFrameRunsTheSurfaceResponse) {
+    level_of({.kind = 9});
+    place(0);
+    frame();
+    EXPECT_TRUE(in(ST_DEAD_PIT));
+    EXPECT_EQ(p->mStep, kDeathSand);
+
+    use_mesh({});
+    place(-30000 * U + 10 * U, ST_FALL);
+    p->velocity.y = -20 * U;
+    for (int i = 0; i < 3 && !in(ST_DEAD_PIT); ++i) frame();
+    EXPECT_TRUE(in(ST_DEAD_PIT));
+    EXPECT_EQ(p->mStep, kDeathFell);
+}
+
+}  // namespace
+}  // namespace ground
