@@ -125,8 +125,14 @@ std::string ss_disk_path() {
 }
 
 std::vector<u8> ss_read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<u8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In one read of the file's size: a file is some 10 MiB, and a byte at a
+    // time through a stream iterator takes seconds in the unoptimised tests.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::vector<u8> bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return {};
+    return bytes;
 }
 
 void ss_write(const std::string& path, const std::vector<u8>& bytes) {
