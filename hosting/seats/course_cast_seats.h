@@ -4,6 +4,11 @@
 // bodies (its init report, its guarded Behavior, its render probe, its
 // surface draw and its texture-cache reset) and the spawn and egg probes.
 //
+// Each seat is the seat builder of the class's hosting row (hosting/units, the
+// rows in src/framework/course_cast_seats.cpp, home LevelCommon, over the
+// game's own table but for the shockwaves'): the level-common set with slot
+// 12 empty, the family's traps in 13 and 14, then the class's own words.
+//
 // Start: the registry install at the first level bring-up runs each seat once
 // per row that names it. Stop: the tables live for the process. Hooks no
 // register; the surface draw writes the geometry command registers

@@ -4,8 +4,10 @@
 // shutters, warp pipes, the warp and the water bomb; the CommonModel table
 // seat, the item-tag state-cell mount and the spawn watch.
 //
-// Every filler writes the level-common base-slot set (base_templates.h), then
-// the class's own words. The actor registry runs a class's filler for every row
+// Every filler is the seat builder of the class's hosting row (hosting/units,
+// the rows in src/framework/level_common_seats.cpp, home LevelCommon): the
+// level-common base-slot set (base_templates.h) with slot 12 empty, then the
+// class's own words. The actor registry runs a class's filler for every row
 // that names it; the state checks and the item-tag mount run once each. Host
 // seats live in zero-initialised host storage (<Class>_seat()); image seats
 // are the game's own tables (image_<Class>_table()).

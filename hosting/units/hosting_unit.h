@@ -43,7 +43,8 @@
 // row's seat (when the base is itself a row: an abstract base) and the row's
 // state seat; then the
 // base bodies (the default template for a table of the game's image, the actor
-// template for a hub table), the traps of the row's form in 13 and 14 (and in
+// template for a hub table, the level-common set and an empty slot 12 for a
+// level-common table), the traps of the row's form in 13 and 14 (and in
 // 32 until the path-lift slot is built), the dBgActor_c entry in 31; then the
 // main slots 0, 3, 6 and 9 returning 1, 12 returning false (a hub table; the
 // default template has it), 16 the census over the census target, 17 the
@@ -83,9 +84,12 @@
 
 // ---- The row's words ----
 
-// Where the class's hosted table lives: the cartridge's own table in the
-// game's image (the row's image_table() finds it), or the host's own data.
-enum class TableHome { Image, Hub };
+// Where the class's hosted table lives and which base bodies it starts from:
+// the cartridge's own table in the game's image (the row's image_table() finds
+// it; the default template), the host's own data (the actor template), or a
+// level-common table (the level-common set, slot 12 empty): the one the row's
+// image_table() reaches when it gives one, else the host's own data.
+enum class TableHome { Image, Hub, LevelCommon };
 // Which table the factory gives each object.
 enum class ObjectTable { Compiled, Hosted };
 // How the unit's traps say which unit they are: a fixed word of the unit, a
@@ -301,6 +305,7 @@ template <class Row> struct HostingUnit {
     static_assert(unit_detail::MemberWalk<typename Row::members>::in_order(Row::size, 0),
                   "members lie in declaration order, apart, inside the record");
     static_assert(Row::size == 0 || std::size(Row::ids) > 0, "a class with a factory has ids");
+    static_assert(Row::home != TableHome::LevelCommon || Row::words <= 32, "a level-common table has 31 or 32 slots");
 
     using seat_type = typename unit_detail::SeatOfWords<Row::words>::type;
 
@@ -311,7 +316,7 @@ template <class Row> struct HostingUnit {
     // An image that lacks the table leaves the unit's own in its place, so that
     // objects still dispatch.
     static seat_type& hosted_table() {
-        if constexpr (Row::home == TableHome::Image) {
+        if constexpr (Row::home != TableHome::Hub) {
             if (u32* words = Row::image_table()) return *reinterpret_cast<seat_type*>(words);
         }
         return own_table;
@@ -391,6 +396,9 @@ private:
         using namespace slot;
         if constexpr (Row::home == TableHome::Image) {
             default_base_template(t);
+        } else if constexpr (Row::home == TableHome::LevelCommon) {
+            level_common_base_set(t);
+            t.template put<OnPendingDestroy>(empty<OnPendingDestroy>);
         } else {
             actor_base_template(t);
             t.template put<OnPendingDestroy>(returns<OnPendingDestroy, false>);

@@ -16,6 +16,7 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/traps.h"
 #include "hosting/states/actor_state_ex.h"
+#include "hosting/units/hosting_unit.h"
 #include "qvo/io/io.h"
 #include "src/framework/actor.h"
 #include "src/framework/fx_math.h"
@@ -51,23 +52,6 @@ template <class S> inline constexpr typename S::entry_type* course_cast_trap =
     &trap_detail::Trap<S, &cast_trap>::run;
 template <class S> inline constexpr typename S::entry_type* runtime_spawn_trap =
     &trap_detail::Trap<S, &spawn_trap>::run;
-
-// The course-cast set and the runtime-spawn set over the level-common set.
-template <class T> T& course_cast_set(T& t) {
-    level_common_base_set(t);
-    t.template put<OnPendingDestroy>(empty<OnPendingDestroy>);
-    t.template put<Virtual34>(course_cast_trap<Virtual34>);
-    t.template put<Virtual38>(course_cast_trap<Virtual38>);
-    t.template put<DeletingDestructor>(course_cast_trap<DeletingDestructor>);
-    return t;
-}
-template <class T> T& runtime_spawn_set(T& t) {
-    level_common_base_set(t);
-    t.template put<OnPendingDestroy>(empty<OnPendingDestroy>);
-    t.template put<Virtual34>(runtime_spawn_trap<Virtual34>);
-    t.template put<Virtual38>(runtime_spawn_trap<Virtual38>);
-    return t;
-}
 
 // ---- Module preparation ----
 
@@ -110,35 +94,6 @@ constexpr char kCube[] = "CLK_ROTATING_CUBE", kPendulum[] = "CLK_PENDULUM", kCon
                kRock[] = "ROLLING_ROCK", kShutterLabel[] = "SHUTTER_CAV", kMaskletLabel[] = "MASKLET",
                kDuskflapLabel[] = "DUSKFLAP", kElevator[] = "WORK_ELEVATOR", kPaintingLabel[] = "PAINTING",
                kShockwaves[] = "GORRAK_SHOCKWAVES", kBubbleLabel[] = "BUBBLE", kEggLabel[] = "DINNET_EGG";
-
-template <class T>
-void own_words(T& t, InitResources::entry_type* init, CleanupResources::entry_type* cleanup,
-               Behavior::entry_type* behavior, Render::entry_type* render,
-               CompleteDestructor::entry_type* complete, DeletingDestructor::entry_type* deleting) {
-    t.template put<InitResources>(init);
-    t.template put<CleanupResources>(cleanup);
-    t.template put<Behavior>(behavior);
-    t.template put<Render>(render);
-    t.template put<CompleteDestructor>(complete);
-    t.template put<DeletingDestructor>(deleting);
-}
-
-#define MAIN3(Class)                                                \
-    entry<InitResources, &cshim_##Class##_InitResources>,           \
-        entry<CleanupResources, &cshim_##Class##_CleanupResources>, \
-        entry<Behavior, &cshim_##Class##_Behavior>
-#define DTORS(Destroy) census_wrapper<Destroy>, deleting_destructor<Destroy>
-
-// A CLK cast member: own 0, 3, 6, the render, its destructors, 31 the default.
-template <class C>
-void clk_member(int id, Render::entry_type* render, CompleteDestructor::entry_type* complete,
-                DeletingDestructor::entry_type* deleting, InitResources::entry_type* init,
-                CleanupResources::entry_type* cleanup, Behavior::entry_type* behavior) {
-    prepare_clk();
-    BgActorSeat& t = course_cast_set(image_course_cast_table(id));
-    own_words(t, init, cleanup, behavior, render, complete, deleting);
-    t.put<BgActorSlot31>(&dbgactor_slot31_entry);
-}
 
 // The spawn probe of the bubble and the egg.
 template <const char* Label, auto Behavior_> s32 spawn_probed_behavior(void* self) {
@@ -238,135 +193,185 @@ s32 egg_render(void* self) {
     return r;
 }
 
-ActorSeat g_shockwaves;
-
 }  // namespace
 
 // ---- The seats ----
 
-void seat_ClkRotatingCube() {
-    clk_member<ClkRotatingCube>(kClkRotatingCube, &probed_render<kCube, &cshim_ClkRotatingCube_Render>,
-                                DTORS(&cshim_ClkRotatingCube_Dtor), MAIN3(ClkRotatingCube));
-}
-void seat_daObjCtMecha03_c() {
-    clk_member<daObjCtMecha03_c>(kClkPendulum, &probed_bird_render<kPendulum, daObjCtMecha03_c>,
-                                 DTORS(&cshim_daObjCtMecha03_c_Dtor), MAIN3(daObjCtMecha03_c));
-}
-void seat_daObjCtMecha04_c() {
-    clk_member<daObjCtMecha04_c>(kClkConveyor, &probed_render<kConveyor, &cshim_daObjCtMecha04_c_Render>,
-                                 DTORS(&cshim_daObjCtMecha04_c_Dtor), MAIN3(daObjCtMecha04_c));
-}
-void seat_daObjCtMecha05_c() {
-    clk_member<daObjCtMecha05_c>(kClkMovingBar, &probed_bird_render<kMovingBar, daObjCtMecha05_c>,
-                                 DTORS(&cshim_daObjCtMecha05_c_Dtor), MAIN3(daObjCtMecha05_c));
-}
-void seat_CLK_MovingBar() {
-    clk_member<CLK_MovingBar>(kClkRotatingGear, &probed_bird_render<kGear, CLK_MovingBar>,
-                              DTORS(&cshim_CLK_MovingBar_Dtor), MAIN3(CLK_MovingBar));
-}
-void seat_ClkMovingCube() {
-    clk_member<ClkMovingCube>(kClkMovingCube, &probed_bird_render<kMovingCube, ClkMovingCube>,
-                              DTORS(&dbgactor_destroy), MAIN3(ClkMovingCube));
-}
-void seat_CLK_MovingBeam() {
-    clk_member<CLK_MovingBeam>(kClkMovingBeam, &probed_bird_render<kBeam, CLK_MovingBeam>,
-                               DTORS(&cshim_CLK_MovingBeam_Dtor), MAIN3(CLK_MovingBeam));
-}
+namespace {
 
-void seat_Plesko() {
-    prepare_cav();
-    own_words(course_cast_set(image_actor_table(kPlesko)), MAIN3(Plesko),
-              &probed_render<kPleskoLabel, &cshim_Plesko_Render>, DTORS(&cshim_Plesko_Dtor));
-}
-
-void seat_daPuwakCap_c() {
-    prepare_cav();
-    ActorSeat& t = course_cast_set(image_actor_table(kPleskoCap));
-    own_words(t, entry<InitResources, &cshim_daPuwakCap_c_InitResources>, returns<CleanupResources, 1>,
-              entry<Behavior, &cshim_daPuwakCap_c_Behavior>, &probed_render<kPleskoCapLabel, &cshim_daPuwakCap_c_Render>,
-              DTORS(&cshim_daPuwakCap_c_Dtor));
-    t.put<OnDinnetTryEat>(entry<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>);
+void puwak_cap_extra_words() {
     u32* extra = image_daPuwakCap_c_extra_words();
     extra[0] = 0;
     extra[1] = image_daPuwak_c_type_info();
 }
 
-void seat_RollingRock() {
-    prepare_cav();
-    ActorSeat& t = course_cast_set(image_actor_table(kRollingRock));
-    own_words(t, MAIN3(RollingRock), &probed_render<kRock, &cshim_RollingRock_Render>, DTORS(&cshim_RollingRock_Dtor));
-    t.put<OnAimedAtWithEgg>(returns<OnAimedAtWithEgg, 0>);
-}
+// The rows: every table is the game's own, reached by its profile id, over the
+// level-common set with slot 12 empty; the casts' traps in 13 and 14 name the
+// cav cast, the run-time spawns' name the spawns; the census and the deleting
+// entry run the class's destruction routine (a dBgActor_c's for the solid
+// classes destroyed as one). The solid tables keep the dBgActor_c entry in 31.
+#define MAIN3(Class)                                                                            \
+    Own<InitResources, &cshim_##Class##_InitResources>,                                        \
+        Own<CleanupResources, &cshim_##Class##_CleanupResources>, Own<Behavior, &cshim_##Class##_Behavior>
+#define CAST_TRAPS OwnWord<Virtual34, course_cast_trap<Virtual34>>, OwnWord<Virtual38, course_cast_trap<Virtual38>>
+#define SPAWN_TRAPS \
+    OwnWord<Virtual34, runtime_spawn_trap<Virtual34>>, OwnWord<Virtual38, runtime_spawn_trap<Virtual38>>
 
-void seat_daObjCvShutter_c() {
-    prepare_cav();
-    BgActorSeat& t = course_cast_set(image_course_cast_table(kShutterCav));
-    own_words(t, MAIN3(daObjCvShutter_c), &probed_bird_render<kShutterLabel, daObjCvShutter_c>,
-              DTORS(&dbgactor_destroy));
-    t.put<BgActorSlot31>(&dbgactor_slot31_entry);
-}
+template <int Id> struct CastActorRow : UnitRow {
+    static constexpr TableHome home = TableHome::LevelCommon;
+    static u32* image_table() { return image_actor_table(Id).word; }
+};
+template <int Id> struct CastSolidRow : UnitRow {
+    static constexpr TableHome home = TableHome::LevelCommon;
+    static constexpr int words = 32;
+    static u32* image_table() { return image_course_cast_table(Id).word; }
+};
+template <int Id> struct ClkRow : CastSolidRow<Id> {
+    using prelude = Calls<&prepare_clk>;
+};
 
-void seat_daYurei_Bokur_c() {
-    prepare_cav();
-    ActorSeat& t = course_cast_set(image_actor_table(kMasklet));
-    own_words(t, MAIN3(daYurei_Bokur_c), &masklet_render,
-              DTORS(&cshim_daYurei_Bokur_c_Dtor));
-    t.put<OnDinnetTryEat>(entry<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>);
-    t.put<OnTurnIntoEgg>(&then_zero<&cshim_Ripplet_OnTurnIntoEgg>);
-    t.put<OnAimedAtWithEgg>(returns<OnAimedAtWithEgg, 0>);
-}
+struct ClkRotatingCube_row : ClkRow<kClkRotatingCube> {
+    static constexpr auto census_target = &cshim_ClkRotatingCube_Dtor;
+    using own = OwnSlots<CAST_TRAPS, MAIN3(ClkRotatingCube),
+                         OwnWord<Render, &probed_render<kCube, &cshim_ClkRotatingCube_Render>>>;
+};
+struct daObjCtMecha03_c_row : ClkRow<kClkPendulum> {
+    static constexpr auto census_target = &cshim_daObjCtMecha03_c_Dtor;
+    using own = OwnSlots<CAST_TRAPS, MAIN3(daObjCtMecha03_c),
+                         OwnWord<Render, &probed_bird_render<kPendulum, daObjCtMecha03_c>>>;
+};
+struct daObjCtMecha04_c_row : ClkRow<kClkConveyor> {
+    static constexpr auto census_target = &cshim_daObjCtMecha04_c_Dtor;
+    using own = OwnSlots<CAST_TRAPS, MAIN3(daObjCtMecha04_c),
+                         OwnWord<Render, &probed_render<kConveyor, &cshim_daObjCtMecha04_c_Render>>>;
+};
+struct daObjCtMecha05_c_row : ClkRow<kClkMovingBar> {
+    static constexpr auto census_target = &cshim_daObjCtMecha05_c_Dtor;
+    using own = OwnSlots<CAST_TRAPS, MAIN3(daObjCtMecha05_c),
+                         OwnWord<Render, &probed_bird_render<kMovingBar, daObjCtMecha05_c>>>;
+};
+struct CLK_MovingBar_row : ClkRow<kClkRotatingGear> {
+    static constexpr auto census_target = &cshim_CLK_MovingBar_Dtor;
+    using own = OwnSlots<CAST_TRAPS, MAIN3(CLK_MovingBar), OwnWord<Render, &probed_bird_render<kGear, CLK_MovingBar>>>;
+};
+struct ClkMovingCube_row : ClkRow<kClkMovingCube> {
+    static constexpr auto census_target = &dbgactor_destroy;
+    using own = OwnSlots<CAST_TRAPS, MAIN3(ClkMovingCube),
+                         OwnWord<Render, &probed_bird_render<kMovingCube, ClkMovingCube>>>;
+};
+struct CLK_MovingBeam_row : ClkRow<kClkMovingBeam> {
+    static constexpr auto census_target = &cshim_CLK_MovingBeam_Dtor;
+    using own = OwnSlots<CAST_TRAPS, MAIN3(CLK_MovingBeam), OwnWord<Render, &probed_bird_render<kBeam, CLK_MovingBeam>>>;
+};
+struct Plesko_row : CastActorRow<kPlesko> {
+    using prelude = Calls<&prepare_cav>;
+    static constexpr auto census_target = &cshim_Plesko_Dtor;
+    using own = OwnSlots<CAST_TRAPS, MAIN3(Plesko), OwnWord<Render, &probed_render<kPleskoLabel, &cshim_Plesko_Render>>>;
+};
+struct daPuwakCap_c_row : CastActorRow<kPleskoCap> {
+    using prelude = Calls<&prepare_cav, &puwak_cap_extra_words>;
+    static constexpr auto census_target = &cshim_daPuwakCap_c_Dtor;
+    using own = OwnSlots<CAST_TRAPS, Own<InitResources, &cshim_daPuwakCap_c_InitResources>,
+                         Own<Behavior, &cshim_daPuwakCap_c_Behavior>,
+                         OwnWord<Render, &probed_render<kPleskoCapLabel, &cshim_daPuwakCap_c_Render>>,
+                         Own<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>>;
+};
+struct RollingRock_row : CastActorRow<kRollingRock> {
+    using prelude = Calls<&prepare_cav>;
+    static constexpr auto census_target = &cshim_RollingRock_Dtor;
+    using own = OwnSlots<CAST_TRAPS, MAIN3(RollingRock), OwnWord<Render, &probed_render<kRock, &cshim_RollingRock_Render>>,
+                         Returns<OnAimedAtWithEgg, 0>>;
+};
+struct daObjCvShutter_c_row : CastSolidRow<kShutterCav> {
+    using prelude = Calls<&prepare_cav>;
+    static constexpr auto census_target = &dbgactor_destroy;
+    using own = OwnSlots<CAST_TRAPS, MAIN3(daObjCvShutter_c),
+                         OwnWord<Render, &probed_bird_render<kShutterLabel, daObjCvShutter_c>>>;
+};
+struct daYurei_Bokur_c_row : CastActorRow<kMasklet> {
+    using prelude = Calls<&prepare_cav>;
+    static constexpr auto census_target = &cshim_daYurei_Bokur_c_Dtor;
+    using own = OwnSlots<CAST_TRAPS, MAIN3(daYurei_Bokur_c), OwnWord<Render, &masklet_render>,
+                         Own<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>,
+                         OwnWord<OnTurnIntoEgg, &then_zero<&cshim_Ripplet_OnTurnIntoEgg>>, Returns<OnAimedAtWithEgg, 0>>;
+};
+struct Duskflap_row : CastActorRow<kDuskflap> {
+    using prelude = Calls<&prepare_cav>;
+    static constexpr auto census_target = &cshim_Duskflap_Dtor;
+    using own = OwnSlots<CAST_TRAPS, MAIN3(Duskflap),
+                         OwnWord<Render, &probed_render<kDuskflapLabel, &cshim_Duskflap_Render>>,
+                         Own<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>,
+                         OwnWord<OnTurnIntoEgg, &then_zero<&cshim_Ripplet_OnTurnIntoEgg>>, Returns<OnAimedAtWithEgg, 0>>;
+};
+struct WorkElevator_row : CastSolidRow<kWorkElevator> {
+    using prelude = Calls<&prepare_cav>;
+    static constexpr auto census_target = &cshim_WorkElevator_Dtor;
+    using own = OwnSlots<CAST_TRAPS, MAIN3(WorkElevator),
+                         OwnWord<Render, &probed_render<kElevator, &cshim_WorkElevator_Render>>>;
+};
+// The painting: the level-common set and its generic traps.
+struct Painting_row : CastActorRow<kPaintingId> {
+    static constexpr auto census_target = &cshim_Painting_Dtor;
+    using own = OwnSlots<OwnWord<InitResources, &painting_init>, Own<CleanupResources, &cshim_Painting_CleanupResources>,
+                         OwnWord<Behavior, &painting_behavior>, OwnWord<Render, &painting_render>,
+                         OwnWord<OnAimedAtWithEgg, &painting_turn_aim>>;
+};
+struct Fireball_row : CastActorRow<kFireballId> {
+    using prelude = Calls<&prepare_death_states>;
+    static constexpr auto census_target = &cshim_Fireball_Dtor;
+    using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &cshim_Fireball_InitResources>,
+                         Own<Behavior, &cshim_Fireball_Behavior>, Own<OnDinnetTryEat, &cshim_Fireball_OnDinnetTryEat>>;
+};
+// The shockwaves' table is the host's own.
+struct GorrakShockwaves_row : UnitRow {
+    static constexpr TableHome home = TableHome::LevelCommon;
+    static constexpr auto census_target = &cshim_GorrakShockwaves_Dtor;
+    using own = OwnSlots<SPAWN_TRAPS, MAIN3(GorrakShockwaves),
+                         OwnWord<Render, &probed_render<kShockwaves, &cshim_GorrakShockwaves_Render>>>;
+};
+struct daObjAbuku_c_row : CastActorRow<kBubble> {
+    static constexpr auto census_target = &cshim_daObjAbuku_c_Dtor;
+    using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &cshim_daObjAbuku_c_InitResources>,
+                         OwnWord<Behavior, &spawn_probed_behavior<kBubbleLabel, &cshim_daObjAbuku_c_Behavior>>>;
+};
+struct DinnetEgg_row : CastActorRow<kDinnetEgg> {
+    using prelude = Calls<&prepare_death_states>;
+    static constexpr auto census_target = &cshim_DinnetEgg_Dtor;
+    using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &cshim_DinnetEgg_InitResources>,
+                         Own<CleanupResources, &cshim_DinnetEgg_CleanupResources>,
+                         OwnWord<Behavior, &spawn_probed_behavior<kEggLabel, &cshim_DinnetEgg_Behavior>>,
+                         OwnWord<Render, &egg_render>>;
+};
 
-void seat_Duskflap() {
-    prepare_cav();
-    ActorSeat& t = course_cast_set(image_actor_table(kDuskflap));
-    own_words(t, MAIN3(Duskflap), &probed_render<kDuskflapLabel, &cshim_Duskflap_Render>, DTORS(&cshim_Duskflap_Dtor));
-    t.put<OnDinnetTryEat>(entry<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>);
-    t.put<OnTurnIntoEgg>(&then_zero<&cshim_Ripplet_OnTurnIntoEgg>);
-    t.put<OnAimedAtWithEgg>(returns<OnAimedAtWithEgg, 0>);
-}
+#undef MAIN3
+#undef CAST_TRAPS
+#undef SPAWN_TRAPS
 
-void seat_WorkElevator() {
-    prepare_cav();
-    BgActorSeat& t = course_cast_set(image_course_cast_table(kWorkElevator));
-    own_words(t, MAIN3(WorkElevator), &probed_render<kElevator, &cshim_WorkElevator_Render>,
-              DTORS(&cshim_WorkElevator_Dtor));
-    t.put<BgActorSlot31>(&dbgactor_slot31_entry);
-}
+}  // namespace
 
-void seat_Painting() {
-    ActorSeat& t = level_common_base_set(image_actor_table(kPaintingId));
-    own_words(t, &painting_init, entry<CleanupResources, &cshim_Painting_CleanupResources>, &painting_behavior,
-              &painting_render, DTORS(&cshim_Painting_Dtor));
-    t.put<OnPendingDestroy>(empty<OnPendingDestroy>);
-    t.put<OnAimedAtWithEgg>(&painting_turn_aim);
-}
-
-void seat_Fireball() {
-    prepare_death_states();
-    ActorSeat& t = runtime_spawn_set(image_actor_table(kFireballId));
-    own_words(t, entry<InitResources, &cshim_Fireball_InitResources>, returns<CleanupResources, 1>,
-              entry<Behavior, &cshim_Fireball_Behavior>, returns<Render, 1>, DTORS(&cshim_Fireball_Dtor));
-    t.put<OnDinnetTryEat>(entry<OnDinnetTryEat, &cshim_Fireball_OnDinnetTryEat>);
-}
-
-void seat_GorrakShockwaves() {
-    own_words(runtime_spawn_set(g_shockwaves), MAIN3(GorrakShockwaves),
-              &probed_render<kShockwaves, &cshim_GorrakShockwaves_Render>, DTORS(&cshim_GorrakShockwaves_Dtor));
-}
-ActorSeat& GorrakShockwaves_seat() { return g_shockwaves; }
-
-void seat_daObjAbuku_c() {
-    own_words(runtime_spawn_set(image_actor_table(kBubble)), entry<InitResources, &cshim_daObjAbuku_c_InitResources>,
-              returns<CleanupResources, 1>, &spawn_probed_behavior<kBubbleLabel, &cshim_daObjAbuku_c_Behavior>,
-              returns<Render, 1>, DTORS(&cshim_daObjAbuku_c_Dtor));
-}
-
-void seat_DinnetEgg() {
-    prepare_death_states();
-    own_words(runtime_spawn_set(image_actor_table(kDinnetEgg)), entry<InitResources, &cshim_DinnetEgg_InitResources>,
-              entry<CleanupResources, &cshim_DinnetEgg_CleanupResources>,
-              &spawn_probed_behavior<kEggLabel, &cshim_DinnetEgg_Behavior>, &egg_render, DTORS(&cshim_DinnetEgg_Dtor));
-}
+#define SEAT(Class) \
+    void seat_##Class() { HostingUnit<Class##_row>::seat(); }
+SEAT(ClkRotatingCube)
+SEAT(daObjCtMecha03_c)
+SEAT(daObjCtMecha04_c)
+SEAT(daObjCtMecha05_c)
+SEAT(CLK_MovingBar)
+SEAT(ClkMovingCube)
+SEAT(CLK_MovingBeam)
+SEAT(Plesko)
+SEAT(daPuwakCap_c)
+SEAT(RollingRock)
+SEAT(daObjCvShutter_c)
+SEAT(daYurei_Bokur_c)
+SEAT(Duskflap)
+SEAT(WorkElevator)
+SEAT(Painting)
+SEAT(Fireball)
+SEAT(GorrakShockwaves)
+SEAT(daObjAbuku_c)
+SEAT(DinnetEgg)
+#undef SEAT
+ActorSeat& GorrakShockwaves_seat() { return HostingUnit<GorrakShockwaves_row>::hosted_table(); }
 
 int course_cast_cav_preparations() { return g_cav_preparations; }
 int course_cast_clk_preparations() { return g_clk_preparations; }
@@ -454,5 +459,3 @@ void painting_surface_draw(const PaintingSurface& s) {
     gx(0x04000448, 1);
 }
 
-#undef MAIN3
-#undef DTORS

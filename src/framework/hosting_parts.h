@@ -11,12 +11,14 @@
 // Member kinds: a kind with a static Construct/Destroy is built and torn down
 // by them (the models), any other by its constructor and destructor; the
 // moving mesh is torn down by its C entry (back to the plain world's table);
-// a texture sequence has nothing to tear down.
+// a texture sequence or transformer has nothing to tear down; a common
+// model is torn down as a ModelBase.
 #pragma once
 
 #include <new>
 
 #include "hosting/entries/special_entries.h"
+#include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/collision/bg_check.h"
@@ -69,4 +71,14 @@ template <> struct MemberOps<dBgW_KcMbg> {
 template <> struct MemberOps<TextureSequence> {
     static void construct(TextureSequence* p) { TextureSequence_Construct(p); }
     static void destroy(TextureSequence*) {}
+};
+// A common model owns no node buffer (its model data is shared by file): it
+// goes down as a ModelBase, as its cartridge-layout destructor does.
+template <> struct MemberOps<CommonModel> {
+    static void construct(CommonModel* p) { CommonModel::Construct(p); }
+    static void destroy(CommonModel* p) { cshim_ModelBase_DtorRomTable(reinterpret_cast<Model*>(p)); }
+};
+template <> struct MemberOps<TextureTransformer> {
+    static void construct(TextureTransformer* p) { TextureTransformer_Construct(p); }
+    static void destroy(TextureTransformer*) {}
 };

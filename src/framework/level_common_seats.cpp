@@ -17,6 +17,7 @@
 #include "hosting/seats/preset_tables.h"
 #include "hosting/seats/render_entries.h"
 #include "hosting/seats/seat_services.h"
+#include "hosting/units/hosting_unit.h"
 #include "platform/env.h"
 #include "src/framework/actor.h"
 
@@ -29,8 +30,6 @@ constexpr char kArrowSign[] = "ARROW_SIGN", kCannonHatch[] = "CANNON_HATCH",
                kRollingIronBall[] = "ROLLING_IRON_BALL", kSeesaw[] = "SEESAW_GRN", kShutter[] = "SHUTTER_GRN",
                kWarpPipe[] = "WARP_PIPE", kWaterBomb[] = "WATER_BOMB";
 
-ActorSeat g_daObjPelloCap_c, g_Coin, g_HealingHeart, g_BrickBlock, g_RollingIronBall, g_WaterBomb;
-BgActorSeat g_daObjCannonShutter_c, g_ExclamationSwitch, g_Seesaw, g_Shutter, g_WarpPipe;
 SmallSeat<3> g_CommonModel;
 
 s32 whole(fx32 v) { return v / 4096; }
@@ -40,39 +39,6 @@ const dActor_c* as_actor(const void* self) { return static_cast<const dActor_c*>
 using slot_bodies::probed_bird_render;
 using slot_bodies::probed_render;
 using slot_bodies::then_zero;
-
-// The own words 0, 3, 6, 9, 12 (empty), 16 and 17 of a class.
-template <class T>
-void own_words(T& t, InitResources::entry_type* init, CleanupResources::entry_type* cleanup,
-               Behavior::entry_type* behavior, Render::entry_type* render,
-               CompleteDestructor::entry_type* complete, DeletingDestructor::entry_type* deleting) {
-    t.template put<InitResources>(init);
-    t.template put<CleanupResources>(cleanup);
-    t.template put<Behavior>(behavior);
-    t.template put<Render>(render);
-    t.template put<OnPendingDestroy>(empty<OnPendingDestroy>);
-    t.template put<CompleteDestructor>(complete);
-    t.template put<DeletingDestructor>(deleting);
-}
-
-#define MAIN3(Class)                                                \
-    entry<InitResources, &cshim_##Class##_InitResources>,           \
-        entry<CleanupResources, &cshim_##Class##_CleanupResources>, \
-        entry<Behavior, &cshim_##Class##_Behavior>
-#define DTORS(Destroy) census_wrapper<Destroy>, deleting_destructor<Destroy>
-
-// The dBgActor_c classes' common words: the shared base tables first, then the
-// set, destroyed as a dBgActor_c, slot 31 the dBgActor_c default.
-template <const char* Label, class C>
-BgActorSeat& bg_actor_seat(BgActorSeat& table, InitResources::entry_type* init,
-                           CleanupResources::entry_type* cleanup, Behavior::entry_type* behavior,
-                           Render::entry_type* render) {
-    seat_shared_actor_base_tables();
-    BgActorSeat& t = level_common_base_set(table);
-    own_words(t, init, cleanup, behavior, render, DTORS(&dbgactor_destroy));
-    t.put<BgActorSlot31>(&dbgactor_slot31_entry);
-    return t;
-}
 
 // ---- Probes ----
 
@@ -286,137 +252,168 @@ void item_tag_state_mount() {
 
 // ---- The seats ----
 
-void seat_ArrowSignRight() {
-    seat_shared_actor_base_tables();
-    BgActorSeat& t = level_common_base_set(arrow_sign_right_table());
-    own_words(t, MAIN3(ArrowSignRight), &probed_bird_render<kArrowSign, ArrowSignRight>,
-              DTORS(&cshim_ArrowSignRight_Dtor));
-    t.put<OnAttacked1>(&then_zero<&cshim_ArrowSignRight_OnAttacked1>);
-    t.put<OnHitByMegaChar>(&then_zero<&cshim_ArrowSignRight_OnHitByMegaChar>);
-    t.put<BgActorSlot31>(entry<BgActorSlot31, &cshim_ArrowSignRight_Virtual31>);
-}
-
-void seat_daCamTag_c() {
-    ActorSeat& t = level_common_base_set(image_daCamTag_c_table());
-    own_words(t, returns<InitResources, 1>, returns<CleanupResources, 1>, &camtag_behavior, returns<Render, 1>,
-              DTORS(&cshim_daCamTag_c_Dtor));
-}
-
-void seat_daObjCannonShutter_c() {
-    bg_actor_seat<kCannonHatch, daObjCannonShutter_c>(
-        g_daObjCannonShutter_c, MAIN3(daObjCannonShutter_c),
-        &probed_render<kCannonHatch, &cshim_daObjCannonShutter_c_Render>);
-}
-
-void seat_daObjPelloCap_c() {
-    if (!g_cap_checked) {
-        cap_state_check();
-        g_cap_checked = true;
-    }
-    ActorSeat& t = level_common_base_set(g_daObjPelloCap_c);
-    own_words(t, entry<InitResources, &cshim_daObjPelloCap_c_InitResources>,
-              entry<CleanupResources, &cshim_daObjPelloCap_c_CleanupResources>, &cap_behavior, &cap_render,
-              DTORS(&cshim_daObjPelloCap_c_Dtor));
-    t.put<OnPendingDestroy>(entry<OnPendingDestroy, &cshim_daObjPelloCap_c_OnPendingDestroy>);
-    t.put<OnDinnetTryEat>(entry<OnDinnetTryEat, &cshim_daObjPelloCap_c_OnDinnetTryEat>);
-    t.put<OnTurnIntoEgg>(&then_zero<&cshim_daObjPelloCap_c_OnTurnIntoEgg>);
-}
-
 void seat_CommonModel() {
     g_CommonModel.word[0] = entry_word(&cshim_ModelBase_DtorRomTable);
     g_CommonModel.word[1] = entry_word(&cshim_CommonModel_DeletingDtor);
     g_CommonModel.word[2] = entry_word(&cshim_CommonModel_SetFile);
 }
 
-void seat_Coin() {
-    if (!g_coin_checked) {
-        coin_state_check();
-        g_coin_checked = true;
-    }
-    seat_CommonModel();
-    ActorSeat& t = level_common_base_set(g_Coin);
-    own_words(t, MAIN3(Coin), &coin_render, DTORS(&cshim_Coin_Dtor));
-    t.put<OnDinnetTryEat>(entry<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>);
-    t.put<OnTurnIntoEgg>(&then_zero<&cshim_Coin_OnTurnIntoEgg>);
+namespace {
+
+// The one-time state checks that run before a seat's first fill.
+void coin_check_once() {
+    if (g_coin_checked) return;
+    coin_state_check();
+    g_coin_checked = true;
+}
+void cap_check_once() {
+    if (g_cap_checked) return;
+    cap_state_check();
+    g_cap_checked = true;
+}
+void switch_check_once() {
+    if (g_switch_checked) return;
+    exclamation_switch_state_check();
+    g_switch_checked = true;
 }
 
-void seat_ExclamationSwitch() {
-    if (!g_switch_checked) {
-        exclamation_switch_state_check();
-        g_switch_checked = true;
-    }
-    BgActorSeat& t = bg_actor_seat<kExclamationSwitch, ExclamationSwitch>(
-        g_ExclamationSwitch, MAIN3(ExclamationSwitch),
-        &probed_render<kExclamationSwitch, &cshim_ExclamationSwitch_Render>);
-    t.put<OnGroundPounded>(&then_zero<&cshim_ExclamationSwitch_OnGroundPounded>);
-}
+// The rows: every table starts from the level-common set with slot 12 empty,
+// generic traps; the census and the deleting entry run the class's
+// destruction routine (a dBgActor_c's, for the solid classes destroyed as one).
+// The image rows reach the game's table through its accessor.
+#define MAIN3(Class)                                                                            \
+    Own<InitResources, &cshim_##Class##_InitResources>,                                        \
+        Own<CleanupResources, &cshim_##Class##_CleanupResources>, Own<Behavior, &cshim_##Class##_Behavior>
 
-void seat_HealingHeart() {
-    own_words(level_common_base_set(g_HealingHeart), MAIN3(HealingHeart),
-              &probed_bird_render<kHealingHeart, HealingHeart>, DTORS(&cshim_HealingHeart_Dtor));
-}
+struct LevelCommonRow : UnitRow {
+    static constexpr TableHome home = TableHome::LevelCommon;
+};
+// The solid classes: the shared base tables filled first, slot 31 the
+// dBgActor_c entry.
+struct SolidRow : LevelCommonRow {
+    static constexpr int words = 32;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    static constexpr auto census_target = &dbgactor_destroy;
+};
 
-void seat_daBar_c() {
-    own_words(level_common_base_set(image_daBar_c_table()), entry<InitResources, &cshim_daBar_c_InitResources>,
-              returns<CleanupResources, 1>, entry<Behavior, &cshim_daBar_c_Behavior>, returns<Render, 1>,
-              DTORS(&cshim_daBar_c_Dtor));
-}
+struct ArrowSignRight_row : LevelCommonRow {
+    static constexpr int words = 32;
+    static u32* image_table() { return arrow_sign_right_table().word; }
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    static constexpr auto census_target = &cshim_ArrowSignRight_Dtor;
+    using own = OwnSlots<MAIN3(ArrowSignRight), OwnWord<Render, &probed_bird_render<kArrowSign, ArrowSignRight>>,
+                         OwnWord<OnAttacked1, &then_zero<&cshim_ArrowSignRight_OnAttacked1>>,
+                         OwnWord<OnHitByMegaChar, &then_zero<&cshim_ArrowSignRight_OnHitByMegaChar>>,
+                         Own<BgActorSlot31, &cshim_ArrowSignRight_Virtual31>>;
+};
+struct daCamTag_c_row : LevelCommonRow {
+    static u32* image_table() { return image_daCamTag_c_table().word; }
+    static constexpr auto census_target = &cshim_daCamTag_c_Dtor;
+    using own = OwnSlots<OwnWord<Behavior, &camtag_behavior>>;
+};
+struct daObjCannonShutter_c_row : SolidRow {
+    using own = OwnSlots<MAIN3(daObjCannonShutter_c),
+                         OwnWord<Render, &probed_render<kCannonHatch, &cshim_daObjCannonShutter_c_Render>>>;
+};
+struct daObjPelloCap_c_row : LevelCommonRow {
+    using prelude = Calls<&cap_check_once>;
+    static constexpr auto census_target = &cshim_daObjPelloCap_c_Dtor;
+    using own = OwnSlots<Own<InitResources, &cshim_daObjPelloCap_c_InitResources>,
+                         Own<CleanupResources, &cshim_daObjPelloCap_c_CleanupResources>,
+                         OwnWord<Behavior, &cap_behavior>, OwnWord<Render, &cap_render>,
+                         Own<OnPendingDestroy, &cshim_daObjPelloCap_c_OnPendingDestroy>,
+                         Own<OnDinnetTryEat, &cshim_daObjPelloCap_c_OnDinnetTryEat>,
+                         OwnWord<OnTurnIntoEgg, &then_zero<&cshim_daObjPelloCap_c_OnTurnIntoEgg>>>;
+};
+struct Coin_row : LevelCommonRow {
+    using prelude = Calls<&coin_check_once, &seat_CommonModel>;
+    static constexpr auto census_target = &cshim_Coin_Dtor;
+    using own = OwnSlots<MAIN3(Coin), OwnWord<Render, &coin_render>, Own<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>,
+                         OwnWord<OnTurnIntoEgg, &then_zero<&cshim_Coin_OnTurnIntoEgg>>>;
+};
+struct ExclamationSwitch_row : SolidRow {
+    using prelude = Calls<&switch_check_once, &seat_shared_actor_base_tables>;
+    using own = OwnSlots<MAIN3(ExclamationSwitch),
+                         OwnWord<Render, &probed_render<kExclamationSwitch, &cshim_ExclamationSwitch_Render>>,
+                         OwnWord<OnGroundPounded, &then_zero<&cshim_ExclamationSwitch_OnGroundPounded>>>;
+};
+struct HealingHeart_row : LevelCommonRow {
+    static constexpr auto census_target = &cshim_HealingHeart_Dtor;
+    using own = OwnSlots<MAIN3(HealingHeart), OwnWord<Render, &probed_bird_render<kHealingHeart, HealingHeart>>>;
+};
+struct daBar_c_row : LevelCommonRow {
+    static u32* image_table() { return image_daBar_c_table().word; }
+    static constexpr auto census_target = &cshim_daBar_c_Dtor;
+    using own = OwnSlots<Own<InitResources, &cshim_daBar_c_InitResources>, Own<Behavior, &cshim_daBar_c_Behavior>>;
+};
+struct daSCoin_c_row : LevelCommonRow {
+    static u32* image_table() { return image_daSCoin_c_table().word; }
+    static constexpr auto census_target = &cshim_daSCoin_c_Dtor;
+    using own = OwnSlots<MAIN3(daSCoin_c)>;
+};
+struct BrickBlock_row : LevelCommonRow {
+    using prelude = Calls<&item_tag_state_mount>;
+    static constexpr auto census_target = &cshim_BrickBlock_Dtor;
+    using own = OwnSlots<Own<InitResources, &cshim_BrickBlock_InitResources>,
+                         Own<CleanupResources, &cshim_BrickBlock_CleanupResources>, OwnWord<Behavior, &tag_behavior>>;
+};
+struct RollingIronBall_row : LevelCommonRow {
+    static constexpr auto census_target = &cshim_RollingIronBall_Dtor;
+    using own = OwnSlots<MAIN3(RollingIronBall),
+                         OwnWord<Render, &probed_render<kRollingIronBall, &cshim_RollingIronBall_Render>>,
+                         Own<OnAimedAtWithEgg, &cshim_RollingIronBall_OnAimedAtWithEgg>>;
+};
+struct Seesaw_row : SolidRow {
+    using own = OwnSlots<MAIN3(Seesaw), OwnWord<Render, &probed_bird_render<kSeesaw, Seesaw>>,
+                         OwnWord<OnGroundPounded, &then_zero<&cshim_Seesaw_OnGroundPounded>>>;
+};
+struct Shutter_row : SolidRow {
+    using own = OwnSlots<MAIN3(Shutter), OwnWord<Render, &probed_bird_render<kShutter, Shutter>>>;
+};
+struct WarpPipe_row : SolidRow {
+    using own = OwnSlots<MAIN3(WarpPipe), OwnWord<Render, &probed_bird_render<kWarpPipe, WarpPipe>>>;
+};
+struct daWarpkun_c_row : LevelCommonRow {
+    static u32* image_table() { return image_daWarpkun_c_table().word; }
+    static constexpr auto census_target = &cshim_daWarpkun_c_Dtor;
+    using own = OwnSlots<Own<InitResources, &cshim_daWarpkun_c_InitResources>,
+                         Own<Behavior, &cshim_daWarpkun_c_Behavior>>;
+};
+struct WaterBomb_row : LevelCommonRow {
+    static constexpr auto census_target = &cshim_WaterBomb_Dtor;
+    using own = OwnSlots<MAIN3(WaterBomb), OwnWord<Render, &probed_render<kWaterBomb, &cshim_WaterBomb_Render>>>;
+};
 
-void seat_daSCoin_c() {
-    own_words(level_common_base_set(image_daSCoin_c_table()), MAIN3(daSCoin_c), returns<Render, 1>,
-              DTORS(&cshim_daSCoin_c_Dtor));
-}
+#undef MAIN3
 
-void seat_BrickBlock() {
-    item_tag_state_mount();
-    own_words(level_common_base_set(g_BrickBlock), entry<InitResources, &cshim_BrickBlock_InitResources>,
-              entry<CleanupResources, &cshim_BrickBlock_CleanupResources>, &tag_behavior, returns<Render, 1>,
-              DTORS(&cshim_BrickBlock_Dtor));
-}
+}  // namespace
 
-void seat_RollingIronBall() {
-    ActorSeat& t = level_common_base_set(g_RollingIronBall);
-    own_words(t, MAIN3(RollingIronBall), &probed_render<kRollingIronBall, &cshim_RollingIronBall_Render>,
-              DTORS(&cshim_RollingIronBall_Dtor));
-    t.put<OnAimedAtWithEgg>(entry<OnAimedAtWithEgg, &cshim_RollingIronBall_OnAimedAtWithEgg>);
-}
+// Each class's seat builder, by its row; and the seat of a class whose table
+// is the host's own.
+#define SEAT(Class) \
+    void seat_##Class() { HostingUnit<Class##_row>::seat(); }
+#define HOSTED(Class) \
+    SEAT(Class)       \
+    HostingUnit<Class##_row>::seat_type& Class##_seat() { return HostingUnit<Class##_row>::hosted_table(); }
+SEAT(ArrowSignRight)
+SEAT(daCamTag_c)
+HOSTED(daObjCannonShutter_c)
+HOSTED(daObjPelloCap_c)
+HOSTED(Coin)
+HOSTED(ExclamationSwitch)
+HOSTED(HealingHeart)
+SEAT(daBar_c)
+SEAT(daSCoin_c)
+HOSTED(BrickBlock)
+HOSTED(RollingIronBall)
+HOSTED(Seesaw)
+HOSTED(Shutter)
+HOSTED(WarpPipe)
+SEAT(daWarpkun_c)
+HOSTED(WaterBomb)
+#undef HOSTED
+#undef SEAT
 
-void seat_Seesaw() {
-    BgActorSeat& t =
-        bg_actor_seat<kSeesaw, Seesaw>(g_Seesaw, MAIN3(Seesaw), &probed_bird_render<kSeesaw, Seesaw>);
-    t.put<OnGroundPounded>(&then_zero<&cshim_Seesaw_OnGroundPounded>);
-}
-
-void seat_Shutter() {
-    bg_actor_seat<kShutter, Shutter>(g_Shutter, MAIN3(Shutter), &probed_bird_render<kShutter, Shutter>);
-}
-
-void seat_WarpPipe() {
-    bg_actor_seat<kWarpPipe, WarpPipe>(g_WarpPipe, MAIN3(WarpPipe), &probed_bird_render<kWarpPipe, WarpPipe>);
-}
-
-void seat_daWarpkun_c() {
-    own_words(level_common_base_set(image_daWarpkun_c_table()), entry<InitResources, &cshim_daWarpkun_c_InitResources>,
-              returns<CleanupResources, 1>, entry<Behavior, &cshim_daWarpkun_c_Behavior>, returns<Render, 1>,
-              DTORS(&cshim_daWarpkun_c_Dtor));
-}
-
-void seat_WaterBomb() {
-    own_words(level_common_base_set(g_WaterBomb), MAIN3(WaterBomb),
-              &probed_render<kWaterBomb, &cshim_WaterBomb_Render>, DTORS(&cshim_WaterBomb_Dtor));
-}
-
-BgActorSeat& daObjCannonShutter_c_seat() { return g_daObjCannonShutter_c; }
-ActorSeat& daObjPelloCap_c_seat() { return g_daObjPelloCap_c; }
-ActorSeat& Coin_seat() { return g_Coin; }
-BgActorSeat& ExclamationSwitch_seat() { return g_ExclamationSwitch; }
-ActorSeat& HealingHeart_seat() { return g_HealingHeart; }
-ActorSeat& BrickBlock_seat() { return g_BrickBlock; }
-ActorSeat& RollingIronBall_seat() { return g_RollingIronBall; }
-BgActorSeat& Seesaw_seat() { return g_Seesaw; }
-BgActorSeat& Shutter_seat() { return g_Shutter; }
-BgActorSeat& WarpPipe_seat() { return g_WarpPipe; }
-ActorSeat& WaterBomb_seat() { return g_WaterBomb; }
 SmallSeat<3>& CommonModel_seat() { return g_CommonModel; }
 
 // ---- The spawn watch ----
@@ -483,5 +480,3 @@ void spawn_watch(int tick) {
     std::fputc('\n', stdout);
 }
 
-#undef MAIN3
-#undef DTORS

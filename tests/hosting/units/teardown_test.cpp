@@ -65,6 +65,38 @@ TEST_F(TeardownTest, ClassesTearDownTheirMembersInReverseAndGiveTheHeapBack) {
     }
 }
 
+// The models' own member kinds, built by their constructors and torn down by
+// their destructors through the factory and the deleting entry.
+struct ModelMembersRow : UnitRow {
+    static constexpr char class_name[] = "TestModelMembers";
+    static constexpr UnitId ids[] = {{409, "TEST_MODEL_MEMBERS", true}};
+    static constexpr u32 kCommon = kActorEnd, kTransformer = kActorEnd + sizeof(CommonModel);
+    static constexpr u32 size = kTransformer + sizeof(TextureTransformer);
+    using base = ActorRoot;
+    using members = Members<Member<CommonModel, kCommon>, Member<TextureTransformer, kTransformer>>;
+    using own = OwnSlots<Own<slot::Behavior, &body<6>>>;
+};
+
+TEST_F(TeardownTest, CommonModelAndTextureTransformerMembersAreBuiltByTheirConstructors) {
+    const u32 start = free_bytes();
+    fBase_c* object = HostingUnit<ModelMembersRow>::create();
+    ASSERT_NE(object, nullptr);
+    u8* bytes = reinterpret_cast<u8*>(object);
+    const auto* common = reinterpret_cast<const CommonModel*>(bytes + ModelMembersRow::kCommon);
+    const auto* transformer = reinterpret_cast<const TextureTransformer*>(bytes + ModelMembersRow::kTransformer);
+    // An identity transform and a frame counter running at 1.0 are what the
+    // constructors leave; a cleared block would hold zeros.
+    EXPECT_EQ(common->transform.m[0][0], 0x1000);
+    EXPECT_EQ(common->transform.m[1][1], 0x1000);
+    EXPECT_EQ(common->transform.m[2][2], 0x1000);
+    EXPECT_EQ(common->shared.get(), nullptr);
+    EXPECT_EQ(transformer->anim.speed, 0x1000);
+    EXPECT_EQ(transformer->file.get(), nullptr);
+    EXPECT_EQ(HostingUnit<ModelMembersRow>::deleting_entry(object), static_cast<void*>(object));
+    EXPECT_EQ(actor_list_tail(), nullptr);
+    EXPECT_EQ(free_bytes(), start);
+}
+
 TEST_F(TeardownTest, TheCensusSlotOfACompilerTableObjectDestroysAndLeavesTheBlock) {
     HostingUnit<WeedRow>::seat();
     fBase_c* weed = HostingUnit<WeedRow>::create();
