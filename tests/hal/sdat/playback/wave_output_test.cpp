@@ -26,18 +26,33 @@ void stamp_frames(s16* buffer, int frames) {
     }
 }
 
-// Pushes once per game frame for `seconds`; the frames rendered per second
-// beyond the ring's four blocks rendered ahead.
-double push_for(double seconds) {
+// Pushes once per game frame for `seconds`. The ring renders up to the clock
+// it reads inside a push, so the time it ran is bracketed by the clock read
+// around the first and the last push: a run held up by a busy machine between
+// a push and the test's own clock read widens the bracket, it never moves the
+// rate out of it.
+struct PushRun {
+    double frames = 0;               // rendered beyond the ring's four blocks ahead
+    double shortest = 0, longest = 0;  // seconds the ring may have run
+};
+
+PushRun push_for(double seconds) {
+    const u64 first_before = monotonic_ns();
     audio_push();  // opens the device (or finds none), then fills the ring
-    const u64 start = monotonic_ns();
+    const u64 first_after = monotonic_ns();
+    u64 last_before = first_after, last_after = first_after;
     for (int n = 0;; ++n) {
+        last_before = monotonic_ns();
         audio_push();
-        if (monotonic_ns() - start >= static_cast<u64>(seconds * 1e9)) break;
-        sleep_until_ns(start + static_cast<u64>(n + 1) * 16666667u);
+        last_after = monotonic_ns();
+        if (last_after - first_after >= static_cast<u64>(seconds * 1e9)) break;
+        sleep_until_ns(first_after + static_cast<u64>(n + 1) * 16666667u);
     }
-    const double elapsed = static_cast<double>(monotonic_ns() - start) / 1e9;
-    return (static_cast<double>(audio_counters().frames) - 4 * 1024) / elapsed;
+    PushRun run;
+    run.frames = static_cast<double>(audio_counters().frames) - 4 * 1024;
+    run.shortest = static_cast<double>(last_before - first_after) / 1e9;
+    run.longest = static_cast<double>(last_after - first_before) / 1e9;
+    return run;
 }
 
 }  // namespace
@@ -162,10 +177,17 @@ TEST(WaveOutput, WithoutADeviceTheRingKeepsTheRealRate) {
         SoundRecord r;
         ChildRun run = run_sound(env, r, [&](SoundRecord& out) {
             snd_chan_trace_reset();
-            out.values[0] = static_cast<u64>(push_for(6.0));
+            const PushRun pushed = push_for(6.0);
+            out.values[0] = static_cast<u64>(pushed.frames);
+            out.values[1] = static_cast<u64>(pushed.shortest * 1e9);
+            out.values[2] = static_cast<u64>(pushed.longest * 1e9);
         }, 60);
         EXPECT_SOUND_RAN(run, r);
-        EXPECT_NEAR(static_cast<double>(r.values[0]), 32768.0, 328.0) << env.begin()->first;
+        // 32768 frames a second within 1 %, over the time the ring ran.
+        const double frames = static_cast<double>(r.values[0]);
+        EXPECT_GE(frames, 32768.0 * 0.99 * static_cast<double>(r.values[1]) / 1e9) << env.begin()->first;
+        EXPECT_LE(frames, 32768.0 * 1.01 * static_cast<double>(r.values[2]) / 1e9) << env.begin()->first;
+        EXPECT_GE(r.values[1], 5900000000u) << "the run lasted its six seconds";
         // Asked for no device: the one line that says the mixer runs silently.
         EXPECT_EQ(run.err.find("[sdat] VORNAX_NO_AUDIO=1: no output device, mixer runs silently\n") != std::string::npos,
                   env.begin()->first == "VORNAX_NO_AUDIO")
