@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <algorithm>
 #include <mutex>
 #include <unistd.h>
 
@@ -49,8 +50,9 @@ void atomic_replace_fail_next(const std::string& point) {
     g_fail_point = point;
 }
 
-bool atomic_replace(const std::string& path, const void* data, std::size_t size, std::string* error,
-                    const std::string& temp_path, const std::function<bool(std::string* error)>& before_commit) {
+namespace {
+bool replace_with(const std::string& path, std::span<const AtomicPart> parts, std::string* error,
+                  const std::string& temp_path, const std::function<bool(std::string* error)>& before_commit) {
     const std::string temp = temp_path.empty() ? path + ".tmp" : temp_path;
     auto fail = [&](const char* what, int code) {
         if (error) *error = std::string(what) + " " + temp + ": " + std::strerror(code);
@@ -60,16 +62,24 @@ bool atomic_replace(const std::string& path, const void* data, std::size_t size,
     if (should_fail("open")) return fail("cannot create", EIO);
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return fail("cannot create", errno);
-    const char* bytes = static_cast<const char*>(data);
+    std::size_t total = 0;
+    for (const AtomicPart& part : parts) total += part.size;
     if (should_fail("write")) {
-        write_all(fd, bytes, size / 2);
+        std::size_t half = total / 2;
+        for (const AtomicPart& part : parts) {
+            const std::size_t n = std::min(half, part.size);
+            write_all(fd, static_cast<const char*>(part.data), n);
+            half -= n;
+        }
         close(fd);
         return fail("cannot write", ENOSPC);
     }
-    if (!write_all(fd, bytes, size)) {
-        int code = errno;
-        close(fd);
-        return fail("cannot write", code);
+    for (const AtomicPart& part : parts) {
+        if (!write_all(fd, static_cast<const char*>(part.data), part.size)) {
+            int code = errno;
+            close(fd);
+            return fail("cannot write", code);
+        }
     }
     if (should_fail("fsync") || fsync(fd) != 0) {
         int code = errno ? errno : EIO;
@@ -85,4 +95,16 @@ bool atomic_replace(const std::string& path, const void* data, std::size_t size,
     if (rename(temp.c_str(), path.c_str()) != 0) return fail("cannot rename", errno);
     sync_folder_of(path);
     return true;
+}
+}  // namespace
+
+bool atomic_replace(const std::string& path, const void* data, std::size_t size, std::string* error,
+                    const std::string& temp_path, const std::function<bool(std::string* error)>& before_commit) {
+    const AtomicPart part{data, size};
+    return replace_with(path, std::span<const AtomicPart>(&part, 1), error, temp_path, before_commit);
+}
+
+bool atomic_replace_parts(const std::string& path, std::span<const AtomicPart> parts, std::string* error,
+                          const std::string& temp_path) {
+    return replace_with(path, parts, error, temp_path, {});
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 
 // Writes `size` bytes to `temp_path` (default: path + ".tmp"), fsyncs it and
@@ -16,6 +17,15 @@
 bool atomic_replace(const std::string& path, const void* data, std::size_t size,
                     std::string* error = nullptr, const std::string& temp_path = {},
                     const std::function<bool(std::string* error)>& before_commit = {});
+
+// The same with the contents given as parts written one after the other, so a
+// large file is written straight from where its pieces live.
+struct AtomicPart {
+    const void* data;
+    std::size_t size;
+};
+bool atomic_replace_parts(const std::string& path, std::span<const AtomicPart> parts, std::string* error = nullptr,
+                          const std::string& temp_path = {});
 
 // Test hook: the next atomic_replace fails at the given point, as a crash or a
 // full disk would there (the target must survive). Points: "open", "write" (after

@@ -4,6 +4,7 @@
 // host pointers and the script commands, the frame's published camera
 // matrices.
 
+#include "hal/savestate/savestate_services.h"
 #include "hosting/init/init_services.h"
 #include "hosting/seats/stage_camera_services.h"
 #include "render/twod/twod_services.h"
@@ -29,3 +30,6 @@ WEAK void Camera_RunScriptCommand(void*, u8, const u8*, s16, s16) {}
 
 // The camera has no climbing view yet.
 WEAK void camera_climb_view(void*, Player*) {}
+
+// The camera pointer is not in the image yet.
+WEAK u32* data_0209f318() { return nullptr; }

@@ -2,6 +2,7 @@
 // every query, probe and floor height misses.
 
 #include "hal/level/level_boot.h"
+#include "hal/savestate/savestate_services.h"
 #include "hal/memory/memory_helper_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "hosting/framework/framework_services.h"
@@ -24,3 +25,6 @@ WEAK MovingColliderScratch moving_collider_scratch() {
 
 // The wall checker keeps no second distance word.
 WEAK void player_wall_check_second_distance_set(dBgCh_Actr*, fx32) {}
+
+// No collision mesh of the Stage to point the host's collision world at.
+WEAK void collision_world_reseat(void*) {}

@@ -144,7 +144,6 @@ WEAK u32 image_daPuwak_c_type_info() { return 0; }
 WEAK void ov065_state_record_check() {}
 WEAK void cav_module_static_initialisers() {}
 WEAK void clk_module_static_initialisers() {}
-WEAK void CheckEnemyDeathStates() {}
 
 WEAK PaintingView painting_view(Painting*) { return {0, 0, -1, 0, 0, 0, 0, 0}; }
 WEAK u8* painting_texture_records() {

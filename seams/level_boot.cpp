@@ -3,6 +3,7 @@
 // are a host block of their size, all zero.
 
 #include "hal/level/level_boot.h"
+#include "hal/savestate/savestate_services.h"
 #include "hal/level/level_diagnostics_services.h"
 #include "hosting/framework/framework_services.h"
 #include "seams/weak.h"
@@ -35,3 +36,8 @@ WEAK void world_y_bounds(s32* min_y, s32* max_y) {
 // The level publishes no point table.
 WEAK const u8* level_point_table() { return nullptr; }
 WEAK u32 level_point_count() { return 0; }
+
+// No current level byte in the image yet, and no course music to start again
+// after a restore.
+WEAK u8* data_0209f2f8() { return nullptr; }
+WEAK void course_music_restart_after_restore() {}

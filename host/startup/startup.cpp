@@ -289,24 +289,6 @@ void prepare_loop_state(StartupState& state) {
     std::fflush(stdout);
 }
 
-// Step 34: the savestate context.
-void register_savestates(StartupState& state) {
-    savestate_register_context(&state.player, &state.camera, &state.stage);
-    savestate_register_hooks(level_globals_save_copy, level_globals_restore_copy);
-    bool selftest = switch_present("VORNAX_WINDOW_SELFTEST");
-    if ((!selftest || switch_present("VORNAX_SS_PLAYERBOOT")) && savestate_disk_exists())
-        std::fprintf(stderr, "[savestate] savestate.bin is present beside the game; it is NOT loaded at startup -- press F9 (or the debug menu's load row) to load it\n");
-    if (switch_present("VORNAX_SS_DISKLOAD") && savestate_exists()) {
-        if (savestate_load_disk()) {
-            savestate_census("after the boot-time disk restore", state.player, state.camera);
-            savestate_reseat("after the boot-time disk restore");
-            savestate_status_message("state loaded from disk (F9 reloads it)");
-        } else if (const char* status = savestate_status_text(); status && *status) {
-            savestate_status_message(status);
-        }
-    }
-}
-
 // Step 35: the picture hand-off context, and motion interpolation decided once.
 void prepare_interpolation(StartupState& state) {
     picture_hand_off_context(state.window, state.surface);
@@ -460,7 +442,7 @@ int vornax_main() {
     }
     if (!open_window(state)) return startup_refusal(2);                 // step 32
     prepare_loop_state(state);                                          // step 33
-    register_savestates(state);                                         // step 34
+    startup_register_savestates(state);                                 // step 34
     prepare_interpolation(state);                                       // step 35
 
     // Step 36: the crossing frame routine, the interrupt choice and the editor
@@ -468,4 +450,28 @@ int vornax_main() {
     startup_loop_entry();
     low_memory_report();
     return frame_loop_run(state);
+}
+
+// Step 34: the savestate context.
+void startup_register_savestates(StartupState& state) {
+    SavestateHostRefs refs;
+    refs.player = &state.player;
+    refs.camera = &state.camera;
+    refs.stage = &state.stage;
+    refs.character = &state.local_character;
+    refs.camera_mode = &state.camera_mode;
+    savestate_register_context(refs);
+    savestate_set_guard_hooks(level_globals_save_copy, level_globals_restore_copy);
+    bool selftest = switch_present("VORNAX_WINDOW_SELFTEST");
+    if ((!selftest || switch_present("VORNAX_SS_PLAYERBOOT")) && savestate_disk_exists())
+        std::fprintf(stderr, "[savestate] savestate.bin is present beside the game; it is NOT loaded at startup -- press F9 (or the debug menu's load row) to load it\n");
+    if (switch_present("VORNAX_SS_DISKLOAD") && savestate_disk_exists()) {
+        if (savestate_load_disk()) {
+            savestate_census("after the boot-time disk restore", state.player, state.camera);
+            savestate_reseat("after the boot-time disk restore");
+            savestate_status_message("state loaded from disk (F9 reloads it)");
+        } else if (const char* status = savestate_last_refusal(); status && *status) {
+            savestate_status_message(status);
+        }
+    }
 }

@@ -11,6 +11,11 @@
 // process exit code.
 int vornax_main();
 
+struct StartupState;
+// Step 34: the savestate context (the frame loop's references, the guard
+// hooks) and the boot-time disk restore under VORNAX_SS_DISKLOAD.
+void startup_register_savestates(StartupState& state);
+
 // VORNAX_FAKE_SNAP as start-up noted it (the debug menu reads it).
 bool host_fake_snap();
 

@@ -55,12 +55,12 @@ u32* image_daPuwakCap_c_extra_words();
 u32 image_daPuwak_c_type_info();
 
 // The module preparation of the casts: the ov065 state-record check, the cav
-// modules' six static initialisers and the CLK module's seven; the shared
-// enemy death-state check of the fireball and the egg.
+// modules' six static initialisers and the CLK module's seven. (The shared
+// enemy death-state check of the fireball and the egg is
+// CheckEnemyDeathStates, hosting/states/actor_state_ex.h.)
 void ov065_state_record_check();
 void cav_module_static_initialisers();
 void clk_module_static_initialisers();
-void CheckEnemyDeathStates();
 
 // What the painting's bodies read: its vertex buffer and count, its texture
 // record's index in the module's table (-1 without one) and the record's words.

@@ -1,8 +1,8 @@
 // What the state-table mounts and their host entries use of services not all
 // built yet: the actor overlays' own set-ups (their egg record check, static
-// initialisers, further mounts and seat fillers), and the painting's strip
-// record. Their owners provide the bodies; until then
-// the stand-ins in seams/actor_overlays.cpp do.
+// initialisers, further mounts and seat fillers), the painting's strip
+// record, and the enemy base's death-state lists. Their owners provide the bodies; until then
+// the stand-ins in seams/actor_overlays.cpp and seams/enemy_base.cpp do.
 #pragma once
 
 #include "hosting/types.h"
@@ -25,3 +25,9 @@ struct PaintingStrips {
     u32 pairs;
 };
 PaintingStrips painting_strips(const void* painting);
+
+// The enemy base's death-state lists (its eight states' tick and enter
+// records, its two tables in the image) that CheckEnemyDeathStates walks
+// (hosting/states/actor_state_ex.h); null while the enemy base gives none.
+struct EnemyDeathStateLists;
+const EnemyDeathStateLists* enemy_death_state_lists();

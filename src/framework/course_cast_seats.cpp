@@ -15,6 +15,7 @@
 #include "hosting/seats/probed_bodies.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/traps.h"
+#include "hosting/states/actor_state_ex.h"
 #include "qvo/io/io.h"
 #include "src/framework/actor.h"
 #include "src/framework/fx_math.h"

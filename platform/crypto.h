@@ -1,0 +1,21 @@
+// Hashes, keyed tags and random bytes, through OpenSSL's libcrypto.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+struct CryptoPart {
+    const void* data;
+    std::size_t size;
+};
+
+// The HMAC-SHA-256 of the parts, in order, as one message, keyed by `key`.
+// False when the library refuses (out of memory).
+bool hmac_sha256(std::span<const std::uint8_t> key, std::span<const CryptoPart> parts, std::uint8_t out[32]);
+// The SHA-256 of the parts, in order, as one message.
+bool sha256_parts(std::span<const CryptoPart> parts, std::uint8_t out[32]);
+// Compares two tags in time that does not depend on where they differ.
+bool tags_equal(const std::uint8_t* a, const std::uint8_t* b, std::size_t size);
+// Fills `out` from the system's random source; false when it cannot.
+bool random_fill(void* out, std::size_t size);
