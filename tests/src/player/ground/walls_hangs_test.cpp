@@ -178,7 +178,8 @@ TEST_F(WallsHangsTest, TheLedgeDropProbesBehindFrom32To96) {
 // A rising jump probes from 100.0 to 150.0 above the feet: a kind-3 ceiling
 // hangs the player 120.0 below it; another ceiling within 140.0 stops the
 // rise at -1.0 and marks the contact; the probe needs a jump, a rise and
-// empty hands for the hang.
+// empty hands for the hang; Brusk holding something probes to 200.0 and
+// reaches 180.0.
 TEST_F(WallsHangsTest, TheCeilingHangProbe) {
     const struct {
         const char* name;
@@ -187,6 +188,8 @@ TEST_F(WallsHangsTest, TheCeilingHangProbe) {
         bool jumped;
         fx32 rise;
         bool hangs, contact;
+        u8 character = kGarro;
+        bool holding = false;
     } rows[] = {
         {"hang ceiling", 130, 3, true, 10 * U, true, false},
         {"hang ceiling at the top", 148, 3, true, 10 * U, true, false},
@@ -196,14 +199,20 @@ TEST_F(WallsHangsTest, TheCeilingHangProbe) {
         {"above the probe", 160, 3, true, 10 * U, false, false},
         {"not rising", 130, 3, true, 0, false, false},
         {"no jump", 130, 3, false, 10 * U, false, false},
+        {"holding under a hang ceiling", 130, 3, true, 10 * U, false, true, kGarro, true},
+        {"holding, past the probe", 170, 0, true, 10 * U, false, false, kGarro, true},
+        {"brusk holding reaches 180.0", 170, 0, true, 10 * U, false, true, kBrusk, true},
+        {"brusk holding, past 180.0", 190, 0, true, 10 * U, false, false, kBrusk, true},
+        {"brusk empty-handed, at 170.0", 170, 0, true, 10 * U, false, false, kBrusk, false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         std::vector<kcl_fixture::Tri> t;
         ceiling_at(&t, r.ceiling_y, 0);
         use_mesh(t, {kind_attribute(r.kind)});
-        p->param = kGarro;
+        p->param = r.character;
         place(ST_JUMP, true);
+        p->mHeldObj = r.holding ? static_cast<dActor_c*>(p) : nullptr;
         p->mJumped = r.jumped ? 1 : 0;
         p->velocity.y = r.rise;
         Player::CheckCeilingHang(p);
@@ -215,6 +224,7 @@ TEST_F(WallsHangsTest, TheCeilingHangProbe) {
         }
         EXPECT_EQ((p->mBgContacts & kBgCeilingHang) != 0, r.contact);
         EXPECT_EQ(p->velocity.y, r.contact ? -U : r.rise);
+        p->mHeldObj = nullptr;
     }
 }
 
