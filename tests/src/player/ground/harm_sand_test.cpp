@@ -1,6 +1,6 @@
-// Harmful volumes and Garro's sinking-sand grace on a synthetic player: the
-// hit timer by depth below the volume's surface, and when the grace is given
-// and kept.
+// Harmful volumes and Garro's floor abilities on a synthetic player: the hit
+// timer by depth below the volume's surface, when the sinking-sand grace is
+// given and kept, and his run over water by its speed.
 #include "tests/src/player/ground/ground_world.h"
 
 namespace ground {
@@ -113,6 +113,52 @@ TEST_F(HarmSandTest, GarrosSandGraceEndsOffTheSand) {
         Player::UpdateGarroSinkGrace(p);
         EXPECT_EQ(p->mSinkGrace, r.kept ? 25 : 0);
         EXPECT_EQ(p->mGarroFloorFlags, r.kept ? 0x80 : 0);
+    }
+}
+
+// Garro on the water's surface: a run starts with 30 frames under 32.0 and 60
+// from it; moving at 1.0 or more under 40.0 holds at most 30, keeps him up
+// (floor straight up, the floor under the water found); below 1.0 or with a
+// floor above his feet the run's time ends.
+TEST_F(HarmSandTest, GarrosWaterRunByItsSpeed) {
+    const struct {
+        const char* name;
+        u8 character;
+        fx32 speed, feet;
+        bool water;
+        u16 timer;
+        bool running;
+    } rows[] = {
+        {"fast", kGarro, 40 * U, 0, true, 60, true},
+        {"just under 40.0", kGarro, 40 * U - 1, 0, true, 30, true},
+        {"under 32.0", kGarro, 10 * U, 0, true, 30, true},
+        {"at 1.0", kGarro, U, 0, true, 30, true},
+        {"under 1.0", kGarro, U - 1, 0, true, 0, true},
+        {"a floor above the feet", kGarro, 40 * U, -10 * U, true, 0, true},
+        {"no water", kGarro, 40 * U, 0, false, 0, false},
+        {"pello", kPello, 40 * U, 0, true, 0, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        use_mesh(level_mesh());  // its floor at 0 lies under the water
+        p->param = r.character;
+        place(ST_WALK);
+        p->position.y = r.feet;
+        p->horzSpeed = r.speed;
+        p->mWaterY = r.water ? 0 : kNone;
+        p->mWaterRun = 0;
+        p->mWaterRunTimer = 0;
+        p->mBodyLift = 0;
+        p->mSunk = 0;
+        p->mFloorNormal = {0, 3000, 1000};
+        Player::UpdateGarroWaterRun(p);
+        EXPECT_EQ(p->mWaterRunTimer, r.timer);
+        EXPECT_EQ(p->mWaterRun != 0, r.running);
+        if (r.running && r.speed >= U) {
+            EXPECT_EQ(p->mFloorNormal.y, U);
+            EXPECT_EQ(p->mFloorNormal.z, 0);
+            EXPECT_EQ(p->mGroundY, 0);
+        }
     }
 }
 
