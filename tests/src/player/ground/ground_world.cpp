@@ -110,6 +110,15 @@ std::vector<kcl_fixture::Tri> level_mesh() {
     return t;
 }
 
+dBgW_Kc* add_owned_mesh(const std::vector<kcl_fixture::Tri>& tris, dActor_c* owner) {
+    auto* mesh = new (low_map(sizeof(dBgW_Kc))) dBgW_Kc();
+    dBgW_Kc::SetFile(mesh, load_low(kcl_fixture::build(tris, level_options())), nullptr);
+    EXPECT_EQ(dBgW::Register(mesh, owner), 1u);
+    return mesh;
+}
+
+void remove_mesh(dBgW_Kc* mesh) { dBgW::Unregister(mesh); }
+
 void use_mesh(const std::vector<kcl_fixture::Tri>& tris, const std::vector<CLPS>& attributes) {
     if (g_mesh) dBgW::Unregister(g_mesh);
     g_mesh = new (low_map(sizeof(dBgW_Kc))) dBgW_Kc();

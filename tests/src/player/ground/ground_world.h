@@ -68,6 +68,10 @@ std::vector<kcl_fixture::Tri> level_mesh();
 // pair for every triangle).
 void use_mesh(const std::vector<kcl_fixture::Tri>& tris, const std::vector<CLPS>& attributes = {});
 
+// Another mesh in the level, owned by an actor, until removed.
+dBgW_Kc* add_owned_mesh(const std::vector<kcl_fixture::Tri>& tris, dActor_c* owner);
+void remove_mesh(dBgW_Kc* mesh);
+
 // Sets the stick: magnitude 0..4096 at a world yaw, through the touch stick
 // (analog) or the d-pad.
 void stick(u16 magnitude, u16 yaw, bool analog = true);

@@ -1,0 +1,184 @@
+// The other jumps and air states on a synthetic player over a flat floor:
+// the long jump and the side flip as they leave the ground, the spin's turn,
+// the wall slide and its kick, the pull out of sinking sand, and the landing
+// animation by the state the player lands from.
+#include "tests/src/player/ground/ground_world.h"
+
+namespace ground {
+namespace {
+
+constexpr u16 kKeyJump = 0x2;
+
+class JumpStatesTest : public GroundTest {
+protected:
+    void SetUp() override {
+        GroundTest::SetUp();
+        world().has_jumps = true;
+        world().jumps = {{40 * U, 50 * U, 60 * U}, {60, 61, 62}, {70, 71, 72}};
+        on_ground();
+    }
+    void on_ground() {
+        enter(ST_WAIT);
+        p->position = p->prevPosition = p->mPrevPos = {0, 0, 0};
+        p->velocity = {0, 0, 0};
+        p->mAirborne = 0;
+        p->mSlopeClass = 0;
+        p->mFloorNormal = {0, U, 0};
+        p->mSinkDepth = 0;
+        world().pad.held = world().pad.pressed = 0;
+    }
+};
+
+// The long jump rises at 30.0 under a gravity of -2.0 and takes 1.5 times the
+// run's speed, never more than 60.0.
+TEST_F(JumpStatesTest, TheLongJumpTakesHalfAgainTheSpeedUpTo60) {
+    const struct {
+        fx32 before, after;
+    } rows[] = {{0, 0}, {20 * U, 30 * U}, {40 * U, 60 * U}, {40 * U + 4, 60 * U}, {50 * U, 60 * U}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.before);
+        on_ground();
+        p->horzSpeed = r.before;
+        Player::ChangeState(p, ST_LONG_JUMP);
+        ASSERT_TRUE(in(ST_LONG_JUMP));
+        EXPECT_EQ(p->horzSpeed, r.after);
+        EXPECT_EQ(p->velocity.y, 30 * U);
+        EXPECT_EQ(p->gravity, -2 * U);
+        EXPECT_EQ(anim(), 26);
+        EXPECT_NE(p->mAirborne, 0);
+        EXPECT_NE(p->mJumped, 0);
+    }
+}
+
+// The side flip goes off along the stick at 8.0 and 62.0 up, its back to the
+// way it goes.
+TEST_F(JumpStatesTest, TheSideFlipGoesAlongTheStickFacingBack) {
+    for (u16 yaw : {u16(0), u16(0x4000), u16(0x9000), u16(0xF123)}) {
+        SCOPED_TRACE(yaw);
+        on_ground();
+        p->rotation[1] = p->motionAngle[1] = u16(yaw + 0x8000);
+        p->horzSpeed = 20 * U;
+        p->mDesiredYaw = s16(yaw);
+        stick(4096, yaw);
+        Player::ChangeState(p, ST_SIDE_FLIP);
+        ASSERT_TRUE(in(ST_SIDE_FLIP));
+        EXPECT_EQ(p->horzSpeed, 8 * U);
+        EXPECT_EQ(p->velocity.y, 62 * U);
+        EXPECT_EQ(anim(), 77);
+        EXPECT_EQ(p->motionAngle[1], yaw);
+        EXPECT_EQ(p->rotation[1], u16(yaw - 0x8000));
+    }
+}
+
+// A spin from a jump rises at 80.0; in the air it turns 8192 a frame with jump
+// held (falling at most 9.0) and 6144 without (at most 12.0).
+TEST_F(JumpStatesTest, TheSpinTurnsFasterWithJumpHeld) {
+    const struct {
+        bool jump_held;
+        u16 turn;
+        fx32 fall;
+    } rows[] = {{true, 8192, -9 * U}, {false, 6144, -12 * U}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.jump_held);
+        on_ground();
+        p->mPhase = 1;
+        Player::ChangeState(p, ST_SPIN);
+        ASSERT_TRUE(in(ST_SPIN));
+        EXPECT_EQ(p->velocity.y, 80 * U);
+        EXPECT_EQ(anim(), 95);
+        p->mAirborne = 1;
+        world().pad.held = r.jump_held ? kKeyJump : 0;
+        for (int i = 0; i < 3; ++i) {
+            const u16 before = p->rotation[1];
+            main_once();
+            EXPECT_EQ(u16(p->rotation[1] - before), r.turn) << "frame " << i;
+            EXPECT_EQ(p->terminalVelocity, r.fall);
+        }
+    }
+}
+
+// The wall slide holds still against the wall: no speed, no rise, and jump
+// pressed while its timer of 7 runs faces the kept kick yaw and kicks off.
+TEST_F(JumpStatesTest, TheWallSlideKicksOffAlongTheKeptYaw) {
+    enter(ST_FALL);
+    p->mAirborne = 1;
+    p->horzSpeed = 20 * U;
+    p->velocity.y = 5 * U;
+    p->mWallKickYaw = 0x3000;
+    p->rotation[1] = 0x9000;
+    Player::ChangeState(p, ST_WALL_SLIDE);
+    ASSERT_TRUE(in(ST_WALL_SLIDE));
+    EXPECT_EQ(anim(), 41);
+    EXPECT_EQ(p->horzSpeed, 0);
+    EXPECT_LE(p->velocity.y, 0);
+    EXPECT_EQ(p->mTimer, 7);
+    // A fall already under way keeps its speed.
+    enter(ST_FALL);
+    p->velocity.y = -7 * U;
+    Player::ChangeState(p, ST_WALL_SLIDE);
+    EXPECT_EQ(p->velocity.y, -7 * U);
+
+    p->mAirborne = 1;
+    p->mBgContacts = kBgWall;
+    world().pad.pressed = kKeyJump;
+    world().pad.held = kKeyJump;
+    main_once();
+    EXPECT_EQ(p->rotation[1], 0x3000);
+    EXPECT_TRUE(in(ST_WALL_JUMP));
+}
+
+// Pulling free of sinking sand: six frames of 5.6 - 0.8 n out of the sand, not
+// above 1.0625 of depth left, then the landing.
+TEST_F(JumpStatesTest, PullingFreeClimbsSixFramesOutOfTheSand) {
+    const struct {
+        double depth;
+    } rows[] = {{30.0}, {16.0}, {11.0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.depth);
+        on_ground();
+        p->mSinkDepth = fx32(r.depth * U);
+        Player::ChangeState(p, ST_JUMP);
+        ASSERT_TRUE(in(ST_PULL_FREE));
+        double expected = r.depth;
+        for (int n = 1; n <= 6; ++n) {
+            ASSERT_TRUE(in(ST_PULL_FREE)) << "frame " << n;
+            main_once();
+            expected -= 5.6 - 0.8 * n;
+            if (expected < 1.0625) expected = 1.0625;
+            EXPECT_NEAR(p->mSinkDepth, expected * U, 8) << "frame " << n;
+        }
+        main_once();
+        EXPECT_TRUE(in(ST_LAND));
+    }
+}
+
+// A depth below 11.0 jumps as usual.
+TEST_F(JumpStatesTest, ShallowSandJumpsAsUsual) {
+    p->mSinkDepth = 11 * U - 1;
+    Player::ChangeState(p, ST_JUMP);
+    EXPECT_TRUE(in(ST_JUMP));
+}
+
+// The landing plays the animation of the state landed from.
+TEST_F(JumpStatesTest, TheLandingAnimationByTheStateLeft) {
+    const struct {
+        PlayerStateId from;
+        s32 anim;
+    } rows[] = {
+        {ST_FALL, 85}, {ST_SIDE_FLIP, 78}, {ST_LONG_JUMP, 27}, {ST_SPIN, 96}, {ST_HOP, 81}, {ST_SLOPE_HOP, 82},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(int(r.from));
+        on_ground();
+        p->horzSpeed = 10 * U;
+        Player::ChangeState(p, r.from);
+        ASSERT_TRUE(in(r.from));
+        p->mAirborne = 0;
+        Player::ChangeState(p, ST_LAND);
+        ASSERT_TRUE(in(ST_LAND));
+        EXPECT_EQ(anim(), r.anim);
+    }
+}
+
+}  // namespace
+}  // namespace ground
