@@ -15,6 +15,7 @@
 #include "src/framework/actor.h"
 #include "src/framework/framework.h"
 #include "src/framework/scene.h"
+#include "tests/support/game_heap.h"
 
 namespace actor_tree {
 
@@ -84,20 +85,12 @@ inline SpawnInfo& scene_profile() {
 // that make recording actors.
 struct Tree {
     static constexpr u32 kHeapBytes = 1 << 20;
-    static u8* region() {
-        static u8* r = static_cast<u8*>(low_map(kHeapBytes));
-        return r;
-    }
+    static u8* region() { return game_heap::region<kHeapBytes>(); }
     dScene_c* scene = nullptr;
 
     void start(std::initializer_list<u16> actors) {
-        allocator_root_list().Init(offsetof(AllocatorHead, link));
-        Heap* heap = ExpandingHeap::CreateInPlace(region(), kHeapBytes);
+        Heap* heap = game_heap::install(region(), kHeapBytes);
         ASSERT_NE(heap, nullptr);
-        Memory::gameHeapPtr() = heap;
-        Memory::defaultHeapPtr() = heap;
-        ProcessManager::SeatLists();
-        process_create_reset_for_tests();
         scene_reset_for_tests();
         actor_list_head() = actor_list_tail() = nullptr;
         // The scene starts on the default fader, which must be a built fader.
@@ -113,8 +106,7 @@ struct Tree {
         scene_reset_for_tests();
         actor_list_head() = actor_list_tail() = nullptr;
         actor_closest_player_cache_clear();
-        Memory::gameHeapPtr() = nullptr;
-        Memory::defaultHeapPtr() = nullptr;
+        game_heap::uninstall();
     }
 };
 

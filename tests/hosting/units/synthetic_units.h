@@ -15,6 +15,7 @@
 #include "platform/fixed_memory.h"
 #include "src/framework/framework.h"
 #include "src/framework/hosting_parts.h"
+#include "tests/support/game_heap.h"
 
 namespace synthetic_units {
 
@@ -216,20 +217,12 @@ inline SpawnInfo* record_of(u16 id) {
 // The game heap in low memory, the process lists and an empty actor list.
 struct UnitsTest : ::testing::Test {
     static constexpr u32 kHeapBytes = 1 << 18;
-    static u8* region() {
-        static u8* r = static_cast<u8*>(low_map(kHeapBytes));
-        return r;
-    }
+    static u8* region() { return game_heap::region<kHeapBytes>(); }
     Heap* heap = nullptr;
 
     void SetUp() override {
-        allocator_root_list().Init(offsetof(AllocatorHead, link));
-        heap = ExpandingHeap::CreateInPlace(region(), kHeapBytes);
+        heap = game_heap::install(region(), kHeapBytes);
         ASSERT_NE(heap, nullptr);
-        Memory::gameHeapPtr() = heap;
-        Memory::defaultHeapPtr() = heap;
-        ProcessManager::SeatLists();
-        process_create_reset_for_tests();
         actor_list_head() = actor_list_tail() = nullptr;
         log().clear();
         calls().clear();
@@ -237,8 +230,7 @@ struct UnitsTest : ::testing::Test {
     }
     void TearDown() override {
         actor_list_head() = actor_list_tail() = nullptr;
-        Memory::gameHeapPtr() = nullptr;
-        Memory::defaultHeapPtr() = nullptr;
+        game_heap::uninstall();
     }
     u32 free_bytes() const { return cshim_Heap_TotalFree(heap); }
 };

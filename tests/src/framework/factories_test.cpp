@@ -8,6 +8,7 @@
 #include "platform/fixed_memory.h"
 #include "src/framework/factories.h"
 #include "src/framework/framework.h"
+#include "tests/support/game_heap.h"
 
 namespace {
 
@@ -24,26 +25,17 @@ u32 first_word(const void* object) { return *static_cast<const u32*>(object); }
 
 struct FactoriesTest : ::testing::Test {
     static constexpr u32 kHeapBytes = 1 << 18;
-    static u8* region() {
-        static u8* r = static_cast<u8*>(low_map(kHeapBytes));
-        return r;
-    }
+    static u8* region() { return game_heap::region<kHeapBytes>(); }
     Heap* heap = nullptr;
 
     void SetUp() override {
-        allocator_root_list().Init(offsetof(AllocatorHead, link));
-        heap = ExpandingHeap::CreateInPlace(region(), kHeapBytes);
+        heap = game_heap::install(region(), kHeapBytes);
         ASSERT_NE(heap, nullptr);
-        Memory::gameHeapPtr() = heap;
-        Memory::defaultHeapPtr() = heap;
-        ProcessManager::SeatLists();
-        process_create_reset_for_tests();
         actor_list_head() = actor_list_tail() = nullptr;
     }
     void TearDown() override {
         actor_list_head() = actor_list_tail() = nullptr;
-        Memory::gameHeapPtr() = nullptr;
-        Memory::defaultHeapPtr() = nullptr;
+        game_heap::uninstall();
     }
     // The bytes a factory took from the game heap.
     template <class F> u32 taken_by(F factory, fBase_c** out) {

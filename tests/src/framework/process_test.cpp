@@ -11,6 +11,7 @@
 
 #include "platform/fixed_memory.h"
 #include "src/framework/framework.h"
+#include "tests/support/game_heap.h"
 
 namespace {
 
@@ -121,22 +122,13 @@ fBase_c* null_factory() {
 SpawnInfo g_profiles[16];
 
 struct ProcessTest : ::testing::Test {
-    static u8* region() {
-        static u8* r = static_cast<u8*>(low_map(kHeapBytes));
-        return r;
-    }
+    static u8* region() { return game_heap::region<kHeapBytes>(); }
     Heap* heap = nullptr;
     u32 start_free = 0;
 
     void SetUp() override {
-        ASSERT_NE(region(), nullptr);
-        allocator_root_list().Init(offsetof(AllocatorHead, link));
-        heap = ExpandingHeap::CreateInPlace(region(), kHeapBytes);
+        heap = game_heap::install(region(), kHeapBytes);
         ASSERT_NE(heap, nullptr);
-        Memory::gameHeapPtr() = heap;
-        Memory::defaultHeapPtr() = heap;
-        ProcessManager::SeatLists();
-        process_create_reset_for_tests();
         for (int id = 0; id < 16; ++id) {
             g_scripts[id] = Script{};
             g_profiles[id] = SpawnInfo{};
@@ -150,8 +142,7 @@ struct ProcessTest : ::testing::Test {
         start_free = cshim_Heap_TotalFree(heap);
     }
     void TearDown() override {
-        Memory::gameHeapPtr() = nullptr;
-        Memory::defaultHeapPtr() = nullptr;
+        game_heap::uninstall();
     }
 
     TestProcess* make(u16 id, const char* name, fBase_c* parent = nullptr, u32 param = 0) {

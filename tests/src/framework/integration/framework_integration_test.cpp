@@ -32,6 +32,7 @@
 #include "src/framework/scene_services.h"
 #include "src/framework/soft_reset.h"
 #include "src/g3d/g3.h"
+#include "tests/support/game_heap.h"
 
 namespace {
 
@@ -92,22 +93,14 @@ const ActorClassRow kRows[] = {
 
 struct Framework : ::testing::Test {
     static constexpr u32 kHeapBytes = 1 << 20;
-    static u8* region() {
-        static u8* r = static_cast<u8*>(low_map(kHeapBytes));
-        return r;
-    }
+    static u8* region() { return game_heap::region<kHeapBytes>(); }
     Heap* heap = nullptr;
     dScene_c* scene = nullptr;
 
     void SetUp() override {
         ASSERT_TRUE(io_init());
-        allocator_root_list().Init(offsetof(AllocatorHead, link));
-        heap = ExpandingHeap::CreateInPlace(region(), kHeapBytes);
+        heap = game_heap::install(region(), kHeapBytes);
         ASSERT_NE(heap, nullptr);
-        Memory::gameHeapPtr() = heap;
-        Memory::defaultHeapPtr() = heap;
-        ProcessManager::SeatLists();
-        process_create_reset_for_tests();
         scene_reset_for_tests();
         actor_list_head() = actor_list_tail() = nullptr;
         soft_reset_state() = {};
