@@ -162,11 +162,10 @@ WEAK void Player::KeepDust(Player*) {}
 WEAK const PlayerJumpTables* player_jump_tables() { return nullptr; }
 
 // What health, damage and the hurt and held states call of the other groups
-// and of the game's data: no stuck landing, no squash-and-stretch, nothing let
+// and of the game's data: no squash-and-stretch, nothing let
 // go for a change, no air count or water camera, no step effects, no grabbing
 // player to tell, and no damage or hurt-animation tables (no hurt voice, the
 // knock-back unscaled, the hurt states' animations left as they are).
-WEAK s32 Player::TryStuckLanding(Player*) { return 0; }
 WEAK void Player::StartScaleBounce(Player*, u32) {}
 WEAK void Player::ReleaseHeldForChange(Player*, u32) {}
 WEAK s32 Player::UpdateAir(Player*) { return 0; }
