@@ -214,3 +214,5 @@ WEAK void UpdateBottomScreenMode() {}
 WEAK void one_up_logo_start(dActor_c*) {}
 WEAK void sound_object_life_set(dActor_c*, u16) {}
 WEAK void star_link_player(dActor_c*, Player*) {}
+// No coins are scattered (the coin class is not built).
+WEAK void scatter_coins(const Vec3*, u32, fx32) {}

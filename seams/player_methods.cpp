@@ -186,3 +186,4 @@ WEAK const PlayerPunchTables* player_punch_tables() { return nullptr; }
 WEAK const u32* player_slide_kick_voices() { return nullptr; }
 WEAK const PlayerStuckTables* player_stuck_tables() { return nullptr; }
 WEAK const s32* game_slide_jump_word() { return nullptr; }
+WEAK const s32* player_push_anims() { return nullptr; }

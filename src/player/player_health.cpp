@@ -277,10 +277,9 @@ s32 Player::StartCrush(Player* p, u32 damage) {
 s32 Player::StartShock(Player* p, u32 damage) {
     if (!CanBeHurt(p)) return 0;
     p->mSubStep = 0;
-    if (ApplyDamage(p, p->mExtraBodyForm ? 0 : s32(damage) * kUnit, 1)) {
-        p->mSubStep |= 1;
-        if (p->mInWater) p->mSubStep |= 2;
-    }
+    if (ApplyDamage(p, p->mExtraBodyForm ? 0 : s32(damage) * kUnit, 1)) p->mSubStep |= 1;
+    // In water the shock ends in the water, whether it killed or not.
+    if (p->mInWater) p->mSubStep |= 2;
     ChangeState(p, ST_SHOCKED);
     return 1;
 }

@@ -355,6 +355,10 @@ struct PlayerStuckTables {
     u8 dustFrame[3];
 };
 const PlayerStuckTables* player_stuck_tables();
+// The push animations by push step (side steps and pushing); null when none.
+const s32* player_push_anims();
+// Coins scattered from a point at a speed (the crate ride's end).
+void scatter_coins(const Vec3* from, u32 count, fx32 speed);
 // The game's slide-jump word (a slide off a floor jumps when it is set; null
 // when none) and the local camera's slide mode.
 const s32* game_slide_jump_word();

@@ -1,7 +1,7 @@
 // The ground actions besides walking and the attacks: the skid turn, crouch
-// and crawl, the dive and the slides that follow it, the stuck-in-the-ground
-// landing and standing in quicksand; with the slides' steering, their bounce
-// off walls and the start of the crate ride.
+// and crawl, the dive and the slides that follow it, the crate ride, the
+// stuck-in-the-ground landing, pushing against walls and standing in
+// quicksand; with the slides' steering and their bounce off walls.
 #include "src/player/player_moves.h"
 #include "src/sound/sound_entries.h"
 
@@ -33,6 +33,15 @@ constexpr u16 kCrouchTimer = 30, kStandBlock = 10;
 // The stuck landing.
 constexpr s64 kStuckFall = 1000 * s64(U);
 constexpr s32 kStuckNormal = 3546;
+// The push.
+constexpr u8 kPushing = 2;
+constexpr s32 kAgainstWall = 0x4000, kPushStraight = 5461, kPushSide = 5460;
+constexpr u16 kPushTurn = 2048;
+constexpr fx32 kSideStep = 6 * U, kPushTop = 10 * U, kPushLeast = 2 * U, kSideAnimLeast = U / 4;
+// The crate ride.
+constexpr u32 kCrateCylFlag = 0x20;
+constexpr fx32 kCrateAccel = 4096, kCrateDecel = 6144, kCoinSpeed = 15 * U;
+constexpr u8 kCrateBounces = 2, kCrateCoins = 5;
 // Quicksand.
 constexpr fx32 kSandSunk = 0x1E000, kSandDeep = 70 * U, kSandDeath = 180 * U;
 
@@ -440,6 +449,118 @@ s32 StuckMain(Player* p) {
         break;
     }
     Player::AdvanceAnim(p);
+    return 1;
+}
+
+// ---- ST_PUSH ----
+
+s32 PushInit(Player* p) {
+    if (const s32* anims = player_push_anims()) {
+        const bool double_speed = Player::CurrentCharacter(p) == kBrusk && p->mStep == kPushing;
+        anim_loop(p, anims[p->mStep % 3], double_speed ? 2 * kOne : kOne);
+    }
+    p->horzSpeed = 0;
+    return 1;
+}
+
+s32 PushMain(Player* p) {
+    if (p->mStateFlags & kFlagSteep) return Player::StartSlide(p, 3);
+    if (p->mStateFlags & kFlagLook) {
+        Player::EnterLookIfAsked(p);
+        return 1;
+    }
+    if (Player::TryGroundAction(p, 0)) {
+        p->rotation[1] = p->motionAngle[1];
+        return 1;
+    }
+    if (!(p->mBgContacts & kBgWall)) return enter(p, ST_WALK);
+    // The stick against the wall is the stick toward the wall's inside.
+    const u16 into = u16(wall_yaw(p) + 0x8000), stick_yaw = u16(p->mDesiredYaw);
+    const s32 off = AngleDiffAbs(stick_yaw, into);
+    const u8 side = s16(stick_yaw - into) > 0 ? 1 : 0;
+    if (p->mStep != kPushing) {
+        if (stick() == 0) {
+            p->horzSpeed = 0;
+            anim_loop(p, 94);
+        } else if (off < kAgainstWall) {
+            if (off <= kPushStraight) {
+                p->mStep = kPushing;
+                return enter(p, ST_PUSH);
+            }
+            StepAngleToward(&p->rotation[1], into, kPushTurn);
+            p->motionAngle[1] = u16(into + (side ? 0x4000 : -0x4000));
+            const fx32 speed = mul(p->horzSpeed, 6144);
+            anim_loop(p, side ? 93 : 92, speed < kSideAnimLeast ? kSideAnimLeast : speed);
+            Player::MoveToward(p, Player::ScaleByStick(kSideStep, 0), kOne);
+        } else {
+            return enter(p, ST_WALK);
+        }
+    } else if (stick() > 0) {
+        if (off > kPushSide) {
+            p->mStep = side;
+            return enter(p, ST_PUSH);
+        }
+        StepAngleToward(&p->rotation[1], into, kPushTurn);
+        p->horzSpeed = Player::ScaleByStick(kPushTop, kPushLeast);
+        Player::PushWallActor(p);
+    } else {
+        return enter(p, ST_WALK);
+    }
+    Player::AdvanceAnim(p);
+    return 1;
+}
+
+// ---- ST_CRATE_BOUNCE ----
+
+s32 CrateBounceInit(Player* p) {
+    p->mJumped = 1;
+    p->mLongFallVoiced = 0;
+    p->mJumpStage = 0;
+    p->mAirborne = 1;
+    anim_once(p, 67);
+    Player::CrateBounce(p, 0);
+    p->rotation[1] = p->motionAngle[1];
+    p->mBodyCyl.kind |= kCrateCylFlag;
+    return 1;
+}
+
+s32 CrateBounceMain(Player* p) {
+    Player::AirControl(p, kCrateAccel, kCrateDecel);
+    if (p->mBgContacts & kBgWall) {
+        const u16 w = wall_yaw(p);
+        if (AngleDiffAbs(w, p->rotation[1]) > kWallAway) {
+            p->rotation[1] = p->motionAngle[1] = u16(2 * w - p->rotation[1] - 0x8000);
+            p->position = ahead(p->position, p->motionAngle[1], p->horzSpeed);
+        }
+    }
+    p->rotation[1] = p->motionAngle[1];
+    if (!p->mAirborne) {
+        ++p->mJumpStage;
+        if (p->mJumpStage <= kCrateBounces) {
+            Player::CrateBounce(p, p->mJumpStage);
+            p->mAirborne = 1;
+        } else {
+            if (Player::CurrentCharacter(p) == kDinnet) {
+                if (dActor_c* carried = Player::LiveLink(p->mCarriedPlayer.get(), p->mCarriedId)) {
+                    carried->MarkForDestruction();
+                    Player::LinkCarried(p, nullptr);
+                }
+                scatter_coins(&p->position, kCrateCoins, kCoinSpeed);
+            }
+            Player::DropHeldActor(p);
+            Player::ChangeState(p, ST_DIVE_SLIDE);
+            anim_once(p, 67);
+            return 1;
+        }
+    }
+    pitch_along_path(p);
+    Player::AdvanceAnim(p);
+    return 1;
+}
+
+s32 CrateBounceCleanup(Player* p) {
+    p->mBodyCyl.kind &= ~kCrateCylFlag;
+    p->mJumpStage = 0;
     return 1;
 }
 

@@ -172,3 +172,81 @@ TEST_F(GroundAttacksTest, ADiveSlideWaitsOnASteepFloor) {
 
 }  // namespace
 }  // namespace ground
+
+namespace ground {
+namespace {
+
+class PushTest : public GroundTest {
+protected:
+    void SetUp() override {
+        GroundTest::SetUp();
+        Player::ChangeState(p, ST_WAIT);
+        p->mAirborne = 0;
+        p->horzSpeed = 0;
+    }
+    // Touching a wall whose inside lies toward +z.
+    void at_wall() {
+        p->mBgContacts = kBgGround | kBgWall;
+        p->mWallNormal = {0, 0, -4096};
+    }
+};
+
+// Against a wall the stick decides: straight at it pushes at 10.0 by the
+// stick, off to a side steps along the wall, at rest stands; off the wall or
+// with the stick away the player walks.
+TEST_F(PushTest, TheStickAgainstTheWall) {
+    const struct {
+        const char* name;
+        u8 step;
+        u16 magnitude, yaw;
+        bool wall;
+        PlayerStateId after;
+        u8 step_after;
+        fx32 speed_after;
+    } rows[] = {
+        {"straight at it from a side step", 0, 4096, 0, true, ST_PUSH, 2, 0},
+        {"pushing straight", 2, 4096, 0, true, ST_PUSH, 2, 10 * U},
+        {"pushing at half the stick", 2, 2048, 0, true, ST_PUSH, 2, 5 * U},
+        {"pushing at a tenth of the stick", 2, 410, 0, true, ST_PUSH, 2, 2 * U},
+        {"pushing, the stick to the left", 2, 4096, 0x3000, true, ST_PUSH, 1, 0},
+        {"pushing, the stick to the right", 2, 4096, 0xD000, true, ST_PUSH, 0, 0},
+        {"a side step at rest", 0, 0, 0, true, ST_PUSH, 0, 0},
+        {"the stick away from the wall", 0, 4096, 0x8000, true, ST_WALK, 0, 0},
+        {"no wall", 2, 4096, 0, false, ST_WALK, 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Player::ChangeState(p, ST_WAIT);
+        p->mStep = r.step;
+        Player::ChangeState(p, ST_PUSH);
+        p->mStep = r.step;
+        stick(r.magnitude, r.yaw);
+        p->mDesiredYaw = s16(r.yaw);
+        p->mBgContacts = kBgGround;
+        if (r.wall) at_wall();
+        main_once();
+        EXPECT_TRUE(in(r.after));
+        if (r.after == ST_PUSH) EXPECT_EQ(p->mStep, r.step_after);
+        if (r.speed_after) EXPECT_EQ(p->horzSpeed, r.speed_after);
+    }
+}
+
+// A held CRAZED_CRATE starts the crate ride; anything else does not.
+TEST_F(PushTest, TheCrateRideStartsOnlyWithTheCrate) {
+    auto* crate = new (low_map(sizeof(dActor_c))) dActor_c();
+    crate->profileId = 193;
+    EXPECT_EQ(Player::CheckCrateRide(p, crate), 1);
+    EXPECT_TRUE(in(ST_CRATE_BOUNCE));
+    EXPECT_TRUE(p->mAirborne);
+    EXPECT_EQ(p->mBodyCyl.kind & 0x20, 0x20u);
+    Player::ChangeState(p, ST_WAIT);
+    EXPECT_EQ(p->mBodyCyl.kind & 0x20, 0u) << "its Cleanup";
+    crate->profileId = 192;
+    EXPECT_EQ(Player::CheckCrateRide(p, crate), 0);
+    EXPECT_EQ(Player::CheckCrateRide(p, nullptr), 0);
+    EXPECT_TRUE(in(ST_WAIT));
+    crate->~dActor_c();
+}
+
+}  // namespace
+}  // namespace ground
