@@ -28,47 +28,8 @@
 #include "src/framework/fx_math.h"
 #include "src/models/animation.h"
 #include "src/models/model.h"
+#include "src/player/player_record_types.h"
 
-// One state object: Init, Main and Cleanup cells (a function word of 0 is an
-// empty cell; every adjustment is 0).
-struct PlayerState {
-    StateMemberFn init;
-    StateMemberFn main;
-    StateMemberFn cleanup;
-};
-static_assert(sizeof(PlayerState) == 24);
-
-// Characters, as every per-character table of the Player orders its columns.
-inline constexpr u8 kPello = 0, kGarro = 1, kBrusk = 2, kDinnet = 3;
-inline constexpr int kPlayerCharacters = 4;
-inline constexpr u16 kPlayerProfileId = 191;
-inline constexpr u32 kPlayerBlockBytes = 2048;  // the host's direct construction
-
-// The missing height (no floor, no water, no harmful volume).
-inline constexpr s32 kNoHeight = static_cast<s32>(0x80000000u);
-
-// `mLoadFlags`: what resource loading took.
-inline constexpr u8 kLoadSharedBlockModels = 0x01, kLoadCapModel0 = 0x02, kLoadCapModel1 = 0x04,
-                    kLoadCapModel2 = 0x08, kLoadKeyModels = 0x10, kLoadExtraBody = 0x20, kLoadHatAnim = 0x40;
-
-// `mBgContacts`: the contacts of the frame's background check.
-inline constexpr u8 kBgGround = 0x1, kBgWall = 0x2, kBgCeiling = 0x4, kBgCeilingHang = 0x8;
-// The kinds of death (`mStep` of ST_DEAD_PIT).
-inline constexpr u8 kDeathFell = 1, kDeathSand = 3, kDeathHarm = 5, kDeathEaten = 6, kDeathAir = 7;
-
-// `mStateFlags` bits named by the state machine.
-inline constexpr u16 kStateFlagVersusAnim = 0x80, kStateFlagJump = 0x200, kStateFlagLeaveSpecial = 0x400,
-                     kStateFlagSwallow = 0x1000;
-
-// A climbing node (a pole or a tree), the actor-side record the climb holds.
-struct ClimbNode;
-
-// One effect slot record (the first is Dinnet's trail point).
-struct PlayerEffectSlot {
-    Vec3 point;
-};
-static_assert(sizeof(PlayerEffectSlot) == 12);
-inline constexpr int kPlayerEffectSlots = 50, kPlayerScratchBytes = 50, kPlayerMouthSlots = 5;
 
 struct Player : dActor_c {
     using State = PlayerState;
@@ -840,59 +801,4 @@ static_assert(sizeof(Player) <= kPlayerBlockBytes, "the Player fits the host's 2
 static_assert(alignof(Player) == 4);
 static_assert(sizeof(ShadowModel) >= 7 * 4, "the staff roll clears three shadow words from the fifth");
 
-// ---- The state objects ----
-
-// The state object of a number, null for a number above 77.
-PlayerState* player_state_object_by_index(u32 index);
-// The number of a state object, 0xFFFF for none of the 78 (also for null).
-u16 player_state_index_of(const PlayerState* state);
-
-// Health: one 8.8 word per player number (256 one unit). Adds to it, clamped
-// to 0..2176; answers the new word (0 when it went below 0, the sum before the
-// cut when it was cut to 2176).
-inline constexpr s32 kPlayerFullHealth = 2176;
-s32 Player_AddHealth(int player_no, s32 amount);
-// The running event sequence is to end in its waiting mode (mStayInEvent).
-void Player_SetNoDamageFlag(Player* player);
-
-// Starts cutscene script `index` of the game's table (a negative index: the
-// camera setting of the current star entry); nothing while one runs.
-void StartCutsceneByIndex(int index);
-// Draws a second, mirrored copy of a model in the two mirror rooms (level 47
-// unless the global animation record lacks its mirror bit, level 5 in sub-room
-// 3); elsewhere nothing.
-void Player_RenderMirrored(Model* model, const fx32* scale, u8 alpha);
-
-// The held actor's step of the frame (carrying, contact with other players).
-void Player_UpdateHeldObject(Player* player);
-// The capless test of the current level and mode: the cap variant the drawing
-// uses.
-u8 cshim_Player_LevelModeGate(Player* player);
-
-// A rounded Fix12 product (64-bit intermediate, + 2048, >> 12).
-inline fx32 player_fx_mul(fx32 a, s32 b) { return fx32((s64(a) * b + 2048) >> 12); }
-// The animation table's area: 4096 bytes, 256 rows of four entries.
-inline constexpr u32 kPlayerAnimTableEntries = 1024;
-
-// The sound object and the motion of an actor.
-namespace Actor {
-// Links a SOUND_OBJECT (actor 359) to the player unless one still is; it plays
-// the fanfare ChooseFanfare picks, with `value` as its second word.
-void StartFanfareObject(Player* actor, u32 value);
-u32 ChooseFanfare(dActor_c* actor);
-dActor_c* ZeroMotion(dActor_c* actor);
-}  // namespace Actor
-// Record k (8 bytes) of the level's point table, null past its end.
-const void* GetLevelPoint(u32 k);
-
-// Whether a floor whose normal has this y is steep for its slope class.
-bool CheckThresholdByKind(s32 kind, fx32 normal_y);
-
-// C entries for the game's C code and other actors.
-s32 cshim_Player_ChangeState(Player* player, PlayerState* state);
-bool cshim_Player_IsInState(Player* player, PlayerState* state);
-// Player::BodyModelIndex.
-u32 cshim_Player_BodyModelIndex(Player* player, u32 character, u32 use_stored);
-// Spawns a SOUND_OBJECT (actor 359) with a parameter at the actor's position in
-// its area (null when refused).
-dActor_c* cshim_Player_SpawnActor359(dActor_c* actor, u32 param);
+#include "src/player/player_entries.h"
