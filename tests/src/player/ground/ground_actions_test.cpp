@@ -182,3 +182,139 @@ TEST_F(GroundActionsTest, AHitLetsGoOfTheCarriedPlayer) {
 
 }  // namespace
 }  // namespace ground
+
+namespace ground {
+namespace {
+
+class LandingAndBurnTest : public GroundTest {
+protected:
+    void SetUp() override {
+        GroundTest::SetUp();
+        reset(ST_WAIT);
+    }
+    void reset(PlayerStateId s) {
+        Player::ChangeState(p, s);
+        p->position = {0, 0, 0};
+        p->velocity = {0, 0, 0};
+        p->horzSpeed = 0;
+        p->mAirborne = 0;
+        p->mBgContacts = kBgGround;
+        p->mHurtReact = p->mIsNoControl = 0;
+        p->mInvincibleTimer = 0;
+        p->mFloorKind = 0;
+        p->mFloorNormal = {0, 4096, 0};
+        p->mStateFlags = 0;
+    }
+};
+
+// The stuck-in-the-ground landing: only in its four levels, after more than
+// 1000.0 of fall onto a floor that is flat enough and of no excluded kind;
+// the kind of the stick comes from the state landed from, the level's mark
+// from the level.
+TEST_F(LandingAndBurnTest, TheStuckLanding) {
+    const struct {
+        const char* name;
+        s8 level;
+        PlayerStateId from;
+        s32 fall, floor_kind, normal_y;
+        bool stuck;
+        u8 step, mark;
+    } rows[] = {
+        {"level 10 from a jump", 10, ST_JUMP, 1001 * U, 0, 4096, true, 0, 0},
+        {"level 16 from a dive", 16, ST_DIVE, 1001 * U, 0, 4096, true, 1, 1},
+        {"level 34 from a ground pound", 34, ST_GROUND_POUND, 1001 * U, 0, 4096, true, 2, 2},
+        {"level 19, a normal of 3547", 19, ST_JUMP, 1001 * U, 0, 3547, true, 0, 0},
+        {"a normal of 3546", 19, ST_JUMP, 1001 * U, 0, 3546, false},
+        {"a fall of 1000.0", 10, ST_JUMP, 1000 * U, 0, 4096, false},
+        {"floor kind 1", 10, ST_JUMP, 1001 * U, 1, 4096, false},
+        {"floor kind 14", 10, ST_JUMP, 1001 * U, 14, 4096, false},
+        {"another level", 5, ST_JUMP, 1001 * U, 0, 4096, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        reset(ST_WAIT);
+        level(r.level);
+        Player::ChangeState(p, r.from);
+        p->mFloorKind = r.floor_kind;
+        p->mFloorNormal = {0, r.normal_y, 0};
+        p->position = {0, 0, 0};
+        p->mFallTop = r.fall;
+        EXPECT_EQ(Player::TryStuckLanding(p), r.stuck ? 1 : 0);
+        EXPECT_EQ(in(ST_STUCK), r.stuck);
+        if (r.stuck) {
+            EXPECT_EQ(p->mStep, r.step);
+            EXPECT_EQ(p->mEventFlag, r.mark);
+            EXPECT_EQ(p->mIsNoControl, 1);
+        }
+    }
+    level(5);
+}
+
+// The burning run costs one unit at 80, 50 and 20 frames left, and a burn
+// that takes the last unit is the death of kind 2; water and the extra body
+// form refuse it.
+TEST_F(LandingAndBurnTest, TheBurningRun) {
+    health(8);
+    p->mInWater = 1;
+    EXPECT_EQ(Player::StartBurning(p), 0);
+    p->mInWater = 0;
+    p->mExtraBodyForm = 1;
+    EXPECT_EQ(Player::StartBurning(p), 0);
+    p->mExtraBodyForm = 0;
+    ASSERT_EQ(Player::StartBurning(p), 1);
+    ASSERT_TRUE(in(ST_BURNING));
+    EXPECT_EQ(p->mTimer, 81);
+    EXPECT_EQ(p->mHurtReact, 1);
+    for (u16 t : {81, 79, 51, 21}) {
+        p->mTimer = t;
+        main_once();
+    }
+    EXPECT_EQ(Player::GetHealth(p), 8) << "off the three frames";
+    for (u16 t : {80, 50, 20}) {
+        p->mTimer = t;
+        main_once();
+    }
+    EXPECT_EQ(Player::GetHealth(p), 5);
+    health(1);
+    p->mTimer = 50;
+    main_once();
+    EXPECT_TRUE(in(ST_DEAD_PIT));
+    EXPECT_EQ(p->mStep, 2);
+}
+
+// A slide meeting a wall on a floor too steep bounces off it at nine tenths
+// of its speed (0.9 in the game's fixed point, 3686/4096; at least 4.0), its
+// motion reflected; along the wall, or on a floor that holds, it slides on.
+TEST_F(LandingAndBurnTest, ASlideBouncesOffAWall) {
+    constexpr fx32 kNineTenthsOf20 = 73720;
+    const struct {
+        const char* name;
+        bool steep, wall;
+        u16 motion;
+        fx32 speed;
+        fx32 speed_after;
+        u16 motion_after;
+    } rows[] = {
+        {"head on", true, true, 0, 20 * U, kNineTenthsOf20, 0x8000},
+        {"slow, head on", true, true, 0, 2 * U, 4 * U, 0x8000},
+        {"at an angle", true, true, 0x1000, 20 * U, kNineTenthsOf20, 0x7000},
+        {"along the wall", true, true, 0x4000, 20 * U, 20 * U, 0x4000},
+        {"a floor that holds", false, true, 0, 20 * U, 20 * U, 0},
+        {"no wall", true, false, 0, 20 * U, 20 * U, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        reset(ST_SLOPE_SLIDE);
+        p->mStateFlags = r.steep ? 0x1 : 0;
+        p->mBgContacts = kBgGround | (r.wall ? kBgWall : 0);
+        p->mWallNormal = {0, 0, -4096};  // the wall faces back along -z
+        p->motionAngle[1] = r.motion;
+        p->horzSpeed = r.speed;
+        Player::BounceOffWall(p);
+        EXPECT_EQ(p->horzSpeed, r.speed_after);
+        EXPECT_EQ(p->motionAngle[1], r.motion_after);
+    }
+}
+
+}  // namespace
+}  // namespace ground
