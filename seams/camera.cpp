@@ -8,6 +8,7 @@
 #include "render/twod/twod_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
+#include "src/player/player_services.h"
 
 WEAK void* legacy_camera_create(void*, bool, bool* layout_ok, bool* init_ok) {
     *layout_ok = *init_ok = true;
@@ -26,3 +27,9 @@ WEAK void camera_climb_view(void*, Player*) {}
 
 // The camera pointer is not in the image yet.
 WEAK u32* data_0209f318() { return nullptr; }
+
+// The camera does not shake by proximity or zoom in on a hurt player yet.
+WEAK void camera_shake_by_proximity(const Vec3*, fx32) {}
+WEAK void camera_hurt_zoom(u16) {}
+// The camera has no slide mode yet.
+WEAK void camera_slide_mode(void*) {}

@@ -13,6 +13,7 @@
 #include "seams/weak.h"
 #include "src/stage/stage_services.h"
 #include "src/framework/actor.h"
+#include "src/player/player_services.h"
 
 WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
 
@@ -207,3 +208,11 @@ WEAK bool cap_icon_actor_gone(const CapIcon*) { return false; }
 WEAK bool cap_icon_on_minimap(const CapIcon*) { return false; }
 WEAK const FogRecord* level_special_fog_record(s8) { return nullptr; }
 WEAK void UpdateBottomScreenMode() {}
+
+// What a player tells the things it drops: the ONE_UP_LOGO, the SOUND_OBJECT
+// and the star keep their own start (their classes are not built).
+WEAK void one_up_logo_start(dActor_c*) {}
+WEAK void sound_object_life_set(dActor_c*, u16) {}
+WEAK void star_link_player(dActor_c*, Player*) {}
+// No coins are scattered (the coin class is not built).
+WEAK void scatter_coins(const Vec3*, u32, fx32) {}

@@ -17,3 +17,6 @@ WEAK u32 RippletFamily_SetStateAndEnter(void*, u32) { return 1; }
 
 // The boss slots' files are not given back.
 WEAK void ReleaseBossFiles(u32) {}
+
+// A crushing SMORV is not told its crush hit.
+WEAK void crusher_hit_set(dActor_c*) {}

@@ -72,12 +72,9 @@ WEAK u32 player_body_cylinder_flags() { return 0; }
 WEAK u32 player_body_cylinder_reactions() { return 0; }
 WEAK u32 player_dinnet_palette_word(SharedFilePtr*) { return 0; }
 
-// What the action helpers call of other parts of the Player and of the game's
-// data: nobody is hurt, nobody struggles, no launch or
-// hurt-animation table, no fanfare bytes, no held player, no sound object is
-// told what to play, no ground effect.
-WEAK s32 Player::Hurt(Player*, const Vec3*, u32, fx32, u32, u32, u32) { return 0; }
-WEAK u32 Player::StruggleCount(Player*) { return 0; }
+// What the action helpers call of the game's data and other actors: no launch
+// or combo table, no fanfare bytes, no held player, no sound object is told
+// what to play, no ground effect.
 WEAK PlayerLaunchTables* player_launch_tables() { return nullptr; }
 WEAK PlayerComboTables* player_combo_tables() { return nullptr; }
 WEAK const s8* player_fanfare_table() { return nullptr; }
@@ -86,16 +83,7 @@ WEAK void sound_object_set(dActor_c*, u32, u32) {}
 WEAK void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c*, u32) {}
 
 // The helpers of other groups that the ground, climbing and tongue code calls:
-// nothing hurts but the health word's own count, nothing is
-// looked at, warped to, picked up, climbed, carried or eaten.
-WEAK s32 Player::GetHealth(const Player* player) {
-    const s16* health = game_player_health(player->mPlayerNo);
-    return health ? *health >> 8 : 0;
-}
-WEAK bool Player::CanBeHurt(Player*) { return true; }
-WEAK s32 Player::ApplyDamage(Player* player, s32 amount, u32) {
-    return Player_AddHealth(player->mPlayerNo, -amount) >= 256 ? 1 : 0;
-}
+// nothing is looked at, warped to, picked up, climbed, carried or eaten.
 WEAK s32 Player::EnterLookIfAsked(Player*) { return 0; }
 WEAK s32 Player::EnterPendingWarp(Player*) { return 0; }
 WEAK s32 Player::StartPickupState(Player*, u8, s32, bool) { return 0; }
@@ -105,7 +93,6 @@ WEAK void Player::ClimbSlideSound(Player*) {}
 WEAK void Player::ClimbParticles(Player*) {}
 WEAK s32 Player::SeparatePlayersOnNode(Player*) { return 0; }
 WEAK void Player::SpinOnNode(Player*) {}
-WEAK void Player::LetGoWithVelocity(Player*, fx32, fx32, u16) {}
 WEAK void Player::DropHeld(Player* player) { player->mHeldObj = nullptr; }
 WEAK s32 Player::DropCarried(Player*) { return 0; }
 WEAK s32 Player::FinishEating(Player*) { return 0; }
@@ -166,11 +153,37 @@ WEAK void Player::HurtFlash(Player*) {}
 WEAK void Player::LetGoOfLedge(Player*) {}
 WEAK const PlayerCurrentTables* player_current_tables() { return nullptr; }
 
-// What the landing calls of the health and step-effect groups and of the
-// game's data: no landing sound, no fall damage, no landing effects, no dust,
-// and no jump tables (a jump rises by its speed's share alone).
+// What the landing calls of the step-effect group and of the game's data: no
+// landing sound, no landing effects, no dust, and no jump tables (a jump rises
+// by its speed's share alone).
 WEAK void Player::PlayLandSound(Player*) {}
-WEAK s32 Player::CheckFallDamage(Player*) { return 0; }
 WEAK void Player::LandEffects(Player*) {}
 WEAK void Player::KeepDust(Player*) {}
 WEAK const PlayerJumpTables* player_jump_tables() { return nullptr; }
+
+// What health, damage and the hurt and held states call of the other groups
+// and of the game's data: no squash-and-stretch, nothing let
+// go for a change, no air count or water camera, no step effects, no grabbing
+// player to tell, and no damage or hurt-animation tables (no hurt voice, the
+// knock-back unscaled, the hurt states' animations left as they are).
+WEAK void Player::StartScaleBounce(Player*, u32) {}
+WEAK void Player::ReleaseHeldForChange(Player*, u32) {}
+WEAK s32 Player::UpdateAir(Player*) { return 0; }
+WEAK void Player::UpdateDepthCamera(Player*) {}
+WEAK void Player::RunEffects(Player*) {}
+WEAK void cshim_Player_ReleaseHeld(Player*) {}
+WEAK const PlayerDamageTables* player_damage_tables() { return nullptr; }
+WEAK const PlayerHurtAnimTables* player_hurt_anim_tables() { return nullptr; }
+
+// What the ground actions call of the other groups and of the game's data: no
+// crate bounce, impact dust or lean with the stick, and no punch, slide-kick or
+// stuck tables and no slide-jump word (the punches and the stuck landing keep
+// the animation that plays, voice nothing and have no combo window).
+WEAK void Player::CrateBounce(Player*, u32) {}
+WEAK void Player::SpawnImpactDust(Player*) {}
+WEAK void Player::LeanWithStick(Player*) {}
+WEAK const PlayerPunchTables* player_punch_tables() { return nullptr; }
+WEAK const u32* player_slide_kick_voices() { return nullptr; }
+WEAK const PlayerStuckTables* player_stuck_tables() { return nullptr; }
+WEAK const s32* game_slide_jump_word() { return nullptr; }
+WEAK const s32* player_push_anims() { return nullptr; }

@@ -85,3 +85,8 @@ WEAK void EventScript_Step() {}
 // The actor base's carried-matrix pointer is kept nowhere.
 WEAK void actor_carried_matrix_set(dActor_c*, const Matrix4x3*) {}
 WEAK const Matrix4x3* actor_carried_matrix(const dActor_c*) { return nullptr; }
+
+// The level's exit after a fall and the player view's fade are not built:
+// a fall out of the level asks for no exit and the view does not fade.
+WEAK void ExitLevelAfterFall(u32) {}
+WEAK void FadeOutPlayerView(u32) {}

@@ -28,47 +28,8 @@
 #include "src/framework/fx_math.h"
 #include "src/models/animation.h"
 #include "src/models/model.h"
+#include "src/player/player_record_types.h"
 
-// One state object: Init, Main and Cleanup cells (a function word of 0 is an
-// empty cell; every adjustment is 0).
-struct PlayerState {
-    StateMemberFn init;
-    StateMemberFn main;
-    StateMemberFn cleanup;
-};
-static_assert(sizeof(PlayerState) == 24);
-
-// Characters, as every per-character table of the Player orders its columns.
-inline constexpr u8 kPello = 0, kGarro = 1, kBrusk = 2, kDinnet = 3;
-inline constexpr int kPlayerCharacters = 4;
-inline constexpr u16 kPlayerProfileId = 191;
-inline constexpr u32 kPlayerBlockBytes = 2048;  // the host's direct construction
-
-// The missing height (no floor, no water, no harmful volume).
-inline constexpr s32 kNoHeight = static_cast<s32>(0x80000000u);
-
-// `mLoadFlags`: what resource loading took.
-inline constexpr u8 kLoadSharedBlockModels = 0x01, kLoadCapModel0 = 0x02, kLoadCapModel1 = 0x04,
-                    kLoadCapModel2 = 0x08, kLoadKeyModels = 0x10, kLoadExtraBody = 0x20, kLoadHatAnim = 0x40;
-
-// `mBgContacts`: the contacts of the frame's background check.
-inline constexpr u8 kBgGround = 0x1, kBgWall = 0x2, kBgCeiling = 0x4, kBgCeilingHang = 0x8;
-// The kinds of death (`mStep` of ST_DEAD_PIT).
-inline constexpr u8 kDeathFell = 1, kDeathSand = 3, kDeathHarm = 5, kDeathEaten = 6, kDeathAir = 7;
-
-// `mStateFlags` bits named by the state machine.
-inline constexpr u16 kStateFlagVersusAnim = 0x80, kStateFlagJump = 0x200, kStateFlagLeaveSpecial = 0x400,
-                     kStateFlagSwallow = 0x1000;
-
-// A climbing node (a pole or a tree), the actor-side record the climb holds.
-struct ClimbNode;
-
-// One effect slot record (the first is Dinnet's trail point).
-struct PlayerEffectSlot {
-    Vec3 point;
-};
-static_assert(sizeof(PlayerEffectSlot) == 12);
-inline constexpr int kPlayerEffectSlots = 50, kPlayerScratchBytes = 50, kPlayerMouthSlots = 5;
 
 struct Player : dActor_c {
     using State = PlayerState;
@@ -307,8 +268,25 @@ struct Player : dActor_c {
     // slot); the actor that acts on the player (the eater).
     P32<dActor_c> mTalkActor;
     P32<dActor_c> mActingActor;
-    // The vertical speed of the launched state's previous frame.
+    // The vertical speed of the previous frame, kept by the launched, hurt
+    // and hit-death states.
     s32 mLaunchVy;
+
+    // ---- Fields of health, damage and the held states ----
+
+    // The unique ids of the actors the links name (the grabber, the holder,
+    // the carried actor, the acting actor), by which a link to an actor that
+    // has gone is found gone (LiveLink) without reading the actor.
+    u32 mGrabberId;
+    u32 mCarrierId;
+    u32 mCarriedId;
+    u32 mActingId;
+    // The running event sequence ends in its waiting mode instead of leaving.
+    u8 mStayInEvent;
+    // The stick's angle at the last struggle count.
+    u16 mStruggleStickAngle;
+    // The slides' count of still frames on a steep floor.
+    u8 mIdleCount;
 
     // ---- Record and lifecycle ----
 
@@ -461,12 +439,132 @@ struct Player : dActor_c {
     // The nearest edible actor within 50 degrees of the facing and 350.0.
     static dActor_c* FindTongueTarget(Player* player);
 
-    // ---- Built by other parts of the Player (stand-ins until then) ----
-
-    // Hurts the player from a source position; non-zero when it was hurt.
-    static s32 Hurt(Player* player, const Vec3* source, u32 damage, fx32 knock_back, u32 scale, u32 kind, u32 turn);
-    // The struggle points of the frame (buttons, directions, stick turns).
+    // The struggle points of the frame: one for each of the attack, jump,
+    // crouch and run buttons pressed, one for any direction pressed, eight
+    // more when the stick turned by a quarter turn or more since the last
+    // count.
     static u32 StruggleCount(Player* player);
+
+    // ---- Health and damage ----
+
+    // Whether a hit can land: no invincibility, giant form, character change,
+    // texture form, hurt reaction or scripted control.
+    static bool CanBeHurt(Player* player);
+    // The common hurt entry of enemies and hazards: `damage` whole units 0..3
+    // from `source`, pushed at `knock_back` (scaled by the character's
+    // knock-back share when `scale` is 1), `kind` 0 plain or special reaction
+    // kind - 1, `effects` the hit sparks. 0 when refused, else 1.
+    static s32 Hurt(Player* player, const Vec3* source, u32 damage, fx32 knock_back, u32 scale, u32 kind, u32 effects);
+    // Takes `amount` (8.8) from the health, first dropping what the hands hold
+    // when `drop_held`; 1 when the player has just died, else 0.
+    static s32 ApplyDamage(Player* player, s32 amount, u32 drop_held);
+    // Adds `amount` (8.8, negative to take) to the health word; refused (1,
+    // the word unchanged) in the two death states; else Player_AddHealth's answer.
+    static s32 Heal(Player* player, s32 amount);
+    // Whole health units (the signed high byte).
+    static s32 GetHealth(const Player* player);
+    // Fall damage on the landing frame: 0 nothing, 1 a state change was made,
+    // 2 the stuck landing took over.
+    static s32 CheckFallDamage(Player* player);
+    // The crush entry of crushing actors (1), refused off the ground, while
+    // crushed or when the player cannot be hurt (0).
+    static s32 StartCrush(Player* player, u32 damage);
+    // Entries of other actors: the electric shock and the burning run (1), or
+    // refused (0).
+    static s32 StartShock(Player* player, u32 damage);
+    static s32 StartBurning(Player* player);
+    // One defeat counted in the giant form (a life from the eighth on).
+    static void AwardChainBonus(Player* player);
+    // The versus penalty: a star dropped from the player's count (1), or none (0).
+    static s32 DropVsStar(Player* player);
+    // A borrowed character's form is lost on a hit: back to the own character
+    // with the cap flying off.
+    static void LoseCapOnHit(Player* player);
+    // What the hands hold is let go (Release) or dropped (Drop): 1, or 0 when
+    // nothing is held.
+    static s32 ReleaseHeldActor(Player* player);
+    static s32 DropHeldActor(Player* player);
+    // Scripted control on: mIsNoControl and body cylinder flag 0x4.
+    static void SetNoControl(Player* player);
+    // Built with the other groups (stand-ins until then): the stuck-in-the-
+    // ground landing (1 when it took over), the squash-and-stretch of kind
+    // `kind`, letting go of what is held for a change (kind 0 into another's
+    // hold), the air under water (1 when it took over), the water camera's
+    // depth and the step effects of the frame.
+    static s32 TryStuckLanding(Player* player);
+    static void StartScaleBounce(Player* player, u32 kind);
+    static void ReleaseHeldForChange(Player* player, u32 kind);
+    static s32 UpdateAir(Player* player);
+    static void UpdateDepthCamera(Player* player);
+    static void RunEffects(Player* player);
+
+    // ---- Links to other actors ----
+
+    // The actor a link names while it lives (found by its unique id), else null.
+    template <class T> static T* LiveLink(T* linked, u32 id) {
+        return linked && dActor_c::FindWithUniqueId(id) == linked ? linked : nullptr;
+    }
+    static u32 LinkId(const dActor_c* actor) { return actor ? actor->serialId : 0; }
+    // The links with their ids set or cleared together.
+    static void LinkGrabber(Player* player, dActor_c* grabber);
+    static void LinkCarrier(Player* player, Player* carrier);
+    static void LinkCarried(Player* player, dActor_c* carried);
+    static void LinkActing(Player* player, dActor_c* acting);
+    // The carried actor let go as a hit lets it go (a carried Player is
+    // thrown off).
+    static void LetGoOfCarried(Player* player);
+
+    // ---- Ground actions, slides and attacks ----
+
+    // Attack pressed while crouching: the giant form's kick, the crouch kick
+    // below 10.0 (scaled), the slide kick above (1 when it started one).
+    static s32 TryCrouchAttack(Player* player);
+    // Something within 150.0 above the feet: the player cannot stand up.
+    static bool IsCeilingLow(Player* player);
+    // The punch of mComboStep (the kick with jump held); the attack
+    // cylinder of kind 0..3 inside its frame window; the answer to a punch
+    // that hit.
+    static void StartPunchStep(Player* player);
+    static void UpdateAttackWindow(Player* player, u32 kind);
+    static void OnPunchHit(Player* player);
+    // A punch between two players (1 when it landed) and the hit spark at a
+    // point.
+    static s32 PunchPlayer(Player* attacker, dActor_c* victim);
+    static void HitSpark(Player* player, const Vec3* point);
+    // The actor that owns the floor under (the wall before) the player is
+    // told it was pounded (pushed).
+    static void PoundActorBelow(Player* player);
+    static void PushWallActor(Player* player);
+    // In a versus match the players on poles within 300.0 fall off.
+    static void ShakePlayersOffPoles(Player* player);
+    // A slide meeting a wall on a floor too steep bounces off it.
+    static void BounceOffWall(Player* player);
+    // A held CRAZED_CRATE starts the crate ride (1).
+    static s32 CheckCrateRide(Player* player, dActor_c* held);
+    // The slides' steering in the air.
+    static void SlideAirSteer(Player* player);
+    // The slide's speed keep (over 4096) and pull by slope class.
+    static s32 SlopeKeepFactor(s32 slope_class);
+    static fx32 SlopePull(s32 slope_class);
+    // Built with the other groups (stand-ins until then): the crate ride's
+    // bounce of a count, the dust of a stuck landing, the lean with the stick.
+    static void CrateBounce(Player* player, u32 count);
+    static void SpawnImpactDust(Player* player);
+    static void LeanWithStick(Player* player);
+
+    // ---- Hurt, death and held states ----
+
+    // The held player thrown off its holder (1), refused unless in ST_CARRIED.
+    static s32 ThrowOffHeld(Player* player);
+    // The knock-back's slowing on the ground (the dizzy stars are
+    // HandEffectStep).
+    static void DecelerateAfterHurt(Player* player);
+    // The crushed state's probes: room above the reference height in whole
+    // units (at most 160, -64 with nothing above), a floor near (1), and the
+    // ground under the crushed player (1 when it left for ST_FALL).
+    static s32 CeilingClearance(Player* player, fx32 height);
+    static s32 SnapToNearFloor(Player* player);
+    static s32 CrushedGround(Player* player);
 
     // ---- The surface probe and the floor responses ----
 
@@ -574,10 +672,9 @@ struct Player : dActor_c {
     static void ClampSwimming(Player* player);
     static void HurtFlash(Player* player);
     static void LetGoOfLedge(Player* player);
-    // The landing's sound, its fall damage (2: the landing hurt), its effects
-    // and the dust kept while the stick is held.
+    // The landing's sound, its effects and the dust kept while the stick is
+    // held.
     static void PlayLandSound(Player* player);
-    static s32 CheckFallDamage(Player* player);
     static void LandEffects(Player* player);
     static void KeepDust(Player* player);
 
@@ -665,11 +762,6 @@ struct Player : dActor_c {
     static void AccelerateOnSlope(Player* player);
     static void TiltOnSlope(Player* player, bool by_speed);
     static s32 Die(Player* player, u8 kind);
-    // Health: whole units; whether a hit can land; a hit of `amount` 1/256
-    // units (1 when the player lives on).
-    static s32 GetHealth(const Player* player);
-    static bool CanBeHurt(Player* player);
-    static s32 ApplyDamage(Player* player, s32 amount, u32 kind);
     // Looking, warps, the pick-up state.
     static s32 EnterLookIfAsked(Player* player);
     static s32 EnterPendingWarp(Player* player);
@@ -709,57 +801,4 @@ static_assert(sizeof(Player) <= kPlayerBlockBytes, "the Player fits the host's 2
 static_assert(alignof(Player) == 4);
 static_assert(sizeof(ShadowModel) >= 7 * 4, "the staff roll clears three shadow words from the fifth");
 
-// ---- The state objects ----
-
-// The state object of a number, null for a number above 77.
-PlayerState* player_state_object_by_index(u32 index);
-// The number of a state object, 0xFFFF for none of the 78 (also for null).
-u16 player_state_index_of(const PlayerState* state);
-
-// Health: one 8.8 word per player number (256 one unit). Adds to it, clamped
-// to 0..2176; answers the new word (0 when it went below 0, the sum before the
-// cut when it was cut to 2176).
-inline constexpr s32 kPlayerFullHealth = 2176;
-s32 Player_AddHealth(int player_no, s32 amount);
-
-// Starts cutscene script `index` of the game's table (a negative index: the
-// camera setting of the current star entry); nothing while one runs.
-void StartCutsceneByIndex(int index);
-// Draws a second, mirrored copy of a model in the two mirror rooms (level 47
-// unless the global animation record lacks its mirror bit, level 5 in sub-room
-// 3); elsewhere nothing.
-void Player_RenderMirrored(Model* model, const fx32* scale, u8 alpha);
-
-// The held actor's step of the frame (carrying, contact with other players).
-void Player_UpdateHeldObject(Player* player);
-// The capless test of the current level and mode: the cap variant the drawing
-// uses.
-u8 cshim_Player_LevelModeGate(Player* player);
-
-// A rounded Fix12 product (64-bit intermediate, + 2048, >> 12).
-inline fx32 player_fx_mul(fx32 a, s32 b) { return fx32((s64(a) * b + 2048) >> 12); }
-// The animation table's area: 4096 bytes, 256 rows of four entries.
-inline constexpr u32 kPlayerAnimTableEntries = 1024;
-
-// The sound object and the motion of an actor.
-namespace Actor {
-// Links a SOUND_OBJECT (actor 359) to the player unless one still is; it plays
-// the fanfare ChooseFanfare picks, with `value` as its second word.
-void StartFanfareObject(Player* actor, u32 value);
-u32 ChooseFanfare(dActor_c* actor);
-dActor_c* ZeroMotion(dActor_c* actor);
-}  // namespace Actor
-// Record k (8 bytes) of the level's point table, null past its end.
-const void* GetLevelPoint(u32 k);
-
-// Whether a floor whose normal has this y is steep for its slope class.
-bool CheckThresholdByKind(s32 kind, fx32 normal_y);
-
-// C entries for the game's C code and other actors.
-s32 cshim_Player_ChangeState(Player* player, PlayerState* state);
-bool cshim_Player_IsInState(Player* player, PlayerState* state);
-// Player::BodyModelIndex.
-u32 cshim_Player_BodyModelIndex(Player* player, u32 character, u32 use_stored);
-// Spawns a SOUND_OBJECT (actor 359) with a parameter at the actor's position in
-// its area (null when refused).
-dActor_c* cshim_Player_SpawnActor359(dActor_c* actor, u32 param);
+#include "src/player/player_entries.h"

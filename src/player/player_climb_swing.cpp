@@ -127,7 +127,7 @@ s32 Player::ReleaseCarried(Player* p) {
     if (!a) return 0;
     if (Player* held = as_player(a)) LetGoWithVelocity(held, kLetGo, kLetGo, p->rotation[1]);
     a->actorFlags = (a->actorFlags & ~(kHeld | kCarried)) | kDropped;
-    p->mCarriedPlayer = nullptr;
+    LinkCarried(p, nullptr);
     return 1;
 }
 
@@ -156,7 +156,7 @@ s32 Player::DropCarriedSoft(Player* p) {
     dActor_c* a = p->mCarriedPlayer;
     if (!a) return 0;
     a->actorFlags = (a->actorFlags & ~(kCarriedAbove | kHeld | kCarried)) | kSoftDropped;
-    p->mCarriedPlayer = nullptr;
+    LinkCarried(p, nullptr);
     return 1;
 }
 

@@ -172,7 +172,7 @@ void Player::UpdateHarmfulVolume(Player* p) {
     }
     if (!Hurt(p, &p->position, 0, 0, 0, 0, 0)) return;
     voice(p, 6);
-    if (!ApplyDamage(p, kHarmDamage, 0) && GetHealth(p) == 0) Die(p, kDeathHarm);
+    if (ApplyDamage(p, kHarmDamage, 0) && GetHealth(p) == 0) Die(p, kDeathHarm);
     p->mHarmTimer = kHarmInterval;
 }
 

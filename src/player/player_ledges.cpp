@@ -119,13 +119,13 @@ bool Player::NotPunching(Player* p, dActor_c* actor) {
 
 s32 Player::EnterGrabbed(Player* p, dActor_c* holder) {
     if (p->mGrabber || (!as_player(holder) && !CanBeHurt(p))) return 0;
-    p->mGrabber = holder;
+    LinkGrabber(p, holder);
     ChangeState(p, ST_GRABBED);
     return 1;
 }
 
 s32 Player::FollowHolder(Player* p) {
-    dActor_c* holder = p->mGrabber;
+    dActor_c* holder = LiveLink(p->mGrabber.get(), p->mGrabberId);
     if (!holder) return 0;
     const Matrix4x3* hand = actor_carried_matrix(p);
     if (!hand) return 0;

@@ -186,7 +186,7 @@ s32 Player::InitResources(Player* p) {
             p->mMouthFull = 1;
             fBase_c* egg = Actor::Spawn(kEggProfile, u32(kind) * 16, &p->position, p->rotation, p->area, 0xFFFF);
             if (egg && p->mMouth) {
-                p->mCarriedPlayer = static_cast<dActor_c*>(egg);
+                Player::LinkCarried(p, static_cast<dActor_c*>(egg));
                 p->mMouth[0] = static_cast<dActor_c*>(egg);
             }
             if ((kind & 0x80) && !(p->mLoadFlags & kLoadSharedBlockModels) && !shared_block_model_handle(0)->data) {

@@ -289,3 +289,77 @@ struct PlayerJumpTables {
     s32 landing[3];
 };
 const PlayerJumpTables* player_jump_tables();
+
+// ---- What health, damage and the hurt and held states read and call ----
+
+// The damage tables of the game's static data: the hurt voices [light hit,
+// heavy hit], the knock-back share in percent by character, and the word that,
+// when non-zero, makes damage take nothing; null when this build carries none.
+struct PlayerDamageTables {
+    u32 hurtVoices[2];
+    u16 knockPercent[4];
+    u32 noDamage;
+};
+const PlayerDamageTables* player_damage_tables();
+// The hurt and death animations of the game's static data: the hurt
+// animations by hurt kind (mStep & 7) and the frame each freezes at, the
+// airborne hurt animations of the two light kinds with the frame each starts
+// after, the hit-death, water-hurt and hit-death-end animations (by mStep & 1
+// at offsets 0, 2 and 4) and the death frames by mStep & 1; null when none.
+struct PlayerHurtAnimTables {
+    s32 hurt[8];
+    u8 freeze[8];
+    s32 airHurt[2];
+    u8 airHurtFrom[2];
+    s32 death[6];
+    u8 deathFrame[2];
+};
+const PlayerHurtAnimTables* player_hurt_anim_tables();
+// The camera shake by the listener's distance from a point within a radius;
+// the local camera's hurt zoom counter started at `frames`.
+void camera_shake_by_proximity(const Vec3* at, fx32 radius);
+void camera_hurt_zoom(u16 frames);
+// The level's exit after a fall (kind 0 or 2) and the local player's view
+// fading out over `frames`.
+void ExitLevelAfterFall(u32 kind);
+void FadeOutPlayerView(u32 frames);
+// What the dropped things are told: the ONE_UP_LOGO starts its first state,
+// a SOUND_OBJECT lives `frames`, a star follows the player that dropped it.
+void one_up_logo_start(dActor_c* logo);
+void sound_object_life_set(dActor_c* object, u16 frames);
+void star_link_player(dActor_c* star, Player* player);
+// A grabbing Player lets go of the player it holds (its hold flags and state).
+void cshim_Player_ReleaseHeld(Player* holder);
+// A crushing SMORV or SMORV_KING is told that its crush hit.
+void crusher_hit_set(dActor_c* crusher);
+
+// ---- What the ground actions and attacks read and call ----
+
+// The punch tables of the game's static data by combo index (punch, punch,
+// kick): the animations and the combo windows, the punches' two voices and
+// the kick's; the two slide-kick voices; the stuck landing's animations (the
+// landing by kind + 1, the struggle and the pull-out by kind) and the frame
+// of each kind's dust; null when this build carries none.
+struct PlayerPunchTables {
+    s32 anim[3];
+    u16 window[3];
+    u32 punchVoices[2];
+    u32 kickVoice;
+};
+const PlayerPunchTables* player_punch_tables();
+const u32* player_slide_kick_voices();
+struct PlayerStuckTables {
+    s32 land[4];
+    s32 struggle[3];
+    s32 pullOut[3];
+    u8 dustFrame[3];
+};
+const PlayerStuckTables* player_stuck_tables();
+// The push animations by push step (side steps and pushing); null when none.
+const s32* player_push_anims();
+// Coins scattered from a point at a speed (the crate ride's end).
+void scatter_coins(const Vec3* from, u32 count, fx32 speed);
+// The game's slide-jump word (a slide off a floor jumps when it is set; null
+// when none) and the local camera's slide mode.
+const s32* game_slide_jump_word();
+void camera_slide_mode(void* camera);

@@ -255,3 +255,6 @@ void Player::TiltOnSlope(Player* p, bool by_speed) {
     p->rotation[0] = u16(pitch);
     p->rotation[2] = u16(roll);
 }
+
+s32 Player::SlopeKeepFactor(s32 slope_class_) { return slope_class(slope_class_).keep; }
+fx32 Player::SlopePull(s32 slope_class_) { return slope_class(slope_class_).pull; }

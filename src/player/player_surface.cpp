@@ -282,14 +282,14 @@ s32 Player::Die(Player* p, u8 kind) {
 
 s32 Player::EatenBy(Player* p, dActor_c* eater) {
     if (!Die(p, kDeathEaten)) return 0;
-    p->mActingActor = eater;
+    LinkActing(p, eater);
     return 1;
 }
 
 s32 Player::HurtAndKnockDown(Player* p, u8 mode) {
     if (!CanBeHurt(p)) return 0;
     p->mStep = mode;
-    if (mode == 0 && !ApplyDamage(p, 768, 0)) {
+    if (mode == 0 && ApplyDamage(p, 768, 1)) {
         ChangeState(p, ST_DEAD_HIT);
         return 1;
     }

@@ -220,15 +220,15 @@ void Player::TongueAnim(Player* p, u32 k) {
 s32 Player::TongueGrab(Player* p, dActor_c* actor) {
     if (actor->actorFlags & kNotGrabbable) return 0;
     actor->actorFlags |= kOnTongue;
-    if (Player* victim = as_player(actor)) victim->mCarrier = p;
+    if (Player* victim = as_player(actor)) LinkCarrier(victim, p);
     p->mHeldObj = actor;
     TongueAnim(p, 1);
     return 1;
 }
 
 s32 Player::EnterCaught(Player* victim, Player* catcher) {
-    if (victim->mCarrier) return 0;
-    victim->mCarrier = catcher;
+    if (LiveLink(victim->mCarrier.get(), victim->mCarrierId)) return 0;
+    LinkCarrier(victim, catcher);
     anim_loop(victim, 63, kCaughtAnimSpeed);
     victim->mStep = 0;
     ChangeState(victim, ST_CARRIED);
@@ -261,14 +261,15 @@ s32 Player::SwallowCaught(Player*, Player* victim) {
         victim->mAlpha = 0;
         return 1;
     }
-    victim->mCarrier = nullptr;
+    LinkCarrier(victim, nullptr);
     ChangeState(victim, ST_WALK);
     return 0;
 }
 
 s32 Player::SpitOutCaught(Player* victim) {
     if (!IsInState(victim, ST_CARRIED)) return 0;
-    Player* catcher = victim->mCarrier;
+    // A holder that has gone lets go where the player is.
+    Player* catcher = LiveLink(victim->mCarrier.get(), victim->mCarrierId);
     anim_once(victim, 86);
     if (catcher)
         for (int i = 0; i < 3; ++i) victim->rotation[i] = catcher->rotation[i];
@@ -292,7 +293,7 @@ s32 Player::SpitOutCaught(Player* victim) {
     victim->mStep = 2;
     victim->mTimer = kSpatTimer;
     victim->mHurtReact = 1;
-    victim->mCarrier = nullptr;
+    LinkCarrier(victim, nullptr);
     return 1;
 }
 
@@ -312,7 +313,7 @@ s32 Player::ThrowCarriedAhead(Player* p) {
     if (!a) return 0;
     a->actorFlags = (a->actorFlags & ~(kHeldFlag | kCarriedFlag)) | kThrownFlag;
     if (Player* held = as_player(a)) LetGoWithVelocity(held, kThrowAheadSpeed, kThrowAheadRise, p->rotation[1]);
-    p->mCarriedPlayer = nullptr;
+    LinkCarried(p, nullptr);
     return 1;
 }
 
@@ -373,7 +374,7 @@ s32 TongueInit(Player* p) {
     if (dActor_c* egg = p->mEggs[0]) {
         anim_once(p, 48);
         p->mStep = kThrowingEgg;
-        p->mCarriedPlayer = egg;
+        Player::LinkCarried(p, egg);
         egg->actorFlags |= kCarriedFlag;
         TarrakShell::ReleaseRider(egg);
         for (int i = 0; i + 1 < 5; ++i) p->mEggs[i] = p->mEggs[i + 1];

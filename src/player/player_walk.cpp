@@ -46,9 +46,9 @@ s32 WalkInit(Player* p) {
     Player::DetachFromNode(p);
     p->mTarget = nullptr;
     p->mHeldObj = nullptr;
-    p->mGrabber = nullptr;
+    Player::LinkGrabber(p, nullptr);
     p->mStep = 0;
-    p->mCarrier = nullptr;
+    Player::LinkCarrier(p, nullptr);
     if (Player::WasInState(p, ST_WAIT)) {
         p->mMoveTimer = kFromWaitMoveTimer;
         if (stick() != 0) {

@@ -34,15 +34,6 @@ PlayerComboTables g_combo;
 bool g_have_tables = true;
 int g_mode;
 
-struct HurtCall {
-    const Player* player;
-    Vec3 source;
-    u32 damage;
-    fx32 knock_back;
-    u32 scale, kind, turn;
-};
-std::vector<HurtCall> g_hurts;
-s32 g_hurt_answer = 1;
 int g_ground_effects;
 }  // namespace
 
@@ -51,10 +42,6 @@ PlayerCharacterTables* player_character_tables() { return &g_tables; }
 PlayerLaunchTables* player_launch_tables() { return g_have_tables ? &g_launch : nullptr; }
 PlayerComboTables* player_combo_tables() { return g_have_tables ? &g_combo : nullptr; }
 int game_mode() { return g_mode; }
-s32 Player::Hurt(Player* player, const Vec3* source, u32 damage, fx32 knock_back, u32 scale, u32 kind, u32 turn) {
-    g_hurts.push_back({player, *source, damage, knock_back, scale, kind, turn});
-    return g_hurt_answer;
-}
 void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c*, u32 kind) {
     if (kind == 1) ++g_ground_effects;
 }
@@ -103,8 +90,7 @@ protected:
         for (auto& f : g_tables.charFactor) f = 4096;
         g_have_tables = true;
         g_mode = 0;
-        g_hurts.clear();
-        g_hurt_answer = 1;
+        if (s16* health = game_player_health(0)) *health = kPlayerFullHealth;
         g_ground_effects = 0;
         for (int i = 0; i < 2; ++i) {
             std::memset(&g_blocks[i], 0, sizeof g_blocks[i]);
@@ -733,17 +719,15 @@ TEST_F(Actions, ARockPillarCeilingOrASlidingBoxWallHurtsThePlayer) {
         checker.sphere.ceiling.owner = ceiling;
         checker.sphere.wall.owner = wall;
         EXPECT_EQ(Player::HazardContacts(&checker, p), c.expect) << c.what;
-        ASSERT_EQ(g_hurts.size(), c.expect ? 1u : 0u) << c.what;
+        // The hurt entry's own answer: the knock-back state, the cost, the
+        // push away from the hazard (unscaled without the share table).
+        EXPECT_EQ(Player::IsInState(p, ST_HURT), c.expect != 0) << c.what;
+        EXPECT_EQ(*game_player_health(0), kPlayerFullHealth - s32(c.expect_damage) * 256) << c.what;
         if (c.expect) {
-            const HurtCall& h = g_hurts[0];
             const dActor_c* from = c.expect_damage == 3 ? ceiling : wall;
-            EXPECT_EQ(h.player, p);
-            EXPECT_EQ(h.source.x, from->position.x) << c.what;
-            EXPECT_EQ(h.damage, c.expect_damage) << c.what;
-            EXPECT_EQ(h.knock_back, 0xC000);
-            EXPECT_EQ(h.scale, 1u);
-            EXPECT_EQ(h.kind, 0u);
-            EXPECT_EQ(h.turn, 1u);
+            EXPECT_EQ(p->mLastDamage, s32(c.expect_damage)) << c.what;
+            EXPECT_EQ(p->horzSpeed, 0xC000) << c.what;
+            EXPECT_EQ(p->motionAngle[1], u16(Vec3_HorzAngle(&p->position, &from->position) - 0x8000)) << c.what;
         }
     }
     fresh();
@@ -753,7 +737,8 @@ TEST_F(Actions, ARockPillarCeilingOrASlidingBoxWallHurtsThePlayer) {
     checker.sphere.ceiling.owner = actor_of(58, {});
     p->profileId = 206;
     EXPECT_EQ(Player::HazardContacts(&checker, p), 0);
-    EXPECT_TRUE(g_hurts.empty());
+    EXPECT_FALSE(Player::IsInState(p, ST_HURT));
+    EXPECT_EQ(*game_player_health(0), kPlayerFullHealth);
 }
 
 TEST_F(Actions, TwoPlayersFacingIntoEachOtherBounceApart) {

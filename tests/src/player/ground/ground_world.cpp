@@ -9,12 +9,16 @@
 
 #include "hal/level/level_services.h"
 #include "hosting/states/player_state_cells.h"
+#include "platform/fiber.h"
 #include "platform/fixed_memory.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/bgw.h"
 #include "src/collision/kcl.h"
+#include "hosting/static_init.h"
+#include "src/fader/fader.h"
 #include "hosting/seats/camera_seat.h"
 #include "src/camera/camera.h"
+#include "src/framework/process_create.h"
 #include "src/framework/scene.h"
 #include "src/level/level_objects.h"
 #include "src/particle/particle_engine.h"
@@ -39,10 +43,13 @@ struct PlayerBlock {
 };
 PlayerBlock g_block;
 
-// The 78 state objects filled as the cartridge fills them, then seated.
+// The 78 state objects filled as the cartridge fills them, then seated; and
+// the level's wipe objects as the static initialisers make them (a death's
+// exit of the level installs one).
 class SeatedStates : public testing::Environment {
 public:
     void SetUp() override {
+        for (int i = 0; i < kStageWipes; ++i) hal_fader_wipe_make(i);
         for (u32 i = 0; i < kPlayerStateObjects; ++i) {
             PlayerState* s = player_state_object_by_index(i);
             s->init = {kPlayerStateRomCells[i][0], 0};
@@ -84,6 +91,29 @@ bool played(u32 bank, u32 id) {
     for (const Sound& s : g_sounds)
         if (s.bank == bank && s.id == id) return true;
     return false;
+}
+
+namespace {
+struct StackRun {
+    const std::function<void()>* f;
+    Fiber* back;
+};
+void run_on_stack(void* arg) {
+    auto* run = static_cast<StackRun*>(arg);
+    (*run->f)();
+    fiber_switch(run->back);
+}
+}  // namespace
+
+void on_game_stack(const std::function<void()>& f) {
+    StackRun run{&f, fiber_from_thread()};
+    Fiber* fiber = fiber_create(256 * 1024, run_on_stack, &run);
+    ASSERT_NE(fiber, nullptr);
+    fiber_switch(fiber);
+    fiber_delete(fiber);
+    // A spawn under no scene leaves the spawn globals naming a position on
+    // the finished stack; the next actor built must not read it.
+    actor_spawn_globals() = {};
 }
 
 void stick(u16 magnitude, u16 yaw, bool analog) {
@@ -306,6 +336,13 @@ const StateMemberFn* player_rising_table() {
     return ground::g_world.has_jumps ? table : nullptr;
 }
 
+// The damage and hurt-animation tables, as a test sets them.
+const PlayerDamageTables* player_damage_tables() { return g_world.has_damage ? &g_world.damage : nullptr; }
+const u8* player_punch_windows() { return g_world.punch_windows.empty() ? nullptr : g_world.punch_windows.data(); }
+const PlayerHurtAnimTables* player_hurt_anim_tables() {
+    return g_world.has_hurt_anims ? &g_world.hurt_anims : nullptr;
+}
+
 // The level's displacement vector, as a test sets it.
 const Vec3* level_displacement_vector() { return ground::g_world.has_displacement ? &ground::g_world.displacement : nullptr; }
 
@@ -313,6 +350,7 @@ const Vec3* level_displacement_vector() { return ground::g_world.has_displacemen
 extern "C" {
 void __wrap__ZN5Sound9PlayBank0EjPKi(u32 id, const fx32*) { ground::g_sounds.push_back({0, id}); }
 void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32, u32 id, const fx32*) { ground::g_sounds.push_back({1, id}); }
+void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32*) { ground::g_sounds.push_back({3, id}); }
 ParticleEmitter* __wrap__ZN5dPa_c5SpawnEjiii(u32 effect, fx32, fx32, fx32) {
     ground::g_effects.push_back(effect);
     return nullptr;

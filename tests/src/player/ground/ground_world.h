@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,10 +49,18 @@ struct World {
     PlayerJumpTables jumps{};
     bool has_displacement = false;
     Vec3 displacement{0, 0, 0};  // the level's displacement vector
+    // The damage and hurt-animation tables of the game's data (none unless
+    // has_damage / has_hurt_anims).
+    bool has_damage = false;
+    PlayerDamageTables damage{};
+    bool has_hurt_anims = false;
+    PlayerHurtAnimTables hurt_anims{};
+    // The attacks' frame windows ({first, last} by kind; none when empty).
+    std::vector<u8> punch_windows;
 };
 World& world();
 
-// The sounds (bank 0) and voices (bank 1) the Player started, and the
+// The sounds (banks 0 and 3) and voices (bank 1) the Player started, and the
 // particle effects it spawned, in order.
 struct Sound {
     u32 bank, id;
@@ -71,6 +80,10 @@ void use_mesh(const std::vector<kcl_fixture::Tri>& tris, const std::vector<CLPS>
 // Another mesh in the level, owned by an actor, until removed.
 dBgW_Kc* add_owned_mesh(const std::vector<kcl_fixture::Tri>& tris, dActor_c* owner);
 void remove_mesh(dBgW_Kc* mesh);
+
+// Runs f on a stack in low memory, as the game's thread runs (the spawn
+// globals keep the address of a position on the caller's stack).
+void on_game_stack(const std::function<void()>& f);
 
 // Sets the stick: magnitude 0..4096 at a world yaw, through the touch stick
 // (analog) or the d-pad.

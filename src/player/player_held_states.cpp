@@ -1,0 +1,389 @@
+// The states of a player in another's hold or under a crusher: carried in
+// another player's mouth, grabbed by an enemy or a player, thrown after being
+// let go, and squashed; with the throw-off and the crushed state's probes.
+// A holder or grabber that has gone is found gone through its link's id, and
+// the player leaves by the state's let-go path.
+#include "src/framework/scene.h"
+#include "src/player/player_moves.h"
+
+using namespace player_moves;
+
+namespace {
+
+constexpr fx32 U = kOne;
+constexpr u16 kPlayerActor = 191, kSmorv = 164, kSmorvKing = 165;
+constexpr u32 kCylHeld = 0x2, kCylNoControl = 0x4, kCylThrown = 0x2000;
+constexpr u8 kVisible = 31;
+// Carried.
+constexpr u8 kHeld = 1, kThrownOff = 2, kSwallowed = 3;
+constexpr u8 kBreakFree = 30;
+constexpr fx32 kBreakPoint = 100 * U;
+// Grabbed.
+constexpr u16 kStruggleShown = 6;
+constexpr fx32 kLetGo = 16 * U;
+constexpr u32 kGrabbedAnim = 113;
+// Thrown.
+constexpr u32 kThrownFlag = 0x400;
+constexpr u16 kThrownTimer = 4;
+constexpr fx32 kThrownSlideMin = 0x8000;
+constexpr s32 kThrownKeep = 4014;
+constexpr s32 kThrownPitchTop = 0x3000, kThrownPitchStep = 1024;
+// Crushed.
+constexpr s32 kRoomTop = 160, kRoomNone = -64, kRoomCrush = 32;
+constexpr fx32 kRoomFrom = 30 * U, kRoomTo = 170 * U;
+constexpr fx32 kSquashed = 256, kGrowStep = 256, kGiantScale = 3 * U;
+constexpr u16 kRiseTimer = 10;
+constexpr s32 kCrushDamage = 768;
+constexpr fx32 kNearFrom = 50 * U, kNearWithin = 100 * U;
+
+Player* as_player(dActor_c* a) { return a && a->profileId == kPlayerActor ? static_cast<Player*>(a) : nullptr; }
+
+void scale_all(Player* p, fx32 s) { p->classVector = {s, s, s}; }
+
+bool exit_pending() {
+    const u8* latch = game_restart_latch();
+    return latch && *latch;
+}
+
+s32 leave_crush(Player* p) {
+    Player::StartScaleBounce(p, 1);
+    Player::ChangeState(p, ST_WALK);
+    return 1;
+}
+
+}  // namespace
+
+// ---- Struggling ----
+
+u32 Player::StruggleCount(Player* p) {
+    constexpr u16 kButtons[4] = {kKeyAttack, kKeyJump, kKeyCrouch, kKeyRun};
+    constexpr u16 kDirections = 0xF0;
+    constexpr s32 kQuarterTurn = 0x4000;
+    u32 n = 0;
+    for (u16 b : kButtons) n += pressed(b) ? 1 : 0;
+    if (pressed(kDirections)) ++n;
+    const u16 angle = player_moves::pad().stickAngle;
+    if (stick() > 0 && AngleDiffAbs(angle, p->mStruggleStickAngle) >= kQuarterTurn) n += 8;
+    p->mStruggleStickAngle = angle;
+    return n;
+}
+
+// ---- The throw-off ----
+
+s32 Player::ThrowOffHeld(Player* p) { return SpitOutCaught(p); }
+
+// ---- The crushed state's probes ----
+
+s32 Player::CeilingClearance(Player* p, fx32 height) {
+    fx32 hit = kNoHeight;
+    ProbeCrushMark(p, height - kRoomFrom, height + kRoomTo, &hit);
+    if (hit == kNoHeight) return kRoomNone;
+    const s64 room = (s64(hit) - s64(p->position.y)) / U;
+    return room < 0 ? 0 : room > kRoomTop ? kRoomTop : s32(room);
+}
+
+s32 Player::SnapToNearFloor(Player* p) {
+    dBgCh_Gnd g;
+    const Vec3 from{p->position.x, p->position.y + kNearFrom, p->position.z};
+    dBgCh_Gnd::SetPos(&g, &from, p);
+    if (!dBgCh_Gnd::Check(&g) || s64(p->position.y) - s64(g.height) > s64(kNearWithin)) return 0;
+    p->position.y = g.height;
+    p->mEventMessage = g.height;
+    return 1;
+}
+
+s32 Player::CrushedGround(Player* p) {
+    if (p->mSubStep != 1 && p->mSubStep != 2) return 0;
+    if (p->mSubStep == 1) {
+        const fx32 kept = p->mEventMessage;
+        if (SnapToNearFloor(p)) {
+            p->position.y = kept;
+            p->mEventMessage = kept;
+            return 0;
+        }
+    } else if (SnapToNearFloor(p)) {
+        return 0;
+    }
+    ChangeState(p, ST_FALL);
+    return 1;
+}
+
+namespace player_states {
+
+// ---- ST_CARRIED ----
+
+s32 CarriedInit(Player* p) {
+    Player::ReleaseHeldForChange(p, 0);
+    p->mBodyCyl.kind |= kCylHeld;
+    p->mSubStep = 0;
+    p->mPhase = 0;
+    p->mBodyCylOn = 0;
+    return 1;
+}
+
+s32 CarriedMain(Player* p) {
+    switch (p->mStep) {
+    case kHeld: {
+        Player* holder = Player::LiveLink(p->mCarrier.get(), p->mCarrierId);
+        if (!holder || holder->mCarriedPlayer.get() != p) {
+            if (Player::ThrowOffHeld(p)) return 1;
+            break;
+        }
+        p->position = holder->position;
+        const u32 n = Player::StruggleCount(p);
+        s32 hold = holder->mAreaTimer;
+        if (!holder->mIsNoControl && !holder->mHurtReact) {
+            const u32 phase = p->mPhase + n;
+            p->mPhase = u8(phase > 0xFF ? 0xFF : phase);
+            hold = hold - s32(n) < 0 ? 0 : hold - s32(n);
+        }
+        if (hold < 2 && p->mPhase >= kBreakFree) {
+            const Vec3 point = ahead(holder->position, holder->rotation[1], kBreakPoint, kBreakPoint);
+            Player::Hurt(holder, &point, 1, 0, 0, u32(Player::CurrentCharacter(holder)) + 1, 1);
+            Player::ChangeState(p, ST_JUMP);
+            Player::LinkCarried(holder, nullptr);
+            Player::LinkCarrier(p, nullptr);
+            return 1;
+        }
+        holder->mAreaTimer = u16(hold);
+        break;
+    }
+    case kThrownOff:
+        if (p->mTimer == 0) p->mBodyCyl.kind |= kCylThrown;
+        if (anim_ended(p)) {
+            p->mStep = 3;
+            p->mLastDamage = 1;
+            Player::ChangeState(p, ST_HURT);
+            return 1;
+        }
+        break;
+    case kSwallowed: {
+        const u32 n = Player::StruggleCount(p);
+        p->mSubStep = u8(n);
+        const s32 left = s32(p->mTimer) - 4 * s32(n);
+        if (left <= 0) {
+            p->mAlpha = kVisible;
+            p->mTimer = 0;
+            Player::ChangeState(p, ST_HOP);
+            return 1;
+        }
+        p->mTimer = u16(left);
+        break;
+    }
+    default:
+        break;
+    }
+    Player::AdvanceAnim(p);
+    return 1;
+}
+
+s32 CarriedCleanup(Player* p) {
+    p->mBodyCyl.kind &= ~(kCylHeld | kCylThrown);
+    p->mBodyCylOn = 1;
+    p->mAlpha = kVisible;
+    return 1;
+}
+
+// ---- ST_GRABBED ----
+
+s32 GrabbedInit(Player* p) {
+    Player::DropHeldActor(p);
+    p->mBodyCyl.kind |= kCylHeld;
+    p->mBodyCylOn = 0;
+    p->mSkipBgResponse = 1;
+    voice(p, 6);
+    anim_loop(p, kGrabbedAnim);
+    p->mSkipFloorProbe = 1;
+    p->mStep = 0;
+    return 1;
+}
+
+s32 GrabbedMain(Player* p) {
+    p->mFallTop = p->position.y;
+    dActor_c* grabber = Player::LiveLink(p->mGrabber.get(), p->mGrabberId);
+    if (!grabber) {
+        // The grabber has gone: the player is let go as a grabber lets go.
+        Player::LetGoWithVelocity(p, kLetGo, kLetGo, p->rotation[1]);
+        return 1;
+    }
+    if (Player* holder = as_player(grabber)) {
+        if (const u32 n = Player::StruggleCount(p); n > 0) {
+            const u32 sum = p->mStep + n;
+            p->mStep = u8(sum);
+            p->mTimer = kStruggleShown;
+            if (sum > 0xFF) {
+                cshim_Player_ReleaseHeld(holder);
+                Player::LetGoWithVelocity(p, kLetGo, kLetGo, p->rotation[1]);
+                return 1;
+            }
+        }
+    }
+    anim_loop(p, kGrabbedAnim, p->mTimer ? 4 * kOne : kOne);
+    Player::AdvanceAnim(p);
+    return 1;
+}
+
+s32 GrabbedCleanup(Player* p) {
+    p->mBodyCyl.kind &= ~kCylHeld;
+    if (Player* holder = as_player(Player::LiveLink(p->mGrabber.get(), p->mGrabberId)))
+        cshim_Player_ReleaseHeld(holder);
+    Player::LinkGrabber(p, nullptr);
+    return 1;
+}
+
+// ---- ST_THROWN ----
+
+s32 ThrownInit(Player* p) {
+    if (p->actorFlags & kThrownFlag) p->mTimer = kThrownTimer;
+    voice(p, 29);
+    anim_once(p, 21, kOne, 18);
+    p->rotation[1] = p->motionAngle[1];
+    p->mStep = 0;
+    p->mSubStep = 0;
+    p->mEventFlag = 0;
+    return 1;
+}
+
+s32 ThrownMain(Player* p) {
+    if (p->mTimer == 1) p->mBodyCyl.kind |= kCylThrown;
+    Player::RunEffects(p);
+    if (p->mStep == 0) {
+        if (!p->mAirborne) {
+            p->mBodyCyl.kind &= ~kCylThrown;
+            p->rotation[0] = 0;
+            Player::SlideOnSlope(p, kThrownSlideMin);
+            if (!p->mEventFlag) {
+                voice(p, 6);
+                p->mEventFlag = 1;
+            }
+            const s32 r = Player::CheckFallDamage(p);
+            if (r == 2) return 1;
+            if (!p->mSunk) Player::LandEffects(p);
+            if (r == 1) return 1;
+            if (p->mFloorNormal.y != U) {
+                Player::ChangeState(p, ST_DIVE_SLIDE);
+                return 1;
+            }
+            if (p->horzSpeed == 0) {
+                p->mStep = 1;
+                return 1;
+            }
+        }
+        p->rotation[1] = p->motionAngle[1];
+        p->horzSpeed = mul(p->horzSpeed, kThrownKeep);
+        if (p->mAirborne) {
+            const s32 path = cstd::atan2(p->horzSpeed, p->velocity.y) - 0x4000;
+            p->rotation[0] = u16(path > kThrownPitchTop ? kThrownPitchTop : path);
+        } else {
+            StepAngleToward(&p->rotation[0], 0, kThrownPitchStep);
+        }
+    } else {
+        if (Player::GetHealth(p) <= 0) {
+            p->mStep = 1;
+            Player::ChangeState(p, ST_DEAD_HIT);
+            return 1;
+        }
+        if (anim_ended(p)) {
+            p->motionAngle[1] = p->rotation[1];
+            Player::ChangeState(p, ST_WALK);
+            return 1;
+        }
+        Player::AdvanceAnim(p);
+    }
+    if (!p->mAirborne) Player::CheckFallDamage(p);
+    return 1;
+}
+
+s32 ThrownCleanup(Player* p) {
+    p->mBodyCyl.kind &= ~kCylThrown;
+    return 1;
+}
+
+// ---- ST_CRUSHED ----
+
+s32 CrushedInit(Player* p) {
+    Player::ReleaseHeldActor(p);
+    anim_loop(p, 71);
+    p->mBodyCyl.kind |= kCylNoControl;
+    p->mEventMessage = p->position.y;
+    p->mSubStep = 0;
+    p->mPhase = 0;
+    p->horzSpeed = 0;
+    p->velocity.y = 0;
+    p->gravity = 0;
+    p->mStep = 0;
+    p->mSkipBgResponse = 1;
+    return 1;
+}
+
+s32 CrushedMain(Player* p) {
+    switch (p->mStep) {
+    case 0: {
+        if (Player::CrushedGround(p)) return 1;
+        const s32 c = Player::CeilingClearance(p, p->mEventMessage);
+        if (c < 0) {
+            p->mStep = 1;
+            p->mTimer = kRiseTimer;
+            break;
+        }
+        p->classVector.y = c * U / kRoomTop;
+        if (c < kRoomCrush && p->mPhase == 2) {
+            voice(p, 7);
+            p->classVector.y = kSquashed;
+            p->mStep = 2;
+            p->mEventFlag = 1;
+            if (!p->mExtraBodyForm && Player::ApplyDamage(p, kCrushDamage, 1)) p->mEventFlag = 2;
+            dActor_c* crusher = Player::LiveLink(p->mActingActor.get(), p->mActingId);
+            if (crusher && (crusher->profileId == kSmorv || crusher->profileId == kSmorvKing))
+                crusher_hit_set(crusher);
+        }
+        break;
+    }
+    case 1:
+        if (p->mTimer) {
+            p->classVector.y = p->classVector.y + kGrowStep > U ? U : p->classVector.y + kGrowStep;
+            break;
+        }
+        p->classVector.y = U;
+        Player::ChangeState(p, ST_WALK);
+        return 1;
+    case 2:
+        if (Player::CrushedGround(p)) return 1;
+        if (Player::CeilingClearance(p, p->mEventMessage) < 0) {
+            if (p->mEventFlag == 1) return leave_crush(p);
+            p->mStep = 3;
+            p->mEventFlag = 0;
+        }
+        break;
+    case 3:
+        if (p->mSubStep == 2 && !Player::SnapToNearFloor(p)) {
+            Player::ChangeState(p, ST_FALL);
+            return 1;
+        }
+        if (p->mEventFlag == 0) {
+            if (Player::GetHealth(p) > 0) return leave_crush(p);
+            if (!exit_pending()) {
+                ExitLevelAfterDeath();
+                if (u8* latch = game_restart_latch()) *latch = 1;
+                p->mEventFlag = 1;
+            }
+        }
+        break;
+    case 4:
+        if (p->mTimer) break;
+        if (p->mEventFlag == 1) return leave_crush(p);
+        p->mStep = 3;
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+s32 CrushedCleanup(Player* p) {
+    p->mBodyCyl.kind &= ~kCylNoControl;
+    scale_all(p, p->mGiantForm ? kGiantScale : U);
+    return 1;
+}
+
+}  // namespace player_states
