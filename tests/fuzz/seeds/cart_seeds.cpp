@@ -349,6 +349,13 @@ int main(int argc, char** argv) {
     seed("lobby_json", "duplicate", std::string(R"({"a":1,"a":2})"));
     seed("lobby_json", "literals", std::string(" [true,false,null] \r\n"));
 
+    // Server profiles (the first byte's low bit clear: the plain file) and a
+    // sealed copy's shape (set).
+    seed("server_profile", "plain",
+         std::string(1, '\0') + R"({"lobby_url":"https://lobby.example:8443/","relay_addr":"relay.example:41234"})");
+    seed("server_profile", "local", std::string(1, '\0') + R"({"lobby_url":"http://127.0.0.1:8080","relay_addr":"r:1"})");
+    seed("server_profile", "sealed", std::string("\x01") + "VlhQMQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==\n");
+
     // Save images: one with a valid slot record, and an erased one.
     {
         std::vector<u8> image(8192, 0xFF);
