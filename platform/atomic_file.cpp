@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,7 +53,8 @@ void atomic_replace_fail_next(const std::string& point) {
 
 namespace {
 bool replace_with(const std::string& path, std::span<const AtomicPart> parts, std::string* error,
-                  const std::string& temp_path, const std::function<bool(std::string* error)>& before_commit) {
+                  const std::string& temp_path, const std::function<bool(std::string* error)>& before_commit,
+                  bool owner_only = false) {
     const std::string temp = temp_path.empty() ? path + ".tmp" : temp_path;
     auto fail = [&](const char* what, int code) {
         if (error) *error = std::string(what) + " " + temp + ": " + std::strerror(code);
@@ -60,8 +62,14 @@ bool replace_with(const std::string& path, std::span<const AtomicPart> parts, st
         return false;
     };
     if (should_fail("open")) return fail("cannot create", EIO);
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, owner_only ? 0600 : 0666);
     if (fd < 0) return fail("cannot create", errno);
+    // A temporary file left by an earlier run keeps its mode through O_TRUNC.
+    if (owner_only && fchmod(fd, 0600) != 0) {
+        int code = errno;
+        close(fd);
+        return fail("cannot protect", code);
+    }
     std::size_t total = 0;
     for (const AtomicPart& part : parts) total += part.size;
     if (should_fail("write")) {
@@ -107,4 +115,9 @@ bool atomic_replace(const std::string& path, const void* data, std::size_t size,
 bool atomic_replace_parts(const std::string& path, std::span<const AtomicPart> parts, std::string* error,
                           const std::string& temp_path) {
     return replace_with(path, parts, error, temp_path, {});
+}
+
+bool atomic_replace_private(const std::string& path, const void* data, std::size_t size, std::string* error) {
+    const AtomicPart part{data, size};
+    return replace_with(path, std::span<const AtomicPart>(&part, 1), error, {}, {}, true);
 }

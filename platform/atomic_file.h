@@ -27,6 +27,11 @@ struct AtomicPart {
 bool atomic_replace_parts(const std::string& path, std::span<const AtomicPart> parts, std::string* error = nullptr,
                           const std::string& temp_path = {});
 
+// The same for a file only its owner may read or write (mode 0600 from the
+// moment the temporary file is made): keys and sealed copies.
+bool atomic_replace_private(const std::string& path, const void* data, std::size_t size,
+                            std::string* error = nullptr);
+
 // Test hook: the next atomic_replace fails at the given point, as a crash or a
 // full disk would there (the target must survive). Points: "open", "write" (after
 // half the data), "fsync", "rename". An empty text clears it.

@@ -1,5 +1,6 @@
 // Fixed-address memory, atomic replace and paths.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -94,6 +95,30 @@ TEST(Paths, AFileKeptUnderASecondNameStaysWhereItWas) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.bin", "b.bin"}));
     EXPECT_TRUE(list_folder(dir.file("none")).empty());
+}
+
+TEST(AtomicReplace, APrivateFileIsTheOwnersAloneFromTheStart) {
+    TempDir dir;
+    const std::string path = dir.file("secret");
+    auto mode_of = [](const std::string& p) {
+        struct stat st {};
+        return stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+    };
+    // A temporary file left behind readable by others keeps no such mode.
+    dir.write("secret.tmp", "stale");
+    ASSERT_EQ(chmod(dir.file("secret.tmp").c_str(), 0644), 0);
+    ASSERT_TRUE(atomic_replace_private(path, "key", 3));
+    EXPECT_EQ(mode_of(path), 0600);
+    EXPECT_EQ(dir.read("secret"), "key");
+    EXPECT_FALSE(dir.exists("secret.tmp"));
+    // Replacing a file readable by others makes it private too.
+    ASSERT_TRUE(atomic_replace(path, "open", 4));
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    ASSERT_TRUE(atomic_replace_private(path, "shut", 4));
+    EXPECT_EQ(mode_of(path), 0600);
+    atomic_replace_fail_next("write");
+    EXPECT_FALSE(atomic_replace_private(path, "lost", 4));
+    EXPECT_EQ(dir.read("secret"), "shut");
 }
 
 TEST(AtomicReplace, MissingFolderIsReportedNotCreated) {

@@ -338,6 +338,24 @@ int main(int argc, char** argv) {
     seed("player_profile", "cut", profile.substr(0, 60));
     seed("player_profile", "shapes", std::string(R"({"bindings":[1,[2]],"palettes":{"a":1},"username":7})"));
 
+    // Lobby replies as the server sends them, and the shapes the reader refuses.
+    seed("lobby_json", "poll",
+         std::string(R"({"cursor":12,"view":{"state":"lobby","match":"","members":[{"display":"Ann"},)"
+                     R"({"display":"B\"o\\b"}]},"events":[{"kind":"chat","seq":3,"seat":-1,"display":"Ann",)"
+                     R"("text":"hi \u0041\u00e9"}],"plan":{}})"));
+    seed("lobby_json", "create", std::string(R"({"room":"ABCDEF","token":"0123456789abcdef0123456789abcdef"})"));
+    seed("lobby_json", "numbers", std::string("[2147483647,-2147483648,007,-0,1.5,1e3]"));
+    seed("lobby_json", "deep", std::string(25, '[') + std::string(25, ']'));
+    seed("lobby_json", "duplicate", std::string(R"({"a":1,"a":2})"));
+    seed("lobby_json", "literals", std::string(" [true,false,null] \r\n"));
+
+    // Server profiles (the first byte's low bit clear: the plain file) and a
+    // sealed copy's shape (set).
+    seed("server_profile", "plain",
+         std::string(1, '\0') + R"({"lobby_url":"https://lobby.example:8443/","relay_addr":"relay.example:41234"})");
+    seed("server_profile", "local", std::string(1, '\0') + R"({"lobby_url":"http://127.0.0.1:8080","relay_addr":"r:1"})");
+    seed("server_profile", "sealed", std::string("\x01") + "VlhQMQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==\n");
+
     // Save images: one with a valid slot record, and an erased one.
     {
         std::vector<u8> image(8192, 0xFF);
