@@ -47,7 +47,8 @@ Firmware fresh() {
 }
 Firmware g = fresh();
 
-u64 now_ms() { return monotonic_ns() / 1000000u; }
+u64 (*g_clock_for_tests)() = nullptr;
+u64 now_ms() { return g_clock_for_tests ? g_clock_for_tests() : monotonic_ns() / 1000000u; }
 
 struct ApiName {
     u32 apiid;
@@ -457,5 +458,7 @@ void wm7_census_report() {
 }
 
 const Wm7Census& wm7_census_counters() { return g.census; }
+
+void wm7_clock_for_tests(u64 (*now)()) { g_clock_for_tests = now; }
 
 void wm7_reset_for_tests() { g = fresh(); }

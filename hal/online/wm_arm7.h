@@ -73,6 +73,9 @@ struct Wm10Counters {
 };
 const Wm10Counters& wm10_counters();
 
+// Tests only: the millisecond clock the wait for the transport reads (the
+// monotonic clock for null).
+void wm7_clock_for_tests(u64 (*now_ms)());
 // Tests only: the replacement as at process start.
 void wm7_reset_for_tests();
 void wm10_reset_for_tests();

@@ -220,4 +220,47 @@ TEST(Session, TheParentsReplyWaitsForTheLinkAndTheAssociationFollowsThePlayers) 
     EXPECT_THAT(run.err, HasSubstr("[wm7] reply apiid 0x0e code 10 -> the ARM9\n"));
 }
 
+// A transport that never links: after 30000 ms the held start-parent reply
+// goes to the game as a failure and the game's own radio-failed path shuts the
+// radio down.
+u64 g_now_ms = 1000;
+TEST(Session, AStartTheTransportNeverLinksIsAnsweredAsAFailureAfter30Seconds) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        wm7_clock_for_tests([] { return g_now_ms; });
+        online::install_fake(3);
+        if (!online::game_wireless_up()) return;
+        wl_go_parent();
+        std::vector<Reply> log;
+        int twice = 0;
+        online::run_turns(5, log, twice);
+        g_now_ms += 29999;
+        online::run_turns(1, log, twice);
+        out.values[45] = log.size();
+        g_now_ms += 1;
+        online::run_turns(6, log, twice);
+        store(out, kUpValues, kUpCount, log);
+        out.values[kStatusUp] = wl_session_status();
+        out.values[kTwice] = wm7_census_counters().failed_waits;
+        out.values[kClosed] = online::link().closed;
+    });
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[45], 3u) << "still held a millisecond before the bound";
+    const std::vector<Reply> expected = {{kWmApiEnable, 0, 0, 2},
+                                         {kWmApiPowerOn, 0, 0, 2},
+                                         {kWmApiSetParentParam, 0, 0, 2},
+                                         {kWmApiStartParent, kWmFailed, kWmCodeStarted, 2},
+                                         {kWmApiReset, 0, 0, 1},
+                                         {kWmApiPowerOff, 0, 0, 0},
+                                         {kWmApiDisable, 0, 0, 0}};
+    EXPECT_EQ(load(r, kUpValues, kUpCount), expected);
+    EXPECT_EQ(r.values[kStatusUp], u64{kWlIdle});
+    EXPECT_EQ(r.values[kTwice], 1u);
+    EXPECT_EQ(r.values[kClosed], 0u) << "a reset from the idle state leaves the transport open";
+    EXPECT_THAT(run.err, HasSubstr("[wm7] apiid 0x08 waited 30000 ms (4 turns) for the transport to reach state 3 and "
+                                   "it never did. Answering with a failure, which is the ROM's own radio-failed "
+                                   "path.\n"));
+}
+
 }  // namespace
