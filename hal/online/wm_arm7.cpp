@@ -38,14 +38,14 @@ struct Firmware {
     bool lobby_checked;
 };
 
-Firmware fresh() {
+constexpr Firmware fresh() {
     Firmware f{};
     f.census.max_children = 3;
     f.census.parent_send = 0x200;
     f.census.child_send = 0x20;
     return f;
 }
-Firmware g = fresh();
+constinit Firmware g = fresh();
 
 u64 (*g_clock_for_tests)() = nullptr;
 u64 now_ms() { return g_clock_for_tests ? g_clock_for_tests() : monotonic_ns() / 1000000u; }
