@@ -5,7 +5,7 @@
 
 #include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helper_services.h"
-#include "hal/online/comms_pump.h"
+#include "hal/online/comms_seam.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/startup/session_services.h"
 #include "host/frame/selftest/selftest_services.h"
@@ -19,9 +19,6 @@
 #include "src/stage/stage_services.h"
 
 WEAK int game_local_player_slot() { return 0; }
-WEAK CommsTransport* comms_get_transport() { return nullptr; }
-WEAK void comms_transport_poll(CommsTransport*) {}
-WEAK void comms_transport_open(CommsTransport*, u32) {}
 WEAK void comms_session_step() {}
 WEAK void comms_session_request_seat(u32) {}
 WEAK void comms_frame_step(int) {}
@@ -32,9 +29,6 @@ WEAK void comms_link_state(int* linked, int* players, u64* completed_round) {
     if (completed_round) *completed_round = 0;
 }
 WEAK void comms_wait_hook_install(void (*)(int)) {}
-
-WEAK CommsPump comms_pump = nullptr;
-WEAK u32 comms_halt_budget() { return 1; }
 
 WEAK bool comms_fanout_enabled() { return false; }
 WEAK void fanout_capture() {}
@@ -69,4 +63,13 @@ WEAK u8& comms_ready_byte() {
 WEAK u8& comms_state_byte() {
     static u8 state = 0;
     return state;
+}
+
+// The game's multiplayer words as the status lines show them: all zero until
+// the multiplayer step and the fan-out are hosted.
+WEAK void comms_local_input_words(CommsInputWords* out) {
+    if (out) *out = CommsInputWords{};
+}
+WEAK void comms_slot_words(int, CommsSlotWords* out) {
+    if (out) *out = CommsSlotWords{};
 }

@@ -95,9 +95,11 @@ const HostTouchState& host_touch_state();
 // ---- Online play ----
 
 struct CommsTransport;
-// The installed transport, or null when playing solo, and its open operation.
+// The installed transport, or null when playing solo, and its open operation;
+// the transport's own slot into the game's aid global.
 CommsTransport* comms_get_transport();
 void comms_transport_open(CommsTransport* transport, u32 mode_word);
+void comms_publish_slot();
 // The online play's per-frame step.
 void comms_session_step();
 // Re-seats the session request (role 1 parent, else child).
@@ -105,8 +107,10 @@ void comms_session_request_seat(u32 role);
 // The wireless firmware replacement.
 void wm7_command(u32 word);
 void wm7_turn();
-void wm7_census();
-bool wm_message_layout_ok();
+void wm7_census_report();
+// Whether the game's port notice record lies 20 bytes after the variable
+// before it (the second processor checks it once, at the wireless start).
+bool comms_work_layout_ok();
 // The game's wireless mode word (data_020a0f14) and the session role byte
 // (data_020a0f04).
 u32 wireless_mode_word();

@@ -331,7 +331,19 @@ void ipc_census(const char* label) {
 
 namespace {
 constexpr IpcRecordOwner kIpcRecordOwners[] = {
-    {IpcRecord::Channel8Buffer, "the channel-8 buffer (src/system/pxi)", 0, kPxiCh8BufferBytes},
+    {IpcRecord::Channel8Buffer, "the channel-8 buffer (src/system/pxi)", 0x3000, kPxiCh8BufferBytes},
+    {IpcRecord::WirelessWork, "the wireless work area (src/wireless)", 0x0000, 0x1300},
+    {IpcRecord::WirelessParentParam, "the wireless parent parameters (src/wireless)", 0x1300, 0x40},
+    {IpcRecord::WirelessScratch, "the wireless 32-byte block (src/wireless)", 0x1340, 0x20},
+    {IpcRecord::WirelessConnectTarget, "the wireless connect target (src/wireless)", 0x1360, 0xC0},
+    {IpcRecord::WirelessMpUnit, "the MP unit (src/wireless)", 0x1420, 0x420},
+    {IpcRecord::WirelessReceive, "the MP receive buffer (src/wireless)", 0x1840, 0x100},
+    {IpcRecord::WirelessMpSend, "the MP send buffer (src/wireless)", 0x1940, 0x220},
+    {IpcRecord::WirelessMpReceive, "the MP radio receive buffer (src/wireless)", 0x1B60, 0x480},
+    {IpcRecord::WirelessCommands, "the wireless command buffers (src/wireless)", 0x1FE0, 0xA00},
+    {IpcRecord::WirelessReplyStaging, "the staged wireless reply (hal/online)", 0x29E0, 0x100},
+    {IpcRecord::WirelessPortStaging, "the staged port-receive record (hal/online)", 0x2AE0, 0x40},
+    {IpcRecord::WirelessWideReceive, "the wide MP receive buffer (hal/online)", 0x2B20, 0x204},
 };
 static_assert(std::size(kIpcRecordOwners) == static_cast<std::size_t>(IpcRecord::Count));
 }  // namespace

@@ -91,12 +91,30 @@ u64 arm7_refusals();
 
 
 // Records whose console addresses travel in FIFO words must fit the 26 data
-// bits: they live in this page at the top of main memory, each in the part the
+// bits: they live in this area at the top of main memory, each in the part the
 // owner table gives it. The host ARM7's power-on checks the table and stops
-// with a "FATAL:" line when two parts overlap or one runs past the page.
-inline constexpr u32 kIpcRecordPage = 0x023FF000;
-inline constexpr u32 kIpcRecordPageBytes = 0x1000;
-enum class IpcRecord { Channel8Buffer, Count };
+// with a "FATAL:" line when two parts overlap or one runs past the area.
+inline constexpr u32 kIpcRecordPage = 0x023FC000;
+inline constexpr u32 kIpcRecordPageBytes = 0x4000;
+enum class IpcRecord {
+    Channel8Buffer,
+    // The game's wireless library and session driver (src/wireless).
+    WirelessWork,
+    WirelessParentParam,
+    WirelessScratch,
+    WirelessConnectTarget,
+    WirelessMpUnit,
+    WirelessReceive,
+    WirelessMpSend,
+    WirelessMpReceive,
+    WirelessCommands,
+    // The wireless firmware replacement's staged records and its wide
+    // receive buffer (hal/online).
+    WirelessReplyStaging,
+    WirelessPortStaging,
+    WirelessWideReceive,
+    Count
+};
 struct IpcRecordOwner {
     IpcRecord record;
     const char* name;

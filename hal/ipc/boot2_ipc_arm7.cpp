@@ -69,7 +69,7 @@ void report_touch_work_layout() {
 void wireless_start_once() {
     if (g.wireless_started || !(console_word(kArm9ClaimedTags) & (1u << kWirelessTag))) return;
     g.wireless_started = true;
-    if (!wm_message_layout_ok())
+    if (!comms_work_layout_ok())
         std::fprintf(stderr,
                      "[arm7] WM message layout BROKEN: data_020a8a00 is not at data_020a89ec + 0x14. src/func_02061188's synthesised port-recv would write past its object.\n");
     const u32 mode = wireless_mode_word();
@@ -78,6 +78,7 @@ void wireless_start_once() {
                      "[arm7] the ROM claimed channel 0xa (WM_Init ran); opening the installed transport with the ROM's own mode word data_020a0f14 = %u.\n",
                      mode);
         comms_transport_open(transport, mode);
+        comms_publish_slot();
     } else if (ipc_log_enabled()) {
         std::fprintf(stderr,
                      "[arm7] the ROM registered channel 0xa (WM_Init ran, mode %u). No transport installed, so there is nothing to open: solo.\n",
@@ -163,7 +164,7 @@ void arm7_census_at_exit() {
     std::fprintf(stderr, "[arm7:census] answered %lu, observed %lu, refused %lu\n",
                  static_cast<unsigned long>(g.answered), static_cast<unsigned long>(g.observed),
                  static_cast<unsigned long>(g.refused));
-    wm7_census();
+    wm7_census_report();
     tsc_census();
     std::fflush(stderr);
 }

@@ -1,4 +1,7 @@
 #include "hal/online/comms_config.h"
 
-// Online play is not built yet: a run is always solo, so there is nothing to read.
-void loopback_configure() {}
+#include "hal/online/comms_seam.h"
+
+// No transport is built yet: a run is always solo, so there is nothing to read
+// but the exit line of the vertical-blank pump counters to arm.
+void loopback_configure() { vblank_pump_report_register(); }

@@ -4,7 +4,7 @@
 // the horizontal-blank walk and thread priorities. Calls the platform layer
 // (fibers, clock), the register layer (qvo/io), the 32-bit toolkit (hosting) and
 // the environment switches (host/settings); the game's interrupt routines
-// (irq_game.h) and the online pump (hal/online/comms_pump.h) only through those
+// (irq_game.h) and the online pump (hal/threads/threads_services.h) only through those
 // headers.
 //
 // Console threads on fibers and the console's idle wait. Every console thread is

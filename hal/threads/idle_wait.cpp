@@ -52,7 +52,7 @@ bool sw_wide_starve() {
     return on;
 }
 
-bool online_pump_active() { return comms_pump != nullptr && g_host.pump_suspended == 0; }
+bool online_pump_active() { return comms_sleep_pump_get() != nullptr && g_host.pump_suspended == 0; }
 
 u32 divider_or_one() {
     u32 divider = game_frame_divider();
@@ -106,7 +106,7 @@ void idle_halt_step() {
     bool end_now = false;
     if (online_pump_active()) {
         ++c.pump;
-        if (!comms_pump(g_wait.halts)) end_now = true;
+        if (comms_sleep_pump_get()(g_wait.halts) != 0) end_now = true;
     }
     if (g_host.frame_pump && data_0209d4f0()) {
         ++c.framepump;
@@ -136,7 +136,7 @@ void idle_halt_step() {
         g_wait.ended_after = g_wait.halts;
     } else {
         ++g_wait.halts;
-        u32 budget = online_pump_active() ? comms_halt_budget() : divider_or_one();
+        u32 budget = online_pump_active() ? comms_sleep_turn_bound() : divider_or_one();
         if (g_wait.halts >= budget) {
             ends = true;
             g_wait.ended_after = g_wait.halts;
@@ -150,7 +150,7 @@ void thread_starve_wake() {
     thread_boot();
     ++thread_counters_mutable().starved;
     bool woke = false;
-    if (sw_wide_starve() || comms_pump != nullptr) {
+    if (sw_wide_starve() || comms_sleep_pump_get() != nullptr) {
         for (OsThreadRecord* t = data_020a6134().list; t; t = t->next) {
             if (t->state == kOsThreadWaiting) {
                 t->state = kOsThreadReady;

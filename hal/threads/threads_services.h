@@ -1,11 +1,10 @@
-// What the idle wait needs of the online play code: a pump called in every halt
-// while a session runs, and the number of halts a wait lets pass meanwhile.
+// What the idle wait needs of the online play code: the sleep pump the comms
+// seam seats (run once per turn with the turn count; a non-zero answer wakes
+// the sleeper) and the number of turns a wait grants while one is installed.
 #pragma once
 
 #include "hosting/types.h"
 
-// Installed by the online play code, or none; called with the halt counter,
-// false when the idle wait should end at once.
-using CommsPump = bool (*)(u32 halts);
-extern CommsPump comms_pump;
-u32 comms_halt_budget();
+using CommsSleepPump = int (*)(u32 turn);
+CommsSleepPump comms_sleep_pump_get();
+u32 comms_sleep_turn_bound();

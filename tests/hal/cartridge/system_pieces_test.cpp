@@ -18,6 +18,7 @@
 #include "platform/fixed_memory.h"
 #include "qvo/io/io.h"
 #include "src/system/pxi.h"
+#include "src/wireless/wm_library.h"
 
 namespace {
 
@@ -187,9 +188,15 @@ TEST(WirelessWords, TheStateWordDropsBitZeroAndTheWorkRecordGivesItsSecondWord) 
     wm_state_word_set(0x80000037);
     EXPECT_EQ(wm_state_word(), 0x80000036u);
     EXPECT_EQ(irq_flag_query(), disabled_before);
-    wm_work_record()[0] = 11;
-    wm_work_record()[1] = 0xCAFE;
-    EXPECT_EQ(wm_work_word1_get(), 0xCAFEu);
+    // Before the wireless library has a work area there is no record.
+    EXPECT_EQ(wm_work_record(), nullptr);
+    EXPECT_EQ(wm_work_word1_get(), 0u);
+    // The record's second word is the work area's status-block address.
+    alignas(32) static WmWork work;
+    work.status = &work.status_block;
+    wm_library_data().work = &work;
+    EXPECT_EQ(wm_work_word1_get(), p32_narrow(&work.status_block));
+    wm_library_data().work = nullptr;
 }
 
 // ---- Interrupt acknowledge ----

@@ -406,14 +406,14 @@ TEST(IpcRecordPage, OwnersMayNeitherOverlapNorRunPastThePage) {
         {IpcRecord::Channel8Buffer, "the first", 0x000, 0x100},
         {IpcRecord::Channel8Buffer, "the second", 0x0FF, 0x10},
         {IpcRecord::Channel8Buffer, "the third", 0x100, 0x10},
-        {IpcRecord::Channel8Buffer, "the last", 0xFF8, 0x10},
+        {IpcRecord::Channel8Buffer, "the last", 0x3FF8, 0x10},
     };
     testing::internal::CaptureStderr();
     EXPECT_FALSE(ipc_record_table_check(broken, 4));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[ipc] FIFO record page: the second (+0xff, 16 bytes) overlaps the first (+0x0, 256 bytes)\n"
               "[ipc] FIFO record page: the third (+0x100, 16 bytes) overlaps the second (+0xff, 16 bytes)\n"
-              "[ipc] FIFO record page: the last (+0xff8, 16 bytes) runs past the page's 4096 bytes\n");
+              "[ipc] FIFO record page: the last (+0x3ff8, 16 bytes) runs past the page's 16384 bytes\n");
 }
 
 }  // namespace

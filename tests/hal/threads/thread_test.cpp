@@ -9,7 +9,7 @@
 
 #include "tests/support/thread_child.h"
 #include "fixtures.h"
-#include "hal/online/comms_pump.h"
+#include "hal/online/comms_seam.h"
 #include "tests/support/run_vornax.h"
 
 namespace {
@@ -21,21 +21,21 @@ using ::testing::Not;
 OsThreadRecord* main_record() { return data_020a6134().table[0]; }
 
 // Records the counters as the idle thread sees them in its first halt.
-bool snapshot_in_idle(u32) {
+int snapshot_in_idle(u32) {
     if (!g_outcome->ok[0]) {
         g_outcome->ok[0] = true;
         g_outcome->values[0] = static_cast<u32>(thread_counter_values().saves);
         g_outcome->values[1] = static_cast<u32>(thread_counter_values().switches);
         g_outcome->values[2] = thread_host_current()->id;
     }
-    return true;
+    return 0;
 }
 
 TEST(Threads, SleepOnTheVblankQueueRoundTrips) {
     Outcome o{};
     ChildRun run = run_in_child({}, o, [](Outcome& out) {
         g_outcome = &out;
-        comms_pump = snapshot_in_idle;
+        comms_sleep_pump_set(snapshot_in_idle);
         for (int i = 0; i < 3; ++i) {
             out.log.add(100 + i);
             func_0201a4d0();

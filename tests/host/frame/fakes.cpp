@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hal/online/comms_seam.h"
 #include "hal/threads/boot2_thread.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
@@ -90,9 +91,18 @@ void func_02023498() { log(kEvKeyRead, static_cast<s32>(data_0209d50c())); }
 void fanout_key_read() { log(kEvKeyRead, static_cast<s32>(data_0209d50c())); }
 void owner_input_step() { log(kEvOwnerInput); }
 bool comms_fanout_enabled() { return g_script.fanout; }
-CommsTransport* comms_get_transport() {
-    return g_script.transport ? reinterpret_cast<CommsTransport*>(&g_script) : nullptr;
+// The transport a script asks for: a table that links nothing and answers solo.
+const CommsTransport& script_transport() {
+    static const CommsTransport table = {
+        "script (tests)", [](unsigned) {}, [] {}, [] {}, [] {}, [] { return 0; }, [] { return 0; }, [] { return 1; },
+        [](const u8*, u16* out) {
+            if (out) *out = 0;
+            return 0;
+        },
+        [](int) -> const u8* { return nullptr; }, [] {}, [] {}, nullptr, nullptr, 2};
+    return table;
 }
+void script_install_transport() { comms_install_transport(g_script.transport ? &script_transport() : nullptr); }
 void game_pad_record_store(int, u16 keys, u16 pressed) { log(kEvPadStore, (s32{keys} << 16) | pressed); }
 // No star-save dialog is open; the call marks where the dialog's key step runs.
 bool clear_dialog_state(ClearDialogState*) {

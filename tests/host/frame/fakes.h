@@ -138,6 +138,8 @@ extern WalkList* g_walk_lists[3];
 
 extern EventLog* g_log;
 extern Script g_script;
+// Installs the script's transport into the comms seam (none when it has none).
+void script_install_transport();
 extern PlayerWrites g_player;
 // The current picture as picture_alternate_set keeps it.
 extern void* g_current_picture;

@@ -77,6 +77,7 @@ LoopRun run_loop(const LoopSetup& setup) {
         install_pump(clock);
         game_frame_divider() = setup.frame_step;
         g_script = setup.script;
+        script_install_transport();
         soft_reset_state().latch = setup.script.soft_reset_latch;
         g_log = &r.log;
         static StartupState state;

@@ -62,6 +62,7 @@ TEST_P(IdleTurn, PacesByTheLoopChoice) {
     TurnRecord r{};
     ChildRun run = run_child(GetParam().env, r, [](TurnRecord& out) {
         g_script = script;
+        script_install_transport();
         three_turns(out);
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;

@@ -20,6 +20,7 @@
 #include "host/frame/frame_pass.h"
 #include "host/frame/selftest/selftest.h"
 #include "host/frame/selftest/selftest_services.h"
+#include "hal/online/comms_seam.h"
 #include "host/startup/startup_state.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
@@ -109,7 +110,6 @@ bool head_watch_words(u32 out[4]) {
 // A session that completed round 5, with a transport that counts its polls.
 namespace {
 u64 g_completed = 0;
-int g_transport_token = 0;
 int g_polls = 0;
 }  // namespace
 void comms_link_state(int* linked, int* players, u64* completed_round) {
@@ -117,10 +117,17 @@ void comms_link_state(int* linked, int* players, u64* completed_round) {
     *players = 2;
     *completed_round = g_completed;
 }
-CommsTransport* comms_get_transport() {
-    return g_completed ? reinterpret_cast<CommsTransport*>(&g_transport_token) : nullptr;
+// The transport the seam holds while a round is completed: it counts its polls.
+const CommsTransport& counting_transport() {
+    static const CommsTransport table = {
+        "counting (tests)", [](unsigned) {}, [] {}, [] {}, [] {}, [] { return 3; }, [] { return 0; },
+        [] { return 2; }, [](const u8*, u16* out) {
+            if (out) *out = 0;
+            return 0;
+        },
+        [](int) -> const u8* { return nullptr; }, [] { ++g_polls; }, [] {}, nullptr, nullptr, 2};
+    return table;
 }
-void comms_transport_poll(CommsTransport*) { ++g_polls; }
 
 namespace {
 
@@ -325,6 +332,7 @@ TEST(SelftestEnd, TheAgreedStopRoundHoldsTheSeatForItsGrace) {
         g_completed = 5;
         ChildRun run = run_in_child({{"VORNAX_WINDOW_SELFTEST", "300"}, {"VORNAX_COMMS_STOP_GRACE_MS", c.grace}}, done, [&](Done&) {
             if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
+            comms_install_transport(&counting_transport());
             StartupState state;
             state.selftest_frames = 300;
             state.comms_stop_round = 4;
