@@ -13,7 +13,7 @@ namespace {
 using title_fixture::TitleTest;
 using StrokeTest = TitleTest;
 
-constexpr fx32 U = 4096;
+using title_fixture::U;
 
 std::vector<fx32> xs_of(const Stroke* s) { return std::vector<fx32>(s->xs.get(), s->xs.get() + s->count); }
 

@@ -11,6 +11,8 @@
 namespace title_fixture {
 
 inline constexpr u32 kHeapBytes = 4u << 20;
+// 1.0 in 20.12.
+inline constexpr fx32 U = 4096;
 
 struct TitleTest : ::testing::Test {
     void SetUp() override {
