@@ -62,7 +62,7 @@ void stroke_append(benchmark::State& state) {
     for (u32 i = 0; i < 512; ++i) Stroke::Append(s, static_cast<fx32>(i) * 0x3000, (i & 1) * 0x3000, 1, 8, 3);
     u32 taken = 0;
     for (auto _ : state) {
-        taken += Stroke::Append(s, 512 * 0x3000, 0x6000, 1, 8, 3);
+        taken += Stroke::Append(s, 512 * 0x3000, 0, 1, 8, 3);  // the zigzag's next corner
         s->count = 512;
     }
     benchmark::DoNotOptimize(taken);

@@ -1,6 +1,8 @@
 // Particles, springs, chains and grids.
 #include "src/title/springs.h"
 
+#include <initializer_list>
+
 #include "src/title/engine.h"
 
 namespace {
