@@ -9,6 +9,8 @@
 #include "src/title/springs.h"
 #include "src/title/stroke.h"
 
+using namespace title;
+
 namespace {
 
 // The engine's hooks over a bump pool of static storage (below 4 GiB).

@@ -2,4 +2,6 @@
 #include "seams/weak.h"
 #include "src/title/title_services.h"
 
+namespace title {
 WEAK void billboard_draw(Billboard*) {}
+}  // namespace title

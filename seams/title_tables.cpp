@@ -3,4 +3,6 @@
 #include "seams/weak.h"
 #include "src/title/title_services.h"
 
+namespace title {
 WEAK const Vec3* title_light_default_target() { return nullptr; }
+}  // namespace title

@@ -7,6 +7,8 @@
 #include "src/g3d/g3.h"
 #include "src/title/title_services.h"
 
+namespace title {
+
 namespace {
 
 P32<TitleCamera> g_cameras[2];
@@ -220,6 +222,8 @@ void Light::Aim(Light* l) {
     for (int i = 0; i < 3; ++i) l->direction[i] = static_cast<s16>(parts[i] > 4095 ? 4095 : parts[i]);
 }
 
+}  // namespace title
+
 // ---- Rotations ----
 
 namespace Mtx43 {
@@ -240,7 +244,7 @@ void ApplyRotXYZ(Matrix3x3* m, u16 ax, u16 ay, u16 az) {
     for (int axis = 0; axis < 3; ++axis) {
         if (angles[axis] == 0) continue;
         Matrix3x3 r;
-        rotation33(&r, axis, angles[axis]);
+        title::rotation33(&r, axis, angles[axis]);
         Multiply(m, &r, m);
     }
 }

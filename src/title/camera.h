@@ -10,6 +10,8 @@
 #include "src/framework/fx_math.h"
 #include "src/title/engine.h"
 
+namespace title {
+
 struct TitleCamera {
     u32 reserved;
     u32 motion;  // bit 0 eye tween, bit 1 target tween, bit 2 distance tween running
@@ -105,6 +107,8 @@ struct Light {
     static void Aim(Light* light);
 };
 static_assert(sizeof(Light) == 40);
+
+}  // namespace title
 
 namespace Mtx43 {
 // matrix = matrix x Rz(az) x Ry(ay) x Rx(ax).

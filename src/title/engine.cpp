@@ -5,6 +5,8 @@
 
 #include "hal/memory/memory_helpers.h"
 
+namespace title {
+
 namespace {
 
 void* default_alloc(u32 size) { return Memory::Alloc(size); }
@@ -239,3 +241,5 @@ void StateCursor::Step(StateCursor* c) {
         c->user = 0;
     }
 }
+
+}  // namespace title

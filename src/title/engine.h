@@ -19,6 +19,8 @@
 #include "hosting/types.h"
 #include "src/framework/fx_math.h"
 
+namespace title {
+
 // ---- Products ----
 
 // The engine's product of two 20.12 values: 64-bit, rounded (2048 added before
@@ -127,3 +129,5 @@ struct StateCursor {
     static void Step(StateCursor* cursor);
 };
 static_assert(sizeof(StateCursor) == 16);
+
+}  // namespace title

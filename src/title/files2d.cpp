@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace title {
+
 namespace {
 
 u16 read16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
@@ -213,3 +215,5 @@ const u16* Get(u32 n) {
 }
 
 }  // namespace Messages
+
+}  // namespace title

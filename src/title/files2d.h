@@ -19,6 +19,8 @@
 #include "hosting/types.h"
 #include "src/title/layers.h"
 
+namespace title {
+
 // A file the engine holds: its bytes and the name its refusals give.
 struct TitleFile {
     const u8* data;
@@ -58,3 +60,5 @@ void Close();
 // the string section.
 const u16* Get(u32 n);
 }  // namespace Messages
+
+}  // namespace title

@@ -6,6 +6,8 @@
 #include "qvo/io/io.h"
 #include "src/title/engine.h"
 
+namespace title {
+
 namespace {
 constexpr u32 kRegKeyInput = 0x04000130;
 constexpr u32 kExtendedKeys = 0x027FFFA8;
@@ -149,3 +151,5 @@ void KeyHistory::Step(KeyHistory* r, const u16* word) {
         }
     }
 }
+
+}  // namespace title

@@ -10,6 +10,8 @@
 #include "hosting/types.h"
 #include "src/system/console_services.h"
 
+namespace title {
+
 // TouchSample.valid holds the validity bits here: bit 0 x invalid, bit 1 y invalid.
 struct TouchHistory {
     TouchSample raw;
@@ -63,3 +65,5 @@ static_assert(offsetof(KeyHistory, flags) == 100);
 // The buttons held now, from the key register and the extended key word
 // (1 = pressed), masked with 0x2fff.
 u16 title_read_buttons();
+
+}  // namespace title

@@ -16,6 +16,8 @@
 #include "src/title/engine.h"
 #include "src/twod/twod_game.h"
 
+namespace title {
+
 namespace {
 
 constexpr u32 kMainBgVram = 0x06000000, kMainBgVramBytes = 0x80000;
@@ -348,3 +350,5 @@ u32 Split(u32 value, u32 length, u8* out, u32 base) {
     return significant;
 }
 }  // namespace Digits
+
+}  // namespace title

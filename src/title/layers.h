@@ -12,6 +12,8 @@
 #include "hosting/p32.h"
 #include "hosting/types.h"
 
+namespace title {
+
 struct BgLayer {
     s32 background;  // 0..3
     s32 priority;    // 0..3
@@ -135,3 +137,5 @@ inline constexpr u8 kBlank = 255;
 // which writes blanks and a 0 digit).
 u32 Split(u32 value, u32 length, u8* out, u32 base);
 }  // namespace Digits
+
+}  // namespace title

@@ -5,6 +5,8 @@
 
 #include "src/title/engine.h"
 
+namespace title {
+
 namespace {
 
 fx32 wrap_add(fx32 a, fx32 b) { return static_cast<fx32>(static_cast<u32>(a) + static_cast<u32>(b)); }
@@ -289,3 +291,5 @@ void Grid::Delete(Grid* g) {
     free_chains(g->row_chains, g->row_chains ? g->rows : 0);
     Engine::Free(g);
 }
+
+}  // namespace title

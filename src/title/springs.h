@@ -21,6 +21,8 @@
 #include "hosting/types.h"
 #include "src/framework/fx_math.h"
 
+namespace title {
+
 struct Particle {
     P32<Vec3> position;  // owned by someone else; null: never moved
     Vec3 velocity;
@@ -85,3 +87,5 @@ struct Grid {
     static void Delete(Grid* grid);
 };
 static_assert(sizeof(Grid) == 16);
+
+}  // namespace title

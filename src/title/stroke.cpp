@@ -6,6 +6,8 @@
 
 #include "src/title/engine.h"
 
+namespace title {
+
 namespace {
 
 s64 rounded_square(fx32 d) { return (static_cast<s64>(d) * d + 0x800) >> 12; }
@@ -284,3 +286,5 @@ s32 Nearest2D(const fx32* xs, const fx32* ys, s32 count, fx32 x, fx32 y, s32 lim
 }
 
 }  // namespace Values
+
+}  // namespace title

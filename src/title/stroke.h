@@ -15,6 +15,8 @@
 #include "hosting/types.h"
 #include "src/framework/fx_math.h"
 
+namespace title {
+
 struct Stroke {
     enum : u32 { kFlat = 0, kSpatial = 1 };
     u32 type;
@@ -64,3 +66,5 @@ namespace Values {
 void Extremes(const s32* values, s32 count, s32* min, s32* max);
 s32 Nearest2D(const fx32* xs, const fx32* ys, s32 count, fx32 x, fx32 y, s32 limit, s32* distance);
 }  // namespace Values
+
+}  // namespace title

@@ -5,6 +5,8 @@
 
 #include "src/framework/fx_math.h"
 
+namespace title {
+
 struct Billboard;
 
 
@@ -15,3 +17,5 @@ void billboard_draw(Billboard* billboard);
 // The cartridge's default target of the engine's light; null when the game
 // data holds none.
 const Vec3* title_light_default_target();
+
+}  // namespace title

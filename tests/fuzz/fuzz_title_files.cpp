@@ -12,6 +12,8 @@
 #include "src/title/layers.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using namespace title;
+
 namespace {
 
 constexpr std::uint32_t kSpan = 0x10000;

@@ -14,6 +14,8 @@
 #include "src/title/title_services.h"
 #include "tests/src/title/title_fixture.h"
 
+using namespace title;
+
 namespace {
 struct DrawSeen {
     u32 calls = 0;
@@ -25,7 +27,7 @@ DrawSeen g_drawn;
 }  // namespace
 
 // The 3D layer's billboard drawing, as this program sees it: what was drawn.
-void billboard_draw(Billboard* b) {
+void title::billboard_draw(Billboard* b) {
     ++g_drawn.calls;
     g_drawn.world = b->world;
     g_drawn.alpha = b->alpha;

@@ -8,6 +8,8 @@
 #include "src/title/engine.h"
 #include "tests/src/title/title_fixture.h"
 
+using namespace title;
+
 namespace {
 
 using title_fixture::TitleTest;

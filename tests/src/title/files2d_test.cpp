@@ -17,6 +17,8 @@
 #include "tests/src/title/title_fixture.h"
 #include "tests/support/title_files.h"
 
+using namespace title;
+
 namespace {
 
 using namespace title_files;

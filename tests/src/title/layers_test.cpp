@@ -13,6 +13,8 @@
 #include "src/twod/twod_game.h"
 #include "tests/src/title/title_fixture.h"
 
+using namespace title;
+
 namespace {
 
 using title_fixture::TitleTest;

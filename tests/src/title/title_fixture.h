@@ -17,13 +17,13 @@ inline constexpr fx32 U = 4096;
 struct TitleTest : ::testing::Test {
     void SetUp() override {
         ASSERT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
-        Engine::ResetHooks();
+        title::Engine::ResetHooks();
     }
     void TearDown() override { game_heap::uninstall(); }
 
     // A zeroed record of the engine's heap.
     template <class T> static T* make(u32 count = 1) {
-        return static_cast<T*>(Engine::AllocZeroed(static_cast<u32>(sizeof(T)) * count));
+        return static_cast<T*>(title::Engine::AllocZeroed(static_cast<u32>(sizeof(T)) * count));
     }
 };
 
