@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "qvo/io/io.h"
 #include "src/title/input_history.h"
 #include "tests/src/title/title_fixture.h"
 
@@ -195,6 +196,21 @@ TEST_F(InputHistoryTest, WaitFlagHidesButtonsUntilAllAreReleased) {
     EXPECT_EQ(k->flags, 0u);
     KeyHistory::Step(k, &b);
     EXPECT_EQ(k->held[5], 1u);
+}
+
+TEST_F(InputHistoryTest, WithoutAWordTheKeyRegisterAndTheExtendedKeysAreRead) {
+    ASSERT_TRUE(io_init());
+    auto* extended = reinterpret_cast<volatile u16*>(std::uintptr_t{0x027FFFA8});
+    const u16 saved = *extended;
+    io_write(0x04000130, 0x3FF & ~(Keys::kA | Keys::kUp), 2);  // a held key reads 0
+    *extended = static_cast<u16>(~Keys::kX & 0x2C00);           // X held in the extended word
+    KeyHistory* k = KeyHistory::New();
+    KeyHistory::Step(k, nullptr);
+    EXPECT_EQ(k->buttons, Keys::kA | Keys::kUp | Keys::kX);
+    EXPECT_EQ(k->vertical, 1);
+    EXPECT_EQ(k->held[6], 1u);
+    io_write(0x04000130, 0x3FF, 2);
+    *extended = saved;
 }
 
 }  // namespace
