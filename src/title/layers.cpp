@@ -25,7 +25,7 @@ constexpr u32 kSubBgVram = 0x06200000, kSubBgVramBytes = 0x20000;
 constexpr u32 kMainObjVram = 0x06400000, kMainObjVramBytes = 0x40000;
 constexpr u32 kSubObjVram = 0x06600000, kSubObjVramBytes = 0x20000;
 constexpr u32 kPaletteBytes = 0x200;
-constexpr u32 kMainBgPalette = 0x05000000, kMainObjPalette = 0x05000200;
+constexpr u32 kMainObjPalette = 0x05000200;  // the main BG palette goes through GX::CopyBgPalette
 constexpr u32 kSubBgPalette = 0x05000400, kSubObjPalette = 0x05000600;
 
 u32 reg16(u32 address) { return static_cast<u32>(io_read(address, 2)); }
