@@ -29,6 +29,7 @@
 #include "tests/support/gap_art_fixture.h"
 #include "tests/support/minimap_art_fixture.h"
 #include "tests/support/synthetic_set.h"
+#include "tests/support/title_files.h"
 #include "tests/fuzz/level_objects_layout.h"
 #include "tests/fuzz/stage_level_layout.h"
 
@@ -445,5 +446,14 @@ int main(int argc, char** argv) {
         seed("menu_theme", "panel", panel_seed);
         seed("menu_theme", "button", button_seed);
     }
+    // The title engine's 2D files and message file.
+    {
+        using namespace title_files;
+        seed("title_files", "palette", file2d({palette_chunk(2, 16)}));
+        seed("title_files", "chars", file2d({chars_chunk(2, 3, true), {1, 2, 3, 4}}));
+        seed("title_files", "map", file2d({map_chunk(8, 6)}));
+        seed("title_files", "messages", messages({"START", "", "OPTIONS"}));
+    }
+
     return 0;
 }

@@ -1,0 +1,251 @@
+// The title camera, the screen-to-world mapping, billboards, the light and the
+// rotation helpers.
+#include "src/title/camera.h"
+
+#include <cstdlib>
+
+#include "src/g3d/g3.h"
+#include "src/title/title_services.h"
+
+namespace title {
+
+namespace {
+
+P32<TitleCamera> g_cameras[2];
+
+fx32 trunc_mul(fx32 a, fx32 b) { return static_cast<fx32>((static_cast<s64>(a) * b) >> 12); }
+
+void identity(Matrix4x3* m) {
+    *m = Matrix4x3{};
+    m->m[0][0] = m->m[1][1] = m->m[2][2] = 4096;
+}
+
+// abs(depth) x sin of the half field of view, rounded.
+fx32 depth_sine(const TitleCamera* c, fx32 depth) {
+    return title_mul(static_cast<fx32>(std::llabs(static_cast<s64>(depth))), sin_of(c->half_fov));
+}
+
+void rotation33(Matrix3x3* out, int axis, u16 angle) {
+    Matrix4x3 m;
+    if (axis == 0) Mtx43::LoadRotationX(&m, angle);
+    if (axis == 1) Mtx43::LoadRotationY(&m, angle);
+    if (axis == 2) Mtx43::LoadRotationZ(&m, angle);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) out->m[i][j] = m.m[i][j];
+}
+
+}  // namespace
+
+P32<TitleCamera>& title_engine_camera(s32 which) { return g_cameras[which == 1 ? 1 : 0]; }
+
+TitleCamera* TitleCamera::New() {
+    auto* c = static_cast<TitleCamera*>(Engine::AllocZeroed(sizeof(TitleCamera)));
+    if (!c) return nullptr;
+    c->eye_tween = Tween::NewVector(&c->eye);
+    c->target_tween = Tween::NewVector(&c->target);
+    c->distance_tween = Tween::NewScalar(&c->distance);
+    if (!c->eye_tween || !c->target_tween || !c->distance_tween) {
+        Delete(c);
+        return nullptr;
+    }
+    Init(c);
+    return c;
+}
+
+void TitleCamera::Init(TitleCamera* c) {
+    c->reserved = 0;
+    c->motion = 0;
+    c->eye = Vec3{0, 0, 4096};
+    c->target = Vec3{0, 0, 0};
+    c->up = Vec3{0, 4096, 0};
+    c->distance = 0;
+    c->pitch = c->yaw = c->third = 0;
+    identity(&c->view);
+    for (int i = 0; i < 16; ++i) c->projection[i] = i % 5 == 0 ? 4096 : 0;
+    c->scale = 4096;
+    c->viewport[0] = 0;
+    c->viewport[1] = 255;
+    c->viewport[2] = 0;
+    c->viewport[3] = 191;
+    const u64 aspect = static_cast<u64>(div_unit(2, s64{0x4000} << 32, 0x3000).quotient);
+    c->aspect[0] = static_cast<u32>(aspect);
+    c->aspect[1] = static_cast<u32>(aspect >> 32);
+    c->near_distance = 4096;
+    c->far_distance = 0x190000;
+    c->words[0] = 4096;
+    c->words[1] = 3072;
+    c->half_fov = static_cast<u16>(30 * 65536 / 360);
+}
+
+void TitleCamera::Delete(TitleCamera* c) {
+    if (!c) return;
+    Engine::Free(c->eye_tween);
+    Engine::Free(c->target_tween);
+    Engine::Free(c->distance_tween);
+    for (P32<TitleCamera>& slot : g_cameras)
+        if (slot.get() == c) slot = nullptr;
+    Engine::Free(c);
+}
+
+fx32 TitleCamera::Aspect(const TitleCamera* c) {
+    const u64 aspect = (static_cast<u64>(c->aspect[1]) << 32) | c->aspect[0];
+    return static_cast<fx32>(static_cast<u32>(aspect >> 20));
+}
+
+void TitleCamera::Orbit(TitleCamera* c) {
+    const fx32 sp = sin_of(c->pitch), cp = cos_of(c->pitch);
+    const fx32 sy = sin_of(c->yaw), cy = cos_of(c->yaw);
+    const fx32 h = trunc_mul(cp, c->distance);
+    c->eye.x = trunc_mul(sy, h) + c->target.x;
+    c->eye.y = trunc_mul(sp, c->distance) + c->target.y;
+    c->eye.z = trunc_mul(cy, h) + c->target.z;
+}
+
+void TitleCamera::StepMotion(TitleCamera* c) {
+    if ((c->motion & 1) && c->eye_tween && Tween::StepVector(c->eye_tween)) c->motion &= ~1u;
+    if ((c->motion & 2) && c->target_tween && Tween::StepVector(c->target_tween)) c->motion &= ~2u;
+    if ((c->motion & 4) && c->distance_tween && Tween::StepScalar(c->distance_tween)) c->motion &= ~4u;
+}
+
+void TitleCamera::ScreenToWorld(const TitleCamera* c, fx32 x, fx32 y, fx32 depth, Vec3* out) {
+    Vec3 v{x - 128 * 4096, 96 * 4096 - y, depth};
+    const fx32 f = FxDiv(depth_sine(c, depth), cos_of(c->half_fov));
+    v.x = title_mul(f, v.x) / 96;
+    v.y = title_mul(f, v.y) / 96;
+    Matrix4x3 inverse;
+    identity(&inverse);
+    Mtx43::Inverse(&c->view, &inverse);  // a singular view leaves the identity
+    Vec3::MulMtx43(&v, &inverse, out);
+}
+
+void TitleCamera::Project(s32 which) {
+    if (which != 0 && which != 1) return;
+    TitleCamera* c = title_engine_camera(which);
+    if (!c) return;
+    const fx32 s = sin_of(c->half_fov), co = cos_of(c->half_fov);
+    if (which == 0) {
+        G3::Perspective(s, co, Aspect(c), c->near_distance, c->far_distance, 4096, true, nullptr);
+        StepMotion(c);
+        Orbit(c);
+    } else {
+        G3::Perspective(s, co, Aspect(c), c->near_distance, c->far_distance, c->scale, true, c->projection);
+    }
+    Mtx43::LookAt(&c->eye, &c->up, &c->target, true, &c->view);
+}
+
+// ---- Billboards ----
+
+Billboard* Billboard::New(u16 value_count) {
+    auto* b = static_cast<Billboard*>(Engine::AllocZeroed(sizeof(Billboard)));
+    if (!b) return nullptr;
+    if (value_count > 0) {
+        b->values = static_cast<u32*>(Engine::AllocZeroed(4u * value_count));
+        if (!b->values) {
+            Engine::Free(b);
+            return nullptr;
+        }
+    }
+    b->scale_x = b->scale_y = 4096;
+    b->colour = 0x7fff;
+    b->colour_pairs[0][0] = b->colour_pairs[0][1] = b->colour_pairs[1][0] = b->colour_pairs[1][1] = 0x7fff;
+    b->polygon_id = 35;
+    b->alpha = 0x1f000;
+    b->value_count = value_count;
+    b->plain[0] = b->plain[1] = 1;
+    b->word1 = 3;
+    b->shadow_scale_x = b->shadow_scale_y = 4096;
+    b->shadow_alpha_reduction = 0x19;
+    b->shadow_polygon_id = 0x24;
+    return b;
+}
+
+void Billboard::Size(Billboard* b, const TitleCamera* c) {
+    const fx32 r = depth_sine(c, b->depth);
+    const fx32 below = cos_of(c->half_fov) * 96;
+    b->world_width = FxDiv(title_mul(r, static_cast<fx32>(b->width) * 4096), below);
+    b->world_height = FxDiv(title_mul(r, static_cast<fx32>(b->height) * 4096), below);
+}
+
+void Billboard::Project(Billboard* b, const TitleCamera* c) { TitleCamera::ScreenToWorld(c, b->x, b->y, b->depth, &b->world); }
+
+void Billboard::SizeUnder(const Billboard* parent, Billboard* child, const TitleCamera* c) {
+    const fx32 depth = child->depth;
+    child->depth += parent->depth;
+    Size(child, c);
+    child->depth = depth;
+}
+
+void Billboard::DrawUnder(const Billboard* parent, Billboard* child, const TitleCamera* c) {
+    child->scale_x = parent->scale_x;
+    child->scale_y = parent->scale_y;
+    child->colour = parent->colour;
+    child->alpha = parent->alpha;
+    const fx32 x = child->x, y = child->y, depth = child->depth;
+    child->x += parent->x;
+    child->y += parent->y;
+    child->depth += parent->depth;
+    Project(child, c);
+    child->world.x -= parent->world.x;
+    child->world.y -= parent->world.y;
+    child->world.z -= parent->world.z;
+    billboard_draw(child);
+    child->x = x;
+    child->y = y;
+    child->depth = depth;
+}
+
+void Billboard::Delete(Billboard* b) {
+    if (!b) return;
+    Engine::Free(b->values);
+    Engine::Free(b);
+}
+
+// ---- Light ----
+
+Light* Light::New(u32 number) {
+    auto* l = static_cast<Light*>(Engine::AllocZeroed(sizeof(Light)));
+    if (!l) return nullptr;
+    l->number = number;
+    if (const Vec3* target = title_light_default_target()) l->target = *target;
+    l->colour = 0x7fff;
+    l->enabled = 1;
+    Aim(l);
+    return l;
+}
+
+void Light::Aim(Light* l) {
+    Vec3 d{l->position.x - l->target.x, l->position.y - l->target.y, l->position.z - l->target.z};
+    Vec3 n{0, 0, 0};
+    // A light on its own target has no direction: it keeps none.
+    if (d.x || d.y || d.z) Vec3::Normalize(&d, &n);
+    const fx32 parts[3] = {n.x, n.y, n.z};
+    for (int i = 0; i < 3; ++i) l->direction[i] = static_cast<s16>(parts[i] > 4095 ? 4095 : parts[i]);
+}
+
+}  // namespace title
+
+// ---- Rotations ----
+
+namespace Mtx43 {
+void ApplyRotZYX(Matrix4x3* m, u16 ax, u16 ay, u16 az) {
+    Matrix4x3 r;
+    LoadRotationZ(&r, az);
+    Multiply(m, &r, m);
+    LoadRotationY(&r, ay);
+    Multiply(m, &r, m);
+    LoadRotationX(&r, ax);
+    Multiply(m, &r, m);
+}
+}  // namespace Mtx43
+
+namespace Mtx33 {
+void ApplyRotXYZ(Matrix3x3* m, u16 ax, u16 ay, u16 az) {
+    const u16 angles[3] = {ax, ay, az};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (angles[axis] == 0) continue;
+        Matrix3x3 r;
+        title::rotation33(&r, axis, angles[axis]);
+        Multiply(m, &r, m);
+    }
+}
+}  // namespace Mtx33

@@ -1,0 +1,78 @@
+// The title engine's 2D files and message file: every input is read as a 2D
+// file (the chunk walk, the palette, characters and map of its first chunk,
+// each loaded into video memory or shifted through a map window) and as a
+// message file (the first 64 messages, each string read to its end). The
+// input lies in main memory right before a guard page, so a read past the file
+// faults.
+#include <cstdint>
+#include <cstring>
+
+#include "src/title/engine.h"
+#include "src/title/files2d.h"
+#include "src/title/layers.h"
+#include "tests/fuzz/fuzz_support.h"
+
+using namespace title;
+
+namespace {
+
+constexpr std::uint32_t kSpan = 0x10000;
+constexpr std::uint32_t kEnd = 0x02380000 + kSpan;  // the guard page starts here
+
+std::uint8_t* span() {
+    static std::uint8_t* const s = fuzz_guarded_span(kEnd, kSpan);
+    return s;
+}
+
+// The engine's records in a bump pool of static storage (below 4 GiB).
+alignas(16) u8 g_pool[1 << 16];
+u32 g_used = 0;
+void* pool_alloc(u32 size) {
+    size = (size + 7) & ~7u;
+    if (g_used + size > sizeof g_pool) return nullptr;
+    void* p = g_pool + g_used;
+    g_used += size;
+    return p;
+}
+void pool_free(void*) {}
+alignas(4) u16 g_window[64 * 64];
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > kSpan) return 0;
+    std::uint8_t* at = span() + (kSpan - size);
+    std::memcpy(at, data, size);
+    g_used = 0;
+    Engine::SetAllocHook(pool_alloc);
+    Engine::SetFreeHook(pool_free);
+    const TitleFile file{at, static_cast<u32>(size), "fuzz.2d"};
+
+    File2DChunks chunks;
+    if (File2D::Chunks(file, &chunks)) {
+        for (u32 i = 0; i < chunks.count; ++i)
+            if (chunks.data[i] + chunks.data_bytes[i] > at + size) fuzz_finding("a chunk's data runs past the file");
+    }
+    PaletteRecord palette{};
+    if (File2D::Palette(&file, &palette)) PaletteRecord::Load(&palette, 0, 0, 0);
+    CharsRecord chars{};
+    if (File2D::Chars(&file, &chars)) CharsRecord::Load(&chars, 0, 0);
+    if (BgLayer* layer = File2D::Layer(&file, 0, 0)) {
+        // The map read whole, through a window of its own size (when it fits).
+        if (static_cast<u32>(layer->width) * layer->height <= sizeof g_window / 2) {
+            layer->source = layer->map.get();
+            layer->map = g_window;
+            BgLayer::ShiftWindow(layer, -9, 17, 0);
+        }
+    }
+
+    if (Messages::Open(TitleFile{at, static_cast<u32>(size), "fuzz.msg"})) {
+        for (u32 n = 0; n < 64; ++n) {
+            const u16* s = Messages::Get(n);
+            while (s && *s) ++s;
+        }
+        Messages::Get(0xFFFFFFFFu);
+    }
+    Messages::Close();
+    return 0;
+}
