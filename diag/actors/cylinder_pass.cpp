@@ -1,6 +1,7 @@
 #include "diag/actors/cylinder_pass.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -49,6 +50,18 @@ struct KingRecord {
 std::vector<Listed> g_rest;
 std::vector<KingRecord> g_king;
 
+// The copy's cylinders by x (indices into g_rest), for the heads to find the
+// few they can reach; usable while every position of the copy lies within
+// 2^29 of the origin on x and z (then no difference wraps, and a pair apart
+// by its summed radii on one axis is apart), with the largest radius.
+std::vector<u32> g_by_x;
+std::vector<u32> g_reached;
+bool g_sweep = false;
+s64 g_widest = 0;
+constexpr s64 kSweepBound = s64{1} << 29;
+
+bool within_sweep(const Vec3& v) { return std::llabs(s64{v.x}) < kSweepBound && std::llabs(s64{v.z}) < kSweepBound; }
+
 bool trace_on() {
     static const bool on = switch_present("PORT_TRACE_CYL");
     return on;
@@ -71,6 +84,16 @@ void copy_from(dCc_c* from) {
         }
         g_rest.push_back({c, *c->GetPos(), c->GetOwnerID(), c->kind, c->mask, c->radius, c->height});
     }
+    g_sweep = true;
+    g_widest = 0;
+    g_by_x.resize(g_rest.size());
+    for (u32 i = 0; i < g_rest.size(); ++i) {
+        g_by_x[i] = i;
+        g_sweep = g_sweep && within_sweep(g_rest[i].pos);
+        g_widest = std::max<s64>(g_widest, g_rest[i].radius);
+    }
+    if (g_sweep)
+        std::sort(g_by_x.begin(), g_by_x.end(), [](u32 a, u32 b) { return g_rest[a].pos.x < g_rest[b].pos.x; });
 }
 
 void king_note(dCc_c* c, u32 owner, u32 flags) {
@@ -260,7 +283,29 @@ void cylinder_pass() {
         const Vec3 p = *h->GetPos();
         const u32 id_h = h->GetOwnerID();
         bool reread = false;
-        for (std::size_t j = first; j < g_rest.size(); ++j) {
+        std::size_t from = first;
+        if (g_sweep && within_sweep(p)) {
+            // Only the cylinders closer on x than the head's radius and the
+            // widest one can overlap it; they meet it in the list's order.
+            const s64 reach = s64{h->radius} + g_widest;
+            g_reached.clear();
+            auto at = std::lower_bound(g_by_x.begin(), g_by_x.end(), s64{p.x} - reach,
+                                       [](u32 i, s64 x) { return s64{g_rest[i].pos.x} <= x; });
+            for (; at != g_by_x.end() && s64{g_rest[*at].pos.x} < s64{p.x} + reach; ++at)
+                if (*at >= first) g_reached.push_back(*at);
+            std::sort(g_reached.begin(), g_reached.end());
+            from = g_rest.size();
+            for (const u32 j : g_reached) {
+                if (!meet(h, p, id_h, g_rest[j], king)) continue;
+                // Player code ran: the rest is read again, and met in full.
+                copy_from(g_rest[j].cylinder->next);
+                first = 0;
+                from = 0;
+                reread = true;
+                break;
+            }
+        }
+        for (std::size_t j = from; j < g_rest.size(); ++j) {
             if (!meet(h, p, id_h, g_rest[j], king)) continue;
             // Player code ran: the cylinders after this one are read again
             // from the list as it now stands.

@@ -294,3 +294,43 @@ TEST(ListHeads, SeatedHeadsPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The trace's pass numbers: one counter for the behaviour list, one shared by
+// the others; at level 2 each node also shows its table's step entries.
+TEST(ListTrace, CountsPassesPerKindAndShowsTheEntriesAtLevelTwo) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_TRACE_LISTS", "2");
+        static ProcessList list;
+        static ProcessListNode node;
+        alignas(8) static u8 block[sizeof(dBase_c)];
+        dBase_c* owner = new (block) dBase_c();
+        node = {};
+        node.owner = owner;
+        list = {};
+        ProcessList::Append(&list, &node);
+        StdoutCapture out;
+        list_trace("behaviour", &list);
+        list_trace("cleanup", &list);
+        list_trace("behaviour", &list);
+        const std::string text = out.text();
+        c.contains(text, "  [list] behaviour head ", "the behaviour list");
+        c.contains(text, " pass 2: {node ", "its second pass");
+        c.contains(text, "  [list] cleanup head ", "the cleanup list");
+        c.contains(text, " cb 00000000 pass 1: {node ", "counted apart, with its step word");
+        c.contains(text, " beh 0x", "the behaviour entry at level 2");
+    });
+}
+
+TEST(ListTrace, SaysNothingWithoutTheSwitch) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        static ProcessList list;
+        list = {};
+        StdoutCapture out;
+        list_trace("behaviour", &list);
+        c.eq(out.text(), std::string(), "nothing");
+    });
+}
+
+}  // namespace
