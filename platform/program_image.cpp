@@ -73,6 +73,14 @@ const MainImage& main_image() {
 
 ProgramImageRange program_image_range() { return main_image().range; }
 
+bool program_code_contains(std::uintptr_t address) {
+    for (const CryptoPart& part : main_image().code) {
+        const auto start = reinterpret_cast<std::uintptr_t>(part.data);
+        if (address >= start && address - start < part.size) return true;
+    }
+    return false;
+}
+
 const char* program_build_identity() {
     static const std::string identity = [] {
         const MainImage& image = main_image();

@@ -13,6 +13,8 @@ struct ProgramImageRange {
     std::size_t size = 0;
 };
 ProgramImageRange program_image_range();
+// Whether an address lies in one of the program's executable segments.
+bool program_code_contains(std::uintptr_t address);
 
 // The build identity: "build-id " and the linker's build-id note in hex, or,
 // when the program has no such note, "image " and the SHA-256 of its loaded

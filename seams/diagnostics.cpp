@@ -1,5 +1,6 @@
-// Stand-ins for the frame diagnostics until they are built: no census, trace,
-// watch, audit or level-boot summary runs, and the K1 split is on only under VORNAX_K1_SPLIT.
+// Stand-ins for the frame diagnostics until they are built: the per-frame
+// probes, the debug-spawn watch and report, the oldcam view and the
+// narrow-return audit do nothing.
 
 #include "hal/level/level_services.h"
 #include "hal/sdat/sound_game_services.h"
@@ -16,29 +17,12 @@
 #include "src/framework/actor_services.h"
 #include "src/framework/fx_math.h"
 
-WEAK void frame_census() {}
-WEAK void k1_frame(int) {}
-WEAK bool k1_whole_frame_raised() { return false; }
-WEAK bool k1_split_enabled() {
-    static const bool on = switch_present("VORNAX_K1_SPLIT");
-    return on;
-}
 WEAK void trigger_probes() {}
-WEAK void trace_lists(const char*, ProcessList*) {}
 WEAK void debug_spawn_watch() {}
-WEAK void pound_probe() {}
-WEAK void pound_watch() {}
-WEAK void vt_audit() {}
 WEAK void fault_context_frame(int) {}
 WEAK void narrow_return_probe_arm() {}
 
-WEAK void render_list_pass() {}
-WEAK void cylinder_trace() {}
-WEAK void render_census(int, const char*) {}
 WEAK void oldcam_look_at(const float*, const float*) {}
-WEAK void spawn_census() {}
-WEAK void area_report() {}
-WEAK void list_heads_check() {}
 
 // The narrow-return audit: never armed.
 

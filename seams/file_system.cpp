@@ -95,18 +95,6 @@ WEAK bool FS_LoadArchiveTables(FsArchive* archive, u32 base, u32 fat, u32 fat_si
     return true;
 }
 
-WEAK void fs_set_archive_proc(FsArchive* archive, FsProcFn* procedure, u32 mask) {
-    archive->proc = procedure;
-    archive->proc_mask = procedure ? mask : 0;
-}
-
-WEAK void RunOnce_SystemInit(s32 dma_channel) {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    fs_rom_archive_init(dma_channel);
-}
-
 WEAK bool FS_OpenFileById(FsFile* request, FsArchive* archive, u32 file_id) {
     request->archive = archive;
     request->args[0] = p32_narrow(archive);

@@ -14,6 +14,7 @@
 #include "src/particle/particle_manager_services.h"
 #include "src/camera/camera_services.h"
 #include "host/frame/selftest/probe_services.h"
+#include "diag/actors/actor_diag_services.h"
 #include "seams/weak.h"
 #include "src/player/player_services.h"
 #include "src/game_services.h"
@@ -48,3 +49,6 @@ WEAK void player_coins_give(int, int) {}
 
 // The entry mode is 0.
 WEAK u8 game_entry_mode() { return 0; }
+
+// No area is shown.
+WEAK s8 shown_area() { return -1; }

@@ -6,6 +6,7 @@
 #include "hosting/entries/entries_services.h"
 #include "host/frame/stats/stats_services.h"
 #include "render/twod/twod_services.h"
+#include "diag/actors/actor_diag_services.h"
 #include "seams/weak.h"
 #include "src/versus/vs_mode.h"
 
@@ -23,7 +24,8 @@ WEAK const VsInfectionSwitches& vs_infection_switches() {
     return none;
 }
 
-// No versus target line.
+// No versus target line, and the king mode is off.
 WEAK bool vs_king_target_line(char*, std::size_t) { return false; }
+WEAK int vs_king_target() { return 0; }
 
 WEAK bool versus_match_running() { return false; }

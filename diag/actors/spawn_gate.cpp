@@ -45,3 +45,4 @@ void spawn_census_clear() {
 
 u32 spawn_census_spawned(u32 id) { return id < kProfileTableEntries ? g_spawned[id] : 0; }
 u32 spawn_census_skipped(u32 id) { return id < kProfileTableEntries ? g_skipped[id] : 0; }
+

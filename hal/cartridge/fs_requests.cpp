@@ -385,7 +385,7 @@ void fs_rom_archive_init(s32 dma_channel) {
     }
     u32 fnt = console_word(0x027FFE40), fat = console_word(0x027FFE48);
     if (fnt == 0 || fnt == 0xFFFFFFFF || fat == 0 || fat == 0xFFFFFFFF) return;
-    fs_set_archive_proc(rom, fs_rom_archive_proc, 0x602);
+    FsArchive_SetUserCallback(rom, fs_rom_archive_proc, 0x602);
     FS_LoadArchiveTables(rom, 0, fat, console_word(0x027FFE4C), fnt, console_word(0x027FFE44),
                          fs_rom_archive_read, fs_rom_archive_write);
 }

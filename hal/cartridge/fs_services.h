@@ -27,7 +27,7 @@ bool FS_OpenFileById(FsFile* request, FsArchive* archive, u32 file_id);
 bool Fs_OpenByPathChecked(FsFileRef* out, const char* path);
 // Reads the slot's archive file into the default heap's tail and mounts it.
 bool LoadArchive(FsArchiveSlot* slot);
-void fs_set_archive_proc(FsArchive* archive, FsProcFn* procedure, u32 mask);
+void FsArchive_SetUserCallback(FsArchive* archive, FsProcFn* callback, u32 mask);
 void RunOnce_SystemInit(s32 dma_channel);
 
 // Directory seek and table reads of the name-table commands.

@@ -8,6 +8,7 @@
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
 #include "hal/sdat/sound.h"
+#include "diag/actors/frame_passes.h"
 #include "render/picture/picture_geometry.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/process_list_pass.h"
@@ -78,11 +79,12 @@ void scene_step(int frame, int full) {
         }
         // Step 3.3 and 3.4.
         tick_counters_fold();
+        k1_teardown_roll();
         if (!k1_split_enabled()) {
             gx_frame_begin();
             clipper_probe(frame, "pre ");
             if (trace) std::fprintf(stderr, "[scene-trace] f%d actor_frame\n", frame);
-            ProcessManager::StepFrame();
+            k1_host_pass(0);
             whole_frame = true;
             if (void* block = game_graphics_block()) graphics_block_call(block, 1);
         } else {
@@ -120,10 +122,10 @@ void scene_step(int frame, int full) {
 
     // Steps 7 and 8.
     if (!full) {
-        frame_census();
+        k1_frame_census(frame, "scene");
     } else {
         if (!whole_frame) k1_tree_pass();
-        frame_census();
+        k1_frame_census(frame, "scene");
         snd_frame_drain();
     }
     if (frame == 0) std::fputs("[scene] f0 ticked\n", stderr);

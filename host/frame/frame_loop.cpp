@@ -258,10 +258,11 @@ void tick(FramePass& p) {
     StartupState& s = p.state;
     course_probes(p);
     intro_flag_watch();
-    frame_census();
+    k1_teardown_roll();
 
+    // No host frame pass runs while a rollback replay re-simulates frames.
     bool whole = s.spawn && !s.menu_open && !s.old_camera && !switches().no_actors && !rollback_split_tick() &&
-                 !(selftest(p) && p.first_pass) && !k1_split_enabled();
+                 !p.replaying && !(selftest(p) && p.first_pass) && !k1_split_enabled();
     p.split_tick = !whole;
     p.ticked = false;
     if (!s.menu_open) {
@@ -275,7 +276,7 @@ void tick(FramePass& p) {
             gx_default_light(0, -0.4f, -0.6f, -0.7f, 0x7FFF);
             gx_enable(1);
             hostcam_frame_set({s.camera_mode, p.replaying, s.player, p.collision_mesh});
-            k1_frame(1);
+            k1_host_pass(1);
         } else {
             // The render list and the scene tree are walked in the world render.
             k1_list_pass();

@@ -232,11 +232,13 @@ void editor_channel_pump();
 void perf_stage_mark(int stage);
 void perf_frame_mark(int level, int frame);
 void perf_mark(const char* label);
-void frame_census();
-void k1_frame(int whole_frame_flag);
+// Rolls the passes made outside a counted frame into the teardown totals.
+void k1_teardown_roll();
+// The host frame pass over the process lists (level 1 for level frames).
+void k1_host_pass(int level);
 bool k1_split_enabled();
 void trigger_probes();
-void trace_lists(const char* label, ProcessList* list);
+void list_trace(const char* name, ProcessList* list);
 void debug_spawn_watch();
 void pound_probe();
 void pound_watch();

@@ -15,13 +15,20 @@ bool trace_lists_on() {
 
 void walk(u32 phase, const char* label, ProcessList* list) {
     process_phase() = phase;
-    if (trace_lists_on()) trace_lists(label, list);
+    if (trace_lists_on()) list_trace(label, list);
     cshim_ProcessList_ForEach(list);
 }
 
 }  // namespace
 
 const K1PassCounters& k1_pass_counters() { return g_counters; }
+
+void k1_pass_census_take(u32* list_passes, u32* tree_passes) {
+    *list_passes = g_counters.list_census;
+    *tree_passes = g_counters.tree_census;
+    g_counters.list_census = 0;
+    g_counters.tree_census = 0;
+}
 
 void k1_list_pass() {
     ++g_counters.list_passes;

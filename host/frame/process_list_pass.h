@@ -21,3 +21,6 @@ struct K1PassCounters {
     u32 tree_census;
 };
 const K1PassCounters& k1_pass_counters();
+// The list and tree passes made since the last take (the frame census's per
+// frame counts), which it clears.
+void k1_pass_census_take(u32* list_passes, u32* tree_passes);

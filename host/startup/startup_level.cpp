@@ -257,8 +257,8 @@ int startup_stage_and_spawn(StartupState& state) {
         if (state.spawn) {
             stage_tree_report(game_player_actor(0), "PLAYER");
             debug_spawn_from_env();
-            timed(kPerfCensus, [] { spawn_census(); });
-            area_report();
+            timed(kPerfCensus, [] { spawn_census_print(); });
+            level_survey_print();
         }
         lvl_perf_report();
     }

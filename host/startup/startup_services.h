@@ -7,9 +7,9 @@
 // ---- Diagnostics ----
 
 // The spawn census of the level bring-up: spawned and skipped actors by class.
-void spawn_census();
+void spawn_census_print();
 // The area and process-list summary after the first level boot.
-void area_report();
+void level_survey_print();
 
 // ---- Mods and the editor channel ----
 

@@ -22,7 +22,31 @@ s32 visit_process(void* p) { return ProcessTree::VisitProcess(p); }
 
 fBase_c* as_process(void* p) { return static_cast<fBase_c*>(p); }
 
+ProcessWalkCounts g_walk_counts = {};
+
+// The counters of a walked list, or null for a list of none of the kinds.
+int walk_kind(const ProcessList* list) {
+    if (list == &g_create) return kWalkCreate;
+    if (list == &g_behaviour) return kWalkBehavior;
+    if (list == &g_render) return kWalkRender;
+    if (list == &g_cleanup) return kWalkCleanup;
+    return -1;
+}
+
 }  // namespace
+
+ProcessWalkCounts& process_walk_counts() { return g_walk_counts; }
+
+u32 process_seated_step(int kind) {
+    switch (kind) {
+    case kWalkTree: return Fn32<ProcessStepRoutine>(&visit_process).raw;
+    case kWalkCreate: return Fn32<ProcessStepRoutine>(&step_pending).raw;
+    case kWalkBehavior: return Fn32<ProcessStepRoutine>(&step_behavior).raw;
+    case kWalkRender: return Fn32<ProcessStepRoutine>(&step_render).raw;
+    case kWalkCleanup: return Fn32<ProcessStepRoutine>(&step_cleanup).raw;
+    default: return 0;
+    }
+}
 
 u32& process_phase() { return g_phase; }
 
@@ -107,11 +131,18 @@ s32 ProcessList::ForEach(ProcessList* list) {
     if (!list->step) return 1;
     ProcessStepRoutine* step = p32_widen<ProcessStepRoutine>(list->step.raw);
     const s32 offset = list->ownerOffset;
+    const int kind = walk_kind(list);
+    u32 dispatched = 0;
     for (ProcessListNode* node = list->head; node;) {
         g_current = node;
         ProcessListNode* next = node->next;
         step(reinterpret_cast<u8*>(node->owner.get()) + offset);
+        ++dispatched;
         node = next;
+    }
+    if (kind >= 0) {
+        ++g_walk_counts.walks[kind];
+        g_walk_counts.dispatches[kind] += dispatched;
     }
     g_current = nullptr;
     return 1;
@@ -196,10 +227,16 @@ s32 ProcessTree::ForEach(ProcessTree* tree) {
     if (!tree->step) return 1;
     ProcessStepRoutine* step = p32_widen<ProcessStepRoutine>(tree->step.raw);
     const s32 offset = tree->ownerOffset;
+    u32 dispatched = 0;
     for (ProcessTreeNode* node = tree->root; node;) {
         ProcessTreeNode* next = Next(node);
         step(reinterpret_cast<u8*>(node->owner.get()) + offset);
+        ++dispatched;
         node = next;
+    }
+    if (tree == &g_tree) {
+        ++g_walk_counts.walks[kWalkTree];
+        g_walk_counts.dispatches[kWalkTree] += dispatched;
     }
     return 1;
 }

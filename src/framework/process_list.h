@@ -71,6 +71,22 @@ inline constexpr u32 kPhaseIdle = 0, kPhaseTree = 1, kPhaseCreate = 2, kPhaseBeh
                      kPhaseRender = 5;
 u32& process_phase();
 
+// What the walkers count of the four lists and the tree, indexed by kind:
+// 0 the scene tree, 1 the create (pending) list, 2 behaviour, 3 render, 4
+// cleanup. A walk counts once per ForEach over the list; a dispatch once per
+// step routine it calls. Other lists are not counted. The host's frame census
+// reads and clears them.
+inline constexpr int kWalkTree = 0, kWalkCreate = 1, kWalkBehavior = 2, kWalkRender = 3, kWalkCleanup = 4,
+                     kWalkKinds = 5;
+struct ProcessWalkCounts {
+    u32 walks[kWalkKinds];
+    u32 dispatches[kWalkKinds];
+};
+ProcessWalkCounts& process_walk_counts();
+// The step routine word SeatLists binds for a kind (the census checks the
+// seated heads against it).
+u32 process_seated_step(int kind);
+
 // The host's names of the lists and the tree (process_list_services.cpp).
 ProcessList* process_list_cleanup();
 ProcessList* process_list_pending();

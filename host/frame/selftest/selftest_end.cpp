@@ -124,7 +124,7 @@ void selftest_end(FramePass& pass) {
     }
     ambient_min_report();
     if (state.spawn) {
-        spawn_census();
+        spawn_census_print();
         debug_spawn_report();
     }
     std::fprintf(stderr, "[layout] qvstate=%p..%p\n", static_cast<void*>(vornax_qvstate_begin),

@@ -161,10 +161,10 @@ void submit(FramePass& p, bool skip) {
         if (s.spawn && !sw.no_actors) {
             const int first = triangle_count();
             if (p.split_tick) {
-                if (rollback_split_tick())
+                if (rollback_split_tick() || rollback_is_replaying())
                     replay_render_pass();
                 else
-                    render_list_pass();
+                    host_render_pass();
             }
             switch_probe(p);
             player_versus_hooks(frame);
@@ -216,12 +216,12 @@ void submit(FramePass& p, bool skip) {
     // 1.7 The rest of the level and the scene tree.
     if (s.spawn) {
         if (!rendered()) {
-            cylinder_trace();
+            cylinder_pass();
             if (!sw.no_cap_manager) cap_manager_draw();
         }
         if (p.split_tick) k1_tree_pass();
     }
-    render_census(frame, "level");
+    k1_frame_census(frame, "level");
 
     // 1.8 Players, the last slot first, the local player last.
     const int local = GetLocalPlayerIndex();

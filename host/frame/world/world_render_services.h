@@ -58,7 +58,7 @@ void backdrop_publish(const u32* picture);
 // ---- Process lists and players ----
 
 // The render list walked after a split tick (the phase word 5, then 0).
-void render_list_pass();
+void host_render_pass();
 // The same after a split tick that the rollback ring asked for: only the
 // replayed kinds.
 void replay_render_pass();
@@ -135,8 +135,11 @@ void status_toast_draw(u32* picture, int stride);
 
 // ---- Diagnostics and self-test lines ----
 
-void cylinder_trace();
-void render_census(int frame, const char* label);
+// The host hit-cylinder pass over the frame's collider list (empty when the
+// Stage's render ran the game's own).
+void cylinder_pass();
+// The end-of-frame check that the frame walked the process lists once.
+void k1_frame_census(int frame, const char* label);
 // Loads a projection and a view from the eye to the target (world units) into
 // the console's geometry registers.
 void oldcam_look_at(const float eye[3], const float target[3]);

@@ -118,7 +118,7 @@ s32 counting_proc(FsFile*, u32 command) {
 TEST(FsRequests, ProcedureAnsweringUnknownIsNotAskedAgain) {
     console_up();
     MemoryArchive mem("prc", members3(), {"x", "y", "z"});
-    fs_set_archive_proc(mem.archive, counting_proc, 1u << FS_CMD_READ);
+    FsArchive_SetUserCallback(mem.archive, counting_proc, 1u << FS_CMD_READ);
     run_low([&] {
         FsFile file;
         FsFile::Init(&file);

@@ -74,8 +74,8 @@ void debug_spawn_watch() { log(kEvSpawnWatch); }
 void pound_probe() { log(kEvPoundProbe); }
 void pound_watch() { log(kEvPoundWatch); }
 void vt_audit() { log(kEvVtAudit); }
-void trace_lists(const char*, ProcessList* list) { log(kEvTraceLists, list_id(list)); }
-void k1_frame(int flag) { log(kEvK1Frame, flag); }
+void list_trace(const char*, ProcessList* list) { log(kEvTraceLists, list_id(list)); }
+void k1_host_pass(int flag) { log(kEvK1Frame, flag); }
 
 // ---- The steps of a pass ----
 

@@ -296,6 +296,7 @@ struct TickCase {
     long selftest_frames;
     std::vector<int> whole_by_pass;  // 1 whole-frame tick, 0 split tick
     int camera_behaviours;           // after split ticks, with a camera
+    bool replaying = false;          // a rollback replay runs
 };
 void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
 
@@ -311,6 +312,7 @@ TEST_P(TickChoice, WholeFrameOnlyWhenNothingAsksForTheSplit) {
     setup.state.old_camera = c.old_camera;
     setup.state.selftest_frames = c.selftest_frames;
     setup.state.camera = &camera;
+    setup.script.replaying = c.replaying;
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
     for (int pass = 1; pass <= 2; ++pass) {
@@ -320,7 +322,7 @@ TEST_P(TickChoice, WholeFrameOnlyWhenNothingAsksForTheSplit) {
         EXPECT_EQ(whole, c.whole_by_pass[pass - 1] == 1) << "pass " << pass;
         EXPECT_EQ(walks, whole ? 0 : 3) << "pass " << pass;
     }
-    EXPECT_EQ(run.record.log.count_of(kEvCameraBehavior), c.camera_behaviours);
+    if (c.camera_behaviours >= 0) EXPECT_EQ(run.record.log.count_of(kEvCameraBehavior), c.camera_behaviours);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -330,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TickCase{"no_actors", {{"VORNAX_NO_ACTORS", "1"}}, true, false, 0, {0, 0}, 2},
                       TickCase{"old_camera", {}, true, true, 0, {0, 0}, 0},
                       TickCase{"no_spawn", {}, false, false, 0, {0, 0}, 2},
-                      TickCase{"selftest_first_pass", {}, true, false, 100, {0, 1}, 1}),
+                      TickCase{"selftest_first_pass", {}, true, false, 100, {0, 1}, 1},
+                      TickCase{"rollback_replay", {}, true, false, 0, {0, 0}, -1, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameLoop, WithTheDebugMenuOpenTheFrameCounterAdvancesButNotTheGameClock) {

@@ -57,8 +57,8 @@ void level_dump() { call("level_dump"); }
 void collision_dump(void* collider) { call("collision_dump " + ptr(collider)); }
 void stage_tree_report(void* actor, const char* label) { call("stage_tree_report " + ptr(actor) + " " + label); }
 void debug_spawn_from_env() { call("debug_spawn_from_env"); }
-void spawn_census() { call("spawn_census"); }
-void area_report() { call("area_report"); }
+void spawn_census_print() { call("spawn_census_print"); }
+void level_survey_print() { call("level_survey_print"); }
 
 void level_crossing_frame_install(int (*frame)(int)) { call(frame ? "crossing_frame_install" : "crossing_frame_install null"); }
 void editor_channel_start() { call("editor_channel_start"); }
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr,
                   {"level_dump", "lvl_perf_add 3 1.500000", "scene_root_seat 1", "level_boot_run collider 1",
                    "collision_dump collider", "lvl_perf_add 3 1.500000", "stage_tree_report player PLAYER",
-                   "debug_spawn_from_env", "spawn_census", "lvl_perf_add 2 1.500000", "area_report",
+                   "debug_spawn_from_env", "spawn_census_print", "lvl_perf_add 2 1.500000", "level_survey_print",
                    "lvl_perf_report"},
                   0x5A5,
                   true},

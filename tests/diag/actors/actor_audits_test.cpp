@@ -1,0 +1,219 @@
+// The actor audits: the method-table audit passes the tables of the classes
+// this build hosts and names a planted word that is no entry of the program;
+// the lookups by class and by unique id; the level survey, the spawn census
+// and the collision-world dump; the archive callback and the one-time system
+// set-up.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "diag/actors/actor_audits.h"
+#include "diag/actors/pound_probe.h"
+#include "diag/actors/spawn_gate.h"
+#include "hal/cartridge/fs_requests.h"
+#include "hosting/actors/actor_registry.h"
+#include "hosting/seats/traps.h"
+#include "src/collision/bgw.h"
+#include "src/framework/actor.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/game_heap.h"
+
+namespace {
+
+// A word of the program's data, not of its code.
+u32 g_audit_data_word = 1;
+
+struct AuditTest : ::testing::Test {
+    static constexpr u32 kHeapBytes = 4 << 20;
+    Heap* heap = nullptr;
+    void SetUp() override {
+        heap = game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes);
+        ASSERT_NE(heap, nullptr);
+        actor_list_head() = actor_list_tail() = nullptr;
+    }
+    void TearDown() override {
+        actor_list_head() = actor_list_tail() = nullptr;
+        game_heap::uninstall();
+    }
+    // An object of each hosted class, built by the class's own factory after
+    // its seat builder, on the behaviour list as a created process is.
+    std::vector<fBase_c*> one_of_each_hosted_class() {
+        std::vector<fBase_c*> out;
+        for (const ActorClassRow* row = actor_class_rows(); row->name[0]; ++row) {
+            if (!row->factory) continue;
+            if (row->setup) row->setup();
+            SetCreateGlobals(row->id, nullptr, 0, 2);
+            fBase_c* object = row->factory();
+            if (!object) continue;
+            ProcessList::Append(process_list_behaviour(), &object->nodeA);
+            out.push_back(object);
+        }
+        return out;
+    }
+};
+
+TEST_F(AuditTest, PassesTheTablesOfTheHostedClasses) {
+    const std::vector<fBase_c*> objects = one_of_each_hosted_class();
+    ASSERT_GE(objects.size(), 3u) << "the player, the brick blocks and the camera are hosted";
+    StdoutCapture out;
+    EXPECT_EQ(vt_audit_run(), 0) << out.text();
+    const std::string text = out.text();
+    EXPECT_EQ(text.find("[vtbad]"), std::string::npos) << text;
+    EXPECT_NE(text.find("[vt] id 191 PLAYER"), std::string::npos) << text;
+    EXPECT_NE(text.find("[vt] id 332 CAMERA"), std::string::npos) << text;
+}
+
+TEST_F(AuditTest, NamesAPlantedWordThatPointsOutsideTheProgram) {
+    const std::vector<fBase_c*> objects = one_of_each_hosted_class();
+    fBase_c* victim = nullptr;
+    for (fBase_c* o : objects)
+        if (dActor_c::FindWithUniqueId(o->serialId) == o) victim = o;
+    ASSERT_NE(victim, nullptr) << "an actor among them";
+    static ActorSeat planted;
+    std::memcpy(&planted, seat_words_of(victim), sizeof planted);
+    planted.word[22] = 0x00345678;  // below the program's image
+    const u32 kept = victim->seat;
+    victim->seat = planted.address();
+    StdoutCapture out;
+    const int bad = vt_audit_run();
+    victim->seat = kept;
+    const std::string text = out.text();
+    EXPECT_GE(bad, 1);
+    char want[96];
+    std::snprintf(want, sizeof want, " vt %p word 22 holds 00345678, which is no entry of this program\n",
+                  static_cast<void*>(&planted));
+    EXPECT_NE(text.find(want), std::string::npos) << text;
+}
+
+TEST(SeatWords, OnlyEntriesOfTheProgramsCodePass) {
+    struct Case {
+        const char* what;
+        u32 word;
+        bool passes;
+    } const cases[] = {
+        {"an entry of the program", entry_word(&vt_audit_run), true},
+        {"the unhosted-slot trap", entry_word(unhosted_slot_trap<slot::OnKicked>), true},
+        {"an empty word", 0, false},
+        {"a console address", 0x02001234, false},
+        {"the program's data", p32_narrow(&g_audit_data_word), false},
+        {"far above the program", 0xF0000000u, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(seat_word_in_image(c.word), c.passes) << c.what;
+}
+
+TEST_F(AuditTest, FindsTheFirstActorOfAClassAndCountsTheWalk) {
+    const std::vector<fBase_c*> objects = one_of_each_hosted_class();
+    ASSERT_GE(objects.size(), 2u);
+    const ClassFind found = actor_list_find_class_count(objects[1]->profileId);
+    EXPECT_EQ(found.actor, objects[1]);
+    EXPECT_EQ(found.walked, 2u);
+    const ClassFind none = actor_list_find_class_count(511);
+    EXPECT_EQ(none.actor, nullptr);
+    EXPECT_EQ(none.walked, static_cast<u32>(objects.size()));
+}
+
+TEST_F(AuditTest, FindsTheUniqueIdOfAnActorOnlyWhenTheLookupGivesIt) {
+    const std::vector<fBase_c*> objects = one_of_each_hosted_class();
+    dActor_c* actor = nullptr;
+    for (fBase_c* o : objects)
+        if (dActor_c::FindWithUniqueId(o->serialId) == o) actor = static_cast<dActor_c*>(o);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor_unique_id_of(actor), static_cast<s32>(actor->serialId));
+    static fBase_c outside;
+    EXPECT_EQ(actor_unique_id_of(&outside), -1) << "a process the lookup does not reach";
+    EXPECT_EQ(actor_unique_id_of(nullptr), -1);
+}
+
+TEST(SpawnCensus, ListsEachClassOnceWithItsCount) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        static SpawnInfo coin{nullptr, 288, 0, 0, 0, 0, 0, 0};
+        static const ActorClassRow rows[] = {{288, "COIN", &coin, [] { return static_cast<fBase_c*>(nullptr); }, nullptr},
+                                             {0, "", nullptr, nullptr, nullptr}};
+        {
+            StdoutCapture quiet;
+            StderrCapture quiet_err;
+            actor_registry_install_rows(rows);
+            spawn_census_clear();
+            for (int i = 0; i < 3; ++i) spawn_gate(288);
+            spawn_gate(289);
+            spawn_gate(289);
+        }
+        StdoutCapture out;
+        spawn_census_print();
+        c.eq(out.text(),
+             std::string("[census] 3 spawned (1 classes), 2 skipped (1 classes)\n"
+                         "         + 288 x3   COIN\n"
+                         "         - 289 x2  \n"),
+             "the census");
+    });
+}
+
+TEST(CollisionRegistry, NamesEachSlotThatHoldsAWorld) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        static dBgW level_mesh;
+        level_mesh.listSlot = 3;
+        collision_world()[3] = &level_mesh;
+        StdoutCapture out;
+        collision_registry_print();
+        c.eq(out.text(),
+             std::string("[clsnreg] slot owner        id   pos                 flags    cull(+0xb8) yoff(+0xb4) "
+                         "+0x0c\n"
+                         "[clsnreg]  3   (level, owner NULL)\n"
+                         "[clsnreg]      (no KCL)\n"),
+             "the dump");
+    });
+}
+
+TEST(ArchiveCallback, BothWordsOrNeither) {
+    static FsArchive archive;
+    auto proc = [](FsFile*, u32) { return s32{0}; };
+    struct Case {
+        const char* what;
+        FsUserCallback* callback;
+        u32 mask;
+        bool kept;
+    } const cases[] = {
+        {"callback and mask", +proc, 0x602, true},
+        {"no mask", +proc, 0, false},
+        {"no callback", nullptr, 0x602, false},
+    };
+    for (const Case& k : cases) {
+        archive.proc = nullptr;
+        archive.proc_mask = 0xFFFF;
+        FsArchive_SetUserCallback(&archive, k.callback, k.mask);
+        EXPECT_EQ(archive.proc.raw != 0, k.kept) << k.what;
+        EXPECT_EQ(archive.proc_mask, k.kept ? k.mask : 0u) << k.what;
+    }
+    FsArchive_SetUserCallback(nullptr, +proc, 1);  // no archive: nothing to store
+}
+
+TEST(PoundProbe, ReadsClassFrameAndSlot) {
+    struct Case {
+        const char* text;
+        bool armed;
+        u32 class_id;
+        long frame;
+        u32 slot;
+    } const cases[] = {
+        {nullptr, false, 0, 240, 21},
+        {"", false, 0, 240, 21},
+        {"abc", false, 0, 240, 21},
+        {"0x120", true, 288, 240, 21},
+        {"288:30", true, 288, 30, 21},
+        {"288:0x10:28", true, 288, 16, 28},
+        {"288::19", true, 288, 240, 19},
+    };
+    for (const Case& k : cases) {
+        const PoundProbeSetting s = pound_probe_parse(k.text);
+        const std::string what = k.text ? k.text : "(unset)";
+        EXPECT_EQ(s.armed, k.armed) << what;
+        if (!k.armed) continue;
+        EXPECT_EQ(s.class_id, k.class_id) << what;
+        EXPECT_EQ(s.frame, k.frame) << what;
+        EXPECT_EQ(s.slot, k.slot) << what;
+    }
+}
+
+}  // namespace
