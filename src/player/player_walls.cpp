@@ -27,6 +27,8 @@ constexpr fx32 kHangFrom = 100 * U, kHangTo = 150 * U, kHangToHolding = 200 * U;
 constexpr fx32 kHangReach = 140 * U, kHangReachHolding = 180 * U, kHangBelow = 120 * U;
 constexpr u32 kHangCeilingKind = 3;
 constexpr fx32 kLedgeDropBelow = 10 * U, kLedgeDropNear = 32 * U, kLedgeDropFar = 96 * U, kLedgeDropDown = 128 * U;
+constexpr fx32 kLetGoDown = 100 * U, kLetGoBack = 64 * U, kLetGoDownGiant = 300 * U, kLetGoBackGiant = 272 * U;
+constexpr fx32 kLetGoSpeed = -8 * U;
 constexpr fx32 kBehind = 32 * U;
 constexpr u16 kWarpPipeProfile = 298;
 constexpr u8 kCannonShot = 2;
@@ -166,6 +168,14 @@ s32 Player::DropFromLedge(Player* p) {
     p->position = ahead(p->position, back, kLedgeDropFar, -kLedgeDropDown);
     ChangeState(p, ST_FALL);
     return 1;
+}
+
+void Player::LetGoOfLedge(Player* p) {
+    const bool giant = p->mGiantForm;
+    p->position = ahead(p->position, u16(p->rotation[1] + 0x8000), giant ? kLetGoBackGiant : kLetGoBack,
+                        giant ? -kLetGoDownGiant : -kLetGoDown);
+    p->horzSpeed = kLetGoSpeed;
+    ChangeState(p, ST_FALL);
 }
 
 bool Player::ProbeWallBehind(Player* p) {
