@@ -86,7 +86,8 @@ void Player::BumpWall(Player* p, u16 w) {
     p->mStep = p->mAirborne ? kBumpStepAir : kBumpStepGround;
     ChangeState(p, ST_HURT);
     const Vec3 at = ahead(p->position, u16(w + 0x8000), kBumpParticleOut, kBumpParticleUp);
-    dPa_c::Spawn(kBumpParticle, at.x, at.y, at.z);
+    const s16 along_wall[3] = {s16(sin_of(w)), 0, s16(cos_of(w))};
+    dPa_c::SpawnOrMove(0, kBumpParticle, at.x, at.y, at.z, along_wall, nullptr);
     HurtFlash(p);
 }
 

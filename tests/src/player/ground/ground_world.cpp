@@ -37,6 +37,7 @@ std::map<u32, SharedFilePtr*> g_anim_records;
 std::vector<std::unique_ptr<SharedFilePtr>> g_records;
 std::vector<Sound> g_sounds;
 std::vector<u32> g_effects;
+std::vector<PlacedEffect> g_placed_effects;
 std::vector<Sound> g_loops;
 std::vector<Fade> g_fades;
 std::vector<Spawned> g_spawned;
@@ -90,6 +91,7 @@ dBgW_Kc* g_mesh;
 World& world() { return g_world; }
 std::vector<Sound>& sounds() { return g_sounds; }
 std::vector<u32>& effects() { return g_effects; }
+std::vector<PlacedEffect>& placed_effects() { return g_placed_effects; }
 std::vector<Sound>& loops() { return g_loops; }
 std::vector<Fade>& fades() { return g_fades; }
 std::vector<Spawned>& spawned() { return g_spawned; }
@@ -202,6 +204,7 @@ void GroundTest::SetUp() {
     g_anim_records.clear();
     g_sounds.clear();
     g_effects.clear();
+    g_placed_effects.clear();
     g_loops.clear();
     g_fades.clear();
     g_spawned.clear();
@@ -387,8 +390,10 @@ ParticleEmitter* __wrap__ZN5dPa_c5SpawnEjiii(u32 effect, fx32, fx32, fx32) {
     ground::g_effects.push_back(effect);
     return nullptr;
 }
-u32 __wrap__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32, u32 effect, fx32, fx32, fx32, const s16*, void*) {
+u32 __wrap__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis,
+                                                            void*) {
     ground::g_effects.push_back(effect);
+    if (axis) ground::g_placed_effects.push_back({effect, {x, y, z}, {axis[0], axis[1], axis[2]}});
     return effect;
 }
 u32 __wrap__ZN5dPa_c24SpawnOrMoveRippleCheckedEjjiiiPKs(u32, u32 effect, fx32, fx32, fx32, const s16*) {

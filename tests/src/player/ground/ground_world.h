@@ -69,6 +69,13 @@ struct Sound {
 };
 std::vector<Sound>& sounds();
 std::vector<u32>& effects();
+// Where the effects started with an axis were placed, and that axis.
+struct PlacedEffect {
+    u32 effect;
+    Vec3 at;
+    s16 axis[3];
+};
+std::vector<PlacedEffect>& placed_effects();
 // What the kept emitters record among the effects.
 inline constexpr u32 kKeptDust = 0x10000, kKeptDust97 = 0x10001;
 bool played(u32 bank, u32 id);
