@@ -33,3 +33,6 @@ WEAK void camera_shake_by_proximity(const Vec3*, fx32) {}
 WEAK void camera_hurt_zoom(u16) {}
 // The camera has no slide mode yet.
 WEAK void camera_slide_mode(void*) {}
+// The camera has no landing bias and no spin view yet.
+WEAK void camera_landing_bias(void*, u16) {}
+WEAK void camera_spin_view(void*) {}

@@ -145,20 +145,18 @@ WEAK void Player::ApplyQueuedSwap(Player*) {}
 WEAK const Vec3* level_displacement_vector() { return nullptr; }
 WEAK s32* game_shared_water_height() { return nullptr; }
 
-// What the move and the wall helpers call of the water, health and ledge
-// groups and of the game's data: no swimming clamps, no hurt flash, no ledge
-// to let go of, and no current tables (no current moves the player).
+// What the move and the wall helpers call of the water and health groups and
+// of the game's data: no swimming clamps, no hurt flash, and no current tables
+// (no current moves the player).
 WEAK void Player::ClampSwimming(Player*) {}
 WEAK void Player::HurtFlash(Player*) {}
-WEAK void Player::LetGoOfLedge(Player*) {}
 WEAK const PlayerCurrentTables* player_current_tables() { return nullptr; }
 
 // What the landing calls of the step-effect group and of the game's data: no
-// landing sound, no landing effects, no dust, and no jump tables (a jump rises
-// by its speed's share alone).
+// landing sound, no landing effects, and no jump tables (a jump rises by its
+// speed's share alone).
 WEAK void Player::PlayLandSound(Player*) {}
 WEAK void Player::LandEffects(Player*) {}
-WEAK void Player::KeepDust(Player*) {}
 WEAK const PlayerJumpTables* player_jump_tables() { return nullptr; }
 
 // What health, damage and the hurt and held states call of the other groups

@@ -30,6 +30,8 @@ constexpr fx32 kFlightGravity = -2 * U, kFlightLowest = -153600;  // -37.5
 constexpr fx32 kFlutterFrom = -8 * U, kFlutterCeiling = -32 * U, kFlutterEnd = 17 * U;
 constexpr fx32 kFlutterRise = 3 * U / 4, kFlutterRiseUp = U, kFlutterKeep = 3840;  // 0.9375
 constexpr u16 kChainWindow = 8;
+constexpr fx32 kBiasSpeed = 28 * U;
+constexpr u16 kLandingBias = 0x4000;
 constexpr fx32 kLandTop = 32 * U, kLandRate = 4 * U, kSoftLanding = 30 * U;
 constexpr fx32 kLongJumpRise = 30 * U, kLongJumpGravity = -2 * U, kLongJumpCap = 60 * U, kLongJumpGain = 6144;
 constexpr fx32 kSideFlipAhead = 8 * U, kSideFlipRise = 62 * U;
@@ -39,6 +41,7 @@ constexpr u16 kSpinHeldTurn = 8192, kSpinTurn = 6144;
 constexpr u32 kSpinCylinderFlag = 0x20;
 constexpr fx32 kWaterJumpFall = 18 * U;
 constexpr u16 kWallSlideTimer = 7;
+constexpr u32 kSlidingSound = 226;  // on the floor's sound base
 constexpr s32 kDustStick = 1536;
 constexpr u32 kDustParticle = 179;
 constexpr fx32 kDustProbe = 50 * U, kDustRaise = 25 * U;
@@ -46,6 +49,8 @@ constexpr fx32 kLaunchAhead = 64, kLaunchRise = 10 * U, kLaunchedAhead = 64 * U,
 constexpr u16 kLaunchTimer = 16;
 constexpr fx32 kLaunchStopGround = 6144, kLaunchStopAir = U;  // 1.5, 1.0
 constexpr s32 kLaunchHoldFrame = 46;
+constexpr s64 kLaunchShakeFall = 3000 * s64(U);
+constexpr fx32 kLaunchShake = 2000 * U;
 
 // The game's jump tables: the three stages' vertical speeds, animations and
 // landing animations.
@@ -68,6 +73,11 @@ void jump_flags(Player* p) {
 s32 to_landing(Player* p) {
     Player::ChangeState(p, ST_LAND);
     return 1;
+}
+
+// The camera follows the local player only.
+void* local_camera(const Player* p) {
+    return p->mPlayerNo == GetLocalPlayerIndex() ? game_current_camera() : nullptr;
 }
 
 bool in_any(const Player* p, std::initializer_list<PlayerStateId> states) {
@@ -408,6 +418,8 @@ s32 LandMain(Player* p) {
                 else p->rotation[1] = p->motionAngle[1];
             }
             p->motionAngle[1] = p->rotation[1];
+            if (p->mStep == 1 && p->horzSpeed >= scaled(p, kBiasSpeed))
+                if (void* camera = local_camera(p)) camera_landing_bias(camera, kLandingBias);
             Player::ChangeState(p, ST_WALK);
             return 1;
         }
@@ -557,6 +569,7 @@ s32 SpinInit(Player* p) {
         Player::JumpSounds(p, 2);
     }
     p->mBodyCyl.kind |= kSpinCylinderFlag;
+    if (void* camera = local_camera(p)) camera_spin_view(camera);
     return 1;
 }
 
@@ -598,6 +611,8 @@ s32 WallSlideMain(Player* p) {
         return 1;
     }
     Player::KeepDust(p);
+    p->mFootstepHandle =
+        Sound::PlayLoopingAt(p->mFootstepHandle, 0, u32(p->mFloorSound) + kSlidingSound, &p->cameraPosition.x, 0);
     if (pressed(kKeyJump)) {
         if (p->mTimer) p->rotation[1] = u16(p->mWallKickYaw);
         Player::ChangeState(p, ST_WALL_JUMP);
@@ -639,6 +654,8 @@ s32 LaunchedMain(Player* p) {
             p->mEventFlag = 1;
             sound(p, u32(p->mFloorSound + 80));
             voice(p, 17);
+            if (s64(p->mFallTop) - s64(p->position.y) > kLaunchShakeFall)
+                camera_shake_by_proximity(&p->position, kLaunchShake);
         }
         ApproachLinear(&p->horzSpeed, 0, kLaunchStopGround);
     } else {

@@ -80,6 +80,13 @@ void keep_dust(Player* p) {
 
 void Player::FootstepEffects(Player* p) { footsteps(p, true); }
 
+// The dust at the player's feet (the giant form raises debris instead); none
+// in water and none in the level without footstep dust.
+void Player::KeepDust(Player* p) {
+    if (p->mSunk || level() == kNoFootstepDust) return;
+    keep_dust(p);
+}
+
 void Player::WalkAnim(Player* p) {
     const bool wide = wide_input();
     const bool walking = walks(p, wide ? kWalkMarkWide : kWalkMark);

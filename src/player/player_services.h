@@ -319,6 +319,10 @@ const PlayerHurtAnimTables* player_hurt_anim_tables();
 // the local camera's hurt zoom counter started at `frames`.
 void camera_shake_by_proximity(const Vec3* at, fx32 radius);
 void camera_hurt_zoom(u16 frames);
+// The local camera's landing bias (a fast landing after a third jump sets it)
+// and its view of the spin descent.
+void camera_landing_bias(void* camera, u16 bias);
+void camera_spin_view(void* camera);
 // The level's exit after a fall (kind 0 or 2) and the local player's view
 // fading out over `frames`.
 void ExitLevelAfterFall(u32 kind);

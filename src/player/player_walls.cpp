@@ -27,6 +27,8 @@ constexpr fx32 kHangFrom = 100 * U, kHangTo = 150 * U, kHangToHolding = 200 * U;
 constexpr fx32 kHangReach = 140 * U, kHangReachHolding = 180 * U, kHangBelow = 120 * U;
 constexpr u32 kHangCeilingKind = 3;
 constexpr fx32 kLedgeDropBelow = 10 * U, kLedgeDropNear = 32 * U, kLedgeDropFar = 96 * U, kLedgeDropDown = 128 * U;
+constexpr fx32 kLetGoDown = 100 * U, kLetGoBack = 64 * U, kLetGoDownGiant = 300 * U, kLetGoBackGiant = 272 * U;
+constexpr fx32 kLetGoSpeed = -8 * U;
 constexpr fx32 kBehind = 32 * U;
 constexpr u16 kWarpPipeProfile = 298;
 constexpr u8 kCannonShot = 2;
@@ -84,7 +86,8 @@ void Player::BumpWall(Player* p, u16 w) {
     p->mStep = p->mAirborne ? kBumpStepAir : kBumpStepGround;
     ChangeState(p, ST_HURT);
     const Vec3 at = ahead(p->position, u16(w + 0x8000), kBumpParticleOut, kBumpParticleUp);
-    dPa_c::Spawn(kBumpParticle, at.x, at.y, at.z);
+    const s16 along_wall[3] = {s16(sin_of(w)), 0, s16(cos_of(w))};
+    dPa_c::SpawnOrMove(0, kBumpParticle, at.x, at.y, at.z, along_wall, nullptr);
     HurtFlash(p);
 }
 
@@ -166,6 +169,14 @@ s32 Player::DropFromLedge(Player* p) {
     p->position = ahead(p->position, back, kLedgeDropFar, -kLedgeDropDown);
     ChangeState(p, ST_FALL);
     return 1;
+}
+
+void Player::LetGoOfLedge(Player* p) {
+    const bool giant = p->mGiantForm;
+    p->position = ahead(p->position, u16(p->rotation[1] + 0x8000), giant ? kLetGoBackGiant : kLetGoBack,
+                        giant ? -kLetGoDownGiant : -kLetGoDown);
+    p->horzSpeed = kLetGoSpeed;
+    ChangeState(p, ST_FALL);
 }
 
 bool Player::ProbeWallBehind(Player* p) {

@@ -93,5 +93,67 @@ TEST_F(CrushTest, SqueezedBetweenTwoActorsMeshes) {
     }
 }
 
+// Pressed between floor and ceiling, the giant form ends on the floor found
+// from 200.0 above its feet and falls, and the check ends there; the
+// alternate form ends on the floor from 150.0 above and falls, and the crush
+// test still runs. With one contact only, or no form, neither happens.
+TEST_F(CrushTest, TheGiantAndAlternateFormsGiveWayToAFall) {
+    const struct {
+        const char* name;
+        bool giant, alt;
+        u8 contacts;
+        fx32 feet;
+        s32 result;
+        PlayerStateId state;
+        fx32 feet_after;
+    } rows[] = {
+        {"giant, floor within 200.0", true, false, kBgGround | kBgCeiling, -180 * U, 1, ST_FALL, 0},
+        {"giant, floor beyond 200.0", true, false, kBgGround | kBgCeiling, -210 * U, 1, ST_FALL, -210 * U},
+        {"alternate, floor within 150.0", false, true, kBgGround | kBgCeiling, -140 * U, 0, ST_FALL, 0},
+        {"alternate, floor beyond 150.0", false, true, kBgGround | kBgCeiling, -160 * U, 0, ST_FALL, -160 * U},
+        {"giant on the ground only", true, false, kBgGround, -180 * U, 0, ST_WALK, -180 * U},
+        {"alternate under a ceiling only", false, true, kBgCeiling, -140 * U, 0, ST_WALK, -140 * U},
+        {"no form", false, false, kBgGround | kBgCeiling, -140 * U, 0, ST_WALK, -140 * U},
+    };
+    use_mesh(level_mesh());  // its floor at 0
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        enter(ST_WALK);
+        p->position = p->prevPosition = p->mPrevPos = {0, r.feet, 0};
+        p->mGroundY = 12345;
+        p->mInWater = 0;
+        p->mGiantForm = r.giant ? 1 : 0;
+        p->mAltForm = r.alt ? 1 : 0;
+        p->mBgContacts = r.contacts;
+        EXPECT_EQ(Player::CheckSqueeze(p), r.result);
+        EXPECT_TRUE(in(r.state));
+        EXPECT_EQ(p->position.y, r.feet_after);
+        if (r.feet_after == 0) EXPECT_EQ(p->mGroundY, 0);
+        else EXPECT_EQ(p->mGroundY, 12345);
+        p->mGiantForm = p->mAltForm = 0;
+    }
+}
+
+// The alternate form's fall does not spare it the crush between two actors.
+TEST_F(CrushTest, TheAlternateFormIsStillCrushed) {
+    actors[1]->actorFlags = kCrush1;
+    std::vector<kcl_fixture::Tri> floor, ceiling;
+    square_at(&floor, 0, true);
+    square_at(&ceiling, 100, false);
+    dBgW_Kc* lower = add_owned_mesh(floor, actors[0]);
+    dBgW_Kc* upper = add_owned_mesh(ceiling, actors[1]);
+    enter(ST_WALK);
+    p->position = p->prevPosition = p->mPrevPos = {0, 0, 0};
+    p->mInWater = 0;
+    p->mAltForm = 1;
+    p->mBgContacts = kBgGround | kBgCeiling;
+    EXPECT_EQ(Player::CheckSqueeze(p), 1);
+    EXPECT_TRUE(in(ST_CRUSHED));
+    EXPECT_TRUE(Player::WasInState(p, ST_FALL));
+    p->mAltForm = 0;
+    remove_mesh(lower);
+    remove_mesh(upper);
+}
+
 }  // namespace
 }  // namespace ground

@@ -37,6 +37,11 @@ std::map<u32, SharedFilePtr*> g_anim_records;
 std::vector<std::unique_ptr<SharedFilePtr>> g_records;
 std::vector<Sound> g_sounds;
 std::vector<u32> g_effects;
+std::vector<PlacedEffect> g_placed_effects;
+std::vector<Sound> g_loops;
+std::vector<Fade> g_fades;
+std::vector<Spawned> g_spawned;
+CameraCalls g_camera_calls;
 
 struct PlayerBlock {
     alignas(8) u8 bytes[kPlayerBlockBytes];
@@ -86,6 +91,11 @@ dBgW_Kc* g_mesh;
 World& world() { return g_world; }
 std::vector<Sound>& sounds() { return g_sounds; }
 std::vector<u32>& effects() { return g_effects; }
+std::vector<PlacedEffect>& placed_effects() { return g_placed_effects; }
+std::vector<Sound>& loops() { return g_loops; }
+std::vector<Fade>& fades() { return g_fades; }
+std::vector<Spawned>& spawned() { return g_spawned; }
+CameraCalls& camera_calls() { return g_camera_calls; }
 
 bool played(u32 bank, u32 id) {
     for (const Sound& s : g_sounds)
@@ -194,6 +204,11 @@ void GroundTest::SetUp() {
     g_anim_records.clear();
     g_sounds.clear();
     g_effects.clear();
+    g_placed_effects.clear();
+    g_loops.clear();
+    g_fades.clear();
+    g_spawned.clear();
+    g_camera_calls = {};
     collision_world_reset_for_tests();
     g_mesh = nullptr;
     use_mesh(level_mesh());
@@ -346,8 +361,28 @@ const PlayerHurtAnimTables* player_hurt_anim_tables() {
 // The level's displacement vector, as a test sets it.
 const Vec3* level_displacement_vector() { return ground::g_world.has_displacement ? &ground::g_world.displacement : nullptr; }
 
-// The sounds and the particles the Player starts are recorded, not played.
+// The camera's calls that have no body yet, recorded.
+void camera_shake_by_proximity(const Vec3*, fx32 radius) { ground::g_camera_calls.shakes.push_back(radius); }
+void camera_landing_bias(void*, u16 bias) { ground::g_camera_calls.biases.push_back(bias); }
+void camera_spin_view(void*) { ++ground::g_camera_calls.spin_views; }
+
+// The sounds and the particles the Player starts are recorded, not played;
+// the actors it spawns are recorded and spawned.
 extern "C" {
+fBase_c* __real__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16, u32, const Vec3*, const u16*, s8, u16);
+fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32 param, const Vec3* at, const u16* rotation, s8 area,
+                                               u16 slot) {
+    ground::g_spawned.push_back({id, param, at ? *at : Vec3{0, 0, 0}});
+    return __real__ZN5Actor5SpawnEtjPK4Vec3PKtat(id, param, at, rotation, area, slot);
+}
+u32 __wrap__ZN5Sound13PlayLoopingAtEjjjPKii(u32 handle, u32 kind, u32 id, const fx32*, s32) {
+    ground::g_loops.push_back({kind, id});
+    return handle ? handle : 1;
+}
+u32 __wrap__ZN5Sound11FadeMusicToEiiiij(s32 song, s32 music, s32 event, fx32 rate, u32) {
+    ground::g_fades.push_back({song, music, event, rate});
+    return g_world.fade_answer;
+}
 void __wrap__ZN5Sound9PlayBank0EjPKi(u32 id, const fx32*) { ground::g_sounds.push_back({0, id}); }
 void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32, u32 id, const fx32*) { ground::g_sounds.push_back({1, id}); }
 void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32*) { ground::g_sounds.push_back({3, id}); }
@@ -355,8 +390,10 @@ ParticleEmitter* __wrap__ZN5dPa_c5SpawnEjiii(u32 effect, fx32, fx32, fx32) {
     ground::g_effects.push_back(effect);
     return nullptr;
 }
-u32 __wrap__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32, u32 effect, fx32, fx32, fx32, const s16*, void*) {
+u32 __wrap__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis,
+                                                            void*) {
     ground::g_effects.push_back(effect);
+    if (axis) ground::g_placed_effects.push_back({effect, {x, y, z}, {axis[0], axis[1], axis[2]}});
     return effect;
 }
 u32 __wrap__ZN5dPa_c24SpawnOrMoveRippleCheckedEjjiiiPKs(u32, u32 effect, fx32, fx32, fx32, const s16*) {

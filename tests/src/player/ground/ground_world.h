@@ -57,6 +57,8 @@ struct World {
     PlayerHurtAnimTables hurt_anims{};
     // The attacks' frame windows ({first, last} by kind; none when empty).
     std::vector<u8> punch_windows;
+    // What the music fade answers (both volumes at their targets when not 0).
+    u32 fade_answer = 0;
 };
 World& world();
 
@@ -67,9 +69,40 @@ struct Sound {
 };
 std::vector<Sound>& sounds();
 std::vector<u32>& effects();
+// Where the effects started with an axis were placed, and that axis.
+struct PlacedEffect {
+    u32 effect;
+    Vec3 at;
+    s16 axis[3];
+};
+std::vector<PlacedEffect>& placed_effects();
 // What the kept emitters record among the effects.
 inline constexpr u32 kKeptDust = 0x10000, kKeptDust97 = 0x10001;
 bool played(u32 bank, u32 id);
+
+// The looping sounds (kind, id) the Player keeps playing, in order.
+std::vector<Sound>& loops();
+// The music fades the Player asks for, in order.
+struct Fade {
+    s32 song, music, event;
+    fx32 rate;
+};
+std::vector<Fade>& fades();
+// The actors the Player spawns (they are spawned as well), in order.
+struct Spawned {
+    u16 profile;
+    u32 param;
+    Vec3 at;
+};
+std::vector<Spawned>& spawned();
+// What the Player asks of the camera that the camera does not do yet: the
+// proximity shakes (their radii), the landing biases and the spin views.
+struct CameraCalls {
+    std::vector<fx32> shakes;
+    std::vector<u16> biases;
+    int spin_views = 0;
+};
+CameraCalls& camera_calls();
 
 // The level's collision mesh (the default one, or another for one test).
 std::vector<kcl_fixture::Tri> level_mesh();

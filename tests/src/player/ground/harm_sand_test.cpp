@@ -53,6 +53,41 @@ TEST_F(HarmSandTest, TheHarmTimerByDepthBelowTheSurface) {
     }
 }
 
+// Deep in a harmful volume on the ground, a player who can be hurt hears the
+// looping warning sound 39 while its health is 2 or less.
+TEST_F(HarmSandTest, TheWarningSoundAtTwoHealthOrLess) {
+    const struct {
+        const char* name;
+        s32 health;
+        s32 surface;  // above the feet
+        bool airborne, invincible;
+        bool warns;
+    } rows[] = {
+        {"health 3", 3, 500 * U, false, false, false},
+        {"health 2", 2, 500 * U, false, false, true},
+        {"health 1", 1, 500 * U, false, false, true},
+        {"health 2 99.9 under the surface", 2, 100 * U - 410, false, false, false},
+        {"health 2 in the air", 2, 500 * U, true, false, false},
+        {"health 2 while invincible", 2, 500 * U, false, true, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        place(ST_WAIT);
+        health(r.health);
+        p->mAirborne = r.airborne ? 1 : 0;
+        p->mInvincibleTimer = r.invincible ? 10 : 0;
+        p->mHarmfulY = p->position.y + r.surface;
+        p->mHarmTimer = 10;  // no hit this frame
+        loops().clear();
+        Player::UpdateHarmfulVolume(p);
+        EXPECT_EQ(loops().size(), r.warns ? 1u : 0u);
+        if (r.warns) {
+            EXPECT_EQ(loops()[0].bank, 0u);
+            EXPECT_EQ(loops()[0].id, 39u);
+        }
+    }
+}
+
 // The grace is decided on Garro's first frame on sinking sand: 30 frames when
 // he runs at 40.0 (his factor 1.0) in the walk, or falls from less than
 // 100.0 in a fall; either way it is decided only once.
@@ -159,6 +194,86 @@ TEST_F(HarmSandTest, GarrosWaterRunByItsSpeed) {
             EXPECT_EQ(p->mFloorNormal.z, 0);
             EXPECT_EQ(p->mGroundY, 0);
         }
+    }
+}
+
+// A water run ends in a frame in which Garro walks on a floor that is not
+// water, with his feet dry and on the ground; until then it stays (and the
+// frame's end mark is cleared while the run's time is out).
+TEST_F(HarmSandTest, TheWaterRunEndsOnDryLandInTheWalk) {
+    const struct {
+        const char* name;
+        PlayerStateId state;
+        bool water, sunk, ground;
+        bool ends;
+    } rows[] = {
+        {"walking on land", ST_WALK, false, false, true, true},
+        {"standing on land", ST_WAIT, false, false, true, false},
+        {"walking with wet feet", ST_WALK, false, true, true, false},
+        {"walking in the air", ST_WALK, false, false, false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        p->param = kGarro;
+        place(r.state);
+        p->mBgContacts = r.ground ? kBgGround : 0;
+        p->mWaterY = r.water ? 0 : kNone;
+        p->mSunk = r.sunk ? 1 : 0;
+        p->mWaterRun = 1;
+        p->mWaterRunTimer = 0;
+        p->mWaterRunDone = 1;
+        Player::UpdateGarroWaterRun(p);
+        EXPECT_EQ(p->mWaterRun, r.ends ? 0 : 1);
+        EXPECT_EQ(p->mWaterRunDone, r.ends ? 1 : 0);
+    }
+    // Still on the water the run's time restarts nothing: the run stays.
+    place(ST_WALK);
+    p->mWaterY = 0;
+    p->mWaterRun = 1;
+    p->mWaterRunTimer = 0;
+    Player::UpdateGarroWaterRun(p);
+    EXPECT_EQ(p->mWaterRun, 1);
+    EXPECT_EQ(p->mWaterRunTimer, 0);
+}
+
+// In the last 30 frames of a run the walk lowers Garro's body by 2.0 for
+// every frame short of 30 and holds his speed to timer/30 of 40.0 (a full
+// stick's 40.0 otherwise); outside them, or for another character, the body
+// stays up and the speed is free.
+TEST_F(HarmSandTest, TheWaterRunsLastThirtyFramesSlowAndLowerGarro) {
+    const struct {
+        const char* name;
+        u8 character;
+        u16 timer;
+        bool run;
+        s32 lift;
+        bool capped;
+    } rows[] = {
+        {"15 left", kGarro, 15, true, -30 * U, true},
+        {"1 left", kGarro, 1, true, -58 * U, true},
+        {"29 left", kGarro, 29, true, -2 * U, true},
+        {"30 left", kGarro, 30, true, 0, false},
+        {"no time left", kGarro, 0, true, 0, false},
+        {"no run", kGarro, 15, false, 0, false},
+        {"pello", kPello, 15, true, 5, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        p->param = r.character;
+        place(ST_WALK);
+        p->mFloorNormal = {0, U, 0};
+        p->rotation[1] = p->motionAngle[1] = 0;
+        p->mDesiredYaw = 0;
+        stick(4096, 0);
+        p->mWaterRun = r.run ? 1 : 0;
+        p->mWaterRunTimer = r.timer;
+        p->mBodyLift = 5;
+        const fx32 cap = fx32(s64(r.timer) * 40 * U / 30);
+        const fx32 before = r.capped ? cap + U / 2 : 20 * U;
+        p->horzSpeed = before;
+        Player::UpdateWalkSpeed(p);
+        EXPECT_EQ(p->mBodyLift, r.lift);
+        EXPECT_EQ(p->horzSpeed, r.capped ? cap : before + U);
     }
 }
 

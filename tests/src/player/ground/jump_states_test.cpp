@@ -7,7 +7,7 @@
 namespace ground {
 namespace {
 
-constexpr u16 kKeyJump = 0x2;
+constexpr u16 kKeyAttack = 0x1, kKeyJump = 0x2, kKeyCrouch = 0x400;
 
 class JumpStatesTest : public GroundTest {
 protected:
@@ -157,6 +157,211 @@ TEST_F(JumpStatesTest, ShallowSandJumpsAsUsual) {
     p->mSinkDepth = 11 * U - 1;
     Player::ChangeState(p, ST_JUMP);
     EXPECT_TRUE(in(ST_JUMP));
+}
+
+// The shared air Main in the side flip: it rises under -3.25 without the jump
+// held (the pole jump only with it), falls under -4.0, and lands in ST_LAND
+// with animation 78.
+TEST_F(JumpStatesTest, TheSideFlipsAirMainGravityAndLanding) {
+    const struct {
+        const char* name;
+        PlayerStateId state;
+        fx32 vertical;
+        bool jump_held;
+        fx32 gravity;
+    } rows[] = {
+        {"side flip rising", ST_SIDE_FLIP, 10 * U, false, -13312},
+        {"side flip falling", ST_SIDE_FLIP, -U, false, -4 * U},
+        {"pole jump rising", ST_POLE_JUMP, 10 * U, false, -4 * U},
+        {"pole jump rising, jump held", ST_POLE_JUMP, 10 * U, true, -13312},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        on_ground();
+        Player::ChangeState(p, r.state);
+        ASSERT_TRUE(in(r.state));
+        p->mAirborne = 1;
+        p->velocity.y = r.vertical;
+        world().pad.held = r.jump_held ? kKeyJump : 0;
+        main_once();
+        EXPECT_TRUE(in(r.state));
+        EXPECT_EQ(p->gravity, r.gravity);
+    }
+    on_ground();
+    Player::ChangeState(p, ST_SIDE_FLIP);
+    p->mAirborne = 0;
+    main_once();
+    EXPECT_TRUE(in(ST_LAND));
+    EXPECT_EQ(anim(), 78);
+}
+
+// The side flip whooshes once, as its animation passes frame 16.
+TEST_F(JumpStatesTest, TheSideFlipWhooshesAtFrame16) {
+    Player::ChangeState(p, ST_SIDE_FLIP);
+    p->mAirborne = 1;
+    sounds().clear();
+    int whooshes = 0, frame_at = -1;
+    for (int i = 0; i < 19; ++i) {
+        const size_t before = sounds().size();
+        const s32 frame = anim_frame();
+        main_once();
+        for (size_t k = before; k < sounds().size(); ++k)
+            if (sounds()[k].bank == 0 && sounds()[k].id == 15) {
+                ++whooshes;
+                frame_at = frame;
+            }
+    }
+    EXPECT_EQ(whooshes, 1);
+    EXPECT_EQ(frame_at, 16);
+}
+
+// The side flip's air actions face the way it goes first: an attack dives
+// turned around, crouch pounds turned around.
+TEST_F(JumpStatesTest, TheSideFlipsAirActionsTurnAround) {
+    const struct {
+        u16 key;
+        PlayerStateId state;
+    } rows[] = {{kKeyAttack, ST_DIVE}, {kKeyCrouch, ST_GROUND_POUND}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(int(r.state));
+        on_ground();
+        Player::ChangeState(p, ST_SIDE_FLIP);
+        p->mAirborne = 1;
+        p->velocity.y = 10 * U;
+        p->rotation[1] = 0x1000;
+        p->motionAngle[1] = 0x9000;
+        world().pad.pressed = world().pad.held = r.key;
+        main_once();
+        EXPECT_TRUE(in(r.state));
+        EXPECT_EQ(p->rotation[1], 0x9000);
+        EXPECT_EQ(p->motionAngle[1], 0x9000);
+    }
+}
+
+// The spin lands facing its motion in ST_LAND with animation 96, and a spin's
+// landing is never a fall's damage, however far it came down.
+TEST_F(JumpStatesTest, TheSpinLandsFacingItsMotionWithoutFallDamage) {
+    const struct {
+        PlayerStateId from;
+        PlayerStateId after;
+    } rows[] = {{ST_SPIN, ST_LAND}, {ST_FALL, ST_HURT}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(int(r.from));
+        on_ground();
+        p->mPhase = 0;
+        Player::ChangeState(p, r.from);
+        ASSERT_TRUE(in(r.from));
+        p->mFallTop = 5000 * U;
+        p->rotation[1] = 0x4321;
+        p->motionAngle[1] = 0x1234;
+        p->mAirborne = 0;
+        main_once();
+        EXPECT_TRUE(in(r.after));
+        if (r.after == ST_LAND) {
+            EXPECT_EQ(anim(), 96);
+            EXPECT_EQ(p->rotation[1], 0x1234);
+        }
+    }
+}
+
+// Entering the spin asks the camera for its spin view, for the local player
+// only.
+TEST_F(JumpStatesTest, TheSpinAsksForTheSpinView) {
+    with_camera();
+    const struct {
+        u8 player_no;
+        int views;
+    } rows[] = {{0, 1}, {1, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(int(r.player_no));
+        on_ground();
+        camera_calls() = {};
+        p->mPlayerNo = r.player_no;
+        Player::ChangeState(p, ST_SPIN);
+        ASSERT_TRUE(in(ST_SPIN));
+        EXPECT_EQ(camera_calls().spin_views, r.views);
+        p->mPlayerNo = 0;
+    }
+}
+
+// Walking off the landing of a third jump at 28.0 or more sets the camera's
+// landing bias of 0x4000; a slower or an earlier jump's landing, or another
+// player's, does not.
+TEST_F(JumpStatesTest, AFastThirdJumpsLandingBiasesTheCamera) {
+    with_camera();
+    const struct {
+        const char* name;
+        u8 stage_before;  // the chain's stage before this jump
+        fx32 speed;       // before the landing's step of 4.0 toward 32.0
+        u8 player_no;
+        bool biases;
+    } rows[] = {
+        {"third at 28.0", 1, 24 * U, 0, true},
+        {"third under 28.0", 1, 24 * U - 1, 0, false},
+        {"third at 36.0", 1, 40 * U, 0, true},
+        {"second at 36.0", 0, 40 * U, 0, false},
+        {"another player's third", 1, 40 * U, 1, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        on_ground();
+        p->mPlayerNo = r.player_no;
+        p->mLandTimer = 8;
+        p->mJumpStage = r.stage_before;
+        p->horzSpeed = 30 * U;
+        p->rotation[1] = p->motionAngle[1] = 0;
+        Player::ChangeState(p, ST_JUMP);
+        ASSERT_TRUE(in(ST_JUMP));
+        ASSERT_EQ(p->mJumpStage, u8(r.stage_before + 1));
+        p->mAirborne = 0;
+        Player::ChangeState(p, ST_LAND);
+        ASSERT_TRUE(in(ST_LAND));
+        p->mTimer = 0;
+        p->mStateFlags = 0;
+        p->horzSpeed = r.speed;
+        p->mDesiredYaw = 0;
+        stick(4096, 0);
+        world().pad.pressed = world().pad.held = 0;
+        camera_calls() = {};
+        main_once();
+        EXPECT_TRUE(in(ST_WALK));
+        if (r.biases) EXPECT_EQ(camera_calls().biases, std::vector<u16>{0x4000});
+        else EXPECT_TRUE(camera_calls().biases.empty());
+        p->mPlayerNo = 0;
+    }
+}
+
+// Sliding down a wall keeps the dust going (the giant form's debris instead;
+// none in water) and the floor's sliding sound.
+TEST_F(JumpStatesTest, TheWallSlidesDustAndSound) {
+    const struct {
+        const char* name;
+        bool giant, sunk;
+        std::vector<u32> effects;
+    } rows[] = {
+        {"dust", false, false, {kKeptDust}},
+        {"the giant's debris", true, false, {kKeptDust97}},
+        {"in water", false, true, {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        on_ground();
+        Player::ChangeState(p, ST_WALL_SLIDE);
+        ASSERT_TRUE(in(ST_WALL_SLIDE));
+        p->mAirborne = 1;
+        p->mBgContacts = kBgWall;
+        p->mGiantForm = r.giant ? 1 : 0;
+        p->mSunk = r.sunk ? 1 : 0;
+        p->mFloorSound = 3;
+        effects().clear();
+        loops().clear();
+        main_once();
+        EXPECT_TRUE(in(ST_WALL_SLIDE));
+        EXPECT_EQ(effects(), r.effects);
+        ASSERT_EQ(loops().size(), 1u);
+        EXPECT_EQ(loops()[0].id, 229u);
+        p->mGiantForm = p->mSunk = 0;
+    }
 }
 
 // The landing plays the animation of the state landed from.

@@ -158,6 +158,33 @@ TEST_F(JumpsTest, ALaunchBouncesAThirdOfItsFall) {
     }
 }
 
+// A launch that comes down more than 3000.0 shakes the camera by proximity
+// (radius 2000.0) as it lands, once with the landing's sound and voice.
+TEST_F(JumpsTest, ALongLaunchShakesTheCameraOnLanding) {
+    const struct {
+        fx32 fall;  // from the highest point to the feet
+        bool shakes;
+    } rows[] = {{3000 * U + 1, true}, {3000 * U, false}, {100 * U, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.fall);
+        ASSERT_EQ(Player::StartLaunched(p, 0x4000), 1);
+        p->mTimer = 0;
+        p->mAirborne = 1;
+        p->velocity.y = -30 * U;
+        main_once();
+        p->mFallTop = p->position.y + r.fall;
+        p->mAirborne = 0;
+        camera_calls() = {};
+        sounds().clear();
+        main_once();
+        EXPECT_TRUE(played(1, 17));
+        if (r.shakes) EXPECT_EQ(camera_calls().shakes, std::vector<fx32>{2000 * U});
+        else EXPECT_TRUE(camera_calls().shakes.empty());
+        main_once();  // the next grounded frame is quiet
+        EXPECT_EQ(camera_calls().shakes.size(), r.shakes ? 1u : 0u);
+    }
+}
+
 // The whole frame: a jump pressed while standing leaves the floor, rises,
 // falls and lands in ST_LAND with the chain's window open.
 TEST_F(JumpsTest, PlayerFrameJumpsAndLands) {

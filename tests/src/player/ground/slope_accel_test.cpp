@@ -50,5 +50,45 @@ TEST_F(SlopeAccelTest, TheGainByClassSpeedAndDirection) {
     }
 }
 
+// The states that change the gain: a dead hit takes the class-0 factor on
+// any class, a shell ride takes it on class 4 only, and a crawl on a class-0
+// floor flatter than 60 degrees (normal y above 2048) counts it as class 2,
+// which gives none.
+TEST_F(SlopeAccelTest, TheGainInTheDeadHitShellRideAndCrawl) {
+    const struct {
+        const char* name;
+        PlayerStateId state;
+        s32 slope_class;
+        fx32 normal_y;
+        fx32 gain;
+    } rows[] = {
+        {"walk on class 3", ST_WALK, 3, 4000, 2700},
+        {"dead hit on class 3", ST_DEAD_HIT, 3, 4000, 1700},
+        {"walk on class 4", ST_WALK, 4, 4000, 5300},
+        {"dead hit on class 4", ST_DEAD_HIT, 4, 4000, 1700},
+        {"shell ride on class 4", ST_SHELL_RIDE, 4, 4000, 1700},
+        {"shell ride on class 3", ST_SHELL_RIDE, 3, 4000, 2700},
+        {"shell ride on class 5", ST_SHELL_RIDE, 5, 4000, 5300},
+        {"crawl at 2048", ST_CRAWL, 0, 2048, 1700},
+        {"crawl above 2048", ST_CRAWL, 0, 2049, 0},
+        {"walk above 2048", ST_WALK, 0, 2049, 1700},
+        {"crawl on class 3", ST_CRAWL, 3, 4000, 2700},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        enter(r.state);
+        ASSERT_TRUE(in(r.state));
+        p->mAirborne = 0;
+        p->mSlopeClass = r.slope_class;
+        p->mFloorNormal = {0, r.normal_y, 1000};
+        p->mFloorNormalYaw = 0;
+        p->mMoveTimer = 0;
+        p->horzSpeed = 10 * U;
+        p->motionAngle[1] = 0;
+        Player::AccelerateOnSlope(p);
+        EXPECT_EQ(p->horzSpeed - 10 * U, r.gain);
+    }
+}
+
 }  // namespace
 }  // namespace ground

@@ -5,9 +5,11 @@
 #include <functional>
 #include <string>
 
+#include "platform/clock.h"
 #include "qvo/backup/backup_services.h"
 #include "src/collision/bg_check.h"
 #include "src/save/save_data.h"
+#include "src/sound/sound_entries.h"
 #include "tests/src/player/ground/ground_world.h"
 
 namespace ground {
@@ -202,6 +204,101 @@ TEST_F(SurfaceTest, DisplacementFloorSparesPelloWith80Stars) {
         EXPECT_EQ(p->position.x, r.moved ? 100 * U : 0);
         EXPECT_EQ(p->position.z, r.moved ? -40 * U : 0);
     }
+}
+
+// The timed floors: a kind-15 floor starts the level's timer once; while it
+// shows less than 21.0 seconds every frame on a kind-16 floor spawns a
+// POWER_STAR (178, parameter 66) 520.0 above the player; without the timer or
+// after its window nothing comes.
+TEST_F(SurfaceTest, TheTimerFloorsGiveAStarInTheirWindow) {
+    const u32 now = u32(monotonic_ns() / 1000000u);
+    const struct {
+        const char* name;
+        u32 kind;
+        bool timer_on;
+        u32 started_ago_ms;
+        bool star;
+        bool timer_after;
+    } rows[] = {
+        {"the star floor without the timer", 16, false, 0, false, false},
+        {"the timer floor starts it", 15, false, 0, false, true},
+        {"the star floor in the window", 16, true, 0, true, true},
+        {"the star floor late in the window", 16, true, 20000, true, true},
+        {"the star floor past the window", 16, true, 30000, false, true},
+        {"a plain floor", 0, true, 0, false, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        level_of({.kind = r.kind});
+        place(0);
+        p->mFloorTimerOn = r.timer_on ? 1 : 0;
+        p->mFloorTimerStartMs = now - r.started_ago_ms;
+        spawned().clear();
+        on_game_stack([&] { respond(); });
+        EXPECT_EQ(p->mFloorTimerOn != 0, r.timer_after);
+        if (r.star) {
+            ASSERT_EQ(spawned().size(), 1u);
+            EXPECT_EQ(spawned()[0].profile, 178);
+            EXPECT_EQ(spawned()[0].param, 66u);
+            EXPECT_EQ(spawned()[0].at.y, p->position.y + 520 * U);
+        } else {
+            EXPECT_TRUE(spawned().empty());
+        }
+    }
+    // A second frame on the timer floor keeps the first start.
+    level_of({.kind = 15});
+    place(0);
+    p->mFloorTimerOn = 1;
+    p->mFloorTimerStartMs = now - 30000;
+    respond();
+    EXPECT_EQ(p->mFloorTimerStartMs, now - 30000);
+}
+
+// The floor music of levels 12 and 46: sound class 10 fades song 53 to 45/40
+// (slowly while the event volume is under 41.0), class 11 to 0/127; off them
+// the song fades back to 127/0 until the fade reports it has arrived.
+TEST_F(SurfaceTest, TheFloorMusicBySoundClass) {
+    const struct {
+        const char* name;
+        s8 level;
+        s32 sound_class;
+        u8 fading;
+        s32 event_volume;
+        u32 arrived;
+        bool fades;
+        s32 music, event;
+        fx32 rate;
+        u8 fading_after;
+    } rows[] = {
+        {"class 10, quiet events", 12, 10, 0, 41 * U - 1, 0, true, 45, 40, 3358, 1},
+        {"class 10, loud events", 12, 10, 0, 41 * U, 0, true, 45, 40, 35635, 1},
+        {"class 11", 46, 11, 0, 0, 0, true, 0, 127, 35635, 1},
+        {"off them while fading", 12, 3, 1, 0, 0, true, 127, 0, 5201, 1},
+        {"off them, arrived", 46, 3, 1, 0, 1, true, 127, 0, 5201, 0},
+        {"off them, not fading", 12, 3, 0, 0, 1, false, 0, 0, 0, 0},
+        {"another level", 11, 10, 0, 0, 0, false, 0, 0, 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        level(r.level);
+        p->mFloorSound = r.sound_class;
+        p->mFloorMusicFade = r.fading;
+        sound_entry_state().music_.eventVolume = r.event_volume;
+        world().fade_answer = r.arrived;
+        fades().clear();
+        Player::UpdateFloorMusic(p);
+        if (r.fades) {
+            ASSERT_EQ(fades().size(), 1u);
+            EXPECT_EQ(fades()[0].song, 53);
+            EXPECT_EQ(fades()[0].music, r.music);
+            EXPECT_EQ(fades()[0].event, r.event);
+            EXPECT_EQ(fades()[0].rate, r.rate);
+        } else {
+            EXPECT_TRUE(fades().empty());
+        }
+        EXPECT_EQ(p->mFloorMusicFade, r.fading_after);
+    }
+    sound_entry_state().music_.eventVolume = 0;
 }
 
 // The steep flag: within 80.0 of a steep floor, by the floor's slope class.

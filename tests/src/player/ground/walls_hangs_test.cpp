@@ -2,6 +2,8 @@
 // the bounce off a near wall and Pello's wall slide), the wall push and its
 // modes, the ledge drop's probe behind the player and the ceiling-hang probe
 // of a rising jump.
+#include <new>
+
 #include "tests/src/player/ground/ground_world.h"
 
 namespace ground {
@@ -91,6 +93,62 @@ TEST_F(WallsHangsTest, TheWallKickStartByReachAndCharacter) {
     }
 }
 
+// Each gate of the wall-kick start alone keeps a fall that would bounce off
+// the wall from doing so: the giant form, being carried, water, a running
+// hurt reaction, no control, and the flight, water-jump and ceiling-hang
+// states.
+TEST_F(WallsHangsTest, TheWallKickStartsGates) {
+    enum Gate { kNone, kGiant, kCarried, kWater, kHurt, kNoControl };
+    const struct {
+        const char* name;
+        PlayerStateId state;
+        Gate gate;
+        bool starts;
+    } rows[] = {
+        {"open", ST_FALL, kNone, true},
+        {"giant", ST_FALL, kGiant, false},
+        {"carried", ST_FALL, kCarried, false},
+        {"in water", ST_FALL, kWater, false},
+        {"hurt", ST_FALL, kHurt, false},
+        {"no control", ST_FALL, kNoControl, false},
+        {"flying", ST_FLY, kNone, false},
+        {"water jump", ST_WATER_JUMP, kNone, false},
+        {"hanging from a ceiling", ST_CEILING_HANG, kNone, false},
+    };
+    std::vector<kcl_fixture::Tri> t;
+    wall_at(&t, 80);
+    use_mesh(t);
+    auto* carrier = new (low_map(sizeof(Player))) Player();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        p->param = kGarro;
+        place(r.state, true);
+        p->mGiantForm = r.gate == kGiant ? 1 : 0;
+        p->mCarrier = r.gate == kCarried ? carrier : nullptr;
+        p->mInWater = r.gate == kWater ? 1 : 0;
+        p->mHurtReact = r.gate == kHurt ? 1 : 0;
+        p->mIsNoControl = r.gate == kNoControl ? 1 : 0;
+        p->motionAngle[1] = p->rotation[1] = 0x1000;
+        p->horzSpeed = 20 * U;
+        p->mWallKickYaw = 0x1234;
+        EXPECT_EQ(Player::TryWallKickStart(p, kWallYaw), r.starts ? 1 : 0);
+        if (r.starts) {
+            EXPECT_TRUE(in(ST_FALL));
+            EXPECT_EQ(p->horzSpeed, -18 * U);
+            EXPECT_EQ(p->rotation[1], 0);
+        } else {
+            EXPECT_TRUE(in(r.state));
+            EXPECT_EQ(p->horzSpeed, 20 * U);
+            EXPECT_EQ(p->motionAngle[1], 0x1000);
+            EXPECT_EQ(p->rotation[1], 0x1000);
+            EXPECT_EQ(p->mWallKickYaw, 0x1234);
+        }
+        p->mGiantForm = p->mInWater = p->mHurtReact = p->mIsNoControl = 0;
+        p->mCarrier = nullptr;
+    }
+    carrier->~Player();
+}
+
 // On the ground, walking into a wall within 80.0 with the stick pointing into
 // it: more than 30 degrees off the wall's normal pushes in mode 0, within 30
 // degrees in mode 2 when the stick is tilted; a running push keeps its mode.
@@ -138,6 +196,126 @@ TEST_F(WallsHangsTest, TheWallPushByStickAngle) {
             EXPECT_EQ(p->mStep, step_before);
         }
     }
+}
+
+// A push whose stick, turned by the facing, lies exactly along the wall's yaw
+// is of mode 1 (here the facing finds a second wall behind the player); a
+// step off it is of mode 0.
+TEST_F(WallsHangsTest, ThePushOfMode1) {
+    const struct {
+        u16 stick_yaw;
+        u8 mode;
+    } rows[] = {{0x2000, 1}, {0x2001, 0}, {0x1FFF, 0}};
+    std::vector<kcl_fixture::Tri> t;
+    wall_at(&t, 60);
+    const double a[3] = {-400, -400, -40}, b[3] = {400, -400, -40}, c[3] = {400, 400, -40}, d[3] = {-400, 400, -40};
+    kcl_fixture::quad(&t, a, b, c, d);  // behind, facing +z
+    use_mesh(t);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.stick_yaw);
+        place(ST_WALK, false);
+        p->rotation[1] = 0xA000;
+        p->motionAngle[1] = 0;
+        p->horzSpeed = 4 * U;
+        p->mDesiredYaw = s16(r.stick_yaw);
+        stick(4096, r.stick_yaw);
+        Player::OnWallContact(p);
+        ASSERT_TRUE(in(ST_PUSH));
+        EXPECT_EQ(p->mStep, r.mode);
+        EXPECT_EQ(p->rotation[1], u16(kWallYaw - 0x8000));
+    }
+}
+
+// On a floor found too steep this frame the push gives way to the slide: the
+// slope slide facing downhill, the dive slide backing up it; a floor that is
+// not too steep still pushes.
+TEST_F(WallsHangsTest, ATooSteepFloorSlidesInsteadOfPushing) {
+    constexpr u16 kSteep = 0x1;
+    const struct {
+        const char* name;
+        u16 flags;
+        u16 downhill;  // the floor's downhill yaw
+        fx32 speed;
+        PlayerStateId state;
+    } rows[] = {
+        {"facing downhill", kSteep, 0, 4 * U, ST_SLOPE_SLIDE},
+        {"backing up the slope", kSteep, 0x8000, -4 * U, ST_DIVE_SLIDE},
+        {"facing up the slope", kSteep, 0x8000, 4 * U, ST_PUSH},
+        {"not too steep", 0, 0, 4 * U, ST_PUSH},
+    };
+    std::vector<kcl_fixture::Tri> t;
+    wall_at(&t, 60);
+    use_mesh(t);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        place(ST_WALK, false);
+        p->mStateFlags = r.flags;
+        p->mSlopeClass = 0;
+        p->mFloorNormalYaw = s16(r.downhill);
+        p->motionAngle[1] = 0;
+        p->horzSpeed = r.speed;
+        p->mDesiredYaw = 0;
+        stick(4096, 0);
+        Player::OnWallContact(p);
+        EXPECT_TRUE(in(r.state));
+    }
+}
+
+// A hang whose wall and floor are an actor's mesh lets go once the hang's
+// wait is out: the player drops 100.0 (300.0 giant) and moves 64.0 (272.0
+// giant) back from the wall, at -8.0 into a fall; while the wait runs, or on
+// the level's own mesh, the probe behind decides as usual.
+TEST_F(WallsHangsTest, TheLedgeDropLetsGoOfAnActorsLedge) {
+    dActor_c* owner = new (low_map(sizeof(dActor_c))) dActor_c();
+    const struct {
+        const char* name;
+        u8 wait;
+        bool actor_floor, giant;
+        bool lets_go;
+        fx32 down, back;
+    } rows[] = {
+        {"an actor's ledge", 0, true, false, true, 100 * U, 64 * U},
+        {"an actor's ledge, giant", 0, true, true, true, 300 * U, 272 * U},
+        {"the wait runs", 1, true, false, false, 0, 0},
+        {"the level's ledge", 0, false, false, false, 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<kcl_fixture::Tri> t;
+        const double a[3] = {-400, -40, -400}, b[3] = {-400, -40, 400}, c[3] = {400, -40, 400}, d[3] = {400, -40, -400};
+        kcl_fixture::quad(&t, a, b, c, d);  // a floor under the hang
+        dBgW_Kc* mesh = nullptr;
+        if (r.actor_floor) {
+            std::vector<kcl_fixture::Tri> far;
+            const double e[3] = {1800, 0, 1800}, f[3] = {1800, 0, 1900}, g[3] = {1900, 0, 1900}, h[3] = {1900, 0, 1800};
+            kcl_fixture::quad(&far, e, f, g, h);
+            use_mesh(far);
+            mesh = add_owned_mesh(t, owner);
+        } else {
+            use_mesh(t);
+        }
+        place(ST_LEDGE_HANG, false);
+        p->rotation[1] = 0;
+        p->mGiantForm = r.giant ? 1 : 0;
+        p->mWait = r.wait;
+        p->mBgContacts = kBgWall | kBgGround;
+        p->mWallCheck.sphere.floor.owner = r.actor_floor ? owner : nullptr;
+        EXPECT_EQ(Player::DropFromLedge(p), r.lets_go ? 1 : 0);
+        if (r.lets_go) {
+            EXPECT_TRUE(in(ST_FALL));
+            EXPECT_EQ(p->horzSpeed, -8 * U);
+            EXPECT_EQ(p->position.y, -r.down);
+            EXPECT_NEAR(p->position.z, -r.back, 2);
+            EXPECT_NEAR(p->position.x, 0, 2);
+        } else {
+            EXPECT_TRUE(in(ST_LEDGE_HANG));
+            EXPECT_EQ(p->position.y, 0);
+        }
+        p->mGiantForm = 0;
+        p->mWallCheck.sphere.floor.owner = nullptr;
+        if (mesh) remove_mesh(mesh);
+    }
+    owner->~dActor_c();
 }
 
 // Hanging at a ledge: a horizontal probe 10.0 below the player from 32.0 to

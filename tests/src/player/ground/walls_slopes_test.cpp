@@ -63,6 +63,33 @@ TEST_F(WallsSlopesTest, TheClass5BumpKeepsAtLeast4) {
     }
 }
 
+// The bounce back off a wall (a dive into it above 16.0): the bump particle
+// stands 40.0 out from the wall and 50.0 up, turned along the wall's yaw.
+TEST_F(WallsSlopesTest, TheBumpParticleStandsOutFromTheWallAlongItsYaw) {
+    const struct {
+        u16 wall;
+        fx32 dx, dz;
+        s16 axis_x, axis_z;
+    } rows[] = {{0x0000, 0, -40 * U, 0, 4096}, {0x4000, -40 * U, 0, 4096, 0}, {0x8000, 0, 40 * U, 0, -4096}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.wall);
+        stand(ST_DIVE);
+        p->position = {1000 * U, 200 * U, -300 * U};
+        p->horzSpeed = 20 * U;
+        placed_effects().clear();
+        Player::BumpWall(p, r.wall);
+        ASSERT_EQ(placed_effects().size(), 1u);
+        const PlacedEffect& e = placed_effects()[0];
+        EXPECT_EQ(e.effect, 200u);
+        EXPECT_NEAR(e.at.x, 1000 * U + r.dx, 16);
+        EXPECT_EQ(e.at.y, 250 * U);
+        EXPECT_NEAR(e.at.z, -300 * U + r.dz, 16);
+        EXPECT_EQ(e.axis[0], r.axis_x);
+        EXPECT_EQ(e.axis[1], 0);
+        EXPECT_EQ(e.axis[2], r.axis_z);
+    }
+}
+
 // A slide below its least speed: on a class-5 floor it goes on at that speed
 // for ever; an ordinary floor that is no slope stops it.
 TEST_F(WallsSlopesTest, AClass5SlideNeverStops) {
