@@ -200,10 +200,8 @@ WEAK u32& sound_setter_word() {
 // No smoke puff is spawned.
 WEAK void SpawnSmokePuff(const Vec3*) {}
 
-// The cap icons' own pieces (no icon is ever linked), the level-5 fog object
+// The cap icon's minimap test (never on it), the level-5 fog object
 // (none) and the bottom screen's mode (unchanged).
-WEAK void dCapIcon_c_Unlink(CapIcon*) {}
-WEAK bool cap_icon_actor_gone(const CapIcon*) { return false; }
 WEAK bool cap_icon_on_minimap(const CapIcon*) { return false; }
 WEAK const FogRecord* level_special_fog_record(s8) { return nullptr; }
 WEAK void UpdateBottomScreenMode() {}
