@@ -13,8 +13,11 @@ Heap* g_before_own_heap = nullptr;
 u32 allocatable(Heap* heap) { return heap ? slot_call<heap_slot::GetAllocatableSize>(heap) : 0; }
 
 // OnHeapCreated and a 16-byte test allocation with the heap current (the
-// test first when the heap asks for it); both must succeed.
+// test first when the heap asks for it); both must succeed. While the step
+// runs the heap answers a failed allocation with null instead of stopping the
+// game, so that a heap too small for the step is measured again.
 bool run_step(dActor_c* actor, SolidHeap* heap) {
+    heap->flags &= ~kHeapCrashOnFailure;
     Heap* previous = heap->MakeCurrent();
     bool ok;
     if (heap->flags & kOwnHeapTestFirst) {
@@ -25,6 +28,7 @@ bool run_step(dActor_c* actor, SolidHeap* heap) {
         ok = ok && heap->Allocate(16, 4) != nullptr;
     }
     Memory::SetCurrentHeap(previous);
+    heap->flags |= kHeapCrashOnFailure;
     return ok;
 }
 
