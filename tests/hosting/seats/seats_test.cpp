@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hal/memory/hosted_tables.h"
+#include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/base_templates.h"
 #include "hosting/seats/census.h"
@@ -283,7 +284,7 @@ TEST(ClassSeats, OwnWordsByClass) {
     EXPECT_EQ(qb.word[31], w(&dbgactor_slot31_entry));
     EXPECT_EQ(SignPost_seat().word[31], w(entry<BgActorSlot31, &cshim_SignPost_Virtual31>));
     EXPECT_EQ(daObjBC_Switch_c_seat().word[31], w(&dbgactor_slot31_entry));
-    EXPECT_EQ(da1up_c_seat().word[18], w(entry<OnDinnetTryEat, &cshim_da1up_c_OnDinnetTryEat>));
+    EXPECT_EQ(da1up_c_seat().word[18], w(entry<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>)) << "the shared eat answer 4";
     EXPECT_EQ(da1up_c_seat().word[19], w(entry<OnTurnIntoEgg, &cshim_da1up_c_OnTurnIntoEgg>));
     EXPECT_EQ(daHopsel_c_seat().word[18], w(entry<OnDinnetTryEat, &cshim_daHopsel_c_OnDinnetTryEat>));
     EXPECT_EQ(UnchainedGnarl_seat().word[29], w(entry<OnAimedAtWithEgg, &cshim_UnchainedGnarl_OnAimedAtWithEgg>));
