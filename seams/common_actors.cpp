@@ -85,7 +85,6 @@ WEAK s32 cshim_da1up_c_Behavior(da1up_c*) { return 1; }
 WEAK s32 cshim_da1up_c_Render(da1up_c*) { return 1; }
 WEAK Model* model_member(da1up_c*) { return nullptr; }
 WEAK void cshim_da1up_c_Dtor(da1up_c*) {}
-WEAK s32 cshim_da1up_c_OnDinnetTryEat(da1up_c*, Player*) { return 0; }
 WEAK s32 cshim_da1up_c_OnTurnIntoEgg(da1up_c*, Player*) { return 0; }
 WEAK s32 cshim_AmarelPainting_InitResources(AmarelPainting*) { return 1; }
 WEAK s32 cshim_AmarelPainting_CleanupResources(AmarelPainting*) { return 1; }
@@ -201,10 +200,8 @@ WEAK u32& sound_setter_word() {
 // No smoke puff is spawned.
 WEAK void SpawnSmokePuff(const Vec3*) {}
 
-// The cap icons' own pieces (no icon is ever linked), the level-5 fog object
+// The cap icon's minimap test (never on it), the level-5 fog object
 // (none) and the bottom screen's mode (unchanged).
-WEAK void dCapIcon_c_Unlink(CapIcon*) {}
-WEAK bool cap_icon_actor_gone(const CapIcon*) { return false; }
 WEAK bool cap_icon_on_minimap(const CapIcon*) { return false; }
 WEAK const FogRecord* level_special_fog_record(s8) { return nullptr; }
 WEAK void UpdateBottomScreenMode() {}

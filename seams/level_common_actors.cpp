@@ -1,6 +1,6 @@
 // Stand-ins for the level-common actor classes until they are built: their
-// main slots answer 1 (done) like dActor_c's, their hit slots 0, the coin's
-// eat answer 4, their destructors do nothing, they have no model member, the
+// main slots answer 1 (done) like dActor_c's, their hit slots 0, their
+// destructors do nothing, they have no model member, the
 // state checks find nothing to replace, and the image tables of the image-seated
 // classes (and the item tag's four state cells, holding the cartridge's
 // addresses) are host tables of the same shape.
@@ -73,7 +73,6 @@ WEAK void cshim_daCamTag_c_Dtor(daCamTag_c*) {}
 WEAK s32 cshim_daObjPelloCap_c_OnPendingDestroy(daObjPelloCap_c*) { return 0; }
 WEAK s32 cshim_daObjPelloCap_c_OnDinnetTryEat(daObjPelloCap_c*, Player*) { return 0; }
 WEAK s32 cshim_daObjPelloCap_c_OnTurnIntoEgg(daObjPelloCap_c*, Player*) { return 0; }
-WEAK s32 cshim_Coin_OnDinnetTryEat(void*, Player*) { return 4; }
 WEAK s32 cshim_Coin_OnTurnIntoEgg(Coin*, Player*) { return 0; }
 WEAK s32 cshim_ExclamationSwitch_OnGroundPounded(ExclamationSwitch*, Player*) { return 0; }
 WEAK s32 cshim_daBar_c_InitResources(daBar_c*) { return 1; }

@@ -1,5 +1,5 @@
 // Stand-ins for the level HUD until it is built: its state byte and its leave
-// flag are host statics, and no life is added.
+// flag are host statics.
 
 #include "seams/weak.h"
 #include "src/pause/pause_services.h"
@@ -12,4 +12,3 @@ WEAK u8& hud_leave_flag() {
     static u8 byte = 0;
     return byte;
 }
-WEAK void AddLives(s32) {}

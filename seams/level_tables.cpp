@@ -1,6 +1,6 @@
 // Stand-ins for the level tables and save-side words of the game's image until
 // its own data is hosted: empty level tables (every level has course -1 and
-// part 0), a star camera word and global flag word of 0, level 0 act 0, and
+// part 0), a star camera word of 0, level 0 act 0, and
 // host statics for the star-slot table, the versus
 // star counts, the last collected star and the per-player records.
 
@@ -14,7 +14,6 @@ WEAK GameByteTable game_level_course_table() { return {nullptr, 0}; }
 WEAK GameByteTable game_level_part_table() { return {nullptr, 0}; }
 WEAK u32 game_star_camera_word() { return 0; }
 WEAK int game_current_act() { return 0; }
-WEAK u32 game_global_flag_word() { return 0; }
 WEAK StarSlot* game_star_slots() {
     static StarSlot slots[kStarSlotCount];
     return slots;

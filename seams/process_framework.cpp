@@ -59,8 +59,6 @@ WEAK void* process_scene_tree_head() { return nullptr; }
 // and parameter words), and the spawn step (no spawn is ever in progress).
 
 // The actor bases' destructors have nothing to destroy.
-WEAK void cshim_dEnemyBase_c_Dtor(dEnemyBase_c*) {}
-WEAK void cshim_dCapEnemy_c_Dtor(dCapEnemy_c*) {}
 
 // What the render gate reads of an actor beyond its flag word and position:
 // nothing to show.

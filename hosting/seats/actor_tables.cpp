@@ -80,13 +80,7 @@ void base_tables_init() {
     using namespace slot;
     if (g_base_tables_built) return;
     g_base_tables_built = true;
-    ActorSeat& cap = image_dcapenemy_table();
-    cap.put<InitResources>(returns<InitResources, 1>);
-    cap.put<CleanupResources>(returns<CleanupResources, 1>);
-    cap.put<Behavior>(returns<Behavior, 1>);
-    cap.put<Render>(returns<Render, 1>);
-    cap.put<CompleteDestructor>(census_wrapper<&cshim_dCapEnemy_c_Dtor>);
-    cap.put<DeletingDestructor>(deleting_destructor<&cshim_dCapEnemy_c_Dtor>);
+    seat_dCapEnemy_c();
     for (const AbstractBaseRow& row : ov002_abstract_bases()) abstract_base_seat(row);
     pushblock_seat();
 }

@@ -40,7 +40,8 @@ void seat_shared_actor_base_tables();
 // wrapper and deleting destructor.
 void seat_dbgactor_base_slots();
 // Once per process (its twin static initialiser calls it too): dCapEnemy_c's
-// table (0, 3, 6, 9 return 1; 16 and 17 its destructors), the four overlay-2
+// table (its row: the default template, 0, 3, 6, 9 return 1; 16 and 17 its
+// destructors), the four overlay-2
 // abstract base tables and the daObjPushblock_c seat.
 void base_tables_init();
 

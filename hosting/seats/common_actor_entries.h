@@ -136,7 +136,6 @@ s32 cshim_da1up_c_Behavior(da1up_c* self);
 s32 cshim_da1up_c_Render(da1up_c* self);
 Model* model_member(da1up_c* self);
 void cshim_da1up_c_Dtor(da1up_c* self);
-s32 cshim_da1up_c_OnDinnetTryEat(da1up_c* self, Player* player);
 s32 cshim_da1up_c_OnTurnIntoEgg(da1up_c* self, Player* player);
 // AMAREL_PAINTING
 s32 cshim_AmarelPainting_InitResources(AmarelPainting* self);

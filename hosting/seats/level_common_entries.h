@@ -53,7 +53,7 @@ s32 cshim_daObjPelloCap_c_OnDinnetTryEat(daObjPelloCap_c* self, Player* player);
 s32 cshim_daObjPelloCap_c_OnTurnIntoEgg(daObjPelloCap_c* self, Player* player);
 // COIN, RED_COIN, BLUE_COIN
 LEVEL_COMMON_MAIN(Coin)
-s32 cshim_Coin_OnDinnetTryEat(void* self, Player* player);  // returns 4; shared by other classes
+s32 cshim_Coin_OnDinnetTryEat(void* self, Player* player);  // returns 4: the shared body (src/actors/common/shared_bodies.cpp)
 s32 cshim_Coin_OnTurnIntoEgg(Coin* self, Player* player);
 // EXCLAMATION_SWITCH (a dBgActor_c; destroyed as one)
 LEVEL_COMMON_MAIN(ExclamationSwitch)

@@ -1,5 +1,5 @@
 #include "src/collision/bg_check.h"
-#include "src/framework/enemy_base.h"
+#include "src/actors/enemy/enemy_base.h"
 #include "src/particle/particle_manager.h"
 
 void dEnemyBase_c::EffectAtGround(Vec3* point, bool snap) {

@@ -20,6 +20,7 @@
 struct dActor_c;
 struct Player;
 struct Matrix4x3;
+struct Heap;
 
 struct ActorListNode {
     P32<ActorListNode> prev;
@@ -93,6 +94,17 @@ struct dActor_c : dBase_c {
     void ApplyVelocity(const void* displacement);
     void ClampPosition();
     void Move(const void* displacement);
+    // Sets the actor's own level flag bit (so that it does not come back in
+    // this level part), then marks it for destruction.
+    static void DestroyForLevelPart(dActor_c* actor);
+    // Count x value[kind] coins and health for the player, and the kind's
+    // reward actor above it; nothing for no player, a count of 0 or a kind of 3
+    // or more (src/actors/enemy).
+    static void SpawnRewardAbove(dActor_c* actor, Player* player, s32 count, u32 kind);
+    // The own heap (src/actors/common/own_heap.h): measured, or of a fixed
+    // size; 1 with the heap, 0 after marking the actor for destruction.
+    s32 Virtual34(u32 size, Heap* parent);
+    s32 Virtual38(u32 size, Heap* parent);
     static void UpdateShadow(dActor_c* actor, void* shadow, const Matrix4x3* matrix, fx32 size_a, fx32 size_b,
                              u8 opacity);
 };

@@ -2,6 +2,7 @@
 
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/common_actor_entries.h"
+#include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/framework/actor.h"
@@ -120,7 +121,7 @@ struct da1up_c_row : UnitRow {
     using prelude = Calls<&mushroom_type_mount>;
     static constexpr char probe_name[] = "ONE_UP_MUSHROOM";
     static constexpr auto census_target = &cshim_da1up_c_Dtor;
-    using own = OwnSlots<MAIN(da1up_c), Own<OnDinnetTryEat, &cshim_da1up_c_OnDinnetTryEat>,
+    using own = OwnSlots<MAIN(da1up_c), Own<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>,
                          Own<OnTurnIntoEgg, &cshim_da1up_c_OnTurnIntoEgg>>;
 };
 struct AmarelPainting_row : UnitRow {

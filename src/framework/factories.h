@@ -26,7 +26,7 @@
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/bg_actor.h"
-#include "src/framework/enemy_base.h"
+#include "src/actors/enemy/enemy_base.h"
 #include "src/framework/heap.h"
 #include "src/framework/process_create.h"
 #include "src/models/animation.h"
@@ -62,7 +62,7 @@ struct EnemyRecord744 : dEnemyBase_c {
     ModelAnim models[2];
     TextureSequence sequence;
     ShadowModel shadows[2];
-    u8 own[236];
+    u8 own[176];
 };
 static_assert(sizeof(EnemyRecord744) == 744);
 

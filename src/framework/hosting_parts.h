@@ -24,7 +24,8 @@
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/bg_actor.h"
-#include "src/framework/enemy_base.h"
+#include "src/actors/common/cap_icon.h"
+#include "src/actors/enemy/enemy_base.h"
 #include "src/models/animation.h"
 #include "src/models/model.h"
 
@@ -61,6 +62,7 @@ template <class K> struct GameMemberOps {
 template <> struct MemberOps<Model> : GameMemberOps<Model> {};
 template <> struct MemberOps<ModelAnim> : GameMemberOps<ModelAnim> {};
 template <> struct MemberOps<ShadowModel> : GameMemberOps<ShadowModel> {};
+template <> struct MemberOps<dCapIcon_c> : GameMemberOps<dCapIcon_c> {};
 template <> struct MemberOps<dCcAc_c> : GameMemberOps<dCcAc_c> {};
 template <> struct MemberOps<dCcAcPos_c> : GameMemberOps<dCcAcPos_c> {};
 template <> struct MemberOps<dBgCh_Actr> : GameMemberOps<dBgCh_Actr> {};

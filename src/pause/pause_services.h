@@ -28,7 +28,8 @@ u8& hud_state_byte();
 u8& hud_leave_flag();
 // (The coins of the course just left are the local player's coin counter:
 // player_coin_count, in hal/level/level_services.h.)
-void AddLives(s32 n);
+// AddLives: the life counter's, src/actors/enemy/enemy_base.h.
+s32 AddLives(s32 n);
 void UpdateBottomScreenMode();
 
 // ---- The Player ----

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hal/memory/hosted_tables.h"
+#include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/base_templates.h"
 #include "hosting/seats/census.h"
@@ -181,16 +182,16 @@ TEST(SharedTables, BaseTablesInitSeatsTheCapEnemyAndPushblockTablesOnce) {
         c.eq(slot_call<Behavior>(&actor), 1, "cap slot 6");
         c.eq(slot_call<Render>(&actor), 1, "cap slot 9");
         c.expect(seat_word_is_host_entry(cap.word[16]) && seat_word_is_host_entry(cap.word[17]), "cap destructors");
-        c.eq(cap.word[1], 0u, "the rest of the cap table is not this filler's");
-        const BgActorSeat& push = image_pushblock_table();
+        c.eq(seat_first_bad_word(cap), -1, "every cap word: its row fills the whole table");
+        BgActorSeat& push = image_pushblock_table();
         c.eq(seat_first_bad_word(push), -1, "every pushblock word");
         c.eq_hex(push.word[25], w(entry<OnPushed, &cshim_daObjPushblock_c_OnPushed>), "pushblock 25");
         c.eq_hex(push.word[27], w(entry<OnHitByMegaChar, &cshim_daObjPushblock_c_OnHitByMegaChar>), "pushblock 27");
         c.eq_hex(push.word[31], w(entry<BgActorSlot31, &cshim_daObjPushblock_c_Virtual31>), "pushblock 31");
         c.eq_hex(push.word[12], w(returns<OnPendingDestroy, false>), "pushblock 12 from the default template");
-        cap.word[1] = 0x10000008;
+        push.word[1] = 0x10000008;
         base_tables_init();
-        c.eq_hex(cap.word[1], 0x10000008, "a second call does nothing");
+        c.eq_hex(push.word[1], 0x10000008, "a second call does nothing");
     });
 }
 
@@ -283,7 +284,7 @@ TEST(ClassSeats, OwnWordsByClass) {
     EXPECT_EQ(qb.word[31], w(&dbgactor_slot31_entry));
     EXPECT_EQ(SignPost_seat().word[31], w(entry<BgActorSlot31, &cshim_SignPost_Virtual31>));
     EXPECT_EQ(daObjBC_Switch_c_seat().word[31], w(&dbgactor_slot31_entry));
-    EXPECT_EQ(da1up_c_seat().word[18], w(entry<OnDinnetTryEat, &cshim_da1up_c_OnDinnetTryEat>));
+    EXPECT_EQ(da1up_c_seat().word[18], w(entry<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>)) << "the shared eat answer 4";
     EXPECT_EQ(da1up_c_seat().word[19], w(entry<OnTurnIntoEgg, &cshim_da1up_c_OnTurnIntoEgg>));
     EXPECT_EQ(daHopsel_c_seat().word[18], w(entry<OnDinnetTryEat, &cshim_daHopsel_c_OnDinnetTryEat>));
     EXPECT_EQ(UnchainedGnarl_seat().word[29], w(entry<OnAimedAtWithEgg, &cshim_UnchainedGnarl_OnAimedAtWithEgg>));

@@ -76,6 +76,8 @@ using Cylinder = Traced<'C'>;
 using PathModel = Traced<'P'>;
 
 constexpr u32 kActorEnd = (sizeof(dActor_c) + 15) & ~15u;
+// The end of the enemy base's fields, where an enemy row's members begin.
+constexpr u32 kEnemyEnd = (sizeof(dEnemyBase_c) + 15) & ~15u;
 
 // ---- Bodies that say which slot ran ----
 
@@ -184,9 +186,9 @@ struct HubRow : UnitRow {
 // Two ids, one factory and seat; no Render (slot 9 returns 1).
 struct TagRow : UnitRow {
     static constexpr UnitId ids[] = {{405, "TEST_TAG_CREATE", true}, {406, "TEST_TAG", true}};
-    static constexpr u32 size = kActorEnd + 8;
+    static constexpr u32 size = kEnemyEnd + 8;
     using base = EnemyRoot;
-    using members = Members<Member<Cylinder, kActorEnd>>;
+    using members = Members<Member<Cylinder, kEnemyEnd>>;
     static constexpr TableHome home = TableHome::Image;
     static u32* image_table() { return nullptr; }  // the image lacks it: the unit's own stands in
     static constexpr ObjectTable object_table = ObjectTable::Compiled;

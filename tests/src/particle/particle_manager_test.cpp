@@ -13,7 +13,7 @@
 #include "src/collision/bg_check.h"
 #include "src/collision/bgw.h"
 #include "src/collision/kcl.h"
-#include "src/framework/enemy_base.h"
+#include "src/actors/enemy/enemy_base.h"
 #include "src/framework/scene.h"
 #include "src/g3d/g3.h"
 #include "src/particle/particle_manager.h"

@@ -166,7 +166,7 @@ void SaveData::SetCoinRecord(int course, u8 coins) {
 }
 bool level_star_was_new() { return world().star_new; }
 void SoundGroup_Stop(u32 group, s32) { rec().group_stops.push_back(group); }
-void AddLives(s32 n) { rec().lives += n; }
+s32 AddLives(s32 n) { return rec().lives += n; }
 void UpdateBottomScreenMode() { ++rec().bottom_mode; }
 void Backlight_Set(bool on) {
     rec().backlight.push_back(on);

@@ -1,0 +1,13 @@
+#include "src/actors/common/shared_bodies.h"
+
+#include "hosting/seats/level_common_entries.h"
+#include "src/framework/actor.h"
+
+s32 cshim_Coin_OnDinnetTryEat(void*, Player*) { return 4; }
+s32 SharedBody_EatAnswer7(void*, Player*) { return 7; }
+fx32 SharedBody_CentreHeight60(void*) { return 0x3C000; }
+fx32 SharedBody_CentreHeight40(void*) { return 0x28000; }
+s32 SharedBody_DestroyWhenSwallowed(dActor_c* self, Player*) {
+    self->MarkForDestruction();
+    return 0;
+}

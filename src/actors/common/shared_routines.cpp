@@ -1,0 +1,71 @@
+#include "src/actors/common/shared_routines.h"
+
+#include "src/actors/enemy/enemy_services.h"
+#include "src/framework/actor.h"
+#include "src/particle/particle_manager.h"
+#include "src/save/save_data.h"
+#include "src/save/save_data_services.h"
+#include "src/sound/sound_entries.h"
+
+namespace {
+bool g_ducked = false;
+}  // namespace
+
+namespace SlotTable12 {
+
+void TakeForStar(dActor_c* star) {
+    StarTrackFields f{};
+    if (!star || !power_star_track_fields(star, &f) || !f.trackSlot || !f.lookMode) return;
+    if (*f.trackSlot < 0x80) return;
+    const StarSlot* slots = game_star_slots();
+    int free_entry = -1;
+    for (int i = 0; i < kStarSlotCount; ++i) {
+        if (!slots[i].owner.get()) {
+            free_entry = i;
+            break;
+        }
+    }
+    if (free_entry < 0) return;
+    const bool collected_before = f.starFlags & 4;
+    u8 icon;
+    if (*f.lookMode == 0) {
+        icon = collected_before ? 3 : 2;
+    } else {
+        if (*f.lookMode == 2 &&
+            (collected_before || ((f.kind == 5 || f.kind == 7) && SaveData::IsStarCollectedHere(f.starId))))
+            *f.lookMode = 3;
+        icon = *f.lookMode;
+    }
+    Set(free_entry, star, icon);
+    *f.trackSlot = u8(free_entry);
+    const TrackedStarWords w = tracked_star_words();
+    if (f.row == 9 && w.row9Collected == 0) return;
+    if (w.vsCountdown != 0) return;
+    if (w.timer) *w.timer = 180;
+    if (w.paired) *w.paired = 0;
+}
+
+}  // namespace SlotTable12
+
+void cshim_SlotTable12_TakeForStar(dActor_c* star) { SlotTable12::TakeForStar(star); }
+
+namespace Sound {
+
+void DuckBgm() {
+    SetMusicFadeTarget(64, 0xC999);
+    g_ducked = true;
+}
+
+u32 RestoreBgmVolume() {
+    g_ducked = false;
+    return SetMusicFadeTarget(127, 0x64CC);
+}
+
+bool BgmDucked() { return g_ducked; }
+
+}  // namespace Sound
+
+void SpawnDustBurst(const Vec3* at) {
+    dPa_c::Spawn(295, at->x, at->y, at->z);
+    dPa_c::Spawn(296, at->x, at->y, at->z);
+}

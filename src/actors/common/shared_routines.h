@@ -1,0 +1,36 @@
+// src/actors/common: the objects every course uses and the routines many
+// actors share: the own heap of an actor (own_heap.h), the cap icons
+// (cap_icon.h), the shared slot bodies (shared_bodies.h), and the small
+// routines here: filing a power star in the tracked-object table, the music's
+// duck and restore around a talk, and the dust burst.
+// Calls the framework, the save data, sound and particles beside it; what is
+// not built yet comes through src/actors/enemy/enemy_services.h.
+//
+// Start: none. Stop: none. State: the ducked flag (a host static, game thread).
+#pragma once
+
+#include "hosting/types.h"
+
+struct dActor_c;
+struct Vec3;
+
+namespace SlotTable12 {
+// Files a power star in the first free of the twelve entries (its trackSlot
+// keeps the index); nothing when it has one already or all are taken.
+void TakeForStar(dActor_c* star);
+}  // namespace SlotTable12
+// The C entry of the hundred-coin, red-coin and secret stars.
+void cshim_SlotTable12_TakeForStar(dActor_c* star);
+
+namespace Sound {
+// The music down to 64 before a talk (once: while ducked it stays so), and
+// back to 127 after it; RestoreBgmVolume answers the fade's result.
+void DuckBgm();
+u32 RestoreBgmVolume();
+// Whether the music is ducked now.
+bool BgmDucked();
+}  // namespace Sound
+
+// Particle effects 295 and 296 at a point.
+void SpawnDustBurst(const Vec3* at);
+// (SpawnParticles, the persistent emitter, is the particle manager's.)

@@ -1,0 +1,129 @@
+// src/actors/enemy: the actor bases of the game's enemies and pick-ups
+// (dEnemyBase_c and dCapEnemy_c) with the game-wide counters they feed (coins,
+// lives, level flag bits, the event mask). Calls the framework, collision,
+// particles, sound and files beside it, reads the Player's record, and reaches
+// what is not built yet (the Player's reactions, the cartridge's reward tables,
+// the check variants) through src/actors/enemy/enemy_services.h.
+//
+// The enemy base (dEnemyBase_c): the shared machinery enemies run from their
+// own Behavior: the ground check by kind with slope following, the eight
+// shared death states and the defeat countdown, carrying and throwing by a
+// player, hit sparks, the coin burst. It adds no slots of its own (its table
+// has the 31 dActor_c slots). The dust effect helper lives with the collision
+// checkers it runs (src/collision/enemy_ground_effect.cpp).
+//
+// Start: none. Stop: none. State: the actor's own fields. Game thread only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "src/framework/actor.h"
+#include "src/framework/fx_math.h"
+
+struct dBgCh_Actr;
+struct dCc_c;
+
+// Actor flag bits of carrying and death (the player's carrying code sets the
+// first three).
+inline constexpr u32 kEnemyGrabbed = 0x20000, kEnemyHeld = 0x40000, kEnemyThrown = 0x80000,
+                     kEnemyDeathMark = 0x10000000;
+inline constexpr u16 kPlayerProfile = 191;
+
+struct dEnemyBase_c : dActor_c {
+    Vec3 groundNormal;
+    Vec3 wallNormal;
+    s16 spinSpeed[3];
+    u32 effectHandles[2];
+    s16 delayCounter;  // left alone here; subclasses count with it
+    u16 deathTimer;
+    s16 throwTimer;
+    u8 inFlight;
+    u8 coinKind;   // 0 none; above 3 counts as 1
+    u8 coinCount;  // the burst gives count + 1
+    u32 deathState;  // 0 alive, 1..8 the shared death states
+    // The player carrying the enemy (null when free). This host's dActor_c
+    // keeps no holder word, so the enemy base carries it.
+    P32<dActor_c> holder;
+
+    // The dust effect at the ground under a point: with `snap` the point drops
+    // to the floor found from 50 units above it (when there is one); it is
+    // then raised by 40 units and effect 178 is started there. The point is
+    // changed in place.
+    static void EffectAtGround(Vec3* point, bool snap);
+
+    // The check of a kind (0 and above 3 full, 1 stage mesh only, 2 carry and
+    // sphere, 3 stage sphere); the ground normal follows the floor and a
+    // walking actor is held on a slope; non-zero on a wall contact (the wall
+    // normal is stored then).
+    u32 UpdateBgCheck(dBgCh_Actr* checker, int kind);
+    // Enters the current death state with the attacker; 0 while alive.
+    s32 RunDeathState(dActor_c* attacker, u32 extra);
+    // One frame of the current death state: countdown, tick, move, check.
+    s32 RunStateAndMove(dBgCh_Actr* checker);
+    // The countdown of death state 8: 0 not in it, 1 running, 2 finished.
+    // Flag 1 gives the coin burst at the end, flag 2 destroys the enemy.
+    s32 StepDefeat(dBgCh_Actr* checker, Matrix4x3* matrix, u32 flags);
+    // Its twin: the end test before the countdown, no wall reflection.
+    s32 StepKnockedAway(dBgCh_Actr* checker, Matrix4x3* matrix, u32 flags);
+    // Carrying and throwing: 0 free, 1 grabbed, 2 held, 3 thrown and in flight.
+    s32 StepHeld(dBgCh_Actr* checker);
+    // The cylinder pass's reaction while in flight: 1 when sparks were spawned.
+    s32 OnHitSparks(dCc_c* cylinder);
+    static void SpawnCoinBurst(dEnemyBase_c* enemy);
+    // A contact record: the distance toward the attacker and the height.
+    struct Contact {
+        fx32 distance;
+        fx32 height;
+    };
+    static void SpawnHitSparks(dActor_c* actor, dActor_c* attacker, const Contact* contact);
+
+    // The death states' host routines (the shared tables' entries).
+    static s32 EnterState(dEnemyBase_c* enemy, u32 state, dActor_c* attacker);
+    static s32 TickState(dEnemyBase_c* enemy, u32 state, dBgCh_Actr* checker);
+
+  private:
+    void MoveDefeated(Matrix4x3* matrix);
+    void FinishDefeat(u32 flags);
+};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(dEnemyBase_c, groundNormal) == sizeof(dActor_c));
+static_assert(offsetof(dEnemyBase_c, effectHandles) == 0xF0);
+static_assert(offsetof(dEnemyBase_c, deathState) == 0x104);
+#pragma GCC diagnostic pop
+static_assert(sizeof(dEnemyBase_c) == 0x10C);
+
+// Launch and knock speeds of the death states against a player, from the
+// player's entry v of the cartridge's speed table: the launch's forward speed
+// v x 0.16, the knock's forward speed v x 0.08 and vertical speed 8v/100 + 32
+// whole units.
+fx32 enemy_launch_speed(s32 v);
+fx32 enemy_knock_speed(s32 v);
+fx32 enemy_knock_rise(s32 v);
+// The forward speed a throw leaves with, from the holder's forward speed.
+fx32 enemy_throw_speed(fx32 holder_speed);
+
+// ---- Game-wide counters and flags ----
+
+// Adds to player n's coin counter (player numbers 0-3; others change
+// nothing): 256 or more is stored as 255, below 0 as 0; then the hundred-coin
+// star, once per level.
+void AddPlayerCoins(int player, s32 n);
+// The life counter += n, clamped to 0..100; the clamped value (the unclamped
+// sum when it was negative).
+s32 AddLives(s32 n);
+// The current level part's 512-bit flag set: a negative bit number is ignored.
+void LevelPart_SetFlagBit(s32 n);
+void LevelPart_ClearFlagBit(s32 n);
+// The actor's own bit (its signed spawn slot).
+void Actor_SetLevelFlagBit(dActor_c* actor);
+void Actor_ClearLevelFlagBit(dActor_c* actor);
+// Bits 0-31 of the shared event mask (TestGlobalFlagBit reads it).
+void SetEventBit(int n);
+void ClearEventBit(int n);
+// dActor_c::DestroyForLevelPart and dActor_c::SpawnRewardAbove are the actor
+// base's (src/framework/actor.h); their bodies are here.
+
+// The giant-character hit test of a collision actor, counted under
+// VORNAX_MEGACHAR_PROBE.
+struct dBgActor_c;
+s32 megachar_probe(dBgActor_c* actor, void* a, void* b, void* c, void* d);

@@ -1,0 +1,85 @@
+// What the enemy and cap-enemy bases use of services not built yet: the
+// Player's heal, the reward actors' player link, the
+// background checker's three narrower check variants, the giant-character hit
+// test of collision actors, the power star's tracking fields, and the
+// cartridge's tables (the death states' player speeds, the rewards, the coin
+// burst's actor ids, the cap model files). Their owners provide the bodies;
+// until then the stand-ins in seams/enemy_base.cpp do.
+#pragma once
+
+#include "hal/sdat/sound_game_services.h"  // Sound::PlayBank3
+#include "hosting/types.h"
+
+struct dActor_c;
+struct dBgActor_c;
+struct dBgCh_Actr;
+struct Player;
+struct SharedFilePtr;
+
+// Player::Heal (C entry): adds the amount to the health of the player's slot
+// unless the player is dying in a pit or otherwise blocked.
+void cshim_Player_Heal(Player* player, s32 amount);
+// The reward actor's link to the player it was given to.
+void reward_actor_link_player(dActor_c* reward, Player* player);
+
+// The checker's narrower checks: the full check against the stage's mesh only
+// (kind 1); the carry along a moving floor, then the sphere check against all
+// meshes (kind 2); the sphere check against the stage's mesh only (kind 3).
+void dBgCh_Actr_CheckStageOnly(dBgCh_Actr* checker);
+void dBgCh_Actr_CheckCarrySphere(dBgCh_Actr* checker);
+void dBgCh_Actr_CheckStageSphere(dBgCh_Actr* checker);
+
+// The giant-character hit test of a collision actor (four arguments passed
+// through) and whether its collision is live (the test's early-out).
+s32 dBgActor_c_GiantHitTest(dBgActor_c* actor, void* a, void* b, void* c, void* d);
+bool dBgActor_c_CollisionLive(const dBgActor_c* actor);
+
+// A table of 16-bit words of the cartridge's image and its entry count.
+struct GameHalfTable {
+    const u16* words;
+    u32 count;
+};
+// The 16-bit speed values of the death states against a player, indexed by
+// the player's parameter word.
+GameHalfTable enemy_player_speed_table();
+// The rewards: the coin value and the actor id of each reward kind (three
+// entries each).
+GameHalfTable reward_value_table();
+GameHalfTable reward_actor_table();
+// The actor ids of the coin burst (kind k at index k + 5).
+GameHalfTable coin_burst_actor_table();
+// The cap model files, one per cap character (seven entries).
+struct CapFileTable {
+    SharedFilePtr* files;
+    u32 count;
+};
+CapFileTable cap_model_files();
+
+// The power star's fields that filing it in the tracked-object table reads
+// and writes; false for an actor that is not a power star.
+struct StarTrackFields {
+    u8* trackSlot;  // 0xFF: none
+    u8* lookMode;
+    u8 starFlags;   // bit 2: collected before
+    u8 kind;
+    u8 starId;
+    u8 row;         // 9: waiting at its marker
+};
+bool power_star_track_fields(dActor_c* star, StarTrackFields* out);
+// The game's words beside the tracked-object table: the tracked-star timer and
+// the byte paired with it, the count of collected stars whose home row was 9,
+// and the versus countdown's count.
+struct TrackedStarWords {
+    u16* timer;
+    u8* paired;
+    u8 row9Collected;
+    u16 vsCountdown;
+};
+TrackedStarWords tracked_star_words();
+
+// The game's shared random word, stepped by RandomStep.
+u32& game_random_word();
+
+// The actor's extra flag byte (bit 1: a copy may end its special state; bit 2:
+// keeps a cap enemy's icon).
+u8 actor_extra_flags(const dActor_c* actor);

@@ -1,0 +1,238 @@
+#include "tests/src/actors/enemy/enemy_world.h"
+
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "hal/cartridge/card.h"
+#include "hal/cartridge/fs_catalogue.h"
+#include "hal/cartridge/load_file.h"
+#include "hal/cartridge/orvelfs.h"
+#include "hal/display/texture_upload.h"
+#include "hosting/actors/actor_registry.h"
+#include "hosting/init/init_services.h"
+#include "src/fader/fader.h"
+#include "hosting/seats/actor_tables.h"
+#include "hosting/seats/seat_services.h"
+#include "platform/env.h"
+#include "platform/low_stack.h"
+#include "qvo/io/io.h"
+#include "src/framework/actor_services.h"
+#include "src/framework/factories.h"
+#include "src/framework/framework.h"
+#include "src/framework/process_create.h"
+#include "src/stage/stage_words.h"
+#include "tests/support/cartridge_fixture.h"
+#include "tests/support/game_heap.h"
+#include "tests/support/synthetic_model.h"
+#include "tests/src/models/model_fixture.h"
+
+namespace enemy_world {
+
+std::vector<Made>& made() {
+    static std::vector<Made> list;
+    return list;
+}
+int made_count(u16 id) {
+    int n = 0;
+    for (const Made& m : made()) n += m.id == id;
+    return n;
+}
+dActor_c*& player_seat(int i) {
+    static dActor_c* seats[4];
+    return seats[i & 3];
+}
+bool& tables_on() {
+    static bool on = true;
+    return on;
+}
+
+namespace {
+
+constexpr u32 kHeapBytes = 1 << 21;
+
+ActorSeat& plain_seat() {
+    static ActorSeat seat{};
+    return seat;
+}
+void seat_plain() { dactor_seat_defaults(plain_seat()); }
+
+template <u16 Id> fBase_c* counted() {
+    fBase_c* p = FrameworkFactory<EnemyRecord744, &plain_seat>();
+    if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
+    return p;
+}
+
+// The cap enemy class of the tests: the enemy base, the dCapEnemy_c table of
+// the game's image, its two members.
+struct TestCapEnemy : dCapEnemy_c {
+    u8 own[64];
+};
+fBase_c* cap_enemy_create() {
+    void* block = Memory::operator_new(sizeof(TestCapEnemy));
+    if (!block) return nullptr;
+    std::memset(block, 0, sizeof(TestCapEnemy));
+    auto* e = ::new (block) dEnemyBase_c();
+    seat_bind(e, image_dcapenemy_table());
+    auto* c = static_cast<dCapEnemy_c*>(e);
+    Model::Construct(&c->capModel);
+    dCapIcon_c::Construct(&c->capIcon);
+    made().push_back({kCapEnemyId, e});
+    return e;
+}
+
+SpawnInfo g_info[16];
+SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
+
+fBase_c* scene_create() {
+    void* block = Memory::operator_new(sizeof(dScene_c));
+    if (!block) return nullptr;
+    auto* s = new (block) dScene_c();
+    seat_bind(s, dscene_seat());
+    return s;
+}
+
+const ActorClassRow* rows() {
+    static ActorClassRow table[] = {
+        {1, "ENEMY_SCENE", &g_scene_info, &scene_create, nullptr},
+        {kCoinIds[0], "TEST_COIN_A", &g_info[0], &counted<kCoinIds[0]>, &seat_plain},
+        {kCoinIds[1], "TEST_COIN_B", &g_info[1], &counted<kCoinIds[1]>, nullptr},
+        {kCoinIds[2], "TEST_COIN_C", &g_info[2], &counted<kCoinIds[2]>, nullptr},
+        {kRewardIds[0], "TEST_REWARD_A", &g_info[3], &counted<kRewardIds[0]>, nullptr},
+        {kRewardIds[1], "TEST_REWARD_B", &g_info[4], &counted<kRewardIds[1]>, nullptr},
+        {kRewardIds[2], "TEST_REWARD_C", &g_info[5], &counted<kRewardIds[2]>, nullptr},
+        {178, "POWER_STAR", &g_info[6], &counted<178>, nullptr},
+        {kCapProfile, "CAP", &g_info[7], &counted<kCapProfile>, nullptr},
+        {kCapEnemyId, "TEST_CAP_ENEMY", &g_info[8], &cap_enemy_create, &seat_dCapEnemy_c},
+        {0, "", nullptr, nullptr, nullptr},
+    };
+    for (int i = 0; i < 9; ++i) {
+        g_info[i].factory = nullptr;
+        g_info[i].behaviorPriority = table[i + 1].id;  // the record says its own id
+    }
+    return table;
+}
+
+void run_low(const std::function<void()>& body) {
+    run_on_low_stack(
+        256 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
+        const_cast<std::function<void()>*>(&body));
+}
+
+FixtureCart& cart() {
+    static FixtureCart* c = [] {
+        io_init();
+        static TempDir root;
+        auto* made_cart = new FixtureCart;
+        made_cart->build({{"BUILDTIME", Bytes(40, 'x')},
+                          {"obj/cap0.bmd", synthetic_model::bmd()},
+                          {"obj/cap1.bmd", synthetic_model::bmd()},
+                          {"obj/cap2.bmd", synthetic_model::bmd()},
+                          {"obj/other.bmd", synthetic_model::bmd()},
+                          {"obj/broken.bmd", Bytes(64, 0x5A)}});
+        made_cart->write(root);
+        env_set("VORNAX_ASSET_ROOT", root.path().c_str());
+        fs_catalog_reset_for_tests();
+        orvelfs_reset_for_tests();
+        card_reset_for_tests();
+        testing::internal::CaptureStderr();
+        run_low([] {
+            card_rom_init();
+            orvelfs_boot();
+        });
+        testing::internal::GetCapturedStderr();
+        return made_cart;
+    }();
+    return *c;
+}
+
+}  // namespace
+
+void on_low_stack(const std::function<void()>& body) { run_low(body); }
+u16 cart_file_id(const char* path) { return u16(cart().id_of(path)); }
+
+SharedFilePtr* cap_files() {
+    static SharedFilePtr files[7];
+    return files;
+}
+
+void World::SetUp() {
+    FixtureCart& c = cart();
+    Heap* heap = game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes);
+    ASSERT_NE(heap, nullptr);
+    scene_reset_for_tests();
+    // The fader globals the scene base installs its fader through.
+    __sinit_02074edc();
+    wipe_record_init();
+    seat_wipe_class_table();
+    fader_words() = {};
+    // The model tables and texture memory the cap models go to.
+    modeltest::ensure_texture_memory();
+    model_seats_install();
+    model_dispatch_tables_install();
+    seat_model_anim_tables();
+    seat_model_tables();
+    ReleaseSceneFileList();
+    InitTexVramAllocators(0x80000, 0x18000);
+    texture_upload_windows_reset();
+    model_upload_flag() = 1;
+    texcache_flush();
+    actor_list_head() = actor_list_tail() = nullptr;
+    closest_player_cache() = {};
+    stage_words_reset_for_tests();
+    made().clear();
+    tables_on() = true;
+    for (int i = 0; i < 4; ++i) player_seat(i) = nullptr;
+    game_level_words().versus_mode = 0;
+    const char* names[3] = {"obj/cap0.bmd", "obj/cap1.bmd", "obj/cap2.bmd"};
+    for (int i = 0; i < 7; ++i)
+        cap_files()[i] = {u16(c.id_of(i < 3 ? names[i] : "obj/other.bmd")), 0, 0, nullptr};
+    testing::internal::CaptureStdout();
+    actor_registry_install_rows(rows());
+    testing::internal::GetCapturedStdout();
+    scene = static_cast<dScene_c*>(CreateProcessById(1, nullptr, 0, 1));
+    ASSERT_NE(scene, nullptr);
+}
+
+void World::TearDown() {
+    // Every cap file back, so that nothing remembers the heap's blocks.
+    for (int i = 0; i < 7; ++i)
+        while (cap_files()[i].ref_count > 0 && cap_files()[i].data) SharedFilePtr::Release(&cap_files()[i]);
+    actor_list_head() = actor_list_tail() = nullptr;
+    closest_player_cache() = {};
+    game_heap::uninstall();
+}
+
+dCapEnemy_c* World::spawn_cap_enemy(Vec3 at) {
+    static Vec3 position;
+    position = at;
+    return static_cast<dCapEnemy_c*>(
+        static_cast<dActor_c*>(Actor::Spawn(kCapEnemyId, 0, &position, nullptr, 0, 0xFFFF)));
+}
+
+}  // namespace enemy_world
+
+// ---- The cartridge's tables and the player seats, synthetic ----
+
+using enemy_world::tables_on;
+
+GameHalfTable coin_burst_actor_table() {
+    // Kinds 1-3 at 6-8; the entries before them belong to other kinds.
+    static const u16 ids[9] = {0, 0, 0, 0, 0, 0, enemy_world::kCoinIds[0], enemy_world::kCoinIds[1],
+                               enemy_world::kCoinIds[2]};
+    return tables_on() ? GameHalfTable{ids, 9} : GameHalfTable{nullptr, 0};
+}
+GameHalfTable reward_value_table() {
+    return tables_on() ? GameHalfTable{enemy_world::kRewardValues, 3} : GameHalfTable{nullptr, 0};
+}
+GameHalfTable reward_actor_table() {
+    return tables_on() ? GameHalfTable{enemy_world::kRewardIds, 3} : GameHalfTable{nullptr, 0};
+}
+GameHalfTable enemy_player_speed_table() {
+    return tables_on() ? GameHalfTable{enemy_world::kSpeedValues, 3} : GameHalfTable{nullptr, 0};
+}
+CapFileTable cap_model_files() {
+    return tables_on() ? CapFileTable{enemy_world::cap_files(), 7} : CapFileTable{nullptr, 0};
+}
+void* game_player_actor(int slot) { return slot >= 0 && slot < 4 ? enemy_world::player_seat(slot) : nullptr; }

@@ -1,0 +1,60 @@
+// The world the enemy-base tests stand on: a game heap, a scene, and the
+// actor registry with the classes the bases spawn (coins, reward actors, the
+// power star, the CAP and a cap enemy of their own), each counting what it
+// made; a synthetic cartridge with three cap models; small synthetic tables
+// in place of the cartridge's (enemy_world.cpp).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "src/actors/enemy/cap_enemy.h"
+#include "src/actors/enemy/enemy_services.h"
+#include "src/framework/actor.h"
+#include "src/framework/process_create.h"
+#include "src/framework/scene.h"
+
+namespace enemy_world {
+
+inline constexpr fx32 kWhole = 4096;
+
+// Synthetic actor ids (the star and the CAP keep the game's own).
+inline constexpr u16 kCoinIds[3] = {420, 421, 422};
+inline constexpr u16 kRewardIds[3] = {430, 431, 432};
+inline constexpr u16 kCapEnemyId = 440;
+inline constexpr u16 kRewardValues[3] = {1, 3, 10};
+inline constexpr u16 kSpeedValues[3] = {100, 150, 50};
+
+// What the registered factories made, in order: {id, actor}.
+struct Made {
+    u16 id;
+    dActor_c* actor;
+};
+std::vector<Made>& made();
+int made_count(u16 id);
+
+// The player seats that game_player_actor answers (null: empty).
+dActor_c*& player_seat(int i);
+// The cap files the table hands out (seven; entries 0-2 name the cart's
+// cap models, the others one more model).
+SharedFilePtr* cap_files();
+// Whether the synthetic tables are handed out (false: every table empty).
+bool& tables_on();
+
+// The file id of a path of the world's cartridge (obj/broken.bmd: a damaged
+// model).
+u16 cart_file_id(const char* path);
+// Runs the body on a low stack (file loads keep the addresses of locals).
+void on_low_stack(const std::function<void()>& body);
+
+struct World : ::testing::Test {
+    void SetUp() override;
+    void TearDown() override;
+    // A cap enemy of the world's class, spawned at a point.
+    dCapEnemy_c* spawn_cap_enemy(Vec3 at);
+    dScene_c* scene = nullptr;
+};
+
+}  // namespace enemy_world
