@@ -101,6 +101,8 @@ public:
 private:
     void run();
     void publish(const LobbyView& view);
+    // The member text every room request carries.
+    std::string room_fields() const;
     void serve(int kind, const std::string& text, const std::string& save, const std::string& extra);
     void poll();
     void fail(const std::string& text);
