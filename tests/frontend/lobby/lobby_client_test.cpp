@@ -36,7 +36,7 @@ std::string plan_json(const std::string& relay) {
            R"(","player_palettes":"ff0000:::::::,:::::::","player_characters":"0,3"})";
 }
 
-lobby_test::ScriptedReply reply(const std::string& body, int status = 200) {
+lobby_test::ScriptedReply scripted(const std::string& body, int status = 200) {
     lobby_test::ScriptedReply r;
     r.status = status;
     r.body = body;
@@ -58,7 +58,7 @@ protected:
         ca_ = lobby_test::make_authority(certs_.path(), "worker-ca");
         cert_ = lobby_test::make_server_identity(certs_.path(), "worker-lobby", ca_, "IP:127.0.0.1");
         lobby_ = std::make_unique<lobby_test::HttpServer>(&cert_);
-        lobby_->set_reply(reply("{}"));
+        lobby_->set_reply(scripted("{}"));
         install_.write("server-profile.json", "{\"lobby_url\":\"" + lobby_->base_url() + "\",\"relay_addr\":\"" +
                                                   relay_ + "\"}");
         ServerProfile installed;
@@ -99,8 +99,8 @@ protected:
         ASSERT_TRUE(seen(action)) << action;
     }
     LobbyView enter_room() {
-        lobby_->script("create", {reply(kRoomReply)});
-        lobby_->script("poll", {reply(lobby_poll("lobby"))});
+        lobby_->script("create", {scripted(kRoomReply)});
+        lobby_->script("poll", {scripted(lobby_poll("lobby"))});
         EXPECT_TRUE(client().submit(kLobbyCreate, "x|Ann", "", ",\"character\":0"));
         return wait_view([](const LobbyView& v) { return !v.busy && !v.room.empty(); });
     }
@@ -115,8 +115,8 @@ protected:
 
 TEST_F(LobbyWorker, CreatePollParamsArmingReadyStartGivesThePlan) {
     std::string save = "38303030" + std::string(128, 'a');
-    lobby_->script("create", {reply(kRoomReply)});
-    lobby_->script("poll", {reply(lobby_poll("lobby"))});
+    lobby_->script("create", {scripted(kRoomReply)});
+    lobby_->script("poll", {scripted(lobby_poll("lobby"))});
     ASSERT_TRUE(client().submit(kLobbyCreate, "ignored|Ann \"A\"", save, ",\"player_id\":\"p1\""));
     LobbyView v = wait_view([](const LobbyView& v) { return v.state == "lobby"; });
     EXPECT_EQ(v.room, "QX7R2B");
@@ -128,7 +128,7 @@ TEST_F(LobbyWorker, CreatePollParamsArmingReadyStartGivesThePlan) {
 
     ASSERT_TRUE(client().submit(kLobbyStart, "", "", ""));
     wait_seen("start");
-    lobby_->script("poll", {reply(lobby_poll("arming")), reply(lobby_poll("started", ",\"plan\":" + plan_json(relay_)))});
+    lobby_->script("poll", {scripted(lobby_poll("arming")), scripted(lobby_poll("started", ",\"plan\":" + plan_json(relay_)))});
     v = wait_view([](const LobbyView& v) { return v.session.valid; });
     EXPECT_EQ(v.session.role, "parent");
     EXPECT_EQ(v.session.code, "K3Y9ABCD");
@@ -174,7 +174,7 @@ TEST_F(LobbyWorker, CreatePollParamsArmingReadyStartGivesThePlan) {
 
 TEST_F(LobbyWorker, ABadPlanIsTheMessageAndTheRoomStays) {
     enter_room();
-    lobby_->script("poll", {reply(lobby_poll("started", ",\"plan\":" + plan_json("other.test:1")))});
+    lobby_->script("poll", {scripted(lobby_poll("started", ",\"plan\":" + plan_json("other.test:1")))});
     const LobbyView v = wait_view([](const LobbyView& v) { return v.message == "Lobby sent an incompatible session"; });
     EXPECT_EQ(v.room, "QX7R2B");
     EXPECT_FALSE(v.session.valid);
@@ -186,7 +186,7 @@ TEST_F(LobbyWorker, AChatWithNoRoomLeavesTheLobbyFreeForTheNextRequest) {
     const LobbyView v = wait_view([](const LobbyView& v) { return !v.busy; });
     EXPECT_EQ(v.room, "");
     EXPECT_TRUE(lobby_->requests().empty());
-    lobby_->script("create", {reply(kRoomReply)});
+    lobby_->script("create", {scripted(kRoomReply)});
     ASSERT_TRUE(client().submit(kLobbyCreate, "|Ann", "", ""));
     EXPECT_EQ(wait_view([](const LobbyView& v) { return !v.room.empty(); }).room, "QX7R2B");
 }
@@ -199,7 +199,7 @@ TEST_F(LobbyWorker, OneRequestAtATime) {
 }
 
 TEST_F(LobbyWorker, BusyViewSaysWhatIsUnderWay) {
-    lobby_test::ScriptedReply stalled = reply(kRoomReply);
+    lobby_test::ScriptedReply stalled = scripted(kRoomReply);
     stalled.stall_before_reply = true;
     lobby_->script("create", {stalled});
     ASSERT_TRUE(client().submit(kLobbyCreate, "|Ann", "", ""));
@@ -213,7 +213,7 @@ TEST_F(LobbyWorker, BusyViewSaysWhatIsUnderWay) {
 
 TEST_F(LobbyWorker, KickedRemovesTheClientFromTheRoom) {
     enter_room();
-    lobby_->script("poll", {reply(R"({"error":"kicked"})", 403)});
+    lobby_->script("poll", {scripted(R"({"error":"kicked"})", 403)});
     const LobbyView v = wait_view([](const LobbyView& v) { return v.removed; });
     EXPECT_EQ(v.message, "You were removed from the room.");
     EXPECT_EQ(v.room, "");
@@ -226,7 +226,7 @@ TEST_F(LobbyWorker, KickedRemovesTheClientFromTheRoom) {
 
 TEST_F(LobbyWorker, OtherErrorsKeepTheRoom) {
     enter_room();
-    lobby_->script("poll", {reply(R"({"error":"no_such_room"})", 404), reply(lobby_poll("lobby"))});
+    lobby_->script("poll", {scripted(R"({"error":"no_such_room"})", 404), scripted(lobby_poll("lobby"))});
     const LobbyView v = wait_view([](const LobbyView& v) { return v.message == "Room not found - check the room code"; });
     EXPECT_EQ(v.room, "QX7R2B");
     EXPECT_FALSE(v.removed);
@@ -242,7 +242,7 @@ TEST_F(LobbyWorker, CreateInARoomAndABadRoomReply) {
     v = wait_view([](const LobbyView& v) { return !v.busy; });
     EXPECT_EQ(v.room, "");
     EXPECT_TRUE(seen("leave"));
-    lobby_->script("join", {reply(R"({"room":"SHORT","token":"0123456789abcdef0123456789abcdef"})")});
+    lobby_->script("join", {scripted(R"({"room":"SHORT","token":"0123456789abcdef0123456789abcdef"})")});
     ASSERT_TRUE(client().submit(kLobbyJoin, "ABCDEF|Ann", "", ""));
     v = wait_view([](const LobbyView& v) { return !v.busy; });
     EXPECT_EQ(v.message, "Lobby sent an invalid room");
