@@ -136,6 +136,11 @@ void HttpServer::set_reply(const ScriptedReply& reply) {
     reply_ = reply;
 }
 
+void HttpServer::script(const std::string& action, const std::vector<ScriptedReply>& replies) {
+    std::lock_guard<std::mutex> g(lock_);
+    scripts_[action] = replies;
+}
+
 std::vector<SeenRequest> HttpServer::requests() {
     std::lock_guard<std::mutex> g(lock_);
     return seen_;
@@ -225,6 +230,16 @@ void HttpServer::serve(int fd) {
             std::lock_guard<std::mutex> g(lock_);
             seen_.push_back(r);
             reply = reply_;
+            // "POST /port/lobby/<action> HTTP/1.1": a script of that action's own first.
+            const std::size_t slash = r.request_line.rfind('/', r.request_line.rfind(' '));
+            const std::size_t space = r.request_line.rfind(' ');
+            if (slash != std::string::npos && space != std::string::npos && space > slash) {
+                auto found = scripts_.find(r.request_line.substr(slash + 1, space - slash - 1));
+                if (found != scripts_.end() && !found->second.empty()) {
+                    reply = found->second.front();
+                    if (found->second.size() > 1) found->second.erase(found->second.begin());
+                }
+            }
         }
         if (reply.stall_before_reply) {
             hold();

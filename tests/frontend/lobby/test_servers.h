@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -59,6 +60,9 @@ public:
     int port() const { return port_; }
     std::string base_url() const;
     void set_reply(const ScriptedReply& reply);
+    // The replies to the next requests of one action (the last part of the
+    // path), in order, the last one repeating; other actions get set_reply's.
+    void script(const std::string& action, const std::vector<ScriptedReply>& replies);
     std::vector<SeenRequest> requests();
     int handshakes_failed() const { return handshakes_failed_; }
 
@@ -73,6 +77,7 @@ private:
     std::atomic<int> handshakes_failed_{0};
     std::mutex lock_;
     ScriptedReply reply_;
+    std::map<std::string, std::vector<ScriptedReply>> scripts_;
     std::vector<SeenRequest> seen_;
     std::thread thread_;
 };

@@ -357,6 +357,18 @@ int main(int argc, char** argv) {
     seed("server_profile", "local", std::string(1, '\0') + R"({"lobby_url":"http://127.0.0.1:8080","relay_addr":"r:1"})");
     seed("server_profile", "sealed", std::string("\x01") + "VlhQMQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==\n");
 
+    // Colour presets: a whole one as the menu writes it, one read leniently,
+    // and the shapes the reader refuses.
+    {
+        std::string whole = "[PALETTE]\n";
+        for (const char* part : {"CAP", "SHIRT", "PANTS", "GLOVES", "SHOES", "SKIN", "HAIR", "EMBLEM"})
+            for (const char* c : {"_R", "_G", "_B"}) whole += std::string(part) + c + " = 200\n";
+        seed("palette_preset", "whole", whole);
+        seed("palette_preset", "lenient", "; made by hand\r\n[OTHER]\nCAP_R = x\n" + whole + "NAME = keep ; note\n");
+        seed("palette_preset", "doubled", whole + "CAP_R = 1\n");
+        seed("palette_preset", "wide", "[PALETTE]\nCAP_R = 0255\nCAP_G = 256\nCAP_B\n");
+    }
+
     // Save images: one with a valid slot record, and an erased one.
     {
         std::vector<u8> image(8192, 0xFF);
