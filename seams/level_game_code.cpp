@@ -63,7 +63,6 @@ WEAK int online_player_character(int) { return 0; }
 WEAK void level_counters_reset() {}
 WEAK bool exit_pull_release(s32*) { return false; }
 WEAK bool player_control_hand_back() { return false; }
-WEAK void ResetPlayerStats() {}
 WEAK u8* title_scene_object() { return nullptr; }
 WEAK u8* title_state_blocks() { return nullptr; }
 WEAK u8* title_sprite_shadow(int) { return nullptr; }

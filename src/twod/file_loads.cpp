@@ -68,10 +68,22 @@ bool load_file_if_present(u32 file_id, LoadedFile& out, bool decode_tagged) {
     FsFile request;
     FsFile::Init(&request);
     bool opened;
-    if (file_id >= 0x8000)
+    if (file_id >= 0x8000) {
+        // A file of a slot that cannot be mounted is not there.
+        int index = -1;
+        for (int i = 0; i < FS_ARCHIVE_SLOTS; ++i)
+            if (file_id >= fs_archive_slots[i].first && file_id < fs_archive_slots[i].end) index = i;
+        if (index < 0) return false;
+        FsArchiveSlot& slot = fs_archive_slots[index];
+        if (!slot.archive) {
+            if (!LoadArchive(&slot)) return false;
+            fs_on_demand_slot = static_cast<s8>(index);
+        }
         opened = archive_member_ptr(file_id) && fs_open_by_id(&request, file_id);
-    else
+    } else {
         opened = FS_OpenFileById(&request, &data_020a8074, file_id);
+    }
+    if (!opened) fs_drop_on_demand_archive();
     if (!opened) return false;
     const u32 size = request.file.bottom > request.file.top ? request.file.bottom - request.file.top : 0;
     // The file system's records hold 32-bit addresses: the buffer lies low.

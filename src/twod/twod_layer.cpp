@@ -7,7 +7,6 @@
 #include "hosting/entries/special_entries.h"
 #include "hosting/p32.h"
 #include "qvo/io/io.h"
-#include "render/twod/twod_services.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
 
@@ -40,7 +39,6 @@ void wait_channel() {
 
 u16 g_remembered_bg_ext_pltt;
 
-BgScrollVars g_offsets;
 
 }  // namespace
 
@@ -102,31 +100,3 @@ void Oam_CopyToSubEngine(const void* source, u32 offset, u32 bytes) { copy32(0x0
 void oam_copy_to_engine_a(const void* list) { Oam_CopyToMainEngine(list, 0, 1024); }
 void oam_copy_to_engine_b(const void* list) { Oam_CopyToSubEngine(list, 0, 1024); }
 
-BgScrollVars& bg_scroll_vars() { return g_offsets; }
-
-namespace G2 {
-void SetBG0Offset(s32 x, s32 y) {
-    g_offsets.x[0] = static_cast<s16>(x);
-    g_offsets.y[0] = static_cast<s16>(y);
-}
-void SetBG2Offset(s32 x, s32 y) {
-    g_offsets.x[2] = static_cast<s16>(x);
-    g_offsets.y[2] = static_cast<s16>(y);
-}
-}  // namespace G2
-namespace G2S {
-void SetBG0Offset(s32 x, s32 y) {
-    g_offsets.x[4] = static_cast<s16>(x);
-    g_offsets.y[4] = static_cast<s16>(y);
-}
-void SetBG2Offset(s32 x, s32 y) {
-    g_offsets.x[6] = static_cast<s16>(x);
-    g_offsets.y[6] = static_cast<s16>(y);
-}
-}  // namespace G2S
-
-void game_bg_scroll_shadow(int engine, int bg, int* horizontal, int* vertical) {
-    const int i = (engine & 1) * 4 + (bg & 3);
-    if (horizontal) *horizontal = g_offsets.x[i];
-    if (vertical) *vertical = g_offsets.y[i];
-}
