@@ -43,20 +43,13 @@ WEAK GxBankBand gx_bank_band() {
 
 // The game's display state: no layers wanted, no scrolls, no sprite shadows.
 WEAK u8 game_display_layer_mask(int) { return 0; }
-WEAK void game_bg_scroll_shadow(int, int, int* horizontal, int* vertical) {
-    if (horizontal) *horizontal = 0;
-    if (vertical) *vertical = 0;
-}
 WEAK void oam_upload_shadows() {}
 WEAK const u8* game_oam_shadow(int) { return nullptr; }
 WEAK u8 render_overlay_flag_clear() { return 0; }
 WEAK void oam_hide_all() {}
 
 
-// The OAM copy routines and the game's display-state byte: the copies go
-// straight into the engines' sprite memory, and the byte is a host static.
-WEAK void oam_copy_to_engine_a(const void* list) { std::memcpy(reinterpret_cast<void*>(std::uintptr_t{0x07000000}), list, 1024); }
-WEAK void oam_copy_to_engine_b(const void* list) { std::memcpy(reinterpret_cast<void*>(std::uintptr_t{0x07000400}), list, 1024); }
+// The game's display-state byte is a host static.
 WEAK u8& game_display_state_byte() {
     static u8 byte = 0;
     return byte;
@@ -97,12 +90,9 @@ WEAK u16& display_shadow(int engine) {
 WEAK const void* bounce_scene_definition(BounceScene*) { return nullptr; }
 WEAK void bounce_scene_corner_sprite(BounceScene*) {}
 
-// The level's 2D screens without the file loaders, the message font, the
-// alternative loader and the text layer: nothing is loaded, the language is
+// The level's 2D screens without the alternative loader and the text
+// layer: nothing is loaded, the language is
 // the default, the pause screen and event data are idle.
-WEAK u32 LoadFileAndUncompress(u32, void*) { return 0; }
-WEAK void LoadFileTo(u32, void*) {}
-WEAK void Message::LoadFont(int) {}
 WEAK void LevelScreens::AltLoad() {}
 WEAK void TextLayer::Start(u32) {}
 WEAK u8 GetLanguage() { return 1; }

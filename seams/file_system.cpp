@@ -172,47 +172,5 @@ WEAK void fs_archive_async_end(FsArchive* archive, s32 result) {
 
 
 
-// Reads the slot's archive file from the cartridge into one tail block of the
-// default heap ({archive record, file}) and mounts it. A NARC whose sections or
-// members leave the file is refused.
-WEAK bool LoadArchive(FsArchiveSlot* slot) {
-    if (slot->archive) return true;
-    if (!slot->path || !slot->name) return false;
-    FsFileRef ref{};
-    if (!Fs_OpenByPathChecked(&ref, slot->path)) return false;
-    FsFile request;
-    FsFile::Init(&request);
-    if (!FS_OpenFileById(&request, ref.archive, ref.file_id)) return false;
-    u32 size = request.file.bottom - request.file.top;
-    u8* block = static_cast<u8*>(Memory::AllocFromHeap(u32(sizeof(FsArchive)) + size, -32, nullptr));
-    if (!block) {
-        myFS_CloseFile(&request);
-        return false;
-    }
-    u8* file = block + sizeof(FsArchive);
-    s32 read = FsFile::Read(&request, file, s32(size));
-    myFS_CloseFile(&request);
-    NarcView view;
-    const char* why = nullptr;
-    bool ok = read == s32(size) && narc_parse(file, size, view, &why);
-    for (u32 m = 0; ok && m < view.count; ++m) {
-        const u8* data;
-        u32 member_size;
-        ok = narc_member(view, m, &data, &member_size, &why);
-    }
-    FsArchive* archive = reinterpret_cast<FsArchive*>(block);
-    FS_InitArchive(archive);
-    if (!ok || !FS_RegisterArchive(archive, slot->name, u32(strnlen(slot->name, 3)))) {
-        if (why) std::fprintf(stderr, "[cardfs] %s: %s; the archive is not mounted\n", slot->path.get(), why);
-        Memory::FreeToHeap(block, nullptr);
-        return false;
-    }
-    u32 base = p32_narrow(view.images);
-    FS_LoadArchiveTables(archive, base, p32_narrow(view.fat) - base, view.count * 8, p32_narrow(view.fnt) - base,
-                         view.fnt_size, nullptr, nullptr);
-    slot->archive = archive;
-    slot->heap = nullptr;
-    return true;
-}
 WEAK void card_fs_archive_table_seed() {}
 

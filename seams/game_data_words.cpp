@@ -18,6 +18,7 @@
 #include "hosting/init/init_services.h"
 #include "hosting/seats/seat_services.h"
 #include "render/twod/twod_services.h"
+#include "src/twod/vram_banks.h"
 #include "render/input/input_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/level/level_objects_services.h"
@@ -296,3 +297,6 @@ WEAK s32 pause_control_mode_screen(int) { return -1; }
 WEAK const void* pause_sprite(PauseSprite, int) { return nullptr; }
 WEAK bool course_name_message(int, u16*) { return false; }
 WEAK const u8* pause_stop_list() { return nullptr; }
+
+// The debug level-select table's row names are not in this build.
+WEAK const char* level_select_row_name(u32) { return nullptr; }

@@ -32,10 +32,6 @@ WEAK u8* player_red_coins(int player) {
 WEAK u32 game_level_overlay_address_entry(int) { return 0; }
 WEAK const u8* game_debug_level_rows() { return nullptr; }
 WEAK int game_level_overlay_number_entry(int) { return -1; }
-WEAK void LoadLanguageArchives() {}
-WEAK void GX_Enable3D() {}
-// The 3D engine's enabled byte stays 0.
-WEAK u8 gx_3d_enabled() { return 0; }
 WEAK bool message_bank_loaded() { return true; }
 WEAK bool message_bank_load() { return true; }
 WEAK SharedFilePtr* shared_model_table() { return nullptr; }
@@ -67,7 +63,6 @@ WEAK int online_player_character(int) { return 0; }
 WEAK void level_counters_reset() {}
 WEAK bool exit_pull_release(s32*) { return false; }
 WEAK bool player_control_hand_back() { return false; }
-WEAK void ResetPlayerStats() {}
 WEAK u8* title_scene_object() { return nullptr; }
 WEAK u8* title_state_blocks() { return nullptr; }
 WEAK u8* title_sprite_shadow(int) { return nullptr; }

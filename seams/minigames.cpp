@@ -7,6 +7,7 @@
 #include "render/band/band_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
+#include "src/twod/twod_game_services.h"
 
 WEAK void mg_mount_overlays(u32) {}
 
@@ -36,3 +37,6 @@ WEAK u16* mg_draw_entry(const void*, s32, s32, s32, s32, s32, s32) { return null
 // The minigame results probes print nothing.
 WEAK void mg_results_probe(int) {}
 WEAK void mg_results_watch(int) {}
+
+// The minigame framework has no work buffer until it is built.
+WEAK void* MgGetWorkBuffer() { return nullptr; }

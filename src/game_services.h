@@ -120,6 +120,7 @@ void course_player_globals_seat();
 
 // ---- The game's scene request and pending level (the scene base) ----
 
+struct fBase_c;
 inline constexpr u16 kNoScene = 391;  // the pending scene word's "none"
 
 // The pending scene id (391: none) and its parameter, and the latch that
@@ -128,8 +129,9 @@ u16& scene_pending_id();
 u8& scene_spawned_latch();
 namespace Scene {
 bool SetSceneToSpawn(u16 id, u32 param);
-// Spawns the pending scene when the latch is clear; true when it spawned.
-bool SpawnIfNecessary();
+// Spawns the pending scene when the latch is clear; the new scene, or null
+// (src/scenes/scene_handover.h).
+fBase_c* SpawnIfNecessary();
 u32 StartSceneFade(u16 id, u32 param, u16 fade_kind);
 void Setup3DDisplay();
 }  // namespace Scene

@@ -260,47 +260,81 @@ u8* lz77_wrap_literal(const u8* data, std::size_t n, std::size_t* out_size) {
     return block;
 }
 
+namespace {
+
+// What a NARC block's tag names, for the line that refuses it.
+const char* narc_block_says(const u8* tag) {
+    if (std::memcmp(tag, "BTAF", 4) == 0) return "the allocation table leaves the file";
+    if (std::memcmp(tag, "BTNF", 4) == 0) return "the name section leaves the file";
+    if (std::memcmp(tag, "GMIF", 4) == 0) return "the image section leaves the file";
+    return "a block leaves the file";
+}
+
+}  // namespace
+
 bool narc_parse(const u8* data, std::size_t size, NarcView& view, const char** why) {
     view = NarcView{};
     if (size < 4 || std::memcmp(data, "NARC", 4) != 0) {
         *why = "not a NARC";
         return false;
     }
-    if (size < 28) {
-        *why = "the allocation section's header leaves the file";
+    if (size < 16) {
+        *why = "the header leaves the file";
         return false;
     }
-    u32 alloc_size = le32(data + 20);
-    u32 count = le16(data + 24);
-    if (alloc_size > size - 16 || 12 + u64(count) * 8 > alloc_size) {
+    // The blocks follow the header, each a tag and a size that counts its own
+    // 8-byte header; the last block of each kind is the one that counts.
+    const u8* fat = nullptr;
+    const u8* fnt = nullptr;
+    const u8* images = nullptr;
+    u32 fat_size = 0, fnt_size = 0, images_size = 0;
+    std::size_t at = le16(data + 12);
+    const u32 blocks = le16(data + 14);
+    for (u32 i = 0; i < blocks; ++i) {
+        if (at > size || size - at < 8) {
+            *why = "a block's header leaves the file";
+            return false;
+        }
+        const u32 block_size = le32(data + at + 4);
+        if (block_size < 8) {
+            *why = "a block is shorter than its own header";
+            return false;
+        }
+        if (block_size > size - at) {
+            *why = narc_block_says(data + at);
+            return false;
+        }
+        if (std::memcmp(data + at, "BTAF", 4) == 0) {
+            fat = data + at;
+            fat_size = block_size;
+        } else if (std::memcmp(data + at, "BTNF", 4) == 0) {
+            fnt = data + at;
+            fnt_size = block_size;
+        } else if (std::memcmp(data + at, "GMIF", 4) == 0) {
+            images = data + at;
+            images_size = block_size;
+        }
+        at += block_size;
+    }
+    if (!fat || !fnt || !images) {
+        *why = !fat ? "there is no allocation table (BTAF)" : !fnt ? "there is no name section (BTNF)"
+                                                                   : "there is no image section (GMIF)";
+        return false;
+    }
+    if (fat_size < 12) {
+        *why = "the allocation table is shorter than its header";
+        return false;
+    }
+    const u32 count = le16(fat + 8);
+    if (12 + u64(count) * 8 > fat_size) {
         *why = "the allocation table leaves the file";
         return false;
     }
-    std::size_t names = 16 + std::size_t(alloc_size);
-    if (names + 8 > size) {
-        *why = "the name section's header leaves the file";
-        return false;
-    }
-    u32 names_size = le32(data + names + 4);
-    if (names_size < 8 || names_size > size - names) {
-        *why = "the name section leaves the file";
-        return false;
-    }
-    std::size_t images = names + names_size;
-    if (images + 8 > size) {
-        *why = "the image section's header leaves the file";
-        return false;
-    }
-    u32 images_size = le32(data + images + 4);
-    if (images_size < 8 || images_size > size - images) {
-        *why = "the image section leaves the file";
-        return false;
-    }
-    view.fat = data + 28;
+    view.fat = fat + 12;
     view.count = count;
-    view.fnt = data + names + 8;
-    view.fnt_size = names_size - 8;
-    view.images = data + images + 8;
+    view.fnt = fnt + 8;
+    view.fnt_size = fnt_size - 8;
+    view.images = images + 8;
     view.image_size = images_size - 8;
     return true;
 }

@@ -258,7 +258,9 @@ s32 FsArchiveSlot::Unload(FsArchiveSlot* slot) {
     FsArchive* archive = slot->archive;
     if (!archive) return 0;
     s32 result = fs_archive_unload(archive);
-    if (result) FS_ReleaseArchive(archive);
+    // The block goes back to the heap either way: its record must leave the
+    // registry first, or the list would run through freed memory.
+    FS_ReleaseArchive(archive);
     Memory::FreeToHeap(archive, slot->heap);
     slot->archive = nullptr;
     slot->heap = nullptr;

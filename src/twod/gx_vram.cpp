@@ -252,7 +252,18 @@ void Bg0_CopyScreen(const void* src, u32 offset, u32 bytes) { copy16(main_screen
 
 namespace G2 {
 u32 GetBG0CharPtr() { return main_char_ptr(0); }
-u32 GetBG2ScrPtr() { return main_screen_ptr(2); }
+u32 GetBG2CharPtr() {
+    if ((reg32(kDispcnt) & 7) > 4 && (bgcnt(0, 2) & 0x80)) return 0;
+    return main_char_ptr(2);
+}
+u32 GetBG2ScrPtr() {
+    const u32 mode = reg32(kDispcnt) & 7;
+    const u32 cnt = bgcnt(0, 2);
+    if (mode == 5 && (cnt & 0x80)) return 0x06000000 + screen_base(cnt) * 0x4000;
+    if (mode == 6) return 0x06000000;
+    if (mode == 7) return 0;
+    return main_screen_ptr(2);
+}
 u32 GetBG3CharPtr() {
     const u32 mode = reg32(kDispcnt) & 7;
     if (mode >= 6 || (mode >= 3 && (bgcnt(0, 3) & 0x80))) return 0;
@@ -276,7 +287,25 @@ u32 GetBG2CharPtr() {
 }
 u32 GetBG1ScrPtr() { return sub_screen_ptr(1); }
 u32 GetBG0ScrPtr() { return sub_screen_ptr(0); }
-u32 GetBG2ScrPtr() { return sub_screen_ptr(2); }
+u32 GetBG2ScrPtr() {
+    const u32 mode = reg32(kDbDispcnt) & 7;
+    const u32 cnt = bgcnt(1, 2);
+    if (mode == 5 && (cnt & 0x80)) return 0x06200000 + screen_base(cnt) * 0x4000;
+    if (mode <= 5) return sub_screen_ptr(2);
+    return 0;
+}
+u32 GetBG3CharPtr() {
+    const u32 mode = reg32(kDbDispcnt) & 7;
+    if (mode <= 2 || (mode <= 5 && !(bgcnt(1, 3) & 0x80))) return sub_char_ptr(3);
+    return 0;
+}
+u32 GetBG3ScrPtr() {
+    const u32 mode = reg32(kDbDispcnt) & 7;
+    const u32 cnt = bgcnt(1, 3);
+    if (mode >= 3 && mode <= 5 && (cnt & 0x80)) return 0x06200000 + screen_base(cnt) * 0x4000;
+    if (mode <= 5) return sub_screen_ptr(3);
+    return 0;
+}
 }  // namespace G2S
 
 void ClearDisplayStateByte() { game_display_state_byte() = 0; }

@@ -95,8 +95,11 @@ void LoadOBJ(const void* src, u32 offset, u32 bytes);
 }  // namespace GXS
 void Bg0_CopyScreen(const void* src, u32 offset, u32 bytes);
 
+// Background addresses from the control registers; null where the mode has no
+// such base (bitmap and large-bitmap modes).
 namespace G2 {
 u32 GetBG0CharPtr();
+u32 GetBG2CharPtr();
 u32 GetBG2ScrPtr();
 u32 GetBG3CharPtr();
 u32 GetBG3ScrPtr();
@@ -121,6 +124,8 @@ u32 GetBG2CharPtr();
 u32 GetBG1ScrPtr();
 u32 GetBG0ScrPtr();
 u32 GetBG2ScrPtr();
+u32 GetBG3CharPtr();
+u32 GetBG3ScrPtr();
 }  // namespace G2S
 
 namespace GX {
@@ -166,15 +171,67 @@ s32 FindAffineSet(u16 (*area)[4], u32* count, const s16 matrix[4]);
 void Flush();
 // Both lists emptied, every entry off-screen.
 void HideAll();
-// The definition at x, y on the lower screen's list, unscaled and unrotated.
+// The definition at x, y on list 1 (list 0 while redirected), unscaled and
+// unrotated; the second with palette and priority overrides (-1 keeps the
+// template's).
 void DrawSpriteAt(const void* def, s32 x, s32 y);
-// One sprite entry on list 0 or 1 at x, y, with an optional affine set (a 2 x 2
-// matrix of 4.12 values); gives the list's count, or -1 when no affine set is
-// free.
-s32 AddObj(s32 list, const void* def, s32 x, s32 y, s32 palette, s32 priority, const s16* affine);
-// The definition with one scale for both axes (4096 = 1.0) and a rotation.
-void AddObjRotScale(s32 list, const void* def, s32 x, s32 y, s32 palette, s32 priority, s32 scale, s32 angle);
+void DrawSpriteAtWithPalette(const void* def, s32 x, s32 y, s32 palette, s32 priority);
+// One sprite entry from a template on list 1 (engine non-zero, not redirected)
+// or list 0 at x, y, with an optional affine set (a 2 x 2 matrix of 4.12
+// values; a template that is not affine mode 1 is then drawn double-size).
+// Nothing is written for a full list or an entry wholly outside x 0..256,
+// y 0..192. Gives the list's count, or -1 when no affine set is free.
+s32 AddObj(s32 engine, const void* def, s32 x, s32 y, s32 palette, s32 priority, const s16* affine);
+// One entry with one scale for both axes (4096 = 1.0) and a 16-bit rotation
+// about the object's centre; the entry written, or null (full, culled, or no
+// affine set free).
+u16* AddObjRotScale(s32 engine, const void* def, s32 x, s32 y, s32 palette, s32 priority, s32 scale, s32 angle);
 }  // namespace OAM
+
+// ---- Palettes, extended palettes, sprite memory and scrolls ----
+
+namespace GX {
+// Colours into the main engine's OBJ palette (0x05000200 + offset); the IfAny
+// form does nothing for a null source.
+void LoadOBJPltt(const void* source, u32 offset, u32 bytes);
+void LoadOBJPlttIfAny(const void* source, u32 offset, u32 bytes);
+// Empties a role's mask, maps its banks to the LCDC and gives them back.
+u16 ReleaseBanks(u16& role_mask);
+}  // namespace GX
+namespace GXS {
+// Colours into the sub engine's BG (0x05000400) and OBJ (0x05000600) palettes.
+void LoadBGPltt(const void* source, u32 offset, u32 bytes);
+void LoadOBJPltt(const void* source, u32 offset, u32 bytes);
+void LoadOBJPlttIfAny(const void* source, u32 offset, u32 bytes);
+// The BG extended palette (bank H): taken to the LCDC for writing (the role's
+// former mask remembered), written through the LCDC window 0x06898000, given
+// back. SetBankForBGExtPltt: 0 or bank H (bit 30 of the sub DISPCNT with it).
+u16 ResetBankForBGExtPltt();
+void BeginLoadBGExtPltt();
+void LoadBGExtPltt(const void* source, u32 offset, u32 bytes);
+void EndLoadBGExtPltt();
+void SetBankForBGExtPltt(u16 mask);
+}  // namespace GXS
+// Bytes into the main (0x07000000) or sub (0x07000400) engine's sprite memory.
+void Oam_CopyToMainEngine(const void* source, u32 offset, u32 bytes);
+void Oam_CopyToSubEngine(const void* source, u32 offset, u32 bytes);
+
+// The cached background scrolls: x of main BG0-3 and sub BG0-3, then their y
+// 16 bytes further; the vertical-blank update writes them to the registers.
+struct BgScrollVars {
+    s16 x[8];
+    s16 y[8];
+};
+static_assert(sizeof(BgScrollVars) == 32);
+BgScrollVars& bg_scroll_vars();
+namespace G2 {
+void SetBG0Offset(s32 x, s32 y);
+void SetBG2Offset(s32 x, s32 y);
+}  // namespace G2
+namespace G2S {
+void SetBG0Offset(s32 x, s32 y);
+void SetBG2Offset(s32 x, s32 y);
+}  // namespace G2S
 
 // ---- The bouncing-sprite 2D scene ----
 

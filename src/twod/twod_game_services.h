@@ -26,14 +26,19 @@ struct BounceScene;
 const void* bounce_scene_definition(BounceScene* scene);
 void bounce_scene_corner_sprite(BounceScene* scene);
 
-// The file loads into VRAM and palette memory, the message font, the
-// alternative screen loader, the text layer and the inputs the level's 2D
-// screens read (seams/display_2d.cpp until their owners land).
+// The file loads into VRAM and palette memory and the message font
+// (src/twod/file_loads.cpp): each copy is bounded by its destination's console
+// range. The alternative screen loader, the text layer and the inputs the
+// level's 2D screens read (seams/display_2d.cpp until their owners land).
 u32 LoadFileAndUncompress(u32 file_id, void* destination);
 void LoadFileTo(u32 file_id, void* destination);
 namespace Message {
+// Stores the screen mode and loads the font: 2 the 3D text's characters into
+// the minigame work buffer, 1 the sub screen's BG1, any other the main BG3.
 void LoadFont(int screen_mode);
 }  // namespace Message
+// The minigame framework's 16 KiB work buffer, or null.
+void* MgGetWorkBuffer();
 namespace LevelScreens {
 void AltLoad();
 }  // namespace LevelScreens

@@ -93,6 +93,7 @@ Bytes build_narc(const std::vector<Bytes>& members, const std::vector<std::strin
     std::memcpy(out.data(), "NARC", 4);
     out[4] = 0xFE;
     out[5] = 0xFF;
+    out[7] = 0x01;  // version 0x0100
     out[12] = 16;
     out[14] = 3;
     Bytes btaf(12);

@@ -199,6 +199,8 @@ int main(int argc, char** argv) {
     // NARC: the standard archive and one with nested folders.
     seed("narc", "standard", build_narc(standard_members(), {"a.bin", "b.bin", "c/d.bin", "c/e.bin", "f.lz", "g/h/i.bin"}));
     seed("narc", "nested", build_narc({pattern_bytes(40, 1), pattern_bytes(41, 2)}, {"a/b.bin", "c.bin"}));
+    seed("narc_mount", "standard", build_narc(standard_members(), {"a.bin", "b.bin", "c/d.bin", "c/e.bin", "f.lz", "g/h/i.bin"}));
+    seed("narc_mount", "nested", build_narc({pattern_bytes(40, 1), pattern_bytes(41, 2)}, {"a/b.bin", "c.bin"}));
 
     // Card patches: the standard archive (a wrapped member among them) and a
     // small one, whose members the harness's mod replaces.

@@ -180,7 +180,7 @@ TEST_F(Chain, SharedArchiveMembersLoadOnDemand) {
         testing::internal::CaptureStderr();
         cardfs_exit_census("exit audit");
         std::string line = testing::internal::GetCapturedStderr();
-        EXPECT_NE(line.find("[cardfs] exit audit: 1/13 resident, 0 of them with a ROM-written heap word, 1/13 carry "
+        EXPECT_NE(line.find("[cardfs] exit audit: 1/13 resident, 1 of them with a ROM-written heap word, 1/13 carry "
                             "both ROM strings; 0:ac0@"),
                   std::string::npos)
             << line;

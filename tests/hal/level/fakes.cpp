@@ -71,19 +71,6 @@ LevelFakes& fakes() {
 
 // ---- The level boot's steps ----
 
-// The scene base and its 3D display set-up are the game's own; the spawn of a
-// pending scene is done here.
-namespace Scene {
-bool SpawnIfNecessary() {
-    const u16 id = scene_pending_id();
-    if (id == kNoScene || scene_spawned_latch()) return false;
-    fBase_c* scene = CreateProcessById(id, nullptr, scene_state().pendingParam, 1);
-    scene_pending_id() = kNoScene;
-    if (!scene) return false;
-    scene_spawned_latch() = 1;
-    return true;
-}
-}  // namespace Scene
 void GX_Enable3D() { note("GX_Enable3D"); }
 void LoadLanguageArchives() { note("LoadLanguageArchives"); }
 void G3_InitDefaultState(int id) { std::fprintf(stderr, "<note> G3_InitDefaultState %d\n", id); }

@@ -45,9 +45,10 @@ s32 OAM::AddObj(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 pri
     g_calls.push_back({"AddObj", sprite, {list, x, y, palette, priority}, affine});
     return 7;
 }
-void OAM::AddObjRotScale(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority, s32 scale,
+u16* OAM::AddObjRotScale(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority, s32 scale,
                          s32 angle) {
     g_calls.push_back({"AddObjRotScale", sprite, {list, x, y, palette, priority, scale, angle}, nullptr});
+    return nullptr;
 }
 
 namespace {

@@ -1,0 +1,51 @@
+// Files loaded straight into the consoles' memory: a compressed file decoded
+// into its destination, a whole file copied, and the message font with its
+// palette. Each copy is given its destination's room: a file that claims more
+// than that room, or ends before what it claims, is refused with one line
+// naming the file id and nothing is written.
+//
+// Start and stop: nothing to start. State: the text system's font words
+// (screen mode, message shown, current message, the 3D font texture) are kept
+// here, written by Message::LoadFont. Game thread.
+#pragma once
+
+#include <cstddef>
+
+#include "hosting/types.h"
+
+// The bytes from a console address to the end of the fixed range that holds it
+// (main memory, palette memory, the VRAM views, OAM); 0 outside them.
+u32 console_room(const void* destination);
+
+// Decodes the file's compressed stream into the destination when its decoded
+// size fits the room; the size, or 0 (absent or refused). The two-argument form
+// takes the room from the destination's console range.
+u32 LoadFileAndUncompress(u32 file_id, void* destination, u32 room);
+// The decode behind it, of a stream of `size` bytes (the file's whole bytes).
+u32 uncompress_into(u32 file_id, const u8* data, u32 size, void* destination, u32 room);
+
+// The bytes of a file the cartridge holds, in a host buffer; false when it is
+// not there. A file tagged "LZ77" comes decoded.
+struct LoadedFile {
+    u8* data = nullptr;
+    u32 size = 0;
+    LoadedFile() = default;
+    LoadedFile(const LoadedFile&) = delete;
+    LoadedFile& operator=(const LoadedFile&) = delete;
+    ~LoadedFile();
+};
+bool load_file_if_present(u32 file_id, LoadedFile& out, bool decode_tagged);
+
+// The text system's font words.
+struct TextFontState {
+    u8 screenMode;
+    u8 messageShown;
+    s16 currentMessage;
+    void* texture;  // the 3D text's font characters
+};
+TextFontState& text_font_state();
+
+// The font's files: its characters, the 3D font's palette, the main screen's
+// second character half.
+inline constexpr u32 kFontCharsFile = 0x980E, kFontPaletteFile = 0x237, kFontSecondCharsFile = 0x980D;
+inline constexpr u32 kFontCopyBytes = 0x4000;

@@ -1,0 +1,213 @@
+// The scenes' archives on a fixture cartridge: a NARC read whole into a heap
+// block, mounted under its slot's name and serving its slot's file ids; a
+// damaged image leaves the slot empty, gives its block back and says so in one
+// line naming the path; the language archives; a compressed file decoded into
+// its room in video memory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cart_support.h"
+#include "hal/cartridge/card.h"
+#include "hal/cartridge/fs_services.h"
+#include "hal/cartridge/load_file.h"
+#include "hal/cartridge/orvelfs.h"
+#include "src/framework/heap.h"
+#include "src/scenes/scene_archives.h"
+#include "src/stage/stage_services.h"
+#include "src/twod/file_loads.h"
+#include "src/twod/twod_game_services.h"
+#include "tests/support/cartridge_fixture.h"
+
+namespace {
+
+// A NARC of the given blocks (tag, payload) after a 16-byte header.
+Bytes narc_of_blocks(const std::vector<std::pair<std::string, Bytes>>& blocks) {
+    Bytes out(16);
+    std::memcpy(out.data(), "NARC", 4);
+    out[4] = 0xFE;
+    out[5] = 0xFF;
+    out[7] = 0x01;
+    out[12] = 16;
+    out[14] = static_cast<u8>(blocks.size());
+    for (const auto& [tag, payload] : blocks) {
+        const std::size_t at = out.size();
+        out.resize(at + 8);
+        std::memcpy(out.data() + at, tag.data(), 4);
+        put32(out, at + 4, u32(8 + payload.size()));
+        out.insert(out.end(), payload.begin(), payload.end());
+    }
+    put32(out, 8, u32(out.size()));
+    return out;
+}
+
+std::vector<Bytes> members() { return {pattern_bytes(64, 11), pattern_bytes(513, 12), pattern_bytes(9, 13)}; }
+const std::vector<std::string> kNames = {"x/one.bin", "x/two.bin", "three.bin"};
+
+Bytes good() { return build_narc(members(), kNames); }
+Bytes with_word(Bytes b, std::size_t at, u32 v) {
+    put32(b, at, v);
+    return b;
+}
+Bytes retagged(Bytes b, std::size_t at, const char* tag) {
+    std::memcpy(b.data() + at, tag, 4);
+    return b;
+}
+Bytes cut(Bytes b, std::size_t n) {
+    b.resize(b.size() - n);
+    return b;
+}
+Bytes fnt_payload() {
+    Bytes n = build_fnt(kNames, nullptr);
+    while (n.size() % 4) n.push_back(0xFF);
+    return n;
+}
+
+const Bytes kPlain = pattern_bytes(700, 21);
+
+// Slot by slot: the archive the fixture gives it.
+struct SlotFile {
+    int slot;
+    const char* name;
+    Bytes bytes;
+};
+
+std::vector<SlotFile> slot_files() {
+    Bytes version = good();
+    version[7] = 0;  // version 0x0000
+    return {
+        {0, "ac0", good()},
+        {1, "en1", version},
+        {2, "vs1", retagged(good(), 16, "XXXX")},   // no allocation table
+        {3, "vs2", with_word(good(), 20, 4)},         // a block shorter than its header
+        {4, "vs3", narc_of_blocks({{"BTNF", fnt_payload()}, {"GMIF", Bytes(16, 0)}, {"BTAF", Bytes{}}})},
+        {5, "vs4", cut(good(), 5)},                 // the image block runs past the file
+        {6, "c2d", good()},
+        {8, "cee", good()},
+    };
+}
+
+class SceneArchives : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root = new TempDir;
+        std::vector<CartFile> files = {{"BUILDTIME", Bytes(40, 'b')}, {"data/stream.bin", lz77_compress(kPlain)}};
+        for (const SlotFile& s : slot_files()) {
+            std::string path = fs_archive_slots[s.slot].path.get();
+            files.push_back({path.substr(1), s.bytes});
+        }
+        cart = new FixtureCart;
+        cart->build(files);
+        cart->write(*root);
+        use_root(*root);
+        for (int i = 0; i < FS_ARCHIVE_SLOTS; ++i) saved_names[i] = fs_archive_slots[i].name.get();
+        for (const SlotFile& s : slot_files()) fs_archive_slots[s.slot].name = s.name;
+        testing::internal::CaptureStderr();
+        run_low([] {
+            card_rom_init();
+            orvelfs_boot();
+        });
+        testing::internal::GetCapturedStderr();
+        // The system's one-time set-up registered the ROM archive with the
+        // tables of the first cartridge this process booted: it takes this
+        // cartridge's, as a fresh process would.
+        FS_LoadArchiveTables(&data_020a8074, 0, FixtureCart::kFat, u32(cart->fat.size()), FixtureCart::kFnt,
+                             u32(cart->fnt.size()), fs_rom_archive_read, fs_rom_archive_write);
+    }
+    static void TearDownTestSuite() {
+        for (int i = 0; i < FS_ARCHIVE_SLOTS; ++i) fs_archive_slots[i].name = saved_names[i];
+    }
+    void SetUp() override { use_root(*root); }
+    void TearDown() override { fs_archive_slots_unload_all(); }
+
+    static u32 free_bytes() { return cshim_Heap_TotalFree(static_cast<Heap*>(Memory::default_heap())); }
+
+    static TempDir* root;
+    static FixtureCart* cart;
+    static const char* saved_names[FS_ARCHIVE_SLOTS];
+};
+TempDir* SceneArchives::root;
+FixtureCart* SceneArchives::cart;
+const char* SceneArchives::saved_names[FS_ARCHIVE_SLOTS];
+
+TEST_F(SceneArchives, AMountedArchiveServesItsSlotsIdsAndALoadedSlotIsNotLoadedAgain) {
+    run_low([&] {
+        ASSERT_TRUE(LoadArchive(&fs_archive_slots[0]));
+        FsArchiveSlot& slot = fs_archive_slots[0];
+        ASSERT_NE(slot.archive.get(), nullptr);
+        EXPECT_EQ(slot.heap.get(), Memory::default_heap()) << "the heap it came from";
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(slot.archive.get()) % 16, 0u);
+        EXPECT_NE(FS_FindArchive("AC0", 3), nullptr) << "the name folds to lower case";
+        const std::vector<Bytes> m = members();
+        for (u32 k = 0; k < m.size(); ++k) {
+            const u8* data = static_cast<const u8*>(LoadFile(0x8000 + k));
+            EXPECT_EQ(Bytes(data, data + m[k].size()), m[k]) << "member " << k;
+        }
+        const u32 before = free_bytes();
+        EXPECT_TRUE(LoadArchive(&fs_archive_slots[0]));
+        EXPECT_EQ(free_bytes(), before) << "a loaded slot does not touch the heap";
+    });
+}
+
+struct Damaged {
+    int slot;
+    const char* line;
+};
+
+TEST_F(SceneArchives, ADamagedImageLeavesItsSlotEmptyWithOneLineNamingThePath) {
+    const Damaged cases[] = {
+        {1, "[cardfs] /ARCHIVE/en1.narc: not a NARC (magic, byte order or version); the archive is not mounted\n"},
+        {2, "[cardfs] /ARCHIVE/vs1.narc: there is no allocation table (BTAF); the archive is not mounted\n"},
+        {3, "[cardfs] /ARCHIVE/vs2.narc: a block is shorter than its own header; the archive is not mounted\n"},
+        {4, "[cardfs] /ARCHIVE/vs3.narc: the allocation table is shorter than its header; the archive is not mounted\n"},
+        {5, "[cardfs] /ARCHIVE/vs4.narc: the image section leaves the file; the archive is not mounted\n"},
+    };
+    for (const Damaged& c : cases) {
+        run_low([&] {
+            const u32 before = free_bytes();
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(LoadArchive(&fs_archive_slots[c.slot])) << c.slot;
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(err, c.line) << c.slot;
+            EXPECT_EQ(fs_archive_slots[c.slot].archive.get(), nullptr);
+            EXPECT_EQ(fs_archive_slots[c.slot].heap.get(), nullptr);
+            EXPECT_EQ(free_bytes(), before) << "the block went back";
+            EXPECT_EQ(FS_FindArchive(fs_archive_slots[c.slot].name, 3), nullptr);
+        });
+    }
+}
+
+TEST_F(SceneArchives, TheLanguageArchivesAreTheSharedOneAndTheLanguagesOwn) {
+    run_low([&] {
+        LoadLanguageArchives();
+        EXPECT_NE(fs_archive_slots[6].archive.get(), nullptr);
+        EXPECT_NE(fs_archive_slots[8].archive.get(), nullptr) << "the default language's";
+    });
+    struct Row {
+        u8 language;
+        int slot;
+    };
+    for (Row r : {Row{0, 8}, Row{1, 8}, Row{2, 9}, Row{3, 10}, Row{4, 11}, Row{5, 12}, Row{6, 8}, Row{255, 8}})
+        EXPECT_EQ(language_archive_slot(r.language), r.slot) << int(r.language);
+}
+
+TEST_F(SceneArchives, ACompressedFileIsDecodedIntoItsRoomInVideoMemory) {
+    run_low([&] {
+        const u32 id = cart->id_of("data/stream.bin");
+        auto* vram = reinterpret_cast<u8*>(std::uintptr_t{0x06880000});
+        EXPECT_EQ(LoadFileAndUncompress(id, vram), kPlain.size());
+        EXPECT_EQ(Bytes(vram, vram + kPlain.size()), kPlain);
+        // 100 bytes before the end of the LCDC view: no room.
+        auto* tail = reinterpret_cast<u8*>(std::uintptr_t{0x068A4000 - 100});
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadFileAndUncompress(id, tail), 0u);
+        const std::string err = testing::internal::GetCapturedStderr();
+        char want[128];
+        std::snprintf(want, sizeof want, "[2d] file 0x%x claims 700 bytes, more than the 100 bytes of room", id);
+        EXPECT_NE(err.find(want), std::string::npos) << err;
+    });
+}
+
+}  // namespace

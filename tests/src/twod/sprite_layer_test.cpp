@@ -1,0 +1,146 @@
+// The shared 2D layer's sprite lists read back from sprite memory: the list
+// limits, the affine sets and their reuse, the cull edges and the redirect;
+// then a synthetic list flushed to OAM and composed by engine A matches the
+// reference frame of its boxes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "qvo/io/io.h"
+#include "src/twod/twod_game.h"
+#include "tests/render/twod/twod_fixture.h"
+
+namespace {
+
+using twodtest::TwodTest;
+
+// An 8 x 8 template (shape 0, size 0) with its offsets, ending the definition.
+struct Tmpl {
+    u16 a0, a1, a2, end;
+};
+constexpr Tmpl kSquare{0, 0, 0x0005, 0xFFFF};  // tile 5, priority 0, palette 0
+constexpr Tmpl kAffine1{0x0100, 0, 0x0005, 0xFFFF};
+
+const u16* oam_entry(int engine, int index) {
+    return reinterpret_cast<const u16*>(std::uintptr_t{(engine ? 0x07000400u : 0x07000000u) + 8u * index});
+}
+
+class SpriteLayer : public TwodTest {
+protected:
+    void SetUp() override {
+        TwodTest::SetUp();
+        twod_game_state() = {};
+        twod_game_state().bgCopyChannel = -1;
+        OAM::HideAll();
+        oam_single_list_flag() = 0;
+        io_write(0x04000304, 0x8000, 2);  // the main engine shows the top screen
+    }
+    void flush() { OAM::Flush(); }
+};
+
+TEST_F(SpriteLayer, The129thEntryIsNotWritten) {
+    for (int i = 0; i < 128; ++i) EXPECT_EQ(OAM::AddObj(0, &kSquare, i, 10, -1, -1, nullptr), i + 1);
+    EXPECT_EQ(OAM::AddObj(0, &kSquare, 200, 100, -1, -1, nullptr), 128);
+    EXPECT_EQ(OAM::AddObjRotScale(0, &kSquare, 200, 100, -1, -1, 4096, 0), nullptr);
+    flush();
+    EXPECT_EQ(oam_entry(0, 127)[1] & 0x1FF, 127) << "the 128th is the last written";
+    EXPECT_EQ(oam_entry(0, 0)[0] & 0xFF, 10);
+}
+
+TEST_F(SpriteLayer, ThirtyTwoAffineSetsAndThenOnlyReuse) {
+    s16 m[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 32; ++i) {
+        m[0] = static_cast<s16>(16 * (i + 1));
+        ASSERT_EQ(OAM::AddObj(0, &kAffine1, 40, 40, -1, -1, m), i + 1);
+    }
+    EXPECT_EQ(oam_list(0).affineCount, 128u);
+    m[0] = 16 * 40;
+    EXPECT_EQ(OAM::AddObj(0, &kAffine1, 40, 40, -1, -1, m), -1) << "a 33rd distinct set";
+    EXPECT_EQ(oam_list(0).count, 32u);
+    m[0] = 16 * 6;  // set 5's matrix
+    EXPECT_EQ(OAM::AddObj(0, &kAffine1, 40, 40, -1, -1, m), 33);
+    flush();
+    const u16* e = oam_entry(0, 32);
+    EXPECT_EQ((e[1] >> 9) & 31, 5) << "the identical set reused";
+    EXPECT_EQ((e[0] >> 8) & 3, 1) << "an affine-mode-1 template stays affine";
+    EXPECT_EQ(oam_entry(0, 4 * 5)[3], 6) << "PA of set 5, stored >> 4";
+}
+
+TEST_F(SpriteLayer, TheCullEdges) {
+    struct Case {
+        const char* what;
+        s32 x, y;
+        bool written;
+    };
+    const Case cases[] = {
+        {"x 256", 256, 50, true},       {"x 257", 257, 50, false},    {"right edge at -1", -9, 50, false},
+        {"right edge at 0", -8, 50, true}, {"y 192", 20, 192, true}, {"y 193", 20, 193, false},
+        {"bottom edge at -1", 20, -9, false},
+    };
+    for (const Case& c : cases) {
+        OAM::HideAll();
+        const s32 count = OAM::AddObj(0, &kSquare, c.x, c.y, -1, -1, nullptr);
+        EXPECT_EQ(count, c.written ? 1 : 0) << c.what;
+        flush();
+        if (c.written) {
+            EXPECT_EQ(oam_entry(0, 0)[1] & 0x1FF, static_cast<u32>(c.x) & 0x1FF) << c.what;
+            EXPECT_EQ(oam_entry(0, 0)[0] & 0xFF, static_cast<u32>(c.y) & 0xFF) << c.what;
+        } else {
+            EXPECT_EQ(oam_entry(0, 0)[0], 0x0200) << c.what << ": nothing written";
+        }
+    }
+}
+
+TEST_F(SpriteLayer, TheRedirectSendsTheSecondListsRequestsToTheFirst) {
+    EXPECT_EQ(OAM::AddObj(1, &kSquare, 5, 5, -1, -1, nullptr), 1);
+    EXPECT_EQ(oam_list(1).count, 1u);
+    oam_single_list_flag() = 1;
+    EXPECT_EQ(OAM::AddObj(1, &kSquare, 7, 7, 3, 2, nullptr), 1);
+    EXPECT_EQ(oam_list(0).count, 1u);
+    flush();  // redirected: list 0 alone, to the main engine
+    const u16* e = oam_entry(0, 0);
+    EXPECT_EQ(e[1] & 0x1FF, 7);
+    EXPECT_EQ(e[2], 3 << 12 | 2 << 10 | 5) << "palette and priority overrides";
+}
+
+TEST_F(SpriteLayer, ScaledEntriesAreDrawnDoubleSizeWithTheirSet) {
+    u16* e = OAM::AddObjRotScale(0, &kSquare, 100, 60, -1, -1, 2048, 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ((e[0] >> 8) & 3, 3) << "double-size affine";
+    EXPECT_EQ(e[1] & 0x1FF, 96) << "moved back by half the undoubled width";
+    EXPECT_EQ(e[0] & 0xFF, 56);
+    EXPECT_EQ(oam_list(0).entries[0][3], static_cast<u16>(2048 >> 4)) << "PA";
+    EXPECT_EQ(oam_list(0).entries[3][3], static_cast<u16>(2048 >> 4)) << "PD";
+    EXPECT_EQ(oam_list(0).entries[1][3], 0) << "PB";
+}
+
+TEST_F(SpriteLayer, AComposedListMatchesItsReferenceFrame) {
+    // Solid sprite tiles in palette index 1.
+    for (u32 a = 0x06400000; a < 0x06400000 + 0x4000; ++a) twodtest::w8(a, 0x11);
+    twodtest::w16(0x05000202, twodtest::bgr(31, 0, 0));
+    twodtest::w32(0x04000000, 0x10000 | 0x1000 | 0x10);  // sprites shown, 1D mapping
+    struct Place {
+        s32 x, y;
+    };
+    const Place places[] = {{0, 0}, {30, 40}, {250, 100}, {-4, 180}, {120, 188}, {300, 10}};
+    for (const Place& p : places) OAM::AddObj(0, &kSquare, p.x, p.y, -1, -1, nullptr);
+    flush();
+    std::fill(picture.begin(), picture.end(), kSentinel);
+    enga_compose_frame(picture.data());
+    // The reference: every console pixel under an 8 x 8 box that was written.
+    std::vector<u8> reference(256 * 192, 0);
+    for (const Place& p : places) {
+        if (p.x > 256 || p.x + 8 < 0 || p.y > 192 || p.y + 8 < 0) continue;
+        for (int y = p.y; y < p.y + 8; ++y)
+            for (int x = p.x; x < p.x + 8; ++x)
+                if (x >= 0 && x < 256 && y >= 0 && y < 192) reference[y * 256 + x] = 1;
+    }
+    int mismatches = 0;
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x)
+            if ((at(x, y) != kSentinel) != (reference[y * 256 + x] != 0)) ++mismatches;
+    EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
