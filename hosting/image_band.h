@@ -16,8 +16,13 @@
 // language linkage). VX_IMAGE_BAND_VARIABLE(symbol, bytes) defines the block
 // of a variable of the global namespace that a header already declares (its
 // symbol is its name), in place of the variable's definition; its type must be
-// trivial and fit, and a start value other than zero is set before main. The
-// size is a literal, since the block is laid out by the assembler.
+// trivial and fit. The size is a literal, since the block is laid out by the
+// assembler.
+//
+// A band's start values other than zero are set by a routine declared with
+// VX_IMAGE_BAND_START(name) { ... }, which runs before every initialiser of
+// the program (the process-attach work and the game's static initialisers
+// included), as the loader's own data would be in place.
 #pragma once
 
 #include <type_traits>
@@ -48,3 +53,5 @@
     static_assert(alignof(std::remove_all_extents_t<decltype(symbol)>) <= 16,                             \
                   #symbol " needs more alignment than its band has");                                     \
     VX_IMAGE_BAND(symbol, bytes)
+
+#define VX_IMAGE_BAND_START(name) __attribute__((constructor(101))) void name()

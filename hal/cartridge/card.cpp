@@ -26,7 +26,7 @@ namespace {
 // The driver state, in the image too, set from the game's constant template
 // before main.
 VX_IMAGE_BAND_OBJECT(CardState, vx_card_state, 768);
-[[maybe_unused]] const bool g_card_preset = [] {
+VX_IMAGE_BAND_START(card_words_start) {
     card_rom_page = {0, 0xFFFFFFFF, nullptr, {}};
     CardState state{};
     state.command = &card_command_buffer;
@@ -34,8 +34,7 @@ VX_IMAGE_BAND_OBJECT(CardState, vx_card_state, 768);
     state.dma_channel = -1;
     state.worker_priority = 4;
     vx_card_state = state;
-    return true;
-}();
+}
 
 bool g_rom_init_done = false;
 bool g_other_command_reported = false;

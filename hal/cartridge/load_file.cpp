@@ -24,7 +24,7 @@ namespace {
 // The id ranges and cartridge paths of the thirteen shared archives; their
 // registered names come with the game's data (fs_archive_slots_bind_names).
 // Set before main.
-[[maybe_unused]] const bool g_archive_slots_preset = [] {
+VX_IMAGE_BAND_START(archive_slots_start) {
     const FsArchiveSlot slots[FS_ARCHIVE_SLOTS] = {
         {nullptr, nullptr, 0x8000, 0x80C6, nullptr, "/ARCHIVE/arc0.narc"},
         {nullptr, nullptr, 0x8400, 0x8427, nullptr, "/ARCHIVE/en1.narc"},
@@ -42,8 +42,7 @@ namespace {
     };
     std::copy(std::begin(slots), std::end(slots), fs_archive_slots);
     fs_on_demand_slot = -1;
-    return true;
-}();
+}
 
 }  // namespace
 

@@ -25,8 +25,12 @@ VX_IMAGE_BAND_VARIABLE(sys_after_read_routine, 16);
 VX_IMAGE_BAND_VARIABLE(card_task_stack, 1024);
 VX_IMAGE_BAND_VARIABLE(card_task_waiting_thread, 16);
 char sys_buildtime[32];
+
 namespace {
-[[maybe_unused]] const bool g_sys_preset = (scene_overlay_current = SCENE_OVERLAY_NONE, sys_after_read_byte = -1, true);
+VX_IMAGE_BAND_START(sys_words_start) {
+    scene_overlay_current = SCENE_OVERLAY_NONE;
+    sys_after_read_byte = -1;
+}
 }  // namespace
 
 // The digest key of the overlay-table check: a constant of this build.

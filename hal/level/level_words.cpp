@@ -25,7 +25,9 @@ struct HostLevelBytes {
     u8 level_part;
 };
 VX_IMAGE_BAND_OBJECT(HostLevelBytes, vx_level_bytes, 16);
-[[maybe_unused]] const bool g_level_bytes_preset = (vx_level_bytes = {0, 0, -1, 0, 255}, true);
+VX_IMAGE_BAND_START(level_bytes_start) {
+    vx_level_bytes = {0, 0, -1, 0, 255};
+}
 
 }  // namespace
 

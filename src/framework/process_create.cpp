@@ -20,7 +20,9 @@ struct CreateWords {
     u8 step;
 };
 VX_IMAGE_BAND_OBJECT(CreateWords, vx_create_words, 256);
-[[maybe_unused]] const bool g_create_preset = (vx_create_words.creating = kNoCreation, true);
+VX_IMAGE_BAND_START(create_words_start) {
+    vx_create_words.creating = kNoCreation;
+}
 
 void idle() {
     vx_create_words.step = 0;

@@ -24,11 +24,10 @@ struct SceneWords {
     PendingLevelState level;
 };
 VX_IMAGE_BAND_OBJECT(SceneWords, vx_scene_words, 128);
-[[maybe_unused]] const bool g_scene_preset = [] {
+VX_IMAGE_BAND_START(scene_words_start) {
     vx_scene_words.scene = {nullptr, kNoPendingScene, 0, 0, 0};
     vx_scene_words.level = fresh_level_state();
-    return true;
-}();
+}
 
 // The clear alpha of the scenes' default 3D state: a clear picture, so that
 // the 2D layers behind the 3D layer show where nothing is drawn.

@@ -33,7 +33,9 @@ struct LevelObjectWords {
     u16 spawn_rotation[3];
 };
 VX_IMAGE_BAND_OBJECT(LevelObjectWords, vx_level_object_words, 1024);
-[[maybe_unused]] const bool g_level_object_preset = (vx_level_object_words.stray = -1, true);
+VX_IMAGE_BAND_START(level_object_words_start) {
+    vx_level_object_words.stray = -1;
+}
 const u32 g_identity[3] = {60, 98, 102};
 
 u16 rd16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
