@@ -40,6 +40,7 @@ const std::map<std::string, std::set<std::string>> kClasses = {
       "thread",     // host threads' own state and thread-locals
       "fixed",      // built once from the program or the game data, never changed by play
       "cache",      // caches of the host's that do not change what the game does
+      "transient",  // set and used within one call, never held between frames
       "front-end",  // the host's menus, settings and profiles
       "machinery"}},  // the savestate, rollback and census machinery itself
     // A word the game's behaviour reads that still lives in host memory: it
