@@ -2,7 +2,10 @@
 // travel with the game's state: the system layer's words (thread manager,
 // queues, interrupt table and callback band, timers, tick and alarms) and the
 // host's own state beside them (the emulated interrupt flag and depth, the idle
-// wait's counters). A band is a block of zero bytes in .qvstate, so that a
+// wait's counters), and the game's own words kept in host code (the process
+// lists, the process serial counter, the scene's random generator, ...). Every
+// writable symbol outside a band is classified in tests/data/state_census.tsv.
+// A band is a block of zero bytes in .qvstate, so that a
 // savestate, which copies the image whole, carries it, and so that its
 // addresses are the same in every process.
 //
@@ -10,8 +13,16 @@
 // aligned, in a subsection of its own placed after the game's data), and
 // VX_IMAGE_BAND_OBJECT(Type, symbol, bytes) declares it as an object of Type,
 // which must be trivial and fit (and may be local to its unit: the block has C
-// language linkage). The size is a literal, since the block is laid
-// out by the assembler.
+// language linkage). VX_IMAGE_BAND_VARIABLE(symbol, bytes) defines the block
+// of a variable of the global namespace that a header already declares (its
+// symbol is its name), in place of the variable's definition; its type must be
+// trivial and fit. The size is a literal, since the block is laid out by the
+// assembler.
+//
+// A band's start values other than zero are set by a routine declared with
+// VX_IMAGE_BAND_START(name) { ... }, which runs before every initialiser of
+// the program (the process-attach work and the game's static initialisers
+// included), as the loader's own data would be in place.
 #pragma once
 
 #include <type_traits>
@@ -34,3 +45,13 @@
     static_assert(sizeof(Type) <= (bytes), #Type " does not fit its image band");        \
     static_assert(alignof(Type) <= 16, #Type " needs more alignment than its band has"); \
     VX_IMAGE_BAND(symbol, bytes)
+
+#define VX_IMAGE_BAND_VARIABLE(symbol, bytes)                                                              \
+    static_assert(std::is_trivial_v<std::remove_all_extents_t<decltype(symbol)>>,                         \
+                  #symbol " lives in zeroed image bytes");                                                \
+    static_assert(sizeof(symbol) <= (bytes), #symbol " does not fit its image band");                     \
+    static_assert(alignof(std::remove_all_extents_t<decltype(symbol)>) <= 16,                             \
+                  #symbol " needs more alignment than its band has");                                     \
+    VX_IMAGE_BAND(symbol, bytes)
+
+#define VX_IMAGE_BAND_START(name) __attribute__((constructor(101))) void name()

@@ -13,11 +13,17 @@
 #include "hal/cartridge/sys_lib.h"
 #include "hal/boot/cartridge_main.h"
 #include "host/settings/env_switch.h"
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
 
 namespace {
 
-u8 g_vram_mirror[kVramControlMirrorBytes] = {};
+// The mirror of the VRAM bank controls the game wrote: the world's, so it
+// travels with the image.
+struct VramControlMirror {
+    u8 bytes[kVramControlMirrorBytes];
+};
+VX_IMAGE_BAND_OBJECT(VramControlMirror, vx_vram_control_mirror, 32);
 
 constexpr u32 kPowCnt1 = 0x04000304;
 constexpr u32 kDispstat = 0x04000004;
@@ -58,12 +64,12 @@ void probe_entry(void*) {
 
 }  // namespace
 
-u8* vram_control_mirror() { return g_vram_mirror; }
+u8* vram_control_mirror() { return vx_vram_control_mirror.bytes; }
 
 void vram_control_reset() {
     for (u32 bank = 0; bank < 7; ++bank) io_write(0x04000240 + bank, 0, 1);
     io_write(0x04000248, 0, 2);
-    std::memset(g_vram_mirror, 0, sizeof g_vram_mirror);
+    std::memset(vx_vram_control_mirror.bytes, 0, sizeof vx_vram_control_mirror.bytes);
 }
 
 void game_init_display_reset() {
@@ -84,7 +90,7 @@ void game_init_graphics_clear() {
     io_write(kDispstat, io_read(kDispstat, 2) | 0x8, 2);
     GX::ReturnBanksToLcdc(511);
     Memory::Fill32(0, reinterpret_cast<void*>(std::uintptr_t{0x06800000}), 0xA4000);
-    std::memset(g_vram_mirror, 0, sizeof g_vram_mirror);
+    std::memset(vx_vram_control_mirror.bytes, 0, sizeof vx_vram_control_mirror.bytes);
     Memory::Fill32(192, reinterpret_cast<void*>(std::uintptr_t{0x07000000}), 1024);
     Memory::Fill32(0, reinterpret_cast<void*>(std::uintptr_t{0x05000000}), 1024);
     graphics_pointers_clear();

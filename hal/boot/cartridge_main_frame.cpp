@@ -8,13 +8,18 @@
 
 #include "hal/boot/boot_services.h"
 #include "hal/boot/cartridge_main.h"
+#include "hosting/image_band.h"
 #include "hosting/entries/special_entries.h"
 #include "hosting/seats/slots.h"
 #include "platform/env.h"
 
 namespace {
 
-u32 g_phase_id = 0;  // data_0209d50c
+// data_0209d50c, the cartridge loop's phase: the world's, so in the image.
+struct PhaseWord {
+    u32 phase_id;
+};
+VX_IMAGE_BAND_OBJECT(PhaseWord, vx_cartridge_phase, 16);
 
 struct CrossCheck {
     bool on;
@@ -83,7 +88,7 @@ void loop_census_register() {
 
 }  // namespace
 
-u32& data_0209d50c() { return g_phase_id; }
+u32& data_0209d50c() { return vx_cartridge_phase.phase_id; }
 s32 host_frame_count() { return g_check.steps; }
 
 void frame_crosscheck_begin(const char* name) {
@@ -100,7 +105,7 @@ void frame_crosscheck_begin(const char* name) {
 }
 
 void frame_crosscheck_tick() {
-    g_phase_id = 6;
+    vx_cartridge_phase.phase_id = 6;
     ++g_check.steps;
     g_check.held = g_check.steps - (game_blink_clock() - g_check.blink_start);
 }
@@ -158,7 +163,7 @@ void render_phase_step() {
             g_render.count[g_render.tables++] = 1;
         }
     }
-    g_phase_id = 5;
+    vx_cartridge_phase.phase_id = 5;
     func_02019404();
 }
 

@@ -10,27 +10,31 @@
 #include "hal/cartridge/orvelfs.h"
 #include "hal/cartridge/sys_lib.h"
 #include "host/settings/env_switch.h"
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
 
-CardCommandRecord card_command_buffer;
-CardRomPage card_rom_page = {0, 0xFFFFFFFF, nullptr, {}};
+// The card driver's command record and page cache, and the game's
+// card-removed word and callback: the world's, so they live in the image.
+VX_IMAGE_BAND_VARIABLE(card_command_buffer, 64);
+VX_IMAGE_BAND_VARIABLE(card_rom_page, 528);
+VX_IMAGE_BAND_VARIABLE(card_removed, 16);
+VX_IMAGE_BAND_VARIABLE(card_removed_callback, 16);
 CardModel card_model;
-
-// The game's card-removed word and callback.
-u32 card_removed;
-Fn32<void()> card_removed_callback;
 
 namespace {
 
-// The driver state, set from the game's constant template.
-CardState g_card_state = [] {
+// The driver state, in the image too, set from the game's constant template
+// before main.
+VX_IMAGE_BAND_OBJECT(CardState, vx_card_state, 768);
+VX_IMAGE_BAND_START(card_words_start) {
+    card_rom_page = {0, 0xFFFFFFFF, nullptr, {}};
     CardState state{};
     state.command = &card_command_buffer;
     state.lock_owner = kCardLockFree;
     state.dma_channel = -1;
     state.worker_priority = 4;
-    return state;
-}();
+    vx_card_state = state;
+}
 
 bool g_rom_init_done = false;
 bool g_other_command_reported = false;
@@ -52,7 +56,7 @@ const bool g_hooks_registered = card_hooks_register();
 
 }  // namespace
 
-CardState* card_state() { return &g_card_state; }
+CardState* card_state() { return &vx_card_state; }
 
 u64 fnv1a64(const void* data, std::size_t size) {
     const u8* p = static_cast<const u8*>(data);
@@ -76,12 +80,12 @@ int card_trace_level() {
 void card_rom_init() {
     if (g_rom_init_done) return;
     g_rom_init_done = true;
-    g_card_state.source = 0;
-    g_card_state.destination = 0;
-    g_card_state.length = 0;
-    g_card_state.callback = nullptr;
-    g_card_state.callback_argument = nullptr;
-    g_card_state.dma_channel = -1;
+    vx_card_state.source = 0;
+    vx_card_state.destination = 0;
+    vx_card_state.length = 0;
+    vx_card_state.callback = nullptr;
+    vx_card_state.callback_argument = nullptr;
+    vx_card_state.dma_channel = -1;
     card_task_init();
     card_rom_page.reader = card_page_reader;
     irq_table()[20] = card_removed_handler;
@@ -91,16 +95,16 @@ void card_rom_init() {
 bool card_read_rom(u32 dma_channel, u32 offset, void* destination, u32 length, CardCallback* callback,
                    void* argument, bool asynchronous) {
     u32 irq = irq_flag_disable();
-    while (g_card_state.flags & kCardBusy) OS_SleepThread(&g_card_state.busy_queue);
-    g_card_state.flags |= kCardBusy;
+    while (vx_card_state.flags & kCardBusy) OS_SleepThread(&vx_card_state.busy_queue);
+    vx_card_state.flags |= kCardBusy;
     irq_flag_restore(irq);
 
-    g_card_state.source = offset;
-    g_card_state.destination = p32_narrow(destination);
-    g_card_state.length = length;
-    g_card_state.callback = callback;
-    g_card_state.callback_argument = argument;
-    g_card_state.dma_channel = s32(dma_channel);
+    vx_card_state.source = offset;
+    vx_card_state.destination = p32_narrow(destination);
+    vx_card_state.length = length;
+    vx_card_state.callback = callback;
+    vx_card_state.callback_argument = argument;
+    vx_card_state.dma_channel = s32(dma_channel);
     if (dma_channel <= 3) {
         u32 control = 0x040000BA + dma_channel * 12;
         io_write(control, io_read(control, 2) & ~u64(0x8000), 2);
@@ -111,8 +115,8 @@ bool card_read_rom(u32 dma_channel, u32 offset, void* destination, u32 length, C
         card_worker_start(card_read_rom_cpu);
         return true;
     }
-    g_card_state.running_thread = data_020a6134().current;
-    card_read_rom_cpu(&g_card_state);
+    vx_card_state.running_thread = data_020a6134().current;
+    card_read_rom_cpu(&vx_card_state);
     return true;
 }
 
@@ -122,16 +126,16 @@ void card_read_rom_cpu(CardState*) {
 }
 
 bool card_read_from_cache() {
-    u32 source = g_card_state.source;
+    u32 source = vx_card_state.source;
     if ((source & ~0x1FFu) == card_rom_page.cached_page) {
         u32 n = 512 - (source & 0x1FF);
-        if (n > g_card_state.length) n = g_card_state.length;
-        std::memcpy(p32_widen<u8>(g_card_state.destination), card_rom_page.cache + (source & 0x1FF), n);
-        g_card_state.source += n;
-        g_card_state.destination += n;
-        g_card_state.length -= n;
+        if (n > vx_card_state.length) n = vx_card_state.length;
+        std::memcpy(p32_widen<u8>(vx_card_state.destination), card_rom_page.cache + (source & 0x1FF), n);
+        vx_card_state.source += n;
+        vx_card_state.destination += n;
+        vx_card_state.length -= n;
     }
-    return g_card_state.length != 0;
+    return vx_card_state.length != 0;
 }
 
 void card_write_command(u32 first, u32 second) {
@@ -144,10 +148,10 @@ void card_write_command(u32 first, u32 second) {
 
 void card_page_reader() {
     for (;;) {
-        u32 page = g_card_state.source & ~0x1FFu;
-        bool direct = (g_card_state.source & 0x1FF) == 0 && (g_card_state.destination & 3) == 0 &&
-                      g_card_state.length >= 512;
-        u8* out = direct ? p32_widen<u8>(g_card_state.destination) : card_rom_page.cache;
+        u32 page = vx_card_state.source & ~0x1FFu;
+        bool direct = (vx_card_state.source & 0x1FF) == 0 && (vx_card_state.destination & 3) == 0 &&
+                      vx_card_state.length >= 512;
+        u8* out = direct ? p32_widen<u8>(vx_card_state.destination) : card_rom_page.cache;
         if (!direct) card_rom_page.cached_page = page;
         card_write_command(0xB7000000 | page >> 8, 0);
         io_write(CARD_ROMCTRL, card_rom_page.romctrl, 4);
@@ -161,10 +165,10 @@ void card_page_reader() {
             if (!(control & ROMCTRL_START)) break;
         }
         if (direct) {
-            g_card_state.source += 512;
-            g_card_state.destination += 512;
-            g_card_state.length -= 512;
-            if (g_card_state.length == 0) return;
+            vx_card_state.source += 512;
+            vx_card_state.destination += 512;
+            vx_card_state.length -= 512;
+            if (vx_card_state.length == 0) return;
         } else if (!card_read_from_cache()) {
             return;
         }
@@ -172,14 +176,14 @@ void card_page_reader() {
 }
 
 void card_read_finish() {
-    g_card_state.command->result = 0;
-    CardCallback* callback = g_card_state.callback.get();
-    void* argument = g_card_state.callback_argument.get();
+    vx_card_state.command->result = 0;
+    CardCallback* callback = vx_card_state.callback.get();
+    void* argument = vx_card_state.callback_argument.get();
     u32 irq = irq_flag_disable();
-    g_card_state.flags &= ~(kCardBusy | kCardOnWorker);
-    OS_WakeupThread(&g_card_state.busy_queue);
-    if (g_card_state.flags & kCardWakeWorker) {
-        OS_WakeupThreadDirect(card_worker_thread(&g_card_state));
+    vx_card_state.flags &= ~(kCardBusy | kCardOnWorker);
+    OS_WakeupThread(&vx_card_state.busy_queue);
+    if (vx_card_state.flags & kCardWakeWorker) {
+        OS_WakeupThreadDirect(card_worker_thread(&vx_card_state));
     }
     irq_flag_restore(irq);
     if (callback) callback(argument);
@@ -307,8 +311,8 @@ void card_reset_for_tests() {
     std::memset(&card_model, 0, sizeof card_model);
     card_rom_page.cached_page = 0xFFFFFFFF;
     card_rom_page.reader = card_page_reader;
-    g_card_state.flags = 0;
-    g_card_state.length = 0;
+    vx_card_state.flags = 0;
+    vx_card_state.length = 0;
     g_other_command_reported = false;
     (void)g_hooks_registered;
 }

@@ -8,6 +8,7 @@
 #include "hal/cartridge/fs_names.h"
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/sys_lib.h"
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
 
 Fn32<FsCommandFn> fs_default_commands[9] = {
@@ -15,14 +16,16 @@ Fn32<FsCommandFn> fs_default_commands[9] = {
     rom_cmd_get_path,  rom_cmd_open_fast, rom_cmd_open_direct, rom_cmd_close,
 };
 
-FsArchive data_020a8074;
+// The game's file-system words: the world's, so they live in the image.
+VX_IMAGE_BAND_VARIABLE(data_020a8074, 128);
 // The game's own values: the cartridge is the archive "rom", and a full path
 // names its archive before ":/" ("rom:/data/file.bin").
 char fs_rom_archive_name[4] = "rom";
 char fs_path_separator[2] = {':', '/'};
-FsOverlaySlot fs_loaded_overlays[12];
-u32 fs_loaded_overlay_table[2];
-u32 fs_loaded_overlay_table_length[2];
+// The loaded overlays: the world's as well.
+VX_IMAGE_BAND_VARIABLE(fs_loaded_overlays, 512);
+VX_IMAGE_BAND_VARIABLE(fs_loaded_overlay_table, 16);
+VX_IMAGE_BAND_VARIABLE(fs_loaded_overlay_table_length, 16);
 
 namespace {
 

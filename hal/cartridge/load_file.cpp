@@ -3,33 +3,48 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "hal/cartridge/fs_catalogue.h"
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/sys_lib.h"
+#include "hosting/image_band.h"
 #include "platform/env.h"
+
+// The shared archives' slots, the on-demand slot, the last file asked for and
+// overlay 0's handle table: the world's, so they live in the image.
+VX_IMAGE_BAND_VARIABLE(fs_archive_slots, 272);
+VX_IMAGE_BAND_VARIABLE(fs_on_demand_slot, 16);
+VX_IMAGE_BAND_VARIABLE(fs_last_requested_file_id, 16);
+VX_IMAGE_BAND_VARIABLE(ov0_handle_table, 16);
+VX_IMAGE_BAND_VARIABLE(ov0_handle_table_count, 16);
+
+namespace {
 
 // The id ranges and cartridge paths of the thirteen shared archives; their
 // registered names come with the game's data (fs_archive_slots_bind_names).
-FsArchiveSlot fs_archive_slots[FS_ARCHIVE_SLOTS] = {
-    {nullptr, nullptr, 0x8000, 0x80C6, nullptr, "/ARCHIVE/arc0.narc"},
-    {nullptr, nullptr, 0x8400, 0x8427, nullptr, "/ARCHIVE/en1.narc"},
-    {nullptr, nullptr, 0x8800, 0x8805, nullptr, "/ARCHIVE/vs1.narc"},
-    {nullptr, nullptr, 0x8C00, 0x8C05, nullptr, "/ARCHIVE/vs2.narc"},
-    {nullptr, nullptr, 0x9000, 0x9005, nullptr, "/ARCHIVE/vs3.narc"},
-    {nullptr, nullptr, 0x9400, 0x9405, nullptr, "/ARCHIVE/vs4.narc"},
-    {nullptr, nullptr, 0x9800, 0x9810, nullptr, "/ARCHIVE/c2d.narc"},
-    {nullptr, nullptr, 0x9C00, 0x9C11, nullptr, "/ARCHIVE/ar1.narc"},
-    {nullptr, nullptr, 0xA000, 0xA010, nullptr, "/ARCHIVE/cee.narc"},
-    {nullptr, nullptr, 0xA400, 0xA410, nullptr, "/ARCHIVE/cef.narc"},
-    {nullptr, nullptr, 0xA800, 0xA810, nullptr, "/ARCHIVE/ceg.narc"},
-    {nullptr, nullptr, 0xAC00, 0xAC10, nullptr, "/ARCHIVE/cei.narc"},
-    {nullptr, nullptr, 0xB000, 0xB010, nullptr, "/ARCHIVE/ces.narc"},
-};
-s8 fs_on_demand_slot = -1;
-u32 fs_last_requested_file_id;
-P32<u16> ov0_handle_table;
-u32 ov0_handle_table_count;
+// Set before main.
+VX_IMAGE_BAND_START(archive_slots_start) {
+    const FsArchiveSlot slots[FS_ARCHIVE_SLOTS] = {
+        {nullptr, nullptr, 0x8000, 0x80C6, nullptr, "/ARCHIVE/arc0.narc"},
+        {nullptr, nullptr, 0x8400, 0x8427, nullptr, "/ARCHIVE/en1.narc"},
+        {nullptr, nullptr, 0x8800, 0x8805, nullptr, "/ARCHIVE/vs1.narc"},
+        {nullptr, nullptr, 0x8C00, 0x8C05, nullptr, "/ARCHIVE/vs2.narc"},
+        {nullptr, nullptr, 0x9000, 0x9005, nullptr, "/ARCHIVE/vs3.narc"},
+        {nullptr, nullptr, 0x9400, 0x9405, nullptr, "/ARCHIVE/vs4.narc"},
+        {nullptr, nullptr, 0x9800, 0x9810, nullptr, "/ARCHIVE/c2d.narc"},
+        {nullptr, nullptr, 0x9C00, 0x9C11, nullptr, "/ARCHIVE/ar1.narc"},
+        {nullptr, nullptr, 0xA000, 0xA010, nullptr, "/ARCHIVE/cee.narc"},
+        {nullptr, nullptr, 0xA400, 0xA410, nullptr, "/ARCHIVE/cef.narc"},
+        {nullptr, nullptr, 0xA800, 0xA810, nullptr, "/ARCHIVE/ceg.narc"},
+        {nullptr, nullptr, 0xAC00, 0xAC10, nullptr, "/ARCHIVE/cei.narc"},
+        {nullptr, nullptr, 0xB000, 0xB010, nullptr, "/ARCHIVE/ces.narc"},
+    };
+    std::copy(std::begin(slots), std::end(slots), fs_archive_slots);
+    fs_on_demand_slot = -1;
+}
+
+}  // namespace
 
 namespace {
 

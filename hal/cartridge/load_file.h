@@ -51,8 +51,9 @@ struct SharedFilePtr {
     static void* LoadBMD(SharedFilePtr* file);
     static void* LoadBCA(SharedFilePtr* file);
     static void NoteFileId(SharedFilePtr* file);
-    // The id of the handle last loaded, released or destroyed.
-    static u16 lastFileID;
+    // The id of the handle last loaded, released or destroyed (a word of the
+    // image: src/files/shared_file.cpp).
+    static u16& lastFileID;
 };
 static_assert(sizeof(SharedFilePtr) == 8);
 

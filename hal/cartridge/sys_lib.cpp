@@ -9,18 +9,29 @@
 #include "hal/memory/console_words.h"
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/sha1.h"
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
 
-u32 scene_overlay_records[7];
-u32 scene_overlay_current = SCENE_OVERLAY_NONE;
-bool scene_overlay_extra = false;
-u16 sys_status_halfword;
-P32<SysCallbackNode> sys_callback_list;
-s8 sys_after_read_byte = -1;
-Fn32<void(s32)> sys_after_read_routine;
+// The scene overlay's records, the system library's status, callbacks and
+// after-read routine, and the card task's stack and waiting thread: the
+// world's, so they live in the image, with their start values set before main.
+VX_IMAGE_BAND_VARIABLE(scene_overlay_records, 32);
+VX_IMAGE_BAND_VARIABLE(scene_overlay_current, 16);
+VX_IMAGE_BAND_VARIABLE(scene_overlay_extra, 16);
+VX_IMAGE_BAND_VARIABLE(sys_status_halfword, 16);
+VX_IMAGE_BAND_VARIABLE(sys_callback_list, 16);
+VX_IMAGE_BAND_VARIABLE(sys_after_read_byte, 16);
+VX_IMAGE_BAND_VARIABLE(sys_after_read_routine, 16);
+VX_IMAGE_BAND_VARIABLE(card_task_stack, 1024);
+VX_IMAGE_BAND_VARIABLE(card_task_waiting_thread, 16);
 char sys_buildtime[32];
-u8 card_task_stack[1024];
-P32<OsThreadRecord> card_task_waiting_thread;
+
+namespace {
+VX_IMAGE_BAND_START(sys_words_start) {
+    scene_overlay_current = SCENE_OVERLAY_NONE;
+    sys_after_read_byte = -1;
+}
+}  // namespace
 
 // The digest key of the overlay-table check: a constant of this build.
 const u8 sys_digest_key[64] = {

@@ -4,11 +4,16 @@
 // and the level boot reset it for every level. The running-script and
 // follow-up words are the script runner's own (src/cutscene/tarko_running).
 #include "hal/level/level_services.h"
+#include "hosting/image_band.h"
 
 namespace {
 
-u32 g_request = 0;
+// The world's word, so it travels with the image.
+struct CutsceneRequest {
+    u32 request;
+};
+VX_IMAGE_BAND_OBJECT(CutsceneRequest, vx_cutscene_request, 16);
 
 }  // namespace
 
-u32& cutscene_request_word() { return g_request; }
+u32& cutscene_request_word() { return vx_cutscene_request.request; }

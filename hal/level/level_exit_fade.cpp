@@ -6,11 +6,17 @@
 #include "hal/level/level_change.h"
 #include "hal/level/level_crossing.h"
 #include "hal/level/level_services.h"
+#include "hosting/image_band.h"
 
 namespace {
 constexpr int kFadeBackstop = 68;
-bool g_waiting = false;
-int g_waited = 0;
+// The wait in progress and its frame count span frames of the world, so
+// they travel with the image.
+struct ExitFadeWait {
+    int waited;
+    bool waiting;
+};
+VX_IMAGE_BAND_OBJECT(ExitFadeWait, vx_exit_fade_wait, 16);
 }  // namespace
 
 int level_change_pending() {
@@ -26,23 +32,23 @@ int level_exit_fade() {
     }
     s32 interp = 4096;
     const bool fader = installed_fader_interp(&interp);
-    if (fader && interp != 4096 && stage_current() && level_is_mounted(w.pending_level) && g_waited < kFadeBackstop) {
-        if (!g_waiting)
+    if (fader && interp != 4096 && stage_current() && level_is_mounted(w.pending_level) && vx_exit_fade_wait.waited < kFadeBackstop) {
+        if (!vx_exit_fade_wait.waiting)
             std::fprintf(stderr,
                          "  [lvl] exit fade: level %d requested; waiting for the installed fader %p (interp %d) to reach its end, as dScene_c::BeforeBehavior does\n",
                          w.pending_level, reinterpret_cast<void*>(static_cast<uintptr_t>(installed_fader_word())),
                          interp);
-        g_waiting = true;
-        ++g_waited;
+        vx_exit_fade_wait.waiting = true;
+        ++vx_exit_fade_wait.waited;
         return 0;
     }
-    if (g_waiting)
-        std::fprintf(stderr, "  [lvl] exit fade: level %d answered after %d frame(s) (%s)\n", w.pending_level, g_waited,
-                     g_waited >= kFadeBackstop ? "BACKSTOP: the fader never reached its end"
+    if (vx_exit_fade_wait.waiting)
+        std::fprintf(stderr, "  [lvl] exit fade: level %d answered after %d frame(s) (%s)\n", w.pending_level, vx_exit_fade_wait.waited,
+                     vx_exit_fade_wait.waited >= kFadeBackstop ? "BACKSTOP: the fader never reached its end"
                      : fader && interp == 4096  ? "the installed fader is at its end"
                                                 : "nothing to wait for");
-    g_waiting = false;
-    g_waited = 0;
+    vx_exit_fade_wait.waiting = false;
+    vx_exit_fade_wait.waited = 0;
     const int result = level_change_apply();
     scene_latch_release("the level change has been serviced (or declined) and the port spawns no scene for it");
     return result;

@@ -8,28 +8,33 @@
 // The scene base keeps no current entrance, no reason for the running level,
 // no previous level and no level-part byte; those are the level path's own
 // bytes, kept here with the start values a fresh process has (no previous
-// level, the level part unset).
+// level, the level part unset), in a band of the image.
 #include "hal/level/level_services.h"
+#include "hosting/image_band.h"
 #include "src/framework/scene.h"
 
 namespace {
 
+// The world's bytes, so they travel with the image; set to a fresh
+// process's start values before main.
 struct HostLevelBytes {
-    u8 current_entrance = 0;
-    u8 current_reason = 0;
-    s8 previous_level = -1;
-    u8 previous_entrance = 0;
-    u8 level_part = 255;
+    u8 current_entrance;
+    u8 current_reason;
+    s8 previous_level;
+    u8 previous_entrance;
+    u8 level_part;
 };
-
-HostLevelBytes g_host;
+VX_IMAGE_BAND_OBJECT(HostLevelBytes, vx_level_bytes, 16);
+VX_IMAGE_BAND_START(level_bytes_start) {
+    vx_level_bytes = {0, 0, -1, 0, 255};
+}
 
 }  // namespace
 
 LevelWords& game_level_words() {
     PendingLevelState& s = pending_level();
     static LevelWords words = {s.pendingLevel,    s.pendingEntrance,   s.pendingStart,     s.pendingExitKind,
-                               s.currentLevel,    g_host.current_entrance, s.currentStart, g_host.current_reason,
-                               g_host.previous_level, g_host.previous_entrance, g_host.level_part, s.playMode};
+                               s.currentLevel,    vx_level_bytes.current_entrance, s.currentStart, vx_level_bytes.current_reason,
+                               vx_level_bytes.previous_level, vx_level_bytes.previous_entrance, vx_level_bytes.level_part, s.playMode};
     return words;
 }

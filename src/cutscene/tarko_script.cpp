@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "hal/sdat/sound.h"
+#include "hosting/image_band.h"
 #include "hosting/entries/entries_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/fader/fader.h"
@@ -22,9 +23,14 @@
 
 namespace {
 
-TarkoScriptState g_state;
-FaderColor g_fader;
-bool g_fader_made;
+// The running script's frame and actors and the fader kept for scripts:
+// the world's, so they travel with the image.
+struct TarkoWords {
+    TarkoScriptState state;
+    FaderColor fader;
+    bool fader_made;
+};
+VX_IMAGE_BAND_OBJECT(TarkoWords, vx_tarko_words, 160);
 
 // The record header: length, command, start and end frame.
 constexpr u32 kRecordHeader = 6;
@@ -43,11 +49,11 @@ u32 rd32(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<
 void play_mode_set(u8 mode) { pending_level().playMode = mode; }
 
 Fader* cutscene_fader() {
-    if (!g_fader_made) {
-        FaderColor_Construct(&g_fader, false);
-        g_fader_made = true;
+    if (!vx_tarko_words.fader_made) {
+        FaderColor_Construct(&vx_tarko_words.fader, false);
+        vx_tarko_words.fader_made = true;
     }
-    return &g_fader;
+    return &vx_tarko_words.fader;
 }
 
 // Runs the fader commands 12 to 15: to one end, a kind, a time; the override.
@@ -113,13 +119,13 @@ void execute(const u8* record, const void*& jump) {
         case 8: Sound::PlayOnSystemHandle(1, rd32(args)); break;
         case 9: Sound::PlayBank2(rd32(args)); break;
         case 10: {
-            const s32 f = g_state.frame;
+            const s32 f = vx_tarko_words.state.frame;
             if (f == start) {
                 u16 id = rd16(args);
                 if (id == 13 && !SaveData::IsUnlockBitSet(1) && !SaveData::IsUnlockBitSet(2)) id = 22;
                 Message::Open(id);
             }
-            if (f == end) g_state.messageClose = 1;
+            if (f == end) vx_tarko_words.state.messageClose = 1;
             break;
         }
         case 11:
@@ -153,14 +159,14 @@ void* live_actor(u32 serial) { return serial ? dActor_c::FindWithUniqueId(serial
 
 }  // namespace
 
-TarkoScriptState& tarko_state() { return g_state; }
+TarkoScriptState& tarko_state() { return vx_tarko_words.state; }
 FaderColor* tarko_fader() { return static_cast<FaderColor*>(cutscene_fader()); }
 
 
 bool StartTarkoScript(const void* script) {
     if (running() || !script) return false;
     set_running(script);
-    g_state.frame = 0;
+    vx_tarko_words.state.frame = 0;
     if (game_play_mode() != 2) game_activity_word() |= kTarkoActivityBit;
     RunTarkoScript();
     return true;
@@ -176,7 +182,7 @@ void RunTarkoScript() {
     }
     bool done = true;
     const void* jump = nullptr;
-    const s32 f = g_state.frame;
+    const s32 f = vx_tarko_words.state.frame;
     const u8* p = script;
     for (u32 n = 0;; ++n) {
         const u32 offset = static_cast<u32>(p - script);
@@ -209,14 +215,14 @@ void RunTarkoScript() {
     }
     if (jump) {
         set_running(jump);
-        g_state.frame = 0;
+        vx_tarko_words.state.frame = 0;
         return;
     }
     if (done && pending_level().pendingLevel < 0) {
         EndTarkoScript();
         return;
     }
-    if (g_state.frame != 0xFFFF) ++g_state.frame;
+    if (vx_tarko_words.state.frame != 0xFFFF) ++vx_tarko_words.state.frame;
 }
 
 void EndTarkoScript() {
@@ -228,14 +234,14 @@ void EndTarkoScript() {
         RestoreTable28Defaults();
         Sound::SetOutputMode(Sound::GetOutputMode());
     }
-    for (u32& id : g_state.players) {
+    for (u32& id : vx_tarko_words.state.players) {
         if (fBase_c* actor = static_cast<fBase_c*>(live_actor(id))) {
             actor->MarkForDestruction();
             id = 0;
         }
     }
-    g_state.playerSpawnCount = game_player_count();
-    for (u32& id : g_state.objects) {
+    vx_tarko_words.state.playerSpawnCount = game_player_count();
+    for (u32& id : vx_tarko_words.state.objects) {
         if (fBase_c* actor = static_cast<fBase_c*>(live_actor(id))) {
             actor->MarkForDestruction();
             id = 0;
@@ -276,37 +282,37 @@ bool StartFollowUpScript() {
 }
 
 void ResetTarkoScriptActors() {
-    g_state.playerSpawnCount = game_player_count();
+    vx_tarko_words.state.playerSpawnCount = game_player_count();
     cutscene_running_word() = cutscene_pending_word();
-    std::memset(g_state.players, 0, sizeof g_state.players);
-    std::memset(g_state.objects, 0, sizeof g_state.objects);
+    std::memset(vx_tarko_words.state.players, 0, sizeof vx_tarko_words.state.players);
+    std::memset(vx_tarko_words.state.objects, 0, sizeof vx_tarko_words.state.objects);
 }
 
 void* FindTarkoScriptPlayer(int n) {
     if (n < 0 || n > 3) return nullptr;
     fBase_c* local = static_cast<fBase_c*>(game_player_actor(GetLocalPlayerIndex()));
     if (local && local->param == static_cast<u32>(n)) return local;
-    return live_actor(g_state.players[n]);
+    return live_actor(vx_tarko_words.state.players[n]);
 }
 
 void* SpawnTarkoScriptPlayer(int n) {
-    if (n < 0 || n > 3 || g_state.players[n] != 0) return nullptr;
+    if (n < 0 || n > 3 || vx_tarko_words.state.players[n] != 0) return nullptr;
     u32 kind = 17;
     if (game_play_mode() == 2) {
         if (!SaveData::IsUnlockBitSet(n)) return nullptr;
         kind = 0;
     }
-    const u32 param = (kind << 8) | (static_cast<u32>(g_state.playerSpawnCount) << 6) | (static_cast<u32>(n) << 3) |
+    const u32 param = (kind << 8) | (static_cast<u32>(vx_tarko_words.state.playerSpawnCount) << 6) | (static_cast<u32>(n) << 3) |
                       static_cast<u32>(n);
     fBase_c* player = Actor::Spawn(kProfilePlayer, param, nullptr, nullptr, -1, 0xFFFF);
     if (!player) return nullptr;
-    g_state.players[n] = player->serialId;
-    ++g_state.playerSpawnCount;
+    vx_tarko_words.state.players[n] = player->serialId;
+    ++vx_tarko_words.state.playerSpawnCount;
     return player;
 }
 
 void* FindTarkoScriptObject(u32 id) {
-    for (u32 serial : g_state.objects) {
+    for (u32 serial : vx_tarko_words.state.objects) {
         fBase_c* actor = static_cast<fBase_c*>(live_actor(serial));
         if (actor && actor->param == id) return actor;
     }
@@ -314,7 +320,7 @@ void* FindTarkoScriptObject(u32 id) {
 }
 
 void* SpawnTarkoScriptObject(u32 id) {
-    for (u32& serial : g_state.objects) {
+    for (u32& serial : vx_tarko_words.state.objects) {
         if (serial != 0) continue;
         fBase_c* object = Actor::Spawn(kProfileCutsceneObject, id, nullptr, nullptr, -1, 0xFFFF);
         if (!object) return nullptr;
@@ -325,8 +331,8 @@ void* SpawnTarkoScriptObject(u32 id) {
 }
 
 void tarko_reset_for_tests() {
-    g_state = {};
+    vx_tarko_words.state = {};
     set_running(nullptr);
     cutscene_pending_word() = 0;
-    g_fader_made = false;
+    vx_tarko_words.fader_made = false;
 }

@@ -7,18 +7,25 @@
 #include "hal/cartridge/fs_catalogue.h"
 #include "hal/cartridge/fs_services.h"
 #include "hal/threads/os_thread.h"
+#include "hosting/image_band.h"
 #include "hosting/init/init_services.h"
 #include "src/framework/heap.h"
 #include "src/models/animation.h"
 #include "src/models/bmd.h"
 
-u16 SharedFilePtr::lastFileID = 0;
-
 namespace {
 
-// The game status word whose bit 0x80 records a file error, and the name kept
-// for the download-play child's report.
-u32 g_status_word = 0;
+// The game status word whose bit 0x80 records a file error, the block models'
+// handles and the id of the handle last used: the world's, so in the image.
+struct SharedFileWords {
+    SharedFilePtr block_models[2];
+    u32 status_word;
+    u16 last_file_id;
+    bool block_models_built;
+};
+VX_IMAGE_BAND_OBJECT(SharedFileWords, vx_shared_file_words, 32);
+
+// The name kept for the download-play child's report.
 const char* g_error_name = nullptr;
 
 constexpr u32 kBootTypeWord = 0x027FFC40;
@@ -29,10 +36,9 @@ bool booted_as_download_child() {
     return type == 2;
 }
 
-SharedFilePtr g_block_models[2];
-bool g_block_models_built = false;
-
 }  // namespace
+
+u16& SharedFilePtr::lastFileID = vx_shared_file_words.last_file_id;
 
 u32 file_extent_probe(u32 file_id) {
     FsFile request;
@@ -49,7 +55,7 @@ u32 file_extent_probe(u32 file_id) {
 // ---- myFS ----
 
 void myFS_ReportError(const char* name) {
-    g_status_word |= 0x80;
+    vx_shared_file_words.status_word |= 0x80;
     if (!booted_as_download_child()) return;
     g_error_name = name;
     for (;;) OS_SleepThread(nullptr);
@@ -177,12 +183,12 @@ u32 CopyBytesReturnZero(const void* source, void* destination, u32 length) {
 // ---- Shared models and the host's static handles ----
 
 SharedFilePtr* shared_block_model_handle(int which) {
-    if (!g_block_models_built) {
-        SharedFilePtr::Construct(&g_block_models[0], 32779);
-        SharedFilePtr::Construct(&g_block_models[1], 32793);
-        g_block_models_built = true;
+    if (!vx_shared_file_words.block_models_built) {
+        SharedFilePtr::Construct(&vx_shared_file_words.block_models[0], 32779);
+        SharedFilePtr::Construct(&vx_shared_file_words.block_models[1], 32793);
+        vx_shared_file_words.block_models_built = true;
     }
-    return &g_block_models[which & 1];
+    return &vx_shared_file_words.block_models[which & 1];
 }
 
 void LoadSharedBlockModels() {

@@ -1,20 +1,22 @@
 // The host's four static file handles, made by the start-up's static
 // initialisers and written into the last-file word by the exit teardown.
+#include "hosting/image_band.h"
 #include "hosting/static_init.h"
 #include "src/files/shared_file.h"
 
 namespace {
-struct StaticHandle {
-    u16 id;
-    SharedFilePtr handle;
+// The file ids of the four handles, and the handles: the world's, so they
+// live in the image.
+constexpr u16 kStaticIds[4] = {0x4A1, 0x616, 0x617, 0x622};
+struct StaticHandles {
+    SharedFilePtr handles[4];
 };
-StaticHandle g_static_handles[] = {{0x4A1, {}}, {0x616, {}}, {0x617, {}}, {0x622, {}}};
-
+VX_IMAGE_BAND_OBJECT(StaticHandles, vx_static_file_handles, 32);
 }  // namespace
 
 SharedFilePtr* shared_file_static_handle(u16 file_id) {
-    for (StaticHandle& h : g_static_handles)
-        if (h.id == file_id) return &h.handle;
+    for (int i = 0; i < 4; ++i)
+        if (kStaticIds[i] == file_id) return &vx_static_file_handles.handles[i];
     return nullptr;
 }
 

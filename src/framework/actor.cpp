@@ -2,32 +2,38 @@
 
 #include <new>
 
+#include "hosting/image_band.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
 #include "src/models/model.h"
 
 namespace {
-ActorListNode* g_head = nullptr;
-ActorListNode* g_tail = nullptr;
-ClosestPlayerCache g_cache = {};
-u8 g_wide_range = 0;
-u8 g_freeze[3] = {0, 0, 0};
-u32 g_flag_mask = 0;
-u32 g_run_all = 0;
+// The actor list's ends (nodes in the host arena) and the process-wide words
+// of the clip test and the closest-player query: the world's, so in the image.
+struct ActorWords {
+    ActorListNode* head;
+    ActorListNode* tail;
+    ClosestPlayerCache cache;
+    u32 flag_mask;
+    u32 run_all;
+    u8 wide_range;
+    u8 freeze[3];
+};
+VX_IMAGE_BAND_OBJECT(ActorWords, vx_actor_words, 48);
 
 dActor_c* player_actor(int seat) { return static_cast<dActor_c*>(game_player_actor(seat)); }
 }  // namespace
 
-ActorListNode*& actor_list_head() { return g_head; }
-ActorListNode*& actor_list_tail() { return g_tail; }
-ClosestPlayerCache& closest_player_cache() { return g_cache; }
-u8& actor_wide_range() { return g_wide_range; }
-u8* actor_freeze_bytes() { return g_freeze; }
-u32& actor_flag_mask() { return g_flag_mask; }
-u32& actor_run_all() { return g_run_all; }
+ActorListNode*& actor_list_head() { return vx_actor_words.head; }
+ActorListNode*& actor_list_tail() { return vx_actor_words.tail; }
+ClosestPlayerCache& closest_player_cache() { return vx_actor_words.cache; }
+u8& actor_wide_range() { return vx_actor_words.wide_range; }
+u8* actor_freeze_bytes() { return vx_actor_words.freeze; }
+u32& actor_flag_mask() { return vx_actor_words.flag_mask; }
+u32& actor_run_all() { return vx_actor_words.run_all; }
 
-void actor_closest_player_cache_clear() { g_cache.closest = nullptr; }
+void actor_closest_player_cache_clear() { vx_actor_words.cache.closest = nullptr; }
 
 namespace dactor_detail {
 void destroy(dActor_c* actor) { actor->~dActor_c(); }
@@ -48,13 +54,13 @@ dActor_c::dActor_c() {
     seat_bind(this, dactor_seat());
     actorNode = {};
     actorNode.owner = this;
-    actorNode.prev = g_tail;
-    if (g_tail) {
-        g_tail->next = &actorNode;
+    actorNode.prev = vx_actor_words.tail;
+    if (vx_actor_words.tail) {
+        vx_actor_words.tail->next = &actorNode;
     } else {
-        g_head = &actorNode;
+        vx_actor_words.head = &actorNode;
     }
-    g_tail = &actorNode;
+    vx_actor_words.tail = &actorNode;
     const ActorSpawnGlobals& g = actor_spawn_globals();
     if (g.position) position = *g.position.get();
     if (g.rotation) {
@@ -74,9 +80,9 @@ dActor_c::~dActor_c() {
     ActorListNode* prev = actorNode.prev;
     ActorListNode* next = actorNode.next;
     if (prev) prev->next = next;
-    else if (g_head == &actorNode) g_head = next;
+    else if (vx_actor_words.head == &actorNode) vx_actor_words.head = next;
     if (next) next->prev = prev;
-    else if (g_tail == &actorNode) g_tail = prev;
+    else if (vx_actor_words.tail == &actorNode) vx_actor_words.tail = prev;
     actorNode.prev = actorNode.next = nullptr;
     ProcessList::ForgetCurrentNode(&nodeA);
     ProcessList::ForgetCurrentNode(&nodeB);
@@ -101,7 +107,7 @@ bool dActor_c::BeforeBehavior() {
     if (area >= 0 && !IsAreaShowing(area)) {
         actorFlags |= kActorBeyondFar | kActorBeyondNear | kActorAreaHidden;
         cameraPosition = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
-        if (!(g_run_all != 0 && !(actorFlags & kActorNoBehaveOutside))) return false;
+        if (!(vx_actor_words.run_all != 0 && !(actorFlags & kActorNoBehaveOutside))) return false;
         skip_to_freeze = true;
     }
     if (!skip_to_freeze) {
@@ -113,7 +119,7 @@ bool dActor_c::BeforeBehavior() {
         }
         if (actorFlags & (kActorNoBehaveFar | kActorNoDrawFar | kActorNoBehaveOutside)) {
             const s32 d = Clipper_TestSphere(&global_frustum(), &cameraPosition, clipRadius, &lastClipPlane);
-            const s32 far_dist = g_wide_range ? clipFarDist * 2 : clipFarDist;
+            const s32 far_dist = vx_actor_words.wide_range ? clipFarDist * 2 : clipFarDist;
             if (d > far_dist) {
                 actorFlags |= kActorBeyondFar | kActorBeyondNear;
                 if (actorFlags & kActorNoBehaveOutside) return false;
@@ -125,10 +131,10 @@ bool dActor_c::BeforeBehavior() {
             actorFlags &= ~(kActorBeyondFar | kActorBeyondNear | kActorAreaHidden);
         }
     }
-    if (g_freeze[0] || g_freeze[1] || g_freeze[2]) return false;
+    if (vx_actor_words.freeze[0] || vx_actor_words.freeze[1] || vx_actor_words.freeze[2]) return false;
     const bool far_stop = (actorFlags & kActorNoBehaveFar) && (actorFlags & kActorBeyondFar);
-    const bool masked = g_flag_mask != 0 && !(g_flag_mask & actorFlags);
-    if ((far_stop || masked) && g_run_all == 0) return false;
+    const bool masked = vx_actor_words.flag_mask != 0 && !(vx_actor_words.flag_mask & actorFlags);
+    if ((far_stop || masked) && vx_actor_words.run_all == 0) return false;
     prevPosition = position;
     return true;
 }
@@ -149,44 +155,44 @@ Vec3* dActor_c::OnAimedAtWithEggReturnVec(Vec3* out) {
 // ---- Lookups ----
 
 dActor_c* dActor_c::FindWithUniqueId(u32 serial_id) {
-    for (ActorListNode* n = g_head; n; n = n->next) {
+    for (ActorListNode* n = vx_actor_words.head; n; n = n->next) {
         if (n->owner->serialId == serial_id) return n->owner;
     }
     return nullptr;
 }
 
 dActor_c* dActor_c::FindWithActorId(u16 profile_id, dActor_c* after) {
-    for (ActorListNode* n = after ? after->actorNode.next.get() : g_head; n; n = n->next) {
+    for (ActorListNode* n = after ? after->actorNode.next.get() : vx_actor_words.head; n; n = n->next) {
         if (n->owner->profileId == profile_id) return n->owner;
     }
     return nullptr;
 }
 
 dActor_c* dActor_c::NextInList(dActor_c* actor) {
-    ActorListNode* n = actor ? actor->actorNode.next.get() : g_head;
+    ActorListNode* n = actor ? actor->actorNode.next.get() : vx_actor_words.head;
     return n ? n->owner.get() : nullptr;
 }
 
 Player* dActor_c::ClosestPlayer() {
-    if (g_cache.closest) return g_cache.closest;
-    g_cache.closestDist = 0x7FFFFFFF;
-    g_cache.farthestDist = s32(0x80000000u);
-    g_cache.farthest = nullptr;
+    if (vx_actor_words.cache.closest) return vx_actor_words.cache.closest;
+    vx_actor_words.cache.closestDist = 0x7FFFFFFF;
+    vx_actor_words.cache.farthestDist = s32(0x80000000u);
+    vx_actor_words.cache.farthest = nullptr;
     const int count = game_player_count();
     for (int seat = 0; seat < count; ++seat) {
         dActor_c* p = player_actor(seat);
         if (!p) continue;
         const fx32 d = Vec3::Dist(&position, &p->position);
-        if (d < g_cache.closestDist) {
-            g_cache.closestDist = d;
-            g_cache.closest = reinterpret_cast<Player*>(p);
+        if (d < vx_actor_words.cache.closestDist) {
+            vx_actor_words.cache.closestDist = d;
+            vx_actor_words.cache.closest = reinterpret_cast<Player*>(p);
         }
-        if (d > g_cache.farthestDist) {
-            g_cache.farthestDist = d;
-            g_cache.farthest = reinterpret_cast<Player*>(p);
+        if (d > vx_actor_words.cache.farthestDist) {
+            vx_actor_words.cache.farthestDist = d;
+            vx_actor_words.cache.farthest = reinterpret_cast<Player*>(p);
         }
     }
-    return g_cache.closest;
+    return vx_actor_words.cache.closest;
 }
 
 bool dActor_c::IsClosestPlayerNear(s32 distance) {

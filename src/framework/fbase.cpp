@@ -1,16 +1,22 @@
 #include "src/framework/fbase.h"
 
+#include "hosting/image_band.h"
 #include "src/framework/heap.h"
 #include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
 
 namespace {
-u32 g_serial_counter = 0;
-u32 g_failed_links = 0;
+// The serial number the next process gets and the count of processes the
+// scene tree refused: the world's own counters, so they live in the image.
+struct ProcessBaseWords {
+    u32 serial_counter;
+    u32 failed_links;
+};
+VX_IMAGE_BAND_OBJECT(ProcessBaseWords, vx_process_base_words, 16);
 }  // namespace
 
-u32& process_failed_links() { return g_failed_links; }
-u32& process_serial_counter() { return g_serial_counter; }
+u32& process_failed_links() { return vx_process_base_words.failed_links; }
+u32& process_serial_counter() { return vx_process_base_words.serial_counter; }
 
 namespace fbase_detail {
 void destroy(fBase_c* process) { process->~fBase_c(); }
@@ -44,12 +50,12 @@ fBase_c::fBase_c() {
     nodeA.owner = this;
     nodeB = {};
     nodeB.owner = this;
-    serialId = g_serial_counter++;
+    serialId = vx_process_base_words.serial_counter++;
     const CreateGlobals& g = create_globals();
     param = g.param;
     profileId = g.profileId;
     kind = g.kind;
-    if (!ProcessTree::Insert(ProcessManager::SceneTree(), &treeNode, g.parent)) ++g_failed_links;
+    if (!ProcessTree::Insert(ProcessManager::SceneTree(), &treeNode, g.parent)) ++vx_process_base_words.failed_links;
     if (const SpawnInfo* info = profile_record(profileId)) {
         nodeA.priority = nodeA.wantedPriority = info->behaviorPriority;
         nodeB.priority = nodeB.wantedPriority = info->renderPriority;

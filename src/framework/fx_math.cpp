@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "hosting/image_band.h"
 #include "hosting/runtime/runtime.h"
 #include "qvo/io/io.h"
 #include "src/save/save_data_services.h"
@@ -59,8 +60,13 @@ const Tables& tables() {
     return t;
 }
 
-u32 g_scene_random = 0;
-s64 g_fxdiv_quotient = 0;
+// The scene's random generator and the divider's last quotient: the game
+// reads both, so they travel with the image.
+struct MathWords {
+    s64 fxdiv_quotient;
+    u32 scene_random;
+};
+VX_IMAGE_BAND_OBJECT(MathWords, vx_math_words, 16);
 
 // One rotation matrix of the table's (s, c).
 void rotation(Matrix4x3* m, int axis, u16 angle) {
@@ -130,8 +136,8 @@ u32 sqrt_unit(u64 value) {
     return static_cast<u32>(root);
 }
 
-void FxDivStart(fx32 a, fx32 b) { g_fxdiv_quotient = div_unit(1, static_cast<s64>(u64(u32(a)) << 32), b).quotient; }
-fx32 FxDivResult() { return static_cast<fx32>(static_cast<u32>(static_cast<u64>((g_fxdiv_quotient + 0x80000) >> 20))); }
+void FxDivStart(fx32 a, fx32 b) { vx_math_words.fxdiv_quotient = div_unit(1, static_cast<s64>(u64(u32(a)) << 32), b).quotient; }
+fx32 FxDivResult() { return static_cast<fx32>(static_cast<u32>(static_cast<u64>((vx_math_words.fxdiv_quotient + 0x80000) >> 20))); }
 fx32 FxDiv(fx32 a, fx32 b) {
     FxDivStart(a, b);
     return FxDivResult();
@@ -141,7 +147,7 @@ fx32 Reciprocal(fx32 b) { return FxDiv(FX32_ONE, b); }
 }  // namespace Fix12
 s64 FxDiv64(fx32 a, fx32 b) {
     FxDivStart(a, b);
-    return g_fxdiv_quotient;
+    return vx_math_words.fxdiv_quotient;
 }
 s32 Div32(s32 a, s32 b) { return static_cast<s32>(div_unit(0, a, b).quotient); }
 s32 Mod32(s32 a, s32 b) { return static_cast<s32>(div_unit(0, a, b).remainder); }
@@ -795,8 +801,8 @@ u32 RandomStep(u32* state) {
     *state = *state * 1664525u + 1013904223u;
     return *state;
 }
-u32& scene_random_state() { return g_scene_random; }
+u32& scene_random_state() { return vx_math_words.scene_random; }
 u32 SceneRandom() {
-    g_scene_random = g_scene_random * 1103515245u + 12345u;
-    return (g_scene_random >> 16) & 0x7FFF;
+    vx_math_words.scene_random = vx_math_words.scene_random * 1103515245u + 12345u;
+    return (vx_math_words.scene_random >> 16) & 0x7FFF;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hal/boot/crash.h"
+#include "hosting/image_band.h"
 #include "hal/memory/host_arena.h"
 #include "platform/fatal.h"
 #include "platform/low_arena.h"
@@ -28,12 +29,18 @@ inline uptr alignment_of(s32 alignment) {
     return a < 4 ? 4 : a;
 }
 
-P32<Heap> g_default_heap;
-P32<Heap> g_root_heap;
-P32<Heap> g_game_heap;
-
-AllocatorList g_root_list;
-bool g_root_list_ready = false;
+// The heaps the game allocates from and the root list of heaps: the heaps
+// themselves lie in the host arena, and which one is current is the world's,
+// so the words that name them travel with the image.
+struct HeapWords {
+    P32<Heap> default_heap;
+    P32<Heap> root_heap;
+    P32<Heap> game_heap;
+    P32<Heap> secondary_heap;
+    AllocatorList root_list;
+    bool root_list_ready;
+};
+VX_IMAGE_BAND_OBJECT(HeapWords, vx_heap_words, 32);
 
 }  // namespace
 
@@ -106,11 +113,11 @@ void* AllocatorList::Next(const void* object) const { return object ? link(objec
 void* AllocatorList::Prev(const void* object) const { return object ? link(object)->prev.get() : tail.get(); }
 
 AllocatorList& allocator_root_list() {
-    if (!g_root_list_ready) {
-        g_root_list.Init(offsetof(AllocatorHead, link));
-        g_root_list_ready = true;
+    if (!vx_heap_words.root_list_ready) {
+        vx_heap_words.root_list.Init(offsetof(AllocatorHead, link));
+        vx_heap_words.root_list_ready = true;
     }
-    return g_root_list;
+    return vx_heap_words.root_list;
 }
 
 namespace {
@@ -745,13 +752,13 @@ u32 SolidHeap::ShrinkToFit() {
 
 namespace Memory {
 
-P32<Heap>& defaultHeapPtr() { return g_default_heap; }
-P32<Heap>& rootHeapPtr() { return g_root_heap; }
-P32<Heap>& gameHeapPtr() { return g_game_heap; }
+P32<Heap>& defaultHeapPtr() { return vx_heap_words.default_heap; }
+P32<Heap>& rootHeapPtr() { return vx_heap_words.root_heap; }
+P32<Heap>& gameHeapPtr() { return vx_heap_words.game_heap; }
 
-void* root_heap() { return g_root_heap.get(); }
-void* game_heap() { return g_game_heap.get(); }
-void* default_heap() { return g_default_heap.get(); }
+void* root_heap() { return vx_heap_words.root_heap.get(); }
+void* game_heap() { return vx_heap_words.game_heap.get(); }
+void* default_heap() { return vx_heap_words.default_heap.get(); }
 
 void CreateRootHeap() {
     const u32 high = host_arena_high();
@@ -766,12 +773,12 @@ void CreateRootHeap() {
     host_arena_set_low(start + size);
     ExpandingHeap* heap = ExpandingHeap::CreateInPlace(at(start), size);
     if (!heap) return;
-    g_root_heap = heap;
-    g_default_heap = heap;
+    vx_heap_words.root_heap = heap;
+    vx_heap_words.default_heap = heap;
 }
 
 void* AllocFromHeap(u32 size, s32 alignment, Heap* heap) {
-    if (!heap) heap = g_default_heap;
+    if (!heap) heap = vx_heap_words.default_heap;
     if (!heap) return nullptr;
     return heap->Allocate(size, alignment);
 }
@@ -779,20 +786,20 @@ void* AllocAligned4(u32 size) { return AllocFromHeap(size, 4, nullptr); }
 void* AllocTail(u32 size, s32 alignment) { return AllocFromHeap(size, alignment, nullptr); }
 
 void FreeToHeap(void* block, Heap* heap) {
-    if (!heap) heap = g_default_heap;
+    if (!heap) heap = vx_heap_words.default_heap;
     if (!heap) return;
     slot_call<heap_slot::Free>(heap, block);
 }
 void FreeDefault(void* block) { FreeToHeap(block, nullptr); }
 
 Heap* SetCurrentHeap(Heap* heap) {
-    Heap* previous = g_default_heap;
-    g_default_heap = heap;
+    Heap* previous = vx_heap_words.default_heap;
+    vx_heap_words.default_heap = heap;
     return previous;
 }
 
 void* operator_new(u32 size) {
-    void* block = AllocFromHeap(size, -4, g_game_heap);
+    void* block = AllocFromHeap(size, -4, vx_heap_words.game_heap);
     // The arena zero-fills already; the game clears again, whatever the heap.
     if (block) std::memset(block, 0, size);
     return block;
@@ -809,24 +816,20 @@ void InitializeGameHeap(u32 size, void* parent) {
     Memory::gameHeapPtr() = ExpandingHeap::Create(size, static_cast<Heap*>(parent), 4);
 }
 
-namespace {
-P32<Heap> g_secondary_heap;
-}  // namespace
-
-P32<Heap>& secondaryHeapPtr() { return g_secondary_heap; }
+P32<Heap>& secondaryHeapPtr() { return vx_heap_words.secondary_heap; }
 
 Heap* CreateSecondaryHeap() {
     // Built again over a live heap, the region would lose every block in it.
-    if (g_secondary_heap) return g_secondary_heap;
+    if (vx_heap_words.secondary_heap) return vx_heap_words.secondary_heap;
     static void* const region = low_alloc(kSecondaryHeapBytes, 32, "the secondary heap");
     if (!region) return nullptr;
-    g_secondary_heap = ExpandingHeap::CreateInPlace(region, kSecondaryHeapBytes);
-    return g_secondary_heap;
+    vx_heap_words.secondary_heap = ExpandingHeap::CreateInPlace(region, kSecondaryHeapBytes);
+    return vx_heap_words.secondary_heap;
 }
 
 void DestroySecondaryHeap() {
-    if (Heap* heap = g_secondary_heap) heap->Teardown();
-    g_secondary_heap = nullptr;
+    if (Heap* heap = vx_heap_words.secondary_heap) heap->Teardown();
+    vx_heap_words.secondary_heap = nullptr;
 }
 
 void cshim_Memory_CreateRootHeap() { Memory::CreateRootHeap(); }

@@ -1,5 +1,6 @@
 #include "src/framework/process_create.h"
 
+#include "hosting/image_band.h"
 #include "src/framework/process_list.h"
 
 namespace {
@@ -7,72 +8,80 @@ namespace {
 constexpr u16 kNoCreation = 0xFFFF;
 
 P32<SpawnInfo> g_host_profiles[kProfileIds];
-P32<P32<SpawnInfo>> g_profile_table = nullptr;
-CreateGlobals g_create;
-ActorSpawnGlobals g_actor_spawn;
-u8 g_step = 0;
-u16 g_creating = kNoCreation;
-Fn32<PreCreateHook> g_pre_create = nullptr;
-Fn32<ProfileReleaseHook> g_release = nullptr;
+// The creation in progress, the spawn arguments, the profile table in use and
+// the game's hooks: the world's, so they live in the image.
+struct CreateWords {
+    CreateGlobals create;
+    ActorSpawnGlobals actor_spawn;
+    P32<P32<SpawnInfo>> profile_table;
+    Fn32<PreCreateHook> pre_create;
+    Fn32<ProfileReleaseHook> release;
+    u16 creating;
+    u8 step;
+};
+VX_IMAGE_BAND_OBJECT(CreateWords, vx_create_words, 256);
+VX_IMAGE_BAND_START(create_words_start) {
+    vx_create_words.creating = kNoCreation;
+}
 
 void idle() {
-    g_step = 0;
-    g_creating = kNoCreation;
+    vx_create_words.step = 0;
+    vx_create_words.creating = kNoCreation;
 }
 
 }  // namespace
 
 P32<P32<SpawnInfo>>& profile_table() {
-    if (!g_profile_table) g_profile_table = g_host_profiles;
-    return g_profile_table;
+    if (!vx_create_words.profile_table) vx_create_words.profile_table = g_host_profiles;
+    return vx_create_words.profile_table;
 }
 
 const SpawnInfo* profile_record(u16 id) { return profile_table().get()[id].get(); }
 
-CreateGlobals& create_globals() { return g_create; }
+CreateGlobals& create_globals() { return vx_create_words.create; }
 
 void SetCreateGlobals(u16 id, ProcessTreeNode* parent, u32 param, u8 kind) {
-    g_create.param = param;
-    g_create.profileId = id;
-    g_create.kind = kind;
-    g_create.parent = parent;
+    vx_create_words.create.param = param;
+    vx_create_words.create.profileId = id;
+    vx_create_words.create.kind = kind;
+    vx_create_words.create.parent = parent;
 }
 
-ActorSpawnGlobals& actor_spawn_globals() { return g_actor_spawn; }
+ActorSpawnGlobals& actor_spawn_globals() { return vx_create_words.actor_spawn; }
 
 void SetActorSpawnGlobals(const Vec3* position, const u16* rotation, s8 area, u16 spawn_slot) {
-    g_actor_spawn.position = position;
-    g_actor_spawn.rotation = rotation;
-    g_actor_spawn.area = area;
-    g_actor_spawn.spawnSlot = spawn_slot;
+    vx_create_words.actor_spawn.position = position;
+    vx_create_words.actor_spawn.rotation = rotation;
+    vx_create_words.actor_spawn.area = area;
+    vx_create_words.actor_spawn.spawnSlot = spawn_slot;
     actor_closest_player_cache_clear();
 }
 
-u8 spawn_step() { return g_step; }
-u16 spawn_profile_word() { return g_creating; }
+u8 spawn_step() { return vx_create_words.step; }
+u16 spawn_profile_word() { return vx_create_words.creating; }
 
-Fn32<PreCreateHook>& pre_create_hook() { return g_pre_create; }
-Fn32<ProfileReleaseHook>& profile_release_hook() { return g_release; }
+Fn32<PreCreateHook>& pre_create_hook() { return vx_create_words.pre_create; }
+Fn32<ProfileReleaseHook>& profile_release_hook() { return vx_create_words.release; }
 
 u32 CallPreCreateHook(u16 id) {
-    if (!g_pre_create) return 2;
-    return p32_widen<PreCreateHook>(g_pre_create.raw)(id);
+    if (!vx_create_words.pre_create) return 2;
+    return p32_widen<PreCreateHook>(vx_create_words.pre_create.raw)(id);
 }
 
 void CallProfileReleaseHook(u16 id) {
-    if (g_release) p32_widen<ProfileReleaseHook>(g_release.raw)(id);
+    if (vx_create_words.release) p32_widen<ProfileReleaseHook>(vx_create_words.release.raw)(id);
 }
 
 fBase_c* CreateProcessById(u16 id, ProcessTreeNode* parent, u32 param, u8 kind) {
-    g_creating = id;
-    g_step = 2;
+    vx_create_words.creating = id;
+    vx_create_words.step = 2;
     if (CallPreCreateHook(id) == 3) {
         idle();
         return nullptr;
     }
-    g_step = 3;
+    vx_create_words.step = 3;
     SetCreateGlobals(id, parent, param, kind);
-    g_step = 4;
+    vx_create_words.step = 4;
     // An id without a record is the pre-create hook's to refuse; without a hook
     // it yields no process rather than a call through a null word.
     const SpawnInfo* info = profile_record(id);
@@ -81,7 +90,7 @@ fBase_c* CreateProcessById(u16 id, ProcessTreeNode* parent, u32 param, u8 kind) 
         idle();
         return nullptr;
     }
-    g_step = 5;
+    vx_create_words.step = 5;
     AddToCreateList(process);
     idle();
     return process;
@@ -112,10 +121,10 @@ u16 process_profile_id(const void* process) { return static_cast<const fBase_c*>
 
 void process_create_reset_for_tests() {
     idle();
-    g_pre_create = nullptr;
-    g_release = nullptr;
-    g_create = {};
-    g_actor_spawn = {};
+    vx_create_words.pre_create = nullptr;
+    vx_create_words.release = nullptr;
+    vx_create_words.create = {};
+    vx_create_words.actor_spawn = {};
     for (auto& row : g_host_profiles) row = nullptr;
-    g_profile_table = g_host_profiles;
+    vx_create_words.profile_table = g_host_profiles;
 }

@@ -1,15 +1,22 @@
 #include "src/framework/process_list.h"
 
 #include "host/settings/env_switch.h"
+#include "hosting/image_band.h"
 #include "src/framework/process_create.h"
 
 namespace {
 
-ProcessList g_cleanup, g_create, g_behaviour, g_render;
-ProcessTree g_tree;
-u32 g_phase = kPhaseIdle;
-ProcessListNode* g_current = nullptr;
-u32 g_frame_counter = 0;
+// The four process lists, the scene tree, the phase, the node being stepped
+// and the game's frame clock: the world's own, so they live in the image.
+struct ProcessListWords {
+    ProcessList cleanup, create, behaviour, render;
+    ProcessTree tree;
+    ProcessListNode* current;
+    u32 phase;  // kPhaseIdle is 0
+    u32 frame_counter;
+};
+static_assert(kPhaseIdle == 0, "the phase starts as the image's zero bytes");
+VX_IMAGE_BAND_OBJECT(ProcessListWords, vx_process_list_words, 112);
 
 // The tree pass and the four phases.
 s32 step_pending(void* p) { return ProcessList::StepPending(p); }
@@ -26,10 +33,10 @@ ProcessWalkCounts g_walk_counts = {};
 
 // The counters of a walked list, or null for a list of none of the kinds.
 int walk_kind(const ProcessList* list) {
-    if (list == &g_create) return kWalkCreate;
-    if (list == &g_behaviour) return kWalkBehavior;
-    if (list == &g_render) return kWalkRender;
-    if (list == &g_cleanup) return kWalkCleanup;
+    if (list == &vx_process_list_words.create) return kWalkCreate;
+    if (list == &vx_process_list_words.behaviour) return kWalkBehavior;
+    if (list == &vx_process_list_words.render) return kWalkRender;
+    if (list == &vx_process_list_words.cleanup) return kWalkCleanup;
     return -1;
 }
 
@@ -48,14 +55,14 @@ u32 process_seated_step(int kind) {
     }
 }
 
-u32& process_phase() { return g_phase; }
+u32& process_phase() { return vx_process_list_words.phase; }
 
 namespace ProcessManager {
-ProcessList* CleanupList() { return &g_cleanup; }
-ProcessList* CreateList() { return &g_create; }
-ProcessList* BehaviorList() { return &g_behaviour; }
-ProcessList* RenderList() { return &g_render; }
-ProcessTree* SceneTree() { return &g_tree; }
+ProcessList* CleanupList() { return &vx_process_list_words.cleanup; }
+ProcessList* CreateList() { return &vx_process_list_words.create; }
+ProcessList* BehaviorList() { return &vx_process_list_words.behaviour; }
+ProcessList* RenderList() { return &vx_process_list_words.render; }
+ProcessTree* SceneTree() { return &vx_process_list_words.tree; }
 }  // namespace ProcessManager
 
 // ---- Lists ----
@@ -134,7 +141,7 @@ s32 ProcessList::ForEach(ProcessList* list) {
     const int kind = walk_kind(list);
     u32 dispatched = 0;
     for (ProcessListNode* node = list->head; node;) {
-        g_current = node;
+        vx_process_list_words.current = node;
         ProcessListNode* next = node->next;
         step(reinterpret_cast<u8*>(node->owner.get()) + offset);
         ++dispatched;
@@ -144,14 +151,14 @@ s32 ProcessList::ForEach(ProcessList* list) {
         ++g_walk_counts.walks[kind];
         g_walk_counts.dispatches[kind] += dispatched;
     }
-    g_current = nullptr;
+    vx_process_list_words.current = nullptr;
     return 1;
 }
 
 void ProcessList::ForgetCurrentNode(const ProcessListNode* node) {
-    if (g_current == node) g_current = nullptr;
+    if (vx_process_list_words.current == node) vx_process_list_words.current = nullptr;
 }
-ProcessListNode* ProcessList::CurrentNode() { return g_current; }
+ProcessListNode* ProcessList::CurrentNode() { return vx_process_list_words.current; }
 
 s32 ProcessList::StepPending(void* p) {
     return StepIfReady<slot::InitResources, slot::BeforeInitResources, slot::AfterInitResources>(as_process(p));
@@ -234,7 +241,7 @@ s32 ProcessTree::ForEach(ProcessTree* tree) {
         ++dispatched;
         node = next;
     }
-    if (tree == &g_tree) {
+    if (tree == &vx_process_list_words.tree) {
         ++g_walk_counts.walks[kWalkTree];
         g_walk_counts.dispatches[kWalkTree] += dispatched;
     }
@@ -246,12 +253,12 @@ s32 ProcessTree::VisitProcess(void* p) {
     if (process->shouldBeKilled) {
         process->shouldBeKilled = 0;
         if (process->state == kProcessCreated) {
-            ProcessList::Remove(&g_behaviour, &process->nodeA);
-            ProcessList::Remove(&g_render, &process->nodeB);
+            ProcessList::Remove(&vx_process_list_words.behaviour, &process->nodeA);
+            ProcessList::Remove(&vx_process_list_words.render, &process->nodeB);
         } else {
-            ProcessList::Remove(&g_create, &process->nodeA);
+            ProcessList::Remove(&vx_process_list_words.create, &process->nodeA);
         }
-        ProcessList::Prepend(&g_cleanup, &process->nodeA);
+        ProcessList::Prepend(&vx_process_list_words.cleanup, &process->nodeA);
         process->state = kProcessDying;
         for (ProcessTreeNode* child = process->treeNode.firstChild; child; child = child->next)
             child->owner->MarkForDestruction();
@@ -265,23 +272,23 @@ s32 ProcessTree::VisitProcess(void* p) {
     }
     if (process->state == kProcessCreated) {
         if (process->nodeA.wantedPriority != process->nodeA.priority) {
-            ProcessList::Remove(&g_behaviour, &process->nodeA);
+            ProcessList::Remove(&vx_process_list_words.behaviour, &process->nodeA);
             process->nodeA.priority = process->nodeA.wantedPriority;
-            ProcessList::InsertByPriority(&g_behaviour, &process->nodeA);
+            ProcessList::InsertByPriority(&vx_process_list_words.behaviour, &process->nodeA);
         }
         if (process->nodeB.wantedPriority != process->nodeB.priority) {
-            ProcessList::Remove(&g_render, &process->nodeB);
+            ProcessList::Remove(&vx_process_list_words.render, &process->nodeB);
             process->nodeB.priority = process->nodeB.wantedPriority;
-            ProcessList::InsertByPriority(&g_render, &process->nodeB);
+            ProcessList::InsertByPriority(&vx_process_list_words.render, &process->nodeB);
         }
     } else if (process->state == kProcessPending) {
         if (process->recreateRequest) {
             process->recreateRequest = 0;
-            ProcessList::Append(&g_create, &process->nodeA);
+            ProcessList::Append(&vx_process_list_words.create, &process->nodeA);
         } else if (process->deferredAdd) {
             process->deferredAdd = 0;
-            ProcessList::InsertByPriority(&g_behaviour, &process->nodeA);
-            ProcessList::InsertByPriority(&g_render, &process->nodeB);
+            ProcessList::InsertByPriority(&vx_process_list_words.behaviour, &process->nodeA);
+            ProcessList::InsertByPriority(&vx_process_list_words.render, &process->nodeB);
             process->state = kProcessCreated;
         }
     }
@@ -293,34 +300,34 @@ s32 ProcessTree::VisitProcess(void* p) {
 namespace ProcessManager {
 
 s32 StepFrame() {
-    g_phase = kPhaseCleanup;
-    ProcessList::ForEach(&g_cleanup);
-    g_phase = kPhaseCreate;
-    ProcessList::ForEach(&g_create);
-    g_phase = kPhaseBehavior;
-    ProcessList::ForEach(&g_behaviour);
-    g_phase = kPhaseRender;
-    ProcessList::ForEach(&g_render);
-    g_phase = kPhaseTree;
-    const s32 result = ProcessTree::ForEach(&g_tree);
-    g_phase = kPhaseIdle;
+    vx_process_list_words.phase = kPhaseCleanup;
+    ProcessList::ForEach(&vx_process_list_words.cleanup);
+    vx_process_list_words.phase = kPhaseCreate;
+    ProcessList::ForEach(&vx_process_list_words.create);
+    vx_process_list_words.phase = kPhaseBehavior;
+    ProcessList::ForEach(&vx_process_list_words.behaviour);
+    vx_process_list_words.phase = kPhaseRender;
+    ProcessList::ForEach(&vx_process_list_words.render);
+    vx_process_list_words.phase = kPhaseTree;
+    const s32 result = ProcessTree::ForEach(&vx_process_list_words.tree);
+    vx_process_list_words.phase = kPhaseIdle;
     return result;
 }
 
 void SeatLists() {
-    g_tree = {nullptr, Fn32<ProcessStepRoutine>(&visit_process), 0};
-    g_cleanup = {nullptr, nullptr, Fn32<ProcessStepRoutine>(&step_cleanup), 0};
-    g_create = {nullptr, nullptr, Fn32<ProcessStepRoutine>(&step_pending), 0};
-    g_behaviour = {nullptr, nullptr, Fn32<ProcessStepRoutine>(&step_behavior), 0};
-    g_render = {nullptr, nullptr, Fn32<ProcessStepRoutine>(&step_render), 0};
-    g_current = nullptr;
+    vx_process_list_words.tree = {nullptr, Fn32<ProcessStepRoutine>(&visit_process), 0};
+    vx_process_list_words.cleanup = {nullptr, nullptr, Fn32<ProcessStepRoutine>(&step_cleanup), 0};
+    vx_process_list_words.create = {nullptr, nullptr, Fn32<ProcessStepRoutine>(&step_pending), 0};
+    vx_process_list_words.behaviour = {nullptr, nullptr, Fn32<ProcessStepRoutine>(&step_behavior), 0};
+    vx_process_list_words.render = {nullptr, nullptr, Fn32<ProcessStepRoutine>(&step_render), 0};
+    vx_process_list_words.current = nullptr;
 }
 
 }  // namespace ProcessManager
 
-u32& game_frame_counter() { return g_frame_counter; }
+u32& game_frame_counter() { return vx_process_list_words.frame_counter; }
 
 void GameFrameClockTick() {
     static const bool stopped = switch_present("VORNAX_NO_FRAME_CLOCK");
-    if (!stopped) ++g_frame_counter;
+    if (!stopped) ++vx_process_list_words.frame_counter;
 }

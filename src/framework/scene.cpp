@@ -1,5 +1,6 @@
 #include "src/framework/scene.h"
 
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
 #include "src/fader/fader.h"
 #include "src/framework/actor_services.h"
@@ -7,8 +8,6 @@
 #include "src/framework/scene_services.h"
 
 namespace {
-
-SceneState g_scene = {nullptr, kNoPendingScene, 0, 0, 0};
 
 PendingLevelState fresh_level_state() {
     PendingLevelState s{};
@@ -18,7 +17,17 @@ PendingLevelState fresh_level_state() {
     s.currentLevel = -1;
     return s;
 }
-PendingLevelState g_level = fresh_level_state();
+// The current scene, the pending scene change and the level record: the
+// world's, so they live in the image, set to their start values before main.
+struct SceneWords {
+    SceneState scene;
+    PendingLevelState level;
+};
+VX_IMAGE_BAND_OBJECT(SceneWords, vx_scene_words, 128);
+VX_IMAGE_BAND_START(scene_words_start) {
+    vx_scene_words.scene = {nullptr, kNoPendingScene, 0, 0, 0};
+    vx_scene_words.level = fresh_level_state();
+}
 
 // The clear alpha of the scenes' default 3D state: a clear picture, so that
 // the 2D layers behind the 3D layer show where nothing is drawn.
@@ -29,12 +38,12 @@ constexpr u32 kDifAmb = 0x040004C0, kSpeEmi = 0x040004C4, kLightVector = 0x04000
 
 }  // namespace
 
-SceneState& scene_state() { return g_scene; }
-PendingLevelState& pending_level() { return g_level; }
+SceneState& scene_state() { return vx_scene_words.scene; }
+PendingLevelState& pending_level() { return vx_scene_words.level; }
 
-void* game_current_scene() { return g_scene.current.get(); }
-s8 game_current_level() { return g_level.currentLevel; }
-u8 game_play_mode() { return g_level.playMode; }
+void* game_current_scene() { return vx_scene_words.scene.current.get(); }
+s8 game_current_level() { return vx_scene_words.level.currentLevel; }
+u8 game_play_mode() { return vx_scene_words.level.playMode; }
 
 const ProcessSeat& dscene_seat() {
     static const ProcessSeat seat = [] {
@@ -48,7 +57,7 @@ const ProcessSeat& dscene_seat() {
 // ---- Slots ----
 
 bool dScene_c::BeforeInitResources() {
-    g_scene.current = this;
+    vx_scene_words.scene.current = this;
     fBase_c::BeforeInitResources();
     Scene::SetFaders(default_fader());
     reset_fade_set(nullptr);
@@ -80,7 +89,7 @@ bool dScene_c::BeforeCleanupResources() {
 }
 
 void dScene_c::AfterCleanupResources(s32 outcome) {
-    if (outcome == kOutcomeDone) g_scene.latch = 0;
+    if (outcome == kOutcomeDone) vx_scene_words.scene.latch = 0;
     fBase_c::AfterCleanupResources(outcome);
 }
 
@@ -104,7 +113,7 @@ fBase_c* HasPendingDescendant(const fBase_c* scene) {
 bool dScene_c::BeforeBehavior() {
     if (!fBase_c::BeforeBehavior()) return false;
     if (soft_reset_latch()) {
-        const dScene_c* current = g_scene.current;
+        const dScene_c* current = vx_scene_words.scene.current;
         if (current && current->profileId != 0) {
             Fader* reset = reset_fader();
             if (!reset_fade()) {
@@ -122,7 +131,7 @@ bool dScene_c::BeforeBehavior() {
         PerformSoftReset();
     }
     Fader* fader = static_cast<Fader*>(game_current_fader());
-    if (g_scene.pendingId == kNoPendingScene) {
+    if (vx_scene_words.scene.pendingId == kNoPendingScene) {
         if (flags & kPauseDescendants) {
             if (HasPendingDescendant(this)) return false;
             flags &= u8(~(kPauseDescendants | kHideDescendants));
@@ -159,9 +168,9 @@ void PerformSoftReset() {
 // ---- The scene request ----
 
 bool Scene::SetSceneToSpawn(u16 id, u32 param) {
-    if (g_scene.pendingId == id) return false;
-    g_scene.pendingParam = param;
-    g_scene.pendingId = id;
+    if (vx_scene_words.scene.pendingId == id) return false;
+    vx_scene_words.scene.pendingParam = param;
+    vx_scene_words.scene.pendingId = id;
     return true;
 }
 
@@ -174,13 +183,13 @@ u32 Scene::StartSceneFade(u16 id, u32 param, u16 fade_kind) {
 // ---- Level changes ----
 
 void NormaliseStartParameter() {
-    if (g_level.pendingStart == 1 || g_level.playMode == 1) return;
-    const s32 course = GetCourseOfLevel(g_level.pendingLevel);
-    if (course == -1 || (course > 14 && course != 19)) g_level.pendingStart = 1;
+    if (vx_scene_words.level.pendingStart == 1 || vx_scene_words.level.playMode == 1) return;
+    const s32 course = GetCourseOfLevel(vx_scene_words.level.pendingLevel);
+    if (course == -1 || (course > 14 && course != 19)) vx_scene_words.level.pendingStart = 1;
 }
 
 void LoadLevelWithReturnRule(s8 level, u8 entrance, s32 start, u8 exit_kind, s32 rule) {
-    PendingLevelState& s = g_level;
+    PendingLevelState& s = vx_scene_words.level;
     if (s.pendingLevel < 0) {
         Scene::SetDefaultFader();
         FaderOps::SetFadeKind(default_fader(), 0);
@@ -216,12 +225,12 @@ void LoadLevelWithReturnRule(s8 level, u8 entrance, s32 start, u8 exit_kind, s32
 
 void LoadLevelNoReturn(s8 level, u8 entrance, s32 start, u8 exit_kind) {
     LoadLevelWithReturnRule(level, entrance, start, exit_kind, -1);
-    g_level.exitLevel = -1;
-    g_level.returnLevel = -1;
+    vx_scene_words.level.exitLevel = -1;
+    vx_scene_words.level.returnLevel = -1;
 }
 
 void SetExitEntrance(u8 kind) {
-    PendingLevelState& s = g_level;
+    PendingLevelState& s = vx_scene_words.level;
     if (s.currentLevel == 34) {
         if (kind != 1) {
             s.exitLevel = 1;
@@ -250,7 +259,7 @@ void SetExitEntrance(u8 kind) {
 }
 
 void ExitLevelAfterDeath() {
-    if (g_level.lives != 0) {
+    if (vx_scene_words.level.lives != 0) {
         SetExitEntrance(2);
     } else {
         Scene::StartSceneFade(8, 0, 0);
@@ -260,7 +269,7 @@ void ExitLevelAfterDeath() {
 }
 
 void ExitLevel(u8 kind) {
-    if (g_level.lives == 0 && kind != 0) {
+    if (vx_scene_words.level.lives == 0 && kind != 0) {
         Scene::StartSceneFade(8, 0, 0);
     } else {
         SetExitEntrance(kind);
@@ -287,6 +296,6 @@ void StartStageWipeOut() {
 bool IsRunningScript(const void* script) { return cutscene_script_running() == script; }
 
 void scene_reset_for_tests() {
-    g_scene = {nullptr, kNoPendingScene, 0, 0, 0};
-    g_level = fresh_level_state();
+    vx_scene_words.scene = {nullptr, kNoPendingScene, 0, 0, 0};
+    vx_scene_words.level = fresh_level_state();
 }

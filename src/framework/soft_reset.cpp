@@ -1,9 +1,11 @@
 #include "src/framework/soft_reset.h"
+#include "hosting/image_band.h"
 
 #include <cstring>
 
 namespace {
-SoftResetState g_soft_reset{};
+// The reset latch is the world's: it travels with the image.
+VX_IMAGE_BAND_OBJECT(SoftResetState, vx_soft_reset, 16);
 
 // While the latch is up: the players' input is cleared and each player's game
 // record is reset.
@@ -34,10 +36,10 @@ void ResetPlayerInputRecords() {
     }
 }
 
-SoftResetState& soft_reset_state() { return g_soft_reset; }
+SoftResetState& soft_reset_state() { return vx_soft_reset; }
 
 void CheckSoftResetLatch() {
-    SoftResetState& s = g_soft_reset;
+    SoftResetState& s = vx_soft_reset;
     if (s.latch) {
         clear_players();
         return;
@@ -53,8 +55,8 @@ void CheckSoftResetLatch() {
     }
 }
 
-u8 soft_reset_latch() { return g_soft_reset.latch; }
-void soft_reset_latch_clear() { g_soft_reset.latch = 0; }
-u8& soft_reset_inhibit() { return g_soft_reset.inhibit; }
-u32 data_0209f1e0() { return g_soft_reset.latch; }
-u32 data_0209f1dc() { return g_soft_reset.held; }
+u8 soft_reset_latch() { return vx_soft_reset.latch; }
+void soft_reset_latch_clear() { vx_soft_reset.latch = 0; }
+u8& soft_reset_inhibit() { return vx_soft_reset.inhibit; }
+u32 data_0209f1e0() { return vx_soft_reset.latch; }
+u32 data_0209f1dc() { return vx_soft_reset.held; }

@@ -15,15 +15,27 @@
 #include "src/framework/process_create.h"
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
+#include "hosting/image_band.h"
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/save/save_data.h"
 
 namespace {
 
-LevelObjectState g_state;
-u8 g_residency[128];
-s32 g_stray = -1;
+// The level's object tables, height marks and residency, and the spawn
+// position and rotation the spawn globals point at: the world's, so they live
+// in the image (at the same address in every process).
+struct LevelObjectWords {
+    LevelObjectState state;
+    u8 residency[128];
+    s32 stray;
+    Vec3 spawn_position;
+    u16 spawn_rotation[3];
+};
+VX_IMAGE_BAND_OBJECT(LevelObjectWords, vx_level_object_words, 1024);
+VX_IMAGE_BAND_START(level_object_words_start) {
+    vx_level_object_words.stray = -1;
+}
 const u32 g_identity[3] = {60, 98, 102};
 
 u16 rd16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
@@ -77,8 +89,8 @@ Vec3 position_of(const u8* r) {
 // The spawn globals keep 32-bit addresses of the position and rotation, so
 // they are copied into static storage (the loader may run on any stack).
 fBase_c* spawn(u16 profile, u32 param, const Vec3& position, const u16* rotation, s8 area, u16 slot) {
-    static Vec3 s_position;
-    static u16 s_rotation[3];
+    Vec3& s_position = vx_level_object_words.spawn_position;
+    u16 (&s_rotation)[3] = vx_level_object_words.spawn_rotation;
     if (profile == 0xFFFF) return nullptr;
     s_position = position;
     if (rotation) std::memcpy(s_rotation, rotation, sizeof s_rotation);
@@ -86,7 +98,7 @@ fBase_c* spawn(u16 profile, u32 param, const Vec3& position, const u16* rotation
 }
 
 void publish(int kind, const ObjectTableEntry* entry) {
-    PublishedTable& t = g_state.tables[kind];
+    PublishedTable& t = vx_level_object_words.state.tables[kind];
     t.records = ptr(entry->records);
     t.count = entry->count;
     if (kind == 14) {
@@ -103,18 +115,18 @@ template <int Kind> void publish_loader(const ObjectTableEntry* entry, s8, u32) 
 // for an area the level cannot have.
 u32* mark_head(s8 area) {
     const int i = area + 1;
-    return i < 0 || i > kHeightMarkAreas ? nullptr : &g_state.heightMarks[i];
+    return i < 0 || i > kHeightMarkAreas ? nullptr : &vx_level_object_words.state.heightMarks[i];
 }
 
 HeightMark* mark(u32 word) { return reinterpret_cast<HeightMark*>(static_cast<uintptr_t>(word)); }
 
 }  // namespace
 
-LevelObjectState& level_object_state() { return g_state; }
-void* level_camera() { return g_state.camera; }
+LevelObjectState& level_object_state() { return vx_level_object_words.state; }
+void* level_camera() { return vx_level_object_words.state.camera; }
 const PublishedTable& level_object_table(int kind) {
     static const PublishedTable none = {};
-    return kind >= 0 && kind < 15 ? g_state.tables[kind] : none;
+    return kind >= 0 && kind < 15 ? vx_level_object_words.state.tables[kind] : none;
 }
 
 ObjectTableLoader* level_object_game_loader(int kind) {
@@ -127,8 +139,8 @@ ObjectTableLoader* level_object_game_loader(int kind) {
 }
 
 void level_object_loaders_install() {
-    for (int kind = 0; kind < 15; ++kind) g_state.loaders[kind] = level_object_loader_wrapper(kind);
-    for (int kind = 15; kind < kObjectTableKinds; ++kind) g_state.loaders[kind] = nullptr;
+    for (int kind = 0; kind < 15; ++kind) vx_level_object_words.state.loaders[kind] = level_object_loader_wrapper(kind);
+    for (int kind = 15; kind < kObjectTableKinds; ++kind) vx_level_object_words.state.loaders[kind] = nullptr;
 }
 
 void LoadObjectList(const void* list, s8 area, u32 user) {
@@ -149,7 +161,7 @@ void LoadObjectList(const void* list, s8 area, u32 user) {
         std::memcpy(&entry, entries + i * sizeof entry, sizeof entry);
         const u8 filter = entry.kindByte >> 5;
         if (filter != 0 && filter != act) continue;
-        if (ObjectTableLoader* loader = g_state.loaders[entry.kindByte & 31]) loader(&entry, area, user);
+        if (ObjectTableLoader* loader = vx_level_object_words.state.loaders[entry.kindByte & 31]) loader(&entry, area, user);
     }
 }
 
@@ -158,12 +170,12 @@ void LoadObjectSpawns(const ObjectTableEntry* entry, s8 area, u32) {
     if (!r) return;
     for (u32 i = 0; i < entry->count; ++i, r += 16) {
         const u16 rotation[3] = {rd16(r + 8), rd16(r + 10), rd16(r + 12)};
-        spawn(profile_of_object(rd16(r)), rd16(r + 14), position_of(r + 2), rotation, area, g_state.objectCounter++);
+        spawn(profile_of_object(rd16(r)), rd16(r + 14), position_of(r + 2), rotation, area, vx_level_object_words.state.objectCounter++);
     }
 }
 
 void LoadEntrances(const ObjectTableEntry* entry, s8, u32 entrance) {
-    g_state.tables[1] = {ptr(entry->records), entry->count, 0};
+    vx_level_object_words.state.tables[1] = {ptr(entry->records), entry->count, 0};
     const u8* records = table_records(entry, 16);
     if (!records) return;
     u32 camera_param = 15;
@@ -191,7 +203,7 @@ void LoadEntrances(const ObjectTableEntry* entry, s8, u32 entrance) {
         game_player_actor_set(seat, player_seat_active(seat) ? player : nullptr);
         if (seat == local) camera_param = (word >> 3) & 15;
     }
-    g_state.camera = scene_spawn_actor(kProfileCamera, static_cast<fBase_c*>(game_current_scene()), camera_param, 0);
+    vx_level_object_words.state.camera = scene_spawn_actor(kProfileCamera, static_cast<fBase_c*>(game_current_scene()), camera_param, 0);
     if (game_play_mode() != 2 && view >= 0) {
         u32 wipes = 0;
         const s8* table = entrance_wipe_table(&wipes);
@@ -205,11 +217,11 @@ void LoadEntrances(const ObjectTableEntry* entry, s8, u32 entrance) {
 // taken from, whatever heap is current by then.
 namespace {
 Heap* height_mark_heap() {
-    if (!g_state.markHeap) {
+    if (!vx_level_object_words.state.markHeap) {
         auto* game = static_cast<Heap*>(Memory::game_heap());
-        g_state.markHeap = game ? game : static_cast<Heap*>(Memory::default_heap());
+        vx_level_object_words.state.markHeap = game ? game : static_cast<Heap*>(Memory::default_heap());
     }
-    return g_state.markHeap;
+    return vx_level_object_words.state.markHeap;
 }
 }  // namespace
 
@@ -225,7 +237,7 @@ void AddHeightMark(s8 area, s32 height, u8 value) {
     Heap* heap = height_mark_heap();
     HeightMark* node = heap ? static_cast<HeightMark*>(Memory::AllocFromHeap(sizeof(HeightMark), 4, heap)) : nullptr;
     if (!node) return;
-    ++g_state.markCount;
+    ++vx_level_object_words.state.markCount;
     node->height = height;
     node->value = value == 15 ? -1 : static_cast<s8>(value);
     u32& head = *head_word;
@@ -255,8 +267,8 @@ void LoadSimpleSpawns(const ObjectTableEntry* entry, s8 area, u32) {
         if (id == 0x1FF)
             AddHeightMark(area, static_cast<s32>(rds16(r + 4)) << 12, param & 15);
         else
-            spawn(profile_of_object(id), param, position_of(r + 2), nullptr, area, g_state.objectCounter);
-        ++g_state.objectCounter;
+            spawn(profile_of_object(id), param, position_of(r + 2), nullptr, area, vx_level_object_words.state.objectCounter);
+        ++vx_level_object_words.state.objectCounter;
     }
 }
 
@@ -291,15 +303,15 @@ void LoadExits(const ObjectTableEntry* entry, s8, u32) {
 }
 
 void LoadLevelObjects(const LevelHeader* header, u32 entrance, void* level_object) {
-    g_state.tables[2] = {};
-    g_state.tables[3] = {};
+    vx_level_object_words.state.tables[2] = {};
+    vx_level_object_words.state.tables[3] = {};
     if (!items_in_data(reinterpret_cast<const u8*>(header), sizeof(LevelHeader), 1)) {
         std::fprintf(stderr, "[level-objects] the level header at %p lies outside the level data -- no objects\n",
                      static_cast<const void*>(header));
         return;
     }
     if (header->fileId != 0) level_object_take_file(level_object, header->fileId);
-    g_state.objectCounter = 0;
+    vx_level_object_words.state.objectCounter = 0;
     g_id_reported = false;
     if (header->mainList) LoadObjectList(ptr(header->mainList), -1, entrance);
     const u8* areas = ptr(header->areaTable);
@@ -321,28 +333,28 @@ void LoadLevelObjects(const LevelHeader* header, u32 entrance, void* level_objec
     }
 }
 
-u8* xl_seat_residency() { return g_residency; }
-s32& xl_seat_stray_id() { return g_stray; }
+u8* xl_seat_residency() { return vx_level_object_words.residency; }
+s32& xl_seat_stray_id() { return vx_level_object_words.stray; }
 const u32* xl_seat_identity_token(int n) { return n >= 0 && n < 3 ? &g_identity[n] : nullptr; }
 
 s32 xl_seat_mark_overlay(s32 id) {
     for (int i = 0; i < 3; ++i) {
         if (static_cast<u32>(id) == static_cast<u32>(reinterpret_cast<uintptr_t>(&g_identity[i]))) {
-            g_residency[g_identity[i]] = 1;
+            vx_level_object_words.residency[g_identity[i]] = 1;
             return static_cast<s32>(g_identity[i]);
         }
     }
     if (id >= 0 && id <= 127) {
-        g_residency[id] = 1;
+        vx_level_object_words.residency[id] = 1;
         return id;
     }
-    g_stray = id;
+    vx_level_object_words.stray = id;
     return id;
 }
 
 void level_objects_reset_for_tests() {
-    g_state = {};
+    vx_level_object_words.state = {};
     g_id_reported = false;
-    std::memset(g_residency, 0, sizeof g_residency);
-    g_stray = -1;
+    std::memset(vx_level_object_words.residency, 0, sizeof vx_level_object_words.residency);
+    vx_level_object_words.stray = -1;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hosting/image_band.h"
 #include "hosting/message/message_services.h"
 #include "qvo/backup/backup_services.h"
 #include "qvo/io/io.h"
@@ -20,7 +21,8 @@
 
 namespace {
 
-TextState g_text;
+// The open box and its text: the world's, so it travels with the image.
+VX_IMAGE_BAND_OBJECT(TextState, vx_text_box, 4096);
 u8 g_wrong_key_latch;
 
 constexpr u32 kMainWindow = 0x04000000, kSubWindow = 0x04001000;  // engine register bases
@@ -35,13 +37,13 @@ u16 rd16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
 // The byte at the text pointer + k, or 255 (end of message) past the file.
 u8 text_byte(u32 k) {
     const MessageBank bank = message_bank();
-    const u64 at = static_cast<u64>(g_text.text) + k;
-    if (!bank.data || at >= bank.size || at >= g_text.textEnd) return kTextEndOfMessage;
+    const u64 at = static_cast<u64>(vx_text_box.text) + k;
+    if (!bank.data || at >= bank.size || at >= vx_text_box.textEnd) return kTextEndOfMessage;
     return bank.data[at];
 }
 bool text_in_file(u32 k) {
     const MessageBank bank = message_bank();
-    const u64 at = static_cast<u64>(g_text.text) + k;
+    const u64 at = static_cast<u64>(vx_text_box.text) + k;
     return bank.data && at < bank.size;
 }
 
@@ -55,7 +57,7 @@ u16 reg16(u32 a) { return static_cast<u16>(io_read(a, 2)); }
 void reg16_set(u32 a, u32 v) { io_write(a, v & 0xFFFF, 2); }
 
 void write_window(u32 base) {
-    TextState& t = g_text;
+    TextState& t = vx_text_box;
     reg16_set(base + kWin0H, static_cast<u32>(t.left << 8) | static_cast<u8>(2 * t.centreX - t.left + 1));
     reg16_set(base + kWin0V, static_cast<u32>(t.top << 8) | static_cast<u8>(2 * t.centreY - t.top + 1));
 }
@@ -119,7 +121,7 @@ void handler_number(const u8* a) {
 }
 
 void handler_choice(const u8* a) {
-    TextState& t = g_text;
+    TextState& t = vx_text_box;
     const u32 v = a[0] * 256u + a[1];
     if (v == 0) {
         t.choices[0] = box().page_line_count;
@@ -157,19 +159,19 @@ u8 line_ended_state() {
 }
 
 void report_runaway() {
-    std::fprintf(stderr, "[text] message %u runs past the end of the message file -- ended there\n", g_text.id);
+    std::fprintf(stderr, "[text] message %u runs past the end of the message file -- ended there\n", vx_text_box.id);
 }
 
 }  // namespace
 
-TextState& text_state() { return g_text; }
+TextState& text_state() { return vx_text_box; }
 
 namespace Text {
 
 void ResetState() {
-    const u16 id = g_text.id;
-    g_text = TextState{};
-    g_text.id = id;
+    const u16 id = vx_text_box.id;
+    vx_text_box = TextState{};
+    vx_text_box.id = id;
     // The text's own bytes in the box's state: a new message starts on its
     // first line and first page, with nothing measured or scrolled.
     MessageBoxState& s = box();
@@ -182,7 +184,7 @@ void ResetState() {
 }
 
 u32 MeasureLine(u32 second_table) {
-    TextState& t = g_text;
+    TextState& t = vx_text_box;
     t.glyphCount = 0;
     t.width = 0;
     for (u32 k = 0;; ++k) {
@@ -208,7 +210,7 @@ u32 MeasureLine(u32 second_table) {
 }
 
 void DrawLine() {
-    TextState& t = g_text;
+    TextState& t = vx_text_box;
     MessageBoxState& s = box();
     t.lineStart = s.line_offset;
     if (!t.continuation) {
@@ -285,7 +287,7 @@ void DrawLine() {
 }
 
 void LoadGlyph(u8 c) {
-    TextState& t = g_text;
+    TextState& t = vx_text_box;
     MessageBoxState& s = box();
     const u8 w = glyph_width(c, t.subScreen != 0);
     if (t.glyphCount < kLineCells) {
@@ -404,7 +406,7 @@ u32 draw_glyph_run(int layer, const u8* glyphs, u32 count, u8 line_width, u32 ma
 namespace Text {
 
 void BlitLineGlyphs(u32 tiles_per_row) {
-    TextState& t = g_text;
+    TextState& t = vx_text_box;
     MessageBoxState& s = box();
     int layer = t.layer;
     u32 base;
@@ -422,7 +424,7 @@ void BlitLineGlyphs(u32 tiles_per_row) {
 }
 
 void ScrollBoxUp() {
-    TextState& t = g_text;
+    TextState& t = vx_text_box;
     // The box's text lives from +0x4000 of the layer's characters, one text
     // line to two tile rows of the box's width (as Message::Open numbers the
     // map): the scroll moves every line up by one, clears the bottom line and
@@ -447,7 +449,7 @@ void ScrollBoxUp() {
 }
 
 u32 DrawMessageLines(u32 map_position, u32 width) {
-    TextState& t = g_text;
+    TextState& t = vx_text_box;
     MessageBoxState& s = box();
     s.state = 0;
     const MessageBank bank = message_bank();
@@ -475,7 +477,7 @@ u32 DrawMessageLines(u32 map_position, u32 width) {
 }
 
 u32 DrawMessageLine(u32 map_position, u32 w) {
-    TextState& t = g_text;
+    TextState& t = vx_text_box;
     const MessageBank bank = message_bank();
     t.text = t.entry < bank.size ? t.entry : bank.size;
     MeasureLine(1);
@@ -496,7 +498,7 @@ u32 DrawGlyphLine(int layer, const u8* glyphs, u32 count, u32 map_position, u32 
 }
 
 bool SelectMessage(u16 id) {
-    TextState& t = g_text;
+    TextState& t = vx_text_box;
     const MessageBank bank = message_bank();
     t.id = id;
     if (!bank.data || bank.size < 10 || id >= rd16(bank.data + 8) ||
@@ -514,7 +516,7 @@ bool SelectMessage(u16 id) {
 }
 
 u32 MessageLineBytes(u8* out, u32 capacity, u32 skip) {
-    TextState& t = g_text;
+    TextState& t = vx_text_box;
     const MessageBank bank = message_bank();
     t.text = t.entry < bank.size ? t.entry : bank.size;
     u32 count = 0;
@@ -527,13 +529,13 @@ u32 MessageLineBytes(u8* out, u32 capacity, u32 skip) {
 }
 
 void ClearTextLayer(int layer, u32 char_bytes, u16 map_tile) {
-    g_text.tileCounter = 0;
+    vx_text_box.tileCounter = 0;
     clear_chars(layer, 0x4000, char_bytes);
     for (u32 i = 0; i < 1024; ++i) screen_put(layer, i, map_tile);
 }
 
 u32 AnimateWindow() {
-    TextState& t = g_text;
+    TextState& t = vx_text_box;
     const u32 base = t.layer != 0 ? kSubWindow : kMainWindow;
     const int engine = t.layer != 0 ? 1 : 0;
     auto div8 = [](s32 v) { return v / 8; };
@@ -603,7 +605,7 @@ void Open(u16 id) {
         std::fprintf(stderr, "[text] message %u: its entry lies past the message file -- not opened\n", id);
         return;
     }
-    TextState& t = g_text;
+    TextState& t = vx_text_box;
     MessageBoxState& s = box();
     t.id = id;
     Text::ResetState();
@@ -741,7 +743,7 @@ void SetC(s16 x, s16 y) { bg_offset_cache()[2] = {x, y}; }
 }  // namespace BgOffsetCache
 
 void Text_BeginMessage(u16 id) {
-    TextState& t = g_text;
+    TextState& t = vx_text_box;
     t.id = id;
     Text::ResetState();
     t.subScreen = 1;

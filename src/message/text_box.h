@@ -6,7 +6,7 @@
 // The box's step (hosting/message) calls these line by line.
 //
 // Start: Message::Open or Text_BeginMessage. Stop: the window closes
-// (Text::AnimateWindow). State: TextState, a host static, with the state,
+// (Text::AnimateWindow). State: TextState, in an image band, with the state,
 // pixel offset, measured width, line number (the page's line count), paging
 // flag (the new-page flag: pages after the first scroll their lines in) and
 // paging counter (the scroll counter) in the message state the step reads

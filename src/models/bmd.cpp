@@ -10,6 +10,7 @@
 #include "hal/display/texture_upload.h"
 #include "hal/memory/memory_helper_services.h"
 #include "host/settings/env_switch.h"
+#include "hosting/image_band.h"
 #include "hosting/models/model_services.h"
 #include "render/gx/gx.h"
 #include "src/files/shared_file.h"
@@ -419,10 +420,17 @@ u32 bmd_transform_matrix(const void* file, u32 transform) {
 
 // ---- The model-file table ----
 
-u8& model_upload_flag() {
-    static u8 flag = 1;
-    return flag;
-}
+namespace {
+// Whether a loaded model's textures go to VRAM: the game sets it, so it is
+// the world's and travels with the image; it starts set.
+struct UploadFlag {
+    u8 flag;
+};
+VX_IMAGE_BAND_OBJECT(UploadFlag, vx_model_upload_flag, 16);
+VX_IMAGE_BAND_START(model_upload_flag_start) { vx_model_upload_flag.flag = 1; }
+}  // namespace
+
+u8& model_upload_flag() { return vx_model_upload_flag.flag; }
 
 ModelFileEntry* model_file_enter(void* file) {
     ModelFileTable& t = model_file_table();

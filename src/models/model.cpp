@@ -7,6 +7,7 @@
 #include "hal/boot/crash.h"
 #include "hal/cartridge/load_file.h"
 #include "hosting/entries/entries_services.h"
+#include "hosting/image_band.h"
 #include "hosting/seats/seat_services.h"
 #include "src/files/shared_file.h"
 #include "src/framework/heap.h"
@@ -17,8 +18,12 @@ namespace {
 
 constexpr Matrix4x3 kIdentity = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {0, 0, 0}}};
 
-ShadowModel* g_shadow_head = nullptr;
-bool g_shadow_locked = false;
+// The list of shadow models and its lock: the world's, so in the image.
+struct ShadowWords {
+    ShadowModel* head;
+    bool locked;
+};
+VX_IMAGE_BAND_OBJECT(ShadowWords, vx_shadow_words, 16);
 
 inline s32 tmul(s32 a, s32 b) { return s32((s64(a) * b) >> 12); }
 inline s32 rmul(s32 a, s32 b) { return s32((s64(a) * b + 0x800) >> 12); }
@@ -366,7 +371,7 @@ void ShadowModel::InitCylinder(ShadowModel* shadow) {
 
 void ShadowModel::Destroy(ShadowModel* shadow) {
     if (shadow->prev) shadow->prev->next = shadow->next;
-    else if (g_shadow_head == shadow) g_shadow_head = shadow->next.get();
+    else if (vx_shadow_words.head == shadow) vx_shadow_words.head = shadow->next.get();
     if (shadow->next) shadow->next->prev = shadow->prev;
     shadow->prev = nullptr;
     shadow->next = nullptr;
@@ -380,26 +385,26 @@ void ShadowList_Add(ShadowModel* shadow, const Matrix4x3* matrix, u32 a, u32 b, 
     shadow->params[1] = b;
     shadow->params[2] = c;
     shadow->params[3] = d;
-    if (g_shadow_locked) return;
+    if (vx_shadow_words.locked) return;
     shadow->prev = nullptr;
-    shadow->next = g_shadow_head;
-    if (g_shadow_head) g_shadow_head->prev = shadow;
-    g_shadow_head = shadow;
+    shadow->next = vx_shadow_words.head;
+    if (vx_shadow_words.head) vx_shadow_words.head->prev = shadow;
+    vx_shadow_words.head = shadow;
 }
 
 void List_UnlinkAll() {
-    for (ShadowModel* s = g_shadow_head; s;) {
+    for (ShadowModel* s = vx_shadow_words.head; s;) {
         ShadowModel* next = s->next.get();
         s->prev = nullptr;
         s->next = nullptr;
         s = next;
     }
-    g_shadow_head = nullptr;
-    g_shadow_locked = false;
+    vx_shadow_words.head = nullptr;
+    vx_shadow_words.locked = false;
 }
 
-ShadowModel* shadow_list_head() { return g_shadow_head; }
-bool& shadow_list_locked() { return g_shadow_locked; }
+ShadowModel* shadow_list_head() { return vx_shadow_words.head; }
+bool& shadow_list_locked() { return vx_shadow_words.locked; }
 
 // ---- The host bodies the seats and entries forward to ----
 

@@ -9,6 +9,7 @@
 
 #include "hal/boot/crash.h"
 #include "hosting/seats/particle_tracker_services.h"
+#include "hosting/image_band.h"
 #include "src/collision/bg_check.h"
 #include "src/framework/heap.h"
 #include "src/g3d/g3.h"
@@ -18,14 +19,18 @@ namespace dPa_c {
 
 namespace {
 
-P32<level_c> g_manager;
-// The image allocator's compressed-image cursor and the palette cursors.
-TextureCursors g_cursors;
-u32& g_image_cursor = g_cursors.image;
-u32& g_palette_low = g_cursors.paletteLow;
-u32& g_palette_high = g_cursors.paletteHigh;
+// The particle manager and the image allocator's compressed-image cursor and
+// palette cursors: the world's, so they travel with the image.
+struct ParticleWords {
+    TextureCursors cursors;
+    P32<level_c> manager;
+};
+VX_IMAGE_BAND_OBJECT(ParticleWords, vx_particle_words, 32);
+u32& g_image_cursor = vx_particle_words.cursors.image;
+u32& g_palette_low = vx_particle_words.cursors.paletteLow;
+u32& g_palette_high = vx_particle_words.cursors.paletteHigh;
 
-level_c* mgr() { return g_manager.get(); }
+level_c* mgr() { return vx_particle_words.manager.get(); }
 ParticleEngine* engine() { return mgr() ? mgr()->engine.get() : nullptr; }
 
 Vec3 to_particle(fx32 x, fx32 y, fx32 z) { return Vec3{x >> 3, y >> 3, z >> 3}; }
@@ -394,7 +399,7 @@ void edStarKiraCallback_Construct(edStarKiraCallback_c* c) {
 }
 
 level_c* manager() { return mgr(); }
-TextureCursors& texture_cursors() { return g_cursors; }
+TextureCursors& texture_cursors() { return vx_particle_words.cursors; }
 
 void level_c::Construct(level_c* m) {
     std::memset(m, 0, sizeof *m);
@@ -417,13 +422,13 @@ void level_c::Construct(level_c* m) {
     m->clip.table = &kClip;
     m->clip.on = 1;
     m->cleanParticle.table = &kClean;
-    g_manager = m;
+    vx_particle_words.manager = m;
 }
 
 void level_c::Init(level_c* m) {
     const s8 level = game_current_level();
     const bool big = level == 36 || level == 38 || level == 40;
-    g_cursors.fresh = false;
+    vx_particle_words.cursors.fresh = false;
     m->poolSize = big ? 43008 : 35840;
     const u32 emitters = big ? 64 : 40, particles = big ? 320 : 256;
     m->pool = static_cast<u8*>(Memory::AllocAligned4(m->poolSize));
@@ -433,7 +438,7 @@ void level_c::Init(level_c* m) {
         return;
     }
     const TexVramMarks marks = tex_vram_marks();
-    g_cursors = {marks.areaALow, marks.areaALow, marks.paletteLow, marks.paletteHigh, true};
+    vx_particle_words.cursors = {marks.areaALow, marks.areaALow, marks.paletteLow, marks.paletteHigh, true};
     ParticleEngine* en = ParticleEngine::Create(pool_alloc, emitters, particles, 26, 62);
     en->polygonAttr = 0x8000;
     m->engine = en;
@@ -467,7 +472,7 @@ void level_c::Destroy(level_c* m) {
     if (m->archiveOwned && m->archive.get()) Memory::FreeDefault(const_cast<u8*>(m->archive.get()));
     m->archive = nullptr;
     m->archiveOwned = 0;
-    if (g_manager.get() == m) g_manager = nullptr;
+    if (vx_particle_words.manager.get() == m) vx_particle_words.manager = nullptr;
 }
 
 void Render() {

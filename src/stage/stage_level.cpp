@@ -3,6 +3,7 @@
 // id, the fog and the texture animations) stays inside the level's data.
 #include <cstdio>
 
+#include "hosting/image_band.h"
 #include "src/game_services.h"
 #include "src/stage/stage_services.h"
 #include "src/collision/bgw.h"
@@ -12,11 +13,12 @@
 
 namespace {
 
+// The accepted level header: the world's, so it travels with the image.
 struct HeaderState {
-    const LevelHeader* accepted = nullptr;  // null: none, or refused
-    u8 areas = 0;
+    const LevelHeader* accepted;  // null: none, or refused
+    u8 areas;
 };
-HeaderState g_header;
+VX_IMAGE_BAND_OBJECT(HeaderState, vx_stage_header, 16);
 
 const u8* as_bytes(u32 word) { return reinterpret_cast<const u8*>(static_cast<uintptr_t>(word)); }
 
@@ -51,21 +53,21 @@ const char* stage_level_header_check(const LevelHeader* h) {
 
 void stage_level_header_take(const LevelHeader* header) {
     stage_words().levelHeader = header;
-    g_header = {};
+    vx_stage_header = {};
     if (!header) return;
     if (const char* why = stage_level_header_check(header)) {
         std::fprintf(stderr, "[stage] level %d refused: %s\n", int(game_level_words().current_level), why);
         return;
     }
-    g_header.accepted = header;
-    g_header.areas = header->areaCount;
+    vx_stage_header.accepted = header;
+    vx_stage_header.areas = header->areaCount;
 }
 
 const LevelHeader* stage_level_header(const char** why) {
     const LevelHeader* header = stage_words().levelHeader;
     // The header word may have been written by other code since it was
     // checked: only the checked one is handed out.
-    if (header && header != g_header.accepted) {
+    if (header && header != vx_stage_header.accepted) {
         if (why) *why = "the level header was refused";
         return nullptr;
     }
@@ -74,16 +76,16 @@ const LevelHeader* stage_level_header(const char** why) {
 }
 
 bool stage_level_accepted(const void* record) {
-    return record && record == g_header.accepted && stage_words().levelHeader == g_header.accepted;
+    return record && record == vx_stage_header.accepted && stage_words().levelHeader == vx_stage_header.accepted;
 }
 
 const LevelArea* stage_level_area(u32 i) {
     const LevelHeader* header = stage_level_header();
-    if (!header || i >= g_header.areas) return nullptr;
+    if (!header || i >= vx_stage_header.areas) return nullptr;
     return reinterpret_cast<const LevelArea*>(as_bytes(header->areaTable)) + i;
 }
 
-u32 stage_level_areas() { return stage_level_header() ? g_header.areas : 0; }
+u32 stage_level_areas() { return stage_level_header() ? vx_stage_header.areas : 0; }
 
 void* stage_area_texture_anim(u32 i) {
     const LevelArea* area = stage_level_area(i);

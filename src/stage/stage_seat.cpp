@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/settings/env_switch.h"
+#include "hosting/image_band.h"
 #include "hosting/seats/census.h"
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/seats/stage_services.h"
@@ -20,9 +21,15 @@ StageSeat g_table;
 int g_last_trap = -1;
 bool g_d0_reported;
 bool g_at_exit_running;
-u32 g_pool_holder;
-u32 g_skybox_copy[8];
-u32 g_transformer_copy[2];
+// The wipe pool's word held over a level change, the seat copies the Stage
+// hands out and the current Stage: the world's, so they live in the image.
+struct StageSeatWords {
+    u32 skybox_copy[8];
+    u32 transformer_copy[2];
+    u32 pool_holder;
+    Stage* current;
+};
+VX_IMAGE_BAND_OBJECT(StageSeatWords, vx_stage_seat_words, 64);
 
 fBase_c* process(void* stage) { return static_cast<fBase_c*>(stage); }
 Stage* as_stage(void* self) { return static_cast<Stage*>(self); }
@@ -63,12 +70,12 @@ u32 trap_of(int k) {
 // ---- Slot bodies ----
 
 s32 slot0(void* self) {
-    if (game_fader_wipe_pool_word() == 0 && g_pool_holder != 0) {
+    if (game_fader_wipe_pool_word() == 0 && vx_stage_seat_words.pool_holder != 0) {
         std::fprintf(stderr,
                      "[stage] slot 0: the fader-wipe pool %p belongs to the new Stage now (the old Stage's teardown released it)\n",
-                     reinterpret_cast<void*>(static_cast<uintptr_t>(g_pool_holder)));
-        game_fader_wipe_pool_word() = g_pool_holder;
-        g_pool_holder = 0;
+                     reinterpret_cast<void*>(static_cast<uintptr_t>(vx_stage_seat_words.pool_holder)));
+        game_fader_wipe_pool_word() = vx_stage_seat_words.pool_holder;
+        vx_stage_seat_words.pool_holder = 0;
     }
     void* collider = nullptr;
     int spawn = 1;
@@ -134,10 +141,10 @@ s32 guarded_teardown(void* self) {
     if (m.skybox) {
         u32* word0 = reinterpret_cast<u32*>(m.skybox);
         u32* table = p32_widen<u32>(*word0);
-        if (table && table != g_skybox_copy) {
-            std::memcpy(g_skybox_copy, table, sizeof g_skybox_copy);
-            g_skybox_copy[1] = host_model_free_entry();
-            *word0 = p32_narrow(g_skybox_copy);
+        if (table && table != vx_stage_seat_words.skybox_copy) {
+            std::memcpy(vx_stage_seat_words.skybox_copy, table, sizeof vx_stage_seat_words.skybox_copy);
+            vx_stage_seat_words.skybox_copy[1] = host_model_free_entry();
+            *word0 = p32_narrow(vx_stage_seat_words.skybox_copy);
             skybox = "given the ROM's D0 at slot 1 (cdecl face)";
         } else {
             skybox = "no table to copy, left alone";
@@ -154,15 +161,15 @@ s32 guarded_teardown(void* self) {
         const u32 k = m.transformer_stride;
         for (u32 a = 0; a < areas && !class_table; ++a)
             if (m.transformers[a * k]) class_table = *p32_widen<u32>(m.transformers[a * k]);
-        if (class_table && class_table != p32_narrow(g_transformer_copy)) {
-            g_transformer_copy[0] = p32_widen<u32>(class_table)[0];
-            g_transformer_copy[1] = host_transformer_free_entry();
+        if (class_table && class_table != p32_narrow(vx_stage_seat_words.transformer_copy)) {
+            vx_stage_seat_words.transformer_copy[0] = p32_widen<u32>(class_table)[0];
+            vx_stage_seat_words.transformer_copy[1] = host_transformer_free_entry();
         }
         for (u32 a = 0; a < areas && class_table; ++a) {
             if (!m.transformers[a * k]) continue;
             u32* t = p32_widen<u32>(m.transformers[a * k]);
-            if (*t == class_table || *t == p32_narrow(g_transformer_copy)) {
-                *t = p32_narrow(g_transformer_copy);
+            if (*t == class_table || *t == p32_narrow(vx_stage_seat_words.transformer_copy)) {
+                *t = p32_narrow(vx_stage_seat_words.transformer_copy);
                 ++given;
             } else {
                 std::fprintf(stderr,
@@ -175,7 +182,7 @@ s32 guarded_teardown(void* self) {
 
     const char* pool = "already absent";
     if (game_fader_wipe_pool_word() != 0) {
-        g_pool_holder = game_fader_wipe_pool_word();
+        vx_stage_seat_words.pool_holder = game_fader_wipe_pool_word();
         game_fader_wipe_pool_word() = 0;
         pool = "withdrawn (the port's, not the Stage's)";
     }
@@ -235,10 +242,7 @@ const char* stage_slot_name(int slot) {
     return slot >= 0 && slot < 20 ? names[slot] : kUnrecordedSlotText;
 }
 
-Stage*& stage_current_slot() {
-    static Stage* current = nullptr;
-    return current;
-}
+Stage*& stage_current_slot() { return vx_stage_seat_words.current; }
 
 void stage_table_fill() { fill_table(); }
 

@@ -19,6 +19,8 @@ extern const char* const arena_probe;        // vornax_arena_probe, laid out as 
 extern const char* const source_dir;         // the repository
 extern const char* const cxx_compiler;       // the C++ compiler of this build
 extern const char* const archiver;           // its archiver (ar)
+extern const char* const core_objects;       // a file naming the core library's objects, one a line
+extern const char* const core_object_dir;    // the folder below which the build puts them
 extern const bool has_release_tables;        // the program was built with real build tables
 
 // A path below the repository.

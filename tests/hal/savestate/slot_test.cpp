@@ -69,9 +69,10 @@ TEST(SavestateSlot, RefusalsLeaveTheWorldAsItWas) {
 
         c.expect(savestate_key_save("F8", false), "a first save");
         ss_scribble(9);
-        before = ss_ranges();
-        // A cutscene script runs: F8 writes neither the slot nor the disk.
+        // A cutscene script runs (its word is the image's): F8 writes neither
+        // the slot nor the disk.
         cutscene_running_word() = 0x02100000;
+        before = ss_ranges();
         {
             StderrCapture err;
             c.expect(!savestate_key_save("F8", true), "F8 during a cutscene");
