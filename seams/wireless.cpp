@@ -1,9 +1,11 @@
 // Stand-ins for the download-play side of the wireless layer until it is
 // built (the game's wireless record, its start tick and the ready bytes, which
-// are host statics here) and for the wireless file system's parent packet.
+// are host statics here), for the wireless file system's parent packet and for
+// the game's own accessors of the file system's context object.
 
 #include "hal/boot/boot_os.h"
 #include "hal/boot/boot_services.h"
+#include "hal/online/wm_arm7.h"
 #include "hal/memory/memory_helper_services.h"
 #include "seams/weak.h"
 #include "src/system/console_services.h"
@@ -40,3 +42,10 @@ WEAK u32 WFS_BuildParentPacket(void* buffer, s32 size) {
 // With no wireless file system there is no traffic to start or stop.
 WEAK void wfs_mp_started() {}
 WEAK void wfs_stop() {}
+
+// The game's accessors are cartridge code this build does not host. The context
+// accessor answers the object's own console address; where the request slot
+// lies inside the object is the cartridge's to say, so its accessor answers no
+// address, and the host version reports that and uses the object's base.
+WEAK u32 cartridge_code::func_02065b94() { return kWm8ContextAddress; }
+WEAK u32 cartridge_code::func_02065b88() { return 0; }

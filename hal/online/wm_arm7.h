@@ -46,6 +46,24 @@ void wm10_stage_port_recv(const u8* data, u16 length, u16 aid, u16 sequence);
 u8* wm_shared_data_address(u16 aid);
 void wm10_report();
 
+// ---- The wireless file system's context object ----
+// The 0x854-byte object at console 0x020A94D4 that the file system's two
+// accessors name: the game's own accessors (cartridge code, not hosted here)
+// answer a console address, and the host versions move it to the object's
+// host copy in the console image.
+inline constexpr u32 kWm8ContextAddress = 0x020A94D4;
+inline constexpr u32 kWm8ContextSize = 0x854;
+namespace cartridge_code {
+u32 func_02065b94();  // the context object
+u32 func_02065b88();  // its request slot
+}  // namespace cartridge_code
+// An answer inside the object becomes the same byte of its host copy; any other
+// answer says so once per accessor and gives the copy's base. Null when this
+// build places no copy of the object.
+void* wm8_translate_answer(const char* accessor, u32 answer);
+void* func_02065b94();
+void* func_02065b88();
+
 // What the census and the tests read.
 struct Wm7Census {
     u64 commands, replies_posted, replies_dispatched, unanswered;
@@ -76,6 +94,10 @@ const Wm10Counters& wm10_counters();
 // Tests only: the millisecond clock the wait for the transport reads (the
 // monotonic clock for null).
 void wm7_clock_for_tests(u64 (*now_ms)());
+// Tests only: where the object's host copy is looked up (this build's game
+// symbols for null).
+void wm8_symbols_for_tests(const void* (*lookup)(const char* name));
 // Tests only: the replacement as at process start.
 void wm7_reset_for_tests();
 void wm10_reset_for_tests();
+void wm8_reset_for_tests();
