@@ -143,14 +143,17 @@ TEST(SavestateScan, AHostWordIntoTheArenaIsFound) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         env_set("VORNAX_HOST_ARENA_MB", "1");
         ss_build_world(66, 0);
-        StderrCapture first;
-        const int before = savestate_scan_host_refs("before", 0);
-        first.text();
-        g_ss_host_reference = static_cast<u32>(reinterpret_cast<std::uintptr_t>(ss_arena_base()) + 0x100);
-        StderrCapture err;
-        c.eq(savestate_scan_host_refs("after", 1000), before + 1, "one more host word");
         char address[16];
         std::snprintf(address, sizeof address, "(%08zx)", static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(&g_ss_host_reference)));
+        StderrCapture first;
+        const int before = savestate_scan_host_refs("before", 1000);
+        c.expect(first.text().find(address) == std::string::npos, "the word is not listed before it points in");
+        g_ss_host_reference = static_cast<u32>(reinterpret_cast<std::uintptr_t>(ss_arena_base()) + 0x100);
+        StderrCapture err;
+        // The sanitizer runtime's own storage lies among the program's writable
+        // sections and now and then holds a value inside the arena, so the
+        // count may grow by more than the planted word.
+        c.expect(savestate_scan_host_refs("after", 1000) >= before + 1, "at least one more host word");
         c.contains(err.text(), address, "its line names the word's address");
     });
 }
