@@ -19,6 +19,7 @@
 #include "src/collision/bg_check.h"
 #include "src/collision/bgw.h"
 #include "src/framework/heap.h"
+#include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/run_vornax.h"
@@ -53,17 +54,7 @@ class LoadKcl : public testing::Test {
                      {"stage/level.kcl", *good},
                      {"stage/packed.kcl", lz77_tagged(*good)},
                      {"stage/broken.kcl", bad}});
-        cart->write(*root);
-        env_set("VORNAX_ASSET_ROOT", root->path().c_str());
-        fs_catalog_reset_for_tests();
-        orvelfs_reset_for_tests();
-        card_reset_for_tests();
-        testing::internal::CaptureStderr();
-        run_low([] {
-            card_rom_init();
-            orvelfs_boot();
-        });
-        testing::internal::GetCapturedStderr();
+        mount_fixture_cart(*cart, *root);
     }
     static void TearDownTestSuite() {
         delete cart;

@@ -24,6 +24,7 @@
 #include "src/files/shared_file.h"
 #include "src/framework/heap.h"
 #include "src/models/bmd.h"
+#include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/synthetic_model.h"
 
@@ -76,21 +77,7 @@ protected:
         });
         cart->handles = {0, u16(cart->id_of("models/plain.bmd")), u16(cart->id_of("models/packed.bmd")),
                          u16(cart->id_of("models/damaged.bmd"))};
-        cart->write(*root);
-        env_set("VORNAX_ASSET_ROOT", root->path().c_str());
-        fs_catalog_reset_for_tests();
-        orvelfs_reset_for_tests();
-        card_reset_for_tests();
-        u16* handles = static_cast<u16*>(low_alloc(cart->handles.size() * 2));
-        std::memcpy(handles, cart->handles.data(), cart->handles.size() * 2);
-        ov0_handle_table = handles;
-        ov0_handle_table_count = u32(cart->handles.size());
-        testing::internal::CaptureStderr();
-        run_low([] {
-            card_rom_init();
-            orvelfs_boot();
-        });
-        testing::internal::GetCapturedStderr();
+        mount_fixture_cart(*cart, *root, HandleTable::FromCart);
     }
     void SetUp() override {
         Memory::defaultHeapPtr() = test_heap();

@@ -34,6 +34,7 @@
 #include "src/player/player_files.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
+#include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/synthetic_model.h"
@@ -110,21 +111,7 @@ protected:
             {"player/anim.bca", synthetic_model::bca(8, 64, 0, 16)},
         });
         cart->handles = {0, u16(cart->id_of("player/model.bmd")), u16(cart->id_of("player/anim.bca"))};
-        cart->write(*root);
-        env_set("VORNAX_ASSET_ROOT", root->path().c_str());
-        fs_catalog_reset_for_tests();
-        orvelfs_reset_for_tests();
-        card_reset_for_tests();
-        u16* handles = static_cast<u16*>(low_alloc(cart->handles.size() * 2));
-        std::memcpy(handles, cart->handles.data(), cart->handles.size() * 2);
-        ov0_handle_table = handles;
-        ov0_handle_table_count = u32(cart->handles.size());
-        testing::internal::CaptureStderr();
-        run_low([] {
-            card_rom_init();
-            orvelfs_boot();
-        });
-        testing::internal::GetCapturedStderr();
+        mount_fixture_cart(*cart, *root, HandleTable::FromCart);
         fill_tables();
     }
     // Every model record names the model, every animation record the animation.

@@ -1,4 +1,5 @@
 #include "tests/src/stage/stage_fixture.h"
+#include "tests/support/card_mount.h"
 
 #include "hosting/seats/stage_seat.h"
 #include "src/cutscene/cutscene_services.h"
@@ -39,22 +40,8 @@ void StageTest::SetUpTestSuite() {
                  {"stage/level.kcl", kcl_fixture::build(kcl_fixture::test_scene())}});
     cart->handles = {0, u16(cart->id_of("stage/level.bmd")), u16(cart->id_of("stage/sky.bmd")),
                      u16(cart->id_of("stage/level.kcl"))};
-    cart->write(root);
-    env_set("VORNAX_ASSET_ROOT", root.path().c_str());
     io_init();
-    fs_catalog_reset_for_tests();
-    orvelfs_reset_for_tests();
-    card_reset_for_tests();
-    u16* handles = static_cast<u16*>(low_alloc(cart->handles.size() * 2, 4));
-    std::memcpy(handles, cart->handles.data(), cart->handles.size() * 2);
-    ov0_handle_table = handles;
-    ov0_handle_table_count = u32(cart->handles.size());
-    testing::internal::CaptureStderr();
-    run_low([] {
-        card_rom_init();
-        orvelfs_boot();
-    });
-    testing::internal::GetCapturedStderr();
+    mount_fixture_cart(*cart, root, HandleTable::FromCart);
 }
 
 void StageTest::SetUp() {

@@ -23,6 +23,7 @@
 #include "src/framework/framework.h"
 #include "src/framework/process_create.h"
 #include "src/stage/stage_words.h"
+#include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_heap.h"
 #include "tests/support/synthetic_model.h"
@@ -131,17 +132,7 @@ FixtureCart& cart() {
                           {"obj/cap2.bmd", synthetic_model::bmd()},
                           {"obj/other.bmd", synthetic_model::bmd()},
                           {"obj/broken.bmd", Bytes(64, 0x5A)}});
-        made_cart->write(root);
-        env_set("VORNAX_ASSET_ROOT", root.path().c_str());
-        fs_catalog_reset_for_tests();
-        orvelfs_reset_for_tests();
-        card_reset_for_tests();
-        testing::internal::CaptureStderr();
-        run_low([] {
-            card_rom_init();
-            orvelfs_boot();
-        });
-        testing::internal::GetCapturedStderr();
+        mount_fixture_cart(*made_cart, root);
         return made_cart;
     }();
     return *c;

@@ -12,6 +12,7 @@
 #include "platform/env.h"
 #include "platform/low_stack.h"
 #include "qvo/io/io.h"
+#include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/synthetic_model.h"
@@ -45,17 +46,7 @@ inline FixtureCart& cart() {
                      {"obj/black.kcl", kcl},
                      {"obj/wall.bmd", synthetic_model::bmd()},
                      {"obj/wall.kcl", kcl}});
-        made->write(root);
-        env_set("VORNAX_ASSET_ROOT", root.path().c_str());
-        fs_catalog_reset_for_tests();
-        orvelfs_reset_for_tests();
-        card_reset_for_tests();
-        testing::internal::CaptureStderr();
-        run_low([] {
-            card_rom_init();
-            orvelfs_boot();
-        });
-        testing::internal::GetCapturedStderr();
+        mount_fixture_cart(*made, root);
         return made;
     }();
     return *c;
