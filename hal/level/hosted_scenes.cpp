@@ -7,6 +7,7 @@
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
 #include "host/settings/env_switch.h"
+#include "hosting/image_band.h"
 #include "hosting/seats/seat_services.h"
 #include "src/framework/framework.h"
 
@@ -37,7 +38,13 @@ struct BeatTable {
     void* tables[8] = {};
 } g_beat;
 
-int g_tail_result = 1;
+// The result of the scene's last graphics block call (1 until one ran), kept
+// in the image so that a savestate carries it.
+struct SceneTailWords {
+    int result;
+};
+VX_IMAGE_BAND_OBJECT(SceneTailWords, vornax_band_scene_tail, 16);
+VX_IMAGE_BAND_START(scene_tail_band_start) { vornax_band_scene_tail.result = 1; }
 SceneRunCounters g_counters;
 fBase_c* g_live_scene = nullptr;
 bool g_kill_requested = false;
@@ -121,15 +128,15 @@ int graph_block_tail() {
     if (!off && block) {
         for (int i = 0; i < g_beat.count; ++i)
             if (g_beat.tables[i] == block) {
-                g_tail_result = graphics_block_call_int(block, 2);
-                return g_tail_result;
+                vornax_band_scene_tail.result = graphics_block_call_int(block, 2);
+                return vornax_band_scene_tail.result;
             }
     }
-    g_tail_result = 1;
+    vornax_band_scene_tail.result = 1;
     return 1;
 }
 
-int graph_block_tail_result() { return g_tail_result; }
+int graph_block_tail_result() { return vornax_band_scene_tail.result; }
 
 void graph_block_face_count(int slot, void* block) {
     if (slot >= 0 && slot < 4) ++g_counters.face[slot];

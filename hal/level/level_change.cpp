@@ -14,12 +14,17 @@
 #include "hal/level/level_services.h"
 #include "host/settings/env_switch.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/image_band.h"
 #include "src/framework/heap.h"
 #include "src/game_services.h"
 
 namespace {
 
-bool g_crossing_mark = false;
+// The crossing mark, kept in the image so that a savestate carries it.
+struct CrossingMarkWords {
+    bool on;
+};
+VX_IMAGE_BAND_OBJECT(CrossingMarkWords, vornax_band_crossing_mark, 16);
 int g_debug_fade_scene = -1;
 void* g_kcl_image = nullptr;
 bool g_kcl_captured = false;
@@ -40,8 +45,8 @@ void state_words_reset() { game_state_words_reset(); }
 
 }  // namespace
 
-void crossing_mark_set(bool on) { g_crossing_mark = on; }
-bool crossing_mark() { return g_crossing_mark; }
+void crossing_mark_set(bool on) { vornax_band_crossing_mark.on = on; }
+bool crossing_mark() { return vornax_band_crossing_mark.on; }
 
 int scene_latch_release(const char* reason) {
     static const bool keep = switch_present("VORNAX_SCENE_LATCH");
@@ -203,7 +208,7 @@ int level_change_apply() {
     level_current_record(w.current_level);
 
     void* stage = stage_current();
-    if (!stage && g_crossing_mark) {
+    if (!stage && vornax_band_crossing_mark.on) {
         stage = stage_seat_build();
         std::fprintf(stderr, "  [lvl] the level-to-scene crossing destroyed the Stage; this entry builds a new one: %p\n", stage);
     }
@@ -214,7 +219,7 @@ int level_change_apply() {
     level_stage_release(stage);
     lvl_perf_add(0, host_ms_now() - start);
     level_boot_run(stage_collision_mesh(stage), 1);
-    g_crossing_mark = false;
+    vornax_band_crossing_mark.on = false;
 
     const u32 free_after = game_heap_free();
     std::fprintf(stderr, "[lvl] level %d up. heap free: %u before, %u torn down, %u after (net %+d)\n", level, free_before,

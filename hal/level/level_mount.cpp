@@ -6,13 +6,20 @@
 #include "hal/level/level_boot.h"
 #include "hal/level/level_mount.h"
 #include "hal/level/level_services.h"
+#include "hosting/image_band.h"
 #include "hosting/overlays/overlay_mount.h"
 
 namespace {
 
 LevelMountRegistry g_registry;
 bool g_registry_filled = false;
-int g_current_level = -1;
+// The level the game runs (-1: none yet), kept in the image so that a
+// savestate carries it.
+struct CurrentLevelWords {
+    int level;
+};
+VX_IMAGE_BAND_OBJECT(CurrentLevelWords, vornax_band_current_level, 16);
+VX_IMAGE_BAND_START(current_level_band_start) { vornax_band_current_level.level = -1; }
 
 }  // namespace
 
@@ -65,8 +72,8 @@ const char* level_name(int level) {
     return nullptr;
 }
 
-void level_current_record(int level) { g_current_level = level; }
-int level_current() { return g_current_level; }
+void level_current_record(int level) { vornax_band_current_level.level = level; }
+int level_current() { return vornax_band_current_level.level; }
 
 int debug_row_count() { return kDebugRows; }
 

@@ -9,6 +9,7 @@
 #include "hal/online/comms_seam.h"
 #include "hal/online/wm_arm7.h"
 #include "host/settings/env_switch.h"
+#include "hosting/image_band.h"
 #include "src/wireless/wl_session.h"
 #include "src/wireless/wm_library.h"
 
@@ -39,7 +40,9 @@ struct Receive {
     bool lookup_traced;
     bool nounit_noted;
 };
-Receive g = {};
+// Kept in the image so that a savestate carries the packed records with the
+// counters beside them.
+VX_IMAGE_BAND_OBJECT(Receive, vornax_band_wm_receive, 1280);
 
 bool indication_on() {
     static const bool on = switch_default_on("VORNAX_WM_PORT_IND");
@@ -63,10 +66,10 @@ void port_wm_publish_mp_recv() {
     if (!session.mp_unit) return;
     WmMpUnit* unit = checked_unit(session.mp_unit.raw);
     if (unit->stride == 0) {
-        if (!g.stride_zero_noted && ipc_log_enabled())
+        if (!vornax_band_wm_receive.stride_zero_noted && ipc_log_enabled())
             std::fprintf(stderr,
                          "[wm7] mp receive: the ROM's stride at data_020a0f74+0x410 is still 0, so src/func_020631dc.c has not laid the MP unit out yet\n");
-        g.stride_zero_noted = true;
+        vornax_band_wm_receive.stride_zero_noted = true;
         return;
     }
     if (unit->stride != kCarrierStride) {
@@ -87,14 +90,14 @@ void port_wm_publish_mp_recv() {
     if (mask == 0) return;
     const u32 needed = live * kCarrierStride + 4;
     if (needed > kWlReceiveBytes) {
-        if (!g.wide_noted) {
-            g.wide_noted = true;
+        if (!vornax_band_wm_receive.wide_noted) {
+            vornax_band_wm_receive.wide_noted = true;
             std::fprintf(stderr,
                          "[wm7] mp receive: %u live slot(s) need %u bytes and the cartridge's own allocation is 0x100 (src/func_020408b0.c:41). Publishing into the port's own %u-byte buffer instead, per hal/vs_width.h's ruling; the ROM's allocation is left where it is.\n",
                          live, needed, kWideBytes);
         }
         session.receive = static_cast<u8*>(ipc_record_place(IpcRecord::WirelessWideReceive));
-        g.counters.wide = true;
+        vornax_band_wm_receive.counters.wide = true;
     }
     buffer = wm7_game_record(session.receive.raw, needed, "receive buffer", kWmApiPortRecv);
     std::memcpy(buffer, &mask, 2);
@@ -109,14 +112,14 @@ void port_wm_publish_mp_recv() {
             std::memset(place, 0, kCarrierStride);
         place += kCarrierStride;
     }
-    Wm10Counters& c = g.counters;
+    Wm10Counters& c = vornax_band_wm_receive.counters;
     ++c.published;
     c.last_mask = mask;
     if (live > c.peak_live) c.peak_live = live;
     c.stride_seen = unit->stride;
 
     if (indication_on()) {
-        Packed& p = g.packed;
+        Packed& p = vornax_band_wm_receive.packed;
         p.count = 0;
         bool whole = true;
         for (int slot = 0; slot < kCommsSlots && whole; ++slot) {
@@ -141,8 +144,8 @@ void port_wm_publish_mp_recv() {
         }
     }
 
-    if (!g.lookup_traced && ipc_log_enabled()) {
-        g.lookup_traced = true;
+    if (!vornax_band_wm_receive.lookup_traced && ipc_log_enabled()) {
+        vornax_band_wm_receive.lookup_traced = true;
         for (unsigned aid = 0; aid < 16; ++aid) {
             if (!(mask & (1u << aid))) continue;
             const u8* answer = wm_shared_data_address(static_cast<u16>(aid));
@@ -158,10 +161,10 @@ void port_wm_publish_mp_recv() {
 }
 
 void wm10_post_port_recv() {
-    Packed& p = g.packed;
+    Packed& p = vornax_band_wm_receive.packed;
     if (!p.pending || !indication_on()) return;
     p.pending = false;
-    Wm10Counters& c = g.counters;
+    Wm10Counters& c = vornax_band_wm_receive.counters;
     WmWork* work = wm_work();
     if (work) wm7_game_record(p32_narrow(work), sizeof(WmWork), "wireless work area", kWmApiPortRecv);
     const u32 argument = work ? work->port_arguments[kWlSharePort] : 0;
@@ -169,8 +172,8 @@ void wm10_post_port_recv() {
     if (!work || !work->port_callbacks[kWlSharePort] || !unit || unit->port != kWlSharePort ||
         unit->stride != p.stride) {
         ++c.nounit;
-        if (!g.nounit_noted) {
-            g.nounit_noted = true;
+        if (!vornax_band_wm_receive.nounit_noted) {
+            vornax_band_wm_receive.nounit_noted = true;
             std::fprintf(stderr,
                          "[wm10] the port-0x0c argument at work+0x%x is a unit with index %u and stride %u, and the carrier moves %u a slot on unit 0x%02x. Not posting into a layout nothing wrote.\n",
                          unsigned(offsetof(WmWork, port_arguments) + 4 * kWlSharePort), unit ? unsigned(unit->port) : 0u,
@@ -205,8 +208,8 @@ void wm10_post_port_recv() {
             ++c.nounit;
             return;
         }
-        u8* set = g.child_set;
-        std::memset(set, 0, sizeof g.child_set);
+        u8* set = vornax_band_wm_receive.child_set;
+        std::memset(set, 0, sizeof vornax_band_wm_receive.child_set);
         std::memcpy(set, &unit->group, 2);
         std::memcpy(set + 2, &p.mask, 2);
         for (int i = 0; i < p.count; ++i) {
@@ -251,7 +254,7 @@ void wm10_stage_port_recv(const u8* data, u16 length, u16 aid, u16 sequence) {
     record->length = length;
     record->aid = aid;
     record->sequence = sequence;
-    ++g.counters.posts;
+    ++vornax_band_wm_receive.counters.posts;
     arm7_push(pxi_word(kWmTag, p32_narrow(record), false));
 }
 
@@ -272,8 +275,8 @@ void wm10_report() {
                      "[wm10] port-0x0c indication: OFF (VORNAX_WM_PORT_IND=0). The ROM's own receive callbacks are linked and unentered, and port_wm_publish_mp_recv is the only writer of data_020a0f80.\n");
         return;
     }
-    const Wm10Counters& c = g.counters;
-    const Packed& p = g.packed;
+    const Wm10Counters& c = vornax_band_wm_receive.counters;
+    const Packed& p = vornax_band_wm_receive.packed;
     using ul = unsigned long;
     std::fprintf(stderr,
                  "[wm10] port-0x0c indication: rounds=%lu posts=%lu banked=%lu advanced=%lu refused=%lu tailskip=%lu nounit=%lu role=%s self=%u mask=0x%04x pack=0x%04x len=%u slot=%u pending=0x%04x done=0x%04x\n",
@@ -289,6 +292,6 @@ void wm10_report() {
     }
 }
 
-const Wm10Counters& wm10_counters() { return g.counters; }
+const Wm10Counters& wm10_counters() { return vornax_band_wm_receive.counters; }
 
-void wm10_reset_for_tests() { g = Receive{}; }
+void wm10_reset_for_tests() { vornax_band_wm_receive = Receive{}; }

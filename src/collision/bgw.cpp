@@ -9,10 +9,16 @@
 #include "src/framework/actor.h"
 #include "src/framework/heap.h"
 #include "hal/memory/memory_helper_services.h"
+#include "hosting/image_band.h"
 
 namespace {
 
-P32<dBgW> g_world[kCollisionWorldSize];
+// The registered collision meshes, kept in the image so that a savestate
+// carries them.
+struct CollisionWorldWords {
+    P32<dBgW> meshes[kCollisionWorldSize];
+};
+VX_IMAGE_BAND_OBJECT(CollisionWorldWords, vornax_band_collision_world, 96);
 
 s32 round_mul(s32 a, s32 b) { return s32((s64(a) * b + 0x800) >> 12); }
 
@@ -92,11 +98,11 @@ void dBgW::ResetBase() {
 
 u32 dBgW::Register(dBgW* mesh, dActor_c* owner) {
     for (int i = 0; i < kCollisionWorldSize; ++i) {
-        if (g_world[i]) continue;
+        if (vornax_band_collision_world.meshes[i]) continue;
         mesh->owner = owner;
         mesh->ownerId = owner ? owner->serialId : 0xFFFFFFFFu;
         mesh->listSlot = u8(i);
-        g_world[i] = mesh;
+        vornax_band_collision_world.meshes[i] = mesh;
         return 1;
     }
     return 0;
@@ -106,7 +112,7 @@ u32 dBgW::Unregister(dBgW* mesh) {
     if (mesh->listSlot != kNoListSlot) {
         const u8 slot = mesh->listSlot;
         mesh->listSlot = kNoListSlot;
-        if (slot < kCollisionWorldSize) g_world[slot] = nullptr;
+        if (slot < kCollisionWorldSize) vornax_band_collision_world.meshes[slot] = nullptr;
     }
     return 1;
 }
@@ -117,7 +123,7 @@ u32 dBgW::RunCallback(void* a, void* b, void* c, u32 d, u32 e) {
     return f(this, static_cast<dActor_c*>(b), static_cast<dBgPi*>(a), static_cast<Vec3*>(c), d, e);
 }
 
-P32<dBgW>* collision_world() { return g_world; }
+P32<dBgW>* collision_world() { return vornax_band_collision_world.meshes; }
 
 // ---- dBgW_Kc ----
 
@@ -485,7 +491,7 @@ u32 clsn_sphere_switched(dBgW* mesh, dBgCh_SphCrr* checker) {
 }
 
 void collision_world_reset_for_tests() {
-    for (auto& w : g_world) w = nullptr;
+    for (auto& w : vornax_band_collision_world.meshes) w = nullptr;
     g_sphere = {};
     g_trace_clsn = -1;
 }

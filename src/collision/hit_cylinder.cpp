@@ -4,11 +4,14 @@
 #include <cstdlib>
 
 #include "src/framework/actor.h"
+#include "hosting/image_band.h"
 #include "src/framework/heap.h"
 
 namespace {
 
-P32<dCc_c> g_head = nullptr;
+// The head of the collider list, kept in the image so that a savestate
+// carries it.
+VX_IMAGE_BAND_OBJECT(P32<dCc_c>, vornax_band_collider_head, 16);
 
 template <class C> void* cc_deleting(C* c) {
     c->~C();
@@ -37,7 +40,7 @@ template <class C, auto Pos, auto Owner> HitCylinderSeat make_seat() {
 
 }  // namespace
 
-P32<dCc_c>& collider_list_head() { return g_head; }
+P32<dCc_c>& collider_list_head() { return vornax_band_collider_head; }
 
 const HitCylinderSeat& dccpos_seat() {
     static const HitCylinderSeat s = make_seat<dCcPos_c, &pos_own, &owner_none>();
@@ -68,8 +71,8 @@ dCc_c::~dCc_c() { Unlink(); }
 void dCc_c::Unlink() {
     if (prev) {
         prev->next = next;
-    } else if (g_head.raw == p32_narrow(this)) {
-        g_head = next;
+    } else if (vornax_band_collider_head.raw == p32_narrow(this)) {
+        vornax_band_collider_head = next;
     }
     if (next) next->prev = prev;
     prev = nullptr;
@@ -78,10 +81,10 @@ void dCc_c::Unlink() {
 
 dCc_c* dCc_c::Register(dCc_c* c) {
     if (c->kind & 1) return nullptr;
-    dCc_c* old = g_head;
+    dCc_c* old = vornax_band_collider_head;
     c->next = old;
     if (old) old->prev = c;
-    g_head = c;
+    vornax_band_collider_head = c;
     return old;
 }
 

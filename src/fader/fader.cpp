@@ -51,24 +51,30 @@ void destroy_and_free(Fader* f) { Memory::FreeDefault(f); }
 
 // ---- The stage wipes' host state ----
 
+// Kept in the image so that a savestate carries it; level and pending start
+// at -1.
 struct WipeHost {
-    bool loaded[kStageWipes] = {};
-    bool no_mesh_told[kStageWipes] = {};
-    int level = -1;
-    bool in_pass = false;
-    int pending = -1;     // the wipe whose mesh this frame's pass recorded
-    s32 pending_scale = 0;
-    int outside_calls = 0;
-    int wrong_receivers = 0;
+    bool loaded[kStageWipes];
+    bool no_mesh_told[kStageWipes];
+    int level;
+    bool in_pass;
+    int pending;     // the wipe whose mesh this frame's pass recorded
+    s32 pending_scale;
+    int outside_calls;
+    int wrong_receivers;
     // The VORNAX_WIPE_TRACE figures.
-    u32 hash[kStageWipes] = {};
-    int hash_level[kStageWipes] = {};
-    bool drawn_traced[kStageWipes] = {};
-    u32 prev_hash[kStageWipes] = {};
-    int prev_level[kStageWipes] = {};
-    bool has_prev[kStageWipes] = {};
+    u32 hash[kStageWipes];
+    int hash_level[kStageWipes];
+    bool drawn_traced[kStageWipes];
+    u32 prev_hash[kStageWipes];
+    int prev_level[kStageWipes];
+    bool has_prev[kStageWipes];
 };
-WipeHost g_wipe;
+VX_IMAGE_BAND_OBJECT(WipeHost, vornax_band_wipe_host, 256);
+VX_IMAGE_BAND_START(wipe_host_band_start) {
+    vornax_band_wipe_host.level = -1;
+    vornax_band_wipe_host.pending = -1;
+}
 
 struct PassCounts {
     unsigned calls = 0, dropped = 0;
@@ -124,17 +130,17 @@ void draw_mesh(Model* model, s32 value) {
 u32 hal_advance(Fader* f) {
     auto* w = static_cast<HalFaderWipe*>(f);
     const int index = wipe_index(f);
-    if (!g_wipe.in_pass) {
-        if (g_wipe.outside_calls < 8)
+    if (!vornax_band_wipe_host.in_pass) {
+        if (vornax_band_wipe_host.outside_calls < 8)
             std::fprintf(stderr, "  [wipe] wipe %d advanced outside the fader pass: value %d snapped to %d\n", index,
                          f->value, fader_target(f));
-        else if (g_wipe.outside_calls == 8)
+        else if (vornax_band_wipe_host.outside_calls == 8)
             std::fprintf(stderr, "  [wipe] (further wipe calls stay quiet)\n");
-        ++g_wipe.outside_calls;
+        ++vornax_band_wipe_host.outside_calls;
         f->value = fader_target(f);
         return 1;
     }
-    if (index >= 0 && meshes_enabled() && g_wipe.loaded[index]) {
+    if (index >= 0 && meshes_enabled() && vornax_band_wipe_host.loaded[index]) {
         const s32 old = f->value;
         if (fader_move(f)) {
             if (f->value == kFadeEnd) {
@@ -142,8 +148,8 @@ u32 hal_advance(Fader* f) {
             } else {
                 if (f->speed != 0 && old != kFadeEnd) reg16_set(kMainBlend, 0);
                 if (f->value != 0) {
-                    g_wipe.pending = index;
-                    g_wipe.pending_scale = (kFadeEnd - f->value) * 32;
+                    vornax_band_wipe_host.pending = index;
+                    vornax_band_wipe_host.pending_scale = (kFadeEnd - f->value) * 32;
                 }
             }
             const s32 e = kind_level(f);
@@ -155,9 +161,9 @@ u32 hal_advance(Fader* f) {
         (void)w;
         return f->value == fader_target(f);
     }
-    if (index >= 0 && !g_wipe.no_mesh_told[index]) {
-        g_wipe.no_mesh_told[index] = true;
-        std::fprintf(stderr, "  [wipe] wipe %d has no mesh on level %d (the level boot did not load it): the whole-screen fade stays\n", index, g_wipe.level);
+    if (index >= 0 && !vornax_band_wipe_host.no_mesh_told[index]) {
+        vornax_band_wipe_host.no_mesh_told[index] = true;
+        std::fprintf(stderr, "  [wipe] wipe %d has no mesh on level %d (the level boot did not load it): the whole-screen fade stays\n", index, vornax_band_wipe_host.level);
     }
     FaderColor_AdvanceFade(f);
     return f->value == fader_target(f);
@@ -165,9 +171,9 @@ u32 hal_advance(Fader* f) {
 
 bool hal_receiver_ok(Fader* f) {
     if (wipe_index(f) >= 0) return true;
-    if (g_wipe.wrong_receivers < 4)
+    if (vornax_band_wipe_host.wrong_receivers < 4)
         std::fprintf(stderr, "  [wipe] HalFaderWipe slot reached with a wrong receiver %p\n", static_cast<void*>(f));
-    ++g_wipe.wrong_receivers;
+    ++vornax_band_wipe_host.wrong_receivers;
     return false;
 }
 u32 hal_set_backward(Fader* f, u32 frames) {
@@ -420,12 +426,12 @@ void FaderPhaseTwo() {
     ++g_pass.calls;
     if (g_pass.blocks.insert(fader_words().currentSecond).second && g_pass.calls > 1)
         std::fprintf(stderr, "[fade] fader pass: new fader %08x\n", fader_words().currentSecond);
-    g_wipe.in_pass = true;
+    vornax_band_wipe_host.in_pass = true;
     FaderWords& w = fader_words();
     if (w.resetFade != 0) slot_call<AdvanceFade>(p32_widen<Fader>(w.resetFade));
     if (w.currentSecond != 0) slot_call<AdvanceFade>(p32_widen<Fader>(w.currentSecond));
     if (w.override_ != 0) slot_call<AdvanceFade>(p32_widen<Fader>(w.override_));
-    g_wipe.in_pass = false;
+    vornax_band_wipe_host.in_pass = false;
     if (w.override_ != 0) {
         Fader* o = p32_widen<Fader>(w.override_);
         if (o->value == fader_target(o)) {
@@ -452,7 +458,7 @@ void* ReleaseStageWipeOverride() {
 
 int stage_wipe_meshes_loaded() {
     int n = 0;
-    for (bool b : g_wipe.loaded) n += b;
+    for (bool b : vornax_band_wipe_host.loaded) n += b;
     return n;
 }
 
@@ -460,9 +466,9 @@ namespace {
 int free_meshes() {
     int freed = 0;
     for (int i = 0; i < kStageWipes; ++i) {
-        if (!g_wipe.loaded[i]) continue;
+        if (!vornax_band_wipe_host.loaded[i]) continue;
         cshim_Model_DtorRomTable(wipe_model(stage_wipe(i)));
-        g_wipe.loaded[i] = false;
+        vornax_band_wipe_host.loaded[i] = false;
         ++freed;
     }
     return freed;
@@ -470,9 +476,9 @@ int free_meshes() {
 }  // namespace
 
 void LoadStageWipeMeshes(int level) {
-    g_wipe.level = level;
-    g_wipe.pending = -1;
-    for (bool& b : g_wipe.no_mesh_told) b = false;
+    vornax_band_wipe_host.level = level;
+    vornax_band_wipe_host.pending = -1;
+    for (bool& b : vornax_band_wipe_host.no_mesh_told) b = false;
     if (!meshes_enabled()) return;
     const int freed = free_meshes();
     const u16* ids = game_wipe_mesh_file_ids(level == 5 ? 1 : 0);
@@ -482,20 +488,20 @@ void LoadStageWipeMeshes(int level) {
         cshim_Model_ctor(w->model);
         const u16 id = ids ? ids[i] : 0;
         if (ids && cshim_Model_LoadAndSetFile(wipe_model(w), id, 0, 0) != 0) {
-            g_wipe.loaded[i] = true;
+            vornax_band_wipe_host.loaded[i] = true;
             ++loaded;
             if (wipe_trace()) {
                 int spans;
                 u32 first, first_size;
                 const u32 h = vram_hash(w, &spans, &first, &first_size);
-                if (g_wipe.hash_level[i] != 0 || g_wipe.hash[i] != 0) {
-                    g_wipe.prev_hash[i] = g_wipe.hash[i];
-                    g_wipe.prev_level[i] = g_wipe.hash_level[i];
-                    g_wipe.has_prev[i] = true;
+                if (vornax_band_wipe_host.hash_level[i] != 0 || vornax_band_wipe_host.hash[i] != 0) {
+                    vornax_band_wipe_host.prev_hash[i] = vornax_band_wipe_host.hash[i];
+                    vornax_band_wipe_host.prev_level[i] = vornax_band_wipe_host.hash_level[i];
+                    vornax_band_wipe_host.has_prev[i] = true;
                 }
-                g_wipe.hash[i] = h;
-                g_wipe.hash_level[i] = level;
-                g_wipe.drawn_traced[i] = false;
+                vornax_band_wipe_host.hash[i] = h;
+                vornax_band_wipe_host.hash_level[i] = level;
+                vornax_band_wipe_host.drawn_traced[i] = false;
                 std::fprintf(stderr, "  [wipe-trace] load wipe %d level %d: %d span(s), first 0x%08x+0x%x, vram fnv %08x\n",
                              i, level, spans, first, first_size, h);
             }
@@ -510,13 +516,13 @@ void LoadStageWipeMeshes(int level) {
 }
 
 void FreeStageWipeMeshes() {
-    g_wipe.pending = -1;
+    vornax_band_wipe_host.pending = -1;
     const int freed = free_meshes();
     if (freed > 0)
         std::fprintf(stderr,
                      "  [wipe] level %d's %d wipe mesh(es) freed with the level (Stage::CleanupResources' FaderWipe "
                      "destructors)\n",
-                     g_wipe.level, freed);
+                     vornax_band_wipe_host.level, freed);
     for (int i = 0; i < kStageWipes; ++i) {
         HalFaderWipe* w = stage_wipe(i);
         w->value = kFadeEnd;
@@ -526,24 +532,24 @@ void FreeStageWipeMeshes() {
 }
 
 void DrawPendingWipeMesh() {
-    const int i = g_wipe.pending;
-    g_wipe.pending = -1;
-    if (i < 0 || !g_wipe.loaded[i]) return;
+    const int i = vornax_band_wipe_host.pending;
+    vornax_band_wipe_host.pending = -1;
+    if (i < 0 || !vornax_band_wipe_host.loaded[i]) return;
     HalFaderWipe* w = stage_wipe(i);
-    if (wipe_trace() && !g_wipe.drawn_traced[i]) {
-        g_wipe.drawn_traced[i] = true;
+    if (wipe_trace() && !vornax_band_wipe_host.drawn_traced[i]) {
+        vornax_band_wipe_host.drawn_traced[i] = true;
         int spans;
         u32 first, first_size;
         const u32 h = vram_hash(w, &spans, &first, &first_size);
-        if (g_wipe.has_prev[i])
+        if (vornax_band_wipe_host.has_prev[i])
             std::fprintf(stderr, "  [wipe-trace] draw wipe %d level %d: vram fnv %08x %s (loaded %08x; level %d had %08x)\n", i,
-                         g_wipe.level, h, h == g_wipe.hash[i] ? "same" : "CHANGED", g_wipe.hash[i], g_wipe.prev_level[i],
-                         g_wipe.prev_hash[i]);
+                         vornax_band_wipe_host.level, h, h == vornax_band_wipe_host.hash[i] ? "same" : "CHANGED", vornax_band_wipe_host.hash[i], vornax_band_wipe_host.prev_level[i],
+                         vornax_band_wipe_host.prev_hash[i]);
         else
-            std::fprintf(stderr, "  [wipe-trace] draw wipe %d level %d: vram fnv %08x %s (loaded %08x)\n", i, g_wipe.level, h,
-                         h == g_wipe.hash[i] ? "same" : "CHANGED", g_wipe.hash[i]);
+            std::fprintf(stderr, "  [wipe-trace] draw wipe %d level %d: vram fnv %08x %s (loaded %08x)\n", i, vornax_band_wipe_host.level, h,
+                         h == vornax_band_wipe_host.hash[i] ? "same" : "CHANGED", vornax_band_wipe_host.hash[i]);
     }
-    draw_mesh(wipe_model(w), kFadeEnd - g_wipe.pending_scale / 32);
+    draw_mesh(wipe_model(w), kFadeEnd - vornax_band_wipe_host.pending_scale / 32);
 }
 
 void HalFaderWipe_Construct(HalFaderWipe* w) {
@@ -553,9 +559,9 @@ void HalFaderWipe_Construct(HalFaderWipe* w) {
 
 void HalFaderWipe_Destroy(HalFaderWipe* w) {
     const int index = wipe_index(w);
-    if (index >= 0 && g_wipe.loaded[index]) {
+    if (index >= 0 && vornax_band_wipe_host.loaded[index]) {
         cshim_Model_DtorRomTable(wipe_model(w));
-        g_wipe.loaded[index] = false;
+        vornax_band_wipe_host.loaded[index] = false;
     }
     w->seat = 0;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/image_band.h"
 #include "hosting/seats/seat.h"
 #include "qvo/backup/backup_services.h"
 #include "qvo/backup/save_blocks.h"
@@ -16,10 +17,16 @@
 
 namespace {
 
-FileSelectSummary g_summary;
-PendingMusic g_music{-1, 0};
-u8 g_power_option;
-StartFileBytes g_start_bytes;
+// The file select's words, kept in the image so that a savestate carries them.
+struct FileSelectWords {
+    FileSelectSummary summary;
+    PendingMusic music;
+    StartFileBytes start_bytes;
+    u8 power_option;
+};
+VX_IMAGE_BAND_OBJECT(FileSelectWords, vornax_band_file_select, 192);
+
+VX_IMAGE_BAND_START(file_select_band_start) { vornax_band_file_select.music.id = -1; }
 
 // Record fields the view reads.
 inline constexpr u32 kFlags = 4, kUnlock = 8, kMask = 12, kStars = 20, kByte65 = 65, kCharacter = 66;
@@ -93,10 +100,10 @@ u8 run_command(u8 command) {
 
 }  // namespace
 
-FileSelectSummary& file_select_summary() { return g_summary; }
-PendingMusic& file_select_pending_music() { return g_music; }
-u8& power_option_byte() { return g_power_option; }
-StartFileBytes& start_file_bytes() { return g_start_bytes; }
+FileSelectSummary& file_select_summary() { return vornax_band_file_select.summary; }
+PendingMusic& file_select_pending_music() { return vornax_band_file_select.music; }
+u8& power_option_byte() { return vornax_band_file_select.power_option; }
+StartFileBytes& start_file_bytes() { return vornax_band_file_select.start_bytes; }
 
 void* FrontEndAlloc(u32 bytes) { return Memory::AllocFromHeap(bytes, 4, default_heap()); }
 void FrontEndFree(void* block) { Memory::FreeToHeap(block, default_heap()); }
@@ -116,13 +123,13 @@ u8* SharedRecord() { return CurrentRecord() + kFileRecordBytes; }
 u8& CurrentSlot() { return SharedRecord()[kSharedRecordBytes]; }
 
 u8* RecordAt(u32 file) {
-    u8* records = g_summary.records;
+    u8* records = vornax_band_file_select.summary.records;
     return records && file < kFileCount ? records + file * kFileRecordBytes : nullptr;
 }
-void SetRecords(u8* block) { g_summary.records = block; }
+void SetRecords(u8* block) { vornax_band_file_select.summary.records = block; }
 void FreeRecords() {
-    if (u8* records = g_summary.records) Memory::FreeToHeap(records, default_heap());
-    g_summary.records = nullptr;
+    if (u8* records = vornax_band_file_select.summary.records) Memory::FreeToHeap(records, default_heap());
+    vornax_band_file_select.summary.records = nullptr;
 }
 
 s32 SelectRecord(u32 slot, const u8* source, s32 target, u8* destination) {
@@ -159,46 +166,46 @@ s32 WriteSharedRecord() {
 }
 
 s32 QueueMusic(s32 id, u16 frames) {
-    if (g_music.id != -1) return 0;
-    g_music.id = id;
-    g_music.frames = frames;
+    if (vornax_band_file_select.music.id != -1) return 0;
+    vornax_band_file_select.music.id = id;
+    vornax_band_file_select.music.frames = frames;
     Sound::StopMusic(frames);
     return 1;
 }
 
 void StepMusic() {
-    if (g_music.id == -1) return;
-    if (g_music.frames > 0) --g_music.frames;
-    if (g_music.frames != 0) return;
-    Sound::LoadAndSetMusic_Layer1(g_music.id);
-    g_music.id = -1;
+    if (vornax_band_file_select.music.id == -1) return;
+    if (vornax_band_file_select.music.frames > 0) --vornax_band_file_select.music.frames;
+    if (vornax_band_file_select.music.frames != 0) return;
+    Sound::LoadAndSetMusic_Layer1(vornax_band_file_select.music.id);
+    vornax_band_file_select.music.id = -1;
 }
 
 void RefreshSummary(u32 file) {
     if (file >= kFileCount) return;
     const u32 mode = Sound::GetOutputMode();
-    g_summary.soundChoice = mode == 0 ? 1 : mode == 1 ? 2 : 0;
-    g_summary.powerOption = g_power_option;
+    vornax_band_file_select.summary.soundChoice = mode == 0 ? 1 : mode == 1 ? 2 : 0;
+    vornax_band_file_select.summary.powerOption = vornax_band_file_select.power_option;
     const u8* record = CurrentRecord();
-    g_summary.written[file] = record[kFlags] & 1;
+    vornax_band_file_select.summary.written[file] = record[kFlags] & 1;
     const u32 unlock = word_at(record + kUnlock);
     u8 level = 3;
     for (int bit = 2; bit >= 0 && !(unlock & (1u << bit)); --bit) --level;
-    g_summary.unlockLevel[file] = level;
+    vornax_band_file_select.summary.unlockLevel[file] = level;
     for (u32 c = 0; c < 15; ++c) {
         const u8 h = record[kStars + c] & 1;
-        g_summary.courseFirst[file][c] = h;
-        g_summary.courseStars[file][c] = static_cast<u8>(CountStarsCollectedInLevelToDisplay(c) - h);
-        g_summary.courseCoins[file][c] = SaveData::GetCoinRecord(static_cast<int>(c));
+        vornax_band_file_select.summary.courseFirst[file][c] = h;
+        vornax_band_file_select.summary.courseStars[file][c] = static_cast<u8>(CountStarsCollectedInLevelToDisplay(c) - h);
+        vornax_band_file_select.summary.courseCoins[file][c] = SaveData::GetCoinRecord(static_cast<int>(c));
     }
-    g_summary.secretStars[file] = CountStarsCollectedInLevelToDisplay(29);
+    vornax_band_file_select.summary.secretStars[file] = CountStarsCollectedInLevelToDisplay(29);
 }
 
 void PowerOptionOn() {
-    if (Power::Request(2, 1) == 0) g_power_option = 1;
+    if (Power::Request(2, 1) == 0) vornax_band_file_select.power_option = 1;
 }
 void PowerOptionOff() {
-    if (Power::Request(2, 0) == 0) g_power_option = 0;
+    if (Power::Request(2, 0) == 0) vornax_band_file_select.power_option = 0;
 }
 
 u8 SystemCommand(u8 command) {
@@ -217,8 +224,8 @@ void ResetPlayerStats() {
         player_status_word(p) = 0x0880;
         SetPlayerCharacter(p, record[kCharacter]);
     }
-    g_start_bytes.statsFirst = 0xFF;
-    g_start_bytes.statsSecond = 0;
+    vornax_band_file_select.start_bytes.statsFirst = 0xFF;
+    vornax_band_file_select.start_bytes.statsSecond = 0;
 }
 
 void StartFile(s8 level, u8 entrance) {
@@ -226,10 +233,10 @@ void StartFile(s8 level, u8 entrance) {
     words.versus_mode = 0;
     LoadLevelNoReturn(level, entrance, 1, 0);
     ResetPlayerStats();
-    g_start_bytes.recordByte65 = FileSelect::CurrentRecord()[kByte65];
+    vornax_band_file_select.start_bytes.recordByte65 = FileSelect::CurrentRecord()[kByte65];
     ResetObjectSlots(1);
     words.previous_level = 6;
-    g_start_bytes.cleared = 0;
+    vornax_band_file_select.start_bytes.cleared = 0;
     Scene::StartSceneFade(3, 0, 0x7FFF);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "hosting/image_band.h"
 #include "src/g3d/g3.h"
 #include "src/title/title_services.h"
 
@@ -11,7 +12,11 @@ namespace title {
 
 namespace {
 
-P32<TitleCamera> g_cameras[2];
+// The engine's two cameras, kept in the image so that a savestate carries them.
+struct TitleCameraWords {
+    P32<TitleCamera> cameras[2];
+};
+VX_IMAGE_BAND_OBJECT(TitleCameraWords, vornax_band_title_cameras, 16);
 
 fx32 trunc_mul(fx32 a, fx32 b) { return static_cast<fx32>((static_cast<s64>(a) * b) >> 12); }
 
@@ -36,7 +41,7 @@ void rotation33(Matrix3x3* out, int axis, u16 angle) {
 
 }  // namespace
 
-P32<TitleCamera>& title_engine_camera(s32 which) { return g_cameras[which == 1 ? 1 : 0]; }
+P32<TitleCamera>& title_engine_camera(s32 which) { return vornax_band_title_cameras.cameras[which == 1 ? 1 : 0]; }
 
 TitleCamera* TitleCamera::New() {
     auto* c = static_cast<TitleCamera*>(Engine::AllocZeroed(sizeof(TitleCamera)));
@@ -82,7 +87,7 @@ void TitleCamera::Delete(TitleCamera* c) {
     Engine::Free(c->eye_tween);
     Engine::Free(c->target_tween);
     Engine::Free(c->distance_tween);
-    for (P32<TitleCamera>& slot : g_cameras)
+    for (P32<TitleCamera>& slot : vornax_band_title_cameras.cameras)
         if (slot.get() == c) slot = nullptr;
     Engine::Free(c);
 }

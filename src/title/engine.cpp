@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "hal/memory/memory_helpers.h"
+#include "hosting/image_band.h"
 
 namespace title {
 
@@ -15,7 +16,11 @@ void default_free(void* block) { Memory::Free(block); }
 Engine::AllocHook* g_alloc = default_alloc;
 Engine::FreeHook* g_free = default_free;
 Engine::HeapCheckHook* g_heap_check = nullptr;
-u32 g_flags[Engine::kFlagCount];
+// The engine's flag words, kept in the image so that a savestate carries them.
+struct TitleFlagWords {
+    u32 flags[Engine::kFlagCount];
+};
+VX_IMAGE_BAND_OBJECT(TitleFlagWords, vornax_band_title_flags, 128);
 
 bool flag_index_ok(s32 i) { return i >= 0 && i < Engine::kFlagCount; }
 
@@ -67,12 +72,12 @@ s32 RandomBelow(s32 n) {
 }
 
 void SetFlag(s32 i) {
-    if (flag_index_ok(i)) g_flags[i] = 1;
+    if (flag_index_ok(i)) vornax_band_title_flags.flags[i] = 1;
 }
 void ClearFlag(s32 i) {
-    if (flag_index_ok(i)) g_flags[i] = 0;
+    if (flag_index_ok(i)) vornax_band_title_flags.flags[i] = 0;
 }
-u32 GetFlag(s32 i) { return flag_index_ok(i) ? g_flags[i] : 0; }
+u32 GetFlag(s32 i) { return flag_index_ok(i) ? vornax_band_title_flags.flags[i] : 0; }
 
 }  // namespace Engine
 

@@ -10,6 +10,7 @@
 #include "hal/display/display_helpers.h"
 #include "hal/display/texture_upload.h"
 #include "hal/memory/memory_helpers.h"
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
 #include "src/framework/fx_math.h"
 #include "src/g3d/g3.h"
@@ -286,10 +287,10 @@ void Texture::UploadAll(Texture* t) {
     m.next_palette += t->palette_bytes;
 }
 
-TexMemoryState& tex_memory() {
-    static TexMemoryState state;
-    return state;
-}
+// The texture memory cursors, kept in the image so that a savestate carries them.
+VX_IMAGE_BAND_OBJECT(TexMemoryState, vornax_band_tex_memory, 16);
+
+TexMemoryState& tex_memory() { return vornax_band_tex_memory; }
 
 namespace TexMemory {
 u32 TexelLimit(u32 banks) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hosting/entries/special_entries.h"
+#include "hosting/image_band.h"
 #include "hosting/p32.h"
 #include "qvo/io/io.h"
 #include "src/twod/twod_game.h"
@@ -37,7 +38,11 @@ void wait_channel() {
     }
 }
 
-u16 g_remembered_bg_ext_pltt;
+// The extended palette bank taken over while the game loads into it.
+struct BgExtPlttWords {
+    u16 remembered_bank;
+};
+VX_IMAGE_BAND_OBJECT(BgExtPlttWords, vornax_band_bg_ext_pltt, 16);
 
 
 }  // namespace
@@ -66,7 +71,7 @@ u16 ResetBankForBGExtPltt() {
     io_write(kDbDispcnt, static_cast<u32>(io_read(kDbDispcnt, 4)) & ~(1u << 30), 4);
     return GX::ReleaseBanks(twod_game_state().roles.mask[kRoleSubBgExtPltt]);
 }
-void BeginLoadBGExtPltt() { g_remembered_bg_ext_pltt = ResetBankForBGExtPltt(); }
+void BeginLoadBGExtPltt() { vornax_band_bg_ext_pltt.remembered_bank = ResetBankForBGExtPltt(); }
 void LoadBGExtPltt(const void* source, u32 offset, u32 bytes) {
     void* destination = at(0x06898000 + offset);
     if (channel() == -1)
@@ -76,8 +81,8 @@ void LoadBGExtPltt(const void* source, u32 offset, u32 bytes) {
 }
 void EndLoadBGExtPltt() {
     wait_channel();
-    SetBankForBGExtPltt(g_remembered_bg_ext_pltt);
-    g_remembered_bg_ext_pltt = 0;
+    SetBankForBGExtPltt(vornax_band_bg_ext_pltt.remembered_bank);
+    vornax_band_bg_ext_pltt.remembered_bank = 0;
 }
 void SetBankForBGExtPltt(u16 mask) {
     VramRoles& r = twod_game_state().roles;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
 #include "src/g3d/g3.h"
 #include "src/models/bmd.h"
@@ -13,9 +14,14 @@ inline constexpr u32 kDbDispcnt = 0x04001000, kDisp3dcnt = 0x04000060, kFogOffse
                      kPowcnt1 = 0x04000304, kBg0cnt = 0x04000008, kDispcnt = 0x04000000;
 inline constexpr int kBankCount = 9;
 
-u8 g_3d_enabled;
-u16 g_remembered_ext_pltt;
-u8 g_player_music_byte;
+// The bank words the game reads back, kept in the image so that a savestate
+// carries them.
+struct VramBankWords {
+    u8 three_d_enabled;
+    u8 player_music_byte;
+    u16 remembered_ext_pltt;
+};
+VX_IMAGE_BAND_OBJECT(VramBankWords, vornax_band_vram_banks, 16);
 
 u32 vramcnt_address(int bank) { return bank < 7 ? 0x04000240 + static_cast<u32>(bank) : 0x04000248 + static_cast<u32>(bank - 7); }
 void control(int bank, u8 value) { io_write(vramcnt_address(bank), value, 1); }
@@ -146,7 +152,7 @@ u16 BeginLoadSubOBJExtPltt() {
     r.mask[kRoleSubObjExtPltt] = 0;
     r.mask[kRoleLcdc] |= taken;
     lcdc_map(taken);
-    g_remembered_ext_pltt = taken;
+    vornax_band_vram_banks.remembered_ext_pltt = taken;
     return taken;
 }
 
@@ -164,8 +170,8 @@ void EndLoadSubOBJExtPltt() {
     if (channel != -1)
         while (static_cast<u32>(io_read(0x040000B8 + 12 * static_cast<u32>(channel), 4)) & 0x80000000u) {
         }
-    SetBankForSubOBJExtPltt(g_remembered_ext_pltt);
-    g_remembered_ext_pltt = 0;
+    SetBankForSubOBJExtPltt(vornax_band_vram_banks.remembered_ext_pltt);
+    vornax_band_vram_banks.remembered_ext_pltt = 0;
 }
 
 u32 GetBankSize(u16 mask) {
@@ -182,9 +188,9 @@ void Enable3D() {
     G3::SwapBuffersIfPending();
     io_write(kPowcnt1, static_cast<u32>(io_read(kPowcnt1, 2)) | 1u << 3, 2);
     io_write(kPowcnt1, static_cast<u32>(io_read(kPowcnt1, 2)) | 1u << 2, 2);
-    g_3d_enabled = 1;
+    vornax_band_vram_banks.three_d_enabled = 1;
 }
-u8 Is3DEnabled() { return g_3d_enabled; }
+u8 Is3DEnabled() { return vornax_band_vram_banks.three_d_enabled; }
 
 }  // namespace GX
 
@@ -236,6 +242,6 @@ void Bg0_WriteLevelRow(u32 n, u32 row, u32 column) {
 }
 
 namespace Sound {
-u8& player_music_byte() { return g_player_music_byte; }
-void ClearPlayerMusicByte() { g_player_music_byte = 0; }
+u8& player_music_byte() { return vornax_band_vram_banks.player_music_byte; }
+void ClearPlayerMusicByte() { vornax_band_vram_banks.player_music_byte = 0; }
 }  // namespace Sound

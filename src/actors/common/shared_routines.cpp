@@ -1,5 +1,6 @@
 #include "src/actors/common/shared_routines.h"
 
+#include "hosting/image_band.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/actor.h"
 #include "src/particle/particle_manager.h"
@@ -8,7 +9,11 @@
 #include "src/sound/sound_entries.h"
 
 namespace {
-bool g_ducked = false;
+// Whether the music is ducked, kept in the image so that a savestate carries it.
+struct BgmDuckWords {
+    bool ducked;
+};
+VX_IMAGE_BAND_OBJECT(BgmDuckWords, vornax_band_bgm_duck, 16);
 }  // namespace
 
 namespace SlotTable12 {
@@ -53,15 +58,15 @@ namespace Sound {
 
 void DuckBgm() {
     SetMusicFadeTarget(64, 0xC999);
-    g_ducked = true;
+    vornax_band_bgm_duck.ducked = true;
 }
 
 u32 RestoreBgmVolume() {
-    g_ducked = false;
+    vornax_band_bgm_duck.ducked = false;
     return SetMusicFadeTarget(127, 0x64CC);
 }
 
-bool BgmDucked() { return g_ducked; }
+bool BgmDucked() { return vornax_band_bgm_duck.ducked; }
 
 }  // namespace Sound
 
