@@ -380,7 +380,7 @@ void fs_rom_archive_init(s32 dma_channel) {
     FsArchive* rom = &data_020a8074;
     FS_InitArchive(rom);
     const u32 length = u32(strnlen(fs_rom_archive_name, 3));
-    if (!FS_RegisterArchive(rom, fs_rom_archive_name, length)) {
+    if (!FS_RegisterArchiveName(rom, fs_rom_archive_name, length)) {
         std::fprintf(stderr,
                      "[cardfs] the ROM archive could not be registered as \"%.*s\" (%s); no file can be opened by path\n",
                      int(length), fs_rom_archive_name,
@@ -389,8 +389,8 @@ void fs_rom_archive_init(s32 dma_channel) {
     u32 fnt = console_word(0x027FFE40), fat = console_word(0x027FFE48);
     if (fnt == 0 || fnt == 0xFFFFFFFF || fat == 0 || fat == 0xFFFFFFFF) return;
     FsArchive_SetUserCallback(rom, fs_rom_archive_proc, 0x602);
-    FS_LoadArchiveTables(rom, 0, fat, console_word(0x027FFE4C), fnt, console_word(0x027FFE44),
-                         fs_rom_archive_read, fs_rom_archive_write);
+    FS_LoadArchive(rom, 0, fat, console_word(0x027FFE4C), fnt, console_word(0x027FFE44),
+                   fs_rom_archive_read, fs_rom_archive_write);
 }
 
 void fs_overlay_unload(u32 overlay_id) {

@@ -14,15 +14,25 @@ struct FsTableCursor {
     u32 position;
 };
 
-// Archive records and the list of registered archives.
+// Archive records and the list of registered archives (src/scenes/archive_registry.cpp).
+// A name is 1 to 3 characters; the list holds at most FS_ARCHIVE_LIST_MAX
+// records, and a name of another length, one already listed or a full list is
+// refused.
+inline constexpr u32 FS_ARCHIVE_LIST_MAX = 32;
 void FS_InitArchive(FsArchive* archive);
-bool FS_RegisterArchive(FsArchive* archive, const char* name, u32 length);
-bool FS_LoadArchiveTables(FsArchive* archive, u32 base, u32 fat, u32 fat_size, u32 fnt, u32 fnt_size,
-                          FsReadFn* read, FsWriteFn* write);
-void FS_ReleaseArchive(FsArchive* archive);
+bool FS_RegisterArchiveName(FsArchive* archive, const char* name, u32 length);
+bool FS_LoadArchive(FsArchive* archive, u32 base, u32 fat, u32 fat_size, u32 fnt, u32 fnt_size, FsReadFn* read,
+                    FsWriteFn* write);
+void FS_ReleaseArchiveName(FsArchive* archive);
 FsArchive* FS_FindArchive(const char* name, u32 length);
-// The first registered archive (the current one), or none.
+// The first registered archive, or none; the current archive and directory
+// that a relative path starts from.
 FsArchive* fs_archive_list_head();
+FsArchive* fs_current_archive();
+u32 fs_current_directory();
+// Finds the path's file (into *file_out) or, given a directory out, its
+// directory; false for a path whose archive prefix names no loaded archive.
+bool FS_FindPath(FsFile* request, const char* path, FsFileRef* file_out, FsDirPos* directory_out);
 bool FS_OpenFileById(FsFile* request, FsArchive* archive, u32 file_id);
 bool Fs_OpenByPathChecked(FsFileRef* out, const char* path);
 // Reads the slot's archive file into the default heap's tail and mounts it.

@@ -275,7 +275,7 @@ s32 FsArchiveSlot::Unload(FsArchiveSlot* slot) {
     s32 result = fs_archive_unload(archive);
     // The block goes back to the heap either way: its record must leave the
     // registry first, or the list would run through freed memory.
-    FS_ReleaseArchive(archive);
+    FS_ReleaseArchiveName(archive);
     Memory::FreeToHeap(archive, slot->heap);
     slot->archive = nullptr;
     slot->heap = nullptr;

@@ -48,13 +48,13 @@ bool MountNarcArchive(MountedArchive* block, const char* name, const u8* image, 
     block->fat_block = view.fat - 12;
     block->images = view.images;
     const u32 length = static_cast<u32>(strnlen(name, 4));
-    if (!FS_RegisterArchive(&block->record, name, length)) {
+    if (!FS_RegisterArchiveName(&block->record, name, length)) {
         *why = "an archive of that name is already registered";
         return false;
     }
     const u32 base = p32_narrow(view.images);
-    FS_LoadArchiveTables(&block->record, base, p32_narrow(view.fat) - base, view.count * 8, p32_narrow(view.fnt) - base,
-                         view.fnt_size, nullptr, nullptr);
+    FS_LoadArchive(&block->record, base, p32_narrow(view.fat) - base, view.count * 8, p32_narrow(view.fnt) - base,
+                   view.fnt_size, nullptr, nullptr);
     return true;
 }
 

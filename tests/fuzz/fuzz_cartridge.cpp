@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FsArchive* archive = static_cast<FsArchive*>(low_alloc(sizeof(FsArchive)));
     FS_InitArchive(archive);
-    if (!FS_RegisterArchive(archive, "fzz", 3)) fuzz_finding("the archive could not be registered");
-    FS_LoadArchiveTables(archive, 0, fat_offset, u32(fat_size), fnt_offset, u32(fnt_size), image_read, nullptr);
+    if (!FS_RegisterArchiveName(archive, "fzz", 3)) fuzz_finding("the archive could not be registered");
+    FS_LoadArchive(archive, 0, fat_offset, u32(fat_size), fnt_offset, u32(fnt_size), image_read, nullptr);
     fuzz_run_low([&] {
         FsFileRef ref{};
         for (const char* path : {"fzz:/a.bin", "fzz:/a/b/c.bin", "fzz:/../a/./b.bin", "fzz:/A/B"})
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     });
-    FS_ReleaseArchive(archive);
+    FS_ReleaseArchiveName(archive);
     low_free(archive);
     return 0;
 }

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             volatile std::uint8_t sink = span[1] > span[0] ? base[span[1] - 1] : 0;
             (void)sink;
         }
-        FS_ReleaseArchive(&block->record);
+        FS_ReleaseArchiveName(&block->record);
     }
     munmap(map, mapped);
     return 0;

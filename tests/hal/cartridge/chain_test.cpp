@@ -256,10 +256,10 @@ TEST_F(Chain, MembersWhoseRowsLeaveTheImagesAreRefused) {
     ASSERT_TRUE(narc_parse(block + sizeof(FsArchive), narc.size(), view, &why));
     FsArchive* archive = reinterpret_cast<FsArchive*>(block);
     FS_InitArchive(archive);
-    ASSERT_TRUE(FS_RegisterArchive(archive, "dmg", 3));
+    ASSERT_TRUE(FS_RegisterArchiveName(archive, "dmg", 3));
     const u32 base = p32_narrow(view.images);
-    FS_LoadArchiveTables(archive, base, p32_narrow(view.fat) - base, view.count * 8, p32_narrow(view.fnt) - base,
-                         view.fnt_size, nullptr, nullptr);
+    FS_LoadArchive(archive, base, p32_narrow(view.fat) - base, view.count * 8, p32_narrow(view.fnt) - base,
+                   view.fnt_size, nullptr, nullptr);
     fs_archive_slots[1].archive = archive;  // resident: slot 1 needs no name
 
     run_low([&] {
@@ -326,7 +326,7 @@ TEST(RomArchive, AFailedRegistrationIsSaid) {
         use_root(root);
         static FsArchive taken;  // game records lie below 4 GiB
         FS_InitArchive(&taken);
-        checks.expect(FS_RegisterArchive(&taken, "ROM", 3), "the other archive registers");
+        checks.expect(FS_RegisterArchiveName(&taken, "ROM", 3), "the other archive registers");
         StderrCapture capture;
         run_low([] {
             card_rom_init();

@@ -31,12 +31,12 @@ struct MemoryArchive {
         EXPECT_TRUE(narc_parse(block + sizeof(FsArchive), narc.size(), view, &why));
         archive = reinterpret_cast<FsArchive*>(block);
         FS_InitArchive(archive);
-        EXPECT_TRUE(FS_RegisterArchive(archive, name, u32(std::strlen(name))));
+        EXPECT_TRUE(FS_RegisterArchiveName(archive, name, u32(std::strlen(name))));
         u32 base = p32_narrow(view.images);
-        FS_LoadArchiveTables(archive, base, p32_narrow(view.fat) - base, view.count * 8, p32_narrow(view.fnt) - base,
-                             view.fnt_size, nullptr, nullptr);
+        FS_LoadArchive(archive, base, p32_narrow(view.fat) - base, view.count * 8, p32_narrow(view.fnt) - base,
+                       view.fnt_size, nullptr, nullptr);
     }
-    ~MemoryArchive() { FS_ReleaseArchive(archive); }
+    ~MemoryArchive() { FS_ReleaseArchiveName(archive); }
 };
 
 std::vector<Bytes> members3() { return {pattern_bytes(30, 1), pattern_bytes(31, 2), pattern_bytes(32, 3)}; }
@@ -304,12 +304,12 @@ struct ServedArchive {
         g_served = &table;
         archive = static_cast<FsArchive*>(low_alloc(sizeof(FsArchive)));
         FS_InitArchive(archive);
-        EXPECT_TRUE(FS_RegisterArchive(archive, "nam", 3));
+        EXPECT_TRUE(FS_RegisterArchiveName(archive, "nam", 3));
         // The FAT is never read by the name commands; it stands after the table.
-        FS_LoadArchiveTables(archive, 0, 0x100000, 64, 0, u32(table.fnt.size()), served_read, nullptr);
+        FS_LoadArchive(archive, 0, 0x100000, 64, 0, u32(table.fnt.size()), served_read, nullptr);
     }
     ~ServedArchive() {
-        FS_ReleaseArchive(archive);
+        FS_ReleaseArchiveName(archive);
         low_free(archive);
         g_served = nullptr;
     }

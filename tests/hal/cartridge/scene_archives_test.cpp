@@ -113,8 +113,8 @@ protected:
         // The system's one-time set-up registered the ROM archive with the
         // tables of the first cartridge this process booted: it takes this
         // cartridge's, as a fresh process would.
-        FS_LoadArchiveTables(&data_020a8074, 0, FixtureCart::kFat, u32(cart->fat.size()), FixtureCart::kFnt,
-                             u32(cart->fnt.size()), fs_rom_archive_read, fs_rom_archive_write);
+        FS_LoadArchive(&data_020a8074, 0, FixtureCart::kFat, u32(cart->fat.size()), FixtureCart::kFnt,
+                       u32(cart->fnt.size()), fs_rom_archive_read, fs_rom_archive_write);
     }
     static void TearDownTestSuite() {
         for (int i = 0; i < FS_ARCHIVE_SLOTS; ++i) fs_archive_slots[i].name = saved_names[i];
@@ -140,6 +140,19 @@ TEST_F(SceneArchives, AMountedArchiveServesItsSlotsIdsAndALoadedSlotIsNotLoadedA
         EXPECT_EQ(slot.heap.get(), Memory::default_heap()) << "the heap it came from";
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(slot.archive.get()) % 16, 0u);
         EXPECT_NE(FS_FindArchive("AC0", 3), nullptr) << "the name folds to lower case";
+        // Its members are found by path under its name; the cartridge's own
+        // archive stays the current one.
+        FsFileRef ref{};
+        ASSERT_TRUE(Fs_OpenByPathChecked(&ref, "ac0:/x/two.bin"));
+        EXPECT_EQ(ref.archive.get(), slot.archive.get());
+        FsFileRef upper{};
+        ASSERT_TRUE(Fs_OpenByPathChecked(&upper, "AC0:x\\two.bin"));
+        EXPECT_EQ(upper.archive.get(), ref.archive.get());
+        EXPECT_EQ(upper.file_id, ref.file_id);
+        EXPECT_EQ(fs_current_archive(), &data_020a8074);
+        FsFileRef on_cart{};
+        EXPECT_TRUE(Fs_OpenByPathChecked(&on_cart, "/BUILDTIME"));
+        EXPECT_EQ(on_cart.archive.get(), &data_020a8074);
         const std::vector<Bytes> m = members();
         for (u32 k = 0; k < m.size(); ++k) {
             const u8* data = static_cast<const u8*>(LoadFile(0x8000 + k));
@@ -148,6 +161,9 @@ TEST_F(SceneArchives, AMountedArchiveServesItsSlotsIdsAndALoadedSlotIsNotLoadedA
         const u32 before = free_bytes();
         EXPECT_TRUE(LoadArchive(&fs_archive_slots[0]));
         EXPECT_EQ(free_bytes(), before) << "a loaded slot does not touch the heap";
+        FsArchiveSlot::Unload(&fs_archive_slots[0]);
+        FsFileRef gone{};
+        EXPECT_FALSE(Fs_OpenByPathChecked(&gone, "ac0:/x/two.bin")) << "an unloaded slot's name is gone";
     });
 }
 

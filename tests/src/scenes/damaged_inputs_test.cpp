@@ -100,7 +100,7 @@ TEST(DamagedInputs, AThousandDamagedNarcsMountOnlyWhatStaysInsideTheImage) {
             volatile u8 sink = span[1] > span[0] ? base[span[1] - 1] : 0;
             (void)sink;
         }
-        FS_ReleaseArchive(&block->record);
+        FS_ReleaseArchiveName(&block->record);
     }
     EXPECT_GE(mounted, 1) << "the undamaged image mounts";
 }
