@@ -8,30 +8,16 @@
 #include "src/title/engine.h"
 #include "src/title/springs.h"
 #include "src/title/stroke.h"
+#include "tests/support/title_pool.h"
 
 using namespace title;
 
 namespace {
 
-// The engine's hooks over a bump pool of static storage (below 4 GiB).
-alignas(16) u8 g_pool[1 << 20];
-u32 g_used = 0;
-void* pool_alloc(u32 size) {
-    size = (size + 7) & ~7u;
-    if (g_used + size > sizeof g_pool) return nullptr;
-    void* p = g_pool + g_used;
-    g_used += size;
-    return p;
-}
-void pool_free(void*) {}
-void use_pool() {
-    g_used = 0;
-    Engine::SetAllocHook(pool_alloc);
-    Engine::SetFreeHook(pool_free);
-}
+using Pool = TitleBumpPool<1 << 20>;
 
 void grid_step(benchmark::State& state) {
-    use_pool();
+    Pool::install();
     const u32 kind = static_cast<u32>(state.range(0));
     constexpr u32 kColumns = 15, kRows = 14;
     Grid* g = Grid::New(kind, kColumns, kRows, 4096);
@@ -58,7 +44,7 @@ void grid_step(benchmark::State& state) {
 BENCHMARK(grid_step)->Arg(3)->Arg(0)->ArgName("kind");
 
 void stroke_append(benchmark::State& state) {
-    use_pool();
+    Pool::install();
     Stroke* s = Stroke::New(Stroke::kFlat, 513, true);
     // A zigzag, so that no point merges into its neighbour.
     for (u32 i = 0; i < 512; ++i) Stroke::Append(s, static_cast<fx32>(i) * 0x3000, (i & 1) * 0x3000, 1, 8, 3);

@@ -11,6 +11,7 @@
 #include "src/title/files2d.h"
 #include "src/title/layers.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/title_pool.h"
 
 using namespace title;
 
@@ -24,17 +25,7 @@ std::uint8_t* span() {
     return s;
 }
 
-// The engine's records in a bump pool of static storage (below 4 GiB).
-alignas(16) u8 g_pool[1 << 16];
-u32 g_used = 0;
-void* pool_alloc(u32 size) {
-    size = (size + 7) & ~7u;
-    if (g_used + size > sizeof g_pool) return nullptr;
-    void* p = g_pool + g_used;
-    g_used += size;
-    return p;
-}
-void pool_free(void*) {}
+using Pool = TitleBumpPool<1 << 16>;
 alignas(4) u16 g_window[64 * 64];
 
 }  // namespace
@@ -43,9 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > kSpan) return 0;
     std::uint8_t* at = span() + (kSpan - size);
     std::memcpy(at, data, size);
-    g_used = 0;
-    Engine::SetAllocHook(pool_alloc);
-    Engine::SetFreeHook(pool_free);
+    Pool::install();
     const TitleFile file{at, static_cast<u32>(size), "fuzz.2d"};
 
     File2DChunks chunks;
