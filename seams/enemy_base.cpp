@@ -35,3 +35,17 @@ WEAK u32& game_random_word() {
     return word;
 }
 WEAK u8 actor_extra_flags(const dActor_c*) { return 0; }
+// The cap in the world: no kill height (nothing falls out), no character
+// change under way, no powers given, a pick-up pose that reports nothing yet
+// and no animation files.
+WEAK fx32 level_kill_height() { return -0x7FFFFFFF - 1; }
+WEAK u32 cshim_Player_IsChangingCharacter(Player*) { return 0; }
+WEAK void Player_GivePowerA(Player*, u16) {}
+WEAK void Player_GivePowerB(Player*, u16) {}
+WEAK s32 Player_PickupReport(Player*) { return 0; }
+WEAK CapFileTable cap_animation_files(s32) { return {nullptr, 0}; }
+// The shared enemy routines: no shared files, no player attacks, no cannon word.
+WEAK CapFileTable common_enemy_files() { return {nullptr, 0}; }
+WEAK bool Player_IsAttacking(const Player*) { return false; }
+WEAK u32* save_cannon_word() { return nullptr; }
+WEAK u8 Player_SetActionParam(Player*, u32, u32, u32) { return 0; }

@@ -16,12 +16,6 @@ WEAK s32 cshim_daObjCannonShutter_c_Behavior(daObjCannonShutter_c*) { return 1; 
 WEAK s32 cshim_daObjCannonShutter_c_Render(daObjCannonShutter_c*) { return 1; }
 WEAK Model* model_member(daObjCannonShutter_c*) { return nullptr; }
 WEAK void cshim_daObjCannonShutter_c_Dtor(daObjCannonShutter_c*) {}
-WEAK s32 cshim_daObjPelloCap_c_InitResources(daObjPelloCap_c*) { return 1; }
-WEAK s32 cshim_daObjPelloCap_c_CleanupResources(daObjPelloCap_c*) { return 1; }
-WEAK s32 cshim_daObjPelloCap_c_Behavior(daObjPelloCap_c*) { return 1; }
-WEAK s32 cshim_daObjPelloCap_c_Render(daObjPelloCap_c*) { return 1; }
-WEAK Model* model_member(daObjPelloCap_c*) { return nullptr; }
-WEAK void cshim_daObjPelloCap_c_Dtor(daObjPelloCap_c*) {}
 WEAK s32 cshim_Coin_InitResources(Coin*) { return 1; }
 WEAK s32 cshim_Coin_CleanupResources(Coin*) { return 1; }
 WEAK s32 cshim_Coin_Behavior(Coin*) { return 1; }
@@ -70,9 +64,6 @@ WEAK s32 cshim_WaterBomb_Render(WaterBomb*) { return 1; }
 WEAK Model* model_member(WaterBomb*) { return nullptr; }
 WEAK void cshim_WaterBomb_Dtor(WaterBomb*) {}
 WEAK void cshim_daCamTag_c_Dtor(daCamTag_c*) {}
-WEAK s32 cshim_daObjPelloCap_c_OnPendingDestroy(daObjPelloCap_c*) { return 0; }
-WEAK s32 cshim_daObjPelloCap_c_OnDinnetTryEat(daObjPelloCap_c*, Player*) { return 0; }
-WEAK s32 cshim_daObjPelloCap_c_OnTurnIntoEgg(daObjPelloCap_c*, Player*) { return 0; }
 WEAK s32 cshim_Coin_OnTurnIntoEgg(Coin*, Player*) { return 0; }
 WEAK s32 cshim_ExclamationSwitch_OnGroundPounded(ExclamationSwitch*, Player*) { return 0; }
 WEAK s32 cshim_daBar_c_InitResources(daBar_c*) { return 1; }
@@ -103,7 +94,6 @@ WEAK void cap_state_check() {}
 WEAK void exclamation_switch_state_check() {}
 WEAK CoinModelView coin_model_view(Coin*) { return {}; }
 WEAK CapManagerBytes cap_manager_bytes() { return {}; }
-WEAK CapView cap_view(daObjPelloCap_c*) { return {}; }
 WEAK s32 game_coin_count() { return 0; }
 
 WEAK ActorSeat& image_daCamTag_c_table() {

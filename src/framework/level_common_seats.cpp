@@ -19,7 +19,10 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
 #include "platform/env.h"
+#include "src/actors/common/pello_cap.h"
+#include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_parts.h"
 
 namespace {
 
@@ -315,7 +318,18 @@ struct daObjCannonShutter_c_row : SolidRow {
     using own = OwnSlots<MAIN3(daObjCannonShutter_c),
                          OwnWord<Render, &probed_render<kCannonHatch, &cshim_daObjCannonShutter_c_Render>>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daObjPelloCap_c_row : LevelCommonRow {
+    static constexpr char class_name[] = "daObjPelloCap_c";
+    static constexpr UnitId ids[] = {{kCapProfile, "CAP", true}};
+    static constexpr u32 size = kCapFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<dCcAc_c, offsetof(daObjPelloCap_c, cylinder)>,
+                            Member<dBgCh_Actr, offsetof(daObjPelloCap_c, checker)>,
+                            Member<ModelAnim, offsetof(daObjPelloCap_c, model)>,
+                            Member<ShadowModel, offsetof(daObjPelloCap_c, shadow)>,
+                            Member<dCapIcon_c, offsetof(daObjPelloCap_c, icon)>>;
     using prelude = Calls<&cap_check_once>;
     static constexpr auto census_target = &cshim_daObjPelloCap_c_Dtor;
     using own = OwnSlots<Own<InitResources, &cshim_daObjPelloCap_c_InitResources>,
@@ -325,6 +339,7 @@ struct daObjPelloCap_c_row : LevelCommonRow {
                          Own<OnDinnetTryEat, &cshim_daObjPelloCap_c_OnDinnetTryEat>,
                          OwnWord<OnTurnIntoEgg, &then_zero<&cshim_daObjPelloCap_c_OnTurnIntoEgg>>>;
 };
+#pragma GCC diagnostic pop
 struct Coin_row : LevelCommonRow {
     using prelude = Calls<&coin_check_once, &seat_CommonModel>;
     static constexpr auto census_target = &cshim_Coin_Dtor;
@@ -413,6 +428,10 @@ SEAT(daWarpkun_c)
 HOSTED(WaterBomb)
 #undef HOSTED
 #undef SEAT
+
+fBase_c* daObjPelloCap_c_Create() { return HostingUnit<daObjPelloCap_c_row>::create(); }
+// The members last to first, then the enemy base.
+void cshim_daObjPelloCap_c_Dtor(daObjPelloCap_c* self) { HostingUnit<daObjPelloCap_c_row>::destruct(self); }
 
 SmallSeat<3>& CommonModel_seat() { return g_CommonModel; }
 

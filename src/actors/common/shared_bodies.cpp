@@ -1,6 +1,7 @@
 #include "src/actors/common/shared_bodies.h"
 
 #include "hosting/seats/level_common_entries.h"
+#include "src/actors/enemy/enemy_services.h"
 #include "src/framework/actor.h"
 
 s32 cshim_Coin_OnDinnetTryEat(void*, Player*) { return 4; }
@@ -9,5 +10,16 @@ fx32 SharedBody_CentreHeight60(void*) { return 0x3C000; }
 fx32 SharedBody_CentreHeight40(void*) { return 0x28000; }
 s32 SharedBody_DestroyWhenSwallowed(dActor_c* self, Player*) {
     self->MarkForDestruction();
+    return 0;
+}
+s32 SharedBody_RewardThenRelease(dActor_c* self, Player* eater) {
+    if (eater) {
+        if (cshim_Player_IsChangingCharacter(eater)) {
+            dActor_c::SpawnRewardAbove(self, eater, 5, 0);
+        } else {
+            Player_SetActionParam(eater, 5, 0, 0);
+        }
+    }
+    dActor_c::DestroyForLevelPart(self);
     return 0;
 }

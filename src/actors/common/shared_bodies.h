@@ -20,3 +20,8 @@ fx32 SharedBody_CentreHeight60(void* self);
 fx32 SharedBody_CentreHeight40(void* self);
 // Slot 19: the swallowed actor is marked for destruction.
 s32 SharedBody_DestroyWhenSwallowed(dActor_c* self, Player* eater);
+// Slot 19, reward then release (the little cloud, the chomping plant): an
+// eater in a character change gets five coins at once, any other carries five
+// in the egg it lays (its action parameter); the actor then leaves this level
+// part for good.
+s32 SharedBody_RewardThenRelease(dActor_c* self, Player* eater);

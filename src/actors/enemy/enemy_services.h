@@ -83,3 +83,32 @@ u32& game_random_word();
 // The actor's extra flag byte (bit 1: a copy may end its special state; bit 2:
 // keeps a cap enemy's icon).
 u8 actor_extra_flags(const dActor_c* actor);
+
+// ---- What the cap in the world (daObjPelloCap_c) uses ----
+
+// The level's kill height: a loose object below it is out of the world.
+fx32 level_kill_height();
+// Whether the player's change into another character is under way.
+u32 cshim_Player_IsChangingCharacter(Player* player);
+// The two 600-frame powers a cap can give: A sets the player's second water
+// flag, B its untouchable flag (each with its own timer).
+void Player_GivePowerA(Player* player, u16 frames);
+void Player_GivePowerB(Player* player, u16 frames);
+// The progress the player's pick-up pose reports (1: the cap is in hand).
+s32 Player_PickupReport(Player* player);
+// The cap's animation files by kind (kind 15: three; kinds 20-22: eight; the
+// others two: the pick-up, then the put-on animation).
+CapFileTable cap_animation_files(s32 kind);
+
+// ---- What the shared enemy routines use ----
+
+// The two shared enemy model files.
+CapFileTable common_enemy_files();
+// Whether the player is in one of its attacking states.
+bool Player_IsAttacking(const Player* player);
+// The save data's cannon word (bit n: the cannon of course n is open); null
+// when the save block is not in place.
+u32* save_cannon_word();
+// The player's action parameter byte: (n & 15) << 2, + 64 with the second
+// flag, | 0x80 with the first; the byte.
+u8 Player_SetActionParam(Player* player, u32 n, u32 first, u32 second);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hal/cartridge/load_file.h"
+#include "src/actors/common/pello_cap.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
@@ -134,10 +135,16 @@ TEST_F(CapEnemy, DroppingTheCapSpawnsACapActorOnceAndNothingWhenItIsTaken) {
         ASSERT_NE(dropped, nullptr);
         ASSERT_NE(dropped, static_cast<dActor_c*>(e));
         EXPECT_EQ(made_count(kCapProfile), 1);
-        EXPECT_EQ(dropped->param, (1u << 8) | 0x1012);
+        // The CAP took its spawn parameter (cap << 8 | 0x1012): a lying cap of
+        // kind 18 and character 1 with an icon of kind 3 (bits 12-15 dropped).
+        auto* lying = static_cast<daObjPelloCap_c*>(dropped);
+        EXPECT_EQ(lying->kind, 0x12);
+        EXPECT_EQ(lying->character, 1);
+        EXPECT_EQ(dropped->param, ((1u << 8) | 0x1012) & 0xFFF);
         EXPECT_EQ(dropped->position.x, 5 * kWhole);
         EXPECT_EQ(dropped->position.y, 10 * kWhole);
-        EXPECT_EQ(listed(1), 0) << "the icon went with the cap";
+        EXPECT_EQ(listed(1), 1) << "the enemy's icon went; the cap's own came";
+        EXPECT_EQ(stage_words().capIcons[1].head.get(), &lying->icon.view);
         EXPECT_EQ(e->cap, 1 | kCapOfPlayer);
         EXPECT_EQ(e->DropCap(&offset), e) << "bit 7 set: the enemy itself";
         EXPECT_EQ(made_count(kCapProfile), 1) << "and no second cap";
@@ -168,7 +175,7 @@ TEST_F(CapEnemy, AHeldEnemyHandsItsCapToTheHolder) {
         EXPECT_TRUE(cap->actorFlags & kEnemyGrabbed);
         EXPECT_FALSE(e->actorFlags & kEnemyGrabbed);
         EXPECT_EQ(e->holder.get(), nullptr);
-        EXPECT_EQ(listed(2), 1) << "not alternate: a new icon for its cap";
+        EXPECT_EQ(listed(2), 2) << "not alternate: a new icon for its cap, beside the cap's own";
         EXPECT_EQ(e->HandCapToHolder(nullptr), 0) << "the cap is gone";
         game_player_count_set(0);
     });

@@ -4,13 +4,16 @@
 // in its character's icon list, is knocked into a timed death state by a
 // player, drops its cap as a CAP actor and its coins, is set in the level
 // part's flags, and leaves through the cleanup pass, whose slot-16 census runs
-// its destructor: the icon leaves the list and the model file goes back.
+// its destructor: the icon leaves the list and the model file goes back. The
+// CAP it dropped is the registry's real class, created and cleaned up the same
+// way.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "hal/cartridge/load_file.h"
 #include "hosting/seats/census.h"
+#include "src/actors/common/pello_cap.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/framework.h"
 #include "src/framework/process_list.h"
@@ -71,10 +74,11 @@ TEST_F(CapEnemyLife, FromSpawnThroughDefeatToTheCleanup) {
         dActor_c* cap = e->DropCap(&up);
         ASSERT_NE(cap, nullptr);
         EXPECT_EQ(cap->profileId, kCapProfile);
-        EXPECT_EQ(cap->param, (1u << 8) | 0x1012);
-        EXPECT_EQ(stage_words().capIcons[1].head.get(), nullptr);
+        EXPECT_EQ(cap->param, ((1u << 8) | 0x1012) & 0xFFF) << "the CAP keeps the low 12 bits of its parameter";
+        EXPECT_NE(stage_words().capIcons[1].head.get(), &e->capIcon.view) << "the enemy's icon went with the cap";
+        EXPECT_EQ(enemy_world::cap_files()[1].ref_count, 2) << "the enemy's and the CAP's";
         e->ReleaseCapFile();
-        EXPECT_EQ(enemy_world::cap_files()[1].ref_count, 0);
+        EXPECT_EQ(enemy_world::cap_files()[1].ref_count, 1);
 
         // The cleanup pass destroys it through its table's census.
         dCapIcon_c::Register(&e->capIcon, e, 1, 0, 0);
@@ -82,8 +86,29 @@ TEST_F(CapEnemyLife, FromSpawnThroughDefeatToTheCleanup) {
         for (int i = 0; i < 3; ++i) ProcessManager::StepFrame();
         EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);
         EXPECT_EQ(dtor_census_dispatches(), censused + 1);
-        EXPECT_EQ(stage_words().capIcons[1].head.get(), nullptr) << "its icon left with it";
-        EXPECT_EQ(stage_words().capIcons[1].show, 0);
+
+        // The CAP it dropped is the registry's own class: created by its
+        // InitResources as a lying cap of kind 18 (it stands still, 300
+        // frames) with character 1's model and an icon of kind 3 in that list.
+        const u32 cap_serial = cap->serialId;
+        auto* lying = static_cast<daObjPelloCap_c*>(dActor_c::FindWithUniqueId(cap_serial));
+        ASSERT_NE(lying, nullptr) << "the CAP was created";
+        EXPECT_EQ(lying->kind, 18);
+        EXPECT_EQ(lying->character, 1);
+        EXPECT_EQ(lying->record, kCapLying);
+        EXPECT_EQ(lying->timer, 300);
+        EXPECT_EQ(enemy_world::cap_files()[1].ref_count, 1);
+        ASSERT_EQ(stage_words().capIcons[1].head.get(), &lying->icon.view) << "only the cap is listed now";
+        EXPECT_EQ(lying->icon.view.priority, 3);
+
+        // It goes through the cleanup pass as well: the icon and the model go.
+        const u32 before_cap = dtor_census_dispatches();
+        lying->MarkForDestruction();
+        for (int i = 0; i < 3; ++i) ProcessManager::StepFrame();
+        EXPECT_EQ(dActor_c::FindWithUniqueId(cap_serial), nullptr);
+        EXPECT_EQ(dtor_census_dispatches(), before_cap + 1);
+        EXPECT_EQ(stage_words().capIcons[1].head.get(), nullptr) << "every icon left with its owner";
+        EXPECT_EQ(enemy_world::cap_files()[1].ref_count, 0);
         game_player_count_set(0);
     });
 }

@@ -14,6 +14,8 @@
 #include "hosting/init/init_services.h"
 #include "src/fader/fader.h"
 #include "hosting/seats/actor_tables.h"
+#include "hosting/seats/level_common_seats.h"
+#include "src/actors/common/pello_cap.h"
 #include "hosting/seats/seat_services.h"
 #include "platform/env.h"
 #include "platform/low_stack.h"
@@ -43,6 +45,10 @@ int made_count(u16 id) {
 dActor_c*& player_seat(int i) {
     static dActor_c* seats[4];
     return seats[i & 3];
+}
+fx32& kill_height() {
+    static fx32 y = -0x7FFFFFFF - 1;
+    return y;
 }
 bool& tables_on() {
     static bool on = true;
@@ -84,6 +90,13 @@ fBase_c* cap_enemy_create() {
 }
 
 SpawnInfo g_info[16];
+
+// The CAP is the class itself (its hosting row's factory and seat), counted.
+fBase_c* real_cap() {
+    fBase_c* p = daObjPelloCap_c_Create();
+    if (p) made().push_back({kCapProfile, static_cast<dActor_c*>(p)});
+    return p;
+}
 SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
 
 fBase_c* scene_create() {
@@ -104,11 +117,12 @@ const ActorClassRow* rows() {
         {kRewardIds[1], "TEST_REWARD_B", &g_info[4], &counted<kRewardIds[1]>, nullptr},
         {kRewardIds[2], "TEST_REWARD_C", &g_info[5], &counted<kRewardIds[2]>, nullptr},
         {178, "POWER_STAR", &g_info[6], &counted<178>, nullptr},
-        {kCapProfile, "CAP", &g_info[7], &counted<kCapProfile>, nullptr},
+        {kCapProfile, "CAP", &g_info[7], &real_cap, &seat_daObjPelloCap_c},
         {kCapEnemyId, "TEST_CAP_ENEMY", &g_info[8], &cap_enemy_create, &seat_dCapEnemy_c},
+        {kOneUpLogoId, "ONE_UP_LOGO", &g_info[9], &counted<kOneUpLogoId>, nullptr},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 10; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;  // the record says its own id
     }
@@ -176,6 +190,7 @@ void World::SetUp() {
     tables_on() = true;
     for (int i = 0; i < 4; ++i) player_seat(i) = nullptr;
     game_level_words().versus_mode = 0;
+    kill_height() = -0x7FFFFFFF - 1;
     const char* names[3] = {"obj/cap0.bmd", "obj/cap1.bmd", "obj/cap2.bmd"};
     for (int i = 0; i < 7; ++i)
         cap_files()[i] = {u16(c.id_of(i < 3 ? names[i] : "obj/other.bmd")), 0, 0, nullptr};
@@ -227,3 +242,4 @@ CapFileTable cap_model_files() {
     return tables_on() ? CapFileTable{enemy_world::cap_files(), 7} : CapFileTable{nullptr, 0};
 }
 void* game_player_actor(int slot) { return slot >= 0 && slot < 4 ? enemy_world::player_seat(slot) : nullptr; }
+fx32 level_kill_height() { return enemy_world::kill_height(); }

@@ -1,6 +1,7 @@
 // The world the enemy-base tests stand on: a game heap, a scene, and the
 // actor registry with the classes the bases spawn (coins, reward actors, the
-// power star, the CAP and a cap enemy of their own), each counting what it
+// power star, the one-up logo, the CAP class itself and a cap enemy of their
+// own), each counting what it
 // made; a synthetic cartridge with three cap models; small synthetic tables
 // in place of the cartridge's (enemy_world.cpp).
 #pragma once
@@ -24,6 +25,7 @@ inline constexpr fx32 kWhole = 4096;
 inline constexpr u16 kCoinIds[3] = {420, 421, 422};
 inline constexpr u16 kRewardIds[3] = {430, 431, 432};
 inline constexpr u16 kCapEnemyId = 440;
+inline constexpr u16 kOneUpLogoId = 331;
 inline constexpr u16 kRewardValues[3] = {1, 3, 10};
 inline constexpr u16 kSpeedValues[3] = {100, 150, 50};
 
@@ -40,6 +42,8 @@ dActor_c*& player_seat(int i);
 // The cap files the table hands out (seven; entries 0-2 name the cart's
 // cap models, the others one more model).
 SharedFilePtr* cap_files();
+// The level's kill height the world answers (lowest: none).
+fx32& kill_height();
 // Whether the synthetic tables are handed out (false: every table empty).
 bool& tables_on();
 

@@ -1,0 +1,357 @@
+#include "src/actors/common/pello_cap.h"
+
+#include <initializer_list>
+
+#include "hal/cartridge/load_file.h"
+#include "hosting/seats/level_common_entries.h"
+#include "qvo/backup/backup_services.h"
+#include "src/actors/common/shared_routines.h"
+#include "src/actors/enemy/enemy_services.h"
+#include "src/framework/actor_services.h"
+#include "src/framework/process_create.h"
+#include "src/game_services.h"
+#include "src/player/player.h"
+#include "src/save/save_data.h"
+#include "src/save/save_data_services.h"
+
+namespace {
+
+constexpr fx32 kOne = 4096;
+constexpr u32 kCylinderFlags = 0x800002, kCapAttackBit = 0x8000;
+constexpr u32 kHiddenFlag = 0x40000;  // held out of sight (the enemy base's "held" bit)
+
+bool kind_in(s32 kind, std::initializer_list<s32> kinds) {
+    for (s32 k : kinds)
+        if (k == kind) return true;
+    return false;
+}
+
+SharedFilePtr* model_file(s32 character) {
+    const CapFileTable t = cap_model_files();
+    return t.files && character >= 0 && u32(character) < t.count ? &t.files[character] : nullptr;
+}
+
+// The cap's icon kinds: kinds 4 and 17 take 0-2 (2 is the creator's), the
+// others 0-1; anything else is 0.
+u8 icon_kind_of(s32 kind, u32 raw, bool* creator) {
+    *creator = false;
+    if (kind == 4 || kind == 17) {
+        if (raw == 2) *creator = true;
+        return raw <= 2 ? u8(raw) : 0;
+    }
+    return raw <= 1 ? u8(raw) : 0;
+}
+
+// The records of the kinds that start in one (the rest lie: record 3).
+u8 first_record(s32 kind) {
+    switch (kind) {
+        case 0: return kCapWaiting;
+        case 1: return kCapVanishKind1;
+        case 2: return kCapWaitPickup;
+        case 3: return kCapVanish;
+        case 12: return kCapDrop;
+        case 13: return kCapStill;
+        case 19: return kCapPutOn;
+        case 10: case 15: case 20: case 21: case 22: return kCapFollow;
+        default: return kCapLying;
+    }
+}
+
+// The save record's word 1 for the presence bits; null while the mode checks
+// refuse (current character 3, versus).
+u32* presence_word(u32* character) {
+    if (!CheckCharAndModeBytes()) return nullptr;
+    auto* record = reinterpret_cast<SaveFileRecord*>(data_0209caa0());
+    if (!record || record->character > 4) return nullptr;
+    *character = record->character;
+    return &record->fileFlags;
+}
+
+}  // namespace
+
+void Player_SetPresenceBit() {
+    u32 c = 0;
+    if (u32* w = presence_word(&c)) *w |= 1u << (24 + c);
+}
+
+void Player_ClearPresenceBits() {
+    u32 c = 0;
+    if (u32* w = presence_word(&c)) *w &= ~((1u << (24 + c)) | (1u << (27 + c)));
+}
+
+bool daObjPelloCap_c::BlinkSkips(u16 t, u16 life) {
+    if (!life) return false;
+    if (u32(t) * 4 <= life) return (t & 2) != 0;  // the last quarter: every 2 frames
+    if (u32(t) * 2 <= life) return (t & 4) != 0;  // the second half: every 4 frames
+    return false;
+}
+
+fx32 daObjPelloCap_c::SlideSpeed(u32 floor_type) {
+    switch (floor_type) {
+        case 1: case 2: return 5 * kOne;
+        case 3: return 8 * kOne;
+        case 4: case 5: return 10 * kOne;
+        default: return 7 * kOne;
+    }
+}
+
+void daObjPelloCap_c::ChangeRecord(u8 next) {
+    record = next < kCapRecords ? next : u8(kCapLying);
+    Enter(this, record);
+}
+
+// ---- InitResources ----
+
+s32 daObjPelloCap_c::InitResources(daObjPelloCap_c* c) {
+    const u32 p = c->param;
+    c->kind = (p & 0xFF) == 0xFF ? 0 : s32(p & 0xFF);
+    c->character = s32((p >> 8) & 0xF);
+    if (c->character >= 3) return 0;
+    bool creator = false;
+    c->iconKind = icon_kind_of(c->kind, (p >> 12) & 0xF, &creator);
+    if (creator) c->capFlags |= kCapCreatorFlag;
+
+    // The animation files of the kind, then the character's cap model.
+    const CapFileTable anims = cap_animation_files(c->kind);
+    for (u32 i = 0; anims.files && i < anims.count && i < 16; ++i)
+        if (SharedFilePtr::LoadBCA(&anims.files[i])) c->animsHeld |= u16(1u << i);
+    if (SharedFilePtr* f = model_file(c->character)) {
+        const u8 before = f->ref_count;
+        void* data = SharedFilePtr::LoadBMD(f);
+        if (data && Model::DoSetFile(&c->model, data, 1, -1)) {
+            c->capFlags |= kCapModelHeld;
+        } else if (f->ref_count > before) {
+            SharedFilePtr::Release(f);
+        }
+    }
+    ShadowModel::InitCylinder(&c->shadow);
+
+    c->classVector = {kOne, kOne, kOne};
+    dCcAc_c::Init(&c->cylinder, c, 30 * kOne, 30 * kOne, kCylinderFlags, 0);
+    dBgCh_Actr::Setup(&c->checker, c, 30 * kOne, 22 * kOne, 0, 0);
+    c->savedPosition = c->position;
+    c->gravity = -kOne;
+    c->terminalVelocity = -30 * kOne;
+
+    u8 start = first_record(c->kind);
+    switch (c->kind) {
+        case 0: case 2:
+            c->cylinder.mask |= kCapAttackBit;
+            c->iconKind = 4;
+            break;
+        case 1: case 3: case 19: c->iconKind = kCapNoIcon; break;
+        case 12: case 13: c->iconKind = 4; break;
+        case 14:
+            c->param -= 10;
+            c->iconKind = 2;
+            c->kind = 4;
+            break;
+        case 5: case 11: case 18:
+            c->area = -1;
+            c->iconKind = 3;
+            break;
+        case 16: c->iconKind = 3; break;
+        case 17: c->capFlags |= kCapCreatorFlag; break;
+        case 10: case 15: case 20: case 21: case 22: c->iconKind = kCapNoIcon; break;
+        default: break;
+    }
+    const bool lies = start == kCapLying;
+    if (lies) {
+        c->cylinder.radius = c->cylinder.height = 50 * kOne;
+        // Only the listed kinds of the lying cap carry an icon.
+        if (!kind_in(c->kind, {4, 5, 6, 7, 8, 9, 11, 14, 16, 17, 18})) c->iconKind = kCapNoIcon;
+    }
+    if (c->kind == 19) {
+        c->player = c->ClosestPlayer();
+        c->collectedStep = 1;
+    }
+    if (kind_in(c->kind, {20, 21, 22})) c->UpdateMatrices();
+    c->ChangeRecord(start);
+
+    c->model.anim.speed = kOne;
+    if (c->iconKind != kCapNoIcon) {
+        dCapIcon_c::Register(&c->icon, c, u8(c->character), c->iconKind, (c->capFlags & kCapCreatorFlag) ? 1 : 0);
+    }
+    c->param &= 0xFFF;
+    return 1;
+}
+
+s32 daObjPelloCap_c::CleanupResources(daObjPelloCap_c* c) {
+    const CapFileTable anims = cap_animation_files(c->kind);
+    for (u32 i = 0; anims.files && i < anims.count && i < 16; ++i)
+        if (c->animsHeld & (1u << i)) SharedFilePtr::Release(&anims.files[i]);
+    c->animsHeld = 0;
+    if (c->capFlags & kCapModelHeld)
+        if (SharedFilePtr* f = model_file(c->character)) SharedFilePtr::Release(f);
+    c->capFlags &= ~kCapModelHeld;
+    return 1;
+}
+
+// ---- Behavior ----
+
+s32 daObjPelloCap_c::Behavior(daObjPelloCap_c* c) {
+    if (c->iconKind != kCapNoIcon && !(c->capFlags & kCapShown)) {
+        // Hidden until the icon step raises its bit 1.
+        if (!(c->icon.view.flags & 2)) return 1;
+        c->capFlags |= kCapShown | kCapGrowing;
+        c->classVector = {0, 0, 0};
+        c->growTarget = 2 * kOne;
+        c->velocity.y = 15 * kOne;
+        SpawnDustBurst(&c->position);
+    }
+    if (c->capFlags & kCapGrowing) {
+        ApproachLinear(&c->growTarget, kOne, 512);
+        ApproachLinear(&c->classVector.x, c->growTarget, 1024);
+        c->classVector.y = c->classVector.z = c->classVector.x;
+        c->Move(nullptr);
+        dBgCh_Actr::Check(&c->checker);
+        if (c->checker.IsOnGround() && c->classVector.x == kOne) c->capFlags &= ~kCapGrowing;
+    }
+
+    Tick(c, c->record);
+    if (c->shouldBeKilled) return 1;
+    c->UpdateMatrices();
+    if (c->model.bca) {
+        Animation::Advance(&c->model.anim);
+        if (Animation::GetFrameCount(&c->model.anim)) ModelAnim::ApplyFrame(&c->model);
+    }
+
+    if (c->StepHeld(&c->checker)) return 1;
+    if (!kind_in(c->kind, {4, 6, 8, 10, 12, 13, 15, 17, 19, 20, 21, 22})) {
+        c->Move(nullptr);
+        dBgCh_Actr::Check(&c->checker);
+    }
+    dCc_c::ClearHits(&c->cylinder);
+    dCc_c::Register(&c->cylinder);
+    return 1;
+}
+
+// ---- The touch of a player ----
+
+void daObjPelloCap_c::TryPickup() {
+    if (checker.HasContactFlag8()) {
+        const Vec3& n = checker.sphere.wall.normal;
+        motionAngle[1] = ReflectAngle(n.x, n.z, motionAngle[1]);
+    }
+    if (!cylinder.hitFlags || (cylinder.hitFlags & kCapAttackBit)) return;
+    dActor_c* who = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
+    if (!who || who->profileId != kPlayerProfile) return;
+    auto* p = reinterpret_cast<Player*>(who);
+    if (cshim_Player_IsChangingCharacter(p)) return;
+    if (p->mCharacter == 3 && p->mHatCharacter != character) return;
+    switch (kind) {
+        case 6: case 7:
+            Player_GivePowerB(p, 600);
+            MarkForDestruction();
+            return;
+        case 8: case 9:
+            Player_GivePowerA(p, 600);
+            MarkForDestruction();
+            return;
+        default: break;
+    }
+    if (riding && kind != 0) return;
+    if (SaveData::IsCharacterBitSet()) {
+        player = p;
+        collectedStep = 1;
+        ChangeRecord(kCapPutOn);
+        return;
+    }
+    if (!Player::StartPickupState(p, 8, -1, false)) return;
+    Player::BeginCharacterChange(p, u8(character), 0);
+    for (int i = 0; i < 3; ++i) rotation[i] = p->rotation[i];
+    player = p;
+    collectedStep = 0;
+    ChangeRecord(kCapPutOn);
+}
+
+// ---- Matrices and drawing ----
+
+void daObjPelloCap_c::UpdateMatrices() {
+    if (!kind_in(kind, {5, 7, 9, 11, 16, 18, 20, 21, 22})) {
+        rotation[0] = motionAngle[0];
+        rotation[1] = motionAngle[1];
+        rotation[2] = motionAngle[2];
+    }
+    if (riding) {
+        model.transform = *riding.get();
+    } else {
+        Mtx43::LoadTranslation(&model.transform, position.x >> 3, position.y >> 3, position.z >> 3);
+        Mtx43::RotateZYX(&model.transform, rotation[0], rotation[1], rotation[2]);
+    }
+    if ((kind == 6 || kind == 7) && model.data.file) Model::SetAlpha(&model.data, 0);
+    if (record == kCapStill || record == kCapPutOn || record == kCapFollow || classVector.x < 0x500) return;
+    // The shadow on the floor under the cap.
+    dBgCh_Gnd ground;
+    Vec3 from = position;
+    from.y += character <= 1 ? 30 * kOne : 40 * kOne;
+    dBgCh_Gnd::SetPos(&ground, &from, this);
+    const fx32 floor = dBgCh_Gnd::Check(&ground) ? ground.height : position.y;
+    Mtx43::LoadTranslation(&shadowMatrix, position.x >> 3, floor >> 3, position.z >> 3);
+    dActor_c::UpdateShadow(this, &shadow, &shadowMatrix, 80 * kOne, 50 * kOne, 15);
+}
+
+s32 daObjPelloCap_c::Render(daObjPelloCap_c* c) {
+    if (c->actorFlags & kHiddenFlag) return 1;
+    if (c->iconKind != kCapNoIcon && !(c->capFlags & kCapShown)) return 1;
+    if (c->classVector.x < 0x100) return 1;
+    if (kind_in(c->kind, {4, 5, 6, 7, 8, 9, 11, 16, 17, 18}) && (c->blink & 1) && c->record != kCapPutOn) return 1;
+    if (c->model.data.file) ModelAnim::Render(&c->model, &c->classVector.x);
+    return 1;
+}
+
+// ---- Slots ----
+
+s32 daObjPelloCap_c::OnPendingDestroy(daObjPelloCap_c* c) {
+    if (c->iconKind != kCapNoIcon) dCapIcon_c::Unlink(&c->icon);
+    return 0;
+}
+
+s32 daObjPelloCap_c::OnDinnetTryEat(daObjPelloCap_c* c, Player*) { return c->kind == 2 ? 0 : 4; }
+
+s32 daObjPelloCap_c::OnTurnIntoEgg(daObjPelloCap_c* c, Player* eater) {
+    if (!eater || !Player::StartPickupState(eater, 8, -1, false)) return 0;
+    Player::BeginCharacterChange(eater, u8(c->character), 0);
+    const CapFileTable anims = cap_animation_files(c->kind);
+    if (anims.files && anims.count > 0 && anims.files[0].data)
+        ModelAnim::SetAnim(&c->model, anims.files[0].data.get(), kAnimHold, kOne, 0);
+    c->player = eater;
+    c->ChangeRecord(kCapPutOn);
+    return 0;
+}
+
+// ---- The C entries of the class's seat ----
+
+s32 cshim_daObjPelloCap_c_InitResources(daObjPelloCap_c* self) { return daObjPelloCap_c::InitResources(self); }
+s32 cshim_daObjPelloCap_c_CleanupResources(daObjPelloCap_c* self) {
+    return daObjPelloCap_c::CleanupResources(self);
+}
+s32 cshim_daObjPelloCap_c_Behavior(daObjPelloCap_c* self) { return daObjPelloCap_c::Behavior(self); }
+s32 cshim_daObjPelloCap_c_Render(daObjPelloCap_c* self) { return daObjPelloCap_c::Render(self); }
+s32 cshim_daObjPelloCap_c_OnPendingDestroy(daObjPelloCap_c* self) { return daObjPelloCap_c::OnPendingDestroy(self); }
+s32 cshim_daObjPelloCap_c_OnDinnetTryEat(daObjPelloCap_c* self, Player* player) {
+    return daObjPelloCap_c::OnDinnetTryEat(self, player);
+}
+s32 cshim_daObjPelloCap_c_OnTurnIntoEgg(daObjPelloCap_c* self, Player* player) {
+    return daObjPelloCap_c::OnTurnIntoEgg(self, player);
+}
+Model* model_member(daObjPelloCap_c* self) { return &self->model; }
+// What the cap probes print of a cap.
+CapView cap_view(daObjPelloCap_c* self) {
+    CapView v{};
+    v.uid = self->serialId;
+    v.pos[0] = self->position.x / kOne;
+    v.pos[1] = self->position.y / kOne;
+    v.pos[2] = self->position.z / kOne;
+    v.area = self->area;
+    v.type = u8(self->kind);
+    v.model = u8(self->character);
+    v.unk_400 = self->record;
+    v.unk_3ff = self->collectedStep;
+    v.flags3eb = self->icon.view.flags;
+    v.scale_x = self->classVector.x;
+    v.other_owner = self->cylinder.hitOwnerId;
+    v.hit_flags = self->cylinder.hitFlags;
+    v.vuln_flags = self->cylinder.mask;
+    return v;
+}

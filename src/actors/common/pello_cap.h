@@ -1,0 +1,105 @@
+// The cap in the world (daObjPelloCap_c, actor 269 "CAP"): a character's cap
+// lying in a course, falling from a block, blown off a player's head or left
+// by a defeated enemy. A player who touches it either puts it on (becoming
+// the cap's character) or gains a timed power, by the cap's kind; a lying cap
+// blinks before it goes. The cap runs one of nine state records (enter and
+// tick) chosen by its kind; its icon marks it in its character's list.
+//
+// Parameter word: byte 0 the kind (255 read as 0, 0-22), bits 8-11 the
+// character (0-2: that character's cap model; 3 or more refuse creation),
+// bits 12-15 the icon kind (255 none).
+//
+// The presence bits of the save record's word 1 (bit 24 + c, with c the
+// current-character byte) are written here too: a cap that falls out of the
+// world sets its character's bit, the put-on clears it.
+//
+// Start: none. Stop: none. State: the actor's own fields. Game thread only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "src/actors/common/cap_icon.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/models/model.h"
+
+struct Player;
+
+inline constexpr u32 kCapFactorySize = 1040;
+inline constexpr u8 kCapRecords = 9;
+inline constexpr u8 kCapNoIcon = 0xFF;
+
+// The record numbers by what they do.
+enum CapRecord : u8 {
+    kCapWaitPickup = 0,  // kind 2: the pickup test unless riding
+    kCapDrop = 1,        // kind 12
+    kCapVanish = 2,      // kind 3 (and 8 for kind 1): gone on landing or after 200 frames
+    kCapLying = 3,       // the lying, sliding, blinking cap
+    kCapStill = 4,       // kind 13
+    kCapPutOn = 5,       // taken by a player
+    kCapWaiting = 6,     // kind 0
+    kCapFollow = 7,      // kinds 10, 15, 20-22
+    kCapVanishKind1 = 8,
+};
+
+// The cap's own flag bits.
+inline constexpr u8 kCapGrowing = 0x01, kCapShown = 0x02, kCapModelHeld = 0x04, kCapSecondAnim = 0x08,
+                    kCapCreatorFlag = 0x10;
+
+struct daObjPelloCap_c : dEnemyBase_c {
+    dCcAc_c cylinder;
+    dBgCh_Actr checker;
+    ModelAnim model;
+    ShadowModel shadow;
+    dCapIcon_c icon;
+    Matrix4x3 shadowMatrix;
+    s32 kind;
+    s32 character;
+    P32<Player> player;
+    P32<const Matrix4x3> riding;  // the matrix of the moving object the cap stands on
+    Vec3 savedPosition;
+    fx32 growTarget;
+    u32 blink;       // bit 0: this frame is skipped
+    u16 timer;
+    u16 lifetime;
+    u16 animsHeld;   // bit i: animation file i was taken at InitResources
+    u8 iconKind;     // kCapNoIcon: none
+    u8 record;       // CapRecord
+    u8 collectedStep;
+    u8 capFlags;
+
+    static s32 InitResources(daObjPelloCap_c* cap);
+    static s32 CleanupResources(daObjPelloCap_c* cap);
+    static s32 Behavior(daObjPelloCap_c* cap);
+    static s32 Render(daObjPelloCap_c* cap);
+    static s32 OnPendingDestroy(daObjPelloCap_c* cap);
+    static s32 OnDinnetTryEat(daObjPelloCap_c* cap, Player* eater);
+    static s32 OnTurnIntoEgg(daObjPelloCap_c* cap, Player* eater);
+
+    // Enters a record (its enter step runs).
+    void ChangeRecord(u8 next);
+    // The touch of a player: a timed power, the put-on, or nothing.
+    void TryPickup();
+    // The model's and the shadow's matrices of this frame.
+    void UpdateMatrices();
+    // Whether the blink leaves this frame undrawn: every 4 frames in the
+    // second half of the lifetime, every 2 in the last quarter.
+    static bool BlinkSkips(u16 timer, u16 lifetime);
+    // The slide speed of a floor type.
+    static fx32 SlideSpeed(u32 floor_type);
+
+    // The records' steps (pello_cap_states.cpp).
+    static void Enter(daObjPelloCap_c* cap, u8 record);
+    static void Tick(daObjPelloCap_c* cap, u8 record);
+};
+static_assert(sizeof(daObjPelloCap_c) <= kCapFactorySize);
+
+// The presence bits of the current character in the save record's word 1:
+// set bit 24 + c; clear bit 24 + c, then 27 + c. Nothing while the
+// current-character byte is 3 or in versus mode.
+void Player_SetPresenceBit();
+void Player_ClearPresenceBits();
+
+// The class's factory (the row's, 1040 bytes) for the registry tables.
+struct fBase_c;
+fBase_c* daObjPelloCap_c_Create();
