@@ -49,3 +49,9 @@ WEAK CapFileTable common_enemy_files() { return {nullptr, 0}; }
 WEAK bool Player_IsAttacking(const Player*) { return false; }
 WEAK u32* save_cannon_word() { return nullptr; }
 WEAK u8 Player_SetActionParam(Player*, u32, u32, u32) { return 0; }
+// The message box's open words as host statics.
+WEAK MessageBoxOpenWords message_box_open_words() {
+    static u16 timer = 0;
+    static u8 open[2] = {};
+    return {&timer, {&open[0], &open[1]}};
+}

@@ -5,8 +5,14 @@
 #include "hosting/models/model_entries.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/level_common_entries.h"
+#include "src/actors/common/shared_routines.h"
+#include "src/particle/particle_manager.h"
+#include "src/player/player.h"
+#include "hal/sdat/sound_game_services.h"
 
 namespace {
+
+constexpr u16 kExplodingFizZot = 206;
 
 // The row of the sign's variant; null (with one line) when there is no table.
 const ArrowSignFiles* files_of(const ArrowSignRight* sign) {
@@ -71,13 +77,19 @@ s32 cshim_ArrowSignRight_InitResources(ArrowSignRight* self) { return ArrowSignR
 s32 cshim_ArrowSignRight_Behavior(ArrowSignRight* self) { return ArrowSignRight::Behavior(self); }
 s32 cshim_ArrowSignRight_CleanupResources(ArrowSignRight* self) { return ArrowSignRight::CleanupResources(self); }
 s32 cshim_ArrowSignRight_Render(ArrowSignRight* self) { return ArrowSignRight::Render(self); }
-// An ordinary attack leaves a sign standing.
-s32 cshim_ArrowSignRight_OnAttacked1(ArrowSignRight*, Player*) { return 0; }
-// The giant character knocks the sign over: it starts its tumble, turned away
-// from the giant, and breaks apart when the countdown runs out.
-// A sign already tumbling keeps its countdown.
+// Only the exploding FizZot breaks a sign; any other attack leaves it standing.
+s32 cshim_ArrowSignRight_OnAttacked1(ArrowSignRight* self, Player* attacker) {
+    const auto* a = reinterpret_cast<const dActor_c*>(attacker);
+    if (a && a->profileId == kExplodingFizZot) cshim_ArrowSignRight_Virtual31(self);
+    return 0;
+}
+// The giant character counts the sign toward its chain bonus and knocks it
+// over: it starts its tumble, turned away from the giant, and breaks apart
+// when the countdown runs out. A sign already tumbling keeps its countdown.
 s32 cshim_ArrowSignRight_OnHitByMegaChar(ArrowSignRight* self, Player* player) {
     if (self->tumble) return 0;
+    if (player) Player::AwardChainBonus(player);
+    Sound::PlayBank3(30, &self->cameraPosition.x);
     self->tumble = 1;
     self->tumbleCountdown = kArrowSignTumbleFrames;
     if (player) {
@@ -86,9 +98,15 @@ s32 cshim_ArrowSignRight_OnHitByMegaChar(ArrowSignRight* self, Player* player) {
     }
     return 0;
 }
-// A sign breaks apart as any solid actor does.
+// The sign's own break: effect 14 and the dust burst 40.0 above it, sound 65,
+// and it goes.
 s32 cshim_ArrowSignRight_Virtual31(ArrowSignRight* self) {
-    dBgActor_c::Virtual31(self);
+    Vec3 at = self->position;
+    at.y += 40 * 4096;
+    dPa_c::Spawn(14, at.x, at.y, at.z);
+    SpawnDustBurst(&at);
+    Sound::PlayBank3(65, &self->cameraPosition.x);
+    self->MarkForDestruction();
     return 0;
 }
 // The shadow model, then the dBgActor_c members and base.

@@ -112,3 +112,10 @@ u32* save_cannon_word();
 // The player's action parameter byte: (n & 15) << 2, + 64 with the second
 // flag, | 0x80 with the first; the byte.
 u8 Player_SetActionParam(Player* player, u32 n, u32 first, u32 second);
+
+// The message box's open words: its 16-bit timer and the two box-open flags.
+struct MessageBoxOpenWords {
+    u16* timer;
+    u8* open[2];
+};
+MessageBoxOpenWords message_box_open_words();

@@ -10,6 +10,7 @@
 #include "hosting/seats/base_templates.h"
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/level_common_seats.h"
+#include "src/actors/common/pello_cap.h"
 #include "hosting/seats/preset_tables.h"
 #include "hosting/seats/render_entries.h"
 #include "hosting/seats/traps.h"
@@ -228,7 +229,11 @@ TEST(CapProbes, TheTriangleProbeReportsACapOnceUntilItsCountChanges) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         env_set("VORNAX_CAP_TRIS", "1");
         seat_daObjPelloCap_c();
-        static FakeActor cap;
+        // A block of the cap's size: the cap's own Render reads its fields.
+        struct FakeCap : FakeActor {
+            u8 body[kCapFactorySize - sizeof(FakeActor)] = {};
+        };
+        static FakeCap cap;
         cap.table = daObjPelloCap_c_seat().address();
         testing::internal::CaptureStderr();
         slot_call<slot::Render>(&cap);

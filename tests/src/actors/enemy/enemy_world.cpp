@@ -46,6 +46,18 @@ dActor_c*& player_seat(int i) {
     static dActor_c* seats[4];
     return seats[i & 3];
 }
+SharedFilePtr* common_files() {
+    static SharedFilePtr files[2];
+    return files;
+}
+bool& player_attacks() {
+    static bool on = false;
+    return on;
+}
+u32& cannon_word() {
+    static u32 word = 0;
+    return word;
+}
 fx32& kill_height() {
     static fx32 y = -0x7FFFFFFF - 1;
     return y;
@@ -191,6 +203,10 @@ void World::SetUp() {
     for (int i = 0; i < 4; ++i) player_seat(i) = nullptr;
     game_level_words().versus_mode = 0;
     kill_height() = -0x7FFFFFFF - 1;
+    player_attacks() = false;
+    cannon_word() = 0;
+    common_files()[0] = {u16(c.id_of("obj/other.bmd")), 0, 0, nullptr};
+    common_files()[1] = {u16(c.id_of("obj/cap0.bmd")), 0, 0, nullptr};
     const char* names[3] = {"obj/cap0.bmd", "obj/cap1.bmd", "obj/cap2.bmd"};
     for (int i = 0; i < 7; ++i)
         cap_files()[i] = {u16(c.id_of(i < 3 ? names[i] : "obj/other.bmd")), 0, 0, nullptr};
@@ -205,6 +221,8 @@ void World::TearDown() {
     // Every cap file back, so that nothing remembers the heap's blocks.
     for (int i = 0; i < 7; ++i)
         while (cap_files()[i].ref_count > 0 && cap_files()[i].data) SharedFilePtr::Release(&cap_files()[i]);
+    for (int i = 0; i < 2; ++i)
+        while (common_files()[i].ref_count > 0 && common_files()[i].data) SharedFilePtr::Release(&common_files()[i]);
     actor_list_head() = actor_list_tail() = nullptr;
     closest_player_cache() = {};
     game_heap::uninstall();
@@ -243,3 +261,8 @@ CapFileTable cap_model_files() {
 }
 void* game_player_actor(int slot) { return slot >= 0 && slot < 4 ? enemy_world::player_seat(slot) : nullptr; }
 fx32 level_kill_height() { return enemy_world::kill_height(); }
+CapFileTable common_enemy_files() {
+    return tables_on() ? CapFileTable{enemy_world::common_files(), 2} : CapFileTable{nullptr, 0};
+}
+bool Player_IsAttacking(const Player*) { return enemy_world::player_attacks(); }
+u32* save_cannon_word() { return &enemy_world::cannon_word(); }

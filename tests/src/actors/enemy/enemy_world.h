@@ -42,6 +42,11 @@ dActor_c*& player_seat(int i);
 // The cap files the table hands out (seven; entries 0-2 name the cart's
 // cap models, the others one more model).
 SharedFilePtr* cap_files();
+// The two shared enemy files (obj/other.bmd, obj/cap0.bmd), whether the
+// player attacks, the save data's cannon word.
+SharedFilePtr* common_files();
+bool& player_attacks();
+u32& cannon_word();
 // The level's kill height the world answers (lowest: none).
 fx32& kill_height();
 // Whether the synthetic tables are handed out (false: every table empty).

@@ -30,6 +30,7 @@
 #include "src/collision/bgw.h"
 #include "src/framework/arrow_sign.h"
 #include "src/framework/heap.h"
+#include "src/player/player.h"
 #include "tests/src/framework/bg_actors/bg_actor_cart.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/kcl_builder.h"
@@ -67,8 +68,9 @@ class ArrowSign : public modeltest::ModelTest {
         g_table_hosted = true;
         shadow_list_locked() = false;
         collision_world_reset_for_tests();
-        player = static_cast<dActor_c*>(low_map(sizeof(dActor_c)));
-        std::memset(static_cast<void*>(player), 0, sizeof(dActor_c));
+        // A whole player record: the giant's hit reads its chain fields.
+        player = static_cast<dActor_c*>(low_map(sizeof(Player)));
+        std::memset(static_cast<void*>(player), 0, sizeof(Player));
         closest_player_cache().closest = reinterpret_cast<Player*>(player);
     }
     void TearDown() override {
@@ -271,6 +273,50 @@ TEST_F(ArrowSign, TheGiantKnocksASignOverAndItBreaksWhenItsTumbleRunsOut) {
         seat_bind(static_cast<dActor_c*>(s), seat);
         for (int frame = 0; frame < 3; ++frame) cshim_ArrowSignRight_Behavior(s);
         EXPECT_NE(s->shouldBeKilled, 0) << "broken apart when the countdown reached 0";
+        cshim_ArrowSignRight_CleanupResources(s);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArrowSign, OnlyTheExplodingFizZotBreaksASign) {
+    run_low([&] {
+        struct Case {
+            u16 attacker;
+            bool breaks;
+        };
+        const Case cases[] = {{191, false}, {205, false}, {206, true}, {207, false}};
+        for (const Case& k : cases) {
+            ArrowSignRight* s = new_sign(299);
+            ASSERT_EQ(cshim_ArrowSignRight_InitResources(s), 1);
+            player->profileId = k.attacker;
+            EXPECT_EQ(cshim_ArrowSignRight_OnAttacked1(s, reinterpret_cast<Player*>(player)), 0);
+            EXPECT_EQ(s->shouldBeKilled != 0, k.breaks) << "attacker " << k.attacker;
+            EXPECT_EQ(s->tumble, 0);
+            cshim_ArrowSignRight_CleanupResources(s);
+        }
+        player->profileId = 191;
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArrowSign, TheGiantsHitCountsTowardItsChainOncePerSign) {
+    run_low([&] {
+        auto* giant = reinterpret_cast<Player*>(player);
+        giant->mGiantForm = 1;
+        giant->mChainCount = 0;
+        ArrowSignRight* s = new_sign(300);
+        ASSERT_EQ(cshim_ArrowSignRight_InitResources(s), 1);
+        cshim_ArrowSignRight_OnHitByMegaChar(s, giant);
+        EXPECT_EQ(giant->mChainCount, 1);
+        cshim_ArrowSignRight_OnHitByMegaChar(s, giant);
+        EXPECT_EQ(giant->mChainCount, 1) << "a tumbling sign is not counted again";
+        giant->mGiantForm = 0;
         cshim_ArrowSignRight_CleanupResources(s);
     });
 }

@@ -5,6 +5,9 @@
 // factory on the game heap and the item tag's view of the block.
 #include <gtest/gtest.h>
 
+#include "src/actors/enemy/enemy_base.h"
+#include "tests/support/game_heap.h"
+
 #include <cstring>
 #include <functional>
 #include <new>
@@ -48,7 +51,13 @@ using bg_actor_cart::run_low;
 SharedFilePtr g_handles[6];  // model and kcl of the three variants
 ClpsTable g_clps[3];
 BrickBlockFiles g_rows[3];
-u32 g_flags = 0;
+// The shared event mask the switch state reads, written through its own setters.
+void set_event_mask(u32 bits) {
+    for (int n = 0; n < 32; ++n) {
+        if (bits & (1u << n)) SetEventBit(n);
+        else ClearEventBit(n);
+    }
+}
 u8 g_attack_kind = 0;
 bool g_blocking = false;
 s32 g_timers[2] = {0, 0};
@@ -62,7 +71,6 @@ const u8 g_courses[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 3};
 // act, the level's course, the player's attack and state, the exclamation switch (its
 // number is its parameter's low four bits here) and the shared break.
 const BrickBlockFiles* brick_block_file_table() { return g_rows; }
-u32 game_global_flag_word() { return g_flags; }
 int game_current_act() { return g_act; }
 GameByteTable game_level_course_table() { return {g_courses, 8}; }
 u8 player_attack_kind(const Player*) { return g_attack_kind; }
@@ -88,7 +96,7 @@ class BrickBlock : public modeltest::ModelTest {
         for (int i = 0; i < 6; ++i) g_handles[i] = {u16(cart->id_of(paths[i])), 0, 0, nullptr};
         for (int v = 0; v < 3; ++v) g_rows[v] = {&g_handles[2 * v], &g_handles[2 * v + 1], &g_clps[v]};
         for (int i = 0; i < kStarSlotCount; ++i) SlotTable12::Set(i, nullptr, 0);
-        g_flags = 0;
+        set_event_mask(0);
         g_attack_kind = 0;
         g_blocking = false;
         g_timers[0] = g_timers[1] = 0;
@@ -374,7 +382,7 @@ TEST_F(BrickBlock, TheSwitchBlockFindsItsPartnerHidesWhenBrokenAndBlinks) {
         EXPECT_FALSE(drawn(b));
 
         // Switch set: registered within 0x150000 with the plain culling words, drawn.
-        g_flags = 1u << 5;
+        set_event_mask(1u << 5);
         g_timers[0] = 100;
         slot_call<slot::Behavior>(a);
         EXPECT_TRUE(dBgW::IsRegistered(&b->mesh));
@@ -401,10 +409,10 @@ TEST_F(BrickBlock, TheSwitchBlockFindsItsPartnerHidesWhenBrokenAndBlinks) {
         slot_call<slot::Behavior>(a);
         EXPECT_FALSE(dBgW::IsRegistered(&b->mesh));
         EXPECT_FALSE(drawn(b));
-        g_flags = 0;
+        set_event_mask(0);
         slot_call<slot::Behavior>(a);
         EXPECT_EQ(b->hidden, 0);
-        g_flags = 1u << 5;
+        set_event_mask(1u << 5);
         slot_call<slot::Behavior>(a);
         EXPECT_TRUE(dBgW::IsRegistered(&b->mesh));
 
@@ -438,6 +446,8 @@ TEST_F(BrickBlock, TheFactoryBuildsTheBlockOnTheGameHeapAndTheTagSeesItsContents
 
         slot_call<slot::CompleteDestructor>(static_cast<dBgActor_c*>(b), 0u);
         EXPECT_EQ(dActor_c::FindWithUniqueId(b->serialId), nullptr) << "the destructor leaves the actor list";
+        // The game heap lives in this fixture's buffer: no later test may find it.
+        game_heap::uninstall();
     });
 }
 

@@ -1,0 +1,25 @@
+// The centred message box of the main screen that the yes/no questions of the
+// castle, the stars and the switches open: the message's box laid out on the
+// text layer (engine-A BG3), its first page drawn, and the scene behind it
+// darkened through window 0 while the text is not.
+//
+// Start: StartMessageBox opens it; the message box step (cshim_Message_Next)
+// runs it on from there. State: the text box's and the message box step's
+// own records. Registers: engine A's display control, window 0, the window
+// masks and the blend registers, through the register layer. Game thread.
+#pragma once
+
+#include "hosting/types.h"
+
+// Opens message n. A message the bank does not hold, or whose entry lies past
+// the file, opens nothing (one line).
+void StartMessageBox(u16 n);
+
+// The layout of a message of `width` pixels and `lines` lines: its columns
+// in tiles and its left and top edges in pixels.
+struct MessageBoxLayout {
+    s32 columns;
+    s32 left;
+    s32 top;
+};
+MessageBoxLayout message_box_layout(u32 width, u32 lines);
