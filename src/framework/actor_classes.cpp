@@ -6,9 +6,12 @@
 #include "hosting/actors/actor_services.h"
 #include "hosting/seats/camera_seat.h"
 #include "hosting/seats/common_actor_seats.h"
+#include "hosting/seats/level_common_seats.h"
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/stage_camera_services.h"
+#include "src/actors/common/pello_cap.h"
+#include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/brick_block.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/framework/factories.h"
@@ -28,6 +31,7 @@ ActorClassRow g_rows[] = {
     {19, "BRICK_BLOCK_SWITCH_ACTIVATED", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {46, "FORTRESS_TOWER_WALL", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {332, "CAMERA", nullptr, &camera_create, &camera_seat},
+    {kCapProfile, "CAP", nullptr, &daObjPelloCap_c_Create, &seat_daObjPelloCap_c},
     {0, "", nullptr, nullptr, nullptr},
 };
 
