@@ -363,6 +363,60 @@ TEST_F(Cap, ACapFallingOutOfTheWorldSetsItsCharactersPresenceBit) {
     });
 }
 
+TEST_F(Cap, AListedCapStaysHiddenUntilItsIconIsShownThenGrowsIn) {
+    enemy_world::on_low_stack([&] {
+        daObjPelloCap_c* c = spawn(cap_param(4, 0));
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->iconKind, kCapNoIcon);
+        c->position = {0, 50 * kWhole, 0};
+        for (int i = 0; i < 3; ++i) ProcessManager::StepFrame();
+        EXPECT_EQ(c->position.y, 50 * kWhole) << "hidden: it does not even fall";
+        EXPECT_EQ(c->classVector.x, kWhole);
+        // The stage's icon step shows the icon (flag bit 1).
+        c->icon.view.flags |= kCapIconShown;
+        ProcessManager::StepFrame();
+        EXPECT_EQ(c->growTarget, 2 * kWhole - 512) << "the target from 2.0 toward 1.0 by 512";
+        EXPECT_EQ(c->classVector.x, 1024) << "the scale from 0 toward the target by 1024";
+        EXPECT_EQ(c->classVector.y, c->classVector.x);
+        EXPECT_GT(c->position.y, 50 * kWhole) << "it pops up at 15.0";
+        for (int i = 0; i < 20; ++i) ProcessManager::StepFrame();
+        EXPECT_EQ(c->growTarget, kWhole);
+        EXPECT_EQ(c->classVector.x, kWhole);
+    });
+}
+
+TEST_F(Cap, ATimedCapGoesWhenItsTimeRunsOutUnlessItIsHeld) {
+    enemy_world::on_low_stack([&] {
+        struct Case {
+            u32 kind;
+            u32 flags;
+            int lifetime;  // -1: stays
+        };
+        const Case cases[] = {{5, 0, 120}, {11, 0, 180}, {5, 0x20000, -1}, {4, 0, -1}};
+        for (const Case& k : cases) {
+            u32 serial = 0;
+            daObjPelloCap_c* c = spawn(cap_param(k.kind, 0), &serial);
+            ASSERT_NE(c, nullptr);
+            c->icon.view.flags |= kCapIconShown;
+            c->actorFlags |= k.flags;
+            int frames = 0;
+            while (dActor_c::FindWithUniqueId(serial) && frames < 400) {
+                if (frames == 5) c->actorFlags |= k.flags;  // the carrying code keeps its bits
+                ProcessManager::StepFrame();
+                ++frames;
+            }
+            if (k.lifetime < 0) {
+                EXPECT_EQ(frames, 400) << "kind " << k.kind << " stays";
+                if (dActor_c::FindWithUniqueId(serial)) c->MarkForDestruction();
+                for (int i = 0; i < 3; ++i) ProcessManager::StepFrame();
+            } else {
+                EXPECT_GE(frames, k.lifetime - 1) << "kind " << k.kind;
+                EXPECT_LE(frames, k.lifetime + 3) << "kind " << k.kind;
+            }
+        }
+    });
+}
+
 TEST_F(Cap, TheCleanupGivesBackTheModelAndTheIconGoesWithTheCap) {
     enemy_world::on_low_stack([&] {
         u32 serial = 0;
