@@ -1,6 +1,7 @@
 // src/actors/common: the objects every course uses and the routines many
 // actors share: the own heap of an actor (own_heap.h), the cap icons
-// (cap_icon.h), the shared slot bodies (shared_bodies.h), and the small
+// (cap_icon.h), the cap in the world (pello_cap.h), the centred message box
+// (message_box_start.h), the shared slot bodies (shared_bodies.h), and the small
 // routines here: filing a power star in the tracked-object table, the music's
 // duck and restore around a talk, and the dust burst.
 // Calls the framework, the save data, sound and particles beside it; what is

@@ -1,6 +1,7 @@
 // src/actors/enemy: the actor bases of the game's enemies and pick-ups
 // (dEnemyBase_c and dCapEnemy_c) with the game-wide counters they feed (coins,
-// lives, level flag bits, the event mask). Calls the framework, collision,
+// lives, level flag bits, the event mask) and the small routines the cap
+// enemies share (enemy_routines.h). Calls the framework, collision,
 // particles, sound and files beside it, reads the Player's record, and reaches
 // what is not built yet (the Player's reactions, the cartridge's reward tables,
 // the check variants) through src/actors/enemy/enemy_services.h.
