@@ -25,9 +25,9 @@ constexpr int kHeaderLines = 32;
 constexpr std::size_t kHeaderValueBytes = 240;
 
 struct ModHost {
-    std::vector<std::unique_ptr<ModEntry>> mods;
+    std::size_t all_bytes = 0;  // held by every mod state together (outlives the states)
     fs::path folder;
-    std::size_t all_bytes = 0;  // held by every mod state together
+    std::vector<std::unique_ptr<ModEntry>> mods;
 };
 
 ModHost& host() {
@@ -373,7 +373,7 @@ bool mods_init(const char* root, int movement_default, std::string* error_out) {
             std::error_code sec;
             const std::uintmax_t size = fs::file_size(script, sec);
             if (sec || size > kModMaxScriptBytes) {
-                error += script.string() + ": script exceeds 1 MiB\n";
+                error += fs::absolute(script).lexically_normal().string() + ": script exceeds 1 MiB\n";
                 continue;
             }
             auto entry = std::make_unique<ModEntry>();
