@@ -9,6 +9,7 @@
 // matching loops; find, match, gmatch and gsub keep their results and errors.
 // It raises with longjmp like the rest of Lua: nothing here has a destructor.
 #include <cctype>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
@@ -99,6 +100,7 @@ int match_class(int c, int cl) {
     case 'u': res = std::isupper(c); break;
     case 'w': res = std::isalnum(c); break;
     case 'x': res = std::isxdigit(c); break;
+    case 'z': res = (c == 0); break;  // deprecated in the library, still answered
     default: return cl == c;
     }
     if (std::isupper(cl)) res = !res;
@@ -570,9 +572,14 @@ int str_gsub(lua_State* L) {
 // string.rep: one unit of budget per eight copies (an empty string repeated
 // costs time as a long one does), then the library's own.
 int str_rep(lua_State* L) {
-    luaL_checklstring(L, 1, nullptr);
-    lua_Integer n = luaL_checkinteger(L, 2);
-    if (n > 1) lua_sandbox_charge(L, n / 8 + 1);
+    std::size_t l = 0, lsep = 0;
+    luaL_checklstring(L, 1, &l);
+    const lua_Integer n = luaL_checkinteger(L, 2);
+    luaL_optlstring(L, 3, "", &lsep);
+    // A result the library finds too large it refuses at once: not charged.
+    const bool too_large = n > 0 && l + lsep > 0 &&
+                           (l + lsep < l || l + lsep > static_cast<std::size_t>(INT_MAX) / static_cast<std::size_t>(n));
+    if (n > 1 && !too_large) lua_sandbox_charge(L, n / 8 + 1);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
@@ -580,14 +587,17 @@ int str_rep(lua_State* L) {
 }
 
 // table.move: one unit of budget per element moved, then the library's own.
+// The range checks are the library's, made here so that they name this
+// function as the library's do.
 int tab_move(lua_State* L) {
-    lua_Integer f = luaL_checkinteger(L, 2);
-    lua_Integer e = luaL_checkinteger(L, 3);
+    const lua_Integer f = luaL_checkinteger(L, 2);
+    const lua_Integer e = luaL_checkinteger(L, 3);
+    const lua_Integer t = luaL_checkinteger(L, 4);
     if (e >= f) {
-        // e - f can overflow: the library refuses such ranges itself.
-        lua_Unsigned count = static_cast<lua_Unsigned>(e) - static_cast<lua_Unsigned>(f);
-        lua_sandbox_charge(L, count >= static_cast<lua_Unsigned>(LUA_MAXINTEGER) ? LUA_MAXINTEGER
-                                                                                : static_cast<lua_Integer>(count) + 1);
+        luaL_argcheck(L, f > 0 || e < LUA_MAXINTEGER + f, 3, "too many elements to move");
+        const lua_Integer n = e - f;
+        luaL_argcheck(L, t <= LUA_MAXINTEGER - n, 4, "destination wrap around");
+        lua_sandbox_charge(L, n + 1);
     }
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
