@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hosting/types.h"
+#include "mods/packs/respack.h"
 
 struct MenuPicture {
     std::vector<u32> pixels;  // 0xAARRGGBB
@@ -26,14 +27,9 @@ struct MenuTheme {
     int advance[96] = {};  // tenths of a glyph's drawn size
 };
 
-// What a resource pack declares for the menu (the pack's name, four picture
-// paths and a border width); false when no enabled pack declares a theme.
-struct PackMenuTheme {
-    std::string pack_name;
-    std::string panel, button, selected, font;
-    int border = 0;
-};
-bool respack_menu_theme(PackMenuTheme* out);
+// What a resource pack declares for the menu (PackMenuTheme: the pack's name,
+// four picture paths and a border width) comes from respack_menu_theme, false
+// when no enabled pack declares a theme.
 
 // The current theme, or null (the stock menu).
 const MenuTheme* menu_theme_get();

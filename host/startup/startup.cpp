@@ -50,6 +50,7 @@
 #include "render/input/binding_names.h"
 #include "render/picture/picture_geometry.h"
 #include "render/render_setup.h"
+#include "render/texture/hd_textures.h"
 #include "render/texture/texture_cache.h"
 #include "render/window/window.h"
 #include "render/window/winapi.h"
@@ -147,8 +148,8 @@ void scan_resource_packs() {
     if (!respack_scan(root ? root : "mods/resource-packs", &rejected))
         std::fprintf(stderr, "[resource-pack] rejected pack(s):\n%s", rejected.c_str());
     std::fprintf(stderr, "[resource-pack] registry: %zu character(s), %zu texture replacement(s)\n",
-                 respack_character_count(), respack_textures().size());
-    for (const TextureReplacement& t : respack_textures()) hdtex_register_replacement(t);
+                 respack_characters().size(), respack_textures().size());
+    for (const PackTexture& t : respack_textures()) hdtex_register_replacement(t.key, t.source.c_str());
 }
 
 // Step 11: the console's address space.

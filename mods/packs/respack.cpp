@@ -1,15 +1,20 @@
+// The pack registry: characters and textures in load order, at most one theme.
 #include "mods/packs/respack.h"
 
-// Packs are loaded by the mod host; until it exists the registry is empty and no
-// pack is rejected.
-bool respack_scan(const char*, std::string* rejected) {
-    if (rejected) rejected->clear();
-    return true;
+#include "mods/packs/respack_registry.h"
+
+namespace {
+
+PackRegistry& registry() {
+    static PackRegistry r;
+    return r;
 }
 
-std::size_t respack_character_count() { return 0; }
+}  // namespace
 
-const std::vector<TextureReplacement>& respack_textures() {
-    static const std::vector<TextureReplacement> none;
-    return none;
-}
+PackRegistry& respack_registry() { return registry(); }
+
+const std::vector<PackCharacter>& respack_characters() { return registry().characters; }
+const std::vector<PackTexture>& respack_textures() { return registry().textures; }
+
+void respack_registry_clear() { registry() = PackRegistry{}; }

@@ -468,6 +468,26 @@ int main(int argc, char** argv) {
         seed("title_files", "map", file2d({map_chunk(8, 6)}));
         seed("title_files", "messages", messages({"START", "", "OPTIONS"}));
     }
+    // pack.lua texts over the harness's fixed pack folder (tests/fuzz/fuzz_pack_lua.cpp).
+    seed("pack_lua", "empty", std::string("-- declares nothing\n"));
+    seed("pack_lua", "captured",
+         std::string("-- name: My Texture Pack\n-- Generated from local texture capture.\n"
+                     "vornax.texture { target = '0123456789abcdef', source = 'assets/a.png' }\n"
+                     "vornax.texture { target = 'FEDCBA9876543210', source = 'assets/b.png' }\n"));
+    seed("pack_lua", "character",
+         std::string("vornax.character { id = 7, base = 1, name = 'Seven', body = 'models/body.bmd', "
+                     "head_cap = 'models/cap.bmd', head_no_cap = 'models/../models/nocap.bmd', "
+                     "hitbox = { radius = 30, height = 90 }, animations = { run = 'anims/run.bca' } }\n"));
+    seed("pack_lua", "theme",
+         std::string("vornax.menu_theme { panel = 'assets/a.png', button = 'assets/b.png', "
+                     "selected = 'assets/a.png', font = 'assets/b.png', border = 4 }\nvornax.log('themed')\n"));
+    seed("pack_lua", "escapes",
+         std::string("vornax.character { id = 9, name = 'x', body = '../../etc/passwd', head_cap = 'out/x.bmd' }\n"));
+    seed("pack_lua", "loops",
+         std::string("local s = ('a'):rep(1000)\nwhile true do pcall(string.find, s, '.-.-.-b') end\n"));
+    seed("pack_lua", "handlers",
+         std::string("local function f() error({}) end\nfor i = 1, 100 do xpcall(f, function(e) return tostring(e) end) end\n"
+                     "print(select('#', ('x=1,y=2'):gsub('(%w+)=(%w+)', '%2=%1')))\n"));
 
     return 0;
 }
