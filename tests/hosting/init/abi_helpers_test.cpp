@@ -1,5 +1,6 @@
 // The runtime helpers of the game's code.
 #include <climits>
+#include <cstring>
 
 #include "hosting/init/abi_helpers.h"
 #include "platform/fixed_memory.h"
