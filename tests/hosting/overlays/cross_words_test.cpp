@@ -1,6 +1,7 @@
 // The contested cross-overlay words: bound to the one resident copy, put back
 // to the cartridge value otherwise, a second accepted address left alone, an
 // unexpected value reported and overwritten, and the summary and trace lines.
+#include <cstring>
 #include <map>
 
 #include "hosting/overlays/cross_words.h"

@@ -1,6 +1,7 @@
 // The run-time routines: single precision on bit patterns against hand-worked
 // IEEE results (signed zeros, infinities, NaN, denormals, ties), the rotation
 // matrices, and the stopwatch on a tick the test moves itself.
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <xmmintrin.h>

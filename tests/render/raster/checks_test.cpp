@@ -1,5 +1,6 @@
 // The raster A/B check of the banded renderer against the row renderer, and the
 // renderer A/B check's switches over a stand-in card that draws nothing.
+#include <gmock/gmock.h>
 #include <cstdlib>
 #include <regex>
 #include <string>

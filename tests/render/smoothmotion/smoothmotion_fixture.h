@@ -3,6 +3,7 @@
 // game camera's 12 words.
 #pragma once
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,6 +1,7 @@
 // Faders: the brightness, colour, dummy and mesh-wipe faders stepped frame by
 // frame with the registers they leave, the hand-over between faders, the host
 // colour fade with its override, and the stage wipes with and without a mesh.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>

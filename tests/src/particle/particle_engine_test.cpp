@@ -3,6 +3,7 @@
 // the quads expected at chosen frames; the emission rules (fractional rates,
 // even spacing, pool limits, self-terminating effects, alpha 0, draw type 3)
 // and the refusal of damaged archives.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // The geometry side's probes and logs: what each switch reports, its limits,
 // and that the reports leave the drawing alone.
+#include <gmock/gmock.h>
 #include <regex>
 #include <string>
 
