@@ -421,6 +421,11 @@ int main(int argc, char** argv) {
         seed("texture_anim", "btp", tagged(0, synthetic_model::btp()));
         seed("texture_anim", "bta", tagged(1, synthetic_model::bta(12, "direct")));
         seed("texture_anim", "bma", tagged(2, synthetic_model::bma()));
+        // The title engine's files: a joint animation, a pattern animation and
+        // the model file.
+        seed("title_models", "bca", tagged(0, synthetic_model::bca(6, 0x40, 0x400, 0x800)));
+        seed("title_models", "btp", tagged(1, synthetic_model::btp()));
+        seed("title_models", "bmd", tagged(2, synthetic_model::bmd()));
     }
 
     // Custom songs: a short tone in each format, behind the byte that picks the
