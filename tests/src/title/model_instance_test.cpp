@@ -11,8 +11,23 @@
 
 #include "platform/fixed_memory.h"
 #include "src/particle/particle_manager_services.h"
+#include "qvo/io/io.h"
+#include "src/title/effect_fader.h"
 #include "src/title/model_instance.h"
+#include "src/title/title_services.h"
+#include "src/twod/vram_banks.h"
 #include "tests/src/models/model_fixture.h"
+
+namespace model_instance_test {
+// What the test program's file cache holds in slot 36 (null: nothing), and
+// how often a slot was released.
+void* g_wipe_file = nullptr;
+int g_released = 0;
+}  // namespace model_instance_test
+
+// The test program's file cache in place of the stand-in.
+void* title::TitleFiles::Get(u32 slot) { return slot == 36 ? model_instance_test::g_wipe_file : nullptr; }
+void title::TitleFiles::Release(u32 slot) { model_instance_test::g_released += slot == 36; }
 
 namespace model_instance_test {
 
@@ -141,6 +156,51 @@ TEST_F(TitleModel, AnInstanceNeedsACheckedModelFile) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(ModelInstance::New(unchecked, 0), nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("was not checked"), std::string::npos);
+}
+
+TEST_F(TitleModel, TheWipeTransitionGrowsItsModelAndHidesItAtTheHold) {
+    // Texture banks A and B and palette bank E, for the allocators the
+    // transition resets.
+    GX::SetBankForTex(0x3);
+    GX::SetBankForTexPltt(0x10);
+    g_wipe_file = model();
+    g_released = 0;
+    Transition* tr = Transition::New();
+    g_wipe_file = nullptr;
+    ASSERT_NE(tr, nullptr);
+    ModelInstance* wipe = tr->wipe.get();
+    ASSERT_NE(wipe, nullptr);
+    EXPECT_EQ(wipe->visible, 0u);
+    Transition::Request(1, Transition::kWipe | Transition::kForward, nullptr);
+    Transition::Step();
+    EXPECT_EQ(wipe->visible, 1u);
+    EXPECT_EQ(wipe->render->materials[0].dif_amb, 0x7FFF7FFFu) << "preset 1 is white";
+    EXPECT_EQ(tr->fader->screens, 2u) << "the wipe runs on the sub screen";
+    EXPECT_EQ(wipe->scale.x, 60);
+    EXPECT_EQ(wipe->scale.z, 60);
+    Transition::Step();
+    EXPECT_EQ(wipe->scale.x, 120);
+    EXPECT_EQ(io_read(0x04000050, 2), 0x3Fu | 0x80u) << "the main screen's brightness is cleared";
+    int steps = 2;
+    while (tr->fader->state != EffectFader::kHolding && steps < 200) {
+        Transition::Step();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 69) << "the first step past 4096: 69 x 60";
+    EXPECT_EQ(wipe->visible, 0u);
+    EXPECT_EQ(tr->flags & Transition::kWipe, 0u);
+    // Reversed, preset 2: black colours, and the main screen black at the hold.
+    Transition::Request(2, Transition::kWipe, nullptr);
+    Transition::Step();
+    EXPECT_EQ(wipe->render->materials[0].dif_amb, 0u);
+    EXPECT_EQ(wipe->scale.x, 4096 - 60);
+    while (tr->fader->state != EffectFader::kHolding) Transition::Step();
+    EXPECT_EQ(io_read(0x04000050, 2), 0x3Fu | 0xC0u);
+    EXPECT_EQ(io_read(0x04000054, 2), 16u);
+    Transition::Delete();
+    EXPECT_EQ(g_released, 1);
+    GX::SetBankForTex(0);
+    GX::SetBankForTexPltt(0);
 }
 
 // Damaged files at the end of a room whose next page faults when read.
