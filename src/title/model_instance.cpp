@@ -84,7 +84,6 @@ ModelInstance* ModelInstance::New(void* model_file, u8 flags) {
     }
     if (!ok) {
         std::fprintf(stderr, "[title] model file %p: no room for its instance\n", model_file);
-        m->render = nullptr;  // the file is not bound yet
         Delete(m);
         return nullptr;
     }
