@@ -7,6 +7,7 @@
 #include "src/title/camera.h"
 #include "src/title/engine.h"
 #include "src/title/model_instance.h"
+#include "src/title/resources.h"
 #include "src/title/sound_bank.h"
 #include "src/title/title_services.h"
 #include "src/twod/g2_blend.h"

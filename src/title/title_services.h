@@ -1,7 +1,8 @@
 // What the title engine calls in services that are not built yet: the
-// billboard quad drawing of the 3D layer, the engine's file cache and the
-// cartridge's tables in the game-data image whose console addresses are not
-// known yet (the light's default target, the sound bank's sequence indices).
+// billboard quad drawing of the 3D layer and the cartridge's tables in the
+// game-data image whose console addresses are not known yet (the light's
+// default target, the sound bank's sequence indices, the file cache's file ids
+// and the face tables).
 // Stand-ins in seams/ answer until their owners build them.
 #pragma once
 
@@ -21,12 +22,14 @@ void billboard_draw(Billboard* billboard);
 // data holds none.
 const Vec3* title_light_default_target();
 
-// The engine's file cache: the block of a slot, loaded (and checked) on first
-// use; null for slot 0 or a file that cannot be had. Release unloads a slot.
-namespace TitleFiles {
-void* Get(u32 slot);
-void Release(u32 slot);
-}  // namespace TitleFiles
+struct TitleFaceTables;
+
+// The cartridge's file id of each of the file cache's 46 slots; null when the
+// game data holds none (no slot loads).
+const u16* title_slot_file_ids();
+
+// The cartridge's face tables; null when the game data holds none.
+const TitleFaceTables* title_face_tables();
 
 // The cartridge's table of the sound bank's 57 sequence-archive indices; null
 // when the game data holds none (the bank then plays nothing).

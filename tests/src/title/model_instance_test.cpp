@@ -17,17 +17,7 @@
 #include "src/title/title_services.h"
 #include "src/twod/vram_banks.h"
 #include "tests/src/models/model_fixture.h"
-
-namespace model_instance_test {
-// What the test program's file cache holds in slot 36 (null: nothing), and
-// how often a slot was released.
-void* g_wipe_file = nullptr;
-int g_released = 0;
-}  // namespace model_instance_test
-
-// The test program's file cache in place of the stand-in.
-void* title::TitleFiles::Get(u32 slot) { return slot == 36 ? model_instance_test::g_wipe_file : nullptr; }
-void title::TitleFiles::Release(u32 slot) { model_instance_test::g_released += slot == 36; }
+#include "tests/src/title/file_cache_fixture.h"
 
 namespace model_instance_test {
 
@@ -163,10 +153,10 @@ TEST_F(TitleModel, TheWipeTransitionGrowsItsModelAndHidesItAtTheHold) {
     // transition resets.
     GX::SetBankForTex(0x3);
     GX::SetBankForTexPltt(0x10);
-    g_wipe_file = model();
-    g_released = 0;
+    // The wipe model is slot 36 of the engine's file cache.
+    file_cache_fixture::install();
+    file_cache_fixture::put(36, sm::bmd());
     Transition* tr = Transition::New();
-    g_wipe_file = nullptr;
     ASSERT_NE(tr, nullptr);
     ModelInstance* wipe = tr->wipe.get();
     ASSERT_NE(wipe, nullptr);
@@ -197,8 +187,12 @@ TEST_F(TitleModel, TheWipeTransitionGrowsItsModelAndHidesItAtTheHold) {
     while (tr->fader->state != EffectFader::kHolding) Transition::Step();
     EXPECT_EQ(io_read(0x04000050, 2), 0x3Fu | 0xC0u);
     EXPECT_EQ(io_read(0x04000054, 2), 16u);
+    void* wipe_file = TitleFiles::Peek(36);
+    ASSERT_NE(wipe_file, nullptr);
     Transition::Delete();
-    EXPECT_EQ(g_released, 1);
+    EXPECT_EQ(TitleFiles::Peek(36), nullptr) << "the transition's end releases slot 36";
+    EXPECT_EQ(file_cache_fixture::files().unloaded, std::vector<void*>{wipe_file});
+    TitleFiles::ReleaseAll();
     GX::SetBankForTex(0);
     GX::SetBankForTexPltt(0);
 }
