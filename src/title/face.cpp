@@ -4,6 +4,7 @@
 #include "hosting/image_band.h"
 #include "src/models/bmd.h"
 #include "src/models/model.h"
+#include "src/title/camera.h"
 #include "src/title/model_instance.h"
 #include "src/title/resources.h"
 #include "src/title/title_services.h"
@@ -79,6 +80,67 @@ void TitleFace::ReleaseSlots(u32 face, u32 variant) {
         TitleFiles::Release(s.joint[i]);
         TitleFiles::Release(s.pattern[i]);
     }
+}
+
+void TitleFace::Load(TitleFaceWords* face, u32 face_texture) {
+    Unload(face);
+    const u32 variant = face->index < 2 ? face->variants[face->index] : 0;
+    face->model = Build(face->index, variant);
+    for (u32 i = 0; i < 2; ++i) face->figures[i] = Figure::New(i, face->index);
+    const Vec3 origin{0, 0, 0};
+    TitleParticles::Start(0, &origin);
+    TitleParticles::Start(1, &origin);
+    face->zoom = 4096;
+    struct Look {
+        u16 polygon_id;
+        fx32 depth;
+        u32 flags;
+    };
+    static constexpr Look kLooks[3] = {{20, -205055, 2}, {21, -204800, 2}, {22, -204545, 1}};
+    const TitleCamera* camera = title_engine_camera(1);
+    for (u32 i = 0; i < 3; ++i) {
+        Billboard* b = Billboard::New(1);
+        face->billboards[i] = b;
+        if (!b) continue;
+        b->x = 128 << 12;
+        b->y = 96 << 12;
+        b->width = b->height = 256;
+        b->polygon_id = kLooks[i].polygon_id;
+        b->depth = kLooks[i].depth;
+        b->flags |= kLooks[i].flags;
+        if (i == 1) {
+            b->values[0] = face_texture;
+            b->words[0] = 32;
+            b->words[1] = 65540;
+        }
+        if (i == 2) {
+            b->colour = 0x7FFF;
+            b->alpha = 1 << 12;
+        }
+        if (camera) {
+            Billboard::Size(b, camera);
+            Billboard::Project(b, camera);
+        }
+    }
+    face->loaded = 1;
+}
+
+void TitleFace::Unload(TitleFaceWords* face) {
+    if (!face->loaded) return;
+    const u32 variant = face->index < 2 ? face->variants[face->index] : 0;
+    // The instance goes before its files do.
+    if (face->model) ModelInstance::Delete(face->model.get());
+    face->model = nullptr;
+    ReleaseSlots(face->index, variant);
+    for (auto& f : face->figures) {
+        if (f) Figure::Delete(f.get());
+        f = nullptr;
+    }
+    for (auto& b : face->billboards) {
+        Billboard::Delete(b.get());
+        b = nullptr;
+    }
+    face->loaded = 0;
 }
 
 }  // namespace title

@@ -93,6 +93,27 @@ struct TitleFaceTables {
     P32<u8>* srt_anims;        // looks x 3
 };
 
+struct Billboard;
+struct Figure;
+
+// The engine record's face words (at +232 of the record): the face-loaded
+// word, the face index, the resume bit that sits between them, the face's
+// model instance, its zoom, the two faces' variants, the two part figures and
+// the three face billboards.
+struct TitleFaceWords {
+    u32 loaded;
+    u32 index;
+    u32 resume_bit;
+    P32<ModelInstance> model;
+    fx32 zoom;
+    u8 variants[2];
+    u16 pad;
+    P32<Figure> figures[2];
+    P32<Billboard> billboards[3];
+};
+static_assert(sizeof(TitleFaceWords) == 44);
+static_assert(offsetof(TitleFaceWords, model) == 12 && offsetof(TitleFaceWords, figures) == 24);
+
 namespace TitleFace {
 inline constexpr u16 kAmbient = 15855;
 // Look 2 for face 0 with variant 0, else the face itself.
@@ -104,6 +125,14 @@ u32 Look(u32 face, u32 variant);
 ModelInstance* Build(u32 face, u32 variant);
 // Releases the slots Build loaded for the face and look.
 void ReleaseSlots(u32 face, u32 variant);
+// Unloads the face first; then the face's model (by its index and variant),
+// its two part figures, particle emitters 0 and 1 at the origin, zoom 1.0 and
+// the three face billboards at the screen centre, sized and projected for the
+// item camera; the middle one shows `face_texture`.
+void Load(TitleFaceWords* face, u32 face_texture);
+// Only when loaded: the slots Build loaded released, the model, the figures
+// and the billboards deleted.
+void Unload(TitleFaceWords* face);
 }  // namespace TitleFace
 
 }  // namespace title

@@ -18,6 +18,7 @@
 #include "src/models/model.h"
 #include "src/particle/particle_engine.h"
 #include "src/scenes/file_select.h"
+#include "src/title/camera.h"
 #include "src/title/layers.h"
 #include "src/title/model_instance.h"
 #include "src/title/resources.h"
@@ -343,6 +344,60 @@ TEST_F(TitleResources, FaceZeroAlternatesItsLookAndBuildsFromItsRows) {
         for (u32 s = 1; s < TitleFiles::kSlots; ++s) EXPECT_EQ(TitleFiles::Peek(s), nullptr) << s;
     }
     EXPECT_EQ(TitleFace::Build(2, 0), nullptr) << "face 2 is past the tables";
+}
+
+TEST_F(TitleResources, TheFaceLoadsItsModelEmittersAndBillboardsAndUnloadsThem) {
+    static const u16 models[] = {0, 1, 2};
+    static const u16 joints[] = {4, 5, 6, 7, 8, 9, 10, 11, 12};
+    static const u16 patterns[] = {16, 17, 18, 19, 20, 21};
+    auto* srt = static_cast<P32<u8>*>(Engine::AllocZeroed(9 * sizeof(P32<u8>)));
+    const TitleFaceTables tables{2, 3, models, joints, patterns, srt};
+    fc::g_face_tables = &tables;
+    fc::put(1, sm::bmd());
+    for (u32 s = 4; s <= 12; ++s) fc::put(s, sm::bca(4, 0, 0, 0x800));
+    for (u32 s = 16; s <= 21; ++s) fc::put(s, sm::btp());
+    fc::put(23, particle_fixture::archive({particle_fixture::EffectSpec{}}, 1));
+    TitleParticles::Init();
+    auto* face = static_cast<TitleFaceWords*>(Engine::AllocZeroed(sizeof(TitleFaceWords)));
+    face->index = 0;
+    face->variants[0] = 1;  // look 0
+    TitleFace::Load(face, 0x1234);
+    ASSERT_EQ(face->loaded, 1u);
+    ASSERT_NE(face->model.get(), nullptr);
+    EXPECT_EQ(face->zoom, 4096);
+    EXPECT_NE(TitleParticles::Emitter(0), nullptr);
+    EXPECT_NE(TitleParticles::Emitter(1), nullptr);
+    EXPECT_NE(TitleFiles::Peek(4), nullptr) << "look 0's joint row";
+    struct Want {
+        u16 polygon_id;
+        fx32 depth;
+        u32 flags;
+    } const want[3] = {{20, -205055, 2}, {21, -204800, 2}, {22, -204545, 1}};
+    for (u32 i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Billboard* b = face->billboards[i].get();
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->polygon_id, want[i].polygon_id);
+        EXPECT_EQ(b->depth, want[i].depth);
+        EXPECT_EQ(b->flags & 3u, want[i].flags);
+        EXPECT_EQ(b->x, 128 << 12);
+        EXPECT_EQ(b->y, 96 << 12);
+        EXPECT_EQ(b->width, 256);
+    }
+    EXPECT_EQ(face->billboards[1]->values[0], 0x1234u);
+    EXPECT_EQ(face->billboards[1]->words[1], 65540u);
+    EXPECT_EQ(face->billboards[2]->alpha, 1 << 12);
+    // Loading again unloads first: the same slots, nothing loaded twice.
+    const size_t loads_before = loads();
+    TitleFace::Load(face, 0x1234);
+    EXPECT_EQ(loads(), loads_before + 7) << "the model and six animations again, after their release";
+    TitleFace::Unload(face);
+    EXPECT_EQ(face->loaded, 0u);
+    EXPECT_EQ(face->model.get(), nullptr);
+    for (u32 s = 1; s <= 21; ++s) EXPECT_EQ(TitleFiles::Peek(s), nullptr) << s;
+    for (const auto& b : face->billboards) EXPECT_EQ(b.get(), nullptr);
+    TitleFace::Unload(face);  // not loaded: nothing
+    EXPECT_EQ(face->loaded, 0u);
 }
 
 // ---- Damaged files ----
