@@ -110,8 +110,10 @@ void TitleFace::Load(TitleFaceWords* face, u32 face_texture) {
         b->flags |= kLooks[i].flags;
         if (i == 1) {
             b->values[0] = face_texture;
-            b->words[0] = 32;
-            b->words[1] = 65540;
+            // The display words: the first is the record's word after the
+            // two 16-bit values, the rest follow it.
+            b->word1 = 32;
+            b->words[0] = 65540;
         }
         if (i == 2) {
             b->colour = 0x7FFF;

@@ -385,7 +385,9 @@ TEST_F(TitleResources, TheFaceLoadsItsModelEmittersAndBillboardsAndUnloadsThem) 
         EXPECT_EQ(b->width, 256);
     }
     EXPECT_EQ(face->billboards[1]->values[0], 0x1234u);
-    EXPECT_EQ(face->billboards[1]->words[1], 65540u);
+    EXPECT_EQ(face->billboards[1]->word1, 32u);
+    EXPECT_EQ(face->billboards[1]->words[0], 65540u);
+    EXPECT_EQ(face->billboards[0]->word1, 3u) << "the others keep their display word";
     EXPECT_EQ(face->billboards[2]->alpha, 1 << 12);
     // Loading again unloads first: the same slots, nothing loaded twice.
     const size_t loads_before = loads();
