@@ -1,13 +1,24 @@
 // What the title engine calls in services that are not built yet: the
-// billboard quad drawing of the 3D layer and the cartridge's default light
-// target. Stand-ins in seams/ answer until their owners build them.
+// billboard quad drawing of the 3D layer and the cartridge's tables in the
+// game-data image whose console addresses are not known yet (the light's
+// default target, the sound bank's sequence indices, the file cache's file ids
+// and the face tables).
+// Stand-ins in seams/ answer until their owners build them.
 #pragma once
 
+#include "hosting/types.h"
 #include "src/framework/fx_math.h"
 
 namespace title {
 
 struct Billboard;
+
+// The title's part figures (two for the face): the figure's model instance
+// with its file slots, made for a kind (0 or 1) and a variant, and deleted.
+struct Figure {
+    static Figure* New(u32 kind, u32 variant);
+    static void Delete(Figure* figure);
+};
 
 
 // Draws the billboard's quad (and its shadow quad when flag bit 2 is set) at
@@ -17,5 +28,18 @@ void billboard_draw(Billboard* billboard);
 // The cartridge's default target of the engine's light; null when the game
 // data holds none.
 const Vec3* title_light_default_target();
+
+struct TitleFaceTables;
+
+// The cartridge's file id of each of the file cache's 46 slots; null when the
+// game data holds none (no slot loads).
+const u16* title_slot_file_ids();
+
+// The cartridge's face tables; null when the game data holds none.
+const TitleFaceTables* title_face_tables();
+
+// The cartridge's table of the sound bank's 57 sequence-archive indices; null
+// when the game data holds none (the bank then plays nothing).
+const u32* title_sound_table();
 
 }  // namespace title

@@ -325,4 +325,27 @@ Bytes bma() {
     return b;
 }
 
+Bytes bmd_with_textures(std::uint32_t n) {
+    Bytes b = bmd();
+    auto get32 = [&](std::size_t at) {
+        std::uint32_t w;
+        std::memcpy(&w, &b[at], 4);
+        return w;
+    };
+    auto put32 = [&](std::size_t at, std::uint32_t w) { std::memcpy(&b[at], &w, 4); };
+    const std::uint32_t textures = get32(0x18), palettes = get32(0x20);
+    const Bytes texture(b.begin() + textures + 20, b.begin() + textures + 40);
+    const Bytes palette(b.begin() + palettes, b.begin() + palettes + 16);
+    while (b.size() % 4) b.push_back(0);
+    const std::uint32_t new_textures = std::uint32_t(b.size());
+    for (std::uint32_t i = 0; i < n; ++i) b.insert(b.end(), texture.begin(), texture.end());
+    const std::uint32_t new_palettes = std::uint32_t(b.size());
+    for (std::uint32_t i = 0; i < n; ++i) b.insert(b.end(), palette.begin(), palette.end());
+    put32(0x14, n);
+    put32(0x18, new_textures);
+    put32(0x1C, n);
+    put32(0x20, new_palettes);
+    return b;
+}
+
 }  // namespace synthetic_model

@@ -23,6 +23,10 @@ inline constexpr std::uint16_t kRed = 0x801F, kBlue = 0xFC00;
 std::uint16_t texel(int x, int y);
 
 Bytes bmd();
+// The model with `n` more textures (copies of its 16-colour one) and `n`
+// palettes (copies of its palette) in new tables at its end, in place of its
+// own: a panel file of n entries.
+Bytes bmd_with_textures(std::uint32_t n);
 // An animation of the three bones over `frames` frames: bone 1's y rotation
 // goes from 0 by `turn_step` (file units, 4096 a turn) per frame, stored one
 // value per frame; bone 1 translates along x by `x_step` per frame from

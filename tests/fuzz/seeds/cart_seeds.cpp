@@ -421,6 +421,18 @@ int main(int argc, char** argv) {
         seed("texture_anim", "btp", tagged(0, synthetic_model::btp()));
         seed("texture_anim", "bta", tagged(1, synthetic_model::bta(12, "direct")));
         seed("texture_anim", "bma", tagged(2, synthetic_model::bma()));
+        // The title engine's files: a joint animation, a pattern animation and
+        // the model file.
+        seed("title_models", "bca", tagged(0, synthetic_model::bca(6, 0x40, 0x400, 0x800)));
+        seed("title_models", "btp", tagged(1, synthetic_model::btp()));
+        seed("title_models", "bmd", tagged(2, synthetic_model::bmd()));
+        // The title engine's file cache: a joint animation, a pattern
+        // animation, a model file, a compressed slot and the panel file.
+        seed("title_cache", "bca", tagged(0, synthetic_model::bca(6, 0x40, 0x400, 0x800)));
+        seed("title_cache", "btp", tagged(1, synthetic_model::btp()));
+        seed("title_cache", "bmd", tagged(2, synthetic_model::bmd()));
+        seed("title_cache", "lz77", tagged(3, lz77_compress(pattern_bytes(700, 3))));
+        seed("title_cache", "panels", tagged(4, synthetic_model::bmd_with_textures(11)));
     }
 
     // Custom songs: a short tone in each format, behind the byte that picks the

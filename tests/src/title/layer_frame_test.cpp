@@ -1,9 +1,11 @@
-// A layer of the title engine on screen: a synthetic map shifted through a map
-// window by a pixel offset that is not a whole tile, uploaded and scrolled by
-// a layer list, and composed by engine A from the console's registers and
-// memory; the frame matches a reference worked out from the source map. The
-// 2D engines have a BgLayer of their own: this file names the engine's by its
-// namespace and is compiled apart from the other title tests.
+// The title engine on screen: a synthetic map shifted through a map window by
+// a pixel offset that is not a whole tile, uploaded and scrolled by a layer
+// list, and a synthetic sprite tree emitted into a sprite buffer copied to
+// OAM, each composed by engine A from the console's registers and memory; the
+// frames match references worked out from the source map and from the tree's
+// own positions. The 2D engines have a BgLayer of their own: this file names
+// the engine's by its namespace and is compiled apart from the other title
+// tests.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,6 +13,7 @@
 #include "render/picture/picture_geometry.h"
 #include "src/title/engine.h"
 #include "src/title/layers.h"
+#include "src/title/sprite_tree.h"
 #include "tests/render/twod/twod_fixture.h"
 #include "tests/support/game_heap.h"
 
@@ -66,6 +69,85 @@ TEST_F(LayerFrame, ShiftedWindowComposesAsTheReference) {
                 ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << at(x, y) << ", want " << want;
         }
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(LayerFrame, AnEmittedSpriteTreeComposesAsTheReference) {
+    using twodtest::bgr;
+    const u16 colours[4] = {0, bgr(31, 0, 0), bgr(0, 31, 0), bgr(0, 0, 31)};
+    for (u32 i = 1; i < 4; ++i) twodtest::w16(0x05000200 + 2 * i, colours[i]);
+    // OBJ tiles 0-3 solid red; tile 4 green on its left half, blue on its right.
+    for (u32 t = 0; t < 4; ++t) twodtest::tile4(0x06400000, t, [](int, int) { return 1; });
+    twodtest::tile4(0x06400000, 4, [](int c, int) { return c < 4 ? 2 : 3; });
+
+    // The cartridge's cells: a 16x16 entry of tiles 0-3, an 8x8 entry of tile 4.
+    struct Cells {
+        u16 square[3], small[3];
+        title::SpriteCell cells[2];
+        P32<const title::SpriteCell> frames[2];
+        u16 durations[1];
+        title::CellAnim anims[2];
+    };
+    auto* d = static_cast<Cells*>(title::Engine::AllocZeroed(sizeof(Cells)));
+    const u16 square[3] = {0x0000, 0x4000, 0x0000}, small[3] = {0x0000, 0x0000, 0x0004};
+    for (int k = 0; k < 3; ++k) {
+        d->square[k] = square[k];
+        d->small[k] = small[k];
+    }
+    d->cells[0] = {d->square, 1};
+    d->cells[1] = {d->small, 1};
+    d->durations[0] = 1;
+    for (int k = 0; k < 2; ++k) {
+        d->frames[k] = &d->cells[k];
+        d->anims[k] = {&d->frames[k], d->durations, 0, 0, 1};
+    }
+    auto node = [&](int anim, s32 x, s32 y) {
+        title::SpriteNode* n = title::SpriteNode::New(1);
+        n->anims[0] = &d->anims[anim];
+        n->x = x * 4096;
+        n->y = y * 4096;
+        return n;
+    };
+    // root (100, 60) -> A (square at +0) -> B (small, flipped, 40 right and 4 down of A);
+    // root -> C (hidden) -> D (would be at 10, 10).
+    title::SpriteNode* root = title::SpriteNode::New(0);
+    root->x = 100 * 4096;
+    root->y = 60 * 4096;
+    root->priority = title::SpriteNode::kInherit;
+    title::SpriteNode* a = node(0, 0, 0);
+    title::SpriteNode* b = node(1, 40, 4);
+    b->flip = title::SpriteNode::kFlipH;
+    title::SpriteNode* c = node(0, -90, -50);
+    c->visible = 0;
+    title::SpriteNode* dd = node(0, 0, 0);
+    title::SpriteNode::AddChild(root, a);
+    title::SpriteNode::AddChild(a, b);
+    title::SpriteNode::AddChild(root, c);
+    title::SpriteNode::AddChild(c, dd);
+
+    title::SpriteEntry buffer[title::kSpriteBufferEntries];
+    for (auto& e : buffer) {
+        e[0] = 0x0200;  // disabled
+        e[1] = e[2] = e[3] = 0;
+    }
+    ASSERT_EQ(title::SpriteTree::Emit(buffer, root, 0), 2u);
+    for (u32 i = 0; i < title::kSpriteBufferEntries; ++i)
+        for (u32 k = 0; k < 4; ++k) twodtest::w16(0x07000000 + 8 * i + 2 * k, buffer[i][k]);
+    twodtest::w32(0x04000000, 0x10000 | 0x1000 | 0x10);  // sprites on, 1D tile mapping
+    enga_compose_frame(picture.data());
+
+    int wrong = 0;
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x) {
+            u32 want = kSentinel;
+            if (x >= 100 && x < 116 && y >= 60 && y < 76) want = qv_color_to_host(colours[1]);
+            // B at 140 - 8: the flip turns the tile round, blue first.
+            if (x >= 132 && x < 140 && y >= 64 && y < 72) want = qv_color_to_host(colours[x < 136 ? 3 : 2]);
+            if (at(x, y) != want && wrong++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << at(x, y) << ", want " << want;
+        }
+    EXPECT_EQ(wrong, 0);
+    for (title::SpriteNode* n : {dd, c, b, a, root}) title::SpriteNode::Delete(n);
+    title::Engine::Free(d);
 }
 
 }  // namespace
