@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/image_band.h"
 #include "src/framework/scene.h"
 #include "src/game_services.h"
 #include "src/player/player_event_services.h"
@@ -42,6 +43,14 @@ u32* save_flags() { return save_record_view().flag_word; }
 
 // The point the player talks to itself at: 150.0 up and 100.0 ahead.
 Vec3 talk_point(const Player* p) { return ahead(p->position, p->rotation[1], kTalkAhead, kTalkUp); }
+
+// The castle talk's point, set up once per process (a game word: a savestate
+// carries it).
+struct CastleTalkPoint {
+    Vec3 point;
+    u8 set;
+};
+VX_IMAGE_BAND_OBJECT(CastleTalkPoint, vx_castle_talk_point, 16);
 
 void hint_with_anim(Player* p, u8 kind) {
     anim_loop(p, 71);
@@ -126,11 +135,10 @@ s32 Player::ShowLevelMessage(Player* p) {
         u32* flags = save_flags();
         if (!flags || (*flags & kCastleTalkFlag)) return 0;
         *flags |= kCastleTalkFlag;
-        static Vec3 point;
-        static bool set;
-        if (!set) point = talk_point(p);
-        set = true;
-        if (!player_talk_to_self(p, &point, kCastleMessage)) return 0;
+        CastleTalkPoint& talk = vx_castle_talk_point;
+        if (!talk.set) talk.point = talk_point(p);
+        talk.set = 1;
+        if (!player_talk_to_self(p, &talk.point, kCastleMessage)) return 0;
         Sound::SetDuckTimer(kDuckFrames);
         Sound::PlayBank3(184, &p->cameraPosition.x);
         game_talk_flag_set();
