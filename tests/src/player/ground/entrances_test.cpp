@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hosting/entries/entries_services.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_events.h"
 #include "src/save/save_data.h"
@@ -507,6 +508,25 @@ TEST_F(EventTest, TheSpawnWordsEntranceSlotBringsThePlayerInAndItWalks) {
     EXPECT_TRUE(in(ST_WALK));
     EXPECT_EQ(p->position.y, 0);
     EXPECT_EQ(p->mEntranceDone, 1);
+}
+
+}  // namespace
+}  // namespace ground
+
+// The game code's entry: quiet asks for no sound; a fifth character is refused.
+namespace ground {
+namespace {
+
+TEST_F(EventTest, TheGameCodesChangeEntryIsQuietOnAskAndRefusesAFifthCharacter) {
+    p->param = 0;
+    testing::internal::CaptureStderr();
+    player_begin_character_change(p, 5, 0, false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[player] a change to character 5 asked for; there are four characters: none runs\n");
+    EXPECT_EQ(p->mChangePhase, 0);
+    player_begin_character_change(p, 1, 0, true);
+    EXPECT_EQ(p->mChangePhase, 0x8001);
+    EXPECT_TRUE(g_game.interface_sounds.empty());
 }
 
 }  // namespace
