@@ -153,6 +153,18 @@ s32 FloatMain(Player* p) {
         sound(p, 190);
         p->mTimer = 8;
     }
+    if (p->mBgContacts & kBgWall) {
+        const u16 w = u16(cstd::atan2(p->mWallNormal.x, p->mWallNormal.z));
+        const u16 old = p->motionAngle[1];
+        if (AngleDiffAbs(old, w) > 0x4000) {
+            p->motionAngle[1] = u16(2 * w - 0x8000 - old);
+            p->horzSpeed = clamp(mul(p->horzSpeed, 5 * U / 4), 4 * U, 20 * U);
+            const u16 d = u16(w - old);
+            const fx32 k = mul(mul(p->horzSpeed, cos_of(d)), 160);
+            p->mTurnRate = s16(mul(k, sin_of(d)));
+            p->mRollTarget = s16(mul(k, cos_of(d)));
+        }
+    }
     if ((p->mBgContacts & kBgGround) && p->velocity.y < 0) p->velocity.y = mul(-p->velocity.y, kFloatBounce);
     if ((p->mBgContacts & kBgCeiling) && p->velocity.y > 0) {
         p->velocity.y = -4 * p->velocity.y;
