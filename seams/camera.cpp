@@ -43,4 +43,4 @@ WEAK void camera_player_view(void*, Player*, PlayerCameraView, u32) {}
 WEAK bool camera_look_flag(void*, bool) { return false; }
 WEAK void camera_ceiling_attribute(void*, u32) {}
 WEAK s16 camera_pitch(void*) { return 0; }
-WEAK void camera_release_blend(void*) {}
+WEAK void camera_release_blend() {}

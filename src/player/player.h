@@ -812,7 +812,7 @@ struct Player : dActor_c {
     static s32 EntranceStep6(Player* player);
     // Hints and messages: a hint of kind 1..12 (0 when refused), the course's
     // first-visit message (1 when a talk started), the star-count message (1).
-    static s32 RequestHint(Player* player, u8 kind);
+    static s32 RequestHint(Player* player, u32 kind);
     static s32 ShowLevelMessage(Player* player);
     static s32 ShowStarMilestone(Player* player);
     static void StartStarDance(Player* player);
@@ -857,6 +857,11 @@ struct Player : dActor_c {
     static s32 EventMode26(Player* player);
     static s32 EventModeDefault(Player* player);
     static void EndEventSequence(Player* player);
+    // The mode routine of a mode 0..26 for ST_SPECIAL's frame (its answer
+    // decides whether the animation advances; 0 for a mode without one) and
+    // the water float of modes 3 and 6.
+    static s32 RunSpecialMode(Player* player, u8 mode);
+    static void SpecialWaterFloat(Player* player);
     static s32 LookAtEventPoint(Player* player);
 
     // Control and the small state tests other actors use.
@@ -875,7 +880,7 @@ struct Player : dActor_c {
     // the talk's look-at point (1 when taken).
     static s32 LookUpWarp(Player* player);
     static void UpdateLookAngles(Player* player);
-    static s32 TurnHeadToPoint(Player* player);
+    static s32 TurnHeadToPoint(Player* player, const Vec3* point);
     static s32 SetTalkLookPoint(Player* player, const Vec3* point);
     // The climbing node (1 when grabbed), its time-out; the shell ride.
     static s32 AttachToNode(Player* player, ClimbNode* node);
@@ -893,16 +898,13 @@ struct Player : dActor_c {
     // The entrance finished; the player shows its capless head.
     u8 mEntranceDone;
     u8 mCapLost;
-    // The kind of a deferred warp; the level's teleport point (1-based).
-    u8 mWarpKind;
+    // The level's teleport point (1-based; a deferred warp keeps its kind here).
     u8 mTeleportId;
     // The camera refused the look toggle's first step.
     u8 mLookRefused;
-    // The event's base point and the turn that moves its second target.
+    // The turn that moves the walk's second target (the base point is
+    // mRootPointCopy).
     s16 mRollTarget;
-    Vec3 mEventPointBase;
-    // The cap spawned for mode 25 of the cap event (its unique id; 0 none).
-    u32 mEventCapId;
 };
 
 #pragma GCC diagnostic push

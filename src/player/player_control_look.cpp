@@ -96,7 +96,7 @@ void Player::CheckWarp(Player* p) {
     if (!warp || !*warp) return;
     if (IsInState(p, ST_WAIT)) {
         p->mStateFlags |= kFlagWarp;
-        p->mWarpKind = *warp;
+        p->mTeleportId = *warp;
         return;
     }
     *warp = p->mPlayerNo == GetLocalPlayerIndex() ? u8(*warp & kWarpKeptBits) : 0;
@@ -105,7 +105,6 @@ void Player::CheckWarp(Player* p) {
 s32 Player::EnterPendingWarp(Player* p) {
     if (!(p->mStateFlags & kFlagWarp)) return 0;
     p->mStateFlags &= u16(~kFlagWarp);
-    p->mTeleportId = p->mWarpKind;
     ChangeState(p, ST_TELEPORT);
     return 1;
 }
@@ -170,7 +169,8 @@ void Player::UpdateLookAngles(Player* p) {
     p->mHeadAngles[2] = s16(pitch * 3 / 4);
 }
 
-s32 Player::TurnHeadToPoint(Player* p) {
+s32 Player::TurnHeadToPoint(Player* p, const Vec3* point) {
+    p->mEventPoint = *point;
     const Vec3 head{p->position.x, p->position.y, p->position.z};
     const fx32 flat = Vec3::HorzDist(&head, &p->mEventPoint);
     const s16 pitch = s16(cstd::atan2(p->position.y - p->mEventPoint.y, flat));

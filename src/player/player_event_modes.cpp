@@ -95,6 +95,7 @@ s32 Player::EventMode1(Player* p) {
 }
 
 s32 Player::EventWaterFloat(Player* p) {
+    if (!p->mInWater) return 0;
     p->velocity.y = GetBuoyancySpeed(p);
     if (p->mWaterY != kNoHeight && s64(p->position.y) > s64(p->mWaterY) - kBelowSurface) {
         p->position.y = p->mWaterY - kBelowSurface;
@@ -196,7 +197,7 @@ s32 Player::EventMode15(Player* p) {
         return 1;
     }
     p->mEventFlag = 1;
-    p->mEventPoint = ahead(p->mEventPointBase, u16(p->mRollTarget), kSecondPointAhead);
+    p->mEventPoint = ahead(p->mRootPointCopy, u16(p->mRollTarget), kSecondPointAhead);
     return 0;
 }
 
@@ -281,7 +282,8 @@ s32 Player::EventMode24(Player* p) {
         anim_once(p, 153);
         if (c == kPello || c == kGarro) {
             fBase_c* cap = Actor::Spawn(kCapProfile, u32(c) * 256 + 15, &p->position, p->rotation, p->area, 0xFFFF);
-            p->mEventCapId = cap ? static_cast<dActor_c*>(cap)->serialId : 0;
+            // The event's parameter word keeps the cap until it is put back on.
+            p->mEventMessage = cap ? s32(static_cast<dActor_c*>(cap)->serialId) : 0;
         }
         if (c <= kBrusk) sound(p, 217 + c);
         return 0;
@@ -306,17 +308,17 @@ s32 Player::EventMode25(Player* p) {
     if (!p->mEventFlag) {
         if (t && anim_passes(p, t->messageFrame[col])) {
             game_event_lock_set(true);
-            if (dActor_c* cap = dActor_c::FindWithUniqueId(p->mEventCapId)) cap->actorFlags &= ~0x800000u;
+            if (dActor_c* cap = dActor_c::FindWithUniqueId(u32(p->mEventMessage))) cap->actorFlags &= ~0x800000u;
             event_message_open(t->messages[col]);
             p->mEventFlag = 1;
         }
         return 0;
     }
     if (event_message_open_now()) return 0;
-    if (p->mEventCapId) {
+    if (p->mEventMessage) {
         game_event_lock_set(false);
-        if (dActor_c* cap = dActor_c::FindWithUniqueId(p->mEventCapId)) cap->actorFlags |= 0x800000u;
-        p->mEventCapId = 0;
+        if (dActor_c* cap = dActor_c::FindWithUniqueId(u32(p->mEventMessage))) cap->actorFlags |= 0x800000u;
+        p->mEventMessage = 0;
     }
     if (anim_ended(p)) {
         ChangeState(p, ST_WALK);
@@ -360,37 +362,35 @@ s32 Player::EventModeDefault(Player* p) {
     return 1;
 }
 
-s32 player_event_mode_run(Player* p, bool* ran) {
-    *ran = true;
-    switch (p->mStep) {
-    case 0: return Player::EventMode0(p);
-    case 1: return Player::EventMode1(p);
-    case 4:
-    case 5: return Player::EventMode4(p);
-    case 7:
-    case 8: return Player::EventMode7(p);
-    case 10: return Player::EventMode10(p);
-    case 11: return Player::EventMode11(p);
-    case 12: return Player::EventMode12(p);
-    case 13: return Player::EventMode13(p);
-    case 14: return Player::EventMode14(p);
-    case 15: return Player::EventMode15(p);
-    case 16: return Player::EventMode16(p);
-    case 17: return Player::EventMode17(p);
-    case 18: return Player::EventMode18(p);
-    case 20: return Player::EventMode20(p);
-    case 21: return Player::EventMode21(p);
-    case 24: return Player::EventMode24(p);
-    case 25: return Player::EventMode25(p);
-    case 26: return Player::EventMode26(p);
+void Player::SpecialWaterFloat(Player* p) { EventWaterFloat(p); }
+
+s32 Player::RunSpecialMode(Player* p, u8 mode) {
+    switch (mode) {
+    case 0: return EventMode0(p);
+    case 1: return EventMode1(p);
     case 3:
-    case 6:
+    case 6: return EventWaterFloat(p);
+    case 4:
+    case 5: return EventMode4(p);
+    case 7:
+    case 8: return EventMode7(p);
+    case 10: return EventMode10(p);
+    case 11: return EventMode11(p);
+    case 12: return EventMode12(p);
+    case 13: return EventMode13(p);
+    case 14: return EventMode14(p);
+    case 15: return EventMode15(p);
+    case 16: return EventMode16(p);
+    case 17: return EventMode17(p);
+    case 18: return EventMode18(p);
+    case 20: return EventMode20(p);
+    case 21: return EventMode21(p);
+    case 24: return EventMode24(p);
+    case 25: return EventMode25(p);
+    case 26: return EventMode26(p);
     case 19:
     case 22:
-    case 23: *ran = false; return 0;
-    default:
-        if (p->mStep <= 26) return Player::EventModeDefault(p);
-        *ran = false;
-        return 0;
+    case 23: return 0;
+    default: return mode <= 26 ? EventModeDefault(p) : 0;
     }
 }

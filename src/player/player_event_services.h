@@ -120,7 +120,7 @@ void camera_ceiling_attribute(void* camera, u32 attribute);
 // The camera's pitch (0x4000 level).
 s16 camera_pitch(void* camera);
 // Releases the camera's screen blend.
-void camera_release_blend(void* camera);
+void camera_release_blend();
 // The local player's respawn fade: started, finished.
 void respawn_fade(bool start);
 

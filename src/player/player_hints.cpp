@@ -59,7 +59,7 @@ void hint_with_anim(Player* p, u8 kind) {
 
 }  // namespace
 
-s32 Player::RequestHint(Player* p, u8 kind) {
+s32 Player::RequestHint(Player* p, u32 kind) {
     if (game_mode() == kVersus || kind == 0 || kind > kLastHint) return 0;
     if (kind <= kLastOnceHint) {
         u32* flags = save_flags();
@@ -67,7 +67,7 @@ s32 Player::RequestHint(Player* p, u8 kind) {
         if (*flags & kHintFlags[kind - 1]) return 0;
         *flags |= kHintFlags[kind - 1];
     }
-    p->mEntryKind = kind;
+    p->mEntryKind = u8(kind);
     p->mEntryStep = 0;
     return 1;
 }
@@ -84,7 +84,7 @@ s32 Player::UpdateHint(Player* p) {
         }
         if (kind > kSoundHint) {
             camera_flag(kCameraHintFlag, true);
-            camera_release_blend(game_current_camera());
+            camera_release_blend();
         } else {
             camera_player_view(local_camera(p), p, PlayerCameraView::PointLook, 0);
         }
@@ -176,7 +176,7 @@ s32 Player::ShowStarMilestone(Player* p) {
         const Vec3 point = talk_point(p);
         if (!player_talk_to_self(p, &point, messages[i])) return 0;
         camera_flag(kCameraHintFlag, true);
-        camera_release_blend(game_current_camera());
+        camera_release_blend();
         return 1;
     }
     return 0;
