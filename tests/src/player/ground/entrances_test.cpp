@@ -531,3 +531,41 @@ TEST_F(EventTest, TheGameCodesChangeEntryIsQuietOnAskAndRefusesAFifthCharacter) 
 
 }  // namespace
 }  // namespace ground
+
+// The mode routines as ST_SPECIAL's frame calls them: the water float keeps
+// the player 80.0 under the surface only in water; the walk's wait hands over
+// to the walk at speed 10.0; a mode past 26 runs nothing.
+namespace ground {
+namespace {
+
+TEST_F(EventTest, TheFramesModeRoutinesFloatInWaterOnlyAndWalkAfterTheWait) {
+    struct Case {
+        u8 in_water;
+        fx32 y, expect_y;
+    };
+    for (const Case c : {Case{1, 50 * U, 20 * U}, Case{1, 0, 0}, Case{0, 50 * U, 50 * U}}) {
+        SCOPED_TRACE(int(c.in_water) * 100 + (c.y >> 12));
+        p->mInWater = c.in_water;
+        p->mWaterY = 100 * U;
+        p->position.y = c.y;
+        p->velocity.y = 0;
+        Player::SpecialWaterFloat(p);
+        EXPECT_EQ(p->position.y, c.expect_y);
+        if (c.in_water && c.y > 20 * U) EXPECT_LE(p->velocity.y, 0) << "no rise past the line 80.0 under the surface";
+        if (!c.in_water) EXPECT_EQ(p->velocity.y, 0) << "out of water nothing floats";
+    }
+    p->mTimer = 3;
+    p->mStep = 14;
+    EXPECT_EQ(Player::RunSpecialMode(p, 14), 0);
+    EXPECT_EQ(p->mStep, 14);
+    p->mTimer = 0;
+    Player::RunSpecialMode(p, 14);
+    EXPECT_EQ(p->mStep, 15);
+    EXPECT_EQ(p->horzSpeed, 10 * U);
+    p->mStep = 40;
+    EXPECT_EQ(Player::RunSpecialMode(p, 40), 0);
+    EXPECT_EQ(p->mStep, 40);
+}
+
+}  // namespace
+}  // namespace ground
