@@ -264,6 +264,7 @@ void Player::ReleaseHeldForChange(Player* p, u32 keep_target) {
     if (keep_target) return;
     dActor_c* carried = p->mCarriedPlayer.get();
     if (!carried) return;
+    player_hand_frame_reset(p);
     if (actor_try_eat(carried, p) == 0) return;
     if (carried->profileId == kPlayerClassId) {
         cshim_Player_ReleaseHeld(p);
