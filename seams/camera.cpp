@@ -9,6 +9,7 @@
 #include "seams/weak.h"
 #include "src/game_services.h"
 #include "src/player/player_services.h"
+#include "src/player/player_event_services.h"
 
 WEAK void* legacy_camera_create(void*, bool, bool* layout_ok, bool* init_ok) {
     *layout_ok = *init_ok = true;
@@ -36,3 +37,10 @@ WEAK void camera_slide_mode(void*) {}
 // The camera has no landing bias and no spin view yet.
 WEAK void camera_landing_bias(void*, u16) {}
 WEAK void camera_spin_view(void*) {}
+// The camera has none of the Player's views, no look flag (it refuses), no
+// ceiling attribute, a level pitch (0) and no screen blend yet.
+WEAK void camera_player_view(void*, Player*, PlayerCameraView, u32) {}
+WEAK bool camera_look_flag(void*, bool) { return false; }
+WEAK void camera_ceiling_attribute(void*, u32) {}
+WEAK s16 camera_pitch(void*) { return 0; }
+WEAK void camera_release_blend() {}

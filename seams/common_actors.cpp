@@ -11,6 +11,7 @@
 #include "src/cutscene/cutscene_services.h"
 #include "src/framework/bg_actor.h"
 #include "seams/weak.h"
+#include "src/player/player_event_services.h"
 #include "src/stage/stage_services.h"
 #include "src/framework/actor.h"
 #include "src/player/player_services.h"
@@ -213,3 +214,14 @@ WEAK void sound_object_life_set(dActor_c*, u16) {}
 WEAK void star_link_player(dActor_c*, Player*) {}
 // No coins are scattered (the coin class is not built).
 WEAK void scatter_coins(const Vec3*, u32, fx32) {}
+
+// What the Player's events ask of other actors: no shell ends a ride, no star
+// is handed over, no actor whirls (height 0), a KEY takes no expression,
+// nothing breaks open, nothing is eaten (the link stays) or turned into an egg.
+WEAK void shell_ride_end(dActor_c*) {}
+WEAK void star_hand_to_player(dActor_c*, Player*) {}
+WEAK fx32 actor_whirl_height(dActor_c*) { return 0; }
+WEAK void Player_SetExpression(dActor_c*, u32) {}
+WEAK void actor_break_and_drop(dActor_c*) {}
+WEAK s32 actor_try_eat(dActor_c*, Player*) { return 0; }
+WEAK void actor_turn_into_egg(dActor_c*, Player*) {}

@@ -14,6 +14,7 @@
 #include "src/cutscene/cutscene_services.h"
 #include "src/message/text_services.h"
 #include "seams/weak.h"
+#include "src/player/player_event_services.h"
 #include "src/pause/pause_services.h"
 #include "src/stage/stage_services.h"
 #include "src/framework/scene_services.h"
@@ -115,3 +116,6 @@ WEAK bool level_stopwatch_running() { return false; }
 WEAK u16 level_stopwatch_stop() { return 0; }
 // Nor does it run again after a pause.
 WEAK void level_stopwatch_resume_after_pause() {}
+
+// The engine-A brightness does not follow the teleport yet.
+WEAK void screen_darkness_set(u32) {}

@@ -5,6 +5,7 @@
 #include "hosting/entries/entries_services.h"
 #include "hosting/overlays/overlay_services.h"
 #include "seams/weak.h"
+#include "src/player/player_event_services.h"
 #include "src/g3d/primitive_draw.h"
 #include "src/player/player_services.h"
 
@@ -20,3 +21,5 @@ WEAK void ReleaseBossFiles(u32) {}
 
 // A crushing SMORV is not told its crush hit.
 WEAK void crusher_hit_set(dActor_c*) {}
+// Nor are a key variant's two models loaded.
+WEAK void LoadBossFiles(u32) {}

@@ -9,6 +9,7 @@
 #include "src/message/text_services.h"
 #include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
+#include "src/player/player_event_services.h"
 
 WEAK MessageBoxState& message_box_state() {
     static MessageBoxState state = {};
@@ -41,3 +42,9 @@ WEAK const u8* main_font_bytes(std::size_t* size) {
     if (size) *size = 0;
     return nullptr;
 }
+
+// The Player's messages open nothing yet (none is ever open) and the talk flag
+// is nobody's.
+WEAK void event_message_open(u16) {}
+WEAK bool event_message_open_now() { return false; }
+WEAK void game_talk_flag_set() {}

@@ -66,7 +66,6 @@ WEAK void cap_manager_draw() {}
 WEAK fx32* player_sound_position(void*) { return nullptr; }
 
 WEAK void player_flag_set(void*, bool) {}
-WEAK void player_begin_character_change(void*, u32, u32, bool) {}
 
 WEAK u8 game_player_count() { return g_player_count; }
 // The current character is the first.

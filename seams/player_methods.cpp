@@ -8,6 +8,7 @@
 #include "hosting/seats/player_services.h"
 #include "hosting/states/player_state_cells.h"
 #include "seams/weak.h"
+#include "src/player/player_event_services.h"
 #include "src/player/player_files.h"
 #include "src/framework/actor.h"
 #include "src/player/player.h"
@@ -26,26 +27,20 @@ WEAK SpawnInfo* player_spawn_info() { return nullptr; }
 
 // The Player's helpers of the action states and of the game framework that its
 // frame and its resource handling call: none of them does anything yet (no
-// hint runs, no form ends, nothing moves, no model is placed or posed).
-WEAK s32 Player::UpdateHint(Player*) { return 0; }
-WEAK void Player::CheckWarp(Player*) {}
+// form ends, nothing moves, no model is placed or posed).
 WEAK void Player::EndMouthPower(Player*) {}
 WEAK void Player::EndFlightForm(Player*) {}
 WEAK void Player::EndTextureForm(Player*) {}
 WEAK void Player::EndExtraBodyForm(Player*) {}
 WEAK void Player::EndGiantForm(Player*) {}
-WEAK void Player::StartSpawnCharacterChange(Player*) {}
-WEAK void Player::UpdateCharacterChange(Player*) {}
 WEAK s32 Player::CheckMouthContents(Player*) { return 0; }
 WEAK void Player::UpdateSwallow(Player*) {}
 WEAK void Player::UpdateDinnetTrail(Player*) {}
-WEAK void Player::UpdateLookToggle(Player*) {}
 WEAK void Player::SetFloorKind(Player*, u8) {}
 WEAK void Player::KeepRipple(Player*, fx32) {}
 WEAK void Player::UpdateScaleBounce(Player*) {}
 WEAK void Player::PoseDinnetHead(Player*) {}
 WEAK void Player::SetHoldPoseOverride(Player*, void*, fx32) {}
-WEAK void Player::StartEntrance(Player*, u8) {}
 WEAK void Player_UpdateHeldObject(Player*) {}
 WEAK u8 cshim_Player_LevelModeGate(Player*) { return 0; }
 
@@ -83,23 +78,14 @@ WEAK void sound_object_set(dActor_c*, u32, u32) {}
 WEAK void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c*, u32) {}
 
 // The helpers of other groups that the ground, climbing and tongue code calls:
-// nothing is looked at, warped to, picked up, climbed, carried or eaten.
-WEAK s32 Player::EnterLookIfAsked(Player*) { return 0; }
-WEAK s32 Player::EnterPendingWarp(Player*) { return 0; }
+// nothing is picked up, carried or eaten.
 WEAK s32 Player::StartPickupState(Player*, u8, s32, bool) { return 0; }
-WEAK void Player::DetachFromNode(Player*) {}
-WEAK void Player::ClimbVoice(Player*) {}
-WEAK void Player::ClimbSlideSound(Player*) {}
-WEAK void Player::ClimbParticles(Player*) {}
-WEAK s32 Player::SeparatePlayersOnNode(Player*) { return 0; }
-WEAK void Player::SpinOnNode(Player*) {}
 WEAK void Player::DropHeld(Player* player) { player->mHeldObj = nullptr; }
 WEAK s32 Player::DropCarried(Player*) { return 0; }
 WEAK s32 Player::FinishEating(Player*) { return 0; }
 WEAK s32 Player::HandleTongueHeld(Player*) { return 0; }
 WEAK void Player::EatPowerFlower(Player*) {}
 WEAK s32 Player::TryPickUp(Player*) { return 0; }
-WEAK void Player::BeginCharacterChange(Player*, u8, u32) {}
 WEAK bool Player::IsInBlockingState(const Player*) { return false; }
 WEAK bool Player::IsTongueForm(const Player*) { return false; }
 
@@ -132,16 +118,13 @@ WEAK const u8* player_tongue_pull_frames(u32* count) {
 }
 
 // What the surface probe calls of the water, form and event groups and of
-// the level's data: no updraft lifts, no form ends, no splash shows, nothing
-// caught lands in the water, no swap is queued, the level has no displacement
-// vector and no shared water height word.
+// the level's data: no updraft lifts, no form ends, no splash shows, the level
+// has no displacement vector and no shared water height word.
 WEAK s32 Player::TryUpdraft(Player*) { return 0; }
 WEAK void Player::EndAltForm(Player*) {}
 WEAK void Player::StopScaleBounce(Player*) {}
 WEAK void Player::SurfaceSplash(Player*) {}
 WEAK void Player::WaterEntrySplash(Player*) {}
-WEAK s32 Player::LandCaughtInWater(Player*) { return 0; }
-WEAK void Player::ApplyQueuedSwap(Player*) {}
 WEAK const Vec3* level_displacement_vector() { return nullptr; }
 WEAK s32* game_shared_water_height() { return nullptr; }
 
@@ -160,12 +143,10 @@ WEAK void Player::LandEffects(Player*) {}
 WEAK const PlayerJumpTables* player_jump_tables() { return nullptr; }
 
 // What health, damage and the hurt and held states call of the other groups
-// and of the game's data: no squash-and-stretch, nothing let
-// go for a change, no air count or water camera, no step effects, no grabbing
-// player to tell, and no damage or hurt-animation tables (no hurt voice, the
+// and of the game's data: no squash-and-stretch, no air count or water camera,
+// no step effects, no grabbing player to tell, and no damage or hurt-animation tables (no hurt voice, the
 // knock-back unscaled, the hurt states' animations left as they are).
 WEAK void Player::StartScaleBounce(Player*, u32) {}
-WEAK void Player::ReleaseHeldForChange(Player*, u32) {}
 WEAK s32 Player::UpdateAir(Player*) { return 0; }
 WEAK void Player::UpdateDepthCamera(Player*) {}
 WEAK void Player::RunEffects(Player*) {}
@@ -185,3 +166,9 @@ WEAK const u32* player_slide_kick_voices() { return nullptr; }
 WEAK const PlayerStuckTables* player_stuck_tables() { return nullptr; }
 WEAK const s32* game_slide_jump_word() { return nullptr; }
 WEAK const s32* player_push_anims() { return nullptr; }
+
+// The forms, the hand model and the display flags the scripted states touch:
+// the flight form does not start, the hand and the flag byte stay as they are.
+WEAK void Player_StartFlightForm(Player*) {}
+WEAK void player_hand_frame_reset(Player*) {}
+WEAK void player_display_flag_refresh() {}

@@ -7,6 +7,7 @@
 #include "hosting/entries/entries_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "seams/weak.h"
+#include "src/player/player_event_services.h"
 #include "src/player/player_services.h"
 #include "src/framework/scene_services.h"
 #include "src/sound/sound_entries_services.h"
@@ -31,3 +32,7 @@ WEAK void player_bank_row_select(u8) {}
 
 // No player group's sounds are stopped.
 WEAK void SoundGroup_Stop(u32, s32) {}
+
+// No interface sound or level-bank sound plays for the Player yet.
+WEAK void interface_sound(u32) {}
+WEAK void sound_bank2(u32, const fx32*) {}

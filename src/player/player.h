@@ -666,7 +666,7 @@ struct Player : dActor_c {
     // A star or key caught in the air lands in the water with the player (1).
     static s32 LandCaughtInWater(Player* player);
     // The queued character swap, applied.
-    static void ApplyQueuedSwap(Player* player);
+    static bool ApplyQueuedSwap(Player* player);
     // The swimming surface and ceiling clamps of the move; the hurt flash
     // without damage; letting go of a ledge.
     static void ClampSwimming(Player* player);
@@ -788,6 +788,123 @@ struct Player : dActor_c {
     static void BeginCharacterChange(Player* player, u8 character, u32 flags);
     static bool IsInBlockingState(const Player* player);
     static bool IsTongueForm(const Player* player);
+
+    // ---- Character change, entrances and events, flight, climbing and looking ----
+
+    // The character change: one step of the seven phases (nothing in phase 0),
+    // whether one runs, the change of the spawn (the fade-out alone), letting
+    // go of the mouth's actors, and the queued swap picked up when an entrance
+    // ends (true when the previous state was ST_ENTRANCE).
+    static bool IsCharacterChangeActive(const Player* player);
+    static void ReleaseMouth(Player* player);
+    // BeginCharacterChange's flags: keep the tongue's target; play no sound.
+    static constexpr u32 kChangeKeepTarget = 0x1, kChangeQuiet = 0x2;
+
+    // Entrances: the key entrance of a normal arrival from a key stage (1 when a
+    // key variant is set); the seven sub-steps of ST_ENTRANCE.
+    static s32 StartKeyEntrance(Player* player);
+    static s32 EntranceStep0(Player* player);
+    static s32 EntranceStep1(Player* player);
+    static s32 EntranceStep2(Player* player);
+    static s32 EntranceStep3(Player* player);
+    static s32 EntranceStep4(Player* player);
+    static s32 EntranceStep5(Player* player);
+    static s32 EntranceStep6(Player* player);
+    // Hints and messages: a hint of kind 1..12 (0 when refused), the course's
+    // first-visit message (1 when a talk started), the star-count message (1).
+    static s32 RequestHint(Player* player, u32 kind);
+    static s32 ShowLevelMessage(Player* player);
+    static s32 ShowStarMilestone(Player* player);
+    static void StartStarDance(Player* player);
+    static s32 CatchStarInWater(Player* player);
+    // ST_SPECIAL's entry routines (by the event kind's table entry) and mode
+    // routines (by mStep; the 0/1 answer says whether the animation waits).
+    static s32 EventEnterWait(Player* player);
+    static s32 EventEnterLook(Player* player);
+    static s32 EventEnterVoice(Player* player);
+    static s32 EventEnterCamera(Player* player);
+    static s32 EventEnterCapThrow(Player* player);
+    static s32 EventEnterStarAppear(Player* player);
+    static s32 EventEnterGrow(Player* player);
+    static s32 EventEnterPose(Player* player);
+    static s32 EventEnterWalk(Player* player);
+    static s32 EventEnterWalkStill(Player* player);
+    static s32 EventEnterDrawn(Player* player);
+    static s32 EventEnterLand(Player* player);
+    static s32 EventEnterByTable(Player* player);
+    static s32 EventEnterFall(Player* player);
+    static s32 EventEnterTurn(Player* player);
+    static s32 EventEnterFace(Player* player);
+    static s32 EventEnterClearForms(Player* player);
+    static s32 EventMode0(Player* player);
+    static s32 EventMode1(Player* player);
+    static s32 EventWaterFloat(Player* player);
+    static s32 EventMode4(Player* player);
+    static s32 EventMode7(Player* player);
+    static s32 EventMode10(Player* player);
+    static s32 EventMode11(Player* player);
+    static s32 EventMode12(Player* player);
+    static s32 EventMode13(Player* player);
+    static s32 EventMode14(Player* player);
+    static s32 EventMode15(Player* player);
+    static s32 EventMode16(Player* player);
+    static s32 EventMode17(Player* player);
+    static s32 EventMode18(Player* player);
+    static s32 EventMode20(Player* player);
+    static s32 EventMode21(Player* player);
+    static s32 EventMode24(Player* player);
+    static s32 EventMode25(Player* player);
+    static s32 EventMode26(Player* player);
+    static s32 EventModeDefault(Player* player);
+    static void EndEventSequence(Player* player);
+    // The mode routine of a mode 0..26 for ST_SPECIAL's frame (its answer
+    // decides whether the animation advances; 0 for a mode without one) and
+    // the water float of modes 3 and 6.
+    static s32 RunSpecialMode(Player* player, u8 mode);
+    static void SpecialWaterFloat(Player* player);
+    static s32 LookAtEventPoint(Player* player);
+
+    // Control and the small state tests other actors use.
+    static bool HasControl(const Player* player);
+    static bool IsSpecial(const Player* player);
+    static bool IsDeadInPit(const Player* player);
+    static bool CanStartCapEvent(const Player* player);
+    static bool IsCeilingHanging(const Player* player);
+    static s32 RequestState60(Player* player);
+    static s32 RequestWalk(Player* player);
+    static s32 RequestPose(Player* player);
+    static s32 PlayReactAnim(Player* player);
+    static void DinnetFlamePuff(Player* player);
+    // Looking: the look key's toggle, the look-up warp (1 when it asked for the
+    // level), the look angles; the head turned to mEventPoint (1 on arrival);
+    // the talk's look-at point (1 when taken).
+    static s32 LookUpWarp(Player* player);
+    static void UpdateLookAngles(Player* player);
+    static s32 TurnHeadToPoint(Player* player, const Vec3* point);
+    static s32 SetTalkLookPoint(Player* player, const Vec3* point);
+    // The climbing node (1 when grabbed), its time-out; the shell ride.
+    static s32 AttachToNode(Player* player, ClimbNode* node);
+    static s32 ClimbTimeout(Player* player);
+    static s32 StartShellRide(Player* player, dActor_c* target);
+    static void EndShellRide(Player* player);
+    static void LeanOnShell(Player* player, u16 target_yaw);
+    // The ceiling above a hanging player (its height, or kNoHeight); all
+    // speeds and gravity 0.
+    static s32 ProbeHangCeiling(Player* player);
+    static void ClearSpeeds(Player* player);
+
+    // ---- Fields of the entrances, events, character change, flight and looking ----
+
+    // The entrance finished; the player shows its capless head.
+    u8 mEntranceDone;
+    u8 mCapLost;
+    // The level's teleport point (1-based; a deferred warp keeps its kind here).
+    u8 mTeleportId;
+    // The camera refused the look toggle's first step.
+    u8 mLookRefused;
+    // The turn that moves the walk's second target (the base point is
+    // mRootPointCopy).
+    s16 mRollTarget;
 };
 
 #pragma GCC diagnostic push

@@ -98,11 +98,12 @@ TEST(PlayerStateHosting, TraceLevelOneNamesSixtyFourAddressesOnceAndTheRestEvery
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         setenv("VORNAX_TRACE_STATE", "1", 1);
         Player* p = fresh_player();
-        // Addresses without host bodies, so that no body's state change traces
+        // Addresses without host bodies (none of the table's: more of those get
+        // bodies with every group), so that no body's state change traces
         // addresses of its own between them.
         std::vector<u32> addresses;
-        for (u32 i = 0; i < kPlayerStateFunctions && addresses.size() < 65; ++i)
-            if (!player_state_body(kPlayerStateFunctionAddresses[i])) addresses.push_back(kPlayerStateFunctionAddresses[i]);
+        for (u32 a = 0x02000000; addresses.size() < 65; a += 4)
+            if (!player_state_body(a)) addresses.push_back(a);
         c.eq(addresses.size(), size_t(65), "65 unhosted addresses");
         StdoutCapture out;
         for (int round = 0; round < 2; ++round)

@@ -1,0 +1,290 @@
+// The character change: the body of the character being left sparkles in the
+// toon colours, flickers, alternates with the body of the character taken on
+// and the sparkle fades out, over seven phases. Also the change of the spawn
+// (the fade-out alone), the request to change, letting go of what is held when
+// a change begins, and the queued swap that the swap hooks leave for the end
+// of an entrance.
+#include <cstdio>
+
+#include "hosting/actors/actor_registry.h"
+#include "hosting/entries/special_entries.h"
+#include "src/files/shared_file.h"
+#include "src/g3d/model_draw.h"
+#include "src/models/bmd.h"
+#include "src/player/player_event_services.h"
+#include "src/player/player_files.h"
+#include "src/player/player_moves.h"
+
+using namespace player_moves;
+
+namespace {
+
+constexpr u16 kOtherCharacterBit = 0x8000;
+constexpr u16 kPhaseMask = 7;
+constexpr u16 kFadeFull = 4096, kFadeStep = 409;
+constexpr u16 kSpawnFadeFrames = 47;
+constexpr u32 kPolygonModeMask = 0x30, kPolygonModeToon = 0x20;
+constexpr u8 kLoadChanging = 0x40;
+constexpr u32 kChangeVoice = 33;
+constexpr u32 kSoundBackToOwn = 12, kSoundToOther = 11;
+constexpr u16 kCapProfile = 269;
+constexpr u32 kCapParamKind = 10;
+constexpr s8 kNoSwap = -1;
+constexpr u32 kCarriedFlags = 0x4000 | 0x100;
+constexpr fx32 kHeldReleaseSpeed = 16 * kOne;
+constexpr u8 kSpecialStateRecovered = 8;
+
+// The row of the timing table and the flicker period.
+u32 timing_row(const Player* p) { return (p->mChangePhase & kOtherCharacterBit) ? 1 : 0; }
+u32 period(const Player* p) { return timing_row(p) ? 2 : 3; }
+u16 timing(const Player* p, u32 byte) {
+    const PlayerChangeTables* t = player_change_tables();
+    return t ? t->timing[timing_row(p)][byte] : 0;
+}
+
+ModelAnim* body_of(Player* p, u32 character) {
+    return p->mBodyModels[Player::BodyModelIndex(p, character, false)].get();
+}
+
+// The models of a character: its body, its head part and its further part,
+// with their saved colour words.
+struct CharacterModels {
+    Model* models[3];
+    const u32* saved[3];
+};
+CharacterModels models_of(Player* p, u32 character) {
+    const u32 c = Player::CharacterColumn(character);
+    const u32 body = Player::BodyModelIndex(p, c, false);
+    return {{body_of(p, c), p->mHeadModels[c].get(), p->mExtraModels[c].get()},
+            {static_cast<const u32*>(p->mMatBuffers[0][body < 4 ? body : c].get()),
+             static_cast<const u32*>(p->mMatBuffers[1][c].get()), static_cast<const u32*>(p->mMatBuffers[2][c].get())}};
+}
+
+u32 material_count(const Model* m) {
+    return m && m->data.file && m->data.materials ? bmd_header(m->data.file.get())->material_count : 0;
+}
+
+void polygon_mode(Model* m, u32 mode) {
+    for (u32 i = 0, n = material_count(m); i < n; ++i) {
+        u32& attr = m->data.materials[i].polygon_attr;
+        attr = (attr & ~kPolygonModeMask) | mode;
+    }
+}
+void flash(Model* m, const u32* saved, bool on) {
+    if (!material_count(m)) return;
+    if (!on) Model::ClearTexImageParams(m);
+    else if (saved) Model::RestoreTexImageParams(m, saved);
+}
+
+// The body model and the head part of a character (first `parts` of three).
+void highlight(Player* p, u32 character, u32 mode, int parts = 2) {
+    const CharacterModels cm = models_of(p, character);
+    for (int i = 0; i < parts; ++i) polygon_mode(cm.models[i], mode);
+}
+void flash_character(Player* p, u32 character, bool on) {
+    const CharacterModels cm = models_of(p, character);
+    for (int i = 0; i < 2; ++i) flash(cm.models[i], cm.saved[i], on);
+}
+void restore_character(Player* p, u32 character) {
+    const CharacterModels cm = models_of(p, character);
+    for (int i = 0; i < 3; ++i) {
+        polygon_mode(cm.models[i], 0);
+        flash(cm.models[i], cm.saved[i], true);
+    }
+}
+
+// The shown body's animation state copied onto the other body.
+void copy_anim_state(ModelAnim* to, const ModelAnim* from) {
+    if (!to || !from || to == from) return;
+    to->anim.count_mode = from->anim.count_mode;
+    to->anim.frame = from->anim.frame;
+    to->anim.speed = from->anim.speed;
+}
+
+SharedFilePtr* anim_file(const Player* p, u32 character) {
+    if (p->mAnimRow < 0) return nullptr;
+    const u32 entry = u32(p->mAnimRow) + Player::CharacterColumn(character);
+    return entry < kPlayerAnimTableEntries ? player_anim_file(entry) : nullptr;
+}
+
+void phase_end_3(Player* p) {
+    flash_character(p, p->mLeavingChar, false);
+    p->mChangePhase = u16((p->mChangePhase & ~kPhaseMask) | 4);
+    p->mChangeTimer = timing(p, 2);
+    highlight(p, p->mHatCharacter, kPolygonModeToon);
+    flash_character(p, p->mHatCharacter, false);
+    p->mWaterRun = 0;
+    p->mWaterRunDone = 0;
+    p->mWaterRunTimer = 0;
+    Player::EndMouthPower(p);
+    p->mMouthFull = 0;
+    p->mDinnetVariant = 0;
+    ModelAnim* to = body_of(p, p->mHatCharacter);
+    const ModelAnim* from = body_of(p, p->mLeavingChar);
+    SharedFilePtr* f = anim_file(p, p->mHatCharacter);
+    void* file = f ? cshim_SharedFilePtr_LoadBCA(f) : nullptr;
+    if (to && from && file) {
+        ModelAnim::SetAnim(to, file, Animation::GetFlags(&from->anim), from->anim.speed, 0);
+        copy_anim_state(to, from);
+    }
+    p->mLoadFlags |= kLoadChanging;
+}
+
+void phase_end_4(Player* p) {
+    p->mChangePhase = u16((p->mChangePhase & ~kPhaseMask) | 5);
+    p->mChangeTimer = timing(p, 3);
+    p->param = p->mHatCharacter;
+    if (u8* entry = game_player_character_entry(p->mPlayerNo)) *entry = p->mHatCharacter;
+    if (p->mHatCharacter == p->mCharacter) p->mCapLost = 0;
+    flash_character(p, p->mLeavingChar, true);
+    flash_character(p, p->mHatCharacter, true);
+    const PlayerChangeTables* t = player_change_tables();
+    const u32 c = Player::CharacterColumn(p->mHatCharacter);
+    if (SharedFilePtr* tex = t ? t->bodyTexAnim[c].get() : nullptr)
+        if (void* file = tex->data.get()) TextureSequence_SetAnim(&p->mTexSeqs[c], file, 0, kOne, 0);
+    if (SharedFilePtr* f = anim_file(p, p->mLeavingChar)) SharedFilePtr::Release(f);
+    p->mLoadFlags &= u8(~kLoadChanging);
+    Player::ReleaseHeldForChange(p, 0);
+}
+
+}  // namespace
+
+bool Player::IsCharacterChangeActive(const Player* p) { return p->mChangePhase != 0; }
+
+void Player::StartSpawnCharacterChange(Player* p) {
+    p->mChangeFade = kFadeFull;
+    p->mLeavingChar = p->mHatCharacter = p->mCharacter;
+    p->mChangePhase = 5;
+    p->mChangeTimer = kSpawnFadeFrames;
+    highlight(p, p->mCharacter, kPolygonModeToon);
+}
+
+void Player::UpdateCharacterChange(Player* p) {
+    const u16 phase = p->mChangePhase & kPhaseMask;
+    if (phase == 0) return;
+    const u16 t = p->mChangeTimer;
+    const u32 c = period(p);
+    switch (phase) {
+    case 1:
+        highlight(p, p->mLeavingChar, kPolygonModeToon);
+        p->mChangeFade = 0;
+        p->mChangeTimer = timing(p, 0);
+        p->mChangePhase = u16((p->mChangePhase & ~kPhaseMask) | 2);
+        p->param = p->mLeavingChar;
+        break;
+    case 2:
+        p->mChangeFade = u16(p->mChangeFade + kFadeStep > kFadeFull ? kFadeFull : p->mChangeFade + kFadeStep);
+        if (t == 0) {
+            p->mChangePhase = u16((p->mChangePhase & ~kPhaseMask) | 3);
+            p->mChangeTimer = timing(p, 1);
+        }
+        p->param = p->mLeavingChar;
+        break;
+    case 3:
+        if (t % c == 0) flash_character(p, p->mLeavingChar, t % (2 * c) == 0);
+        if (t == 0) phase_end_3(p);
+        p->param = p->mLeavingChar;
+        break;
+    case 4:
+        if (t % c == 0) p->param = t % (2 * c) != 0 ? p->mHatCharacter : p->mLeavingChar;
+        if (t > 0) {
+            const u8 shown = CurrentCharacter(p);
+            const u8 hidden = shown == p->mHatCharacter ? p->mLeavingChar : p->mHatCharacter;
+            copy_anim_state(body_of(p, hidden), body_of(p, shown));
+        } else {
+            phase_end_4(p);
+        }
+        break;
+    case 5:
+        if (t == 0) {
+            p->mChangePhase = u16((p->mChangePhase & ~kPhaseMask) | 6);
+            p->mChangeTimer = timing(p, 4);
+            if (p->mHatCharacter != p->mCharacter && !IsInState(p, ST_ENTRANCE)) voice(p, kChangeVoice);
+        }
+        break;
+    case 6: {
+        const u16 length = timing(p, 4);
+        const u16 step = length ? u16(kFadeFull / length) : 0;
+        p->mChangeFade = p->mChangeFade > step ? u16(p->mChangeFade - step) : 0;
+        if (t == 0) p->mChangePhase = u16((p->mChangePhase & ~kPhaseMask) | 7);
+        break;
+    }
+    default:
+        restore_character(p, p->mLeavingChar);
+        restore_character(p, p->mHatCharacter);
+        p->mChangePhase = 0;
+        break;
+    }
+    if (p->mChangeTimer > 0) --p->mChangeTimer;
+    ToonCycle::Rotate();
+    if (const u16* record = game_toon_record()) ToonCycle::BlendAndLoad(record, p->mChangeFade);
+}
+
+void Player::BeginCharacterChange(Player* p, u8 character, u32 flags) {
+    const u8 current = CurrentCharacter(p);
+    if (character == current) return;
+    p->mLeavingChar = current;
+    p->mHatCharacter = character;
+    p->mChangePhase = character != p->mCharacter ? u16(kOtherCharacterBit | 1) : 1;
+    ReleaseHeldForChange(p, flags & kChangeKeepTarget);
+    EndMouthPower(p);
+    EndFlightForm(p);
+    EndTextureForm(p);
+    EndExtraBodyForm(p);
+    EndGiantForm(p);
+    EndAltForm(p);
+    if (IsInState(p, ST_SWINGPLAYER)) {
+        cshim_Player_ReleaseHeld(p);
+        ChangeState(p, ST_WALK);
+    }
+    if (!(flags & kChangeQuiet)) interface_sound(character == p->mCharacter ? kSoundBackToOwn : kSoundToOther);
+    const u32 saved = p->param;
+    p->param = character;
+    LoadResources(p);
+    p->param = saved;
+}
+
+void Player::ReleaseMouth(Player* p) {
+    if (!p->mMouth) return;
+    for (int i = 0; i < kPlayerMouthSlots; ++i)
+        if (dActor_c* a = p->mMouth[i].get()) {
+            actor_break_and_drop(a);
+            p->mMouth[i] = nullptr;
+        }
+}
+
+void Player::ReleaseHeldForChange(Player* p, u32 keep_target) {
+    ReleaseMouth(p);
+    if (dActor_c* held = p->mHeldObj.get()) {
+        if (held->profileId == kPlayerClassId)
+            LetGoWithVelocity(static_cast<Player*>(held), kHeldReleaseSpeed, kHeldReleaseSpeed, u16(p->rotation[1]));
+        held->actorFlags &= ~kCarriedFlags;
+        p->mHeldObj = nullptr;
+    }
+    if (keep_target) return;
+    dActor_c* carried = p->mCarriedPlayer.get();
+    if (!carried) return;
+    player_hand_frame_reset(p);
+    if (actor_try_eat(carried, p) == 0) return;
+    if (carried->profileId == kPlayerClassId) {
+        cshim_Player_ReleaseHeld(p);
+        p->mStateFlags &= u16(~kFlagMouthHold);
+    } else {
+        actor_turn_into_egg(carried, p);
+    }
+    p->mCarriedPlayer = nullptr;
+    p->mCarriedId = 0;
+}
+
+bool Player::ApplyQueuedSwap(Player* p) {
+    const bool from_entrance = WasInState(p, ST_ENTRANCE);
+    if (game_mode() == kVersus || !from_entrance) return from_entrance;
+    s8* swap = game_queued_swap();
+    if (!swap || *swap < 0 || u8(*swap) == CurrentCharacter(p)) return from_entrance;
+    const u8 to = u8(*swap) & 3;
+    BeginCharacterChange(p, to, 0);
+    StartPickupState(p, kSpecialStateRecovered, 0, false);
+    Actor::Spawn(kCapProfile, u32(to) * 256 + kCapParamKind, &p->position, p->rotation, p->area, 0xFFFF);
+    *swap = kNoSwap;
+    return from_entrance;
+}

@@ -1,0 +1,347 @@
+// The entrance: the player comes into a level by the entrance kind of the slot
+// it spawns at (dropping in, shot out of a pipe or door, landing from a
+// painting, swimming in, holding up a key). StartEntrance picks the kind,
+// ST_ENTRANCE's Init sets it up and its Main runs the sub-step of mSubStep
+// each frame; the last sub-step hands the player to walking or swimming and
+// may show the course's first message.
+#include <cstdio>
+
+#include "hal/sdat/sound_game_services.h"
+#include "src/collision/bg_check.h"
+#include "src/framework/scene.h"
+#include "src/player/player_event_services.h"
+#include "src/player/player_moves.h"
+#include "src/player/player_state_hosting.h"
+#include "src/save/save_data.h"
+#include "src/sound/sound_entries.h"
+
+using namespace player_moves;
+
+namespace {
+
+constexpr u8 kReasonNormal = 1, kReasonLifeLost = 2;
+constexpr s32 kOneUnitHealth = 256;
+constexpr u8 kSteps = 7;
+constexpr fx32 kProbeFrom = 200 * kOne;
+constexpr u16 kDropInWait = 30;
+constexpr s32 kCapBitAnim = 133, kCapBitAnimSet = 165, kSecondAnimStart = 20;
+constexpr fx32 kKeyRaise = 100 * kOne, kKeyBack = 160 * kOne;
+constexpr fx32 kLaunchGravity = -4 * kOne;
+constexpr u16 kKeyProfile = 282;
+constexpr s32 kAnimDrop = 86, kAnimDone = 71, kAnimKey = 148, kAnimKeyHold = 83;
+constexpr s8 kKeyLevels[5] = {36, 38, 45, 47, 49};
+constexpr s32 kStarMilestones[7] = {1, 3, 8, 12, 30, 50, 80};
+
+bool reason_is(u8 r) { return game_entry_reason() == r; }
+bool message_mode() { return game_mode() == kVersus || (game_mode() != kMinigame && opening_seen()); }
+
+void stop_speed(Player* p) { p->horzSpeed = 0; }
+
+// Whether the star count is one of the milestones.
+bool at_milestone() {
+    const s32 n = NumStars();
+    for (s32 m : kStarMilestones)
+        if (n == m) return true;
+    return false;
+}
+
+// The routines of the seven sub-steps, by sub-step.
+using Step = s32 (*)(Player*);
+constexpr Step kStepRoutines[kSteps] = {&Player::EntranceStep0, &Player::EntranceStep1, &Player::EntranceStep2,
+                                        &Player::EntranceStep3, &Player::EntranceStep4, &Player::EntranceStep5,
+                                        &Player::EntranceStep6};
+
+// A sub-step past the routines (or past the game's table) runs nothing: one
+// line for each such sub-step.
+bool substep_known(const Player* p) {
+    u32 count = 0;
+    const StateMemberFn* table = player_entrance_step_table(&count);
+    const u32 bound = table && count < kSteps ? count : kSteps;
+    if (p->mSubStep < bound) return true;
+    static u32 told;
+    if (p->mSubStep < 32 && !(told & (1u << p->mSubStep))) {
+        told |= 1u << (p->mSubStep & 31);
+        std::fprintf(stderr, "[player] entrance sub-step %u is past the %u sub-steps: it does nothing\n",
+                     unsigned(p->mSubStep), unsigned(bound));
+    }
+    return false;
+}
+
+void entrance_sounds(const Player* p) {
+    const s8 lvl = level();
+    const u8 entrance = pending_level().pendingEntrance;
+    if (lvl == 24 && (p->mStep == 13 || p->mStep == 17)) sound_bank2(22, &p->cameraPosition.x);
+    if (lvl == 25 && (p->mStep == 13 || p->mStep == 17)) sound_bank2(23, &p->cameraPosition.x);
+    if (lvl == 2 && (entrance == 0 || (entrance == 14 && game_second_flag_word() != 1)))
+        sound_bank2(29, &p->cameraPosition.x);
+    if (lvl == 1 && (entrance == 6 || entrance == 7 || entrance == 9 || entrance == 10))
+        sound_bank2(29, &p->cameraPosition.x);
+}
+
+}  // namespace
+
+void Player::StartEntrance(Player* p, u8 slot) {
+    p->mKeyVariant = -1;
+    u32 count = 0;
+    const u8* kinds = player_entrance_kinds(&count);
+    if (kinds && slot < count) {
+        p->mStep = kinds[slot];
+    } else {
+        std::fprintf(stderr, "[player] entrance slot %u is past the %u entrance kinds: the player drops in\n",
+                     unsigned(slot), unsigned(kinds ? count : 0));
+        p->mStep = 0;
+    }
+    if (reason_is(kReasonLifeLost)) {
+        if (p->mStep == 4 || p->mStep == 8 || p->mStep == 11) ++p->mStep;
+        Player_AddHealth(p->mPlayerNo, -kPlayerFullHealth);
+        Player_AddHealth(p->mPlayerNo, kOneUnitHealth);
+    } else if (reason_is(kReasonNormal) && p->mStep == 4) {
+        p->mStep = 15;
+    }
+    ChangeState(p, ST_ENTRANCE);
+}
+
+s32 Player::StartKeyEntrance(Player* p) {
+    if (!reason_is(kReasonNormal)) return 0;
+    const s8 left = game_level_left();
+    for (s8 v = 0; v < 5; ++v)
+        if (left == kKeyLevels[v]) p->mKeyVariant = v;
+    if (p->mKeyVariant < 0 || p->mKeyVariant > 4) return 0;
+    LoadBossFiles(u32(p->mKeyVariant));
+    p->mLoadFlags |= kLoadKeyModels;
+    anim_once(p, kAnimKeyHold);
+    return 1;
+}
+
+s32 Player::EntranceStep0(Player* p) {
+    if (IsPlayingAnim(p, kAnimDrop) && anim_passes(p, 0)) sound(p, 6);
+    if (p->mAirborne) {
+        if ((p->mStep == 11 || p->mStep == 12 || p->mStep == 18) && p->mWait == 1)
+            Sound::PlayBank3(40, &p->cameraPosition.x);
+        return 0;
+    }
+    PlayLandSound(p);
+    p->mEventFlag = 0;
+    p->mSubStep = 1;
+    if (reason_is(kReasonNormal) || reason_is(kReasonLifeLost)) Player_AddHealth(p->mPlayerNo, kPlayerFullHealth);
+    const u8 k = p->mStep;
+    if (k == 3 || k == 10) anim_once(p, 81);
+    else if (k == 4) anim_once(p, 85, 0);
+    else if (k == 13 || (k >= 16 && k <= 18)) anim_once(p, 82, 0);
+    if (k == 6 || k == 7) {
+        p->mAirborne = 1;
+        p->horzSpeed /= 4;
+        p->velocity.y = -(p->velocity.y / 4);
+        p->mEventFlag = 0;
+        anim_once(p, 19);
+    } else if (k >= 3 && k <= 18 && k != 14) {
+        stop_speed(p);
+    }
+    if (reason_is(kReasonLifeLost)) voice(p, 36);
+    return 1;
+}
+
+s32 Player::EntranceStep1(Player* p) {
+    if (IsPlayingAnim(p, 16) && anim_passes(p, 82)) voice(p, 39);
+    if (IsPlayingAnim(p, 133) && anim_passes(p, 32)) voice(p, 53);
+    if (IsPlayingAnim(p, 165) && anim_passes(p, 35)) voice(p, 55);
+    if (IsPlayingAnim(p, 165) && anim_passes(p, 142)) game_shared_screen_flag_set();
+    if (!anim_ended(p)) return 0;
+    if (p->mStep == 16 || p->mStep == 18) {
+        anim_once(p, kAnimKey);
+        if (fBase_c* key = Actor::Spawn(kKeyProfile, u32(u8(p->mKeyVariant)), &p->position, p->rotation, p->area, 0xFFFF))
+            Player_SetExpression(static_cast<dActor_c*>(key), CurrentCharacter(p) == kBrusk ? 4 : 1);
+        p->mSubStep = 6;
+        return 1;
+    }
+    if (message_mode()) anim_loop(p, kAnimDone);
+    p->mSubStep = 2;
+    return 1;
+}
+
+s32 Player::EntranceStep2(Player* p) {
+    p->mEntranceDone = 1;
+    if (game_versus_countdown_digit() != 0) return 0;
+    if (p->mWait) {
+        ApplyQueuedSwap(p);
+        return 0;
+    }
+    p->motionAngle[1] = p->rotation[1];
+    if (p->mStep == 1) {
+        ChangeState(p, ST_SWIM);
+        return 1;
+    }
+    ChangeState(p, ST_WALK);
+    if (reason_is(kReasonNormal) && p->mKeyVariant < 0 && game_star_message_flag()) {
+        if (at_milestone() && ShowStarMilestone(p)) return 1;
+        if (ShowLevelMessage(p)) return 1;
+    }
+    ApplyQueuedSwap(p);
+    return 1;
+}
+
+s32 Player::EntranceStep3(Player* p) {
+    if (anim_passes(p, 88)) voice(p, 53);
+    if (anim_passes(p, 117)) game_shared_screen_flag_set();
+    if (!anim_ended(p)) return 0;
+    anim_loop(p, kAnimDone);
+    p->mSubStep = 2;
+    return 1;
+}
+
+s32 Player::EntranceStep4(Player* p) {
+    if (p->mInWater) {
+        dBgCh_Gnd g;
+        g.flags |= kBgChHitFlag20 | kBgChBit3;  // the water surface answers
+        const Vec3 from{p->position.x, level_top_height(), p->position.z};
+        dBgCh_Gnd::SetPos(&g, &from, p);
+        if (dBgCh_Gnd::Check(&g)) {
+            p->mWaterY = g.height;
+            if (s32* shared = game_shared_water_height()) *shared = g.height;
+        }
+    }
+    return EntranceStep2(p);
+}
+
+s32 Player::EntranceStep5(Player* p) {
+    if (p->mTimer) {
+        p->horzSpeed = 0;
+        p->velocity.y = 0;
+        return 0;
+    }
+    p->gravity = kLaunchGravity;
+    p->mWait = 0;
+    p->mSubStep = 0;
+    const u8 k = p->mStep;
+    if (k == 9 || k == 12) p->rotation[1] = p->motionAngle[1] = u16(p->rotation[1] - 0x8000);
+    if (k == 8 || k == 9 || k == 16) {
+        p->velocity.y = 64 * kOne;
+        p->horzSpeed = 24 * kOne;
+    } else if (k == 11 || k == 12 || k == 18) {
+        p->horzSpeed = 32 * kOne;
+        p->mWait = 6;
+    } else if (k == 13) {
+        p->velocity.y = 54 * kOne;
+        p->horzSpeed = 10 * kOne;
+        p->mEventFlag = 0;
+    } else if (k == 17) {
+        p->velocity.y = 60 * kOne;
+        p->horzSpeed = 10 * kOne;
+        p->mEventFlag = 0;
+    }
+    return 1;
+}
+
+s32 Player::EntranceStep6(Player* p) {
+    if (!anim_ended(p)) return 0;
+    p->mStep = 1;
+    if (!ShowLevelMessage(p)) ChangeState(p, ST_FLY);
+    return 1;
+}
+
+namespace player_states {
+
+// ---- ST_ENTRANCE ----
+
+s32 EntranceInit(Player* p) {
+    u32 count = 0;
+    const s32* anims = player_entrance_anims(&count, false);
+    if (anims && p->mStep < count) {
+        s32 anim = anims[p->mStep];
+        if (anim == kCapBitAnim && SaveData::IsCharacterBitSet()) anim = kCapBitAnimSet;
+        if (p->mStep == 0 || p->mStep == 3 || p->mStep == 10) anim_loop(p, anim);
+        else anim_once(p, anim, kOne, p->mStep == 2 ? kSecondAnimStart : 0);
+    }
+    Player::SetNoControl(p);
+    p->motionAngle[1] = p->rotation[1];
+    p->mJumpStage = 0;
+    p->horzSpeed = 0;
+    p->mEventFlag = 0;
+    p->mSubStep = 0;
+    switch (p->mStep) {
+    case 0: {
+        dBgCh_Gnd g;
+        const Vec3 from{p->position.x, p->position.y + kProbeFrom, p->position.z};
+        dBgCh_Gnd::SetPos(&g, &from, p);
+        if (dBgCh_Gnd::Check(&g)) p->position.y = g.height;
+        p->mSubStep = 2;
+        p->mWait = game_mode() == kVersus ? 0 : kDropInWait;
+        break;
+    }
+    case 1:
+        p->mSubStep = 4;
+        p->mInWater = 1;
+        p->gravity = 0;
+        break;
+    case 2:
+        if (Player::CurrentCharacter(p) != kPello) {
+            p->mStep = 10;
+            const s32* others = player_entrance_anims(&count, true);
+            if (others && p->mStep < count) anim_loop(p, others[p->mStep]);
+        } else {
+            Player_StartFlightForm(p);
+            p->mSubStep = 3;
+            p->velocity.y = 0;
+            p->gravity = 0;
+        }
+        break;
+    case 5:
+    case 15: p->mEventFlag = 1; break;
+    case 8:
+    case 9:
+        if (Player::StartKeyEntrance(p)) p->mStep = 16;
+        p->mTimer = 2;
+        p->mEventFlag = 1;
+        p->mSubStep = 5;
+        p->gravity = 0;
+        break;
+    case 11:
+    case 12: {
+        if (Player::StartKeyEntrance(p)) p->mStep = 18;
+        const Vec3 back = ahead(p->position, p->rotation[1], -kKeyBack, kKeyRaise);
+        p->position = back;
+        p->mTimer = 32;
+        p->mEventFlag = 1;
+        p->mSubStep = 5;
+        p->gravity = 0;
+        break;
+    }
+    case 13:
+    case 17:
+        p->mTimer = p->mStep == 17 ? 2 : 32;
+        p->mEventFlag = 1;
+        p->gravity = 0;
+        p->mSubStep = 5;
+        break;
+    default: break;
+    }
+    entrance_sounds(p);
+    p->mAirborne = 1;
+    return 1;
+}
+
+s32 EntranceMain(Player* p) {
+    if (!substep_known(p)) return 1;
+    const u8 before = p->mSubStep;
+    u32 count = 0;
+    const StateMemberFn* table = player_entrance_step_table(&count);
+    if (table && table[before].function && !(table[before].adjustment & 1))
+        player_state_dispatch(p, table[before].function);
+    else
+        kStepRoutines[before](p);
+    const bool landing = before == 0 && p->mSubStep == 1;
+    if (!landing && Player::IsInState(p, ST_ENTRANCE)) Player::AdvanceAnim(p);
+    return 1;
+}
+
+// The host body of every entrance sub-step address: the routine of the
+// player's sub-step (the table names the address for the sub-step; which
+// routine a sub-step runs is fixed).
+s32 EntranceSubStep(Player* p) {
+    if (!substep_known(p)) return 1;
+    return kStepRoutines[p->mSubStep](p);
+}
+
+s32 EntranceCleanup(Player*) { return 1; }
+
+}  // namespace player_states

@@ -1,0 +1,163 @@
+// What the character change, the entrances and events, the flight and scripted
+// states and the looking and climbing helpers use beside the Player: the game's
+// static tables of these sequences, the camera's views and flags, messages and
+// talks, interface sounds, the level change and the game words they read. Their
+// owners provide the bodies; until then the stand-ins in seams/ do
+// (seams/player_event_data.cpp, seams/camera.cpp, seams/messages.cpp).
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/states/state_member_fn.h"
+#include "hosting/types.h"
+#include "src/framework/fx_math.h"
+
+struct Player;
+struct SharedFilePtr;
+struct dActor_c;
+
+// ---- The game's static tables (null, or a count of 0, when this build carries none) ----
+
+// The character change: the phase lengths (PlayerChangeTiming: row 0 back to
+// the own character, row 1 to another; bytes 0..4 the lengths of phases 1..5)
+// and the body texture animation of each character (PlayerBodyTexAnimTable).
+struct PlayerChangeTables {
+    u8 timing[2][5];
+    P32<SharedFilePtr> bodyTexAnim[4];
+};
+const PlayerChangeTables* player_change_tables();
+// The toon record the sparkle ring is blended over (64 entries; null: none).
+const u16* game_toon_record();
+
+// The entrance kind of each entrance slot (PlayerEntranceKinds) and its count.
+const u8* player_entrance_kinds(u32* count);
+// The entrance animation of each entrance kind, and the second table for the
+// characters other than Pello; `count` entries each.
+const s32* player_entrance_anims(u32* count, bool others);
+// The hint messages by hint kind (PlayerHintMessages) and their count.
+const u16* player_hint_messages(u32* count);
+// The seven star-milestone messages (PlayerStarMessages).
+const u16* player_star_messages();
+// The event animations (PlayerEventAnims) and their count.
+const u8* player_event_anims(u32* count);
+// The cap sequence by character: the message and the frames at which it opens
+// and at which the cap goes on and off.
+struct PlayerCapTables {
+    u16 messages[4];
+    u8 messageFrame[4];
+    u8 onFrame[4];
+    u8 offFrame[4];
+};
+const PlayerCapTables* player_cap_tables();
+// The member-function tables: ST_ENTRANCE's sub-steps and ST_SPECIAL's entry
+// routine by event kind, with their entry counts.
+const StateMemberFn* player_entrance_step_table(u32* count);
+const StateMemberFn* player_special_entry_table(u32* count);
+// The level's teleport point records (8 bytes each) and their count.
+const u8* level_teleport_points(u32* count);
+
+// ---- Game words ----
+
+// The entry reason of the level (1 a normal arrival, 2 back after a lost
+// life), the level left for it, the versus countdown digit, the star-message
+// flag, the shared event byte, the game's second flag word, the shared screen
+// flag, the teleport lock byte and the post-teleport timer.
+u8 game_entry_reason();
+s8 game_level_left();
+u8 game_versus_countdown_digit();
+bool game_star_message_flag();
+u8 game_shared_event_byte();
+s32 game_second_flag_word();
+void game_shared_screen_flag_set();
+void game_teleport_lock_set(u8 value);
+void game_post_teleport_timer_set(u16 frames);
+// The game's shared event flag word's event lock (actor flag 0x800000).
+void game_event_lock_set(bool on);
+// Whether a level request is active (a pending level change).
+bool game_level_request_active();
+// The player's last character change went from Dinnet to Pello; unlock bit 0.
+bool game_last_change_dinnet_to_pello(const Player* player);
+bool game_unlock_bit0();
+// The per-player record's warp byte (null when none).
+u8* game_player_warp_byte(int player_no);
+// The record's 16-bit word the look-up warp sets.
+void game_level_change_word_set(u16 value);
+// The screen darkness of engine A's brightness register (all layers), 0..16.
+void screen_darkness_set(u32 level);
+// The look bytes of the game: 0 the look-mode byte (bit 7 on), 1 the
+// look-entry byte (null when none).
+u8* game_look_byte(int which);
+// The hand model's animation back to frame 0.
+void player_hand_frame_reset(Player* player);
+// The local player's display flag byte, refreshed while the teleport fades in.
+void player_display_flag_refresh();
+
+// The two key models of a key variant, loaded (ReleaseBossFiles gives them back).
+void LoadBossFiles(u32 slot);
+// The level's top height (the water probe of a swimming entrance starts there).
+fx32 level_top_height();
+
+// ---- The camera ----
+
+// The views the Player asks the local camera for.
+enum class PlayerCameraView : u8 {
+    Flight,
+    Float,
+    Whirl,
+    Teleport,
+    Respawn,
+    Look,
+    PointLook,       // look at the player, no external point
+    StarView,        // its star view, the argument the distance (0 default)
+    EventMode,       // its event mode
+    SecondEventMode, // its second event mode
+    EndEventView,
+};
+void camera_player_view(void* camera, Player* player, PlayerCameraView view, u32 argument);
+// The camera's look flag on (false when it refuses) or off.
+bool camera_look_flag(void* camera, bool on);
+// Tells the camera the ceiling attribute under a hanging player.
+void camera_ceiling_attribute(void* camera, u32 attribute);
+// The camera's pitch (0x4000 level).
+s16 camera_pitch(void* camera);
+// Releases the camera's screen blend.
+void camera_release_blend();
+// The local player's respawn fade: started, finished.
+void respawn_fade(bool start);
+
+// ---- Messages, talks and sounds ----
+
+// Opens a message; whether a message is open.
+void event_message_open(u16 id);
+bool event_message_open_now();
+// The player talks to itself at a point with a message (1 when the talk
+// started).
+s32 player_talk_to_self(Player* player, const Vec3* point, u16 message);
+// The talk flag of the game.
+void game_talk_flag_set();
+// An interface sound.
+void interface_sound(u32 id);
+// A sound of bank 2 (the level's bank) at a position.
+void sound_bank2(u32 id, const fx32* position);
+
+// ---- Other actors and the ending ----
+
+// The level ending's phases (ST_SCRIPTED_FLIGHT): the drop-in, the run (0 when
+// the flight follows at once) and the flight.
+s32 Player_EndingDropIn(Player* player);
+s32 Player_EndingRun(Player* player);
+s32 Player_EndingFly(Player* player);
+// The flight form starts (the giant form ends, the flight form's song).
+void Player_StartFlightForm(Player* player);
+// The shell ride's end routine of the ridden actor.
+void shell_ride_end(dActor_c* target);
+// A star handed to the player as collected (marked in the save for the level).
+void star_hand_to_player(dActor_c* star, Player* player);
+// An actor's whirl height.
+fx32 actor_whirl_height(dActor_c* actor);
+// A KEY's expression (Player_SetExpression of the game framework).
+void Player_SetExpression(dActor_c* actor, u32 index);
+// The actor broken open with its contents dropped; the carried actor's
+// eat and egg slots.
+void actor_break_and_drop(dActor_c* actor);
+s32 actor_try_eat(dActor_c* actor, Player* player);
+void actor_turn_into_egg(dActor_c* actor, Player* player);

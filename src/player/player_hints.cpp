@@ -1,0 +1,225 @@
+// The hint messages (kinds 1..6 once per save, 7..12 whenever asked), the
+// course's first-visit message, the star-count message shown when an entrance
+// ends, the star dance and the star caught in the water.
+#include <cstdio>
+
+#include "hal/sdat/sound_game_services.h"
+#include "hosting/image_band.h"
+#include "src/framework/scene.h"
+#include "src/game_services.h"
+#include "src/player/player_event_services.h"
+#include "src/player/player_moves.h"
+#include "src/save/save_data.h"
+#include "src/sound/sound_entries.h"
+
+using namespace player_moves;
+
+namespace {
+
+constexpr u8 kLastHint = 12, kLastOnceHint = 6, kSoundHint = 6;
+// The save's flag of hint kinds 1..6.
+constexpr u32 kHintFlags[kLastOnceHint] = {0x400, 0x800, 0x1000, 0x2000, 0x4000, 0x10000000};
+constexpr u32 kCastleTalkFlag = 0x200;
+constexpr u32 kCameraHintFlag = 8, kCameraBusy = 0x8000;
+constexpr u8 kHintDelay = 10;
+constexpr u16 kSoundObject = 359;
+constexpr fx32 kTalkUp = 150 * kOne, kTalkAhead = 100 * kOne;
+constexpr u16 kCastleMessage = 375;
+constexpr u16 kDuckFrames = 30;
+constexpr s32 kStarMilestones[7] = {1, 3, 8, 12, 30, 50, 80};
+
+void camera_flag(u32 bit, bool on) {
+    if (u32* f = camera_flags()) *f = on ? (*f | bit) : (*f & ~bit);
+}
+bool camera_flag_set(u32 bit) {
+    const u32* f = camera_flags();
+    return f && (*f & bit);
+}
+void* local_camera(const Player* p) {
+    return p->mPlayerNo == GetLocalPlayerIndex() ? game_current_camera() : nullptr;
+}
+
+u32* save_flags() { return save_record_view().flag_word; }
+
+// The point the player talks to itself at: 150.0 up and 100.0 ahead.
+Vec3 talk_point(const Player* p) { return ahead(p->position, p->rotation[1], kTalkAhead, kTalkUp); }
+
+// The castle talk's point, set up once per process (a game word: a savestate
+// carries it).
+struct CastleTalkPoint {
+    Vec3 point;
+    u8 set;
+};
+VX_IMAGE_BAND_OBJECT(CastleTalkPoint, vx_castle_talk_point, 16);
+
+void hint_with_anim(Player* p, u8 kind) {
+    anim_loop(p, 71);
+    Player::RequestHint(p, kind);
+}
+
+}  // namespace
+
+s32 Player::RequestHint(Player* p, u32 kind) {
+    if (game_mode() == kVersus || kind == 0 || kind > kLastHint) return 0;
+    if (kind <= kLastOnceHint) {
+        u32* flags = save_flags();
+        if (!flags) return 0;
+        if (*flags & kHintFlags[kind - 1]) return 0;
+        *flags |= kHintFlags[kind - 1];
+    }
+    p->mEntryKind = u8(kind);
+    p->mEntryStep = 0;
+    return 1;
+}
+
+s32 Player::UpdateHint(Player* p) {
+    const u8 kind = p->mEntryKind;
+    if (kind == 0) return 0;
+    UpdateBoneMatrices(p);
+    switch (p->mEntryStep) {
+    case 0:
+        if (kind == kSoundHint) {
+            p->mEntryStep = 1;
+            return UpdateHint(p);
+        }
+        if (kind > kSoundHint) {
+            camera_flag(kCameraHintFlag, true);
+            camera_release_blend();
+        } else {
+            camera_player_view(local_camera(p), p, PlayerCameraView::PointLook, 0);
+        }
+        p->mEntryStep = 1;
+        return 1;
+    case 1:
+        game_event_lock_set(true);
+        p->mEntryDelay = kHintDelay;
+        p->mEntryStep = 2;
+        return 1;
+    case 2: {
+        if (p->mEntryDelay) {
+            --p->mEntryDelay;
+            return 1;
+        }
+        u32 count = 0;
+        const u16* messages = player_hint_messages(&count);
+        if (messages && kind < count) event_message_open(messages[kind]);
+        else std::fprintf(stderr, "[player] hint %u has no message in the game's table: none opens\n", unsigned(kind));
+        if (kind == kSoundHint) Actor::Spawn(kSoundObject, 5, &p->position, p->rotation, p->area, 0xFFFF);
+        p->mEntryStep = 3;
+        return 1;
+    }
+    case 3:
+        if (event_message_open_now()) return 1;
+        game_event_lock_set(false);
+        if (kind > kSoundHint) {
+            camera_flag(kCameraHintFlag, false);
+            camera_player_view(local_camera(p), p, PlayerCameraView::EndEventView, 0);
+        }
+        p->mEntryStep = 4;
+        return 1;
+    default:
+        if (camera_flag_set(kCameraBusy)) return 1;
+        game_event_lock_set(false);
+        p->mEntryKind = 0;
+        p->mEntryStep = 0;
+        return 0;
+    }
+}
+
+s32 Player::ShowLevelMessage(Player* p) {
+    if (game_mode() == kMinigame) return 0;
+    if (game_mode() != kVersus && !opening_seen()) return 0;
+    if (SaveData::CountStarsCollectedInLevel(u32(GetCourseOfLevel(level()))) != 0) return 0;
+    switch (level()) {
+    case 2: {
+        u32* flags = save_flags();
+        if (!flags || (*flags & kCastleTalkFlag)) return 0;
+        *flags |= kCastleTalkFlag;
+        CastleTalkPoint& talk = vx_castle_talk_point;
+        if (!talk.set) talk.point = talk_point(p);
+        talk.set = 1;
+        if (!player_talk_to_self(p, &talk.point, kCastleMessage)) return 0;
+        Sound::SetDuckTimer(kDuckFrames);
+        Sound::PlayBank3(184, &p->cameraPosition.x);
+        game_talk_flag_set();
+        return 1;
+    }
+    case 6: hint_with_anim(p, 7); break;
+    case 7: hint_with_anim(p, 8); break;
+    case 10:
+        if (!game_shared_event_byte()) hint_with_anim(p, 9);
+        break;
+    case 14:
+        if (!game_shared_event_byte()) hint_with_anim(p, 10);
+        break;
+    case 31:
+        if (game_second_flag_word() >= 0) hint_with_anim(p, 12);
+        break;
+    case 35:
+        if (!game_shared_event_byte()) {
+            hint_with_anim(p, 11);
+            interface_sound(24);
+        }
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+s32 Player::ShowStarMilestone(Player* p) {
+    if (!game_star_message_flag()) return 0;
+    const u16* messages = player_star_messages();
+    const s32 n = NumStars();
+    for (int i = 0; i < 7; ++i) {
+        if (n != kStarMilestones[i]) continue;
+        if (!messages) return 0;
+        const Vec3 point = talk_point(p);
+        if (!player_talk_to_self(p, &point, messages[i])) return 0;
+        camera_flag(kCameraHintFlag, true);
+        camera_release_blend();
+        return 1;
+    }
+    return 0;
+}
+
+void Player::StartStarDance(Player* p) {
+    void* camera = local_camera(p);
+    const u8 k = p->mSpecialKind;
+    if (k == 0 || k == 1 || k == 17) camera_player_view(camera, p, PlayerCameraView::StarView, 0);
+    else if (k == 3) camera_player_view(camera, p, PlayerCameraView::StarView, 5);
+    else camera_player_view(camera, p, PlayerCameraView::SecondEventMode, 0);
+    if (p->mInWater) {
+        p->gravity = 0;
+        anim_once(p, 172);
+    } else {
+        anim_once(p, 25);
+    }
+    p->mStep = (k == 0 || k == 3) ? 1 : 2;
+    p->velocity.y = 0;
+    p->gravity = 0;
+    p->mSkipBgResponse = 1;
+    p->mBodyCylOn = 0;
+    voice(p, 28);
+    if (!p->mPhase) interface_sound(45);
+}
+
+s32 Player::CatchStarInWater(Player* p) {
+    if (!IsInState(p, ST_SPECIAL) || p->mStep != 0) return 0;
+    const u8 k = p->mSpecialKind;
+    if (k <= 3 || k == 17) {
+        WaterEntrySplash(p);
+        p->gravity = 0;
+        p->mInWater = 1;
+        StartStarDance(p);
+        return 1;
+    }
+    if (k == 8) {
+        WaterEntrySplash(p);
+        anim_once(p, 107);
+        p->mStep = 9;
+        return 1;
+    }
+    return 0;
+}
+
+s32 Player::LandCaughtInWater(Player* p) { return CatchStarInWater(p); }

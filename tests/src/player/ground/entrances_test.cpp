@@ -1,0 +1,571 @@
+// The character change's phases and timing rows, the entrance by its kind
+// (the versus countdown, the return after a lost life, a slot past the table),
+// the hints once per save, the growth's scale, the flight, cannon, teleport
+// and look states, the pole grab after letting go, the ceiling clearance, and
+// event kinds past the game's table; and the entrance through the Player's
+// own resource start and whole frames on the level mesh.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hosting/entries/entries_services.h"
+#include "src/player/player_event_services.h"
+#include "src/player/player_events.h"
+#include "src/save/save_data.h"
+#include "src/game_services.h"
+#include "tests/src/player/ground/ground_world.h"
+
+namespace ground {
+namespace {
+
+// What the tests set of the game's data and words around the sequences.
+struct EventGame {
+    std::vector<u8> kinds;  // PlayerEntranceKinds (none when empty)
+    bool has_change = false;
+    PlayerChangeTables change{};
+    u8 reason = 0, digit = 0;
+    std::vector<u32> interface_sounds;
+    std::vector<StateMemberFn> special;  // the event table (none when empty)
+    std::vector<u8> event_anims;
+    std::vector<u8> teleports;  // 8-byte records
+    bool camera_refuses = false;
+    u8 look_bytes[2] = {0, 0};
+};
+EventGame g_game;
+
+}  // namespace
+}  // namespace ground
+
+using ground::g_game;
+
+const u8* player_entrance_kinds(u32* count) {
+    *count = u32(g_game.kinds.size());
+    return g_game.kinds.empty() ? nullptr : g_game.kinds.data();
+}
+const PlayerChangeTables* player_change_tables() { return g_game.has_change ? &g_game.change : nullptr; }
+u8 game_entry_reason() { return g_game.reason; }
+u8 game_versus_countdown_digit() { return g_game.digit; }
+void interface_sound(u32 id) { g_game.interface_sounds.push_back(id); }
+const StateMemberFn* player_special_entry_table(u32* count) {
+    *count = u32(g_game.special.size());
+    return g_game.special.empty() ? nullptr : g_game.special.data();
+}
+const u8* player_event_anims(u32* count) {
+    *count = u32(g_game.event_anims.size());
+    return g_game.event_anims.empty() ? nullptr : g_game.event_anims.data();
+}
+const u8* level_teleport_points(u32* count) {
+    *count = u32(g_game.teleports.size() / 8);
+    return g_game.teleports.empty() ? nullptr : g_game.teleports.data();
+}
+bool camera_look_flag(void*, bool on) { return !(on && g_game.camera_refuses); }
+u8* game_look_byte(int which) { return which == 0 || which == 1 ? &g_game.look_bytes[which] : nullptr; }
+
+namespace ground {
+namespace {
+
+constexpr u16 kLookKey = 0x8000;
+// Two timing rows that differ in every byte (synthetic).
+constexpr u8 kRowOwn[5] = {4, 5, 12, 6, 4}, kRowOther[5] = {3, 7, 12, 5, 8};
+
+void floor_at(std::vector<kcl_fixture::Tri>* t, double y, u16 index, double half = 512) {
+    const double a[3] = {-half, y, -half}, b[3] = {-half, y, half}, c[3] = {half, y, half}, d[3] = {half, y, -half};
+    kcl_fixture::quad(t, a, b, c, d, index);
+}
+void ceiling_at(std::vector<kcl_fixture::Tri>* t, double y) {
+    const double a[3] = {-512, y, -512}, b[3] = {512, y, -512}, c[3] = {512, y, 512}, d[3] = {-512, y, 512};
+    kcl_fixture::quad(t, a, b, c, d, 0);
+}
+CLPS water_attribute() { return {0x20u, 255}; }
+CLPS plain_attribute() { return {0, 255}; }
+
+class EventTest : public GroundTest {
+protected:
+    void SetUp() override {
+        GroundTest::SetUp();
+        g_game = EventGame{};
+        std::memcpy(g_game.change.timing[0], kRowOwn, 5);
+        std::memcpy(g_game.change.timing[1], kRowOther, 5);
+        g_game.has_change = true;
+        // The hint flags and the castle talk's flag of the save (the word's
+        // other bits, the opening's among them, stay).
+        if (u32* flags = save_record_view().flag_word) *flags &= ~(0x200u | 0x7C00u | 0x10000000u);
+        p->mAlpha = 31;
+    }
+
+    // Steps the change to its end: the steps spent in each phase, and the
+    // current character after each step of phase 4.
+    struct Run {
+        int steps[8] = {};
+        std::vector<u8> phase4_chars;
+        std::vector<u16> phase6_fades;
+    };
+    Run run_change(const std::function<void(int)>& each = {}) {
+        Run r;
+        for (int i = 0; i < 400 && p->mChangePhase; ++i) {
+            const u16 phase = p->mChangePhase & 7;
+            if (each) each(phase);
+            ++r.steps[phase];
+            Player::UpdateCharacterChange(p);
+            if (phase == 4) r.phase4_chars.push_back(Player::CurrentCharacter(p));
+            if (phase == 6) r.phase6_fades.push_back(p->mChangeFade);
+        }
+        return r;
+    }
+    // A fresh world for the next case of a table (the first case has one).
+    void next_case() {
+        if (cases_run_++) {
+            TearDown();
+            SetUp();
+        }
+    }
+    int cases_run_ = 0;
+
+    void press(u16 keys) {
+        world().pad.pressed = keys;
+        Player::UpdateLookToggle(p);
+        world().pad.pressed = 0;
+    }
+};
+
+// ---- The character change ----
+
+TEST_F(EventTest, ABackToOwnChangeUsesRowZeroAndPeriodThreeAnotherRowOnePeriodTwoAndVoice33) {
+    struct Case {
+        u8 from, to;
+        const u8* row;
+        int period;
+        bool voice;
+        u32 sound;
+    };
+    const Case cases[] = {{1, 0, kRowOwn, 3, false, 12}, {0, 2, kRowOther, 2, true, 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.to));
+        next_case();
+        p->mCharacter = 0;
+        p->param = c.from;
+        Player::BeginCharacterChange(p, c.to, 0);
+        EXPECT_EQ(p->mChangePhase, c.to == 0 ? 1 : 0x8001);
+        EXPECT_EQ(g_game.interface_sounds, std::vector<u32>{c.sound});
+        const Run r = run_change();
+        EXPECT_EQ(r.steps[1], 1);
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(r.steps[k + 2], c.row[k]) << "phase " << k + 2;
+        EXPECT_EQ(r.steps[7], 1);
+        EXPECT_EQ(p->mChangePhase, 0);
+        // The two bodies alternate every `period` steps in phase 4.
+        std::vector<int> switches;
+        u8 shown = c.from;
+        for (size_t i = 0; i < r.phase4_chars.size(); ++i) {
+            if (r.phase4_chars[i] != shown) switches.push_back(int(i));
+            shown = r.phase4_chars[i];
+        }
+        ASSERT_GE(switches.size(), 2u);
+        for (size_t i = 1; i < switches.size(); ++i) EXPECT_EQ(switches[i] - switches[i - 1], c.period);
+        EXPECT_EQ(Player::CurrentCharacter(p), c.to);
+        EXPECT_EQ(played(1, 33), c.voice);
+    }
+}
+
+TEST_F(EventTest, NoChangeVoiceWhileTheEntranceRuns) {
+    g_game.kinds = {0};
+    Player::StartEntrance(p, 0);
+    ASSERT_TRUE(in(ST_ENTRANCE));
+    p->mCharacter = 0;
+    p->param = 0;
+    Player::BeginCharacterChange(p, 1, 0);
+    run_change();
+    EXPECT_EQ(Player::CurrentCharacter(p), 1);
+    EXPECT_FALSE(played(1, 33));
+}
+
+TEST_F(EventTest, EverySetAnimInPhaseFourLengthensItByOneStep) {
+    for (int anims : {0, 1, 2}) {
+        SCOPED_TRACE(anims);
+        next_case();
+        p->param = 0;
+        Player::BeginCharacterChange(p, 2, 0);
+        bool done = false;
+        const Run r = run_change([&](int phase) {
+            if (phase != 4 || done) return;
+            for (int i = 0; i < anims; ++i) Player::SetAnim(p, 30 + i, 0, 4096, 0);
+            done = true;
+        });
+        EXPECT_EQ(r.steps[4], kRowOther[2] + anims);
+    }
+}
+
+TEST_F(EventTest, AFadeLengthOfZeroLeavesTheSparkleUntilPhaseSixEnds) {
+    g_game.change.timing[1][4] = 0;
+    p->param = 0;
+    Player::BeginCharacterChange(p, 3, 0);
+    u16 before = 0;
+    const Run r = run_change([&](int phase) {
+        if (phase == 5) before = p->mChangeFade;
+    });
+    EXPECT_EQ(r.steps[6], 1);
+    EXPECT_NE(before, 0);
+    for (u16 f : r.phase6_fades) EXPECT_EQ(f, before);
+    EXPECT_EQ(p->mChangePhase, 0);
+}
+
+TEST_F(EventTest, AskingForTheCurrentCharacterDoesNothing) {
+    p->param = 2;
+    p->mLeavingChar = p->mHatCharacter = 7;
+    Player::BeginCharacterChange(p, 2, 0);
+    EXPECT_EQ(p->mChangePhase, 0);
+    EXPECT_EQ(p->mLeavingChar, 7);
+    EXPECT_TRUE(g_game.interface_sounds.empty());
+    EXPECT_TRUE(sounds().empty());
+}
+
+// ---- Entrances ----
+
+TEST_F(EventTest, AVersusEntranceWaitsForCountdownDigitZero) {
+    versus(true);
+    g_game.kinds = {0};
+    g_game.digit = 2;
+    Player::StartEntrance(p, 0);
+    ASSERT_TRUE(in(ST_ENTRANCE));
+    for (int i = 0; i < 5; ++i) main_once();
+    EXPECT_TRUE(in(ST_ENTRANCE));
+    EXPECT_EQ(p->mEntranceDone, 1);
+    g_game.digit = 0;
+    main_once();
+    EXPECT_TRUE(in(ST_WALK));
+}
+
+TEST_F(EventTest, AfterALostLifeTheKindsTurnAndHealthIsOneUnit) {
+    struct Case {
+        u8 reason, kind, step;
+        s32 health;
+    };
+    const Case cases[] = {{2, 4, 5, 1}, {2, 8, 9, 1}, {2, 11, 12, 1}, {2, 6, 6, 1},
+                          {1, 4, 15, 8}, {1, 8, 8, 8},  {0, 4, 4, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind) * 10 + c.reason);
+        next_case();
+        g_game.reason = c.reason;
+        g_game.kinds = {7, c.kind};
+        Player::StartEntrance(p, 1);
+        EXPECT_TRUE(in(ST_ENTRANCE));
+        EXPECT_EQ(p->mStep, c.step);
+        EXPECT_EQ(Player::GetHealth(p), c.health);
+    }
+}
+
+TEST_F(EventTest, TheLandingOfAnEntranceRestoresFullHealth) {
+    g_game.reason = 2;
+    g_game.kinds = {3};
+    p->position = {0, 300 * U, 0};
+    p->prevPosition = p->mPrevPos = p->position;
+    Player::StartEntrance(p, 0);
+    EXPECT_EQ(Player::GetHealth(p), 1);
+    for (int i = 0; i < 60 && p->mSubStep == 0; ++i) frame();
+    EXPECT_EQ(p->mSubStep, 1) << "landed";
+    EXPECT_EQ(*game_player_health(0), kPlayerFullHealth);
+    EXPECT_TRUE(played(1, 36)) << "the voice after a lost life";
+}
+
+TEST_F(EventTest, HintsOneToSixShowOncePerSaveSevenToTwelveEachTime) {
+    for (u8 kind = 1; kind <= 12; ++kind) {
+        SCOPED_TRACE(int(kind));
+        EXPECT_EQ(Player::RequestHint(p, kind), 1);
+        EXPECT_EQ(p->mEntryKind, kind);
+        p->mEntryKind = 0;
+        EXPECT_EQ(Player::RequestHint(p, kind), kind <= 6 ? 0 : 1);
+        EXPECT_EQ(p->mEntryKind, kind <= 6 ? 0 : kind);
+        p->mEntryKind = 0;
+    }
+    versus(true);
+    EXPECT_EQ(Player::RequestHint(p, 8), 0) << "no hint in versus mode";
+}
+
+TEST_F(EventTest, TheGrowthNeverLeavesTheScaleAboveThree) {
+    for (fx32 start : {4096, 12000, 12047, 12287, 12288}) {
+        SCOPED_TRACE(start);
+        next_case();
+        enter(ST_WALK);
+        p->classVector = {start, start, start};
+        p->mStep = 17;
+        Player::SetAnim(p, 154, kAnimHold, 4096, 0);
+        fx32 most = 0;
+        for (int i = 0; i < 60; ++i) {
+            Player::EventMode17(p);
+            Player::AdvanceAnim(p);
+            most = p->classVector.x > most ? p->classVector.x : most;
+            if (!in(ST_WALK)) break;
+        }
+        EXPECT_LE(most, 3 * 4096);
+        EXPECT_EQ(most, 3 * 4096);
+    }
+}
+
+// ---- Flight, cannon, teleport, looking, climbing ----
+
+TEST_F(EventTest, FlyingWithoutTheFlightFormFallsAtOnce) {
+    p->mFlightForm = 0;
+    p->mAirborne = 1;
+    enter(ST_FLY);
+    main_once();
+    EXPECT_TRUE(in(ST_FALL));
+    p->mFlightForm = 1;
+    enter(ST_FLY);
+    main_once();
+    EXPECT_TRUE(in(ST_FLY));
+}
+
+TEST_F(EventTest, ACannonShotIntoAWallIsAWallBump) {
+    p->position = {0, -450 * U, 2000 * U};
+    p->prevPosition = p->mPrevPos = p->position;
+    enter(ST_CANNON);
+    EXPECT_EQ(p->mAlpha, 0);
+    p->mStep = 1;  // the cannon holds the player
+    world().pad.held = 0x2;  // jump
+    frame();
+    world().pad.held = 0;
+    ASSERT_EQ(p->mStep, 2) << "fired";
+    EXPECT_EQ(p->mAlpha, 31);
+    bool slid = false;
+    for (int i = 0; i < 30 && in(ST_CANNON); ++i) {
+        frame();
+        slid |= in(ST_DIVE_SLIDE);
+    }
+    EXPECT_TRUE(in(ST_HURT));
+    EXPECT_FALSE(slid);
+}
+
+TEST_F(EventTest, ATeleportUnderWaterLandsSwimming) {
+    struct Case {
+        double water_y;
+        PlayerStateId lands;
+    };
+    for (const Case c : {Case{250, ST_SWIM}, Case{0, ST_WALK}}) {
+        SCOPED_TRACE(c.water_y);
+        next_case();
+        std::vector<kcl_fixture::Tri> t;
+        floor_at(&t, 0, 0);
+        std::vector<CLPS> attributes{plain_attribute()};
+        if (c.water_y != 0) {
+            floor_at(&t, c.water_y, 1);
+            attributes.push_back(water_attribute());
+        }
+        use_mesh(t, attributes);
+        // Point 1: (100, 50, -100), area 0, yaw 4/16 of a turn.
+        g_game.teleports = {100, 0, 50, 0, u8(-100), 0xFF, 0x40, 0x00};
+        p->position = {0, 0, 0};
+        p->prevPosition = p->mPrevPos = p->position;
+        enter(ST_WALK);
+        p->mTeleportId = 1;
+        enter(ST_TELEPORT);
+        for (int i = 0; i < 200 && in(ST_TELEPORT); ++i) frame();
+        EXPECT_TRUE(in(c.lands)) << player_state_index_of(p->mCurrentState.get()) << " water " << p->mWaterY << " ground " << p->mGroundY << " y " << p->position.y;
+        EXPECT_EQ(p->position.x, 100 * U);
+        EXPECT_EQ(p->position.z, -100 * U);
+        EXPECT_EQ(p->rotation[1], 0x4000);
+        EXPECT_EQ(p->mAlpha, 31);
+    }
+}
+
+TEST_F(EventTest, TheLookKeyCyclesOneTwoZeroWithItsSounds) {
+    enter(ST_WAIT);
+    press(kLookKey);
+    EXPECT_EQ(p->mLookToggle, 1);
+    press(kLookKey);
+    EXPECT_EQ(p->mLookToggle, 2);
+    ASSERT_EQ(Player::EnterLookIfAsked(p), 1);
+    ASSERT_TRUE(in(ST_LOOK));
+    g_game.look_bytes[0] = 0x80;
+    world().pad.pressed = 0x0001;
+    main_once();  // a press leaves the look
+    world().pad.pressed = 0;
+    main_once();
+    EXPECT_TRUE(in(ST_WALK));
+    press(kLookKey);
+    EXPECT_EQ(p->mLookToggle, 0);
+    EXPECT_EQ(g_game.interface_sounds, (std::vector<u32>{7, 6}));
+
+    // A camera that refuses the look: the second press says so and goes back.
+    g_game.interface_sounds.clear();
+    g_game.camera_refuses = true;
+    press(kLookKey);
+    EXPECT_EQ(p->mLookToggle, 2);
+    press(kLookKey);
+    EXPECT_EQ(p->mLookToggle, 0);
+    EXPECT_EQ(g_game.interface_sounds, std::vector<u32>{14});
+}
+
+alignas(8) u8 g_node[16];
+
+TEST_F(EventTest, APoleLetGoOfIsNotGrabbedAgainInTheSameFall) {
+    auto* node = reinterpret_cast<ClimbNode*>(g_node);
+    p->mPoleNode = node;
+    enter(ST_CLIMB);
+    Player::DetachFromNode(p);
+    enter(ST_FALL);
+    p->mAirborne = p->mJumped = 1;
+    EXPECT_EQ(Player::AttachToNode(p, node), 0);
+    EXPECT_TRUE(in(ST_FALL));
+    enter(ST_JUMP);
+    p->mAirborne = p->mJumped = 1;
+    EXPECT_EQ(Player::AttachToNode(p, node), 1);
+    EXPECT_TRUE(in(ST_CLIMB));
+    EXPECT_EQ(p->mPoleNode.get(), node);
+}
+
+TEST_F(EventTest, TheCeilingClearanceIsCappedAt160) {
+    struct Case {
+        double ceiling;  // 0: none
+        s32 clearance;
+    };
+    for (const Case c : {Case{120, 120}, Case{164, 160}, Case{168, 160}, Case{0, -64}}) {
+        SCOPED_TRACE(c.ceiling);
+        std::vector<kcl_fixture::Tri> t;
+        floor_at(&t, 0, 0);
+        if (c.ceiling != 0) ceiling_at(&t, c.ceiling);
+        use_mesh(t);
+        p->position = {0, 0, 0};
+        EXPECT_EQ(Player::CeilingClearance(p, 0), c.clearance);
+    }
+}
+
+// ---- Damaged tables ----
+
+TEST_F(EventTest, AnEntranceSlotPastTheKindsDropsInWithOneLine) {
+    g_game.kinds = {3, 5};
+    for (u8 slot : {u8(2), u8(9), u8(15)}) {
+        SCOPED_TRACE(int(slot));
+        testing::internal::CaptureStderr();
+        Player::StartEntrance(p, slot);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "[player] entrance slot " + std::to_string(slot) +
+                           " is past the 2 entrance kinds: the player drops in\n");
+        EXPECT_TRUE(in(ST_ENTRANCE));
+        EXPECT_EQ(p->mStep, 0);
+        EXPECT_EQ(p->mSubStep, 2) << "the plain drop-in";
+    }
+}
+
+TEST_F(EventTest, EventKindsAndSubStepsPastTheirTablesRunNothing) {
+    g_game.special = {{kPlayerSubSteps_special[0], 0}, {kPlayerSubSteps_special[1], 0}, {kPlayerSubSteps_special[2], 0}};
+    p->mSpecialKind = 1;
+    p->mStep = 0;
+    EXPECT_EQ(player_special_entry_run(p), 1);
+    EXPECT_EQ(p->mStep, 26) << "kind 1's entry is the look";
+    for (u8 kind : {u8(3), u8(17), u8(255)}) {
+        SCOPED_TRACE(int(kind));
+        p->mSpecialKind = kind;
+        p->mStep = 99;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(player_special_entry_run(p), 0);
+        player_special_entry_run(p);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "[player] event kind " + std::to_string(kind) +
+                           " is past the 3 kinds of the event table: no entry runs\n");
+        EXPECT_EQ(p->mStep, 99);
+    }
+    // An event animation past the game's table plays none.
+    g_game.event_anims = {1, 2, 3, 4};
+    p->mStep = 5;
+    testing::internal::CaptureStderr();
+    Player::EventEnterByTable(p);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[player] event animation 7 is past the 4 event animations: none plays\n");
+    EXPECT_EQ(p->mStep, 12);
+    // A sub-step past the entrance's seven.
+    g_game.kinds = {3};
+    Player::StartEntrance(p, 0);
+    p->mSubStep = 9;
+    testing::internal::CaptureStderr();
+    main_once();
+    main_once();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[player] entrance sub-step 9 is past the 7 sub-steps: it does nothing\n");
+    EXPECT_TRUE(in(ST_ENTRANCE));
+}
+
+// ---- Through the Player's own start and frame ----
+
+// The spawn word's entrance slot picks the kind; the player drops from the
+// entrance's height onto the level mesh, lands, finishes the landing
+// animation and walks.
+TEST_F(EventTest, TheSpawnWordsEntranceSlotBringsThePlayerInAndItWalks) {
+    g_game.kinds = {0, 3};
+    g_game.reason = 1;
+    p->position = {0, 250 * U, 0};
+    p->prevPosition = p->mPrevPos = p->position;
+    p->param = (1u << 8) | 0;  // entrance slot 1, player 0, character 0
+    testing::internal::CaptureStderr();
+    Player::InitResources(p);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(in(ST_ENTRANCE));
+    EXPECT_EQ(p->mStep, 3);
+    EXPECT_EQ(p->mIsNoControl, 1);
+    bool landed = false;
+    for (int i = 0; i < 200 && in(ST_ENTRANCE); ++i) {
+        frame();
+        landed |= p->mSubStep >= 1;
+    }
+    EXPECT_TRUE(landed);
+    EXPECT_TRUE(in(ST_WALK));
+    EXPECT_EQ(p->position.y, 0);
+    EXPECT_EQ(p->mEntranceDone, 1);
+}
+
+}  // namespace
+}  // namespace ground
+
+// The game code's entry: quiet asks for no sound; a fifth character is refused.
+namespace ground {
+namespace {
+
+TEST_F(EventTest, TheGameCodesChangeEntryIsQuietOnAskAndRefusesAFifthCharacter) {
+    p->param = 0;
+    testing::internal::CaptureStderr();
+    player_begin_character_change(p, 5, 0, false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[player] a change to character 5 asked for; there are four characters: none runs\n");
+    EXPECT_EQ(p->mChangePhase, 0);
+    player_begin_character_change(p, 1, 0, true);
+    EXPECT_EQ(p->mChangePhase, 0x8001);
+    EXPECT_TRUE(g_game.interface_sounds.empty());
+}
+
+}  // namespace
+}  // namespace ground
+
+// The mode routines as ST_SPECIAL's frame calls them: the water float keeps
+// the player 80.0 under the surface only in water; the walk's wait hands over
+// to the walk at speed 10.0; a mode past 26 runs nothing.
+namespace ground {
+namespace {
+
+TEST_F(EventTest, TheFramesModeRoutinesFloatInWaterOnlyAndWalkAfterTheWait) {
+    struct Case {
+        u8 in_water;
+        fx32 y, expect_y;
+    };
+    for (const Case c : {Case{1, 50 * U, 20 * U}, Case{1, 0, 0}, Case{0, 50 * U, 50 * U}}) {
+        SCOPED_TRACE(int(c.in_water) * 100 + (c.y >> 12));
+        p->mInWater = c.in_water;
+        p->mWaterY = 100 * U;
+        p->position.y = c.y;
+        p->velocity.y = 0;
+        Player::SpecialWaterFloat(p);
+        EXPECT_EQ(p->position.y, c.expect_y);
+        if (c.in_water && c.y > 20 * U) EXPECT_LE(p->velocity.y, 0) << "no rise past the line 80.0 under the surface";
+        if (!c.in_water) EXPECT_EQ(p->velocity.y, 0) << "out of water nothing floats";
+    }
+    p->mTimer = 3;
+    p->mStep = 14;
+    EXPECT_EQ(Player::RunSpecialMode(p, 14), 0);
+    EXPECT_EQ(p->mStep, 14);
+    p->mTimer = 0;
+    Player::RunSpecialMode(p, 14);
+    EXPECT_EQ(p->mStep, 15);
+    EXPECT_EQ(p->horzSpeed, 10 * U);
+    p->mStep = 40;
+    EXPECT_EQ(Player::RunSpecialMode(p, 40), 0);
+    EXPECT_EQ(p->mStep, 40);
+}
+
+}  // namespace
+}  // namespace ground
