@@ -13,6 +13,7 @@
 #include "seams/weak.h"
 #include "src/stage/stage_services.h"
 #include "src/framework/actor.h"
+#include "src/actors/common/spawn_services.h"
 #include "src/player/player_services.h"
 
 WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
@@ -211,5 +212,19 @@ WEAK void UpdateBottomScreenMode() {}
 WEAK void one_up_logo_start(dActor_c*) {}
 WEAK void sound_object_life_set(dActor_c*, u16) {}
 WEAK void star_link_player(dActor_c*, Player*) {}
-// No coins are scattered (the coin class is not built).
-WEAK void scatter_coins(const Vec3*, u32, fx32) {}
+// The records of the egg, the stars, the star marker, the key and the number
+// (their classes are not built): no actor has one, so the spawn helpers that
+// need one do nothing; no key pose files, no death is saved, and what a block
+// releases or a number is told goes nowhere.
+WEAK bool dinnet_egg_record(dActor_c*, EggRecord*) { return false; }
+WEAK bool star_record(dActor_c*, StarRecord*) { return false; }
+WEAK bool star_marker_record(dActor_c*, StarMarkerRecord*) { return false; }
+WEAK bool key_record(dActor_c*, KeyRecord*) { return false; }
+WEAK P32<SharedFilePtr>* key_pose_files() { return nullptr; }
+WEAK void number_display_set(dActor_c*, u32) {}
+WEAK void number_link_player(dActor_c*, Player*) {}
+WEAK void number_link_actor(dActor_c*, u32, fx32) {}
+WEAK void red_coin_holder_clear(dActor_c*) {}
+WEAK void item_tag_released_set(dActor_c*) {}
+WEAK bool actor_saves_death(const dActor_c*) { return false; }
+WEAK void SpawnStarForActor(dActor_c*, u32) {}

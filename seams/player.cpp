@@ -101,7 +101,6 @@ WEAK bool camera_player_view(const dActor_c*, CameraPlayerView*) { return false;
 // The player's attacks are crouch kicks, which break no block, and it is
 // never in its blocking state.
 WEAK u8 player_attack_kind(const Player*) { return 3; }
-WEAK bool player_is_in_blocking_state(const Player*) { return false; }
 
 // Nothing of the player is read for the self-test's lines.
 WEAK bool selftest_player_view(void*, SelftestPlayerView*) { return false; }
@@ -135,10 +134,8 @@ WEAK void player_material_lines(Player*, const char*, Model*) {}
 // What the level reads of a Player: no flight form, no character change, not
 // at its start, the pause allowed, the level-mode gate closed, no separation.
 WEAK bool player_flight_form(const Player*) { return false; }
-WEAK bool player_is_changing_character(const Player*) { return false; }
 WEAK bool player_at_start_position(const Player*) { return false; }
 WEAK bool Player_CanPauseNow() { return true; }
-WEAK bool player_level_mode_gate(const Player*) { return false; }
 WEAK void Player_SeparateOnNodeById(u32, dCc_c*) {}
 
 // What the pause reads of the local player: control mode 0, and a change of

@@ -36,8 +36,14 @@ void StartCutsceneByIndex(int index);
 // 3); elsewhere nothing.
 void Player_RenderMirrored(Model* model, const fx32* scale, u8 alpha);
 
-// The held actor's step of the frame (carrying, contact with other players).
-void Player_UpdateHeldObject(Player* player);
+// The contact with another player of the frame (an attack, a stomp): 1 when
+// a contact was resolved, 0 when none counts.
+s32 Player_UpdateHeldObject(Player* player);
+// Whether the player is in the special state with that kind in one of its
+// active modes.
+bool cshim_Player_IsSpecialStateKind(Player* player, u8 kind);
+// Player::Heal for the enemy base.
+void cshim_Player_Heal(Player* player, s32 amount);
 // The capless test of the current level and mode: the cap variant the drawing
 // uses.
 u8 cshim_Player_LevelModeGate(Player* player);
