@@ -1,12 +1,11 @@
 // Carrying and what the player spawns: letting go of a carried actor, the
 // release of what the hands or the tongue hold, Dinnet's egg, the dropped cap,
 // the sound object, the number pop-up of a collected actor; the items' forms
-// (extra body, texture form), the capless test and the heal's C entry.
+// (extra body, texture form) and the heal's C entry.
 #include "hal/level/level_diagnostics_services.h"
 #include "src/actors/common/spawn_helpers.h"
 #include "src/player/player_moves.h"
 #include "src/save/save_data_services.h"
-#include "src/stage/stage_services.h"
 
 using namespace player_moves;
 
@@ -24,8 +23,7 @@ constexpr u16 kNoSlot = 0xFFFF;
 constexpr u16 kFormFrames = 600;
 constexpr u32 kExtraBodySong = 52, kTextureSong = 51;
 constexpr u32 kExtraBodyHint = 4, kTextureHint = 3;
-constexpr s8 kCaplessFreeLevel = 31;
-constexpr int kGameModeVersus = 1, kGameModeMinigame = 2;
+constexpr int kGameModeVersus = 1;
 constexpr u32 kCollectedFlag = 0x40;
 constexpr int kColourColumn = 4;
 
@@ -162,16 +160,6 @@ s32 Player::StartTextureForm(Player* p) {
     return 0;
 }
 
-u8 cshim_Player_LevelModeGate(Player* p) {
-    if (game_current_level() == kCaplessFreeLevel) return 0;
-    const int mode = game_mode();
-    if (mode != kGameModeVersus && mode != kGameModeMinigame && !Player::IsInState(p, ST_SCRIPTED_FLIGHT) &&
-        SaveData::IsCharacterBitSet())
-        return 1;
-    return Player::CurrentCharacter(p) != kDinnet && p->mCapLost;
-}
-
-bool player_level_mode_gate(const Player* p) { return cshim_Player_LevelModeGate(const_cast<Player*>(p)) != 0; }
 
 // ---- Health ----
 

@@ -1,7 +1,6 @@
 // Contacts: an enemy or object touching the player (the hurt with its
 // knock-back from the game's table, or the player's own hit on it), Brusk's
-// grab of another player, and the contact between two players (an attack, a
-// stomp with its bounce and squash) resolved once a frame for the touched one.
+// grab of another player and the bounce of a player that stomped another.
 #include <bitset>
 #include <cstdio>
 
@@ -12,18 +11,15 @@ using namespace player_moves;
 
 namespace {
 
-constexpr u32 kAttackMask = 0x27FE0, kReactMask = 0x26FE0, kGrabAttack = 0x1000;
+constexpr u32 kGrabAttack = 0x1000;
 constexpr u32 kKnockFlags = 0x380, kSmallHit = 0x40, kOwnAttackFlags = 0x3C0;
 constexpr u32 kKnockSound = 10, kSmallHitSound = 9;
 constexpr fx32 kKnockRise = 0x20000, kPlainRise = 0x18000;
 constexpr u32 kMaterialFormEntry = 17;
 constexpr Vec3 kHitEffectsAt{0, 80 * kOne, 100 * kOne};
-constexpr u32 kBounceVoice = 20, kSquashedVoice = 25, kSquashSound = 18, kSquashEffect = 178;
-constexpr fx32 kSquashEffectAbove = 130 * kOne;
+constexpr u32 kBounceVoice = 20;
 constexpr fx32 kBurnBounceRise = 0x40000;
 constexpr u16 kChainAfterStomp = 10;
-
-Player* as_player(dActor_c* a) { return a && a->profileId == kPlayerProfileId ? static_cast<Player*>(a) : nullptr; }
 
 // The knock-back index of an actor parameter past the game's table takes the
 // plain hit's entry; the first such actor of each class is named once.
@@ -121,33 +117,3 @@ s32 Player::OnStompBounce(Player* p) {
     return 1;
 }
 
-s32 Player_UpdateHeldObject(Player* p) {
-    if (p->mCarrier || !p->mBodyCylOn) return 0;
-    const u32 id = p->mBodyCyl.hitOwnerId;
-    if (!id) return 0;
-    Player* other = as_player(dActor_c::FindWithUniqueId(id));
-    if (!other || other == p || online_combat_claims_contact(p, other)) return 0;
-    if (player_tag_mode()) {
-        if (player_is_tagger(p)) return 0;
-        if (player_is_tagger(other)) {
-            player_make_tagger(p);
-            return 1;
-        }
-    }
-    const u32 flags = p->mBodyCyl.hitFlags;
-    if (flags & kAttackMask) {
-        if (Player::TryGrabPlayer(p, other, flags)) return 0;
-        if (flags & kReactMask) Player_ReactToPlayerAttack(p, other, flags & ~kGrabAttack);
-        return 1;
-    }
-    if (p->mIsNoControl) return 0;
-    if (!dCc_c::CanHit(p, &p->mBodyCyl, other, other->mAirborne)) return 1;
-    if (!Player::IsHoldFlagSet(other)) return 0;
-    if (Player::OnStompBounce(other)) {
-        Player::StartScaleBounce(p, 0);
-        dPa_c::Spawn(kSquashEffect, p->position.x, p->position.y + kSquashEffectAbove, p->position.z);
-        sound(p, kSquashSound);
-        voice(p, kSquashedVoice);
-    }
-    return 1;
-}

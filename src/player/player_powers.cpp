@@ -113,7 +113,6 @@ void Player::EatPowerFlower(Player* p) {
     p->mMouthPower = 1;
 }
 
-void Player::EndMouthPower(Player* p) { EndPowerFlower(p); }
 
 void Player::EndPowerFlower(Player* p) {
     if (p->mMouthPower != 1) return;
@@ -173,7 +172,6 @@ void Player::EndInvincibilityMusic(Player* p) {
 // ---- The squash-and-stretch ----
 
 void Player::StartScaleBounce(Player* p, u32 kind) { SetSquashKind(p, u8(kind)); }
-void Player::UpdateScaleBounce(Player* p) { UpdateSquash(p); }
 void Player::StopScaleBounce(Player* p) {
     p->mSquashStep = 0;
     p->mSquashPhase = 0;

@@ -4,9 +4,7 @@
 // of a kind's active modes and the kinds' ends; and the small state tests
 // other actors read.
 #include "hosting/seats/slots.h"
-#include "src/framework/brick_block.h"
 #include "src/player/player_moves.h"
-#include "src/stage/stage_services.h"
 
 using namespace player_moves;
 
@@ -170,6 +168,3 @@ bool Player::IsInState31Step2(const Player* p) { return IsInState(p, ST_CANNON) 
 
 s32 Player::DieInWhirlpool(Player* p) { return Die(p, kWhirlpoolDeath); }
 
-// The C entries other actors and the level read.
-bool player_is_in_blocking_state(const Player* p) { return Player::IsInBlockingState(p); }
-bool player_is_changing_character(const Player* p) { return Player::IsChangingCharacter(p); }

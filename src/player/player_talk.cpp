@@ -113,7 +113,8 @@ s32 Player::CanGrab(Player* p, dActor_c* actor, bool from_attack) {
 
 s32 Player::StartTalk(Player* p, dActor_c* actor, u32 message, const Vec3* point, u32 camera_mode, u32 end_mode) {
     if (IsInState(p, ST_TALK)) {
-        if (talk_phase(p) != kTalkStart && talk_phase(p) != kTalkWaitPartner) return 0;
+        // A talk goes on only with its own partner, starting or waiting for it.
+        if (actor != partner(p) || (talk_phase(p) != kTalkStart && talk_phase(p) != kTalkWaitPartner)) return 0;
     } else {
         if (!in_any(p, {ST_WALK, ST_CARRY, ST_PUSH, ST_WAIT, ST_LAND, ST_CROUCH, ST_CRAWL}) &&
             !special_allows_talk(p))

@@ -1,12 +1,9 @@
 #include "src/actors/common/spawn_helpers.h"
 
 #include "src/actors/common/spawn_services.h"
-#include "src/actors/enemy/enemy_base.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/files/shared_file.h"
 #include "src/framework/actor.h"
-#include "src/framework/bg_actor.h"
-#include "src/framework/brick_block.h"
 #include "src/framework/process_create.h"
 #include "src/models/model.h"
 #include "src/particle/particle_manager.h"
@@ -25,11 +22,6 @@ constexpr fx32 kEggDropAbove = 40 * 4096, kEggCoinSpeed = 0x2000;
 constexpr u32 kSilverStarParam = 0x10;
 constexpr u32 kEggBreakEffects[] = {63, 64, 65, 66};
 constexpr u32 kEggBreakVoice = 259;
-constexpr fx32 kBrickStarAbove = 150 * 4096, kBrickEffectAbove = 100 * 4096;
-constexpr u32 kBrickStarFlag = 0x40;
-constexpr s32 kBrickCoins = 3;
-constexpr fx32 kBrickCoinSpeed = 0xF000;
-constexpr u32 kBrickSound = 65;
 constexpr u32 kStarMarkerFree = 3;
 constexpr u32 kPoseHoldAtEnd = 0x40000000;
 constexpr u32 kKeyPoses = 4, kKeyVariantWithoutPoses = 7;
@@ -71,14 +63,6 @@ bool marker_free(dActor_c* marker) {
     return *m.state == kStarMarkerFree || (*m.state != 0 && (*m.linkFlags & 1));
 }
 
-// A block's red coin forgets its holder, an item tag is released.
-void release_block_contents(daObjBlockL_c* block) {
-    dActor_c* held = block->contents;
-    if (!held) return;
-    if (held->profileId == kProfileRedCoin) red_coin_holder_clear(held);
-    else if (held->profileId >= kProfileFirstItemTag && held->profileId <= kProfileLastItemTag)
-        item_tag_released_set(held);
-}
 
 }  // namespace
 
@@ -170,34 +154,6 @@ void dActor_c::BreakAndDropContents(dActor_c* egg) {
     *e.broken = 1;
 }
 
-// ---- Blocks ----
-
-void BreakBlock(daObjBlockL_c* block) {
-    const u16 id = block->profileId;
-    if (id == kProfileBlackBrickBlock && block->star) {
-        if (((block->param >> 8) & 0xFF) == 0xFF) {
-            SpawnStarForActor(block, block->star);
-        } else {
-            const Vec3 at = above(block, kBrickStarAbove);
-            Actor::Spawn(kProfilePowerStar, block->star | kBrickStarFlag, &at, block->rotation, block->area, kNoSlot);
-        }
-    } else if ((id == kProfileBrickBlock || id == kProfileBlackBrickBlock) && !block->contents) {
-        const Vec3 at = block->position;
-        dActor_c::SpawnScatteredCoins(block, &at, kBrickCoins, kBrickCoinSpeed, 0);
-    }
-    const u32 effect = id == kProfileBlackBrickBlock ? 15 : id == kProfileFortressTowerWall ? 72 : 10;
-    const Vec3 at = above(block, id == kProfileBlackBrickBlock ? kBrickStarAbove : kBrickEffectAbove);
-    dPa_c::Spawn(effect, at.x, at.y, at.z);
-    SpawnSmokePuff(&at);
-    Sound::PlayBank3(kBrickSound, &block->cameraPosition.x);
-    release_block_contents(block);
-    if (id == kProfileSwitchBrickBlock) {
-        block->hidden = 1;
-        return;
-    }
-    if (actor_saves_death(block)) dActor_c::DestroyForLevelPart(block);
-    else block->MarkForDestruction();
-}
 
 // ---- The key ----
 
@@ -214,9 +170,3 @@ void Key::SetPose(dActor_c* key, u32 pose) {
     if (void* file = files[pose]->data.get()) ModelAnim::SetAnim(k.body, file, kPoseHoldAtEnd, 4096, 0);
 }
 
-// ---- The enemy base's ground effect ----
-
-void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c* actor, u32 snap) {
-    Vec3 at = actor->position;
-    dEnemyBase_c::EffectAtGround(&at, snap != 0);
-}
