@@ -147,10 +147,10 @@ WEAK void Player::LandEffects(Player*) {}
 WEAK const PlayerJumpTables* player_jump_tables() { return nullptr; }
 
 // What health, damage and the hurt and held states call of the other groups
-// and of the game's data: no squash-and-stretch, nothing let
-// go for a change, no air count or water camera, no step effects, no grabbing
-// player to tell, and no damage or hurt-animation tables (no hurt voice, the
-// knock-back unscaled, the hurt states' animations left as they are).
+// and of the game's data: nothing let go for a change, no air count or water
+// camera, no step effects, and no damage or hurt-animation tables (no hurt
+// voice, the knock-back unscaled, the hurt states' animations left as they
+// are).
 WEAK void Player::ReleaseHeldForChange(Player*, u32) {}
 WEAK s32 Player::UpdateAir(Player*) { return 0; }
 WEAK void Player::UpdateDepthCamera(Player*) {}
@@ -201,3 +201,10 @@ WEAK void camera_partner_view(Player*, dActor_c*) {}
 WEAK void camera_release_blend() {}
 WEAK void game_talk_bit_set(bool) {}
 WEAK bool message_box_open() { return false; }
+// The special state's event routines and kind table: no mode routine runs
+// (every mode answers 0), no water float, no kind entry; the level never keeps
+// the collecting player's facing.
+WEAK s32 Player::RunSpecialMode(Player*, u8) { return 0; }
+WEAK void Player::SpecialWaterFloat(Player*) {}
+WEAK PlayerSpecialKindTable player_special_kind_table() { return {nullptr, 0}; }
+WEAK bool level_skips_record_angle() { return false; }

@@ -861,6 +861,10 @@ struct Player : dActor_c {
     // texture animations of a character's parts restarted, a hint request.
     static void RestartBodyMaterials(Player* player, u8 character);
     static void RequestHint(Player* player, u32 hint);
+    // The event sequence's mode routine of ST_SPECIAL (0..26; its answer
+    // decides whether the animation advances) and the water float.
+    static s32 RunSpecialMode(Player* player, u8 mode);
+    static void SpecialWaterFloat(Player* player);
 
     // ---- Contacts ----
 

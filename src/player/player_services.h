@@ -414,3 +414,29 @@ void camera_partner_view(Player* player, dActor_c* partner);
 void camera_release_blend();
 void game_talk_bit_set(bool on);
 bool message_box_open();
+// The special state's kind table of the game's data (one member-function pair
+// per event kind) with its entry count; no entries when this build carries
+// none. The level's test that keeps the collecting player's own facing.
+struct PlayerSpecialKindTable {
+    const StateMemberFn* entries;
+    u32 count;
+};
+PlayerSpecialKindTable player_special_kind_table();
+bool level_skips_record_angle();
+
+// ---- What the per-player flag records use ----
+
+// The narrow-return hook of the audited queries (null when none is
+// installed): the full value, the byte returned, the kind, the query's name
+// and its caller's return address.
+using NarrowReturnHook = void (*)(u32 full, u8 byte, u32 kind, const char* name, const void* caller);
+NarrowReturnHook narrow_return_hook();
+// The flag-byte table at the start of the game's globals and its length; the
+// done byte of entry n (1-based) of the area table (null past it); the host's
+// halfword and one-shot latch; the record the setting pointer names (null:
+// none).
+u8* game_flag_bytes(u32* count);
+u8* area_record_done_byte(int n);
+u16* game_host_halfword();
+u8* game_host_latch();
+const u8* game_setting_record();
