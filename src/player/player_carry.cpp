@@ -2,7 +2,6 @@
 // release of what the hands or the tongue hold, Dinnet's egg, the dropped cap,
 // the sound object, the number pop-up of a collected actor; the items' forms
 // (extra body, texture form) and the heal's C entry.
-#include "hal/level/level_diagnostics_services.h"
 #include "src/actors/common/spawn_helpers.h"
 #include "src/player/player_moves.h"
 #include "src/save/save_data_services.h"
