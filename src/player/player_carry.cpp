@@ -40,31 +40,32 @@ void end_all_forms(Player* p) {
 
 // ---- Carrying ----
 
+// What the hands carry is the held object; an actor on the tongue is held
+// there too, marked as on the tongue.
 s32 Player::DropCarried(Player* p) {
-    dActor_c* carried = LiveLink(p->mCarriedPlayer.get(), p->mCarriedId);
+    dActor_c* carried = p->mHeldObj;
     if (!carried) return 0;
     if (Player* held = as_player(carried)) LetGoWithVelocity(held, kDropSpeed, kDropSpeed, p->rotation[1]);
     carried->actorFlags &= ~(kHeldPose | kCarriedFlag);
-    LinkCarried(p, nullptr);
+    p->mHeldObj = nullptr;
     return 1;
 }
 
 s32 Player::ReleaseHeld(Player* p) {
-    if (dActor_c* carried = LiveLink(p->mCarriedPlayer.get(), p->mCarriedId)) {
-        if (carried->actorFlags & kThrowFlag) {
-            ChangeState(p, ST_THROW);
-            return 1;
-        }
-        carried->actorFlags &= ~kReleaseClears;
-        LinkCarried(p, nullptr);
-        if (IsInState(p, ST_CARRY) || IsInState(p, ST_CARRY_HEAVY) || IsInState(p, ST_SWINGPLAYER)) {
-            ChangeState(p, ST_WALK);
-            return 1;
-        }
-        return 0;
-    }
-    if (dActor_c* held = p->mHeldObj; held && (held->actorFlags & kOnTongue)) {
+    dActor_c* held = p->mHeldObj;
+    if (!held) return 0;
+    if (held->actorFlags & kOnTongue) {
         ChangeState(p, ST_TONGUE);
+        return 1;
+    }
+    if (held->actorFlags & kThrowFlag) {
+        ChangeState(p, ST_THROW);
+        return 1;
+    }
+    held->actorFlags &= ~kReleaseClears;
+    p->mHeldObj = nullptr;
+    if (IsInState(p, ST_CARRY) || IsInState(p, ST_CARRY_HEAVY) || IsInState(p, ST_SWINGPLAYER)) {
+        ChangeState(p, ST_WALK);
         return 1;
     }
     return 0;

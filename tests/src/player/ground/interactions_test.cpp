@@ -348,6 +348,46 @@ TEST_F(Interactions, AnyParameterTouchesThePlayerWithoutAReadPastTheTable) {
     }
 }
 
+// ---- Carrying ----
+
+TEST_F(Interactions, WhatTheHandsOrTheTongueHoldIsReleased) {
+    ListedActor thing(150);
+    const struct {
+        const char* name;
+        PlayerStateId from;
+        u32 flags;
+        s32 result;
+        PlayerStateId to;
+        u32 flags_after;
+        bool still_held;
+    } rows[] = {
+        {"a thrown carry", ST_CARRY, 0x200 | 0x100, 1, ST_THROW, 0x200 | 0x100, true},
+        {"a carry", ST_CARRY, 0x4000 | 0x100 | 0x400 | 0x2000 | 0x800 | 0x1000 | 0x1, 1, ST_WALK, 0x1, false},
+        {"a heavy carry", ST_CARRY_HEAVY, 0x100, 1, ST_WALK, 0, false},
+        {"held in another state", ST_WAIT, 0x100, 0, ST_WAIT, 0, false},
+        {"on the tongue", ST_WAIT, 0x20000, 1, ST_TONGUE, 0x20000, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        enter(r.from);
+        p->mHeldObj = thing.actor;
+        thing.actor->actorFlags = r.flags;
+        EXPECT_EQ(Player::ReleaseHeld(p), r.result);
+        EXPECT_TRUE(in(r.to));
+        EXPECT_EQ(thing.actor->actorFlags, r.flags_after);
+        EXPECT_EQ(p->mHeldObj.get() == thing.actor, r.still_held);
+        p->mHeldObj = nullptr;
+    }
+    enter(ST_WAIT);
+    EXPECT_EQ(Player::ReleaseHeld(p), 0) << "nothing held";
+    EXPECT_EQ(Player::DropCarried(p), 0);
+    thing.actor->actorFlags = 0x4000 | 0x100 | 0x8;
+    p->mHeldObj = thing.actor;
+    EXPECT_EQ(Player::DropCarried(p), 1);
+    EXPECT_EQ(thing.actor->actorFlags, 0x8u);
+    EXPECT_EQ(p->mHeldObj.get(), nullptr);
+}
+
 // ---- Health, powers and the cap ----
 
 TEST_F(Interactions, HealthIsCappedAndNeverNegative) {
