@@ -125,6 +125,12 @@ bool key_record(dActor_c* key, KeyRecord* out) {
 }
 P32<SharedFilePtr>* key_pose_files() { return g_pose_files; }
 void red_coin_holder_clear(dActor_c* coin) { g_red_coins_let_go.push_back(coin); }
+namespace spawn_test {
+std::map<dActor_c*, u32> g_number_values;
+std::map<dActor_c*, Player*> g_number_links;
+}  // namespace spawn_test
+void number_display_set(dActor_c* number, u32 value) { g_number_values[number] = value; }
+void number_link_player(dActor_c* number, Player* player) { g_number_links[number] = player; }
 
 namespace {
 
@@ -295,6 +301,24 @@ TEST_F(SpawnHelpers, AStarFindsNoQualifyingMarker) {
     EXPECT_EQ(g_star_recs[star].markerId, markers[1]->serialId);
     EXPECT_EQ(g_marker_recs[markers[1]].starId, star->serialId);
     for (dActor_c* a : {star, live, markers[0], markers[1]}) a->~dActor_c();
+}
+
+TEST_F(SpawnHelpers, ANumberShowsItsValueAndLinksItsPlayer) {
+    const Vec3 at{1, 2, 3};
+    Player* link = reinterpret_cast<Player*>(source);  // only passed on
+    dActor_c* big = dActor_c::SpawnNumber(source, &at, 0x25, false, 7, link);
+    dActor_c* small = dActor_c::SpawnNumber(source, &at, 0x25, true, 8, nullptr);
+    ASSERT_EQ(g_spawned.size(), 2u);
+    EXPECT_EQ(g_spawned[0].profile, 330);
+    EXPECT_EQ(g_spawned[0].param, 0x25u);
+    EXPECT_EQ(g_spawned[1].param, 0x15u) << "small: the low four bits and 16";
+    EXPECT_EQ(g_number_values[big], 7u);
+    EXPECT_EQ(g_number_values[small], 8u);
+    EXPECT_EQ(g_number_links[big], link);
+    g_refuse = true;
+    EXPECT_EQ(dActor_c::SpawnNumber(source, &at, 1, false, 1, link), nullptr);
+    g_number_values.clear();
+    g_number_links.clear();
 }
 
 TEST_F(SpawnHelpers, TheKeysPoses) {
