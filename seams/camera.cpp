@@ -29,8 +29,7 @@ WEAK void camera_climb_view(void*, Player*) {}
 // The camera pointer is not in the image yet.
 WEAK u32* data_0209f318() { return nullptr; }
 
-// The camera does not shake by proximity or zoom in on a hurt player yet.
-WEAK void camera_shake_by_proximity(const Vec3*, fx32) {}
+// The camera does not zoom in on a hurt player yet.
 WEAK void camera_hurt_zoom(u16) {}
 // The camera has no slide mode yet.
 WEAK void camera_slide_mode(void*) {}

@@ -14,6 +14,7 @@
 #include "src/player/player_event_services.h"
 #include "src/stage/stage_services.h"
 #include "src/framework/actor.h"
+#include "src/actors/common/spawn_services.h"
 #include "src/player/player_services.h"
 
 WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
@@ -225,3 +226,19 @@ WEAK void Player_SetExpression(dActor_c*, u32) {}
 WEAK void actor_break_and_drop(dActor_c*) {}
 WEAK s32 actor_try_eat(dActor_c*, Player*) { return 0; }
 WEAK void actor_turn_into_egg(dActor_c*, Player*) {}
+// The records of the egg, the stars, the star marker, the key and the number
+// (their classes are not built): no actor has one, so the spawn helpers that
+// need one do nothing; no key pose files, no death is saved, and what a block
+// releases or a number is told goes nowhere.
+WEAK bool dinnet_egg_record(dActor_c*, EggRecord*) { return false; }
+WEAK bool star_record(dActor_c*, StarRecord*) { return false; }
+WEAK bool star_marker_record(dActor_c*, StarMarkerRecord*) { return false; }
+WEAK bool key_record(dActor_c*, KeyRecord*) { return false; }
+WEAK P32<SharedFilePtr>* key_pose_files() { return nullptr; }
+WEAK void number_display_set(dActor_c*, u32) {}
+WEAK void number_link_player(dActor_c*, Player*) {}
+WEAK void number_link_actor(dActor_c*, u32, fx32) {}
+WEAK void red_coin_holder_clear(dActor_c*) {}
+WEAK void item_tag_released_set(dActor_c*) {}
+WEAK bool actor_saves_death(const dActor_c*) { return false; }
+WEAK void SpawnStarForActor(dActor_c*, u32) {}

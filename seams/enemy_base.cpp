@@ -12,7 +12,6 @@
 #include "src/collision/bg_check.h"
 
 WEAK const EnemyDeathStateLists* enemy_death_state_lists() { return nullptr; }
-WEAK void cshim_Player_Heal(Player*, s32) {}
 WEAK void reward_actor_link_player(dActor_c*, Player*) {}
 WEAK void dBgCh_Actr_CheckStageOnly(dBgCh_Actr* checker) { dBgCh_Actr::Check(checker); }
 WEAK void dBgCh_Actr_CheckCarrySphere(dBgCh_Actr* checker) { dBgCh_Actr::Check(checker); }

@@ -97,10 +97,8 @@ WEAK void game_player_actor_set(int, void*) {}
 // floor itself.
 WEAK bool player_is_giant(const dActor_c*) { return false; }
 WEAK bool camera_player_view(const dActor_c*, CameraPlayerView*) { return false; }
-// The player's attacks are crouch kicks, which break no block, and it is
-// never in its blocking state.
+// The player's attacks are crouch kicks, which break no block.
 WEAK u8 player_attack_kind(const Player*) { return 3; }
-WEAK bool player_is_in_blocking_state(const Player*) { return false; }
 
 // Nothing of the player is read for the self-test's lines.
 WEAK bool selftest_player_view(void*, SelftestPlayerView*) { return false; }
@@ -131,14 +129,11 @@ WEAK void course_sound_probe() {}
 WEAK void player_head_probe(Player*) {}
 WEAK void player_material_lines(Player*, const char*, Model*) {}
 
-// What the level reads of a Player: no flight form, no character change, not
-// at its start, the pause allowed, the level-mode gate closed, no separation.
+// What the level reads of a Player: no flight form, not at its start, the
+// pause allowed.
 WEAK bool player_flight_form(const Player*) { return false; }
-WEAK bool player_is_changing_character(const Player*) { return false; }
 WEAK bool player_at_start_position(const Player*) { return false; }
 WEAK bool Player_CanPauseNow() { return true; }
-WEAK bool player_level_mode_gate(const Player*) { return false; }
-WEAK void Player_SeparateOnNodeById(u32, dCc_c*) {}
 
 // What the pause reads of the local player: control mode 0, and a change of
 // it goes nowhere.

@@ -29,6 +29,8 @@ WEAK SpawnInfo* player_spawn_info() { return nullptr; }
 // frame and its resource handling call: none of them does anything yet (no
 // form ends, nothing moves, no model is placed or posed).
 WEAK void Player::EndMouthPower(Player*) {}
+WEAK s32 Player::UpdateHint(Player*) { return 0; }
+WEAK void Player::CheckWarp(Player*) {}
 WEAK void Player::EndFlightForm(Player*) {}
 WEAK void Player::EndTextureForm(Player*) {}
 WEAK void Player::EndExtraBodyForm(Player*) {}
@@ -38,11 +40,11 @@ WEAK void Player::UpdateSwallow(Player*) {}
 WEAK void Player::UpdateDinnetTrail(Player*) {}
 WEAK void Player::SetFloorKind(Player*, u8) {}
 WEAK void Player::KeepRipple(Player*, fx32) {}
-WEAK void Player::UpdateScaleBounce(Player*) {}
 WEAK void Player::PoseDinnetHead(Player*) {}
 WEAK void Player::SetHoldPoseOverride(Player*, void*, fx32) {}
 WEAK void Player_UpdateHeldObject(Player*) {}
 WEAK u8 cshim_Player_LevelModeGate(Player*) { return 0; }
+WEAK void Player::StartEntrance(Player*, u8) {}
 
 // The players' health words are host statics.
 WEAK s16* game_player_health(int player_no) {
@@ -69,24 +71,28 @@ WEAK u32 player_dinnet_palette_word(SharedFilePtr*) { return 0; }
 
 // What the action helpers call of the game's data and other actors: no launch
 // or combo table, no fanfare bytes, no held player, no sound object is told
-// what to play, no ground effect.
+// what to play.
 WEAK PlayerLaunchTables* player_launch_tables() { return nullptr; }
 WEAK PlayerComboTables* player_combo_tables() { return nullptr; }
 WEAK const s8* player_fanfare_table() { return nullptr; }
 WEAK u8 actor_held_player_no(dActor_c*) { return 0xFF; }
 WEAK void sound_object_set(dActor_c*, u32, u32) {}
-WEAK void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c*, u32) {}
 
 // The helpers of other groups that the ground, climbing and tongue code calls:
-// nothing is picked up, carried or eaten.
 WEAK s32 Player::StartPickupState(Player*, u8, s32, bool) { return 0; }
+// nothing is looked at, warped to, picked up, climbed, carried or eaten.
+WEAK s32 Player::EnterLookIfAsked(Player*) { return 0; }
+WEAK s32 Player::EnterPendingWarp(Player*) { return 0; }
+WEAK void Player::DetachFromNode(Player*) {}
+WEAK void Player::ClimbVoice(Player*) {}
+WEAK void Player::ClimbSlideSound(Player*) {}
+WEAK void Player::ClimbParticles(Player*) {}
+WEAK s32 Player::SeparatePlayersOnNode(Player*) { return 0; }
+WEAK void Player::SpinOnNode(Player*) {}
 WEAK void Player::DropHeld(Player* player) { player->mHeldObj = nullptr; }
-WEAK s32 Player::DropCarried(Player*) { return 0; }
-WEAK s32 Player::FinishEating(Player*) { return 0; }
-WEAK s32 Player::HandleTongueHeld(Player*) { return 0; }
-WEAK void Player::EatPowerFlower(Player*) {}
 WEAK s32 Player::TryPickUp(Player*) { return 0; }
 WEAK bool Player::IsInBlockingState(const Player*) { return false; }
+WEAK void Player::BeginCharacterChange(Player*, u8, u32) {}
 WEAK bool Player::IsTongueForm(const Player*) { return false; }
 
 // The climbing node's record and the shell's rider: no node, no rider.
@@ -121,8 +127,6 @@ WEAK const u8* player_tongue_pull_frames(u32* count) {
 // the level's data: no updraft lifts, no form ends, no splash shows, the level
 // has no displacement vector and no shared water height word.
 WEAK s32 Player::TryUpdraft(Player*) { return 0; }
-WEAK void Player::EndAltForm(Player*) {}
-WEAK void Player::StopScaleBounce(Player*) {}
 WEAK void Player::SurfaceSplash(Player*) {}
 WEAK void Player::WaterEntrySplash(Player*) {}
 WEAK const Vec3* level_displacement_vector() { return nullptr; }
@@ -147,10 +151,14 @@ WEAK const PlayerJumpTables* player_jump_tables() { return nullptr; }
 // no step effects, no grabbing player to tell, and no damage or hurt-animation tables (no hurt voice, the
 // knock-back unscaled, the hurt states' animations left as they are).
 WEAK void Player::StartScaleBounce(Player*, u32) {}
+// and of the game's data: nothing let go for a change, no air count or water
+// camera, no step effects, and no damage or hurt-animation tables (no hurt
+// voice, the knock-back unscaled, the hurt states' animations left as they
+// are).
+WEAK void Player::ReleaseHeldForChange(Player*, u32) {}
 WEAK s32 Player::UpdateAir(Player*) { return 0; }
 WEAK void Player::UpdateDepthCamera(Player*) {}
 WEAK void Player::RunEffects(Player*) {}
-WEAK void cshim_Player_ReleaseHeld(Player*) {}
 WEAK const PlayerDamageTables* player_damage_tables() { return nullptr; }
 WEAK const PlayerHurtAnimTables* player_hurt_anim_tables() { return nullptr; }
 
@@ -172,3 +180,40 @@ WEAK const s32* player_push_anims() { return nullptr; }
 WEAK void Player_StartFlightForm(Player*) {}
 WEAK void player_hand_frame_reset(Player*) {}
 WEAK void player_display_flag_refresh() {}
+// What the interactions, powers, talk and carrying call of other groups and
+// read of the game's data: the head never turns (a talk opens its message at
+// once, the crawl aside), no body material restarts, no hint, no knock-back
+// table (the knock-back is 0), no actor keeps a contact latch or takes the
+// player's hit, no online combat or tag mode, no attack reaction, no songs
+// or power state, mode byte 0, no squash tables (a squash of kind 0 or 1 ends
+// at once) or colour numbers, no talk camera, the talk bit kept nowhere and no
+// message box is open.
+WEAK s32 Player::TurnHeadToPoint(Player*, const Vec3*) { return 1; }
+WEAK void Player::RestartBodyMaterials(Player*, u8) {}
+WEAK void Player::RequestHint(Player*, u32) {}
+WEAK PlayerKnockbackTable player_knockback_table() { return {nullptr, 0}; }
+WEAK u8* actor_contact_latch(dActor_c*) { return nullptr; }
+WEAK bool actor_accepts_hit(dActor_c*, Player*) { return false; }
+WEAK bool online_combat_claims_contact(Player*, Player*) { return false; }
+WEAK bool player_tag_mode() { return false; }
+WEAK bool player_is_tagger(const Player*) { return false; }
+WEAK void player_make_tagger(Player*) {}
+WEAK void Player_ReactToPlayerAttack(Player*, Player*, u32) {}
+WEAK void player_music_start(Player*, u32) {}
+WEAK void player_music_stop(Player*, u32) {}
+WEAK void game_power_state(Player*, u32) {}
+WEAK u8 game_mode_byte() { return 0; }
+WEAK const PlayerSquashTables* player_squash_tables() { return nullptr; }
+WEAK const u8* player_colour_numbers() { return nullptr; }
+WEAK void camera_talk_view(Player*, const Vec3*) {}
+WEAK void camera_partner_view(Player*, dActor_c*) {}
+WEAK void camera_release_blend() {}
+WEAK void game_talk_bit_set(bool) {}
+WEAK bool message_box_open() { return false; }
+// The special state's event routines and kind table: no mode routine runs
+// (every mode answers 0), no water float, no kind entry; the level never keeps
+// the collecting player's facing.
+WEAK s32 Player::RunSpecialMode(Player*, u8) { return 0; }
+WEAK void Player::SpecialWaterFloat(Player*) {}
+WEAK PlayerSpecialKindTable player_special_kind_table() { return {nullptr, 0}; }
+WEAK bool level_skips_record_angle() { return false; }

@@ -101,6 +101,18 @@ struct dActor_c : dBase_c {
     // reward actor above it; nothing for no player, a count of 0 or a kind of 3
     // or more (src/actors/enemy).
     static void SpawnRewardAbove(dActor_c* actor, Player* player, s32 count, u32 kind);
+    // The shared spawn helpers (src/actors/common/spawn_helpers.h): coins or
+    // blue coins scattered from a point, a NUMBER linked to a player (null when
+    // refused), a star marker's link to a star (the star's spawn slot or -1),
+    // an egg broken once, a collected actor's number pop-up and star hand-over,
+    // and a number's link to the actor it counts.
+    static void SpawnScatteredCoins(dActor_c* actor, const Vec3* at, s32 count, fx32 speed, u16 base_angle);
+    static void SpawnScatteredBlueCoins(dActor_c* actor, const Vec3* at, s32 count, fx32 speed, u16 base_angle);
+    static dActor_c* SpawnNumber(dActor_c* actor, const Vec3* at, u32 number, bool small, u32 value, Player* link);
+    static s16 LinkTarget(dActor_c* marker, dActor_c* star);
+    static void BreakAndDropContents(dActor_c* egg);
+    static void CollectWithNumber(dActor_c* actor, dActor_c* player, bool quiet);
+    static void LinkNumber(dActor_c* number, dActor_c* actor);
     // The own heap (src/actors/common/own_heap.h): measured, or of a fixed
     // size; 1 with the heap, 0 after marking the actor for destruction.
     s32 Virtual34(u32 size, Heap* parent);

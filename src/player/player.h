@@ -288,6 +288,27 @@ struct Player : dActor_c {
     // The slides' count of still frames on a steep floor.
     u8 mIdleCount;
 
+    // ---- Fields of the interactions, the powers and the squash ----
+
+    // The talk partner's unique id (mTalkActor is read only while it lives).
+    u32 mTalkActorId;
+    // The walk to a point at an angle: the angle to face (the point is kept
+    // in mRootPointCopy).
+    s16 mRollTarget;
+    // The talk's music: ducked for the talk by whoever asked for it; changed
+    // by the talk (music 57 starts again when the talk ends).
+    u8 mMusicDucked;
+    u8 mTalkMusicChanged;
+    // The borrowed character's cap is lost (the capless body shows).
+    u8 mCapLost;
+    // A knock-back hit (attack flags 0x380) marked the last hurt.
+    u8 mKnockMarker;
+    // The squash-and-stretch: its kind (0..3), its step (0 none) and its
+    // hold counter (0 approaching).
+    u8 mSquashKind;
+    u8 mSquashStep;
+    u8 mSquashPhase;
+
     // ---- Record and lifecycle ----
 
     // Constructs the dActor_c part, takes the Player's table, then the members
@@ -789,6 +810,84 @@ struct Player : dActor_c {
     static bool IsInBlockingState(const Player* player);
     static bool IsTongueForm(const Player* player);
 
+    // ---- Talk, the special state's entries and the state tests ----
+
+    // A talk asked by an actor (1 when the talk started or goes on with it).
+    static s32 CanGrab(Player* player, dActor_c* actor, bool from_attack);
+    // The talk core: message (an object-message number; StartGrab: a message
+    // number), the point to look at (null: ahead), the camera (0 the talk
+    // camera, 1 the partner's) and what follows (0 resume, 1 wait for the
+    // partner, 2 restore the music first, 3 stay). 0 when refused.
+    static s32 StartTalk(Player* player, dActor_c* actor, u32 message, const Vec3* point, u32 camera_mode,
+                         u32 end_mode);
+    static s32 StartGrab(Player* player, dActor_c* actor, u32 message, const Vec3* point, u32 camera_mode,
+                         u32 end_mode);
+    // -1 outside the talk; 0 starting, 2 waiting for the partner, 3 leaving
+    // after it, else 1.
+    static s32 GetHoldKind(const Player* player);
+    static s32 ReleaseTalkWait(Player* player);
+    static s32 ReleaseTalkWaitAfter(Player* player, u16 frames);
+    static s32 IsInStateKeepingTarget(Player* player);
+    // The special state's single kinds (0 when refused) and its end.
+    static bool IsSpecialKind11(Player* player);
+    static s32 EndSpecialKind(Player* player, u8 kind);
+    static s32 StartPipeEntry(Player* player, u8 mode);
+    static s32 StartWalkToPoint(Player* player, const Vec3* point);
+    static s32 StartWalkToPointAtAngle(Player* player, const Vec3* point, u16 angle);
+    static s32 StartStandStill(Player* player);
+    static s32 StartShortPose(Player* player, u8 pose);
+    static s32 StartLevelEnd(Player* player);
+    // Airborne after a jump.
+    static bool IsHoldFlagSet(const Player* player);
+    static bool IsChangingCharacter(const Player* player);
+    static bool IsReadyForAction(const Player* player);
+    static bool IsWaitingOrTeleporting(const Player* player);
+    static bool IsInLateEntrance(const Player* player);
+    static bool IsAnimAtEnd(const Player* player);
+    static bool IsInState31Step2(const Player* player);
+    static s32 DieInWhirlpool(Player* player);
+    // The body model slot in use (BodyModelIndex).
+    static u32 BodyModelSlot(const Player* player, u32 character, bool use_stored) {
+        return BodyModelIndex(player, character, use_stored);
+    }
+    // The items' forms: the extra body (song 52) and the texture form (song
+    // 51), each for 600 frames: 0 when started, 1 when a running character
+    // change refuses the extra body.
+    static s32 StartExtraBodyForm(Player* player);
+    static s32 StartTextureForm(Player* player);
+    // Built with the other groups (stand-ins until then): the material and
+    // texture animations of a character's parts restarted.
+    static void RestartBodyMaterials(Player* player, u8 character);
+
+    // ---- Contacts ----
+
+    // An enemy or object touched the player with attack flags: the hurt with
+    // its knock-back, or the player's own hit on it.
+    static s32 OnActorContact(Player* player, dActor_c* actor, u32 flags);
+    static void PlayHitSound(Player* player, u32 flags);
+    static void SpawnHitEffects(Player* player, const Vec3* point);
+    static void PlayHurtVoice(Player* player, u32 kind);
+    static s32 TryGrabPlayer(Player* player, Player* other, u32 flags);
+    static s32 OnStompBounce(Player* player);
+
+    // ---- Powers and the squash ----
+
+    static void EndPowerFlower(Player* player);
+    static void CheckPowerFlowerStart(Player* player);
+    static void EndLargeForm(Player* player);
+    static s32 StartInvincibility(Player* player, bool with_bit);
+    static void EndInvincibilityMusic(Player* player);
+    static void SetSquashKind(Player* player, u8 kind);
+    static void UpdateSquash(Player* player);
+
+    // ---- Carrying and spawns ----
+
+    static void PickUp(Player* player, dActor_c* actor);
+    static s32 ReleaseHeld(Player* player);
+    static void SpawnEgg(Player* player);
+    static s32 DropCap(Player* player);
+    static dActor_c* SpawnSoundObject(Player* player, u32 param);
+
     // ---- Character change, entrances and events, flight, climbing and looking ----
 
     // The character change: one step of the seven phases (nothing in phase 0),
@@ -895,16 +994,13 @@ struct Player : dActor_c {
 
     // ---- Fields of the entrances, events, character change, flight and looking ----
 
-    // The entrance finished; the player shows its capless head.
+    // The entrance finished (the capless head is mCapLost, the walk's second
+    // target's turn mRollTarget).
     u8 mEntranceDone;
-    u8 mCapLost;
     // The level's teleport point (1-based; a deferred warp keeps its kind here).
     u8 mTeleportId;
     // The camera refused the look toggle's first step.
     u8 mLookRefused;
-    // The turn that moves the walk's second target (the base point is
-    // mRootPointCopy).
-    s16 mRollTarget;
 };
 
 #pragma GCC diagnostic push

@@ -36,8 +36,30 @@ void StartCutsceneByIndex(int index);
 // 3); elsewhere nothing.
 void Player_RenderMirrored(Model* model, const fx32* scale, u8 alpha);
 
-// The held actor's step of the frame (carrying, contact with other players).
-void Player_UpdateHeldObject(Player* player);
+// The contact with another player of the frame (an attack, a stomp): 1 when
+// a contact was resolved, 0 when none counts.
+s32 Player_UpdateHeldObject(Player* player);
+// Whether the player is in the special state with that kind in one of its
+// active modes.
+bool cshim_Player_IsSpecialStateKind(Player* player, u8 kind);
+// Player::Heal for the enemy base.
+void cshim_Player_Heal(Player* player, s32 amount);
+// The per-player flag records (36 bytes each) and the small globals beside
+// them (src/player/player_flag_records.cpp); a player or byte outside the
+// table reads 0.
+u8 GetPlayerFlagByte(int player, int n);
+u8 IsPlayerWarping(int player);
+u8 func_02020168();
+u8 func_020201f0(int player);
+u8 func_02020364(int player);
+u8 GetPlayerFlagBits4(int player);
+void CopyLocalPlayerFlags(int player);
+int SetGlobalFlagByte(int index, u8 value);
+void SetRecordFlagByIndex(int n);
+void ClearRecordFlagByIndex(int n);
+void ClearPair(u32* pair);
+u32 ConsumeHostLatch();
+u8 GetSettingBit0();
 // The capless test of the current level and mode: the cap variant the drawing
 // uses.
 u8 cshim_Player_LevelModeGate(Player* player);

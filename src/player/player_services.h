@@ -361,9 +361,84 @@ struct PlayerStuckTables {
 const PlayerStuckTables* player_stuck_tables();
 // The push animations by push step (side steps and pushing); null when none.
 const s32* player_push_anims();
-// Coins scattered from a point at a speed (the crate ride's end).
-void scatter_coins(const Vec3* from, u32 count, fx32 speed);
 // The game's slide-jump word (a slide off a floor jumps when it is set; null
 // when none) and the local camera's slide mode.
 const s32* game_slide_jump_word();
 void camera_slide_mode(void* camera);
+
+// ---- What the interactions, powers and carrying read and call ----
+
+// The knock-back speeds of the game's static data, by actor parameter x 4 +
+// character (entry 17 the material form's); no words when this build carries
+// none.
+struct PlayerKnockbackTable {
+    const u16* speeds;
+    u32 count;
+};
+PlayerKnockbackTable player_knockback_table();
+// An actor's contact latch (set once the player's hit on it counted; null
+// when its class keeps none) and whether it takes the player's hit.
+u8* actor_contact_latch(dActor_c* actor);
+bool actor_accepts_hit(dActor_c* actor, Player* player);
+// The online combat hook claims a contact between two players.
+bool online_combat_claims_contact(Player* player, Player* other);
+// Tag mode of the host hooks: whether it is on, whether a player is a
+// tagger, and a touched player made one.
+bool player_tag_mode();
+bool player_is_tagger(const Player* player);
+void player_make_tagger(Player* player);
+// The reaction of a player to another player's attack flags.
+void Player_ReactToPlayerAttack(Player* player, Player* attacker, u32 flags);
+// The powers' and forms' songs started and stopped for a player; the game's
+// power-state routine of a kind; the game's mode byte (bit 7 read).
+void player_music_start(Player* player, u32 song);
+void player_music_stop(Player* player, u32 song);
+void game_power_state(Player* player, u32 kind);
+u8 game_mode_byte();
+// The squash-and-stretch tables of the game's static data: the height
+// targets by row + step and the approach speeds by column; null when none.
+inline constexpr u32 kPlayerSquashTargets = 13, kPlayerSquashSpeeds = 4;
+struct PlayerSquashTables {
+    s32 target[kPlayerSquashTargets];
+    s32 speed[kPlayerSquashSpeeds];
+};
+const PlayerSquashTables* player_squash_tables();
+// The players' colour numbers of the number pop-ups (by player number + 4);
+// null when none.
+inline constexpr u32 kPlayerColourNumbers = 8;
+const u8* player_colour_numbers();
+// The talk's camera: aimed at a point, or at the partner; the screen blend
+// released; the game's global talk bit; whether a message box is open.
+void camera_talk_view(Player* player, const Vec3* point);
+void camera_partner_view(Player* player, dActor_c* partner);
+void camera_release_blend();
+void game_talk_bit_set(bool on);
+bool message_box_open();
+// The special state's kind table of the game's data (one member-function pair
+// per event kind) with its entry count; no entries when this build carries
+// none. The level's test that keeps the collecting player's own facing.
+struct PlayerSpecialKindTable {
+    const StateMemberFn* entries;
+    u32 count;
+};
+PlayerSpecialKindTable player_special_kind_table();
+bool level_skips_record_angle();
+
+// ---- What the per-player flag records use ----
+
+// The narrow-return hook of the audited queries (null when none is
+// installed): the full value, the byte returned, the kind, the query's name
+// and its caller's return address.
+using NarrowReturnHook = void (*)(u32 full, u8 byte, u32 kind, const char* name, const void* caller);
+NarrowReturnHook narrow_return_hook();
+// The flag-byte table at the start of the game's globals and its length; the
+// done byte of entry n (1-based) of the area table (null past it); the host's
+// halfword and one-shot latch; the record the setting pointer names (null:
+// none).
+u8* game_flag_bytes(u32* count);
+u8* area_record_done_byte(int n);
+u16* game_host_halfword();
+u8* game_host_latch();
+const u8* game_setting_record();
+// A DINNET_EGG's owner (the player that laid it).
+void egg_owner_set(dActor_c* egg, void* player);

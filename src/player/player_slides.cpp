@@ -545,7 +545,7 @@ s32 CrateBounceMain(Player* p) {
                     carried->MarkForDestruction();
                     Player::LinkCarried(p, nullptr);
                 }
-                scatter_coins(&p->position, kCrateCoins, kCoinSpeed);
+                dActor_c::SpawnScatteredCoins(p, &p->position, kCrateCoins, kCoinSpeed, 0);
             }
             Player::DropHeldActor(p);
             Player::ChangeState(p, ST_DIVE_SLIDE);

@@ -54,7 +54,7 @@ void Player::UpdateBgResponse(Player*) { log("UpdateBgResponse"); }
 void Player::SetFloorKind(Player*, u8) { log("SetFloorKind"); }
 void Player::KeepRipple(Player*, fx32) { log("KeepRipple"); }
 void Player::UpdateScaleBounce(Player*) { log("UpdateScaleBounce"); }
-void Player_UpdateHeldObject(Player*) { log("UpdateHeldObject"); }
+s32 Player_UpdateHeldObject(Player*) { return log("UpdateHeldObject"), 0; }
 void Player::UpdateCharacterChange(Player*) { log("UpdateCharacterChange"); }
 void Player::SetHoldPoseOverride(Player*, void* file, fx32) { log(file ? "HoldPose set" : "HoldPose clear"); }
 u8 cshim_Player_LevelModeGate(Player*) { return log("LevelModeGate"), 2; }

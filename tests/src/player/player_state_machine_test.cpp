@@ -165,20 +165,19 @@ TEST_F(StateMachine, ThePickUpStateLetsGoOnlyToItsFourStatesUnderNoControl) {
         p->mStateFlags = c.flags;
         p->mIsNoControl = c.no_control;
         p->gravity = 123;
+        p->mGiantForm = 0;
+        p->classVector = {7, 7, 7};  // ST_SPECIAL's Cleanup puts the scale back to 1.0
         const u32 before = unhosted_slot_calls();
-        StderrCapture err;
         EXPECT_EQ(Player::ChangeState(p, c.next), c.result);
-        EXPECT_EQ(err.text().rfind("  [state] unhosted state fn 0x020c8128 (no-op)\n", 0), 0u)
-            << "ST_SPECIAL's Cleanup runs first";
+        EXPECT_EQ(p->classVector.x, 4096) << "ST_SPECIAL's Cleanup runs first";
         EXPECT_EQ(p->mNextState.get(), S(c.next));
         if (c.result == 0) {
-            EXPECT_EQ(unhosted_slot_calls(), before + 1);
+            EXPECT_EQ(unhosted_slot_calls(), before);
             EXPECT_EQ(p->mCurrentState.get(), S(ST_SPECIAL));
             EXPECT_EQ(p->mPrevState.get(), S(ST_WAIT));
             EXPECT_EQ(p->gravity, 123) << "a refused change resets nothing";
         } else {
-            EXPECT_EQ(unhosted_slot_calls(), before + 1 + (cell_unhosted(c.next, 0) ? 1 : 0))
-                << "Cleanup and the new Init";
+            EXPECT_EQ(unhosted_slot_calls(), before + (cell_unhosted(c.next, 0) ? 1 : 0)) << "the new Init";
             EXPECT_EQ(p->mCurrentState.get(), S(c.next));
             EXPECT_EQ(p->mPrevState.get(), S(ST_SPECIAL));
         }

@@ -373,6 +373,7 @@ fBase_c* __real__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16, u32, const Vec3*, const u16*
 fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32 param, const Vec3* at, const u16* rotation, s8 area,
                                                u16 slot) {
     ground::g_spawned.push_back({id, param, at ? *at : Vec3{0, 0, 0}});
+    if (g_world.spawn) return g_world.spawn(id, param, at);
     return __real__ZN5Actor5SpawnEtjPK4Vec3PKtat(id, param, at, rotation, area, slot);
 }
 u32 __wrap__ZN5Sound13PlayLoopingAtEjjjPKii(u32 handle, u32 kind, u32 id, const fx32*, s32) {

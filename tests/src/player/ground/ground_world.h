@@ -59,6 +59,9 @@ struct World {
     std::vector<u8> punch_windows;
     // What the music fade answers (both volumes at their targets when not 0).
     u32 fade_answer = 0;
+    // When set, makes the spawned actors in place of the framework's spawn
+    // (null: the spawn is refused).
+    std::function<fBase_c*(u16 profile, u32 param, const Vec3* at)> spawn;
 };
 World& world();
 

@@ -1,0 +1,166 @@
+// Carrying and what the player spawns: letting go of a carried actor, the
+// release of what the hands or the tongue hold, Dinnet's egg, the dropped cap,
+// the sound object, the number pop-up of a collected actor; the items' forms
+// (extra body, texture form) and the heal's C entry.
+#include "src/actors/common/spawn_helpers.h"
+#include "src/player/player_moves.h"
+#include "src/save/save_data_services.h"
+
+using namespace player_moves;
+
+namespace {
+
+constexpr u32 kThrowFlag = 0x200;
+constexpr u32 kHeldPose = 0x4000, kCarriedFlag = 0x100;
+constexpr u32 kReleaseClears = 0x4000 | 0x100 | 0x400 | 0x2000 | 0x800 | 0x1000;
+constexpr u32 kOnTongue = 0x20000;
+constexpr fx32 kDropSpeed = 0x10000;
+constexpr u16 kProfileEgg = 9, kProfileCap = 269, kProfileSoundObject = 359;
+constexpr fx32 kEggBehind = 20 * kOne, kCapAbove = 130 * kOne, kCapSpeed = 0xB000, kNumberAbove = 200 * kOne;
+constexpr u32 kCapParamKind = 5;
+constexpr u16 kNoSlot = 0xFFFF;
+constexpr u16 kFormFrames = 600;
+constexpr u32 kExtraBodySong = 52, kTextureSong = 51;
+constexpr u32 kExtraBodyHint = 4, kTextureHint = 3;
+constexpr int kGameModeVersus = 1;
+constexpr u32 kCollectedFlag = 0x40;
+constexpr int kColourColumn = 4;
+
+Player* as_player(dActor_c* a) { return a && a->profileId == kPlayerProfileId ? static_cast<Player*>(a) : nullptr; }
+
+void end_all_forms(Player* p) {
+    Player::EndFlightForm(p);
+    Player::EndTextureForm(p);
+    Player::EndExtraBodyForm(p);
+    Player::EndGiantForm(p);
+    Player::EndLargeForm(p);
+}
+
+}  // namespace
+
+// ---- Carrying ----
+
+// What the hands carry is the held object; an actor on the tongue is held
+// there too, marked as on the tongue.
+s32 Player::DropCarried(Player* p) {
+    dActor_c* carried = p->mHeldObj;
+    if (!carried) return 0;
+    if (Player* held = as_player(carried)) LetGoWithVelocity(held, kDropSpeed, kDropSpeed, p->rotation[1]);
+    carried->actorFlags &= ~(kHeldPose | kCarriedFlag);
+    p->mHeldObj = nullptr;
+    return 1;
+}
+
+s32 Player::ReleaseHeld(Player* p) {
+    dActor_c* held = p->mHeldObj;
+    if (!held) return 0;
+    if (held->actorFlags & kOnTongue) {
+        ChangeState(p, ST_TONGUE);
+        return 1;
+    }
+    if (held->actorFlags & kThrowFlag) {
+        ChangeState(p, ST_THROW);
+        return 1;
+    }
+    held->actorFlags &= ~kReleaseClears;
+    p->mHeldObj = nullptr;
+    if (IsInState(p, ST_CARRY) || IsInState(p, ST_CARRY_HEAVY) || IsInState(p, ST_SWINGPLAYER)) {
+        ChangeState(p, ST_WALK);
+        return 1;
+    }
+    return 0;
+}
+
+void cshim_Player_ReleaseHeld(Player* holder) { Player::ReleaseHeld(holder); }
+
+// ---- Spawns ----
+
+void Player::SpawnEgg(Player* p) {
+    const u16 facing = p->rotation[1];
+    const Vec3 at{p->position.x - mul(sin_of(facing), kEggBehind), p->position.y,
+                  p->position.z - mul(cos_of(facing), kEggBehind)};
+    const u16 angles[3] = {0, facing, 0};
+    if (fBase_c* made = Actor::Spawn(kProfileEgg, u32(p->mEggKind) << 4, &at, angles, p->area, kNoSlot)) {
+        dActor_c* egg = static_cast<dActor_c*>(made);
+        egg_owner_set(egg, p);
+        AddEgg(p, egg);
+    }
+    p->mEggKind = 0;
+}
+
+s32 Player::DropCap(Player* p) {
+    const u8 current = CurrentCharacter(p);
+    if (cshim_Player_LevelModeGate(p) || current == p->mCharacter || current == kDinnet) return 0;
+    BeginCharacterChange(p, p->mCharacter, 0);
+    p->mCapLost = 1;
+    const Vec3 at{p->position.x, p->position.y + kCapAbove, p->position.z};
+    fBase_c* made = Actor::Spawn(kProfileCap, u32(current) * 256 + kCapParamKind, &at, p->rotation, p->area, kNoSlot);
+    if (made) {
+        dActor_c* cap = static_cast<dActor_c*>(made);
+        if (game_mode() == kGameModeVersus) {
+            for (int i = 0; i < 3; ++i) cap->rotation[i] = cap->motionAngle[i] = p->rotation[i];
+        } else {
+            const u16 angles[3] = {p->rotation[0], u16(GetPlayerRecordAngle(p->mPlayerNo) - 0x8000), p->rotation[2]};
+            for (int i = 0; i < 3; ++i) cap->rotation[i] = cap->motionAngle[i] = angles[i];
+        }
+        cap->horzSpeed = kCapSpeed;
+    }
+    return 1;
+}
+
+dActor_c* Player::SpawnSoundObject(Player* p, u32 param) {
+    fBase_c* made = Actor::Spawn(kProfileSoundObject, param, &p->position, p->rotation, p->area, kNoSlot);
+    return made ? static_cast<dActor_c*>(made) : nullptr;
+}
+
+void dActor_c::CollectWithNumber(dActor_c* actor, dActor_c* collector, bool quiet) {
+    if (!actor) return;
+    Player* player = as_player(collector);
+    if (!quiet && player) {
+        const u8* colours = player_colour_numbers();
+        const u32 column = u32(player->mPlayerNo) + kColourColumn;
+        const u32 colour = colours && column < kPlayerColourNumbers ? colours[column] : 0;
+        const Vec3 at{player->position.x, player->position.y + kNumberAbove, player->position.z};
+        SpawnNumber(actor, &at, colour, false, actor->profileId == kProfilePowerStar ? 0 : 1, player);
+    }
+    actor->actorFlags |= kCollectedFlag;
+    AssignStarMarker(actor);
+}
+
+// ---- Forms ----
+
+s32 Player::StartExtraBodyForm(Player* p) {
+    end_all_forms(p);
+    if (IsChangingCharacter(p)) {
+        if (p->mHatCharacter != kBrusk) return 1;
+        RestartBodyMaterials(p, kBrusk);
+        RestartBodyMaterials(p, p->mLeavingChar);
+        p->mCapLost = 0;
+        p->mChangePhase = 0;
+        p->param = kBrusk;
+    }
+    p->mExtraBodyForm = 1;
+    ModelAnim* current = p->mBodyModels[CharacterColumn(CurrentCharacter(p))];
+    if (ModelAnim* form = p->mBodyModels[4]; form && current) {
+        form->anim = current->anim;
+        form->bca = current->bca;
+    }
+    p->mCapTimer = kFormFrames;
+    player_music_start(p, kExtraBodySong);
+    RequestHint(p, kExtraBodyHint);
+    return 0;
+}
+
+s32 Player::StartTextureForm(Player* p) {
+    end_all_forms(p);
+    p->mTextureForm = 1;
+    p->mCapTimer = kFormFrames;
+    player_music_start(p, kTextureSong);
+    RequestHint(p, kTextureHint);
+    return 0;
+}
+
+
+// ---- Health ----
+
+void cshim_Player_Heal(Player* p, s32 amount) { Player::Heal(p, amount); }

@@ -1,0 +1,119 @@
+// Contacts: an enemy or object touching the player (the hurt with its
+// knock-back from the game's table, or the player's own hit on it), Brusk's
+// grab of another player and the bounce of a player that stomped another.
+#include <bitset>
+#include <cstdio>
+
+#include "src/particle/particle_manager.h"
+#include "src/player/player_moves.h"
+
+using namespace player_moves;
+
+namespace {
+
+constexpr u32 kGrabAttack = 0x1000;
+constexpr u32 kKnockFlags = 0x380, kSmallHit = 0x40, kOwnAttackFlags = 0x3C0;
+constexpr u32 kKnockSound = 10, kSmallHitSound = 9;
+constexpr fx32 kKnockRise = 0x20000, kPlainRise = 0x18000;
+constexpr u32 kMaterialFormEntry = 17;
+constexpr Vec3 kHitEffectsAt{0, 80 * kOne, 100 * kOne};
+constexpr u32 kBounceVoice = 20;
+constexpr fx32 kBurnBounceRise = 0x40000;
+constexpr u16 kChainAfterStomp = 10;
+
+// The knock-back index of an actor parameter past the game's table takes the
+// plain hit's entry; the first such actor of each class is named once.
+std::bitset<0x10000>& told_classes() {
+    static std::bitset<0x10000> told;
+    return told;
+}
+
+u32 knock_back_speed(Player* p, dActor_c* actor) {
+    const PlayerKnockbackTable t = player_knockback_table();
+    if (!t.speeds || t.count == 0) return 0;
+    const u32 character = Player::CharacterColumn(Player::CurrentCharacter(p));
+    if (p->mExtraBodyForm) return kMaterialFormEntry < t.count ? t.speeds[kMaterialFormEntry] : 0;
+    const u64 index = u64(actor->param) * 4 + character;
+    if (index < t.count) return t.speeds[index];
+    if (!told_classes().test(actor->profileId)) {
+        told_classes().set(actor->profileId);
+        std::fprintf(stderr,
+                     "[player] knock-back: actor %u's parameter 0x%X is past the table's %u entries: the plain hit's "
+                     "entry is used\n",
+                     unsigned(actor->profileId), unsigned(actor->param), unsigned(t.count));
+    }
+    return character < t.count ? t.speeds[character] : 0;
+}
+
+}  // namespace
+
+s32 Player::OnActorContact(Player* p, dActor_c* actor, u32 flags) {
+    if (!actor || !CanBeHurt(p)) return 0;
+    if (u8* latch = actor_contact_latch(actor); latch && *latch) return *latch;
+    if (NotPunching(p, actor)) {
+        if (flags & kKnockFlags) p->mKnockMarker = 1;
+        if (Hurt(p, &actor->position, 1, fx32(actor->param + 1), 0, 0, 0)) {
+            Vec3 at;
+            Vec3::RotateYAdd(&at, &p->position, p->rotation[1], &kHitEffectsAt);
+            SpawnHitEffects(p, &at);
+            PlayHitSound(p, flags);
+            const fx32 d = fx32(knock_back_speed(p, actor));
+            p->horzSpeed = d << 3;
+            if (flags & kKnockFlags) {
+                p->velocity.y = d * 8 + kKnockRise;
+                p->horzSpeed = d * 4;
+            } else {
+                p->velocity.y = kPlainRise;
+            }
+            return 1;
+        }
+    }
+    if ((p->mAttackCyl.kind & kOwnAttackFlags) && actor_accepts_hit(actor, p)) {
+        if (u8* latch = actor_contact_latch(actor)) *latch = 1;
+        p->mHitDone = 1;
+        return 1;
+    }
+    return 0;
+}
+
+void Player::PlayHitSound(Player* p, u32 flags) {
+    if (flags & kKnockFlags) sound(p, kKnockSound);
+    else if (flags & kSmallHit) sound(p, kSmallHitSound);
+}
+
+void Player::SpawnHitEffects(Player* p, const Vec3* at) {
+    const u16 back = u16(p->rotation[1] + 0x8000);
+    const s16 axis[3] = {s16(sin_of(back)), 0, s16(cos_of(back))};
+    if (CurrentCharacter(p) == kBrusk) {
+        dPa_c::SpawnOrMove(0, 303, at->x, at->y, at->z, axis, nullptr);
+        dPa_c::SpawnOrMove(0, 304, at->x, at->y, at->z, axis, nullptr);
+        dPa_c::SpawnOrMove(0, 305, at->x, at->y, at->z, nullptr, nullptr);
+    } else {
+        dPa_c::SpawnOrMove(0, 191, at->x, at->y, at->z, axis, nullptr);
+        dPa_c::SpawnOrMove(0, 192, at->x, at->y, at->z, nullptr, nullptr);
+    }
+}
+
+void Player::PlayHurtVoice(Player* p, u32 kind) {
+    if (const PlayerDamageTables* t = player_damage_tables()) voice(p, t->hurtVoices[kind & 1]);
+}
+
+s32 Player::TryGrabPlayer(Player* p, Player* other, u32 flags) {
+    if (!(flags & kGrabAttack) || !other || CurrentCharacter(other) != kBrusk) return 0;
+    if (!IsInState(p, ST_DIZZY) && !(IsInState(p, ST_HURT) && p->mTimer)) return 0;
+    EnterGrabbed(p, other);
+    return 1;
+}
+
+s32 Player::OnStompBounce(Player* p) {
+    if (IsInState(p, ST_GROUND_POUND)) return 0;
+    voice(p, kBounceVoice);
+    if (IsInState(p, ST_BURN_BOUNCE)) {
+        p->velocity.y = kBurnBounceRise;
+        return 1;
+    }
+    if (IsInState(p, ST_JUMP)) p->mLandTimer = kChainAfterStomp;
+    ChangeState(p, ST_JUMP);
+    return 1;
+}
+

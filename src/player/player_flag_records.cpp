@@ -1,0 +1,80 @@
+// The per-player flag records (36 bytes each, in the game's per-player table)
+// and the small globals beside them: the flag queries other parts of the game
+// read (five of them audited: each reports its full value and its byte to the
+// narrow-return hook when one is installed), the local player's flags copied
+// into the global flag bytes, the area table's done bytes, the two-word clear,
+// the host latch and the setting bit.
+#include "src/player/player.h"
+#include "src/player/player_services.h"
+#include "src/save/save_data_services.h"
+
+namespace {
+
+constexpr u32 kNarrowKind = 1;
+constexpr u8 kLocalFlagsKept = 0x8F;
+constexpr u16 kHostLatchBit = 0x1000;
+constexpr u32 kSettingByte = 21;
+
+// Byte n of player's record; 0 for a player or byte outside the table.
+u8 record_byte(int player, int n) {
+    if (player < 0 || player >= kPlayerRecords || n < 0 || u32(n) >= kPlayerRecordBytes) return 0;
+    const u8* record = game_player_record(player);
+    return record ? record[n] : 0;
+}
+
+u8 audited(u32 full, const char* name, const void* caller) {
+    const u8 byte = u8(full);
+    if (NarrowReturnHook hook = narrow_return_hook()) hook(full, byte, kNarrowKind, name, caller);
+    return byte;
+}
+
+}  // namespace
+
+u8 GetPlayerFlagByte(int player, int n) {
+    return audited(record_byte(player, n), "GetPlayerFlagByte", __builtin_return_address(0));
+}
+u8 IsPlayerWarping(int player) {
+    return audited((record_byte(player, 0) >> 4) & 7, "IsPlayerWarping", __builtin_return_address(0));
+}
+u8 func_02020168() { return audited((record_byte(0, 2) & 0x20) != 0, "func_02020168", __builtin_return_address(0)); }
+u8 func_020201f0(int player) {
+    return audited((record_byte(player, 2) & 0x10) != 0, "func_020201f0", __builtin_return_address(0));
+}
+u8 func_02020364(int player) {
+    return audited((record_byte(player, 0) & 0x08) != 0, "func_02020364", __builtin_return_address(0));
+}
+u8 GetPlayerFlagBits4(int player) { return record_byte(player, 4) & 3; }
+
+void CopyLocalPlayerFlags(int player) {
+    if (player != GetLocalPlayerIndex()) return;
+    SetGlobalFlagByte(0, record_byte(player, 0) & kLocalFlagsKept);
+}
+
+int SetGlobalFlagByte(int index, u8 value) {
+    u32 count = 0;
+    u8* bytes = game_flag_bytes(&count);
+    if (bytes && index >= 0 && u32(index) < count) bytes[index] = value;
+    return index;
+}
+
+void SetRecordFlagByIndex(int n) {
+    if (u8* done = area_record_done_byte(n)) *done = 1;
+}
+void ClearRecordFlagByIndex(int n) {
+    if (u8* done = area_record_done_byte(n)) *done = 0;
+}
+
+void ClearPair(u32* pair) { pair[0] = pair[1] = 0; }
+
+u32 ConsumeHostLatch() {
+    if (u16* word = game_host_halfword()) *word |= kHostLatchBit;
+    u8* latch = game_host_latch();
+    if (!latch || !*latch) return 0;
+    *latch = 0;
+    return 1;
+}
+
+u8 GetSettingBit0() {
+    const u8* record = game_setting_record();
+    return record ? record[kSettingByte] & 1 : 0;
+}

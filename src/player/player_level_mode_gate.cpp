@@ -1,0 +1,22 @@
+// The capless test: whether the player shows its capless body (the cap
+// variant the drawing uses). Its own unit, so that a program can stand in for
+// the frame's steps.
+#include "src/player/player_moves.h"
+#include "src/save/save_data_services.h"
+
+namespace {
+
+constexpr s8 kCaplessFreeLevel = 31;
+constexpr int kGameModeVersus = 1, kGameModeMinigame = 2;
+
+}  // namespace
+
+u8 cshim_Player_LevelModeGate(Player* p) {
+    if (game_current_level() == kCaplessFreeLevel) return 0;
+    const int mode = game_mode();
+    if (mode != kGameModeVersus && mode != kGameModeMinigame && !Player::IsInState(p, ST_SCRIPTED_FLIGHT) &&
+        SaveData::IsCharacterBitSet())
+        return 1;
+    return Player::CurrentCharacter(p) != kDinnet && p->mCapLost;
+}
+

@@ -1,0 +1,253 @@
+// Talking (ST_TALK): the entries by which an actor starts a conversation with
+// the player, the talk's phases (turn the head, open the message, wait for it
+// to close, then for the partner or the music, turn back and leave) and the
+// state tests the partners read.
+#include "src/message/text_box.h"
+#include "src/player/player_moves.h"
+#include "src/sound/sound_entries.h"
+
+using namespace player_moves;
+
+namespace {
+
+enum TalkPhase : u8 {
+    kTalkStart = 0,
+    kTalkTurning = 1,
+    kTalkReading = 2,
+    kTalkWaitPartner = 3,
+    kTalkTurnBack = 4,
+    kTalkTurnBackThenWait = 5,
+    kTalkLeave = 6,
+    kTalkLeaveAfterWait = 7,
+    kTalkRestoreMusic = 8,
+};
+
+constexpr fx32 kStillEnough = 8 * kOne;
+constexpr fx32 kLookAhead = 100 * kOne, kLookUp = 100 * kOne;
+constexpr u16 kTalkRefused = 0x40;
+constexpr u32 kTalkingFlag = 0x800000;
+constexpr u32 kCameraTalk = 0x8, kCameraBusy = 0x8000;
+constexpr s32 kTalkAnim = 71, kCrawlTalkAnim = 100;
+constexpr s8 kFullVolume = 127;
+constexpr fx32 kVolumeRate = 29218;
+constexpr s16 kHeadReturn = 512;
+constexpr u8 kHeadLookAfterTalk = 4;
+constexpr u8 kWaitingKind = 19;
+constexpr u32 kTalkResumeMusic = 57;
+
+bool in_any(const Player* p, std::initializer_list<PlayerStateId> states) {
+    for (PlayerStateId s : states)
+        if (Player::IsInState(p, s)) return true;
+    return false;
+}
+
+u8 talk_phase(const Player* p) { return p->mStep; }
+
+// The special kinds during which a talk may not start: the stars and keys
+// being collected, 8 and 13.
+bool special_allows_talk(const Player* p) {
+    const u8 k = p->mSpecialKind;
+    return Player::IsInState(p, ST_SPECIAL) && k > 3 && k != 8 && k != 13;
+}
+
+// The partner while it lives (a partner that has gone is never read).
+dActor_c* partner(Player* p) { return Player::LiveLink(p->mTalkActor.get(), p->mTalkActorId); }
+
+void talk_camera(Player* p) {
+    if ((p->mEventFlag >> 2 & 3) == 1) camera_partner_view(p, partner(p));
+    else camera_talk_view(p, &p->mEventPoint);
+}
+
+void open_message(Player* p) {
+    const u16 number = p->mSubStep ? u16(p->mEventMessage) : ObjMsg_ReverseLookup(u16(p->mEventMessage));
+    Message::Open(number);
+}
+
+s32 leave_talk(Player* p) {
+    if (u32* f = camera_flags(); f && (*f & kCameraBusy)) return 0;
+    if (p->mStayInEvent) {
+        p->mSpecialKind = kWaitingKind;
+        Player::ChangeState(p, ST_SPECIAL);
+        p->mStep = kWaitingKind;
+        return 1;
+    }
+    Player::ChangeState(p, Player::IsPlayingAnim(p, kCrawlTalkAnim) ? ST_CRAWL : ST_WALK);
+    return 1;
+}
+
+// The head turns back to the front; then the camera returns to the player.
+void turn_back(Player* p, TalkPhase next) {
+    ApproachLinearShort(&p->mHeadAngles[0], 0, kHeadReturn);
+    if (p->mHeadAngles[0] != 0) return;
+    p->mStep = next;
+    p->motionAngle[1] = p->rotation[1];
+    p->mSubStep = 0;
+    if (u32* f = camera_flags()) *f &= ~kCameraTalk;
+    p->mHeadLookMode = kHeadLookAfterTalk;
+}
+
+}  // namespace
+
+// ---- Entries ----
+
+s32 Player::CanGrab(Player* p, dActor_c* actor, bool from_attack) {
+    if (IsInState(p, ST_TALK)) return actor == p->mTalkActor.get() && talk_phase(p) == kTalkStart;
+    if (!in_any(p, {ST_WALK, ST_WAIT, ST_CROUCH, ST_CRAWL, ST_CARRY, ST_LAND, ST_GROUND_POUND, ST_PUSH})) return 0;
+    if (from_attack) {
+        if (IsInState(p, ST_LAND) || IsInState(p, ST_GROUND_POUND)) {
+            p->mStateFlags |= kTalkRefused;
+            return 0;
+        }
+    } else {
+        if (!pressed(kKeyAttack | kKeyJump)) return 0;
+        const bool still = (IsInState(p, ST_WALK) && p->horzSpeed < kStillEnough) || IsInState(p, ST_WAIT) ||
+                           IsInState(p, ST_PUSH);
+        if (!still) return 0;
+    }
+    p->mStep = 0;
+    ChangeState(p, ST_TALK);
+    p->mTalkActor = actor;
+    p->mTalkActorId = LinkId(actor);
+    return 1;
+}
+
+s32 Player::StartTalk(Player* p, dActor_c* actor, u32 message, const Vec3* point, u32 camera_mode, u32 end_mode) {
+    if (IsInState(p, ST_TALK)) {
+        // A talk goes on only with its own partner, starting or waiting for it.
+        if (actor != partner(p) || (talk_phase(p) != kTalkStart && talk_phase(p) != kTalkWaitPartner)) return 0;
+    } else {
+        if (!in_any(p, {ST_WALK, ST_CARRY, ST_PUSH, ST_WAIT, ST_LAND, ST_CROUCH, ST_CRAWL}) &&
+            !special_allows_talk(p))
+            return 0;
+        ChangeState(p, ST_TALK);
+        p->mTalkActor = actor;
+        p->mTalkActorId = LinkId(actor);
+    }
+    p->mSubStep = 0;
+    p->mEventFlag = u8(((end_mode << 2) & 0xC) | (camera_mode & 3));
+    p->mEventPoint = point ? *point : ahead(p->position, p->rotation[1], kLookAhead, kLookUp);
+    p->horzSpeed = 0;
+    p->mStep = kTalkTurning;
+    p->mEventMessage = s32(message);
+    if (end_mode == 2) camera_release_blend();
+    return 1;
+}
+
+s32 Player::StartGrab(Player* p, dActor_c* actor, u32 message, const Vec3* point, u32 camera_mode, u32 end_mode) {
+    if (!StartTalk(p, actor, message, point, camera_mode, end_mode)) return 0;
+    p->mSubStep = 1;
+    return 1;
+}
+
+s32 Player::GetHoldKind(const Player* p) {
+    if (!IsInState(p, ST_TALK)) return -1;
+    switch (talk_phase(p)) {
+    case kTalkStart: return 0;
+    case kTalkWaitPartner: return 2;
+    case kTalkTurnBackThenWait:
+    case kTalkLeaveAfterWait: return 3;
+    default: return 1;
+    }
+}
+
+s32 Player::ReleaseTalkWait(Player* p) {
+    if (!IsInState(p, ST_TALK) || talk_phase(p) != kTalkWaitPartner) return 0;
+    p->mStep = kTalkTurnBack;
+    return 1;
+}
+
+s32 Player::ReleaseTalkWaitAfter(Player* p, u16 frames) {
+    if (!IsInState(p, ST_TALK) || talk_phase(p) != kTalkWaitPartner) return 0;
+    p->mStep = kTalkTurnBackThenWait;
+    p->mWait = frames;
+    return 1;
+}
+
+s32 Player::IsInStateKeepingTarget(Player* p) {
+    if (IsInState(p, ST_SHELL_RIDE)) return 1;
+    p->mTarget = nullptr;
+    return 0;
+}
+
+// ---- ST_TALK ----
+
+namespace player_states {
+
+s32 TalkInit(Player* p) {
+    p->mFreezeTimers = 1;
+    Player::SetNoControl(p);
+    anim_loop(p, kTalkAnim);
+    p->mSkipBgResponse = 1;
+    p->mTurnRate = 0;
+    p->mSpecialKind = 0;
+    p->mStayInEvent = 0;
+    p->horzSpeed = 0;
+    p->velocity.y = 0;
+    p->gravity = 0;
+    p->mBodyCylOn = 0;
+    p->position = p->mPrevPos;
+    p->mSubStep = 0;
+    return 1;
+}
+
+s32 TalkMain(Player* p) {
+    if (p->mMusicDucked && Sound::SetMusicFadeTarget(kFullVolume, kVolumeRate)) p->mMusicDucked = 0;
+    if (p->mSpecialKind == 0) {
+        if (dActor_c* a = partner(p)) a->actorFlags |= kTalkingFlag;
+        p->actorFlags |= kTalkingFlag;
+        game_talk_bit_set(true);
+        p->mSpecialKind = 1;
+    }
+    switch (talk_phase(p)) {
+    case kTalkStart:
+        if (p->mSubStep == 1) Player::TurnHeadToPoint(p, &p->mEventPoint);
+        break;
+    case kTalkTurning:
+        if (Player::IsPlayingAnim(p, kCrawlTalkAnim) || Player::TurnHeadToPoint(p, &p->mEventPoint)) {
+            p->mStep = kTalkReading;
+            open_message(p);
+            talk_camera(p);
+        }
+        break;
+    case kTalkReading:
+        if (!message_box_open()) {
+            switch (p->mEventFlag & 3) {
+            case 0: p->mStep = kTalkTurnBack; break;
+            case 1: p->mStep = kTalkWaitPartner; break;
+            case 2: p->mStep = kTalkRestoreMusic; break;
+            default: break;
+            }
+        }
+        break;
+    case kTalkTurnBack: turn_back(p, kTalkLeave); break;
+    case kTalkTurnBackThenWait: turn_back(p, kTalkLeaveAfterWait); break;
+    case kTalkLeave:
+        if (leave_talk(p)) return 1;
+        break;
+    case kTalkLeaveAfterWait:
+        if (p->mWait == 0 && leave_talk(p)) return 1;
+        break;
+    case kTalkRestoreMusic:
+        if (Sound::RestoreMusicAfterDuck()) p->mStep = kTalkTurnBack;
+        break;
+    default: break;
+    }
+    Player::AdvanceAnim(p);
+    return 1;
+}
+
+s32 TalkCleanup(Player* p) {
+    if (dActor_c* a = partner(p)) a->actorFlags &= ~kTalkingFlag;
+    p->mTalkActor = nullptr;
+    p->mTalkActorId = 0;
+    p->actorFlags &= ~kTalkingFlag;
+    game_talk_bit_set(false);
+    if (u32* f = camera_flags()) *f &= ~kCameraTalk;
+    if (p->mTalkMusicChanged) {
+        player_music_start(p, kTalkResumeMusic);
+        p->mTalkMusicChanged = 0;
+    }
+    return 1;
+}
+
+}  // namespace player_states

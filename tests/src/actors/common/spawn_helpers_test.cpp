@@ -1,0 +1,353 @@
+// The shared spawn helpers with a seeded random word and synthetic records of
+// the egg, the stars, the markers and the key: the scattered coins'
+// directions and speeds, a refused spawn that draws nothing, the egg's
+// contents and its single break, a brick that holds a red coin, the star's
+// hand-over to a free marker, and the key's poses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/fixed_memory.h"
+#include "src/actors/common/spawn_helpers.h"
+#include "src/actors/common/spawn_services.h"
+#include "src/actors/enemy/enemy_services.h"
+#include "src/files/shared_file.h"
+#include "src/framework/actor.h"
+#include "src/framework/brick_block.h"
+#include "src/models/model.h"
+
+namespace spawn_test {
+
+// An actor on the actor list, in low memory, of `bytes` bytes (for a block).
+dActor_c* listed(u16 profile, std::size_t bytes = sizeof(dActor_c)) {
+    void* block = low_map(bytes);
+    std::memset(block, 0, bytes);
+    dActor_c* a = new (block) dActor_c();
+    a->profileId = profile;
+    return a;
+}
+
+struct Spawned {
+    u16 profile;
+    u32 param;
+    Vec3 at;
+    dActor_c* actor;
+};
+std::vector<Spawned> g_spawned;
+bool g_refuse = false;
+std::vector<u32> g_effects, g_voices, g_bank3;
+struct PoseCall {
+    void* file;
+    u32 mode;
+    fx32 speed;
+};
+std::vector<PoseCall> g_pose_calls;
+std::vector<dActor_c*> g_made;
+
+struct EggRec {
+    u8 content = 0, dropIndex = 0, dropDone[kEggDrops] = {}, slotEntry = 255, broken = 0;
+    dActor_c* owner = nullptr;
+};
+std::map<dActor_c*, EggRec> g_egg_recs;
+struct StarRec {
+    u32 markerId = 0x77;
+    u8 state = 4;
+};
+std::map<dActor_c*, StarRec> g_star_recs;
+struct MarkerRec {
+    u32 starId = 0;
+    u8 starState = 0;
+    s16 starSlot = -1;
+    u8 state = 0, linkFlags = 0;
+};
+std::map<dActor_c*, MarkerRec> g_marker_recs;
+struct KeyRec {
+    ModelAnim body{};
+    u32 pose = 0;
+    u8 variant = 0;
+};
+std::map<dActor_c*, KeyRec> g_key_recs;
+P32<SharedFilePtr> g_pose_files[5];
+std::vector<dActor_c*> g_red_coins_let_go;
+
+}  // namespace spawn_test
+
+using namespace spawn_test;
+
+extern "C" {
+fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32 param, const Vec3* at, const u16*, s8, u16) {
+    if (g_refuse) return nullptr;
+    dActor_c* a = listed(id);
+    a->position = *at;
+    g_made.push_back(a);
+    g_spawned.push_back({id, param, *at, a});
+    return a;
+}
+ParticleEmitter* __wrap__ZN5dPa_c5SpawnEjiii(u32 effect, fx32, fx32, fx32) {
+    g_effects.push_back(effect);
+    return nullptr;
+}
+void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32, u32 id, const fx32*) { g_voices.push_back(id); }
+void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32*) { g_bank3.push_back(id); }
+void __wrap__ZN9ModelAnim7SetAnimEPS_Pvjij(ModelAnim*, void* file, u32 mode, fx32 speed, u32) {
+    g_pose_calls.push_back({file, mode, speed});
+}
+}
+
+bool dinnet_egg_record(dActor_c* egg, EggRecord* out) {
+    auto it = g_egg_recs.find(egg);
+    if (it == g_egg_recs.end()) return false;
+    EggRec& e = it->second;
+    *out = {&e.content, &e.dropIndex, e.dropDone, &e.slotEntry, &e.broken, e.owner};
+    return true;
+}
+bool star_record(dActor_c* star, StarRecord* out) {
+    auto it = g_star_recs.find(star);
+    if (it == g_star_recs.end()) return false;
+    *out = {&it->second.markerId, &it->second.state};
+    return true;
+}
+bool star_marker_record(dActor_c* marker, StarMarkerRecord* out) {
+    auto it = g_marker_recs.find(marker);
+    if (it == g_marker_recs.end()) return false;
+    MarkerRec& m = it->second;
+    *out = {&m.starId, &m.starState, &m.starSlot, &m.state, &m.linkFlags};
+    return true;
+}
+bool key_record(dActor_c* key, KeyRecord* out) {
+    auto it = g_key_recs.find(key);
+    if (it == g_key_recs.end()) return false;
+    *out = {&it->second.body, &it->second.pose, it->second.variant};
+    return true;
+}
+P32<SharedFilePtr>* key_pose_files() { return g_pose_files; }
+void red_coin_holder_clear(dActor_c* coin) { g_red_coins_let_go.push_back(coin); }
+namespace spawn_test {
+std::map<dActor_c*, u32> g_number_values;
+std::map<dActor_c*, Player*> g_number_links;
+}  // namespace spawn_test
+void number_display_set(dActor_c* number, u32 value) { g_number_values[number] = value; }
+void number_link_player(dActor_c* number, Player* player) { g_number_links[number] = player; }
+
+namespace {
+
+class SpawnHelpers : public testing::Test {
+protected:
+    void SetUp() override {
+        g_spawned.clear();
+        g_effects.clear();
+        g_voices.clear();
+        g_bank3.clear();
+        g_pose_calls.clear();
+        g_egg_recs.clear();
+        g_star_recs.clear();
+        g_marker_recs.clear();
+        g_key_recs.clear();
+        g_red_coins_let_go.clear();
+        g_refuse = false;
+        game_random_word() = 0x1234567;
+        source = listed(9);
+    }
+    void TearDown() override {
+        for (dActor_c* a : g_made) a->~dActor_c();
+        g_made.clear();
+        source->~dActor_c();
+    }
+    std::vector<Spawned> coins(u16 profile = 288) const {
+        std::vector<Spawned> out;
+        for (const Spawned& s : g_spawned)
+            if (s.profile == profile) out.push_back(s);
+        return out;
+    }
+    dActor_c* source = nullptr;
+};
+
+// Five coins from many seeds: a direction of the 32 never repeats from one
+// coin to the next, and each coin is 0..49 % faster than the one before it
+// (the first than the two-coin floor of 0x4000).
+TEST_F(SpawnHelpers, FiveCoinsNeverRepeatADirectionAndNeverSlowDown) {
+    const Vec3 at{0, 0, 0};
+    for (u32 seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        g_spawned.clear();
+        game_random_word() = seed * 2654435761u;
+        dActor_c::SpawnScatteredCoins(source, &at, 5, 0x2000, 0x1000);
+        const auto c = coins();
+        ASSERT_EQ(c.size(), 5u);
+        u64 before = 0x4000;
+        s32 previous = -1;
+        for (const Spawned& s : c) {
+            EXPECT_EQ(s.param, 2u);
+            const u16 direction = u16(s.actor->motionAngle[1] - 0x1000);
+            EXPECT_EQ(direction % 0x800, 0) << "one of 32 directions";
+            EXPECT_NE(s32(direction), previous);
+            previous = direction;
+            const u64 speed = u64(s.actor->horzSpeed);
+            EXPECT_GE(speed, before);
+            EXPECT_LE(speed, before * 149 / 100);
+            before = speed;
+        }
+    }
+}
+
+TEST_F(SpawnHelpers, OneAndTwoCoinsStartSpeeds) {
+    const Vec3 at{0, 0, 0};
+    dActor_c::SpawnScatteredCoins(source, &at, 1, 0x1000, 0);
+    ASSERT_EQ(coins().size(), 1u);
+    EXPECT_GE(coins()[0].actor->horzSpeed, 0x1000);
+    EXPECT_LE(coins()[0].actor->horzSpeed, 0x1000 * 149 / 100) << "one coin keeps its slow speed";
+    g_spawned.clear();
+    dActor_c::SpawnScatteredBlueCoins(source, &at, 2, 0x1000, 0);
+    ASSERT_EQ(coins(290).size(), 2u);
+    EXPECT_GE(coins(290)[0].actor->horzSpeed, 0x4000) << "two coins start from 0x4000";
+    EXPECT_LE(coins(290)[0].actor->horzSpeed, 0x4000 * 149 / 100);
+}
+
+TEST_F(SpawnHelpers, NoCoinOrARefusedSpawnDrawsNothing) {
+    const Vec3 at{0, 0, 0};
+    for (s32 count : {0, -1, -100}) {
+        dActor_c::SpawnScatteredCoins(source, &at, count, 0x2000, 0);
+        EXPECT_TRUE(g_spawned.empty());
+        EXPECT_EQ(game_random_word(), 0x1234567u);
+    }
+    g_refuse = true;
+    dActor_c::SpawnScatteredCoins(source, &at, 3, 0x2000, 0);
+    EXPECT_EQ(game_random_word(), 0x1234567u) << "a coin that was not made draws no number";
+}
+
+// A fresh egg with content 0x88: two coins and a silver star, collected
+// quietly for its owner; a second break does nothing.
+TEST_F(SpawnHelpers, AnEggOf0x88DropsTwoCoinsAndASilverStarOnce) {
+    dActor_c* owner = listed(191);
+    EggRec& e = g_egg_recs[source];
+    e.content = 0x88;
+    e.owner = owner;
+    source->position = {0, 1000, 0};
+    dActor_c::BreakAndDropContents(source);
+    ASSERT_EQ(coins().size(), 2u);
+    EXPECT_EQ(coins()[0].at.y, 1000 + 40 * 4096);
+    EXPECT_TRUE(coins(290).empty()) << "no blue coin";
+    const auto stars = coins(179);
+    ASSERT_EQ(stars.size(), 1u);
+    EXPECT_EQ(stars[0].param, 0x10u);
+    EXPECT_EQ(stars[0].actor->actorFlags & 0x40, 0x40u) << "collected";
+    EXPECT_EQ(g_effects, (std::vector<u32>{63, 64, 65, 66}));
+    EXPECT_EQ(g_voices, std::vector<u32>{259});
+    EXPECT_EQ(e.broken, 1);
+    EXPECT_EQ(e.dropDone[0], 1);
+    EXPECT_EQ(source->shouldBeKilled, 1);
+    const std::size_t made = g_spawned.size();
+    dActor_c::BreakAndDropContents(source);
+    EXPECT_EQ(g_spawned.size(), made) << "broken once";
+    EXPECT_EQ(g_voices.size(), 1u);
+    owner->~dActor_c();
+}
+
+TEST_F(SpawnHelpers, TheEggsDropsByIndex) {
+    EggRec& e = g_egg_recs[source];
+    e.content = (3 << 2) | 0x40;
+    for (u8 index : {5, 9, 255}) {
+        e.dropIndex = index;
+        DropContents(source);
+        EXPECT_TRUE(g_spawned.empty()) << int(index);
+    }
+    e.dropIndex = 4;
+    DropContents(source);
+    EXPECT_EQ(coins().size(), 3u);
+    EXPECT_EQ(coins(290).size(), 1u);
+    DropContents(source);
+    EXPECT_EQ(g_spawned.size(), 4u) << "drop 4 is done";
+}
+
+TEST_F(SpawnHelpers, ABrickWithARedCoinScattersNoCoinsAndLetsItGo) {
+    auto* block = reinterpret_cast<daObjBlockL_c*>(listed(15, sizeof(daObjBlockL_c)));
+    dActor_c* red = listed(289);
+    block->contents = red;
+    BreakBlock(block);
+    EXPECT_TRUE(coins().empty());
+    EXPECT_EQ(g_red_coins_let_go, std::vector<dActor_c*>{red});
+    EXPECT_EQ(g_effects, std::vector<u32>{10});
+    EXPECT_EQ(g_bank3, std::vector<u32>{65});
+    EXPECT_EQ(block->shouldBeKilled, 1);
+    g_effects.clear();
+    auto* empty = reinterpret_cast<daObjBlockL_c*>(listed(15, sizeof(daObjBlockL_c)));
+    BreakBlock(empty);
+    EXPECT_EQ(coins().size(), 3u) << "an empty brick scatters three";
+    auto* sw = reinterpret_cast<daObjBlockL_c*>(listed(19, sizeof(daObjBlockL_c)));
+    BreakBlock(sw);
+    EXPECT_EQ(sw->hidden, 1);
+    EXPECT_EQ(sw->shouldBeKilled, 0) << "the switch-activated block only hides";
+    for (dActor_c* a : {static_cast<dActor_c*>(block), red, static_cast<dActor_c*>(empty),
+                        static_cast<dActor_c*>(sw)})
+        a->~dActor_c();
+}
+
+TEST_F(SpawnHelpers, AStarFindsNoQualifyingMarker) {
+    dActor_c* star = listed(178);
+    g_star_recs[star].markerId = 0x77;
+    AssignStarMarker(star);  // no marker in the level
+    EXPECT_EQ(g_star_recs[star].markerId, 0x77u);
+    dActor_c* live = listed(179);
+    dActor_c* markers[2] = {listed(180), listed(180)};
+    for (dActor_c* m : markers) g_marker_recs[m] = {live->serialId, 0, -1, 3, 1};
+    AssignStarMarker(star);  // every marker holds a live star
+    EXPECT_EQ(g_star_recs[star].markerId, 0x77u);
+    EXPECT_EQ(game_random_word(), 0x1234567u);
+    g_marker_recs[markers[1]].starId = 0;  // free again, waiting for a star
+    AssignStarMarker(star);
+    EXPECT_EQ(g_star_recs[star].markerId, markers[1]->serialId);
+    EXPECT_EQ(g_marker_recs[markers[1]].starId, star->serialId);
+    for (dActor_c* a : {star, live, markers[0], markers[1]}) a->~dActor_c();
+}
+
+TEST_F(SpawnHelpers, ANumberShowsItsValueAndLinksItsPlayer) {
+    const Vec3 at{1, 2, 3};
+    Player* link = reinterpret_cast<Player*>(source);  // only passed on
+    dActor_c* big = dActor_c::SpawnNumber(source, &at, 0x25, false, 7, link);
+    dActor_c* small = dActor_c::SpawnNumber(source, &at, 0x25, true, 8, nullptr);
+    ASSERT_EQ(g_spawned.size(), 2u);
+    EXPECT_EQ(g_spawned[0].profile, 330);
+    EXPECT_EQ(g_spawned[0].param, 0x25u);
+    EXPECT_EQ(g_spawned[1].param, 0x15u) << "small: the low four bits and 16";
+    EXPECT_EQ(g_number_values[big], 7u);
+    EXPECT_EQ(g_number_values[small], 8u);
+    EXPECT_EQ(g_number_links[big], link);
+    g_refuse = true;
+    EXPECT_EQ(dActor_c::SpawnNumber(source, &at, 1, false, 1, link), nullptr);
+    g_number_values.clear();
+    g_number_links.clear();
+}
+
+TEST_F(SpawnHelpers, TheKeysPoses) {
+    alignas(4) static u8 files[5][64];
+    static SharedFilePtr handles[5];
+    for (int i = 0; i < 5; ++i) {
+        handles[i] = {};
+        handles[i].data = files[i];
+        g_pose_files[i] = &handles[i];
+    }
+    dActor_c* key = listed(282);
+    KeyRec& k = g_key_recs[key];
+    Key::SetPose(key, 4);
+    EXPECT_EQ(k.pose, 4u);
+    ASSERT_EQ(g_pose_calls.size(), 1u);
+    EXPECT_EQ(g_pose_calls[0].file, files[4]);
+    EXPECT_EQ(g_pose_calls[0].mode, 0x40000000u) << "held at the end";
+    EXPECT_EQ(g_pose_calls[0].speed, 4096);
+    for (u32 pose : {0u, 5u}) {
+        Key::SetPose(key, pose);
+        EXPECT_EQ(k.pose, 0u);
+        EXPECT_EQ(g_pose_calls.size(), 1u) << "the running animation stays";
+    }
+    k.variant = 7;
+    Key::SetPose(key, 2);
+    EXPECT_EQ(k.pose, 2u);
+    EXPECT_EQ(g_pose_calls.size(), 1u) << "variant 7 loads no pose files";
+    for (auto& f : g_pose_files) f = nullptr;
+    key->~dActor_c();
+}
+
+}  // namespace

@@ -1,0 +1,498 @@
+// The Player's interactions on a synthetic player: the pick-up entry's control
+// guards, a talk asked again while waiting, the special kinds' active modes,
+// the stomp between two players, the knock-back table past its end, the
+// health cap, the tongue's power flower and mark, invincibility and the
+// dropped cap.
+#include <cstring>
+#include <memory>
+
+#include "hosting/seats/seat.h"
+#include "hosting/seats/slots.h"
+#include "src/files/shared_file.h"
+#include "src/player/player_files.h"
+#include "tests/src/player/ground/ground_world.h"
+
+namespace ground {
+namespace interactions {
+
+// The knock-back table of the game's data: exactly `g_knock.size()` words on
+// the heap, so that a read past it is an AddressSanitizer report.
+std::unique_ptr<u16[]> g_knock;
+u32 g_knock_count = 0;
+std::vector<u32> g_songs_started, g_songs_stopped;
+s32 g_eat_answer = 0;
+int g_eggs_made = 0;
+
+s32 eat_answer(dActor_c*, Player*) { return g_eat_answer; }
+s32 turn_into_egg(dActor_c*, Player*) {
+    ++g_eggs_made;
+    return 1;
+}
+
+void knock_table(std::initializer_list<u16> words) {
+    g_knock_count = u32(words.size());
+    g_knock = std::make_unique<u16[]>(g_knock_count);
+    std::copy(words.begin(), words.end(), g_knock.get());
+}
+
+}  // namespace interactions
+}  // namespace ground
+
+using namespace ground::interactions;
+
+PlayerKnockbackTable player_knockback_table() { return {g_knock.get(), g_knock_count}; }
+void player_music_start(Player*, u32 song) { g_songs_started.push_back(song); }
+void player_music_stop(Player*, u32 song) { g_songs_stopped.push_back(song); }
+
+namespace ground {
+namespace {
+
+// An actor of the level on the actor list (found by its unique id) with a
+// table whose eat answer the test chooses.
+// The table lives in the program's image (a table word holds 32 bits).
+ActorSeat g_listed_seat;
+
+struct ListedActor {
+    void* block = low_map(sizeof(dActor_c));
+    dActor_c* actor = new (block) dActor_c();
+    explicit ListedActor(u16 profile, u32 param = 0) {
+        g_listed_seat = dactor_seat();
+        g_listed_seat.put<slot::OnDinnetTryEat>(entry<slot::OnDinnetTryEat, &eat_answer>);
+        g_listed_seat.put<slot::OnTurnIntoEgg>(entry<slot::OnTurnIntoEgg, &turn_into_egg>);
+        seat_bind(actor, g_listed_seat);
+        actor->profileId = profile;
+        actor->param = param;
+    }
+    ~ListedActor() { actor->~dActor_c(); }
+};
+
+class Interactions : public GroundTest {
+protected:
+    void SetUp() override {
+        GroundTest::SetUp();
+        g_knock.reset();
+        g_knock_count = 0;
+        g_songs_started.clear();
+        g_songs_stopped.clear();
+        g_eat_answer = 0;
+        g_eggs_made = 0;
+        enter(ST_WAIT);
+        p->position = p->mPrevPos = {0, 0, 0};
+        p->mAirborne = 0;
+    }
+};
+
+// ---- The pick-up entry ----
+
+TEST_F(Interactions, ThePickUpKindsAgainstControlAndForce) {
+    const struct {
+        const char* name;
+        PlayerStateId from;
+        u8 kind;
+        bool no_control, force;
+        s32 result;
+        u8 phase;
+    } rows[] = {
+        {"a star while under no control", ST_WAIT, 2, true, false, 0, 0},
+        {"a star forced while under no control", ST_WAIT, 2, true, true, 0, 0},
+        {"a star forced with control", ST_WAIT, 2, false, true, 1, 1},
+        {"a star with control", ST_WAIT, 2, false, false, 1, 0},
+        {"kind 8 forced under no control", ST_WAIT, 8, true, true, 1, 0},
+        {"kind 8 under no control", ST_WAIT, 8, true, false, 0, 0},
+        {"kind 8 in the hit death", ST_DEAD_HIT, 8, false, true, 0, 0},
+        {"kind 8 in the pit death", ST_DEAD_PIT, 8, false, true, 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        p->mStateFlags |= kStateFlagLeaveSpecial;  // any state may follow the special state here
+        Player::ClearNoControl(p);
+        enter(r.from);
+        p->mSpecialKind = 0;
+        p->mEventMessage = 0;
+        p->mIsNoControl = r.no_control;
+        EXPECT_EQ(Player::StartPickupState(p, r.kind, 0x1234, r.force), r.result);
+        EXPECT_EQ(in(ST_SPECIAL), r.result == 1);
+        if (r.result) {
+            EXPECT_EQ(p->mSpecialKind, r.kind);
+            EXPECT_EQ(p->mEventMessage, 0x1234);
+            EXPECT_EQ(p->mPhase, r.phase);
+        } else {
+            EXPECT_TRUE(in(r.from)) << "a refused entry leaves the state";
+            EXPECT_EQ(p->mSpecialKind, 0);
+        }
+        p->mIsNoControl = 0;
+    }
+}
+
+// ---- The special kinds' active modes ----
+
+TEST_F(Interactions, TheSpecialKindTestByKindAndMode) {
+    const struct {
+        u8 kind, mode;
+        bool active;
+    } rows[] = {
+        {17, 24, true},  {17, 2, true},  {17, 20, true}, {17, 25, false}, {17, 1, false}, {0, 1, true},
+        {3, 1, true},    {0, 2, false},  {1, 2, true},   {2, 21, true},   {2, 22, false}, {4, 3, true},
+        {5, 5, true},    {5, 6, false},  {8, 9, true},   {8, 20, true},   {9, 13, true},  {9, 14, false},
+        {10, 15, true},  {12, 14, true}, {11, 16, true}, {13, 17, true},  {14, 18, true}, {15, 22, true},
+        {16, 25, true},  {16, 26, false},
+    };
+    p->mStateFlags |= kStateFlagLeaveSpecial;
+    ASSERT_EQ(Player::StartPickupState(p, 0, 0, false), 1);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(r.kind) << " mode " << int(r.mode));
+        p->mSpecialKind = r.kind;
+        p->mStep = r.mode;
+        EXPECT_EQ(cshim_Player_IsSpecialStateKind(p, r.kind), r.active);
+        EXPECT_FALSE(cshim_Player_IsSpecialStateKind(p, u8(r.kind + 1))) << "another kind is never active";
+    }
+    for (u8 kind : {18, 19, 40, 255})
+        for (u8 mode = 0; mode < 30; ++mode) {
+            p->mSpecialKind = kind;
+            p->mStep = mode;
+            EXPECT_FALSE(cshim_Player_IsSpecialStateKind(p, kind)) << int(kind) << " " << int(mode);
+        }
+    p->mSpecialKind = 17;
+    p->mStep = 24;
+    enter(ST_WAIT);
+    EXPECT_FALSE(cshim_Player_IsSpecialStateKind(p, 17)) << "only in the special state";
+}
+
+// ---- Talk ----
+
+TEST_F(Interactions, ATalkAskedAgainWhileWaitingForThePartner) {
+    ListedActor partner(100), other(101);
+    ASSERT_EQ(Player::StartTalk(p, partner.actor, 7, nullptr, 0, 1), 1);
+    ASSERT_TRUE(in(ST_TALK));
+    EXPECT_EQ(p->mEventFlag, (1 << 2) | 0);
+    EXPECT_EQ(p->mEventPoint.z, 100 * U) << "the point 100 ahead";
+    EXPECT_EQ(p->mEventPoint.y, 100 * U) << "and 100 up";
+    p->mStep = 3;  // waiting for the partner
+    EXPECT_EQ(Player::GetHoldKind(p), 2);
+    EXPECT_EQ(Player::StartTalk(p, other.actor, 8, nullptr, 1, 0), 0) << "another partner is refused";
+    EXPECT_EQ(p->mStep, 3);
+    EXPECT_EQ(p->mEventMessage, 7);
+    EXPECT_EQ(p->mTalkActor.get(), partner.actor);
+    EXPECT_EQ(Player::StartTalk(p, partner.actor, 9, nullptr, 0, 0), 1) << "the own partner goes on";
+    EXPECT_TRUE(in(ST_TALK));
+    EXPECT_EQ(p->mTalkActor.get(), partner.actor);
+    EXPECT_EQ(Player::CanGrab(p, other.actor, false), 0);
+    p->mStep = 0;
+    EXPECT_EQ(Player::CanGrab(p, partner.actor, false), 1);
+    EXPECT_EQ(Player::CanGrab(p, other.actor, false), 0);
+}
+
+TEST_F(Interactions, ATalkRunsFromTheMessageToTheWalk) {
+    ListedActor partner(100);
+    with_camera();
+    ASSERT_EQ(Player::StartGrab(p, partner.actor, 12, nullptr, 0, 0), 1);
+    EXPECT_EQ(p->mSubStep, 1);
+    main_once();  // the flags of the first frame, the head turned (no head to turn)
+    EXPECT_EQ(partner.actor->actorFlags & 0x800000, 0x800000u);
+    EXPECT_EQ(p->mStep, 2) << "the message is open";
+    main_once();  // no box open: end mode 0 turns back
+    EXPECT_EQ(p->mStep, 4);
+    p->mHeadAngles[0] = 1024;
+    main_once();
+    EXPECT_EQ(p->mHeadAngles[0], 512);
+    main_once();
+    EXPECT_EQ(p->mStep, 6);
+    EXPECT_EQ(p->mHeadLookMode, 4);
+    main_once();
+    EXPECT_TRUE(in(ST_WALK));
+    EXPECT_EQ(partner.actor->actorFlags & 0x800000, 0u) << "the cleanup clears the partner's flag";
+    EXPECT_EQ(p->mTalkActor.get(), nullptr);
+}
+
+// ---- Two players ----
+
+class Stomp : public Interactions {
+protected:
+    void SetUp() override {
+        Interactions::SetUp();
+        other = new (low_map(sizeof(Player))) Player();
+        other->profileId = kPlayerProfileId;
+        other->gravity = -0x4000;
+        other->mFloorNormal = {0, 4096, 0};
+        other->mHarmfulY = other->mWaterY = kNoHeight;
+        other->mFloorPath = 255;
+        // The other player shows its animations on this one's body models.
+        for (int c = 0; c < 5; ++c) other->mBodyModels[c] = p->mBodyModels[c];
+        // It stands on row 0 as well, whose files its first change gives back.
+        for (u32 c = 0; c < 4; ++c) ++player_anim_file(c)->ref_count;
+        p->mBodyCyl.kind = 0x2;
+        p->mBodyCyl.hitFlags = 0;
+        p->mBodyCyl.hitOwnerId = other->serialId;
+    }
+    void TearDown() override {
+        other->~Player();
+        Interactions::TearDown();
+    }
+    // The other player comes down onto this one after a jump.
+    void falling_onto(PlayerStateId state) {
+        Player::ChangeState(other, state);
+        other->position = {0, 100 * U, 0};
+        other->velocity.y = -4 * U;
+        other->mAirborne = 1;
+        other->mJumped = 1;
+        sounds().clear();
+        effects().clear();
+    }
+    Player* other = nullptr;
+};
+
+TEST_F(Stomp, AGroundPoundingStompNeitherBouncesNorSquashes) {
+    falling_onto(ST_GROUND_POUND);
+    EXPECT_EQ(Player_UpdateHeldObject(p), 1);
+    EXPECT_TRUE(Player::IsInState(other, ST_GROUND_POUND));
+    EXPECT_EQ(p->mSquashStep, 0) << "no squash";
+    EXPECT_TRUE(effects().empty());
+    EXPECT_FALSE(played(0, 18));
+    EXPECT_FALSE(played(1, 25));
+}
+
+TEST_F(Stomp, AStompBouncesTheOtherAndSquashesThisOne) {
+    falling_onto(ST_FALL);
+    EXPECT_EQ(Player_UpdateHeldObject(p), 1);
+    EXPECT_TRUE(Player::IsInState(other, ST_JUMP)) << player_state_index_of(other->mCurrentState);
+    EXPECT_EQ(p->mSquashStep, 1);
+    EXPECT_EQ(p->mSquashKind, 0);
+    EXPECT_EQ(effects(), std::vector<u32>{178});
+    EXPECT_TRUE(played(0, 18));
+    EXPECT_TRUE(played(1, 25));
+    EXPECT_TRUE(played(1, 20)) << "the bouncing player's voice";
+}
+
+TEST_F(Stomp, NoStompFromBelowOrWithoutAJumpOrUnderNoControl) {
+    falling_onto(ST_FALL);
+    other->mJumped = 0;
+    EXPECT_EQ(Player_UpdateHeldObject(p), 0) << "a fall that did not start with a jump";
+    EXPECT_TRUE(Player::IsInState(other, ST_FALL));
+    falling_onto(ST_FALL);
+    other->position.y = 0;
+    EXPECT_EQ(Player_UpdateHeldObject(p), 1) << "the bodies' hit test fails";
+    EXPECT_TRUE(Player::IsInState(other, ST_FALL));
+    falling_onto(ST_FALL);
+    p->mIsNoControl = 1;
+    EXPECT_EQ(Player_UpdateHeldObject(p), 0);
+    p->mIsNoControl = 0;
+    p->mBodyCyl.hitOwnerId = p->serialId;
+    EXPECT_EQ(Player_UpdateHeldObject(p), 0) << "the player itself";
+    p->mBodyCyl.hitOwnerId = 0;
+    EXPECT_EQ(Player_UpdateHeldObject(p), 0) << "nobody";
+}
+
+// Brusk's grab meets a dizzy player: it is grabbed and the step answers 0.
+TEST_F(Stomp, BrusksGrabTakesADizzyPlayer) {
+    other->param = kBrusk;
+    enter(ST_DIZZY);
+    p->mBodyCyl.hitFlags = 0x1000;
+    EXPECT_EQ(Player_UpdateHeldObject(p), 0);
+    EXPECT_TRUE(in(ST_GRABBED));
+}
+
+// ---- Contact with actors: the knock-back table ----
+
+TEST_F(Interactions, TheKnockBackByParameterAndCharacter) {
+    knock_table({10, 11, 12, 13, 20, 21, 22, 23});
+    const struct {
+        u32 param;
+        u8 character;
+        u32 flags;
+        fx32 forward, vertical;
+    } rows[] = {
+        {0, 0, 0, 10 << 3, 0x18000},
+        {1, 2, 0, 22 << 3, 0x18000},
+        {1, 3, 0x100, 23 * 4, 23 * 8 + 0x20000},
+        {2, 1, 0, 11 << 3, 0x18000},  // past the table: the plain hit's entry
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "param " << r.param << " character " << int(r.character));
+        ListedActor enemy(120, r.param);
+        enemy.actor->position = {0, 0, 200 * U};
+        enter(ST_WAIT);
+        p->param = p->mCharacter = r.character;
+        p->mHurtReact = 0;
+        p->mInvincibleTimer = 0;
+        health(8);
+        ASSERT_EQ(Player::OnActorContact(p, enemy.actor, r.flags), 1);
+        EXPECT_EQ(p->horzSpeed, r.forward);
+        EXPECT_EQ(p->velocity.y, r.vertical);
+    }
+}
+
+// Synthetic actors with parameters 0, 0xFFFF, 0xFFFFFFFF and random values
+// touch the player through the real hurt and the Player's frame: the table is
+// read inside its eight words only (a read past them is an AddressSanitizer
+// report), and a parameter past it takes the plain hit's entry.
+TEST_F(Interactions, AnyParameterTouchesThePlayerWithoutAReadPastTheTable) {
+    knock_table({1, 2, 3, 4, 5, 6, 7, 8});
+    u32 seed = 0x2545F491;
+    std::vector<u32> params = {0, 1, 2, 0xFFFF, 0xFFFFFFFF, 0x40000000, 0x3FFFFFFF};
+    for (int i = 0; i < 40; ++i) params.push_back(RandomStep(&seed));
+    for (u32 param : params) {
+        for (u8 character = 0; character < 4; ++character) {
+            SCOPED_TRACE(testing::Message() << std::hex << "param 0x" << param << " character " << int(character));
+            ListedActor enemy(u16(200 + (param & 7)), param);
+            enemy.actor->position = {0, 0, 200 * U};
+            enter(ST_WAIT);
+            p->param = p->mCharacter = character;
+            p->mHurtReact = 0;
+            health(8);
+            ASSERT_EQ(Player::OnActorContact(p, enemy.actor, 0), 1);
+            const u64 index = u64(param) * 4 + character;
+            const u16 d = index < 8 ? g_knock[index] : g_knock[character];
+            EXPECT_EQ(p->horzSpeed, fx32(d) << 3);
+            frames(2);
+        }
+    }
+}
+
+// ---- Carrying ----
+
+TEST_F(Interactions, WhatTheHandsOrTheTongueHoldIsReleased) {
+    ListedActor thing(150);
+    const struct {
+        const char* name;
+        PlayerStateId from;
+        u32 flags;
+        s32 result;
+        PlayerStateId to;
+        u32 flags_after;
+        bool still_held;
+    } rows[] = {
+        {"a thrown carry", ST_CARRY, 0x200 | 0x100, 1, ST_THROW, 0x200 | 0x100, true},
+        {"a carry", ST_CARRY, 0x4000 | 0x100 | 0x400 | 0x2000 | 0x800 | 0x1000 | 0x1, 1, ST_WALK, 0x1, false},
+        {"a heavy carry", ST_CARRY_HEAVY, 0x100, 1, ST_WALK, 0, false},
+        {"held in another state", ST_WAIT, 0x100, 0, ST_WAIT, 0, false},
+        {"on the tongue", ST_WAIT, 0x20000, 1, ST_TONGUE, 0x20000, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        enter(r.from);
+        p->mHeldObj = thing.actor;
+        thing.actor->actorFlags = r.flags;
+        EXPECT_EQ(Player::ReleaseHeld(p), r.result);
+        EXPECT_TRUE(in(r.to));
+        EXPECT_EQ(thing.actor->actorFlags, r.flags_after);
+        EXPECT_EQ(p->mHeldObj.get() == thing.actor, r.still_held);
+        p->mHeldObj = nullptr;
+    }
+    enter(ST_WAIT);
+    EXPECT_EQ(Player::ReleaseHeld(p), 0) << "nothing held";
+    EXPECT_EQ(Player::DropCarried(p), 0);
+    thing.actor->actorFlags = 0x4000 | 0x100 | 0x8;
+    p->mHeldObj = thing.actor;
+    EXPECT_EQ(Player::DropCarried(p), 1);
+    EXPECT_EQ(thing.actor->actorFlags, 0x8u);
+    EXPECT_EQ(p->mHeldObj.get(), nullptr);
+}
+
+// ---- Health, powers and the cap ----
+
+TEST_F(Interactions, HealthIsCappedAndNeverNegative) {
+    const struct {
+        s16 before;
+        s32 amount, answer;
+        s16 after;
+    } rows[] = {
+        {kPlayerFullHealth, 1, kPlayerFullHealth + 1, kPlayerFullHealth},
+        {256, -512, 0, 0},
+        {512, 256, 768, 768},
+    };
+    for (const auto& r : rows) {
+        *game_player_health(0) = r.before;
+        EXPECT_EQ(Player_AddHealth(0, r.amount), r.answer);
+        EXPECT_EQ(*game_player_health(0), r.after);
+    }
+}
+
+TEST_F(Interactions, AFlowerOnTheTongueSetsSpitCountAndTimerInOneFrame) {
+    ListedActor flower(306);
+    p->param = kDinnet;
+    enter(ST_WALK);
+    p->mHeldObj = flower.actor;
+    p->mSpitCount = 0;
+    p->mMouthPowerTimer = 0;
+    g_eat_answer = 5;
+    Player::HandleTongueHeld(p);
+    EXPECT_EQ(p->mSpitCount, 1);
+    EXPECT_EQ(p->mMouthPowerTimer, 600);
+    EXPECT_EQ(p->mMouthPower, 1);
+    EXPECT_EQ(g_songs_started, std::vector<u32>{50});
+    EXPECT_EQ(g_eggs_made, 1);
+    EXPECT_EQ(p->mHeldObj.get(), nullptr) << "the tongue is emptied";
+    Player::EndPowerFlower(p);
+    EXPECT_EQ(p->mMouthPowerTimer, 0);
+    EXPECT_EQ(p->mSpitCount, 0);
+    EXPECT_EQ(g_songs_stopped, std::vector<u32>{50});
+}
+
+TEST_F(Interactions, ATongueAnswerOf7IsMarkedOncePerHold) {
+    ListedActor thing(140);
+    p->param = kDinnet;
+    enter(ST_WALK);
+    p->mHeldObj = thing.actor;
+    p->mTongueHold = 0;
+    g_eat_answer = 7;
+    thing.actor->actorFlags = 0x20000;
+    Player::HandleTongueHeld(p);
+    EXPECT_EQ(thing.actor->actorFlags, 0x40000u);
+    thing.actor->actorFlags = 0x20000;
+    Player::HandleTongueHeld(p);
+    EXPECT_EQ(thing.actor->actorFlags, 0x20000u) << "the same hold marks once";
+    p->mTongueHold = 0;  // a new hold
+    Player::HandleTongueHeld(p);
+    EXPECT_EQ(thing.actor->actorFlags, 0x40000u);
+}
+
+TEST_F(Interactions, InvincibilityOutsideVersusIsPellosAlone) {
+    for (bool vs : {false, true})
+        for (u8 character = 0; character < 4; ++character) {
+            SCOPED_TRACE(testing::Message() << "versus " << vs << " character " << int(character));
+            versus(vs);
+            p->param = character;
+            p->mTextureForm = 0;
+            p->mCapTimer = 0;
+            g_songs_started.clear();
+            const bool allowed = vs || character == kPello;
+            EXPECT_EQ(Player::StartInvincibility(p, false), allowed ? 1 : 0);
+            EXPECT_EQ(p->mCapTimer, allowed ? 1800 : 0);
+            EXPECT_EQ(p->mTextureForm, allowed ? 1 : 0);
+            if (allowed) EXPECT_EQ(g_songs_started.back(), vs ? 78u : 51u);
+        }
+}
+
+TEST_F(Interactions, TheCapIsDroppedOnlyFromABorrowedCharacter) {
+    const struct {
+        const char* name;
+        u8 own, current;
+        s32 result;
+    } rows[] = {
+        {"Dinnet never drops one", kPello, kDinnet, 0},
+        {"the own character has none to drop", kGarro, kGarro, 0},
+        {"a borrowed Brusk drops Brusk's cap", kPello, kBrusk, 1},
+    };
+    world().spawn = [](u16, u32, const Vec3*) -> fBase_c* { return nullptr; };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        spawned().clear();
+        p->mCharacter = r.own;
+        p->param = r.current;
+        p->mCapLost = 0;
+        EXPECT_EQ(Player::DropCap(p), r.result);
+        EXPECT_EQ(p->mCapLost, r.result);
+        if (r.result) {
+            ASSERT_EQ(spawned().size(), 1u);
+            EXPECT_EQ(spawned()[0].profile, 269);
+            EXPECT_EQ(spawned()[0].param, u32(r.current) * 256 + 5);
+            EXPECT_EQ(spawned()[0].at.y, 130 * U);
+        } else {
+            EXPECT_TRUE(spawned().empty());
+        }
+    }
+    world().spawn = nullptr;
+}
+
+}  // namespace
+}  // namespace ground
