@@ -28,9 +28,6 @@ WEAK SpawnInfo* player_spawn_info() { return nullptr; }
 // The Player's helpers of the action states and of the game framework that its
 // frame and its resource handling call: none of them does anything yet (no
 // form ends, nothing moves, no model is placed or posed).
-WEAK void Player::EndMouthPower(Player*) {}
-WEAK s32 Player::UpdateHint(Player*) { return 0; }
-WEAK void Player::CheckWarp(Player*) {}
 WEAK void Player::EndFlightForm(Player*) {}
 WEAK void Player::EndTextureForm(Player*) {}
 WEAK void Player::EndExtraBodyForm(Player*) {}
@@ -42,9 +39,6 @@ WEAK void Player::SetFloorKind(Player*, u8) {}
 WEAK void Player::KeepRipple(Player*, fx32) {}
 WEAK void Player::PoseDinnetHead(Player*) {}
 WEAK void Player::SetHoldPoseOverride(Player*, void*, fx32) {}
-WEAK void Player_UpdateHeldObject(Player*) {}
-WEAK u8 cshim_Player_LevelModeGate(Player*) { return 0; }
-WEAK void Player::StartEntrance(Player*, u8) {}
 
 // The players' health words are host statics.
 WEAK s16* game_player_health(int player_no) {
@@ -79,20 +73,9 @@ WEAK u8 actor_held_player_no(dActor_c*) { return 0xFF; }
 WEAK void sound_object_set(dActor_c*, u32, u32) {}
 
 // The helpers of other groups that the ground, climbing and tongue code calls:
-WEAK s32 Player::StartPickupState(Player*, u8, s32, bool) { return 0; }
-// nothing is looked at, warped to, picked up, climbed, carried or eaten.
-WEAK s32 Player::EnterLookIfAsked(Player*) { return 0; }
-WEAK s32 Player::EnterPendingWarp(Player*) { return 0; }
-WEAK void Player::DetachFromNode(Player*) {}
-WEAK void Player::ClimbVoice(Player*) {}
-WEAK void Player::ClimbSlideSound(Player*) {}
-WEAK void Player::ClimbParticles(Player*) {}
-WEAK s32 Player::SeparatePlayersOnNode(Player*) { return 0; }
-WEAK void Player::SpinOnNode(Player*) {}
+// nothing is picked up or carried.
 WEAK void Player::DropHeld(Player* player) { player->mHeldObj = nullptr; }
 WEAK s32 Player::TryPickUp(Player*) { return 0; }
-WEAK bool Player::IsInBlockingState(const Player*) { return false; }
-WEAK void Player::BeginCharacterChange(Player*, u8, u32) {}
 WEAK bool Player::IsTongueForm(const Player*) { return false; }
 
 // The climbing node's record and the shell's rider: no node, no rider.
@@ -150,12 +133,10 @@ WEAK const PlayerJumpTables* player_jump_tables() { return nullptr; }
 // and of the game's data: no squash-and-stretch, no air count or water camera,
 // no step effects, no grabbing player to tell, and no damage or hurt-animation tables (no hurt voice, the
 // knock-back unscaled, the hurt states' animations left as they are).
-WEAK void Player::StartScaleBounce(Player*, u32) {}
 // and of the game's data: nothing let go for a change, no air count or water
 // camera, no step effects, and no damage or hurt-animation tables (no hurt
 // voice, the knock-back unscaled, the hurt states' animations left as they
 // are).
-WEAK void Player::ReleaseHeldForChange(Player*, u32) {}
 WEAK s32 Player::UpdateAir(Player*) { return 0; }
 WEAK void Player::UpdateDepthCamera(Player*) {}
 WEAK void Player::RunEffects(Player*) {}
@@ -188,9 +169,7 @@ WEAK void player_display_flag_refresh() {}
 // or power state, mode byte 0, no squash tables (a squash of kind 0 or 1 ends
 // at once) or colour numbers, no talk camera, the talk bit kept nowhere and no
 // message box is open.
-WEAK s32 Player::TurnHeadToPoint(Player*, const Vec3*) { return 1; }
 WEAK void Player::RestartBodyMaterials(Player*, u8) {}
-WEAK void Player::RequestHint(Player*, u32) {}
 WEAK PlayerKnockbackTable player_knockback_table() { return {nullptr, 0}; }
 WEAK u8* actor_contact_latch(dActor_c*) { return nullptr; }
 WEAK bool actor_accepts_hit(dActor_c*, Player*) { return false; }
@@ -207,13 +186,10 @@ WEAK const PlayerSquashTables* player_squash_tables() { return nullptr; }
 WEAK const u8* player_colour_numbers() { return nullptr; }
 WEAK void camera_talk_view(Player*, const Vec3*) {}
 WEAK void camera_partner_view(Player*, dActor_c*) {}
-WEAK void camera_release_blend() {}
 WEAK void game_talk_bit_set(bool) {}
 WEAK bool message_box_open() { return false; }
 // The special state's event routines and kind table: no mode routine runs
 // (every mode answers 0), no water float, no kind entry; the level never keeps
 // the collecting player's facing.
-WEAK s32 Player::RunSpecialMode(Player*, u8) { return 0; }
-WEAK void Player::SpecialWaterFloat(Player*) {}
 WEAK PlayerSpecialKindTable player_special_kind_table() { return {nullptr, 0}; }
 WEAK bool level_skips_record_angle() { return false; }

@@ -350,7 +350,3 @@ s32 Player::CleanupResources(Player* p) {
     p->mLoadFlags = 0;
     return 1;
 }
-
-// The C entries of the Player's table.
-s32 cshim_Player_InitResources(Player* player) { return Player::InitResources(player); }
-s32 cshim_Player_CleanupResources(Player* player) { return Player::CleanupResources(player); }
