@@ -85,7 +85,7 @@ void UdpTransport::on_parent_datagram(const u8* image) {
     const u32 word = get32(image + 12);
     const int named = static_cast<int>(word & 0xFF);
     // 1. On a direct link the parent hands out the slots.
-    if (cfg.link == kLinkDirect && (word & (1u << 31)) && named >= 1 && named <= 15 && named != slot) {
+    if (cfg.link == kLinkDirect && (word & (1u << 31)) && named >= 1 && named < wire_slots() && named != slot) {
         SAY("the parent assigned slot %d (proposed %d)\n", named, slot);
         slot = named;
     }

@@ -310,9 +310,11 @@ void UdpTransport::on_record(const u8* body, int length, const UdpAddress& sourc
         }
     }
     // The zeroed 532-byte image; a 144-byte datagram's full mask is byte 7.
+    // Only the wire's slots can be live, whatever the mask says.
     u8 image[kMp2lWideBytes] = {};
     std::memcpy(image, body, static_cast<std::size_t>(length));
-    if (length == kMp2lNarrowBytes) put32(image + 528, body[7]);
+    const u32 slots_mask = (1u << wire_slots()) - 1;
+    put32(image + 528, (length == kMp2lNarrowBytes ? body[7] : get32(body + 528)) & slots_mask);
     // 3. The sender; a type the wire does not have is not counted as received.
     if (body[5] < kMp2lJoin || body[5] > kMp2lLeave) {
         ++counters.dropped;

@@ -275,3 +275,39 @@ TEST(UdpDispatch, TheAuxiliaryEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mask from a peer names only the wire's slots: bits past them are cut, and
+// a slot the wire does not have is never taken from an ACCEPT.
+TEST(UdpDispatch, MasksAndSlotsFromPeersAreBounded) {
+    const int base = udp_test::free_port_base(14);
+    udp_test::Sealer seal;
+    {
+        auto c = udp_test::end({{"VORNAX_COMMS_ROLE", "child"}, {"VORNAX_COMMS_PORT", std::to_string(base)},
+                                {"VORNAX_VS_PLAYERS", "5"}});
+        c->open(1);
+        c->become_child();
+        const auto accept = seal(mp2l(532, 3, 2, 0, 0xFFFF0003u, (1u << 31) | 1u));
+        c->receive(accept.data(), static_cast<int>(accept.size()), at(base));
+        EXPECT_EQ(c->link_state, 4);
+        EXPECT_EQ(c->live, 0x3u);
+    }
+    {
+        Vars v = kDirect;
+        v["VORNAX_COMMS_ROLE"] = "child";
+        v["VORNAX_COMMS_HOST"] = "127.0.0.1:" + std::to_string(base);
+        v["VORNAX_COMMS_PORT"] = std::to_string(base);
+        auto c = udp_test::end(v);
+        c->open(1);
+        c->become_child();
+        udp_test::Sealer keyed(udp_test::kKey);
+        // Slot 9 on the four-player wire is refused; the bound slot stays.
+        const auto accept = keyed(mp2l(144, 2, 2, 0, 0xFF, (1u << 31) | 9u));
+        c->receive(accept.data(), static_cast<int>(accept.size()), at(base));
+        EXPECT_EQ(c->slot, 1);
+        EXPECT_EQ(c->live, 0xFu);
+    }
+}
+
+}  // namespace
