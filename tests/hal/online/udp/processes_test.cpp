@@ -35,8 +35,12 @@ struct EndReport {
     u8 opened;
 };
 
-constexpr u64 kRunMs = 4000;
-constexpr u64 kAuxAtMs = 2800;
+// The parent's announce burst lasts 2 s after the last join (well inside the
+// first second); the auxiliary datagrams go after it, and every end polls 2 s
+// longer, so nothing is in flight when the ends stop. The parent starts first
+// and so stops first, before any child stops listening to it.
+constexpr u64 kRunMs = 5000;
+constexpr u64 kAuxAtMs = 3000;
 
 // The body of one end: open, ask for its role, poll for a fixed time, send one
 // auxiliary datagram of each of three kinds once the announce burst is over,
