@@ -200,7 +200,8 @@ Session run_session(Kind kind, int players, bool pair_only_relay, int salt) {
     int relay_port = udp_test::free_port_base(salt + 50) + 3;
     for (int more = 1; relay_port >= base && relay_port < base + 16; ++more)
         relay_port = udp_test::free_port_base(salt + 50 + more) + 3;
-    const std::string dir = ::testing::TempDir();
+    // Files of this process's own, so that copies of the program can run at once.
+    const std::string dir = ::testing::TempDir() + "udp-" + std::to_string(getpid()) + "-";
     std::unique_ptr<RelayProcess> relay;
     if (kind == kOverRelay)
         relay = std::make_unique<RelayProcess>(relay_port, pair_only_relay,
@@ -229,7 +230,11 @@ Session run_session(Kind kind, int players, bool pair_only_relay, int salt) {
         s.ends.push_back(finish(st, &log));
         s.logs.push_back(log);
     }
-    if (relay) s.relay_out = relay->stop();
+    if (relay) {
+        s.relay_out = relay->stop();
+        std::remove(relay->out.c_str());
+    }
+    for (const Started& st : started) std::remove(st.log.c_str());
     return s;
 }
 
