@@ -76,7 +76,7 @@ void loopback_status_print(const char* tag) {
     std::fprintf(stderr,
                  "[loopback:%s] role=none slot=0 port=0 live=0x0 round=0 sent=0 recvd=0 dropped=0 resends=0 stale=0 "
                  "testdrop=0 mode=loopback paired=0 hsrtt=-1 resendms=4 delayms=0 jitterms=0 delayovf=0 dup=1 "
-                 "auxambig=0 indelay=0 starved=0 unauth=0\n",
+                 "auxambig=0 indelay=0 starved=0\n",
                  tag ? tag : "-");
 }
 

@@ -10,7 +10,6 @@
 
 namespace {
 
-#define SAY(...) std::fprintf(stderr, "[comms:loopback] " __VA_ARGS__)
 
 u32 wall_ms() { return static_cast<u32>(monotonic_ns() / 1000000u); }
 
@@ -30,13 +29,13 @@ u32 UdpTransport::now() const { return udp_tick(clock_ ? clock_() : wall_ms()); 
 
 void UdpTransport::open(unsigned mode) {
     if (is_open) {
-        SAY("open(mode=%u) while already open on port %d; keeping the live socket\n", mode, bound_port);
+        std::fprintf(stderr, "[comms:loopback] open(mode=%u) while already open on port %d; keeping the live socket\n", mode, bound_port);
         return;
     }
     handshake_reset();
     const int s = udp_open();
     if (s < 0) {
-        SAY("socket() failed (%d); staying idle\n", udp_last_error());
+        std::fprintf(stderr, "[comms:loopback] socket() failed (%d); staying idle\n", udp_last_error());
         return;
     }
     const bool parent = cfg.role == kUdpParent;
@@ -53,7 +52,7 @@ void UdpTransport::open(unsigned mode) {
     for (int s_try = first; s_try <= last && bound < 0; ++s_try)
         if (udp_bind(s, every, static_cast<u16>(cfg.port_base + s_try))) bound = s_try;
     if (bound < 0) {
-        SAY("could not bind %s port%s %d..%d (winsock %d). %s Staying idle, which leaves the ROM's own wait bound to "
+        std::fprintf(stderr, "[comms:loopback] could not bind %s port%s %d..%d (winsock %d). %s Staying idle, which leaves the ROM's own wait bound to "
             "expire and its own solo fallback to run.\n",
             role_name(cfg.role), last > first ? "s" : "", cfg.port_base + first, cfg.port_base + last,
             udp_last_error(),
@@ -95,12 +94,12 @@ void UdpTransport::open(unsigned mode) {
             peers[i] = udp_loopback(static_cast<u16>(cfg.port_base + i));
             peer_known[i] = true;
         }
-        SAY("open(mode=%u) as %s, slot %d, udp 127.0.0.1:%d (parent at :%d)\n", mode, role_name(cfg.role), slot,
+        std::fprintf(stderr, "[comms:loopback] open(mode=%u) as %s, slot %d, udp 127.0.0.1:%d (parent at :%d)\n", mode, role_name(cfg.role), slot,
             bound_port, cfg.port_base);
     } else if (cfg.link == kLinkRelay) {
         char relay[32];
         format_sockaddr(cfg.relay, relay, sizeof relay);
-        SAY("open(mode=%u) as %s, slot %d, udp *:%d via RELAY %s, code '%.8s'\n", mode, role_name(cfg.role), slot,
+        std::fprintf(stderr, "[comms:loopback] open(mode=%u) as %s, slot %d, udp *:%d via RELAY %s, code '%.8s'\n", mode, role_name(cfg.role), slot,
             bound_port, relay, reinterpret_cast<const char*>(cfg.code));
     } else {
         if (!parent && cfg.direct_parent_known) {
@@ -109,7 +108,7 @@ void UdpTransport::open(unsigned mode) {
         }
         char peer[32] = "learned from the JOIN";
         if (peer_known[0]) format_sockaddr(peers[0], peer, sizeof peer);
-        SAY("open(mode=%u) as %s, slot %d, udp %s:%d DIRECT (peer %s)\n", mode, role_name(cfg.role), slot,
+        std::fprintf(stderr, "[comms:loopback] open(mode=%u) as %s, slot %d, udp %s:%d DIRECT (peer %s)\n", mode, role_name(cfg.role), slot,
             every ? "*" : "127.0.0.1", bound_port, peer);
     }
 }
@@ -132,7 +131,7 @@ void UdpTransport::close() {
     became_parent = false;
     published_mask = pending_mask = 0;
     std::memset(aux, 0, sizeof aux);
-    SAY("closed after %u rounds; indelay=%d starved=%llu sent=%llu recvd=%llu resends=%llu%s\n", round,
+    std::fprintf(stderr, "[comms:loopback] closed after %u rounds; indelay=%d starved=%llu sent=%llu recvd=%llu resends=%llu%s\n", round,
         cfg.input_delay, static_cast<unsigned long long>(counters.starved),
         static_cast<unsigned long long>(counters.sent), static_cast<unsigned long long>(counters.received),
         static_cast<unsigned long long>(counters.resends), starved_suffix().c_str());
@@ -141,11 +140,11 @@ void UdpTransport::close() {
 
 void UdpTransport::become_parent() {
     if (!is_open) {
-        SAY("become_parent() before open(); refused, state stays idle\n");
+        std::fprintf(stderr, "[comms:loopback] become_parent() before open(); refused, state stays idle\n");
         return;
     }
     if (cfg.role != kUdpParent) {
-        SAY("the game asked to be PARENT but VORNAX_COMMS_ROLE=child bound a child port; refused, state stays idle\n");
+        std::fprintf(stderr, "[comms:loopback] the game asked to be PARENT but VORNAX_COMMS_ROLE=child bound a child port; refused, state stays idle\n");
         return;
     }
     slot = 0;
@@ -156,11 +155,11 @@ void UdpTransport::become_parent() {
 
 void UdpTransport::become_child() {
     if (!is_open) {
-        SAY("become_child() before open(); refused, state stays idle\n");
+        std::fprintf(stderr, "[comms:loopback] become_child() before open(); refused, state stays idle\n");
         return;
     }
     if (cfg.role != kUdpChild) {
-        SAY("the game asked to be CHILD but VORNAX_COMMS_ROLE=parent bound the parent port; refused, state stays "
+        std::fprintf(stderr, "[comms:loopback] the game asked to be CHILD but VORNAX_COMMS_ROLE=parent bound the parent port; refused, state stays "
             "idle\n");
         return;
     }
@@ -194,7 +193,7 @@ const u8* UdpTransport::peer_record(int s) const {
 
 void UdpTransport::abandon_round() {
     if (!published_mask && !pending_mask) return;
-    SAY("the game abandoned round %lu (the ROM's wait bound expired and src/func_0203ea5c:487 dropped it to solo); "
+    std::fprintf(stderr, "[comms:loopback] the game abandoned round %lu (the ROM's wait bound expired and src/func_0203ea5c:487 dropped it to solo); "
         "clearing the open round, keeping the session\n",
         static_cast<unsigned long>(round));
     published_mask = pending_mask = 0;
@@ -332,7 +331,7 @@ void UdpTransport::send_join() {
     ++counters.resends;
     if (join_count == 6 && !anything_received && !join_silence_said) {
         join_silence_said = true;
-        SAY("%d JOINs sent and NOT ONE datagram back from the other player. Either nothing is listening on that "
+        std::fprintf(stderr, "[comms:loopback] %d JOINs sent and NOT ONE datagram back from the other player. Either nothing is listening on that "
             "session code, or the other copy of the game is a DIFFERENT BUILD -- this one speaks wire version %u and "
             "refuses anything else, which is deliberate: two builds that disagree would run different input delays "
             "and silently simulate different matches. Check the code, then check both are on the same build.\n",
@@ -376,11 +375,16 @@ void UdpTransport::print_status(const char* tag) const {
     std::fprintf(stderr,
                  "[loopback:%s] role=%s slot=%d port=%d live=0x%x round=%lu sent=%llu recvd=%llu dropped=%llu "
                  "resends=%llu stale=%llu testdrop=%llu mode=%s paired=%d hsrtt=%d resendms=%d delayms=%d jitterms=%d "
-                 "delayovf=%llu dup=%d auxambig=%llu indelay=%d starved=%llu unauth=%llu\n",
+                 "delayovf=%llu dup=%d auxambig=%llu indelay=%d starved=%llu\n",
                  tag ? tag : "-", role_name(cfg.role), slot, bound_port, live, static_cast<unsigned long>(round),
                  ull(counters.sent), ull(counters.received), ull(counters.dropped), ull(counters.resends),
                  ull(counters.stale), ull(counters.test_dropped), kind, relay_paired ? 1 : 0, handshake_rtt,
                  cfg.resend_ms, cfg.test_delay_ms, cfg.test_jitter_ms, ull(counters.held_overflows), cfg.duplicates,
-                 ull(counters.aux_ambiguous), cfg.input_delay, ull(counters.starved),
-                 ull(counters.forged + counters.replayed));
+                 ull(counters.aux_ambiguous), cfg.input_delay, ull(counters.starved));
+    if (counters.forged || counters.replayed)
+        std::fprintf(stderr,
+                     "[loopback:%s] unauthentic=%llu (forged %llu, replayed %llu): dropped because their seal did not "
+                     "hold under the session key\n",
+                     tag ? tag : "-", ull(counters.forged + counters.replayed), ull(counters.forged),
+                     ull(counters.replayed));
 }

@@ -8,7 +8,6 @@
 
 namespace {
 
-#define SAY(...) std::fprintf(stderr, "[comms:loopback] " __VA_ARGS__)
 
 u32 get32(const u8* p) {
     u32 v;
@@ -43,7 +42,7 @@ void UdpTransport::on_child_datagram(int k, const u8* image) {
         if (became_parent && link_state != 3) link_state = 3;
         if (report || fresh) size_delay(report ? "report" : "join");
         if (fresh) {
-            SAY("slot %d joined at round %u; live mask 0x%x, players %d\n", k, round, live, live_count(live));
+            std::fprintf(stderr, "[comms:loopback] slot %d joined at round %u; live mask 0x%x, players %d\n", k, round, live, live_count(live));
             announce_deadline = udp_tick(now() + 2000u);
             last_announce = now();
             roster_announce();
@@ -60,7 +59,7 @@ void UdpTransport::on_child_datagram(int k, const u8* image) {
         if (!(live & bit)) return;
         live &= ~bit;
         if (became_parent && !(live & ~1u)) link_state = 2;
-        SAY("slot %d left at round %u; live mask 0x%x, players %d\n", k, round, live, live_count(live));
+        std::fprintf(stderr, "[comms:loopback] slot %d left at round %u; live mask 0x%x, players %d\n", k, round, live, live_count(live));
         return;
     default: return;  // an ACCEPT is no child's to send
     }
@@ -74,7 +73,7 @@ void UdpTransport::on_parent_datagram(const u8* image) {
         return;
     case kMp2lLeave:
         if (link_state == 0) return;
-        SAY("the parent left the session at round %u; this end is idle\n", round);
+        std::fprintf(stderr, "[comms:loopback] the parent left the session at round %u; this end is idle\n", round);
         link_state = 0;
         live = 0;
         published_mask = pending_mask = 0;
@@ -86,7 +85,7 @@ void UdpTransport::on_parent_datagram(const u8* image) {
     const int named = static_cast<int>(word & 0xFF);
     // 1. On a direct link the parent hands out the slots.
     if (cfg.link == kLinkDirect && (word & (1u << 31)) && named >= 1 && named < wire_slots() && named != slot) {
-        SAY("the parent assigned slot %d (proposed %d)\n", named, slot);
+        std::fprintf(stderr, "[comms:loopback] the parent assigned slot %d (proposed %d)\n", named, slot);
         slot = named;
     }
     // 2. A roster without this end is not for it (it was counted as received).
@@ -106,7 +105,7 @@ void UdpTransport::on_parent_datagram(const u8* image) {
         handshake_rtt = rtt < 0 ? 0 : rtt;
         if (cfg.link != kLinkLoopback && !cfg.resend_set) {
             cfg.resend_ms = handshake_rtt < 20 ? 20 : handshake_rtt > 250 ? 250 : handshake_rtt;
-            SAY("republish interval set to %d ms from the handshake round trip\n", cfg.resend_ms);
+            std::fprintf(stderr, "[comms:loopback] republish interval set to %d ms from the handshake round trip\n", cfg.resend_ms);
         }
     }
     // 5. The parent's depth.
@@ -114,7 +113,7 @@ void UdpTransport::on_parent_datagram(const u8* image) {
     // 6. The parent's NetMode.
     const bool parent_rollback = word & (1u << 17);
     if (parent_rollback != cfg.rollback) {
-        SAY("the parent runs NetMode %s and this end had %s; ADOPTING the parent's\n",
+        std::fprintf(stderr, "[comms:loopback] the parent runs NetMode %s and this end had %s; ADOPTING the parent's\n",
             parent_rollback ? "rollback" : "lockstep", cfg.rollback ? "rollback" : "lockstep");
         cfg.rollback = parent_rollback;
         if (cfg.rollback) cfg.input_delay = 0;
@@ -126,7 +125,7 @@ void UdpTransport::on_parent_datagram(const u8* image) {
     round_ready = false;
     link_state = 4;
     // 8. Seated.
-    SAY("accepted as slot %d at round %u; live mask 0x%x, players %d, input delay %d (handshake rtt %d ms)\n", slot,
+    std::fprintf(stderr, "[comms:loopback] accepted as slot %d at round %u; live mask 0x%x, players %d, input delay %d (handshake rtt %d ms)\n", slot,
         round, live, live_count(live), cfg.input_delay, handshake_rtt);
     delay_acked = false;
     report_count = 0;

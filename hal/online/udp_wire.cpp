@@ -10,8 +10,6 @@
 
 namespace {
 
-#define SAY(...) std::fprintf(stderr, "[comms:loopback] " __VA_ARGS__)
-#define RELAY_SAY(...) std::fprintf(stderr, "[comms:relay] " __VA_ARGS__)
 
 u32 get32(const u8* p) {
     u32 v;
@@ -191,12 +189,12 @@ void UdpTransport::on_relay_ack(const u8* data, const UdpAddress& source) {
     ++counters.relay_acks;
     const char* code = reinterpret_cast<const char*>(cfg.code);
     if (data[4] != 1) {
-        RELAY_SAY("ACK version %u, expected %u; the relay and this build disagree. Staying unpaired.\n",
+        std::fprintf(stderr, "[comms:relay] ACK version %u, expected %u; the relay and this build disagree. Staying unpaired.\n",
                   static_cast<unsigned>(data[4]), 1u);
         return;
     }
     if (std::memcmp(data + 8, cfg.code, 8) != 0) {
-        RELAY_SAY("ACK echoed a different session code; ignored\n");
+        std::fprintf(stderr, "[comms:relay] ACK echoed a different session code; ignored\n");
         return;
     }
     switch (data[5]) {
@@ -208,21 +206,21 @@ void UdpTransport::on_relay_ack(const u8* data, const UdpAddress& source) {
         const int ends = served ? served : kPairingRelayEnds;
         if (cfg.players > ends) {
             relay_refused = true;
-            RELAY_SAY("the relay seats only %d ends per session code and this session has %d players; refusing it "
+            std::fprintf(stderr, "[comms:relay] the relay seats only %d ends per session code and this session has %d players; refusing it "
                       "rather than playing with players cut off, so this game plays solo\n",
                       ends, cfg.players);
             return;
         }
         relay_paired = true;
-        RELAY_SAY("paired as %s on code '%.8s'; the relay will forward from here\n", role_name(cfg.role), code);
+        std::fprintf(stderr, "[comms:relay] paired as %s on code '%.8s'; the relay will forward from here\n", role_name(cfg.role), code);
         return;
     }
     case 1:
-        RELAY_SAY("session '%.8s' is FULL; staying unpaired so the ROM's own bound drops this to solo\n", code);
+        std::fprintf(stderr, "[comms:relay] session '%.8s' is FULL; staying unpaired so the ROM's own bound drops this to solo\n", code);
         return;
-    case 2: RELAY_SAY("the relay refused the HELLO as a bad request (code '%.8s')\n", code); return;
+    case 2: std::fprintf(stderr, "[comms:relay] the relay refused the HELLO as a bad request (code '%.8s')\n", code); return;
     default:
-        RELAY_SAY("ACK status %u is not one this build knows; ignored\n", static_cast<unsigned>(data[5]));
+        std::fprintf(stderr, "[comms:relay] ACK status %u is not one this build knows; ignored\n", static_cast<unsigned>(data[5]));
         return;
     }
 }
@@ -284,7 +282,7 @@ void UdpTransport::on_record(const u8* body, int length, const UdpAddress& sourc
     if (!shape || version != ours) {
         if (!version_refusal_said_) {
             version_refusal_said_ = true;
-            SAY("REFUSING a peer speaking wire version %u; this session speaks %u. The two are not compatible and MUST "
+            std::fprintf(stderr, "[comms:loopback] REFUSING a peer speaking wire version %u; this session speaks %u. The two are not compatible and MUST "
                 "NOT play together. Version 1 has no input-delay field, so the ends would run different delays; "
                 "version 2 carries four player slots and version 3 carries sixteen, so the ends would not even agree "
                 "who is in the match. Either way it is a DESYNC that reads healthy in both logs. Make both copies of "
@@ -295,7 +293,7 @@ void UdpTransport::on_record(const u8* body, int length, const UdpAddress& sourc
             u8 refusal[kMp2lNarrowBytes] = {'M', 'P', '2', 'L', static_cast<u8>(ours), kMp2lLeave, 0};
             send_raw(refusal, sizeof refusal, source);
             ++counters.refusals;
-            SAY("refused a four-player peer on port %u: it spoke wire version %u into a %d-player session\n",
+            std::fprintf(stderr, "[comms:loopback] refused a four-player peer on port %u: it spoke wire version %u into a %d-player session\n",
                 static_cast<unsigned>(source.port), static_cast<unsigned>(version), cfg.players);
         }
         ++counters.dropped;
@@ -358,7 +356,7 @@ int UdpTransport::resolve_sender(const u8* image, int length, const UdpAddress& 
     peer_known[s] = true;
     char where[32];
     format_sockaddr(source, where, sizeof where);
-    SAY("direct: learned slot %d at %s\n", s, where);
+    std::fprintf(stderr, "[comms:loopback] direct: learned slot %d at %s\n", s, where);
     return s;
 }
 

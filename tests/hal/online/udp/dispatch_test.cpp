@@ -234,6 +234,8 @@ TEST(UdpDispatch, AThirdSocketWithoutTheKeyLearnsNoSlot) {
     LoopbackStatus status{};
     p->status(&status);
     EXPECT_EQ(status.unauthentic, 3u);
+    p->print_status("d");
+    EXPECT_NE(err.text().find("[loopback:d] unauthentic=3 (forged 2, replayed 1)"), std::string::npos);
     const std::string text = err.text();
     EXPECT_NE(text.find("direct: learned slot 1 at 127.0.0.1:" + std::to_string(base + 1)), std::string::npos);
     EXPECT_EQ(text.find("direct: learned slot 2"), std::string::npos) << text;

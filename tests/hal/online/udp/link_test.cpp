@@ -192,7 +192,7 @@ TEST(UdpLink, TheStatusSnapshotAndLine) {
     EXPECT_EQ(err.text(), "[loopback:t] role=parent slot=0 port=" + std::to_string(base) +
                               " live=0x1 round=0 sent=0 recvd=0 dropped=0 resends=0 stale=0 testdrop=0 mode=loopback "
                               "paired=0 hsrtt=-1 resendms=4 delayms=0 jitterms=0 delayovf=0 dup=1 auxambig=0 indelay=0 "
-                              "starved=0 unauth=0\n");
+                              "starved=0\n");
 }
 
 }  // namespace
