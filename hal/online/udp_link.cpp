@@ -207,7 +207,7 @@ void UdpTransport::deliver_due() {
         if (static_cast<s32>(t - cell.due) < 0) break;
         held_head = (held_head + 1) % kHeldCells;
         --held_count;
-        on_datagram(cell.data, static_cast<int>(cell.length), cell.source);
+        dispatch(cell.data, static_cast<int>(cell.length), cell.source, cell.sender, cell.control);
         if (!is_open) return;
     }
 }
@@ -226,6 +226,10 @@ void UdpTransport::poll() {
                 ++counters.dropped;  // longer than any datagram of the wire
                 continue;
             }
+            u32 sender = 0;
+            bool control = false;
+            const int body = admit(buffer, static_cast<int>(n), &sender, &control);
+            if (body < 0) continue;
             if (cfg.test_delay_ms > 0 || cfg.test_jitter_ms > 0) {
                 if (held_count >= kHeldCells) {
                     ++counters.held_overflows;
@@ -241,12 +245,14 @@ void UdpTransport::poll() {
                 }
                 UdpHeldCell& cell = held[(held_head + held_count) % kHeldCells];
                 cell.due = now() + static_cast<u32>(hold);
-                cell.length = static_cast<u32>(n);
+                cell.length = static_cast<u32>(body);
                 cell.source = from;
-                std::memcpy(cell.data, buffer, static_cast<std::size_t>(n));
+                cell.sender = sender;
+                cell.control = control;
+                std::memcpy(cell.data, buffer, static_cast<std::size_t>(body));
                 ++held_count;
             } else {
-                on_datagram(buffer, static_cast<int>(n), from);
+                dispatch(buffer, body, from, sender, control);
             }
         }
         if (!is_open) return;

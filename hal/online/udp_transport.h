@@ -88,10 +88,14 @@ inline int udp_wire_bytes(int players) { return players > 4 ? kMp2lWideBytes : k
 inline int udp_wire_slots(int players) { return players > 4 ? 16 : 4; }
 
 // One cell of the held test queue.
+// The seal is checked as a datagram arrives, before it is held, so that the
+// hold's reordering never reads as a replay.
 struct UdpHeldCell {
     u32 due;
-    u32 length;
+    u32 length;  // the body's
     UdpAddress source;
+    u32 sender;    // the seal's nonce
+    bool control;  // a relay acknowledgement (unsealed)
     u8 data[kUdpReceiveBytes];
 };
 
@@ -167,6 +171,11 @@ public:
     // ---- Datagrams ----
     // Dispatches one received datagram (seal included).
     void receive(const u8* data, int length, const UdpAddress& source);
+    // The seal's check of an arriving datagram: the body length, or -1 when it
+    // is dropped (counted); a relay acknowledgement passes whole as control.
+    int admit(const u8* data, int length, u32* sender, bool* control);
+    // The dispatch of an admitted datagram by its tag.
+    void dispatch(const u8* data, int body, const UdpAddress& source, u32 sender, bool control);
     void header_init(u8* image, int type) const;
     void send_slot(const u8* image, int slot);
     void send_all(const u8* image);
@@ -252,7 +261,6 @@ public:
 
 private:
     void deliver_due();
-    void on_datagram(const u8* data, int length, const UdpAddress& source);
     void on_relay_ack(const u8* data, const UdpAddress& source);
     void on_aux(const u8* body, int length, const UdpAddress& source);
     void on_record(const u8* body, int length, const UdpAddress& source, u32 sender_nonce);

@@ -149,20 +149,31 @@ void UdpTransport::send_hello() {
 
 // ---- Dispatch ----
 
-void UdpTransport::receive(const u8* data, int length, const UdpAddress& source) { on_datagram(data, length, source); }
+void UdpTransport::receive(const u8* data, int length, const UdpAddress& source) {
+    u32 sender = 0;
+    bool control = false;
+    const int body = admit(data, length, &sender, &control);
+    if (body >= 0) dispatch(data, body, source, sender, control);
+}
 
-void UdpTransport::on_datagram(const u8* data, int length, const UdpAddress& source) {
-    if (!data || length <= 0) return;
-    // 1. The relay's acknowledgement.
+int UdpTransport::admit(const u8* data, int length, u32* sender, bool* control) {
+    *control = false;
+    if (!data || length <= 0) return -1;
+    // The relay's acknowledgement comes from the relay, which holds no key.
     if (length == kRelayControlBytes && !std::memcmp(data, "VXRA", 4)) {
-        on_relay_ack(data, source);
-        return;
+        *control = true;
+        return length;
     }
     // Everything between ends is sealed.
-    u32 sender = 0;
-    const int body = unseal(data, length, &sender);
-    if (body < 0) {
-        if (length < kSealBytes + 4) ++counters.dropped;
+    const int body = unseal(data, length, sender);
+    if (body < 0 && length < kSealBytes + 4) ++counters.dropped;
+    return body;
+}
+
+void UdpTransport::dispatch(const u8* data, int body, const UdpAddress& source, u32 sender, bool control) {
+    // 1. The relay's acknowledgement.
+    if (control) {
+        on_relay_ack(data, source);
         return;
     }
     anything_received = true;

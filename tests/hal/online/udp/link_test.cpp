@@ -174,6 +174,33 @@ TEST(UdpLink, TheHeldQueueDelaysAndOverflows) {
     EXPECT_EQ(p->counters.aux_overwritten, 191u);
 }
 
+// The seal is checked as datagrams arrive, so that the jitter's reordering of
+// the held ones is never taken for a replay.
+TEST(UdpLink, JitteredDatagramsAreNotTakenForReplays) {
+    const int base = udp_test::free_port_base(7);
+    Vars v = loopback("parent", base);
+    v["VORNAX_COMMS_JITTER_MS"] = "300";
+    auto p = udp_test::end(v);
+    g_clock = 20000;
+    p->set_clock(test_clock);
+    p->open(1);
+    p->become_parent();
+    udp_test::Socket slot1(base + 1);
+    ASSERT_GE(slot1.fd, 0);
+    udp_test::Sealer seal;
+    for (int i = 0; i < 150; ++i) ASSERT_TRUE(slot1.send(seal(udp_test::aux_body("SYNP", 4)), base));
+    usleep(50000);
+    p->poll();
+    EXPECT_EQ(p->held_count, 150);
+    for (int t = 0; t < 400; ++t) {
+        ++g_clock;
+        p->poll();
+    }
+    EXPECT_EQ(p->held_count, 0);
+    EXPECT_EQ(p->counters.replayed, 0u);
+    EXPECT_EQ(p->counters.aux_overwritten, 149u) << "every datagram was acted on";
+}
+
 TEST(UdpLink, TheStatusSnapshotAndLine) {
     const int base = udp_test::free_port_base(6);
     auto p = udp_test::end(loopback("parent", base));
