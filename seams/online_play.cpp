@@ -5,6 +5,7 @@
 
 #include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helper_services.h"
+#include "hal/online/comms_config.h"
 #include "hal/online/comms_seam.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/startup/session_services.h"
@@ -29,6 +30,9 @@ WEAK void comms_link_state(int* linked, int* players, u64* completed_round) {
     if (completed_round) *completed_round = 0;
 }
 WEAK void comms_wait_hook_install(void (*)(int)) {}
+// The conductor's thread-sleep pump: none is installed, so the game's own
+// waits run without servicing the transport between its calls.
+WEAK void comms_pump_install() {}
 
 WEAK bool comms_fanout_enabled() { return false; }
 WEAK void fanout_capture() {}
@@ -45,7 +49,6 @@ WEAK bool comms_touch_inject(int*, int*) { return false; }
 WEAK void fanout_host_keys_publish(u16) {}
 
 WEAK bool adventure_peer_in_level(int) { return false; }
-WEAK LoopbackStatus loopback_get_status() { return LoopbackStatus{0}; }
 
 // No party: with co-op adventure on, every other player is a ghost.
 WEAK bool sync_is_party_member(int) { return false; }

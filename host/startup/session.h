@@ -21,8 +21,8 @@
 
 // ---- Environment contracts ----
 
-// The 28 session variables every hand-off clears, in order.
-extern const char* const kSessionVariables[28];
+// The 29 session variables every hand-off clears, in order.
+extern const char* const kSessionVariables[29];
 // The 23 switches both relaunches clear.
 extern const char* const kRelaunchSwitches[23];
 
@@ -37,6 +37,7 @@ struct LobbySession {
     bool use_own_relay = false;
     std::string player_palettes;
     std::string player_characters;
+    std::string session_key;     // 64 hexadecimal digits: the key of the session's datagrams
     int player_count = 0;
     int own_slot = 0;
     bool valid = false;

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/env.h"
 
-const char* const kSessionVariables[28] = {
+const char* const kSessionVariables[29] = {
     "VORNAX_COMMS_ROLE",        "VORNAX_COMMS_HOST",        "VORNAX_COMMS_PORT",       "VORNAX_COMMS_SLOT",
     "VORNAX_COMMS_BIND_ANY",    "VORNAX_COMMS_FANOUT",      "VORNAX_COMMS_INJECT",     "VORNAX_COMMS_REPORT",
     "VORNAX_PARTY",             "VORNAX_OWNER_SYNC",        "VORNAX_LEVEL",            "VORNAX_SCENE",
@@ -16,6 +16,7 @@ const char* const kSessionVariables[28] = {
     "VORNAX_COMMS_WAIT_MS",     "VORNAX_COMMS_RELAY",       "VORNAX_COMMS_CODE",       "VORNAX_VS_PLAYERS",
     "VORNAX_VS_NAMES",          "VORNAX_COMMS_TIMEOUT_MS",  "VORNAX_SHARED_SAVE",      "VORNAX_SHARED_SAVE_SLOT",
     "VORNAX_COMMS_DELAY_FLOOR", "VORNAX_COMMS_DELAY_MARGIN", "VORNAX_PLAYER_PALETTES", "VORNAX_PLAYER_CHARACTERS",
+    "VORNAX_COMMS_KEY",
 };
 
 namespace {
@@ -47,6 +48,8 @@ std::map<std::string, std::string> session_env_from_lobby(const LobbySession& se
         {"VORNAX_COMMS_PORT", "51765"},
         {"VORNAX_COMMS_RELAY", session.use_own_relay ? session.own_relay : session.relay},
         {"VORNAX_COMMS_CODE", session.room_code},
+        // Every member gets the plan's key; the transport seals each datagram with it.
+        {"VORNAX_COMMS_KEY", session.session_key},
         {"VORNAX_VS_PLAYERS", std::to_string(session.player_count)},
         {"VORNAX_VS_NAMES", session.player_names},
         {"VORNAX_COMMS_FANOUT", "1"},

@@ -178,7 +178,7 @@ int tag_adventure_alpha(double d) {
 namespace {
 
 // Party mode: VORNAX_PARTY is set and the UDP link is up.
-bool party_mode() { return env_get("VORNAX_PARTY") != nullptr && loopback_get_status().link_up == 1; }
+bool party_mode() { return env_get("VORNAX_PARTY") != nullptr && loopback_get_status().installed == 1; }
 
 // A party member's tag: the name alone, in the overlay painter's font over a
 // darkened box, its top 12 u above the anchor.

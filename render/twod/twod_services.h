@@ -198,9 +198,26 @@ int message_font_width(int index);
 // row vectors) and the viewport (x, y, width, height); false before any.
 bool frame_camera_matrices(s32 view[12], float projection[16], int viewport[4]);
 
-// A snapshot of the UDP transport; link_up is 1 while the online link is up.
+// A snapshot of the UDP transport (hal/online fills it); `installed` is 1 while
+// a transport is installed, that is while a network session exists.
 struct LoopbackStatus {
-    u8 link_up;
+    u8 installed;
+    int role;  // 1 parent, 2 child, 0 none
+    int own_slot;
+    int bound_port;
+    u32 live_mask;
+    u32 round;
+    u64 sent, received, dropped, resends, stale;
+    int link_kind;  // 0 loopback, 1 direct, 2 relay
+    u8 relay_paired;
+    int handshake_rtt_ms;  // -1 until measured
+    int resend_ms;
+    int test_delay_ms;
+    int test_jitter_ms;
+    u64 held_overflows;
+    int input_delay;
+    u64 starved_rounds;
+    u64 unauthentic;  // datagrams whose tag failed or that were replayed
 };
 LoopbackStatus loopback_get_status();
 

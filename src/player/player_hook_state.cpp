@@ -24,7 +24,7 @@ bool gameplay_probe() {
 
 }  // namespace
 
-bool player_hooks_held_off() { return loopback_get_status().link_up == 1; }
+bool player_hooks_held_off() { return loopback_get_status().installed == 1; }
 
 void player_hook_state_fill(PlayerHookState* out, const Player* p) {
     *out = PlayerHookState{};

@@ -16,6 +16,7 @@ extern const char* const tablegen;           // vornax_tablegen
 extern const char* const adaptergen;         // vornax_adaptergen
 extern const char* const stategen;           // vornax_stategen
 extern const char* const arena_probe;        // vornax_arena_probe, laid out as vornax
+extern const char* const relay;              // vornax_relay, the session relay (tools/relay)
 extern const char* const source_dir;         // the repository
 extern const char* const cxx_compiler;       // the C++ compiler of this build
 extern const char* const archiver;           // its archiver (ar)

@@ -359,6 +359,41 @@ int main(int argc, char** argv) {
     seed("server_profile", "local", std::string(1, '\0') + R"({"lobby_url":"http://127.0.0.1:8080","relay_addr":"r:1"})");
     seed("server_profile", "sealed", std::string("\x01") + "VlhQMQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==\n");
 
+    // UDP datagrams: the end, the source and the seal flags, then the body.
+    {
+        auto mp2l = [](int bytes, int version, int type, int slot, u32 word) {
+            std::vector<u8> d = {0x00, 0x01, 0x05};  // a loopback parent, from slot 1, sealed and read
+            std::vector<u8> body(static_cast<std::size_t>(bytes), 0);
+            std::memcpy(body.data(), "MP2L", 4);
+            body[4] = static_cast<u8>(version);
+            body[5] = static_cast<u8>(type);
+            body[6] = static_cast<u8>(slot);
+            body[7] = 3;
+            std::memcpy(&body[12], &word, 4);
+            d.insert(d.end(), body.begin(), body.end());
+            return d;
+        };
+        seed("udp_datagram", "join", mp2l(144, 2, 1, 1, 0));
+        seed("udp_datagram", "records", mp2l(144, 2, 3, 1, 2));
+        auto wide = mp2l(532, 3, 2, 0, 0x80000301u);
+        wide[0] = 0x0C;  // a wide loopback child
+        wide[1] = 0x00;
+        seed("udp_datagram", "accept", wide);
+        auto direct = mp2l(144, 2, 1, 0, 0);
+        direct[0] = 0x01;  // a direct parent
+        direct[1] = 0x4B;
+        seed("udp_datagram", "direct_join", direct);
+        std::vector<u8> ack = {0x06, 0x20, 0x00, 'V', 'X', 'R', 'A', 1, 0, 16, 0, 'F', 'U', 'Z', 'Z', 'C', 'O', 'D', 'E'};
+        seed("udp_datagram", "relay_ack", ack);
+        std::vector<u8> aux = {0x06, 0x20, 0x07, 'S', 'Y', 'N', '1', 4, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1};
+        aux.resize(3 + 56, 0);
+        seed("udp_datagram", "syn1_origin", aux);
+        std::vector<u8> voice = {0x00, 0x02, 0x1D, 'S', 'Y', 'N', 'V'};
+        voice.resize(3 + 600, 0x77);
+        seed("udp_datagram", "voice_long", voice);
+        seed("udp_datagram", "forged", std::vector<u8>{0x01, 0x09, 0x00, 'M', 'P', '2', 'L', 2, 1, 1, 0});
+    }
+
     // Colour presets: a whole one as the menu writes it, one read leniently,
     // and the shapes the reader refuses.
     {

@@ -64,7 +64,11 @@ bool frame_camera_matrices(s32 view[12], float projection[16], int viewport[4]) 
     viewport[0] = 0, viewport[1] = 0, viewport[2] = 2, viewport[3] = 2;
     return true;
 }
-LoopbackStatus loopback_get_status() { return LoopbackStatus{static_cast<u8>(g_link_up ? 1 : 0)}; }
+LoopbackStatus loopback_get_status() {
+    LoopbackStatus s{};
+    s.installed = g_link_up ? 1 : 0;
+    return s;
+}
 void overlay_painter_bind(OverlayPainter& p) {
     p.font = g_with_font ? &g_font : nullptr;
     p.measure = g_measure;

@@ -71,7 +71,11 @@ u32* game_ledge_hang_request() { return &g_ledge_request; }
 u8* game_carried_dinnet_byte() { return &g_carried; }
 PlayerHookState g_last_record;
 bool g_link_up;
-LoopbackStatus loopback_get_status() { return LoopbackStatus{u8(g_link_up ? 1 : 0)}; }
+LoopbackStatus loopback_get_status() {
+    LoopbackStatus s{};
+    s.installed = g_link_up ? 1 : 0;
+    return s;
+}
 bool mods_call_hooks(int kind, PlayerHookState* record) {
     g_hook_kinds.push_back(kind);
     g_last_record = *record;

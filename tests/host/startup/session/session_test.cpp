@@ -117,6 +117,7 @@ LobbySession lobby(const char* role) {
     s.player_characters = "0,1";
     s.player_count = 2;
     s.own_slot = 1;
+    s.session_key = std::string(64, 'a');
     s.valid = true;
     return s;
 }
@@ -145,6 +146,9 @@ TEST(SessionEnv, ParentAndChildGetTheirOwnEntries) {
     EXPECT_EQ(c.at("VORNAX_SAVE_PATH"), "save/rozu-join-4242.sav");
     EXPECT_EQ(c.at("VORNAX_SHARED_SAVE_SLOT"), "0");
     EXPECT_EQ(c.count("VORNAX_COMMS_BIND_ANY"), 0u);
+    // Both ends get the plan's session key.
+    EXPECT_EQ(p.at("VORNAX_COMMS_KEY"), std::string(64, 'a'));
+    EXPECT_EQ(c.at("VORNAX_COMMS_KEY"), std::string(64, 'a'));
 }
 
 TEST(SessionEnv, AnInvalidPlanIsRefusedWhole) {

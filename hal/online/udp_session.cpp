@@ -1,0 +1,133 @@
+// The UDP transport's session membership: a child's JOIN seats it at the
+// parent, the parent's ACCEPT seats the child, the roster announce tells every
+// child who is in, and a leave datagram takes an end out.
+#include <cstdio>
+#include <cstring>
+
+#include "hal/online/udp_transport.h"
+
+namespace {
+
+
+u32 get32(const u8* p) {
+    u32 v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+void put32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
+
+int live_count(u32 live) {
+    const int n = __builtin_popcount(live & 0xFFFFu);
+    return n < 1 ? 1 : n;
+}
+
+}  // namespace
+
+void UdpTransport::roster_announce() {
+    if (cfg.role != kUdpParent || !(live & ~1u)) return;
+    u8 image[kMp2lWideBytes];
+    header_init(image, kMp2lAccept);
+    put32(image + 12, (static_cast<u32>(cfg.input_delay & 0xFF) << 8) | (cfg.rollback ? 1u << 17 : 0u));
+    send_all(image);
+    last_announce = now();
+}
+
+void UdpTransport::on_child_datagram(int k, const u8* image) {
+    const u32 bit = 1u << k;
+    switch (image[5]) {
+    case kMp2lJoin: {
+        const bool fresh = !(live & bit);
+        const bool report = get32(image + 12) & (1u << 30);
+        live |= bit;
+        if (became_parent && link_state != 3) link_state = 3;
+        if (report || fresh) size_delay(report ? "report" : "join");
+        if (fresh) {
+            std::fprintf(stderr, "[comms:loopback] slot %d joined at round %u; live mask 0x%x, players %d\n", k, round, live, live_count(live));
+            announce_deadline = udp_tick(now() + 2000u);
+            last_announce = now();
+            roster_announce();
+        }
+        u8 accept[kMp2lWideBytes];
+        header_init(accept, kMp2lAccept);
+        put32(accept + 12, (1u << 31) | (static_cast<u32>(cfg.input_delay & 0xFF) << 8) |
+                               (cfg.rollback ? 1u << 17 : 0u) | static_cast<u32>(k));
+        send_slot(accept, k);
+        return;
+    }
+    case kMp2lRecords: on_child_records(k, image); return;
+    case kMp2lLeave:
+        if (!(live & bit)) return;
+        live &= ~bit;
+        if (became_parent && !(live & ~1u)) link_state = 2;
+        std::fprintf(stderr, "[comms:loopback] slot %d left at round %u; live mask 0x%x, players %d\n", k, round, live, live_count(live));
+        return;
+    default: return;  // an ACCEPT is no child's to send
+    }
+}
+
+void UdpTransport::on_parent_datagram(const u8* image) {
+    switch (image[5]) {
+    case kMp2lAccept: break;
+    case kMp2lRecords:
+        if (link_state == 4) on_parent_records(image);
+        return;
+    case kMp2lLeave:
+        if (link_state == 0) return;
+        std::fprintf(stderr, "[comms:loopback] the parent left the session at round %u; this end is idle\n", round);
+        link_state = 0;
+        live = 0;
+        published_mask = pending_mask = 0;
+        return;
+    default: return;  // a JOIN is no parent's to send
+    }
+    if (link_state != 2 && link_state != 4) return;
+    const u32 word = get32(image + 12);
+    const int named = static_cast<int>(word & 0xFF);
+    // 1. On a direct link the parent hands out the slots.
+    if (cfg.link == kLinkDirect && (word & (1u << 31)) && named >= 1 && named < wire_slots() && named != slot) {
+        std::fprintf(stderr, "[comms:loopback] the parent assigned slot %d (proposed %d)\n", named, slot);
+        slot = named;
+    }
+    // 2. A roster without this end is not for it (it was counted as received).
+    const u32 mask = get32(image + 528);
+    if (!(mask & (1u << slot))) return;
+    live = mask;
+    const int delay = static_cast<int>((word >> 8) & 0xFF);
+    // 3. Already seated: a confirmation, or a re-sized depth.
+    if (link_state == 4) {
+        if ((word & (1u << 31)) && (word & (1u << 16)) && named == slot) delay_acked = true;
+        adopt_delay(delay, false);
+        return;
+    }
+    // 4. The first ACCEPT.
+    if (first_join) {
+        const s32 rtt = static_cast<s32>(now() - first_join);
+        handshake_rtt = rtt < 0 ? 0 : rtt;
+        if (cfg.link != kLinkLoopback && !cfg.resend_set) {
+            cfg.resend_ms = handshake_rtt < 20 ? 20 : handshake_rtt > 250 ? 250 : handshake_rtt;
+            std::fprintf(stderr, "[comms:loopback] republish interval set to %d ms from the handshake round trip\n", cfg.resend_ms);
+        }
+    }
+    // 5. The parent's depth.
+    adopt_delay(delay, true);
+    // 6. The parent's NetMode.
+    const bool parent_rollback = word & (1u << 17);
+    if (parent_rollback != cfg.rollback) {
+        std::fprintf(stderr, "[comms:loopback] the parent runs NetMode %s and this end had %s; ADOPTING the parent's\n",
+            parent_rollback ? "rollback" : "lockstep", cfg.rollback ? "rollback" : "lockstep");
+        cfg.rollback = parent_rollback;
+        if (cfg.rollback) cfg.input_delay = 0;
+    }
+    // 7. The parent's round.
+    round = get32(image + 8);
+    if (cfg.rollback) confirm_floor = round;
+    pending_mask = 0;
+    round_ready = false;
+    link_state = 4;
+    // 8. Seated.
+    std::fprintf(stderr, "[comms:loopback] accepted as slot %d at round %u; live mask 0x%x, players %d, input delay %d (handshake rtt %d ms)\n", slot,
+        round, live, live_count(live), cfg.input_delay, handshake_rtt);
+    delay_acked = false;
+    report_count = 0;
+    send_report();
+}
