@@ -300,3 +300,7 @@ WEAK const u8* pause_stop_list() { return nullptr; }
 
 // The debug level-select table's row names are not in this build.
 WEAK const char* level_select_row_name(u32) { return nullptr; }
+
+// The printer's banks, width, colour, icon, digit and character-code tables
+// live in the game's static data: without them no bank is loaded.
+WEAK PrinterTables printer_tables() { return {}; }
