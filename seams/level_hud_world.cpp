@@ -22,3 +22,4 @@ WEAK bool map_third_object(int, MapObject*) { return false; }
 WEAK bool map_rabbit(MapObject*) { return false; }
 WEAK s8 level_default_area() { return 0; }
 WEAK u8 level_patch_byte() { return 0; }
+WEAK void hud_overlay_prepare() {}

@@ -125,3 +125,7 @@ bool map_rabbit(MapObject* out);
 // patches of levels 7 and 8 ask to be at least 2.
 s8 level_default_area();
 u8 level_patch_byte();
+
+// Overlay 1's data (where the OAM sprite tables live) prepared and its layout
+// checked, before the HUD's table is used.
+void hud_overlay_prepare();

@@ -194,9 +194,9 @@ void InitResources(MinimapProcess* map) {
         game_display_layer_mask_set(1, static_cast<u8>(game_display_layer_mask(1) & ~0x08));
         return;
     }
-    LoadFileAndUncompress(v.charFile, reinterpret_cast<void*>(std::uintptr_t{kSubChar4}), 0x10000);
+    if (v.charFile) LoadFileAndUncompress(v.charFile, reinterpret_cast<void*>(std::uintptr_t{kSubChar4}), 0x10000);
     LoadedFile palette;
-    if (load_file_if_present(v.paletteFile, palette, true) && palette.size >= 2) {
+    if (v.paletteFile && load_file_if_present(v.paletteFile, palette, true) && palette.size >= 2) {
         GXS::BeginLoadBGExtPltt();
         GXS::LoadBGExtPltt(palette.data, 0x6000, palette.size < 512 ? palette.size : 512);
         GXS::EndLoadBGExtPltt();
