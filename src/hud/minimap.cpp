@@ -74,6 +74,17 @@ bool minimap_record_check(const u8* data, u32 size, MinimapRecordView* out) {
 MapPlayerMarkers& map_player_markers() { return vx_map_player_markers; }
 const MinimapAffine& minimap_published_affine() { return vx_minimap_affine; }
 
+void minimap_vblank_update() {
+    const MinimapAffine& a = vx_minimap_affine;
+    BgAffineRecord r{};
+    std::memcpy(r.matrix, a.matrix, sizeof r.matrix);
+    r.centreX = a.refX;
+    r.centreY = a.refY;
+    r.offsetX = a.x;
+    r.offsetY = a.y;
+    G2S::SetBG3Affine(&r);
+}
+
 namespace {
 
 bool record(MinimapRecordView* v) {
@@ -85,11 +96,11 @@ bool record(MinimapRecordView* v) {
 
 namespace Minimap {
 
-void ProjectToMap(const Vec3* world, const Vec3* origin, fx32 scale, u16 rotation, s32 half, Vec3* out) {
+void ProjectToMap(const Vec3* world, const Vec3* origin, fx32 scale, u16 rotation, Vec3* out) {
     Vec3 d;
     Vec3::SubOut(world, origin, &d);
     Vec3::Scale(&d, scale);
-    const Vec3 centre{half << 12, 0, half << 12};
+    const Vec3 centre{kMapScreenCentreX << 12, 0, kMapScreenCentreY << 12};
     Vec3::RotateYAdd(out, &centre, static_cast<u16>(-rotation), &d);
 }
 

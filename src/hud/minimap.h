@@ -70,6 +70,8 @@ struct MinimapProcess : fBase_c {
     u8 pad1[3];
 };
 
+// The map background's texel at the screen centre is the reference point
+// (pixels); `x` and `y` are that point less the screen centre.
 // Host-side marker arrays of the 16 player slots (the tag mode reads them).
 struct MapPlayerMarkers {
     s32 x[kMapPlayers], z[kMapPlayers];
@@ -78,7 +80,9 @@ struct MapPlayerMarkers {
 MapPlayerMarkers& map_player_markers();
 
 namespace Minimap {
-void ProjectToMap(const Vec3* world, const Vec3* origin, fx32 scale, u16 rotation, s32 half, Vec3* out);
+// out = the screen centre (128, 96) + (world - origin) x scale, turned about Y
+// by -rotation (the inverse of the map background's turn).
+void ProjectToMap(const Vec3* world, const Vec3* origin, fx32 scale, u16 rotation, Vec3* out);
 void MapToWorldOffset(const Vec3* map, const Vec3* centre, fx32 scale, u16 rotation, Vec3* out);
 s32 LayerForHeight(s8 area, fx32 height, s32 current);
 fx32 ZoomOfLayer(s32 layer);
@@ -98,3 +102,6 @@ struct MinimapAffine {
     s32 refX, refY, x, y;
 };
 const MinimapAffine& minimap_published_affine();
+// The vertical-blank update: the published set into the sub BG3 registers.
+void minimap_vblank_update();
+inline constexpr s32 kMapScreenCentreX = 128, kMapScreenCentreY = 96;

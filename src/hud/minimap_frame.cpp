@@ -47,7 +47,7 @@ Vec3 project(MinimapProcess* map, const MapObject& o) {
     const Vec3 p = folded(o);
     const Vec3 origin{map->mapOrigin[0], map->mapOrigin[1], map->mapOrigin[2]};
     Vec3 out;
-    Minimap::ProjectToMap(&p, &origin, map->mapScale, map->rotation, map->mapHalf, &out);
+    Minimap::ProjectToMap(&p, &origin, map->mapScale, map->rotation, &out);
     return out;
 }
 
@@ -221,7 +221,8 @@ void Behavior(MinimapProcess* map) {
         map->zoomTarget = ZoomOfLayer(layer);
     }
     // 9.
-    PublishBgAffine(map->bgMatrix, map->bgRefX, map->bgRefY, map->mapHalf - 128, map->mapHalf - 96);
+    const s32 rx = map->bgRefX >> 12, ry = map->bgRefY >> 12;
+    PublishBgAffine(map->bgMatrix, rx, ry, rx - kMapScreenCentreX, ry - kMapScreenCentreY);
 }
 
 void Render(MinimapProcess* map) {

@@ -113,3 +113,10 @@ bool map_star_object(int i, MapObject* out) { return from_list(g_world.stars, i,
 bool map_second_object(int i, MapObject* out) { return from_list(g_world.second, i, out, g_world.secondAsks); }
 bool map_third_object(int i, MapObject* out) { return from_list(g_world.third, i, out, g_world.thirdAsks); }
 s8 level_default_area() { return g_world.defaultArea; }
+
+// The 2D layer's byte of wanted layers per engine (bits 0-4: BG0-BG3, OBJ).
+namespace {
+u8 g_layer_masks[2];
+}
+u8 game_display_layer_mask(int engine) { return g_layer_masks[engine & 1]; }
+void game_display_layer_mask_set(int engine, u8 mask) { g_layer_masks[engine & 1] = mask; }

@@ -128,14 +128,14 @@ TEST_F(LevelMinimap, TheMarkerListsAreReadWithinTheirSlots) {
 }
 
 TEST_F(LevelMinimap, TheInverseSaturatesOnAZeroScaleAndUndoesTheProjection) {
-    const Vec3 centre{64 * kUnit, 0, 64 * kUnit};
+    const Vec3 centre{128 * kUnit, 0, 96 * kUnit};
     struct Case {
         Vec3 map;
         fx32 x, z;
     } cases[] = {
-        {{70 * kUnit, 0, 64 * kUnit}, INT_MAX, 0},
-        {{60 * kUnit, 0, 80 * kUnit}, INT_MIN, INT_MAX},
-        {{64 * kUnit, 0, 64 * kUnit}, 0, 0},
+        {{134 * kUnit, 0, 96 * kUnit}, INT_MAX, 0},
+        {{124 * kUnit, 0, 112 * kUnit}, INT_MIN, INT_MAX},
+        {{128 * kUnit, 0, 96 * kUnit}, 0, 0},
     };
     for (const Case& c : cases) {
         Vec3 out;
@@ -144,20 +144,20 @@ TEST_F(LevelMinimap, TheInverseSaturatesOnAZeroScaleAndUndoesTheProjection) {
         EXPECT_EQ(out.z, c.z);
     }
     // A world point 100 units east of the origin at a scale of 0.25 is 25
-    // pixels east of the centre; turned a quarter the other way round, the
+    // pixels east of the screen's centre; turned a quarter the other way round, the
     // inverse brings it back.
     const Vec3 origin{0, 0, 0}, world{100 * kUnit, 0, 0};
     for (u16 rotation : {u16(0), u16(0x4000), u16(0x8000)}) {
         Vec3 on_map, back;
-        Minimap::ProjectToMap(&world, &origin, 1024, rotation, 64, &on_map);
+        Minimap::ProjectToMap(&world, &origin, 1024, rotation, &on_map);
         Minimap::MapToWorldOffset(&on_map, &centre, 1024, rotation, &back);
         EXPECT_NEAR(back.x, world.x, 8) << rotation;
         EXPECT_NEAR(back.z, world.z, 8) << rotation;
     }
     Vec3 on_map;
-    Minimap::ProjectToMap(&world, &origin, 1024, 0, 64, &on_map);
-    EXPECT_EQ(on_map.x, (64 + 25) * kUnit);
-    EXPECT_EQ(on_map.z, 64 * kUnit);
+    Minimap::ProjectToMap(&world, &origin, 1024, 0, &on_map);
+    EXPECT_EQ(on_map.x, (128 + 25) * kUnit);
+    EXPECT_EQ(on_map.z, 96 * kUnit);
 }
 
 TEST_F(LevelMinimap, AThousandDamagedRecordsStayInsideTheRecord) {
