@@ -14,8 +14,8 @@
 #include "src/hud/hud_services.h"
 #include "src/hud/hud_words.h"
 #include "src/save/save_data.h"
-#include "src/twod/file_loads.h"
 #include "src/twod/twod_game.h"
+#include "src/twod/twod_game_services.h"
 
 VX_IMAGE_BAND_OBJECT(MapPlayerMarkers, vx_map_player_markers, 160);
 VX_IMAGE_BAND_OBJECT(MinimapAffine, vx_minimap_affine, 64);
@@ -25,6 +25,7 @@ namespace {
 constexpr u32 kSubBg3Control = 0x0400100E;
 constexpr u32 kSubBgBase = 0x06200000, kScreenBase31 = kSubBgBase + 31 * 0x800, kSubChar4 = kSubBgBase + 4 * 0x4000;
 constexpr u32 kRecordHeader = 44;
+constexpr u32 kExtPaletteSlot3 = 0x06898000 + 0x6000;
 
 u32 le32(const u8* p) { return p[0] | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
 u16 le16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
@@ -205,21 +206,22 @@ void InitResources(MinimapProcess* map) {
         game_display_layer_mask_set(1, static_cast<u8>(game_display_layer_mask(1) & ~0x08));
         return;
     }
-    if (v.charFile) LoadFileAndUncompress(v.charFile, reinterpret_cast<void*>(std::uintptr_t{kSubChar4}), 0x10000);
-    LoadedFile palette;
-    if (v.paletteFile && load_file_if_present(v.paletteFile, palette, true) && palette.size >= 2) {
+    if (v.charFile) LoadFileAndUncompress(v.charFile, reinterpret_cast<void*>(std::uintptr_t{kSubChar4}));
+    if (v.paletteFile) {
+        // Into extended palette slot 3 through its LCDC view; its first
+        // colour is the backdrop.
         GXS::BeginLoadBGExtPltt();
-        GXS::LoadBGExtPltt(palette.data, 0x6000, palette.size < 512 ? palette.size : 512);
-        GXS::EndLoadBGExtPltt();
+        LoadFileTo(v.paletteFile, reinterpret_cast<void*>(std::uintptr_t{kExtPaletteSlot3}));
         u16 backdrop;
-        std::memcpy(&backdrop, palette.data, 2);
+        std::memcpy(&backdrop, reinterpret_cast<const void*>(std::uintptr_t{kExtPaletteSlot3}), 2);
+        GXS::EndLoadBGExtPltt();
         std::memcpy(reinterpret_cast<void*>(std::uintptr_t{0x05000400}), &backdrop, 2);
     }
     for (u32 k = 0; k < v.layerCount; ++k) {
         const u16 id = le16(v.layerFiles + 2 * k);
         if (!id) continue;
         const u32 screen = kScreenBase31 - k * 0x800u;
-        LoadFileAndUncompress(id, reinterpret_cast<void*>(std::uintptr_t{screen}), 0x800u * (k + 1));
+        LoadFileAndUncompress(id, reinterpret_cast<void*>(std::uintptr_t{screen}));
     }
     const int course = GetCourseOfLevel(game_level_words().current_level);
     const bool big = minimap_big_map_level();

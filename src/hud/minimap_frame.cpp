@@ -239,8 +239,8 @@ void Render(MinimapProcess* map) {
         mark(hud_sprite(HudSprite::MmVsPlayerIcons, (me & 3) * 4u + v.character), pm.x[me], pm.z[me]);
         const void* arrow = hud_sprite(HudSprite::MmArrow, 0);
         if (arrow && minimap_marker_shown(pm.x[me], pm.z[me]))
-            OAM::AddObjRotScale(1, arrow, pm.x[me], pm.z[me], -1, 2, map->markerScale,
-                                static_cast<u16>(map->rotation - v.facing - 0x8000));
+            OAM::DrawSprite(1, arrow, pm.x[me], pm.z[me], -1, 2, map->markerScale, map->markerScale,
+                            static_cast<u16>(map->rotation - v.facing - 0x8000), 0);
         for (int i = 0; i < kMapPlayers; ++i)
             if (i != me && pm.layer[i] >= 0 && pm.layer[i] == layer)
                 mark(hud_sprite(HudSprite::MmVsPlayerIconsS, static_cast<u32>(i & 3)), pm.x[i], pm.z[i]);
@@ -253,7 +253,7 @@ void Render(MinimapProcess* map) {
                                                : static_cast<u16>(map->rotation - v.facing - 0x8000);
             const void* arrow = hud_sprite(HudSprite::MmArrow, 0);
             if (arrow && minimap_marker_shown(pm.x[me], pm.z[me]))
-                OAM::AddObjRotScale(1, arrow, pm.x[me], pm.z[me], -1, 2, map->markerScale, angle);
+                OAM::DrawSprite(1, arrow, pm.x[me], pm.z[me], -1, 2, map->markerScale, map->markerScale, angle, 0);
         }
     }
     map->blink[0] = static_cast<u8>((map->blink[0] + hud_frame_step()) % 12);

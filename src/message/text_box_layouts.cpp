@@ -113,12 +113,17 @@ void centred_at(u32 message, u32 column, u32 width) {
 }  // namespace
 
 PrinterMemory printer_memory(u32 base, u32 offset) {
+    // The background views of both engines' video memory.
+    struct Range {
+        u32 begin, end;
+    };
+    static constexpr Range kBackgrounds[] = {{0x06000000, 0x06080000}, {0x06200000, 0x06220000}};
     if (!base) return {};
     const u64 a = u64(base) + offset;
-    if (a > 0xFFFFFFFFu) return {};
-    u8* p = reinterpret_cast<u8*>(static_cast<std::uintptr_t>(a));
-    const u32 room = console_room(p);
-    return room ? PrinterMemory{p, room} : PrinterMemory{};
+    for (const Range& r : kBackgrounds)
+        if (a >= r.begin && a < r.end)
+            return {reinterpret_cast<u8*>(static_cast<std::uintptr_t>(a)), static_cast<u32>(r.end - a)};
+    return {};
 }
 
 PrinterFont printer_font(int source) {
@@ -131,7 +136,10 @@ PrinterFont printer_font(int source) {
             const PrinterMemory m = printer_memory(G2S::GetBG1CharPtr(), 0);
             return {m.data, m.room < kFontCopyBytes ? m.room : kFontCopyBytes};
         }
-        case 2: return {static_cast<const u8*>(text_font_state().texture), text_font_state().texture ? kFontCopyBytes : 0};
+        case 2: {
+            const u8* font = text_font(2);
+            return {font, font ? kTextFontBytes : 0};
+        }
         default: {
             const PrinterMemory m = printer_memory(G2::GetBG3CharPtr(), kSheetOffset);
             return {m.data, m.room < kSheetOffset ? m.room : kSheetOffset};

@@ -183,15 +183,8 @@ void SelectBank() {
 void LoadFontAndBank() {
     const u32 base = G2::GetBG3CharPtr();
     if (base) {
-        LoadedFile font;
-        if (load_file_if_present(kFontCharsFile, font, true)) {
-            PrinterMemory chars = printer_memory(base, 0);
-            const u32 n = font.size < kFontCopyBytes ? font.size : kFontCopyBytes;
-            if (n <= chars.room) std::memcpy(chars.data, font.data, n);
-        } else {
-            std::fprintf(stderr, "[textbox] font file 0x%x is not in this extraction; the printer's font is not loaded\n",
-                         kFontCharsFile);
-        }
+        // The file loads bound each copy by the memory its destination lies in.
+        LoadFileTo(kFontCharsFile, reinterpret_cast<void*>(std::uintptr_t{base}));
         LoadFileAndUncompress(kFontSecondCharsFile, reinterpret_cast<void*>(std::uintptr_t{base + 0x8000u}));
     }
     SelectBank();
