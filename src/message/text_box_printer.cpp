@@ -140,6 +140,36 @@ void end_of_message(PrinterWords& g, u8 pages, bool at_byte) {
     if (g.lineCounter != pages && at_byte) ++g.text;
 }
 
+// One glyph into the line buffer with the font and tables already found.
+void append(PrinterWords& g, u32 glyph, const PrinterTables& t, const PrinterFont& font) {
+    glyph &= 0xFF;
+    if (g.glyphCount >= kPrinterLineGlyphs) {
+        if (!g.overflowTold) {
+            g.overflowTold = 1;
+            std::fprintf(stderr, "[textbox] message %d: a line of more than %u glyphs; the glyphs past the %uth are dropped\n",
+                         g.message, kPrinterLineGlyphs, kPrinterLineGlyphs);
+        }
+        return;
+    }
+    const u32 mask = t.colourMasks ? t.colourMasks[g.colour & 15] : 0xFFFFFFFFu;
+    const u32 tile = (glyph / 32) * 64 + glyph % 32;
+    u32* out = g.line + 16u * g.glyphCount;
+    const u32 s = 4u * g.shift;
+    for (u32 r = 0; r < 16; ++r) {
+        const u64 at = u64(tile + (r < 8 ? 0 : 32)) * 32 + (r & 7) * 4;
+        u32 row = 0;
+        if (font.data && at + 4 <= font.size) std::memcpy(&row, font.data + at, 4);
+        row &= mask;
+        if (s) row = (row << s) | (row >> (32 - s));
+        out[r] = row;
+    }
+    const u8 w = width_of(t.narrow, glyph);
+    g.widths[g.glyphCount] = w;
+    ++g.glyphCount;
+    g.x = static_cast<u8>(g.x + w);
+    g.shift = static_cast<u8>((g.shift + w) & 7);
+}
+
 u8 page_count(const PrinterBankView& b, const PrinterWords& g) {
     return g.entry + kEntryBytes <= b.size ? b.data[g.entry + 6] : 0;
 }
@@ -316,6 +346,8 @@ void LayoutLine() {
     }
     g.state = kPrinterPrinting;
     const u8 pages = page_count(b, g);
+    const PrinterTables tables = printer_tables();
+    const PrinterFont font = printer_font(g.fontSource);
     for (;;) {
         if (g.text >= b.size) {
             end_of_message(g, pages, false);
@@ -323,7 +355,7 @@ void LayoutLine() {
         }
         const u8 c = b.data[g.text];
         if (c < kPrinterEndOfMessage) {
-            AppendGlyph(c);
+            append(g, c, tables, font);
             ++g.text;
             continue;
         }
@@ -353,37 +385,7 @@ void LayoutLine() {
     }
 }
 
-void AppendGlyph(u32 glyph) {
-    PrinterWords& g = printer_words();
-    glyph &= 0xFF;
-    if (g.glyphCount >= kPrinterLineGlyphs) {
-        if (!g.overflowTold) {
-            g.overflowTold = 1;
-            std::fprintf(stderr, "[textbox] message %d: a line of more than %u glyphs; the glyphs past the %uth are dropped\n",
-                         g.message, kPrinterLineGlyphs, kPrinterLineGlyphs);
-        }
-        return;
-    }
-    const PrinterTables t = printer_tables();
-    const u32 mask = t.colourMasks ? t.colourMasks[g.colour & 15] : 0xFFFFFFFFu;
-    const u32 tile = (glyph / 32) * 64 + glyph % 32;
-    const PrinterFont font = printer_font(g.fontSource);
-    u32* out = g.line + 16u * g.glyphCount;
-    for (u32 r = 0; r < 16; ++r) {
-        const u64 at = u64(tile + (r < 8 ? 0 : 32)) * 32 + (r & 7) * 4;
-        u32 row = 0;
-        if (font.data && at + 4 <= font.size) std::memcpy(&row, font.data + at, 4);
-        row &= mask;
-        const u32 s = 4u * g.shift;
-        if (s) row = (row << s) | (row >> (32 - s));
-        out[r] = row;
-    }
-    const u8 w = width_of(t.narrow, glyph);
-    g.widths[g.glyphCount] = w;
-    ++g.glyphCount;
-    g.x = static_cast<u8>(g.x + w);
-    g.shift = static_cast<u8>((g.shift + w) & 7);
-}
+void AppendGlyph(u32 glyph) { append(printer_words(), glyph, printer_tables(), printer_font(printer_words().fontSource)); }
 
 u32 FlushLine(u32 tiles) {
     PrinterWords& g = printer_words();
