@@ -164,11 +164,9 @@ s32 RenderHosted(HudProcess* hud) {
         static int frames = 0;
         if (frames < 3) {
             ++frames;
-            const u8* record = nullptr;
-            (void)record;
             std::fprintf(stderr,
                          "  [hud] render: this=%p f394[0]=%p f250=%u caa0[8]=%02x f2d8=%u f2c4|f20c|f294=%02x oam=%d\n",
-                         static_cast<void*>(hud), static_cast<const void*>(hud_input_record(0)),
+                         static_cast<void*>(hud), game_player_actor(0),
                          static_cast<unsigned>(hud_local_slot()), hud_save_bit() ? 0x80u : 0u,
                          static_cast<unsigned>(hud_versus()), static_cast<unsigned>(v.pause[0] | v.pause[1] | v.pause[2]),
                          sub_oam_used());
