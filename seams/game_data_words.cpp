@@ -320,3 +320,6 @@ WEAK u8* game_host_latch() {
     return &latch;
 }
 WEAK const u8* game_setting_record() { return nullptr; }
+// The printer's banks, width, colour, icon, digit and character-code tables
+// live in the game's static data: without them no bank is loaded.
+WEAK PrinterTables printer_tables() { return {}; }

@@ -15,6 +15,7 @@
 #include "src/framework/brick_block.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/framework/factories.h"
+#include "src/hud/hud_seat.h"
 
 namespace {
 // The brick blocks: one factory for the five ids. BRICK_BLOCK and
@@ -32,6 +33,8 @@ ActorClassRow g_rows[] = {
     {46, "FORTRESS_TOWER_WALL", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {332, "CAMERA", nullptr, &camera_create, &camera_seat},
     {kCapProfile, "CAP", nullptr, &daObjPelloCap_c_Create, &seat_daObjPelloCap_c},
+    {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
+    {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},
 };
 

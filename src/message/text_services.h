@@ -78,3 +78,19 @@ struct TextInterface {
     u8 controlScheme;
 };
 TextInterface text_interface();
+
+// The printer of the message-box bank: its tables in the game image (null
+// where the image holds none). Banks by language set: 0 language 5, 1 4, 2 3,
+// 3 2, 4 the default.
+struct PrinterTables {
+    const u8* banks[5];
+    u32 bankSizes[5];
+    const u8* narrow;       // 256 advances: the line buffer's
+    const u8* wide;         // 256 advances: the direct blits'
+    const u32* colourMasks; // 16, by colour index
+    const u8* icons;        // glyph of each icon number
+    u32 iconCount;
+    const u8* digits;       // 10 glyphs
+    const u16* codes[2];    // the font's two character-code tables, 256 each
+};
+PrinterTables printer_tables();

@@ -28,6 +28,7 @@
 #include "tests/support/synthetic_sdat.h"
 #include "tests/support/gap_art_fixture.h"
 #include "tests/support/minimap_art_fixture.h"
+#include "tests/support/printer_bank.h"
 #include "tests/support/synthetic_set.h"
 #include "tests/support/title_files.h"
 #include "tests/fuzz/level_objects_layout.h"
@@ -102,6 +103,19 @@ int main(int argc, char** argv) {
         bank.insert(bank.end(), t0.begin(), t0.end());
         bank.insert(bank.end(), t1.begin(), t1.end());
         seed("message", "bank", bank);
+    }
+    // The message-box printer's banks: plain lines, every command, a name,
+    // a 61-glyph line, and a text without its end.
+    {
+        std::vector<PrinterBankMessage> m(3);
+        m[0] = {{1, 2, 3, 255, 4, 5, 255, 253}, 64, 2};
+        m[1] = {{254, 7, 1, 0, 0, 0, 105, 254, 5, 1, 0, 1, 254, 5, 2, 0, 1, 7, 254, 5, 3, 0, 2, 254, 3, 0, 255, 255, 253}, 96, 1};
+        m[2].text.assign(61, 9);
+        m[2].text.push_back(255);
+        m[2].width = 240;
+        m[2].pages = 1;
+        seed("printer_bank", "bank", build_printer_bank(m));
+        seed("printer_bank", "unended", build_printer_bank({{{1, 2, 3}, 8, 1}}));
     }
 
     // Level object tables: a header, a main list of six tables (spawns, simple

@@ -1,0 +1,195 @@
+// The level HUD, the minimap and the message-box printer on a busy synthetic
+// frame. Targets: the HUD's and the minimap's render of one frame at most
+// 60 us; the layout and flush of a 60-glyph line at most 15 us.
+//
+//   BM_HudAndMinimapRender   the adventure HUD (meter, coins, 8 red coins, 5
+//                            silver stars, the timer, stars, lives, buttons)
+//                            and the minimap (the player, 12 stars, 9 second
+//                            markers, the key, 8 third markers)
+//   BM_HudAndMinimapFrame    the same with both processes' behaviour first
+//   BM_PrinterLine60         one 60-glyph line laid out and flushed
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <map>
+#include <new>
+#include <vector>
+
+#include "qvo/backup/backup_services.h"
+#include "qvo/io/io.h"
+#include "src/game_services.h"
+#include "src/hud/hud.h"
+#include "src/hud/hud_services.h"
+#include "src/hud/hud_words.h"
+#include "src/hud/minimap.h"
+#include "src/message/text_box_printer.h"
+#include "src/message/text_services.h"
+#include "src/twod/twod_game.h"
+
+namespace {
+
+HudView g_view{};
+u8 g_input[4][24];
+u8 g_touch[4][4];
+std::map<u32, std::vector<u32>> g_defs;
+std::vector<u8> g_record, g_bank;
+u8 g_narrow[256], g_wide[256];
+u32 g_masks[16];
+alignas(16) u8 g_hud_block[sizeof(HudProcess)];
+alignas(16) u8 g_map_block[sizeof(MinimapProcess)];
+
+void put32(std::vector<u8>& v, u32 at, u32 value) { std::memcpy(v.data() + at, &value, 4); }
+
+// One area, default layer 0, one zoom, size constant 64.
+std::vector<u8> record() {
+    std::vector<u8> r(44 + 12 + 2 + 4, 0);
+    put32(r, 8, 1);
+    put32(r, 12, 44);
+    put32(r, 16, 64);
+    put32(r, 28, 1);
+    put32(r, 32, 56);
+    const u16 zoom = 4096;
+    std::memcpy(r.data() + 56, &zoom, 2);
+    put32(r, 36, 58);
+    return r;
+}
+
+std::vector<u8> bank_of_a_60_glyph_line() {
+    std::vector<u8> text(60);
+    for (int i = 0; i < 60; ++i) text[i] = static_cast<u8>(1 + i % 90);
+    text.push_back(255);
+    text.push_back(253);
+    const u32 size1 = 16 + 8;
+    std::vector<u8> b(32 + size1 + 8, 0);
+    std::memcpy(b.data() + 36, &size1, 4);
+    b[48 + 6] = 1;
+    b.insert(b.end(), text.begin(), text.end());
+    return b;
+}
+
+MapObject at(s32 x, s32 z) { return {x * 4096, 0, z * 4096, 0, 0, 1, 1}; }
+
+void setup() {
+    io_init();
+    io_write(0x04000000, 0, 4);
+    io_write(0x04001000, 0, 4);
+    io_write(0x0400000E, 0x1F00, 2);
+    io_write(0x04001008, 0x1F08, 2);
+    g_record = record();
+    g_bank = bank_of_a_60_glyph_line();
+    for (int c = 0; c < 256; ++c) g_narrow[c] = g_wide[c] = static_cast<u8>(4 + c % 5);
+    for (u32& m : g_masks) m = 0xFFFFFFFFu;
+    u8* save = reinterpret_cast<u8*>(data_0209caa0());
+    save[8] |= 0x80;
+    std::memset(save + 20, 0x3F, 8);
+    *player_coin_count(0) = 57;
+    *player_red_coins(0) = 8;
+    *player_silver_stars(0) = 5;
+    hud_words().timerRunning = 1;
+    g_view.lives = 12;
+    g_view.levelFlags = 0x1000;
+    g_view.arrowMode = 2;
+}
+
+}  // namespace
+
+// ---- The synthetic level ----
+
+HudView hud_view() { return g_view; }
+u8* hud_input_record(int player) { return player >= 0 && player < 4 ? g_input[player] : nullptr; }
+const u8* hud_touch_record(int player) { return player >= 0 && player < 4 ? g_touch[player] : nullptr; }
+const void* hud_sprite(HudSprite sprite, u32 index) {
+    std::vector<u32>& d = g_defs[static_cast<u32>(sprite) << 16 | (index & 0xFFFF)];
+    if (d.empty()) d = {0, 0xFFFF0000u | ((static_cast<u32>(sprite) * 32 + index) & 0x3FF)};
+    return d.data();
+}
+MinimapRecordBytes minimap_record_bytes() { return {g_record.data(), static_cast<u32>(g_record.size())}; }
+bool map_followed_object(MapObject* out) {
+    *out = at(20, 30);
+    return true;
+}
+bool map_player(int slot, MapObject* out) {
+    if (slot != 0) return false;
+    *out = at(20, 30);
+    return true;
+}
+bool map_star_object(int i, MapObject* out) {
+    if (i >= kStarMarkers) return false;
+    *out = at(5 * i, 40);
+    out->kind = static_cast<u8>(i % 4);
+    return true;
+}
+bool map_second_object(int i, MapObject* out) {
+    if (i >= kSecondMarkers) return false;
+    *out = at(40, 5 * i);
+    return true;
+}
+bool map_third_object(int i, MapObject* out) {
+    if (i >= kThirdMarkers) return false;
+    *out = at(7 * i, 7 * i);
+    return true;
+}
+PrinterTables printer_tables() {
+    PrinterTables t{};
+    for (int i = 0; i < 5; ++i) {
+        t.banks[i] = g_bank.data();
+        t.bankSizes[i] = static_cast<u32>(g_bank.size());
+    }
+    t.narrow = g_narrow;
+    t.wide = g_wide;
+    t.colourMasks = g_masks;
+    return t;
+}
+
+namespace {
+
+void BM_HudAndMinimapRender(benchmark::State& state) {
+    setup();
+    auto* hud = new (g_hud_block) HudProcess{};
+    auto* map = new (g_map_block) MinimapProcess{};
+    Hud::InitResources(hud);
+    Minimap::InitResources(map);
+    Minimap::Behavior(map);
+    for (auto _ : state) {
+        OAM::HideAll();
+        Hud::RenderHosted(hud);
+        Minimap::RenderHosted(map);
+        benchmark::DoNotOptimize(oam_list(0).count + oam_list(1).count);
+    }
+    state.counters["top"] = oam_list(0).count;
+    state.counters["bottom"] = oam_list(1).count;
+}
+BENCHMARK(BM_HudAndMinimapRender)->Unit(benchmark::kMicrosecond);
+
+void BM_HudAndMinimapFrame(benchmark::State& state) {
+    setup();
+    auto* hud = new (g_hud_block) HudProcess{};
+    auto* map = new (g_map_block) MinimapProcess{};
+    Hud::InitResources(hud);
+    Minimap::InitResources(map);
+    for (auto _ : state) {
+        OAM::HideAll();
+        Hud::Behavior(hud);
+        Minimap::Behavior(map);
+        Hud::RenderHosted(hud);
+        Minimap::RenderHosted(map);
+        benchmark::DoNotOptimize(oam_list(0).count + oam_list(1).count);
+    }
+}
+BENCHMARK(BM_HudAndMinimapFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PrinterLine60(benchmark::State& state) {
+    setup();
+    TextBox::SelectBank();
+    for (auto _ : state) {
+        TextBox::SetMessage(0);
+        TextBox::ResetState();
+        printer_words().subTarget = 1;
+        TextBox::LayoutLine();
+        benchmark::DoNotOptimize(TextBox::FlushLine(32));
+    }
+    state.counters["glyphs"] = printer_words().glyphCount;
+}
+BENCHMARK(BM_PrinterLine60)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "tests/src/hud/hud_world.h"
+
+#include <cstring>
+#include <map>
+
+#include "qvo/backup/backup_services.h"
+#include "src/twod/twod_game.h"
+
+namespace {
+
+HudWorld g_world;
+std::map<u32, std::vector<u32>> g_defs;
+
+void put32(std::vector<u8>& v, u32 at, u32 value) { std::memcpy(v.data() + at, &value, 4); }
+
+}  // namespace
+
+HudWorld& hud_world() { return g_world; }
+void hud_world_reset() { g_world = HudWorld{}; }
+
+u16 hud_sprite_tile(HudSprite sprite, u32 index) { return static_cast<u16>((static_cast<u32>(sprite) * 32 + index) & 0x3FF); }
+
+std::vector<SpriteAt> sprites_with_tile(int list, u16 tile) {
+    std::vector<SpriteAt> out;
+    const OamList& l = oam_list(list);
+    for (u32 i = 0; i < l.count && i < 128; ++i)
+        if ((l.entries[i][2] & 0x3FF) == tile)
+            out.push_back({static_cast<s32>(l.entries[i][1] << 23) >> 23, static_cast<s32>(l.entries[i][0] & 0xFF)});
+    return out;
+}
+
+std::vector<u8> build_minimap_record(const std::vector<MapArea>& areas, const std::vector<u16>& layer_files,
+                                     const std::vector<u16>& zooms, s32 size_constant) {
+    std::vector<u8> r(44, 0);
+    const u32 n = static_cast<u32>(areas.size());
+    put32(r, 8, n);
+    put32(r, 16, static_cast<u32>(size_constant));
+    put32(r, 20, static_cast<u32>(layer_files.size()));
+    put32(r, 28, static_cast<u32>(zooms.size()));
+    auto append = [&](const void* p, size_t bytes) {
+        const u32 at = static_cast<u32>(r.size());
+        r.insert(r.end(), static_cast<const u8*>(p), static_cast<const u8*>(p) + bytes);
+        return at;
+    };
+    std::vector<u8> rows(12 * n, 0);
+    for (u32 a = 0; a < n; ++a) std::memcpy(rows.data() + 12 * a + 8, &areas[a].defaultLayer, 4);
+    put32(r, 12, append(rows.data(), rows.size()));
+    put32(r, 24, append(layer_files.data(), 2 * layer_files.size()));
+    put32(r, 32, append(zooms.data(), 2 * zooms.size()));
+    std::vector<u32> lists(n, 0);
+    const u32 lists_at = append(lists.data(), 4 * n);
+    put32(r, 36, lists_at);
+    for (u32 a = 0; a < n; ++a) {
+        if (areas[a].switches.empty()) continue;
+        const u32 count = static_cast<u32>(areas[a].switches.size());
+        const u32 at = append(&count, 4);
+        for (const MapSwitch& s : areas[a].switches) {
+            append(&s.threshold, 4);
+            append(&s.layer, 4);
+        }
+        put32(r, lists_at + 4 * a, at);
+    }
+    return r;
+}
+
+void set_save_stars(u32 n) {
+    u8* record = reinterpret_cast<u8*>(data_0209caa0());
+    std::memset(record + 20, 0, 30);
+    for (u32 c = 0; c < 30 && n; ++c) {
+        const u32 k = n < 8 ? n : 8;
+        record[20 + c] = static_cast<u8>((1u << k) - 1);
+        n -= k;
+    }
+}
+
+void set_save_bit(bool on) {
+    u8* record = reinterpret_cast<u8*>(data_0209caa0());
+    record[8] = static_cast<u8>(on ? record[8] | 0x80 : record[8] & ~0x80);
+}
+
+// ---- What the HUD and the map read ----
+
+HudView hud_view() { return g_world.view; }
+u8* hud_input_record(int player) { return player >= 0 && player < 4 ? g_world.input[player] : nullptr; }
+const u8* hud_touch_record(int player) { return player >= 0 && player < 4 ? g_world.touch[player] : nullptr; }
+const void* hud_sprite(HudSprite sprite, u32 index) {
+    const u32 key = static_cast<u32>(sprite) << 16 | (index & 0xFFFF);
+    std::vector<u32>& d = g_defs[key];
+    if (d.empty()) d = {0, 0xFFFF0000u | hud_sprite_tile(sprite, index)};
+    return d.data();
+}
+u8 game_entry_mode() { return g_world.entryMode; }
+MinimapRecordBytes minimap_record_bytes() {
+    return {g_world.record.empty() ? nullptr : g_world.record.data(), static_cast<u32>(g_world.record.size())};
+}
+bool map_followed_object(MapObject* out) {
+    *out = g_world.followed;
+    return g_world.hasFollowed;
+}
+namespace {
+bool from_list(const std::vector<MapObject>& list, int i, MapObject* out, int& asks) {
+    if (i + 1 > asks) asks = i + 1;
+    if (i < 0 || static_cast<size_t>(i) >= list.size()) return false;
+    *out = list[static_cast<size_t>(i)];
+    return true;
+}
+}  // namespace
+bool map_player(int slot, MapObject* out) {
+    int ignored = 0;
+    return from_list(g_world.players, slot, out, ignored);
+}
+bool map_star_object(int i, MapObject* out) { return from_list(g_world.stars, i, out, g_world.starAsks); }
+bool map_second_object(int i, MapObject* out) { return from_list(g_world.second, i, out, g_world.secondAsks); }
+bool map_third_object(int i, MapObject* out) { return from_list(g_world.third, i, out, g_world.thirdAsks); }
+s8 level_default_area() { return g_world.defaultArea; }
+
+// The 2D layer's byte of wanted layers per engine (bits 0-4: BG0-BG3, OBJ).
+namespace {
+u8 g_layer_masks[2];
+}
+u8 game_display_layer_mask(int engine) { return g_layer_masks[engine & 1]; }
+void game_display_layer_mask_set(int engine, u8 mask) { g_layer_masks[engine & 1] = mask; }

@@ -1,0 +1,49 @@
+// The synthetic level the HUD and minimap tests run on: the words the HUD
+// reads (a HudView the test sets), the input and touch records, sprite
+// definitions whose tile numbers name the sprite, a minimap record built from
+// a small description, and the objects the map marks.
+#pragma once
+
+#include <vector>
+
+#include "hosting/types.h"
+#include "src/hud/hud_services.h"
+
+struct HudWorld {
+    HudView view{};
+    u8 input[4][24]{};
+    u8 touch[4][4]{};
+    u8 entryMode = 0;
+    std::vector<u8> record;
+    MapObject followed{};
+    bool hasFollowed = false;
+    std::vector<MapObject> players, stars, second, third;
+    int starAsks = 0, secondAsks = 0, thirdAsks = 0;  // the highest index asked + 1
+    s8 defaultArea = 0;
+};
+HudWorld& hud_world();
+void hud_world_reset();
+
+// The tile number a sprite definition of (sprite, index) carries.
+u16 hud_sprite_tile(HudSprite sprite, u32 index);
+// The entries of a sprite list with a given tile: their (x, y).
+struct SpriteAt {
+    s32 x, y;
+};
+std::vector<SpriteAt> sprites_with_tile(int list, u16 tile);
+
+// A minimap record: per area a default layer and an optional switch list of
+// {threshold, layer}; layer file ids; zooms; the size constant.
+struct MapSwitch {
+    fx32 threshold;
+    s32 layer;
+};
+struct MapArea {
+    s32 defaultLayer;
+    std::vector<MapSwitch> switches;
+};
+std::vector<u8> build_minimap_record(const std::vector<MapArea>& areas, const std::vector<u16>& layer_files,
+                                     const std::vector<u16>& zooms, s32 size_constant);
+// The local save record's stars set to `n` (at most 240) and its HUD bit.
+void set_save_stars(u32 n);
+void set_save_bit(bool on);

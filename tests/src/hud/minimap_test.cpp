@@ -1,0 +1,198 @@
+// The minimap on a synthetic level record: the layer by height with its
+// 200-unit hysteresis, the zoom past the table, the markers' edges, the zero
+// size constant and the layer count refused with one line, the marker lists
+// read within their slots, the inverse projection saturating on a zero scale,
+// the projection, and 1,000 damaged records that never read outside the record.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <new>
+#include <random>
+#include <string>
+
+#include "qvo/io/io.h"
+#include "src/game_services.h"
+#include "src/hud/hud_words.h"
+#include "src/hud/minimap.h"
+#include "src/stage/stage_words.h"
+#include "src/twod/twod_game.h"
+#include "tests/src/hud/hud_world.h"
+
+namespace {
+
+constexpr fx32 kUnit = 4096;
+
+alignas(16) u8 g_map_block[sizeof(MinimapProcess)];
+
+struct LevelMinimap : ::testing::Test {
+    MinimapProcess& map = *new (g_map_block) MinimapProcess{};
+    void SetUp() override {
+        ASSERT_TRUE(io_init());
+        hud_world_reset();
+        hud_words() = HudWords{};
+        hud_words().currentLayer = -1;
+        game_level_words().versus_mode = 0;
+        game_level_words().current_level = 2;
+        stage_words().localPlayer = 0;
+        game_frame_step_word() = 1;
+        set_save_bit(true);
+        OAM::HideAll();
+    }
+    void level(std::vector<MapArea> areas, std::vector<u16> zooms = {4096}, s32 size = 64, u32 layers = 1) {
+        hud_world().record = build_minimap_record(areas, std::vector<u16>(layers, 0), zooms, size);
+    }
+};
+
+TEST_F(LevelMinimap, APlayer150UnitsAboveAThresholdKeepsItsLayerAnd250Switches) {
+    level({{0, {{1000 * kUnit, 1}}}});
+    struct Case {
+        const char* what;
+        fx32 height;
+        s32 current;
+        s32 layer;
+    } cases[] = {
+        {"150 above, on layer 0", 1150 * kUnit, 0, 0},
+        {"250 above, on layer 0", 1250 * kUnit, 0, 1},
+        {"exactly 200 above", 1200 * kUnit, 0, 1},
+        {"150 above with no layer yet", 1150 * kUnit, -1, 1},
+        {"below the threshold: the area's default", 900 * kUnit, 1, 0},
+        {"a negative area uses the level's default area", 1250 * kUnit, 0, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Minimap::LayerForHeight(0, c.height, c.current), c.layer) << c.what;
+    EXPECT_EQ(Minimap::LayerForHeight(-1, 1250 * kUnit, 0), 1);
+    EXPECT_EQ(Minimap::LayerForHeight(5, 1250 * kUnit, 0), -1) << "an area past the record";
+}
+
+TEST_F(LevelMinimap, ALayerPastTheZoomTableUses2560) {
+    level({{0, {}}}, {3000, 5000});
+    struct Case {
+        s32 layer;
+        fx32 zoom;
+    } cases[] = {{0, 3000}, {1, 5000}, {2, kZoomPastTable}, {40, kZoomPastTable}, {-1, kZoomPastTable}};
+    for (const Case& c : cases) EXPECT_EQ(Minimap::ZoomOfLayer(c.layer), c.zoom) << c.layer;
+}
+
+TEST_F(LevelMinimap, AMarkerAtMapX272IsNotDrawnAnd271Is) {
+    struct Case {
+        s32 x, z;
+        bool shown;
+    } cases[] = {{271, 50, true}, {272, 50, false}, {-16, 50, true}, {-17, 50, false},
+                 {50, 207, true}, {50, 208, false}, {50, -16, true}, {50, -17, false}};
+    for (const Case& c : cases) EXPECT_EQ(minimap_marker_shown(c.x, c.z), c.shown) << c.x << ", " << c.z;
+}
+
+TEST_F(LevelMinimap, ADamagedRecordIsRefusedWithOneLineAndTheMapStaysHidden) {
+    struct Case {
+        const char* what;
+        std::vector<u8> record;
+        const char* line;
+    } cases[] = {
+        {"a zero size constant", build_minimap_record({{0, {}}}, {0}, {4096}, 0), "size constant is 0"},
+        {"33 layers", build_minimap_record({{0, {}}}, std::vector<u16>(33, 0), {4096}, 64), "below the sub background memory"},
+        {"a short header", std::vector<u8>(20, 0), "shorter than its header"},
+    };
+    for (const Case& c : cases) {
+        hud_world().record = c.record;
+        testing::internal::CaptureStderr();
+        Minimap::InitResources(&map);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(map.refused, 1) << c.what;
+        EXPECT_EQ(hud_words().currentLayer, -1) << c.what;
+        EXPECT_NE(err.find(c.line), std::string::npos) << c.what << ": " << err;
+        size_t lines = 0;
+        for (size_t p = err.find("[minimap]"); p != std::string::npos; p = err.find("[minimap]", p + 1)) ++lines;
+        EXPECT_EQ(lines, 1u) << c.what << ": " << err;
+        Minimap::Behavior(&map);  // nothing: no division by the size constant
+    }
+    // 32 layers are the most that fit above the sub background base.
+    hud_world().record = build_minimap_record({{0, {}}}, std::vector<u16>(32, 0), {4096}, 64);
+    hud_world().hasFollowed = true;
+    Minimap::InitResources(&map);
+    EXPECT_EQ(map.refused, 0);
+}
+
+TEST_F(LevelMinimap, TheMarkerListsAreReadWithinTheirSlots) {
+    level({{0, {}}});
+    hud_world().hasFollowed = true;
+    for (int i = 0; i < 20; ++i) {
+        hud_world().stars.push_back({i * kUnit, 0, 0, 0, 0, 1, 1});
+        hud_world().second.push_back({0, 0, i * kUnit, 0, 0, 1, 1});
+        hud_world().third.push_back({0, 0, 0, 0, 0, 0, 1});
+    }
+    Minimap::InitResources(&map);
+    Minimap::Behavior(&map);
+    EXPECT_EQ(hud_world().starAsks, kStarMarkers);
+    EXPECT_EQ(hud_world().secondAsks, kSecondMarkers);
+    EXPECT_EQ(hud_world().thirdAsks, kThirdMarkers);
+}
+
+TEST_F(LevelMinimap, TheInverseSaturatesOnAZeroScaleAndUndoesTheProjection) {
+    const Vec3 centre{128 * kUnit, 0, 96 * kUnit};
+    struct Case {
+        Vec3 map;
+        fx32 x, z;
+    } cases[] = {
+        {{134 * kUnit, 0, 96 * kUnit}, INT_MAX, 0},
+        {{124 * kUnit, 0, 112 * kUnit}, INT_MIN, INT_MAX},
+        {{128 * kUnit, 0, 96 * kUnit}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Vec3 out;
+        Minimap::MapToWorldOffset(&c.map, &centre, 0, 0, &out);
+        EXPECT_EQ(out.x, c.x);
+        EXPECT_EQ(out.z, c.z);
+    }
+    // A world point 100 units east of the origin at a scale of 0.25 is 25
+    // pixels east of the screen's centre; turned a quarter the other way round, the
+    // inverse brings it back.
+    const Vec3 origin{0, 0, 0}, world{100 * kUnit, 0, 0};
+    for (u16 rotation : {u16(0), u16(0x4000), u16(0x8000)}) {
+        Vec3 on_map, back;
+        Minimap::ProjectToMap(&world, &origin, 1024, rotation, &on_map);
+        Minimap::MapToWorldOffset(&on_map, &centre, 1024, rotation, &back);
+        EXPECT_NEAR(back.x, world.x, 8) << rotation;
+        EXPECT_NEAR(back.z, world.z, 8) << rotation;
+    }
+    Vec3 on_map;
+    Minimap::ProjectToMap(&world, &origin, 1024, 0, &on_map);
+    EXPECT_EQ(on_map.x, (128 + 25) * kUnit);
+    EXPECT_EQ(on_map.z, 96 * kUnit);
+}
+
+TEST_F(LevelMinimap, AThousandDamagedRecordsStayInsideTheRecord) {
+    const std::vector<u8> base = build_minimap_record(
+        {{0, {{100 * kUnit, 1}, {-50 * kUnit, 2}}}, {1, {{0, 3}}}, {2, {}}}, {0, 0, 0, 0}, {4096, 3000, 2000}, 96);
+    hud_world().hasFollowed = true;
+    hud_world().followed = {10 * kUnit, 300 * kUnit, 5 * kUnit, 0, 0, 0, 1};
+    for (int i = 0; i < 3; ++i) hud_world().players.push_back({i * 40 * kUnit, i * 100 * kUnit, 0, static_cast<s8>(i), 0, 0, 1});
+    std::mt19937 rng(335);
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 1000; ++round) {
+        std::vector<u8> r = base;
+        const int damage = 1 + static_cast<int>(rng() % 8);
+        for (int d = 0; d < damage; ++d) r[rng() % r.size()] = static_cast<u8>(rng());
+        if (round % 4 == 0) r.resize(rng() % r.size());
+        // The files a record names are the file loader's to bound (and this
+        // test has no cartridge): the ids are cleared, the rest stays damaged.
+        MinimapRecordView v;
+        if (minimap_record_check(r.data(), static_cast<u32>(r.size()), &v)) {
+            std::memset(r.data(), 0, 8);
+            if (v.layerCount) std::memset(r.data() + (v.layerFiles - r.data()), 0, 2 * v.layerCount);
+        }
+        hud_world().record.assign(r.begin(), r.end());
+        hud_world().record.shrink_to_fit();
+        new (g_map_block) MinimapProcess{};
+        Minimap::InitResources(&map);
+        for (int f = 0; f < 3; ++f) {
+            Minimap::Behavior(&map);
+            Minimap::Render(&map);
+            OAM::HideAll();
+        }
+        const s8 layer = hud_words().currentLayer;
+        ASSERT_TRUE(layer >= -1 && layer < kMaxMapLayers) << round;
+    }
+    testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
