@@ -90,8 +90,12 @@ void parse_line(std::string_view line) {
     if (!editor_parse_command(line, &command)) return;
     Channel& c = channel();
     std::lock_guard<std::mutex> lock(c.mutex);
-    if (c.queue.size() >= kEditorQueueCommands) return;  // a flood: dropped without a reply
+    if (c.queue.size() >= kEditorQueueCommands) {  // a flood: dropped without a reply
+        ++c.counts.dropped;
+        return;
+    }
     c.queue.push_back(command);
+    ++c.counts.queued;
 }
 
 bool blank(std::string_view line) {

@@ -77,10 +77,13 @@ bool editor_token_matches(std::string_view given, std::string_view token);
 // header line).
 bool editor_line_looks_like_http(std::string_view line);
 
-// What the channel has done, for tests: connections served and refused.
+// What the channel has done: connections served and refused, commands
+// queued, dropped because 256 were waiting, and run.
 struct EditorChannelCounts {
     u64 clients;
     u64 refused;
+    u64 queued;
+    u64 dropped;
     u64 commands;
 };
 EditorChannelCounts editor_channel_counts();

@@ -265,10 +265,41 @@ TEST_F(EditorChannel, ASessionOverTcp) {
                   "err the sky is 0 for none, or 1 to 11\nerr no level is up\nerr level 0..51\nerr warp <level> [entrance]\n");
         EXPECT_FALSE(c.closed);
     }
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(rock->position.y, 8192);
     EXPECT_EQ(editor_channel_counts().commands, 9u);
     EXPECT_EQ(editor_channel_counts().clients, 4u);
+
+    // A flood: while 256 commands wait, more are dropped without a reply, and
+    // the waiting ones are answered 16 a frame.
+    {
+        Client c;
+        c.send("auth " + token + "\n");
+        c.read(1);
+        ASSERT_EQ(c.received, "ok\n");
+        c.received.clear();
+        std::string pings;
+        for (int i = 0; i < 300; ++i) pings += "ping\n";
+        const EditorChannelCounts before = editor_channel_counts();
+        c.send(pings);
+        auto parsed = [&] {
+            const EditorChannelCounts now = editor_channel_counts();
+            return (now.queued - before.queued) + (now.dropped - before.dropped);
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (parsed() < 300 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(editor_channel_counts().queued - before.queued, 256u);
+        EXPECT_EQ(editor_channel_counts().dropped - before.dropped, 44u);
+        run_low([] { editor_channel_pump(); });
+        c.pump = false;
+        c.read(16);
+        EXPECT_EQ(std::count(c.received.begin(), c.received.end(), '\n'), 16);
+        c.pump = true;
+        c.read(256);
+        EXPECT_EQ(std::count(c.received.begin(), c.received.end(), '\n'), 256);
+        EXPECT_EQ(c.received.find_first_not_of("pong\n"), std::string::npos);
+    }
+    testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

@@ -95,6 +95,9 @@ class EditorSky : public modeltest::ModelTest {
     void TearDown() override {
         stage_current_slot() = nullptr;
         stage_level_header_take(nullptr);
+        // The heap is made again for the next test: what was noted about the
+        // files in it goes.
+        heap_range_released(modeltest::heap_region(), modeltest::heap_region() + modeltest::kHeapBytes);
         Memory::gameHeapPtr() = nullptr;
         ModelTest::TearDown();
     }
