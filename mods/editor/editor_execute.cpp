@@ -35,9 +35,10 @@ struct Out {
     std::string& text;
     std::size_t bound;
     bool fits = true;
+    // Once a line did not fit, nothing more of the reply is added.
     void put(const char* line) {
         const std::size_t n = std::char_traits<char>::length(line);
-        if (text.size() + n > bound) {
+        if (!fits || text.size() + n > bound) {
             fits = false;
             return;
         }

@@ -13,6 +13,10 @@
 // once per run and every later mount of the level points at the same ones);
 // the arena's bytes live in an image band, since the level's descriptors
 // point there. Main thread only.
+//
+// The level's object loaders read a sub-table's entries only inside the game
+// data that holds them (game_data_span): the owner of that span must answer
+// the arena (level_edit_arena_holds) for the copies to be read.
 #pragma once
 
 #include <cstdarg>

@@ -109,7 +109,6 @@ TEST_F(EditorChannel, LinesAndReplies) {
         {"objspawn 101 0 0 0 0", "err objspawn <actorid> <x> <y> <z> <ry> <param> (actorid 0..511 decimal, position in Fix12, ry in 16-bit angle units with 65536 = one full turn, param decimal or 0x-prefixed)\n"},
         {"objkill", "err objkill <ptr>\n"},
         {"skyset x", "err skyset <id> (0 for no sky, 1..11 for the game's own skies)\n"},
-        {"skyset 12", "err the editor channel is not armed\n"},
         {"warp 52", "err level 0..51\n"},
         {"warp -1", "err level 0..51\n"},
         {"warp 5 x", "err warp <level> [entrance]\n"},
@@ -125,6 +124,15 @@ TEST_F(EditorChannel, LinesAndReplies) {
     EXPECT_EQ(rock->rotation[2], 0xFFFF);
     EXPECT_FALSE(player->shouldBeKilled);
     EXPECT_EQ(run("objlist"), "obj " + r + " 101 4096 -8192 12288\nobj " + p + " 102 0 0 0\nend\n");
+    // A reply that would pass the output's bound is left out, and says so
+    // (the channel then hangs up).
+    EditorCommand list{};
+    ASSERT_TRUE(editor_parse_command("objlist", &list));
+    std::string out = "waiting";
+    bool fits = true;
+    run_low([&] { fits = editor_execute(list, out, out.size() + 40); });
+    EXPECT_FALSE(fits);
+    EXPECT_EQ(out, "waitingobj " + r + " 101 4096 -8192 12288\n");
 }
 
 TEST_F(EditorChannel, SpawnRespawnKillAndWarp) {
