@@ -28,14 +28,16 @@ struct Channel {
     bool drop = false;
     bool sending = false;  // the game thread is sending on `client`
     EditorChannelCounts counts{};
+    std::string token;  // written once at start, before the thread exists
 };
+// Never destroyed: the detached channel thread may still use it while the
+// process's static objects are torn down at exit.
 Channel& channel() {
-    static Channel c;
-    return c;
+    static Channel* const c = new Channel;
+    return *c;
 }
 
-bool g_on = false;           // set once at start, before the thread exists
-std::string g_token;         // written once at start, before the thread exists
+bool g_on = false;  // set once at start, before the thread exists
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -75,7 +77,7 @@ bool authorise(int socket, std::string_view line) {
         refuse_client(socket, "err the first line must be auth <token>; closing\n");
         return false;
     }
-    if (!editor_token_matches(given, g_token)) {
+    if (!editor_token_matches(given, channel().token)) {
         refuse_client(socket, "err wrong token; closing\n");
         return false;
     }
@@ -195,7 +197,7 @@ void editor_channel_start() {
     const char* v = env_get("VORNAX_EDITOR_CHANNEL");
     if (!v || std::strtol(v, nullptr, 10) == 0) return;
     std::string why;
-    if (!editor_token_write(&g_token, &why)) {
+    if (!editor_token_write(&channel().token, &why)) {
         std::fprintf(stderr, "[editor] %s; channel stays off\n", why.c_str());
         return;
     }

@@ -70,7 +70,8 @@ bool editor_execute(const EditorCommand& cmd, std::string& text, std::size_t bou
         case kEditorPing: out.put("pong\n"); break;
         case kEditorInfo: {
             void* player = game_player_actor(0);
-            const int character = player ? game_player_character(player) & 7 : *save_record_view().character & 3;
+            const u8* chosen = save_record_view().character;
+            const int character = player ? game_player_character(player) & 7 : chosen ? *chosen & 3 : 0;
             out.format("level %d char %d\n", static_cast<int>(game_current_level()), character);
             break;
         }
