@@ -1,16 +1,12 @@
-// The editor channel: the listener thread, one client at a time, the token
-// check of the first line, the command queue and the game thread's pump.
-#include "mods/editor/editor_channel.h"
+// The editor channel's start and its thread: the listener, one client at a
+// time, the token check of the first line and the command queue.
+#include "mods/editor/editor_channel_state.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <mutex>
 #include <thread>
 
-#include "host/frame/frame_loop_services.h"
 #include "host/startup/startup_services.h"
 #include "mods/editor_sky/editor_sky.h"
 #include "platform/env.h"
@@ -18,31 +14,10 @@
 
 namespace {
 
-// Shared by the channel thread and the game thread, under `mutex`.
-struct Channel {
-    std::mutex mutex;
-    std::condition_variable idle;  // signalled when a send ends
-    std::deque<EditorCommand> queue;
-    std::string output;
-    int client = -1;
-    bool drop = false;
-    bool sending = false;  // the game thread is sending on `client`
-    EditorChannelCounts counts{};
-    std::string token;  // written once at start, before the thread exists
-};
-// Never destroyed: the detached channel thread may still use it while the
-// process's static objects are torn down at exit.
-Channel& channel() {
-    static Channel* const c = new Channel;
-    return *c;
-}
-
-bool g_on = false;  // set once at start, before the thread exists
-
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Appends a reply unless the output would pass its bound; then drops the client.
-void append_locked(Channel& c, std::string_view text) {
+void append_locked(EditorChannelState& c, std::string_view text) {
     if (c.output.size() + text.size() > kEditorOutputBytes) {
         c.drop = true;
         return;
@@ -53,7 +28,7 @@ void append_locked(Channel& c, std::string_view text) {
 // The one line a refused client gets, sent at once, before the hang-up.
 void refuse_client(int socket, const char* line) {
     tcp_send(socket, line, std::char_traits<char>::length(line));
-    Channel& c = channel();
+    EditorChannelState& c = editor_channel_state();
     std::lock_guard<std::mutex> lock(c.mutex);
     c.drop = true;
     ++c.counts.refused;
@@ -77,11 +52,11 @@ bool authorise(int socket, std::string_view line) {
         refuse_client(socket, "err the first line must be auth <token>; closing\n");
         return false;
     }
-    if (!editor_token_matches(given, channel().token)) {
+    if (!editor_token_matches(given, editor_channel_state().token)) {
         refuse_client(socket, "err wrong token; closing\n");
         return false;
     }
-    Channel& c = channel();
+    EditorChannelState& c = editor_channel_state();
     std::lock_guard<std::mutex> lock(c.mutex);
     append_locked(c, "ok\n");
     return true;
@@ -90,7 +65,7 @@ bool authorise(int socket, std::string_view line) {
 void parse_line(std::string_view line) {
     EditorCommand command;
     if (!editor_parse_command(line, &command)) return;
-    Channel& c = channel();
+    EditorChannelState& c = editor_channel_state();
     std::lock_guard<std::mutex> lock(c.mutex);
     if (c.queue.size() >= kEditorQueueCommands) {  // a flood: dropped without a reply
         ++c.counts.dropped;
@@ -107,7 +82,7 @@ bool blank(std::string_view line) {
 }
 
 void serve_client(int socket) {
-    Channel& c = channel();
+    EditorChannelState& c = editor_channel_state();
     {
         std::lock_guard<std::mutex> lock(c.mutex);
         c.output.clear();
@@ -197,49 +172,13 @@ void editor_channel_start() {
     const char* v = env_get("VORNAX_EDITOR_CHANNEL");
     if (!v || std::strtol(v, nullptr, 10) == 0) return;
     std::string why;
-    if (!editor_token_write(&channel().token, &why)) {
+    if (!editor_token_write(&editor_channel_state().token, &why)) {
         std::fprintf(stderr, "[editor] %s; channel stays off\n", why.c_str());
         return;
     }
     std::fprintf(stderr, "[editor] the channel's token is in %s\n", editor_token_path().c_str());
-    g_on = true;
+    editor_channel_state().on = true;
     editor_sky_arm();
     std::thread(listener_main).detach();
 }
 
-void editor_channel_pump() {
-    if (!g_on) return;
-    Channel& c = channel();
-    std::unique_lock<std::mutex> lock(c.mutex);
-    if (c.client < 0) {
-        c.queue.clear();
-        c.output.clear();
-        return;
-    }
-    for (std::size_t k = 0; k < kEditorCommandsPerFrame && !c.queue.empty(); ++k) {
-        const EditorCommand command = c.queue.front();
-        c.queue.pop_front();
-        ++c.counts.commands;
-        if (!editor_execute(command, c.output, kEditorOutputBytes)) c.drop = true;
-    }
-    if (c.output.empty() || c.drop) return;
-    const std::string chunk = c.output.substr(0, kEditorSendBytes);
-    const int socket = c.client;
-    c.sending = true;
-    lock.unlock();
-    const long sent = tcp_send(socket, chunk.data(), chunk.size());
-    lock.lock();
-    c.sending = false;
-    if (sent > 0) c.output.erase(0, static_cast<std::size_t>(sent));
-    if (sent == kTcpFailed || sent == kTcpClosed) c.drop = true;
-    lock.unlock();
-    c.idle.notify_all();
-}
-
-EditorChannelCounts editor_channel_counts() {
-    Channel& c = channel();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    return c.counts;
-}
-
-bool editor_channel_on() { return g_on; }
