@@ -37,7 +37,7 @@ bool check_sections(const StageModState& s, std::string& why) {
     const std::vector<u8>& b = s.bytes;
     const u32 size = static_cast<u32>(b.size());
     const u32 count = rd16(b.data() + 6);
-    char text[512];
+    char text[1536];  // room for a path of 1023 characters
     bool skybox_set = false;
     u32 at = 8;
     auto fail = [&](int) {
@@ -140,7 +140,7 @@ const char* stage_mod_type_name(u32 type) {
 }
 
 void stage_mod_report(const char* format, ...) {
-    char text[768];
+    char text[2048];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);

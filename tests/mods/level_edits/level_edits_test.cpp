@@ -382,6 +382,45 @@ TEST_F(LevelEdits, ACopyNearTheArenasLimitIsMadeOnceAndEveryLaterMountPointsAtIt
     EXPECT_EQ(std::memcmp(copy, lvlm::object16(2, 0xFF, 1, 1).data(), 16), 0);
 }
 
+TEST_F(LevelEdits, AGoodFileReplacesTheSameSubTablesAtTheSecondAndTenthMount) {
+    const auto simple = lvlm::object8(0x205, 100, -200, 300);
+    use(lvlm::file(3, {lvlm::objects(0xFF, 1, 5, lvlm::object16(8, 1, 1, 1)), lvlm::objects(1, 5, 0, simple)}));
+    g_stock = stock_level();
+    OverlayDescriptor row{};
+    row.level = 3;
+    row.overlay = "ov998";
+    row.fixup = &fixup_to_stock;
+    row.translate = &translate_level;
+    // The cartridge's words, as every mount's relink lays them out again.
+    std::vector<u8> stock_words[6];
+    const Built plain = build(g_stock);
+    for (int k : {0, 1, 3, 4}) stock_words[k].assign(plain.descriptors[k], plain.descriptors[k] + 8);
+    u32 copies[2] = {};
+    for (int visit = 1; visit <= 10; ++visit) {
+        SCOPED_TRACE(visit);
+        u32 cache = 0;
+        testing::internal::CaptureStderr();
+        overlay_mount_row(row, cache, nullptr);
+        testing::internal::GetCapturedStderr();
+        const std::vector<u8*>& d = g_built.descriptors;
+        ASSERT_EQ(d.size(), 6u);
+        if (visit == 1) {
+            copies[0] = desc_entries(d[2]);
+            copies[1] = desc_entries(d[5]);
+            EXPECT_TRUE(level_edit_arena_holds(p32_widen<u8>(copies[0]), 16));
+            EXPECT_TRUE(level_edit_arena_holds(p32_widen<u8>(copies[1]), 8));
+        }
+        // Misc 0xA1 and area 1's simple sub-table point at the first mount's copies.
+        EXPECT_EQ(desc_entries(d[2]), copies[0]);
+        EXPECT_EQ(desc_count(d[2]), 1);
+        EXPECT_EQ(desc_entries(d[5]), copies[1]);
+        EXPECT_EQ(std::memcmp(p32_widen<u8>(copies[1]), simple.data(), 8), 0);
+        // The other four keep the cartridge's words.
+        for (int k : {0, 1, 3, 4}) EXPECT_EQ(std::vector<u8>(d[k], d[k] + 8), stock_words[k]) << k;
+        EXPECT_EQ(level_edit_arena_used(), 24u);
+    }
+}
+
 TEST_F(LevelEdits, TheDumpPrintsTheTablesAfterTheEdits) {
     env_set("VORNAX_STAGE_MOD_DUMP", "1");
     use(lvlm::file(2, {lvlm::objects(1, 5, 0, lvlm::object8(0x405, -1, 2, -3))}));
