@@ -44,38 +44,38 @@ struct Sub {
     std::vector<u8> entries;
     u32 count() const { return u32(entries.size() / ((byte & 31) == 5 ? 8 : 16)); }
 };
-struct TableSpec {
+struct TableLayout {
     bool present = true;
     bool entry_array = true;
     std::vector<Sub> subs;
 };
-struct LevelSpec {
-    TableSpec misc;
-    std::vector<TableSpec> areas;
+struct LevelLayout {
+    TableLayout misc;
+    std::vector<TableLayout> areas;
     u32 settings = 0;
 };
 
 // The stock level: the misc table holds a standard star 0, a simple star 0 and
 // an entrance star 5 (byte 0xA1); area 0 a standard star 0 and a standard star
 // 1; area 1 a simple star 0.
-LevelSpec stock_level() {
-    LevelSpec l;
+LevelLayout stock_level() {
+    LevelLayout l;
     l.misc.subs = {{0x00, lvlm::repeat(lvlm::object16(1, 10, 20, 30), 2)},
                    {0x05, lvlm::object8(0x203, 1, 2, 3)},
                    {0xA1, lvlm::object16(7, 0, 0, 0)}};
-    l.areas = {TableSpec{true, true, {{0x00, lvlm::object16(2, 5, 5, 5)}, {0x20, lvlm::object16(3, 6, 6, 6)}}},
-               TableSpec{true, true, {{0x05, lvlm::repeat(lvlm::object8(4, 7, 7, 7), 2)}}}};
+    l.areas = {TableLayout{true, true, {{0x00, lvlm::object16(2, 5, 5, 5)}, {0x20, lvlm::object16(3, 6, 6, 6)}}},
+               TableLayout{true, true, {{0x05, lvlm::repeat(lvlm::object8(4, 7, 7, 7), 2)}}}};
     l.settings = 3u << 4 | 0x5;
     return l;
 }
 
 struct Built {
     LevelHeader* header = nullptr;
-    std::vector<u8*> descriptors;  // in the order of the spec: misc, then areas
+    std::vector<u8*> descriptors;  // in the order of the layout: misc, then areas
 };
 
 // Lays the level out in the level block.
-Built build(const LevelSpec& spec) {
+Built build(const LevelLayout& layout) {
     u8* base = level_block();
     std::memset(base, 0, kLevelBytes);
     u32 used = 0;
@@ -87,7 +87,7 @@ Built build(const LevelSpec& spec) {
         return at;
     };
     Built b;
-    auto table = [&](const TableSpec& t) -> u32 {
+    auto table = [&](const TableLayout& t) -> u32 {
         if (!t.present) return 0;
         std::vector<u8> descs;
         std::vector<size_t> at;
@@ -104,16 +104,16 @@ Built build(const LevelSpec& spec) {
         return addr(place(rec, 8));
     };
     LevelHeader h{};
-    h.mainList = table(spec.misc);
-    std::vector<u8> areas(12 * spec.areas.size(), 0);
-    for (size_t i = 0; i < spec.areas.size(); ++i) {
-        const u32 t = table(spec.areas[i]);
+    h.mainList = table(layout.misc);
+    std::vector<u8> areas(12 * layout.areas.size(), 0);
+    for (size_t i = 0; i < layout.areas.size(); ++i) {
+        const u32 t = table(layout.areas[i]);
         std::memcpy(&areas[12 * i], &t, 4);
     }
-    h.areaTable = spec.areas.empty() ? 0 : addr(place(areas.data(), u32(areas.size())));
-    h.areaCount = u8(spec.areas.size());
+    h.areaTable = layout.areas.empty() ? 0 : addr(place(areas.data(), u32(areas.size())));
+    h.areaCount = u8(layout.areas.size());
     h.unused21 = 0x42;
-    h.flags = spec.settings;
+    h.flags = layout.settings;
     b.header = reinterpret_cast<LevelHeader*>(place(&h, sizeof h));
     return b;
 }
@@ -234,17 +234,17 @@ TEST_F(LevelEdits, AFileWithoutSectionsOrAnUnsetVariableChangesNothing) {
 
 TEST_F(LevelEdits, APlanThatFailsAnywhereChangesNothing) {
     const auto e = lvlm::object16(9, 9, 9, 9);
-    LevelSpec no_misc = stock_level();
+    LevelLayout no_misc = stock_level();
     no_misc.misc.present = false;
-    LevelSpec no_array = stock_level();
+    LevelLayout no_array = stock_level();
     no_array.areas[0].entry_array = false;
-    LevelSpec twice = stock_level();
+    LevelLayout twice = stock_level();
     twice.areas[1].subs.push_back({0x05, lvlm::object8(4, 0, 0, 0)});
-    LevelSpec empty_table = stock_level();
+    LevelLayout empty_table = stock_level();
     empty_table.areas[1].subs.clear();
     struct Case {
         const char* what;
-        LevelSpec level;
+        LevelLayout level;
         std::vector<Section> sections;
         std::string reason;
     };
@@ -327,7 +327,7 @@ TEST_F(LevelEdits, AGoodFileReplacesExactlyTheNamedSubTables) {
 
 // The overlay's own pointer relink: it puts the level back as the cartridge has
 // it, as a mount after a restore does.
-LevelSpec g_stock;
+LevelLayout g_stock;
 Built g_built;
 void fixup_to_stock() { g_built = build(g_stock); }
 u8* translate_level(u32) { return reinterpret_cast<u8*>(g_built.header); }
@@ -336,21 +336,21 @@ TEST_F(LevelEdits, ACopyNearTheArenasLimitIsMadeOnceAndEveryLaterMountPointsAtIt
     // Four tables of sixteen standard and entrance sub-tables (stars 0..7) and
     // 64 sections of 255 entries: 261,120 of the arena's 262,144 bytes, so a
     // second set of copies would not fit.
-    LevelSpec spec;
+    LevelLayout layout;
     auto table = [] {
-        TableSpec t;
+        TableLayout t;
         for (u8 star = 0; star < 8; ++star)
             for (u8 type : {0, 1}) t.subs.push_back({u8(star * 32 + type), lvlm::object16(1, 0, 0, 0)});
         return t;
     };
-    spec.misc = table();
-    spec.areas = {table(), table(), table()};
+    layout.misc = table();
+    layout.areas = {table(), table(), table()};
     std::vector<Section> sections;
     for (u8 scope : {0xFF, 0, 1, 2})
         for (u8 star = 0; star < 8; ++star)
             for (u8 type : {0, 1}) sections.push_back(lvlm::objects(scope, type, star, lvlm::repeat(lvlm::object16(star, scope, type, 1), 255)));
     use(lvlm::file(9, sections));
-    g_stock = spec;
+    g_stock = layout;
     OverlayDescriptor row{};
     row.level = 9;
     row.overlay = "ov999";
