@@ -22,6 +22,7 @@
 #include "qvo/backup/save_blocks.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/kcl_builder.h"
+#include "tests/support/lvlm_builder.h"
 #include "tests/support/particle_archive.h"
 #include "tests/support/song_fixture.h"
 #include "tests/support/synthetic_model.h"
@@ -549,6 +550,19 @@ int main(int argc, char** argv) {
     seed("pack_lua", "handlers",
          std::string("local function f() error({}) end\nfor i = 1, 100 do xpcall(f, function(e) return tostring(e) end) end\n"
                      "print(select('#', ('x=1,y=2'):gsub('(%w+)=(%w+)', '%2=%1')))\n"));
+
+    // Level-edits files: every section kind for the harness's level, a
+    // misplaced one, and one cut short.
+    {
+        using namespace lvlm;
+        const std::string good = file(0, {objects(0xFF, 0, 0, repeat(object16(1, 2, 3, 4), 3)), objects(0, 5, 1, object8(0x203, 5, 6, 7)),
+                                          objects(1, 1, 5, object16(9, 0, 0, 0)), objects(0xFF, 0, 1, {}), skybox(3)});
+        seed("lvlm", "good", good);
+        seed("lvlm", "cut", good.substr(0, good.size() - 5));
+        seed("lvlm", "no-area", file(0, {objects(4, 0, 0, object16(1, 1, 1, 1))}));
+        seed("lvlm", "other-level", file(7, {skybox(0)}));
+        seed("lvlm", "empty", file(0, {}));
+    }
 
     return 0;
 }

@@ -1,0 +1,90 @@
+// mods/editor: the editor channel. An external level editor connects over TCP
+// to 127.0.0.1:7355, proves itself with the token this process wrote at start
+// ("auth <token>", nothing else runs before it), and sends one command a line:
+// list, move, turn, respawn, spawn and remove objects, swap the sky, warp. A
+// thread of its own accepts one client at a time, cuts lines and queues parsed
+// commands; the game thread runs them once a frame (editor_channel_pump) and
+// sends the replies. Calls the platform layer (TCP sockets, random bytes,
+// files), the sky swap (mods/editor_sky), the game's actor list, player table,
+// level words and debug spawn.
+//
+// Start: editor_channel_start once, before the frame loop, when
+// VORNAX_EDITOR_CHANNEL is a non-zero number. Stop: the channel thread is
+// detached and ends with the process. State: the queue, the output buffer,
+// the client and the drop flag under one mutex (shared by the channel thread
+// and the game thread); the channel-on flag, set once at start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "hosting/types.h"
+
+inline constexpr u16 kEditorPort = 7355;
+inline constexpr std::size_t kEditorLineBytes = 512, kEditorQueueCommands = 256, kEditorOutputBytes = 1048576,
+                             kEditorSendBytes = 65536, kEditorCommandsPerFrame = 16, kEditorTokenBytes = 32;
+inline constexpr int kEditorActorWalk = 8192;
+
+enum EditorCommandKind : s32 {
+    kEditorPing,
+    kEditorInfo,
+    kEditorObjList,
+    kEditorObjMove,
+    kEditorObjRot,
+    kEditorObjRespawn,
+    kEditorObjSpawn,
+    kEditorObjKill,
+    kEditorSkySet,
+    kEditorWarp,
+    kEditorReplyText,
+};
+
+// One queued command.
+struct EditorCommand {
+    s32 kind;
+    s32 sky;
+    u64 object;  // the address as the client wrote it
+    s32 x, y, z;
+    s32 rx, ry, rz;
+    bool ry_given;
+    u32 actor_id;
+    u32 param;
+    s32 level;
+    s32 entrance;
+    const char* reply;  // a fixed message
+};
+
+void editor_channel_start();
+void editor_channel_pump();
+
+// Parses one line (CR, tabs and spaces separate tokens) into a command; false
+// for a line without tokens.
+bool editor_parse_command(std::string_view line, EditorCommand* out);
+// Runs one command on the game thread and appends its reply to `out`; false
+// when the reply would pass the output's bound (what did not fit is left out).
+bool editor_execute(const EditorCommand& command, std::string& out, std::size_t bound);
+
+// The token file: 32 random bytes as 64 lower-case hexadecimal digits, mode
+// 0600, in $XDG_RUNTIME_DIR/vornax/ (else the user's data folder). Written at
+// start; empty when it could not be (the text says why).
+std::string editor_token_path();
+bool editor_token_write(std::string* token, std::string* why);
+// Whether `given` is the token, in time that does not depend on where it differs.
+bool editor_token_matches(std::string_view given, std::string_view token);
+// Whether a line looks like the start of an HTTP request (a method word or a
+// header line).
+bool editor_line_looks_like_http(std::string_view line);
+
+// What the channel has done: connections served and refused, commands
+// queued, dropped because 256 were waiting, and run.
+struct EditorChannelCounts {
+    u64 clients;
+    u64 refused;
+    u64 queued;
+    u64 dropped;
+    u64 commands;
+};
+EditorChannelCounts editor_channel_counts();
+bool editor_channel_on();
