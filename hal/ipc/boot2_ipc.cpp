@@ -324,6 +324,8 @@ void arm7_push(PxiWord word) {
 
 void ipc_set_delivery(void (*callback)()) { g.delivery = callback; }
 
+void ipc_after_restore() { refresh(); }
+
 IpcCounters ipc_counters() {
     return IpcCounters{g.sends,      g.receives,   g.pushes,     g.deliveries, g.nak_pushes,
                        g.errors,     g.sync_steps, g.sync_reads, hw().sync_done};

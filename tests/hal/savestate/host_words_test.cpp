@@ -22,6 +22,7 @@
 #include "hosting/seats/stage_services.h"
 #include "platform/env.h"
 #include "platform/keycodes.h"
+#include "qvo/io/io.h"
 #include "render/input/host_key.h"
 #include "src/collision/bgw.h"
 #include "src/framework/fbase.h"
@@ -83,6 +84,8 @@ PxiWord receive() {
     bool handled = false;
     return ipc_read(kRegIpcFifoRecv, 4, &handled);
 }
+// IPCFIFOCNT as a plain read of the register block sees it.
+u16 fifo_control_store() { return *reinterpret_cast<volatile u16*>(std::uintptr_t{kRegIpcFifoCnt}); }
 
 // What the first process does before its F8, through each owner's own calls.
 void plant() {
@@ -123,6 +126,7 @@ void expect_planted(Checks& c, const char* from) {
     c.eq(int(font.messageShown), 1, "the font's message-shown word" + f);
     c.eq(int(font.currentMessage), 42, "the font's current message" + f);
     c.expect(font.texture.get() == at(kFontAt), "the font's work-buffer pointer" + f);
+    c.eq(u32{fifo_control_store()} & kFifoRecvEmpty, 0u, "the register block shows the restored receive FIFO" + f);
     c.expect(scene_live() == at(kSceneAt), "the live scene" + f);
     c.eq(scene_kill_requested(), 1, "the scene's kill request" + f);
     c.eq(level_kcl_forget(at(kKclAt)), 1, "the captured collision image" + f);
@@ -167,6 +171,9 @@ TEST(SavestateHostWords, TheFormerHostPointerWordsComeBackAfterF9FromTheSlotAndF
         c.eq(level_kcl_forget(at(kKclAt)), 1, "the captured image is dropped once");
         c.eq(level_kcl_forget(at(kKclAt)), 0, "and then is gone");
         c.eq(receive(), kFirstWord, "the FIFO is read after the save");
+        c.eq(receive(), kSecondWord, "to its end");
+        c.expect(io_range_held(1) != nullptr, "the register block is held");
+        c.eq(u32{fifo_control_store()} & kFifoRecvEmpty, kFifoRecvEmpty, "the register block shows it empty");
         quarantine_reset();
         quarantine_freeze_actor(at(kOtherActorAt), 0xC0000005, 0);
         c.expect(message0().empty() && !scene_kill_requested() && !actor_is_quarantined(at(kActorAt)),
