@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "hal/memory/console_words.h"
+#include "hosting/image_band.h"
 #include "host/settings/env_switch.h"
 #include "platform/env.h"
 #include "qvo/io/io.h"
@@ -39,19 +40,29 @@ struct Queue {
     }
 };
 
-struct IpcModel {
-    bool powered;
-    bool enabled;
-    unsigned long spin_cap;
+// What the registers and the two FIFOs hold, as the game sees them: kept in
+// the image so that a savestate carries them.
+struct IpcHardware {
     u32 arm9_output;
     u32 sync_written;   // & 0x6000
     u32 arm7_output;
     u32 fifocnt_written;  // & 0x8404
     bool error;
+    bool sync_done;
     Queue receive;  // ARM7 -> ARM9
     PxiWord last_received;
     Queue send;     // ARM9 -> ARM7
-    bool sync_done;
+};
+VX_IMAGE_BAND_OBJECT(IpcHardware, vornax_band_ipc_fifo, 176);
+IpcHardware& hw() { return vornax_band_ipc_fifo; }
+
+// The host's side of the model: its switches, the second processor's model and
+// the delivery into the game's receive handler it wires at power-on (the same
+// in every process of a build), the spin guard and the log's counters.
+struct IpcModel {
+    bool powered;
+    bool enabled;
+    unsigned long spin_cap;
     u64 sync_steps;
     u64 sync_reads;
     unsigned long reads_since_write;
@@ -76,15 +87,15 @@ unsigned long spin_cap_from_env() {
     return cap == 0 ? kDefaultSpinCap : cap;
 }
 
-u32 sync_value() { return ((g.arm9_output & 0xF) << 8) | (g.sync_written & 0x6000) | (g.arm7_output & 0xF); }
+u32 sync_value() { return ((hw().arm9_output & 0xF) << 8) | (hw().sync_written & 0x6000) | (hw().arm7_output & 0xF); }
 
 u32 fifocnt_value() {
-    u32 value = g.fifocnt_written & 0x8404;
-    if (g.send.empty()) value += kFifoSendEmpty;
-    if (g.send.count > 15) value += kFifoSendFull;
-    if (g.receive.empty()) value |= kFifoRecvEmpty;
-    if (g.receive.count > 15) value |= kFifoRecvFull;
-    if (g.error) value |= kFifoError;
+    u32 value = hw().fifocnt_written & 0x8404;
+    if (hw().send.empty()) value += kFifoSendEmpty;
+    if (hw().send.count > 15) value += kFifoSendFull;
+    if (hw().receive.empty()) value |= kFifoRecvEmpty;
+    if (hw().receive.count > 15) value |= kFifoRecvFull;
+    if (hw().error) value |= kFifoError;
     return value;
 }
 
@@ -101,8 +112,8 @@ void refresh() {
 
 void deliver() {
     if (g.delivering || !g.delivery) return;
-    if ((g.fifocnt_written & (kFifoEnable | kFifoRecvIrq)) != (kFifoEnable | kFifoRecvIrq)) return;
-    if (g.receive.empty()) return;
+    if ((hw().fifocnt_written & (kFifoEnable | kFifoRecvIrq)) != (kFifoEnable | kFifoRecvIrq)) return;
+    if (hw().receive.empty()) return;
     ++g.deliveries;
     g.delivering = true;
     g.delivery();
@@ -123,26 +134,26 @@ u32 flag_of(PxiWord word) { return (word & kPxiNoHandler) ? 1u : 0u; }
 
 void sync_write(u32 value) {
     g.reads_since_write = 0;
-    g.sync_written = value & 0x6000;
-    g.arm9_output = (value >> 8) & 0xF;
-    if (!g.sync_done) {
+    hw().sync_written = value & 0x6000;
+    hw().arm9_output = (value >> 8) & 0xF;
+    if (!hw().sync_done) {
         ++g.sync_steps;
-        int next = g.arm9_output == g.arm7_output ? int(g.arm7_output) - 1 : 7;
+        int next = hw().arm9_output == hw().arm7_output ? int(hw().arm7_output) - 1 : 7;
         if (next < 0) {
-            g.sync_done = true;
+            hw().sync_done = true;
             ipc_log("sync complete after %lu steps, %lu reads", static_cast<unsigned long>(g.sync_steps),
                     static_cast<unsigned long>(g.sync_reads));
         } else {
-            g.arm7_output = static_cast<u32>(next);
+            hw().arm7_output = static_cast<u32>(next);
         }
     }
     refresh();
 }
 
 void fifocnt_write(u32 value) {
-    g.fifocnt_written = value & 0x8404;
-    if (value & kFifoSendClear) g.send = Queue{};
-    if (value & kFifoError) g.error = false;
+    hw().fifocnt_written = value & 0x8404;
+    if (value & kFifoSendClear) hw().send = Queue{};
+    if (value & kFifoError) hw().error = false;
     ipc_log("IPCFIFOCNT <- 0x%04x  (enable %u, recv-irq %u, send-irq %u%s%s)", value & 0xFFFF,
             (value & kFifoEnable) ? 1u : 0u, (value & kFifoRecvIrq) ? 1u : 0u, (value & kFifoSendIrq) ? 1u : 0u,
             (value & kFifoSendClear) ? ", send-clear" : "", (value & kFifoError) ? ", error-ack" : "");
@@ -152,12 +163,12 @@ void fifocnt_write(u32 value) {
 
 void fifo_send(PxiWord word) {
     ++g.sends;
-    if (!(g.fifocnt_written & kFifoEnable)) {
+    if (!(hw().fifocnt_written & kFifoEnable)) {
         ipc_log("send 0x%08x DROPPED: the FIFO is not enabled", word);
         return;
     }
-    if (g.send.full()) {
-        g.error = true;
+    if (hw().send.full()) {
+        hw().error = true;
         ++g.errors;
         ipc_log("send 0x%08x REFUSED: send FIFO full", word);
         refresh();
@@ -165,25 +176,25 @@ void fifo_send(PxiWord word) {
     }
     ipc_log("ARM9 -> ARM7  tag %2u flag %u data 0x%07x  (word 0x%08x)", pxi_word_tag(word), flag_of(word),
             pxi_word_data(word), word);
-    g.send.push(word);
+    hw().send.push(word);
     refresh();
     if (g.model && g.model->on_word) {
-        PxiWord oldest = g.send.pop();
+        PxiWord oldest = hw().send.pop();
         refresh();
         g.model->on_word(oldest);
     }
 }
 
 PxiWord fifo_receive() {
-    if (g.receive.empty()) {
-        g.error = true;
+    if (hw().receive.empty()) {
+        hw().error = true;
         ++g.errors;
         refresh();
-        return g.last_received;
+        return hw().last_received;
     }
-    PxiWord word = g.receive.pop();
+    PxiWord word = hw().receive.pop();
     ++g.receives;
-    g.last_received = word;
+    hw().last_received = word;
     ipc_log("ARM9 <- ARM7  tag %2u flag %u data 0x%07x  (word 0x%08x)", pxi_word_tag(word), flag_of(word),
             pxi_word_data(word), word);
     refresh();
@@ -196,7 +207,8 @@ void reset_state() {
     g = IpcModel{};
     g.model = model;
     g.delivery = delivery;
-    g.arm7_output = 8;
+    hw() = IpcHardware{};
+    hw().arm7_output = 8;
 }
 
 void power_on() {
@@ -296,14 +308,14 @@ bool ipc_write(u32 address, u32 value, unsigned width) {
 }
 
 void arm7_push(PxiWord word) {
-    if (g.receive.full()) {
-        g.error = true;
+    if (hw().receive.full()) {
+        hw().error = true;
         ++g.errors;
         ipc_log("ARM7 push 0x%08x REFUSED: receive FIFO full", word);
         refresh();
         return;
     }
-    g.receive.push(word);
+    hw().receive.push(word);
     ++g.pushes;
     if (word & kPxiNoHandler) ++g.nak_pushes;
     refresh();
@@ -312,16 +324,18 @@ void arm7_push(PxiWord word) {
 
 void ipc_set_delivery(void (*callback)()) { g.delivery = callback; }
 
+void ipc_after_restore() { refresh(); }
+
 IpcCounters ipc_counters() {
     return IpcCounters{g.sends,      g.receives,   g.pushes,     g.deliveries, g.nak_pushes,
-                       g.errors,     g.sync_steps, g.sync_reads, g.sync_done};
+                       g.errors,     g.sync_steps, g.sync_reads, hw().sync_done};
 }
 
 void ipc_census(const char* label) {
     const bool shared = shared_block_held();
     std::fprintf(stderr,
                  "[ipc:%s] sync=%s steps=%lu reads=%lu send=%lu recv=%lu push=%lu rx=%lu nak=%lu err=%lu fifocnt=0x%04x arm7flags=0x%08x arm9flags=0x%08x\n",
-                 label ? label : "-", g.sync_done ? "done" : "PENDING", static_cast<unsigned long>(g.sync_steps),
+                 label ? label : "-", hw().sync_done ? "done" : "PENDING", static_cast<unsigned long>(g.sync_steps),
                  static_cast<unsigned long>(g.sync_reads), static_cast<unsigned long>(g.sends),
                  static_cast<unsigned long>(g.receives), static_cast<unsigned long>(g.pushes),
                  static_cast<unsigned long>(g.deliveries), static_cast<unsigned long>(g.nak_pushes),
@@ -388,6 +402,7 @@ void* ipc_record_place(IpcRecord record) {
 
 void ipc_reset_for_tests(const ProcessorModel* model) {
     g = IpcModel{};
+    hw() = IpcHardware{};
     g.model = model;
     power_on();
 }

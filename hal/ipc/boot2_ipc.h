@@ -130,6 +130,9 @@ bool ipc_record_table_check(const IpcRecordOwner* owners, int count);
 // memory does not hold its part.
 void* ipc_record_place(IpcRecord record);
 
+// After a savestate restore: the register block's backing store is set from
+// the restored registers and FIFOs, as after every change.
+void ipc_after_restore();
 // Tests only: forget the model's state (as before power-on), attach `model`
 // (none for null) and power on again.
 void ipc_reset_for_tests(const ProcessorModel* model);

@@ -8,6 +8,7 @@
 #include "hal/level/scene_boot.h"
 #include "host/settings/env_switch.h"
 #include "hosting/image_band.h"
+#include "hosting/p32.h"
 #include "hosting/seats/seat_services.h"
 #include "src/framework/framework.h"
 
@@ -46,8 +47,13 @@ struct SceneTailWords {
 VX_IMAGE_BAND_OBJECT(SceneTailWords, vornax_band_scene_tail, 16);
 VX_IMAGE_BAND_START(scene_tail_band_start) { vornax_band_scene_tail.result = 1; }
 SceneRunCounters g_counters;
-fBase_c* g_live_scene = nullptr;
-bool g_kill_requested = false;
+// The scene the frame runs and whether it was asked to end, kept in the image
+// so that a savestate carries them (the scene lies in the game heap).
+struct LiveSceneWords {
+    P32<fBase_c> scene;
+    bool kill_requested;
+};
+VX_IMAGE_BAND_OBJECT(LiveSceneWords, vornax_band_live_scene, 16);
 
 u16 profile_scene_id(const SpawnInfo* profile) {
     u16 id = 0;
@@ -147,18 +153,19 @@ bool scene_before_behavior_body(fBase_c* scene) {
     const bool open = dScene_c_BeforeBehavior(scene);
     ++g_counters.before_behavior_asked;
     if (open) ++g_counters.before_behavior_opened;
-    g_live_scene = scene;
-    if (scene->shouldBeKilled) g_kill_requested = true;
+    vornax_band_live_scene.scene = scene;
+    if (scene->shouldBeKilled) vornax_band_live_scene.kill_requested = true;
     return open;
 }
 
 int scene_kill_request() {
-    if (!g_live_scene) return 0;
-    g_live_scene->shouldBeKilled = 1;
-    g_kill_requested = true;
+    LiveSceneWords& w = vornax_band_live_scene;
+    if (!w.scene) return 0;
+    w.scene->shouldBeKilled = 1;
+    w.kill_requested = true;
     return 1;
 }
-int scene_kill_requested() { return g_kill_requested ? 1 : 0; }
-void scene_kill_clear() { g_kill_requested = false; }
-void* scene_live() { return g_live_scene; }
+int scene_kill_requested() { return vornax_band_live_scene.kill_requested ? 1 : 0; }
+void scene_kill_clear() { vornax_band_live_scene.kill_requested = false; }
+void* scene_live() { return vornax_band_live_scene.scene.get(); }
 u32 scene_before_behavior_count() { return g_counters.before_behavior_asked; }

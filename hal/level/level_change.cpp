@@ -15,6 +15,7 @@
 #include "host/settings/env_switch.h"
 #include "host/frame/frame_loop_services.h"
 #include "hosting/image_band.h"
+#include "hosting/p32.h"
 #include "src/framework/heap.h"
 #include "src/game_services.h"
 
@@ -26,8 +27,15 @@ struct CrossingMarkWords {
 };
 VX_IMAGE_BAND_OBJECT(CrossingMarkWords, vornax_band_crossing_mark, 16);
 int g_debug_fade_scene = -1;
-void* g_kcl_image = nullptr;
-bool g_kcl_captured = false;
+// The level's collision image captured at the per-level reset for its late
+// free, kept in the image so that a savestate carries it (the image lies in
+// the game heap).
+struct CapturedKclWords {
+    P32<void> image;
+    bool captured;
+};
+VX_IMAGE_BAND_OBJECT(CapturedKclWords, vornax_band_captured_kcl, 16);
+CapturedKclWords& kcl() { return vornax_band_captured_kcl; }
 
 bool is_six(int level) {
     return level >= 36 && level <= 49 && ((0x2A15u >> (level - 36)) & 1);
@@ -108,8 +116,8 @@ void level_state_reset() {
     const unsigned handle = record ? record->kcl : 0;
     void* image = collider ? collider_kcl_file(collider) : nullptr;
     if (image) {
-        g_kcl_image = image;
-        g_kcl_captured = true;
+        kcl().image = image;
+        kcl().captured = true;
         if (trace)
             std::fprintf(stderr, "  [lvl] captured the level's KCL for a late free: handle %u ptr %p (the collider's kclFile)\n",
                          handle, image);
@@ -127,28 +135,29 @@ void level_state_reset() {
 }
 
 void level_stage_release(void* stage) {
-    if (g_kcl_captured && g_kcl_image) {
+    if (kcl().captured && kcl().image) {
+        void* const image = kcl().image;
         u16 magic = 0;
         u32 size = 0;
-        const bool readable = heap_block_magic(g_kcl_image, &magic, &size);
+        const bool readable = heap_block_magic(image, &magic, &size);
         if (readable && magic == 0x5544) {
             std::fprintf(stderr, "  [lvl] releasing the level's KCL: ptr %p size %u (registry cleared, nothing else owns it)\n",
-                         g_kcl_image, size);
-            heap_block_free(g_kcl_image);
+                         image, size);
+            heap_block_free(image);
         } else {
-            std::fprintf(stderr, "  [lvl] KCL block %p already reclaimed (magic %04x); not freeing\n", g_kcl_image, magic);
+            std::fprintf(stderr, "  [lvl] KCL block %p already reclaimed (magic %04x); not freeing\n", image, magic);
         }
     }
-    g_kcl_image = nullptr;
-    g_kcl_captured = false;
+    kcl().image = nullptr;
+    kcl().captured = false;
     stage_level_release(stage, level_boot_result());
 }
 
 int level_kcl_forget(void* image) {
     int dropped = 0;
-    if (g_kcl_captured && image == g_kcl_image) {
-        g_kcl_captured = false;
-        g_kcl_image = nullptr;
+    if (kcl().captured && image == kcl().image.get()) {
+        kcl().captured = false;
+        kcl().image = nullptr;
         dropped = 1;
     }
     if (void* collider = level_collision_owner()) {

@@ -10,6 +10,7 @@
 #include "hal/ipc/boot2_ipc.h"
 #include "hal/memory/console_words.h"
 #include "hal/online/comms_seam.h"
+#include "hosting/image_band.h"
 #include "platform/clock.h"
 #include "src/wireless/wl_session.h"
 #include "src/wireless/wm_library.h"
@@ -30,6 +31,11 @@ struct Entry {
     u64 tick_ms;
 };
 
+// The replacement's state: the replies the game is owed, in order, and the
+// words its answers read (the turn, the association, the session's sizes),
+// kept in the image so that a savestate carries them. The census counters ride
+// along. Each reply's wait start is a reading of this process's clock: a
+// restore stamps the waiting replies afresh (wm7_after_restore).
 struct Firmware {
     Wm7Census census;
     Entry queue[kWm7QueueDepth];
@@ -45,7 +51,9 @@ constexpr Firmware fresh() {
     f.census.child_send = 0x20;
     return f;
 }
-constinit Firmware g = fresh();
+VX_IMAGE_BAND_OBJECT(Firmware, vornax_band_wm7_firmware, 2944);
+VX_IMAGE_BAND_START(wm7_firmware_band_start) { vornax_band_wm7_firmware = fresh(); }
+Firmware& fw() { return vornax_band_wm7_firmware; }
 
 u64 (*g_clock_for_tests)() = nullptr;
 u64 now_ms() { return g_clock_for_tests ? g_clock_for_tests() : monotonic_ns() / 1000000u; }
@@ -88,7 +96,7 @@ u16 state_of(const WmStatus* status) { return status ? status->state : 0; }
 
 void set_mp_sizes(WmStatus* status, bool parent) {
     if (!status) return;
-    const Wm7Census& c = g.census;
+    const Wm7Census& c = fw().census;
     status->max_children = static_cast<u16>(c.max_children);
     if (parent) {
         status->mp_send_size = static_cast<u16>(c.parent_send);
@@ -102,16 +110,16 @@ void set_mp_sizes(WmStatus* status, bool parent) {
 }
 
 void enqueue(u16 apiid, int wait, u16 code, u16 error, u32 a0 = 0, u32 a1 = 0, u32 a2 = 0) {
-    if (g.census.queue_depth >= kWm7QueueDepth) {
+    if (fw().census.queue_depth >= kWm7QueueDepth) {
         char line[256];
         std::snprintf(line, sizeof line,
                       "[wm7] HARD FAULT: the reply queue is full (%u) with apiid 0x%02x arriving. The ARM9 is sending faster than it is being given turns.\n",
                       unsigned(kWm7QueueDepth), unsigned(apiid));
         wm7_hard_fault_line(line);
     }
-    Entry& e = g.queue[(g.head + g.census.queue_depth) % kWm7QueueDepth];
-    e = Entry{apiid, wait, code, error, {a0, a1, a2}, g.census.turns, now_ms()};
-    ++g.census.queue_depth;
+    Entry& e = fw().queue[(fw().head + fw().census.queue_depth) % kWm7QueueDepth];
+    e = Entry{apiid, wait, code, error, {a0, a1, a2}, fw().census.turns, now_ms()};
+    ++fw().census.queue_depth;
 }
 
 void association_step() {
@@ -124,7 +132,7 @@ void association_step() {
         if (n > 16) n = 16;
         for (int i = 1; i < n; ++i) mask = static_cast<u16>(mask | (1u << i));
     }
-    Wm7Census& c = g.census;
+    Wm7Census& c = fw().census;
     if (mask == c.association) return;
     ++c.association_changes;
     c.association_peak = static_cast<u16>(c.association_peak | mask);
@@ -138,8 +146,8 @@ void association_step() {
 }
 
 void deliver_head() {
-    Entry e = g.queue[g.head];
-    Wm7Census& c = g.census;
+    Entry e = fw().queue[fw().head];
+    Wm7Census& c = fw().census;
     WmStatus* status = status_block(e.apiid);
     if (e.error == 0) {
         if (e.apiid == kWmApiStartParent) {
@@ -162,7 +170,7 @@ void deliver_head() {
     const u64 waited = c.turns - e.turn;
     if (waited > c.worst_wait) c.worst_wait = waited;
     if (e.apiid < kWm7CensusApis && waited > c.per_api_worst[e.apiid]) c.per_api_worst[e.apiid] = waited;
-    g.head = (g.head + 1) % kWm7QueueDepth;
+    fw().head = (fw().head + 1) % kWm7QueueDepth;
     --c.queue_depth;
 
     u8* staging = static_cast<u8*>(ipc_record_place(IpcRecord::WirelessReplyStaging));
@@ -239,8 +247,8 @@ u8* wm7_game_record(u32 address, u32 bytes, const char* what, u32 apiid) {
 }
 
 void wm7_hard_fault(const char* reason, u32 apiid) {
-    if (!g.fault_printed) {
-        g.fault_printed = true;
+    if (!fw().fault_printed) {
+        fw().fault_printed = true;
         std::fprintf(stderr,
                      "[wm7] HARD FAULT: %s -- apiid 0x%02x (%s). The host ARM7 has no answer for it, and a swallowed WM command is a ROM state machine that waits for ever. Refusing loudly instead. Rung W4 answers apiids 01 03 04 05 06 07 08 0c 0d 0e 0f; anything else belongs to a rung that has not been taken (0x00/0x02/0x0a/0x18/0x19/0x1d/0x1e are single-card play's, W7).\n",
                      reason, unsigned(apiid & 0xFFFF), wm7_api_name(apiid & 0xFFFF));
@@ -266,7 +274,7 @@ void wm7_command(u32 word) {
     u32 args[7] = {};
     std::memcpy(args, record + 4, 4 * argument_words(apiid));
 
-    Wm7Census& c = g.census;
+    Wm7Census& c = fw().census;
     ++c.commands;
     if (apiid < kWm7CensusApis) ++c.per_api_commands[apiid];
     WmStatus* status = status_block(apiid);
@@ -385,10 +393,10 @@ void wm7_command(u32 word) {
 }
 
 void wm7_turn() {
-    Wm7Census& c = g.census;
+    Wm7Census& c = fw().census;
     ++c.turns;
-    if (!g.lobby_checked) {
-        g.lobby_checked = true;
+    if (!fw().lobby_checked) {
+        fw().lobby_checked = true;
         if (wl_lobby_accepted_offset() != 3)
             std::fprintf(stderr,
                          "[wm7] lobby layout note: data_020a0fa0 sits at data_020a0f9d %+ld in this build, and +3 on the QV. Nothing reads past data_020a0f9d[2], so this is recorded, not refused.\n",
@@ -397,7 +405,7 @@ void wm7_turn() {
     association_step();
     wm10_post_port_recv();
     if (c.queue_depth == 0) return;
-    Entry& head = g.queue[g.head];
+    Entry& head = fw().queue[fw().head];
     if (head.error == 0 && head.wait != 0) {
         CommsTransport* t = comms_get_transport();
         const int state = t ? t->state() : 0;
@@ -417,7 +425,7 @@ void wm7_turn() {
 }
 
 void wm7_census_report() {
-    const Wm7Census& c = g.census;
+    const Wm7Census& c = fw().census;
     using ul = unsigned long;
     std::fprintf(stderr, "[wm7:census] commands %lu, replies posted %lu, replies dispatched %lu, unanswered %lu\n",
                  ul(c.commands), ul(c.replies_posted), ul(c.replies_dispatched), ul(c.unanswered + c.queue_depth));
@@ -457,8 +465,13 @@ void wm7_census_report() {
     }
 }
 
-const Wm7Census& wm7_census_counters() { return g.census; }
+const Wm7Census& wm7_census_counters() { return fw().census; }
 
 void wm7_clock_for_tests(u64 (*now)()) { g_clock_for_tests = now; }
 
-void wm7_reset_for_tests() { g = fresh(); }
+void wm7_reset_for_tests() { fw() = fresh(); }
+
+void wm7_after_restore() {
+    const u64 now = now_ms();
+    for (unsigned i = 0; i < fw().census.queue_depth; ++i) fw().queue[(fw().head + i) % kWm7QueueDepth].tick_ms = now;
+}

@@ -97,6 +97,9 @@ void wm7_clock_for_tests(u64 (*now_ms)());
 // Tests only: where the object's host copy is looked up (this build's game
 // symbols for null).
 void wm8_symbols_for_tests(const void* (*lookup)(const char* name));
+// After a savestate restore: the replies the restored state still owes wait
+// for the transport from now (their wait starts were another run's clock).
+void wm7_after_restore();
 // Tests only: the replacement as at process start.
 void wm7_reset_for_tests();
 void wm10_reset_for_tests();

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "frontend/menu/waiting_screen.h"
+#include "hal/ipc/boot2_ipc.h"
 #include "hal/memory/host_arena.h"
+#include "hal/online/wm_arm7.h"
 #include "hal/savestate/savestate.h"
 #include "hal/savestate/savestate_internal.h"
 #include "hal/savestate/savestate_services.h"
@@ -148,6 +150,8 @@ int savestate_load_memory() {
     savestate_guard_after(armed);
     if (g_slot.hw_size) io_hw_image_restore(g_slot.hw);
     host_arena_set_low(g_slot.cursor);
+    ipc_after_restore();
+    wm7_after_restore();
     savestate_sound_reset();
     std::fprintf(stderr, "[savestate] restored: arena %zu bytes, qvstate %zu bytes, hw %zu bytes, audio reset\n",
                  g_slot.arena_size, g_slot.image_size, g_slot.hw_size);

@@ -1,5 +1,6 @@
 #include "hosting/actors/quarantine.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,28 +12,40 @@
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
 #include "hosting/guard/guard.h"
+#include "hosting/image_band.h"
 #include "platform/call_stack.h"
 
 namespace {
 
-struct QuarantineState {
-    void* frozen[kQuarantineFrozenMost];
+// Which actors are frozen and which classes are latched off: what the game's
+// frame runs depends on it, so it lives in the image and a savestate carries
+// it (a restore brings back the world's own frozen set, never this run's).
+// A frozen actor is kept by its address, only ever compared.
+struct QuarantineWorld {
+    std::uintptr_t frozen[kQuarantineFrozenMost];
     u32 frozen_count;
     u8 fault_count[kProfileTableEntries];
     bool latched[kProfileTableEntries];
+};
+VX_IMAGE_BAND_OBJECT(QuarantineWorld, vornax_band_quarantine, 3104);
+QuarantineWorld& world() { return vornax_band_quarantine; }
+
+// The running step's hints for the fault handler, cleared before and after
+// every guarded step (so never set when a savestate is taken or restored).
+struct QuarantineHints {
     void* declining_actor;  // hint: the actor that declined in the running step
     void* walker_node;      // hint: the node the walker is about to run
     bool report_in_progress;
 };
-QuarantineState g_q;
+QuarantineHints g_q;
 
 // VORNAX_FAULTS_FATAL as the filter sees it: read once, before the first
 // guarded step, never inside the fault handler.
 int g_fatal_in_filter = -1;
 
 bool is_frozen(const void* actor) {
-    for (u32 i = 0; i < g_q.frozen_count; ++i)
-        if (g_q.frozen[i] == actor) return true;
+    for (u32 i = 0; i < world().frozen_count; ++i)
+        if (world().frozen[i] == reinterpret_cast<std::uintptr_t>(actor)) return true;
     return false;
 }
 
@@ -118,7 +131,7 @@ struct StepCall {
 void guarded_step(void* context) {
     auto* call = static_cast<StepCall*>(context);
     const u32 id = record_read<u16>(call->actor, kActorClassIdOffset);
-    if (id < kProfileTableEntries && g_q.latched[id]) {
+    if (id < kProfileTableEntries && world().latched[id]) {
         call->skipped = true;
         return;
     }
@@ -152,13 +165,14 @@ void quarantine_freeze_actor(void* actor, u32 code, u32 offset) {
     const u32 id = actor_class_id_or_none(actor);
     bool latched_now = false;
     if (id < kProfileTableEntries && id != kPlayerClassId) {
-        if (g_q.fault_count[id] < 255) ++g_q.fault_count[id];
-        if (g_q.fault_count[id] >= 2 && !g_q.latched[id]) {
-            g_q.latched[id] = true;
+        if (world().fault_count[id] < 255) ++world().fault_count[id];
+        if (world().fault_count[id] >= 2 && !world().latched[id]) {
+            world().latched[id] = true;
             latched_now = true;
         }
     }
-    if (!is_frozen(actor) && g_q.frozen_count < kQuarantineFrozenMost) g_q.frozen[g_q.frozen_count++] = actor;
+    if (!is_frozen(actor) && world().frozen_count < kQuarantineFrozenMost)
+        world().frozen[world().frozen_count++] = reinterpret_cast<std::uintptr_t>(actor);
     if (!g_q.report_in_progress) log_event(actor, id, code, offset);
     std::fprintf(stderr, "[quarantine] actor %p id %u (%s) faulted (code %08x +%08x) -- FROZEN, frame continues%s\n",
                  actor, id, class_name_of(id), code, offset, latched_now ? " (class latched off, rate-limited)" : "");
@@ -167,12 +181,12 @@ void quarantine_freeze_actor(void* actor, u32 code, u32 offset) {
 }
 
 bool actor_is_quarantined(const void* actor) { return is_frozen(actor); }
-u32 quarantine_frozen_count() { return g_q.frozen_count; }
+u32 quarantine_frozen_count() { return world().frozen_count; }
 
 void quarantine_reset() {
-    g_q.frozen_count = 0;
-    std::memset(g_q.fault_count, 0, sizeof g_q.fault_count);
-    std::memset(g_q.latched, 0, sizeof g_q.latched);
+    world().frozen_count = 0;
+    std::memset(world().fault_count, 0, sizeof world().fault_count);
+    std::memset(world().latched, 0, sizeof world().latched);
     clear_hints();
 }
 

@@ -6,10 +6,11 @@
 // VORNAX_FAULTS_FATAL turns every decline into an abort and every fault into a
 // crash report and the end of the process.
 //
-// State (this unit, for the life of the process, cleared by quarantine_reset):
-// the frozen list (256 actors at most), a fault count and a latch per class id
-// 0..511, the two hint words (the actor that declined, the list node the walker
-// is about to run) and the report-in-progress flag of the crash reports.
+// State (cleared by quarantine_reset): the frozen list (256 actors at most), a
+// fault count and a latch per class id 0..511, kept in the image so that a
+// savestate carries them with the world; and, for the running step only, the
+// two hint words (the actor that declined, the list node the walker is about to
+// run) and the report-in-progress flag of the crash reports.
 #pragma once
 
 #include "hosting/types.h"

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hosting/image_band.h"
+#include "hosting/p32.h"
+
 namespace title {
 
 namespace {
@@ -28,21 +31,26 @@ const u8* first_chunk(const TitleFile& file, u32* bytes) {
     return c.data[0];
 }
 
+// The open message file, kept in the image so that a savestate carries it
+// (the file lies in the game heap, its name in the program's own data).
 struct OpenMessages {
-    TitleFile file{};
-    const u8* index = nullptr;
-    u32 index_bytes = 0;
-    const u8* strings = nullptr;
-    u32 string_bytes = 0;
-    u32 reported = 0;  // bit per cause
+    P32<const u8> data;
+    u32 size;
+    P32<const char> name;
+    P32<const u8> index;
+    u32 index_bytes;
+    P32<const u8> strings;
+    u32 string_bytes;
+    u32 reported;  // bit per cause
 };
-OpenMessages g_messages;
+VX_IMAGE_BAND_OBJECT(OpenMessages, vornax_band_title_messages, 32);
+OpenMessages& messages() { return vornax_band_title_messages; }
 
 void refuse_message(u32 cause, const char* why, u32 n) {
-    if (g_messages.reported & cause) return;
-    g_messages.reported |= cause;
-    std::fprintf(stderr, "[title] message file %s: message %u %s; refused\n",
-                 g_messages.file.name ? g_messages.file.name : "(unnamed)", n, why);
+    if (messages().reported & cause) return;
+    messages().reported |= cause;
+    const char* name = messages().name;
+    std::fprintf(stderr, "[title] message file %s: message %u %s; refused\n", name ? name : "(unnamed)", n, why);
 }
 
 }  // namespace
@@ -152,8 +160,10 @@ bool Open(const TitleFile& file) {
         refuse("message file", file.name, "shorter than its 32-byte header");
         return false;
     }
-    OpenMessages m;
-    m.file = file;
+    OpenMessages m{};
+    m.data = file.data;
+    m.size = file.size;
+    m.name = file.name;
     const u32 sections = read32(file.data + 12);
     u32 at = 32;
     for (u32 i = 0; i < sections && at < file.size; ++i) {
@@ -188,14 +198,14 @@ bool Open(const TitleFile& file) {
         refuse("message file", file.name, "it lacks its index or its string section");
         return false;
     }
-    g_messages = m;
+    messages() = m;
     return true;
 }
 
-void Close() { g_messages = OpenMessages{}; }
+void Close() { messages() = OpenMessages{}; }
 
 const u16* Get(u32 n) {
-    const OpenMessages& m = g_messages;
+    const OpenMessages& m = messages();
     if (!m.index) return nullptr;
     const u32 entry_size = read16(m.index + 10);
     const u64 entry = 16 + (static_cast<u64>(entry_size) * n) / 8;

@@ -9,6 +9,7 @@
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/load_file.h"
 #include "hal/display/display_helpers.h"
+#include "hosting/image_band.h"
 #include "hosting/p32.h"
 #include "platform/low_arena.h"
 #include "src/twod/twod_game.h"
@@ -30,7 +31,10 @@ constexpr Range kConsoleRanges[] = {
     {0x07000000, 0x07000800},  // sprite attributes
 };
 
-TextFontState g_font{0, 0, -1, nullptr};
+// The text system's font words, kept in the image so that a savestate carries
+// them (the 3D text's characters lie in the game's work buffer).
+VX_IMAGE_BAND_OBJECT(TextFontState, vornax_band_text_font, 16);
+VX_IMAGE_BAND_START(text_font_band_start) { vornax_band_text_font.currentMessage = -1; }
 
 u32 le32(const u8* p) { return p[0] | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
 
@@ -158,10 +162,10 @@ void LoadFileTo(u32 file_id, void* destination) {
     std::memcpy(destination, file.data, file.size);
 }
 
-TextFontState& text_font_state() { return g_font; }
+TextFontState& text_font_state() { return vornax_band_text_font; }
 
 void Message::LoadFont(int screen_mode) {
-    g_font.screenMode = static_cast<u8>(screen_mode);
+    vornax_band_text_font.screenMode = static_cast<u8>(screen_mode);
     LoadedFile chars;
     if (screen_mode == 2) {
         u8* buffer = static_cast<u8*>(MgGetWorkBuffer());
@@ -171,7 +175,7 @@ void Message::LoadFont(int screen_mode) {
                              kFontCharsFile, chars.size, kFontCopyBytes);
             } else {
                 std::memcpy(buffer, chars.data, chars.size);
-                g_font.texture = buffer;
+                vornax_band_text_font.texture = buffer;
             }
         }
         LoadedFile palette;
@@ -188,6 +192,6 @@ void Message::LoadFont(int screen_mode) {
             LoadFileAndUncompress(kFontSecondCharsFile, console(base + 0x8000));
         }
     }
-    g_font.messageShown = 0;
-    g_font.currentMessage = -1;
+    vornax_band_text_font.messageShown = 0;
+    vornax_band_text_font.currentMessage = -1;
 }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 
+#include "hosting/p32.h"
 #include "hosting/types.h"
 
 // The bytes from a console address to the end of the fixed range that holds it
@@ -41,7 +42,7 @@ struct TextFontState {
     u8 screenMode;
     u8 messageShown;
     s16 currentMessage;
-    void* texture;  // the 3D text's font characters
+    P32<void> texture;  // the 3D text's font characters
 };
 TextFontState& text_font_state();
 

@@ -263,4 +263,36 @@ TEST(Session, AStartTheTransportNeverLinksIsAnsweredAsAFailureAfter30Seconds) {
                                    "path.\n"));
 }
 
+// A restore stamps the replies the restored state still owes afresh: their
+// wait starts were readings of another run's clock, so the held start-parent
+// reply waits its whole bound again from the restore.
+TEST(Session, ARestoreStartsTheHeldRepliesWaitAgain) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        wm7_clock_for_tests([] { return g_now_ms; });
+        online::install_fake(3);
+        if (!online::game_wireless_up()) return;
+        wl_go_parent();
+        std::vector<Reply> log;
+        int twice = 0;
+        online::run_turns(5, log, twice);
+        g_now_ms += 29999;
+        wm7_after_restore();
+        g_now_ms += 1;
+        online::run_turns(1, log, twice);
+        out.values[0] = log.size();
+        g_now_ms += 29998;
+        online::run_turns(1, log, twice);
+        out.values[1] = log.size();
+        g_now_ms += 1;
+        online::run_turns(1, log, twice);
+        out.values[2] = wm7_census_counters().failed_waits;
+    });
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 3u) << "held past the old bound: its wait began at the restore";
+    EXPECT_EQ(r.values[1], 3u) << "still held a millisecond before the bound counted from the restore";
+    EXPECT_EQ(r.values[2], 1u) << "answered as a failure at the bound counted from the restore";
+}
+
 }  // namespace

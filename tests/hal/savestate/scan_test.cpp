@@ -136,6 +136,57 @@ TEST(SavestateScan, APlantedHeapPointerIsReportedAndConsoleWordsAreNot) {
     });
 }
 
+// The count of the dead-word scan's summary line for `label`, or -1.
+int dead_count(const std::string& log, const std::string& label) {
+    const std::string head = "[ss-scan] " + label + ": ";
+    const std::size_t at = log.find(head);
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + head.size());
+}
+
+// The frame loop's order after a restore from another level: the census at
+// level 2, then the reseat. The saved world captured a word of this process's
+// private memory; the census's scan reports it, and the reseat still moves the
+// host references.
+TEST(SavestateCensus, AfterARestoreFromAnotherLevelItReportsAPlantedDeadPointer) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_HOST_ARENA_MB", "1");
+        env_set("VORNAX_SS_CENSUS", "2");
+        static HostSide host;
+        savestate_register_context(host.refs());
+        const std::uintptr_t host_block = 0x41000000;
+        c.expect(fixed_reserve(host_block, 0x1000, MemProt::ReadWrite), "a private block below 4 GiB");
+        ss_build_world(66, 2, true, true);  // the saved level
+        const auto address = static_cast<u32>(host_block + 0x80);
+        vx_test_savestate_world.planted = address;
+        c.expect(savestate_save_memory() == 1, "saved");
+        void* saved_player = world_player_now();
+        ss_build_world(67, 1);  // another level is running now, with nothing planted
+        vx_test_savestate_world.planted = 0;
+        host.player = host.controlled = world_player_now();
+        host.camera = world_camera_now();
+        c.expect(savestate_load_memory() == 1, "restored");
+        StderrCapture err;
+        savestate_census("after an F9 restore", host.player, host.camera);
+        savestate_reseat("after an F9 restore");
+        const std::string log = err.text();
+        c.contains(log, "-- DIVERGED", "the census saw the host references diverge");
+        c.contains(log, "[ss-reseat] after an F9 restore: player ", "the reseat ran after it");
+        c.expect(host.player == saved_player, "host Player moved");
+        c.eq(host.character, 2, "the character cycle follows the restored Player");
+        // The census's scan counts the planted word: the same census over the
+        // restored world less that one word counts one fewer (its detail lines
+        // stop at 24, and the synthetic world's random bytes fill them).
+        c.eq_hex(vx_test_savestate_world.planted, address, "the restore brought the planted word back");
+        const int with_plant = dead_count(log, "after an F9 restore");
+        vx_test_savestate_world.planted = 0;
+        StderrCapture again;
+        savestate_census("less the planted word", host.player, host.camera);
+        const int without = dead_count(again.text(), "less the planted word");
+        c.expect(with_plant > 0, "the census printed its scan's count");
+        c.eq(with_plant, without + 1, "the planted word is counted");
+    });
+}
+
 // A host global that holds an arena address, as a stale reference would.
 u32 g_ss_host_reference = 0;
 

@@ -71,8 +71,9 @@ std::map<Key, Entry> read_list(std::vector<std::string>& faults) {
         std::vector<std::string> fields;
         std::stringstream row(text);
         for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
-        if (fields.size() != 4) {
-            faults.push_back("line " + std::to_string(number) + ": not four tab-separated fields");
+        // A fifth field, when present, says why (free text).
+        if (fields.size() != 4 && !(fields.size() == 5 && !fields[4].empty())) {
+            faults.push_back("line " + std::to_string(number) + ": not four tab-separated fields (and a why)");
             continue;
         }
         const auto klass = kClasses.find(fields[2]);

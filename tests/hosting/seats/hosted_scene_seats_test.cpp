@@ -13,6 +13,7 @@
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/seats/hosted_scene_services.h"
 #include "platform/env.h"
+#include "platform/low_arena.h"
 #include "src/framework/fbase.h"
 #include "src/framework/scene.h"
 #include "tests/support/fresh_process.h"
@@ -34,13 +35,18 @@ namespace {
 
 using namespace slot;
 
-// A zeroed scene record that dispatches through a table.
+// A zeroed scene record that dispatches through a table, below 4 GiB as the
+// game heap's records are (the live scene is kept as a 32-bit word).
 struct SceneObject {
-    alignas(8) u8 bytes[0x100] = {};
+    u8* bytes = static_cast<u8*>(low_alloc(0x100, 8, "a test scene"));
     explicit SceneObject(const ProcessSeat& t) {
+        std::memset(bytes, 0, 0x100);
         const u32 a = t.address();
         std::memcpy(bytes, &a, 4);
     }
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+    ~SceneObject() { low_free(bytes); }
     fBase_c* process() { return reinterpret_cast<fBase_c*>(bytes); }
 };
 
