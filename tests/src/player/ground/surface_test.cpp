@@ -211,7 +211,6 @@ TEST_F(SurfaceTest, DisplacementFloorSparesPelloWith80Stars) {
 // POWER_STAR (178, parameter 66) 520.0 above the player; without the timer or
 // after its window nothing comes.
 TEST_F(SurfaceTest, TheTimerFloorsGiveAStarInTheirWindow) {
-    const u32 now = u32(monotonic_ns() / 1000000u);
     const struct {
         const char* name;
         u32 kind;
@@ -232,7 +231,9 @@ TEST_F(SurfaceTest, TheTimerFloorsGiveAStarInTheirWindow) {
         level_of({.kind = r.kind});
         place(0);
         p->mFloorTimerOn = r.timer_on ? 1 : 0;
-        p->mFloorTimerStartMs = now - r.started_ago_ms;
+        // The clock is read per row: the level set-up of the rows before must
+        // not eat into the one-second margin of the late row.
+        p->mFloorTimerStartMs = u32(monotonic_ns() / 1000000u) - r.started_ago_ms;
         spawned().clear();
         on_game_stack([&] { respond(); });
         EXPECT_EQ(p->mFloorTimerOn != 0, r.timer_after);
