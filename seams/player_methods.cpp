@@ -188,8 +188,5 @@ WEAK void camera_talk_view(Player*, const Vec3*) {}
 WEAK void camera_partner_view(Player*, dActor_c*) {}
 WEAK void game_talk_bit_set(bool) {}
 WEAK bool message_box_open() { return false; }
-// The special state's event routines and kind table: no mode routine runs
-// (every mode answers 0), no water float, no kind entry; the level never keeps
-// the collecting player's facing.
-WEAK PlayerSpecialKindTable player_special_kind_table() { return {nullptr, 0}; }
+// The level never keeps the collecting player's facing.
 WEAK bool level_skips_record_angle() { return false; }

@@ -414,14 +414,7 @@ void camera_partner_view(Player* player, dActor_c* partner);
 void camera_release_blend();
 void game_talk_bit_set(bool on);
 bool message_box_open();
-// The special state's kind table of the game's data (one member-function pair
-// per event kind) with its entry count; no entries when this build carries
-// none. The level's test that keeps the collecting player's own facing.
-struct PlayerSpecialKindTable {
-    const StateMemberFn* entries;
-    u32 count;
-};
-PlayerSpecialKindTable player_special_kind_table();
+// The level's test that keeps the collecting player's own facing.
 bool level_skips_record_angle();
 
 // ---- What the per-player flag records use ----

@@ -3,6 +3,7 @@
 // for the collect and level-end kinds and runs the mode of the event
 // sequence (the mode routines are the event group's), and its Cleanup puts
 // the scale back and clears a level end's temporary actors.
+#include "src/player/player_events.h"
 #include "src/player/player_moves.h"
 #include "src/player/player_state_hosting.h"
 #include "src/stage/stage_services.h"
@@ -32,14 +33,6 @@ bool advances_after(u8 mode, s32 answer) {
     return true;
 }
 
-void run_kind_entry(Player* p) {
-    const PlayerSpecialKindTable t = player_special_kind_table();
-    if (!t.entries || p->mSpecialKind >= t.count) return;
-    const StateMemberFn& e = t.entries[p->mSpecialKind];
-    if (!e.function || (e.adjustment & 1)) return;
-    player_action_dispatch(reinterpret_cast<u8*>(p) + (e.adjustment >> 1), e.function);
-}
-
 }  // namespace
 
 namespace player_states {
@@ -53,7 +46,7 @@ s32 SpecialInit(Player* p) {
     p->mHeldObj = nullptr;
     Player::LinkGrabber(p, nullptr);
     p->mStayInEvent = 0;
-    run_kind_entry(p);
+    player_special_entry_run(p);
     return 1;
 }
 
