@@ -251,18 +251,22 @@ TEST_F(Cap, APlayersTouchGivesPowersOrThePutOn) {
             bool save_bit;
             bool removed;
             u8 record_after;
+            bool no_control;  // the player's pick-up pose is refused
+            u8 step_after;
         };
         const Case cases[] = {
-            {6, 0x1, false, true, kCapLying},     {7, 0x1, false, true, kCapLying},
-            {8, 0x1, false, true, kCapLying},     {9, 0x1, false, true, kCapLying},
-            {4, 0x8001, false, false, kCapLying},  // the player's hit carries 0x8000: nothing
-            {4, 0x1, true, false, kCapPutOn},     // the save bit holds: straight to the put-on
-            {4, 0x1, false, false, kCapLying},    // the pick-up pose is refused: it stays
+            {6, 0x1, false, true, kCapLying, false, 0},     {7, 0x1, false, true, kCapLying, false, 0},
+            {8, 0x1, false, true, kCapLying, false, 0},     {9, 0x1, false, true, kCapLying, false, 0},
+            {4, 0x8001, false, false, kCapLying, false, 0},  // the player's hit carries 0x8000: nothing
+            {4, 0x1, true, false, kCapPutOn, false, 1},     // the save bit holds: straight to the put-on
+            {4, 0x1, false, false, kCapLying, true, 0},     // the pick-up pose is refused: it stays
+            {4, 0x1, false, false, kCapPutOn, false, 0},    // the pose is taken: the put-on begins with it
         };
         auto* record = reinterpret_cast<SaveFileRecord*>(data_0209caa0());
         for (const Case& k : cases) {
             record->character = 1;
             record->fileFlags = k.save_bit ? 1u << 25 : 0;
+            p->mIsNoControl = k.no_control ? 1 : 0;
             daObjPelloCap_c* c = spawn(cap_param(k.kind, 1));
             ASSERT_NE(c, nullptr);
             touched_by(c, p, k.hit_kind);
@@ -270,12 +274,15 @@ TEST_F(Cap, APlayersTouchGivesPowersOrThePutOn) {
             EXPECT_EQ(c->shouldBeKilled != 0, k.removed) << "kind " << k.kind;
             EXPECT_EQ(c->record, k.record_after) << "kind " << k.kind;
             if (k.record_after == kCapPutOn) {
-                EXPECT_EQ(c->collectedStep, 1);
+                EXPECT_EQ(c->collectedStep, k.step_after);
                 EXPECT_EQ(c->player.get(), p);
                 EXPECT_EQ(c->timer, 150);
             }
+            if (k.record_after == kCapPutOn && !k.save_bit)
+                EXPECT_TRUE(Player::IsInState(p, ST_SPECIAL) && p->mSpecialKind == 8) << "the pick-up pose, kind 8";
             c->MarkForDestruction();
         }
+        p->mIsNoControl = 0;
         // A touch by something that is not a player changes nothing.
         daObjPelloCap_c* c = spawn(cap_param(6, 1));
         daObjPelloCap_c* other = spawn(cap_param(4, 0));
@@ -321,6 +328,7 @@ TEST_F(Cap, APutOnCapFollowsItsPlayerAndGoesWhenItsTimeRunsOut) {
         Player* p = enter_player(0, 0);
         p->position = {7 * kWhole, 3 * kWhole, -2 * kWhole};
         p->rotation[1] = 0x4000;
+        p->mIsNoControl = 1;  // the player cannot take the pick-up pose
         u32 serial = 0;
         daObjPelloCap_c* c = spawn(cap_param(19, 0), &serial);
         ASSERT_NE(c, nullptr);
@@ -335,6 +343,24 @@ TEST_F(Cap, APutOnCapFollowsItsPlayerAndGoesWhenItsTimeRunsOut) {
         }
         EXPECT_GE(frames, 150) << "the pick-up pose is refused here: the cap waits out its 150 frames";
         EXPECT_LE(frames, 156);
+        p->mIsNoControl = 0;
+        leave_player(p);
+    });
+}
+
+TEST_F(Cap, APutOnCapThatThePlayerTakesGoesWithItsHoldAnimation) {
+    enemy_world::on_low_stack([&] {
+        Player* p = enter_player(0, 0);
+        u32 serial = 0;
+        daObjPelloCap_c* c = spawn(cap_param(19, 0), &serial);
+        ASSERT_NE(c, nullptr);
+        int frames = 0;
+        while (dActor_c::FindWithUniqueId(serial) && frames < 400) {
+            ProcessManager::StepFrame();
+            ++frames;
+        }
+        EXPECT_LT(frames, 150) << "the pose is taken: the cap does not wait out its time";
+        EXPECT_TRUE(Player::IsInState(p, ST_SPECIAL) && p->mSpecialKind == 15) << "the put-on pose, kind 15";
         leave_player(p);
     });
 }

@@ -187,8 +187,16 @@ TEST_F(Interactions, ATalkRunsFromTheMessageToTheWalk) {
     with_camera();
     ASSERT_EQ(Player::StartGrab(p, partner.actor, 12, nullptr, 0, 0), 1);
     EXPECT_EQ(p->mSubStep, 1);
-    main_once();  // the flags of the first frame, the head turned (no head to turn)
+    main_once();  // the flags of the first frame; the head starts to turn
     EXPECT_EQ(partner.actor->actorFlags & 0x800000, 0x800000u);
+    // The head turns to the point 100 ahead and 100 up, 512 a frame: the
+    // message opens once it faces it.
+    int frames = 1;
+    while (p->mStep == 0 || p->mStep == 1) {
+        if (++frames > 64) break;
+        main_once();
+    }
+    EXPECT_GT(frames, 2) << "the head takes frames to turn";
     EXPECT_EQ(p->mStep, 2) << "the message is open";
     main_once();  // no box open: end mode 0 turns back
     EXPECT_EQ(p->mStep, 4);

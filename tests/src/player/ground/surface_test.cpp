@@ -250,6 +250,7 @@ TEST_F(SurfaceTest, TheTimerFloorsGiveAStarInTheirWindow) {
     level_of({.kind = 15});
     place(0);
     p->mFloorTimerOn = 1;
+    const u32 now = u32(monotonic_ns() / 1000000u);
     p->mFloorTimerStartMs = now - 30000;
     respond();
     EXPECT_EQ(p->mFloorTimerStartMs, now - 30000);
