@@ -15,6 +15,7 @@
 #include "mods/lua/lua_library.h"
 
 #include "mods/lua/mod_api_services.h"
+#include "platform/path_order.h"
 
 namespace fs = std::filesystem;
 
@@ -33,16 +34,6 @@ struct ModHost {
 ModHost& host() {
     static ModHost h;
     return h;
-}
-
-// Paths are sorted element by element, each compared by its code units.
-bool path_less(const fs::path& a, const fs::path& b) {
-    auto ia = a.begin(), ib = b.begin();
-    for (; ia != a.end() && ib != b.end(); ++ia, ++ib) {
-        const int c = ia->native().compare(ib->native());
-        if (c != 0) return c < 0;
-    }
-    return ia == a.end() && ib != b.end();
 }
 
 bool regular_following(const fs::path& p) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "mods/packs/respack.h"
+#include "platform/path_order.h"
 
 namespace fs = std::filesystem;
 
@@ -16,15 +17,6 @@ constexpr const char* kMarker = ".disabled";
 constexpr const char* kMarkerText = "Disabled by the pack menu\n";
 
 bool begins_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-bool path_less(const fs::path& a, const fs::path& b) {
-    auto ia = a.begin(), ib = b.begin();
-    for (; ia != a.end() && ib != b.end(); ++ia, ++ib) {
-        const int c = ia->native().compare(ib->native());
-        if (c != 0) return c < 0;
-    }
-    return ia == a.end() && ib != b.end();
-}
 
 // A marker counts when it exists (a link that points nowhere does not).
 bool has_marker(const fs::path& folder) {

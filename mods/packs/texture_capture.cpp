@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "mods/packs/respack.h"
+#include "platform/path_order.h"
 
 namespace fs = std::filesystem;
 
@@ -40,15 +41,6 @@ bool looks_like_png(const fs::path& p) {
     in.read(reinterpret_cast<char*>(head), sizeof head);
     if (in.gcount() != static_cast<std::streamsize>(sizeof head)) return false;
     return std::memcmp(head, kPngSignature, 8) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0;
-}
-
-bool path_less(const fs::path& a, const fs::path& b) {
-    auto ia = a.begin(), ib = b.begin();
-    for (; ia != a.end() && ib != b.end(); ++ia, ++ib) {
-        const int c = ia->native().compare(ib->native());
-        if (c != 0) return c < 0;
-    }
-    return ia == a.end() && ib != b.end();
 }
 
 bool write_file(const fs::path& path, const std::string& text) {
