@@ -490,6 +490,9 @@ TEST(PadBackend, AGameControllerIsReadInTheXinputLayout) {
         c.eq(int{s.right_trigger}, 255, "right trigger");
         PadRaw raw{};
         c.expect(!pad_raw_state(&raw), "no raw record while a controller is in use");
+        // The pad thread publishes the state before it prints its status: wait
+        // for the line a little.
+        for (int i = 0; i < 200 && err.text().find("[pad] XInput slot 0\n") == std::string::npos; ++i) SDL_Delay(10);
         c.contains(err.text(), "[pad] XInput slot 0\n", "the status line");
         SDL_JoystickClose(j);
         SDL_JoystickDetachVirtual(index);
