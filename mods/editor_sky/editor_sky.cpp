@@ -15,7 +15,6 @@
 namespace {
 
 struct SkySwap {
-    bool armed = false;
     int level = -1;
     const Stage* stage = nullptr;
     int stock = -1;
@@ -52,10 +51,8 @@ void restore(const SkyMemoryMarks& m) {
 void sync(Stage* stage) {
     const int level = game_current_level();
     if (level == g_sky.level && stage == g_sky.stage) return;
-    const bool armed = g_sky.armed;
     const int built = g_sky.built, rewinds = g_sky.rewinds, abandoned = g_sky.abandoned;
     g_sky = SkySwap{};
-    g_sky.armed = armed;
     g_sky.built = built;
     g_sky.rewinds = rewinds;
     g_sky.abandoned = abandoned;
@@ -90,8 +87,6 @@ SkyMemoryMarks sky_memory_marks() {
     return {w.a_begin, w.a_end, w.b_begin, w.b_end, w.cleared[0], w.third, model_file_table().count};
 }
 
-void editor_sky_arm() { g_sky.armed = true; }
-
 bool editor_sky_budget_ok(std::string* reason) {
     const SkyMemoryMarks m = sky_memory_marks();
     if (room(m.a_end, m.a_cursor) < kEditorSkyArenaAFree || room(m.b_end, m.b_cursor) < kEditorSkyArenaBFree) {
@@ -110,7 +105,7 @@ bool editor_sky_budget_ok(std::string* reason) {
 }
 
 bool editor_sky_set(int index, std::string* reason) {
-    if (!g_sky.armed) {
+    if (!editor_sky_armed()) {
         *reason = "the editor channel is not armed";
         return false;
     }
@@ -201,7 +196,7 @@ bool editor_sky_set(int index, std::string* reason) {
 }
 
 int editor_sky_current() {
-    if (!g_sky.armed) return -1;
+    if (!editor_sky_armed()) return -1;
     auto* stage = static_cast<Stage*>(stage_current());
     if (!stage) return -1;
     sync(stage);
@@ -220,4 +215,7 @@ void editor_sky_stats() {
 
 EditorSkyCounts editor_sky_counts() { return {g_sky.built, g_sky.rewinds, g_sky.abandoned, g_sky.drawn}; }
 
-void editor_sky_reset_for_tests() { g_sky = SkySwap{}; }
+void editor_sky_reset_for_tests() {
+    g_sky = SkySwap{};
+    editor_sky_disarm_for_tests();
+}

@@ -9,7 +9,9 @@
 // Start: armed by editor_channel_start. Stop: none; a level change or a new
 // Stage forgets the state. State: one process-wide record (host static) of
 // the level and Stage it belongs to, the level's own sky, the editor's model
-// with the marks around it, the sky drawn and three counters. Game thread only.
+// with the marks around it, the sky drawn and three counters; and the armed
+// flag, in a unit of its own (editor_sky_arm.cpp) so that the channel arms the
+// swap without linking the swap. Game thread only.
 #pragma once
 
 #include <string>
@@ -28,6 +30,8 @@ inline constexpr int kEditorSkies = 11, kGameModelSlots = 100, kEditorSkyModelCe
 inline constexpr u32 kEditorSkyArenaAFree = 0x6000, kEditorSkyArenaBFree = 0x4000, kEditorSkyPaletteFree = 0x4000;
 
 void editor_sky_arm();
+bool editor_sky_armed();
+void editor_sky_disarm_for_tests();
 // Shows sky `index` (0 for none); false with the reason when it cannot.
 bool editor_sky_set(int index, std::string* reason);
 // The sky now drawn; -1 when not armed, without a Stage or not determined.

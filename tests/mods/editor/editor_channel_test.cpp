@@ -1,12 +1,10 @@
 // The editor channel: its command lines and replies on a small actor tree
 // with one player, and a real TCP session on 127.0.0.1:7355 with the channel's
-// own thread: nothing runs before "auth <token>", a wrong token and an HTTP
-// request are closed with one line and change nothing, and an authorised
-// client's session gets its replies in order. Every loop waiting on the
-// network stops after a few seconds.
+// own thread, where an authorised client's session gets the game's replies in
+// order (the refusals and the flood, which need no game, are in
+// tests/mods/editor_session). Every loop waiting on the network stops after a
+// few seconds.
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -219,42 +217,7 @@ TEST_F(EditorChannel, ASessionOverTcp) {
     ASSERT_TRUE(editor_channel_on());
     ASSERT_EQ(token.size(), 64u);
     EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
-    struct stat st{};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    const std::string wrong = std::string(63, '0') + (token.back() == '0' ? "1" : "0");
     const std::string r = hex(rock);
-
-    // Nothing runs before auth.
-    {
-        Client c(false);
-        ASSERT_GE(c.socket, 0);
-        c.send("objkill " + r + "\nauth " + token + "\nping\n");
-        c.read_to_close();
-        run_low([] { editor_channel_pump(); });
-        EXPECT_EQ(c.received, "err the first line must be auth <token>; closing\n");
-        EXPECT_TRUE(c.closed);
-    }
-    // A wrong token.
-    {
-        Client c(false);
-        c.send("auth " + wrong + "\nobjkill " + r + "\n");
-        c.read_to_close();
-        EXPECT_EQ(c.received, "err wrong token; closing\n");
-        EXPECT_TRUE(c.closed);
-    }
-    // A web page's POST: its body lines would parse as commands.
-    {
-        Client c(false);
-        c.send("POST /x HTTP/1.1\r\nHost: 127.0.0.1:7355\r\nContent-Type: text/plain\r\n\r\nauth " + token + "\nobjkill " + r + "\n");
-        c.read_to_close();
-        EXPECT_EQ(c.received, "err this is the editor channel, not a web server; closing\n");
-        EXPECT_TRUE(c.closed);
-    }
-    run_low([] { editor_channel_pump(); });
-    EXPECT_FALSE(rock->shouldBeKilled);
-    EXPECT_EQ(editor_channel_counts().commands, 0u);
-    EXPECT_EQ(editor_channel_counts().refused, 3u);
 
     // An authorised session, the token's line ending in CR LF, a 600-byte line
     // dropped without a reply.
@@ -275,38 +238,7 @@ TEST_F(EditorChannel, ASessionOverTcp) {
     }
     EXPECT_EQ(rock->position.y, 8192);
     EXPECT_EQ(editor_channel_counts().commands, 9u);
-    EXPECT_EQ(editor_channel_counts().clients, 4u);
-
-    // A flood: while 256 commands wait, more are dropped without a reply, and
-    // the waiting ones are answered 16 a frame.
-    {
-        Client c;
-        c.send("auth " + token + "\n");
-        c.read(1);
-        ASSERT_EQ(c.received, "ok\n");
-        c.received.clear();
-        std::string pings;
-        for (int i = 0; i < 300; ++i) pings += "ping\n";
-        const EditorChannelCounts before = editor_channel_counts();
-        c.send(pings);
-        auto parsed = [&] {
-            const EditorChannelCounts now = editor_channel_counts();
-            return (now.queued - before.queued) + (now.dropped - before.dropped);
-        };
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (parsed() < 300 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_EQ(editor_channel_counts().queued - before.queued, 256u);
-        EXPECT_EQ(editor_channel_counts().dropped - before.dropped, 44u);
-        run_low([] { editor_channel_pump(); });
-        c.pump = false;
-        c.read(16);
-        EXPECT_EQ(std::count(c.received.begin(), c.received.end(), '\n'), 16);
-        c.pump = true;
-        c.read(256);
-        EXPECT_EQ(std::count(c.received.begin(), c.received.end(), '\n'), 256);
-        EXPECT_EQ(c.received.find_first_not_of("pong\n"), std::string::npos);
-    }
+    EXPECT_EQ(editor_channel_counts().clients, 1u);
     testing::internal::GetCapturedStderr();
 }
 

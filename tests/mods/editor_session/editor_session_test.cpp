@@ -1,0 +1,157 @@
+// The editor channel's session thread on its own: a real TCP session on
+// 127.0.0.1:7355 against the channel's listener, with the game thread's pump
+// run by the test. Nothing runs before "auth <token>", a wrong token and an
+// HTTP request are closed with one line and queue nothing, and a flood is
+// held at 256 waiting commands and answered 16 a frame. The commands' own
+// replies on a live game are checked by tests/mods/editor; this program links
+// only the channel, so the threaded build can run it whole.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "mods/editor/editor_channel.h"
+#include "platform/env.h"
+#include "platform/tcp_socket.h"
+#include "tests/support/run_vornax.h"
+
+// The game's side of a command: here every command is answered by its kind
+// alone, which is all the session needs.
+bool editor_execute(const EditorCommand& command, std::string& out, std::size_t bound) {
+    const std::string reply = command.kind == kEditorPing ? "pong\n" : "ok\n";
+    if (out.size() + reply.size() > bound) return false;
+    out += reply;
+    return true;
+}
+
+namespace {
+
+struct Client {
+    int socket = -1;
+    std::string received;
+    bool closed = false;
+    bool pump;
+    explicit Client(bool pump_while_waiting = true) : pump(pump_while_waiting) {
+        // The listener may still be serving the last client for a moment.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((socket = tcp_connect_loopback(kEditorPort)) < 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~Client() { tcp_close(socket); }
+    void send(const std::string& text) const { ASSERT_EQ(tcp_send(socket, text.data(), text.size()), long(text.size())); }
+    // Reads (pumping the channel on this, the game thread) until `lines`
+    // lines arrived or the channel hung up, for at most five seconds.
+    void read(std::size_t lines) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto count = [&] { return std::size_t(std::count(received.begin(), received.end(), '\n')); };
+        while (!closed && count() < lines && std::chrono::steady_clock::now() < until) {
+            if (pump) editor_channel_pump();
+            if (!tcp_wait_readable(socket, 5)) continue;
+            char buffer[4096];
+            const long n = tcp_receive(socket, buffer, sizeof buffer);
+            if (n > 0) received.append(buffer, std::size_t(n));
+            else if (n == kTcpClosed || n == kTcpFailed) closed = true;
+        }
+    }
+    void read_to_close() { read(~std::size_t{0}); }
+};
+
+std::string read_token(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return {};
+    char text[128] = {};
+    const bool ok = std::fgets(text, sizeof text, f) != nullptr;
+    std::fclose(f);
+    std::string token = ok ? text : "";
+    if (!token.empty() && token.back() == '\n') token.pop_back();
+    return token;
+}
+
+TEST(EditorSession, AuthRefusalsAndAFlood) {
+    static TempDir runtime;
+    env_set("XDG_RUNTIME_DIR", runtime.path().c_str());
+    env_set("VORNAX_EDITOR_CHANNEL", "1");
+    testing::internal::CaptureStderr();
+    editor_channel_start();
+    const std::string path = runtime.path() + "/vornax/editor-channel.token";
+    const std::string token = read_token(path);
+    ASSERT_TRUE(editor_channel_on());
+    ASSERT_EQ(token.size(), 64u);
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
+    struct stat st{};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string wrong = std::string(63, '0') + (token.back() == '0' ? "1" : "0");
+
+    // Nothing runs before auth.
+    {
+        Client c(false);
+        ASSERT_GE(c.socket, 0);
+        c.send("objkill 02001000\nauth " + token + "\nping\n");
+        c.read_to_close();
+        editor_channel_pump();
+        EXPECT_EQ(c.received, "err the first line must be auth <token>; closing\n");
+        EXPECT_TRUE(c.closed);
+    }
+    // A wrong token.
+    {
+        Client c(false);
+        c.send("auth " + wrong + "\nobjkill 02001000\n");
+        c.read_to_close();
+        EXPECT_EQ(c.received, "err wrong token; closing\n");
+        EXPECT_TRUE(c.closed);
+    }
+    // A web page's POST: its body lines would parse as commands.
+    {
+        Client c(false);
+        c.send("POST /x HTTP/1.1\r\nHost: 127.0.0.1:7355\r\nContent-Type: text/plain\r\n\r\nauth " + token +
+               "\nobjkill 02001000\n");
+        c.read_to_close();
+        EXPECT_EQ(c.received, "err this is the editor channel, not a web server; closing\n");
+        EXPECT_TRUE(c.closed);
+    }
+    editor_channel_pump();
+    EXPECT_EQ(editor_channel_counts().commands, 0u);
+    EXPECT_EQ(editor_channel_counts().queued, 0u);
+    EXPECT_EQ(editor_channel_counts().refused, 3u);
+
+    // A flood: while 256 commands wait, more are dropped without a reply, and
+    // the waiting ones are answered 16 a frame.
+    {
+        Client c;
+        c.send("auth " + token + "\n");
+        c.read(1);
+        ASSERT_EQ(c.received, "ok\n");
+        c.received.clear();
+        std::string pings;
+        for (int i = 0; i < 300; ++i) pings += "ping\n";
+        const EditorChannelCounts before = editor_channel_counts();
+        c.send(pings);
+        auto parsed = [&] {
+            const EditorChannelCounts now = editor_channel_counts();
+            return (now.queued - before.queued) + (now.dropped - before.dropped);
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (parsed() < 300 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(editor_channel_counts().queued - before.queued, 256u);
+        EXPECT_EQ(editor_channel_counts().dropped - before.dropped, 44u);
+        editor_channel_pump();
+        c.pump = false;
+        c.read(16);
+        EXPECT_EQ(std::count(c.received.begin(), c.received.end(), '\n'), 16);
+        c.pump = true;
+        c.read(256);
+        EXPECT_EQ(std::count(c.received.begin(), c.received.end(), '\n'), 256);
+        EXPECT_EQ(c.received.find_first_not_of("pong\n"), std::string::npos);
+    }
+    EXPECT_EQ(editor_channel_counts().clients, 4u);
+    testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
