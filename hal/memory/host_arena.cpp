@@ -15,6 +15,14 @@
 #include "platform/fixed_memory.h"
 #include "qvo/io/io.h"
 
+// The global delete reaches the game's heap through a weak reference: a program
+// that links the arena but none of the game's heaps (the arena's placement
+// probe) can hold no arena block, and so does not take in the heap and all it
+// reaches for the delete's sake.
+namespace Memory {
+[[gnu::weak]] void FreeToHeap(void* block, Heap* heap);
+}  // namespace Memory
+
 // The first byte of the program's image (the linker's own symbol).
 extern "C" const char __executable_start[];
 
@@ -158,10 +166,12 @@ void* allocate_nothrow(std::size_t size, std::size_t align) noexcept {
 
 void route_delete(void* block) {
     if (!block) return;
-    if (host_arena_owns(block))
-        Memory::FreeToHeap(block, nullptr);
-    else
-        std::free(block);
+    if (!host_arena_owns(block)) return std::free(block);
+    if (!&Memory::FreeToHeap) {
+        std::fputs("FATAL: a block of the host arena was deleted in a program without the game's heaps\n", stderr);
+        std::abort();
+    }
+    Memory::FreeToHeap(block, nullptr);
 }
 }  // namespace
 
