@@ -8,20 +8,36 @@
 
 #include <cerrno>
 
-bool hmac_sha256(std::span<const std::uint8_t> key, std::span<const CryptoPart> parts, std::uint8_t out[32]) {
+HmacSha256::HmacSha256(std::span<const std::uint8_t> key) {
     EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    if (!mac) return false;
-    EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
+    EVP_MAC_CTX* ctx = mac ? EVP_MAC_CTX_new(mac) : nullptr;
+    mac_ = mac;
+    ctx_ = ctx;
     char digest[] = "SHA256";
     const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digest, 0), OSSL_PARAM_construct_end()};
-    bool ok = ctx && EVP_MAC_init(ctx, key.data(), key.size(), params) == 1;
-    for (const CryptoPart& part : parts)
-        if (ok && part.size) ok = EVP_MAC_update(ctx, static_cast<const unsigned char*>(part.data), part.size) == 1;
+    ok_ = ctx && EVP_MAC_init(ctx, key.data(), key.size(), params) == 1;
+}
+
+HmacSha256::~HmacSha256() {
+    EVP_MAC_CTX_free(static_cast<EVP_MAC_CTX*>(ctx_));
+    EVP_MAC_free(static_cast<EVP_MAC*>(mac_));
+}
+
+void HmacSha256::update(const void* data, std::size_t size) {
+    if (ok_ && size)
+        ok_ = EVP_MAC_update(static_cast<EVP_MAC_CTX*>(ctx_), static_cast<const unsigned char*>(data), size) == 1;
+}
+
+bool HmacSha256::final(std::uint8_t out[32]) {
     std::size_t length = 0;
-    if (ok) ok = EVP_MAC_final(ctx, out, &length, 32) == 1 && length == 32;
-    EVP_MAC_CTX_free(ctx);
-    EVP_MAC_free(mac);
-    return ok;
+    if (ok_) ok_ = EVP_MAC_final(static_cast<EVP_MAC_CTX*>(ctx_), out, &length, 32) == 1 && length == 32;
+    return ok_;
+}
+
+bool hmac_sha256(std::span<const std::uint8_t> key, std::span<const CryptoPart> parts, std::uint8_t out[32]) {
+    HmacSha256 mac(key);
+    for (const CryptoPart& part : parts) mac.update(part.data, part.size);
+    return mac.final(out);
 }
 
 bool sha256_parts(std::span<const CryptoPart> parts, std::uint8_t out[32]) {

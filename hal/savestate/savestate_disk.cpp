@@ -1,11 +1,14 @@
 // The disk savestate: the header of every address and size the raw bytes
 // depend on, the three bodies, and a keyed tag over all of it. A load reads and
 // checks everything before any byte of the world is replaced.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
 #include <sys/stat.h>
 
 #include "hal/boot/crash.h"
@@ -333,6 +336,29 @@ bool sizes_differ(const u8* file, const u8* live) {
     return false;
 }
 
+void refuse_tag(const char* path) {
+    refuse(true, "save state refused: file is damaged",
+           "disk state refused: the tag of %s does not match its contents (damaged, or not written by this game for this user); left untouched",
+           path);
+}
+
+// Whether the tag at the end of the file matches the header and the `body`
+// bytes after it, read from the file's position (just past the header) in
+// 1 MiB pieces.
+bool file_tag_matches(std::FILE* file, const u8* header, u64 body, const SavestateKey& key) {
+    HmacSha256 mac(key.bytes);
+    mac.update(header, kSavestateHeaderBytes);
+    std::vector<u8> piece(std::size_t{1} << 20);
+    for (u64 left = body; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<u64>(left, piece.size()));
+        if (!read_exact(file, piece.data(), n)) return false;
+        mac.update(piece.data(), n);
+        left -= n;
+    }
+    u8 tag[kSavestateTagBytes], computed[kSavestateTagBytes];
+    return read_exact(file, tag, sizeof tag) && mac.final(computed) && tags_equal(computed, tag, sizeof tag);
+}
+
 // Reads and checks the whole file; on success the bodies hold it. Nothing of
 // the world is touched.
 bool read_checked(std::FILE* file, const char* path, u8* header, Bodies& bodies) {
@@ -383,6 +409,24 @@ bool read_checked(std::FILE* file, const char* path, u8* header, Bodies& bodies)
                static_cast<unsigned long long>(length), static_cast<unsigned long long>(expected));
         return false;
     }
+    SavestateKey key;
+    if (!savestate_key_get(&key, false)) {
+        refuse(true, "save state refused: file is damaged",
+               "disk state refused: there is no usable key to check %s against (%s); left untouched", path,
+               savestate_key_path().c_str());
+        return false;
+    }
+    // The tag is first checked over the file as it lies, in small pieces, so
+    // that a damaged file is refused without taking memory for its bodies;
+    // the bodies read below are checked again, as they are what is applied.
+    if (!file_tag_matches(file, header, expected - kSavestateTagBytes - kSavestateHeaderBytes, key)) {
+        refuse_tag(path);
+        return false;
+    }
+    if (std::fseek(file, static_cast<long>(kSavestateHeaderBytes), SEEK_SET) != 0) {
+        refuse(true, "save state refused: file is damaged", "disk state refused: %s cannot be read again", path);
+        return false;
+    }
     bodies.arena = static_cast<u8*>(std::malloc(a.size));
     bodies.image = static_cast<u8*>(std::malloc(image_size ? image_size : 1));
     bodies.hw = static_cast<u8*>(std::malloc(hw_size ? hw_size : 1));
@@ -408,20 +452,11 @@ bool read_checked(std::FILE* file, const char* path, u8* header, Bodies& bodies)
         refuse(true, "save state refused: file is damaged", "disk state refused: %s ends before its tag", path);
         return false;
     }
-    SavestateKey key;
-    if (!savestate_key_get(&key, false)) {
-        refuse(true, "save state refused: file is damaged",
-               "disk state refused: there is no usable key to check %s against (%s); left untouched", path,
-               savestate_key_path().c_str());
-        return false;
-    }
     const CryptoPart signed_parts[] = {
         {header, kSavestateHeaderBytes}, {bodies.arena, a.size}, {bodies.image, image_size}, {bodies.hw, hw_size}};
     u8 computed[kSavestateTagBytes];
     if (!hmac_sha256(key.bytes, signed_parts, computed) || !tags_equal(computed, tag, sizeof tag)) {
-        refuse(true, "save state refused: file is damaged",
-               "disk state refused: the tag of %s does not match its contents (damaged, or not written by this game for this user); left untouched",
-               path);
+        refuse_tag(path);
         return false;
     }
     g_overridden = overridden;
