@@ -53,7 +53,8 @@ void draw_bits(u32 layer, u8 code, s32 x, s32 row, u32 colour) {
     u8* tiles = layer < Text::kLayers ? s.layers[layer].get() : nullptr;
     const TextTables* t = title_text_tables();
     if (!tiles || !s.font || !t || !t->masks || !t->colour_patterns) return;
-    if (x < 0 || x + 8 > 256 || row < 0 || row + 2 > 24) return;
+    const s32 rows = static_cast<s32>(layer == 2 ? Text::kRecordRows : Text::kLayerRows);
+    if (x < 0 || x + 8 > 256 || row < 0 || row + 2 > rows) return;
     const u64 at = (static_cast<u64>(s.base_glyph) + code) * Text::kGlyphBytes;
     if (at + Text::kGlyphBytes > s.font_bytes) {
         report_once(1, "a glyph lies past the end of the font", code);
@@ -133,7 +134,7 @@ u8* Layer(u32 layer) { return layer < kLayers ? text().layers[layer].get() : nul
 u16* TileSet(u32 set) { return set < 3 ? text().tile_sets[set] : nullptr; }
 
 void ClearLayer(u32 layer) {
-    if (u8* tiles = Layer(layer)) std::memset(tiles, 0, kLayerBytes);
+    if (u8* tiles = Layer(layer)) std::memset(tiles, 0, layer == 2 ? kRecordBytes : kLayerBytes);
 }
 
 void Print(u32 layer, const u8* string, u32 alignment) {
@@ -214,6 +215,69 @@ void DrawOptions(const u8* summary) {
     const u32 on = power != 0 ? 11 : 12, off = power != 0 ? 12 : 11;
     print_message_at(0, 8017, 140, 10, on, 0);
     print_message_at(0, 8018, 204, 10, off, 0);
+}
+
+void DrawRecords(u32 file, const u8* menu_context, bool flag) {
+    ClearLayer(2);
+    if (!menu_context || file > 2) return;
+    P32<const u8> view;
+    std::memcpy(&view, menu_context, sizeof(view));
+    const u8* summary = view.get();
+    if (!summary) return;
+    Pen& pen = text().pen;
+    auto at = [&](s32 x, u32 line) { pen = Pen{x, static_cast<s32>(2 * line), 14}; };
+    auto stars = [&](u32 count) {
+        Glyph(2, kStar);
+        Glyph(2, kTimes);
+        Number(2, count);
+    };
+    const u8* shown = summary + 17 + 15 * file;
+    const u8* coins = summary + 62 + 15 * file;
+    const u8* extra = summary + 107 + 15 * file;
+    const u32 secret = summary[152 + file];
+    u32 total = secret;
+    for (u32 c = 0; c < 15; ++c) total += shown[c] + extra[c];
+    at(93, 0);
+    FileLetter(2, static_cast<s32>(file));
+    Repeat(2, kNarrowSpace, 2);
+    stars(total);
+    at(48, 1);
+    PrintMessage(2, 8023, 1);
+    at(192, 1);
+    PrintMessage(2, flag ? 8034 : 8024, 1);
+    for (u32 c = 0; c < 15; ++c) {
+        at(6, 2 + c);
+        PrintMessage(2, 5000 + c, 1);
+        at(156, 2 + c);
+        stars(shown[c] < 7 ? shown[c] : 7);
+        at(192, 2 + c);
+        Glyph(2, kCoin);
+        Glyph(2, kTimes);
+        Number(2, coins[c]);
+        if (extra[c]) Glyph(2, kStar);
+    }
+    at(12, 17);
+    PrintMessage(2, 5040, 1);
+    at(156, 17);
+    stars(secret);
+}
+
+void ScrollRecords(s32 rows) {
+    const u8* buffer = Layer(2);
+    auto copy_rows = [&](u32 layer, s32 first, u32 count) {
+        u8* to = Layer(layer);
+        if (!to) return;
+        for (u32 r = 0; r < kLayerRows; ++r) {
+            const s64 from = static_cast<s64>(first) + r;
+            u8* row = to + r * kRowBytes;
+            if (buffer && r < count && from >= 0 && from < static_cast<s64>(kRecordRows))
+                std::memcpy(row, buffer + from * kRowBytes, kRowBytes);
+            else
+                std::memset(row, 0, kRowBytes);
+        }
+    };
+    copy_rows(0, rows, kScrollRows);
+    copy_rows(1, rows + static_cast<s32>(kScrollRows), kLayerRows);
 }
 
 }  // namespace Text

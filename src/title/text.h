@@ -22,7 +22,13 @@ struct TitleFile;
 
 namespace Text {
 inline constexpr u32 kLayers = 3;
-inline constexpr u32 kLayerBytes = 24 * 32 * 32;  // 24 rows of 32 tiles of 32 bytes
+inline constexpr u32 kRowBytes = 32 * 32;  // one tile row: 32 tiles of 32 bytes
+inline constexpr u32 kLayerRows = 24;
+inline constexpr u32 kLayerBytes = kLayerRows * kRowBytes;
+// Layer 2, the file select's record-view buffer: 18 lines two tile rows apart.
+inline constexpr u32 kRecordRows = 36;
+inline constexpr u32 kRecordBytes = kRecordRows * kRowBytes;
+inline constexpr u32 kScrollRows = 22;  // buffer rows the first layer shows
 inline constexpr u32 kTileSetEntries = 24 * 32;
 inline constexpr u32 kGlyphBytes = 64;  // 16 rows of eight 4-bit pixels
 inline constexpr u8 kLineEnd = 253, kStringEnd = 255;
@@ -35,7 +41,8 @@ struct Pen {
 };
 
 // The font's glyphs (64 bytes each from glyph `base`), the three layers'
-// character memory (null: that layer is not drawn into) and the message file.
+// character memory (null: that layer is not drawn into; layer 2 holds
+// kRecordBytes) and the message file.
 void Setup(const u8* font, u32 font_bytes, u32 base_glyph, u8* layer0, u8* layer1, u8* layer2,
            const TitleFile* message_file);
 Pen& State();
@@ -57,6 +64,14 @@ void LoadPalette();
 // `summary` is the file-select summary table's resume word (its option bytes
 // at +8 and +9).
 void DrawOptions(const u8* summary);
+// The record view of file `file` into layer 2: its letter and star total,
+// the heading, each course's name, stars and coin record, the secret
+// courses' stars. `menu_context` +0 holds the summary's resume word address.
+void DrawRecords(u32 file, const u8* menu_context, bool flag);
+// Layers 0 and 1 show the record buffer scrolled up by `rows` tile rows:
+// layer 0 its first 22 rows from there, layer 1 the rows after them; what
+// lies outside the buffer is cleared.
+void ScrollRecords(s32 rows);
 }  // namespace Text
 
 // The message index of a message id by the host's range table; -1 without it.

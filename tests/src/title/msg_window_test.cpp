@@ -6,6 +6,8 @@
 // range table.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "src/title/camera.h"
 #include "src/title/engine.h"
 #include "src/title/msg_window.h"
@@ -266,6 +268,63 @@ TEST_F(MsgWindowTest, TheOptionsPageShowsTheSoundChoiceAndThePowerPairInTheirCol
     summary[9] = 0;
     Text::DrawOptions(summary);
     EXPECT_EQ(layer_pixel(d->layers[0], 140 - 12, 80), 12u) << "power off: 8017 dim";
+}
+
+}  // namespace
+}  // namespace title
+
+namespace title {
+namespace {
+
+using RecordsTest = MsgWindowTest;
+
+TEST_F(RecordsTest, TheRecordViewCapsEachCoursesStarsAndScrollsThroughBothLayers) {
+    // The summary table from its file records word; the view starts at its resume word (+4).
+    u8* table = make<u8>(200);
+    u8* view = table + 4;
+    const u32 file = 1;
+    view[17 + 15 * file + 3] = 9;  // course 3: nine stars shown as seven
+    view[62 + 15 * file + 3] = 123;
+    view[107 + 15 * file + 3] = 1;
+    view[17 + 15 * file + 4] = 2;
+    view[152 + file] = 5;
+    u8* context = make<u8>(8);
+    const P32<const u8> word = view;
+    std::memcpy(context, &word, sizeof(word));
+    Text::DrawRecords(file, context, false);
+    const u8* buffer = d->layers[2];
+    // Course 3 is line 5 (pixel row 80): the star, the times sign, then the digit 7 (glyph 23) at x 172.
+    // The columns a glyph keeps: digits advance by 7, so the next one covers the eighth.
+    auto glyph_at = [&](u32 code, u32 x, u32 y, u32 columns = 7) {
+        const u32 colour = code == 240 || code == 238 ? 13 : 14;
+        for (u32 r = 0; r < 16; ++r)
+            for (u32 k = 0; k < columns; ++k)
+                if (layer_pixel(buffer, x + k, y + r) != (text_fixture::glyph_pixel(code, k, r) ? colour : 0u))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(glyph_at(240, 156, 80)) << "the star icon";
+    EXPECT_TRUE(glyph_at(23, 172, 80)) << "seven at most";
+    EXPECT_TRUE(glyph_at(16 + 2, 172, 96)) << "course 4's two stars";
+    // The coin record 123 at 192 + 16, then the star of the course's first star.
+    EXPECT_TRUE(glyph_at(17, 208, 80));
+    EXPECT_TRUE(glyph_at(19, 222, 80));
+    EXPECT_TRUE(glyph_at(240, 229, 80, 8));
+    // Line 17, the secret courses: five stars at row 34, past the height of the other layers.
+    EXPECT_TRUE(glyph_at(21, 172, 272));
+
+    Text::ScrollRecords(10);
+    for (u32 i = 0; i < Text::kRowBytes; ++i) {
+        ASSERT_EQ(d->layers[0][i], buffer[10 * Text::kRowBytes + i]) << "layer 0 row 0 is buffer row 10";
+        ASSERT_EQ(d->layers[1][i], buffer[32 * Text::kRowBytes + i]) << "layer 1 row 0 is buffer row 32";
+        ASSERT_EQ(d->layers[0][22 * Text::kRowBytes + i], 0) << "22 rows fit in the first layer";
+        ASSERT_EQ(d->layers[1][4 * Text::kRowBytes + i], 0) << "past the buffer";
+    }
+    Text::ScrollRecords(-3);
+    for (u32 i = 0; i < Text::kRowBytes; ++i) {
+        ASSERT_EQ(d->layers[0][i], 0);
+        ASSERT_EQ(d->layers[0][3 * Text::kRowBytes + i], buffer[i]);
+    }
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ struct Data {
     u8 rows[13 * 6];
     title::TextTables text;
     title::MessageWindowTables window;
-    u8 layers[3][title::Text::kLayerBytes];
+    u8 layers[3][title::Text::kRecordBytes];
     u8 message_file[8192];
     u32 message_bytes;
 };
