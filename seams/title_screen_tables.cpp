@@ -9,4 +9,5 @@ WEAK const SheetTables* title_sheet_tables() { return nullptr; }
 WEAK const SheetMarkerTables* title_sheet_marker_tables() { return nullptr; }
 WEAK const MessageWindowTables* title_message_window_tables() { return nullptr; }
 WEAK const TextTables* title_text_tables() { return nullptr; }
+WEAK const u16* title_figure_anim_slots() { return nullptr; }
 }  // namespace title

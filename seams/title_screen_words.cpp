@@ -15,4 +15,5 @@ WEAK u32 title_touch_item_motion_state(u32) { return 0; }
 WEAK bool title_touch_item_visible(u32) { return false; }
 WEAK StateCursor* title_focus_cursor_state() { return nullptr; }
 WEAK fx32 title_toon_fade_step(s32, s32) { return 4096; }
+WEAK bool title_no_file_yet() { return true; }
 }  // namespace title

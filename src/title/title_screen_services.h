@@ -61,7 +61,15 @@ StateCursor* title_focus_cursor_state();
 // gives its progress (0..4096).
 fx32 title_toon_fade_step(s32 index, s32 frames);
 
+// True while none of the three save files is written and the scene state
+// byte is 0.
+bool title_no_file_yet();
+
 // ---- Cartridge tables ----
+
+// The figures' joint animation file slot of each kind and variant: entry
+// 2 + kind + 2 x variant (eight entries). Null when the game data holds none.
+const u16* title_figure_anim_slots();
 
 // The sheet screen's tables: the sheet's parameters, its three 52-byte
 // entries (the two materials, then the draw position in the first 12 bytes
