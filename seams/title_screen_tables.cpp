@@ -10,4 +10,6 @@ WEAK const SheetMarkerTables* title_sheet_marker_tables() { return nullptr; }
 WEAK const MessageWindowTables* title_message_window_tables() { return nullptr; }
 WEAK const TextTables* title_text_tables() { return nullptr; }
 WEAK const u16* title_figure_anim_slots() { return nullptr; }
+WEAK const SpriteGroupTemplate* title_marker_template() { return nullptr; }
+WEAK const s16* title_marker_face_offsets() { return nullptr; }
 }  // namespace title

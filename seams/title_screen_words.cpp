@@ -16,4 +16,10 @@ WEAK bool title_touch_item_visible(u32) { return false; }
 WEAK StateCursor* title_focus_cursor_state() { return nullptr; }
 WEAK fx32 title_toon_fade_step(s32, s32) { return 4096; }
 WEAK bool title_no_file_yet() { return true; }
+WEAK TitleFaceWords* title_engine_face() { return nullptr; }
+WEAK SpriteList* title_engine_main_sprites() { return nullptr; }
+WEAK const CellAnim* title_engine_marker_anim() { return nullptr; }
+WEAK const CellAnim* title_engine_arrow_anim(u32) { return nullptr; }
+WEAK s32 title_engine_camera_preset() { return 0; }
+WEAK u16 (*title_engine_sprite_buffer(u32))[4] { return nullptr; }
 }  // namespace title

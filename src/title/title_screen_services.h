@@ -11,6 +11,8 @@
 #include "hosting/types.h"
 #include "src/framework/fx_math.h"
 
+struct ParticleEmitter;
+
 namespace title {
 
 struct Billboard;
@@ -22,6 +24,10 @@ struct SheetMaterial;
 struct SheetParams;
 struct WaveParams;
 struct RiderParams;
+struct TitleFaceWords;
+struct SpriteList;
+struct CellAnim;
+struct SpriteGroupTemplate;
 
 // ---- 3D layer ----
 
@@ -61,11 +67,26 @@ StateCursor* title_focus_cursor_state();
 // gives its progress (0..4096).
 fx32 title_toon_fade_step(s32 index, s32 frames);
 
+// The engine's face words (null before the engine exists), its main sprite
+// list, the marker cell animation of the marker items, the two cell
+// animations of the figure's arrow, the main camera's preset and screen n's
+// sprite attribute buffer (128 entries; null without one).
+TitleFaceWords* title_engine_face();
+SpriteList* title_engine_main_sprites();
+const CellAnim* title_engine_marker_anim();
+const CellAnim* title_engine_arrow_anim(u32 n);
+s32 title_engine_camera_preset();
+u16 (*title_engine_sprite_buffer(u32 screen))[4];
+
 // True while none of the three save files is written and the scene state
 // byte is 0.
 bool title_no_file_yet();
 
 // ---- Cartridge tables ----
+
+// The marker group's template, and the arrow's y offset of each face.
+const SpriteGroupTemplate* title_marker_template();
+const s16* title_marker_face_offsets();
 
 // The figures' joint animation file slot of each kind and variant: entry
 // 2 + kind + 2 x variant (eight entries). Null when the game data holds none.
