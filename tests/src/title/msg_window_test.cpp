@@ -329,3 +329,27 @@ TEST_F(RecordsTest, TheRecordViewCapsEachCoursesStarsAndScrollsThroughBothLayers
 
 }  // namespace
 }  // namespace title
+
+namespace title {
+namespace {
+
+using FontTest = MsgWindowTest;
+
+TEST_F(FontTest, AGlyphPastTheEndOfAShortFontIsNotDrawnAndSaidOnce) {
+    const TitleFile file = text_fixture::message_file(d);
+    // A font of ten glyphs from base 2: codes 0-7 lie inside it.
+    Text::Setup(d->font, 10 * Text::kGlyphBytes, 2, d->layers[0], d->layers[1], d->layers[2], &file);
+    testing::internal::CaptureStderr();
+    for (u8 code : {u8{7}, u8{8}, u8{200}, u8{9}}) {
+        Text::ClearLayer(0);
+        Text::State() = Text::Pen{16, 0, 15};
+        Text::Glyph(0, code);
+        EXPECT_EQ(set_pixels(0) > 0, code <= 7) << int(code);
+        EXPECT_EQ(Text::State().x, 24) << "the pen still advances";
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "[title] text: a glyph lies past the end of the font (8); not drawn\n");
+}
+
+}  // namespace
+}  // namespace title
