@@ -320,10 +320,11 @@ bool DrawingSet::Load(DrawingSet* set, u32 count, const u16* lengths, const void
     u32 at = 0;
     for (u32 i = 0; i < count; ++i) {
         const u16 n = lengths[i];
+        const u32* v = values ? values + at : nullptr;
         Stroke* stroke = format == 1 ? Stroke::FromBytes(n, static_cast<const u8*>(xs) + at,
-                                                         static_cast<const u8*>(ys) + at, values + at)
+                                                         static_cast<const u8*>(ys) + at, v)
                                      : Stroke::FromInts(n, static_cast<const fx32*>(xs) + at,
-                                                        static_cast<const fx32*>(ys) + at, values + at);
+                                                        static_cast<const fx32*>(ys) + at, v);
         at += n;
         set->strokes[i] = stroke;
         if (stroke) build_physics(set, i);
