@@ -1,7 +1,8 @@
 // The drawing toy's elastic drawing set: loops against lines, the commit
 // results up to the stroke limit, joins acting only for strokes after the
 // first, the box bounce, replay by point times, attract snapping, the centre
-// of the figure, and prepared drawings past the set's limits refused.
+// of the figure, prepared drawings past the set's limits refused, the three
+// grab modes, and the rest reshaped by scale, turn and jitter.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -280,6 +281,100 @@ TEST_F(DrawingSetTest, APreparedDrawingPastTheSetsLimitsIsRefusedAndLeavesItEmpt
     }
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("[title] drawing set: a drawing of 3 strokes"), std::string::npos) << log;
+    DrawingSet::Delete(set);
+}
+
+TEST_F(DrawingSetTest, GrabModesFollowOffsetOrAnchorTheGrabbedParticle) {
+    DrawingSet* set = make_set(4, 64);
+    ASSERT_TRUE(load(set, {{{60, 60}, {100, 60}, {140, 60}}, {{60, 120}, {100, 120}, {140, 120}}}));
+    DrawingSet::Settle(set);
+    const Vec3 near = {set->current[1][2].x + 100, set->current[1][2].y - 100, set->current[1][2].z};
+    for (u32 mode : {0u, 1u, 2u}) {
+        set->grab_mode = mode;
+        set->grab_point = Vec3{1000, 2000, 3000};
+        set->anchor_point = Vec3{7, 8, 9};
+        const Vec3 particle = set->current[1][2];
+        DrawingSet::Pick(set, &near, false);
+        ASSERT_EQ(set->grabbed_stroke, 1) << mode;
+        ASSERT_EQ(set->grabbed_point, 2) << mode;
+        if (mode == 0) {
+            EXPECT_EQ(set->grab_point.x, particle.x);
+            EXPECT_EQ(set->grab_springs[0][0]->rest.x, particle.x - set->current[0][0].x)
+                << "rest from the two particles";
+        } else if (mode == 1) {
+            EXPECT_EQ(set->grab_offset.x, 1000 - particle.x);
+            EXPECT_EQ(set->grab_offset.y, 2000 - particle.y);
+        } else {
+            EXPECT_EQ(set->grab_point.z, 9) << "the grab point takes the anchor's depth";
+            EXPECT_EQ(set->anchor_point.x, particle.x);
+        }
+        Vec3 to = {particle.x + 4096, particle.y + 2048, particle.z};
+        set->chains[1]->particles[2]->velocity = Vec3{5, 5, 5};
+        DrawingSet::Drag(set, &to);
+        EXPECT_EQ(set->current[1][2].x, to.x);
+        EXPECT_EQ(set->current[1][2].y, to.y);
+        EXPECT_EQ(set->chains[1]->particles[2]->velocity.x, 0);
+        if (mode == 0) EXPECT_EQ(set->grab_point.x, to.x);
+        if (mode == 1) EXPECT_EQ(set->grab_point.x, to.x + set->grab_offset.x);
+        if (mode == 2) EXPECT_EQ(set->anchor_point.x, to.x);
+        // Back where it was for the next mode.
+        *set->chains[1]->particles[2]->position = particle;
+    }
+    // Dragged far past the box in mode 1, the grab point stops on its edge.
+    set->grab_mode = DrawingSet::kOffset;
+    DrawingSet::Pick(set, &near, false);
+    const Vec3 far = {set->box_max.x + 0x100000, set->box_min.y - 0x100000, 0};
+    DrawingSet::Drag(set, &far);
+    EXPECT_EQ(set->grab_point.x, set->box_max.x);
+    EXPECT_EQ(set->grab_point.y, set->box_min.y);
+    // Only revealed points: stroke 0's first point is, its third and stroke 1 are not.
+    set->replay_stroke = 0;
+    set->replay_point = 1;
+    DrawingSet::Pick(set, &near, true);
+    EXPECT_EQ(set->grabbed_stroke, -1);
+    const Vec3 first = set->current[0][0];
+    DrawingSet::Pick(set, &first, true);
+    EXPECT_EQ(set->grabbed_stroke, 0);
+    EXPECT_EQ(set->grabbed_point, 0);
+    DrawingSet::Delete(set);
+}
+
+TEST_F(DrawingSetTest, ScaleTurnAndJitterReshapeTheRestAboutTheSavedGrabPoint) {
+    DrawingSet* set = make_set(4, 64);
+    ASSERT_TRUE(load(set, {{{60, 60}, {100, 80}, {140, 50}}}));
+    set->grab_point = Vec3{4096, -8192, 0};
+    DrawingSet::Settle(set);
+    const Vec3 c = set->saved_grab_point;
+    DrawingSet::Scale(set, 2 * 4096, 2048);
+    for (u32 j = 0; j < 3; ++j) {
+        const Vec3& r = set->rest[0][j];
+        EXPECT_EQ(set->grab_springs[0][j]->rest.x, static_cast<fx32>((static_cast<s64>(c.x - r.x) * 8192 + 2048) >> 12));
+        EXPECT_EQ(set->grab_springs[0][j]->rest.y, static_cast<fx32>((static_cast<s64>(c.y - r.y) * 2048 + 2048) >> 12));
+    }
+    const Vec3 before = set->rest[0][1];
+    const fx32 quarter_turn[4] = {0, -4096, 4096, 0};
+    DrawingSet::Transform(set, quarter_turn);
+    EXPECT_EQ(set->rest[0][1].x, c.x - (before.y - c.y));
+    EXPECT_EQ(set->rest[0][1].y, c.y + (before.x - c.x));
+    EXPECT_EQ(set->rest[0][1].z, before.z);
+
+    Vec3 rests[3];
+    for (u32 j = 0; j < 3; ++j) rests[j] = set->grab_springs[0][j]->rest;
+    DrawingSet::Jitter(set, 0, 0, 100, 100, 4096);
+    for (u32 j = 0; j < 3; ++j) EXPECT_EQ(set->grab_springs[0][j]->rest.x, rests[j].x) << "percent 0 moves nothing";
+    DrawingSet::Jitter(set, 0, 100, 100, 50, 4096);
+    for (u32 j = 0; j < 3; ++j) {
+        const Vec3& r = set->grab_springs[0][j]->rest;
+        EXPECT_GE(r.x, -100);
+        EXPECT_LT(r.x, 100);
+        EXPECT_GE(r.y, -50);
+        EXPECT_LT(r.y, 50);
+    }
+    DrawingSet::Jitter(set, 2, 100, 1, 1, 0);
+    for (u32 j = 0; j < 3; ++j) {
+        EXPECT_EQ(set->grab_springs[0][j]->rest.x, c.x - set->rest[0][j].x) << "how 2 with no spread: back to the pose";
+        EXPECT_EQ(set->grab_springs[0][j]->rest.y, c.y - set->rest[0][j].y);
+    }
     DrawingSet::Delete(set);
 }
 
