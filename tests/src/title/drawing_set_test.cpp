@@ -314,9 +314,8 @@ TEST_F(DrawingSetTest, GrabModesFollowOffsetOrAnchorTheGrabbedParticle) {
         EXPECT_EQ(set->current[1][2].x, to.x);
         EXPECT_EQ(set->current[1][2].y, to.y);
         EXPECT_EQ(set->chains[1]->particles[2]->velocity.x, 0);
-        if (mode == 0) EXPECT_EQ(set->grab_point.x, to.x);
-        if (mode == 1) EXPECT_EQ(set->grab_point.x, to.x + set->grab_offset.x);
-        if (mode == 2) EXPECT_EQ(set->anchor_point.x, to.x);
+        const fx32 moved = mode == 2 ? set->anchor_point.x : set->grab_point.x;
+        EXPECT_EQ(moved, mode == 1 ? to.x + set->grab_offset.x : to.x) << "mode " << mode;
         // Back where it was for the next mode.
         *set->chains[1]->particles[2]->position = particle;
     }
