@@ -43,6 +43,9 @@ struct TitleCamera {
     static void Orbit(TitleCamera* camera);
     static void StepMotion(TitleCamera* camera);
     static void ScreenToWorld(const TitleCamera* camera, fx32 x, fx32 y, fx32 depth, Vec3* out);
+    // The screen position (pixels) of a world point through the view matrix
+    // and half field of view (the game framework's).
+    static void WorldToScreen(const TitleCamera* camera, const Vec3* world, s16* x, s16* y);
     // Loads the main (0) or item (1) camera of the engine into the 3D engine.
     static void Project(s32 which);
     // The aspect in 20.12 (bits 20..51 of the stored value).

@@ -5,6 +5,7 @@
 #include "src/models/bmd.h"
 #include "src/models/model.h"
 #include "src/title/camera.h"
+#include "src/title/figure.h"
 #include "src/title/model_instance.h"
 #include "src/title/resources.h"
 #include "src/title/title_services.h"

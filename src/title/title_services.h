@@ -13,14 +13,6 @@ namespace title {
 
 struct Billboard;
 
-// The title's part figures (two for the face): the figure's model instance
-// with its file slots, made for a kind (0 or 1) and a variant, and deleted.
-struct Figure {
-    static Figure* New(u32 kind, u32 variant);
-    static void Delete(Figure* figure);
-};
-
-
 // Draws the billboard's quad (and its shadow quad when flag bit 2 is set) at
 // its world position plus its sway, rotated by its tilts and turn and scaled.
 void billboard_draw(Billboard* billboard);

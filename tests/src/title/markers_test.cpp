@@ -1,0 +1,237 @@
+// The title's 3D markers over synthetic engine words: the figure they follow
+// by the face's animation, frame and state, the arrow's direction, cell,
+// affine slot and priority, the particle markers placed from their records
+// and culled with their margin, and the scale matrices uploaded into the sub
+// screen's buffer only while both emitters exist.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "src/title/camera.h"
+#include "src/title/figure.h"
+#include "src/title/markers.h"
+#include "src/title/model_instance.h"
+#include "src/title/resources.h"
+#include "src/title/title_screen_services.h"
+#include "tests/src/models/model_fixture.h"
+#include "tests/src/title/file_cache_fixture.h"
+#include "tests/support/particle_archive.h"
+
+namespace markers_test {
+const title::SpriteGroupTemplate* g_template = nullptr;
+title::TitleFaceWords* g_face = nullptr;
+s32 g_top_state = 0;
+s32 g_preset = 0;
+const s16 kFaceOffsets[2] = {-7, 9};
+u16 g_sub_buffer[128][4];
+// What the framework's projection would give: the records the test lists.
+std::vector<title::MarkerRecord> g_projected;
+u32 g_priority = 0;
+}  // namespace markers_test
+
+const title::SpriteGroupTemplate* title::title_marker_template() { return markers_test::g_template; }
+const s16* title::title_marker_face_offsets() { return markers_test::kFaceOffsets; }
+title::TitleFaceWords* title::title_engine_face() { return markers_test::g_face; }
+s32 title::title_engine_top_state() { return markers_test::g_top_state; }
+s32 title::title_engine_camera_preset() { return markers_test::g_preset; }
+u16 (*title::title_engine_sprite_buffer(u32 screen))[4] { return screen == 1 ? markers_test::g_sub_buffer : nullptr; }
+void title::Markers::ProjectAll(const ParticleEmitter*, MarkerRecord* records, u32 count, u32 priority,
+                                Projection* project) {
+    markers_test::g_priority = priority;
+    for (u32 i = 0; i < count; ++i) {
+        records[i] = i < markers_test::g_projected.size() ? markers_test::g_projected[i] : MarkerRecord{};
+        const Vec3 world{0, 0, 0};
+        s16 x = 0, y = 0;
+        project(&world, &x, &y);
+        if (records[i].particle) records[i].y = static_cast<s16>(records[i].y + y);
+    }
+}
+// The screen point of a world point: its x and y in whole units.
+void title::TitleCamera::WorldToScreen(const TitleCamera*, const Vec3* world, s16* x, s16* y) {
+    *x = static_cast<s16>(world->x >> 12);
+    *y = static_cast<s16>(world->y >> 12);
+}
+
+namespace title {
+namespace {
+
+namespace fc = file_cache_fixture;
+
+struct MarkersTest : modeltest::ModelTest {
+    struct Data {
+        u32 layout[1 + 4];
+        SpriteGroupTemplate* layout_view() { return reinterpret_cast<SpriteGroupTemplate*>(layout); }
+        TitleFaceWords face;
+        ModelInstance face_model;
+        ModelInstance figure_models[2];
+        Figure figures[2];
+    };
+    Data* d = nullptr;
+
+    void SetUp() override {
+        ModelTest::SetUp();
+        Engine::ResetHooks();
+        d = static_cast<Data*>(Engine::AllocZeroed(sizeof(Data)));
+        d->layout[0] = 4;
+        for (u32 i = 1; i <= 4; ++i) d->layout[i] = 1;
+        markers_test::g_template = d->layout_view();
+        d->face.loaded = 1;
+        d->face.model = &d->face_model;
+        d->face_model.joint_cursor = FrameCursor::New();
+        for (u32 i = 0; i < 2; ++i) {
+            d->figure_models[i].joint_cursor = FrameCursor::New();
+            d->figure_models[i].visible = 1;
+            d->figures[i].instance = &d->figure_models[i];
+            d->figures[i].marker = static_cast<u8>(i);
+            d->face.figures[i] = &d->figures[i];
+        }
+        markers_test::g_face = &d->face;
+        markers_test::g_top_state = 0;
+        markers_test::g_preset = 0;
+        markers_test::g_projected.clear();
+        title_engine_camera(0) = TitleCamera::New();
+        Markers::New();
+        ASSERT_NE(Markers::Layer(), nullptr);
+    }
+    void TearDown() override {
+        Markers::Delete();
+        title_engine_camera(0) = nullptr;
+        markers_test::g_template = nullptr;
+        markers_test::g_face = nullptr;
+        ModelTest::TearDown();
+    }
+    void face_plays(s16 index, s16 frame) {
+        d->face_model.joint_cursor->index = index;
+        d->face_model.joint_cursor->frame = frame;
+    }
+};
+
+TEST_F(MarkersTest, TheSourceFollowsTheFacesAnimationFrameAndState) {
+    struct Case {
+        u32 face_index;
+        s16 anim, frame;
+        s32 top_state;
+        u32 loaded;
+        s32 figure;  // -1 none
+    };
+    const Case cases[] = {
+        {0, 0, 500, 0, 1, 0}, {1, 0, 123, 0, 1, 0}, {1, 0, 124, 0, 1, 1}, {1, 1, 500, 0, 1, -1},
+        {1, 1, 500, 11, 1, 0}, {0, -1, 0, 11, 1, 0}, {1, 0, 124, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        d->face.index = c.face_index;
+        d->face.loaded = c.loaded;
+        face_plays(c.anim, c.frame);
+        markers_test::g_top_state = c.top_state;
+        Figure* want = c.figure < 0 ? nullptr : &d->figures[c.figure];
+        EXPECT_EQ(Markers::Source(), want) << c.face_index << " " << c.anim << " " << c.frame << " " << c.top_state;
+        EXPECT_EQ(Markers::Step(), want != nullptr);
+        EXPECT_EQ(Markers::Layer()->group->root->visible, want ? 1u : 0u);
+    }
+}
+
+TEST_F(MarkersTest, TheArrowPointsTheHeadingAndSwitchesCellAndSlotByVariantAndFrame) {
+    face_plays(0, 0);
+    Figure& f = d->figures[0];
+    SpriteNode* arrow = Markers::Layer()->group->extra->node;
+    struct Case {
+        u32 variant;
+        s16 frame;
+        s32 heading;
+        fx32 z;
+        u32 anim;
+        s16 cell;
+        s8 affine;
+        u8 priority;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0, 15, 3},          {0, 0, 0x8000, 4096, 0, 9, 15, 0},
+        {0, 900, 0xFFFF, -1, 0, 17, 15, 3}, {1, 549, 0x4000, 0, 0, 4, 15, 3},
+        {1, 550, 0x4000, 0, 1, 4, -1, 3},   {2, 900, 0x2000, 0, 0, 2, 15, 3},
+    };
+    for (const Case& c : cases) {
+        f.variant = static_cast<u8>(c.variant);
+        f.instance->joint_cursor->frame = c.frame;
+        f.heading = c.heading;
+        f.last_position = Vec3{100 * 4096, 60 * 4096, c.z};
+        Markers::Step();
+        EXPECT_EQ(arrow->current, c.anim) << c.variant << " " << c.frame;
+        EXPECT_EQ(arrow->frame, c.cell) << c.heading;
+        EXPECT_EQ(arrow->affine, c.affine);
+        EXPECT_EQ(arrow->priority, c.priority);
+        EXPECT_EQ(arrow->x, 100 * 4096);
+        EXPECT_EQ(arrow->y, (60 + markers_test::kFaceOffsets[0]) * 4096) << "the face's y offset";
+        EXPECT_EQ(arrow->visible, 1u);
+    }
+    markers_test::g_preset = 4;
+    Markers::Step();
+    EXPECT_EQ(arrow->y, (60 + Markers::kPresetOffset) * 4096) << "preset 4's offset";
+    f.instance->visible = 0;
+    Markers::Step();
+    EXPECT_EQ(arrow->visible, 0u) << "hidden with the figure";
+}
+
+TEST_F(MarkersTest, ParticleMarkersTakeTheirRecordsAndAreCulledWithTheirMargin) {
+    face_plays(0, 0);
+    d->figures[0].last_position = Vec3{128 * 4096, 96 * 4096, 4096};
+    static u8 particles[3];
+    markers_test::g_projected = {
+        {255 + 8, 20, 0x0F00, 2, &particles[0]},
+        {0, 0, 0, 0, nullptr},
+        {256 + 8, 30, 0x0300, 1, &particles[1]},
+        {-8, 191 + 8 + 7, 0x0800, 3, &particles[2]},
+    };
+    Markers::Step();
+    EXPECT_EQ(markers_test::g_priority, 4u) << "the arrow not shown yet: no priority";
+    Markers::Step();
+    const SpriteGroup* group = Markers::Layer()->group;
+    EXPECT_EQ(markers_test::g_priority, 0u) << "the arrow's priority, since it was shown";
+    struct Want {
+        u32 visible;
+        s8 affine;
+        u8 priority;
+    };
+    const Want want[4] = {{1, 15, 2}, {0, 0, 0}, {0, 3, 1}, {1, 8, 3}};
+    for (u32 i = 0; i < 4; ++i) {
+        const SpriteNode* node = group->items[i]->node;
+        EXPECT_EQ(node->visible, want[i].visible) << i;
+        EXPECT_EQ(node->affine, want[i].affine) << i;
+        EXPECT_EQ(node->priority, want[i].priority) << i;
+        EXPECT_EQ(node->x, markers_test::g_projected[i].x * 4096) << i;
+    }
+    EXPECT_EQ(group->items[3]->node->y, (191 + 8 + 7 + markers_test::kFaceOffsets[0]) * 4096);
+    // The arrow hidden at the end of one frame passes no priority on the next.
+    d->figures[0].instance->visible = 0;
+    Markers::Step();
+    EXPECT_EQ(markers_test::g_priority, 0u);
+    Markers::Step();
+    EXPECT_EQ(markers_test::g_priority, 4u);
+}
+
+TEST_F(MarkersTest, TheScaleMatricesGoUpOnlyWhileBothEmittersExist) {
+    fc::install();
+    fc::put(TitleParticles::kResourceSlot, particle_fixture::archive({particle_fixture::EffectSpec{}}, 1));
+    TitleParticles::Init();
+    for (auto& e : markers_test::g_sub_buffer) e[3] = 0xBEEF;
+    Markers::UploadAffine();
+    EXPECT_EQ(markers_test::g_sub_buffer[0][3], 0xBEEF) << "no emitters";
+    const Vec3 origin{0, 0, 0};
+    TitleParticles::Start(0, &origin);
+    Markers::UploadAffine();
+    EXPECT_EQ(markers_test::g_sub_buffer[0][3], 0xBEEF) << "one emitter";
+    TitleParticles::Start(1, &origin);
+    Markers::UploadAffine();
+    for (u32 c = 0; c < Markers::kScaleLevels; ++c) {
+        fx32 m[4];
+        Markers::ScaleMatrix(c, m);
+        for (u32 k = 0; k < 4; ++k) EXPECT_EQ(markers_test::g_sub_buffer[4 * c + k][3], static_cast<u16>(m[k] / 16));
+    }
+    EXPECT_EQ(markers_test::g_sub_buffer[60][3], 0x100) << "level 15 is the identity (1.0 as 8.8)";
+    EXPECT_EQ(markers_test::g_sub_buffer[64][3], 0xBEEF) << "nothing past the sixteen matrices";
+    TitleParticles::Delete();
+    TitleFiles::ReleaseAll();
+    fc::g_slot_ids = nullptr;
+}
+
+}  // namespace
+}  // namespace title

@@ -1,0 +1,292 @@
+// The rubber sheet and its riders: the lattice's vertices by row and column,
+// flat normals, the fixed border, pushes by strength, the waves' pause after a
+// poke, the riders' tilts up to their maxima, and the sheet screen made from
+// synthetic game data, stepped by a moving stylus and deleted.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "src/title/camera.h"
+#include "src/title/input_history.h"
+#include "src/title/sheet.h"
+#include "src/title/title_screen_services.h"
+#include "tests/src/title/title_fixture.h"
+
+namespace sheet_test {
+const title::SheetTables* g_tables = nullptr;
+const title::SheetMarkerTables* g_marker_tables = nullptr;
+title::TouchHistory* g_touch = nullptr;
+title::Billboard* g_items[24] = {};
+P32<title::Billboard> g_markers[3] = {};
+}  // namespace sheet_test
+
+const title::SheetTables* title::title_sheet_tables() { return sheet_test::g_tables; }
+const title::SheetMarkerTables* title::title_sheet_marker_tables() { return sheet_test::g_marker_tables; }
+title::TouchHistory* title::title_engine_touch() { return sheet_test::g_touch; }
+title::Billboard* title::title_touch_item_billboard(u32 i) { return i < 24 ? sheet_test::g_items[i] : nullptr; }
+bool title::title_touch_item_visible(u32 i) { return i < 24 && sheet_test::g_items[i] != nullptr; }
+P32<title::Billboard>* title::title_engine_sheet_markers() { return sheet_test::g_markers; }
+
+namespace title {
+namespace {
+
+using title_fixture::U;
+
+constexpr SheetParams kParams{U, 0x400, 0x80, 0x100, 0x2000, -0x8000};
+
+struct SheetTest : title_fixture::TitleTest {
+    void TearDown() override {
+        SheetScene::Delete();
+        sheet_test::g_tables = nullptr;
+        sheet_test::g_marker_tables = nullptr;
+        sheet_test::g_touch = nullptr;
+        for (auto& b : sheet_test::g_items) b = nullptr;
+        title_engine_camera(0) = nullptr;
+        title_engine_camera(1) = nullptr;
+        TitleTest::TearDown();
+    }
+};
+
+TEST_F(SheetTest, EveryVertexIsTheParticleAtItsRowAndColumnAndAFlatSheetHasFlatNormals) {
+    Sheet* sheet = Sheet::New(15, 14, 0x6000, &kParams);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->column_spacing, 0x6000 / 14);
+    EXPECT_EQ(sheet->row_spacing, ((0x6000 * 5793 + 2048) / 4096 / 2) / 14);
+    for (u32 v = 0; v < 15 * 14; ++v) {
+        ASSERT_EQ(Grid::At(sheet->grid, v % 15, v / 15)->position.get(), &sheet->vertices[v]) << "vertex " << v;
+        const u32 row = v / 15, column = v % 15;
+        const s32 b = sheet->column_spacing;
+        EXPECT_EQ(sheet->vertices[v].x, -(14 * b) / 2 + (row % 2 ? b / 2 : 0) + static_cast<s32>(column) * b);
+        EXPECT_EQ(sheet->vertices[v].z, kParams.rest_depth);
+    }
+    EXPECT_GT(sheet->vertices[0].y, sheet->vertices[15].y) << "row 0 is the top";
+    for (u32 t = 0; t < 2 * 14 * 13; ++t) {
+        const Vec3s& n = sheet->triangle_normals[t];
+        EXPECT_EQ(n.x, 0);
+        EXPECT_EQ(n.y, 0);
+        EXPECT_EQ(n.z, 4096) << "triangle " << t;
+    }
+    for (u32 v = 0; v < 15 * 14; ++v) {
+        const Vec3s& n = sheet->vertex_normals[v];
+        EXPECT_EQ(n.x, 0);
+        EXPECT_EQ(n.y, 0);
+        EXPECT_EQ(n.z, 4095) << "vertex " << v;
+    }
+    Sheet::Delete(sheet);
+}
+
+TEST_F(SheetTest, TheBorderNeverMovesWhateverPushesTheInterior) {
+    Sheet* sheet = Sheet::New(15, 14, 0x6000, &kParams);
+    for (int frame = 0; frame < 60; ++frame) {
+        for (u32 r = 0; r < 14; ++r)
+            for (u32 c = 0; c < 15; ++c) Sheet::Push(sheet, c, r, (frame % 2) ? 4096 : 0);
+        Sheet::Step(sheet, 2);
+    }
+    u32 moved = 0;
+    for (u32 r = 0; r < 14; ++r)
+        for (u32 c = 0; c < 15; ++c) {
+            const fx32 z = sheet->vertices[r * 15 + c].z;
+            if (r == 0 || r == 13 || c == 0 || c == 14)
+                EXPECT_EQ(z, kParams.rest_depth) << "border (" << c << ", " << r << ")";
+            else
+                moved += z != kParams.rest_depth;
+        }
+    EXPECT_EQ(moved, 13u * 12u);
+    Sheet::Normals(sheet);
+    EXPECT_NE(sheet->triangle_normals[2 * (5 * 14 + 5)].z, 4096) << "a rippled sheet tilts its normals";
+    Sheet::Delete(sheet);
+}
+
+TEST_F(SheetTest, APushAddsTheWeakestToTheStrongestByStrengthAndNothingOnThePinned) {
+    Sheet* sheet = Sheet::New(15, 14, 0x6000, &kParams);
+    struct Case {
+        u32 column, row;
+        fx32 strength;
+        fx32 force;
+    };
+    const Case cases[] = {
+        {5, 5, 0, 0x100},       {5, 6, -40, 0x100},    {5, 7, 4096, 0x2000}, {5, 8, 9000, 0x2000},
+        {6, 5, 2048, 0x1080},   {6, 6, 1, 0x101},      {0, 5, 4096, 0},      {14, 13, 4096, 0},
+    };
+    for (const Case& c : cases) {
+        Particle* p = Grid::At(sheet->grid, c.column, c.row);
+        p->force.z = 0;
+        Sheet::Push(sheet, c.column, c.row, c.strength);
+        EXPECT_EQ(p->force.z, c.force) << "(" << c.column << ", " << c.row << ") strength " << c.strength;
+    }
+    Sheet::Delete(sheet);
+}
+
+TEST_F(SheetTest, EachTiltReachesItsMaximumOnceTheAnchorsTiltThatFar) {
+    RiderParams& params = *make<RiderParams>();
+    params.chain_length = 3;
+    params.chain_mass = U;
+    params.anchor_mass = U;
+    params.max_tilt1 = 0x1000;
+    params.max_tilt2 = 0x1000;
+    Rider* rider = Rider::New(&params);
+    ASSERT_NE(rider, nullptr);
+    EXPECT_EQ(rider->chain->particles[0]->flags & 1, 1u) << "the chain hangs from its first particle";
+    struct Case {
+        fx32 left_z, upper_z;  // the anchors' depth offsets, the rider 2 units wide and high
+        s16 tilt1, tilt2;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},                      // flat: both within one angle unit of level
+        {-2 * U, 0, -0x1000, 0},           // left 45 degrees down: past the maximum
+        {2 * U, 0, 0x1000, 0},             // and up
+        {0, 2 * U, 0, 0x1000},             // upper anchor 45 degrees back
+        {0, -2 * U, 0, -0x1000},
+        {-2 * U, 2 * U, -0x1000, 0x1000},
+    };
+    for (const Case& c : cases) {
+        const Vec3 centre{0, 0, 0};
+        Rider::Place(rider, &centre, 2 * U, 2 * U);
+        rider->anchors[Rider::kLeft].z += c.left_z;
+        rider->anchors[Rider::kUpper].z += c.upper_z;
+        fx32 sx = 1, sy = 1;
+        u16 t1 = 1, t2 = 1;
+        Rider::Pose(rider, &sx, &sy, &t1, &t2);
+        EXPECT_LE(std::abs(static_cast<s16>(t1) - c.tilt1), c.tilt1 == 0 ? 2 : 0) << c.left_z << " " << c.upper_z;
+        EXPECT_LE(std::abs(static_cast<s16>(t2) - c.tilt2), c.tilt2 == 0 ? 2 : 0) << c.left_z << " " << c.upper_z;
+        EXPECT_EQ(sx, 0);
+        EXPECT_EQ(sy, 0);
+    }
+    Rider::Delete(rider);
+}
+
+// The sheet screen over synthetic game data: a camera 16 units back, eight
+// item billboards across the screen, markers under item 14.
+struct SheetScreen : SheetTest {
+    // The game data, on the engine's heap as the records keep 32-bit pointers to it.
+    struct Data {
+        SheetParams sheet;
+        u8 entries[3 * 52];
+        u8 panels[2];
+        WaveParams waves;
+        RiderParams rider;
+        SheetTables tables;
+        s16 mx[3], my[3];
+        u16 mw[3], mh[3];
+        u32 cells[3];
+        SheetMarkerTables marker_tables;
+    };
+    Data* d = nullptr;
+    TitleCamera* camera = nullptr;
+    TouchHistory* touch = nullptr;
+
+    void SetUp() override {
+        SheetTest::SetUp();
+        d = make<Data>();
+        d->sheet = kParams;
+        d->panels[1] = 1;
+        d->waves = WaveParams{0x400, 0x4000, 0x200, 10, 900, 100, 0};
+        for (u32 n = 0; n < 3; ++n) {
+            d->mx[n] = static_cast<s16>(20 + 20 * n), d->my[n] = 30;
+            d->mw[n] = 16, d->mh[n] = 8;
+            d->cells[n] = n + 1;
+        }
+        d->marker_tables = SheetMarkerTables{d->mx, d->my, d->mw, d->mh, d->cells};
+        RiderParams& rider = d->rider;
+        SheetTables& tables = d->tables;
+        camera = TitleCamera::New();
+        camera->distance = 16 * U;
+        title_engine_camera(0) = camera;
+        title_engine_camera(1) = camera;
+        rider.chain_length = 4;
+        rider.chain_mass = U;
+        rider.chain_k = 0x400;
+        rider.chain_c = 0x100;
+        rider.sway_scale = 2 * U;
+        rider.anchor_mass = U;
+        rider.anchor_k = 0x400;
+        rider.anchor_c = 0x100;
+        rider.max_tilt1 = rider.max_tilt2 = 0x800;
+        rider.clamp_x = rider.clamp_y = 0x800;
+        tables.sheet = &d->sheet;
+        tables.entries = d->entries;
+        tables.material_panels = d->panels;
+        tables.waves = &d->waves;
+        for (auto& r : tables.riders) r = &rider;
+        sheet_test::g_tables = &tables;
+        sheet_test::g_marker_tables = &d->marker_tables;
+        touch = TouchHistory::New();
+        sheet_test::g_touch = touch;
+        for (u32 i = 0; i < 24; ++i) {
+            Billboard* b = Billboard::New(1);
+            b->x = static_cast<fx32>((100 + 8 * (i % 8)) * U);
+            b->y = static_cast<fx32>((90 + 10 * (i / 8)) * U);
+            b->width = b->height = 8;
+            sheet_test::g_items[i] = b;
+        }
+    }
+};
+
+TEST_F(SheetScreen, APokeHoldsTheWavesFor120FramesAndLandsOnTheNearestVertex) {
+    SheetScene::Create();
+    SheetSceneRecord* scene = SheetScene::Get();
+    ASSERT_NE(scene, nullptr);
+    SheetScene::Create();
+    EXPECT_EQ(SheetScene::Get()->sheet.get(), scene->sheet.get()) << "a second create does nothing";
+    const s32 v = Sheet::Nearest(scene->sheet, camera, 128, 96, -1);
+    ASSERT_GE(v, 0);
+    Particle* p = Grid::At(scene->sheet->grid, static_cast<u32>(v) % 15, static_cast<u32>(v) / 15);
+    p->force.z = 0;
+    SheetScene::Poke(128, 96, 4096);
+    EXPECT_EQ(p->force.z, kParams.strongest_push);
+    EXPECT_EQ(p->position.get(), &scene->sheet->vertices[v]);
+    EXPECT_EQ(scene->waves->pause, 120u);
+    const u32 frames = scene->waves->frames;
+    for (int i = 0; i < 120; ++i) Waves::Step(scene->waves, scene->sheet);
+    EXPECT_EQ(scene->waves->frames, frames) << "no wave starts during the pause";
+    EXPECT_EQ(scene->waves->pause, 0u);
+    Waves::Step(scene->waves, scene->sheet);
+    EXPECT_EQ(scene->waves->frames, frames + 1);
+}
+
+TEST_F(SheetScreen, TheStylusRipplesTheSheetAndTheRidersTiltAndSwayTheirItems) {
+    SheetScene::Create();
+    SheetSceneRecord* scene = SheetScene::Get();
+    ASSERT_NE(scene, nullptr);
+    for (u32 n = 0; n < 3; ++n) {
+        ASSERT_NE(sheet_test::g_markers[n].get(), nullptr);
+        EXPECT_EQ(sheet_test::g_markers[n]->cell_offset, d->cells[n]);
+        EXPECT_EQ(sheet_test::g_markers[n]->x, d->mx[n] * U);
+    }
+    for (u32 i = 0; i < 8; ++i) EXPECT_GE(scene->riders[i]->centre_vertex, 0) << "rider " << i << " is pinned";
+    // The stylus drags across the middle of the sheet for 40 frames.
+    for (int frame = 0; frame < 40; ++frame) {
+        const TouchSample sample{static_cast<u16>(60 + 4 * frame), 100, 1, 0};
+        TouchHistory::Step(touch, &sample);
+        SheetScene::Update();
+    }
+    u32 rippled = 0;
+    for (u32 v = 0; v < 15 * 14; ++v) rippled += scene->sheet->vertices[v].z != kParams.rest_depth;
+    EXPECT_GT(rippled, 20u);
+    u32 posed = 0;
+    for (u32 i = 0; i < 8; ++i) {
+        const Billboard* b = sheet_test::g_items[i];
+        posed += b->tilt1 != 0 || b->tilt2 != 0 || b->sway_x != 0 || b->sway_y != 0;
+    }
+    EXPECT_GT(posed, 0u) << "the riders pass the sheet's ripples to their items";
+    EXPECT_EQ(sheet_test::g_items[8]->tilt1, 0) << "items past the eighth ride nothing";
+    SheetScene::Draw();
+    SheetScene::Delete();
+    EXPECT_EQ(SheetScene::Get(), nullptr);
+    EXPECT_EQ(sheet_test::g_markers[0].get(), nullptr);
+}
+
+TEST_F(SheetScreen, WithoutGameDataNoSheetIsMade) {
+    sheet_test::g_tables = nullptr;
+    testing::internal::CaptureStderr();
+    SheetScene::Create();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[title] sheet: the game data holds no sheet tables"),
+              std::string::npos);
+    EXPECT_EQ(SheetScene::Get(), nullptr);
+    SheetScene::Update();
+    SheetScene::Poke(10, 10, 4096);
+}
+
+}  // namespace
+}  // namespace title
