@@ -65,9 +65,10 @@ void player_begin_character_change(void*, u32 a, u32 b, bool flag) {
 }
 GxBankBand gx_bank_band() { return g_band; }
 bool ppu_audit_enabled() { return g_audit_on; }
-int ppu_audit_note(u32 destination, u32 value, u32 length) {
-    g_audit_notes.push_back({destination, value, length});
-    return 0;
+void ppu_audit_copy_half(const void* source, const void* destination, u32 bytes) {
+    if (!g_audit_on) return;
+    g_audit_notes.push_back({static_cast<u32>(reinterpret_cast<std::uintptr_t>(source)),
+                             static_cast<u32>(reinterpret_cast<std::uintptr_t>(destination)), bytes});
 }
 
 namespace {
@@ -196,7 +197,8 @@ TEST_F(SpecialEntries, AuditedHalfwordCopy) {
     EXPECT_EQ(again[2], 0);
     ASSERT_EQ(g_audit_notes.size(), 1u);
     EXPECT_EQ(g_audit_notes[0],
-              (std::vector<u32>{static_cast<u32>(reinterpret_cast<std::uintptr_t>(again)), 0x1234, 4}));
+              (std::vector<u32>{static_cast<u32>(reinterpret_cast<std::uintptr_t>(source)),
+                                static_cast<u32>(reinterpret_cast<std::uintptr_t>(again)), 4}));
 }
 
 TEST_F(SpecialEntries, FaderCensusCountsOnlyTheSoftResetsFader) {
