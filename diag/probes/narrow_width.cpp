@@ -32,16 +32,28 @@ s32 extend(u32 narrow, const char* kind) {
     return static_cast<u8>(narrow);
 }
 
-// One check: the wide read, then the narrow reference.
-template <class R, class... P, class... A>
-void check(const char* label, const char* kind, const char* want, R (*f)(P...), A... args) {
-    const u32 w = wide(f, args...);
-    const s32 ext = extend(static_cast<u32>(f(static_cast<P>(args)...)), kind);
+// One check's verdict from its two reads.
+void verdict(const char* label, const char* kind, const char* want, u32 w, s32 ext) {
     const bool sign = std::strcmp(want, "negative") == 0;
     const bool top = std::strcmp(want, "top bit") == 0;
     const u32 top_bit = std::strcmp(kind, "u8") == 0 ? 0x80u : 0x8000u;
     const bool exercised = sign ? ext < 0 : top ? (static_cast<u32>(ext) & top_bit) != 0 : true;
     nrwidth_check(label, kind, w, ext, want, exercised);
+}
+
+// One check: the wide read, then the narrow reference.
+template <class R, class... P, class... A>
+void check(const char* label, const char* kind, const char* want, R (*f)(P...), A... args) {
+    const u32 w = wide(f, args...);
+    verdict(label, kind, want, w, extend(static_cast<u32>(f(static_cast<P>(args)...)), kind));
+}
+
+// A counter step: both reads start from the same counter.
+template <class T> void check_counter(const char* label, const char* kind, T (*f)(T*), T start) {
+    T counter = start;
+    const u32 w = wide(f, &counter);
+    counter = start;
+    verdict(label, kind, "top bit", w, extend(static_cast<u32>(f(&counter)), kind));
 }
 
 // A byte of the game's state set for one check and put back after it.
@@ -95,17 +107,12 @@ void nrwidth_selftest() {
         HeldByte b(player_byte(1), 0x9c);
         check("GetPlayerFlagByte (byte = 0x9c)", "u8", "top bit", GetPlayerFlagByte, 0, 1);
     }
-    {
-        u8 counter = 0x81;
-        check("DecIfAbove0_Byte(0x81)", "u8", "top bit", DecIfAbove0_Byte, &counter);
-    }
-    {
-        u16 counter = 0x8001;
-        check("DecIfAbove0_Short(0x8001)", "u16", "top bit", DecIfAbove0_Short, &counter);
-    }
-    const Vec3 origin{0, 0, 0}, behind{-0x1000, 0, 0x100}, below{0x100, -0x1000, 0x100};
-    check("Vec3_HorzAngle(dx < 0)", "s16", "negative", Vec3_HorzAngle, &origin, &behind);
-    check("Vec3_VertAngle(dy < 0)", "s16", "negative", Vec3_VertAngle, &origin, &below);
+    check_counter<u8>("DecIfAbove0_Byte(0x81)", "u8", DecIfAbove0_Byte, 0x81);
+    check_counter<u16>("DecIfAbove0_Short(0x8001)", "u16", DecIfAbove0_Short, 0x8001);
+    // dx is the target's x less the origin's; dy the origin's y less the target's.
+    const Vec3 origin{0, 0, 0}, left{-0x1000, 0, 0x100}, above{0x100, 0x1000, 0x100};
+    check("Vec3_HorzAngle(dx < 0)", "s16", "negative", Vec3_HorzAngle, &origin, &left);
+    check("Vec3_VertAngle(dy < 0)", "s16", "negative", Vec3_VertAngle, &origin, &above);
     {
         HeldByte b(table_byte(game_level_part_table(), 0), static_cast<u8>(-3));
         check("GetLevelPart (entry = -3)", "s8", "negative", GetLevelPart, 0);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,8 +15,11 @@
 #include "platform/env.h"
 #include "src/framework/fx_math.h"
 #include "src/save/save_data.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/cartridge_fixture.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/synthetic_set.h"
 
 namespace {
 
@@ -141,5 +145,43 @@ TEST(NarrowWidth, TheSelfTestPrintsItsChecksAndEndsTheProcess) {
         "(\\[nrwidth\\] [^\n]*\n){22}"
         "\\[nrwidth\\] [0-9]+ of 22 PASS\n");
 }
+
+// The program itself, booting the synthetic game data as a child in a folder of
+// its own: the census table at exit, or the self-test at the first report.
+namespace program {
+
+VornaxRun boot(const TempDir& dir, std::map<std::string, std::string> env) {
+    const SyntheticSet& set = synthetic_set();
+    standard_cart().write(dir);
+    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
+    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
+    dir.write("build/assets/romdata.manifest", set.manifest);
+    VornaxRunOptions o;
+    o.program = build_paths::synthetic_program;
+    o.folder = dir.path();
+    o.env = std::move(env);
+    o.env["VORNAX_ASSET_ROOT"] = dir.path();
+    o.env["VORNAX_NO_PLAYLOG"] = "1";
+    o.env["VORNAX_LEVEL"] = "1";
+    o.env["VORNAX_SCENE_FRAMES"] = "3";
+    o.timeout_seconds = 60;
+    return run_vornax(o);
+}
+
+TEST(NarrowReturnProgram, TheWidthSelfTestEndsTheRunWithItsChecks) {
+    TempDir dir;
+    const VornaxRun run = boot(dir, {{"VORNAX_NARROWRET_WIDTH", "1"}});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const std::size_t head =
+        run.err.find("[nrwidth] each function read through a WIDE declaration against its narrow reference\n");
+    ASSERT_NE(head, std::string::npos) << run.err;
+    int checks = 0;
+    for (std::size_t at = run.err.find(" want=", head); at != std::string::npos; at = run.err.find(" want=", at + 1))
+        ++checks;
+    EXPECT_EQ(checks, 22) << run.err;
+    EXPECT_NE(run.err.find(" of 22 PASS\n", head), std::string::npos) << run.err;
+}
+
+}  // namespace program
 
 }  // namespace
