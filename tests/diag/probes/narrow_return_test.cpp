@@ -182,6 +182,29 @@ TEST(NarrowReturnProgram, TheWidthSelfTestEndsTheRunWithItsChecks) {
     EXPECT_NE(run.err.find(" of 22 PASS\n", head), std::string::npos) << run.err;
 }
 
+TEST(NarrowReturnProgram, TheCensusTableIsWrittenAtExit) {
+    TempDir dir;
+    const VornaxRun run = boot(dir, {{"VORNAX_NARROWRET", "1"}, {"VORNAX_NARROWRET_DIR", dir.path()},
+                                     {"VORNAX_NARROWRET_TAG", "boot"}});
+    const std::size_t line = run.err.find("[narrowret] calls=");
+    ASSERT_NE(line, std::string::npos) << run.err;
+    const std::string rest = run.err.substr(line, run.err.find('\n', line) - line);
+    const std::size_t arrow = rest.find(" -> " + dir.path() + "/narrowret_");
+    ASSERT_NE(arrow, std::string::npos) << rest;
+    const std::string name = rest.substr(arrow + 4 + dir.path().size() + 1);
+    ASSERT_TRUE(dir.exists(name)) << rest;
+    const std::vector<std::string> lines = lines_of(dir.read(name));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "# narrowret VORNAX_LEVEL=1 VORNAX_SCENE_FRAMES=3 VORNAX_NARROWRET_TAG=boot");
+    EXPECT_EQ(lines[2], "function\tkind\treturn_address\tcalls\traw_bad\tret_bad\tsamples");
+    // The totals line agrees with the line on standard error, and every site has its row.
+    const std::string totals = rest.substr(std::string("[narrowret] ").size(), arrow - std::string("[narrowret] ").size());
+    EXPECT_EQ(lines[1], "# " + totals + " dropped=0");
+    EXPECT_EQ(totals.find("calls=0 "), std::string::npos) << "the boot reached the wrappers";
+    const std::size_t sites = totals.find("sites=");
+    ASSERT_NE(sites, std::string::npos);
+    EXPECT_EQ(lines.size() - 3, std::stoul(totals.substr(sites + 6)));
+}
 }  // namespace program
 
 }  // namespace

@@ -15,8 +15,11 @@
 #include "qvo/io/register_audit.h"
 #include "render/twod/engb.h"
 #include "render/twod/twod.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/cartridge_fixture.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/synthetic_set.h"
 
 namespace {
 
@@ -206,6 +209,28 @@ TEST(RegisterAudit, NothingIsWrittenBeforeTheFirstSampleOrWithTheAuditOff) {
         ppu_audit_report();
         c.eq(list_files(dir.path()).size(), std::size_t{0}, "nothing written");
     });
+}
+
+// The program booting the synthetic game data ends (no player is hosted)
+// before its first frame reaches engine B's scan-out: the audit is on, and no
+// report is written.
+TEST(RegisterAuditProgram, ARunEndingBeforeTheFirstScanOutWritesNoReport) {
+    TempDir dir;
+    const SyntheticSet& set = synthetic_set();
+    standard_cart().write(dir);
+    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
+    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
+    dir.write("build/assets/romdata.manifest", set.manifest);
+    VornaxRunOptions o;
+    o.program = build_paths::synthetic_program;
+    o.folder = dir.path();
+    o.env = {{"VORNAX_ASSET_ROOT", dir.path()}, {"VORNAX_NO_PLAYLOG", "1"}, {"VORNAX_LEVEL", "1"},
+             {"VORNAX_PPU_AUDIT", dir.file("audit.txt")}, {"VORNAX_PPU_AUDIT_DUMP", dir.file("dump")}};
+    const VornaxRun run = run_vornax(o);
+    EXPECT_EQ(run.exit_code, 3) << run.err;
+    EXPECT_NE(run.err.find("the entrance spawned no player"), std::string::npos) << run.err;
+    EXPECT_FALSE(dir.exists("audit.txt"));
+    EXPECT_FALSE(dir.exists("dump_A_BG_VRAM.bin"));
 }
 
 }  // namespace
