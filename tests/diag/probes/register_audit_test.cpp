@@ -13,6 +13,8 @@
 #include "platform/env.h"
 #include "qvo/io/io.h"
 #include "qvo/io/register_audit.h"
+#include "render/gx/frame_triangle.h"
+#include "render/gx/gx_engine.h"
 #include "render/twod/engb.h"
 #include "render/twod/twod.h"
 #include "tests/support/build_paths.h"
@@ -208,6 +210,36 @@ TEST(RegisterAudit, NothingIsWrittenBeforeTheFirstSampleOrWithTheAuditOff) {
         scan_out();
         ppu_audit_report();
         c.eq(list_files(dir.path()).size(), std::size_t{0}, "nothing written");
+    });
+}
+
+FrameTriangle triangle(float x0, float y0, float x1, float y1, float x2, float y2, float depth) {
+    FrameTriangle t{};
+    t.v[0].x = x0, t.v[0].y = y0, t.v[1].x = x1, t.v[1].y = y1, t.v[2].x = x2, t.v[2].y = y2;
+    for (FrameVertex& v : t.v) v.depth = depth;
+    return t;
+}
+
+// The frame's triangles as the geometry engine left them: one of each kind.
+TEST(RegisterAudit, TheTriangleSummaryCountsEachKind) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        TempDir dir;
+        env_set("VORNAX_PPU_AUDIT", dir.file("audit.txt").c_str());
+        c.expect(io_init(), "io_init");
+        disable_all_sprites();
+        std::vector<FrameTriangle>& list = gx_state().triangles;
+        list.clear();
+        list.push_back(triangle(10, 10, 20, 10, 10, 20, 0.25f));     // drawable
+        list.push_back(triangle(-5, -5, -1, -5, -5, -1, 0.75f));     // left of the picture
+        list.push_back(triangle(30, 30, 30, 30, 30.001f, 30, 0.5f)); // no area
+        list.push_back(triangle(1e30f, 0, 0, 0, 0, 1, 0.5f));       // exactly 1e30 is not finite
+        scan_out();
+        const std::string r = dir.read("audit.txt");
+        c.contains(r, "  triangles   4\n  drawable    1   (on-screen and not degenerate)\n  offscreen   1\n"
+                      "  degenerate  1\n  nonfinite   1\n",
+                   "counts");
+        c.contains(r, "  bbox        x -5.000 .. 30.001   y -5.000 .. 30.000   z 0.25000 .. 0.75000\n", "box");
+        c.contains(r, "POLYGONS" + spaces(14) + ".  1" + spaces(7) + " 0" + spaces(5) + " 4 x1\n", "POLYGONS row");
     });
 }
 
