@@ -1,6 +1,5 @@
 // Stand-ins for the frame diagnostics until they are built: the per-frame
-// probes, the debug-spawn watch and report, the oldcam view and the
-// narrow-return audit do nothing.
+// probes and the debug-spawn watch and report do nothing.
 
 #include "hal/level/level_services.h"
 #include "hal/sdat/sound_game_services.h"
@@ -20,17 +19,6 @@
 WEAK void trigger_probes() {}
 WEAK void debug_spawn_watch() {}
 WEAK void fault_context_frame(int) {}
-WEAK void narrow_return_probe_arm() {}
-
-WEAK void oldcam_look_at(const float*, const float*) {}
-
-// The narrow-return audit: never armed.
-
-WEAK bool narrowret_armed() { return false; }
-WEAK void narrowret_audit(u32, u32, int, const char*, const void*) {}
-
-// No result probe is installed.
-WEAK ResultProbe* result_probe() { return nullptr; }
 
 // The sprite-template check and the OAM walk probe do nothing.
 WEAK void oam_check_frame() {}

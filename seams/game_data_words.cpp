@@ -301,10 +301,8 @@ WEAK const u8* pause_stop_list() { return nullptr; }
 // The debug level-select table's row names are not in this build.
 WEAK const char* level_select_row_name(u32) { return nullptr; }
 
-// The words the per-player flag records use: no narrow-return hook; the flag
-// bytes, the host halfword and latch are host statics; no area table and no
+// The words the per-player flag records use: the flag bytes, the host halfword and latch are host statics; no area table and no
 // setting record.
-WEAK NarrowReturnHook narrow_return_hook() { return nullptr; }
 WEAK u8* game_flag_bytes(u32* count) {
     static u8 bytes[4];
     *count = sizeof bytes;

@@ -1,5 +1,9 @@
-// diag/probes: environment-switched probes and self-tests of the host. Calls
-// only the platform layer.
+// diag/probes: environment-switched probes and self-tests of the host: the
+// address-space pressure test (this unit, which calls only the platform layer,
+// since it runs before anything else), the 2D register audit, the narrow-return
+// census and its width self-test, the frame-foot reports and the orbit view's
+// upload. They read the console's registers and memory (qvo/io, render/gx,
+// render/picture) and the game's narrow queries (src).
 //
 // The address-space pressure test: occupies part of the console's fixed ranges
 // before (phase 1) or after (phase 2) the program reserves them, so that the

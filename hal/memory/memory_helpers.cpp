@@ -69,8 +69,7 @@ void Copy(const void* source, void* destination, u32 n) {
 }
 
 void CopyWords(const void* source, void* destination, u32 byte_count) {
-    ppu_audit_note(static_cast<u32>(reinterpret_cast<std::uintptr_t>(destination)),
-                   byte_count >= 4 ? first_word(source) : 0, byte_count);
+    ppu_audit_copy_words(source, destination, byte_count);
     copy_words(source, destination, byte_count / 4);
 }
 

@@ -16,6 +16,7 @@
 #include "diag/faults/fault_hooks.h"
 #include "diag/faults/silent_exit.h"
 #include "diag/perf/perf_trace.h"
+#include "diag/probes/frame_foot.h"
 #include "diag/watch/watch.h"
 #include "diag/watchdog/watchdog.h"
 #include "frontend/backdrop/backdrop.h"
@@ -62,8 +63,6 @@ char g_stdout_buffer[64 * 1024];
 bool g_fake_snap = false;
 // The five interpolation buffers of motion interpolation, or none.
 void* g_interpolation_buffers[5] = {};
-
-void flush_stdout() { std::fflush(stdout); }
 
 // Step 2: the asset root is the program's folder unless VORNAX_ASSET_ROOT is set;
 // the folder is then also made the current folder. There is no play log yet, so
@@ -344,7 +343,7 @@ int vornax_main() {
 
     // Step 8: standard output gets a fixed 64 KiB buffer, flushed at exit.
     std::setvbuf(stdout, g_stdout_buffer, _IOFBF, sizeof g_stdout_buffer);
-    std::atexit(flush_stdout);
+    std::atexit(stdout_flush_at_exit);
 
     playlog_start();        // step 9
     scan_resource_packs();  // step 10

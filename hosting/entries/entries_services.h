@@ -49,8 +49,8 @@ void Copy16(const void* source, void* destination, s32 byte_count);
 
 // True when VORNAX_PPU_AUDIT is set non-empty (read once).
 bool ppu_audit_enabled();
-// A 2D-register copy made by Memory::CopyWords; returns the audit row, or -1.
-int ppu_audit_note(u32 destination, u32 value, u32 length);
+// A halfword block copy (copy_halfwords_audited), before it copies.
+void ppu_audit_copy_half(const void* source, const void* destination, u32 bytes);
 
 // The game's soft-reset latch byte, the static brightness fader that the soft
 // reset starts and polls, and that fader class's two methods.

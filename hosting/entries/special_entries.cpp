@@ -80,11 +80,7 @@ void cshim_Sound_EnsureInitMusic(s32 track) {
 }
 
 void copy_halfwords_audited(const void* source, void* destination, s32 byte_count) {
-    if (ppu_audit_enabled()) {
-        const u32 first = byte_count >= 2 ? *static_cast<const volatile u16*>(source) : 0;
-        ppu_audit_note(static_cast<u32>(reinterpret_cast<std::uintptr_t>(destination)), first,
-                       static_cast<u32>(byte_count > 0 ? byte_count : 0));
-    }
+    ppu_audit_copy_half(source, destination, static_cast<u32>(byte_count > 0 ? byte_count : 0));
     Memory::Copy16(source, destination, byte_count);
 }
 

@@ -164,13 +164,13 @@ u64 io_read(u32 address, unsigned size) {
         if (touches(address, size, kGxStat, kGxStat + 4)) gxstat_refresh();
         value = load_backed(address, size);
     }
-    if (ppu_audit_enabled()) ppu_audit_record(address, value, size, 0);
+    if (ppu_audit_enabled()) ppu_audit_io_hit(address, static_cast<u32>(value), size, false);
     return value;
 }
 
 void io_write(u32 address, u64 value, unsigned size) {
     if (!g_registers && !io_init()) return;
-    if (ppu_audit_enabled()) ppu_audit_record(address, value, size, 1);
+    if (ppu_audit_enabled()) ppu_audit_io_hit(address, static_cast<u32>(value), size, true);
     if (ipc_register(address) && ipc_write(address, static_cast<u32>(value), size)) return;
     if (const IoHook* hook = io_hook_find(address)) {
         if (inside_registers(address, size)) store_backed(address, value, size);

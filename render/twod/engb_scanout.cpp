@@ -13,6 +13,7 @@
 #include "render/twod/engb.h"
 #include "render/twod/twod.h"
 #include "render/twod/twod_memory.h"
+#include "render/twod/twod_services.h"
 
 using namespace twod;
 
@@ -520,6 +521,7 @@ void sub_obj_hide_flags(u32 d, u8* hide) {
 long sub_obj_hidden_count() { return scan().hidden; }
 
 void ppu_scanout_sub(u32* sub_picture) {
+    ppu_audit_sample("ppu_scanout_sub");
     static const bool old = switch_nonzero_on("VORNAX_TWOD_OLD");
     static const bool nocache = switch_nonzero_on("VORNAX_TWOD_NOCACHE");
     static const bool check = switch_nonzero_on("VORNAX_TWOD_VERIFY");

@@ -6,6 +6,12 @@
 #include "hosting/message/message_services.h"
 #include "hosting/types.h"
 
+// ---- the 2D register audit (diagnostics) ----
+
+// One sample of both engines' registers, OAM and the 3D layer, taken at the start
+// of engine B's scan-out; nothing while VORNAX_PPU_AUDIT is unset or empty.
+void ppu_audit_sample(const char* seam);
+
 // ---- the dual-screen layout and the window (render/window) ----
 
 // 1 stacked, 0 corner inset panel. The first call decides and latches.

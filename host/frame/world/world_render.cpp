@@ -109,7 +109,7 @@ void place_orbit_camera(const FramePass& p) {
     } else {
         for (int i = 0; i < 3; ++i) w.eye[i] += (eye[i] - w.eye[i]) / 5.0f;
     }
-    oldcam_look_at(w.eye, target);
+    orbit_view_upload(w.eye, target);
 }
 
 // Step 1.3 outside the orbit camera, after a split tick.

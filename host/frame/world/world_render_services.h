@@ -142,7 +142,7 @@ void cylinder_pass();
 void k1_frame_census(int frame, const char* label);
 // Loads a projection and a view from the eye to the target (world units) into
 // the console's geometry registers.
-void oldcam_look_at(const float eye[3], const float target[3]);
+void orbit_view_upload(const float eye[3], const float target[3]);
 // The frame-0 render probes of a self-test, before the camera step (false) and
 // after it (true).
 void selftest_render_probes(FramePass& pass, bool after_camera);

@@ -14,7 +14,11 @@
 #include "qvo/io/register_audit.h"
 #include "src/framework/soft_reset.h"
 #include "src/system/pxi.h"
+#include "platform/env.h"
+#include "qvo/io/io.h"
 #include "tests/support/boot_fixture.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
 
 namespace {
@@ -28,8 +32,6 @@ u8& g_latch = soft_reset_state().latch;
 u8 g_soft_reset_fader[8];
 VsInfectionSwitches g_infection;
 GxBankBand g_band;
-bool g_audit_on;
-std::vector<std::vector<u32>> g_audit_notes;
 
 }  // namespace
 
@@ -64,11 +66,6 @@ void player_begin_character_change(void*, u32 a, u32 b, bool flag) {
     event("change " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(flag));
 }
 GxBankBand gx_bank_band() { return g_band; }
-bool ppu_audit_enabled() { return g_audit_on; }
-int ppu_audit_note(u32 destination, u32 value, u32 length) {
-    g_audit_notes.push_back({destination, value, length});
-    return 0;
-}
 
 namespace {
 
@@ -80,8 +77,6 @@ protected:
         g_material_alpha.clear();
         g_latch = 0;
         g_infection = {};
-        g_audit_on = false;
-        g_audit_notes.clear();
     }
 };
 
@@ -188,15 +183,27 @@ TEST_F(SpecialEntries, AuditedHalfwordCopy) {
     u16 destination[3] = {};
     copy_halfwords_audited(source, destination, 5);  // rounded up to three halfwords
     EXPECT_EQ(destination[2], 0x9ABC);
-    EXPECT_TRUE(g_audit_notes.empty()) << "the audit is off";
-    g_audit_on = true;
     u16 again[3] = {};
     copy_halfwords_audited(source, again, 4);
     EXPECT_EQ(again[1], 0x5678);
     EXPECT_EQ(again[2], 0);
-    ASSERT_EQ(g_audit_notes.size(), 1u);
-    EXPECT_EQ(g_audit_notes[0],
-              (std::vector<u32>{static_cast<u32>(reinterpret_cast<std::uintptr_t>(again)), 0x1234, 4}));
+}
+
+// With the audit on, the copy is counted by the destination's region before it
+// is made: one sample writes the census of what was copied.
+TEST(AuditedHalfwordCopyCensus, TheCopyIsCountedByItsDestination) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        TempDir dir;
+        env_set("VORNAX_PPU_AUDIT", dir.file("audit.txt").c_str());
+        c.expect(io_init(), "io_init");
+        u16 source[3] = {0x1234, 0x5678, 0x9ABC};
+        copy_halfwords_audited(source, reinterpret_cast<void*>(std::uintptr_t{0x06000100}), 5);
+        c.eq(*reinterpret_cast<volatile u16*>(std::uintptr_t{0x06000104}), 0x9ABC, "copied");
+        ppu_audit_sample("test");
+        const std::string report = dir.read("audit.txt");
+        c.contains(report, "  A BG VRAM        1 copies, 5 bytes\n", "counted");
+        c.contains(report, "  A BG VRAM dst 06000100  5 bytes  from ", "destination");
+    });
 }
 
 TEST_F(SpecialEntries, FaderCensusCountsOnlyTheSoftResetsFader) {

@@ -156,6 +156,22 @@ TEST(ProgramReservation, ABlockReleasedWithinTheRetriesIsOvercome) {
     EXPECT_TRUE(attempts >= '2' && attempts <= '4') << rest;
 }
 
+// The same default block held for good: main memory and the shared block
+// under it cannot be had, and start-up ends with the reservation's report.
+TEST(ProgramReservation, TheDefaultBlockHeldForGoodEndsStartUp) {
+    TempDir dir;
+    VornaxRun run = run_with(dir, {{"VORNAX_IO_PRESSURE_AT", "tls"}});
+    EXPECT_EQ(run.exit_code, 2) << run.err;
+    EXPECT_NE(run.err.find("io_init failed\n"
+                           "[io] could not reserve the fixed QV ranges (first tried at process start, before the CRT, "
+                           "8 attempt(s))\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("[io]   LOST 027ff000..02800000  the shared system block (required)\n"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(dir.exists("startup_error.txt"));
+}
+
 struct CleanStartCase {
     const char* late;  // VORNAX_IO_LATE, or null
     const char* line;

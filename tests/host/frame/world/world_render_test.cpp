@@ -72,7 +72,7 @@ bool player_frame_view(void*, PlayerFrameView* out) {
     *out = g.player;
     return true;
 }
-void oldcam_look_at(const float eye[3], const float target[3]) {
+void orbit_view_upload(const float eye[3], const float target[3]) {
     ++g.look_ats;
     for (int i = 0; i < 3; ++i) {
         g.eye[i] = eye[i];
