@@ -11,6 +11,7 @@
 
 #include "hal/online/comms_config.h"
 #include "hal/online/udp_transport.h"
+#include "platform/env.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ constexpr u32 kPartialResendMs = 8;
 
 bool verbose() {
     static const bool on = [] {
-        const char* v = std::getenv("VORNAX_ROLLBACK_VERBOSE");
+        const char* v = env_get("VORNAX_ROLLBACK_VERBOSE");
         return v && *v && std::strcmp(v, "0") != 0;
     }();
     return on;
