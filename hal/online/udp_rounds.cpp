@@ -313,8 +313,9 @@ void UdpTransport::on_child_records(int k, const u8* image) {
 
 void UdpTransport::on_parent_records(const u8* image) {
     const u32 q = get32(image + 8);
-    const u32 slots = get32(image + 12) & ((1u << wire_slots()) - 1);
     const u32 their_live = get32(image + 528);
+    // Only the slots the parent has seated carry records.
+    const u32 slots = get32(image + 12) & their_live & ((1u << wire_slots()) - 1);
     const u32 own = 1u << slot;
     if (cfg.owner_sync) {
         if (!owner_have[0] || before(owner_taken[0], q)) {
