@@ -200,6 +200,36 @@ TEST(UdpNegotiation, AChildAdoptsBeforeItsFirstRoundAndRefusesAfter) {
     }
 }
 
+TEST(UdpNegotiation, AnAcceptWithoutTheChildIsDroppedAndALoopbackChildKeepsItsSlot) {
+    const int base = udp_test::free_port_base(84);
+    StderrCapture err;
+    auto c = udp_test::end({{"VORNAX_COMMS_ROLE", "child"}, {"VORNAX_COMMS_PORT", std::to_string(base)}});
+    ASSERT_TRUE(c);
+    c->set_clock(udp_test::test_now);
+    RawParent parent(base);
+    c->open(1);
+    c->become_child();
+    const int own = c->slot;
+    const auto step = [&] {
+        ++udp_test::g_test_now;
+        c->poll();
+    };
+    // A live mask without this end: nothing changes.
+    parent.send(udp_test::mp2l(kMp2lNarrowBytes, 2, kMp2lAccept, 0, 0x5u & ~(1u << own), (1u << 31) | (4u << 8) | 2u, 9), c->bound_port);
+    step();
+    EXPECT_EQ(c->link_state, 2);
+    EXPECT_EQ(c->cfg.input_delay, 0);
+    EXPECT_EQ(c->round, 0u);
+    EXPECT_EQ(c->live, 0u);
+    // An ACCEPT naming slot 3 on a loopback link: the bound slot stays.
+    parent.send(udp_test::mp2l(kMp2lNarrowBytes, 2, kMp2lAccept, 0, 1u | (1u << own), (1u << 31) | 3u, 9), c->bound_port);
+    step();
+    EXPECT_EQ(c->link_state, 4);
+    EXPECT_EQ(c->slot, own);
+    EXPECT_EQ(c->round, 9u) << "the parent's round";
+    EXPECT_EQ(err.text().find("the parent assigned slot"), std::string::npos);
+}
+
 TEST(UdpNegotiation, AStaleReportKeepsItsRoundTripButAcknowledgesNothing) {
     StderrCapture err;
     Ends ends(1, kKeyed, 83);
