@@ -26,7 +26,7 @@ struct Ends {
             Vars v = common;
             v["VORNAX_COMMS_ROLE"] = i == 0 ? "parent" : "child";
             v["VORNAX_COMMS_PORT"] = std::to_string(base);
-            if (v.count("VORNAX_COMMS_KEY")) {
+            if (v.count("VORNAX_COMMS_KEY") && !v.count("VORNAX_COMMS_RELAY")) {
                 if (i > 0) v["VORNAX_COMMS_HOST"] = "127.0.0.1:" + std::to_string(base);
                 else v["VORNAX_COMMS_BIND_ANY"] = "1";
             }
@@ -48,11 +48,15 @@ struct Ends {
             if (!t) return false;
         return true;
     }
+    // Real time each test millisecond takes (for a relay, which runs on
+    // real time).
+    int real_us_per_ms = 0;
     // Moves the clock and polls every end.
     void tick(int ms = 1) {
         for (int i = 0; i < ms; ++i) {
             ++g_test_now;
             for (auto& t : ends) t->poll();
+            if (real_us_per_ms) usleep(static_cast<useconds_t>(real_us_per_ms));
         }
     }
     // Opens every end, then children join one after another; true once every
@@ -131,6 +135,7 @@ inline std::vector<std::vector<HandedRound>> play(Ends& ends, u32 frames, int li
         }
         if (done) break;
         ++g_test_now;
+        if (ends.real_us_per_ms) usleep(static_cast<useconds_t>(ends.real_us_per_ms));
     }
     return got;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/hal/online/udp/ends_fixture.h"
+#include "tests/hal/online/udp/relay_process.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
@@ -117,6 +118,43 @@ TEST(UdpNegotiation, EveryEndAgreesOnTheDepthOrIsRefused) {
         for (const char* line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << c.name << ": " << line << "\n" << text;
         for (const char* line : c.absent) EXPECT_EQ(text.find(line), std::string::npos) << c.name << ": " << line << "\n" << text;
     }
+}
+
+// Through the project's relay with no explicit depth: the parent arms at the
+// relay's default of 5, sizes from the child's round trip, holds until the
+// child says the new depth back, and both play at it.
+TEST(UdpNegotiation, ARelaySessionSizesFromItsDefaultOfFive) {
+    int relay_port = udp_test::free_port_base(85) + 5;
+    StderrCapture err;
+    Vars v = kKeyed;
+    v["VORNAX_COMMS_RELAY"] = "127.0.0.1:" + std::to_string(relay_port);
+    v["VORNAX_COMMS_CODE"] = "DEPTH97";
+    v["VORNAX_COMMS_DELAY_MS"] = "40";
+    Ends ends(2, v, 86);
+    ASSERT_TRUE(ends.configured()) << err.text();
+    ASSERT_TRUE(relay_port < ends.base || relay_port >= ends.base + 16);
+    udp_test::RelayProcess relay(relay_port, false, ::testing::TempDir() + "negotiation-relay-" + std::to_string(getpid()) + ".out");
+    ends.real_us_per_ms = 100;
+    EXPECT_EQ(ends[0].cfg.input_delay, 5);
+    ASSERT_TRUE(ends.open_and_link(-1, 20000)) << err.text();
+    const auto got = udp_test::play(ends, 40, 20000);
+    relay.stop();
+    const int n = ends[0].cfg.input_delay;
+    EXPECT_GT(n, 5) << "a round trip of some 80 ms sizes past the floor";
+    EXPECT_EQ(ends[1].cfg.input_delay, n);
+    ASSERT_EQ(got[0].size(), 40u) << err.text();
+    ASSERT_EQ(got[1].size(), 40u);
+    for (u32 r = 0; r < 40; ++r) {
+        EXPECT_EQ(got[0][r], got[1][r]) << r;
+        EXPECT_EQ(got[1][r].records[1], udp_test::game_record(1, r < static_cast<u32>(n) ? 0 : r - static_cast<u32>(n))) << r;
+    }
+    const std::string text = err.text();
+    const std::string sized = "[comms:loopback] adaptive input delay " + std::to_string(n) + " frame(s) (was 5): ceil(";
+    EXPECT_NE(text.find(sized), std::string::npos) << text;
+    EXPECT_NE(text.find("[comms:loopback] holding round 0: input delay is " + std::to_string(n) + " and slot(s) 1(runs 5) have not confirmed it."),
+              std::string::npos);
+    EXPECT_NE(text.find("[comms:loopback] every peer has confirmed input delay " + std::to_string(n) + "; the session runs (held "),
+              std::string::npos);
 }
 
 // The child's side against a parent the test plays.
