@@ -61,6 +61,8 @@ void UdpTransport::rounds_reset() {
     std::memset(last_confirmed, 0, sizeof last_confirmed);
     confirm_floor = 0;
     first_round = 0;
+    std::memset(seat_round, 0, sizeof seat_round);
+    seated_late = seat_open = 0;
     replaying = false;
     replay_end = 0;
     mispredict_cursor = 0;
@@ -87,6 +89,13 @@ void UdpTransport::send_records(const UdpRingEntry& e, u32 slots, u32 live_word)
     for (int s = 0; s < wire_slots(); ++s)
         if (slots & (1u << s)) std::memcpy(image + 16 + 32 * s, e.records[s], kUdpRecordBytes);
     send_all(image);
+}
+
+u32 UdpTransport::needed(u32 r) const {
+    u32 mask = live;
+    for (int k = 1; k < kUdpSlots; ++k)
+        if ((seated_late & (1u << k)) && before(r, seat_round[k])) mask &= ~(1u << k);
+    return mask;
 }
 
 // ---- What a peer's record datagram may name ----
@@ -172,9 +181,12 @@ int UdpTransport::exchange_round(const u8* record, u16* out) {
         } else if (cfg.input_delay > 0) {
             const int n = cfg.input_delay;
             UdpRingEntry& e = ring_get(round);
-            std::memcpy(e.records[slot], record, kUdpRecordBytes);
-            const bool had = e.mask & own;
-            e.mask |= own;
+            // A round the parent already sent whole stays as it sent it.
+            const bool had = (e.mask & own) || e.sent_complete;
+            if (!e.sent_complete) {
+                std::memcpy(e.records[slot], record, kUdpRecordBytes);
+                e.mask |= own;
+            }
             if (!parent && !had) {
                 u8 image[kMp2lWideBytes];
                 header_init(image, kMp2lRecords);
@@ -188,9 +200,13 @@ int UdpTransport::exchange_round(const u8* record, u16* out) {
             poll();
             const u32 s = static_cast<s32>(round - first_round) < n ? first_round : round - static_cast<u32>(n);
             const UdpRingEntry* served = ring_find(s);
-            if (served && (served->mask & live) == live && (link_state == 3 || link_state == 4)) {
+            // The parent's round is whole when every slot it needs is in; a
+            // child's when the parent sent it (the parent sends only whole ones).
+            const u32 need = parent ? needed(s) : live;
+            const bool whole = served && (parent ? (served->mask & need) == need : served->sent_complete != 0);
+            if (whole && (link_state == 3 || link_state == 4)) {
                 std::memcpy(published, served->records, sizeof published);
-                published_mask = served->mask & live;
+                published_mask = served->mask & need;
                 ++round;
                 handed_round = true;
                 answer = 1;
@@ -276,18 +292,26 @@ void UdpTransport::on_child_records(int k, const u8* image) {
         return;
     }
     if (cfg.input_delay > 0 || cfg.rollback) {
-        if (slots & bit) {
+        if (!cfg.rollback && (seat_open & bit)) {
+            // The child's first block: it is needed from its seat on.
+            seat_open &= ~bit;
+        }
+        const bool before_seat = !cfg.rollback && (seated_late & bit) && before(q, seat_round[k]);
+        if ((slots & bit) && !before_seat) {
             UdpRingEntry* found = ring_find(q);
             UdpRingEntry& e = found ? *found : ring_get(q);
-            std::memcpy(e.records[k], block, kUdpRecordBytes);
-            e.mask |= bit;
+            // A lockstep round that went out whole stays as it went.
+            if (cfg.rollback || !e.sent_complete) {
+                std::memcpy(e.records[k], block, kUdpRecordBytes);
+                e.mask |= bit;
+            }
             note_confirmed(k, q, block);
             if (e.sent_complete) {
                 // A child still sending a round that went out complete missed it.
                 if (cfg.rollback)
                     send_records(e, e.mask & e.expected_mask, e.expected_mask);
                 else
-                    send_records(e, e.mask & live, live);
+                    send_records(e, e.mask & needed(q), live);
                 ++counters.stale;
             }
         }
@@ -362,9 +386,13 @@ void UdpTransport::on_parent_records(const u8* image) {
             std::memcpy(e.records[k], image + 16 + 32 * k, kUdpRecordBytes);
             e.mask |= 1u << k;
         }
+        // The parent sends a round only once it is whole, and as it is
+        // (a child seated later is not in the rounds before its seat).
+        e.mask = slots;
+        e.sent_complete = 1;
         for (int step = 0; step < 64; ++step) {
             const UdpRingEntry* f = ring_find(confirm_floor);
-            if (!f || (f->mask & their_live) != their_live) break;
+            if (!f || !f->sent_complete) break;
             ++confirm_floor;
         }
         return;
@@ -394,8 +422,9 @@ void UdpTransport::distribute() {
         UdpRingEntry* e = ring_find(r);
         if (!e) break;
         if (!e->sent_complete) {
-            if ((e->mask & live) != live) break;
-            send_records(*e, e->mask & live, live);
+            const u32 need = needed(r);
+            if ((e->mask & need) != need) break;
+            send_records(*e, e->mask & need, live);
             e->sent_complete = 1;
         }
         if (r == confirm_floor) ++confirm_floor;

@@ -51,9 +51,14 @@ void UdpTransport::on_join(int k, const u8* image) {
         ++counters.dropped;
         return;
     }
-    // 2. Seated.
+    // 2. Seated. Once rounds run at a depth, the rounds already under way
+    // go on without a newcomer: it is needed from the round it is told.
     const bool fresh = !(live & bit);
     live |= bit;
+    if (fresh && frozen && cfg.input_delay > 0 && !cfg.rollback && !cfg.owner_sync) {
+        seated_late |= bit;
+        seat_open |= bit;
+    }
     // 3. A child's round trip and the depth it runs.
     if (report) {
         const int rtt = static_cast<int>(word & 0xFFFF);
@@ -88,6 +93,7 @@ void UdpTransport::on_join(int k, const u8* image) {
     put32(accept + 12, (1u << 31) | (static_cast<u32>(cfg.input_delay & 0xFF) << 8) | (slot_rtt[k] >= 0 ? 1u << 16 : 0u) |
                            (cfg.rollback ? 1u << 17 : 0u) | static_cast<u32>(k));
     send_slot(accept, k);
+    if (seat_open & bit) seat_round[k] = round;
     slot_told[k] = cfg.input_delay;
     slot_last_accept[k] = udp_tick(t);
 }
@@ -104,6 +110,8 @@ void UdpTransport::on_child_datagram(int k, const u8* image) {
             return;
         }
         live &= ~bit;
+        seated_late &= ~bit;
+        seat_open &= ~bit;
         if (became_parent && !(live & ~1u)) link_state = 2;
         std::fprintf(stderr, "[comms:loopback] slot %d left at round %u; live mask 0x%x, players %d\n", k, round, live, live_count(live));
         return;

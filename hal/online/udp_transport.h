@@ -229,6 +229,8 @@ public:
     // One type-3 datagram of the entry's records in `slots`, its byte 7 and
     // trailing word `live_word`, to every child.
     void send_records(const UdpRingEntry& entry, u32 slots, u32 live_word);
+    // Pipelined lockstep, the parent: the live slots round r must hold.
+    u32 needed(u32 r) const;
     void on_child_records(int slot, const u8* image);
     void on_parent_records(const u8* image);
     // Whether a record datagram from `from` names only rounds, slots and a
@@ -304,6 +306,11 @@ public:
     // child's from its ACCEPT): a pipelined round before N have passed
     // serves it.
     u32 first_round = 0;
+    // Pipelined lockstep, the parent: a child seated after the first round is
+    // needed from the round its ACCEPT named on (the latest, until its first
+    // block arrives); rounds before it complete without that child.
+    u32 seat_round[kUdpSlots] = {};
+    u32 seated_late = 0, seat_open = 0;
     // Starvation.
     u64 slot_starved[kUdpSlots] = {};
     u32 last_starved_round = 0;

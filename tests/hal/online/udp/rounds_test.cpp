@@ -4,6 +4,8 @@
 // outside the ring or the live mask is refused before it is used.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tests/hal/online/udp/ends_fixture.h"
 #include "tests/support/fresh_process.h"
 
@@ -66,6 +68,66 @@ TEST(UdpRounds, LostAndJitteredDatagramsLeaveEveryEndTheSameCompleteRounds) {
         EXPECT_GT(stale, 0u) << c.name << ": some lost rounds were answered again";
         for (int i = 0; i < c.ends; ++i) EXPECT_EQ(ends[i].counters.refused, 0u) << c.name << ": end " << i;
     }
+}
+
+// A child seated while rounds run at a depth: the rounds already under way go
+// on without it, it is in every round from its seat on, and all three ends
+// then hand the same rounds.
+TEST(UdpRounds, AChildSeatedLateJoinsTheRoundsFromItsSeat) {
+    const Vars v{{"VORNAX_COMMS_DROP", "10"}, {"VORNAX_COMMS_DELAY_MS", "2"}, {"VORNAX_COMMS_JITTER_MS", "2"},
+                 {"VORNAX_COMMS_INPUT_DELAY", "3"}};
+    StderrCapture err;
+    Ends ends(3, v, 35);
+    ASSERT_TRUE(ends.configured());
+    ASSERT_TRUE(ends.open_and_link(1)) << err.text();
+    std::vector<std::map<u32, HandedRound>> got(3);
+    // Every end's game gives the record of the round it asks for.
+    const auto run = [&](int count, u32 until, int limit_ms) {
+        for (int ms = 0; ms < limit_ms; ++ms) {
+            bool done = true;
+            for (int i = 0; i < 3; ++i) {
+                UdpTransport& t = ends[i];
+                if (i >= count || static_cast<s32>(t.round - until) >= 0) {
+                    t.poll();
+                    continue;
+                }
+                done = false;
+                const u32 r = t.round;
+                if (t.exchange_round(udp_test::game_record(t.slot, r).data(), nullptr))
+                    got[static_cast<std::size_t>(i)][r] = udp_test::handed(t);
+            }
+            if (done) return true;
+            ++udp_test::g_test_now;
+        }
+        return false;
+    };
+    ASSERT_TRUE(run(2, 50, 20000)) << err.text();
+    ends[2].open(1);
+    ends[2].become_child();
+    for (int ms = 0; ms < 2000 && ends[2].link_state != 4; ++ms) ends.tick();
+    ASSERT_EQ(ends[2].link_state, 4) << err.text();
+    EXPECT_EQ(ends[2].cfg.input_delay, 3);
+    ASSERT_TRUE(run(3, ends[0].round + 200, 60000)) << err.text();
+    // The round the parent needs the late child from (the last ACCEPT before
+    // its first block).
+    const u32 seat = ends[0].seat_round[2];
+    const u32 n = 3;
+    int bad = 0;
+    for (const auto& [r, h] : got[0]) {
+        const auto other = got[1].find(r);
+        if (other != got[1].end() && !(other->second == h) && bad++ < 3) ADD_FAILURE() << "the first child differs at round " << r;
+        const u32 frame = r < n ? 0 : r - n;
+        const u32 want = static_cast<s32>(frame - seat) >= 0 ? 7u : 3u;
+        if (h.mask != want && bad++ < 3) ADD_FAILURE() << "round " << r << " mask " << h.mask;
+        for (int s = 0; s < 3; ++s)
+            if ((want & (1u << s)) && h.records[static_cast<std::size_t>(s)] != udp_test::game_record(s, frame) && bad++ < 3)
+                ADD_FAILURE() << "round " << r << " slot " << s;
+        if (static_cast<s32>(r - (ends[2].first_round + n)) >= 0) {
+            const auto late = got[2].find(r);
+            if ((late == got[2].end() || !(late->second == h)) && bad++ < 3) ADD_FAILURE() << "the late child differs at round " << r;
+        }
+    }
+    EXPECT_EQ(bad, 0);
 }
 
 TEST(UdpRounds, RoundNumbersRunOnPastTheSignAndTheWrap) {
