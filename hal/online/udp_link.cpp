@@ -72,8 +72,7 @@ void UdpTransport::open(unsigned mode) {
     round_ready = false;
     std::memset(published, 0, sizeof published);
     std::memset(pending, 0, sizeof pending);
-    std::memset(ring, 0, sizeof ring);
-    confirm_floor = 0;
+    rounds_reset();
     held_head = held_count = 0;
     join_count = 0;
     join_interval = cfg.join_ms;
@@ -131,7 +130,7 @@ void UdpTransport::close() {
     became_parent = false;
     published_mask = pending_mask = 0;
     std::memset(aux, 0, sizeof aux);
-    std::fprintf(stderr, "[comms:loopback] closed after %u rounds; indelay=%d starved=%llu sent=%llu recvd=%llu resends=%llu%s\n", round,
+    std::fprintf(stderr, "[comms:loopback] closed after %u rounds; indelay=%d starved=%llu sent=%llu recvd=%llu resends=%llu%s\n", round_reach(),
         cfg.input_delay, static_cast<unsigned long long>(counters.starved),
         static_cast<unsigned long long>(counters.sent), static_cast<unsigned long long>(counters.received),
         static_cast<unsigned long long>(counters.resends), starved_suffix().c_str());
@@ -294,8 +293,9 @@ void UdpTransport::poll() {
         if (link_state == 4 && since(t, last_own_send, static_cast<u32>(cfg.resend_ms))) {
             last_own_send = t;
             // The ring holds the last 64 rounds; nothing older is resent.
-            u32 r = static_cast<s32>(round - confirm_floor) > 64 ? round - 64 : confirm_floor;
-            for (; static_cast<s32>(r - round) < 0; ++r) {
+            const u32 reach = round_reach();
+            u32 r = static_cast<s32>(reach - confirm_floor) > 64 ? reach - 64 : confirm_floor;
+            for (; static_cast<s32>(r - reach) < 0; ++r) {
                 const UdpRingEntry& e = ring[r % 64];
                 if (!e.valid || e.round != r || !(e.mask & (1u << slot))) continue;
                 u8 image[kMp2lWideBytes];

@@ -30,34 +30,88 @@ void UdpTransport::roster_announce() {
     put32(image + 12, (static_cast<u32>(cfg.input_delay & 0xFF) << 8) | (cfg.rollback ? 1u << 17 : 0u));
     send_all(image);
     last_announce = now();
+    for (int k = 1; k < kUdpSlots; ++k)
+        if (live & (1u << k)) slot_told[k] = cfg.input_delay;
+}
+
+void UdpTransport::on_join(int k, const u8* image) {
+    const u32 bit = 1u << k;
+    const u32 word = get32(image + 12);
+    const bool report = word & (1u << 30);
+    const u32 t = now();
+    // 1. A late joiner that a frozen depth past every build's clamp cannot serve.
+    if (!(live & bit) && frozen && cfg.input_delay > 8) {
+        if (!last_late_refusal_line || t - last_late_refusal_line >= 3000) {
+            last_late_refusal_line = t;
+            std::fprintf(stderr, "[comms:loopback] REFUSED a late join from slot %d: this session is frozen at input delay %d, past the %d that every shipped build "
+                "can adopt, so a peer that silently kept its own number would simulate a different match. The depth cannot be "
+                "lowered now -- rounds have been consumed at it.\n",
+                k, cfg.input_delay, 8);
+        }
+        ++counters.dropped;
+        return;
+    }
+    // 2. Seated. Once rounds run at a depth, the rounds already under way
+    // go on without a newcomer: it is needed from the round it is told.
+    const bool fresh = !(live & bit);
+    live |= bit;
+    if (fresh && frozen && cfg.input_delay > 0 && !cfg.rollback && !cfg.owner_sync) {
+        seated_late |= bit;
+        seat_open |= bit;
+    }
+    // 3. A child's round trip and the depth it runs.
+    if (report) {
+        const int rtt = static_cast<int>(word & 0xFFFF);
+        const int delay = static_cast<int>((word >> 16) & 0xFF);
+        const int seen = slot_last_accept[k] ? static_cast<int>(t - slot_last_accept[k]) : -1;
+        if (rtt != slot_rtt[k])
+            std::fprintf(stderr, "[comms:loopback] slot %d reports handshake rtt %d ms (this end saw %d ms since its last accept to that slot, a cross check "
+                "and not the sample) and runs input delay %d\n",
+                k, rtt, seen, delay);
+        slot_rtt[k] = rtt;
+        if (delay == slot_told[k])
+            slot_acked[k] = delay;
+        else
+            std::fprintf(stderr, "[comms:loopback] ignoring slot %d's report of delay %d as an acknowledgement: that slot was last told %d, so this is a stale "
+                "report that overtook a newer one. Its round trip is kept.\n",
+                k, delay, slot_told[k]);
+    }
+    // 4. The first child links the parent.
+    if (became_parent && link_state != 3) link_state = 3;
+    // 5. The depth follows the round trips.
+    if (report || fresh) size_delay(report ? "report" : "join");
+    // 6. Everyone hears of a new child.
+    if (fresh) {
+        std::fprintf(stderr, "[comms:loopback] slot %d joined at round %u; live mask 0x%x, players %d\n", k, round, live, live_count(live));
+        announce_deadline = udp_tick(t + 2000u);
+        last_announce = t;
+        roster_announce();
+    }
+    // 7. The child's ACCEPT.
+    u8 accept[kMp2lWideBytes];
+    header_init(accept, kMp2lAccept);
+    put32(accept + 12, (1u << 31) | (static_cast<u32>(cfg.input_delay & 0xFF) << 8) | (slot_rtt[k] >= 0 ? 1u << 16 : 0u) |
+                           (cfg.rollback ? 1u << 17 : 0u) | static_cast<u32>(k));
+    send_slot(accept, k);
+    if (seat_open & bit) seat_round[k] = round;
+    slot_told[k] = cfg.input_delay;
+    slot_last_accept[k] = udp_tick(t);
 }
 
 void UdpTransport::on_child_datagram(int k, const u8* image) {
     const u32 bit = 1u << k;
     switch (image[5]) {
-    case kMp2lJoin: {
-        const bool fresh = !(live & bit);
-        const bool report = get32(image + 12) & (1u << 30);
-        live |= bit;
-        if (became_parent && link_state != 3) link_state = 3;
-        if (report || fresh) size_delay(report ? "report" : "join");
-        if (fresh) {
-            std::fprintf(stderr, "[comms:loopback] slot %d joined at round %u; live mask 0x%x, players %d\n", k, round, live, live_count(live));
-            announce_deadline = udp_tick(now() + 2000u);
-            last_announce = now();
-            roster_announce();
-        }
-        u8 accept[kMp2lWideBytes];
-        header_init(accept, kMp2lAccept);
-        put32(accept + 12, (1u << 31) | (static_cast<u32>(cfg.input_delay & 0xFF) << 8) |
-                               (cfg.rollback ? 1u << 17 : 0u) | static_cast<u32>(k));
-        send_slot(accept, k);
-        return;
-    }
+    case kMp2lJoin: on_join(k, image); return;
     case kMp2lRecords: on_child_records(k, image); return;
     case kMp2lLeave:
         if (!(live & bit)) return;
+        if (cfg.rollback) {
+            retire_slot(k, "Bye");
+            return;
+        }
         live &= ~bit;
+        seated_late &= ~bit;
+        seat_open &= ~bit;
         if (became_parent && !(live & ~1u)) link_state = 2;
         std::fprintf(stderr, "[comms:loopback] slot %d left at round %u; live mask 0x%x, players %d\n", k, round, live, live_count(live));
         return;
@@ -119,8 +173,9 @@ void UdpTransport::on_parent_datagram(const u8* image) {
         if (cfg.rollback) cfg.input_delay = 0;
     }
     // 7. The parent's round.
-    round = get32(image + 8);
-    if (cfg.rollback) confirm_floor = round;
+    round = first_round = get32(image + 8);
+    confirm_floor = round;
+    if (cfg.rollback) mispredict_cursor = round;
     pending_mask = 0;
     round_ready = false;
     link_state = 4;

@@ -15,6 +15,7 @@
 
 #include "hosting/types.h"
 #include "platform/udp_socket.h"
+#include "hal/online/rollback_transport.h"
 #include "render/twod/twod_services.h"
 
 inline constexpr int kUdpSlots = 16;
@@ -132,6 +133,34 @@ struct UdpRingEntry {
     u8 predicted[kUdpSlots][kUdpRecordBytes];
 };
 
+// One complete stop-and-wait round as the parent sent it, kept for a child
+// that lost it.
+struct UdpResendCell {
+    bool valid;
+    u32 round;
+    u8 image[kMp2lWideBytes];
+};
+
+// A slot's newest confirmed block in rollback play, and how fast its heading
+// turned per round between its last two.
+struct UdpLastConfirmed {
+    bool valid;
+    u32 round;
+    u8 record[kUdpRecordBytes];
+    int slope;
+};
+
+// The rollback guessing's counters beyond RollbackStats.
+struct UdpRollbackCounters {
+    RollbackStats stats;
+    u32 peak_live;
+    u64 calls, zero, replay_calls, replay_zero;
+    u64 mispredicted_blocks;
+    u64 byte_mismatch[kUdpRecordBytes];
+    u64 heading_only;
+    u64 heading_error[6];  // 1, <=4, <=16, <=64, <=256, more
+};
+
 struct UdpCounters {
     u64 sent, received, dropped, resends, stale, test_dropped, held_overflows, starved;
     u64 forged;       // the tag did not check
@@ -143,6 +172,7 @@ struct UdpCounters {
     u64 refusals;     // wire-version refusals sent
     u64 abandoned;
     u64 rx_events;    // record datagrams accepted (also counted by the seam)
+    u64 refused;      // record datagrams naming a round, slot or depth outside what is held (also dropped)
 };
 
 class UdpTransport {
@@ -189,18 +219,55 @@ public:
     // seen before, else -1 (counted).
     int unseal(const u8* data, int length, u32* sender_nonce);
 
-    // ---- The exchange and the delay negotiation (their Parts) ----
+    // ---- The exchange rounds ----
+    // The ring entry of round r, cleared and claimed when it holds another.
+    UdpRingEntry& ring_get(u32 r);
+    // The ring entry of round r when it holds r, else null.
+    UdpRingEntry* ring_find(u32 r);
+    const UdpRingEntry* ring_find(u32 r) const;
+    void distribute();
+    // One type-3 datagram of the entry's records in `slots`, its byte 7 and
+    // trailing word `live_word`, to every child.
+    void send_records(const UdpRingEntry& entry, u32 slots, u32 live_word);
+    // Pipelined lockstep, the parent: the live slots round r must hold.
+    u32 needed(u32 r) const;
+    void on_child_records(int slot, const u8* image);
+    void on_parent_records(const u8* image);
+    // Whether a record datagram from `from` names only rounds, slots and a
+    // depth that this end holds; one that does not is dropped before it counts.
+    bool admissible(int from, const u8* image);
+    // The closing line's list of the slots that starved rounds ("" when none).
+    std::string starved_suffix() const;
+    // The round the rounds run up to: the replay's end while replaying.
+    u32 round_reach() const { return replaying ? replay_end : round; }
+    // At open: the rounds' state back to its start.
+    void rounds_reset();
+
+    // ---- The input-delay negotiation ----
     void handshake_reset();
     void send_report();
     void roster_announce();
     void size_delay(const char* reason);
     void adopt_delay(int delay, bool initial);
-    void distribute();
-    void on_child_records(int slot, const u8* image);
-    void on_parent_records(const u8* image);
+    // The parent's freeze at its first round: false while it still waits for
+    // its children's round trips.
+    bool freeze_delay();
+    // The parent's hold until every seated child has said the depth back:
+    // true while it holds.
+    bool hold_delay();
+    void on_join(int slot, const u8* image);
+
+    // ---- Rollback guessing ----
+    int serve_rollback_round(const u8* record);
+    void note_confirmed(int slot, u32 round, const u8* record);
+    // The earliest served round a block contradicted, or -1.
+    long long find_mispredicted();
+    bool rewind_to(u32 target);
+    void retire_slot(int slot, const char* reason);
+    void leave_session(const char* reason);
+    void suspend_guessing(const char* reason);
+    void distribute_rollback();
     void print_rollback_summary();
-    // The closing line's list of the slots that starved rounds ("" when none).
-    std::string starved_suffix() const;
 
     void status(LoopbackStatus* out) const;
     void print_status(const char* tag) const;
@@ -234,6 +301,53 @@ public:
     u32 peer_nonce[kUdpSlots] = {};
     UdpRingEntry ring[64] = {};
     u32 confirm_floor = 0;
+    UdpResendCell resend_history[4] = {};
+    // The round this end's session began at (the parent's first round, the
+    // child's from its ACCEPT): a pipelined round before N have passed
+    // serves it.
+    u32 first_round = 0;
+    // Pipelined lockstep, the parent: a child seated after the first round is
+    // needed from the round its ACCEPT named on (the latest, until its first
+    // block arrives); rounds before it complete without that child.
+    u32 seat_round[kUdpSlots] = {};
+    u32 seated_late = 0, seat_open = 0;
+    // Starvation.
+    u64 slot_starved[kUdpSlots] = {};
+    u32 last_starved_round = 0;
+    bool starved_seen = false;
+    u32 last_starve_line = 0;
+    // Owner sync: per slot the last round taken.
+    u32 owner_taken[kUdpSlots] = {};
+    bool owner_have[kUdpSlots] = {};
+    // The delay negotiation. N is cfg.input_delay; the configured mode
+    // default and arming stay in cfg.
+    int mode_default = -1;
+    bool delay_armed = false;
+    int slot_rtt[kUdpSlots] = {};
+    int slot_told[kUdpSlots] = {};
+    int slot_acked[kUdpSlots] = {};
+    u32 slot_last_accept[kUdpSlots] = {};
+    bool frozen = false;
+    u32 frozen_mask = 0;
+    u32 first_ask = 0;
+    u64 waiting_turns = 0, held_turns = 0;
+    u32 hold_start = 0, last_hold_line = 0, last_late_refusal_line = 0, last_adopt_refusal_line = 0;
+    // Rollback guessing.
+    UdpLastConfirmed last_confirmed[kUdpSlots] = {};
+    bool replaying = false;
+    u32 replay_end = 0;
+    u32 mispredict_cursor = 0;
+    u32 latest_seen = 0;
+    bool latest_seen_any = false;
+    bool guessing_suspended = false;
+    bool determinism_replay = false;
+    u32 stall_start = 0;
+    u32 stall_mask = 0;
+    u32 dropped_mask = 0, dropped_reported = 0;
+    u8 last_served_own[kUdpRecordBytes] = {};
+    u32 last_served_round = 0;
+    bool last_served_any = false;
+    UdpRollbackCounters rb{};
     // Timers (0 = not running).
     u32 last_own_send = 0, last_join = 0, first_join = 0, last_report = 0, last_announce = 0, announce_deadline = 0,
         last_hello = 0;

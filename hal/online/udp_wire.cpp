@@ -336,6 +336,8 @@ void UdpTransport::on_record(const u8* body, int length, const UdpAddress& sourc
         return;
     }
     if (cfg.link == kLinkDirect && cfg.role == kUdpParent && !peer_nonce[from]) peer_nonce[from] = sender_nonce;
+    // Rounds, slots and depths outside what this end holds are never indexed.
+    if (!admissible(from, image)) return;
     // 4. Counted, then handed on.
     ++counters.received;
     ++counters.rx_events;

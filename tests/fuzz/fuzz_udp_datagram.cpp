@@ -1,8 +1,10 @@
 // The UDP transport's receive dispatch: the input is one datagram as it
 // arrives at an end. Its first byte picks the end (link kind, parent or child,
-// four-player or wide wire), its second the source address, its third whether
+// four-player or wide wire; the rounds' form: stop-and-wait, input delay 3,
+// rollback or owner sync), its second the source address, its third whether
 // the body is sealed under the session key (so that it reaches the dispatch
-// behind the seal), delivered twice, and read back from the queues. Nothing
+// behind the seal), delivered twice, read back from the queues, and whether
+// the end then asks for a round (and, in rollback, for a contradicted one). Nothing
 // may be read or written out of bounds, and the end's state must stay inside
 // its ranges.
 #include <cstdint>
@@ -34,15 +36,21 @@ UdpConfig config_for(int pick) {
     std::memcpy(c.key, kKey, sizeof kKey);
     c.key_set = true;
     c.resend_ms = 1000;
+    switch ((pick >> 4) & 3) {
+    case 1: c.input_delay = 3; break;
+    case 2: c.rollback = true; break;
+    case 3: c.owner_sync = true; break;
+    default: break;
+    }
     return c;
 }
 
 // One end per configuration, kept across inputs (their sockets bind once).
 UdpTransport& end_for(int pick) {
-    static std::unique_ptr<UdpTransport> ends[16];
-    std::unique_ptr<UdpTransport>& t = ends[pick & 15];
+    static std::unique_ptr<UdpTransport> ends[64];
+    std::unique_ptr<UdpTransport>& t = ends[pick & 63];
     if (!t) {
-        t = std::make_unique<UdpTransport>(config_for(pick & 15));
+        t = std::make_unique<UdpTransport>(config_for(pick & 63));
         t->open(0);
         if (t->cfg.role == kUdpParent)
             t->become_parent();
@@ -88,7 +96,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (t.voice_recv(out, sizeof out, &slot) > 0)
             if (slot < 0 || slot >= kUdpSlots) fuzz_finding("a voice datagram from no slot");
     }
+    if (flags & 0x80) {
+        u8 record[kUdpRecordBytes];
+        for (int b = 0; b < kUdpRecordBytes; ++b) record[b] = static_cast<u8>(b * 7 + src);
+        t.exchange_round(record, nullptr);
+        const long long r = t.find_mispredicted();
+        if (r >= 0 && (flags & 0x40)) t.rewind_to(static_cast<u32>(r));
+        while (t.replaying && t.exchange_round(record, nullptr)) {
+        }
+    }
     if (t.live > 0xFFFFu) fuzz_finding("a live bit past slot 15");
+    if (t.published_mask > 0xFFFFu) fuzz_finding("a published slot past 15");
+    if (t.cfg.input_delay < 0 || t.cfg.input_delay > 15) fuzz_finding("an input delay outside 0..15");
     if (t.slot < 0 || t.slot >= kUdpSlots) fuzz_finding("an own slot out of range");
     if (t.link_state != 0 && t.link_state != 2 && t.link_state != 3 && t.link_state != 4)
         fuzz_finding("a link state the transport never has");

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/clock.h"
+#include "tests/hal/online/udp/relay_process.h"
 #include "tests/hal/online/udp/udp_fixture.h"
 #include "tests/support/build_paths.h"
 
@@ -143,44 +144,6 @@ EndReport finish(Started& s, std::string* log) {
     return r;
 }
 
-// The relay of the project's own, for a bounded time; its standard output
-// (the ready line and the closing counts) goes to a file.
-struct RelayProcess {
-    pid_t pid = -1;
-    std::string out;
-    RelayProcess(int port, bool pair_only, const std::string& out_path) : out(out_path) {
-        const std::string port_text = std::to_string(port);
-        pid = fork();
-        if (pid == 0) {
-            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd >= 0) dup2(fd, 1);
-            const char* argv[] = {build_paths::relay, "--port", port_text.c_str(), "--seconds", "30",
-                                  pair_only ? "--pair-only" : nullptr, nullptr};
-            execv(build_paths::relay, const_cast<char* const*>(argv));
-            _exit(127);
-        }
-        // Ready once it printed its line.
-        for (int i = 0; i < 2000 && text().find("[relay] serving") == std::string::npos; ++i) usleep(1000);
-    }
-    std::string text() const {
-        std::ifstream in(out);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    // Ends it (it was started here) and answers what it printed.
-    std::string stop() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            int status = 0;
-            waitpid(pid, &status, 0);
-            pid = -1;
-        }
-        return text();
-    }
-    ~RelayProcess() { stop(); }
-};
-
 // A count of the relay's closing line ("received" or "forwarded").
 unsigned long long relay_count(const std::string& relay_out, const std::string& name) {
     const std::size_t at = relay_out.find(" " + name + "=");
@@ -202,9 +165,9 @@ Session run_session(Kind kind, int players, bool pair_only_relay, int salt) {
         relay_port = udp_test::free_port_base(salt + 50 + more) + 3;
     // Files of this process's own, so that copies of the program can run at once.
     const std::string dir = ::testing::TempDir() + "udp-" + std::to_string(getpid()) + "-";
-    std::unique_ptr<RelayProcess> relay;
+    std::unique_ptr<udp_test::RelayProcess> relay;
     if (kind == kOverRelay)
-        relay = std::make_unique<RelayProcess>(relay_port, pair_only_relay,
+        relay = std::make_unique<udp_test::RelayProcess>(relay_port, pair_only_relay,
                                                dir + "relay-" + std::to_string(salt) + ".out");
     std::vector<Started> started;
     for (int e = 0; e < players; ++e) {
