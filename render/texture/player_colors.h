@@ -34,13 +34,6 @@ void player_color_recolour(u32* words, int width, int height, int character, con
 // The palette part of a texel (0..7), or -1.
 int texel_part(int character, const char* name, int x, int y, int width, int height, u32 colour);
 
-void oklch_to_rgb(float lightness, float chroma, float hue, float rgb[3]);
-struct OklabCusp {
-    float lightness[360];
-    float chroma[360];
-};
-const OklabCusp& oklab_cusp_table();
-
 // The context's current style, slot and number of targets (tests).
 u64 player_color_current_style();
 int player_color_target_count();
