@@ -117,7 +117,7 @@ bool narc_member_unwrap(const u8* data, std::size_t size, u32 index, FileBytes& 
         const u32 length = le32(data + at + 4);
         if (length == 0 || length > size - at) break;
         if (std::memcmp(data + at, "BTAF", 4) == 0 && length >= 12) {
-            count = le32(data + at + 8);
+            count = data[at + 8] | u32(data[at + 9]) << 8;  // 16 bits, then two reserved bytes
             table = data + at + 12;
             // The entries must lie inside the chunk.
             if (count > (length - 12) / 8) return false;

@@ -1,0 +1,280 @@
+// The minigame character swap: the wall-and-body model composed in memory and
+// served through the hooks, the direct swap with its trimmed animations when
+// no model can be built, the recoloured Dinnets, and the pieces of the build
+// (the vertex rescale, the 4x4 transcode).
+#include <gtest/gtest.h>
+
+#include "mods/served/lovesme.h"
+#include "mods/served/model_parse.h"
+#include "served_fixture.h"
+#include "tests/support/cartridge_fixture.h"
+
+namespace {
+
+using namespace served_test;
+using bmd_fixture::get16;
+using bmd_fixture::get32;
+
+const char* const kBody[15] = {"skl_root", "leg_l1", "leg_l2", "ankle_l1", "leg_r1", "leg_r2", "ankle_r1", "spin",
+                               "arm_l1", "arm_l2", "wrist_l1", "arm_r1", "arm_r2", "wrist_r1", "face_1"};
+
+// The minigame's model: a root, the wall bone and Dinnet's fifteen bones, three
+// of each section for the wall and one more for Dinnet himself.
+Bytes wall_model() {
+    bmd_fixture::Model m;
+    m.bones.push_back({"skl_root", {{3, 3}}});
+    m.bones.push_back({"wall", {{0, 0}, {1, 1}, {2, 2}}});
+    for (const char* name : kBody) m.bones.push_back({std::string("d_") + name, {}});
+    for (int i = 0; i < 4; ++i) {
+        m.lists.push_back({{u8(i == 3 ? 0 : 1)}, bmd_fixture::vertex_commands(s16(100 * i), 2, 3)});
+        m.textures.push_back({"wall_tex" + std::to_string(i), 4u << 26, Bytes(64, u8(i))});
+        m.palettes.push_back({"wall_pl" + std::to_string(i), std::vector<u16>(16, u16(i))});
+        m.materials.push_back({"wall_mat" + std::to_string(i), i, i});
+    }
+    m.transform_map = {0, 1};
+    return bmd_fixture::build(m);
+}
+
+// A body of sixteen bones stored at scale 3 (twice the wall's size): bone k
+// draws display list k % 2 with material k % 2; texture 1 is 4x4-compressed.
+Bytes body_model(const char* rename_bone = nullptr) {
+    bmd_fixture::Model m;
+    m.scale = 3;
+    for (int b = 0; b < 16; ++b) {
+        std::string name = b < 15 ? kBody[b] : "extra";
+        if (rename_bone && b == 3) name = rename_bone;
+        m.bones.push_back({name, {{u8(b % 2), u8(b % 2)}}});
+    }
+    m.lists.push_back({{0, 1}, bmd_fixture::vertex_commands(10, -10, 7)});
+    m.lists.push_back({{2}, bmd_fixture::vertex_commands(-3, 5, 1)});
+    m.transform_map = {0, 4, 15};
+    m.textures.push_back({"body_tex", 4u << 26, Bytes(64, 1)});
+    // An 8 x 8 4x4 texture: 4 blocks of texel words (16 bytes), then 4 index words.
+    Bytes packed(16, 0);
+    for (int b = 0; b < 4; ++b) bmd_fixture::put32(packed, 4 * b, 0xE4E4E4E4u);  // codes 0,1,2,3 along each row
+    for (int b = 0; b < 4; ++b) {
+        packed.push_back(0);
+        packed.push_back(u8(b << 6));  // block b uses mode b, colours from 0
+    }
+    m.textures.push_back({"body_face", (5u << 26), packed, 16});
+    m.palettes.push_back({"body_pl", std::vector<u16>(16, 0x1111)});
+    m.palettes.push_back({"body_face_pl", {0x001F, 0x03E0, 0x7C00, 0x7FFF}});
+    m.materials.push_back({"body_mat", 0, 0});
+    m.materials.push_back({"face_mat", 1, 1});
+    return bmd_fixture::build(m);
+}
+
+Bytes head_model() {
+    bmd_fixture::Model m;
+    m.scale = 4;
+    m.bones.push_back({"head", {{0, 0}}});
+    m.lists.push_back({{0}, bmd_fixture::vertex_commands(1, 1, 1)});
+    m.transform_map = {0};
+    m.materials.push_back({"mat_head", -1, -1});
+    return bmd_fixture::build(m);
+}
+
+// An animation of `tracks` 36-byte tracks after a 24-byte header.
+Bytes animation(u16 tracks) {
+    Bytes b(24 + 36 * std::size_t(tracks), 0);
+    bmd_fixture::put16(b, 0, tracks);
+    bmd_fixture::put32(b, 20, 24);
+    for (u16 t = 0; t < tracks; ++t) b[24 + 36 * t] = u8(t);
+    return b;
+}
+
+class MinigameSwap : public testing::Test {
+protected:
+    void TearDown() override { clear_hooks(); }
+    Dump dump;
+    unsigned target = dump.add("MG/dinnet_model.bmd", wall_model());
+    unsigned direct = dump.add("MG/pello_model_mg.bmd", body_model());
+    unsigned anims[4] = {dump.add("MG/dinnet_wait.bca", animation(17)), dump.add("MG/dinnet_pick.bca", animation(17)),
+                         dump.add("MG/dinnet_like.bca", animation(17)), dump.add("MG/dinnet_hate.bca", animation(17))};
+    void archive(const Bytes& body, const Bytes& head, const Bytes& recolour = {}) {
+        std::vector<Bytes> members(198, Bytes(8, 0));
+        std::vector<std::string> names;
+        for (int i = 0; i < 198; ++i) names.push_back("m" + std::to_string(i) + ".bin");
+        members[128] = body;
+        members[126] = head;
+        members[186] = body;
+        members[184] = head;
+        if (!recolour.empty()) members[196] = recolour;
+        dump.add("ARCHIVE/arc0.narc", build_narc(members, names));
+    }
+};
+
+TEST_F(MinigameSwap, PelloComposesWithTheWallAndTheResultFitsTheAnimations) {
+    ServedSettings s;
+    s.loves_me = 1;
+    const std::string log = dump.serve(s);
+    EXPECT_NE(log.find("[mods] LovesMeCharacter pello: composed in memory ("), std::string::npos) << log;
+    ASSERT_EQ(dump.placed.count(target), 1u) << log;
+    const Bytes served = dump.served(target);
+    ParsedModel* m = model_parse(served.data(), served.size());
+    ASSERT_NE(m, nullptr) << "the built model parses";
+    const Bytes wall = wall_model();
+    ParsedModel* w = model_parse(wall.data(), wall.size());
+    ASSERT_NE(w, nullptr);
+    // Its skeleton is the wall's: seventeen bones, one per track of each animation.
+    ASSERT_EQ(m->bones.size(), 17u);
+    for (unsigned id : anims) {
+        EXPECT_EQ(dump.placed.count(id), 0u) << "animations untouched";
+        EXPECT_EQ(get16(dump.served(id), 0), m->bones.size());
+    }
+    for (std::size_t b = 0; b < 17; ++b) EXPECT_EQ(m->bones[b].name, w->bones[b].name) << b;
+    // Three wall display lists, then the body's two.
+    ASSERT_EQ(m->lists.size(), 5u);
+    ASSERT_EQ(m->textures.size(), 5u);
+    ASSERT_EQ(m->materials.size(), 5u);
+    EXPECT_EQ(m->bones[1].lists, (std::vector<u8>{0, 1, 2}));
+    EXPECT_EQ(m->bones[0].lists, (std::vector<u8>{3})) << "the root draws the body root's list";
+    EXPECT_EQ(m->bones[3].lists, (std::vector<u8>{3})) << "body bone 2 is bone 3";
+    EXPECT_EQ(m->bones[4].lists, (std::vector<u8>{4})) << "body bone 3 is bone 4";
+    EXPECT_EQ(m->bones[0].materials, (std::vector<u8>{3}));
+    // Body transforms 0, 1 (bones 0 and 4) become bones 0 and 5; transform 2 (bone 15) bone 16.
+    EXPECT_EQ(m->lists[3].transforms, (std::vector<u8>{0, 5}));
+    EXPECT_EQ(m->lists[4].transforms, (std::vector<u8>{16}));
+    EXPECT_EQ(m->transform_map.size(), 17u);
+    // Vertices halved, halves away from zero: (10, -10, 7) -> (5, -5, 4); (-3, 5, 1) -> (-2, 3, 1).
+    const std::vector<u8>& c = m->lists[3].commands;
+    EXPECT_EQ(s16(c[4] | c[5] << 8), 5);
+    EXPECT_EQ(s16(c[6] | c[7] << 8), -5);
+    EXPECT_EQ(s16(c[8] | c[9] << 8), 4);
+    const std::vector<u8>& d = m->lists[4].commands;
+    EXPECT_EQ(s16(d[4] | d[5] << 8), -2);
+    EXPECT_EQ(s16(d[6] | d[7] << 8), 3);
+    // The body's materials point past the wall's three textures and colour tables.
+    EXPECT_EQ(get32(Bytes(m->materials[4].record, m->materials[4].record + 48), 4), 4u);
+    EXPECT_EQ(get32(Bytes(m->materials[4].record, m->materials[4].record + 48), 8), 4u);
+    // The compressed face is now 8-bit paletted (format 4) over its own colour table.
+    const u32 params = get32(Bytes(m->textures[4].record, m->textures[4].record + 20), 16);
+    EXPECT_EQ((params >> 26) & 7, 4u);
+    EXPECT_EQ(m->textures[4].data.size(), 64u);
+    EXPECT_EQ(m->palettes[4].data.size() % 16, 0u) << "padded to a multiple of 8 colours";
+    model_free(m);
+    model_free(w);
+}
+
+TEST_F(MinigameSwap, AGarroBodyOfTheWrongShapeFallsBackToTheDirectSwapWithTrimmedAnimations) {
+    archive(body_model("knee_l"), head_model());
+    ServedSettings s;
+    s.loves_me = 5;
+    const std::string log = dump.serve(s);
+    EXPECT_NE(log.find("[mods] LovesMeCharacter garro: compose refused (source not the derived shape); the direct pello swap serves without the wall"),
+              std::string::npos) << log;
+    EXPECT_EQ(dump.served(target), dump.files[direct].second) << "the minigame's Pello is served";
+    for (unsigned id : anims) {
+        const Bytes trimmed = dump.served(id);
+        ASSERT_EQ(trimmed.size(), dump.files[id].second.size() - 36);
+        EXPECT_EQ(get16(trimmed, 0), 16u) << "one track per bone of the direct model";
+        EXPECT_EQ(trimmed[24], 0);
+        EXPECT_EQ(trimmed[24 + 36], 2) << "track 1 is gone, track 2 moved down";
+    }
+}
+
+TEST_F(MinigameSwap, GarroWithAGoodBodyComposesWithHisHead) {
+    archive(body_model(), head_model());
+    ServedSettings s;
+    s.loves_me = 5;
+    const std::string log = dump.serve(s);
+    EXPECT_NE(log.find("[mods] LovesMeCharacter garro: composed in memory"), std::string::npos) << log;
+    const Bytes served = dump.served(target);
+    ParsedModel* m = model_parse(served.data(), served.size());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->lists.size(), 6u);
+    EXPECT_EQ(m->lists[5].transforms, (std::vector<u8>{15})) << "the head is bound to transform 15";
+    EXPECT_EQ(m->bones[16].lists.back(), 5) << "and drawn by the last bone";
+    // The head's material "mat_head" took texture and colour table 5.
+    const Bytes rec(m->materials[5].record, m->materials[5].record + 48);
+    EXPECT_EQ(get32(rec, 4), 5u + 5u);
+    EXPECT_EQ(get32(rec, 8), 5u + 5u);
+    model_free(m);
+}
+
+TEST_F(MinigameSwap, DinnetBlueMovesTheSixteenColoursByRowTwoAndLeavesTheAnimations) {
+    bmd_fixture::Model t;
+    t.bones = {{"skl_root", {}}};
+    t.palettes = {{"dinnet_all_pl", {}}};
+    for (int i = 0; i < 16; ++i) t.palettes[0].colours.push_back(u16(8 + i));  // reds near row 0
+    dump.files[target].second = bmd_fixture::build(t);
+    bmd_fixture::Model r;
+    r.bones = {{"skl_root", {}}};
+    r.palettes = {{"dinnet_all_16p_pl", {}}};
+    for (int row = 0; row < 4; ++row)
+        for (int i = 0; i < 16; ++i) r.palettes[0].colours.push_back(u16(row == 2 ? (8 + i) | 10 << 10 : 8 + i));
+    archive(Bytes(8, 0), Bytes(8, 0), bmd_fixture::build(r));
+    ServedSettings s;
+    s.loves_me = 3;
+    const std::string log = dump.serve(s);
+    EXPECT_NE(log.find("[mods] LovesMeCharacter dinnet_blue: composed in memory"), std::string::npos) << log;
+    const std::vector<u16> out = bmd_fixture::colours_of(dump.served(target), "dinnet_all_pl");
+    ASSERT_EQ(out.size(), 16u);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], u16((8 + i) | 10 << 10)) << i;
+    for (unsigned id : anims) EXPECT_EQ(dump.placed.count(id), 0u);
+}
+
+TEST_F(MinigameSwap, AnAnimationOneByteOffItsShapeIsServedAsItIsWithOneLine) {
+    dump.files[anims[2]].second.push_back(0);
+    archive(body_model("x"), head_model());
+    ServedSettings s;
+    s.loves_me = 6;
+    const std::string log = dump.serve(s);
+    EXPECT_EQ(dump.served(anims[2]), dump.files[anims[2]].second);
+    EXPECT_NE(log.find("[mods] LovesMeCharacter: unexpected .bca shape (" + std::to_string(dump.files[anims[2]].second.size()) +
+                       " bytes); serving it unmodified"),
+              std::string::npos) << log;
+    EXPECT_EQ(dump.served(anims[1]).size(), dump.files[anims[1]].second.size() - 36);
+}
+
+TEST(ModelRescale, TenBitAndDifferenceVerticesAndMatrixLoadsRefuseTheStream) {
+    struct Case {
+        std::vector<u32> words;
+        bool kept;
+    } cases[] = {
+        {{0x23, 0x00020003, 0x0001}, true},
+        {{0x24, 0}, false},
+        {{0x28, 0}, false},
+        {{0x16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+        {{0x1C, 0, 0, 0}, false},
+        {{0x42}, false},
+        {{0x23, 0x00020003}, false},  // ends inside its parameters
+        {{0x2525, 0x00040004, 0x00080008}, true},
+        {{0x1B, 0, 0, 0, 0x41}, true},
+    };
+    for (const Case& k : cases) {
+        Bytes b(4 * k.words.size());
+        for (std::size_t i = 0; i < k.words.size(); ++i) bmd_fixture::put32(b, 4 * i, k.words[i]);
+        EXPECT_EQ(model_rescale_commands(b.data(), b.size(), 1), k.kept) << std::hex << k.words[0];
+    }
+    Bytes v(12);
+    bmd_fixture::put32(v, 0, 0x23);
+    bmd_fixture::put32(v, 4, u32(u16(-6)) | u32(u16(6)) << 16);
+    bmd_fixture::put32(v, 8, u16(5));
+    ASSERT_TRUE(model_rescale_commands(v.data(), v.size(), 2));
+    EXPECT_EQ(s16(get16(v, 4)), -2);  // -1.5 -> -2
+    EXPECT_EQ(s16(get16(v, 6)), 2);
+    EXPECT_EQ(s16(get16(v, 8)), 1);   // 1.25 -> 1
+}
+
+TEST(Texture4x4, EachModeDecodesToItsColoursWithTransparencyFirst) {
+    const Bytes bytes = body_model();
+    ParsedModel* m = model_parse(bytes.data(), bytes.size());
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(texture_4x4_to_8bit(*m, 1, 1));
+    const std::vector<u8>& ix = m->textures[1].data;
+    const std::vector<u8>& pal = m->palettes[1].data;
+    auto colour = [&](int x, int y) { return u16(pal[2 * ix[y * 8 + x]] | pal[2 * ix[y * 8 + x] + 1] << 8); };
+    EXPECT_EQ(ix[3], 0) << "mode 0 code 3 is transparent, index 0";
+    EXPECT_EQ(colour(0, 0), 0x001F);
+    EXPECT_EQ(colour(2, 0), 0x7C00);
+    EXPECT_EQ(colour(6, 0), 0x1EF) << "mode 1 code 2: the average of red and green";
+    EXPECT_EQ(ix[7], 0);
+    EXPECT_EQ(colour(3, 4), 0x7FFF) << "mode 2: four colours";
+    EXPECT_EQ(colour(6, 4), u16(19 | 11 << 5)) << "mode 3 code 2: 5:3 of red and green";
+    EXPECT_EQ((get32(Bytes(m->textures[1].record, m->textures[1].record + 20), 16) >> 29) & 1, 1u)
+        << "colour 0 is transparent";
+    model_free(m);
+}
+
+}  // namespace
