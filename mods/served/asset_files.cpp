@@ -79,11 +79,17 @@ bool asset_read_file(const char* path, FileBytes& out) {
     return true;
 }
 
-u32 catalog_id_by_suffix(const char* path) {
-    if (!path || !path[0]) return 0;
+u32 catalog_find(const char* path) {
+    if (!path || !path[0]) return kNoCatalogFile;
     const u32 id = catalog_id_ending(path);
     if (id < FS_CATALOG_IDS) return id;
-    return host_archive_find_path(path);
+    const u32 member = host_archive_find_path(path);
+    return member ? member : kNoCatalogFile;
+}
+
+u32 catalog_id_by_suffix(const char* path) {
+    const u32 id = catalog_find(path);
+    return id == kNoCatalogFile ? 0 : id;
 }
 
 bool asset_read_by_id(u32 id, FileBytes& out) {

@@ -18,6 +18,10 @@ inline constexpr std::size_t kAssetFileMaxBytes = std::size_t(64) << 20;
 // The first catalog id 0..4,095 whose path ends with `path`, else the archive
 // member id of that name; 0 when neither exists.
 u32 catalog_id_by_suffix(const char* path);
+// The same lookup with an answer of its own for "neither": catalog id 0 is a
+// file of the cartridge too, and the modifications must be able to name it.
+inline constexpr u32 kNoCatalogFile = 0xFFFFFFFFu;
+u32 catalog_find(const char* path);
 // The bytes of a catalog file (ids below 4,096) or of an archive member (from 0x8000).
 bool asset_read_by_id(u32 id, FileBytes& out);
 // The first catalog file whose path ends with `path`, else the archive member of that name.

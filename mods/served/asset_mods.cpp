@@ -21,7 +21,7 @@ bool custom_palette_on(const ServedSettings& s) { return !s.any_palette() && s.c
 
 void claim_records(CardPatchClaim* claim, const std::vector<PalettePatch>& records) {
     for (const PalettePatch& r : records)
-        if (r.file_id) claim(r.file_id);
+        if (r.file_id != kNoCatalogFile) claim(r.file_id);
 }
 
 bool g_settings_given = false;
@@ -67,8 +67,8 @@ void asset_mods_claim(CardPatchClaim* claim) {
     if (env_get("VORNAX_VS_CHAR_COLORS") && vs_char_colours_parse())
         for (u32 id : vs_char_colour_files()) claim(id);
     if (env_get("VORNAX_VS_COLORS") && vs_colours_parse()) claim_records(claim, vs_head_records());
-    const u32 dinnet = catalog_id_by_suffix(kDinnetModel);
-    if (dinnet && dinnet < FS_CATALOG_IDS) claim(dinnet);
+    const u32 dinnet = catalog_find(kDinnetModel);
+    if (dinnet != kNoCatalogFile) claim(dinnet);
 }
 
 u32 asset_mods_map_id(u32 id) { return lovesme_map_id(id); }
@@ -90,8 +90,7 @@ std::size_t asset_mods_modify(u32 id, FileBytes& record, std::size_t size) {
     if (env_get("VORNAX_VS_CHAR_COLORS")) vs_char_colours_apply(id, record.data, size);
     if (env_get("VORNAX_VS_COLORS") && vs_colours_parse())
         palette_records_serve(vs_head_records(), id, record.data, size, PatchLines::kVersus, nullptr);
-    const u32 dinnet = catalog_id_by_suffix(kDinnetModel);
-    if (dinnet && id == dinnet) size = vs_dinnet_rows_serve(record, size);
+    if (id == catalog_find(kDinnetModel)) size = vs_dinnet_rows_serve(record, size);
     return size;
 }
 

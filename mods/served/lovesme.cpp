@@ -32,7 +32,7 @@ constexpr const char* kArchive = "ARCHIVE/arc0.narc";
 struct State {
     bool ids_found = false;
     bool on = false;
-    u32 target = 0, direct = 0, animations[4] = {};
+    u32 target = kNoCatalogFile, direct = kNoCatalogFile, animations[4] = {};
     bool prepared = false;
     bool have_replacement = false;
     std::vector<u8> replacement;
@@ -46,10 +46,10 @@ bool find_ids() {
     g_swap.ids_found = true;
     const int value = served_settings().loves_me;
     if (value <= 0) return false;
-    g_swap.target = catalog_id_by_suffix("MG/dinnet_model.bmd");
-    g_swap.direct = catalog_id_by_suffix("MG/pello_model_mg.bmd");
-    for (int i = 0; i < 4; ++i) g_swap.animations[i] = catalog_id_by_suffix(kAnimations[i]);
-    if (!g_swap.target || !g_swap.direct) {
+    g_swap.target = catalog_find("MG/dinnet_model.bmd");
+    g_swap.direct = catalog_find("MG/pello_model_mg.bmd");
+    for (int i = 0; i < 4; ++i) g_swap.animations[i] = catalog_find(kAnimations[i]);
+    if (g_swap.target == kNoCatalogFile || g_swap.direct == kNoCatalogFile) {
         std::fprintf(stderr, "[mods] LovesMeCharacter: MG models not in the catalog; the swap is off for this run\n");
         return false;
     }
@@ -138,7 +138,7 @@ bool lovesme_claim_ids(std::vector<u32>& ids) {
     if (!find_ids()) return false;
     ids.push_back(g_swap.target);
     for (u32 id : g_swap.animations)
-        if (id) ids.push_back(id);
+        if (id != kNoCatalogFile) ids.push_back(id);
     return true;
 }
 
@@ -216,7 +216,7 @@ std::size_t lovesme_modify(u32 id, FileBytes& record, std::size_t size) {
     }
     if (!g_swap.direct_allowed) return size;
     for (int i = 0; i < 4; ++i) {
-        if (!g_swap.animations[i] || id != g_swap.animations[i]) continue;
+        if (g_swap.animations[i] == kNoCatalogFile || id != g_swap.animations[i]) continue;
         const std::size_t trimmed = record.data ? lovesme_trim_animation(record.data, size) : 0;
         if (trimmed) return trimmed;
         if (!g_swap.shape_logged[i]) {

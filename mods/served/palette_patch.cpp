@@ -22,7 +22,6 @@ const char* const kFiles[4][5] = {
     {"brusk_model.bmd", "brusk_head_cap.bmd", "brusk_head_nocap.bmd", nullptr, nullptr},
     {"dinnet_model.bmd", "dinnet_head.bmd", "dinnet_head_fill.bmd", nullptr, nullptr},
 };
-const char* const kDinnetRows[4] = {"dinnet:green", "dinnet:red", "dinnet:blue", "dinnet:yellow"};
 constexpr const char* kDinnetModel = "data/player/dinnet_model.bmd";
 constexpr const char* kDinnetTable = "dinnet_all_16p_pl";
 
@@ -67,8 +66,8 @@ bool plain_file_name(const std::string& name) {
 
 // Looks a record's path up; false (with the line) when it is not in the dump.
 bool look_up(PalettePatch& record, const char* who_format_prefix) {
-    record.file_id = catalog_id_by_suffix(record.path.c_str());
-    if (record.file_id != 0) return true;
+    record.file_id = catalog_find(record.path.c_str());
+    if (record.file_id != kNoCatalogFile) return true;
     std::fprintf(stderr, "%s%s is not in this dump; that record is off for this run\n", who_format_prefix,
                  record.path.c_str());
     return false;
@@ -89,8 +88,8 @@ void load_dinnet_row(int row) {
     FileBytes model;
     const char* refused = nullptr;
     u32 offset = 0, data_size = 0;
-    const u32 model_id = catalog_id_by_suffix(kDinnetModel);
-    if (!model_id || !asset_read_by_id(model_id, model)) refused = "dinnet_model.bmd is not in this dump";
+    const u32 model_id = catalog_find(kDinnetModel);
+    if (model_id == kNoCatalogFile || !asset_read_by_id(model_id, model)) refused = "dinnet_model.bmd is not in this dump";
     else if (!model_palette_find(model.data, model.size, kDinnetTable, &offset, &data_size) || data_size != 128)
         refused = "dinnet_all_16p_pl is not the four stacked rows this build knows";
     if (refused) {
@@ -106,8 +105,8 @@ void load_dinnet_row(int row) {
     std::vector<PalettePatch>& out = g_loaded.characters[3];
     out.push_back(record_on(model_id, kDinnetModel, rows, 64));
     for (const char* head : {"data/player/dinnet_head.bmd", "data/player/dinnet_head_fill.bmd"}) {
-        const u32 id = catalog_id_by_suffix(head);
-        if (id) out.push_back(record_on(id, head, chosen, 16));
+        const u32 id = catalog_find(head);
+        if (id != kNoCatalogFile) out.push_back(record_on(id, head, chosen, 16));
     }
     std::fprintf(stderr, "[mods] PaletteDinnet %s: %u record(s) from the game's own four-player colors (row %d of %s)\n",
                  value.c_str(), unsigned(out.size()), row, kDinnetTable);
@@ -117,10 +116,9 @@ void load_character(int character, const u32 ids[5]) {
     const std::string& value = served_settings().palettes[character];
     const char* key = kKeys[character];
     const char* who = kCharacters[character];
-    if (character == 3) {
-        for (int row = 0; row < 4; ++row)
-            if (value == kDinnetRows[row]) return load_dinnet_row(row);
-    }
+    // The settings layer has matched "dinnet:<colour>" (in any letter case) and refused any other.
+    const int row = served_settings().dinnet_palette_index;
+    if (character == 3 && row >= 0 && row <= 3) return load_dinnet_row(row);
     if (!plain_file_name(value)) {
         std::fprintf(stderr, "[mods] %s %s: a palette name is a plain file name, not a path; %s keeps the ROM's colors\n",
                      key, value.c_str(), who);
@@ -145,7 +143,7 @@ void load_character(int character, const u32 ids[5]) {
     for (PalettePatch& r : records) {
         if (!look_up(r, prefix.c_str())) continue;
         for (int f = 0; f < 5; ++f)
-            if (ids[f] && ids[f] == r.file_id) {
+            if (ids[f] != kNoCatalogFile && ids[f] == r.file_id) {
                 kept.push_back(std::move(r));
                 break;
             }
@@ -242,7 +240,7 @@ const char* palette_patch_apply(const PalettePatch& record, u8* bytes, std::size
 void palette_records_serve(std::vector<PalettePatch>& records, unsigned file_id, u8* bytes, std::size_t size,
                            PatchLines lines, const char* who) {
     for (PalettePatch& r : records) {
-        if (r.file_id == 0 || r.file_id != file_id) continue;
+        if (r.file_id == kNoCatalogFile || r.file_id != file_id) continue;
         const char* why = palette_patch_apply(r, bytes, size);
         if (r.applied++ != 0) continue;
         if (lines == PatchLines::kVersus) {
@@ -302,10 +300,10 @@ void character_palettes_load() {
     g_loaded.characters_done = true;
     const ServedSettings& s = served_settings();
     if (!s.any_palette()) return;
-    u32 ids[4][5] = {};
+    u32 ids[4][5];
     for (int c = 0; c < 4; ++c)
         for (int f = 0; f < 5; ++f)
-            if (kFiles[c][f]) ids[c][f] = catalog_id_by_suffix((std::string("data/player/") + kFiles[c][f]).c_str());
+            ids[c][f] = kFiles[c][f] ? catalog_find((std::string("data/player/") + kFiles[c][f]).c_str()) : kNoCatalogFile;
     if (s.custom_palette >= 1 && s.custom_palette <= 3)
         std::fprintf(stderr,
                      "[mods] CustomPalette %d is off for this run: the per-character palette keys are set, and two mods writing the same palettes would make the colors depend on which one ran last\n",

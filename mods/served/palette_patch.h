@@ -22,7 +22,7 @@ inline constexpr int kPalmMaxRecords = 512;
 inline constexpr int kPalmMaxColours = 4096;
 
 struct PalettePatch {
-    unsigned file_id = 0;  // 0: not in the catalog
+    unsigned file_id = 0xFFFFFFFFu;  // kNoCatalogFile: not in the catalog
     int colour_count = 0;
     std::string path;      // up to 127 characters
     std::string table;     // up to 63

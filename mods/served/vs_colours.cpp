@@ -225,8 +225,8 @@ void vs_head_records_build() {
     if (g_vs.heads_built) return;
     g_vs.heads_built = true;
     FileBytes model;
-    const u32 id = catalog_id_by_suffix(kDinnetModel);
-    if (!id || !asset_read_by_id(id, model)) {
+    const u32 id = catalog_find(kDinnetModel);
+    if (id == kNoCatalogFile || !asset_read_by_id(id, model)) {
         std::fprintf(stderr, "[mods] VORNAX_VS_COLORS off: dinnet_model.bmd is not in this dump; every Dinnet keeps his built-in colour\n");
         return;
     }
@@ -241,12 +241,12 @@ void vs_head_records_build() {
     if (g_vs.seats[0].set) vs_dinnet_row_recolour(row, g_vs.seats[0].body, g_vs.seats[0].shoes, coloured);
     for (const char* head : {"data/player/dinnet_head.bmd", "data/player/dinnet_head_fill.bmd"}) {
         PalettePatch r;
-        r.file_id = catalog_id_by_suffix(head);
+        r.file_id = catalog_find(head);
         r.colour_count = 16;
         r.path = head;
         r.table = kDinnetTable;
         r.colours.assign(coloured, coloured + 16);
-        if (r.file_id) g_vs.heads.push_back(std::move(r));
+        if (r.file_id != kNoCatalogFile) g_vs.heads.push_back(std::move(r));
     }
 }
 
@@ -400,10 +400,10 @@ bool vs_char_colours_parse() {
 std::vector<u32> vs_char_colour_files() {
     std::vector<u32> ids;
     for (const CategoryRow& row : category_rows()) {
-        const u32 id = catalog_id_by_suffix((std::string("data/player/") + row.file).c_str());
+        const u32 id = catalog_find((std::string("data/player/") + row.file).c_str());
         bool listed = false;
         for (u32 known : ids) listed = listed || known == id;
-        if (id && !listed) ids.push_back(id);
+        if (id != kNoCatalogFile && !listed) ids.push_back(id);
     }
     return ids;
 }
@@ -415,7 +415,7 @@ void vs_char_colours_apply(u32 file_id, u8* bytes, std::size_t size) {
         const CategoryRow& row = rows[r];
         const int seat = g_vs.colour_seat[row.bro];
         if (seat < 0 || !g_vs.char_seats[seat].set[row.category]) continue;
-        if (catalog_id_by_suffix((std::string("data/player/") + row.file).c_str()) != file_id) continue;
+        if (catalog_find((std::string("data/player/") + row.file).c_str()) != file_id) continue;
         const char* why = nullptr;
         u32 data = 0, length = 0;
         std::vector<u16> colours;

@@ -200,4 +200,66 @@ inline Bytes palm(const std::vector<PatchRecord>& records, int declared = -1) {
     return b;
 }
 
+// The minigame swap's sources. The body bones' names the swap requires:
+inline const char* const kMinigameBody[15] = {"skl_root", "leg_l1",   "leg_l2", "ankle_l1", "leg_r1",
+                                              "leg_r2",   "ankle_r1", "spin",   "arm_l1",   "arm_l2",
+                                              "wrist_l1", "arm_r1",   "arm_r2", "wrist_r1", "face_1"};
+
+// The minigame's model: a root, the wall bone and Dinnet's fifteen bones,
+// three of each section for the wall and one more for Dinnet himself.
+inline Bytes minigame_wall() {
+    Model m;
+    m.bones.push_back({"skl_root", {{3, 3}}});
+    m.bones.push_back({"wall", {{0, 0}, {1, 1}, {2, 2}}});
+    for (const char* name : kMinigameBody) m.bones.push_back({std::string("d_") + name, {}});
+    for (int i = 0; i < 4; ++i) {
+        m.lists.push_back({{std::uint8_t(i == 3 ? 0 : 1)}, vertex_commands(std::int16_t(100 * i), 2, 3)});
+        m.textures.push_back({"wall_tex" + std::to_string(i), 4u << 26, Bytes(64, std::uint8_t(i))});
+        m.palettes.push_back({"wall_pl" + std::to_string(i), std::vector<std::uint16_t>(16, std::uint16_t(i))});
+        m.materials.push_back({"wall_mat" + std::to_string(i), i, i});
+    }
+    m.transform_map = {0, 1};
+    return build(m);
+}
+
+// A body of sixteen bones stored at scale 3 (twice the wall's size): bone k
+// draws display list k % 2 with material k % 2; texture 1 is 4x4-compressed.
+inline Bytes minigame_body(const char* rename_bone = nullptr) {
+    Model m;
+    m.scale = 3;
+    for (int b = 0; b < 16; ++b) {
+        std::string name = b < 15 ? kMinigameBody[b] : "extra";
+        if (rename_bone && b == 3) name = rename_bone;
+        m.bones.push_back({name, {{std::uint8_t(b % 2), std::uint8_t(b % 2)}}});
+    }
+    m.lists.push_back({{0, 1}, vertex_commands(10, -10, 7)});
+    m.lists.push_back({{2}, vertex_commands(-3, 5, 1)});
+    m.transform_map = {0, 4, 15};
+    m.textures.push_back({"body_tex", 4u << 26, Bytes(64, 1)});
+    // An 8 x 8 4x4 texture: 4 blocks of texel words (16 bytes), then 4 index words.
+    Bytes packed(16, 0);
+    for (int b = 0; b < 4; ++b) put32(packed, 4 * b, 0xE4E4E4E4u);  // codes 0,1,2,3 along each row
+    for (int b = 0; b < 4; ++b) {
+        packed.push_back(0);
+        packed.push_back(std::uint8_t(b << 6));  // block b uses mode b, colours from 0
+    }
+    m.textures.push_back({"body_face", (5u << 26), packed, 16});
+    m.palettes.push_back({"body_pl", std::vector<std::uint16_t>(16, 0x1111)});
+    m.palettes.push_back({"body_face_pl", {0x001F, 0x03E0, 0x7C00, 0x7FFF}});
+    m.materials.push_back({"body_mat", 0, 0});
+    m.materials.push_back({"face_mat", 1, 1});
+    return build(m);
+}
+
+// A head of one bone whose material is "mat_head".
+inline Bytes minigame_head() {
+    Model m;
+    m.scale = 4;
+    m.bones.push_back({"head", {{0, 0}}});
+    m.lists.push_back({{0}, vertex_commands(1, 1, 1)});
+    m.transform_map = {0};
+    m.materials.push_back({"mat_head", -1, -1});
+    return build(m);
+}
+
 }  // namespace bmd_fixture

@@ -15,65 +15,6 @@ using namespace served_test;
 using bmd_fixture::get16;
 using bmd_fixture::get32;
 
-const char* const kBody[15] = {"skl_root", "leg_l1", "leg_l2", "ankle_l1", "leg_r1", "leg_r2", "ankle_r1", "spin",
-                               "arm_l1", "arm_l2", "wrist_l1", "arm_r1", "arm_r2", "wrist_r1", "face_1"};
-
-// The minigame's model: a root, the wall bone and Dinnet's fifteen bones, three
-// of each section for the wall and one more for Dinnet himself.
-Bytes wall_model() {
-    bmd_fixture::Model m;
-    m.bones.push_back({"skl_root", {{3, 3}}});
-    m.bones.push_back({"wall", {{0, 0}, {1, 1}, {2, 2}}});
-    for (const char* name : kBody) m.bones.push_back({std::string("d_") + name, {}});
-    for (int i = 0; i < 4; ++i) {
-        m.lists.push_back({{u8(i == 3 ? 0 : 1)}, bmd_fixture::vertex_commands(s16(100 * i), 2, 3)});
-        m.textures.push_back({"wall_tex" + std::to_string(i), 4u << 26, Bytes(64, u8(i))});
-        m.palettes.push_back({"wall_pl" + std::to_string(i), std::vector<u16>(16, u16(i))});
-        m.materials.push_back({"wall_mat" + std::to_string(i), i, i});
-    }
-    m.transform_map = {0, 1};
-    return bmd_fixture::build(m);
-}
-
-// A body of sixteen bones stored at scale 3 (twice the wall's size): bone k
-// draws display list k % 2 with material k % 2; texture 1 is 4x4-compressed.
-Bytes body_model(const char* rename_bone = nullptr) {
-    bmd_fixture::Model m;
-    m.scale = 3;
-    for (int b = 0; b < 16; ++b) {
-        std::string name = b < 15 ? kBody[b] : "extra";
-        if (rename_bone && b == 3) name = rename_bone;
-        m.bones.push_back({name, {{u8(b % 2), u8(b % 2)}}});
-    }
-    m.lists.push_back({{0, 1}, bmd_fixture::vertex_commands(10, -10, 7)});
-    m.lists.push_back({{2}, bmd_fixture::vertex_commands(-3, 5, 1)});
-    m.transform_map = {0, 4, 15};
-    m.textures.push_back({"body_tex", 4u << 26, Bytes(64, 1)});
-    // An 8 x 8 4x4 texture: 4 blocks of texel words (16 bytes), then 4 index words.
-    Bytes packed(16, 0);
-    for (int b = 0; b < 4; ++b) bmd_fixture::put32(packed, 4 * b, 0xE4E4E4E4u);  // codes 0,1,2,3 along each row
-    for (int b = 0; b < 4; ++b) {
-        packed.push_back(0);
-        packed.push_back(u8(b << 6));  // block b uses mode b, colours from 0
-    }
-    m.textures.push_back({"body_face", (5u << 26), packed, 16});
-    m.palettes.push_back({"body_pl", std::vector<u16>(16, 0x1111)});
-    m.palettes.push_back({"body_face_pl", {0x001F, 0x03E0, 0x7C00, 0x7FFF}});
-    m.materials.push_back({"body_mat", 0, 0});
-    m.materials.push_back({"face_mat", 1, 1});
-    return bmd_fixture::build(m);
-}
-
-Bytes head_model() {
-    bmd_fixture::Model m;
-    m.scale = 4;
-    m.bones.push_back({"head", {{0, 0}}});
-    m.lists.push_back({{0}, bmd_fixture::vertex_commands(1, 1, 1)});
-    m.transform_map = {0};
-    m.materials.push_back({"mat_head", -1, -1});
-    return bmd_fixture::build(m);
-}
-
 // An animation of `tracks` 36-byte tracks after a 24-byte header.
 Bytes animation(u16 tracks) {
     Bytes b(24 + 36 * std::size_t(tracks), 0);
@@ -87,8 +28,8 @@ class MinigameSwap : public testing::Test {
 protected:
     void TearDown() override { clear_hooks(); }
     Dump dump;
-    unsigned target = dump.add("MG/dinnet_model.bmd", wall_model());
-    unsigned direct = dump.add("MG/pello_model_mg.bmd", body_model());
+    unsigned target = dump.add("MG/dinnet_model.bmd", bmd_fixture::minigame_wall());
+    unsigned direct = dump.add("MG/pello_model_mg.bmd", bmd_fixture::minigame_body());
     unsigned anims[4] = {dump.add("MG/dinnet_wait.bca", animation(17)), dump.add("MG/dinnet_pick.bca", animation(17)),
                          dump.add("MG/dinnet_like.bca", animation(17)), dump.add("MG/dinnet_hate.bca", animation(17))};
     void archive(const Bytes& body, const Bytes& head, const Bytes& recolour = {}) {
@@ -113,7 +54,7 @@ TEST_F(MinigameSwap, PelloComposesWithTheWallAndTheResultFitsTheAnimations) {
     const Bytes served = dump.served(target);
     ParsedModel* m = model_parse(served.data(), served.size());
     ASSERT_NE(m, nullptr) << "the built model parses";
-    const Bytes wall = wall_model();
+    const Bytes wall = bmd_fixture::minigame_wall();
     ParsedModel* w = model_parse(wall.data(), wall.size());
     ASSERT_NE(w, nullptr);
     // Its skeleton is the wall's: seventeen bones, one per track of each animation.
@@ -157,7 +98,7 @@ TEST_F(MinigameSwap, PelloComposesWithTheWallAndTheResultFitsTheAnimations) {
 }
 
 TEST_F(MinigameSwap, AGarroBodyOfTheWrongShapeFallsBackToTheDirectSwapWithTrimmedAnimations) {
-    archive(body_model("knee_l"), head_model());
+    archive(bmd_fixture::minigame_body("knee_l"), bmd_fixture::minigame_head());
     ServedSettings s;
     s.loves_me = 5;
     const std::string log = dump.serve(s);
@@ -174,7 +115,7 @@ TEST_F(MinigameSwap, AGarroBodyOfTheWrongShapeFallsBackToTheDirectSwapWithTrimme
 }
 
 TEST_F(MinigameSwap, GarroWithAGoodBodyComposesWithHisHead) {
-    archive(body_model(), head_model());
+    archive(bmd_fixture::minigame_body(), bmd_fixture::minigame_head());
     ServedSettings s;
     s.loves_me = 5;
     const std::string log = dump.serve(s);
@@ -216,7 +157,7 @@ TEST_F(MinigameSwap, DinnetBlueMovesTheSixteenColoursByRowTwoAndLeavesTheAnimati
 
 TEST_F(MinigameSwap, AnAnimationOneByteOffItsShapeIsServedAsItIsWithOneLine) {
     dump.files[anims[2]].second.push_back(0);
-    archive(body_model("x"), head_model());
+    archive(bmd_fixture::minigame_body("x"), bmd_fixture::minigame_head());
     ServedSettings s;
     s.loves_me = 6;
     const std::string log = dump.serve(s);
@@ -258,7 +199,7 @@ TEST(ModelRescale, TenBitAndDifferenceVerticesAndMatrixLoadsRefuseTheStream) {
 }
 
 TEST(Texture4x4, EachModeDecodesToItsColoursWithTransparencyFirst) {
-    const Bytes bytes = body_model();
+    const Bytes bytes = bmd_fixture::minigame_body();
     ParsedModel* m = model_parse(bytes.data(), bytes.size());
     ASSERT_NE(m, nullptr);
     ASSERT_TRUE(texture_4x4_to_8bit(*m, 1, 1));
