@@ -107,48 +107,43 @@ const char* walk_node(Walk& w, u64 word_at, u64 group, int shift, int depth) {
 
 bool fits(u64 offset, u64 length, std::size_t size) { return offset <= size && length <= size - offset; }
 
-const char* load_one(const std::string& full, int kind, StageFile& out) {
+std::string load_one(const std::string& full, int kind, StageFile& out) {
     const char* what = kind == 1 ? "collision" : "model";
-    static std::string reason;
     FILE* f = std::fopen(full.c_str(), "rb");
-    if (!f) return (reason = format("%s is there but will not open", full.c_str())).c_str();
+    if (!f) return format("%s is there but will not open", full.c_str());
     long length = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
     if (length == 0) {
         std::fclose(f);
-        return (reason = format("%s is empty", full.c_str())).c_str();
+        return format("%s is empty", full.c_str());
     }
     if (length < 0 || std::size_t(length) > kStageFileMaxBytes || std::fseek(f, 0, SEEK_SET) != 0) {
         std::fclose(f);
-        return (reason = format("%s is %ld bytes, past the %u byte limit a stage file is allowed", full.c_str(), length,
-                                unsigned(kStageFileMaxBytes)))
-            .c_str();
+        return format("%s is %ld bytes, past the %u byte limit a stage file is allowed", full.c_str(), length,
+                      unsigned(kStageFileMaxBytes));
     }
     FileBytes raw;
     raw.data = static_cast<u8*>(std::malloc(std::size_t(length)));
     if (!raw.data) {
         std::fclose(f);
-        return (reason = format("there was not enough memory to read %s", full.c_str())).c_str();
+        return format("there was not enough memory to read %s", full.c_str());
     }
     raw.size = std::size_t(length);
     const bool whole = std::fread(raw.data, 1, raw.size, f) == raw.size;
     std::fclose(f);
-    if (!whole) return (reason = format("%s stopped part way through reading", full.c_str())).c_str();
+    if (!whole) return format("%s stopped part way through reading", full.c_str());
     if (raw.size > 8 && std::memcmp(raw.data, "LZ77", 4) == 0) {
         const u32 unpacked = lz77_stream_size(raw.data + 4);
         if (unpacked == 0)
-            return (reason = format("%s says it unpacks to %u bytes, which is not a size a stage file has", full.c_str(),
-                                    unpacked))
-                .c_str();
+            return format("%s says it unpacks to %u bytes, which is not a size a stage file has", full.c_str(),
+                          unpacked);
         u8* block = static_cast<u8*>(std::malloc(unpacked));
-        if (!block) return (reason = format("there was not enough memory to unpack %s", full.c_str())).c_str();
+        if (!block) return format("there was not enough memory to unpack %s", full.c_str());
         const char* error = nullptr;
         lz77_decode(raw.data + 4, raw.size - 4, block, unpacked, &error);
         if (error) {
             std::free(block);
-            return (reason = format("%s is not a usable %s file: its LZ77 stream is damaged (%s)", full.c_str(), what,
-                                    error))
-                .c_str();
+            return format("%s is not a usable %s file: its LZ77 stream is damaged (%s)", full.c_str(), what, error);
         }
         out.bytes.data = block;
         out.bytes.size = unpacked;
@@ -158,10 +153,10 @@ const char* load_one(const std::string& full, int kind, StageFile& out) {
     }
     const char* bad = kind == 1 ? stage_collision_check(out.bytes.data, out.bytes.size)
                                 : stage_model_check(out.bytes.data, out.bytes.size);
-    if (bad) return (reason = format("%s is not a usable %s file: %s", full.c_str(), what, bad)).c_str();
+    if (bad) return format("%s is not a usable %s file: %s", full.c_str(), what, bad);
     out.path = full;
     out.kind = kind;
-    return nullptr;
+    return {};
 }
 
 std::string resolve_folder(const std::string& value) {
@@ -176,22 +171,21 @@ std::string resolve_folder(const std::string& value) {
     return {};
 }
 
-// The scan's reason, or null with the files loaded.
-const char* scan(std::vector<StageFile>& files, std::string& folder_out) {
-    static std::string reason;
+// The scan's reason, or empty with the files loaded.
+std::string scan(std::vector<StageFile>& files, std::string& folder_out) {
     const char* value = env_get("VORNAX_STAGE_GEOM");
     const std::string folder = resolve_folder(value);
-    if (folder.empty()) return (reason = format("VORNAX_STAGE_GEOM names %s and there is no folder there", value)).c_str();
+    if (folder.empty()) return format("VORNAX_STAGE_GEOM names %s and there is no folder there", value);
     folder_out = folder;
     const std::vector<std::string> stages = stage_names();
     if (stages.empty())
         return "the file catalog lists no stages at all, so there is nothing a substitute could be matched against";
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
-    if (ec) return (reason = format("%s will not list", folder.c_str())).c_str();
+    if (ec) return format("%s will not list", folder.c_str());
     std::vector<std::filesystem::path> entries;
     for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (ec) return (reason = format("%s will not list", folder.c_str())).c_str();
+        if (ec) return format("%s will not list", folder.c_str());
         entries.push_back(it->path());
     }
     std::sort(entries.begin(), entries.end(), path_less);
@@ -205,32 +199,29 @@ const char* scan(std::vector<StageFile>& files, std::string& folder_out) {
         const int kind = ext == "kcl" ? 1 : 0;
         const std::string base = name.substr(0, dot);
         if (base.empty() || base.size() > 63)
-            return (reason = format("%s/%s does not have a usable stage name in front of its extension", folder.c_str(),
-                                    name.c_str()))
-                .c_str();
+            return format("%s/%s does not have a usable stage name in front of its extension", folder.c_str(),
+                          name.c_str());
         const std::string* stage = nullptr;
         for (const std::string& s : stages)
             if (lower(s) == lower(base)) stage = &s;
         if (!stage)
-            return (reason = format("%s/%s is named for a stage called '%s', and no level in this ROM has one",
-                                    folder.c_str(), name.c_str(), base.c_str()))
-                .c_str();
+            return format("%s/%s is named for a stage called '%s', and no level in this ROM has one", folder.c_str(),
+                          name.c_str(), base.c_str());
         for (const StageFile& f : files)
             if (f.stage == *stage && f.kind == kind)
-                return (reason = format("%s/%s is a second %s file for stage '%s'", folder.c_str(), name.c_str(),
-                                        kind ? ".kcl" : ".bmd", stage->c_str()))
-                    .c_str();
+                return format("%s/%s is a second %s file for stage '%s'", folder.c_str(), name.c_str(),
+                              kind ? ".kcl" : ".bmd", stage->c_str());
         if (files.size() >= std::size_t(kStageFilesMax))
-            return (reason = format("%s holds more than %u stage files", folder.c_str(), unsigned(kStageFilesMax))).c_str();
+            return format("%s holds more than %u stage files", folder.c_str(), unsigned(kStageFilesMax));
         StageFile file;
         file.stage = *stage;
-        if (const char* why = load_one(folder + "/" + name, kind, file)) return why;
+        std::string why = load_one(folder + "/" + name, kind, file);
+        if (!why.empty()) return why;
         files.push_back(std::move(file));
     }
     if (files.empty())
-        return (reason = format("%s holds no .bmd or .kcl files, so there is nothing to put in a level", folder.c_str()))
-            .c_str();
-    return nullptr;
+        return format("%s holds no .bmd or .kcl files, so there is nothing to put in a level", folder.c_str());
+    return {};
 }
 
 StageFile* loaded_for(u32 file_id) {
@@ -257,9 +248,12 @@ bool stage_path_kind(const char* path, std::string* stage, int* kind) {
     if (n < 5) return false;
     const char* ext = file + n - 4;
     int k;
-    if (std::strcmp(ext, ".bmd") == 0) k = 0;
-    else if (std::strcmp(ext, ".kcl") == 0) k = 1;
-    else return false;
+    if (std::strcmp(ext, ".bmd") == 0)
+        k = 0;
+    else if (std::strcmp(ext, ".kcl") == 0)
+        k = 1;
+    else
+        return false;
     *stage = std::string(name, std::size_t(slash - name));
     *kind = k;
     return true;
@@ -348,8 +342,10 @@ bool stage_geom_scan() {
     if (!value || !value[0]) return false;
     std::vector<StageFile> files;
     std::string folder;
-    if (const char* why = scan(files, folder)) {
-        std::fprintf(stderr, "[mods] StageGeom: %s; every level keeps the model and collision the ROM gives it\n", why);
+    const std::string why = scan(files, folder);
+    if (!why.empty()) {
+        std::fprintf(stderr, "[mods] StageGeom: %s; every level keeps the model and collision the ROM gives it\n",
+                     why.c_str());
         return false;
     }
     std::string list;
@@ -383,9 +379,10 @@ std::size_t stage_geom_modify(u32 file_id, FileBytes& record, std::size_t size) 
         u8* copy = static_cast<u8*>(std::malloc(f->bytes.size));
         if (!copy) {
             if (f->place_failed++ == 0)
-                std::fprintf(stderr,
-                             "[mods] StageGeom: there was not enough memory to put %s in place, so %s keeps its stock file\n",
-                             f->path.c_str(), catalog_path_for_id(file_id));
+                std::fprintf(
+                    stderr,
+                    "[mods] StageGeom: there was not enough memory to put %s in place, so %s keeps its stock file\n",
+                    f->path.c_str(), catalog_path_for_id(file_id));
         } else {
             std::memcpy(copy, f->bytes.data, f->bytes.size);
             if (f->served++ == 0)
