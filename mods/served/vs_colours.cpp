@@ -107,7 +107,7 @@ void rgb_of(u32 word, u8 rgb[3]) {
     rgb[1] = u8(word >> 8);
     rgb[2] = u8(word);
 }
-// Scans a variable's bytes: null when each is a hex digit, colon or comma, else the line's values.
+// Whether every byte of a variable is a hex digit, a colon or a comma (else its line).
 bool bytes_ok(const std::string& v, const char* name) {
     for (std::size_t i = 0; i < v.size(); ++i) {
         const char c = v[i];
@@ -119,6 +119,7 @@ bool bytes_ok(const std::string& v, const char* name) {
     }
     return true;
 }
+// Whether a variable has 3 or 15 commas (else its line), and its field count.
 bool commas_ok(const std::string& v, const char* name, std::size_t* fields) {
     std::size_t commas = 0;
     for (char c : v) commas += c == ',';

@@ -168,6 +168,42 @@ TEST_F(MinigameSwap, AnAnimationOneByteOffItsShapeIsServedAsItIsWithOneLine) {
     EXPECT_EQ(dump.served(anims[1]).size(), dump.files[anims[1]].second.size() - 36);
 }
 
+TEST_F(MinigameSwap, AnOverrideModelIsServedAsItIsAndAnUnreadableOneFallsBackToComposing) {
+    const Bytes model = bmd_fixture::minigame_head();
+    dump.root.write("override.lz", [&] { Bytes b = lz77_tagged(model); return std::string(b.begin(), b.end()); }());
+    env_set("VORNAX_LOVESME_MODEL", dump.root.file("override.lz").c_str());
+    env_set("VORNAX_LOVESME_WEAVE_DUMP", dump.root.file("woven.bmd").c_str());
+    ServedSettings s;
+    s.loves_me = 1;
+    std::string log = dump.serve(s);
+    EXPECT_NE(log.find("[mods] LovesMeCharacter: override model " + dump.root.file("override.lz") + " (" +
+                       std::to_string(model.size()) + " bytes)"),
+              std::string::npos) << log;
+    EXPECT_EQ(dump.served(target), model) << "unpacked and served as it is";
+    EXPECT_FALSE(dump.root.exists("woven.bmd")) << "nothing was built to dump";
+
+    clear_hooks();
+    env_set("VORNAX_LOVESME_MODEL", dump.root.file("missing.bmd").c_str());
+    env_set("VORNAX_LOVESME_WEAVE_DUMP", dump.root.file("woven.bmd").c_str());
+    log = dump.serve(s);
+    EXPECT_NE(log.find("[mods] LovesMeCharacter: override " + dump.root.file("missing.bmd") + " unreadable; composing instead"),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("[mods] build dumped to " + dump.root.file("woven.bmd")), std::string::npos) << log;
+    const std::string woven = dump.root.read("woven.bmd");
+    EXPECT_EQ(Bytes(woven.begin(), woven.end()), dump.served(target)) << "the dump is the served model";
+}
+
+TEST_F(MinigameSwap, WithoutTheMinigameModelsTheSwapIsOffWithOneLine) {
+    dump.files[direct].first = "MG/other.bmd";
+    ServedSettings s;
+    s.loves_me = 1;
+    const std::string log = dump.serve(s);
+    EXPECT_NE(log.find("[mods] LovesMeCharacter: MG models not in the catalog; the swap is off for this run"),
+              std::string::npos) << log;
+    for (unsigned id : anims) EXPECT_EQ(dump.placed.count(id), 0u);
+    EXPECT_EQ(dump.placed.count(target), 0u);
+}
+
 TEST(ModelRescale, TenBitAndDifferenceVerticesAndMatrixLoadsRefuseTheStream) {
     struct Case {
         std::vector<u32> words;
