@@ -46,8 +46,9 @@ int distance(u16 a, u16 b) {
 }
 
 // Appends a parsed model's display lists, textures, colour tables and materials.
-const char* append_part(ParsedModel& out, const ParsedModel& part, bool head, std::vector<u8>* pair_lists,
-                        std::vector<std::vector<u8>>* bone_lists, std::vector<std::vector<u8>>* bone_materials) {
+// Each of the part's bones gives its (moved) display lists and materials in `bone_lists` and `bone_materials`.
+const char* append_part(ParsedModel& out, const ParsedModel& part, bool head, std::vector<std::vector<u8>>* bone_lists,
+                        std::vector<std::vector<u8>>* bone_materials) {
     if (part.scale > 4) return "source stored larger than the wall file";
     const int shift = 4 - static_cast<int>(part.scale);
     const u32 list_base = u32(out.lists.size()), texture_base = u32(out.textures.size()),
@@ -74,7 +75,6 @@ const char* append_part(ParsedModel& out, const ParsedModel& part, bool head, st
         move_material(moved.record, texture_base, palette_base);
         out.materials.push_back(std::move(moved));
     }
-    (void)pair_lists;
     for (std::size_t b = 0; b < part.bones.size(); ++b) {
         std::vector<u8> lists, materials;
         for (std::size_t k = 0; k < part.bones[b].lists.size(); ++k) {
@@ -215,9 +215,9 @@ const char* derived_model_compose(const ParsedModel& wall, const ParsedModel& bo
         if (wall_bone.lists[k] > 2 || wall_bone.materials[k] > 2) return shape;
 
     std::vector<std::vector<u8>> body_lists, body_materials, head_pairs_lists, head_pairs_materials;
-    if (const char* why = append_part(out, body, false, nullptr, &body_lists, &body_materials)) return why;
+    if (const char* why = append_part(out, body, false, &body_lists, &body_materials)) return why;
     if (head)
-        if (const char* why = append_part(out, *head, true, nullptr, &head_pairs_lists, &head_pairs_materials))
+        if (const char* why = append_part(out, *head, true, &head_pairs_lists, &head_pairs_materials))
             return why;
 
     for (std::size_t b = 0; b < 17; ++b) {
