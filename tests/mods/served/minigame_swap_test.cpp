@@ -1,6 +1,6 @@
 // The minigame character swap: the wall-and-body model composed in memory and
 // served through the hooks, the direct swap with its trimmed animations when
-// no model can be built, the recoloured Dinnets, and the pieces of the build
+// no model can be built, the recoloured Dinnets, and the steps of the build
 // (the vertex rescale, the 4x4 transcode).
 #include <gtest/gtest.h>
 
