@@ -28,8 +28,6 @@ struct Context {
 };
 Context g_ctx;
 
-constexpr double kPi = 3.14159265358979323846;
-
 bool well_formed_field(const std::string& f) {
     if (f.empty()) return true;
     if (f.size() != 6) return false;
@@ -39,82 +37,6 @@ bool well_formed_field(const std::string& f) {
 }
 
 int hex(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
-
-bool in_range(const float v[3]) {
-    for (int i = 0; i < 3; ++i)
-        if (!(v[i] >= -1e-4f && v[i] <= 1.0001f)) return false;
-    return true;
-}
-
-bool lab_in_gamut(float l, float c, float h_deg) {
-    const float h = static_cast<float>(h_deg * kPi / 180.0);
-    float rgb[3];
-    oklab_to_linear_srgb(l, c * std::cos(h), c * std::sin(h), rgb);
-    return in_range(rgb);
-}
-
-// The largest in-gamut chroma in 0..0.5 at a lightness and hue, by 18 halvings.
-float largest_chroma(float l, float h) {
-    float lo = 0.0f, hi = 0.5f;
-    for (int i = 0; i < 18; ++i) {
-        const float mid = (lo + hi) * 0.5f;
-        if (lab_in_gamut(l, mid, h)) lo = mid;
-        else hi = mid;
-    }
-    return lo;
-}
-
-float max_c(float l, float h_deg) {
-    const double h = h_deg * kPi / 180.0;
-    return oklab_max_chroma(l, static_cast<float>(std::cos(h)), static_cast<float>(std::sin(h)));
-}
-
-float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
-
-void to_oklch(const u8 bytes[3], float* l, float* c, float* h) {
-    const float rgb[3] = {bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f};
-    srgb_to_oklch(rgb, l, c, h);
-}
-
-void recolour_part(std::vector<u16>& copies, const std::vector<int>& indices, const RecolourFit& fit) {
-    float lt, ct, ht;
-    srgb_to_oklch(fit.target, &lt, &ct, &ht);
-    const float lp = fit.pivot_l, cp = fit.pivot_c, hp = fit.pivot_h;
-    const float lower = lp <= lt ? std::fmin(1.0f, lt / std::fmax(fit.span_below, 1e-4f)) : lt / std::fmax(lp, 0.02f);
-    const float upper = std::fmin(1.0f, std::fmax(0.0f, 0.95f - lt) / std::fmax(fit.span_above, 1e-4f));
-    float k = 1.0f;
-    if (!fit.grey && !(cp < 0.004f))
-        k = (ct / std::fmax(0.004f, max_c(lt, ht))) / std::fmax(1e-4f, cp / std::fmax(0.004f, max_c(lp, hp)));
-    for (int i : indices) {
-        u16& c15 = copies[static_cast<std::size_t>(i)];
-        u8 bytes[3];
-        colour15_to_bytes(c15, bytes);
-        float l, c, h;
-        to_oklch(bytes, &l, &c, &h);
-        const float d = l - lp;
-        const float l2 = clamp01(lt + d * (d <= 0 ? lower : upper));
-        float c2, h2;
-        if (fit.grey) {
-            c2 = ct;
-            h2 = ht;
-        } else {
-            h2 = std::fmod(ht - hp + h, 360.0f);
-            if (h2 < 0) h2 += 360.0f;
-            const float m = max_c(l, h);
-            const float relative = m < 0.004f ? 0.0f : c / m;
-            c2 = max_c(l2, h2) * clamp01(relative * k);
-        }
-        float rgb[3];
-        oklch_to_rgb(l2, c2, h2, rgb);
-        u16 out = c15 & 0x8000;
-        for (int ch = 0; ch < 3; ++ch) {
-            int byte = static_cast<int>(std::floor(rgb[ch] * 255.0f + 0.5f));
-            byte = byte < 0 ? 0 : byte > 255 ? 255 : byte;
-            out |= static_cast<u16>(((byte * 31 + 127) / 255) << (5 * ch));
-        }
-        c15 = out;
-    }
-}
 
 }  // namespace
 
@@ -281,73 +203,14 @@ void player_color_recolour(u32* words, int width, int height, int character, con
         const std::string& t = parts[p];
         const u8 target[3] = {static_cast<u8>(hex(t[0]) << 4 | hex(t[1])), static_cast<u8>(hex(t[2]) << 4 | hex(t[3])),
                               static_cast<u8>(hex(t[4]) << 4 | hex(t[5]))};
-        RecolourFit fit{};
-        if (!recolour_fit(copies.data(), collected[p].data(), static_cast<int>(collected[p].size()), target, &fit))
-            continue;
-        recolour_part(copies, collected[p], fit);
+        const int count = static_cast<int>(collected[p].size());
+        const RecolourTarget fit = recolour_target_build(copies.data(), collected[p].data(), count, target);
+        recolour_apply(copies.data(), collected[p].data(), count, fit, copies.data());
         for (int i : collected[p]) {
-            const u16 c = copies[static_cast<std::size_t>(i)];
-            const u32 r = (c & 31) * 255 / 31, g = ((c >> 5) & 31) * 255 / 31, b = ((c >> 10) & 31) * 255 / 31;
+            u8 rgb[3];
+            colour_555_to_rgb(copies[static_cast<std::size_t>(i)], rgb);
             u32& w = words[static_cast<std::size_t>(i)];
-            w = (w & 0xFF000000u) | r << 16 | g << 8 | b;
+            w = (w & 0xFF000000u) | u32(rgb[0]) << 16 | u32(rgb[1]) << 8 | rgb[2];
         }
     }
-}
-
-const OklabCusp& oklab_cusp_table() {
-    static const OklabCusp table = [] {
-        OklabCusp t{};
-        for (int h = 0; h < 360; ++h) {
-            const float hue = static_cast<float>(h);
-            float best_l = 0, best_c = -1;
-            for (int j = 1; j <= 31; ++j) {
-                const float l = static_cast<float>(j) / 32.0f;
-                const float c = largest_chroma(l, hue);
-                if (c > best_c) {
-                    best_c = c;
-                    best_l = l;
-                }
-            }
-            const float centre = best_l;
-            for (int k = -8; k <= 8; ++k) {
-                const float l = clamp01(centre + static_cast<float>(k) / 256.0f);
-                const float c = largest_chroma(l, hue);
-                if (c > best_c) {
-                    best_c = c;
-                    best_l = l;
-                }
-            }
-            t.lightness[h] = best_l;
-            t.chroma[h] = best_c;
-        }
-        return t;
-    }();
-    return table;
-}
-
-void oklch_to_rgb(float l, float c, float h_deg, float rgb[3]) {
-    l = clamp01(l);
-    if (c < 0) c = 0;
-    const float h = static_cast<float>(h_deg * kPi / 180.0);
-    const float ca = std::cos(h), sa = std::sin(h);
-    float lin[3];
-    oklab_to_linear_srgb(l, c * ca, c * sa, lin);
-    float use_l = l, use_c = c;
-    if (!in_range(lin)) {
-        int hue = static_cast<int>(std::floor(h_deg));
-        hue = ((hue % 360) + 360) % 360;
-        const float l0 = oklab_cusp_table().lightness[hue];
-        float lo = 0.0f, hi = 1.0f;
-        for (int i = 0; i < 22; ++i) {
-            const float u = (lo + hi) * 0.5f;
-            float v[3];
-            oklab_to_linear_srgb(l0 + (l - l0) * u, u * c * ca, u * c * sa, v);
-            if (in_range(v)) lo = u;
-            else hi = u;
-        }
-        use_l = l0 + (l - l0) * lo;
-        use_c = lo * c;
-    }
-    oklab_to_srgb(use_l, use_c * ca, use_c * sa, rgb);
-    for (int i = 0; i < 3; ++i) rgb[i] = clamp01(rgb[i]);
 }

@@ -2,11 +2,12 @@
 // recoloured to the player's palette as they are bound. The player's port hooks
 // set the colour context before the model is drawn and reset it after; texture
 // binding keys the cache by the palette's style and recolours the listed
-// textures after the HD step.
+// textures after the HD step, through the palette recolouring that the served
+// files share (render/texture/palette_services.h).
 //
 // Start: nothing; the palettes are read from VORNAX_PLAYER_PALETTES and
-// VORNAX_LOCAL_PALETTES at each player_color_set, the gamut table is built on
-// first use. Stop: nothing to release. State: process-wide statics of
+// VORNAX_LOCAL_PALETTES at each player_color_set, the recolouring builds its
+// gamut table on first use. Stop: nothing to release. State: process-wide statics of
 // render/texture/player_colors.cpp, game thread only. No registers are hooked.
 #pragma once
 
@@ -33,13 +34,6 @@ void player_color_recolour(u32* words, int width, int height, int character, con
                            const std::string parts[8]);
 // The palette part of a texel (0..7), or -1.
 int texel_part(int character, const char* name, int x, int y, int width, int height, u32 colour);
-
-void oklch_to_rgb(float lightness, float chroma, float hue, float rgb[3]);
-struct OklabCusp {
-    float lightness[360];
-    float chroma[360];
-};
-const OklabCusp& oklab_cusp_table();
 
 // The context's current style, slot and number of targets (tests).
 u64 player_color_current_style();

@@ -20,6 +20,7 @@
 // the stb writer (tests/support/minimap_art_fixture.h).
 
 #include "qvo/backup/save_blocks.h"
+#include "tests/support/bmd_builder.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/lvlm_builder.h"
@@ -562,6 +563,23 @@ int main(int argc, char** argv) {
         seed("lvlm", "no-area", file(0, {objects(4, 0, 0, object16(1, 1, 1, 1))}));
         seed("lvlm", "other-level", file(7, {skybox(0)}));
         seed("lvlm", "empty", file(0, {}));
+    }
+
+    // Palette patch files and the models of the served-file modifications.
+    {
+        using namespace bmd_fixture;
+        seed("palm", "two", palm({{"data/player/pello_model.bmd", "pello_body_pl", std::vector<u16>(16, 0x7C00)},
+                                  {"data/player/garro_model.bmd", "garro_body_pl", std::vector<u16>(32, 0x001F)}}));
+        seed("palm", "declared-three", palm({{"a.bmd", "t", {1, 2}}}, 3));
+        Model dinnet;
+        dinnet.bones = {{"skl_root", {}}};
+        dinnet.palettes = {{"dinnet_all_16p_pl", std::vector<u16>(64, 0x2108)}};
+        seed("palm", "dinnet-model", build(dinnet));
+        seed("model_parse", "wall", minigame_wall());
+        seed("model_parse", "body", minigame_body());
+        seed("model_parse", "head", minigame_head());
+        seed("model_parse", "wrapped-body", lz77_tagged(minigame_body()));
+        seed("model_parse", "collision", kcl_fixture::build(kcl_fixture::test_scene()));
     }
 
     return 0;

@@ -1,40 +1,11 @@
 // Player-colour recolouring: palette strings and their styles, the colour
 // context's targets, the texel classification, and the recolouring of a bound
-// target texture (with a stand-in colour space whose channels are lightness,
-// chroma and hue, so that the expected words can be worked out here).
+// target texture through the palette recolouring the served files use.
 #include <cmath>
 #include <string>
 
-#include "render/texture/palette_services.h"
 #include "render/texture/player_colors.h"
 #include "tests/render/gx/gx_fixture.h"
-
-// A colour space for the test: lightness = red, chroma = green, hue = blue x 360;
-// everything is in gamut. The fit makes every part grey around its first texel.
-bool recolour_fit(const u16* colours, const int* indices, int count, const u8 target[3], RecolourFit* fit) {
-    if (count <= 0) return false;
-    u8 b[3];
-    colour15_to_bytes(colours[indices[0]], b);
-    *fit = RecolourFit{{target[0] / 255.0f, target[1] / 255.0f, target[2] / 255.0f}, b[0] / 255.0f, 0, 0, 1, 1, true};
-    return true;
-}
-float oklab_max_chroma(float, float, float) { return 1.0f; }
-void srgb_to_oklch(const float rgb[3], float* l, float* c, float* h) {
-    *l = rgb[0];
-    *c = rgb[1];
-    *h = rgb[2] * 360.0f;
-}
-void oklab_to_linear_srgb(float, float, float, float rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0.5f; }
-void oklab_to_srgb(float l, float a, float b, float rgb[3]) {
-    rgb[0] = l;
-    rgb[1] = std::sqrt(a * a + b * b);
-    float h = std::atan2(b, a) * 180.0f / 3.14159265f;
-    if (h < 0) h += 360.0f;
-    rgb[2] = h / 360.0f;
-}
-void colour15_to_bytes(u16 c, u8 bytes[3]) {
-    for (int i = 0; i < 3; ++i) bytes[i] = static_cast<u8>(((c >> (5 * i)) & 31) * 255 / 31);
-}
 
 namespace {
 
@@ -176,8 +147,8 @@ TEST_F(PlayerColors, ABoundTargetIsRecolouredBesideItsPlainCopyAndTransparentTex
     const u32* coloured = gx_state().tex_pixels;
     ASSERT_NE(coloured, nullptr);
     EXPECT_NE(coloured, plain) << "the recoloured copy is an entry of its own";
-    // Grey fit: the target's chroma and hue (green and blue here), the lightness
-    // (red) following the texel's own: the pivot is the texel itself.
+    // One shade: it is the group's anchor, so it becomes the target colour
+    // itself, within the console's 5-bit rounding.
     const u32 w = coloured[0];
     EXPECT_EQ(w >> 24, 0xFFu);
     EXPECT_NEAR(static_cast<int>((w >> 16) & 0xFF), 0x33, 9);
