@@ -103,7 +103,10 @@ s32 backdrop_hold_player_pose(Player* player, int run_state) {
                      p.position[0] / kUnit, p.position[1] / kUnit, p.position[2] / kUnit, p.eye[0] / kUnit,
                      p.eye[1] / kUnit, p.eye[2] / kUnit, static_cast<int>(p.yaw));
     }
-    const PreviewPose& p = g_placed.pose;
+    return preview_pose_apply(player, g_placed.pose, run_state);
+}
+
+s32 preview_pose_apply(Player* player, const PreviewPose& p, int run_state) {
     const Vec3 at{p.position[0], p.position[1], p.position[2]};
     player->position = at;
     player->prevPosition = at;

@@ -24,5 +24,9 @@ PreviewPose preview_pose_compute(int level, const s32 player_position[3], void* 
 // the standing state; after it (run_state 0) its models are placed. Returns
 // the state change's or the placement's result; 0 when nothing was done.
 s32 backdrop_hold_player_pose(Player* player, int run_state);
+// The hold's every-frame step for a pose: the player's position, angles,
+// speeds and timers set, then the state change (run_state 1) or the model
+// placement (run_state 0).
+s32 preview_pose_apply(Player* player, const PreviewPose& pose, int run_state);
 // Tests: forget the pose placed in this process.
 void preview_pose_reset_for_test();

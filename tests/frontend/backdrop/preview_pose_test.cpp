@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "frontend/backdrop/preview_pose.h"
+#include "src/player/player.h"
+#include "src/player/player_entries.h"
 #include "platform/fixed_memory.h"
 #include "src/collision/bgw.h"
 #include "src/collision/kcl.h"
@@ -136,6 +138,49 @@ TEST(PreviewPose, AFarWallPullsTheEyeInFrontOfItAndANearOneDoesNot) {
         const PreviewPose p = preview_pose_compute(3, at, scene.mesh);
         EXPECT_EQ(p.eye[2], 1400 * U) << "a wall closer than 240 units leaves the eye";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A synthetic player record, already standing: each frame puts it back on the
+// pose, still and facing the eye, and leaves its state alone.
+TEST(PreviewPose, EachFrameHoldsAStandingPlayerStillOnThePoseFacingTheEye) {
+    void* block = low_map(sizeof(Player));
+    std::memset(block, 0, sizeof(Player));
+    auto* player = static_cast<Player*>(block);
+    player->mCurrentState = player_state_object_by_index(ST_WAIT);
+    player->position = Vec3{1, 2, 3};
+    player->prevPosition = Vec3{4, 5, 6};
+    player->rotation[0] = 100;
+    player->rotation[1] = 200;
+    player->rotation[2] = 300;
+    player->horzSpeed = 7 * U;
+    player->velocity = Vec3{U, -U, U};
+    player->mTimer = 9;
+    player->mWait = 10;
+    PreviewPose pose{};
+    pose.position[0] = 10 * U, pose.position[1] = 20 * U, pose.position[2] = 30 * U;
+    pose.yaw = -720;
+    EXPECT_EQ(preview_pose_apply(player, pose, 1), 0) << "already standing: no state change";
+    EXPECT_EQ(player->mCurrentState.get(), player_state_object_by_index(ST_WAIT));
+    for (const Vec3* v : {&player->position, &player->prevPosition, &player->mPrevPos}) {
+        EXPECT_EQ(v->x, 10 * U);
+        EXPECT_EQ(v->y, 20 * U);
+        EXPECT_EQ(v->z, 30 * U);
+    }
+    EXPECT_EQ(player->rotation[0], 0);
+    EXPECT_EQ(player->rotation[1], static_cast<u16>(-720));
+    EXPECT_EQ(player->rotation[2], 0);
+    EXPECT_EQ(player->motionAngle[1], static_cast<u16>(-720));
+    EXPECT_EQ(player->mDesiredYaw, -720);
+    EXPECT_EQ(player->horzSpeed, 0);
+    EXPECT_EQ(player->velocity.x, 0);
+    EXPECT_EQ(player->velocity.y, 0);
+    EXPECT_EQ(player->velocity.z, 0);
+    EXPECT_EQ(player->mTimer, 0);
+    EXPECT_EQ(player->mWait, 0);
 }
 
 }  // namespace
