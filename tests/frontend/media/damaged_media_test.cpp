@@ -112,3 +112,27 @@ TEST(DamagedMedia, AThousandDamagedCopiesOfEachKindAreReadSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// A JPEG Huffman table that claims more than 256 codes would overrun the
+// decoder's arrays: it is refused before decoding, with why.
+TEST(DamagedMedia, AJpegHuffmanTableOfMoreThan256CodesIsRefused) {
+    TempDir dir;
+    std::vector<unsigned char> rgb(32 * 32 * 3, 0x55);
+    ASSERT_TRUE(stbi_write_jpg(dir.file("good.jpg").c_str(), 32, 32, 3, rgb.data(), 80));
+    std::string jpg = read_all(dir.file("good.jpg"));
+    std::vector<u32> out;
+    ASSERT_TRUE(image_load_file(dir.file("good.jpg").c_str(), &out, 64, 48));
+    const std::size_t dht = jpg.find("\xff\xc4");
+    ASSERT_NE(dht, std::string::npos);
+    for (int i = 0; i < 16; ++i) jpg[dht + 5 + i] = static_cast<char>(0xF0);  // 16 x 240 codes
+    dir.write("bad.jpg", jpg);
+    EXPECT_FALSE(image_load_file(dir.file("bad.jpg").c_str(), &out, 64, 48));
+    std::string why;
+    int w = 0, h = 0;
+    EXPECT_FALSE(picture_check(reinterpret_cast<const u8*>(jpg.data()), jpg.size(), PictureLimits{}, &w, &h, &why));
+    EXPECT_NE(why.find("Huffman table claims 3840 codes"), std::string::npos) << why;
+}
+
+}  // namespace

@@ -7,11 +7,15 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "frontend/media/custom_media.h"
+#include "frontend/menu/menu_audio.h"
 #include "frontend/media/menu_music.h"
 #include "frontend/menu/menu_services.h"
 #include "frontend/menu/menu_state.h"
 #include "platform/env.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/song_fixture.h"
 
@@ -112,6 +116,37 @@ TEST(MenuMusicChoice, OffStopsTheSongAndClearsTheTitle) {
     EXPECT_FALSE(f.player.custom_playing);
     EXPECT_TRUE(song_decoder_is_closed(f.player.decoder));
     EXPECT_STREQ(f.menu.now_playing, "");
+}
+
+}  // namespace
+
+namespace {
+
+// A song that stops mid-stream (here: its file is gone by the time the menu
+// starts it again after its end) falls back to built-in music with the
+// message, through the menu's own sound step.
+TEST(MenuMusicChoice, ASongThatCannotGoOnFallsBackThroughTheMenusSoundStep) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_NO_AUDIO", "1");
+        PlayFixture f;
+        f.root.write("menu/music/.keep", "");
+        c.expect(write_song(f.root.file("menu/music/a.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 32768, 2, 3000),
+                 "the song is written");
+        custom_media_refresh(f.menu);
+        f.menu.music = 33;
+        menu_audio_step(&f.player, f.menu, -1);
+        c.expect(f.player.custom_playing, "the song plays");
+        c.eq(std::string(f.menu.now_playing), std::string("a"), "its title");
+        unlink(f.root.file("menu/music/a.wav").c_str());
+        s16 buffer[2048];
+        int reads = 0;
+        while (song_decoder_read(f.player.decoder, buffer, 1024) == 1024 && reads < 100) ++reads;
+        c.expect(song_decoder_is_closed(f.player.decoder), "the song ended");
+        menu_audio_step(&f.player, f.menu, -1);
+        c.eq(std::string(f.menu.status), std::string("Cannot play custom song. Using QV music."), "the status");
+        c.eq(f.menu.music, -1, "the choice");
+        c.expect(!f.player.custom_playing, "no custom song plays");
+    });
 }
 
 }  // namespace
