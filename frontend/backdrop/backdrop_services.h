@@ -1,7 +1,6 @@
 // What the backdrop child reads of the game and calls of the camera and the
 // collision, by the names their owners give them. Those not built yet stand
-// in as seams (seams/backdrop.cpp): no sublevel, no camera samples, a camera
-// that is not placed.
+// in as seams (seams/backdrop.cpp): no sublevel, no camera samples.
 #pragma once
 
 #include "hosting/types.h"
@@ -23,7 +22,7 @@ u16 game_sublevel();
 // it last recorded (12 fraction bits).
 u32 hostcam_cutscene_samples(s32 position[3]);
 // Places the camera at the eye looking at the target (12 fraction bits),
-// updating its angles.
+// updating its angles (host/frame/world/host_camera.h).
 void camera_look_at(void* camera, const s32 eye[3], const s32 target[3]);
 
 // ---- The collision ----
