@@ -1,7 +1,7 @@
 // The menu music's picks and starts: the random pick never repeats the
 // excluded track and reaches every other; the shuffle with no custom songs
 // asks for some; a custom song that does not open falls back to a built-in
-// track with the Part's message; a song that opens plays with its name.
+// track with its status message; a song that opens plays with its name.
 #include <gtest/gtest.h>
 
 #include <set>
