@@ -200,7 +200,6 @@ WEAK u32& sound_setter_word() {
 }
 
 // No smoke puff is spawned.
-WEAK void SpawnSmokePuff(const Vec3*) {}
 
 // The cap icon's minimap test (never on it), the level-5 fog object
 // (none) and the bottom screen's mode (unchanged).
@@ -241,4 +240,3 @@ WEAK void number_link_actor(dActor_c*, u32, fx32) {}
 WEAK void red_coin_holder_clear(dActor_c*) {}
 WEAK void item_tag_released_set(dActor_c*) {}
 WEAK bool actor_saves_death(const dActor_c*) { return false; }
-WEAK void SpawnStarForActor(dActor_c*, u32) {}

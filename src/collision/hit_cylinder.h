@@ -79,6 +79,9 @@ static_assert(sizeof(dCcAc_c) == 52);
 
 struct dCcAcPos_c : dCcAc_c {
     Vec3 position;
+    // Bit 0x2 of the flags while the actor's closest player has the
+    // protective power; that player, or null (src/actors/enemy).
+    static Player* TrackPlayerContact(dActor_c* actor, dCcAcPos_c* cylinder);
     dCcAcPos_c();
     static void InitWithOwner(dCcAcPos_c* cylinder, dActor_c* owner, const Vec3* offset, fx32 radius, fx32 height,
                               u32 kind_flags, u32 reaction_mask);

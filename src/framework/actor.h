@@ -108,6 +108,8 @@ struct dActor_c : dBase_c {
     // and a number's link to the actor it counts.
     static void SpawnScatteredCoins(dActor_c* actor, const Vec3* at, s32 count, fx32 speed, u16 base_angle);
     static void SpawnScatteredBlueCoins(dActor_c* actor, const Vec3* at, s32 count, fx32 speed, u16 base_angle);
+    // Effect 27 above the actor, optionally dropped onto the floor first.
+    static void SpawnEffect27AtActor(dActor_c* actor, bool drop);
     static dActor_c* SpawnNumber(dActor_c* actor, const Vec3* at, u32 number, bool small, u32 value, Player* link);
     static s16 LinkTarget(dActor_c* marker, dActor_c* star);
     static void BreakAndDropContents(dActor_c* egg);

@@ -3,6 +3,7 @@
 // (the switch-activated block only hides).
 #include "src/actors/common/spawn_helpers.h"
 #include "src/actors/common/spawn_services.h"
+#include "src/actors/enemy/enemy_event_helpers.h"
 #include "src/framework/actor.h"
 #include "src/framework/bg_actor.h"
 #include "src/framework/brick_block.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr u16 kNoSlot = 0xFFFF;
 constexpr fx32 kBrickStarAbove = 150 * 4096, kBrickEffectAbove = 100 * 4096;
-constexpr u32 kBrickStarFlag = 0x40;
+constexpr u32 kBrickStarFlag = 0x40, kBrickStarKind = 4;  // the flag is the kind's place
 constexpr s32 kBrickCoins = 3;
 constexpr fx32 kBrickCoinSpeed = 0xF000;
 constexpr u32 kBrickSound = 65;
@@ -35,12 +36,11 @@ void release_block_contents(daObjBlockL_c* block) {
 void BreakBlock(daObjBlockL_c* block) {
     const u16 id = block->profileId;
     if (id == kProfileBlackBrickBlock && block->star) {
-        if (((block->param >> 8) & 0xFF) == 0xFF) {
-            SpawnStarForActor(block, block->star);
-        } else {
-            const Vec3 at = above(block, kBrickStarAbove);
+        const Vec3 at = above(block, kBrickStarAbove);
+        if (((block->param >> 8) & 0xFF) == 0xFF)
+            SpawnStarForActor(block, &block->starSlot, block->star, &at, kBrickStarKind);
+        else
             Actor::Spawn(kProfilePowerStar, block->star | kBrickStarFlag, &at, block->rotation, block->area, kNoSlot);
-        }
     } else if ((id == kProfileBrickBlock || id == kProfileBlackBrickBlock) && !block->contents) {
         const Vec3 at = block->position;
         dActor_c::SpawnScatteredCoins(block, &at, kBrickCoins, kBrickCoinSpeed, 0);

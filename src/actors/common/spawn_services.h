@@ -73,6 +73,3 @@ void red_coin_holder_clear(dActor_c* coin);
 void item_tag_released_set(dActor_c* tag);
 // A block's class saves its death in the level part (its own level flag).
 bool actor_saves_death(const dActor_c* actor);
-// The star spawned for an actor by the level's star table (a black brick
-// block whose parameter's byte 1 is 0xFF).
-void SpawnStarForActor(dActor_c* actor, u32 star);

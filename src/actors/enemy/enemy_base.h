@@ -40,6 +40,9 @@ struct dEnemyBase_c : dActor_c {
     u8 inFlight;
     u8 coinKind;   // 0 none; above 3 counts as 1
     u8 coinCount;  // the burst gives count + 1
+    // The ledge probe's answer: 0, 1 at a ledge, 2 on too steep a slope (it
+    // lies in what would be padding before the death state).
+    u8 ledge;
     u32 deathState;  // 0 alive, 1..8 the shared death states
     // The player carrying the enemy (null when free). This host's dActor_c
     // keeps no holder word, so the enemy base carries it.
@@ -76,6 +79,19 @@ struct dEnemyBase_c : dActor_c {
         fx32 height;
     };
     static void SpawnHitSparks(dActor_c* actor, dActor_c* attacker, const Contact* contact);
+
+    // The knock-away start of a defeated enemy: death state 8 with its speeds,
+    // `spin` (x, y, z) as the spin speeds, the sound and effects, and the
+    // attacker's chain bonus.
+    void KnockAway(const s16* spin, dActor_c* attacker);
+    // The ledge probe (below the enemy, `depth` down from `start_height` up):
+    // 1 at a ledge or on a slope steeper than `slope`, else 0; the answer is
+    // kept in `ledge`. With `owner_test_off` 0, a floor of an actor's mesh
+    // counts as a ledge.
+    s32 ProbeLedge(const dBgCh_Actr* checker, fx32 depth, u16 slope, u32 option, u32 owner_test_off,
+                   fx32 start_height);
+    // Effect 177 above the enemy (see SpawnEffect177).
+    void SpawnEffect177AtActor(bool drop);
 
     // The death states' host routines (the shared tables' entries).
     static s32 EnterState(dEnemyBase_c* enemy, u32 state, dActor_c* attacker);

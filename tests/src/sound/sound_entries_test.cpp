@@ -1,7 +1,8 @@
 // The game-side sound entry points over a recording sound library: the
 // distance and audibility rules, the linear, loudness and special volume and
 // pan rules, one-shots at a position, the looping-sound table's ids, chains,
-// refresh and reaping, and the music volume's fades and ducking.
+// refresh and reaping, the music volume's fades and ducking, and the event and
+// boss music switches.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
 #include "qvo/io/io.h"
+#include "src/sound/event_music.h"
 #include "src/sound/sound_entries.h"
 #include "src/sound/sound_entries_services.h"
 
@@ -448,6 +450,82 @@ TEST_F(SoundEntries, TheMusicLayerFollowsTheLevelsKind) {
     EXPECT_EQ(Sound::ChooseMusicLayer(), -1);
     EXPECT_TRUE(g_log.empty());  // refreshed, not restarted
     EXPECT_EQ(sound_entry_state().music_.layerLoopId, loop);
+}
+
+}  // namespace
+
+namespace {
+
+// The event and boss switches over the level's music: which track each call
+// starts or stops, and the two override slots it leaves.
+TEST_F(SoundEntries, EventAndBossMusicSwitchesGiveWayInTheirOrder) {
+    enum Call { kPlayEvent, kStopEvent, kPlayBoss, kRestart };
+    struct Case {
+        const char* name;
+        s32 current, level, event, boss;
+        Call call;
+        s32 track;
+        std::vector<std::string> log;
+        s32 event_after, boss_after;
+    };
+    const Case cases[] = {
+        {"an event over the level music starts", 5, 5, -1, -1, kPlayEvent, 40, {"music 40"}, 40, -1},
+        {"an event over a player's song waits", 7, 5, -1, -1, kPlayEvent, 40, {}, 40, -1},
+        {"stopping no event does nothing", -1, 5, -1, -1, kStopEvent, 0, {}, -1, -1},
+        {"stopping the event restarts the current music", 5, 5, 40, -1, kStopEvent, 0, {"music 5"}, -1, -1},
+        {"stopping the event without current music stops", -1, 5, 40, -1, kStopEvent, 0, {"stop 0 0"}, -1, -1},
+        {"a boss track starts at once", 5, 5, 40, -1, kPlayBoss, 60, {"music 60"}, 40, 60},
+        {"no current music and no boss: nothing", -1, 5, 40, -1, kRestart, 0, {}, 40, -1},
+        {"after the boss, the event resumes", 5, 5, 40, 60, kRestart, 0, {"music 40"}, 40, -1},
+        {"after the boss, a player's song resumes", 7, 5, 40, 60, kRestart, 0, {"music 7"}, 40, -1},
+        {"after the boss, the level music resumes", 5, 5, -1, 60, kRestart, 0, {"music 5"}, -1, -1},
+        {"after the boss, without level music: stop", 5, -1, -1, 60, kRestart, 0, {"stop 0 0"}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MusicState& m = sound_entry_state().music_;
+        sound_entry_state().music = {};
+        m.musicCurrentId = c.current;
+        m.levelMusicId = c.level;
+        m.musicOverrideA = c.event;
+        m.musicOverrideB = c.boss;
+        g_log.clear();
+        switch (c.call) {
+            case kPlayEvent: Sound::PlayEventMusic(c.track); break;
+            case kStopEvent: Sound::StopEventMusic(); break;
+            case kPlayBoss: Sound::PlayBgm(c.track); break;
+            case kRestart: Sound::RestartCourseBgm(); break;
+        }
+        std::vector<std::string> music;
+        for (const std::string& line : g_log)
+            if (line.rfind("music ", 0) == 0 || line.rfind("stop ", 0) == 0) music.push_back(line);
+        EXPECT_EQ(music, c.log);
+        EXPECT_EQ(m.musicOverrideA, c.event_after);
+        EXPECT_EQ(m.musicOverrideB, c.boss_after);
+        EXPECT_EQ(m.musicCurrentId, c.current);
+    }
+}
+
+// The event music's fade-in: 75 calls toward the ducked level music, then the
+// fade back, answered once it has arrived.
+TEST_F(SoundEntries, TheEventFadeInCountsSeventyFiveCallsThenFadesBack) {
+    MusicState& m = sound_entry_state().music_;
+    u16 counter = 0;
+    for (int k = 0; k < 75; ++k) ASSERT_EQ(Sound::FadeInEventMusic(0, &counter), 0u) << k;
+    EXPECT_EQ(counter, 75);
+    EXPECT_EQ(m.eventMusicId, 32);
+    EXPECT_EQ(m.musicVolumeTarget, 20);
+    EXPECT_EQ(m.musicFadeRate, 0x6B000);
+    EXPECT_EQ(Sound::FadeInEventMusic(0, &counter), 0u);  // the fade back has only begun
+    EXPECT_EQ(counter, 75);
+    EXPECT_EQ(m.musicVolumeTarget, 127);
+    EXPECT_EQ(m.musicFadeRate, 34679);
+    for (int k = 0; k < 40 && Sound::FadeInEventMusic(0, &counter) == 0; ++k) {
+        Sound::StepMusicVolume();
+        Sound::StepEventMusicVolume();
+    }
+    EXPECT_EQ(Sound::FadeInEventMusic(0, &counter), 1u);
+    EXPECT_EQ(m.musicVolume, 127 << 12);
 }
 
 }  // namespace

@@ -269,7 +269,7 @@ TEST_F(SpawnHelpers, ABrickWithARedCoinScattersNoCoinsAndLetsItGo) {
     BreakBlock(block);
     EXPECT_TRUE(coins().empty());
     EXPECT_EQ(g_red_coins_let_go, std::vector<dActor_c*>{red});
-    EXPECT_EQ(g_effects, std::vector<u32>{10});
+    EXPECT_EQ(g_effects, (std::vector<u32>{10, 290, 291})) << "the break and its smoke puff";
     EXPECT_EQ(g_bank3, std::vector<u32>{65});
     EXPECT_EQ(block->shouldBeKilled, 1);
     g_effects.clear();
@@ -283,6 +283,32 @@ TEST_F(SpawnHelpers, ABrickWithARedCoinScattersNoCoinsAndLetsItGo) {
     for (dActor_c* a : {static_cast<dActor_c*>(block), red, static_cast<dActor_c*>(empty),
                         static_cast<dActor_c*>(sw)})
         a->~dActor_c();
+}
+
+// A black brick holding star 3: placed stars spawn it 150 units above; one
+// whose parameter's byte 1 is 0xFF gives back its slot first.
+TEST_F(SpawnHelpers, ABlackBrickGivesItsStarAndASlottedOneGivesBackItsSlot) {
+    struct Case {
+        u32 param;
+        u8 slot_after;
+    };
+    const Case cases[] = {{0x0000, 5}, {0xFF00, 255}};
+    for (const Case& k : cases) {
+        g_spawned.clear();
+        auto* block = reinterpret_cast<daObjBlockL_c*>(listed(17, sizeof(daObjBlockL_c)));
+        block->param = k.param;
+        block->star = 3;
+        block->starSlot = 5;
+        block->position = {0x1000, 0x2000, 0x3000};
+        BreakBlock(block);
+        const auto stars = coins(178);
+        ASSERT_EQ(stars.size(), 1u) << k.param;
+        EXPECT_EQ(stars[0].param, 3u | 0x40u);
+        EXPECT_EQ(stars[0].at.y, 0x2000 + 150 * 4096);
+        EXPECT_EQ(block->starSlot, k.slot_after) << k.param;
+        EXPECT_TRUE(coins().empty()) << "a star brick scatters no coins";
+        block->~daObjBlockL_c();
+    }
 }
 
 TEST_F(SpawnHelpers, AStarFindsNoQualifyingMarker) {
