@@ -45,6 +45,9 @@ struct TitleCamera {
     static void ScreenToWorld(const TitleCamera* camera, fx32 x, fx32 y, fx32 depth, Vec3* out);
     // Loads the main (0) or item (1) camera of the engine into the 3D engine.
     static void Project(s32 which);
+    // Restores the main camera's defaults and applies one of the title
+    // screen's presets.
+    static void Preset(s32 preset);
     // The aspect in 20.12 (bits 20..51 of the stored value).
     static fx32 Aspect(const TitleCamera* camera);
 };

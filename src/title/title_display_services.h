@@ -1,0 +1,85 @@
+// What the title engine's display, touch items, focus cursor and sprite set
+// call in services that are not built yet: the engine's core (the menu choice
+// and the save-file press), the title screen (camera presets, the face's
+// frame and billboards), the message window and its text layers, the drawing
+// toy and the elastic sheet, the marker layer and the item markers, the pad
+// focus update of the actors' services, the 3D layer's number billboards, and the cartridge's tables whose console addresses are not
+// known yet. Stand-ins in seams/ answer until their owners build them.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/fx_math.h"
+
+namespace title {
+
+struct Billboard;
+struct TitleCamera;
+struct TouchItemTables;
+struct DisplayTables;
+
+// ---- The engine core ----
+// The menu choice (the exit code and the top state it asks for).
+void func_ov007_020aec94(u32 choice);
+// A press on save file 0-2.
+void func_ov007_020b6134(u32 file);
+
+// ---- The title screen ----
+namespace TitleScreen {
+// The title frame's face step (after the particles).
+void FaceFrame();
+// Draws the three face billboards of the title frames.
+void DrawFaceBillboards();
+}  // namespace TitleScreen
+
+// ---- The message window and the text layers ----
+namespace MsgWindow {
+bool IsBusy();
+void Close();
+void Draw();
+}  // namespace MsgWindow
+namespace Text {
+void DrawOptions(u8* summary_view);
+}  // namespace Text
+
+// ---- The drawing toy and the sheet ----
+namespace DrawingToy {
+u32 DisplayState();
+bool Locked();
+void Load(u32 mode, u32 face);
+void Draw();
+void DrawMarkers(const TitleCamera* camera);
+}  // namespace DrawingToy
+namespace SheetScene {
+void Create();
+void Draw();
+}  // namespace SheetScene
+
+// ---- Markers ----
+namespace Markers {
+void Step();
+void UploadAffine();
+}  // namespace Markers
+namespace MarkerPair {
+// Draws an item's pair of markers for the camera.
+void Draw(u32 item, const TitleCamera* camera);
+}  // namespace MarkerPair
+namespace FocusMarker {
+// Sets the focus marker's texture, size and offsets for an item group.
+void Look(Billboard* marker, u32 kind);
+}  // namespace FocusMarker
+
+// ---- The actors' services ----
+namespace TitleEngine {
+// The focus update, run while an item is focused.
+void FocusUpdate();
+}  // namespace TitleEngine
+
+// ---- The 3D layer ----
+// Draws a number on an item's billboard.
+void billboard_draw_number(Billboard* billboard, s32 value);
+
+// ---- Cartridge tables (null when the game data holds none) ----
+const TouchItemTables* title_touch_item_tables();
+const DisplayTables* title_display_tables();
+
+}  // namespace title
