@@ -1,5 +1,6 @@
 // Stand-ins for the title's message window and text layers: the window is
-// always idle and draws nothing, and the option texts are not redrawn.
+// always idle and draws nothing, the option texts are not redrawn and
+// no text tile set is made.
 #include "seams/weak.h"
 #include "src/title/title_display_services.h"
 
@@ -11,5 +12,6 @@ WEAK void Draw() {}
 }  // namespace MsgWindow
 namespace Text {
 WEAK void DrawOptions(u8*) {}
+WEAK u16* TileSet(u32) { return nullptr; }
 }  // namespace Text
 }  // namespace title

@@ -13,4 +13,5 @@ WEAK const u16* title_slot_file_ids() { return nullptr; }
 WEAK const TitleFaceTables* title_face_tables() { return nullptr; }
 WEAK const TouchItemTables* title_touch_item_tables() { return nullptr; }
 WEAK const DisplayTables* title_display_tables() { return nullptr; }
+WEAK const SpriteSetTables* title_sprite_set_tables() { return nullptr; }
 }  // namespace title

@@ -56,10 +56,8 @@ void SpriteSet::Delete(SpriteSet* s) {
     // The cell animations are the cartridge's: only the array is the set's.
     if (s->anims) Engine::Free(s->anims.get());
     s->anims = nullptr;
-    free_array(s->layers, s->layer_count, [](BgLayer* l) {
-        Engine::Free(l->map.get());
-        Engine::Free(l);
-    });
+    // A layer's map is its screen file's (or its widget's, freed with it).
+    free_array(s->layers, s->layer_count, [](BgLayer* l) { Engine::Free(l); });
     free_array(s->nodes, s->node_count, [](SpriteNode* n) { SpriteNode::Delete(n); });
     for (u32 i = 0; i < 2; ++i) {
         Engine::Free(s->buffers[i].get());

@@ -40,6 +40,10 @@ struct SpriteSet {
     static bool SetCharsAndPalettes(SpriteSet* set, u32 chars, u32 palettes);
     static bool SetCellAnims(SpriteSet* set, u32 anims);
     static bool SetLayerNodes(SpriteSet* set, u32 layers);
+    // Fills the arrays from the cartridge's file tables and makes the nine
+    // page sprites, the eight layer nodes and their widgets into the engine
+    // record; false, with one line, without the tables.
+    static bool Build(SpriteSet* set);
     // Copies both buffers into the engines' sprite memory and applies both
     // layer lists.
     static void Upload(SpriteSet* set);

@@ -15,6 +15,8 @@ namespace title {
 struct Billboard;
 struct TitleCamera;
 struct TouchItemTables;
+struct Figure;
+struct SpriteSetTables;
 struct DisplayTables;
 
 // ---- The engine core ----
@@ -31,6 +33,9 @@ void FaceFrame();
 void DrawFaceBillboards();
 }  // namespace TitleScreen
 
+// The frame of a part figure's animation (-1 while it plays none).
+s32 figure_anim_frame(const Figure* figure);
+
 // ---- The message window and the text layers ----
 namespace MsgWindow {
 bool IsBusy();
@@ -39,6 +44,8 @@ void Draw();
 }  // namespace MsgWindow
 namespace Text {
 void DrawOptions(u8* summary_view);
+// Text tile set 0 (A), 1 (B) or 2 (C): 24 rows of 32 map entries.
+u16* TileSet(u32 set);
 }  // namespace Text
 
 // ---- The drawing toy and the sheet ----
@@ -81,5 +88,6 @@ void billboard_draw_number(Billboard* billboard, s32 value);
 // ---- Cartridge tables (null when the game data holds none) ----
 const TouchItemTables* title_touch_item_tables();
 const DisplayTables* title_display_tables();
+const SpriteSetTables* title_sprite_set_tables();
 
 }  // namespace title
