@@ -251,7 +251,7 @@ BgWidget* flash_widget() {
 void flash_fill(u16 entry) {
     BgWidget* w = flash_widget();
     if (!w || !w->layer || !w->layer->map) return;
-    Map::Fill(w->layer->map, 24 * 32, entry);
+    Map::Fill(w->layer->map, 24, entry);  // 24 rows of 32 entries
     w->layer->dirty = 1;
 }
 
@@ -304,7 +304,7 @@ BgWidget* BgWidget::New(u32 kind, BgLayer* layer) {
         case 2: case 3: case 4: list = 1; break;
         case 5:
             layer->map = fresh_map();
-            if (layer->map) Map::Fill(layer->map, kMapBytes / 2, kFlashOff);
+            if (layer->map) Map::Fill(layer->map, kMapBytes / 64, kFlashOff);
             list = 1;
             break;
         case 6: case 7:

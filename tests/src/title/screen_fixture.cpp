@@ -3,6 +3,8 @@
 
 #include "src/title/display.h"
 #include "src/title/focus_cursor.h"
+#include "src/title/page_sprites.h"
+#include "src/title/sprite_set.h"
 #include "src/title/layers.h"
 #include "src/title/title_display_services.h"
 
@@ -16,6 +18,8 @@ struct Tables {
     title::ItemGraphic graphics[1];
     fx32 depths[1];
     title::TouchItemTables view;
+    title::SpriteSetTables sprites;
+    u8 cells[9][10];
 };
 
 Tables& tables() {
@@ -52,6 +56,17 @@ void reset_tables() {
     t.view.graphic_count = 1;
     t.view.depths = t.depths;
     t.view.depth_count = 1;
+    t.sprites = {};
+    for (u32 n = 0; n < 9; ++n) {
+        t.sprites.sprites[n].layout = {1, static_cast<s16>(16 * n), 30, 0, -40};
+        t.sprites.sprites[n].chars_record = static_cast<u8>(n % 4);
+        t.sprites.sprites[n].cell_count = 10;
+        for (u32 i = 0; i < 10; ++i) t.cells[n][i] = static_cast<u8>(i);
+        t.sprites.sprites[n].cells = t.cells[n];
+        t.sprites.sprites[n].shape[0] = 0;
+        t.sprites.sprites[n].shape[1] = 0x4000;
+    }
+    for (u32 i = 0; i < 4; ++i) t.sprites.char_bases[i] = static_cast<u16>(256 * i);
 }
 
 u8 system_command(u8 command) {
@@ -70,6 +85,13 @@ void ScreenTest::SetUp() {
 
 void ScreenTest::TearDown() {
     title::TitleEngine::FocusDelete();
+    if (e) {
+        for (auto& s : e->page_sprites) title::PageSprite::Delete(s), s = nullptr;
+        for (auto& w : e->widgets) title::BgWidget::Delete(w), w = nullptr;
+        title::SpriteSet::Delete(e->sprites);
+        e->sprites = nullptr;
+    }
+    e = nullptr;
     title::title_engine_words() = {};
     TitleTest::TearDown();
 }
@@ -103,6 +125,23 @@ void ScreenTest::make_engine(s16 screen, s16 top) {
     TitleEngine::FocusCreate();
 }
 
+void ScreenTest::make_sprite_set() {
+    using namespace title;
+    e->sprites = SpriteSet::New(31, 31);
+    ASSERT_NE(e->sprites, nullptr);
+    ASSERT_TRUE(SpriteSet::Build(e->sprites));
+}
+
+void ScreenTest::step_sprites() {
+    using namespace title;
+    for (auto& s : e->page_sprites)
+        if (s) PageSprite::Step(s);
+    for (auto& w : e->widgets)
+        if (w) BgWidget::Step(w);
+}
+
+title::ItemLayoutRow& sprite_layout(u32 n) { return tables().sprites.sprites[n].layout; }
+
 void ScreenTest::frame(u16 keys, bool down, s32 x, s32 y) {
     using namespace title;
     KeyHistory::Step(e->keys, &keys);
@@ -115,6 +154,7 @@ void ScreenTest::frame(u16 keys, bool down, s32 x, s32 y) {
     StateCursor::Step(e->page);
     e->picked = -1;
     for (auto& i : e->items) TouchItem::Step(i);
+    if (e->sprites) step_sprites();
 }
 
 void ScreenTest::frames(u32 n, u16 keys, bool down, s32 x, s32 y) {
@@ -126,6 +166,8 @@ void ScreenTest::frames(u32 n, u16 keys, bool down, s32 x, s32 y) {
 // The test program's answers in place of the services not built here.
 const title::TouchItemTables* title::title_touch_item_tables() { return &screen_fixture::tables().view; }
 const title::DisplayTables* title::title_display_tables() { return &screen_fixture::tables().display; }
+const title::SpriteSetTables* title::title_sprite_set_tables() { return &screen_fixture::tables().sprites; }
+s32 title::figure_anim_frame(const title::Figure*) { return screen_fixture::world().figure_frame; }
 u32 title::DrawingToy::DisplayState() { return screen_fixture::world().display_state; }
 bool title::DrawingToy::Locked() { return screen_fixture::world().locked; }
 bool title::MsgWindow::IsBusy() { return screen_fixture::world().busy; }

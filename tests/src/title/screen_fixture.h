@@ -36,6 +36,7 @@ struct World {
     // title's top states that navigate).
     bool navigate = true;
     std::vector<u8> commands;  // system commands sent
+    s32 figure_frame = -1;     // the second part figure's animation frame
 };
 World& world();
 
@@ -45,6 +46,8 @@ Tables& tables();
 inline constexpr u16 toon(u32 i, u32 c) { return static_cast<u16>(i | c << 5 | (31 - c) << 10); }
 // Changes item k's layout type before the items are made.
 void set_type(u32 k, u16 type);
+// Page sprite n's layout row before the set is made.
+title::ItemLayoutRow& sprite_layout(u32 n);
 
 struct ScreenTest : title_fixture::TitleTest {
     title::TitleEngineRecord* e = nullptr;
@@ -60,6 +63,10 @@ struct ScreenTest : title_fixture::TitleTest {
     void frame(u16 keys, bool down = false, s32 x = 0, s32 y = 0);
     // n frames of the same input.
     void frames(u32 n, u16 keys, bool down = false, s32 x = 0, s32 y = 0);
+    // Makes the sprite set with its page sprites and widgets from the
+    // synthetic tables (no files: the layers have no maps).
+    void make_sprite_set();
+    void step_sprites();
     title::TouchItem* item(u32 k) const { return e->items[k].get(); }
     s16 state(u32 k) const { return title::ItemMotion::State(item(k)->motion); }
 };
