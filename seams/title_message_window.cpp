@@ -1,6 +1,6 @@
 // Stand-ins for the title's message window and text layers: the window is
-// always idle and draws nothing, the option texts are not redrawn and
-// no text tile set is made.
+// always idle and draws nothing, no text layer is set up, the option
+// texts are not redrawn and no text tile set is made.
 #include "seams/weak.h"
 #include "src/title/title_display_services.h"
 
@@ -11,6 +11,8 @@ WEAK void Close() {}
 WEAK void Draw() {}
 }  // namespace MsgWindow
 namespace Text {
+WEAK void Setup(void*, u32, u16*, u16*, u16*, void*) {}
+WEAK u32 LoadPalette() { return 1; }
 WEAK void DrawOptions(u8*) {}
 WEAK u16* TileSet(u32) { return nullptr; }
 }  // namespace Text

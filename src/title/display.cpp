@@ -3,6 +3,7 @@
 #include "src/title/display.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -10,11 +11,13 @@
 #include "hal/memory/memory_helpers.h"
 #include "qvo/io/io.h"
 #include "qvo/io/math_units.h"
+#include "src/files/shared_file.h"
 #include "src/g3d/g3.h"
 #include "src/title/camera.h"
 #include "src/title/effect_fader.h"
 #include "src/title/engine.h"
 #include "src/title/engine_record.h"
+#include "src/title/files2d.h"
 #include "src/title/focus_cursor.h"
 #include "src/title/layers.h"
 #include "src/title/resources.h"
@@ -71,6 +74,62 @@ const DisplayTables* tables() { return title_display_tables(); }
 u32 language() {
     const TitleEngineRecord* e = title_engine();
     return e && e->menu ? e->menu->language : 0;
+}
+
+SpriteSet* sprite_set() {
+    TitleEngineRecord* e = title_engine();
+    return e ? e->sprites.get() : nullptr;
+}
+CharsRecord* chars(u32 i) {
+    SpriteSet* s = sprite_set();
+    return s && s->chars && i < s->char_count ? s->chars.get()[i].get() : nullptr;
+}
+PaletteRecord* palette(u32 i) {
+    SpriteSet* s = sprite_set();
+    return s && s->palettes && i < s->palette_count ? s->palettes.get()[i].get() : nullptr;
+}
+void load_chars(u32 record, u32 target, u32 offset) {
+    if (const CharsRecord* r = chars(record)) CharsRecord::Load(r, target, offset);
+}
+void load_palette(u32 record, u32 target) {
+    if (const PaletteRecord* r = palette(record)) PaletteRecord::Load(r, target, 0, 0);
+}
+
+// The bytes [from, from + bytes) of a cached file, or null (one line) when the
+// file is missing or shorter.
+const u8* file_span(u32 slot, u32 from, u32 bytes) {
+    const u8* block = static_cast<const u8*>(TitleFiles::Get(slot));
+    if (!block) return nullptr;
+    const u32 size = file_extent(block);
+    if (static_cast<u64>(from) + bytes > size) {
+        std::fprintf(stderr, "[title] file slot %u: %u bytes from %u run past its %u bytes; nothing is copied\n", slot,
+                     bytes, from, size);
+        return nullptr;
+    }
+    return block + from;
+}
+// Raw characters of a cached file into a target's character memory.
+void file_chars(u32 slot, u32 bytes, u32 target, u32 offset) {
+    const u8* data = file_span(slot, 0, bytes);
+    if (!data) return;
+    CharsRecord r{};
+    r.data = data;
+    r.width = 32;
+    r.height = static_cast<u8>(bytes / 1024);
+    CharsRecord::Load(&r, target, offset);
+}
+void file_palette(u32 slot, u32 from, u32 bytes, u32 target, u32 offset) {
+    const u8* data = file_span(slot, from, bytes);
+    if (!data) return;
+    PaletteRecord r{};
+    r.data = reinterpret_cast<const u16*>(data);
+    r.colours = static_cast<u16>(bytes / 2);
+    PaletteRecord::Load(&r, target, 0, offset);
+}
+// A background's character memory (BGnCNT bits 2-5).
+u16* char_base(bool sub, u32 bg) {
+    const u32 cnt = rd16((sub ? kSubBgCnt : kMainBgCnt) + 2 * bg);
+    return static_cast<u16*>(at((sub ? 0x06200000u : 0x06000000u) + ((cnt >> 2) & 15) * 0x4000));
 }
 
 void upload_panels(std::initializer_list<u32> panels) {
@@ -170,6 +229,57 @@ void ShowBackgrounds(u32 set) {
             node->dirty = 1;
         }
     }
+}
+
+u32 LoadPage(u32 page) {
+    if (page != 1 && page != 3) return 0;
+    const u32 lang = language();
+    void* font = TitleFiles::Get(37);
+    Text::Setup(font, 0, char_base(false, 1), char_base(true, 1), page == 3 ? char_base(false, 3) : nullptr, nullptr);
+    if (page == 1) {
+        load_chars(1, 0, 0);
+        load_palette(1, 0);
+        file_chars(44, 0x2000, 0, 0x2000);
+        file_palette(45, 192, 32, 0, 480);
+        TitleFiles::Release(44);
+        TitleFiles::Release(45);
+        file_chars(37 + lang, 0x4000, 4, 0);
+        file_palette(43, 0, 512, 1, 0);
+        TitleFiles::Release(37 + lang);
+        TitleFiles::Release(43);
+        LoadSubObj(1);
+        load_chars(0, 8, 0);
+        load_palette(0, 3);
+    } else {
+        LoadSubObj(2);
+        load_chars(3, 9, 0);
+        load_palette(2, 3);
+    }
+    return Text::LoadPalette();
+}
+
+void LoadSubObj(u32 i) {
+    load_chars(i, 5, 0);
+    load_palette(1, 2);
+    const u32 lang = language();
+    if (lang < 2) return;
+    const u32 slot = i + 2 * lang + 19;
+    void* block = TitleFiles::Get(slot);
+    if (!block) return;
+    const TitleFile file{static_cast<const u8*>(block), file_extent(block), "title sprite characters"};
+    CharsRecord r{};
+    if (File2D::Chars(&file, &r)) {
+        CharsRecord::Load(&r, 5, 0);
+        // Its first 8192 bytes serve the main engine's sprites too.
+        if (CharsRecord::Bytes(&r) >= 0x2000) {
+            CharsRecord first{};
+            first.data = r.data;
+            first.width = 32;
+            first.height = 8;
+            CharsRecord::Load(&first, 0, 0);
+        }
+    }
+    TitleFiles::Release(slot);
 }
 
 void Capture() { wr32(kCaptureControl, kCaptureValue); }

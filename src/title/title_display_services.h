@@ -43,6 +43,8 @@ void Close();
 void Draw();
 }  // namespace MsgWindow
 namespace Text {
+void Setup(void* font, u32 base_glyph, u16* layer0, u16* layer1, u16* layer2, void* message_file);
+u32 LoadPalette();
 void DrawOptions(u8* summary_view);
 // Text tile set 0 (A), 1 (B) or 2 (C): 24 rows of 32 map entries.
 u16* TileSet(u32 set);
