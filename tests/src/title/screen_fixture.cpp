@@ -10,17 +10,6 @@
 
 namespace screen_fixture {
 
-struct Tables {
-    u16 toons[8][32];
-    title::DisplayTables display;
-    title::ItemLayoutRow layouts[24];
-    title::ItemTableRow items[24];
-    title::ItemGraphic graphics[1];
-    fx32 depths[1];
-    title::TouchItemTables view;
-    title::SpriteSetTables sprites;
-    u8 cells[9][10];
-};
 
 Tables& tables() {
     static Tables t;

@@ -13,9 +13,11 @@
 
 #include <vector>
 
+#include "src/title/display.h"
 #include "src/title/engine.h"
 #include "src/title/engine_record.h"
 #include "src/title/input_history.h"
+#include "src/title/page_sprites.h"
 #include "src/title/touch_items.h"
 #include "tests/src/title/title_fixture.h"
 
@@ -40,7 +42,18 @@ struct World {
 };
 World& world();
 
-struct Tables;
+// The synthetic cartridge tables (reset by every test's set-up).
+struct Tables {
+    u16 toons[8][32];
+    title::DisplayTables display;
+    title::ItemLayoutRow layouts[24];
+    title::ItemTableRow items[24];
+    title::ItemGraphic graphics[1];
+    fx32 depths[1];
+    title::TouchItemTables view;
+    title::SpriteSetTables sprites;
+    u8 cells[9][10];
+};
 Tables& tables();
 // Toon table i of the synthetic display tables: colour c is (i, c, 31 - c).
 inline constexpr u16 toon(u32 i, u32 c) { return static_cast<u16>(i | c << 5 | (31 - c) << 10); }
