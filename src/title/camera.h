@@ -12,6 +12,8 @@
 
 namespace title {
 
+struct TouchItem;
+
 struct TitleCamera {
     u32 reserved;
     u32 motion;  // bit 0 eye tween, bit 1 target tween, bit 2 distance tween running
@@ -92,6 +94,9 @@ struct Billboard {
     static void SizeUnder(const Billboard* parent, Billboard* child, const TitleCamera* camera);
     static void DrawUnder(const Billboard* parent, Billboard* child, const TitleCamera* camera);
     static void Delete(Billboard* billboard);
+    // Draws a number (or the no-number mark for a negative value) under an
+    // item's billboard with the sheet markers.
+    static void DrawNumber(const TouchItem* item, s32 value);
 };
 static_assert(sizeof(Billboard) == 136);
 static_assert(offsetof(Billboard, scale_x) == 60);

@@ -61,8 +61,9 @@ constexpr u32 BG0 = 1, BG1 = 2, BG2 = 4, BG3 = 8, OBJ = 16;
 // DISP3DCNT without the acknowledge-on-write bits 12 and 13.
 void disp3d_update(u32 clear, u32 set) { wr32(kDisp3dCnt, ((rd32(kDisp3dCnt) & ~(clear | 0x3000u)) | set)); }
 
+// Light::Load: an enabled light's direction and colour, tagged with its number.
 void load_light(const Light* l) {
-    if (!l) return;
+    if (!l || !l->enabled) return;
     const u32 n = (l->number & 3) << 30;
     const auto c10 = [](s16 v) { return static_cast<u32>(v >> 3) & 0x3FF; };
     wr32(kLightVector, n | c10(l->direction[0]) | c10(l->direction[1]) << 10 | c10(l->direction[2]) << 20);
@@ -369,7 +370,7 @@ void Draw3D() {
     if (toy_frames) DrawingToy::DrawMarkers(item_camera);
     if (screen == 5 && e->menu) {
         for (u32 f = 0; f < 3; ++f)
-            if (TouchItem* item = e->items[14 + f]) billboard_draw_number(item->billboard, e->menu->stars[f]);
+            if (TouchItem* item = e->items[14 + f]) Billboard::DrawNumber(item, e->menu->stars[f]);
     }
     if (title_frames) TitleScreen::DrawFaceBillboards();
     if (MsgWindow::IsBusy()) MsgWindow::Draw();

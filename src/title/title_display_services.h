@@ -3,8 +3,9 @@
 // and the save-file press), the title screen (camera presets, the face's
 // frame and billboards), the message window and its text layers, the drawing
 // toy and the elastic sheet, the marker layer and the item markers, the pad
-// focus update of the actors' services, the 3D layer's number billboards, and the cartridge's tables whose console addresses are not
-// known yet. Stand-ins in seams/ answer until their owners build them.
+// focus update of the actors' services, the part figures' animation frame,
+// and the cartridge's tables whose console addresses are not known yet.
+// Stand-ins in seams/ answer until their owners build them.
 #pragma once
 
 #include "hosting/types.h"
@@ -82,10 +83,6 @@ namespace TitleEngine {
 // The focus update, run while an item is focused.
 void FocusUpdate();
 }  // namespace TitleEngine
-
-// ---- The 3D layer ----
-// Draws a number on an item's billboard.
-void billboard_draw_number(Billboard* billboard, s32 value);
 
 // ---- Cartridge tables (null when the game data holds none) ----
 const TouchItemTables* title_touch_item_tables();
