@@ -479,17 +479,22 @@ void run_press(TouchItem* item) {
 }
 
 // The state the page asks of an item (-1: keep its request).
-s16 page_request(const TouchItem* item) {
+s16 page_request(TouchItem* item) {
     const StateCursor* page = page_cursor();
     const StateCursor* top = top_cursor();
     if (!page) return -1;
-    const ItemMotion* m = item->motion;
+    ItemMotion* m = item->motion;
     const u32 k = item_index(item);
     const u16 type = layout_type(m);
     const u32 n = page->frames;
     const bool file_button = k >= 14 && k <= 16;
     const TitleEngineRecord* e = title_engine();
-    if (n == 1 && page->current == 9 && type == 4) return page->before == 8 ? ItemMotion::kSlideIn : ItemMotion::kGrow;
+    // A grow whose scale restarts at 0.
+    auto regrow = [m] {
+        m->scale = 0;
+        return ItemMotion::kGrow;
+    };
+    if (n == 1 && page->current == 9 && type == 4) return page->before == 8 ? ItemMotion::kSlideIn : regrow();
     if (n != 0) return -1;
     switch (page->current) {
     case 0: return ItemMotion::kHidden;
@@ -504,7 +509,7 @@ s16 page_request(const TouchItem* item) {
     case 2: return (type == 0 || type == 6) ? ItemMotion::kSlideOut : -1;
     case 3:
         if (type == 0) return ItemMotion::kSlideIn;
-        if (type == 6) return ItemMotion::kGrow;
+        if (type == 6) return regrow();
         if (type == 7) return ItemMotion::kSlideOut;
         return -1;
     case 4:

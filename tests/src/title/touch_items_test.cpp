@@ -5,6 +5,7 @@
 // window is open, the back key, and the motion record's state table.
 #include <gtest/gtest.h>
 
+#include "src/title/camera.h"
 #include "src/title/focus_cursor.h"
 #include "tests/src/title/screen_fixture.h"
 
@@ -166,6 +167,55 @@ TEST_F(TouchItems, NoTablesMakeNoItem) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(title::TouchItem::New(5), nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("graphic 7 is past"), std::string::npos);
+}
+
+TEST_F(TouchItems, ThePagesAskTheirStatesOnTheirFirstFrame) {
+    // Items 0 of type 0, 1 of type 6, 2 of type 7, 3 of type 4, 4 of type 3.
+    const u16 types[5] = {0, 6, 7, 4, 3};
+    struct Row {
+        s16 page;
+        s16 want[5];
+    };
+    const Row rows[] = {
+        {0, {1, 1, 1, 1, 1}},
+        {2, {4, 4, 1, 1, 1}},
+        {3, {0, 5, 1, 1, 1}},  // rest drops a slide in, hidden drops a slide out
+        {14, {4, 0, 3, 1, 1}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.page);
+        TearDown();
+        SetUp();
+        for (u32 k = 0; k < 5; ++k) set_type(k, types[k]);
+        make_engine(0, 0);
+        frames(3, 0);  // page 1: types 0 and 6 at rest, the others hidden
+        ASSERT_EQ(state(0), ItemMotion::kRest);
+        ASSERT_EQ(state(2), ItemMotion::kHidden);
+        e->page->requested = r.page;
+        frame(0);
+        for (u32 k = 0; k < 5; ++k) EXPECT_EQ(state(k), r.want[k]) << "item " << k;
+        if (r.page == 3) EXPECT_EQ(item(1)->motion->scale, 0) << "the grow restarts from 0";
+    }
+}
+
+TEST_F(TouchItems, TheFileButtonsSlideToTheirTopStatesHeight) {
+    make_engine(5, 0);
+    frames(3, 0);
+    title::StateCursor* c = item(15)->motion->state;
+    c->user = 1;  // the screen waits for the button
+    e->top->requested = 1;  // options: every file button to y 36
+    u32 steps = 0;
+    while (c->user != 2 && steps < 100) {
+        frame(0);
+        ++steps;
+    }
+    // From y 20 (the layout) to 36 at 160 / 4096 of the way a step: 26 steps, then the arrival.
+    EXPECT_EQ(item(15)->motion->y, 36 * 4096);
+    EXPECT_EQ(item(15)->billboard->y, 36 * 4096);
+    EXPECT_GE(steps, 26u);
+    EXPECT_LE(steps, 28u);
+    frame(0);
+    EXPECT_EQ(c->user, 0u) << "the signal lasts one step";
 }
 
 }  // namespace
