@@ -261,15 +261,24 @@ void flash_back(EffectFader*) {
     Engine::ClearFlag(0);
 }
 
-// The first flash's end: the sub sprite palette 12 from the toon fade's record.
+// The first flash's end: the sub engine's sprite palette 12 from the palette
+// record the toon fade index names (indices 4-7: records 2-5, whose colours
+// start at their palette cell 12; otherwise record 1's cell 10).
 void flash_lit(EffectFader*) {
     TitleEngineRecord* e = title_engine();
     SpriteSet* set = engine_set();
     const s32 index = e && e->toon_fade ? e->toon_fade->current : 0;
-    if (set && set->palettes) {
-        const u32 record = index >= 4 && index <= 7 ? static_cast<u32>(index - 2) : 1;
-        if (record < set->palette_count && set->palettes.get()[record])
-            PaletteRecord::Load(set->palettes.get()[record], 2, 12, index >= 4 && index <= 7 ? 12 : 10);
+    const bool toon = index >= 4 && index <= 7;
+    const u32 record = toon ? static_cast<u32>(index - 2) : 1;
+    if (set && set->palettes && record < set->palette_count) {
+        const PaletteRecord* r = set->palettes.get()[record];
+        const u32 cell = toon ? 12 : 10;
+        if (r && r->data && r->colours >= 16 * (cell + 1)) {
+            PaletteRecord one{};
+            one.data = r->data.get() + 16 * cell;
+            one.colours = 16;
+            PaletteRecord::Load(&one, 2, 12, 0);
+        }
     }
     Transition::Request(9, 2, flash_back);
 }
