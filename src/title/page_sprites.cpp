@@ -398,7 +398,7 @@ void BgWidget::Step(BgWidget* w) {
     case 5: {
         if (engine_screen() != 5 || !e) break;
         if (e->screen && e->screen->frames == 0) flash_fill(kFlashOff);
-        if (e->toon_fade && e->toon_fade->frames == 0 && e->toon_fade->user) {
+        if (e->toon_fade && e->toon_fade->frames == 0) {
             Transition::Request(9, 0, flash_lit);
             flash_fill(kFlashOn);
             Engine::SetFlag(0);

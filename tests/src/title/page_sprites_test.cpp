@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "src/framework/heap.h"
+#include "src/title/display.h"
+#include "src/title/effect_fader.h"
 #include "src/title/layers.h"
 #include "src/title/model_instance.h"
 #include "src/title/page_sprites.h"
@@ -134,6 +136,51 @@ TEST_F(PageSprites, DeletingTheSetFreesEveryRecordUsedOrNot) {
     title::SpriteSet::Delete(e->sprites);
     e->sprites = nullptr;
     EXPECT_EQ(game_heap_free(), before);
+}
+
+TEST_F(PageSprites, TheFileSelectFlashesWhenTheToonIndexChanges) {
+    make_engine(5, 0);
+    make_sprite_set();
+    title::Transition* tr = title::Transition::New();
+    ASSERT_NE(tr, nullptr);
+    // Palette record 3 (toon index 5) with 256 colours; its cell 12 is 0x100 + c.
+    auto* colours = make<u16>(256);
+    for (u32 c = 0; c < 256; ++c) colours[c] = static_cast<u16>(0x100 + c);
+    title::PaletteRecord* record = e->sprites->palettes.get()[3];
+    record->data = colours;
+    record->colours = 256;
+    title::BgLayer* layer = e->widgets[5]->layer;
+    ASSERT_NE(layer->map, nullptr);
+    // The sheet scene steps the toon fade every frame on the file select.
+    auto step = [&](s32 index) {
+        title::ToonFade::Step(index, 30);
+        frame(0);
+        title::Display::Callback(nullptr);
+    };
+    auto flash_runs = [&](s32 index) {
+        u32 n = 0;
+        while (title::Engine::GetFlag(0) && n < 200) {
+            step(index);
+            ++n;
+        }
+        return n;
+    };
+    step(4);  // the file select's first toon index: a flash
+    EXPECT_EQ(layer->map[0], 769);
+    EXPECT_EQ(layer->map[24 * 32 - 1], 769);
+    EXPECT_EQ(title::Engine::GetFlag(0), 1u);
+    EXPECT_LT(flash_runs(4), 200u);
+    EXPECT_EQ(layer->map[0], 768);
+    for (u32 n = 0; n < 20; ++n) step(4);  // the same index: no flash
+    EXPECT_EQ(title::Engine::GetFlag(0), 0u);
+    EXPECT_EQ(layer->map[0], 768);
+    step(5);  // the index changes
+    EXPECT_EQ(layer->map[0], 769);
+    EXPECT_LT(flash_runs(5), 200u);
+    EXPECT_EQ(layer->map[0], 768);
+    const u16* palette = reinterpret_cast<const u16*>(std::uintptr_t{0x05000600 + 12 * 32});
+    for (u32 c = 0; c < 16; ++c) EXPECT_EQ(palette[c], 0x100 + 16 * 12 + c) << c;
+    title::Transition::Delete();
 }
 
 }  // namespace
