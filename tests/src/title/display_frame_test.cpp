@@ -49,6 +49,7 @@ TEST_F(ClearFrame, NoMainScreenSpriteShowsAfterTheClear) {
 
 }  // namespace
 
+#include "src/title/effect_fader.h"
 #include "src/title/page_sprites.h"
 #include "src/title/sprite_set.h"
 #include "tests/src/title/screen_fixture.h"
@@ -113,10 +114,21 @@ TEST_F(FileSelectFrame, APageOfSpritesAndWidgetsComposesAsTheReference) {
     twodtest::w16(0x05000602, blue);
     twodtest::w16(0x05000404, green);
 
-    // Page 9 brings the type-1 sprites in; 150 frames later every one is at rest.
-    engine.frames(3, 0);
+    // Page 9 brings the type-1 sprites in; 150 frames later every one is at
+    // rest. Each frame the sheet scene steps the toon fade (its first index
+    // flashes the flash layer once) and the display callback runs.
+    ASSERT_NE(Transition::New(), nullptr);
+    auto frames = [&](u32 n) {
+        for (u32 i = 0; i < n; ++i) {
+            ToonFade::Step(4, 30);
+            engine.frame(0);
+            Display::Callback(nullptr);
+        }
+    };
+    frames(3);
     engine.e->page->requested = 9;
-    engine.frames(16 + 150, 0);
+    frames(16 + 150);
+    ASSERT_EQ(Engine::GetFlag(0), 0u) << "the flash has ended";
 
     Display::Draw3D();
     Display::DrawSprites(engine.e->sprites);
@@ -149,6 +161,7 @@ TEST_F(FileSelectFrame, APageOfSpritesAndWidgetsComposesAsTheReference) {
                 ADD_FAILURE() << "sub (" << x << ", " << y << "): " << std::hex << got << ", want " << want;
         }
     EXPECT_EQ(wrong, 0);
+    Transition::Delete();
 }
 
 }  // namespace
