@@ -6,7 +6,7 @@
 
 namespace title {
 namespace Markers {
-WEAK void Step() {}
+WEAK bool Step() { return false; }
 WEAK void UploadAffine() {}
 }  // namespace Markers
 namespace MarkerPair {

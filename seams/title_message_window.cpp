@@ -11,9 +11,9 @@ WEAK void Close() {}
 WEAK void Draw() {}
 }  // namespace MsgWindow
 namespace Text {
-WEAK void Setup(void*, u32, u16*, u16*, u16*, void*) {}
-WEAK u32 LoadPalette() { return 1; }
-WEAK void DrawOptions(u8*) {}
+WEAK void Setup(const u8*, u32, u32, u8*, u8*, u8*, const TitleFile*) {}
+WEAK void LoadPalette() {}
+WEAK void DrawOptions(const u8*) {}
 WEAK u16* TileSet(u32) { return nullptr; }
 }  // namespace Text
 }  // namespace title

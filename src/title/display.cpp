@@ -128,9 +128,9 @@ void file_palette(u32 slot, u32 from, u32 bytes, u32 target, u32 offset) {
     PaletteRecord::Load(&r, target, 0, offset);
 }
 // A background's character memory (BGnCNT bits 2-5).
-u16* char_base(bool sub, u32 bg) {
+u8* char_base(bool sub, u32 bg) {
     const u32 cnt = rd16((sub ? kSubBgCnt : kMainBgCnt) + 2 * bg);
-    return static_cast<u16*>(at((sub ? 0x06200000u : 0x06000000u) + ((cnt >> 2) & 15) * 0x4000));
+    return static_cast<u8*>(at((sub ? 0x06200000u : 0x06000000u) + ((cnt >> 2) & 15) * 0x4000));
 }
 
 void upload_panels(std::initializer_list<u32> panels) {
@@ -235,8 +235,9 @@ void ShowBackgrounds(u32 set) {
 u32 LoadPage(u32 page) {
     if (page != 1 && page != 3) return 0;
     const u32 lang = language();
-    void* font = TitleFiles::Get(37);
-    Text::Setup(font, 0, char_base(false, 1), char_base(true, 1), page == 3 ? char_base(false, 3) : nullptr, nullptr);
+    const u8* font = static_cast<const u8*>(TitleFiles::Get(37));
+    Text::Setup(font, font ? file_extent(font) : 0, 0, char_base(false, 1), char_base(true, 1),
+                page == 3 ? char_base(false, 3) : nullptr, nullptr);
     if (page == 1) {
         load_chars(1, 0, 0);
         load_palette(1, 0);
@@ -256,7 +257,8 @@ u32 LoadPage(u32 page) {
         load_chars(3, 9, 0);
         load_palette(2, 3);
     }
-    return Text::LoadPalette();
+    Text::LoadPalette();
+    return 1;
 }
 
 void LoadSubObj(u32 i) {

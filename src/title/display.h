@@ -37,6 +37,7 @@ void SetupSub();
 void Layout(u32 kind);
 void ShowBackgrounds(u32 set);
 void Capture();
+// 1 when the page's graphics were loaded (pages 1 and 3), else 0.
 u32 LoadPage(u32 page);
 void LoadSubObj(u32 index);
 void SwitchScreen(u32 screen);

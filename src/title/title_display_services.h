@@ -16,6 +16,7 @@ namespace title {
 struct Billboard;
 struct TitleCamera;
 struct TouchItemTables;
+struct TitleFile;
 struct Figure;
 struct SpriteSetTables;
 struct DisplayTables;
@@ -44,9 +45,10 @@ void Close();
 void Draw();
 }  // namespace MsgWindow
 namespace Text {
-void Setup(void* font, u32 base_glyph, u16* layer0, u16* layer1, u16* layer2, void* message_file);
-u32 LoadPalette();
-void DrawOptions(u8* summary_view);
+void Setup(const u8* font, u32 font_bytes, u32 base_glyph, u8* layer0, u8* layer1, u8* layer2,
+           const TitleFile* message_file);
+void LoadPalette();
+void DrawOptions(const u8* summary_view);
 // Text tile set 0 (A), 1 (B) or 2 (C): 24 rows of 32 map entries.
 u16* TileSet(u32 set);
 }  // namespace Text
@@ -66,7 +68,8 @@ void Draw();
 
 // ---- Markers ----
 namespace Markers {
-void Step();
+// True while a source is shown.
+bool Step();
 void UploadAffine();
 }  // namespace Markers
 namespace MarkerPair {

@@ -36,7 +36,10 @@ void title::DrawingToy::Load(u32 mode, u32 face) {
     draw_order::note("toy loaded " + std::to_string(mode) + " " + std::to_string(face));
 }
 void title::TitleCamera::Preset(s32 preset) { draw_order::note("preset " + std::to_string(preset)); }
-void title::Markers::Step() { draw_order::note("markers step"); }
+bool title::Markers::Step() {
+    draw_order::note("markers step");
+    return false;
+}
 void title::Markers::UploadAffine() { draw_order::note("markers affine"); }
 void title::MarkerPair::Draw(u32 item, const TitleCamera*) {
     if (item == 0 || item == 23) draw_order::note("item markers " + std::to_string(item));
