@@ -2,11 +2,7 @@
 #include "src/title/engine_record.h"
 
 #include "hosting/image_band.h"
-#include "src/title/display.h"
 #include "src/title/engine.h"
-#include "src/title/focus_cursor.h"
-#include "src/title/sprite_set.h"
-#include "src/title/touch_items.h"
 
 namespace title {
 
@@ -46,64 +42,6 @@ u8 engine_system_command(u8 command) {
     const TitleEngineRecord* e = title_engine();
     if (!e || !e->system_command) return 0;
     return e->system_command(command);
-}
-
-TouchHistory* title_engine_touch() {
-    TitleEngineRecord* e = title_engine();
-    return e ? e->touch.get() : nullptr;
-}
-s32 title_engine_top_state() {
-    const TitleEngineRecord* e = title_engine();
-    return e && e->top ? e->top->current : 0;
-}
-StateCursor* title_engine_page_cursor() {
-    TitleEngineRecord* e = title_engine();
-    return e ? e->page.get() : nullptr;
-}
-Light* title_engine_light(u32 n) {
-    TitleEngineRecord* e = title_engine();
-    return e && n < 2 ? e->lights[n].get() : nullptr;
-}
-P32<Billboard>* title_engine_sheet_markers() {
-    TitleEngineRecord* e = title_engine();
-    return e ? e->sheet_markers : nullptr;
-}
-Billboard* title_touch_item_billboard(u32 item) {
-    TouchItem* i = engine_item(item);
-    return i ? i->billboard.get() : nullptr;
-}
-u32 title_touch_item_motion_state(u32 item) {
-    const TouchItem* i = engine_item(item);
-    return i ? static_cast<u32>(ItemMotion::State(i->motion)) : 0;
-}
-bool title_touch_item_visible(u32 item) {
-    const TouchItem* i = engine_item(item);
-    return i && i->motion->visible;
-}
-StateCursor* title_focus_cursor_state() { return TitleEngine::FocusState(); }
-fx32 title_toon_fade_step(s32 index, s32 frames) {
-    ToonFade::Step(index, frames);
-    const TitleEngineRecord* e = title_engine();
-    if (!e || !e->toon_fade || frames <= 0) return 4096;
-    const u32 n = e->toon_fade->frames;
-    return n >= static_cast<u32>(frames) ? 4096 : static_cast<fx32>(static_cast<s64>(n) * 4096 / frames);
-}
-TitleFaceWords* title_engine_face() {
-    TitleEngineRecord* e = title_engine();
-    return e ? &e->face : nullptr;
-}
-SpriteList* title_engine_main_sprites() {
-    TitleEngineRecord* e = title_engine();
-    return e && e->sprites ? e->sprites->sprite_lists[0].get() : nullptr;
-}
-s32 title_engine_camera_preset() {
-    const TitleEngineRecord* e = title_engine();
-    return e ? static_cast<s32>(e->camera_preset) : 0;
-}
-u16 (*title_engine_sprite_buffer(u32 screen))[4] {
-    TitleEngineRecord* e = title_engine();
-    if (!e || !e->sprites || screen > 1) return nullptr;
-    return e->sprites->buffers[screen].get();
 }
 
 }  // namespace title

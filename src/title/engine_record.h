@@ -115,25 +115,5 @@ u8* engine_sound_choice();
 // Sends a front-end system command; 0 when the engine has no callback.
 u8 engine_system_command(u8 command);
 
-// The record's words as the drawing toy, the sheet, the message window and the
-// markers read them (null, 0 or false before the engine exists).
-struct SpriteList;
-TouchHistory* title_engine_touch();
-s32 title_engine_top_state();
-StateCursor* title_engine_page_cursor();
-Light* title_engine_light(u32 n);
-P32<Billboard>* title_engine_sheet_markers();
-Billboard* title_touch_item_billboard(u32 item);
-u32 title_touch_item_motion_state(u32 item);
-bool title_touch_item_visible(u32 item);
-StateCursor* title_focus_cursor_state();
-// Steps the toon fade (index, frames) and gives its progress, 0..4096 (4096
-// once the blend is done or without one).
-fx32 title_toon_fade_step(s32 index, s32 frames);
-TitleFaceWords* title_engine_face();
-SpriteList* title_engine_main_sprites();
-s32 title_engine_camera_preset();
-// Screen n's (0 main, 1 sub) sprite attribute buffer of 128 entries.
-u16 (*title_engine_sprite_buffer(u32 screen))[4];
 
 }  // namespace title

@@ -5,7 +5,6 @@
 
 #include "qvo/io/io.h"
 #include "src/title/display.h"
-#include "src/title/focus_cursor.h"
 #include "src/title/layers.h"
 #include "src/title/sprite_set.h"
 #include "tests/src/title/screen_fixture.h"
@@ -187,31 +186,3 @@ TEST_F(TitleDisplay, TheVisibilitySetsShowAndHideTheirNodes) {
 
 }  // namespace
 
-namespace {
-
-struct EngineWords : screen_fixture::ScreenTest {};
-
-TEST_F(EngineWords, TheRecordsWordsAsTheOtherScreensReadThem) {
-    EXPECT_EQ(title::title_touch_item_billboard(3), nullptr) << "no engine";
-    EXPECT_EQ(title::title_toon_fade_step(4, 30), 4096);
-    make_engine(5, 7);
-    frames(2, 0);
-    EXPECT_EQ(title::title_engine_top_state(), 7);
-    EXPECT_EQ(title::title_engine_touch(), e->touch.get());
-    EXPECT_EQ(title::title_touch_item_billboard(3), item(3)->billboard.get());
-    EXPECT_EQ(title::title_touch_item_billboard(24), nullptr);
-    EXPECT_EQ(title::title_touch_item_motion_state(3), 0u);
-    EXPECT_TRUE(title::title_touch_item_visible(3));
-    EXPECT_EQ(title::title_focus_cursor_state(), title::TitleEngine::FocusState());
-    // The fade's progress: 0 on the change, then frames / 30, 4096 from the 30th.
-    EXPECT_EQ(title::title_toon_fade_step(6, 30), 0);
-    EXPECT_EQ(title::title_toon_fade_step(6, 30), 4096 / 30);
-    for (u32 n = 2; n < 30; ++n) title::title_toon_fade_step(6, 30);
-    EXPECT_EQ(title::title_toon_fade_step(6, 30), 4096);
-    make_sprite_set();
-    EXPECT_EQ(title::title_engine_main_sprites(), e->sprites->sprite_lists[0].get());
-    EXPECT_EQ(title::title_engine_sprite_buffer(1), e->sprites->buffers[1].get());
-    EXPECT_EQ(title::title_engine_sprite_buffer(2), nullptr);
-}
-
-}  // namespace

@@ -1,7 +1,9 @@
 // The title display's frame order and its 3D screen switch, with the services
-// not built here recording their calls: the 3D pass by screen state (the
-// title frames, the drawing toy's, the file select's), the sprite pass, and
-// the switch's light target, shading bits, toon table and its files.
+// no branch of this stop builds (the title screen, the drawing toy, the item
+// markers, the number billboards, the camera presets) recording their calls:
+// the 3D pass by screen state (the title frames, the drawing toy's, the file
+// select's), the sprite pass, and the switch's light target, shading bits,
+// toon table and its files.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,20 +29,12 @@ void note(const std::string& s) { calls().push_back(s); }
 // The test program's recording services.
 void title::TitleScreen::FaceFrame() { draw_order::note("face frame"); }
 void title::TitleScreen::DrawFaceBillboards() { draw_order::note("face billboards"); }
-void title::MsgWindow::Draw() { draw_order::note("message window"); }
 void title::DrawingToy::Draw() { draw_order::note("toy"); }
 void title::DrawingToy::DrawMarkers(const TitleCamera*) { draw_order::note("toy markers"); }
-void title::SheetScene::Draw() { draw_order::note("sheet"); }
-void title::SheetScene::Create() { draw_order::note("sheet created"); }
 void title::DrawingToy::Load(u32 mode, u32 face) {
     draw_order::note("toy loaded " + std::to_string(mode) + " " + std::to_string(face));
 }
 void title::TitleCamera::Preset(s32 preset) { draw_order::note("preset " + std::to_string(preset)); }
-bool title::Markers::Step() {
-    draw_order::note("markers step");
-    return false;
-}
-void title::Markers::UploadAffine() { draw_order::note("markers affine"); }
 void title::MarkerPair::Draw(u32 item, const TitleCamera*) {
     if (item == 0 || item == 23) draw_order::note("item markers " + std::to_string(item));
 }
@@ -66,11 +60,10 @@ TEST_F(DrawOrder, TheThreeDPassByScreen) {
     };
     const Row rows[] = {
         {0, 3, false, {"face billboards", "item markers 0", "item markers 23", "face frame"}},
-        {1, 0, true, {"face billboards", "message window", "item markers 0", "item markers 23", "face frame"}},
+        {1, 0, true, {"face billboards", "item markers 0", "item markers 23", "face frame"}},
         {1, 2, false, {"toy markers", "item markers 0", "item markers 23", "toy"}},
         {3, 0, false, {"toy markers", "item markers 0", "item markers 23", "toy"}},
-        {5, 4, true,
-         {"number 12", "number -1", "number 120", "message window", "item markers 0", "item markers 23", "sheet"}},
+        {5, 4, true, {"number 12", "number -1", "number 120", "item markers 0", "item markers 23"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "screen " << r.screen << " top " << r.top);
@@ -88,7 +81,7 @@ TEST_F(DrawOrder, TheThreeDPassByScreen) {
     }
 }
 
-TEST_F(DrawOrder, TheSpritePassFillsEmitsAndUploadsTheMarkers) {
+TEST_F(DrawOrder, TheSpritePassHidesWhatNoListShows) {
     make_engine(5, 0);
     make_sprite_set();
     frames(2, 0);  // the page sprites hide on page 1
@@ -96,7 +89,6 @@ TEST_F(DrawOrder, TheSpritePassFillsEmitsAndUploadsTheMarkers) {
     for (u32 i = 0; i < 2; ++i) std::memset(set->buffers[i].get(), 0xAB, 1024);
     draw_order::calls().clear();
     title::Display::DrawSprites(set);
-    EXPECT_EQ(draw_order::calls(), (V{"markers step", "markers affine"}));
     // Nothing is on page 1: every entry of both buffers is the hidden word.
     for (u32 i = 0; i < 2; ++i) {
         const u32* w = reinterpret_cast<const u32*>(set->buffers[i].get());
@@ -123,7 +115,7 @@ TEST_F(DrawOrder, TheScreenSwitch) {
     const Row rows[] = {
         {0, 2, 0, 0, {"preset 1"}},
         {1, 2, 2, 0, {"preset 2", "toy loaded 0 1"}},
-        {2, 0, 2, 4, {"preset 3", "sheet created"}},
+        {2, 0, 2, 4, {"preset 3"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.screen);
