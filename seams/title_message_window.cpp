@@ -1,5 +1,5 @@
 // Stand-ins for the title's message window and text layers: the window is
-// always idle and draws nothing, no text layer is set up, the option
+// always idle, keeps no answer and draws nothing, no text layer is set up, the option
 // texts are not redrawn and no text tile set is made.
 #include "seams/weak.h"
 #include "src/title/title_display_services.h"
@@ -8,6 +8,7 @@ namespace title {
 namespace MsgWindow {
 WEAK bool IsBusy() { return false; }
 WEAK void Close() {}
+WEAK void SetAnswer(u32) {}
 WEAK void Draw() {}
 }  // namespace MsgWindow
 namespace Text {

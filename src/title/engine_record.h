@@ -89,7 +89,7 @@ struct TitleEngineRecord {
     P32<TouchItem> items[24];
     P32<Billboard> sheet_markers[3];
     s32 picked;
-    u32 spare;  // the last answer of the yes and no items (2 yes, 3 no)
+    u32 spare;
 };
 static_assert(sizeof(TitleEngineRecord) == 392);
 static_assert(offsetof(TitleEngineRecord, toon_fade) == 64 && offsetof(TitleEngineRecord, touch) == 80);

@@ -42,6 +42,8 @@ s32 figure_anim_frame(const Figure* figure);
 namespace MsgWindow {
 bool IsBusy();
 void Close();
+// The window's answer word: 2 yes, 3 no (the answer items').
+void SetAnswer(u32 answer);
 void Draw();
 }  // namespace MsgWindow
 namespace Text {

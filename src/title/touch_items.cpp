@@ -435,8 +435,7 @@ s16 press_action(u32 k) {
         return ItemMotion::kRest;
     case 21: ask_top(1); return ItemMotion::kRest;
     case 22: case 23:
-        // The answer waits in the record's spare word until the window is idle.
-        if (e) e->spare = k == 22 ? 2 : 3;
+        MsgWindow::SetAnswer(k == 22 ? 2 : 3);
         ask_item(k == 22 ? 23 : 22, ItemMotion::kSlideOut);
         MsgWindow::Close();
         return ItemMotion::kSlideOut;

@@ -160,6 +160,7 @@ s32 title::figure_anim_frame(const title::Figure*) { return screen_fixture::worl
 u32 title::DrawingToy::DisplayState() { return screen_fixture::world().display_state; }
 bool title::DrawingToy::Locked() { return screen_fixture::world().locked; }
 bool title::MsgWindow::IsBusy() { return screen_fixture::world().busy; }
+void title::MsgWindow::SetAnswer(u32 answer) { screen_fixture::world().answer = answer; }
 void title::TitleEngine::FocusUpdate() {
     if (!screen_fixture::world().navigate) return;
     title::StateCursor* focus = title::TitleEngine::FocusState();

@@ -34,6 +34,7 @@ struct World {
     u32 display_state = 0;
     bool locked = true;
     bool busy = false;
+    u32 answer = 0;  // the message window's answer word
     // The focus update runs the navigation map (the file select's and the
     // title's top states that navigate).
     bool navigate = true;

@@ -91,9 +91,10 @@ TEST_F(TouchItems, OnlyTheAnswerItemsWorkWhileTheMessageWindowIsOpen) {
     }
     frame(0, true, item_x(22), item_y(22));
     EXPECT_EQ(state(22), ItemMotion::kPressed);
-    // The answer is left for the file select once the press ends.
+    // The answer goes to the window once the press ends.
+    EXPECT_EQ(world().answer, 0u);
     frames(10, 0);
-    EXPECT_EQ(e->spare, 2u);
+    EXPECT_EQ(world().answer, 2u);
     EXPECT_EQ(state(23), ItemMotion::kSlideOut);
 }
 
