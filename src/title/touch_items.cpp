@@ -633,8 +633,8 @@ void TouchItem::UpdateBillboard(TouchItem* item) {
         b->cell_offset = second ? b->width : 0;
     }
     if (k >= 14 && k <= 16) file_button_slide(item);
-    b->x = m->x;
-    b->y = m->y;
+    // The position follows at the draw (the item's marker pair re-projects it
+    // when it has moved); the size follows the motion's scale here.
     b->scale_x = b->scale_y = m->scale;
     Tween::StepScalar(item->slide_tween);
 }

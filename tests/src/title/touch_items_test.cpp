@@ -212,7 +212,6 @@ TEST_F(TouchItems, TheFileButtonsSlideToTheirTopStatesHeight) {
     }
     // From y 20 (the layout) to 36 at 160 / 4096 of the way a step: 26 steps, then the arrival.
     EXPECT_EQ(item(15)->motion->y, 36 * 4096);
-    EXPECT_EQ(item(15)->billboard->y, 36 * 4096);
     EXPECT_GE(steps, 26u);
     EXPECT_LE(steps, 28u);
     frame(0);
