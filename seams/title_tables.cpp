@@ -1,7 +1,9 @@
 // Stand-in for the title engine's cartridge tables in the game-data image: no
 // table is there, so the light keeps a target at the origin, the sound bank
-// plays nothing, no cache slot loads and no face is built.
+// plays nothing, no cache slot loads, no face is built, no touch item is made and
+// the toon fade shows black.
 #include "seams/weak.h"
+#include "src/title/title_display_services.h"
 #include "src/title/title_services.h"
 
 namespace title {
@@ -9,4 +11,7 @@ WEAK const Vec3* title_light_default_target() { return nullptr; }
 WEAK const u32* title_sound_table() { return nullptr; }
 WEAK const u16* title_slot_file_ids() { return nullptr; }
 WEAK const TitleFaceTables* title_face_tables() { return nullptr; }
+WEAK const TouchItemTables* title_touch_item_tables() { return nullptr; }
+WEAK const DisplayTables* title_display_tables() { return nullptr; }
+WEAK const SpriteSetTables* title_sprite_set_tables() { return nullptr; }
 }  // namespace title

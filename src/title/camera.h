@@ -12,6 +12,8 @@
 
 namespace title {
 
+struct TouchItem;
+
 struct TitleCamera {
     u32 reserved;
     u32 motion;  // bit 0 eye tween, bit 1 target tween, bit 2 distance tween running
@@ -48,6 +50,9 @@ struct TitleCamera {
     static void WorldToScreen(const TitleCamera* camera, const Vec3* world, s16* x, s16* y);
     // Loads the main (0) or item (1) camera of the engine into the 3D engine.
     static void Project(s32 which);
+    // Restores the main camera's defaults and applies one of the title
+    // screen's presets.
+    static void Preset(s32 preset);
     // The aspect in 20.12 (bits 20..51 of the stored value).
     static fx32 Aspect(const TitleCamera* camera);
 };
@@ -92,6 +97,9 @@ struct Billboard {
     static void SizeUnder(const Billboard* parent, Billboard* child, const TitleCamera* camera);
     static void DrawUnder(const Billboard* parent, Billboard* child, const TitleCamera* camera);
     static void Delete(Billboard* billboard);
+    // Draws a number (or the no-number mark for a negative value) under an
+    // item's billboard with the sheet markers.
+    static void DrawNumber(const TouchItem* item, s32 value);
 };
 static_assert(sizeof(Billboard) == 136);
 static_assert(offsetof(Billboard, scale_x) == 60);

@@ -1,0 +1,97 @@
+// What the title engine's display, touch items, focus cursor and sprite set
+// call in services that are not built yet: the engine's core (the menu choice
+// and the save-file press), the title screen (camera presets, the face's
+// frame and billboards), the message window and its text layers, the drawing
+// toy and the elastic sheet, the marker layer and the item markers, the pad
+// focus update of the actors' services, the part figures' animation frame,
+// and the cartridge's tables whose console addresses are not known yet.
+// Stand-ins in seams/ answer until their owners build them.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/fx_math.h"
+
+namespace title {
+
+struct Billboard;
+struct TitleCamera;
+struct TouchItemTables;
+struct TitleFile;
+struct Figure;
+struct SpriteSetTables;
+struct DisplayTables;
+
+// ---- The engine core ----
+// The menu choice (the exit code and the top state it asks for).
+void func_ov007_020aec94(u32 choice);
+// A press on save file 0-2.
+void func_ov007_020b6134(u32 file);
+
+// ---- The title screen ----
+namespace TitleScreen {
+// The title frame's face step (after the particles).
+void FaceFrame();
+// Draws the three face billboards of the title frames.
+void DrawFaceBillboards();
+}  // namespace TitleScreen
+
+// The frame of a part figure's animation (-1 while it plays none).
+s32 figure_anim_frame(const Figure* figure);
+
+// ---- The message window and the text layers ----
+namespace MsgWindow {
+bool IsBusy();
+void Close();
+// The window's answer word: 2 yes, 3 no (the answer items').
+void SetAnswer(u32 answer);
+void Draw();
+}  // namespace MsgWindow
+namespace Text {
+void Setup(const u8* font, u32 font_bytes, u32 base_glyph, u8* layer0, u8* layer1, u8* layer2,
+           const TitleFile* message_file);
+void LoadPalette();
+void DrawOptions(const u8* summary_view);
+// Text tile set 0 (A), 1 (B) or 2 (C): 24 rows of 32 map entries.
+u16* TileSet(u32 set);
+}  // namespace Text
+
+// ---- The drawing toy and the sheet ----
+namespace DrawingToy {
+u32 DisplayState();
+bool Locked();
+void Load(u32 mode, u32 face);
+void Draw();
+void DrawMarkers(const TitleCamera* camera);
+}  // namespace DrawingToy
+namespace SheetScene {
+void Create();
+void Draw();
+}  // namespace SheetScene
+
+// ---- Markers ----
+namespace Markers {
+// True while a source is shown.
+bool Step();
+void UploadAffine();
+}  // namespace Markers
+namespace MarkerPair {
+// Draws an item's pair of markers for the camera.
+void Draw(u32 item, const TitleCamera* camera);
+}  // namespace MarkerPair
+namespace FocusMarker {
+// Sets the focus marker's texture, size and offsets for an item group.
+void Look(Billboard* marker, u32 kind);
+}  // namespace FocusMarker
+
+// ---- The actors' services ----
+namespace TitleEngine {
+// The focus update, run while an item is focused.
+void FocusUpdate();
+}  // namespace TitleEngine
+
+// ---- Cartridge tables (null when the game data holds none) ----
+const TouchItemTables* title_touch_item_tables();
+const DisplayTables* title_display_tables();
+const SpriteSetTables* title_sprite_set_tables();
+
+}  // namespace title

@@ -1,0 +1,168 @@
+// The synthetic engine record, tables and frame of the screen parts' tests.
+#include "tests/src/title/screen_fixture.h"
+
+#include "src/title/display.h"
+#include "src/title/focus_cursor.h"
+#include "src/title/page_sprites.h"
+#include "src/title/sprite_set.h"
+#include "src/title/layers.h"
+#include "src/title/title_display_services.h"
+
+namespace screen_fixture {
+
+
+Tables& tables() {
+    static Tables t;
+    return t;
+}
+World& world() {
+    static World w;
+    return w;
+}
+
+void set_type(u32 k, u16 type) { tables().layouts[k].type = type; }
+
+namespace {
+
+void reset_tables() {
+    Tables& t = tables();
+    for (u32 k = 0; k < 24; ++k) {
+        t.layouts[k] = {6, item_x(k), item_y(k), 0, -100};
+        t.items[k] = {0, 0, 1, 0, 0};
+    }
+    // Toon table i: colour c is (i, c, 31 - c).
+    for (u32 i = 0; i < 8; ++i)
+        for (u32 c = 0; c < 32; ++c) t.toons[i][c] = static_cast<u16>(i | c << 5 | (31 - c) << 10);
+    t.display = {};
+    t.display.toon_tables = &t.toons[0][0];
+    t.display.toon_count = 8;
+    t.graphics[0] = {20, 20, 0, 0, {-kHalf, -kHalf, kHalf, kHalf}};
+    t.depths[0] = -4096 * 64;
+    t.view = {};
+    t.view.layouts = t.layouts;
+    t.view.items = t.items;
+    t.view.graphics = t.graphics;
+    t.view.graphic_count = 1;
+    t.view.depths = t.depths;
+    t.view.depth_count = 1;
+    t.sprites = {};
+    for (u32 n = 0; n < 9; ++n) {
+        t.sprites.sprites[n].layout = {1, static_cast<s16>(16 * n), 30, 0, -40};
+        t.sprites.sprites[n].chars_record = static_cast<u8>(n % 4);
+        t.sprites.sprites[n].cell_count = 10;
+        for (u32 i = 0; i < 10; ++i) t.cells[n][i] = static_cast<u8>(i);
+        t.sprites.sprites[n].cells = t.cells[n];
+        t.sprites.sprites[n].shape[0] = 0;
+        t.sprites.sprites[n].shape[1] = 0x4000;
+    }
+    for (u32 i = 0; i < 4; ++i) t.sprites.char_bases[i] = static_cast<u16>(256 * i);
+}
+
+u8 system_command(u8 command) {
+    world().commands.push_back(command);
+    return 0;
+}
+
+}  // namespace
+
+void ScreenTest::SetUp() {
+    TitleTest::SetUp();
+    world() = World{};
+    reset_tables();
+    for (u32 i = 0; i < title::Engine::kFlagCount; ++i) title::Engine::ClearFlag(static_cast<s32>(i));
+}
+
+void ScreenTest::TearDown() {
+    title::TitleEngine::FocusDelete();
+    if (e) {
+        for (auto& s : e->page_sprites) title::PageSprite::Delete(s), s = nullptr;
+        for (auto& w : e->widgets) title::BgWidget::Delete(w), w = nullptr;
+        title::SpriteSet::Delete(e->sprites);
+        e->sprites = nullptr;
+    }
+    e = nullptr;
+    title::title_engine_words() = {};
+    TitleTest::TearDown();
+}
+
+void ScreenTest::make_engine(s16 screen, s16 top) {
+    using namespace title;
+    e = make<TitleEngineRecord>();
+    ASSERT_NE(e, nullptr);
+    title_engine_words().record = e;
+    e->screen = StateCursor::New(screen);
+    e->top = StateCursor::New(top);
+    e->page = StateCursor::New(1);
+    e->touch = TouchHistory::New();
+    e->keys = KeyHistory::New();
+    e->first_file = e->second_file = -1;
+    e->left_by_touch = 1;
+    e->picked = -1;
+    summary = make<u8>(64);
+    MenuContext* menu = make<MenuContext>();
+    menu->resume = summary + 4;
+    e->menu = menu;
+    e->system_command = system_command;
+    e->toon_fade = StateCursor::New(0);
+    for (auto& c : e->colours) c = ColourTable::New(nullptr);
+    e->colours[0]->source = e->colours[2]->colours;
+    e->colours[1]->source = e->colours[0]->colours;
+    for (u32 k = 0; k < TouchItem::kCount; ++k) {
+        e->items[k] = TouchItem::New(k);
+        ASSERT_NE(e->items[k], nullptr) << "item " << k;
+    }
+    TitleEngine::FocusCreate();
+}
+
+void ScreenTest::make_sprite_set() {
+    using namespace title;
+    e->sprites = SpriteSet::New(31, 31);
+    ASSERT_NE(e->sprites, nullptr);
+    ASSERT_TRUE(SpriteSet::Build(e->sprites));
+}
+
+void ScreenTest::step_sprites() {
+    using namespace title;
+    for (auto& s : e->page_sprites)
+        if (s) PageSprite::Step(s);
+    for (auto& w : e->widgets)
+        if (w) BgWidget::Step(w);
+}
+
+title::ItemLayoutRow& sprite_layout(u32 n) { return tables().sprites.sprites[n].layout; }
+
+void ScreenTest::frame(u16 keys, bool down, s32 x, s32 y) {
+    using namespace title;
+    KeyHistory::Step(e->keys, &keys);
+    TouchSample t{static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(down ? 1 : 0), 0};
+    TitleEngine::PadToTouch(&t);
+    TouchHistory::Step(e->touch, &t);
+    for (auto& i : e->items) TouchItem::ReadTouch(i, e->touch);
+    StateCursor::Step(e->screen);
+    StateCursor::Step(e->top);
+    StateCursor::Step(e->page);
+    e->picked = -1;
+    for (auto& i : e->items) TouchItem::Step(i);
+    if (e->sprites) step_sprites();
+}
+
+void ScreenTest::frames(u32 n, u16 keys, bool down, s32 x, s32 y) {
+    for (u32 i = 0; i < n; ++i) frame(keys, down, x, y);
+}
+
+}  // namespace screen_fixture
+
+// The test program's answers in place of the services not built here.
+const title::TouchItemTables* title::title_touch_item_tables() { return &screen_fixture::tables().view; }
+const title::DisplayTables* title::title_display_tables() { return &screen_fixture::tables().display; }
+const title::SpriteSetTables* title::title_sprite_set_tables() { return &screen_fixture::tables().sprites; }
+s32 title::figure_anim_frame(const title::Figure*) { return screen_fixture::world().figure_frame; }
+u32 title::DrawingToy::DisplayState() { return screen_fixture::world().display_state; }
+bool title::DrawingToy::Locked() { return screen_fixture::world().locked; }
+bool title::MsgWindow::IsBusy() { return screen_fixture::world().busy; }
+void title::MsgWindow::SetAnswer(u32 answer) { screen_fixture::world().answer = answer; }
+void title::TitleEngine::FocusUpdate() {
+    if (!screen_fixture::world().navigate) return;
+    title::StateCursor* focus = title::TitleEngine::FocusState();
+    focus->requested = title::TitleEngine::FocusNavigate();
+}
