@@ -108,6 +108,9 @@ bool backdrop_place_camera(void* camera);
 // Installs the preview hook that the player's per-frame behaviour calls before
 // (1) and after (0) its own step.
 void backdrop_preview_hook_install();
-// The installed hook, or null.
+// The installed hook, or null. The hook word lives apart from the pose
+// (preview_hook.cpp): the player asks for it every frame, and a program with
+// a player need not take in the pose code and the stage it reads.
 using BackdropPreviewHook = void (*)(void* player, int before);
 BackdropPreviewHook backdrop_preview_hook_get();
+void backdrop_preview_hook_set(BackdropPreviewHook hook);

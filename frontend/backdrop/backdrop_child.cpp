@@ -108,15 +108,6 @@ void pattern_picture(std::vector<u32>* picture) {
 
 }  // namespace
 
-bool backdrop_native_staff_roll() {
-    static std::once_flag once;
-    static bool native = false;
-    std::call_once(once, [] {
-        native = switch_present("VORNAX_MENU_BACKDROP_CHILD") && switch_present("VORNAX_MENU_NATIVE_STAFF_ROLL");
-    });
-    return native;
-}
-
 int backdrop_child_begin() {
     if (!is_child()) return -1;
     const long parent = parent_of(map_name());

@@ -31,8 +31,6 @@ struct Placed {
 };
 Placed g_placed;
 
-BackdropPreviewHook g_hook = nullptr;
-
 void hook(void* player, int before) { backdrop_hold_player_pose(static_cast<Player*>(player), before); }
 
 }  // namespace
@@ -139,6 +137,4 @@ bool backdrop_preview_pose(s32 position[3], s32 eye[3]) {
     return true;
 }
 
-void backdrop_preview_hook_install() { g_hook = hook; }
-
-BackdropPreviewHook backdrop_preview_hook_get() { return g_hook; }
+void backdrop_preview_hook_install() { backdrop_preview_hook_set(hook); }
