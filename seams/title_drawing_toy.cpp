@@ -1,5 +1,5 @@
-// Stand-ins for the title's drawing toy and elastic sheet: the toy shows
-// display state 0, stays locked and draws nothing; no sheet is made.
+// Stand-ins for the title's drawing toy: the toy shows display state 0, stays
+// locked and draws nothing.
 #include "seams/weak.h"
 #include "src/title/title_display_services.h"
 
@@ -11,8 +11,4 @@ WEAK void Load(u32, u32) {}
 WEAK void Draw() {}
 WEAK void DrawMarkers(const TitleCamera*) {}
 }  // namespace DrawingToy
-namespace SheetScene {
-WEAK void Create() {}
-WEAK void Draw() {}
-}  // namespace SheetScene
 }  // namespace title

@@ -150,6 +150,8 @@ u32 Show(u32 n) {
     return id;
 }
 
+void SetAnswer(u32 answer) { window().answer = answer; }
+
 void Close() {
     MsgWindowState& w = window();
     w.state = MsgWindowState::kClosing;

@@ -47,6 +47,8 @@ void Init(const TitleCamera* camera, Texture* panel, u32 language);
 // table opens nothing (one line) and gives 0.
 u32 Show(u32 n);
 void Close();
+// The answer word: 2 yes, 3 no (set by the answer items).
+void SetAnswer(u32 answer);
 bool IsShown();
 bool IsBusy();
 void Step();

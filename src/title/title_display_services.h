@@ -1,8 +1,7 @@
 // What the title engine's display, touch items, focus cursor and sprite set
 // call in services that are not built yet: the engine's core (the menu choice
 // and the save-file press), the title screen (camera presets, the face's
-// frame and billboards), the message window and its text layers, the drawing
-// toy and the elastic sheet, the marker layer and the item markers, the pad
+// frame and billboards), the drawing toy, the item markers, the pad
 // focus update of the actors' services, the part figures' animation frame,
 // and the cartridge's tables whose console addresses are not known yet.
 // Stand-ins in seams/ answer until their owners build them.
@@ -10,6 +9,10 @@
 
 #include "hosting/types.h"
 #include "src/framework/fx_math.h"
+#include "src/title/markers.h"
+#include "src/title/msg_window.h"
+#include "src/title/sheet.h"
+#include "src/title/text.h"
 
 namespace title {
 
@@ -38,24 +41,7 @@ void DrawFaceBillboards();
 // The frame of a part figure's animation (-1 while it plays none).
 s32 figure_anim_frame(const Figure* figure);
 
-// ---- The message window and the text layers ----
-namespace MsgWindow {
-bool IsBusy();
-void Close();
-// The window's answer word: 2 yes, 3 no (the answer items').
-void SetAnswer(u32 answer);
-void Draw();
-}  // namespace MsgWindow
-namespace Text {
-void Setup(const u8* font, u32 font_bytes, u32 base_glyph, u8* layer0, u8* layer1, u8* layer2,
-           const TitleFile* message_file);
-void LoadPalette();
-void DrawOptions(const u8* summary_view);
-// Text tile set 0 (A), 1 (B) or 2 (C): 24 rows of 32 map entries.
-u16* TileSet(u32 set);
-}  // namespace Text
-
-// ---- The drawing toy and the sheet ----
+// ---- The drawing toy ----
 namespace DrawingToy {
 u32 DisplayState();
 bool Locked();
@@ -63,17 +49,8 @@ void Load(u32 mode, u32 face);
 void Draw();
 void DrawMarkers(const TitleCamera* camera);
 }  // namespace DrawingToy
-namespace SheetScene {
-void Create();
-void Draw();
-}  // namespace SheetScene
 
-// ---- Markers ----
-namespace Markers {
-// True while a source is shown.
-bool Step();
-void UploadAffine();
-}  // namespace Markers
+// ---- Item markers ----
 namespace MarkerPair {
 // Draws an item's pair of markers for the camera.
 void Draw(u32 item, const TitleCamera* camera);

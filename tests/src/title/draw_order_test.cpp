@@ -74,7 +74,7 @@ TEST_F(DrawOrder, TheThreeDPassByScreen) {
         e->menu->stars[0] = 12;
         e->menu->stars[1] = -1;
         e->menu->stars[2] = 120;
-        world().busy = r.busy;
+        if (r.busy) title::MsgWindow::State().state = title::MsgWindowState::kShown;
         draw_order::calls().clear();
         title::Display::Draw3D();
         EXPECT_EQ(draw_order::calls(), r.want);

@@ -3,6 +3,7 @@
 
 #include "src/title/display.h"
 #include "src/title/focus_cursor.h"
+#include "src/title/msg_window.h"
 #include "src/title/page_sprites.h"
 #include "src/title/sprite_set.h"
 #include "src/title/layers.h"
@@ -74,6 +75,7 @@ void ScreenTest::SetUp() {
 
 void ScreenTest::TearDown() {
     title::TitleEngine::FocusDelete();
+    title::MsgWindow::Delete();
     if (e) {
         for (auto& s : e->page_sprites) title::PageSprite::Delete(s), s = nullptr;
         for (auto& w : e->widgets) title::BgWidget::Delete(w), w = nullptr;
@@ -112,6 +114,7 @@ void ScreenTest::make_engine(s16 screen, s16 top) {
         ASSERT_NE(e->items[k], nullptr) << "item " << k;
     }
     TitleEngine::FocusCreate();
+    MsgWindow::Init(nullptr, nullptr, 0);
 }
 
 void ScreenTest::make_sprite_set() {
@@ -159,8 +162,6 @@ const title::SpriteSetTables* title::title_sprite_set_tables() { return &screen_
 s32 title::figure_anim_frame(const title::Figure*) { return screen_fixture::world().figure_frame; }
 u32 title::DrawingToy::DisplayState() { return screen_fixture::world().display_state; }
 bool title::DrawingToy::Locked() { return screen_fixture::world().locked; }
-bool title::MsgWindow::IsBusy() { return screen_fixture::world().busy; }
-void title::MsgWindow::SetAnswer(u32 answer) { screen_fixture::world().answer = answer; }
 void title::TitleEngine::FocusUpdate() {
     if (!screen_fixture::world().navigate) return;
     title::StateCursor* focus = title::TitleEngine::FocusState();

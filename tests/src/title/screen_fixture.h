@@ -7,8 +7,8 @@
 // elsewhere; this stands in for them only as far as these parts need.
 //
 // The test program's cartridge tables, the drawing toy's display state and
-// lock, the message window's busy word and the focus update answer from the
-// words below.
+// lock and the focus update answer from the words below; the message window
+// is the real one, idle from the record's making.
 #pragma once
 
 #include <vector>
@@ -33,8 +33,6 @@ inline constexpr s16 kHalf = 10;
 struct World {
     u32 display_state = 0;
     bool locked = true;
-    bool busy = false;
-    u32 answer = 0;  // the message window's answer word
     // The focus update runs the navigation map (the file select's and the
     // title's top states that navigate).
     bool navigate = true;

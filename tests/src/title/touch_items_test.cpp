@@ -7,6 +7,7 @@
 
 #include "src/title/camera.h"
 #include "src/title/focus_cursor.h"
+#include "src/title/msg_window.h"
 #include "tests/src/title/screen_fixture.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST_F(TouchItems, TheLongPressOfTheDrawingItemsComesOnThe59thFrame) {
 TEST_F(TouchItems, OnlyTheAnswerItemsWorkWhileTheMessageWindowIsOpen) {
     make_engine(5, 7);
     frames(3, 0);
-    world().busy = true;
+    title::MsgWindow::State().state = title::MsgWindowState::kShown;  // a confirmation is open
     for (u32 k : {10u, 17u, 21u}) {
         frame(0, true, item_x(k), item_y(k));
         EXPECT_NE(state(k), ItemMotion::kPressed) << "item " << k;
@@ -92,9 +93,9 @@ TEST_F(TouchItems, OnlyTheAnswerItemsWorkWhileTheMessageWindowIsOpen) {
     frame(0, true, item_x(22), item_y(22));
     EXPECT_EQ(state(22), ItemMotion::kPressed);
     // The answer goes to the window once the press ends.
-    EXPECT_EQ(world().answer, 0u);
+    EXPECT_EQ(title::MsgWindow::State().answer, 0u);
     frames(10, 0);
-    EXPECT_EQ(world().answer, 2u);
+    EXPECT_EQ(title::MsgWindow::State().answer, 2u);
     EXPECT_EQ(state(23), ItemMotion::kSlideOut);
 }
 
