@@ -1,5 +1,5 @@
-// Stand-ins for the frame diagnostics until they are built: the per-frame
-// probes, the debug-spawn watch and report, the oldcam view and the
+// Stand-ins for the frame diagnostics until they are built: the debug-spawn
+// watch and report, the oldcam view and the
 // narrow-return audit do nothing.
 
 #include "hal/level/level_services.h"
@@ -17,7 +17,6 @@
 #include "src/framework/actor_services.h"
 #include "src/framework/fx_math.h"
 
-WEAK void trigger_probes() {}
 WEAK void debug_spawn_watch() {}
 WEAK void fault_context_frame(int) {}
 WEAK void narrow_return_probe_arm() {}
@@ -32,13 +31,7 @@ WEAK void narrowret_audit(u32, u32, int, const char*, const void*) {}
 // No result probe is installed.
 WEAK ResultProbe* result_probe() { return nullptr; }
 
-// The sprite-template check and the OAM walk probe do nothing.
-WEAK void oam_check_frame() {}
-WEAK void oam_walk_probe() {}
-
 // No report of the debug-spawned actors.
 WEAK void debug_spawn_report() {}
 
-// The cannon probe opens nothing.
-WEAK void cannons_open_probe() {}
 WEAK void spawn_tables_clear() {}

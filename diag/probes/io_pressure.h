@@ -1,5 +1,8 @@
-// diag/probes: environment-switched probes and self-tests of the host. Calls
-// only the platform layer.
+// diag/probes: environment-switched probes and self-tests of the host: the
+// address-space pressure test (this header, which calls only the platform
+// layer), the scripted input and the per-frame probes, the message bank load
+// and the sprite checks (which read and drive the game through its own
+// headers and through probe_services.h).
 //
 // The address-space pressure test: occupies part of the console's fixed ranges
 // before (phase 1) or after (phase 2) the program reserves them, so that the

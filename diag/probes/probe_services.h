@@ -1,0 +1,103 @@
+// What the probes read and call of the game's classes and data that live above
+// them or are not built yet, by the names those services go by. Each body
+// lives with its owner; until it is built, a stand-in in seams/ answers that
+// the class or the data is not there, and a probe that needs it prints nothing
+// and changes nothing.
+#pragma once
+
+#include "hosting/types.h"
+
+struct fBase_c;
+struct Player;
+
+// ---- Game data ----
+
+// The words of the game's named array of sprite-template pointers, or null
+// when the image holds none.
+const u32* sprite_template_array(const char* name);
+// The language byte; the current level.
+u8 GetLanguage();
+s8 game_current_level();
+
+// ---- Cannons (the save data of the current level) ----
+
+void OpenCannonInCurLevel();
+bool IsCannonOpenInCurLevel();
+
+// ---- The door (EXIT) class ----
+
+// One door's words as the door probe prints them; false when the actor is no
+// door of the built class. `player` may be null (open condition -1).
+struct DoorView {
+    u32 param;
+    s32 pos[3];
+    u16 yaw;
+    s32 local[3];
+    s32 condition;
+    const void* state;
+};
+bool door_view(const fBase_c* actor, const Player* player, DoorView* out);
+// The door class's nine state records, in the order of their names (null
+// without the image).
+const void* door_state_record(int index);
+
+// ---- Versus mode ----
+
+// The versus state as the probes print it: the mode byte, the four star
+// counts, the star-order table (five bytes; null outside the modes that use
+// it) and its current index, the result word (0 or more once a winner is
+// set), the HUD clock and sub-second counter, the time-up byte, the wireless
+// state word, the countdown byte, and the game's two object-mask bytes of
+// engine A (d45c, d454).
+struct VsProbeState {
+    u8 mode;
+    u8 stars[4];
+    const u8* order;
+    u8 orderIndex;
+    s32 result;
+    s32 hudClock;
+    u32 subSecond;
+    u8 timeUp;
+    s32 wirelessState;
+    u8 countdown;
+    u8 objMask;
+    u8 objMask2;
+};
+VsProbeState vs_probe_state();
+// The stars obtained in the match, all players together.
+s32 vs_stars_obtained_total();
+
+// ---- Power stars and star markers ----
+
+struct StarView {
+    u32 uid;
+    u32 markerUid;
+    u32 index;
+    s32 kind;
+    s32 state;
+    s32 state444;
+    u16 a2;
+};
+// False when the actor is no star of a built class.
+bool star_view(const fBase_c* actor, StarView* out);
+// Arms the star's touch: touched flag 0x400000, the toucher's unique id.
+void star_arm_touch(fBase_c* star, u32 toucher);
+
+struct MarkerView {
+    u32 uid;
+    u32 parent;
+    u32 spawnedId;
+    u32 ec;
+    u8 state;
+    u8 starId;
+    u8 flags;
+    u32 timer;
+    u32 countdown;
+};
+bool marker_view(const fBase_c* actor, MarkerView* out);
+
+// Arms a wing feather's collect: its collector word takes the player's unique
+// id. False when the actor is no feather of a built class.
+bool feather_arm_collect(fBase_c* feather, u32 collector);
+// The game word the key probe prints as d660 (0 without the game's data).
+s32 game_word_d660();

@@ -1,0 +1,27 @@
+// The game classes and data the probes read, as the probe tests set them:
+// stars, markers and feathers of a "built" class are those in the maps; the
+// versus state, the king target, the stars total, the player table's first
+// four slots, the cannon and the message flags are plain values.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "diag/probes/probe_services.h"
+
+namespace probe_fakes {
+
+extern std::map<const fBase_c*, StarView> g_stars;
+extern std::map<const fBase_c*, MarkerView> g_markers;
+extern std::map<const fBase_c*, u32> g_feathers;     // the collector word
+extern std::map<const fBase_c*, u32> g_touched;      // the toucher of an armed star
+extern std::vector<const void*> g_collected;
+extern VsProbeState g_vs;
+extern int g_king;
+extern s32 g_total;
+extern Player* g_slots[4];
+extern bool g_cannon_open;
+
+void reset();
+
+}  // namespace probe_fakes
