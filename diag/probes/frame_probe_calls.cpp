@@ -3,6 +3,7 @@
 // level, the message probe. Level frames only (the scene runs call none).
 #include "diag/probes/adventure_probes.h"
 #include "diag/probes/probe_input.h"
+#include "diag/probes/talk_probes.h"
 #include "diag/probes/versus_probes.h"
 #include "hal/boot/cartridge_main.h"
 #include "host/frame/frame_loop_services.h"
@@ -17,6 +18,7 @@ constexpr int kMessageFrame = 90;
 
 void trigger_probes() {
     const int f = host_frame_count();
+    probe_buddy_trigger(f);
     probe_star_trigger(f);
     probe_vs_king_drop(f);
     probe_feather_trigger(f);
@@ -24,7 +26,10 @@ void trigger_probes() {
     probe_vs_timer(f);
     probe_vs_breakall(f);
     probe_vs_hud(f);
+    probe_sign_trigger(f);
     probe_approach_check();
+    probe_sign_yaw();
+    probe_chain_gnarl(f);
     probe_key_spawn(f);
     probe_pilfro_spawn(f);
     probe_vs_overlap(f);

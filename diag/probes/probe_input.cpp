@@ -155,6 +155,16 @@ void probe_input_apply(s32 frame) {
     if (u8* record = PlayerTable_GameRecord(slot)) or16(record + kRecordPressed, pressed);
 }
 
+void probe_press_a() {
+    if (u8* record = PlayerTable_GameRecord(local_slot())) or16(record + kRecordPressed, 0x001);
+}
+
+u16 probe_local_pressed() {
+    u16 v = 0;
+    if (const u8* record = PlayerTable_GameRecord(local_slot())) std::memcpy(&v, record + kRecordPressed, 2);
+    return v;
+}
+
 fBase_c* actor_list_find_class(u16 class_id) { return actor_list_find_class_count(class_id).actor; }
 
 int probe_message_id() {

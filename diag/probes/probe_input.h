@@ -37,6 +37,12 @@ u16 probe_button_mask(const char* token, std::size_t length);
 int probe_input_count();
 const ProbeScriptEntry* probe_input_entries();
 
+// Presses A for the game: bit 0 of the local player's pressed word, the word
+// the game reads for a new A press.
+void probe_press_a();
+// The local player's pressed word as the game reads it.
+u16 probe_local_pressed();
+
 // The first actor on the actor list whose class id is `class_id`, or null.
 fBase_c* actor_list_find_class(u16 class_id);
 

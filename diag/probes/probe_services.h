@@ -101,3 +101,43 @@ bool marker_view(const fBase_c* actor, MarkerView* out);
 bool feather_arm_collect(fBase_c* feather, u32 collector);
 // The game word the key probe prints as d660 (0 without the game's data).
 s32 game_word_d660();
+
+// ---- The talk partners: the buddy and the sign post ----
+
+// The talk-partner states the probes print; false when the actor is no
+// buddy (or sign) of a built class.
+struct TalkPartnerView {
+    s32 state;
+    s32 sub;
+    u32 param;
+};
+bool buddy_view(const fBase_c* buddy, TalkPartnerView* out);
+// Marks the partner as touched (hit flag 0x8000000) by `toucher`.
+void buddy_arm_talk(fBase_c* buddy, u32 toucher);
+// The buddy's state-0 main step; its switch to a state (2: open the cannon).
+void buddy_state0_main(fBase_c* buddy);
+void buddy_set_state(fBase_c* buddy, s32 state);
+bool sign_view(const fBase_c* sign, TalkPartnerView* out);
+// Touched by the player (hit flag 0x8000000), the talk asked for with the
+// player as partner.
+void sign_arm_talk(fBase_c* sign, Player* player);
+// The sign's talk step; its result.
+s32 sign_talk_step(fBase_c* sign);
+// The game camera's flag word (0 without a camera).
+u32 camera_flag_word();
+
+// ---- The chain gnarl and its post ----
+
+struct GnarlView {
+    s32 state;
+    s32 sub;
+    s32 landed;
+    s32 floor;
+    s32 freed;
+    u32 postId;
+};
+bool gnarl_view(const fBase_c* gnarl, GnarlView* out);
+// The post's "pounded" byte (-1 when the actor is no post of a built class)
+// and its clearing.
+s32 gnarl_post_pounded(const fBase_c* post);
+void gnarl_post_pounded_clear(fBase_c* post);

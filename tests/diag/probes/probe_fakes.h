@@ -21,6 +21,14 @@ extern int g_king;
 extern s32 g_total;
 extern Player* g_slots[4];
 extern bool g_cannon_open;
+// The buddies and signs of a built class with their views, and what was done
+// to them: touched by, state-0 steps run, state set, talk steps run.
+extern std::map<const fBase_c*, TalkPartnerView> g_buddies, g_signs;
+extern std::map<const fBase_c*, u32> g_talk_armed;
+extern int g_state0_runs, g_talk_steps;
+extern s32 g_buddy_state_set;
+extern std::map<const fBase_c*, GnarlView> g_gnarls;
+extern std::map<const fBase_c*, s32> g_posts;  // the pounded byte
 
 void reset();
 
