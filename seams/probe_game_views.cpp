@@ -27,7 +27,9 @@ WEAK bool star_view(const fBase_c*, StarView*) { return false; }
 WEAK void star_arm_touch(fBase_c*, u32) {}
 WEAK bool marker_view(const fBase_c*, MarkerView*) { return false; }
 WEAK bool feather_arm_collect(fBase_c*, u32) { return false; }
-WEAK s32 game_word_d660() { return 0; }
+WEAK ProbeGameWords probe_game_words() { return {}; }
+WEAK bool star_trace_view(const fBase_c*, StarTraceView*) { return false; }
+WEAK bool rabbit_key_view(const fBase_c*, RabbitKeyView*) { return false; }
 
 // No buddy, sign post or chain gnarl is of a built class, and no camera flag
 // word is there.

@@ -6,6 +6,7 @@
 #include "diag/probes/probe_input.h"
 #include "diag/probes/probe_scheme.h"
 #include "diag/probes/probe_services.h"
+#include "diag/probes/trace_probes.h"
 #include "hal/level/level_diagnostics.h"
 #include "hosting/message/message_box.h"
 #include "hosting/message/message_services.h"
@@ -108,7 +109,7 @@ void probe_key_spawn(int frame) {
     if (!player) return;
     done = true;
     std::fprintf(stderr, "  [rkey] f%d spawning RABBIT_KEY param 0x%x at the player (mIsNoControl=%d kind=%d, d660=%d)\n",
-                 frame, param, player->mIsNoControl, player->mCharacter, game_word_d660());
+                 frame, param, player->mIsNoControl, player->mSpecialKind, probe_game_words().d660);
     spawn_at(kRabbitKeyClass, param, player, 50 << 12);
 }
 
@@ -187,6 +188,7 @@ void probe_trace_cannon(int frame) {
 }
 
 void probe_trace_msg(int frame) {
+    probe_trace_star(frame);
     if (!probe_switch("VORNAX_TRACE_MSG")) return;
     static bool was_active = false;
     const bool active = (text_flags_word() & 0x80000000u) != 0;

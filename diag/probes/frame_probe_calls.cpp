@@ -4,6 +4,7 @@
 #include "diag/probes/adventure_probes.h"
 #include "diag/probes/probe_input.h"
 #include "diag/probes/talk_probes.h"
+#include "diag/probes/trace_probes.h"
 #include "diag/probes/versus_probes.h"
 #include "hal/boot/cartridge_main.h"
 #include "host/frame/frame_loop_services.h"
@@ -42,6 +43,7 @@ void message_probes(FramePass& p) {
     probe_vs_stars(frame);
     probe_trace_msg(frame);
     probe_trace_cannon(frame);
+    probe_trace_rabbit_key(frame);
     static bool opened = false;
     if (!opened && frame == kMessageFrame) {
         const int id = probe_message_id();

@@ -99,8 +99,42 @@ bool marker_view(const fBase_c* actor, MarkerView* out);
 // Arms a wing feather's collect: its collector word takes the player's unique
 // id. False when the actor is no feather of a built class.
 bool feather_arm_collect(fBase_c* feather, u32 collector);
-// The game word the key probe prints as d660 (0 without the game's data).
-s32 game_word_d660();
+// The game's words the traces print by their short names (0 without the
+// game's data): two words of the star's collect path (b454, b464), the three
+// pause bytes (f20c, f294, f2c4), the words d654 to d6bc of the level's
+// message and event state, the course word cd100 and the word e430.
+struct ProbeGameWords {
+    u32 b454, b464;
+    u8 pause[3];
+    u32 d654, d660, d664, d67c, d684, d6bc;
+    s32 cd100;
+    u32 e430;
+};
+ProbeGameWords probe_game_words();
+
+// The words of a power star the star trace prints (false: no star of a
+// built class): the sub-state byte 49b, the a2 word, the words 43c and 440,
+// the byte 490 and the byte 49d.
+struct StarTraceView {
+    s32 sub49b;
+    u16 a2;
+    s32 x43c, x440;
+    u32 x490, x49d;
+};
+bool star_trace_view(const fBase_c* star, StarTraceView* out);
+
+// The words of the rabbit's key the key trace prints (false: no key of a
+// built class): its step, its two message words (198, 19c), its word f800,
+// whether it ticked this frame, its words 490 and 49c.
+struct RabbitKeyView {
+    s32 step;
+    s32 w198;
+    u32 w19c;
+    s32 f800;
+    s32 ticked;
+    u32 b490, b49c;
+};
+bool rabbit_key_view(const fBase_c* key, RabbitKeyView* out);
 
 // ---- The talk partners: the buddy and the sign post ----
 

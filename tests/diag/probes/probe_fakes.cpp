@@ -40,6 +40,8 @@ void reset() {
     g_buddy_state_set = -1;
     g_gnarls.clear();
     g_posts.clear();
+    g_star_traces.clear();
+    g_keys.clear();
 }
 
 }  // namespace probe_fakes
@@ -91,3 +93,11 @@ s32 gnarl_post_pounded(const fBase_c* post) {
     return it == g_posts.end() ? -1 : it->second;
 }
 void gnarl_post_pounded_clear(fBase_c* post) { g_posts[post] = 0; }
+
+namespace probe_fakes {
+std::map<const fBase_c*, StarTraceView> g_star_traces;
+std::map<const fBase_c*, RabbitKeyView> g_keys;
+}  // namespace probe_fakes
+
+bool star_trace_view(const fBase_c* a, StarTraceView* out) { return view_of(g_star_traces, a, out); }
+bool rabbit_key_view(const fBase_c* a, RabbitKeyView* out) { return view_of(g_keys, a, out); }

@@ -33,3 +33,8 @@ extern std::map<const fBase_c*, s32> g_posts;  // the pounded byte
 void reset();
 
 }  // namespace probe_fakes
+
+namespace probe_fakes {
+extern std::map<const fBase_c*, StarTraceView> g_star_traces;
+extern std::map<const fBase_c*, RabbitKeyView> g_keys;
+}  // namespace probe_fakes
