@@ -44,3 +44,8 @@ WEAK u32 camera_flag_word() { return 0; }
 WEAK bool gnarl_view(const fBase_c*, GnarlView*) { return false; }
 WEAK s32 gnarl_post_pounded(const fBase_c*) { return -1; }
 WEAK void gnarl_post_pounded_clear(fBase_c*) {}
+
+// No rabbit is of a built class.
+WEAK bool rabbit_view(const fBase_c*, RabbitView*) { return false; }
+WEAK void rabbit_mark_eaten(fBase_c*, Player*) {}
+WEAK s32 rabbit_held_step(fBase_c*) { return 0; }

@@ -3,6 +3,7 @@
 // level, the message probe. Level frames only (the scene runs call none).
 #include "diag/probes/adventure_probes.h"
 #include "diag/probes/probe_input.h"
+#include "diag/probes/rabbit_probes.h"
 #include "diag/probes/talk_probes.h"
 #include "diag/probes/trace_probes.h"
 #include "diag/probes/versus_probes.h"
@@ -31,6 +32,7 @@ void trigger_probes() {
     probe_approach_check();
     probe_sign_yaw();
     probe_chain_gnarl(f);
+    probe_swallow(f);
     probe_key_spawn(f);
     probe_pilfro_spawn(f);
     probe_vs_overlap(f);

@@ -175,3 +175,20 @@ bool gnarl_view(const fBase_c* gnarl, GnarlView* out);
 // and its clearing.
 s32 gnarl_post_pounded(const fBase_c* post);
 void gnarl_post_pounded_clear(fBase_c* post);
+
+// ---- The rabbit ----
+
+// The rabbit's words the swallow probe reads (false: no rabbit of a built
+// class): its holder word, its spit byte (107), its timer (104) and its
+// launch speed (98).
+struct RabbitView {
+    const void* holder;
+    s32 spit;
+    s32 timer;
+    s32 launchSpeed;
+};
+bool rabbit_view(const fBase_c* rabbit, RabbitView* out);
+// Marks the rabbit as eaten (flag bit 0x80000) by the player.
+void rabbit_mark_eaten(fBase_c* rabbit, Player* eater);
+// The rabbit's held step (the enemy base's); its result.
+s32 rabbit_held_step(fBase_c* rabbit);

@@ -42,6 +42,9 @@ void reset() {
     g_posts.clear();
     g_star_traces.clear();
     g_keys.clear();
+    g_rabbits.clear();
+    g_eaten.clear();
+    g_held_steps = 0;
 }
 
 }  // namespace probe_fakes
@@ -101,3 +104,17 @@ std::map<const fBase_c*, RabbitKeyView> g_keys;
 
 bool star_trace_view(const fBase_c* a, StarTraceView* out) { return view_of(g_star_traces, a, out); }
 bool rabbit_key_view(const fBase_c* a, RabbitKeyView* out) { return view_of(g_keys, a, out); }
+
+namespace probe_fakes {
+std::map<const fBase_c*, RabbitView> g_rabbits;
+std::map<const fBase_c*, const Player*> g_eaten;
+int g_held_steps = 0;
+}  // namespace probe_fakes
+
+bool rabbit_view(const fBase_c* a, RabbitView* out) { return view_of(g_rabbits, a, out); }
+void rabbit_mark_eaten(fBase_c* rabbit, Player* eater) { g_eaten[rabbit] = eater; }
+s32 rabbit_held_step(fBase_c* rabbit) {
+    ++g_held_steps;
+    g_rabbits[rabbit].spit = 4;
+    return 1;
+}

@@ -38,3 +38,9 @@ namespace probe_fakes {
 extern std::map<const fBase_c*, StarTraceView> g_star_traces;
 extern std::map<const fBase_c*, RabbitKeyView> g_keys;
 }  // namespace probe_fakes
+
+namespace probe_fakes {
+extern std::map<const fBase_c*, RabbitView> g_rabbits;
+extern std::map<const fBase_c*, const Player*> g_eaten;
+extern int g_held_steps;
+}  // namespace probe_fakes
