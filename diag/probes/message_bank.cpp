@@ -10,14 +10,9 @@
 #include "hal/cartridge/fs_requests.h"
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/load_file.h"
-#include "hosting/image_band.h"
 #include "platform/env.h"
 #include "src/framework/heap.h"
 #include "src/message/text_services.h"
-
-// The game's message pointers travel with the image, as the bank they point
-// into lies in the game heap.
-VX_IMAGE_BAND_OBJECT(MessageGlobals, vornax_band_message_globals, 48);
 
 namespace {
 
@@ -62,8 +57,6 @@ u32 file_bytes(u32 asset) {
 
 }  // namespace
 
-const MessageGlobals& message_globals() { return vornax_band_message_globals; }
-
 u32 message_asset_for_language(u32 language) {
     switch (language) {
     case 2: return 0x432;
@@ -93,7 +86,7 @@ const char* message_bank_fault(const u8* data, u32 size) {
 }
 
 bool message_bank_adopt(const u8* data, u32 size, u32 asset) {
-    MessageGlobals& g = vornax_band_message_globals;
+    MessageGlobals& g = message_globals_word();
     g = MessageGlobals{};
     if (const char* why = message_bank_fault(data, size)) {
         std::fprintf(stderr, "[msg] message file 0x%x (%u bytes) refused: %s; the message bank did not load\n", asset,
@@ -113,9 +106,9 @@ bool message_bank_adopt(const u8* data, u32 size, u32 asset) {
     return true;
 }
 
-void message_bank_forget() { vornax_band_message_globals = MessageGlobals{}; }
+void message_bank_forget() { message_globals_word() = MessageGlobals{}; }
 
-bool message_bank_loaded() { return vornax_band_message_globals.bank != nullptr; }
+bool message_bank_loaded() { return message_globals_word().bank != nullptr; }
 
 bool message_bank_load() {
     const u32 asset = message_asset_for_language(GetLanguage());
@@ -157,7 +150,7 @@ void message_dump_switch() {
 }
 
 void message_dump(int id) {
-    const MessageGlobals& g = vornax_band_message_globals;
+    const MessageGlobals& g = message_globals_word();
     if (!g.bank) {
         std::fprintf(stderr, "[msg] dump id %d: no bank loaded\n", id);
         return;

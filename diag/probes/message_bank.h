@@ -26,6 +26,7 @@ struct MessageGlobals {
     u32 asset;
 };
 const MessageGlobals& message_globals();
+MessageGlobals& message_globals_word();
 
 // The message file of the current language.
 u32 message_asset_for_language(u32 language);

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "diag/actors/actor_audits.h"
 #include "platform/env.h"
 #include "src/framework/soft_reset.h"
 #include "src/player/player.h"
@@ -164,8 +163,6 @@ u16 probe_local_pressed() {
     if (const u8* record = PlayerTable_GameRecord(local_slot())) std::memcpy(&v, record + kRecordPressed, 2);
     return v;
 }
-
-fBase_c* actor_list_find_class(u16 class_id) { return actor_list_find_class_count(class_id).actor; }
 
 int probe_message_id() {
     const char* text = env_get("VORNAX_PROBE_MESSAGE");
