@@ -31,14 +31,13 @@ Parsed parse(const char* text) {
     return p;
 }
 
-std::string seventy_entries() {
+std::string entries(int n) {
     std::string s;
-    for (int i = 0; i < 70; ++i) s += (i ? "," : "") + std::to_string(10 * i) + ":A";
+    for (int i = 0; i < n; ++i) s += (i ? "," : "") + std::to_string(10 * i) + ":A";
     return s;
 }
 
 TEST(InputScript, GivesTheEntriesAndLinesOfEachText) {
-    const std::string seventy = seventy_entries();
     struct Case {
         const char* text;
         std::vector<ProbeScriptEntry> want;
@@ -68,10 +67,13 @@ TEST(InputScript, GivesTheEntriesAndLinesOfEachText) {
         for (const std::string& line : c.lines) EXPECT_NE(p.lines.find(line), std::string::npos) << label << "\n" << p.lines;
         EXPECT_EQ(p.lines.find("VORNAX_PROBE_INPUT:") != std::string::npos, c.summary) << label << "\n" << p.lines;
     }
-    const Parsed many = parse(seventy.c_str());
-    ASSERT_EQ(many.entries.size(), 64u);
-    EXPECT_EQ(many.entries[63].first, 630);
-    EXPECT_NE(many.lines.find("64 scripted presses\n"), std::string::npos);
+    for (int n : {65, 70}) {
+        const Parsed many = parse(entries(n).c_str());
+        ASSERT_EQ(many.entries.size(), 64u) << n;
+        EXPECT_EQ(many.entries[63].first, 630) << n;
+        EXPECT_NE(many.lines.find("64 scripted presses\n"), std::string::npos) << n;
+        EXPECT_EQ(many.lines.find("f640.."), std::string::npos) << n;
+    }
     env_unset("VORNAX_PROBE_INPUT");
 }
 
