@@ -31,7 +31,8 @@ HostInputPass g_pass;
 
 bool menus_open(const FramePass& p) { return p.state.menu_open || host_menu_flag(); }
 bool selftest(const FramePass& p) { return p.state.selftest_frames != 0; }
-int probe_frame() { return host_frame_count(); }
+// The frame the cross-check hands to a reader of the scripted input.
+s32 probe_frame(const char* reader) { return frame_crosscheck_read(host_frame_count(), reader); }
 
 }  // namespace
 
@@ -110,15 +111,15 @@ u16 console_key_word(FramePass& p, bool present, const PadState& pad) {
 
     if (s.camera_mode == 2 && !s.old_camera && host_key_down(kVkC)) key |= kConsoleCameraBit;
     key |= selftest_key_bits(p);
-    key |= static_cast<u16>(input_probe_bits(probe_frame()) & (kQvA | kQvB));
+    key |= static_cast<u16>(probe_input_bits(probe_frame("input-probe-bits")) & (kQvA | kQvB));
     return key;
 }
 
 void key_words_build(FramePass& p) {
-    input_probe_press(probe_frame());
+    probe_input_apply(probe_frame("input-probe"));
     const u16 key = console_key_word(p, g_pass.pad_present, g_pass.pad);
     u16 host = key;
-    if (!menus_open(p)) host |= input_probe_bits(probe_frame());
+    if (!menus_open(p)) host |= probe_input_bits(probe_frame("input-probe-raw"));
     p.key_word = key;
     p.host_key_word = host;
     fanout_host_keys_publish(host);

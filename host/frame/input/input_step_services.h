@@ -26,9 +26,9 @@ s32 hostcam_follow_distance(void* camera);
 // VORNAX_SELFTEST_ORBIT.
 bool selftest_orbit();
 // VORNAX_PROBE_INPUT: presses the frame's scripted presses into the local
-// player's pad record, and their bits.
-void input_probe_press(int frame);
-u16 input_probe_bits(int frame);
+// player's pad state, and their bits (diag/probes/probe_input.h).
+void probe_input_apply(s32 frame);
+u16 probe_input_bits(s32 frame);
 
 // ---- Menus and the game's modal states ----
 
