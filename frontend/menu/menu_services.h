@@ -86,6 +86,12 @@ void palette_preset_list_refresh(MenuState& menu);
 // One palette plan entry: the character's eight colours joined by colons.
 std::string palette_plan_entry(const PlayerProfile& profile, int character);
 
+// ---- The host debug menu ----
+
+// The debug menu's release flag (the second word of its state): set when the
+// pad's 0x2000 button closed the menu, cleared by the close-button filter.
+bool* debug_menu_release_flag();
+
 // ---- Self-tests ----
 
 // Runs the self-test a switch asks for: true with its result when one ran.

@@ -54,6 +54,8 @@ void host_input_step(FramePass& p) {
 
     if (run_capture_armed()) run_capture_step(key_capture_take(), present, pad);
     if (s.menu_open) debug_menu_input(present, pad);
+    debug_menu_release_filter(present, &pad);
+    g_pass.pad = pad;
     rozu_menu_ingame_input(present, pad);
     mouse_set_capture(s.window, s.mouse_capture != 0 && p.focused && !menus_open(p));
     camera_keys_step(p, present, pad, dx, dy, wheel);
