@@ -8,7 +8,6 @@
 #include "host/frame/input/input_step_services.h"
 #include "seams/weak.h"
 
-WEAK bool host_menu_flag() { return false; }
 WEAK bool debug_menu_load_row_take() { return false; }
 WEAK bool debug_key_rebind_waiting() { return false; }
 

@@ -29,6 +29,14 @@ bool mods_run_hud_hooks(void* player, std::string lines[], int max_lines, int* c
 bool pause_menu_open();
 bool host_menu_hold();
 
+// ---- The game the pause menu stands over (the frame loop's) ----
+
+// The frame loop's player (null before the level boot).
+void* frame_loop_player();
+// Options saved in the pause menu take effect at once: the game's camera mode
+// (its follow state re-seeded when it changes) and run mode.
+void pause_options_apply(int camera_mode, int run_mode);
+
 // ---- Custom media and the menu music ----
 
 struct SongDecoder;
@@ -96,6 +104,9 @@ bool* debug_menu_release_flag();
 
 // Runs the self-test a switch asks for: true with its result when one ran.
 bool menu_selftest_run(int* result);
+// A UI self-test is running (the pause menu keeps out of its way).
+bool menu_selftest_active();
+void menu_selftest_active_set(bool on);
 
 // ---- Boot environment ----
 
