@@ -1,0 +1,210 @@
+// The front end's self-tests: a switch makes the front end run one scripted
+// check after its set-up instead of the menu loop, print PASS or FAIL to the
+// play log, write screenshots of the menu picture as BMP files into the
+// current folder, and answer 0 (PASS), -1 (FAIL) or, for the transition test,
+// 1 (boot the game).
+#include <cstdarg>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/menu/menu_audio.h"
+#include "frontend/menu/menu_draw.h"
+#include "frontend/menu/menu_services.h"
+#include "frontend/menu/menu_settings.h"
+#include "frontend/menu/menu_state.h"
+#include "frontend/menu/rozu_menu.h"
+#include "hal/sdat/playback/audio_out.h"
+#include "hal/sdat/playback/mixer.h"
+#include "host/frame/present/picture_hand_off.h"
+#include "host/frame/quit_message.h"
+#include "host/settings/env_switch.h"
+#include "platform/env.h"
+#include "render/capture/bitmap_writer.h"
+
+namespace {
+
+constexpr int kMixBuffers = 96;
+constexpr int kMixFrames = 1024;
+constexpr int kPeakAbove = 32;
+constexpr int kTransitionFrames = 90;
+constexpr int kMenuPagesShot = 17;
+
+const char* verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
+
+void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void log_line(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fflush(stderr);
+}
+
+void draw_and_present(unsigned frame) {
+    menu_draw_frame(frontend_vars().menu_picture, frame, nullptr);
+    picture_hand_off();
+}
+
+bool screenshot(const char* name) { return ppu_write_bmp(name, frontend_vars().menu_picture); }
+
+// ---- Audio ----
+
+// Mixes 96 buffers through the engine; the largest absolute sample.
+int mixed_peak() {
+    std::vector<s16> buffer(static_cast<std::size_t>(kMixFrames) * 2);
+    int peak = 0;
+    for (int i = 0; i < kMixBuffers; ++i) {
+        mixer_render(buffer.data(), kMixFrames);
+        for (s16 s : buffer) {
+            const int a = s < 0 ? -static_cast<int>(s) : s;
+            if (a > peak) peak = a;
+        }
+    }
+    return peak;
+}
+
+int audio_selftest() {
+    audio_set_master_volume(100);
+    bool all = true;
+    for (int n = 0; n < 36; ++n) {
+        snd_chan_trace_reset();
+        snd_player_stop(14);
+        snd_player_stop(15);
+        static const int kMenuSounds[3] = {0, 30, 123};
+        const bool builtin = n < 33;
+        const bool started = builtin ? menu_music_play_builtin(n) : menu_sfx_play(kMenuSounds[n - 33]);
+        const int peak = started ? mixed_peak() : 0;
+        const bool pass = started && peak > kPeakAbove;
+        all = all && pass;
+        log_line("[coop-menu] audio %s: %s peak=%d\n", builtin ? kMenuBuiltinSongNames[n] : "MENU SFX", verdict(pass),
+                 peak);
+    }
+    snd_player_stop(14);
+    snd_player_stop(15);
+    log_line("[coop-menu] music and SFX selftest %s\n", verdict(all));
+    return all ? 0 : -1;
+}
+
+// ---- Resource-pack switch ----
+
+int pack_toggle_selftest() {
+    const char* packs = env_get("VORNAX_RESOURCE_PACKS");
+    if (!packs || !*packs) {
+        log_line("[pack-test] VORNAX_RESOURCE_PACKS names no packs folder\n");
+        log_line("[pack-test] RESULT %s\n", verdict(false));
+        return -1;
+    }
+    MenuState& st = menu_state();
+    st.in_game = 0;
+    menu_open_page(kPagePacks);
+    menu_run_action(31);
+    bool pass = st.pack_count > 0;
+    if (pass) {
+        st.item = 0;
+        menu_run_action(30);
+        pass = st.pack_enabled[0] == 0;
+        draw_and_present(0);
+        pass = screenshot("pack-disabled.bmp") && pass;
+        st.item = 0;
+        menu_run_action(30);
+        pass = pass && st.pack_enabled[0] == 1;
+    }
+    log_line("[pack-test] RESULT %s\n", verdict(pass));
+    return pass ? 0 : -1;
+}
+
+// ---- Page screenshots ----
+
+int menu_pages_selftest() {
+    const char* backdrop = env_get("VORNAX_MENU_BACKDROP_SELFTEST");
+    bool backdrop_pass = true;
+    if (backdrop && *backdrop) {
+        char* end = nullptr;
+        const long n = std::strtol(backdrop, &end, 10);
+        if (*end != '\0' || n < 1 || n > 8) {
+            log_line("[coop-menu] live backdrop selftest %s serial=%u\n", verdict(false), 0u);
+            log_line("[coop-menu] startup selftest %s\n", verdict(false));
+            return -1;
+        }
+        // The live backdrop's child and its shared header are not in this
+        // build: its part cannot pass.
+        backdrop_pass = false;
+        log_line("[coop-menu] live backdrop selftest %s serial=%u\n", verdict(backdrop_pass), 0u);
+    }
+    bool pass = backdrop_pass;
+    MenuState& st = menu_state();
+    for (int page = 0; page < kMenuPagesShot; ++page) {
+        menu_open_page(page);
+        st.item = 0;
+        st.status[0] = '\0';
+        if (page == kPageControls) menu_input_capture_step(nullptr);
+        draw_and_present(static_cast<unsigned>(page));
+        char name[32];
+        std::snprintf(name, sizeof name, "rozu-menu-%02d.bmp", page);
+        if (!screenshot(name)) {
+            log_line("[coop-menu] could not write %s\n", name);
+            pass = false;
+        }
+    }
+    menu_open_page(kPageMain);
+    log_line("[coop-menu] startup selftest %s\n", verdict(pass));
+    return pass ? 0 : -1;
+}
+
+// ---- The menu-to-game transition ----
+
+int transition_selftest() {
+    MenuState& st = menu_state();
+    for (int frame = 0; frame < kTransitionFrames; ++frame) {
+        message_pump();
+        backdrop_update(st.background);
+        menu_audio_step(st, -1);
+        draw_and_present(static_cast<unsigned>(frame));
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    log_line("[coop-menu] isolated menu-to-online-game transition\n");
+    return 1;
+}
+
+// The checks that need what this build does not have yet.
+int not_available(const char* name, const char* result_line) {
+    log_line("[coop-menu] %s: this self-test is not available in this build\n", name);
+    log_line(result_line, verdict(false));
+    return -1;
+}
+
+}  // namespace
+
+bool menu_selftest_run(int* result) {
+    using Test = int (*)();
+    struct Switch {
+        const char* name;
+        Test run;
+    };
+    static const Switch kSwitches[] = {
+        {"VORNAX_MENU_TRANSITION_SELFTEST", transition_selftest},
+        {"VORNAX_MENU_AUDIO_SELFTEST", audio_selftest},
+        {"VORNAX_MENU_CUSTOM_MEDIA_SELFTEST",
+         [] { return not_available("custom media", "[coop-menu] custom media selftest %s\n"); }},
+        {"VORNAX_MENU_STAFF_ROLL_SELFTEST",
+         [] { return not_available("staff roll", "[coop-menu] original QV staff roll full loop %s visits=0\n"); }},
+        {"VORNAX_BIND_CAPTURE_SELFTEST", [] { return not_available("binding capture", "[bind-test] RESULT %s\n"); }},
+        {"VORNAX_PACK_TOGGLE_SELFTEST", pack_toggle_selftest},
+        {"VORNAX_SOCIAL_SELFTEST", [] { return not_available("social", "[social-test] RESULT %s\n"); }},
+        {"VORNAX_MENU_SELFTEST", menu_pages_selftest},
+    };
+    const bool child = switch_present("VORNAX_MENU_BACKDROP_CHILD");
+    for (const Switch& s : kSwitches) {
+        if (!switch_present(s.name)) continue;
+        if (s.run == transition_selftest && child) continue;
+        menu_selftest_active_set(true);
+        *result = s.run();
+        menu_selftest_active_set(false);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,128 @@
+// The front end's self-tests on the real program, a child under its own X
+// server in a folder of its own: each switch's PASS or FAIL lines, its
+// screenshots and its exit code; the refusals that end a test at once; the
+// skip list winning over a self-test switch.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/first_run/first_run.h"
+#include "platform/env.h"
+#include "tests/support/run_vornax.h"
+#include "tests/support/x_server.h"
+
+namespace {
+
+struct SelftestRun {
+    VornaxRun run;
+    std::string log;
+};
+
+std::string selftest_log(const TempDir& folder, const VornaxRun& run) {
+    for (const std::string& f : run.files)
+        if (f.find("playlog/play_") != std::string::npos && f.size() > 4 && f.compare(f.size() - 4, 4, ".log") == 0)
+            return folder.read(f);
+    return run.err;
+}
+
+SelftestRun run_selftest(TempDir& folder, const std::map<std::string, std::string>& env, bool game_data = true) {
+    XServer x(1024, 768);
+    EXPECT_TRUE(x.ok()) << x.error();
+    folder.write("assets/.keep", "");
+    folder.write("settings.json", "{\n  \"PresentBackend\": 0,\n  \"PresentFilter\": 0\n}\n");
+    if (game_data)
+        for (const char* relative : kFirstRunAssets) folder.write(std::string("assets/") + relative, "x");
+    VornaxRunOptions o;
+    o.folder = folder.path();
+    o.env["DISPLAY"] = env_get("DISPLAY");
+    o.env["SDL_VIDEODRIVER"] = "x11";
+    o.env["SDL_AUDIODRIVER"] = "dummy";
+    o.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
+    o.env["VORNAX_ASSET_ROOT"] = folder.file("assets");
+    o.env["XDG_DATA_HOME"] = folder.file("data");
+    o.env["VORNAX_MODS"] = folder.file("mods");
+    for (const auto& [k, v] : env) o.env[k] = v;
+    o.timeout_seconds = 90;
+    SelftestRun r;
+    r.run = run_vornax(o);
+    r.log = selftest_log(folder, r.run);
+    return r;
+}
+
+bool has_file(const VornaxRun& run, const std::string& name) {
+    for (const std::string& f : run.files)
+        if (f == name) return true;
+    return false;
+}
+
+TEST(FrontEndSelftests, ThePageScreenshotsPass) {
+    TempDir folder;
+    const SelftestRun r = run_selftest(folder, {{"VORNAX_MENU_SELFTEST", "1"}});
+    EXPECT_FALSE(r.run.timed_out);
+    EXPECT_EQ(r.run.exit_code, 0) << r.log;
+    EXPECT_NE(r.log.find("[coop-menu] startup selftest PASS\n"), std::string::npos) << r.log;
+    for (int page = 0; page < 17; ++page) {
+        char name[32];
+        std::snprintf(name, sizeof name, "rozu-menu-%02d.bmp", page);
+        EXPECT_TRUE(has_file(r.run, name)) << name;
+    }
+    // Each screenshot is a whole 24-bit picture of the menu.
+    const std::string bmp = folder.read("rozu-menu-00.bmp");
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_NE(folder.read("rozu-menu-00.bmp"), folder.read("rozu-menu-04.bmp")) << "each page is its own picture";
+}
+
+TEST(FrontEndSelftests, TheResourcePackSwitchPassesAndLeavesThePackOn) {
+    TempDir folder;
+    folder.write("packs/first/pack.lua", "");
+    folder.write("packs/second/pack.lua", "");
+    const SelftestRun r =
+        run_selftest(folder, {{"VORNAX_PACK_TOGGLE_SELFTEST", "1"}, {"VORNAX_RESOURCE_PACKS", folder.file("packs")}});
+    EXPECT_EQ(r.run.exit_code, 0) << r.log;
+    EXPECT_NE(r.log.find("[pack-test] RESULT PASS\n"), std::string::npos) << r.log;
+    EXPECT_TRUE(has_file(r.run, "pack-disabled.bmp"));
+    EXPECT_TRUE(folder.exists("packs/first/pack.lua")) << "switched on again";
+}
+
+TEST(FrontEndSelftests, RefusalsEndATestAtOnceWithCode2) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a pack switch without a packs folder", {{"VORNAX_PACK_TOGGLE_SELFTEST", "1"}}, "[pack-test] RESULT FAIL\n"},
+        {"a backdrop choice past 8",
+         {{"VORNAX_MENU_SELFTEST", "1"}, {"VORNAX_MENU_BACKDROP_SELFTEST", "9"}},
+         "[coop-menu] startup selftest FAIL\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        const SelftestRun r = run_selftest(folder, c.env);
+        EXPECT_EQ(r.run.exit_code, 2) << r.log;
+        EXPECT_NE(r.log.find(c.line), std::string::npos) << r.log;
+        EXPECT_FALSE(has_file(r.run, "rozu-menu-00.bmp"));
+    }
+}
+
+TEST(FrontEndSelftests, TheTransitionDrawsItsFramesAndBoots) {
+    TempDir folder;
+    const SelftestRun r = run_selftest(folder, {{"VORNAX_MENU_TRANSITION_SELFTEST", "1"}}, false);
+    EXPECT_NE(r.log.find("[coop-menu] isolated menu-to-online-game transition\n"), std::string::npos) << r.log;
+    // The boot follows: with no game data it stops where the game's data is
+    // read, not in the menu.
+    EXPECT_EQ(r.run.exit_code, 2) << r.log;
+    EXPECT_EQ(r.log.find("[coop-menu] startup selftest"), std::string::npos);
+}
+
+TEST(FrontEndSelftests, TheSkipListWinsOverASelftestSwitch) {
+    TempDir folder;
+    const SelftestRun r = run_selftest(folder, {{"VORNAX_MENU_SELFTEST", "1"}, {"VORNAX_CLASSIC_MENU", "1"}}, false);
+    EXPECT_EQ(r.log.find("[coop-menu] startup selftest"), std::string::npos) << r.log;
+    EXPECT_FALSE(has_file(r.run, "rozu-menu-00.bmp"));
+}
+
+}  // namespace
