@@ -127,6 +127,9 @@ bool pause_menu_step(bool with_pad, const PadState* pad) {
     if (rollback_is_replaying()) return g.open;
     if (g.open && menu_input_capture_step(with_pad ? pad : nullptr)) {
         g.key_held = pause_key_down(with_pad, pad);
+        // A button held through the capture's end (the one it took) is not a
+        // new press on the frame after: it must not start another capture.
+        g.previous_word = navigation_word(with_pad, pad);
         return true;
     }
     const bool down = pause_key_down(with_pad, pad);

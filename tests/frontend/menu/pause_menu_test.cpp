@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontend/menu/menu_services.h"
+#include "frontend/menu/menu_settings.h"
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/pause_menu.h"
 #include "frontend/menu/rozu_menu.h"
@@ -27,6 +28,7 @@
 #include "render/capture/bitmap_writer.h"
 #include "render/input/bindings.h"
 #include "render/input/host_key.h"
+#include "render/input/input_services.h"
 #include "render/picture/picture_geometry.h"
 #include "render/window/window.h"
 #include "tests/support/fresh_process.h"
@@ -182,6 +184,36 @@ TEST(PauseMenu, SavingTheOptionsKeepsTheMovementModAndAppliesTheCamera) {
         settings_reset_for_test(folder.c_str());
         c.eq(settings_movement_mod(), 1, "the movement mod stays on");
         c.eq(settings_camera_mode(), 1, "the camera mode is saved");
+        std::filesystem::remove_all(folder);
+    });
+}
+
+TEST(PauseMenu, AButtonHeldThroughItsCaptureDoesNotStartAnother) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        // Start at 5; A at 10-11 starts a capture on the controls page, A again
+        // from 15 is captured and stays held to 30. A shoulder button is held
+        // throughout, so that the pad is there in every frame.
+        env_set("VORNAX_HOST_PAD", "10@5,1000@10-11,1000@15-30,200@1-40");
+        const std::string folder = folder_for("capture");
+        env_set("XDG_DATA_HOME", (folder + "/data").c_str());
+        Frames f(folder);
+        for (int n = 1; n < 8; ++n) f.run(n);
+        c.expect(pause_menu_open(), "open");
+        MenuState& st = menu_state();
+        menu_open_page(kPageControls);
+        st.item = 5;  // ATTACK / QV A
+        st.binding_row = 5;
+        st.binding_slot = 2;
+        for (int n = 8; n < 13; ++n) f.run(n);
+        c.eq(binding_capture_mode(), 3, "A on a row starts a capture");
+        for (int n = 13; n < 16; ++n) f.run(n);
+        c.eq(binding_capture_mode(), 0, "the new press of A is captured");
+        c.eq(profile_binding_cell(5, 2), -0x1000, "pad A in the third slot");
+        for (int n = 16; n < 31; ++n) {
+            f.run(n);
+            c.eq(binding_capture_mode(), 0, "held A starts no second capture");
+        }
+        c.expect(pause_menu_open(), "still open");
         std::filesystem::remove_all(folder);
     });
 }
