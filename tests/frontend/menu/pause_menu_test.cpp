@@ -190,10 +190,12 @@ TEST(PauseMenu, SavingTheOptionsKeepsTheMovementModAndAppliesTheCamera) {
 
 TEST(PauseMenu, AButtonHeldThroughItsCaptureDoesNotStartAnother) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        // Start at 5; A at 10-11 starts a capture on the controls page, A again
-        // from 15 is captured and stays held to 30. A shoulder button is held
-        // throughout, so that the pad is there in every frame.
-        env_set("VORNAX_HOST_PAD", "10@5,1000@10-11,1000@15-30,200@1-40");
+        // Start at 5; Enter in the window at 10 starts a capture on the
+        // controls page; A is held at 11-12 (not taken: it was down when the
+        // capture began), pressed again at 15 (taken) and held to 30. A
+        // shoulder button is held throughout, so that the pad is there in
+        // every frame.
+        env_set("VORNAX_HOST_PAD", "10@5,1000@11-12,1000@15-30,200@1-40");
         const std::string folder = folder_for("capture");
         env_set("XDG_DATA_HOME", (folder + "/data").c_str());
         Frames f(folder);
@@ -204,10 +206,14 @@ TEST(PauseMenu, AButtonHeldThroughItsCaptureDoesNotStartAnother) {
         st.item = 5;  // ATTACK / QV A
         st.binding_row = 5;
         st.binding_slot = 2;
-        for (int n = 8; n < 13; ++n) f.run(n);
-        c.eq(binding_capture_mode(), 3, "A on a row starts a capture");
-        for (int n = 13; n < 16; ++n) f.run(n);
-        c.eq(binding_capture_mode(), 0, "the new press of A is captured");
+        for (int n = 8; n < 10; ++n) f.run(n);
+        frontend_loop_key(kMenuSelect, 30);  // the window's Enter
+        f.run(10);
+        c.eq(binding_capture_mode(), 3, "Enter on a row starts a capture");
+        for (int n = 11; n < 15; ++n) f.run(n);
+        c.eq(binding_capture_mode(), 3, "A held from before is not taken");
+        f.run(15);
+        c.eq(binding_capture_mode(), 0, "the new press of A is taken");
         c.eq(profile_binding_cell(5, 2), -0x1000, "pad A in the third slot");
         for (int n = 16; n < 31; ++n) {
             f.run(n);
