@@ -16,7 +16,9 @@
 #include "frontend/menu/menu_services.h"
 #include "frontend/menu/menu_settings.h"
 #include "frontend/menu/menu_state.h"
+#include "frontend/menu/pause_menu.h"
 #include "frontend/menu/rozu_menu.h"
+#include "frontend/profile/player_profile.h"
 #include "hal/sdat/playback/audio_out.h"
 #include "hal/sdat/playback/mixer.h"
 #include "host/frame/present/picture_hand_off.h"
@@ -24,6 +26,10 @@
 #include "host/settings/env_switch.h"
 #include "platform/env.h"
 #include "render/capture/bitmap_writer.h"
+#include "render/input/bindings.h"
+#include "render/input/input_services.h"
+#include "render/input/pad.h"
+#include "render/input/pad_backend.h"
 
 namespace {
 
@@ -117,6 +123,123 @@ int pack_toggle_selftest() {
     return pass ? 0 : -1;
 }
 
+// ---- Binding capture ----
+
+constexpr int kAttackRow = 5;  // ATTACK / QV A
+constexpr int kVkY = 0x59, kVkU = 0x55, kVkEsc = 0x1B;
+constexpr u16 kPadA = 0x1000, kPadStart = 0x0010;
+
+struct BindCheck {
+    bool all = true;
+    void operator()(const char* name, bool ok) {
+        log_line("[bind-test] %s %s\n", name, verdict(ok));
+        all = all && ok;
+    }
+};
+
+PadState pad_with(u16 buttons) {
+    PadState p{};
+    p.buttons = buttons;
+    return p;
+}
+
+// One frame of the pause menu with the pad in this state.
+void pause_frame(u16 buttons) {
+    const PadState p = pad_with(buttons);
+    pause_menu_step(true, &p);
+}
+
+// On page 7 with the Attack row selected, as in the pause menu: key Y into
+// slot 0, key U into slot 1 and pad A into slot 2, then the capture's
+// refusals and its meeting with the pause menu. The player's bindings are put
+// back afterwards.
+int bind_capture_selftest() {
+    PlayerProfile& profile = player_profile_get();
+    const PlayerProfile kept = profile;
+    MenuState& st = menu_state();
+    BindCheck check;
+    st.in_game = 1;
+    menu_open_page(kPageControls);
+    st.item = kAttackRow;
+    st.binding_row = kAttackRow;
+
+    st.binding_slot = 0;
+    menu_run_action(20);
+    menu_key_message(kMsgKeyDown, kVkY, 0);
+    st.binding_slot = 1;
+    menu_run_action(20);
+    menu_key_message(kMsgKeyDown, kVkU, 0);
+    st.binding_slot = 2;
+    menu_run_action(20);
+    const PadState none = pad_with(0), a = pad_with(kPadA);
+    menu_input_capture_step(&none);
+    const bool blocked = binding_capture_mode() != 0 && !bindings_pad_action_down(a, kAttackRow) &&
+                         !bindings_pad_key_down(a, 0);
+    menu_input_capture_step(&a);
+    check("focused capture preserves raw A and blocks gameplay",
+          blocked && binding_capture_mode() == 0 && profile_binding_cell(kAttackRow, 2) == -kPadA);
+
+    PlayerProfile saved;
+    player_profile_load(saved);
+    check("three keyboard/controller slots saved", saved.bindings[kAttackRow][0] == kVkY &&
+                                                       saved.bindings[kAttackRow][1] == kVkU &&
+                                                       saved.bindings[kAttackRow][2] == -kPadA);
+
+    // Without the focus the window hands the capture no pad.
+    st.binding_slot = 0;
+    menu_run_action(20);
+    for (u16 buttons : {u16(0), kPadA}) {
+        PadState p = pad_with(buttons);
+        bool present = true;
+        pad_focus_gate(&present, &p, false);
+        menu_input_capture_step(present ? &p : nullptr);
+    }
+    check("background capture ignores controller",
+          binding_capture_mode() != 0 && profile_binding_cell(kAttackRow, 0) == kVkY);
+    menu_key_message(kMsgKeyDown, kVkEsc, 0);
+    check("capture cancellation",
+          binding_capture_mode() == 0 && profile_binding_cell(kAttackRow, 0) == kVkY && st.status[0] == '\0');
+
+    // The pause menu's own steps: a capture started there takes pad A, and
+    // the A still held after it starts nothing. The pause menu keeps out of a
+    // self-test's way unless VORNAX_PAUSE_SELFTEST lets it in.
+    if (!switch_present("VORNAX_PAUSE_SELFTEST"))
+        log_line("[bind-test] the pause menu's checks need VORNAX_PAUSE_SELFTEST\n");
+    pause_menu_open_now();
+    menu_open_page(kPageControls);
+    st.item = kAttackRow;
+    st.binding_row = kAttackRow;
+    st.binding_slot = 2;
+    frontend_loop_key(kMenuSelect, 30);
+    pause_frame(0);
+    pause_frame(0);
+    pause_frame(kPadA);
+    for (int i = 0; i < 4; ++i) pause_frame(kPadA);
+    check("held A does not reopen capture", binding_capture_mode() == 0 && pause_menu_open());
+    pause_frame(0);
+
+    // Start captured into a slot does not close the menu while it is held.
+    st.binding_slot = 1;
+    frontend_loop_key(kMenuSelect, 30);
+    pause_frame(0);
+    pause_frame(0);
+    for (int i = 0; i < 4; ++i) pause_frame(kPadStart);
+    check("captured Start does not close pause",
+          profile_binding_cell(kAttackRow, 1) == -kPadStart && pause_menu_open());
+    pause_frame(0);
+    menu_set_status("");
+    draw_and_present(0);
+    const bool shot = screenshot("bindings-fixed.bmp");
+    if (!shot) log_line("[bind-test] could not write bindings-fixed.bmp\n");
+    if (pause_menu_open()) pause_resume();
+
+    profile = kept;
+    player_profile_save(profile);
+    const bool pass = check.all && shot;
+    log_line("[bind-test] RESULT %s\n", verdict(pass));
+    return pass ? 0 : -1;
+}
+
 // ---- Page screenshots ----
 
 int menu_pages_selftest() {
@@ -192,7 +315,7 @@ bool menu_selftest_run(int* result) {
          [] { return not_available("custom media", "[coop-menu] custom media selftest %s\n"); }},
         {"VORNAX_MENU_STAFF_ROLL_SELFTEST",
          [] { return not_available("staff roll", "[coop-menu] original QV staff roll full loop %s visits=0\n"); }},
-        {"VORNAX_BIND_CAPTURE_SELFTEST", [] { return not_available("binding capture", "[bind-test] RESULT %s\n"); }},
+        {"VORNAX_BIND_CAPTURE_SELFTEST", bind_capture_selftest},
         {"VORNAX_PACK_TOGGLE_SELFTEST", pack_toggle_selftest},
         {"VORNAX_SOCIAL_SELFTEST", [] { return not_available("social", "[social-test] RESULT %s\n"); }},
         {"VORNAX_MENU_SELFTEST", menu_pages_selftest},

@@ -177,6 +177,8 @@ bool pause_menu_step(bool with_pad, const PadState* pad) {
     return false;
 }
 
+void pause_menu_open_now() { open_menu(); }
+
 void pause_resume() {
     FrontEndVars& vars = frontend_vars();
     g.open = false;

@@ -21,6 +21,9 @@ bool pause_menu_step(bool with_pad, const PadState* pad);
 // current picture size), the game picture itself as the backdrop.
 void pause_menu_draw(u32* game_picture, int stride);
 void pause_resume();
+// Opens the menu as the pause key does, without asking the game (the
+// front end's binding self-test, which has no game under it).
+void pause_menu_open_now();
 
 void host_menu_hold_set(bool on);
 

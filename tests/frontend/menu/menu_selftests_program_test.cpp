@@ -86,6 +86,32 @@ TEST(FrontEndSelftests, TheResourcePackSwitchPassesAndLeavesThePackOn) {
     EXPECT_TRUE(folder.exists("packs/first/pack.lua")) << "switched on again";
 }
 
+TEST(FrontEndSelftests, TheBindingCapturePassesAndPutsTheBindingsBack) {
+    TempDir folder;
+    const SelftestRun r =
+        run_selftest(folder, {{"VORNAX_BIND_CAPTURE_SELFTEST", "1"}, {"VORNAX_PAUSE_SELFTEST", "1"}});
+    EXPECT_EQ(r.run.exit_code, 0) << r.log;
+    for (const char* check : {"focused capture preserves raw A and blocks gameplay", "three keyboard/controller slots saved",
+                              "background capture ignores controller", "capture cancellation",
+                              "held A does not reopen capture", "captured Start does not close pause"})
+        EXPECT_NE(r.log.find(std::string("[bind-test] ") + check + " PASS\n"), std::string::npos) << check << "\n" << r.log;
+    EXPECT_NE(r.log.find("[bind-test] RESULT PASS\n"), std::string::npos);
+    EXPECT_TRUE(has_file(r.run, "bindings-fixed.bmp"));
+    // The player's own bindings are back: the defaults, which the profile
+    // does not write out.
+    const std::string profile = folder.read("data/vornax/player.json");
+    EXPECT_NE(profile.find("\"username\""), std::string::npos) << profile;
+    EXPECT_EQ(profile.find("\"bindings\""), std::string::npos) << profile;
+}
+
+TEST(FrontEndSelftests, WithoutThePauseSwitchTheBindingCaptureFails) {
+    TempDir folder;
+    const SelftestRun r = run_selftest(folder, {{"VORNAX_BIND_CAPTURE_SELFTEST", "1"}});
+    EXPECT_EQ(r.run.exit_code, 2) << r.log;
+    EXPECT_NE(r.log.find("[bind-test] the pause menu's checks need VORNAX_PAUSE_SELFTEST\n"), std::string::npos);
+    EXPECT_NE(r.log.find("[bind-test] RESULT FAIL\n"), std::string::npos) << r.log;
+}
+
 TEST(FrontEndSelftests, RefusalsEndATestAtOnceWithCode2) {
     struct Case {
         const char* what;
