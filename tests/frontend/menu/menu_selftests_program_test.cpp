@@ -4,12 +4,14 @@
 // skip list winning over a self-test switch.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "frontend/first_run/first_run.h"
 #include "platform/env.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/synthetic_sdat.h"
 #include "tests/support/x_server.h"
 
 namespace {
@@ -26,13 +28,15 @@ std::string selftest_log(const TempDir& folder, const VornaxRun& run) {
     return run.err;
 }
 
-SelftestRun run_selftest(TempDir& folder, const std::map<std::string, std::string>& env, bool game_data = true) {
+SelftestRun run_selftest(TempDir& folder, const std::map<std::string, std::string>& env, bool game_data = true,
+                         const std::function<void()>& after_assets = {}) {
     XServer x(1024, 768);
     EXPECT_TRUE(x.ok()) << x.error();
     folder.write("assets/.keep", "");
     folder.write("settings.json", "{\n  \"PresentBackend\": 0,\n  \"PresentFilter\": 0\n}\n");
     if (game_data)
         for (const char* relative : kFirstRunAssets) folder.write(std::string("assets/") + relative, "x");
+    if (after_assets) after_assets();
     VornaxRunOptions o;
     o.folder = folder.path();
     o.env["DISPLAY"] = env_get("DISPLAY");
@@ -112,6 +116,43 @@ TEST(FrontEndSelftests, WithoutThePauseSwitchTheBindingCaptureFails) {
     EXPECT_NE(r.log.find("[bind-test] RESULT FAIL\n"), std::string::npos) << r.log;
 }
 
+// A sound archive in which every built-in track and the three menu sounds
+// play one note of a loud looped wave.
+Bytes menu_sound_archive() {
+    SdatBuilder b = standard_sdat_builder();
+    const Bytes note = {0x81, 0x01, 0x3D, 0x7F, 0x60, 0xFF};  // program 1, key 61, 96 ticks
+    const u32 song = b.add_file(make_sseq(note));
+    static const u16 kTracks[33] = {58, 73, 57, 59, 60, 61, 62, 63, 64, 65, 55, 56, 68, 69, 71, 72, 5,
+                                    6,  7,  8,  9,  10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 76, 77};
+    for (u16 t : kTracks) b.set_record(0, t, seq_record(song, 0, 127, 64, 64, 0));
+    std::vector<SsarEntry> sounds(124, SsarEntry{0, 0, 127, 64, 64, 0});
+    const u32 effects = b.add_file(make_ssar(sounds, note));
+    b.set_record(1, 2, file_record(effects));
+    return b.build();
+}
+
+// The menu sounds start on the sound player itself; the built-in tracks go
+// through the menu music's start, the custom media's, so their rows pass only
+// where that is built. The verdict and the exit code agree either way.
+TEST(FrontEndSelftests, TheMenuAudioMixesEverySoundOfASoundArchive) {
+    TempDir folder;
+    const SelftestRun r = run_selftest(folder, {{"VORNAX_MENU_AUDIO_SELFTEST", "1"}}, true, [&] {
+        ASSERT_TRUE(write_bytes(folder.file("assets/extracted/qvd/files/data/sound_data.sdat"), menu_sound_archive()));
+    });
+    std::size_t lines = 0, sfx = 0;
+    for (std::size_t at = r.log.find("[coop-menu] audio "); at != std::string::npos; at = r.log.find("[coop-menu] audio ", at + 1)) {
+        ++lines;
+        if (r.log.compare(at, 38, "[coop-menu] audio MENU SFX: PASS peak=") == 0) ++sfx;
+    }
+    EXPECT_EQ(lines, 36u) << r.log;
+    EXPECT_EQ(sfx, 3u) << r.log;
+    const bool pass = r.log.find("[coop-menu] music and SFX selftest PASS\n") != std::string::npos;
+    const bool fail = r.log.find("[coop-menu] music and SFX selftest FAIL\n") != std::string::npos;
+    EXPECT_NE(pass, fail) << r.log;
+    EXPECT_EQ(r.run.exit_code, pass ? 0 : 2) << r.log;
+    EXPECT_EQ(pass, r.log.find(": FAIL peak=") == std::string::npos) << r.log;
+}
+
 TEST(FrontEndSelftests, RefusalsEndATestAtOnceWithCode2) {
     struct Case {
         const char* what;
@@ -120,6 +161,8 @@ TEST(FrontEndSelftests, RefusalsEndATestAtOnceWithCode2) {
     };
     const Case cases[] = {
         {"a pack switch without a packs folder", {{"VORNAX_PACK_TOGGLE_SELFTEST", "1"}}, "[pack-test] RESULT FAIL\n"},
+        {"the menu audio without a sound archive", {{"VORNAX_MENU_AUDIO_SELFTEST", "1"}},
+         "[coop-menu] music and SFX selftest FAIL\n"},
         {"a backdrop choice past 8",
          {{"VORNAX_MENU_SELFTEST", "1"}, {"VORNAX_MENU_BACKDROP_SELFTEST", "9"}},
          "[coop-menu] startup selftest FAIL\n"},
