@@ -1,5 +1,4 @@
-// Stand-ins for the front end's parts not built yet: no in-game layer or
-// banner is drawn.
+// Stand-ins for the front end's parts not built yet: no banner is drawn.
 
 #include "host/frame/world/world_render_services.h"
 #include "host/frame/stats/stats_services.h"
@@ -10,7 +9,6 @@
 #include "host/frame/input/input_step_services.h"
 #include "seams/weak.h"
 
-WEAK void frontend_game_layers_draw(u32*, int) {}
 WEAK void banner_draw(u32*, int, const char*) {}
 
 // The player chose save file 0 and the first character; the lobby holds no

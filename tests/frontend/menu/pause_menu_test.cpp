@@ -3,7 +3,7 @@
 // fresh process. Opening on a fresh press only, the hold of the game without
 // a session and none in one, the navigation and RESUME, a held button kept
 // from the game until released, the title-screen-only actions, saving the
-// options; and the page drawn over a synthetic game picture, checked against
+// options; the mods' HUD lines over the game picture; and the page drawn over a synthetic game picture, checked against
 // the expected picture.
 #include <gtest/gtest.h>
 
@@ -19,6 +19,10 @@
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/pause_menu.h"
 #include "frontend/menu/rozu_menu.h"
+#include "hosting/seats/player_services.h"
+#include "host/frame/world/world_render_services.h"
+#include "mods/lua/mod_host.h"
+#include "src/player/player.h"
 #include "hal/online/comms_config.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
@@ -220,6 +224,48 @@ TEST(PauseMenu, AButtonHeldThroughItsCaptureDoesNotStartAnother) {
             c.eq(binding_capture_mode(), 0, "held A starts no second capture");
         }
         c.expect(pause_menu_open(), "still open");
+        std::filesystem::remove_all(folder);
+    });
+}
+
+// ---- The mods' HUD lines over the game ----
+
+alignas(8) u8 g_player_block[kPlayerBlockBytes];
+
+TEST(GameLayers, TheModsHudLinesShowOverTheGameButNotUnderThePauseMenu) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_HOST_PAD", "10@20");
+        const std::string folder = folder_for("hud");
+        std::filesystem::create_directories(folder + "/mods");
+        std::FILE* e = std::fopen((folder + "/mods/enabled.txt").c_str(), "wb");
+        std::fputs("speed-coordinates\n", e);
+        std::fclose(e);
+        std::string error;
+        c.expect(mods_init((folder + "/mods").c_str(), 0, &error), "the mods start: " + error);
+        Player* player = new (g_player_block) Player();
+        player->position.x = 3 * 4096;
+        Frames f(folder);
+        f.state().player = player;
+        f.run(1);
+        const int w = picture_width, h = picture_height;
+        std::vector<u32> picture(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS, 0xFF204060u);
+        const std::vector<u32> game = picture;
+        frontend_game_layers_draw(picture.data(), PICTURE_STRIDE);
+        int right = 0, left = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * PICTURE_STRIDE + x;
+                if (picture[i] == game[i]) continue;
+                (x >= w / 2 ? right : left) += 1;
+            }
+        c.expect(right > 200, "the panel and its four lines on the right: " + std::to_string(right));
+        c.eq(left, 0, "nothing on the left half");
+        for (int n = 2; n < 24; ++n) f.run(n);
+        c.expect(pause_menu_open(), "the pause menu is open");
+        picture = game;
+        frontend_game_layers_draw(picture.data(), PICTURE_STRIDE);
+        c.expect(picture == game, "no HUD line under the pause menu");
+        player->~Player();
         std::filesystem::remove_all(folder);
     });
 }
