@@ -1,16 +1,12 @@
-// Stand-ins for the menu backdrop child's parts not built yet: the camera is
-// never placed by it, and no picture is published.
+// Stand-ins for what the menu backdrop's child reads of the game and of the
+// camera hook, until they are built: the sublevel reads 0 and the camera hook
+// has taken no staff-roll samples.
 
-#include "host/frame/world/world_render_services.h"
+#include "frontend/backdrop/backdrop_services.h"
 #include "seams/weak.h"
 
-WEAK bool backdrop_place_camera() { return false; }
-WEAK void backdrop_publish(const u32*) {}
-
-// Stand-ins for the menu's backdrop controller: no child runs and there is no
-// picture, so the menu draws its gradient.
-#include "frontend/menu/menu_services.h"
-
-WEAK void backdrop_update(int) {}
-WEAK const u32* backdrop_latest_picture() { return nullptr; }
-WEAK void backdrop_shutdown() {}
+WEAK u16 game_sublevel() { return 0; }
+WEAK u32 hostcam_cutscene_samples(s32 position[3]) {
+    if (position) position[0] = position[1] = position[2] = 0;
+    return 0;
+}

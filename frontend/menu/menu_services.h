@@ -42,11 +42,13 @@ void pause_options_apply(int camera_mode, int run_mode);
 struct SongDecoder;
 // The menu music player: the sound archive opened, the choice last started
 // and whether its start left the music silent (it is not tried again until
-// the choice changes), whether a custom song plays, its decoder, the volume
-// and the random state.
+// the choice changes), the track index last played (33 and above a custom
+// song), whether a custom song plays, its decoder, the volume and the random
+// state.
 struct MenuMusicPlayer {
     bool archive_open = false;
     int last_choice = -999;
+    int last_played = -1;
     bool start_failed = false;
     bool custom_playing = false;
     SongDecoder* decoder = nullptr;

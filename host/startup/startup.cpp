@@ -317,7 +317,9 @@ void* const* interpolation_buffers() { return g_interpolation_buffers; }
 bool host_fake_snap() { return g_fake_snap; }
 
 int vornax_main() {
-    // Step 1: the menu-backdrop child's preview hook.
+    // Step 1: the menu-backdrop child is tied to its menu (and runs its test
+    // pattern in place of a level when asked), and gets its preview hook.
+    if (int code = backdrop_child_begin(); code >= 0) return code;
     if (switch_present("VORNAX_MENU_BACKDROP_CHILD") && !backdrop_native_staff_roll()) backdrop_preview_hook_install();
 
     if (!fix_asset_root()) return 2;  // step 2

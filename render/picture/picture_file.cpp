@@ -101,6 +101,43 @@ bool png_chunks_fit(const u8* b, std::size_t size, u64 width, u64 height, std::s
     return true;
 }
 
+// The JPEG's segments, each inside the file, and its Huffman tables: a table
+// of more than 256 codes overruns the decoder's own arrays (the stb_image of
+// these machines writes past them before it checks), so one is refused here.
+bool jpeg_tables_fit(const u8* b, std::size_t size, std::string* why) {
+    std::size_t at = 2;
+    while (at < size) {
+        if (b[at] != 0xFF) {
+            // Entropy-coded data after a scan: on to the next marker.
+            ++at;
+            continue;
+        }
+        while (at < size && b[at] == 0xFF) ++at;
+        if (at >= size) break;
+        const u8 marker = b[at++];
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+        if (marker == 0xD9) break;
+        if (size - at < 2) return refuse(why, "its JPEG segment list ends inside a segment's length");
+        const std::size_t length = std::size_t{b[at]} << 8 | b[at + 1];
+        if (length < 2 || length > size - at) return refuse(why, "a JPEG segment runs past the end of the file");
+        if (marker == 0xC4) {
+            std::size_t t = at + 2;
+            const std::size_t end = at + length;
+            while (t < end) {
+                if (end - t < 17) return refuse(why, "a JPEG Huffman table is cut short");
+                std::size_t codes = 0;
+                for (int i = 1; i <= 16; ++i) codes += b[t + i];
+                if (codes > 256) return refuse(why, "a JPEG Huffman table claims " + std::to_string(codes) +
+                                                        " codes, more than 256");
+                if (codes > end - t - 17) return refuse(why, "a JPEG Huffman table runs past its segment");
+                t += 17 + codes;
+            }
+        }
+        at += length;
+    }
+    return true;
+}
+
 bool jpeg_data_fits(std::size_t size, u64 width, u64 height, std::string* why) {
     const u64 blocks = ((width + 7) / 8) * ((height + 7) / 8);
     if (u64(size) * 8 < blocks)
@@ -172,7 +209,7 @@ bool picture_check(const u8* bytes, std::size_t size, const PictureLimits& limit
                                " pixels");
     switch (format) {
     case kPicturePng: return png_chunks_fit(bytes, size, u64(w), u64(h), why);
-    case kPictureJpeg: return jpeg_data_fits(size, u64(w), u64(h), why);
+    case kPictureJpeg: return jpeg_data_fits(size, u64(w), u64(h), why) && jpeg_tables_fit(bytes, size, why);
     default: return bmp_rows_fit(bytes, size, u64(w), u64(h), why);
     }
 }

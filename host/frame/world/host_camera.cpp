@@ -138,3 +138,12 @@ void hostcam_after_render(void* camera) {
         hostcam_place(camera, g_frame.mode);
     if (picture_is_wide) projection_widen();
 }
+
+void camera_look_at(void* camera, const s32 eye[3], const s32 target[3]) {
+    Camera* c = as_game_camera(camera);
+    if (!c || !eye || !target) return;
+    c->mEye = Vec3{eye[0], eye[1], eye[2]};
+    c->mTarget = Vec3{target[0], target[1], target[2]};
+    Camera::UpdateViewAngles(c);
+    hostcam_apply_view(c, &c->mEye, &c->mTarget);
+}

@@ -39,6 +39,9 @@ s32 hostcam_distance(const Camera* camera);
 void hostcam_follow_eye(const Vec3* target, Vec3* eye);
 // The view from eye to target loaded as the camera's projection and view.
 void hostcam_apply_view(const Camera* camera, const Vec3* eye, const Vec3* target);
+// Places the game camera at the eye looking at the target (12 fraction bits):
+// its eye, target and angles, and the view loaded for the frame.
+void camera_look_at(void* camera, const s32 eye[3], const s32 target[3]);
 // The smoothed follow target 140.0 above the player: a quarter of the way a
 // frame, a jump past 4000.0; invalid until the first update.
 void hostcam_follow_target_update(const dActor_c* player);

@@ -117,7 +117,7 @@ void place_orbit_camera(const FramePass& p) {
 void place_game_camera(const FramePass& p) {
     const StartupState& s = p.state;
     if (s.camera) cshim_Camera_Render(s.camera);
-    if (!backdrop_place_camera()) {
+    if (!backdrop_place_camera(s.camera)) {
         if (backdrop_native_staff_roll() && cutscene_running()) hostcam_cutscene_record(s.camera);
         const bool zumel = zumel_cam_frame(s.camera_mode, s.camera, s.player, p.collision_mesh);
         if (!zumel && s.camera_mode != 2 && !p.cutscene_camera) hostcam_place(s.camera, s.camera_mode);
@@ -316,7 +316,7 @@ void layers(FramePass& p, u32* picture, bool skip) {
         if (w.blend) copy_picture(interp_buffer(4), picture);
     }
     u32* two_screens = skip ? nullptr : subscreen_compose_finish(picture);
-    backdrop_publish(picture);
+    backdrop_child_publish(picture);
     perf_stage_mark(9);
 
     // The overlays go onto the picture that will be presented.

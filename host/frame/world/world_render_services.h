@@ -48,12 +48,7 @@ void hostcam_place(void* camera, int mode);
 // The older orbit camera's yaw and pitch in radians (the hotkeys turn them).
 void orbit_angles(float* yaw, float* pitch);
 
-// ---- The menu backdrop child ----
-
-// True when this process is the backdrop child and placed the camera itself.
-bool backdrop_place_camera();
-// Copies the picture to the menu backdrop's shared mapping (only in the child).
-void backdrop_publish(const u32* picture);
+// The menu backdrop child's camera and picture: frontend/backdrop/backdrop.h.
 
 // ---- Process lists and players ----
 

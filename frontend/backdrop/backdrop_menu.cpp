@@ -1,0 +1,27 @@
+// The front end's one backdrop controller, as the menu steps and draws it.
+#include "frontend/backdrop/backdrop.h"
+#include "frontend/menu/menu_services.h"
+
+namespace {
+
+BackdropController& controller() {
+    static BackdropController c;
+    return c;
+}
+
+}  // namespace
+
+void backdrop_update(int choice) { backdrop_update(controller(), choice); }
+
+const u32* backdrop_latest_picture() {
+    const BackdropController& c = controller();
+    return c.has_picture && !c.picture.empty() ? c.picture.data() : nullptr;
+}
+
+void backdrop_shutdown() {
+    BackdropController& c = controller();
+    backdrop_stop(c);
+    c.choice = -999;
+    c.picture.clear();
+    c.picture.shrink_to_fit();
+}

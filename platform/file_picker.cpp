@@ -1,0 +1,74 @@
+#include "platform/file_picker.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Zenity's answer; false when it could not be started.
+bool zenity_pick(const FilePickRequest& r, FilePick* outcome, std::string* path) {
+    std::vector<std::string> args = {"zenity", "--file-selection", "--title=" + r.title};
+    if (!r.filter_patterns.empty()) args.push_back("--file-filter=" + r.filter_name + " | " + r.filter_patterns);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "zenity", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[1]);
+    if (rc != 0) {
+        close(pipe_fds[0]);
+        return false;
+    }
+    std::string out;
+    char piece[512];
+    for (;;) {
+        const ssize_t n = read(pipe_fds[0], piece, sizeof piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (out.size() < 8192) out.append(piece, static_cast<std::size_t>(n));
+    }
+    close(pipe_fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    // 127: the shell's "not found" from a zenity wrapper.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return false;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    const bool chosen = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !out.empty() &&
+                        out.find('\n') == std::string::npos;
+    *outcome = chosen ? FilePick::kChosen : FilePick::kCancelled;
+    if (chosen) *path = out;
+    return true;
+}
+
+}  // namespace
+
+FilePick file_pick_open(const FilePickRequest& request, std::string* path) {
+    FilePick outcome = FilePick::kUnavailable;
+    if (zenity_pick(request, &outcome, path)) return outcome;
+    if (!isatty(0)) return FilePick::kUnavailable;
+    std::fprintf(stdout, "%s (%s) - type the file's full path, or nothing to cancel: ", request.title.c_str(),
+                 request.filter_patterns.c_str());
+    std::fflush(stdout);
+    char line[4096];
+    if (!std::fgets(line, sizeof line, stdin)) return FilePick::kCancelled;
+    std::string typed = line;
+    while (!typed.empty() && (typed.back() == '\n' || typed.back() == '\r')) typed.pop_back();
+    if (typed.empty()) return FilePick::kCancelled;
+    *path = typed;
+    return FilePick::kChosen;
+}
