@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +58,18 @@ void draw_and_present(unsigned frame) {
 
 bool screenshot(const char* name) { return ppu_write_bmp(name, frontend_vars().menu_picture); }
 
+using Clock = std::chrono::steady_clock;
+
+void sleep_frame() { std::this_thread::sleep_for(std::chrono::milliseconds(16)); }
+
+// One step of the backdrop for this choice, as the menu loop takes it.
+BackdropStatus backdrop_step(int choice) {
+    message_pump();
+    menu_state().background = choice;
+    backdrop_update(choice);
+    return backdrop_status();
+}
+
 // ---- Audio ----
 
 // Mixes 96 buffers through the engine; the largest absolute sample.
@@ -93,6 +106,138 @@ int audio_selftest() {
     snd_player_stop(15);
     log_line("[coop-menu] music and SFX selftest %s\n", verdict(all));
     return all ? 0 : -1;
+}
+
+// ---- Custom songs and backgrounds ----
+
+constexpr int kBuiltinTracks = 33;
+constexpr int kCustomPeakAtLeast = 33;
+constexpr int kFirstCustomBackground = 8;
+
+int custom_media_selftest() {
+    MenuState& st = menu_state();
+    MenuMusicPlayer* player = menu_music_player();
+    bool all = player != nullptr;
+    st.volume = 100;
+    audio_set_master_volume(100);
+    for (int n = 0; player && n < st.custom_song_count; ++n) {
+        player->volume = 100;
+        st.music = kBuiltinTracks + n;
+        snd_chan_trace_reset();
+        menu_music_play_choice(*player, st);
+        // A song that does not open falls back to a built-in track.
+        const bool opened = player->custom_playing && st.music == kBuiltinTracks + n;
+        const int peak = opened ? mixed_peak() : 0;
+        const bool pass = opened && peak >= kCustomPeakAtLeast;
+        all = all && pass;
+        log_line("[coop-menu] custom audio %s: %s peak=%d\n", st.custom_song_names[n], verdict(pass), peak);
+    }
+    if (player) {
+        snd_player_stop(15);
+        song_decoder_close(player->decoder);
+        player->custom_playing = false;
+        st.now_playing[0] = '\0';
+    }
+    // Each picture through the backdrop's own loader, at 512 x 384.
+    for (int n = 0; n < st.custom_background_count; ++n) {
+        backdrop_update(-1);
+        const bool pass = backdrop_step(kFirstCustomBackground + n).has_picture;
+        all = all && pass;
+        log_line("[coop-menu] custom background %s: %s\n", st.custom_background_names[n], verdict(pass));
+    }
+    if (st.custom_background_count == 0) {
+        log_line("[coop-menu] custom background: no custom background to choose\n");
+        all = false;
+    } else {
+        backdrop_update(-1);
+        all = backdrop_step(kFirstCustomBackground).has_picture && all;
+    }
+    menu_open_page(kPageMain);
+    st.item = 0;
+    st.status[0] = '\0';
+    draw_and_present(0);
+    const bool shot = screenshot("custom-menu.bmp");
+    if (!shot) log_line("[coop-menu] could not write custom-menu.bmp\n");
+    const bool pass = all && shot;
+    log_line("[coop-menu] custom media selftest %s\n", verdict(pass));
+    return pass ? 0 : -1;
+}
+
+// ---- The staff roll's backdrop ----
+
+constexpr int kStaffRollChoice = 2;
+constexpr int kStaffShots = 20;
+constexpr int kPicturesPerSwitch = 15;
+constexpr u32 kCursorFirst = 29, kCursorSecond = 99;
+constexpr u32 kCreditChangesForLoop = 20;
+// The level each staff-roll shot shows.
+constexpr s32 kStaffShotLevels[kStaffShots] = {6, 7, 8, 11, 12, 13, 26, 15, 16, 18,
+                                               19, 21, 22, 24, 27, 28, 30, 33, 18, 10};
+
+// Steps a choice until 15 pictures have arrived; its header must say
+// whether the staff roll plays, as the choice does.
+bool staff_roll_switch(int choice) {
+    backdrop_update(-1);
+    const auto until = Clock::now() + std::chrono::seconds(15);
+    int arrived = 0;
+    u32 last = 0;
+    BackdropStatus s;
+    while (arrived < kPicturesPerSwitch && Clock::now() < until) {
+        s = backdrop_step(choice);
+        if (s.has_picture && s.frame != last) {
+            ++arrived;
+            last = s.frame;
+        }
+        if (arrived < kPicturesPerSwitch) sleep_frame();
+    }
+    const bool pass = arrived >= kPicturesPerSwitch && (s.staff_shot >= 0) == (choice == kStaffRollChoice);
+    log_line("[coop-menu] same-course switch %d %s\n", choice, verdict(pass));
+    return pass;
+}
+
+int staff_roll_selftest() {
+    for (int choice : {0, kStaffRollChoice})
+        if (!staff_roll_switch(choice)) return -1;
+
+    struct Shot {
+        bool sampled = false, seen = false, moving = false, written = false, level = false;
+        s32 camera[3] = {0, 0, 0};
+    };
+    Shot shots[kStaffShots];
+    bool closed = false;
+    u32 visits = 0;
+    const auto until = Clock::now() + std::chrono::seconds(240);
+    while (!closed && Clock::now() < until) {
+        const BackdropStatus s = backdrop_step(kStaffRollChoice);
+        if (s.staff_shot >= 0 && s.staff_shot < kStaffShots) {
+            Shot& shot = shots[s.staff_shot];
+            if (s.camera_samples > kCursorFirst && !shot.sampled) {
+                shot.sampled = true;
+                std::memcpy(shot.camera, s.camera, sizeof shot.camera);
+            }
+            if (s.camera_samples > kCursorSecond && shot.sampled && !shot.seen) {
+                shot.seen = true;
+                ++visits;
+                shot.moving = std::memcmp(shot.camera, s.camera, sizeof shot.camera) != 0;
+                shot.level = s.level == kStaffShotLevels[s.staff_shot];
+                draw_and_present(visits);
+                char name[32];
+                std::snprintf(name, sizeof name, "staff-roll-%02d.bmp", s.staff_shot);
+                shot.written = screenshot(name);
+                log_line("[coop-menu] original QV credits shot %d level %d cursor=%u camera=%s\n", s.staff_shot,
+                         s.level, s.camera_samples, shot.moving ? "MOVING" : "STILL");
+            }
+            closed = s.cutscene_changes > kCreditChangesForLoop && s.staff_shot == 0 && s.camera_samples > kCursorSecond;
+        }
+        if (!closed) sleep_frame();
+    }
+    bool pass = closed;
+    for (const Shot& shot : shots) pass = pass && shot.seen && shot.moving && shot.written && shot.level;
+    menu_open_page(kPageMain);
+    draw_and_present(0);
+    pass = screenshot("staff-roll-menu.bmp") && pass;
+    log_line("[coop-menu] original QV staff roll full loop %s visits=%u\n", verdict(pass), visits);
+    return pass ? 0 : -1;
 }
 
 // ---- Resource-pack switch ----
@@ -242,6 +387,40 @@ int bind_capture_selftest() {
 
 // ---- Page screenshots ----
 
+constexpr u32 kBackdropSerial = 90;
+constexpr s32 kFacingAtLeast = 990;
+constexpr u32 kTourCredits = 2, kTourSerialAbove = 44;
+
+// The chosen scene's child stepped every 16 ms for up to 30 s until its
+// serial reaches 90: the player faces the camera, or, on the staff roll with
+// VORNAX_MENU_TOUR_TEST, the credits move on.
+bool live_backdrop_selftest(int choice) {
+    const bool tour = choice == kStaffRollChoice && switch_present("VORNAX_MENU_TOUR_TEST");
+    backdrop_update(-1);
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    BackdropStatus s;
+    bool toured = false;
+    for (;;) {
+        s = backdrop_step(choice);
+        toured = toured || (s.cutscene_changes >= kTourCredits && s.frame > kTourSerialAbove);
+        if (s.frame >= kBackdropSerial && (!tour || toured)) break;
+        if (Clock::now() >= until) break;
+        sleep_frame();
+    }
+    bool pass = s.frame >= kBackdropSerial;
+    if (choice != kStaffRollChoice) {
+        const bool facing = s.facing >= kFacingAtLeast;
+        log_line("[coop-menu] Pello facing camera %s dot=%d\n", verdict(facing), s.facing);
+        pass = pass && facing;
+    }
+    if (tour) {
+        log_line("[coop-menu] tour transition selftest %s credits=%u\n", verdict(toured), s.cutscene_changes);
+        pass = pass && toured;
+    }
+    log_line("[coop-menu] live backdrop selftest %s serial=%u\n", verdict(pass), s.frame);
+    return pass;
+}
+
 int menu_pages_selftest() {
     const char* backdrop = env_get("VORNAX_MENU_BACKDROP_SELFTEST");
     bool backdrop_pass = true;
@@ -253,10 +432,7 @@ int menu_pages_selftest() {
             log_line("[coop-menu] startup selftest %s\n", verdict(false));
             return -1;
         }
-        // The live backdrop's child and its shared header are not in this
-        // build: its part cannot pass.
-        backdrop_pass = false;
-        log_line("[coop-menu] live backdrop selftest %s serial=%u\n", verdict(backdrop_pass), 0u);
+        backdrop_pass = live_backdrop_selftest(static_cast<int>(n) - 1);
     }
     bool pass = backdrop_pass;
     MenuState& st = menu_state();
@@ -311,10 +487,8 @@ bool menu_selftest_run(int* result) {
     static const Switch kSwitches[] = {
         {"VORNAX_MENU_TRANSITION_SELFTEST", transition_selftest},
         {"VORNAX_MENU_AUDIO_SELFTEST", audio_selftest},
-        {"VORNAX_MENU_CUSTOM_MEDIA_SELFTEST",
-         [] { return not_available("custom media", "[coop-menu] custom media selftest %s\n"); }},
-        {"VORNAX_MENU_STAFF_ROLL_SELFTEST",
-         [] { return not_available("staff roll", "[coop-menu] original QV staff roll full loop %s visits=0\n"); }},
+        {"VORNAX_MENU_CUSTOM_MEDIA_SELFTEST", custom_media_selftest},
+        {"VORNAX_MENU_STAFF_ROLL_SELFTEST", staff_roll_selftest},
         {"VORNAX_BIND_CAPTURE_SELFTEST", bind_capture_selftest},
         {"VORNAX_PACK_TOGGLE_SELFTEST", pack_toggle_selftest},
         {"VORNAX_SOCIAL_SELFTEST", [] { return not_available("social", "[social-test] RESULT %s\n"); }},

@@ -75,6 +75,18 @@ void backdrop_update(int choice);
 const u32* backdrop_latest_picture();
 // Forgets the picture, stops the child and frees the picture buffer.
 void backdrop_shutdown();
+// What the controller last copied of the child's header.
+struct BackdropStatus {
+    u32 frame = 0;           // the child's published frames (its serial)
+    u32 camera_samples = 0;  // the staff roll's cursor
+    s32 camera[3] = {0, 0, 0};
+    s32 level = -1;
+    s32 staff_shot = -1;     // -1: not the staff roll
+    s32 facing = -1001;      // -1001: no value
+    u32 cutscene_changes = 0;
+    bool has_picture = false;
+};
+BackdropStatus backdrop_status();
 
 // ---- Chat ----
 

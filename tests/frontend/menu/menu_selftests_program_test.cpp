@@ -4,13 +4,17 @@
 // skip list winning over a self-test switch.
 #include <gtest/gtest.h>
 
+#include <stb_image_write.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "frontend/first_run/first_run.h"
+#include "frontend/menu/menu_state.h"
 #include "platform/env.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/song_fixture.h"
 #include "tests/support/synthetic_sdat.h"
 #include "tests/support/x_server.h"
 
@@ -52,6 +56,28 @@ SelftestRun run_selftest(TempDir& folder, const std::map<std::string, std::strin
     r.run = run_vornax(o);
     r.log = selftest_log(folder, r.run);
     return r;
+}
+
+// The RGB of pixel (x, y) of a 24-bit bottom-up BMP; ~0 outside it.
+u32 bmp_pixel(const std::string& bmp, int x, int y) {
+    if (bmp.size() < 54) return ~0u;
+    auto rd = [&](std::size_t at) {
+        return static_cast<u32>(static_cast<unsigned char>(bmp[at]) | static_cast<unsigned char>(bmp[at + 1]) << 8 |
+                                static_cast<unsigned char>(bmp[at + 2]) << 16 | static_cast<unsigned char>(bmp[at + 3]) << 24);
+    };
+    const u32 offset = rd(10), w = rd(18), h = rd(22);
+    if (x < 0 || y < 0 || static_cast<u32>(x) >= w || static_cast<u32>(y) >= h) return ~0u;
+    const std::size_t at = offset + (h - 1 - static_cast<u32>(y)) * ((w * 3 + 3) & ~3u) + static_cast<u32>(x) * 3;
+    if (at + 3 > bmp.size()) return ~0u;
+    const auto b = [&](std::size_t i) { return static_cast<u32>(static_cast<unsigned char>(bmp[i])); };
+    return b(at + 2) << 16 | b(at + 1) << 8 | b(at);
+}
+
+// A picture file of w x h pixels of one colour (red unless told).
+void write_picture(const std::string& path, int w, int h, int channel = 0) {
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+    for (std::size_t i = 0; i < rgb.size(); i += 3) rgb[i + static_cast<std::size_t>(channel)] = 0xE0;
+    ASSERT_TRUE(stbi_write_png(path.c_str(), w, h, 3, rgb.data(), w * 3));
 }
 
 bool has_file(const VornaxRun& run, const std::string& name) {
@@ -131,9 +157,8 @@ Bytes menu_sound_archive() {
     return b.build();
 }
 
-// The menu sounds start on the sound player itself; the built-in tracks go
-// through the menu music's start, the custom media's, so their rows pass only
-// where that is built. The verdict and the exit code agree either way.
+// Every built-in track through the menu music's start and the three menu
+// sounds on the sound player: each heard, the verdict PASS and the exit code 0.
 TEST(FrontEndSelftests, TheMenuAudioMixesEverySoundOfASoundArchive) {
     TempDir folder;
     const SelftestRun r = run_selftest(folder, {{"VORNAX_MENU_AUDIO_SELFTEST", "1"}}, true, [&] {
@@ -146,11 +171,119 @@ TEST(FrontEndSelftests, TheMenuAudioMixesEverySoundOfASoundArchive) {
     }
     EXPECT_EQ(lines, 36u) << r.log;
     EXPECT_EQ(sfx, 3u) << r.log;
-    const bool pass = r.log.find("[coop-menu] music and SFX selftest PASS\n") != std::string::npos;
-    const bool fail = r.log.find("[coop-menu] music and SFX selftest FAIL\n") != std::string::npos;
-    EXPECT_NE(pass, fail) << r.log;
-    EXPECT_EQ(r.run.exit_code, pass ? 0 : 2) << r.log;
-    EXPECT_EQ(pass, r.log.find(": FAIL peak=") == std::string::npos) << r.log;
+    for (const char* song : {kMenuBuiltinSongNames[0], kMenuBuiltinSongNames[16], kMenuBuiltinSongNames[32]})
+        EXPECT_NE(r.log.find(std::string("[coop-menu] audio ") + song + ": PASS peak="), std::string::npos) << song;
+    EXPECT_EQ(r.log.find(": FAIL peak="), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("[coop-menu] music and SFX selftest PASS\n"), std::string::npos) << r.log;
+    EXPECT_EQ(r.run.exit_code, 0) << r.log;
+}
+
+// The player's own songs and pictures: each song heard, each picture loaded
+// at the backdrop's size, and the menu over the first picture written.
+TEST(FrontEndSelftests, TheCustomMediaPassWithSongsAndPictures) {
+    TempDir folder;
+    const SelftestRun r = run_selftest(folder, {{"VORNAX_MENU_CUSTOM_MEDIA_SELFTEST", "1"}}, true, [&] {
+        folder.write("menu/music/.keep", "");
+        folder.write("menu/backgrounds/.keep", "");
+        ASSERT_TRUE(write_song(folder.file("menu/music/a tone.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 32768, 2, 65536));
+        ASSERT_TRUE(write_song(folder.file("menu/music/b tone.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1, 65536));
+        write_picture(folder.file("menu/backgrounds/wide.png"), 800, 300, 2);
+        write_picture(folder.file("menu/backgrounds/small.png"), 64, 48);
+    });
+    EXPECT_EQ(r.run.exit_code, 0) << r.log;
+    for (const char* line : {"[coop-menu] custom audio a tone: PASS peak=", "[coop-menu] custom audio b tone: PASS peak=",
+                             "[coop-menu] custom background small: PASS\n", "[coop-menu] custom background wide: PASS\n",
+                             "[coop-menu] custom media selftest PASS\n"})
+        EXPECT_NE(r.log.find(line), std::string::npos) << line << "\n" << r.log;
+    ASSERT_TRUE(has_file(r.run, "custom-menu.bmp"));
+    // The first picture (small, red; the other is blue) stands behind the page.
+    const std::string bmp = folder.read("custom-menu.bmp");
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    for (const auto [x, y] : {std::pair{1000, 20}, std::pair{800, 400}, std::pair{10, 750}})
+        EXPECT_EQ(bmp_pixel(bmp, x, y), 0xE00000u) << x << "," << y;
+}
+
+// A song that does not decode, a picture that does not load, or no picture
+// to choose: the test fails with code 2 and says which part.
+TEST(FrontEndSelftests, TheCustomMediaFailOnMediaThatDoesNotPlayOrLoad) {
+    struct Case {
+        const char* what;
+        const char* song;     // written as menu/music/<song> when set
+        const char* picture;  // menu/backgrounds/<picture>
+        bool damaged;         // the file's bytes are not its kind's
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a song that does not decode", "noise.wav", "fine.png", true, "[coop-menu] custom audio noise: FAIL peak=0\n"},
+        {"a picture that does not load", "fine.wav", "noise.png", true, "[coop-menu] custom background noise: FAIL\n"},
+        {"no picture to choose", "fine.wav", nullptr, false,
+         "[coop-menu] custom background: no custom background to choose\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        const SelftestRun r = run_selftest(folder, {{"VORNAX_MENU_CUSTOM_MEDIA_SELFTEST", "1"}}, true, [&] {
+            folder.write("menu/music/.keep", "");
+            folder.write("menu/backgrounds/.keep", "");
+            const std::string song = folder.file(std::string("menu/music/") + c.song);
+            if (c.damaged && std::string(c.song) == "noise.wav") folder.write(std::string("menu/music/") + c.song, "RIFF not a song");
+            else ASSERT_TRUE(write_song(song, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 32768, 2, 65536));
+            if (!c.picture) return;
+            if (c.damaged && std::string(c.picture) == "noise.png")
+                folder.write(std::string("menu/backgrounds/") + c.picture, "\x89PNG not a picture");
+            else write_picture(folder.file(std::string("menu/backgrounds/") + c.picture), 64, 48);
+        });
+        EXPECT_EQ(r.run.exit_code, 2) << r.log;
+        EXPECT_NE(r.log.find(c.line), std::string::npos) << r.log;
+        EXPECT_NE(r.log.find("[coop-menu] custom media selftest FAIL\n"), std::string::npos) << r.log;
+    }
+}
+
+// The staff roll's backdrop over the test-pattern child, which boots no
+// level: the course switch to a scene that is not the staff roll passes, the
+// staff roll's own fails at once, for its header carries no staff-roll shot.
+TEST(FrontEndSelftests, TheStaffRollFailsAtOnceWhenTheChildPlaysNoStaffRoll) {
+    TempDir folder;
+    const SelftestRun r = run_selftest(
+        folder, {{"VORNAX_MENU_STAFF_ROLL_SELFTEST", "1"}, {"VORNAX_MENU_BACKDROP_PATTERN", "1"}});
+    EXPECT_FALSE(r.run.timed_out);
+    EXPECT_EQ(r.run.exit_code, 2) << r.log;
+    EXPECT_NE(r.log.find("[coop-menu] same-course switch 0 PASS\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("[coop-menu] same-course switch 2 FAIL\n"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("[coop-menu] original QV credits shot"), std::string::npos) << r.log;
+    EXPECT_FALSE(has_file(r.run, "staff-roll-menu.bmp"));
+}
+
+// The page test with the live backdrop of the test-pattern child: its
+// serial reaches 90 in every case; on the staff-roll scene that is the whole
+// backdrop part (PASS), on another scene the player must face the camera,
+// which a child without a level cannot report (FAIL, the pages still written).
+TEST(FrontEndSelftests, TheLiveBackdropStepsTheChildToItsNinetiethFrame) {
+    struct Case {
+        const char* choice;
+        int exit_code;
+        const char* lines[2];
+    };
+    const Case cases[] = {
+        {"3", 0, {"[coop-menu] live backdrop selftest PASS serial=", "[coop-menu] startup selftest PASS\n"}},
+        {"1", 2, {"[coop-menu] Pello facing camera FAIL dot=-1001\n", "[coop-menu] live backdrop selftest FAIL serial="}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        TempDir folder;
+        const SelftestRun r = run_selftest(folder, {{"VORNAX_MENU_SELFTEST", "1"},
+                                                    {"VORNAX_MENU_BACKDROP_SELFTEST", c.choice},
+                                                    {"VORNAX_MENU_BACKDROP_PATTERN", "1"}});
+        EXPECT_EQ(r.run.exit_code, c.exit_code) << r.log;
+        for (const char* line : c.lines) EXPECT_NE(r.log.find(line), std::string::npos) << line << "\n" << r.log;
+        const std::size_t at = r.log.find("[coop-menu] live backdrop selftest ");
+        ASSERT_NE(at, std::string::npos) << r.log;
+        const std::size_t serial = r.log.find("serial=", at);
+        EXPECT_GE(std::stoul(r.log.substr(serial + 7)), 90u) << r.log;
+        EXPECT_TRUE(has_file(r.run, "rozu-menu-16.bmp"));
+        EXPECT_EQ(r.log.find("backdrop could not start"), std::string::npos) << r.log;
+    }
 }
 
 TEST(FrontEndSelftests, RefusalsEndATestAtOnceWithCode2) {
