@@ -258,23 +258,28 @@ TEST(FrontEndSelftests, TheStaffRollFailsAtOnceWhenTheChildPlaysNoStaffRoll) {
 // The page test with the live backdrop of the test-pattern child: its
 // serial reaches 90 in every case; on the staff-roll scene that is the whole
 // backdrop part (PASS), on another scene the player must face the camera,
-// which a child without a level cannot report (FAIL, the pages still written).
+// and with VORNAX_MENU_TOUR_TEST the credits must move on, which a child
+// without a level cannot report (FAIL, the pages still written).
 TEST(FrontEndSelftests, TheLiveBackdropStepsTheChildToItsNinetiethFrame) {
     struct Case {
         const char* choice;
+        bool tour;
         int exit_code;
         const char* lines[2];
     };
     const Case cases[] = {
-        {"3", 0, {"[coop-menu] live backdrop selftest PASS serial=", "[coop-menu] startup selftest PASS\n"}},
-        {"1", 2, {"[coop-menu] Pello facing camera FAIL dot=-1001\n", "[coop-menu] live backdrop selftest FAIL serial="}},
+        {"3", false, 0, {"[coop-menu] live backdrop selftest PASS serial=", "[coop-menu] startup selftest PASS\n"}},
+        {"1", false, 2, {"[coop-menu] Pello facing camera FAIL dot=-1001\n", "[coop-menu] live backdrop selftest FAIL serial="}},
+        {"3", true, 2, {"[coop-menu] tour transition selftest FAIL credits=0\n", "[coop-menu] startup selftest FAIL\n"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.choice);
+        SCOPED_TRACE(std::string(c.choice) + (c.tour ? " with the tour" : ""));
         TempDir folder;
-        const SelftestRun r = run_selftest(folder, {{"VORNAX_MENU_SELFTEST", "1"},
-                                                    {"VORNAX_MENU_BACKDROP_SELFTEST", c.choice},
-                                                    {"VORNAX_MENU_BACKDROP_PATTERN", "1"}});
+        std::map<std::string, std::string> env = {{"VORNAX_MENU_SELFTEST", "1"},
+                                                  {"VORNAX_MENU_BACKDROP_SELFTEST", c.choice},
+                                                  {"VORNAX_MENU_BACKDROP_PATTERN", "1"}};
+        if (c.tour) env["VORNAX_MENU_TOUR_TEST"] = "1";
+        const SelftestRun r = run_selftest(folder, env);
         EXPECT_EQ(r.run.exit_code, c.exit_code) << r.log;
         for (const char* line : c.lines) EXPECT_NE(r.log.find(line), std::string::npos) << line << "\n" << r.log;
         const std::size_t at = r.log.find("[coop-menu] live backdrop selftest ");
