@@ -35,6 +35,9 @@ u16 probe_input_bits(s32 frame);
 // The debug menu's and the front end's in-game input for the pass.
 void debug_menu_input(bool pad_present, const PadState& pad);
 void rozu_menu_ingame_input(bool pad_present, const PadState& pad);
+// Right after the debug menu's input: while the pad button that closed the
+// debug menu is held, its bit is taken out of the frame's pad state.
+void debug_menu_release_filter(bool pad_present, PadState* pad);
 // A host menu owns the Esc key.
 bool host_menu_owns_escape();
 // A message, a cutscene script or another of the game's modal states is on.
