@@ -1,5 +1,5 @@
-// Stand-ins for the frame diagnostics until they are built: the per-frame
-// probes and the debug-spawn watch and report do nothing.
+// Stand-ins for the frame diagnostics until they are built: the debug-spawn
+// watch and report do nothing.
 
 #include "hal/level/level_services.h"
 #include "hal/sdat/sound_game_services.h"
@@ -16,17 +16,10 @@
 #include "src/framework/actor_services.h"
 #include "src/framework/fx_math.h"
 
-WEAK void trigger_probes() {}
 WEAK void debug_spawn_watch() {}
 WEAK void fault_context_frame(int) {}
-
-// The sprite-template check and the OAM walk probe do nothing.
-WEAK void oam_check_frame() {}
-WEAK void oam_walk_probe() {}
 
 // No report of the debug-spawned actors.
 WEAK void debug_spawn_report() {}
 
-// The cannon probe opens nothing.
-WEAK void cannons_open_probe() {}
 WEAK void spawn_tables_clear() {}

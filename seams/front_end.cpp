@@ -1,6 +1,4 @@
-// Stand-ins for the front end's parts not built yet: the pause form is never
-// open, no pad button is held back, and no in-game layer, menu layer or
-// banner is drawn.
+// Stand-ins for the front end's parts not built yet: no banner is drawn.
 
 #include "host/frame/world/world_render_services.h"
 #include "host/frame/stats/stats_services.h"
@@ -11,10 +9,6 @@
 #include "host/frame/input/input_step_services.h"
 #include "seams/weak.h"
 
-WEAK bool frontend_pause_form_open() { return false; }
-
-WEAK void frontend_game_layers_draw(u32*, int) {}
-WEAK void frontend_menu_layer_draw(u32*, int) {}
 WEAK void banner_draw(u32*, int, const char*) {}
 
 // The player chose save file 0 and the first character; the lobby holds no
@@ -26,11 +20,6 @@ WEAK const LobbySession& lobby_session() {
     return none;
 }
 WEAK void rozu_wait_screen_hook(int) {}
-WEAK u32 frontend_pad_held_back_mask() { return 0; }
-
-// The front end's in-game input takes nothing, and no host menu owns Esc.
-WEAK void rozu_menu_ingame_input(bool, const PadState&) {}
-WEAK bool host_menu_owns_escape() { return false; }
 
 // The overlay painter: no font is bound and nothing is painted.
 WEAK void overlay_painter_bind(OverlayPainter& painter) {

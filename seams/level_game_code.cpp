@@ -32,8 +32,6 @@ WEAK u8* player_red_coins(int player) {
 WEAK u32 game_level_overlay_address_entry(int) { return 0; }
 WEAK const u8* game_debug_level_rows() { return nullptr; }
 WEAK int game_level_overlay_number_entry(int) { return -1; }
-WEAK bool message_bank_loaded() { return true; }
-WEAK bool message_bank_load() { return true; }
 WEAK SharedFilePtr* shared_model_table() { return nullptr; }
 WEAK void level_wipes_load(int) {}
 WEAK int level_wipes_free() { return 0; }

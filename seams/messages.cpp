@@ -1,6 +1,6 @@
 // Stand-ins for what is left of the game's message system: the message state
 // is a host static, a layout has no width, the box has no
-// sprites, no message bank is loaded, and the current player's input words
+// sprites, and the current player's input words
 // and the interface's bytes are all 0.
 
 #include "hosting/message/message_services.h"
@@ -27,8 +27,7 @@ WEAK bool game_modal_state_active() { return false; }
 WEAK void message_box_step() {}
 WEAK bool message_box_trace(MessageBoxTrace*) { return false; }
 
-// No message bank is loaded, and the interface's bytes are all 0.
-WEAK MessageBank message_bank() { return {nullptr, 0, 0, 0}; }
+// The interface's bytes are all 0.
 WEAK TextInterface text_interface() { return {}; }
 
 // The text flags word is a host static.

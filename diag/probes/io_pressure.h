@@ -2,8 +2,10 @@
 // address-space pressure test (this unit, which calls only the platform layer,
 // since it runs before anything else), the 2D register audit, the narrow-return
 // census and its width self-test, the frame-foot reports and the orbit view's
-// upload. They read the console's registers and memory (qvo/io, render/gx,
-// render/picture) and the game's narrow queries (src).
+// upload, the scripted input and the per-frame probes, the message bank load
+// and the sprite checks. They read the console's registers and memory (qvo/io,
+// render/gx, render/picture), and read and drive the game through its own
+// headers and through probe_services.h.
 //
 // The address-space pressure test: occupies part of the console's fixed ranges
 // before (phase 1) or after (phase 2) the program reserves them, so that the

@@ -18,6 +18,20 @@ const u32* backdrop_latest_picture() {
     return c.has_picture && !c.picture.empty() ? c.picture.data() : nullptr;
 }
 
+BackdropStatus backdrop_status() {
+    const BackdropController& c = controller();
+    BackdropStatus s;
+    s.frame = c.last_frame;
+    s.camera_samples = c.camera_samples;
+    for (int i = 0; i < 3; ++i) s.camera[i] = c.camera[i];
+    s.level = c.header_level;
+    s.staff_shot = c.staff_shot;
+    s.facing = c.facing;
+    s.cutscene_changes = c.cutscene_changes;
+    s.has_picture = c.has_picture;
+    return s;
+}
+
 void backdrop_shutdown() {
     BackdropController& c = controller();
     backdrop_stop(c);

@@ -29,6 +29,14 @@ bool mods_run_hud_hooks(void* player, std::string lines[], int max_lines, int* c
 bool pause_menu_open();
 bool host_menu_hold();
 
+// ---- The game the pause menu stands over (the frame loop's) ----
+
+// The frame loop's player (null before the level boot).
+void* frame_loop_player();
+// Options saved in the pause menu take effect at once: the game's camera mode
+// (its follow state re-seeded when it changes) and run mode.
+void pause_options_apply(int camera_mode, int run_mode);
+
 // ---- Custom media and the menu music ----
 
 struct SongDecoder;
@@ -67,6 +75,18 @@ void backdrop_update(int choice);
 const u32* backdrop_latest_picture();
 // Forgets the picture, stops the child and frees the picture buffer.
 void backdrop_shutdown();
+// What the controller last copied of the child's header.
+struct BackdropStatus {
+    u32 frame = 0;           // the child's published frames (its serial)
+    u32 camera_samples = 0;  // the staff roll's cursor
+    s32 camera[3] = {0, 0, 0};
+    s32 level = -1;
+    s32 staff_shot = -1;     // -1: not the staff roll
+    s32 facing = -1001;      // -1001: no value
+    u32 cutscene_changes = 0;
+    bool has_picture = false;
+};
+BackdropStatus backdrop_status();
 
 // ---- Chat ----
 
@@ -88,10 +108,19 @@ void palette_preset_list_refresh(MenuState& menu);
 // One palette plan entry: the character's eight colours joined by colons.
 std::string palette_plan_entry(const PlayerProfile& profile, int character);
 
+// ---- The host debug menu ----
+
+// The debug menu's release flag (the second word of its state): set when the
+// pad's 0x2000 button closed the menu, cleared by the close-button filter.
+bool* debug_menu_release_flag();
+
 // ---- Self-tests ----
 
 // Runs the self-test a switch asks for: true with its result when one ran.
 bool menu_selftest_run(int* result);
+// A UI self-test is running (the pause menu keeps out of its way).
+bool menu_selftest_active();
+void menu_selftest_active_set(bool on);
 
 // ---- Boot environment ----
 

@@ -86,7 +86,7 @@ void wait_for_player_pump(int phase) {
 
 unsigned waiting_screen_draws() { return g_wait.draws; }
 
-void mods_hud_draw(u32* picture, void* player) {
+void mods_hud_draw(u32* picture, void* player, int stride) {
     if (!picture || !player || pause_menu_open() || host_menu_hold()) return;
     std::string lines[16];
     int count = 0;
@@ -95,7 +95,7 @@ void mods_hud_draw(u32* picture, void* player) {
     c.pixels = picture;
     c.width = picture_width;
     c.height = picture_height;
-    c.stride = PICTURE_STRIDE;
+    c.stride = stride;
     menu_canvas_init(c);
     const int s = menu_text_scale(c.width, c.height);
     int m = 0;

@@ -18,8 +18,8 @@ void wait_for_player_pump(int phase);
 // picture (rows `stride` apart) and counts it down.
 void notice_post(const char* text, int frames);
 void notice_draw(u32* picture, int stride);
-// The mods' HUD lines over the game picture.
-void mods_hud_draw(u32* picture, void* player);
+// The mods' HUD lines over the game picture (rows `stride` apart).
+void mods_hud_draw(u32* picture, void* player, int stride);
 
 std::string int_to_string(long long n);
 std::string string_trim(const std::string& text);

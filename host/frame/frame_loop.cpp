@@ -261,11 +261,12 @@ void tick(FramePass& p) {
     k1_teardown_roll();
 
     // No host frame pass runs while a rollback replay re-simulates frames.
-    bool whole = s.spawn && !s.menu_open && !s.old_camera && !switches().no_actors && !rollback_split_tick() &&
+    const bool held = s.menu_open || host_menu_flag();
+    bool whole = s.spawn && !held && !s.old_camera && !switches().no_actors && !rollback_split_tick() &&
                  !p.replaying && !(selftest(p) && p.first_pass) && !k1_split_enabled();
     p.split_tick = !whole;
     p.ticked = false;
-    if (!s.menu_open) {
+    if (!held) {
         trigger_probes();
         vs_frame_step();
         perf_stage_mark(2);
@@ -294,7 +295,8 @@ void tick(FramePass& p) {
 
 void after_tick(FramePass& p) {
     StartupState& s = p.state;
-    if (!s.menu_open) versus_door_probes(p);
+    const bool held = s.menu_open || host_menu_flag();
+    if (!held) versus_door_probes(p);
 
     u32 runs = s.stage ? stage_behavior_run_count(s.stage) : 0;
     // A frame in which Stage::Behavior did not run its controller update runs
@@ -306,7 +308,7 @@ void after_tick(FramePass& p) {
     p.stage_runs = runs;
     player_host_hooks(frame_of(p));
 
-    if (!s.menu_open && !p.reseated) {
+    if (!held && !p.reseated) {
         game_frame_clock_step();
         timer0_advance(game_frame_divider());
         timer1_advance(game_frame_divider());

@@ -124,6 +124,8 @@ unsigned host_script_mask(const char* script, int frame) {
     return mask;
 }
 
+bool host_key_scripted(int vk) { return scripted_down(vk); }
+
 bool host_key_down(int vk) {
     if (frontend_chat_typing() || frontend_binding_capture_waiting()) return false;
     if (scripted_down(vk)) return true;

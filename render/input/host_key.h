@@ -15,6 +15,8 @@
 // window has no focus; else held and not latched (a released key clears its
 // latch).
 bool host_key_down(int vk);
+// Whether VORNAX_HOST_KEY holds the key on this frame (the script alone).
+bool host_key_scripted(int vk);
 // Latches all 256 keys: a key held now reads released until let go (a unit of
 // its own, so that a program may stand in its own).
 void host_keys_mark_held();

@@ -122,8 +122,9 @@ u8& game_graphics_flag_byte();
 
 // The sprite-template check: its work is done on the first call only.
 void oam_check_frame();
-// One walk over the OAM shadows with a report.
-void oam_walk_probe();
+// The walk probe of the game's sprite-list walker: the number of unexpected
+// outcomes (diag/probes/sprite_checks.h).
+int oam_walk_probe();
 
 // ---- the game's message box ----
 

@@ -9,12 +9,13 @@
 #include "hosting/types.h"
 
 // The loaded message file: its bytes and the separately stored file offset
-// added to every text position.
+// added to every text position (negative when the bytes begin after the
+// file's own start, as the game's bank does: at its info section).
 struct MessageBank {
     const u8* data;
     u32 size;
     u32 entries;     // where the entry table starts in the file
-    u32 fileOffset;
+    s32 fileOffset;
 };
 MessageBank message_bank();
 

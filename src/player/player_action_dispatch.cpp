@@ -27,7 +27,7 @@ s32 player_action_dispatch(void* player, u32 address) {
     const float launch = p->horzSpeed / 4096.0f;
     const s32 r = player_state_dispatch(p, address);
     if (player_hooks_held_off()) return r;
-    PlayerHookState record;
+    ModPlayerRecord record;
     player_hook_state_fill(&record, p);
     record.action = address;
     record.launch_speed = launch;

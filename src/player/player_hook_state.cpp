@@ -26,8 +26,8 @@ bool gameplay_probe() {
 
 bool player_hooks_held_off() { return loopback_get_status().installed == 1; }
 
-void player_hook_state_fill(PlayerHookState* out, const Player* p) {
-    *out = PlayerHookState{};
+void player_hook_state_fill(ModPlayerRecord* out, const Player* p) {
+    *out = ModPlayerRecord{};
     out->character = p->mCharacter;
     out->jump_stage = p->mJumpStage;
     out->facing_yaw = static_cast<s16>(p->rotation[1]);
@@ -50,14 +50,14 @@ void player_hook_state_fill(PlayerHookState* out, const Player* p) {
     out->jump_flag = (p->mStateFlags & kStateFlagJump) ? 1 : 0;
 }
 
-void player_hook_state_for_hud(const Player* p, PlayerHookState* out) {
+void player_hook_state_for_hud(const Player* p, ModPlayerRecord* out) {
     player_hook_state_fill(out, p);
     out->x_fixed = p->position.x;
     out->y_fixed = p->position.y;
     out->z_fixed = p->position.z;
 }
 
-void player_hook_state_apply(Player* p, const PlayerHookState& r) {
+void player_hook_state_apply(Player* p, const ModPlayerRecord& r) {
     p->horzSpeed = to_fx(r.horizontal_speed);
     p->velocity.y = to_fx(r.vertical_speed);
     p->gravity = to_fx(r.gravity);
@@ -67,14 +67,14 @@ void player_hook_state_apply(Player* p, const PlayerHookState& r) {
 
 void player_hook_run(Player* p, int kind) {
     if (player_hooks_held_off()) return;
-    PlayerHookState record;
+    ModPlayerRecord record;
     player_hook_state_fill(&record, p);
     if (mods_call_hooks(kind, &record)) player_hook_state_apply(p, record);
 }
 
 int player_walk_speed_hook(Player* p, fx32 stick, s32 yaw) {
     if (player_hooks_held_off()) return 0;
-    PlayerHookState record;
+    ModPlayerRecord record;
     player_hook_state_fill(&record, p);
     record.stick = fx_to_float(stick);
     record.previous_yaw = yaw;

@@ -1,4 +1,4 @@
-// The record the mod hooks see of a player (PlayerHookState) and the hooks'
+// The record the mod hooks see of a player (ModPlayerRecord) and the hooks'
 // entry points around the Player's frame, its state functions and its walking
 // speed. Outside online play only: with the online link up no hook runs.
 //
@@ -13,7 +13,7 @@ struct Player;
 // In this order, as the mods read it (Lua keys in brackets). Speeds, gravity,
 // stick, floor normal, sink depth and launch speed are the 20.12 fields / 4096;
 // yaws are the 16-bit angles sign-extended.
-struct PlayerHookState {
+struct ModPlayerRecord {
     s32 x_fixed, y_fixed, z_fixed;  // 0 in the movement hooks
     s32 character;                  // mCharacter
     u32 action;                     // the state function just run, 0 outside the state hook
@@ -43,12 +43,12 @@ inline constexpr int kHookBeforePlayerUpdate = 0, kHookPlayerUpdate = 1, kHookWa
 
 // The record of a player: position words 0, action 0, stick 0, launch speed
 // the horizontal speed.
-void player_hook_state_fill(PlayerHookState* out, const Player* player);
+void player_hook_state_fill(ModPlayerRecord* out, const Player* player);
 // The same with the position filled in (the HUD event's record).
-void player_hook_state_for_hud(const Player* player, PlayerHookState* out);
+void player_hook_state_for_hud(const Player* player, ModPlayerRecord* out);
 // Writes what a hook handed back into the player: horizontal and vertical
 // speed, gravity and lowest fall speed (x 4096, toward zero), motion yaw.
-void player_hook_state_apply(Player* player, const PlayerHookState& record);
+void player_hook_state_apply(Player* player, const ModPlayerRecord& record);
 // Runs the hooks of event 0 or 1 on the player (nothing while the online link
 // is up), applying the record when a hook asks for it.
 void player_hook_run(Player* player, int kind);

@@ -1,7 +1,8 @@
 // What the Player uses of services above it or not built yet: the game's data
 // that holds the Player's state objects, the camera's follow request, the mod
 // hooks. Their owners provide the bodies; until then the stand-ins in seams/
-// do (seams/player_methods.cpp, seams/camera.cpp, seams/mods.cpp).
+// do (seams/player_methods.cpp, seams/camera.cpp); the mod hooks are the mod
+// API's (mods/lua/mod_api.h).
 #pragma once
 
 #include "hosting/p32.h"
@@ -9,7 +10,7 @@
 #include "src/save/save_data.h"
 
 struct PlayerState;
-struct PlayerHookState;
+struct ModPlayerRecord;
 
 // The game's image's state object of a number 0..77 (the state-object index
 // table's entry); the image's own data is hosted in its place until then.
@@ -27,7 +28,7 @@ int GetLocalPlayerIndex();
 // Runs every enabled mod's hooks of an event (0 "before_player_update", 1
 // "player_update", 2 "walk", 3 "state") with the record; true when a hook asked
 // for the record to be applied (the values read back are clamped by the mods).
-bool mods_call_hooks(int kind, PlayerHookState* record);
+bool mods_call_hooks(int kind, ModPlayerRecord* record);
 
 // The game's mode byte (1 versus, 2 minigame, anything else the adventure).
 int game_mode();

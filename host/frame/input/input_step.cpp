@@ -2,6 +2,7 @@
 // menus' input, the mouse capture and the camera keys; then the console key
 // word and the host key word.
 #include <cmath>
+#include <cstdio>
 
 #include "hal/boot/cartridge_main.h"
 #include "host/frame/frame_loop_services.h"
@@ -17,6 +18,7 @@
 #include "render/input/mouse.h"
 #include "render/input/pad_backend.h"
 #include "render/input/pad_learn.h"
+#include "frontend/menu/menu_services.h"
 
 namespace {
 
@@ -28,17 +30,34 @@ constexpr u16 kConsoleCameraBit = 0x4000;
 enum RunMode { kRunButton = 0, kRunAnalog = 1, kRunAuto = 2 };
 
 HostInputPass g_pass;
+StartupState* g_state = nullptr;  // the frame loop's, from its first pass
 
-bool menus_open(const FramePass& p) { return p.state.menu_open || host_menu_flag(); }
+bool menus_open(const FramePass& p) { return p.state.menu_open || host_menu_flag() || pause_menu_open(); }
 bool selftest(const FramePass& p) { return p.state.selftest_frames != 0; }
-int probe_frame() { return host_frame_count(); }
+// The frame the cross-check hands to a reader of the scripted input.
+s32 probe_frame(const char* reader) { return frame_crosscheck_read(host_frame_count(), reader); }
 
 }  // namespace
 
 const HostInputPass& host_input_pass() { return g_pass; }
 
+void* frame_loop_player() { return g_state ? g_state->player : nullptr; }
+
+void pause_options_apply(int camera_mode, int run_mode) {
+    if (!g_state) return;
+    StartupState& s = *g_state;
+    if (camera_mode != s.camera_mode) {
+        s.camera_mode = camera_mode;
+        if (s.camera_mode == 0) hostcam_target_snap();
+        if (s.camera_mode != 2) hostcam_follow_seed(s.camera);
+        std::fprintf(stderr, "[cam] mode %s\n", camera_mode_name(s.camera_mode));
+    }
+    s.run_mode = run_mode;
+}
+
 void host_input_step(FramePass& p) {
     StartupState& s = p.state;
+    g_state = &s;
     int dx = 0, dy = 0;
     mouse_motion_take(&dx, &dy);
     const int wheel = mouse_wheel_take();
@@ -54,6 +73,8 @@ void host_input_step(FramePass& p) {
 
     if (run_capture_armed()) run_capture_step(key_capture_take(), present, pad);
     if (s.menu_open) debug_menu_input(present, pad);
+    debug_menu_release_filter(present, &pad);
+    g_pass.pad = pad;
     rozu_menu_ingame_input(present, pad);
     mouse_set_capture(s.window, s.mouse_capture != 0 && p.focused && !menus_open(p));
     camera_keys_step(p, present, pad, dx, dy, wheel);
@@ -110,15 +131,15 @@ u16 console_key_word(FramePass& p, bool present, const PadState& pad) {
 
     if (s.camera_mode == 2 && !s.old_camera && host_key_down(kVkC)) key |= kConsoleCameraBit;
     key |= selftest_key_bits(p);
-    key |= static_cast<u16>(input_probe_bits(probe_frame()) & (kQvA | kQvB));
+    key |= static_cast<u16>(probe_input_bits(probe_frame("input-probe-bits")) & (kQvA | kQvB));
     return key;
 }
 
 void key_words_build(FramePass& p) {
-    input_probe_press(probe_frame());
+    probe_input_apply(probe_frame("input-probe"));
     const u16 key = console_key_word(p, g_pass.pad_present, g_pass.pad);
     u16 host = key;
-    if (!menus_open(p)) host |= input_probe_bits(probe_frame());
+    if (!menus_open(p)) host |= probe_input_bits(probe_frame("input-probe-raw"));
     p.key_word = key;
     p.host_key_word = host;
     fanout_host_keys_publish(host);

@@ -26,15 +26,18 @@ s32 hostcam_follow_distance(void* camera);
 // VORNAX_SELFTEST_ORBIT.
 bool selftest_orbit();
 // VORNAX_PROBE_INPUT: presses the frame's scripted presses into the local
-// player's pad record, and their bits.
-void input_probe_press(int frame);
-u16 input_probe_bits(int frame);
+// player's pad state, and their bits (diag/probes/probe_input.h).
+void probe_input_apply(s32 frame);
+u16 probe_input_bits(s32 frame);
 
 // ---- Menus and the game's modal states ----
 
 // The debug menu's and the front end's in-game input for the pass.
 void debug_menu_input(bool pad_present, const PadState& pad);
 void rozu_menu_ingame_input(bool pad_present, const PadState& pad);
+// Right after the debug menu's input: while the pad button that closed the
+// debug menu is held, its bit is taken out of the frame's pad state.
+void debug_menu_release_filter(bool pad_present, PadState* pad);
 // A host menu owns the Esc key.
 bool host_menu_owns_escape();
 // A message, a cutscene script or another of the game's modal states is on.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/probes/door_probe.h"
 #include "hal/boot/cartridge_main.h"
 #include "hal/level/level_boot.h"
 #include "hal/level/level_change.h"
@@ -348,6 +349,7 @@ void door_probes(FramePass& p) {
     const ProbeSwitches& w = sw();
     const int f = frame_of(p);
     if (w.door_probe && f == 1) list_marks("door", "door", level_door_views);
+    if (w.door_probe) door_probe_print(f, static_cast<const Player*>(p.state.player));
     if (!w.door_drop_set || !p.state.player) return;
     if (f == 5 && !g_door.holding && g_door.frames == 0) {
         LevelMarkView d{};

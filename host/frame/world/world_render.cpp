@@ -16,6 +16,7 @@
 #include "host/frame/world/world_render.h"
 #include "host/frame/world/host_camera.h"
 #include "host/frame/world/world_render_services.h"
+#include "render/window/window_services.h"
 #include "host/frame/world/world_state.h"
 #include "host/settings/env_switch.h"
 #include "hosting/types.h"
@@ -338,7 +339,7 @@ void layers(FramePass& p, u32* picture, bool skip) {
     if (!skip) {
         name_tags_draw(target, stride);
         frontend_game_layers_draw(target, stride);
-        if (host_menu_flag())
+        if (host_menu_flag() || frontend_pause_form_open())
             frontend_menu_layer_draw(target, stride);
         else if (s.menu_open)
             debug_menu_draw(target, stride);

@@ -30,6 +30,7 @@
 #include "tests/support/synthetic_sdat.h"
 #include "tests/support/gap_art_fixture.h"
 #include "tests/support/minimap_art_fixture.h"
+#include "tests/support/message_bank_builder.h"
 #include "tests/support/printer_bank.h"
 #include "tests/support/synthetic_set.h"
 #include "tests/support/title_files.h"
@@ -106,6 +107,10 @@ int main(int argc, char** argv) {
         bank.insert(bank.end(), t1.begin(), t1.end());
         seed("message", "bank", bank);
     }
+    // The game's message bank as loaded by language: three messages, one
+    // without its end byte at the file's end, and an empty bank.
+    seed("message_bank", "bank", message_bank_builder::bank({{1, 2, 255}, {0xFD, 0xFE, 77, 255}, {5, 5}}));
+    seed("message_bank", "empty", message_bank_builder::bank({}));
     // The message-box printer's banks: plain lines, every command, a name,
     // a 61-glyph line, and a text without its end.
     {

@@ -74,7 +74,10 @@ LevelFakes& fakes() {
 void GX_Enable3D() { note("GX_Enable3D"); }
 void LoadLanguageArchives() { note("LoadLanguageArchives"); }
 void G3_InitDefaultState(int id) { std::fprintf(stderr, "<note> G3_InitDefaultState %d\n", id); }
-void oam_walk_probe() { std::fputs("<note> oam_walk_probe\n", stderr); }
+int oam_walk_probe() {
+    std::fputs("<note> oam_walk_probe\n", stderr);
+    return 0;
+}
 void game_display_layer_mask_set(int engine, u8 mask) { std::fprintf(stderr, "<note> layer mask %d = 0x%02x\n", engine, mask); }
 void subscreen_level_setup() { note("subscreen_level_setup"); }
 void painting_texture_cache_clear(int reason) { std::fprintf(stderr, "<note> painting_texture_cache_clear %d\n", reason); }

@@ -19,16 +19,6 @@
 
 namespace fs = std::filesystem;
 
-// The built-in scripts as this test's API gives them (the mod API owns the
-// real ones): short scripts that load under any API.
-std::string mod_builtin_script(const char* folder) {
-    if (std::string(folder) == "zumel-movement")
-        return "-- name: ZUMEL Movement\n-- description: test movement\nlocal speed = 0\n";
-    if (std::string(folder) == "speed-coordinates")
-        return "-- name: Speed & Coordinates\n-- description: test hud\nlocal lines = 4\n";
-    return {};
-}
-
 namespace {
 
 const ModEntry* find_mod(const std::string& name) {

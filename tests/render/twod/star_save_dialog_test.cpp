@@ -33,6 +33,9 @@ void clear_dialog_highlight(int selected) {
 namespace Sound {
 void PlayBank2(u32 id) { g_sounds.push_back(id); }
 }  // namespace Sound
+// The screen layout's walk probe drives the game's own sprite walker, which
+// this program does not link (its switch is never set here).
+int oam_walk_probe() { return 0; }
 
 namespace {
 

@@ -69,14 +69,14 @@ s16 player_view_yaw(int player) { return g_view_yaw[player & 3]; }
 u8* game_notice_byte() { return &g_notice; }
 u32* game_ledge_hang_request() { return &g_ledge_request; }
 u8* game_carried_dinnet_byte() { return &g_carried; }
-PlayerHookState g_last_record;
+ModPlayerRecord g_last_record;
 bool g_link_up;
 LoopbackStatus loopback_get_status() {
     LoopbackStatus s{};
     s.installed = g_link_up ? 1 : 0;
     return s;
 }
-bool mods_call_hooks(int kind, PlayerHookState* record) {
+bool mods_call_hooks(int kind, ModPlayerRecord* record) {
     g_hook_kinds.push_back(kind);
     g_last_record = *record;
     log("hook");
@@ -444,7 +444,7 @@ TEST_F(Frame, TheWalkHookTakesTheStickAndTheTargetYaw) {
 
 TEST_F(Frame, TheHudRecordCarriesThePosition) {
     p->position = Vec3{4096, -8192, 12288};
-    PlayerHookState r;
+    ModPlayerRecord r;
     player_hook_state_for_hud(p, &r);
     EXPECT_EQ(r.x_fixed, 4096);
     EXPECT_EQ(r.y_fixed, -8192);

@@ -1,0 +1,132 @@
+// The adventure probes on synthetic actors: the star trigger arms the touch
+// of a star on its frames only (an entry of 0 stands for 120); the feather
+// trigger says when nothing is armed; a key spawn at 0 never spawns; the
+// approach check runs once; the cannon trace prints its first answer and the
+// flip; the message trace the active frames and the first one after.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "diag/probes/adventure_probes.h"
+#include "diag/probes/probe_scheme.h"
+#include "platform/env.h"
+#include "src/message/text_services.h"
+#include "tests/diag/probes/probe_fakes.h"
+#include "tests/diag/probes/probe_world.h"
+#include "tests/support/fresh_process.h"
+
+namespace {
+
+using namespace probe_fakes;
+
+size_t lines_with(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+struct AdventureProbes : ProbeWorld {
+    void SetUp() override {
+        ProbeWorld::SetUp();
+        probe_fakes::reset();
+    }
+};
+
+TEST_F(AdventureProbes, TheStarTriggerArmsTheTouchOnItsFramesOnly) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        env_set("VORNAX_STAR_TRIGGER", "0,200");
+        Player* player = make_player();
+        player->serialId = 0x77;
+        fBase_c* idle = make(kPowerStarClass);
+        fBase_c* ready = make(kPowerStarClass);
+        g_stars[idle] = {1, 0, 0, 0, 2, 0, 0};
+        g_stars[ready] = {2, 0, 1, 0, 8, 0, 0};
+        StderrCapture err;
+        for (int f = 0; f <= 300; ++f) {
+            g_touched.clear();
+            probe_star_trigger(f);
+            const bool armed = g_touched.count(ready) && g_touched[ready] == 0x77;
+            c.eq(armed, f == 120 || f == 200, "frame " + std::to_string(f));
+            c.eq(g_touched.count(idle), size_t(0), "the star in state 8 is taken");
+        }
+        c.eq(lines_with(err.text(), "[startrig] f"), size_t(2), err.text());
+        g_vs.result = 0;  // a winner is set
+        g_touched.clear();
+        probe_star_trigger(200);
+        c.eq(g_touched.size(), size_t(0), "nothing once the match is over");
+    });
+}
+
+TEST_F(AdventureProbes, TheFeatherTriggerArmsALiveFeatherOrSaysNothingIsArmed) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        env_set("VORNAX_FEATHER_TRIGGER", "5");
+        Player* player = make_player();
+        player->serialId = 0x99;
+        StderrCapture err;
+        probe_feather_trigger(5);
+        c.expect(err.text().find("  [feathertrig] f5 nothing armed (player=") != std::string::npos, err.text());
+        fBase_c* feather = make(kWingFeatherClass);
+        g_feathers[feather] = 0;
+        probe_feather_trigger(4);
+        c.eq(g_feathers[feather], 0u, "not on an unlisted frame");
+        probe_feather_trigger(5);
+        c.eq(g_feathers[feather], 0x99u, "the collector is the player");
+        c.expect(err.text().find("  [feathertrig] f5 armed the collect: feather ") != std::string::npos, err.text());
+    });
+}
+
+TEST_F(AdventureProbes, AKeySpawnAtZeroNeverSpawns) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        env_set("VORNAX_KEY_SPAWN_AT", "0");
+        make_player();
+        StderrCapture err;
+        for (int f = 0; f < 50; ++f) probe_key_spawn(f);
+        c.eq(err.text(), std::string(), "no spawn line");
+    });
+}
+
+TEST_F(AdventureProbes, TheApproachCheckRunsOnceAndPasses) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_ALCHECK", "1");
+        StderrCapture err;
+        c.eq(probe_approach_check(), 0, "no case fails");
+        c.eq(probe_approach_check(), -1, "once per process");
+        const std::string text = err.text();
+        c.eq(lines_with(text, "[alcheck]   "), size_t(5), text);
+        c.expect(text.find("[alcheck] RESULT: PASS (0 of 5 failed)\n") != std::string::npos, text);
+        c.expect(text.find("[alcheck]   GNARL free sub-0, player at 180    x=     0 t= 32767 step= 800 : ROM 41 fr, linked converged -> ok\n") !=
+                     std::string::npos,
+                 text);
+    });
+}
+
+TEST_F(AdventureProbes, TheCannonTracePrintsItsFirstAnswerAndTheFlip) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_TRACE_CANNON", "");
+        StderrCapture err;
+        probe_trace_cannon(0);
+        probe_trace_cannon(1);
+        g_cannon_open = true;
+        probe_trace_cannon(2);
+        probe_trace_cannon(3);
+        c.eq(err.text(), std::string("[cannon] f0 IsCannonOpenInCurLevel=0\n[cannon] f2 IsCannonOpenInCurLevel=1  <-- FLIPPED OPEN\n"),
+             "the lines");
+    });
+}
+
+TEST_F(AdventureProbes, TheMessageTracePrintsTheActiveFramesAndTheFirstAfter) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_TRACE_MSG", "1");
+        StderrCapture err;
+        for (int f = 0; f < 8; ++f) {
+            text_flags_word() = f >= 2 && f < 4 ? 0x80000000u : 0;
+            probe_trace_msg(f);
+        }
+        const std::string text = err.text();
+        c.eq(lines_with(text, "[msg] f"), size_t(3), text);
+        c.expect(text.find("[msg] f2 active=1 ") != std::string::npos, text);
+        c.expect(text.find("[msg] f4 active=0 ") != std::string::npos, text);
+    });
+}
+
+}  // namespace
