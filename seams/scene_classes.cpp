@@ -31,7 +31,7 @@ WEAK int title_press_file(int) { return 0; }
 WEAK bool starsel_grid(StarselGrid*) { return false; }
 WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
 
-// The four hosted scenes' own methods answer 1 (done) and do nothing; their
+// The other three hosted scenes' own methods answer 1 (done) and do nothing; their
 // tables are host tables of the image's shape; the other scene classes have no
 // seat; the title module has no tables and no layout symbols to check; no gate
 // is reported.
@@ -42,7 +42,6 @@ WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
     WEAK s32 cshim_##Class##_Render(Class*) { return 1; }           \
     WEAK void cshim_##Class##_Dtor(Class*) {}
 SCENE_STANDIN(dScStarSel_c)
-SCENE_STANDIN(dScGameOver_c)
 SCENE_STANDIN(dScDbgLvlSel_c)
 SCENE_STANDIN(dScQVNT_c)
 #undef SCENE_STANDIN

@@ -17,3 +17,19 @@ void ResetObjectSlots(int n);
 void SetPlayerCharacter(int player, int character);
 // The player's 16-bit status word.
 u16& player_status_word(int player);
+
+// ---- What the game over scene calls ----
+
+struct dScGameOver_c;
+// The two menu texts at their map positions of the sub text layer, and the
+// rows' paint: the cursor's row highlighted unless `all_normal`.
+void GameOver_DrawMenuText(u16 message, u16 map_position);
+void GameOver_PaintMenuRows(dScGameOver_c* scene, bool all_normal);
+// The shared window graphics: 8 KiB of BG characters and 96 bytes of palette
+// at byte 416 of the main engine.
+void load_window_graphics();
+// The message system's input byte (1: only the confirm keys advance).
+u8& message_input_byte();
+void GX_Power3DOff();
+void UpdateBottomScreenMode();
+void interface_sound(u32 id);
