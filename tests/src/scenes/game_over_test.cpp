@@ -15,8 +15,8 @@
 #include "render/twod/twod_services.h"
 #include "src/framework/scene.h"
 #include "src/game_services.h"
-#include "src/message/text_services.h"
 #include "src/scenes/game_over.h"
+#include "tests/src/scenes/scene_doubles.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
@@ -27,9 +27,6 @@ const s16 kTarget[8] = {20, 44, 68, 92, 140, 164, 188, 212};
 const u16 kRows[2] = {0x40, 0xC0};
 const void* const kSprites[8] = {};
 
-u8 g_touch[4];
-u16 g_pressed;
-std::vector<u32> g_sounds;
 std::vector<int> g_paints;  // the cursor at each paint, -1 for an all-normal one
 u8 g_masks[2];
 
@@ -42,9 +39,6 @@ bool gameover_scene_data(GameOverData* out) {
     *out = {kStart, kTarget, kRows, kSprites};
     return true;
 }
-const u8* hud_touch_record(int player) { return player == 0 ? g_touch : nullptr; }
-TextInterface text_interface() { return {0, 0, 0, 0, g_pressed, 0}; }
-void interface_sound(u32 id) { g_sounds.push_back(id); }
 void GameOver_PaintMenuRows(dScGameOver_c* scene, bool all_normal) {
     g_paints.push_back(all_normal ? -1 : scene->cursor * 10 + (scene->blinkTimer ? 1 : 0));
 }
@@ -104,12 +98,12 @@ TEST(GameOver, AConfirmBeforeAnyTouchStartsTheFileAgainAfterSixteenFrames) {
         OverRun r;
         open_menu(r, c);
         g_paints.clear();
-        g_pressed = 0x001;
+        scene_doubles::advance_keys = 0x001;
         cshim_dScGameOver_c_Behavior(&r.scene);
-        g_pressed = 0;
+        scene_doubles::advance_keys = 0;
         c.eq(static_cast<int>(r.scene.choiceState), 1, "chosen");
         c.eq(static_cast<int>(r.scene.cursor), 0, "the first row");
-        c.expect(g_sounds == std::vector<u32>{154}, "the first row's sound");
+        c.expect(scene_doubles::sounds == std::vector<u32>{154}, "the first row's sound");
         c.eq(static_cast<int>(r.scene.blinkTimer), 8, "choosing the row under the cursor blinks");
         c.eq(frames_until_request(r, 40), 16, "the file starts 16 frames on");
         c.eq(static_cast<int>(scene_state().pendingId), 3, "the level is asked for");
@@ -125,12 +119,12 @@ TEST(GameOver, TouchingTheSecondRowFirstLeavesForTheTitleWithoutABlink) {
         open_menu(r, c);
         g_paints.clear();
         const u8 touch[4] = {1, 1, 200, 120};
-        std::memcpy(g_touch, touch, 4);
+        std::memcpy(scene_doubles::touch, touch, 4);
         cshim_dScGameOver_c_Behavior(&r.scene);
-        std::memset(g_touch, 0, 4);
+        std::memset(scene_doubles::touch, 0, 4);
         c.eq(static_cast<int>(r.scene.cursor), 1, "the second row");
         c.eq(static_cast<int>(r.scene.blinkTimer), 0, "no blink for a row not under the cursor");
-        c.expect(g_sounds == std::vector<u32>{155}, "the second row's sound");
+        c.expect(scene_doubles::sounds == std::vector<u32>{155}, "the second row's sound");
         c.eq(frames_until_request(r, 40), 16, "it leaves 16 frames on");
         c.eq(static_cast<int>(scene_state().pendingId), 1, "for the title");
         c.expect(g_paints == std::vector<int>{10}, "one paint");
@@ -144,17 +138,17 @@ TEST(GameOver, TouchesOutsideBothRowsDoNothing) {
         const u8 touches[][4] = {{1, 1, 7, 60},    {1, 1, 248, 60}, {1, 1, 100, 55}, {1, 1, 100, 88},
                                  {1, 1, 100, 103}, {1, 1, 100, 136}, {1, 0, 100, 60}, {0, 1, 100, 60}};
         for (const auto& t : touches) {
-            std::memcpy(g_touch, t, 4);
+            std::memcpy(scene_doubles::touch, t, 4);
             cshim_dScGameOver_c_Behavior(&r.scene);
             c.eq(static_cast<int>(r.scene.choiceState), 0,
                  "touch at " + std::to_string(t[2]) + "," + std::to_string(t[3]) + " (down " + std::to_string(t[0]) +
                      ", new " + std::to_string(t[1]) + ")");
         }
-        std::memset(g_touch, 0, 4);
-        c.expect(g_sounds.empty(), "no sound");
+        std::memset(scene_doubles::touch, 0, 4);
+        c.expect(scene_doubles::sounds.empty(), "no sound");
         c.eq(frames_until_request(r, 40), -1, "nothing is asked for");
         const u8 edge[4] = {1, 1, 8, 56};
-        std::memcpy(g_touch, edge, 4);
+        std::memcpy(scene_doubles::touch, edge, 4);
         cshim_dScGameOver_c_Behavior(&r.scene);
         c.eq(static_cast<int>(r.scene.choiceState), 1, "the row's corner is inside");
     });
