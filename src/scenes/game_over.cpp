@@ -15,9 +15,9 @@
 #include "src/scenes/file_select.h"
 #include "src/scenes/scenes_services.h"
 #include "src/sound/sound_entries.h"
-#include "src/twod/file_loads.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
+#include "src/twod/vram_banks.h"
 
 namespace {
 
@@ -147,13 +147,13 @@ s32 cshim_dScGameOver_c_InitResources(dScGameOver_c* s) {
     load_window_graphics();
     bg(kBgCnt, 2, 0x0D10, kBgOffset);
     LoadFileAndUncompress(language_file(12), at(G2::GetBG2CharPtr()));
-    LoadFileAndUncompress(561, at(kBgPalette), 416);
+    LoadFileAndUncompress(561, at(kBgPalette));
     LoadFileAndUncompress(562, at(G2::GetBG2ScrPtr()));
-    LoadFileAndUncompress(604, at(0x06000000 + ((0x0E10u >> 8) & 31) * 0x800));
+    LoadFileAndUncompress(604, at(G2::GetBG0ScrPtr()));
     io_write(kBgCnt + 6, 0x1100, 2);
     Message::LoadFont(0);
     LoadFileAndUncompress(563, at(kObjChars));
-    LoadFileAndUncompress(564, at(kBgPalette + 0x200), 512);
+    LoadFileAndUncompress(564, at(kBgPalette + 0x200));
     game_display_layer_mask_set(0, kLayers);
 
     // The sub engine: the two rows.
@@ -161,7 +161,7 @@ s32 cshim_dScGameOver_c_InitResources(dScGameOver_c* s) {
     bg(kSubBgCnt, 1, 0x0C00, kSubBgOffset);
     BgOffsetCache::SetC(0, 0);
     LoadFileAndUncompress(language_file(13), at(G2S::GetBG1CharPtr()));
-    LoadFileAndUncompress(0x9807, at(kSubBgPalette), 512);
+    LoadFileAndUncompress(0x9807, at(kSubBgPalette));
     LoadFileAndUncompress(0x9801, at(G2S::GetBG1ScrPtr()));
     bg(kSubBgCnt, 2, 0x0D00, kSubBgOffset);
     LoadFileAndUncompress(552, at(G2S::GetBG2ScrPtr()));

@@ -14,6 +14,7 @@
 #include "src/framework/soft_reset.h"
 #include "src/game_services.h"
 #include "src/player/player_services.h"
+#include "render/twod/twod_services.h"
 #include "src/versus/vs_rules.h"
 #include "tests/src/versus/versus_world.h"
 #include "tests/support/fresh_process.h"
@@ -322,5 +323,28 @@ TEST(MatchRules, ScoreBannerFormsForMoreThanFourPlayers) {
         });
     }
 }
+
+}  // namespace
+
+namespace {
+
+// The name tags read a slot's parsed name and its star byte.
+const char* tag_name(int slot);
+int tag_stars(int slot);
+
+TEST(MatchRules, TheNameTagsShowTheParsedNamesAndTheStarBytes) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_VS_NAMES", "Ann,,Cy,Di");
+        versus_world::star_byte(2, 4);
+        c.eq(std::string(tag_name(0)), std::string("Ann"), "slot 0");
+        c.eq(std::string(tag_name(1)), std::string(""), "an empty field");
+        c.eq(std::string(tag_name(9)), std::string(""), "a slot past the fields");
+        c.eq(tag_stars(2), 4, "the star byte");
+        c.eq(tag_stars(16), 0, "no slot above 15");
+    });
+}
+
+const char* tag_name(int slot) { return player_name(slot); }
+int tag_stars(int slot) { return player_star_count(slot); }
 
 }  // namespace
