@@ -189,7 +189,7 @@ void rows_and_phase(dScStarSel_c* s, bool confirm) {
         if (pressed) s->inputPhase = 2;
         return;
     }
-    if (!pad || s->choice) return;
+    if (!pad) return;
     int row = s->cursorRow;
     if (pressed & kUp) --row;
     else if (pressed & kDown) ++row;

@@ -144,7 +144,7 @@ int first_at_least(const s32* values, int players, int target) {
     return -1;
 }
 
-int tag_result(const VsSettings&, int frame, bool time_up) {
+int tag_result(int frame, bool time_up) {
     if (!VsTag_IsArmed() || !VsTag_IsSeeded()) return 0;
     if (VsTag_SurvivorsAlive() == 0) return 1;
     const int timer = VsTag_TimerFrames();
@@ -187,7 +187,7 @@ void check_end(VsMatchState& m, const VsSettings& s, int frame) {
     const bool time_up = time_is_up();
     const int star_hit = s.starTarget > 0 ? first_at_least(stars, players, s.starTarget) : -1;
     const int king_hit = s.kingTarget > 0 ? first_at_least(m.kingPoints, players, s.kingTarget) : -1;
-    const int tag = tag_result(s, frame, time_up);
+    const int tag = tag_result(frame, time_up);
     if (!time_up && star_hit < 0 && king_hit < 0 && tag == 0) return;
 
     m.endFrame = frame;

@@ -131,4 +131,30 @@ TEST(StarSelect, HoldingRightMovesOnceThenEveryEightFramesAfterSixteen) {
     });
 }
 
+TEST(StarSelect, WithoutTheCharacterRowUpAndDownSwapTheStarRowAndTheEnterRow) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        enter(kLevel, {1});
+        auto frame = [](u16 key) {
+            sd::held = sd::pressed = key;
+            cshim_dScStarSel_c_Behavior(&scene());
+            sd::held = sd::pressed = 0;
+        };
+        frame(0x80);
+        c.eq(static_cast<int>(scene().inputPhase), 2, "a first direction key wakes the keys");
+        c.eq(static_cast<int>(scene().cursorRow), 0, "on the star row");
+        frame(0x80);
+        c.eq(static_cast<int>(scene().cursorRow), 2, "Down skips the character row");
+        frame(0x80);
+        c.eq(static_cast<int>(scene().cursorRow), 2, "and stops at the last row");
+        frame(0x40);
+        c.eq(static_cast<int>(scene().cursorRow), 0, "Up comes back to the stars");
+        frame(0x80);
+        sd::advance_keys = 0x001;
+        cshim_dScStarSel_c_Behavior(&scene());
+        sd::advance_keys = 0;
+        c.eq(static_cast<int>(scene().choice), 1, "a confirm on the enter row takes the star");
+        c.eq(static_cast<int>(scene().chosenCharacter), 3, "no character icon");
+    });
+}
+
 }  // namespace
