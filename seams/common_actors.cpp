@@ -16,6 +16,7 @@
 #include "src/framework/actor.h"
 #include "src/actors/common/spawn_services.h"
 #include "src/player/player_services.h"
+#include "src/scenes/scenes_services.h"
 
 WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
 
@@ -240,3 +241,6 @@ WEAK void number_link_actor(dActor_c*, u32, fx32) {}
 WEAK void red_coin_holder_clear(dActor_c*) {}
 WEAK void item_tag_released_set(dActor_c*) {}
 WEAK bool actor_saves_death(const dActor_c*) { return false; }
+
+// The game over menu's texts are not drawn.
+WEAK void GameOver_DrawMenuText(u16, u16) {}

@@ -33,6 +33,7 @@
 #include "src/stage/stage_services.h"
 #include "src/g3d/primitive_draw.h"
 #include "src/pause/pause_services.h"
+#include "src/scenes/game_over.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
 WEAK s32 data_0208ee44() { return 0; }
@@ -321,3 +322,6 @@ WEAK const u8* game_setting_record() { return nullptr; }
 // The printer's banks, width, colour, icon, digit and character-code tables
 // live in the game's static data: without them no bank is loaded.
 WEAK PrinterTables printer_tables() { return {}; }
+
+// No game over letter data.
+WEAK bool gameover_scene_data(GameOverData*) { return false; }

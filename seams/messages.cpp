@@ -10,6 +10,7 @@
 #include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
 #include "src/player/player_event_services.h"
+#include "src/scenes/scenes_services.h"
 
 WEAK MessageBoxState& message_box_state() {
     static MessageBoxState state = {};
@@ -47,3 +48,9 @@ WEAK const u8* main_font_bytes(std::size_t* size) {
 WEAK void event_message_open(u16) {}
 WEAK bool event_message_open_now() { return false; }
 WEAK void game_talk_flag_set() {}
+
+// The message system's input byte is a host byte.
+WEAK u8& message_input_byte() {
+    static u8 byte = 0;
+    return byte;
+}

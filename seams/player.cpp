@@ -77,8 +77,6 @@ WEAK void player_swap_character(void*, int) {}
 WEAK bool player_can_look(void*) { return false; }
 
 WEAK bool game_player_present(int) { return false; }
-WEAK const char* player_name(int) { return ""; }
-WEAK int player_star_count(int) { return 0; }
 
 
 // The Player's main step: no state bytes and no step table.

@@ -165,7 +165,7 @@ WEAK void player_display_flag_refresh() {}
 // read of the game's data: the head never turns (a talk opens its message at
 // once, the crawl aside), no body material restarts, no hint, no knock-back
 // table (the knock-back is 0), no actor keeps a contact latch or takes the
-// player's hit, no online combat or tag mode, no attack reaction, no songs
+// player's hit, no online combat, no attack reaction, no songs
 // or power state, mode byte 0, no squash tables (a squash of kind 0 or 1 ends
 // at once) or colour numbers, no talk camera, the talk bit kept nowhere and no
 // message box is open.
@@ -174,9 +174,6 @@ WEAK PlayerKnockbackTable player_knockback_table() { return {nullptr, 0}; }
 WEAK u8* actor_contact_latch(dActor_c*) { return nullptr; }
 WEAK bool actor_accepts_hit(dActor_c*, Player*) { return false; }
 WEAK bool online_combat_claims_contact(Player*, Player*) { return false; }
-WEAK bool player_tag_mode() { return false; }
-WEAK bool player_is_tagger(const Player*) { return false; }
-WEAK void player_make_tagger(Player*) {}
 WEAK void Player_ReactToPlayerAttack(Player*, Player*, u32) {}
 WEAK void player_music_start(Player*, u32) {}
 WEAK void player_music_stop(Player*, u32) {}

@@ -10,6 +10,7 @@
 #include "src/particle/particle_services.h"
 #include "qvo/io/io.h"
 #include "src/game_services.h"
+#include "src/scenes/scenes_services.h"
 
 WEAK void g3_clear_tables(u32) {}
 WEAK void g3_default_state() {}
@@ -26,4 +27,5 @@ WEAK TextureUploadWindows& texture_upload_windows() {
     return windows;
 }
 
-
+// The 3D engine's power is left as it is.
+WEAK void GX_Power3DOff() {}

@@ -6,6 +6,7 @@
 #include "hal/level/level_services.h"
 #include "hosting/seats/hosted_scene_services.h"
 #include "seams/weak.h"
+#include "src/scenes/scenes_services.h"
 
 WEAK SpawnInfo* hosted_scene_profile(u16) { return nullptr; }
 WEAK HostedSceneFactory* scene_class_factory(u16) { return nullptr; }
@@ -31,7 +32,7 @@ WEAK int title_press_file(int) { return 0; }
 WEAK bool starsel_grid(StarselGrid*) { return false; }
 WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
 
-// The four hosted scenes' own methods answer 1 (done) and do nothing; their
+// The other two hosted scenes' own methods answer 1 (done) and do nothing; their
 // tables are host tables of the image's shape; the other scene classes have no
 // seat; the title module has no tables and no layout symbols to check; no gate
 // is reported.
@@ -41,12 +42,23 @@ WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
     WEAK s32 cshim_##Class##_Behavior(Class*) { return 1; }         \
     WEAK s32 cshim_##Class##_Render(Class*) { return 1; }           \
     WEAK void cshim_##Class##_Dtor(Class*) {}
-SCENE_STANDIN(dScStarSel_c)
-SCENE_STANDIN(dScGameOver_c)
 SCENE_STANDIN(dScDbgLvlSel_c)
 SCENE_STANDIN(dScQVNT_c)
 #undef SCENE_STANDIN
 WEAK void cshim_dScDbgLvlSel_c_OnPendingDestroy(dScDbgLvlSel_c*) {}
+// The star select draws nothing; its display set-up, files, models and
+// music are not made, its two texts are not drawn, its tables are absent, no
+// character is unlocked, and its game words are host bytes.
+WEAK s32 cshim_dScStarSel_c_Render(dScStarSel_c*) { return 1; }
+WEAK void starsel_display_setup(dScStarSel_c*, int) {}
+WEAK void StarSel_DrawCourseName(int) {}
+WEAK void StarSel_DrawStarName(int) {}
+WEAK bool starsel_scene_data(StarSelData*) { return false; }
+WEAK bool starsel_unlock_bit(int) { return false; }
+WEAK StarSelGameWords starsel_game_words() {
+    static u8 character, level_character, swap_byte = 0xFF, act, control_mode;
+    return {&character, &level_character, &swap_byte, &act, &control_mode};
+}
 WEAK fBase_c* dScQVNT_c_factory() { return nullptr; }
 WEAK s32* title_verdict_word(dScQVNT_c*) { return nullptr; }
 WEAK ProcessSeat& image_scene_table(u16 id) {

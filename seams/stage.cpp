@@ -18,6 +18,7 @@
 #include "seams/weak.h"
 #include "src/player/player_services.h"
 #include "src/game_services.h"
+#include "src/scenes/scenes_services.h"
 
 WEAK bool legacy_level_model_load(int* scale_shift, unsigned* handle) {
     *scale_shift = 0;
@@ -52,3 +53,6 @@ WEAK u8 game_entry_mode() { return 0; }
 
 // No area is shown.
 WEAK s8 shown_area() { return -1; }
+
+// No shared window graphics are loaded.
+WEAK void load_window_graphics() {}

@@ -15,6 +15,7 @@
 #include "src/save/save_data.h"
 #include "src/twod/g2_blend.h"
 #include "src/twod/twod_game.h"
+#include "src/versus/vs_tag.h"
 
 namespace {
 
@@ -223,6 +224,8 @@ void Behavior(MinimapProcess* map) {
     // 9.
     const s32 rx = map->bgRefX >> 12, ry = map->bgRefY >> 12;
     PublishBgAffine(map->bgMatrix, rx, ry, rx - kMapScreenCentreX, ry - kMapScreenCentreY);
+    // The tag mode hides the taggers from the survivors' maps.
+    VsTag_MinimapProbe();
 }
 
 void Render(MinimapProcess* map) {

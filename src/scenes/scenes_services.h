@@ -17,3 +17,53 @@ void ResetObjectSlots(int n);
 void SetPlayerCharacter(int player, int character);
 // The player's 16-bit status word.
 u16& player_status_word(int player);
+
+// ---- What the game over scene calls ----
+
+struct dScGameOver_c;
+// The two menu texts at their map positions of the sub text layer, and the
+// rows' paint: the cursor's row highlighted unless `all_normal`.
+void GameOver_DrawMenuText(u16 message, u16 map_position);
+void GameOver_PaintMenuRows(dScGameOver_c* scene, bool all_normal);
+// The shared window graphics: 8 KiB of BG characters and 96 bytes of palette
+// at byte 416 of the main engine.
+void load_window_graphics();
+// The message system's input byte (1: only the confirm keys advance).
+u8& message_input_byte();
+void GX_Power3DOff();
+void UpdateBottomScreenMode();
+void interface_sound(u32 id);
+
+// ---- What the star select scene reads and calls ----
+
+struct dScStarSel_c;
+// The game words the star select reads and writes: the current character,
+// the character the level spawns, the character-swap byte (255 none), the
+// act the level boot reads, the control-mode byte (0-2).
+struct StarSelGameWords {
+    u8* character;
+    u8* levelCharacter;
+    u8* swapByte;
+    u8* act;
+    u8* controlMode;
+};
+StarSelGameWords starsel_game_words();
+// The local key record: held and newly pressed keys.
+u16 starsel_pad_word();
+u16 starsel_pad_pressed();
+// The scene's tables of the console image: the icon start and step tables
+// (x, y, sprite index; by the unlocked count), the all-unlocked cursor table;
+// false when this build has none.
+struct StarSelData {
+    const u8* iconStart[3];  // x, y, sprite: 5 entries each, by unlocked count
+    const s8* iconStep[2];   // x, y steps: 5 entries each
+    const u8* cursorCharacters;  // 3 entries
+};
+bool starsel_scene_data(StarSelData* out);
+// Whether unlock bit n (0-3) is set in the current record.
+bool starsel_unlock_bit(int n);
+// The course name and the star name drawn into the upper screen's text layer.
+void StarSel_DrawCourseName(int course);
+void StarSel_DrawStarName(int slot);
+// The display set-up, archives, files, models and music of the scene's start.
+void starsel_display_setup(dScStarSel_c* scene, int course);

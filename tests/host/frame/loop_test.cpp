@@ -26,6 +26,8 @@
 #include "host/frame/halt_service.h"
 #include "qvo/io/io.h"
 #include "src/framework/soft_reset.h"
+#include "src/game_services.h"
+#include "src/hud/hud_words.h"
 
 namespace {
 
@@ -54,6 +56,7 @@ struct LoopSetup {
     bool empty = false;   // frame_loop_run_empty(budget)
     u32 frame_step = 2;   // the game's frame divider word
     std::string perf_folder;  // when set: the perf trace armed there, its files written at the end
+    bool versus_clock_out = false;  // a versus match whose clock has run out
 };
 
 struct LoopRun {
@@ -82,6 +85,11 @@ LoopRun run_loop(const LoopSetup& setup) {
         g_log = &r.log;
         static StartupState state;
         state = setup.state;
+        if (setup.versus_clock_out) {
+            game_level_words().versus_mode = 1;
+            hud_words().countdownFinished = 1;
+            hud_words().countdownTimer = 0;
+        }
         if (setup.empty) {
             r.result = frame_loop_run_empty(setup.budget);
         } else {
@@ -236,6 +244,22 @@ TEST(FrameLoop, AQuitPostedDuringAFrameEndsTheLoopAtTheNextPass) {
     EXPECT_EQ(log.count_of(kEvRender), 2);
     EXPECT_EQ(log.count_of(kEvFrameFoot), 2) << "the frame of the decision completes";
     EXPECT_EQ(log.count_of(kEvHotkeys), 2) << "the third pass ends at its message pump";
+}
+
+// The versus rules run after every tick: a match whose clock is out ends on
+// the first pass, keeps the result on screen for the grace window and then
+// quits through the loop's own message.
+TEST(FrameLoop, AVersusMatchEndsAfterItsGraceWindowThroughTheQuitMessage) {
+    LoopSetup setup;
+    setup.env["VORNAX_VS_END_GRACE"] = "2";
+    setup.versus_clock_out = true;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_EQ(run.record.result, 0);
+    EXPECT_EQ(run.record.log.count_of(kEvRender), 3) << "the end frame and the two of the grace window";
+    EXPECT_EQ(lines_with(run.child.err, "TIME UP: the match clock reached zero").size(), 1u) << run.child.err;
+    EXPECT_EQ(lines_with(run.child.err, "[vs] MATCH OVER f").size(), 1u) << run.child.err;
+    EXPECT_THAT(run.child.err, HasSubstr("exit code 0"));
 }
 
 TEST(FrameLoop, TheSceneHarnessBudgetEndsTheLoopAtPassNPlusOne) {

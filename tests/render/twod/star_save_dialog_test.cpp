@@ -30,8 +30,12 @@ void clear_dialog_highlight(int selected) {
     g_dialog.selected = selected;
     g_highlights.push_back(selected);
 }
+// The interface sounds of the second bank reach the shared effect handle
+// through the game's own Sound::PlayBank2; they are taken there.
 namespace Sound {
-void PlayBank2(u32 id) { g_sounds.push_back(id); }
+void PlayOnSystemHandle(u32 kind, u32 id) {
+    if (kind == 2) g_sounds.push_back(id);
+}
 }  // namespace Sound
 // The screen layout's walk probe drives the game's own sprite walker, which
 // this program does not link (its switch is never set here).

@@ -1,0 +1,347 @@
+// The star select scene: its open slots, its start, its frame and its end.
+#include "src/scenes/star_select.h"
+
+#include <cstdlib>
+
+#include "hosting/message/message_services.h"
+#include "qvo/io/io.h"
+#include "src/fader/fader.h"
+#include "src/framework/scene_services.h"
+#include "src/models/bmd.h"
+#include "src/twod/vram_banks.h"
+#include "src/game_services.h"
+#include "src/hud/hud_services.h"
+#include "src/message/text_box.h"
+#include "src/player/player_services.h"
+#include "src/save/save_data.h"
+#include "src/scenes/scenes_services.h"
+
+namespace {
+
+constexpr u16 kRight = 0x10, kLeft = 0x20, kUp = 0x40, kDown = 0x80, kDirections = 0xF0;
+constexpr u8 kNone = 0xFF, kNoIcon = 3;
+constexpr u32 kMoveSound = 302, kChooseSound = 60;
+constexpr int kSecretCourse = 14, kLevelScene = 3;
+constexpr u8 kExitFrames = 16;
+constexpr u16 kRepeatFirst = 16, kRepeatNext = 8;
+constexpr s16 kArrowIdle = 120;
+
+int course_of_level() { return GetCourseOfLevel(game_level_words().current_level); }
+bool main_course(int course) { return course <= kSecretCourse; }
+u32 frame_step() { return game_frame_step_word(); }
+u8 character() { return static_cast<u8>(*starsel_game_words().character & 3); }
+bool fading() {
+    auto* f = static_cast<Fader*>(game_current_fader());
+    return f && FaderOps::IsBetweenStartAndEnd(f);
+}
+bool open(const dScStarSel_c* s, int slot) { return slot >= 0 && slot < kStarSlots && (s->selectableMask >> slot & 1); }
+bool swap_row(const dScStarSel_c* s) { return s->unlockedCount > 1 && character() == 3; }
+
+const u8* touch() { return hud_touch_record(GetLocalPlayerIndex()); }
+bool new_touch() {
+    const u8* t = touch();
+    return t && t[0] && t[1];
+}
+
+// The k-th unlocked character among 0, 1, 2.
+int unlocked_nth(int k) {
+    for (int c = 0; c < 3; ++c)
+        if (starsel_unlock_bit(c) && k-- == 0) return c;
+    return 0;
+}
+
+int character_at_cursor(const dScStarSel_c* s, int cursor) {
+    if (s->unlockedCount == 4) {
+        StarSelData d{};
+        return starsel_scene_data(&d) && d.cursorCharacters && cursor >= 0 && cursor < 3 ? d.cursorCharacters[cursor] : 0;
+    }
+    if (s->unlockedCount >= 2) return unlocked_nth(cursor);
+    return 0;
+}
+
+int cursor_of_character(const dScStarSel_c* s, int ch) {
+    for (int k = 0; k < 3; ++k)
+        if (character_at_cursor(s, k) == ch) return k;
+    return 0;
+}
+
+void take_star(dScStarSel_c* s) {
+    s->chosenCharacter = kNoIcon;
+    s->cursorRow = 2;
+    s->iconBounceTimer = static_cast<u8>(6 * frame_step());
+    s->choice = 1;
+    s->exitCountdown = kExitFrames;
+    Sound::PlayBank2(kChooseSound + character());
+}
+
+void take_character(dScStarSel_c* s, int ch) {
+    const StarSelGameWords g = starsel_game_words();
+    *g.levelCharacter = *g.swapByte = s->chosenCharacter = static_cast<u8>(ch);
+    s->choice = 2;
+    s->iconBounceTimer = static_cast<u8>(3 * frame_step());
+    s->exitCountdown = kExitFrames;
+    Sound::PlayBank2(kChooseSound + character());
+}
+
+// The character icons: their start and step by the unlocked count.
+void lay_out_icons(dScStarSel_c* s) {
+    StarSelData d{};
+    if (!starsel_scene_data(&d)) return;
+    const int n = s->unlockedCount;
+    int k = 0;
+    for (int c = 0; c < 3; ++c) {
+        if (!starsel_unlock_bit(c)) continue;
+        if (d.iconStart[0] && d.iconStep[0]) s->iconX[c] = static_cast<u8>(d.iconStart[0][n] + k * d.iconStep[0][n]);
+        if (d.iconStart[1] && d.iconStep[1]) s->iconY[c] = static_cast<u8>(d.iconStart[1][n] + k * d.iconStep[1][n]);
+        if (d.iconStart[2]) s->iconSprite[c] = static_cast<u8>(d.iconStart[2][n] + k);
+        ++k;
+    }
+}
+
+void touch_and_character_keys(dScStarSel_c* s) {
+    const u8* t = touch();
+    if (new_touch()) {
+        const int x = t[2], y = t[3], dy = y - s->rowY;
+        if (x >= 88 && x <= 167 && dy >= -40 && dy <= 39) {
+            take_star(s);
+            return;
+        }
+        if (!swap_row(s)) return;
+        for (int c = 0; c < 3; ++c) {
+            if (!starsel_unlock_bit(c)) continue;
+            const int ix = x - s->iconX[c], iy = y - s->iconY[c];
+            if (ix < -24 || ix > 23 || iy < -24 || iy > 18) continue;
+            s->cursorRow = 1;
+            s->characterCursor = static_cast<u8>(cursor_of_character(s, c));
+            take_character(s, c);
+            return;
+        }
+        return;
+    }
+    const u16 held = starsel_pad_word(), pressed = starsel_pad_pressed();
+    if (*starsel_game_words().controlMode != 0 || !(held & (kLeft | kRight))) {
+        s->characterRepeatTimer = 0;
+        return;
+    }
+    if (s->characterRepeatTimer > 0) {
+        --s->characterRepeatTimer;
+        return;
+    }
+    if (s->inputPhase == 0 || s->cursorRow != 1 || s->unlockedCount < 3) return;
+    const bool fresh = pressed & (kLeft | kRight);
+    s->characterRepeatTimer = fresh ? kRepeatFirst : kRepeatNext;
+    const int last = s->unlockedCount - 2;
+    const int to = s->characterCursor + ((held & kLeft) ? -1 : 1);
+    if (to < 0 || to > last) return;
+    s->characterCursor = static_cast<u8>(to);
+    interface_sound(kMoveSound);
+}
+
+void star_row(dScStarSel_c* s) {
+    int candidate = s->selected;
+    const u8* t = touch();
+    if (t && t[0] && t[3] < 40) {
+        for (int j = 0; j < s->starCount; ++j) {
+            const int dx = t[2] - s->starX[j];
+            if (!open(s, j) || dx < -8 || dx >= 8) continue;
+            if (t[1] || j != s->selected) s->wobbleTimer = static_cast<u8>(3 * frame_step());
+            if (j != s->selected) interface_sound(kMoveSound);
+            candidate = j;
+            s->cursorRow = 0;
+            break;
+        }
+    }
+    const u16 held = starsel_pad_word(), pressed = starsel_pad_pressed();
+    if (s->inputPhase == 2 && s->cursorRow == 0 && *starsel_game_words().controlMode == 0) {
+        for (const u16 key : {kLeft, kRight}) {
+            if (!(held & key) || (!(pressed & key) && s->starRepeatTimer != 0)) continue;
+            s->starRepeatTimer = (pressed & key) ? kRepeatFirst : kRepeatNext;
+            const int step = key == kLeft ? -1 : 1;
+            for (int j = candidate + step; j >= 0 && j < s->starCount; j += step) {
+                if (!open(s, j)) continue;
+                candidate = j;
+                interface_sound(kMoveSound);
+                break;
+            }
+            break;
+        }
+    }
+    if (candidate != s->selected) {
+        s->selected = static_cast<u8>(candidate);
+        StarSel_DrawStarName(candidate);
+        s->wobbleTimer = static_cast<u8>(3 * frame_step());
+    }
+    if (s->choice == 0) touch_and_character_keys(s);
+}
+
+void rows_and_phase(dScStarSel_c* s, bool confirm) {
+    const u16 pressed = starsel_pad_pressed();
+    const bool pad = *starsel_game_words().controlMode == 0;
+    if (s->inputPhase == 0) {
+        if (confirm || (pad && (pressed & kDirections))) {
+            interface_sound(kMoveSound);
+            s->inputPhase = pad && (pressed & (kLeft | kRight)) ? 1 : 2;
+            s->cursorRow = 0;
+        }
+        return;
+    }
+    if (s->inputPhase == 1) {
+        if (pressed) s->inputPhase = 2;
+        return;
+    }
+    if (!pad) return;
+    int row = s->cursorRow;
+    if (pressed & kUp) --row;
+    else if (pressed & kDown) ++row;
+    else return;
+    if (row == 1 && !swap_row(s)) row = s->cursorRow == 0 ? 2 : 0;
+    if (row < 0 || row > 2) return;
+    if (row == 1 && s->cursorRow != 1) s->characterCursor = s->unlockedCount == 4 ? 1 : 0;
+    s->cursorRow = static_cast<u8>(row);
+    interface_sound(kMoveSound);
+}
+
+// The arrow's bounce series: five bounces of falling strength, then a rest.
+void arrow_step(dScStarSel_c* s) {
+    if (swap_row(s)) return;
+    if (s->arrowState == 0) {
+        if (s->arrowIdleTimer > 0 && --s->arrowIdleTimer > 0) return;
+        s->arrowState = 1;
+        s->arrowOffset = 0;
+        s->arrowVelocity = s->arrowRestVelocity = -1024;
+    }
+    if (s->arrowState == 1) {
+        s->arrowVelocity = static_cast<s16>(s->arrowVelocity + 256);
+        s->arrowOffset = static_cast<s16>(s->arrowOffset + s->arrowVelocity);
+        if (s->arrowOffset >= 0) s->arrowState = 2;
+        return;
+    }
+    s->arrowVelocity = static_cast<s16>(s->arrowVelocity - 256);
+    s->arrowOffset = static_cast<s16>(s->arrowOffset + s->arrowVelocity);
+    if (s->arrowOffset > 0) return;
+    s->arrowRestVelocity = static_cast<s16>(s->arrowRestVelocity + 128);
+    if (s->arrowRestVelocity < -384) {
+        s->arrowVelocity = s->arrowRestVelocity;
+        s->arrowState = 1;
+    } else {
+        s->arrowOffset = 0;
+        s->arrowState = 0;
+        s->arrowIdleTimer = kArrowIdle;
+    }
+}
+
+}  // namespace
+
+StarSlotLayout starsel_slot_layout(int course) {
+    StarSlotLayout l{};
+    int n = CountStarsCollectedInLevelToDisplay(static_cast<u32>(course));
+    if (SaveData::IsStarCollected(course, 0)) --n;
+    int selected = -1, j = 0, collected = 0;
+    bool some_open = false;
+    for (int b = 1; collected < n && j < kStarSlots; ++j, ++b) {
+        if (SaveData::IsStarCollected(course, b)) {
+            l.mask = static_cast<u8>(l.mask | 1u << j);
+            ++collected;
+        } else {
+            if (selected < 0) {
+                selected = j;
+                l.mask = static_cast<u8>(l.mask | 1u << j);
+            }
+            some_open = true;
+        }
+    }
+    if (!some_open && n != kStarSlots && j < kStarSlots) {
+        if (selected < 0) {
+            selected = j;
+            l.mask = static_cast<u8>(l.mask | 1u << j);
+        }
+        ++j;
+    }
+    l.count = static_cast<u8>(j);
+    l.selected = static_cast<u8>(selected < 0 ? 0 : selected);
+    u8 x = static_cast<u8>(((l.count & 1) ? 128 : 146) - (l.count / 2) * 35);
+    for (int i = 0; i < l.count; ++i, x = static_cast<u8>(x + 35)) l.x[i] = x;
+    return l;
+}
+
+s32 cshim_dScStarSel_c_InitResources(dScStarSel_c* s) {
+    const int course = course_of_level();
+    starsel_display_setup(s, course);
+    if (main_course(course)) {
+        const StarSlotLayout l = starsel_slot_layout(course);
+        s->starCount = l.count;
+        s->selectableMask = l.mask;
+        s->selected = l.selected;
+        for (int i = 0; i < kStarSlots; ++i) s->starX[i] = l.x[i];
+    }
+    if (course <= 20) {
+        StarSel_DrawCourseName(course);
+        if (main_course(course)) StarSel_DrawStarName(s->selected);
+    }
+    s->unlockedCount = 0;
+    for (int c = 0; c < 4; ++c) s->unlockedCount = static_cast<u8>(s->unlockedCount + (starsel_unlock_bit(c) ? 1 : 0));
+    s->rowY = 96;
+    if (main_course(course)) {
+        if (swap_row(s)) s->rowY = 136;
+        if (s->unlockedCount > 1) lay_out_icons(s);
+    }
+    s->chosenCharacter = kNone;
+    s->cursorRow = 0;
+    s->faceSpin = 0;
+    s->arrowIdleTimer = kArrowIdle;
+    s->inputPhase = 0;
+    s->faceScaleX = s->faceScaleY = s->swapIconScaleX = s->swapIconScaleY = s->otherIconsScale = 4096;
+    s->choice = s->iconToggle = s->faceStep = 0;
+    s->characterAtEntry = character();
+    game_frame_step_word() = 1;
+    return 1;
+}
+
+s32 cshim_dScStarSel_c_Behavior(dScStarSel_c* s) {
+    if (!fading()) {
+        const int course = course_of_level();
+        if (s->wobbleTimer) --s->wobbleTimer;
+        if (s->iconBounceTimer) --s->iconBounceTimer;
+        bool leave = false;
+        if (s->exitCountdown) {
+            s->exitCountdown = static_cast<u8>(s->exitCountdown > frame_step() ? s->exitCountdown - frame_step() : 0);
+            leave = s->exitCountdown == 0;
+        }
+        const bool confirm = Message::CheckAdvanceInput() != 0;
+        if (!main_course(course) && confirm) leave = true;
+        if (leave) {
+            Scene::StartSceneFade(kLevelScene, 0, 0);
+            FaderOps::SetFadeKind(default_fader(), 0x7FFF);
+            *starsel_game_words().act = main_course(course) ? static_cast<u8>(s->selected + 1) : 1;
+        } else if (main_course(course)) {
+            if (s->inputPhase != 0 && confirm) {
+                if (s->cursorRow == 0 && swap_row(s)) {
+                    s->cursorRow = 2;
+                    interface_sound(kMoveSound);
+                } else if (!s->choice) {
+                    if (s->cursorRow == 1) {
+                        take_character(s, character_at_cursor(s, s->characterCursor));
+                    } else {
+                        take_star(s);
+                    }
+                }
+            } else {
+                star_row(s);
+            }
+            rows_and_phase(s, confirm);
+            arrow_step(s);
+        }
+    }
+    if (s->starRepeatTimer) --s->starRepeatTimer;
+    return 1;
+}
+
+s32 cshim_dScStarSel_c_CleanupResources(dScStarSel_c*) {
+    constexpr u32 kPowcnt1 = 0x04000304;
+    ReleaseSceneFileList();
+    Sound::ClearPlayerMusicByte();
+    io_write(kPowcnt1, io_read(kPowcnt1, 2) | 0x8000, 2);  // the main engine back on the upper screen
+    return 1;
+}
+
+void cshim_dScStarSel_c_Dtor(dScStarSel_c*) {}

@@ -1,0 +1,56 @@
+// The star select scene (scene 4): between entering a course and playing it.
+// The upper screen shows the course's stars, the lower one the star numbers,
+// the face, lives, coin record and total; the player picks an open star (or,
+// as character 3, one of the unlocked characters), the choice becomes the act
+// the level boot reads and the scene asks for the level (scene 3). Secret
+// courses (above 14) show no stars: a confirm starts act 1.
+//
+// Start: the scene's InitResources. State: the scene record; the game words
+// it reads and writes are the game's (starsel_game_words). The scene's
+// tables (icon layout, cursor table, divisors, sprites) are the cartridge's
+// data in the console image (starsel_scene_data).
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/scene.h"
+
+inline constexpr int kStarSlots = 7;
+
+struct dScStarSel_c : dScene_c {
+    s32 faceScaleX, faceScaleY;
+    s32 swapIconScaleX, swapIconScaleY;
+    s32 otherIconsScale;
+    u8 collectedStarModel[80];  // file 0x8015
+    u8 openStarModel[80];       // file 0x8017
+    u16 starRepeatTimer, characterRepeatTimer;
+    s16 arrowIdleTimer, arrowOffset, arrowVelocity, arrowRestVelocity;
+    u16 faceSpin, iconBounceAngle;
+    u8 starCount, selected, characterAtEntry;
+    u8 wobbleTimer, iconBounceTimer, exitCountdown;
+    u8 starX[kStarSlots];
+    u8 digits[3];
+    u8 iconX[3], iconY[3], iconSprite[3], rowY;
+    u8 unlockedCount, selectableMask;
+    u8 chosenCharacter;  // 0xFF none, 3 none of the icons
+    u8 cursorRow;        // 0 stars, 1 character icons, 2 enter as the current character
+    u8 characterCursor;
+    u8 inputPhase;       // 0 waiting, 1 first key seen, 2 keys
+    u8 arrowState, faceStep;
+    u8 choice;           // 0 none, 1 a star, 2 a character
+    u8 iconToggle;
+};
+
+// The open slots of a course: how many are shown, which can be chosen, the
+// preselected one and their x positions on the lower screen.
+struct StarSlotLayout {
+    u8 count;
+    u8 mask;
+    u8 selected;
+    u8 x[kStarSlots];
+};
+StarSlotLayout starsel_slot_layout(int course);
+
+s32 cshim_dScStarSel_c_InitResources(dScStarSel_c* self);
+s32 cshim_dScStarSel_c_CleanupResources(dScStarSel_c* self);
+s32 cshim_dScStarSel_c_Behavior(dScStarSel_c* self);
+void cshim_dScStarSel_c_Dtor(dScStarSel_c* self);

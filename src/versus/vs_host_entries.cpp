@@ -1,0 +1,28 @@
+// The versus rules and the tag mode by the names their callers use: the frame
+// loop's match end and banner (host/frame), the statistics line and the
+// Player's contact hooks. The entries that test programs replace each have a
+// unit of their own (vs_running.cpp, vs_infection_entry.cpp, vs_king_target.cpp).
+#include <cstddef>
+
+#include "src/player/player_services.h"
+#include "src/versus/vs_rules.h"
+#include "src/versus/vs_tag.h"
+
+// Once a frame: the end step, the freeze after the end, the self-tests.
+int vs_match_end(int frame) {
+    const int quit = VsRules_MatchEndStep(frame);
+    VsRules_EndFreeze();
+    VsTag_SelfTests(frame);
+    return quit;
+}
+
+const char* vs_end_banner() {
+    static char banner[96];
+    return VsRules_EndBannerText(banner, sizeof banner) ? banner : nullptr;
+}
+
+bool vs_king_target_line(char* buffer, std::size_t size) { return VsRules_KingStatusText(buffer, size) != 0; }
+
+bool player_tag_mode() { return VsTag_IsArmed(); }
+bool player_is_tagger(const Player* player) { return VsTag_IsTagged(player); }
+void player_make_tagger(Player* player) { VsTag_OnTagged(player); }

@@ -1,0 +1,160 @@
+// The star select scene on synthetic save records, each case in a fresh
+// process: which slots are shown and open with the preselection and their x
+// positions, a secret course's single confirm, and the repeat timing of a
+// held Right.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/fixed_memory.h"
+#include "qvo/io/io.h"
+#include "src/framework/scene.h"
+#include "src/game_services.h"
+#include "src/save/save_data.h"
+#include "src/scenes/scenes_services.h"
+#include "src/scenes/star_select.h"
+#include "tests/src/scenes/scene_doubles.h"
+#include "tests/support/fresh_process.h"
+
+namespace {
+
+namespace sd = scene_doubles;
+
+constexpr s8 kLevel = 5, kSecretLevel = 9;
+constexpr int kCourse = 3, kSecretCourse = 16;
+
+dScStarSel_c& scene() {
+    static auto* s = static_cast<dScStarSel_c*>(low_map(sizeof(dScStarSel_c)));
+    return *s;
+}
+
+// A level of the main course (or of the secret one) whose save holds the given star bits.
+void enter(s8 level, const std::vector<int>& star_bits) {
+    io_init();
+    sd::courses.assign(16, -1);
+    sd::courses[kLevel] = kCourse;
+    sd::courses[kSecretLevel] = kSecretCourse;
+    for (int b : star_bits) SaveData::SetStarCollected(GetCourseOfLevel(level), b);
+    game_level_words().current_level = level;
+    std::memset(static_cast<void*>(&scene()), 0, sizeof(dScStarSel_c));
+    cshim_dScStarSel_c_InitResources(&scene());
+    scene_state().pendingId = kNoPendingScene;
+}
+
+struct SlotCase {
+    const char* name;
+    std::vector<int> bits;
+    int count;
+    u8 mask;
+    int selected;
+    std::vector<int> x;
+};
+
+TEST(StarSelect, TheOpenSlotsAndThePreselectionFollowTheSave) {
+    const std::vector<SlotCase> cases = {
+        {"no star", {}, 1, 0x01, 0, {128}},
+        {"stars 1-6 without star 0", {1, 2, 3, 4, 5, 6}, 7, 0x7F, 6, {23, 58, 93, 128, 163, 198, 233}},
+        {"all seven", {0, 1, 2, 3, 4, 5, 6, 7}, 7, 0x7F, 0, {23, 58, 93, 128, 163, 198, 233}},
+        {"stars 1 and 3", {1, 3}, 3, 0x07, 1, {93, 128, 163}},
+        {"star 2 only", {2}, 2, 0x03, 0, {111, 146}},
+    };
+    for (const SlotCase& k : cases) {
+        EXPECT_IN_FRESH_PROCESS([&k](Checks& c) {
+            enter(kLevel, k.bits);
+            const dScStarSel_c& s = scene();
+            c.eq(static_cast<int>(s.starCount), k.count, std::string(k.name) + ": count");
+            c.eq_hex(s.selectableMask, k.mask, std::string(k.name) + ": open mask");
+            c.eq(static_cast<int>(s.selected), k.selected, std::string(k.name) + ": preselected");
+            for (std::size_t i = 0; i < k.x.size(); ++i)
+                c.eq(static_cast<int>(s.starX[i]), k.x[i], std::string(k.name) + ": x of slot " + std::to_string(i));
+            c.eq(game_frame_step_word(), 1u, "frame step 1");
+        });
+    }
+}
+
+TEST(StarSelect, ConfirmingAfterTheFirstKeyTakesTheStarAndTheActFollowsSixteenFramesLater) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        enter(kLevel, {1, 3});
+        sd::advance_keys = 0x001;
+        cshim_dScStarSel_c_Behavior(&scene());
+        c.eq(static_cast<int>(scene().inputPhase), 2, "the first confirm wakes the keys");
+        c.eq(static_cast<int>(scene().choice), 0, "and chooses nothing");
+        cshim_dScStarSel_c_Behavior(&scene());
+        sd::advance_keys = 0;
+        c.eq(static_cast<int>(scene().choice), 1, "the second takes the star");
+        c.eq(static_cast<int>(scene().exitCountdown), 16, "exit countdown");
+        int frames = 0;
+        while (scene_state().pendingId == kNoPendingScene && frames < 40) {
+            cshim_dScStarSel_c_Behavior(&scene());
+            ++frames;
+        }
+        c.eq(frames, 16, "the level is asked for 16 frames on");
+        c.eq(static_cast<int>(scene_state().pendingId), 3, "the level scene");
+        c.eq(static_cast<int>(*starsel_game_words().act), 2, "act = the preselected slot 1 + 1");
+    });
+}
+
+TEST(StarSelect, ASecretCourseShowsNoStarsAndOneConfirmStartsActOne) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        enter(kSecretLevel, {1, 2});
+        c.eq(static_cast<int>(scene().starCount), 0, "no stars");
+        cshim_dScStarSel_c_Behavior(&scene());
+        c.eq(static_cast<int>(scene_state().pendingId), static_cast<int>(kNoPendingScene), "nothing without a key");
+        sd::advance_keys = 0x001;
+        cshim_dScStarSel_c_Behavior(&scene());
+        c.eq(static_cast<int>(scene_state().pendingId), 3, "one confirm asks for the level");
+        c.eq(static_cast<int>(*starsel_game_words().act), 1, "act 1");
+    });
+}
+
+TEST(StarSelect, HoldingRightMovesOnceThenEveryEightFramesAfterSixteen) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        enter(kLevel, {0, 1, 2, 3, 4, 5, 6, 7});
+        sd::advance_keys = 0x001;
+        cshim_dScStarSel_c_Behavior(&scene());
+        sd::advance_keys = 0;
+        sd::sounds.clear();
+        std::vector<int> moves;
+        for (int f = 0; f < 60; ++f) {
+            sd::held = 0x10;
+            sd::pressed = f == 0 ? 0x10 : 0;
+            const int before = scene().selected;
+            cshim_dScStarSel_c_Behavior(&scene());
+            if (scene().selected != before) moves.push_back(f);
+        }
+        c.expect(moves == std::vector<int>({0, 16, 24, 32, 40, 48}),
+                 "moves at 0, 16, 24, 32, 40 and 48, then the last slot holds");
+        c.eq(static_cast<int>(scene().selected), 6, "the last slot");
+        c.eq(sd::sounds.size(), 6u, "one sound per move");
+    });
+}
+
+TEST(StarSelect, WithoutTheCharacterRowUpAndDownSwapTheStarRowAndTheEnterRow) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        enter(kLevel, {1});
+        auto frame = [](u16 key) {
+            sd::held = sd::pressed = key;
+            cshim_dScStarSel_c_Behavior(&scene());
+            sd::held = sd::pressed = 0;
+        };
+        frame(0x80);
+        c.eq(static_cast<int>(scene().inputPhase), 2, "a first direction key wakes the keys");
+        c.eq(static_cast<int>(scene().cursorRow), 0, "on the star row");
+        frame(0x80);
+        c.eq(static_cast<int>(scene().cursorRow), 2, "Down skips the character row");
+        frame(0x80);
+        c.eq(static_cast<int>(scene().cursorRow), 2, "and stops at the last row");
+        frame(0x40);
+        c.eq(static_cast<int>(scene().cursorRow), 0, "Up comes back to the stars");
+        frame(0x80);
+        sd::advance_keys = 0x001;
+        cshim_dScStarSel_c_Behavior(&scene());
+        sd::advance_keys = 0;
+        c.eq(static_cast<int>(scene().choice), 1, "a confirm on the enter row takes the star");
+        c.eq(static_cast<int>(scene().chosenCharacter), 3, "no character icon");
+    });
+}
+
+}  // namespace
