@@ -30,7 +30,6 @@ WEAK u8* player_red_coins(int player) {
     return &coins[player & 15];
 }
 WEAK u32 game_level_overlay_address_entry(int) { return 0; }
-WEAK const u8* game_debug_level_rows() { return nullptr; }
 WEAK int game_level_overlay_number_entry(int) { return -1; }
 WEAK bool message_bank_loaded() { return true; }
 WEAK bool message_bank_load() { return true; }

@@ -31,7 +31,7 @@ WEAK int title_press_file(int) { return 0; }
 WEAK bool starsel_grid(StarselGrid*) { return false; }
 WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
 
-// The four hosted scenes' own methods answer 1 (done) and do nothing; their
+// The three hosted scenes' own methods answer 1 (done) and do nothing; their
 // tables are host tables of the image's shape; the other scene classes have no
 // seat; the title module has no tables and no layout symbols to check; no gate
 // is reported.
@@ -43,10 +43,8 @@ WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
     WEAK void cshim_##Class##_Dtor(Class*) {}
 SCENE_STANDIN(dScStarSel_c)
 SCENE_STANDIN(dScGameOver_c)
-SCENE_STANDIN(dScDbgLvlSel_c)
 SCENE_STANDIN(dScQVNT_c)
 #undef SCENE_STANDIN
-WEAK void cshim_dScDbgLvlSel_c_OnPendingDestroy(dScDbgLvlSel_c*) {}
 WEAK fBase_c* dScQVNT_c_factory() { return nullptr; }
 WEAK s32* title_verdict_word(dScQVNT_c*) { return nullptr; }
 WEAK ProcessSeat& image_scene_table(u16 id) {
