@@ -68,8 +68,6 @@ WEAK u8* title_sprite_shadow(int) { return nullptr; }
 WEAK bool title_trace_view(TitleTraceView*) { return false; }
 WEAK bool attract_probe_view(AttractProbeView*) { return false; }
 WEAK SceneGateView scene_gate_view(void*) { return {0, 0, nullptr, 0}; }
-WEAK void debug_menu_open() {}
-WEAK bool debug_menu_is_open() { return false; }
 WEAK void tick_counters_fold() {}
 WEAK u8* player_number_field(void*) {
     static u8 number = 0;
