@@ -12,6 +12,7 @@
 #include "src/framework/fbase.h"
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
+#include "src/scenes/boot_scene.h"
 
 namespace {
 
@@ -223,6 +224,7 @@ void hosted_scene_seat(u16 id, SpawnInfo* profile) {
         case 8: seat_dScGameOver_c(profile); break;
         case 2: seat_dScDbgLvlSel_c(profile); break;
         case 1: seat_dScQVNT_c(profile); break;
+        case 0: seat_dScBoot_c(); break;
         // The menu's set-up is its module's own; a minigame's begins with the
         // framework's graphics block.
         case 5: mg_seat_menu_scene(); break;

@@ -17,3 +17,26 @@ void ResetObjectSlots(int n);
 void SetPlayerCharacter(int player, int character);
 // The player's 16-bit status word.
 u16& player_status_word(int player);
+
+// ---- The boot scene's neighbours ----
+
+// The scene-run id of this process (-1 for a level run), and the host's fill of
+// a hosted table from its cartridge words (the raw words it left).
+int scene_index_from_env();
+int port_scene_fill_rom(u32* words, int count);
+
+// A one-shot job on a console thread (priority, stack bytes); its handle, and
+// whether it has finished. The versus entry's job runner owns it.
+using VsJobBody = void(void* argument);
+void* VsAsyncJob(VsJobBody* body, void* argument, int priority, u32 stack_bytes);
+bool VsAsyncJobDone(void* job);
+
+// The boot scene's screens: the start-up picture on both engines, the message
+// bank of a language (file id), the erase dialog's graphics on sub BG1, a
+// dialog message (with the two button captions when `buttons`), and the two
+// buttons (the selected one in palette 2 unless `lit` is -1; `lit` the one lit).
+void boot_startup_picture_load();
+void boot_message_bank_load(u32 file);
+void boot_dialog_graphics_load();
+void boot_dialog_message(int message, bool buttons);
+void boot_dialog_buttons(int selected, int lit);
