@@ -13,6 +13,7 @@
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
 #include "src/scenes/boot_scene.h"
+#include "src/scenes/download_play_scene.h"
 
 namespace {
 
@@ -225,6 +226,7 @@ void hosted_scene_seat(u16 id, SpawnInfo* profile) {
         case 2: seat_dScDbgLvlSel_c(profile); break;
         case 1: seat_dScQVNT_c(profile); break;
         case 0: seat_dScBoot_c(); break;
+        case 360: seat_dScMB_c(); break;
         // The menu's set-up is its module's own; a minigame's begins with the
         // framework's graphics block.
         case 5: mg_seat_menu_scene(); break;

@@ -40,3 +40,24 @@ void boot_message_bank_load(u32 file);
 void boot_dialog_graphics_load();
 void boot_dialog_message(int message, bool buttons);
 void boot_dialog_buttons(int selected, int lit);
+
+// ---- The download-play scene's neighbours ----
+
+// Both screens of the versus menu set up (the versus entry's display set-up).
+void VsSetupDisplay();
+// The download-play scene's graphics: its sprites and palettes at set-up, then
+// the language's sprites into both engines' sprite memory.
+void download_play_sprites_load();
+void download_play_language_sprites_load();
+// The shared archives, the language archives, the sound group and heap of the
+// versus menu, loaded in the archive job.
+void download_play_archives_load();
+// The multiplayer link's sync round: asked for, and arrived.
+void VsRequestSync();
+bool VsSyncArrived();
+// The versus menu's and the lobby's graphics.
+void VsLoadMenuGraphics();
+void VsLoadLobbyGraphics();
+// The current download-play owner record {owner, 0, 0x10100}: published while
+// the scene lives (null withdraws it).
+void download_play_owner_publish(void* owner);
