@@ -183,7 +183,7 @@ void seat_dScBoot_c() {
                          "  [boot] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, "
                          "expected 6\n",
                          static_cast<unsigned>(raw));
-        if (scene_index_from_env() == kBootScene) std::atexit(&boot_exit_census);
+        if (requested_scene_run() == kBootScene) std::atexit(&boot_exit_census);
     }
     t.put<InitResources>(&seat_init);
     t.put<Behavior>(&seat_behavior);

@@ -120,7 +120,7 @@ void seat_dScMB_c() {
                          "  [mb] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, "
                          "expected 7\n",
                          static_cast<unsigned>(raw));
-        if (scene_index_from_env() == kDownloadPlayScene) std::atexit(&download_play_exit_census);
+        if (requested_scene_run() == kDownloadPlayScene) std::atexit(&download_play_exit_census);
     }
     t.put<InitResources>(&seat_init);
     t.put<CleanupResources>(&seat_cleanup);

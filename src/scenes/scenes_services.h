@@ -20,9 +20,9 @@ u16& player_status_word(int player);
 
 // ---- The boot scene's neighbours ----
 
-// The scene-run id of this process (-1 for a level run), and the host's fill of
-// a hosted table from its cartridge words (the raw words it left).
-int scene_index_from_env();
+// The scene named by VORNAX_SCENE (read once; -1 when none), and the host's
+// fill of a hosted table from its cartridge words (the raw words it left).
+int requested_scene_run();
 int port_scene_fill_rom(u32* words, int count);
 
 // A one-shot job on a console thread (priority, stack bytes); its handle, and
