@@ -17,8 +17,17 @@ bool executable_path(char* buffer, std::size_t size) {
     return true;
 }
 
-bool spawn_program(const char* path, unsigned long* error) {
+namespace {
+SpawnHook g_hook = nullptr;
+}  // namespace
+
+void spawn_hook_for_test(SpawnHook hook) { g_hook = hook; }
+
+bool spawn_program(const char* path, unsigned long* error) { return spawn_program_env(path, environ, error); }
+
+bool spawn_program_env(const char* path, char* const* envp, unsigned long* error) {
     if (error) *error = 0;
+    if (g_hook) return g_hook(path, envp, error);
     if (!path || !*path) {
         if (error) *error = ENOENT;
         return false;
@@ -38,7 +47,7 @@ bool spawn_program(const char* path, unsigned long* error) {
     posix_spawnattr_setflags(&attributes, flags);
     char* const argv[] = {const_cast<char*>(path), nullptr};
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, path, &actions, &attributes, argv, environ);
+    int rc = posix_spawn(&pid, path, &actions, &attributes, argv, envp);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {

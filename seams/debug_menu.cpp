@@ -1,20 +1,20 @@
-// Stand-ins for the host's debug menu until it is built: the menu is closed,
-// no row asks for a load, and no key rebind capture waits.
+// Stand-ins for what the debug menu and the frame use of services not built
+// yet: no key rebind capture waits, the pause
+// menu takes no input, there are no host camera modes, the run mode goes
+// nowhere, and a warp moves the player's position only.
 
-#include "frontend/menu/menu_services.h"
+#include "host/debug_menu/debug_menu_services.h"
 #include "host/frame/frame_loop_services.h"
-#include "host/frame/world/world_render_services.h"
 #include "render/input/input_services.h"
-#include "host/frame/input/input_step_services.h"
 #include "seams/weak.h"
+#include "src/game_services.h"
 
-WEAK bool debug_menu_load_row_take() { return false; }
 WEAK bool debug_key_rebind_waiting() { return false; }
 
-WEAK void debug_menu_draw(u32*, int) {}
-WEAK void debug_menu_input(bool, const PadState&) {}
-// The menu never closes, so its release flag is never set.
-WEAK bool* debug_menu_release_flag() {
-    static bool released = false;
-    return &released;
+WEAK bool pause_menu_input(bool, const PadState&) { return false; }
+WEAK bool hostcam_modes_available() { return false; }
+WEAK void hostcam_set_mode(int) {}
+WEAK void host_run_mode_apply(int) {}
+WEAK void player_warp_to(void* player, s32 x, s32 y, s32 z, s16) {
+    if (player) player_position_set(player, x, y, z);
 }

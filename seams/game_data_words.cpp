@@ -19,6 +19,7 @@
 #include "hosting/seats/seat_services.h"
 #include "render/twod/twod_services.h"
 #include "src/twod/vram_banks.h"
+#include "src/scenes/debug_level_select.h"
 #include "render/input/input_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/level/level_objects_services.h"
@@ -300,7 +301,8 @@ WEAK bool course_name_message(int, u16*) { return false; }
 WEAK const u8* pause_stop_list() { return nullptr; }
 
 // The debug level-select table's row names are not in this build.
-WEAK const char* level_select_row_name(u32) { return nullptr; }
+// The debug level select draws with no font until the game's data gives one.
+WEAK LevelSelectFont level_select_font() { return {}; }
 
 // The words the per-player flag records use: the flag bytes, the host halfword and latch are host statics; no area table and no
 // setting record.

@@ -30,7 +30,6 @@ WEAK u8* player_red_coins(int player) {
     return &coins[player & 15];
 }
 WEAK u32 game_level_overlay_address_entry(int) { return 0; }
-WEAK const u8* game_debug_level_rows() { return nullptr; }
 WEAK int game_level_overlay_number_entry(int) { return -1; }
 WEAK SharedFilePtr* shared_model_table() { return nullptr; }
 WEAK void level_wipes_load(int) {}
@@ -67,8 +66,6 @@ WEAK u8* title_sprite_shadow(int) { return nullptr; }
 WEAK bool title_trace_view(TitleTraceView*) { return false; }
 WEAK bool attract_probe_view(AttractProbeView*) { return false; }
 WEAK SceneGateView scene_gate_view(void*) { return {0, 0, nullptr, 0}; }
-WEAK void debug_menu_open() {}
-WEAK bool debug_menu_is_open() { return false; }
 WEAK void tick_counters_fold() {}
 WEAK u8* player_number_field(void*) {
     static u8 number = 0;

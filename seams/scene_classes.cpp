@@ -32,7 +32,7 @@ WEAK int title_press_file(int) { return 0; }
 WEAK bool starsel_grid(StarselGrid*) { return false; }
 WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
 
-// The other two hosted scenes' own methods answer 1 (done) and do nothing; their
+// The title scene's own methods answer 1 (done) and do nothing; their
 // tables are host tables of the image's shape; the other scene classes have no
 // seat; the title module has no tables and no layout symbols to check; no gate
 // is reported.
@@ -42,10 +42,8 @@ WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
     WEAK s32 cshim_##Class##_Behavior(Class*) { return 1; }         \
     WEAK s32 cshim_##Class##_Render(Class*) { return 1; }           \
     WEAK void cshim_##Class##_Dtor(Class*) {}
-SCENE_STANDIN(dScDbgLvlSel_c)
 SCENE_STANDIN(dScQVNT_c)
 #undef SCENE_STANDIN
-WEAK void cshim_dScDbgLvlSel_c_OnPendingDestroy(dScDbgLvlSel_c*) {}
 // The star select draws nothing; its display set-up, files, models and
 // music are not made, its two texts are not drawn, its tables are absent, no
 // character is unlocked, and its game words are host bytes.

@@ -8,6 +8,7 @@
 #include "hal/level/level_services.h"
 #include "hosting/image_band.h"
 #include "hosting/overlays/overlay_mount.h"
+#include "src/scenes/debug_level_select.h"
 
 namespace {
 
@@ -76,6 +77,13 @@ void level_current_record(int level) { vornax_band_current_level.level = level; 
 int level_current() { return vornax_band_current_level.level; }
 
 int debug_row_count() { return kDebugRows; }
+
+// The level select's own table, seen from its level bytes: each 8-byte row then
+// begins with the level and the entrance.
+const u8* game_debug_level_rows() {
+    const u8* table = level_select_table();
+    return table ? table + 4 : nullptr;
+}
 
 int debug_row(int row, int* level, int* entrance) {
     const u8* rows = game_debug_level_rows();

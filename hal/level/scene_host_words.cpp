@@ -4,9 +4,7 @@
 // whose destructor slots trap, the scene base) and word 0 of the object after
 // its complete destructor ran.
 //
-// Only the game over's seat records word 0 after its destructor: the debug
-// level select's destructor slots are the process base's own, which record
-// nothing, so its word is reported as null.
+// Both seats record word 0 after their complete destructor.
 #include "hal/level/level_services.h"
 #include "hosting/p32.h"
 #include "hosting/seats/hosted_scene_seats.h"
@@ -27,5 +25,6 @@ void scene_host_words(int scene, SceneHostWords* out) {
     out->actor_derived = table_of(dactor_seat().address());
     out->dbase = table_of(dbase_seat().address());
     out->scene = table_of(dscene_seat().address());
-    if (scene == 8) out->object_after_d2 = table_of(gameover_table_after_destruction());
+    out->object_after_d2 =
+        table_of(scene == 8 ? gameover_table_after_destruction() : dbglvlsel_table_after_destruction());
 }

@@ -42,6 +42,8 @@ fBase_c* title_scene_factory();
 
 // The table pointer the game-over scene carried after its destruction.
 u32 gameover_table_after_destruction();
+// The same word of the debug level select after its complete destructor.
+u32 dbglvlsel_table_after_destruction();
 
 // The title's layout check of its five symbols ("L2 PACK BROKEN" lines).
 struct TitleLayout {

@@ -12,6 +12,8 @@
 #include "src/framework/fbase.h"
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
+#include "src/scenes/boot_scene.h"
+#include "src/scenes/download_play_scene.h"
 
 namespace {
 
@@ -76,6 +78,33 @@ void* gameover_d0(void* self) {
     return dbase_seat().get<DeletingDestructor>()(self);
 }
 
+// The debug level select counts every slot it implements; its complete
+// destructor is the process base's, after which it records word 0.
+u32 g_dbglvlsel_table_after;
+SceneSlotCounters& dbglvlsel() { return scene_run_counters().dbglvlsel; }
+dScDbgLvlSel_c* dbglvlsel_of(void* self) { return static_cast<dScDbgLvlSel_c*>(self); }
+s32 dbglvlsel_init(void* self) { return ++dbglvlsel().init, cshim_dScDbgLvlSel_c_InitResources(dbglvlsel_of(self)); }
+s32 dbglvlsel_cleanup(void* self) {
+    return ++dbglvlsel().cleanup, cshim_dScDbgLvlSel_c_CleanupResources(dbglvlsel_of(self));
+}
+s32 dbglvlsel_behavior(void* self) { return ++dbglvlsel().behavior, cshim_dScDbgLvlSel_c_Behavior(dbglvlsel_of(self)); }
+s32 dbglvlsel_render(void* self) { return ++dbglvlsel().render, cshim_dScDbgLvlSel_c_Render(dbglvlsel_of(self)); }
+bool dbglvlsel_pending_destroy(void* self) {
+    ++dbglvlsel().pending_destroy;
+    cshim_dScDbgLvlSel_c_OnPendingDestroy(dbglvlsel_of(self));
+    return false;
+}
+void* dbglvlsel_d2(void* self, u32 ignored) {
+    ++dbglvlsel().d2;
+    void* r = dbase_complete()(self, ignored);
+    g_dbglvlsel_table_after = *static_cast<const u32*>(self);
+    return r;
+}
+void* dbglvlsel_d0(void* self) {
+    ++dbglvlsel().d0;
+    return dbase_seat().get<DeletingDestructor>()(self);
+}
+
 SceneSlotCounters& title() { return scene_run_counters().title; }
 s32 title_init_noop(void*) { return ++scene_run_counters().init_noop, 1; }
 s32 title_render_noop(void*) { return ++title().render_noop, 1; }
@@ -114,6 +143,7 @@ void scene_base_slots_into(ProcessSeat& t) {
 }
 
 u32 gameover_table_after_destruction() { return g_gameover_table_after; }
+u32 dbglvlsel_table_after_destruction() { return g_dbglvlsel_table_after; }
 
 void seat_dScStarSel_c(SpawnInfo*) {
     ov003_once();
@@ -145,13 +175,13 @@ void seat_dScDbgLvlSel_c(SpawnInfo*) {
     ov003_once();
     ProcessSeat& t = image_scene_table(2);
     scene_base_slots(t);
-    t.put<InitResources>(entry<InitResources, &cshim_dScDbgLvlSel_c_InitResources>);
-    t.put<CleanupResources>(entry<CleanupResources, &cshim_dScDbgLvlSel_c_CleanupResources>);
-    t.put<Behavior>(entry<Behavior, &cshim_dScDbgLvlSel_c_Behavior>);
-    t.put<Render>(entry<Render, &cshim_dScDbgLvlSel_c_Render>);
-    t.put<OnPendingDestroy>(entry<OnPendingDestroy, &cshim_dScDbgLvlSel_c_OnPendingDestroy>);
-    t.word[16] = dbase_seat().word[16];
-    t.word[17] = dbase_seat().word[17];
+    t.put<InitResources>(&dbglvlsel_init);
+    t.put<CleanupResources>(&dbglvlsel_cleanup);
+    t.put<Behavior>(&dbglvlsel_behavior);
+    t.put<Render>(&dbglvlsel_render);
+    t.put<OnPendingDestroy>(&dbglvlsel_pending_destroy);
+    t.put<CompleteDestructor>(&dbglvlsel_d2);
+    t.put<DeletingDestructor>(&dbglvlsel_d0);
 }
 
 void title_layout_check(const TitleLayout& l) {
@@ -195,6 +225,8 @@ void hosted_scene_seat(u16 id, SpawnInfo* profile) {
         case 8: seat_dScGameOver_c(profile); break;
         case 2: seat_dScDbgLvlSel_c(profile); break;
         case 1: seat_dScQVNT_c(profile); break;
+        case 0: seat_dScBoot_c(); break;
+        case 360: seat_dScMB_c(); break;
         // The menu's set-up is its module's own; a minigame's begins with the
         // framework's graphics block.
         case 5: mg_seat_menu_scene(); break;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "hal/boot/cartridge_main.h"
+#include "host/debug_menu/debug_menu.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/input/host_input.h"
@@ -72,7 +73,9 @@ void host_input_step(FramePass& p) {
     g_pass.pad = pad;
 
     if (run_capture_armed()) run_capture_step(key_capture_take(), present, pad);
-    if (s.menu_open) debug_menu_input(present, pad);
+    debug_menu_set_open(s.menu_open);
+    debug_menu_input(present, pad);
+    s.menu_open = debug_menu_is_open();
     debug_menu_release_filter(present, &pad);
     g_pass.pad = pad;
     rozu_menu_ingame_input(present, pad);

@@ -21,6 +21,7 @@
 #include "host/frame/selftest/selftest.h"
 #include "host/startup/startup_state.h"
 #include "src/game_services.h"
+#include "src/scenes/debug_level_select.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
 
@@ -320,16 +321,17 @@ TEST(FrameProbes, TheLoopProbeReportsTheLoopingSoundTable) {
 
 }  // namespace
 
-// The debug level select's rows (8 bytes each: level, entrance): row 3 is a
-// scene sentinel, row 4 level 9 at entrance 2, the rest level 1.
-const u8* game_debug_level_rows() {
-    static u8 rows[54 * 8] = {};
-    for (int r = 0; r < 54; ++r) rows[r * 8] = 1;
-    rows[3 * 8] = 0xFF;
-    rows[4 * 8] = 9;
-    rows[4 * 8 + 1] = 2;
-    return rows;
-}
+// The debug level select's table (8-byte rows: name word, level, entrance):
+// row 3 is a scene sentinel, row 4 level 9 at entrance 2, the rest level 1.
+const bool g_level_table_installed = [] {
+    static u8 table[54 * 8 + 32] = {};
+    for (int r = 0; r < 54; ++r) table[r * 8 + 4] = 1;
+    table[3 * 8 + 4] = 0xFF;
+    table[4 * 8 + 4] = 9;
+    table[4 * 8 + 5] = 2;
+    level_select_table_override_for_test(table);
+    return true;
+}();
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@
 #include "host/startup/session_services.h"
 #include "host/startup/startup_error.h"
 #include "platform/env.h"
+#include "platform/spawn.h"
 #include "qvo/backup/backup_services.h"
 #include "qvo/backup/save_blocks.h"
 #include "tests/support/fresh_process.h"
@@ -399,36 +401,66 @@ TEST(QuitToTitle, AWindowSelfTestHasNoSuccessor) {
     });
 }
 
+namespace {
+
+// The environment the last spawn was handed, as NAME -> value.
+std::map<std::string, std::string> g_spawned_env;
+std::string g_spawned_path;
+bool spawn_refusing(const char* path, char* const* envp, unsigned long* error) {
+    g_spawned_path = path;
+    g_spawned_env.clear();
+    for (char* const* e = envp; *e; ++e) {
+        const std::string entry(*e);
+        const std::size_t eq = entry.find('=');
+        g_spawned_env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    *error = 2;
+    return false;
+}
+
+}  // namespace
+
 TEST(Relaunch, TheVersusRelaunchCarriesTheSessionAndTheMap) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         relaunch_program_override_for_test("/nonexistent/vornax");
+        spawn_hook_for_test(&spawn_refusing);
         env_set("VORNAX_COMMS_ROLE", "child");
         env_set("VORNAX_COMMS_SLOT", "3");
         env_unset("VORNAX_COMMS_PORT");
         env_unset("VORNAX_COMMS_FANOUT");
         env_set("VORNAX_SCENE_FRAMES", "9");
         env_set("VORNAX_SCENE", "4");
+        env_set("VORNAX_TEST_KEPT", "kept");
         StderrCapture err;
         c.eq(relaunch_vs(5), 0, "the program is missing");
         c.eq(relaunch_last_error(), 2ul, "its error");
-        auto value = [](const char* n) { return std::string(env_get(n) ? env_get(n) : "(unset)"); };
+        c.eq(g_spawned_path, std::string("/nonexistent/vornax"), "the program");
+        auto value = [](const char* n) {
+            auto it = g_spawned_env.find(n);
+            return it == g_spawned_env.end() ? std::string("(unset)") : it->second;
+        };
         c.eq(value("VORNAX_VS_MAP"), std::string("1"), "map 5 & 3");
         c.eq(value("VORNAX_COMMS_ROLE"), std::string("child"), "role carried");
         c.eq(value("VORNAX_COMMS_SLOT"), std::string("3"), "slot carried");
         c.eq(value("VORNAX_SCENE_FRAMES"), std::string("(unset)"), "run switch cleared");
         c.eq(value("VORNAX_SCENE"), std::string("(unset)"), "scene cleared");
+        c.eq(value("VORNAX_TEST_KEPT"), std::string("kept"), "the rest of the environment");
         c.contains(err.text(),
                    "[menu] VS relaunch carries the session: VORNAX_COMMS_ROLE=child VORNAX_COMMS_PORT=(unset) "
                    "VORNAX_COMMS_SLOT=3 VORNAX_COMMS_FANOUT=(unset)\n",
                    "session line");
+        c.eq(std::string(env_get("VORNAX_SCENE") ? env_get("VORNAX_SCENE") : ""), std::string("4"),
+             "this process's own environment is left alone");
 
         c.eq(relaunch_self(6, 2), 0, "missing program");
         c.eq(value("VORNAX_SCENE"), std::string("6"), "scene");
         c.eq(value("VORNAX_DUAL_SCREEN"), std::string("1"), "dual screen with a scene");
         c.eq(value("VORNAX_LEVEL"), std::string("(unset)"), "a scene wins over a level");
         c.eq(value("VORNAX_VS_MAP"), std::string("(unset)"), "map cleared");
+        c.eq(value("VORNAX_COMMS_ROLE"), std::string("(unset)"), "no session for a scene run");
         relaunch_self(-1, 9);
         c.eq(value("VORNAX_LEVEL"), std::string("9"), "level");
         c.eq(value("VORNAX_SCENE"), std::string("(unset)"), "no scene");
+        spawn_hook_for_test(nullptr);
     });
 }

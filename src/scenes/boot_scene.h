@@ -1,0 +1,44 @@
+// The boot scene (dScBoot_c, scene 0): the start-up screen for 60 frames, then
+// the title (or the versus menu in a multiplayer game mode); holding exactly
+// A+B+R+L+X+Y opens the two-step dialog that erases all save data.
+//
+// Start: its InitResources, which also starts the cartridge's boot worker as a
+// job (the host runs nothing in it). Stop: its scene request. State: the
+// scene's own fields; the worker job's handle and the census counters are host
+// statics (one boot scene at a time). Game thread.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/scene.h"
+
+struct dScBoot_c : dScene_c {
+    s16 frameCounter;  // starts at 60
+    u8 state;          // 0..7
+    u8 highlight;      // frames the lit button stays lit
+    u8 wait;           // frames until a confirmed choice acts
+    u8 selected;       // 0 left (yes), 1 right (no)
+    u8 eraseCountdown;
+    u8 pad;
+};
+static_assert(sizeof(dScBoot_c) == 88);
+
+inline constexpr u16 kBootEraseCombo = 0x0F03;  // A, B, R, L, X and Y
+
+s32 dScBoot_c_InitResources(dScBoot_c* self);
+s32 dScBoot_c_Behavior(dScBoot_c* self);
+
+// The seat of scene 0: the table filled from the cartridge's words, then the
+// scene's own slots (counting), the census destructor and the exit report in a
+// scene run of scene 0.
+void seat_dScBoot_c();
+// The object's factory (88 bytes in the game heap, flags ORed with 5).
+fBase_c* dScBoot_c_factory();
+
+struct BootSlotCounts {
+    u32 init, behavior, render, pending_destroy, d2, d0;
+};
+const BootSlotCounts& boot_slot_counts();
+// The exit census line (standard output, flushed).
+void boot_exit_census();
+// The job body the worker runs: one line, once.
+void boot_worker_body(void* argument);

@@ -1,0 +1,61 @@
+// The debug level select (dScDbgLvlSel_c, scene 2): a scrolling list of the
+// level table's 54 rows on the main screen's BG0 with a cursor sprite; a
+// confirming press loads the chosen level through the star select, or opens the
+// minigame menu or the versus menu. Nothing in the game asks for scene 2: the
+// host's scene boot starts it.
+//
+// Start: the scene's InitResources. Stop: the scene base fades it out and
+// destroys it once a choice filed its request. State: the cursor row and the
+// first visible row are game words in an image band; the level table and the
+// font are the game's data (level_select_table, level_select_font). Game thread.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/scene.h"
+
+struct dScDbgLvlSel_c : dScene_c {
+    u16 repeatTimer;  // frames until a held Up or Down steps again
+    u16 pad;
+};
+static_assert(sizeof(dScDbgLvlSel_c) == 84);
+
+inline constexpr u32 kLevelSelectRows = 54;
+inline constexpr u32 kLevelSelectRowBytes = 8;
+inline constexpr s8 kLevelSelectMinigameMenu = -1;
+inline constexpr s8 kLevelSelectVersusMenu = -2;
+
+// The list position (game words).
+struct LevelSelectWords {
+    u32 cursorRow;        // 0..53
+    s32 firstVisibleRow;  // the row drawn on screen line 2
+};
+LevelSelectWords& level_select_words();
+
+// The level table: 54 rows of {name address (32-bit), level (s8), entrance (u8),
+// two unused bytes}, followed by the heading string; null when this build holds
+// no such table. Its name words hold host addresses once the module is relinked.
+const u8* level_select_table();
+// Test hook: the table read instead of the module's (null: the module's).
+void level_select_table_override_for_test(const u8* table);
+// A row's level and entrance byte (0 past the table or without one).
+s8 level_select_row_level(u32 row);
+u8 level_select_row_entrance(u32 row);
+// The heading drawn on line 0 (the string after the table), or null.
+const char* level_select_heading();
+
+// The font the scene draws with: 8 KiB of main BG characters, 8 KiB of sub
+// characters and the 512-byte palette (the game's data); null fields when the
+// build has none.
+struct LevelSelectFont {
+    const void* mainCharacters;
+    const void* subCharacters;
+    const void* palette;
+};
+LevelSelectFont level_select_font();
+
+// Draws the list around the cursor row and the heading (after every change).
+void level_select_draw_list();
+
+// The factory: 84 bytes in the game heap with the class's table; null when the
+// heap is full.
+fBase_c* dScDbgLvlSel_c_factory();

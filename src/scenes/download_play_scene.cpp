@@ -1,0 +1,184 @@
+#include "src/scenes/download_play_scene.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "hosting/message/message_services.h"
+#include "hosting/seats/census.h"
+#include "hosting/seats/hosted_scene_services.h"
+#include "qvo/io/io.h"
+#include "render/twod/twod_services.h"
+#include "src/framework/heap.h"
+#include "src/framework/scene_services.h"
+#include "src/message/text_box_printer.h"
+#include "src/scenes/boot_scene.h"
+#include "src/scenes/scenes_services.h"
+#include "src/twod/twod_game.h"
+
+namespace {
+
+using namespace slot;
+
+constexpr u32 kMainDispcnt = 0x04000000, kSubDispcnt = 0x04001000;
+constexpr u32 kMainBg1Control = 0x0400000A, kSubBg1Control = 0x0400100A;
+constexpr int kDownloadPlayScene = 360;
+
+void* g_worker = nullptr;
+void* g_archives = nullptr;
+DownloadPlaySlotCounts g_counts;
+bool g_seated = false;
+
+void layers(u8 main, u8 sub) {
+    game_display_layer_mask_set(0, main);
+    game_display_layer_mask_set(1, sub);
+    io_write(kMainDispcnt, (io_read(kMainDispcnt, 4) & ~0x1F00u) | (u32{main} << 8), 4);
+    io_write(kSubDispcnt, (io_read(kSubDispcnt, 4) & ~0x1F00u) | (u32{sub} << 8), 4);
+}
+
+// One step; true when it advanced.
+bool step(dScMB_c* self) {
+    switch (self->step) {
+        case 0:
+            if (!Session_TestFlag13()) return false;
+            download_play_language_sprites_load();
+            layers(0x10, 0x10);
+            self->step = 1;
+            return false;  // the frame's work ends with the graphics
+        case 1:
+            if (g_worker && !VsAsyncJobDone(g_worker)) return false;
+            self->step = 4;
+            return true;
+        case 2:
+        case 3: self->step = 4; return true;
+        case 4:
+            g_archives = VsAsyncJob(&download_play_archive_job, nullptr, 15, 4096);
+            self->step = 5;
+            return true;
+        case 5:
+            if (g_archives && !VsAsyncJobDone(g_archives)) return false;
+            self->step = 6;
+            return true;
+        case 6:
+            if (session_words().status & 0x80) return false;  // the link is busy
+            VsLoadMenuGraphics();
+            VsLoadLobbyGraphics();
+            Session_ClearFlag14();
+            VsRequestSync();
+            self->step = 7;
+            return true;
+        case 7:
+            if (!VsSyncArrived()) return false;
+            Scene::StartSceneFade(6, 0, 0x7FFF);
+            Sound::PlayBank2(287);
+            self->step = 8;
+            return true;
+        default: return false;
+    }
+}
+
+s32 seat_init(void* self) { return ++g_counts.init, dScMB_c_InitResources(static_cast<dScMB_c*>(self)); }
+s32 seat_cleanup(void* self) { return ++g_counts.cleanup, dScMB_c_CleanupResources(static_cast<dScMB_c*>(self)); }
+s32 seat_behavior(void* self) { return ++g_counts.behavior, dScMB_c_Behavior(static_cast<dScMB_c*>(self)); }
+s32 seat_render(void*) { return ++g_counts.render, 1; }
+bool seat_pending_destroy(void*) { return ++g_counts.pending_destroy, false; }
+void destroy(dScMB_c* self) {
+    FaderOps::SetToEnd(&self->fader);  // the fader holds nothing to release
+}
+void* seat_d2(void* self, u32 ignored) {
+    ++g_counts.d2;
+    dtor_census_count(self);
+    destroy(static_cast<dScMB_c*>(self));
+    return dbase_seat().get<CompleteDestructor>()(self, ignored);
+}
+void* seat_d0(void* self) {
+    ++g_counts.d0;
+    destroy(static_cast<dScMB_c*>(self));
+    return dbase_seat().get<DeletingDestructor>()(self);
+}
+
+}  // namespace
+
+const DownloadPlaySlotCounts& download_play_slot_counts() { return g_counts; }
+
+void download_play_exit_census() {
+    std::printf("[mb] slots entered: init %u clean %u beh %u render %u pdes %u d2 %u d0 %u\n", g_counts.init,
+                g_counts.cleanup, g_counts.behavior, g_counts.render, g_counts.pending_destroy, g_counts.d2, g_counts.d0);
+    std::printf("[mb] pending scene id data_02092664 = %u\n", static_cast<unsigned>(scene_state().pendingId));
+    std::fflush(stdout);
+}
+
+void download_play_archive_job(void*) { download_play_archives_load(); }
+
+void seat_dScMB_c() {
+    ProcessSeat& t = image_scene_table(kDownloadPlayScene);
+    const int raw = port_scene_fill_rom(t.word, 18);
+    if (!g_seated) {
+        g_seated = true;
+        if (raw != 7)
+            std::fprintf(stderr,
+                         "  [mb] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, "
+                         "expected 7\n",
+                         static_cast<unsigned>(raw));
+        if (requested_scene_run() == kDownloadPlayScene) std::atexit(&download_play_exit_census);
+    }
+    t.put<InitResources>(&seat_init);
+    t.put<CleanupResources>(&seat_cleanup);
+    t.put<Behavior>(&seat_behavior);
+    t.put<Render>(&seat_render);
+    t.put<OnPendingDestroy>(&seat_pending_destroy);
+    t.put<CompleteDestructor>(&seat_d2);
+    t.put<DeletingDestructor>(&seat_d0);
+}
+
+fBase_c* dScMB_c_factory() {
+    void* block = Memory::operator_new(sizeof(dScMB_c));
+    if (!block) return nullptr;
+    fBase_c* process = new (block) fBase_c;
+    seat_bind(process, image_scene_table(kDownloadPlayScene));
+    process->flags |= 0x05;
+    return process;
+}
+
+s32 dScMB_c_InitResources(dScMB_c* self) {
+    // The main display mode off (nothing reads the mode it had).
+    io_write(kMainDispcnt, io_read(kMainDispcnt, 4) & ~0x00030000u, 4);
+    io_write(kSubDispcnt, io_read(kSubDispcnt, 4) & ~0x00010000u, 4);
+    TextBox_SessionReset(2);
+    io_write(0x04000304, io_read(0x04000304, 2) | 0x020E, 2);
+    VsSetupDisplay();
+
+    io_write(kMainBg1Control, (io_read(kMainBg1Control, 2) & ~0x0040u & ~0x0003u) | 0x704u, 2);
+    io_write(kSubBg1Control, (io_read(kSubBg1Control, 2) & ~0x0040u & ~0x0003u) | 0x408u, 2);
+    io_write(0x05000000, 0xFFFF, 2);
+    io_write(0x05000400, 0xFFFF, 2);
+    download_play_sprites_load();
+    io_write(0x04000014, 0, 4);
+    io_write(0x04001014, 0, 4);
+    layers(0, 0);
+    GX::DisplayOn();
+    io_write(kSubDispcnt, (io_read(kSubDispcnt, 4) & ~0x00030000u) | 0x00010000u, 4);
+
+    download_play_owner_publish(self);
+    self->step = 0;
+    self->frames = 0;
+    FaderColor_Construct(&self->fader);
+    FaderOps::SetFadeKind(&self->fader, 0x7FFF);
+    Scene::SetFaders(&self->fader);
+    game_frame_step_word() = 1;
+    g_worker = VsAsyncJob(&boot_worker_body, nullptr, 15, 4096);
+    return 1;
+}
+
+s32 dScMB_c_CleanupResources(dScMB_c*) {
+    download_play_owner_publish(nullptr);
+    Scene::SetDefaultFader();
+    return 1;
+}
+
+s32 dScMB_c_Behavior(dScMB_c* self) {
+    while (step(self) && self->step < 8) {
+    }
+    if (self->step < 8) ++self->frames;
+    return 1;
+}

@@ -1,0 +1,170 @@
+// The boot scene's frames with the keys and touches of the local player: the
+// start-up screen leaves after 60 frames, only the exact six-key hold opens the
+// erase dialog, "no" at either question returns to state 0 and the scene leaves
+// 60 frames later, "yes" twice erases every save record; the seat counts its
+// slots for the exit census.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hosting/seats/hosted_scene_services.h"
+#include "hosting/seats/seat.h"
+#include "qvo/io/io.h"
+#include "src/fader/fader.h"
+#include "src/framework/fbase.h"
+#include "src/framework/scene.h"
+#include "src/framework/soft_reset.h"
+#include "src/scenes/boot_scene.h"
+#include "tests/qvo/backup/save_fixture.h"
+#include "tests/support/fresh_process.h"
+
+namespace {
+
+constexpr u16 kPadA = 0x01, kPadStart = 0x08, kPadRight = 0x10, kPadLeft = 0x20, kPadSelect = 0x04;
+
+dScBoot_c g_boot;
+
+struct BootScene : SaveTest {
+    void SetUp() override {
+        ASSERT_TRUE(io_init());  // the console ranges, the shared block among them
+        SaveTest::SetUp();
+        scene_reset_for_tests();
+        fader_words().current = 0;
+        std::memset(PadState_Block(), 0, kPadStateBytes);
+        std::memset(PadState_InputRecords(), 0, kInputRecordBytes);
+        std::memset(&g_boot, 0, sizeof g_boot);
+        ASSERT_EQ(dScBoot_c_InitResources(&g_boot), 1);
+    }
+    void frame(u16 held = 0, u16 pressed = 0) {
+        std::memcpy(PadState_Block(), &held, 2);
+        std::memcpy(PadState_Block() + 2, &pressed, 2);
+        ASSERT_EQ(on_low_stack([] { return dScBoot_c_Behavior(&g_boot); }), 1);
+        std::memset(PadState_Block(), 0, 4);
+    }
+    // Frames until the scene files its request (at most `limit`); -1 if none.
+    int frames_to_leave(int limit) {
+        for (int f = 1; f <= limit; ++f) {
+            frame();
+            if (scene_state().pendingId != kNoPendingScene) return f;
+        }
+        return -1;
+    }
+    void press(u16 key) { frame(key, key); }
+    // The 32-frame wait of a confirmed choice.
+    void wait_out() {
+        for (int f = 0; f < 32; ++f) frame();
+    }
+};
+
+TEST_F(BootScene, TheStartUpScreenLeavesForTheTitleAfterSixtyFrames) {
+    EXPECT_EQ(frames_to_leave(100), 60);
+    EXPECT_EQ(scene_state().pendingId, 1);
+}
+
+TEST_F(BootScene, OnlyTheExactSixKeyHoldOpensTheEraseDialog) {
+    const struct {
+        u16 held;
+        u8 state;
+    } rows[] = {
+        {0x0F03, 1},           {0x0F03 | kPadSelect, 0}, {0x0F03 | kPadStart, 0}, {0x0F02, 0},
+        {0x0F01, 0},           {0x0703, 0},           {0x0000, 0},
+    };
+    for (const auto& r : rows) {
+        SetUp();
+        frame(r.held);
+        EXPECT_EQ(g_boot.state, r.state) << std::hex << r.held;
+        if (r.state == 1) EXPECT_EQ(g_boot.selected, 1) << "the right button (no) is selected";
+    }
+}
+
+TEST_F(BootScene, NoAtEitherQuestionReturnsToStateZeroAndLeavesSixtyFramesLater) {
+    for (int question : {1, 2}) {
+        SetUp();
+        const std::vector<u8> before = save_bytes();
+        frame(0x0F03);
+        ASSERT_EQ(g_boot.state, 1);
+        if (question == 2) {
+            press(kPadLeft);
+            press(kPadA);
+            wait_out();
+            frame();  // the second question is drawn
+            ASSERT_EQ(g_boot.state, 3) << "yes at the first question";
+        }
+        press(kPadA);  // the right button is selected: no
+        wait_out();
+        EXPECT_EQ(g_boot.state, 6) << "question " << question;
+        frame();
+        EXPECT_EQ(g_boot.state, 0) << "question " << question;
+        EXPECT_EQ(g_boot.frameCounter, 60);
+        EXPECT_EQ(frames_to_leave(100), 60) << "question " << question;
+        EXPECT_EQ(scene_state().pendingId, 1);
+        EXPECT_EQ(save_bytes(), before) << "nothing erased";
+    }
+}
+
+TEST_F(BootScene, ATouchInAButtonConfirmsItAtOnce) {
+    const struct {
+        u8 x, y;
+        u8 selected, state_after;  // after the wait
+    } rows[] = {
+        {60, 160, 0, 2}, {200, 170, 1, 6}, {128, 160, 1, 1} /* between the buttons */, {60, 140, 1, 1} /* above */,
+    };
+    for (const auto& r : rows) {
+        SetUp();
+        frame(0x0F03);
+        u8* touch = PadState_InputRecords();
+        touch[0] = 1;
+        touch[1] = 1;
+        touch[2] = r.x;
+        touch[3] = r.y;
+        frame();
+        std::memset(touch, 0, 4);
+        wait_out();
+        EXPECT_EQ(g_boot.selected, r.selected) << int(r.x) << "," << int(r.y);
+        EXPECT_EQ(g_boot.state, r.state_after) << int(r.x) << "," << int(r.y);
+    }
+}
+
+TEST_F(BootScene, YesTwiceErasesAndLeaves) {
+    const std::vector<u8> before = save_bytes();
+    frame(0x0F03);
+    press(kPadLeft);
+    press(kPadA);
+    wait_out();
+    frame();
+    press(kPadLeft);
+    press(kPadStart);
+    wait_out();
+    ASSERT_EQ(g_boot.state, 4);
+    frame();
+    EXPECT_EQ(g_boot.state, 5);
+    EXPECT_EQ(g_boot.eraseCountdown, 120);
+    for (int f = 0; f < 120; ++f) frame();
+    EXPECT_EQ(g_boot.state, 7);
+    EXPECT_NE(save_bytes(), before) << "the erase wrote the records";
+    EXPECT_EQ(frames_to_leave(100), 60);
+    EXPECT_EQ(scene_state().pendingId, 1);
+}
+
+TEST_F(BootScene, TheSeatCountsItsSlotsForTheExitCensus) {
+    seat_dScBoot_c();
+    const ProcessSeat& t = image_scene_table(0);
+    const BootSlotCounts before = boot_slot_counts();
+    t.get<slot::InitResources>()(&g_boot);
+    t.get<slot::Behavior>()(&g_boot);
+    t.get<slot::Behavior>()(&g_boot);
+    EXPECT_EQ(t.get<slot::Render>()(&g_boot), 1);
+    EXPECT_EQ(boot_slot_counts().init, before.init + 1);
+    EXPECT_EQ(boot_slot_counts().behavior, before.behavior + 2);
+    EXPECT_EQ(boot_slot_counts().render, before.render + 1);
+    StreamCapture out(stdout);
+    boot_exit_census();
+    char want[128];
+    std::snprintf(want, sizeof want, "[boot] slots entered: init %u beh %u render %u pdes %u d2 %u d0 %u\n",
+                  before.init + 1, before.behavior + 2, before.render + 1, before.pending_destroy, before.d2, before.d0);
+    EXPECT_EQ(out.text(), want);
+}
+
+}  // namespace
