@@ -22,7 +22,7 @@
 namespace {
 
 // Synthetic letter data: letters 0-3 from the left, 4-7 from the right.
-const s16 kStart[8] = {-40, -40, -40, -40, 300, 300, 300, 300};  // letter 4 is the farthest
+const s16 kLetterStart[8] = {-40, -40, -40, -40, 300, 300, 300, 300};  // letter 4 is the farthest
 const s16 kTarget[8] = {20, 44, 68, 92, 140, 164, 188, 212};
 const u16 kRows[2] = {0x40, 0xC0};
 const void* const kSprites[8] = {};
@@ -36,7 +36,7 @@ u8 game_display_layer_mask(int engine) { return g_masks[engine & 1]; }
 void game_display_layer_mask_set(int engine, u8 mask) { g_masks[engine & 1] = mask; }
 
 bool gameover_scene_data(GameOverData* out) {
-    *out = {kStart, kTarget, kRows, kSprites};
+    *out = {kLetterStart, kTarget, kRows, kSprites};
     return true;
 }
 void GameOver_PaintMenuRows(dScGameOver_c* scene, bool all_normal) {
