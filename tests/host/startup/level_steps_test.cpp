@@ -68,6 +68,11 @@ int relaunch_self(int scene, int level) {
     return g_relaunch_result;
 }
 unsigned long relaunch_last_error() { return 0; }
+// The debug menu, linked with the frame loop, names the versus relaunch too.
+int relaunch_vs(int map) {
+    call("relaunch_vs " + std::to_string(map));
+    return g_relaunch_result;
+}
 
 namespace {
 
