@@ -18,6 +18,7 @@
 #include "mods/editor/editor_channel.h"
 #include "platform/env.h"
 #include "platform/tcp_socket.h"
+#include "tests/support/editor_client.h"
 #include "tests/support/run_vornax.h"
 
 // The game's side of a command: here every command is answered by its kind
@@ -31,46 +32,12 @@ bool editor_execute(const EditorCommand& command, std::string& out, std::size_t 
 
 namespace {
 
-struct Client {
-    int socket = -1;
-    std::string received;
-    bool closed = false;
-    bool pump;
-    explicit Client(bool pump_while_waiting = true) : pump(pump_while_waiting) {
-        // The listener may still be serving the last client for a moment.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while ((socket = tcp_connect_loopback(kEditorPort)) < 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ~Client() { tcp_close(socket); }
-    void send(const std::string& text) const { ASSERT_EQ(tcp_send(socket, text.data(), text.size()), long(text.size())); }
-    // Reads (pumping the channel on this, the game thread) until `lines`
-    // lines arrived or the channel hung up, for at most five seconds.
-    void read(std::size_t lines) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        auto count = [&] { return std::size_t(std::count(received.begin(), received.end(), '\n')); };
-        while (!closed && count() < lines && std::chrono::steady_clock::now() < until) {
-            if (pump) editor_channel_pump();
-            if (!tcp_wait_readable(socket, 5)) continue;
-            char buffer[4096];
-            const long n = tcp_receive(socket, buffer, sizeof buffer);
-            if (n > 0) received.append(buffer, std::size_t(n));
-            else if (n == kTcpClosed || n == kTcpFailed) closed = true;
-        }
-    }
-    void read_to_close() { read(~std::size_t{0}); }
-};
+using editor_client::read_token;
 
-std::string read_token(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return {};
-    char text[128] = {};
-    const bool ok = std::fgets(text, sizeof text, f) != nullptr;
-    std::fclose(f);
-    std::string token = ok ? text : "";
-    if (!token.empty() && token.back() == '\n') token.pop_back();
-    return token;
-}
+struct Client : editor_client::Client {
+    explicit Client(bool pump_while_waiting = true)
+        : editor_client::Client([] { editor_channel_pump(); }, pump_while_waiting) {}
+};
 
 TEST(EditorSession, AuthRefusalsAndAFlood) {
     static TempDir runtime;
