@@ -10,12 +10,7 @@
 
 extern char** environ;
 
-namespace {
-
-// Zenity's answer; false when it could not be started.
-bool zenity_pick(const FilePickRequest& r, FilePick* outcome, std::string* path) {
-    std::vector<std::string> args = {"zenity", "--file-selection", "--title=" + r.title};
-    if (!r.filter_patterns.empty()) args.push_back("--file-filter=" + r.filter_name + " | " + r.filter_patterns);
+bool zenity_ask(std::vector<std::string> args, std::size_t limit, std::string* out, bool* answered) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -33,13 +28,13 @@ bool zenity_pick(const FilePickRequest& r, FilePick* outcome, std::string* path)
         close(pipe_fds[0]);
         return false;
     }
-    std::string out;
+    std::string text;
     char piece[512];
     for (;;) {
         const ssize_t n = read(pipe_fds[0], piece, sizeof piece);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        if (out.size() < 8192) out.append(piece, static_cast<std::size_t>(n));
+        if (text.size() < limit) text.append(piece, static_cast<std::size_t>(n));
     }
     close(pipe_fds[0]);
     int status = 0;
@@ -47,9 +42,22 @@ bool zenity_pick(const FilePickRequest& r, FilePick* outcome, std::string* path)
     }
     // 127: the shell's "not found" from a zenity wrapper.
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return false;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    const bool chosen = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !out.empty() &&
-                        out.find('\n') == std::string::npos;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    *answered = WIFEXITED(status) && WEXITSTATUS(status) == 0 && text.find('\n') == std::string::npos;
+    *out = text;
+    return true;
+}
+
+namespace {
+
+// Zenity's answer; false when it could not be started.
+bool zenity_pick(const FilePickRequest& r, FilePick* outcome, std::string* path) {
+    std::vector<std::string> args = {"zenity", "--file-selection", "--title=" + r.title};
+    if (!r.filter_patterns.empty()) args.push_back("--file-filter=" + r.filter_name + " | " + r.filter_patterns);
+    std::string out;
+    bool answered = false;
+    if (!zenity_ask(std::move(args), 8192, &out, &answered)) return false;
+    const bool chosen = answered && !out.empty();
     *outcome = chosen ? FilePick::kChosen : FilePick::kCancelled;
     if (chosen) *path = out;
     return true;

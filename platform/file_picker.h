@@ -3,7 +3,9 @@
 // from (when its standard input is one).
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 struct FilePickRequest {
     std::string title;
@@ -15,3 +17,9 @@ enum class FilePick { kChosen, kCancelled, kUnavailable };
 
 // The chosen path in *path when kChosen.
 FilePick file_pick_open(const FilePickRequest& request, std::string* path);
+
+// Runs zenity with `args` (its own name first) and takes its standard output,
+// at most about `limit` bytes, line ends trimmed. False when zenity could not
+// be started (or a wrapper answered 127, "not found"); otherwise *answered
+// says whether it exited 0 with one line.
+bool zenity_ask(std::vector<std::string> args, std::size_t limit, std::string* out, bool* answered);

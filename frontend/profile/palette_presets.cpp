@@ -1,11 +1,7 @@
 // The preset list of the COLOR PRESETS page and its four actions: apply, save,
 // import and export.
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -14,9 +10,8 @@
 #include "frontend/profile/player_colors.h"
 #include "frontend/profile/player_profile.h"
 #include "platform/env.h"
+#include "platform/file_picker.h"
 #include "platform/paths.h"
-
-extern char** environ;
 
 namespace {
 
@@ -60,40 +55,10 @@ bool zenity_pick(const PresetPickRequest& r, std::string& chosen) {
     std::string start = r.folder.empty() ? std::string() : r.folder + "/";
     if (r.save) start += r.default_name;
     if (!start.empty()) args.push_back("--filename=" + start);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "zenity", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_fds[1]);
-    if (rc != 0) {
-        close(pipe_fds[0]);
-        return false;
-    }
     std::string out;
-    char piece[512];
-    for (;;) {
-        const ssize_t n = read(pipe_fds[0], piece, sizeof piece);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        if (out.size() < 4096) out.append(piece, static_cast<std::size_t>(n));
-    }
-    close(pipe_fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    // 127: the shell's "not found" from a zenity wrapper.
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return false;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    chosen = WIFEXITED(status) && WEXITSTATUS(status) == 0 && out.find('\n') == std::string::npos ? out : "";
+    bool answered = false;
+    if (!zenity_ask(std::move(args), 4096, &out, &answered)) return false;
+    chosen = answered ? out : "";
     return true;
 }
 
