@@ -19,6 +19,7 @@
 #include "src/player/player_services.h"
 #include "src/save/save_data.h"
 #include "src/scenes/file_select.h"
+#include "src/scenes/hosted_scene_seat.h"
 #include "src/scenes/scenes_services.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
@@ -174,17 +175,9 @@ void boot_worker_body(void*) {
 }
 
 void seat_dScBoot_c() {
+    if (hosted_scene_fill(kBootScene, "boot", 6, &g_seated) && requested_scene_run() == kBootScene)
+        std::atexit(&boot_exit_census);
     ProcessSeat& t = image_scene_table(kBootScene);
-    const int raw = port_scene_fill_rom(t.word, 18);
-    if (!g_seated) {
-        g_seated = true;
-        if (raw != 6)
-            std::fprintf(stderr,
-                         "  [boot] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, "
-                         "expected 6\n",
-                         static_cast<unsigned>(raw));
-        if (requested_scene_run() == kBootScene) std::atexit(&boot_exit_census);
-    }
     t.put<InitResources>(&seat_init);
     t.put<Behavior>(&seat_behavior);
     t.put<Render>(&seat_render);
@@ -194,12 +187,7 @@ void seat_dScBoot_c() {
 }
 
 fBase_c* dScBoot_c_factory() {
-    void* block = Memory::operator_new(sizeof(dScBoot_c));
-    if (!block) return nullptr;
-    fBase_c* process = new (block) fBase_c;
-    seat_bind(process, image_scene_table(kBootScene));
-    process->flags |= 0x05;
-    return process;
+    return hosted_scene_new(sizeof(dScBoot_c), kBootScene);
 }
 
 s32 dScBoot_c_InitResources(dScBoot_c* self) {

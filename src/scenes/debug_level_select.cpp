@@ -19,6 +19,7 @@
 #include "src/framework/soft_reset.h"
 #include "src/player/player_services.h"
 #include "src/scenes/file_select.h"
+#include "src/scenes/hosted_scene_seat.h"
 #include "src/scenes/scene_archives.h"
 #include "src/scenes/scenes_services.h"
 #include "src/sound/sound_entries.h"
@@ -134,12 +135,8 @@ void level_select_draw_list() {
 }
 
 fBase_c* dScDbgLvlSel_c_factory() {
-    void* block = Memory::operator_new(sizeof(dScDbgLvlSel_c));
-    if (!block) return nullptr;
-    fBase_c* process = new (block) fBase_c;
-    seat_bind(process, image_scene_table(2));
-    static_cast<dScDbgLvlSel_c*>(process)->repeatTimer = 0;
-    process->flags |= 0x05;
+    fBase_c* process = hosted_scene_new(sizeof(dScDbgLvlSel_c), 2);
+    if (process) static_cast<dScDbgLvlSel_c*>(process)->repeatTimer = 0;
     return process;
 }
 

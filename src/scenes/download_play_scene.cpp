@@ -13,6 +13,7 @@
 #include "src/framework/scene_services.h"
 #include "src/message/text_box_printer.h"
 #include "src/scenes/boot_scene.h"
+#include "src/scenes/hosted_scene_seat.h"
 #include "src/scenes/scenes_services.h"
 #include "src/twod/twod_game.h"
 
@@ -111,17 +112,9 @@ void download_play_exit_census() {
 void download_play_archive_job(void*) { download_play_archives_load(); }
 
 void seat_dScMB_c() {
+    if (hosted_scene_fill(kDownloadPlayScene, "mb", 7, &g_seated) && requested_scene_run() == kDownloadPlayScene)
+        std::atexit(&download_play_exit_census);
     ProcessSeat& t = image_scene_table(kDownloadPlayScene);
-    const int raw = port_scene_fill_rom(t.word, 18);
-    if (!g_seated) {
-        g_seated = true;
-        if (raw != 7)
-            std::fprintf(stderr,
-                         "  [mb] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, "
-                         "expected 7\n",
-                         static_cast<unsigned>(raw));
-        if (requested_scene_run() == kDownloadPlayScene) std::atexit(&download_play_exit_census);
-    }
     t.put<InitResources>(&seat_init);
     t.put<CleanupResources>(&seat_cleanup);
     t.put<Behavior>(&seat_behavior);
@@ -132,12 +125,7 @@ void seat_dScMB_c() {
 }
 
 fBase_c* dScMB_c_factory() {
-    void* block = Memory::operator_new(sizeof(dScMB_c));
-    if (!block) return nullptr;
-    fBase_c* process = new (block) fBase_c;
-    seat_bind(process, image_scene_table(kDownloadPlayScene));
-    process->flags |= 0x05;
-    return process;
+    return hosted_scene_new(sizeof(dScMB_c), kDownloadPlayScene);
 }
 
 s32 dScMB_c_InitResources(dScMB_c* self) {
