@@ -215,7 +215,7 @@ u32 DecompressLZ77(const void* stream, u32 stream_size, void* destination) {
     return u32(n);
 }
 
-bool lz77_unwrap(const u8* data, std::size_t size, FileBytes& out) {
+bool lz77_unwrap(const u8* data, std::size_t size, FileBytes& out, bool quiet) {
     out.reset();
     if (size > 8 && std::memcmp(data, "LZ77", 4) == 0) {
         std::size_t decoded = lz77_stream_size(data + 4);
@@ -224,7 +224,7 @@ bool lz77_unwrap(const u8* data, std::size_t size, FileBytes& out) {
         const char* error = nullptr;
         std::size_t n = lz77_decode(data + 4, size - 4, block, decoded, &error);
         if (error) {
-            std::fprintf(stderr, "[lz77] damaged stream: %s (%zu of %zu bytes decoded)\n", error, n, decoded);
+            if (!quiet) std::fprintf(stderr, "[lz77] damaged stream: %s (%zu of %zu bytes decoded)\n", error, n, decoded);
             std::free(block);
             return false;
         }

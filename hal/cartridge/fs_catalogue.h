@@ -70,8 +70,9 @@ inline u32 lz77_stream_size(const u8* stream) {
     return stream[1] | (u32(stream[2]) << 8) | (u32(stream[3]) << 16);
 }
 // "LZ77"-tagged data decoded, anything else copied. Fails when the host
-// allocation fails or the stream is damaged.
-bool lz77_unwrap(const u8* data, std::size_t size, FileBytes& out);
+// allocation fails or the stream is damaged (a damaged stream says so in one
+// "[lz77]" line unless `quiet`, for callers that report the file themselves).
+bool lz77_unwrap(const u8* data, std::size_t size, FileBytes& out, bool quiet = false);
 // An "LZ77"-tagged file that decodes to the n given bytes (literals only),
 // malloc'd and owned by the caller; nullptr when the allocation fails.
 u8* lz77_wrap_literal(const u8* data, std::size_t n, std::size_t* out_size);

@@ -34,27 +34,7 @@ bool extracted_path(char* out, std::size_t size, const char* relative) {
 }  // namespace
 
 bool asset_unwrap(const u8* data, std::size_t size, FileBytes& out) {
-    out.reset();
-    if (size > 8 && std::memcmp(data, "LZ77", 4) == 0) {
-        const std::size_t decoded = lz77_stream_size(data + 4);  // 24 bits: at most 16 MiB
-        u8* block = static_cast<u8*>(std::malloc(decoded ? decoded : 1));
-        if (!block) return false;
-        const char* error = nullptr;
-        lz77_decode(data + 4, size - 4, block, decoded, &error);
-        if (error) {
-            std::free(block);
-            return false;
-        }
-        out.data = block;
-        out.size = decoded;
-        return true;
-    }
-    u8* block = static_cast<u8*>(std::malloc(size ? size : 1));
-    if (!block) return false;
-    if (size) std::memcpy(block, data, size);
-    out.data = block;
-    out.size = size;
-    return true;
+    return lz77_unwrap(data, size, out, true);
 }
 
 bool asset_read_file(const char* path, FileBytes& out) {
