@@ -95,15 +95,6 @@ WEAK s32 cshim_AmarelPainting_Behavior(AmarelPainting*) { return 1; }
 WEAK s32 cshim_AmarelPainting_Render(AmarelPainting*) { return 1; }
 WEAK Model* model_member(AmarelPainting*) { return nullptr; }
 WEAK void cshim_AmarelPainting_Dtor(AmarelPainting*) {}
-WEAK s32 cshim_QuestionBlock_InitResources(QuestionBlock*) { return 1; }
-WEAK s32 cshim_QuestionBlock_CleanupResources(QuestionBlock*) { return 1; }
-WEAK s32 cshim_QuestionBlock_Behavior(QuestionBlock*) { return 1; }
-WEAK Model* model_member(QuestionBlock*) { return nullptr; }
-WEAK Model* later_model_member(QuestionBlock*) { return nullptr; }
-WEAK void cshim_QuestionBlock_Dtor(QuestionBlock*) {}
-WEAK s32 cshim_QuestionBlock_OnHit(QuestionBlock*, Player*) { return 0; }
-WEAK s32 cshim_QuestionBlock_OnHitByMegaChar(QuestionBlock*, Player*) { return 0; }
-WEAK s32 cshim_QuestionBlock_OnHitFromUnderneath(QuestionBlock*, Player*) { return 0; }
 WEAK s32 cshim_RabbitKey_InitResources(RabbitKey*) { return 1; }
 WEAK s32 cshim_RabbitKey_CleanupResources(RabbitKey*) { return 1; }
 WEAK s32 cshim_RabbitKey_Behavior(RabbitKey*) { return 1; }

@@ -27,12 +27,6 @@ WEAK s32 cshim_ExclamationSwitch_Behavior(ExclamationSwitch*) { return 1; }
 WEAK s32 cshim_ExclamationSwitch_Render(ExclamationSwitch*) { return 1; }
 WEAK Model* model_member(ExclamationSwitch*) { return nullptr; }
 WEAK void cshim_ExclamationSwitch_Dtor(ExclamationSwitch*) {}
-WEAK s32 cshim_HealingHeart_InitResources(HealingHeart*) { return 1; }
-WEAK s32 cshim_HealingHeart_CleanupResources(HealingHeart*) { return 1; }
-WEAK s32 cshim_HealingHeart_Behavior(HealingHeart*) { return 1; }
-WEAK s32 cshim_HealingHeart_Render(HealingHeart*) { return 1; }
-WEAK Model* model_member(HealingHeart*) { return nullptr; }
-WEAK void cshim_HealingHeart_Dtor(HealingHeart*) {}
 WEAK s32 cshim_RollingIronBall_InitResources(RollingIronBall*) { return 1; }
 WEAK s32 cshim_RollingIronBall_CleanupResources(RollingIronBall*) { return 1; }
 WEAK s32 cshim_RollingIronBall_Behavior(RollingIronBall*) { return 1; }
@@ -69,10 +63,6 @@ WEAK s32 cshim_ExclamationSwitch_OnGroundPounded(ExclamationSwitch*, Player*) { 
 WEAK s32 cshim_daBar_c_InitResources(daBar_c*) { return 1; }
 WEAK s32 cshim_daBar_c_Behavior(daBar_c*) { return 1; }
 WEAK void cshim_daBar_c_Dtor(daBar_c*) {}
-WEAK s32 cshim_daSCoin_c_InitResources(daSCoin_c*) { return 1; }
-WEAK s32 cshim_daSCoin_c_CleanupResources(daSCoin_c*) { return 1; }
-WEAK s32 cshim_daSCoin_c_Behavior(daSCoin_c*) { return 1; }
-WEAK void cshim_daSCoin_c_Dtor(daSCoin_c*) {}
 WEAK s32 cshim_daWarpkun_c_InitResources(daWarpkun_c*) { return 1; }
 WEAK s32 cshim_daWarpkun_c_Behavior(daWarpkun_c*) { return 1; }
 WEAK void cshim_daWarpkun_c_Dtor(daWarpkun_c*) {}

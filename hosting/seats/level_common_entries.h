@@ -60,6 +60,10 @@ LEVEL_COMMON_MAIN(ExclamationSwitch)
 s32 cshim_ExclamationSwitch_OnGroundPounded(ExclamationSwitch* self, Player* player);
 // HEALING_HEART (renders through Bird::Render)
 LEVEL_COMMON_MAIN(HealingHeart)
+// RED_FLAME, BLUE_FLAME
+struct daObjFire_c;
+s32 cshim_daObjFire_c_InitResources(daObjFire_c* self);
+s32 cshim_daObjFire_c_Behavior(daObjFire_c* self);
 // INVISIBLE_POLE, INVISIBLE_SECRET, WARP (image tables)
 s32 cshim_daBar_c_InitResources(daBar_c* self);
 s32 cshim_daBar_c_Behavior(daBar_c* self);

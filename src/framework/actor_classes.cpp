@@ -10,7 +10,11 @@
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/stage_camera_services.h"
+#include "src/actors/common/flame.h"
+#include "src/actors/common/healing_heart.h"
+#include "src/actors/common/invisible_secret.h"
 #include "src/actors/common/pello_cap.h"
+#include "src/actors/common/question_block.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/brick_block.h"
 #include "hosting/units/hosting_unit.h"
@@ -33,6 +37,17 @@ ActorClassRow g_rows[] = {
     {46, "FORTRESS_TOWER_WALL", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {332, "CAMERA", nullptr, &camera_create, &camera_seat},
     {kCapProfile, "CAP", nullptr, &daObjPelloCap_c_Create, &seat_daObjPelloCap_c},
+    // The item blocks: one class, one seat for the six ids.
+    {20, "QUESTION_BLOCK", nullptr, &QuestionBlock_Create, &seat_QuestionBlock},
+    {21, "EXCLAMATION_BLOCK", nullptr, &QuestionBlock_Create, nullptr},
+    {22, "EXCLAMATION_BLOCK_VS", nullptr, &QuestionBlock_Create, nullptr},
+    {23, "CAP_BLOCK_PELLO", nullptr, &QuestionBlock_Create, nullptr},
+    {24, "CAP_BLOCK_BRUSK", nullptr, &QuestionBlock_Create, nullptr},
+    {25, "CAP_BLOCK_GARRO", nullptr, &QuestionBlock_Create, nullptr},
+    {kProfileHealingHeart, "HEALING_HEART", nullptr, &HealingHeart_Create, &seat_HealingHeart},
+    {kProfileInvisibleSecret, "INVISIBLE_SECRET", nullptr, &daSCoin_c_Create, &seat_daSCoin_c},
+    {kProfileRedFlame, "RED_FLAME", nullptr, &daObjFire_c_Create, &seat_daObjFire_c},
+    {kProfileBlueFlame, "BLUE_FLAME", nullptr, &daObjFire_c_Create, nullptr},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

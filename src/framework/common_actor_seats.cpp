@@ -5,7 +5,9 @@
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
+#include "src/actors/common/question_block.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_parts.h"
 
 namespace {
 
@@ -130,8 +132,19 @@ struct AmarelPainting_row : UnitRow {
     using own = OwnSlots<MAIN(AmarelPainting), Empty<OnPendingDestroy>>;
 };
 // The five block rows: one hit body in 21, 22 and 24.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct QuestionBlock_row : UnitRow {
+    static constexpr char class_name[] = "QuestionBlock";
+    static constexpr UnitId ids[] = {{20, "QUESTION_BLOCK", true},      {21, "EXCLAMATION_BLOCK", false},
+                                     {22, "EXCLAMATION_BLOCK_VS", false}, {23, "CAP_BLOCK_PELLO", false},
+                                     {24, "CAP_BLOCK_BRUSK", false},      {25, "CAP_BLOCK_GARRO", false}};
+    static constexpr u32 size = kQuestionBlockFactorySize;
+    using base = BgActorRoot;
+    using members = Members<Member<ModelAnim, offsetof(QuestionBlock, inactive)>,
+                            Member<ShadowModel, offsetof(QuestionBlock, shadow)>>;
     static constexpr int words = 32;
+    using prelude = Calls<&port_questionblock_state_seat, &port_questionblock_content_seat>;
     static constexpr auto census_target = &cshim_QuestionBlock_Dtor;
     using own = OwnSlots<Own<InitResources, &cshim_QuestionBlock_InitResources>,
                          Own<CleanupResources, &cshim_QuestionBlock_CleanupResources>,
@@ -141,6 +154,7 @@ struct QuestionBlock_row : UnitRow {
                          Own<OnHitByMegaChar, &cshim_QuestionBlock_OnHitByMegaChar>,
                          Own<OnHitFromUnderneath, &cshim_QuestionBlock_OnHitFromUnderneath>>;
 };
+#pragma GCC diagnostic pop
 struct RabbitKey_row : UnitRow {
     static constexpr char probe_name[] = "RABBIT_KEY";
     static constexpr auto census_target = &cshim_RabbitKey_Dtor;
@@ -234,3 +248,7 @@ HOSTED(daObjWaterfall_c)
 #undef HOSTED
 
 void seat_daObjPushblock_c() { base_tables_init(); }
+
+fBase_c* QuestionBlock_Create() { return HostingUnit<QuestionBlock_row>::create(); }
+// The shadow and the animated model, then the dBgActor_c members and the actor.
+void cshim_QuestionBlock_Dtor(QuestionBlock* self) { HostingUnit<QuestionBlock_row>::destruct(self); }

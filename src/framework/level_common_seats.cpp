@@ -19,6 +19,9 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
 #include "platform/env.h"
+#include "src/actors/common/flame.h"
+#include "src/actors/common/healing_heart.h"
+#include "src/actors/common/invisible_secret.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/actor.h"
@@ -352,20 +355,48 @@ struct ExclamationSwitch_row : SolidRow {
                          OwnWord<Render, &probed_render<kExclamationSwitch, &cshim_ExclamationSwitch_Render>>,
                          OwnWord<OnGroundPounded, &then_zero<&cshim_ExclamationSwitch_OnGroundPounded>>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct HealingHeart_row : LevelCommonRow {
+    static constexpr char class_name[] = "HealingHeart";
+    static constexpr UnitId ids[] = {{kProfileHealingHeart, "HEALING_HEART", true}};
+    static constexpr u32 size = kHealingHeartFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<ModelAnim, offsetof(HealingHeart, model)>,
+                            Member<dCcAc_c, offsetof(HealingHeart, cylinder)>>;
     static constexpr auto census_target = &cshim_HealingHeart_Dtor;
-    using own = OwnSlots<MAIN3(HealingHeart), OwnWord<Render, &probed_bird_render<kHealingHeart, HealingHeart>>>;
+    using own = OwnSlots<MAIN3(HealingHeart), OwnWord<Render, &probed_render<kHealingHeart, &cshim_HealingHeart_Render>>>;
 };
+#pragma GCC diagnostic pop
 struct daBar_c_row : LevelCommonRow {
     static u32* image_table() { return image_daBar_c_table().word; }
     static constexpr auto census_target = &cshim_daBar_c_Dtor;
     using own = OwnSlots<Own<InitResources, &cshim_daBar_c_InitResources>, Own<Behavior, &cshim_daBar_c_Behavior>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daSCoin_c_row : LevelCommonRow {
+    static constexpr char class_name[] = "daSCoin_c";
+    static constexpr UnitId ids[] = {{kProfileInvisibleSecret, "INVISIBLE_SECRET", true}};
+    static constexpr u32 size = kSecretFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<dCcAc_c, offsetof(daSCoin_c, cylinder)>>;
     static u32* image_table() { return image_daSCoin_c_table().word; }
     static constexpr auto census_target = &cshim_daSCoin_c_Dtor;
     using own = OwnSlots<MAIN3(daSCoin_c)>;
 };
+// The flames: the actor's family bodies, the census over the unit's own
+// destructor, the shared empty body in slot 19.
+struct daObjFire_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjFire_c";
+    static constexpr UnitId ids[] = {{kProfileRedFlame, "RED_FLAME", true}, {kProfileBlueFlame, "BLUE_FLAME", false}};
+    static constexpr u32 size = kFlameFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<dCcAc_c, offsetof(daObjFire_c, cylinder)>>;
+    using own = OwnSlots<Own<InitResources, &cshim_daObjFire_c_InitResources>, Own<Behavior, &cshim_daObjFire_c_Behavior>,
+                         Empty<OnTurnIntoEgg>>;
+};
+#pragma GCC diagnostic pop
 struct BrickBlock_row : LevelCommonRow {
     using prelude = Calls<&item_tag_state_mount>;
     static constexpr auto census_target = &cshim_BrickBlock_Dtor;
@@ -419,6 +450,7 @@ HOSTED(ExclamationSwitch)
 HOSTED(HealingHeart)
 SEAT(daBar_c)
 SEAT(daSCoin_c)
+SEAT(daObjFire_c)
 HOSTED(BrickBlock)
 HOSTED(RollingIronBall)
 HOSTED(Seesaw)
@@ -429,6 +461,11 @@ HOSTED(WaterBomb)
 #undef HOSTED
 #undef SEAT
 
+fBase_c* HealingHeart_Create() { return HostingUnit<HealingHeart_row>::create(); }
+void cshim_HealingHeart_Dtor(HealingHeart* self) { HostingUnit<HealingHeart_row>::destruct(self); }
+fBase_c* daSCoin_c_Create() { return HostingUnit<daSCoin_c_row>::create(); }
+void cshim_daSCoin_c_Dtor(daSCoin_c* self) { HostingUnit<daSCoin_c_row>::destruct(self); }
+fBase_c* daObjFire_c_Create() { return HostingUnit<daObjFire_c_row>::create(); }
 fBase_c* daObjPelloCap_c_Create() { return HostingUnit<daObjPelloCap_c_row>::create(); }
 // The members last to first, then the enemy base.
 void cshim_daObjPelloCap_c_Dtor(daObjPelloCap_c* self) { HostingUnit<daObjPelloCap_c_row>::destruct(self); }

@@ -29,10 +29,10 @@ constexpr u32 kKeyPoses = 4, kKeyVariantWithoutPoses = 7;
 // The upper half of one step of the game's random word.
 u32 draw() { return RandomStep(&game_random_word()) >> 16; }
 
-void scatter(dActor_c* actor, u16 profile, const Vec3* at, s32 count, fx32 speed, u16 base_angle) {
+void scatter(dActor_c* actor, u16 profile, const Vec3* at, s32 count, fx32 speed, u16 base_angle, fx32 min_speed) {
     if (count <= 0) return;
     u32 running = u32(speed);
-    if (count >= 2 && speed < kScatterMinSpeed) running = kScatterMinSpeed;
+    if (count >= 2 && speed < min_speed) running = u32(min_speed);
     s32 previous = kNoDirection;
     for (s32 i = 0; i < count; ++i) {
         fBase_c* made = Actor::Spawn(profile, kCoinParam, at, actor ? actor->rotation : nullptr,
@@ -69,11 +69,15 @@ bool marker_free(dActor_c* marker) {
 // ---- Coins, numbers and links ----
 
 void dActor_c::SpawnScatteredCoins(dActor_c* actor, const Vec3* at, s32 count, fx32 speed, u16 base_angle) {
-    scatter(actor, kProfileCoin, at, count, speed, base_angle);
+    scatter(actor, kProfileCoin, at, count, speed, base_angle, kScatterMinSpeed);
+}
+
+void ScatterCoins(dActor_c* actor, const Vec3* at, s32 count, fx32 speed, u16 base_angle, fx32 min_speed) {
+    scatter(actor, kProfileCoin, at, count, speed, base_angle, min_speed);
 }
 
 void dActor_c::SpawnScatteredBlueCoins(dActor_c* actor, const Vec3* at, s32 count, fx32 speed, u16 base_angle) {
-    scatter(actor, kProfileBlueCoin, at, count, speed, base_angle);
+    scatter(actor, kProfileBlueCoin, at, count, speed, base_angle, kScatterMinSpeed);
 }
 
 dActor_c* dActor_c::SpawnNumber(dActor_c* actor, const Vec3* at, u32 number, bool small, u32 value, Player* link) {

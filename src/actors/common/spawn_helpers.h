@@ -29,6 +29,11 @@ inline constexpr fx32 kScatterMinSpeed = 0x4000;
 // The star markers a collected star chooses among.
 inline constexpr int kStarMarkerChoices = 5;
 
+// Coins (kind 2) scattered from a point: each in a new one of 32 directions
+// from the base angle, the speed compounding from coin to coin (two or more
+// coins start at least at the minimum speed).
+void ScatterCoins(dActor_c* actor, const Vec3* at, s32 count, fx32 speed, u16 base_angle, fx32 min_speed);
+
 // The random hand-over of a collected star to one of up to five free star
 // markers; nothing when none is free (the scattered coins, the number, the
 // marker's link and the egg's break are dActor_c's, src/framework/actor.h).

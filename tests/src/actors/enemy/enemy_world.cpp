@@ -15,7 +15,11 @@
 #include "src/fader/fader.h"
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/level_common_seats.h"
+#include "src/actors/common/flame.h"
+#include "src/actors/common/healing_heart.h"
+#include "src/actors/common/invisible_secret.h"
 #include "src/actors/common/pello_cap.h"
+#include "src/actors/common/question_block.h"
 #include "hosting/seats/seat_services.h"
 #include "platform/env.h"
 #include "platform/low_stack.h"
@@ -28,6 +32,7 @@
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_heap.h"
+#include "tests/support/kcl_builder.h"
 #include "tests/support/synthetic_model.h"
 #include "tests/src/models/model_fixture.h"
 
@@ -101,7 +106,7 @@ fBase_c* cap_enemy_create() {
     return e;
 }
 
-SpawnInfo g_info[16];
+SpawnInfo g_info[40];
 
 // The CAP is the class itself (its hosting row's factory and seat), counted.
 fBase_c* real_cap() {
@@ -132,9 +137,30 @@ const ActorClassRow* rows() {
         {kCapProfile, "CAP", &g_info[7], &real_cap, &seat_daObjPelloCap_c},
         {kCapEnemyId, "TEST_CAP_ENEMY", &g_info[8], &cap_enemy_create, &seat_dCapEnemy_c},
         {kOneUpLogoId, "ONE_UP_LOGO", &g_info[9], &counted<kOneUpLogoId>, nullptr},
+        // The item blocks, the secrets, the heart and the flames are the
+        // classes themselves; what they let out is counted.
+        {20, "QUESTION_BLOCK", &g_info[10], &QuestionBlock_Create, &seat_QuestionBlock},
+        {21, "EXCLAMATION_BLOCK", &g_info[11], &QuestionBlock_Create, nullptr},
+        {22, "EXCLAMATION_BLOCK_VS", &g_info[12], &QuestionBlock_Create, nullptr},
+        {23, "CAP_BLOCK_PELLO", &g_info[13], &QuestionBlock_Create, nullptr},
+        {24, "CAP_BLOCK_BRUSK", &g_info[14], &QuestionBlock_Create, nullptr},
+        {25, "CAP_BLOCK_GARRO", &g_info[15], &QuestionBlock_Create, nullptr},
+        {kProfileHealingHeart, "HEALING_HEART", &g_info[16], &HealingHeart_Create, &seat_HealingHeart},
+        {kProfileInvisibleSecret, "INVISIBLE_SECRET", &g_info[17], &daSCoin_c_Create, &seat_daSCoin_c},
+        {kProfileRedFlame, "RED_FLAME", &g_info[18], &daObjFire_c_Create, &seat_daObjFire_c},
+        {kProfileBlueFlame, "BLUE_FLAME", &g_info[19], &daObjFire_c_Create, nullptr},
+        {288, "COIN", &g_info[20], &counted<288>, nullptr},
+        {276, "ONE_UP_MUSHROOM", &g_info[21], &counted<276>, nullptr},
+        {277, "MEGA_MUSHROOM", &g_info[22], &counted<277>, nullptr},
+        {285, "TARRAK_SHELL", &g_info[23], &counted<285>, nullptr},
+        {345, "WING_FEATHER", &g_info[24], &counted<345>, nullptr},
+        {306, "POWER_FLOWER", &g_info[25], &counted<306>, nullptr},
+        {206, "FIZ_ZOT", &g_info[26], &counted<206>, nullptr},
+        {330, "NUMBER", &g_info[27], &counted<330>, nullptr},
+        {180, "STAR_MARKER", &g_info[28], &counted<180>, nullptr},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 29; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;  // the record says its own id
     }
@@ -157,7 +183,8 @@ FixtureCart& cart() {
                           {"obj/cap1.bmd", synthetic_model::bmd()},
                           {"obj/cap2.bmd", synthetic_model::bmd()},
                           {"obj/other.bmd", synthetic_model::bmd()},
-                          {"obj/broken.bmd", Bytes(64, 0x5A)}});
+                          {"obj/broken.bmd", Bytes(64, 0x5A)},
+                          {"obj/block.kcl", kcl_fixture::build(kcl_fixture::test_scene())}});
         mount_fixture_cart(*made_cart, root);
         return made_cart;
     }();

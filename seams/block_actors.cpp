@@ -1,0 +1,39 @@
+// Stand-ins for what the item blocks, the secrets, the heart and the flames
+// use of services not built yet: no file table and no files (nothing is
+// loaded; a block without its files is not built), no attribute table, the
+// question block's module pairs as host tables holding the cartridge's
+// routines, and the records of the shell, the walking bomb, the star marker
+// and the pushable block, which do nothing.
+
+#include "seams/weak.h"
+#include "src/actors/common/block_services.h"
+#include "src/actors/common/question_block.h"
+
+WEAK const QuestionBlockFiles* question_block_files() { return nullptr; }
+WEAK const ClpsTable* level_clps_table() { return nullptr; }
+WEAK StateMemberFn* image_question_block_state_pairs() {
+    static StateMemberFn pairs[kQuestionBlockStateCells];
+    static bool filled = false;
+    if (!filled) {
+        for (u32 i = 0; i < kQuestionBlockStateCells; ++i) pairs[i] = {questionblock_state_cell_address(i), 0};
+        filled = true;
+    }
+    return pairs;
+}
+WEAK StateMemberFn* image_question_block_content_pairs() {
+    static StateMemberFn pairs[kQuestionBlockContentCells];
+    static bool filled = false;
+    if (!filled) {
+        for (u32 i = 0; i < kQuestionBlockContentCells; ++i) pairs[i] = {questionblock_content_cell_address(i), 0};
+        filled = true;
+    }
+    return pairs;
+}
+WEAK SharedFilePtr* number_display_file() { return nullptr; }
+WEAK SharedFilePtr* healing_heart_model_file() { return nullptr; }
+WEAK SharedFilePtr* healing_heart_anim_file() { return nullptr; }
+WEAK void flame_keep_emitter(bool, const Vec3*) {}
+WEAK void shell_timer_set(dActor_c*, u16) {}
+WEAK void walking_bomb_light(dActor_c*, Player*, u16) {}
+WEAK u8 star_marker_star_number(dActor_c*) { return 0xFF; }
+WEAK void pushable_block_link_secret(dActor_c*, dActor_c*) {}

@@ -1,0 +1,39 @@
+// The healing heart (HealingHeart, actor 297 "HEALING_HEART"): the spinning
+// heart that gives health to a player passing through it, faster players
+// more, once every 90 frames while they stay; it spins faster while it gives.
+//
+// Start: the factory (the hosting row's, 372 bytes) and InitResources. Stop:
+// CleanupResources gives back the model and its texture animation. State:
+// the actor's own fields. Game thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/actor.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+
+inline constexpr u16 kProfileHealingHeart = 297;
+inline constexpr u32 kHealingHeartFactorySize = 372;
+inline constexpr u8 kHeartCooldown = 90;
+
+struct HealingHeart : dActor_c {
+    ModelAnim model;
+    dCcAc_c cylinder;
+    fx32 spinSpeed;
+    u8 touched;
+    u8 cooldown;
+    u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the animation
+
+    static s32 InitResources(HealingHeart* heart);
+    static s32 CleanupResources(HealingHeart* heart);
+    static s32 Behavior(HealingHeart* heart);
+    static s32 Render(HealingHeart* heart);
+    // The health a player at this horizontal speed gets: one unit (256)
+    // below 8.0, then one more for every 4.0 above it.
+    static s32 HealAmount(fx32 speed);
+};
+static_assert(sizeof(HealingHeart) <= kHealingHeartFactorySize);
+
+fBase_c* HealingHeart_Create();

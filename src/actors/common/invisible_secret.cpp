@@ -1,0 +1,120 @@
+#include "src/actors/common/invisible_secret.h"
+
+#include "hal/cartridge/load_file.h"
+#include "src/actors/common/block_services.h"
+#include "src/actors/common/question_block.h"
+#include "src/actors/common/spawn_helpers.h"
+#include "src/framework/process_create.h"
+#include "src/player/player_event_services.h"
+
+namespace {
+
+constexpr fx32 kRadius = 0x64000, kHeight = 0x40000, kSearchRange = 0xC8000, kStarAbove = 0x12C000;
+constexpr u32 kCylinderFlags = 0x800002, kStarParamFlag = 0x40, kFoundSound = 37;
+constexpr u16 kNoSlot = 0xFFFF;
+// A walk of the actor list ends after this many (a damaged list: a cycle).
+constexpr int kListSteps = 4096;
+
+daSCoin_c* manager_of(const daSCoin_c* s) {
+    dActor_c* m = dActor_c::FindWithUniqueId(s->managerId);
+    return m && m->profileId == kProfileInvisibleSecret ? static_cast<daSCoin_c*>(m) : nullptr;
+}
+
+// The first STAR_MARKER of the secret's star gets the star above it.
+void spawn_star(daSCoin_c* s) {
+    for (dActor_c* m = dActor_c::FindWithActorId(kProfileStarMarker, nullptr); m;
+         m = dActor_c::FindWithActorId(kProfileStarMarker, m)) {
+        if (star_marker_star_number(m) != s->starNumber) continue;
+        const Vec3 at = {m->position.x, m->position.y + kStarAbove, m->position.z};
+        Actor::Spawn(kProfilePowerStar, s->starNumber | kStarParamFlag, &at, s->rotation, s->area, kNoSlot);
+        return;
+    }
+}
+
+void become_manager(daSCoin_c* s) {
+    s->role = kSecretManager;
+    s->managerId = s->serialId;
+    for (dActor_c* o = dActor_c::FindWithActorId(kProfileInvisibleSecret, nullptr); o;
+         o = dActor_c::FindWithActorId(kProfileInvisibleSecret, o)) {
+        if (o == s) continue;
+        auto* other = static_cast<daSCoin_c*>(o);
+        other->role = kSecretMember;
+        other->managerId = s->serialId;
+    }
+}
+
+// The first block within reach that can hold the secret takes it.
+void find_holder(daSCoin_c* s) {
+    int steps = 0;
+    for (ActorListNode* n = actor_list_head(); n && steps < kListSteps; n = n->next.get(), ++steps) {
+        dActor_c* a = n->owner.get();
+        if (!a || a == s) continue;
+        const u16 id = a->profileId;
+        if (id != kProfileQuestionBlock && id != kProfileExclamationBlock && id != kProfilePushableBlock) continue;
+        if (Vec3::Dist(&a->position, &s->position) >= kSearchRange) continue;
+        if (id == kProfilePushableBlock) pushable_block_link_secret(a, s);
+        else static_cast<QuestionBlock*>(a)->secretLink = s;
+        s->insideObject = 1;
+        return;
+    }
+}
+
+}  // namespace
+
+s32 daSCoin_c::InitResources(daSCoin_c* s) {
+    dCcAc_c::Init(&s->cylinder, s, kRadius, kHeight, kCylinderFlags, 0);
+    s->starNumber = u8(s->param & 0xF);
+    s->order = u8((s->param >> 8) & 0xF);
+    s->role = kSecretUndecided;
+    s->count = 0;
+    s->starCountdown = 0;
+    if (SharedFilePtr* f = number_display_file())
+        if (SharedFilePtr::Load(f)) s->fileHeld = 1;
+    return 1;
+}
+
+s32 daSCoin_c::CleanupResources(daSCoin_c* s) {
+    if (s->fileHeld)
+        if (SharedFilePtr* f = number_display_file()) SharedFilePtr::Release(f);
+    s->fileHeld = 0;
+    return 1;
+}
+
+s32 daSCoin_c::Behavior(daSCoin_c* s) {
+    if (s->starCountdown) {
+        if (--s->starCountdown) return 1;
+        spawn_star(s);
+        s->MarkForDestruction();
+        return 1;
+    }
+    if (s->role == kSecretUndecided && (s->order == 0 || s->order == kSecretAnyOrder)) become_manager(s);
+    if (s->role == kSecretManager && s->count >= kSecretsToFind) s->MarkForDestruction();
+    if (!s->searchDone) {
+        s->searchDone = 1;
+        find_holder(s);
+    }
+    if (s->cylinder.hitFlags) Credit(s);
+    dCc_c::ClearHits(&s->cylinder);
+    if (!s->insideObject) dCc_c::Register(&s->cylinder);
+    return 1;
+}
+
+void daSCoin_c::CreditFromBlock(daSCoin_c* s) { Credit(s); }
+
+void daSCoin_c::Credit(daSCoin_c* s) {
+    daSCoin_c* m = manager_of(s);
+    if (!m || m->count >= kSecretsToFind) return;
+    if (s->order != kSecretAnyOrder && s->order != m->count) return;
+    interface_sound(kFoundSound);
+    ++m->count;
+    dActor_c::SpawnNumber(s, &s->position, m->count, false, m->count, nullptr);
+    // Found: the cylinder no longer answers a touch.
+    s->cylinder.kind = 0;
+    s->cylinder.mask = 0;
+    if (m->count >= kSecretsToFind) s->starCountdown = kSecretStarDelay;
+    else if (s->role == kSecretMember) s->MarkForDestruction();
+}
+
+s32 cshim_daSCoin_c_InitResources(daSCoin_c* self) { return daSCoin_c::InitResources(self); }
+s32 cshim_daSCoin_c_CleanupResources(daSCoin_c* self) { return daSCoin_c::CleanupResources(self); }
+s32 cshim_daSCoin_c_Behavior(daSCoin_c* self) { return daSCoin_c::Behavior(self); }

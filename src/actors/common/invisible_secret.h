@@ -1,0 +1,49 @@
+// The invisible secrets (daSCoin_c, actor 329 "INVISIBLE_SECRET"): five
+// invisible triggers in a level; finding all five, in order or in any order,
+// makes a POWER_STAR appear above the level's STAR_MARKER of their star. A
+// secret placed in a question block or a pushable block is found when that
+// block opens. One of the five keeps the count (the manager).
+//
+// Parameter word: bits 0-3 the star number, bits 8-11 the order (0-4; 15 any
+// order; 0 and 15 may become the manager).
+//
+// Start: the factory (the hosting row's, 276 bytes, zero-filled) and
+// InitResources. Stop: CleanupResources gives back the number-display file.
+// State: the actor's own fields. Game thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/actor.h"
+
+struct fBase_c;
+
+inline constexpr u16 kProfileInvisibleSecret = 329, kProfilePushableBlock = 192;
+inline constexpr u32 kSecretFactorySize = 276;
+inline constexpr u8 kSecretAnyOrder = 15, kSecretsToFind = 5, kSecretStarDelay = 30;
+
+enum SecretRole : u8 { kSecretUndecided = 0, kSecretManager = 1, kSecretMember = 2 };
+
+struct daSCoin_c : dActor_c {
+    dCcAc_c cylinder;
+    u32 managerId;   // serial id of the secret that keeps the count
+    u8 starNumber;
+    u8 order;
+    u8 role;         // SecretRole
+    u8 count;        // on the manager: the secrets found
+    u8 insideObject;
+    u8 searchDone;
+    u8 starCountdown;
+    u8 fileHeld;     // host bookkeeping: the number file was taken
+
+    static s32 InitResources(daSCoin_c* secret);
+    static s32 CleanupResources(daSCoin_c* secret);
+    static s32 Behavior(daSCoin_c* secret);
+    // A block that opens with this secret inside it credits it.
+    static void CreditFromBlock(daSCoin_c* secret);
+    // The touch's (and the block's) credit: counted only in its turn.
+    static void Credit(daSCoin_c* secret);
+};
+static_assert(sizeof(daSCoin_c) <= kSecretFactorySize);
+
+fBase_c* daSCoin_c_Create();

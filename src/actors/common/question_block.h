@@ -1,0 +1,140 @@
+// The item blocks (QuestionBlock): actors 20 "QUESTION_BLOCK", 21
+// "EXCLAMATION_BLOCK", 22 "EXCLAMATION_BLOCK_VS" and the three cap blocks 23
+// "CAP_BLOCK_PELLO", 24 "CAP_BLOCK_BRUSK", 25 "CAP_BLOCK_GARRO". A solid block
+// (dBgActor_c) struck from below, by a ground pound, an attack, a kick or the
+// giant character: it bumps, then lets out what it holds (coins, a star, a
+// one-up, a shell, a giant mushroom, a wing feather, a power flower, a lit
+// walking bomb or a cap) and stays used, invisible and without collision,
+// until no player is near; coin, one-up and star blocks then end.
+//
+// Parameter word: byte 0 the content (255 read as 0), byte 1 the coin count
+// of content 0 (255 means 1) or the star number of content 1.
+//
+// The three state rows and the content cells are the module's static pairs:
+// their start-up checks (port_questionblock_state_seat,
+// port_questionblock_content_seat) prove each holds the cartridge's own
+// routine and point it at the host body; the block dispatches through them.
+//
+// Start: the factory (the hosting row's, 1016 bytes) and InitResources.
+// Stop: CleanupResources gives back exactly the files it took and the star's
+// slot-table entry. State: the actor's own fields; the mounted pairs are the
+// module's data. Game thread only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/states/state_member_fn.h"
+#include "hosting/types.h"
+#include "src/framework/bg_actor.h"
+#include "src/models/model.h"
+
+struct Player;
+struct fBase_c;
+
+inline constexpr u32 kQuestionBlockFactorySize = 1016;
+inline constexpr u16 kProfileQuestionBlock = 20, kProfileExclamationBlock = 21, kProfileVersusBlock = 22,
+                     kProfileCapBlockPello = 23, kProfileCapBlockGarro = 25;
+inline constexpr u32 kQuestionBlockContents = 8, kQuestionBlockHitters = 4;
+// The content cells: 8 contents x 4 hitter indexes, then the versus table.
+inline constexpr u32 kQuestionBlockContentCells = kQuestionBlockContents * kQuestionBlockHitters + 4;
+inline constexpr u32 kQuestionBlockStateCells = 6;
+
+// The content routines by their place in the census (entries 5 to 12).
+enum QuestionBlockContent : u8 {
+    kQbCoins = 0,
+    kQbStar,
+    kQbOneUp,
+    kQbShell,
+    kQbGiantMushroom,
+    kQbWingFeather,
+    kQbPowerFlower,
+    kQbWalkingBomb,
+};
+
+struct QuestionBlock : dBgActor_c {
+    ModelAnim inactive;        // id 20's look while the blocks are not active yet
+    ShadowModel shadow;
+    Matrix4x3 shadowMatrix;
+    s32 bumpOffset;            // y offset of model and mesh in the bump
+    s32 restY;                 // the height at creation: never below it
+    s32 floorY;                // the shadow's floor
+    s32 stateIndex;            // 0 idle, 1 hit, 2 used
+    u16 bumpAngle;
+    u16 bumpCount;             // the bump's frames left; state 2's timer
+    u8 starSlot;               // the star's slot-table entry (bit 7: none)
+    u8 starNumber;
+    u8 hitterByte;             // low byte of the striker's parameter word
+    u8 content;
+    P32<dActor_c> secretLink;  // an INVISIBLE_SECRET waiting for this block
+    // Host bookkeeping: the files InitResources took (kQbHeld* bits), so
+    // that the clean-up gives back exactly those.
+    u16 filesHeld;
+    u8 pad2[2];
+
+    static s32 InitResources(QuestionBlock* block);
+    static s32 CleanupResources(QuestionBlock* block);
+    static s32 Behavior(QuestionBlock* block);
+    static s32 Render(QuestionBlock* block);
+    static s32 OnStruck(QuestionBlock* block, Player* player);
+    static s32 OnHitByMegaChar(QuestionBlock* block, Player* player);
+    static s32 OnHitFromUnderneath(QuestionBlock* block, Player* player);
+
+    static bool CanBeHit(QuestionBlock* block);
+    static void ChangeState(QuestionBlock* block, s32 index);
+    static void TickState(QuestionBlock* block);
+    static void UpdateModelMatrix(QuestionBlock* block);
+    static void UpdateShadow(QuestionBlock* block);
+    static fx32 FindFloor(QuestionBlock* block);
+    // Whether id 20 shows its inactive look (bit 31 of save word 1 clear).
+    static bool IsInactive(const QuestionBlock* block);
+    // The content cell the end of the hit runs (content x 4 + hitter index,
+    // or the versus table's cell), or -1 when it runs none: the walking bomb
+    // and cap rules come first, and a content past the table gives nothing.
+    static s32 ContentCell(const QuestionBlock* block);
+    // The hitter index: the hitter byte below 4, else 3.
+    static u32 HitterIndex(u8 hitter_byte) { return hitter_byte < kQuestionBlockHitters ? hitter_byte : 3; }
+
+    // The states (rows 0-2).
+    static s32 EnterIdle(QuestionBlock* block);
+    static s32 TickIdle(QuestionBlock* block);
+    static s32 EnterHit(QuestionBlock* block);
+    static s32 TickHit(QuestionBlock* block);
+    static s32 EnterUsed(QuestionBlock* block);
+    static s32 TickUsed(QuestionBlock* block);
+
+    // The content at the end of the hit: the walking bomb or cap rules, else
+    // the content cell.
+    static void RunContent(QuestionBlock* block);
+    // The content routines.
+    static s32 GiveCoins(QuestionBlock* block);
+    static s32 GiveStar(QuestionBlock* block);
+    static s32 GiveOneUp(QuestionBlock* block);
+    static s32 GiveShell(QuestionBlock* block);
+    static s32 GiveGiantMushroom(QuestionBlock* block);
+    static s32 GiveWingFeather(QuestionBlock* block);
+    static s32 GivePowerFlower(QuestionBlock* block);
+    static s32 GiveWalkingBomb(QuestionBlock* block);
+    static s32 GiveCap(QuestionBlock* block, u32 kind);
+
+    // The block module's own coin burst: n coins (kind 2) at the point, each
+    // in a new one of 32 directions, the speed compounding from coin to coin.
+    static void SpawnCoinBurst(QuestionBlock* block, const Vec3* at, s32 count, fx32 speed, u16 yaw_offset);
+};
+static_assert(sizeof(QuestionBlock) <= kQuestionBlockFactorySize);
+
+// What InitResources took (QuestionBlock::filesHeld).
+inline constexpr u16 kQbHeldModel = 0x1, kQbHeldCollision = 0x2, kQbHeldInactiveModel = 0x4,
+                     kQbHeldInactiveAnim = 0x8, kQbHeldBomb = 0x10, kQbHeldCap = 0x20, kQbHeldContent = 0x40,
+                     kQbHeldFlowerA = 0x80, kQbHeldFlowerB = 0x100, kQbHeldFeather = 0x200,
+                     kQbHeldModelSet = 0x400;
+
+// The module's start-up checks, each once per process: every pair must hold
+// its cartridge routine with adjustment 0 (then it gets the host body), else
+// the "FATAL: QuestionBlock ... -- WRONG BYTES" line and an abort.
+void port_questionblock_state_seat();
+void port_questionblock_content_seat();
+// The cartridge address a cell must hold, and the host body it gets.
+u32 questionblock_state_cell_address(u32 cell);
+u32 questionblock_content_cell_address(u32 cell);
+
+// The class's factory (the row's) for the registry tables.
+fBase_c* QuestionBlock_Create();

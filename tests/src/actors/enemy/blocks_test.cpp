@@ -1,0 +1,444 @@
+// The item blocks, the invisible secrets, the healing heart and the flames,
+// created through the registry's own rows and stepped by the frame: what a
+// block lets out by content and hitter byte, the water that refuses a hit,
+// the reappearing, the secrets' order and their star, the heart's credit by
+// speed and the swallowed flame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "hal/cartridge/load_file.h"
+#include "src/actors/common/block_services.h"
+#include "src/actors/common/flame.h"
+#include "src/actors/common/healing_heart.h"
+#include "src/actors/common/invisible_secret.h"
+#include "src/actors/common/question_block.h"
+#include "qvo/backup/backup_services.h"
+#include "src/framework/process_list.h"
+#include "src/framework/scene.h"
+#include "src/particle/particle_manager_services.h"
+#include "src/player/player.h"
+#include "src/save/save_data.h"
+#include "tests/src/actors/enemy/enemy_world.h"
+
+namespace {
+
+using enemy_world::kWhole;
+using enemy_world::made;
+using enemy_world::made_count;
+
+// The question block's files: every model the synthetic model, the
+// collision file a small mesh; each handle counted on its own.
+constexpr int kHandles = 18;
+SharedFilePtr g_handles[kHandles];
+QuestionBlockFiles g_files;
+bool g_files_on = true;
+s16 g_health[4];
+
+void reset_files() {
+    const u16 model = enemy_world::cart_file_id("obj/other.bmd");
+    for (SharedFilePtr& h : g_handles) h = {model, 0, 0, nullptr};
+    g_handles[8] = {enemy_world::cart_file_id("obj/block.kcl"), 0, 0, nullptr};
+    int i = 0;
+    for (auto& m : g_files.blockModel) m = &g_handles[i++];
+    g_files.inactiveModel = &g_handles[6];
+    g_files.inactiveAnim = &g_handles[7];
+    g_files.collision = &g_handles[8];
+    g_files.walkingBomb = &g_handles[9];
+    for (int c = 0; c < 3; ++c) g_files.caps[c] = &g_handles[10 + c];
+    g_files.oneUp = &g_handles[13];
+    g_files.shell = &g_handles[14];
+    g_files.giantMushroom = &g_handles[15];
+    g_files.wingFeather = &g_handles[16];
+    g_files.flowerA = &g_handles[17];
+    g_files.flowerB = &g_handles[17];
+}
+
+int held_references() {
+    int n = 0;
+    for (const SharedFilePtr& h : g_handles) n += h.ref_count;
+    return n;
+}
+
+SaveFileRecord* save_record() { return reinterpret_cast<SaveFileRecord*>(data_0209caa0()); }
+
+alignas(16) u8 g_player_block[sizeof(Player)];
+
+// The player, on the actor list (so that a touch's owner id finds it) and the
+// closest player of every actor.
+Player* the_player() { return reinterpret_cast<Player*>(g_player_block); }
+
+void list_player() {
+    Player* p = the_player();
+    std::memset(g_player_block, 0, sizeof g_player_block);
+    p->profileId = 191;
+    p->serialId = 0x7100;
+    p->actorNode.owner = p;
+    ActorListNode* node = &p->actorNode;
+    ActorListNode*& head = actor_list_head();
+    ActorListNode*& tail = actor_list_tail();
+    node->prev = tail;
+    if (tail) tail->next = node;
+    else head = node;
+    tail = node;
+    closest_player_cache().closest = p;
+}
+
+struct Blocks : enemy_world::World {
+    void SetUp() override {
+        World::SetUp();
+        actor_run_all() = 1;
+        reset_files();
+        g_files_on = true;
+        std::memset(g_health, 0, sizeof g_health);
+        save_record()->fileFlags = 0x80000000u;
+        save_record()->character = 0;
+        pending_level().currentLevel = 1;
+        water_height() = -0x7FFFFFFF;
+        list_player();
+        the_player()->position = {0, 0, 5000 * kWhole};
+    }
+    void TearDown() override {
+        for (SharedFilePtr& h : g_handles)
+            while (h.ref_count > 0 && h.data) SharedFilePtr::Release(&h);
+        closest_player_cache() = {};
+        actor_run_all() = 0;
+        save_record()->fileFlags = 0;
+        World::TearDown();
+    }
+    // An actor of the registry at a point, its InitResources run by the
+    // frame's create pass; null when it was not created.
+    static dActor_c* spawn(u16 id, u32 param, Vec3 at = {0, 0, 0}) {
+        static Vec3 position;
+        position = at;
+        auto* a = static_cast<dActor_c*>(Actor::Spawn(id, param, &position, nullptr, 0, 0xFFFF));
+        if (!a) return nullptr;
+        const u32 serial = a->serialId;
+        ProcessManager::StepFrame();
+        return dActor_c::FindWithUniqueId(serial);
+    }
+    static QuestionBlock* block(u16 id, u32 param) { return static_cast<QuestionBlock*>(spawn(id, param)); }
+    // A strike from below by an actor whose parameter's low byte is the
+    // hitter byte, then the frames of the bump.
+    static void strike(QuestionBlock* b, u8 hitter) {
+        the_player()->param = hitter;
+        slot_call<slot::OnHitFromUnderneath>(static_cast<dActor_c*>(b), the_player());
+        for (int i = 0; i < 8; ++i) ProcessManager::StepFrame();
+    }
+    // What came out of the blocks since the mark: {id, count} of the first
+    // id made after it, and how many were made.
+    static std::pair<u16, int> let_out(std::size_t mark) {
+        u16 id = 0;
+        int n = 0;
+        for (std::size_t i = mark; i < made().size(); ++i) {
+            if (!id) id = made()[i].id;
+            ++n;
+        }
+        return {id, n};
+    }
+};
+
+}  // namespace
+
+const QuestionBlockFiles* question_block_files() { return g_files_on ? &g_files : nullptr; }
+s16* game_player_health(int player_no) { return player_no >= 0 && player_no < 4 ? &g_health[player_no] : nullptr; }
+u8 star_marker_star_number(dActor_c* marker) { return marker && marker->profileId == 180 ? u8(marker->param) : 0xFF; }
+
+namespace {
+
+TEST_F(Blocks, WhatABlockLetsOutByContentAndHitterByte) {
+    struct Case {
+        u16 id;
+        u32 param;
+        u8 hitter;
+        u16 out;  // 0: nothing
+        int count;
+    };
+    const Case cases[] = {
+        {20, 0xFF00, 0, 288, 1},     // coin count 255: one coin
+        {20, 0x0300, 0, 288, 3},     {20, 0x0001, 0, 178, 1},  {20, 2, 0, 276, 1},  {20, 3, 0, 285, 1},
+        {20, 4, 0, 277, 1},          {20, 5, 0, 345, 1},        // byte 0: a feather
+        {20, 5, 1, 306, 1},          {20, 5, 4, 306, 1},        // byte 4 or more counts as index 3
+        {20, 5, 0xFF, 306, 1},       {20, 6, 0, 306, 1},        {20, 7, 0, 206, 1},  {20, 7, 2, 306, 1},
+        {21, 5, 3, 345, 1},          // the exclamation block always takes index 0
+        {22, 3, 0, 345, 1},          // the versus block: the versus table
+        {20, 8, 0, 0, 0},            {20, 254, 1, 0, 0},       // past the table: nothing
+        {23, 0, 0, 269, 1},          {24, 0, 0, 269, 1},        {25, 0, 0, 269, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " param " + std::to_string(c.param) + " hitter " +
+                     std::to_string(c.hitter));
+        enemy_world::on_low_stack([&] {
+            QuestionBlock* b = block(c.id, c.param);
+            ASSERT_NE(b, nullptr);
+            const std::size_t mark = made().size();
+            testing::internal::CaptureStderr();
+            strike(b, c.hitter);
+            const std::string err = testing::internal::GetCapturedStderr();
+            const auto [id, n] = let_out(mark);
+            EXPECT_EQ(id, c.out);
+            EXPECT_EQ(n, c.count);
+            EXPECT_EQ(err.find("past the 8 rows") != std::string::npos, c.out == 0);
+            if (c.out == 269) {
+                static constexpr u32 kKind[3] = {0, 2, 1};
+                EXPECT_EQ(made().back().actor->param, 18u | kKind[c.id - 23] << 8);
+                EXPECT_EQ(made().back().actor->velocity.y, 0x11000);
+            }
+            if (c.out == 178) EXPECT_EQ(made().back().actor->param, 0x40u);
+            if (dActor_c* still = dActor_c::FindWithUniqueId(b->serialId)) still->MarkForDestruction();
+            ProcessManager::StepFrame();
+            made().clear();
+        });
+    }
+}
+
+TEST_F(Blocks, TheCharacterBitTurnsTheQuestionAndCapBlocksIntoAWalkingBomb) {
+    enemy_world::on_low_stack([&] {
+        save_record()->fileFlags |= 1u << 24;
+        for (u16 id : {u16(20), u16(23), u16(25)}) {
+            SCOPED_TRACE(id);
+            QuestionBlock* b = block(id, 4);
+            ASSERT_NE(b, nullptr);
+            const std::size_t mark = made().size();
+            strike(b, 0);
+            EXPECT_EQ(let_out(mark), (std::pair<u16, int>{206, 1}));
+        }
+        // Level 31 keeps the question block's own content.
+        pending_level().currentLevel = 31;
+        QuestionBlock* b = block(20, 4);
+        ASSERT_NE(b, nullptr);
+        const std::size_t mark = made().size();
+        strike(b, 0);
+        EXPECT_EQ(let_out(mark), (std::pair<u16, int>{277, 1}));
+    });
+}
+
+TEST_F(Blocks, UnderWaterTheBlockLiftsButGivesNothing) {
+    enemy_world::on_low_stack([&] {
+        QuestionBlock* b = block(20, 4);
+        ASSERT_NE(b, nullptr);
+        the_player()->mInWater = 1;
+        const std::size_t mark = made().size();
+        slot_call<slot::OnHitFromUnderneath>(static_cast<dActor_c*>(b), the_player());
+        EXPECT_EQ(b->velocity.y, 0x1E000);
+        EXPECT_EQ(b->stateIndex, 0);
+        ProcessManager::StepFrame();
+        EXPECT_GT(b->position.y, b->restY);
+        for (int i = 0; i < 60; ++i) ProcessManager::StepFrame();
+        EXPECT_EQ(b->position.y, b->restY);
+        EXPECT_EQ(let_out(mark).second, 0);
+        // Level 33 lets a player in water strike it.
+        pending_level().currentLevel = 33;
+        strike(b, 0);
+        EXPECT_EQ(let_out(mark), (std::pair<u16, int>{277, 1}));
+    });
+}
+
+TEST_F(Blocks, AUsedBlockReappearsOnlyWithNoPlayerWithin100) {
+    enemy_world::on_low_stack([&] {
+        QuestionBlock* b = block(20, 4);
+        ASSERT_NE(b, nullptr);
+        the_player()->position = {0, 0, 99 * kWhole};
+        strike(b, 0);
+        ASSERT_EQ(b->stateIndex, 2);
+        for (int i = 0; i < 320; ++i) ProcessManager::StepFrame();
+        EXPECT_EQ(b->stateIndex, 2);
+        the_player()->position = {0, 0, 101 * kWhole};
+        ProcessManager::StepFrame();
+        EXPECT_EQ(b->stateIndex, 0);
+        // Struck again, it gives again.
+        const std::size_t mark = made().size();
+        strike(b, 0);
+        EXPECT_EQ(let_out(mark), (std::pair<u16, int>{277, 1}));
+    });
+}
+
+TEST_F(Blocks, TheBumpScalesAndLiftsTheModelAndEndsOnItsSeventhFrame) {
+    enemy_world::on_low_stack([&] {
+        QuestionBlock* b = block(20, 4);
+        ASSERT_NE(b, nullptr);
+        the_player()->param = 0;
+        slot_call<slot::OnGroundPounded>(static_cast<dActor_c*>(b), the_player());
+        ASSERT_EQ(b->stateIndex, 1);
+        ProcessManager::StepFrame();
+        // The first frame: sine 1.0, scale y 1.6, x and z 1.0, no lift.
+        EXPECT_EQ(b->classVector.y, 0x1998);
+        EXPECT_EQ(b->classVector.x, 0x1000);
+        EXPECT_EQ(b->bumpOffset, 0);
+        for (int i = 0; i < 5; ++i) ProcessManager::StepFrame();
+        EXPECT_EQ(b->stateIndex, 1);
+        ProcessManager::StepFrame();
+        EXPECT_EQ(b->stateIndex, 2);
+    });
+}
+
+TEST_F(Blocks, ABlockGivesBackEveryFileItTookAndNothingElse) {
+    for (u16 id = 20; id <= 25; ++id) {
+        for (u32 content : {0u, 1u, 5u, 7u, 9u}) {
+            SCOPED_TRACE(std::to_string(id) + " content " + std::to_string(content));
+            enemy_world::on_low_stack([&] {
+                QuestionBlock* b = block(id, content);
+                ASSERT_NE(b, nullptr);
+                EXPECT_GT(held_references(), 1);
+                slot_call<slot::CleanupResources>(static_cast<dActor_c*>(b));
+                EXPECT_EQ(held_references(), 0);
+                b->MarkForDestruction();
+                ProcessManager::StepFrame();
+            });
+        }
+    }
+}
+
+TEST_F(Blocks, NoFileTableNoBlock) {
+    g_files_on = false;
+    enemy_world::on_low_stack([&] { EXPECT_EQ(block(20, 0), nullptr); });
+}
+
+// ---- The secrets ----
+
+struct Secrets : Blocks {
+    daSCoin_c* secrets[5] = {};
+    void place(bool any_order, u8 star = 2) {
+        for (int i = 0; i < 5; ++i) {
+            const u32 order = any_order ? 15 : u32(i);
+            secrets[i] = static_cast<daSCoin_c*>(
+                spawn(kProfileInvisibleSecret, order << 8 | star, {i * 1000 * kWhole, 0, 0}));
+            ASSERT_NE(secrets[i], nullptr);
+        }
+        ProcessManager::StepFrame();
+    }
+    static bool alive(u32 serial) { return dActor_c::FindWithUniqueId(serial) != nullptr; }
+    static void touch(daSCoin_c* s) {
+        s->cylinder.hitFlags = 1;
+        ProcessManager::StepFrame();
+    }
+};
+
+TEST_F(Secrets, OutOfOrderDoesNothingAndCountsWhenTouchedInItsTurn) {
+    enemy_world::on_low_stack([&] {
+        spawn(180, 2, {0, 100 * kWhole, 0});
+        place(false);
+        daSCoin_c* manager = secrets[0];
+        ASSERT_EQ(manager->role, kSecretManager);
+        for (int i = 1; i < 5; ++i) EXPECT_EQ(secrets[i]->role, kSecretMember);
+        const u32 serial2 = secrets[2]->serialId;
+        touch(secrets[2]);
+        EXPECT_EQ(manager->count, 0);
+        EXPECT_TRUE(alive(serial2));
+        for (int i : {0, 1, 2, 3}) touch(secrets[i]);
+        EXPECT_EQ(manager->count, 4);
+        EXPECT_FALSE(alive(serial2));
+        EXPECT_EQ(made_count(330), 4);  // a number for each find
+        const u32 fifth = secrets[4]->serialId;
+        touch(secrets[4]);
+        EXPECT_EQ(manager->count, 5);
+        for (int i = 0; i < 29; ++i) ProcessManager::StepFrame();
+        EXPECT_EQ(made_count(178), 0);
+        ProcessManager::StepFrame();
+        EXPECT_EQ(made_count(178), 1);
+        ProcessManager::StepFrame();
+        EXPECT_FALSE(alive(fifth));
+        EXPECT_EQ(dActor_c::FindWithActorId(kProfileInvisibleSecret, nullptr), nullptr);
+        dActor_c* star = made().back().actor;
+        EXPECT_EQ(star->param, 2u | 0x40);
+        EXPECT_EQ(star->position.y, 100 * kWhole + 300 * kWhole);
+    });
+}
+
+TEST_F(Secrets, AnyOrderAndNoMarkerMeansNoStar) {
+    enemy_world::on_low_stack([&] {
+        spawn(180, 3);  // a marker of another star
+        place(true);
+        for (int i : {4, 1, 3, 0, 2}) touch(secrets[i]);
+        for (int i = 0; i < 40; ++i) ProcessManager::StepFrame();
+        EXPECT_EQ(made_count(178), 0);
+        EXPECT_EQ(dActor_c::FindWithActorId(kProfileInvisibleSecret, nullptr), nullptr);
+    });
+}
+
+TEST_F(Secrets, ASecretInABlockIsFoundWhenTheBlockOpens) {
+    enemy_world::on_low_stack([&] {
+        QuestionBlock* b = block(20, 4);
+        ASSERT_NE(b, nullptr);
+        daSCoin_c* s = static_cast<daSCoin_c*>(spawn(kProfileInvisibleSecret, 0, {0, 150 * kWhole, 0}));
+        ASSERT_NE(s, nullptr);
+        ProcessManager::StepFrame();
+        EXPECT_EQ(b->secretLink.get(), static_cast<dActor_c*>(s));
+        EXPECT_TRUE(s->insideObject);
+        strike(b, 0);
+        EXPECT_EQ(s->count, 1);
+        EXPECT_EQ(b->secretLink.get(), nullptr);
+    });
+}
+
+// ---- The heart ----
+
+TEST_F(Blocks, TheHeartHealsByTheToucherSpeed) {
+    struct Case {
+        fx32 speed;
+        s16 health;
+    };
+    for (const Case c : {Case{16 * kWhole, 768}, Case{12 * kWhole, 512}, Case{0x7E66, 256}, Case{0, 256}}) {
+        SCOPED_TRACE(c.speed);
+        enemy_world::on_low_stack([&] {
+            auto* h = static_cast<HealingHeart*>(spawn(kProfileHealingHeart, 0));
+            ASSERT_NE(h, nullptr);
+            the_player()->horzSpeed = c.speed;
+            auto touched_frame = [&] {
+                h->cylinder.hitFlags = 1;
+                h->cylinder.hitOwnerId = the_player()->serialId;
+                g_health[0] = 0;
+                ProcessManager::StepFrame();
+                return g_health[0];
+            };
+            EXPECT_EQ(touched_frame(), c.health);
+            EXPECT_EQ(h->cooldown, kHeartCooldown);
+            // Standing inside: the next credit after 90 frames.
+            for (int i = 0; i < 89; ++i) EXPECT_EQ(touched_frame(), 0) << i;
+            EXPECT_EQ(touched_frame(), c.health);
+            // Leaving and coming back: at once.
+            ProcessManager::StepFrame();
+            EXPECT_EQ(touched_frame(), c.health);
+            h->MarkForDestruction();
+            ProcessManager::StepFrame();
+        });
+    }
+}
+
+// ---- The flames ----
+
+TEST_F(Blocks, ASwallowedFlameIsOutFor30FramesAndAProtectedPlayerIsNotBurned) {
+    enemy_world::on_low_stack([&] {
+        auto* f = static_cast<daObjFire_c*>(spawn(kProfileBlueFlame, 0, {0, 0, 0}));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->home.y, 0);
+        f->actorFlags |= 0x20000;
+        ProcessManager::StepFrame();
+        EXPECT_EQ(f->relight, kFlameRelight);
+        f->actorFlags &= ~0x20000u;
+        for (int i = 0; i < 30; ++i) {
+            EXPECT_NE(f->relight, 0) << i;
+            ProcessManager::StepFrame();
+        }
+        EXPECT_EQ(f->relight, 0);
+        // A hit the flame's cylinder marks as protected (0x8000) does not
+        // put a player who can be hurt into the burning state.
+        f->cylinder.hitFlags = 0x8001;
+        f->cylinder.hitOwnerId = the_player()->serialId;
+        ProcessManager::StepFrame();
+        EXPECT_EQ(the_player()->mNextState.get(), nullptr);
+        EXPECT_EQ(f->cylinder.hitFlags, 0u);
+        EXPECT_EQ(f->position.y, f->home.y);
+        // Nor does a hit while the flame is out.
+        f->actorFlags |= 0x20000;
+        ProcessManager::StepFrame();
+        f->actorFlags &= ~0x20000u;
+        f->cylinder.hitFlags = 1;
+        f->cylinder.hitOwnerId = the_player()->serialId;
+        ProcessManager::StepFrame();
+        EXPECT_EQ(the_player()->mNextState.get(), nullptr);
+    });
+}
+
+}  // namespace
