@@ -1,9 +1,9 @@
-// Stand-ins for what the item blocks, the secrets, the heart and the flames
+// Stand-ins for what the item blocks, the secrets, the switches, the heart and the flames
 // use of services not built yet: no file table and no files (nothing is
 // loaded; a block without its files is not built), no attribute table, the
 // question block's module pairs as host tables holding the cartridge's
-// routines, and the records of the shell, the walking bomb, the star marker
-// and the pushable block, which do nothing.
+// routines, no tick sound, and the records of the shell, the walking bomb,
+// the power star, the star marker and the pushable block, which do nothing.
 
 #include "seams/weak.h"
 #include "src/actors/common/block_services.h"
@@ -37,3 +37,9 @@ WEAK void shell_timer_set(dActor_c*, u16) {}
 WEAK void walking_bomb_light(dActor_c*, Player*, u16) {}
 WEAK u8 star_marker_star_number(dActor_c*) { return 0xFF; }
 WEAK void pushable_block_link_secret(dActor_c*, dActor_c*) {}
+WEAK const BgActorFiles* switch_file_table() { return nullptr; }
+WEAK SharedFilePtr* star_switch_file() { return nullptr; }
+WEAK P32<SharedFilePtr>* shared_block_files() { return nullptr; }
+WEAK void switch_tick_sound(dActor_c*, u32) {}
+WEAK void switch_tick_sound_drop(dActor_c*) {}
+WEAK bool power_star_record(dActor_c*, PowerStarRecord*) { return false; }

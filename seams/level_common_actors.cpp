@@ -21,12 +21,6 @@ WEAK s32 cshim_Coin_CleanupResources(Coin*) { return 1; }
 WEAK s32 cshim_Coin_Behavior(Coin*) { return 1; }
 WEAK Model* model_member(Coin*) { return nullptr; }
 WEAK void cshim_Coin_Dtor(Coin*) {}
-WEAK s32 cshim_ExclamationSwitch_InitResources(ExclamationSwitch*) { return 1; }
-WEAK s32 cshim_ExclamationSwitch_CleanupResources(ExclamationSwitch*) { return 1; }
-WEAK s32 cshim_ExclamationSwitch_Behavior(ExclamationSwitch*) { return 1; }
-WEAK s32 cshim_ExclamationSwitch_Render(ExclamationSwitch*) { return 1; }
-WEAK Model* model_member(ExclamationSwitch*) { return nullptr; }
-WEAK void cshim_ExclamationSwitch_Dtor(ExclamationSwitch*) {}
 WEAK s32 cshim_RollingIronBall_InitResources(RollingIronBall*) { return 1; }
 WEAK s32 cshim_RollingIronBall_CleanupResources(RollingIronBall*) { return 1; }
 WEAK s32 cshim_RollingIronBall_Behavior(RollingIronBall*) { return 1; }
@@ -59,7 +53,6 @@ WEAK Model* model_member(WaterBomb*) { return nullptr; }
 WEAK void cshim_WaterBomb_Dtor(WaterBomb*) {}
 WEAK void cshim_daCamTag_c_Dtor(daCamTag_c*) {}
 WEAK s32 cshim_Coin_OnTurnIntoEgg(Coin*, Player*) { return 0; }
-WEAK s32 cshim_ExclamationSwitch_OnGroundPounded(ExclamationSwitch*, Player*) { return 0; }
 WEAK s32 cshim_daBar_c_InitResources(daBar_c*) { return 1; }
 WEAK s32 cshim_daBar_c_Behavior(daBar_c*) { return 1; }
 WEAK void cshim_daBar_c_Dtor(daBar_c*) {}
@@ -103,7 +96,3 @@ WEAK ActorSeat& image_daWarpkun_c_table() {
     return table;
 }
 
-// The exclamation switch has no switch number (no block finds it) and no
-// running timers.
-WEAK int exclamation_switch_number(const dActor_c*) { return -1; }
-WEAK void exclamation_switch_timers(const dActor_c*, s32* first, s32* second) { *first = *second = 0; }

@@ -10,6 +10,7 @@
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/stage_camera_services.h"
+#include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
 #include "src/actors/common/invisible_secret.h"
@@ -44,6 +45,8 @@ ActorClassRow g_rows[] = {
     {23, "CAP_BLOCK_PELLO", nullptr, &QuestionBlock_Create, nullptr},
     {24, "CAP_BLOCK_BRUSK", nullptr, &QuestionBlock_Create, nullptr},
     {25, "CAP_BLOCK_GARRO", nullptr, &QuestionBlock_Create, nullptr},
+    {kProfileExclamationSwitch, "EXCLAMATION_SWITCH", nullptr, &ExclamationSwitch_Create, &seat_ExclamationSwitch},
+    {kProfileStarSwitch, "STAR_SWITCH", nullptr, &ExclamationSwitch_Create, nullptr},
     {kProfileHealingHeart, "HEALING_HEART", nullptr, &HealingHeart_Create, &seat_HealingHeart},
     {kProfileInvisibleSecret, "INVISIBLE_SECRET", nullptr, &daSCoin_c_Create, &seat_daSCoin_c},
     {kProfileRedFlame, "RED_FLAME", nullptr, &daObjFire_c_Create, &seat_daObjFire_c},

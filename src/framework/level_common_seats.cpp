@@ -19,6 +19,7 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
 #include "platform/env.h"
+#include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
 #include "src/actors/common/invisible_secret.h"
@@ -350,6 +351,11 @@ struct Coin_row : LevelCommonRow {
                          OwnWord<OnTurnIntoEgg, &then_zero<&cshim_Coin_OnTurnIntoEgg>>>;
 };
 struct ExclamationSwitch_row : SolidRow {
+    static constexpr char class_name[] = "ExclamationSwitch";
+    static constexpr UnitId ids[] = {{kProfileExclamationSwitch, "EXCLAMATION_SWITCH", true},
+                                     {kProfileStarSwitch, "STAR_SWITCH", false}};
+    static constexpr u32 size = kSwitchFactorySize;
+    using base = BgActorRoot;
     using prelude = Calls<&switch_check_once, &seat_shared_actor_base_tables>;
     using own = OwnSlots<MAIN3(ExclamationSwitch),
                          OwnWord<Render, &probed_render<kExclamationSwitch, &cshim_ExclamationSwitch_Render>>,
@@ -461,6 +467,7 @@ HOSTED(WaterBomb)
 #undef HOSTED
 #undef SEAT
 
+fBase_c* ExclamationSwitch_Create() { return HostingUnit<ExclamationSwitch_row>::create(); }
 fBase_c* HealingHeart_Create() { return HostingUnit<HealingHeart_row>::create(); }
 void cshim_HealingHeart_Dtor(HealingHeart* self) { HostingUnit<HealingHeart_row>::destruct(self); }
 fBase_c* daSCoin_c_Create() { return HostingUnit<daSCoin_c_row>::create(); }

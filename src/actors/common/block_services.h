@@ -1,4 +1,4 @@
-// What the item blocks, the secrets, the heart and the flames use of services
+// What the item blocks, the secrets, the switches, the heart and the flames use of services
 // not built here: the shared file handles and tables of the game's data
 // (build inputs: none in a build without them), the module pairs of the
 // question block in the game's image, and the records of the classes they
@@ -10,6 +10,7 @@
 #include "hosting/p32.h"
 #include "hosting/states/state_member_fn.h"
 #include "hosting/types.h"
+#include "src/framework/bg_actor.h"
 #include "src/framework/fx_math.h"
 
 struct dActor_c;
@@ -46,7 +47,29 @@ SharedFilePtr* healing_heart_anim_file();
 // The flame's emitter kept at a point this frame (red or blue).
 void flame_keep_emitter(bool blue, const Vec3* at);
 
+// ---- The switches (game data) ----
+// The two switch sets' model and collision files and attribute tables (0
+// the exclamation switch, 1 the star switch), the star switch's own file
+// and the two shared block files.
+const BgActorFiles* switch_file_table();
+SharedFilePtr* star_switch_file();
+P32<SharedFilePtr>* shared_block_files();
+// The switch's looping tick sound (interface sounds of kind 2) kept going
+// with the id, and its handle dropped.
+void switch_tick_sound(dActor_c* sw, u32 id);
+void switch_tick_sound_drop(dActor_c* sw);
+
 // ---- Classes not built yet ----
+// The power star's flag word (bit 0x100 shown), its timer, its star-number
+// and state bytes (5 collected) and its slot-table entry byte.
+struct PowerStarRecord {
+    u32* flags;
+    u16* timer;
+    u8* starNumber;
+    u8* state;
+    u8* slotEntry;
+};
+bool power_star_record(dActor_c* star, PowerStarRecord* out);
 // The shell's timer word (TARRAK_SHELL).
 void shell_timer_set(dActor_c* shell, u16 frames);
 // The walking bomb's fuse: armed at 150 frames when unset or above 150 with

@@ -10,16 +10,20 @@
 
 #include "hal/cartridge/load_file.h"
 #include "src/actors/common/block_services.h"
+#include "src/actors/common/exclamation_switch.h"
+#include "src/actors/enemy/enemy_base.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
 #include "src/actors/common/invisible_secret.h"
 #include "src/actors/common/question_block.h"
 #include "qvo/backup/backup_services.h"
+#include "src/collision/bgw.h"
 #include "src/framework/process_list.h"
 #include "src/framework/scene.h"
 #include "src/particle/particle_manager_services.h"
 #include "src/player/player.h"
 #include "src/save/save_data.h"
+#include "src/save/save_data_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 
 namespace {
@@ -88,6 +92,7 @@ void list_player() {
 struct Blocks : enemy_world::World {
     void SetUp() override {
         World::SetUp();
+        collision_world_reset_for_tests();
         actor_run_all() = 1;
         reset_files();
         g_files_on = true;
@@ -97,14 +102,20 @@ struct Blocks : enemy_world::World {
         pending_level().currentLevel = 1;
         water_height() = -0x7FFFFFFF;
         list_player();
+        enemy_world::player_seat(0) = the_player();
         the_player()->position = {0, 0, 5000 * kWhole};
     }
     void TearDown() override {
         for (SharedFilePtr& h : g_handles)
             while (h.ref_count > 0 && h.data) SharedFilePtr::Release(&h);
+        // Nothing of this test's meshes, level or event bits is left for the
+        // next one.
+        collision_world_reset_for_tests();
         closest_player_cache() = {};
         actor_run_all() = 0;
         save_record()->fileFlags = 0;
+        pending_level().currentLevel = 0;
+        for (int n = 0; n < 32; ++n) ClearEventBit(n);
         World::TearDown();
     }
     // An actor of the registry at a point, its InitResources run by the
@@ -292,7 +303,13 @@ TEST_F(Blocks, ABlockGivesBackEveryFileItTookAndNothingElse) {
 
 TEST_F(Blocks, NoFileTableNoBlock) {
     g_files_on = false;
-    enemy_world::on_low_stack([&] { EXPECT_EQ(block(20, 0), nullptr); });
+    enemy_world::on_low_stack([&] {
+        dActor_c* b = block(20, 0);
+        ASSERT_NE(b, nullptr);
+        const u32 serial = b->serialId;
+        ProcessManager::StepFrame();
+        EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);
+    });
 }
 
 // ---- The secrets ----
@@ -300,12 +317,16 @@ TEST_F(Blocks, NoFileTableNoBlock) {
 struct Secrets : Blocks {
     daSCoin_c* secrets[5] = {};
     void place(bool any_order, u8 star = 2) {
+        // All five are in the level before the first of them behaves.
+        static Vec3 at[5];
         for (int i = 0; i < 5; ++i) {
             const u32 order = any_order ? 15 : u32(i);
-            secrets[i] = static_cast<daSCoin_c*>(
-                spawn(kProfileInvisibleSecret, order << 8 | star, {i * 1000 * kWhole, 0, 0}));
+            at[i] = {i * 1000 * kWhole, 0, 0};
+            secrets[i] = static_cast<daSCoin_c*>(static_cast<dActor_c*>(
+                Actor::Spawn(kProfileInvisibleSecret, order << 8 | star, &at[i], nullptr, 0, 0xFFFF)));
             ASSERT_NE(secrets[i], nullptr);
         }
+        ProcessManager::StepFrame();
         ProcessManager::StepFrame();
     }
     static bool alive(u32 serial) { return dActor_c::FindWithUniqueId(serial) != nullptr; }
@@ -438,6 +459,128 @@ TEST_F(Blocks, ASwallowedFlameIsOutFor30FramesAndAProtectedPlayerIsNotBurned) {
         f->cylinder.hitOwnerId = the_player()->serialId;
         ProcessManager::StepFrame();
         EXPECT_EQ(the_player()->mNextState.get(), nullptr);
+    });
+}
+
+}  // namespace
+
+// ---- The switches ----
+
+namespace {
+
+SharedFilePtr g_switch_handles[2];
+BgActorFiles g_switch_rows[2];
+
+}  // namespace
+
+// Area 0 shows (the switches reset while their area is not shown).
+GameByteTable game_area_table() {
+    static u8 areas[24] = {0, 0, 0, 0, 1};
+    return {areas, 2};
+}
+const BgActorFiles* switch_file_table() {
+    g_switch_handles[0] = {enemy_world::cart_file_id("obj/other.bmd"), g_switch_handles[0].ref_count, 0,
+                           g_switch_handles[0].data};
+    g_switch_handles[1] = {enemy_world::cart_file_id("obj/block.kcl"), g_switch_handles[1].ref_count, 0,
+                           g_switch_handles[1].data};
+    for (BgActorFiles& r : g_switch_rows) r = {&g_switch_handles[0], &g_switch_handles[1], nullptr};
+    return g_switch_rows;
+}
+
+namespace {
+
+struct Switches : Blocks {
+    void TearDown() override {
+        for (SharedFilePtr& h : g_switch_handles)
+            while (h.ref_count > 0 && h.data) SharedFilePtr::Release(&h);
+        Blocks::TearDown();
+    }
+    static ExclamationSwitch* make(u32 param) {
+        return static_cast<ExclamationSwitch*>(static_cast<dBgActor_c*>(spawn(kProfileExclamationSwitch, param)));
+    }
+    static void stand(ExclamationSwitch* s, bool on) {
+        if (on) ExclamationSwitch::OnTouch(&s->mesh, s, the_player());
+        ProcessManager::StepFrame();
+    }
+};
+
+TEST_F(Switches, DurationByte) {
+    struct Case {
+        u8 byte;
+        s16 frames;
+    };
+    for (const Case c : {Case{0, 400}, Case{255, 400}, Case{3, 30}, Case{1, 10}, Case{40, 400}, Case{200, 2000}}) {
+        SCOPED_TRACE(int(c.byte));
+        EXPECT_EQ(ExclamationSwitch::DurationOf(c.byte), c.frames);
+        enemy_world::on_low_stack([&] {
+            ExclamationSwitch* s = make(u32(c.byte) << 8);
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->duration, c.frames);
+            s->MarkForDestruction();
+            ProcessManager::StepFrame();
+        });
+    }
+}
+
+TEST_F(Switches, FiveFramesStandingPressItAndSteppingOffResetsTheWait) {
+    enemy_world::on_low_stack([&] {
+        the_player()->position = {0, 0, 0};
+        // Kind 0, event bit 5.
+        ExclamationSwitch* s = make(5u << 3);
+        ASSERT_NE(s, nullptr);
+        for (int i = 0; i < 4; ++i) stand(s, true);
+        EXPECT_EQ(s->stateIndex, kSwitchUp);
+        stand(s, false);
+        for (int i = 0; i < 4; ++i) stand(s, true);
+        EXPECT_EQ(s->stateIndex, kSwitchUp);
+        stand(s, true);
+        EXPECT_EQ(s->stateIndex, kSwitchPressing);
+        for (int i = 0; i < 3; ++i) stand(s, true);
+        EXPECT_EQ(s->stateIndex, kSwitchDown);
+        EXPECT_TRUE(TestGlobalFlagBit(5));
+        EXPECT_EQ(s->scale.y, 819);
+        EXPECT_EQ(s->pressOffset, 60 * kWhole - fx32((s64(819) * 60 * kWhole) >> 12));
+        // Kind 0 stays down when left.
+        for (int i = 0; i < 500; ++i) stand(s, false);
+        EXPECT_EQ(s->stateIndex, kSwitchDown);
+        // A player in water does not press it; in the giant form it does.
+        ExclamationSwitch* t = make(1);
+        ASSERT_NE(t, nullptr);
+        the_player()->mInWater = 1;
+        for (int i = 0; i < 6; ++i) stand(t, true);
+        EXPECT_EQ(t->stateIndex, kSwitchUp);
+        the_player()->mGiantForm = 1;
+        for (int i = 0; i < 5; ++i) stand(t, true);
+        EXPECT_EQ(t->stateIndex, kSwitchPressing);
+    });
+}
+
+TEST_F(Switches, KindOneSpringsBackWhenLeftAndTimesOutWhileStoodOn) {
+    enemy_world::on_low_stack([&] {
+        the_player()->position = {0, 0, 0};
+        // Kind 1, event bit 2, 3 x 10 frames.
+        ExclamationSwitch* s = make(1 | 2u << 3 | 3u << 8);
+        ASSERT_NE(s, nullptr);
+        for (int i = 0; i < 8; ++i) stand(s, true);
+        ASSERT_EQ(s->stateIndex, kSwitchDown);
+        stand(s, false);
+        EXPECT_EQ(s->stateIndex, kSwitchRising);
+        for (int i = 0; i < 3; ++i) stand(s, false);
+        EXPECT_EQ(s->stateIndex, kSwitchUp);
+        EXPECT_FALSE(TestGlobalFlagBit(2));
+        for (int i = 0; i < 8; ++i) stand(s, true);
+        ASSERT_EQ(s->stateIndex, kSwitchDown);
+        int frames = 0;
+        while (s->stateIndex == kSwitchDown && frames < 100) {
+            stand(s, true);
+            ++frames;
+        }
+        EXPECT_EQ(frames, 31);
+        EXPECT_EQ(s->stateIndex, kSwitchTimedOut);
+        EXPECT_TRUE(TestGlobalFlagBit(2));
+        stand(s, true);
+        EXPECT_EQ(s->stateIndex, kSwitchRising);
+        EXPECT_FALSE(TestGlobalFlagBit(2));
     });
 }
 

@@ -14,7 +14,9 @@
 #include "hosting/init/init_services.h"
 #include "src/fader/fader.h"
 #include "hosting/seats/actor_tables.h"
+#include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/level_common_seats.h"
+#include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
 #include "src/actors/common/invisible_secret.h"
@@ -158,9 +160,11 @@ const ActorClassRow* rows() {
         {206, "FIZ_ZOT", &g_info[26], &counted<206>, nullptr},
         {330, "NUMBER", &g_info[27], &counted<330>, nullptr},
         {180, "STAR_MARKER", &g_info[28], &counted<180>, nullptr},
+        {kProfileExclamationSwitch, "EXCLAMATION_SWITCH", &g_info[29], &ExclamationSwitch_Create, &seat_ExclamationSwitch},
+        {kProfileStarSwitch, "STAR_SWITCH", &g_info[30], &ExclamationSwitch_Create, nullptr},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 29; ++i) {
+    for (int i = 0; i < 31; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;  // the record says its own id
     }

@@ -1,0 +1,318 @@
+#include "src/actors/common/exclamation_switch.h"
+
+#include "hal/sdat/sound_game_services.h"
+#include "hosting/models/model_entries.h"
+#include "src/actors/common/block_services.h"
+#include "src/actors/common/spawn_helpers.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/framework/process_create.h"
+#include "src/player/player.h"
+#include "src/save/save_data.h"
+#include "src/save/save_data_services.h"
+#include "src/sound/sound_entries.h"
+
+namespace {
+
+constexpr fx32 kOne = 4096;
+constexpr fx32 kPressedScale = 819;  // 0.2
+constexpr fx32 kLift = 0x5000, kPressDepth = 60 * kOne, kTouchRange = 0x98000;
+constexpr fx32 kMeshScale = 409;
+constexpr u32 kTimedPause = 0x4000000;  // the shared flag word's bit: timers stand still
+constexpr int kTimedPauseBit = 26;
+constexpr u32 kStarShown = 0x100, kStarCollected = 5;
+constexpr u16 kProfilePlayer = 191, kProfileSoundObject = 359;
+constexpr u32 kPressSound = 62, kTickSound = 0x38, kLastTicksSound = 0x39;
+constexpr s32 kLastTicks = 45;
+constexpr u16 kPressFrames = 3, kStarTimer = 100;
+constexpr s16 kLongest = 400;
+constexpr fx32 kSoundObjectX = -320 * kOne;
+
+Model* model_of(ExclamationSwitch* s) { return reinterpret_cast<Model*>(s->model); }
+bool is_star(const ExclamationSwitch* s) { return s->profileId == kProfileStarSwitch; }
+bool timers_paused() { return (game_global_flag_word() & kTimedPause) != 0; }
+
+const BgActorFiles* files_of(const ExclamationSwitch* s) {
+    const BgActorFiles* rows = switch_file_table();
+    return rows && s->set <= 1 ? rows + s->set : nullptr;
+}
+
+void unregister(ExclamationSwitch* s) {
+    if (dBgW::IsRegistered(&s->mesh)) dBgW::Unregister(&s->mesh);
+}
+
+// The press animation: value = a + (b - a) x counter / n on the y scale; the
+// model and the mesh are lowered by 60.0 - value x 60.0.
+void animate(ExclamationSwitch* s, fx32 from, fx32 to, u16 frames) {
+    const u16 n = s->counter < frames ? s->counter : frames;
+    const fx32 value = from + (to - from) * n / frames;
+    s->scale.y = value;
+    s->pressOffset = kPressDepth - fx32((s64(value) * kPressDepth) >> 12);
+}
+
+void full_height(ExclamationSwitch* s) {
+    s->scale.y = kOne;
+    s->pressOffset = 0;
+}
+
+void update_matrices(ExclamationSwitch* s) {
+    Matrix4x3& m = s->ModelMatrix();
+    Mtx43::LoadRotationY(&m, s->rotation[1]);
+    m.m[3][0] = s->position.x >> 3;
+    m.m[3][1] = (s->position.y - s->pressOffset) >> 3;
+    m.m[3][2] = s->position.z >> 3;
+    s->clsnMatrix = m;
+    s->clsnMatrix.m[3][0] = s->position.x;
+    s->clsnMatrix.m[3][1] = s->position.y - s->pressOffset;
+    s->clsnMatrix.m[3][2] = s->position.z;
+}
+
+dActor_c* live_star(ExclamationSwitch* s) {
+    if (!s->starId) return nullptr;
+    dActor_c* star = dActor_c::FindWithUniqueId(s->starId);
+    return star && star->profileId == kProfilePowerStar ? star : nullptr;
+}
+
+void show_star(ExclamationSwitch* s) {
+    PowerStarRecord r{};
+    if (dActor_c* star = live_star(s); star && power_star_record(star, &r)) *r.flags |= kStarShown;
+}
+
+void hide_star(ExclamationSwitch* s) {
+    PowerStarRecord r{};
+    dActor_c* star = live_star(s);
+    if (!star || !power_star_record(star, &r)) return;
+    *r.flags &= ~kStarShown;
+    if (timers_paused()) return;
+    SetEventBit(kTimedPauseBit);
+    star->actorFlags |= kTimedPause;
+    *r.timer = kStarTimer;
+}
+
+bool star_collected(ExclamationSwitch* s) {
+    PowerStarRecord r{};
+    dActor_c* star = live_star(s);
+    return star && power_star_record(star, &r) && *r.state == kStarCollected;
+}
+
+// Whether another switch of either id is out of its up state.
+bool another_switch_down(const ExclamationSwitch* s) {
+    for (u16 id : {kProfileExclamationSwitch, kProfileStarSwitch})
+        for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a; a = dActor_c::FindWithActorId(id, a))
+            if (a != s && static_cast<ExclamationSwitch*>(a)->stateIndex != kSwitchUp) return true;
+    return false;
+}
+
+void tick_up(ExclamationSwitch* s) {
+    if (!s->pressed) {
+        s->settleTimer = kSwitchSettleFrames;
+        return;
+    }
+    if (s->settleTimer) --s->settleTimer;
+    if (!s->settleTimer) ExclamationSwitch::ChangeState(s, kSwitchPressing);
+}
+
+void tick_pressing(ExclamationSwitch* s) {
+    animate(s, kOne, kPressedScale, kPressFrames);
+    if (s->counter < kPressFrames) return;
+    Sound::PlayBank3(kPressSound, &s->cameraPosition.x);
+    if (is_star(s)) {
+        show_star(s);
+        s->area = -1;
+    } else {
+        SetEventBit(s->eventBit);
+        if (game_current_level() == 13 && s->position.x == kSoundObjectX)
+            Actor::Spawn(kProfileSoundObject, 0, &s->position, s->rotation, s->area, 0xFFFF);
+    }
+    ExclamationSwitch::ChangeState(s, kSwitchDown);
+}
+
+void tick_down(ExclamationSwitch* s) {
+    if (s->kind == 0) return;
+    if (s->kind == 1 && !s->pressed) {
+        ExclamationSwitch::ChangeState(s, kSwitchRising);
+        return;
+    }
+    if (!timers_paused()) {
+        const s32 left = s->duration - s32(s->counter);
+        if (left == kLastTicks) switch_tick_sound_drop(s);
+        else switch_tick_sound(s, left > kLastTicks ? kTickSound : kLastTicksSound);
+    }
+    if (s32(s->counter) > s->duration || star_collected(s)) ExclamationSwitch::ChangeState(s, kSwitchTimedOut);
+}
+
+void tick_rising(ExclamationSwitch* s) {
+    animate(s, kPressedScale, kOne, kPressFrames);
+    if (s->counter < kPressFrames) return;
+    Sound::PlayBank3(kPressSound, &s->cameraPosition.x);
+    if (is_star(s)) {
+        if (!star_collected(s)) hide_star(s);
+        s->area = s->ownArea;
+    } else {
+        ClearEventBit(s->eventBit);
+    }
+    ExclamationSwitch::ChangeState(s, kSwitchUp);
+}
+
+void reset_star(ExclamationSwitch* s) {
+    PowerStarRecord r{};
+    dActor_c* star = live_star(s);
+    if (!star || !power_star_record(star, &r)) return;
+    *r.flags &= ~kStarShown;
+    star->actorFlags &= ~kTimedPause;
+    star->classVector = {0, 0, 0};
+    SlotTable12::Release(r.slotEntry);
+}
+
+}  // namespace
+
+s16 ExclamationSwitch::DurationOf(u8 byte) { return byte == 0 || byte == 0xFF ? kLongest : s16(byte * 10); }
+
+void ExclamationSwitch::ChangeState(ExclamationSwitch* s, s32 state) {
+    if (state < kSwitchUp || state > kSwitchTimedOut) return;
+    s->stateIndex = state;
+    s->counter = 0;
+    s->settleTimer = kSwitchSettleFrames;
+    if (state == kSwitchUp) {
+        s->musicFlag = 0;
+        if (!another_switch_down(s)) s->musicTarget = 127;
+    } else if (state == kSwitchDown) {
+        s->musicFlag = 0;
+        s->musicTarget = 64;
+    }
+}
+
+void ExclamationSwitch::OnTouch(dBgW*, dActor_c* owner, dActor_c* toucher) {
+    if (!owner || !toucher || toucher->profileId != kProfilePlayer) return;
+    if (Vec3::Dist(&toucher->position, &owner->position) >= kTouchRange) return;
+    const auto* p = static_cast<const Player*>(toucher);
+    if (p->mInWater && !p->mGiantForm && !p->mSunk) return;
+    static_cast<ExclamationSwitch*>(static_cast<dBgActor_c*>(owner))->pressed = 1;
+}
+
+s32 ExclamationSwitch::InitResources(ExclamationSwitch* s) {
+    s->scale = {kOne, kOne, kOne};
+    if (is_star(s)) {
+        s->set = 1;
+        s->actorFlags |= kTimedPause;
+        s->kind = 2;
+        const u8 star = u8(s->param);
+        s->starNumber = star == 0xFF ? 0 : star;
+        if (P32<SharedFilePtr>* shared = shared_block_files())
+            for (int i = 0; i < 2; ++i)
+                if (shared[i] && SharedFilePtr::Load(shared[i].get())) s->filesHeld |= u8(4 << i);
+        if (SharedFilePtr* f = star_switch_file())
+            if (SharedFilePtr::Load(f)) s->filesHeld |= 16;
+    } else {
+        s->set = 0;
+        s->kind = s32(s->param & 3);
+        s->eventBit = u8((s->param >> 3) & 0xF);
+        ClearEventBit(s->eventBit);
+    }
+    const BgActorFiles* f = files_of(s);
+    if (!f) return 0;
+    if (void* data = model_loadfile(f->model.get())) {
+        model_setfile(model_of(s), data, 1, -1);
+        s->filesHeld |= 1;
+    }
+    update_matrices(s);
+    u8 held = s->filesHeld & 3;
+    const bool meshed = dBgActor_c_TakeMesh(s, f, kMeshScale, &held);
+    s->filesHeld = u8((s->filesHeld & ~3u) | held);
+    if (!meshed) return 0;
+    s->mesh.SetTouchCallback(&OnTouch);
+    s->duration = DurationOf(u8(s->param >> 8));
+    s->position.y += kLift;
+    s->ownArea = s->area;
+    ChangeState(s, kSwitchUp);
+    s->musicFlag = 1;
+    return 1;
+}
+
+s32 ExclamationSwitch::CleanupResources(ExclamationSwitch* s) {
+    unregister(s);
+    u8 held = s->filesHeld & 3;
+    dBgActor_c_ReleaseFiles(files_of(s), &held);
+    if (P32<SharedFilePtr>* shared = shared_block_files())
+        for (int i = 0; i < 2; ++i)
+            if ((s->filesHeld & (4 << i)) && shared[i]) SharedFilePtr::Release(shared[i].get());
+    if (s->filesHeld & 16)
+        if (SharedFilePtr* f = star_switch_file()) SharedFilePtr::Release(f);
+    s->filesHeld = 0;
+    return 1;
+}
+
+s32 ExclamationSwitch::Behavior(ExclamationSwitch* s) {
+    if (!IsAreaShowing(s->ownArea)) {
+        s->area = s->ownArea;
+        full_height(s);
+        ChangeState(s, kSwitchUp);
+        s->counter = 1;
+        reset_star(s);
+    }
+    if (is_star(s)) {
+        if (!s->starId) {
+            for (dActor_c* a = dActor_c::FindWithActorId(kProfilePowerStar, nullptr); a;
+                 a = dActor_c::FindWithActorId(kProfilePowerStar, a)) {
+                PowerStarRecord r{};
+                if (power_star_record(a, &r) && *r.starNumber == s->starNumber) {
+                    s->starId = a->serialId;
+                    break;
+                }
+            }
+        } else if (!live_star(s)) {
+            s->starId = 0;
+            s->area = s->ownArea;
+        }
+        s->star = live_star(s);
+        if (!s->starId) {
+            full_height(s);
+            update_matrices(s);
+            dBgActor_c::UpdateClsnByRangeIfShown(s, 0, 0);
+            s->pressed = 0;
+            return 1;
+        }
+    }
+    if (!timers_paused()) ++s->counter;
+    switch (s->stateIndex) {
+        case kSwitchUp: tick_up(s); break;
+        case kSwitchPressing: tick_pressing(s); break;
+        case kSwitchDown: tick_down(s); break;
+        case kSwitchRising: tick_rising(s); break;
+        case kSwitchTimedOut:
+            if (!is_star(s)) ClearEventBit(s->eventBit);
+            ChangeState(s, kSwitchRising);
+            break;
+        default: break;
+    }
+    update_matrices(s);
+    if (dBgActor_c::UpdateClsnByRangeIfShown(s, 0, 0) && dBgW::IsRegistered(&s->mesh))
+        dBgW_KcMbg::SetTransform(&s->mesh, &s->clsnMatrix, s16(s->rotation[1]));
+    if (s->kind == 2 && !s->musicFlag) {
+        if (s->musicTarget == 64) s->musicFlag = u8(Sound::SetMusicFadeTarget(64, 51609) != 0);
+        else if (s->musicTarget == 127 && !timers_paused())
+            s->musicFlag = u8(Sound::SetMusicFadeTarget(127, 25804) != 0);
+    }
+    s->pressed = 0;
+    return 1;
+}
+
+s32 ExclamationSwitch::Render(ExclamationSwitch* s) {
+    if (s->filesHeld & 1) Model::Render(model_of(s), &s->scale.x);
+    return 1;
+}
+
+s32 ExclamationSwitch::OnGroundPounded(ExclamationSwitch* s) {
+    if (s->stateIndex == kSwitchUp) ChangeState(s, kSwitchPressing);
+    return 0;
+}
+
+s32 cshim_ExclamationSwitch_InitResources(ExclamationSwitch* self) { return ExclamationSwitch::InitResources(self); }
+s32 cshim_ExclamationSwitch_CleanupResources(ExclamationSwitch* self) {
+    return ExclamationSwitch::CleanupResources(self);
+}
+s32 cshim_ExclamationSwitch_Behavior(ExclamationSwitch* self) { return ExclamationSwitch::Behavior(self); }
+s32 cshim_ExclamationSwitch_Render(ExclamationSwitch* self) { return ExclamationSwitch::Render(self); }
+s32 cshim_ExclamationSwitch_OnGroundPounded(ExclamationSwitch* self, Player*) {
+    return ExclamationSwitch::OnGroundPounded(self);
+}
+Model* model_member(ExclamationSwitch* self) { return model_of(self); }
