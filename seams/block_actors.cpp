@@ -43,3 +43,8 @@ WEAK P32<SharedFilePtr>* shared_block_files() { return nullptr; }
 WEAK void switch_tick_sound(dActor_c*, u32) {}
 WEAK void switch_tick_sound_drop(dActor_c*) {}
 WEAK bool power_star_record(dActor_c*, PowerStarRecord*) { return false; }
+WEAK const fx32* item_tag_content_heights() { return nullptr; }
+WEAK P32<SharedFilePtr>* item_tag_model_files() { return nullptr; }
+WEAK const BgActorFiles* cannon_hatch_files() { return nullptr; }
+WEAK StaticMeshFiles static_mesh_file_table() { return {nullptr, 0}; }
+WEAK void silver_star_link_marker(dActor_c*, u32) {}

@@ -230,7 +230,6 @@ WEAK void number_display_set(dActor_c*, u32) {}
 WEAK void number_link_player(dActor_c*, Player*) {}
 WEAK void number_link_actor(dActor_c*, u32, fx32) {}
 WEAK void red_coin_holder_clear(dActor_c*) {}
-WEAK void item_tag_released_set(dActor_c*) {}
 WEAK bool actor_saves_death(const dActor_c*) { return false; }
 
 // The game over menu's texts are not drawn.

@@ -10,12 +10,6 @@
 #include "seams/weak.h"
 #include "src/framework/brick_block.h"
 
-WEAK s32 cshim_daObjCannonShutter_c_InitResources(daObjCannonShutter_c*) { return 1; }
-WEAK s32 cshim_daObjCannonShutter_c_CleanupResources(daObjCannonShutter_c*) { return 1; }
-WEAK s32 cshim_daObjCannonShutter_c_Behavior(daObjCannonShutter_c*) { return 1; }
-WEAK s32 cshim_daObjCannonShutter_c_Render(daObjCannonShutter_c*) { return 1; }
-WEAK Model* model_member(daObjCannonShutter_c*) { return nullptr; }
-WEAK void cshim_daObjCannonShutter_c_Dtor(daObjCannonShutter_c*) {}
 WEAK s32 cshim_Coin_InitResources(Coin*) { return 1; }
 WEAK s32 cshim_Coin_CleanupResources(Coin*) { return 1; }
 WEAK s32 cshim_Coin_Behavior(Coin*) { return 1; }
@@ -39,12 +33,6 @@ WEAK s32 cshim_Shutter_Behavior(Shutter*) { return 1; }
 WEAK s32 cshim_Shutter_Render(Shutter*) { return 1; }
 WEAK Model* model_member(Shutter*) { return nullptr; }
 WEAK void cshim_Shutter_Dtor(Shutter*) {}
-WEAK s32 cshim_WarpPipe_InitResources(WarpPipe*) { return 1; }
-WEAK s32 cshim_WarpPipe_CleanupResources(WarpPipe*) { return 1; }
-WEAK s32 cshim_WarpPipe_Behavior(WarpPipe*) { return 1; }
-WEAK s32 cshim_WarpPipe_Render(WarpPipe*) { return 1; }
-WEAK Model* model_member(WarpPipe*) { return nullptr; }
-WEAK void cshim_WarpPipe_Dtor(WarpPipe*) {}
 WEAK s32 cshim_WaterBomb_InitResources(WaterBomb*) { return 1; }
 WEAK s32 cshim_WaterBomb_CleanupResources(WaterBomb*) { return 1; }
 WEAK s32 cshim_WaterBomb_Behavior(WaterBomb*) { return 1; }
@@ -59,17 +47,10 @@ WEAK void cshim_daBar_c_Dtor(daBar_c*) {}
 WEAK s32 cshim_daWarpkun_c_InitResources(daWarpkun_c*) { return 1; }
 WEAK s32 cshim_daWarpkun_c_Behavior(daWarpkun_c*) { return 1; }
 WEAK void cshim_daWarpkun_c_Dtor(daWarpkun_c*) {}
-WEAK s32 cshim_BrickBlock_InitResources(BrickBlock*) { return 1; }
-WEAK s32 cshim_BrickBlock_CleanupResources(BrickBlock*) { return 1; }
-WEAK s32 cshim_BrickBlock_Behavior(BrickBlock*) { return 1; }
-WEAK void cshim_BrickBlock_Dtor(BrickBlock*) {}
-WEAK s32 cshim_BrickBlock_State(BrickBlock*, int) { return 1; }
 WEAK StateMemberFn* image_item_tag_state_cells() {
     static StateMemberFn cells[4] = {{0x020B429C, 0}, {0x020B4250, 0}, {0x020B41F8, 0}, {0x020B42E4, 0}};
     return cells;
 }
-WEAK bool brick_block_tag_attached(const BrickBlock*) { return false; }
-WEAK u32 brick_block_tag_cell(const BrickBlock*) { return 0; }
 WEAK fx32 cshim_RollingIronBall_OnAimedAtWithEgg(RollingIronBall*) { return 81920; }
 WEAK s32 cshim_Seesaw_OnGroundPounded(Seesaw*, Player*) { return 0; }
 WEAK void coin_state_check() {}

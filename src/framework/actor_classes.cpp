@@ -14,6 +14,7 @@
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
 #include "src/actors/common/invisible_secret.h"
+#include "src/actors/common/item_tags.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/enemy/cap_enemy.h"
@@ -47,6 +48,18 @@ ActorClassRow g_rows[] = {
     {25, "CAP_BLOCK_GARRO", nullptr, &QuestionBlock_Create, nullptr},
     {kProfileExclamationSwitch, "EXCLAMATION_SWITCH", nullptr, &ExclamationSwitch_Create, &seat_ExclamationSwitch},
     {kProfileStarSwitch, "STAR_SWITCH", nullptr, &ExclamationSwitch_Create, nullptr},
+    {kProfileCannonHatch, "CANNON_HATCH", nullptr, &daObjCannonShutter_c_Create, &seat_daObjCannonShutter_c},
+    {321, "ONE_UP_MUSHROOM_BLOCK_TAG", nullptr, &BrickBlock_Create, &seat_BrickBlock},
+    {322, "MEGA_MUSHROOM_BLOCK_TAG", nullptr, &BrickBlock_Create, nullptr},
+    {323, "GREEN_SHELL_BLOCK_TAG", nullptr, &BrickBlock_Create, nullptr},
+    {324, "SILVER_STAR_BLOCK_TAG", nullptr, &BrickBlock_Create, nullptr},
+    // The static mesh objects: one class for the six ids.
+    {61, "STATIC_ROCK", nullptr, &WarpPipe_Create, &seat_WarpPipe},
+    {59, "ROCK_TRIANGLE", nullptr, &WarpPipe_Create, nullptr},
+    {49, "FORTRESS_TOWER", nullptr, &WarpPipe_Create, nullptr},
+    {298, "WARP_PIPE", nullptr, &WarpPipe_Create, nullptr},
+    {340, "CG_STAIRS", nullptr, &WarpPipe_Create, nullptr},
+    {341, "ROPE_BARRIER", nullptr, &WarpPipe_Create, nullptr},
     {kProfileHealingHeart, "HEALING_HEART", nullptr, &HealingHeart_Create, &seat_HealingHeart},
     {kProfileInvisibleSecret, "INVISIBLE_SECRET", nullptr, &daSCoin_c_Create, &seat_daSCoin_c},
     {kProfileRedFlame, "RED_FLAME", nullptr, &daObjFire_c_Create, &seat_daObjFire_c},

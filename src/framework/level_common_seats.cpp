@@ -23,6 +23,7 @@
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
 #include "src/actors/common/invisible_secret.h"
+#include "src/actors/common/item_tags.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/actor.h"
@@ -319,6 +320,10 @@ struct daCamTag_c_row : LevelCommonRow {
     using own = OwnSlots<OwnWord<Behavior, &camtag_behavior>>;
 };
 struct daObjCannonShutter_c_row : SolidRow {
+    static constexpr char class_name[] = "daObjCannonShutter_c";
+    static constexpr UnitId ids[] = {{kProfileCannonHatch, "CANNON_HATCH", true}};
+    static constexpr u32 size = kCannonHatchFactorySize;
+    using base = BgActorRoot;
     using own = OwnSlots<MAIN3(daObjCannonShutter_c),
                          OwnWord<Render, &probed_render<kCannonHatch, &cshim_daObjCannonShutter_c_Render>>>;
 };
@@ -404,6 +409,13 @@ struct daObjFire_c_row : UnitRow {
 };
 #pragma GCC diagnostic pop
 struct BrickBlock_row : LevelCommonRow {
+    static constexpr char class_name[] = "BrickBlock";
+    static constexpr UnitId ids[] = {{321, "ONE_UP_MUSHROOM_BLOCK_TAG", true},
+                                     {322, "MEGA_MUSHROOM_BLOCK_TAG", false},
+                                     {323, "GREEN_SHELL_BLOCK_TAG", false},
+                                     {324, "SILVER_STAR_BLOCK_TAG", false}};
+    static constexpr u32 size = kItemTagFactorySize;
+    using base = ActorRoot;
     using prelude = Calls<&item_tag_state_mount>;
     static constexpr auto census_target = &cshim_BrickBlock_Dtor;
     using own = OwnSlots<Own<InitResources, &cshim_BrickBlock_InitResources>,
@@ -423,6 +435,12 @@ struct Shutter_row : SolidRow {
     using own = OwnSlots<MAIN3(Shutter), OwnWord<Render, &probed_bird_render<kShutter, Shutter>>>;
 };
 struct WarpPipe_row : SolidRow {
+    static constexpr char class_name[] = "StaticMesh";
+    static constexpr UnitId ids[] = {{61, "STATIC_ROCK", true},   {59, "ROCK_TRIANGLE", false},
+                                     {49, "FORTRESS_TOWER", false}, {298, "WARP_PIPE", false},
+                                     {340, "CG_STAIRS", false},     {341, "ROPE_BARRIER", false}};
+    static constexpr u32 size = kStaticMeshFactorySize;
+    using base = BgActorRoot;
     using own = OwnSlots<MAIN3(WarpPipe), OwnWord<Render, &probed_bird_render<kWarpPipe, WarpPipe>>>;
 };
 struct daWarpkun_c_row : LevelCommonRow {
@@ -467,6 +485,12 @@ HOSTED(WaterBomb)
 #undef HOSTED
 #undef SEAT
 
+fBase_c* BrickBlock_Create() { return HostingUnit<BrickBlock_row>::create(); }
+void cshim_BrickBlock_Dtor(BrickBlock* self) { HostingUnit<BrickBlock_row>::destruct(self); }
+fBase_c* daObjCannonShutter_c_Create() { return HostingUnit<daObjCannonShutter_c_row>::create(); }
+fBase_c* WarpPipe_Create() { return HostingUnit<WarpPipe_row>::create(); }
+void cshim_daObjCannonShutter_c_Dtor(daObjCannonShutter_c* self) { HostingUnit<daObjCannonShutter_c_row>::destruct(self); }
+void cshim_WarpPipe_Dtor(WarpPipe* self) { HostingUnit<WarpPipe_row>::destruct(self); }
 fBase_c* ExclamationSwitch_Create() { return HostingUnit<ExclamationSwitch_row>::create(); }
 fBase_c* HealingHeart_Create() { return HostingUnit<HealingHeart_row>::create(); }
 void cshim_HealingHeart_Dtor(HealingHeart* self) { HostingUnit<HealingHeart_row>::destruct(self); }

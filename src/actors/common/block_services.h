@@ -1,4 +1,5 @@
-// What the item blocks, the secrets, the switches, the heart and the flames use of services
+// What the item blocks, the secrets, the item tags, the hatch, the static mesh
+// objects, the switches, the heart and the flames use of services
 // not built here: the shared file handles and tables of the game's data
 // (build inputs: none in a build without them), the module pairs of the
 // question block in the game's image, and the records of the classes they
@@ -59,7 +60,23 @@ P32<SharedFilePtr>* shared_block_files();
 void switch_tick_sound(dActor_c* sw, u32 id);
 void switch_tick_sound_drop(dActor_c* sw);
 
+// ---- The item tags, the hatch and the static mesh objects (game data) ----
+// The four tag kinds' content heights above the tag (null: none carried) and
+// the content models of kinds 0-2.
+const fx32* item_tag_content_heights();
+P32<SharedFilePtr>* item_tag_model_files();
+// The cannon hatch's model, collision file and attribute table.
+const BgActorFiles* cannon_hatch_files();
+// The static mesh objects' three-word records by model index.
+struct StaticMeshFiles {
+    const BgActorFiles* rows;
+    u32 count;
+};
+StaticMeshFiles static_mesh_file_table();
+
 // ---- Classes not built yet ----
+// A silver star's link to its marker (the marker's serial id).
+void silver_star_link_marker(dActor_c* star, u32 marker_id);
 // The power star's flag word (bit 0x100 shown), its timer, its star-number
 // and state bytes (5 collected) and its slot-table entry byte.
 struct PowerStarRecord {

@@ -15,6 +15,9 @@
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
 #include "src/actors/common/invisible_secret.h"
+#include "src/actors/common/item_tags.h"
+#include "src/actors/common/spawn_services.h"
+#include "src/framework/brick_block.h"
 #include "src/actors/common/question_block.h"
 #include "qvo/backup/backup_services.h"
 #include "src/collision/bgw.h"
@@ -581,6 +584,106 @@ TEST_F(Switches, KindOneSpringsBackWhenLeftAndTimesOutWhileStoodOn) {
         stand(s, true);
         EXPECT_EQ(s->stateIndex, kSwitchRising);
         EXPECT_FALSE(TestGlobalFlagBit(2));
+    });
+}
+
+}  // namespace
+
+// ---- The item tags and the cannon hatch ----
+
+namespace {
+
+SharedFilePtr g_bg_handles[2];
+BgActorFiles g_bg_rows[3];
+
+const BgActorFiles* bg_rows() {
+    for (int i = 0; i < 2; ++i)
+        g_bg_handles[i] = {enemy_world::cart_file_id(i == 0 ? "obj/other.bmd" : "obj/block.kcl"),
+                           g_bg_handles[i].ref_count, 0, g_bg_handles[i].data};
+    for (BgActorFiles& r : g_bg_rows) r = {&g_bg_handles[0], &g_bg_handles[1], nullptr};
+    return g_bg_rows;
+}
+
+}  // namespace
+
+const BrickBlockFiles* brick_block_file_table() { return bg_rows(); }
+const BgActorFiles* cannon_hatch_files() { return bg_rows(); }
+
+namespace {
+
+struct Tags : Blocks {
+    void TearDown() override {
+        for (SharedFilePtr& h : g_bg_handles)
+            while (h.ref_count > 0 && h.data) SharedFilePtr::Release(&h);
+        Blocks::TearDown();
+    }
+};
+
+TEST_F(Tags, ATagWithNoBrickWithin50DisappearsAndOneInABrickComesOutWhenItBreaks) {
+    enemy_world::on_low_stack([&] {
+        auto* brick = static_cast<daObjBlockL_c*>(static_cast<dBgActor_c*>(spawn(15, 0)));
+        ASSERT_NE(brick, nullptr);
+        // 50.0 itself is out of reach.
+        dActor_c* far = spawn(321, 0, {0, 50 * kWhole, 0});
+        ASSERT_NE(far, nullptr);
+        const u32 far_id = far->serialId;
+        ProcessManager::StepFrame();
+        EXPECT_EQ(dActor_c::FindWithUniqueId(far_id), nullptr);
+        auto* tag = static_cast<BrickBlock*>(spawn(321, 0, {0, 50 * kWhole - 1, 0}));
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(brick->contents.get(), static_cast<dActor_c*>(tag));
+        const std::size_t mark = made().size();
+        for (int i = 0; i < 5; ++i) ProcessManager::StepFrame();
+        EXPECT_EQ(let_out(mark).second, 0);
+        item_tag_released_set(tag);
+        ProcessManager::StepFrame();
+        EXPECT_EQ(let_out(mark), (std::pair<u16, int>{276, 1}));
+        ProcessManager::StepFrame();
+        EXPECT_EQ(dActor_c::FindWithActorId(321, nullptr), nullptr);
+    });
+}
+
+TEST_F(Tags, TheSilverStarTagLetsOutAMarkerAndItsStar) {
+    enemy_world::on_low_stack([&] {
+        ASSERT_NE(spawn(15, 0), nullptr);
+        auto* tag = static_cast<BrickBlock*>(spawn(324, 3, {0, 10 * kWhole, 0}));
+        ASSERT_NE(tag, nullptr);
+        ProcessManager::StepFrame();
+        const std::size_t mark = made().size();
+        item_tag_released_set(tag);
+        ProcessManager::StepFrame();
+        ASSERT_EQ(made().size(), mark + 2);
+        EXPECT_EQ(made()[mark].id, 180);
+        EXPECT_EQ(made()[mark].actor->param, 80u);
+        EXPECT_EQ(made()[mark + 1].id, 179);
+        EXPECT_EQ(made()[mark + 1].actor->param, 3u | 0x10);
+    });
+}
+
+TEST_F(Tags, OneOpenedHatchOpensEveryHatchOnceItHasSlid200) {
+    enemy_world::on_low_stack([&] {
+        auto* a = static_cast<daObjCannonShutter_c*>(static_cast<dBgActor_c*>(spawn(kProfileCannonHatch, 0)));
+        auto* b = static_cast<daObjCannonShutter_c*>(
+            static_cast<dBgActor_c*>(spawn(kProfileCannonHatch, 0, {3000 * kWhole, 0, 0})));
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        daObjCannonShutter_c::Open(a);
+        int frames = 0;
+        while (!b->open && frames < 400) {
+            ProcessManager::StepFrame();
+            ++frames;
+        }
+        EXPECT_TRUE(a->open);
+        EXPECT_TRUE(b->open);
+        // It sinks 11 frames (past 10.0), then slides 2.0 a frame past 200.0.
+        EXPECT_EQ(frames, 11 + 101);
+        EXPECT_GT(Vec3::HorzDist(&a->position, &a->start), 200 * kWhole);
+        EXPECT_EQ(b->position.x, b->start.x);
+        // An open hatch closes over its cannon again for a giant.
+        the_player()->mGiantForm = 1;
+        ProcessManager::StepFrame();
+        EXPECT_EQ(a->position.x, a->start.x);
+        EXPECT_EQ(a->position.z, a->start.z);
     });
 }
 

@@ -20,6 +20,8 @@
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
 #include "src/actors/common/invisible_secret.h"
+#include "src/actors/common/item_tags.h"
+#include "src/framework/brick_block.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/common/question_block.h"
 #include "hosting/seats/seat_services.h"
@@ -162,9 +164,14 @@ const ActorClassRow* rows() {
         {180, "STAR_MARKER", &g_info[28], &counted<180>, nullptr},
         {kProfileExclamationSwitch, "EXCLAMATION_SWITCH", &g_info[29], &ExclamationSwitch_Create, &seat_ExclamationSwitch},
         {kProfileStarSwitch, "STAR_SWITCH", &g_info[30], &ExclamationSwitch_Create, nullptr},
+        {15, "BRICK_BLOCK", &g_info[31], &daObjBlockL_c_Create, &seat_BlackBrickBlock},
+        {321, "ONE_UP_MUSHROOM_BLOCK_TAG", &g_info[32], &BrickBlock_Create, &seat_BrickBlock},
+        {324, "SILVER_STAR_BLOCK_TAG", &g_info[33], &BrickBlock_Create, nullptr},
+        {kProfileCannonHatch, "CANNON_HATCH", &g_info[34], &daObjCannonShutter_c_Create, &seat_daObjCannonShutter_c},
+        {179, "SILVER_STAR", &g_info[35], &counted<179>, nullptr},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 31; ++i) {
+    for (int i = 0; i < 36; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;  // the record says its own id
     }

@@ -1,0 +1,308 @@
+#include "src/actors/common/item_tags.h"
+
+#include <cstdio>
+
+#include "hal/cartridge/load_file.h"
+#include "hal/sdat/sound_game_services.h"
+#include "hosting/models/model_entries.h"
+#include "hosting/seats/level_common_entries.h"
+#include "hosting/seats/level_common_seats.h"
+#include "src/actors/common/block_services.h"
+#include "src/actors/common/spawn_helpers.h"
+#include "src/actors/common/spawn_services.h"
+#include "src/actors/enemy/enemy_services.h"
+#include "src/framework/brick_block.h"
+#include "src/framework/process_create.h"
+#include "src/game_services.h"
+#include "src/player/player.h"
+#include "src/save/save_data.h"
+#include "src/save/save_data_services.h"
+
+namespace {
+
+constexpr fx32 kOne = 4096;
+constexpr fx32 kAttachRange = 0x31FFF;  // within 50.0
+constexpr u16 kNoSlot = 0xFFFF;
+constexpr u16 kProfileOneUp = 276, kProfileGiantMushroom = 277, kProfileShell = 285;
+constexpr u32 kMarkerParam = 80, kSilverStarFlag = 0x10;
+constexpr u16 kShellTimer = 180;
+constexpr fx32 kMeshScale = 409;
+constexpr fx32 kSinkStep = kOne, kSlideStep = 2 * kOne, kSlideFrom = 10 * kOne, kOpenAllAt = 200 * kOne;
+constexpr u32 kOpenSound = 71;
+constexpr int kListSteps = 4096;
+
+// ---- The tags ----
+
+Vec3 content_point(const BrickBlock* t) {
+    const fx32* heights = item_tag_content_heights();
+    return {t->position.x, t->position.y + (heights ? heights[t->kind] : 0), t->position.z};
+}
+
+dActor_c* spawn(BrickBlock* t, u16 id, u32 param) {
+    const Vec3 at = content_point(t);
+    fBase_c* made = Actor::Spawn(id, param, &at, t->rotation, t->area, kNoSlot);
+    return made ? static_cast<dActor_c*>(made) : nullptr;
+}
+
+SharedFilePtr* model_file(const BrickBlock* t) {
+    P32<SharedFilePtr>* files = item_tag_model_files();
+    return files && t->kind < kTagSilverStar ? files[t->kind].get() : nullptr;
+}
+
+// The first brick block within reach.
+daObjBlockL_c* brick_near(const BrickBlock* t) {
+    int steps = 0;
+    for (ActorListNode* n = actor_list_head(); n && steps < kListSteps; n = n->next.get(), ++steps) {
+        dActor_c* a = n->owner.get();
+        if (!a || a->profileId < kProfileBrickBlock || a->profileId > kProfileBlackBrickBlock) continue;
+        if (Vec3::Dist(&a->position, &t->position) <= kAttachRange)
+            return static_cast<daObjBlockL_c*>(static_cast<dBgActor_c*>(a));
+    }
+    return nullptr;
+}
+
+// ---- The hatch and the static mesh objects ----
+
+void unregister(dBgActor_c* a) {
+    if (dBgW::IsRegistered(&a->mesh)) dBgW::Unregister(&a->mesh);
+}
+
+bool take_model_and_mesh(dBgActor_c* a, const BgActorFiles* f, fx32 scale, u8* held) {
+    if (!f || !f->model || !f->kcl) return false;
+    if (void* data = model_loadfile(f->model.get())) {
+        model_setfile(reinterpret_cast<Model*>(a->model), data, 1, -1);
+        *held |= 1;
+    }
+    dBgActor_c::UpdateModelMatrix(a);
+    dBgActor_c::UpdateClsnTransform(a);
+    return dBgActor_c_TakeMesh(a, f, scale, held);
+}
+
+void move_mesh(dBgActor_c* a) {
+    dBgActor_c::UpdateModelMatrix(a);
+    if (dBgW::IsRegistered(&a->mesh)) dBgActor_c::UpdateClsnTransform(a);
+}
+
+bool versus() { return game_level_words().versus_mode != 0; }
+
+struct StaticMeshRow {
+    u16 id;
+    fx32 scale;
+    fx32 keptWithin;
+};
+constexpr StaticMeshRow kStaticMesh[kStaticMeshIndexes] = {
+    {61, kOne, 1536 * kOne},       {59, kMeshScale, 1536 * kOne}, {49, kOne, 2304 * kOne},
+    {298, kMeshScale, 1536 * kOne}, {340, kMeshScale, 768 * kOne}, {341, kMeshScale, 768 * kOne},
+};
+
+const BgActorFiles* static_mesh_files(const WarpPipe* w) {
+    const StaticMeshFiles t = static_mesh_file_table();
+    if (t.rows && w->modelIndex < t.count) return t.rows + w->modelIndex;
+    std::fprintf(stderr, "[static mesh] actor %u: model index %u is past the %u records of the file table: not built\n",
+                 unsigned(w->profileId), unsigned(w->modelIndex), unsigned(t.rows ? t.count : 0));
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- BrickBlock ----
+
+s32 BrickBlock::InitResources(BrickBlock* t) {
+    const u8 star = u8(t->param & 0x7F);
+    t->starNumber = star == 0x7F ? 0 : star;
+    t->kind = u8(t->profileId - kProfileFirstTag);
+    if (t->kind >= kItemTagKinds) return 0;
+    t->slot = 0xFF;
+    if (t->kind == kTagSilverStar) {
+        if (P32<SharedFilePtr>* shared = shared_block_files())
+            for (int i = 0; i < 2; ++i)
+                if (shared[i] && SharedFilePtr::Load(shared[i].get())) t->filesHeld |= u8(1 << i);
+        t->slot = u8(SlotTable12::Take(t, t->starNumber, 1));
+    } else if (SharedFilePtr* f = model_file(t)) {
+        if (SharedFilePtr::LoadBMD(f)) t->filesHeld |= 1;
+    }
+    return 1;
+}
+
+s32 BrickBlock::CleanupResources(BrickBlock* t) {
+    if (t->kind == kTagSilverStar) {
+        if (P32<SharedFilePtr>* shared = shared_block_files())
+            for (int i = 0; i < 2; ++i)
+                if ((t->filesHeld & (1 << i)) && shared[i]) SharedFilePtr::Release(shared[i].get());
+    } else if (t->filesHeld & 1) {
+        if (SharedFilePtr* f = model_file(t)) SharedFilePtr::Release(f);
+    }
+    t->filesHeld = 0;
+    return 1;
+}
+
+s32 BrickBlock::Behavior(BrickBlock* t) {
+    if (!t->attached) {
+        daObjBlockL_c* brick = brick_near(t);
+        if (!brick) {
+            t->MarkForDestruction();
+            return 1;
+        }
+        brick->contents = t;
+        t->attached = 1;
+        return 1;
+    }
+    if (!t->released) return 1;
+    // The kind's routine through the image's cell.
+    item_tag_state_mount();
+    state_call(t, image_item_tag_state_cells()[t->kind]);
+    t->MarkForDestruction();
+    return 1;
+}
+
+s32 BrickBlock::Release(BrickBlock* t, int kind) {
+    switch (kind) {
+        case kTagOneUp: spawn(t, kProfileOneUp, 0); break;
+        case kTagGiantMushroom: spawn(t, kProfileGiantMushroom, 0); break;
+        case kTagShell:
+            if (dActor_c* shell = spawn(t, kProfileShell, 0)) shell_timer_set(shell, kShellTimer);
+            break;
+        case kTagSilverStar: {
+            SlotTable12::Release(&t->slot);
+            dActor_c* marker = spawn(t, kProfileStarMarker, kMarkerParam);
+            dActor_c* star = spawn(t, kProfileSilverStar, t->starNumber | kSilverStarFlag);
+            if (marker && star) {
+                silver_star_link_marker(star, marker->serialId);
+                dActor_c::LinkTarget(marker, star);
+            }
+            break;
+        }
+        default: break;
+    }
+    return 1;
+}
+
+void item_tag_released_set(dActor_c* tag) { static_cast<BrickBlock*>(tag)->released = 1; }
+bool brick_block_tag_attached(const BrickBlock* t) { return t->attached && !t->released; }
+u32 brick_block_tag_cell(const BrickBlock* t) { return t->kind; }
+
+s32 cshim_BrickBlock_InitResources(BrickBlock* self) { return BrickBlock::InitResources(self); }
+s32 cshim_BrickBlock_CleanupResources(BrickBlock* self) { return BrickBlock::CleanupResources(self); }
+s32 cshim_BrickBlock_Behavior(BrickBlock* self) { return BrickBlock::Behavior(self); }
+s32 cshim_BrickBlock_State(BrickBlock* self, int cell) { return BrickBlock::Release(self, cell); }
+
+// ---- daObjCannonShutter_c ----
+
+s32 daObjCannonShutter_c::InitResources(daObjCannonShutter_c* h) {
+    if (!take_model_and_mesh(h, cannon_hatch_files(), kMeshScale, &h->filesHeld)) return 0;
+    h->start = h->position;
+    const u32* cannons = save_cannon_word();
+    const int course = GetCourseOfLevel(game_current_level());
+    if (cannons && course >= 0 && course < 32 && (*cannons & (1u << course))) h->open = 1;
+    return 1;
+}
+
+s32 daObjCannonShutter_c::CleanupResources(daObjCannonShutter_c* h) {
+    unregister(h);
+    dBgActor_c_ReleaseFiles(cannon_hatch_files(), &h->filesHeld);
+    return 1;
+}
+
+void daObjCannonShutter_c::Open(daObjCannonShutter_c* h) {
+    Sound::PlayBank3(kOpenSound, &h->cameraPosition.x);
+    h->moving = 1;
+}
+
+s32 daObjCannonShutter_c::Behavior(daObjCannonShutter_c* h) {
+    if (h->open) {
+        const Player* p = h->ClosestPlayer();
+        if (p && p->mGiantForm) {
+            // Closed over the cannon again, so that a giant cannot fall in.
+            h->position = h->start;
+            if (!dBgW::IsRegistered(&h->mesh)) dBgW::Register(&h->mesh, h);
+            dBgActor_c::UpdateModelMatrix(h);
+            dBgActor_c::UpdateClsnTransform(h);
+        } else {
+            unregister(h);
+        }
+        return 1;
+    }
+    if (h->moving) {
+        const u16 yaw = h->rotation[1];
+        if (h->phase == 0) {
+            h->position.y -= kSinkStep;
+        } else {
+            h->position.x += fx32((s64(kSlideStep) * sin_of(yaw)) >> 12);
+            h->position.z += fx32((s64(kSlideStep) * cos_of(yaw)) >> 12);
+        }
+        if (Vec3::Dist(&h->position, &h->start) > kSlideFrom) h->phase = 1;
+        if (Vec3::HorzDist(&h->position, &h->start) > kOpenAllAt)
+            for (dActor_c* a = dActor_c::FindWithActorId(kProfileCannonHatch, nullptr); a;
+                 a = dActor_c::FindWithActorId(kProfileCannonHatch, a))
+                static_cast<daObjCannonShutter_c*>(static_cast<dBgActor_c*>(a))->open = 1;
+    }
+    dBgActor_c::UpdateModelMatrix(h);
+    dBgActor_c::UpdateClsnByRangeIfShown(h, 0, 0);
+    if (dBgW::IsRegistered(&h->mesh)) dBgActor_c::UpdateClsnTransform(h);
+    return 1;
+}
+
+s32 daObjCannonShutter_c::Render(daObjCannonShutter_c* h) {
+    if (h->open) return 1;
+    if (game_current_level() == 6 && game_current_act() == 1 && (h->param & 0xFF) == 1) return 1;
+    if (h->filesHeld & 1) Model::Render(reinterpret_cast<Model*>(h->model), nullptr);
+    return 1;
+}
+
+s32 cshim_daObjCannonShutter_c_InitResources(daObjCannonShutter_c* self) {
+    return daObjCannonShutter_c::InitResources(self);
+}
+s32 cshim_daObjCannonShutter_c_CleanupResources(daObjCannonShutter_c* self) {
+    return daObjCannonShutter_c::CleanupResources(self);
+}
+s32 cshim_daObjCannonShutter_c_Behavior(daObjCannonShutter_c* self) { return daObjCannonShutter_c::Behavior(self); }
+s32 cshim_daObjCannonShutter_c_Render(daObjCannonShutter_c* self) { return daObjCannonShutter_c::Render(self); }
+Model* model_member(daObjCannonShutter_c* self) { return reinterpret_cast<Model*>(self->model); }
+
+// ---- The static mesh objects ----
+
+u8 WarpPipe::IndexOf(u16 id) {
+    for (u8 i = 0; i < kStaticMeshIndexes; ++i)
+        if (kStaticMesh[i].id == id) return i;
+    return kStaticMeshIndexes;
+}
+
+s32 WarpPipe::InitResources(WarpPipe* w) {
+    w->modelIndex = IndexOf(w->profileId);
+    if (w->modelIndex >= kStaticMeshIndexes) return 0;
+    const BgActorFiles* f = static_mesh_files(w);
+    if (!take_model_and_mesh(w, f, kStaticMesh[w->modelIndex].scale, &w->filesHeld)) return 0;
+    // The high tower of level 7 stands once star 1 is collected, and never
+    // while star 1 is the selected one.
+    const s8 level = game_current_level();
+    if (w->profileId == 49 && level == 7 && w->position.y >= 0xDAC000 &&
+        !(game_current_act() != 1 && SaveData::IsStarCollectedInLevel(level, 1)))
+        return 0;
+    return 1;
+}
+
+s32 WarpPipe::CleanupResources(WarpPipe* w) {
+    unregister(w);
+    const StaticMeshFiles t = static_mesh_file_table();
+    dBgActor_c_ReleaseFiles(t.rows && w->modelIndex < t.count ? t.rows + w->modelIndex : nullptr, &w->filesHeld);
+    return 1;
+}
+
+s32 WarpPipe::Behavior(WarpPipe* w) {
+    if (versus()) {
+        if (!dBgW::IsRegistered(&w->mesh)) dBgW::Register(&w->mesh, w);
+        return 1;
+    }
+    const fx32 range = w->modelIndex < kStaticMeshIndexes ? kStaticMesh[w->modelIndex].keptWithin : 0;
+    dBgActor_c::UpdateClsnByRangeIfShown(w, range, 0);
+    return 1;
+}
+
+s32 cshim_WarpPipe_InitResources(WarpPipe* self) { return WarpPipe::InitResources(self); }
+s32 cshim_WarpPipe_CleanupResources(WarpPipe* self) { return WarpPipe::CleanupResources(self); }
+s32 cshim_WarpPipe_Behavior(WarpPipe* self) { return WarpPipe::Behavior(self); }
+s32 cshim_WarpPipe_Render(WarpPipe* self) {
+    Model::Render(reinterpret_cast<Model*>(self->model), nullptr);
+    return 1;
+}
+Model* model_member(WarpPipe* self) { return reinterpret_cast<Model*>(self->model); }

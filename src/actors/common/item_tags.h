@@ -1,0 +1,75 @@
+// The hidden items of the brick blocks (BrickBlock, actors 321
+// "ONE_UP_MUSHROOM_BLOCK_TAG", 322 "MEGA_MUSHROOM_BLOCK_TAG", 323
+// "GREEN_SHELL_BLOCK_TAG", 324 "SILVER_STAR_BLOCK_TAG"): an invisible actor
+// that attaches itself to the nearest brick block and lets its item out
+// when the brick breaks; the cannon hatch (daObjCannonShutter_c, actor 14
+// "CANNON_HATCH"), which covers a course's cannon until it is opened and
+// then slides away for good; and the static mesh objects (WarpPipe: 61
+// "STATIC_ROCK", 59 "ROCK_TRIANGLE", 49 "FORTRESS_TOWER", 298 "WARP_PIPE",
+// 340 "CG_STAIRS", 341 "ROPE_BARRIER"), a model and a collision mesh kept
+// registered only while a player is near.
+//
+// Start: the factories (the hosting rows') and InitResources. Stop:
+// CleanupResources takes the meshes out of the world and gives back what
+// was taken. State: the actors' own fields. Game thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/actor.h"
+#include "src/framework/bg_actor.h"
+
+struct fBase_c;
+
+inline constexpr u16 kProfileCannonHatch = 14, kProfileFirstTag = 321;
+inline constexpr u32 kItemTagFactorySize = 220, kCannonHatchFactorySize = 816, kStaticMeshFactorySize = 800;
+inline constexpr u32 kItemTagKinds = 4, kStaticMeshIndexes = 6;
+
+enum ItemTagKind : u8 { kTagOneUp = 0, kTagGiantMushroom, kTagShell, kTagSilverStar };
+
+struct BrickBlock : dActor_c {
+    u8 starNumber;
+    u8 slot;       // the silver star's slot-table entry
+    u8 released;   // set by the brick when it breaks
+    u8 kind;       // ItemTagKind
+    u8 attached;
+    u8 filesHeld;  // host bookkeeping: bit 0 the model (bits 0-1 the two shared files)
+
+    static s32 InitResources(BrickBlock* tag);
+    static s32 CleanupResources(BrickBlock* tag);
+    static s32 Behavior(BrickBlock* tag);
+    // The content routine of a kind (the image's four cells run these).
+    static s32 Release(BrickBlock* tag, int kind);
+};
+static_assert(sizeof(BrickBlock) <= kItemTagFactorySize);
+
+struct daObjCannonShutter_c : dBgActor_c {
+    Vec3 start;
+    u8 moving;
+    u8 phase;      // 0 sinking, 1 sliding
+    u8 open;
+    u8 filesHeld;  // host bookkeeping: the model and the collision file
+
+    static s32 InitResources(daObjCannonShutter_c* hatch);
+    static s32 CleanupResources(daObjCannonShutter_c* hatch);
+    static s32 Behavior(daObjCannonShutter_c* hatch);
+    static s32 Render(daObjCannonShutter_c* hatch);
+    // Starts the hatch moving.
+    static void Open(daObjCannonShutter_c* hatch);
+};
+static_assert(sizeof(daObjCannonShutter_c) <= kCannonHatchFactorySize);
+
+struct WarpPipe : dBgActor_c {
+    u8 modelIndex;
+    u8 filesHeld;
+
+    static s32 InitResources(WarpPipe* object);
+    static s32 CleanupResources(WarpPipe* object);
+    static s32 Behavior(WarpPipe* object);
+    // The model index of an actor id (kStaticMeshIndexes for another id).
+    static u8 IndexOf(u16 profile_id);
+};
+static_assert(sizeof(WarpPipe) <= kStaticMeshFactorySize);
+
+fBase_c* BrickBlock_Create();
+fBase_c* daObjCannonShutter_c_Create();
+fBase_c* WarpPipe_Create();
