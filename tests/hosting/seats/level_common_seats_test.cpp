@@ -17,6 +17,7 @@
 #include "hosting/states/state_member_fn.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "platform/env.h"
+#include "platform/low_stack.h"
 #include "tests/support/fresh_process.h"
 
 // Fakes of the coin's methods and its state check (stand-ins in seams/ until
@@ -62,7 +63,8 @@ std::vector<Row> rows() {
         {"CANNON_HATCH", seat_daObjCannonShutter_c, daObjCannonShutter_c_seat().word, 32, plus({31}), {}},
         {"CAP", seat_daObjPelloCap_c, daObjPelloCap_c_seat().word, 31, plus({18, 19}), {}},
         {"COIN", seat_Coin, Coin_seat().word, 31, plus({18, 19}), {{0, 100}, {3, 103}, {6, 106}, {9, 109}, {18, 4}, {19, 0}}},
-        {"EXCLAMATION_SWITCH", seat_ExclamationSwitch, ExclamationSwitch_seat().word, 32, plus({21, 31}), {{21, 0}}},
+        // The switch's ground pound is its own body now (tests/src/actors/enemy/blocks_test.cpp).
+        {"EXCLAMATION_SWITCH", seat_ExclamationSwitch, ExclamationSwitch_seat().word, 32, plus({21, 31}), {}},
         {"HEALING_HEART", seat_HealingHeart, HealingHeart_seat().word, 31, main, {}},
         {"INVISIBLE_POLE", seat_daBar_c, image_daBar_c_table().word, 31, main, {{3, 1}, {9, 1}}},
         {"INVISIBLE_SECRET", seat_daSCoin_c, image_daSCoin_c_table().word, 31, main, {{9, 1}}},
@@ -191,8 +193,16 @@ TEST(ItemTagMount, TheTagProbeReportsEachDispatchedCellUnlessItsSwitchBeginsWith
             setenv("VORNAX_TAG_PROBE", value, 1);
             static FakeActor tag;
             StdoutCapture out;
-            for (int i = 0; i < 4; ++i)
-                reinterpret_cast<StateEntry*>(static_cast<std::uintptr_t>(item_tag_cell_body(i)))(&tag);
+            // The cells run the tag's real routines, which hand the addresses
+            // of their locals to the spawn: on a low stack, as the game's.
+            run_on_low_stack(
+                256 * 1024,
+                [](void*) {
+                    for (int i = 0; i < 4; ++i)
+                        reinterpret_cast<StateEntry*>(static_cast<std::uintptr_t>(item_tag_cell_body(i)))(&tag);
+                    return 0;
+                },
+                nullptr);
             std::fflush(stdout);
             const std::string text = out.text();
             for (int i = 0; i < 4; ++i) {
