@@ -733,3 +733,72 @@ TEST(QuestionBlockPairs, TheContentTableNamesTheRoutineOfEachCell) {
 }
 
 }  // namespace
+
+// ---- The static mesh objects ----
+
+namespace {
+
+int g_act = 0;
+u32 g_static_records = 6;
+
+}  // namespace
+
+int game_current_act() { return g_act; }
+StaticMeshFiles static_mesh_file_table() {
+    static BgActorFiles rows[6];
+    const BgActorFiles* one = bg_rows();
+    for (BgActorFiles& r : rows) r = one[0];
+    return {rows, g_static_records};
+}
+
+namespace {
+
+TEST_F(Tags, TheHighTowerOfLevelSevenStandsOnlyOnceStarOneIsCollectedAndNeverWhileItIsSelected) {
+    struct Case {
+        s8 level;
+        fx32 y;
+        int act;
+        bool collected, stands;
+    };
+    const Case cases[] = {
+        {7, 0xDAC000, 2, false, false}, {7, 0xDAC000, 2, true, true},  {7, 0xDAC000, 1, true, false},
+        {7, 0xDAC000 - 1, 1, false, true}, {6, 0xDAC000, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + " y " + std::to_string(c.y) + " act " + std::to_string(c.act));
+        enemy_world::on_low_stack([&] {
+            pending_level().currentLevel = c.level;
+            g_act = c.act;
+            // Level 7 is course 3 (the course table of enemy_routines_test.cpp).
+            save_record()->stars[3] = c.collected ? 2 : 0;
+            dActor_c* tower = spawn(49, 0, {0, c.y, 0});
+            ASSERT_NE(tower, nullptr);
+            const u32 serial = tower->serialId;
+            ProcessManager::StepFrame();
+            EXPECT_EQ(dActor_c::FindWithUniqueId(serial) != nullptr, c.stands);
+            if (dActor_c* t = dActor_c::FindWithUniqueId(serial)) t->MarkForDestruction();
+            ProcessManager::StepFrame();
+        });
+    }
+    save_record()->stars[3] = 0;
+    g_act = 0;
+}
+
+TEST_F(Tags, AModelIndexPastTheFileTableBuildsNothingAndSaysSo) {
+    g_static_records = 2;  // the tower is index 2
+    enemy_world::on_low_stack([&] {
+        testing::internal::CaptureStderr();
+        dActor_c* tower = spawn(49, 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(tower, nullptr);
+        const u32 serial = tower->serialId;
+        ProcessManager::StepFrame();
+        EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);
+        EXPECT_NE(err.find("[static mesh] actor 49: model index 2 is past the 2 records of the file table"),
+                  std::string::npos)
+            << err;
+    });
+    g_static_records = 6;
+}
+
+}  // namespace

@@ -18,10 +18,11 @@
 #include "tests/src/actors/enemy/enemy_world.h"
 
 // A synthetic course table: level 1 is course 3, level 2 course 31, level 3
-// course 40 (past the cannon word), level 0 has no course.
+// course 40 (past the cannon word), levels 0 and 4-6 have no course, level 7
+// (the high tower's, tests/src/actors/enemy/blocks_test.cpp) is course 3.
 GameByteTable game_level_course_table() {
-    static const u8 courses[4] = {0xFF, 3, 31, 40};
-    return {courses, 4};
+    static const u8 courses[8] = {0xFF, 3, 31, 40, 0xFF, 0xFF, 0xFF, 3};
+    return {courses, 8};
 }
 
 namespace {

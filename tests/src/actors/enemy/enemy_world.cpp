@@ -169,9 +169,10 @@ const ActorClassRow* rows() {
         {324, "SILVER_STAR_BLOCK_TAG", &g_info[33], &BrickBlock_Create, nullptr},
         {kProfileCannonHatch, "CANNON_HATCH", &g_info[34], &daObjCannonShutter_c_Create, &seat_daObjCannonShutter_c},
         {179, "SILVER_STAR", &g_info[35], &counted<179>, nullptr},
+        {49, "FORTRESS_TOWER", &g_info[36], &WarpPipe_Create, &seat_WarpPipe},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 36; ++i) {
+    for (int i = 0; i < 37; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;  // the record says its own id
     }
