@@ -69,7 +69,7 @@ u32 word_of(StateEntry* f) { return p32_narrow(reinterpret_cast<const void*>(f))
 // Proves each pair holds its cartridge routine (or already the host body)
 // and points it at the host body; a pair that holds anything else stops the
 // program: the module's data is not the cartridge's.
-void mount(StateMemberFn* pairs, u32 count, u32 (*expected)(u32), StateEntry* (*host)(u32), const char* what) {
+void mount(StateMemberFn* pairs, u32 count, u32 (*expected)(u32), StateEntry* (*host)(u32), const char* wrong) {
     for (u32 i = 0; i < count; ++i) {
         StateMemberFn& p = pairs[i];
         const u32 target = word_of(host(i));
@@ -77,15 +77,14 @@ void mount(StateMemberFn* pairs, u32 count, u32 (*expected)(u32), StateEntry* (*
             p.function = target;
             continue;
         }
-        std::fprintf(stderr,
-                     "FATAL: QuestionBlock %s %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n",
-                     what, i, p.function, p.adjustment, expected(i));
+        std::fprintf(stderr, wrong, i, p.function, p.adjustment, expected(i));
         std::fflush(stderr);
         std::abort();
     }
 }
 
 bool g_states_mounted, g_contents_mounted;
+
 
 StateEntry* state_body(u32 cell) { return kStateBody[cell]; }
 StateEntry* content_body(u32 cell) { return kRoutineBody[kCellRoutine[cell]]; }
@@ -112,14 +111,16 @@ u32 questionblock_content_cell_address(u32 cell) {
 void port_questionblock_state_seat() {
     if (g_states_mounted) return;
     mount(image_question_block_state_pairs(), kQuestionBlockStateCells, &questionblock_state_cell_address,
-          &state_body, "state");
+          &state_body,
+          "FATAL: QuestionBlock state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n");
     g_states_mounted = true;
 }
 
 void port_questionblock_content_seat() {
     if (g_contents_mounted) return;
     mount(image_question_block_content_pairs(), kQuestionBlockContentCells, &questionblock_content_cell_address,
-          &content_body, "content static");
+          &content_body,
+          "FATAL: QuestionBlock content static %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n");
     g_contents_mounted = true;
 }
 

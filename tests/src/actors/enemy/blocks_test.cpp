@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "hal/cartridge/load_file.h"
@@ -799,6 +800,73 @@ TEST_F(Tags, AModelIndexPastTheFileTableBuildsNothingAndSaysSo) {
             << err;
     });
     g_static_records = 6;
+}
+
+}  // namespace
+
+// ---- The star switch ----
+
+namespace {
+
+struct StarRec {
+    u32 flags = 0;
+    u16 timer = 0;
+    u8 starNumber = 0, state = 0, slotEntry = 0xFF;
+};
+std::map<dActor_c*, StarRec> g_stars;
+
+}  // namespace
+
+bool power_star_record(dActor_c* star, PowerStarRecord* out) {
+    auto it = g_stars.find(star);
+    if (it == g_stars.end()) return false;
+    StarRec& r = it->second;
+    *out = {&r.flags, &r.timer, &r.starNumber, &r.state, &r.slotEntry};
+    return true;
+}
+
+namespace {
+
+TEST_F(Switches, TheStarSwitchShowsItsStarForItsTimeThenHidesItAndStopsTheTimers) {
+    g_stars.clear();
+    enemy_world::on_low_stack([&] {
+        the_player()->position = {0, 0, 0};
+        dActor_c* other = spawn(178, 0, {500 * kWhole, 0, 0});
+        dActor_c* star = spawn(178, 0, {900 * kWhole, 0, 0});
+        ASSERT_NE(other, nullptr);
+        ASSERT_NE(star, nullptr);
+        g_stars[other].starNumber = 1;
+        g_stars[star].starNumber = 2;
+        auto* s = static_cast<ExclamationSwitch*>(static_cast<dBgActor_c*>(spawn(kProfileStarSwitch, 2 | 3u << 8)));
+        ASSERT_NE(s, nullptr);
+        ProcessManager::StepFrame();
+        EXPECT_EQ(s->starId, star->serialId);
+        EXPECT_EQ(s->kind, 2);
+        for (int i = 0; i < 8; ++i) stand(s, true);
+        ASSERT_EQ(s->stateIndex, kSwitchDown);
+        EXPECT_TRUE(g_stars[star].flags & 0x100);
+        EXPECT_FALSE(g_stars[other].flags & 0x100);
+        EXPECT_EQ(s->area, -1);
+        // Timed: it comes up again after its 30 frames whether stood on or not.
+        int frames = 0;
+        while (s->stateIndex != kSwitchRising && frames < 100) {
+            stand(s, false);
+            ++frames;
+        }
+        EXPECT_EQ(frames, 32);
+        for (int i = 0; i < 3; ++i) stand(s, false);
+        EXPECT_EQ(s->stateIndex, kSwitchUp);
+        EXPECT_FALSE(g_stars[star].flags & 0x100);
+        EXPECT_EQ(g_stars[star].timer, 100);
+        EXPECT_TRUE(star->actorFlags & 0x4000000);
+        EXPECT_TRUE(TestGlobalFlagBit(26));
+        EXPECT_EQ(s->area, s->ownArea);
+        // The shared bit stands the switch's counter still.
+        const u16 counter = s->counter;
+        stand(s, false);
+        EXPECT_EQ(s->counter, counter);
+    });
+    g_stars.clear();
 }
 
 }  // namespace
