@@ -449,10 +449,13 @@ TEST(SyncSend, FourAnimationChangesGoAtOnceTheFifthWaits) {
         EXPECT_EQ(bodies, i < 4 ? 1 : 0) << "change " << i + 1;
     }
     EXPECT_EQ(con.stats().evsends, 4u);
-    // 30 more frames give the budget one back.
-    for (int i = 0; i < 30; ++i) sync_frame();
+    // The budget gets one back on the 30th send step, not before.
+    for (int i = 7; i <= 28; ++i) sync_frame();
+    con.world.bodies[1].anim = 29;
+    sync_frame();  // step 29
+    EXPECT_EQ(con.stats().evsends, 4u);
     con.world.bodies[1].anim = 30;
-    sync_frame();
+    sync_frame();  // step 30
     EXPECT_EQ(con.stats().evsends, 5u);
 }
 
