@@ -31,7 +31,7 @@ CommsTransport recorder_table() {
             std::vector<u8> m = g_rec.inbox.front();
             g_rec.inbox.erase(g_rec.inbox.begin());
             const int n = static_cast<int>(m.size()) < cap ? static_cast<int>(m.size()) : cap;
-            std::memcpy(b, m.data(), static_cast<std::size_t>(n));
+            if (n > 0) std::memcpy(b, m.data(), static_cast<std::size_t>(n));
             return n;
         };
     }
