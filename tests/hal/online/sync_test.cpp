@@ -580,6 +580,52 @@ TEST(SyncSession, RefusalsGatingAndTheStatisticsLine) {
     }
 }
 
+TEST(SyncApply, AnInjectedPoseSetsThePuppetWhereItIsSaid) {
+    Console con;
+    con.world.add(1);
+    SyncBody& puppet = con.world.add(0);
+    puppet.anim = 9;
+    sync_inject_pose(0, 0x123000, -0x4000, 0x77000, 0x4000);
+    EXPECT_EQ(con.world.bodies[0].x, 0x123000);
+    EXPECT_EQ(con.world.bodies[0].y, -0x4000);
+    EXPECT_EQ(con.world.bodies[0].z, 0x77000);
+    EXPECT_EQ(con.world.bodies[0].facing, 0x4000);
+    EXPECT_EQ(con.world.bodies[0].anim, 9) << "the puppet's own animation";
+    EXPECT_EQ(con.stats().snaps, 0u) << "a teleport is not counted as a snap";
+    sync_inject_pose(0, 0x200000, 0, 0, 0);
+    EXPECT_EQ(con.world.bodies[0].x, 0x200000) << "its own sequence moves on";
+    sync_inject_pose(1, 0, 0, 0, 0);
+    EXPECT_EQ(con.stats().own_claims, 1u) << "never the local body";
+}
+
+TEST(SyncAdventure, BodiesAreStoredAndFollowedInTheLocalLevel) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_ADVENTURE", "1");
+        SyncConfig cfg;
+        cfg.party_listed = true;
+        cfg.party_bits = 1u << 3;  // slot 3 is in the party: not followed
+        Console con(cfg);
+        con.world.add(1);
+        con.world.add(0).x = 0;
+        con.world.add(3).x = 0;
+        Body(0, 1).pos(0x10000, 0, 0).vel(0x1000, 0).anim(4, 0x3000).apply();
+        Body(3, 1).pos(0x10000, 0, 0).apply();
+        c.eq(con.world.bodies[0].x, 0, "stored, not applied");
+        c.eq(con.stats().applied, 2u, "both counted");
+        c.expect(adventure_peer_in_level(0), "heard, in the level");
+        c.expect(!adventure_peer_in_level(1), "never the local slot");
+        adventure_follow_update();
+        // The target moves on by the velocity, then 40 % of the way.
+        c.eq(con.world.bodies[0].x, (0x11000 * 40) / 100, "followed");
+        c.eq(con.world.bodies[3].x, 0, "a party member is not moved");
+        c.expect(!con.world.anims.empty() && con.world.anims.back().frame == 4, "the stored frame moves on one");
+        g_now += 2001;
+        c.expect(!adventure_peer_in_level(0), "silent for over 2000 ms");
+        Body(0, 2).pos(0, 0, 0).state(3).health(7).apply();
+        c.eq(int{*game_player_health(0)}, 0, "no versus fields in adventure mode");
+    });
+}
+
 TEST(StateHash, AFrameWithoutActorsAndTheCounterTheRingPutsBack) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         env_set("VORNAX_VS_STATE_HASH", "2");

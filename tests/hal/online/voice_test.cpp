@@ -223,6 +223,7 @@ TEST(VoiceFrame, TheTestToneMakesFiftyFramesASecondAndSendsTwoAPacket) {
         TempDir dir;
         voice_on(dir);
         env_set("VORNAX_VOICE_TEST_TONE", "1");
+        env_set("VORNAX_VOICE_REPORT", "1");
         sync_test::g_rec = sync_test::Recorder{};
         sync_test::g_rec.slot = 2;
         CommsTransport table = sync_test::recorder_table();
@@ -250,6 +251,12 @@ TEST(VoiceFrame, TheTestToneMakesFiftyFramesASecondAndSendsTwoAPacket) {
         c.contains(err.text(), "a generated 440 Hz tone replaces the microphone and NO recording device is opened",
                    "tone line");
         c.expect(err.text().find("capture open") == std::string::npos, "no device opened");
+        c.contains(err.text(), "[voice] 1s: on=1 tone=1 dev=-1 cap=0 tx=0 rx=0 bad=0 dup=0 vol=80 near=512 far=3072\n",
+                   "the first report line");
+        const std::string t = err.text();
+        std::size_t lines = 0;
+        for (std::size_t at = t.find("[voice] 1s:"); at != std::string::npos; at = t.find("[voice] 1s:", at + 1)) ++lines;
+        c.expect(lines == 2 || lines == 3, "one report a second, got " + std::to_string(lines));
         // A session with one player sends nothing but keeps reading.
         sync_test::g_rec.players = 1;
         const u64 cap = n.cap, tx = n.tx;
