@@ -342,8 +342,8 @@ void receive_all(CommsTransport* t) {
 void sync_frame() {
     state_hash_frame();
     SyncEnd& e = sync_end();
-    const SyncConfig& c = sync_cfg();
     if (!e.active) return;
+    const SyncConfig& c = sync_cfg();
     CommsTransport* t = comms_get_transport();
     CommsStatus s;
     comms_status_get(&s);

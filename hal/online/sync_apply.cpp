@@ -309,9 +309,10 @@ void sync_apply_hit(int a, int v, const u8* n, int level) {
 
 int sync_record_hit(int victim, int attacker, u32 contact_flags) {
     SyncEnd& e = sync_end();
+    if (!e.active) return 0;
     const SyncConfig& c = sync_cfg();
     const int local = sync_local_slot();
-    if (!e.active || sync_adventure() || local < 0 || local >= kSyncCombatSlots || victim < 0 ||
+    if (sync_adventure() || local < 0 || local >= kSyncCombatSlots || victim < 0 ||
         victim >= kSyncCombatSlots || attacker < 0 || attacker >= kSyncCombatSlots || victim == attacker ||
         e.applying_hit)
         return 0;
