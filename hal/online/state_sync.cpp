@@ -245,11 +245,12 @@ void send_state(CommsTransport* t) {
 
     const s32 pos[3] = {b.x, b.y, b.z};
     if (e.have_prev) {
-        s64 sum = 0;
+        s64 sum = 0, d[3];
         for (int i = 0; i < 3; ++i) {
-            e.vel[i] = pos[i] - e.prev[i];
-            sum += std::llabs(static_cast<s64>(e.vel[i]));
+            d[i] = static_cast<s64>(pos[i]) - e.prev[i];
+            sum += std::llabs(d[i]);
         }
+        for (int i = 0; i < 3; ++i) e.vel[i] = sum > 0x7FFFFFFF ? 0 : static_cast<s32>(d[i]);
         if (sum > static_cast<s64>(c.snap) * 4096) {
             e.teleport_pending = true;
             e.vel[0] = e.vel[1] = e.vel[2] = 0;
@@ -397,7 +398,13 @@ void sync_receive_message(const u8* buffer, int length) {
             std::memcpy(pong + 8, buffer + 8, 4);
             t->aux_send(pong, kSyncPingBytes);
         } else if (buffer[4] == 1 && buffer[6] == own) {
+            // The echoed tick is the peer's to forge: a round trip from the
+            // future or older than a minute is no measurement.
             const s32 rtt = static_cast<s32>(sync_now() - get32(buffer + 8));
+            if (rtt < 0 || rtt > kSyncLongestRoundTrip) {
+                ++e.stats.dropped;
+                return;
+            }
             e.stats.rtt_last = rtt;
             e.stats.rtt_avg = e.stats.rtt_avg == 0 ? rtt : (7 * e.stats.rtt_avg + rtt) / 8;
             ++e.stats.pongs;

@@ -27,6 +27,8 @@ inline constexpr u32 kSyncAttackFlagMask = 0x27FE0;
 inline constexpr u32 kSyncNoState = 0xFFFF;
 inline constexpr int kSyncDelayQueue = 32;
 inline constexpr int kSyncMaxHealth = 2176;
+// Round trips past this many milliseconds are refused.
+inline constexpr s32 kSyncLongestRoundTrip = 60000;
 
 struct SyncStats {
     u64 sent, recvd, dropped, applied, lerps, snaps;

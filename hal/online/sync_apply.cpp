@@ -5,6 +5,7 @@
 // The local player's body is never written here.
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,8 @@ u32 get32(const u8* p) {
 s32 gets32(const u8* p) { return static_cast<s32>(get32(p)); }
 
 s32 clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : v > hi ? hi : v; }
+// A coordinate worked out in 64 bits, kept within a word.
+s32 saturate(s64 v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<s32>(v); }
 s64 abs64(s64 v) { return v < 0 ? -v : v; }
 
 // Entry offsets, from the entry's first byte.
@@ -95,9 +98,9 @@ void correct_body(int slot, const u8* n, SyncBody& b) {
         for (int i = 0; i < 3; ++i) cur[i] += (target[i] - cur[i]) * c.lerp / 100;
         ++e.stats.lerps;
     }
-    b.x = static_cast<s32>(cur[0]);
-    b.y = static_cast<s32>(cur[1]);
-    b.z = static_cast<s32>(cur[2]);
+    b.x = saturate(cur[0]);
+    b.y = saturate(cur[1]);
+    b.z = saturate(cur[2]);
     b.facing = get16(n + kFacing);
     sync_body_put(slot, b);
     sync_apply_anim(slot, b, get16(n + kAnim), get32(n + kAnimFlags) & 0xC0000000u, gets32(n + kSpeed),
@@ -396,11 +399,11 @@ void adventure_follow_update() {
             continue;
         SyncFollow& f = e.peers[s].follow;
         if (!f.teleport) {
-            f.x += clamp(f.vx, -0x40000, 0x40000);
-            f.z += clamp(f.vz, -0x40000, 0x40000);
-            b.x += static_cast<s32>((static_cast<s64>(f.x) - b.x) * c.follow / 100);
-            b.y += static_cast<s32>((static_cast<s64>(f.y) - b.y) * c.follow / 100);
-            b.z += static_cast<s32>((static_cast<s64>(f.z) - b.z) * c.follow / 100);
+            f.x = saturate(static_cast<s64>(f.x) + clamp(f.vx, -0x40000, 0x40000));
+            f.z = saturate(static_cast<s64>(f.z) + clamp(f.vz, -0x40000, 0x40000));
+            b.x = saturate(b.x + (static_cast<s64>(f.x) - b.x) * c.follow / 100);
+            b.y = saturate(b.y + (static_cast<s64>(f.y) - b.y) * c.follow / 100);
+            b.z = saturate(b.z + (static_cast<s64>(f.z) - b.z) * c.follow / 100);
             const s16 turn = static_cast<s16>(f.facing - b.facing);
             b.facing = static_cast<u16>(b.facing + turn * c.follow / 100);
         } else {

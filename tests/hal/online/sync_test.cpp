@@ -530,6 +530,14 @@ TEST(SyncReceive, TheTestDropAndDelayAndThePingAnswers) {
         EXPECT_EQ(con.stats().rtt_last, 80);
         sync_receive_message(ping.data(), 11);
         EXPECT_EQ(con.stats().dropped, 1u) << "a short ping";
+        // A pong whose echoed tick lies ahead of the clock, or over a minute back.
+        std::vector<u8> ahead = pong(1, 0);
+        put32(&ahead[8], g_now + 5);
+        sync_receive_message(ahead.data(), 12);
+        const std::vector<u8> ancient = pong(1, 60001);
+        sync_receive_message(ancient.data(), 12);
+        EXPECT_EQ(con.stats().dropped, 3u);
+        EXPECT_EQ(con.stats().rtt_avg, (7 * 40 + 80) / 8) << "no measurement";
     }
 }
 
