@@ -9,6 +9,7 @@
 
 #include "hal/online/comms_seam.h"
 #include "hal/online/sync_end.h"
+#include "hal/online/wire_words.h"
 #include "hal/threads/boot2_thread.h"
 #include "host/settings/settings.h"
 #include "platform/clock.h"
@@ -35,16 +36,6 @@ bool env_set(const SyncEnvLookup& env, const char* name) {
     return v && *v;
 }
 
-void put16(u8* p, u32 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-}
-void put32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
-u32 get32(const u8* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 }  // namespace
 
@@ -186,8 +177,8 @@ bool sync_build_body(int slot, bool teleport, u8* m) {
     SyncEnd& e = sync_end();
     std::memset(m, 0, kSyncBodyBytes);
     std::memcpy(m, "SYN1", 4);
-    put32(m + 4, kSyncVersion);
-    put32(m + 8, e.frame_counter);
+    wire_put32(m + 4, kSyncVersion);
+    wire_put32(m + 8, e.frame_counter);
     m[12] = 1;
     m[13] = 0x43;
     m[14] = 0x48;
@@ -196,22 +187,22 @@ bool sync_build_body(int slot, bool teleport, u8* m) {
     n[0] = static_cast<u8>(slot);
     const bool grounded = b.air == 0;
     n[1] = static_cast<u8>(1 | (grounded ? 2 : 0) | (teleport ? 4 : 0));
-    put16(n + 2, b.facing);
-    put32(n + 4, static_cast<u32>(b.x));
-    put32(n + 8, static_cast<u32>(b.y));
-    put32(n + 12, static_cast<u32>(b.z));
-    put16(n + 16, b.anim);
-    put32(n + 18, b.state_id);
-    put32(n + 22, static_cast<u32>(b.frame));
-    for (int i = 0; i < 3; ++i) put32(n + 26 + 4 * i, static_cast<u32>(e.vel[i]));
-    put16(n + 38, static_cast<u32>(sync_local_level()));
+    wire_put16(n + 2, b.facing);
+    wire_put32(n + 4, static_cast<u32>(b.x));
+    wire_put32(n + 8, static_cast<u32>(b.y));
+    wire_put32(n + 12, static_cast<u32>(b.z));
+    wire_put16(n + 16, b.anim);
+    wire_put32(n + 18, b.state_id);
+    wire_put32(n + 22, static_cast<u32>(b.frame));
+    for (int i = 0; i < 3; ++i) wire_put32(n + 26 + 4 * i, static_cast<u32>(e.vel[i]));
+    wire_put16(n + 38, static_cast<u32>(sync_local_level()));
     const s16* health = sync_versus_health(slot);
-    put16(n + 40, health ? static_cast<u16>(*health) : 0);
-    put16(n + 42, b.inv);
-    put16(n + 44, b.hit_timer2);
-    put16(n + 46, b.hit_param);
-    put32(n + 48, b.anim_flags & 0xC0000000u);
-    put32(n + 52, static_cast<u32>(b.has_anim ? b.anim_speed : 4096));
+    wire_put16(n + 40, health ? static_cast<u16>(*health) : 0);
+    wire_put16(n + 42, b.inv);
+    wire_put16(n + 44, b.hit_timer2);
+    wire_put16(n + 46, b.hit_param);
+    wire_put32(n + 48, b.anim_flags & 0xC0000000u);
+    wire_put32(n + 52, static_cast<u32>(b.has_anim ? b.anim_speed : 4096));
     n[56] = b.step;
     n[57] = b.work;
     n[58] = b.action3;
@@ -219,15 +210,15 @@ bool sync_build_body(int slot, bool teleport, u8* m) {
     n[60] = b.damage ? 1 : 0;
     n[61] = b.hit_flag ? 1 : 0;
     n[62] = b.phase;
-    for (int a = 0; a < kSyncCombatSlots; ++a) put32(n + 64 + 4 * a, e.acks[a]);
+    for (int a = 0; a < kSyncCombatSlots; ++a) wire_put32(n + 64 + 4 * a, e.acks[a]);
     for (int v = 0; v < kSyncCombatSlots; ++v) {
         u8* r = n + 92 + 20 * v;
         const SyncAttack& at = e.attacks[v];
-        put32(r, at.sequence);
-        put32(r + 4, at.flags);
-        put32(r + 8, static_cast<u32>(at.x));
-        put32(r + 12, static_cast<u32>(at.y));
-        put32(r + 16, static_cast<u32>(at.z));
+        wire_put32(r, at.sequence);
+        wire_put32(r + 4, at.flags);
+        wire_put32(r + 8, static_cast<u32>(at.x));
+        wire_put32(r + 12, static_cast<u32>(at.y));
+        wire_put32(r + 16, static_cast<u32>(at.z));
     }
     return true;
 }
@@ -377,7 +368,7 @@ void sync_frame() {
         e.pinged = true;
         e.last_ping = now;
         u8 ping[kSyncPingBytes] = {'S', 'Y', 'N', 'P', 0, static_cast<u8>(t->own_slot()), 255, 0};
-        put32(ping + 8, now);
+        wire_put32(ping + 8, now);
         if (t->aux_send(ping, kSyncPingBytes) == kSyncPingBytes) ++e.stats.pings;
     }
 }
@@ -400,7 +391,7 @@ void sync_receive_message(const u8* buffer, int length) {
         } else if (buffer[4] == 1 && buffer[6] == own) {
             // The echoed tick is the peer's to forge: a round trip from the
             // future or older than a minute is no measurement.
-            const s32 rtt = static_cast<s32>(sync_now() - get32(buffer + 8));
+            const s32 rtt = static_cast<s32>(sync_now() - wire_get32(buffer + 8));
             if (rtt < 0 || rtt > kSyncLongestRoundTrip) {
                 ++e.stats.dropped;
                 return;

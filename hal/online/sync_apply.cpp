@@ -13,17 +13,12 @@
 #include "hal/online/comms_seam.h"
 #include "hal/online/state_sync.h"
 #include "hal/online/sync_end.h"
+#include "hal/online/wire_words.h"
 #include "host/settings/settings.h"
 
 namespace {
 
-u16 get16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
-u32 get32(const u8* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-s32 gets32(const u8* p) { return static_cast<s32>(get32(p)); }
+s32 gets32(const u8* p) { return static_cast<s32>(wire_get32(p)); }
 
 s32 clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : v > hi ? hi : v; }
 // A coordinate worked out in 64 bits, kept within a word.
@@ -40,9 +35,9 @@ enum : u8 { kFlagGrounded = 2, kFlagTeleport = 4 };
 
 // Versus fields of an entry, when every one is within its bounds.
 void apply_versus(int slot, const u8* n) {
-    const u32 state = get32(n + kState);
-    const u16 health = get16(n + kHealth);
-    const u16 hit_param = get16(n + kHitParam);
+    const u32 state = wire_get32(n + kState);
+    const u16 health = wire_get16(n + kHealth);
+    const u16 hit_param = wire_get16(n + kHitParam);
     if (state >= static_cast<u32>(sync_body_state_count()) || health > kSyncMaxHealth || hit_param > 32 ||
         n[kNoctl] > 1 || n[kDamage] > 1 || n[kHitFlag] > 1)
         return;
@@ -59,8 +54,8 @@ void apply_versus(int slot, const u8* n) {
         sync_body_change_state(slot, state, settings_owner_sync() != 0);
         if (!sync_body_get(slot, &b)) return;
     }
-    b.inv = get16(n + kInv);
-    b.hit_timer2 = get16(n + kHit2);
+    b.inv = wire_get16(n + kInv);
+    b.hit_timer2 = wire_get16(n + kHit2);
     b.hit_param = static_cast<u8>(hit_param);
     b.step = n[kStep];
     b.work = n[kWork];
@@ -101,10 +96,10 @@ void correct_body(int slot, const u8* n, SyncBody& b) {
     b.x = saturate(cur[0]);
     b.y = saturate(cur[1]);
     b.z = saturate(cur[2]);
-    b.facing = get16(n + kFacing);
+    b.facing = wire_get16(n + kFacing);
     sync_body_put(slot, b);
-    sync_apply_anim(slot, b, get16(n + kAnim), get32(n + kAnimFlags) & 0xC0000000u, gets32(n + kSpeed),
-                    gets32(n + kFrame), get32(n + kState));
+    sync_apply_anim(slot, b, wire_get16(n + kAnim), wire_get32(n + kAnimFlags) & 0xC0000000u, gets32(n + kSpeed),
+                    gets32(n + kFrame), wire_get32(n + kState));
     ++e.stats.applied;
 }
 
@@ -117,7 +112,7 @@ void sync_apply_message(const u8* m, int length) {
         ++e.stats.dropped;
         return;
     }
-    const u32 version = get32(m + 4);
+    const u32 version = wire_get32(m + 4);
     if (version != kSyncVersion) {
         if (!e.version_said)
             std::fprintf(stderr,
@@ -150,15 +145,15 @@ void sync_apply_message(const u8* m, int length) {
     // A peer's numbers index this game's tables: one outside them drops the
     // entry before anything of it is used.
     const bool tagged = m[13] == 0x43 && m[14] == 0x48;
-    const u32 state = get32(n + kState);
-    if ((tagged && m[15] > 3) || get16(n + kAnim) >= sync_body_anim_count() ||
+    const u32 state = wire_get32(n + kState);
+    if ((tagged && m[15] > 3) || wire_get16(n + kAnim) >= sync_body_anim_count() ||
         (state != kSyncNoState && state >= static_cast<u32>(sync_body_state_count()))) {
         ++e.stats.refused;
         ++e.stats.dropped;
         return;
     }
     SyncPeer& p = e.peers[slot];
-    const u32 sequence = get32(m + 8);
+    const u32 sequence = wire_get32(m + 8);
     if (p.seen && static_cast<s32>(sequence - p.sequence) <= 0) return;
     p.seen = true;
     p.sequence = sequence;
@@ -176,7 +171,7 @@ void sync_apply_message(const u8* m, int length) {
         apply_versus(slot, n);
         if (!sync_body_get(slot, &b)) return;
     }
-    const u16 anim = get16(n + kAnim);
+    const u16 anim = wire_get16(n + kAnim);
     if (c.report && (!p.traced || p.traced_anim != anim)) {
         p.traced = true;
         p.traced_anim = anim;
@@ -188,11 +183,11 @@ void sync_apply_message(const u8* m, int length) {
         f.x = gets32(n + kPos);
         f.y = gets32(n + kPos + 4);
         f.z = gets32(n + kPos + 8);
-        f.facing = get16(n + kFacing);
+        f.facing = wire_get16(n + kFacing);
         f.teleport = n[kFlags] & kFlagTeleport;
         f.vx = gets32(n + kVel);
         f.vz = gets32(n + kVel + 8);
-        f.level = static_cast<s16>(get16(n + kLevel));
+        f.level = static_cast<s16>(wire_get16(n + kLevel));
         f.arrived = sync_now();
         f.anim = anim;
         f.frame = gets32(n + kFrame);
@@ -215,7 +210,7 @@ void sync_apply_message(const u8* m, int length) {
         e.local_write_said = true;
     }
     if (!adventure && local >= 0 && local < kSyncCombatSlots && slot < kSyncCombatSlots)
-        sync_apply_hit(slot, local, n, static_cast<s16>(get16(n + kLevel)));
+        sync_apply_hit(slot, local, n, static_cast<s16>(wire_get16(n + kLevel)));
 }
 
 void sync_apply_anim(int slot, const SyncBody& b, u16 anim, u32 flags, s32 speed, s32 frame, u32 state_id) {
@@ -263,12 +258,12 @@ void sync_apply_anim(int slot, const SyncBody& b, u16 anim, u32 flags, s32 speed
 void sync_apply_hit(int a, int v, const u8* n, int level) {
     SyncEnd& e = sync_end();
     SyncAttack& mine = e.attacks[a];
-    if (mine.sequence && get32(n + kAcks + 4 * v) == mine.sequence) mine = SyncAttack{};
+    if (mine.sequence && wire_get32(n + kAcks + 4 * v) == mine.sequence) mine = SyncAttack{};
     const u8* r = n + kAttacks + 20 * v;
-    const u32 sequence = get32(r);
+    const u32 sequence = wire_get32(r);
     if (!sequence || static_cast<s32>(sequence - e.acks[a]) <= 0) return;
     e.acks[a] = sequence;
-    const u32 flags = get32(r + 4);
+    const u32 flags = wire_get32(r + 4);
     const s32 at[3] = {gets32(r + 8), gets32(r + 12), gets32(r + 16)};
     SyncBody me, them;
     if (level != sync_local_level() || (flags & ~kSyncAttackFlagMask) || !sync_body_get(v, &me) ||

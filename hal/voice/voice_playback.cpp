@@ -8,6 +8,7 @@
 #include "hal/online/comms_config.h"
 #include "hal/online/comms_seam.h"
 #include "hal/online/sync_services.h"
+#include "hal/online/wire_words.h"
 #include "hal/voice/voice.h"
 #include "host/settings/settings.h"
 #include "platform/clock.h"
@@ -18,12 +19,6 @@ VoicePeer g_peers[kVoicePeers];
 VoiceCounters g_counters;
 u32 (*g_clock)() = nullptr;
 
-void put32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
-u32 get32(const u8* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 int own_slot() {
     CommsTransport* t = comms_get_transport();
@@ -54,7 +49,7 @@ int voice_build_packet(u8* out, int slot, u32 sequence, const s16* frames, int c
     out[5] = static_cast<u8>(slot);
     out[6] = static_cast<u8>(count);
     out[7] = 0;
-    put32(out + 8, sequence);
+    wire_put32(out + 8, sequence);
     for (int f = 0; f < count; ++f)
         voice_encode_frame(frames + f * kVoiceFrameSamples, out + kVoiceHeaderBytes + f * kVoiceCodedBytes);
     return kVoiceHeaderBytes + count * kVoiceCodedBytes;
@@ -67,7 +62,7 @@ int voice_accept_packet(const u8* m, int n, int s) {
         return -1;
     }
     VoicePeer& p = g_peers[s];
-    const u32 sequence = get32(m + 8);
+    const u32 sequence = wire_get32(m + 8);
     const int count = m[6];
     if (p.seen && static_cast<s32>(sequence - p.last_sequence) <= 0) {
         ++g_counters.dup;

@@ -14,6 +14,7 @@
 
 #include "hal/online/comms_seam.h"
 #include "hal/online/state_sync.h"
+#include "hal/online/wire_words.h"
 #include "hal/threads/boot2_thread.h"
 #include "platform/env.h"
 #include "src/player/player_services.h"
@@ -60,58 +61,48 @@ struct Console {
     }
 };
 
-void put16(u8* p, u32 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-}
-void put32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
-u32 get32(const u8* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 // A body message from `slot` as a peer builds it.
 struct Body {
     std::vector<u8> m = std::vector<u8>(kSyncBodyBytes, 0);
     explicit Body(int slot, u32 sequence) {
         std::memcpy(m.data(), "SYN1", 4);
-        put32(&m[4], 5);
-        put32(&m[8], sequence);
+        wire_put32(&m[4], 5);
+        wire_put32(&m[8], sequence);
         m[12] = 1;
         entry()[0] = static_cast<u8>(slot);
         entry()[1] = 1;
-        put32(entry() + 18, kSyncNoState);
-        put32(entry() + 52, 4096);
-        put16(entry() + 38, static_cast<u16>(game_current_level()));
+        wire_put32(entry() + 18, kSyncNoState);
+        wire_put32(entry() + 52, 4096);
+        wire_put16(entry() + 38, static_cast<u16>(game_current_level()));
     }
     u8* entry() { return &m[16]; }
     Body& pos(s32 x, s32 y, s32 z) {
-        put32(entry() + 4, static_cast<u32>(x));
-        put32(entry() + 8, static_cast<u32>(y));
-        put32(entry() + 12, static_cast<u32>(z));
+        wire_put32(entry() + 4, static_cast<u32>(x));
+        wire_put32(entry() + 8, static_cast<u32>(y));
+        wire_put32(entry() + 12, static_cast<u32>(z));
         return *this;
     }
     Body& vel(s32 x, s32 z) {
-        put32(entry() + 26, static_cast<u32>(x));
-        put32(entry() + 34, static_cast<u32>(z));
+        wire_put32(entry() + 26, static_cast<u32>(x));
+        wire_put32(entry() + 34, static_cast<u32>(z));
         return *this;
     }
     Body& anim(u16 a, s32 frame) {
-        put16(entry() + 16, a);
-        put32(entry() + 22, static_cast<u32>(frame));
+        wire_put16(entry() + 16, a);
+        wire_put32(entry() + 22, static_cast<u32>(frame));
         return *this;
     }
     Body& state(u32 s) {
-        put32(entry() + 18, s);
+        wire_put32(entry() + 18, s);
         return *this;
     }
     Body& health(u16 h) {
-        put16(entry() + 40, h);
+        wire_put16(entry() + 40, h);
         return *this;
     }
     Body& inv(u16 v) {
-        put16(entry() + 42, v);
+        wire_put16(entry() + 42, v);
         return *this;
     }
     Body& teleport() {
@@ -126,15 +117,15 @@ struct Body {
     }
     Body& attack(int victim, u32 sequence, u32 flags, s32 x, s32 y, s32 z) {
         u8* r = entry() + 92 + 20 * victim;
-        put32(r, sequence);
-        put32(r + 4, flags);
-        put32(r + 8, static_cast<u32>(x));
-        put32(r + 12, static_cast<u32>(y));
-        put32(r + 16, static_cast<u32>(z));
+        wire_put32(r, sequence);
+        wire_put32(r + 4, flags);
+        wire_put32(r + 8, static_cast<u32>(x));
+        wire_put32(r + 12, static_cast<u32>(y));
+        wire_put32(r + 16, static_cast<u32>(z));
         return *this;
     }
     Body& ack(int attacker, u32 sequence) {
-        put32(entry() + 64 + 4 * attacker, sequence);
+        wire_put32(entry() + 64 + 4 * attacker, sequence);
         return *this;
     }
     void apply() const { sync_apply_message(m.data(), static_cast<int>(m.size())); }
@@ -143,7 +134,7 @@ struct Body {
 // A pong addressed to `to`, echoing a tick `ago` milliseconds back.
 std::vector<u8> pong(int to, u32 ago) {
     std::vector<u8> m = {'S', 'Y', 'N', 'Q', 1, 0, static_cast<u8>(to), 0, 0, 0, 0, 0};
-    put32(&m[8], g_now - ago);
+    wire_put32(&m[8], g_now - ago);
     return m;
 }
 
@@ -238,7 +229,7 @@ TEST(SyncApply, EntriesThatMustNotTouchAPuppet) {
         {"an animation past the table", [](Body& b) { b.anim(64, 0); }, 0, 1, 1},
         {"a state past the table", [](Body& b) { b.state(78); }, 0, 1, 1},
         {"a character past 3", [](Body& b) { b.character(4); }, 0, 1, 1},
-        {"version 4", [](Body& b) { put32(&b.m[4], 4); }, 0, 0, 0},
+        {"version 4", [](Body& b) { wire_put32(&b.m[4], 4); }, 0, 0, 0},
         {"two entries", [](Body& b) { b.m[12] = 2; }, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -269,7 +260,7 @@ TEST(SyncApply, OlderSequencesAreSkippedAndTheVersionLineIsSaidOnce) {
     EXPECT_EQ(con.stats().applied, 1u);
     StderrCapture err;
     Body old(0, 11);
-    put32(&old.m[4], 4);
+    wire_put32(&old.m[4], 4);
     old.apply();
     old.apply();
     const std::string line = "[sync] peer is sending message version 4 and this build speaks 5; dropping its state.";
@@ -333,7 +324,7 @@ TEST(SyncApply, AttacksApplyWithin220UnitsAndAreAcknowledgedEitherWay) {
         sync_frame();
         ASSERT_EQ(sent_bodies().size(), 1u) << c.name;
         const std::vector<u8> m = sent_bodies().front();
-        EXPECT_EQ(get32(&m[16 + 64]), 77u) << c.name << ": acknowledged";
+        EXPECT_EQ(wire_get32(&m[16 + 64]), 77u) << c.name << ": acknowledged";
         EXPECT_EQ(con.world.bodies[1].contact_flags, 0u) << c.name << ": contact fields restored";
     }
 }
@@ -350,16 +341,16 @@ TEST(SyncApply, AHitOnARemotePlayerIsRecordedAndSentUntilAcknowledged) {
     ASSERT_EQ(sent_bodies().size(), 1u);
     const std::vector<u8> first = sent_bodies().front();
     const u8* r = &first[16 + 92];
-    EXPECT_EQ(get32(r), 1u);
-    EXPECT_EQ(get32(r + 4), kSyncAttackFlagMask);
-    EXPECT_EQ(static_cast<s32>(get32(r + 8)), 0x7000);
+    EXPECT_EQ(wire_get32(r), 1u);
+    EXPECT_EQ(wire_get32(r + 4), kSyncAttackFlagMask);
+    EXPECT_EQ(static_cast<s32>(wire_get32(r + 8)), 0x7000);
     // The victim acknowledges: the record is cleared.
     Body(0, 1).ack(1, 1).apply();
     g_rec.sent.clear();
     sync_frame();
     sync_frame();
     ASSERT_EQ(sent_bodies().size(), 1u);
-    EXPECT_EQ(get32(&sent_bodies().front()[16 + 92]), 0u);
+    EXPECT_EQ(wire_get32(&sent_bodies().front()[16 + 92]), 0u);
     // Who resolves what.
     EXPECT_EQ(sync_record_hit(1, 0, 0x20), 1) << "a hit on the local player is the victim's console's";
     EXPECT_EQ(sync_record_hit(0, 0, 0x20), 0) << "the same slot";
@@ -473,7 +464,7 @@ TEST(SyncSend, ATeleportIsFlaggedWithZeroVelocityUntilASendSucceeds) {
     sync_frame();  // frame 4: sent at this cadence
     ASSERT_EQ(sent_bodies().size(), 1u);
     EXPECT_EQ(sent_bodies()[0][17], 1 | 2 | 4);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(get32(&sent_bodies()[0][16 + 26 + 4 * i]), 0u) << "velocity " << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(wire_get32(&sent_bodies()[0][16 + 26 + 4 * i]), 0u) << "velocity " << i;
     con.world.bodies[1].x += 4096;
     g_rec.sent.clear();
     sync_frame();
@@ -532,7 +523,7 @@ TEST(SyncReceive, TheTestDropAndDelayAndThePingAnswers) {
         EXPECT_EQ(con.stats().dropped, 1u) << "a short ping";
         // A pong whose echoed tick lies ahead of the clock, or over a minute back.
         std::vector<u8> ahead = pong(1, 0);
-        put32(&ahead[8], g_now + 5);
+        wire_put32(&ahead[8], g_now + 5);
         sync_receive_message(ahead.data(), 12);
         const std::vector<u8> ancient = pong(1, 60001);
         sync_receive_message(ancient.data(), 12);

@@ -41,6 +41,33 @@ std::vector<u8> packet(int slot, u32 sequence, int count, const s16* pcm) {
     return p;
 }
 
+// This console in slot 0 and a peer in slot 1, each with a player record.
+struct Listener {
+    sync_test::World world;
+    CommsTransport table;
+    explicit Listener(s32 peer_x) {
+        world.add(0);
+        world.add(1).x = peer_x;
+        sync_test::g_world = &world;
+        sync_test::g_rec = sync_test::Recorder{};
+        sync_test::g_rec.slot = 0;
+        table = sync_test::recorder_table();
+        comms_install_transport(&table);
+        voice_reset_for_tests(voice_clock);
+    }
+    ~Listener() {
+        comms_install_transport(nullptr);
+        sync_test::g_world = nullptr;
+    }
+    // The peer's first frames of `pcm`, one a packet.
+    void hear(const std::vector<s16>& pcm, u32 frames) {
+        for (u32 f = 0; f < frames; ++f) {
+            const std::vector<u8> p = packet(1, f, 1, &pcm[f * kVoiceFrameSamples]);
+            voice_accept_packet(p.data(), static_cast<int>(p.size()), 1);
+        }
+    }
+};
+
 TEST(VoiceCodec, TheRoundTripOfASineKeepsItsSignalToNoiseRatio) {
     voice_reset_for_tests(voice_clock);
     const std::vector<s16> in = sine(50, 8000);
@@ -146,20 +173,8 @@ TEST(VoiceGains, DistanceGainAndStaleness) {
     EXPECT_FLOAT_EQ(voice_distance_gain(1000, 100, 2000, 600), 1.0f) << "near covers it";
 
     // Through the players' records: the local player in slot 0, the peer in 1.
-    sync_test::World world;
-    world.add(0);
-    world.add(1).x = 1254 << 12;
-    sync_test::g_world = &world;
-    sync_test::g_rec = sync_test::Recorder{};
-    sync_test::g_rec.slot = 0;
-    CommsTransport table = sync_test::recorder_table();
-    comms_install_transport(&table);
-    voice_reset_for_tests(voice_clock);
-    const std::vector<s16> pcm = sine(3, 4000);
-    for (u32 f = 0; f < 3; ++f) {
-        const std::vector<u8> p = packet(1, f, 1, &pcm[f * kVoiceFrameSamples]);
-        voice_accept_packet(p.data(), static_cast<int>(p.size()), 1);
-    }
+    Listener l(1254 << 12);
+    l.hear(sine(3, 4000), 3);
     voice_update_gains();
     EXPECT_EQ(voice_peer(1)->distance, 1254);
     EXPECT_NEAR(voice_peer(1)->target_gain, 0.8 * std::log(3072.0 / 1254) / std::log(6.0), 1e-4);
@@ -171,25 +186,11 @@ TEST(VoiceGains, DistanceGainAndStaleness) {
     voice_update_gains();
     EXPECT_FALSE(voice_peer(1)->playing) << "401 ms resets it";
     EXPECT_EQ(voice_peer(1)->fill, 0);
-    comms_install_transport(nullptr);
-    sync_test::g_world = nullptr;
 }
 
 TEST(VoiceMix, TheHookAddsTheRampedVoiceAndStopsWhenTheRingRunsDry) {
-    sync_test::World world;
-    world.add(0);
-    world.add(1);
-    sync_test::g_world = &world;
-    sync_test::g_rec = sync_test::Recorder{};
-    sync_test::g_rec.slot = 0;
-    CommsTransport table = sync_test::recorder_table();
-    comms_install_transport(&table);
-    voice_reset_for_tests(voice_clock);
-    std::vector<s16> pcm(3 * kVoiceFrameSamples, 10000);
-    for (u32 f = 0; f < 3; ++f) {
-        const std::vector<u8> p = packet(1, f, 1, &pcm[f * kVoiceFrameSamples]);
-        voice_accept_packet(p.data(), static_cast<int>(p.size()), 1);
-    }
+    Listener l(0);
+    l.hear(std::vector<s16>(3 * kVoiceFrameSamples, 10000), 3);
     voice_update_gains();
     ASSERT_FLOAT_EQ(voice_peer(1)->target_gain, 0.8f);
     // 960 samples at 32000/65536 a frame last about 1,966 output frames.
@@ -207,8 +208,6 @@ TEST(VoiceMix, TheHookAddsTheRampedVoiceAndStopsWhenTheRingRunsDry) {
     voice_peer(1)->fill = 100;
     voice_mix_hook(loud.data(), 1);
     EXPECT_LE(loud[0], 32767);
-    comms_install_transport(nullptr);
-    sync_test::g_world = nullptr;
 }
 
 // A fresh process with voice switched on in its settings.
