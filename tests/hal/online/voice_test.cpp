@@ -301,6 +301,52 @@ TEST(VoiceDevices, ChoiceByIndexNameAndDefaultOnTheDiskDriver) {
     });
 }
 
+// A recording for the disk driver's capture: mono 16-bit samples of one value.
+std::string recording(s16 value, int samples) {
+    std::string bytes(static_cast<std::size_t>(samples) * 2, '\0');
+    for (int i = 0; i < samples; ++i) std::memcpy(&bytes[static_cast<std::size_t>(i) * 2], &value, 2);
+    return bytes;
+}
+
+TEST(VoiceDevices, TheAutoPickMeasuresTheDeviceAndFramesAreReadFromIt) {
+    struct Case {
+        const char* name;
+        s16 level;
+        const char* line;
+    } cases[] = {
+        {"a live device", 1234, "[voice] auto-pick: CHOSE device 0 '"},
+        {"a silent device", 20, "read SILENT (loudest was device 0 '"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_IN_FRESH_PROCESS([&k](Checks& c) {
+            TempDir dir;
+            env_set("SDL_AUDIODRIVER", "disk");
+            env_set("SDL_DISKAUDIOFILEIN", dir.file("mic.raw").c_str());
+            dir.write("mic.raw", recording(k.level, 16000 * 4));
+            voice_reset_for_tests(nullptr);
+            StderrCapture err;
+            const int device = voice_select_device("auto", -1);
+            c.eq(device, k.level > 32 ? 0 : -1, std::string(k.name) + ": the pick");
+            c.contains(err.text(), "[voice] auto-pick: measuring 1 recording device at 16000 Hz mono, up to 150 ms each, "
+                                   "silence floor 32/32767\n",
+                       k.name);
+            c.contains(err.text(), k.line, k.name);
+            c.eq(voice_select_device("", -1), device, std::string(k.name) + ": the pick is kept");
+            c.expect(err.text().find("measuring") == err.text().rfind("measuring"), "measured once");
+            c.eq(voice_capture_open("", -1), 1, "opened on the pick");
+            s16 frame[kVoiceFrameSamples] = {};
+            bool got = false;
+            for (int i = 0; i < 200 && !got; ++i) {
+                got = voice_capture_read(frame) == 1;
+                if (!got) sleep_ms(2);
+            }
+            c.expect(got, "a frame was read");
+            c.eq(int{frame[kVoiceFrameSamples - 1]}, int{k.level}, "the recording's samples");
+            voice_capture_close();
+        });
+    }
+}
+
 TEST(VoiceOutput, APeersToneArrivesInTheDiskDriversFileAtItsLevel) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         TempDir dir;
