@@ -63,7 +63,6 @@ void read_switches() {
 // The window lies inside the actor's record: the record is at least a
 // dActor_c, and no window reaches past one.
 int window_bytes(const dActor_c* a, u8* out) {
-    (void)a;
     if (!g_sw.window()) return 0;
     const int record = static_cast<int>(sizeof(dActor_c));
     if (g_sw.win_offset >= record) return 0;
@@ -112,15 +111,12 @@ void state_hash_frame() {
                                                                                 : sizeof list - 1;
         }
         if (g_sw.level >= 3 || singled) {
-            char hex[2 * kWindowMax + 4] = "";
-            if (wn) {
-                std::strcpy(hex, " w=");
-                for (int i = 0; i < wn; ++i) std::snprintf(hex + 3 + 2 * i, 3, "%02x", win[i]);
-            }
+            char hex[2 * kWindowMax + 1] = "";
+            for (int i = 0; i < wn; ++i) std::snprintf(hex + 2 * i, 3, "%02x", win[i]);
             std::fprintf(stderr, "[dh+] f%d uid=%u id=%u al=%u pos=%d,%d,%d ang=%d,%d,%d spd=%d,%d fl=%08x h=%08x%s%s\n",
                          static_cast<int>(f), a->serialId, static_cast<u32>(a->profileId), static_cast<u32>(a->state),
                          a->position.x, a->position.y, a->position.z, a->rotation[0], a->rotation[1], a->rotation[2],
-                         a->horzSpeed, a->velocity.y, a->actorFlags, h, wn ? "" : "", hex);
+                         a->horzSpeed, a->velocity.y, a->actorFlags, h, wn ? " w=" : "", hex);
         }
     }
     CommsStatus s;
