@@ -17,6 +17,8 @@
 #include "hal/online/wire_words.h"
 #include "hal/threads/boot2_thread.h"
 #include "platform/env.h"
+#include "platform/fixed_memory.h"
+#include "src/framework/actor.h"
 #include "src/player/player_services.h"
 #include "tests/hal/online/sync_world.h"
 #include "tests/support/fresh_process.h"
@@ -644,6 +646,64 @@ TEST(StateHash, AFrameWithoutActorsAndTheCounterTheRingPutsBack) {
         c.eq(saved, 2u, "two frames counted");
         std::size_t first = t.find("[dh] f2 "), second = t.rfind("[dh] f2 ");
         c.expect(first != std::string::npos && first != second, "frame 2 printed again after the counter was put back");
+    });
+}
+
+// The hash of one actor as the detector's rule gives it, worked out here
+// from the record's fields.
+u32 fnv_words(std::initializer_list<u32> words, u32 h = 0x811C9DC5u) {
+    for (u32 w : words) h = (h ^ w) * 0x01000193u;
+    return h;
+}
+
+TEST(StateHash, ActorsInListOrderAndASingledOutActorsWindow) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_VS_STATE_HASH", "1");
+        env_set("VORNAX_VS_STATE_HASH_ID", "50");
+        env_set("VORNAX_VS_STATE_HASH_WIN", "0:4");
+        env_set("VORNAX_VS_STATE_HASH_FROM", "1");
+        state_hash_reset_for_tests();
+        // Two actor records in low memory, linked as the actor list.
+        auto* block = static_cast<u8*>(low_map(2 * sizeof(dActor_c)));
+        std::memset(block, 0, 2 * sizeof(dActor_c));
+        dActor_c* a = reinterpret_cast<dActor_c*>(block);
+        dActor_c* b = reinterpret_cast<dActor_c*>(block + sizeof(dActor_c));
+        a->serialId = 7;
+        a->profileId = 191;
+        a->state = 2;
+        a->position = {1, 2, 3};
+        a->rotation[0] = 0x10;
+        a->rotation[1] = 0x20;
+        a->rotation[2] = 0x30;
+        a->horzSpeed = 5;
+        a->velocity.y = -6;
+        a->actorFlags = 0x3F;
+        b->serialId = 9;
+        b->profileId = 50;
+        b->seat = 0x04030201;  // the record's first four bytes
+        a->actorNode.owner = a;
+        b->actorNode.owner = b;
+        a->actorNode.next = &b->actorNode;
+        b->actorNode.prev = &a->actorNode;
+        actor_list_head() = &a->actorNode;
+        actor_list_tail() = &b->actorNode;
+        StderrCapture err;
+        state_hash_frame();  // frame 0: before the first reported
+        state_hash_frame();
+        actor_list_head() = actor_list_tail() = nullptr;
+        const u32 ha = fnv_words({7, 191, 2, 1, 2, 3, (0x20u << 16) | 0x10, 0x30, 5, static_cast<u32>(-6), 0x3Fu & ~0x38u});
+        const u32 hb = fnv_words({9, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4});
+        char want[128];
+        std::snprintf(want, sizeof want, "[dh] f1 n=2 w=%08x o=%08x rounds=0 slot=0\n", ha + hb,
+                      fnv_words({7, 9}));
+        const std::string t = err.text();
+        c.contains(t, want, "the summary line");
+        c.expect(t.find("[dh] f0") == std::string::npos, "frame 0 is before the first reported");
+        std::snprintf(want, sizeof want, "[dh+] f1 uid=9 id=50 al=0 pos=0,0,0 ang=0,0,0 spd=0,0 fl=00000000 h=%08x w=01020304\n",
+                      hb);
+        c.contains(t, want, "the singled-out actor's line with its window");
+        c.expect(t.find("[dh+] f1 uid=7") == std::string::npos, "no line for the other at level 1");
+        c.expect(t.find("[dh=]") == std::string::npos, "no list line at level 1");
     });
 }
 
