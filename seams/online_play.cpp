@@ -1,5 +1,5 @@
 // Stand-ins for online play until it is built (transport, session,
-// fan-out, owner sync and voice): there is no transport, no session runs, the
+// fan-out and owner sync): there is no transport, no session runs, the
 // run is solo with one player and nothing to restore, no pump is installed and
 // no touch is injected.
 
@@ -40,18 +40,12 @@ WEAK void fanout_key_read() {}
 WEAK void owner_sync_enter() {}
 WEAK void owner_sync_leave() {}
 WEAK void owner_input_step() {}
-WEAK void adventure_follow_update() {}
 WEAK void wide_frame_input() {}
-WEAK void voice_frame_step() {}
 
 WEAK bool adventure_player_shown(int) { return true; }
 WEAK bool comms_touch_inject(int*, int*) { return false; }
 WEAK void fanout_host_keys_publish(u16) {}
 
-WEAK bool adventure_peer_in_level(int) { return false; }
-
-// No party: with co-op adventure on, every other player is a ghost.
-WEAK bool sync_is_party_member(int) { return false; }
 // The comms block: a seed of 0, a status halfword and the ready byte as host
 // statics (a lone console is always ready), the comms state byte.
 WEAK u32 GetCommsWord() { return 0; }

@@ -173,7 +173,6 @@ WEAK void Player::RestartBodyMaterials(Player*, u8) {}
 WEAK PlayerKnockbackTable player_knockback_table() { return {nullptr, 0}; }
 WEAK u8* actor_contact_latch(dActor_c*) { return nullptr; }
 WEAK bool actor_accepts_hit(dActor_c*, Player*) { return false; }
-WEAK bool online_combat_claims_contact(Player*, Player*) { return false; }
 WEAK void Player_ReactToPlayerAttack(Player*, Player*, u32) {}
 WEAK void player_music_start(Player*, u32) {}
 WEAK void player_music_stop(Player*, u32) {}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hal/sdat/sdat_archive.h"
+#include "hal/sdat/ima_adpcm.h"
 #include "hal/sdat/sdat_bytes.h"
 #include "hal/sdat/playback/mixer.h"
 
@@ -23,15 +24,6 @@ std::unordered_map<const u8*, std::unique_ptr<CachedWave>>& cache() {
     return waves;
 }
 
-constexpr s16 kImaSteps[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-constexpr int kImaIndexMoves[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-
 void decode_adpcm(const u8* data, u32 bytes, std::vector<s16>& out) {
     int predictor = static_cast<s16>(sdat_rd16(data, 0));
     int index = data[2] & 0x7F;
@@ -40,18 +32,7 @@ void decode_adpcm(const u8* data, u32 bytes, std::vector<s16>& out) {
     for (u32 i = 4; i < bytes; ++i) {
         for (int half = 0; half < 2; ++half) {
             const int nibble = half ? data[i] >> 4 : data[i] & 0xF;
-            const int step = kImaSteps[index];
-            int difference = step >> 3;
-            if (nibble & 1) difference += step >> 2;
-            if (nibble & 2) difference += step >> 1;
-            if (nibble & 4) difference += step;
-            predictor += (nibble & 8) ? -difference : difference;
-            if (predictor > 32767) predictor = 32767;
-            if (predictor < -32768) predictor = -32768;
-            index += kImaIndexMoves[nibble & 7];
-            if (index < 0) index = 0;
-            if (index > 88) index = 88;
-            out.push_back(static_cast<s16>(predictor));
+            out.push_back(static_cast<s16>(ima_decode_nibble(nibble, predictor, index)));
         }
     }
 }

@@ -345,6 +345,7 @@ void camera_and_online(FramePass& p) {
     double started = stage_time_ms();
     comms_session_step();
     if (p.replaying) rollback_stage_add(7, stage_time_ms() - started);
+    sync_frame();
     adventure_follow_update();
     voice_frame_step();
     comms_frame_step(frame_of(p));

@@ -196,6 +196,8 @@ void fanout_capture();
 void fanout_key_read();
 // The owner input step of the input mapping.
 void owner_input_step();
+// State sync's frame (with the state-hash line), then adventure follow.
+void sync_frame();
 void adventure_follow_update();
 void voice_frame_step();
 void comms_frame_step(int frame);

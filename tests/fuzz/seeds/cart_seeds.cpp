@@ -19,6 +19,7 @@
 // The PNG encoder into memory comes with the minimap artwork fixture's copy of
 // the stb writer (tests/support/minimap_art_fixture.h).
 
+#include "hal/voice/voice.h"
 #include "qvo/backup/save_blocks.h"
 #include "tests/support/bmd_builder.h"
 #include "tests/support/cartridge_fixture.h"
@@ -412,6 +413,26 @@ int main(int argc, char** argv) {
         std::vector<u8> voice = {0x00, 0x02, 0x1D, 'S', 'Y', 'N', 'V'};
         voice.resize(3 + 600, 0x77);
         seed("udp_datagram", "voice_long", voice);
+        // State sync and voice: the path, the slots, then the message.
+        std::vector<u8> body = {0x00, 0x10, 'S', 'Y', 'N', '1', 5, 0, 0, 0, 1, 0, 0, 0, 1, 0x43, 0x48, 2};
+        body.resize(2 + 248, 0);
+        body[2 + 16] = 0;     // from slot 0
+        body[2 + 17] = 3;     // grounded
+        body[2 + 34] = 0xFF;  // no state
+        body[2 + 35] = 0xFF;
+        body[2 + 16 + 92] = 1;  // an attack on slot 1
+        seed("sync_voice", "body", body);
+        std::vector<u8> delayed = body;
+        delayed[0] = 0x02;
+        seed("sync_voice", "body_delayed", delayed);
+        seed("sync_voice", "ping", std::vector<u8>{0x00, 0x21, 'S', 'Y', 'N', 'P', 0, 2, 255, 0, 1, 2, 3, 4});
+        std::vector<u8> spoken = {0x01, 0x03};
+        std::vector<s16> pcm(640);
+        for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<s16>((i * 97) % 4000);
+        std::vector<u8> packet(kVoicePacketBytes);
+        voice_build_packet(packet.data(), 3, 10, pcm.data(), 2);
+        spoken.insert(spoken.end(), packet.begin(), packet.end());
+        seed("sync_voice", "voice", spoken);
         seed("udp_datagram", "forged", std::vector<u8>{0x01, 0x09, 0x00, 'M', 'P', '2', 'L', 2, 1, 1, 0});
     }
 

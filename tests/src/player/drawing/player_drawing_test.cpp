@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hal/online/state_sync.h"
 #include "platform/env.h"
 #include "render/gx/frame_triangle.h"
 #include "render/picture/picture_geometry.h"
@@ -33,13 +34,17 @@
 namespace {
 int g_mode;
 bool g_seat_active = true;
-bool g_party;
 void* g_local_actor;
+// Every other slot is a party member, or none (state sync's party switch).
+void party(bool on) {
+    SyncConfig c;
+    c.party_all = on;
+    sync_end_configure(c, nullptr);
+}
 }  // namespace
 
 int game_mode() { return g_mode; }
 bool player_seat_active(int) { return g_seat_active; }
-bool sync_is_party_member(int) { return g_party; }
 void* game_player_actor(int slot) { return slot == 0 ? g_local_actor : nullptr; }
 int GetLocalPlayerIndex() { return 0; }
 const u32* game_global_anim_record_flags() { return nullptr; }
@@ -89,7 +94,7 @@ protected:
         ModelTest::SetUp();
         g_mode = 0;
         g_seat_active = true;
-        g_party = false;
+        party(false);
         pending_level().currentLevel = 1;
         std::memset(&g_block, 0, sizeof g_block);
         p = new (&g_block) Player();
@@ -224,11 +229,11 @@ TEST_F(PlayerDrawing, ARemotePlayerThatJoinsThePartyIsSolidOnTheNextFrame) {
         draw();
         c.eq(int(player_ghost_flags()[3]), 1, "a ghost");
         c.eq(int(body_alpha(0)), 31, "ghost alpha 40 clamped to 31");
-        g_party = true;
+        party(true);
         draw();
         c.eq(int(player_ghost_flags()[3]), 0, "a party member");
         c.eq(int(body_alpha(0)), 20, "its own alpha");
-        g_party = false;
+        party(false);
         g_local_actor = p;
         draw();
         c.eq(int(player_ghost_flags()[3]), 0, "the local player's own body is never a ghost");
