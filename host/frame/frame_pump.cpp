@@ -1,6 +1,7 @@
 // The frame pump: one idle turn per emulated video frame while the game sleeps
 // (or one per tick at the foot of the host loop), and the frame routine that
 // runs a scene's frames while a level is torn down.
+#include "hal/rollback/rollback.h"
 #include "host/frame/frame_pump.h"
 
 #include <cstdlib>
@@ -27,7 +28,7 @@ bool window_selftest_running() {
 // Paces unless rollback is re-simulating a frame it does not show, or a window
 // self-test runs without VORNAX_PACE_SELFTEST.
 void pace_when_shown() {
-    if (rollback_is_replaying() && !rollback_replay_show()) return;
+    if (rollback_is_replaying() && !rollback_replay_presents()) return;
     if (window_selftest_running() && pace_selftest_enabled() == 0) return;
     frame_pacer();
 }

@@ -1,3 +1,4 @@
+#include "hal/rollback/rollback.h"
 #include "render/input/host_key.h"
 
 #include <SDL_scancode.h>
