@@ -185,8 +185,9 @@ void rollback_mark_presented() {
 
 void rollback_add_sound_drain(double ms) { g.sound += ms; }
 
+// Only the stages of replayed frames count.
 void rollback_add_replay_stage(int stage, double ms) {
-    if (stage >= 0 && stage < kReplayStages) g.stages[stage].add(ms);
+    if (g.frame_replayed && stage >= 0 && stage < kReplayStages) g.stages[stage].add(ms);
 }
 
 int rollback_replay_presents() { return g.last_presented_replay ? 1 : 0; }

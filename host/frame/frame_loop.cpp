@@ -5,7 +5,6 @@
 // online play, the player lines, the world render and hand-off, the tail, and
 // the frame foot, where the main thread sleeps in the game's own wait so that
 // the console's idle thread paces the frame.
-#include "hal/rollback/rollback.h"
 #include "host/frame/frame_loop.h"
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <cstring>
 
 #include "hal/threads/boot2_thread.h"
+#include "hal/rollback/rollback.h"
 #include "hal/threads/irq.h"
 #include "hal/level/level_boot.h"
 #include "hal/threads/timer0.h"

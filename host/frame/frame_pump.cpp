@@ -1,12 +1,12 @@
 // The frame pump: one idle turn per emulated video frame while the game sleeps
 // (or one per tick at the foot of the host loop), and the frame routine that
 // runs a scene's frames while a level is torn down.
-#include "hal/rollback/rollback.h"
 #include "host/frame/frame_pump.h"
 
 #include <cstdlib>
 
 #include "hal/boot/cartridge_main.h"
+#include "hal/rollback/rollback.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/pacer.h"
 #include "platform/env.h"

@@ -1,4 +1,3 @@
-#include "hal/rollback/rollback.h"
 #include "render/input/host_key.h"
 
 #include <SDL_scancode.h>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "hal/rollback/rollback.h"
 #include "host/frame/frame_loop_services.h"
 #include "platform/env.h"
 #include "platform/keycodes.h"
