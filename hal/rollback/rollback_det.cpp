@@ -149,11 +149,6 @@ LiveRanges live_ranges(bool live) {
 
 // ---- The savestate path ----
 
-void ss_report(const char* label, const Hashes& h, int frame) {
-    std::fprintf(stderr, "[rb-det] f%d %s: arena %016llx qvstate %016llx hw %016llx\n", frame, label, ull{h.arena},
-                 ull{h.image}, ull{h.hw});
-}
-
 void compare_plain(const DetCopies& c, bool arena, bool image, bool hw) {
     const LiveRanges l = live_ranges(false);
     if (arena) det_range_report("arena", c.arena, l.arena, l.arena_size < c.arena_size ? l.arena_size : c.arena_size);
@@ -168,7 +163,8 @@ int savestate_path(int frame) {
     case kIdle: {
         if (frame != d) break;
         const Hashes h = hash_world(false);
-        ss_report("save", h, frame);
+        std::fprintf(stderr, "[rb-det] f%d save: arena %016llx qvstate %016llx hw %016llx\n", frame, ull{h.arena},
+                     ull{h.image}, ull{h.hw});
         if (!take_world(&g.save, false) || !savestate_save_memory()) {
             std::fputs("[rb-det] save FAILED, check off\n", stderr);
             break;
@@ -258,7 +254,7 @@ void probe_step(int frame, long limit) {
     const SavestateWorld w = savestate_world();
     std::fprintf(stderr, "[rb-probe] ===== rollback probe summary, %d frames, arena %zu bytes, qvstate %zu bytes, hw %u bytes =====\n",
                  frame + 1, w.arena ? w.arena_size : 0, w.image_size, static_cast<unsigned>(io_hw_image_size()));
-    for (int i = 0; i < kProbeStages; ++i) rollback_stat_print("[rb-probe] ", 52, 4, kProbeNames[i], g.probe[i]);
+    for (int i = 0; i < kProbeStages; ++i) rollback_stat_print(kProbeLine, kProbeNames[i], g.probe[i]);
 }
 
 }  // namespace

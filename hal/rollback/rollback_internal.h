@@ -46,8 +46,10 @@ struct RollbackStat {
     double mean() const { return count ? total / static_cast<double>(count) : 0; }
     void percentiles(double* p50, double* p95) const;
 };
-// "<prefix>%-<width>s n=... mean ... p50 ... p95 ... max ..." when it has samples.
-void rollback_stat_print(const char* prefix, int width, int count_width, const char* name, const RollbackStat& stat);
+// One statistic's line, when it has samples: the ring's summary form or the
+// cost probe's.
+enum RollbackStatLine { kRingLine, kProbeLine };
+void rollback_stat_print(RollbackStatLine line, const char* name, const RollbackStat& stat);
 
 // The ring's statistics the pacing prints.
 enum RollbackRingStat {

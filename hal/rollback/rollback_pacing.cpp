@@ -92,7 +92,7 @@ RollbackSwitches read_switches() {
     return s;
 }
 
-void print_stat(const char* name, const RollbackStat& s) { rollback_stat_print("[rollback] ", 34, 5, name, s); }
+void print_stat(const char* name, const RollbackStat& s) { rollback_stat_print(kRingLine, name, s); }
 
 void close_real_frame(int frame) {
     const double now = rollback_now_ms();
@@ -144,12 +144,17 @@ void RollbackStat::percentiles(double* p50, double* p95) const {
     *p95 = sorted[kept * 95 / 100];
 }
 
-void rollback_stat_print(const char* prefix, int width, int count_width, const char* name, const RollbackStat& stat) {
+void rollback_stat_print(RollbackStatLine line, const char* name, const RollbackStat& stat) {
     if (stat.count == 0) return;
     double p50 = 0, p95 = 0;
     stat.percentiles(&p50, &p95);
-    std::fprintf(stderr, "%s%-*s n=%*d mean %7.3f ms  p50 %7.3f  p95 %7.3f  max %7.3f\n", prefix, width, name,
-                 count_width, static_cast<int>(stat.count), stat.mean(), p50, p95, stat.max);
+    const int n = static_cast<int>(stat.count);
+    if (line == kProbeLine)
+        std::fprintf(stderr, "[rb-probe] %-52s n=%4d mean %7.3f ms  p50 %7.3f  p95 %7.3f  max %7.3f\n", name, n,
+                     stat.mean(), p50, p95, stat.max);
+    else
+        std::fprintf(stderr, "[rollback] %-34s n=%5d mean %7.3f ms  p50 %7.3f  p95 %7.3f  max %7.3f\n", name, n,
+                     stat.mean(), p50, p95, stat.max);
 }
 
 double rollback_now_ms() { return static_cast<double>(monotonic_ns()) / 1e6; }

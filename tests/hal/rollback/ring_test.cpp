@@ -10,6 +10,8 @@
 #include "hal/rollback/rollback.h"
 #include "hal/rollback/rollback_internal.h"
 #include "platform/env.h"
+#include "platform/fixed_memory.h"
+#include "src/framework/process_list.h"
 #include "tests/hal/rollback/world.h"
 #include "tests/support/fresh_process.h"
 
@@ -154,3 +156,62 @@ TEST(RollbackRing, TheWorldHash) {
 }
 
 }  // namespace
+
+// The replayed-render pass over the render list: the listed actors' render
+// step alone, in list order, each on a one-node list; the links, the phase and
+// the current node as they were.
+namespace render_pass {
+
+struct Seen {
+    u16 id;
+    bool alone;
+    u32 phase;
+};
+std::vector<Seen> g_seen;
+
+s32 record_step(void* owner) {
+    const auto* process = static_cast<const fBase_c*>(owner);
+    const ProcessListNode* current = ProcessList::CurrentNode();
+    g_seen.push_back({process->profileId, current && !current->next, process_phase()});
+    return 1;
+}
+
+}  // namespace render_pass
+
+TEST(RollbackRing, TheReplayedRenderPassRunsTheListedActorsAlone) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        using render_pass::g_seen;
+        const u16 ids[] = {12, 264, 330, 5, 337, 1023, 271};
+        constexpr int kCount = 7;
+        auto* owners = static_cast<u8*>(low_map(256 * kCount));
+        auto* nodes = static_cast<ProcessListNode*>(low_map(sizeof(ProcessListNode) * kCount));
+        std::memset(owners, 0, 256 * kCount);
+        std::memset(nodes, 0, sizeof(ProcessListNode) * kCount);
+        ProcessList* list = ProcessManager::RenderList();
+        const ProcessList saved = *list;
+        list->head = &nodes[0];
+        list->tail = &nodes[kCount - 1];
+        list->step = &render_pass::record_step;
+        list->ownerOffset = 0;
+        for (int i = 0; i < kCount; ++i) {
+            auto* owner = reinterpret_cast<fBase_c*>(owners + 256 * i);
+            owner->profileId = ids[i];
+            nodes[i].owner = owner;
+            nodes[i].next = i + 1 < kCount ? &nodes[i + 1] : nullptr;
+            nodes[i].prev = i > 0 ? &nodes[i - 1] : nullptr;
+        }
+        rollback_replay_actor_render();
+        std::string order;
+        for (const auto& s : g_seen) {
+            order += std::to_string(s.id) + " ";
+            c.expect(s.alone, "actor " + std::to_string(s.id) + " ran on a one-node list");
+            c.eq(s.phase, kPhaseRender, "in the render phase");
+        }
+        c.eq(order, std::string("264 330 337 271 "), "the listed actors in list order");
+        for (int i = 0; i < kCount; ++i)
+            c.expect(nodes[i].next.get() == (i + 1 < kCount ? &nodes[i + 1] : nullptr), "the next links are back");
+        c.eq(process_phase(), kPhaseIdle, "the phase is cleared");
+        c.expect(ProcessList::CurrentNode() == nullptr, "no current node");
+        *list = saved;
+    });
+}
