@@ -6,6 +6,8 @@
 // pause, outliers and summary; the live determinism check.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "hal/rollback/rollback_internal.h"
 #include "tests/hal/rollback/session.h"
 
@@ -137,8 +139,20 @@ TEST_P(RollbackPause, ThePauseAndTheOutlier) {
         rollback_summary_print();
         const std::string text = err.text();
         c.contains(text, pc.line, "the pause line");
-        c.contains(text, "(outliers over 1 s: " + std::to_string(pc.outliers) + ")", "the outliers");
-        c.contains(text, "[rollback] real frame (work, pace excluded)   n=", "the real-frame statistic");
+        // The ring's build may itself take a second on a loaded machine: at
+        // least the pause's frame is an outlier, and no outlier is in the
+        // real-frame statistic.
+        const std::size_t at = text.find("(outliers over 1 s: ");
+        c.expect(at != std::string::npos, "the rate line");
+        if (at == std::string::npos) return;
+        const u64 outliers = std::strtoull(text.c_str() + at + 20, nullptr, 10);
+        c.expect(outliers >= pc.outliers, "the outliers: " + std::to_string(outliers));
+        const std::string real = "[rollback] real frame (work, pace excluded)   n=";
+        const std::size_t line = text.find(real);
+        c.expect(line != std::string::npos, "the real-frame statistic");
+        if (line == std::string::npos) return;
+        const std::size_t max = text.find("max", line);
+        c.expect(std::strtod(text.c_str() + max + 3, nullptr) < 1000.0, "no outlier in the statistic");
         c.contains(text, "[rollback] ===== summary: snapshots=", "the summary");
         c.contains(text, "[rollback] snapshot (arena+qvstate+hw log)    n=", "the snapshot statistic");
         c.eq(rollback_pauses(), u64{1}, "one pause");
