@@ -204,4 +204,39 @@ TEST(RollbackSession, TheLiveDeterminismCheckRewindsThroughTheRing) {
     });
 }
 
+struct LiveCase {
+    const char* name;
+    int plant;  // 1 an arena byte, 2 a byte of the image
+    const char* verdict;
+    const char* range;  // a line of the report
+};
+
+class RollbackDetLive : public ::testing::TestWithParam<LiveCase> {};
+
+TEST_P(RollbackDetLive, APlantedByteIsClassifiedByWhereItLies) {
+    const LiveCase lc = GetParam();
+    EXPECT_IN_FRESH_PROCESS([lc](Checks& c) {
+        env_set("VORNAX_ROLLBACK_DET", "16");
+        env_set("VORNAX_ROLLBACK_DET_N", "4");
+        StderrCapture err;
+        StdoutCapture out;
+        RbSession s;
+        if (!s.start(c, 78 + lc.plant, 50)) return;
+        if (lc.plant == 1) rb_world_plant(0x123);
+        if (lc.plant == 2) rb_world_plant_at(&vx_test_rollback_world.bytes[0x41]);
+        s.run_to(30);
+        c.contains(out.text(), lc.verdict, "the verdict on standard output");
+        c.contains(err.text(), lc.range, "the report");
+        c.contains(err.text(), "-> DIVERGED\n", "the re-run line");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, RollbackDetLive,
+    ::testing::Values(LiveCase{"arena", 1, "rb-det: DIVERGED arena=1 qvstate=0 hw=0 soundqueue=0 radioqueue=0 host=0\n",
+                               "[rb-det]     arena diff at +0x123 len 1: was "},
+                      LiveCase{"image", 2, "rb-det: QVSTATE-DIFFERS arena=0 qvstate=1 hw=0 soundqueue=0 radioqueue=0 host=0\n",
+                               "  <-- OUTSIDE the sound command queue\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

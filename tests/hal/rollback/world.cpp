@@ -86,7 +86,7 @@ void rb_world_build(unsigned seed) {
     state_hash_frame_set(seed);
     const u8 tags[kTagTableBytes] = {};
     VsTag_LoadTable(tags, 0);
-    w.planted_at = 0;
+    w.planted = 0;
     host_arena_set_low(host_arena_base() + 0x1000);
     timer0_state_save();
     // The devices at rest, as a restore leaves them.
@@ -113,10 +113,13 @@ void rb_world_advance(const u8* own, const u8* peer) {
     state_hash_frame_set(state_hash_frame_get() + 1);
     vs_tag_table().tagged[x % 16] = static_cast<s32>(x >> 24);
     g_match_end[(x >> 8) % 41] = static_cast<u32>(x >> 16);
-    if (w.planted_at) rb_arena()[w.planted_at] = ++g_planted;
+    if (w.planted) *reinterpret_cast<u8*>(std::uintptr_t{w.planted}) = ++g_planted;
 }
 
-void rb_world_plant(u32 at) { vx_test_rollback_world.planted_at = at; }
+void rb_world_plant(u32 at) { rb_world_plant_at(rb_arena() + at); }
+void rb_world_plant_at(u8* address) {
+    vx_test_rollback_world.planted = static_cast<u32>(reinterpret_cast<std::uintptr_t>(address));
+}
 
 RbHashes rb_hashes() {
     RbHashes h;

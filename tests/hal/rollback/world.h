@@ -13,7 +13,7 @@
 struct RbWorldWords {
     u64 state;
     u32 steps;
-    u32 planted_at;  // 0: no planted byte
+    u32 planted;  // the low address of a byte a step sets from a host counter (0: none)
     u8 bytes[4096];
 };
 extern "C" RbWorldWords vx_test_rollback_world;
@@ -26,9 +26,10 @@ inline constexpr int kRbVramPages = 64;
 void rb_world_build(unsigned seed);
 // One step from the two input records (32 bytes each).
 void rb_world_advance(const u8* own, const u8* peer);
-// A step that also writes a byte no restore takes back (a host counter) at
-// arena offset `at`.
+// Every step from now also writes a byte no restore takes back (from a host
+// counter): at arena offset `at`, or at `address`.
 void rb_world_plant(u32 at);
+void rb_world_plant_at(u8* address);
 
 u8* rb_arena();
 std::size_t rb_arena_size();
