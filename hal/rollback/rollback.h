@@ -88,7 +88,9 @@ int rollback_det_step(int frame, long frame_limit);
 // 1 during a savestate-path re-run under VORNAX_ROLLBACK_DET_SKIP.
 int rollback_det_rerun_skips_render();
 int rollback_probe_level();
-// Probe stages 0..14.
+// Probe stages 0..14; the frame loop's six stage slots (input and tick,
+// camera, submit, raster, blit, frame) are stages 5..10.
+inline constexpr int kRollbackProbeFrameStages = 5;
 void rollback_probe_add(int stage, double ms);
 double rollback_now_ms();
 // The world hash of a byte range.

@@ -12,6 +12,7 @@
 
 #include "hal/rollback/rollback.h"
 #include "hal/savestate/savestate.h"
+#include "host/frame/stats/frame_stats.h"
 #include "platform/env.h"
 #include "tests/hal/rollback/world.h"
 #include "tests/support/fresh_process.h"
@@ -131,6 +132,29 @@ TEST(RollbackDet, TheCostProbeSummary) {
             c.contains(text, "[rb-probe] " + name + " n=  10 mean ", stage);
         }
         c.eq(rollback_probe_level(), 2, "the level");
+        c.expect(text.find("[rb-probe] PH_INPUT") == std::string::npos, "no frame stage was timed");
+    });
+}
+
+TEST(RollbackDet, TheFrameLoopsStageSlotsFeedTheProbe) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_ROLLBACK_PROBE", "1");
+        StderrCapture err;
+        rb_world_build(6);
+        for (int i = 0; i < 3; ++i) {
+            stage_time_record(0, stage_time_ms());
+            stage_time_record(5, stage_time_ms());
+        }
+        stage_time_record(3, stage_time_ms());
+        run_frames(10, 10);
+        const std::string text = err.text();
+        std::string input = "PH_INPUT (keys+CheckInput+actor tick)", raster = "PH_RASTER";
+        input.resize(52, ' ');
+        raster.resize(52, ' ');
+        c.contains(text, "[rb-probe] " + input + " n=   3 mean ", "slot 0");
+        c.contains(text, "[rb-probe] " + raster + " n=   1 mean ", "slot 3");
+        c.contains(text, "[rb-probe] PH_FRAME (whole body)", "slot 5");
+        c.expect(text.find("[rb-probe] memcpy arena only") == std::string::npos, "level 1 copies nothing");
     });
 }
 

@@ -175,6 +175,8 @@ void rollback_mark_frame_start() {}
 void rollback_add_replay_stage(int, double) {}
 void rollback_add_sound_drain(double) {}
 int rollback_det_step(int frame, long) { return frame; }
+int rollback_probe_level() { return 0; }
+void rollback_probe_add(int, double) {}
 void* scene_run_window() { return g_script.scene_window; }
 void* scene_picture() { return g_script.scene_picture; }
 void scene_step(int frame, int full) { log(kEvSceneStep, frame * 2 + full); }

@@ -61,6 +61,8 @@ int rollback_replay_selected_render() { return 0; }
 void rollback_replay_actor_render() {}
 void rollback_mark_presented() {}
 int rollback_is_replaying() { return 0; }
+int rollback_probe_level() { return 0; }
+void rollback_probe_add(int, double) {}
 int smoothmotion_active() { return g.interpolating ? 1 : 0; }
 void smoothmotion_present_end(int* presented, u64) {
     ++g.present_ends;
