@@ -19,15 +19,24 @@ u8* vram() {
     return io_watched_region(1, &base, &size) ? static_cast<u8*>(base) : nullptr;
 }
 
-bool ready() {
-    static const bool built = [] { return io_init() && vram() && rollback_ring_build(); }();
-    return built;
-}
-
 // The frame's writes: one byte in each of 64 pages of the first 256.
 void frame_writes(u32 round) {
     u8* v = vram();
     for (int i = 0; i < kChangedPages; ++i) v[(static_cast<std::size_t>(i) * 4 + round % 4) * 4096 + 17] ^= 0x5A;
+}
+
+// The ring built and every slot used twice, so that the first touch of the
+// slots' memory is not measured.
+bool ready() {
+    static const bool built = [] {
+        if (!io_init() || !vram() || !rollback_ring_build()) return false;
+        for (u32 round = 0; round < 2 * kRollbackSlots; ++round) {
+            frame_writes(round);
+            rollback_snapshot(round, 0);
+        }
+        return true;
+    }();
+    return built;
 }
 
 void BM_Snapshot(benchmark::State& state) {

@@ -57,6 +57,8 @@ int rollback_replay_presents();
 // Invalidates every slot and restarts the hardware tracking; a reason is logged.
 void rollback_flush(const char* reason);
 // Puts the world of round `round` back; false when the ring does not hold it.
+// Made right after a snapshot, as the step makes it: the hardware stores are
+// those of the latest snapshot.
 bool rollback_restore(u32 round);
 // Restores `round` and has the transport replay from it; on success *frame is
 // the frame number of the snapshot.

@@ -113,11 +113,6 @@ void shadows_fill() {
     }
 }
 
-void tracking_reset() {
-    if (!g.watched) return;
-    for (int i = 0; i < g.regions; ++i) write_watch_reset(g.region[i].base, g.region[i].size);
-}
-
 // Logs the hardware of a snapshot; true when it changed wholesale.
 bool log_hardware(Slot& s) {
     if (!g.watched) {
@@ -183,12 +178,14 @@ void restore_hardware(const Slot& s, u32 round) {
             const u8* page = o.pages + std::size_t{e} * kRollbackPageBytes;
             std::memcpy(r.base + at, page, length);
             std::memcpy(r.shadow + at, page, length);
+            // The snapshot of this step reset every page's tracking: only the
+            // pages written back need it again.
+            write_watch_reset(r.base + at, length);
             ++g.last_restore_pages;
             if (entry.region == 1) vram = true;
         }
     }
     g.hw_pages_restored += g.last_restore_pages;
-    tracking_reset();
     if (vram) texcache_flush();
 }
 
