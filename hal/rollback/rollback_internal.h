@@ -95,8 +95,7 @@ double rollback_session_start_ms();
 
 // ---- The pacing and the live check, for the step ----
 
-// A replayed frame presents and the pacing notes it; the step ends the real
-// frame when the replay ends.
+// Registers the summary to run at process exit (once).
 void rollback_pacing_summary_register();
 // The frame loop's next frame is the closing frame of a determinism re-run.
 bool rollback_det_closing_frame();

@@ -83,7 +83,8 @@ struct PresentCase {
     const char* name;
     const char* spread;
     const char* budget;
-    std::vector<int> presented;  // 1-based replayed frames that present
+    std::vector<int> presented;  // 1-based replayed frames that draw
+    bool full_resim = false;
 };
 
 class RollbackPresents : public ::testing::TestWithParam<PresentCase> {};
@@ -94,6 +95,7 @@ TEST_P(RollbackPresents, AForcedTenFrameReplayPresents) {
         env_set("VORNAX_ROLLBACK_FORCE", "40:10");
         if (pc.spread) env_set("VORNAX_ROLLBACK_SPREAD", pc.spread);
         env_set("VORNAX_ROLLBACK_BUDGET_MS", pc.budget);
+        if (pc.full_resim) env_set("VORNAX_ROLLBACK_FULL_RESIM", "1");
         StderrCapture err;
         RbSession s;
         if (!s.start(c, 74, 80)) return;
@@ -116,7 +118,8 @@ TEST_P(RollbackPresents, AForcedTenFrameReplayPresents) {
 INSTANTIATE_TEST_SUITE_P(Rules, RollbackPresents,
                          ::testing::Values(PresentCase{"spread_3", "3", "0", {4, 8}},
                                            PresentCase{"no_budget_no_spread", nullptr, "0", {}},
-                                           PresentCase{"spread_4", "4", "0", {5, 10}}),
+                                           PresentCase{"spread_4", "4", "0", {5, 10}},
+                                           PresentCase{"full_resim", nullptr, "0", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct PauseCase {
