@@ -35,6 +35,7 @@
 #include "src/g3d/primitive_draw.h"
 #include "src/pause/pause_services.h"
 #include "src/scenes/game_over.h"
+#include "hal/rollback/rollback_services.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
 WEAK s32 data_0208ee44() { return 0; }
@@ -327,3 +328,6 @@ WEAK PrinterTables printer_tables() { return {}; }
 
 // No game over letter data.
 WEAK bool gameover_scene_data(GameOverData*) { return false; }
+
+// The radio's queue record is not in the image.
+WEAK u32* data_020a89b0() { return nullptr; }

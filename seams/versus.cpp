@@ -8,6 +8,7 @@
 #include "src/versus/versus_services.h"
 #include "src/versus/vs_mode.h"
 #include "src/versus/vs_tag.h"
+#include "hal/rollback/rollback_services.h"
 
 WEAK int vs_map_level(int) { return -1; }
 WEAK int PrepareVsMode(int) { return 0; }
@@ -19,3 +20,8 @@ WEAK void vs_countdown(int frame) {
 WEAK u8 NumVsStarsObtained() { return 0; }
 WEAK u32 vs_stage_guard_word() { return 0; }
 WEAK u32 vs_stage_guard_sub_counter() { return 0; }
+
+// No match flow: its match-end block has no words for the rollback ring.
+WEAK int match_end_block_words() { return 0; }
+WEAK void match_end_block_get(u32*) {}
+WEAK void match_end_block_set(const u32*) {}

@@ -10,6 +10,7 @@
 #include "seams/weak.h"
 #include "src/system/console_services.h"
 #include "src/wireless/wireless_services.h"
+#include "hal/rollback/rollback_services.h"
 
 WEAK void* game_wireless_record() { return nullptr; }
 WEAK TickRecord* wireless_record_start_tick() {
@@ -49,3 +50,6 @@ WEAK void wfs_stop() {}
 // address, and the host version reports that and uses the object's base.
 WEAK u32 cartridge_code::func_02065b94() { return kWm8ContextAddress; }
 WEAK u32 cartridge_code::func_02065b88() { return 0; }
+
+// No radio command queue in the image.
+WEAK int radio_command_queue_ranges(ImageRange*, int) { return 0; }

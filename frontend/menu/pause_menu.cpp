@@ -14,6 +14,7 @@
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/rozu_menu.h"
 #include "hal/boot/cartridge_main.h"
+#include "hal/rollback/rollback.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/input/input_step_services.h"
 #include "host/frame/quit_message.h"

@@ -62,6 +62,29 @@ bool savestate_captures(const void* address, unsigned bytes);
 // The FNV-1a hash of the current hardware stores, 0 when there are none.
 u64 savestate_hw_hash();
 
+// ---- The world's bytes, for copies the caller keeps ----
+
+// The live ranges: a null arena without one; hw_size is 0 when the hardware
+// stores are not held.
+struct SavestateWorld {
+    u8* arena;
+    std::size_t arena_size;
+    u32 cursor;
+    u8* image;
+    std::size_t image_size;
+    std::size_t hw_size;
+};
+SavestateWorld savestate_world();
+// Copies the arena and the image (the timer record with it) into buffers of
+// their sizes.
+void savestate_world_take(u8* arena, u8* image);
+// Puts them back inside the guard bracket, then the arena cursor.
+void savestate_world_put(const u8* arena, const u8* image, u32 cursor);
+// What every restore does after the world's bytes are back: the IPC and radio
+// reseats and the sound driver's reset with the archive's residency seated
+// again (the course music is the caller's).
+void savestate_devices_after_restore();
+
 // ---- The disk file ----
 //
 // Layout: the 717-byte header, the arena, the image and the hardware stores,

@@ -493,13 +493,8 @@ bool savestate_load_disk() {
 
     const SavestateArena a = savestate_arena();
     const std::size_t image_size = savestate_image_size(), hw_size = io_hw_image_size();
-    const int armed = savestate_guard_before();
-    std::memcpy(a.base, bodies.arena, a.size);
-    std::memcpy(savestate_image(), bodies.image, image_size);
-    timer0_state_restore();
-    savestate_guard_after(armed);
+    savestate_world_put(bodies.arena, bodies.image, static_cast<u32>(get64(header + kCursor)));
     if (hw_size) io_hw_image_restore(bodies.hw);
-    host_arena_set_low(static_cast<u32>(get64(header + kCursor)));
     savestate_save_memory();
     savestate_load_memory();
     std::fprintf(stderr, "[savestate] loaded disk state: %zu arena + %zu qvstate + %zu hw bytes from %s\n", a.size,

@@ -18,8 +18,6 @@ struct SavestateArena {
 SavestateArena savestate_arena();
 u8* savestate_image();
 std::size_t savestate_image_size();
-// The sound resets and the course-music restart after a restore.
-void savestate_sound_reset();
 
 // The world's player and camera, read through the console globals (null when
 // the image holds none).

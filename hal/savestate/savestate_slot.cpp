@@ -96,9 +96,7 @@ int savestate_save_memory() {
                      hw_size);
         return 0;
     }
-    std::memcpy(arena, a.base, a.size);
-    timer0_state_save();
-    std::memcpy(image, savestate_image(), image_size);
+    savestate_world_take(arena, image);
     if (hw) io_hw_image_save(hw);
 
     std::free(g_slot.arena);
@@ -112,13 +110,36 @@ int savestate_save_memory() {
 
 bool savestate_exists() { return g_slot.full; }
 
-void savestate_sound_reset() {
+SavestateWorld savestate_world() {
+    const SavestateArena a = savestate_arena();
+    return {a.base, a.size, a.cursor, savestate_image(), savestate_image_size(), io_hw_image_size()};
+}
+
+void savestate_world_take(u8* arena, u8* image) {
+    const SavestateArena a = savestate_arena();
+    if (a.base) std::memcpy(arena, a.base, a.size);
+    timer0_state_save();
+    std::memcpy(image, savestate_image(), savestate_image_size());
+}
+
+void savestate_world_put(const u8* arena, const u8* image, u32 cursor) {
+    const SavestateArena a = savestate_arena();
+    const int armed = savestate_guard_before();
+    if (a.base) std::memcpy(a.base, arena, a.size);
+    std::memcpy(savestate_image(), image, savestate_image_size());
+    timer0_state_restore();
+    savestate_guard_after(armed);
+    if (a.base) host_arena_set_low(cursor);
+}
+
+void savestate_devices_after_restore() {
+    ipc_after_restore();
+    wm7_after_restore();
     snd_chan_trace_reset();
     snd_pitch_dump_reset();
     snd_queue_reset();
     sdat_clear_wave_cache();
     sdat_reseat_after_restore();
-    course_music_restart_after_restore();
 }
 
 int savestate_load_memory() {
@@ -143,16 +164,10 @@ int savestate_load_memory() {
                      static_cast<unsigned>(hw_size), g_slot.hw_size);
         return 0;
     }
-    const int armed = savestate_guard_before();
-    std::memcpy(a.base, g_slot.arena, g_slot.arena_size);
-    std::memcpy(savestate_image(), g_slot.image, g_slot.image_size);
-    timer0_state_restore();
-    savestate_guard_after(armed);
+    savestate_world_put(g_slot.arena, g_slot.image, g_slot.cursor);
     if (g_slot.hw_size) io_hw_image_restore(g_slot.hw);
-    host_arena_set_low(g_slot.cursor);
-    ipc_after_restore();
-    wm7_after_restore();
-    savestate_sound_reset();
+    savestate_devices_after_restore();
+    course_music_restart_after_restore();
     std::fprintf(stderr, "[savestate] restored: arena %zu bytes, qvstate %zu bytes, hw %zu bytes, audio reset\n",
                  g_slot.arena_size, g_slot.image_size, g_slot.hw_size);
     return 1;

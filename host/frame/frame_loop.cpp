@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "hal/threads/boot2_thread.h"
+#include "hal/rollback/rollback.h"
 #include "hal/threads/irq.h"
 #include "hal/level/level_boot.h"
 #include "hal/threads/timer0.h"
@@ -80,7 +81,7 @@ void sound_step(bool with_marks) {
     double start = stage_time_ms();
     snd_frame_drain();
     if (with_marks) perf_stage_mark(11);
-    rollback_sound_ms(stage_time_ms() - start);
+    rollback_add_sound_drain(stage_time_ms() - start);
 }
 
 // ---- 1. Head ----
@@ -104,7 +105,7 @@ int head(FramePass& p, FrameBudget& budget) {
     p.frame_start_ms = stage_time_ms();
     perf_frame_mark(level_current(), frame_of(p));
     perf_stage_mark(1);
-    rollback_frame_open();
+    rollback_mark_frame_start();
     process_pacer().tick_begin();
     p.stage_start_ms = stage_time_ms();
 
@@ -128,7 +129,7 @@ void input_phases(FramePass& p) {
     if (owner_sync) owner_sync_enter();
     download_play_frame_step();
     if (owner_sync) owner_sync_leave();
-    if (p.replaying) rollback_stage_add(6, stage_time_ms() - started);
+    if (p.replaying) rollback_add_replay_stage(6, stage_time_ms() - started);
     static bool input_line_printed = false;
     if (!input_line_printed) {
         input_line_printed = true;
@@ -262,7 +263,7 @@ void tick(FramePass& p) {
 
     // No host frame pass runs while a rollback replay re-simulates frames.
     const bool held = s.menu_open || host_menu_flag();
-    bool whole = s.spawn && !held && !s.old_camera && !switches().no_actors && !rollback_split_tick() &&
+    bool whole = s.spawn && !held && !s.old_camera && !switches().no_actors && !rollback_replay_selected_render() &&
                  !p.replaying && !(selftest(p) && p.first_pass) && !k1_split_enabled();
     p.split_tick = !whole;
     p.ticked = false;
@@ -282,7 +283,7 @@ void tick(FramePass& p) {
             // The render list and the scene tree are walked in the world render.
             k1_list_pass();
         }
-        rollback_stage_add(0, stage_time_ms() - started);
+        rollback_add_replay_stage(0, stage_time_ms() - started);
         perf_stage_mark(3);
         p.ticked = true;
     }
@@ -344,7 +345,7 @@ void camera_and_online(FramePass& p) {
     if (s.old_camera) return;
     double started = stage_time_ms();
     comms_session_step();
-    if (p.replaying) rollback_stage_add(7, stage_time_ms() - started);
+    if (p.replaying) rollback_add_replay_stage(7, stage_time_ms() - started);
     sync_frame();
     adventure_follow_update();
     voice_frame_step();
@@ -399,6 +400,7 @@ int tail(FramePass& p) {
 
     if (!p.replaying) editor_channel_pump();
     int frame = rollback_frame(frame_of(p), s.selftest_frames);
+    frame = rollback_det_step(frame, s.selftest_frames);
     if (frame != frame_of(p)) {
         s.frame = frame;
         frame_crosscheck_rewind(frame);

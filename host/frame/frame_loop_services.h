@@ -202,14 +202,7 @@ void adventure_follow_update();
 void voice_frame_step();
 void comms_frame_step(int frame);
 void comms_level_checkpoint(const char* label);
-int rollback_is_replaying();
-int rollback_replay_show();
-int rollback_split_tick();
-// The per-frame rollback step; returns the frame counter, which it may move.
-int rollback_frame(int frame, long selftest_frames);
-void rollback_frame_open();
-void rollback_stage_add(int stage, double ms);
-void rollback_sound_ms(double ms);
+// The rollback ring's calls are declared in hal/rollback/rollback.h.
 
 // ---- Scenes, HUD and versus mode ----
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "hal/boot/cartridge_main.h"
+#include "hal/rollback/rollback.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/pacer.h"
 #include "platform/env.h"
@@ -27,7 +28,7 @@ bool window_selftest_running() {
 // Paces unless rollback is re-simulating a frame it does not show, or a window
 // self-test runs without VORNAX_PACE_SELFTEST.
 void pace_when_shown() {
-    if (rollback_is_replaying() && !rollback_replay_show()) return;
+    if (rollback_is_replaying() && !rollback_replay_presents()) return;
     if (window_selftest_running() && pace_selftest_enabled() == 0) return;
     frame_pacer();
 }

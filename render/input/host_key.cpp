@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "hal/rollback/rollback.h"
 #include "host/frame/frame_loop_services.h"
 #include "platform/env.h"
 #include "platform/keycodes.h"

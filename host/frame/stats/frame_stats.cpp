@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hal/boot/cartridge_main.h"
+#include "hal/rollback/rollback.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pump.h"
 #include "host/frame/pacer.h"
@@ -92,6 +93,8 @@ void stage_time_record(int slot, double start_ms) {
     const double duration = stage_time_ms() - start_ms;
     s.last[slot] = duration;
     s.average[slot] += 0.1 * (duration - s.average[slot]);
+    // The rollback cost probe's frame stages follow the slots in order.
+    if (rollback_probe_level() > 0) rollback_probe_add(kRollbackProbeFrameStages + slot, duration);
 }
 double stage_time_average(int slot) { return slot >= 0 && slot < kStageSlots ? stats().average[slot] : 0.0; }
 double stage_time_last(int slot) { return slot >= 0 && slot < kStageSlots ? stats().last[slot] : 0.0; }

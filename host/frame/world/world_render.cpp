@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "hal/rollback/rollback.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/frame_pump.h"
@@ -162,8 +163,8 @@ void submit(FramePass& p, bool skip) {
         if (s.spawn && !sw.no_actors) {
             const int first = triangle_count();
             if (p.split_tick) {
-                if (rollback_split_tick() || rollback_is_replaying())
-                    replay_render_pass();
+                if (rollback_replay_selected_render())
+                    rollback_replay_actor_render();
                 else
                     host_render_pass();
             }
@@ -388,14 +389,14 @@ void hand_off(FramePass& p, bool skip, bool check) {
     stage_time_record(kSlotFrame, p.frame_start_ms);
     p.stage_start_ms = stage_time_ms();
     perf_stage_mark(11);
-    rollback_stage_close();
+    rollback_mark_presented();
 }
 
 }  // namespace
 
 void world_render_step(FramePass& p) {
-    const bool skip = rollback_skip_render() != 0;
-    const bool check = rollback_determinism_check() != 0;
+    const bool skip = rollback_replay_skips_render() != 0;
+    const bool check = rollback_det_rerun_skips_render() != 0;
     u32* picture = host_picture();
     submit(p, skip);
     raster(p, picture, skip, check);

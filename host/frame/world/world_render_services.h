@@ -54,9 +54,6 @@ void orbit_angles(float* yaw, float* pitch);
 
 // The render list walked after a split tick (the phase word 5, then 0).
 void host_render_pass();
-// The same after a split tick that the rollback ring asked for: only the
-// replayed kinds.
-void replay_render_pass();
 // The versus hooks of the player code: the VORNAX_VS_CHARS assignment at frame
 // 90, the versus step and the hit-test probes at frame 260.
 void player_versus_hooks(int frame);
@@ -67,14 +64,8 @@ void cap_manager_draw();
 // member, or a player in this level); true with adventure play off.
 bool adventure_player_shown(int slot);
 
-// ---- Rollback ----
-
-// The ring skips drawing this frame (a replayed frame that is not shown).
-int rollback_skip_render();
-// The ring runs its determinism check in this frame.
-int rollback_determinism_check();
-// Closes the ring's stage timings for the frame.
-void rollback_stage_close();
+// The rollback ring's calls (the replayed-render pass, whether a replayed
+// frame draws, the present mark) are declared in hal/rollback/rollback.h.
 
 // ---- Motion interpolation ----
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hal/online/comms_seam.h"
+#include "hal/rollback/rollback.h"
 #include "hal/threads/boot2_thread.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
@@ -166,7 +167,16 @@ void picture_hand_off() { log(kEvHandOff); }
 
 long scene_frame_budget() { return g_script.budget; }
 int rollback_is_replaying() { return g_script.replaying ? 1 : 0; }
-int rollback_replay_show() { return g_script.replay_show ? 1 : 0; }
+int rollback_replay_presents() { return g_script.replay_show ? 1 : 0; }
+// The ring's other calls: no replayed frame runs the selected render, and the
+// determinism step leaves the frame counter.
+int rollback_replay_selected_render() { return 0; }
+void rollback_mark_frame_start() {}
+void rollback_add_replay_stage(int, double) {}
+void rollback_add_sound_drain(double) {}
+int rollback_det_step(int frame, long) { return frame; }
+int rollback_probe_level() { return 0; }
+void rollback_probe_add(int, double) {}
 void* scene_run_window() { return g_script.scene_window; }
 void* scene_picture() { return g_script.scene_picture; }
 void scene_step(int frame, int full) { log(kEvSceneStep, frame * 2 + full); }

@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "hal/rollback/rollback.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/world/world_render.h"
@@ -54,8 +55,14 @@ void stage_texture_animation_step() { ++g.texture_animation; }
 void Stage_RenderLevelOpaque(Stage*) { ++g.stage_first; }
 void Stage_RenderLevelTranslucent(Stage*) {}
 void shadow_models_render_all() { ++g.shadows; }
-int rollback_skip_render() { return g.skip; }
-int rollback_determinism_check() { return g.check; }
+int rollback_replay_skips_render() { return g.skip; }
+int rollback_det_rerun_skips_render() { return g.check; }
+int rollback_replay_selected_render() { return 0; }
+void rollback_replay_actor_render() {}
+void rollback_mark_presented() {}
+int rollback_is_replaying() { return 0; }
+int rollback_probe_level() { return 0; }
+void rollback_probe_add(int, double) {}
 int smoothmotion_active() { return g.interpolating ? 1 : 0; }
 void smoothmotion_present_end(int* presented, u64) {
     ++g.present_ends;

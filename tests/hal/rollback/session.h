@@ -1,0 +1,121 @@
+// A rollback session for the ring's tests: the process's installed transport
+// as the parent, a second end in the process as the child (its blocks late on
+// a script), and a frame loop that serves a round, steps the synthetic world
+// from it and runs the ring's calls as the program's frame loop does.
+#pragma once
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hal/online/comms_config.h"
+#include "hal/online/comms_seam.h"
+#include "hal/online/rollback_transport.h"
+#include "hal/rollback/rollback.h"
+#include "platform/env.h"
+#include "tests/hal/online/udp/udp_fixture.h"
+#include "tests/hal/rollback/world.h"
+#include "tests/support/fresh_process.h"
+
+struct RbLate {
+    u32 from;   // the child sends nothing while the parent serves rounds from ..
+    u32 until;  // .. until this one; then it catches up
+};
+
+struct RbSession {
+    CommsTransport* t = nullptr;
+    std::unique_ptr<UdpTransport> child;
+    int frame = 0;
+    std::vector<RbHashes> reference;  // the world after k rounds of true input
+    std::vector<RbLate> late;
+    // What the frames saw.
+    int replays_ended = 0;
+    int replays_matching = 0;
+    std::string first_mismatch;
+    std::vector<int> replayed_presented;  // per replayed frame of the last replay: 1 when it presented
+    bool linked = false;
+
+    // Computes the reference over `rounds` rounds, then builds the world again
+    // and links the two ends.
+    bool start(Checks& c, int salt, u32 rounds, unsigned seed = 11) {
+        rb_world_build(seed);
+        for (u32 r = 0; r <= rounds; ++r) {
+            reference.push_back(rb_hashes());
+            const auto own = rb_record(0, r), peer = rb_record(1, r);
+            rb_world_advance(own.data(), peer.data());
+        }
+        rb_world_build(seed);
+        const int base = udp_test::free_port_base(salt);
+        env_set("VORNAX_COMMS_ROLE", "parent");
+        env_set("VORNAX_COMMS_PORT", std::to_string(base).c_str());
+        env_set("VORNAX_NETMODE", "rollback");
+        c.expect(loopback_configure(), "installed");
+        t = comms_get_transport();
+        if (!t) return false;
+        comms_transport_open(t, 1);
+        t->become_parent();
+        child = udp_test::end({{"VORNAX_COMMS_ROLE", "child"}, {"VORNAX_COMMS_PORT", std::to_string(base)},
+                               {"VORNAX_NETMODE", "rollback"}});
+        if (!child) return false;
+        child->open(1);
+        child->become_child();
+        for (int i = 0; i < 2000 && (child->link_state != 4 || t->state() != 3); ++i) settle(1);
+        linked = rollback_transport_active();
+        c.expect(linked, "linked in rollback");
+        return linked;
+    }
+
+    void settle(int ms) {
+        for (int i = 0; i < ms; ++i) {
+            t->poll();
+            child->poll();
+            usleep(500);
+        }
+    }
+
+    bool withheld(u32 round) const {
+        for (const RbLate& l : late)
+            if (round >= l.from && round < l.until) return true;
+        return false;
+    }
+
+    // One frame of the loop; `serve` false runs the ring's calls alone.
+    void frame_once(bool serve = true) {
+        const u32 r = rollback_current_round();
+        if (!rollback_is_replaying() && !withheld(r))
+            for (int i = 0; i < 400 && child->round <= r; ++i) {
+                child->exchange_round(rb_record(1, child->round).data(), nullptr);
+                if (child->round <= r) settle(1);
+            }
+        settle(2);
+        rollback_mark_frame_start();
+        const bool replayed = rollback_is_replaying() != 0;
+        if (replayed) replayed_presented.push_back(rollback_replay_skips_render() ? 0 : 1);
+        if (serve) {
+            const auto own = rb_record(0, r);
+            if (t->exchange_round(own.data(), nullptr) == 1) rb_world_advance(own.data(), t->peer_record(1));
+        }
+        rollback_mark_presented();
+        if (!replayed && rollback_is_replaying()) replayed_presented.clear();
+        frame = rollback_frame(frame, 0);
+        frame = rollback_det_step(frame, 0);
+        if (replayed && !rollback_is_replaying()) {
+            ++replays_ended;
+            const u32 now = rollback_current_round();
+            const RbHashes h = rb_hashes();
+            if (now < reference.size() && h == reference[now])
+                ++replays_matching;
+            else if (first_mismatch.empty())
+                first_mismatch = "round " + std::to_string(now) + ": " + rb_text(h) + " vs " +
+                                 (now < reference.size() ? rb_text(reference[now]) : std::string("none"));
+        }
+        ++frame;
+    }
+
+    // Frames until the parent stands at `round` and no replay runs (bounded).
+    void run_to(u32 round) {
+        for (int i = 0; i < 4000 && (rollback_current_round() < round || rollback_is_replaying()); ++i) frame_once();
+    }
+};
