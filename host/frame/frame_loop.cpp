@@ -145,9 +145,9 @@ void input_phases(FramePass& p) {
     bool transport = comms_get_transport() != nullptr;
     if (fanout) {
         data_0209d50c() = 0x16;
-        fanout_capture();
+        fanout_head_check();
         data_0209d50c() = 0x17;
-        fanout_key_read();
+        fanout_tail();
     } else if (!transport) {
         data_0209d50c() = 0x17;
         func_02023498();

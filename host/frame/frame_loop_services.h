@@ -192,8 +192,9 @@ bool comms_fanout_enabled();
 void comms_link_state(int* linked, int* players, u64* completed_round);
 void owner_sync_enter();
 void owner_sync_leave();
-void fanout_capture();
-void fanout_key_read();
+// The fan-out's head-of-step check (step 0x16) and its end of step 0x17.
+void fanout_head_check();
+void fanout_tail();
 // The owner input step of the input mapping.
 void owner_input_step();
 void adventure_follow_update();
