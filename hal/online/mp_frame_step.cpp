@@ -307,10 +307,10 @@ void info_exchange(int slots, bool wide) {
     leave_step();
 }
 
-bool touched(const TouchSample& s) { return s.touch != 0 && s.invalid == 0; }
+bool touched(const MpTouchSample& s) { return s.touch != 0 && s.invalid == 0; }
 // The host's touch panel stores screen points already, so a sample's
 // calibrated form is the sample.
-TouchSample calibrated(const TouchSample& s) { return TouchSample{s.x, s.y, s.touch, 0}; }
+MpTouchSample calibrated(const MpTouchSample& s) { return MpTouchSample{s.x, s.y, s.touch, 0}; }
 
 }  // namespace
 
@@ -351,7 +351,7 @@ void mp_info_exchange_dispatch() {
 void wide_frame_input() {
     const u32 raw = static_cast<u32>(io_read(kRegKeyInput, 2)) | *reinterpret_cast<volatile u16*>(std::uintptr_t{kExtraKeys});
     d.local.keys = static_cast<u16>(~raw & kKeyMask);
-    TouchSample point;
+    MpTouchSample point;
     touch_read_filtered(&point);
     d.local.stylus_x = point.x;
     d.local.stylus_y = point.y;
@@ -379,19 +379,19 @@ void wide_frame_input() {
     d.previous_role = role;
 }
 
-const TouchSample& touch_read_filtered(TouchSample* out) {
+const MpTouchSample& touch_read_filtered(MpTouchSample* out) {
     const u32 pos = touch_ring_position();
-    auto entry = [&](u32 back) -> const TouchSample& { return d.ring[(pos + kTouchRingEntries - back) % kTouchRingEntries]; };
-    const TouchSample& newest = entry(1);
-    const TouchSample& second = entry(2);
-    const TouchSample& third = entry(3);
-    const TouchSample& oldest = entry(4);
+    auto entry = [&](u32 back) -> const MpTouchSample& { return d.ring[(pos + kTouchRingEntries - back) % kTouchRingEntries]; };
+    const MpTouchSample& newest = entry(1);
+    const MpTouchSample& second = entry(2);
+    const MpTouchSample& third = entry(3);
+    const MpTouchSample& oldest = entry(4);
     if (touched(newest) && touched(second) && touched(third))
         d.point = calibrated(second);
     else if (touched(second) && touched(third) && touched(oldest))
         d.point = calibrated(third);
     else if (!touched(newest) && !touched(second) && !touched(third) && !touched(oldest))
-        d.point = TouchSample{255, 255, 0, 0};
+        d.point = MpTouchSample{255, 255, 0, 0};
     if (out) *out = d.point;
     return d.point;
 }

@@ -75,7 +75,7 @@ struct MpInfoArea {
 };
 static_assert(sizeof(MpInfoArea::blocks) == 176);
 
-struct TouchSample {
+struct MpTouchSample {
     u16 x, y, touch, invalid;
 };
 
@@ -93,9 +93,9 @@ struct MpGameData {
     u16 status;  // S
     u16 unused_s;
     u32 session_word;
-    TouchSample ring[kTouchRingEntries];
+    MpTouchSample ring[kTouchRingEntries];
     u32 ring_position;
-    TouchSample point;  // the filtered point
+    MpTouchSample point;  // the filtered point
 };
 MpGameData& mp_game_data();
 
@@ -110,7 +110,7 @@ void mp_info_exchange_wide();
 void mp_solo_step();
 
 // The touch-sample ring and the filtered point.
-const TouchSample& touch_read_filtered(TouchSample* out);
+const MpTouchSample& touch_read_filtered(MpTouchSample* out);
 u32 touch_ring_position();
 void touch_ring_advance();
 

@@ -31,15 +31,15 @@ TEST_P(TouchFilter, ThePointFromTheLastFourSamples) {
     const TouchCase c = GetParam();
     mp_frame_step_reset_for_tests();
     MpGameData& d = mp_game_data();
-    d.point = TouchSample{77, 66, 1, 0};  // the point before
+    d.point = MpTouchSample{77, 66, 1, 0};  // the point before
     d.ring_position = 2;                  // the four entries before it wrap: 7, 8, 0, 1
     const int at[4] = {7, 8, 0, 1};
     for (int i = 0; i < 4; ++i) {
-        TouchSample& s = d.ring[at[i]];
-        s = TouchSample{static_cast<u16>(10 + i), static_cast<u16>(20 + i), static_cast<u16>(c.samples[i] ? 1 : 0),
+        MpTouchSample& s = d.ring[at[i]];
+        s = MpTouchSample{static_cast<u16>(10 + i), static_cast<u16>(20 + i), static_cast<u16>(c.samples[i] ? 1 : 0),
                         static_cast<u16>(c.samples[i] == 2 ? 1 : 0)};
     }
-    TouchSample p{};
+    MpTouchSample p{};
     touch_read_filtered(&p);
     EXPECT_EQ(p.x, c.want_x);
     EXPECT_EQ(p.y, c.want_y);
@@ -109,7 +109,6 @@ TEST(InfoExchange, ARoundFillsEveryFreshSlotsReceiveRecord) {
         online::link().round_ready = true;
         mp_game_data().local.keys = 0x100;
         mp_game_data().local.flags = kMpFresh;
-        mp_game_data().info.countdown = 1;  // no information rounds in this case
         mp_game_data().info.ack_countdown = 0;
         mp_info_exchange();
         const MpGameData& d = mp_game_data();
@@ -123,6 +122,7 @@ TEST(InfoExchange, ARoundFillsEveryFreshSlotsReceiveRecord) {
         u16 handed_keys = 0;
         std::memcpy(&handed_keys, online::link().handed + kSendKeys, 2);
         out.values[11] = handed_keys;
+        out.values[12] = d.info.countdown;  // the parent's information rounds start
     });
     EXPECT_CHILD_RAN(run, r);
     ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -136,6 +136,7 @@ TEST(InfoExchange, ARoundFillsEveryFreshSlotsReceiveRecord) {
     EXPECT_FALSE(r.values[9] & kStatusBoundExpired);
     EXPECT_EQ(r.values[10], 1u);
     EXPECT_EQ(r.values[11], 0x100u);
+    EXPECT_EQ(r.values[12], 5u);
 }
 
 TEST(InfoExchange, ASlotOnAnotherFrameSetsTheMismatchAndTakesSlotZerosFrame) {
@@ -204,6 +205,7 @@ struct RoleCase {
     const char* name;
     u8 role;
     u8 role_after;
+    bool solo_step;  // the local block copied into the receive records
 };
 
 class FrameInput : public testing::TestWithParam<RoleCase> {};
@@ -216,7 +218,7 @@ TEST_P(FrameInput, TheRoleByteDecidesTheStep) {
         mp_frame_step_reset_for_tests();
         session_role_byte() = c.role;
         set_reg(0x04000130, static_cast<u16>(~0x0009u & 0x3ff), 2);
-        *reinterpret_cast<volatile u16*>(std::uintptr_t{0x027FFFA8}) = static_cast<u16>(~0u);
+        *reinterpret_cast<volatile u16*>(std::uintptr_t{0x027FFFA8}) = static_cast<u16>(~0x0009u);
         wide_frame_input();
         out.values[0] = session_role_byte();
         out.values[1] = mp_game_data().local.keys;
@@ -227,16 +229,16 @@ TEST_P(FrameInput, TheRoleByteDecidesTheStep) {
     EXPECT_CHILD_RAN(run, r);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(r.values[0], c.role_after);
-    // The extra-key word read as all ones holds no key: only the register's A and START.
+    // A key is held when both words read it low: A and START.
     EXPECT_EQ(r.values[1], 0x0009u);
-    EXPECT_EQ(r.values[2], 0x0009u);
+    EXPECT_EQ(r.values[2], c.solo_step ? 0x0009u : 0u);
     EXPECT_EQ(r.values[3], 1u);
-    EXPECT_EQ(r.values[4], 255u);  // no touch in the ring
+    EXPECT_EQ(r.values[4], c.solo_step ? 255u : 0u);  // no touch in the ring
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameInput,
-                         testing::Values(RoleCase{"Solo", 0, 0}, RoleCase{"UnknownRoleBecomesSolo", 7, 0},
-                                         RoleCase{"DownloadPlayRefused", 3, 0}),
+                         testing::Values(RoleCase{"Solo", 0, 0, true}, RoleCase{"UnknownRoleBecomesSolo", 7, 0, true},
+                                         RoleCase{"DownloadPlayRefused", 3, 0, false}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(WfsAlloc, AllocatesAlignedFromTheDefaultHeapAndGivesBack) {
