@@ -55,8 +55,9 @@ struct Conductor {
     u8 parked_role;
     u32 parked_previous;
     int fanout;  // -1 not read yet, 0 off, 1 on, 2 unset
+    u64 rx_seen;  // the receive-event count the sleep pump last saw
 };
-Conductor g = {nullptr, false, false, false, false, 0, {}, nullptr, false, 0, 0, -1};
+Conductor g = {nullptr, false, false, false, false, 0, {}, nullptr, false, 0, 0, -1, 0};
 
 bool linked(const CommsTransport* t) {
     if (!t) return false;
@@ -194,13 +195,18 @@ int comms_sleep_pump(u32 turn) {
     if (g.chained) return g.chained(turn);
     if (data_0209d4f0()) return 0;
     if (linked(t)) {
-        const u64 events = comms_rx_events();
+        // A receive since the last turn looked answers at once.
+        if (comms_rx_events() != g.rx_seen) {
+            g.rx_seen = comms_rx_events();
+            return 0;
+        }
         const u64 start = monotonic_ns();
-        while (comms_rx_events() == events && monotonic_ns() - start < kPollSliceNs) {
+        while (comms_rx_events() == g.rx_seen && monotonic_ns() - start < kPollSliceNs) {
             sleep_ms(1);
             t->poll();
             comms_pump_firmware();
         }
+        g.rx_seen = comms_rx_events();
         return 0;
     }
     sleep_ms(1);
@@ -402,6 +408,6 @@ void owner_sync_seat_restore() {
 ConductorCounters conductor_counters() { return ConductorCounters{g.reseats, g.installed, g.chained != nullptr}; }
 
 void conductor_reset_for_tests() {
-    g = Conductor{nullptr, false, false, false, false, 0, {}, nullptr, false, 0, 0, -1};
+    g = Conductor{nullptr, false, false, false, false, 0, {}, nullptr, false, 0, 0, -1, 0};
     session = SessionWords{};
 }

@@ -122,7 +122,7 @@ TEST(InfoExchange, ARoundFillsEveryFreshSlotsReceiveRecord) {
         u16 handed_keys = 0;
         std::memcpy(&handed_keys, online::link().handed + kSendKeys, 2);
         out.values[11] = handed_keys;
-        out.values[12] = d.info.countdown;  // the parent's information rounds start
+        out.values[12] = d.info.countdown;  // the others are fresh in the normal form: no information rounds
     });
     EXPECT_CHILD_RAN(run, r);
     ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -136,7 +136,36 @@ TEST(InfoExchange, ARoundFillsEveryFreshSlotsReceiveRecord) {
     EXPECT_FALSE(r.values[9] & kStatusBoundExpired);
     EXPECT_EQ(r.values[10], 1u);
     EXPECT_EQ(r.values[11], 0x100u);
-    EXPECT_EQ(r.values[12], 5u);
+    EXPECT_EQ(r.values[12], 0u);
+}
+
+TEST(InfoExchange, TheParentStartsItsInformationRoundsWhenTheOthersAreInTheInformationForm) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        if (!parent_running(2)) return;
+        stamp(0, 0, 0);
+        stamp(1, 0, 0, kMpFresh | kMpInfoMode);
+        online::link().round_ready = true;
+        MpGameData& d = mp_game_data();
+        d.local.flags = kMpFresh;
+        const u8 id[6] = {1, 2, 3, 4, 5, 6};
+        std::memcpy(d.info.identifiers[0][0], id, 6);  // the first identifier names parent block 1
+        std::memcpy(d.info.identifiers[1][2], id, 6);  // and the second table's third entry: block 7
+        std::memset(d.info.blocks[1], 0x5A, kMpInfoBlockBytes);
+        mp_info_exchange();
+        out.values[0] = d.info.countdown;
+        out.values[1] = d.info.blocks[7][0];
+        out.values[2] = d.info.blocks[7][kMpInfoBlockBytes - 1];
+        out.values[3] = d.info.blocks[5][0];
+        out.values[4] = d.info.blocks[6][0];
+    });
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 5u);
+    EXPECT_EQ(r.values[1], 0x5Au);
+    EXPECT_EQ(r.values[2], 0x5Au);
+    EXPECT_EQ(r.values[3], 0u);
+    EXPECT_EQ(r.values[4], 0u);
 }
 
 TEST(InfoExchange, ASlotOnAnotherFrameSetsTheMismatchAndTakesSlotZerosFrame) {

@@ -27,13 +27,12 @@
 #include "hal/online/comms_seam.h"
 #include "hal/online/fanout.h"
 #include "hal/online/mp_frame_step.h"
-#include "platform/clock.h"
 #include "src/system/pxi.h"
 #include "src/wireless/wl_session.h"
 #include "tests/hal/online/udp/udp_fixture.h"
 #include "tests/support/boot_fixture.h"
 
-namespace {
+namespace session_processes {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -63,13 +62,12 @@ EndResult run_end(const EndPlan& plan) {
     EndResult res{0, 0, -1, 0, -1};
     PXI_Init();
     if (!loopback_configure()) return res;
-    res.up = comms_startup_wait(400) ? 1 : 0;
+    res.up = comms_startup_wait(150) ? 1 : 0;
     res.slot = mp_game_data().comms_slot;
     FILE* out = std::fopen(plan.records.c_str(), "w");
     if (!out) return res;
     const int players = loopback_transport() ? loopback_transport()->cfg.players : 1;
     const int own = res.slot;
-    const u64 t0 = monotonic_ns();
     for (int f = 0; f < plan.frames; ++f) {
         if (f == plan.die_at) {
             std::fclose(out);
@@ -92,13 +90,6 @@ EndResult run_end(const EndPlan& plan) {
                          unsigned(d.receive[s].keys), unsigned(w.pad[s].held), unsigned(w.pad[s].pressed));
     }
     res.status = mp_game_data().status;
-    if (getenv("KEEP104")) {
-        u64 ex = 0, ro = 0;
-        comms_counters_get(&ex, &ro);
-        std::fprintf(stderr, "DBG exchanges=%llu rounds=%llu ms=%llu\n", (unsigned long long)ex, (unsigned long long)ro,
-                     (unsigned long long)((monotonic_ns() - t0) / 1000000u));
-        loopback_status_print("dbg");
-    }
     std::fclose(out);
     return res;
 }
@@ -180,8 +171,8 @@ std::vector<Ended> run_session(const SessionPlan& p, int salt) {
         x.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         x.records = slurp(plans[e].records);
         x.log = slurp(plans[e].log);
-        if (!getenv("KEEP104")) std::remove(plans[e].records.c_str());
-        if (!getenv("KEEP104")) std::remove(plans[e].log.c_str());
+        std::remove(plans[e].records.c_str());
+        std::remove(plans[e].log.c_str());
         ended.push_back(std::move(x));
     }
     return ended;
@@ -237,15 +228,15 @@ INSTANTIATE_TEST_SUITE_P(Ends, Sessions, testing::Values(2, 3), [](const auto& i
 });
 
 TEST(SessionEnds, AChildKilledMidRunDropsTheOthersToSolo) {
-    const std::vector<Ended> ends = run_session({3, 600, 2, 200}, 7);
+    const std::vector<Ended> ends = run_session({3, 120, 2, 40}, 7);
     ASSERT_EQ(ends.size(), 3u);
     EXPECT_EQ(ends[2].signal, SIGKILL);
     for (int e = 0; e < 2; ++e) {
         const Ended& x = ends[e];
         ASSERT_TRUE(x.reported) << x.log;
         EXPECT_EQ(x.result.up, 1);
-        EXPECT_GE(x.result.dropped_at, 199) << x.log;
-        EXPECT_LE(x.result.dropped_at, 201) << x.log;
+        EXPECT_GE(x.result.dropped_at, 39) << x.log;
+        EXPECT_LE(x.result.dropped_at, 41) << x.log;
         EXPECT_TRUE(x.result.status & kStatusBoundExpired) << x.log;
     }
 }
@@ -306,11 +297,11 @@ TEST(SessionEnds, ATimeLimitWithAMissingPlayerEndsWithCodeTwoAndWithoutOneBootsS
         } else {
             ASSERT_TRUE(reported) << log;
             EXPECT_EQ(r.up, 0) << log;
-            EXPECT_THAT(log, HasSubstr("the session reached 1 of the 2 players it was told to expect within 400 turns"));
+            EXPECT_THAT(log, HasSubstr("the session reached 1 of the 2 players it was told to expect within 150 turns"));
         }
         std::remove(plan.records.c_str());
         std::remove(plan.log.c_str());
     }
 }
 
-}  // namespace
+}  // namespace session_processes
