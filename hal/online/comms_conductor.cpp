@@ -67,9 +67,7 @@ bool linked(const CommsTransport* t) {
 
 void print_seating(u32 role) {
     std::fprintf(stderr,
-                 "[comms:conductor] seated the session request the QV's multiplayer menu would seat: role byte "
-                 "data_020a0f04 = %d (%s), open one-shot data_02099e1c = 1. Every decision after this one is "
-                 "src/func_0203df40's and src/func_0203ea5c's.\n",
+                 "[comms:conductor] seated the session request the QV's multiplayer menu would seat: role byte data_020a0f04 = %d (%s), open one-shot data_02099e1c = 1. Every decision after this one is src/func_0203df40's and src/func_0203ea5c's.\n",
                  int(role), role == 1 ? "parent" : "child");
 }
 
@@ -108,12 +106,10 @@ void check_bands() {
     }
     if (wrong)
         std::fprintf(stderr,
-                     "  [conductor] %d band row(s) wrong. The linker did not lay the .qvstate$ymp3 sections out in sort "
-                     "order, so every base-plus-offset walk in src/func_0203ea5c is reading the wrong bytes.\n",
+                     "  [conductor] %d band row(s) wrong. The linker did not lay the .qvstate$ymp3 sections out in sort order, so every base-plus-offset walk in src/func_0203ea5c is reading the wrong bytes.\n",
                      wrong);
     else
-        std::fputs("  [conductor] bands OK -- A spans 0x20 at &data_020a1020, B spans 0xb0 at &data_020a10a4, C gives 0fa6 "
-                   "its full 24 bytes\n",
+        std::fputs("  [conductor] bands OK -- A spans 0x20 at &data_020a1020, B spans 0xb0 at &data_020a10a4, C gives 0fa6 its full 24 bytes\n",
                    stderr);
 }
 
@@ -124,9 +120,7 @@ void reseat(const CommsTransport* t) {
     if (!g.reseat_noted) {
         g.reseat_noted = true;
         std::fprintf(stderr,
-                     "[comms:conductor] the ROM dropped the session to solo (src/func_0203ea5c:487) while the transport is "
-                     "still connected (link=%d). Re-seating the request the way the QV's multiplayer menu would; this "
-                     "message is printed once.\n",
+                     "[comms:conductor] the ROM dropped the session to solo (src/func_0203ea5c:487) while the transport is still connected (link=%d). Re-seating the request the way the QV's multiplayer menu would; this message is printed once.\n",
                      link);
     }
     std::memset(session.block, 0, sizeof session.block);
@@ -135,8 +129,7 @@ void reseat(const CommsTransport* t) {
     print_seating(role);
     if (g.reseats % 1000 == 0)
         std::fprintf(stderr,
-                     "[comms:conductor] the ROM has now dropped the session to solo %llu times, about once per frame: the "
-                     "wait bound in src/func_0203ea5c is expiring every frame and the re-seat is only papering over it\n",
+                     "[comms:conductor] the ROM has now dropped the session to solo %llu times, about once per frame: the wait bound in src/func_0203ea5c is expiring every frame and the re-seat is only papering over it\n",
                      static_cast<unsigned long long>(g.reseats));
 }
 
@@ -181,8 +174,7 @@ void comms_pump_install() {
     g.chained = comms_sleep_pump_get();
     comms_sleep_pump_set(&comms_sleep_pump);
     std::fprintf(stderr,
-                 "[comms:conductor] pump installed: the transport's poll() now runs once per OS_SleepThread turn inside "
-                 "the ROM's own wait (src/func_0203ea5c:417 -> func_02042778 -> func_0201a4d0). HOLE 1 is closed%s\n",
+                 "[comms:conductor] pump installed: the transport's poll() now runs once per OS_SleepThread turn inside the ROM's own wait (src/func_0203ea5c:417 -> func_02042778 -> func_0201a4d0). HOLE 1 is closed%s\n",
                  g.chained ? ", chaining the pump that was already there" : "");
 }
 
@@ -232,14 +224,9 @@ bool comms_startup_wait(int turns) {
     if (linked(t) && reached()) return true;
     if (wanted > 1)
         std::fprintf(stderr,
-                     "[comms:conductor] this world wants %d players (VORNAX_VS_PLAYERS), so the seat waits for all %d to be "
-                     "in the session and not merely for the first one, and the budget restarts each time somebody "
-                     "arrives. A console that seats early spawns a world with no room for the late arrivals, and it also "
-                     "starts on a different round, which is a second way to end up simulating a different match.\n",
+                     "[comms:conductor] this world wants %d players (VORNAX_VS_PLAYERS), so the seat waits for all %d to be in the session and not merely for the first one, and the budget restarts each time somebody arrives. A console that seats early spawns a world with no room for the late arrivals, and it also starts on a different round, which is a second way to end up simulating a different match.\n",
                      wanted, wanted);
-    std::fputs("[comms:conductor] holding the world seat until the session joins, because data_020a0f10 (my comms slot) is "
-               "not written until a round completes and seating a world before that makes every console believe it is "
-               "player 0\n",
+    std::fputs("[comms:conductor] holding the world seat until the session joins, because data_020a0f10 (my comms slot) is not written until a round completes and seating a world before that makes every console believe it is player 0\n",
                stderr);
 
     func_020408b0(2);
@@ -288,8 +275,7 @@ bool comms_startup_wait(int turns) {
         d.local.frame = 0;
         d.session_word = 0;
         std::fprintf(stderr,
-                     "[comms:conductor] session up after %d turns: link=%d slot=%d players=%d -- seated data_020a0f10 = %d "
-                     "and the world can boot now\n",
+                     "[comms:conductor] session up after %d turns: link=%d slot=%d players=%d -- seated data_020a0f10 = %d and the world can boot now\n",
                      total, t->state(), t->own_slot(), t->player_count(), int(d.comms_slot));
         if (limit_ms && g.progress) g.progress(1);
         return true;
@@ -297,8 +283,7 @@ bool comms_startup_wait(int turns) {
     const int count = t->player_count();
     if (limit_ms) {
         std::fprintf(stderr,
-                     "[comms:conductor] multiplayer startup timed out after %u ms (%d/%d players); no solo world was "
-                     "seated\n",
+                     "[comms:conductor] multiplayer startup timed out after %u ms (%d/%d players); no solo world was seated\n",
                      unsigned(limit_ms), count, wanted);
         if (g.progress) g.progress(2);
         std::fflush(stderr);
@@ -306,14 +291,11 @@ bool comms_startup_wait(int turns) {
     }
     if (wanted > 1 && count < wanted)
         std::fprintf(stderr,
-                     "[comms:conductor] the session reached %d of the %d players it was told to expect within %d turns. "
-                     "Seating the world with what turned up: slots past %d will have no console driving them. THIS IS NOT "
-                     "A HANG.\n",
+                     "[comms:conductor] the session reached %d of the %d players it was told to expect within %d turns. Seating the world with what turned up: slots past %d will have no console driving them. THIS IS NOT A HANG.\n",
                      count, wanted, budget, count - 1);
     else
         std::fprintf(stderr,
-                     "[comms:conductor] the session did not come up within %d turns; seating a single-player world. THIS "
-                     "IS NOT A HANG: the level boots normally and the ROM's own solo arm runs.\n",
+                     "[comms:conductor] the session did not come up within %d turns; seating a single-player world. THIS IS NOT A HANG: the level boots normally and the ROM's own solo arm runs.\n",
                      budget);
     return false;
 }
@@ -326,8 +308,7 @@ void comms_inject_setup() {
     g.inject.on = true;
     read_injection(list);
     std::fprintf(stderr,
-                 "[comms:conductor] injecting key=0x%04x into the QV key register and stylus={%u,%u} touch=%u into the "
-                 "touch panel; both cross the wire through the ROM's own readers\n",
+                 "[comms:conductor] injecting key=0x%04x into the QV key register and stylus={%u,%u} touch=%u into the touch panel; both cross the wire through the ROM's own readers\n",
                  unsigned(g.inject.key), g.inject.x, g.inject.y, g.inject.touch);
 }
 

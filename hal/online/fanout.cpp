@@ -108,8 +108,7 @@ void fanout_head_check() {
             differs = true;
             if (!g.reported)
                 std::fprintf(stderr,
-                             "[wm9] SECOND WRITER on frame %llu: %s changed between the end of step 0x17 and the head of "
-                             "step 0x16 (%08x -> %08x). The fan-out is no longer the only writer of the game's input words.\n",
+                             "[wm9] SECOND WRITER on frame %llu: %s changed between the end of step 0x17 and the head of step 0x16 (%08x -> %08x). The fan-out is no longer the only writer of the game's input words.\n",
                              static_cast<unsigned long long>(g.frames), kGroupNames[i], g.snapshot[i], now[i]);
         }
         if (differs) {

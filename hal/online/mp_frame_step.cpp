@@ -125,10 +125,7 @@ bool exchange_by_status() {
 void note_info_path(bool wide) {
     if (!wide || g_wide.counters.info_line) return;
     g_wide.counters.info_line = true;
-    std::fputs("[comms:conductor] WIDE SESSION ENTERED THE QV INFO-EXCHANGE PATH. Its buffers are the cartridge's "
-               "four-slot bands, so only slots 0..3 exchange lobby info; gameplay lockstep is unaffected. This path was "
-               "believed unreachable in the port's flow -- see hal/comms_conductor_wide and say how this happened in the "
-               "vs16 status file.\n",
+    std::fputs("[comms:conductor] WIDE SESSION ENTERED THE QV INFO-EXCHANGE PATH. Its buffers are the cartridge's four-slot bands, so only slots 0..3 exchange lobby info; gameplay lockstep is unaffected. This path was believed unreachable in the port's flow -- see hal/comms_conductor_wide and say how this happened in the vs16 status file.\n",
                stderr);
 }
 
@@ -230,10 +227,7 @@ void report_wide_expiry(int bound, u64 turns, u64 rounds, u64 started_ms) {
     comms_counters_get(&exchanges, &seam_rounds);
     const LoopbackStatus l = loopback_get_status();
     std::fprintf(stderr,
-                 "[comms:conductor] WIDE BOUND EXPIRED (#%llu): the ROM's wait burned its whole %u-turn bound without a "
-                 "completed round and is about to store data_020a0f04 = 0. turns=%lu with_data=%lu wall=%u ms players=%d "
-                 "exchanges=%llu rounds=%llu | carrier: live=0x%x round=%lu sent=%llu recvd=%llu dropped=%llu "
-                 "resends=%llu stale=%llu delay_ms=%d resend_ms=%d delay_overflow=%llu starved=%llu\n",
+                 "[comms:conductor] WIDE BOUND EXPIRED (#%llu): the ROM's wait burned its whole %u-turn bound without a completed round and is about to store data_020a0f04 = 0. turns=%lu with_data=%lu wall=%u ms players=%d exchanges=%llu rounds=%llu | carrier: live=0x%x round=%lu sent=%llu recvd=%llu dropped=%llu resends=%llu stale=%llu delay_ms=%d resend_ms=%d delay_overflow=%llu starved=%llu\n",
                  static_cast<unsigned long long>(n), unsigned(bound), static_cast<unsigned long>(turns),
                  static_cast<unsigned long>(rounds), unsigned(monotonic_ns() / 1000000u - started_ms),
                  loopback_players_configured(), static_cast<unsigned long long>(exchanges),
@@ -341,8 +335,7 @@ void mp_info_exchange_dispatch() {
     if (!g_wide.counters.conductor_line) {
         g_wide.counters.conductor_line = true;
         std::fprintf(stderr,
-                     "[comms:conductor] WIDE CONDUCTOR: src/func_0203ea5c is hosted for this %d-player session; sessions "
-                     "of four or fewer run the ROM TU itself\n",
+                     "[comms:conductor] WIDE CONDUCTOR: src/func_0203ea5c is hosted for this %d-player session; sessions of four or fewer run the ROM TU itself\n",
                      players);
     }
     mp_info_exchange_wide();
