@@ -29,8 +29,6 @@ WEAK void comms_link_state(int* linked, int* players, u64* completed_round) {
     if (completed_round) *completed_round = 0;
 }
 
-WEAK void owner_sync_enter() {}
-WEAK void owner_sync_leave() {}
 WEAK void owner_input_step() {}
 WEAK void adventure_follow_update() {}
 WEAK void voice_frame_step() {}

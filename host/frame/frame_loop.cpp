@@ -125,9 +125,9 @@ void input_phases(FramePass& p) {
     data_0209d50c() = 0x15;
     bool owner_sync = settings_owner_sync() != 0;
     double started = stage_time_ms();
-    if (owner_sync) owner_sync_enter();
+    if (owner_sync) owner_sync_seat_save();
     download_play_frame_step();
-    if (owner_sync) owner_sync_leave();
+    if (owner_sync) owner_sync_seat_restore();
     if (p.replaying) rollback_stage_add(6, stage_time_ms() - started);
     static bool input_line_printed = false;
     if (!input_line_printed) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "hal/online/comms_conductor.h"
@@ -214,6 +215,37 @@ TEST(Reseat, ADroppedLiveSessionIsSeatedAgainAndTheThousandthIsReported) {
     EXPECT_THAT(e, HasSubstr("dropped the session to solo 2000 times"));
     EXPECT_THAT(e, Not(HasSubstr("1001 times")));
     EXPECT_THAT(e, HasSubstr("  [conductor] bands OK"));
+}
+
+TEST(OwnerSyncSeat, TheRoleWordsAreSetAsideForTheFrameAndARoundKeepsMoving) {
+    for (int on = 0; on < 2; ++on) {
+        ChildEnv env;
+        if (on) env["VORNAX_OWNER_SYNC"] = "1";
+        Record r;
+        ChildRun run = run_boot_child(env, r, [](Record& out) {
+            online::install_fake(2);
+            std::memset(online::link().handed, 0xAA, 32);
+            session_role_byte() = 2;
+            mp_game_data().previous_role = 2;
+            out.values[0] = owner_sync_seat_save();
+            out.values[1] = session_role_byte();
+            out.values[2] = mp_game_data().previous_role;
+            owner_sync_seat_restore();
+            out.values[3] = session_role_byte();
+            out.values[4] = mp_game_data().previous_role;
+            int zeros = 0;
+            for (u8 b : online::link().handed) zeros += b == 0;
+            out.values[5] = static_cast<u64>(zeros);
+        });
+        EXPECT_CHILD_RAN(run, r);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], on ? 1u : 0u);
+        EXPECT_EQ(r.values[1], on ? 0u : 2u);
+        EXPECT_EQ(r.values[2], on ? 0u : 2u);
+        EXPECT_EQ(r.values[3], 2u);
+        EXPECT_EQ(r.values[4], 2u);
+        EXPECT_EQ(r.values[5], on ? 32u : 0u);  // the all-zero record went to the transport
+    }
 }
 
 struct InjectCase {
