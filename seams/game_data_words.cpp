@@ -125,7 +125,6 @@ WEAK bool msgbox_sprite_templates(u16 (*)[3]) { return false; }
 WEAK int minimap_arrow_templates(u16 (*)[4]) { return 0; }
 WEAK int camera_button_templates(int, u16 (*)[4]) { return 0; }
 WEAK u8* game_touch_block() { return nullptr; }
-WEAK u16* game_touch_samples() { return nullptr; }
 WEAK const u32* game_touch_ring_readers() { return nullptr; }
 
 // The image's soft-reset record pairs and character-wipe table are not hosted.

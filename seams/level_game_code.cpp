@@ -53,7 +53,6 @@ WEAK bool scene_touch_read(u16* x, u16* y) {
 WEAK u16 online_pad_word() { return 0; }
 WEAK void input_publish_frame() {}
 WEAK u32 vs_star_order_word() { return 0; }
-WEAK void online_hold_for_players(int) {}
 WEAK void object_slots_reset(int) {}
 WEAK void online_players_record(int, int) {}
 WEAK int online_player_character(int) { return 0; }

@@ -21,7 +21,7 @@
 #include "host/startup/session_services.h"
 
 namespace {
-u16 g_keys_current[16], g_keys_pressed[16], g_keys_pressed_copy[16];
+u16 g_keys_pressed_copy[16];
 u16 g_key_history[32];
 u32 g_key_history_index;
 u16 g_key_history_latest;
@@ -35,8 +35,6 @@ WEAK s32 game_blink_clock() { return 0; }
 
 WEAK void func_02023498() {}
 WEAK int game_input_pad_slot() { return 0; }
-WEAK u16& game_keys_current(int slot) { return g_keys_current[slot & 15]; }
-WEAK u16& game_keys_pressed(int slot) { return g_keys_pressed[slot & 15]; }
 WEAK u16& game_keys_pressed_copy(int slot) { return g_keys_pressed_copy[slot & 15]; }
 WEAK u16* game_key_history() { return g_key_history; }
 WEAK u32& game_key_history_index() { return g_key_history_index; }

@@ -5,6 +5,7 @@
 
 #include "hal/boot/boot_os.h"
 #include "hal/boot/boot_services.h"
+#include "hal/online/mp_frame_step.h"
 #include "hal/online/wm_arm7.h"
 #include "hal/memory/memory_helper_services.h"
 #include "seams/weak.h"
@@ -40,7 +41,9 @@ WEAK u32 WFS_BuildParentPacket(void* buffer, s32 size) {
     return 4;
 }
 
-// With no wireless file system there is no traffic to start or stop.
+// With no wireless file system there is nothing to start, and no traffic to
+// start or stop.
+WEAK void wfs_start(int, u8, WfsReadyCallback, WfsAllocator, void*) {}
 WEAK void wfs_mp_started() {}
 WEAK void wfs_stop() {}
 

@@ -103,7 +103,7 @@ void comms_publish_slot();
 // The online play's per-frame step.
 void comms_session_step();
 // Re-seats the session request (role 1 parent, else child).
-void comms_session_request_seat(u32 role);
+void comms_seat_request(u32 role);
 // The wireless firmware replacement.
 void wm7_command(u32 word);
 void wm7_turn();

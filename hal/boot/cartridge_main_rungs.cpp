@@ -164,7 +164,7 @@ bool r2b_download_play() {
     const u8 role_before = session_role_byte();
     func_0201fec8();
     if (role_before && !session_role_byte()) {
-        comms_session_request_seat(role_before);
+        comms_seat_request(role_before);
         std::fprintf(stderr,
                      "  [rom-a054] R2b re-seating the session request: src/func_0203db64:70 cleared data_020a0f04 as it does on the cartridge, and this port's menu stand-in had already run (role %u). Re-applying it in the QV's own order.\n",
                      unsigned(role_before));

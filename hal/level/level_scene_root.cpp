@@ -42,7 +42,7 @@ void level_scene_root_seat(int seat_root_flag) {
     if (seat_root_flag == 1) seat_root();
 
     // The online session's players.
-    online_hold_for_players(600);
+    comms_startup_wait(600);
     const int players = game_player_count();
     const int me = GetLocalPlayerIndex();
     object_slots_reset(players);

@@ -140,8 +140,9 @@ u32 vs_star_order_word();
 
 // Makes a scene the game's current scene.
 void scene_current_set(void* scene);
-// Holds the world until the online session has its players (a frame limit).
-void online_hold_for_players(int limit);
+// Holds the world until the online session has its players (a turn budget):
+// true when it boots as a session, false as a single-player world.
+bool comms_startup_wait(int turns);
 // The players' record and a player's character.
 void object_slots_reset(int players);
 void online_players_record(int players, int me);

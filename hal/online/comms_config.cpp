@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "hal/boot/boot_services.h"
+#include "hal/online/comms_conductor.h"
 #include "hal/online/comms_seam.h"
 #include "host/settings/settings.h"
 #include "platform/env.h"
@@ -52,7 +53,7 @@ bool loopback_configure() {
         delete transport;
         return false;
     }
-    comms_session_request_seat(config.role == kUdpParent ? 1u : 2u);
+    comms_seat_request(config.role == kUdpParent ? 1u : 2u);
     comms_pump_install();
     static bool hook_registered = false;
     if (!hook_registered) {

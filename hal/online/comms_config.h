@@ -24,8 +24,5 @@ UdpTransport* loopback_transport();
 // The voice reader's queue: the next voice datagram and the slot it came from.
 int loopback_voice_recv(void* buffer, int capacity, int* slot);
 
-// The session conductor's (called at installation): its thread-sleep pump.
-void comms_pump_install();
-
 // Tests only: forget the installed transport (the seam is reset apart).
 void loopback_reset_for_tests();

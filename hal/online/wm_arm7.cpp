@@ -233,6 +233,15 @@ const char* wm7_api_name(u32 apiid) {
 bool wm7_in_main_memory(u32 address, u32 bytes) {
     if (address < kMainMemory || address >= kMainMemoryEnd) return false;
     if (bytes > kMainMemoryEnd - address) return false;
+    // Console main memory is mapped once and never given back: once it is
+    // seen held whole, no later check needs to read the process's map again
+    // (the round's records are looked up several times a frame).
+    static bool whole_held = false;
+    if (whole_held) return true;
+    if (console_range_held(kMainMemory, kMainMemoryEnd - kMainMemory)) {
+        whole_held = true;
+        return true;
+    }
     return console_range_held(address, bytes ? bytes : 1);
 }
 

@@ -126,9 +126,9 @@ void input_phases(FramePass& p) {
     data_0209d50c() = 0x15;
     bool owner_sync = settings_owner_sync() != 0;
     double started = stage_time_ms();
-    if (owner_sync) owner_sync_enter();
+    if (owner_sync) owner_sync_seat_save();
     download_play_frame_step();
-    if (owner_sync) owner_sync_leave();
+    if (owner_sync) owner_sync_seat_restore();
     if (p.replaying) rollback_add_replay_stage(6, stage_time_ms() - started);
     static bool input_line_printed = false;
     if (!input_line_printed) {
@@ -146,9 +146,9 @@ void input_phases(FramePass& p) {
     bool transport = comms_get_transport() != nullptr;
     if (fanout) {
         data_0209d50c() = 0x16;
-        fanout_capture();
+        fanout_head_check();
         data_0209d50c() = 0x17;
-        fanout_key_read();
+        fanout_tail();
     } else if (!transport) {
         data_0209d50c() = 0x17;
         func_02023498();

@@ -190,10 +190,13 @@ bool host_menu_flag();
 bool comms_fanout_enabled();
 // The session's link flag, player count and completed round.
 void comms_link_state(int* linked, int* players, u64* completed_round);
-void owner_sync_enter();
-void owner_sync_leave();
-void fanout_capture();
-void fanout_key_read();
+// Under owner sync the session's role words are set aside around the game's
+// multiplayer step (false when owner sync is off) and put back after it.
+bool owner_sync_seat_save();
+void owner_sync_seat_restore();
+// The fan-out's head-of-step check (step 0x16) and its end of step 0x17.
+void fanout_head_check();
+void fanout_tail();
 // The owner input step of the input mapping.
 void owner_input_step();
 // State sync's frame (with the state-hash line), then adventure follow.

@@ -65,8 +65,11 @@ bool run_capture_armed();
 
 // ---- Online play ----
 
-// A touch online play injects this frame.
-bool comms_touch_inject(int* x, int* y);
+// A touch online play injects this frame: true with the touch and its point.
+bool comms_inject_touch(int* touch, int* x, int* y);
+// The game's touch-sample ring position (0..8) and its advance by one sample.
+u32 touch_ring_position();
+void touch_ring_advance();
 
 // ---- The game's touch data ----
 

@@ -32,7 +32,6 @@ struct Stylus {
     unsigned polls = 0, poked = 0, presses = 0, releases = 0;
     bool census_registered = false;
     int inject_x = 0, inject_y = 0, inject_frames = 0;
-    int sample_slot = 0;
     unsigned long direct_samples = 0;
     bool camera_announced = false;  // the camera buttons' first-call line
 };
@@ -157,14 +156,14 @@ void publish(int frame, bool pen, int x, int y) {
         tsc_turn_with_sample();
     } else {
         if (u16* samples = game_touch_samples()) {
-            u16* slot = samples + 4 * g.sample_slot;
+            u16* slot = samples + 4 * touch_ring_position();
             slot[0] = pen ? static_cast<u16>(x) : 0;
             slot[1] = pen ? static_cast<u16>(y) : 0;
             slot[2] = p;
             slot[3] = 0;
         }
         ++g.direct_samples;
-        g.sample_slot = (g.sample_slot + 1) % 9;
+        touch_ring_advance();
     }
     const char* watch = env_get("VORNAX_TP_RING_WATCH");
     if (watch && watch[0] != '0') {
@@ -260,8 +259,8 @@ void stylus_touch_frame() {
         x = g.inject_x;
         y = g.inject_y;
     }
-    int ox = 0, oy = 0;
-    if (comms_touch_inject(&ox, &oy)) {
+    int otouch = 0, ox = 0, oy = 0;
+    if (comms_inject_touch(&otouch, &ox, &oy)) {
         pen = true;
         from_mouse = false;
         x = ox;

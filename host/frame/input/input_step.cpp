@@ -145,5 +145,5 @@ void key_words_build(FramePass& p) {
     if (!menus_open(p)) host |= probe_input_bits(probe_frame("input-probe-raw"));
     p.key_word = key;
     p.host_key_word = host;
-    fanout_host_keys_publish(host);
+    comms_conductor_frame(host);
 }

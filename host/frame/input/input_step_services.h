@@ -45,5 +45,6 @@ bool game_modal_state_active();
 
 // ---- Online play ----
 
-// Publishes the host key word for the online fan-out.
-void fanout_host_keys_publish(u16 keys);
+// The session conductor's frame: the key word into the console key register
+// (or the injected keys), and the re-seat of a dropped live session.
+void comms_conductor_frame(u16 key_word);

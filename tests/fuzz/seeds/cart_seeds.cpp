@@ -381,6 +381,26 @@ int main(int argc, char** argv) {
     seed("server_profile", "local", std::string(1, '\0') + R"({"lobby_url":"http://127.0.0.1:8080","relay_addr":"r:1"})");
     seed("server_profile", "sealed", std::string("\x01") + "VlhQMQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==\n");
 
+    // Wireless file system messages: the end, then length, aid and message.
+    {
+        auto msg = [](std::vector<u8> d, u8 aid, std::vector<u8> m) {
+            d.push_back(static_cast<u8>(m.size()));
+            d.push_back(aid);
+            d.insert(d.end(), m.begin(), m.end());
+            d.push_back(200);  // the room for the answer
+            return d;
+        };
+        seed("wfs_message", "info_request", msg({0x02}, 1, {2, 0x01, 0x00, 7, 0, 2, 14, 0}));
+        seed("wfs_message", "read_request", msg({0x02}, 2, {4, 0x01, 0x00, 9, 0, 0, 2, 0, 1, 0, 0, 0}));
+        seed("wfs_message", "read_into_entry", msg({0x02}, 3, {6, 0x01, 0x00, 3, 0, 0, 0, 0, 0, 0, 0, 0}));
+        seed("wfs_message", "command", msg({0x02}, 1, {10, 0x01, 0x00, 5, 1, 0x20, 0, 0, 0, 0, 0, 0, 0, 0}));
+        std::vector<u8> answer = {5, 0x02, 0x00, 1, 0, 0, 2, 0, 0, 0, 0, 0};
+        answer.resize(12 + 498, 0x33);
+        seed("wfs_message", "read_answer", msg({0x15}, 0, answer));
+        seed("wfs_message", "truncated_answer", msg({0x15}, 0, {5, 0x02, 0x00, 1, 0, 0, 2}));
+        seed("wfs_message", "child_info_answer", msg({0x11}, 0, {3, 0x02, 0x00, 1, 1, 0, 0, 2, 14, 0}));
+    }
+
     // UDP datagrams: the end, the source and the seal flags, then the body.
     {
         auto mp2l = [](int bytes, int version, int type, int slot, u32 word) {

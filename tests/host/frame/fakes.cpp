@@ -89,7 +89,7 @@ void key_words_build(FramePass& pass) {
 }
 void gx_reset_arm() { log(kEvGxResetArm, static_cast<s32>(data_0209d50c())); }
 void func_02023498() { log(kEvKeyRead, static_cast<s32>(data_0209d50c())); }
-void fanout_key_read() { log(kEvKeyRead, static_cast<s32>(data_0209d50c())); }
+void fanout_tail() { log(kEvKeyRead, static_cast<s32>(data_0209d50c())); }
 void owner_input_step() { log(kEvOwnerInput); }
 bool comms_fanout_enabled() { return g_script.fanout; }
 // The transport a script asks for: a table that links nothing and answers solo.

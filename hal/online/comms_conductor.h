@@ -1,0 +1,49 @@
+// The session conductor: makes the host behave like a console whose wireless
+// menu has seated a session request. It runs the transport's poll in every
+// turn of the game's thread sleep, seats the session request, holds the world
+// at start-up until the session has the players it wants, re-seats the request
+// when the game drops a still-linked session to solo, writes the frame's keys
+// into the console key register (optionally injected for tests), and answers
+// the fan-out switch, the versus player count and the owner-sync seat.
+//
+// Start: comms_pump_install (once, at configuration). State: the game's
+// session block in the console image (`vornax_band_conductor`); the chained
+// hook, the switches read once and the counters are the host's. Main thread.
+#pragma once
+
+#include "hosting/types.h"
+
+inline constexpr int kSessionBlockBytes = 432;
+inline constexpr int kConductorTimeoutExit = 2;
+inline constexpr u32 kStartupWaitLimitMs = 300000;
+
+void comms_pump_install();
+int comms_sleep_pump(u32 turn);
+// Role 1 parent, anything else child.
+void comms_seat_request(u32 role);
+// True when the world may boot as a session, false for a single-player world;
+// with a time limit that runs out the process ends with code 2.
+bool comms_startup_wait(int turns);
+// Once a frame, before the game tick.
+void comms_conductor_frame(u16 key_word);
+void comms_inject_setup();
+bool comms_inject_touch(int* touch, int* x, int* y);
+bool comms_fanout_enabled();
+int vs_players_wanted();
+bool owner_sync_seat_save();
+void owner_sync_seat_restore();
+// The front end's waiting screen, called while a start-up time limit runs: 0
+// each waiting turn, 1 when the session is up, 2 on time-out.
+void comms_wait_hook_install(void (*hook)(int state));
+
+// The game's session block (cleared on every seating).
+u8* comms_session_block();
+
+struct ConductorCounters {
+    u64 reseats;
+    bool installed, chained;
+};
+ConductorCounters conductor_counters();
+
+// Tests only: the conductor as at process start (the switches are read again).
+void conductor_reset_for_tests();

@@ -1,0 +1,289 @@
+// The game's multiplayer frame step over the fake transport: the touch-sample
+// filter, the solo step and the role dispatch, and the info-exchange step's
+// rounds (records unpacked per slot, the information form that keeps a turn
+// from counting, the frame check and the wait bound that drops to solo).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "hal/online/comms_conductor.h"
+#include "hal/online/mp_frame_step.h"
+#include "tests/support/game_heap.h"
+#include "tests/support/online_fixture.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+// Four ring entries before the position, oldest first: 1 touched, 0 not, 2
+// touched but marked invalid.
+struct TouchCase {
+    const char* name;
+    int samples[4];
+    u16 want_x, want_y, want_touch;
+};
+
+class TouchFilter : public testing::TestWithParam<TouchCase> {};
+
+TEST_P(TouchFilter, ThePointFromTheLastFourSamples) {
+    const TouchCase c = GetParam();
+    mp_frame_step_reset_for_tests();
+    MpGameData& d = mp_game_data();
+    d.point = MpTouchSample{77, 66, 1, 0};  // the point before
+    d.ring_position = 2;                  // the four entries before it wrap: 7, 8, 0, 1
+    const int at[4] = {7, 8, 0, 1};
+    for (int i = 0; i < 4; ++i) {
+        MpTouchSample& s = d.ring[at[i]];
+        s = MpTouchSample{static_cast<u16>(10 + i), static_cast<u16>(20 + i), static_cast<u16>(c.samples[i] ? 1 : 0),
+                        static_cast<u16>(c.samples[i] == 2 ? 1 : 0)};
+    }
+    MpTouchSample p{};
+    touch_read_filtered(&p);
+    EXPECT_EQ(p.x, c.want_x);
+    EXPECT_EQ(p.y, c.want_y);
+    EXPECT_EQ(p.touch, c.want_touch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TouchFilter,
+                         testing::Values(TouchCase{"AllFourTouchedTakeTheSecondNewest", {1, 1, 1, 1}, 12, 22, 1},
+                                         TouchCase{"NewestThreeTakeTheSecondNewest", {0, 1, 1, 1}, 12, 22, 1},
+                                         TouchCase{"OldestThreeTakeTheSecondOldest", {1, 1, 1, 0}, 11, 21, 1},
+                                         TouchCase{"NoneTouchedIsUntouched", {0, 0, 0, 0}, 255, 255, 0},
+                                         TouchCase{"InvalidCountsAsUntouched", {2, 2, 0, 2}, 255, 255, 0},
+                                         TouchCase{"TwoTouchedKeepThePoint", {1, 0, 0, 1}, 77, 66, 1},
+                                         TouchCase{"AnInvalidMiddleKeepsThePoint", {1, 2, 1, 1}, 77, 66, 1}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(TouchRing, TheReaderAdvancesThePositionModuloNine) {
+    mp_frame_step_reset_for_tests();
+    mp_game_data().ring_position = 40;  // damaged: read as 0
+    EXPECT_EQ(touch_ring_position(), 0u);
+    for (int i = 0; i < 9; ++i) touch_ring_advance();
+    EXPECT_EQ(touch_ring_position(), 0u);
+    touch_ring_advance();
+    EXPECT_EQ(touch_ring_position(), 1u);
+}
+
+TEST(InfoBlocks, EmptyAndEqualCompareThreeWords) {
+    const u8 zero[6] = {}, a[6] = {1, 0, 0, 0, 0, 0}, b[6] = {1, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(info_block_empty(zero));
+    EXPECT_FALSE(info_block_empty(a));
+    EXPECT_TRUE(info_block_equal(a, b));
+    EXPECT_FALSE(info_block_equal(a, zero));
+}
+
+// A record as a console sends it: fresh, with its frame and keys.
+void stamp(int slot, u32 frame, u16 keys, u16 flags = kMpFresh) {
+    u8* r = online::link().records[slot];
+    std::memset(r, 0, 32);
+    r[kSendFlags] = static_cast<u8>(flags);
+    r[kSendFlags + 1] = static_cast<u8>(flags >> 8);
+    std::memcpy(r + kSendFrame, &frame, 4);
+    r[kSendKeys] = static_cast<u8>(keys);
+    r[kSendKeys + 1] = static_cast<u8>(keys >> 8);
+    r[kSendX] = static_cast<u8>(slot + 1);
+    online::link().live[slot] = true;
+}
+
+// Brings the game's session up as a parent over the fake with `players`.
+bool parent_running(int players) {
+    online::install_fake(players);
+    if (!online::game_wireless_up()) return false;
+    wl_go_parent();
+    std::vector<online::Reply> log;
+    int twice = 0;
+    online::run_turns(4, log, twice);
+    online::link_up(3, 0, players);
+    online::run_turns(8, log, twice);
+    session_role_byte() = 1;
+    return wl_session_status() == kWlParentRunning;
+}
+
+TEST(InfoExchange, ARoundFillsEveryFreshSlotsReceiveRecord) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        if (!parent_running(3)) return;
+        for (int s = 0; s < 3; ++s) stamp(s, 0, static_cast<u16>(0x100 + s));
+        online::link().round_ready = true;
+        mp_game_data().local.keys = 0x100;
+        mp_game_data().local.flags = kMpFresh;
+        mp_game_data().info.ack_countdown = 0;
+        mp_info_exchange();
+        const MpGameData& d = mp_game_data();
+        for (int s = 0; s < 4; ++s) {
+            out.values[s] = d.receive[s].keys;
+            out.values[4 + s] = d.receive[s].stylus_x;
+        }
+        out.values[8] = d.fresh_peers;
+        out.values[9] = d.status;
+        out.values[10] = session_role_byte();
+        u16 handed_keys = 0;
+        std::memcpy(&handed_keys, online::link().handed + kSendKeys, 2);
+        out.values[11] = handed_keys;
+        out.values[12] = d.info.countdown;  // the others are fresh in the normal form: no information rounds
+    });
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 0x100u);
+    EXPECT_EQ(r.values[1], 0x101u);
+    EXPECT_EQ(r.values[2], 0x102u);
+    EXPECT_EQ(r.values[3], 0u);
+    EXPECT_EQ(r.values[5], 2u);
+    EXPECT_EQ(r.values[8], 3u);
+    EXPECT_TRUE(r.values[9] & kStatusRoundSeen);
+    EXPECT_FALSE(r.values[9] & kStatusBoundExpired);
+    EXPECT_EQ(r.values[10], 1u);
+    EXPECT_EQ(r.values[11], 0x100u);
+    EXPECT_EQ(r.values[12], 0u);
+}
+
+TEST(InfoExchange, TheParentStartsItsInformationRoundsWhenTheOthersAreInTheInformationForm) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        if (!parent_running(2)) return;
+        stamp(0, 0, 0);
+        stamp(1, 0, 0, kMpFresh | kMpInfoMode);
+        online::link().round_ready = true;
+        MpGameData& d = mp_game_data();
+        d.local.flags = kMpFresh;
+        const u8 id[6] = {1, 2, 3, 4, 5, 6};
+        std::memcpy(d.info.identifiers[0][0], id, 6);  // the first identifier names parent block 1
+        std::memcpy(d.info.identifiers[1][2], id, 6);  // and the second table's third entry: block 7
+        std::memset(d.info.blocks[1], 0x5A, kMpInfoBlockBytes);
+        mp_info_exchange();
+        out.values[0] = d.info.countdown;
+        out.values[1] = d.info.blocks[7][0];
+        out.values[2] = d.info.blocks[7][kMpInfoBlockBytes - 1];
+        out.values[3] = d.info.blocks[5][0];
+        out.values[4] = d.info.blocks[6][0];
+    });
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 5u);
+    EXPECT_EQ(r.values[1], 0x5Au);
+    EXPECT_EQ(r.values[2], 0x5Au);
+    EXPECT_EQ(r.values[3], 0u);
+    EXPECT_EQ(r.values[4], 0u);
+}
+
+TEST(InfoExchange, ASlotOnAnotherFrameSetsTheMismatchAndTakesSlotZerosFrame) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        if (!parent_running(2)) return;
+        stamp(0, 5, 0);
+        stamp(1, 9, 0);
+        online::link().round_ready = true;
+        mp_game_data().local.frame = 5;
+        mp_game_data().local.flags = kMpFresh;
+        mp_game_data().info.countdown = 1;
+        mp_game_data().info.short_bound = 1;
+        mp_info_exchange();
+        out.values[0] = mp_game_data().status;
+        out.values[1] = mp_game_data().local.frame;
+    });
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(r.values[0] & kStatusFrameMismatch);
+    EXPECT_EQ(r.values[1], 5u);
+}
+
+TEST(InfoExchange, WithoutRoundsTheBoundDropsTheSessionToSolo) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        if (!parent_running(2)) return;
+        mp_game_data().info.short_bound = 1;
+        mp_info_exchange();
+        out.values[0] = mp_game_data().status;
+        out.values[1] = session_role_byte();
+        u64 exchanges = 0;
+        comms_counters_get(&exchanges, nullptr);
+        out.values[2] = exchanges;
+    }, 60);
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(r.values[0] & kStatusBoundExpired);
+    EXPECT_EQ(r.values[1], 0u);
+    EXPECT_GE(r.values[2], 300u);
+}
+
+TEST(InfoExchange, SlotZeroInTheInformationFormKeepsTheTurnFromCounting) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        if (!parent_running(2)) return;
+        stamp(0, 0, 0, kMpFresh | kMpInfoMode);
+        stamp(1, 0, 0);
+        online::link().round_ready = true;
+        mp_game_data().info.short_bound = 1;
+        mp_info_exchange();  // the round came, but in the information form: it waits on
+        u64 exchanges = 0, rounds = 0;
+        comms_counters_get(&exchanges, &rounds);
+        out.values[0] = exchanges;
+        out.values[1] = rounds;
+        out.values[2] = mp_game_data().status;
+    }, 60);
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[1], 1u);
+    EXPECT_GT(r.values[0], 1u);
+    EXPECT_TRUE(r.values[2] & kStatusBoundExpired);
+}
+
+struct RoleCase {
+    const char* name;
+    u8 role;
+    u8 role_after;
+    bool solo_step;  // the local block copied into the receive records
+};
+
+class FrameInput : public testing::TestWithParam<RoleCase> {};
+
+TEST_P(FrameInput, TheRoleByteDecidesTheStep) {
+    const RoleCase c = GetParam();
+    Record r;
+    ChildRun run = run_boot_child({}, r, [&](Record& out) {
+        comms_install_transport(nullptr);
+        mp_frame_step_reset_for_tests();
+        session_role_byte() = c.role;
+        set_reg(0x04000130, static_cast<u16>(~0x0009u & 0x3ff), 2);
+        *reinterpret_cast<volatile u16*>(std::uintptr_t{0x027FFFA8}) = static_cast<u16>(~0x0009u);
+        wide_frame_input();
+        out.values[0] = session_role_byte();
+        out.values[1] = mp_game_data().local.keys;
+        out.values[2] = mp_game_data().receive[0].keys;
+        out.values[3] = mp_game_data().local.frame;
+        out.values[4] = mp_game_data().receive[0].stylus_x;
+    });
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], c.role_after);
+    // A key is held when both words read it low: A and START.
+    EXPECT_EQ(r.values[1], 0x0009u);
+    EXPECT_EQ(r.values[2], c.solo_step ? 0x0009u : 0u);
+    EXPECT_EQ(r.values[3], 1u);
+    EXPECT_EQ(r.values[4], c.solo_step ? 255u : 0u);  // no touch in the ring
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameInput,
+                         testing::Values(RoleCase{"Solo", 0, 0, true}, RoleCase{"UnknownRoleBecomesSolo", 7, 0, true},
+                                         RoleCase{"DownloadPlayRefused", 3, 0, false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(WfsAlloc, AllocatesAlignedFromTheDefaultHeapAndGivesBack) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        if (!game_heap::install(game_heap::region<1u << 20>(), 1u << 20)) return;
+        void* block = wfs_alloc(nullptr, 100, nullptr);
+        out.values[0] = block != nullptr;
+        out.values[1] = reinterpret_cast<std::uintptr_t>(block) % 32;
+        out.values[2] = wfs_alloc(nullptr, 0, block) == nullptr;
+    });
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 1u);
+    EXPECT_EQ(r.values[1], 0u);
+    EXPECT_EQ(r.values[2], 1u);
+}
+
+}  // namespace
