@@ -9,6 +9,7 @@
 
 #include "hal/online/comms_conductor.h"
 #include "hal/online/mp_frame_step.h"
+#include "host/settings/settings.h"
 #include "tests/support/online_fixture.h"
 
 namespace {
@@ -76,6 +77,9 @@ TEST_P(StartupWait, TheWorldIsHeldUntilThePlayersAreIn) {
     const WaitCase c = GetParam();
     Record r;
     ChildRun run = run_boot_child(c.env, r, [&](Record& out) {
+        // The child's own environment decides: earlier tests of this program
+        // may have read the settings' switches in the parent.
+        settings_reset_for_test(nullptr);
         if (c.transport) {
             online::install_fake(1);
             if (!online::game_wireless_up()) return;
@@ -318,6 +322,9 @@ TEST_P(Switches, FanOutAndVersusCount) {
     const SwitchCase c = GetParam();
     Record r;
     ChildRun run = run_boot_child(c.env, r, [&](Record& out) {
+        // The child's own environment decides: earlier tests of this program
+        // may have read the settings' switches in the parent.
+        settings_reset_for_test(nullptr);
         if (c.transport)
             online::install_fake(5);
         else

@@ -37,15 +37,10 @@ struct RbSession {
     std::vector<int> replayed_presented;  // per replayed frame of the last replay: 1 when it presented
     bool linked = false;
 
-    // Computes the reference over `rounds` rounds, then builds the world again
-    // and links the two ends.
+    // Links the two ends, then computes the reference over `rounds` rounds and
+    // builds the world again (the transport's install seats the session's
+    // request in the image, so the reference is taken after it).
     bool start(Checks& c, int salt, u32 rounds, unsigned seed = 11) {
-        rb_world_build(seed);
-        for (u32 r = 0; r <= rounds; ++r) {
-            reference.push_back(rb_hashes());
-            const auto own = rb_record(0, r), peer = rb_record(1, r);
-            rb_world_advance(own.data(), peer.data());
-        }
         rb_world_build(seed);
         const int base = udp_test::free_port_base(salt);
         env_set("VORNAX_COMMS_ROLE", "parent");
@@ -64,6 +59,13 @@ struct RbSession {
         for (int i = 0; i < 2000 && (child->link_state != 4 || t->state() != 3); ++i) settle(1);
         linked = rollback_transport_active();
         c.expect(linked, "linked in rollback");
+        rb_world_build(seed);
+        for (u32 r = 0; r <= rounds; ++r) {
+            reference.push_back(rb_hashes());
+            const auto own = rb_record(0, r), peer = rb_record(1, r);
+            rb_world_advance(own.data(), peer.data());
+        }
+        rb_world_build(seed);
         return linked;
     }
 

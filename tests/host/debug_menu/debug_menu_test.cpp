@@ -13,6 +13,7 @@
 
 #include "hal/level/level_boot.h"
 #include "hal/level/level_mount.h"
+#include "hal/online/comms_conductor.h"
 #include "hal/savestate/savestate.h"
 #include "host/debug_menu/debug_menu.h"
 #include "host/frame/quit_message.h"
@@ -27,10 +28,15 @@
 
 extern char** environ;
 
-// The session's fan-out, which the online transport owns: on for the cases
-// that play a multiplayer session.
-bool g_fanout = false;
-bool comms_fanout_enabled() { return g_fanout; }
+// The session's fan-out, through the conductor's own switch: on for the cases
+// that play a multiplayer session, off (no transport) otherwise.
+static void set_fanout(bool on) {
+    if (on)
+        env_set("VORNAX_COMMS_FANOUT", "1");
+    else
+        env_unset("VORNAX_COMMS_FANOUT");
+    conductor_reset_for_tests();
+}
 
 namespace {
 
@@ -76,7 +82,7 @@ struct Menu : ::testing::Test {
         port_level_mount_register(5, &no_record);
         port_level_mount_register(9, &no_record);
         level_current_record(-1);
-        g_fanout = false;
+        set_fanout(false);
         g_spawns = 0;
         g_spawn_ok = true;
         spawn_hook_for_test(&catch_spawn);
@@ -84,6 +90,7 @@ struct Menu : ::testing::Test {
         message_pump();  // no quit message left over
     }
     void TearDown() override {
+        set_fanout(false);
         spawn_hook_for_test(nullptr);
         relaunch_program_override_for_test(nullptr);
         level_select_table_override_for_test(nullptr);
@@ -245,14 +252,14 @@ TEST_F(Menu, AMultiplayerSessionRefusesToOpenUnlessOverridden) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         env_set("VORNAX_MP_DEBUG_MENU", "1");
         debug_menu_reset_for_test();
-        g_fanout = true;
+        set_fanout(true);
         StderrCapture err;
         debug_menu_open();
         c.expect(debug_menu_is_open(), "the override opens it");
         c.eq(err.text(), std::string("[menu] open\n"), "its line");
     });
     env_unset("VORNAX_MP_DEBUG_MENU");
-    g_fanout = true;
+    set_fanout(true);
     StderrCapture err;
     key(kVkF5);
     EXPECT_FALSE(debug_menu_is_open());
