@@ -1,0 +1,46 @@
+// The words of the level the HUD and the minimap read, gathered from their
+// owners once per call: the Stage's dialog bytes and versus countdown, the
+// text system's shown flag, the lives counter, the local player's character
+// and the level camera's flags (its touch-button flag 0x1000 among them) and
+// Y angle. What the Player keeps of the power meter, the cap, the blink and
+// the facing, the level's display state, transition and cutscene words and
+// the pad panel record have no built owner that keeps them yet: they read as
+// zero (no forcing, meter shown, no cap icon, no panel touch).
+#include "src/camera/camera.h"
+#include "src/framework/actor_services.h"
+#include "src/framework/scene.h"
+#include "src/hud/hud_services.h"
+#include "src/level/level_objects.h"
+#include "src/message/text_services.h"
+#include "src/player/player.h"
+#include "src/stage/stage_frame_steps.h"
+#include "src/stage/stage_words.h"
+
+namespace {
+constexpr u32 kTextShown = 0x80000000u;
+u8 byte_of(int n) { return static_cast<u8>(n < 0 ? 0 : n > 255 ? 255 : n); }
+}  // namespace
+
+HudView hud_view() {
+    const StageWords& s = stage_words();
+    HudView v{};
+    // The three dialogs that pause the level; the pause menu is the pause
+    // screen with the course information.
+    v.pause[0] = s.starSaveFlag;
+    v.pause[1] = s.exitDialogFlag;
+    v.pause[2] = s.pauseState;
+    v.messageShown = (text_flags_word() & kTextShown) ? 1 : 0;
+    v.bannerId = s.vsCountdownStep;
+    v.newStarTimer = s.vsCountdownFrames;
+    v.lives = pending_level().lives;
+    v.playersNeeded = byte_of(stage_players_needed());
+    v.playersActive = byte_of(stage_players_at_start());
+    if (const auto* player = static_cast<const Player*>(game_player_actor(s.localPlayer & 3)))
+        v.character = Player::CurrentCharacter(player);
+    if (const auto* camera = static_cast<const Camera*>(level_camera())) {
+        v.levelFlags = camera->mFlags;
+        v.cameraFlags = static_cast<u16>(camera->mFlags);
+        v.cameraYAngle = camera->mYaw;
+    }
+    return v;
+}
