@@ -1,11 +1,13 @@
 // The words of the level the HUD and the minimap read, gathered from their
 // owners once per call: the Stage's dialog bytes and versus countdown, the
 // text system's shown flag, the lives counter, the local player's character
-// and the level camera's flags (its touch-button flag 0x1000 among them) and
-// Y angle. What the Player keeps of the power meter, the cap, the blink and
-// the facing, the level's display state, transition and cutscene words and
-// the pad panel record have no built owner that keeps them yet: they read as
-// zero (no forcing, meter shown, no cap icon, no panel touch).
+// and facing, the local pad record's touch byte and position (the local
+// player's input record: its touch-panel byte and bytes 12 and 13), and the
+// level camera's flags (its touch-button flag 0x1000 among them) and Y angle.
+// What the Player keeps of the power meter, the cap and the blink, the
+// level's display state, transition and cutscene words and the pad record's
+// panel kind have no built owner that keeps them yet: they read as zero (no
+// forcing, meter shown, no cap icon, the small panel).
 #include "src/camera/camera.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene.h"
@@ -18,6 +20,8 @@
 
 namespace {
 constexpr u32 kTextShown = 0x80000000u;
+// The input record's touch-panel byte and the touch position's two bytes.
+constexpr int kPadTouch = 16, kPadX = 12, kPadY = 13;
 u8 byte_of(int n) { return static_cast<u8>(n < 0 ? 0 : n > 255 ? 255 : n); }
 }  // namespace
 
@@ -35,8 +39,15 @@ HudView hud_view() {
     v.lives = pending_level().lives;
     v.playersNeeded = byte_of(stage_players_needed());
     v.playersActive = byte_of(stage_players_at_start());
-    if (const auto* player = static_cast<const Player*>(game_player_actor(s.localPlayer & 3)))
+    if (const auto* player = static_cast<const Player*>(game_player_actor(s.localPlayer & 3))) {
         v.character = Player::CurrentCharacter(player);
+        v.facing = player->rotation[1];
+    }
+    if (const u8* pad = hud_input_record(s.localPlayer & 3)) {
+        v.padTouch = pad[kPadTouch];
+        v.padX = pad[kPadX];
+        v.padY = pad[kPadY];
+    }
     if (const auto* camera = static_cast<const Camera*>(level_camera())) {
         v.levelFlags = camera->mFlags;
         v.cameraFlags = static_cast<u16>(camera->mFlags);

@@ -230,6 +230,43 @@ TEST_F(StageFrameTest, BehaviorRunsTheHudsTouchButtonsOnThePlayersRecords) {
     });
 }
 
+TEST_F(StageFrameTest, TheHudsViewReadsTheStageAndTheLocalPlayersRecord) {
+    struct Case {
+        const char* name;
+        u8 pause, starSave, exitDialog, step;
+        u16 frames;
+        u8 local, touch, x, y;
+    } const cases[] = {
+        {"nothing open", 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"the pause menu", 1, 0, 0, 0, 0, 0, 1, 100, 50},
+        {"the star-save dialog", 0, 1, 0, 2, 40, 1, 1, 7, 9},
+        {"the exit dialog", 0, 0, 1, 0, 40, 1, 0, 255, 0},
+    };
+    for (const Case& c : cases) {
+        StageWords& s = stage_words();
+        s.pauseState = c.pause;
+        s.starSaveFlag = c.starSave;
+        s.exitDialogFlag = c.exitDialog;
+        s.vsCountdownStep = c.step;
+        s.vsCountdownFrames = c.frames;
+        s.localPlayer = c.local;
+        u8* record = PlayerTable_GameRecord(c.local);
+        ASSERT_NE(record, nullptr);
+        record[20] = c.touch;
+        record[16] = c.x;
+        record[17] = c.y;
+        const HudView v = hud_view();
+        EXPECT_EQ(v.pause[2], c.pause) << c.name << ": the pause screen";
+        EXPECT_EQ(v.pause[0] || v.pause[1], c.starSave || c.exitDialog) << c.name;
+        EXPECT_EQ(v.bannerId, c.step) << c.name;
+        EXPECT_EQ(v.newStarTimer, c.frames) << c.name;
+        EXPECT_EQ(v.padTouch, c.touch) << c.name;
+        EXPECT_EQ(v.padX, c.x) << c.name;
+        EXPECT_EQ(v.padY, c.y) << c.name;
+    }
+    stage_words_reset_for_tests();
+}
+
 // ---- The versus countdown ----
 
 TEST_F(StageFrameTest, TheVersusCountdownCountsThreeStepsOfFortyFrames) {
