@@ -1,10 +1,10 @@
 // The words of the level the HUD and the minimap read, gathered from their
 // owners once per call: the Stage's dialog bytes and versus countdown, the
 // text system's shown flag, the lives counter, the local player's character
-// and facing, the local pad record's touch byte and position (the local
-// player's input record: its touch-panel byte and bytes 12 and 13), and the
-// level camera's flags (its touch-button flag 0x1000 among them) and Y angle.
-// What the Player keeps of the power meter, the cap and the blink, the
+// byte, the local pad record's touch byte and position (the local player's
+// input record: its touch-panel byte and bytes 12 and 13), and the level
+// camera's flags (its touch-button flag 0x1000 among them) and Y angle. What
+// the Player keeps of the power meter, the cap, the blink and the facing, the
 // level's display state, transition and cutscene words and the pad record's
 // panel kind have no built owner that keeps them yet: they read as zero (no
 // forcing, meter shown, no cap icon, the small panel).
@@ -14,7 +14,7 @@
 #include "src/hud/hud_services.h"
 #include "src/level/level_objects.h"
 #include "src/message/text_services.h"
-#include "src/player/player.h"
+#include "src/game_services.h"
 #include "src/stage/stage_frame_steps.h"
 #include "src/stage/stage_words.h"
 
@@ -39,10 +39,7 @@ HudView hud_view() {
     v.lives = pending_level().lives;
     v.playersNeeded = byte_of(stage_players_needed());
     v.playersActive = byte_of(stage_players_at_start());
-    if (const auto* player = static_cast<const Player*>(game_player_actor(s.localPlayer & 3))) {
-        v.character = Player::CurrentCharacter(player);
-        v.facing = player->rotation[1];
-    }
+    if (void* player = game_player_actor(s.localPlayer & 3)) v.character = static_cast<u8>(game_player_character(player) & 3);
     if (const u8* pad = hud_input_record(s.localPlayer & 3)) {
         v.padTouch = pad[kPadTouch];
         v.padX = pad[kPadX];
