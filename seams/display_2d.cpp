@@ -42,8 +42,7 @@ WEAK GxBankBand gx_bank_band() {
     return {block, &block[5], &block[6]};
 }
 
-// The game's display state: no layers wanted, no scrolls, no sprite shadows.
-WEAK u8 game_display_layer_mask(int) { return 0; }
+// The game's display state: no scrolls, no sprite shadows.
 WEAK void oam_upload_shadows() {}
 WEAK const u8* game_oam_shadow(int) { return nullptr; }
 WEAK u8 render_overlay_flag_clear() { return 0; }
@@ -59,7 +58,6 @@ WEAK u8& game_display_state_byte() {
 // The game's 2D defaults and its level graphics set-up do nothing; the graphics
 // number is 0 and the flag byte a host static.
 WEAK void game_2d_engine_defaults() {}
-WEAK void game_display_layer_mask_set(int, u8) {}
 WEAK int sub_screen_graphics_number() { return 0; }
 WEAK u8& game_graphics_flag_byte() {
     static u8 flags = 0;

@@ -1,4 +1,4 @@
-// Stand-ins for the camera's touch buttons and the staff roll's record of the
+// Stand-ins for the player's camera-touch test and the staff roll's record of the
 // cutscene camera until they are built: no touch turns the camera and nothing
 // is recorded.
 
@@ -7,7 +7,6 @@
 #include "seams/weak.h"
 #include "src/stage/stage_services.h"
 
-WEAK void touch_camera_buttons() {}
 // No touch lies on a camera button.
 WEAK u8 player_camera_touch(int) { return 0; }
 

@@ -15,7 +15,7 @@
 // Counts a call; on the chosen one dispatches the reaction and disarms.
 void pound_probe();
 // Counts down the watched block's frames, saying when its state changes
-// (no block is watched while the slot-28 dispatch is not hosted).
+// (no block is watched: the block's state word is its class's, not built).
 void pound_watch();
 
 // The parsed switch, for the checks.

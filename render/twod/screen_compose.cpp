@@ -61,7 +61,8 @@ bool oam_load_late() {
     return late;
 }
 
-// The game's 2D register flush: layer masks and scroll registers.
+// The game's 2D register flush: layer masks, scroll registers and the
+// minimap's affine set.
 void register_flush() {
     u32 d = reg32(0x04000000);
     u32 db = reg32(0x04001000);
@@ -79,6 +80,7 @@ void register_flush() {
             const u32 word = static_cast<u32>(v & 0x1FF) << 16 | static_cast<u32>(h & 0x1FF);
             io_write((engine ? 0x04001010u : 0x04000010u) + 4u * static_cast<u32>(bg), word, 4);
         }
+    minimap_vblank_update();
 }
 
 // VORNAX_SWAP_TRACE: one line whenever the star-save dialog's flag, step or

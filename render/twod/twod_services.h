@@ -93,6 +93,9 @@ int graph_block_display_answer();
 u8 game_display_layer_mask(int engine);
 // The game's scroll shadow of background `bg` (0-3) of engine 0 or 1.
 void game_bg_scroll_shadow(int engine, int bg, int* horizontal, int* vertical);
+// The minimap's vertical-blank update: its published sub BG3 affine set into
+// the registers.
+void minimap_vblank_update();
 // Uploads the game's OAM shadow(s) to the two OAMs.
 void oam_upload_shadows();
 // The game's OAM shadow of engine 0 (A) or 1 (B) as written this frame (128

@@ -68,7 +68,7 @@ void HudVtable_InitDefaults(ProcessSeat& seat) {
 
 void Hud_SeatVtable() {
     seat(g_hud_before, g_hud, &hud_init, &hud_behavior, &hud_render);
-    hud_overlay_prepare();
+    Ov001_FillAndRelink();
 }
 
 void Minimap_SeatVtable() { seat(g_map_before, g_map, &map_init, &map_behavior, &map_render); }

@@ -18,7 +18,6 @@
 #include "src/twod/twod_game_services.h"
 
 VX_IMAGE_BAND_OBJECT(MapPlayerMarkers, vx_map_player_markers, 160);
-VX_IMAGE_BAND_OBJECT(MinimapAffine, vx_minimap_affine, 64);
 
 namespace {
 
@@ -73,19 +72,6 @@ bool minimap_record_check(const u8* data, u32 size, MinimapRecordView* out) {
 }
 
 MapPlayerMarkers& map_player_markers() { return vx_map_player_markers; }
-const MinimapAffine& minimap_published_affine() { return vx_minimap_affine; }
-
-void minimap_vblank_update() {
-    const MinimapAffine& a = vx_minimap_affine;
-    BgAffineRecord r{};
-    std::memcpy(r.matrix, a.matrix, sizeof r.matrix);
-    r.centreX = a.refX;
-    r.centreY = a.refY;
-    r.offsetX = a.x;
-    r.offsetY = a.y;
-    G2S::SetBG3Affine(&r);
-}
-
 namespace {
 
 bool record(MinimapRecordView* v) {
@@ -147,14 +133,6 @@ fx32 ZoomOfLayer(s32 layer) {
     return le16(v.zooms + 2u * static_cast<u32>(layer));
 }
 
-void PublishBgAffine(const fx32 matrix[4], s32 ref_x, s32 ref_y, s32 x, s32 y) {
-    MinimapAffine& a = vx_minimap_affine;
-    std::memcpy(a.matrix, matrix, sizeof a.matrix);
-    a.refX = ref_x;
-    a.refY = ref_y;
-    a.x = x;
-    a.y = y;
-}
 
 void PatchLevelMap() {
     struct Patch {

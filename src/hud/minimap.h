@@ -100,8 +100,11 @@ inline bool minimap_marker_shown(s32 x, s32 z) { return x + 16 >= 0 && x + 16 <=
 struct MinimapAffine {
     fx32 matrix[4];
     s32 refX, refY, x, y;
+    u32 pending;  // set by a publish, cleared by the update that writes it
 };
 const MinimapAffine& minimap_published_affine();
-// The vertical-blank update: the published set into the sub BG3 registers.
+// The vertical-blank update: a set published since the last update into the
+// sub BG3 registers (nothing once the map stops publishing, so other scenes
+// keep their own BG3).
 void minimap_vblank_update();
 inline constexpr s32 kMapScreenCentreX = 128, kMapScreenCentreY = 96;

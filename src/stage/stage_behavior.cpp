@@ -127,17 +127,6 @@ int stage_vs_countdown_step(StageWords& s) {
     return sound;
 }
 
-int stage_players_at_start() {
-    const int count = stage_words().playerCount;
-    int standing = 0;
-    for (int p = 0; p < count && p < 16; ++p)
-        if (const auto* player = static_cast<const Player*>(game_player_actor(p)))
-            standing += player_at_start_position(player) ? 1 : 0;
-    return standing;
-}
-
-int stage_players_needed() { return stage_words().playerCount; }
-
 void stage_vs_arm_seam() {
     static bool told = false;
     if (told) return;

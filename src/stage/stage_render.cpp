@@ -7,9 +7,9 @@
 #include "hosting/seats/stage_frame_services.h"
 #include "qvo/io/io.h"
 #include "src/collision/hit_cylinder.h"
-#include "src/fader/fader.h"
 #include "src/framework/scene_services.h"
 #include "src/g3d/g3.h"
+#include "src/hud/hud.h"
 #include "src/game_services.h"
 #include "src/models/bmd.h"
 #include "src/stage/stage.h"
@@ -64,16 +64,8 @@ void draw_sprite(StageSprite which, u32 index, s32 x, s32 y) {
 // Step 7: the versus HUD.
 void versus_hud(Stage* stage, const StageWords& s) {
     if (s.msgWindowActive || s.pauseState != 0) return;
-    const u32 language = GetLanguage();
-    if (FaderOps::IsAtEnd(p32_widen<Fader>(fader_words().current)) &&
-        stage_players_at_start() >= stage_players_needed()) {
-        if (s.vsCountdownStep != 0) {
-            draw_sprite(StageSprite::CountdownBanner, language, 128, 48);
-            draw_sprite(StageSprite::CountdownCount, s.vsCountdownStep, 128, 80);
-        } else if (s.vsCountdownFrames != 0) {
-            draw_sprite(StageSprite::CountdownStart, language, 128, 80);
-        }
-    }
+    // The countdown's banner and count, or the start text after it: the HUD's.
+    Hud::DrawVersusBanner();
     stage->RenderVsModeNewStar();
     if (s.exitDialogFlag && s.exitDialogStep != 2) UpdateBottomScreenMode();
     if (s.vsMatchState != 0) draw_sprite(StageSprite::MatchState, s.vsMatchState, 8, 184);

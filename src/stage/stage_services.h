@@ -49,10 +49,9 @@ const u8* game_vs_star_layout_table();
 const u16* game_control_key_maps();
 const u16* game_dpad_angle_table();
 // The sprite definitions the Stage's draw uses (null when the image holds
-// none): the versus countdown's banner and start sprite by language, its count
-// by step, the match state's sprite by state, the coin, the multiplication
-// sign, and the number font's digits.
-enum class StageSprite { CountdownBanner, CountdownCount, CountdownStart, MatchState, Coin, Times, Digit };
+// none): the match state's sprite by state, the coin, the multiplication sign,
+// and the number font's digits. (The versus countdown's sprites are the HUD's.)
+enum class StageSprite { MatchState, Coin, Times, Digit };
 const void* game_stage_sprite(StageSprite which, u32 index);
 // The game's wipe/reset block (its word 0 is the address of a table whose
 // first entry answers whether the frame resets), null when the image has none.

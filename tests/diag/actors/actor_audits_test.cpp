@@ -217,3 +217,56 @@ TEST(PoundProbe, ReadsClassFrameAndSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reaction slots a planted table routes to the case's recorder.
+int g_hit_slot = -1;
+void* g_hit_by = nullptr;
+template <int K> s32 record_hit(void*, Player* player) {
+    g_hit_slot = K;
+    g_hit_by = player;
+    return 1;
+}
+
+TEST_F(AuditTest, ThePoundProbeDispatchesEachContactOnTheActorThroughThePlayersCode) {
+    struct Case {
+        u32 slot;
+        const char* through;
+    } const cases[] = {
+        {28, "dispatching slot 28 (OnHitFromUnderneath) through func_ov002_020eeca8"},
+        {25, "dispatching slot 25 through func_ov002_020eee3c"},
+        {21, "dispatching slot 21 through func_ov002_020ef2a4"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
+            const std::vector<fBase_c*> objects = one_of_each_hosted_class();
+            fBase_c* victim = nullptr;
+            fBase_c* player = nullptr;
+            for (fBase_c* o : objects) {
+                if (o->profileId == kPlayerClassId) player = o;
+                else if (!victim && dActor_c::FindWithUniqueId(o->serialId) == o) victim = o;
+            }
+            c.expect(victim && player, "an actor and the player among the hosted classes");
+            if (!victim || !player) return;
+            static ActorSeat planted;
+            std::memcpy(&planted, seat_words_of(victim), sizeof planted);
+            planted.word[21] = entry_word(&record_hit<21>);
+            planted.word[25] = entry_word(&record_hit<25>);
+            planted.word[28] = entry_word(&record_hit<28>);
+            victim->seat = planted.address();
+            char setting[32];
+            std::snprintf(setting, sizeof setting, "%u:1:%u", static_cast<unsigned>(victim->profileId), k.slot);
+            setenv("VORNAX_POUND_PROBE", setting, 1);
+            StderrCapture err;
+            pound_probe();
+            const std::string text = err.text();
+            c.eq(g_hit_slot, static_cast<int>(k.slot), "the slot dispatched");
+            c.expect(g_hit_by == player, "the player is the hitter");
+            c.contains(text, k.through, "the dispatch line");
+            c.contains(text, "[pound] RETURNED 1 -- the caller's frame survived the dispatch", "the returned line");
+        });
+    }
+}
+
+}  // namespace

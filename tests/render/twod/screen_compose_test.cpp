@@ -22,6 +22,7 @@
 #include <string>
 #include "host/settings/settings.h"
 #include "render/twod/minimap_panel.h"
+#include "src/hud/minimap.h"
 
 namespace {
 
@@ -133,6 +134,11 @@ void game_display_layer_mask_set(int engine, u8 mask) {
 }
 u8 game_display_layer_mask(int engine) { return g_masks[engine & 1]; }
 int sub_screen_graphics_number() { return g_graphics; }
+// The scene's graph callback answer to the display slot, as a case sets it.
+namespace {
+int g_display_answer = 0;
+}  // namespace
+int graph_block_display_answer() { return g_display_answer; }
 u8& game_graphics_flag_byte() { return g_flags; }
 void Stage::LoadGraphics2D(int flag, int number) {
     char text[48];
@@ -229,6 +235,35 @@ TEST_F(ScreenCompose, TheDumpSwitchWritesTheNamedCompositionsSubScreen) {
         c.eq(std::filesystem::file_size(dir / "sub_screen.bmp"), std::uintmax_t{54 + 256 * 192 * 3}, "the 24-bit bitmap");
         std::filesystem::remove_all(dir);
     });
+}
+
+// The frame's register flush is the vertical blank's: it writes the minimap's
+// affine set once for each publish, and nothing while the display slot says no.
+TEST_F(ScreenCompose, TheRegisterFlushWritesTheMinimapsPublishedAffineSetOnce) {
+    render_set_scale_and_aspect(0.0, 2);
+    w32(0x04001000, 0x10000);
+    const fx32 matrix[4] = {0x1000, 0x200, -0x200, 0x1000};
+    struct Case {
+        const char* name;
+        int answer;
+        bool publish;
+        bool written;
+    } cases[] = {
+        {"a publish and a yes", 1, true, true},
+        {"no publish since the last flush", 1, false, false},
+        {"a publish and a no", 0, true, false},
+        {"the held publish on the next yes", 1, false, true},
+    };
+    for (const Case& c : cases) {
+        for (u32 a = 0x04001030; a < 0x04001040; a += 4) w32(a, 0);
+        if (c.publish) Minimap::PublishBgAffine(matrix, 64, 64, -64, -32);
+        g_display_answer = c.answer;
+        enga_compose_frame(picture.data());
+        screen_compose_pass(picture.data(), 512, 384);
+        EXPECT_EQ(r16(0x04001030), c.written ? 0x100 : 0) << c.name;
+        EXPECT_EQ(r16(0x04001032), c.written ? 0x20 : 0) << c.name;
+    }
+    g_display_answer = 0;
 }
 
 }  // namespace

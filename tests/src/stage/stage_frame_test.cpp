@@ -21,6 +21,8 @@
 #include "src/framework/actor.h"
 #include "src/framework/soft_reset.h"
 #include "src/g3d/g3.h"
+#include "src/hud/hud_services.h"
+#include "src/hud/hud_words.h"
 #include "src/stage/stage_boot_steps.h"
 #include "src/stage/stage_frame_steps.h"
 #include "tests/src/stage/stage_fixture.h"
@@ -36,6 +38,20 @@ namespace OAM {
 void HideAll() { ++g_hides; }
 }  // namespace OAM
 bool camera_fog_zone() { return g_fog_zone; }
+// The image's HUD sprite definitions: every one answers with a one-entry
+// sprite, and the cases see which the level's draw asked for.
+namespace {
+struct HudAsk {
+    HudSprite sprite;
+    u32 index;
+};
+std::vector<HudAsk> g_hud_asks;
+const u32 g_hud_def[2] = {0, 0xFFFF0000u};
+}  // namespace
+const void* hud_sprite(HudSprite sprite, u32 index) {
+    g_hud_asks.push_back({sprite, index});
+    return g_hud_def;
+}
 
 namespace {
 
@@ -167,6 +183,88 @@ TEST_F(StageFrameTest, APendingLevelAsksForTheStageAgainOrTheStarSelect) {
         stage->Destroy();
         Memory::FreeToHeap(stage, heap);
     });
+}
+
+// ---- The HUD's touch buttons ----
+
+TEST_F(StageFrameTest, BehaviorRunsTheHudsTouchButtonsOnThePlayersRecords) {
+    struct Case {
+        const char* name;
+        u8 mode, touching, fresh, x, y, pause;
+        u8 state;
+        u16 highlight;
+    } cases[] = {
+        {"the extra button of touch mode 1", 1, 1, 1, 220, 150, 0, 2, 16},
+        {"the extra button of touch mode 2", 2, 1, 1, 220, 130, 0, 2, 16},
+        {"beside the button", 1, 1, 1, 200, 150, 0, 0, 0},
+        {"a held touch is no new press", 1, 1, 0, 220, 150, 0, 0, 0},
+        {"no extra button in touch mode 0", 0, 1, 1, 220, 150, 0, 0, 0},
+        {"the pause clears the buttons", 1, 1, 1, 220, 150, 1, 0, 0},
+    };
+    run_low([&] {
+        Stage* stage = build();
+        ASSERT_NE(stage, nullptr);
+        for (const Case& c : cases) {
+            HudWords& h = hud_words();
+            h.buttonState[0] = 0;
+            h.highlight = 0;
+            stage_words().pauseState = c.pause;
+            game_level_words().versus_mode = 0;
+            u8* record = PlayerTable_GameRecord(0);
+            ASSERT_NE(record, nullptr);
+            record[22] = c.mode;
+            u8* touch = PadState_InputRecords();
+            touch[0] = c.touching;
+            touch[1] = c.fresh;
+            touch[2] = c.x;
+            touch[3] = c.y;
+            keys(0, 0);
+            stage->Behavior();
+            EXPECT_EQ(h.buttonState[0], c.state) << c.name;
+            EXPECT_EQ(h.highlight, c.highlight) << c.name;
+        }
+        std::memset(PadState_InputRecords(), 0, kInputRecordBytes);
+        stage_words().pauseState = 0;
+        stage->Destroy();
+        Memory::FreeToHeap(stage, heap);
+    });
+}
+
+TEST_F(StageFrameTest, TheHudsViewReadsTheStageAndTheLocalPlayersRecord) {
+    struct Case {
+        const char* name;
+        u8 pause, starSave, exitDialog, step;
+        u16 frames;
+        u8 local, touch, x, y;
+    } const cases[] = {
+        {"nothing open", 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"the pause menu", 1, 0, 0, 0, 0, 0, 1, 100, 50},
+        {"the star-save dialog", 0, 1, 0, 2, 40, 1, 1, 7, 9},
+        {"the exit dialog", 0, 0, 1, 0, 40, 1, 0, 255, 0},
+    };
+    for (const Case& c : cases) {
+        StageWords& s = stage_words();
+        s.pauseState = c.pause;
+        s.starSaveFlag = c.starSave;
+        s.exitDialogFlag = c.exitDialog;
+        s.vsCountdownStep = c.step;
+        s.vsCountdownFrames = c.frames;
+        s.localPlayer = c.local;
+        u8* record = PlayerTable_GameRecord(c.local);
+        ASSERT_NE(record, nullptr);
+        record[20] = c.touch;
+        record[16] = c.x;
+        record[17] = c.y;
+        const HudView v = hud_view();
+        EXPECT_EQ(v.pause[2], c.pause) << c.name << ": the pause screen";
+        EXPECT_EQ(v.pause[0] || v.pause[1], c.starSave || c.exitDialog) << c.name;
+        EXPECT_EQ(v.bannerId, c.step) << c.name;
+        EXPECT_EQ(v.newStarTimer, c.frames) << c.name;
+        EXPECT_EQ(v.padTouch, c.touch) << c.name;
+        EXPECT_EQ(v.padX, c.x) << c.name;
+        EXPECT_EQ(v.padY, c.y) << c.name;
+    }
+    stage_words_reset_for_tests();
 }
 
 // ---- The versus countdown ----
@@ -463,6 +561,51 @@ TEST_F(StageRender, TheLevelModelDrawsTheVisibleAreasAndSkipsTheHiddenOnes) {
             stage->Destroy();
             Memory::FreeToHeap(stage, heap);
         }
+    });
+}
+
+TEST_F(StageRender, AVersusMatchDrawsTheHudsCountdownBanner) {
+    struct Case {
+        const char* name;
+        u8 step;
+        u16 frames;
+        u8 pause;
+        std::vector<HudSprite> asked;
+        u32 banner;
+    } cases[] = {
+        {"step 2", 2, 40, 0, {HudSprite::VersusHeader, HudSprite::VersusBanner}, 2},
+        {"the start text after the steps", 0, 40, 0, {HudSprite::NewStarText}, 0},
+        {"the countdown over", 0, 0, 0, {}, 0},
+        {"the pause open", 2, 40, 1, {}, 0},
+    };
+    run_low([&] {
+        write_level(1, 1, 0);
+        pending(1, 1, 0, 1);
+        Stage* stage = build();
+        ASSERT_NE(stage, nullptr);
+        testing::internal::CaptureStderr();
+        stage->InitResources();
+        testing::internal::GetCapturedStderr();
+        for (const Case& c : cases) {
+            StageWords& s = stage_words();
+            game_level_words().versus_mode = 1;
+            s.vsCountdownStep = c.step;
+            s.vsCountdownFrames = c.frames;
+            s.pauseState = c.pause;
+            s.msgWindowActive = 0;
+            s.playerCount = 0;
+            fader_words().current = 0;
+            g_hud_asks.clear();
+            stage->Render();
+            ASSERT_EQ(g_hud_asks.size(), c.asked.size()) << c.name;
+            for (std::size_t i = 0; i < c.asked.size(); ++i) EXPECT_EQ(g_hud_asks[i].sprite, c.asked[i]) << c.name;
+            if (c.banner) EXPECT_EQ(g_hud_asks[1].index, c.banner) << c.name;
+        }
+        stage_words().pauseState = 0;
+        game_level_words().versus_mode = 0;
+        stage->CleanupResources();
+        stage->Destroy();
+        Memory::FreeToHeap(stage, heap);
     });
 }
 
