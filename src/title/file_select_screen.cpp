@@ -2,6 +2,7 @@
 // page, the record view, copy and erase with their confirmations. All save
 // work goes through the front end's system commands.
 #include <cstdio>
+#include <initializer_list>
 
 #include "src/title/effect_fader.h"
 #include "src/title/engine_core.h"
@@ -40,6 +41,14 @@ bool written(s32 f) {
     return s && f >= 0 && f < 3 && (s[kWritten + static_cast<u32>(f)] & 1);
 }
 bool idle() { return !MsgWindow::IsBusy(); }
+
+// A question: the window asks, and the yes and no items slide in.
+void ask(u32 message) {
+    MsgWindow::Show(message);
+    MsgWindow::SetAnswer(1);
+    for (u32 k : {22u, 23u})
+        if (TouchItem* item = engine_item(k)) ItemMotion::Ask(item->motion, ItemMotion::kSlideIn);
+}
 
 void set_tween(Tween* t, fx32 from, fx32 to, fx32 speed) {
     if (!t) return;
@@ -180,7 +189,7 @@ void step_copy_choice(TitleEngineRecord* e, u32& sub) {
             sub = 0;
         } else if (e->second_file >= 0) {
             if (written(e->second_file)) {
-                MsgWindow::Show(kMsgOverwrite);
+                ask(kMsgOverwrite);
                 sub = 3;
             } else {
                 ask_top(8);
@@ -243,7 +252,7 @@ void step_erase_choice(TitleEngineRecord* e, u32& sub) {
     case 0:
         if (e->first_file < 0) break;
         if (written(e->first_file)) {
-            MsgWindow::Show(kMsgErase);
+            ask(kMsgErase);
             sub = 2;
         } else {
             e->first_file = -1;

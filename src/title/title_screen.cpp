@@ -252,8 +252,16 @@ void opening(TitleEngineRecord* e, u32 n) {
         }
     }
     if (n == 30) Transition::Request(7, 24, nullptr);
-    if (!f || !f->instance) return;
-    FrameCursor* c = joint_cursor(f->instance);
+    FrameCursor* c = f && f->instance ? joint_cursor(f->instance) : nullptr;
+    if (!c) {
+        // Without the figure (the game data gives none) there is nothing to
+        // play: the opening ends after its first sounds.
+        if (n >= 1) {
+            Transition::Request(3, 10, nullptr);
+            opening_end(e, f);
+        }
+        return;
+    }
     if (!f->callback && c) {
         if (c->state != FrameCursor::kPlaying) {
             Figure::Play(f, 1, c->state == FrameCursor::kPaused ? c->frame : 0);

@@ -1,0 +1,55 @@
+// The title engine as the title scene runs it: the front end's real service
+// table over a save memory of the test's own (the save path in a temporary
+// folder), the engine made by its init and stepped, rendered and hooked once
+// a frame, on a game heap in low memory. The cartridge's tables are small
+// synthetic ones: the touch items on a grid, the message window's numbers
+// with their close times, and the copy commands.
+#pragma once
+
+#include <functional>
+
+#include "src/title/engine_core.h"
+#include "src/title/engine_record.h"
+#include "src/title/touch_items.h"
+#include "tests/qvo/backup/save_fixture.h"
+
+namespace engine_fixture {
+
+// Item k's layout position: a grid of 6 columns 40 pixels apart from (20, 20).
+inline constexpr s16 item_x(u32 k) { return static_cast<s16>(20 + (k % 6) * 40); }
+inline constexpr s16 item_y(u32 k) { return static_cast<s16>(20 + (k / 6) * 40); }
+
+// The synthetic copy commands: file f to file g is 11 + the pair's number.
+inline constexpr u8 kCopy[9] = {0, 11, 12, 13, 0, 14, 15, 16, 0};
+
+struct EngineRun : SaveTest {
+    title::TitleEngineRecord* e = nullptr;
+    u32 frames_run = 0;
+
+    void SetUp() override;
+    void TearDown() override;
+    // Makes the engine (the scene's init): the resume word is the summary's.
+    void start(u32 resume = 0);
+    // Ends it and gives the resume word back.
+    u32 finish();
+    // One frame: the step (its result), then the render and the draw hook.
+    u32 frame(u16 keys = 0, bool down = false, s32 x = 0, s32 y = 0);
+    // A tap on item k: one frame down on it, then one up.
+    u32 tap_item(u32 k);
+    // Frames without input until `done` holds (false after `limit` frames).
+    bool run_until(const std::function<bool()>& done, u32 limit = 600);
+    s32 screen() const;
+    s32 top() const;
+    s32 page() const;
+    bool item_ready(u32 k) const;
+    // Writes file f on the save memory (written bit and a star in course 0)
+    // and has the summary read again.
+    void write_file(u32 f);
+};
+
+// Copy and erase commands sent (the system commands of 8-16).
+std::vector<u8>& commands_sent();
+// Makes the next copy's write fail.
+void fail_next_copy();
+
+}  // namespace engine_fixture
