@@ -76,18 +76,6 @@ void ask_screen(s16 screen) {
 void ask_page(s16 page) {
     if (TitleEngineRecord* e = engine(); e && e->page) e->page->requested = page;
 }
-u32 top_frames() {
-    TitleEngineRecord* e = engine();
-    return e && e->top ? e->top->frames : 0;
-}
-u32& top_sub() {
-    static u32 none;
-    TitleEngineRecord* e = engine();
-    if (e && e->top) return e->top->user;
-    none = 0;
-    return none;
-}
-
 // The console language of the owner's settings as the message language.
 u8 message_language(u8 console) {
     switch (console) {

@@ -55,9 +55,5 @@ void engine_hold(bool on);
 void ask_top(s16 state);
 void ask_screen(s16 screen);
 void ask_page(s16 page);
-// The frames the current top state has run (0 on its first frame).
-u32 top_frames();
-// The top cursor's user word (the current top state's sub-step).
-u32& top_sub();
 
 }  // namespace title
