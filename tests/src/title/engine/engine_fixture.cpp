@@ -5,6 +5,7 @@
 
 #include "qvo/backup/save_blocks.h"
 #include "qvo/io/io.h"
+#include "src/files/shared_file.h"
 #include "src/save/save_data.h"
 #include "src/scenes/file_select.h"
 #include "src/title/camera.h"
@@ -82,13 +83,45 @@ u8 system_command(u8 command) {
     return static_cast<u8>(on_low_stack([command] { return FileSelect::SystemCommand(command); }));
 }
 
+std::vector<void*>& synthetic_blocks() {
+    static std::vector<void*> v;
+    return v;
+}
+void* load_file(u32 id) {
+    auto it = synthetic_files().find(id);
+    // The test's game data holds only these files.
+    if (it == synthetic_files().end()) return nullptr;
+    void* block = FrontEndAlloc(static_cast<u32>(it->second.size()));
+    if (!block) return nullptr;
+    std::memcpy(block, it->second.data(), it->second.size());
+    file_extent_note(block, static_cast<u32>(it->second.size()));
+    synthetic_blocks().push_back(block);
+    return block;
+}
+void free_file(void* block) {
+    auto& v = synthetic_blocks();
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        if (*it != block) continue;
+        v.erase(it);
+        file_extent_forget(block);
+        FrontEndFree(block);
+        return;
+    }
+    FreeFileStub(block);
+}
+
 title::TitleServiceTable& services() {
     static title::TitleServiceTable s;
-    s = {FrontEndAlloc, FrontEndFree, FrontEndLargestFree, LoadFileStub, FreeFileStub, system_command};
+    s = {FrontEndAlloc, FrontEndFree, FrontEndLargestFree, load_file, free_file, system_command};
     return s;
 }
 
 }  // namespace
+
+std::map<u32, std::vector<u8>>& synthetic_files() {
+    static std::map<u32, std::vector<u8>> files;
+    return files;
+}
 
 std::vector<u8>& commands_sent() {
     static std::vector<u8> v;
@@ -108,6 +141,7 @@ void EngineRun::SetUp() {
     file_select_pending_music() = {-1, 0};
     power_option_byte() = 0;
     commands_sent().clear();
+    synthetic_files().clear();
     g_fail_copy = false;
     reset_tables();
 }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "src/title/engine_core.h"
 #include "src/title/engine_record.h"
@@ -46,6 +48,10 @@ struct EngineRun : SaveTest {
     // and has the summary read again.
     void write_file(u32 f);
 };
+
+// The files of the test's game data, by file id: the front end's loader hands
+// out a copy in the default heap on each load, and nothing for another id.
+std::map<u32, std::vector<u8>>& synthetic_files();
 
 // Copy and erase commands sent (the system commands of 8-16).
 std::vector<u8>& commands_sent();
