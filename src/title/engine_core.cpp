@@ -369,7 +369,11 @@ void func_ov007_020aec94(u32 choice) {
 
 void func_ov007_020b6134(u32 file) {
     TitleEngineRecord* e = engine();
-    if (!e || file > 2) return;
+    if (!e) return;
+    if (file > 2) {
+        std::fprintf(stderr, "[title] save file %u is past the three files; nothing is chosen\n", file);
+        return;
+    }
     const s32 f = static_cast<s32>(file);
     switch (engine_top()) {
     case 0: func_ov007_020aec94(file + 3); break;

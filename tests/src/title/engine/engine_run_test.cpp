@@ -187,6 +187,41 @@ TEST_F(TitleRun, TheMenuChoiceAsksItsTopState) {
     }
 }
 
+// A press on a save file, by the top state it comes in.
+TEST_F(TitleRun, AFilePressActsByTheTopState) {
+    struct Case {
+        s16 top;
+        s32 first_before;
+        u32 file;
+        s32 first, second;
+        u32 exit_code;
+    };
+    static const Case kCases[] = {
+        {0, -1, 1, -1, -1, 4},  // start file 1
+        {2, 0, 2, 0, 2, 0},     // the record view's other file
+        {3, -1, 2, 2, -1, 0},   // the record view's file
+        {7, -1, 1, 1, -1, 0},   // the copy's source
+        {7, 1, 1, -1, -1, 0},   // the source again: deselected
+        {7, 1, 2, 1, 2, 0},     // the copy's target
+        {9, -1, 0, 0, -1, 0},   // the file to erase
+        {9, 2, 0, 2, -1, 0},    // a second file is not taken
+        {5, -1, 0, -1, -1, 0},  // nothing in other states
+        {0, -1, 3, -1, -1, 0},  // a file past the three
+    };
+    start();
+    frame();
+    for (const Case& c : kCases) {
+        e->top->current = c.top;
+        e->first_file = c.first_before;
+        e->second_file = -1;
+        e->exit_code = 0;
+        title::func_ov007_020b6134(c.file);
+        EXPECT_EQ(e->first_file, c.first) << "top " << c.top << " file " << c.file;
+        EXPECT_EQ(e->second_file, c.second) << "top " << c.top << " file " << c.file;
+        EXPECT_EQ(e->exit_code, c.exit_code) << "top " << c.top << " file " << c.file;
+    }
+}
+
 TEST_F(TitleRun, DamagedDataShowsTheNoticeOnceThenTheFileSelectOpens) {
     start();
     to_title_idle();
