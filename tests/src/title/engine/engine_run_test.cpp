@@ -4,6 +4,9 @@
 // damaged-data notice, the soft reset's start and the faces across scenes.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "qvo/backup/save_blocks.h"
 #include "src/scenes/file_select.h"
 #include "src/title/effect_fader.h"
 #include "src/title/msg_window.h"
@@ -239,6 +242,31 @@ TEST_F(TitleRun, DamagedDataShowsTheNoticeOnceThenTheFileSelectOpens) {
     EXPECT_EQ(top(), 0);
 }
 
+TEST_F(TitleRun, ADamagedFileOnTheSaveMemoryAsksForTheNoticeAndTheRepairOpensTheFileSelect) {
+    write_file(1);
+    // Damage the first copy's payload and wipe the second copy's magic.
+    std::vector<u8> chip = save_bytes();
+    ASSERT_GT(chip.size(), 2 * 128u);
+    chip[128 + kSaveBlockHeader + 5] ^= 0xFF;
+    const std::size_t half = chip.size() / 2;
+    std::memset(chip.data() + half + 128, 0xFF, kSaveBlockHeader);
+    put_save(chip);
+    restart();
+    start();
+    frame();
+    EXPECT_EQ(e->menu->files_damaged, 1) << "the title's first entry read the records";
+    EXPECT_EQ(e->menu->shared_damaged, 0);
+    to_title_idle();
+    tap_item(0);
+    ASSERT_TRUE(run_until([&] { return top() == 9; }, 60));
+    ASSERT_TRUE(run_until([&] { return title::MsgWindow::IsShown(); }, 200));
+    EXPECT_EQ(Message(), 1u);
+    frame(title::Keys::kA);
+    EXPECT_EQ(e->menu->files_damaged, 0) << "command 22 reset the unwritten files";
+    ASSERT_TRUE(run_until([&] { return screen() == 5; }, 300));
+    EXPECT_EQ(top(), 0);
+}
+
 TEST_F(TitleRun, AfterASoftResetTheTitleStartsAtItsReveal) {
     file_select_summary().sceneState = 1;
     start();
@@ -254,6 +282,18 @@ TEST_F(TitleRun, AFreshSceneStartsWithTheOpening) {
     frame();
     EXPECT_EQ(top(), 11);
     EXPECT_EQ(page(), 0);
+}
+
+TEST_F(TitleRun, TheTeardownGivesEveryBlockBack) {
+    const u32 before = FrontEndLargestFree();
+    start();
+    to_file_select();
+    for (u32 i = 0; i < 30; ++i) frame();
+    EXPECT_LT(FrontEndLargestFree(), before);
+    finish();
+    // The records array is the title scene's, freed at its cleanup.
+    FileSelect::FreeRecords();
+    EXPECT_EQ(FrontEndLargestFree(), before);
 }
 
 TEST_F(TitleRun, TwoFreshScenesShowFaceZeroThenFaceOneAndKeepTheVariants) {
