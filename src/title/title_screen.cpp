@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "src/framework/fx_math.h"
+#include "src/models/model.h"
 #include "src/title/camera.h"
 #include "src/title/display.h"
 #include "src/title/effect_fader.h"
@@ -196,14 +197,16 @@ void spin(Figure* f) {
             word = (word & 0xFFFF) | kSpinTapped | (a & 0xFFFF) << 16;
         }
     }
-    if (word & kSpinRunning) {
+    ModelData* render = f->instance->render.get();
+    Matrix4x3* joint = render ? render->matrices.get() : nullptr;
+    if ((word & kSpinRunning) && joint) {
         // One turn is 65536; sin_of takes the same units.
         const u16 t1 = static_cast<u16>((a % 160) * 65536 / 160);
         const fx32 s1 = sin_of(t1), s2 = -sin_of(static_cast<u16>(2 * t1));
         const s32 swing = mul(130 * s2, U + s1 / 2);
         const u16 angle = static_cast<u16>(0x3FFF + static_cast<s32>(static_cast<s64>(swing) * 0x7FFF / 4096 / 4096));
-        Matrix4x3& m = f->instance->matrix;
         const fx32 s = sin_of(angle), c = cos_of(angle);
+        Matrix4x3& m = *joint;
         m = Matrix4x3{};
         m.m[0][0] = c;
         m.m[0][1] = s;
@@ -384,7 +387,7 @@ void set_anchor(TitleEngineRecord* e) {
     tt->end[0] = c->target.x;
     tt->end[1] = c->target.y;
     tt->end[2] = c->target.z;
-    const Matrix4x3* at = m && m->render ? &m->matrix : nullptr;
+    const Matrix4x3* at = m && m->render ? m->render->matrices.get() : nullptr;
     if (at) {
         const fx32 element = face1 ? at->m[0][1] : at->m[1][1];
         const fx32 offset = face1 ? mul(39035, element) : mul(-34115, element);

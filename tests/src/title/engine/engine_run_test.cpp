@@ -94,6 +94,8 @@ struct CopyCase {
     s32 first;                 // the first chosen file after the taps
 };
 
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
 struct CopyTable : TitleRun, ::testing::WithParamInterface<CopyCase> {};
 
 TEST_P(CopyTable, Case) {

@@ -6,6 +6,8 @@
 // frame 20; with one, a key skips it to the title's reveal.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "src/title/effect_fader.h"
 #include "src/title/figure.h"
 #include "src/title/model_instance.h"
@@ -64,6 +66,14 @@ TEST_F(Opening, WithoutASaveFileItCannotBeSkippedAndTheFigureShrinksOverFramesSi
     frame();
     frame(title::Keys::kStart);
     for (u32 i = 0; i < 4; ++i) frame();
+    // Until the tap the figure spins: its joint matrix turns about z within
+    // some 1,560 units of a quarter turn and bobs by a quarter unit.
+    ASSERT_TRUE(static_cast<bool>(figure()->callback));
+    const Matrix4x3& joint = *figure()->instance->render->matrices;
+    EXPECT_LE(std::abs(joint.m[0][0]), 620);
+    EXPECT_GE(joint.m[0][1], 4040);
+    EXPECT_EQ(joint.m[1][0], -joint.m[0][1]);
+    EXPECT_LE(std::abs(joint.m[3][1]), 1024);
     frame(0, true, 128, 96);
     // Frame by frame until the reveal: the scale against the animation's frame.
     struct Seen {
