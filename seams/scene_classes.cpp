@@ -56,5 +56,3 @@ WEAK void scene_class_seat(u16, SpawnInfo*) {}
 WEAK TitleTables title_module_tables() { return {nullptr, 0, nullptr}; }
 WEAK TitleLayout title_layout_symbols() { return {}; }
 
-// The doodle probe prints nothing.
-WEAK void doodle_probe(int, const char*) {}
