@@ -2,7 +2,6 @@
 // while VORNAX_DOODLE_PROBE is set (whatever its value; read once).
 #include <cstdio>
 
-#include "hal/level/level_services.h"
 #include "host/settings/env_switch.h"
 #include "src/title/drawing_toy.h"
 #include "src/title/toy_internal.h"

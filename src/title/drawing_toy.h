@@ -140,3 +140,6 @@ inline fx32 toy_ease(fx32 x) { return 2 * x - static_cast<fx32>((static_cast<s64
 inline fx32 toy_clamp01(fx32 x) { return x < 0 ? 0 : x > 4096 ? 4096 : x; }
 
 }  // namespace title
+
+// The probe under the name the host's scene runner calls it by.
+void doodle_probe(int frame, const char* label);
