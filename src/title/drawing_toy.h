@@ -120,6 +120,17 @@ s32 WobbleState();
 bool Locked();
 bool Idle();
 
+// The engine's screens 1-4 (the screen machine runs a screen's entry on its
+// first frame, then its step every frame): 1 from the title to the toy, 2 play,
+// 3 intro and drawing, 4 back to the title.
+void ToDrawingStep();
+void PlayEnter();
+void PlayStep();
+void DrawEnter();
+void DrawStep();
+void BackEnter();
+void BackStep();
+
 // The motions.
 void Squash();
 void IdleAnimate();

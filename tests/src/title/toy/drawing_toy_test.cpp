@@ -373,3 +373,79 @@ TEST_F(DrawingToyTest, TheDoodleProbePrintsTheToyOnceAFrameWhenSwitchedOn) {
 
 }  // namespace
 }  // namespace title
+
+namespace title {
+namespace {
+
+// The engine's screen machine as far as the toy's screens need it: the screen
+// cursor's step (the entry on its first frame, the top cursor reset), the top
+// cursor's step, the screen's step handler, then the toy's draw.
+struct ToyScreens : DrawingToyTest {
+    void SetUp() override {
+        DrawingToyTest::SetUp();
+        engine->screen = StateCursor::New(0);
+        engine->top = StateCursor::New(-1);
+        engine->page = StateCursor::New(1);
+    }
+    void screen_frame() {
+        const u16 no_keys = 0;
+        KeyHistory::Step(engine->keys, &no_keys);
+        const TouchSample none{};
+        TouchHistory::Step(engine->touch, &none);
+        StateCursor::Step(engine->screen);
+        const s16 screen = engine->screen->current;
+        if (engine->screen->frames == 0) {
+            StateCursor::Reset(engine->top, 0);
+            if (screen == 2) DrawingToy::PlayEnter();
+            if (screen == 3) DrawingToy::DrawEnter();
+        }
+        StateCursor::Step(engine->top);
+        if (screen == 2) DrawingToy::PlayStep();
+        if (screen == 3) DrawingToy::DrawStep();
+        DrawingToy::Draw();
+    }
+    void go(s16 screen) {
+        engine->screen->requested = screen;
+        screen_frame();
+    }
+};
+
+TEST_F(ToyScreens, TheDrawScreenRunsTheIntroUnlessItComesFromTheTitle) {
+    struct Row {
+        s16 from;
+        u32 intro_kind;  // after the screen reached the drawing
+    };
+    for (const Row& r : {Row{2, 1}, Row{1, 0}}) {
+        DrawingToy::Load(0, 0);
+        go(r.from);
+        go(3);
+        for (int i = 0; i < 60 && engine->top->current != 1; ++i) screen_frame();
+        screen_frame();
+        EXPECT_EQ(DrawingToy::StepState(), kToyDrawing) << "from screen " << r.from;
+        EXPECT_EQ(engine->top->current, 1) << "from screen " << r.from;
+        EXPECT_EQ(toy()->intro_kind, r.intro_kind) << "from screen " << r.from;
+        EXPECT_EQ(Engine::GetFlag(0), 0u) << "drawing is open";
+        DrawingToy::Unload();
+    }
+}
+
+TEST_F(ToyScreens, ThePlayScreenChoosesIdleMotionsByCycleOnceTheToyIsIdle) {
+    DrawingToy::Load(1, 0);
+    for (int i = 0; i < 200; ++i) screen_frame();
+    go(3);
+    go(2);
+    ASSERT_EQ(engine->screen->before, 3);
+    std::vector<s32> motions;
+    for (u32 n = 1; n <= 60 + 240 * 3 + 1; ++n) {
+        screen_frame();
+        if (n >= 60 && (n - 60) % 240 == 1) motions.push_back(DrawingToy::MotionState());
+    }
+    EXPECT_EQ(DrawingToy::StepState(), kToyPlay);
+    EXPECT_TRUE(DrawingToy::Idle()) << toy()->idle_frames;
+    // Coming from the drawing: cycle 0 keeps motion 0; cycle 1 is motion 3,
+    // cycle 2 motion 1, cycle 3 motion 4.
+    EXPECT_EQ(motions, (std::vector<s32>{0, 3, 1, 4}));
+}
+
+}  // namespace
+}  // namespace title
