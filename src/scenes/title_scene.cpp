@@ -17,7 +17,6 @@
 #include "src/g3d/g3.h"
 #include "src/game_services.h"
 #include "src/scenes/file_select.h"
-#include "src/scenes/hosted_scene_seat.h"
 #include "src/scenes/scene_archives.h"
 #include "src/scenes/scenes_services.h"
 #include "src/sound/sound_entries.h"
@@ -112,20 +111,6 @@ const title::TitleServiceTable& front_end_services() {
 }
 
 Heap* versus_heap() { return vornax_band_title_scene.versus_heap; }
-
-fBase_c* dScQVNT_c_factory() {
-    fBase_c* process = hosted_scene_new(sizeof(dScQVNT_c), kTitleScene);
-    if (!process) return nullptr;
-    auto* self = static_cast<dScQVNT_c*>(process);
-    seat_bind(&self->graphCallback, title_graph_callback_seat());
-    dFdDummy_Construct(&self->fader);
-    return process;
-}
-
-s32* title_verdict_word(dScQVNT_c*) {
-    title::TitleEngineRecord* record = title::title_engine();
-    return record ? reinterpret_cast<s32*>(&record->exit_code) : nullptr;
-}
 
 s32 cshim_dScQVNT_c_InitResources(dScQVNT_c* self) {
     FileSelectSummary& summary = file_select_summary();
