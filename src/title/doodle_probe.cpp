@@ -18,8 +18,7 @@ void DoodleProbe(int frame, const char* phase) {
         const DrawingSet* set = t->set;
         const TouchHistory* touch = toy_touch();
         std::fprintf(stderr,
-                     "[doodle] %s f%-5d actor=%p view=%p animstate=%d mode=%d cap=%d strokes=%d pending=%d  "
-                     "trk{now=%d prev=%d rel=%d}\n",
+                     "[doodle] %s f%-5d actor=%p view=%p animstate=%d mode=%d cap=%d strokes=%d pending=%d  trk{now=%d prev=%d rel=%d}\n",
                      phase, frame, static_cast<const void*>(t), static_cast<const void*>(set),
                      t->display ? t->display->current : -999, static_cast<int>(t->intro_kind),
                      set ? static_cast<int>(set->stroke_count) : -1, set ? set->replay_stroke : -1,
