@@ -355,10 +355,19 @@ void DrawingToy::Draw() {
     switch (t->display->current) {
         case kToyReplay:
         case kToyReplaySlow: {
+            // The replay clock runs through each stroke's point values at the
+            // total time over the replay's length a frame, one value at least.
+            if (entered) {
+                t->replay_position = 0;
+                set->replay_stroke = 0;
+                set->replay_point = 0;
+            }
             const u32 per = t->display->current == kToyReplay ? t->replay_length : 360;
-            u32 step = per ? t->total_time / per : 0;
-            if (step < 1) step = 1;
-            const u32 r = DrawingSet::Replay(set, step);
+            fx32 advance = per ? static_cast<fx32>((static_cast<s64>(t->total_time) << 12) / per) : 4096;
+            if (advance < 4096) advance = 4096;
+            t->replay_position += advance;
+            const u32 r = DrawingSet::Replay(set, static_cast<u32>(t->replay_position) >> 12);
+            if (r == 1) t->replay_position = 0;  // each stroke's values start again
             if (t->display->current == kToyReplay) rise(b.background, kOpaque);
             const bool opaque = !b.background || b.background->alpha >= kOpaque;
             if (r == 2 && (t->display->current == kToyReplaySlow || opaque)) {

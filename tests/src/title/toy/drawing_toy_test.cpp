@@ -62,7 +62,7 @@ struct DrawingToyTest : title_fixture::TitleTest {
                 const u32 k = s * points + i;
                 xs[k] = static_cast<u8>(40 + 4 * i);
                 ys[k] = static_cast<u8>(40 + 30 * s + 8 * f + (i % 2) * 12);
-                values[k] = 4 * (k + 1);
+                values[k] = 4 * (i + 1);  // each stroke's times start again, as recorded
             }
         }
         return {strokes, lengths, xs, ys, values, 1};
@@ -223,6 +223,32 @@ TEST_F(DrawingToyTest, ByTouchAPreparedDrawingReplaysByButtonTheFadeIn) {
         EXPECT_EQ(set()->stroke_count, r.strokes) << "mode " << r.mode;
         DrawingToy::Unload();
         EXPECT_EQ(toy(), nullptr);
+    }
+}
+
+TEST_F(DrawingToyTest, APreparedDrawingReplaysOverItsLengthThenTheToyUnlocksAndWaits) {
+    struct Row {
+        u32 face;
+        u8 variant;
+        u32 frames;  // the replay's length
+    };
+    for (const Row& r : {Row{0, 0, 120}, Row{0, 2, 180}, Row{1, 1, 120}}) {
+        engine->face.variants[r.face] = r.variant;
+        DrawingToy::Load(1, r.face);
+        u32 n = 0, revealed = 0;
+        while (DrawingToy::DisplayState() == kToyReplay && n < 400) {
+            frame(), ++n;
+            if (!revealed && set()->replay_stroke == static_cast<s32>(set()->stroke_count)) revealed = n;
+        }
+        // (A frame more for each move to the next stroke.)
+        EXPECT_GE(revealed, r.frames - 2) << "face " << r.face << " variant " << int(r.variant);
+        EXPECT_LE(revealed, r.frames + 4) << "face " << r.face << " variant " << int(r.variant);
+        // It waits for the background's fade (2000, then 400, then 3000 a frame).
+        EXPECT_GE(n, 170u);
+        EXPECT_EQ(DrawingToy::Billboards().background->alpha, 31 << 12);
+        EXPECT_EQ(DrawingToy::DisplayState(), static_cast<u32>(kToyWaiting));
+        EXPECT_EQ(toy()->locked, 0u);
+        DrawingToy::Unload();
     }
 }
 
