@@ -10,6 +10,7 @@
 #include "src/system/console_services.h"
 #include "src/title/camera.h"
 #include "src/title/display.h"
+#include "src/title/drawing_toy.h"
 #include "src/title/effect_fader.h"
 #include "src/title/focus_cursor.h"
 #include "src/title/input_history.h"
@@ -201,7 +202,10 @@ void enter_screen(TitleEngineRecord* e, s32 screen, s32 from) {
     case kScreenTitle: TitleScreen::Enter(from); break;
     case kScreenFileSelect: FileSelectScreen::Enter(); break;
     case kScreenRestart: e->exit_code = 0; break;
-    default: DrawingToy::EnterScreen(screen, from); break;
+    case kScreenToyPlay: DrawingToy::PlayEnter(); break;
+    case kScreenToyDraw: DrawingToy::DrawEnter(); break;
+    case kScreenToyBack: DrawingToy::BackEnter(); break;
+    default: break;
     }
 }
 
@@ -210,7 +214,11 @@ void step_screen(s32 screen) {
     case kScreenTitle: TitleScreen::Step(); break;
     case kScreenFileSelect: FileSelectScreen::Step(); break;
     case kScreenRestart: ask_screen(kScreenTitle); break;
-    default: DrawingToy::StepScreen(screen); break;
+    case kScreenToDrawing: DrawingToy::ToDrawingStep(); break;
+    case kScreenToyPlay: DrawingToy::PlayStep(); break;
+    case kScreenToyDraw: DrawingToy::DrawStep(); break;
+    case kScreenToyBack: DrawingToy::BackStep(); break;
+    default: break;
     }
 }
 

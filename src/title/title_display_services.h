@@ -43,10 +43,6 @@ bool Locked();
 void Load(u32 mode, u32 face);
 void Draw();
 void DrawMarkers(const TitleCamera* camera);
-// The engine's screens 1-4 (into, through and out of the toy): the entry
-// handler, given the screen before (-1: none), and the screen's step.
-void EnterScreen(s32 screen, s32 from);
-void StepScreen(s32 screen);
 // Frees the toy's parts (the title's entry from screen 4 and the teardown).
 void Unload();
 }  // namespace DrawingToy

@@ -14,12 +14,16 @@
 #include "hosting/seats/hosted_scene_services.h"
 #include "platform/env.h"
 #include "platform/low_arena.h"
+#include "src/fader/fader.h"
 #include "src/framework/fbase.h"
 #include "src/framework/scene.h"
+#include "src/scenes/title_scene.h"
+#include "qvo/io/io.h"
 #include "tests/support/fresh_process.h"
 
-// Fakes of the title's layout symbols and the scene probes' gate report
-// (stand-ins in seams/ until the title scene and the probes are built).
+// Doubles of the title scene's factory and verdict word (so that the seats'
+// forwarding and gate show), fakes of the title's layout symbols and the
+// scene probes' gate report (stand-ins in seams/ until the probes are built).
 namespace {
 std::vector<std::string> g_gates;
 }  // namespace
@@ -138,6 +142,12 @@ TEST(HostedSceneSeats, TheTitlesSlotsAreCountedAndItsBehaviourGateRefusesVersus)
     env_unset("VORNAX_SCENE_SLOT9");
     hosted_scene_seat(1, nullptr);
     SceneObject scene(image_scene_table(1));
+    // The title's own methods run: its draw-nothing fader in place, the
+    // registers its start writes and the scene base's default fader.
+    ASSERT_TRUE(io_init());
+    dFdDummy_Construct(reinterpret_cast<dFdDummy_c*>(scene.bytes + offsetof(dScQVNT_c, fader)));
+    fader_words() = {};
+    FaderColor_Construct(default_fader());  // the one the cleanup puts back
     struct Case {
         s32 verdict, after;
         bool refused;
