@@ -11,6 +11,9 @@
 
 namespace title {
 
+// The toy's billboards' full alpha (31 in 20.12).
+inline constexpr fx32 kToyOpaque = 31 << 12;
+
 inline TouchHistory* toy_touch() {
     TitleEngineRecord* e = title_engine();
     return e ? e->touch.get() : nullptr;

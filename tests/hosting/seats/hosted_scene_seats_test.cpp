@@ -19,7 +19,9 @@
 #include "src/framework/scene.h"
 #include "src/scenes/title_scene.h"
 #include "qvo/io/io.h"
+#include "tests/qvo/backup/save_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_heap.h"
 
 // Doubles of the title scene's factory and verdict word (so that the seats'
 // forwarding and gate show), fakes of the title's layout symbols and the
@@ -164,9 +166,16 @@ TEST(HostedSceneSeats, TheTitlesSlotsAreCountedAndItsBehaviourGateRefusesVersus)
         EXPECT_EQ(scene_run_counters().title.behavior - before.behavior, 1u);
     }
     const SceneSlotCounters before = scene_run_counters().title;
-    slot_call<InitResources>(scene.process());
-    slot_call<Render>(scene.process());
-    slot_call<CleanupResources>(scene.process());
+    // The start makes the title engine on the game heap, on the game's low stack.
+    constexpr u32 kHeapBytes = 4u << 20;
+    ASSERT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
+    on_low_stack([&scene] {
+        slot_call<InitResources>(scene.process());
+        slot_call<Render>(scene.process());
+        slot_call<CleanupResources>(scene.process());
+        return 0;
+    });
+    game_heap::uninstall();
     EXPECT_FALSE(slot_call<OnPendingDestroy>(scene.process()));
     const SceneSlotCounters& now = scene_run_counters().title;
     EXPECT_EQ(now.init - before.init, 1u);
