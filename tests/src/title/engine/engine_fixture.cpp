@@ -13,63 +13,12 @@
 #include "src/title/input_history.h"
 #include "src/title/title_display_services.h"
 #include "src/title/title_screen_services.h"
+#include "tests/src/title/engine/engine_tables.h"
 #include "tests/support/game_heap.h"
 
 namespace engine_fixture {
 
 namespace {
-
-constexpr u32 kHeapBytes = 4u << 20;
-
-struct Tables {
-    title::ItemLayoutRow layouts[24];
-    title::ItemTableRow items[24];
-    title::ItemGraphic graphics[1];
-    fx32 depths[1];
-    title::TouchItemTables view;
-    u16 ids[13];
-    u16 close_times[13];
-    u8 rows[13 * 6];
-    title::MessageWindowTables window;
-};
-Tables& tables() {
-    static Tables t;
-    return t;
-}
-
-// Layout types: the title's buttons 0-2 slide in, the toy's item 7 grows,
-// items 8-13 are the options panel's, items 14-21 the file select's and
-// 22-23 the answers.
-u16 layout_type(u32 k) {
-    if (k <= 2) return 0;
-    if (k <= 6) return 2;
-    if (k == 7) return 6;
-    if (k <= 13) return 7;
-    if (k <= 21) return 3;
-    return 5;
-}
-
-void reset_tables() {
-    Tables& t = tables();
-    t = Tables{};
-    for (u32 k = 0; k < 24; ++k) {
-        t.layouts[k] = {layout_type(k), item_x(k), item_y(k), 0, -100};
-        t.items[k] = {0, 0, 1, 0, 0};
-    }
-    t.graphics[0] = {20, 20, 0, 0, {-10, -10, 10, 10}};
-    t.depths[0] = -4096 * 64;
-    t.view.layouts = t.layouts;
-    t.view.items = t.items;
-    t.view.graphics = t.graphics;
-    t.view.graphic_count = 1;
-    t.view.depths = t.depths;
-    t.view.depth_count = 1;
-    for (u32 n = 0; n < 13; ++n) t.ids[n] = static_cast<u16>(100 + n);
-    // Notices close on their own; failures and questions wait.
-    static constexpr u16 kClose[13] = {0, 0, 0, 20, 20, 20, 0, 0, 0, 0, 20, 20, 0};
-    std::memcpy(t.close_times, kClose, sizeof kClose);
-    t.window = {t.ids, t.close_times, t.rows};
-}
 
 bool g_fail_copy = false;
 
@@ -133,7 +82,7 @@ void EngineRun::SetUp() {
     // The console's ranges first: the save memory's shared block lies inside them.
     ASSERT_TRUE(io_init());
     SaveTest::SetUp();
-    ASSERT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
+    ASSERT_NE(game_heap::install(game_heap::region<kEngineHeapBytes>(), kEngineHeapBytes), nullptr);
     title::Engine::ResetHooks();
     for (s32 i = 0; i < title::Engine::kFlagCount; ++i) title::Engine::ClearFlag(i);
     std::memset(FileSelect::CurrentRecord(), 0, kFileRecordBytes + kSharedRecordBytes + 1);
@@ -143,7 +92,7 @@ void EngineRun::SetUp() {
     commands_sent().clear();
     synthetic_files().clear();
     g_fail_copy = false;
-    reset_tables();
+    reset_engine_tables();
 }
 
 void EngineRun::TearDown() {
@@ -212,7 +161,3 @@ void EngineRun::write_file(u32 f) {
 
 }  // namespace engine_fixture
 
-// The test program's cartridge tables.
-const title::TouchItemTables* title::title_touch_item_tables() { return &engine_fixture::tables().view; }
-const title::MessageWindowTables* title::title_message_window_tables() { return &engine_fixture::tables().window; }
-const u8* title::title_copy_commands() { return engine_fixture::kCopy; }

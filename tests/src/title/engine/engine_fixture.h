@@ -1,9 +1,8 @@
 // The title engine as the title scene runs it: the front end's real service
 // table over a save memory of the test's own (the save path in a temporary
 // folder), the engine made by its init and stepped, rendered and hooked once
-// a frame, on a game heap in low memory. The cartridge's tables are small
-// synthetic ones: the touch items on a grid, the message window's numbers
-// with their close times, and the copy commands.
+// a frame, on a game heap in low memory, over the synthetic tables of
+// engine_tables.h.
 #pragma once
 
 #include <functional>
@@ -14,15 +13,9 @@
 #include "src/title/engine_record.h"
 #include "src/title/touch_items.h"
 #include "tests/qvo/backup/save_fixture.h"
+#include "tests/src/title/engine/engine_tables.h"
 
 namespace engine_fixture {
-
-// Item k's layout position: a grid of 6 columns 40 pixels apart from (20, 20).
-inline constexpr s16 item_x(u32 k) { return static_cast<s16>(20 + (k % 6) * 40); }
-inline constexpr s16 item_y(u32 k) { return static_cast<s16>(20 + (k / 6) * 40); }
-
-// The synthetic copy commands: file f to file g is 11 + the pair's number.
-inline constexpr u8 kCopy[9] = {0, 11, 12, 13, 0, 14, 15, 16, 0};
 
 struct EngineRun : SaveTest {
     title::TitleEngineRecord* e = nullptr;
