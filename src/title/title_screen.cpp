@@ -427,12 +427,15 @@ void leave_for_toy(TitleEngineRecord* e, u32 n) {
     } else if (n >= 12) {
         e->face.zoom = U;
     }
-    const s32 left = frames_left(c);
+    // Without the face's animation (the game data gives no face) the way out
+    // runs as if the animation ended with the billboards' 30-frame fade, so
+    // the title never waits for an animation that is not there.
+    const s32 left = frames_left(c) >= 0 ? frames_left(c) : 30 - static_cast<s32>(n);
     if (n >= 2 && left >= 0 && left <= 18) e->top->user |= 1;
     if (e->top->user & 1) ToonFade::Step(2, 15);
     fade_billboards(n, 30);
-    if (left == 2 && c) {
-        c->state = FrameCursor::kPaused;
+    if (left == 2) {
+        if (c) c->state = FrameCursor::kPaused;
         e->layout_request = 2;
         ask_screen(kScreenToDrawing);
     }

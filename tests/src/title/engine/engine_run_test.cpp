@@ -8,6 +8,7 @@
 
 #include "qvo/backup/save_blocks.h"
 #include "src/scenes/file_select.h"
+#include "src/title/drawing_toy.h"
 #include "src/title/effect_fader.h"
 #include "src/title/msg_window.h"
 #include "tests/src/title/engine/engine_fixture.h"
@@ -342,6 +343,35 @@ TEST_F(TitleRun, BLeavesForTheToyByButton) {
     frame();
     EXPECT_EQ(top(), 4);
     EXPECT_EQ(e->left_by_touch, 0u);
+}
+
+// The toy entered by touch replays the face's next prepared drawing: the
+// variant it advanced goes out with the resume word and the next scene starts
+// from it, and the toy is unloaded with the engine.
+TEST_F(TitleRun, TheToyByTouchAdvancesTheVariantThatTheNextSceneKeeps) {
+    start();
+    to_title_idle();
+    ASSERT_EQ(e->face.index, 0u);
+    ASSERT_EQ(e->face.variants[0], 0);
+    ASSERT_TRUE(run_until([&] { return item_ready(7); }));
+    frame(0, true, 250, 180);
+    frame();
+    ASSERT_EQ(top(), 4);
+    ASSERT_TRUE(run_until([&] { return title::DrawingToy::Get() != nullptr; }, 300))
+        << "screen " << screen() << " top " << top();
+    EXPECT_EQ(title::DrawingToy::Locked(), false) << "by touch: the prepared drawing replays";
+    EXPECT_EQ(e->face.variants[0], 1);
+    EXPECT_EQ(e->face.variants[1], 0);
+    ASSERT_TRUE(run_until([&] { return screen() == 2; }, 300)) << "screen " << screen() << " top " << top();
+
+    const u32 word = finish();
+    EXPECT_EQ(title::DrawingToy::Get(), nullptr) << "the teardown unloads the toy";
+    EXPECT_EQ(word >> 1 & 3, 1u);
+    start(word);
+    frame();
+    EXPECT_EQ(e->face.index, 1u);
+    EXPECT_EQ(e->face.variants[0], 1);
+    EXPECT_EQ(finish() >> 1 & 3, 1u);
 }
 
 }  // namespace
