@@ -1,7 +1,7 @@
 // Stand-ins for the game's process framework until it is built: the process
 // lists and the scene tree are empty, the phase word, the key words and the key
-// history are host statics, there is no graphics block, the frame and blink
-// clocks stand still, and the game is in adventure mode.
+// history are host statics, the frame and blink clocks stand still, and the
+// game is in adventure mode.
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
@@ -29,7 +29,6 @@ u16 g_key_history_latest;
 
 
 WEAK void scene_frame_flag_clear(void*) {}
-WEAK void* game_current_graphics_block() { return nullptr; }
 
 WEAK s32 game_blink_clock() { return 0; }
 

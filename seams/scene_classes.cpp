@@ -1,7 +1,7 @@
 // Stand-ins for the game's non-level scene classes until they are built: no
-// scene class is in this build (no profile record, factory or seat), the
-// scene-fill address table has no host bodies, and there is no title scene to
-// read or drive.
+// scene has its profile record, no class but the title's has a factory or a
+// seat, the scene-fill address table has no host bodies, and the host's title
+// shortcuts find no title screen to read or drive.
 
 #include "hal/level/level_services.h"
 #include "hosting/seats/hosted_scene_services.h"
@@ -32,18 +32,9 @@ WEAK int title_press_file(int) { return 0; }
 WEAK bool starsel_grid(StarselGrid*) { return false; }
 WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
 
-// The title scene's own methods answer 1 (done) and do nothing; their
-// tables are host tables of the image's shape; the other scene classes have no
-// seat; the title module has no tables and no layout symbols to check; no gate
-// is reported.
-#define SCENE_STANDIN(Class)                                        \
-    WEAK s32 cshim_##Class##_InitResources(Class*) { return 1; }    \
-    WEAK s32 cshim_##Class##_CleanupResources(Class*) { return 1; } \
-    WEAK s32 cshim_##Class##_Behavior(Class*) { return 1; }         \
-    WEAK s32 cshim_##Class##_Render(Class*) { return 1; }           \
-    WEAK void cshim_##Class##_Dtor(Class*) {}
-SCENE_STANDIN(dScQVNT_c)
-#undef SCENE_STANDIN
+// The scene classes' tables are host tables of the image's shape; the other
+// scene classes have no seat; the title module has no tables and no layout
+// symbols to check; no gate is reported.
 // The star select draws nothing; its display set-up, files, models and
 // music are not made, its two texts are not drawn, its tables are absent, no
 // character is unlocked, and its game words are host bytes.
@@ -57,8 +48,6 @@ WEAK StarSelGameWords starsel_game_words() {
     static u8 character, level_character, swap_byte = 0xFF, act, control_mode;
     return {&character, &level_character, &swap_byte, &act, &control_mode};
 }
-WEAK fBase_c* dScQVNT_c_factory() { return nullptr; }
-WEAK s32* title_verdict_word(dScQVNT_c*) { return nullptr; }
 WEAK ProcessSeat& image_scene_table(u16 id) {
     static ProcessSeat tables[512];
     return tables[id & 511];
@@ -67,5 +56,3 @@ WEAK void scene_class_seat(u16, SpawnInfo*) {}
 WEAK TitleTables title_module_tables() { return {nullptr, 0, nullptr}; }
 WEAK TitleLayout title_layout_symbols() { return {}; }
 
-// The doodle probe prints nothing.
-WEAK void doodle_probe(int, const char*) {}

@@ -111,3 +111,27 @@ void VsLoadLobbyGraphics();
 // The current download-play owner record {owner, 0, 0x10100}: published while
 // the scene lives (null withdraws it).
 void download_play_owner_publish(void* owner);
+
+// ---- What the title scene calls ----
+
+// The local player's index.
+int GetLocalPlayerIndex();
+
+// Clears the soft-reset latch and the fade and sound state a soft reset leaves.
+void ClearSoftResetState();
+// Drops the system layer's registration of a handle when it has one; the two
+// handles the title releases at its start are the game's data (false when this
+// build has none).
+void OS_ReleaseHandleIfRegistered(u32 handle);
+bool title_system_handles(u32 out[2]);
+// The base address the game's text routines add to message offsets, and the
+// loaded message bank's base word.
+u32& MessageTextBase();
+u32 message_bank_base();
+// The local player's four 16-bit touch words (x, y, touch down, fourth word)
+// and 16-bit key word in the per-player input record.
+const u16* GetPlayerTouchRecord(int player);
+u16 GetPlayerKeyWord(int player);
+// The minigame menu with its entry word (0 from the title): the default fader,
+// then scene 5 with a white fade.
+void OpenMinigameMenu(u32 entry);

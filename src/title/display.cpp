@@ -22,6 +22,7 @@
 #include "src/title/layers.h"
 #include "src/title/resources.h"
 #include "src/title/sprite_set.h"
+#include "src/title/title_screen_services.h"
 #include "src/title/sprite_tree.h"
 #include "src/title/title_display_services.h"
 #include "src/title/title_services.h"
@@ -461,6 +462,14 @@ void Step(s32 index, s32 frames) {
 }
 
 }  // namespace ToonFade
+
+fx32 title_toon_fade_step(s32 index, s32 frames) {
+    ToonFade::Step(index, frames);
+    TitleEngineRecord* e = title_engine();
+    if (!e || !e->toon_fade || frames <= 0) return 4096;
+    const u32 n = e->toon_fade->frames;
+    return n >= static_cast<u32>(frames) ? 4096 : static_cast<fx32>(n * 4096 / static_cast<u32>(frames));
+}
 
 namespace MathUnits {
 

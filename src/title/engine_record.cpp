@@ -3,6 +3,10 @@
 
 #include "hosting/image_band.h"
 #include "src/title/engine.h"
+#include "src/title/focus_cursor.h"
+#include "src/title/sprite_set.h"
+#include "src/title/title_screen_services.h"
+#include "src/title/touch_items.h"
 
 namespace title {
 
@@ -42,6 +46,26 @@ u8 engine_system_command(u8 command) {
     const TitleEngineRecord* e = title_engine();
     if (!e || !e->system_command) return 0;
     return e->system_command(command);
+}
+
+// ---- The record's words the screen parts read ----
+
+StateCursor* title_engine_page_cursor() {
+    TitleEngineRecord* e = title_engine();
+    return e ? e->page.get() : nullptr;
+}
+Light* title_engine_light(u32 n) {
+    TitleEngineRecord* e = title_engine();
+    return e && n < 2 ? e->lights[n].get() : nullptr;
+}
+u32 title_touch_item_motion_state(u32 item) {
+    const TouchItem* i = engine_item(item);
+    return i && i->motion ? static_cast<u32>(ItemMotion::State(i->motion)) : 0;
+}
+StateCursor* title_focus_cursor_state() { return title_engine() ? TitleEngine::FocusState() : nullptr; }
+SpriteList* title_engine_main_sprites() {
+    TitleEngineRecord* e = title_engine();
+    return e && e->sprites ? e->sprites->sprite_lists[0].get() : nullptr;
 }
 
 }  // namespace title

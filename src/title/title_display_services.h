@@ -9,6 +9,7 @@
 
 #include "hosting/types.h"
 #include "src/framework/fx_math.h"
+#include "src/title/engine_core.h"
 #include "src/title/markers.h"
 #include "src/title/msg_window.h"
 #include "src/title/sheet.h"
@@ -23,12 +24,6 @@ struct TitleFile;
 struct Figure;
 struct SpriteSetTables;
 struct DisplayTables;
-
-// ---- The engine core ----
-// The menu choice (the exit code and the top state it asks for).
-void func_ov007_020aec94(u32 choice);
-// A press on save file 0-2.
-void func_ov007_020b6134(u32 file);
 
 // ---- The title screen ----
 namespace TitleScreen {
@@ -48,6 +43,8 @@ bool Locked();
 void Load(u32 mode, u32 face);
 void Draw();
 void DrawMarkers(const TitleCamera* camera);
+// Frees the toy's parts (the title's entry from screen 4 and the teardown).
+void Unload();
 }  // namespace DrawingToy
 
 // ---- Item markers ----

@@ -84,6 +84,21 @@ bool title_no_file_yet();
 
 // ---- Cartridge tables ----
 
+// The file select's copy commands: entry 3f + g is the system command that
+// copies file f to file g (nine bytes). Null when the game data holds none.
+const u8* title_copy_commands();
+
+// The title screen's tables: the options bars' lit and plain palettes and the
+// two face billboards' start and end positions (pixels).
+struct TitleScreenTables {
+    u8 lit_palette;
+    u8 plain_palette;
+    s16 billboard_start[2][2];
+    s16 billboard_end[2][2];
+};
+// Null when the game data holds none (no bar is lit, the billboards stay).
+const TitleScreenTables* title_screen_tables();
+
 // The marker group's template, and the arrow's y offset of each face.
 const SpriteGroupTemplate* title_marker_template();
 const s16* title_marker_face_offsets();

@@ -34,4 +34,10 @@ const TitleFaceTables* title_face_tables();
 // when the game data holds none (the bank then plays nothing).
 const u32* title_sound_table();
 
+// The drawing toy's tables (parameter block, spring rows, idle cycle lengths,
+// prepared drawings); false when the game data holds none (the toy does not
+// load).
+struct ToyTables;
+bool title_toy_tables(ToyTables* out);
+
 }  // namespace title

@@ -455,7 +455,10 @@ void run_press(TouchItem* item) {
                 if (other != k) ask_item(other, ItemMotion::kShrink);
         }
         if (k >= 14 && k <= 16 && engine_top() == 0) {
-            for (u32 other : {14u, 15u, 16u, 21u, 20u}) ask_item(other, ItemMotion::kSlideOut);
+            // Not the pressed button itself: sliding it out would cut its
+            // press short, and the file would never start.
+            for (u32 other : {14u, 15u, 16u, 21u, 20u})
+                if (other != k) ask_item(other, ItemMotion::kSlideOut);
         }
         SoundBank::Play(item_press_sound(k));
         if (k >= 9 && k <= 13) {

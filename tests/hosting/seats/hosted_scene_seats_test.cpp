@@ -14,12 +14,18 @@
 #include "hosting/seats/hosted_scene_services.h"
 #include "platform/env.h"
 #include "platform/low_arena.h"
+#include "src/fader/fader.h"
 #include "src/framework/fbase.h"
 #include "src/framework/scene.h"
+#include "src/scenes/title_scene.h"
+#include "qvo/io/io.h"
+#include "tests/qvo/backup/save_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_heap.h"
 
-// Fakes of the title's layout symbols and the scene probes' gate report
-// (stand-ins in seams/ until the title scene and the probes are built).
+// Doubles of the title scene's factory and verdict word (so that the seats'
+// forwarding and gate show), fakes of the title's layout symbols and the
+// scene probes' gate report (stand-ins in seams/ until the probes are built).
 namespace {
 std::vector<std::string> g_gates;
 }  // namespace
@@ -138,6 +144,12 @@ TEST(HostedSceneSeats, TheTitlesSlotsAreCountedAndItsBehaviourGateRefusesVersus)
     env_unset("VORNAX_SCENE_SLOT9");
     hosted_scene_seat(1, nullptr);
     SceneObject scene(image_scene_table(1));
+    // The title's own methods run: its draw-nothing fader in place, the
+    // registers its start writes and the scene base's default fader.
+    ASSERT_TRUE(io_init());
+    dFdDummy_Construct(reinterpret_cast<dFdDummy_c*>(scene.bytes + offsetof(dScQVNT_c, fader)));
+    fader_words() = {};
+    FaderColor_Construct(default_fader());  // the one the cleanup puts back
     struct Case {
         s32 verdict, after;
         bool refused;
@@ -154,9 +166,16 @@ TEST(HostedSceneSeats, TheTitlesSlotsAreCountedAndItsBehaviourGateRefusesVersus)
         EXPECT_EQ(scene_run_counters().title.behavior - before.behavior, 1u);
     }
     const SceneSlotCounters before = scene_run_counters().title;
-    slot_call<InitResources>(scene.process());
-    slot_call<Render>(scene.process());
-    slot_call<CleanupResources>(scene.process());
+    // The start makes the title engine on the game heap, on the game's low stack.
+    constexpr u32 kHeapBytes = 4u << 20;
+    ASSERT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
+    on_low_stack([&scene] {
+        slot_call<InitResources>(scene.process());
+        slot_call<Render>(scene.process());
+        slot_call<CleanupResources>(scene.process());
+        return 0;
+    });
+    game_heap::uninstall();
     EXPECT_FALSE(slot_call<OnPendingDestroy>(scene.process()));
     const SceneSlotCounters& now = scene_run_counters().title;
     EXPECT_EQ(now.init - before.init, 1u);

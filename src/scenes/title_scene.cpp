@@ -1,0 +1,187 @@
+#include "src/scenes/title_scene.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "hal/cartridge/fs_services.h"
+#include "hal/cartridge/load_file.h"
+#include "hosting/entries/special_entries.h"
+#include "hosting/image_band.h"
+#include "hosting/seats/hosted_scene_services.h"
+#include "hosting/seats/seat.h"
+#include "qvo/io/io.h"
+#include "src/framework/fbase.h"
+#include "src/framework/graph_callback.h"
+#include "src/framework/heap.h"
+#include "src/framework/scene_services.h"
+#include "src/g3d/g3.h"
+#include "src/game_services.h"
+#include "src/scenes/file_select.h"
+#include "src/scenes/scene_archives.h"
+#include "src/scenes/scenes_services.h"
+#include "src/sound/sound_entries.h"
+#include "src/title/engine_core.h"
+#include "src/twod/twod_game.h"
+#include "src/twod/vram_banks.h"
+
+namespace {
+
+constexpr u32 kPowerControl = 0x04000304, kSubDispcnt = 0x04001000;
+constexpr u16 kWhiteFade = 0x7FFF;
+constexpr u16 kVersusEntryScene = 6;
+
+// The versus heap's pointer, kept in the image so that a savestate carries it
+// (its record and arena are console memory).
+struct TitleSceneWords {
+    P32<Heap> versus_heap;
+};
+VX_IMAGE_BAND_OBJECT(TitleSceneWords, vornax_band_title_scene, 16);
+
+u32 graph_returns_one(dScQVNT_c::graphCallback_c*) { return 1; }
+void graph_base(dScQVNT_c::graphCallback_c*) {}
+
+void destroy_versus_heap() {
+    if (Heap* heap = vornax_band_title_scene.versus_heap) heap->Teardown();
+    vornax_band_title_scene.versus_heap = nullptr;
+}
+
+// The expanding heap over the console's reserved arena; null (one line) when
+// this process does not hold main memory whole.
+Heap* create_versus_heap() {
+    if (!io_range_held(0) || io_main_memory_in_pieces()) {
+        std::fputs("[title] versus heap: the console's main memory is not held whole; no versus heap\n", stderr);
+        return nullptr;
+    }
+    void* arena = reinterpret_cast<void*>(static_cast<std::uintptr_t>(kVersusHeapBegin));
+    Heap* heap = ExpandingHeap::CreateInPlace(arena, kVersusHeapBytes);
+    if (!heap) std::fputs("[title] versus heap: the arena could not be built; no versus heap\n", stderr);
+    return heap;
+}
+
+// The versus entry: its archives go into a heap of their own, built once per
+// title scene.
+void open_versus_entry() {
+    if (!vornax_band_title_scene.versus_heap) {
+        if (Heap* heap = create_versus_heap()) {
+            vornax_band_title_scene.versus_heap = heap;
+            Heap* previous = Memory::SetCurrentHeap(heap);
+            LoadArchive(&fs_archive_slots[1]);
+            LoadLanguageArchives();
+            slot_call<heap_slot::Dump>(heap);
+            Memory::SetCurrentHeap(previous);
+        }
+    }
+    Scene::StartSceneFade(kVersusEntryScene, 0, kWhiteFade);
+}
+
+void start_file(u32 file) {
+    const u8* record = FileSelect::RecordAt(file);
+    if (!record) {
+        std::fprintf(stderr, "[title] file %u chosen with no file records loaded; the adventure does not start\n", file);
+        return;
+    }
+    FileSelect::SelectRecord(file, record, -1, FileSelect::CurrentRecord());
+    StartFile(1, 0);
+}
+
+}  // namespace
+
+const GraphicsBlockSeat& title_graph_callback_seat() {
+    using namespace graphics_slot;
+    static const GraphicsBlockSeat seat = [] {
+        GraphicsBlockSeat s{};
+        s.put<PhaseEntry>(entry<PhaseEntry, &graph_base>);
+        s.put<RenderBeat>(entry<RenderBeat, &graph_returns_one>);
+        s.put<DisplayGate>(entry<DisplayGate, &dScQVNT_c_GraphCallback2>);
+        s.put<VBlankEntry>(entry<VBlankEntry, &graph_returns_one>);
+        return s;
+    }();
+    return seat;
+}
+
+u32 dScQVNT_c_GraphCallback2(dScQVNT_c::graphCallback_c*) {
+    title::TitleEngine::DrawHook();
+    return 0;
+}
+
+const title::TitleServiceTable& front_end_services() {
+    static const title::TitleServiceTable table = {&FrontEndAlloc,   &FrontEndFree, &FrontEndLargestFree,
+                                                   &LoadFileStub,    &FreeFileStub, &FileSelect::SystemCommand};
+    return table;
+}
+
+Heap* versus_heap() { return vornax_band_title_scene.versus_heap; }
+
+s32 cshim_dScQVNT_c_InitResources(dScQVNT_c* self) {
+    FileSelectSummary& summary = file_select_summary();
+    if (soft_reset_latch()) summary.sceneState = 1;
+    ClearSoftResetState();
+    fs_archive_slots_unload_all();
+    if (u32 handles[2]; title_system_handles(handles))
+        for (u32 handle : handles) OS_ReleaseHandleIfRegistered(handle);
+    destroy_versus_heap();
+    MessageTextBase() = message_bank_base();
+
+    io_write(kPowerControl, io_read(kPowerControl, 2) | 0x020E, 2);
+    GX::DisplayOn();
+    io_write(kSubDispcnt, io_read(kSubDispcnt, 4) | 0x10000u, 4);
+    GX::Enable3D();
+    G3::InitDefaultState(0);
+
+    game_current_graphics_block_set(&self->graphCallback);
+    Scene::SetFaders(&self->fader);
+    game_frame_step_word() = 1;
+    GX::DisableAllBanks();
+    file_select_pending_music().id = -1;
+
+    title::TitleEngine::Init(&front_end_services(), &summary.resume);
+    title::TitleEngine::Step(0, 0, 0, 0, 0);
+    Sound::StartSequence(2);
+    return 1;
+}
+
+s32 cshim_dScQVNT_c_CleanupResources(dScQVNT_c*) {
+    game_current_graphics_block_set(nullptr);
+    Scene::SetDefaultFader();
+    FileSelectSummary& summary = file_select_summary();
+    summary.resume = title::TitleEngine::Teardown();
+    summary.sceneState = 2;
+    Sound::ClearPlayerMusicByte();
+    FileSelect::FreeRecords();
+    return 1;
+}
+
+s32 cshim_dScQVNT_c_Behavior(dScQVNT_c* self) {
+    FileSelect::StepMusic();
+
+    const int player = GetLocalPlayerIndex();
+    const u16* touch = GetPlayerTouchRecord(player);
+    const u16 keys = GetPlayerKeyWord(player);
+    const u32 result = touch ? title::TitleEngine::Step(static_cast<s16>(touch[0]), static_cast<s16>(touch[1]), touch[2],
+                                                        touch[3], keys)
+                             : title::TitleEngine::Step(0, 0, 0, 0, keys);
+
+    switch (result) {
+        case kTitleRestart: Scene::StartSceneFade(kTitleScene, 0, kWhiteFade); break;
+        case kTitleFile0:
+        case kTitleFile0 + 1:
+        case kTitleFile2: start_file(result - kTitleFile0); break;
+        case kTitleVersus: open_versus_entry(); break;
+        case kTitleMinigames: OpenMinigameMenu(0); break;
+        default: break;
+    }
+    Scene::SetFaders(&self->fader);
+    return 1;
+}
+
+s32 cshim_dScQVNT_c_Render(dScQVNT_c*) {
+    title::TitleEngine::Render();
+    return 1;
+}
+
+void cshim_dScQVNT_c_Dtor(dScQVNT_c* self) {
+    seat_bind(self, image_scene_table(kTitleScene));
+    cshim_dFdDummy_c_Dtor(&self->fader);
+    seat_bind(self, dbase_seat());
+    static_cast<fBase_c*>(self)->~fBase_c();
+}

@@ -1,0 +1,78 @@
+// The title and file-select scene (dScQVNT_c, scene 1): a thin scene around
+// the title engine (src/title). It prepares both displays, hands the engine
+// its frames and the display callback, and turns the engine's exit code into
+// the next scene: the title again, an adventure on save file 0-2, the versus
+// entry (with its heap) or the minigame menu. The resume word and the scene
+// state byte it keeps in the file select's summary table carry over to the
+// next title scene.
+//
+// Start: InitResources. Stop: CleanupResources (the engine's teardown). State:
+// the scene record (the display callback and the draw-nothing fader at their
+// cartridge offsets); the versus heap's pointer is in an image band and its
+// record and arena lie in the console's own reserved range; the pending music
+// is the file select's. Game thread.
+#pragma once
+
+#include <cstddef>
+
+#include "hosting/seats/slots.h"
+#include "hosting/types.h"
+#include "src/fader/fader.h"
+#include "src/framework/scene.h"
+
+struct Heap;
+namespace title {
+struct TitleServiceTable;
+}
+
+struct dScQVNT_c : dScene_c {
+    // The display callback: only its table word (slot 2 runs the engine's draw hook).
+    struct graphCallback_c {
+        using seat_interface = GraphicsBlockInterface;
+        u32 seat;
+    };
+    graphCallback_c graphCallback;
+    dFdDummy_c fader;  // draws nothing: the engine draws its own fades
+};
+static_assert(sizeof(dScQVNT_c) == 100);
+static_assert(offsetof(dScQVNT_c, graphCallback) == 80 && offsetof(dScQVNT_c, fader) == 84);
+
+inline constexpr u16 kTitleScene = 1;
+
+// The engine's exit codes the behaviour acts on.
+enum TitleResult : u32 {
+    kTitleRestart = 2,
+    kTitleFile0 = 3,
+    kTitleFile2 = 5,
+    kTitleVersus = 6,
+    kTitleMinigames = 7,
+};
+
+// The versus heap's fixed arena in the console's main memory.
+inline constexpr u32 kVersusHeapBegin = 0x0211D9C0, kVersusHeapEnd = 0x02140D80;
+inline constexpr u32 kVersusHeapBytes = kVersusHeapEnd - kVersusHeapBegin;
+static_assert(kVersusHeapBytes == 144320);
+
+// The factory: 100 bytes from the game heap, the process base bound to the
+// scene's table (flags 0x05), the callback's table and the fader in place.
+fBase_c* dScQVNT_c_factory();
+
+s32 cshim_dScQVNT_c_InitResources(dScQVNT_c* self);
+s32 cshim_dScQVNT_c_CleanupResources(dScQVNT_c* self);
+s32 cshim_dScQVNT_c_Behavior(dScQVNT_c* self);
+s32 cshim_dScQVNT_c_Render(dScQVNT_c* self);
+void cshim_dScQVNT_c_Dtor(dScQVNT_c* self);
+
+// The display callback's table (slots 0-3) and its slot 2.
+const GraphicsBlockSeat& title_graph_callback_seat();
+u32 dScQVNT_c_GraphCallback2(dScQVNT_c::graphCallback_c* self);
+
+// The engine's exit code word (the host gate rewrites a versus request); null
+// while the engine has no record.
+s32* title_verdict_word(dScQVNT_c* title);
+
+// The front end's six services as the engine's init takes them.
+const title::TitleServiceTable& front_end_services();
+
+// The versus heap (null when absent); destroyed at every title start.
+Heap* versus_heap();

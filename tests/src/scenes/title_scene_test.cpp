@@ -1,0 +1,277 @@
+// The title scene over an engine double that answers chosen exit codes: its
+// start prepares the displays, installs its callback and its draw-nothing
+// fader and starts the engine with one empty step; each frame it feeds the
+// engine the local player's touch and keys and acts on the result (the title
+// again, a save file, the versus entry with its heap, the minigame menu); its
+// cleanup keeps the resume word and the scene state byte for the next title.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hal/level/level_services.h"
+#include "hosting/seats/hosted_scene_services.h"
+#include "hosting/seats/seat.h"
+#include "qvo/io/io.h"
+#include "src/fader/fader.h"
+#include "src/framework/graph_callback.h"
+#include "src/framework/heap.h"
+#include "src/framework/scene.h"
+#include "src/framework/soft_reset.h"
+#include "src/game_services.h"
+#include "src/scenes/file_select.h"
+#include "src/scenes/title_scene.h"
+#include "src/sound/sound_entries.h"
+#include "src/title/engine_core.h"
+#include "tests/src/scenes/title_engine_double.h"
+#include "tests/support/game_heap.h"
+
+namespace {
+u16 g_touch[4];
+u16 g_keys;
+}  // namespace
+
+const u16* GetPlayerTouchRecord(int) { return g_touch; }
+u16 GetPlayerKeyWord(int) { return g_keys; }
+
+namespace {
+
+namespace engine = title_engine_double;
+
+constexpr u32 kPowerControl = 0x04000304, kSubDispcnt = 0x04001000;
+
+bool inside_versus_arena(const void* p) {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    return a >= kVersusHeapBegin && a < kVersusHeapEnd;
+}
+
+struct TitleScene : ::testing::Test {
+    static constexpr u32 kHeapBytes = 1 << 19;
+    dScQVNT_c* scene = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(io_init());
+        ASSERT_NE(io_range_held(0), nullptr) << "the versus arena is console main memory";
+        ASSERT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
+        scene_reset_for_tests();
+        soft_reset_state() = {};
+        FaderColor_Construct(default_fader());
+        file_select_summary() = {};
+        file_select_pending_music() = {-1, 0};
+        std::memset(g_touch, 0, sizeof g_touch);
+        g_keys = 0;
+        engine::reset();
+        scene = static_cast<dScQVNT_c*>(dScQVNT_c_factory());
+        ASSERT_NE(scene, nullptr);
+    }
+    void TearDown() override {
+        FileSelect::FreeRecords();
+        game_current_graphics_block_set(nullptr);
+        game_heap::uninstall();
+    }
+    void start() {
+        engine::calls.clear();
+        ASSERT_EQ(cshim_dScQVNT_c_InitResources(scene), 1);
+    }
+    // One frame whose engine step answers `result`.
+    void frame(u32 result) {
+        engine::results.push_back(result);
+        ASSERT_EQ(cshim_dScQVNT_c_Behavior(scene), 1);
+    }
+    static void give_records() {
+        auto* block = static_cast<u8*>(Memory::AllocFromHeap(kFileCount * kFileRecordBytes, 4,
+                                                             static_cast<Heap*>(Memory::default_heap())));
+        ASSERT_NE(block, nullptr);
+        for (u32 f = 0; f < kFileCount; ++f) std::memset(block + f * kFileRecordBytes, int(0x40 + f), kFileRecordBytes);
+        FileSelect::SetRecords(block);
+    }
+};
+
+TEST_F(TitleScene, TheFactoryLaysOutTheCallbackAndTheDrawNothingFader) {
+    EXPECT_EQ(scene->graphCallback.seat, p32_narrow(&title_graph_callback_seat()));
+    EXPECT_EQ(scene->fader.seat, p32_narrow(&fader_dummy_seat()));
+    EXPECT_EQ(scene->fader.value, 4096);
+    EXPECT_EQ(scene->fader.speed, 0);
+    EXPECT_EQ(scene->fader.fadeKind, 0);
+    EXPECT_EQ(scene->flags & 0x05, 0x05);
+    EXPECT_EQ(*reinterpret_cast<const u32*>(scene), p32_narrow(&image_scene_table(kTitleScene)));
+}
+
+TEST_F(TitleScene, ItsStartPreparesTheDisplaysAndStartsTheEngineWithOneEmptyStep) {
+    io_write(kPowerControl, 0, 2);
+    io_write(kSubDispcnt, 0, 4);
+    game_frame_step_word() = 2;
+    file_select_pending_music() = {44, 3};
+    file_select_summary().resume = 0x15;
+    start();
+    EXPECT_EQ(io_read(kPowerControl, 2) & 0x020E, 0x020Eu);
+    EXPECT_EQ(io_read(kSubDispcnt, 4) & 0x10000u, 0x10000u);
+    EXPECT_EQ(game_frame_step_word(), 1u);
+    EXPECT_EQ(file_select_pending_music().id, -1);
+    EXPECT_EQ(game_current_graphics_block(), &scene->graphCallback);
+    EXPECT_EQ(fader_words().current, p32_narrow(&scene->fader));
+    const std::vector<std::string> want = {"init", "step"};
+    EXPECT_EQ(engine::calls, want);
+    EXPECT_EQ(engine::init_services, &front_end_services());
+    EXPECT_EQ(engine::init_resume, &file_select_summary().resume);
+    EXPECT_EQ(engine::last_step.down, 0u);
+    EXPECT_EQ(engine::last_step.keys, 0u);
+    EXPECT_EQ(front_end_services().system_command.get(), &FileSelect::SystemCommand);
+    EXPECT_EQ(front_end_services().alloc.get(), &FrontEndAlloc);
+}
+
+TEST_F(TitleScene, AfterASoftResetTheStateByteIsOneWhenTheEngineStarts) {
+    struct Row {
+        u8 latch;
+        u8 before;
+        u8 want;
+    };
+    for (const Row& row : {Row{1, 2, 1}, Row{0, 2, 2}, Row{0, 0, 0}}) {
+        soft_reset_state().latch = row.latch;
+        file_select_summary().sceneState = row.before;
+        start();
+        EXPECT_EQ(file_select_summary().sceneState, row.want) << "latch " << int(row.latch);
+        EXPECT_EQ(soft_reset_state().latch, 0) << "the soft reset's state is cleared";
+    }
+}
+
+TEST_F(TitleScene, TheResultsChooseTheNextScene) {
+    struct Row {
+        u32 result;
+        u16 pending;  // the scene asked for
+        s32 slot;     // the current slot chosen, -1 when none
+    };
+    const Row rows[] = {
+        {0, kNoPendingScene, -1}, {1, kNoPendingScene, -1}, {2, 1, -1}, {3, 3, 0},
+        {4, 3, 1},                {5, 3, 2},                {7, 5, -1}, {8, kNoPendingScene, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.result);
+        start();
+        give_records();
+        scene_state().pendingId = kNoPendingScene;
+        default_fader()->fadeKind = 0;
+        FileSelect::CurrentSlot() = 9;
+        frame(row.result);
+        EXPECT_EQ(scene_state().pendingId, row.pending);
+        if (row.pending != kNoPendingScene) EXPECT_EQ(default_fader()->fadeKind, 0x7FFF) << "a white fade";
+        if (row.slot >= 0) {
+            EXPECT_EQ(FileSelect::CurrentSlot(), row.slot);
+            EXPECT_EQ(FileSelect::CurrentRecord()[0], 0x40 + row.slot) << "the chosen record is the current one";
+        } else {
+            EXPECT_EQ(FileSelect::CurrentSlot(), 9);
+        }
+        EXPECT_EQ(fader_words().current, p32_narrow(&scene->fader))
+            << "the draw-nothing fader is current again after every frame";
+        FileSelect::FreeRecords();
+    }
+}
+
+TEST_F(TitleScene, AFileChosenWithoutRecordsStartsNothing) {
+    start();
+    scene_state().pendingId = kNoPendingScene;
+    testing::internal::CaptureStderr();
+    frame(4);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[title] file 1 chosen with no file records loaded; the adventure does not start\n");
+    EXPECT_EQ(scene_state().pendingId, kNoPendingScene);
+}
+
+TEST_F(TitleScene, TheVersusEntryBuildsItsHeapOncePerTitleStartAndAgainAfterTheNext) {
+    Heap* game = static_cast<Heap*>(Memory::default_heap());
+    start();
+    EXPECT_EQ(versus_heap(), nullptr);
+    frame(kTitleVersus);
+    Heap* first = versus_heap();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first), kVersusHeapBegin) << "its record heads the arena";
+    EXPECT_TRUE(inside_versus_arena(first->arena.get()));
+    EXPECT_EQ(first->arena.get() + first->size, reinterpret_cast<u8*>(std::uintptr_t{kVersusHeapEnd}));
+    EXPECT_EQ(Memory::default_heap(), game) << "the previous current heap is back";
+    EXPECT_EQ(scene_state().pendingId, 6);
+    void* block = Memory::AllocFromHeap(4000, 4, first);
+    EXPECT_TRUE(inside_versus_arena(block));
+    frame(kTitleVersus);
+    EXPECT_EQ(versus_heap(), first) << "not built twice in one title scene";
+
+    // Back to the title: its start destroys the heap; the next versus entry
+    // builds it again, empty.
+    start();
+    EXPECT_EQ(versus_heap(), nullptr);
+    frame(kTitleVersus);
+    ASSERT_NE(versus_heap(), nullptr);
+    EXPECT_GT(cshim_Heap_TotalFree(versus_heap()), kVersusHeapBytes - 256) << "the block of the old heap is gone";
+    EXPECT_EQ(Memory::default_heap(), game);
+}
+
+TEST_F(TitleScene, AMusicChangeQueuedWithZeroFramesStartsOnTheNextFrame) {
+    start();
+    sound_entry_state().music_.levelMusicId = -1;
+    file_select_pending_music() = {56, 0};
+    frame(0);
+    EXPECT_EQ(file_select_pending_music().id, -1);
+    EXPECT_EQ(sound_entry_state().music_.levelMusicId, 56);
+
+    file_select_pending_music() = {55, 2};
+    frame(0);
+    EXPECT_EQ(file_select_pending_music().id, 55) << "one frame of two";
+    EXPECT_EQ(sound_entry_state().music_.levelMusicId, 56);
+    frame(0);
+    EXPECT_EQ(file_select_pending_music().id, -1);
+    EXPECT_EQ(sound_entry_state().music_.levelMusicId, 55);
+}
+
+TEST_F(TitleScene, EachFrameFeedsTheEngineTheLocalPlayersTouchAndKeys) {
+    start();
+    g_touch[0] = 200;
+    g_touch[1] = 150;
+    g_touch[2] = 1;
+    g_touch[3] = 7;
+    g_keys = 0x0401;
+    frame(0);
+    EXPECT_EQ(engine::last_step.x, 200);
+    EXPECT_EQ(engine::last_step.y, 150);
+    EXPECT_EQ(engine::last_step.down, 1u);
+    EXPECT_EQ(engine::last_step.w4, 7u);
+    EXPECT_EQ(engine::last_step.keys, 0x0401u);
+}
+
+TEST_F(TitleScene, TheCallbacksSlotTwoRunsTheDrawHookAndAnswersZero) {
+    start();
+    engine::calls.clear();
+    EXPECT_EQ(graphics_block_call_int(game_current_graphics_block(), 2), 0);
+    graphics_block_call(game_current_graphics_block(), 1);
+    graphics_block_call(game_current_graphics_block(), 3);
+    const std::vector<std::string> want = {"draw hook"};
+    EXPECT_EQ(engine::calls, want);
+    EXPECT_EQ(cshim_dScQVNT_c_Render(scene), 1);
+    EXPECT_EQ(engine::calls.back(), "render");
+}
+
+TEST_F(TitleScene, CleanupKeepsTheResumeWordAndFreesTheRecords) {
+    start();
+    give_records();
+    engine::teardown_resume = 0x1B;
+    file_select_summary().sceneState = 1;
+    ASSERT_EQ(cshim_dScQVNT_c_CleanupResources(scene), 1);
+    EXPECT_EQ(file_select_summary().resume, 0x1Bu);
+    EXPECT_EQ(file_select_summary().sceneState, 2);
+    EXPECT_EQ(file_select_summary().records.get(), nullptr);
+    EXPECT_EQ(game_current_graphics_block(), nullptr);
+    EXPECT_EQ(fader_words().current, p32_narrow(default_fader()));
+    EXPECT_EQ(engine::calls.back(), "teardown");
+}
+
+TEST_F(TitleScene, TheVerdictWordIsTheEnginesExitCode) {
+    auto* record = static_cast<title::TitleEngineRecord*>(Memory::operator_new(sizeof(title::TitleEngineRecord)));
+    ASSERT_NE(record, nullptr);
+    title::title_engine_words().record = record;
+    record->exit_code = 6;
+    ASSERT_EQ(title_verdict_word(scene), reinterpret_cast<s32*>(&record->exit_code));
+    title::title_engine_words().record = nullptr;
+    EXPECT_EQ(title_verdict_word(scene), nullptr);
+}
+
+}  // namespace
