@@ -33,7 +33,7 @@ constexpr fx32 kSparkleAbove = 0x28000, kProbeAbove = 20 * kOne, kPlatformAbove 
 constexpr u32 kCylinderFlags = 0x100002, kAttack = 0x8000, kCylinderOff = 1, kCollectHit = 0x400000;
 constexpr u32 kSuspended = 0x20000 | 0x40000 | 0x80000, kHeldFlag = 0x40000, kOutsideClip = 0x8, kFarFlag = 0x10;
 constexpr u16 kSpin = 0xC00, kNoSlot = 0xFFFF;
-constexpr u16 kLifetime = 210, kFollowStart = 45;
+constexpr u16 kLifetime = 210, kFollowStart = 45, kBlinkFrom = 44;
 constexpr u8 kCollectDelay = 15;
 constexpr u16 kProfilePuzzleManager = 79, kProfileDonutBlock = 126, kProfilePlatformA = 129, kProfilePlatformB = 156;
 constexpr u32 kTrackKind = 4, kRedStarParam = 0x40, kRedStarFlag = 0x1000;
@@ -357,16 +357,20 @@ s32 Coin::Behavior(Coin* c) {
     } else {
         dCc_c::ClearHits(&c->cylinder);
         if (c->collectDelay) return 1;
-        if (c->cameraPosition.z >= kCameraRange || Vec3::Len(&c->cameraPosition) >= kCameraRange) return 1;
+        if (Vec3::Len(&c->cameraPosition) >= kCameraRange) return 1;
     }
     if (c->colour == 1 && c->inBrick) return 1;
     dCc_c::Register(&c->cylinder);
     return 1;
 }
 
+bool Coin::IsDrawn(const Coin* c) {
+    if (!(c->coinFlags & kCoinVisible) || (c->actorFlags & kHeldFlag)) return false;
+    return c->lifetime > kBlinkFrom || !(c->lifetime & 1);
+}
+
 s32 Coin::Render(Coin* c) {
-    if (!(c->coinFlags & kCoinVisible) || (c->actorFlags & kHeldFlag)) return 1;
-    if (c->lifetime <= 44 && (c->lifetime & 1)) return 1;
+    if (!IsDrawn(c)) return 1;
     CommonModel_Render((c->actorFlags & kFarFlag) ? &c->farModel : &c->nearModel, nullptr);
     return 1;
 }

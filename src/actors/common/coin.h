@@ -93,6 +93,9 @@ struct Coin : dActor_c {
     static void CheckHiddenInBrick(Coin* coin);
     // The first plain star marker of the coin's star number (null: none).
     static dActor_c* FindRedCoinStarMarker(const Coin* coin);
+    // Whether the coin is drawn this frame: visible, not held, and while its
+    // lifetime is 44 or less only on even values.
+    static bool IsDrawn(const Coin* coin);
     // The vertical factor of a bounce with the new count n.
     static s32 BounceFactor(u32 n);
 
