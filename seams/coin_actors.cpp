@@ -1,7 +1,7 @@
 // Stand-ins for what the coins use of services not built yet: no model files
 // and no slope-push table (nothing is loaded; a coin without its models is
 // not built), the state rows as a host table holding the cartridge's
-// routines, and the blue coin switch, the puzzle manager and the star
+// routines, no blue coin switch files, and the puzzle manager and the star
 // marker, which hold nothing.
 
 #include "seams/weak.h"
@@ -19,6 +19,6 @@ WEAK StateMemberFn* image_coin_state_rows() {
     }
     return rows;
 }
-WEAK u16 blue_coin_switch_frames_left(dActor_c*) { return 0; }
+WEAK const BgActorFiles* blue_coin_switch_files() { return nullptr; }
 WEAK u8* puzzle_manager_coins_out(dActor_c*) { return nullptr; }
 WEAK bool star_marker_bytes(dActor_c*, StarMarkerBytes*) { return false; }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hal/cartridge/load_file.h"
+#include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/coin_services.h"
 #include "src/actors/enemy/enemy_base.h"
@@ -17,6 +18,7 @@
 #include "src/framework/process_list.h"
 #include "src/game_services.h"
 #include "src/player/player.h"
+#include "src/player/player_entries.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
@@ -27,6 +29,8 @@ using enemy_world::kWhole;
 using enemy_world::made_count;
 
 SharedFilePtr g_models[6];  // near and far by colour
+SharedFilePtr g_switch_handles[2];  // the switch's model and mesh
+BgActorFiles g_switch_files;
 bool g_models_on = true;
 // The star markers' mode and flag bytes, by serial id.
 struct MarkerBytes {
@@ -62,6 +66,9 @@ struct Coins : enemy_world::World {
         const u16 model = enemy_world::cart_file_id("obj/other.bmd");
         for (SharedFilePtr& h : g_models) h = {model, 0, 0, nullptr};
         g_models_on = true;
+        g_switch_handles[0] = {model, 0, 0, nullptr};
+        g_switch_handles[1] = {enemy_world::cart_file_id("obj/block.kcl"), 0, 0, nullptr};
+        g_switch_files = {&g_switch_handles[0], &g_switch_handles[1], nullptr};
         g_markers.clear();
         for (int i = 0; i < 4; ++i) *game_player_health(i) = 0;
         for (int i = 0; i < 4; ++i) {
@@ -78,9 +85,12 @@ struct Coins : enemy_world::World {
         enemy_world::on_low_stack([] {
             for (dActor_c* a = dActor_c::NextInList(nullptr); a; a = dActor_c::NextInList(a))
                 if (a != the_player()) a->MarkForDestruction();
-            ProcessManager::StepFrame();
+            frames(1);
         });
+        collider_list_head() = nullptr;
         for (SharedFilePtr& h : g_models)
+            while (h.ref_count > 0 && h.data) SharedFilePtr::Release(&h);
+        for (SharedFilePtr& h : g_switch_handles)
             while (h.ref_count > 0 && h.data) SharedFilePtr::Release(&h);
         if (const BrickBlockFiles* bricks = brick_block_file_table())
             for (SharedFilePtr* h : {bricks[0].model.get(), bricks[0].kcl.get()})
@@ -98,7 +108,7 @@ struct Coins : enemy_world::World {
         auto* a = static_cast<dActor_c*>(Actor::Spawn(id, param, &position, nullptr, 0, 0xFFFF));
         if (!a) return nullptr;
         const u32 serial = a->serialId;
-        ProcessManager::StepFrame();
+        frames(1);
         return dActor_c::FindWithUniqueId(serial);
     }
     static Coin* coin(u16 id, u32 param, Vec3 at = {0, 0, 0}) { return static_cast<Coin*>(spawn(id, param, at)); }
@@ -108,8 +118,25 @@ struct Coins : enemy_world::World {
         c->cylinder.hitFlags = 0x400000;
         c->cylinder.hitOwnerId = the_player()->serialId;
     }
+    // One frame; whether the coin's cylinder was registered in it (the list
+    // is then consumed).
+    static bool registered_in_a_frame(const Coin* c) {
+        ProcessManager::StepFrame();
+        bool found = false;
+        int n = 0;
+        for (dCc_c* x = collider_list_head().get(); x && n < 4096; x = x->next.get(), ++n) found |= x == &c->cylinder;
+        collider_list_head() = nullptr;
+        return found;
+    }
+    // Frames as the level runs them: the actors' step, then the list of the
+    // cylinders they registered is consumed, as the hit pass does (the hit
+    // pass itself needs the stage, which this world has not: a touch is put
+    // on the coin by hand).
     static void frames(int n) {
-        for (int i = 0; i < n; ++i) ProcessManager::StepFrame();
+        for (int i = 0; i < n; ++i) {
+            ProcessManager::StepFrame();
+            collider_list_head() = nullptr;
+        }
     }
 };
 
@@ -118,6 +145,7 @@ struct Coins : enemy_world::World {
 SharedFilePtr* coin_model_file(u32 colour, bool far) {
     return g_models_on && colour < 3 ? &g_models[colour * 2 + (far ? 1 : 0)] : nullptr;
 }
+const BgActorFiles* blue_coin_switch_files() { return &g_switch_files; }
 bool star_marker_bytes(dActor_c* marker, StarMarkerBytes* out) {
     if (!marker || marker->profileId != 180) return false;
     MarkerBytes& b = g_markers[marker->serialId];
@@ -362,12 +390,10 @@ TEST_F(Coins, ARedCoinInABrickCannotBeCollected) {
         EXPECT_EQ(c->inBrick, 1);
         EXPECT_EQ(brick->contents.get(), static_cast<dActor_c*>(c));
         // Not registered: the hit pass never sees it, so nothing reaches it.
-        EXPECT_EQ(c->cylinder.next.get(), nullptr);
-        EXPECT_EQ(c->cylinder.prev.get(), nullptr);
+        EXPECT_FALSE(registered_in_a_frame(c));
         // Once the block lets it go it is registered again.
         c->inBrick = 0;
-        frames(1);
-        EXPECT_TRUE(c->cylinder.next.get() || c->cylinder.prev.get() || collider_list_head().get() == &c->cylinder);
+        EXPECT_TRUE(registered_in_a_frame(c));
     });
 }
 
@@ -401,6 +427,81 @@ TEST_F(Coins, ABlueCoinAppearsWhenItsBitIsSet) {
         EXPECT_EQ(c->area, -1);
         EXPECT_GE(c->lifetime, 247);  // 250 with no switch, counting down at rest
         EXPECT_LE(c->lifetime, 250);
+    });
+}
+
+// ---- The blue coin switch ----
+
+TEST_F(Coins, TheSwitchsDurationByParameterByte) {
+    const struct {
+        u8 byte;
+        u16 frames;
+    } cases[] = {{0, 250}, {255, 250}, {12, 120}, {1, 10}, {254, 2540}};
+    for (const auto& k : cases) EXPECT_EQ(daObjBC_Switch_c::DurationOf(k.byte), k.frames) << int(k.byte);
+    enemy_world::on_low_stack([&] {
+        auto* sw = static_cast<daObjBC_Switch_c*>(static_cast<dBgActor_c*>(spawn(10, 0x0C03)));
+        ASSERT_NE(sw, nullptr);
+        EXPECT_EQ(sw->duration, 120);
+        EXPECT_EQ(sw->eventBit, 3);
+        EXPECT_EQ(sw->sunkY, -0x64000);
+    });
+}
+
+TEST_F(Coins, OnlyAGroundPoundAtItsFirstStepPressesTheSwitch) {
+    enemy_world::on_low_stack([&] {
+        auto* sw = static_cast<daObjBC_Switch_c*>(static_cast<dBgActor_c*>(spawn(10, 0x0C03)));
+        ASSERT_NE(sw, nullptr);
+        Player* p = the_player();
+        PlayerState* pound = player_state_object_by_index(ST_GROUND_POUND);
+        ASSERT_NE(pound, nullptr);
+        daObjBC_Switch_c::OnRider(&sw->mesh, sw, p);  // standing
+        EXPECT_EQ(sw->pressed, 0);
+        p->mCurrentState = reinterpret_cast<decltype(p->mCurrentState.get())>(pound);
+        p->mStep = 1;  // past the pound's first step
+        daObjBC_Switch_c::OnRider(&sw->mesh, sw, p);
+        EXPECT_EQ(sw->pressed, 0);
+        p->mStep = 0;
+        daObjBC_Switch_c::OnRider(&sw->mesh, sw, p);
+        EXPECT_EQ(sw->pressed, 1);
+    });
+}
+
+TEST_F(Coins, ThePressedSwitchSinksSetsItsBitAndItsBlueCoinsAppear) {
+    enemy_world::on_low_stack([&] {
+        auto* sw = static_cast<daObjBC_Switch_c*>(static_cast<dBgActor_c*>(spawn(10, 0x0C03)));
+        ASSERT_NE(sw, nullptr);
+        Coin* blue = coin(290, 1 | 3 << 4, {0, 0, 1000 * kWhole});
+        ASSERT_NE(blue, nullptr);
+        sw->pressed = 1;  // a ground pound's touch (shown above)
+        frames(4);
+        EXPECT_FALSE(TestGlobalFlagBit(3));
+        EXPECT_GT(sw->position.y, sw->sunkY);
+        frames(1);  // five steps of 20.0
+        EXPECT_EQ(sw->position.y, sw->sunkY);
+        EXPECT_TRUE(TestGlobalFlagBit(3));
+        EXPECT_EQ(sw->area, -1);
+        frames(1);
+        EXPECT_TRUE(blue->coinFlags & kCoinVisible);
+        // The coin's lifetime is the switch's time left.
+        EXPECT_EQ(blue->lifetime, sw->timer);
+        EXPECT_GT(sw->timer, 110);
+    });
+}
+
+TEST_F(Coins, TheTimeEndsWhenNoBlueCoinIsLeft) {
+    enemy_world::on_low_stack([&] {
+        auto* sw = static_cast<daObjBC_Switch_c*>(static_cast<dBgActor_c*>(spawn(10, 0x0C03)));
+        ASSERT_NE(sw, nullptr);
+        Coin* blue = coin(290, 1 | 3 << 4, {0, 0, 1000 * kWhole});
+        ASSERT_NE(blue, nullptr);
+        sw->pressed = 1;
+        frames(7);
+        ASSERT_GT(sw->timer, 100);
+        touch(blue);  // the last blue coin is collected
+        frames(2);
+        EXPECT_EQ(dActor_c::FindWithActorId(kProfileBlueCoinActor, nullptr), nullptr);
+        frames(1);
+        EXPECT_EQ(sw->timer, 1);  // the end step, repeated until the music is back
     });
 }
 

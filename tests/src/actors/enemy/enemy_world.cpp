@@ -16,6 +16,7 @@
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/level_common_seats.h"
+#include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
@@ -124,7 +125,7 @@ fBase_c* cap_enemy_create() {
     return e;
 }
 
-SpawnInfo g_info[40];
+SpawnInfo g_info[41];
 
 // The CAP is the class itself (its hosting row's factory and seat), counted.
 fBase_c* real_cap() {
@@ -186,9 +187,10 @@ const ActorClassRow* rows() {
         {49, "FORTRESS_TOWER", &g_info[36], &WarpPipe_Create, &seat_WarpPipe},
         {289, "RED_COIN", &g_info[37], &coin_or_counted<289>, nullptr},
         {290, "BLUE_COIN", &g_info[38], &coin_or_counted<290>, nullptr},
+        {kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", &g_info[39], &daObjBC_Switch_c_Create, &seat_daObjBC_Switch_c},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 39; ++i) {
+    for (int i = 0; i < 40; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;  // the record says its own id
     }
