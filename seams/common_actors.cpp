@@ -29,11 +29,6 @@ WEAK s32 cshim_Bird_Behavior(Bird*) { return 1; }
 WEAK s32 cshim_Bird_Render(Bird*) { return 1; }
 WEAK Model* model_member(Bird*) { return nullptr; }
 WEAK void cshim_Bird_Dtor(Bird*) {}
-WEAK s32 cshim_daObjBC_Switch_c_InitResources(daObjBC_Switch_c*) { return 1; }
-WEAK s32 cshim_daObjBC_Switch_c_CleanupResources(daObjBC_Switch_c*) { return 1; }
-WEAK s32 cshim_daObjBC_Switch_c_Behavior(daObjBC_Switch_c*) { return 1; }
-WEAK s32 cshim_daObjBC_Switch_c_Render(daObjBC_Switch_c*) { return 1; }
-WEAK Model* model_member(daObjBC_Switch_c*) { return nullptr; }
 WEAK s32 cshim_Butterfly_InitResources(Butterfly*) { return 1; }
 WEAK s32 cshim_Butterfly_CleanupResources(Butterfly*) { return 1; }
 WEAK s32 cshim_Butterfly_Behavior(Butterfly*) { return 1; }

@@ -10,11 +10,6 @@
 #include "seams/weak.h"
 #include "src/framework/brick_block.h"
 
-WEAK s32 cshim_Coin_InitResources(Coin*) { return 1; }
-WEAK s32 cshim_Coin_CleanupResources(Coin*) { return 1; }
-WEAK s32 cshim_Coin_Behavior(Coin*) { return 1; }
-WEAK Model* model_member(Coin*) { return nullptr; }
-WEAK void cshim_Coin_Dtor(Coin*) {}
 WEAK s32 cshim_RollingIronBall_InitResources(RollingIronBall*) { return 1; }
 WEAK s32 cshim_RollingIronBall_CleanupResources(RollingIronBall*) { return 1; }
 WEAK s32 cshim_RollingIronBall_Behavior(RollingIronBall*) { return 1; }
@@ -40,7 +35,6 @@ WEAK s32 cshim_WaterBomb_Render(WaterBomb*) { return 1; }
 WEAK Model* model_member(WaterBomb*) { return nullptr; }
 WEAK void cshim_WaterBomb_Dtor(WaterBomb*) {}
 WEAK void cshim_daCamTag_c_Dtor(daCamTag_c*) {}
-WEAK s32 cshim_Coin_OnTurnIntoEgg(Coin*, Player*) { return 0; }
 WEAK s32 cshim_daBar_c_InitResources(daBar_c*) { return 1; }
 WEAK s32 cshim_daBar_c_Behavior(daBar_c*) { return 1; }
 WEAK void cshim_daBar_c_Dtor(daBar_c*) {}
@@ -53,10 +47,8 @@ WEAK StateMemberFn* image_item_tag_state_cells() {
 }
 WEAK fx32 cshim_RollingIronBall_OnAimedAtWithEgg(RollingIronBall*) { return 81920; }
 WEAK s32 cshim_Seesaw_OnGroundPounded(Seesaw*, Player*) { return 0; }
-WEAK void coin_state_check() {}
 WEAK void cap_state_check() {}
 WEAK void exclamation_switch_state_check() {}
-WEAK CoinModelView coin_model_view(Coin*) { return {}; }
 WEAK CapManagerBytes cap_manager_bytes() { return {}; }
 WEAK s32 game_coin_count() { return 0; }
 

@@ -29,4 +29,3 @@ WEAK s32 Butterfly_Render(Butterfly*) { return 1; }
 WEAK s32 PowerStar_Render(PowerStar*) { return 1; }
 WEAK s32 Twirlet_Render(Twirlet*) { return 1; }
 WEAK s32 ClkMovingCube_Render(ClkMovingCube*) { return 1; }
-WEAK s32 Coin_Render(Coin*) { return 1; }

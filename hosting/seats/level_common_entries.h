@@ -51,8 +51,11 @@ LEVEL_COMMON_MAIN(daObjPelloCap_c)
 s32 cshim_daObjPelloCap_c_OnPendingDestroy(daObjPelloCap_c* self);  // destroys the cap's icon object
 s32 cshim_daObjPelloCap_c_OnDinnetTryEat(daObjPelloCap_c* self, Player* player);
 s32 cshim_daObjPelloCap_c_OnTurnIntoEgg(daObjPelloCap_c* self, Player* player);
-// COIN, RED_COIN, BLUE_COIN
-LEVEL_COMMON_MAIN(Coin)
+// COIN, RED_COIN, BLUE_COIN (drawn through Coin_Render, render_entries.h)
+s32 cshim_Coin_InitResources(Coin* self);
+s32 cshim_Coin_CleanupResources(Coin* self);
+s32 cshim_Coin_Behavior(Coin* self);
+void cshim_Coin_Dtor(Coin* self);
 s32 cshim_Coin_OnDinnetTryEat(void* self, Player* player);  // returns 4: the shared body (src/actors/common/shared_bodies.cpp)
 s32 cshim_Coin_OnTurnIntoEgg(Coin* self, Player* player);
 // EXCLAMATION_SWITCH (a dBgActor_c; destroyed as one)
@@ -119,10 +122,13 @@ Model* cshim_ModelBase_DtorRomTable(Model* model);
 Model* cshim_CommonModel_DeletingDtor(Model* model);
 s32 cshim_CommonModel_SetFile(Model* model, void* file, s32 fog, s32 polygon_id);
 
-// What the coin probe reads of a coin's model: its file and its pool.
+// What the coin probe reads of a coin's near model: the model, its file and
+// its pool, and its matrix's translation.
 struct CoinModelView {
+    const void* model;
     const void* file;
     const void* pool;
+    s32 translation[3];
 };
 CoinModelView coin_model_view(Coin* coin);
 

@@ -29,4 +29,4 @@ s32 cshim_Butterfly_Render(Butterfly* self) { return Butterfly_Render(self); }
 s32 cshim_PowerStar_Render(PowerStar* self) { return PowerStar_Render(self); }
 s32 cshim_Twirlet_Render(Twirlet* self) { return Twirlet_Render(self); }
 s32 cshim_ClkMovingCube_Render(ClkMovingCube* self) { return ClkMovingCube_Render(self); }
-s32 cshim_Coin_Render(Coin* self) { return Model_RenderAtGlobalPos(model_member(self)), 1; }
+s32 cshim_Coin_Render(Coin* self) { return Coin_Render(self), 1; }

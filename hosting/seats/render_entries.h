@@ -49,12 +49,11 @@ RENDER_ENTRY(Twirlet)
 RENDER_ENTRY(ClkMovingCube)
 #undef RENDER_ENTRY
 
-// The coin: its entry draws its model at the global camera position and
-// answers 1; Coin::Render (the coin's slot 9) decides what to draw.
+// The coin: its entry runs Coin::Render (the coin's slot 9, which decides
+// what to draw) and answers 1.
 struct Coin;
 s32 cshim_Coin_Render(Coin* self);
 s32 Coin_Render(Coin* self);
-Model* model_member(Coin* self);
 // Multiplies the model's matrix by the global camera position and draws its
 // shapes.
 void Model_RenderAtGlobalPos(Model* model);

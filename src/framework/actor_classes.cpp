@@ -10,6 +10,8 @@
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/stage_camera_services.h"
+#include "src/actors/common/blue_coin_switch.h"
+#include "src/actors/common/coin.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
@@ -60,6 +62,11 @@ ActorClassRow g_rows[] = {
     {298, "WARP_PIPE", nullptr, &WarpPipe_Create, nullptr},
     {340, "CG_STAIRS", nullptr, &WarpPipe_Create, nullptr},
     {341, "ROPE_BARRIER", nullptr, &WarpPipe_Create, nullptr},
+    {kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", nullptr, &daObjBC_Switch_c_Create, &seat_daObjBC_Switch_c},
+    // The coins: one class for the three colours.
+    {kProfileYellowCoin, "COIN", nullptr, &Coin_Create, &seat_Coin},
+    {kProfileRedCoinActor, "RED_COIN", nullptr, &Coin_Create, nullptr},
+    {kProfileBlueCoinActor, "BLUE_COIN", nullptr, &Coin_Create, nullptr},
     {kProfileHealingHeart, "HEALING_HEART", nullptr, &HealingHeart_Create, &seat_HealingHeart},
     {kProfileInvisibleSecret, "INVISIBLE_SECRET", nullptr, &daSCoin_c_Create, &seat_daSCoin_c},
     {kProfileRedFlame, "RED_FLAME", nullptr, &daObjFire_c_Create, &seat_daObjFire_c},

@@ -5,6 +5,7 @@
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
+#include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/question_block.h"
 #include "src/framework/actor.h"
 #include "src/framework/hosting_parts.h"
@@ -65,6 +66,10 @@ struct BlackBrickBlock_row : UnitRow {
                          Own<BgActorSlot31, &cshim_BlackBrickBlock_Virtual31>>;
 };
 struct daObjBC_Switch_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjBC_Switch_c";
+    static constexpr UnitId ids[] = {{kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", true}};
+    static constexpr u32 size = kBlueCoinSwitchFactorySize;
+    using base = BgActorRoot;
     static constexpr int words = 32;
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "BLUE_COIN_SWITCH";
@@ -249,6 +254,7 @@ HOSTED(daObjWaterfall_c)
 
 void seat_daObjPushblock_c() { base_tables_init(); }
 
+fBase_c* daObjBC_Switch_c_Create() { return HostingUnit<daObjBC_Switch_c_row>::create(); }
 fBase_c* QuestionBlock_Create() { return HostingUnit<QuestionBlock_row>::create(); }
 // The shadow and the animated model, then the dBgActor_c members and the actor.
 void cshim_QuestionBlock_Dtor(QuestionBlock* self) { HostingUnit<QuestionBlock_row>::destruct(self); }

@@ -19,6 +19,7 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
 #include "platform/env.h"
+#include "src/actors/common/coin.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
@@ -60,12 +61,9 @@ s32 coin_render(void* self) {
     Coin* coin = static_cast<Coin*>(self);
     if (actor_probe_on() && g_coin_probes < 2) {
         ++g_coin_probes;
-        Model* model = model_member(coin);
         const CoinModelView v = coin_model_view(coin);
-        const ModelProbeInfo info = model ? model_probe_info(model) : ModelProbeInfo{};
-        std::fprintf(stdout, "[actor] %-17s model %p file %p pool %p mat.t (%d,%d,%d) scene\n", "COIN",
-                     static_cast<void*>(model), v.file, v.pool, whole(info.translation[0]),
-                     whole(info.translation[1]), whole(info.translation[2]));
+        std::fprintf(stdout, "[actor] %-17s model %p file %p pool %p mat.t (%d,%d,%d) scene\n", "COIN", v.model,
+                     v.file, v.pool, whole(v.translation[0]), whole(v.translation[1]), whole(v.translation[2]));
     }
     return Coin_Render(coin);
 }
@@ -349,12 +347,24 @@ struct daObjPelloCap_c_row : LevelCommonRow {
                          OwnWord<OnTurnIntoEgg, &then_zero<&cshim_daObjPelloCap_c_OnTurnIntoEgg>>>;
 };
 #pragma GCC diagnostic pop
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct Coin_row : LevelCommonRow {
-    using prelude = Calls<&coin_check_once, &seat_CommonModel>;
+    static constexpr char class_name[] = "Coin";
+    static constexpr UnitId ids[] = {{kProfileYellowCoin, "COIN", true},
+                                     {kProfileRedCoinActor, "RED_COIN", false},
+                                     {kProfileBlueCoinActor, "BLUE_COIN", false}};
+    static constexpr u32 size = kCoinFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<CommonModel, offsetof(Coin, nearModel)>, Member<CommonModel, offsetof(Coin, farModel)>,
+                            Member<ShadowModel, offsetof(Coin, shadow)>, Member<dCcAc_c, offsetof(Coin, cylinder)>,
+                            Member<dBgCh_Actr, offsetof(Coin, checker)>>;
+    using prelude = Calls<&seat_CommonModel, &coin_check_once>;
     static constexpr auto census_target = &cshim_Coin_Dtor;
     using own = OwnSlots<MAIN3(Coin), OwnWord<Render, &coin_render>, Own<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>,
                          OwnWord<OnTurnIntoEgg, &then_zero<&cshim_Coin_OnTurnIntoEgg>>>;
 };
+#pragma GCC diagnostic pop
 struct ExclamationSwitch_row : SolidRow {
     static constexpr char class_name[] = "ExclamationSwitch";
     static constexpr UnitId ids[] = {{kProfileExclamationSwitch, "EXCLAMATION_SWITCH", true},
@@ -485,6 +495,8 @@ HOSTED(WaterBomb)
 #undef HOSTED
 #undef SEAT
 
+fBase_c* Coin_Create() { return HostingUnit<Coin_row>::create(); }
+void cshim_Coin_Dtor(Coin* self) { HostingUnit<Coin_row>::destruct(self); }
 fBase_c* BrickBlock_Create() { return HostingUnit<BrickBlock_row>::create(); }
 void cshim_BrickBlock_Dtor(BrickBlock* self) { HostingUnit<BrickBlock_row>::destruct(self); }
 fBase_c* daObjCannonShutter_c_Create() { return HostingUnit<daObjCannonShutter_c_row>::create(); }

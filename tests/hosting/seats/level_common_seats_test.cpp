@@ -18,19 +18,11 @@
 #include "tests/hosting/seats/seat_test_support.h"
 #include "platform/env.h"
 #include "platform/low_stack.h"
+#include "src/actors/common/coin.h"
+#include "src/actors/common/coin_services.h"
 #include "tests/support/fresh_process.h"
 
-// Fakes of the coin's methods and its state check (stand-ins in seams/ until
-// the common objects are built).
-namespace {
-int g_coin_checks, g_coin_calls[4], g_coin_egg;
-}  // namespace
-void coin_state_check() { ++g_coin_checks; }
-s32 cshim_Coin_InitResources(Coin*) { return ++g_coin_calls[0], 100; }
-s32 cshim_Coin_CleanupResources(Coin*) { return ++g_coin_calls[1], 103; }
-s32 cshim_Coin_Behavior(Coin*) { return ++g_coin_calls[2], 106; }
-s32 Coin_Render(Coin*) { return ++g_coin_calls[3], 109; }
-s32 cshim_Coin_OnTurnIntoEgg(Coin*, Player*) { return ++g_coin_egg, 77; }
+
 
 namespace {
 
@@ -62,7 +54,7 @@ std::vector<Row> rows() {
         {"CAMERA_TAG", seat_daCamTag_c, image_daCamTag_c_table().word, 31, main, {{0, 1}, {3, 1}, {6, 1}, {9, 1}}},
         {"CANNON_HATCH", seat_daObjCannonShutter_c, daObjCannonShutter_c_seat().word, 32, plus({31}), {}},
         {"CAP", seat_daObjPelloCap_c, daObjPelloCap_c_seat().word, 31, plus({18, 19}), {}},
-        {"COIN", seat_Coin, Coin_seat().word, 31, plus({18, 19}), {{0, 100}, {3, 103}, {6, 106}, {9, 109}, {18, 4}, {19, 0}}},
+        {"COIN", seat_Coin, Coin_seat().word, 31, plus({18, 19}), {{18, 4}, {19, 0}}},
         // The switch's ground pound is its own body now (tests/src/actors/enemy/blocks_test.cpp).
         {"EXCLAMATION_SWITCH", seat_ExclamationSwitch, ExclamationSwitch_seat().word, 32, plus({21, 31}), {}},
         {"HEALING_HEART", seat_HealingHeart, HealingHeart_seat().word, 31, main, {}},
@@ -130,18 +122,18 @@ TEST(LevelCommonSeats, TheConstantAndOwnBodiesAnswerThroughTheDispatch) {
     // runs the real break on a real object: tests/src/framework/bg_actors).
     for (auto* words : {Seesaw_seat().word, Shutter_seat().word, WarpPipe_seat().word})
         EXPECT_EQ(words[31], entry_word(&dbgactor_slot31_entry));
-    EXPECT_EQ(g_coin_calls[0] + g_coin_calls[1] + g_coin_calls[2] + g_coin_calls[3], 4) << "the coin's own methods ran";
-    EXPECT_EQ(g_coin_egg, 1) << "slot 19 ran the coin's OnTurnIntoEgg and answered 0";
 }
 
 TEST(LevelCommonSeats, ACoinAfterARedCoinRewritesTheTableWithoutRerunningTheCheck) {
+    // The first seating checked the rows and pointed them at the host bodies;
+    // a second finds them so and changes nothing.
     seat_Coin();
-    const int checks = g_coin_checks;
-    EXPECT_EQ(checks, 1);
+    const u32 row0 = image_coin_state_rows()[0].function;
+    EXPECT_NE(row0, coin_state_row_address(0));
     const u32 behavior = Coin_seat().word[6];
     Coin_seat().word[6] = 0;
     seat_Coin();
-    EXPECT_EQ(g_coin_checks, checks);
+    EXPECT_EQ(image_coin_state_rows()[0].function, row0);
     EXPECT_EQ(Coin_seat().word[6], behavior);
     EXPECT_EQ(CommonModel_seat().word[0], entry_word(&cshim_ModelBase_DtorRomTable));
     EXPECT_EQ(CommonModel_seat().word[1], entry_word(&cshim_CommonModel_DeletingDtor));

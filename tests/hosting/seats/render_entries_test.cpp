@@ -4,12 +4,14 @@
 // model's opaque and translucent passes on the Stage.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include "host/frame/world/world_render_services.h"
 #include "hosting/seats/render_entries.h"
 #include "hosting/seats/stage_services.h"
+#include "src/actors/common/coin.h"
 
 // Fakes of the render methods (stand-ins in seams/ until the classes are
 // built): each records which method ran on which object.
@@ -21,7 +23,6 @@ s32 record(const char* method, const void* object, s32 answer) {
     g_object = object;
     return answer;
 }
-u8 g_coin_model[64];
 }  // namespace
 
 s32 TuwitTheOwl_Render(TuwitTheOwl* self) { return record("TuwitTheOwl", self, 200); }
@@ -49,7 +50,6 @@ s32 Butterfly_Render(Butterfly* self) { return record("Butterfly", self, 221); }
 s32 PowerStar_Render(PowerStar* self) { return record("PowerStar", self, 222); }
 s32 Twirlet_Render(Twirlet* self) { return record("Twirlet", self, 223); }
 s32 ClkMovingCube_Render(ClkMovingCube* self) { return record("ClkMovingCube", self, 224); }
-Model* model_member(Coin*) { return reinterpret_cast<Model*>(g_coin_model); }
 void Model_RenderAtGlobalPos(Model* model) { record("Model_RenderAtGlobalPos", model, 0); }
 void Stage_RenderLevelOpaque(Stage* stage) { record("Stage::RenderLevelOpaque", stage, 0); }
 void Stage_RenderLevelTranslucent(Stage* stage) { record("Stage::RenderLevelTranslucent", stage, 0); }
@@ -107,12 +107,13 @@ TEST(RenderEntries, EachEntryRunsItsClasssRenderOnTheObjectAndAnswersItsResult) 
     }
 }
 
-TEST(RenderEntries, TheCoinsEntryDrawsItsModelAtTheGlobalPositionAndAnswersOne) {
-    u8 coin[32];
+TEST(RenderEntries, TheCoinsEntryRunsTheCoinsRenderAndAnswersOne) {
+    // A coin that is not visible draws nothing; the entry still answers 1.
+    alignas(16) static u8 coin[sizeof(Coin)];
+    std::memset(coin, 0, sizeof coin);
     g_method.clear();
     EXPECT_EQ(cshim_Coin_Render(reinterpret_cast<Coin*>(coin)), 1);
-    EXPECT_EQ(g_method, "Model_RenderAtGlobalPos");
-    EXPECT_EQ(g_object, g_coin_model);
+    EXPECT_EQ(g_method, "");
 }
 
 TEST(StageRenderEntries, TheFirstRunsTheOpaquePassAndTheSecondTheTranslucentOneOnTheStage) {

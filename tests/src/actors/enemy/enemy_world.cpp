@@ -16,6 +16,8 @@
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/level_common_seats.h"
+#include "src/actors/common/blue_coin_switch.h"
+#include "src/actors/common/coin.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
@@ -71,6 +73,10 @@ fx32& kill_height() {
     static fx32 y = -0x7FFFFFFF - 1;
     return y;
 }
+bool& real_coins() {
+    static bool on = false;
+    return on;
+}
 bool& tables_on() {
     static bool on = true;
     return on;
@@ -88,6 +94,15 @@ void seat_plain() { dactor_seat_defaults(plain_seat()); }
 
 template <u16 Id> fBase_c* counted() {
     fBase_c* p = FrameworkFactory<EnemyRecord744, &plain_seat>();
+    if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
+    return p;
+}
+
+// The coins: counted, or the class itself once a test asks for real coins
+// (then counted too).
+template <u16 Id> fBase_c* coin_or_counted() {
+    if (!real_coins()) return counted<Id>();
+    fBase_c* p = Coin_Create();
     if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
     return p;
 }
@@ -110,7 +125,7 @@ fBase_c* cap_enemy_create() {
     return e;
 }
 
-SpawnInfo g_info[40];
+SpawnInfo g_info[41];
 
 // The CAP is the class itself (its hosting row's factory and seat), counted.
 fBase_c* real_cap() {
@@ -153,7 +168,7 @@ const ActorClassRow* rows() {
         {kProfileInvisibleSecret, "INVISIBLE_SECRET", &g_info[17], &daSCoin_c_Create, &seat_daSCoin_c},
         {kProfileRedFlame, "RED_FLAME", &g_info[18], &daObjFire_c_Create, &seat_daObjFire_c},
         {kProfileBlueFlame, "BLUE_FLAME", &g_info[19], &daObjFire_c_Create, nullptr},
-        {288, "COIN", &g_info[20], &counted<288>, nullptr},
+        {288, "COIN", &g_info[20], &coin_or_counted<288>, &seat_Coin},
         {276, "ONE_UP_MUSHROOM", &g_info[21], &counted<276>, nullptr},
         {277, "MEGA_MUSHROOM", &g_info[22], &counted<277>, nullptr},
         {285, "TARRAK_SHELL", &g_info[23], &counted<285>, nullptr},
@@ -170,9 +185,12 @@ const ActorClassRow* rows() {
         {kProfileCannonHatch, "CANNON_HATCH", &g_info[34], &daObjCannonShutter_c_Create, &seat_daObjCannonShutter_c},
         {179, "SILVER_STAR", &g_info[35], &counted<179>, nullptr},
         {49, "FORTRESS_TOWER", &g_info[36], &WarpPipe_Create, &seat_WarpPipe},
+        {289, "RED_COIN", &g_info[37], &coin_or_counted<289>, nullptr},
+        {290, "BLUE_COIN", &g_info[38], &coin_or_counted<290>, nullptr},
+        {kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", &g_info[39], &daObjBC_Switch_c_Create, &seat_daObjBC_Switch_c},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 37; ++i) {
+    for (int i = 0; i < 40; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;  // the record says its own id
     }
@@ -239,6 +257,7 @@ void World::SetUp() {
     stage_words_reset_for_tests();
     made().clear();
     tables_on() = true;
+    real_coins() = false;
     for (int i = 0; i < 4; ++i) player_seat(i) = nullptr;
     game_level_words().versus_mode = 0;
     kill_height() = -0x7FFFFFFF - 1;

@@ -49,6 +49,9 @@ bool& player_attacks();
 u32& cannon_word();
 // The level's kill height the world answers (lowest: none).
 fx32& kill_height();
+// Whether the coin rows (288-290) create the coin class itself (false: a
+// counted plain actor).
+bool& real_coins();
 // Whether the synthetic tables are handed out (false: every table empty).
 bool& tables_on();
 

@@ -1,0 +1,45 @@
+// The blue coin switch (daObjBC_Switch_c, actor 10 "BLUE_COIN_SWITCH"): the
+// floor switch a ground pound presses. Pressed, it sinks into the floor,
+// sets its event bit (the level's blue coins of that bit appear), and runs
+// its time with a ticking sound and lowered music; the time ends early once
+// no blue coin is left, and the switch then goes for good.
+//
+// Parameter word: bits 0-3 the event bit, bits 8-15 the duration in tenths
+// of a second (0 and 255: 250 frames).
+//
+// Start: the factory (the hosting row's, 816 bytes) and InitResources. Stop:
+// CleanupResources takes the mesh out and gives back its two files. State:
+// the actor's own fields. Game thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/bg_actor.h"
+
+struct fBase_c;
+struct dBgW;
+
+inline constexpr u16 kProfileBlueCoinSwitch = 10;
+inline constexpr u32 kBlueCoinSwitchFactorySize = 816;
+
+struct daObjBC_Switch_c : dBgActor_c {
+    fx32 sunkY;
+    u16 timer;       // frames left of the blue-coin time (0 not running)
+    u16 duration;
+    u8 pressed;
+    u8 eventBit;
+    s8 homeArea;
+    u8 filesHeld;    // host bookkeeping: bit 0 the model, bit 1 the mesh
+
+    static s32 InitResources(daObjBC_Switch_c* sw);
+    static s32 CleanupResources(daObjBC_Switch_c* sw);
+    static s32 Behavior(daObjBC_Switch_c* sw);
+    static s32 Render(daObjBC_Switch_c* sw);
+    // The mesh's touch: a player at the first step of its ground pound
+    // presses the switch.
+    static void OnRider(dBgW* mesh, dActor_c* owner, dActor_c* toucher);
+    // The duration of a duration byte: byte x 10 frames, 250 for 0 and 255.
+    static u16 DurationOf(u8 byte);
+};
+static_assert(sizeof(daObjBC_Switch_c) <= kBlueCoinSwitchFactorySize);
+
+fBase_c* daObjBC_Switch_c_Create();

@@ -1,0 +1,387 @@
+// The coins: set-up and clean-up, the frame, the collection by colour, the
+// red coins' count and star, the matrices, the shadow and drawing. The state
+// rows and their start-up check are in coin_states.cpp.
+#include "src/actors/common/coin.h"
+
+#include "hal/cartridge/load_file.h"
+#include "hosting/seats/level_common_entries.h"
+#include "hosting/seats/render_entries.h"
+#include "src/actors/common/block_services.h"
+#include "src/actors/common/coin_services.h"
+#include "src/actors/common/shared_routines.h"
+#include "src/actors/common/spawn_helpers.h"
+#include "src/actors/common/spawn_services.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/framework/actor_services.h"
+#include "src/framework/process_create.h"
+#include "src/game_services.h"
+#include "src/particle/particle_manager.h"
+#include "src/player/player.h"
+#include "src/player/player_event_services.h"
+#include "src/save/save_data.h"
+#include "src/save/save_data_services.h"
+
+namespace {
+
+constexpr fx32 kOne = 4096;
+constexpr fx32 kRadius = 0x64000, kHeight = 0x40000, kSmallRadius = 0x32000, kSmallHeight = 0x28000;
+constexpr fx32 kCheckerSize = 0x3C000;
+constexpr fx32 kGravity = -0x4000, kTerminal = -0x37000, kRise = 0x24000, kFollowRise = 0x14000;
+constexpr fx32 kShadowDepth = 0x1F4000, kShadowWidth = 0x50000, kShadowMargin = 0x28000;
+constexpr fx32 kCameraRange = 0x64000, kNumberAbove = 100 * kOne, kStarAbove = 0x78000, kEggLift = 80 * kOne;
+constexpr fx32 kSparkleAbove = 0x28000, kProbeAbove = 20 * kOne, kPlatformAbove = 50 * kOne;
+constexpr u32 kCylinderFlags = 0x100002, kAttack = 0x8000, kCylinderOff = 1, kCollectHit = 0x400000;
+constexpr u32 kSuspended = 0x20000 | 0x40000 | 0x80000, kHeldFlag = 0x40000, kOutsideClip = 0x8, kFarFlag = 0x10;
+constexpr u16 kSpin = 0xC00, kNoSlot = 0xFFFF;
+constexpr u16 kLifetime = 210, kFollowStart = 45, kBlinkFrom = 44;
+constexpr u8 kCollectDelay = 15;
+constexpr u16 kProfilePuzzleManager = 79, kProfileDonutBlock = 126, kProfilePlatformA = 129, kProfilePlatformB = 156;
+constexpr u32 kTrackKind = 4, kRedStarParam = 0x40, kRedStarFlag = 0x1000;
+constexpr u8 kMarkerStarOut = 0x4;
+constexpr u32 kSpawnSound = 48, kCoinSound = 17, kCoinSoundWater = 18, kBlueSound = 28, kCountSound = 47;
+constexpr u32 kSparkleEffect = 210;
+constexpr s32 kRedStarCoins = 8;
+constexpr u16 kProfilePlayer = 191;
+
+bool versus() { return game_level_words().versus_mode != 0; }
+
+bool player_index_ok(int n) { return n >= 0 && n < kCoinPlayers; }
+
+void take_file(SharedFilePtr* f, u8 bit, u8* held, bool model, void** out) {
+    *out = nullptr;
+    if (!f) return;
+    void* data = model ? SharedFilePtr::LoadBMD(f) : SharedFilePtr::Load(f);
+    if (data) *held |= bit;
+    *out = data;
+}
+void give_back(SharedFilePtr* f, u8 bit, u8* held) {
+    if (f && (*held & bit)) SharedFilePtr::Release(f);
+    *held &= u8(~bit);
+}
+
+dActor_c* live_puzzle_manager(const Coin* c) {
+    if (!c->linkId) return nullptr;
+    dActor_c* m = dActor_c::FindWithUniqueId(c->linkId);
+    return m && m->profileId == kProfilePuzzleManager ? m : nullptr;
+}
+
+// Spawns the red-coin star above a marker: the filing, the star's flag and
+// marker id and the marker's flag follow a successful spawn.
+dActor_c* spawn_red_star(dActor_c* marker, u32 param, u8* marker_flags) {
+    const Vec3 at = {marker->position.x, marker->position.y + kStarAbove, marker->position.z};
+    fBase_c* made = Actor::Spawn(kProfilePowerStar, param, &at, nullptr, marker->area, kNoSlot);
+    if (!made) return nullptr;
+    dActor_c* star = static_cast<dActor_c*>(made);
+    SlotTable12::TakeForStar(star);
+    PowerStarRecord rec{};
+    if (power_star_record(star, &rec) && rec.flags) *rec.flags |= kRedStarFlag;
+    StarRecord sr{};
+    if (star_record(star, &sr) && sr.markerId) *sr.markerId = marker->serialId;
+    *marker_flags |= kMarkerStarOut;
+    return star;
+}
+
+}  // namespace
+
+// ---- The red counters ----
+
+s32 TotalRedCoins() {
+    s32 total = 0;
+    for (int i = 0; i < kCoinPlayers; ++i)
+        if (const u8* r = player_red_coins(i)) total += *r;
+    return total;
+}
+
+void AddRedCoins(int player, s32 n) {
+    if (!player_index_ok(player)) return;
+    u8* r = player_red_coins(player);
+    if (!r) return;
+    s32 v = *r + n;
+    if (v < 0) v = 0;
+    if (v > 99) v = 99;
+    *r = u8(v);
+}
+
+dActor_c* Coin::FindRedCoinStarMarker(const Coin* c) {
+    for (dActor_c* a = dActor_c::FindWithActorId(kProfileStarMarker, nullptr); a;
+         a = dActor_c::FindWithActorId(kProfileStarMarker, a)) {
+        StarMarkerBytes m{};
+        if (star_marker_bytes(a, &m) && m.starNumber == c->group && m.mode && *m.mode == 0) return a;
+    }
+    return nullptr;
+}
+
+void StarMarker_SpawnRedCoinStar(dActor_c* marker) {
+    StarMarkerBytes m{};
+    if (!marker || !star_marker_bytes(marker, &m) || !m.flags) return;
+    if ((*m.flags & kMarkerStarOut) || TotalRedCoins() != kRedStarCoins) return;
+    spawn_red_star(marker, m.starNumber, m.flags);
+}
+
+// ---- Set-up and clean-up ----
+
+s32 Coin::InitResources(Coin* c) {
+    c->kind = c->param & 0xF;
+    if (c->kind > kCoinFollow) c->kind = kCoinWait;
+    const bool small = c->kind == kCoinSmall;
+    const fx32 radius = small ? kSmallRadius : kRadius, height = small ? kSmallHeight : kHeight;
+    switch (c->kind) {
+        case kCoinFollow:
+            c->velocity.y = kFollowRise;
+            c->gravity = kGravity;
+            c->terminalVelocity = kTerminal;
+            c->coinFlags = u8(kCoinShadowNone << 5);
+            break;
+        case kCoinWait:
+        case kCoinSmall:
+            c->coinFlags = kCoinShadowMask;
+            c->shadowFloorY = c->position.y - kShadowDepth;
+            break;
+        case kCoinRoll:
+            c->motionAngle[1] = u16((c->param & 0x70) << 8);
+            if (c->param & 0x8) c->motionAngle[1] = u16(c->motionAngle[1] - 0x8000);
+            c->coinFlags = 0;
+            c->gravity = kGravity;
+            c->terminalVelocity = kTerminal;
+            break;
+        default:
+            c->velocity.y = kRise;
+            c->coinFlags = kCoinSoundPending;
+            c->gravity = kGravity;
+            c->terminalVelocity = kTerminal;
+            break;
+    }
+    Mtx43::LoadTranslation(&c->shadowMatrix, 0, 0, 0);
+    c->group = kCoinNoGroup;
+    c->trackSlot = kCoinNoSlot;
+    if (c->profileId == kProfileRedCoinActor) {
+        c->group = u8((c->param >> 4) & 7);
+        void* unused = nullptr;
+        take_file(number_display_file(), 4, &c->filesHeld, false, &unused);
+        c->colour = 1;
+        if ((GetCourseOfLevel(game_current_level()) == 19 || c->group == game_current_act()) &&
+            !c->IsSpawnSlotDead()) {
+            const int entry = SlotTable12::Take(c, -1, kTrackKind);
+            if (entry >= 0) c->trackSlot = u8(entry);
+        }
+    } else if (c->profileId == kProfileBlueCoinActor) {
+        c->colour = 2;
+        c->group = u8((c->param >> 4) & 7);
+    } else {
+        c->colour = 0;
+    }
+    // The near and far models; a blue coin holds its own references, the
+    // yellow and red files stay resident once loaded.
+    void* near_data = nullptr;
+    void* far_data = nullptr;
+    take_file(coin_model_file(u32(c->colour), false), 1, &c->filesHeld, true, &near_data);
+    take_file(coin_model_file(u32(c->colour), true), 2, &c->filesHeld, true, &far_data);
+    if (c->colour != 2) {
+        // Resident: the reference is kept for the level, not given back.
+        c->filesHeld &= u8(~3);
+    }
+    if (!near_data || !far_data) return 0;
+    if (!CommonModel::DoSetFile(&c->nearModel, near_data, 1, -1)) return 0;
+    if (!CommonModel::DoSetFile(&c->farModel, far_data, 1, -1)) return 0;
+    ShadowModel::InitCylinder(&c->shadow);
+    dCcAc_c::Init(&c->cylinder, c, radius, height, kCylinderFlags, kAttack);
+    dBgCh_Actr::Setup(&c->checker, c, kCheckerSize, kCheckerSize, 0, 0);
+    c->checker.SetFlag80();
+    c->checker.SetSubFlag2();
+    if (c->kind == kCoinFollow) {
+        c->cylinder.kind |= kCylinderOff;
+        c->lifetime = kFollowStart;
+        c->coinFlags |= kCoinVisible;
+    } else if (c->kind == kCoinBounceTimed && !versus()) {
+        c->cylinder.kind |= kCylinderOff;
+        c->lifetime = kCoinUnlimited;
+        c->coinFlags |= kCoinVisible;
+    } else {
+        c->lifetime = kLifetime;
+        if (c->colour == 2 && (c->kind == kCoinWait || c->kind == kCoinSmall))
+            c->cylinder.kind |= kCylinderOff;
+        else
+            c->coinFlags |= kCoinVisible;
+    }
+    c->collectDelay = (c->kind == kCoinWait || c->kind == kCoinRoll || c->kind == kCoinSmall) ? 0 : kCollectDelay;
+    c->linkId = 0;
+    c->SetBounceCount(0);
+    return 1;
+}
+
+s32 Coin::CleanupResources(Coin* c) {
+    give_back(number_display_file(), 4, &c->filesHeld);
+    give_back(coin_model_file(u32(c->colour), false), 1, &c->filesHeld);
+    give_back(coin_model_file(u32(c->colour), true), 2, &c->filesHeld);
+    if (c->trackSlot != kCoinNoSlot) SlotTable12::Release(&c->trackSlot);
+    if (dActor_c* m = live_puzzle_manager(c))
+        if (u8* out = puzzle_manager_coins_out(m))
+            if (*out) --*out;
+    if (c->lifetime == 0) dPa_c::Spawn(kSparkleEffect, c->position.x, c->position.y + kSparkleAbove, c->position.z);
+    return 1;
+}
+
+// ---- The frame ----
+
+bool Coin::RemoveIfSlotDead(Coin* c) {
+    if (!c->IsSpawnSlotDead()) return false;
+    if (dActor_c* marker = FindRedCoinStarMarker(c)) StarMarker_SpawnRedCoinStar(marker);
+    dActor_c::DestroyForLevelPart(c);
+    return true;
+}
+
+bool Coin::IsSuspended(Coin* c) {
+    if (c->actorFlags & kSuspended) {
+        UpdateMatrices(c);
+        dCc_c::ClearHits(&c->cylinder);
+        return true;
+    }
+    c->holderId = 0;
+    return false;
+}
+
+void Coin::FindShadowFloor(Coin* c) {
+    if (c->ShadowMode() != kCoinShadowSearch || (c->actorFlags & kOutsideClip)) return;
+    const s8 level = game_current_level();
+    if (level == 28 || level == 39) {
+        for (dActor_c* a = dActor_c::NextInList(nullptr); a; a = dActor_c::NextInList(a)) {
+            const u16 id = a->profileId;
+            if (id != kProfileDonutBlock && id != kProfilePlatformA && id != kProfilePlatformB) continue;
+            const fx32 below = c->position.y - a->position.y;
+            if (Vec3::HorzDist(&c->position, &a->position) < a->clipRadius * 8 && below >= 0 && below <= kShadowDepth) {
+                c->shadowFloorY = a->position.y + kPlatformAbove;
+                c->SetShadowMode(kCoinShadowFloor);
+                return;
+            }
+        }
+    }
+    dBgCh_Lin line;
+    const Vec3 from = {c->position.x, c->position.y + kProbeAbove, c->position.z};
+    const Vec3 to = {c->position.x, c->position.y - kShadowDepth, c->position.z};
+    dBgCh_Lin::SetLine(&line, &from, &to, c);
+    if (!dBgCh_Lin::Check(&line)) return;
+    if (line.info.GetOwnerId() && dActor_c::FindWithUniqueId(line.info.GetOwnerId())) {
+        c->SetShadowMode(kCoinShadowFixed);
+        return;
+    }
+    c->shadowFloorY = line.hitPoint.y;
+    c->SetShadowMode(kCoinShadowFloor);
+}
+
+void Coin::Collect(Coin* c, Player* p) {
+    c->lifetime = 0;
+    c->MarkForDestruction();
+    const int n = p->mPlayerNo;
+    if (c->colour == 2) {
+        Sound::PlayBank3(kBlueSound, &c->cameraPosition.x);
+        AddPlayerCoins(n, 5);
+        Player::Heal(p, 1280);
+        return;
+    }
+    Sound::PlayBank3(p->mInWater ? kCoinSoundWater : kCoinSound, &c->cameraPosition.x);
+    if (c->colour == 0) {
+        AddPlayerCoins(n, 1);
+        Player::Heal(p, 256);
+        return;
+    }
+    if (c->group >= 1 && c->group <= 7) {
+        AddRedCoins(n, 1);
+        const s32 total = TotalRedCoins();
+        const Vec3 at = {c->position.x, c->position.y + kNumberAbove, c->position.z};
+        dActor_c::SpawnNumber(c, &at, u32(total), false, 0, nullptr);
+        interface_sound(u32(kCountSound + total));
+    }
+    AddPlayerCoins(n, 2);
+    Player::Heal(p, 512);
+    if (c->group < 1 || c->group > 7 || TotalRedCoins() != kRedStarCoins) return;
+    dActor_c* marker = FindRedCoinStarMarker(c);
+    StarMarkerBytes m{};
+    if (!marker || !star_marker_bytes(marker, &m) || !m.flags) return;
+    if (dActor_c* star = spawn_red_star(marker, c->group | kRedStarParam, m.flags))
+        if (c->area != star->area) star->area = s8(-1);
+}
+
+bool Coin::CheckCollected(Coin* c) {
+    if (!c->cylinder.hitFlags || !(c->cylinder.hitFlags & kCollectHit)) return false;
+    dActor_c* who = dActor_c::FindWithUniqueId(c->cylinder.hitOwnerId);
+    if (!who || who->profileId != kProfilePlayer) return false;
+    Collect(c, static_cast<Player*>(who));
+    return true;
+}
+
+s32 Coin::OnTurnIntoEgg(Coin* c, Player* eater) {
+    if (!eater) return 0;
+    if (c->colour == 1) c->position.y += kEggLift;
+    Collect(c, eater);
+    return 0;
+}
+
+void Coin::UpdateMatrices(Coin* c) {
+    Mtx43::LoadRotationY(&c->nearModel.transform, c->rotation[1]);
+    c->nearModel.transform.m[3][0] = c->position.x >> 3;
+    c->nearModel.transform.m[3][1] = c->position.y >> 3;
+    c->nearModel.transform.m[3][2] = c->position.z >> 3;
+    c->farModel.transform = c->nearModel.transform;
+    c->shadowMatrix.m[3][0] = c->position.x >> 3;
+    c->shadowMatrix.m[3][1] = c->position.y >> 3;
+    c->shadowMatrix.m[3][2] = c->position.z >> 3;
+    if ((c->actorFlags & kHeldFlag) || !(c->coinFlags & kCoinVisible) || c->inBrick) return;
+    const u8 mode = c->ShadowMode();
+    if (mode == kCoinShadowFixed) {
+        c->clipRadius = kShadowDepth >> 3;
+        dActor_c::UpdateShadow(c, &c->shadow, &c->shadowMatrix, kShadowWidth, kShadowDepth, 15);
+    } else if (mode == kCoinShadowFloor) {
+        const fx32 d = c->position.y - c->shadowFloorY;
+        c->clipRadius = (d + kShadowWidth) >> 3;
+        dActor_c::UpdateShadow(c, &c->shadow, &c->shadowMatrix, kShadowWidth, d + kShadowMargin, 15);
+    }
+}
+
+s32 Coin::Behavior(Coin* c) {
+    if (c->coinFlags & kCoinSoundPending) {
+        c->coinFlags &= u8(~kCoinSoundPending);
+        Sound::PlayBank3(kSpawnSound, &c->cameraPosition.x);
+    }
+    if (c->colour == 2 && (c->coinFlags & kCoinVisible)) c->area = s8(-1);
+    if (RemoveIfSlotDead(c)) return 1;
+    c->rotation[1] = u16(c->rotation[1] + kSpin);
+    if (IsSuspended(c)) return 1;
+    FindShadowFloor(c);
+    c->holderId = 0;
+    if (CheckCollected(c)) return 1;
+    coin_state_call(c, c->kind);
+    if (versus() || !(c->actorFlags & kOutsideClip)) {
+        UpdateMatrices(c);
+        dCc_c::ClearHits(&c->cylinder);
+        if (c->collectDelay) return 1;
+    } else {
+        dCc_c::ClearHits(&c->cylinder);
+        if (c->collectDelay) return 1;
+        if (Vec3::Len(&c->cameraPosition) >= kCameraRange) return 1;
+    }
+    if (c->colour == 1 && c->inBrick) return 1;
+    dCc_c::Register(&c->cylinder);
+    return 1;
+}
+
+bool Coin::IsDrawn(const Coin* c) {
+    if (!(c->coinFlags & kCoinVisible) || (c->actorFlags & kHeldFlag)) return false;
+    return c->lifetime > kBlinkFrom || !(c->lifetime & 1);
+}
+
+s32 Coin::Render(Coin* c) {
+    if (!IsDrawn(c)) return 1;
+    CommonModel_Render((c->actorFlags & kFarFlag) ? &c->farModel : &c->nearModel, nullptr);
+    return 1;
+}
+
+s32 cshim_Coin_InitResources(Coin* self) { return Coin::InitResources(self); }
+s32 cshim_Coin_CleanupResources(Coin* self) { return Coin::CleanupResources(self); }
+s32 cshim_Coin_Behavior(Coin* self) { return Coin::Behavior(self); }
+s32 Coin_Render(Coin* self) { return Coin::Render(self); }
+s32 cshim_Coin_OnTurnIntoEgg(Coin* self, Player* player) { return Coin::OnTurnIntoEgg(self, player); }
+CoinModelView coin_model_view(Coin* self) {
+    const ModelData* d = self->nearModel.shared.get();
+    const Matrix4x3& m = self->nearModel.transform;
+    return {&self->nearModel, d ? d->file.get() : nullptr, d, {m.m[3][0], m.m[3][1], m.m[3][2]}};
+}

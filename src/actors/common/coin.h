@@ -1,0 +1,121 @@
+// The coin (Coin, actors 288 "COIN", 289 "RED_COIN", 290 "BLUE_COIN"): the
+// collectable of every course. Placed coins wait; coins spawned by enemies,
+// blocks and players fall, bounce, flee, roll or hover over an actor before
+// they are taken or their lifetime runs out. Red coins count per player and
+// the eighth lets out the star at its plain marker; blue coins show once the
+// blue coin switch sets their event bit.
+//
+// Parameter word: bits 0-3 the kind and state row (0-8; 9-15 read as 1),
+// bits 4-6 the group (the red coin's star number, the blue coin's event bit),
+// kind 5 reads bit 3 as a half turn of its rolling direction.
+//
+// Start: the factory (the hosting row's, 948 bytes) and InitResources. Stop:
+// CleanupResources gives back the files and the tracked-object entry it took.
+// State: the actor's own fields; the state rows in the game's image. Game
+// thread only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/types.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/actor.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+struct Player;
+
+inline constexpr u16 kProfileYellowCoin = 288, kProfileRedCoinActor = 289, kProfileBlueCoinActor = 290;
+inline constexpr u32 kCoinFactorySize = 948;
+inline constexpr u32 kCoinStateRows = 9;
+inline constexpr u16 kCoinUnlimited = 0xFFFF;
+inline constexpr u8 kCoinNoGroup = 0xFF, kCoinNoSlot = 0xFF;
+inline constexpr int kCoinPlayers = 4;  // the red counters and per-player bytes
+
+// The kinds (and state rows).
+enum CoinKind : u32 {
+    kCoinFall = 0, kCoinWait = 1, kCoinBounce = 2, kCoinFlee = 3, kCoinRest = 4,
+    kCoinRoll = 5, kCoinBounceTimed = 6, kCoinSmall = 7, kCoinFollow = 8,
+};
+
+// coinFlags: bit 0 visible, bit 1 spawn sound pending, bits 2-4 bounce
+// count, bits 5-7 shadow mode.
+inline constexpr u8 kCoinVisible = 0x01, kCoinSoundPending = 0x02, kCoinBounceMask = 0x1C, kCoinShadowMask = 0xE0;
+inline constexpr u8 kCoinShadowFixed = 0, kCoinShadowFloor = 1, kCoinShadowNone = 2, kCoinShadowSearch = 7;
+
+struct Coin : dActor_c {
+    CommonModel nearModel;
+    CommonModel farModel;
+    ShadowModel shadow;
+    Matrix4x3 shadowMatrix;
+    dCcAc_c cylinder;
+    dBgCh_Actr checker;
+    fx32 shadowFloorY;
+    P32<dActor_c> followTarget;
+    s32 colour;
+    u32 kind;
+    u16 lifetime;
+    u8 collectDelay;
+    u8 group;
+    u8 trackSlot;
+    u8 brickChecked;
+    u8 coinFlags;
+    u8 inBrick;
+    u8 filesHeld;  // host bookkeeping: bit 0 near, bit 1 far, bit 2 the red-coin file
+    u32 linkId;    // the unique id of the actor the coin belongs to (0 none)
+    u32 holderId;  // the unique id of the player holding it (0 none)
+
+    static s32 InitResources(Coin* coin);
+    static s32 CleanupResources(Coin* coin);
+    static s32 Behavior(Coin* coin);
+    static s32 Render(Coin* coin);
+    static s32 OnTurnIntoEgg(Coin* coin, Player* eater);
+
+    // The state rows.
+    static s32 StateFall(Coin* coin);
+    static s32 StateWait(Coin* coin);
+    static s32 StateBounce(Coin* coin);
+    static s32 StateFlee(Coin* coin);
+    static s32 StateRest(Coin* coin);
+    static s32 StateRoll(Coin* coin);
+    static s32 StateFollow(Coin* coin);
+
+    // The frame's parts.
+    static bool RemoveIfSlotDead(Coin* coin);
+    static bool IsSuspended(Coin* coin);
+    static void FindShadowFloor(Coin* coin);
+    static bool CheckCollected(Coin* coin);
+    static void Collect(Coin* coin, Player* player);
+    static bool StepCommon(Coin* coin);
+    static void ReflectOffWall(Coin* coin);
+    static void Bounce(Coin* coin);
+    static void UpdateMatrices(Coin* coin);
+    static void CheckHiddenInBrick(Coin* coin);
+    // The first plain star marker of the coin's star number (null: none).
+    static dActor_c* FindRedCoinStarMarker(const Coin* coin);
+    // Whether the coin is drawn this frame: visible, not held, and while its
+    // lifetime is 44 or less only on even values.
+    static bool IsDrawn(const Coin* coin);
+    // The vertical factor of a bounce with the new count n.
+    static s32 BounceFactor(u32 n);
+
+    u8 ShadowMode() const { return u8(coinFlags >> 5); }
+    void SetShadowMode(u8 mode) { coinFlags = u8((coinFlags & ~kCoinShadowMask) | (mode << 5)); }
+    u32 BounceCount() const { return (coinFlags >> 2) & 7; }
+    void SetBounceCount(u32 n) { coinFlags = u8((coinFlags & ~kCoinBounceMask) | ((n & 7) << 2)); }
+};
+static_assert(sizeof(Coin) <= kCoinFactorySize);
+
+fBase_c* Coin_Create();
+// The red coins all players hold (players 0-3).
+s32 TotalRedCoins();
+// Adds to player n's red counter (0..99; players 0-3, others change nothing).
+void AddRedCoins(int player, s32 n);
+// Checks the nine state rows of the image and points them at the host bodies,
+// or stops the program with its "FATAL:" line.
+void port_coin_state_seat();
+u32 coin_state_row_address(u32 row);
+// Runs state row `row` of the image's table (0-8).
+void coin_state_call(Coin* coin, u32 row);
+// The star spawn of a marker for a coin that went with a dead spawn slot.
+void StarMarker_SpawnRedCoinStar(dActor_c* marker);
