@@ -1,0 +1,28 @@
+// What the power star asks of its neighbours that are not built yet: its
+// STAR_MARKER's fields and the versus star order's current entry
+// (seams/star_actors.cpp until they are).
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/types.h"
+
+struct dActor_c;
+struct Player;
+
+// A STAR_MARKER's fields that the star reads and writes; false for an actor
+// that is not a marker.
+struct StarMarkerFields {
+    P32<Player>* collector;  // cleared by a star that returns to it
+    u16* delayTimer;         // the star waits while it is not 0
+    u8* mode;                // 3: the star starts in the marker's start state
+    u8* starNumber;
+    u8* startState;
+    u8* flags;               // bit 0 release the star now, bit 1 shown
+};
+inline constexpr u32 kMarkerKeepsStar = 0x20;  // marker parameter bit: leave its fields alone
+inline constexpr u8 kMarkerRelease = 0x1, kMarkerShown = 0x2, kMarkerModeStartState = 3;
+bool star_marker_fields(dActor_c* marker, StarMarkerFields* out);
+
+// The star number of the versus star order's current entry (the list indexed
+// by the order's index byte); 0xFF when there is none.
+u8 vs_star_order_current();
