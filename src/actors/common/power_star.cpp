@@ -23,6 +23,13 @@ constexpr fx32 kBoundsXZ = 0x13880000, kBoundsTop = 0x13880000;  // 80000.0
 constexpr fx32 kProbeAbove = 0x32000, kProbeDepth = 0x3E8000;
 constexpr fx32 kGlowAbove = 0xD000;
 constexpr fx32 kLooseSpeed = 0x20000, kVsThrowSpeed = 0xC000;
+constexpr fx32 kBounceSpeed = 0xC000, kBounceUp = 0x17000, kBounceUpFloating = 0xE000, kSafeHop = 0xC8000;
+constexpr fx32 kFarPlayer = 0x4AFFFF;
+constexpr fx32 kWaterProbeAbove = 0xA0000, kFloatDepth = 0x3C000;
+constexpr fx32 kFloatAccel = -0x700, kFloatTerminal = -0x10000;
+constexpr fx32 kBobSpeed = 0x10000;
+constexpr u32 kLandSound = 85, kTrailEffect = 276;
+constexpr u16 kWaterDry = 0x10, kWaterFloating = 0x20;
 constexpr s16 kLooseDelay = 15;
 constexpr s32 kNoGround = 0x7FFFFFFF;
 constexpr u16 kProfileSoundObject = 359;
@@ -188,6 +195,89 @@ void PowerStar::UpdateGlow(PowerStar* s) {
                                    nullptr, nullptr);
 }
 
+void PowerStar::UpdateTrail(PowerStar* s) {
+    if (!s->trailTimer) return;
+    if (--s->trailTimer == 0) {
+        s->trailFx = 0;
+        return;
+    }
+    s->trailFx = dPa_c::SpawnOrMove(s->trailFx, kTrailEffect, s->position.x, s->position.y + kGlowAbove, s->position.z,
+                                    nullptr, nullptr);
+}
+
+namespace {
+u32 floor_attribute(const PowerStar* s) { return (s->checker.sphere.floor.clps.low >> 19) & 0x1F; }
+u16 yaw_from_to(const Vec3& from, const Vec3& to) { return u16(cstd::atan2(to.x - from.x, to.z - from.z)); }
+bool floating(const PowerStar* s) { return (s->starFlags & kStarWaterMask) == kWaterFloating; }
+}  // namespace
+
+void PowerStar::Land(PowerStar* s) {
+    if (s->starFlags & kStarNotYet) {
+        s->starFlags &= u16(~kStarNotYet);
+        s->delayCounter = 0;
+    }
+    Sound::PlayBank3(kLandSound, &s->cameraPosition.x);
+    s->horzSpeed = kBounceSpeed;
+    s->velocity.y = floating(s) ? kBounceUpFloating : kBounceUp;
+    const u32 attribute = floor_attribute(s);
+    if (attribute == 1 || attribute == 9) {
+        JumpTo(s, &s->safePos, kSafeHop);
+        return;
+    }
+    if (attribute == 4 || attribute == 5) {
+        ReturnHome(s);
+        return;
+    }
+    SetFallParams(s);
+    s->safePos = s->position;
+    Player* closest = s->ClosestPlayer();
+    if (!closest) return;
+    const ClosestPlayerCache& cache = closest_player_cache();
+    const dActor_c* near = reinterpret_cast<const dActor_c*>(closest);
+    if (cache.closestDist > kFarPlayer) {
+        const dActor_c* far = cache.farthest ? reinterpret_cast<const dActor_c*>(cache.farthest.get()) : near;
+        s->motionAngle[1] = yaw_from_to(s->position, far->position);
+        return;
+    }
+    u16 yaw = yaw_from_to(near->position, s->position);
+    const bool steep = s->groundNormal.y < steep_floor_threshold() ||
+                       (game_current_level() == 29 && s->checker.sphere.floor.clps.GetField12() == 5);
+    if (steep) yaw = u16(yaw + 0x8000);
+    s->motionAngle[1] = yaw;
+}
+
+void PowerStar::CheckWater(PowerStar* s) {
+    const u16 water = s->starFlags & kStarWaterMask;
+    if (water == kWaterFloating) {
+        if (shared_water_surface() < s->position.y + kFloatDepth) {
+            s->starFlags &= u16(~kStarWaterMask);
+            SetFallParams(s);
+            s->checker.SetFlag2();
+        }
+        return;
+    }
+    if (water != kWaterDry && !s->checker.sphere.floor.clps.GetFlag20()) return;
+    if (water == 0) {
+        s->starFlags = u16((s->starFlags & ~kStarWaterMask) | kWaterDry);
+        s->position.y = s->prevPosition.y;
+        s->checker.state &= ~(kActrOnGround | kActrLanded);
+        s->checker.ClearFlag2();
+    }
+    dBgCh_Gnd ground;
+    Vec3 from = s->position;
+    from.y += kWaterProbeAbove;
+    dBgCh_Gnd::SetPos(&ground, &from, s);
+    if (!dBgCh_Gnd::Check(&ground) || !ground.info.clps.GetFlag20()) return;
+    s->waterY = ground.height;
+    shared_water_surface() = ground.height;
+    if (ground.height < s->position.y + kFloatDepth) return;
+    s->gravity = kFloatAccel;
+    s->terminalVelocity = kFloatTerminal;
+    s->starFlags = u16((s->starFlags & ~kStarWaterMask) | kWaterFloating);
+    s->horzSpeed = kBounceSpeed;
+    s->velocity.y = 0;
+}
+
 // ---- The rows that bring a star out and to its place ----
 
 s32 PowerStar::StateAppear(PowerStar* s) {
@@ -277,6 +367,45 @@ s32 PowerStar::StateSettle(PowerStar* s) {
     return 1;
 }
 
+s32 PowerStar::StateIdle(PowerStar* s) {
+    if (s->kind == 6) {
+        StepVersusStar(s);
+        return 1;
+    }
+    if (s->profileId == kProfileSilverStarActor) {
+        if (s->position.y <= s->spawnPos.y) {
+            s->position.y = s->spawnPos.y;
+            s->velocity.y = kBobSpeed;
+        }
+    } else {
+        ArmFlightSound(s);
+    }
+    CheckTouched(s);
+    return 1;
+}
+
+s32 PowerStar::StateLoose(PowerStar* s) {
+    CheckOutOfBounds(s);
+    s->prevPosition.y = s->position.y;
+    const bool wall = s->UpdateBgCheck(&s->checker, 2) != 0;
+    if (wall) s->motionAngle[1] = dActor_c::ReflectAngle(s->wallNormal.x, s->wallNormal.z, s->motionAngle[1]);
+    CheckWater(s);
+    if (s->checker.state & kActrLanded) {
+        Land(s);
+    } else if (s->checker.state & kActrOnGround) {
+        s->motionAngle[1] = dActor_c::ReflectAngle(s->groundNormal.x, s->groundNormal.z, s->motionAngle[1]);
+        s->velocity.y = floating(s) ? kBounceUpFloating : kBounceUp;
+    }
+    if (s->delayCounter != 0) {
+        --s->delayCounter;
+    } else if (!(s->starFlags & kStarNotYet)) {
+        CheckTouched(s);
+    }
+    ProbeGround(s);
+    UpdateTrail(s);
+    return 1;
+}
+
 s32 PowerStar::StateWaitMarker(PowerStar* s) {
     dActor_c* marker = LiveMarker(s);
     if (!marker) {
@@ -311,8 +440,8 @@ s32 PowerStar::StateWaitMarker(PowerStar* s) {
 
 s32 PowerStar::RunRow(PowerStar* s) {
     using Row = s32 (*)(PowerStar*);
-    static constexpr Row rows[kStarRows] = {&StateAppear,  &StateRise, &StateFlyToMarker, &StateSettle, nullptr,
-                                            nullptr,       nullptr,    nullptr,           nullptr,      &StateWaitMarker,
+    static constexpr Row rows[kStarRows] = {&StateAppear,  &StateRise, &StateFlyToMarker, &StateSettle, &StateIdle,
+                                            nullptr,       nullptr,    nullptr,           &StateLoose,  &StateWaitMarker,
                                             nullptr,       nullptr,    nullptr,           nullptr};
     if (s->state >= kStarRows) return 1;
     const Row row = rows[s->state];

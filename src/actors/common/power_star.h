@@ -117,7 +117,15 @@ struct PowerStar : dEnemyBase_c {
     static void SpawnFlightSound(PowerStar* star);
     static void TakeTrackSlot(PowerStar* star);
     static void UpdateGlow(PowerStar* star);
+    static void UpdateTrail(PowerStar* star);
 
+    // A loose star: its landing and bounce, and its water state.
+    static void Land(PowerStar* star);
+    static void CheckWater(PowerStar* star);
+    // The touch of a player (the collection rows) and the versus star's
+    // grow-and-shrink rule.
+    static void CheckTouched(PowerStar* star);
+    static void StepVersusStar(PowerStar* star);
     // The routine of row `state` (the rows not built yet do nothing); 1.
     static s32 RunRow(PowerStar* star);
     // The rows of this unit.
@@ -125,6 +133,8 @@ struct PowerStar : dEnemyBase_c {
     static s32 StateRise(PowerStar* star);
     static s32 StateFlyToMarker(PowerStar* star);
     static s32 StateSettle(PowerStar* star);
+    static s32 StateIdle(PowerStar* star);
+    static s32 StateLoose(PowerStar* star);
     static s32 StateWaitMarker(PowerStar* star);
 };
 static_assert(sizeof(PowerStar) <= kPowerStarFactorySize);

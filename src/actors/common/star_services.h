@@ -26,3 +26,9 @@ bool star_marker_fields(dActor_c* marker, StarMarkerFields* out);
 // The star number of the versus star order's current entry (the list indexed
 // by the order's index byte); 0xFF when there is none.
 u8 vs_star_order_current();
+
+// The shared water-surface height (0x80000000 at level start).
+fx32& shared_water_surface();
+// The steep-floor threshold: a floor whose normal's y is below it is steep
+// (entry 11 of the game's table of 16-bit values); 0 when not loaded.
+fx32 steep_floor_threshold();

@@ -2,7 +2,8 @@
 // higher, level and very far, where the frame split would be 0), a course star
 // that comes out with the freeze on and flies to its marker and settles above
 // it, a star whose marker is gone, the bounds of the world and the return
-// home to a waiting marker.
+// home to a waiting marker, the loose star's landing by its floor, and the
+// idle star's bob and flight sound.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -221,6 +222,65 @@ TEST_F(PowerStarTest, AHiddenVersusStarShowsInItsTurnAndFallsWhenReleased) {
     EXPECT_EQ(s->velocity.y, 32 * U);
     EXPECT_EQ(s->delayCounter, 15);
     EXPECT_FALSE(s->starFlags & kStarNotYet);
+}
+
+TEST_F(PowerStarTest, ALooseStarLandsByTheFloorItMeets) {
+    struct Case {
+        u32 attribute;
+        u16 water;
+        fx32 speed_y, horz;
+        Vec3 at;  // after the landing
+        u32 state;
+    };
+    const Vec3 safe{1000 * U, 0, 0}, spawn{0, 500 * U, 0}, here{0, 0, 0};
+    // Attributes 1 and 9 hop back to the safe point (50 frames, 1000.0 away);
+    // 4 and 5 send the star home; others bounce (lower in water).
+    const Case cases[] = {
+        {1, 0, -1, 20 * U, here, kStarLoose},      {9, 0, -1, 20 * U, here, kStarLoose},
+        {4, 0, 32 * U, 12 * U, spawn, kStarLoose},  {5, 0, 32 * U, 12 * U, spawn, kStarLoose},
+        {0, 0, 0x17000, 12 * U, here, kStarLoose}, {3, 0x20, 0xE000, 12 * U, here, kStarLoose},
+    };
+    marker(7, {0, 0, 0});
+    for (const Case& c : cases) {
+        PowerStar* s = star(7, 1, here);
+        s->homeState = s->state = kStarLoose;
+        s->spawnPos = spawn;
+        s->safePos = safe;
+        s->starFlags = u16(kStarVisible | kStarNotYet | c.water);
+        s->delayCounter = 9;
+        ASSERT_NE(PowerStar::FindMarker(s), nullptr);
+        s->checker.sphere.floor.clps.low = c.attribute << 19;
+        g_bank3.clear();
+        PowerStar::Land(s);
+        EXPECT_EQ(g_bank3, std::vector<u32>{85}) << c.attribute;
+        EXPECT_FALSE(s->starFlags & kStarNotYet) << c.attribute;
+        if (c.speed_y >= 0) EXPECT_EQ(s->velocity.y, c.speed_y) << c.attribute;
+        else EXPECT_EQ(s->terminalVelocity, -0x32000) << c.attribute;
+        EXPECT_EQ(s->horzSpeed, c.horz) << c.attribute;
+        EXPECT_EQ(s->position.y, c.at.y) << c.attribute;
+        EXPECT_EQ(s->state, c.state) << c.attribute;
+        if (c.attribute == 0 || c.attribute == 3) EXPECT_EQ(s->safePos.x, 0) << c.attribute;
+        else EXPECT_EQ(s->safePos.x, safe.x) << c.attribute;
+    }
+}
+
+TEST_F(PowerStarTest, TheSilverStarBobsAndACourseStarRearmsItsFlightSound) {
+    PowerStar* silver = star(1, 0, {0, -U, 0});
+    silver->profileId = kProfileSilverStarActor;
+    silver->spawnPos = {0, 0, 0};
+    silver->state = kStarIdle;
+    silver->flightSoundLatch = kFlightSoundSpawned;
+    PowerStar::RunRow(silver);
+    EXPECT_EQ(silver->position.y, 0);
+    EXPECT_EQ(silver->velocity.y, 16 * U);
+    EXPECT_EQ(silver->flightSoundLatch, kFlightSoundSpawned);
+    PowerStar* course = star(1, 0, {0, -U, 0});
+    course->spawnPos = {0, 0, 0};
+    course->state = kStarIdle;
+    course->flightSoundLatch = kFlightSoundSpawned;
+    PowerStar::RunRow(course);
+    EXPECT_EQ(course->position.y, -U);
+    EXPECT_EQ(course->flightSoundLatch, kFlightSoundArmed);
 }
 
 }  // namespace
