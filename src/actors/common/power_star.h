@@ -91,6 +91,23 @@ struct PowerStar : dEnemyBase_c {
     Vec3 numberPoint;
     u32 glowFx, sparkleFx, trailFx, silverFx;
 
+    // The slots.
+    static s32 InitResources(PowerStar* star);
+    static s32 CleanupResources(PowerStar* star);
+    static s32 Behavior(PowerStar* star);
+    static s32 Render(PowerStar* star);
+    static s32 OnTurnIntoEgg(PowerStar* star, Player* eater);
+    // The collection by a player or an eater, and the star camera's step of
+    // this frame.
+    static void Collect(PowerStar* star, Player* collector);
+    static void StepCamera(PowerStar* star);
+    static void AttachToIceBlock(PowerStar* star);
+    // The point on the model where numbers and effects appear, computed once
+    // a frame (numberPoint; the zero vector until then).
+    static const Vec3* GetNumberPoint(PowerStar* star);
+    static void UpdateMatrices(PowerStar* star);
+    static void UpdateShadow(PowerStar* star);
+
     // Vertical acceleration -1.375 and terminal speed -32.0.
     static void SetFallParams(PowerStar* star);
     // Speed, vertical speed, acceleration and terminal speed 0.
@@ -138,3 +155,15 @@ struct PowerStar : dEnemyBase_c {
     static s32 StateWaitMarker(PowerStar* star);
 };
 static_assert(sizeof(PowerStar) <= kPowerStarFactorySize);
+
+// The C entries of the class's slots, its factory (the row's, 1220 bytes) and
+// its seat builder for the registry (both ids).
+s32 cshim_PowerStar_InitResources(PowerStar* self);
+s32 cshim_PowerStar_CleanupResources(PowerStar* self);
+s32 cshim_PowerStar_Behavior(PowerStar* self);
+s32 cshim_PowerStar_OnTurnIntoEgg(PowerStar* self, Player* eater);
+void cshim_PowerStar_Dtor(PowerStar* self);
+Model* model_member(PowerStar* self);
+struct fBase_c;
+fBase_c* PowerStar_Create();
+void seat_PowerStar();

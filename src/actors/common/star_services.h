@@ -32,3 +32,31 @@ fx32& shared_water_surface();
 // The steep-floor threshold: a floor whose normal's y is below it is steep
 // (entry 11 of the game's table of 16-bit values); 0 when not loaded.
 fx32 steep_floor_threshold();
+
+// The star's files (game data; null when not loaded): the four shared
+// animations (idle, held, vanish, raise) and the three models.
+struct SharedFilePtr;
+struct PowerStarFiles {
+    SharedFilePtr* anims[4];
+    SharedFilePtr* starModel;
+    SharedFilePtr* collectedModel;
+    SharedFilePtr* silverModel;
+};
+inline constexpr u32 kStarAnimIdle = 0, kStarAnimHeld = 1, kStarAnimVanish = 2, kStarAnimRaise = 3;
+const PowerStarFiles* power_star_files();
+// The hit cylinder's offset vector and the shadow's basis rows (game data;
+// null when not loaded: no offset, the identity basis).
+struct Vec3;
+struct Matrix4x3;
+const Vec3* star_cylinder_offset();
+const Matrix4x3* star_shadow_basis();
+// Whether the stage has finished its own set-up.
+bool stage_setup_done();
+// Gives back the two shared block files LoadSharedBlockModels took.
+void ReleaseSharedBlockModels();
+// An ICE_BLOCK keeps a pointer to the star sitting in it.
+void ice_block_hold_star(dActor_c* ice, dActor_c* star);
+namespace SlotTable12 {
+// Frees a tracked-object entry (0xFF: none).
+void Release(u8 slot);
+}  // namespace SlotTable12

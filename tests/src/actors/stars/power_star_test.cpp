@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "hosting/seats/seat_services.h"
 #include "platform/fixed_memory.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/star_services.h"
@@ -69,6 +70,7 @@ protected:
         g_spawned.clear();
         g_bank3.clear();
         g_order_current = 0xFF;
+        seat_model_tables();  // the models' set-file words
         actor_flag_mask() = 0;
         game_level_words().versus_mode = 0;
     }
@@ -78,6 +80,12 @@ protected:
     }
     PowerStar* star(u8 id, u32 kind, Vec3 at) {
         PowerStar* s = listed<PowerStar>(kProfileStar);
+        // The members as the class's factory builds them.
+        ::new (&s->cylinder) dCcAcPos_c();
+        ::new (&s->checker) dBgCh_Actr();
+        ModelAnim::Construct(&s->modelNormal);
+        ModelAnim::Construct(&s->modelCollected);
+        ShadowModel::Construct(&s->shadow);
         s->checker.actor = s;
         s->starId = id;
         s->kind = kind;
@@ -281,6 +289,50 @@ TEST_F(PowerStarTest, TheSilverStarBobsAndACourseStarRearmsItsFlightSound) {
     PowerStar::RunRow(course);
     EXPECT_EQ(course->position.y, -U);
     EXPECT_EQ(course->flightSoundLatch, kFlightSoundArmed);
+}
+
+TEST_F(PowerStarTest, TheSetUpStartsEachKindInItsRow) {
+    struct Case {
+        u32 param;
+        u32 state, kind;
+        u8 starId;
+        bool visible, touchable;
+    };
+    // Without its files the set-up reports 0 (the actor is not created) but
+    // the star is set up whole.
+    const Case cases[] = {
+        {0x02, kStarIdle, 0, 2, true, true},       {0x13, kStarLoose, 1, 3, true, true},
+        {0x21, kStarAppear, 2, 1, true, false},    {0x41, kStarAppear, 4, 1, true, false},
+        {0x35, kStarWaitMarker, 3, 5, false, false}, {0x51, kStarIdle, 5, 1, true, false},
+        {0x71, kStarIdle, 7, 1, false, false},     {0x84, kStarWaitMarker, 8, 4, true, false},
+        {0x7F, kStarVanishAnim, 8, 0, true, true}, {0x6F, kStarRaise, 9, 6, true, true},
+        {0xFF, kStarVanishAnim, 8, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        PowerStar* s = star(0, 0, {0, 0, 0});
+        s->param = c.param;
+        EXPECT_EQ(PowerStar::InitResources(s), 0) << std::hex << c.param;
+        EXPECT_EQ(s->state, c.state) << std::hex << c.param;
+        EXPECT_EQ(s->homeState, c.state) << std::hex << c.param;
+        EXPECT_EQ(s->kind, c.kind) << std::hex << c.param;
+        EXPECT_EQ(s->starId, c.starId) << std::hex << c.param;
+        EXPECT_EQ((s->starFlags & kStarVisible) != 0, c.visible) << std::hex << c.param;
+        if (c.state != kStarVanishAnim && c.state != kStarRaise)
+            EXPECT_EQ((s->cylinder.kind & 1) == 0, c.touchable) << std::hex << c.param;
+        EXPECT_EQ(s->cameraStep, kStarCameraIdle) << std::hex << c.param;
+        EXPECT_FALSE(s->shouldBeKilled) << std::hex << c.param;
+    }
+}
+
+TEST_F(PowerStarTest, ADroppedStarFallsWithItsDelayAndTrail) {
+    PowerStar* s = star(0, 0, {0, 0, 0});
+    s->param = 0x10;
+    PowerStar::InitResources(s);
+    EXPECT_EQ(s->velocity.y, 32 * U);
+    EXPECT_EQ(s->gravity, -5632);
+    EXPECT_EQ(s->terminalVelocity, -32 * U);
+    EXPECT_EQ(s->delayCounter, 15);
+    EXPECT_EQ(s->trailTimer, 50);
 }
 
 }  // namespace
