@@ -16,6 +16,7 @@
 #include "src/actors/common/invisible_secret.h"
 #include "src/actors/common/item_tags.h"
 #include "src/actors/common/pello_cap.h"
+#include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/brick_block.h"
@@ -64,6 +65,9 @@ ActorClassRow g_rows[] = {
     {kProfileInvisibleSecret, "INVISIBLE_SECRET", nullptr, &daSCoin_c_Create, &seat_daSCoin_c},
     {kProfileRedFlame, "RED_FLAME", nullptr, &daObjFire_c_Create, &seat_daObjFire_c},
     {kProfileBlueFlame, "BLUE_FLAME", nullptr, &daObjFire_c_Create, nullptr},
+    // The power star: one class, one seat for the course and silver stars.
+    {kProfileStar, "POWER_STAR", nullptr, &PowerStar_Create, &seat_PowerStar},
+    {kProfileSilverStarActor, "SILVER_STAR", nullptr, &PowerStar_Create, nullptr},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},
