@@ -28,8 +28,6 @@ WEAK void ice_block_hold_star(dActor_c*, dActor_c*) {}
 // The star camera's steps and the collection are not built yet.
 WEAK void PowerStar::StepCamera(PowerStar*) {}
 WEAK void PowerStar::Collect(PowerStar*, Player*) {}
-// The tracked-object table keeps its entry.
-WEAK void SlotTable12::Release(u8) {}
 // The model's node matrices are not read yet: the number point is the star's
 // own position.
 WEAK const Vec3* PowerStar::GetNumberPoint(PowerStar* s) {

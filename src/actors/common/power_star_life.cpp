@@ -217,10 +217,10 @@ s32 PowerStar::CleanupResources(PowerStar* s) {
     if (s->profileId == kProfileStar) {
         if (s->kind != 8) {
             if (s->kind == 6) ReleaseSharedBlockModels();
-            SlotTable12::Release(s->trackSlot);
+            SlotTable12::Release(&s->trackSlot);
         }
     } else {
-        SlotTable12::Release(s->trackSlot);
+        SlotTable12::Release(&s->trackSlot);
         ReleaseSharedBlockModels();
     }
     const PowerStarFiles* files = power_star_files();

@@ -56,7 +56,3 @@ bool stage_setup_done();
 void ReleaseSharedBlockModels();
 // An ICE_BLOCK keeps a pointer to the star sitting in it.
 void ice_block_hold_star(dActor_c* ice, dActor_c* star);
-namespace SlotTable12 {
-// Frees a tracked-object entry (0xFF: none).
-void Release(u8 slot);
-}  // namespace SlotTable12
