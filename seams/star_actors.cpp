@@ -1,12 +1,10 @@
-// Stand-ins for the power star's neighbours until they are built: no actor is
-// a star marker, the versus star order has no current entry, the water surface
+// Stand-ins for the power star's neighbours until they are built: the versus star order has no current entry, the water surface
 // is the level-start word and no floor is steep.
 
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/star_services.h"
 #include "seams/weak.h"
 
-WEAK bool star_marker_fields(dActor_c*, StarMarkerFields*) { return false; }
 WEAK u8 vs_star_order_current() { return 0xFF; }
 WEAK fx32& shared_water_surface() {
     static fx32 height = fx32(0x80000000u);
@@ -20,6 +18,7 @@ WEAK void PowerStar::StepVersusStar(PowerStar*) {}
 // No star files, offset or shadow basis are loaded; the stage counts as set
 // up; nothing to give back; no ice block holds a star.
 WEAK const PowerStarFiles* power_star_files() { return nullptr; }
+WEAK const StarMarkerFiles* star_marker_files() { return nullptr; }
 WEAK const Vec3* star_cylinder_offset() { return nullptr; }
 WEAK const Matrix4x3* star_shadow_basis() { return nullptr; }
 WEAK bool stage_setup_done() { return true; }

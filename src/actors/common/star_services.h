@@ -56,3 +56,12 @@ bool stage_setup_done();
 void ReleaseSharedBlockModels();
 // An ICE_BLOCK keeps a pointer to the star sitting in it.
 void ice_block_hold_star(dActor_c* ice, dActor_c* star);
+
+// The star marker's files (game data; null when not loaded): the plain
+// marker's model and the other forms' model and its companion file.
+struct StarMarkerFiles {
+    SharedFilePtr* plainModel;
+    SharedFilePtr* starModel;
+    SharedFilePtr* companion;
+};
+const StarMarkerFiles* star_marker_files();
