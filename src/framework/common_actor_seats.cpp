@@ -8,6 +8,7 @@
 #include "hosting/units/hosting_unit.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
+#include "src/actors/common/star_marker.h"
 #include "src/framework/actor.h"
 #include "src/framework/hosting_parts.h"
 
@@ -182,11 +183,20 @@ struct daStarGate_c_row : UnitRow {
     static constexpr auto census_target = &cshim_daStarGate_c_Dtor;
     using own = MAIN(daStarGate_c);
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct StarMarker_row : UnitRow {
+    static constexpr char class_name[] = "StarMarker";
+    static constexpr UnitId ids[] = {{kProfileStarMarker, "STAR_MARKER", true}};
+    static constexpr u32 size = kStarMarkerFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<dCcAcPos_c, offsetof(StarMarker, cylinder)>, Member<Model, offsetof(StarMarker, model)>,
+                            Member<ShadowModel, offsetof(StarMarker, shadow)>>;
     static constexpr char probe_name[] = "STAR_MARKER";
     static constexpr auto census_target = &cshim_StarMarker_Dtor;
     using own = OwnSlots<MAIN(StarMarker), Own<OnPendingDestroy, &cshim_StarMarker_OnPendingDestroy>>;
 };
+#pragma GCC diagnostic pop
 // Probe label "TRAP"; slot 16 destroys as a LightBeam for profile id 37, else
 // as a plain dActor_c.
 struct LightBeam_row : UnitRow {
@@ -267,6 +277,8 @@ HOSTED(daTree_c)
 HOSTED(UnchainedGnarl)
 HOSTED(daObjWaterfall_c)
 #undef HOSTED
+fBase_c* StarMarker_Create() { return HostingUnit<StarMarker_row>::create(); }
+void cshim_StarMarker_Dtor(StarMarker* self) { HostingUnit<StarMarker_row>::destruct(self); }
 void seat_PowerStar() { HostingUnit<PowerStar_row>::seat(); }
 fBase_c* PowerStar_Create() { return HostingUnit<PowerStar_row>::create(); }
 // The members last to first, then the enemy base.
