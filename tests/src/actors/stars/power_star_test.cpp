@@ -335,4 +335,16 @@ TEST_F(PowerStarTest, ADroppedStarFallsWithItsDelayAndTrail) {
     EXPECT_EQ(s->trailTimer, 50);
 }
 
+TEST_F(PowerStarTest, AStarThatComesOutIsFiledInTheTrackedObjectTable) {
+    // A kind-4 star is filed whatever its look; a placed star of look 0 is not.
+    PowerStar* placed = star(1, 0, {0, 0, 0});
+    PowerStar::TakeTrackSlot(placed);
+    EXPECT_EQ(placed->trackSlot, kStarNoTrackSlot);
+    PowerStar* flying = star(1, 4, {0, 0, 0});
+    PowerStar::TakeTrackSlot(flying);
+    ASSERT_NE(flying->trackSlot, kStarNoTrackSlot);
+    PowerStar::CleanupResources(flying);
+    EXPECT_EQ(flying->trackSlot, kStarNoTrackSlot);
+}
+
 }  // namespace
