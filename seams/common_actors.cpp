@@ -119,13 +119,6 @@ WEAK s32 cshim_daStarGate_c_Behavior(daStarGate_c*) { return 1; }
 WEAK s32 cshim_daStarGate_c_Render(daStarGate_c*) { return 1; }
 WEAK Model* model_member(daStarGate_c*) { return nullptr; }
 WEAK void cshim_daStarGate_c_Dtor(daStarGate_c*) {}
-WEAK s32 cshim_StarMarker_InitResources(StarMarker*) { return 1; }
-WEAK s32 cshim_StarMarker_CleanupResources(StarMarker*) { return 1; }
-WEAK s32 cshim_StarMarker_Behavior(StarMarker*) { return 1; }
-WEAK s32 cshim_StarMarker_Render(StarMarker*) { return 1; }
-WEAK Model* model_member(StarMarker*) { return nullptr; }
-WEAK void cshim_StarMarker_Dtor(StarMarker*) {}
-WEAK bool cshim_StarMarker_OnPendingDestroy(StarMarker*) { return false; }
 WEAK s32 cshim_LightBeam_InitResources(LightBeam*) { return 1; }
 WEAK s32 cshim_LightBeam_CleanupResources(LightBeam*) { return 1; }
 WEAK s32 cshim_LightBeam_Behavior(LightBeam*) { return 1; }
@@ -218,7 +211,6 @@ WEAK void actor_turn_into_egg(dActor_c*, Player*) {}
 // releases or a number is told goes nowhere.
 WEAK bool dinnet_egg_record(dActor_c*, EggRecord*) { return false; }
 WEAK bool star_record(dActor_c*, StarRecord*) { return false; }
-WEAK bool star_marker_record(dActor_c*, StarMarkerRecord*) { return false; }
 WEAK bool key_record(dActor_c*, KeyRecord*) { return false; }
 WEAK P32<SharedFilePtr>* key_pose_files() { return nullptr; }
 WEAK void number_display_set(dActor_c*, u32) {}

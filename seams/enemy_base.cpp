@@ -23,7 +23,6 @@ WEAK GameHalfTable reward_value_table() { return {nullptr, 0}; }
 WEAK GameHalfTable reward_actor_table() { return {nullptr, 0}; }
 WEAK GameHalfTable coin_burst_actor_table() { return {nullptr, 0}; }
 WEAK CapFileTable cap_model_files() { return {nullptr, 0}; }
-WEAK bool power_star_track_fields(dActor_c*, StarTrackFields*) { return false; }
 WEAK TrackedStarWords tracked_star_words() {
     static u16 timer = 0;
     static u8 paired = 0;

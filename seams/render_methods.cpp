@@ -26,6 +26,5 @@ WEAK s32 daTrs_c_Render(daTrs_c*) { return 1; }
 WEAK s32 DinnetEgg_Render(DinnetEgg*) { return 1; }
 WEAK s32 daGmch_c_Render(daGmch_c*) { return 1; }
 WEAK s32 Butterfly_Render(Butterfly*) { return 1; }
-WEAK s32 PowerStar_Render(PowerStar*) { return 1; }
 WEAK s32 Twirlet_Render(Twirlet*) { return 1; }
 WEAK s32 ClkMovingCube_Render(ClkMovingCube*) { return 1; }

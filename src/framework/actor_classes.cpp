@@ -18,6 +18,8 @@
 #include "src/actors/common/invisible_secret.h"
 #include "src/actors/common/item_tags.h"
 #include "src/actors/common/pello_cap.h"
+#include "src/actors/common/power_star.h"
+#include "src/actors/common/star_marker.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/brick_block.h"
@@ -71,6 +73,10 @@ ActorClassRow g_rows[] = {
     {kProfileInvisibleSecret, "INVISIBLE_SECRET", nullptr, &daSCoin_c_Create, &seat_daSCoin_c},
     {kProfileRedFlame, "RED_FLAME", nullptr, &daObjFire_c_Create, &seat_daObjFire_c},
     {kProfileBlueFlame, "BLUE_FLAME", nullptr, &daObjFire_c_Create, nullptr},
+    // The power star: one class, one seat for the course and silver stars.
+    {kProfileStar, "POWER_STAR", nullptr, &PowerStar_Create, &seat_PowerStar},
+    {kProfileSilverStarActor, "SILVER_STAR", nullptr, &PowerStar_Create, nullptr},
+    {kProfileStarMarker, "STAR_MARKER", nullptr, &StarMarker_Create, &seat_StarMarker},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

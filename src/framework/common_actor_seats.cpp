@@ -3,10 +3,13 @@
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/level_common_entries.h"
+#include "hosting/seats/render_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/actors/common/blue_coin_switch.h"
+#include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
+#include "src/actors/common/star_marker.h"
 #include "src/framework/actor.h"
 #include "src/framework/hosting_parts.h"
 
@@ -185,11 +188,20 @@ struct daStarGate_c_row : UnitRow {
     static constexpr auto census_target = &cshim_daStarGate_c_Dtor;
     using own = MAIN(daStarGate_c);
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct StarMarker_row : UnitRow {
+    static constexpr char class_name[] = "StarMarker";
+    static constexpr UnitId ids[] = {{kProfileStarMarker, "STAR_MARKER", true}};
+    static constexpr u32 size = kStarMarkerFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<dCcAcPos_c, offsetof(StarMarker, cylinder)>, Member<Model, offsetof(StarMarker, model)>,
+                            Member<ShadowModel, offsetof(StarMarker, shadow)>>;
     static constexpr char probe_name[] = "STAR_MARKER";
     static constexpr auto census_target = &cshim_StarMarker_Dtor;
     using own = OwnSlots<MAIN(StarMarker), Own<OnPendingDestroy, &cshim_StarMarker_OnPendingDestroy>>;
 };
+#pragma GCC diagnostic pop
 // Probe label "TRAP"; slot 16 destroys as a LightBeam for profile id 37, else
 // as a plain dActor_c.
 struct LightBeam_row : UnitRow {
@@ -211,6 +223,25 @@ struct UnchainedGnarl_row : UnitRow {
     static constexpr auto census_target = &cshim_UnchainedGnarl_Dtor;
     using own = OwnSlots<MAIN(UnchainedGnarl), Own<OnAimedAtWithEgg, &cshim_UnchainedGnarl_OnAimedAtWithEgg>>;
 };
+// The power star: one class for the course and silver stars.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct PowerStar_row : UnitRow {
+    static constexpr char class_name[] = "PowerStar";
+    static constexpr UnitId ids[] = {{kProfileStar, "POWER_STAR", true}, {kProfileSilverStarActor, "SILVER_STAR", false}};
+    static constexpr u32 size = kPowerStarFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<dCcAcPos_c, offsetof(PowerStar, cylinder)>,
+                            Member<dBgCh_Actr, offsetof(PowerStar, checker)>,
+                            Member<ModelAnim, offsetof(PowerStar, modelNormal)>,
+                            Member<ModelAnim, offsetof(PowerStar, modelCollected)>,
+                            Member<ShadowModel, offsetof(PowerStar, shadow)>>;
+    static constexpr char probe_name[] = "POWER_STAR";
+    static constexpr auto census_target = &cshim_PowerStar_Dtor;
+    using own = OwnSlots<MAIN(PowerStar), Own<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>,
+                         Own<OnTurnIntoEgg, &cshim_PowerStar_OnTurnIntoEgg>>;
+};
+#pragma GCC diagnostic pop
 struct daObjWaterfall_c_row : UnitRow {
     static constexpr auto census_target = &cshim_daObjWaterfall_c_Dtor;
     using own = OwnSlots<INIT_BEHAVIOR(daObjWaterfall_c), Empty<OnPendingDestroy>>;
@@ -251,6 +282,12 @@ HOSTED(daTree_c)
 HOSTED(UnchainedGnarl)
 HOSTED(daObjWaterfall_c)
 #undef HOSTED
+fBase_c* StarMarker_Create() { return HostingUnit<StarMarker_row>::create(); }
+void cshim_StarMarker_Dtor(StarMarker* self) { HostingUnit<StarMarker_row>::destruct(self); }
+void seat_PowerStar() { HostingUnit<PowerStar_row>::seat(); }
+fBase_c* PowerStar_Create() { return HostingUnit<PowerStar_row>::create(); }
+// The members last to first, then the enemy base.
+void cshim_PowerStar_Dtor(PowerStar* self) { HostingUnit<PowerStar_row>::destruct(self); }
 
 void seat_daObjPushblock_c() { base_tables_init(); }
 

@@ -1,0 +1,35 @@
+// Stand-ins for the power star's neighbours until they are built: the versus star order has no current entry, the water surface
+// is the level-start word and no floor is steep.
+
+#include "src/actors/common/power_star.h"
+#include "src/actors/common/star_services.h"
+#include "seams/weak.h"
+
+WEAK u8 vs_star_order_current() { return 0xFF; }
+WEAK fx32& shared_water_surface() {
+    static fx32 height = fx32(0x80000000u);
+    return height;
+}
+WEAK fx32 steep_floor_threshold() { return 0; }
+// The touch of a player and the versus star's rule (their classes' own
+// collection rows are not built yet): nothing happens.
+WEAK void PowerStar::CheckTouched(PowerStar*) {}
+WEAK void PowerStar::StepVersusStar(PowerStar*) {}
+// No star files, offset or shadow basis are loaded; the stage counts as set
+// up; nothing to give back; no ice block holds a star.
+WEAK const PowerStarFiles* power_star_files() { return nullptr; }
+WEAK const StarMarkerFiles* star_marker_files() { return nullptr; }
+WEAK const Vec3* star_cylinder_offset() { return nullptr; }
+WEAK const Matrix4x3* star_shadow_basis() { return nullptr; }
+WEAK bool stage_setup_done() { return true; }
+WEAK void ReleaseSharedBlockModels() {}
+WEAK void ice_block_hold_star(dActor_c*, dActor_c*) {}
+// The star camera's steps and the collection are not built yet.
+WEAK void PowerStar::StepCamera(PowerStar*) {}
+WEAK void PowerStar::Collect(PowerStar*, Player*) {}
+// The model's node matrices are not read yet: the number point is the star's
+// own position.
+WEAK const Vec3* PowerStar::GetNumberPoint(PowerStar* s) {
+    if (s->numberPoint.x == 0 && s->numberPoint.y == 0 && s->numberPoint.z == 0) s->numberPoint = s->position;
+    return &s->numberPoint;
+}

@@ -1,0 +1,67 @@
+// What the power star asks of its neighbours that are not built yet: its
+// STAR_MARKER's fields and the versus star order's current entry
+// (seams/star_actors.cpp until they are).
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/types.h"
+
+struct dActor_c;
+struct Player;
+
+// A STAR_MARKER's fields that the star reads and writes; false for an actor
+// that is not a marker.
+struct StarMarkerFields {
+    P32<Player>* collector;  // cleared by a star that returns to it
+    u16* delayTimer;         // the star waits while it is not 0
+    u8* mode;                // 3: the star starts in the marker's start state
+    u8* starNumber;
+    u8* startState;
+    u8* flags;               // bit 0 release the star now, bit 1 shown
+};
+inline constexpr u32 kMarkerKeepsStar = 0x20;  // marker parameter bit: leave its fields alone
+inline constexpr u8 kMarkerRelease = 0x1, kMarkerShown = 0x2, kMarkerModeStartState = 3;
+bool star_marker_fields(dActor_c* marker, StarMarkerFields* out);
+
+// The star number of the versus star order's current entry (the list indexed
+// by the order's index byte); 0xFF when there is none.
+u8 vs_star_order_current();
+
+// The shared water-surface height (0x80000000 at level start).
+fx32& shared_water_surface();
+// The steep-floor threshold: a floor whose normal's y is below it is steep
+// (entry 11 of the game's table of 16-bit values); 0 when not loaded.
+fx32 steep_floor_threshold();
+
+// The star's files (game data; null when not loaded): the four shared
+// animations (idle, held, vanish, raise) and the three models.
+struct SharedFilePtr;
+struct PowerStarFiles {
+    SharedFilePtr* anims[4];
+    SharedFilePtr* starModel;
+    SharedFilePtr* collectedModel;
+    SharedFilePtr* silverModel;
+};
+inline constexpr u32 kStarAnimIdle = 0, kStarAnimHeld = 1, kStarAnimVanish = 2, kStarAnimRaise = 3;
+const PowerStarFiles* power_star_files();
+// The hit cylinder's offset vector and the shadow's basis rows (game data;
+// null when not loaded: no offset, the identity basis).
+struct Vec3;
+struct Matrix4x3;
+const Vec3* star_cylinder_offset();
+const Matrix4x3* star_shadow_basis();
+// Whether the stage has finished its own set-up.
+bool stage_setup_done();
+// Gives back the two shared block files LoadSharedBlockModels took.
+void ReleaseSharedBlockModels();
+// An ICE_BLOCK keeps a pointer to the star sitting in it.
+void ice_block_hold_star(dActor_c* ice, dActor_c* star);
+
+// The star marker's files (game data; null when not loaded): the plain
+// marker's model and the other forms' model and its companion file.
+struct StarMarkerFiles {
+    SharedFilePtr* plainModel;
+    SharedFilePtr* starModel;
+    SharedFilePtr* companion;
+};
+const StarMarkerFiles* star_marker_files();
