@@ -22,6 +22,15 @@ const title::SheetTables* title::title_sheet_tables() { return bench_title_drawi
 title::TouchHistory* title::title_engine_touch() { return bench_title_drawing::g_touch; }
 title::Billboard* title::title_touch_item_billboard(u32 i) { return i < 24 ? bench_title_drawing::g_items[i] : nullptr; }
 bool title::title_touch_item_visible(u32 i) { return i < 8; }
+// The rest of the engine record's words, as an engine with no record answers
+// them (the bench defines the whole unit's set, so the engine's unit is not
+// linked beside these).
+s32 title::title_engine_top_state() { return 0; }
+title::TitleFaceWords* title::title_engine_face() { return nullptr; }
+s32 title::title_engine_camera_preset() { return 0; }
+u16 (*title::title_engine_sprite_buffer(u32))[4] { return nullptr; }
+P32<title::Billboard>* title::title_engine_sheet_markers() { return nullptr; }
+bool title::title_no_file_yet() { return true; }
 
 namespace {
 
