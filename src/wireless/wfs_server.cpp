@@ -21,7 +21,6 @@ namespace {
 
 WfsBand g_band;
 WfsContext g_own_context;
-u8 g_send[kWfsParentPacket];
 
 struct IrqHeld {
     u32 saved = irq_flag_disable();
@@ -53,11 +52,12 @@ void send_next() {
     if (!b.running || b.sending) return;
     WfsContext* c = wfs_context();
     const u32 room = b.role == 1 ? b.parent_packet : b.child_packet;
-    if (room == 0 || room > sizeof g_send) return;
-    const u32 n = b.role == 1 ? wfs_compose_parent(c, g_send, room) : wfs_compose_child(c, g_send, room);
+    u8* out = b.send_buffer;
+    if (!out || room == 0 || room > kWfsParentPacket) return;
+    const u32 n = b.role == 1 ? wfs_compose_parent(c, out, room) : wfs_compose_child(c, out, room);
     if (n == 0) return;
     b.sending = 1;
-    if (wm_set_mp_data(&send_done, g_send, static_cast<u16>(n), 0xFFFF, b.port, 3) != kWmOperating) {
+    if (wm_set_mp_data(&send_done, out, static_cast<u16>(n), 0xFFFF, b.port, 3) != kWmOperating) {
         b.sending = 0;
         ++b.send_refusals;
         return;
@@ -134,7 +134,7 @@ void remove_served(WfsContext* c, WfsServedFile* file) {
 // at the file's end).
 void read_window(WfsFileRecord& r, int slot, u32 at) {
     r.cache_offset[slot] = -1;
-    if (at >= r.length) return;
+    if (at >= r.length || !r.file.archive) return;
     u32 n = r.length - at;
     if (n > kWfsCacheBlock) n = kWfsCacheBlock;
     std::memset(r.cache[slot], 0, kWfsCacheBlock);
@@ -172,7 +172,11 @@ void wfs_worker(void*) {
             continue;
         }
         FsFile::Init(&r->file);
-        const bool opened = file_open_span(&r->file, &data_020a8074, r->offset, r->offset + r->length, r->served_id);
+        // The cartridge archive reads only once it is loaded.
+        const FsArchive& rom = data_020a8074;
+        const bool opened = (rom.flags & FS_ARCHIVE_LOADED) && rom.read && u64(r->offset) + r->length <= 0xFFFFFFFFu &&
+                            file_open_span(&r->file, &data_020a8074, r->offset, r->offset + r->length, r->served_id);
+        if (!opened) r->file.archive = nullptr;
         for (int slot = 0; slot < 3; ++slot) {
             if (opened) read_window(*r, slot, u32(slot) * kWfsCacheBlock);
             else r->cache_offset[slot] = -1;
@@ -421,6 +425,8 @@ void wfs_start(int role, u8 port, WfsReadyCallback ready, WfsAllocator alloc, vo
     b.child_packet = kWfsChildPacket;
     b.sending = 0;
     if (wm_set_port_callback(port, &wfs_port_callback, nullptr) != kWmOk) Crash();
+    // The send buffer lies where the firmware reads it: in the game's memory.
+    b.send_buffer = alloc ? static_cast<u8*>(alloc(alloc_argument, kWfsParentPacket, nullptr)) : nullptr;
     WfsContext* c = wfs_context();
     if (b.role == 1) {
         build_records();
@@ -511,6 +517,8 @@ void wfs_stop() {
     wfs_layer_down(c);
     WfsRequest empty{};
     wfs_post_request(c, empty);
+    if (b.send_buffer && b.allocator) b.allocator(b.allocator_argument, 0, b.send_buffer);
+    b.send_buffer = nullptr;
     b.ready = kWfsStopped;
     b.sending = 0;
 }
@@ -625,6 +633,7 @@ void wfs_schedule_commands(WfsContext* c) {
 
 void WFSi_ForceWakeupCard() {
     IrqHeld held;
+    ++g_band.wakeup_calls;
     const u32 pending = static_cast<u32>(io_read(kRegIf, 4));
     const u32 enabled = static_cast<u32>(io_read(kRegIe, 4));
     if (!(pending & kIrqCardData) || (enabled & kIrqCardData)) return;

@@ -92,6 +92,7 @@ struct WfsBand {
     void* allocator_argument;
     u16 parent_packet, child_packet;
     u32 read_limit;
+    P32<u8> send_buffer;  // kWfsParentPacket bytes from the allocator
     u8 sending;       // a send is in flight
     u8 unused_1[3];
     u64 sends, send_refusals;
@@ -112,7 +113,7 @@ struct WfsBand {
     u8 command_in_flight;
     u16 unused_2;
     u32 misses;
-    u64 wakeups_forced;
+    u64 wakeup_calls, wakeups_forced;
     OsThreadRecord worker;
     OsThreadQueue worker_queue;
     u8 worker_created;
