@@ -22,8 +22,6 @@ struct IrqHeld {
 
 constexpr u32 kEntryBytes = 40;
 constexpr u32 kHeaderCopyOverlay0 = 0x027FFE50;
-u8 g_entry[kEntryBytes];
-u32 g_last_read_id;
 
 u32 get32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
 
@@ -34,7 +32,7 @@ void post_read(WfsContext* c, u8 type, u32 id, u8* buffer, u32 length) {
     q.id = id;
     q.buffer = buffer;
     q.length = length;
-    g_last_read_id = id;
+    wfs_band().last_read_id = id;
     wfs_post_request(c, q);
 }
 
@@ -126,7 +124,7 @@ void wfs_child_completed(WfsContext* c, u8 type) {
         case kWfsInfo:
             if (c->parent_payload > 0) b.parent_packet = static_cast<u16>(c->parent_payload + kWfsPacketOverhead);
             if (c->child_payload > 0) b.child_packet = static_cast<u16>(c->child_payload + kWfsPacketOverhead);
-            if (!b.mounted) post_read(c, kWfsReadInto, 0, g_entry, kEntryBytes);
+            if (!b.mounted) post_read(c, kWfsReadInto, 0, wfs_band().entry, kEntryBytes);
             else ask_current(c);
             return;
         case kWfsReadInto:
@@ -140,7 +138,7 @@ void wfs_child_completed(WfsContext* c, u8 type) {
                 }
                 return;
             }
-            post_command(c, kWfsCmdClose, 1, g_last_read_id);
+            post_command(c, kWfsCmdClose, 1, wfs_band().last_read_id);
             return;
         default:
             return;

@@ -13,14 +13,22 @@
 #include "hal/memory/console_words.h"
 #include "hal/threads/boot2_thread.h"
 #include "hal/threads/irq.h"
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
 #include "src/system/console_services.h"
 #include "src/wireless/wl_session.h"
 
 namespace {
 
-WfsBand g_band;
-WfsContext g_own_context;
+// The file system's globals and, when this build places no copy of the
+// game's object, the message context.
+struct WfsState {
+    WfsBand band;
+    WfsContext own_context;
+};
+VX_IMAGE_BAND_OBJECT(WfsState, vornax_band_wfs, 14336);
+WfsBand& g_band = vornax_band_wfs.band;
+WfsContext& g_own_context = vornax_band_wfs.own_context;
 
 struct IrqHeld {
     u32 saved = irq_flag_disable();

@@ -132,6 +132,8 @@ struct WfsBand {
     P32<u8> block_table;
     u32 block_table_bytes;
     u32 longest_read;
+    u8 entry[40];       // the parent's first served-file entry
+    u32 last_read_id;   // the file the last read named
 };
 
 WfsBand& wfs_band();
