@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/sys_lib.h"
 #include "hal/memory/console_words.h"
 #include "hal/online/mp_frame_step.h"
@@ -379,6 +380,94 @@ TEST(WfsParent, AnOpenAndReadIsAnsweredWithAProceedNamingTheServedId) {
     EXPECT_EQ(r.values[4], 512u);
     EXPECT_EQ(r.values[5], 1u) << "a child with another packet size waits for a re-tell";
     EXPECT_EQ(r.values[6], 0x4u);
+}
+
+}  // namespace
+
+namespace {
+
+// The child's overlay-table check: the parent's first table must digest as this
+// console's own cartridge table does under the game's key; a table that does
+// not stops the game, one that does is handed to the game.
+struct OverlayCase {
+    const char* name;
+    int flip;  // the byte changed in the received table, -1 none
+    bool shorter;
+    bool stops;
+};
+class WfsOverlay : public ::testing::TestWithParam<OverlayCase> {};
+
+TEST_P(WfsOverlay, TheFirstTableIsCheckedBeforeTheGameReadsIt) {
+    const OverlayCase c = GetParam();
+    const FixtureCart& cart = wfs_cart();
+    Record r;
+    ChildRun run = run_boot_child({}, r, [&](Record& out) {
+        wfs_cart_header();
+        static u8 table[4096];
+        u32 n = u32(cart.ovt9.size());
+        std::memcpy(table, cart.ovt9.data(), n);
+        if (c.flip >= 0) table[c.flip] ^= 0x01;
+        if (c.shorter) n -= 32;
+        wfs_set_overlay_table(0, table, n);
+        out.values[0] = fs_loaded_overlay_table[0] == p32_narrow(table);
+        out.values[1] = fs_loaded_overlay_table_length[0];
+        wfs_set_overlay_table(1, table, 64);  // the second is not checked
+        out.values[2] = fs_loaded_overlay_table_length[1];
+        out.values[62] = 1;
+    });
+    if (c.stops) {
+        EXPECT_NE(run.exit_code, 0);
+        EXPECT_THAT(run.err, HasSubstr("[wfs] the parent's overlay table fails its digest check\n"));
+        EXPECT_THAT(run.err, HasSubstr("FATAL: game Crash() reached"));
+        return;
+    }
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(r.values[62], 1u) << run.err;
+    EXPECT_EQ(r.values[0], 1u);
+    EXPECT_EQ(r.values[1], cart.ovt9.size());
+    EXPECT_EQ(r.values[2], 64u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, WfsOverlay,
+                         ::testing::Values(OverlayCase{"TheSameTable", -1, false, false},
+                                           OverlayCase{"OneBitChanged", 5, false, true},
+                                           OverlayCase{"OneRecordShort", -1, true, true}),
+                         [](const auto& info) { return info.param.name; });
+
+// The child mounts the parent's file table as its "rom" archive: the tables
+// are the blob's, the archive's reads are the client's, the overlay tables are
+// handed over and a damaged blob is refused with its line.
+TEST(WfsChild, MountsTheParentsTableAsTheRomArchive) {
+    Record r;
+    ChildRun run = wfs_with_wireless(r, [](Record& out) {
+        wfs_cart_header();
+        fs_rom_archive_init(-1);  // the game's "rom" archive, as the system start-up registers it
+        wfs_start(0, 1, &count_ready, &pool_alloc, nullptr);
+        WfsBand& b = wfs_band();
+        out.values[0] = wfs_load_file_table(b.blob, b.blob_length);
+        out.values[1] = wfs_mount_blob();
+        FsArchive* rom = FS_FindArchive("rom", 3);
+        out.values[2] = rom && rom->fat == p32_narrow(b.blob.get() + 8);
+        out.values[3] = rom && rom->proc.get() == &wfs_archive_hook;
+        out.values[4] = fs_loaded_overlay_table[0] != 0;
+        out.values[5] = b.mounted;
+        // A damaged blob: its first table claims more bytes than the blob has.
+        b.mounted = 0;
+        b.blob.get()[4] = 0xFF;
+        b.blob.get()[5] = 0xFF;
+        out.values[6] = wfs_mount_blob();
+        out.values[7] = b.mounted;
+    });
+    EXPECT_WFS_RAN(run, r);
+    EXPECT_EQ(r.values[0], 1u);
+    EXPECT_EQ(r.values[1], 1u) << run.err;
+    EXPECT_EQ(r.values[2], 1u) << "the allocation table is the blob's";
+    EXPECT_EQ(r.values[3], 1u) << "the archive's requests go to the client";
+    EXPECT_EQ(r.values[4], 1u);
+    EXPECT_EQ(r.values[5], 1u);
+    EXPECT_EQ(r.values[6], 0u);
+    EXPECT_EQ(r.values[7], 0u);
+    EXPECT_THAT(run.err, HasSubstr("[wfs] the parent's file table ("));
 }
 
 }  // namespace
