@@ -237,8 +237,7 @@ void block_needed(WfsEvent& event) {
     event.value = 0;
     WfsFileRecord* r = open_record_by_id(id);
     if (!r || size == 0 || size > kWfsCacheBlock) return;
-    // The host's reads end before they return: a fill in flight is finished.
-    if (r->cache_fill != kWfsCacheIdle) r->cache_fill = kWfsCacheIdle;
+    if (r->cache_fill != kWfsCacheIdle && !(r->file.flags & FS_FILE_BUSY)) r->cache_fill = kWfsCacheIdle;
     bool answered = false;
     if (r->last_block >= 0) {
         const u64 at64 = u64(u32(r->last_block)) * size;
@@ -268,10 +267,16 @@ void block_needed(WfsEvent& event) {
     const u32 want_bytes = r->length - want < size ? r->length - want : size;
     for (int slot = 0; slot < 3; ++slot)
         if (slot_holds(*r, slot, want, want_bytes)) return;
-    int slot = (r->round_robin + 1) % 3;
+    const int slot = (r->round_robin + 1) % 3;
+    const u32 at = want & ~(kWfsCacheAlign - 1);
     r->round_robin = static_cast<u8>(slot);
+    r->cache_offset[slot] = -1;
+    if (!r->file.archive || !FsFile::Seek(&r->file, s32(at), 0)) return;
+    const u32 n = r->length - at < kWfsCacheBlock ? r->length - at : kWfsCacheBlock;
+    // An asynchronous read: the slot is not answered from until it has ended.
+    if (FsFile::ReadCore(&r->file, r->cache[slot], s32(n), true) < 0) return;
+    r->cache_offset[slot] = s32(at);
     r->cache_fill = static_cast<u8>(slot);
-    read_window(*r, slot, want & ~(kWfsCacheAlign - 1));
 }
 
 void store_request(u16 aid, const WfsEvent& event) {
