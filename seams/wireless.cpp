@@ -1,7 +1,7 @@
 // Stand-ins for the download-play side of the wireless layer until it is
 // built (the game's wireless record, its start tick and the ready bytes, which
-// are host statics here), for the wireless file system's parent packet and for
-// the game's own accessors of the file system's context object.
+// are host statics here) and for the game's own accessors of the wireless file
+// system's context object.
 
 #include "hal/boot/boot_os.h"
 #include "hal/boot/boot_services.h"
@@ -26,26 +26,6 @@ WEAK u32& game_wireless_ready_word() {
     static u32 word = 0;
     return word;
 }
-
-// With no wireless file system nothing is ever pending: the parent's packet is
-// the idle one (kind 1, every child in the mask, one zero byte), composed when
-// it fits.
-WEAK u32 WFS_BuildParentPacket(void* buffer, s32 size) {
-    if (buffer != nullptr && size >= 4) {
-        u8* p = static_cast<u8*>(buffer);
-        p[0] = 1;
-        p[1] = 0xFE;
-        p[2] = 0xFF;
-        p[3] = 0;
-    }
-    return 4;
-}
-
-// With no wireless file system there is nothing to start, and no traffic to
-// start or stop.
-WEAK void wfs_start(int, u8, WfsReadyCallback, WfsAllocator, void*) {}
-WEAK void wfs_mp_started() {}
-WEAK void wfs_stop() {}
 
 // The game's accessors are cartridge code this build does not host. The context
 // accessor answers the object's own console address; where the request slot

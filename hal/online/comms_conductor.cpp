@@ -13,6 +13,7 @@
 #include "hal/online/comms_seam.h"
 #include "hal/online/mp_frame_step.h"
 #include "hal/online/state_sync.h"
+#include "hal/online/sync_end.h"
 #include "hal/threads/boot2_thread.h"
 #include "host/settings/settings.h"
 #include "host/startup/startup_error.h"
@@ -57,8 +58,9 @@ struct Conductor {
     u32 parked_previous;
     int fanout;  // -1 not read yet, 0 off, 1 on, 2 unset
     u64 rx_seen;  // the receive-event count the sleep pump last saw
+    int checkpoint_level;  // the level the last checkpoint saw, -1000 none
 };
-Conductor g = {nullptr, false, false, false, false, 0, {}, nullptr, false, 0, 0, -1, 0};
+Conductor g = {nullptr, false, false, false, false, 0, {}, nullptr, false, 0, 0, -1, 0, -1000};
 
 bool linked(const CommsTransport* t) {
     if (!t) return false;
@@ -343,6 +345,16 @@ void comms_conductor_frame(u16 key_word) {
     *reinterpret_cast<volatile u16*>(std::uintptr_t{kExtraKeys}) = 0;
 }
 
+void comms_level_checkpoint(const char* label) {
+    const int level = sync_local_level();
+    if (level == g.checkpoint_level) return;
+    g.checkpoint_level = level;
+    if (!env_get("VORNAX_COMMS_REPORT") || !comms_get_transport()) return;
+    comms_status_print(label);
+    loopback_status_print(label);
+    sync_print_stats(label);
+}
+
 bool comms_fanout_enabled() {
     if (settings_owner_sync()) return false;
     if (g.fanout < 0) {
@@ -390,6 +402,6 @@ void owner_sync_seat_restore() {
 ConductorCounters conductor_counters() { return ConductorCounters{g.reseats, g.installed, g.chained != nullptr}; }
 
 void conductor_reset_for_tests() {
-    g = Conductor{nullptr, false, false, false, false, 0, {}, nullptr, false, 0, 0, -1, 0};
+    g = Conductor{nullptr, false, false, false, false, 0, {}, nullptr, false, 0, 0, -1, 0, -1000};
     session = SessionWords{};
 }

@@ -29,6 +29,9 @@ void comms_conductor_frame(u16 key_word);
 void comms_inject_setup();
 bool comms_inject_touch(int* touch, int* x, int* y);
 bool comms_fanout_enabled();
+// At each level change, with VORNAX_COMMS_REPORT and a transport: the comms
+// status lines and state sync's statistics, tagged with the label.
+void comms_level_checkpoint(const char* label);
 int vs_players_wanted();
 bool owner_sync_seat_save();
 void owner_sync_seat_restore();

@@ -409,7 +409,7 @@ void* wfs_alloc(void*, u32 size, void* block) {
     return nullptr;
 }
 
-u32 wfs_get_word() { return game_wireless_ready_word(); }
+u32 wfs_get_word() { return wfs_ready_state(); }
 
 MpWideCounters mp_wide_counters() { return g_wide.counters; }
 

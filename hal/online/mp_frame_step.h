@@ -14,6 +14,7 @@
 #include <cstddef>
 
 #include "hosting/types.h"
+#include "src/wireless/wireless_services.h"
 
 inline constexpr int kMpCartridgeSlots = 4;
 inline constexpr int kMpSlots = 16;
@@ -137,11 +138,7 @@ MpWideCounters mp_wide_counters();
 // ---- What the step calls beyond its own folder ----
 // The game's waiting thread woken (the console system's).
 void os_wake_waiting_thread();
-// The wireless file system started for a role (1 parent, 0 child) on a port,
-// with its ready callback and allocator; nothing while it runs.
-using WfsReadyCallback = u32 (*)();
-using WfsAllocator = void* (*)(void* argument, u32 size, void* block);
-void wfs_start(int role, u8 port, WfsReadyCallback ready, WfsAllocator alloc, void* alloc_argument);
+// The wireless file system's start (src/wireless/wireless_services.h).
 
 // Tests only: the words and counters as in a fresh image.
 void mp_frame_step_reset_for_tests();

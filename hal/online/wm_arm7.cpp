@@ -12,6 +12,7 @@
 #include "hal/online/comms_seam.h"
 #include "hosting/image_band.h"
 #include "platform/clock.h"
+#include "src/wireless/wireless_services.h"
 #include "src/wireless/wl_session.h"
 #include "src/wireless/wm_library.h"
 
@@ -404,6 +405,7 @@ void wm7_command(u32 word) {
 void wm7_turn() {
     Wm7Census& c = fw().census;
     ++c.turns;
+    wm5_thread_proof();
     if (!fw().lobby_checked) {
         fw().lobby_checked = true;
         if (wl_lobby_accepted_offset() != 3)
@@ -472,6 +474,8 @@ void wm7_census_report() {
                      unsigned(c.port_last_length[port]), unsigned(c.port_last_destination[port]),
                      unsigned(c.port_first_halfword[port]));
     }
+    // The file system's checks and the port-indication report.
+    wfs_exit_report();
 }
 
 const Wm7Census& wm7_census_counters() { return fw().census; }

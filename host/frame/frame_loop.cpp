@@ -343,10 +343,11 @@ void camera_and_online(FramePass& p) {
     p.stage_start_ms = stage_time_ms();
 
     if (s.old_camera) return;
+    // Stage 7: the session step and state sync's frame step.
     double started = stage_time_ms();
     comms_session_step();
-    if (p.replaying) rollback_add_replay_stage(7, stage_time_ms() - started);
     sync_frame();
+    if (p.replaying) rollback_add_replay_stage(7, stage_time_ms() - started);
     adventure_follow_update();
     voice_frame_step();
     comms_frame_step(frame_of(p));

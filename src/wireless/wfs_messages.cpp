@@ -76,6 +76,33 @@ void take_block(WfsContext* c, WfsAidRecord& r, u16 aid, const u8* body, u32 n, 
     t.last_block = block;
 }
 
+// A block of a file served through its handler's cache: the handler is told
+// the file, the block wanted and the block size (channel 13) and answers a
+// block it holds whole, with its address, or none.
+const u8* block_from_handler(WfsContext* c, u16 aid, u32 id, s32* block, u32* bytes) {
+    const WfsServedFile* f = c->served;
+    while (f && f->id != id) f = f->next;
+    if (!f || f->data || c->parent_payload <= 0 || c->handler == kWfsHandlerNone) return nullptr;
+    c->event = WfsEvent{};
+    c->event.kind = kWfsEventKind;
+    c->event.channel = kWfsBlockEvent;
+    c->event.aid_mask = static_cast<u16>(1u << aid);
+    c->event.word = id;
+    put32(c->event.payload, u32(*block));
+    c->event.half[0] = static_cast<u16>(c->parent_payload);
+    wfs_event(c);
+    if (c->event.value != 1) return nullptr;
+    const u32 answered = get32(c->event.payload);
+    const u32 n = c->event.half[1];
+    const u64 at = u64(answered) * u32(c->parent_payload);
+    if (n == 0 || n > u32(c->parent_payload) || at >= f->size || n > f->size - at) return nullptr;
+    const u8* data = p32_widen<const u8>(get32(c->event.payload + 4));
+    if (!data) return nullptr;
+    *block = s32(answered);
+    *bytes = n;
+    return data;
+}
+
 // The answer a due request gets, when it has one of the kinds asked for.
 u32 compose_answer(WfsContext* c, u16 aid, u8 kind, u8* out, u32 room) {
     WfsAidRecord& r = c->aids[aid];
@@ -100,9 +127,10 @@ u32 compose_answer(WfsContext* c, u16 aid, u8 kind, u8* out, u32 room) {
         }
         case kWfsReadInto:
         case kWfsRead: {
-            const s32 block = wfs_choose_block(c, r.word0, static_cast<s32>(r.word1));
+            s32 block = wfs_choose_block(c, r.word0, static_cast<s32>(r.word1));
             u32 bytes = 0;
             const u8* data = block < 0 ? nullptr : wfs_served_block(c, r.word0, u32(block), &bytes);
+            if (!data && block >= 0) data = block_from_handler(c, aid, r.word0, &block, &bytes);
             if (!data || c->parent_payload <= 0 || bytes > u32(c->parent_payload) || room < 12 + bytes) return 0;
             n = header(out, kind == kWfsRead ? kWfsReadAnswer : kWfsReadIntoAnswer, to, r.serial);
             put32(out + 4, r.word0);
@@ -264,12 +292,19 @@ int wfs_post_request(WfsContext* c, const WfsRequest& request) {
     return 1;
 }
 
-void wfs_event(WfsContext* c) { ++c->events_raised; }
+void wfs_event(WfsContext* c) {
+    ++c->events_raised;
+    if (c->handler == kWfsHandlerParent) wfs_handler_parent(c, c->event);
+    else if (c->handler == kWfsHandlerChild) wfs_handler_child(c, c->event);
+}
 
 void wfs_complete(WfsContext* c, u16 aid) {
     if (aid >= kWfsAids) return;
+    const u8 type = c->request_type;
     c->request_pending = static_cast<u16>(c->request_pending & ~(1u << aid));
-    if (c->request_pending == 0) c->request_type = 0;
+    if (c->request_pending != 0 || type == 0) return;
+    c->request_type = 0;
+    wfs_handler_completed(c, type);
 }
 
 u32 wfs_compose_parent(WfsContext* c, u8* out, u32 room) {

@@ -41,6 +41,11 @@ enum : u8 {
 // body shorter than its type, a data block outside its transfer.
 enum : u8 { kWfsErrHeader = 3, kWfsErrType = 4, kWfsErrBody = 5, kWfsErrBlock = 6 };
 enum : u8 { kWfsIdle = 1, kWfsReplyDue = 2 };
+// The event a read answer raises for a block of a file served through its
+// handler's cache: word the file id, payload[0..3] the block wanted,
+// half[0] the block size. The handler answers value 1 with payload[0..3] the
+// block it holds, payload[4..7] its address and half[1] its length.
+inline constexpr u8 kWfsBlockEvent = 13;
 enum : u8 { kWfsHandlerNone = 0, kWfsHandlerParent = 1, kWfsHandlerChild = 2 };
 
 struct WfsEvent {
@@ -154,6 +159,13 @@ const u8* wfs_served_block(const WfsContext* c, u32 id, u32 block, u32* bytes);
 // The block an answer sends for a requested block: ids below 1000 keep it; a
 // served id moves past the two blocks chosen just before, at most three times.
 s32 wfs_choose_block(WfsContext* c, u32 id, s32 block);
+
+// The roles' handlers (src/wireless/wfs_server.h): every raised event goes
+// to the context's handler, and a request every aid has answered is told to
+// it by type.
+void wfs_handler_parent(WfsContext* c, WfsEvent& event);
+void wfs_handler_child(WfsContext* c, WfsEvent& event);
+void wfs_handler_completed(WfsContext* c, u8 type);
 
 // The handlers' events as they were raised (tests and the exit report).
 const WfsEvent& wfs_last_event(const WfsContext* c);

@@ -10,6 +10,7 @@
 #include "hal/online/comms_conductor.h"
 #include "hal/online/mp_frame_step.h"
 #include "host/settings/settings.h"
+#include "src/framework/scene.h"
 #include "tests/support/online_fixture.h"
 
 namespace {
@@ -305,6 +306,47 @@ INSTANTIATE_TEST_SUITE_P(
                     InjectCase{"TouchAndPoint", "touch=1,x=30,y=0x28", 0, 0x10, 0x0000, true, 30, 40},
                     InjectCase{"TouchZeroInjectsNoTouch", "touch=0,x=30,y=40", 0, 0, 0, false, 0, 0},
                     InjectCase{"TheKeyIsMaskedTo14Bits", "key=0xffff", 0, 0, 0x2fff, false, 0, 0}),
+    [](const auto& info) { return info.param.name; });
+
+// The level checkpoint: state sync's statistics beside the comms status lines,
+// once for each level, only with the report switch and a transport.
+struct CheckpointCase {
+    const char* name;
+    ChildEnv env;
+    bool transport;
+    int lines;  // "[sync:level]" lines over the calls below
+};
+
+class LevelCheckpoint : public testing::TestWithParam<CheckpointCase> {};
+
+TEST_P(LevelCheckpoint, ReportsEachLevelOnce) {
+    const CheckpointCase c = GetParam();
+    Record r;
+    ChildRun run = run_boot_child(c.env, r, [&](Record&) {
+        if (c.transport) online::install_fake(2);
+        else comms_install_transport(nullptr);
+        conductor_reset_for_tests();
+        for (s8 level : {s8(3), s8(3), s8(3), s8(7), s8(7), s8(3)}) {
+            pending_level().currentLevel = level;
+            comms_level_checkpoint("level");
+        }
+    });
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    int sync = 0, comms = 0;
+    for (std::size_t at = run.err.find("[sync:level] "); at != std::string::npos; at = run.err.find("[sync:level] ", at + 1))
+        ++sync;
+    for (std::size_t at = run.err.find("[comms:level]"); at != std::string::npos; at = run.err.find("[comms:level]", at + 1))
+        ++comms;
+    EXPECT_EQ(sync, c.lines) << run.err;
+    EXPECT_EQ(comms > 0, c.lines > 0) << "the comms status lines stand beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LevelCheckpoint,
+    testing::Values(CheckpointCase{"ReportAndTransport", {{"VORNAX_COMMS_REPORT", "1"}}, true, 3},
+                    CheckpointCase{"NoReportSwitch", {}, true, 0},
+                    CheckpointCase{"NoTransport", {{"VORNAX_COMMS_REPORT", "1"}}, false, 0}),
     [](const auto& info) { return info.param.name; });
 
 struct SwitchCase {

@@ -172,7 +172,8 @@ int rollback_replay_presents() { return g_script.replay_show ? 1 : 0; }
 // determinism step leaves the frame counter.
 int rollback_replay_selected_render() { return 0; }
 void rollback_mark_frame_start() {}
-void rollback_add_replay_stage(int, double) {}
+void rollback_add_replay_stage(int stage, double) { log(kEvReplayStage, stage); }
+void sync_frame() { log(kEvSyncFrame); }
 void rollback_add_sound_drain(double) {}
 int rollback_det_step(int frame, long) { return frame; }
 int rollback_probe_level() { return 0; }

@@ -44,6 +44,8 @@ enum Event : u8 {
     kEvScenePresent,
     kEvSceneMessages,
     kEvClearKeys,      // the star-save dialog's key step asked for the dialog
+    kEvSyncFrame,      // state sync's frame step
+    kEvReplayStage,    // a replayed frame's stage time; value: the stage
     kEvCount
 };
 

@@ -360,6 +360,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TickCase{"rollback_replay", {}, true, false, 0, {0, 0}, -1, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The online window of a replayed frame is its stage 7: the session step and
+// state sync's frame step both fall inside it.
+TEST(FrameLoop, AReplayedFramesStageSevenTimesStateSyncsStep) {
+    static int camera;
+    LoopSetup setup;
+    setup.budget = 2;
+    setup.state.spawn = true;
+    setup.state.camera = &camera;
+    setup.script.replaying = true;
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    std::vector<Ev> first = only(pass_events(run.record.log, 1), {kEvSyncFrame, kEvReplayStage});
+    const int sync = index_of(first, kEvSyncFrame);
+    int stage7 = -1;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        if (first[i] == Ev{kEvReplayStage, 7}) stage7 = static_cast<int>(i);
+    ASSERT_GE(sync, 0);
+    ASSERT_GE(stage7, 0);
+    EXPECT_LT(sync, stage7) << "stage 7 is recorded after state sync's step ran";
+}
+
 TEST(FrameLoop, WithTheDebugMenuOpenTheFrameCounterAdvancesButNotTheGameClock) {
     LoopSetup setup;
     setup.budget = 3;
