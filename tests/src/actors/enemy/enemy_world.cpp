@@ -25,6 +25,7 @@
 #include "src/actors/common/item_tags.h"
 #include "src/framework/brick_block.h"
 #include "src/actors/common/pello_cap.h"
+#include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
 #include "hosting/seats/seat_services.h"
 #include "platform/env.h"
@@ -98,6 +99,17 @@ template <u16 Id> fBase_c* counted() {
     return p;
 }
 
+// The power star: counted, on a block of the star's own size, since what files
+// a new star in the tracked-object table reads the star's fields by its id.
+struct CountedStar : EnemyRecord744 {
+    u8 rest[kPowerStarFactorySize - sizeof(EnemyRecord744)];
+};
+template <u16 Id> fBase_c* counted_star() {
+    fBase_c* p = FrameworkFactory<CountedStar, &plain_seat>();
+    if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
+    return p;
+}
+
 // The coins: counted, or the class itself once a test asks for real coins
 // (then counted too).
 template <u16 Id> fBase_c* coin_or_counted() {
@@ -152,7 +164,7 @@ const ActorClassRow* rows() {
         {kRewardIds[0], "TEST_REWARD_A", &g_info[3], &counted<kRewardIds[0]>, nullptr},
         {kRewardIds[1], "TEST_REWARD_B", &g_info[4], &counted<kRewardIds[1]>, nullptr},
         {kRewardIds[2], "TEST_REWARD_C", &g_info[5], &counted<kRewardIds[2]>, nullptr},
-        {178, "POWER_STAR", &g_info[6], &counted<178>, nullptr},
+        {178, "POWER_STAR", &g_info[6], &counted_star<178>, nullptr},
         {kCapProfile, "CAP", &g_info[7], &real_cap, &seat_daObjPelloCap_c},
         {kCapEnemyId, "TEST_CAP_ENEMY", &g_info[8], &cap_enemy_create, &seat_dCapEnemy_c},
         {kOneUpLogoId, "ONE_UP_LOGO", &g_info[9], &counted<kOneUpLogoId>, nullptr},
