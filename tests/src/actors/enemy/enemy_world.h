@@ -52,6 +52,8 @@ fx32& kill_height();
 // Whether the coin rows (288-290) create the coin class itself (false: a
 // counted plain actor).
 bool& real_coins();
+// Whether the mushroom rows (276, 277) create the mushroom class itself.
+bool& real_mushrooms();
 // Whether the synthetic tables are handed out (false: every table empty).
 bool& tables_on();
 
