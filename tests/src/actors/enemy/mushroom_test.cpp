@@ -301,3 +301,64 @@ TEST_F(Mushrooms, TheCollections) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Mushrooms, TheRiseClimbs5AFrameTo100ThenEmergesAsType0) {
+    da1up_c* m = spawn(276, 10, {0, 300 * kWhole, 0});
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->isNear, 1) << "drawn while it rises";
+    const fx32 y = m->position.y;
+    frames(3);
+    EXPECT_EQ(m->position.y - y, 15 * kWhole);
+    EXPECT_EQ(m->type, 10u);
+    frames(40);
+    EXPECT_EQ(m->type, 0u);
+    EXPECT_LT(m->frames, 40) << "type 0 starts its own count";
+}
+
+TEST_F(Mushrooms, APlayerWithin1000StartsTheWaitingTypes) {
+    struct Case {
+        u32 type;
+        fx32 player_z;
+        u32 sub;
+        fx32 gravity;
+    };
+    const Case cases[] = {
+        {2, 900, 1, -0x4000}, {2, 1100, 0, -0x2000},
+        {4, 900, 1, -0x2000}, {4, 1100, 0, -0x2000},
+    };
+    for (const Case& c : cases) {
+        da1up_c* m = spawn(276, c.type, {0, 0, 0});
+        ASSERT_NE(m, nullptr);
+        the_player()->position = {0, m->position.y, c.player_z * kWhole};
+        frames(1);
+        EXPECT_EQ(m->subState, c.sub) << c.type << " at " << c.player_z;
+        EXPECT_EQ(m->gravity, c.gravity) << c.type << " at " << c.player_z;
+        if (c.type == 4 && c.sub == 1) EXPECT_GT(m->velocity.y, 0) << "it jumps";
+        m->MarkForDestruction();
+        far_player();
+        frames(1);
+    }
+}
+
+TEST_F(Mushrooms, EatenByTheDinosaurItGivesWhatATouchGives) {
+    da1up_c* one = spawn(276, 3);
+    ASSERT_NE(one, nullptr);
+    s32 answer = -1;
+    enemy_world::on_low_stack([&] { answer = da1up_c::OnTurnIntoEgg(one, the_player()); });
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(pending_level().lives, 4);
+    EXPECT_TRUE(one->shouldBeKilled);
+
+    // A piece counts its parent down and gives its coin.
+    da1up_c* parent = spawn(276, 0x15);
+    da1up_c* piece = spawn(276, 11);
+    ASSERT_TRUE(parent && piece);
+    enemy_world::on_low_stack([&] { da1up_c::OnTurnIntoEgg(piece, the_player()); });
+    EXPECT_EQ(parent->count, 0);
+    EXPECT_EQ(*player_coin_count(0), 1);
+    EXPECT_EQ(pending_level().lives, 4) << "a piece gives no life";
+}
+
+}  // namespace
