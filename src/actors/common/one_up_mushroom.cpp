@@ -322,12 +322,19 @@ bool pop_out(da1up_c* m) {
     return true;
 }
 
-void pop_out_arc(da1up_c* m) {
+// Sub-states 0 and 1 of types 5 and 7: the wait, the pop-out, and from its
+// frame 17 the arc; true at frame 37 of the pop-out.
+bool popped_out(da1up_c* m) {
+    if (m->subState == 0) {
+        pop_out(m);
+        return false;
+    }
     if (m->frames >= kPopOutArc) {
         m->EmergeArc(kPopOutArc);
         m->Sparkle();
     }
     m->Physics(false);
+    return m->frames >= kEmergeEnd;
 }
 
 }  // namespace
@@ -397,10 +404,8 @@ void da1up_c::Type4(da1up_c* m) {
 
 void da1up_c::Type5(da1up_c* m) {
     switch (m->subState) {
-        case 0: pop_out(m); break;
-        case 1:
-            pop_out_arc(m);
-            if (m->frames >= kEmergeEnd) {
+        case 0: case 1:
+            if (popped_out(m)) {
                 m->horzSpeed = kFleeSpeed;
                 m->motionAngle[0] = 0;
                 m->subState = 2;
@@ -421,10 +426,8 @@ void da1up_c::Type5(da1up_c* m) {
 
 void da1up_c::Type7(da1up_c* m) {
     switch (m->subState) {
-        case 0: pop_out(m); break;
-        case 1:
-            pop_out_arc(m);
-            if (m->frames >= kEmergeEnd) {
+        case 0: case 1:
+            if (popped_out(m)) {
                 m->gravity = 0;
                 m->horzSpeed = kChaseSpeed;
                 m->subState = 2;

@@ -19,6 +19,7 @@
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/one_up_mushroom.h"
+#include "src/player/player.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
@@ -81,6 +82,20 @@ bool& real_coins() {
 bool& real_mushrooms() {
     static bool on = false;
     return on;
+}
+void list_player(Player* p, u32 serial) {
+    std::memset(static_cast<void*>(p), 0, sizeof(Player));
+    p->profileId = 191;
+    p->serialId = serial;
+    p->actorNode.owner = p;
+    ActorListNode* node = &p->actorNode;
+    ActorListNode*& head = actor_list_head();
+    ActorListNode*& tail = actor_list_tail();
+    node->prev = tail;
+    if (tail) tail->next = node;
+    else head = node;
+    tail = node;
+    closest_player_cache().closest = p;
 }
 bool& tables_on() {
     static bool on = true;
