@@ -268,7 +268,8 @@ bool da1up_c::FleeStep() {
     return wallHit || !IsClosestPlayerNear(kNear);
 }
 
-void da1up_c::Vanish() {
+void da1up_c::Vanish(bool keep_xz) {
+    Physics(keep_xz);
     if (frames >= kBlinkFrom) visible = u8(frames & 1);
     if (frames >= kVanishAt) MarkForDestruction();
 }
@@ -304,8 +305,7 @@ void emerge(da1up_c* m, fx32 speed, bool flee) {
             break;
         default:
             if (m->CheckCollected()) return;
-            m->Physics(false);
-            m->Vanish();
+            m->Vanish(false);
             break;
     }
 }
@@ -368,8 +368,7 @@ void da1up_c::Type2(da1up_c* m) {
             break;
         default:
             if (m->CheckCollected()) return;
-            m->Physics(true);
-            m->Vanish();
+            m->Vanish(true);
             break;
     }
 }
@@ -396,8 +395,7 @@ void da1up_c::Type4(da1up_c* m) {
             if (m->FleeStep()) m->subState = 2;
             break;
         default:
-            m->Physics(false);
-            m->Vanish();
+            m->Vanish(false);
             break;
     }
 }
@@ -418,8 +416,7 @@ void da1up_c::Type5(da1up_c* m) {
             break;
         default:
             if (m->CheckCollected()) return;
-            m->Physics(false);
-            m->Vanish();
+            m->Vanish(false);
             break;
     }
 }

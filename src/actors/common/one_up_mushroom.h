@@ -77,7 +77,9 @@ struct da1up_c : dEnemyBase_c {
     // The flight from the closest player; true when it ends (a wall, or no
     // player within 3000).
     bool FleeStep();
-    void Vanish();
+    // Sub-state 2 (3 for the parents): the physics, the blink from frame 30
+    // and the removal at frame 70.
+    void Vanish(bool keep_xz);
     bool CheckCollected();
     void Collect(Player* player);
     // The parent a piece or child of this type counts down (5 or 7; 0 none).
