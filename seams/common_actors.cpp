@@ -77,13 +77,6 @@ WEAK s32 cshim_daObjMc_Metalnet_c_CleanupResources(daObjMc_Metalnet_c*) { return
 WEAK s32 cshim_daObjMc_Metalnet_c_Behavior(daObjMc_Metalnet_c*) { return 1; }
 WEAK s32 cshim_daObjMc_Metalnet_c_Render(daObjMc_Metalnet_c*) { return 1; }
 WEAK Model* model_member(daObjMc_Metalnet_c*) { return nullptr; }
-WEAK s32 cshim_da1up_c_InitResources(da1up_c*) { return 1; }
-WEAK s32 cshim_da1up_c_CleanupResources(da1up_c*) { return 1; }
-WEAK s32 cshim_da1up_c_Behavior(da1up_c*) { return 1; }
-WEAK s32 cshim_da1up_c_Render(da1up_c*) { return 1; }
-WEAK Model* model_member(da1up_c*) { return nullptr; }
-WEAK void cshim_da1up_c_Dtor(da1up_c*) {}
-WEAK s32 cshim_da1up_c_OnTurnIntoEgg(da1up_c*, Player*) { return 0; }
 WEAK s32 cshim_AmarelPainting_InitResources(AmarelPainting*) { return 1; }
 WEAK s32 cshim_AmarelPainting_CleanupResources(AmarelPainting*) { return 1; }
 WEAK s32 cshim_AmarelPainting_Behavior(AmarelPainting*) { return 1; }

@@ -16,6 +16,7 @@
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
 #include "src/actors/common/invisible_secret.h"
+#include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/item_tags.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/common/power_star.h"
@@ -69,6 +70,9 @@ ActorClassRow g_rows[] = {
     {kProfileYellowCoin, "COIN", nullptr, &Coin_Create, &seat_Coin},
     {kProfileRedCoinActor, "RED_COIN", nullptr, &Coin_Create, nullptr},
     {kProfileBlueCoinActor, "BLUE_COIN", nullptr, &Coin_Create, nullptr},
+    // The mushrooms: one class for the one-up and the mega mushroom.
+    {kProfileOneUp, "ONE_UP_MUSHROOM", nullptr, &da1up_c_Create, &seat_da1up_c},
+    {kProfileMegaMushroom, "MEGA_MUSHROOM", nullptr, &da1up_c_Create, nullptr},
     {kProfileHealingHeart, "HEALING_HEART", nullptr, &HealingHeart_Create, &seat_HealingHeart},
     {kProfileInvisibleSecret, "INVISIBLE_SECRET", nullptr, &daSCoin_c_Create, &seat_daSCoin_c},
     {kProfileRedFlame, "RED_FLAME", nullptr, &daObjFire_c_Create, &seat_daObjFire_c},

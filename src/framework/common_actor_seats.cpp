@@ -7,6 +7,7 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/actors/common/blue_coin_switch.h"
+#include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/common/star_marker.h"
@@ -128,6 +129,13 @@ struct daObjMc_Metalnet_c_row : UnitRow {
     using own = MAIN(daObjMc_Metalnet_c);
 };
 struct da1up_c_row : UnitRow {
+    static constexpr char class_name[] = "da1up_c";
+    static constexpr UnitId ids[] = {{kProfileOneUp, "ONE_UP_MUSHROOM", true},
+                                     {kProfileMegaMushroom, "MEGA_MUSHROOM", false}};
+    static constexpr u32 size = kMushroomFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<dCcAc_c, offsetof(da1up_c, cylinder)>, Member<dBgCh_Actr, offsetof(da1up_c, checker)>,
+                            Member<Model, offsetof(da1up_c, model)>, Member<ShadowModel, offsetof(da1up_c, shadow)>>;
     using prelude = Calls<&mushroom_type_mount>;
     static constexpr char probe_name[] = "ONE_UP_MUSHROOM";
     static constexpr auto census_target = &cshim_da1up_c_Dtor;
@@ -292,6 +300,9 @@ void cshim_PowerStar_Dtor(PowerStar* self) { HostingUnit<PowerStar_row>::destruc
 void seat_daObjPushblock_c() { base_tables_init(); }
 
 fBase_c* daObjBC_Switch_c_Create() { return HostingUnit<daObjBC_Switch_c_row>::create(); }
+fBase_c* da1up_c_Create() { return HostingUnit<da1up_c_row>::create(); }
+// The members last to first, then the enemy base.
+void cshim_da1up_c_Dtor(da1up_c* self) { HostingUnit<da1up_c_row>::destruct(self); }
 fBase_c* QuestionBlock_Create() { return HostingUnit<QuestionBlock_row>::create(); }
 // The shadow and the animated model, then the dBgActor_c members and the actor.
 void cshim_QuestionBlock_Dtor(QuestionBlock* self) { HostingUnit<QuestionBlock_row>::destruct(self); }

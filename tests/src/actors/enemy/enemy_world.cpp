@@ -18,6 +18,8 @@
 #include "hosting/seats/level_common_seats.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/coin.h"
+#include "src/actors/common/one_up_mushroom.h"
+#include "src/player/player.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
@@ -78,6 +80,24 @@ bool& real_coins() {
     static bool on = false;
     return on;
 }
+bool& real_mushrooms() {
+    static bool on = false;
+    return on;
+}
+void list_player(Player* p, u32 serial) {
+    std::memset(static_cast<void*>(p), 0, sizeof(Player));
+    p->profileId = 191;
+    p->serialId = serial;
+    p->actorNode.owner = p;
+    ActorListNode* node = &p->actorNode;
+    ActorListNode*& head = actor_list_head();
+    ActorListNode*& tail = actor_list_tail();
+    node->prev = tail;
+    if (tail) tail->next = node;
+    else head = node;
+    tail = node;
+    closest_player_cache().closest = p;
+}
 bool& tables_on() {
     static bool on = true;
     return on;
@@ -115,6 +135,14 @@ template <u16 Id> fBase_c* counted_star() {
 template <u16 Id> fBase_c* coin_or_counted() {
     if (!real_coins()) return counted<Id>();
     fBase_c* p = Coin_Create();
+    if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
+    return p;
+}
+
+// The mushrooms likewise.
+template <u16 Id> fBase_c* mushroom_or_counted() {
+    if (!real_mushrooms()) return counted<Id>();
+    fBase_c* p = da1up_c_Create();
     if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
     return p;
 }
@@ -181,8 +209,8 @@ const ActorClassRow* rows() {
         {kProfileRedFlame, "RED_FLAME", &g_info[18], &daObjFire_c_Create, &seat_daObjFire_c},
         {kProfileBlueFlame, "BLUE_FLAME", &g_info[19], &daObjFire_c_Create, nullptr},
         {288, "COIN", &g_info[20], &coin_or_counted<288>, &seat_Coin},
-        {276, "ONE_UP_MUSHROOM", &g_info[21], &counted<276>, nullptr},
-        {277, "MEGA_MUSHROOM", &g_info[22], &counted<277>, nullptr},
+        {276, "ONE_UP_MUSHROOM", &g_info[21], &mushroom_or_counted<276>, &seat_da1up_c},
+        {277, "MEGA_MUSHROOM", &g_info[22], &mushroom_or_counted<277>, nullptr},
         {285, "TARRAK_SHELL", &g_info[23], &counted<285>, nullptr},
         {345, "WING_FEATHER", &g_info[24], &counted<345>, nullptr},
         {306, "POWER_FLOWER", &g_info[25], &counted<306>, nullptr},
@@ -270,6 +298,7 @@ void World::SetUp() {
     made().clear();
     tables_on() = true;
     real_coins() = false;
+    real_mushrooms() = false;
     for (int i = 0; i < 4; ++i) player_seat(i) = nullptr;
     game_level_words().versus_mode = 0;
     kill_height() = -0x7FFFFFFF - 1;

@@ -17,6 +17,8 @@
 #include "src/framework/process_create.h"
 #include "src/framework/scene.h"
 
+struct Player;
+
 namespace enemy_world {
 
 inline constexpr fx32 kWhole = 4096;
@@ -52,6 +54,12 @@ fx32& kill_height();
 // Whether the coin rows (288-290) create the coin class itself (false: a
 // counted plain actor).
 bool& real_coins();
+// Whether the mushroom rows (276, 277) create the mushroom class itself.
+bool& real_mushrooms();
+// A player record (zeroed, actor 191 with this serial id) put at the end of
+// the actor list, so that a touch's owner id finds it, and made the closest
+// player of every actor.
+void list_player(Player* player, u32 serial);
 // Whether the synthetic tables are handed out (false: every table empty).
 bool& tables_on();
 
