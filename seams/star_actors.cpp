@@ -20,8 +20,6 @@ WEAK const Matrix4x3* star_shadow_basis() { return nullptr; }
 WEAK bool stage_setup_done() { return true; }
 WEAK void ReleaseSharedBlockModels() {}
 WEAK void ice_block_hold_star(dActor_c*, dActor_c*) {}
-// The star camera's steps are not built yet.
-WEAK void PowerStar::StepCamera(PowerStar*) {}
 // The collection's game words live here until the level state holds them;
 // no pending coin record is kept, the versus order does not move, no player
 // carries a star over its head, and no SOUND_OBJECT plays a tune.

@@ -20,7 +20,7 @@
 
 struct Player;
 
-inline constexpr u16 kProfileStar = 178, kProfileSilverStarActor = 179, kProfileStarMarker = 180;
+inline constexpr u16 kProfileStarCamera = 177, kProfileStar = 178, kProfileSilverStarActor = 179, kProfileStarMarker = 180;
 inline constexpr u32 kPowerStarFactorySize = 1220;
 inline constexpr u32 kStarFreeze = 0x4000000;  // run-mask bit and the star's own actor flag
 inline constexpr u16 kStarCameraIdle = 0xFFFF;
@@ -118,8 +118,13 @@ struct PowerStar : dEnemyBase_c {
     // The glow and sparkles at the number point until the collect animation
     // ends.
     static void UpdateSparkles(PowerStar* star);
-    // The star camera's step of this frame.
+    // The star camera's step of this frame (by cameraStep, while the world
+    // is frozen): the shot taken, held and given back.
     static void StepCamera(PowerStar* star);
+    // The eye of the shot: the first STAR_CAMERA of the star's number (1), or
+    // the first of 20 spots around the star that it can see.
+    static s32 UseStarCamera(PowerStar* star);
+    static void PlaceCameraEye(PowerStar* star);
     static void AttachToIceBlock(PowerStar* star);
     // The point on the model where numbers and effects appear, computed once
     // a frame (numberPoint; the zero vector until then).
