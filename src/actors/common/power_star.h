@@ -210,3 +210,8 @@ Model* model_member(PowerStar* self);
 struct fBase_c;
 fBase_c* PowerStar_Create();
 void seat_PowerStar();
+// STAR_CAMERA (id 177): a plain actor of 212 bytes whose parameter bits 0-3
+// name the star it frames; its factory and seat builder.
+inline constexpr u32 kStarCameraFactorySize = 212;
+fBase_c* StarCamera_Create();
+void seat_StarCamera();
