@@ -217,8 +217,6 @@ WEAK bool star_record(dActor_c*, StarRecord*) { return false; }
 WEAK bool key_record(dActor_c*, KeyRecord*) { return false; }
 WEAK P32<SharedFilePtr>* key_pose_files() { return nullptr; }
 WEAK void number_display_set(dActor_c*, u32) {}
-WEAK void number_link_player(dActor_c*, Player*) {}
-WEAK void number_link_actor(dActor_c*, u32, fx32) {}
 WEAK void red_coin_holder_clear(dActor_c*) {}
 WEAK bool actor_saves_death(const dActor_c*) { return false; }
 

@@ -38,3 +38,8 @@ WEAK const Vec3* PowerStar::GetNumberPoint(PowerStar* s) {
     if (s->numberPoint.x == 0 && s->numberPoint.y == 0 && s->numberPoint.z == 0) s->numberPoint = s->position;
     return &s->numberPoint;
 }
+// No digit style is loaded: a NUMBER is not created.
+WEAK SharedFilePtr* number_style_file(bool) { return nullptr; }
+WEAK void number_bind_digits(bool, Model*, TextureSequence*, u32) {}
+WEAK void number_step_digits(TextureSequence*) {}
+WEAK void number_release_style(bool) {}

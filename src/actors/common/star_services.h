@@ -87,3 +87,14 @@ bool player_in_star_carry_state(const Player* player);
 // told to stop playing.
 void sound_object_set_music(dActor_c* object, s32 music, s32 volume);
 void sound_object_stop(dActor_c* object);
+
+// The NUMBER's digit styles (game data): the model file of the common or the
+// second style (null when not loaded), the digit images bound to the model
+// and their sequence started looping at a frame, the sequence's step, and the
+// style's files given back.
+struct Model;
+struct TextureSequence;
+SharedFilePtr* number_style_file(bool second_style);
+void number_bind_digits(bool second_style, Model* model, TextureSequence* digits, u32 frame);
+void number_step_digits(TextureSequence* digits);
+void number_release_style(bool second_style);
