@@ -13,7 +13,6 @@ constexpr fx32 kHopSpeed = 0x14000, kSecondHopSpeed = 0xF000;  // 20.0 and 15.0
 constexpr fx32 kHopGravity = -0x2000, kHopTerminal = -0x32000;
 constexpr u32 kVanishEffect = 210;
 constexpr u16 kStarCollectTimer = 100;
-constexpr u16 kProfileNumber = 330;
 
 // A star in its raise row with its timer at 100: a collection is being shown.
 bool star_being_collected() {
@@ -100,16 +99,4 @@ s32 Number::Render(Number* n) {
     static const fx32 kWhole[3] = {0x1000, 0x1000, 0x1000};
     Model::Render(&n->model, kWhole);
     return 1;
-}
-
-void number_link_player(dActor_c* number, Player* player) {
-    if (!number || number->profileId != kProfileNumber || !player) return;
-    static_cast<Number*>(number)->linkId = player->serialId;
-}
-
-void number_link_actor(dActor_c* number, u32 serial_id, fx32 height) {
-    if (!number || number->profileId != kProfileNumber) return;
-    Number* n = static_cast<Number*>(number);
-    n->linkId = serial_id;
-    n->linkOffset = height;
 }
