@@ -180,19 +180,17 @@ WEAK bool cap_icon_on_minimap(const CapIcon*) { return false; }
 WEAK const FogRecord* level_special_fog_record(s8) { return nullptr; }
 WEAK void UpdateBottomScreenMode() {}
 
-// What a player tells the things it drops: the ONE_UP_LOGO, the SOUND_OBJECT
-// and the star keep their own start (their classes are not built).
+// What a player tells the things it drops: the ONE_UP_LOGO and the
+// SOUND_OBJECT keep their own start (their classes are not built).
 WEAK void one_up_logo_start(dActor_c*) {}
 WEAK void sound_object_life_set(dActor_c*, u16) {}
-WEAK void star_link_player(dActor_c*, Player*) {}
 // No coins are scattered (the coin class is not built).
 WEAK void scatter_coins(const Vec3*, u32, fx32) {}
 
-// What the Player's events ask of other actors: no shell ends a ride, no star
-// is handed over, no actor whirls (height 0), a KEY takes no expression,
+// What the Player's events ask of other actors: no shell ends a ride, no
+// actor whirls (height 0), a KEY takes no expression,
 // nothing breaks open, nothing is eaten (the link stays) or turned into an egg.
 WEAK void shell_ride_end(dActor_c*) {}
-WEAK void star_hand_to_player(dActor_c*, Player*) {}
 WEAK fx32 actor_whirl_height(dActor_c*) { return 0; }
 WEAK void Player_SetExpression(dActor_c*, u32) {}
 WEAK void actor_break_and_drop(dActor_c*) {}
@@ -207,8 +205,6 @@ WEAK bool star_record(dActor_c*, StarRecord*) { return false; }
 WEAK bool key_record(dActor_c*, KeyRecord*) { return false; }
 WEAK P32<SharedFilePtr>* key_pose_files() { return nullptr; }
 WEAK void number_display_set(dActor_c*, u32) {}
-WEAK void number_link_player(dActor_c*, Player*) {}
-WEAK void number_link_actor(dActor_c*, u32, fx32) {}
 WEAK void red_coin_holder_clear(dActor_c*) {}
 WEAK bool actor_saves_death(const dActor_c*) { return false; }
 

@@ -11,10 +11,6 @@ WEAK fx32& shared_water_surface() {
     return height;
 }
 WEAK fx32 steep_floor_threshold() { return 0; }
-// The touch of a player and the versus star's rule (their classes' own
-// collection rows are not built yet): nothing happens.
-WEAK void PowerStar::CheckTouched(PowerStar*) {}
-WEAK void PowerStar::StepVersusStar(PowerStar*) {}
 // No star files, offset or shadow basis are loaded; the stage counts as set
 // up; nothing to give back; no ice block holds a star.
 WEAK const PowerStarFiles* power_star_files() { return nullptr; }
@@ -24,12 +20,26 @@ WEAK const Matrix4x3* star_shadow_basis() { return nullptr; }
 WEAK bool stage_setup_done() { return true; }
 WEAK void ReleaseSharedBlockModels() {}
 WEAK void ice_block_hold_star(dActor_c*, dActor_c*) {}
-// The star camera's steps and the collection are not built yet.
-WEAK void PowerStar::StepCamera(PowerStar*) {}
-WEAK void PowerStar::Collect(PowerStar*, Player*) {}
+// The collection's game words live here until the level state holds them;
+// no pending coin record is kept, the versus order does not move, no player
+// carries a star over its head, and no SOUND_OBJECT plays a tune.
+WEAK StarCollectWords& star_collect_words() {
+    static StarCollectWords words{};
+    return words;
+}
+WEAK void RaisePendingCoinRecord(int, u8) {}
+WEAK void vs_star_order_advance() {}
+WEAK bool player_in_star_carry_state(const Player*) { return false; }
+WEAK void sound_object_set_music(dActor_c*, s32, s32) {}
+WEAK void sound_object_stop(dActor_c*) {}
 // The model's node matrices are not read yet: the number point is the star's
 // own position.
 WEAK const Vec3* PowerStar::GetNumberPoint(PowerStar* s) {
     if (s->numberPoint.x == 0 && s->numberPoint.y == 0 && s->numberPoint.z == 0) s->numberPoint = s->position;
     return &s->numberPoint;
 }
+// No digit style is loaded: a NUMBER is not created.
+WEAK SharedFilePtr* number_style_file(bool) { return nullptr; }
+WEAK void number_bind_digits(bool, Model*, TextureSequence*, u32) {}
+WEAK void number_step_digits(TextureSequence*) {}
+WEAK void number_release_style(bool) {}

@@ -250,6 +250,15 @@ struct PowerStar_row : UnitRow {
                          Own<OnTurnIntoEgg, &cshim_PowerStar_OnTurnIntoEgg>>;
 };
 #pragma GCC diagnostic pop
+// STAR_CAMERA: a plain actor that only marks the eye of a star's shot; every
+// main slot traps, the rest are the actor's own bodies.
+struct StarCamera_row : UnitRow {
+    static constexpr char class_name[] = "StarCamera";
+    static constexpr UnitId ids[] = {{kProfileStarCamera, "STAR_CAMERA", true}};
+    static constexpr u32 size = kStarCameraFactorySize;
+    using base = ActorRoot;
+    using own = OwnSlots<Trapped<InitResources>, Trapped<CleanupResources>, Trapped<Behavior>, Trapped<Render>>;
+};
 struct daObjWaterfall_c_row : UnitRow {
     static constexpr auto census_target = &cshim_daObjWaterfall_c_Dtor;
     using own = OwnSlots<INIT_BEHAVIOR(daObjWaterfall_c), Empty<OnPendingDestroy>>;
@@ -293,6 +302,8 @@ HOSTED(daObjWaterfall_c)
 fBase_c* StarMarker_Create() { return HostingUnit<StarMarker_row>::create(); }
 void cshim_StarMarker_Dtor(StarMarker* self) { HostingUnit<StarMarker_row>::destruct(self); }
 void seat_PowerStar() { HostingUnit<PowerStar_row>::seat(); }
+void seat_StarCamera() { HostingUnit<StarCamera_row>::seat(); }
+fBase_c* StarCamera_Create() { return HostingUnit<StarCamera_row>::create(); }
 fBase_c* PowerStar_Create() { return HostingUnit<PowerStar_row>::create(); }
 // The members last to first, then the enemy base.
 void cshim_PowerStar_Dtor(PowerStar* self) { HostingUnit<PowerStar_row>::destruct(self); }

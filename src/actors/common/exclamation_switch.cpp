@@ -17,8 +17,9 @@ constexpr fx32 kOne = 4096;
 constexpr fx32 kPressedScale = 819;  // 0.2
 constexpr fx32 kLift = 0x5000, kPressDepth = 60 * kOne, kTouchRange = 0x98000;
 constexpr fx32 kMeshScale = 409;
-constexpr u32 kTimedPause = 0x4000000;  // the shared flag word's bit: timers stand still
-constexpr int kTimedPauseBit = 26;
+// The star freeze (the actors' run-mask bit the power star owns): while it is
+// set the switch's timers stand still.
+constexpr u32 kTimedPause = 0x4000000;
 constexpr u32 kStarShown = 0x100, kStarCollected = 5;
 constexpr u16 kProfilePlayer = 191, kProfileSoundObject = 359;
 constexpr u32 kPressSound = 62, kTickSound = 0x38, kLastTicksSound = 0x39;
@@ -29,7 +30,7 @@ constexpr fx32 kSoundObjectX = -320 * kOne;
 
 Model* model_of(ExclamationSwitch* s) { return reinterpret_cast<Model*>(s->model); }
 bool is_star(const ExclamationSwitch* s) { return s->profileId == kProfileStarSwitch; }
-bool timers_paused() { return (game_global_flag_word() & kTimedPause) != 0; }
+bool timers_paused() { return (actor_flag_mask() & kTimedPause) != 0; }
 
 const BgActorFiles* files_of(const ExclamationSwitch* s) {
     const BgActorFiles* rows = switch_file_table();
@@ -83,7 +84,7 @@ void hide_star(ExclamationSwitch* s) {
     if (!star || !power_star_record(star, &r)) return;
     *r.flags &= ~kStarShown;
     if (timers_paused()) return;
-    SetEventBit(kTimedPauseBit);
+    actor_flag_mask() |= kTimedPause;
     star->actorFlags |= kTimedPause;
     *r.timer = kStarTimer;
 }

@@ -43,10 +43,7 @@ constexpr u8 kCylinderOff = 0x1;
 bool versus() { return game_level_words().versus_mode != 0; }
 bool level11_star3(const PowerStar* s) { return game_current_level() == 11 && s->starId == 3; }
 
-void cylinder_on(PowerStar* s, bool on) {
-    if (on) s->cylinder.kind &= ~u32(kCylinderOff);
-    else s->cylinder.kind |= kCylinderOff;
-}
+void cylinder_on(PowerStar* s, bool on) { PowerStar::SetCylinderOn(s, on); }
 
 Vec3 above_marker(const dActor_c* marker) {
     return {marker->position.x, marker->position.y + kAboveMarker, marker->position.z};
@@ -158,6 +155,11 @@ void PowerStar::ReturnToMarker(PowerStar* s, dActor_c* marker) {
     cylinder_on(s, false);
     s->state = kStarWaitMarker;
     s->starFlags = u16((s->starFlags & ~kStarVisible) | kStarNotYet);
+}
+
+void PowerStar::SetCylinderOn(PowerStar* s, bool on) {
+    if (on) s->cylinder.kind &= ~u32(kCylinderOff);
+    else s->cylinder.kind |= kCylinderOff;
 }
 
 void PowerStar::SetFreeze(PowerStar* s) {
@@ -440,9 +442,10 @@ s32 PowerStar::StateWaitMarker(PowerStar* s) {
 
 s32 PowerStar::RunRow(PowerStar* s) {
     using Row = s32 (*)(PowerStar*);
-    static constexpr Row rows[kStarRows] = {&StateAppear,  &StateRise, &StateFlyToMarker, &StateSettle, &StateIdle,
-                                            nullptr,       nullptr,    nullptr,           &StateLoose,  &StateWaitMarker,
-                                            nullptr,       nullptr,    nullptr,           nullptr};
+    static constexpr Row rows[kStarRows] = {
+        &StateAppear,      &StateRise,   &StateFlyToMarker,    &StateSettle,       &StateIdle,
+        &StatePickedUp,    &StateRaise,  &StatePresent,        &StateLoose,        &StateWaitMarker,
+        &StateCollectPending, &StateAfterCollect, nullptr,      &StateSilverPull};
     if (s->state >= kStarRows) return 1;
     const Row row = rows[s->state];
     return row ? row(s) : 1;

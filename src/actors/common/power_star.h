@@ -20,7 +20,7 @@
 
 struct Player;
 
-inline constexpr u16 kProfileStar = 178, kProfileSilverStarActor = 179, kProfileStarMarker = 180;
+inline constexpr u16 kProfileStarCamera = 177, kProfileStar = 178, kProfileSilverStarActor = 179, kProfileStarMarker = 180;
 inline constexpr u32 kPowerStarFactorySize = 1220;
 inline constexpr u32 kStarFreeze = 0x4000000;  // run-mask bit and the star's own actor flag
 inline constexpr u16 kStarCameraIdle = 0xFFFF;
@@ -97,10 +97,34 @@ struct PowerStar : dEnemyBase_c {
     static s32 Behavior(PowerStar* star);
     static s32 Render(PowerStar* star);
     static s32 OnTurnIntoEgg(PowerStar* star, Player* eater);
-    // The collection by a player or an eater, and the star camera's step of
-    // this frame.
-    static void Collect(PowerStar* star, Player* collector);
+    // The collection by a player or an eater: 1 when it started, 0 when the
+    // player refused the pick-up (the star stays in row 10 and asks again).
+    static s32 Collect(PowerStar* star, Player* collector);
+    // The pick-up pose's kind (0-3) and whether the level's course is one of
+    // the special courses (15-20 and 29).
+    static u8 PickupKind(const PowerStar* star);
+    static bool IsSpecialCourse(const PowerStar* star);
+    // Ends a collection once the collect animation stands on its last frame
+    // (0 until then): the jingle, the entry, the freeze and event bits 29-30.
+    static s32 FinishCollect(PowerStar* star);
+    // The jingle: a SOUND_OBJECT playing the star's tune at the given music
+    // volume (false when one is linked already or none could be made), and
+    // its stop or removal by jingleMode.
+    static bool SpawnJingle(PowerStar* star, s32 volume);
+    static void ReleaseJingle(PowerStar* star);
+    static void StepPickedUp(PowerStar* star);
+    // The held animation on the normal model (the water form under water).
+    static void StartHeldLook(PowerStar* star, bool in_water);
+    // The glow and sparkles at the number point until the collect animation
+    // ends.
+    static void UpdateSparkles(PowerStar* star);
+    // The star camera's step of this frame (by cameraStep, while the world
+    // is frozen): the shot taken, held and given back.
     static void StepCamera(PowerStar* star);
+    // The eye of the shot: the first STAR_CAMERA of the star's number (1), or
+    // the first of 20 spots around the star that it can see.
+    static s32 UseStarCamera(PowerStar* star);
+    static void PlaceCameraEye(PowerStar* star);
     static void AttachToIceBlock(PowerStar* star);
     // The point on the model where numbers and effects appear, computed once
     // a frame (numberPoint; the zero vector until then).
@@ -124,6 +148,7 @@ struct PowerStar : dEnemyBase_c {
     static bool InBounds(const PowerStar* star);
     static void ReturnHome(PowerStar* star);
     static void ReturnToMarker(PowerStar* star, dActor_c* marker);
+    static void SetCylinderOn(PowerStar* star, bool on);
     // The star's freeze: its own flag and the run mask.
     static void SetFreeze(PowerStar* star);
     static void ClearFreeze();
@@ -153,8 +178,26 @@ struct PowerStar : dEnemyBase_c {
     static s32 StateIdle(PowerStar* star);
     static s32 StateLoose(PowerStar* star);
     static s32 StateWaitMarker(PowerStar* star);
+    static s32 StatePickedUp(PowerStar* star);
+    static s32 StateRaise(PowerStar* star);
+    static s32 StatePresent(PowerStar* star);
+    static s32 StateCollectPending(PowerStar* star);
+    static s32 StateAfterCollect(PowerStar* star);
+    static s32 StateSilverPull(PowerStar* star);
 };
 static_assert(sizeof(PowerStar) <= kPowerStarFactorySize);
+
+// The star band: one signed byte for each of players 0-3 (a versus match's
+// star counts, outside versus the silver stars). A player of a higher number
+// has no byte: null, a count of 0, and nothing is added.
+inline constexpr u8 kStarBandPlayers = 4;
+s8* star_band_byte(const Player* player);
+s8 star_band_count(const Player* player);
+void star_band_add(const Player* player, int delta);
+// 1 when player 1's band byte lies right after player 0's; otherwise the line
+// on standard output and 0. The versus entry scene asks before its set-up.
+int check_vs_star_band();
+int check_vs_star_band_at(const void* player0, const void* player1);
 
 // The C entries of the class's slots, its factory (the row's, 1220 bytes) and
 // its seat builder for the registry (both ids).
@@ -167,3 +210,8 @@ Model* model_member(PowerStar* self);
 struct fBase_c;
 fBase_c* PowerStar_Create();
 void seat_PowerStar();
+// STAR_CAMERA (id 177): a plain actor of 212 bytes whose parameter bits 0-3
+// name the star it frames; its factory and seat builder.
+inline constexpr u32 kStarCameraFactorySize = 212;
+fBase_c* StarCamera_Create();
+void seat_StarCamera();

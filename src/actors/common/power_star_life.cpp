@@ -30,6 +30,8 @@ constexpr fx32 kVsMarkerAbove = 0xA000;
 constexpr u32 kVsMarkerParam = 64, kStarMarkerParam = 80;
 constexpr u32 kVanishForm = 0x7F, kRaiseForm = 0x6F;
 constexpr u32 kHeldFlags = 0xE0000, kHeldFlag = 0x40000;
+constexpr u32 kSparkleGlowEffect = 277, kSparkleEffect = 278;
+constexpr fx32 kSparkleAbove = 0x32000;  // 50.0
 constexpr fx32 kIceRange = 0xC8000;
 constexpr u16 kProfileIceBlock = 18;
 constexpr u16 kNoSlot = 0xFFFF;
@@ -75,6 +77,26 @@ dActor_c* spawn_marker(PowerStar* s, const Vec3& at, u32 param) {
 }
 
 }  // namespace
+
+// Held up by a player: the held animation, or under water the idle one.
+void PowerStar::StartHeldLook(PowerStar* s, bool in_water) {
+    const PowerStarFiles* files = power_star_files();
+    SharedFilePtr* file = files ? files->anims[in_water ? kStarAnimIdle : kStarAnimHeld] : nullptr;
+    if (void* data = file ? file->data.get() : nullptr) ModelAnim::SetAnim(&s->modelNormal, data, kAnimHoldMode, kOne, 0);
+}
+
+void PowerStar::UpdateSparkles(PowerStar* s) {
+    if (Animation::IsAtEnd(&s->modelNormal.anim)) return;
+    const Vec3* point = GetNumberPoint(s);
+    const fx32 scale = s->classVector.x;
+    auto scaled = [scale](fx32 d) { return fx32((s64(d) * scale) >> 12); };
+    Vec3 at{s->position.x + scaled(point->x - s->position.x),
+            s->position.y + scaled(point->y - s->position.y),
+            s->position.z + scaled(point->z - s->position.z)};
+    if (s->state != kStarSilverPull) at.y += kSparkleAbove;
+    s->glowFx = dPa_c::SpawnOrMove(s->glowFx, kSparkleGlowEffect, at.x, at.y, at.z, nullptr, nullptr);
+    s->sparkleFx = dPa_c::SpawnOrMove(s->sparkleFx, kSparkleEffect, at.x, at.y, at.z, nullptr, nullptr);
+}
 
 s32 PowerStar::InitResources(PowerStar* s) {
     s->starFlags = 0;

@@ -65,3 +65,36 @@ struct StarMarkerFiles {
     SharedFilePtr* companion;
 };
 const StarMarkerFiles* star_marker_files();
+
+// What a collection writes for the rest of the game: the last saved star
+// collected, whether it was new, and the after-star event byte (bits 0-1: 1 a
+// message after the star, 2 only the music back; read once, cleared by every
+// collection).
+struct StarCollectWords {
+    u8 lastStarId;
+    u8 newStar;
+    u8 afterStarEvent;
+};
+StarCollectWords& star_collect_words();
+// Keeps the larger of the course's pending coin record and `coins`.
+void RaisePendingCoinRecord(int course, u8 coins);
+// The versus star order's index moves to the next star.
+void vs_star_order_advance();
+// Whether the player stands in its fixed carrying state (a star held over
+// its head while it walks).
+bool player_in_star_carry_state(const Player* player);
+// A SOUND_OBJECT told the tune to play and the music volume meanwhile, and
+// told to stop playing.
+void sound_object_set_music(dActor_c* object, s32 music, s32 volume);
+void sound_object_stop(dActor_c* object);
+
+// The NUMBER's digit styles (game data): the model file of the common or the
+// second style (null when not loaded), the digit images bound to the model
+// and their sequence started looping at a frame, the sequence's step, and the
+// style's files given back.
+struct Model;
+struct TextureSequence;
+SharedFilePtr* number_style_file(bool second_style);
+void number_bind_digits(bool second_style, Model* model, TextureSequence* digits, u32 frame);
+void number_step_digits(TextureSequence* digits);
+void number_release_style(bool second_style);

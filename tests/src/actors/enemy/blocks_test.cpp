@@ -859,12 +859,13 @@ TEST_F(Switches, TheStarSwitchShowsItsStarForItsTimeThenHidesItAndStopsTheTimers
         EXPECT_FALSE(g_stars[star].flags & 0x100);
         EXPECT_EQ(g_stars[star].timer, 100);
         EXPECT_TRUE(star->actorFlags & 0x4000000);
-        EXPECT_TRUE(TestGlobalFlagBit(26));
+        EXPECT_TRUE(actor_flag_mask() & 0x4000000) << "the star freeze of the run mask";
         EXPECT_EQ(s->area, s->ownArea);
         // The shared bit stands the switch's counter still.
         const u16 counter = s->counter;
         stand(s, false);
         EXPECT_EQ(s->counter, counter);
+        actor_flag_mask() = 0;
     });
     g_stars.clear();
 }

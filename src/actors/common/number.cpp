@@ -1,0 +1,102 @@
+#include "src/actors/common/number.h"
+
+#include "src/actors/common/power_star.h"
+#include "src/actors/common/spawn_services.h"
+#include "src/actors/common/star_services.h"
+#include "src/files/shared_file.h"
+#include "src/particle/particle_manager.h"
+#include "src/player/player.h"
+
+namespace {
+
+constexpr fx32 kHopSpeed = 0x14000, kSecondHopSpeed = 0xF000;  // 20.0 and 15.0
+constexpr fx32 kHopGravity = -0x2000, kHopTerminal = -0x32000;
+constexpr u32 kVanishEffect = 210;
+constexpr u16 kStarCollectTimer = 100;
+
+// A star in its raise row with its timer at 100: a collection is being shown.
+bool star_being_collected() {
+    if (!PowerStar::Frozen()) return false;
+    for (u16 id : {kProfileStar, kProfileSilverStarActor})
+        for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a; a = dActor_c::FindWithActorId(id, a)) {
+            const PowerStar* s = static_cast<const PowerStar*>(a);
+            if (s->state == kStarRaise && s->frameCount == kStarCollectTimer) return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+u32 Number::DigitFrame(u32 param) { return ((param & 15) % 10) << 12; }
+
+s32 Number::InitResources(Number* n) {
+    const bool second = (n->param & kNumberSecondStyle) != 0;
+    SharedFilePtr* file = number_style_file(second);
+    void* data = file ? file->data.get() : nullptr;
+    if (!data || !Model::DoSetFile(&n->model, data, 0, -1)) return 0;
+    number_bind_digits(second, &n->model, &n->digits, DigitFrame(n->param));
+    n->startPos = n->position;
+    n->linkId = 0;
+    n->linkOffset = 0;
+    n->delay = 0;
+    n->phase = 0;
+    n->velocity.y = kHopSpeed;
+    n->gravity = kHopGravity;
+    n->terminalVelocity = kHopTerminal;
+    return 1;
+}
+
+s32 Number::CleanupResources(Number* n) {
+    number_release_style(n->param & kNumberSecondStyle);
+    return 1;
+}
+
+s32 Number::Behavior(Number* n) {
+    if (n->delay) return 1;
+    n->velocity.y += n->gravity;
+    if (n->velocity.y < n->terminalVelocity) n->velocity.y = n->terminalVelocity;
+    n->position.y += n->velocity.y;
+    if (n->position.y < n->startPos.y) {
+        if (n->phase == 0) {
+            n->position.y = n->startPos.y;
+            n->velocity.y = kSecondHopSpeed;
+            n->phase = 1;
+        } else {
+            dPa_c::SpawnOrMove(0, kVanishEffect, n->position.x, n->position.y, n->position.z, nullptr, nullptr);
+            n->MarkForDestruction();
+        }
+    }
+    UpdateMatrix(n);
+    return 1;
+}
+
+void Number::UpdateMatrix(Number* n) {
+    Vec3 at = n->position;
+    if (n->linkId)
+        if (const dActor_c* rider = dActor_c::FindWithUniqueId(n->linkId)) {
+            at.x = rider->position.x;
+            at.z = rider->position.z;
+            at.y = n->linkOffset + rider->position.y + (n->position.y - n->startPos.y);
+        }
+    Matrix4x3& m = n->model.transform;
+    m = {};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = 0x1000;
+    m.m[3][0] = at.x >> 3;
+    m.m[3][1] = at.y >> 3;
+    m.m[3][2] = at.z >> 3;
+}
+
+s32 Number::Render(Number* n) {
+    if (star_being_collected()) {
+        n->MarkForDestruction();
+        return 1;
+    }
+    if (n->delay) {
+        --n->delay;
+        return 1;
+    }
+    number_step_digits(&n->digits);
+    static const fx32 kWhole[3] = {0x1000, 0x1000, 0x1000};
+    Model::Render(&n->model, kWhole);
+    return 1;
+}

@@ -1,0 +1,34 @@
+// The NUMBER (actor 330): the digit that pops up over a collected red coin, a
+// found secret, a combo or a star's count. It hops twice and vanishes, riding
+// on the actor it counts while it is linked to one.
+//
+// Start: InitResources. Stop: CleanupResources (the style's files). State: the
+// actor's own fields. Game thread only.
+#pragma once
+
+#include "src/framework/actor.h"
+#include "src/models/animation.h"
+#include "src/models/model.h"
+
+inline constexpr u32 kNumberFactorySize = 336;
+inline constexpr u32 kNumberSecondStyle = 0x10;  // parameter bit: the second digit style
+
+struct Number : dActor_c {
+    Model model;
+    TextureSequence digits;
+    Vec3 startPos;
+    u32 linkId;       // unique id of the actor it rides on; 0: none
+    fx32 linkOffset;  // height above that actor
+    u16 delay;
+    u8 phase;
+
+    static s32 InitResources(Number* number);
+    static s32 CleanupResources(Number* number);
+    static s32 Behavior(Number* number);
+    static s32 Render(Number* number);
+    // The frame of the digit sequence a parameter shows: its digit (bits 0-3)
+    // modulo 10, in whole frames.
+    static u32 DigitFrame(u32 param);
+    static void UpdateMatrix(Number* number);
+};
+static_assert(sizeof(Number) <= kNumberFactorySize);

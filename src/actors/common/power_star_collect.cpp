@@ -1,0 +1,429 @@
+// The power star's collection: the touch test, the pick-up with its
+// bookkeeping (save data, the star band, the course's coin record), the held
+// star and its jingle, the presentation of the silver and versus counts, the
+// steps after it (message box, milestone message, music) and the silver star
+// pulled into a player who rides a shell. Rows 5, 6, 7, 10, 11 and 13.
+
+#include "hal/sdat/sound_game_services.h"
+#include "hosting/message/message_services.h"
+#include "src/actors/common/message_box_start.h"
+#include "src/actors/common/power_star.h"
+#include "src/actors/common/shared_routines.h"
+#include "src/actors/common/star_services.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/cutscene/tarko_script.h"
+#include "src/framework/process_create.h"
+#include "src/pause/pause_services.h"
+#include "src/game_services.h"
+#include "src/player/player.h"
+#include "src/player/player_entries.h"
+#include "src/player/player_event_services.h"
+#include "src/player/player_services.h"
+#include "src/save/save_data.h"
+#include "src/save/save_data_services.h"
+#include "src/sound/sound_entries.h"
+#include "src/versus/vs_rules.h"
+
+namespace {
+
+constexpr u32 kCollectingBit = 30, kPlainPickupBit = 29;
+constexpr u32 kTouchCollect = 0x400000, kTouchPlain = 0x8000;
+constexpr u32 kCollectSound = 45, kAfterMessageSound = 87, kAfterMusicSound = 92;
+constexpr s32 kMusicFirstStar = 390, kMusicSpecialCourse = 391;
+constexpr s32 kFullHealth = 0x880;
+constexpr fx32 kOne = 0x1000, kGiantScale = 0x3000;
+constexpr fx32 kHeldAbove = 0x1E000, kCarriedAbove = 0xC8000, kPulledAbove = 0x104000;
+constexpr fx32 kDropSpeedUp = 0x20000, kDropSpeed = 0xC000;
+constexpr fx32 kFadeRate = 0x7F000, kFadeBackRate = 0xCB33;
+constexpr u8 kFadeFrames = 120;
+constexpr u16 kProfileSoundObject = 359;
+constexpr u32 kJingleParam = 4;
+constexpr s32 kJingleVolume = 20;
+constexpr s32 kSilverJingleBase = 25, kVsJingle = 79, kCourseJingle = 34;
+constexpr u16 kMessageAfterStar = 661;
+constexpr u16 kMessageWait = 0x800;
+constexpr u16 kAfterChoiceShift = 10, kAfterChoiceMask = 0xC00;
+constexpr u8 kPickupKindMusic = 17;
+constexpr u16 kPullSpin = 0x800, kPullShown = 30, kPullGone = 100;
+constexpr u16 kNoSlot = 0xFFFF;
+constexpr u8 kSilverFull = 5;
+
+bool versus() { return game_level_words().versus_mode != 0; }
+bool silver(const PowerStar* s) { return s->profileId == kProfileSilverStarActor; }
+
+void drop_hits(PowerStar* s) {
+    PowerStar::SetCylinderOn(s, false);
+    dCc_c::ClearHits(&s->cylinder);
+}
+
+bool collect_anim_done(PowerStar* s) { return Animation::IsAtEnd(&s->modelNormal.anim); }
+void advance_collect_anim(PowerStar* s) { Animation::Advance(&s->modelNormal.anim); }
+
+void follow_collector(PowerStar* s, const Player* p) {
+    s->position = p->position;
+    s->motionAngle[1] = p->motionAngle[1];
+}
+
+// The kind-9 star's music: held down for 120 frames, then brought halfway back.
+void kind9_music(PowerStar* s) {
+    if (s->kind != 9) return;
+    if (s->musicFadeCount < kFadeFrames) {
+        Sound::SetMusicFadeTarget(0, kFadeRate);
+        ++s->musicFadeCount;
+    } else {
+        Sound::SetMusicFadeTarget(64, kFadeBackRate);
+    }
+}
+
+void forget_effects(PowerStar* s) { s->glowFx = s->sparkleFx = 0; }
+
+void clear_all_freeze(PowerStar* s) {
+    if (Player* p = s->collector.get()) p->actorFlags &= ~kStarFreeze;
+    s->actorFlags &= ~kStarFreeze;
+    PowerStar::ClearFreeze();
+}
+
+void end_star(PowerStar* s) {
+    if (versus()) s->MarkForDestruction();
+    else dActor_c::DestroyForLevelPart(s);
+}
+
+}  // namespace
+
+s8* star_band_byte(const Player* p) {
+    if (!p || p->mPlayerNo >= kStarBandPlayers) return nullptr;
+    u8* band = game_vs_star_counts();
+    return band ? reinterpret_cast<s8*>(band + p->mPlayerNo) : nullptr;
+}
+
+s8 star_band_count(const Player* p) {
+    const s8* b = star_band_byte(p);
+    return b ? *b : 0;
+}
+
+void star_band_add(const Player* p, int delta) {
+    if (star_band_byte(p)) AddVsStarCount(p->mPlayerNo, delta);
+}
+
+bool PowerStar::IsSpecialCourse(const PowerStar*) {
+    const int c = GetCourseOfLevel(game_current_level());
+    return (c >= 15 && c <= 20) || c == 29;
+}
+
+u8 PowerStar::PickupKind(const PowerStar* s) {
+    if (s->starId == 8) return 3;
+    if (versus() || silver(s) || s->homeState == kStarWaitMarker) return 2;
+    if (s->starId == 0 || IsSpecialCourse(s)) return 1;
+    return 0;
+}
+
+void PowerStar::CheckTouched(PowerStar* s) {
+    const u32 hits = s->cylinder.hitFlags;
+    dActor_c* toucher = s->cylinder.hitOwnerId ? dActor_c::FindWithUniqueId(s->cylinder.hitOwnerId) : nullptr;
+    if (!toucher) return;
+    Player* p = static_cast<Player*>(toucher);
+    const bool blocked = p->mCollecting != 0 || TestGlobalFlagBit(kCollectingBit) != 0;
+    if (hits & kTouchCollect) {
+        if (blocked || !Collect(s, p)) return;
+    } else if (!(hits & kTouchPlain) || blocked) {
+        return;
+    }
+    if (s->kind == 6)
+        if (dActor_c* marker = LiveMarker(s)) cshim_StarMarker_Collect(marker);
+}
+
+s32 PowerStar::Collect(PowerStar* s, Player* p) {
+    dActor_c* marker = LiveMarker(s);
+    s->state = kStarCollectPending;
+    if (marker) dActor_c::LinkTarget(marker, nullptr);
+    s->collector = p;
+    if (silver(s) && Player::IsInStateKeepingTarget(p)) {
+        s->state = kStarSilverPull;
+        s->starFlags &= u16(~kStarCollectedBefore);
+        s->frameCount = 0;
+        forget_effects(s);
+        Sound::PlayBank2(kCollectSound);
+        drop_hits(s);
+        if (SpawnJingle(s, kJingleVolume)) s->jingleMode = 1;
+        return 1;
+    }
+    const u8 k = PickupKind(s);
+    s32 music = -1;
+    if (k != 0 && !versus() && !silver(s) && s->homeState != kStarWaitMarker)
+        music = s->starId == 0 ? kMusicFirstStar : IsSpecialCourse(s) ? kMusicSpecialCourse : -1;
+    if (!Player::StartPickupState(p, k, music, false)) return 0;
+    const bool ducked = music != -1;
+    if (ducked) Sound::DuckBgm();
+    if (versus()) star_band_add(p, 1);
+    else SetEventBit(kCollectingBit);
+    if (k == 0) SetEventBit(kPlainPickupBit);
+    StarCollectWords& w = star_collect_words();
+    if (!versus() && !silver(s) && s->starId < 8 && s->homeState != kStarWaitMarker) {
+        w.lastStarId = s->starId;
+        w.newStar = SaveData::IsStarCollectedHere(s->starId) ? 0 : 1;
+        SaveData::SetStarCollectedHere(s->starId);
+        if (ducked) {
+            if ((s->starFlags & kStarRedCoin) && marker) Actor_SetLevelFlagBit(marker);
+            const int course = GetCourseOfLevel(game_current_level());
+            s32 total = 0;
+            for (int i = 0; i < game_player_count() && i < kPlayerRecords; ++i)
+                if (const s32* coins = player_coin_count(i)) total += u16(*coins);
+            if (course >= 0 && course <= 14 && SaveData::GetCoinRecord(course) < total) {
+                const s32* own = player_coin_count(p->mPlayerNo);
+                RaisePendingCoinRecord(course, own ? u8(*own) : 0);
+            }
+        }
+    }
+    if (s->homeState == kStarWaitMarker) vs_star_order_advance();
+    Sound::PlayBank2(kCollectSound);
+    s->state = kStarPickedUp;
+    s->collector = p;
+    if (!versus()) {
+        p->actorFlags |= kStarFreeze;
+        SetFreeze(s);
+    }
+    drop_hits(s);
+    if (!silver(s) && k != 0) Player::Heal(p, kFullHealth);
+    StopMotion(s);
+    w.afterStarEvent = 0;
+    return 1;
+}
+
+bool PowerStar::SpawnJingle(PowerStar* s, s32 volume) {
+    if (s->jingleId != 0) return false;
+    fBase_c* made = Actor::Spawn(kProfileSoundObject, kJingleParam, &s->position, s->rotation, s->area, kNoSlot);
+    if (!made) return false;
+    dActor_c* jingle = static_cast<dActor_c*>(made);
+    s->jingleId = jingle->serialId;
+    s32 music = versus() ? kVsJingle : kCourseJingle;
+    if (silver(s)) music = star_band_count(s->collector.get()) + kSilverJingleBase;
+    s->jingleSound = music;
+    sound_object_set_music(jingle, music, volume);
+    return true;
+}
+
+void PowerStar::ReleaseJingle(PowerStar* s) {
+    if (s->jingleMode == 0 || s->jingleId == 0) return;
+    if (dActor_c* jingle = dActor_c::FindWithUniqueId(s->jingleId)) {
+        if (s->jingleMode == 1) sound_object_stop(jingle);
+        else if (s->jingleMode == 2) jingle->MarkForDestruction();
+    }
+    s->jingleId = 0;
+}
+
+s32 PowerStar::FinishCollect(PowerStar* s) {
+    if (!collect_anim_done(s)) return 0;
+    ReleaseJingle(s);
+    s->starFlags &= u16(~kStarVisible);
+    SlotTable12::Release(&s->trackSlot);
+    end_star(s);
+    clear_all_freeze(s);
+    ClearEventBit(kCollectingBit);
+    ClearEventBit(kPlainPickupBit);
+    return 1;
+}
+
+void PowerStar::StepPickedUp(PowerStar* s) {
+    Player* p = s->collector.get();
+    if (!p) return;
+    const u8 k = PickupKind(s);
+    if (cshim_Player_IsSpecialStateKind(p, k)) {
+        if (k == 1 || k == 2) {
+            SpawnJingle(s, kJingleVolume);
+            s->jingleMode = 1;
+        } else if (k == 0) {
+            SpawnJingle(s, 0);
+            s->jingleMode = 2;
+        }
+        s->state = kStarRaise;
+        s->starFlags = u16((s->starFlags & ~kStarCollectedBefore) | kStarVisible);
+        s->frameCount = 0;
+        s->spawnPos = p->position;
+        s->position = p->position;
+        s->position.y += kHeldAbove;
+        s->motionAngle[1] = p->motionAngle[1];
+        s->rotation[0] = 0;
+        const fx32 scale = p->mGiantForm ? kGiantScale : kOne;
+        s->classVector = {scale, scale, scale};
+        StopMotion(s);
+        StartHeldLook(s, p->mInWater != 0);
+        s->starFlags |= kStarCarried;
+        UpdateShadow(s);
+        if (s->kind == 9) Sound::SetMusicFadeTarget(0, kFadeRate);
+    } else if (player_in_star_carry_state(p)) {
+        s->position = p->position;
+        s->position.y += kCarriedAbove;
+    } else {
+        if (versus() && star_band_count(p) != 0) star_band_add(p, 255);
+        s->state = kStarLoose;
+        s->velocity.y = kDropSpeedUp;
+        s->horzSpeed = kDropSpeed;
+        SetFallParams(s);
+        SetCylinderOn(s, true);
+    }
+    forget_effects(s);
+}
+
+s32 PowerStar::StatePickedUp(PowerStar* s) {
+    StepPickedUp(s);
+    // The band has one byte for each of players 0-3: a collector of a higher
+    // number has none to cap.
+    if (vs_king_target() > 0 && s->state == kStarRaise)
+        if (s8* band = star_band_byte(s->collector.get()); band && *band > 1) *band = 1;
+    return 1;
+}
+
+s32 PowerStar::StateRaise(PowerStar* s) {
+    if (Player* p = s->collector.get()) follow_collector(s, p);
+    s->frameCount = 0;
+    s->afterStep = 0;
+    s->state = kStarPresent;
+    advance_collect_anim(s);
+    UpdateSparkles(s);
+    if (s->kind == 9) Sound::SetMusicFadeTarget(0, kFadeRate);
+    ++s->musicFadeCount;
+    return 1;
+}
+
+namespace {
+
+void show_count(PowerStar* s, u32 n) {
+    dActor_c::SpawnNumber(s, PowerStar::GetNumberPoint(s), n, silver(s), n, s->collector.get());
+}
+
+void present_count(PowerStar* s, Player* p) {
+    const s8 count = star_band_count(p);
+    if (s->frameCount == 1 && !versus() && count == kSilverFull - 1) {
+        star_band_add(p, 1);
+        show_count(s, kSilverFull);
+        PowerStar::FinishCollect(s);
+    } else if (s->frameCount == 5) {
+        if (count == kSilverFull && !versus()) return;
+        if (!versus()) star_band_add(p, 1);
+        show_count(s, u8(star_band_count(p)));
+        PowerStar::FinishCollect(s);
+    }
+}
+
+// A course star: the after-star choice taken once, then the wait for the
+// collector to leave its pick-up pose. False when the star stays put.
+void present_course_star(PowerStar* s, Player* p) {
+    if (s->kind != 9 && s->starId != 0 && !PowerStar::IsSpecialCourse(s)) {
+        if (s->homeState == kStarWaitMarker || s->starId == 8) PowerStar::FinishCollect(s);
+        return;
+    }
+    const u8 pose = s->kind == 9 ? kPickupKindMusic : 1;
+    if (!(s->starFlags & kAfterChoiceMask)) {
+        const u8 choice = star_collect_words().afterStarEvent & 3;
+        if (choice == 1 || choice == 2) {
+            s->starFlags |= u16(choice << kAfterChoiceShift);
+            Sound::PlayBank2(choice == 1 ? kAfterMessageSound : kAfterMusicSound);
+        }
+    }
+    s->frameCount = 10;
+    if (!cshim_Player_IsSpecialStateKind(p, pose)) {
+        s->frameCount = 0;
+        s->afterStep = 2;
+        s->state = kStarAfterCollect;
+        p->actorFlags &= ~kStarFreeze;
+        EndTarkoScript();
+    }
+}
+
+}  // namespace
+
+s32 PowerStar::StatePresent(PowerStar* s) {
+    Player* p = s->collector.get();
+    if (!p) return 1;
+    follow_collector(s, p);
+    kind9_music(s);
+    if (collect_anim_done(s)) ++s->frameCount;
+    if (versus() || silver(s)) present_count(s, p);
+    else present_course_star(s, p);
+    advance_collect_anim(s);
+    UpdateSparkles(s);
+    return 1;
+}
+
+s32 PowerStar::StateCollectPending(PowerStar* s) {
+    if (Player* p = s->collector.get()) Collect(s, p);
+    return 1;
+}
+
+s32 PowerStar::StateAfterCollect(PowerStar* s) {
+    Player* p = s->collector.get();
+    if (!p) return 1;
+    kind9_music(s);
+    s->motionAngle[1] = p->motionAngle[1];
+    switch (s->afterStep) {
+    case 2: {
+        if (Player::GetHoldKind(p) != -1) break;
+        const u16 choice = u16((s->starFlags & kAfterChoiceMask) >> kAfterChoiceShift);
+        if (choice == 1) {
+            StartMessageBox(kMessageAfterStar);
+            s->afterStep = 3;
+            p->mStateFlags |= kMessageWait;
+        } else if (choice == 2) {
+            s->afterStep = 4;
+            Sound::RestoreBgmVolume();
+        }
+        break;
+    }
+    case 3:
+        if (!message_box_open()) s->afterStep = 4;
+        break;
+    case 4:
+        s->afterStep = Player::ShowStarMilestone(p) ? 5 : 6;
+        break;
+    case 5:
+        if (!message_box_open()) {
+            Sound::RestoreBgmVolume();
+            s->afterStep = 6;
+        }
+        break;
+    case 6:
+        p->mStateFlags &= u16(~kMessageWait);
+        s->starFlags &= u16(~kStarVisible);
+        FinishCollect(s);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+s32 PowerStar::StateSilverPull(PowerStar* s) {
+    Player* p = s->collector.get();
+    s->rotation[1] = u16(s->rotation[1] + kPullSpin);
+    ++s->frameCount;
+    if (s->frameCount < kPullShown) {
+        if (p) {
+            s->position = p->position;
+            s->position.y += kPulledAbove;
+        }
+        UpdateSparkles(s);
+    } else if (s->frameCount == kPullShown) {
+        if (vs_king_target() <= 0 || star_band_count(p) < 1) star_band_add(p, 1);
+        const u8 n = u8(star_band_count(p));
+        dActor_c::SpawnNumber(s, GetNumberPoint(s), n, true, n, p);
+        SlotTable12::Release(&s->trackSlot);
+    }
+    if (s->frameCount >= kPullShown) s->starFlags &= u16(~kStarVisible);
+    if (s->frameCount == kPullGone) {
+        ReleaseJingle(s);
+        end_star(s);
+    }
+    return 1;
+}
+
+// A star a player dropped follows that player; a star handed to a player is
+// collected by it at once.
+void star_link_player(dActor_c* star, Player* p) {
+    if (!star || (star->profileId != kProfileStar && star->profileId != kProfileSilverStarActor)) return;
+    static_cast<PowerStar*>(star)->collector = p;
+}
+
+void star_hand_to_player(dActor_c* star, Player* p) {
+    if (!star || !p || (star->profileId != kProfileStar && star->profileId != kProfileSilverStarActor)) return;
+    PowerStar::Collect(static_cast<PowerStar*>(star), p);
+}

@@ -1,0 +1,191 @@
+// The star's camera shot: taken when a star comes out, held while it flies,
+// given back bit-exactly 30 frames after it settles (or 62 after a versus
+// star's change) with the freeze cleared; the eye of a STAR_CAMERA of the
+// star's number; the first free spot around the star; the saved eye kept when
+// all twenty spots are blocked.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "hosting/seats/camera_seat.h"
+#include "platform/fixed_memory.h"
+#include "src/actors/common/power_star.h"
+#include "src/camera/camera.h"
+#include "src/collision/bg_check.h"
+#include "src/framework/actor.h"
+#include "src/game_services.h"
+#include "src/level/level_objects.h"
+#include "src/save/save_data_services.h"
+
+namespace {
+bool g_areas_shown = false;  // every area of the level shows (the camera cases)
+int g_blocked_lines = 0;  // how many line checks in a row hit the ground
+std::vector<Vec3> g_line_ends;
+}  // namespace
+
+GameByteTable game_area_table() {
+    static u8 areas[8 * 12];
+    for (int i = 0; i < 8; ++i) areas[i * 12 + 4] = 1;
+    return g_areas_shown ? GameByteTable{areas, 8} : GameByteTable{nullptr, 0};
+}
+
+extern "C" u32 __wrap__ZN9dBgCh_Lin5CheckEPS_(dBgCh_Lin* line) {
+    g_line_ends.push_back(line->end);
+    if (g_blocked_lines <= 0) return 0;
+    --g_blocked_lines;
+    return 1;
+}
+
+namespace {
+
+constexpr fx32 kU = 4096;
+
+class StarCameraTest : public testing::Test {
+protected:
+    void SetUp() override {
+        camera = static_cast<Camera*>(low_map(sizeof(Camera)));
+        std::memset(static_cast<void*>(camera), 0, sizeof(Camera));
+        seat_bind(camera, camera_table());
+        level_object_state().camera = camera;
+        camera->mTarget = {0x12345, -0x6789, 0x0ABCD};
+        camera->mEye = {0x1001, 0x5FFFF, -0x77777};
+        actor_flag_mask() = 0;
+        g_blocked_lines = 0;
+        g_line_ends.clear();
+        g_areas_shown = true;
+    }
+    void TearDown() override {
+        for (dActor_c* a : made) a->MarkForDestruction();
+        level_object_state().camera = nullptr;
+        actor_flag_mask() = 0;
+        g_areas_shown = false;
+    }
+    template <class T> T* listed(u16 profile, u32 size) {
+        void* block = low_map(size);
+        std::memset(block, 0, size);
+        dActor_c* a = new (block) dActor_c();
+        a->profileId = profile;
+        made.push_back(a);
+        return static_cast<T*>(a);
+    }
+    PowerStar* star(u8 id) {
+        PowerStar* s = listed<PowerStar>(kProfileStar, sizeof(PowerStar));
+        s->starId = id;
+        s->position = {100 * kU, 50 * kU, -20 * kU};
+        s->cameraStep = kStarCameraIdle;
+        s->classVector = {kU, kU, kU};
+        return s;
+    }
+    Camera* camera = nullptr;
+    std::vector<dActor_c*> made;
+};
+
+}  // namespace
+
+TEST_F(StarCameraTest, TheShotIsGivenBackExactlyAndTheFreezeCleared) {
+    struct Case {
+        const char* what;
+        u16 start;       // what the star writes when the shot starts
+        u16 hand_back;   // what it writes later
+        int frames;      // from that write to the camera given back
+    };
+    const Case cases[] = {
+        {"a star that settles", 0, 470, 30 + 2},
+        {"a versus star at full size", 100, 0, 62 + 2},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const Vec3 target = camera->mTarget, eye = camera->mEye;
+        PowerStar* s = star(2);
+        s->homeArea = 3;
+        PowerStar::SetFreeze(s);
+        s->cameraStep = c.start;
+        PowerStar::StepCamera(s);
+        EXPECT_TRUE(camera->mFlags & kCamFrozen) << c.what << ": the camera taken";
+        EXPECT_EQ(s->cameraStep, c.start + 1) << c.what;
+        EXPECT_EQ(camera->mTarget.x, s->position.x) << c.what << ": looking at the star";
+        if (c.hand_back) {
+            for (int i = 0; i < 10; ++i) PowerStar::StepCamera(s);
+            EXPECT_EQ(s->cameraStep, 1) << c.what << ": the shot waits for the star";
+            s->cameraStep = c.hand_back;
+        } else {
+            PowerStar::StepCamera(s);
+            EXPECT_EQ(s->cameraStep, 438) << c.what << ": full size seen at once";
+        }
+        int frames = 0;
+        while (s->cameraStep != kStarCameraIdle && frames < 200) {
+            PowerStar::StepCamera(s);
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames) << c.what;
+        EXPECT_EQ(std::memcmp(&camera->mTarget, &target, sizeof target), 0) << c.what;
+        EXPECT_EQ(std::memcmp(&camera->mEye, &eye, sizeof eye), 0) << c.what;
+        EXPECT_FALSE(camera->mFlags & kCamFrozen) << c.what;
+        EXPECT_FALSE(actor_flag_mask() & kStarFreeze) << c.what;
+        EXPECT_FALSE(s->actorFlags & kStarFreeze) << c.what;
+        EXPECT_EQ(s->area, 3) << c.what;
+        TearDown();
+        made.clear();
+    }
+}
+
+TEST_F(StarCameraTest, NothingMovesWithoutTheFreeze) {
+    const Vec3 eye = camera->mEye;
+    PowerStar* s = star(2);
+    s->cameraStep = 0;
+    PowerStar::StepCamera(s);
+    EXPECT_EQ(s->cameraStep, 0);
+    EXPECT_EQ(std::memcmp(&camera->mEye, &eye, sizeof eye), 0);
+}
+
+TEST_F(StarCameraTest, TheFirstStarCameraOfTheStarsNumberGivesTheEye) {
+    dActor_c* other = listed<dActor_c>(kProfileStarCamera, 212);
+    other->param = 0x13;  // star 3
+    dActor_c* first = listed<dActor_c>(kProfileStarCamera, 212);
+    first->param = 0x22;
+    first->position = {1 * kU, 2 * kU, 3 * kU};
+    dActor_c* second = listed<dActor_c>(kProfileStarCamera, 212);
+    second->param = 0x02;
+    second->position = {9 * kU, 9 * kU, 9 * kU};
+    PowerStar* s = star(2);
+    EXPECT_EQ(PowerStar::UseStarCamera(s), 1);
+    EXPECT_EQ(camera->mEye.x, 1 * kU);
+    EXPECT_EQ(camera->mEye.z, 3 * kU);
+    EXPECT_EQ(camera->mTarget.y, s->position.y);
+    PowerStar* none = star(5);
+    EXPECT_EQ(PowerStar::UseStarCamera(none), 0);
+}
+
+TEST_F(StarCameraTest, TheEyeIsTheFirstFreeSpotOrTheSavedEyeWhenAllAreBlocked) {
+    struct Case {
+        int blocked;
+        int checks;
+        bool saved;
+    };
+    const Case cases[] = {{0, 1, false}, {5, 6, false}, {19, 20, false}, {20, 20, true}, {40, 20, true}};
+    for (const Case& c : cases) {
+        SetUp();
+        PowerStar* s = star(2);
+        s->savedCamEye = {100 * kU, 250 * kU + 700 * kU, -20 * kU};  // 700.0 straight above the base point
+        s->cameraStep = 0;
+        g_blocked_lines = c.blocked;
+        PowerStar::PlaceCameraEye(s);
+        ASSERT_EQ(int(g_line_ends.size()), c.checks) << c.blocked;
+        // The first spot: 700.0 from the base point (200.0 above the star),
+        // level with it, along the yaw toward the saved eye.
+        EXPECT_EQ(g_line_ends[0].x, 100 * kU);
+        EXPECT_EQ(g_line_ends[0].y, 250 * kU);
+        EXPECT_EQ(g_line_ends[0].z, -20 * kU + 700 * kU);
+        if (c.checks > 4) EXPECT_EQ(g_line_ends[4].y, 550 * kU) << "the second ring 300.0 higher";
+        if (c.saved) {
+            EXPECT_EQ(std::memcmp(&camera->mEye, &s->savedCamEye, sizeof(Vec3)), 0) << c.blocked;
+        } else {
+            const Vec3 last = g_line_ends.back();
+            EXPECT_EQ(std::memcmp(&camera->mEye, &last, sizeof(Vec3)), 0) << c.blocked;
+        }
+        TearDown();
+        made.clear();
+    }
+}

@@ -1,0 +1,418 @@
+// A power star collected by a player: the touch that is refused while another
+// collection runs or the player may not collect, the pick-up kinds, a course
+// star's bookkeeping (save bit, freeze, event bits) through its rows to the
+// end of the collection, the versus band that grows and shrinks per player
+// (capped at one by the king target this program sets), the band byte that a
+// player of number 4 or more does not have, the silver star's count shown,
+// the versus star that grows and shrinks, and the star band's check line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/fixed_memory.h"
+#include "src/actors/common/power_star.h"
+#include "src/actors/common/star_services.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/framework/actor.h"
+#include "src/game_services.h"
+#include "src/level/level_objects_services.h"
+#include "src/player/player.h"
+#include "src/save/save_data.h"
+#include "src/save/save_data_services.h"
+#include "src/versus/versus_services.h"
+#include "src/versus/vs_rules.h"
+#include "tests/support/fresh_process.h"
+
+namespace star_test {
+extern std::vector<u16> g_spawned;
+}
+
+namespace {
+
+u8 g_vs_stars_obtained = 0;
+constexpr fx32 kUnit = 4096;
+
+constexpr u32 kCollectTouch = 0x400000;
+
+Player* world_player(u8 number) {
+    alignas(16) static u8 blocks[2][sizeof(Player)];
+    auto* p = reinterpret_cast<Player*>(blocks[number & 1]);
+    std::memset(static_cast<void*>(p), 0, sizeof(Player));
+    ::new (static_cast<void*>(&p->actorNode)) ActorListNode();
+    p->profileId = kPlayerProfile;
+    p->serialId = 0x7000 + number;
+    p->mPlayerNo = number;
+    ActorListNode& n = p->actorNode;
+    n.owner = p;
+    n.next = nullptr;
+    n.prev = actor_list_tail();
+    if (actor_list_tail()) actor_list_tail()->next = &n;
+    else actor_list_head() = &n;
+    actor_list_tail() = &n;
+    return p;
+}
+
+void leave(Player* p) {
+    ActorListNode& n = p->actorNode;
+    if (n.prev) n.prev->next = n.next;
+    else actor_list_head() = n.next.get();
+    if (n.next) n.next->prev = n.prev;
+    else actor_list_tail() = n.prev.get();
+    n.prev = n.next = nullptr;
+}
+
+// The player's own state moving on to the stage of the pick-up pose in which
+// it holds the star up (kinds 1 and 2; kinds 0 and 3 at step 1).
+void holds_star_up(Player* p) { p->mStep = p->mSpecialKind == 1 || p->mSpecialKind == 2 ? 2 : 1; }
+
+class StarCollectTest : public testing::Test {
+protected:
+    void SetUp() override {
+        star_test::g_spawned.clear();
+        actor_flag_mask() = 0;
+        game_level_words().versus_mode = 0;
+        ClearEventBit(30);
+        ClearEventBit(29);
+        std::memset(game_vs_star_counts(), 0, kVsPlayers);
+        g_vs_stars_obtained = 0;
+        star_collect_words() = {};
+    }
+    void TearDown() override {
+        for (dActor_c* a : made) a->MarkForDestruction();
+        for (Player* p : players) leave(p);
+        actor_flag_mask() = 0;
+        game_level_words().versus_mode = 0;
+        ClearEventBit(30);
+        ClearEventBit(29);
+    }
+    PowerStar* star(u8 id, u32 kind, u16 profile = kProfileStar) {
+        void* block = low_map(sizeof(PowerStar));
+        std::memset(block, 0, sizeof(PowerStar));
+        dActor_c* a = new (block) dActor_c();
+        a->profileId = profile;
+        PowerStar* s = static_cast<PowerStar*>(a);
+        ::new (&s->cylinder) dCcAcPos_c();
+        ::new (&s->checker) dBgCh_Actr();
+        ModelAnim::Construct(&s->modelNormal);
+        ModelAnim::Construct(&s->modelCollected);
+        ShadowModel::Construct(&s->shadow);
+        s->checker.actor = s;
+        s->starId = id;
+        s->kind = kind;
+        s->state = kStarIdle;
+        s->homeState = kStarIdle;
+        s->trackSlot = kStarNoTrackSlot;
+        s->cameraStep = kStarCameraIdle;
+        s->classVector = {kUnit, kUnit, kUnit};
+        made.push_back(s);
+        return s;
+    }
+    Player* player(u8 number) {
+        Player* p = world_player(number);
+        players.push_back(p);
+        return p;
+    }
+    static void touch(PowerStar* s, const Player* p, u32 flags = kCollectTouch) {
+        s->cylinder.hitFlags = flags;
+        s->cylinder.hitOwnerId = p->serialId;
+    }
+    static s8 band(int player) { return s8(game_vs_star_counts()[player]); }
+    std::vector<dActor_c*> made;
+    std::vector<Player*> players;
+};
+
+}  // namespace
+
+u8 NumVsStarsObtained() { return g_vs_stars_obtained; }
+
+TEST_F(StarCollectTest, ATouchIsRefusedWhileAnotherCollectionRunsOrThePlayerMayNotCollect) {
+    struct Case {
+        const char* what;
+        bool collecting, blocked;
+        u32 flags;
+        u32 row;
+    };
+    const Case cases[] = {
+        {"a plain touch", false, false, kCollectTouch, kStarPickedUp},
+        {"another collection under way", true, false, kCollectTouch, kStarIdle},
+        {"the player may not collect", false, true, kCollectTouch, kStarIdle},
+        {"a touch without the collect bit", false, false, 0x8000, kStarIdle},
+        {"no touch", false, false, 0, kStarIdle},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Player* p = player(0);
+        p->mCollecting = c.blocked ? 1 : 0;
+        if (c.collecting) SetEventBit(30);
+        PowerStar* s = star(3, 0);
+        touch(s, p, c.flags);
+        if (!c.flags) s->cylinder.hitOwnerId = 0;
+        PowerStar::StateIdle(s);
+        EXPECT_EQ(s->state, c.row) << c.what;
+        EXPECT_EQ(s->collector.get() != nullptr, c.row == kStarPickedUp) << c.what;
+        TearDown();
+        made.clear();
+        players.clear();
+    }
+}
+
+TEST_F(StarCollectTest, ThePickupKindFollowsTheStarAndTheMode) {
+    struct Case {
+        const char* what;
+        u8 id;
+        u16 profile;
+        u32 home;
+        bool versus;
+        u8 kind;
+    };
+    const Case cases[] = {
+        {"star 8", 8, kProfileStar, kStarIdle, true, 3},
+        {"versus", 3, kProfileStar, kStarIdle, true, 2},
+        {"silver", 3, kProfileSilverStarActor, kStarIdle, false, 2},
+        {"a marker's waiting star", 3, kProfileStar, kStarWaitMarker, false, 2},
+        {"the first star", 0, kProfileStar, kStarIdle, false, 1},
+        {"another course star", 3, kProfileStar, kStarIdle, false, 0},
+    };
+    for (const Case& c : cases) {
+        game_level_words().versus_mode = c.versus ? 1 : 0;
+        PowerStar* s = star(c.id, 0, c.profile);
+        s->homeState = c.home;
+        EXPECT_EQ(PowerStar::PickupKind(s), c.kind) << c.what;
+    }
+}
+
+TEST_F(StarCollectTest, ACourseStarIsSavedFrozenHeldUpAndFinished) {
+    Player* p = player(0);
+    PowerStar* s = star(0, 0);
+    const bool before = SaveData::IsStarCollectedHere(0);
+    *game_last_collected_star() = -1;
+    touch(s, p);
+    PowerStar::StateIdle(s);
+    ASSERT_EQ(s->state, kStarPickedUp);
+    EXPECT_EQ(*game_last_collected_star(), 0) << "the star saved";
+    EXPECT_EQ(star_collect_words().lastStarId, 0);
+    EXPECT_EQ(star_collect_words().newStar, before ? 0 : 1);
+    EXPECT_TRUE(TestGlobalFlagBit(30)) << "no other star may be collected meanwhile";
+    EXPECT_FALSE(TestGlobalFlagBit(29)) << "the first star's pick-up is of kind 1";
+    EXPECT_TRUE(actor_flag_mask() & kStarFreeze);
+    EXPECT_TRUE(p->actorFlags & kStarFreeze);
+    EXPECT_TRUE(s->actorFlags & kStarFreeze);
+    EXPECT_EQ(p->mSpecialKind, 1);
+    EXPECT_EQ(p->mEventMessage, 390) << "the first star's music";
+
+    // Row 5 waits for the player to hold the star up.
+    PowerStar::RunRow(s);
+    EXPECT_EQ(s->state, kStarLoose) << "a player who is not in its pose lets go";
+    s->state = kStarPickedUp;
+    holds_star_up(p);
+    p->position = {10 * kUnit, 20 * kUnit, 30 * kUnit};
+    PowerStar::RunRow(s);
+    ASSERT_EQ(s->state, kStarRaise);
+    EXPECT_EQ(s->position.y, 20 * kUnit + 30 * kUnit) << "held 30.0 above the player";
+    EXPECT_TRUE(s->starFlags & kStarVisible);
+    PowerStar::RunRow(s);
+    ASSERT_EQ(s->state, kStarPresent);
+
+    // The presentation waits while the player holds its pose, then the
+    // after-collect steps; with no after-star choice the star waits in step 2.
+    PowerStar::RunRow(s);
+    EXPECT_EQ(s->state, kStarPresent);
+    p->mStep = 0;
+    PowerStar::RunRow(s);
+    ASSERT_EQ(s->state, kStarAfterCollect);
+    EXPECT_EQ(s->afterStep, 2);
+    EXPECT_FALSE(p->actorFlags & kStarFreeze) << "the collector runs again";
+    PowerStar::RunRow(s);
+    EXPECT_EQ(s->afterStep, 2);
+    EXPECT_TRUE(TestGlobalFlagBit(30));
+}
+
+TEST_F(StarCollectTest, TheAfterStarChoiceOpensTheMessageOrOnlyRestoresTheMusic) {
+    struct Case {
+        u8 event;
+        u8 step;
+    };
+    const Case cases[] = {{1, 3}, {2, 4}, {0, 2}, {3, 2}};
+    for (const Case& c : cases) {
+        SetUp();
+        Player* p = player(0);
+        PowerStar* s = star(0, 0);
+        touch(s, p);
+        PowerStar::StateIdle(s);
+        star_collect_words().afterStarEvent = c.event;  // set by an object during the collection
+        holds_star_up(p);
+        PowerStar::RunRow(s);  // 5
+        PowerStar::RunRow(s);  // 6
+        PowerStar::RunRow(s);  // 7: the choice is taken
+        p->mStep = 0;
+        PowerStar::RunRow(s);  // 7 -> 11
+        PowerStar::RunRow(s);
+        EXPECT_EQ(s->afterStep, c.step) << int(c.event);
+        EXPECT_EQ((p->mStateFlags & 0x800) != 0, c.event == 1) << "the message wait";
+        if (c.step == 4) {
+            PowerStar::RunRow(s);  // no milestone message: step 6
+            PowerStar::RunRow(s);
+            EXPECT_FALSE(TestGlobalFlagBit(30)) << "the collection is over";
+            EXPECT_FALSE(actor_flag_mask() & kStarFreeze);
+            EXPECT_FALSE(s->starFlags & kStarVisible);
+        }
+        TearDown();
+        made.clear();
+        players.clear();
+    }
+}
+
+TEST_F(StarCollectTest, TheVersusBandGrowsAndShrinksPerPlayer) {
+    game_level_words().versus_mode = 1;
+    Player* p0 = player(0);
+    Player* p1 = player(1);
+    PowerStar* a = star(3, 0);
+    touch(a, p1);
+    PowerStar::StateIdle(a);
+    EXPECT_EQ(band(1), 1);
+    EXPECT_EQ(band(0), 0);
+    EXPECT_FALSE(actor_flag_mask() & kStarFreeze) << "no freeze in a match";
+    EXPECT_FALSE(TestGlobalFlagBit(30));
+    // Player 1 lets go before its pose: the star falls and the count goes.
+    PowerStar::RunRow(a);
+    EXPECT_EQ(a->state, kStarLoose);
+    EXPECT_EQ(a->velocity.y, 32 * kUnit);
+    EXPECT_EQ(a->horzSpeed, 12 * kUnit);
+    EXPECT_EQ(band(1), 0);
+    // Player 0 holding two stars holds three after its pick-up.
+    game_vs_star_counts()[0] = 2;
+    PowerStar* b = star(3, 0);
+    touch(b, p0);
+    PowerStar::StateIdle(b);
+    holds_star_up(p0);
+    PowerStar::RunRow(b);
+    EXPECT_EQ(b->state, kStarRaise);
+    EXPECT_EQ(band(0), 3);
+    EXPECT_EQ(band(1), 0);
+}
+
+TEST_F(StarCollectTest, TheKingTargetCapsAHeldCountAtOne) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        env_set("VORNAX_VS_KING_TARGET", "1");
+        c.eq(vs_king_target(), 1, "the target read");
+        game_level_words().versus_mode = 1;
+        Player* p = player(0);
+        game_vs_star_counts()[0] = 2;
+        PowerStar* s = star(3, 0);
+        touch(s, p);
+        PowerStar::StateIdle(s);
+        c.eq(int(band(0)), 3, "the pick-up adds one");
+        holds_star_up(p);
+        PowerStar::RunRow(s);
+        c.eq(s->state, u32(kStarRaise), "raised");
+        c.eq(int(band(0)), 1, "capped at one");
+    });
+}
+
+TEST_F(StarCollectTest, APlayerOfNumberFourOrMoreHasNoBandByte) {
+    game_level_words().versus_mode = 1;
+    u8* counts = game_vs_star_counts();
+    std::memset(counts, 7, kVsPlayers);
+    Player* p = player(4);
+    PowerStar* s = star(3, 0);
+    touch(s, p);
+    PowerStar::StateIdle(s);
+    ASSERT_EQ(s->state, kStarPickedUp);
+    holds_star_up(p);
+    PowerStar::RunRow(s);
+    EXPECT_EQ(s->state, kStarRaise);
+    for (int i = 0; i < kVsPlayers; ++i) EXPECT_EQ(counts[i], 7) << "byte " << i;
+    EXPECT_EQ(star_band_byte(p), nullptr);
+}
+
+TEST_F(StarCollectTest, ASilverStarShowsItsCountAsTheCollectionEnds) {
+    struct Case {
+        const char* what;
+        s8 before;
+        u16 frame;  // the presentation frame that ends it; 0: it waits
+        s8 after;
+    };
+    const Case cases[] = {
+        {"a fourth makes five at once", 4, 1, 5},
+        {"a full count waits", 5, 0, 5},
+        {"another adds one at frame 5", 1, 5, 2},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Player* p = player(0);
+        game_vs_star_counts()[0] = u8(c.before);
+        PowerStar* s = star(3, 0, kProfileSilverStarActor);
+        touch(s, p);
+        PowerStar::StateIdle(s);
+        holds_star_up(p);
+        PowerStar::RunRow(s);  // 5
+        PowerStar::RunRow(s);  // 6
+        u16 ended = 0;
+        for (int f = 0; f < 8 && !ended; ++f) {
+            PowerStar::RunRow(s);
+            if (!TestGlobalFlagBit(30)) ended = s->frameCount;
+        }
+        EXPECT_EQ(ended, c.frame) << c.what;
+        EXPECT_EQ(band(0), c.after) << c.what;
+        const bool number = std::count(star_test::g_spawned.begin(), star_test::g_spawned.end(), u16(330)) == 1;
+        EXPECT_EQ(number, c.frame != 0) << c.what;
+        TearDown();
+        made.clear();
+        players.clear();
+    }
+}
+
+TEST_F(StarCollectTest, AVersusStarGrowsWhileItQualifiesAndShrinksAfterwards) {
+    // Five stars obtained: a star of the level grows from nothing.
+    g_vs_stars_obtained = 5;
+    PowerStar* s = star(3, 6);
+    s->classVector = {0, 0, 0};
+    int frames = 0;
+    while (s->classVector.x != kUnit && frames < 200) {
+        PowerStar::StepVersusStar(s);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 20 + 10 + 16) << "the limit, ten frames, then 1/16 a frame";
+    EXPECT_TRUE(s->starFlags & kStarGrown);
+    EXPECT_EQ(s->cameraStep, 100);
+    EXPECT_TRUE(actor_flag_mask() & kStarFreeze);
+    PowerStar::StepVersusStar(s);
+    EXPECT_EQ(s->scaleTimer, 61);
+
+    // It stops qualifying: 61 frames at full size, 16 held, then 16 to nothing.
+    g_vs_stars_obtained = 4;
+    actor_flag_mask() = 0;
+    frames = 0;
+    while (s->classVector.x != 0 && frames < 400) {
+        PowerStar::StepVersusStar(s);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 61 + 16 + 16);
+    EXPECT_FALSE(s->starFlags & kStarGrown);
+    EXPECT_TRUE(s->cylinder.kind & 1) << "cylinder off";
+
+    // A marker's star without the kept bit never grows.
+    PowerStar* m = star(4, 6);
+    m->starFlags |= kStarFromMarker;
+    m->classVector = {0, 0, 0};
+    g_vs_stars_obtained = 5;
+    for (int i = 0; i < 100; ++i) PowerStar::StepVersusStar(m);
+    EXPECT_EQ(m->classVector.x, 0);
+}
+
+TEST_F(StarCollectTest, AStarBandThatIsNotContiguousPrintsItsLine) {
+    u8 bytes[8] = {};
+    EXPECT_EQ(check_vs_star_band_at(&bytes[0], &bytes[1]), 1);
+    EXPECT_EQ(check_vs_star_band(), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(check_vs_star_band_at(&bytes[0], &bytes[4]), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "  [vs] STAR BAND NOT CONTIGUOUS: f311 at f310+4 (want 1) -- NumVsStarsObtained reads bytes no "
+                   "writer touches for players 1..3\n");
+}
