@@ -19,6 +19,7 @@
 #include "render/twod/twod_services.h"
 #include "src/framework/heap.h"
 #include "src/wireless/wireless_services.h"
+#include "src/wireless/wire_bytes.h"
 #include "src/wireless/wl_session.h"
 
 VX_IMAGE_BAND_OBJECT(MpGameData, vornax_band_mp_step, 1024);
@@ -40,15 +41,10 @@ struct Wide {
 };
 Wide g_wide = {};
 
-u16 get16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
-u32 get32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
-void put16(u8* p, u16 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-}
-void put32(u8* p, u32 v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
-}
+using wire::get16;
+using wire::get32;
+using wire::put16;
+using wire::put32;
 
 bool fresh(const MpReceiveRecord& r) { return (r.flags & kMpFresh) != 0; }
 

@@ -5,21 +5,17 @@
 #include <initializer_list>
 
 #include "hal/threads/boot2_thread.h"
+#include "src/wireless/wire_bytes.h"
 
 namespace {
 
 // Body bytes after the 4-byte header, by type (0: variable or none).
 constexpr u8 kBody[12] = {0, 0, 4, 6, 8, 8, 8, 8, 4, 4, 10, 0};
 
-u16 get16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
-u32 get32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
-void put16(u8* p, u16 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-}
-void put32(u8* p, u32 v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
-}
+using wire::get16;
+using wire::get32;
+using wire::put16;
+using wire::put32;
 
 struct IrqHeld {
     u32 saved = irq_flag_disable();

@@ -17,6 +17,7 @@
 #include "qvo/io/io.h"
 #include "src/system/console_services.h"
 #include "src/wireless/wl_session.h"
+#include "src/wireless/wire_bytes.h"
 
 namespace {
 
@@ -46,10 +47,8 @@ constexpr u32 kBlobTables[4] = {kHeaderCopyFat, kHeaderCopyFnt, kHeaderCopyOverl
 
 u32 round32(u32 n) { return (n + 31u) & ~31u; }
 
-void put32(u8* p, u32 v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
-}
-u32 get32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
+using wire::get32;
+using wire::put32;
 
 void send_done(void* reply);
 

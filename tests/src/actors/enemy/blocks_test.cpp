@@ -77,21 +77,7 @@ alignas(16) u8 g_player_block[sizeof(Player)];
 // closest player of every actor.
 Player* the_player() { return reinterpret_cast<Player*>(g_player_block); }
 
-void list_player() {
-    Player* p = the_player();
-    std::memset(g_player_block, 0, sizeof g_player_block);
-    p->profileId = 191;
-    p->serialId = 0x7100;
-    p->actorNode.owner = p;
-    ActorListNode* node = &p->actorNode;
-    ActorListNode*& head = actor_list_head();
-    ActorListNode*& tail = actor_list_tail();
-    node->prev = tail;
-    if (tail) tail->next = node;
-    else head = node;
-    tail = node;
-    closest_player_cache().closest = p;
-}
+void list_player() { enemy_world::list_player(the_player(), 0x7100); }
 
 struct Blocks : enemy_world::World {
     void SetUp() override {
