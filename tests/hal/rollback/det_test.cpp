@@ -4,6 +4,8 @@
 // switch, the dumps, and the cost probe's summary.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +49,8 @@ struct DetCase {
     int end;           // the frame of the straight run
     u32 planted;       // arena offset of a byte no restore takes back, 0 for none
 };
+// Named by its row, so that each case's test name stays the same from build to build.
+void PrintTo(const DetCase& c, std::ostream* out) { *out << c.name; }
 
 class RollbackDetSavestate : public ::testing::TestWithParam<DetCase> {};
 

@@ -4,6 +4,8 @@
 // wholesale hardware change flushes the ring; the replayed-render ids.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 #include "hal/online/comms_seam.h"
@@ -43,6 +45,8 @@ struct RestoreCase {
     u32 back;  // rounds before the latest
     u32 first_round;
 };
+// Named by its row, so that each case's test name stays the same from build to build.
+void PrintTo(const RestoreCase& c, std::ostream* out) { *out << c.name; }
 
 class RollbackRestore : public ::testing::TestWithParam<RestoreCase> {};
 

@@ -6,6 +6,8 @@
 // pause, outliers and summary; the live determinism check.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 
 #include "hal/rollback/rollback_internal.h"
@@ -86,6 +88,8 @@ struct PresentCase {
     std::vector<int> presented;  // 1-based replayed frames that draw
     bool full_resim = false;
 };
+// Named by its row, so that each case's test name stays the same from build to build.
+void PrintTo(const PresentCase& c, std::ostream* out) { *out << c.name; }
 
 class RollbackPresents : public ::testing::TestWithParam<PresentCase> {};
 
@@ -128,6 +132,8 @@ struct PauseCase {
     const char* line;
     u64 outliers;
 };
+// Named by its row, so that each case's test name stays the same from build to build.
+void PrintTo(const PauseCase& c, std::ostream* out) { *out << c.name; }
 
 class RollbackPause : public ::testing::TestWithParam<PauseCase> {};
 
@@ -213,6 +219,8 @@ struct LiveCase {
     const char* verdict;
     const char* range;  // a line of the report
 };
+// Named by its row, so that each case's test name stays the same from build to build.
+void PrintTo(const LiveCase& c, std::ostream* out) { *out << c.name; }
 
 class RollbackDetLive : public ::testing::TestWithParam<LiveCase> {};
 
