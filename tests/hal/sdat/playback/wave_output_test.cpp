@@ -1,5 +1,6 @@
 // The wave output on SDL's disk and dummy drivers, and without a device.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -31,9 +32,13 @@ void stamp_frames(s16* buffer, int frames) {
 // around the first and the last push: a run held up by a busy machine between
 // a push and the test's own clock read widens the bracket, it never moves the
 // rate out of it.
+// A push held up for longer than the ring holds (four blocks, 125 ms) lets the
+// ring run dry, and a dry ring starts again from the clock instead of catching
+// up at once: the time past the ring's length in such gaps is counted as lost.
 struct PushRun {
     double frames = 0;               // rendered beyond the ring's four blocks ahead
     double shortest = 0, longest = 0;  // seconds the ring may have run
+    double lost = 0;                 // seconds of gaps between pushes past the ring's length
 };
 
 PushRun push_for(double seconds) {
@@ -41,10 +46,14 @@ PushRun push_for(double seconds) {
     audio_push();  // opens the device (or finds none), then fills the ring
     const u64 first_after = monotonic_ns();
     u64 last_before = first_after, last_after = first_after;
+    constexpr u64 kRingNs = 4ull * 1024 * 1000000000 / 32768;
+    double lost = 0;
     for (int n = 0;; ++n) {
+        const u64 previous = last_after;
         last_before = monotonic_ns();
         audio_push();
         last_after = monotonic_ns();
+        if (last_before - previous > kRingNs) lost += static_cast<double>(last_before - previous - kRingNs) / 1e9;
         if (last_after - first_after >= static_cast<u64>(seconds * 1e9)) break;
         sleep_until_ns(first_after + static_cast<u64>(n + 1) * 16666667u);
     }
@@ -52,6 +61,7 @@ PushRun push_for(double seconds) {
     run.frames = static_cast<double>(audio_counters().frames) - 4 * 1024;
     run.shortest = static_cast<double>(last_before - first_after) / 1e9;
     run.longest = static_cast<double>(last_after - first_before) / 1e9;
+    run.lost = lost;
     return run;
 }
 
@@ -181,11 +191,15 @@ TEST(WaveOutput, WithoutADeviceTheRingKeepsTheRealRate) {
             out.values[0] = static_cast<u64>(pushed.frames);
             out.values[1] = static_cast<u64>(pushed.shortest * 1e9);
             out.values[2] = static_cast<u64>(pushed.longest * 1e9);
+            out.values[3] = static_cast<u64>(pushed.lost * 1e9);
         }, 60);
         EXPECT_SOUND_RAN(run, r);
-        // 32768 frames a second within 1 %, over the time the ring ran.
+        // 32768 frames a second within 1 %, over the time the ring ran (less
+        // what a held-up push let it lose).
         const double frames = static_cast<double>(r.values[0]);
-        EXPECT_GE(frames, 32768.0 * 0.99 * static_cast<double>(r.values[1]) / 1e9) << env.begin()->first;
+        const double ran = static_cast<double>(r.values[1] - std::min(r.values[1], r.values[3])) / 1e9;
+        EXPECT_GE(frames, 32768.0 * 0.99 * ran) << env.begin()->first;
+        EXPECT_LT(r.values[3], 1000000000u) << "at most a second lost to held-up pushes";
         EXPECT_LE(frames, 32768.0 * 1.01 * static_cast<double>(r.values[2]) / 1e9) << env.begin()->first;
         EXPECT_GE(r.values[1], 5900000000u) << "the run lasted its six seconds";
         // Asked for no device: the one line that says the mixer runs silently.
