@@ -20,63 +20,24 @@
 
 WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
 
-WEAK s32 cshim_daSetSE_c_InitResources(daSetSE_c*) { return 1; }
-WEAK s32 cshim_daSetSE_c_Behavior(daSetSE_c*) { return 1; }
-WEAK void cshim_daSetSE_c_Dtor(daSetSE_c*) {}
-WEAK s32 cshim_Bird_InitResources(Bird*) { return 1; }
-WEAK s32 cshim_Bird_CleanupResources(Bird*) { return 1; }
-WEAK s32 cshim_Bird_Behavior(Bird*) { return 1; }
-WEAK s32 cshim_Bird_Render(Bird*) { return 1; }
-WEAK Model* model_member(Bird*) { return nullptr; }
-WEAK void cshim_Bird_Dtor(Bird*) {}
-WEAK s32 cshim_Butterfly_InitResources(Butterfly*) { return 1; }
-WEAK s32 cshim_Butterfly_CleanupResources(Butterfly*) { return 1; }
-WEAK s32 cshim_Butterfly_Behavior(Butterfly*) { return 1; }
-WEAK Model* model_member(Butterfly*) { return nullptr; }
-WEAK void cshim_Butterfly_Dtor(Butterfly*) {}
 WEAK s32 cshim_Cannon_InitResources(Cannon*) { return 1; }
 WEAK s32 cshim_Cannon_CleanupResources(Cannon*) { return 1; }
 WEAK s32 cshim_Cannon_Behavior(Cannon*) { return 1; }
 WEAK s32 cshim_Cannon_Render(Cannon*) { return 1; }
 WEAK Model* model_member(Cannon*) { return nullptr; }
 WEAK void cshim_Cannon_Dtor(Cannon*) {}
-WEAK s32 cshim_daObjMcWater_c_InitResources(daObjMcWater_c*) { return 1; }
-WEAK s32 cshim_daObjMcWater_c_CleanupResources(daObjMcWater_c*) { return 1; }
-WEAK s32 cshim_daObjMcWater_c_Behavior(daObjMcWater_c*) { return 1; }
-WEAK s32 cshim_daObjMcWater_c_Render(daObjMcWater_c*) { return 1; }
-WEAK Model* model_member(daObjMcWater_c*) { return nullptr; }
-WEAK void cshim_daObjMcWater_c_Dtor(daObjMcWater_c*) {}
 WEAK s32 cshim_Door_InitResources(Door*) { return 1; }
 WEAK s32 cshim_Door_CleanupResources(Door*) { return 1; }
 WEAK s32 cshim_Door_Behavior(Door*) { return 1; }
 WEAK s32 cshim_Door_Render(Door*) { return 1; }
 WEAK Model* model_member(Door*) { return nullptr; }
 WEAK void cshim_Door_Dtor(Door*) {}
-WEAK s32 cshim_daChScene_c_InitResources(daChScene_c*) { return 1; }
-WEAK s32 cshim_daChScene_c_Behavior(daChScene_c*) { return 1; }
-WEAK void cshim_daChScene_c_Dtor(daChScene_c*) {}
-WEAK s32 cshim_Fish_InitResources(Fish*) { return 1; }
-WEAK s32 cshim_Fish_CleanupResources(Fish*) { return 1; }
-WEAK s32 cshim_Fish_Behavior(Fish*) { return 1; }
-WEAK Model* model_member(Fish*) { return nullptr; }
-WEAK void cshim_Fish_Dtor(Fish*) {}
-WEAK s32 cshim_daMcFlag_c_InitResources(daMcFlag_c*) { return 1; }
-WEAK s32 cshim_daMcFlag_c_CleanupResources(daMcFlag_c*) { return 1; }
-WEAK s32 cshim_daMcFlag_c_Behavior(daMcFlag_c*) { return 1; }
-WEAK s32 cshim_daMcFlag_c_Render(daMcFlag_c*) { return 1; }
-WEAK Model* model_member(daMcFlag_c*) { return nullptr; }
-WEAK void cshim_daMcFlag_c_Dtor(daMcFlag_c*) {}
 WEAK s32 cshim_CirropBro_InitResources(CirropBro*) { return 1; }
 WEAK s32 cshim_CirropBro_CleanupResources(CirropBro*) { return 1; }
 WEAK s32 cshim_CirropBro_Behavior(CirropBro*) { return 1; }
 WEAK s32 cshim_CirropBro_Render(CirropBro*) { return 1; }
 WEAK Model* model_member(CirropBro*) { return nullptr; }
 WEAK void cshim_CirropBro_Dtor(CirropBro*) {}
-WEAK s32 cshim_daObjMc_Metalnet_c_InitResources(daObjMc_Metalnet_c*) { return 1; }
-WEAK s32 cshim_daObjMc_Metalnet_c_CleanupResources(daObjMc_Metalnet_c*) { return 1; }
-WEAK s32 cshim_daObjMc_Metalnet_c_Behavior(daObjMc_Metalnet_c*) { return 1; }
-WEAK s32 cshim_daObjMc_Metalnet_c_Render(daObjMc_Metalnet_c*) { return 1; }
-WEAK Model* model_member(daObjMc_Metalnet_c*) { return nullptr; }
 WEAK s32 cshim_AmarelPainting_InitResources(AmarelPainting*) { return 1; }
 WEAK s32 cshim_AmarelPainting_CleanupResources(AmarelPainting*) { return 1; }
 WEAK s32 cshim_AmarelPainting_Behavior(AmarelPainting*) { return 1; }
@@ -131,15 +92,6 @@ WEAK const s32* tree_variant_position(int, u32) {
 }
 WEAK Model* tree_model(daTree_c*) { return nullptr; }
 WEAK u8 tree_variant_byte(const daTree_c*) { return 0; }
-WEAK s32 cshim_UnchainedGnarl_InitResources(UnchainedGnarl*) { return 1; }
-WEAK s32 cshim_UnchainedGnarl_CleanupResources(UnchainedGnarl*) { return 1; }
-WEAK s32 cshim_UnchainedGnarl_Behavior(UnchainedGnarl*) { return 1; }
-WEAK Model* model_member(UnchainedGnarl*) { return nullptr; }
-WEAK void cshim_UnchainedGnarl_Dtor(UnchainedGnarl*) {}
-WEAK fx32 cshim_UnchainedGnarl_OnAimedAtWithEgg(UnchainedGnarl*) { return 81920; }
-WEAK s32 cshim_daObjWaterfall_c_InitResources(daObjWaterfall_c*) { return 1; }
-WEAK s32 cshim_daObjWaterfall_c_Behavior(daObjWaterfall_c*) { return 1; }
-WEAK void cshim_daObjWaterfall_c_Dtor(daObjWaterfall_c*) {}
 WEAK s32 cshim_daObjPushblock_c_InitResources(daObjPushblock_c*) { return 1; }
 WEAK s32 cshim_daObjPushblock_c_CleanupResources(daObjPushblock_c*) { return 1; }
 WEAK s32 cshim_daObjPushblock_c_Behavior(daObjPushblock_c*) { return 1; }

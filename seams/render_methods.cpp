@@ -13,11 +13,9 @@ WEAK s32 FizZotBuddy_Render(FizZotBuddy*) { return 1; }
 WEAK s32 PowerFlower_Render(PowerFlower*) { return 1; }
 WEAK s32 BasementWater_Render(BasementWater*) { return 1; }
 WEAK s32 TarrakTheQuick_Render(TarrakTheQuick*) { return 1; }
-WEAK s32 UnchainedGnarl_Render(UnchainedGnarl*) { return 1; }
 WEAK s32 daObjHatenaSwitch_c_Render(daObjHatenaSwitch_c*) { return 1; }
 WEAK s32 daPropeller_Nomim_c_Render(daPropeller_Nomim_c*) { return 1; }
 WEAK s32 daObjGabugaShutter_c_Render(daObjGabugaShutter_c*) { return 1; }
-WEAK s32 Fish_Render(Fish*) { return 1; }
 WEAK s32 Smorv_Render(Smorv*) { return 1; }
 WEAK s32 daBmb_c_Render(daBmb_c*) { return 1; }
 WEAK s32 daZvq_c_Render(daZvq_c*) { return 1; }
@@ -25,6 +23,5 @@ WEAK s32 daOts_c_Render(daOts_c*) { return 1; }
 WEAK s32 daTrs_c_Render(daTrs_c*) { return 1; }
 WEAK s32 DinnetEgg_Render(DinnetEgg*) { return 1; }
 WEAK s32 daGmch_c_Render(daGmch_c*) { return 1; }
-WEAK s32 Butterfly_Render(Butterfly*) { return 1; }
 WEAK s32 Twirlet_Render(Twirlet*) { return 1; }
 WEAK s32 ClkMovingCube_Render(ClkMovingCube*) { return 1; }

@@ -223,6 +223,11 @@ struct Camera : fBase_c {
     static void SetDefaults(Camera* c) { InitView(c); }
     static void PlaceBehindFollowed(Camera* c);
     static void PlaceBehindOwner(Camera* c) { PlaceBehindFollowed(c); }
+    // Hands the camera to a script: from now on it takes its eye and target
+    // from the script's two vectors (the frozen flag; clearing it gives the
+    // normal camera back), and a screen blend the star-wipe override still
+    // holds is let go.
+    static void EnterScriptMode(Camera* c);
     static void FollowStepFree(Camera* c);
     static void ConfigureChecker(const Camera* c, struct dBgCh* checker);
     static s32 UpdateViewAngles(Camera* c);

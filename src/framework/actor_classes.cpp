@@ -10,7 +10,13 @@
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/stage_camera_services.h"
+#include "src/actors/castle/bird.h"
+#include "src/actors/castle/butterfly.h"
+#include "src/actors/castle/castle_scenery.h"
+#include "src/actors/castle/fish.h"
+#include "src/actors/castle/moat_water.h"
 #include "src/actors/common/blue_coin_switch.h"
+#include "src/actors/common/level_exit.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
@@ -23,6 +29,7 @@
 #include "src/actors/common/star_marker.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/enemy/cap_enemy.h"
+#include "src/actors/enemy/unchained_gnarl.h"
 #include "src/framework/brick_block.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/framework/factories.h"
@@ -82,6 +89,18 @@ ActorClassRow g_rows[] = {
     {kProfileSilverStarActor, "SILVER_STAR", nullptr, &PowerStar_Create, nullptr},
     {kProfileStarMarker, "STAR_MARKER", nullptr, &StarMarker_Create, &seat_StarMarker},
     {kProfileStarCamera, "STAR_CAMERA", nullptr, &StarCamera_Create, &seat_StarCamera},
+    // The level exit, the castle grounds' scenery and animals, the unchained
+    // biting ball.
+    {kProfileExit, "EXIT", nullptr, &daChScene_c_Create, &seat_daChScene_c},
+    {kProfileAmbientSound, "AMBIENT_SOUND", nullptr, &daSetSE_c_Create, &seat_daSetSE_c},
+    {kProfileWaterfallMist, "WATERFALL_MIST", nullptr, &daObjWaterfall_c_Create, &seat_daObjWaterfall_c},
+    {kProfileCastleFlag, "FLAG", nullptr, &daMcFlag_c_Create, &seat_daMcFlag_c},
+    {kProfileCastleWater, "CASTLE_WATER", nullptr, &daObjMcWater_c_Create, &seat_daObjMcWater_c},
+    {kProfileMetalNet, "METAL_NET", nullptr, &daObjMc_Metalnet_c_Create, &seat_daObjMc_Metalnet_c},
+    {kProfileBird, "BIRD", nullptr, &Bird_Create, &seat_Bird},
+    {kProfileFish, "FISH", nullptr, &Fish_Create, &seat_Fish},
+    {kProfileButterfly, "BUTTERFLY", nullptr, &Butterfly_Create, &seat_Butterfly},
+    {kProfileUnchainedGnarl, "UNCHAINED_GNARL", nullptr, &UnchainedGnarl_Create, &seat_UnchainedGnarl},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

@@ -6,13 +6,23 @@
 #include "hosting/seats/render_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
+#include "src/actors/castle/bird.h"
+#include "src/actors/castle/butterfly.h"
+#include "src/actors/castle/castle_scenery.h"
+#include "src/actors/castle/fish.h"
+#include "src/actors/castle/moat_water.h"
 #include "src/actors/common/blue_coin_switch.h"
+#include "src/actors/common/level_exit.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/common/star_marker.h"
+#include "src/actors/enemy/unchained_gnarl.h"
 #include "src/framework/actor.h"
 #include "src/framework/hosting_parts.h"
+
+// The rows name their members by offset in classes with bases.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace {
 
@@ -48,10 +58,19 @@ void light_beam_destroy(LightBeam* beam) {
 // returns false unless the row says otherwise; the census and the deleting
 // entry run the class's destruction routine.
 struct daSetSE_c_row : UnitRow {
+    static constexpr char class_name[] = "daSetSE_c";
+    static constexpr UnitId ids[] = {{kProfileAmbientSound, "AMBIENT_SOUND", true}};
+    static constexpr u32 size = kAmbientSoundFactorySize;
+    using base = ActorRoot;
     static constexpr auto census_target = &cshim_daSetSE_c_Dtor;
     using own = INIT_BEHAVIOR(daSetSE_c);
 };
 struct Bird_row : UnitRow {
+    static constexpr char class_name[] = "Bird";
+    static constexpr UnitId ids[] = {{kProfileBird, "BIRD", true}};
+    static constexpr u32 size = kBirdFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<ModelAnim, offsetof(Bird, model)>, Member<ShadowModel, offsetof(Bird, shadow)>>;
     static constexpr char probe_name[] = "BIRD";
     static constexpr auto census_target = &cshim_Bird_Dtor;
     using own = MAIN(Bird);
@@ -81,6 +100,15 @@ struct daObjBC_Switch_c_row : UnitRow {
     using own = OwnSlots<MAIN(daObjBC_Switch_c), Empty<OnPendingDestroy>>;
 };
 struct Butterfly_row : UnitRow {
+    static constexpr char class_name[] = "Butterfly";
+    static constexpr UnitId ids[] = {{kProfileButterfly, "BUTTERFLY", true}};
+    static constexpr u32 size = kButterflyFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<ModelAnim, offsetof(Butterfly, model)>, Member<Model, offsetof(Butterfly, bomb)>,
+                            Member<ShadowModel, offsetof(Butterfly, shadow)>,
+                            Member<ShadowModel, offsetof(Butterfly, bombShadow)>,
+                            Member<dBgCh_Actr, offsetof(Butterfly, checker)>,
+                            Member<dCcAcPos_c, offsetof(Butterfly, cylinder)>>;
     static constexpr char probe_name[] = "BUTTERFLY";
     static constexpr auto census_target = &cshim_Butterfly_Dtor;
     using own = MAIN(Butterfly);
@@ -91,6 +119,11 @@ struct Cannon_row : UnitRow {
     using own = OwnSlots<MAIN(Cannon), Empty<OnPendingDestroy>>;
 };
 struct daObjMcWater_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjMcWater_c";
+    static constexpr UnitId ids[] = {{kProfileCastleWater, "CASTLE_WATER", true}};
+    static constexpr u32 size = kCastleWaterFactorySize;
+    using base = BgActorRoot;
+    using members = Members<Member<TextureTransformer, offsetof(daObjMcWater_c, texture)>>;
     static constexpr int words = 32;
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "CASTLE_WATER";
@@ -103,15 +136,29 @@ struct Door_row : UnitRow {
     using own = MAIN(Door);
 };
 struct daChScene_c_row : UnitRow {
+    static constexpr char class_name[] = "daChScene_c";
+    static constexpr UnitId ids[] = {{kProfileExit, "EXIT", true}};
+    static constexpr u32 size = kExitFactorySize;
+    using base = ActorRoot;
     static constexpr auto census_target = &cshim_daChScene_c_Dtor;
     using own = INIT_BEHAVIOR(daChScene_c);
 };
 struct Fish_row : UnitRow {
+    static constexpr char class_name[] = "Fish";
+    static constexpr UnitId ids[] = {{kProfileFish, "FISH", true}};
+    static constexpr u32 size = kFishFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<ModelAnim, offsetof(Fish, model)>>;
     static constexpr char probe_name[] = "FISH";
     static constexpr auto census_target = &cshim_Fish_Dtor;
     using own = MAIN(Fish);
 };
 struct daMcFlag_c_row : UnitRow {
+    static constexpr char class_name[] = "daMcFlag_c";
+    static constexpr UnitId ids[] = {{kProfileCastleFlag, "FLAG", true}};
+    static constexpr u32 size = kCastleFlagFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<ModelAnim, offsetof(daMcFlag_c, model)>>;
     static constexpr char probe_name[] = "FLAG";
     static constexpr auto census_target = &cshim_daMcFlag_c_Dtor;
     using own = OwnSlots<MAIN(daMcFlag_c), Empty<OnPendingDestroy>>;
@@ -122,6 +169,10 @@ struct CirropBro_row : UnitRow {
     using own = MAIN(CirropBro);
 };
 struct daObjMc_Metalnet_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjMc_Metalnet_c";
+    static constexpr UnitId ids[] = {{kProfileMetalNet, "METAL_NET", true}};
+    static constexpr u32 size = kMetalNetFactorySize;
+    using base = BgActorRoot;
     static constexpr int words = 32;
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "METAL_NET";
@@ -227,6 +278,23 @@ struct daTree_c_row : UnitRow {
                          Own<Behavior, &cshim_daTree_c_Behavior>, Own<Render, &tree_render_probe>>;
 };
 struct UnchainedGnarl_row : UnitRow {
+    static constexpr char class_name[] = "UnchainedGnarl";
+    static constexpr UnitId ids[] = {{kProfileUnchainedGnarl, "UNCHAINED_GNARL", true}};
+    static constexpr u32 size = kUnchainedGnarlFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<dCcAcPos_c, offsetof(UnchainedGnarl, cylinder)>,
+                            Member<dBgCh_Actr, offsetof(UnchainedGnarl, checker)>,
+                            Member<ModelAnim, offsetof(UnchainedGnarl, body)>,
+                            Member<Model, offsetof(UnchainedGnarl, links[0])>, Member<Model, offsetof(UnchainedGnarl, links[1])>,
+                            Member<Model, offsetof(UnchainedGnarl, links[2])>, Member<Model, offsetof(UnchainedGnarl, links[3])>,
+                            Member<Model, offsetof(UnchainedGnarl, links[4])>, Member<Model, offsetof(UnchainedGnarl, links[5])>,
+                            Member<ShadowModel, offsetof(UnchainedGnarl, linkShadows[0])>,
+                            Member<ShadowModel, offsetof(UnchainedGnarl, linkShadows[1])>,
+                            Member<ShadowModel, offsetof(UnchainedGnarl, linkShadows[2])>,
+                            Member<ShadowModel, offsetof(UnchainedGnarl, linkShadows[3])>,
+                            Member<ShadowModel, offsetof(UnchainedGnarl, linkShadows[4])>,
+                            Member<ShadowModel, offsetof(UnchainedGnarl, linkShadows[5])>,
+                            Member<ShadowModel, offsetof(UnchainedGnarl, bodyShadow)>>;
     static constexpr char probe_name[] = "UNCHAINED_GNARL";
     static constexpr auto census_target = &cshim_UnchainedGnarl_Dtor;
     using own = OwnSlots<MAIN(UnchainedGnarl), Own<OnAimedAtWithEgg, &cshim_UnchainedGnarl_OnAimedAtWithEgg>>;
@@ -260,6 +328,10 @@ struct StarCamera_row : UnitRow {
     using own = OwnSlots<Trapped<InitResources>, Trapped<CleanupResources>, Trapped<Behavior>, Trapped<Render>>;
 };
 struct daObjWaterfall_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjWaterfall_c";
+    static constexpr UnitId ids[] = {{kProfileWaterfallMist, "WATERFALL_MIST", true}};
+    static constexpr u32 size = kWaterfallMistFactorySize;
+    using base = ActorRoot;
     static constexpr auto census_target = &cshim_daObjWaterfall_c_Dtor;
     using own = OwnSlots<INIT_BEHAVIOR(daObjWaterfall_c), Empty<OnPendingDestroy>>;
 };
@@ -311,6 +383,23 @@ void cshim_PowerStar_Dtor(PowerStar* self) { HostingUnit<PowerStar_row>::destruc
 void seat_daObjPushblock_c() { base_tables_init(); }
 
 fBase_c* daObjBC_Switch_c_Create() { return HostingUnit<daObjBC_Switch_c_row>::create(); }
+// The castle grounds' classes, the level exit and the unchained biting ball:
+// their factories, and the destruction that runs their members last to first,
+// then their base.
+#define FACTORY_AND_DESTRUCTOR(Class)                                                   \
+    fBase_c* Class##_Create() { return HostingUnit<Class##_row>::create(); }            \
+    void cshim_##Class##_Dtor(Class* self) { HostingUnit<Class##_row>::destruct(self); }
+FACTORY_AND_DESTRUCTOR(daSetSE_c)
+FACTORY_AND_DESTRUCTOR(Bird)
+FACTORY_AND_DESTRUCTOR(Butterfly)
+FACTORY_AND_DESTRUCTOR(daObjMcWater_c)
+FACTORY_AND_DESTRUCTOR(daChScene_c)
+FACTORY_AND_DESTRUCTOR(Fish)
+FACTORY_AND_DESTRUCTOR(daMcFlag_c)
+FACTORY_AND_DESTRUCTOR(UnchainedGnarl)
+FACTORY_AND_DESTRUCTOR(daObjWaterfall_c)
+#undef FACTORY_AND_DESTRUCTOR
+fBase_c* daObjMc_Metalnet_c_Create() { return HostingUnit<daObjMc_Metalnet_c_row>::create(); }
 fBase_c* da1up_c_Create() { return HostingUnit<da1up_c_row>::create(); }
 // The members last to first, then the enemy base.
 void cshim_da1up_c_Dtor(da1up_c* self) { HostingUnit<da1up_c_row>::destruct(self); }

@@ -1,0 +1,73 @@
+// The butterflies (Butterfly, actor 336 "BUTTERFLY"): a small group that
+// hovers around its home and follows a player who comes close; and a trio
+// in which, once a player comes close, one turns into a one-up mushroom and
+// the others grow into homing bombs that hurt the player they touch.
+//
+// Parameter word: bits 0-3 the group size (an ordinary butterfly of n >= 2
+// spawns n - 1 more); bits 4-5 the kind (0 ordinary, 1 or 2 a trio leader);
+// bits 6-7 the form a trio member was given by its leader (1, 2 or 3).
+//
+// Start: the factory (the hosting row's, 1012 bytes) and InitResources.
+// Stop: CleanupResources gives back its files. State: the actor's own
+// fields. Game thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/actor.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+
+inline constexpr u16 kProfileButterfly = 336;
+inline constexpr u32 kButterflyFactorySize = 1012;
+inline constexpr u16 kButterflyModelFile = 1082, kButterflyAnimFile = 1083;
+
+enum ButterflyState : u32 {
+    kButterflySpawnGroup = 0, kButterflyIdle = 1, kButterflyFollow = 2, kButterflyReturnHome = 3,
+    kButterflyTrioStart = 4, kButterflyTrioFlutter = 5, kButterflyTransform = 6, kButterflyHomingBomb = 7,
+    kButterflyStates = 8,
+};
+// The trio's forms: the one-up, the bomb, the one that only flutters.
+inline constexpr u8 kFormOneUp = 1, kFormBomb = 2, kFormFlutter = 3;
+
+struct Butterfly : dActor_c {
+    ModelAnim model;
+    Model bomb;
+    ShadowModel shadow;
+    ShadowModel bombShadow;
+    dBgCh_Actr checker;
+    dCcAcPos_c cylinder;
+    Vec3 home;
+    fx32 formScale;
+    u32 state;
+    u32 timer;
+    u16 randomYaw;
+    u16 pulseAngle;
+    u8 form;       // 0 ordinary; the trio's 1-3
+    u8 visible;    // the butterfly shows (else the bomb)
+    u8 sway;       // the up-and-down counter, 0-100
+    u8 filesHeld;  // host bookkeeping: one bit per file taken
+
+    static s32 InitResources(Butterfly* b);
+    static s32 CleanupResources(Butterfly* b);
+    static s32 Behavior(Butterfly* b);
+    static s32 Render(Butterfly* b);
+
+    static void SpawnGroup(Butterfly* b);
+    static void Idle(Butterfly* b);
+    static void Follow(Butterfly* b);
+    static void ReturnHome(Butterfly* b);
+    static void TrioStart(Butterfly* b);
+    static void TrioFlutter(Butterfly* b);
+    static void Transform(Butterfly* b);
+    static void HomingBomb(Butterfly* b);
+
+    u32 Kind() const { return (param >> 4) & 3; }
+    // The vertical sway of the follow and return states.
+    void Sway();
+};
+static_assert(sizeof(Butterfly) <= kButterflyFactorySize);
+
+fBase_c* Butterfly_Create();

@@ -1,0 +1,132 @@
+#include "src/actors/castle/castle_scenery.h"
+
+#include "hal/cartridge/load_file.h"
+#include "hosting/image_band.h"
+#include "src/actors/castle/castle_services.h"
+#include "src/actors/common/level_exit_services.h"
+#include "src/camera/camera.h"
+#include "src/framework/actor_services.h"
+#include "src/framework/fx_math.h"
+#include "src/game_services.h"
+#include "src/particle/particle_manager.h"
+#include "src/save/save_data.h"
+#include "src/sound/sound_entries.h"
+
+namespace {
+
+struct AmbientWords {
+    u32 mute;
+};
+VX_IMAGE_BAND_OBJECT(AmbientWords, vornax_band_ambient_sound, 16);
+
+constexpr fx32 kOne = 4096;
+constexpr u32 kMistEffect = 36, kMistEffectLevel22 = 113, kMistEffectLevel33 = 235;
+constexpr u32 kScriptedSequences[3] = {50, 51, 52};
+constexpr u32 kLoopKind = 3;
+
+void flag_matrix(daMcFlag_c* f) {
+    Mtx43::LoadRotationY(&f->model.transform, f->rotation[1]);
+    f->model.transform.m[3][0] = f->position.x >> 3;
+    f->model.transform.m[3][1] = f->position.y >> 3;
+    f->model.transform.m[3][2] = f->position.z >> 3;
+}
+
+bool in_scripted_sequence() {
+    const u32 s = game_sequence_word();
+    for (u32 q : kScriptedSequences)
+        if (s == q) return true;
+    return false;
+}
+
+}  // namespace
+
+u32& ambient_sound_mute_word() { return vornax_band_ambient_sound.mute; }
+
+// ---- The flag ----
+
+s32 daMcFlag_c::InitResources(daMcFlag_c* f) {
+    if (SharedFilePtr* file = castle_file_handle(kCastleFlagModelFile)) {
+        if (void* data = SharedFilePtr::LoadBMD(file)) {
+            f->filesHeld |= 1;
+            Model::DoSetFile(&f->model, data, 1, -1);
+        }
+    }
+    if (SharedFilePtr* file = castle_file_handle(kCastleFlagAnimFile)) {
+        if (void* data = SharedFilePtr::LoadBCA(file)) {
+            f->filesHeld |= 2;
+            ModelAnim::SetAnim(&f->model, data, 0, kOne, 0);
+        }
+    }
+    flag_matrix(f);
+    return 1;
+}
+
+s32 daMcFlag_c::CleanupResources(daMcFlag_c* f) {
+    if (f->filesHeld & 1)
+        if (SharedFilePtr* file = castle_file_handle(kCastleFlagModelFile)) SharedFilePtr::Release(file);
+    if (f->filesHeld & 2)
+        if (SharedFilePtr* file = castle_file_handle(kCastleFlagAnimFile)) SharedFilePtr::Release(file);
+    f->filesHeld = 0;
+    return 1;
+}
+
+s32 daMcFlag_c::Behavior(daMcFlag_c* f) {
+    Animation::Advance(&f->model.anim);
+    flag_matrix(f);
+    return 1;
+}
+
+s32 daMcFlag_c::Render(daMcFlag_c* f) {
+    if (f->filesHeld & 1) ModelAnim::Render(&f->model, nullptr);
+    return 1;
+}
+
+// ---- The mist ----
+
+s32 daObjWaterfall_c::InitResources(daObjWaterfall_c* m) {
+    const s8 level = game_current_level();
+    m->effect = u16(level == 22 ? kMistEffectLevel22 : level == 33 ? kMistEffectLevel33 : kMistEffect);
+    return 1;
+}
+
+s32 daObjWaterfall_c::Behavior(daObjWaterfall_c* m) {
+    m->emitter = dPa_c::SpawnOrMove(m->emitter, m->effect, m->position.x, m->position.y, m->position.z, nullptr, nullptr);
+    return 1;
+}
+
+// ---- The ambient sound ----
+
+s32 daSetSE_c::InitResources(daSetSE_c* a) {
+    // In level 8 the point stands exactly where its exit does not.
+    if (game_current_level() == 8 && (level_exit_save_byte() == 1 || !SaveData::IsStarCollectedInLevel(8, 1)))
+        return 0;
+    a->param &= 0xF;
+    const bool opening_seen = save_record_view().event_words[2] & 0x80;
+    ambient_sound_mute_word() =
+        game_level_words().versus_mode != 0 || opening_seen || cutscene_script_running() ? 0 : 1;
+    return 1;
+}
+
+s32 daSetSE_c::Behavior(daSetSE_c* a) {
+    if (ambient_sound_mute_word() != 0) return 1;
+    const u32 slot = a->param & 0xF;
+    if (slot >= 1 && slot <= 4) {
+        if (in_scripted_sequence()) return 1;
+        const Camera* c = as_game_camera(game_current_camera());
+        if (c && (c->mFlags & kCamUnderWater)) return 1;
+    }
+    const AmbientSoundTable t = ambient_sound_ids();
+    if (!t.ids || slot >= t.count) return 1;
+    a->loop = Sound::PlayLoopingAt(a->loop, kLoopKind, t.ids[slot], &a->cameraPosition.x, 0);
+    return 1;
+}
+
+s32 cshim_daMcFlag_c_InitResources(daMcFlag_c* self) { return daMcFlag_c::InitResources(self); }
+s32 cshim_daMcFlag_c_CleanupResources(daMcFlag_c* self) { return daMcFlag_c::CleanupResources(self); }
+s32 cshim_daMcFlag_c_Behavior(daMcFlag_c* self) { return daMcFlag_c::Behavior(self); }
+s32 cshim_daMcFlag_c_Render(daMcFlag_c* self) { return daMcFlag_c::Render(self); }
+Model* model_member(daMcFlag_c* self) { return &self->model; }
+s32 cshim_daObjWaterfall_c_InitResources(daObjWaterfall_c* self) { return daObjWaterfall_c::InitResources(self); }
+s32 cshim_daObjWaterfall_c_Behavior(daObjWaterfall_c* self) { return daObjWaterfall_c::Behavior(self); }
+s32 cshim_daSetSE_c_InitResources(daSetSE_c* self) { return daSetSE_c::InitResources(self); }
+s32 cshim_daSetSE_c_Behavior(daSetSE_c* self) { return daSetSE_c::Behavior(self); }

@@ -1,0 +1,61 @@
+// Three small scenery actors: the waving flag of the castle grounds
+// (daMcFlag_c, actor 342 "FLAG"), the point that keeps a mist emitter running
+// (daObjWaterfall_c, actor 197 "WATERFALL_MIST"; the moat water places seven)
+// and the point that keeps a looping ambient sound playing (daSetSE_c, actor
+// 350 "AMBIENT_SOUND"; parameter bits 0-3 the sound slot).
+//
+// The ambient sounds play only while the game-wide mute word is 0: an
+// ambient-sound point sets it at its creation (1 in a single-player game with
+// no script running), a cutscene record clears it.
+//
+// Start: the factories (the hosting rows', 312, 220 and 216 bytes) and
+// InitResources. Stop: the flag gives back its model and animation files.
+// State: the actors' own fields; the mute word in an image band. Game thread
+// only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/actor.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+
+inline constexpr u16 kProfileCastleFlag = 342, kProfileWaterfallMist = 197, kProfileAmbientSound = 350;
+inline constexpr u32 kCastleFlagFactorySize = 312, kWaterfallMistFactorySize = 220, kAmbientSoundFactorySize = 216;
+inline constexpr u16 kCastleFlagModelFile = 1677, kCastleFlagAnimFile = 1678;
+
+struct daMcFlag_c : dActor_c {
+    ModelAnim model;
+    u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the animation
+
+    static s32 InitResources(daMcFlag_c* flag);
+    static s32 CleanupResources(daMcFlag_c* flag);
+    static s32 Behavior(daMcFlag_c* flag);
+    static s32 Render(daMcFlag_c* flag);
+};
+static_assert(sizeof(daMcFlag_c) <= kCastleFlagFactorySize);
+
+struct daObjWaterfall_c : dActor_c {
+    u16 effect;
+    u16 pad;
+    u32 emitter;
+
+    static s32 InitResources(daObjWaterfall_c* mist);
+    static s32 Behavior(daObjWaterfall_c* mist);
+};
+static_assert(sizeof(daObjWaterfall_c) <= kWaterfallMistFactorySize);
+
+struct daSetSE_c : dActor_c {
+    u32 loop;  // the looping sound's handle, kept from frame to frame
+
+    static s32 InitResources(daSetSE_c* point);
+    static s32 Behavior(daSetSE_c* point);
+};
+static_assert(sizeof(daSetSE_c) <= kAmbientSoundFactorySize);
+
+// The game-wide ambient-sound mute word: the sounds play while it is 0.
+u32& ambient_sound_mute_word();
+
+fBase_c* daMcFlag_c_Create();
+fBase_c* daObjWaterfall_c_Create();
+fBase_c* daSetSE_c_Create();

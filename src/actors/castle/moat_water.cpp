@@ -1,0 +1,160 @@
+#include "src/actors/castle/moat_water.h"
+
+#include "hal/cartridge/load_file.h"
+#include "hosting/image_band.h"
+#include "src/actors/castle/castle_scenery.h"
+#include "src/actors/castle/castle_services.h"
+#include "src/collision/bgw.h"
+#include "src/framework/actor_services.h"
+#include "src/framework/process_create.h"
+#include "src/game_services.h"
+#include "src/models/model.h"
+#include "src/save/save_data.h"
+
+namespace {
+
+struct WaterWords {
+    fx32 height;
+};
+VX_IMAGE_BAND_OBJECT(WaterWords, vornax_band_castle_water, 16);
+
+constexpr fx32 kOne = 4096, kDrainedHeight = -0x2BC000, kBelowSurface = 0x64000;
+constexpr u32 kStarRuleStars = 150;
+constexpr u16 kNoSlot = 0xFFFF;
+
+// The waterfall's mists, in whole units: the full moat's, the drained moat's
+// and the versus arena's.
+constexpr s16 kMists[3][kMoatMists][3] = {
+    {{-5810, -90, -2550}, {-5600, -90, -2770}, {-5440, -90, -3010}, {-5290, -90, -3260},
+     {-5200, -90, -3530}, {-5150, -90, -3820}, {-5150, -90, -4110}},
+    {{-5420, -800, -2430}, {-5200, -800, -2630}, {-5030, -800, -2860}, {-4900, -800, -3120},
+     {-4780, -800, -3380}, {-4780, -800, -3490}, {-4760, -800, -3670}},
+    {{-5330, -1070, -2400}, {-5130, -1070, -2610}, {-4970, -1070, -2840}, {-4850, -1070, -3090},
+     {-4740, -1070, -3340}, {-4710, -1070, -3610}, {-4750, -1070, -3890}},
+};
+
+bool versus() { return game_level_words().versus_mode != 0; }
+Model* model_of(dBgActor_c* a) { return reinterpret_cast<Model*>(a->model); }
+
+// The model from its file (held in bit 0) and the mesh from its collision
+// file (bit 1); false when the mesh's file was refused.
+bool take_files(dBgActor_c* a, BgActorFiles* files, u16 model_id, u16 kcl_id, const ClpsTable* clps, s32 polygon_id,
+                u8* held) {
+    files->model = castle_file_handle(model_id);
+    files->kcl = castle_file_handle(kcl_id);
+    files->clps = clps;
+    if (files->model)
+        if (void* data = SharedFilePtr::LoadBMD(files->model.get())) {
+            Model::DoSetFile(model_of(a), data, 1, polygon_id);
+            *held |= 1;
+        }
+    dBgActor_c::UpdateModelMatrix(a);
+    dBgActor_c::UpdateClsnTransform(a);
+    return files->kcl && dBgActor_c_TakeMesh(a, files, kOne, held);
+}
+
+void unregister(dBgActor_c* a) {
+    if (dBgW::IsRegistered(&a->mesh)) dBgW::Unregister(&a->mesh);
+}
+
+// The handles each class's files come from (read through 32-bit words).
+BgActorFiles g_water_files, g_grate_files;
+
+}  // namespace
+
+fx32& castle_water_height() { return vornax_band_castle_water.height; }
+bool moat_drained() { return save_record_view().event_words[2] & kMoatDrainedBit; }
+
+// ---- The water ----
+
+s32 daObjMcWater_c::InitResources(daObjMcWater_c* w) {
+    if (!versus() && moat_drained()) w->position.y = kDrainedHeight;
+    if (!take_files(w, &g_water_files, kCastleWaterModelFile, kCastleWaterKclFile, moat_water_attributes(), 20,
+                    &w->filesHeld))
+        return 0;
+    if (void* anim = moat_water_texture_animation()) {
+        if (w->filesHeld & 1) TextureTransformer::BindMaterials(model_of(w)->data.file.get(), anim);
+        TextureTransformer::SetAnim(&w->texture, anim, 0, kOne, 0);
+    }
+    dBgW::Register(&w->mesh, w);
+    fx32& height = castle_water_height();
+    if (w->position.y - kBelowSurface < height) height = w->position.y - kBelowSurface;
+
+    // A versus arena's water east of the middle has no mists.
+    int set = 0;
+    if (versus()) {
+        if (w->position.x > 0) return 1;
+        set = 2;
+    } else if (moat_drained()) {
+        set = 1;
+    }
+    for (const auto& p : kMists[set]) {
+        const Vec3 at = {fx32(p[0]) * kOne, fx32(p[1]) * kOne, fx32(p[2]) * kOne};
+        Actor::Spawn(kProfileWaterfallMist, 0, &at, nullptr, w->area, kNoSlot);
+    }
+    return 1;
+}
+
+s32 daObjMcWater_c::CleanupResources(daObjMcWater_c* w) {
+    unregister(w);
+    dBgActor_c_ReleaseFiles(&g_water_files, &w->filesHeld);
+    return 1;
+}
+
+s32 daObjMcWater_c::Behavior(daObjMcWater_c* w) {
+    w->texture.anim.speed = kOne;
+    Animation::Advance(&w->texture.anim);
+    return 1;
+}
+
+s32 daObjMcWater_c::Render(daObjMcWater_c* w) {
+    if (!(w->filesHeld & 1)) return 1;
+    TextureTransformer::ApplyFrame(&w->texture, &model_of(w)->data);
+    Model::Render(model_of(w), nullptr);
+    return 1;
+}
+
+// ---- The grate ----
+
+s32 daObjMc_Metalnet_c::InitResources(daObjMc_Metalnet_c* g) {
+    if (!take_files(g, &g_grate_files, kMetalNetModelFile, kMetalNetKclFile, metal_grate_attributes(), -1,
+                    &g->filesHeld))
+        return 0;
+    if (versus()) return 1;
+    if ((g->param & 0xFF) == 0xFF) return moat_drained() ? 0 : 1;
+    return NumStars() < kStarRuleStars ? 1 : 0;
+}
+
+s32 daObjMc_Metalnet_c::CleanupResources(daObjMc_Metalnet_c* g) {
+    unregister(g);
+    dBgActor_c_ReleaseFiles(&g_grate_files, &g->filesHeld);
+    return 1;
+}
+
+s32 daObjMc_Metalnet_c::Behavior(daObjMc_Metalnet_c* g) {
+    dBgActor_c::UpdateModelMatrix(g);
+    dBgActor_c::UpdateClsnTransform(g);
+    if (!versus())
+        dBgActor_c::UpdateClsnByRange(g, 0, 0);
+    else if (!dBgW::IsRegistered(&g->mesh))
+        dBgW::Register(&g->mesh, g);
+    return 1;
+}
+
+s32 daObjMc_Metalnet_c::Render(daObjMc_Metalnet_c* g) {
+    if (g->filesHeld & 1) Model::Render(model_of(g), nullptr);
+    return 1;
+}
+
+s32 cshim_daObjMcWater_c_InitResources(daObjMcWater_c* self) { return daObjMcWater_c::InitResources(self); }
+s32 cshim_daObjMcWater_c_CleanupResources(daObjMcWater_c* self) { return daObjMcWater_c::CleanupResources(self); }
+s32 cshim_daObjMcWater_c_Behavior(daObjMcWater_c* self) { return daObjMcWater_c::Behavior(self); }
+s32 cshim_daObjMcWater_c_Render(daObjMcWater_c* self) { return daObjMcWater_c::Render(self); }
+Model* model_member(daObjMcWater_c* self) { return model_of(self); }
+s32 cshim_daObjMc_Metalnet_c_InitResources(daObjMc_Metalnet_c* self) { return daObjMc_Metalnet_c::InitResources(self); }
+s32 cshim_daObjMc_Metalnet_c_CleanupResources(daObjMc_Metalnet_c* self) {
+    return daObjMc_Metalnet_c::CleanupResources(self);
+}
+s32 cshim_daObjMc_Metalnet_c_Behavior(daObjMc_Metalnet_c* self) { return daObjMc_Metalnet_c::Behavior(self); }
+s32 cshim_daObjMc_Metalnet_c_Render(daObjMc_Metalnet_c* self) { return daObjMc_Metalnet_c::Render(self); }
+Model* model_member(daObjMc_Metalnet_c* self) { return model_of(self); }

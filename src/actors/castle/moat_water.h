@@ -1,0 +1,56 @@
+// The castle grounds' moat: its water surface (daObjMcWater_c, actor 338
+// "CASTLE_WATER"), with an animated texture and a collision mesh, that sits
+// 700.0 down once the moat is drained, tells the other actors how high the
+// water stands and places the waterfall's seven mists; and the metal grate
+// (daObjMc_Metalnet_c, actor 339 "METAL_NET"), a mesh that stands only while
+// its rule holds (parameter low byte 0xFF: while the moat is full; else
+// while fewer than 150 stars are collected; always in versus).
+//
+// Start: the factories (the hosting rows', 824 and 800 bytes) and
+// InitResources. Stop: CleanupResources takes the mesh out and gives back
+// the model and collision files. State: the actors' own fields; the water
+// height in an image band. Game thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/bg_actor.h"
+#include "src/models/animation.h"
+
+struct fBase_c;
+
+inline constexpr u16 kProfileCastleWater = 338, kProfileMetalNet = 339;
+inline constexpr u32 kCastleWaterFactorySize = 824, kMetalNetFactorySize = 800;
+inline constexpr u16 kCastleWaterModelFile = 1683, kCastleWaterKclFile = 1684;
+inline constexpr u16 kMetalNetModelFile = 1681, kMetalNetKclFile = 1682;
+inline constexpr u32 kMoatDrainedBit = 0x80000;  // of save word 2
+inline constexpr u32 kMoatMists = 7;
+
+struct daObjMcWater_c : dBgActor_c {
+    TextureTransformer texture;
+    u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the collision file
+
+    static s32 InitResources(daObjMcWater_c* water);
+    static s32 CleanupResources(daObjMcWater_c* water);
+    static s32 Behavior(daObjMcWater_c* water);
+    static s32 Render(daObjMcWater_c* water);
+};
+static_assert(sizeof(daObjMcWater_c) <= kCastleWaterFactorySize);
+
+struct daObjMc_Metalnet_c : dBgActor_c {
+    u8 filesHeld;
+
+    static s32 InitResources(daObjMc_Metalnet_c* grate);
+    static s32 CleanupResources(daObjMc_Metalnet_c* grate);
+    static s32 Behavior(daObjMc_Metalnet_c* grate);
+    static s32 Render(daObjMc_Metalnet_c* grate);
+};
+static_assert(sizeof(daObjMc_Metalnet_c) <= kMetalNetFactorySize);
+
+// The height of the water that the fish schools stay below (the moat lowers
+// it to its own height less 100.0).
+fx32& castle_water_height();
+// Whether the moat has been drained (bit 0x80000 of save word 2).
+bool moat_drained();
+
+fBase_c* daObjMcWater_c_Create();
+fBase_c* daObjMc_Metalnet_c_Create();

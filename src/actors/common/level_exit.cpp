@@ -1,0 +1,155 @@
+#include "src/actors/common/level_exit.h"
+
+#include <cstdio>
+
+#include "hosting/message/message_services.h"
+#include "src/actors/common/level_exit_services.h"
+#include "src/camera/camera.h"
+#include "src/fader/fader.h"
+#include "src/framework/scene.h"
+#include "src/player/player.h"
+#include "src/player/player_entries.h"
+#include "src/save/save_data.h"
+#include "src/save/save_data_services.h"
+#include "src/stage/stage_words.h"
+
+namespace {
+
+constexpr fx32 kHalfWidthUnit = 0x32000, kHeightUnit = 0x64000, kPitchlessDrop = 0x32000, kPitchlessGrow = 0x64000;
+constexpr fx32 kLevel32HalfWidth = 0x2BC0000, kLevel32Height = 0x3200000, kLevel34Size = 0x3E80000;
+constexpr fx32 kLevel18Shift = 0x802000, kWalkInFloor = -0x300000, kWalkInStep = 0x20000;
+constexpr fx32 kKindOneAbove = 0x60000, kKindTwoFrom = 0x100001, kPipeNear = 0x12C000;
+constexpr u16 kProfileWarpPipe = 298, kWhiteFade = 0x7fff;
+constexpr u8 kSpecialEntering = 6, kSpecialLeaving = 7;
+constexpr int kWipeLeaving = 6, kWipePitched = 5;
+constexpr u32 kSoundPipe = 22, kSoundWalk = 30, kSoundLevel13 = 30, kSoundOther = 25;
+
+Player* local_player() {
+    return static_cast<Player*>(game_player_actor(stage_words().localPlayer & 3));
+}
+
+void white_fade() {
+    Scene::SetDefaultFader();
+    default_fader()->fadeKind = kWhiteFade;
+}
+
+void script_camera() {
+    if (Camera* c = as_game_camera(game_current_camera())) Camera::EnterScriptMode(c);
+}
+
+// A dying player cannot leave through an exit.
+bool blocks_exit(const Player* p) { return Player::IsInState(p, ST_DEAD_HIT) || Player::IsInState(p, ST_DEAD_PIT); }
+
+}  // namespace
+
+Vec3 daChScene_c::ToBox(const Vec3& world) const {
+    Vec3 local;
+    Vec3::MulMtx43(&world, &toBox, &local);
+    return local;
+}
+
+bool daChScene_c::Fire() {
+    // The destination is the level data's (a mod may place any word): a level
+    // the game's level table does not hold is never requested.
+    const GameByteTable levels = game_level_course_table();
+    const s8 level = TargetLevel();
+    if (Refused()) return false;
+    if (level < 0 || !levels.bytes || u32(level) >= levels.count) {
+        std::fprintf(stderr, "[exit] level %d is not one of the game's %u levels: the exit does nothing\n", int(level),
+                     unsigned(levels.bytes ? levels.count : 0));
+        Refused() = 1;
+        return false;
+    }
+    level_exit_kind_byte() = ExitKind();
+    LoadLevelWithReturnRule(level, Entrance(), 255, 0, ReturnArgument());
+    return true;
+}
+
+s32 daChScene_c::InitResources(daChScene_c* e) {
+    const s8 here = game_current_level();
+    if (here == 8 && level_exit_save_byte() != 1 && SaveData::IsStarCollectedInLevel(8, 1)) return 0;
+    if (e->TargetLevel() == 18 && SaveData::IsStarCollectedInLevel(18, 1)) e->position.x += kLevel18Shift;
+    if (here == 32) {
+        e->classVector.x = kLevel32HalfWidth;
+        e->classVector.y = kLevel32Height;
+    } else if (here == 34) {
+        e->classVector.x = e->classVector.y = kLevel34Size;
+    } else {
+        e->classVector.x = fx32((e->param & 0xF) + 1) * kHalfWidthUnit;
+        e->classVector.y = fx32(((e->param >> 4) & 0xF) + 1) * kHeightUnit;
+    }
+    if (e->rotation[0] == 0) {
+        e->position.y -= kPitchlessDrop;
+        e->classVector.x += kPitchlessGrow;
+        e->classVector.y += kPitchlessGrow;
+    }
+    // The box frame: at the position, turned by minus the yaw, then by minus
+    // the pitch; what the behaviour keeps is its inverse.
+    Matrix4x3 frame;
+    Mtx43::LoadTranslation(&frame, e->position.x, e->position.y, e->position.z);
+    Mtx43::RotateY(&frame, u16(-e->rotation[1]));
+    Mtx43::RotateX(&frame, u16(-e->rotation[0]));
+    Mtx43::Inverse(&frame, &e->toBox);
+    e->position.y += e->classVector.y / 2;
+    return 1;
+}
+
+s32 daChScene_c::Behavior(daChScene_c* e) {
+    Player* p = local_player();
+    if (!p) return 1;
+    const bool pending = pending_level().pendingLevel >= 0;
+    Vec3 local = e->ToBox(p->position);
+    if (e->walkInDepth) {
+        if (e->walkInDepth > local.z || local.z < kWalkInFloor) {
+            // Back to the walk-in's depth, through the box frame.
+            Matrix4x3 frame;
+            Mtx43::Inverse(&e->toBox, &frame);
+            local.z = e->walkInDepth;
+            Vec3::MulMtx43(&local, &frame, &p->position);
+        }
+        e->walkInDepth -= kWalkInStep;
+        if (e->walkInDepth < kWalkInFloor) {
+            e->walkInDepth = kWalkInFloor;
+            if (!pending && e->Fire()) white_fade();
+        }
+    } else if (!pending && !blocks_exit(p)) {
+        const bool inside = (local.x >= 0 ? local.x : -local.x) <= e->classVector.x && local.y >= 0 &&
+                            local.y <= e->classVector.y;
+        // z = 0 counts as the positive side.
+        if (inside && (local.z < 0) != (e->classVector.z < 0)) {
+            e->ExitKind() = local.y >= kKindTwoFrom ? 2 : local.y > kKindOneAbove ? 1 : 0;
+            u32 sound = 0;
+            if (cshim_Player_IsSpecialStateKind(p, kSpecialLeaving)) {
+                if (e->Fire()) {
+                    InstallStageWipeAtStart(kWipeLeaving);
+                    script_camera();
+                }
+            } else {
+                Player::StartPickupState(p, kSpecialEntering, -1, false);
+                if (e->rotation[0] != 0) {
+                    if (e->Fire()) {
+                        InstallStageWipeAtStart(kWipePitched);
+                        script_camera();
+                    }
+                    const dActor_c* pipe = dActor_c::FindWithActorId(kProfileWarpPipe, nullptr);
+                    if (pipe && Vec3::Dist(&pipe->position, &e->position) <= kPipeNear)
+                        sound = kSoundPipe;
+                    else
+                        sound = pending_level().pendingLevel == 13 ? kSoundLevel13 : kSoundOther;
+                } else {
+                    const s8 target = e->TargetLevel();
+                    if ((target == 27 || target == 18) && e->Fire()) white_fade();
+                    e->walkInDepth = local.z;
+                    Camera_FocusOnObject(e);
+                    sound = kSoundWalk;
+                }
+            }
+            if (sound) Sound::PlayBank2(sound);
+        }
+    }
+    e->classVector.z = local.z;
+    return 1;
+}
+
+s32 cshim_daChScene_c_InitResources(daChScene_c* self) { return daChScene_c::InitResources(self); }
+s32 cshim_daChScene_c_Behavior(daChScene_c* self) { return daChScene_c::Behavior(self); }

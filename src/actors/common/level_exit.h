@@ -1,0 +1,52 @@
+// The level exit (daChScene_c, actor 349 "EXIT"): an invisible box in a
+// level. When the local player walks through its front plane the game leaves
+// for the level, entrance and return level of the box's parameter word, with
+// a wipe, a walk-in or a white fade by how the box was placed. No model.
+//
+// Parameter word: bits 0-3 half-width ((n + 1) x 50.0), bits 4-7 height
+// ((m + 1) x 100.0), bits 8-15 the return level argument, bits 16-23 the
+// entrance, bits 24-31 the target level.
+//
+// The actor's scale words hold the box: x the half-width, y the height, z the
+// player's side of the front plane last frame (its local z).
+//
+// Start: the factory (the hosting row's, 260 bytes, zero-filled) and
+// InitResources. Stop: nothing held. State: the actor's own fields. Game
+// thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/actor.h"
+#include "src/framework/fx_math.h"
+#include "src/level/level_objects.h"
+
+struct fBase_c;
+struct Player;
+
+inline constexpr u32 kExitFactorySize = 260;
+
+// The exit kind (0 walked, 1 above 96.0, 2 above 256.0) lies in the actor's
+// first class byte, the host's note that the destination was refused in the
+// second.
+struct daChScene_c : dActor_c {
+    fx32 walkInDepth;  // local z the walk-in pushes the player to; 0 none
+    Matrix4x3 toBox;   // world to box space
+
+    static s32 InitResources(daChScene_c* exit);
+    static s32 Behavior(daChScene_c* exit);
+
+    // The level this box sends the player to, its entrance and return argument.
+    u8& ExitKind() { return classBytes[0]; }
+    u8& Refused() { return classBytes[1]; }
+    s8 TargetLevel() const { return s8(param >> 24); }
+    u8 Entrance() const { return u8(param >> 16); }
+    u8 ReturnArgument() const { return u8(param >> 8); }
+    // The player's position in box space.
+    Vec3 ToBox(const Vec3& world) const;
+    // Sends the game to the box's destination (a destination outside the
+    // game's tables is refused with one line; nothing changes).
+    bool Fire();
+};
+static_assert(sizeof(daChScene_c) <= kExitFactorySize);
+
+fBase_c* daChScene_c_Create();

@@ -1,0 +1,269 @@
+#include "src/actors/enemy/unchained_gnarl.h"
+
+#include "hal/cartridge/load_file.h"
+#include "hal/sdat/sound_game_services.h"
+#include "src/actors/common/power_star.h"
+#include "src/actors/common/star_services.h"
+#include "src/actors/enemy/unchained_gnarl_services.h"
+#include "src/files/shared_file.h"
+#include "src/framework/fx_math.h"
+#include "src/framework/process_create.h"
+#include "src/game_services.h"
+#include "src/player/player.h"
+
+namespace {
+
+constexpr fx32 kOne = 4096, kFall = -0x2000, kMaxFall = -0x3C000, kRadius = 0xAA000, kHeight = 0x140000;
+constexpr fx32 kAboveStart = 0x64000, kScaleBack = 0x500, kStunScale = 0x2000, kHopSpeed = 0x14000;
+constexpr fx32 kCrawlSpeed = 0x17000, kLineAbove = 0xA000, kLineBelow = 0xB8000, kPointReached = 0x190000;
+constexpr fx32 kAttachBehind = 0xFA000, kLinkGap = 0x32000, kWave = 10 * 4096, kFloorBelow = 0xC8000;
+constexpr fx32 kCoinRise = 4 * 4096, kBodyShadowRadius = 0x15E000, kShadowDepth = 0x1F4000, kLinkShadowRadius = 0x78000;
+constexpr u32 kCylinderFlags = 0x200004, kAttack = 0x6010, kStunFlags = 0x4000 | 0x10, kEggFlag = 0x2000;
+constexpr u16 kProfileDinnetEgg = 9, kProfileCoin = 288, kNoSlot = 0xFFFF;
+constexpr u16 kStunFrames = 90, kCoinEvery = 200;
+constexpr u32 kLandSound = 57, kCoinSound = 58;
+constexpr u8 kHeldShared = 0x80;
+
+fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b) >> 12); }
+bool versus() { return game_level_words().versus_mode != 0; }
+
+void approach(fx32* v, fx32 target, fx32 step) {
+    if (*v < target) *v = *v + step > target ? target : *v + step;
+    else if (*v > target) *v = *v - step < target ? target : *v - step;
+}
+
+void load(SharedFilePtr* f, bool model, u8 bit, u8* held) {
+    if (f && (model ? SharedFilePtr::LoadBMD(f) : SharedFilePtr::Load(f))) *held |= bit;
+}
+
+}  // namespace
+
+// ---- Set-up and clean-up ----
+
+s32 UnchainedGnarl::InitResources(UnchainedGnarl* g) {
+    const GnarlFiles* files = gnarl_files();
+    if (files) {
+        load(files->body, true, 1, &g->filesHeld);
+        load(files->link, true, 2, &g->filesHeld);
+        load(files->anims[0], false, 4, &g->filesHeld);
+        load(files->anims[1], false, 8, &g->filesHeld);
+        load(files->shadow, false, 16, &g->filesHeld);
+    }
+    LoadSharedBlockModels();
+    g->filesHeld |= kHeldShared;
+    if (g->filesHeld & 1) Model::DoSetFile(&g->body, files->body->data.get(), 1, -1);
+    for (int i = 0; i < kGnarlLinks; ++i) {
+        if (g->filesHeld & 2) Model::DoSetFile(&g->links[i], files->link->data.get(), 1, -1);
+        ShadowModel::InitCylinder(&g->linkShadows[i]);
+    }
+    ShadowModel::InitCylinder(&g->bodyShadow);
+
+    const u8 index = u8(g->param);
+    g->pathIndex = index == 0xFF ? 0 : index;
+    g->starId = u8((g->param >> 8) & 0xF);
+    g->path.path = level_path_record(g->pathIndex);
+    g->pointCount = PathPtr::NumPoints(&g->path);
+    g->gravity = kFall;
+    g->terminalVelocity = kMaxFall;
+    const Vec3* offset = gnarl_cylinder_offset();
+    const Vec3 none = {0, 0, 0};
+    dCcAcPos_c::InitWithOwner(&g->cylinder, g, offset ? offset : &none, kRadius, kHeight, kCylinderFlags, kAttack);
+    g->motionAngle[1] = g->targetYaw = g->rotation[1];
+    g->classBytes[0] = 31;
+    g->classBytes[1] = 3;
+    g->rewardId = 0;
+    for (Vec3& p : g->linkPos) p = g->position;
+    g->coinTimer = kCoinEvery;
+    // Point 1 where the path has it; a path of one point has only its first,
+    // and a path of none leaves the ball where it was placed.
+    g->point = g->pointCount > 1 ? 1 : 0;
+    if (g->pointCount > 0 && PathPtr::GetPoint(&g->path, &g->position, u32(g->point))) g->position.y += kAboveStart;
+    g->classVector = {kOne, kOne, kOne};
+    Enter(g);
+    return 1;
+}
+
+s32 UnchainedGnarl::CleanupResources(UnchainedGnarl* g) {
+    if (const GnarlFiles* files = gnarl_files()) {
+        SharedFilePtr* held[5] = {files->body, files->link, files->anims[0], files->anims[1], files->shadow};
+        for (int i = 0; i < 5; ++i)
+            if ((g->filesHeld & (1 << i)) && held[i]) SharedFilePtr::Release(held[i]);
+    }
+    if (g->filesHeld & kHeldShared) ReleaseSharedBlockModels();
+    g->filesHeld = 0;
+    return 1;
+}
+
+// ---- The state ----
+
+void UnchainedGnarl::Enter(UnchainedGnarl* g) {
+    if (const GnarlFiles* files = gnarl_files())
+        if ((g->filesHeld & 4) && files->anims[0]) ModelAnim::SetAnim(&g->body, files->anims[0]->data.get(), 0, kOne, 0);
+}
+
+void UnchainedGnarl::UpdateChain() {
+    Matrix4x3 turn;
+    MakeRotationMtxZYX(&turn, rotation[0], rotation[1], rotation[2]);
+    const Vec3 back = {0, 0, -kAttachBehind};
+    Vec3 attach;
+    Vec3::MulMtx43(&back, &turn, &attach);
+    Vec3::Add(&attach, &attach, &position);
+    for (int i = 0; i < kGnarlLinks; ++i) {
+        const Vec3& prev = i == 0 ? attach : linkPos[i - 1];
+        const Vec3 old = linkPos[i];
+        Vec3 dir = {old.x - prev.x, old.y - prev.y, old.z - prev.z};
+        // A link lying on the one before it hangs straight behind the body.
+        if (!Vec3_NormalizeIfNonZero(&dir)) {
+            const Vec3 straight = {0, 0, -kOne};
+            Vec3::MulMtx43(&straight, &turn, &dir);
+        }
+        Vec3 at = {prev.x + mul(dir.x, kLinkGap), prev.y + mul(dir.y, kLinkGap), prev.z + mul(dir.z, kLinkGap)};
+        at.y += -mul(sin_of(u16(u32(chainCounter) * 4096 + u32(i) * 8192)), kWave);
+        if (at.y < linkFloor[i]) at.y = linkFloor[i];
+        linkPos[i] = at;
+        linkVel[i] = {mul(at.x - old.x, 3000), mul(at.y - old.y, 3000), mul(at.z - old.z, 3000)};
+        const fx32 floor = position.y - kFloorBelow;
+        linkFloor[i] = at.y - floor > kFloorBelow ? at.y : floor;
+    }
+    ++chainCounter;
+}
+
+void UnchainedGnarl::KeepReward() {
+    if (rewardDone) return;
+    const Vec3& end = linkPos[kGnarlLinks - 1];
+    if (!rewardId) {
+        dActor_c* star;
+        if (versus()) {
+            const u32 p = u32(starId) | 0x30;
+            star = static_cast<dActor_c*>(Actor::Spawn(kProfileStar, p, &end, nullptr, area, kNoSlot));
+            Actor::Spawn(kProfileStarMarker, p, &end, nullptr, area, kNoSlot);
+        } else {
+            star = static_cast<dActor_c*>(Actor::Spawn(kProfileSilverStarActor, 0, &end, nullptr, area, kNoSlot));
+        }
+        if (star) rewardId = star->serialId;
+        else rewardDone = 1;
+        return;
+    }
+    dActor_c* star = dActor_c::FindWithUniqueId(rewardId);
+    const bool kept = star && (star->profileId == kProfileStar || star->profileId == kProfileSilverStarActor) &&
+                      static_cast<PowerStar*>(star)->state != kStarPickedUp;
+    if (kept) {
+        star->position = end;
+    } else {
+        rewardId = 0;
+        rewardDone = 1;
+    }
+}
+
+void UnchainedGnarl::Tick(UnchainedGnarl* g) {
+    g->body.anim.speed = kOne;
+    Animation::Advance(&g->body.anim);
+    g->UpdateChain();
+    const Vec3 none = {0, 0, 0};
+    dCcAcPos_c::UpdatePos(&g->cylinder, gnarl_cylinder_offset() ? gnarl_cylinder_offset() : &none);
+    if (g->cylinder.hitFlags) {
+        dActor_c* who = dActor_c::FindWithUniqueId(g->cylinder.hitOwnerId);
+        const bool egg = who && who->profileId == kProfileDinnetEgg && (g->cylinder.hitFlags & kEggFlag);
+        if ((g->cylinder.hitFlags & kStunFlags) || egg) {
+            g->classVector = {kStunScale, kStunScale, kStunScale};
+            g->stunTimer = kStunFrames;
+        } else if (who && who->profileId == kPlayerProfile && !static_cast<Player*>(who)->mTextureForm) {
+            Player::Hurt(static_cast<Player*>(who), &g->position, 2, 0xC000, 1, 0, 1);
+        }
+    }
+    g->KeepReward();
+}
+
+// ---- The frame ----
+
+bool UnchainedGnarl::GroundHit() {
+    dBgCh_Lin line;
+    const Vec3 from = {position.x, position.y + kLineAbove, position.z};
+    const Vec3 to = {position.x, position.y - kLineBelow, position.z};
+    dBgCh_Lin::SetLine(&line, &from, &to, this);
+    return dBgCh_Lin::Check(&line) != 0;
+}
+
+void UnchainedGnarl::FollowPath() {
+    if (pointCount <= 0) return;
+    Vec3 target;
+    if (point >= pointCount) point = 0;
+    if (!PathPtr::GetPoint(&path, &target, u32(point))) return;
+    if (Vec3::Dist(&position, &target) <= kPointReached) {
+        point = point + 1 >= pointCount ? 0 : point + 1;
+        if (!PathPtr::GetPoint(&path, &target, u32(point))) return;
+    }
+    targetYaw = u16(Vec3_HorzAngle(&position, &target));
+    ApproachAngle(&motionAngle[1], targetYaw, 16, 32, 1280);
+    rotation[1] = motionAngle[1];
+}
+
+void UnchainedGnarl::UpdateMatrices() {
+    Mtx43::LoadTranslation(&body.transform, position.x >> 3, position.y >> 3, position.z >> 3);
+    Mtx43::RotateZYX(&body.transform, rotation[0], rotation[1], rotation[2]);
+    dActor_c::UpdateShadow(this, &bodyShadow, &body.transform, kBodyShadowRadius, kShadowDepth, 15);
+    const Matrix4x3* orientation = gnarl_link_orientation();
+    for (int i = 0; i < kGnarlLinks; ++i) {
+        Matrix4x3& m = links[i].transform;
+        if (orientation) m = *orientation;
+        else Mtx43::LoadScale(&m, kOne, kOne, kOne);
+        m.m[3][0] = linkPos[i].x >> 3;
+        m.m[3][1] = linkPos[i].y >> 3;
+        m.m[3][2] = linkPos[i].z >> 3;
+        dActor_c::UpdateShadow(this, &linkShadows[i], &m, kLinkShadowRadius, kShadowDepth, 15);
+    }
+}
+
+s32 UnchainedGnarl::Behavior(UnchainedGnarl* g) {
+    if (g->coinTimer) --g->coinTimer;
+    if (g->soundTimer) --g->soundTimer;
+    if (g->stunTimer) {
+        --g->stunTimer;
+        approach(&g->classVector.x, kOne, kScaleBack);
+        approach(&g->classVector.y, kOne, kScaleBack);
+        approach(&g->classVector.z, kOne, kScaleBack);
+        g->UpdateMatrices();
+        g->horzSpeed = 0;
+        g->Move(nullptr);
+        if (g->GroundHit()) g->terminalVelocity = 0;
+        dCc_c::ClearHits(&g->cylinder);
+    } else {
+        g->terminalVelocity = kMaxFall;
+        Tick(g);
+        g->horzSpeed = kCrawlSpeed;
+        g->Move(nullptr);
+        if (g->GroundHit()) {
+            if (!g->soundTimer) Sound::PlayBank3(kLandSound, &g->cameraPosition.x);
+            g->velocity.y = kHopSpeed;
+            dBgCh_Actr::Check(&g->checker);
+            if (versus() && !g->coinTimer) {
+                const u16 rotation[3] = {0, u16(g->point ? 0x10000 / g->point : 0), 0};
+                auto* coin = static_cast<dActor_c*>(Actor::Spawn(kProfileCoin, 2, &g->position, rotation, g->area, kNoSlot));
+                if (coin) coin->velocity.y = kCoinRise;
+                if (!g->soundTimer) Sound::PlayBank3(kCoinSound, &g->cameraPosition.x);
+                g->coinTimer = kCoinEvery;
+            }
+        }
+        g->FollowPath();
+        g->UpdateMatrices();
+        dCc_c::ClearHits(&g->cylinder);
+    }
+    const Player* p = g->ClosestPlayer();
+    if (p && !p->mTextureForm) dCc_c::Register(&g->cylinder);
+    return 1;
+}
+
+s32 UnchainedGnarl::Render(UnchainedGnarl* g) {
+    if (g->body.data.file) ModelAnim::Render(&g->body, &g->classVector.x);
+    for (int i = 0; i < kGnarlLinks - 1; ++i)
+        if (g->links[i].data.file) Model::Render(&g->links[i], nullptr);
+    return 1;
+}
+
+s32 cshim_UnchainedGnarl_InitResources(UnchainedGnarl* self) { return UnchainedGnarl::InitResources(self); }
+s32 cshim_UnchainedGnarl_CleanupResources(UnchainedGnarl* self) { return UnchainedGnarl::CleanupResources(self); }
+s32 cshim_UnchainedGnarl_Behavior(UnchainedGnarl* self) { return UnchainedGnarl::Behavior(self); }
+s32 UnchainedGnarl_Render(UnchainedGnarl* self) { return UnchainedGnarl::Render(self); }
+Model* model_member(UnchainedGnarl* self) { return &self->body; }
+// An egg aimed at the ball finds nothing to aim at.
+fx32 cshim_UnchainedGnarl_OnAimedAtWithEgg(UnchainedGnarl*) { return 0; }

@@ -1,0 +1,69 @@
+// The unchained biting ball (UnchainedGnarl, actor 337 "UNCHAINED_GNARL"):
+// the biting ball that broke its chain. It hops along a level path dragging
+// six loose links, bites a player it touches, is stunned by a strong attack
+// or an egg, drops coins in versus, and keeps a reward star at the end of its
+// chain until the star is collected.
+//
+// Parameter word: bits 0-7 the path (255: path 0), bits 8-11 the reward's
+// star number.
+//
+// Start: the factory (the hosting row's, 1956 bytes) and InitResources. Stop:
+// CleanupResources gives back its five files and the two shared models.
+// State: the actor's own fields. Game thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/bg_actor.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+
+inline constexpr u16 kProfileUnchainedGnarl = 337;
+inline constexpr u32 kUnchainedGnarlFactorySize = 1956;
+inline constexpr int kGnarlLinks = 6;
+
+struct UnchainedGnarl : dEnemyBase_c {
+    dCcAcPos_c cylinder;
+    dBgCh_Actr checker;
+    ModelAnim body;
+    Model links[kGnarlLinks];
+    ShadowModel linkShadows[kGnarlLinks];
+    ShadowModel bodyShadow;
+    Vec3 linkPos[kGnarlLinks];
+    Vec3 linkVel[kGnarlLinks];
+    fx32 linkFloor[kGnarlLinks];
+    PathPtr path;
+    s32 pointCount;
+    s32 point;
+    u32 rewardId;     // the reward star's unique id (0 none)
+    u16 stunTimer;
+    u16 targetYaw;
+    u16 soundTimer;
+    u16 coinTimer;
+    u16 chainCounter;
+    u8 pathIndex;
+    u8 starId;
+    u8 rewardDone;
+    u8 filesHeld;     // host bookkeeping: one bit per file taken, bit 7 the shared models
+
+    static s32 InitResources(UnchainedGnarl* g);
+    static s32 CleanupResources(UnchainedGnarl* g);
+    static s32 Behavior(UnchainedGnarl* g);
+    static s32 Render(UnchainedGnarl* g);
+
+    // The one state's two halves.
+    static void Enter(UnchainedGnarl* g);
+    static void Tick(UnchainedGnarl* g);
+
+    void UpdateChain();
+    void UpdateMatrices();
+    void FollowPath();
+    void KeepReward();
+    bool GroundHit();
+};
+static_assert(sizeof(UnchainedGnarl) <= kUnchainedGnarlFactorySize);
+
+fBase_c* UnchainedGnarl_Create();
