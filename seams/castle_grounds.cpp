@@ -6,7 +6,7 @@
 // biting ball's files and the ball's two vectors): none carried.
 
 #include "seams/weak.h"
-#include "src/actors/castle/castle_services.h"
+#include "src/actors/castle/grounds_services.h"
 #include "src/actors/common/level_exit_services.h"
 #include "src/actors/enemy/unchained_gnarl_services.h"
 

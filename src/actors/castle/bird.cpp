@@ -4,7 +4,7 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/models/model_seats.h"
 #include "hosting/seats/traps.h"
-#include "src/actors/castle/castle_services.h"
+#include "src/actors/castle/grounds_services.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/process_create.h"
 

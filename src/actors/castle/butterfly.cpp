@@ -1,7 +1,7 @@
 #include "src/actors/castle/butterfly.h"
 
 #include "hal/cartridge/load_file.h"
-#include "src/actors/castle/castle_services.h"
+#include "src/actors/castle/grounds_services.h"
 #include "src/framework/bg_actor.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/process_create.h"

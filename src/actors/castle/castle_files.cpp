@@ -4,7 +4,7 @@
 // not also pull this one.
 #include "hal/cartridge/load_file.h"
 #include "hosting/image_band.h"
-#include "src/actors/castle/castle_services.h"
+#include "src/actors/castle/grounds_services.h"
 
 namespace {
 

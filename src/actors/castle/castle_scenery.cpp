@@ -2,7 +2,7 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hosting/image_band.h"
-#include "src/actors/castle/castle_services.h"
+#include "src/actors/castle/grounds_services.h"
 #include "src/actors/common/level_exit_services.h"
 #include "src/camera/camera.h"
 #include "src/framework/actor_services.h"
@@ -107,17 +107,20 @@ s32 daSetSE_c::InitResources(daSetSE_c* a) {
     return 1;
 }
 
-s32 daSetSE_c::Behavior(daSetSE_c* a) {
-    if (ambient_sound_mute_word() != 0) return 1;
+u32 daSetSE_c::SoundNow(const daSetSE_c* a) {
+    if (ambient_sound_mute_word() != 0) return 0;
     const u32 slot = a->param & 0xF;
     if (slot >= 1 && slot <= 4) {
-        if (in_scripted_sequence()) return 1;
+        if (in_scripted_sequence()) return 0;
         const Camera* c = as_game_camera(game_current_camera());
-        if (c && (c->mFlags & kCamUnderWater)) return 1;
+        if (c && (c->mFlags & kCamUnderWater)) return 0;
     }
     const AmbientSoundTable t = ambient_sound_ids();
-    if (!t.ids || slot >= t.count) return 1;
-    a->loop = Sound::PlayLoopingAt(a->loop, kLoopKind, t.ids[slot], &a->cameraPosition.x, 0);
+    return t.ids && slot < t.count ? t.ids[slot] : 0;
+}
+
+s32 daSetSE_c::Behavior(daSetSE_c* a) {
+    if (const u32 id = SoundNow(a)) a->loop = Sound::PlayLoopingAt(a->loop, kLoopKind, id, &a->cameraPosition.x, 0);
     return 1;
 }
 

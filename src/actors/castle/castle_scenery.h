@@ -50,6 +50,10 @@ struct daSetSE_c : dActor_c {
 
     static s32 InitResources(daSetSE_c* point);
     static s32 Behavior(daSetSE_c* point);
+    // The id the point keeps playing this frame; 0 while it keeps quiet (the
+    // mute word, the scripted sequences and the camera under water for slots
+    // 1-4, a slot the sound table does not give).
+    static u32 SoundNow(const daSetSE_c* point);
 };
 static_assert(sizeof(daSetSE_c) <= kAmbientSoundFactorySize);
 

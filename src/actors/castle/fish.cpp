@@ -2,10 +2,11 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
-#include "src/actors/castle/castle_services.h"
+#include "src/actors/castle/grounds_services.h"
 #include "src/actors/castle/moat_water.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/process_create.h"
+#include "src/stage/stage_words.h"
 
 namespace {
 
@@ -112,8 +113,9 @@ void Fish::SpawnSchool(Fish* f) {
     if (!p) return;
     Vec3 d = {p->position.x - f->position.x, 0, p->position.z - f->position.z};
     if (Vec3::HorzLen(&d) >= kSpawnRange) return;
-    if (moat_drained() && f->ceiling > castle_water_height() - kBelowSurface)
-        f->ceiling = castle_water_height() - kBelowSurface;
+    // No water published yet (the stage's lowest value) lowers nothing.
+    const s32 water = stage_words().waterHeight;
+    if (moat_drained() && water != s32(0x80000000u) && f->ceiling > water - kBelowSurface) f->ceiling = water - kBelowSurface;
     f->liveCount = 0;
     const u32 size = (f->param & 0xF) ? f->param & 0xF : 1;
     const u32 cells = f->swimKind ? 320 : 700;

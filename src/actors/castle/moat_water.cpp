@@ -1,25 +1,21 @@
 #include "src/actors/castle/moat_water.h"
 
 #include "hal/cartridge/load_file.h"
-#include "hosting/image_band.h"
 #include "src/actors/castle/castle_scenery.h"
-#include "src/actors/castle/castle_services.h"
+#include "src/actors/castle/grounds_services.h"
 #include "src/collision/bgw.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/process_create.h"
 #include "src/game_services.h"
 #include "src/models/model.h"
 #include "src/save/save_data.h"
+#include "src/stage/stage_words.h"
 
 namespace {
 
-struct WaterWords {
-    fx32 height;
-};
-VX_IMAGE_BAND_OBJECT(WaterWords, vornax_band_castle_water, 16);
-
 constexpr fx32 kOne = 4096, kDrainedHeight = -0x2BC000, kBelowSurface = 0x64000;
 constexpr u32 kStarRuleStars = 150;
+constexpr s32 kNoWater = s32(0x80000000u);
 constexpr u16 kNoSlot = 0xFFFF;
 
 // The waterfall's mists, in whole units: the full moat's, the drained moat's
@@ -62,7 +58,6 @@ BgActorFiles g_water_files, g_grate_files;
 
 }  // namespace
 
-fx32& castle_water_height() { return vornax_band_castle_water.height; }
 bool moat_drained() { return save_record_view().event_words[2] & kMoatDrainedBit; }
 
 // ---- The water ----
@@ -77,8 +72,10 @@ s32 daObjMcWater_c::InitResources(daObjMcWater_c* w) {
         TextureTransformer::SetAnim(&w->texture, anim, 0, kOne, 0);
     }
     dBgW::Register(&w->mesh, w);
-    fx32& height = castle_water_height();
-    if (w->position.y - kBelowSurface < height) height = w->position.y - kBelowSurface;
+    // The stage starts a level with no water (its lowest value), which no
+    // surface is below: the first water sets the height.
+    s32& height = stage_words().waterHeight;
+    if (height == kNoWater || w->position.y - kBelowSurface < height) height = w->position.y - kBelowSurface;
 
     // A versus arena's water east of the middle has no mists.
     int set = 0;

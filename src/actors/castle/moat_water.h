@@ -1,15 +1,16 @@
 // The castle grounds' moat: its water surface (daObjMcWater_c, actor 338
 // "CASTLE_WATER"), with an animated texture and a collision mesh, that sits
 // 700.0 down once the moat is drained, tells the other actors how high the
-// water stands and places the waterfall's seven mists; and the metal grate
+// water stands (the stage's water height: at most 100.0 below its surface)
+// and places the waterfall's seven mists; and the metal grate
 // (daObjMc_Metalnet_c, actor 339 "METAL_NET"), a mesh that stands only while
 // its rule holds (parameter low byte 0xFF: while the moat is full; else
 // while fewer than 150 stars are collected; always in versus).
 //
 // Start: the factories (the hosting rows', 824 and 800 bytes) and
 // InitResources. Stop: CleanupResources takes the mesh out and gives back
-// the model and collision files. State: the actors' own fields; the water
-// height in an image band. Game thread only.
+// the model and collision files. State: the actors' own fields; the height
+// the water publishes is the stage's water height. Game thread only.
 #pragma once
 
 #include "hosting/types.h"
@@ -46,9 +47,6 @@ struct daObjMc_Metalnet_c : dBgActor_c {
 };
 static_assert(sizeof(daObjMc_Metalnet_c) <= kMetalNetFactorySize);
 
-// The height of the water that the fish schools stay below (the moat lowers
-// it to its own height less 100.0).
-fx32& castle_water_height();
 // Whether the moat has been drained (bit 0x80000 of save word 2).
 bool moat_drained();
 

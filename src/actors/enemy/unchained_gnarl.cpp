@@ -32,8 +32,13 @@ void approach(fx32* v, fx32 target, fx32 step) {
     else if (*v > target) *v = *v - step < target ? target : *v - step;
 }
 
-void load(SharedFilePtr* f, bool model, u8 bit, u8* held) {
-    if (f && (model ? SharedFilePtr::LoadBMD(f) : SharedFilePtr::Load(f))) *held |= bit;
+enum class FileKind { model, animation, plain };
+void load(SharedFilePtr* f, FileKind kind, u8 bit, u8* held) {
+    if (!f) return;
+    void* data = kind == FileKind::model       ? SharedFilePtr::LoadBMD(f)
+                 : kind == FileKind::animation ? SharedFilePtr::LoadBCA(f)
+                                               : SharedFilePtr::Load(f);
+    if (data) *held |= bit;
 }
 
 }  // namespace
@@ -43,11 +48,11 @@ void load(SharedFilePtr* f, bool model, u8 bit, u8* held) {
 s32 UnchainedGnarl::InitResources(UnchainedGnarl* g) {
     const GnarlFiles* files = gnarl_files();
     if (files) {
-        load(files->body, true, 1, &g->filesHeld);
-        load(files->link, true, 2, &g->filesHeld);
-        load(files->anims[0], false, 4, &g->filesHeld);
-        load(files->anims[1], false, 8, &g->filesHeld);
-        load(files->shadow, false, 16, &g->filesHeld);
+        load(files->body, FileKind::model, 1, &g->filesHeld);
+        load(files->link, FileKind::model, 2, &g->filesHeld);
+        load(files->anims[0], FileKind::animation, 4, &g->filesHeld);
+        load(files->anims[1], FileKind::animation, 8, &g->filesHeld);
+        load(files->shadow, FileKind::plain, 16, &g->filesHeld);
     }
     LoadSharedBlockModels();
     g->filesHeld |= kHeldShared;
@@ -235,7 +240,6 @@ s32 UnchainedGnarl::Behavior(UnchainedGnarl* g) {
         if (g->GroundHit()) {
             if (!g->soundTimer) Sound::PlayBank3(kLandSound, &g->cameraPosition.x);
             g->velocity.y = kHopSpeed;
-            dBgCh_Actr::Check(&g->checker);
             if (versus() && !g->coinTimer) {
                 const u16 rotation[3] = {0, u16(g->point ? 0x10000 / g->point : 0), 0};
                 auto* coin = static_cast<dActor_c*>(Actor::Spawn(kProfileCoin, 2, &g->position, rotation, g->area, kNoSlot));

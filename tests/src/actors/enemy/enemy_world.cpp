@@ -16,7 +16,14 @@
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/level_common_seats.h"
+#include "src/actors/castle/bird.h"
+#include "src/actors/castle/butterfly.h"
+#include "src/actors/castle/castle_scenery.h"
+#include "src/actors/castle/fish.h"
+#include "src/actors/castle/moat_water.h"
 #include "src/actors/common/blue_coin_switch.h"
+#include "src/actors/common/level_exit.h"
+#include "src/actors/enemy/unchained_gnarl.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/player/player.h"
@@ -165,7 +172,7 @@ fBase_c* cap_enemy_create() {
     return e;
 }
 
-SpawnInfo g_info[41];
+SpawnInfo g_info[52];
 
 // The CAP is the class itself (its hosting row's factory and seat), counted.
 fBase_c* real_cap() {
@@ -228,9 +235,23 @@ const ActorClassRow* rows() {
         {289, "RED_COIN", &g_info[37], &coin_or_counted<289>, nullptr},
         {290, "BLUE_COIN", &g_info[38], &coin_or_counted<290>, nullptr},
         {kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", &g_info[39], &daObjBC_Switch_c_Create, &seat_daObjBC_Switch_c},
+        // The level exit, the castle grounds' actors and the unchained biting
+        // ball are the classes themselves; the egg that stuns the ball is
+        // counted.
+        {kProfileExit, "EXIT", &g_info[40], &daChScene_c_Create, &seat_daChScene_c},
+        {kProfileAmbientSound, "AMBIENT_SOUND", &g_info[41], &daSetSE_c_Create, &seat_daSetSE_c},
+        {kProfileWaterfallMist, "WATERFALL_MIST", &g_info[42], &daObjWaterfall_c_Create, &seat_daObjWaterfall_c},
+        {kProfileCastleFlag, "FLAG", &g_info[43], &daMcFlag_c_Create, &seat_daMcFlag_c},
+        {kProfileCastleWater, "CASTLE_WATER", &g_info[44], &daObjMcWater_c_Create, &seat_daObjMcWater_c},
+        {kProfileMetalNet, "METAL_NET", &g_info[45], &daObjMc_Metalnet_c_Create, &seat_daObjMc_Metalnet_c},
+        {kProfileBird, "BIRD", &g_info[46], &Bird_Create, &seat_Bird},
+        {kProfileFish, "FISH", &g_info[47], &Fish_Create, &seat_Fish},
+        {kProfileButterfly, "BUTTERFLY", &g_info[48], &Butterfly_Create, &seat_Butterfly},
+        {kProfileUnchainedGnarl, "UNCHAINED_GNARL", &g_info[49], &UnchainedGnarl_Create, &seat_UnchainedGnarl},
+        {9, "DINNET_EGG", &g_info[50], &counted<9>, nullptr},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 51; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;  // the record says its own id
     }
@@ -241,6 +262,22 @@ void run_low(const std::function<void()>& body) {
     run_on_low_stack(
         256 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
         const_cast<std::function<void()>*>(&body));
+}
+
+// A flat floor 8000.0 across at height 0.
+std::vector<kcl_fixture::Tri> floor_tris() {
+    std::vector<kcl_fixture::Tri> t;
+    const double a[3] = {-4000, 0, -4000}, b[3] = {-4000, 0, 4000}, c[3] = {4000, 0, 4000}, d[3] = {4000, 0, -4000};
+    kcl_fixture::quad(&t, a, b, c, d, 0);
+    return t;
+}
+
+kcl_fixture::Options floor_options() {
+    kcl_fixture::Options o;
+    for (double& c : o.origin) c = -4096;
+    o.size_log2 = 13;
+    o.top_shift = 10;
+    return o;
 }
 
 FixtureCart& cart() {
@@ -254,6 +291,8 @@ FixtureCart& cart() {
                           {"obj/cap2.bmd", synthetic_model::bmd()},
                           {"obj/other.bmd", synthetic_model::bmd()},
                           {"obj/broken.bmd", Bytes(64, 0x5A)},
+                          {"obj/anim.bca", synthetic_model::bca(8, 0x400, 0, 0)},
+                          {"obj/floor.kcl", kcl_fixture::build(floor_tris(), floor_options())},
                           {"obj/block.kcl", kcl_fixture::build(kcl_fixture::test_scene())}});
         mount_fixture_cart(*made_cart, root);
         return made_cart;

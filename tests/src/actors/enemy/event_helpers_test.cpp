@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "src/level/level_objects_services.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/actors/enemy/enemy_event_helpers.h"
 #include "src/collision/bg_check.h"

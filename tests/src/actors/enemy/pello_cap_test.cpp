@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "hal/cartridge/load_file.h"
+#include "qvo/backup/backup_services.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/framework/framework.h"
 #include "src/framework/scene.h"

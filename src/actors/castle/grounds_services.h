@@ -1,4 +1,4 @@
-// What the castle-grounds actors ask of services not built yet: the file
+// What the castle grounds' scenery and animals ask of services not built yet: the file
 // handles of the castle grounds' static initialiser (by file id), the
 // cartridge's tables (the ambient sounds by slot, the collision attribute
 // and texture-animation tables, the fish's, butterfly's and biting ball's

@@ -1,0 +1,197 @@
+#include "tests/src/actors/enemy/castle_world.h"
+
+#include <cstring>
+
+#include "hal/cartridge/load_file.h"
+#include "qvo/backup/backup_services.h"
+#include "src/actors/castle/bird.h"
+#include "src/actors/castle/butterfly.h"
+#include "src/actors/castle/castle_scenery.h"
+#include "src/actors/castle/grounds_services.h"
+#include "src/actors/castle/moat_water.h"
+#include "src/actors/common/level_exit_services.h"
+#include "src/actors/enemy/unchained_gnarl_services.h"
+#include "src/collision/bgw.h"
+#include "src/fader/fader.h"
+#include "src/files/shared_file.h"
+#include "src/framework/bg_actor.h"
+#include "src/framework/process_create.h"
+#include "src/framework/process_list.h"
+#include "src/framework/framework.h"
+#include "src/framework/scene.h"
+#include "src/level/level_objects_services.h"
+#include "src/player/player.h"
+#include "src/stage/stage_words.h"
+
+namespace castle_world {
+namespace {
+
+alignas(16) u8 g_player_block[sizeof(Player)];
+
+// The handles the classes take, by the file ids they name: every model the
+// synthetic model, every animation the synthetic animation, the grate's
+// collision file the small mesh and the moat water's a flat floor 8000.0
+// across.
+struct Handle {
+    u16 id;
+    const char* path;
+    SharedFilePtr handle;
+};
+Handle g_castle[] = {
+    {kCastleFlagModelFile, "obj/other.bmd", {}}, {kCastleFlagAnimFile, "obj/anim.bca", {}},
+    {kBirdModelFile, "obj/other.bmd", {}},       {kBirdAnimFile, "obj/anim.bca", {}},
+    {kButterflyModelFile, "obj/other.bmd", {}},  {kButterflyAnimFile, "obj/anim.bca", {}},
+    {kMetalNetModelFile, "obj/other.bmd", {}},   {kMetalNetKclFile, "obj/block.kcl", {}},
+    {kCastleWaterModelFile, "obj/other.bmd", {}}, {kCastleWaterKclFile, "obj/floor.kcl", {}},
+};
+SharedFilePtr g_fish[7], g_butterfly[3], g_gnarl[5];
+FishFiles g_fish_files;
+ButterflyFiles g_butterfly_files;
+GnarlFiles g_gnarl_files;
+
+u16 id_of(const char* path) { return path ? enemy_world::cart_file_id(path) : u16(0xFFFF); }
+
+void reset_handles() {
+    for (Handle& h : g_castle) h.handle = {id_of(h.path), 0, 0, nullptr};
+    const u16 model = id_of("obj/other.bmd"), anim = id_of("obj/anim.bca");
+    // Fish: three models, three animations, the approach animation.
+    for (int i = 0; i < 7; ++i) g_fish[i] = {i < 3 ? model : anim, 0, 0, nullptr};
+    for (SharedFilePtr& f : g_butterfly) f = {model, 0, 0, nullptr};
+    // The ball: body and link models, two animations, the shadow file.
+    for (int i = 0; i < 5; ++i) g_gnarl[i] = {i == 2 || i == 3 ? anim : model, 0, 0, nullptr};
+    g_fish_files = {{&g_fish[0], &g_fish[1], &g_fish[2]}, {&g_fish[3], &g_fish[4], &g_fish[5]}, &g_fish[6]};
+    g_butterfly_files = {&g_butterfly[0], {&g_butterfly[1], &g_butterfly[2]}};
+    g_gnarl_files = {&g_gnarl[0], &g_gnarl[1], {&g_gnarl[2], &g_gnarl[3]}, &g_gnarl[4]};
+    // The two shared block models (the biting ball takes them) from the
+    // synthetic cartridge too.
+    for (int i = 0; i < 2; ++i) *shared_block_model_handle(i) = {model, 0, 0, nullptr};
+}
+
+void release_all(SharedFilePtr* f) {
+    while (f->ref_count > 0 && f->data) SharedFilePtr::Release(f);
+}
+
+PathRecord g_paths[2];
+std::vector<s16> g_nodes;
+
+}  // namespace
+
+Player* the_player() { return reinterpret_cast<Player*>(g_player_block); }
+
+void set_path(const std::vector<Vec3>& points) {
+    g_nodes.clear();
+    for (const Vec3& p : points) {
+        g_nodes.push_back(s16(p.x));
+        g_nodes.push_back(s16(p.y));
+        g_nodes.push_back(s16(p.z));
+    }
+    g_paths[0] = {0, u8(points.size()), 0, 0, 0};
+    g_paths[1] = {u16(points.size()), 0, 0, 0, 0};
+}
+
+std::vector<dActor_c*>& focused() {
+    static std::vector<dActor_c*> list;
+    return list;
+}
+bool& ambient_table_on() {
+    static bool on = true;
+    return on;
+}
+u32& sequence_word() {
+    static u32 word = 0;
+    return word;
+}
+u8& level8_save_byte() {
+    static u8 byte = 0;
+    return byte;
+}
+
+void World::SetUp() {
+    enemy_world::World::SetUp();
+    collision_world_reset_for_tests();
+    actor_run_all() = 1;
+    reset_handles();
+    set_path({});
+    focused().clear();
+    ambient_table_on() = true;
+    sequence_word() = 0;
+    level8_save_byte() = 0;
+    level_exit_kind_byte() = 0;
+    // The stage's wipes, which the exits start.
+    for (int i = 0; i < kStageWipes; ++i) HalFaderWipe_Construct(stage_wipe(i));
+    ambient_sound_mute_word() = 0;
+    stage_words().waterHeight = s32(0x80000000u);
+    stage_words().localPlayer = 0;
+    std::memset(data_0209caa0(), 0, 64);
+    enemy_world::list_player(the_player(), 0x7100);
+    enemy_world::player_seat(0) = the_player();
+    game_player_count_set(1);
+    put_player(0, 0, 5000);
+}
+
+void World::TearDown() {
+    for (Handle& h : g_castle) release_all(&h.handle);
+    for (SharedFilePtr& f : g_fish) release_all(&f);
+    for (SharedFilePtr& f : g_butterfly) release_all(&f);
+    for (SharedFilePtr& f : g_gnarl) release_all(&f);
+    for (int i = 0; i < 2; ++i) release_all(shared_block_model_handle(i));
+    collision_world_reset_for_tests();
+    actor_run_all() = 0;
+    pending_level() = {};
+    pending_level().pendingLevel = -1;
+    game_level_words().versus_mode = 0;
+    game_player_count_set(0);
+    std::memset(data_0209caa0(), 0, 64);
+    enemy_world::World::TearDown();
+}
+
+dActor_c* World::spawn(u16 id, u32 param, Vec3 at, const u16* rotation) {
+    static Vec3 position;
+    static u16 turn[3];
+    position = at;
+    if (rotation) std::memcpy(turn, rotation, sizeof turn);
+    auto* a = static_cast<dActor_c*>(Actor::Spawn(id, param, &position, rotation ? turn : nullptr, 0, 0xFFFF));
+    if (!a) return nullptr;
+    const u32 serial = a->serialId;
+    ProcessManager::StepFrame();
+    dActor_c* made = dActor_c::FindWithUniqueId(serial);
+    // A refused InitResources leaves the actor on its way out.
+    return made && !made->shouldBeKilled && made->state != kProcessDying ? made : nullptr;
+}
+
+void World::frames(int n) {
+    for (int i = 0; i < n; ++i) ProcessManager::StepFrame();
+}
+
+std::vector<dActor_c*> World::actors(u16 id) {
+    std::vector<dActor_c*> found;
+    for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a; a = dActor_c::FindWithActorId(id, a))
+        if (!a->shouldBeKilled && a->state != kProcessDying) found.push_back(a);
+    return found;
+}
+
+void World::put_player(fx32 x, fx32 y, fx32 z) { the_player()->position = {x * kWhole, y * kWhole, z * kWhole}; }
+
+}  // namespace castle_world
+
+// ---- The castle's files and the cartridge's tables, synthetic ----
+
+SharedFilePtr* castle_file_handle(u16 file_id) {
+    for (auto& h : castle_world::g_castle)
+        if (h.id == file_id) return h.path ? &h.handle : nullptr;
+    return nullptr;
+}
+const FishFiles* fish_files() { return &castle_world::g_fish_files; }
+const ButterflyFiles* butterfly_files() { return &castle_world::g_butterfly_files; }
+const GnarlFiles* gnarl_files() { return &castle_world::g_gnarl_files; }
+AmbientSoundTable ambient_sound_ids() {
+    static const u32 ids[16] = {500, 501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 514, 515};
+    return castle_world::ambient_table_on() ? AmbientSoundTable{ids, 16} : AmbientSoundTable{nullptr, 0};
+}
+u32 game_sequence_word() { return castle_world::sequence_word(); }
+u8 level_exit_save_byte() { return castle_world::level8_save_byte(); }
+void Camera_FocusOnObject(dActor_c* object) { castle_world::focused().push_back(object); }
+const PathRecord* level_path_record(u32 index) { return index < 2 ? &castle_world::g_paths[index] : nullptr; }
+PathNodes level_path_nodes() {
+    return {castle_world::g_nodes.empty() ? nullptr : castle_world::g_nodes.data(), u32(castle_world::g_nodes.size() / 3)};
+}
