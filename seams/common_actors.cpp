@@ -46,12 +46,6 @@ WEAK s32 cshim_daObjMcWater_c_Behavior(daObjMcWater_c*) { return 1; }
 WEAK s32 cshim_daObjMcWater_c_Render(daObjMcWater_c*) { return 1; }
 WEAK Model* model_member(daObjMcWater_c*) { return nullptr; }
 WEAK void cshim_daObjMcWater_c_Dtor(daObjMcWater_c*) {}
-WEAK s32 cshim_Door_InitResources(Door*) { return 1; }
-WEAK s32 cshim_Door_CleanupResources(Door*) { return 1; }
-WEAK s32 cshim_Door_Behavior(Door*) { return 1; }
-WEAK s32 cshim_Door_Render(Door*) { return 1; }
-WEAK Model* model_member(Door*) { return nullptr; }
-WEAK void cshim_Door_Dtor(Door*) {}
 WEAK s32 cshim_daChScene_c_InitResources(daChScene_c*) { return 1; }
 WEAK s32 cshim_daChScene_c_Behavior(daChScene_c*) { return 1; }
 WEAK void cshim_daChScene_c_Dtor(daChScene_c*) {}
@@ -106,12 +100,6 @@ WEAK s32 cshim_SignPost_OnGroundPounded(SignPost*, Player*) { return 0; }
 WEAK s32 cshim_SignPost_OnAttacked1(SignPost*, Player*) { return 0; }
 WEAK s32 cshim_SignPost_OnHitByMegaChar(SignPost*, Player*) { return 0; }
 WEAK s32 cshim_SignPost_Virtual31(SignPost*) { return 0; }
-WEAK s32 cshim_daStarGate_c_InitResources(daStarGate_c*) { return 1; }
-WEAK s32 cshim_daStarGate_c_CleanupResources(daStarGate_c*) { return 1; }
-WEAK s32 cshim_daStarGate_c_Behavior(daStarGate_c*) { return 1; }
-WEAK s32 cshim_daStarGate_c_Render(daStarGate_c*) { return 1; }
-WEAK Model* model_member(daStarGate_c*) { return nullptr; }
-WEAK void cshim_daStarGate_c_Dtor(daStarGate_c*) {}
 WEAK s32 cshim_LightBeam_InitResources(LightBeam*) { return 1; }
 WEAK s32 cshim_LightBeam_CleanupResources(LightBeam*) { return 1; }
 WEAK s32 cshim_LightBeam_Behavior(LightBeam*) { return 1; }

@@ -10,6 +10,8 @@
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/stage_camera_services.h"
+#include "src/actors/castle/door.h"
+#include "src/actors/castle/star_door.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/exclamation_switch.h"
@@ -82,6 +84,9 @@ ActorClassRow g_rows[] = {
     {kProfileSilverStarActor, "SILVER_STAR", nullptr, &PowerStar_Create, nullptr},
     {kProfileStarMarker, "STAR_MARKER", nullptr, &StarMarker_Create, &seat_StarMarker},
     {kProfileStarCamera, "STAR_CAMERA", nullptr, &StarCamera_Create, &seat_StarCamera},
+    // The castle's doors.
+    {kProfileDoor, "DOOR", nullptr, &Door_Create, &seat_Door},
+    {kProfileStarDoor, "STAR_DOOR", nullptr, &daStarGate_c_Create, &seat_daStarGate_c},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

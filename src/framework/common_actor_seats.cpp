@@ -6,6 +6,8 @@
 #include "hosting/seats/render_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
+#include "src/actors/castle/door.h"
+#include "src/actors/castle/star_door.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/power_star.h"
@@ -97,11 +99,19 @@ struct daObjMcWater_c_row : UnitRow {
     static constexpr auto census_target = &cshim_daObjMcWater_c_Dtor;
     using own = OwnSlots<MAIN(daObjMcWater_c), Empty<OnPendingDestroy>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct Door_row : UnitRow {
+    static constexpr char class_name[] = "Door";
+    static constexpr UnitId ids[] = {{kProfileDoor, "DOOR", true}};
+    static constexpr u32 size = kDoorFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<ModelAnim, offsetof(Door, model)>>;
     static constexpr char probe_name[] = "DOOR";
     static constexpr auto census_target = &cshim_Door_Dtor;
     using own = MAIN(Door);
 };
+#pragma GCC diagnostic pop
 struct daChScene_c_row : UnitRow {
     static constexpr auto census_target = &cshim_daChScene_c_Dtor;
     using own = INIT_BEHAVIOR(daChScene_c);
@@ -191,11 +201,19 @@ struct SignPost_row : UnitRow {
                          Own<OnHitByMegaChar, &cshim_SignPost_OnHitByMegaChar>,
                          Own<BgActorSlot31, &cshim_SignPost_Virtual31>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daStarGate_c_row : UnitRow {
+    static constexpr char class_name[] = "daStarGate_c";
+    static constexpr UnitId ids[] = {{kProfileStarDoor, "STAR_DOOR", true}};
+    static constexpr u32 size = kStarDoorFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(daStarGate_c, model)>>;
     static constexpr char probe_name[] = "STAR_DOOR";
     static constexpr auto census_target = &cshim_daStarGate_c_Dtor;
     using own = MAIN(daStarGate_c);
 };
+#pragma GCC diagnostic pop
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct StarMarker_row : UnitRow {
@@ -310,6 +328,11 @@ void cshim_PowerStar_Dtor(PowerStar* self) { HostingUnit<PowerStar_row>::destruc
 
 void seat_daObjPushblock_c() { base_tables_init(); }
 
+fBase_c* Door_Create() { return HostingUnit<Door_row>::create(); }
+// The animated model, then the actor.
+void cshim_Door_Dtor(Door* self) { HostingUnit<Door_row>::destruct(self); }
+fBase_c* daStarGate_c_Create() { return HostingUnit<daStarGate_c_row>::create(); }
+void cshim_daStarGate_c_Dtor(daStarGate_c* self) { HostingUnit<daStarGate_c_row>::destruct(self); }
 fBase_c* daObjBC_Switch_c_Create() { return HostingUnit<daObjBC_Switch_c_row>::create(); }
 fBase_c* da1up_c_Create() { return HostingUnit<da1up_c_row>::create(); }
 // The members last to first, then the enemy base.
