@@ -10,6 +10,7 @@
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/stage_camera_services.h"
+#include "src/actors/castle/basement.h"
 #include "src/actors/castle/door.h"
 #include "src/actors/castle/star_door.h"
 #include "src/actors/common/blue_coin_switch.h"
@@ -87,6 +88,9 @@ ActorClassRow g_rows[] = {
     // The castle's doors.
     {kProfileDoor, "DOOR", nullptr, &Door_Create, &seat_Door},
     {kProfileStarDoor, "STAR_DOOR", nullptr, &daStarGate_c_Create, &seat_daStarGate_c},
+    // The basement's switch pillars and water.
+    {kProfileSwitchPillar, "SWITCH_PILLAR", nullptr, &daObjC0_Switch_c_Create, &seat_daObjC0_Switch_c},
+    {kProfileBasementWater, "BASEMENT_WATER", nullptr, &BasementWater_Create, &seat_BasementWater},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

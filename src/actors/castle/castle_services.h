@@ -98,13 +98,11 @@ struct CirropBroFiles {
     P32<SharedFilePtr> model, animation, lens;
 };
 const CirropBroFiles* cirrop_bro_files();
-// The pillars' and the water's model and collision files, and the module's
-// attribute table.
-struct BasementFiles {
-    P32<SharedFilePtr> pillarModel, pillarMesh, waterModel, waterMesh;
-    P32<const ClpsTable> attributes;
-    P32<const u8> waterTextureAnimation;
-};
-const BasementFiles* basement_files();
+// The pillars' and the water's model and collision files with the module's
+// attribute table, and the water's texture-animation table.
+struct BgActorFiles;
+const BgActorFiles* switch_pillar_files();
+const BgActorFiles* basement_water_files();
+void* basement_water_texture_animation();
 // The level's per-level patch routine (the drained basement's map words).
 void cshim_PerLevelPatch();

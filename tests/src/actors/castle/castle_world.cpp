@@ -13,6 +13,7 @@
 #include "platform/low_stack.h"
 #include "qvo/backup/backup_services.h"
 #include "qvo/io/io.h"
+#include "src/actors/castle/basement.h"
 #include "src/actors/castle/door.h"
 #include "src/actors/castle/star_door.h"
 #include "src/fader/fader.h"
@@ -76,9 +77,11 @@ const ActorClassRow* rows() {
         {282, "KEY", &g_info[0], &counted<282>, &seat_plain},
         {kProfileDoor, "DOOR", &g_info[1], &Door_Create, &seat_Door},
         {kProfileStarDoor, "STAR_DOOR", &g_info[2], &daStarGate_c_Create, &seat_daStarGate_c},
+        {kProfileSwitchPillar, "SWITCH_PILLAR", &g_info[3], &daObjC0_Switch_c_Create, &seat_daObjC0_Switch_c},
+        {kProfileBasementWater, "BASEMENT_WATER", &g_info[4], &BasementWater_Create, &seat_BasementWater},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;
     }
@@ -205,6 +208,7 @@ void World::SetUp() {
     sound_entry_state().music_.musicVolume = 127 << 12;
     g_text_box = {};
     g_second_key = 0;
+    level_patches() = 0;
     std::memset(data_0209caa0(), 0, kSaveRecordBytes);
     g_files[0] = {u16(c.id_of("obj/castle.bmd")), 0, 0, nullptr};
     g_files[1] = {u16(c.id_of("obj/door.bca")), 0, 0, nullptr};
@@ -247,6 +251,11 @@ void World::TearDown() {
 
 SharedFilePtr* extra_file() { return &g_extra_file; }
 
+int& level_patches() {
+    static int n = 0;
+    return n;
+}
+
 void give_stars(int n) {
     auto* record = reinterpret_cast<SaveFileRecord*>(data_0209caa0());
     for (int c = 0; c < kCourseCount; ++c) {
@@ -281,6 +290,17 @@ Vec3* star_door_leaf_vector() {
     static Vec3 v;
     return &v;
 }
+const BgActorFiles* switch_pillar_files() {
+    static BgActorFiles files;
+    files = {castle_world::model_file(), castle_world::mesh_file(), nullptr};
+    return &files;
+}
+const BgActorFiles* basement_water_files() {
+    static BgActorFiles files;
+    files = {castle_world::extra_file(), castle_world::mesh_file(), nullptr};
+    return &files;
+}
+void cshim_PerLevelPatch() { ++castle_world::level_patches(); }
 // The star doors of 12, 30, 50 and 80 stars.
 StarDoorKindTable star_door_kind_table() {
     static const StarDoorKindRow rows[] = {{12, 5, 28, 37}, {30, 6, 29, 38}, {50, 7, 30, 39}, {80, 8, 31, 36}};
