@@ -20,6 +20,10 @@ WEAK u8* stage_camera_indicator() { return nullptr; }
 WEAK bool Sound::IsMusicIdle() { return true; }
 WEAK void Player_SetNoDamageFrame(Player*) {}
 WEAK void Player_PlayVoice(Player*, u32) {}
+WEAK void Player_EnterWaitState(Player*) {}
+WEAK void Player_SetCutscenePose(Player*, u8) {}
+WEAK void Player_React(Player*) {}
+WEAK bool Player_IsInTalkEndIdle(const Player*) { return true; }
 WEAK DoorKindTable door_kind_table() { return {nullptr, 0}; }
 WEAK StarDoorKindTable star_door_kind_table() { return {nullptr, 0}; }
 WEAK const DoorFiles* door_files() { return nullptr; }

@@ -60,12 +60,6 @@ WEAK s32 cshim_daMcFlag_c_Behavior(daMcFlag_c*) { return 1; }
 WEAK s32 cshim_daMcFlag_c_Render(daMcFlag_c*) { return 1; }
 WEAK Model* model_member(daMcFlag_c*) { return nullptr; }
 WEAK void cshim_daMcFlag_c_Dtor(daMcFlag_c*) {}
-WEAK s32 cshim_CirropBro_InitResources(CirropBro*) { return 1; }
-WEAK s32 cshim_CirropBro_CleanupResources(CirropBro*) { return 1; }
-WEAK s32 cshim_CirropBro_Behavior(CirropBro*) { return 1; }
-WEAK s32 cshim_CirropBro_Render(CirropBro*) { return 1; }
-WEAK Model* model_member(CirropBro*) { return nullptr; }
-WEAK void cshim_CirropBro_Dtor(CirropBro*) {}
 WEAK s32 cshim_daObjMc_Metalnet_c_InitResources(daObjMc_Metalnet_c*) { return 1; }
 WEAK s32 cshim_daObjMc_Metalnet_c_CleanupResources(daObjMc_Metalnet_c*) { return 1; }
 WEAK s32 cshim_daObjMc_Metalnet_c_Behavior(daObjMc_Metalnet_c*) { return 1; }

@@ -11,6 +11,7 @@
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/stage_camera_services.h"
 #include "src/actors/castle/basement.h"
+#include "src/actors/castle/cirrop_bro.h"
 #include "src/actors/castle/door.h"
 #include "src/actors/castle/star_door.h"
 #include "src/actors/common/blue_coin_switch.h"
@@ -88,6 +89,7 @@ ActorClassRow g_rows[] = {
     // The castle's doors.
     {kProfileDoor, "DOOR", nullptr, &Door_Create, &seat_Door},
     {kProfileStarDoor, "STAR_DOOR", nullptr, &daStarGate_c_Create, &seat_daStarGate_c},
+    {kProfileCirropBro, "CIRROP_BRO", nullptr, &CirropBro_Create, &seat_CirropBro},
     // The basement's switch pillars and water.
     {kProfileSwitchPillar, "SWITCH_PILLAR", nullptr, &daObjC0_Switch_c_Create, &seat_daObjC0_Switch_c},
     {kProfileBasementWater, "BASEMENT_WATER", nullptr, &BasementWater_Create, &seat_BasementWater},

@@ -6,6 +6,7 @@
 #include "hosting/seats/render_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
+#include "src/actors/castle/cirrop_bro.h"
 #include "src/actors/castle/door.h"
 #include "src/actors/castle/star_door.h"
 #include "src/actors/common/blue_coin_switch.h"
@@ -126,11 +127,22 @@ struct daMcFlag_c_row : UnitRow {
     static constexpr auto census_target = &cshim_daMcFlag_c_Dtor;
     using own = OwnSlots<MAIN(daMcFlag_c), Empty<OnPendingDestroy>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct CirropBro_row : UnitRow {
+    static constexpr char class_name[] = "CirropBro";
+    static constexpr UnitId ids[] = {{kProfileCirropBro, "CIRROP_BRO", true}};
+    static constexpr u32 size = kCirropBroFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<ModelAnim, offsetof(CirropBro, body)>, Member<ModelAnim, offsetof(CirropBro, spareBody)>,
+                            Member<TextureSequence, offsetof(CirropBro, lens)>,
+                            Member<ShadowModel, offsetof(CirropBro, shadowA)>,
+                            Member<ShadowModel, offsetof(CirropBro, shadowB)>>;
     static constexpr char probe_name[] = "CIRROP_BRO";
     static constexpr auto census_target = &cshim_CirropBro_Dtor;
     using own = MAIN(CirropBro);
 };
+#pragma GCC diagnostic pop
 struct daObjMc_Metalnet_c_row : UnitRow {
     static constexpr int words = 32;
     using prelude = Calls<&seat_shared_actor_base_tables>;
@@ -328,6 +340,9 @@ void cshim_PowerStar_Dtor(PowerStar* self) { HostingUnit<PowerStar_row>::destruc
 
 void seat_daObjPushblock_c() { base_tables_init(); }
 
+fBase_c* CirropBro_Create() { return HostingUnit<CirropBro_row>::create(); }
+// The members last to first, then the enemy base.
+void cshim_CirropBro_Dtor(CirropBro* self) { HostingUnit<CirropBro_row>::destruct(self); }
 fBase_c* Door_Create() { return HostingUnit<Door_row>::create(); }
 // The animated model, then the actor.
 void cshim_Door_Dtor(Door* self) { HostingUnit<Door_row>::destruct(self); }

@@ -14,6 +14,7 @@
 #include "qvo/backup/backup_services.h"
 #include "qvo/io/io.h"
 #include "src/actors/castle/basement.h"
+#include "src/actors/castle/cirrop_bro.h"
 #include "src/actors/castle/door.h"
 #include "src/actors/castle/star_door.h"
 #include "src/fader/fader.h"
@@ -79,9 +80,11 @@ const ActorClassRow* rows() {
         {kProfileStarDoor, "STAR_DOOR", &g_info[2], &daStarGate_c_Create, &seat_daStarGate_c},
         {kProfileSwitchPillar, "SWITCH_PILLAR", &g_info[3], &daObjC0_Switch_c_Create, &seat_daObjC0_Switch_c},
         {kProfileBasementWater, "BASEMENT_WATER", &g_info[4], &BasementWater_Create, &seat_BasementWater},
+        {kProfileCirropBro, "CIRROP_BRO", &g_info[5], &CirropBro_Create, &seat_CirropBro},
+        {359, "SOUND_OBJECT", &g_info[6], &counted<359>, nullptr},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 7; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;
     }
@@ -298,6 +301,11 @@ const BgActorFiles* switch_pillar_files() {
 const BgActorFiles* basement_water_files() {
     static BgActorFiles files;
     files = {castle_world::extra_file(), castle_world::mesh_file(), nullptr};
+    return &files;
+}
+const CirropBroFiles* cirrop_bro_files() {
+    static CirropBroFiles files;
+    files = {castle_world::model_file(), castle_world::anim_file(), nullptr};
     return &files;
 }
 void cshim_PerLevelPatch() { ++castle_world::level_patches(); }
