@@ -29,6 +29,7 @@ WEAK StarDoorKindTable star_door_kind_table() { return {nullptr, 0}; }
 WEAK const DoorFiles* door_files() { return nullptr; }
 WEAK Vec3* star_door_leaf_vector() { return nullptr; }
 WEAK const CirropBroFiles* cirrop_bro_files() { return nullptr; }
+WEAK const RabbitFiles* rabbit_files() { return nullptr; }
 WEAK const BgActorFiles* switch_pillar_files() { return nullptr; }
 WEAK const BgActorFiles* basement_water_files() { return nullptr; }
 WEAK void* basement_water_texture_animation() { return nullptr; }

@@ -71,12 +71,6 @@ WEAK s32 cshim_AmarelPainting_Behavior(AmarelPainting*) { return 1; }
 WEAK s32 cshim_AmarelPainting_Render(AmarelPainting*) { return 1; }
 WEAK Model* model_member(AmarelPainting*) { return nullptr; }
 WEAK void cshim_AmarelPainting_Dtor(AmarelPainting*) {}
-WEAK s32 cshim_RabbitKey_InitResources(RabbitKey*) { return 1; }
-WEAK s32 cshim_RabbitKey_CleanupResources(RabbitKey*) { return 1; }
-WEAK s32 cshim_RabbitKey_Behavior(RabbitKey*) { return 1; }
-WEAK s32 cshim_RabbitKey_Render(RabbitKey*) { return 1; }
-WEAK Model* model_member(RabbitKey*) { return nullptr; }
-WEAK void cshim_RabbitKey_Dtor(RabbitKey*) {}
 WEAK s32 cshim_daHopsel_c_InitResources(daHopsel_c*) { return 1; }
 WEAK s32 cshim_daHopsel_c_CleanupResources(daHopsel_c*) { return 1; }
 WEAK s32 cshim_daHopsel_c_Behavior(daHopsel_c*) { return 1; }

@@ -8,6 +8,7 @@
 #include "hosting/units/hosting_unit.h"
 #include "src/actors/castle/cirrop_bro.h"
 #include "src/actors/castle/door.h"
+#include "src/actors/castle/rabbit_key.h"
 #include "src/actors/castle/star_door.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/one_up_mushroom.h"
@@ -193,11 +194,19 @@ struct QuestionBlock_row : UnitRow {
                          Own<OnHitFromUnderneath, &cshim_QuestionBlock_OnHitFromUnderneath>>;
 };
 #pragma GCC diagnostic pop
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct RabbitKey_row : UnitRow {
+    static constexpr char class_name[] = "RabbitKey";
+    static constexpr UnitId ids[] = {{kProfileRabbitKey, "RABBIT_KEY", true}};
+    static constexpr u32 size = kRabbitKeyFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<Model, offsetof(RabbitKey, body)>, Member<ShadowModel, offsetof(RabbitKey, shadow)>>;
     static constexpr char probe_name[] = "RABBIT_KEY";
     static constexpr auto census_target = &cshim_RabbitKey_Dtor;
     using own = MAIN(RabbitKey);
 };
+#pragma GCC diagnostic pop
 struct daHopsel_c_row : UnitRow {
     static constexpr char probe_name[] = "RABBIT";
     static constexpr auto census_target = &cshim_daHopsel_c_Dtor;
@@ -343,6 +352,8 @@ void seat_daObjPushblock_c() { base_tables_init(); }
 fBase_c* CirropBro_Create() { return HostingUnit<CirropBro_row>::create(); }
 // The members last to first, then the enemy base.
 void cshim_CirropBro_Dtor(CirropBro* self) { HostingUnit<CirropBro_row>::destruct(self); }
+fBase_c* RabbitKey_Create() { return HostingUnit<RabbitKey_row>::create(); }
+void cshim_RabbitKey_Dtor(RabbitKey* self) { HostingUnit<RabbitKey_row>::destruct(self); }
 fBase_c* Door_Create() { return HostingUnit<Door_row>::create(); }
 // The animated model, then the actor.
 void cshim_Door_Dtor(Door* self) { HostingUnit<Door_row>::destruct(self); }

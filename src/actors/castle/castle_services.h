@@ -105,6 +105,13 @@ struct CirropBroFiles {
     P32<SharedFilePtr> model, animation, lens;
 };
 const CirropBroFiles* cirrop_bro_files();
+// The rabbits' files: the body, its five animations (caught, hop, landing,
+// crouch, idle) and the key's model.
+struct RabbitFiles {
+    P32<SharedFilePtr> model, caught, hop, landing, crouch, idle, keyModel;
+};
+const RabbitFiles* rabbit_files();
+
 // The pillars' and the water's model and collision files with the module's
 // attribute table, and the water's texture-animation table.
 struct BgActorFiles;

@@ -16,6 +16,7 @@
 #include "src/actors/castle/basement.h"
 #include "src/actors/castle/cirrop_bro.h"
 #include "src/actors/castle/door.h"
+#include "src/actors/castle/rabbit_key.h"
 #include "src/actors/castle/star_door.h"
 #include "src/fader/fader.h"
 #include "src/framework/actor_services.h"
@@ -61,7 +62,7 @@ template <u16 Id> fBase_c* counted() {
     return p;
 }
 
-SpawnInfo g_info[8];
+SpawnInfo g_info[12];
 SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
 
 fBase_c* scene_create() {
@@ -82,9 +83,10 @@ const ActorClassRow* rows() {
         {kProfileBasementWater, "BASEMENT_WATER", &g_info[4], &BasementWater_Create, &seat_BasementWater},
         {kProfileCirropBro, "CIRROP_BRO", &g_info[5], &CirropBro_Create, &seat_CirropBro},
         {359, "SOUND_OBJECT", &g_info[6], &counted<359>, nullptr},
+        {kProfileRabbitKey, "RABBIT_KEY", &g_info[7], &RabbitKey_Create, &seat_RabbitKey},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;
     }
@@ -212,6 +214,7 @@ void World::SetUp() {
     g_text_box = {};
     g_second_key = 0;
     level_patches() = 0;
+    menu_modes().clear();
     std::memset(data_0209caa0(), 0, kSaveRecordBytes);
     g_files[0] = {u16(c.id_of("obj/castle.bmd")), 0, 0, nullptr};
     g_files[1] = {u16(c.id_of("obj/door.bca")), 0, 0, nullptr};
@@ -253,6 +256,11 @@ void World::TearDown() {
 }
 
 SharedFilePtr* extra_file() { return &g_extra_file; }
+
+std::vector<u32>& menu_modes() {
+    static std::vector<u32> modes;
+    return modes;
+}
 
 int& level_patches() {
     static int n = 0;
@@ -308,6 +316,14 @@ const CirropBroFiles* cirrop_bro_files() {
     files = {castle_world::model_file(), castle_world::anim_file(), nullptr};
     return &files;
 }
+const RabbitFiles* rabbit_files() {
+    static RabbitFiles files;
+    SharedFilePtr* m = castle_world::model_file();
+    SharedFilePtr* a = castle_world::anim_file();
+    files = {m, a, a, a, a, a, castle_world::extra_file()};
+    return &files;
+}
+void minigame_menu_mode_set(u32 mode) { castle_world::menu_modes().push_back(mode); }
 void cshim_PerLevelPatch() { ++castle_world::level_patches(); }
 // The star doors of 12, 30, 50 and 80 stars.
 StarDoorKindTable star_door_kind_table() {

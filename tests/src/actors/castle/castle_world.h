@@ -51,6 +51,8 @@ std::vector<DoorKindRow>& door_rows();
 
 // The extra model file a kind may name.
 SharedFilePtr* extra_file();
+// The modes the minigame menu was asked to open in.
+std::vector<u32>& menu_modes();
 // How often the level's per-level patch ran.
 int& level_patches();
 // Gives the save record n stars (over the courses in order).

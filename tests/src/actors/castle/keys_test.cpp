@@ -11,9 +11,9 @@ namespace {
 using castle_world::save_word;
 using castle_world::second_key_word;
 
-struct Keys : castle_world::World {};
+struct KeyBits : castle_world::World {};
 
-TEST_F(Keys, ARabbitKeySetsItsOwnBitInBothWords) {
+TEST_F(KeyBits, ARabbitKeySetsItsOwnBitInBothWords) {
     struct Case {
         u32 kind, character;
         u32 bit;  // 0: none
@@ -37,7 +37,7 @@ TEST_F(Keys, ARabbitKeySetsItsOwnBitInBothWords) {
     }
 }
 
-TEST_F(Keys, AllFourCharactersHoldAKindOnlyWithEveryBit) {
+TEST_F(KeyBits, AllFourCharactersHoldAKindOnlyWithEveryBit) {
     for (u32 held = 0; held < 16; ++held) {
         save_word(3) = held << 8;  // kind 2
         EXPECT_EQ(HasRabbitKey(2, -1), held == 0xF) << held;
@@ -50,7 +50,7 @@ TEST_F(Keys, AllFourCharactersHoldAKindOnlyWithEveryBit) {
     EXPECT_EQ(CountRabbitKeys(), 28u);
 }
 
-TEST_F(Keys, StarKeysAreTakenInOrderAndStopAtEight) {
+TEST_F(KeyBits, StarKeysAreTakenInOrderAndStopAtEight) {
     for (u32 n = 0; n < 8; ++n) {
         EXPECT_EQ(CountStarKeys(), n);
         AddStarKey();
@@ -64,7 +64,7 @@ TEST_F(Keys, StarKeysAreTakenInOrderAndStopAtEight) {
     EXPECT_EQ(CountStarKeys(), 8u);
 }
 
-TEST_F(Keys, AStarKeyKeepsTheOtherBitsOfItsWord) {
+TEST_F(KeyBits, AStarKeyKeepsTheOtherBitsOfItsWord) {
     save_word(2) = 0x20000 | 0x10000 | 0x80;
     save_word(2) |= 1u << 20;
     AddStarKey();
