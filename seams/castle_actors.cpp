@@ -24,6 +24,11 @@ WEAK void Player_EnterWaitState(Player*) {}
 WEAK void Player_SetCutscenePose(Player*, u8) {}
 WEAK void Player_React(Player*) {}
 WEAK bool Player_IsInTalkEndIdle(const Player*) { return true; }
+WEAK s32 Player_TryBeginTalk(Player*, dActor_c*) { return 0; }
+WEAK bool Player_IsPlayingCarryAnim(const Player*) { return false; }
+WEAK bool Player_HandMatrix(const Player*, Matrix4x3*) { return false; }
+WEAK s32 Model_FirstTextureFrame(const Model*) { return 0; }
+WEAK void Model_SetTextureFrame(Model*, s32) {}
 WEAK DoorKindTable door_kind_table() { return {nullptr, 0}; }
 WEAK StarDoorKindTable star_door_kind_table() { return {nullptr, 0}; }
 WEAK const DoorFiles* door_files() { return nullptr; }

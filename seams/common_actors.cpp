@@ -71,13 +71,6 @@ WEAK s32 cshim_AmarelPainting_Behavior(AmarelPainting*) { return 1; }
 WEAK s32 cshim_AmarelPainting_Render(AmarelPainting*) { return 1; }
 WEAK Model* model_member(AmarelPainting*) { return nullptr; }
 WEAK void cshim_AmarelPainting_Dtor(AmarelPainting*) {}
-WEAK s32 cshim_daHopsel_c_InitResources(daHopsel_c*) { return 1; }
-WEAK s32 cshim_daHopsel_c_CleanupResources(daHopsel_c*) { return 1; }
-WEAK s32 cshim_daHopsel_c_Behavior(daHopsel_c*) { return 1; }
-WEAK s32 cshim_daHopsel_c_Render(daHopsel_c*) { return 1; }
-WEAK Model* model_member(daHopsel_c*) { return nullptr; }
-WEAK void cshim_daHopsel_c_Dtor(daHopsel_c*) {}
-WEAK s32 cshim_daHopsel_c_OnDinnetTryEat(daHopsel_c*, Player*) { return 0; }
 WEAK s32 cshim_SignPost_InitResources(SignPost*) { return 1; }
 WEAK s32 cshim_SignPost_CleanupResources(SignPost*) { return 1; }
 WEAK s32 cshim_SignPost_Behavior(SignPost*) { return 1; }

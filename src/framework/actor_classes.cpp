@@ -13,6 +13,7 @@
 #include "src/actors/castle/basement.h"
 #include "src/actors/castle/cirrop_bro.h"
 #include "src/actors/castle/door.h"
+#include "src/actors/castle/rabbit.h"
 #include "src/actors/castle/rabbit_key.h"
 #include "src/actors/castle/star_door.h"
 #include "src/actors/common/blue_coin_switch.h"
@@ -91,6 +92,7 @@ ActorClassRow g_rows[] = {
     {kProfileDoor, "DOOR", nullptr, &Door_Create, &seat_Door},
     {kProfileStarDoor, "STAR_DOOR", nullptr, &daStarGate_c_Create, &seat_daStarGate_c},
     {kProfileCirropBro, "CIRROP_BRO", nullptr, &CirropBro_Create, &seat_CirropBro},
+    {kProfileRabbit, "RABBIT", nullptr, &daHopsel_c_Create, &seat_daHopsel_c},
     {kProfileRabbitKey, "RABBIT_KEY", nullptr, &RabbitKey_Create, &seat_RabbitKey},
     // The basement's switch pillars and water.
     {kProfileSwitchPillar, "SWITCH_PILLAR", nullptr, &daObjC0_Switch_c_Create, &seat_daObjC0_Switch_c},

@@ -8,6 +8,7 @@
 #include "hosting/units/hosting_unit.h"
 #include "src/actors/castle/cirrop_bro.h"
 #include "src/actors/castle/door.h"
+#include "src/actors/castle/rabbit.h"
 #include "src/actors/castle/rabbit_key.h"
 #include "src/actors/castle/star_door.h"
 #include "src/actors/common/blue_coin_switch.h"
@@ -207,11 +208,24 @@ struct RabbitKey_row : UnitRow {
     using own = MAIN(RabbitKey);
 };
 #pragma GCC diagnostic pop
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daHopsel_c_row : UnitRow {
+    static constexpr char class_name[] = "daHopsel_c";
+    static constexpr UnitId ids[] = {{kProfileRabbit, "RABBIT", true}};
+    static constexpr u32 size = kRabbitFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<dCcAc_c, offsetof(daHopsel_c, cylinder)>,
+                            Member<dBgCh_Actr, offsetof(daHopsel_c, checker)>,
+                            Member<ModelAnim, offsetof(daHopsel_c, body)>,
+                            Member<ShadowModel, offsetof(daHopsel_c, shadow)>,
+                            Member<ShadowModel, offsetof(daHopsel_c, mirrorShadow)>>;
+    using prelude = Calls<&rabbit_module_start>;
     static constexpr char probe_name[] = "RABBIT";
     static constexpr auto census_target = &cshim_daHopsel_c_Dtor;
     using own = OwnSlots<MAIN(daHopsel_c), Own<OnDinnetTryEat, &cshim_daHopsel_c_OnDinnetTryEat>>;
 };
+#pragma GCC diagnostic pop
 struct SignPost_row : UnitRow {
     static constexpr int words = 32;
     using prelude = Calls<&signpost_state_mount, &seat_shared_actor_base_tables>;
@@ -354,6 +368,8 @@ fBase_c* CirropBro_Create() { return HostingUnit<CirropBro_row>::create(); }
 void cshim_CirropBro_Dtor(CirropBro* self) { HostingUnit<CirropBro_row>::destruct(self); }
 fBase_c* RabbitKey_Create() { return HostingUnit<RabbitKey_row>::create(); }
 void cshim_RabbitKey_Dtor(RabbitKey* self) { HostingUnit<RabbitKey_row>::destruct(self); }
+fBase_c* daHopsel_c_Create() { return HostingUnit<daHopsel_c_row>::create(); }
+void cshim_daHopsel_c_Dtor(daHopsel_c* self) { HostingUnit<daHopsel_c_row>::destruct(self); }
 fBase_c* Door_Create() { return HostingUnit<Door_row>::create(); }
 // The animated model, then the actor.
 void cshim_Door_Dtor(Door* self) { HostingUnit<Door_row>::destruct(self); }

@@ -16,6 +16,8 @@ struct Camera;
 struct Player;
 struct SharedFilePtr;
 struct ClpsTable;
+struct Model;
+struct dActor_c;
 
 // ---- Save and scenes ----
 
@@ -65,6 +67,16 @@ void Player_EnterWaitState(Player* player);
 void Player_SetCutscenePose(Player* player, u8 pose);
 void Player_React(Player* player);
 bool Player_IsInTalkEndIdle(const Player* player);
+// Player::TryBeginTalk: an interaction begun with a message-bearing actor.
+s32 Player_TryBeginTalk(Player* player, dActor_c* actor);
+// Whether the player plays either of its two carry animations.
+bool Player_IsPlayingCarryAnim(const Player* player);
+// The player's hand: its body model matrix composed with its hand node's
+// (false when it has no model).
+bool Player_HandMatrix(const Player* player, Matrix4x3* out);
+// A model's first texture frame, and a texture frame written into every node.
+s32 Model_FirstTextureFrame(const Model* model);
+void Model_SetTextureFrame(Model* model, s32 frame);
 
 // ---- The doors' data ----
 

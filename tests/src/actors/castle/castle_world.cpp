@@ -16,8 +16,10 @@
 #include "src/actors/castle/basement.h"
 #include "src/actors/castle/cirrop_bro.h"
 #include "src/actors/castle/door.h"
+#include "src/actors/castle/rabbit.h"
 #include "src/actors/castle/rabbit_key.h"
 #include "src/actors/castle/star_door.h"
+#include "src/collision/bgw.h"
 #include "src/fader/fader.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/factories.h"
@@ -84,9 +86,10 @@ const ActorClassRow* rows() {
         {kProfileCirropBro, "CIRROP_BRO", &g_info[5], &CirropBro_Create, &seat_CirropBro},
         {359, "SOUND_OBJECT", &g_info[6], &counted<359>, nullptr},
         {kProfileRabbitKey, "RABBIT_KEY", &g_info[7], &RabbitKey_Create, &seat_RabbitKey},
+        {kProfileRabbit, "RABBIT", &g_info[8], &daHopsel_c_Create, &seat_daHopsel_c},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;
     }
@@ -137,9 +140,16 @@ std::vector<DoorKindRow>& door_rows() {
     return rows;
 }
 
+// Every call takes a stack of its own for good (the low arena keeps them):
+// small ones, and none when the caller already runs on one.
 void on_low_stack(const std::function<void()>& body) {
+    const int here = 0;
+    if (address_is_low(&here)) {
+        body();
+        return;
+    }
     run_on_low_stack(
-        256 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
+        96 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
         const_cast<std::function<void()>*>(&body));
 }
 
@@ -181,11 +191,18 @@ std::vector<dActor_c*> all(u16 id) {
     return out;
 }
 
+void registration_pass() {
+    testing::internal::CaptureStdout();
+    actor_registry_install_rows(rows());
+    testing::internal::GetCapturedStdout();
+}
+
 void World::SetUp() {
     FixtureCart& c = cart();
     Heap* heap = game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes);
     ASSERT_NE(heap, nullptr);
     scene_reset_for_tests();
+    collision_world_reset_for_tests();  // no mesh of an earlier test
     __sinit_02074edc();
     wipe_record_init();
     seat_wipe_class_table();
@@ -206,6 +223,7 @@ void World::SetUp() {
     made().clear();
     game_level_words().versus_mode = 0;
     game_level_words().pending_level = -1;
+    game_level_words().current_level = 0;
     g_music_idle = true;
     sound_entry_state().music_ = {};
     sound_entry_state().music_.eventMusicId = -1;
@@ -234,9 +252,7 @@ void World::SetUp() {
     game_player_count_set(1);
     actor_run_all() = 1;  // the world shows no area: the actors run anyway
 
-    testing::internal::CaptureStdout();
-    actor_registry_install_rows(rows());
-    testing::internal::GetCapturedStdout();
+    registration_pass();
     scene = static_cast<dScene_c*>(CreateProcessById(1, nullptr, 0, 1));
     ASSERT_NE(scene, nullptr);
 }
@@ -251,6 +267,8 @@ void World::TearDown() {
         while (h->ref_count > 0 && h->data) SharedFilePtr::Release(h);
     actor_list_head() = actor_list_tail() = nullptr;
     closest_player_cache() = {};
+    collider_list_head() = nullptr;
+    collision_world_reset_for_tests();
     actor_run_all() = 0;
     game_heap::uninstall();
 }
@@ -324,6 +342,15 @@ const RabbitFiles* rabbit_files() {
     return &files;
 }
 void minigame_menu_mode_set(u32 mode) { castle_world::menu_modes().push_back(mode); }
+// One level path: four nodes around the origin, 300.0 apart.
+const PathRecord* level_path_record(u32 index) {
+    static const PathRecord path{0, 4, 0, 0, 0x80};
+    return index == 0 ? &path : nullptr;
+}
+PathNodes level_path_nodes() {
+    static const s16 nodes[] = {-300, 0, -300, 300, 0, -300, 300, 0, 300, -300, 0, 300};
+    return {nodes, 4};
+}
 void cshim_PerLevelPatch() { ++castle_world::level_patches(); }
 // The star doors of 12, 30, 50 and 80 stars.
 StarDoorKindTable star_door_kind_table() {

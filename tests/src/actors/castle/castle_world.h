@@ -58,6 +58,9 @@ int& level_patches();
 // Gives the save record n stars (over the courses in order).
 void give_stars(int n);
 
+// The registration pass of a level boot: the rows installed, the seat
+// builders run.
+void registration_pass();
 // Runs the body on a low stack (spawns keep the addresses of locals).
 void on_low_stack(const std::function<void()>& body);
 // Frames of the process lists, on the low stack.

@@ -50,112 +50,124 @@ struct Doors : castle_world::World {
 };
 
 TEST_F(Doors, TheKindTableDecidesWhatADoorAsks) {
-    struct Case {
-        const char* name;
-        u32 kind;
-        int stars;
-        u32 word1;
-        DoorStateId state;       // after one frame at the door
-        int player_state;
-        int special_kind;        // when the player is in ST_SPECIAL
-        s32 message;             // when the player talks
-    };
-    const Case cases[] = {
-        {"a plain door opens", 0, 0, 0, kDoorOpening, ST_SPECIAL, 7, 0},
-        {"too few stars: the message", 1, 2, 0, kDoorMessage, ST_TALK, 0, 51},
-        {"enough stars: the star action", 1, 3, 0, kDoorStarUnlock, ST_SPECIAL, 14, 0},
-        {"an opened star door opens", 1, 0, 0x8000u << 2, kDoorOpening, ST_SPECIAL, 7, 0},
-        {"no key, no key found yet: message 23", 2, 0, 0, kDoorMessage, ST_TALK, 0, 23},
-        {"no key, another key found: the row's message", 2, 0, 0x2, kDoorMessage, ST_TALK, 0, 52},
-        {"the key: the key action", 2, 0, 0x2u << 1, kDoorKeyUnlock, ST_SPECIAL, 11, 0},
-        {"unlocked: it opens", 2, 0, 0x100u << 3, kDoorOpening, ST_SPECIAL, 7, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        castle_world::give_stars(c.stars);
-        save_word(1) = c.word1;
-        Door* d = door(c.kind);
-        ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->StateId(), kDoorClosed);
-        Player* p = player();
-        at_door(p);
-        castle_world::frames(1);
-        EXPECT_EQ(d->StateId(), c.state);
-        EXPECT_TRUE(Player::IsInState(p, PlayerStateId(c.player_state)));
-        if (c.player_state == ST_SPECIAL) EXPECT_EQ(p->mSpecialKind, c.special_kind);
-        if (c.player_state == ST_TALK) EXPECT_EQ(p->mEventMessage, c.message);
-        d->MarkForDestruction();
-        castle_world::frames(1);
-    }
+    // The whole case on one low stack (spawns keep the addresses of locals).
+    castle_world::on_low_stack([&] {
+        struct Case {
+            const char* name;
+            u32 kind;
+            int stars;
+            u32 word1;
+            DoorStateId state;       // after one frame at the door
+            int player_state;
+            int special_kind;        // when the player is in ST_SPECIAL
+            s32 message;             // when the player talks
+        };
+        const Case cases[] = {
+            {"a plain door opens", 0, 0, 0, kDoorOpening, ST_SPECIAL, 7, 0},
+            {"too few stars: the message", 1, 2, 0, kDoorMessage, ST_TALK, 0, 51},
+            {"enough stars: the star action", 1, 3, 0, kDoorStarUnlock, ST_SPECIAL, 14, 0},
+            {"an opened star door opens", 1, 0, 0x8000u << 2, kDoorOpening, ST_SPECIAL, 7, 0},
+            {"no key, no key found yet: message 23", 2, 0, 0, kDoorMessage, ST_TALK, 0, 23},
+            {"no key, another key found: the row's message", 2, 0, 0x2, kDoorMessage, ST_TALK, 0, 52},
+            {"the key: the key action", 2, 0, 0x2u << 1, kDoorKeyUnlock, ST_SPECIAL, 11, 0},
+            {"unlocked: it opens", 2, 0, 0x100u << 3, kDoorOpening, ST_SPECIAL, 7, 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            castle_world::give_stars(c.stars);
+            save_word(1) = c.word1;
+            Door* d = door(c.kind);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->StateId(), kDoorClosed);
+            Player* p = player();
+            at_door(p);
+            castle_world::frames(1);
+            EXPECT_EQ(d->StateId(), c.state);
+            EXPECT_TRUE(Player::IsInState(p, PlayerStateId(c.player_state)));
+            if (c.player_state == ST_SPECIAL) EXPECT_EQ(p->mSpecialKind, c.special_kind);
+            if (c.player_state == ST_TALK) EXPECT_EQ(p->mEventMessage, c.message);
+            d->MarkForDestruction();
+            castle_world::frames(1);
+        }
+    });
 }
 
 TEST_F(Doors, KindsPastTheTableOrWithBitsPastTheirWordAreRefused) {
-    struct Case {
-        u32 kind;
-        const char* line;
-    };
-    const Case cases[] = {
-        {5, "[door] kind 5 is past the door kind table (5 rows); not created\n"},
-        {0xFFFF, "[door] kind 65535 is past the door kind table (5 rows); not created\n"},
-        {3, "[door] kind 3: key bit -1 or opened bit 17 names no bit of its save word; not created\n"},
-        {4, "[door] kind 4: key bit 31 or opened bit 0 names no bit of its save word; not created\n"},
-    };
-    for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
-        Door* d = door(c.kind);
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(d, nullptr) << c.kind;
-        EXPECT_NE(err.find(c.line), std::string::npos) << err;
-    }
-    EXPECT_TRUE(castle_world::all(kProfileDoor).empty());
+    // The whole case on one low stack (spawns keep the addresses of locals).
+    castle_world::on_low_stack([&] {
+        struct Case {
+            u32 kind;
+            const char* line;
+        };
+        const Case cases[] = {
+            {5, "[door] kind 5 is past the door kind table (5 rows); not created\n"},
+            {0xFFFF, "[door] kind 65535 is past the door kind table (5 rows); not created\n"},
+            {3, "[door] kind 3: key bit -1 or opened bit 17 names no bit of its save word; not created\n"},
+            {4, "[door] kind 4: key bit 31 or opened bit 0 names no bit of its save word; not created\n"},
+        };
+        for (const Case& c : cases) {
+            testing::internal::CaptureStderr();
+            Door* d = door(c.kind);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(d, nullptr) << c.kind;
+            EXPECT_NE(err.find(c.line), std::string::npos) << err;
+        }
+        EXPECT_TRUE(castle_world::all(kProfileDoor).empty());
+    });
 }
 
 TEST_F(Doors, TheKeyActionSpawnsTheKeyThenUnlocksOnce) {
-    save_word(1) = 0x2u << 1;
-    Door* d = door(2);
-    ASSERT_NE(d, nullptr);
-    Player* p = player();
-    at_door(p);
-    castle_world::frames(1);
-    ASSERT_EQ(d->StateId(), kDoorKeyUnlock);
-    EXPECT_EQ(castle_world::made_count(282), 1) << "the KEY";
-    p->mStep = 16;  // the key action runs
-    castle_world::frames(3);
-    EXPECT_EQ(d->StateId(), kDoorKeyUnlock);
-    EXPECT_EQ(save_word(1) & (0x100u << 3), 0u);
-    p->mStep = 0;  // the action is over
-    castle_world::frames(1);
-    EXPECT_EQ(d->StateId(), kDoorClosed);
-    EXPECT_NE(save_word(1) & (0x100u << 3), 0u) << "unlocked";
-    at_door(p);
-    castle_world::frames(1);
-    EXPECT_EQ(d->StateId(), kDoorOpening);
-    EXPECT_EQ(castle_world::made_count(282), 1) << "no second key";
+    // The whole case on one low stack (spawns keep the addresses of locals).
+    castle_world::on_low_stack([&] {
+        save_word(1) = 0x2u << 1;
+        Door* d = door(2);
+        ASSERT_NE(d, nullptr);
+        Player* p = player();
+        at_door(p);
+        castle_world::frames(1);
+        ASSERT_EQ(d->StateId(), kDoorKeyUnlock);
+        EXPECT_EQ(castle_world::made_count(282), 1) << "the KEY";
+        p->mStep = 16;  // the key action runs
+        castle_world::frames(3);
+        EXPECT_EQ(d->StateId(), kDoorKeyUnlock);
+        EXPECT_EQ(save_word(1) & (0x100u << 3), 0u);
+        p->mStep = 0;  // the action is over
+        castle_world::frames(1);
+        EXPECT_EQ(d->StateId(), kDoorClosed);
+        EXPECT_NE(save_word(1) & (0x100u << 3), 0u) << "unlocked";
+        at_door(p);
+        castle_world::frames(1);
+        EXPECT_EQ(d->StateId(), kDoorOpening);
+        EXPECT_EQ(castle_world::made_count(282), 1) << "no second key";
+    });
 }
 
 TEST_F(Doors, TheOpeningPlaysItsAnimationAndSwitchesToTheFarSide) {
-    Door* d = door(0);
-    ASSERT_NE(d, nullptr);
-    for (bool behind : {true, false}) {
-        SCOPED_TRACE(behind ? "from behind" : "from the front");
-        Player* p = player();
-        p->position = {75 * kWhole, 0, (behind ? -100 : 100) * kWhole};
-        p->rotation[1] = behind ? kFacingFromBehind : 0;
-        castle_world::player_state(p, ST_WAIT);
-        p->area = 0;
-        castle_world::frames(1);
-        ASSERT_EQ(d->StateId(), kDoorOpening);
-        EXPECT_EQ(p->rotation[1], behind ? kFacingFromBehind : 0) << "facing through";
-        int n = 0;
-        while (d->StateId() == kDoorOpening && n < 100) {
+    // The whole case on one low stack (spawns keep the addresses of locals).
+    castle_world::on_low_stack([&] {
+        Door* d = door(0);
+        ASSERT_NE(d, nullptr);
+        for (bool behind : {true, false}) {
+            SCOPED_TRACE(behind ? "from behind" : "from the front");
+            Player* p = player();
+            p->position = {75 * kWhole, 0, (behind ? -100 : 100) * kWhole};
+            p->rotation[1] = behind ? kFacingFromBehind : 0;
+            castle_world::player_state(p, ST_WAIT);
+            p->area = 0;
             castle_world::frames(1);
-            ++n;
+            ASSERT_EQ(d->StateId(), kDoorOpening);
+            EXPECT_EQ(p->rotation[1], behind ? kFacingFromBehind : 0) << "facing through";
+            int n = 0;
+            while (d->StateId() == kDoorOpening && n < 100) {
+                castle_world::frames(1);
+                ++n;
+            }
+            EXPECT_EQ(d->StateId(), kDoorClosed);
+            EXPECT_GE(n, int(castle_world::kDoorFrames) - 2);
+            EXPECT_LE(n, int(castle_world::kDoorFrames) + 1);
+            EXPECT_EQ(p->area, behind ? 2 : 3) << "the far side";
         }
-        EXPECT_EQ(d->StateId(), kDoorClosed);
-        EXPECT_GE(n, int(castle_world::kDoorFrames) - 2);
-        EXPECT_LE(n, int(castle_world::kDoorFrames) + 1);
-        EXPECT_EQ(p->area, behind ? 2 : 3) << "the far side";
-    }
+    });
 }
 
 // The star doors: a table of 12, 30, 50 and 80 stars.
@@ -183,75 +195,84 @@ struct StarDoors : castle_world::World {
 };
 
 TEST_F(StarDoors, TwelveStarsFromElevenShowTheMessageFromTwelvePlayTheActionOnceAndOpen) {
-    daStarGate_c* d = star_door(0);
-    ASSERT_NE(d, nullptr);
-    Player* p = player();
-    castle_world::give_stars(11);
-    at_door(p, 0);
-    castle_world::frames(1);
-    EXPECT_EQ(d->StateId(), kStarDoorTalking);
-    EXPECT_TRUE(Player::IsInState(p, ST_TALK));
-    EXPECT_EQ(p->mEventMessage, 28) << "the main character's message";
+    // The whole case on one low stack (spawns keep the addresses of locals).
+    castle_world::on_low_stack([&] {
+        daStarGate_c* d = star_door(0);
+        ASSERT_NE(d, nullptr);
+        Player* p = player();
+        castle_world::give_stars(11);
+        at_door(p, 0);
+        castle_world::frames(1);
+        EXPECT_EQ(d->StateId(), kStarDoorTalking);
+        EXPECT_TRUE(Player::IsInState(p, ST_TALK));
+        EXPECT_EQ(p->mEventMessage, 28) << "the main character's message";
 
-    // The talk ends and the player walks off: closed until the music is back.
-    castle_world::player_state(p, ST_WAIT);
-    p->position.z = -1000 * kWhole;
-    frames_until(d, kStarDoorWait, 400);
-    ASSERT_EQ(d->StateId(), kStarDoorWait);
+        // The talk ends and the player walks off: closed until the music is back.
+        castle_world::player_state(p, ST_WAIT);
+        p->position.z = -1000 * kWhole;
+        frames_until(d, kStarDoorWait, 400);
+        ASSERT_EQ(d->StateId(), kStarDoorWait);
 
-    castle_world::give_stars(12);
-    at_door(p, 0);
-    castle_world::frames(1);
-    ASSERT_EQ(d->StateId(), kStarDoorUnlocking);
-    EXPECT_EQ(p->mSpecialKind, 14) << "the star action";
-    p->mStep = 18;  // the action runs
-    castle_world::frames(2);
-    EXPECT_EQ(d->StateId(), kStarDoorUnlocking);
-    EXPECT_EQ(save_word(1) & (0x8000u << 5), 0u);
-    p->mStep = 0;
-    castle_world::frames(1);
-    EXPECT_NE(save_word(1) & (0x8000u << 5), 0u) << "unlocked";
-    EXPECT_EQ(d->StateId(), kStarDoorOpenClose);
-    EXPECT_EQ(p->mSpecialKind, 7) << "the door action";
-    p->area = 0;
-    frames_until(d, kStarDoorWait, 200);
-    ASSERT_EQ(d->StateId(), kStarDoorWait);
-    EXPECT_EQ(p->area, 2) << "the far side of a player from behind";
+        castle_world::give_stars(12);
+        at_door(p, 0);
+        castle_world::frames(1);
+        ASSERT_EQ(d->StateId(), kStarDoorUnlocking);
+        EXPECT_EQ(p->mSpecialKind, 14) << "the star action";
+        p->mStep = 18;  // the action runs
+        castle_world::frames(2);
+        EXPECT_EQ(d->StateId(), kStarDoorUnlocking);
+        EXPECT_EQ(save_word(1) & (0x8000u << 5), 0u);
+        p->mStep = 0;
+        castle_world::frames(1);
+        EXPECT_NE(save_word(1) & (0x8000u << 5), 0u) << "unlocked";
+        EXPECT_EQ(d->StateId(), kStarDoorOpenClose);
+        EXPECT_EQ(p->mSpecialKind, 7) << "the door action";
+        p->area = 0;
+        frames_until(d, kStarDoorWait, 200);
+        ASSERT_EQ(d->StateId(), kStarDoorWait);
+        EXPECT_EQ(p->area, 2) << "the far side of a player from behind";
 
-    // Unlocked: it opens without the action, for another character too.
-    at_door(p, 2);
-    castle_world::frames(1);
-    EXPECT_EQ(d->StateId(), kStarDoorOpenClose);
-    EXPECT_EQ(p->mSpecialKind, 7);
+        // Unlocked: it opens without the action, for another character too.
+        at_door(p, 2);
+        castle_world::frames(1);
+        EXPECT_EQ(d->StateId(), kStarDoorOpenClose);
+        EXPECT_EQ(p->mSpecialKind, 7);
+    });
 }
 
 TEST_F(StarDoors, OtherCharactersGetTheirMessageAndTheEightyStarDoorOpensFromBehind) {
-    castle_world::give_stars(90);
-    daStarGate_c* d = star_door(1);
-    ASSERT_NE(d, nullptr);
-    Player* p = player();
-    at_door(p, 1);
-    castle_world::frames(1);
-    EXPECT_EQ(d->StateId(), kStarDoorTalking);
-    EXPECT_EQ(p->mEventMessage, 38) << "the others' message, stars or not";
-    d->MarkForDestruction();
-    castle_world::frames(1);
+    // The whole case on one low stack (spawns keep the addresses of locals).
+    castle_world::on_low_stack([&] {
+        castle_world::give_stars(90);
+        daStarGate_c* d = star_door(1);
+        ASSERT_NE(d, nullptr);
+        Player* p = player();
+        at_door(p, 1);
+        castle_world::frames(1);
+        EXPECT_EQ(d->StateId(), kStarDoorTalking);
+        EXPECT_EQ(p->mEventMessage, 38) << "the others' message, stars or not";
+        d->MarkForDestruction();
+        castle_world::frames(1);
 
-    daStarGate_c* last = star_door(3);
-    ASSERT_NE(last, nullptr);
-    castle_world::give_stars(0);
-    at_door(p, 2, true);
-    castle_world::frames(1);
-    EXPECT_EQ(last->StateId(), kStarDoorOpenClose) << "from behind, for anyone";
+        daStarGate_c* last = star_door(3);
+        ASSERT_NE(last, nullptr);
+        castle_world::give_stars(0);
+        at_door(p, 2, true);
+        castle_world::frames(1);
+        EXPECT_EQ(last->StateId(), kStarDoorOpenClose) << "from behind, for anyone";
+    });
 }
 
 TEST_F(StarDoors, AKindPastTheTableIsRefused) {
-    testing::internal::CaptureStderr();
-    daStarGate_c* d = star_door(4);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(d, nullptr);
-    EXPECT_NE(err.find("[star door] kind 4 is past the star door table (4 rows); not created\n"), std::string::npos)
-        << err;
+    // The whole case on one low stack (spawns keep the addresses of locals).
+    castle_world::on_low_stack([&] {
+        testing::internal::CaptureStderr();
+        daStarGate_c* d = star_door(4);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(d, nullptr);
+        EXPECT_NE(err.find("[star door] kind 4 is past the star door table (4 rows); not created\n"), std::string::npos)
+            << err;
+    });
 }
 
 }  // namespace
