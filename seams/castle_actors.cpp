@@ -8,6 +8,7 @@
 #include "seams/weak.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/castle/star_door.h"
+#include "src/actors/enemy/enemy_services.h"
 
 WEAK u32* game_second_key_word() { return nullptr; }
 WEAK void minigame_menu_mode_set(u32) {}

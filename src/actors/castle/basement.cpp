@@ -133,13 +133,6 @@ s32 BasementWater::Behavior(BasementWater* w) {
     return 1;
 }
 
-s32 BasementWater_Render(BasementWater* w) {
-    if (!(w->filesHeld & 1)) return 1;
-    if (w->textureAnim.file.get()) TextureTransformer::ApplyFrame(&w->textureAnim, &model_of(w)->data);
-    Model::Render(model_of(w), nullptr);
-    return 1;
-}
-
 s32 cshim_daObjC0_Switch_c_InitResources(daObjC0_Switch_c* self) { return daObjC0_Switch_c::InitResources(self); }
 s32 cshim_daObjC0_Switch_c_CleanupResources(daObjC0_Switch_c* self) {
     return daObjC0_Switch_c::CleanupResources(self);

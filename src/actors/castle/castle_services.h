@@ -71,9 +71,6 @@ bool Player_IsInTalkEndIdle(const Player* player);
 s32 Player_TryBeginTalk(Player* player, dActor_c* actor);
 // Whether the player plays either of its two carry animations.
 bool Player_IsPlayingCarryAnim(const Player* player);
-// The player's hand: its body model matrix composed with its hand node's
-// (false when it has no model).
-bool Player_HandMatrix(const Player* player, Matrix4x3* out);
 // A model's first texture frame, and a texture frame written into every node.
 s32 Model_FirstTextureFrame(const Model* model);
 void Model_SetTextureFrame(Model* model, s32 frame);

@@ -1,6 +1,6 @@
 // The enemy base's hand placement: a held enemy in its holder's hand.
-#include "src/actors/castle/castle_services.h"
 #include "src/actors/enemy/enemy_base.h"
+#include "src/actors/enemy/enemy_services.h"
 #include "src/player/player.h"
 
 Matrix4x3* dEnemyBase_c::AttachToHand(dEnemyBase_c* enemy, Player* holder, const Vec3* offset) {
