@@ -6,6 +6,7 @@
 
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/rabbit.h"
+#include "src/actors/castle/rabbit_key.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/game_services.h"
 #include "src/player/player.h"
@@ -136,6 +137,58 @@ TEST_F(Rabbits, TheFlightRadiusAndTheKindsThatStayBelow) {
             EXPECT_EQ(r->StateId() != kRabbitIdle, c.flees) << int(r->StateId());
             r->MarkForDestruction();
             castle_world::frames(1);
+        }
+    });
+}
+
+// The player taking up the talk the rabbit asks for (its interaction state
+// with the rabbit as partner, at the talk's start), then leaving it.
+void partner_talk(Player* p, dActor_c* partner) {
+    castle_world::player_state(p, ST_TALK);
+    p->mTalkActor = partner;
+    p->mTalkActorId = Player::LinkId(partner);
+    p->mStep = 0;
+}
+
+TEST_F(Rabbits, ACaughtRabbitHandsOverItsKeyOnceThenOnlyTalks) {
+    // The whole case on one low stack (spawns keep the addresses of locals).
+    castle_world::on_low_stack([&] {
+        save_word(1) = kRabbitsOutBit;
+        Player* p = player();
+        p->position = {0, 0, 5000 * kWhole};
+        daHopsel_c* r = rabbit(2, 0);
+        ASSERT_NE(r, nullptr);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            const int keys_before = int(castle_world::all(kProfileRabbitKey).size());
+            // Picked up and put down again: held, then caught.
+            r->actorFlags |= kEnemyGrabbed;
+            castle_world::frames(1);
+            EXPECT_EQ(r->StateId(), kRabbitCaught);
+            EXPECT_EQ(r->mode, 2);
+            EXPECT_EQ(r->catcher.get(), p);
+            r->actorFlags &= ~kEnemyGrabbed;
+            partner_talk(p, r);
+            castle_world::frames(40);  // it turns toward the player and talks
+            ASSERT_EQ(r->StateId(), kRabbitCaught);
+            EXPECT_EQ(r->step, 1) << "the caught talk";
+            EXPECT_TRUE(Player::IsInState(p, ST_TALK));
+            EXPECT_EQ(p->mEventMessage, round == 0 ? 283 : 287) << "the key not owned, then owned";
+            castle_world::player_state(p, ST_WAIT);  // the talk ends
+            castle_world::frames(2);
+            EXPECT_EQ(r->StateId(), kRabbitFree);
+            const int keys = int(castle_world::all(kProfileRabbitKey).size()) - keys_before;
+            EXPECT_EQ(keys, round == 0 ? 1 : 0) << "the key once";
+            if (round == 0) {
+                ASSERT_FALSE(castle_world::all(kProfileRabbitKey).empty());
+                dActor_c* key = castle_world::all(kProfileRabbitKey).back();
+                EXPECT_EQ(key->param, 2u) << "its kind";
+                EXPECT_EQ(static_cast<RabbitKey*>(key)->source, s32(r->serialId));
+                key->MarkForDestruction();
+                SetRabbitKeyBit(2, 0);  // what collecting the key records
+                castle_world::frames(1);
+            }
+            p->mStateFlags = 0;
         }
     });
 }
