@@ -217,9 +217,15 @@ bool Door::PlayerAtDoor(const Player* p) const {
 s32 Door::InitResources(Door* d) {
     const u32 kind = d->param >> 16;
     const DoorKindTable table = door_kind_table();
-    if (!table.rows || kind >= table.count) {
+    if (!table.rows) {
+        static bool said = false;
+        if (!said) std::fputs("[door] this build's tables carry no door kind table: no door is created\n", stderr);
+        said = true;
+        return 0;
+    }
+    if (kind >= table.count) {
         std::fprintf(stderr, "[door] kind %u is past the door kind table (%u rows); not created\n", unsigned(kind),
-                     unsigned(table.rows ? table.count : 0));
+                     unsigned(table.count));
         return 0;
     }
     const DoorKindRow& row = table.rows[kind];

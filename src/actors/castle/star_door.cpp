@@ -86,9 +86,15 @@ bool daStarGate_c::PlayerAtDoor(const Player* p) const {
 s32 daStarGate_c::InitResources(daStarGate_c* d) {
     const u32 kind = d->param >> 16;
     const StarDoorKindTable table = star_door_kind_table();
-    if (!table.rows || kind >= table.count) {
+    if (!table.rows) {
+        static bool said = false;
+        if (!said) std::fputs("[star door] this build's tables carry no star door table: no star door is created\n", stderr);
+        said = true;
+        return 0;
+    }
+    if (kind >= table.count) {
         std::fprintf(stderr, "[star door] kind %u is past the star door table (%u rows); not created\n",
-                     unsigned(kind), unsigned(table.rows ? table.count : 0));
+                     unsigned(kind), unsigned(table.count));
         return 0;
     }
     const StarDoorKindRow& row = table.rows[kind];
