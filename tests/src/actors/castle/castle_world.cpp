@@ -19,6 +19,7 @@
 #include "src/actors/castle/rabbit.h"
 #include "src/actors/castle/rabbit_key.h"
 #include "src/actors/castle/star_door.h"
+#include "src/camera/camera.h"
 #include "src/collision/bgw.h"
 #include "src/fader/fader.h"
 #include "src/framework/actor_services.h"
@@ -26,6 +27,7 @@
 #include "src/framework/framework.h"
 #include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
+#include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
@@ -191,6 +193,11 @@ std::vector<dActor_c*> all(u16 id) {
     return out;
 }
 
+Camera* camera() {
+    if (!level_object_state().camera) level_object_state().camera = Camera::Create();
+    return static_cast<Camera*>(level_object_state().camera);
+}
+
 void registration_pass() {
     testing::internal::CaptureStdout();
     actor_registry_install_rows(rows());
@@ -221,6 +228,7 @@ void World::SetUp() {
     closest_player_cache() = {};
     stage_words_reset_for_tests();
     made().clear();
+    level_object_state().camera = nullptr;
     game_level_words().versus_mode = 0;
     game_level_words().pending_level = -1;
     game_level_words().current_level = 0;
@@ -265,6 +273,7 @@ void World::TearDown() {
     frames(1);
     for (SharedFilePtr* h : {&g_files[0], &g_files[1], &g_files[2], &g_extra_file})
         while (h->ref_count > 0 && h->data) SharedFilePtr::Release(h);
+    level_object_state().camera = nullptr;
     actor_list_head() = actor_list_tail() = nullptr;
     closest_player_cache() = {};
     collider_list_head() = nullptr;

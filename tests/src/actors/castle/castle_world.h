@@ -15,6 +15,7 @@
 #include "src/framework/actor.h"
 #include "src/framework/scene.h"
 
+struct Camera;
 struct Player;
 struct SharedFilePtr;
 
@@ -58,6 +59,8 @@ int& level_patches();
 // Gives the save record n stars (over the courses in order).
 void give_stars(int n);
 
+// The level's game camera (made on first use, from the game heap).
+Camera* camera();
 // The registration pass of a level boot: the rows installed, the seat
 // builders run.
 void registration_pass();

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "src/actors/castle/cirrop_bro.h"
+#include "src/camera/camera.h"
+#include "src/game_services.h"
 #include "src/player/player.h"
 #include "tests/src/actors/castle/castle_world.h"
 
@@ -28,9 +30,11 @@ TEST_F(Operator, AFreshFilePlaysTheSixShotsAndEndsAtTheDoorWithTheIntroBit) {
     // The whole case on one low stack (spawns keep the addresses of locals).
     castle_world::on_low_stack([&] {
         player()->position = {-1400 * kWhole, 400 * kWhole, 6800 * kWhole};
+        Camera* cam = castle_world::camera();
         CirropBro* c = spawn(1);
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->variant, 1);
+        EXPECT_NE(cam->mFlags & 0x8, 0u) << "the camera in its script mode";
         std::vector<CirropBroStateId> seen{c->StateId()};
         std::vector<int> frames_in{0};
         int n = 0;
@@ -57,6 +61,7 @@ TEST_F(Operator, AFreshFilePlaysTheSixShotsAndEndsAtTheDoorWithTheIntroBit) {
         EXPECT_EQ(c->hidden, 1);
         EXPECT_NE(save_word(2) & kIntroSeenBit, 0u);
         EXPECT_TRUE(Player::IsInState(player(), PlayerStateId(14))) << "control back to the player";
+        EXPECT_EQ(cam->mFlags & 0x8, 0u) << "the normal camera again";
     });
 }
 
@@ -126,6 +131,60 @@ TEST_F(Operator, AtTheDoorItMeetsThePlayerOnceTheTriggerIsSet) {
         EXPECT_EQ(c->StateId(), kCirropBriefing);
         EXPECT_NE(save_word(2) & kBriefingBegunBit, 0u) << "never created again";
         EXPECT_EQ(c->partner.get(), p);
+    });
+}
+
+TEST_F(Operator, TheMirrorVariantStandsAtTheCamerasReflection) {
+    // The whole case on one low stack (spawns keep the addresses of locals).
+    castle_world::on_low_stack([&] {
+        struct Case {
+            const char* name;
+            s8 level;
+            Vec3 eye;
+            fx32 x;  // whole units
+        };
+        const Case cases[] = {
+            {"the mirror wall at 4230.0", 0, {1000 * kWhole, 300 * kWhole, 200 * kWhole}, 7460},
+            {"level 47: the plane at 0", 47, {-1000 * kWhole, 300 * kWhole, 200 * kWhole}, 1000},
+            {"level 47: never past 1950.0", 47, {-3000 * kWhole, 300 * kWhole, 200 * kWhole}, 1950},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            game_level_words().current_level = c.level;
+            Camera* cam = castle_world::camera();
+            ASSERT_NE(cam, nullptr);
+            cam->mEye = c.eye;
+            cam->mYaw = 0x3000;
+            CirropBro* op = spawn(0);
+            ASSERT_NE(op, nullptr);
+            castle_world::frames(1);
+            EXPECT_NEAR(op->position.x / kWhole, c.x, 2);
+            EXPECT_EQ(op->position.y, c.eye.y);
+            EXPECT_NEAR(op->position.z / kWhole, 200, 2);
+            EXPECT_EQ(op->rotation[1], 0x5000) << "the camera's yaw mirrored";
+            op->MarkForDestruction();
+            castle_world::frames(1);
+        }
+        game_level_words().current_level = 0;
+    });
+}
+
+TEST_F(Operator, TheMirrorsSoundObjectIsSpawnedOncePastTheWall) {
+    castle_world::on_low_stack([&] {
+        castle_world::camera()->mEye = {1000 * kWhole, 300 * kWhole, 200 * kWhole};
+        player()->position = {4000 * kWhole, 0, 0};
+        CirropBro* op = spawn(0);
+        ASSERT_NE(op, nullptr);
+        castle_world::frames(5);
+        EXPECT_EQ(castle_world::made_count(359), 0) << "the player short of the wall";
+        player()->position.x = 4300 * kWhole;
+        castle_world::frames(5);
+        EXPECT_EQ(castle_world::made_count(359), 1) << "once";
+        player()->position.x = 4000 * kWhole;
+        castle_world::frames(2);
+        player()->position.x = 4300 * kWhole;
+        castle_world::frames(2);
+        EXPECT_EQ(castle_world::made_count(359), 1) << "once per actor";
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include "src/actors/castle/door.h"
 #include "src/actors/castle/star_door.h"
+#include "src/camera/camera.h"
 #include "src/player/player.h"
 #include "tests/src/actors/castle/castle_world.h"
 
@@ -147,6 +148,7 @@ TEST_F(Doors, TheOpeningPlaysItsAnimationAndSwitchesToTheFarSide) {
     castle_world::on_low_stack([&] {
         Door* d = door(0);
         ASSERT_NE(d, nullptr);
+        castle_world::camera();
         for (bool behind : {true, false}) {
             SCOPED_TRACE(behind ? "from behind" : "from the front");
             Player* p = player();
@@ -157,6 +159,7 @@ TEST_F(Doors, TheOpeningPlaysItsAnimationAndSwitchesToTheFarSide) {
             castle_world::frames(1);
             ASSERT_EQ(d->StateId(), kDoorOpening);
             EXPECT_EQ(p->rotation[1], behind ? kFacingFromBehind : 0) << "facing through";
+            EXPECT_EQ(castle_world::camera()->mFlags & 0xC00, 0xC00u) << "the camera's door bits";
             int n = 0;
             while (d->StateId() == kDoorOpening && n < 100) {
                 castle_world::frames(1);
@@ -166,6 +169,8 @@ TEST_F(Doors, TheOpeningPlaysItsAnimationAndSwitchesToTheFarSide) {
             EXPECT_GE(n, int(castle_world::kDoorFrames) - 2);
             EXPECT_LE(n, int(castle_world::kDoorFrames) + 1);
             EXPECT_EQ(p->area, behind ? 2 : 3) << "the far side";
+            EXPECT_EQ(castle_world::camera()->mFlags & 0xC00, 0u);
+            EXPECT_NE(castle_world::camera()->mFlags & 0x4, 0u) << "the camera's step after the door";
         }
     });
 }
