@@ -427,7 +427,8 @@ void Door::EnterArrival(Door* d, Player*) {
 void Door::TickOpening(Door* d, Player* p) {
     Animation& a = d->model.anim;
     const s32 frames = Animation::GetFrameCount(&a);
-    const bool character = d->StateId() == kDoorCharacterOpening;
+    // A character door's opening ends in its finish.
+    const bool character = d->keyVariant != 0;
     if (d->keyVariant != 0) {
         if (Animation::WillPassFrame(&a, frames - 28)) {
             cam_clear(kCamDoorBits);
@@ -459,7 +460,8 @@ void Door::TickCharacterKey(Door* d, Player* p) {
             Sound::PlayBank2(d->characterDoor ? 161 : 162);
             Sound::SetMusicFadeTarget(0, 104038);
         } else {
-            const u8 freed = d->keyVariant;
+            // The freed character: the one whose bit the finish sets.
+            const u8 freed = u8(d->keyVariant - 1);
             Player::BeginCharacterChange(p, p->mCharacter == freed ? 3 : freed, 0);
             if (d->characterDoor) {
                 p->mPoseFlag = 1;

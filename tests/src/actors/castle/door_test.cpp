@@ -143,6 +143,43 @@ TEST_F(Doors, TheKeyActionSpawnsTheKeyThenUnlocksOnce) {
     });
 }
 
+TEST_F(Doors, ACharacterDoorFreesItsCharacterAfterItsOpening) {
+    // The whole case on one low stack (spawns keep the addresses of locals).
+    castle_world::on_low_stack([&] {
+        // Kind 9: the first character door (key variant 1), its key bit 4.
+        auto& rows = castle_world::door_rows();
+        while (rows.size() < 10) rows.push_back(row(-1, -1, 0, 60));
+        rows[9] = row(-1, 4, 5, 61);
+        save_word(1) = 0x100u << 5;  // unlocked
+        Door* d = door(9);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->keyVariant, 1);
+        Player* p = player();
+        p->mCharacter = 2;
+        at_door(p);
+        castle_world::frames(1);
+        ASSERT_EQ(d->StateId(), kDoorCharacterOpening);
+        int n = 0;
+        while (d->StateId() != kDoorFinishing && n < 300) {
+            castle_world::frames(1);
+            ++n;
+            // The door action again once the character-key sequence is over.
+            if (d->StateId() == kDoorCharacterOpening) castle_world::player_state(p, ST_WAIT);
+        }
+        ASSERT_EQ(d->StateId(), kDoorFinishing) << "the opening of a character door ends in its finish";
+        EXPECT_EQ(save_word(2) & 1u, 0u) << "not yet";
+        castle_world::player_state(p, ST_WAIT);
+        n = 0;
+        while (d->StateId() == kDoorFinishing && n < 300) {
+            castle_world::frames(1);
+            ++n;
+        }
+        EXPECT_EQ(d->StateId(), kDoorClosed);
+        EXPECT_GE(n, 120) << "the jingle's 120 frames";
+        EXPECT_NE(save_word(2) & 1u, 0u) << "the freed character's bit (key variant - 1)";
+    });
+}
+
 TEST_F(Doors, TheOpeningPlaysItsAnimationAndSwitchesToTheFarSide) {
     // The whole case on one low stack (spawns keep the addresses of locals).
     castle_world::on_low_stack([&] {
