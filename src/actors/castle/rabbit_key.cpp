@@ -20,7 +20,6 @@ namespace {
 using castle_states::entry;
 using castle_states::pair_of;
 
-constexpr fx32 kOne = 0x1000;
 constexpr fx32 kRiseSpeed = 0x14000, kLowest = -0x3C000, kHomingStep = 0x1000, kCollectBelow = 0x64000;
 constexpr fx32 kAbove = 0xC8000, kFollowStep = 0xA000;
 constexpr fx32 kShadowDrop = 0x32000, kShadowA = 0x23000, kShadowB = 0x12C000;
