@@ -26,37 +26,12 @@ WEAK s32 cshim_Cannon_Behavior(Cannon*) { return 1; }
 WEAK s32 cshim_Cannon_Render(Cannon*) { return 1; }
 WEAK Model* model_member(Cannon*) { return nullptr; }
 WEAK void cshim_Cannon_Dtor(Cannon*) {}
-WEAK s32 cshim_Door_InitResources(Door*) { return 1; }
-WEAK s32 cshim_Door_CleanupResources(Door*) { return 1; }
-WEAK s32 cshim_Door_Behavior(Door*) { return 1; }
-WEAK s32 cshim_Door_Render(Door*) { return 1; }
-WEAK Model* model_member(Door*) { return nullptr; }
-WEAK void cshim_Door_Dtor(Door*) {}
-WEAK s32 cshim_CirropBro_InitResources(CirropBro*) { return 1; }
-WEAK s32 cshim_CirropBro_CleanupResources(CirropBro*) { return 1; }
-WEAK s32 cshim_CirropBro_Behavior(CirropBro*) { return 1; }
-WEAK s32 cshim_CirropBro_Render(CirropBro*) { return 1; }
-WEAK Model* model_member(CirropBro*) { return nullptr; }
-WEAK void cshim_CirropBro_Dtor(CirropBro*) {}
 WEAK s32 cshim_AmarelPainting_InitResources(AmarelPainting*) { return 1; }
 WEAK s32 cshim_AmarelPainting_CleanupResources(AmarelPainting*) { return 1; }
 WEAK s32 cshim_AmarelPainting_Behavior(AmarelPainting*) { return 1; }
 WEAK s32 cshim_AmarelPainting_Render(AmarelPainting*) { return 1; }
 WEAK Model* model_member(AmarelPainting*) { return nullptr; }
 WEAK void cshim_AmarelPainting_Dtor(AmarelPainting*) {}
-WEAK s32 cshim_RabbitKey_InitResources(RabbitKey*) { return 1; }
-WEAK s32 cshim_RabbitKey_CleanupResources(RabbitKey*) { return 1; }
-WEAK s32 cshim_RabbitKey_Behavior(RabbitKey*) { return 1; }
-WEAK s32 cshim_RabbitKey_Render(RabbitKey*) { return 1; }
-WEAK Model* model_member(RabbitKey*) { return nullptr; }
-WEAK void cshim_RabbitKey_Dtor(RabbitKey*) {}
-WEAK s32 cshim_daHopsel_c_InitResources(daHopsel_c*) { return 1; }
-WEAK s32 cshim_daHopsel_c_CleanupResources(daHopsel_c*) { return 1; }
-WEAK s32 cshim_daHopsel_c_Behavior(daHopsel_c*) { return 1; }
-WEAK s32 cshim_daHopsel_c_Render(daHopsel_c*) { return 1; }
-WEAK Model* model_member(daHopsel_c*) { return nullptr; }
-WEAK void cshim_daHopsel_c_Dtor(daHopsel_c*) {}
-WEAK s32 cshim_daHopsel_c_OnDinnetTryEat(daHopsel_c*, Player*) { return 0; }
 WEAK s32 cshim_SignPost_InitResources(SignPost*) { return 1; }
 WEAK s32 cshim_SignPost_CleanupResources(SignPost*) { return 1; }
 WEAK s32 cshim_SignPost_Behavior(SignPost*) { return 1; }
@@ -67,12 +42,6 @@ WEAK s32 cshim_SignPost_OnGroundPounded(SignPost*, Player*) { return 0; }
 WEAK s32 cshim_SignPost_OnAttacked1(SignPost*, Player*) { return 0; }
 WEAK s32 cshim_SignPost_OnHitByMegaChar(SignPost*, Player*) { return 0; }
 WEAK s32 cshim_SignPost_Virtual31(SignPost*) { return 0; }
-WEAK s32 cshim_daStarGate_c_InitResources(daStarGate_c*) { return 1; }
-WEAK s32 cshim_daStarGate_c_CleanupResources(daStarGate_c*) { return 1; }
-WEAK s32 cshim_daStarGate_c_Behavior(daStarGate_c*) { return 1; }
-WEAK s32 cshim_daStarGate_c_Render(daStarGate_c*) { return 1; }
-WEAK Model* model_member(daStarGate_c*) { return nullptr; }
-WEAK void cshim_daStarGate_c_Dtor(daStarGate_c*) {}
 WEAK s32 cshim_LightBeam_InitResources(LightBeam*) { return 1; }
 WEAK s32 cshim_LightBeam_CleanupResources(LightBeam*) { return 1; }
 WEAK s32 cshim_LightBeam_Behavior(LightBeam*) { return 1; }

@@ -2,7 +2,7 @@
 // soft reset's clear only lowers the latch, no system handle is registered
 // (and this build names none to release), the text routines' base word is a
 // host word and no message bank gives one, the local player never touches and
-// holds no key, and the minigame menu is asked for without its entry word.
+// holds no key.
 #include "seams/weak.h"
 #include "src/fader/fader.h"
 #include "src/framework/scene.h"
@@ -22,7 +22,3 @@ WEAK const u16* GetPlayerTouchRecord(int) {
     return none;
 }
 WEAK u16 GetPlayerKeyWord(int) { return 0; }
-WEAK void OpenMinigameMenu(u32) {
-    Scene::SetDefaultFader();
-    Scene::StartSceneFade(5, 0, 0x7FFF);
-}

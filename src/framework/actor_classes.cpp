@@ -15,6 +15,12 @@
 #include "src/actors/castle/castle_scenery.h"
 #include "src/actors/castle/fish.h"
 #include "src/actors/castle/moat_water.h"
+#include "src/actors/castle/basement.h"
+#include "src/actors/castle/cirrop_bro.h"
+#include "src/actors/castle/door.h"
+#include "src/actors/castle/rabbit.h"
+#include "src/actors/castle/rabbit_key.h"
+#include "src/actors/castle/star_door.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/level_exit.h"
 #include "src/actors/common/coin.h"
@@ -101,6 +107,15 @@ ActorClassRow g_rows[] = {
     {kProfileFish, "FISH", nullptr, &Fish_Create, &seat_Fish},
     {kProfileButterfly, "BUTTERFLY", nullptr, &Butterfly_Create, &seat_Butterfly},
     {kProfileUnchainedGnarl, "UNCHAINED_GNARL", nullptr, &UnchainedGnarl_Create, &seat_UnchainedGnarl},
+    // The castle's doors.
+    {kProfileDoor, "DOOR", nullptr, &Door_Create, &seat_Door},
+    {kProfileStarDoor, "STAR_DOOR", nullptr, &daStarGate_c_Create, &seat_daStarGate_c},
+    {kProfileCirropBro, "CIRROP_BRO", nullptr, &CirropBro_Create, &seat_CirropBro},
+    {kProfileRabbit, "RABBIT", nullptr, &daHopsel_c_Create, &seat_daHopsel_c},
+    {kProfileRabbitKey, "RABBIT_KEY", nullptr, &RabbitKey_Create, &seat_RabbitKey},
+    // The basement's switch pillars and water.
+    {kProfileSwitchPillar, "SWITCH_PILLAR", nullptr, &daObjC0_Switch_c_Create, &seat_daObjC0_Switch_c},
+    {kProfileBasementWater, "BASEMENT_WATER", nullptr, &BasementWater_Create, &seat_BasementWater},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

@@ -11,6 +11,11 @@
 #include "src/actors/castle/castle_scenery.h"
 #include "src/actors/castle/fish.h"
 #include "src/actors/castle/moat_water.h"
+#include "src/actors/castle/cirrop_bro.h"
+#include "src/actors/castle/door.h"
+#include "src/actors/castle/rabbit.h"
+#include "src/actors/castle/rabbit_key.h"
+#include "src/actors/castle/star_door.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/level_exit.h"
 #include "src/actors/common/one_up_mushroom.h"
@@ -130,11 +135,19 @@ struct daObjMcWater_c_row : UnitRow {
     static constexpr auto census_target = &cshim_daObjMcWater_c_Dtor;
     using own = OwnSlots<MAIN(daObjMcWater_c), Empty<OnPendingDestroy>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct Door_row : UnitRow {
+    static constexpr char class_name[] = "Door";
+    static constexpr UnitId ids[] = {{kProfileDoor, "DOOR", true}};
+    static constexpr u32 size = kDoorFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<ModelAnim, offsetof(Door, model)>>;
     static constexpr char probe_name[] = "DOOR";
     static constexpr auto census_target = &cshim_Door_Dtor;
     using own = MAIN(Door);
 };
+#pragma GCC diagnostic pop
 struct daChScene_c_row : UnitRow {
     static constexpr char class_name[] = "daChScene_c";
     static constexpr UnitId ids[] = {{kProfileExit, "EXIT", true}};
@@ -163,11 +176,22 @@ struct daMcFlag_c_row : UnitRow {
     static constexpr auto census_target = &cshim_daMcFlag_c_Dtor;
     using own = OwnSlots<MAIN(daMcFlag_c), Empty<OnPendingDestroy>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct CirropBro_row : UnitRow {
+    static constexpr char class_name[] = "CirropBro";
+    static constexpr UnitId ids[] = {{kProfileCirropBro, "CIRROP_BRO", true}};
+    static constexpr u32 size = kCirropBroFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<ModelAnim, offsetof(CirropBro, body)>, Member<ModelAnim, offsetof(CirropBro, spareBody)>,
+                            Member<TextureSequence, offsetof(CirropBro, lens)>,
+                            Member<ShadowModel, offsetof(CirropBro, shadowA)>,
+                            Member<ShadowModel, offsetof(CirropBro, shadowB)>>;
     static constexpr char probe_name[] = "CIRROP_BRO";
     static constexpr auto census_target = &cshim_CirropBro_Dtor;
     using own = MAIN(CirropBro);
 };
+#pragma GCC diagnostic pop
 struct daObjMc_Metalnet_c_row : UnitRow {
     static constexpr char class_name[] = "daObjMc_Metalnet_c";
     static constexpr UnitId ids[] = {{kProfileMetalNet, "METAL_NET", true}};
@@ -222,16 +246,37 @@ struct QuestionBlock_row : UnitRow {
                          Own<OnHitFromUnderneath, &cshim_QuestionBlock_OnHitFromUnderneath>>;
 };
 #pragma GCC diagnostic pop
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct RabbitKey_row : UnitRow {
+    static constexpr char class_name[] = "RabbitKey";
+    static constexpr UnitId ids[] = {{kProfileRabbitKey, "RABBIT_KEY", true}};
+    static constexpr u32 size = kRabbitKeyFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<Model, offsetof(RabbitKey, body)>, Member<ShadowModel, offsetof(RabbitKey, shadow)>>;
     static constexpr char probe_name[] = "RABBIT_KEY";
     static constexpr auto census_target = &cshim_RabbitKey_Dtor;
     using own = MAIN(RabbitKey);
 };
+#pragma GCC diagnostic pop
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daHopsel_c_row : UnitRow {
+    static constexpr char class_name[] = "daHopsel_c";
+    static constexpr UnitId ids[] = {{kProfileRabbit, "RABBIT", true}};
+    static constexpr u32 size = kRabbitFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<dCcAc_c, offsetof(daHopsel_c, cylinder)>,
+                            Member<dBgCh_Actr, offsetof(daHopsel_c, checker)>,
+                            Member<ModelAnim, offsetof(daHopsel_c, body)>,
+                            Member<ShadowModel, offsetof(daHopsel_c, shadow)>,
+                            Member<ShadowModel, offsetof(daHopsel_c, mirrorShadow)>>;
+    using prelude = Calls<&rabbit_module_start>;
     static constexpr char probe_name[] = "RABBIT";
     static constexpr auto census_target = &cshim_daHopsel_c_Dtor;
     using own = OwnSlots<MAIN(daHopsel_c), Own<OnDinnetTryEat, &cshim_daHopsel_c_OnDinnetTryEat>>;
 };
+#pragma GCC diagnostic pop
 struct SignPost_row : UnitRow {
     static constexpr int words = 32;
     using prelude = Calls<&signpost_state_mount, &seat_shared_actor_base_tables>;
@@ -242,11 +287,19 @@ struct SignPost_row : UnitRow {
                          Own<OnHitByMegaChar, &cshim_SignPost_OnHitByMegaChar>,
                          Own<BgActorSlot31, &cshim_SignPost_Virtual31>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daStarGate_c_row : UnitRow {
+    static constexpr char class_name[] = "daStarGate_c";
+    static constexpr UnitId ids[] = {{kProfileStarDoor, "STAR_DOOR", true}};
+    static constexpr u32 size = kStarDoorFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(daStarGate_c, model)>>;
     static constexpr char probe_name[] = "STAR_DOOR";
     static constexpr auto census_target = &cshim_daStarGate_c_Dtor;
     using own = MAIN(daStarGate_c);
 };
+#pragma GCC diagnostic pop
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct StarMarker_row : UnitRow {
@@ -382,6 +435,18 @@ void cshim_PowerStar_Dtor(PowerStar* self) { HostingUnit<PowerStar_row>::destruc
 
 void seat_daObjPushblock_c() { base_tables_init(); }
 
+fBase_c* CirropBro_Create() { return HostingUnit<CirropBro_row>::create(); }
+// The members last to first, then the enemy base.
+void cshim_CirropBro_Dtor(CirropBro* self) { HostingUnit<CirropBro_row>::destruct(self); }
+fBase_c* RabbitKey_Create() { return HostingUnit<RabbitKey_row>::create(); }
+void cshim_RabbitKey_Dtor(RabbitKey* self) { HostingUnit<RabbitKey_row>::destruct(self); }
+fBase_c* daHopsel_c_Create() { return HostingUnit<daHopsel_c_row>::create(); }
+void cshim_daHopsel_c_Dtor(daHopsel_c* self) { HostingUnit<daHopsel_c_row>::destruct(self); }
+fBase_c* Door_Create() { return HostingUnit<Door_row>::create(); }
+// The animated model, then the actor.
+void cshim_Door_Dtor(Door* self) { HostingUnit<Door_row>::destruct(self); }
+fBase_c* daStarGate_c_Create() { return HostingUnit<daStarGate_c_row>::create(); }
+void cshim_daStarGate_c_Dtor(daStarGate_c* self) { HostingUnit<daStarGate_c_row>::destruct(self); }
 fBase_c* daObjBC_Switch_c_Create() { return HostingUnit<daObjBC_Switch_c_row>::create(); }
 // The castle grounds' classes, the level exit and the unchained biting ball:
 // their factories, and the destruction that runs their members last to first,

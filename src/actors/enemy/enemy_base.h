@@ -21,6 +21,7 @@
 #include "src/framework/fx_math.h"
 
 struct dBgCh_Actr;
+struct Player;
 struct dCc_c;
 
 // Actor flag bits of carrying and death (the player's carrying code sets the
@@ -90,6 +91,10 @@ struct dEnemyBase_c : dActor_c {
     // counts as a ledge.
     s32 ProbeLedge(const dBgCh_Actr* checker, fx32 depth, u16 slope, u32 option, u32 owner_test_off,
                    fx32 start_height);
+    // Places a held enemy in its holder's hand, moved by `offset` (>> 3), and
+    // gives the matrix it built (a shared scratch matrix); null when the
+    // holder has no hand.
+    static Matrix4x3* AttachToHand(dEnemyBase_c* enemy, Player* holder, const Vec3* offset);
     // Effect 177 above the enemy (see SpawnEffect177).
     void SpawnEffect177AtActor(bool drop);
 

@@ -14,6 +14,7 @@ struct dActor_c;
 struct dBgActor_c;
 struct dBgCh_Actr;
 struct Player;
+struct Matrix4x3;
 struct SharedFilePtr;
 
 // Player::Heal (C entry): adds the amount to the health of the player's slot
@@ -119,3 +120,7 @@ struct MessageBoxOpenWords {
     u8* open[2];
 };
 MessageBoxOpenWords message_box_open_words();
+
+// The player's hand: its body model matrix composed with its hand node's
+// (false when it has no model).
+bool Player_HandMatrix(const Player* player, Matrix4x3* out);

@@ -1,0 +1,42 @@
+// Stand-ins for what the castle's actors use of services not built yet and of
+// the game's data: no second key word, no minigame menu mode, no text box, no
+// camera script vectors (the camera keeps its own view), the ground's mode
+// record 0, no stage indicator, no no-damage flag or voice, the music taken as
+// idle, and no tables or files (a door, star door, camera operator, pillar or
+// basement water without them is not created).
+
+#include "seams/weak.h"
+#include "src/actors/castle/castle_services.h"
+#include "src/actors/castle/star_door.h"
+#include "src/actors/enemy/enemy_services.h"
+
+WEAK u32* game_second_key_word() { return nullptr; }
+WEAK void minigame_menu_mode_set(u32) {}
+WEAK TextBoxBytes* text_box_bytes() { return nullptr; }
+WEAK void camera_set_script_eye(const Vec3*) {}
+WEAK void camera_set_script_target(const Vec3*) {}
+WEAK u32 camera_choose_ground_mode(Camera*, Player*) { return 0; }
+WEAK void camera_default_target(Camera*) {}
+WEAK u8* stage_camera_indicator() { return nullptr; }
+WEAK bool Sound::IsMusicIdle() { return true; }
+WEAK void Player_SetNoDamageFrame(Player*) {}
+WEAK void Player_PlayVoice(Player*, u32) {}
+WEAK void Player_EnterWaitState(Player*) {}
+WEAK void Player_SetCutscenePose(Player*, u8) {}
+WEAK void Player_React(Player*) {}
+WEAK bool Player_IsInTalkEndIdle(const Player*) { return true; }
+WEAK s32 Player_TryBeginTalk(Player*, dActor_c*) { return 0; }
+WEAK bool Player_IsPlayingCarryAnim(const Player*) { return false; }
+WEAK bool Player_HandMatrix(const Player*, Matrix4x3*) { return false; }
+WEAK s32 Model_FirstTextureFrame(const Model*) { return 0; }
+WEAK void Model_SetTextureFrame(Model*, s32) {}
+WEAK DoorKindTable door_kind_table() { return {nullptr, 0}; }
+WEAK StarDoorKindTable star_door_kind_table() { return {nullptr, 0}; }
+WEAK const DoorFiles* door_files() { return nullptr; }
+WEAK Vec3* star_door_leaf_vector() { return nullptr; }
+WEAK const CirropBroFiles* cirrop_bro_files() { return nullptr; }
+WEAK const RabbitFiles* rabbit_files() { return nullptr; }
+WEAK const BgActorFiles* switch_pillar_files() { return nullptr; }
+WEAK const BgActorFiles* basement_water_files() { return nullptr; }
+WEAK void* basement_water_texture_animation() { return nullptr; }
+WEAK void cshim_PerLevelPatch() {}

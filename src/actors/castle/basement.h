@@ -1,0 +1,73 @@
+// The castle basement (level 4) is flooded until both of its switch pillars
+// are ground-pounded. A pillar (daObjC0_Switch_c, actor 34 "SWITCH_PILLAR")
+// sinks by 100.0 when pounded; the second pillar pressed sets save word 2 bit
+// 0x80000 (the basement drained). The water (BasementWater, actor 35
+// "BASEMENT_WATER") is the surface with its own collision mesh: once the flag
+// is set it sinks by 1200.0 at 5.0 a frame with a looping sound and the drain
+// jingle, then applies the level's drained layout. Both start low on a later
+// visit.
+//
+// Start: the factories (the ov012 unit's rows, 800 and 832 bytes) and
+// InitResources. Stop: CleanupResources takes the mesh out and gives back
+// the files. State: the actors' own fields; the water publishes the stage's
+// water height every frame. Game thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/bg_actor.h"
+#include "src/models/animation.h"
+
+struct fBase_c;
+struct Model;
+struct Player;
+
+inline constexpr u16 kProfileSwitchPillar = 34, kProfileBasementWater = 35;
+inline constexpr u32 kSwitchPillarFactorySize = 800, kBasementWaterFactorySize = 832;
+inline constexpr u32 kBasementDrainedBit = 0x80000;  // save word 2
+
+// Whether the basement is drained (save word 2 bit 0x80000).
+bool basement_drained();
+
+struct daObjC0_Switch_c : dBgActor_c {
+    u8 pressed;
+    u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the mesh
+
+    static s32 InitResources(daObjC0_Switch_c* s);
+    static s32 CleanupResources(daObjC0_Switch_c* s);
+    static s32 Behavior(daObjC0_Switch_c* s);
+    static s32 Render(daObjC0_Switch_c* s);
+    // The other pillar (null when this one was already pressed or there is
+    // none); the flag once both are pressed.
+    static dActor_c* OnGroundPounded(daObjC0_Switch_c* s, Player* player);
+};
+static_assert(sizeof(daObjC0_Switch_c) <= kSwitchPillarFactorySize);
+
+struct BasementWater : dBgActor_c {
+    TextureTransformer textureAnim;
+    fx32 lowLevel;
+    u32 loopHandle;
+    u16 jingleCounter;
+    u8 draining;
+    u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the mesh
+
+    static s32 InitResources(BasementWater* w);
+    static s32 CleanupResources(BasementWater* w);
+    static s32 Behavior(BasementWater* w);
+};
+static_assert(sizeof(BasementWater) <= kBasementWaterFactorySize);
+
+// The ov012 unit: the factories, the seat builders and their C entries.
+fBase_c* daObjC0_Switch_c_Create();
+fBase_c* BasementWater_Create();
+void seat_daObjC0_Switch_c();
+void seat_BasementWater();
+s32 cshim_daObjC0_Switch_c_InitResources(daObjC0_Switch_c* self);
+s32 cshim_daObjC0_Switch_c_CleanupResources(daObjC0_Switch_c* self);
+s32 cshim_daObjC0_Switch_c_Behavior(daObjC0_Switch_c* self);
+s32 cshim_daObjC0_Switch_c_Render(daObjC0_Switch_c* self);
+s32 cshim_daObjC0_Switch_c_OnGroundPounded(daObjC0_Switch_c* self, Player* player);
+Model* model_member(daObjC0_Switch_c* self);
+s32 cshim_BasementWater_InitResources(BasementWater* self);
+s32 cshim_BasementWater_CleanupResources(BasementWater* self);
+s32 cshim_BasementWater_Behavior(BasementWater* self);
+Model* model_member(BasementWater* self);

@@ -1,0 +1,97 @@
+// The castle's camera operator (CirropBro, actor 235 "CIRROP_BRO"). One class
+// plays two roles by its parameter byte:
+// - 0 or 255, the mirror variant: it stands where the reflection of the game
+//   camera would be in the mirror wall and casts the player's mirrored shadow;
+// - 1, the intro variant: on a fresh file it stages the castle grounds'
+//   opening (six camera shots through the camera's script mode, three
+//   messages), then waits hidden at the castle door, meets the player there
+//   for the briefing and flies away for good. Once the briefing has begun
+//   (save word 2 bit 0x20000) it is not created again; with the intro seen
+//   (word 2 bit 0x80) it starts at the door.
+// Any other byte names no variant and is refused with one line.
+//
+// Start: the factory (the hosting row's, 744 bytes) and InitResources. Stop:
+// CleanupResources gives back the three files; the intro variant marks itself
+// for destruction at the end of its flight away. State: the actor's own
+// fields and its 11-row state table (by row pointer). Game thread only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/states/state_member_fn.h"
+#include "hosting/types.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/models/animation.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+struct Player;
+
+inline constexpr u16 kProfileCirropBro = 235;
+inline constexpr u32 kCirropBroFactorySize = 744;
+inline constexpr u32 kIntroSeenBit = 0x80, kBriefingTriggerBit = 0x10000, kBriefingBegunBit = 0x20000;  // word 2
+
+enum CirropBroStateId : u32 {
+    kCirropMirrorFollow, kCirropWaitAtDoor, kCirropFlyToPlayer, kCirropBriefing, kCirropFlyAway,
+    kCirropIntroGreeting, kCirropIntroTurn, kCirropIntroTalk, kCirropIntroHover, kCirropIntroFlight,
+    kCirropIntroPullBack, kCirropStates
+};
+
+struct CirropBro : dEnemyBase_c {
+    ModelAnim body;
+    ModelAnim spareBody;
+    TextureSequence lens;
+    ShadowModel shadowA;
+    ShadowModel shadowB;
+    Matrix4x3 shadowMatrixB;
+    Matrix4x3 mirrorShadowMatrix;
+    P32<const ActorState> state;
+    P32<Player> partner;
+    Vec3 home;
+    Vec3 eye, target;
+    s32 frame;
+    s32 phase;
+    s32 variant;
+    s16 playerYaw;
+    s32 talkStep;
+    u8 hidden;
+    u8 soundSpawned;  // the mirror's sound object was spawned
+    u8 filesHeld;     // host bookkeeping: bit 0 model, 1 animation, 2 lens
+    s32 spare;
+    u32 loopHandle;
+
+    static s32 InitResources(CirropBro* c);
+    static s32 CleanupResources(CirropBro* c);
+    static s32 Behavior(CirropBro* c);
+    static s32 Render(CirropBro* c);
+
+    static void ChangeState(CirropBro* c, CirropBroStateId id);
+    CirropBroStateId StateId() const;
+
+    static void TickMirrorFollow(CirropBro* c);
+    static void EnterWaitAtDoor(CirropBro* c);
+    static void TickWaitAtDoor(CirropBro* c);
+    static void EnterFlyToPlayer(CirropBro* c);
+    static void TickFlyToPlayer(CirropBro* c);
+    static void EnterBriefing(CirropBro* c);
+    static void TickBriefing(CirropBro* c);
+    static void EnterFlyAway(CirropBro* c);
+    static void TickFlyAway(CirropBro* c);
+    static void EnterGreeting(CirropBro* c);
+    static void TickGreeting(CirropBro* c);
+    static void EnterTurn(CirropBro* c);
+    static void TickTurn(CirropBro* c);
+    static void EnterTalk(CirropBro* c);
+    static void TickTalk(CirropBro* c);
+    static void EnterHover(CirropBro* c);
+    static void TickHover(CirropBro* c);
+    static void EnterFlight(CirropBro* c);
+    static void TickFlight(CirropBro* c);
+    static void EnterPullBack(CirropBro* c);
+    static void TickPullBack(CirropBro* c);
+
+    static void UpdateShadowOperator(CirropBro* c);
+    static void UpdateShadowMirror(CirropBro* c);
+};
+static_assert(sizeof(CirropBro) <= kCirropBroFactorySize);
+
+fBase_c* CirropBro_Create();

@@ -1,0 +1,512 @@
+// The door: set-up and clean-up, the frame, the nine states, the shared
+// opening step and the camera's step after a door.
+#include "src/actors/castle/door.h"
+
+#include "hosting/seats/common_actor_entries.h"
+
+#include <cstdio>
+
+#include "hal/cartridge/load_file.h"
+#include "hal/sdat/sound_game_services.h"
+#include "hosting/entries/entries_services.h"
+#include "hosting/message/message_services.h"
+#include "src/actors/castle/castle_keys.h"
+#include "src/actors/castle/castle_services.h"
+#include "src/actors/castle/castle_states.h"
+#include "src/actors/common/spawn_helpers.h"
+#include "src/camera/camera.h"
+#include "src/camera/camera_services.h"
+#include "src/files/shared_file.h"
+#include "src/framework/actor_services.h"
+#include "src/framework/heap.h"
+#include "src/framework/process_create.h"
+#include "src/framework/soft_reset.h"
+#include "src/game_services.h"
+#include "src/player/player.h"
+#include "src/player/player_entries.h"
+#include "src/player/player_services.h"
+#include "src/save/save_data.h"
+#include "src/sound/sound_entries.h"
+
+namespace {
+
+using castle_states::entry;
+using castle_states::kNothing;
+using castle_states::pair_of;
+
+constexpr fx32 kOne = 4096;
+constexpr fx32 kSideShift = 0x4B000, kReachX = 0x4B000, kReachY = 0x32000, kReachZ = 0x6E000;
+constexpr fx32 kArrivalZ = 0x1F4000, kInteractAbove = 0xB4000, kOpenAhead = 0x64000;
+constexpr u16 kFacing = 0x2000, kHalfTurn = 0x8000;
+constexpr u32 kPlayOnce = 0x40000000;
+constexpr u32 kCamDoorBits = 0xC00, kCamAfterDoorClear = 0x508, kCamAfterDoorSet = 0x4;
+constexpr u32 kCameraModeAfterDoor = 10;
+constexpr u16 kKeyActorId = 282;
+constexpr u8 kActionDoor = 7, kActionKey = 11, kActionStar = 14, kActionCharacter16 = 16, kActionCharacter17 = 17;
+constexpr u32 kMessageNoKey = 23, kMessageNoStarKey = 35, kMessageStarKeys = 40;
+constexpr u32 kAnyKeyBits = 0xBE;
+constexpr u32 kMessageSound = 184, kDuckFrames = 135;
+constexpr s32 kKindBossFirst = 9, kKindBossLast = 13, kKindLastBossMessage = 11, kKindNoReturn = 12;
+constexpr s32 kKindEnd = 13, kKindBig = 16;
+constexpr u8 kMusicSteps = 64, kFinishSteps = 120;
+
+s32 fx_mul(s32 a, s32 b) { return s32((s64(a) * b + 0x800) >> 12); }
+
+u32* word(int n) { return save_flag_word(n); }
+bool word_has(int n, u32 bit) {
+    const u32* w = word(n);
+    return w && (*w & bit);
+}
+void word_set(int n, u32 bit) {
+    if (u32* w = word(n)) *w |= bit;
+}
+
+const DoorKindRow& row_of(const Door* d) { return d->Row(); }
+
+u32* cam_flags() {
+    Camera* c = as_game_camera(game_current_camera());
+    return c ? &c->mFlags : nullptr;
+}
+void cam_set(u32 bits) {
+    if (u32* f = cam_flags()) *f |= bits;
+}
+void cam_clear(u32 bits) {
+    if (u32* f = cam_flags()) *f &= ~bits;
+}
+
+void sound3(Door* d, u32 id) { Sound::PlayBank3(id, &d->cameraPosition.x); }
+
+s8 pitch_area(const Door* d) { return s8(d->rotation[0] & 0xFF); }
+s8 roll_area(const Door* d) { return s8(d->rotation[2] & 0xFF); }
+
+// The states by their id.
+const DoorState* states() {
+    static DoorState rows[kDoorStates];
+    static bool made = false;
+    if (!made) {
+        auto tick = [](auto fn) { return pair_of(fn); };
+        rows[kDoorClosed] = {kNothing, tick(&entry<Door, &Door::TickClosed, Player*>)};
+        rows[kDoorMessage] = {pair_of(&entry<Door, &Door::EnterMessage, Player*>),
+                              tick(&entry<Door, &Door::TickMessage, Player*>)};
+        rows[kDoorAfterMessage] = {kNothing, tick(&entry<Door, &Door::TickAfterMessage, Player*>)};
+        rows[kDoorStarUnlock] = {kNothing, tick(&entry<Door, &Door::TickStarUnlock, Player*>)};
+        rows[kDoorKeyUnlock] = {pair_of(&entry<Door, &Door::EnterKeyUnlock, Player*>),
+                                tick(&entry<Door, &Door::TickKeyUnlock, Player*>)};
+        rows[kDoorOpening] = {pair_of(&entry<Door, &Door::EnterOpening, Player*>),
+                              tick(&entry<Door, &Door::TickOpening, Player*>)};
+        rows[kDoorCharacterOpening] = {pair_of(&entry<Door, &Door::EnterCharacterOpening, Player*>),
+                                       tick(&entry<Door, &Door::TickCharacterKey, Player*>)};
+        rows[kDoorArrival] = {pair_of(&entry<Door, &Door::EnterArrival, Player*>),
+                              tick(&entry<Door, &Door::TickOpening, Player*>)};
+        rows[kDoorFinishing] = {kNothing, tick(&entry<Door, &Door::TickFinishing, Player*>)};
+        made = true;
+    }
+    return rows;
+}
+
+void update_matrix(Door* d) {
+    Matrix4x3& m = d->model.transform;
+    Mtx43::LoadRotationY(&m, d->rotation[1]);
+    m.m[3][0] = d->position.x >> 3;
+    m.m[3][1] = d->position.y >> 3;
+    m.m[3][2] = d->position.z >> 3;
+}
+
+// The bit a signed bit number names above `base` (0 when it names none).
+u32 bit_above(u32 base, s8 n) {
+    if (n < 0) return 0;
+    const int shift = __builtin_ctz(base) + n;
+    return shift <= 31 ? 1u << shift : 0;
+}
+u32 unlocked_bit(const Door* d) { return bit_above(0x100, row_of(d).openedBit); }
+u32 opened_bit(const Door* d) { return bit_above(0x8000, row_of(d).openedBit); }
+u32 key_bit(const Door* d) { return bit_above(0x2, row_of(d).keyBit); }
+
+// The row's bits must name bits of their words; one line and 0 otherwise.
+bool row_bits_sound(const DoorKindRow& row, u32 kind) {
+    const bool key_door = row.requirement < 0;
+    const bool key_ok = row.keyBit < 0 || bit_above(0x2, row.keyBit) != 0;
+    bool opened_ok = true;
+    if (key_door && row.keyBit >= 0) opened_ok = row.openedBit >= 0 && bit_above(0x100, row.openedBit) != 0;
+    if (!key_door) opened_ok = row.openedBit >= 0 && bit_above(0x8000, row.openedBit) != 0;
+    if (key_ok && opened_ok) return true;
+    std::fprintf(stderr, "[door] kind %u: key bit %d or opened bit %d names no bit of its save word; not created\n",
+                 unsigned(kind), int(row.keyBit), int(row.openedBit));
+    return false;
+}
+
+bool music_idle() { return Sound::IsMusicIdle(); }
+
+void face_through(Door* d, Player* p) {
+    const u16 yaw = u16(d->rotation[1] + (d->PlayerBehind() ? kHalfTurn : 0));
+    p->rotation[1] = p->motionAngle[1] = yaw;
+}
+
+// The door-space point on the player's side at `z` (x sideways).
+Vec3 point_on_side(const Door* d, fx32 x, fx32 z) {
+    const Vec3 local{x, 0, d->PlayerBehind() ? -z : z};
+    Vec3 out{};
+    Vec3::RotateYAdd(&out, &d->position, d->rotation[1], &local);
+    return out;
+}
+
+bool start_talk(Door* d, Player* p, u32 message) {
+    return Player::StartTalk(p, d, message, &d->interactPoint, 0, 2) != 0;
+}
+
+}  // namespace
+
+// ---- Shared with the star door ----
+
+Vec3 door_space(const Vec3& origin, u16 yaw, const Vec3& point) {
+    const Vec3 d{point.x - origin.x, point.y - origin.y, point.z - origin.z};
+    const u16 a = u16(-s32(yaw));
+    const fx32 s = sin_of(a), c = cos_of(a);
+    return {fx_mul(d.x, c) + fx_mul(d.z, s), d.y, fx_mul(d.z, c) - fx_mul(d.x, s)};
+}
+
+bool door_reach(const Vec3& local, fx32 x, fx32 y, fx32 z, u16 door_yaw, u16 player_yaw) {
+    auto within = [](fx32 v, fx32 r) { return v <= r && v >= -r; };
+    if (!within(local.x, x) || !within(local.y, y) || !within(local.z, z)) return false;
+    const u16 facing = u16(door_yaw + (local.z <= 0 ? kHalfTurn : 0));
+    return AngleDiffAbs(player_yaw, facing) < kFacing;
+}
+
+Player* door_local_player() { return static_cast<Player*>(game_player_actor(GetLocalPlayerIndex())); }
+
+void CameraStepAfterDoor(int player) {
+    if (player != GetLocalPlayerIndex() || game_level_words().pending_level >= 0) return;
+    Camera* c = as_game_camera(game_current_camera());
+    if (!c) return;
+    c->mFlags &= ~kCamAfterDoorClear;
+    Camera::SetModeParams(c, kCameraModeAfterDoor);
+    c->mFlags |= kCamAfterDoorSet;
+    const u32 chosen = camera_choose_ground_mode(c, static_cast<Player*>(game_player_actor(player)));
+    if (chosen != 26 && chosen != 28) camera_default_target(c);
+}
+
+void HoldAllPlayerInputs() {
+    const int players = game_player_count();
+    for (int n = 0; n < players; ++n)
+        if (u8* record = PlayerTable_GameRecord(n)) record[kPlayerGameRecordResetByte] = 5;
+}
+
+// ---- The door ----
+
+const DoorKindRow& Door::Row() const { return door_kind_table().rows[param]; }
+
+DoorStateId Door::StateId() const {
+    const DoorState* s = state.get();
+    return s ? DoorStateId(s - states()) : kDoorStates;
+}
+
+void Door::ChangeState(Door* d, DoorStateId id, Player* p) {
+    if (id >= kDoorStates) return;
+    d->state = &states()[id];
+    castle_states::run(d, d->state->enter, p);
+}
+
+void Door::UpdatePlayerLocal(const Player* p) {
+    if (p) playerLocal = door_space(position, rotation[1], p->position);
+}
+
+bool Door::PlayerAtDoor(const Player* p) const {
+    return p && door_reach(playerLocal, kReachX, kReachY, kReachZ, rotation[1], p->rotation[1]);
+}
+
+s32 Door::InitResources(Door* d) {
+    const u32 kind = d->param >> 16;
+    const DoorKindTable table = door_kind_table();
+    if (!table.rows) {
+        static bool said = false;
+        if (!said) std::fputs("[door] this build's tables carry no door kind table: no door is created\n", stderr);
+        said = true;
+        return 0;
+    }
+    if (kind >= table.count) {
+        std::fprintf(stderr, "[door] kind %u is past the door kind table (%u rows); not created\n", unsigned(kind),
+                     unsigned(table.count));
+        return 0;
+    }
+    const DoorKindRow& row = table.rows[kind];
+    if (!row_bits_sound(row, kind)) return 0;
+    d->param = kind;
+    const Vec3 side{kSideShift, 0, 0};
+    Vec3::RotateYAdd(&d->position, &d->position, d->rotation[1], &side);
+
+    SharedFilePtr* model = row.model.get();
+    void* model_data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
+    if (!model_data || !Model::DoSetFile(&d->model, model_data, 1, -1)) return 0;
+    d->modelHeld = 1;
+
+    const DoorFiles* files = door_files();
+    if (game_level_words().versus_mode == 0 && files) {
+        SharedFilePtr* lock = nullptr;
+        if (row.requirement > 0) {
+            lock = files->starSign.get();
+        } else if (row.keyBit >= 0 && s32(kind) >= kKindBossFirst && s32(kind) <= kKindBossLast) {
+            const u32 variant = kind - 8;
+            LoadKeyVariantModels(variant + 1);
+            if (KeyVariantModelTables* t = key_variant_model_tables()) lock = t->first[(variant + 1) & 7].get();
+            d->keyVariant = s32(kind) == kKindNoReturn ? 0 : u8(variant);
+        } else if (row.keyBit >= 0) {
+            lock = files->commonLock.get();
+        }
+        if (lock && SharedFilePtr::LoadBMD(lock)) {
+            d->lockFile = lock;
+            d->lockHeld = 1;
+        }
+    }
+    if (files && files->animation.get()) {
+        if (void* anim = SharedFilePtr::LoadBCA(files->animation.get())) {
+            ModelAnim::SetAnim(&d->model, anim, kPlayOnce, kOne, 0);
+            d->animHeld = 1;
+        }
+    }
+    update_matrix(d);
+    if (SharedFilePtr* extra = row.extraModel.get()) {
+        void* data = SharedFilePtr::LoadBMD(extra);
+        if (data) {
+            d->extraHeld = 1;
+            if (void* block = Memory::operator_new(sizeof(Model))) {
+                auto* m = static_cast<Model*>(block);
+                Model::Construct(m);
+                if (Model::DoSetFile(m, data, 1, -1)) {
+                    m->transform = d->model.transform;
+                    d->lockModel = m;
+                } else {
+                    Model::Destroy(m);
+                    Memory::operator_delete(m);
+                }
+            }
+        }
+    }
+    d->interactPoint = {d->position.x, d->position.y + kInteractAbove, d->position.z};
+    Player* p = door_local_player();
+    d->UpdatePlayerLocal(p);
+    const Vec3& l = d->playerLocal;
+    const bool came_through = p && l.x <= kReachX && l.x >= -kReachX && l.y <= kReachY && l.y >= -kReachY &&
+                              l.z <= kArrivalZ && l.z >= -kArrivalZ;
+    ChangeState(d, came_through ? kDoorArrival : kDoorClosed, p);
+    return 1;
+}
+
+s32 Door::CleanupResources(Door* d) {
+    const DoorKindRow* row = door_kind_table().rows ? &d->Row() : nullptr;
+    if (d->modelHeld && row && row->model.get()) SharedFilePtr::Release(row->model.get());
+    const DoorFiles* files = door_files();
+    if (d->animHeld && files && files->animation.get()) SharedFilePtr::Release(files->animation.get());
+    if (Model* m = d->lockModel.get()) {
+        Model::Destroy(m);
+        Memory::operator_delete(m);
+        d->lockModel = nullptr;
+    }
+    if (d->extraHeld && row && row->extraModel.get()) SharedFilePtr::Release(row->extraModel.get());
+    if (d->lockHeld && d->lockFile.get()) SharedFilePtr::Release(d->lockFile.get());
+    if (row && s32(d->param) >= kKindBossFirst && s32(d->param) <= kKindBossLast) ReleaseBossFiles(d->param - 7);
+    d->modelHeld = d->animHeld = d->extraHeld = d->lockHeld = 0;
+    return 1;
+}
+
+s32 Door::Behavior(Door* d) {
+    Player* p = door_local_player();
+    if (!p || !d->state.get()) return 1;
+    d->UpdatePlayerLocal(p);
+    castle_states::run(d, d->state->tick, p);
+    return 1;
+}
+
+s32 Door::Render(Door* d) {
+    if (!IsAreaShowing(pitch_area(d)) && !IsAreaShowing(roll_area(d))) return 1;
+    if (d->modelHeld) ModelAnim::Render(&d->model, nullptr);
+    if (Model* m = d->lockModel.get()) Model::Render(m, nullptr);
+    return 1;
+}
+
+bool Door::Open(Player* p, DoorStateId next) {
+    if (!Player::StartPickupState(p, kActionDoor, PlayerBehind() ? 1 : 0, false)) return false;
+    face_through(this, p);
+    p->position = point_on_side(this, 0, kOpenAhead);
+    ChangeState(this, next, p);
+    HoldAllPlayerInputs();
+    return true;
+}
+
+void Door::TickClosed(Door* d, Player* p) {
+    if (!d->PlayerAtDoor(p)) return;
+    const DoorKindRow& row = row_of(d);
+    const s32 kind = s32(d->param);
+    if (row.requirement < 0 && row.keyBit >= 0) {
+        if (!word_has(1, unlocked_bit(d))) {
+            if (word_has(1, key_bit(d))) {
+                if (Player::StartPickupState(p, kActionKey, -1, false)) ChangeState(d, kDoorKeyUnlock, p);
+            } else if (music_idle()) {
+                u32 message = kMessageNoKey;
+                if (row.keyBit == 6)
+                    message = CountStarKeys() > 0 ? kMessageStarKeys : kMessageNoStarKey;
+                else if ((kind >= kKindBossFirst && kind <= kKindLastBossMessage) || word_has(1, kAnyKeyBits))
+                    message = u32(row.message);
+                if (start_talk(d, p, message)) {
+                    ChangeState(d, kDoorMessage, p);
+                    if (row.keyBit == 5) word_set(2, 0x10000);
+                }
+            }
+            return;
+        }
+    } else if (row.requirement >= 0 && !word_has(1, opened_bit(d))) {
+        if (NumStars() < u32(row.requirement)) {
+            if (music_idle() && start_talk(d, p, u32(row.message))) ChangeState(d, kDoorMessage, p);
+        } else if (Player::StartPickupState(p, kActionStar, row.requirement, false)) {
+            ChangeState(d, kDoorStarUnlock, p);
+        }
+        return;
+    }
+    d->Open(p, d->keyVariant == 0 ? kDoorOpening : kDoorCharacterOpening);
+}
+
+void Door::EnterMessage(Door* d, Player*) {
+    sound3(d, kMessageSound);
+    Sound::SetDuckTimer(kDuckFrames);
+}
+
+void Door::TickMessage(Door* d, Player* p) {
+    Sound::SetDuckTimer(kDuckFrames);
+    if (Player::GetHoldKind(p) == -1 && !d->PlayerAtDoor(p)) ChangeState(d, kDoorAfterMessage, p);
+}
+
+void Door::TickAfterMessage(Door* d, Player* p) {
+    if (Sound::RestoreMusicAfterDuck()) ChangeState(d, kDoorClosed, p);
+}
+
+void Door::TickStarUnlock(Door* d, Player* p) {
+    if (cshim_Player_IsSpecialStateKind(p, kActionStar) || p->mHeldObj.get()) return;
+    word_set(1, opened_bit(d));
+    d->Open(p, kDoorOpening);
+}
+
+void Door::EnterKeyUnlock(Door* d, Player* p) {
+    Player_SetNoDamageFrame(p);
+    face_through(d, p);
+    p->position = point_on_side(d, kReachX, kReachZ);
+    const Vec3 offset{-0x4C000, 0, 0x6D000};
+    Vec3 at{};
+    Vec3::RotateYAdd(&at, &p->position, p->rotation[1], &offset);
+    fBase_c* key = Actor::Spawn(kKeyActorId, u32(u8(row_of(d).keyBit)), &at, p->rotation, d->area, 0xFFFF);
+    if (key) Key::SetPose(static_cast<dActor_c*>(key), 2);
+    if (d->keyVariant != 0) d->characterDoor = 1;
+}
+
+void Door::TickKeyUnlock(Door* d, Player* p) {
+    if (cshim_Player_IsSpecialStateKind(p, kActionKey)) return;
+    word_set(1, unlocked_bit(d));
+    ChangeState(d, kDoorClosed, p);
+}
+
+void Door::EnterOpening(Door* d, Player*) {
+    d->frameMark = 0;
+    d->model.anim.frame = d->frameMark;
+    SetRecordFlagByIndex(pitch_area(d));
+    SetRecordFlagByIndex(roll_area(d));
+    cam_set(kCamDoorBits);
+    sound3(d, s32(d->param) == kKindBig ? 6 : 4);
+    d->openingByte = 0;
+}
+
+void Door::EnterCharacterOpening(Door* d, Player* p) {
+    Player_SetNoDamageFrame(p);
+    EnterOpening(d, p);
+}
+
+void Door::EnterArrival(Door* d, Player*) {
+    const s32 frames = Animation::GetFrameCount(&d->model.anim);
+    d->frameMark = (frames - 24) << 12;
+    d->model.anim.frame = d->frameMark > 0 ? d->frameMark : 0;
+    d->openingByte = 0;
+}
+
+void Door::TickOpening(Door* d, Player* p) {
+    Animation& a = d->model.anim;
+    const s32 frames = Animation::GetFrameCount(&a);
+    // A character door's opening ends in its finish.
+    const bool character = d->keyVariant != 0;
+    if (d->keyVariant != 0) {
+        if (Animation::WillPassFrame(&a, frames - 28)) {
+            cam_clear(kCamDoorBits);
+            if (s32(d->param) != kKindEnd) Player_PlayVoice(p, 33);
+            else if (!d->characterDoor) Player_PlayVoice(p, 39);
+        }
+    } else if (Animation::WillPassFrame(&a, frames - 24)) {
+        CameraStepAfterDoor(p->mPlayerNo);
+    }
+    Animation::Advance(&a);
+    if (!Animation::IsAtEnd(&a) && d->animHeld) return;
+    // The far side: the roll area from the front, the pitch area from behind.
+    const s8 far = d->PlayerBehind() ? pitch_area(d) : roll_area(d);
+    p->area = far;
+    SetCurrentArea(far);
+    cam_clear(kCamDoorBits);
+    sound3(d, s32(d->param) == kKindBig ? 7 : 5);
+    ChangeState(d, character ? kDoorFinishing : kDoorClosed, p);
+}
+
+void Door::TickCharacterKey(Door* d, Player* p) {
+    Animation& a = d->model.anim;
+    if (d->musicStep == 0 && !d->openingByte) {
+        Animation::Advance(&a);
+        if (!Animation::IsAtEnd(&a) && d->animHeld) return;
+        d->openingByte = 1;
+        if (s32(d->param) == kKindEnd) {
+            d->musicStep = kMusicSteps;
+            Sound::PlayBank2(d->characterDoor ? 161 : 162);
+            Sound::SetMusicFadeTarget(0, 104038);
+        } else {
+            // The freed character: the one whose bit the finish sets.
+            const u8 freed = u8(d->keyVariant - 1);
+            Player::BeginCharacterChange(p, p->mCharacter == freed ? 3 : freed, 0);
+            if (d->characterDoor) {
+                p->mPoseFlag = 1;
+                Sound::PlayOnSystemHandle(1, 126);
+                d->musicStep = kMusicSteps;
+                Sound::SetMusicFadeTarget(0, 104038);
+            } else {
+                Sound::PlayOnSystemHandle(1, 127);
+            }
+        }
+        sound3(d, s32(d->param) == kKindBig ? 7 : 5);
+        return;
+    }
+    if (d->musicStep > 0) --d->musicStep;
+    if (d->musicStep == 10 && s32(d->param) == kKindEnd && !d->characterDoor) Sound::SetMusicFadeTarget(127, 52019);
+    if (d->musicStep == 0 && d->Open(p, kDoorOpening)) d->openingByte = 0;
+}
+
+void Door::TickFinishing(Door* d, Player* p) {
+    bool done = false;
+    if (s32(d->param) == kKindEnd) {
+        if (d->musicStep == 0) d->musicStep = Player::StartPickupState(p, kActionCharacter17, -1, true) ? 1 : 2;
+        done = d->musicStep == 1;
+        if (d->musicStep == 2) d->musicStep = 0;
+    } else if (d->musicStep == 0) {
+        if (Player::StartPickupState(p, kActionCharacter16, -1, false)) {
+            Sound::FadeMusicTo(43, 0, 127, 87654, 0);
+            d->musicStep = kFinishSteps;
+        }
+    } else if (--d->musicStep == 0) {
+        Sound::FadeMusicTo(43, 127, 0, 29218, 0);
+        done = true;
+    }
+    if (!done) return;
+    d->characterDoor = 0;
+    d->musicStep = 0;
+    if (s32(d->param) == kKindEnd)
+        Sound::SetMusicFadeTarget(127, 52019);
+    else if (d->keyVariant > 0)
+        word_set(2, 1u << (d->keyVariant - 1));
+    ChangeState(d, kDoorClosed, p);
+}
+
+s32 cshim_Door_InitResources(Door* self) { return Door::InitResources(self); }
+s32 cshim_Door_CleanupResources(Door* self) { return Door::CleanupResources(self); }
+s32 cshim_Door_Behavior(Door* self) { return Door::Behavior(self); }
+s32 cshim_Door_Render(Door* self) { return Door::Render(self); }
+Model* model_member(Door* self) { return &self->model; }

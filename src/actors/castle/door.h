@@ -1,0 +1,107 @@
+// The hinged door between two areas (Door, actor 353 "DOOR"), above all in
+// the castle. A door may ask for a number of stars, a key the player found,
+// or a special key that frees another playable character; a locked door
+// shows its message, unlocking plays the key or star action, and opening
+// plays the door's animation while the player walks through and makes the
+// far side's area current.
+//
+// Parameter word: bits 16-31 the kind (a row of the door kind table, stored
+// back into the word); the low bytes of the pitch and roll words name the two
+// areas the door joins (behind, in front). A kind past the table, or a row
+// whose key or opened bit names no bit of its save word, is refused with one
+// line (the door is not created).
+//
+// Start: the factory (the hosting row's) and InitResources. Stop:
+// CleanupResources gives back the files and deletes the lock model. State:
+// the actor's own fields and its state record. Game thread only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/states/state_member_fn.h"
+#include "hosting/types.h"
+#include "src/framework/actor.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+struct Player;
+struct SharedFilePtr;
+struct DoorKindRow;
+
+inline constexpr u16 kProfileDoor = 353;
+inline constexpr u32 kDoorFactorySize = 360;
+
+// A door state: its enter and its tick (the local player passed to both).
+struct DoorState {
+    StateMemberFn enter;
+    StateMemberFn tick;
+};
+static_assert(sizeof(DoorState) == 16);
+
+enum DoorStateId : u32 {
+    kDoorClosed, kDoorMessage, kDoorAfterMessage, kDoorStarUnlock, kDoorKeyUnlock, kDoorOpening,
+    kDoorCharacterOpening, kDoorArrival, kDoorFinishing, kDoorStates
+};
+
+struct Door : dActor_c {
+    ModelAnim model;
+    s32 frameMark;
+    P32<Model> lockModel;           // the kind's extra model (allocated)
+    P32<SharedFilePtr> lockFile;
+    P32<const DoorState> state;
+    u8 keyVariant;                  // 0, or 1-5 for the character doors
+    u8 openingByte;
+    u8 musicStep;
+    u8 characterDoor;               // the character-door flag of a key unlock
+    Vec3 interactPoint;
+    Vec3 playerLocal;               // x sideways, y up, z through the door
+    // Host bookkeeping: what the door took.
+    u8 modelHeld, animHeld, lockHeld, extraHeld;
+
+    static s32 InitResources(Door* d);
+    static s32 CleanupResources(Door* d);
+    static s32 Behavior(Door* d);
+    static s32 Render(Door* d);
+
+    static void ChangeState(Door* d, DoorStateId id, Player* p);
+    DoorStateId StateId() const;
+    u32 Kind() const { return param; }
+    // The kind's row (the kind was bounded by the table at creation).
+    const DoorKindRow& Row() const;
+
+    // The states' parts.
+    static void TickClosed(Door* d, Player* p);
+    static void EnterMessage(Door* d, Player* p);
+    static void TickMessage(Door* d, Player* p);
+    static void TickAfterMessage(Door* d, Player* p);
+    static void TickStarUnlock(Door* d, Player* p);
+    static void EnterKeyUnlock(Door* d, Player* p);
+    static void TickKeyUnlock(Door* d, Player* p);
+    static void EnterOpening(Door* d, Player* p);
+    static void EnterCharacterOpening(Door* d, Player* p);
+    static void TickOpening(Door* d, Player* p);
+    static void TickCharacterKey(Door* d, Player* p);
+    static void EnterArrival(Door* d, Player* p);
+    static void TickFinishing(Door* d, Player* p);
+
+    bool PlayerAtDoor(const Player* p) const;
+    bool PlayerBehind() const { return playerLocal.z <= 0; }
+    // The shared opening step: the player's door action, then `next`.
+    bool Open(Player* p, DoorStateId next);
+    void UpdatePlayerLocal(const Player* p);
+};
+static_assert(sizeof(Door) <= kDoorFactorySize);
+
+fBase_c* Door_Create();
+
+// The door-space position of a point: RotY(-yaw) applied to (point - origin).
+Vec3 door_space(const Vec3& origin, u16 yaw, const Vec3& point);
+// Whether a door-space position is within the reach (|x|, |y|, |z|) and the
+// player's yaw within 45 degrees of facing through the door from its side.
+bool door_reach(const Vec3& local, fx32 x, fx32 y, fx32 z, u16 door_yaw, u16 player_yaw);
+// The camera's step after a door for player n: only for the local player and
+// while no level change is pending.
+void CameraStepAfterDoor(int player);
+// The input-hold byte of every player slot's input record := 5.
+void HoldAllPlayerInputs();
+// The local player (null: none).
+Player* door_local_player();

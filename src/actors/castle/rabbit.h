@@ -1,0 +1,112 @@
+// The castle rabbit (daHopsel_c, actor 187 "RABBIT"): it hops along a level
+// path, flees from a player that comes near and can be caught. Caught and
+// carried it talks; on release it hands over its key (a RabbitKey of its
+// kind, or for the rare gold rabbit one of the eight star keys) and later
+// only talks. A rabbit belongs to one character (outside the recreation room,
+// level 50, it is created only for that character; in level 50 it waits
+// hidden while another plays); kind 7 is the rabbit of the kind-7 key.
+//
+// Parameter word: bits 0-7 the path (255: 0), bits 8-11 the kind, bits 12-15
+// the character (15: 0).
+//
+// Start: the factory (the hosting row's, 1140 bytes) and InitResources, which
+// refuses a rabbit whose entry conditions do not hold. Stop: the level's end;
+// CleanupResources gives back the files. State: the actor's own fields, its
+// 8-row state table, and the module's gold counter (the star keys owned at
+// the module's start plus the gold rabbits made since: at most 8) and its
+// kind-7 rabbit. Game thread only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/states/state_member_fn.h"
+#include "hosting/types.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+struct Player;
+
+inline constexpr u16 kProfileRabbit = 187;
+inline constexpr u32 kRabbitFactorySize = 1140;
+inline constexpr s8 kRecreationRoom = 50;
+inline constexpr u32 kRabbitsOutBit = 0x40000000;  // save word 1
+
+enum RabbitStateId : u32 {
+    kRabbitIdle, kRabbitCrouch, kRabbitRun, kRabbitLand, kRabbitCaught, kRabbitFree, kRabbitChat, kRabbitStarTalk,
+    kRabbitStates
+};
+
+struct daHopsel_c : dEnemyBase_c {
+    dCcAc_c cylinder;
+    dBgCh_Actr checker;
+    ModelAnim body;
+    ShadowModel shadow;
+    ShadowModel mirrorShadow;
+    Matrix4x3 shadowMatrix;
+    Matrix4x3 mirrorShadowMatrix;
+    P32<const ActorState> state;
+    s32 step;
+    u8 mode;             // 0 free, 1 being caught, 2 held or just released
+    u8 catchTalkStep;
+    u8 waiting;
+    u8 gold;
+    s32 skin;
+    Vec3 home;
+    s32 path;
+    s32 kind;
+    s32 character;
+    s32 nodeCount;
+    s32 node;
+    s32 direction;
+    P32<Player> catcher;  // the player that caught or holds it
+    P32<Player> talker;
+    fx32 groundHeight;
+    s32 skinFrame;
+    u32 sparkle, splash;
+    s16 targetYaw;
+    u8 jumping;
+    u8 filesHeld;        // host bookkeeping: bit n file n of the rabbit files
+
+    static s32 InitResources(daHopsel_c* r);
+    static s32 CleanupResources(daHopsel_c* r);
+    static s32 Behavior(daHopsel_c* r);
+    static s32 Render(daHopsel_c* r);
+    static s32 OnDinnetTryEat(daHopsel_c* r, Player* eater);
+
+    static void ChangeState(daHopsel_c* r, RabbitStateId id);
+    RabbitStateId StateId() const;
+
+    static void EnterIdle(daHopsel_c* r);
+    static void TickIdle(daHopsel_c* r);
+    static void EnterCrouch(daHopsel_c* r);
+    static void TickCrouch(daHopsel_c* r);
+    static void EnterRun(daHopsel_c* r);
+    static void TickRun(daHopsel_c* r);
+    static void EnterLand(daHopsel_c* r);
+    static void TickLand(daHopsel_c* r);
+    static void EnterCaught(daHopsel_c* r);
+    static void TickCaught(daHopsel_c* r);
+    static void EnterFree(daHopsel_c* r);
+    static void TickFree(daHopsel_c* r);
+    static void EnterChat(daHopsel_c* r);
+    static void TickChat(daHopsel_c* r);
+    static void EnterStarTalk(daHopsel_c* r);
+    static void TickStarTalk(daHopsel_c* r);
+
+    // The key of (kind, the player's character number) is owned.
+    bool KeyOwned(const Player* p) const;
+    void CatchTalk();
+    void Animate(u32 file, bool hold);
+    void UpdateMatrices();
+    bool OnWater() const;
+};
+static_assert(sizeof(daHopsel_c) <= kRabbitFactorySize);
+
+fBase_c* daHopsel_c_Create();
+// The module's start: the gold counter := the star keys owned.
+void rabbit_module_start();
+// The module's gold counter and its kind-7 rabbit (null: none).
+s32& rabbit_gold_counter();
+daHopsel_c*& rabbit_kind_seven();

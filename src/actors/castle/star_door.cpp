@@ -1,0 +1,246 @@
+// The star door: set-up, the frame, the five states and the slide.
+#include "src/actors/castle/star_door.h"
+
+#include <cstdio>
+
+#include "hal/cartridge/load_file.h"
+#include "hal/sdat/sound_game_services.h"
+#include "hosting/seats/common_actor_entries.h"
+#include "src/actors/castle/castle_keys.h"
+#include "src/actors/castle/castle_services.h"
+#include "src/actors/castle/castle_states.h"
+#include "src/camera/camera_services.h"
+#include "src/player/player.h"
+#include "src/player/player_entries.h"
+#include "src/player/player_services.h"
+#include "src/save/save_data.h"
+#include "src/sound/sound_entries.h"
+
+namespace {
+
+using castle_states::entry;
+using castle_states::kNothing;
+using castle_states::pair_of;
+
+constexpr fx32 kReachX = 0x82000, kReachY = 0x32000, kReachZ = 0x78000, kTalkAbove = 0xB4000;
+constexpr s32 kOpenSwing = -0x8A000, kSwingStep = 0x8000;
+constexpr u16 kHalfTurn = 0x8000;
+constexpr u8 kActionDoor = 7, kActionStar = 14, kCloseFrames = 28, kCameraStepAt = 8;
+constexpr u32 kMessageSound = 184, kDuckFrames = 135, kSlideSound = 78, kCloseSound = 79;
+
+const DoorState* states() {
+    static DoorState rows[kStarDoorStates];
+    static bool made = false;
+    if (!made) {
+        using D = daStarGate_c;
+        rows[kStarDoorWait] = {kNothing, pair_of(&entry<D, &D::TickWait, Player*>)};
+        rows[kStarDoorTalking] = {pair_of(&entry<D, &D::EnterTalking, Player*>),
+                                  pair_of(&entry<D, &D::TickTalking, Player*>)};
+        rows[kStarDoorStayClosed] = {kNothing, pair_of(&entry<D, &D::TickStayClosed, Player*>)};
+        rows[kStarDoorUnlocking] = {pair_of(&entry<D, &D::EnterUnlocking, Player*>),
+                                    pair_of(&entry<D, &D::TickUnlocking, Player*>)};
+        rows[kStarDoorOpenClose] = {pair_of(&entry<D, &D::EnterOpenClose, Player*>),
+                                    pair_of(&entry<D, &D::TickOpenClose, Player*>)};
+        made = true;
+    }
+    return rows;
+}
+
+s8 pitch_area(const daStarGate_c* d) { return s8(d->rotation[0] & 0xFF); }
+s8 roll_area(const daStarGate_c* d) { return s8(d->rotation[2] & 0xFF); }
+
+// Bit 0x8000 << opened bit of save word 1 (0 when it names no bit).
+u32 opened_bit(s8 n) { return n >= 0 && n <= 16 ? 0x8000u << n : 0; }
+bool opened(const daStarGate_c* d) {
+    const u32* w = save_flag_word(1);
+    return w && (*w & opened_bit(d->Row().openedBit));
+}
+
+bool main_character(const Player* p) { return p->mCharacter == 0; }
+
+void update_matrix(daStarGate_c* d) {
+    Matrix4x3& m = d->model.transform;
+    Mtx43::LoadRotationY(&m, d->rotation[1]);
+    m.m[3][0] = d->position.x >> 3;
+    m.m[3][1] = d->position.y >> 3;
+    m.m[3][2] = d->position.z >> 3;
+}
+
+}  // namespace
+
+StarDoorStateId daStarGate_c::StateId() const {
+    const DoorState* s = state.get();
+    return s ? StarDoorStateId(s - states()) : kStarDoorStates;
+}
+
+s32 daStarGate_c::ChangeState(daStarGate_c* d, StarDoorStateId id, Player* p) {
+    if (id >= kStarDoorStates) return 0;
+    d->state = &states()[id];
+    return castle_states::run(d, d->state->enter, p);
+}
+
+bool daStarGate_c::PlayerAtDoor(const Player* p) const {
+    return p && door_reach(playerLocal, kReachX, kReachY, kReachZ, rotation[1], p->rotation[1]);
+}
+
+s32 daStarGate_c::InitResources(daStarGate_c* d) {
+    const u32 kind = d->param >> 16;
+    const StarDoorKindTable table = star_door_kind_table();
+    if (!table.rows) {
+        static bool said = false;
+        if (!said) std::fputs("[star door] this build's tables carry no star door table: no star door is created\n", stderr);
+        said = true;
+        return 0;
+    }
+    if (kind >= table.count) {
+        std::fprintf(stderr, "[star door] kind %u is past the star door table (%u rows); not created\n",
+                     unsigned(kind), unsigned(table.count));
+        return 0;
+    }
+    const StarDoorKindRow& row = table.rows[kind];
+    if (!opened_bit(row.openedBit)) {
+        std::fprintf(stderr, "[star door] kind %u: opened bit %d names no bit of save word 1; not created\n",
+                     unsigned(kind), int(row.openedBit));
+        return 0;
+    }
+    d->param = kind;
+    const DoorFiles* files = door_files();
+    SharedFilePtr* file = files ? files->starDoor.get() : nullptr;
+    void* data = file ? SharedFilePtr::LoadBMD(file) : nullptr;
+    if (!data) return 0;
+    d->modelHeld = 1;
+    if (!Model::DoSetFile(&d->model, data, 1, 1)) return 0;
+    update_matrix(d);
+    ChangeState(d, kStarDoorWait, door_local_player());
+    return 1;
+}
+
+s32 daStarGate_c::CleanupResources(daStarGate_c* d) {
+    const DoorFiles* files = door_files();
+    if (d->modelHeld && files && files->starDoor.get()) SharedFilePtr::Release(files->starDoor.get());
+    d->modelHeld = 0;
+    return 1;
+}
+
+s32 daStarGate_c::Behavior(daStarGate_c* d) {
+    Player* p = door_local_player();
+    if (!p || !d->state.get()) return 1;
+    d->playerLocal = door_space(d->position, d->rotation[1], p->position);
+    castle_states::run(d, d->state->tick, p);
+    return 1;
+}
+
+s32 daStarGate_c::Render(daStarGate_c* d) {
+    if (!IsAreaShowing(pitch_area(d)) && !IsAreaShowing(roll_area(d))) return 1;
+    if (!d->modelHeld) return 1;
+    for (int leaf = 0; leaf < 2; ++leaf) {
+        const s32 sign = leaf == 0 ? 1 : -1;
+        Matrix4x3& m = d->model.transform;
+        Mtx43::LoadRotationY(&m, u16(d->rotation[1] + (leaf ? kHalfTurn : 0)));
+        m.m[3][0] = (d->position.x + sign * d->leafOffset.x) >> 3;
+        m.m[3][1] = (d->position.y + sign * d->leafOffset.y) >> 3;
+        m.m[3][2] = (d->position.z + sign * d->leafOffset.z) >> 3;
+        Model::Render(&d->model, nullptr);
+    }
+    return 1;
+}
+
+bool daStarGate_c::Open(Player* p) {
+    if (!Player::StartPickupState(p, kActionDoor, PlayerBehind() ? 1 : 0, false)) return false;
+    p->rotation[1] = p->motionAngle[1] = u16(rotation[1] + (PlayerBehind() ? kHalfTurn : 0) + kHalfTurn);
+    ChangeState(this, kStarDoorOpenClose, p);
+    HoldAllPlayerInputs();
+    return true;
+}
+
+void daStarGate_c::TickWait(daStarGate_c* d, Player* p) {
+    if (!d->PlayerAtDoor(p)) return;
+    const StarDoorKindRow& row = d->Row();
+    const bool enough = NumStars() >= u32(row.stars);
+    if (opened(d)) {
+        d->Open(p);
+        return;
+    }
+    if (d->IsLastDoor() && (d->PlayerBehind() || (enough && main_character(p)))) {
+        d->Open(p);
+        return;
+    }
+    if (main_character(p) && !d->IsLastDoor() && enough) {
+        if (Player::StartPickupState(p, kActionStar, 1, false)) ChangeState(d, kStarDoorUnlocking, p);
+        return;
+    }
+    if (!Sound::IsMusicIdle()) return;
+    const Vec3 point{d->position.x, d->position.y + kTalkAbove, d->position.z};
+    const u32 message = u32(main_character(p) ? row.messageMain : row.messageOthers);
+    if (!Player::StartTalk(p, d, message, &point, 0, 2)) return;
+    if (d->IsLastDoor()) Player_SetNoDamageFrame(p);
+    ChangeState(d, kStarDoorTalking, p);
+}
+
+void daStarGate_c::EnterTalking(daStarGate_c* d, Player*) {
+    Sound::PlayBank3(kMessageSound, &d->cameraPosition.x);
+    Sound::SetDuckTimer(kDuckFrames);
+}
+
+void daStarGate_c::TickTalking(daStarGate_c* d, Player* p) {
+    Sound::SetDuckTimer(kDuckFrames);
+    if (Player::GetHoldKind(p) != -1) return;
+    if (d->IsLastDoor()) {
+        d->Open(p);
+        return;
+    }
+    if (!d->PlayerAtDoor(p)) ChangeState(d, kStarDoorStayClosed, p);
+}
+
+void daStarGate_c::TickStayClosed(daStarGate_c* d, Player* p) {
+    if (Sound::RestoreMusicAfterDuck()) ChangeState(d, kStarDoorWait, p);
+}
+
+void daStarGate_c::EnterUnlocking(daStarGate_c*, Player* p) { Player_SetNoDamageFrame(p); }
+
+void daStarGate_c::TickUnlocking(daStarGate_c* d, Player* p) {
+    if (cshim_Player_IsSpecialStateKind(p, kActionStar) || p->mHeldObj.get()) return;
+    if (u32* w = save_flag_word(1)) *w |= opened_bit(d->Row().openedBit);
+    d->Open(p);
+}
+
+void daStarGate_c::EnterOpenClose(daStarGate_c* d, Player*) {
+    SetRecordFlagByIndex(pitch_area(d));
+    SetRecordFlagByIndex(roll_area(d));
+    camera_release_blend();
+    d->swingTarget = kOpenSwing;
+    d->closeTimer = 0;
+    Sound::PlayBank3(kSlideSound, &d->cameraPosition.x);
+}
+
+void daStarGate_c::TickOpenClose(daStarGate_c* d, Player* p) {
+    const bool arrived = ApproachLinear(&d->swing, d->swingTarget, kSwingStep) != 0;
+    if (arrived && d->swingTarget != 0) {
+        if (d->closeTimer == 0) {
+            d->closeTimer = kCloseFrames;
+        } else {
+            --d->closeTimer;
+            if (d->closeTimer == kCameraStepAt) CameraStepAfterDoor(p->mPlayerNo);
+            if (d->closeTimer == 0) {
+                d->swingTarget = 0;
+                Sound::PlayBank3(kCloseSound, &d->cameraPosition.x);
+            }
+        }
+    } else if (arrived && Sound::RestoreMusicAfterDuck()) {
+        ChangeState(d, kStarDoorWait, p);
+        const s8 far = d->PlayerBehind() ? pitch_area(d) : roll_area(d);
+        p->area = far;
+        SetCurrentArea(far);
+    }
+    if (Vec3* shared = star_door_leaf_vector()) {
+        shared->x = d->swing;
+        const Vec3 origin{0, 0, 0};
+        Vec3::RotateYAdd(&d->leafOffset, &origin, d->rotation[1], shared);
+    }
+}
+
+s32 cshim_daStarGate_c_InitResources(daStarGate_c* self) { return daStarGate_c::InitResources(self); }
+s32 cshim_daStarGate_c_CleanupResources(daStarGate_c* self) { return daStarGate_c::CleanupResources(self); }
+s32 cshim_daStarGate_c_Behavior(daStarGate_c* self) { return daStarGate_c::Behavior(self); }
+s32 cshim_daStarGate_c_Render(daStarGate_c* self) { return daStarGate_c::Render(self); }
+Model* model_member(daStarGate_c* self) { return &self->model; }

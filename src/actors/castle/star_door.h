@@ -1,0 +1,85 @@
+// The castle's large star door (daStarGate_c, actor 354 "STAR_DOOR"): it
+// opens only after a number of stars (its kind's row of the star door
+// table). The main character unlocks it once with its star action when
+// enough stars are owned; other characters, or too few stars, get the row's
+// message. Once unlocked it slides open whenever a player walks into it and
+// makes the far side's area current. The door of 80 stars also opens from
+// behind for anyone, and for the main character with enough stars without
+// the action.
+//
+// Parameter word: bits 16-31 the kind (stored back into the word); the low
+// bytes of the pitch and roll words name the two areas the door joins. A kind
+// past the table, or a row whose opened bit names no bit of save word 1, is
+// refused with one line.
+//
+// Start: the factory (the hosting row's, 280 bytes, zero-filled) and
+// InitResources. Stop: CleanupResources gives back the model file. State:
+// the actor's own fields; the leaf vector is shared by all star doors. Game
+// thread only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/types.h"
+#include "src/actors/castle/door.h"
+#include "src/models/model.h"
+
+inline constexpr u16 kProfileStarDoor = 354;
+inline constexpr u32 kStarDoorFactorySize = 400;
+inline constexpr s8 kLastStarDoorStars = 80;
+
+// One row of the star door table (6 bytes).
+struct StarDoorKindRow {
+    s8 stars;
+    s8 openedBit;
+    s16 messageMain;
+    s16 messageOthers;
+};
+static_assert(sizeof(StarDoorKindRow) == 6);
+struct StarDoorKindTable {
+    const StarDoorKindRow* rows;
+    u32 count;
+};
+StarDoorKindTable star_door_kind_table();
+
+enum StarDoorStateId : u32 {
+    kStarDoorWait, kStarDoorTalking, kStarDoorStayClosed, kStarDoorUnlocking, kStarDoorOpenClose, kStarDoorStates
+};
+
+struct daStarGate_c : dActor_c {
+    Model model;
+    Vec3 playerLocal;
+    Vec3 leafOffset;
+    s32 swing;
+    s32 swingTarget;
+    P32<const DoorState> state;
+    u8 closeTimer;
+    u8 modelHeld;   // host bookkeeping: the model file was taken
+    u8 pad[2];
+
+    static s32 InitResources(daStarGate_c* d);
+    static s32 CleanupResources(daStarGate_c* d);
+    static s32 Behavior(daStarGate_c* d);
+    static s32 Render(daStarGate_c* d);
+
+    static s32 ChangeState(daStarGate_c* d, StarDoorStateId id, Player* p);
+    StarDoorStateId StateId() const;
+
+    static void TickWait(daStarGate_c* d, Player* p);
+    static void EnterTalking(daStarGate_c* d, Player* p);
+    static void TickTalking(daStarGate_c* d, Player* p);
+    static void TickStayClosed(daStarGate_c* d, Player* p);
+    static void EnterUnlocking(daStarGate_c* d, Player* p);
+    static void TickUnlocking(daStarGate_c* d, Player* p);
+    static void EnterOpenClose(daStarGate_c* d, Player* p);
+    static void TickOpenClose(daStarGate_c* d, Player* p);
+
+    bool PlayerAtDoor(const Player* p) const;
+    bool PlayerBehind() const { return playerLocal.z <= 0; }
+    // The kind's row (the kind was bounded by the table at creation).
+    const StarDoorKindRow& Row() const { return star_door_kind_table().rows[param]; }
+    bool IsLastDoor() const { return Row().stars == kLastStarDoorStars; }
+    bool Open(Player* p);
+};
+static_assert(sizeof(daStarGate_c) <= kStarDoorFactorySize);
+
+fBase_c* daStarGate_c_Create();

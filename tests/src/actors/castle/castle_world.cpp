@@ -1,0 +1,368 @@
+#include "tests/src/actors/castle/castle_world.h"
+
+#include <cstring>
+#include <functional>
+#include <new>
+
+#include "hal/cartridge/load_file.h"
+#include "hal/display/texture_upload.h"
+#include "hosting/actors/actor_registry.h"
+#include "hosting/init/init_services.h"
+#include "hosting/seats/common_actor_seats.h"
+#include "hosting/seats/seat_services.h"
+#include "platform/low_stack.h"
+#include "qvo/backup/backup_services.h"
+#include "qvo/io/io.h"
+#include "src/actors/castle/basement.h"
+#include "src/actors/castle/cirrop_bro.h"
+#include "src/actors/castle/door.h"
+#include "src/actors/castle/rabbit.h"
+#include "src/actors/castle/rabbit_key.h"
+#include "src/actors/castle/star_door.h"
+#include "src/camera/camera.h"
+#include "src/collision/bgw.h"
+#include "src/fader/fader.h"
+#include "src/framework/actor_services.h"
+#include "src/framework/factories.h"
+#include "src/framework/framework.h"
+#include "src/framework/process_create.h"
+#include "src/framework/process_list.h"
+#include "src/level/level_objects.h"
+#include "src/level/level_objects_services.h"
+#include "src/player/player.h"
+#include "src/player/player_services.h"
+#include "src/save/save_data.h"
+#include "src/sound/sound_entries.h"
+#include "src/stage/stage_words.h"
+#include "tests/src/models/model_fixture.h"
+#include "tests/support/card_mount.h"
+#include "tests/support/cartridge_fixture.h"
+#include "tests/support/game_heap.h"
+#include "tests/support/kcl_builder.h"
+#include "tests/support/synthetic_model.h"
+
+namespace castle_world {
+
+namespace {
+
+constexpr u32 kHeapBytes = 1 << 21;
+
+alignas(16) u8 g_player_block[sizeof(Player)];
+SharedFilePtr g_files[3];
+SharedFilePtr g_extra_file;
+bool g_music_idle = true;
+TextBoxBytes g_text_box{};
+u32 g_second_key = 0;
+
+ActorSeat& plain_seat() {
+    static ActorSeat seat{};
+    return seat;
+}
+void seat_plain() { dactor_seat_defaults(plain_seat()); }
+
+template <u16 Id> fBase_c* counted() {
+    fBase_c* p = FrameworkFactory<EnemyRecord744, &plain_seat>();
+    if (p) made().push_back({Id, 0});
+    return p;
+}
+
+SpawnInfo g_info[12];
+SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
+
+fBase_c* scene_create() {
+    void* block = Memory::operator_new(sizeof(dScene_c));
+    if (!block) return nullptr;
+    auto* s = new (block) dScene_c();
+    seat_bind(s, dscene_seat());
+    return s;
+}
+
+const ActorClassRow* rows() {
+    static ActorClassRow table[] = {
+        {1, "CASTLE_SCENE", &g_scene_info, &scene_create, nullptr},
+        {282, "KEY", &g_info[0], &counted<282>, &seat_plain},
+        {kProfileDoor, "DOOR", &g_info[1], &Door_Create, &seat_Door},
+        {kProfileStarDoor, "STAR_DOOR", &g_info[2], &daStarGate_c_Create, &seat_daStarGate_c},
+        {kProfileSwitchPillar, "SWITCH_PILLAR", &g_info[3], &daObjC0_Switch_c_Create, &seat_daObjC0_Switch_c},
+        {kProfileBasementWater, "BASEMENT_WATER", &g_info[4], &BasementWater_Create, &seat_BasementWater},
+        {kProfileCirropBro, "CIRROP_BRO", &g_info[5], &CirropBro_Create, &seat_CirropBro},
+        {359, "SOUND_OBJECT", &g_info[6], &counted<359>, nullptr},
+        {kProfileRabbitKey, "RABBIT_KEY", &g_info[7], &RabbitKey_Create, &seat_RabbitKey},
+        {kProfileRabbit, "RABBIT", &g_info[8], &daHopsel_c_Create, &seat_daHopsel_c},
+        {0, "", nullptr, nullptr, nullptr},
+    };
+    for (int i = 0; i < 9; ++i) {
+        g_info[i].factory = nullptr;
+        g_info[i].behaviorPriority = table[i + 1].id;
+    }
+    return table;
+}
+
+FixtureCart& cart() {
+    static FixtureCart* c = [] {
+        io_init();
+        static TempDir root;
+        auto* made_cart = new FixtureCart;
+        made_cart->build({{"BUILDTIME", Bytes(40, 'x')},
+                          {"obj/castle.bmd", synthetic_model::bmd()},
+                          {"obj/extra.bmd", synthetic_model::bmd()},
+                          {"obj/door.bca", synthetic_model::bca(kDoorFrames, 0, 0, 0)},
+                          {"obj/castle.kcl", kcl_fixture::build(kcl_fixture::test_scene())}});
+        mount_fixture_cart(*made_cart, root);
+        return made_cart;
+    }();
+    return *c;
+}
+
+}  // namespace
+
+std::vector<Made>& made() {
+    static std::vector<Made> list;
+    return list;
+}
+int made_count(u16 id) {
+    int n = 0;
+    for (const Made& m : made()) n += m.id == id;
+    return n;
+}
+
+Player* player() { return reinterpret_cast<Player*>(g_player_block); }
+void player_state(Player* p, int state) {
+    p->mCurrentState = player_state_object_by_index(u32(state));
+}
+u32& save_word(int n) { return data_0209caa0()[n & 3]; }
+u32& second_key_word() { return g_second_key; }
+bool& music_idle() { return g_music_idle; }
+TextBoxBytes& text_box() { return g_text_box; }
+SharedFilePtr* model_file() { return &g_files[0]; }
+SharedFilePtr* anim_file() { return &g_files[1]; }
+SharedFilePtr* mesh_file() { return &g_files[2]; }
+std::vector<DoorKindRow>& door_rows() {
+    static std::vector<DoorKindRow> rows;
+    return rows;
+}
+
+// Every call takes a stack of its own for good (the low arena keeps them):
+// small ones, and none when the caller already runs on one.
+void on_low_stack(const std::function<void()>& body) {
+    const int here = 0;
+    if (address_is_low(&here)) {
+        body();
+        return;
+    }
+    run_on_low_stack(
+        96 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
+        const_cast<std::function<void()>*>(&body));
+}
+
+void frames(int n) {
+    on_low_stack([n] {
+        for (int i = 0; i < n; ++i) {
+            ProcessManager::StepFrame();
+            collider_list_head() = nullptr;
+            // The world's music arrives at its fade targets within the frame.
+            MusicState& m = sound_entry_state().music_;
+            m.musicVolume = s32{m.musicVolumeTarget} << 12;
+            m.eventVolume = s32{m.eventVolumeTarget} << 12;
+            if (m.eventVolumeTarget == 0) m.eventMusicId = -1;
+        }
+    });
+}
+
+dActor_c* spawn(u16 id, u32 param, Vec3 at, const u16* rotation) {
+    static Vec3 position;
+    static u16 angles[3];
+    position = at;
+    if (rotation) std::memcpy(angles, rotation, sizeof angles);
+    else std::memset(angles, 0, sizeof angles);
+    dActor_c* made_actor = nullptr;
+    on_low_stack([&] {
+        made_actor = static_cast<dActor_c*>(Actor::Spawn(id, param, &position, angles, 0, 0xFFFF));
+    });
+    if (!made_actor) return nullptr;
+    const u32 serial = made_actor->serialId;
+    frames(2);
+    dActor_c* live = dActor_c::FindWithUniqueId(serial);
+    return live && !live->shouldBeKilled && live->state != kProcessDying ? live : nullptr;
+}
+
+std::vector<dActor_c*> all(u16 id) {
+    std::vector<dActor_c*> out;
+    for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a; a = dActor_c::FindWithActorId(id, a))
+        if (!a->shouldBeKilled && a->state != kProcessDying) out.push_back(a);
+    return out;
+}
+
+Camera* camera() {
+    if (!level_object_state().camera) level_object_state().camera = Camera::Create();
+    return static_cast<Camera*>(level_object_state().camera);
+}
+
+void registration_pass() {
+    testing::internal::CaptureStdout();
+    actor_registry_install_rows(rows());
+    testing::internal::GetCapturedStdout();
+}
+
+void World::SetUp() {
+    FixtureCart& c = cart();
+    Heap* heap = game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes);
+    ASSERT_NE(heap, nullptr);
+    scene_reset_for_tests();
+    collision_world_reset_for_tests();  // no mesh of an earlier test
+    __sinit_02074edc();
+    wipe_record_init();
+    seat_wipe_class_table();
+    fader_words() = {};
+    modeltest::ensure_texture_memory();
+    model_seats_install();
+    model_dispatch_tables_install();
+    seat_model_anim_tables();
+    seat_model_tables();
+    ReleaseSceneFileList();
+    InitTexVramAllocators(0x80000, 0x18000);
+    texture_upload_windows_reset();
+    model_upload_flag() = 1;
+    texcache_flush();
+    actor_list_head() = actor_list_tail() = nullptr;
+    closest_player_cache() = {};
+    stage_words_reset_for_tests();
+    made().clear();
+    level_object_state().camera = nullptr;
+    game_level_words().versus_mode = 0;
+    game_level_words().pending_level = -1;
+    game_level_words().current_level = 0;
+    g_music_idle = true;
+    sound_entry_state().music_ = {};
+    sound_entry_state().music_.eventMusicId = -1;
+    sound_entry_state().music_.musicVolumeTarget = 127;
+    sound_entry_state().music_.musicVolume = 127 << 12;
+    g_text_box = {};
+    g_second_key = 0;
+    level_patches() = 0;
+    menu_modes().clear();
+    std::memset(data_0209caa0(), 0, kSaveRecordBytes);
+    g_files[0] = {u16(c.id_of("obj/castle.bmd")), 0, 0, nullptr};
+    g_files[1] = {u16(c.id_of("obj/door.bca")), 0, 0, nullptr};
+    g_files[2] = {u16(c.id_of("obj/castle.kcl")), 0, 0, nullptr};
+    g_extra_file = {u16(c.id_of("obj/extra.bmd")), 0, 0, nullptr};
+
+    // The player: listed, the closest player, seat 0, standing still.
+    Player* p = player();
+    std::memset(static_cast<void*>(p), 0, sizeof(Player));
+    p->profileId = 191;
+    p->serialId = 0x7400;
+    p->actorNode.owner = p;
+    ActorListNode* node = &p->actorNode;
+    actor_list_head() = actor_list_tail() = node;
+    closest_player_cache().closest = p;
+    player_state(p, ST_WAIT);
+    game_player_count_set(1);
+    actor_run_all() = 1;  // the world shows no area: the actors run anyway
+
+    registration_pass();
+    scene = static_cast<dScene_c*>(CreateProcessById(1, nullptr, 0, 1));
+    ASSERT_NE(scene, nullptr);
+}
+
+void World::TearDown() {
+    on_low_stack([] {
+        for (dActor_c* a = dActor_c::NextInList(nullptr); a; a = dActor_c::NextInList(a))
+            if (a != player()) a->MarkForDestruction();
+    });
+    frames(1);
+    for (SharedFilePtr* h : {&g_files[0], &g_files[1], &g_files[2], &g_extra_file})
+        while (h->ref_count > 0 && h->data) SharedFilePtr::Release(h);
+    level_object_state().camera = nullptr;
+    actor_list_head() = actor_list_tail() = nullptr;
+    closest_player_cache() = {};
+    collider_list_head() = nullptr;
+    collision_world_reset_for_tests();
+    actor_run_all() = 0;
+    game_heap::uninstall();
+}
+
+SharedFilePtr* extra_file() { return &g_extra_file; }
+
+std::vector<u32>& menu_modes() {
+    static std::vector<u32> modes;
+    return modes;
+}
+
+int& level_patches() {
+    static int n = 0;
+    return n;
+}
+
+void give_stars(int n) {
+    auto* record = reinterpret_cast<SaveFileRecord*>(data_0209caa0());
+    for (int c = 0; c < kCourseCount; ++c) {
+        const int here = n > 8 ? 8 : n;
+        record->stars[c] = u8((1u << here) - 1);
+        n -= here;
+    }
+}
+
+}  // namespace castle_world
+
+// ---- The game's tables, files and the services the world answers ----
+
+void* game_player_actor(int slot) { return slot == 0 ? castle_world::player() : nullptr; }
+int GetLocalPlayerIndex() { return 0; }
+u32* game_second_key_word() { return &castle_world::second_key_word(); }
+bool Sound::IsMusicIdle() { return castle_world::music_idle(); }
+TextBoxBytes* text_box_bytes() { return &castle_world::text_box(); }
+DoorKindTable door_kind_table() {
+    auto& rows = castle_world::door_rows();
+    return {rows.data(), u32(rows.size())};
+}
+const DoorFiles* door_files() {
+    static DoorFiles files;
+    files.animation = castle_world::anim_file();
+    files.starSign = castle_world::model_file();
+    files.commonLock = castle_world::model_file();
+    files.starDoor = castle_world::model_file();
+    return &files;
+}
+Vec3* star_door_leaf_vector() {
+    static Vec3 v;
+    return &v;
+}
+const BgActorFiles* switch_pillar_files() {
+    static BgActorFiles files;
+    files = {castle_world::model_file(), castle_world::mesh_file(), nullptr};
+    return &files;
+}
+const BgActorFiles* basement_water_files() {
+    static BgActorFiles files;
+    files = {castle_world::extra_file(), castle_world::mesh_file(), nullptr};
+    return &files;
+}
+const CirropBroFiles* cirrop_bro_files() {
+    static CirropBroFiles files;
+    files = {castle_world::model_file(), castle_world::anim_file(), nullptr};
+    return &files;
+}
+const RabbitFiles* rabbit_files() {
+    static RabbitFiles files;
+    SharedFilePtr* m = castle_world::model_file();
+    SharedFilePtr* a = castle_world::anim_file();
+    files = {m, a, a, a, a, a, castle_world::extra_file()};
+    return &files;
+}
+void minigame_menu_mode_set(u32 mode) { castle_world::menu_modes().push_back(mode); }
+// One level path: four nodes around the origin, 300.0 apart.
+const PathRecord* level_path_record(u32 index) {
+    static const PathRecord path{0, 4, 0, 0, 0x80};
+    return index == 0 ? &path : nullptr;
+}
+PathNodes level_path_nodes() {
+    static const s16 nodes[] = {-300, 0, -300, 300, 0, -300, 300, 0, 300, -300, 0, 300};
+    return {nodes, 4};
+}
+void cshim_PerLevelPatch() { ++castle_world::level_patches(); }
+// The star doors of 12, 30, 50 and 80 stars.
+StarDoorKindTable star_door_kind_table() {
+    static const StarDoorKindRow rows[] = {{12, 5, 28, 37}, {30, 6, 29, 38}, {50, 7, 30, 39}, {80, 8, 31, 36}};
+    return {rows, 4};
+}
