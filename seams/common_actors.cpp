@@ -34,12 +34,6 @@ WEAK s32 cshim_Butterfly_CleanupResources(Butterfly*) { return 1; }
 WEAK s32 cshim_Butterfly_Behavior(Butterfly*) { return 1; }
 WEAK Model* model_member(Butterfly*) { return nullptr; }
 WEAK void cshim_Butterfly_Dtor(Butterfly*) {}
-WEAK s32 cshim_Cannon_InitResources(Cannon*) { return 1; }
-WEAK s32 cshim_Cannon_CleanupResources(Cannon*) { return 1; }
-WEAK s32 cshim_Cannon_Behavior(Cannon*) { return 1; }
-WEAK s32 cshim_Cannon_Render(Cannon*) { return 1; }
-WEAK Model* model_member(Cannon*) { return nullptr; }
-WEAK void cshim_Cannon_Dtor(Cannon*) {}
 WEAK s32 cshim_daObjMcWater_c_InitResources(daObjMcWater_c*) { return 1; }
 WEAK s32 cshim_daObjMcWater_c_CleanupResources(daObjMcWater_c*) { return 1; }
 WEAK s32 cshim_daObjMcWater_c_Behavior(daObjMcWater_c*) { return 1; }
@@ -118,19 +112,6 @@ WEAK s32 cshim_LightBeam_Behavior(LightBeam*) { return 1; }
 WEAK s32 cshim_LightBeam_Render(LightBeam*) { return 1; }
 WEAK Model* model_member(LightBeam*) { return nullptr; }
 WEAK void cshim_LightBeam_Dtor(LightBeam*) {}
-WEAK s32 cshim_daTree_c_InitResources(daTree_c*) { return 1; }
-WEAK s32 cshim_daTree_c_CleanupResources(daTree_c*) { return 1; }
-WEAK s32 cshim_daTree_c_Behavior(daTree_c*) { return 1; }
-WEAK s32 cshim_daTree_c_Render(daTree_c*) { return 1; }
-WEAK void cshim_daTree_c_Dtor(daTree_c*) {}
-// No tree lists: every variant is empty, a tree has no model and no variant.
-WEAK u32 tree_variant_count(int) { return 0; }
-WEAK const s32* tree_variant_position(int, u32) {
-    static const s32 none[3] = {};
-    return none;
-}
-WEAK Model* tree_model(daTree_c*) { return nullptr; }
-WEAK u8 tree_variant_byte(const daTree_c*) { return 0; }
 WEAK s32 cshim_UnchainedGnarl_InitResources(UnchainedGnarl*) { return 1; }
 WEAK s32 cshim_UnchainedGnarl_CleanupResources(UnchainedGnarl*) { return 1; }
 WEAK s32 cshim_UnchainedGnarl_Behavior(UnchainedGnarl*) { return 1; }

@@ -11,6 +11,9 @@
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/stage_camera_services.h"
 #include "src/actors/common/blue_coin_switch.h"
+#include "src/actors/common/cannon.h"
+#include "src/actors/common/climb_and_trigger_tags.h"
+#include "src/actors/common/tree.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
@@ -21,6 +24,8 @@
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/star_marker.h"
+#include "src/actors/common/walking_bomb.h"
+#include "src/actors/common/water_bomb.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/brick_block.h"
@@ -82,6 +87,15 @@ ActorClassRow g_rows[] = {
     {kProfileSilverStarActor, "SILVER_STAR", nullptr, &PowerStar_Create, nullptr},
     {kProfileStarMarker, "STAR_MARKER", nullptr, &StarMarker_Create, &seat_StarMarker},
     {kProfileStarCamera, "STAR_CAMERA", nullptr, &StarCamera_Create, &seat_StarCamera},
+    // The walking bomb, the cannon and its water bomb.
+    {kProfileWalkingBomb, "FIZ_ZOT", nullptr, &daBmb_c_Create, &seat_daBmb_c},
+    {kProfileCannon, "CANNON", nullptr, &Cannon_Create, &seat_Cannon},
+    {kProfileWaterBomb, "WATER_BOMB", nullptr, &WaterBomb_Create, &seat_WaterBomb},
+    // The trees, the pole, the warp volume and the star creator.
+    {kProfileTree, "TREE", nullptr, &daTree_c_Create, &seat_daTree_c},
+    {kProfileInvisiblePole, "INVISIBLE_POLE", nullptr, &daBar_c_Create, &seat_daBar_c},
+    {kProfileWarp, "WARP", nullptr, &daWarpkun_c_Create, &seat_daWarpkun_c},
+    {kProfileStarCreator, "POWER_STAR_CREATE", nullptr, &daSCre_c_Create, &seat_daSCre_c},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

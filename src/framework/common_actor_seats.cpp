@@ -7,10 +7,14 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/actors/common/blue_coin_switch.h"
+#include "src/actors/common/cannon.h"
+#include "src/actors/common/climb_and_trigger_tags.h"
+#include "src/actors/common/tree.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/common/star_marker.h"
+#include "src/actors/common/walking_bomb.h"
 #include "src/framework/actor.h"
 #include "src/framework/hosting_parts.h"
 
@@ -85,11 +89,31 @@ struct Butterfly_row : UnitRow {
     static constexpr auto census_target = &cshim_Butterfly_Dtor;
     using own = MAIN(Butterfly);
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct daBmb_c_row : UnitRow {
+    static constexpr char class_name[] = "daBmb_c";
+    static constexpr UnitId ids[] = {{kProfileWalkingBomb, "FIZ_ZOT", true}};
+    static constexpr u32 size = kWalkingBombFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<dCcAc_c, offsetof(daBmb_c, cylinder)>, Member<dBgCh_Actr, offsetof(daBmb_c, checker)>,
+                            Member<ModelAnim, offsetof(daBmb_c, model)>, Member<ShadowModel, offsetof(daBmb_c, shadow)>>;
+    static constexpr char probe_name[] = "FIZ_ZOT";
+    static constexpr auto census_target = &cshim_daBmb_c_Dtor;
+    using own = OwnSlots<MAIN(daBmb_c), Own<OnDinnetTryEat, &cshim_daBmb_c_OnDinnetTryEat>,
+                         Own<OnTurnIntoEgg, &cshim_daBmb_c_OnTurnIntoEgg>>;
+};
 struct Cannon_row : UnitRow {
+    static constexpr char class_name[] = "Cannon";
+    static constexpr UnitId ids[] = {{kProfileCannon, "CANNON", true}};
+    static constexpr u32 size = kCannonFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(Cannon, model)>, Member<dCcAc_c, offsetof(Cannon, cylinder)>>;
     static constexpr char probe_name[] = "CANNON";
     static constexpr auto census_target = &cshim_Cannon_Dtor;
     using own = OwnSlots<MAIN(Cannon), Empty<OnPendingDestroy>>;
 };
+#pragma GCC diagnostic pop
 struct daObjMcWater_c_row : UnitRow {
     static constexpr int words = 32;
     using prelude = Calls<&seat_shared_actor_base_tables>;
@@ -219,12 +243,28 @@ struct LightBeam_row : UnitRow {
     using own = OwnSlots<MAIN(LightBeam), Empty<OnPendingDestroy>>;
 };
 // Render through the tree probe; the seat also seats the dCcPos_c hit-cylinder table.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daTree_c_row : UnitRow {
+    static constexpr char class_name[] = "daTree_c";
+    static constexpr UnitId ids[] = {{kProfileTree, "TREE", true}};
+    static constexpr u32 size = sizeof(daTree_c);
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(daTree_c, models), kTreeKinds>>;
     using prelude = Calls<&seat_pos_hit_cylinder_table>;
     static constexpr auto census_target = &cshim_daTree_c_Dtor;
     using own = OwnSlots<Own<InitResources, &cshim_daTree_c_InitResources>,
                          Own<CleanupResources, &cshim_daTree_c_CleanupResources>,
                          Own<Behavior, &cshim_daTree_c_Behavior>, Own<Render, &tree_render_probe>>;
+};
+#pragma GCC diagnostic pop
+// POWER_STAR_CREATE: only its Behavior is its own.
+struct daSCre_c_row : UnitRow {
+    static constexpr char class_name[] = "daSCre_c";
+    static constexpr UnitId ids[] = {{kProfileStarCreator, "POWER_STAR_CREATE", true}};
+    static constexpr u32 size = kStarCreatorFactorySize;
+    using base = ActorRoot;
+    using own = OwnSlots<Own<Behavior, &cshim_daSCre_c_Behavior>>;
 };
 struct UnchainedGnarl_row : UnitRow {
     static constexpr char probe_name[] = "UNCHAINED_GNARL";
@@ -278,6 +318,7 @@ HOSTED(Bird)
 HOSTED(BlackBrickBlock)
 HOSTED(daObjBC_Switch_c)
 HOSTED(Butterfly)
+void seat_daBmb_c() { HostingUnit<daBmb_c_row>::seat(); }
 HOSTED(Cannon)
 HOSTED(daObjMcWater_c)
 HOSTED(Door)
@@ -296,6 +337,7 @@ HOSTED(daStarGate_c)
 HOSTED(StarMarker)
 HOSTED(LightBeam)
 HOSTED(daTree_c)
+void seat_daSCre_c() { HostingUnit<daSCre_c_row>::seat(); }
 HOSTED(UnchainedGnarl)
 HOSTED(daObjWaterfall_c)
 #undef HOSTED
@@ -310,6 +352,14 @@ void cshim_PowerStar_Dtor(PowerStar* self) { HostingUnit<PowerStar_row>::destruc
 
 void seat_daObjPushblock_c() { base_tables_init(); }
 
+fBase_c* daBmb_c_Create() { return HostingUnit<daBmb_c_row>::create(); }
+// The members last to first, then the enemy base.
+void cshim_daBmb_c_Dtor(daBmb_c* self) { HostingUnit<daBmb_c_row>::destruct(self); }
+fBase_c* daTree_c_Create() { return HostingUnit<daTree_c_row>::create(); }
+void cshim_daTree_c_Dtor(daTree_c* self) { HostingUnit<daTree_c_row>::destruct(self); }
+fBase_c* daSCre_c_Create() { return HostingUnit<daSCre_c_row>::create(); }
+fBase_c* Cannon_Create() { return HostingUnit<Cannon_row>::create(); }
+void cshim_Cannon_Dtor(Cannon* self) { HostingUnit<Cannon_row>::destruct(self); }
 fBase_c* daObjBC_Switch_c_Create() { return HostingUnit<daObjBC_Switch_c_row>::create(); }
 fBase_c* da1up_c_Create() { return HostingUnit<da1up_c_row>::create(); }
 // The members last to first, then the enemy base.

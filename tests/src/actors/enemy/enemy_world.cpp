@@ -17,6 +17,11 @@
 #include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/level_common_seats.h"
 #include "src/actors/common/blue_coin_switch.h"
+#include "src/actors/common/cannon.h"
+#include "src/actors/common/climb_and_trigger_tags.h"
+#include "src/actors/common/tree.h"
+#include "src/actors/common/walking_bomb.h"
+#include "src/actors/common/water_bomb.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/player/player.h"
@@ -84,6 +89,10 @@ bool& real_mushrooms() {
     static bool on = false;
     return on;
 }
+bool& real_bombs() {
+    static bool on = false;
+    return on;
+}
 void list_player(Player* p, u32 serial) {
     std::memset(static_cast<void*>(p), 0, sizeof(Player));
     p->profileId = 191;
@@ -139,6 +148,14 @@ template <u16 Id> fBase_c* coin_or_counted() {
     return p;
 }
 
+// The walking bombs likewise.
+template <u16 Id> fBase_c* bomb_or_counted() {
+    if (!real_bombs()) return counted<Id>();
+    fBase_c* p = daBmb_c_Create();
+    if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
+    return p;
+}
+
 // The mushrooms likewise.
 template <u16 Id> fBase_c* mushroom_or_counted() {
     if (!real_mushrooms()) return counted<Id>();
@@ -165,7 +182,7 @@ fBase_c* cap_enemy_create() {
     return e;
 }
 
-SpawnInfo g_info[41];
+SpawnInfo g_info[47];
 
 // The CAP is the class itself (its hosting row's factory and seat), counted.
 fBase_c* real_cap() {
@@ -214,7 +231,7 @@ const ActorClassRow* rows() {
         {285, "TARRAK_SHELL", &g_info[23], &counted<285>, nullptr},
         {345, "WING_FEATHER", &g_info[24], &counted<345>, nullptr},
         {306, "POWER_FLOWER", &g_info[25], &counted<306>, nullptr},
-        {206, "FIZ_ZOT", &g_info[26], &counted<206>, nullptr},
+        {206, "FIZ_ZOT", &g_info[26], &bomb_or_counted<206>, &seat_daBmb_c},
         {330, "NUMBER", &g_info[27], &counted<330>, nullptr},
         {180, "STAR_MARKER", &g_info[28], &counted<180>, nullptr},
         {kProfileExclamationSwitch, "EXCLAMATION_SWITCH", &g_info[29], &ExclamationSwitch_Create, &seat_ExclamationSwitch},
@@ -228,9 +245,17 @@ const ActorClassRow* rows() {
         {289, "RED_COIN", &g_info[37], &coin_or_counted<289>, nullptr},
         {290, "BLUE_COIN", &g_info[38], &coin_or_counted<290>, nullptr},
         {kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", &g_info[39], &daObjBC_Switch_c_Create, &seat_daObjBC_Switch_c},
+        // The cannon and its water bomb are the classes themselves.
+        {kProfileCannon, "CANNON", &g_info[40], &Cannon_Create, &seat_Cannon},
+        {kProfileWaterBomb, "WATER_BOMB", &g_info[41], &WaterBomb_Create, &seat_WaterBomb},
+        // The trees, the pole, the warp volume and the star creator too.
+        {kProfileTree, "TREE", &g_info[42], &daTree_c_Create, &seat_daTree_c},
+        {kProfileInvisiblePole, "INVISIBLE_POLE", &g_info[43], &daBar_c_Create, &seat_daBar_c},
+        {kProfileWarp, "WARP", &g_info[44], &daWarpkun_c_Create, &seat_daWarpkun_c},
+        {kProfileStarCreator, "POWER_STAR_CREATE", &g_info[45], &daSCre_c_Create, &seat_daSCre_c},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 46; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;  // the record says its own id
     }
@@ -299,6 +324,7 @@ void World::SetUp() {
     tables_on() = true;
     real_coins() = false;
     real_mushrooms() = false;
+    real_bombs() = false;
     for (int i = 0; i < 4; ++i) player_seat(i) = nullptr;
     game_level_words().versus_mode = 0;
     kill_height() = -0x7FFFFFFF - 1;

@@ -1,0 +1,166 @@
+// The trees, the invisible pole and the star creator, created through the
+// registry's rows and stepped by the frame: ten trees of a kind make one
+// actor whose list draws and collides all ten; the pole's height; a star
+// creator acts on its first frame only.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "hal/cartridge/load_file.h"
+#include "src/actors/common/climb_and_trigger_tags.h"
+#include "src/actors/common/tree.h"
+#include "src/collision/bgw.h"
+#include "src/framework/process_create.h"
+#include "src/framework/process_list.h"
+#include "src/level/level_objects_services.h"
+#include "src/player/player.h"
+#include "tests/src/actors/enemy/enemy_world.h"
+
+namespace {
+
+using enemy_world::kWhole;
+
+constexpr u16 kStar = 178;
+SharedFilePtr g_tree_file;
+
+alignas(16) u8 g_player_block[sizeof(Player)];
+Player* the_player() { return reinterpret_cast<Player*>(g_player_block); }
+
+struct TreesAndPoles : enemy_world::World {
+    void SetUp() override {
+        World::SetUp();
+        collision_world_reset_for_tests();
+        actor_run_all() = 1;
+        g_tree_file = {enemy_world::cart_file_id("obj/other.bmd"), 0, 0, nullptr};
+        enemy_world::list_player(the_player(), 0x7600);
+        game_player_count_set(1);
+        enemy_world::player_seat(0) = the_player();
+        the_player()->position = {0, 0, 5000 * kWhole};
+    }
+    void TearDown() override {
+        enemy_world::on_low_stack([] {
+            for (dActor_c* a = dActor_c::NextInList(nullptr); a; a = dActor_c::NextInList(a))
+                if (a != the_player()) a->MarkForDestruction();
+            for (int i = 0; i < 3; ++i) ProcessManager::StepFrame();
+        });
+        collider_list_head() = nullptr;
+        while (g_tree_file.ref_count > 0 && g_tree_file.data) SharedFilePtr::Release(&g_tree_file);
+        collision_world_reset_for_tests();
+        closest_player_cache() = {};
+        actor_run_all() = 0;
+        World::TearDown();
+    }
+    static void spawn(u16 id, u32 param, Vec3 at) {
+        static Vec3 position;
+        position = at;
+        enemy_world::on_low_stack([id, param] { Actor::Spawn(id, param, &position, nullptr, 0, 0xFFFF); });
+    }
+    // One frame; the cylinders it registered, counted before the list is
+    // consumed.
+    static int frame() {
+        int registered = 0;
+        enemy_world::on_low_stack([&registered] {
+            ProcessManager::StepFrame();
+            for (dCc_c* c = collider_list_head(); c; c = c->next) ++registered;
+            collider_list_head() = nullptr;
+            closest_player_cache().closest = the_player();
+        });
+        return registered;
+    }
+    static std::vector<dActor_c*> live(u16 id) {
+        std::vector<dActor_c*> out;
+        for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a; a = dActor_c::FindWithActorId(id, a))
+            if (!a->shouldBeKilled && a->state != kProcessDying) out.push_back(a);
+        return out;
+    }
+};
+
+// Ten trees of one kind: the first is the actor, the nine others are refused
+// but their records stay in the kind's list, each with its cylinder, which the
+// one actor registers every frame; the owner's end frees the list.
+TEST_F(TreesAndPoles, TenTreesOfAKindMakeOneActorThatDrawsAndCollidesAll) {
+    for (int i = 0; i < 10; ++i) spawn(kProfileTree, 0x20, {i * 300 * kWhole, 0, 0});  // kind 2
+    frame();
+    const std::vector<dActor_c*> trees = live(kProfileTree);
+    ASSERT_EQ(trees.size(), 1u) << "one actor for the kind";
+    auto* owner = static_cast<daTree_c*>(trees[0]);
+    EXPECT_EQ(owner->kind, 2);
+    EXPECT_EQ(tree_variant_count(2), 10u);
+    EXPECT_EQ(tree_variant_count(0), 0u);
+    std::vector<bool> seen(10, false);
+    for (TreeRecord* r = tree_list_head(2); r; r = r->next) {
+        const s32 x = r->position.x * 8 / (300 * kWhole);
+        ASSERT_GE(x, 0);
+        ASSERT_LT(x, 10);
+        seen[x] = true;
+        EXPECT_EQ(r->position.y, 0x1E000 >> 3) << "raised by 30.0";
+        EXPECT_EQ(r->cylinder.radius, 0x35555);
+        EXPECT_EQ(r->cylinder.height, 0x1F4000);
+        EXPECT_EQ(r->cylinder.position.x, r->position.x * 8);
+    }
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(seen[i]) << "tree " << i;
+    EXPECT_EQ(owner->models[2].data.file != nullptr, true) << "the kind's model is the owner's";
+    EXPECT_EQ(frame(), 10) << "every tree's cylinder is registered";
+    owner->MarkForDestruction();
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(tree_list_head(2), nullptr) << "the owner's end frees the kind's records";
+}
+
+// The kinds of the parameter word: bit 6 is kind 4 whatever bits 4-5 say.
+TEST_F(TreesAndPoles, TheTreeKindComesFromBitsFourToSix) {
+    EXPECT_EQ(daTree_c::KindOf(0x00), 0);
+    EXPECT_EQ(daTree_c::KindOf(0x10), 1);
+    EXPECT_EQ(daTree_c::KindOf(0x30), 3);
+    EXPECT_EQ(daTree_c::KindOf(0x40), 4);
+    EXPECT_EQ(daTree_c::KindOf(0x70), 4);
+    EXPECT_EQ(tree_list_head(7), nullptr) << "a kind past the five has no list";
+}
+
+// The invisible pole: 1.0 up to byte 10, then byte x 10.0 - 100.0, and its
+// cylinder is registered every frame.
+TEST_F(TreesAndPoles, ThePolesHeightAndCylinder) {
+    EXPECT_EQ(daBar_c::HeightOf(0), kWhole);
+    EXPECT_EQ(daBar_c::HeightOf(10), kWhole);
+    EXPECT_EQ(daBar_c::HeightOf(11), 10 * kWhole);
+    EXPECT_EQ(daBar_c::HeightOf(0x1FF), 2450 * kWhole) << "only byte 0 counts";
+    spawn(kProfileInvisiblePole, 0x114, {0, 0, 0});
+    frame();
+    const std::vector<dActor_c*> poles = live(kProfileInvisiblePole);
+    ASSERT_EQ(poles.size(), 1u);
+    auto* pole = static_cast<daBar_c*>(poles[0]);
+    EXPECT_EQ(pole->cylinder.height, 100 * kWhole);
+    EXPECT_EQ(pole->cylinder.kind, 0x280000Cu);
+    EXPECT_EQ(frame(), 1);
+}
+
+// A star creator acts on its first frame only: with a player within 100 units
+// it creates its star; without one it vanishes and creates none.
+TEST_F(TreesAndPoles, AStarCreatorWithNoPlayerOnItsFirstFrameVanishes) {
+    struct Case {
+        const char* name;
+        fx32 distance;
+        int stars;
+    };
+    const Case cases[] = {{"no player near", 400 * kWhole, 0}, {"a player at it", 50 * kWhole, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = enemy_world::made_count(kStar);
+        the_player()->position = {0, 0, c.distance};
+        spawn(kProfileStarCreator, 3, {0, 0, 0});
+        frame();
+        frame();
+        EXPECT_TRUE(live(kProfileStarCreator).empty());
+        EXPECT_EQ(enemy_world::made_count(kStar) - before, c.stars);
+        // A player arriving later changes nothing.
+        the_player()->position = {0, 0, 0};
+        frame();
+        EXPECT_EQ(enemy_world::made_count(kStar) - before, c.stars);
+        for (dActor_c* s : live(kStar)) s->MarkForDestruction();
+        frame();
+    }
+}
+
+}  // namespace
+
+SharedFilePtr* tree_model_file(u32 kind) { return kind < kTreeKinds ? &g_tree_file : nullptr; }
