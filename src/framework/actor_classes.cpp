@@ -13,6 +13,7 @@
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/cannon.h"
 #include "src/actors/common/climb_and_trigger_tags.h"
+#include "src/actors/common/sound_object.h"
 #include "src/actors/common/tree.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/exclamation_switch.h"
@@ -96,6 +97,7 @@ ActorClassRow g_rows[] = {
     {kProfileInvisiblePole, "INVISIBLE_POLE", nullptr, &daBar_c_Create, &seat_daBar_c},
     {kProfileWarp, "WARP", nullptr, &daWarpkun_c_Create, &seat_daWarpkun_c},
     {kProfileStarCreator, "POWER_STAR_CREATE", nullptr, &daSCre_c_Create, &seat_daSCre_c},
+    {kProfileSoundObject, "SOUND_OBJECT", nullptr, &daSoundObj_c_Create, &seat_daSoundObj_c},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

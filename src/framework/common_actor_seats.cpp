@@ -9,6 +9,7 @@
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/cannon.h"
 #include "src/actors/common/climb_and_trigger_tags.h"
+#include "src/actors/common/sound_object.h"
 #include "src/actors/common/tree.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/power_star.h"
@@ -266,6 +267,14 @@ struct daSCre_c_row : UnitRow {
     using base = ActorRoot;
     using own = OwnSlots<Own<Behavior, &cshim_daSCre_c_Behavior>>;
 };
+// SOUND_OBJECT: InitResources and the host's Behavior entry.
+struct daSoundObj_c_row : UnitRow {
+    static constexpr char class_name[] = "daSoundObj_c";
+    static constexpr UnitId ids[] = {{kProfileSoundObject, "SOUND_OBJECT", true}};
+    static constexpr u32 size = kSoundObjectFactorySize;
+    using base = ActorRoot;
+    using own = OwnSlots<Own<InitResources, &cshim_daSoundObj_c_InitResources>, Own<Behavior, &sound_object_behavior>>;
+};
 struct UnchainedGnarl_row : UnitRow {
     static constexpr char probe_name[] = "UNCHAINED_GNARL";
     static constexpr auto census_target = &cshim_UnchainedGnarl_Dtor;
@@ -338,6 +347,7 @@ HOSTED(StarMarker)
 HOSTED(LightBeam)
 HOSTED(daTree_c)
 void seat_daSCre_c() { HostingUnit<daSCre_c_row>::seat(); }
+void seat_daSoundObj_c() { HostingUnit<daSoundObj_c_row>::seat(); }
 HOSTED(UnchainedGnarl)
 HOSTED(daObjWaterfall_c)
 #undef HOSTED
@@ -358,6 +368,7 @@ void cshim_daBmb_c_Dtor(daBmb_c* self) { HostingUnit<daBmb_c_row>::destruct(self
 fBase_c* daTree_c_Create() { return HostingUnit<daTree_c_row>::create(); }
 void cshim_daTree_c_Dtor(daTree_c* self) { HostingUnit<daTree_c_row>::destruct(self); }
 fBase_c* daSCre_c_Create() { return HostingUnit<daSCre_c_row>::create(); }
+fBase_c* daSoundObj_c_Create() { return HostingUnit<daSoundObj_c_row>::create(); }
 fBase_c* Cannon_Create() { return HostingUnit<Cannon_row>::create(); }
 void cshim_Cannon_Dtor(Cannon* self) { HostingUnit<Cannon_row>::destruct(self); }
 fBase_c* daObjBC_Switch_c_Create() { return HostingUnit<daObjBC_Switch_c_row>::create(); }

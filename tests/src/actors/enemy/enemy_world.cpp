@@ -19,6 +19,7 @@
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/cannon.h"
 #include "src/actors/common/climb_and_trigger_tags.h"
+#include "src/actors/common/sound_object.h"
 #include "src/actors/common/tree.h"
 #include "src/actors/common/walking_bomb.h"
 #include "src/actors/common/water_bomb.h"
@@ -182,7 +183,7 @@ fBase_c* cap_enemy_create() {
     return e;
 }
 
-SpawnInfo g_info[47];
+SpawnInfo g_info[48];
 
 // The CAP is the class itself (its hosting row's factory and seat), counted.
 fBase_c* real_cap() {
@@ -253,9 +254,10 @@ const ActorClassRow* rows() {
         {kProfileInvisiblePole, "INVISIBLE_POLE", &g_info[43], &daBar_c_Create, &seat_daBar_c},
         {kProfileWarp, "WARP", &g_info[44], &daWarpkun_c_Create, &seat_daWarpkun_c},
         {kProfileStarCreator, "POWER_STAR_CREATE", &g_info[45], &daSCre_c_Create, &seat_daSCre_c},
+        {kProfileSoundObject, "SOUND_OBJECT", &g_info[46], &daSoundObj_c_Create, &seat_daSoundObj_c},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 46; ++i) {
+    for (int i = 0; i < 47; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;  // the record says its own id
     }

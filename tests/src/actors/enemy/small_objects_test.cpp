@@ -1,14 +1,20 @@
-// The trees, the invisible pole and the star creator, created through the
-// registry's rows and stepped by the frame: ten trees of a kind make one
-// actor whose list draws and collides all ten; the pole's height; a star
-// creator acts on its first frame only.
+// The trees, the invisible pole, the star creator and the sound object,
+// created through the registry's rows and stepped by the frame: ten trees of a
+// kind make one actor whose list draws and collides all ten; the pole's
+// height; a star creator acts on its first frame only; a sound object without
+// a cue cell destroys itself, one with a cue ducks the music and gives it
+// back.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "hal/cartridge/load_file.h"
+#include <string>
+
 #include "src/actors/common/climb_and_trigger_tags.h"
+#include "src/actors/common/sound_object.h"
+#include "src/sound/sound_entries.h"
 #include "src/actors/common/tree.h"
 #include "src/collision/bgw.h"
 #include "src/framework/process_create.h"
@@ -27,7 +33,7 @@ SharedFilePtr g_tree_file;
 alignas(16) u8 g_player_block[sizeof(Player)];
 Player* the_player() { return reinterpret_cast<Player*>(g_player_block); }
 
-struct TreesAndPoles : enemy_world::World {
+struct SmallObjects : enemy_world::World {
     void SetUp() override {
         World::SetUp();
         collision_world_reset_for_tests();
@@ -79,7 +85,7 @@ struct TreesAndPoles : enemy_world::World {
 // Ten trees of one kind: the first is the actor, the nine others are refused
 // but their records stay in the kind's list, each with its cylinder, which the
 // one actor registers every frame; the owner's end frees the list.
-TEST_F(TreesAndPoles, TenTreesOfAKindMakeOneActorThatDrawsAndCollidesAll) {
+TEST_F(SmallObjects, TenTreesOfAKindMakeOneActorThatDrawsAndCollidesAll) {
     for (int i = 0; i < 10; ++i) spawn(kProfileTree, 0x20, {i * 300 * kWhole, 0, 0});  // kind 2
     frame();
     const std::vector<dActor_c*> trees = live(kProfileTree);
@@ -108,7 +114,7 @@ TEST_F(TreesAndPoles, TenTreesOfAKindMakeOneActorThatDrawsAndCollidesAll) {
 }
 
 // The kinds of the parameter word: bit 6 is kind 4 whatever bits 4-5 say.
-TEST_F(TreesAndPoles, TheTreeKindComesFromBitsFourToSix) {
+TEST_F(SmallObjects, TheTreeKindComesFromBitsFourToSix) {
     EXPECT_EQ(daTree_c::KindOf(0x00), 0);
     EXPECT_EQ(daTree_c::KindOf(0x10), 1);
     EXPECT_EQ(daTree_c::KindOf(0x30), 3);
@@ -119,7 +125,7 @@ TEST_F(TreesAndPoles, TheTreeKindComesFromBitsFourToSix) {
 
 // The invisible pole: 1.0 up to byte 10, then byte x 10.0 - 100.0, and its
 // cylinder is registered every frame.
-TEST_F(TreesAndPoles, ThePolesHeightAndCylinder) {
+TEST_F(SmallObjects, ThePolesHeightAndCylinder) {
     EXPECT_EQ(daBar_c::HeightOf(0), kWhole);
     EXPECT_EQ(daBar_c::HeightOf(10), kWhole);
     EXPECT_EQ(daBar_c::HeightOf(11), 10 * kWhole);
@@ -136,7 +142,7 @@ TEST_F(TreesAndPoles, ThePolesHeightAndCylinder) {
 
 // A star creator acts on its first frame only: with a player within 100 units
 // it creates its star; without one it vanishes and creates none.
-TEST_F(TreesAndPoles, AStarCreatorWithNoPlayerOnItsFirstFrameVanishes) {
+TEST_F(SmallObjects, AStarCreatorWithNoPlayerOnItsFirstFrameVanishes) {
     struct Case {
         const char* name;
         fx32 distance;
@@ -161,6 +167,52 @@ TEST_F(TreesAndPoles, AStarCreatorWithNoPlayerOnItsFirstFrameVanishes) {
     }
 }
 
+// Parameter 7 has a record but no cue cell: it is created, and its first
+// frame destroys it with one line; parameter 8 has neither and is refused.
+TEST_F(SmallObjects, SoundObjectSevenHasNoDispatchCell) {
+    testing::internal::CaptureStderr();
+    spawn(kProfileSoundObject, 7, {0, 0, 0});
+    spawn(kProfileSoundObject, 8, {0, 0, 0});
+    frame();
+    frame();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(live(kProfileSoundObject).empty());
+    EXPECT_NE(err.find("SOUND_OBJECT: param 7 has no dispatch cell (table is 0..6) -- destroying the emitter\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("param 8"), std::string::npos) << "8 is refused at creation, silently";
+}
+
+// A duck cue (parameter 3) moves the music to its volume target while its
+// music plays, and gives the music back to full volume once another plays.
+TEST_F(SmallObjects, ADuckCueLowersTheMusicAndGivesItBack) {
+    MusicState& m = sound_entry_state().music_;
+    const MusicState saved = m;
+    m.musicCurrentId = 12;
+    m.musicVolume = 127 << 12;
+    spawn(kProfileSoundObject, 3, {0, 0, 0});
+    frame();
+    frame();
+    ASSERT_EQ(live(kProfileSoundObject).size(), 1u);
+    EXPECT_EQ(m.musicVolumeTarget, 40);
+    EXPECT_EQ(m.musicFadeRate, (127 - 40) << 12);
+    m.musicCurrentId = 13;
+    frame();
+    frame();
+    EXPECT_TRUE(live(kProfileSoundObject).empty()) << "its music no longer plays";
+    EXPECT_EQ(m.musicVolumeTarget, 127);
+    m = saved;
+}
+
 }  // namespace
+
+// The cues' records: parameter n plays music 12 (the others 50), volume 40.
+SoundObjectRecords sound_object_records() {
+    static const SoundObjectRecord rows[kSoundObjectRecords] = {
+        {50, 40, 30, 0}, {50, 40, 30, 0}, {50, 40, 30, 0}, {12, 40, 30, 0},
+        {50, 40, 30, 0}, {50, 40, 30, 0}, {50, 40, 30, 0}, {50, 40, 30, 0},
+    };
+    return {rows, kSoundObjectRecords};
+}
 
 SharedFilePtr* tree_model_file(u32 kind) { return kind < kTreeKinds ? &g_tree_file : nullptr; }
