@@ -71,12 +71,6 @@ WEAK s32 cshim_daObjMc_Metalnet_c_CleanupResources(daObjMc_Metalnet_c*) { return
 WEAK s32 cshim_daObjMc_Metalnet_c_Behavior(daObjMc_Metalnet_c*) { return 1; }
 WEAK s32 cshim_daObjMc_Metalnet_c_Render(daObjMc_Metalnet_c*) { return 1; }
 WEAK Model* model_member(daObjMc_Metalnet_c*) { return nullptr; }
-WEAK s32 cshim_AmarelPainting_InitResources(AmarelPainting*) { return 1; }
-WEAK s32 cshim_AmarelPainting_CleanupResources(AmarelPainting*) { return 1; }
-WEAK s32 cshim_AmarelPainting_Behavior(AmarelPainting*) { return 1; }
-WEAK s32 cshim_AmarelPainting_Render(AmarelPainting*) { return 1; }
-WEAK Model* model_member(AmarelPainting*) { return nullptr; }
-WEAK void cshim_AmarelPainting_Dtor(AmarelPainting*) {}
 WEAK s32 cshim_RabbitKey_InitResources(RabbitKey*) { return 1; }
 WEAK s32 cshim_RabbitKey_CleanupResources(RabbitKey*) { return 1; }
 WEAK s32 cshim_RabbitKey_Behavior(RabbitKey*) { return 1; }
@@ -106,12 +100,6 @@ WEAK s32 cshim_daStarGate_c_Behavior(daStarGate_c*) { return 1; }
 WEAK s32 cshim_daStarGate_c_Render(daStarGate_c*) { return 1; }
 WEAK Model* model_member(daStarGate_c*) { return nullptr; }
 WEAK void cshim_daStarGate_c_Dtor(daStarGate_c*) {}
-WEAK s32 cshim_LightBeam_InitResources(LightBeam*) { return 1; }
-WEAK s32 cshim_LightBeam_CleanupResources(LightBeam*) { return 1; }
-WEAK s32 cshim_LightBeam_Behavior(LightBeam*) { return 1; }
-WEAK s32 cshim_LightBeam_Render(LightBeam*) { return 1; }
-WEAK Model* model_member(LightBeam*) { return nullptr; }
-WEAK void cshim_LightBeam_Dtor(LightBeam*) {}
 WEAK s32 cshim_UnchainedGnarl_InitResources(UnchainedGnarl*) { return 1; }
 WEAK s32 cshim_UnchainedGnarl_CleanupResources(UnchainedGnarl*) { return 1; }
 WEAK s32 cshim_UnchainedGnarl_Behavior(UnchainedGnarl*) { return 1; }

@@ -1,7 +1,9 @@
-// Stand-ins for what the walking bomb, the cannon, the water bomb and the trees
-// take of the game's data: no files, no tables, no camera targets (nothing is
-// loaded or aimed; a bomb is thrown at the speed it has, trees draw nothing).
-// The build tables and the camera's target setter will provide the bodies.
+// Stand-ins for what the walking bomb, the cannon, the water bomb, the trees, the
+// sound objects and the castle's light beam and portrait take of the game's data
+// and of classes not built yet: no files, no tables, no camera targets (nothing
+// is loaded or aimed; a bomb is thrown at the speed it has, trees draw nothing,
+// no cue is made, the beam gives no message). The build tables, the camera's
+// target setter and the Player will provide the bodies.
 
 #include "seams/weak.h"
 #include "src/actors/common/bomb_services.h"
@@ -19,3 +21,11 @@ WEAK SharedFilePtr* tree_model_file(u32) { return nullptr; }
 // No sound-object records: no cue is created.
 #include "src/actors/common/sound_object.h"
 WEAK SoundObjectRecords sound_object_records() { return {nullptr, 0}; }
+// No model files of the light beam and the portrait (nothing is drawn); the
+// player's view-mode byte and action test the beam reads: 0 and no (no
+// message is given).
+#include "src/actors/common/light_beam.h"
+WEAK SharedFilePtr* light_beam_model_file() { return nullptr; }
+WEAK SharedFilePtr* portrait_model_file() { return nullptr; }
+WEAK u8 player_view_mode_byte(const Player*) { return 0; }
+WEAK bool player_try_start_interaction(Player*, u32) { return false; }

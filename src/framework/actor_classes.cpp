@@ -13,6 +13,7 @@
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/cannon.h"
 #include "src/actors/common/climb_and_trigger_tags.h"
+#include "src/actors/common/light_beam.h"
 #include "src/actors/common/sound_object.h"
 #include "src/actors/common/tree.h"
 #include "src/actors/common/coin.h"
@@ -92,6 +93,9 @@ ActorClassRow g_rows[] = {
     {kProfileWalkingBomb, "FIZ_ZOT", nullptr, &daBmb_c_Create, &seat_daBmb_c},
     {kProfileCannon, "CANNON", nullptr, &Cannon_Create, &seat_Cannon},
     {kProfileWaterBomb, "WATER_BOMB", nullptr, &WaterBomb_Create, &seat_WaterBomb},
+    // The castle's light beam and portrait.
+    {kProfileLightBeam, "LIGHT_BEAM", nullptr, &LightBeam_Create, &seat_LightBeam},
+    {kProfilePortrait, "AMAREL_PAINTING", nullptr, &AmarelPainting_Create, &seat_AmarelPainting},
     // The trees, the pole, the warp volume and the star creator.
     {kProfileTree, "TREE", nullptr, &daTree_c_Create, &seat_daTree_c},
     {kProfileInvisiblePole, "INVISIBLE_POLE", nullptr, &daBar_c_Create, &seat_daBar_c},

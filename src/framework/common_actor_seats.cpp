@@ -9,6 +9,7 @@
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/cannon.h"
 #include "src/actors/common/climb_and_trigger_tags.h"
+#include "src/actors/common/light_beam.h"
 #include "src/actors/common/sound_object.h"
 #include "src/actors/common/tree.h"
 #include "src/actors/common/one_up_mushroom.h"
@@ -167,11 +168,19 @@ struct da1up_c_row : UnitRow {
     using own = OwnSlots<MAIN(da1up_c), Own<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>,
                          Own<OnTurnIntoEgg, &cshim_da1up_c_OnTurnIntoEgg>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct AmarelPainting_row : UnitRow {
+    static constexpr char class_name[] = "AmarelPainting";
+    static constexpr UnitId ids[] = {{kProfilePortrait, "AMAREL_PAINTING", true}};
+    static constexpr u32 size = kPortraitFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(AmarelPainting, model)>>;
     static constexpr char probe_name[] = "AMAREL_PAINTING";
     static constexpr auto census_target = &cshim_AmarelPainting_Dtor;
     using own = OwnSlots<MAIN(AmarelPainting), Empty<OnPendingDestroy>>;
 };
+#pragma GCC diagnostic pop
 // The five block rows: one hit body in 21, 22 and 24.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -237,12 +246,20 @@ struct StarMarker_row : UnitRow {
 #pragma GCC diagnostic pop
 // Probe label "TRAP"; slot 16 destroys as a LightBeam for profile id 37, else
 // as a plain dActor_c.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct LightBeam_row : UnitRow {
+    static constexpr char class_name[] = "LightBeam";
+    static constexpr UnitId ids[] = {{kProfileLightBeam, "LIGHT_BEAM", true}};
+    static constexpr u32 size = kLightBeamFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(LightBeam, model)>, Member<dCcAcPos_c, offsetof(LightBeam, cylinder)>>;
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "TRAP";
     static constexpr auto census_target = &light_beam_destroy;
     using own = OwnSlots<MAIN(LightBeam), Empty<OnPendingDestroy>>;
 };
+#pragma GCC diagnostic pop
 // Render through the tree probe; the seat also seats the dCcPos_c hit-cylinder table.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -369,6 +386,10 @@ fBase_c* daTree_c_Create() { return HostingUnit<daTree_c_row>::create(); }
 void cshim_daTree_c_Dtor(daTree_c* self) { HostingUnit<daTree_c_row>::destruct(self); }
 fBase_c* daSCre_c_Create() { return HostingUnit<daSCre_c_row>::create(); }
 fBase_c* daSoundObj_c_Create() { return HostingUnit<daSoundObj_c_row>::create(); }
+fBase_c* LightBeam_Create() { return HostingUnit<LightBeam_row>::create(); }
+void cshim_LightBeam_Dtor(LightBeam* self) { HostingUnit<LightBeam_row>::destruct(self); }
+fBase_c* AmarelPainting_Create() { return HostingUnit<AmarelPainting_row>::create(); }
+void cshim_AmarelPainting_Dtor(AmarelPainting* self) { HostingUnit<AmarelPainting_row>::destruct(self); }
 fBase_c* Cannon_Create() { return HostingUnit<Cannon_row>::create(); }
 void cshim_Cannon_Dtor(Cannon* self) { HostingUnit<Cannon_row>::destruct(self); }
 fBase_c* daObjBC_Switch_c_Create() { return HostingUnit<daObjBC_Switch_c_row>::create(); }

@@ -19,6 +19,7 @@
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/cannon.h"
 #include "src/actors/common/climb_and_trigger_tags.h"
+#include "src/actors/common/light_beam.h"
 #include "src/actors/common/sound_object.h"
 #include "src/actors/common/tree.h"
 #include "src/actors/common/walking_bomb.h"
@@ -183,7 +184,7 @@ fBase_c* cap_enemy_create() {
     return e;
 }
 
-SpawnInfo g_info[48];
+SpawnInfo g_info[50];
 
 // The CAP is the class itself (its hosting row's factory and seat), counted.
 fBase_c* real_cap() {
@@ -255,9 +256,11 @@ const ActorClassRow* rows() {
         {kProfileWarp, "WARP", &g_info[44], &daWarpkun_c_Create, &seat_daWarpkun_c},
         {kProfileStarCreator, "POWER_STAR_CREATE", &g_info[45], &daSCre_c_Create, &seat_daSCre_c},
         {kProfileSoundObject, "SOUND_OBJECT", &g_info[46], &daSoundObj_c_Create, &seat_daSoundObj_c},
+        {kProfileLightBeam, "LIGHT_BEAM", &g_info[47], &LightBeam_Create, &seat_LightBeam},
+        {kProfilePortrait, "AMAREL_PAINTING", &g_info[48], &AmarelPainting_Create, &seat_AmarelPainting},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 47; ++i) {
+    for (int i = 0; i < 49; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;  // the record says its own id
     }

@@ -1,18 +1,24 @@
-// The trees, the invisible pole, the star creator and the sound object,
+// The trees, the invisible pole, the star creator, the sound object, the
+// castle's light beam and the portrait,
 // created through the registry's rows and stepped by the frame: ten trees of a
 // kind make one actor whose list draws and collides all ten; the pole's
 // height; a star creator acts on its first frame only; a sound object without
 // a cue cell destroys itself, one with a cue ducks the music and gives it
-// back.
+// back; the beam exists from 14 stars and takes only a player facing it in
+// its view mode; the portrait fades out as a player comes near.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "hal/cartridge/load_file.h"
 #include <string>
 
+#include "qvo/backup/backup_services.h"
 #include "src/actors/common/climb_and_trigger_tags.h"
+#include "src/actors/common/light_beam.h"
+#include "src/save/save_data.h"
 #include "src/actors/common/sound_object.h"
 #include "src/sound/sound_entries.h"
 #include "src/actors/common/tree.h"
@@ -28,6 +34,7 @@ namespace {
 using enemy_world::kWhole;
 
 constexpr u16 kStar = 178;
+u8 g_view_mode = 13;
 SharedFilePtr g_tree_file;
 
 alignas(16) u8 g_player_block[sizeof(Player)];
@@ -204,7 +211,103 @@ TEST_F(SmallObjects, ADuckCueLowersTheMusicAndGivesItBack) {
     m = saved;
 }
 
+// The beam exists only from 14 stars on and while bit 31 of the save record's
+// word 1 is clear.
+TEST_F(SmallObjects, TheLightBeamNeedsFourteenStars) {
+    struct Case {
+        const char* name;
+        u8 stars_a, stars_b;  // the star bytes of two courses
+        bool word1_bit31;
+        bool made;
+    };
+    const Case cases[] = {
+        {"13 stars", 0x7F, 0x3F, false, false},
+        {"14 stars", 0x7F, 0x7F, false, true},
+        {"14 stars, save word 1 negative", 0x7F, 0x7F, true, false},
+    };
+    auto* record = reinterpret_cast<SaveFileRecord*>(data_0209caa0());
+    const SaveFileRecord saved = *record;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(record->stars, 0, sizeof record->stars);
+        record->stars[0] = c.stars_a;
+        record->stars[1] = c.stars_b;
+        record->fileFlags = c.word1_bit31 ? 0x80000000u : 0;
+        spawn(kProfileLightBeam, 0, {0, 0, 0});
+        frame();
+        frame();
+        EXPECT_EQ(live(kProfileLightBeam).size(), c.made ? 1u : 0u);
+        for (dActor_c* a : live(kProfileLightBeam)) a->MarkForDestruction();
+        frame();
+    }
+    *record = saved;
+}
+
+// A player touching the beam from in front of it in view mode 13 becomes its
+// listener; from behind, or in another view mode, nothing happens.
+TEST_F(SmallObjects, OnlyAPlayerFacingTheBeamInItsViewModeIsTaken) {
+    auto* record = reinterpret_cast<SaveFileRecord*>(data_0209caa0());
+    const SaveFileRecord saved = *record;
+    std::memset(record->stars, 0xFF, 2);
+    record->fileFlags = 0;
+    struct Case {
+        const char* name;
+        fx32 z;  // the beam faces +z
+        u8 view;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"in front, view 13", 300 * kWhole, 13, true},
+        {"behind, view 13", -300 * kWhole, 13, false},
+        {"in front, view 12", 300 * kWhole, 12, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spawn(kProfileLightBeam, 0, {0, 0, 0});
+        frame();
+        const std::vector<dActor_c*> beams = live(kProfileLightBeam);
+        ASSERT_EQ(beams.size(), 1u);
+        auto* beam = static_cast<LightBeam*>(beams[0]);
+        the_player()->position = {0, 0, c.z};
+        g_view_mode = c.view;
+        beam->cylinder.hitFlags = 0x8000000;
+        beam->cylinder.hitOwnerId = the_player()->serialId;
+        frame();
+        EXPECT_EQ(beam->listener.get() == the_player(), c.taken);
+        beam->MarkForDestruction();
+        frame();
+    }
+    g_view_mode = 13;
+    *record = saved;
+}
+
+// The portrait: whole at 3600 and beyond, alpha 0 to 31 between 3060 and
+// 3600, not drawn within 3060.
+TEST_F(SmallObjects, ThePortraitFadesOutAsAPlayerComesNear) {
+    EXPECT_EQ(AmarelPainting::AlphaAt(3600 * kWhole), 255);
+    EXPECT_EQ(AmarelPainting::AlphaAt(9000 * kWhole), 255);
+    EXPECT_EQ(AmarelPainting::AlphaAt(3060 * kWhole), 0);
+    EXPECT_EQ(AmarelPainting::AlphaAt(100 * kWhole), 0);
+    EXPECT_EQ(AmarelPainting::AlphaAt(3599 * kWhole), 31);
+    EXPECT_EQ(AmarelPainting::AlphaAt(3330 * kWhole), 16);
+    EXPECT_EQ(AmarelPainting::AlphaAt(3062 * kWhole), 0);
+    spawn(kProfilePortrait, 0, {0, 0, 0});
+    frame();
+    const std::vector<dActor_c*> portraits = live(kProfilePortrait);
+    ASSERT_EQ(portraits.size(), 1u);
+    auto* portrait = static_cast<AmarelPainting*>(portraits[0]);
+    the_player()->position = {0, 0, 3000 * kWhole};
+    frame();
+    EXPECT_EQ(portrait->alpha, 0);
+    the_player()->position = {0, 0, 5000 * kWhole};
+    frame();
+    EXPECT_EQ(portrait->alpha, 255);
+}
+
 }  // namespace
+
+u8 player_view_mode_byte(const Player*) { return g_view_mode; }
+bool player_try_start_interaction(Player*, u32) { return true; }
 
 // The cues' records: parameter n plays music 12 (the others 50), volume 40.
 SoundObjectRecords sound_object_records() {
