@@ -17,7 +17,7 @@ WEAK const void* cannon_camera_target(int) { return nullptr; }
 WEAK void cshim_Camera_SetTarget(Camera*, const void*) {}
 // No tree models: the trees collide but draw nothing.
 #include "src/actors/common/tree.h"
-WEAK SharedFilePtr* tree_model_file(u32) { return nullptr; }
+WEAK TreeModelFiles tree_model_files() { return {nullptr, 0}; }
 // No sound-object records: no cue is created.
 #include "src/actors/common/sound_object.h"
 WEAK SoundObjectRecords sound_object_records() { return {nullptr, 0}; }

@@ -35,11 +35,14 @@ u8 daTree_c::KindOf(u32 param) { return (param & 0x40) ? 4 : u8((param >> 4) & 7
 s32 daTree_c::InitResources(daTree_c* t) {
     t->kind = KindOf(t->param);
     const u32 k = t->kind;
-    const bool first = !g_heads[k];
-    if (first) {
-        if (SharedFilePtr* f = tree_model_file(k))
-            if (void* data = SharedFilePtr::LoadBMD(f)) Model::DoSetFile(&t->models[k], data, 1, -1);
+    const TreeModelFiles files = tree_model_files();
+    if (files.files && k >= files.count) {
+        std::fprintf(stderr, "[tree] kind %u is past the %u model files of the table -- not placed\n", k, files.count);
+        return 0;
     }
+    const bool first = !g_heads[k];
+    if (first && files.files)
+        if (void* data = SharedFilePtr::LoadBMD(&files.files[k])) Model::DoSetFile(&t->models[k], data, 1, -1);
     void* block = Memory::AllocFromHeap(sizeof(TreeRecord), 4, Memory::defaultHeapPtr().get());
     if (!block) {
         std::fprintf(stderr, "[tree] no room for the record of a tree of kind %u -- not placed\n", k);
@@ -65,8 +68,8 @@ s32 daTree_c::CleanupResources(daTree_c* t) {
             r = next;
         }
         g_heads[k] = nullptr;
-        if (t->models[k].data.file)
-            if (SharedFilePtr* f = tree_model_file(k)) SharedFilePtr::Release(f);
+        const TreeModelFiles files = tree_model_files();
+        if (t->models[k].data.file && files.files && k < files.count) SharedFilePtr::Release(&files.files[k]);
     }
     t->owned = 0;
     return 1;

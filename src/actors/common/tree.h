@@ -46,7 +46,12 @@ struct daTree_c : dActor_c {
 
 // The head of a kind's list (null: empty; a kind past the five: null).
 TreeRecord* tree_list_head(u32 kind);
-// The kinds' model files (cartridge data; null: none).
-SharedFilePtr* tree_model_file(u32 kind);
+// The kinds' model files, by kind (cartridge data; null: none, and the trees
+// collide without being drawn).
+struct TreeModelFiles {
+    SharedFilePtr* files;
+    u32 count;
+};
+TreeModelFiles tree_model_files();
 
 fBase_c* daTree_c_Create();

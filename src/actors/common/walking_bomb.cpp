@@ -260,7 +260,8 @@ void daBmb_c::StepWalk() {
     if (walkTimer) --walkTimer;
     if (Player* t = target) {
         ApproachLinear(&horzSpeed, kChaseSpeed, kOne);
-        if (!(kind == 3 && t->mHeldObj.get() == this))
+        // A runner keeps its yaw while its target holds something up.
+        if (!(kind == 3 && t->mHeldObj))
             StepAngleToward(&motionAngle[1], u16(Vec3_HorzAngle(&position, &t->position)), 2048);
         rotation[1] = motionAngle[1];
         return;
@@ -368,7 +369,9 @@ void daBmb_c::HeldFrame(s32 held) {
     if (held == 2) CapFuse(80);
     const bool landed = held == 3 && checker.IsOnGround();
     if (landed) explodeRequest = 1;
-    if (landed || (cylinder.hitFlags & 0x20)) {
+    // A push by another actor: the hit pass left a separating push.
+    const bool pushed = cylinder.push.x != 0 || cylinder.push.y != 0 || cylinder.push.z != 0;
+    if (landed || pushed) {
         CapFuse(4);
         inFlight = 0;
         return;

@@ -27,6 +27,7 @@
 #include "src/framework/process_list.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
+#include "src/player/player_event_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 
 namespace {
@@ -35,7 +36,8 @@ using enemy_world::kWhole;
 
 constexpr u16 kStar = 178;
 u8 g_view_mode = 13;
-SharedFilePtr g_tree_file;
+u8 g_warp_byte = 0;
+SharedFilePtr g_tree_files[4];
 
 alignas(16) u8 g_player_block[sizeof(Player)];
 Player* the_player() { return reinterpret_cast<Player*>(g_player_block); }
@@ -45,7 +47,7 @@ struct SmallObjects : enemy_world::World {
         World::SetUp();
         collision_world_reset_for_tests();
         actor_run_all() = 1;
-        g_tree_file = {enemy_world::cart_file_id("obj/other.bmd"), 0, 0, nullptr};
+        for (SharedFilePtr& f : g_tree_files) f = {enemy_world::cart_file_id("obj/other.bmd"), 0, 0, nullptr};
         enemy_world::list_player(the_player(), 0x7600);
         game_player_count_set(1);
         enemy_world::player_seat(0) = the_player();
@@ -58,7 +60,8 @@ struct SmallObjects : enemy_world::World {
             for (int i = 0; i < 3; ++i) ProcessManager::StepFrame();
         });
         collider_list_head() = nullptr;
-        while (g_tree_file.ref_count > 0 && g_tree_file.data) SharedFilePtr::Release(&g_tree_file);
+        for (SharedFilePtr& f : g_tree_files)
+            while (f.ref_count > 0 && f.data) SharedFilePtr::Release(&f);
         collision_world_reset_for_tests();
         closest_player_cache() = {};
         actor_run_all() = 0;
@@ -128,6 +131,39 @@ TEST_F(SmallObjects, TheTreeKindComesFromBitsFourToSix) {
     EXPECT_EQ(daTree_c::KindOf(0x40), 4);
     EXPECT_EQ(daTree_c::KindOf(0x70), 4);
     EXPECT_EQ(tree_list_head(7), nullptr) << "a kind past the five has no list";
+}
+
+// A tree whose kind is past the model files of the table is refused with one
+// line and leaves no record; the kinds inside it are placed.
+TEST_F(SmallObjects, ATreeKindPastTheModelTableIsRefused) {
+    testing::internal::CaptureStderr();
+    spawn(kProfileTree, 0x40, {0, 0, 0});      // kind 4
+    spawn(kProfileTree, 0x30, {0, 0, 300 * kWhole});  // kind 3
+    frame();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[tree] kind 4 is past the 4 model files of the table -- not placed"), std::string::npos) << err;
+    EXPECT_EQ(tree_list_head(4), nullptr);
+    EXPECT_EQ(tree_variant_count(3), 1u);
+    EXPECT_EQ(live(kProfileTree).size(), 1u);
+}
+
+// A player touching a warp volume sets the local player's warp destination
+// (bits 4-6 of its warp byte) once; a player already warping only marks the
+// volume used.
+TEST_F(SmallObjects, AWarpVolumeChoosesTheLocalPlayersDestination) {
+    spawn(kProfileWarp, 0x2000 | 0x11, {0, 0, 0});  // destination 3, radius and height 128
+    frame();
+    const std::vector<dActor_c*> warps = live(kProfileWarp);
+    ASSERT_EQ(warps.size(), 1u);
+    auto* w = static_cast<daWarpkun_c*>(warps[0]);
+    EXPECT_EQ(w->cylinder.radius, 128 * kWhole);
+    EXPECT_EQ(w->cylinder.height, 128 * kWhole);
+    EXPECT_EQ(w->cylinder.mask, 0x400000u);
+    g_warp_byte = 0x81;
+    w->cylinder.hitFlags = 0x400000;
+    w->cylinder.hitOwnerId = the_player()->serialId;
+    frame();
+    EXPECT_EQ(g_warp_byte, 0x81 | (3 << 4)) << "bits 4-6: the destination; the others kept";
 }
 
 // The invisible pole: 1.0 up to byte 10, then byte x 10.0 - 100.0, and its
@@ -308,6 +344,7 @@ TEST_F(SmallObjects, ThePortraitFadesOutAsAPlayerComesNear) {
 
 u8 player_view_mode_byte(const Player*) { return g_view_mode; }
 bool player_try_start_interaction(Player*, u32) { return true; }
+u8* game_player_warp_byte(int player_no) { return player_no == 0 ? &g_warp_byte : nullptr; }
 
 // The cues' records: parameter n plays music 12 (the others 50), volume 40.
 SoundObjectRecords sound_object_records() {
@@ -318,4 +355,5 @@ SoundObjectRecords sound_object_records() {
     return {rows, kSoundObjectRecords};
 }
 
-SharedFilePtr* tree_model_file(u32 kind) { return kind < kTreeKinds ? &g_tree_file : nullptr; }
+// Four of the five kinds have a model file; kind 4 is past the table.
+TreeModelFiles tree_model_files() { return {g_tree_files, 4}; }
