@@ -3,7 +3,8 @@
 // bomb notices, its explosion on water, the respawn of a level bomb; the
 // automatic cannon's countdown and shot, the player cannon's ride and its
 // sinking back, the walking bomb carried into it; the water bomb's three
-// bounces and burst and the straight flight of a cannon shot.
+// bounces and burst, the dropper, and the straight flight of a cannon shot;
+// a swallowed bomb's coin.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
+#include "src/player/player_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/kcl_builder.h"
 
@@ -321,6 +323,31 @@ TEST_F(Bombs, AThrowPowerPastTheTableIsRefused) {
     }
 }
 
+// A bomb swallowed with its coin pays one coin and one health unit, then
+// goes home; one without a coin (kind 4) pays nothing and is gone.
+TEST_F(Bombs, ASwallowedBombWithItsCoinPaysACoinAndHealth) {
+    for (u32 kind : {0u, 4u}) {
+        SCOPED_TRACE(kind);
+        auto* b = spawn<daBmb_c>(kProfileWalkingBomb, kind, {0, 0, 0});
+        ASSERT_NE(b, nullptr);
+        const u32 serial = b->serialId;
+        *player_coin_count(0) = 0;
+        *game_player_health(0) = 0x200;
+        enemy_world::on_low_stack([b] { slot_call<slot::OnTurnIntoEgg>(static_cast<dActor_c*>(b), the_player()); });
+        EXPECT_EQ(*player_coin_count(0), kind == 0 ? 1 : 0);
+        EXPECT_EQ(*game_player_health(0), kind == 0 ? 0x300 : 0x200);
+        frames(1);
+        if (kind == 0) {
+            EXPECT_TRUE(alive(serial));
+            EXPECT_EQ(b->move, kBombHidden);
+            b->MarkForDestruction();
+        } else {
+            EXPECT_FALSE(alive(serial));
+        }
+        frames(1);
+    }
+}
+
 // ---- The cannon ----
 
 // The firing countdown runs without a player in range, but the shot (at 60)
@@ -438,6 +465,26 @@ TEST_F(Bombs, TheThirdLandingBurstsIntoFiveFragments) {
     const std::vector<WaterBomb*> fragments = water_bombs(kWaterFragment);
     ASSERT_EQ(fragments.size(), 5u);
     for (u32 i = 0; i < 5; ++i) EXPECT_EQ(fragments[i]->motionAngle[1], (*g_fragment_yaws)[i]);
+}
+
+// A dropper drops a falling bomb 1152 units above a player below it, then
+// waits 150 frames; a player standing above it gets none.
+TEST_F(Bombs, ADropperDropsOnlyOnAPlayerBelowIt) {
+    auto* d = spawn<WaterBomb>(kProfileWaterBomb, kWaterDropper, {0, fx(500), 0});
+    ASSERT_NE(d, nullptr);
+    place_player(300, 600, 0);
+    frames(3);
+    EXPECT_TRUE(water_bombs(kWaterFalling).empty()) << "the player stands above the dropper";
+    place_player(300, 0, 0);
+    frames(1);
+    const std::vector<WaterBomb*> dropped = water_bombs(kWaterFalling);
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0]->position.x, fx(300));
+    EXPECT_EQ(dropped[0]->position.z, fx(100)) << "ahead by 100 units of a standing player";
+    EXPECT_GT(dropped[0]->position.y, fx(1100));
+    EXPECT_EQ(d->cooldown, 149);
+    frames(20);
+    EXPECT_EQ(water_bombs(kWaterFalling).size(), 1u) << "no second drop while the cooldown runs";
 }
 
 // A cannon shot flies on a straight line without gravity until it reaches the
