@@ -1,8 +1,9 @@
 // What the walking bomb, the cannon and the water bomb use of services not
 // built here: their shared file handles and the cartridge's tables (build
 // inputs: none in a build without them), the camera's ride and aim targets of
-// the player cannon. The owners provide the bodies; until then the stand-ins
-// in seams/bomb_actors.cpp answer "none" (nothing is loaded, no table).
+// the player cannon, the player's grab test. The owners provide the bodies;
+// until then the stand-ins in seams/common_object_data.cpp answer "none"
+// (nothing is loaded, no table, no target) and let a grab touch decide.
 #pragma once
 
 #include "hosting/types.h"
@@ -41,8 +42,20 @@ struct WaterBombYaws {
 };
 WaterBombYaws water_bomb_fragment_yaws();
 
+// The player's interaction test of a grab touch (hit flag 0x1000): whether
+// the player may take the actor into its hands now. The Player's own; until
+// it is built the touch alone decides.
+struct Player;
+struct dActor_c;
+bool player_grab_test(Player* player, dActor_c* actor);
+
 // The camera's target records of the player cannon: 0 the ride, 1 the aim
 // (null: none); the camera takes one through its target setter.
 const void* cannon_camera_target(int which);
 struct Camera;
 void cshim_Camera_SetTarget(Camera* camera, const void* target);
+
+// The camera state record of the focus on an object, and the shared shadow
+// model file (cartridge data; null: none).
+const void* camera_focus_state_record();
+SharedFilePtr* shared_shadow_file();

@@ -73,6 +73,12 @@ fBase_c* Cannon_Create();
 // Raises the current camera's shake (up to 0xC000) when the point is nearer
 // to its eye than the radius: (radius / distance) x 9.
 void ShakeCameraNear(dActor_c* actor, const Vec3* point, fx32 radius);
+// Points the current camera at an object: its focus at the object, its yaw
+// the object's yaw turned back, the fixed focus state, camera flag 0x10.
+void Camera_FocusOnObject(dActor_c* object);
+// Gives a model the shared shadow file (nothing when there is none); 1 when
+// it was set.
+s32 InitModelFromSharedFile(Model* model);
 // When the checker touched a wall of a live actor's mesh, that actor's slot 22
 // (OnAttacked1) runs with the caller; 1 when it did.
 s32 BgCheck_HitTouchedActor(dBgCh_Actr* checker, dActor_c* caller);

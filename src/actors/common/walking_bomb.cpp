@@ -215,7 +215,8 @@ void daBmb_c::HitReactions() {
     }
     if ((hit & kHitGrab) && move != kBombHeld && move != kBombThrown && !(fuse && fuse <= 4)) {
         Player* p = as_player(who);
-        if (p && Player::CanGrab(p, this, false)) {
+        if (p && player_grab_test(p, this)) {
+            holder = p;
             move = kBombHeld;
             horzSpeed = 0;
             velocity = {0, 0, 0};

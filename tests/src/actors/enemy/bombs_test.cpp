@@ -295,6 +295,34 @@ TEST_F(Bombs, AHoldOffsetPastTheTableIsRefused) {
     EXPECT_NE(err.find("[walking bomb] hold offset 200 is past the 4 of the table"), std::string::npos) << err;
 }
 
+// A player's grab touch takes the bomb into the holder's hands with its fuse
+// lit, at the hold offset of the holder's parameter byte 2; a bomb in the last
+// frames of its fuse cannot be taken.
+TEST_F(Bombs, AGrabTakesTheBombWithItsFuseLit) {
+    for (u16 fuse : {u16(0), u16(3)}) {
+        SCOPED_TRACE(fuse);
+        auto* b = spawn<daBmb_c>(kProfileWalkingBomb, 1, {0, 0, 0});
+        ASSERT_NE(b, nullptr);
+        place_player(0, 0, 1500);
+        the_player()->param = 3 << 16;
+        b->fuse = fuse;
+        touch(&b->cylinder, 0x1000);
+        frames(1);
+        const bool taken = fuse == 0;
+        EXPECT_EQ(b->move == kBombHeld, taken);
+        EXPECT_EQ(b->holder.get() == the_player(), taken);
+        if (taken) {
+            EXPECT_EQ(b->fuse, kBombFuseLit);
+            EXPECT_EQ(b->cylinder.kind & 6u, 2u) << "flag 4 cleared, 2 set";
+            EXPECT_EQ(b->holdOffset.x, 48 * kWhole);
+            EXPECT_EQ(b->holdOffset.y, -30 * kWhole);
+        }
+        the_player()->param = 0;
+        b->MarkForDestruction();
+        frames(1);
+    }
+}
+
 // A kick throws the bomb at the thrower's power's speeds; a power past the
 // five of the throw table is refused with one line and reads nothing past it.
 TEST_F(Bombs, AThrowPowerPastTheTableIsRefused) {
