@@ -319,8 +319,8 @@ void daBmb_c::StepThrown() {
         if (t.speed && t.vertical && power < t.count) {
             horzSpeed = t.speed[power];
             velocity.y = t.vertical[power];
-        } else if (move == kBombThrown && !(checker.IsOnGround())) {
-            // Refused once at the throw: the bomb keeps the speed it has.
+        } else {
+            // Refused at the throw: the bomb keeps the speed it has.
             std::fprintf(stderr, "[walking bomb] thrower power %u is past the %u of the throw table -- not thrown\n",
                          power, t.count);
         }
