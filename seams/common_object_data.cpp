@@ -14,7 +14,6 @@ WEAK SharedFilePtr* cannon_model_file() { return nullptr; }
 WEAK WaterBombFiles water_bomb_files() { return {nullptr, nullptr}; }
 WEAK WaterBombYaws water_bomb_fragment_yaws() { return {nullptr, 0}; }
 WEAK const void* cannon_camera_target(int) { return nullptr; }
-WEAK void cshim_Camera_SetTarget(Camera*, const void*) {}
 WEAK bool player_grab_test(Player*, dActor_c*) { return true; }
 WEAK const void* camera_focus_state_record() { return nullptr; }
 WEAK SharedFilePtr* shared_shadow_file() { return nullptr; }

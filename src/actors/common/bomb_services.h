@@ -1,9 +1,10 @@
 // What the walking bomb, the cannon and the water bomb use of services not
 // built here: their shared file handles and the cartridge's tables (build
 // inputs: none in a build without them), the camera's ride and aim targets of
-// the player cannon, the player's grab test. The owners provide the bodies;
-// until then the stand-ins in seams/common_object_data.cpp answer "none"
-// (nothing is loaded, no table, no target) and let a grab touch decide.
+// the player cannon, the player's grab test, the camera's focus record and
+// the shared shadow file. The owners provide the bodies; until then the
+// stand-ins in seams/common_object_data.cpp answer "none" (nothing is loaded,
+// no table, no target) and let a grab touch decide.
 #pragma once
 
 #include "hosting/types.h"
@@ -50,10 +51,9 @@ struct dActor_c;
 bool player_grab_test(Player* player, dActor_c* actor);
 
 // The camera's target records of the player cannon: 0 the ride, 1 the aim
-// (null: none); the camera takes one through its target setter.
+// (null: none); the camera takes one through its target setter
+// (cshim_Camera_SetTarget, src/camera/camera.h).
 const void* cannon_camera_target(int which);
-struct Camera;
-void cshim_Camera_SetTarget(Camera* camera, const void* target);
 
 // The camera state record of the focus on an object, and the shared shadow
 // model file (cartridge data; null: none).

@@ -5,6 +5,7 @@
 #include "src/actors/common/bomb_services.h"
 #include "src/actors/common/walking_bomb.h"
 #include "src/actors/common/water_bomb.h"
+#include "src/camera/camera.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/process_create.h"
 #include "src/game_services.h"
