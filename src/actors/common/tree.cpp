@@ -84,23 +84,28 @@ s32 daTree_c::Behavior(daTree_c*) {
     return 1;
 }
 
-s32 daTree_c::Render(daTree_c* t) {
+u32 daTree_c::DrawKind(daTree_c* t, u32 k) {
+    if (k >= kTreeKinds || !(t->owned & (1u << k))) return 0;
+    Model& m = t->models[k];
+    if (!m.data.file) return 0;
     auto* camera = static_cast<Camera*>(game_current_camera());
-    const u16 yaw = camera ? camera->mYaw : 0;
-    for (u32 k = 0; k < kTreeKinds; ++k) {
-        Model& m = t->models[k];
-        if (!(t->owned & (1u << k)) || !m.data.file) continue;
-        Mtx43::LoadRotationY(&m.transform, yaw);
-        for (TreeRecord* r = g_heads[k]; r; r = r->next) {
-            const s32 depth = camera ? Clipper::ViewDepth(&camera->mViewMatrix, &r->position, kDepthRadius) : kSolidFrom;
-            if (depth < kNearest || depth > kFarthest) continue;
-            m.transform.m[3][0] = r->position.x;
-            m.transform.m[3][1] = r->position.y - (kRaise >> 3);
-            m.transform.m[3][2] = r->position.z;
-            Model::SetAlpha(&m.data, depth > kSolidFrom - 1 ? 31 : u32((depth - 0x10000) >> 12));
-            Model::Render(&m, nullptr);
-        }
+    Mtx43::LoadRotationY(&m.transform, camera ? camera->mYaw : 0);
+    u32 drawn = 0;
+    for (TreeRecord* r = g_heads[k]; r; r = r->next) {
+        const s32 depth = camera ? Clipper::ViewDepth(&camera->mViewMatrix, &r->position, kDepthRadius) : kSolidFrom;
+        if (depth < kNearest || depth > kFarthest) continue;
+        m.transform.m[3][0] = r->position.x;
+        m.transform.m[3][1] = r->position.y - (kRaise >> 3);
+        m.transform.m[3][2] = r->position.z;
+        Model::SetAlpha(&m.data, depth > kSolidFrom - 1 ? 31 : u32((depth - 0x10000) >> 12));
+        Model::Render(&m, nullptr);
+        ++drawn;
     }
+    return drawn;
+}
+
+s32 daTree_c::Render(daTree_c* t) {
+    for (u32 k = 0; k < kTreeKinds; ++k) DrawKind(t, k);
     return 1;
 }
 

@@ -40,6 +40,9 @@ struct daTree_c : dActor_c {
     static s32 CleanupResources(daTree_c* tree);
     static s32 Behavior(daTree_c* tree);
     static s32 Render(daTree_c* tree);
+    // Draws the trees of a kind this actor owns that lie in the drawn depth
+    // band (all of them when there is no camera); how many it drew.
+    static u32 DrawKind(daTree_c* tree, u32 kind);
     // The kind of a parameter word.
     static u8 KindOf(u32 param);
 };

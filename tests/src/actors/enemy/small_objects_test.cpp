@@ -118,6 +118,9 @@ TEST_F(SmallObjects, TenTreesOfAKindMakeOneActorThatDrawsAndCollidesAll) {
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(seen[i]) << "tree " << i;
     EXPECT_EQ(owner->models[2].data.file != nullptr, true) << "the kind's model is the owner's";
     EXPECT_EQ(frame(), 10) << "every tree's cylinder is registered";
+    u32 drawn = 0;
+    enemy_world::on_low_stack([&drawn, owner] { drawn = daTree_c::DrawKind(owner, 2); });
+    EXPECT_EQ(drawn, 10u) << "and every tree is drawn";
     owner->MarkForDestruction();
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(tree_list_head(2), nullptr) << "the owner's end frees the kind's records";
