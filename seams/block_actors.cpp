@@ -34,7 +34,6 @@ WEAK SharedFilePtr* healing_heart_model_file() { return nullptr; }
 WEAK SharedFilePtr* healing_heart_anim_file() { return nullptr; }
 WEAK void flame_keep_emitter(bool, const Vec3*) {}
 WEAK void shell_timer_set(dActor_c*, u16) {}
-WEAK void walking_bomb_light(dActor_c*, Player*, u16) {}
 WEAK void pushable_block_link_secret(dActor_c*, dActor_c*) {}
 WEAK const BgActorFiles* switch_file_table() { return nullptr; }
 WEAK SharedFilePtr* star_switch_file() { return nullptr; }

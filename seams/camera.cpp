@@ -43,3 +43,8 @@ WEAK bool camera_look_flag(void*, bool) { return false; }
 WEAK void camera_ceiling_attribute(void*, u32) {}
 WEAK s16 camera_pitch(void*) { return 0; }
 WEAK void camera_release_blend() {}
+
+// The camera takes no target behaviour yet: the player cannon's ride and aim
+// keep the camera's own view.
+#include "src/camera/camera.h"
+WEAK u32 cshim_Camera_SetTarget(Camera*, const void*) { return 0; }

@@ -1,9 +1,9 @@
 // Stand-ins for what the level exit, the castle grounds' actors and the
 // unchained biting ball read of services not built yet: the game's exit-kind
-// and level-8 save bytes, the camera's focus on an object (the cannon's), the
-// game's sequence word, and the cartridge's tables (ambient sounds, collision
-// attributes, the water's texture animation, the fish's, butterfly's and
-// biting ball's files and the ball's two vectors): none carried.
+// and level-8 save bytes, the game's sequence word, and the cartridge's
+// tables (ambient sounds, collision attributes, the water's texture
+// animation, the fish's, butterfly's and biting ball's files and the ball's
+// two vectors): none carried.
 
 #include "seams/weak.h"
 #include "src/actors/castle/grounds_services.h"
@@ -15,7 +15,6 @@ WEAK u8& level_exit_kind_byte() {
     return kind;
 }
 WEAK u8 level_exit_save_byte() { return 0; }
-WEAK void Camera_FocusOnObject(dActor_c*) {}
 WEAK AmbientSoundTable ambient_sound_ids() { return {nullptr, 0}; }
 WEAK u32 game_sequence_word() { return 0; }
 WEAK const ClpsTable* moat_water_attributes() { return nullptr; }

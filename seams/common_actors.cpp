@@ -20,18 +20,6 @@
 
 WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
 
-WEAK s32 cshim_Cannon_InitResources(Cannon*) { return 1; }
-WEAK s32 cshim_Cannon_CleanupResources(Cannon*) { return 1; }
-WEAK s32 cshim_Cannon_Behavior(Cannon*) { return 1; }
-WEAK s32 cshim_Cannon_Render(Cannon*) { return 1; }
-WEAK Model* model_member(Cannon*) { return nullptr; }
-WEAK void cshim_Cannon_Dtor(Cannon*) {}
-WEAK s32 cshim_AmarelPainting_InitResources(AmarelPainting*) { return 1; }
-WEAK s32 cshim_AmarelPainting_CleanupResources(AmarelPainting*) { return 1; }
-WEAK s32 cshim_AmarelPainting_Behavior(AmarelPainting*) { return 1; }
-WEAK s32 cshim_AmarelPainting_Render(AmarelPainting*) { return 1; }
-WEAK Model* model_member(AmarelPainting*) { return nullptr; }
-WEAK void cshim_AmarelPainting_Dtor(AmarelPainting*) {}
 WEAK s32 cshim_SignPost_InitResources(SignPost*) { return 1; }
 WEAK s32 cshim_SignPost_CleanupResources(SignPost*) { return 1; }
 WEAK s32 cshim_SignPost_Behavior(SignPost*) { return 1; }
@@ -42,25 +30,6 @@ WEAK s32 cshim_SignPost_OnGroundPounded(SignPost*, Player*) { return 0; }
 WEAK s32 cshim_SignPost_OnAttacked1(SignPost*, Player*) { return 0; }
 WEAK s32 cshim_SignPost_OnHitByMegaChar(SignPost*, Player*) { return 0; }
 WEAK s32 cshim_SignPost_Virtual31(SignPost*) { return 0; }
-WEAK s32 cshim_LightBeam_InitResources(LightBeam*) { return 1; }
-WEAK s32 cshim_LightBeam_CleanupResources(LightBeam*) { return 1; }
-WEAK s32 cshim_LightBeam_Behavior(LightBeam*) { return 1; }
-WEAK s32 cshim_LightBeam_Render(LightBeam*) { return 1; }
-WEAK Model* model_member(LightBeam*) { return nullptr; }
-WEAK void cshim_LightBeam_Dtor(LightBeam*) {}
-WEAK s32 cshim_daTree_c_InitResources(daTree_c*) { return 1; }
-WEAK s32 cshim_daTree_c_CleanupResources(daTree_c*) { return 1; }
-WEAK s32 cshim_daTree_c_Behavior(daTree_c*) { return 1; }
-WEAK s32 cshim_daTree_c_Render(daTree_c*) { return 1; }
-WEAK void cshim_daTree_c_Dtor(daTree_c*) {}
-// No tree lists: every variant is empty, a tree has no model and no variant.
-WEAK u32 tree_variant_count(int) { return 0; }
-WEAK const s32* tree_variant_position(int, u32) {
-    static const s32 none[3] = {};
-    return none;
-}
-WEAK Model* tree_model(daTree_c*) { return nullptr; }
-WEAK u8 tree_variant_byte(const daTree_c*) { return 0; }
 WEAK s32 cshim_daObjPushblock_c_InitResources(daObjPushblock_c*) { return 1; }
 WEAK s32 cshim_daObjPushblock_c_CleanupResources(daObjPushblock_c*) { return 1; }
 WEAK s32 cshim_daObjPushblock_c_Behavior(daObjPushblock_c*) { return 1; }
@@ -104,7 +73,6 @@ WEAK void UpdateBottomScreenMode() {}
 // What a player tells the things it drops: the ONE_UP_LOGO and the
 // SOUND_OBJECT keep their own start (their classes are not built).
 WEAK void one_up_logo_start(dActor_c*) {}
-WEAK void sound_object_life_set(dActor_c*, u16) {}
 // No coins are scattered (the coin class is not built).
 WEAK void scatter_coins(const Vec3*, u32, fx32) {}
 

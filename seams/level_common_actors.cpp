@@ -28,19 +28,7 @@ WEAK s32 cshim_Shutter_Behavior(Shutter*) { return 1; }
 WEAK s32 cshim_Shutter_Render(Shutter*) { return 1; }
 WEAK Model* model_member(Shutter*) { return nullptr; }
 WEAK void cshim_Shutter_Dtor(Shutter*) {}
-WEAK s32 cshim_WaterBomb_InitResources(WaterBomb*) { return 1; }
-WEAK s32 cshim_WaterBomb_CleanupResources(WaterBomb*) { return 1; }
-WEAK s32 cshim_WaterBomb_Behavior(WaterBomb*) { return 1; }
-WEAK s32 cshim_WaterBomb_Render(WaterBomb*) { return 1; }
-WEAK Model* model_member(WaterBomb*) { return nullptr; }
-WEAK void cshim_WaterBomb_Dtor(WaterBomb*) {}
 WEAK void cshim_daCamTag_c_Dtor(daCamTag_c*) {}
-WEAK s32 cshim_daBar_c_InitResources(daBar_c*) { return 1; }
-WEAK s32 cshim_daBar_c_Behavior(daBar_c*) { return 1; }
-WEAK void cshim_daBar_c_Dtor(daBar_c*) {}
-WEAK s32 cshim_daWarpkun_c_InitResources(daWarpkun_c*) { return 1; }
-WEAK s32 cshim_daWarpkun_c_Behavior(daWarpkun_c*) { return 1; }
-WEAK void cshim_daWarpkun_c_Dtor(daWarpkun_c*) {}
 WEAK StateMemberFn* image_item_tag_state_cells() {
     static StateMemberFn cells[4] = {{0x020B429C, 0}, {0x020B4250, 0}, {0x020B41F8, 0}, {0x020B42E4, 0}};
     return cells;

@@ -16,7 +16,6 @@ WEAK s32 daObjHatenaSwitch_c_Render(daObjHatenaSwitch_c*) { return 1; }
 WEAK s32 daPropeller_Nomim_c_Render(daPropeller_Nomim_c*) { return 1; }
 WEAK s32 daObjGabugaShutter_c_Render(daObjGabugaShutter_c*) { return 1; }
 WEAK s32 Smorv_Render(Smorv*) { return 1; }
-WEAK s32 daBmb_c_Render(daBmb_c*) { return 1; }
 WEAK s32 daZvq_c_Render(daZvq_c*) { return 1; }
 WEAK s32 daOts_c_Render(daOts_c*) { return 1; }
 WEAK s32 daTrs_c_Render(daTrs_c*) { return 1; }

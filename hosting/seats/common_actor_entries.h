@@ -40,6 +40,7 @@ struct daObjWaterfall_c;
 struct daSetSE_c;
 struct daStarGate_c;
 struct daTree_c;
+struct daBmb_c;
 
 // AMBIENT_SOUND
 s32 cshim_daSetSE_c_InitResources(daSetSE_c* self);
@@ -77,6 +78,14 @@ s32 cshim_Butterfly_Behavior(Butterfly* self);
 s32 cshim_Butterfly_Render(Butterfly* self);
 Model* model_member(Butterfly* self);
 void cshim_Butterfly_Dtor(Butterfly* self);
+// FIZ_ZOT (its render C entry: hosting/seats/render_entries.h)
+s32 cshim_daBmb_c_InitResources(daBmb_c* self);
+s32 cshim_daBmb_c_CleanupResources(daBmb_c* self);
+s32 cshim_daBmb_c_Behavior(daBmb_c* self);
+s32 cshim_daBmb_c_OnDinnetTryEat(daBmb_c* self, Player* player);
+s32 cshim_daBmb_c_OnTurnIntoEgg(daBmb_c* self, Player* player);
+Model* model_member(daBmb_c* self);
+void cshim_daBmb_c_Dtor(daBmb_c* self);
 // CANNON
 s32 cshim_Cannon_InitResources(Cannon* self);
 s32 cshim_Cannon_CleanupResources(Cannon* self);

@@ -37,6 +37,7 @@ void seat_daObjBC_Switch_c();
 BgActorSeat& daObjBC_Switch_c_seat();
 void seat_Butterfly();
 ActorSeat& Butterfly_seat();
+void seat_daBmb_c();
 void seat_Cannon();
 ActorSeat& Cannon_seat();
 // After the shared base table; 31 the dBgActor_c slot-31 entry.

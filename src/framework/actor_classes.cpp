@@ -23,6 +23,11 @@
 #include "src/actors/castle/star_door.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/level_exit.h"
+#include "src/actors/common/cannon.h"
+#include "src/actors/common/climb_and_trigger_tags.h"
+#include "src/actors/common/light_beam.h"
+#include "src/actors/common/sound_object.h"
+#include "src/actors/common/tree.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
@@ -33,6 +38,8 @@
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/star_marker.h"
+#include "src/actors/common/walking_bomb.h"
+#include "src/actors/common/water_bomb.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/actors/enemy/unchained_gnarl.h"
@@ -116,6 +123,19 @@ ActorClassRow g_rows[] = {
     // The basement's switch pillars and water.
     {kProfileSwitchPillar, "SWITCH_PILLAR", nullptr, &daObjC0_Switch_c_Create, &seat_daObjC0_Switch_c},
     {kProfileBasementWater, "BASEMENT_WATER", nullptr, &BasementWater_Create, &seat_BasementWater},
+    // The walking bomb, the cannon and its water bomb.
+    {kProfileWalkingBomb, "FIZ_ZOT", nullptr, &daBmb_c_Create, &seat_daBmb_c},
+    {kProfileCannon, "CANNON", nullptr, &Cannon_Create, &seat_Cannon},
+    {kProfileWaterBomb, "WATER_BOMB", nullptr, &WaterBomb_Create, &seat_WaterBomb},
+    // The castle's light beam and portrait.
+    {kProfileLightBeam, "LIGHT_BEAM", nullptr, &LightBeam_Create, &seat_LightBeam},
+    {kProfilePortrait, "AMAREL_PAINTING", nullptr, &AmarelPainting_Create, &seat_AmarelPainting},
+    // The trees, the pole, the warp volume and the star creator.
+    {kProfileTree, "TREE", nullptr, &daTree_c_Create, &seat_daTree_c},
+    {kProfileInvisiblePole, "INVISIBLE_POLE", nullptr, &daBar_c_Create, &seat_daBar_c},
+    {kProfileWarp, "WARP", nullptr, &daWarpkun_c_Create, &seat_daWarpkun_c},
+    {kProfileStarCreator, "POWER_STAR_CREATE", nullptr, &daSCre_c_Create, &seat_daSCre_c},
+    {kProfileSoundObject, "SOUND_OBJECT", nullptr, &daSoundObj_c_Create, &seat_daSoundObj_c},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

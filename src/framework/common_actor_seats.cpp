@@ -18,11 +18,17 @@
 #include "src/actors/castle/star_door.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/level_exit.h"
+#include "src/actors/common/cannon.h"
+#include "src/actors/common/climb_and_trigger_tags.h"
+#include "src/actors/common/light_beam.h"
+#include "src/actors/common/sound_object.h"
+#include "src/actors/common/tree.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/common/star_marker.h"
 #include "src/actors/enemy/unchained_gnarl.h"
+#include "src/actors/common/walking_bomb.h"
 #include "src/framework/actor.h"
 #include "src/framework/hosting_parts.h"
 
@@ -118,11 +124,31 @@ struct Butterfly_row : UnitRow {
     static constexpr auto census_target = &cshim_Butterfly_Dtor;
     using own = MAIN(Butterfly);
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct daBmb_c_row : UnitRow {
+    static constexpr char class_name[] = "daBmb_c";
+    static constexpr UnitId ids[] = {{kProfileWalkingBomb, "FIZ_ZOT", true}};
+    static constexpr u32 size = kWalkingBombFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<dCcAc_c, offsetof(daBmb_c, cylinder)>, Member<dBgCh_Actr, offsetof(daBmb_c, checker)>,
+                            Member<ModelAnim, offsetof(daBmb_c, model)>, Member<ShadowModel, offsetof(daBmb_c, shadow)>>;
+    static constexpr char probe_name[] = "FIZ_ZOT";
+    static constexpr auto census_target = &cshim_daBmb_c_Dtor;
+    using own = OwnSlots<MAIN(daBmb_c), Own<OnDinnetTryEat, &cshim_daBmb_c_OnDinnetTryEat>,
+                         Own<OnTurnIntoEgg, &cshim_daBmb_c_OnTurnIntoEgg>>;
+};
 struct Cannon_row : UnitRow {
+    static constexpr char class_name[] = "Cannon";
+    static constexpr UnitId ids[] = {{kProfileCannon, "CANNON", true}};
+    static constexpr u32 size = kCannonFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(Cannon, model)>, Member<dCcAc_c, offsetof(Cannon, cylinder)>>;
     static constexpr char probe_name[] = "CANNON";
     static constexpr auto census_target = &cshim_Cannon_Dtor;
     using own = OwnSlots<MAIN(Cannon), Empty<OnPendingDestroy>>;
 };
+#pragma GCC diagnostic pop
 struct daObjMcWater_c_row : UnitRow {
     static constexpr char class_name[] = "daObjMcWater_c";
     static constexpr UnitId ids[] = {{kProfileCastleWater, "CASTLE_WATER", true}};
@@ -217,11 +243,19 @@ struct da1up_c_row : UnitRow {
     using own = OwnSlots<MAIN(da1up_c), Own<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>,
                          Own<OnTurnIntoEgg, &cshim_da1up_c_OnTurnIntoEgg>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct AmarelPainting_row : UnitRow {
+    static constexpr char class_name[] = "AmarelPainting";
+    static constexpr UnitId ids[] = {{kProfilePortrait, "AMAREL_PAINTING", true}};
+    static constexpr u32 size = kPortraitFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(AmarelPainting, model)>>;
     static constexpr char probe_name[] = "AMAREL_PAINTING";
     static constexpr auto census_target = &cshim_AmarelPainting_Dtor;
     using own = OwnSlots<MAIN(AmarelPainting), Empty<OnPendingDestroy>>;
 };
+#pragma GCC diagnostic pop
 // The five block rows: one hit body in 21, 22 and 24.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -316,19 +350,51 @@ struct StarMarker_row : UnitRow {
 #pragma GCC diagnostic pop
 // Probe label "TRAP"; slot 16 destroys as a LightBeam for profile id 37, else
 // as a plain dActor_c.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct LightBeam_row : UnitRow {
+    static constexpr char class_name[] = "LightBeam";
+    static constexpr UnitId ids[] = {{kProfileLightBeam, "LIGHT_BEAM", true}};
+    static constexpr u32 size = kLightBeamFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(LightBeam, model)>, Member<dCcAcPos_c, offsetof(LightBeam, cylinder)>>;
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "TRAP";
     static constexpr auto census_target = &light_beam_destroy;
     using own = OwnSlots<MAIN(LightBeam), Empty<OnPendingDestroy>>;
 };
+#pragma GCC diagnostic pop
 // Render through the tree probe; the seat also seats the dCcPos_c hit-cylinder table.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daTree_c_row : UnitRow {
+    static constexpr char class_name[] = "daTree_c";
+    static constexpr UnitId ids[] = {{kProfileTree, "TREE", true}};
+    static constexpr u32 size = sizeof(daTree_c);
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(daTree_c, models), kTreeKinds>>;
     using prelude = Calls<&seat_pos_hit_cylinder_table>;
     static constexpr auto census_target = &cshim_daTree_c_Dtor;
     using own = OwnSlots<Own<InitResources, &cshim_daTree_c_InitResources>,
                          Own<CleanupResources, &cshim_daTree_c_CleanupResources>,
                          Own<Behavior, &cshim_daTree_c_Behavior>, Own<Render, &tree_render_probe>>;
+};
+#pragma GCC diagnostic pop
+// POWER_STAR_CREATE: only its Behavior is its own.
+struct daSCre_c_row : UnitRow {
+    static constexpr char class_name[] = "daSCre_c";
+    static constexpr UnitId ids[] = {{kProfileStarCreator, "POWER_STAR_CREATE", true}};
+    static constexpr u32 size = kStarCreatorFactorySize;
+    using base = ActorRoot;
+    using own = OwnSlots<Own<Behavior, &cshim_daSCre_c_Behavior>>;
+};
+// SOUND_OBJECT: InitResources and the host's Behavior entry.
+struct daSoundObj_c_row : UnitRow {
+    static constexpr char class_name[] = "daSoundObj_c";
+    static constexpr UnitId ids[] = {{kProfileSoundObject, "SOUND_OBJECT", true}};
+    static constexpr u32 size = kSoundObjectFactorySize;
+    using base = ActorRoot;
+    using own = OwnSlots<Own<InitResources, &cshim_daSoundObj_c_InitResources>, Own<Behavior, &sound_object_behavior>>;
 };
 struct UnchainedGnarl_row : UnitRow {
     static constexpr char class_name[] = "UnchainedGnarl";
@@ -403,6 +469,7 @@ HOSTED(Bird)
 HOSTED(BlackBrickBlock)
 HOSTED(daObjBC_Switch_c)
 HOSTED(Butterfly)
+void seat_daBmb_c() { HostingUnit<daBmb_c_row>::seat(); }
 HOSTED(Cannon)
 HOSTED(daObjMcWater_c)
 HOSTED(Door)
@@ -421,6 +488,8 @@ HOSTED(daStarGate_c)
 HOSTED(StarMarker)
 HOSTED(LightBeam)
 HOSTED(daTree_c)
+void seat_daSCre_c() { HostingUnit<daSCre_c_row>::seat(); }
+void seat_daSoundObj_c() { HostingUnit<daSoundObj_c_row>::seat(); }
 HOSTED(UnchainedGnarl)
 HOSTED(daObjWaterfall_c)
 #undef HOSTED
@@ -447,6 +516,18 @@ fBase_c* Door_Create() { return HostingUnit<Door_row>::create(); }
 void cshim_Door_Dtor(Door* self) { HostingUnit<Door_row>::destruct(self); }
 fBase_c* daStarGate_c_Create() { return HostingUnit<daStarGate_c_row>::create(); }
 void cshim_daStarGate_c_Dtor(daStarGate_c* self) { HostingUnit<daStarGate_c_row>::destruct(self); }
+fBase_c* daBmb_c_Create() { return HostingUnit<daBmb_c_row>::create(); }
+void cshim_daBmb_c_Dtor(daBmb_c* self) { HostingUnit<daBmb_c_row>::destruct(self); }
+fBase_c* daTree_c_Create() { return HostingUnit<daTree_c_row>::create(); }
+void cshim_daTree_c_Dtor(daTree_c* self) { HostingUnit<daTree_c_row>::destruct(self); }
+fBase_c* daSCre_c_Create() { return HostingUnit<daSCre_c_row>::create(); }
+fBase_c* daSoundObj_c_Create() { return HostingUnit<daSoundObj_c_row>::create(); }
+fBase_c* LightBeam_Create() { return HostingUnit<LightBeam_row>::create(); }
+void cshim_LightBeam_Dtor(LightBeam* self) { HostingUnit<LightBeam_row>::destruct(self); }
+fBase_c* AmarelPainting_Create() { return HostingUnit<AmarelPainting_row>::create(); }
+void cshim_AmarelPainting_Dtor(AmarelPainting* self) { HostingUnit<AmarelPainting_row>::destruct(self); }
+fBase_c* Cannon_Create() { return HostingUnit<Cannon_row>::create(); }
+void cshim_Cannon_Dtor(Cannon* self) { HostingUnit<Cannon_row>::destruct(self); }
 fBase_c* daObjBC_Switch_c_Create() { return HostingUnit<daObjBC_Switch_c_row>::create(); }
 // The castle grounds' classes, the level exit and the unchained biting ball:
 // their factories, and the destruction that runs their members last to first,

@@ -19,6 +19,7 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
 #include "platform/env.h"
+#include "src/actors/common/climb_and_trigger_tags.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
@@ -26,6 +27,7 @@
 #include "src/actors/common/invisible_secret.h"
 #include "src/actors/common/item_tags.h"
 #include "src/actors/common/pello_cap.h"
+#include "src/actors/common/water_bomb.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/actor.h"
 #include "src/framework/hosting_parts.h"
@@ -389,11 +391,19 @@ struct HealingHeart_row : LevelCommonRow {
     using own = OwnSlots<MAIN3(HealingHeart), OwnWord<Render, &probed_render<kHealingHeart, &cshim_HealingHeart_Render>>>;
 };
 #pragma GCC diagnostic pop
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daBar_c_row : LevelCommonRow {
+    static constexpr char class_name[] = "daBar_c";
+    static constexpr UnitId ids[] = {{kProfileInvisiblePole, "INVISIBLE_POLE", true}};
+    static constexpr u32 size = sizeof(daBar_c);
+    using base = ActorRoot;
+    using members = Members<Member<dCcAc_c, offsetof(daBar_c, cylinder)>>;
     static u32* image_table() { return image_daBar_c_table().word; }
     static constexpr auto census_target = &cshim_daBar_c_Dtor;
     using own = OwnSlots<Own<InitResources, &cshim_daBar_c_InitResources>, Own<Behavior, &cshim_daBar_c_Behavior>>;
 };
+#pragma GCC diagnostic pop
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daSCoin_c_row : LevelCommonRow {
@@ -453,16 +463,34 @@ struct WarpPipe_row : SolidRow {
     using base = BgActorRoot;
     using own = OwnSlots<MAIN3(WarpPipe), OwnWord<Render, &probed_bird_render<kWarpPipe, WarpPipe>>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daWarpkun_c_row : LevelCommonRow {
+    static constexpr char class_name[] = "daWarpkun_c";
+    static constexpr UnitId ids[] = {{kProfileWarp, "WARP", true}};
+    static constexpr u32 size = sizeof(daWarpkun_c);
+    using base = ActorRoot;
+    using members = Members<Member<dCcAc_c, offsetof(daWarpkun_c, cylinder)>>;
     static u32* image_table() { return image_daWarpkun_c_table().word; }
     static constexpr auto census_target = &cshim_daWarpkun_c_Dtor;
     using own = OwnSlots<Own<InitResources, &cshim_daWarpkun_c_InitResources>,
                          Own<Behavior, &cshim_daWarpkun_c_Behavior>>;
 };
+#pragma GCC diagnostic pop
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct WaterBomb_row : LevelCommonRow {
+    static constexpr char class_name[] = "WaterBomb";
+    static constexpr UnitId ids[] = {{kProfileWaterBomb, "WATER_BOMB", true}};
+    static constexpr u32 size = kWaterBombFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<dCcAc_c, offsetof(WaterBomb, cylinder)>,
+                            Member<dBgCh_Actr, offsetof(WaterBomb, checker)>, Member<Model, offsetof(WaterBomb, model)>,
+                            Member<ShadowModel, offsetof(WaterBomb, shadow)>>;
     static constexpr auto census_target = &cshim_WaterBomb_Dtor;
     using own = OwnSlots<MAIN3(WaterBomb), OwnWord<Render, &probed_render<kWaterBomb, &cshim_WaterBomb_Render>>>;
 };
+#pragma GCC diagnostic pop
 
 #undef MAIN3
 
@@ -495,6 +523,13 @@ HOSTED(WaterBomb)
 #undef HOSTED
 #undef SEAT
 
+fBase_c* daBar_c_Create() { return HostingUnit<daBar_c_row>::create(); }
+void cshim_daBar_c_Dtor(daBar_c* self) { HostingUnit<daBar_c_row>::destruct(self); }
+fBase_c* daWarpkun_c_Create() { return HostingUnit<daWarpkun_c_row>::create(); }
+void cshim_daWarpkun_c_Dtor(daWarpkun_c* self) { HostingUnit<daWarpkun_c_row>::destruct(self); }
+fBase_c* WaterBomb_Create() { return HostingUnit<WaterBomb_row>::create(); }
+// The members last to first, then the enemy base.
+void cshim_WaterBomb_Dtor(WaterBomb* self) { HostingUnit<WaterBomb_row>::destruct(self); }
 fBase_c* Coin_Create() { return HostingUnit<Coin_row>::create(); }
 void cshim_Coin_Dtor(Coin* self) { HostingUnit<Coin_row>::destruct(self); }
 fBase_c* BrickBlock_Create() { return HostingUnit<BrickBlock_row>::create(); }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "hosting/message/message_services.h"
+#include "src/actors/common/cannon.h"
 #include "src/actors/common/level_exit_services.h"
 #include "src/camera/camera.h"
 #include "src/fader/fader.h"

@@ -89,10 +89,6 @@ void set_path(const std::vector<Vec3>& points) {
     g_paths[1] = {u16(points.size()), 0, 0, 0, 0};
 }
 
-std::vector<dActor_c*>& focused() {
-    static std::vector<dActor_c*> list;
-    return list;
-}
 bool& ambient_table_on() {
     static bool on = true;
     return on;
@@ -112,7 +108,6 @@ void World::SetUp() {
     actor_run_all() = 1;
     reset_handles();
     set_path({});
-    focused().clear();
     ambient_table_on() = true;
     sequence_word() = 0;
     level8_save_byte() = 0;
@@ -190,7 +185,6 @@ AmbientSoundTable ambient_sound_ids() {
 }
 u32 game_sequence_word() { return castle_world::sequence_word(); }
 u8 level_exit_save_byte() { return castle_world::level8_save_byte(); }
-void Camera_FocusOnObject(dActor_c* object) { castle_world::focused().push_back(object); }
 const PathRecord* level_path_record(u32 index) { return index < 2 ? &castle_world::g_paths[index] : nullptr; }
 PathNodes level_path_nodes() {
     return {castle_world::g_nodes.empty() ? nullptr : castle_world::g_nodes.data(), u32(castle_world::g_nodes.size() / 3)};

@@ -20,8 +20,6 @@ Player* the_player();
 
 // The path table: path 0 is the points given (whole units), path 1 has none.
 void set_path(const std::vector<Vec3>& points);
-// The objects the camera was told to focus on.
-std::vector<dActor_c*>& focused();
 // The ambient sound table's ids (slot n's id is 500 + n) handed out or not,
 // and the sequence word.
 bool& ambient_table_on();

@@ -24,6 +24,13 @@
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/level_exit.h"
 #include "src/actors/enemy/unchained_gnarl.h"
+#include "src/actors/common/cannon.h"
+#include "src/actors/common/climb_and_trigger_tags.h"
+#include "src/actors/common/light_beam.h"
+#include "src/actors/common/sound_object.h"
+#include "src/actors/common/tree.h"
+#include "src/actors/common/walking_bomb.h"
+#include "src/actors/common/water_bomb.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/player/player.h"
@@ -91,6 +98,10 @@ bool& real_mushrooms() {
     static bool on = false;
     return on;
 }
+bool& real_bombs() {
+    static bool on = false;
+    return on;
+}
 void list_player(Player* p, u32 serial) {
     std::memset(static_cast<void*>(p), 0, sizeof(Player));
     p->profileId = 191;
@@ -146,6 +157,14 @@ template <u16 Id> fBase_c* coin_or_counted() {
     return p;
 }
 
+// The walking bombs likewise.
+template <u16 Id> fBase_c* bomb_or_counted() {
+    if (!real_bombs()) return counted<Id>();
+    fBase_c* p = daBmb_c_Create();
+    if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
+    return p;
+}
+
 // The mushrooms likewise.
 template <u16 Id> fBase_c* mushroom_or_counted() {
     if (!real_mushrooms()) return counted<Id>();
@@ -172,7 +191,7 @@ fBase_c* cap_enemy_create() {
     return e;
 }
 
-SpawnInfo g_info[52];
+SpawnInfo g_info[96];
 
 // The CAP is the class itself (its hosting row's factory and seat), counted.
 fBase_c* real_cap() {
@@ -193,65 +212,80 @@ fBase_c* scene_create() {
 const ActorClassRow* rows() {
     static ActorClassRow table[] = {
         {1, "ENEMY_SCENE", &g_scene_info, &scene_create, nullptr},
-        {kCoinIds[0], "TEST_COIN_A", &g_info[0], &counted<kCoinIds[0]>, &seat_plain},
-        {kCoinIds[1], "TEST_COIN_B", &g_info[1], &counted<kCoinIds[1]>, nullptr},
-        {kCoinIds[2], "TEST_COIN_C", &g_info[2], &counted<kCoinIds[2]>, nullptr},
-        {kRewardIds[0], "TEST_REWARD_A", &g_info[3], &counted<kRewardIds[0]>, nullptr},
-        {kRewardIds[1], "TEST_REWARD_B", &g_info[4], &counted<kRewardIds[1]>, nullptr},
-        {kRewardIds[2], "TEST_REWARD_C", &g_info[5], &counted<kRewardIds[2]>, nullptr},
-        {178, "POWER_STAR", &g_info[6], &counted_star<178>, nullptr},
-        {kCapProfile, "CAP", &g_info[7], &real_cap, &seat_daObjPelloCap_c},
-        {kCapEnemyId, "TEST_CAP_ENEMY", &g_info[8], &cap_enemy_create, &seat_dCapEnemy_c},
-        {kOneUpLogoId, "ONE_UP_LOGO", &g_info[9], &counted<kOneUpLogoId>, nullptr},
+        {kCoinIds[0], "TEST_COIN_A", nullptr, &counted<kCoinIds[0]>, &seat_plain},
+        {kCoinIds[1], "TEST_COIN_B", nullptr, &counted<kCoinIds[1]>, nullptr},
+        {kCoinIds[2], "TEST_COIN_C", nullptr, &counted<kCoinIds[2]>, nullptr},
+        {kRewardIds[0], "TEST_REWARD_A", nullptr, &counted<kRewardIds[0]>, nullptr},
+        {kRewardIds[1], "TEST_REWARD_B", nullptr, &counted<kRewardIds[1]>, nullptr},
+        {kRewardIds[2], "TEST_REWARD_C", nullptr, &counted<kRewardIds[2]>, nullptr},
+        {178, "POWER_STAR", nullptr, &counted_star<178>, nullptr},
+        {kCapProfile, "CAP", nullptr, &real_cap, &seat_daObjPelloCap_c},
+        {kCapEnemyId, "TEST_CAP_ENEMY", nullptr, &cap_enemy_create, &seat_dCapEnemy_c},
+        {kOneUpLogoId, "ONE_UP_LOGO", nullptr, &counted<kOneUpLogoId>, nullptr},
         // The item blocks, the secrets, the heart and the flames are the
         // classes themselves; what they let out is counted.
-        {20, "QUESTION_BLOCK", &g_info[10], &QuestionBlock_Create, &seat_QuestionBlock},
-        {21, "EXCLAMATION_BLOCK", &g_info[11], &QuestionBlock_Create, nullptr},
-        {22, "EXCLAMATION_BLOCK_VS", &g_info[12], &QuestionBlock_Create, nullptr},
-        {23, "CAP_BLOCK_PELLO", &g_info[13], &QuestionBlock_Create, nullptr},
-        {24, "CAP_BLOCK_BRUSK", &g_info[14], &QuestionBlock_Create, nullptr},
-        {25, "CAP_BLOCK_GARRO", &g_info[15], &QuestionBlock_Create, nullptr},
-        {kProfileHealingHeart, "HEALING_HEART", &g_info[16], &HealingHeart_Create, &seat_HealingHeart},
-        {kProfileInvisibleSecret, "INVISIBLE_SECRET", &g_info[17], &daSCoin_c_Create, &seat_daSCoin_c},
-        {kProfileRedFlame, "RED_FLAME", &g_info[18], &daObjFire_c_Create, &seat_daObjFire_c},
-        {kProfileBlueFlame, "BLUE_FLAME", &g_info[19], &daObjFire_c_Create, nullptr},
-        {288, "COIN", &g_info[20], &coin_or_counted<288>, &seat_Coin},
-        {276, "ONE_UP_MUSHROOM", &g_info[21], &mushroom_or_counted<276>, &seat_da1up_c},
-        {277, "MEGA_MUSHROOM", &g_info[22], &mushroom_or_counted<277>, nullptr},
-        {285, "TARRAK_SHELL", &g_info[23], &counted<285>, nullptr},
-        {345, "WING_FEATHER", &g_info[24], &counted<345>, nullptr},
-        {306, "POWER_FLOWER", &g_info[25], &counted<306>, nullptr},
-        {206, "FIZ_ZOT", &g_info[26], &counted<206>, nullptr},
-        {330, "NUMBER", &g_info[27], &counted<330>, nullptr},
-        {180, "STAR_MARKER", &g_info[28], &counted<180>, nullptr},
-        {kProfileExclamationSwitch, "EXCLAMATION_SWITCH", &g_info[29], &ExclamationSwitch_Create, &seat_ExclamationSwitch},
-        {kProfileStarSwitch, "STAR_SWITCH", &g_info[30], &ExclamationSwitch_Create, nullptr},
-        {15, "BRICK_BLOCK", &g_info[31], &daObjBlockL_c_Create, &seat_BlackBrickBlock},
-        {321, "ONE_UP_MUSHROOM_BLOCK_TAG", &g_info[32], &BrickBlock_Create, &seat_BrickBlock},
-        {324, "SILVER_STAR_BLOCK_TAG", &g_info[33], &BrickBlock_Create, nullptr},
-        {kProfileCannonHatch, "CANNON_HATCH", &g_info[34], &daObjCannonShutter_c_Create, &seat_daObjCannonShutter_c},
-        {179, "SILVER_STAR", &g_info[35], &counted<179>, nullptr},
-        {49, "FORTRESS_TOWER", &g_info[36], &WarpPipe_Create, &seat_WarpPipe},
-        {289, "RED_COIN", &g_info[37], &coin_or_counted<289>, nullptr},
-        {290, "BLUE_COIN", &g_info[38], &coin_or_counted<290>, nullptr},
-        {kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", &g_info[39], &daObjBC_Switch_c_Create, &seat_daObjBC_Switch_c},
+        {20, "QUESTION_BLOCK", nullptr, &QuestionBlock_Create, &seat_QuestionBlock},
+        {21, "EXCLAMATION_BLOCK", nullptr, &QuestionBlock_Create, nullptr},
+        {22, "EXCLAMATION_BLOCK_VS", nullptr, &QuestionBlock_Create, nullptr},
+        {23, "CAP_BLOCK_PELLO", nullptr, &QuestionBlock_Create, nullptr},
+        {24, "CAP_BLOCK_BRUSK", nullptr, &QuestionBlock_Create, nullptr},
+        {25, "CAP_BLOCK_GARRO", nullptr, &QuestionBlock_Create, nullptr},
+        {kProfileHealingHeart, "HEALING_HEART", nullptr, &HealingHeart_Create, &seat_HealingHeart},
+        {kProfileInvisibleSecret, "INVISIBLE_SECRET", nullptr, &daSCoin_c_Create, &seat_daSCoin_c},
+        {kProfileRedFlame, "RED_FLAME", nullptr, &daObjFire_c_Create, &seat_daObjFire_c},
+        {kProfileBlueFlame, "BLUE_FLAME", nullptr, &daObjFire_c_Create, nullptr},
+        {288, "COIN", nullptr, &coin_or_counted<288>, &seat_Coin},
+        {276, "ONE_UP_MUSHROOM", nullptr, &mushroom_or_counted<276>, &seat_da1up_c},
+        {277, "MEGA_MUSHROOM", nullptr, &mushroom_or_counted<277>, nullptr},
+        {285, "TARRAK_SHELL", nullptr, &counted<285>, nullptr},
+        {345, "WING_FEATHER", nullptr, &counted<345>, nullptr},
+        {306, "POWER_FLOWER", nullptr, &counted<306>, nullptr},
+        {206, "FIZ_ZOT", nullptr, &bomb_or_counted<206>, &seat_daBmb_c},
+        {330, "NUMBER", nullptr, &counted<330>, nullptr},
+        {180, "STAR_MARKER", nullptr, &counted<180>, nullptr},
+        {kProfileExclamationSwitch, "EXCLAMATION_SWITCH", nullptr, &ExclamationSwitch_Create, &seat_ExclamationSwitch},
+        {kProfileStarSwitch, "STAR_SWITCH", nullptr, &ExclamationSwitch_Create, nullptr},
+        {15, "BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
+        {321, "ONE_UP_MUSHROOM_BLOCK_TAG", nullptr, &BrickBlock_Create, &seat_BrickBlock},
+        {324, "SILVER_STAR_BLOCK_TAG", nullptr, &BrickBlock_Create, nullptr},
+        {kProfileCannonHatch, "CANNON_HATCH", nullptr, &daObjCannonShutter_c_Create, &seat_daObjCannonShutter_c},
+        {179, "SILVER_STAR", nullptr, &counted<179>, nullptr},
+        {49, "FORTRESS_TOWER", nullptr, &WarpPipe_Create, &seat_WarpPipe},
+        {289, "RED_COIN", nullptr, &coin_or_counted<289>, nullptr},
+        {290, "BLUE_COIN", nullptr, &coin_or_counted<290>, nullptr},
+        {kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", nullptr, &daObjBC_Switch_c_Create, &seat_daObjBC_Switch_c},
         // The level exit, the castle grounds' actors and the unchained biting
         // ball are the classes themselves; the egg that stuns the ball is
         // counted.
-        {kProfileExit, "EXIT", &g_info[40], &daChScene_c_Create, &seat_daChScene_c},
-        {kProfileAmbientSound, "AMBIENT_SOUND", &g_info[41], &daSetSE_c_Create, &seat_daSetSE_c},
-        {kProfileWaterfallMist, "WATERFALL_MIST", &g_info[42], &daObjWaterfall_c_Create, &seat_daObjWaterfall_c},
-        {kProfileCastleFlag, "FLAG", &g_info[43], &daMcFlag_c_Create, &seat_daMcFlag_c},
-        {kProfileCastleWater, "CASTLE_WATER", &g_info[44], &daObjMcWater_c_Create, &seat_daObjMcWater_c},
-        {kProfileMetalNet, "METAL_NET", &g_info[45], &daObjMc_Metalnet_c_Create, &seat_daObjMc_Metalnet_c},
-        {kProfileBird, "BIRD", &g_info[46], &Bird_Create, &seat_Bird},
-        {kProfileFish, "FISH", &g_info[47], &Fish_Create, &seat_Fish},
-        {kProfileButterfly, "BUTTERFLY", &g_info[48], &Butterfly_Create, &seat_Butterfly},
-        {kProfileUnchainedGnarl, "UNCHAINED_GNARL", &g_info[49], &UnchainedGnarl_Create, &seat_UnchainedGnarl},
-        {9, "DINNET_EGG", &g_info[50], &counted<9>, nullptr},
+        {kProfileExit, "EXIT", nullptr, &daChScene_c_Create, &seat_daChScene_c},
+        {kProfileAmbientSound, "AMBIENT_SOUND", nullptr, &daSetSE_c_Create, &seat_daSetSE_c},
+        {kProfileWaterfallMist, "WATERFALL_MIST", nullptr, &daObjWaterfall_c_Create, &seat_daObjWaterfall_c},
+        {kProfileCastleFlag, "FLAG", nullptr, &daMcFlag_c_Create, &seat_daMcFlag_c},
+        {kProfileCastleWater, "CASTLE_WATER", nullptr, &daObjMcWater_c_Create, &seat_daObjMcWater_c},
+        {kProfileMetalNet, "METAL_NET", nullptr, &daObjMc_Metalnet_c_Create, &seat_daObjMc_Metalnet_c},
+        {kProfileBird, "BIRD", nullptr, &Bird_Create, &seat_Bird},
+        {kProfileFish, "FISH", nullptr, &Fish_Create, &seat_Fish},
+        {kProfileButterfly, "BUTTERFLY", nullptr, &Butterfly_Create, &seat_Butterfly},
+        {kProfileUnchainedGnarl, "UNCHAINED_GNARL", nullptr, &UnchainedGnarl_Create, &seat_UnchainedGnarl},
+        {9, "DINNET_EGG", nullptr, &counted<9>, nullptr},
+        // The cannon and its water bomb are the classes themselves.
+        {kProfileCannon, "CANNON", nullptr, &Cannon_Create, &seat_Cannon},
+        {kProfileWaterBomb, "WATER_BOMB", nullptr, &WaterBomb_Create, &seat_WaterBomb},
+        // The trees, the pole, the warp volume and the star creator too.
+        {kProfileTree, "TREE", nullptr, &daTree_c_Create, &seat_daTree_c},
+        {kProfileInvisiblePole, "INVISIBLE_POLE", nullptr, &daBar_c_Create, &seat_daBar_c},
+        {kProfileWarp, "WARP", nullptr, &daWarpkun_c_Create, &seat_daWarpkun_c},
+        {kProfileStarCreator, "POWER_STAR_CREATE", nullptr, &daSCre_c_Create, &seat_daSCre_c},
+        {kProfileSoundObject, "SOUND_OBJECT", nullptr, &daSoundObj_c_Create, &seat_daSoundObj_c},
+        {kProfileLightBeam, "LIGHT_BEAM", nullptr, &LightBeam_Create, &seat_LightBeam},
+        {kProfilePortrait, "AMAREL_PAINTING", nullptr, &AmarelPainting_Create, &seat_AmarelPainting},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 51; ++i) {
+    // Each row's record is the next of the world's records.
+    constexpr int rows_after_scene = int(sizeof table / sizeof table[0]) - 2;
+    static_assert(rows_after_scene <= int(sizeof g_info / sizeof g_info[0]));
+    for (int i = 0; i < rows_after_scene; ++i) {
+        table[i + 1].spawn_info = &g_info[i];
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;  // the record says its own id
     }
@@ -338,6 +372,7 @@ void World::SetUp() {
     tables_on() = true;
     real_coins() = false;
     real_mushrooms() = false;
+    real_bombs() = false;
     for (int i = 0; i < 4; ++i) player_seat(i) = nullptr;
     game_level_words().versus_mode = 0;
     kill_height() = -0x7FFFFFFF - 1;

@@ -138,8 +138,6 @@ TEST_F(Exit, AWalkInHoldsThePlayerInsideThenFadesToWhite) {
         at_local(e, 0, 20, -4);
         EXPECT_EQ(pending(), -1) << "a pitchless exit walks the player in first";
         EXPECT_EQ(e->walkInDepth, -4 * kWhole);
-        ASSERT_EQ(castle_world::focused().size(), 1u);
-        EXPECT_EQ(castle_world::focused()[0], e);
         // Running on ahead of the walk-in: held at its depth, which then
         // drops 32.0 a frame.
         at_local(e, 0, 20, -100);

@@ -1,0 +1,61 @@
+// What the walking bomb, the cannon and the water bomb use of services not
+// built here: their shared file handles and the cartridge's tables (build
+// inputs: none in a build without them), the camera's ride and aim targets of
+// the player cannon, the player's grab test, the camera's focus record and
+// the shared shadow file. The owners provide the bodies; until then the
+// stand-ins in seams/common_object_data.cpp answer "none" (nothing is loaded,
+// no table, no target) and let a grab touch decide.
+#pragma once
+
+#include "hosting/types.h"
+
+struct SharedFilePtr;
+
+// The walking bomb's model and its walk and hold animations.
+struct WalkingBombFiles {
+    SharedFilePtr* model;
+    SharedFilePtr* walk;
+    SharedFilePtr* hold;
+};
+WalkingBombFiles walking_bomb_files();
+
+// The throw speeds and vertical speeds of a thrown bomb by the thrower's
+// power: `count` entries each (null: no table).
+struct BombThrowTable {
+    const fx32* speed;
+    const fx32* vertical;
+    u32 count;
+};
+BombThrowTable walking_bomb_throw_table();
+
+// The cannon's model file and the water bomb's two (the bomb, the small
+// fragment).
+SharedFilePtr* cannon_model_file();
+struct WaterBombFiles {
+    SharedFilePtr* bomb;
+    SharedFilePtr* fragment;
+};
+WaterBombFiles water_bomb_files();
+// The five motion yaws of a burst's fragments (null: no table).
+struct WaterBombYaws {
+    const u16* yaws;
+    u32 count;
+};
+WaterBombYaws water_bomb_fragment_yaws();
+
+// The player's interaction test of a grab touch (hit flag 0x1000): whether
+// the player may take the actor into its hands now. The Player's own; until
+// it is built the touch alone decides.
+struct Player;
+struct dActor_c;
+bool player_grab_test(Player* player, dActor_c* actor);
+
+// The camera's target records of the player cannon: 0 the ride, 1 the aim
+// (null: none); the camera takes one through its target setter
+// (cshim_Camera_SetTarget, src/camera/camera.h).
+const void* cannon_camera_target(int which);
+
+// The camera state record of the focus on an object, and the shared shadow
+// model file (cartridge data; null: none).
+const void* camera_focus_state_record();
+SharedFilePtr* shared_shadow_file();

@@ -1,0 +1,84 @@
+#include "src/actors/common/climb_and_trigger_tags.h"
+
+#include "hosting/seats/level_common_entries.h"
+#include "src/framework/process_create.h"
+#include "src/player/player.h"
+#include "src/player/player_event_services.h"
+#include "src/player/player_services.h"
+
+namespace {
+
+constexpr fx32 kOne = 4096;
+constexpr fx32 kPoleRadius = 0x35555, kStep = 64 * kOne, kCreateRange = 0x64000;
+constexpr u16 kProfilePowerStar = 178, kProfilePlayer = 191;
+constexpr u32 kStarCreated = 0x40;
+constexpr u8 kWarpDestinationBits = 0x70;
+
+Player* player_of(dActor_c* a) {
+    return a && a->profileId == kProfilePlayer ? reinterpret_cast<Player*>(a) : nullptr;
+}
+
+}  // namespace
+
+// ---- The pole ----
+
+fx32 daBar_c::HeightOf(u32 param) {
+    const u32 b = param & 0xFF;
+    return b <= 10 ? kOne : fx32(b) * 10 * kOne - 100 * kOne;
+}
+
+s32 daBar_c::InitResources(daBar_c* p) {
+    const fx32 h = HeightOf(p->param);
+    SetClipRanges(p, h / 2, h / 2, h / 2 + 1600 * kOne, 0);
+    dCcAc_c::Init(&p->cylinder, p, kPoleRadius, h, (p->param & 0x100) ? 0x280000C : 0x80000C, 0);
+    return 1;
+}
+
+s32 daBar_c::Behavior(daBar_c* p) {
+    dCc_c::ClearHits(&p->cylinder);
+    dCc_c::Register(&p->cylinder);
+    return 1;
+}
+
+// ---- The warp trigger ----
+
+s32 daWarpkun_c::InitResources(daWarpkun_c* w) {
+    const fx32 r = fx32((w->param & 0xF) + 1) * kStep;
+    const fx32 h = fx32(((w->param >> 4) & 0xF) + 1) * kStep;
+    SetClipRanges(w, 0, r, r + 2000 * kOne, 0);
+    dCcAc_c::Init(&w->cylinder, w, r, h, 2, 0x400000);
+    return 1;
+}
+
+s32 daWarpkun_c::Behavior(daWarpkun_c* w) {
+    if (!w->cylinder.hitFlags) {
+        w->used = 0;
+    } else if (Player* p = player_of(FindWithUniqueId(w->cylinder.hitOwnerId)); p && !w->used) {
+        if (Player::IsInState(p, ST_TELEPORT)) {
+            w->used = 1;
+        } else if (p->mPlayerNo == GetLocalPlayerIndex() && !Player::IsInBlockingState(p)) {
+            if (u8* warp = game_player_warp_byte(p->mPlayerNo))
+                *warp = u8((*warp & ~kWarpDestinationBits) | ((((w->param >> 12) + 1) << 4) & kWarpDestinationBits));
+        }
+    }
+    dCc_c::ClearHits(&w->cylinder);
+    dCc_c::Register(&w->cylinder);
+    return 1;
+}
+
+// ---- The star creator ----
+
+s32 daSCre_c::Behavior(daSCre_c* c) {
+    if (c->IsClosestPlayerNear(kCreateRange >> 12))
+        Actor::Spawn(kProfilePowerStar, (c->param & 0xF) | kStarCreated, &c->position, c->rotation, c->area, 0xFFFF);
+    c->MarkForDestruction();
+    return 1;
+}
+
+// ---- The C entries of the classes' seats ----
+
+s32 cshim_daBar_c_InitResources(daBar_c* self) { return daBar_c::InitResources(self); }
+s32 cshim_daBar_c_Behavior(daBar_c* self) { return daBar_c::Behavior(self); }
+s32 cshim_daWarpkun_c_InitResources(daWarpkun_c* self) { return daWarpkun_c::InitResources(self); }
+s32 cshim_daWarpkun_c_Behavior(daWarpkun_c* self) { return daWarpkun_c::Behavior(self); }
+s32 cshim_daSCre_c_Behavior(daSCre_c* self) { return daSCre_c::Behavior(self); }

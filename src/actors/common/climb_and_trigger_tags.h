@@ -1,0 +1,51 @@
+// Three small invisible actors of the common set: the climbable pole
+// (daBar_c, actor 287 "INVISIBLE_POLE"), the warp trigger volume (daWarpkun_c,
+// actor 347 "WARP"), which chooses the local player's warp destination, and
+// the one-frame star creator (daSCre_c, actor 355 "POWER_STAR_CREATE"), which
+// creates a star next to a player standing at it on its first frame.
+//
+// Parameter words: the pole: byte 0 its height (10 or less: 1.0 unit, else
+// byte x 10.0 - 100.0), bit 8 a flag of its cylinder; the warp: bits 0-3 the
+// radius and 4-7 the height in steps of 64.0, bits 12 up the destination - 1;
+// the star creator: bits 0-3 the star.
+//
+// Start: the factories (the hosting rows') and InitResources. Stop: none.
+// State: the actors' own fields. Game thread only.
+#pragma once
+
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/actor.h"
+#include "src/level/level_objects.h"
+
+struct fBase_c;
+
+// kProfileWarp (347) is the level objects' (src/level/level_objects.h).
+inline constexpr u16 kProfileInvisiblePole = 287, kProfileStarCreator = 355;
+inline constexpr u32 kStarCreatorFactorySize = 212;
+
+struct daBar_c : dActor_c {
+    dCcAc_c cylinder;
+    static s32 InitResources(daBar_c* pole);
+    static s32 Behavior(daBar_c* pole);
+    // The pole's height for a parameter word.
+    static fx32 HeightOf(u32 param);
+};
+
+struct daWarpkun_c : dActor_c {
+    dCcAc_c cylinder;
+    u8 used;  // a touching player was dealt with; 0 again once nothing touches
+    static s32 InitResources(daWarpkun_c* warp);
+    static s32 Behavior(daWarpkun_c* warp);
+};
+
+struct daSCre_c : dActor_c {
+    static s32 Behavior(daSCre_c* creator);
+};
+static_assert(sizeof(daSCre_c) <= kStarCreatorFactorySize);
+
+fBase_c* daBar_c_Create();
+fBase_c* daWarpkun_c_Create();
+fBase_c* daSCre_c_Create();
+void seat_daSCre_c();
+// The creator's Behavior entry (its slot 6).
+s32 cshim_daSCre_c_Behavior(daSCre_c* self);

@@ -1,0 +1,150 @@
+#include "src/actors/common/light_beam.h"
+
+#include "hal/cartridge/load_file.h"
+#include "hosting/seats/common_actor_entries.h"
+#include "qvo/backup/backup_services.h"
+#include "src/actors/common/shared_routines.h"
+#include "src/actors/common/sound_object.h"
+#include "src/player/player.h"
+#include "src/save/save_data.h"
+#include "src/save/save_data_services.h"
+
+namespace {
+
+constexpr fx32 kRadius = 0xF0000, kHeight = 0x8C000;
+constexpr u32 kCylinderFlags = 0x4800002, kTouchedByActor = 0x8000000;
+constexpr u32 kMessage = 402;
+constexpr u8 kViewMode = 13;
+constexpr u16 kProfilePlayer = 191;
+constexpr fx32 kGone = 0xBF4000, kWhole = 0xE10000, kFadeSpan = 0x21C000;
+constexpr Vec3 kTalkPoint = {-0x3B0000, 0x200000, 0x120000};
+constexpr Vec3 kCylinderCentre = {-0x3B0000, 0, 0x320000};
+
+void matrix_from_yaw(Model* m, const dActor_c* a) {
+    Mtx43::LoadRotationY(&m->transform, a->rotation[1]);
+    m->transform.m[3][0] = a->position.x >> 3;
+    m->transform.m[3][1] = a->position.y >> 3;
+    m->transform.m[3][2] = a->position.z >> 3;
+}
+
+bool save_word1_negative() {
+    const auto* r = reinterpret_cast<const SaveFileRecord*>(data_0209caa0());
+    return r && (r->fileFlags & 0x80000000u);
+}
+
+}  // namespace
+
+// ---- The light beam ----
+
+s32 LightBeam::InitResources(LightBeam* b) {
+    SharedFilePtr* f = light_beam_model_file();
+    void* data = f ? SharedFilePtr::LoadBMD(f) : nullptr;
+    if (data) b->fileHeld = 1;
+    if (NumStars() < kLightBeamStars || save_word1_negative()) return 0;
+    if (data) Model::DoSetFile(&b->model, data, 1, 19);
+    dCcAcPos_c::InitWithOwner(&b->cylinder, b, &kCylinderCentre, kRadius, kHeight, kCylinderFlags, 0);
+    matrix_from_yaw(&b->model, b);
+    return 1;
+}
+
+s32 LightBeam::CleanupResources(LightBeam* b) {
+    if (b->fileHeld)
+        if (SharedFilePtr* f = light_beam_model_file()) SharedFilePtr::Release(f);
+    b->fileHeld = 0;
+    return 1;
+}
+
+s32 LightBeam::Behavior(LightBeam* b) {
+    if (Player* l = b->listener) {
+        if (!LightBeam_JingleStep(&b->jingleFrames)) return 1;
+        Vec3 talk;
+        Vec3::RotateYAdd(&talk, &b->position, b->rotation[1], &kTalkPoint);
+        switch (Player::GetHoldKind(l)) {
+            case 0:
+                if (StepAngleToward(&l->rotation[1], u16(b->rotation[1] - 0x8000), 0x800)) {
+                    Sound::DuckBgm();
+                    Player::StartTalk(l, b, kMessage, &talk, 0, 0);
+                }
+                break;
+            case 1: break;
+            default:
+                Sound::RestoreBgmVolume();
+                b->listener = nullptr;
+                break;
+        }
+    } else if (b->cylinder.hitFlags & kTouchedByActor) {
+        dActor_c* who = FindWithUniqueId(b->cylinder.hitOwnerId);
+        if (who && who->profileId == kProfilePlayer) {
+            auto* p = reinterpret_cast<Player*>(who);
+            const u16 to = u16(Vec3_HorzAngle(&b->position, &p->position));
+            if (AngleDiffAbs(to, b->rotation[1]) < 0x4000 && player_view_mode_byte(p) == kViewMode &&
+                player_try_start_interaction(p, 0)) {
+                b->listener = p;
+                b->jingleFrames = 0;
+            }
+        }
+    }
+    b->cylinder.radius = kRadius;
+    dCcAcPos_c::UpdatePos(&b->cylinder, &kCylinderCentre);
+    dCc_c::ClearHits(&b->cylinder);
+    dCc_c::Register(&b->cylinder);
+    return 1;
+}
+
+s32 LightBeam::Render(LightBeam* b) {
+    if (b->model.data.file) Model::Render(&b->model, nullptr);
+    return 1;
+}
+
+// ---- The portrait ----
+
+u8 AmarelPainting::AlphaAt(fx32 d) {
+    if (d >= kWhole) return 255;
+    if (d <= kGone) return 0;
+    const s64 t = FxDiv(d - kGone, kFadeSpan);
+    return u8(((t * 255 + 0x800) >> 12) >> 3);
+}
+
+s32 AmarelPainting::InitResources(AmarelPainting* a) {
+    if (SharedFilePtr* f = portrait_model_file())
+        if (void* data = SharedFilePtr::LoadBMD(f)) {
+            a->fileHeld = 1;
+            Model::DoSetFile(&a->model, data, 1, -1);
+        }
+    a->alpha = 255;
+    matrix_from_yaw(&a->model, a);
+    return 1;
+}
+
+s32 AmarelPainting::CleanupResources(AmarelPainting* a) {
+    if (a->fileHeld)
+        if (SharedFilePtr* f = portrait_model_file()) SharedFilePtr::Release(f);
+    a->fileHeld = 0;
+    return 1;
+}
+
+s32 AmarelPainting::Behavior(AmarelPainting* a) {
+    Player* p = a->ClosestPlayer();
+    const fx32 d = p ? Vec3::Dist(&a->position, &p->position) : 0x7FFFFFFF;
+    a->alpha = AlphaAt(d);
+    if (a->model.data.file) cshim_Material_SetAlpha(&a->model, a->alpha);
+    return 1;
+}
+
+s32 AmarelPainting::Render(AmarelPainting* a) {
+    if (a->alpha && a->model.data.file) Model::Render(&a->model, nullptr);
+    return 1;
+}
+
+// ---- The C entries of the classes' seats ----
+
+s32 cshim_LightBeam_InitResources(LightBeam* self) { return LightBeam::InitResources(self); }
+s32 cshim_LightBeam_CleanupResources(LightBeam* self) { return LightBeam::CleanupResources(self); }
+s32 cshim_LightBeam_Behavior(LightBeam* self) { return LightBeam::Behavior(self); }
+s32 cshim_LightBeam_Render(LightBeam* self) { return LightBeam::Render(self); }
+Model* model_member(LightBeam* self) { return &self->model; }
+s32 cshim_AmarelPainting_InitResources(AmarelPainting* self) { return AmarelPainting::InitResources(self); }
+s32 cshim_AmarelPainting_CleanupResources(AmarelPainting* self) { return AmarelPainting::CleanupResources(self); }
+s32 cshim_AmarelPainting_Behavior(AmarelPainting* self) { return AmarelPainting::Behavior(self); }
+s32 cshim_AmarelPainting_Render(AmarelPainting* self) { return AmarelPainting::Render(self); }
+Model* model_member(AmarelPainting* self) { return &self->model; }

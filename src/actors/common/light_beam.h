@@ -1,0 +1,63 @@
+// Two decorative actors of the castle's interior floor: the light beam
+// (LightBeam, actor 37 "LIGHT_BEAM") from a high window, there once the
+// player has 14 stars, which gives a player standing in it, facing it and
+// looking in the right view mode a jingle and a message; and the princess's
+// portrait (AmarelPainting, actor 38 "AMAREL_PAINTING") above the stairs,
+// which fades out as a player comes near and is gone within 3060 units.
+//
+// Start: the factories (the hosting rows') and InitResources. Stop:
+// CleanupResources gives back the model file. State: the actors' own fields.
+// Game thread only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/actor.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+struct Player;
+struct SharedFilePtr;
+
+inline constexpr u16 kProfileLightBeam = 37, kProfilePortrait = 38;
+inline constexpr u32 kLightBeamFactorySize = 364, kPortraitFactorySize = 296;
+inline constexpr u8 kLightBeamStars = 14;
+
+struct LightBeam : dActor_c {
+    Model model;
+    dCcAcPos_c cylinder;
+    P32<Player> listener;
+    u16 jingleFrames;
+    u8 fileHeld;
+
+    static s32 InitResources(LightBeam* beam);
+    static s32 CleanupResources(LightBeam* beam);
+    static s32 Behavior(LightBeam* beam);
+    static s32 Render(LightBeam* beam);
+};
+static_assert(sizeof(LightBeam) <= kLightBeamFactorySize);
+
+struct AmarelPainting : dActor_c {
+    Model model;
+    u8 alpha;  // 0: not drawn
+    u8 fileHeld;
+
+    static s32 InitResources(AmarelPainting* portrait);
+    static s32 CleanupResources(AmarelPainting* portrait);
+    static s32 Behavior(AmarelPainting* portrait);
+    static s32 Render(AmarelPainting* portrait);
+    // The alpha at a distance from the closest player.
+    static u8 AlphaAt(fx32 distance);
+};
+static_assert(sizeof(AmarelPainting) <= kPortraitFactorySize);
+
+// The two model files (files 1453 and 1454 of the cartridge; null: none).
+SharedFilePtr* light_beam_model_file();
+SharedFilePtr* portrait_model_file();
+// What the beam reads of the player not built there yet: its view-mode byte
+// and whether it can take an action now.
+u8 player_view_mode_byte(const Player* player);
+bool player_try_start_interaction(Player* player, u32 kind);
+
+fBase_c* LightBeam_Create();
+fBase_c* AmarelPainting_Create();

@@ -1,0 +1,136 @@
+#include "src/actors/common/sound_object.h"
+
+#include <cstdio>
+
+#include "src/actors/common/star_services.h"
+#include "src/player/player_services.h"
+#include "src/sound/event_music.h"
+#include "src/sound/sound_entries.h"
+
+namespace {
+
+constexpr s32 kFull = 127;
+constexpr fx32 kFullRate = 0x7F000, kRestoreRate = 34679, kHoldRestoreRate = 52019;
+constexpr s32 kJingle = 41, kEventTune = 33;
+constexpr u16 kJingleFrames = 24, kEventFrames = 105;
+
+MusicState& music_state() { return sound_entry_state().music_; }
+
+bool is_event_music(s32 id) {
+    return (id >= 25 && id <= 30) || (id >= 32 && id <= 34) || id == 41 || id == 42 || id == 79 || id == 80;
+}
+
+// Ducks to the target until 15 frames before the duration, then back.
+u32 duck(daSoundObj_c* c) {
+    const s32 target = c->volumeTarget;
+    if (c->counter + 15 < c->duration) {
+        ++c->counter;
+        Sound::SetMusicFadeTarget(target, fx32(kFull - target) << 12);
+        return 0;
+    }
+    return Sound::SetMusicFadeTarget(kFull, kRestoreRate);
+}
+
+// Fades to the target and holds it for the duration, then back.
+u32 fade_and_hold(daSoundObj_c* c) {
+    const s32 target = c->volumeTarget;
+    if (c->counter < c->duration) {
+        ++c->counter;
+        if (Sound::SetMusicFadeTarget(target, (fx32(kFull - target) << 12) / 5) && c->duration == 0) c->duration = 1;
+        return 0;
+    }
+    c->duration = 0;
+    return Sound::SetMusicFadeTarget(kFull, kHoldRestoreRate);
+}
+
+u32 event_fade_in(daSoundObj_c* c) { return Sound::FadeInEventMusic(0, &c->counter); }
+u32 jingle(daSoundObj_c* c) { return LightBeam_JingleStep(&c->counter); }
+u32 event_tune(daSoundObj_c* c) {
+    if (c->counter < kEventFrames) {
+        Sound::FadeMusicTo(kEventTune, 20, kFull, 0x6B000, 0);
+        ++c->counter;
+        return 0;
+    }
+    return Sound::FadeMusicTo(kEventTune, kFull, 0, kRestoreRate, 0);
+}
+
+using Cell = u32 (*)(daSoundObj_c*);
+constexpr Cell kCells[kSoundObjectCells] = {&event_fade_in, &jingle, &event_tune, &duck, &fade_and_hold, &duck, &duck};
+
+void remove(daSoundObj_c* c) {
+    if (music_state().musicCurrentId != 34) Sound::SetMusicFadeTarget(kFull, kFullRate);
+    c->MarkForDestruction();
+}
+
+}  // namespace
+
+u32 LightBeam_JingleStep(u16* frames) {
+    if (*frames <= kJingleFrames) {
+        Sound::FadeMusicTo(kJingle, 20, kFull, 0x6B000, 0);
+        ++*frames;
+        return 0;
+    }
+    return Sound::FadeMusicTo(kJingle, kFull, 0, kRestoreRate, 0);
+}
+
+s32 daSoundObj_c::InitResources(daSoundObj_c* c) {
+    if (c->param >= kSoundObjectRecords) return 0;
+    const SoundObjectRecords t = sound_object_records();
+    if (!t.rows || c->param >= t.count) {
+        std::fprintf(stderr, "[sound object] param %u has no record (the table holds %u) -- not created\n", c->param,
+                     t.rows ? t.count : 0);
+        return 0;
+    }
+    const SoundObjectRecord& r = t.rows[c->param];
+    c->music = r.music;
+    c->volumeTarget = r.volumeTarget;
+    c->duration = r.duration;
+    c->playFlag = r.playFlag;
+    if (is_event_music(music_state().musicCurrentId)) {
+        for (dActor_c* a = FindWithActorId(kProfileSoundObject, nullptr); a; a = FindWithActorId(kProfileSoundObject, a))
+            if (a != c) a->MarkForDestruction();
+        Sound::SetMusicFadeTarget(kFull, kFullRate);
+    }
+    c->area = -1;
+    c->counter = 0;
+    return 1;
+}
+
+u32 daSoundObj_c::RunCell(daSoundObj_c* c, u32 cell) { return cell < kSoundObjectCells ? kCells[cell](c) : 1; }
+
+s32 daSoundObj_c::Behavior(daSoundObj_c* c) {
+    const u32 cell = c->param;
+    const u32 ended = RunCell(c, cell);
+    const MusicState& m = music_state();
+    if (ended || m.musicCurrentId != c->music || (c->counter > 10 && m.musicVolume < 128)) {
+        remove(c);
+        return 1;
+    }
+    if (cell != 6 && m.musicVolume < (c->volumeTarget << 12)) c->counter = c->duration;
+    return 1;
+}
+
+s32 sound_object_behavior(daSoundObj_c* c) {
+    if (c->param >= kSoundObjectCells) {
+        std::fprintf(stderr, "SOUND_OBJECT: param %d has no dispatch cell (table is 0..6) -- destroying the emitter\n",
+                     int(c->param));
+        c->MarkForDestruction();
+        return 1;
+    }
+    return daSoundObj_c::Behavior(c);
+}
+
+s32 cshim_daSoundObj_c_InitResources(daSoundObj_c* c) { return daSoundObj_c::InitResources(c); }
+
+// What the star and the player tell a sound object: the tune and the volume
+// meanwhile, and how long it lives.
+void sound_object_set_music(dActor_c* object, s32 tune, s32 volume) {
+    if (!object || object->profileId != kProfileSoundObject) return;
+    auto* c = static_cast<daSoundObj_c*>(object);
+    c->music = tune;
+    c->volumeTarget = volume;
+}
+void sound_object_life_set(dActor_c* object, u16 frames) {
+    if (!object || object->profileId != kProfileSoundObject) return;
+    static_cast<daSoundObj_c*>(object)->duration = frames;
+}

@@ -1,0 +1,59 @@
+// The sound object (daSoundObj_c, actor 359 "SOUND_OBJECT"): a music cue. By
+// its parameter it fades in an event tune, plays a jingle, or ducks or fades
+// the music for a while, then gives the music back and removes itself. Each
+// parameter 0-7 has a record of the cartridge (music id, volume target,
+// duration, play flag); parameters 0-6 have a cue routine (one cell each).
+//
+// Start: the factory (the hosting row's, 228 bytes) and InitResources. Stop:
+// the object marks itself for destruction when its cue ends. State: the
+// actor's own fields. Game thread only.
+#pragma once
+
+#include "src/framework/actor.h"
+
+struct fBase_c;
+
+inline constexpr u16 kProfileSoundObject = 359;
+inline constexpr u32 kSoundObjectFactorySize = 228;
+inline constexpr u32 kSoundObjectRecords = 8, kSoundObjectCells = 7;
+
+// One cue's record.
+struct SoundObjectRecord {
+    s32 music;
+    s32 volumeTarget;
+    u16 duration;
+    u8 playFlag;
+    u8 pad;
+};
+struct SoundObjectRecords {
+    const SoundObjectRecord* rows;
+    u32 count;
+};
+// The cartridge's eight records (null: none).
+SoundObjectRecords sound_object_records();
+
+struct daSoundObj_c : dActor_c {
+    s32 music;
+    s32 volumeTarget;
+    u16 duration;
+    u8 playFlag;
+    u8 pad;
+    u16 counter;
+
+    static s32 InitResources(daSoundObj_c* cue);
+    static s32 Behavior(daSoundObj_c* cue);
+    // The cue routine of a cell with the counter: non-zero when the cue has
+    // ended.
+    static u32 RunCell(daSoundObj_c* cue, u32 cell);
+};
+static_assert(sizeof(daSoundObj_c) <= kSoundObjectFactorySize);
+
+// The jingle step the light beam shares (cell 1): jingle 41 for 25 frames of
+// `frames`, then 1 once it has faded out.
+u32 LightBeam_JingleStep(u16* frames);
+
+fBase_c* daSoundObj_c_Create();
+void seat_daSoundObj_c();
+// The host's Behavior entry (slot 6): parameters past the cells are refused.
+s32 sound_object_behavior(daSoundObj_c* cue);
+s32 cshim_daSoundObj_c_InitResources(daSoundObj_c* cue);

@@ -1,0 +1,64 @@
+// The water bomb (WaterBomb, actor 208 "WATER_BOMB"): the bouncing water
+// balloon. An invisible dropper drops one on a player's head; a falling bomb
+// bounces three times toward the closest player and bursts into five small
+// fragments; the cannon fires bombs that fly straight. Touching one hurts.
+//
+// Parameter word: bits 0-3 the kind (0 dropper, 1 falling bomb, 2 fragment,
+// 3 cannon shot).
+//
+// Start: the factory (the hosting row's, 972 bytes) and InitResources. Stop:
+// CleanupResources gives back the files it took. State: the actor's own
+// fields. Game thread only.
+#pragma once
+
+#include "src/actors/enemy/enemy_base.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+
+inline constexpr u16 kProfileWaterBomb = 208;
+inline constexpr u32 kWaterBombFactorySize = 972;
+inline constexpr u32 kWaterBombFragments = 5;
+
+enum WaterBombKind : s32 { kWaterDropper = 0, kWaterFalling = 1, kWaterFragment = 2, kWaterShot = 3 };
+enum WaterBombState : s32 { kWaterStateDropper = 0, kWaterStateFalling = 1, kWaterStateBounce = 2 };
+inline constexpr u32 kWaterBombStates = 3;
+
+struct WaterBomb : dEnemyBase_c {
+    dCcAc_c cylinder;
+    dBgCh_Actr checker;
+    Model model;
+    ShadowModel shadow;
+    Matrix4x3 shadowMatrix;
+    Vec3 start;
+    u8 bounces;
+    u8 filesHeld;  // host bookkeeping: bit 0 the bomb's file, 1 the fragment's
+    u8 pad[2];
+    s32 phase;  // 0 squash, 1 stretch, 2 rise
+    fx32 squash;
+    fx32 squashSpeed;
+    s32 stateIndex;  // WaterBombState
+    s32 kind;        // WaterBombKind
+    u16 cooldown;
+
+    static s32 InitResources(WaterBomb* bomb);
+    static s32 CleanupResources(WaterBomb* bomb);
+    static s32 Behavior(WaterBomb* bomb);
+    static s32 Render(WaterBomb* bomb);
+
+    // The states.
+    void StateDropper();
+    void StateFalling();
+    void StateBounce();
+    void BounceStart();
+    // Five fragments, the sound, and the bomb marked for destruction.
+    void Burst();
+
+  private:
+    void UpdateMatrices();
+};
+static_assert(sizeof(WaterBomb) <= kWaterBombFactorySize);
+
+fBase_c* WaterBomb_Create();
