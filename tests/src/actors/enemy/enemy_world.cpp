@@ -29,6 +29,7 @@
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
+#include "src/actors/common/tarrak_shell.h"
 #include "hosting/seats/seat_services.h"
 #include "platform/env.h"
 #include "platform/low_stack.h"
@@ -81,6 +82,10 @@ bool& real_coins() {
     return on;
 }
 bool& real_mushrooms() {
+    static bool on = false;
+    return on;
+}
+bool& real_shells() {
     static bool on = false;
     return on;
 }
@@ -144,6 +149,16 @@ template <u16 Id> fBase_c* mushroom_or_counted() {
     if (!real_mushrooms()) return counted<Id>();
     fBase_c* p = da1up_c_Create();
     if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
+    return p;
+}
+// The shell: counted on a block of the shell's own size (a block's content
+// sets the shell's idle time by its id), or the class itself.
+struct CountedShell : EnemyRecord744 {
+    u8 rest[kTarrakShellFactorySize - sizeof(EnemyRecord744)];
+};
+fBase_c* shell_or_counted() {
+    fBase_c* p = real_shells() ? TarrakShell_Create() : FrameworkFactory<CountedShell, &plain_seat>();
+    if (p) made().push_back({kProfileTarrakShell, static_cast<dActor_c*>(p)});
     return p;
 }
 
@@ -211,7 +226,7 @@ const ActorClassRow* rows() {
         {288, "COIN", &g_info[20], &coin_or_counted<288>, &seat_Coin},
         {276, "ONE_UP_MUSHROOM", &g_info[21], &mushroom_or_counted<276>, &seat_da1up_c},
         {277, "MEGA_MUSHROOM", &g_info[22], &mushroom_or_counted<277>, nullptr},
-        {285, "TARRAK_SHELL", &g_info[23], &counted<285>, nullptr},
+        {285, "TARRAK_SHELL", &g_info[23], &shell_or_counted, &seat_TarrakShell},
         {345, "WING_FEATHER", &g_info[24], &counted<345>, nullptr},
         {306, "POWER_FLOWER", &g_info[25], &counted<306>, nullptr},
         {206, "FIZ_ZOT", &g_info[26], &counted<206>, nullptr},
@@ -299,6 +314,7 @@ void World::SetUp() {
     tables_on() = true;
     real_coins() = false;
     real_mushrooms() = false;
+    real_shells() = false;
     for (int i = 0; i < 4; ++i) player_seat(i) = nullptr;
     game_level_words().versus_mode = 0;
     kill_height() = -0x7FFFFFFF - 1;

@@ -56,6 +56,8 @@ fx32& kill_height();
 bool& real_coins();
 // Whether the mushroom rows (276, 277) create the mushroom class itself.
 bool& real_mushrooms();
+// Whether the shell row (285) creates the shell class itself.
+bool& real_shells();
 // A player record (zeroed, actor 191 with this serial id) put at the end of
 // the actor list, so that a touch's owner id finds it, and made the closest
 // player of every actor.
