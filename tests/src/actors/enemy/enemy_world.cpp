@@ -30,6 +30,8 @@
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/common/tarrak_shell.h"
+#include "src/actors/common/power_flower.h"
+#include "src/actors/common/mugen_bgm.h"
 #include "hosting/seats/seat_services.h"
 #include "platform/env.h"
 #include "platform/low_stack.h"
@@ -43,6 +45,9 @@
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_heap.h"
 #include "tests/support/kcl_builder.h"
+#include "platform/fixed_memory.h"
+#include "src/collision/bgw.h"
+#include "src/collision/kcl.h"
 #include "tests/support/synthetic_model.h"
 #include "tests/src/models/model_fixture.h"
 
@@ -86,6 +91,10 @@ bool& real_mushrooms() {
     return on;
 }
 bool& real_shells() {
+    static bool on = false;
+    return on;
+}
+bool& real_flowers() {
     static bool on = false;
     return on;
 }
@@ -162,6 +171,13 @@ fBase_c* shell_or_counted() {
     return p;
 }
 
+template <u16 Id, fBase_c* (*Create)()> fBase_c* flower_or_counted() {
+    if (!real_flowers()) return counted<Id>();
+    fBase_c* p = Create();
+    if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
+    return p;
+}
+
 // The cap enemy class of the tests: the enemy base, the dCapEnemy_c table of
 // the game's image, its two members.
 struct TestCapEnemy : dCapEnemy_c {
@@ -180,7 +196,7 @@ fBase_c* cap_enemy_create() {
     return e;
 }
 
-SpawnInfo g_info[41];
+SpawnInfo g_info[42];
 
 // The CAP is the class itself (its hosting row's factory and seat), counted.
 fBase_c* real_cap() {
@@ -228,7 +244,7 @@ const ActorClassRow* rows() {
         {277, "MEGA_MUSHROOM", &g_info[22], &mushroom_or_counted<277>, nullptr},
         {285, "TARRAK_SHELL", &g_info[23], &shell_or_counted, &seat_TarrakShell},
         {345, "WING_FEATHER", &g_info[24], &counted<345>, nullptr},
-        {306, "POWER_FLOWER", &g_info[25], &counted<306>, nullptr},
+        {306, "POWER_FLOWER", &g_info[25], &flower_or_counted<306, &PowerFlower_Create>, &seat_PowerFlower},
         {206, "FIZ_ZOT", &g_info[26], &counted<206>, nullptr},
         {330, "NUMBER", &g_info[27], &counted<330>, nullptr},
         {180, "STAR_MARKER", &g_info[28], &counted<180>, nullptr},
@@ -243,9 +259,10 @@ const ActorClassRow* rows() {
         {289, "RED_COIN", &g_info[37], &coin_or_counted<289>, nullptr},
         {290, "BLUE_COIN", &g_info[38], &coin_or_counted<290>, nullptr},
         {kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", &g_info[39], &daObjBC_Switch_c_Create, &seat_daObjBC_Switch_c},
+        {351, "MUGEN_BGM", &g_info[40], &flower_or_counted<351, &MugenBgm_Create>, &seat_MugenBgm},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 41; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;  // the record says its own id
     }
@@ -276,9 +293,64 @@ FixtureCart& cart() {
     return *c;
 }
 
+// The floor: y = 0 over x, z in -1000..1000; the part x >= 600 has the
+// attributes of entry 1 (a lava surface), the rest entry 0 (plain ground).
+const KclFile* floor_file() {
+    static const KclFile* f = [] {
+        std::vector<kcl_fixture::Tri> t;
+        const double a0[3] = {-1000, 0, -1000}, a1[3] = {-1000, 0, 1000}, a2[3] = {kFloorLavaFrom, 0, 1000},
+                     a3[3] = {kFloorLavaFrom, 0, -1000};
+        kcl_fixture::quad(&t, a0, a1, a2, a3, 0);
+        const double b0[3] = {kFloorLavaFrom, 0, -1000}, b1[3] = {kFloorLavaFrom, 0, 1000}, b2[3] = {1000, 0, 1000},
+                     b3[3] = {1000, 0, -1000};
+        kcl_fixture::quad(&t, b0, b1, b2, b3, 1);
+        kcl_fixture::Options o;
+        o.origin[0] = -1024;
+        o.origin[1] = -1024;
+        o.origin[2] = -1024;
+        o.size_log2 = 11;
+        o.top_shift = 9;
+        const std::vector<uint8_t> bytes = kcl_fixture::build(t, o);
+        void* block = low_map(bytes.size());
+        std::memcpy(block, bytes.data(), bytes.size());
+        kcl_relocate(block);
+        return static_cast<const KclFile*>(block);
+    }();
+    return f;
+}
+const ClpsTable* floor_attributes() {
+    static ClpsTable* t = [] {
+        auto* table = static_cast<ClpsTable*>(low_map(8 + 2 * sizeof(CLPS)));
+        std::memcpy(table->magic, "CLPS", 4);
+        table->entrySize = 8;
+        table->entryCount = 2;
+        table->entries[0] = {kClpsDefaultLow, kClpsDefaultHigh};
+        CLPS lava{kClpsDefaultLow | 0x20, kClpsDefaultHigh};
+        std::memcpy(reinterpret_cast<u8*>(table) + 16, &lava, sizeof lava);
+        return table;
+    }();
+    return t;
+}
+
 }  // namespace
 
-void on_low_stack(const std::function<void()>& body) { run_low(body); }
+void on_low_stack(const std::function<void()>& body) {
+    // Already on a low stack: no other one is taken (the arena keeps every
+    // stack it hands out).
+    const int here = 0;
+    if (address_is_low(&here)) {
+        body();
+    } else {
+        run_low(body);
+    }
+}
+void register_floor() {
+    collision_world_reset_for_tests();
+    auto* level = static_cast<dBgW_Kc*>(low_map(sizeof(dBgW_Kc)));
+    ::new (level) dBgW_Kc();
+    dBgW_Kc::SetFile(level, floor_file(), floor_attributes());
+    ASSERT_EQ(dBgW::Register(level, nullptr), 1u);
+}
 u16 cart_file_id(const char* path) { return u16(cart().id_of(path)); }
 
 SharedFilePtr* cap_files() {
@@ -315,6 +387,7 @@ void World::SetUp() {
     real_coins() = false;
     real_mushrooms() = false;
     real_shells() = false;
+    real_flowers() = false;
     for (int i = 0; i < 4; ++i) player_seat(i) = nullptr;
     game_level_words().versus_mode = 0;
     kill_height() = -0x7FFFFFFF - 1;

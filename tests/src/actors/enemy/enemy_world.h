@@ -58,6 +58,9 @@ bool& real_coins();
 bool& real_mushrooms();
 // Whether the shell row (285) creates the shell class itself.
 bool& real_shells();
+// Whether the power flower (306) and the endless-stairs zone (351) rows create
+// the classes themselves.
+bool& real_flowers();
 // A player record (zeroed, actor 191 with this serial id) put at the end of
 // the actor list, so that a touch's owner id finds it, and made the closest
 // player of every actor.
@@ -68,7 +71,13 @@ bool& tables_on();
 // The file id of a path of the world's cartridge (obj/broken.bmd: a damaged
 // model).
 u16 cart_file_id(const char* path);
-// Runs the body on a low stack (file loads keep the addresses of locals).
+// The synthetic floor: y = 0 over x and z in -1000..1000, plain ground up to
+// x = kFloorLavaFrom and a lava surface (attributes with the kill bit 0x20)
+// beyond; registered alone in the collision world.
+inline constexpr double kFloorLavaFrom = 600;
+void register_floor();
+// Runs the body on a low stack (file loads keep the addresses of locals); at
+// once when it runs on one already.
 void on_low_stack(const std::function<void()>& body);
 
 struct World : ::testing::Test {

@@ -8,18 +8,15 @@
 #include <vector>
 
 #include "hal/cartridge/load_file.h"
-#include "platform/fixed_memory.h"
 #include "src/actors/common/block_services.h"
 #include "src/actors/common/shell_services.h"
 #include "src/actors/common/tarrak_shell.h"
 #include "src/collision/bgw.h"
-#include "src/collision/kcl.h"
 #include "src/framework/process_list.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
-#include "tests/support/kcl_builder.h"
 
 namespace {
 
@@ -33,55 +30,10 @@ bool g_talk_answer = true;
 alignas(16) u8 g_player_block[sizeof(Player)];
 Player* the_player() { return reinterpret_cast<Player*>(g_player_block); }
 
-// The floor: y = 0 over x, z in -1000..1000; the part x >= 600 has the
-// attributes of entry 1 (a lava surface), the rest entry 0 (plain ground).
-constexpr double kLavaFrom = 600;
-const KclFile* floor_file() {
-    static const KclFile* f = [] {
-        std::vector<kcl_fixture::Tri> t;
-        const double a0[3] = {-1000, 0, -1000}, a1[3] = {-1000, 0, 1000}, a2[3] = {kLavaFrom, 0, 1000},
-                     a3[3] = {kLavaFrom, 0, -1000};
-        kcl_fixture::quad(&t, a0, a1, a2, a3, 0);
-        const double b0[3] = {kLavaFrom, 0, -1000}, b1[3] = {kLavaFrom, 0, 1000}, b2[3] = {1000, 0, 1000},
-                     b3[3] = {1000, 0, -1000};
-        kcl_fixture::quad(&t, b0, b1, b2, b3, 1);
-        kcl_fixture::Options o;
-        o.origin[0] = -1024;
-        o.origin[1] = -1024;
-        o.origin[2] = -1024;
-        o.size_log2 = 11;
-        o.top_shift = 9;
-        const std::vector<uint8_t> bytes = kcl_fixture::build(t, o);
-        void* block = low_map(bytes.size());
-        std::memcpy(block, bytes.data(), bytes.size());
-        kcl_relocate(block);
-        return static_cast<const KclFile*>(block);
-    }();
-    return f;
-}
-const ClpsTable* floor_attributes() {
-    static ClpsTable* t = [] {
-        auto* table = static_cast<ClpsTable*>(low_map(8 + 2 * sizeof(CLPS)));
-        std::memcpy(table->magic, "CLPS", 4);
-        table->entrySize = 8;
-        table->entryCount = 2;
-        table->entries[0] = {kClpsDefaultLow, kClpsDefaultHigh};
-        CLPS lava{kClpsDefaultLow | 0x20, kClpsDefaultHigh};
-        std::memcpy(reinterpret_cast<u8*>(table) + 16, &lava, sizeof lava);
-        return table;
-    }();
-    return t;
-}
-
 struct Shells : enemy_world::World {
-    dBgW_Kc* level = nullptr;
     void SetUp() override {
         World::SetUp();
-        collision_world_reset_for_tests();
-        level = static_cast<dBgW_Kc*>(low_map(sizeof(dBgW_Kc)));
-        ::new (level) dBgW_Kc();
-        dBgW_Kc::SetFile(level, floor_file(), floor_attributes());
-        ASSERT_EQ(dBgW::Register(level, nullptr), 1u);
+        enemy_world::register_floor();
         actor_run_all() = 1;
         enemy_world::real_shells() = true;
         const u16 model = enemy_world::cart_file_id("obj/other.bmd");
@@ -410,11 +362,13 @@ TEST_F(Shells, AShellFromABlockBlinksForItsLast44FramesThenGoes) {
     shell_timer_set(s, 60);
     EXPECT_EQ(s->idleTimer, 60);
     std::vector<int> hidden;
-    for (int frame = 0; frame < 70 && alive(serial); ++frame) {
-        frames(1);
-        if (!alive(serial)) break;
-        if (!TarrakShell::IsDrawn(s)) hidden.push_back(s->idleTimer);
-    }
+    enemy_world::on_low_stack([&] {
+        for (int frame = 0; frame < 70 && alive(serial); ++frame) {
+            frames(1);
+            if (!alive(serial)) break;
+            if (!TarrakShell::IsDrawn(s)) hidden.push_back(s->idleTimer);
+        }
+    });
     EXPECT_FALSE(alive(serial)) << "gone once the idle time ran out";
     std::vector<int> odd;
     for (int t = 43; t >= 1; t -= 2) odd.push_back(t);
