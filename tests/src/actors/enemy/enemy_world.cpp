@@ -32,6 +32,7 @@
 #include "src/actors/common/tarrak_shell.h"
 #include "src/actors/common/power_flower.h"
 #include "src/actors/common/mugen_bgm.h"
+#include "src/actors/common/wing_feather.h"
 #include "hosting/seats/seat_services.h"
 #include "platform/env.h"
 #include "platform/low_stack.h"
@@ -95,6 +96,10 @@ bool& real_shells() {
     return on;
 }
 bool& real_flowers() {
+    static bool on = false;
+    return on;
+}
+bool& real_feathers() {
     static bool on = false;
     return on;
 }
@@ -171,8 +176,8 @@ fBase_c* shell_or_counted() {
     return p;
 }
 
-template <u16 Id, fBase_c* (*Create)()> fBase_c* flower_or_counted() {
-    if (!real_flowers()) return counted<Id>();
+template <u16 Id, fBase_c* (*Create)(), bool& (*Real)() = &real_flowers> fBase_c* flower_or_counted() {
+    if (!Real()) return counted<Id>();
     fBase_c* p = Create();
     if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
     return p;
@@ -243,7 +248,7 @@ const ActorClassRow* rows() {
         {276, "ONE_UP_MUSHROOM", &g_info[21], &mushroom_or_counted<276>, &seat_da1up_c},
         {277, "MEGA_MUSHROOM", &g_info[22], &mushroom_or_counted<277>, nullptr},
         {285, "TARRAK_SHELL", &g_info[23], &shell_or_counted, &seat_TarrakShell},
-        {345, "WING_FEATHER", &g_info[24], &counted<345>, nullptr},
+        {345, "WING_FEATHER", &g_info[24], &flower_or_counted<345, &WingFeather_Create, &real_feathers>, &seat_WingFeather},
         {306, "POWER_FLOWER", &g_info[25], &flower_or_counted<306, &PowerFlower_Create>, &seat_PowerFlower},
         {206, "FIZ_ZOT", &g_info[26], &counted<206>, nullptr},
         {330, "NUMBER", &g_info[27], &counted<330>, nullptr},
@@ -388,6 +393,7 @@ void World::SetUp() {
     real_mushrooms() = false;
     real_shells() = false;
     real_flowers() = false;
+    real_feathers() = false;
     for (int i = 0; i < 4; ++i) player_seat(i) = nullptr;
     game_level_words().versus_mode = 0;
     kill_height() = -0x7FFFFFFF - 1;
@@ -406,6 +412,8 @@ void World::SetUp() {
 }
 
 void World::TearDown() {
+    // No shadow of this test's actors stays listed for the next one.
+    List_UnlinkAll();
     // Every cap file back, so that nothing remembers the heap's blocks.
     for (int i = 0; i < 7; ++i)
         while (cap_files()[i].ref_count > 0 && cap_files()[i].data) SharedFilePtr::Release(&cap_files()[i]);

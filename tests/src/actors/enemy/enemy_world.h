@@ -61,6 +61,8 @@ bool& real_shells();
 // Whether the power flower (306) and the endless-stairs zone (351) rows create
 // the classes themselves.
 bool& real_flowers();
+// Whether the wing feather row (345) creates the feather class itself.
+bool& real_feathers();
 // A player record (zeroed, actor 191 with this serial id) put at the end of
 // the actor list, so that a touch's owner id finds it, and made the closest
 // player of every actor.

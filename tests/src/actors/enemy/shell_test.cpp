@@ -89,7 +89,10 @@ struct Shells : enemy_world::World {
         enemy_world::on_low_stack([n] {
             for (int i = 0; i < n; ++i) {
                 ProcessManager::StepFrame();
+                // The frame's draw pass takes the shadows and the hit pass
+                // the cylinders (this world has neither).
                 collider_list_head() = nullptr;
+                List_UnlinkAll();
             }
         });
     }
