@@ -223,6 +223,8 @@ void TarrakShell::UpdateRideEffects() {
     if (CurrentRow() == kShellRide && p && !p->mAirborne) {
         dBgCh_Gnd ground;
         const Vec3 from{position.x, position.y + kProbeAbove, position.z};
+        // The probe meets water and lava surfaces too.
+        ground.SetFlag2();
         dBgCh_Gnd::SetPos(&ground, &from, this);
         if (dBgCh_Gnd::Check(&ground)) {
             const CLPS& clps = ground.info.clps;

@@ -298,17 +298,18 @@ FixtureCart& cart() {
     return *c;
 }
 
-// The floor: y = 0 over x, z in -1000..1000; the part x >= 600 has the
-// attributes of entry 1 (a lava surface), the rest entry 0 (plain ground).
+// The floor: y = 0 over x, z in -1000..1000; up to x = kFloorSandTo the
+// attributes of entry 2 (sand), from x = kFloorLavaFrom those of entry 1 (a
+// lava surface), between them entry 0 (plain ground).
 const KclFile* floor_file() {
     static const KclFile* f = [] {
         std::vector<kcl_fixture::Tri> t;
-        const double a0[3] = {-1000, 0, -1000}, a1[3] = {-1000, 0, 1000}, a2[3] = {kFloorLavaFrom, 0, 1000},
-                     a3[3] = {kFloorLavaFrom, 0, -1000};
-        kcl_fixture::quad(&t, a0, a1, a2, a3, 0);
-        const double b0[3] = {kFloorLavaFrom, 0, -1000}, b1[3] = {kFloorLavaFrom, 0, 1000}, b2[3] = {1000, 0, 1000},
-                     b3[3] = {1000, 0, -1000};
-        kcl_fixture::quad(&t, b0, b1, b2, b3, 1);
+        const double strips[3][3] = {{-1000, kFloorSandTo, 2}, {kFloorSandTo, kFloorLavaFrom, 0}, {kFloorLavaFrom, 1000, 1}};
+        for (const auto& strip : strips) {
+            const double p0[3] = {strip[0], 0, -1000}, p1[3] = {strip[0], 0, 1000}, p2[3] = {strip[1], 0, 1000},
+                         p3[3] = {strip[1], 0, -1000};
+            kcl_fixture::quad(&t, p0, p1, p2, p3, uint16_t(strip[2]));
+        }
         kcl_fixture::Options o;
         o.origin[0] = -1024;
         o.origin[1] = -1024;
@@ -325,13 +326,14 @@ const KclFile* floor_file() {
 }
 const ClpsTable* floor_attributes() {
     static ClpsTable* t = [] {
-        auto* table = static_cast<ClpsTable*>(low_map(8 + 2 * sizeof(CLPS)));
+        const CLPS entries[3] = {{kClpsDefaultLow, kClpsDefaultHigh},
+                                 {kClpsDefaultLow | 0x20, kClpsDefaultHigh},
+                                 {kClpsDefaultLow | 1u << 19, kClpsDefaultHigh}};
+        auto* table = static_cast<ClpsTable*>(low_map(8 + sizeof entries));
         std::memcpy(table->magic, "CLPS", 4);
         table->entrySize = 8;
-        table->entryCount = 2;
-        table->entries[0] = {kClpsDefaultLow, kClpsDefaultHigh};
-        CLPS lava{kClpsDefaultLow | 0x20, kClpsDefaultHigh};
-        std::memcpy(reinterpret_cast<u8*>(table) + 16, &lava, sizeof lava);
+        table->entryCount = 3;
+        std::memcpy(reinterpret_cast<u8*>(table) + 8, entries, sizeof entries);
         return table;
     }();
     return t;

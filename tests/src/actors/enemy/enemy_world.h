@@ -73,10 +73,11 @@ bool& tables_on();
 // The file id of a path of the world's cartridge (obj/broken.bmd: a damaged
 // model).
 u16 cart_file_id(const char* path);
-// The synthetic floor: y = 0 over x and z in -1000..1000, plain ground up to
-// x = kFloorLavaFrom and a lava surface (attributes with the kill bit 0x20)
-// beyond; registered alone in the collision world.
-inline constexpr double kFloorLavaFrom = 600;
+// The synthetic floor: y = 0 over x and z in -1000..1000: sand (attribute
+// field 1) up to x = kFloorSandTo, plain ground up to x = kFloorLavaFrom and
+// a lava surface (attributes with the kill bit 0x20) beyond; registered alone
+// in the collision world.
+inline constexpr double kFloorSandTo = -600, kFloorLavaFrom = 600;
 void register_floor();
 // Runs the body on a low stack (file loads keep the addresses of locals); at
 // once when it runs on one already.

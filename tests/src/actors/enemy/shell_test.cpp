@@ -216,6 +216,40 @@ TEST_F(Shells, APlayerRidesTheShellUntilItLeavesTheRide) {
     EXPECT_FALSE(alive(serial));
 }
 
+TEST_F(Shells, TheRideSoundFollowsTheFloorAndRestartsOnlyWhenItChanges) {
+    TarrakShell* s = settled(0, {0, 0, 0});
+    ASSERT_NE(s, nullptr);
+    Player* p = the_player();
+    p->position = s->position;
+    touch(s, kBodyTouch);
+    frames(1);
+    ASSERT_EQ(s->CurrentRow(), u32(kShellRide));
+    struct Case {
+        double x;
+        u32 sound;
+    };
+    // Lava (kind 0 of the kill surface): 242 + 0; sand: 258; plain ground:
+    // none, and a player in the air has none either.
+    const Case cases[] = {{800, 242}, {820, 242}, {-800, 258}, {-820, 258}, {0, 0}, {800, 242}};
+    u32 handle = 0;
+    for (const Case& c : cases) {
+        p->position = {fx32(c.x * kWhole), 0, 0};
+        frames(1);
+        EXPECT_EQ(s->rideSoundId, c.sound) << c.x;
+        EXPECT_EQ(s->rideSound != 0, c.sound != 0) << c.x;
+        if (c.x == 820 || c.x == -820) {
+            EXPECT_EQ(s->rideSound, handle) << "the same sound goes on at " << c.x;
+        } else if (c.sound) {
+            EXPECT_NE(s->rideSound, handle) << "a new sound starts at " << c.x;
+        }
+        handle = s->rideSound;
+    }
+    p->mAirborne = 1;
+    frames(1);
+    EXPECT_EQ(s->rideSoundId, 0u);
+    EXPECT_EQ(s->rideSound, 0u);
+}
+
 TEST_F(Shells, AShellWhoseRiderLetGoIsRemoved) {
     TarrakShell* s = settled(0, {0, 0, 0});
     ASSERT_NE(s, nullptr);
