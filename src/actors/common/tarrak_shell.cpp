@@ -113,14 +113,9 @@ s32 TarrakShell::Behavior(TarrakShell* s) {
             s->MarkForDestruction();
             return 1;
         }
-        if (wall) {
-            if (now == kShellIdle) {
-                s->gravity = 0;
-                s->velocity.y = 0;
-            } else if (now == kShellSlide) {
-                // A plain wall turns a sliding shell back like any enemy.
-                s->motionAngle[1] = dActor_c::ReflectAngle(s->wallNormal.x, s->wallNormal.z, s->motionAngle[1]);
-            }
+        if (wall && now == kShellIdle) {
+            s->gravity = 0;
+            s->velocity.y = 0;
         }
         if (now != kShellRide && now != kShellCarried && s->checker.IsOnGround() &&
             kill_floor(s->checker.sphere.floor.clps)) {

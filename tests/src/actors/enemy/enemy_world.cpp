@@ -300,7 +300,8 @@ FixtureCart& cart() {
 
 // The floor: y = 0 over x, z in -1000..1000; up to x = kFloorSandTo the
 // attributes of entry 2 (sand), from x = kFloorLavaFrom those of entry 1 (a
-// lava surface), between them entry 0 (plain ground).
+// lava surface), between them entry 0 (plain ground); a wall 200 high at
+// x = kFloorWallX.
 const KclFile* floor_file() {
     static const KclFile* f = [] {
         std::vector<kcl_fixture::Tri> t;
@@ -310,6 +311,10 @@ const KclFile* floor_file() {
                          p3[3] = {strip[1], 0, -1000};
             kcl_fixture::quad(&t, p0, p1, p2, p3, uint16_t(strip[2]));
         }
+        // The wall, facing +x.
+        const double w0[3] = {kFloorWallX, 0, -1000}, w1[3] = {kFloorWallX, 200, -1000}, w2[3] = {kFloorWallX, 200, 1000},
+                     w3[3] = {kFloorWallX, 0, 1000};
+        kcl_fixture::quad(&t, w0, w1, w2, w3, 0);
         kcl_fixture::Options o;
         o.origin[0] = -1024;
         o.origin[1] = -1024;

@@ -75,9 +75,10 @@ bool& tables_on();
 u16 cart_file_id(const char* path);
 // The synthetic floor: y = 0 over x and z in -1000..1000: sand (attribute
 // field 1) up to x = kFloorSandTo, plain ground up to x = kFloorLavaFrom and
-// a lava surface (attributes with the kill bit 0x20) beyond; registered alone
-// in the collision world.
-inline constexpr double kFloorSandTo = -600, kFloorLavaFrom = 600;
+// a lava surface (attributes with the kill bit 0x20) beyond, and a wall 200
+// high across the sand at x = kFloorWallX, facing +x; registered alone in the
+// collision world.
+inline constexpr double kFloorSandTo = -600, kFloorLavaFrom = 600, kFloorWallX = -900;
 void register_floor();
 // Runs the body on a low stack (file loads keep the addresses of locals); at
 // once when it runs on one already.

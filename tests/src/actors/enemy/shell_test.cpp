@@ -328,6 +328,29 @@ TEST_F(Shells, AnAttackKicksTheShellWhichSlidesAndHurtsPlayers) {
     EXPECT_EQ(p->motionAngle[1], 0x4000) << "away from the shell, along +x";
 }
 
+TEST_F(Shells, ASlidingShellIsRemovedAtAWall) {
+    TarrakShell* s = settled(1, {-700 * kWhole, 0, 0});
+    ASSERT_NE(s, nullptr);
+    const u32 serial = s->serialId;
+    the_player()->position = s->position;
+    the_player()->rotation[1] = 0xC000;  // facing -x, toward the wall
+    touch(s, 0x200);
+    frames(1);
+    ASSERT_EQ(s->CurrentRow(), u32(kShellSlide));
+    frames(3);
+    EXPECT_TRUE(alive(serial)) << "not there yet";
+    frames(5);
+    EXPECT_FALSE(alive(serial));
+}
+
+TEST_F(Shells, AnIdleShellPushedIntoTheWallStopsFalling) {
+    TarrakShell* s = settled(0, {-860 * kWhole, 0, 0});
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->checker.HasContactFlag8()) << "40 from the wall with a radius of 40";
+    EXPECT_EQ(s->gravity, 0);
+    EXPECT_EQ(s->velocity.y, 0);
+}
+
 TEST_F(Shells, ASlidingShellIsRemovedOnTheLavaStrip) {
     TarrakShell* s = settled(1, {400 * kWhole, 0, 0});
     ASSERT_NE(s, nullptr);
