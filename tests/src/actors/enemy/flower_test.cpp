@@ -116,12 +116,41 @@ using EndlessStairs = World;
 
 }  // namespace
 
+// The flower's three rows in the module's data as its initialiser left them
+// (the cartridge's routine addresses), which the seat proves cell by cell.
+namespace {
+ActorStateEx g_image_rows[3];
+u32 g_rom_words[6];
+}  // namespace
+const PowerFlowerStateRows* power_flower_state_rows() {
+    static const PowerFlowerStateRows rows = [] {
+        for (u32 i = 0; i < 6; ++i) {
+            g_rom_words[i] = 0x020F2000 + 0x20 * i;
+            StateMemberFn& cell = i % 2 ? g_image_rows[i / 2].main : g_image_rows[i / 2].init;
+            cell = {g_rom_words[i], 0};
+        }
+        return PowerFlowerStateRows{g_image_rows, g_rom_words};
+    }();
+    return &rows;
+}
 SharedFilePtr* power_flower_model_file(u32 which) { return which < 2 ? &g_files[which] : nullptr; }
 void Player_GivePowerOfCharacter(Player*, u32 character) { g_powers.push_back(character); }
 
 namespace {
 
 // ---- The power flower ----
+
+TEST_F(PowerFlowers, TheImageRowsAreProvenAndRunTheHostRoutines) {
+    for (const ActorStateEx& row : g_image_rows) {
+        EXPECT_TRUE(state_word_is_host_entry(row.init.function));
+        EXPECT_TRUE(state_word_is_host_entry(row.main.function));
+        EXPECT_NE(row.init.function, row.main.function);
+    }
+    // The flower runs from those rows: it pops out.
+    PowerFlower* f = flower(0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_GT(f->velocity.y, 0);
+}
 
 TEST_F(PowerFlowers, AFlowerPopsOutLandsSquashesAndStands) {
     PowerFlower* f = flower(0, {0, 0, 0});

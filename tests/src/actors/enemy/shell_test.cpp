@@ -4,6 +4,7 @@
 // blinking idle time a block gives it, and the removals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -106,6 +107,23 @@ constexpr u32 kBodyTouch = 0x400000;
 
 }  // namespace
 
+// The module's eight source pairs, holding (as the cartridge's data does)
+// the cartridge's routine addresses, which the seat proves before it writes
+// the host routines.
+namespace {
+StateMemberFn g_source_pairs[8];
+u32 g_source_words[8];
+}  // namespace
+const TarrakShellStateSources* tarrak_shell_state_sources() {
+    static const TarrakShellStateSources sources = [] {
+        for (u32 i = 0; i < 8; ++i) {
+            g_source_words[i] = 0x020F1000 + 0x40 * i;
+            g_source_pairs[i] = {g_source_words[i], 0};
+        }
+        return TarrakShellStateSources{g_source_pairs, g_source_words};
+    }();
+    return &sources;
+}
 SharedFilePtr* tarrak_shell_model_file(u8 file_sel) { return g_no_file ? nullptr : &g_files[file_sel & 1]; }
 s32 cshim_Player_TryBeginTalk(Player*, dActor_c* actor) {
     ++g_talks;
@@ -113,6 +131,25 @@ s32 cshim_Player_TryBeginTalk(Player*, dActor_c* actor) {
 }
 
 namespace {
+
+TEST_F(Shells, TheRowsComeFromTheirSourcePairsAndHoldHostRoutines) {
+    // Row r's enter and tick halves and the source pair each is copied from.
+    const u32 source[4][2] = {{5, 1}, {3, 0}, {2, 4}, {6, 7}};
+    std::vector<u32> words;
+    for (u32 row = 0; row < 4; ++row) {
+        const StateMemberFn* halves[2] = {&TarrakShell::State[row].init, &TarrakShell::State[row].main};
+        for (u32 half = 0; half < 2; ++half) {
+            const StateMemberFn& cell = *halves[half];
+            EXPECT_TRUE(state_word_is_host_entry(cell.function)) << row << "/" << half;
+            EXPECT_EQ(cell.adjustment, 0);
+            // The seat wrote the same host routine into the pair it came from.
+            EXPECT_EQ(g_source_pairs[source[row][half]].function, cell.function) << row << "/" << half;
+            words.push_back(cell.function);
+        }
+    }
+    std::sort(words.begin(), words.end());
+    EXPECT_EQ(std::unique(words.begin(), words.end()), words.end()) << "eight routines";
+}
 
 TEST_F(Shells, TheParameterChoosesTheShellAndItsStartValues) {
     struct Case {
