@@ -2,7 +2,7 @@
 // use of services not built yet: no file table and no files (nothing is
 // loaded; a block without its files is not built), no attribute table, the
 // question block's module pairs as host tables holding the cartridge's
-// routines, no tick sound, and the records of the shell, the walking bomb,
+// routines, no tick sound, and the records of the walking bomb,
 // the power star, the star marker and the pushable block, which do nothing.
 
 #include "seams/weak.h"
@@ -33,7 +33,6 @@ WEAK SharedFilePtr* number_display_file() { return nullptr; }
 WEAK SharedFilePtr* healing_heart_model_file() { return nullptr; }
 WEAK SharedFilePtr* healing_heart_anim_file() { return nullptr; }
 WEAK void flame_keep_emitter(bool, const Vec3*) {}
-WEAK void shell_timer_set(dActor_c*, u16) {}
 WEAK void pushable_block_link_secret(dActor_c*, dActor_c*) {}
 WEAK const BgActorFiles* switch_file_table() { return nullptr; }
 WEAK SharedFilePtr* star_switch_file() { return nullptr; }

@@ -64,10 +64,9 @@ WEAK u32& sound_setter_word() {
 
 // No smoke puff is spawned.
 
-// The cap icon's minimap test (never on it), the level-5 fog object
-// (none) and the bottom screen's mode (unchanged).
+// The cap icon's minimap test (never on it) and the bottom screen's mode
+// (unchanged).
 WEAK bool cap_icon_on_minimap(const CapIcon*) { return false; }
-WEAK const FogRecord* level_special_fog_record(s8) { return nullptr; }
 WEAK void UpdateBottomScreenMode() {}
 
 // What a player tells the things it drops: the ONE_UP_LOGO and the

@@ -78,13 +78,10 @@ WEAK void Player::DropHeld(Player* player) { player->mHeldObj = nullptr; }
 WEAK s32 Player::TryPickUp(Player*) { return 0; }
 WEAK bool Player::IsTongueForm(const Player*) { return false; }
 
-// The climbing node's record and the shell's rider: no node, no rider.
+// The climbing node's record: no node.
 WEAK void climb_node_point(ClimbNode*, Vec3* out) { *out = {0, 0, 0}; }
 WEAK fx32 climb_node_length(const ClimbNode*) { return 0; }
 WEAK u32 climb_node_flags(const ClimbNode*) { return 0; }
-namespace TarrakShell {
-WEAK void ReleaseRider(dActor_c*) {}
-}  // namespace TarrakShell
 
 // The ground, climbing and tongue code's game data and the player record's
 // bytes: none in this build (no pose script, voice, punch window, rising body

@@ -10,7 +10,6 @@ WEAK s32 Crawlix_Render(Crawlix*) { return 1; }
 WEAK s32 daGabuga_c_Render(daGabuga_c*) { return 1; }
 WEAK s32 BabyPenguin_Render(BabyPenguin*) { return 1; }
 WEAK s32 FizZotBuddy_Render(FizZotBuddy*) { return 1; }
-WEAK s32 PowerFlower_Render(PowerFlower*) { return 1; }
 WEAK s32 TarrakTheQuick_Render(TarrakTheQuick*) { return 1; }
 WEAK s32 daObjHatenaSwitch_c_Render(daObjHatenaSwitch_c*) { return 1; }
 WEAK s32 daPropeller_Nomim_c_Render(daPropeller_Nomim_c*) { return 1; }

@@ -38,6 +38,7 @@ WEAK const Vec3* PowerStar::GetNumberPoint(PowerStar* s) {
     return &s->numberPoint;
 }
 // No digit style is loaded: a NUMBER is not created.
+WEAK s32 star_model_height_word(const PowerStar*) { return 0; }
 WEAK SharedFilePtr* number_style_file(bool) { return nullptr; }
 WEAK void number_bind_digits(bool, Model*, TextureSequence*, u32) {}
 WEAK void number_step_digits(TextureSequence*) {}

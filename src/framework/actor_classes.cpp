@@ -40,6 +40,10 @@
 #include "src/actors/common/star_marker.h"
 #include "src/actors/common/walking_bomb.h"
 #include "src/actors/common/water_bomb.h"
+#include "src/actors/common/tarrak_shell.h"
+#include "src/actors/common/power_flower.h"
+#include "src/actors/common/mugen_bgm.h"
+#include "src/actors/common/wing_feather.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/actors/enemy/unchained_gnarl.h"
@@ -93,6 +97,11 @@ ActorClassRow g_rows[] = {
     // The mushrooms: one class for the one-up and the mega mushroom.
     {kProfileOneUp, "ONE_UP_MUSHROOM", nullptr, &da1up_c_Create, &seat_da1up_c},
     {kProfileMegaMushroom, "MEGA_MUSHROOM", nullptr, &da1up_c_Create, nullptr},
+    {kProfileTarrakShell, "TARRAK_SHELL", nullptr, &TarrakShell_Create, &seat_TarrakShell},
+    {kProfilePowerFlower, "POWER_FLOWER", nullptr, &PowerFlower_Create, &seat_PowerFlower},
+    {kProfileMugenBgm, "MUGEN_BGM", nullptr, &MugenBgm_Create, &seat_MugenBgm},
+    {330, "NUMBER", nullptr, &Number_Create, &seat_Number},
+    {kProfileWingFeather, "WING_FEATHER", nullptr, &WingFeather_Create, &seat_WingFeather},
     {kProfileHealingHeart, "HEALING_HEART", nullptr, &HealingHeart_Create, &seat_HealingHeart},
     {kProfileInvisibleSecret, "INVISIBLE_SECRET", nullptr, &daSCoin_c_Create, &seat_daSCoin_c},
     {kProfileRedFlame, "RED_FLAME", nullptr, &daObjFire_c_Create, &seat_daObjFire_c},

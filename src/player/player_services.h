@@ -254,9 +254,7 @@ const u8* player_tongue_pull_frames(u32* count);
 u8* game_restart_latch();
 // A shell lets its rider go; the actor whose mesh the checker's head hit is
 // told so (1), else 0.
-namespace TarrakShell {
-void ReleaseRider(dActor_c* shell);
-}  // namespace TarrakShell
+void cshim_TarrakShell_ReleaseRider(dActor_c* shell);
 s32 BgCh_Actr_GetHitActor(dBgCh_Actr* checker, Player* player);
 
 // ---- What the surface probe reads beside the Player ----

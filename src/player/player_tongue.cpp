@@ -376,7 +376,7 @@ s32 TongueInit(Player* p) {
         p->mStep = kThrowingEgg;
         Player::LinkCarried(p, egg);
         egg->actorFlags |= kCarriedFlag;
-        TarrakShell::ReleaseRider(egg);
+        cshim_TarrakShell_ReleaseRider(egg);
         for (int i = 0; i + 1 < 5; ++i) p->mEggs[i] = p->mEggs[i + 1];
         p->mEggs[4] = nullptr;
     } else if (p->mSpitCount > 0) {

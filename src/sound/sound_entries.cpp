@@ -256,6 +256,11 @@ u32 FadeMusicTo(s32 id, s32 music_volume, s32 event_volume, fx32 rate, u32 force
     return m.musicVolume == (music_volume << 12) && m.eventVolume == (event_volume << 12) ? 1 : 0;
 }
 
+bool IsMusicIdle() {
+    const MusicState& m = sound_entry_state().music_;
+    return m.duckTimer == 0 && m.musicVolume == (127 << 12) && m.eventVolume == 0;
+}
+
 u32 SetMusicFadeTarget(s32 volume, fx32 rate) {
     MusicState& m = sound_entry_state().music_;
     m.musicVolumeTarget = static_cast<s8>(volume);

@@ -101,6 +101,8 @@ void SetHandleFader(SndHandle* handle, s32 volume, s32 frames);
 void SetMusicHandleVolume(SndHandle* handle, s32 volume, s32 frames);
 void StopMusic(s32 frames);
 u32 FadeMusicTo(s32 id, s32 music_volume, s32 event_volume, fx32 rate, u32 force);
+// No duck running, the music at full volume (127) and no event music.
+bool IsMusicIdle();
 u32 SetMusicFadeTarget(s32 volume, fx32 rate);
 void SetDuckTimer(u16 frames);
 u32 UpdateMusicDuck();

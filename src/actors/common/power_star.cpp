@@ -445,7 +445,7 @@ s32 PowerStar::RunRow(PowerStar* s) {
     static constexpr Row rows[kStarRows] = {
         &StateAppear,      &StateRise,   &StateFlyToMarker,    &StateSettle,       &StateIdle,
         &StatePickedUp,    &StateRaise,  &StatePresent,        &StateLoose,        &StateWaitMarker,
-        &StateCollectPending, &StateAfterCollect, nullptr,      &StateSilverPull};
+        &StateCollectPending, &StateAfterCollect, &StateVanishAnim, &StateSilverPull};
     if (s->state >= kStarRows) return 1;
     const Row row = rows[s->state];
     return row ? row(s) : 1;

@@ -118,6 +118,10 @@ struct PowerStar : dEnemyBase_c {
     // The glow and sparkles at the number point until the collect animation
     // ends.
     static void UpdateSparkles(PowerStar* star);
+    // The vanish animation's effects at the number point: the glow (47) while
+    // the animation runs from frame 2 on and the model data has its height
+    // word, else one burst (48) as it passes frame 117.
+    static void UpdateVanishEffects(PowerStar* star);
     // The star camera's step of this frame (by cameraStep, while the world
     // is frozen): the shot taken, held and given back.
     static void StepCamera(PowerStar* star);
@@ -184,6 +188,9 @@ struct PowerStar : dEnemyBase_c {
     static s32 StateCollectPending(PowerStar* star);
     static s32 StateAfterCollect(PowerStar* star);
     static s32 StateSilverPull(PowerStar* star);
+    // Row 12: the vanish animation runs with its effects; the star goes at its
+    // last frame.
+    static s32 StateVanishAnim(PowerStar* star);
 };
 static_assert(sizeof(PowerStar) <= kPowerStarFactorySize);
 

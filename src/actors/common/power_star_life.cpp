@@ -39,6 +39,9 @@ constexpr u16 kSpinStep = 0xC00;
 constexpr fx32 kCarriedLift = 0x32000;
 constexpr fx32 kShadowMin = 0xA000, kShadowDepthExtra = 0x28000;
 constexpr u32 kSilverGlowEffect = 270;
+constexpr u32 kVanishGlowEffect = 47, kVanishBurstEffect = 48;
+constexpr fx32 kVanishGlowFrom = 2 * kOne;  // frame 2.0
+constexpr s32 kVanishBurstFrame = 117;
 
 const Vec3* cylinder_offset() {
     static const Vec3 none{0, 0, 0};
@@ -96,6 +99,23 @@ void PowerStar::UpdateSparkles(PowerStar* s) {
     if (s->state != kStarSilverPull) at.y += kSparkleAbove;
     s->glowFx = dPa_c::SpawnOrMove(s->glowFx, kSparkleGlowEffect, at.x, at.y, at.z, nullptr, nullptr);
     s->sparkleFx = dPa_c::SpawnOrMove(s->sparkleFx, kSparkleEffect, at.x, at.y, at.z, nullptr, nullptr);
+}
+
+void PowerStar::UpdateVanishEffects(PowerStar* s) {
+    const Animation* anim = &s->modelNormal.anim;
+    const Vec3* at = GetNumberPoint(s);
+    if (!Animation::IsAtEnd(anim) && anim->frame >= kVanishGlowFrom && star_model_height_word(s) != 0) {
+        s->glowFx = dPa_c::SpawnOrMove(s->glowFx, kVanishGlowEffect, at->x, at->y, at->z, nullptr, nullptr);
+    } else if (Animation::WillPassFrame(anim, kVanishBurstFrame)) {
+        dPa_c::Spawn(kVanishBurstEffect, at->x, at->y, at->z);
+    }
+}
+
+s32 PowerStar::StateVanishAnim(PowerStar* s) {
+    Animation::Advance(&s->modelNormal.anim);
+    UpdateVanishEffects(s);
+    if (Animation::IsAtEnd(&s->modelNormal.anim)) s->MarkForDestruction();
+    return 1;
 }
 
 s32 PowerStar::InitResources(PowerStar* s) {

@@ -88,6 +88,11 @@ bool player_in_star_carry_state(const Player* player);
 void sound_object_set_music(dActor_c* object, s32 music, s32 volume);
 void sound_object_stop(dActor_c* object);
 
+// The height word of the star's model data (game data of its model file,
+// which the vanish glow and the number point read); 0 when unknown.
+struct PowerStar;
+s32 star_model_height_word(const PowerStar* star);
+
 // The NUMBER's digit styles (game data): the model file of the common or the
 // second style (null when not loaded), the digit images bound to the model
 // and their sequence started looping at a frame, the sequence's step, and the

@@ -43,6 +43,10 @@
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
+#include "src/actors/common/tarrak_shell.h"
+#include "src/actors/common/power_flower.h"
+#include "src/actors/common/mugen_bgm.h"
+#include "src/actors/common/wing_feather.h"
 #include "hosting/seats/seat_services.h"
 #include "platform/env.h"
 #include "platform/low_stack.h"
@@ -56,6 +60,9 @@
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_heap.h"
 #include "tests/support/kcl_builder.h"
+#include "platform/fixed_memory.h"
+#include "src/collision/bgw.h"
+#include "src/collision/kcl.h"
 #include "tests/support/synthetic_model.h"
 #include "tests/src/models/model_fixture.h"
 
@@ -95,6 +102,18 @@ bool& real_coins() {
     return on;
 }
 bool& real_mushrooms() {
+    static bool on = false;
+    return on;
+}
+bool& real_shells() {
+    static bool on = false;
+    return on;
+}
+bool& real_flowers() {
+    static bool on = false;
+    return on;
+}
+bool& real_feathers() {
     static bool on = false;
     return on;
 }
@@ -172,6 +191,23 @@ template <u16 Id> fBase_c* mushroom_or_counted() {
     if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
     return p;
 }
+// The shell: counted on a block of the shell's own size (a block's content
+// sets the shell's idle time by its id), or the class itself.
+struct CountedShell : EnemyRecord744 {
+    u8 rest[kTarrakShellFactorySize - sizeof(EnemyRecord744)];
+};
+fBase_c* shell_or_counted() {
+    fBase_c* p = real_shells() ? TarrakShell_Create() : FrameworkFactory<CountedShell, &plain_seat>();
+    if (p) made().push_back({kProfileTarrakShell, static_cast<dActor_c*>(p)});
+    return p;
+}
+
+template <u16 Id, fBase_c* (*Create)(), bool& (*Real)() = &real_flowers> fBase_c* flower_or_counted() {
+    if (!Real()) return counted<Id>();
+    fBase_c* p = Create();
+    if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
+    return p;
+}
 
 // The cap enemy class of the tests: the enemy base, the dCapEnemy_c table of
 // the game's image, its two members.
@@ -237,9 +273,9 @@ const ActorClassRow* rows() {
         {288, "COIN", nullptr, &coin_or_counted<288>, &seat_Coin},
         {276, "ONE_UP_MUSHROOM", nullptr, &mushroom_or_counted<276>, &seat_da1up_c},
         {277, "MEGA_MUSHROOM", nullptr, &mushroom_or_counted<277>, nullptr},
-        {285, "TARRAK_SHELL", nullptr, &counted<285>, nullptr},
-        {345, "WING_FEATHER", nullptr, &counted<345>, nullptr},
-        {306, "POWER_FLOWER", nullptr, &counted<306>, nullptr},
+        {285, "TARRAK_SHELL", nullptr, &shell_or_counted, &seat_TarrakShell},
+        {345, "WING_FEATHER", nullptr, &flower_or_counted<345, &WingFeather_Create, &real_feathers>, &seat_WingFeather},
+        {306, "POWER_FLOWER", nullptr, &flower_or_counted<306, &PowerFlower_Create>, &seat_PowerFlower},
         {206, "FIZ_ZOT", nullptr, &bomb_or_counted<206>, &seat_daBmb_c},
         {330, "NUMBER", nullptr, &counted<330>, nullptr},
         {180, "STAR_MARKER", nullptr, &counted<180>, nullptr},
@@ -279,6 +315,7 @@ const ActorClassRow* rows() {
         {kProfileSoundObject, "SOUND_OBJECT", nullptr, &daSoundObj_c_Create, &seat_daSoundObj_c},
         {kProfileLightBeam, "LIGHT_BEAM", nullptr, &LightBeam_Create, &seat_LightBeam},
         {kProfilePortrait, "AMAREL_PAINTING", nullptr, &AmarelPainting_Create, &seat_AmarelPainting},
+        {351, "MUGEN_BGM", nullptr, &flower_or_counted<351, &MugenBgm_Create>, &seat_MugenBgm},
         {0, "", nullptr, nullptr, nullptr},
     };
     // Each row's record is the next of the world's records.
@@ -334,9 +371,71 @@ FixtureCart& cart() {
     return *c;
 }
 
+// The floor: y = 0 over x, z in -1000..1000; up to x = kFloorSandTo the
+// attributes of entry 2 (sand), from x = kFloorLavaFrom those of entry 1 (a
+// lava surface), between them entry 0 (plain ground); a wall 200 high at
+// x = kFloorWallX.
+const KclFile* floor_file() {
+    static const KclFile* f = [] {
+        std::vector<kcl_fixture::Tri> t;
+        const double strips[3][3] = {{-1000, kFloorSandTo, 2}, {kFloorSandTo, kFloorLavaFrom, 0}, {kFloorLavaFrom, 1000, 1}};
+        for (const auto& strip : strips) {
+            const double p0[3] = {strip[0], 0, -1000}, p1[3] = {strip[0], 0, 1000}, p2[3] = {strip[1], 0, 1000},
+                         p3[3] = {strip[1], 0, -1000};
+            kcl_fixture::quad(&t, p0, p1, p2, p3, uint16_t(strip[2]));
+        }
+        // The wall, facing +x.
+        const double w0[3] = {kFloorWallX, 0, -1000}, w1[3] = {kFloorWallX, 200, -1000}, w2[3] = {kFloorWallX, 200, 1000},
+                     w3[3] = {kFloorWallX, 0, 1000};
+        kcl_fixture::quad(&t, w0, w1, w2, w3, 0);
+        kcl_fixture::Options o;
+        o.origin[0] = -1024;
+        o.origin[1] = -1024;
+        o.origin[2] = -1024;
+        o.size_log2 = 11;
+        o.top_shift = 9;
+        const std::vector<uint8_t> bytes = kcl_fixture::build(t, o);
+        void* block = low_map(bytes.size());
+        std::memcpy(block, bytes.data(), bytes.size());
+        kcl_relocate(block);
+        return static_cast<const KclFile*>(block);
+    }();
+    return f;
+}
+const ClpsTable* floor_attributes() {
+    static ClpsTable* t = [] {
+        const CLPS entries[3] = {{kClpsDefaultLow, kClpsDefaultHigh},
+                                 {kClpsDefaultLow | 0x20, kClpsDefaultHigh},
+                                 {kClpsDefaultLow | 1u << 19, kClpsDefaultHigh}};
+        auto* table = static_cast<ClpsTable*>(low_map(8 + sizeof entries));
+        std::memcpy(table->magic, "CLPS", 4);
+        table->entrySize = 8;
+        table->entryCount = 3;
+        std::memcpy(reinterpret_cast<u8*>(table) + 8, entries, sizeof entries);
+        return table;
+    }();
+    return t;
+}
+
 }  // namespace
 
-void on_low_stack(const std::function<void()>& body) { run_low(body); }
+void on_low_stack(const std::function<void()>& body) {
+    // Already on a low stack: no other one is taken (the arena keeps every
+    // stack it hands out).
+    const int here = 0;
+    if (address_is_low(&here)) {
+        body();
+    } else {
+        run_low(body);
+    }
+}
+void register_floor() {
+    collision_world_reset_for_tests();
+    auto* level = static_cast<dBgW_Kc*>(low_map(sizeof(dBgW_Kc)));
+    ::new (level) dBgW_Kc();
+    dBgW_Kc::SetFile(level, floor_file(), floor_attributes());
+    ASSERT_EQ(dBgW::Register(level, nullptr), 1u);
+}
 u16 cart_file_id(const char* path) { return u16(cart().id_of(path)); }
 
 SharedFilePtr* cap_files() {
@@ -372,6 +471,12 @@ void World::SetUp() {
     tables_on() = true;
     real_coins() = false;
     real_mushrooms() = false;
+    real_shells() = false;
+    real_flowers() = false;
+    real_feathers() = false;
+    static bool on = false;
+    return on;
+}
     real_bombs() = false;
     for (int i = 0; i < 4; ++i) player_seat(i) = nullptr;
     game_level_words().versus_mode = 0;
@@ -391,6 +496,8 @@ void World::SetUp() {
 }
 
 void World::TearDown() {
+    // No shadow of this test's actors stays listed for the next one.
+    List_UnlinkAll();
     // Every cap file back, so that nothing remembers the heap's blocks.
     for (int i = 0; i < 7; ++i)
         while (cap_files()[i].ref_count > 0 && cap_files()[i].data) SharedFilePtr::Release(&cap_files()[i]);

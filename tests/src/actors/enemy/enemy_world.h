@@ -58,6 +58,13 @@ bool& real_coins();
 bool& real_mushrooms();
 // Whether the FIZ_ZOT row (206) creates the walking bomb class itself.
 bool& real_bombs();
+// Whether the shell row (285) creates the shell class itself.
+bool& real_shells();
+// Whether the power flower (306) and the endless-stairs zone (351) rows create
+// the classes themselves.
+bool& real_flowers();
+// Whether the wing feather row (345) creates the feather class itself.
+bool& real_feathers();
 // A player record (zeroed, actor 191 with this serial id) put at the end of
 // the actor list, so that a touch's owner id finds it, and made the closest
 // player of every actor.
@@ -68,7 +75,15 @@ bool& tables_on();
 // The file id of a path of the world's cartridge (obj/broken.bmd: a damaged
 // model).
 u16 cart_file_id(const char* path);
-// Runs the body on a low stack (file loads keep the addresses of locals).
+// The synthetic floor: y = 0 over x and z in -1000..1000: sand (attribute
+// field 1) up to x = kFloorSandTo, plain ground up to x = kFloorLavaFrom and
+// a lava surface (attributes with the kill bit 0x20) beyond, and a wall 200
+// high across the sand at x = kFloorWallX, facing +x; registered alone in the
+// collision world.
+inline constexpr double kFloorSandTo = -600, kFloorLavaFrom = 600, kFloorWallX = -900;
+void register_floor();
+// Runs the body on a low stack (file loads keep the addresses of locals); at
+// once when it runs on one already.
 void on_low_stack(const std::function<void()>& body);
 
 struct World : ::testing::Test {

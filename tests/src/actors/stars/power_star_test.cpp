@@ -348,3 +348,24 @@ TEST_F(PowerStarTest, AStarThatComesOutIsFiledInTheTrackedObjectTable) {
 }
 
 }  // namespace
+
+TEST_F(PowerStarTest, TheVanishingStarRunsItsAnimationAndGoesAtTheLastFrame) {
+    struct Case {
+        u32 frames;
+        int removed_after;
+    };
+    // A held animation of n frames at speed 1.0 stands on its last frame (the
+    // end of the count, held there) after n steps.
+    for (const Case& c : {Case{120, 120}, Case{2, 2}, Case{1, 1}}) {
+        PowerStar* s = star(1, 8, {0, 0, 0});
+        s->state = kStarVanishAnim;
+        Animation::Start(&s->modelNormal.anim, c.frames, 0x40000000, U, 0);
+        int steps = 0;
+        while (!s->shouldBeKilled && steps < 200) {
+            PowerStar::RunRow(s);
+            ++steps;
+        }
+        EXPECT_EQ(steps, c.removed_after) << c.frames << " frames";
+        EXPECT_EQ(s->state, u32(kStarVanishAnim));
+    }
+}

@@ -1,0 +1,294 @@
+// The power flower: set-up and clean-up, the frame, its three rows, the touch
+// of a player, the shadow and drawing, and the check of its state halves.
+#include "src/actors/common/power_flower.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "hal/cartridge/load_file.h"
+#include "hosting/entries/special_entries.h"
+#include "src/actors/common/power_flower_services.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/actors/enemy/enemy_event_helpers.h"
+#include "src/camera/camera_services.h"
+#include "src/particle/particle_manager.h"
+#include "src/player/player.h"
+#include "src/save/save_data.h"
+#include "src/sound/sound_entries.h"
+
+ActorStateEx PowerFlower::State[kPowerFlowerRows];
+
+namespace {
+
+constexpr fx32 kOne = 4096, kScale = 4000;
+constexpr fx32 kPopGravity = -1640, kPopTerminal = -0xF000, kPopRise = 0xD000;
+constexpr fx32 kRadius = 0x32000, kHeight = 0x64000, kCheckerSize = 0x3C000, kProbeAbove = 0x14000;
+constexpr u32 kCylinderFlags = 0x800002, kAttack = 0x8000;
+constexpr u8 kLife = 180, kTouchedLife = 100, kSquashFrames = 27;
+constexpr u32 kPopSound = 124, kSquashSound = 125;
+constexpr u32 kPopFx = 259, kSquashFx = 258, kStandFx = 260;
+constexpr fx32 kFxAbove = 0x82000, kKillFloorNear = 0x64000;
+constexpr u32 kHeld = 0x40000, kGrabbed = 0x20000, kKeepAlive = 0x60000;
+constexpr u16 kProfileHeldBlocker = 267, kProfileHeldNoPower3 = 268;
+constexpr fx32 kShadowStand = 0x78000, kShadowPop = 0x64000, kShadowMin = 0x3C000, kShadowDepth = 0x3C000;
+
+fx32 mul12(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
+
+bool holds(const Player* p, u16 profile) {
+    const dActor_c* held = p->mHeldObj;
+    return held && held->profileId == profile;
+}
+
+}  // namespace
+
+// ---- Set-up and clean-up ----
+
+s32 PowerFlower::InitResources(PowerFlower* f) {
+    Model* models[2] = {&f->bud, &f->flower};
+    for (u32 i = 0; i < 2; ++i) {
+        SharedFilePtr* file = power_flower_model_file(i);
+        if (!file) return 0;
+        const u8 before = file->ref_count;
+        void* data = SharedFilePtr::LoadBMD(file);
+        if (file->ref_count > before) f->filesHeld |= u8(1u << i);
+        if (!data || !Model::DoSetFile(models[i], data, 1, 1)) return 0;
+    }
+    ShadowModel::InitCylinder(&f->shadow);
+    f->gravity = kPopGravity;
+    f->terminalVelocity = kPopTerminal;
+    f->classVector = {kScale, kScale, kScale};
+    dCcAc_c::Init(&f->cylinder, f, kRadius, kHeight, kCylinderFlags, kAttack);
+    dBgCh_Actr::Setup(&f->checker, f, kCheckerSize, kCheckerSize, 0, 0);
+    f->checker.SetSubFlag2();
+    dBgCh_Gnd ground;
+    const Vec3 from{f->position.x, f->position.y + kProbeAbove, f->position.z};
+    dBgCh_Gnd::SetPos(&ground, &from, f);
+    f->floorY = dBgCh_Gnd::Check(&ground) ? ground.height : from.y;
+    f->lifeTimer = kLife;
+    if (f->param == kFlowerStanding) {
+        // The standing flower is there only for its own character.
+        const Player* closest = f->ClosestPlayer();
+        if (!closest || closest->param != 1 || SaveData::IsCharacterBitSet()) return 0;
+    }
+    f->ChangeState(f->param == kFlowerStanding ? 2 : 0);
+    f->rotation[1] = u16(f->rotation[1] - 0x4000);
+    return 1;
+}
+
+s32 PowerFlower::CleanupResources(PowerFlower* f) {
+    for (u32 i = 0; i < 2; ++i)
+        if (f->filesHeld & (1u << i))
+            if (SharedFilePtr* file = power_flower_model_file(i)) SharedFilePtr::Release(file);
+    f->filesHeld = 0;
+    return 1;
+}
+
+// ---- The frame ----
+
+s32 PowerFlower::Behavior(PowerFlower* f) {
+    if (f->actorFlags & kHeld) return 1;
+    f->classVector = {kScale, kScale, kScale};
+    f->TickState();
+    f->CheckTouched();
+    Mtx43::LoadRotationY(&f->bud.transform, f->rotation[1]);
+    f->bud.transform.m[3][0] = f->position.x >> 3;
+    f->bud.transform.m[3][1] = f->position.y >> 3;
+    f->bud.transform.m[3][2] = f->position.z >> 3;
+    f->flower.transform = f->bud.transform;
+    f->UpdateShadow();
+    dCc_c::ClearHits(&f->cylinder);
+    dCc_c::Register(&f->cylinder);
+    if (SaveData::IsCharacterBitSet()) {
+        SpawnSmokePuffAtActor(f);
+        f->MarkForDestruction();
+    }
+    return 1;
+}
+
+void PowerFlower::CheckTouched() {
+    dActor_c* toucher = FindWithUniqueId(cylinder.hitOwnerId);
+    if (!toucher || toucher->profileId != kPlayerProfile) return;
+    auto* p = reinterpret_cast<Player*>(toucher);
+    if (Player::IsChangingCharacter(p) || holds(p, kProfileHeldBlocker)) return;
+    if (actorFlags & kGrabbed) {
+        lifeTimer = kTouchedLife;
+        return;
+    }
+    switch (p->param) {
+        case 0:
+            if (param == 1) {
+                Player_SetFlag(p, 1);
+            } else {
+                Player_GivePowerOfCharacter(p, 0);
+            }
+            break;
+        case 1:
+        case 2:
+            Player_GivePowerOfCharacter(p, p->param);
+            break;
+        case 3:
+            if (holds(p, kProfileHeldNoPower3)) return;
+            Player_GivePowerOfCharacter(p, 3);
+            break;
+        default:
+            return;
+    }
+    MarkForDestruction();
+}
+
+// ---- The rows ----
+
+s32 PowerFlower::EnterPop(PowerFlower* f) {
+    Sound::PlayBank3(kPopSound, &f->cameraPosition.x);
+    f->fxHandle = 0;
+    f->gravity = kPopGravity;
+    f->terminalVelocity = kPopTerminal;
+    f->velocity.y = kPopRise;
+    return 1;
+}
+
+s32 PowerFlower::TickPop(PowerFlower* f) {
+    f->fxHandle = dPa_c::SpawnOrMove(f->fxHandle, kPopFx, f->position.x, f->position.y, f->position.z, nullptr, nullptr);
+    const fx32 vy = f->velocity.y < 0 ? -f->velocity.y : f->velocity.y;
+    const u16 turn = u16(592 + s32((s64(vy) * 0x120) / kOne));
+    f->rotation[1] = u16(f->velocity.y > 0 ? f->rotation[1] + turn : f->rotation[1] - turn);
+    f->checker.radius = f->checker.height = kCheckerSize;
+    f->Move(nullptr);
+    dBgCh_Actr::Check(&f->checker);
+    if (f->checker.IsOnGround() && f->checker.sphere.floor.clps.GetFlag20()) {
+        // A lava or water floor: let through near the floor it came from,
+        // else the flower is lost.
+        const fx32 d = f->position.y - f->floorY;
+        if (d <= kKillFloorNear && d >= -kKillFloorNear) {
+            f->checker.ClearSubFlag2();
+        } else {
+            SpawnSmokePuffAtActor(f);
+            f->MarkForDestruction();
+            return 1;
+        }
+    }
+    if (f->checker.state & kActrOnGround) {
+        f->velocity.y = 0;
+        f->ChangeState(1);
+    }
+    return 1;
+}
+
+s32 PowerFlower::EnterSquash(PowerFlower* f) {
+    dPa_c::Spawn(kSquashFx, f->position.x, f->position.y + kFxAbove, f->position.z);
+    Sound::PlayBank3(kSquashSound, &f->cameraPosition.x);
+    f->rotation[1] = game_camera_angle();
+    f->squashTimer = kSquashFrames;
+    return 1;
+}
+
+s32 PowerFlower::TickSquash(PowerFlower* f) {
+    DecIfAbove0_Byte(&f->squashTimer);
+    if (f->squashTimer > 0) {
+        const fx32 a = FxDiv(fx32(f->squashTimer) * kOne, 28 * kOne);
+        const fx32 swing = mul12(0x332, a);
+        f->classVector.y = mul12(kScale, 0xFFA + mul12(swing, cos_of(f->squashPhase)));
+        f->classVector.x = mul12(kScale, 0xFFA + mul12(swing, sin_of(f->squashPhase)));
+        f->squashPhase = u16(f->squashPhase + 0x2000);
+        return 1;
+    }
+    if (ApproachLinear(&f->classVector.y, kScale, 409)) f->ChangeState(2);
+    return 1;
+}
+
+s32 PowerFlower::EnterStand(PowerFlower* f) {
+    f->fxHandle = 0;
+    return 1;
+}
+
+s32 PowerFlower::TickStand(PowerFlower* f) {
+    if (f->param != kFlowerStanding) {
+        DecIfAbove0_Byte(&f->lifeTimer);
+        if (f->lifeTimer == 0 && !(f->actorFlags & kKeepAlive)) {
+            f->MarkForDestruction();
+            return 1;
+        }
+    }
+    f->fxHandle =
+        dPa_c::SpawnOrMove(f->fxHandle, kStandFx, f->position.x, f->position.y + kFxAbove, f->position.z, nullptr, nullptr);
+    return 1;
+}
+
+// ---- Drawing ----
+
+bool PowerFlower::IsDrawn(const PowerFlower* f) {
+    if (f->actorFlags & kHeld) return false;
+    return !(f->lifeTimer <= 44 && (f->lifeTimer & 1));
+}
+
+s32 PowerFlower::Render(PowerFlower* f) {
+    if (!IsDrawn(f)) return 1;
+    Model* m = f->stateIndex == 0 ? &f->bud : &f->flower;
+    if (m->data.file) Model::Render(m, &f->classVector.x);
+    return 1;
+}
+
+void PowerFlower::UpdateShadow() {
+    Mtx43::LoadTranslation(&shadowMatrix, position.x >> 3, position.y >> 3, position.z >> 3);
+    fx32 size = kShadowStand;
+    if (stateIndex == 0) {
+        fx32 h = position.y - floorY;
+        if (h < kOne) h = kOne;
+        size = kShadowPop - fx32((s64(h) * 0x180) / kOne);
+        if (size < kShadowMin) size = kShadowMin;
+    }
+    dActor_c::UpdateShadow(this, &shadow, &shadowMatrix, size, kShadowDepth, 15);
+}
+
+s32 PowerFlower::OnDinnetTryEat(PowerFlower*, Player*) { return 5; }
+
+// ---- The state table ----
+
+namespace {
+
+StateEntry* const kHost[kPowerFlowerRows][2] = {
+    {state_forward<&PowerFlower::EnterPop>, state_forward<&PowerFlower::TickPop>},
+    {state_forward<&PowerFlower::EnterSquash>, state_forward<&PowerFlower::TickSquash>},
+    {state_forward<&PowerFlower::EnterStand>, state_forward<&PowerFlower::TickStand>},
+};
+u32 word_of(StateEntry* fn) { return p32_narrow(reinterpret_cast<const void*>(fn)); }
+bool g_seated = false;
+ActorStateEx* g_rows = PowerFlower::State;
+
+}  // namespace
+
+void port_powerflower_state_seat() {
+    if (g_seated) return;
+    const PowerFlowerStateRows* image = power_flower_state_rows();
+    if (image && image->rows && image->rom_words) g_rows = image->rows;
+    for (u32 i = 0; i < 2 * kPowerFlowerRows; ++i) {
+        const u32 row = i / 2, half = i % 2;
+        StateMemberFn& cell = half ? g_rows[row].main : g_rows[row].init;
+        const u32 host = word_of(kHost[row][half]);
+        if (g_rows != PowerFlower::State) {
+            const u32 rom = image->rom_words[i];
+            if (cell.function != rom || cell.adjustment != 0) {
+                std::fprintf(stderr,
+                             "FATAL: PushBlock state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 "
+                             "-- WRONG BYTES\n",
+                             row, half, cell.function, cell.adjustment, rom);
+                std::fflush(stderr);
+                std::abort();
+            }
+        }
+        cell = {host, 0};
+    }
+    g_seated = true;
+}
+
+s32 PowerFlower::ChangeState(u32 row) {
+    if (row >= kPowerFlowerRows) return 0;
+    port_powerflower_state_seat();
+    stateIndex = row;
+    return state_call(this, g_rows[row].init);
+}
+
+s32 PowerFlower::TickState() {
+    if (stateIndex >= kPowerFlowerRows) return 0;
+    return state_call(this, g_rows[stateIndex].main);
+}

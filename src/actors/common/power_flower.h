@@ -1,0 +1,79 @@
+// The power flower (PowerFlower, actor 306 "POWER_FLOWER"): it pops out of a
+// block, lands and squashes, then stands for a while and gives the player who
+// touches it the power of that player's character; it blinks and vanishes
+// when its time runs out.
+//
+// Parameter word: 0xFFFF a flower that starts standing and never times out
+// (created only for a closest player of character 1 while the save file's
+// character bit is clear); 1 the variant whose character-0 power sets the
+// player's flag instead; other values start popping out.
+//
+// Start: the factory (the hosting row's) and InitResources. Stop:
+// CleanupResources gives back the two model files. State: the actor's own
+// fields and the three-row state table (host static storage, seated once).
+// Game thread only.
+#pragma once
+
+#include "hosting/states/actor_state_ex.h"
+#include "hosting/types.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/actor.h"
+#include "src/framework/fx_math.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+struct Player;
+
+inline constexpr u16 kProfilePowerFlower = 306;
+inline constexpr u32 kPowerFlowerRows = 3;
+inline constexpr u32 kFlowerStanding = 0xFFFF;
+
+struct PowerFlower : dActor_c {
+    Model bud;
+    Model flower;
+    ShadowModel shadow;
+    Matrix4x3 shadowMatrix;
+    dCcAc_c cylinder;
+    dBgCh_Actr checker;
+    fx32 floorY;
+    u32 stateIndex;
+    u32 fxHandle;
+    u16 squashPhase;
+    u8 lifeTimer;
+    u8 squashTimer;
+    u8 filesHeld;  // host bookkeeping: bit i, model file i was taken
+
+    // Rows 0 pop, 1 squash, 2 stand (enter and tick pairs).
+    static ActorStateEx State[kPowerFlowerRows];
+
+    static s32 InitResources(PowerFlower* f);
+    static s32 CleanupResources(PowerFlower* f);
+    static s32 Behavior(PowerFlower* f);
+    static s32 Render(PowerFlower* f);
+    // Slot 18: 5, the answer of a flower the tongue eats for its power.
+    static s32 OnDinnetTryEat(PowerFlower* f, Player* eater);
+    // Whether Render draws this frame: not while held, nor on the odd frames
+    // of the last 44 of its life.
+    static bool IsDrawn(const PowerFlower* f);
+
+    s32 ChangeState(u32 row);
+    s32 TickState();
+    void CheckTouched();
+    void UpdateShadow();
+
+    static s32 EnterPop(PowerFlower* f);
+    static s32 TickPop(PowerFlower* f);
+    static s32 EnterSquash(PowerFlower* f);
+    static s32 TickSquash(PowerFlower* f);
+    static s32 EnterStand(PowerFlower* f);
+    static s32 TickStand(PowerFlower* f);
+};
+
+// The start-up check of the six halves against the cartridge's routines, then
+// the host routines written into them (once per process).
+void port_powerflower_state_seat();
+
+// The hosting rows' factories and seat builders (power_flower_seat.cpp).
+fBase_c* PowerFlower_Create();
+void seat_PowerFlower();

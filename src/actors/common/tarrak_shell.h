@@ -1,0 +1,104 @@
+// The empty shell of the turtle enemy (TarrakShell, actor 285 "TARRAK_SHELL"):
+// a shell a player rides across ground, water and lava, a shell that attacks
+// kick away so that it slides and hurts players, or a shell a player grabs and
+// carries.
+//
+// Parameter word: bit 0 `fileSel` (1: the kickable shell that slides; it also
+// picks the second of the two shared model files), bit 4 `carryMode` (1: the
+// grab shell); both clear: the rideable shell.
+//
+// The shell runs one of four state rows (ride, carried, idle, slide), each an
+// enter and a tick routine, through its state table (TarrakShell::State). A
+// ridden shell left idle counts `idleTimer` down, blinks for its last 44 frames
+// and is removed at 0.
+//
+// Start: the factory (the hosting row's, 992 bytes) and InitResources. Stop:
+// CleanupResources gives back the model file it took. State: the actor's own
+// fields and the state table (host static storage, filled once). Game thread
+// only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/states/state_member_fn.h"
+#include "hosting/types.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+struct Player;
+
+inline constexpr u16 kProfileTarrakShell = 285;
+inline constexpr u32 kTarrakShellFactorySize = 992;
+
+// The rows of the state table.
+enum TarrakShellRow : u32 { kShellRide = 0, kShellCarried = 1, kShellIdle = 2, kShellSlide = 3, kShellRows = 4 };
+
+struct TarrakShell : dEnemyBase_c {
+    dCcAc_c bodyCyl;
+    dBgCh_Actr checker;
+    Model model;
+    ShadowModel shadow;
+    Vec3 homePos;
+    P32<const ActorState> stateRow;
+    s16 launchYaw;
+    P32<Player> rider;
+    u8 fileSel;
+    u8 carryMode;
+    u8 idleTimer;
+    u8 fileHeld;  // host bookkeeping: the model file reference was taken
+    u32 wakeFx;
+    u32 rippleFx;
+    u32 splashFx;
+    u32 dustFx;
+    u32 rideSound;
+    u32 rideSoundId;
+    dCcAc_c slideCyl;
+
+    // The state table: four rows, filled once from the module's eight source
+    // pairs (row 0 from pairs 5 and 1, row 1 from 3 and 0, row 2 from 2 and 4,
+    // row 3 from 6 and 7), then proven and seated by port_tarrakshell_state_seat.
+    static ActorState State[kShellRows];
+
+    static s32 InitResources(TarrakShell* s);
+    static s32 CleanupResources(TarrakShell* s);
+    static s32 Behavior(TarrakShell* s);
+    static s32 Render(TarrakShell* s);
+    // Whether Render draws the model this frame: not while held, nor on the
+    // odd frames of the last 44 of the idle time.
+    static bool IsDrawn(const TarrakShell* s);
+    // Slot 18: 6 (spat out again) for the rideable shell, 5 (swallowed) for the
+    // others.
+    static s32 OnDinnetTryEat(TarrakShell* s, Player* eater);
+
+    // Stores the row and runs its enter routine.
+    s32 ChangeState(u32 row);
+    u32 CurrentRow() const;
+    void CheckTouched();
+    void UpdateMatrix();
+    void UpdateRideEffects();
+    // The rider lets go: the link is cleared.
+    static void ReleaseRider(dActor_c* shell);
+
+    // The rows' routines.
+    static s32 EnterRide(TarrakShell* s);
+    static s32 TickRide(TarrakShell* s);
+    static s32 EnterCarried(TarrakShell* s);
+    static s32 TickCarried(TarrakShell* s);
+    static s32 EnterIdle(TarrakShell* s);
+    static s32 TickIdle(TarrakShell* s);
+    static s32 EnterSlide(TarrakShell* s);
+    static s32 TickSlide(TarrakShell* s);
+};
+static_assert(sizeof(TarrakShell) <= kTarrakShellFactorySize);
+
+// The module's static initialiser: the eight source pairs into the rows.
+void tarrak_shell_state_sinit();
+// The start-up check of the rows' eight halves against the cartridge's own
+// routines, then the host routines written into them (once per process).
+void port_tarrakshell_state_seat();
+
+// The hosting row's factory and seat builder (tarrak_shell_seat.cpp).
+fBase_c* TarrakShell_Create();
+void seat_TarrakShell();

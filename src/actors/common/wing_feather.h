@@ -1,0 +1,57 @@
+// The wing feather (WingFeather, actor 345 "WING_FEATHER"): the feather a
+// block lets out. It drifts down swinging from side to side and sets the
+// flight flag of the player who touches it; outside versus mode only the
+// first character may have it, so a feather near a player of another
+// character goes at once.
+//
+// Start: the factory (the hosting row's, 904 bytes) and InitResources. Stop:
+// CleanupResources gives back the feather's model file. State: the actor's
+// own fields. Game thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/actor.h"
+#include "src/framework/fx_math.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+struct Player;
+struct SharedFilePtr;
+
+inline constexpr u16 kProfileWingFeather = 345;
+inline constexpr u32 kWingFeatherFactorySize = 904;
+
+struct WingFeather : dActor_c {
+    Model model;
+    dCcAc_c cylinder;
+    dBgCh_Actr checker;
+    ShadowModel shadow;
+    Matrix4x3 shadowMatrix;
+    fx32 swingAmplitude;
+    u16 swingPhase;
+    u32 sparkleFx;
+    u16 lifetime;
+    u8 fileHeld;  // host bookkeeping: the model file reference was taken
+
+    static s32 InitResources(WingFeather* f);
+    static s32 CleanupResources(WingFeather* f);
+    static s32 Behavior(WingFeather* f);
+    static s32 Render(WingFeather* f);
+    // Not on the odd frames of the last 44 of its life.
+    static bool IsDrawn(const WingFeather* f);
+    void UpdateMatrices();
+};
+static_assert(sizeof(WingFeather) <= kWingFeatherFactorySize);
+
+// The feather's model file (game data: a build input); null when this build
+// carries none. Stand-in in seams/number_feather_actors.cpp until then.
+SharedFilePtr* wing_feather_model_file();
+
+// The hosting unit of the NUMBER and the WING_FEATHER: their factories and
+// seat builders (number_feather_seat.cpp).
+fBase_c* Number_Create();
+void seat_Number();
+fBase_c* WingFeather_Create();
+void seat_WingFeather();
