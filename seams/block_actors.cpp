@@ -3,10 +3,16 @@
 // loaded; a block without its files is not built), no attribute table, the
 // question block's module pairs as host tables holding the cartridge's
 // routines, no tick sound, and the records of the shell, the walking bomb,
-// the power star, the star marker and the pushable block, which do nothing.
+// the power star, the star marker and the pushable block, which do nothing;
+// no files for the question switch, the path lift or the spawner's walking
+// bomb, no saved flag word for the question switch, and no path-lift state
+// rows of the image (the lift's own rows stand in).
 
 #include "seams/weak.h"
 #include "src/actors/common/block_services.h"
+#include "src/actors/common/enemy_switch_tag.h"
+#include "src/actors/common/path_lift.h"
+#include "src/actors/common/question_switch.h"
 #include "src/actors/common/question_block.h"
 
 WEAK const QuestionBlockFiles* question_block_files() { return nullptr; }
@@ -35,6 +41,12 @@ WEAK SharedFilePtr* healing_heart_anim_file() { return nullptr; }
 WEAK void flame_keep_emitter(bool, const Vec3*) {}
 WEAK void shell_timer_set(dActor_c*, u16) {}
 WEAK void walking_bomb_light(dActor_c*, Player*, u16) {}
+WEAK SharedFilePtr* walking_bomb_model_file() { return nullptr; }
+WEAK const QuestionSwitchFiles* question_switch_files() { return nullptr; }
+WEAK u32* question_switch_flag_word() { return nullptr; }
+WEAK const PathLiftFiles* path_lift_files() { return nullptr; }
+WEAK ActorStateEx* image_path_lift_states() { return nullptr; }
+WEAK const u32* path_lift_state_rom_words() { return nullptr; }
 WEAK void pushable_block_link_secret(dActor_c*, dActor_c*) {}
 WEAK const BgActorFiles* switch_file_table() { return nullptr; }
 WEAK SharedFilePtr* star_switch_file() { return nullptr; }

@@ -14,7 +14,6 @@ WEAK s32 PowerFlower_Render(PowerFlower*) { return 1; }
 WEAK s32 BasementWater_Render(BasementWater*) { return 1; }
 WEAK s32 TarrakTheQuick_Render(TarrakTheQuick*) { return 1; }
 WEAK s32 UnchainedGnarl_Render(UnchainedGnarl*) { return 1; }
-WEAK s32 daObjHatenaSwitch_c_Render(daObjHatenaSwitch_c*) { return 1; }
 WEAK s32 daPropeller_Nomim_c_Render(daPropeller_Nomim_c*) { return 1; }
 WEAK s32 daObjGabugaShutter_c_Render(daObjGabugaShutter_c*) { return 1; }
 WEAK s32 Fish_Render(Fish*) { return 1; }
