@@ -96,16 +96,6 @@ WEAK s32 cshim_daHopsel_c_Render(daHopsel_c*) { return 1; }
 WEAK Model* model_member(daHopsel_c*) { return nullptr; }
 WEAK void cshim_daHopsel_c_Dtor(daHopsel_c*) {}
 WEAK s32 cshim_daHopsel_c_OnDinnetTryEat(daHopsel_c*, Player*) { return 0; }
-WEAK s32 cshim_SignPost_InitResources(SignPost*) { return 1; }
-WEAK s32 cshim_SignPost_CleanupResources(SignPost*) { return 1; }
-WEAK s32 cshim_SignPost_Behavior(SignPost*) { return 1; }
-WEAK s32 cshim_SignPost_Render(SignPost*) { return 1; }
-WEAK Model* model_member(SignPost*) { return nullptr; }
-WEAK void cshim_SignPost_Dtor(SignPost*) {}
-WEAK s32 cshim_SignPost_OnGroundPounded(SignPost*, Player*) { return 0; }
-WEAK s32 cshim_SignPost_OnAttacked1(SignPost*, Player*) { return 0; }
-WEAK s32 cshim_SignPost_OnHitByMegaChar(SignPost*, Player*) { return 0; }
-WEAK s32 cshim_SignPost_Virtual31(SignPost*) { return 0; }
 WEAK s32 cshim_daStarGate_c_InitResources(daStarGate_c*) { return 1; }
 WEAK s32 cshim_daStarGate_c_CleanupResources(daStarGate_c*) { return 1; }
 WEAK s32 cshim_daStarGate_c_Behavior(daStarGate_c*) { return 1; }

@@ -15,6 +15,7 @@
 #include "src/actors/common/enemy_switch_tag.h"
 #include "src/actors/common/path_lift.h"
 #include "src/actors/common/question_switch.h"
+#include "src/actors/common/sign_post.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
@@ -87,6 +88,7 @@ ActorClassRow g_rows[] = {
     {kProfileStarCamera, "STAR_CAMERA", nullptr, &StarCamera_Create, &seat_StarCamera},
     {kProfilePathLift, "PATH_LIFT", nullptr, &daObjPathLift_c_Create, &seat_daObjPathLift_c},
     {kProfileQuestionSwitch, "QUESTION_SWITCH", nullptr, &daObjHatenaSwitch_c_Create, &seat_daObjHatenaSwitch_c},
+    {kProfileSignPost, "SIGN_POST", nullptr, &SignPost_Create, &seat_SignPost},
     {kProfileEnemySwitchTag, "ENEMY_SWITCH_TAG", nullptr, &EnemySwitchTag_Create, &seat_EnemySwitchTag},
     {kProfileEnemySpawner, "ENEMY_SPAWNER", nullptr, &EnemySpawner_Create, &seat_EnemySpawner},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},

@@ -10,6 +10,7 @@
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
+#include "src/actors/common/sign_post.h"
 #include "src/actors/common/star_marker.h"
 #include "src/framework/actor.h"
 #include "src/framework/hosting_parts.h"
@@ -181,7 +182,15 @@ struct daHopsel_c_row : UnitRow {
     static constexpr auto census_target = &cshim_daHopsel_c_Dtor;
     using own = OwnSlots<MAIN(daHopsel_c), Own<OnDinnetTryEat, &cshim_daHopsel_c_OnDinnetTryEat>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct SignPost_row : UnitRow {
+    static constexpr char class_name[] = "SignPost";
+    static constexpr UnitId ids[] = {{kProfileSignPost, "SIGN_POST", true}};
+    static constexpr u32 size = kSignPostFactorySize;
+    using base = BgActorRoot;
+    using members = Members<Member<dCcAc_c, offsetof(SignPost, cylinder)>, Member<ShadowModel, offsetof(SignPost, shadow)>,
+                            Member<dBgCh_Actr, offsetof(SignPost, checker)>>;
     static constexpr int words = 32;
     using prelude = Calls<&signpost_state_mount, &seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "SIGN_POST";
@@ -191,6 +200,7 @@ struct SignPost_row : UnitRow {
                          Own<OnHitByMegaChar, &cshim_SignPost_OnHitByMegaChar>,
                          Own<BgActorSlot31, &cshim_SignPost_Virtual31>>;
 };
+#pragma GCC diagnostic pop
 struct daStarGate_c_row : UnitRow {
     static constexpr char probe_name[] = "STAR_DOOR";
     static constexpr auto census_target = &cshim_daStarGate_c_Dtor;
@@ -314,6 +324,10 @@ fBase_c* daObjBC_Switch_c_Create() { return HostingUnit<daObjBC_Switch_c_row>::c
 fBase_c* da1up_c_Create() { return HostingUnit<da1up_c_row>::create(); }
 // The members last to first, then the enemy base.
 void cshim_da1up_c_Dtor(da1up_c* self) { HostingUnit<da1up_c_row>::destruct(self); }
+fBase_c* SignPost_Create() { return HostingUnit<SignPost_row>::create(); }
+// The dBgCh_Actr, the shadow and the cylinder, then the dBgActor_c members and
+// the actor.
+void cshim_SignPost_Dtor(SignPost* self) { HostingUnit<SignPost_row>::destruct(self); }
 fBase_c* QuestionBlock_Create() { return HostingUnit<QuestionBlock_row>::create(); }
 // The shadow and the animated model, then the dBgActor_c members and the actor.
 void cshim_QuestionBlock_Dtor(QuestionBlock* self) { HostingUnit<QuestionBlock_row>::destruct(self); }
