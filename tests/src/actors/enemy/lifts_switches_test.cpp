@@ -658,9 +658,44 @@ TEST_F(EventTags, ASpawnerWhoseBitIsSetAlreadyWaitsForTheNextRisingEdge) {
     });
 }
 
+// The seat proved the image's six cells against the cartridge's words and
+// wrote the host routines into them: the lifts of the tests above run through
+// those rows.
+TEST_F(PathLifts, TheImageRowsAreSeatedWithTheHostRoutines) {
+    ActorStateEx* rows = image_path_lift_states();
+    const u32* rom = path_lift_state_rom_words();
+    for (u32 cell = 0; cell < 6; ++cell) {
+        SCOPED_TRACE(cell);
+        const StateMemberFn& pair = cell % 2 ? rows[cell / 2].main : rows[cell / 2].init;
+        EXPECT_NE(pair.function, rom[cell]);
+        EXPECT_NE(pair.function, 0u);
+        EXPECT_EQ(pair.adjustment, 0);
+    }
+    enemy_world::on_low_stack([&] {
+        const u32 path = add_path({{0, 0, 0}, {100, 0, 0}}, false);
+        daObjPathLift_c* l = lift(path | 1u << 8);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->state, u32(kLiftWaiting));
+        EXPECT_EQ(l->startDelay, kPathLiftRideFrames) << "row 0's enter ran";
+    });
+}
+
 }  // namespace lifts_test
 
 // ---- The build's tables, synthetic ----
+
+// The cartridge's words of the six cells, and the image's rows holding them
+// until the seat runs.
+namespace {
+constexpr u32 kRomWords[6] = {0x02141000, 0x02141040, 0x02141080, 0x021410C0, 0x02141100, 0x02141140};
+ActorStateEx g_image_rows[3] = {
+    {{kRomWords[0], 0}, {kRomWords[1], 0}, 0},
+    {{kRomWords[2], 0}, {kRomWords[3], 0}, 0},
+    {{kRomWords[4], 0}, {kRomWords[5], 0}, 0},
+};
+}  // namespace
+ActorStateEx* image_path_lift_states() { return g_image_rows; }
+const u32* path_lift_state_rom_words() { return kRomWords; }
 
 const QuestionSwitchFiles* question_switch_files() { return &lifts_test::g_switch_files; }
 u32* question_switch_flag_word() { return &lifts_test::g_flag_word; }
