@@ -2,6 +2,7 @@
 
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/models/model_entries.h"
+#include "hosting/states/state_member_fn.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/framework/actor.h"
@@ -227,7 +228,26 @@ void tick_dropped(SignPost* s) {
     pivot_matrix(s, &s->ModelMatrix());
 }
 
+using TickFn = void (*)(SignPost*);
+constexpr TickFn kTicks[5] = {&tick_standing, &tick_read, &tick_carried, &tick_thrown, &tick_dropped};
+
+// The host routines of the table's ten cells (enter and tick of each row), as
+// the state seat writes them into the image's pairs.
+template <u32 State> s32 enter_entry(void* self) {
+    enter(static_cast<SignPost*>(static_cast<dBgActor_c*>(static_cast<dActor_c*>(self))), State);
+    return 1;
+}
+template <u32 State> s32 tick_entry(void* self) {
+    kTicks[State](static_cast<SignPost*>(static_cast<dBgActor_c*>(static_cast<dActor_c*>(self))));
+    return 1;
+}
+constexpr StateEntry* kCells[10] = {&enter_entry<0>, &tick_entry<0>, &enter_entry<1>, &tick_entry<1>,
+                                    &enter_entry<2>, &tick_entry<2>, &enter_entry<3>, &tick_entry<3>,
+                                    &enter_entry<4>, &tick_entry<4>};
+
 }  // namespace
+
+StateHostEntry signpost_state_entry(u32 cell) { return cell < 10 ? state_host_entry(kCells[cell]) : nullptr; }
 
 void SignPost::ChangeState(SignPost* s, u32 state) {
     if (state > kSignDropped) return;
@@ -236,14 +256,7 @@ void SignPost::ChangeState(SignPost* s, u32 state) {
 }
 
 void SignPost::TickState(SignPost* s) {
-    switch (s->state) {
-    case kSignStanding: tick_standing(s); break;
-    case kSignRead: tick_read(s); break;
-    case kSignCarried: tick_carried(s); break;
-    case kSignThrown: tick_thrown(s); break;
-    case kSignDropped: tick_dropped(s); break;
-    default: break;
-    }
+    if (s->state <= kSignDropped) kTicks[s->state](s);
 }
 
 s32 SignPost::InitResources(SignPost* s) {

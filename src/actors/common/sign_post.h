@@ -16,6 +16,7 @@
 #pragma once
 
 #include "hosting/p32.h"
+#include "hosting/states/state_mount.h"
 #include "hosting/types.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
@@ -80,5 +81,9 @@ struct SignPostHoldTable {
     Vec3 offset[2];
 };
 const SignPostHoldTable* sign_post_hold_table();
+
+// The host routine of cell n of the post's state table (row n / 2, its enter
+// pair for an even n, its tick pair for an odd one); null past the ten cells.
+StateHostEntry signpost_state_entry(u32 cell);
 
 fBase_c* SignPost_Create();
