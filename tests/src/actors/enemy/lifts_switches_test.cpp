@@ -658,6 +658,39 @@ TEST_F(EventTags, ASpawnerWhoseBitIsSetAlreadyWaitsForTheNextRisingEdge) {
     });
 }
 
+// The markers stand on the three points ahead, the first moving on once the
+// lift comes within 200.0 of it; past the end of an open path there are fewer.
+TEST_F(PathLifts, TheMarkersShowThePointsAhead) {
+    enemy_world::on_low_stack([&] {
+        const u32 path = add_path({{0, 0, 0}, {300, 0, 0}, {600, 0, 0}, {900, 0, 0}}, false);
+        daObjPathLift_c* plain = lift(path);
+        ASSERT_NE(plain, nullptr);
+        frame(plain, false);
+        EXPECT_EQ(plain->markersPlaced, 0) << "bits 12-13 clear: no markers";
+        remove(plain);
+        daObjPathLift_c* l = lift(path | 1u << 12);
+        ASSERT_NE(l, nullptr);
+        int fewer = 0;
+        for (int i = 0; i < 120; ++i) {
+            frame(l, false);
+            if (l->step < 0) break;
+            const s32 first = l->markerIndex;
+            for (int m = 0; m < 3; ++m) {
+                const bool on_path = first + m < 4;
+                ASSERT_EQ((l->markersPlaced >> m) & 1, on_path ? 1 : 0) << "frame " << i << " marker " << m;
+                if (!on_path) continue;
+                EXPECT_EQ(l->markers[m].transform.m[3][0], (300 * (first + m) * kWhole) >> 3);
+            }
+            fewer += (l->markersPlaced & 4) == 0;
+            if (first < 3) {
+                const Vec3 p = whole(300 * first, 0, 0);
+                EXPECT_GE(Vec3::Dist(&p, &l->position), 0xC8000 - 0xA000) << "frame " << i;
+            }
+        }
+        EXPECT_GT(fewer, 0) << "near the end the third marker is not shown";
+    });
+}
+
 // The seat proved the image's six cells against the cartridge's words and
 // wrote the host routines into them: the lifts of the tests above run through
 // those rows.
