@@ -12,6 +12,3 @@ WEAK void actor_overlay_setup(int) {}
 WEAK void actor_overlays_final_seats() {}
 WEAK PaintingStrips painting_strips(const void*) { return {nullptr, 0, 0, 0}; }
 
-// The classes of the mounted state tables give no host entries yet: every row
-// is seated with the refusal that freezes an actor entering it.
-WEAK StateHostEntry state_mount_entry(StateMountKind, u32) { return nullptr; }

@@ -2,11 +2,19 @@
 // use of services not built yet: no file table and no files (nothing is
 // loaded; a block without its files is not built), no attribute table, the
 // question block's module pairs as host tables holding the cartridge's
-// routines, no tick sound, and the records of the walking bomb,
-// the power star, the star marker and the pushable block, which do nothing.
+// routines, no tick sound, and the records of the walking bomb, the power
+// star, the star marker and the pushable block, which do nothing; no files
+// for the question switch, the path lift, the sign post or the spawner's
+// walking bomb, no hand placement of a carried sign post, no saved flag word
+// for the question switch, and no path-lift state rows of the image (the
+// lift's own rows stand in).
 
 #include "seams/weak.h"
 #include "src/actors/common/block_services.h"
+#include "src/actors/common/enemy_switch_tag.h"
+#include "src/actors/common/path_lift.h"
+#include "src/actors/common/question_switch.h"
+#include "src/actors/common/sign_post.h"
 #include "src/actors/common/question_block.h"
 
 WEAK const QuestionBlockFiles* question_block_files() { return nullptr; }
@@ -33,6 +41,14 @@ WEAK SharedFilePtr* number_display_file() { return nullptr; }
 WEAK SharedFilePtr* healing_heart_model_file() { return nullptr; }
 WEAK SharedFilePtr* healing_heart_anim_file() { return nullptr; }
 WEAK void flame_keep_emitter(bool, const Vec3*) {}
+WEAK SharedFilePtr* walking_bomb_model_file() { return nullptr; }
+WEAK const QuestionSwitchFiles* question_switch_files() { return nullptr; }
+WEAK u32* question_switch_flag_word() { return nullptr; }
+WEAK const PathLiftFiles* path_lift_files() { return nullptr; }
+WEAK ActorStateEx* image_path_lift_states() { return nullptr; }
+WEAK const u32* path_lift_state_rom_words() { return nullptr; }
+WEAK const BgActorFiles* sign_post_files() { return nullptr; }
+WEAK const SignPostHoldTable* sign_post_hold_table() { return nullptr; }
 WEAK void pushable_block_link_secret(dActor_c*, dActor_c*) {}
 WEAK const BgActorFiles* switch_file_table() { return nullptr; }
 WEAK SharedFilePtr* star_switch_file() { return nullptr; }

@@ -20,16 +20,6 @@
 
 WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
 
-WEAK s32 cshim_SignPost_InitResources(SignPost*) { return 1; }
-WEAK s32 cshim_SignPost_CleanupResources(SignPost*) { return 1; }
-WEAK s32 cshim_SignPost_Behavior(SignPost*) { return 1; }
-WEAK s32 cshim_SignPost_Render(SignPost*) { return 1; }
-WEAK Model* model_member(SignPost*) { return nullptr; }
-WEAK void cshim_SignPost_Dtor(SignPost*) {}
-WEAK s32 cshim_SignPost_OnGroundPounded(SignPost*, Player*) { return 0; }
-WEAK s32 cshim_SignPost_OnAttacked1(SignPost*, Player*) { return 0; }
-WEAK s32 cshim_SignPost_OnHitByMegaChar(SignPost*, Player*) { return 0; }
-WEAK s32 cshim_SignPost_Virtual31(SignPost*) { return 0; }
 WEAK s32 cshim_daObjPushblock_c_InitResources(daObjPushblock_c*) { return 1; }
 WEAK s32 cshim_daObjPushblock_c_CleanupResources(daObjPushblock_c*) { return 1; }
 WEAK s32 cshim_daObjPushblock_c_Behavior(daObjPushblock_c*) { return 1; }

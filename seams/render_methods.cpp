@@ -11,7 +11,6 @@ WEAK s32 daGabuga_c_Render(daGabuga_c*) { return 1; }
 WEAK s32 BabyPenguin_Render(BabyPenguin*) { return 1; }
 WEAK s32 FizZotBuddy_Render(FizZotBuddy*) { return 1; }
 WEAK s32 TarrakTheQuick_Render(TarrakTheQuick*) { return 1; }
-WEAK s32 daObjHatenaSwitch_c_Render(daObjHatenaSwitch_c*) { return 1; }
 WEAK s32 daPropeller_Nomim_c_Render(daPropeller_Nomim_c*) { return 1; }
 WEAK s32 daObjGabugaShutter_c_Render(daObjGabugaShutter_c*) { return 1; }
 WEAK s32 Smorv_Render(Smorv*) { return 1; }

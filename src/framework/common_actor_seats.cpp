@@ -26,6 +26,7 @@
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
+#include "src/actors/common/sign_post.h"
 #include "src/actors/common/star_marker.h"
 #include "src/actors/enemy/unchained_gnarl.h"
 #include "src/actors/common/walking_bomb.h"
@@ -124,8 +125,6 @@ struct Butterfly_row : UnitRow {
     static constexpr auto census_target = &cshim_Butterfly_Dtor;
     using own = MAIN(Butterfly);
 };
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daBmb_c_row : UnitRow {
     static constexpr char class_name[] = "daBmb_c";
     static constexpr UnitId ids[] = {{kProfileWalkingBomb, "FIZ_ZOT", true}};
@@ -148,7 +147,6 @@ struct Cannon_row : UnitRow {
     static constexpr auto census_target = &cshim_Cannon_Dtor;
     using own = OwnSlots<MAIN(Cannon), Empty<OnPendingDestroy>>;
 };
-#pragma GCC diagnostic pop
 struct daObjMcWater_c_row : UnitRow {
     static constexpr char class_name[] = "daObjMcWater_c";
     static constexpr UnitId ids[] = {{kProfileCastleWater, "CASTLE_WATER", true}};
@@ -161,8 +159,6 @@ struct daObjMcWater_c_row : UnitRow {
     static constexpr auto census_target = &cshim_daObjMcWater_c_Dtor;
     using own = OwnSlots<MAIN(daObjMcWater_c), Empty<OnPendingDestroy>>;
 };
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct Door_row : UnitRow {
     static constexpr char class_name[] = "Door";
     static constexpr UnitId ids[] = {{kProfileDoor, "DOOR", true}};
@@ -173,7 +169,6 @@ struct Door_row : UnitRow {
     static constexpr auto census_target = &cshim_Door_Dtor;
     using own = MAIN(Door);
 };
-#pragma GCC diagnostic pop
 struct daChScene_c_row : UnitRow {
     static constexpr char class_name[] = "daChScene_c";
     static constexpr UnitId ids[] = {{kProfileExit, "EXIT", true}};
@@ -202,8 +197,6 @@ struct daMcFlag_c_row : UnitRow {
     static constexpr auto census_target = &cshim_daMcFlag_c_Dtor;
     using own = OwnSlots<MAIN(daMcFlag_c), Empty<OnPendingDestroy>>;
 };
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct CirropBro_row : UnitRow {
     static constexpr char class_name[] = "CirropBro";
     static constexpr UnitId ids[] = {{kProfileCirropBro, "CIRROP_BRO", true}};
@@ -217,7 +210,6 @@ struct CirropBro_row : UnitRow {
     static constexpr auto census_target = &cshim_CirropBro_Dtor;
     using own = MAIN(CirropBro);
 };
-#pragma GCC diagnostic pop
 struct daObjMc_Metalnet_c_row : UnitRow {
     static constexpr char class_name[] = "daObjMc_Metalnet_c";
     static constexpr UnitId ids[] = {{kProfileMetalNet, "METAL_NET", true}};
@@ -243,8 +235,6 @@ struct da1up_c_row : UnitRow {
     using own = OwnSlots<MAIN(da1up_c), Own<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>,
                          Own<OnTurnIntoEgg, &cshim_da1up_c_OnTurnIntoEgg>>;
 };
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct AmarelPainting_row : UnitRow {
     static constexpr char class_name[] = "AmarelPainting";
     static constexpr UnitId ids[] = {{kProfilePortrait, "AMAREL_PAINTING", true}};
@@ -255,10 +245,7 @@ struct AmarelPainting_row : UnitRow {
     static constexpr auto census_target = &cshim_AmarelPainting_Dtor;
     using own = OwnSlots<MAIN(AmarelPainting), Empty<OnPendingDestroy>>;
 };
-#pragma GCC diagnostic pop
 // The five block rows: one hit body in 21, 22 and 24.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct QuestionBlock_row : UnitRow {
     static constexpr char class_name[] = "QuestionBlock";
     static constexpr UnitId ids[] = {{20, "QUESTION_BLOCK", true},      {21, "EXCLAMATION_BLOCK", false},
@@ -279,9 +266,6 @@ struct QuestionBlock_row : UnitRow {
                          Own<OnHitByMegaChar, &cshim_QuestionBlock_OnHitByMegaChar>,
                          Own<OnHitFromUnderneath, &cshim_QuestionBlock_OnHitFromUnderneath>>;
 };
-#pragma GCC diagnostic pop
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct RabbitKey_row : UnitRow {
     static constexpr char class_name[] = "RabbitKey";
     static constexpr UnitId ids[] = {{kProfileRabbitKey, "RABBIT_KEY", true}};
@@ -292,9 +276,6 @@ struct RabbitKey_row : UnitRow {
     static constexpr auto census_target = &cshim_RabbitKey_Dtor;
     using own = MAIN(RabbitKey);
 };
-#pragma GCC diagnostic pop
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daHopsel_c_row : UnitRow {
     static constexpr char class_name[] = "daHopsel_c";
     static constexpr UnitId ids[] = {{kProfileRabbit, "RABBIT", true}};
@@ -310,8 +291,13 @@ struct daHopsel_c_row : UnitRow {
     static constexpr auto census_target = &cshim_daHopsel_c_Dtor;
     using own = OwnSlots<MAIN(daHopsel_c), Own<OnDinnetTryEat, &cshim_daHopsel_c_OnDinnetTryEat>>;
 };
-#pragma GCC diagnostic pop
 struct SignPost_row : UnitRow {
+    static constexpr char class_name[] = "SignPost";
+    static constexpr UnitId ids[] = {{kProfileSignPost, "SIGN_POST", true}};
+    static constexpr u32 size = kSignPostFactorySize;
+    using base = BgActorRoot;
+    using members = Members<Member<dCcAc_c, offsetof(SignPost, cylinder)>, Member<ShadowModel, offsetof(SignPost, shadow)>,
+                            Member<dBgCh_Actr, offsetof(SignPost, checker)>>;
     static constexpr int words = 32;
     using prelude = Calls<&signpost_state_mount, &seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "SIGN_POST";
@@ -321,8 +307,6 @@ struct SignPost_row : UnitRow {
                          Own<OnHitByMegaChar, &cshim_SignPost_OnHitByMegaChar>,
                          Own<BgActorSlot31, &cshim_SignPost_Virtual31>>;
 };
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daStarGate_c_row : UnitRow {
     static constexpr char class_name[] = "daStarGate_c";
     static constexpr UnitId ids[] = {{kProfileStarDoor, "STAR_DOOR", true}};
@@ -333,9 +317,6 @@ struct daStarGate_c_row : UnitRow {
     static constexpr auto census_target = &cshim_daStarGate_c_Dtor;
     using own = MAIN(daStarGate_c);
 };
-#pragma GCC diagnostic pop
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct StarMarker_row : UnitRow {
     static constexpr char class_name[] = "StarMarker";
     static constexpr UnitId ids[] = {{kProfileStarMarker, "STAR_MARKER", true}};
@@ -347,11 +328,8 @@ struct StarMarker_row : UnitRow {
     static constexpr auto census_target = &cshim_StarMarker_Dtor;
     using own = OwnSlots<MAIN(StarMarker), Own<OnPendingDestroy, &cshim_StarMarker_OnPendingDestroy>>;
 };
-#pragma GCC diagnostic pop
 // Probe label "TRAP"; slot 16 destroys as a LightBeam for profile id 37, else
 // as a plain dActor_c.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct LightBeam_row : UnitRow {
     static constexpr char class_name[] = "LightBeam";
     static constexpr UnitId ids[] = {{kProfileLightBeam, "LIGHT_BEAM", true}};
@@ -363,10 +341,7 @@ struct LightBeam_row : UnitRow {
     static constexpr auto census_target = &light_beam_destroy;
     using own = OwnSlots<MAIN(LightBeam), Empty<OnPendingDestroy>>;
 };
-#pragma GCC diagnostic pop
 // Render through the tree probe; the seat also seats the dCcPos_c hit-cylinder table.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daTree_c_row : UnitRow {
     static constexpr char class_name[] = "daTree_c";
     static constexpr UnitId ids[] = {{kProfileTree, "TREE", true}};
@@ -379,7 +354,6 @@ struct daTree_c_row : UnitRow {
                          Own<CleanupResources, &cshim_daTree_c_CleanupResources>,
                          Own<Behavior, &cshim_daTree_c_Behavior>, Own<Render, &tree_render_probe>>;
 };
-#pragma GCC diagnostic pop
 // POWER_STAR_CREATE: only its Behavior is its own.
 struct daSCre_c_row : UnitRow {
     static constexpr char class_name[] = "daSCre_c";
@@ -419,8 +393,6 @@ struct UnchainedGnarl_row : UnitRow {
     using own = OwnSlots<MAIN(UnchainedGnarl), Own<OnAimedAtWithEgg, &cshim_UnchainedGnarl_OnAimedAtWithEgg>>;
 };
 // The power star: one class for the course and silver stars.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct PowerStar_row : UnitRow {
     static constexpr char class_name[] = "PowerStar";
     static constexpr UnitId ids[] = {{kProfileStar, "POWER_STAR", true}, {kProfileSilverStarActor, "SILVER_STAR", false}};
@@ -436,7 +408,6 @@ struct PowerStar_row : UnitRow {
     using own = OwnSlots<MAIN(PowerStar), Own<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>,
                          Own<OnTurnIntoEgg, &cshim_PowerStar_OnTurnIntoEgg>>;
 };
-#pragma GCC diagnostic pop
 // STAR_CAMERA: a plain actor that only marks the eye of a star's shot; every
 // main slot traps, the rest are the actor's own bodies.
 struct StarCamera_row : UnitRow {
@@ -549,6 +520,10 @@ fBase_c* daObjMc_Metalnet_c_Create() { return HostingUnit<daObjMc_Metalnet_c_row
 fBase_c* da1up_c_Create() { return HostingUnit<da1up_c_row>::create(); }
 // The members last to first, then the enemy base.
 void cshim_da1up_c_Dtor(da1up_c* self) { HostingUnit<da1up_c_row>::destruct(self); }
+fBase_c* SignPost_Create() { return HostingUnit<SignPost_row>::create(); }
+// The dBgCh_Actr, the shadow and the cylinder, then the dBgActor_c members and
+// the actor.
+void cshim_SignPost_Dtor(SignPost* self) { HostingUnit<SignPost_row>::destruct(self); }
 fBase_c* QuestionBlock_Create() { return HostingUnit<QuestionBlock_row>::create(); }
 // The shadow and the animated model, then the dBgActor_c members and the actor.
 void cshim_QuestionBlock_Dtor(QuestionBlock* self) { HostingUnit<QuestionBlock_row>::destruct(self); }

@@ -287,6 +287,8 @@ struct Player : dActor_c {
     u16 mStruggleStickAngle;
     // The slides' count of still frames on a steep floor.
     u8 mIdleCount;
+    // Set when an enemy or object threw the player into the launched state.
+    u8 mLaunchedByActor;
 
     // ---- Fields of the interactions, the powers and the squash ----
 

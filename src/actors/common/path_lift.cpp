@@ -1,0 +1,414 @@
+#include "src/actors/common/path_lift.h"
+
+#include "hal/cartridge/load_file.h"
+#include "hal/sdat/sound_game_services.h"
+#include "hosting/seats/slots.h"
+#include "src/actors/common/mesh_rider.h"
+#include "src/collision/bg_check.h"
+#include "src/framework/actor_services.h"
+#include "src/game_services.h"
+#include "src/sound/sound_entries.h"
+
+namespace {
+
+constexpr fx32 kOne = 4096;
+constexpr fx32 kMarkerReach = 0xC8000;
+constexpr fx32 kFallAccel = -0x2000, kFallMax = -0x3C000, kSlowFallAccel = -0x1000, kSlowFallMax = -0x1E000;
+constexpr fx32 kWobbleHeight = 8;
+constexpr u16 kWobbleStep = 0x3000, kRollTarget = 0x3000, kRollStep = 256;
+constexpr u8 kWobbleFrames = 24, kWobbleWait = 30, kPlainWait = 60;
+constexpr u32 kStartSound = 111;
+
+StateTable<ActorStateEx> g_states{"dPathLiftActor_c", 3};
+using LiftStates = StateByIndex<&dPathLiftActor_c::state, g_states>;
+
+// The host's own rows, when the build gives no image rows to seat.
+ActorStateEx g_host_rows[3];
+
+StateEntry* const kRoutines[6] = {
+    state_method<&dPathLiftActor_c::EnterWaiting>, state_method<&dPathLiftActor_c::TickWaiting>,
+    state_method<&dPathLiftActor_c::EnterMoving>,  state_method<&dPathLiftActor_c::TickMoving>,
+    state_method<&dPathLiftActor_c::EnterFalling>, state_method<&dPathLiftActor_c::TickFalling>,
+};
+
+u32 word_of(StateEntry* f) { return p32_narrow(reinterpret_cast<const void*>(f)); }
+
+s32 count_of(const dPathLiftActor_c* l) { return PathPtr::NumPoints(&l->path); }
+bool closed(const dPathLiftActor_c* l) { return PathPtr::IsClosed(&l->path) != 0; }
+
+// Point n of the path (n is kept inside the path's count).
+Vec3 point(const dPathLiftActor_c* l, s32 n) {
+    const s32 count = count_of(l);
+    if (n < 0) n = 0;
+    if (n >= count) n = count - 1;
+    Vec3 p{0, 0, 0};
+    PathPtr::GetPoint(&l->path, &p, u32(n));
+    return p;
+}
+
+// Index n wrapped round a closed path; -1 past the ends of an open one.
+s32 wrapped(const dPathLiftActor_c* l, s32 n) {
+    const s32 count = count_of(l);
+    if (n >= 0 && n < count) return n;
+    if (!closed(l) || count == 0) return -1;
+    return ((n % count) + count) % count;
+}
+
+void start_state(dPathLiftActor_c* l) {
+    const u8 kind = l->RideKind();
+    l->ChangeState(kind == 1 || kind == 2 ? kLiftWaiting : kLiftMoving);
+}
+
+// The kind-2 return rule: ridden, the timer starts again; else it counts
+// down and at 0 the lift is back at its start. True when it went back.
+bool returned(dPathLiftActor_c* l) {
+    if (l->RideKind() != 2) return false;
+    if (l->steppedOn) {
+        l->returnTimer = kPathLiftReturnFrames;
+        return false;
+    }
+    if (l->returnTimer && --l->returnTimer) return false;
+    dPathLiftActor_c::ResetToStart(l);
+    return true;
+}
+
+// The turn per frame toward `target` from the segment's start over `frames`.
+void turn(u16* angle, s16 from, u16 target, s32 frames) {
+    const s32 per_frame = AngleDiffAbs(u16(from), target) / frames;
+    StepAngleToward(angle, target, per_frame);
+}
+
+void ride_touch(dBgW*, dActor_c* owner, dActor_c*) {
+    if (owner) slot_call<slot::PathLiftSlot32>(static_cast<dPathLiftActor_c*>(static_cast<dBgActor_c*>(owner)));
+}
+
+}  // namespace
+
+void port_pathlift_state_seat() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    ActorStateEx* image = image_path_lift_states();
+    const u32* rom = path_lift_state_rom_words();
+    if (image && rom) {
+        state_table_bind(g_states, image);
+        StateSeatRecord records[6];
+        for (u32 i = 0; i < 6; ++i) records[i] = {i / 2, i % 2, rom[i], kRoutines[i]};
+        state_seat_cells({"PathLift state %u/%u", StateFiller::sinit}, g_states, records);
+        return;
+    }
+    for (u32 r = 0; r < 3; ++r) {
+        g_host_rows[r].init = {word_of(kRoutines[2 * r]), 0};
+        g_host_rows[r].main = {word_of(kRoutines[2 * r + 1]), 0};
+        g_host_rows[r].spare = 0;
+    }
+    state_table_bind(g_states, g_host_rows);
+}
+
+// ---- The base ----
+
+s32 dPathLiftActor_c::ChangeState(u32 n) { return LiftStates::ChangeState(this, n); }
+s32 dPathLiftActor_c::TickState() { return LiftStates::TickState(this); }
+
+s32 dPathLiftActor_c::OnRide() {
+    const u8 kind = RideKind();
+    if ((kind == 1 || kind == 2) && state == kLiftWaiting && startDelay && --startDelay == 0) {
+        if (profileId == kProfilePathLift) Sound::PlayBank3(kStartSound, &cameraPosition.x);
+        ChangeState(kLiftMoving);
+    }
+    steppedOn = 1;
+    return 1;
+}
+
+void dPathLiftActor_c::InitPath(dPathLiftActor_c* l) {
+    const PathRecord* record = level_path_record(l->param & 0xFF);
+    l->path.path = record;
+    l->savedPosition = l->position;
+    for (int i = 0; i < 3; ++i) l->segmentStart[i] = l->startRotation[i] = s16(l->rotation[i]);
+    l->step = 1;
+    l->pointIndex = 0;
+    l->markerIndex = 0;
+    l->mesh.SetTouchCallback(&ride_touch);
+    start_state(l);
+}
+
+void dPathLiftActor_c::ResetToStart(dPathLiftActor_c* l) {
+    l->position = l->savedPosition;
+    for (int i = 0; i < 3; ++i) {
+        l->rotation[i] = u16(l->startRotation[i]);
+        l->motionAngle[i] = u16(l->startRotation[i]);
+        l->segmentStart[i] = l->startRotation[i];
+    }
+    l->pointIndex = 0;
+    l->step = 1;
+    l->markerIndex = 0;
+    l->horzSpeed = l->baseSpeed;
+    l->velocity = {0, 0, 0};
+    start_state(l);
+}
+
+s32 dPathLiftActor_c::EnterWaiting() {
+    startDelay = kPathLiftRideFrames;
+    returnTimer = kPathLiftReturnFrames;
+    return 1;
+}
+s32 dPathLiftActor_c::TickWaiting() { return 1; }
+s32 dPathLiftActor_c::EnterMoving() {
+    returnTimer = kPathLiftReturnFrames;
+    return 1;
+}
+
+s32 dPathLiftActor_c::TickMoving() {
+    if (returned(this)) return 1;
+    const s32 count = count_of(this);
+    // A path of fewer than two points (or none) gives nowhere to go.
+    if (count < 2) return 1;
+    if (startDelay) {
+        --startDelay;
+        return 1;
+    }
+    if (pointIndex < 0 || pointIndex >= count) pointIndex = pointIndex < 0 ? 0 : count - 1;
+    const Vec3 target = point(this, pointIndex);
+    const s32 previous = wrapped(this, pointIndex - step);
+    const Vec3 from = previous < 0 ? position : point(this, previous);
+
+    const fx32 speed = horzSpeed > 0 ? horzSpeed : kPathLiftSpeed;
+    // A segment's frames are its length over the speed; two coincident points
+    // or a segment shorter than the speed still take one frame.
+    s32 frames = FxDiv(Vec3::Dist(&from, &target), speed) >> 12;
+    if (frames < 1) frames = 1;
+    u16 yaw = u16(segmentStart[1]), pitch = u16(segmentStart[0]);
+    if (from.x != target.x || from.z != target.z) {
+        const Vec3& a = step < 0 ? target : from;
+        const Vec3& b = step < 0 ? from : target;
+        yaw = u16(Vec3_HorzAngle(&a, &b));
+        pitch = u16(Vec3_VertAngle(&a, &b));
+    }
+    turn(&rotation[1], segmentStart[1], yaw, frames);
+    if (rotation[2] != 0) turn(&rotation[0], segmentStart[0], pitch, frames);
+
+    Vec3 to_target;
+    Vec3::SubOut(&target, &position, &to_target);
+    if (Vec3::Len(&to_target) > speed) {
+        Vec3 unit;
+        Vec3::Normalize(&to_target, &unit);
+        Vec3::MulAdd(speed, &unit, &position, &position);
+        return 1;
+    }
+    position = target;
+    pointIndex += step;
+    if (pointIndex < 0) {
+        if (closed(this)) {
+            pointIndex = count - 1;
+        } else {
+            pointIndex += 2;
+            startDelay = kPathLiftPause;
+            step = 1;
+        }
+    } else if (pointIndex >= count) {
+        if (closed(this)) {
+            pointIndex = 0;
+        } else if (FallsAtEnd()) {
+            ChangeState(kLiftFalling);
+        } else {
+            pointIndex -= 2;
+            startDelay = kPathLiftPause;
+            step = -1;
+        }
+    }
+    for (int i = 0; i < 3; ++i) segmentStart[i] = s16(rotation[i]);
+    return 1;
+}
+
+s32 dPathLiftActor_c::EnterFalling() {
+    const bool slow = profileId == kProfileFallingPathLift;
+    gravity = slow ? kSlowFallAccel : kFallAccel;
+    terminalVelocity = slow ? kSlowFallMax : kFallMax;
+    for (int i = 0; i < 3; ++i) motionAngle[i] = rotation[i];
+    startDelay = kPathLiftFallFrames;
+    velocity.y = 0;
+    if (rotation[2] != 0) {
+        wobbleBase = position.y;
+        wobbleAngle = 0;
+        wobble = kWobbleFrames;
+        wait = kWobbleWait;
+    } else {
+        wait = kPlainWait;
+        wobble = 0;
+    }
+    if (slow) horzSpeed = Vec3::HorzDist(&position, &prevPosition);
+    return 1;
+}
+
+s32 dPathLiftActor_c::TickFalling() {
+    if (returned(this)) return 1;
+    if (wait) {
+        --wait;
+        return 1;
+    }
+    if (wobble) {
+        --wobble;
+        position.y = wobbleBase + fx32((s64(sin_of(wobbleAngle)) * kWobbleHeight * kOne) >> 12);
+        wobbleAngle = u16(wobbleAngle + kWobbleStep);
+        return 1;
+    }
+    Move(nullptr);
+    if (rotation[2] != 0) StepAngleToward(&rotation[2], kRollTarget, kRollStep);
+    if (startDelay && --startDelay == 0) {
+        const bool respawn = profileId == kProfilePathLift && static_cast<daObjPathLift_c*>(this)->respawn;
+        if (respawn) ResetToStart(this);
+        else MarkForDestruction();
+    }
+    return 1;
+}
+
+void dPathLiftActor_c::UpdateMarkers(dPathLiftActor_c* l) {
+    l->markersPlaced = 0;
+    if (!l->ShowsMarkers() || count_of(l) == 0) return;
+    if (l->markerIndex < 0 || l->markerIndex >= count_of(l)) l->markerIndex = l->pointIndex;
+    const s32 first = wrapped(l, l->markerIndex);
+    if (first >= 0) {
+        const Vec3 p = point(l, first);
+        if (Vec3::Dist(&p, &l->position) < kMarkerReach) {
+            const s32 next = wrapped(l, l->markerIndex + l->step);
+            if (next >= 0) l->markerIndex = next;
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        const s32 n = wrapped(l, l->markerIndex + i * l->step);
+        if (n < 0) continue;
+        const Vec3 p = point(l, n);
+        Matrix4x3& m = l->markers[i].transform;
+        Mtx43::LoadScale(&m, kOne, kOne, kOne);
+        m.m[3][0] = p.x >> 3;
+        m.m[3][1] = p.y >> 3;
+        m.m[3][2] = p.z >> 3;
+        l->markersPlaced |= u8(1 << i);
+    }
+}
+
+void dPathLiftActor_c::RenderMarkers(dPathLiftActor_c* l) {
+    if (l->state == kLiftFalling) return;
+    for (int i = 0; i < 3; ++i)
+        if ((l->markersPlaced & (1 << i)) && l->markers[i].data.file) Model::Render(&l->markers[i], nullptr);
+}
+
+// ---- The plain lift ----
+
+namespace {
+
+constexpr u8 kHeldMarker = 1, kHeldModel = 2, kHeldKcl = 4;
+constexpr fx32 kGroundProbe = 0x14000, kShadowRadius = 0x118000, kShadowDepth = 0x64000, kMeshRange = 0x150000;
+constexpr u8 kShadowAlpha = 15;
+constexpr u16 kVersusSoundDelay = 180;
+constexpr u32 kMoveSound = 130;
+constexpr s8 kShadowlessLevel = 13;
+
+Model* lift_model(daObjPathLift_c* l) { return reinterpret_cast<Model*>(l->model); }
+
+void lift_matrices(daObjPathLift_c* l) {
+    Matrix4x3& m = l->ModelMatrix();
+    MakeRotationMtxZYX(&m, l->rotation[0], l->rotation[1], l->rotation[2]);
+    m.m[3][0] = l->position.x >> 3;
+    m.m[3][1] = l->position.y >> 3;
+    m.m[3][2] = l->position.z >> 3;
+    dBgActor_c::UpdateClsnTransform(l);
+}
+
+bool versus() { return game_level_words().versus_mode == 1; }
+
+}  // namespace
+
+s32 daObjPathLift_c::InitResources(daObjPathLift_c* l) {
+    const PathLiftFiles* f = path_lift_files();
+    if (!f || !f->model || !f->kcl) return 0;
+    if (f->marker) {
+        if (void* data = SharedFilePtr::LoadBMD(f->marker.get())) {
+            l->filesHeld |= kHeldMarker;
+            for (Model& m : l->markers) Model::DoSetFile(&m, data, 1, -1);
+        }
+    }
+    if (void* data = SharedFilePtr::LoadBMD(f->model.get())) {
+        l->filesHeld |= kHeldModel;
+        Model::DoSetFile(lift_model(l), data, 1, -1);
+    }
+    void* kcl = SharedFilePtr::LoadKCL(f->kcl.get());
+    if (!kcl) {
+        CleanupResources(l);
+        return 0;
+    }
+    l->filesHeld |= kHeldKcl;
+    Matrix4x3& m = l->ModelMatrix();
+    MakeRotationMtxZYX(&m, l->rotation[0], l->rotation[1], l->rotation[2]);
+    m.m[3][0] = l->position.x >> 3;
+    m.m[3][1] = l->position.y >> 3;
+    m.m[3][2] = l->position.z >> 3;
+    l->clsnMatrix = m;
+    l->clsnMatrix.m[3][0] = l->position.x;
+    l->clsnMatrix.m[3][1] = l->position.y;
+    l->clsnMatrix.m[3][2] = l->position.z;
+    dBgW_KcMbg::SetFile(&l->mesh, static_cast<const KclFile*>(kcl), &l->clsnMatrix, kOne, s16(l->rotation[1]),
+                        f->clps.get());
+    // What stands on the lift rides with it, turning with its turns.
+    l->mesh.SetCarryCallback(&MeshRider_CarryPointAndTurn);
+    l->horzSpeed = l->baseSpeed = kPathLiftSpeed;
+    dPathLiftActor_c::InitPath(l);
+    dBgCh_Gnd ground;
+    const Vec3 from{l->position.x, l->position.y - kGroundProbe, l->position.z};
+    dBgCh_Gnd::SetPos(&ground, &from, l);
+    l->groundHeight = dBgCh_Gnd::Check(&ground) ? ground.height : from.y;
+    l->respawn = 1;
+    l->soundDelay = versus() ? kVersusSoundDelay : 0;
+    return 1;
+}
+
+s32 daObjPathLift_c::CleanupResources(daObjPathLift_c* l) {
+    if (dBgW::IsRegistered(&l->mesh)) dBgW::Unregister(&l->mesh);
+    if (const PathLiftFiles* f = path_lift_files()) {
+        if ((l->filesHeld & kHeldMarker) && f->marker) SharedFilePtr::Release(f->marker.get());
+        if ((l->filesHeld & kHeldModel) && f->model) SharedFilePtr::Release(f->model.get());
+        if ((l->filesHeld & kHeldKcl) && f->kcl) SharedFilePtr::Release(f->kcl.get());
+    }
+    l->filesHeld = 0;
+    return 1;
+}
+
+s32 daObjPathLift_c::Behavior(daObjPathLift_c* l) {
+    dPathLiftActor_c::UpdateMarkers(l);
+    const Vec3 before = l->position;
+    l->TickState();
+    l->steppedOn = 0;
+    const bool moved = before.x != l->position.x || before.y != l->position.y || before.z != l->position.z;
+    if (l->soundDelay) --l->soundDelay;
+    if (moved && !l->soundDelay)
+        l->soundHandle = Sound::PlayLoopingAt(l->soundHandle, 3, kMoveSound, &l->cameraPosition.x, 0);
+    lift_matrices(l);
+    if (game_current_level() != kShadowlessLevel && l->position.y > l->groundHeight)
+        dBgActor_c::UpdateShadow(l, &l->shadow, &l->ModelMatrix(), kShadowRadius,
+                                 l->position.y - l->groundHeight + kShadowDepth, kShadowAlpha);
+    l->mesh.SetCullRange(kMeshRange);
+    if (!versus()) {
+        dBgActor_c::UpdateClsnByRange(l, kMeshRange, 0);
+    } else if (!dBgW::IsRegistered(&l->mesh)) {
+        dBgW::Register(&l->mesh, l);
+    }
+    return 1;
+}
+
+bool daObjPathLift_c::BlinkedOut(const daObjPathLift_c* l) {
+    return l->returnTimer < kPathLiftBlinkFrames && (l->returnTimer & 1);
+}
+
+s32 daObjPathLift_c::Render(daObjPathLift_c* l) {
+    if (BlinkedOut(l)) return 1;
+    dPathLiftActor_c::RenderMarkers(l);
+    if (l->filesHeld & kHeldModel) Model::Render(lift_model(l), nullptr);
+    return 1;
+}
+
+s32 cshim_daObjPathLift_c_InitResources(daObjPathLift_c* self) { return daObjPathLift_c::InitResources(self); }
+s32 cshim_daObjPathLift_c_CleanupResources(daObjPathLift_c* self) { return daObjPathLift_c::CleanupResources(self); }
+s32 cshim_daObjPathLift_c_Behavior(daObjPathLift_c* self) { return daObjPathLift_c::Behavior(self); }
+s32 cshim_daObjPathLift_c_Render(daObjPathLift_c* self) { return daObjPathLift_c::Render(self); }
+s32 cshim_dPathLiftActor_c_OnRide(dPathLiftActor_c* self) { return self->OnRide(); }
+Model* model_member(daObjPathLift_c* self) { return lift_model(self); }

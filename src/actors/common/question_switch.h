@@ -1,0 +1,74 @@
+// The question switch (daObjHatenaSwitch_c, actor 26 "QUESTION_SWITCH"): the
+// large switch a player presses by standing on it. After eight frames in a
+// row on top (or on the next frame on top after a ground pound) it sinks,
+// sets its saved flag, bursts into effects, plays a jingle over lowered music
+// and walks the player through a message. Once pressed it stays pressed in
+// every later visit: its pressed mesh and its animation's last frame.
+//
+// Start: the factory (the hosting row's, 1828 bytes, holding the class's
+// compiler-built table) and InitResources. Stop: CleanupResources takes both
+// meshes out and gives back its four files. State: the actor's own fields and
+// bit 31 of the saved flag word. Game thread only. VORNAX_QS_PROBE traces it.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/types.h"
+#include "src/collision/bgw.h"
+#include "src/framework/bg_actor.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+struct Player;
+struct SharedFilePtr;
+
+inline constexpr u16 kProfileQuestionSwitch = 26;
+inline constexpr u32 kQuestionSwitchFactorySize = 1828;
+inline constexpr u8 kQuestionSwitchFrames = 8;
+inline constexpr u32 kQuestionSwitchPressedBit = 0x80000000u;
+
+struct daObjHatenaSwitch_c : dBgActor_c {
+    dBgW_KcMbg raisedMesh;
+    dBgW_KcMbg pressedMesh;
+    P32<dBgW_KcMbg> currentMesh;
+    ModelAnim switchModel;
+    u8 count;       // frames left that a player must stand on top
+    u8 landed;      // set by the raised mesh's touch this frame
+    u8 talk;        // the press sequence runs
+    u8 filesHeld;   // host bookkeeping: bits 0-3 the model, animation and two collision files
+    u16 musicTimer; // frames until the jingle's fade is released
+    P32<Player> talker;
+
+    static s32 InitResources(daObjHatenaSwitch_c* sw);
+    static s32 CleanupResources(daObjHatenaSwitch_c* sw);
+    static s32 Behavior(daObjHatenaSwitch_c* sw);
+    static s32 Render(daObjHatenaSwitch_c* sw);
+    static s32 OnGroundPounded(daObjHatenaSwitch_c* sw);
+    // The raised mesh's touch: a player or a crate higher than 100.0 above the
+    // switch's position sets landed.
+    static void OnLanded(dBgW* mesh, dActor_c* owner, dActor_c* toucher);
+};
+static_assert(sizeof(daObjHatenaSwitch_c) <= kQuestionSwitchFactorySize);
+
+// The switch's files (the build's tables): its model, its press animation and
+// the collision files of the raised and the pressed switch, with their
+// attribute table. Null: none (the switch is not built).
+struct QuestionSwitchFiles {
+    P32<SharedFilePtr> model;
+    P32<SharedFilePtr> anim;
+    P32<SharedFilePtr> raised;
+    P32<SharedFilePtr> pressed;
+    P32<const ClpsTable> clps;
+};
+const QuestionSwitchFiles* question_switch_files();
+// The saved game flag word whose bit 31 says the switch was pressed (null:
+// the build gives none, the flag is never kept).
+u32* question_switch_flag_word();
+
+fBase_c* daObjHatenaSwitch_c_Create();
+void seat_daObjHatenaSwitch_c();
+
+s32 cshim_daObjHatenaSwitch_c_InitResources(daObjHatenaSwitch_c* self);
+s32 cshim_daObjHatenaSwitch_c_CleanupResources(daObjHatenaSwitch_c* self);
+s32 cshim_daObjHatenaSwitch_c_Behavior(daObjHatenaSwitch_c* self);
+s32 cshim_daObjHatenaSwitch_c_OnGroundPounded(daObjHatenaSwitch_c* self, Player* player);
+Model* model_member(daObjHatenaSwitch_c* self);

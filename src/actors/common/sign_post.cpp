@@ -1,0 +1,433 @@
+#include "src/actors/common/sign_post.h"
+
+#include "hal/sdat/sound_game_services.h"
+#include "hosting/models/model_entries.h"
+#include "hosting/states/state_member_fn.h"
+#include "src/actors/common/shared_routines.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/framework/actor.h"
+#include "src/particle/particle_manager.h"
+#include "src/player/player.h"
+
+namespace {
+
+constexpr fx32 kProbeAbove = 0x64000, kCylinder = 0x64000, kChecker = 0x28000, kMeshScale = 409;
+constexpr u32 kCylinderFlags = 0x4800002, kCylinderAttack = 0x41000;
+constexpr fx32 kFallAccel = -0x2000, kFallMax = -0x3C000;
+constexpr fx32 kFarAway = 0x7D0000;  // 2000.0
+constexpr u32 kStarFreeze = 0x4000000, kCarriedFlag = 0x4000, kThrowFlag = 0x400, kDropFlag = 0x2000,
+              kHoldFlag = 0x100;
+constexpr u32 kPartnerRead = 0x8000000, kPartnerSmoke = 0x40000, kPartnerGrab = 0x1000;
+constexpr fx32 kCarriedCull = 0x20000, kStandingCull = 0x10000;
+constexpr u16 kFacing = 0x4000, kReaderTurn = 0x800;
+constexpr fx32 kReadSpot = 0x5A000, kReadSpotSunk = 0x78000, kReadNear = 0x32000, kReadWalk = 0xA000,
+               kMessageAbove = 0x50000;
+constexpr fx32 kEffectsAbove = 0x28000, kSmokeAbove = 0x50000;
+constexpr u32 kSmokeEmitters[2] = {314, 315};
+constexpr u32 kBreakEffect = 14;
+constexpr u32 kPoundSound = 98, kBreakSound = 65, kGiantSound = 29;
+constexpr u16 kProfileExplodingFizZot = 206;
+constexpr u32 kStrongCharacter = 2;
+constexpr fx32 kThrowSpeed = 0x50000, kThrowRise = 0xA000, kThrowSlow = 1365, kDropRaise = 0x64000;
+constexpr u16 kTumbleStep = 0x2000, kDropPitch = 0x4000, kPitchStep = 0x1000;
+constexpr fx32 kPivot = 0x8C00;
+constexpr fx32 kGiantSpeed = 0x14000, kGiantRise = 0x1E000;
+constexpr u8 kGiantFrames = 30;
+constexpr u32 kAttributeBreaks = 0x20;
+
+Model* model_of(SignPost* s) { return reinterpret_cast<Model*>(s->model); }
+const BgActorFiles* files() { return sign_post_files(); }
+
+bool culled(const SignPost* s) { return (s->actorFlags & kActorBeyondFar) != 0; }
+
+bool players_away(SignPost* s) {
+    const auto* p = reinterpret_cast<dActor_c*>(s->ClosestPlayer());
+    return !p || Vec3::Dist(&p->position, &s->position) > kFarAway;
+}
+
+bool strong(const Player* p) { return (p->param & 7) == kStrongCharacter; }
+
+bool faces(const Player* p, const SignPost* s) {
+    const u16 to_post = u16(Vec3_HorzAngle(&p->position, &s->position));
+    return AngleDiffAbs(p->rotation[1], to_post) <= kFacing;
+}
+
+void update_matrix(SignPost* s) {
+    Mtx43::LoadRotationY(&s->ModelMatrix(), s->rotation[1]);
+    s->ModelMatrix().m[3][0] = s->position.x >> 3;
+    s->ModelMatrix().m[3][1] = s->position.y >> 3;
+    s->ModelMatrix().m[3][2] = s->position.z >> 3;
+}
+
+void rebuild(SignPost* s) {
+    update_matrix(s);
+    dBgActor_c::UpdateClsnTransform(s);
+}
+
+void unregister(SignPost* s) {
+    if (dBgW::IsRegistered(&s->mesh)) dBgW::Unregister(&s->mesh);
+}
+
+void setup_cylinder(SignPost* s) {
+    dCcAc_c::Init(&s->cylinder, s, kCylinder, kCylinder, kCylinderFlags, kCylinderAttack);
+}
+
+// The post's matrix rotated by its angles about a pivot up the post.
+void pivot_matrix(SignPost* s, Matrix4x3* m) {
+    Mtx43::Translate(m, 0, kPivot, 0);
+    Mtx43::RotateY(m, s->rotation[1]);
+    Mtx43::RotateX(m, s->rotation[0]);
+    Mtx43::RotateZ(m, s->rotation[2]);
+    Mtx43::Translate(m, 0, -kPivot, 0);
+}
+
+// A carried post sits in its holder's hand: the hand's matrix, the post's
+// lean toward its pose's pitch, the pose's offset; its position follows.
+void place_in_hand(SignPost* s) {
+    Player* h = s->holder.get();
+    if (!h) return;
+    const SignPostHoldTable* t = sign_post_hold_table();
+    const int pose = h->horzSpeed != 0 ? 1 : 0;
+    if (t) StepAngleToward(&s->rotation[0], t->pitch[pose], kPitchStep);
+    Matrix4x3 m = h->mHoldMatrix;
+    Mtx43::Translate(&m, 0, kPivot, 0);
+    Mtx43::RotateX(&m, s->rotation[0]);
+    Mtx43::Translate(&m, 0, -kPivot, 0);
+    if (t) Mtx43::Translate(&m, t->offset[pose].x, t->offset[pose].y, t->offset[pose].z);
+    s->ModelMatrix() = m;
+    s->position = {m.m[3][0] << 3, m.m[3][1] << 3, m.m[3][2] << 3};
+}
+
+void full_ground_check(SignPost* s) {
+    s->Move(nullptr);
+    dBgCh_Actr::Check(&s->checker);
+}
+
+bool hit_anything(const SignPost* s) {
+    const dBgCh_Actr& c = s->checker;
+    if (c.IsOnGround() || c.HasContactFlag8() || c.HitCeiling()) return true;
+    return c.sphere.floor.IsValid() && (c.sphere.floor.clps.low & kAttributeBreaks);
+}
+
+// ---- The states ----
+
+void enter(SignPost* s, u32 state) {
+    switch (state) {
+    case kSignRead: s->readStep = 0; break;
+    case kSignCarried: s->horzSpeed = 0; break;
+    case kSignThrown:
+        s->previousHolder = s->holder;
+        s->horzSpeed = kThrowSpeed;
+        s->velocity.y = kThrowRise;
+        s->holder = nullptr;
+        s->actorFlags &= ~kStarFreeze;
+        s->actorFlags |= kDropFlag;
+        break;
+    case kSignDropped:
+        s->horzSpeed = 0;
+        s->velocity = {0, 0, 0};
+        if (Player* h = s->holder.get()) s->position = {h->position.x, h->position.y + kDropRaise, h->position.z};
+        s->previousHolder = s->holder;
+        s->holder = nullptr;
+        break;
+    default: break;
+    }
+}
+
+void tick_standing(SignPost* s) {
+    Player* p = s->ClosestPlayer();
+    const dCcAc_c& c = s->cylinder;
+    const bool partner = p && c.hitOwnerId == p->serialId;
+    if (partner && (c.hitFlags & kPartnerRead) && s->steps && faces(p, s) && Player::CanGrab(p, s, false)) {
+        s->reader = p;
+        SignPost::ChangeState(s, kSignRead);
+        return;
+    }
+    if (!partner) return;
+    if (c.hitFlags & kPartnerSmoke) {
+        s->breakTimer = kSignPostSmoke;
+        return;
+    }
+    if (strong(p) && faces(p, s) && (c.hitFlags & kPartnerGrab) && Player::TryPickUp(p) && p->mHeldObj.get() == s) {
+        s->holder = p;
+        SignPost::ChangeState(s, kSignCarried);
+    }
+}
+
+void tick_read(SignPost* s) {
+    Player* r = s->reader.get();
+    if (!r) {
+        SignPost::ChangeState(s, kSignStanding);
+        return;
+    }
+    const fx32 ahead = s->steps == 1 ? kReadSpotSunk : kReadSpot;
+    const u16 yaw = s->rotation[1];
+    const Vec3 spot{s->position.x + fx32((s64(sin_of(yaw)) * ahead) >> 12), s->position.y,
+                    s->position.z + fx32((s64(cos_of(yaw)) * ahead) >> 12)};
+    switch (s->readStep) {
+    case 0: {
+        if (Vec3::HorzDist(&r->position, &spot) <= kReadNear) {
+            s->readStep = 1;
+            break;
+        }
+        const u16 to_spot = u16(Vec3_HorzAngle(&r->position, &spot));
+        StepAngleToward(&r->rotation[1], to_spot, kReaderTurn);
+        r->motionAngle[1] = r->rotation[1];
+        if (r->rotation[1] == to_spot) s->readStep = 1;
+        break;
+    }
+    case 1:
+        if (ApproachPointXZ(&r->position, &spot, kReadWalk)) s->readStep = 2;
+        break;
+    case 2: {
+        const u16 to_post = u16(yaw + 0x8000);
+        StepAngleToward(&r->rotation[1], to_post, kReaderTurn);
+        r->motionAngle[1] = r->rotation[1];
+        if (r->rotation[1] != to_post) break;
+        const Vec3 at{s->position.x, s->position.y + kMessageAbove, s->position.z};
+        if (Player::StartTalk(r, s, SignPost::MessageOf(s->param), &at, 0, 0)) s->readStep = 3;
+        break;
+    }
+    default: {
+        const s32 kind = Player::GetHoldKind(r);
+        if (kind != 0 && kind != 1) {
+            s->reader = nullptr;
+            SignPost::ChangeState(s, kSignStanding);
+        }
+        break;
+    }
+    }
+}
+
+void tick_carried(SignPost* s) {
+    if (s->actorFlags & kThrowFlag) SignPost::ChangeState(s, kSignThrown);
+    else if ((s->actorFlags & kDropFlag) || !(s->actorFlags & kHoldFlag)) SignPost::ChangeState(s, kSignDropped);
+    unregister(s);
+}
+
+void tick_thrown(SignPost* s) {
+    s->rotation[0] = u16(s->rotation[0] + kTumbleStep);
+    full_ground_check(s);
+    if (hit_anything(s)) {
+        SignPost::Break(s);
+        return;
+    }
+    ApproachLinear(&s->horzSpeed, 0, kThrowSlow);
+    if (!dBgW::IsRegistered(&s->mesh)) dBgW::Register(&s->mesh, s);
+    if (culled(s) && players_away(s)) SignPost::Reset(s);
+}
+
+void tick_dropped(SignPost* s) {
+    StepAngleToward(&s->rotation[0], kDropPitch, kPitchStep);
+    full_ground_check(s);
+    if (hit_anything(s)) {
+        SignPost::Break(s);
+        return;
+    }
+    update_matrix(s);
+    pivot_matrix(s, &s->ModelMatrix());
+}
+
+using TickFn = void (*)(SignPost*);
+constexpr TickFn kTicks[5] = {&tick_standing, &tick_read, &tick_carried, &tick_thrown, &tick_dropped};
+
+// The host routines of the table's ten cells (enter and tick of each row), as
+// the state seat writes them into the image's pairs.
+template <u32 State> s32 enter_entry(void* self) {
+    enter(static_cast<SignPost*>(static_cast<dBgActor_c*>(static_cast<dActor_c*>(self))), State);
+    return 1;
+}
+template <u32 State> s32 tick_entry(void* self) {
+    kTicks[State](static_cast<SignPost*>(static_cast<dBgActor_c*>(static_cast<dActor_c*>(self))));
+    return 1;
+}
+constexpr StateEntry* kCells[10] = {&enter_entry<0>, &tick_entry<0>, &enter_entry<1>, &tick_entry<1>,
+                                    &enter_entry<2>, &tick_entry<2>, &enter_entry<3>, &tick_entry<3>,
+                                    &enter_entry<4>, &tick_entry<4>};
+
+}  // namespace
+
+StateHostEntry signpost_state_entry(u32 cell) { return cell < 10 ? state_host_entry(kCells[cell]) : nullptr; }
+
+void SignPost::ChangeState(SignPost* s, u32 state) {
+    if (state > kSignDropped) return;
+    s->state = state;
+    enter(s, state);
+}
+
+void SignPost::TickState(SignPost* s) {
+    if (s->state <= kSignDropped) kTicks[s->state](s);
+}
+
+s32 SignPost::InitResources(SignPost* s) {
+    const BgActorFiles* f = files();
+    if (!f) return 0;
+    if (void* data = model_loadfile(f->model.get())) {
+        model_setfile(model_of(s), data, 1, -1);
+        s->filesHeld |= 1;
+    }
+    ShadowModel::InitCylinder(&s->shadow);
+    dBgCh_Gnd ground;
+    const Vec3 from{s->position.x, s->position.y + kProbeAbove, s->position.z};
+    dBgCh_Gnd::SetPos(&ground, &from, s);
+    if (dBgCh_Gnd::Check(&ground)) s->position.y = ground.height;
+    update_matrix(s);
+    s->clsnMatrix = s->ModelMatrix();
+    s->clsnMatrix.m[3][0] = s->position.x;
+    s->clsnMatrix.m[3][1] = s->position.y;
+    s->clsnMatrix.m[3][2] = s->position.z;
+    if (!dBgActor_c_TakeMesh(s, f, kMeshScale, &s->filesHeld)) return 0;
+    dBgActor_c::UpdateClsnByRange(s, 0, 0);
+    setup_cylinder(s);
+    s->startPosition = s->position;
+    for (int i = 0; i < 3; ++i) s->startRotation[i] = s->rotation[i];
+    s->steps = kSignPostSteps;
+    s->gravity = kFallAccel;
+    s->terminalVelocity = kFallMax;
+    dBgCh_Actr::Setup(&s->checker, s, kChecker, kChecker, 0, 0);
+    return 1;
+}
+
+s32 SignPost::CleanupResources(SignPost* s) {
+    unregister(s);
+    dBgActor_c_ReleaseFiles(files(), &s->filesHeld);
+    return 1;
+}
+
+void SignPost::Reset(SignPost* s) {
+    s->position = s->startPosition;
+    for (int i = 0; i < 3; ++i) s->rotation[i] = s->motionAngle[i] = s->startRotation[i];
+    s->hidden = 1;
+    s->regrowTimer = kSignPostRegrow;
+    s->breakTimer = 0;
+    s->emitters[0] = s->emitters[1] = 0;
+    s->steps = kSignPostSteps;
+    s->tumble = 0;
+    s->horzSpeed = 0;
+    s->velocity = {0, 0, 0};
+    rebuild(s);
+    ChangeState(s, kSignStanding);
+    setup_cylinder(s);
+    unregister(s);
+    dCc_c::Register(&s->cylinder);
+}
+
+s32 SignPost::Behavior(SignPost* s) {
+    if ((actor_flag_mask() & s->actorFlags & kStarFreeze) && s->holder) Player::ReleaseHeld(s->holder.get());
+    if (s->holder && (s->actorFlags & kCarriedFlag) && Player::IsHoldFlagSet(s->holder.get())) {
+        place_in_hand(s);
+        s->clipRadius = kCarriedCull;
+        s->actorFlags |= kStarFreeze;
+    } else {
+        s->actorFlags &= ~kStarFreeze;
+        s->clipRadius = kStandingCull;
+    }
+    if (s->hidden) {
+        if (culled(s)) {
+            if (s->regrowTimer) --s->regrowTimer;
+            if (!s->regrowTimer && players_away(s)) s->hidden = 0;
+        }
+        return 1;
+    }
+    if (s->steps == 0 && culled(s)) {
+        if (s->regrowTimer) --s->regrowTimer;
+        if (!s->regrowTimer && players_away(s)) {
+            s->position.y = s->startPosition.y;
+            s->steps = kSignPostSteps;
+            rebuild(s);
+        }
+    }
+    if (dBgActor_c::TumbleAfterMegaHit(s, 0, 0, 0, 0)) return 1;
+    if (megachar_probe(s, reinterpret_cast<void*>(uintptr_t(0xE000)), nullptr, nullptr,
+                       reinterpret_cast<void*>(uintptr_t(0x46000))))
+        return 1;
+    if (s->breakTimer == 0) {
+        if (s->poundCooldown) --s->poundCooldown;
+        dBgActor_c::UpdateClsnByRange(s, 0, 0);
+        TickState(s);
+        dCc_c::ClearHits(&s->cylinder);
+        dCc_c::Register(&s->cylinder);
+        if (s->state == kSignThrown) {
+            update_matrix(s);
+            pivot_matrix(s, &s->ModelMatrix());
+            return 1;
+        }
+        if (s->steps != kSignPostSteps || (s->state != kSignStanding && s->state != kSignRead)) return 1;
+    } else {
+        unregister(s);
+        if (--s->breakTimer == 0) {
+            const Vec3 at{s->position.x, s->position.y + kEffectsAbove, s->position.z};
+            SpawnDustBurst(&at);
+            Reset(s);
+            return 1;
+        }
+        for (int i = 0; i < 2; ++i)
+            s->emitters[i] =
+                SpawnParticles(s->emitters[i], kSmokeEmitters[i], s->position.x, s->position.y + kSmokeAbove,
+                               s->position.z, nullptr);
+    }
+    dBgActor_c::UpdateShadow(s, &s->shadow, &s->ModelMatrix(), 0x50000, 0x28000, 0x28000, 15);
+    return 1;
+}
+
+s32 SignPost::Render(SignPost* s) {
+    if (s->hidden) return 1;
+    if (s->holder && (s->actorFlags & kCarriedFlag)) place_in_hand(s);
+    if (s->filesHeld & 1) Model::Render(model_of(s), nullptr);
+    return 1;
+}
+
+s32 SignPost::OnGroundPounded(SignPost* s, Player* p) {
+    if (s->steps == 0 || s->poundCooldown) return 0;
+    Sound::PlayBank3(kPoundSound, &s->cameraPosition.x);
+    if (p && (strong(p) || p->mGiantForm)) {
+        s->position.y -= s32(s->steps) * kSignPostStep;
+        s->steps = 0;
+    } else {
+        s->position.y -= kSignPostStep;
+        --s->steps;
+        s->poundCooldown = kSignPostPoundCooldown;
+    }
+    rebuild(s);
+    s->regrowTimer = kSignPostRegrow;
+    return 0;
+}
+
+s32 SignPost::OnAttacked1(SignPost* s, Player* attacker) {
+    const auto* a = reinterpret_cast<const dActor_c*>(attacker);
+    if (a && a->profileId == kProfileExplodingFizZot) Break(s);
+    return 0;
+}
+
+s32 SignPost::OnHitByMegaChar(SignPost* s, Player* p) {
+    if (p) Player::AwardChainBonus(p);
+    Sound::PlayBank3(kGiantSound, &s->cameraPosition.x);
+    s->gravity = kFallAccel;
+    s->terminalVelocity = kFallMax;
+    s->horzSpeed = kGiantSpeed;
+    s->velocity.y = kGiantRise;
+    if (p) s->motionAngle[1] = u16(Vec3_HorzAngle(&p->position, &s->position));
+    s->tumble = 1;
+    s->tumbleCountdown = kGiantFrames;
+    s->rotation[1] = s->motionAngle[1];
+    return 0;
+}
+
+s32 SignPost::Break(SignPost* s) {
+    const Vec3 at{s->position.x, s->position.y + kEffectsAbove, s->position.z};
+    dPa_c::Spawn(kBreakEffect, at.x, at.y, at.z);
+    SpawnDustBurst(&at);
+    Sound::PlayBank3(kBreakSound, &s->cameraPosition.x);
+    Reset(s);
+    return 0;
+}
+
+s32 cshim_SignPost_InitResources(SignPost* self) { return SignPost::InitResources(self); }
+s32 cshim_SignPost_CleanupResources(SignPost* self) { return SignPost::CleanupResources(self); }
+s32 cshim_SignPost_Behavior(SignPost* self) { return SignPost::Behavior(self); }
+s32 cshim_SignPost_Render(SignPost* self) { return SignPost::Render(self); }
+Model* model_member(SignPost* self) { return model_of(self); }
+s32 cshim_SignPost_OnGroundPounded(SignPost* self, Player* player) { return SignPost::OnGroundPounded(self, player); }
+s32 cshim_SignPost_OnAttacked1(SignPost* self, Player* player) { return SignPost::OnAttacked1(self, player); }
+s32 cshim_SignPost_OnHitByMegaChar(SignPost* self, Player* player) { return SignPost::OnHitByMegaChar(self, player); }
+s32 cshim_SignPost_Virtual31(SignPost* self) { return SignPost::Break(self); }
