@@ -70,8 +70,11 @@ void put_down(Player* p) {
 
 // ---- Letting go ----
 
+// The mouth lets go: what it carries, and what the tongue brought into the
+// hands (the tongue's code keeps its catch there), and Dinnet's mouth closes.
 void Player::DropHeld(Player* p) {
     LinkCarried(p, nullptr);
+    p->mHeldObj = nullptr;
     p->mDinnetVariant = 0;
     p->mTexSeqs[kDinnet].anim.frame = 0;
 }

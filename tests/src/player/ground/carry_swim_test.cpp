@@ -24,6 +24,9 @@ using interactions::g_songs_started;
 using interactions::g_songs_stopped;
 
 std::vector<PlayerCameraView> g_views;
+// The carrying tables of the game's data while a test gives them.
+PlayerCarryTables g_carry{};
+bool g_carry_on = false;
 
 constexpr u16 kJump = 0x2, kAttack = 0x1, kCrouch = 0x400;
 constexpr u32 kHeldFlag = 0x100, kPose = 0x4000, kThrownFlag = 0x400, kHeavyFlag = 0x8000;
@@ -53,6 +56,7 @@ protected:
         g_songs_started.clear();
         g_songs_stopped.clear();
         g_views.clear();
+        g_carry_on = false;
         with_camera();
     }
     // The pad this frame (main_once reads pressed as given).
@@ -94,8 +98,9 @@ protected:
 }  // namespace
 }  // namespace ground
 
-// The camera's views the states ask for, recorded.
+// The camera's views the states ask for, recorded; the carrying tables.
 void camera_player_view(void*, Player*, PlayerCameraView view, u32) { ground::g_views.push_back(view); }
+const PlayerCarryTables* player_carry_tables() { return ground::g_carry_on ? &ground::g_carry : nullptr; }
 
 namespace ground {
 namespace {
@@ -579,6 +584,149 @@ TEST_F(CarrySwimTest, EndingAllFormsWithoutFormsOnlyZeroesTheTimers) {
     EXPECT_EQ(p->mGiantForm, 0);
     EXPECT_EQ(p->mSquashKind, 3);
     EXPECT_EQ(g_songs_stopped, std::vector<u32>{49});
+}
+
+TEST_F(CarrySwimTest, TheCarrySpeedByStickAndRunButton) {
+    g_carry_on = true;
+    g_carry = {};
+    for (int i = 0; i < 8; ++i) g_carry.carrySpeeds[i] = (10 + i) * U;
+    const struct {
+        const char* name;
+        u8 character;
+        bool heavy, analog, run;
+        u16 magnitude;
+        fx32 speed;
+    } rows[] = {
+        {"light, d-pad: 0.625 of the table", kPello, false, false, false, 4096, 25600},
+        {"light, d-pad with run: the table", kPello, false, false, true, 4096, 10 * U},
+        {"heavy, d-pad: half of the table", kPello, true, false, false, 4096, 7 * U},
+        {"heavy, d-pad with run", kPello, true, false, true, 4096, 14 * U},
+        {"light, touch stick at half", kPello, false, true, false, 2048, 5 * U},
+        {"Brusk's light column", kBrusk, false, true, false, 4096, 12 * U},
+        {"Brusk's heavy column", kBrusk, true, false, true, 4096, 16 * U},
+        {"no stick", kPello, false, true, false, 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        p->param = r.character;
+        stick(r.magnitude, 0, r.analog);
+        world().pad.held = r.run ? 0x800 : 0;
+        EXPECT_EQ(Player::CarrySpeed(p, r.heavy), r.speed);
+    }
+    p->param = kPello;
+    g_carry_on = false;
+    EXPECT_EQ(Player::CarrySpeed(p, false), 0) << "no tables";
+}
+
+TEST_F(CarrySwimTest, TheCrateBounceByCount) {
+    g_carry_on = true;
+    g_carry = {};
+    for (int i = 0; i < 3; ++i) {
+        g_carry.crateVertical[i] = (30 + i) * U;
+        g_carry.crateHorizontal[i] = (5 + i) * U;
+    }
+    for (u32 n : {0u, 1u, 2u}) {
+        SCOPED_TRACE(n);
+        sounds().clear();
+        Player::CrateBounce(p, n);
+        EXPECT_EQ(p->velocity.y, fx32(30 + n) * U);
+        EXPECT_EQ(p->horzSpeed, fx32(5 + n) * U);
+        EXPECT_TRUE(played(3, n == 2 ? 109 : 108));
+    }
+    p->velocity.y = p->horzSpeed = 0;
+    sounds().clear();
+    Player::CrateBounce(p, 3);
+    EXPECT_EQ(p->velocity.y, 0) << "past the table";
+    EXPECT_TRUE(sounds().empty());
+}
+
+TEST_F(CarrySwimTest, TheSmallStateTests) {
+    const struct {
+        PlayerStateId state;
+        s32 look;
+        bool entrance;
+    } rows[] = {
+        {ST_WALK, 0, false}, {ST_LOOK, 1, false}, {ST_INERT, 2, false},
+        {ST_ENTRANCE, 0, true}, {ST_FREE_MOVE, 0, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(kPlayerStateNames[r.state]);
+        p->mCurrentState = player_state_object_by_index(r.state);
+        EXPECT_EQ(Player::GetLookState(p), r.look);
+        EXPECT_EQ(Player::IsInEntranceState(p), r.entrance);
+        EXPECT_FALSE(Player::IsTalkOrSpecialKind(p));
+    }
+}
+
+TEST_F(CarrySwimTest, ThePoleTopTurnsStandsOnItsHandsAndJumps) {
+    alignas(8) static struct {
+        Vec3 point;
+        fx32 length;
+    } pole{{0, 0, 0}, 0};
+    p->mPoleNode = reinterpret_cast<ClimbNode*>(&pole);
+    enter(ST_CLIMB);
+    enter(ST_POLE_TOP);
+    EXPECT_EQ(p->mHoldTimer, 3) << "the grab's cooldown: moving to the top keeps the pole";
+    EXPECT_EQ(p->mPoleNode.get(), reinterpret_cast<ClimbNode*>(&pole));
+    EXPECT_EQ(anim(), 30);
+    until_anim_ends();
+    main_once();
+    EXPECT_EQ(p->mStep, 3);
+    EXPECT_EQ(anim(), 29);
+    // The stick's x turns the facing, at most 9/32 of it a frame.
+    world().pad.stickX = 320;
+    const u16 facing = p->rotation[1];
+    for (int i = 0; i < 20; ++i) main_once();
+    EXPECT_EQ(p->mTurnRate, 90);
+    EXPECT_NE(p->rotation[1], facing);
+    world().pad.stickX = 0;
+    keys(kJump, kJump);
+    main_once();
+    keys(0, 0);
+    EXPECT_TRUE(in(ST_POLE_JUMP));
+    EXPECT_EQ(p->motionAngle[1], p->rotation[1]);
+    EXPECT_EQ(p->mPoleNode.get(), nullptr) << "the jump lets go of the pole";
+    EXPECT_EQ(p->mHoldTimer, 8) << "no pole for 8 frames";
+    EXPECT_EQ(p->mBodyCyl.height, 150 * U);
+}
+
+TEST_F(CarrySwimTest, TheSpitLaysAnEggOfTheSpatActorsKind) {
+    const struct {
+        const char* name;
+        u16 profile;
+        u16 state_flags;
+        bool egg;
+        u32 param;
+    } rows[] = {
+        {"an actor", 150, 0, true, 1u << 4},
+        {"a crate", 194, 0, true, 2u << 4},
+        {"no eggs asked", 150, 0x1000, false, 0},
+    };
+    world().spawn = [](u16, u32, const Vec3*) -> fBase_c* { return nullptr; };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        p->param = p->mCharacter = kDinnet;
+        Thing thing(r.profile);
+        Player::LinkCarried(p, thing.actor);
+        p->mStateFlags = r.state_flags;
+        p->mDinnetVariant = 1;
+        p->mEggKind = 0;
+        spawned().clear();
+        enter(ST_SPIT);
+        EXPECT_EQ(anim(), 112);
+        until_anim_ends();
+        EXPECT_EQ(p->mCarriedPlayer.get(), nullptr);
+        EXPECT_EQ(p->mDinnetVariant, 0) << "the mouth closed";
+        EXPECT_EQ(!spawned().empty(), r.egg);
+        if (r.egg) {
+            EXPECT_EQ(spawned().back().profile, 9);
+            EXPECT_EQ(spawned().back().param, r.param);
+            EXPECT_EQ(p->mEggKind, 0);
+        }
+        main_once();
+        EXPECT_TRUE(in(ST_WALK));
+        p->mStateFlags = 0;
+    }
 }
 
 }  // namespace
