@@ -82,7 +82,8 @@ s32 swim_mode(Player* p) {
     case kIdle: {
         approach(&p->mSwimSpeed, 0, p->mTimer ? U / 8 : U / 2);
         const fx32 speed = s16(p->rotation[0]) >= 0x1000 ? 3 * U : p->mTurnRate ? 2 * U : U;
-        if (Player::IsPlayingAnim(p, 168)) anim_loop(p, 168, speed);
+        // The idle's own start (animation 171) plays out first.
+        if (!Player::IsPlayingAnim(p, 171) || anim_ended(p)) anim_loop(p, 168, speed);
         if (Player::CheckLeaveWater(p)) return 1;
         if (pressed(kKeyAttack)) Player::StartSwimAttack(p);
         else if (stroke_held()) Player::StartSwimStroke(p);
