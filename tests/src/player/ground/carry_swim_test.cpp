@@ -729,5 +729,54 @@ TEST_F(CarrySwimTest, TheSpitLaysAnEggOfTheSpatActorsKind) {
     }
 }
 
+TEST_F(CarrySwimTest, HangingOnRisesToItsHeightAndLetsGoWithTheJumpButton) {
+    Thing flier(150);
+    p->mHeldObj = flier.actor;
+    p->position = {0, 0, 0};
+    p->mEventMessage = 30 * U;
+    p->mAirborne = 1;
+    p->velocity.y = 0;
+    enter(ST_HANG_ON);
+    EXPECT_EQ(g_songs_started, std::vector<u32>{47});
+    EXPECT_EQ(p->gravity, 0);
+    keys(kJump, 0);
+    main_once();
+    EXPECT_EQ(p->mStep, 0);
+    EXPECT_EQ(p->velocity.y, 2 * U) << "rising toward 60.0 by 2.0";
+    p->position.y = 30 * U;
+    main_once();
+    EXPECT_EQ(p->mStep, 1) << "at its height it flies";
+    EXPECT_EQ(p->gravity, -11264);
+    main_once();
+    EXPECT_EQ(p->horzSpeed, 20 * U);
+    keys(0, 0);
+    main_once();
+    EXPECT_TRUE(in(ST_FALL)) << "the jump button let go";
+    EXPECT_EQ(p->mHeldObj.get(), nullptr);
+    EXPECT_EQ(g_songs_stopped, std::vector<u32>{47});
+}
+
+TEST_F(CarrySwimTest, TheShellRideGetsOffWithCrouchAndEndsItsSong) {
+    Thing shell(150);
+    p->mTarget = shell.actor;
+    p->position = {0, 0, 0};
+    p->mAirborne = 0;
+    enter(ST_SHELL_RIDE);
+    EXPECT_EQ(g_songs_started, std::vector<u32>{51});
+    EXPECT_EQ(anim(), 53);
+    keys(0, 0);
+    main_once();
+    EXPECT_EQ(p->horzSpeed, 4352) << "toward 24.0 without the stick: 1.0625 from a standstill";
+    main_once();
+    EXPECT_EQ(p->horzSpeed, 4352 + 1536) << "0.375 a frame moving forward";
+    keys(kCrouch, kCrouch);
+    main_once();
+    keys(0, 0);
+    EXPECT_TRUE(in(ST_CROUCH));
+    EXPECT_EQ(p->mTarget.get(), nullptr);
+    EXPECT_EQ(p->position.y, 70 * U) << "lifted off the shell";
+    EXPECT_EQ(g_songs_stopped, std::vector<u32>{51});
+}
+
 }  // namespace
 }  // namespace ground
