@@ -26,17 +26,11 @@ WEAK u8 player_entry_logic_byte() { return 0; }
 WEAK SpawnInfo* player_spawn_info() { return nullptr; }
 
 // The Player's helpers of the action states and of the game framework that its
-// frame and its resource handling call: none of them does anything yet (no
-// form ends, nothing moves, no model is placed or posed).
-WEAK void Player::EndFlightForm(Player*) {}
-WEAK void Player::EndTextureForm(Player*) {}
-WEAK void Player::EndExtraBodyForm(Player*) {}
-WEAK void Player::EndGiantForm(Player*) {}
+// frame and its resource handling call: none of them does anything yet
+// (nothing moves, no model is placed or posed).
 WEAK s32 Player::CheckMouthContents(Player*) { return 0; }
 WEAK void Player::UpdateSwallow(Player*) {}
-WEAK void Player::UpdateDinnetTrail(Player*) {}
 WEAK void Player::SetFloorKind(Player*, u8) {}
-WEAK void Player::KeepRipple(Player*, fx32) {}
 WEAK void Player::PoseDinnetHead(Player*) {}
 WEAK void Player::SetHoldPoseOverride(Player*, void*, fx32) {}
 
@@ -74,7 +68,6 @@ WEAK void sound_object_set(dActor_c*, u32, u32) {}
 
 // The helpers of other groups that the ground, climbing and tongue code calls:
 // nothing is picked up or carried.
-WEAK void Player::DropHeld(Player* player) { player->mHeldObj = nullptr; }
 WEAK s32 Player::TryPickUp(Player*) { return 0; }
 WEAK bool Player::IsTongueForm(const Player*) { return false; }
 
@@ -108,44 +101,29 @@ WEAK const u8* player_tongue_pull_frames(u32* count) {
 // has no displacement vector and no shared water height word.
 WEAK s32 Player::TryUpdraft(Player*) { return 0; }
 WEAK void Player::SurfaceSplash(Player*) {}
-WEAK void Player::WaterEntrySplash(Player*) {}
 WEAK const Vec3* level_displacement_vector() { return nullptr; }
 WEAK s32* game_shared_water_height() { return nullptr; }
 
-// What the move and the wall helpers call of the water and health groups and
-// of the game's data: no swimming clamps, no hurt flash, and no current tables
+// What the move and the wall helpers call of the health group and of the
+// game's data: no hurt flash, and no current tables
 // (no current moves the player).
-WEAK void Player::ClampSwimming(Player*) {}
 WEAK void Player::HurtFlash(Player*) {}
 WEAK const PlayerCurrentTables* player_current_tables() { return nullptr; }
 
-// What the landing calls of the step-effect group and of the game's data: no
-// landing sound, no landing effects, and no jump tables (a jump rises by its
-// speed's share alone).
-WEAK void Player::PlayLandSound(Player*) {}
-WEAK void Player::LandEffects(Player*) {}
+// What the landing reads of the game's data: no jump tables (a jump rises by
+// its speed's share alone).
 WEAK const PlayerJumpTables* player_jump_tables() { return nullptr; }
 
-// What health, damage and the hurt and held states call of the other groups
-// and of the game's data: no squash-and-stretch, no air count or water camera,
-// no step effects, no grabbing player to tell, and no damage or hurt-animation tables (no hurt voice, the
-// knock-back unscaled, the hurt states' animations left as they are).
-// and of the game's data: nothing let go for a change, no air count or water
-// camera, no step effects, and no damage or hurt-animation tables (no hurt
-// voice, the knock-back unscaled, the hurt states' animations left as they
-// are).
-WEAK s32 Player::UpdateAir(Player*) { return 0; }
-WEAK void Player::UpdateDepthCamera(Player*) {}
-WEAK void Player::RunEffects(Player*) {}
+// What health, damage and the hurt and held states read of the game's data:
+// no damage or hurt-animation tables (no hurt voice, the knock-back unscaled,
+// the hurt states' animations left as they are).
 WEAK const PlayerDamageTables* player_damage_tables() { return nullptr; }
 WEAK const PlayerHurtAnimTables* player_hurt_anim_tables() { return nullptr; }
 
 // What the ground actions call of the other groups and of the game's data: no
-// crate bounce, impact dust or lean with the stick, and no punch, slide-kick or
+// lean with the stick, and no punch, slide-kick or
 // stuck tables and no slide-jump word (the punches and the stuck landing keep
 // the animation that plays, voice nothing and have no combo window).
-WEAK void Player::CrateBounce(Player*, u32) {}
-WEAK void Player::SpawnImpactDust(Player*) {}
 WEAK void Player::LeanWithStick(Player*) {}
 WEAK const PlayerPunchTables* player_punch_tables() { return nullptr; }
 WEAK const u32* player_slide_kick_voices() { return nullptr; }
@@ -183,3 +161,13 @@ WEAK void game_talk_bit_set(bool) {}
 WEAK bool message_box_open() { return false; }
 // The level never keeps the collecting player's facing.
 WEAK bool level_skips_record_angle() { return false; }
+// The carrying and swimming tables of the game's data: none in this build (no
+// lift animation is known, the carry walks at speed 0, the crate does not
+// bounce, the surface jump does not rise, no wall push, no ceiling-hang
+// animation); no spin-test word, and the level has no egg rule.
+WEAK const PlayerCarryTables* player_carry_tables() { return nullptr; }
+WEAK const PlayerWaterTables* player_water_tables() { return nullptr; }
+WEAK const u32* game_spin_test_word() { return nullptr; }
+WEAK bool level_egg_rule() { return false; }
+// No actor flies with a phase word yet.
+WEAK fx32 actor_flight_phase(const dActor_c*) { return 0; }

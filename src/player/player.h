@@ -68,8 +68,16 @@ struct Player : dActor_c {
     u32 mVsPaletteWord;
     u32 mFootstepHandle;
     u32 mEffectHandle;
-    u32 mEffectHandle2;
-    u32 mEffectHandle3;
+    // The second and third handles keep the fast and the slow ripple at the
+    // water surface while the player swims.
+    union {
+        u32 mEffectHandle2;
+        u32 mRippleFast;
+    };
+    union {
+        u32 mEffectHandle3;
+        u32 mRippleSlow;
+    };
     s32 mAnimRow;
     s32 mGroundY;
     s32 mWaterY;
@@ -173,6 +181,7 @@ struct Player : dActor_c {
     // the star, the sound object).
     s16 mSavedHeadAngles[3];  // the head bone's angles after the pose
     s16 mPitchRate;           // the flight's pitch rate
+    u16 mAirTimer;            // frames counted toward the next loss of air
     Vec3 mEventPoint;         // the root motion's stored point
     Vec3 mRootPointCopy;
     fx32 mFlightSpeed;        // the flight speed; the speed the combo's slowing reads
@@ -269,8 +278,12 @@ struct Player : dActor_c {
     P32<dActor_c> mTalkActor;
     P32<dActor_c> mActingActor;
     // The vertical speed of the previous frame, kept by the launched, hurt
-    // and hit-death states.
-    s32 mLaunchVy;
+    // and hit-death states; the swimming speed along the motion pitch while
+    // the player swims.
+    union {
+        s32 mLaunchVy;
+        s32 mSwimSpeed;
+    };
 
     // ---- Fields of health, damage and the held states ----
 
@@ -310,6 +323,17 @@ struct Player : dActor_c {
     u8 mSquashKind;
     u8 mSquashStep;
     u8 mSquashPhase;
+
+    // ---- Fields of swimming and the forms' songs ----
+
+    // The song slots: the forms' song, the song a state started and the
+    // override song playing (0 empty; the game's song numbers stay below
+    // 256, which keeps the record in its block); the swimming state's song
+    // 51 is on.
+    u8 mFormSong;
+    u8 mStateSong;
+    u8 mPlayingSong;
+    u8 mSwimMusic;
 
     // ---- Record and lifecycle ----
 
@@ -683,16 +707,13 @@ struct Player : dActor_c {
     // Stops a running squash-and-stretch sequence.
     static void StopScaleBounce(Player* player);
     // The splash (a ripple in the giant form) where the player crosses the
-    // water surface; the entry splash of a dive into water.
+    // water surface.
     static void SurfaceSplash(Player* player);
-    static void WaterEntrySplash(Player* player);
     // A star or key caught in the air lands in the water with the player (1).
     static s32 LandCaughtInWater(Player* player);
     // The queued character swap, applied.
     static bool ApplyQueuedSwap(Player* player);
-    // The swimming surface and ceiling clamps of the move; the hurt flash
-    // without damage; letting go of a ledge.
-    static void ClampSwimming(Player* player);
+    // The hurt flash without damage; letting go of a ledge.
     static void HurtFlash(Player* player);
     static void LetGoOfLedge(Player* player);
     // The landing's sound, its effects and the dust kept while the stick is
@@ -889,6 +910,56 @@ struct Player : dActor_c {
     static void SpawnEgg(Player* player);
     static s32 DropCap(Player* player);
     static dActor_c* SpawnSoundObject(Player* player, u32 param);
+
+    // ---- Carrying, riding, swimming, ledges, poles and the forms ----
+
+    // What the hands hold is thrown (1), or 0 when nothing is held.
+    static s32 ThrowHeldActor(Player* player);
+    // The carrying walk's target speed (the light or the heavy carry).
+    static fx32 CarrySpeed(const Player* player, bool heavy);
+    // The small state tests other actors use.
+    static bool IsTalkOrSpecialKind(const Player* player);
+    static s32 GetLookState(const Player* player);
+    static bool IsInEntranceState(const Player* player);
+    // The set-up of a punch's attack cylinder of kind 0..3.
+    static void SetPunchCylinder(Player* player, u32 kind);
+    // The strokes under water.
+    static void StartSwimStroke(Player* player);
+    static void StartSwimKick(Player* player);
+    static void StartSwimAttack(Player* player);
+    static void StartSwimTurn(Player* player);
+    static void StartSwimIdle(Player* player);
+    static void StartSwimHurt(Player* player);
+    // speed along the motion pitch as horizontal and vertical speeds.
+    static void SplitSwimSpeed(const Player* player, fx32 speed, fx32* horizontal, fx32* vertical);
+    static void SteerSwimYaw(Player* player);
+    static void SteerSwimPitch(Player* player);
+    static void EaseSwimPitch(Player* player);
+    // The surface, surfacing and the bubbles: 1 when the player stood up.
+    static s32 SwimSurfaceStep(Player* player);
+    static void ClampSwimToSurface(Player* player);
+    static void GiantRipple(Player* player);
+    static void SplashIntoWater(Player* player);
+    // At least 140.0 under the water surface.
+    static bool IsUnderWater(const Player* player);
+    // 0 when the player has left the water.
+    static s32 RefindWaterSurface(Player* player);
+    // 1 when the player jumps out of the water.
+    static s32 CheckLeaveWater(Player* player);
+    // Ledges and poles.
+    static bool MustClimbLedge(Player* player);
+    static void StartPoleGrab(Player* player);
+    // The song slots (the local player's calls reach the music).
+    static void StartFormSong(Player* player, s32 song);
+    static void EndFormSong(Player* player, s32 song);
+    static void StartStateSong(Player* player, s32 song);
+    static void EndStateSong(Player* player, s32 song);
+    // The forms.
+    static void BecomeGiant(Player* player);
+    static void EndAllForms(Player* player);
+    // The giant form's stomps.
+    static void GiantStompEffects(Player* player);
+    static void AddClamped(Player* player, s32* value, s32 add, s32 limit);
 
     // ---- Character change, entrances and events, flight, climbing and looking ----
 

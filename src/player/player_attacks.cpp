@@ -160,6 +160,8 @@ void Player::UpdateAttackWindow(Player* p, u32 kind) {
     answer_bg_strike(p);
 }
 
+void Player::SetPunchCylinder(Player* p, u32 kind) { set_attack(p, AttackKind(kind & 3)); }
+
 void Player::OnPunchHit(Player* p) {
     dActor_c* hit = dActor_c::FindWithUniqueId(p->mAttackCyl.hitOwnerId);
     if (!hit) return;

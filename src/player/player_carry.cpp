@@ -146,7 +146,7 @@ s32 Player::StartExtraBodyForm(Player* p) {
         form->bca = current->bca;
     }
     p->mCapTimer = kFormFrames;
-    player_music_start(p, kExtraBodySong);
+    StartFormSong(p, kExtraBodySong);
     RequestHint(p, kExtraBodyHint);
     return 0;
 }
@@ -155,7 +155,7 @@ s32 Player::StartTextureForm(Player* p) {
     end_all_forms(p);
     p->mTextureForm = 1;
     p->mCapTimer = kFormFrames;
-    player_music_start(p, kTextureSong);
+    StartFormSong(p, kTextureSong);
     RequestHint(p, kTextureHint);
     return 0;
 }

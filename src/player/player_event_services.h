@@ -111,6 +111,14 @@ enum class PlayerCameraView : u8 {
     EventMode,       // its event mode
     SecondEventMode, // its second event mode
     EndEventView,
+    // The carrying, hanging, swimming and pole states' views (the pole top
+    // also points the camera at mode row 8).
+    Water,
+    DeepWater,
+    Swing,
+    Hang,
+    Hint,
+    PoleTop,
 };
 void camera_player_view(void* camera, Player* player, PlayerCameraView view, u32 argument);
 // The camera's look flag on (false when it refuses) or off.

@@ -196,7 +196,7 @@ s32 Player::CheckWaterEntry(Player* p, s32 water_y) {
         ChangeState(p, ST_SWIM);
         p->mTimer = kSwimEntryTimer;
     }
-    WaterEntrySplash(p);
+    SplashIntoWater(p);
     ApplyQueuedSwap(p);
     return 1;
 }

@@ -207,14 +207,14 @@ s32 Player::CatchStarInWater(Player* p) {
     if (!IsInState(p, ST_SPECIAL) || p->mStep != 0) return 0;
     const u8 k = p->mSpecialKind;
     if (k <= 3 || k == 17) {
-        WaterEntrySplash(p);
+        SplashIntoWater(p);
         p->gravity = 0;
         p->mInWater = 1;
         StartStarDance(p);
         return 1;
     }
     if (k == 8) {
-        WaterEntrySplash(p);
+        SplashIntoWater(p);
         anim_once(p, 107);
         p->mStep = 9;
         return 1;

@@ -15,5 +15,5 @@ void Player::UpdatePosition(Player* p) {
     } else {
         p->Move(nullptr);
     }
-    ClampSwimming(p);
+    ClampSwimToSurface(p);
 }

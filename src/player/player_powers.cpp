@@ -108,7 +108,7 @@ s32 Player::FinishEating(Player* p) {
 void Player::EatPowerFlower(Player* p) {
     end_all_powers(p);
     p->mMouthPowerTimer = kPowerFrames;
-    player_music_start(p, kPowerSong);
+    StartFormSong(p, kPowerSong);
     game_power_state(p, kPowerKindFlower);
     p->mMouthPower = 1;
 }
@@ -120,7 +120,7 @@ void Player::EndPowerFlower(Player* p) {
     p->mMouthPower = 0;
     p->mSpitCount = 0;
     p->mTongueHold = 0;
-    player_music_stop(p, kPowerSong);
+    EndFormSong(p, kPowerSong);
 }
 
 void Player::CheckPowerFlowerStart(Player* p) {
@@ -142,7 +142,7 @@ void Player::EndLargeForm(Player* p) {
     if (p->mAltForm != 1) return;
     p->mAltForm = 0;
     p->mAlpha = kLargeAlpha;
-    player_music_stop(p, kLargeFormSong);
+    EndFormSong(p, kLargeFormSong);
     for (u32 effect : {197u, 198u})
         dPa_c::Spawn(effect, p->position.x, p->position.y + kLargeEffectsRise, p->position.z);
     sound(p, kLargeEndSound);

@@ -434,3 +434,36 @@ u8* game_host_latch();
 const u8* game_setting_record();
 // A DINNET_EGG's owner (the player that laid it).
 void egg_owner_set(dActor_c* egg, void* player);
+
+// ---- What carrying, swimming, the ledges and the forms use ----
+
+// The carrying tables of the game's static data: the lift animations (light
+// and heavy, by step) with the frame at which each picks the object up, the
+// carry speeds (light by character, heavy by character + 4), the carrying
+// walk cycles (light, heavy) and the crate bounce's vertical and horizontal
+// speeds by count; null when none.
+struct PlayerCarryTables {
+    s32 liftAnims[2][2];
+    s32 liftPickupFrames[2][2];
+    s32 carryWalkAnims[2];
+    s32 carrySpeeds[8];
+    s32 crateVertical[3];
+    s32 crateHorizontal[3];
+};
+const PlayerCarryTables* player_carry_tables();
+// The swimming tables of the game's static data: the surface jump's speed by
+// character (times 32), the push along a sloped wall under water and the
+// ceiling hang's animations (idle and moving, by hand); null when none.
+struct PlayerWaterTables {
+    s32 surfaceJumpSpeeds[4];
+    s32 swimPushDistance;
+    s32 ceilingIdleAnims[2];
+    s32 ceilingMoveAnims[2];
+};
+const PlayerWaterTables* player_water_tables();
+// The game's spin-test word (null when none): while set the swing never idles.
+const u32* game_spin_test_word();
+// The level's rule that a spat actor lays the second egg kind.
+bool level_egg_rule();
+// The flight phase word of an actor the player hangs on to (Fix12).
+fx32 actor_flight_phase(const dActor_c* actor);

@@ -41,12 +41,11 @@ Player* fresh_player() {
 TEST(PlayerStateHosting, ARemoteMainOnlyAnimatesButAChangeStillRunsCleanupAndInit) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         setenv("VORNAX_OWNER_SYNC", "1", 1);
-        // States without host bodies: the dispatcher's lines show which cells ran.
+        // Cells without host bodies: the dispatcher's lines show which cells
+        // ran (a state with none, and one whose Init has none).
         const PlayerStateId a = unhosted_state(StateCells::kAllThree);
-        const PlayerStateId b = unhosted_state(StateCells::kInitAndMain, {a, ST_CARRY});
-        const PlayerStateId other = unhosted_state(StateCells::kInitAndMain, {a, b});
-        c.eq(a != PlayerStateId(0xFFFF) && b != PlayerStateId(0xFFFF) && other != PlayerStateId(0xFFFF), true,
-             "unhosted states to watch");
+        const PlayerStateId b = unhosted_init_state({a});
+        c.eq(a != PlayerStateId(0xFFFF) && b != PlayerStateId(0xFFFF), true, "unhosted cells to watch");
         Player* p = fresh_player();
         p->mPlayerNo = 1;  // this console is player 0
         p->mCurrentState = S(a);
@@ -65,15 +64,16 @@ TEST(PlayerStateHosting, ARemoteMainOnlyAnimatesButAChangeStillRunsCleanupAndIni
         {
             // Only the current state's Main is held: another state's Main runs.
             StderrCapture err;
-            state_call(p, S(other)->main);
-            c.eq(err.text(), unhosted_line(kPlayerStateRomCells[other][1]), "another Main");
+            state_call(p, S(a)->main);
+            c.eq(err.text(), unhosted_line(kPlayerStateRomCells[a][1]), "another Main");
         }
         p->mPlayerNo = 0;
+        p->mCurrentState = S(a);
         const u32 before = unhosted_slot_calls();
         {
             StderrCapture err;
-            state_call(p, S(b)->main);
-            c.eq(err.text(), unhosted_line(kPlayerStateRomCells[b][1]), "the local Main runs");
+            state_call(p, S(a)->main);
+            c.eq(err.text(), unhosted_line(kPlayerStateRomCells[a][1]), "the local Main runs");
         }
         c.eq(unhosted_slot_calls(), before + 1, "counted");
         c.eq(g_body.anim.frame, 4096, "and does not animate by itself");

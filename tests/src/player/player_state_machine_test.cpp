@@ -122,18 +122,22 @@ TEST_F(StateMachine, AHeldObjectTurnsAWalkIntoACarry) {
     static u32 held[sizeof(dActor_c) / 4];  // only its address is read
     const PlayerStateId from = unhosted_state(StateCells::kAllThree);
     ASSERT_NE(from, PlayerStateId(0xFFFF));
-    ASSERT_TRUE(cell_unhosted(ST_CARRY, 0));
     p->mHeldObj = reinterpret_cast<dActor_c*>(held);
     put(from);
+    // What the carry's Init clears shows that it ran.
+    p->mTurnRate = 5;
+    p->mEventFlag = 1;
     StderrCapture err;
     EXPECT_EQ(Player::ChangeState(p, ST_WALK), 1);
     EXPECT_EQ(p->mCurrentState.get(), S(ST_CARRY));
     EXPECT_EQ(p->mStep, 1);
     EXPECT_EQ(p->mNextState.get(), S(ST_WALK));
     EXPECT_EQ(p->mPrevState.get(), S(from));
-    // The old state's Cleanup and ST_CARRY's Init ran, in that order, through
-    // the dispatcher (neither has a host body yet).
-    EXPECT_EQ(err.text(), unhosted_line(kPlayerStateRomCells[from][2]) + unhosted_line(kPlayerStateRomCells[ST_CARRY][0]));
+    // The old state's Cleanup ran through the dispatcher (it has no host
+    // body), and ST_CARRY's Init after it.
+    EXPECT_EQ(err.text(), unhosted_line(kPlayerStateRomCells[from][2]));
+    EXPECT_EQ(p->mTurnRate, 0);
+    EXPECT_EQ(p->mEventFlag, 0);
     p->mHeldObj = nullptr;
 }
 

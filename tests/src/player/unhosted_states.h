@@ -36,6 +36,20 @@ inline PlayerStateId unhosted_state(StateCells cells, std::initializer_list<Play
     return PlayerStateId(0xFFFF);
 }
 
+// The first state, none of `besides`, whose Init holds an address without a
+// host body that is no other state's cell.
+inline PlayerStateId unhosted_init_state(std::initializer_list<PlayerStateId> besides = {}) {
+    for (u32 i = 0; i < kPlayerStateObjects; ++i) {
+        const auto s = PlayerStateId(i);
+        bool skip = !cell_unhosted(s, 0);
+        for (PlayerStateId b : besides) skip |= b == s;
+        for (u32 j = 0; j < kPlayerStateObjects && !skip; ++j)
+            for (int c = 0; c < 3; ++c) skip |= j != i && kPlayerStateRomCells[j][c] == kPlayerStateRomCells[i][0];
+        if (!skip) return s;
+    }
+    return PlayerStateId(0xFFFF);
+}
+
 // The dispatcher's line for an unhosted address.
 inline std::string unhosted_line(u32 address) {
     char line[64];

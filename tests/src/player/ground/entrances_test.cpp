@@ -407,6 +407,13 @@ TEST_F(EventTest, APoleLetGoOfIsNotGrabbedAgainInTheSameFall) {
     EXPECT_TRUE(in(ST_FALL));
     enter(ST_JUMP);
     p->mAirborne = p->mJumped = 1;
+    // Leaving the pole starts its cooldown of 8 frames (the frame's timers
+    // count it down): no pole is grabbed before it has run out.
+    EXPECT_EQ(p->mHoldTimer, 8);
+    while (p->mHoldTimer) {
+        EXPECT_EQ(Player::AttachToNode(p, node), 0);
+        DecIfAbove0_Short(&p->mHoldTimer);
+    }
     EXPECT_EQ(Player::AttachToNode(p, node), 1);
     EXPECT_TRUE(in(ST_CLIMB));
     EXPECT_EQ(p->mPoleNode.get(), node);

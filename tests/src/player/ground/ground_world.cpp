@@ -409,4 +409,8 @@ u32 __wrap__ZN5dPa_c13KeepEmitter97Eiii(fx32, fx32, fx32) {
     ground::g_effects.push_back(ground::kKeptDust97);
     return 1;
 }
+u32 __wrap__ZN5dPa_c17KeepSplashEmitterEiii(fx32, fx32, fx32) {
+    ground::g_effects.push_back(ground::kKeptSplash);
+    return 1;
+}
 }

@@ -80,7 +80,7 @@ struct PlacedEffect {
 };
 std::vector<PlacedEffect>& placed_effects();
 // What the kept emitters record among the effects.
-inline constexpr u32 kKeptDust = 0x10000, kKeptDust97 = 0x10001;
+inline constexpr u32 kKeptDust = 0x10000, kKeptDust97 = 0x10001, kKeptSplash = 0x10002;
 bool played(u32 bank, u32 id);
 
 // The looping sounds (kind, id) the Player keeps playing, in order.

@@ -369,7 +369,8 @@ TEST_F(Interactions, WhatTheHandsOrTheTongueHoldIsReleased) {
         u32 flags_after;
         bool still_held;
     } rows[] = {
-        {"a thrown carry", ST_CARRY, 0x200 | 0x100, 1, ST_THROW, 0x200 | 0x100, true},
+        // Leaving the carry for the throw keeps the actor in the carry pose.
+        {"a thrown carry", ST_CARRY, 0x200 | 0x100, 1, ST_THROW, 0x4000 | 0x200 | 0x100, true},
         {"a carry", ST_CARRY, 0x4000 | 0x100 | 0x400 | 0x2000 | 0x800 | 0x1000 | 0x1, 1, ST_WALK, 0x1, false},
         {"a heavy carry", ST_CARRY_HEAVY, 0x100, 1, ST_WALK, 0, false},
         {"held in another state", ST_WAIT, 0x100, 0, ST_WAIT, 0, false},

@@ -56,6 +56,7 @@ protected:
     // The player stands (or hangs) at height y over the middle of the level.
     void place(fx32 y, PlayerStateId s = ST_SKID) {
         enter(s);
+        p->mInWater = 0;
         p->position = {0, y, 0};
         p->prevPosition = p->mPrevPos = p->position;
         p->velocity = {0, 0, 0};

@@ -1,7 +1,8 @@
 // Six hundred frames of the Player's whole frame in the synthetic level: a
 // scripted stick walks the player toward the ledge, lets go (the player
 // stops and idles), then walks it over the ledge, where the wall below the
-// edge gives the ledge grab (the hanging state's own Main is not built yet). The
+// edge gives the ledge grab; once the grab is done the stick, held away from
+// the wall, lets go, and the player lands on the lower floor and walks on. The
 // states and positions are checked against the recorded course in
 // data/walk_off_ledge.txt; VORNAX_WRITE_PLAYER_WALK=<file> writes the course
 // this build runs (to look at, or to replace the record when a behaviour of
@@ -62,7 +63,8 @@ TEST_F(WalkRun, AScriptedStickWalksStopsIdlesAndWalksOffTheLedge) {
     course.push_back(line_of(frame_no, p));
 
     // What the course must show whatever the record says.
-    const std::vector<PlayerStateId> expected_states = {ST_WALK, ST_WAIT, ST_WALK, ST_LEDGE_HANG};
+    const std::vector<PlayerStateId> expected_states = {ST_WALK, ST_WAIT, ST_WALK, ST_LEDGE_HANG,
+                                                        ST_FALL, ST_LAND, ST_WALK};
     EXPECT_EQ(visited, expected_states);
     EXPECT_EQ(lowest_on_top, 0) << "the player stays on the upper floor until the ledge";
     EXPECT_LT(grab_z < kLedgeZ ? kLedgeZ - grab_z : grab_z - kLedgeZ, kEdgeRoll) << "the grab comes at the ledge";

@@ -1,0 +1,374 @@
+// Lifting, carrying and throwing what the hands hold, swinging it round by
+// the tail, and Dinnet spitting out what his mouth holds: the states, the
+// carrying walk's speed, the throw and the mouth's release, the crate bounce
+// and the small state tests other actors use.
+#include "hosting/seats/slots.h"
+#include "src/player/player_event_services.h"
+#include "src/player/player_moves.h"
+#include "src/sound/sound_entries.h"
+
+using namespace player_moves;
+
+namespace {
+
+constexpr fx32 U = kOne;
+constexpr u32 kHeld = 0x100, kThrown = 0x400, kCarryPose = 0x4000, kHeavy = 0x8000;
+constexpr u32 kPutDown = 0x200;
+constexpr u16 kFizZot = 206, kKingFizZot = 189, kHeftrog = 190, kCrate = 194, kDinnetEgg = 9;
+constexpr fx32 kThrowSpeed = 48 * U, kThrowRise = 16 * U;
+constexpr fx32 kCarryTop = 28 * U, kSinkDrop = 25 * U;
+constexpr s32 kLightShare = 2560;
+constexpr fx32 kWallNear = 64 * U;
+constexpr u16 kNoSlot = 0xFFFF;
+constexpr s32 kCarriedKindNoControl = 4, kCarriedKindKeep = 1;
+constexpr u16 kNoEggFlag = 0x1000;
+constexpr u16 kSpitTimer = 210;
+constexpr fx32 kSpitBehind = 100 * U;
+constexpr u8 kCarriedSpat = 3;
+constexpr u32 kSpitVoice = 256;
+constexpr u16 kSwingIdleFrames = 121;
+constexpr s32 kSwingStickRest = 512;
+constexpr s32 kSwingSpinTop = 4096, kSwingSlowSpin = 2048, kSwingQuietSpin = 3584;
+constexpr u32 kSwingTurnSound = 180;
+
+Player* as_player(dActor_c* a) { return a && a->profileId == kPlayerProfileId ? static_cast<Player*>(a) : nullptr; }
+s32 abs32(s32 v) { return v < 0 ? -v : v; }
+
+bool heavy_actor(const dActor_c* a) { return a && (a->actorFlags & kHeavy); }
+// Brusk lifts a FIZ_ZOT as a light object although it is heavy.
+bool brusk_lifts_fiz_zot(const Player* p) {
+    const dActor_c* a = p->mHeldObj;
+    return a && a->profileId == kFizZot && Player::CurrentCharacter(p) == kBrusk;
+}
+bool carried_heavy(const Player* p) { return heavy_actor(p->mHeldObj) && !brusk_lifts_fiz_zot(p); }
+
+const PlayerCarryTables* tables() { return player_carry_tables(); }
+
+// The held actor takes the carry pose at the lift animation's pick-up frame.
+void pose_at_pickup(Player* p, int set) {
+    const PlayerCarryTables* t = tables();
+    dActor_c* a = p->mHeldObj;
+    if (t && a && anim_passes(p, t->liftPickupFrames[set][p->mSubStep & 1])) a->actorFlags |= kCarryPose;
+}
+
+void carry_walk_anim(Player* p, bool heavy, s32 standing) {
+    const PlayerCarryTables* t = tables();
+    if (p->horzSpeed == 0 || !t) anim_loop(p, standing);
+    else Player::MoveAnim(p, t->carryWalkAnims[heavy ? 1 : 0]);
+}
+
+void* local_camera(const Player* p) {
+    return p->mPlayerNo == GetLocalPlayerIndex() ? game_current_camera() : nullptr;
+}
+
+void put_down(Player* p) {
+    Player::ReleaseHeldActor(p);
+    Player::ChangeState(p, ST_WALK);
+}
+
+}  // namespace
+
+// ---- Letting go ----
+
+// The mouth lets go: what it carries, and what the tongue brought into the
+// hands (the tongue's code keeps its catch there), and Dinnet's mouth closes.
+void Player::DropHeld(Player* p) {
+    LinkCarried(p, nullptr);
+    p->mHeldObj = nullptr;
+    p->mDinnetVariant = 0;
+    p->mTexSeqs[kDinnet].anim.frame = 0;
+}
+
+s32 Player::ThrowHeldActor(Player* p) {
+    dActor_c* held = p->mHeldObj;
+    if (!held) return 0;
+    held->actorFlags = (held->actorFlags & ~(kCarryPose | kHeld)) | kThrown;
+    if (Player* h = as_player(held)) LetGoWithVelocity(h, kThrowSpeed, kThrowRise, p->rotation[1]);
+    p->mHeldObj = nullptr;
+    return 1;
+}
+
+fx32 Player::CarrySpeed(const Player* p, bool heavy) {
+    const PlayerCarryTables* t = tables();
+    if (!t || stick() == 0) return 0;
+    const u32 c = CharacterColumn(CurrentCharacter(p));
+    const fx32 target = t->carrySpeeds[heavy ? c + 4 : c];
+    if (analog()) return ScaleByStick(target, 0);
+    if (held(kKeyRun)) return target;
+    return heavy ? target / 2 : mul(target, kLightShare);
+}
+
+void Player::CrateBounce(Player* p, u32 n) {
+    const PlayerCarryTables* t = tables();
+    if (!t || n >= 3) return;
+    p->velocity.y = t->crateVertical[n];
+    p->horzSpeed = t->crateHorizontal[n];
+    if (n > 0) cshim_dEnemyBase_c_SpawnGroundEffect(p, 0);
+    Sound::PlayBank3(n == 2 ? 109 : 108, &p->cameraPosition.x);
+}
+
+// ---- State tests ----
+
+bool Player::IsTalkOrSpecialKind(const Player* p) {
+    return cshim_Player_IsSpecialStateKind(const_cast<Player*>(p), 14) || GetHoldKind(p) > 0;
+}
+s32 Player::GetLookState(const Player* p) { return IsInState(p, ST_LOOK) ? 1 : IsInState(p, ST_INERT) ? 2 : 0; }
+bool Player::IsInEntranceState(const Player* p) { return IsInState(p, ST_ENTRANCE) || IsInState(p, ST_FREE_MOVE); }
+
+namespace player_states {
+
+// ---- ST_CARRY ----
+
+s32 CarryInit(Player* p) {
+    const fx32 top = scaled(p, kCarryTop);
+    if (p->horzSpeed > top) p->horzSpeed = top;
+    if (p->mStep == 0) {
+        anim_once(p, carried_heavy(p) ? 134 : 47);
+        voice(p, 18);
+    }
+    p->mSubStep = 0;
+    p->mTurnRate = 0;
+    p->mEventFlag = 0;
+    return 1;
+}
+
+s32 CarryMain(Player* p) {
+    if (!p->mHeldObj) return Player::ChangeState(p, ST_WALK), 1;
+    if (Player::IsSlippingDownhill(p)) return Player::StartSlide(p, 3), 1;
+    const bool heavy = carried_heavy(p);
+    if (p->mStep == 0) {
+        ApproachLinear(&p->horzSpeed, 0, U / 2);
+        if (anim_ended(p)) {
+            if (Player::CheckCrateRide(p, p->mHeldObj)) return 1;
+            p->rotation[1] = p->motionAngle[1];
+            p->horzSpeed = 0;
+            p->mStep = 1;
+        } else {
+            pose_at_pickup(p, heavy ? 1 : 0);
+        }
+    } else if (p->mSinkDepth <= kSinkDrop) {
+        fx32 target = 0;
+        if (stick()) {
+            u16 yaw = p->motionAngle[1];
+            if (!p->mEventFlag) {
+                yaw = u16(p->mDesiredYaw);
+                p->mEventFlag = 1;
+            } else {
+                ApproachAngle(&yaw, u16(p->mDesiredYaw), 4, 8192, 2048);
+            }
+            p->motionAngle[1] = yaw;
+            target = Player::CarrySpeed(p, heavy);
+        } else {
+            p->mEventFlag = 0;
+        }
+        Player::MoveToward(p, target, U);
+        if (p->horzSpeed != 0) ApproachAngle(&p->rotation[1], p->motionAngle[1], 8, 8192, 2048);
+        if (pressed(kKeyAttack)) return Player::ChangeState(p, ST_THROW), 1;
+        if (pressed(kKeyJump)) {
+            p->mLandTimer = 0;
+            return Player::ChangeState(p, ST_JUMP), 1;
+        }
+        if (pressed(kKeyCrouch)) return put_down(p), 1;
+        if (p->mAirborne) return Player::ChangeState(p, ST_FALL), 1;
+        carry_walk_anim(p, heavy, heavy ? 135 : 51);
+    } else {
+        return put_down(p), 1;
+    }
+    Player::AdvanceAnim(p);
+    return 1;
+}
+
+s32 CarryCleanup(Player* p) {
+    if (dActor_c* a = p->mHeldObj) a->actorFlags |= kCarryPose;
+    return 1;
+}
+
+// ---- ST_CARRY_HEAVY ----
+
+s32 CarryHeavyInit(Player* p) {
+    p->mSubStep = 0;
+    if (const PlayerCarryTables* t = tables()) anim_once(p, t->liftAnims[1][0]);
+    voice(p, 18);
+    return 1;
+}
+
+s32 CarryHeavyMain(Player* p) {
+    if (!p->mHeldObj) return Player::ChangeState(p, ST_WALK), 1;
+    if (p->mStep == 0) {
+        if (anim_ended(p)) p->mStep = 1;
+        else pose_at_pickup(p, 1);
+        ApproachLinear(&p->horzSpeed, 0, U);
+    } else {
+        if (pressed(kKeyAttack)) return Player::ChangeState(p, ST_THROW), 1;
+        if (p->mAirborne) {
+            Player::DropHeldActor(p);
+            Player::ChangeState(p, ST_FALL);
+            p->mLedgeBlockTimer = 10;
+            return 1;
+        }
+        fx32 target = 0;
+        if (stick()) {
+            ApproachAngle(&p->motionAngle[1], u16(p->mDesiredYaw), 8, 4096, 1024);
+            target = Player::CarrySpeed(p, true);
+        }
+        Player::MoveToward(p, target, U);
+        if (Player::CurrentCharacter(p) == kGarro) ApproachAngle(&p->rotation[1], p->motionAngle[1], 16, 4096, 256);
+        else ApproachAngle(&p->rotation[1], p->motionAngle[1], 8, 8192, 1024);
+        carry_walk_anim(p, true, 135);
+    }
+    Player::AdvanceAnim(p);
+    return 1;
+}
+
+// ---- ST_THROW ----
+
+s32 ThrowInit(Player* p) {
+    const dActor_c* a = p->mHeldObj;
+    if (a && (a->actorFlags & kPutDown)) {
+        anim_once(p, 138);
+        return 1;
+    }
+    const bool big = a && (a->profileId == kKingFizZot || a->profileId == kHeftrog);
+    anim_once(p, big ? 145 : 48);
+    voice(p, 19);
+    return 1;
+}
+
+s32 ThrowMain(Player* p) {
+    if (!p->mAirborne) ApproachLinear(&p->horzSpeed, 0, U);
+    dActor_c* a = p->mHeldObj;
+    if (a) {
+        s32 release = Player::ProbeWallAhead(p, kWallNear, 0) ? 0 : 5;
+        if (a->profileId == kKingFizZot || a->profileId == kHeftrog) release = 7;
+        if (a->actorFlags & kPutDown) release = 13;
+        const bool at_release = release == 0 ? anim_frame(p) == 0 : anim_passes(p, release);
+        if (at_release) {
+            if (a->actorFlags & kPutDown) Player::DropHeldActor(p);
+            else Player::ThrowHeldActor(p);
+        }
+    }
+    if (anim_ended(p)) return Player::ChangeState(p, ST_WALK), 1;
+    Player::AdvanceAnim(p);
+    return 1;
+}
+
+// ---- ST_SWING ----
+
+s32 SwingInit(Player* p) {
+    anim_once(p, 129);
+    p->mStep = 0;
+    p->mTurnRate = 0;
+    p->mSubStep = 0;
+    p->mEventFlag = 0;
+    if (void* c = local_camera(p)) camera_player_view(c, p, PlayerCameraView::Swing, 0);
+    return 1;
+}
+
+s32 SwingHeldMain(Player* p) {
+    auto throw_now = [p] {
+        voice(p, abs32(p->mTurnRate) <= kSwingQuietSpin ? 51 : 50);
+        p->mStep = 2;
+        anim_once(p, 127);
+        Player::ThrowHeldActor(p);
+    };
+    if (p->mStep == 0) {
+        if (anim_ended(p)) {
+            anim_loop(p, 128);
+            p->mStep = 1;
+        }
+    } else if (p->mStep == 1) {
+        const ControllerRecord& r = pad();
+        const u32* spin_test = game_spin_test_word();
+        if (pressed(kKeyAttack)) {
+            throw_now();
+        } else {
+            if ((spin_test && *spin_test) || r.stickMagnitude > kSwingStickRest) p->mSubStep = 0;
+            else if (++p->mSubStep >= kSwingIdleFrames) throw_now();
+        }
+        if (p->mStep == 1) {
+            s32 spin = p->mTurnRate;
+            if (r.stickMagnitude <= kSwingStickRest) {
+                s16 s = s16(spin);
+                ApproachLinearShort(&s, 0, 64);
+                spin = s;
+                p->mEventFlag = 0;
+            } else if (!p->mEventFlag) {
+                p->mEventFlag = 1;
+                p->mSwingStickAngle = r.stickAngle;
+            } else {
+                const s32 change = s16(u16(r.stickAngle - p->mSwingStickAngle));
+                s32 step = (change << (abs32(spin) < kSwingSlowSpin ? 10 : 9)) >> 16;
+                if (step > 128) step = 128;
+                if (step < -128) step = -128;
+                spin += step;
+                if (spin > kSwingSpinTop) spin = kSwingSpinTop;
+                if (spin < -kSwingSpinTop) spin = -kSwingSpinTop;
+                p->mSwingStickAngle = r.stickAngle;
+            }
+            p->mTurnRate = s16(spin);
+            // Each half turn: the facing's sign changes.
+            const bool before = s16(p->rotation[1]) < 0;
+            p->rotation[1] = u16(p->rotation[1] + spin);
+            if (before != (s16(p->rotation[1]) < 0) && abs32(spin) > 255)
+                Sound::PlayBank3(kSwingTurnSound, &p->cameraPosition.x);
+            p->mLean = s16(-abs32(spin));
+        }
+    } else if (anim_ended(p)) {
+        return Player::ChangeState(p, ST_WAIT), 1;
+    }
+    Player::AdvanceAnim(p);
+    return 1;
+}
+
+s32 SwingCleanup(Player* p) {
+    Player::ThrowHeldActor(p);
+    return 1;
+}
+
+// ---- ST_SPIT ----
+
+s32 SpitInit(Player* p) {
+    dActor_c* carried = p->mCarriedPlayer;
+    if (carried && slot_call<slot::OnDinnetTryEat>(carried, p) == kCarriedKindNoControl) Player::SetNoControl(p);
+    if (as_player(carried)) return Player::ChangeState(p, ST_TONGUE);
+    anim_once(p, 112);
+    return 1;
+}
+
+s32 SpitMain(Player* p) {
+    if (anim_passes(p, 3)) {
+        p->mDinnetVariant = 0;
+        p->mTexSeqs[kDinnet].anim.frame = 0;
+    }
+    if (anim_passes(p, 7)) {
+        dActor_c* carried = p->mCarriedPlayer;
+        if (Player* victim = as_player(carried)) {
+            for (int i = 0; i < 3; ++i) victim->rotation[i] = p->rotation[i];
+            victim->position = ahead(victim->position, u16(victim->rotation[1] + 0x8000), kSpitBehind);
+            if (fBase_c* made = Actor::Spawn(kDinnetEgg, 2, &victim->position, victim->rotation, victim->area, kNoSlot)) {
+                dActor_c* egg = static_cast<dActor_c*>(made);
+                egg_owner_set(egg, victim);
+            }
+            victim->mTimer = kSpitTimer;
+            victim->mAlpha = 0;
+            victim->mStep = kCarriedSpat;
+            Player::LinkCarrier(victim, nullptr);
+            Sound::PlayCharVoice(0, kSpitVoice, &p->cameraPosition.x);
+        } else if (carried) {
+            const s32 kind = slot_call<slot::OnDinnetTryEat>(carried, p);
+            slot_call<slot::Virtual50>(carried);
+            if (kind != kCarriedKindKeep && !(p->mStateFlags & kNoEggFlag)) {
+                p->mEggKind |= carried->profileId == kCrate || level_egg_rule() ? 2 : 1;
+                Player::SpawnEgg(p);
+                Sound::PlayCharVoice(0, kSpitVoice, &p->cameraPosition.x);
+            }
+        }
+        Player::LinkCarried(p, nullptr);
+    }
+    if (p->mInWater) p->velocity.y += Player::GetBuoyancySpeed(p);
+    if (anim_ended(p)) return Player::ChangeState(p, p->mInWater ? ST_SWIM : ST_WALK), 1;
+    Player::AdvanceAnim(p);
+    return 1;
+}
+
+}  // namespace player_states

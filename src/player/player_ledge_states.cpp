@@ -1,0 +1,318 @@
+// Hanging from a ledge and climbing up, hanging from a climbable ceiling and
+// moving along it hand over hand, the pole grab that starts the climb, the
+// pole's top with its handstand and jump, and the end of both pole states.
+#include "src/camera/camera.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/player/player_event_services.h"
+#include "src/player/player_moves.h"
+#include "src/sound/sound_entries.h"
+
+using namespace player_moves;
+
+namespace {
+
+constexpr fx32 U = kOne;
+// Ledges.
+constexpr fx32 kLedgeGroundWithin = 40 * U;
+constexpr fx32 kSteepFloor = 3547;
+constexpr fx32 kHangCylinderDown = 100 * U;
+constexpr fx32 kBodyRadius = 40 * U, kBodyHeight = 150 * U;
+constexpr s32 kAwayFromWall = 0x3FFF;
+constexpr fx32 kBehindProbe = 32 * U, kBehindProbeUp = 20 * U, kBehindGroundLower = 80 * U;
+constexpr fx32 kSideProbe = 60 * U, kSideProbeBelow = 10 * U;
+// The climbable ceiling.
+constexpr fx32 kHangBelowCeiling = 144 * U;
+constexpr s32 kReachFrames = 33;
+constexpr u8 kRetouchReset = 5;
+constexpr fx32 kHandSlow = U / 2, kHandFastFrom = 4 * U;
+constexpr fx32 kHangMove = 8 * U, kHangMoveLeast = 2 * U;
+constexpr u32 kHandSound = 178;
+// Poles.
+constexpr fx32 kGrabFast = 10 * U;
+constexpr s32 kGrabSpinTop = 0x3000;
+constexpr u32 kCylNoControl = 0x4, kCylOffNode = 0x8;
+constexpr fx32 kPoleCylinderHeight = 90 * U;
+constexpr u16 kGrabCooldown = 3, kReleaseCooldown = 8;
+constexpr u32 kTreeNode = 0x1000000;
+constexpr u16 kTreeLandTimer = 15;
+constexpr u32 kPoleTopMode = 8;
+constexpr s32 kHandstandStick = 512;
+
+void* local_camera(const Player* p) {
+    return p->mPlayerNo == GetLocalPlayerIndex() ? game_current_camera() : nullptr;
+}
+
+void body_cylinder_normal(Player* p) {
+    p->mBodyCyl.radius = kBodyRadius;
+    p->mBodyCyl.height = kBodyHeight;
+}
+
+
+// The hand's animation of the ceiling hang: idle or moving, by hand.
+s32 hand_anim(const Player* p, bool moving) {
+    const PlayerWaterTables* t = player_water_tables();
+    if (!t) return -1;
+    return moving ? t->ceilingMoveAnims[p->mSubStep & 1] : t->ceilingIdleAnims[p->mSubStep & 1];
+}
+fx32 hand_speed(const Player* p) { return p->horzSpeed < kHandFastFrom ? kHandSlow : p->horzSpeed / 8; }
+
+void pole_top_point(Player* p) {
+    ClimbNode* node = p->mPoleNode;
+    if (!node) return;
+    Vec3 base;
+    climb_node_point(node, &base);
+    p->position = {base.x, base.y + climb_node_length(node), base.z};
+}
+
+}  // namespace
+
+// ---- Ledges ----
+
+bool Player::MustClimbLedge(Player* p) {
+    if (p->mWait == 0 && (p->mBgContacts & kBgWall)) {
+        const dActor_c* floor_owner = p->mWallCheck.sphere.floor.owner;
+        if (floor_owner && AngleDiffAbs(floor_owner->rotation[1], p->rotation[1]) > kAwayFromWall) return true;
+        if (p->mWallCheck.sphere.wall.owner) return true;
+    }
+    const u16 back = u16(p->rotation[1] + 0x8000);
+    dBgCh_Gnd g;
+    const Vec3 from = ahead(p->position, back, kBehindProbe, kBehindProbeUp);
+    dBgCh_Gnd::SetPos(&g, &from, p);
+    const bool no_ground = !dBgCh_Gnd::Check(&g) || s64(p->position.y) - g.height > kBehindGroundLower;
+    const Vec3 low{p->position.x, p->position.y - kSideProbeBelow, p->position.z};
+    bool side_hit = false;
+    for (u16 side : {u16(p->rotation[1] + 0x4000), u16(p->rotation[1] - 0x4000)}) {
+        const Vec3 to = ahead(low, side, kSideProbe);
+        side_hit |= LineHitsActorMesh(p, &low, &to);
+    }
+    return !(no_ground && !side_hit);
+}
+
+// ---- Poles ----
+
+void Player::StartPoleGrab(Player* p) {
+    ReleaseHeldActor(p);
+    p->mBodyCyl.kind = (p->mBodyCyl.kind | kCylNoControl) & ~kCylOffNode;
+    if (p->horzSpeed > kGrabFast) {
+        const s32 spin = p->horzSpeed / 16;
+        p->mTurnRate = s16(spin > kGrabSpinTop ? kGrabSpinTop : spin);
+        anim_once(p, 39);
+        p->mStep = 0;
+    } else {
+        p->mTurnRate = 0;
+        anim_loop(p, 38);
+        p->mStep = 1;
+    }
+    ClimbNode* node = p->mPoleNode;
+    Vec3 base{p->position.x, p->position.y, p->position.z};
+    if (node) climb_node_point(node, &base);
+    p->position.x = base.x;
+    p->position.z = base.z;
+    p->mEventMessage = p->position.y - base.y;
+    ClearSpeeds(p);
+    voice(p, 13);
+    p->mSubStep = 0;
+    p->mHoldTimer = kGrabCooldown;
+    p->mBodyCyl.height = kPoleCylinderHeight;
+    if (node && (climb_node_flags(node) & kTreeNode) && !WasInState(p, ST_POLE_TOP) &&
+        s64(p->mEventMessage) >= s64(climb_node_length(node)) / 4)
+        p->mLandTimer = kTreeLandTimer;
+}
+
+namespace player_states {
+
+// ---- ST_LEDGE_HANG ----
+
+s32 LedgeHangInit(Player* p) {
+    if (p->mStep == 0) anim_once(p, 34);
+    else anim_loop(p, 33);
+    p->velocity.y = 0;
+    p->mWait = 2;
+    p->motionAngle[1] = p->rotation[1];
+    voice(p, 22);
+    p->horzSpeed = 0;
+    p->mAirborne = 0;
+    p->mBodyCyl.position = {p->position.x, p->position.y - kHangCylinderDown, p->position.z};
+    p->mPhase = 0;
+    return 1;
+}
+
+s32 LedgeHangMain(Player* p) {
+    if (p->mGroundY != kNoHeight && s64(p->position.y) - p->mGroundY <= kLedgeGroundWithin) {
+        p->position.y = p->mGroundY;
+        p->mAirborne = 0;
+        if (p->mFloorNormal.y < kSteepFloor) return Player::LetGoOfLedge(p), 1;
+    } else if (p->mAirborne) {
+        return Player::LetGoOfLedge(p), 1;
+    }
+    if (p->mStep == 0) {
+        if (anim_ended(p)) {
+            anim_loop(p, 33);
+            p->mStep = 1;
+        }
+    } else {
+        if ((pressed(kKeyJump) && !Player::ProbeWallBehind(p)) || Player::MustClimbLedge(p))
+            return Player::ChangeState(p, ST_LEDGE_CLIMB), 1;
+        if (Player::DropFromLedge(p)) return 1;
+        if (pressed(kKeyCrouch)) return Player::LetGoOfLedge(p), 1;
+        if (!p->mTimer && stick()) {
+            if (AngleDiffAbs(u16(p->mDesiredYaw), p->rotation[1]) > kAwayFromWall) return Player::LetGoOfLedge(p), 1;
+            if (!Player::ProbeWallBehind(p)) {
+                p->mStep = 0;
+                return Player::ChangeState(p, ST_LEDGE_CLIMB), 1;
+            }
+        }
+    }
+    Player::AdvanceAnim(p);
+    return 1;
+}
+
+s32 LedgeHangCleanup(Player* p) {
+    body_cylinder_normal(p);
+    return 1;
+}
+
+// ---- ST_LEDGE_CLIMB ----
+
+s32 LedgeClimbInit(Player* p) {
+    if (p->mStep == 1) {
+        anim_once(p, 32);
+        voice(p, 26);
+    } else {
+        anim_once(p, 35);
+        voice(p, 23);
+    }
+    return 1;
+}
+
+s32 LedgeClimbMain(Player* p) {
+    if (anim_ended(p)) return Player::ChangeState(p, ST_WALK), 1;
+    Player::AdvanceAnim(p);
+    return 1;
+}
+
+// ---- ST_CEILING_HANG ----
+
+s32 CeilingHangInit(Player* p) {
+    p->mLean = p->mLeanPitch = 0;
+    p->mStep = 0;
+    p->mSubStep = 0;
+    // The hands hold the height (Main puts the player 144 under the ceiling
+    // each frame): no gravity pulls between.
+    p->gravity = 0;
+    anim_once(p, 91);
+    return 1;
+}
+
+s32 CeilingHangMain(Player* p) {
+    s32 h = Player::ProbeHangCeiling(p);
+    if (h == kNoHeight) {
+        p->position = p->mPrevPos;
+        h = p->position.y + kHangBelowCeiling;
+    }
+    if (!held(kKeyJump)) return Player::ChangeState(p, ST_WALK), 1;
+    if (pressed(kKeyCrouch))
+        return Player::ChangeState(p, Player::MouthHoldsKind6(p) ? ST_SPIT : ST_GROUND_POUND), 1;
+    if (const ControllerRecord* r = player_controller_record(); r && r->retouch)
+        const_cast<ControllerRecord*>(r)->retouch = kRetouchReset;
+    bool moves = true;
+    if (p->mStep == 0) {
+        p->mLean = p->mLeanPitch = 0;
+        if (anim_ended(p)) {
+            p->mStep = 1;
+            if (s32 a = hand_anim(p, false); a >= 0) anim_loop(p, a);
+        } else if (anim_frame(p) < kReachFrames) {
+            moves = false;
+        }
+    }
+    if (moves && p->mStep == 1 && stick()) {
+        p->mStep = 2;
+        p->mSubStep ^= 1;
+        if (s32 a = hand_anim(p, true); a >= 0) anim_once(p, a, hand_speed(p));
+    } else if (moves && p->mStep == 2) {
+        if (stick()) {
+            ApproachLinear(&p->horzSpeed, Player::ScaleByStick(kHangMove, kHangMoveLeast), U);
+            ApproachAngle(&p->motionAngle[1], u16(p->mDesiredYaw), 16, 4096, 512);
+            p->rotation[1] = p->motionAngle[1];
+        }
+        if (ModelAnim* b = body(p)) b->anim.speed = hand_speed(p);
+        if (anim_ended(p)) {
+            sound(p, kHandSound);
+            if (stick()) {
+                p->mSubStep ^= 1;
+                if (s32 a = hand_anim(p, true); a >= 0) anim_once(p, a, hand_speed(p));
+            } else {
+                p->mStep = 1;
+                p->horzSpeed = 0;
+                if (s32 a = hand_anim(p, false); a >= 0) anim_loop(p, a);
+            }
+        }
+    }
+    p->position.y = h - kHangBelowCeiling;
+    p->velocity.y = 0;
+    Player::AdvanceAnim(p);
+    return 1;
+}
+
+// ---- ST_CLIMB's start and the end of both pole states ----
+
+s32 ClimbInit(Player* p) {
+    Player::StartPoleGrab(p);
+    return 1;
+}
+
+s32 PoleCleanup(Player* p) {
+    Player::State* next = p->mNextState;
+    if (!(next && (next == player_state_object_by_index(ST_CLIMB) || next == player_state_object_by_index(ST_POLE_TOP)))) {
+        Player::DetachFromNode(p);
+        p->mHoldTimer = kReleaseCooldown;
+    }
+    p->mLandTimer = 0;
+    return 1;
+}
+
+// ---- ST_POLE_TOP ----
+
+s32 PoleTopInit(Player* p) {
+    anim_once(p, 30);
+    p->mStep = 2;
+    Player::ClearSpeeds(p);
+    if (void* c = local_camera(p)) {
+        camera_player_view(c, p, PlayerCameraView::PoleTop, 0);
+        if (Camera* camera = as_game_camera(c)) Camera::SetModeParams(camera, kPoleTopMode);
+    }
+    return 1;
+}
+
+s32 PoleTopMain(Player* p) {
+    pole_top_point(p);
+    if (p->mStep == 2) {
+        if (anim_ended(p)) {
+            anim_loop(p, 29);
+            p->mStep = 3;
+        }
+    } else if (p->mStep == 3) {
+        const ControllerRecord& r = pad();
+        if (r.stickMagnitude > kHandstandStick) {
+            anim_once(p, 31);
+            p->mStep = 4;
+        }
+        const s32 limit = (r.stickX < 0 ? -r.stickX : r.stickX) * 9 / 32;
+        s32 rate = p->mTurnRate + r.stickX / 32;
+        if (rate > limit) rate = limit;
+        if (rate < -limit) rate = -limit;
+        p->mTurnRate = s16(rate);
+        p->rotation[1] = u16(p->rotation[1] + p->mTurnRate);
+        if (pressed(kKeyJump)) {
+            p->motionAngle[1] = p->rotation[1];
+            return Player::ChangeState(p, ST_POLE_JUMP), 1;
+        }
+    } else if (anim_ended(p)) {
+        return Player::ChangeState(p, ST_CLIMB), 1;
+    }
+    Player::AdvanceAnim(p);
+    return 1;
+}
+
+}  // namespace player_states
