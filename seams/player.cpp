@@ -72,8 +72,7 @@ WEAK u8 game_player_count() { return g_player_count; }
 WEAK int current_character() { return 0; }
 // The player faces angle 0.
 WEAK u16 player_facing_angle(void*) { return 0; }
-// No character is swapped, and the player cannot look.
-WEAK void player_swap_character(void*, int) {}
+// The player cannot look.
 WEAK bool player_can_look(void*) { return false; }
 
 WEAK bool game_player_present(int) { return false; }

@@ -63,3 +63,10 @@ WEAK u8* game_look_byte(int which) {
     static u8 bytes[2];
     return which == 0 || which == 1 ? &bytes[which] : nullptr;
 }
+
+// No ending path (the flight ends at once) and no ending script.
+WEAK const s16* player_ending_path(u32* records) {
+    *records = 0;
+    return nullptr;
+}
+WEAK const void* player_ending_script() { return nullptr; }
