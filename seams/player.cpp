@@ -47,14 +47,12 @@ WEAK void player_airborne_clear(void*) {}
 WEAK void player_collision_checker_update(void*) {}
 WEAK void player_path_byte_set(void*, u8) {}
 WEAK int player_scale_shift(void*) { return 0; }
-WEAK void player_host_hooks(int) {}
 WEAK u8* player_floor_path_index(void*) { return nullptr; }
 
 WEAK void player_position_get(void*, s32* x, s32* y, s32* z) { *x = *y = *z = 0; }
 WEAK void player_position_set(void*, s32, s32, s32) {}
 WEAK PlayerReport player_report(void*) { return {}; }
 WEAK void player_camera_prepare(void*) {}
-WEAK void course_player_globals_seat() {}
 WEAK void* player_state_of(void*) { return nullptr; }
 
 WEAK void player_versus_hooks(int) {}

@@ -65,6 +65,7 @@ u8 game_entry_reason();
 s8 game_level_left();
 u8 game_versus_countdown_digit();
 bool game_star_message_flag();
+void game_star_message_flag_set(bool on);
 u8 game_shared_event_byte();
 s32 game_second_flag_word();
 void game_shared_screen_flag_set();
