@@ -1,5 +1,7 @@
 // The Player-side hooks of the host frame's game phase: the versus start's
-// character assignment and the co-op adventure's presence marks.
+// character assignment, the co-op adventure's presence marks and the co-op
+// probes.
+#include "hal/level/coop_probes.h"
 #include "hal/level/level_services.h"
 #include "hal/online/state_sync.h"
 #include "hal/online/sync_end.h"
@@ -33,4 +35,5 @@ void adventure_presence_mark() {
 void player_host_hooks(int frame) {
     vs_chars_apply(frame);
     adventure_presence_mark();
+    coop_probes(frame);
 }
