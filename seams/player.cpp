@@ -119,10 +119,8 @@ WEAK bool player_anim_probe_view(void*, PlayerAnimProbeView*) { return false; }
 WEAK bool course_scenario_step(const char*, int, void*) { return false; }
 WEAK void course_sound_probe() {}
 
-// The drawing's head probe and the versus colour probe's material lines print
-// nothing.
+// The drawing's head probe prints nothing.
 WEAK void player_head_probe(Player*) {}
-WEAK void player_material_lines(Player*, const char*, Model*) {}
 
 // What the level reads of a Player: no flight form, not at its start, the
 // pause allowed.

@@ -1,12 +1,13 @@
 // The Player-side hooks of the host frame's game phase: the versus start's
-// character assignment, the co-op adventure's presence marks and the co-op
-// probes.
+// character assignment, the co-op adventure's presence marks, the co-op
+// probes and Dinnet's egg and cap reproduction.
 #include "hal/level/coop_probes.h"
 #include "hal/level/level_services.h"
 #include "hal/online/state_sync.h"
 #include "hal/online/sync_end.h"
 #include "host/frame/frame_loop_services.h"
 #include "src/player/player.h"
+#include "src/player/player_dinnet_probes.h"
 #include "src/player/player_services.h"
 #include "src/player/player_swap.h"
 
@@ -36,4 +37,5 @@ void player_host_hooks(int frame) {
     vs_chars_apply(frame);
     adventure_presence_mark();
     coop_probes(frame);
+    dinnet_egg_cap_probes(frame);
 }
