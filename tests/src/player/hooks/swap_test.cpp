@@ -37,6 +37,8 @@
 #include "tests/support/synthetic_model.h"
 
 void player_swap_character(void* player, int character);
+// The frame loop's Player hooks of the game phase.
+void player_host_hooks(int frame);
 
 // ---- The game's data for the Player: records over the fixture's files ----
 
@@ -402,14 +404,15 @@ TEST_F(Swap, TheTableIsAppliedInVersusAtFrame90Once) {
                 Player* p = make(kPello);
                 g_slots[0] = p;
                 StderrCapture err;
-                for (int f : c.frames) vs_chars_apply(f);
+                // Through the frame loop's own hook of the game phase.
+                for (int f : c.frames) player_host_hooks(f);
                 k.eq(int(Player::CurrentCharacter(p)), c.swapped ? int(kGarro) : int(kPello), "slot 0's character");
                 if (c.swapped) {
                     k.contains(err.text(), "[vs] VORNAX_VS_CHARS slot 0 -> Garro\n", "the slot's line");
                     k.expect(err.text().find("slot 2") == std::string::npos, "slot 2 has no player");
                     // Never again, not even at frame 90.
                     k.eq(player_morph_character(p, kPello), int(kMorphDone), "the morph back");
-                    vs_chars_apply(90);
+                    player_host_hooks(90);
                     k.eq(int(Player::CurrentCharacter(p)), int(kPello), "after the first run");
                 }
                 g_slots[0] = nullptr;
