@@ -7,7 +7,9 @@
 
 #include "hal/level/level_boot.h"
 #include "hal/level/level_services.h"
+#include "hal/sdat/playback/mixer.h"
 #include "hal/sdat/snd_command.h"
+#include "hal/sdat/sseq.h"
 #include "hal/sdat/sound.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/framework/scene.h"
@@ -196,6 +198,30 @@ u32 course_loop_sound(u32 handle, u32 sound) {
     Player* p = local_player();
     if (!p) return handle;
     return Sound::PlayLoopingAt(handle, kLoopKind, sound, &p->cameraPosition.x, 0);
+}
+
+int snd_probe_report(const char* label) {
+    constexpr int kVoices = 16, kSequencePlayers = 32;
+    int voices = 0, players = 0;
+    for (int c = 0; c < kVoices; ++c) voices += mixer_chan_active(c) != 0;
+    const u32 active = sseq_active_players();
+    for (int i = 0; i < kSequencePlayers; ++i) players += (active >> i) & 1;
+    const SoundEntryState& s = sound_entry_state();
+    std::fprintf(stderr,
+                 "[snd-probe] %s: %d/16 voices sounding, %d/32 sequence players running, bank=0x%02x group=%d music=%d\n",
+                 label ? label : "", voices, players, unsigned(s.music_.soundBank), int(s.loadedGroup),
+                 course_music_track());
+    if (Player* p = local_player()) {
+        int positional = 0;
+        for (const SoundSlot& slot : s.type2Slots) positional += slot.handle.player.get() != nullptr;
+        for (const SoundSlot& slot : s.type9Slots) positional += slot.handle.player.get() != nullptr;
+        const fx32* at = &p->cameraPosition.x;
+        std::fprintf(stderr,
+                     "[snd-probe]   listener-relative player = (%d, %d, %d) scene, distance %d, limit %d, positional "
+                     "voices %d\n",
+                     at[0] >> 12, at[1] >> 12, at[2] >> 12, int(Sound::SoundDistance(at)), int(s.soundFar), positional);
+    }
+    return voices;
 }
 
 void tag_countdown(int frame) {

@@ -54,6 +54,10 @@ void course_restore_music();
 int course_live_loop_sounds();
 // Plays or moves looping sound `sound` (kind 3) at the local player.
 u32 course_loop_sound(u32 handle, u32 sound);
+// Logs the sounding voices, the running sequence players, the bank, the group
+// and the song, and the local player's place for the listener; the number of
+// sounding voices.
+int snd_probe_report(const char* label);
 
 // ---- The versus tag mode's countdown ----
 

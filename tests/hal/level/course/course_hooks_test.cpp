@@ -247,3 +247,15 @@ TEST(TagCountdown, FourLinesThreeCountSoundsAndTheStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SoundProbe, SilenceWithoutAPlayerIsOneLine) {
+    StderrCapture err;
+    EXPECT_EQ(snd_probe_report("quiet"), 0);
+    const std::string text = err.text();
+    EXPECT_EQ(text.find("[snd-probe] quiet: 0/16 voices sounding, 0/32 sequence players running, bank=0x"), 0u) << text;
+    EXPECT_EQ(lines_of(text, "[snd-probe]"), 1) << "no listener line without a local player";
+}
+
+}  // namespace
