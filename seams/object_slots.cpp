@@ -1,13 +1,16 @@
 // Stand-ins for the actor side's player slots, characters and status words
 // until they are built: the slots and characters are not kept, the status
-// words are host statics.
+// words are the players' health words.
 
 #include "seams/weak.h"
+#include "src/player/player_services.h"
 #include "src/scenes/scenes_services.h"
 
 WEAK void ResetObjectSlots(int) {}
 WEAK void SetPlayerCharacter(int, int) {}
 WEAK u16& player_status_word(int player) {
-    static u16 words[4];
-    return words[player & 3];
+    // The status word is the player's health word (8.8).
+    static u16 none;
+    s16* health = game_player_health(player & 3);
+    return health ? *reinterpret_cast<u16*>(health) : none;
 }

@@ -47,14 +47,12 @@ WEAK void player_airborne_clear(void*) {}
 WEAK void player_collision_checker_update(void*) {}
 WEAK void player_path_byte_set(void*, u8) {}
 WEAK int player_scale_shift(void*) { return 0; }
-WEAK void player_host_hooks(int) {}
 WEAK u8* player_floor_path_index(void*) { return nullptr; }
 
 WEAK void player_position_get(void*, s32* x, s32* y, s32* z) { *x = *y = *z = 0; }
 WEAK void player_position_set(void*, s32, s32, s32) {}
 WEAK PlayerReport player_report(void*) { return {}; }
 WEAK void player_camera_prepare(void*) {}
-WEAK void course_player_globals_seat() {}
 WEAK void* player_state_of(void*) { return nullptr; }
 
 WEAK void player_versus_hooks(int) {}
@@ -72,8 +70,7 @@ WEAK u8 game_player_count() { return g_player_count; }
 WEAK int current_character() { return 0; }
 // The player faces angle 0.
 WEAK u16 player_facing_angle(void*) { return 0; }
-// No character is swapped, and the player cannot look.
-WEAK void player_swap_character(void*, int) {}
+// The player cannot look.
 WEAK bool player_can_look(void*) { return false; }
 
 WEAK bool game_player_present(int) { return false; }
@@ -122,10 +119,8 @@ WEAK bool player_anim_probe_view(void*, PlayerAnimProbeView*) { return false; }
 WEAK bool course_scenario_step(const char*, int, void*) { return false; }
 WEAK void course_sound_probe() {}
 
-// The drawing's head probe and the versus colour probe's material lines print
-// nothing.
+// The drawing's head probe prints nothing.
 WEAK void player_head_probe(Player*) {}
-WEAK void player_material_lines(Player*, const char*, Model*) {}
 
 // What the level reads of a Player: no flight form, not at its start, the
 // pause allowed.

@@ -5,7 +5,8 @@
 // animations, hint, star or cap messages, event animations or member-function
 // tables (the host's own sub-step routines run; no event kind has an entry),
 // no teleport points; the game words read 0 (no entry reason, nothing
-// pending, no countdown, no flags) and writes go nowhere.
+// pending, no countdown, no flags) and writes go nowhere; the star-message
+// flag is a host static.
 
 #include "seams/weak.h"
 #include "src/player/player_event_services.h"
@@ -47,7 +48,11 @@ WEAK fx32 level_top_height() { return 0; }
 WEAK u8 game_entry_reason() { return 0; }
 WEAK s8 game_level_left() { return -1; }
 WEAK u8 game_versus_countdown_digit() { return 0; }
-WEAK bool game_star_message_flag() { return false; }
+namespace {
+bool g_star_message;
+}  // namespace
+WEAK bool game_star_message_flag() { return g_star_message; }
+WEAK void game_star_message_flag_set(bool on) { g_star_message = on; }
 WEAK u8 game_shared_event_byte() { return 0; }
 WEAK s32 game_second_flag_word() { return 0; }
 WEAK void game_shared_screen_flag_set() {}
@@ -63,3 +68,10 @@ WEAK u8* game_look_byte(int which) {
     static u8 bytes[2];
     return which == 0 || which == 1 ? &bytes[which] : nullptr;
 }
+
+// No ending path (the flight ends at once) and no ending script.
+WEAK const s16* player_ending_path(u32* records) {
+    *records = 0;
+    return nullptr;
+}
+WEAK const void* player_ending_script() { return nullptr; }

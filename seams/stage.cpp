@@ -16,6 +16,7 @@
 #include "host/frame/selftest/probe_services.h"
 #include "diag/actors/actor_diag_services.h"
 #include "seams/weak.h"
+#include "src/player/player_model_probes.h"
 #include "src/player/player_services.h"
 #include "src/game_services.h"
 #include "src/scenes/scenes_services.h"
@@ -56,3 +57,6 @@ WEAK s8 shown_area() { return -1; }
 
 // No shared window graphics are loaded.
 WEAK void load_window_graphics() {}
+
+// The level's model scale: the unit scale.
+WEAK s32 level_model_scale() { return 4096; }

@@ -1,6 +1,5 @@
-// Stand-ins for the versus mode until it exists: no map has a level, the
-// versus step does nothing, and the start countdown shows nothing but hands
-// the tag mode its seeding from frame 240, as the countdown will. The game's
+// Stand-ins for the versus mode until it exists: no map has a level and the
+// versus step does nothing. The game's
 // versus star total is 0 and the Stage's end-of-match guard words are 0.
 
 #include "host/frame/frame_loop_services.h"
@@ -13,9 +12,6 @@
 WEAK int vs_map_level(int) { return -1; }
 WEAK int PrepareVsMode(int) { return 0; }
 WEAK void vs_frame_step() {}
-WEAK void vs_countdown(int frame) {
-    if (frame >= 240) VsTag_Seed(frame);
-}
 
 WEAK u8 NumVsStarsObtained() { return 0; }
 WEAK u32 vs_stage_guard_word() { return 0; }

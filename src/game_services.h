@@ -115,8 +115,6 @@ CameraReport camera_report(void* camera);
 void* legacy_camera_create(void* player, bool old_camera, bool* layout_ok, bool* init_ok);
 // The player's camera preparation before a legacy camera is made.
 void player_camera_prepare(void* player);
-// Seats the course's player globals.
-void course_player_globals_seat();
 
 // ---- The game's scene request and pending level (the scene base) ----
 

@@ -19,6 +19,7 @@ int g_music_track = -1;
 
 void course_music_previous_set(int level) { g_previous_level = level; }
 int course_music_track() { return g_music_track; }
+void course_music_track_set(int track) { g_music_track = track; }
 
 void course_music_apply(int level) {
     const LevelWords& w = game_level_words();

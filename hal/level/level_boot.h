@@ -54,6 +54,7 @@ void hud_layer_seat(int level);
 // bookkeeping), and the remembered layer-1 track (-1: none).
 void course_music_previous_set(int level);
 int course_music_track();
+void course_music_track_set(int track);
 // The level model's file handle from the level record.
 unsigned level_model_handle(void* level_record);
 // The host's stand-alone collision mesh of the legacy boot.

@@ -15,8 +15,9 @@ u8* data_0209f2f8();
 // The Player's binding word (what the census prints beside the paths).
 u32 player_binding_word(const void* player);
 
-// After a restore: the course music of the restored sublevel starts again.
-void course_music_restart_after_restore();
+// After a restore: the course music of the restored sublevel starts again
+// (hal/level/course_hooks.h).
+void course_restore_music();
 // After a restore: the host's collision world is pointed at the Stage's
 // collision mesh unless it is the host's own placeholder floor.
 void collision_world_reseat(void* stage);

@@ -167,7 +167,7 @@ int savestate_load_memory() {
     savestate_world_put(g_slot.arena, g_slot.image, g_slot.cursor);
     if (g_slot.hw_size) io_hw_image_restore(g_slot.hw);
     savestate_devices_after_restore();
-    course_music_restart_after_restore();
+    course_restore_music();
     std::fprintf(stderr, "[savestate] restored: arena %zu bytes, qvstate %zu bytes, hw %zu bytes, audio reset\n",
                  g_slot.arena_size, g_slot.image_size, g_slot.hw_size);
     return 1;

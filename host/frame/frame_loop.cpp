@@ -14,6 +14,7 @@
 #include "hal/threads/boot2_thread.h"
 #include "hal/rollback/rollback.h"
 #include "hal/threads/irq.h"
+#include "hal/level/course_hooks.h"
 #include "hal/level/level_boot.h"
 #include "hal/threads/timer0.h"
 #include "hal/threads/timer1.h"
@@ -317,7 +318,7 @@ void after_tick(FramePass& p) {
     hblank_frame_walk();
 
     message_probes(p);
-    vs_countdown(frame_of(p));
+    tag_countdown(frame_of(p));
     if (vs_match_end(frame_of(p))) post_quit_message();
 
     trace_probes(p);

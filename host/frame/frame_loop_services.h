@@ -97,7 +97,10 @@ int player_scale_shift(void* player);
 // The game's controller update (src/stage): each player's keys and touch into
 // its controller record.
 void UpdatePlayerControls();
+// The Player-side hooks of the game phase: the versus start's character
+// assignment (frame 90) and the co-op adventure's presence marks.
 void player_host_hooks(int frame);
+void adventure_presence_mark();
 // The host camera modes and the game camera.
 void hostcam_follow_seed(void* camera);
 void hostcam_target_step(void* player);
@@ -212,7 +215,6 @@ void comms_level_checkpoint(const char* label);
 // The debug menu's load row restored a savestate since the last pass; reading clears it.
 bool debug_menu_load_row_take();
 void vs_frame_step();
-void vs_countdown(int frame);
 // Non-zero asks the process to quit.
 int vs_match_end(int frame);
 

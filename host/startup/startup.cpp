@@ -25,6 +25,7 @@
 #include "hal/threads/boot2_thread.h"
 #include "hal/online/comms_config.h"
 #include "hal/threads/irq.h"
+#include "hal/level/course_hooks.h"
 #include "hal/level/level_boot.h"
 #include "hal/cartridge/orvelfs.h"
 #include "hal/level/level_diagnostics.h"
@@ -231,7 +232,7 @@ constexpr const char* kWindowTitle = "VORNAX   |   WASD move   Shift dash   Spac
 
 // Step 32: the course seat, the layout and the window.
 bool open_window(StartupState& state) {
-    if (!state.legacy && !switch_present("VORNAX_NO_COURSE_SEAT")) course_player_globals_seat();
+    if (!state.legacy && !switch_present("VORNAX_NO_COURSE_SEAT")) course_seat_player_globals();
     int layout = dual_screen_layout();
     if (void* title_window = scene_run_window()) {
         std::fprintf(stderr, "[title-entry] reusing the title's own window for the adventure (one window, one game)\n");

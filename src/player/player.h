@@ -1074,6 +1074,33 @@ struct Player : dActor_c {
     u8 mTeleportId;
     // The camera refused the look toggle's first step.
     u8 mLookRefused;
+
+    // ---- The ending flight ----
+
+    // By phase (mPhase 0..2): the drop-in, the run (1 when it ended this
+    // frame, the flight then runs at once) and the flight along the ending
+    // path; the Main of ST_SCRIPTED_FLIGHT runs RunEndingPhase (1).
+    static s32 RunEndingPhase(Player* player);
+    static s32 EndingDropIn(Player* player);
+    static s32 EndingRun(Player* player);
+    static s32 EndingFly(Player* player);
+    static void NextEndingPhase(Player* player);
+    // The path follower: a clamped cubic B-spline through the path's control
+    // points. SplineWeights gives the four basis weights of mSplineT under
+    // mSplineCase; SplineStep the point of the frame and the advance (1 when
+    // the path has ended).
+    static void StartSpline(Player* player);
+    static void SplineWeights(const Player* player, fx32 w[4]);
+    static s32 SplineStep(Player* player, Vec3* point);
+    // The wing trails at the body's back joint, plus an offset turned by the facing.
+    static void KeepWingTrails(Player* player, const Vec3& offset);
+
+    // The path follower's segment (control points seg..seg+3), the basis
+    // case (1 first, 2 second, 3 interior, 4 second to last, 5 last) and the
+    // place in the segment (0..4095).
+    u8 mSplineSeg;
+    u8 mSplineCase;
+    s16 mSplineT;
 };
 
 #pragma GCC diagnostic push

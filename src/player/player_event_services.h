@@ -65,6 +65,7 @@ u8 game_entry_reason();
 s8 game_level_left();
 u8 game_versus_countdown_digit();
 bool game_star_message_flag();
+void game_star_message_flag_set(bool on);
 u8 game_shared_event_byte();
 s32 game_second_flag_word();
 void game_shared_screen_flag_set();
@@ -149,11 +150,11 @@ void sound_bank2(u32 id, const fx32* position);
 
 // ---- Other actors and the ending ----
 
-// The level ending's phases (ST_SCRIPTED_FLIGHT): the drop-in, the run (0 when
-// the flight follows at once) and the flight.
-s32 Player_EndingDropIn(Player* player);
-s32 Player_EndingRun(Player* player);
-s32 Player_EndingFly(Player* player);
+// The ending path of the game's data: records of four signed 16-bit words
+// (speed, x, y, z), the count into *records; null when the build has none.
+const s16* player_ending_path(u32* records);
+// The ending's cutscene script of the game's data (null: none).
+const void* player_ending_script();
 // The flight form starts (the giant form ends, the flight form's song).
 void Player_StartFlightForm(Player* player);
 // The shell ride's end routine of the ridden actor.

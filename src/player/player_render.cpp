@@ -193,6 +193,8 @@ void player_head_textures_host(Player* p) {
         bind_sequence(&p->mTexSeqs[Player::CharacterColumn(p->mBodyChar)], head_part(p, index));
 }
 
+int player_render_probe_frame() { return g_probe_frame; }
+
 void player_render_host(void* player) {
     Player* p = static_cast<Player*>(player);
     const u32 slot = p->mPlayerNo;

@@ -35,5 +35,7 @@ void player_head_textures_host(Player* player);
 const u8* player_ghost_flags();
 // The ghosts' alpha (VORNAX_ADVENTURE_ALPHA, 12 unset, clamped to 1..31).
 u8 player_ghost_alpha();
+// The frame count of the versus colour probe's lines.
+int player_render_probe_frame();
 // The body matrix the last drawing of a slot kept for the probes.
 const Matrix4x3* player_render_body_matrix(int slot);

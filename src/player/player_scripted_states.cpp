@@ -206,15 +206,7 @@ s32 ScriptedFlightInit(Player* p) {
     return 1;
 }
 
-s32 ScriptedFlightMain(Player* p) {
-    switch (p->mPhase) {
-    case 0: return Player_EndingDropIn(p);
-    case 1:
-        if (Player_EndingRun(p) != 0) return 1;
-        return Player_EndingFly(p);
-    default: return Player_EndingFly(p);
-    }
-}
+s32 ScriptedFlightMain(Player* p) { return Player::RunEndingPhase(p); }
 
 // ---- ST_LOOK ----
 

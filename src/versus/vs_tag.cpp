@@ -277,3 +277,4 @@ void VsTag_SelfTests(int frame) {
 }
 
 void VsTag_SetQuiet(bool quiet) { g_quiet = quiet; }
+bool VsTag_IsQuiet() { return g_quiet; }

@@ -45,3 +45,4 @@ s32 VsTag_HitAs(Player* victim, Player* hitter, u32 flags);
 void VsTag_SelfTests(int frame);
 // While the rollback replays frames the mode prints nothing.
 void VsTag_SetQuiet(bool quiet);
+bool VsTag_IsQuiet();

@@ -23,7 +23,7 @@
 // The frame loop's own entries.
 int vs_match_end(int frame);
 const char* vs_end_banner();
-void vs_countdown(int frame);
+void tag_countdown(int frame);
 
 namespace {
 
@@ -31,7 +31,7 @@ namespace vw = versus_world;
 
 int tag_frames(int from, int to) {
     for (int f = from; f <= to; ++f) {
-        vs_countdown(f);
+        tag_countdown(f);
         if (vs_match_end(f)) return f;
     }
     return -1;

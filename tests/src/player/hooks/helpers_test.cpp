@@ -1,0 +1,79 @@
+// The Player's small host helpers: the standing-still test at its edges and
+// the height a bone gives under a model matrix.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+
+#include "src/player/player.h"
+#include "src/player/player_host_helpers.h"
+
+namespace {
+
+struct HelperPlayerBlock {
+    alignas(8) u8 bytes[kPlayerBlockBytes];
+};
+HelperPlayerBlock g_helper_block;
+
+TEST(StandingStill, OnTheGroundUnderControlAndSlowerThanOne) {
+    struct Case {
+        const char* what;
+        fx32 speed;
+        u8 airborne, no_control, giant;
+        bool still;
+    };
+    const Case cases[] = {
+        {"at rest", 0, 0, 0, 0, true},
+        {"just below 1.0", 4095, 0, 0, 0, true},
+        {"just below 1.0 backwards", -4095, 0, 0, 0, true},
+        {"exactly 1.0", 4096, 0, 0, 0, false},
+        {"exactly -1.0", -4096, 0, 0, 0, false},
+        {"in the air", 0, 1, 0, 0, false},
+        {"under no control", 0, 0, 1, 0, false},
+        {"in the giant form", 0, 0, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(&g_helper_block, 0, sizeof g_helper_block);
+        auto* p = reinterpret_cast<Player*>(&g_helper_block);
+        p->horzSpeed = c.speed;
+        p->mAirborne = c.airborne;
+        p->mIsNoControl = c.no_control;
+        p->mGiantForm = c.giant;
+        EXPECT_EQ(player_is_standing_still(p), c.still);
+    }
+    EXPECT_FALSE(player_is_standing_still(nullptr));
+}
+
+TEST(MatrixRowHeight, TheBonesYUnderTheMatrixAndTheScale) {
+    struct Case {
+        const char* what;
+        Matrix4x3 m;
+        fx32 bone[3];
+        fx32 scale;
+        s32 y;
+    };
+    const Case cases[] = {
+        {"identity, twice the size, raised by 5.0",
+         {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {0, 5 * 4096, 0}}},
+         {3 * 4096, 10 * 4096, 7 * 4096},
+         2 * 4096,
+         25 * 4096},
+        {"a quarter turn about x: z goes up",
+         {{{4096, 0, 0}, {0, 0, 4096}, {0, -4096, 0}, {0, 0, 0}}},
+         {0, 10 * 4096, 3 * 4096},
+         4096,
+         -3 * 4096},
+        {"half size, a bone of x only under a tilt",
+         {{{2048, 2048, 0}, {0, 4096, 0}, {0, 0, 4096}, {0, 4096, 0}}},
+         {8 * 4096, 0, 0},
+         2048,
+         2 * 4096 + 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(matrix_row_height(&c.m, c.bone, c.scale), c.y);
+    }
+}
+
+}  // namespace

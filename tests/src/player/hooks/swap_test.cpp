@@ -1,0 +1,425 @@
+// The host's character swaps over a fixture cartridge and the game heap: the
+// morph keeps health and resources and refuses a body without frames, the
+// legacy swap keeps position, yaw and speeds and gives back what it takes
+// again (a hundred of each leave the heap and every file reference as they
+// were), a swap to the current character does nothing, the tag mode's
+// conversion runs once per slot, and VORNAX_VS_CHARS is parsed with its four
+// refusals and applied in versus mode at frame 90 only, once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "hal/cartridge/fs_catalogue.h"
+#include "hosting/models/model_seats.h"
+#include "platform/fixed_memory.h"
+#include "platform/low_arena.h"
+#include "platform/low_stack.h"
+#include "qvo/io/io.h"
+#include "render/texture/texture_cache.h"
+#include "src/files/shared_file.h"
+#include "src/framework/heap.h"
+#include "src/framework/scene.h"
+#include "src/game_services.h"
+#include "src/models/bmd.h"
+#include "src/player/player.h"
+#include "src/player/player_files.h"
+#include "src/player/player_services.h"
+#include "src/player/player_swap.h"
+#include "src/versus/vs_tag.h"
+#include "tests/support/card_mount.h"
+#include "tests/support/cartridge_fixture.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/synthetic_model.h"
+
+void player_swap_character(void* player, int character);
+// The frame loop's Player hooks of the game phase.
+void player_host_hooks(int frame);
+
+// ---- The game's data for the Player: records over the fixture's files ----
+
+namespace {
+PlayerFileTables g_tables;
+SharedFilePtr g_records[128];
+int g_used;
+SharedFilePtr g_anim_rows[4];  // row 0 of the animation table
+SharedFilePtr g_still_anim;    // an animation without frames
+bool g_brusk_still = false;    // Brusk's file of the row is the one without frames
+void* g_slots[16];
+}  // namespace
+
+PlayerFileTables* player_file_tables() { return &g_tables; }
+SharedFilePtr* player_anim_file(u32 entry) {
+    if (entry == kBrusk && g_brusk_still) return &g_still_anim;
+    // Row 0 of the adventure and the versus row 68 name the same four files.
+    if (entry >= 68 && entry < 72) return &g_anim_rows[entry - 68];
+    return entry < 4 ? &g_anim_rows[entry] : nullptr;
+}
+void* game_player_actor(int slot) { return slot >= 0 && slot < 16 ? g_slots[slot] : nullptr; }
+
+namespace {
+
+int call_body(void* body) {
+    (*static_cast<const std::function<void()>*>(body))();
+    return 0;
+}
+void run_low(const std::function<void()>& body) {
+    run_on_low_stack(256 * 1024, call_body, const_cast<std::function<void()>*>(&body));
+}
+
+Heap* test_heap() {
+    static Heap* const heap = [] {
+        constexpr u32 kBytes = 8u << 20;
+        void* block = low_alloc(kBytes, 32);
+        return block ? static_cast<Heap*>(ExpandingHeap::CreateInPlace(block, kBytes)) : nullptr;
+    }();
+    return heap;
+}
+
+std::vector<SharedFilePtr*> all_records() {
+    std::vector<SharedFilePtr*> out;
+    for (int i = 0; i < g_used; ++i) out.push_back(&g_records[i]);
+    for (SharedFilePtr& r : g_anim_rows) out.push_back(&r);
+    out.push_back(&g_still_anim);
+    return out;
+}
+std::vector<int> ref_counts() {
+    std::vector<int> out;
+    for (SharedFilePtr* r : all_records()) out.push_back(r->ref_count);
+    return out;
+}
+
+struct PlayerBlock {
+    alignas(8) u8 bytes[kPlayerBlockBytes];
+};
+PlayerBlock g_block;
+
+class Swap : public testing::Test {
+protected:
+    static TempDir* root;
+    static FixtureCart* cart;
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(io_init());
+        if (!range_is_mapped(kTexImageWindow, 0xA0000)) {
+            ASSERT_TRUE(fixed_reserve(kTexImageWindow, 0xA0000, MemProt::ReadWrite));
+        }
+        ASSERT_NE(test_heap(), nullptr);
+        model_table_seat();
+        animated_model_tables_seat();
+        shadow_model_table_seat();
+        seat_model_tables();
+        root = new TempDir;
+        cart = new FixtureCart;
+        cart->build({
+            {"BUILDTIME", Bytes(40, '0')},
+            {"player/model.bmd", synthetic_model::bmd()},
+            {"player/anim.bca", synthetic_model::bca(8, 64, 0, 16)},
+            {"player/still.bca", synthetic_model::bca(0, 0, 0, 0)},
+        });
+        cart->handles = {0, u16(cart->id_of("player/model.bmd")), u16(cart->id_of("player/anim.bca")),
+                         u16(cart->id_of("player/still.bca"))};
+        mount_fixture_cart(*cart, *root, HandleTable::FromCart);
+        auto model = [] {
+            SharedFilePtr* r = &g_records[g_used++];
+            SharedFilePtr::Construct(r, 1);
+            return r;
+        };
+        auto anim = [] {
+            SharedFilePtr* r = &g_records[g_used++];
+            SharedFilePtr::Construct(r, 2);
+            return r;
+        };
+        PlayerFileTables& t = g_tables;
+        for (auto& r : t.sharedAnims) r = anim();
+        for (auto& r : t.capModels) r = model();
+        for (auto& r : t.textureLists) r = model();
+        t.adventureAnim = anim();
+        for (auto& r : t.adventureModels) r = model();
+        t.adventureAnim2 = anim();
+        for (auto& r : t.adventureTextureLists) r = model();
+        for (auto& r : t.bodyModels) r = model();
+        for (auto& r : t.headModels) r = model();
+        t.dinnetHeadAnim = anim();
+        for (auto& r : t.extraModels) r = model();
+        t.sleepModel = model();
+        t.extraBody = model();
+        t.altBody = model();
+        t.altBodyAnim = anim();
+        t.wingModel = model();
+        t.wingAnim = anim();
+        for (auto& r : t.garroSeqs) r = anim();
+        for (SharedFilePtr& r : g_anim_rows) SharedFilePtr::Construct(&r, 2);
+        SharedFilePtr::Construct(&g_still_anim, 3);
+    }
+    void SetUp() override {
+        Memory::defaultHeapPtr() = test_heap();
+        Memory::gameHeapPtr() = test_heap();
+        InitTexVramAllocators(0x80000, 0x18000);
+        std::memset(&g_block, 0, sizeof g_block);
+        std::memset(g_slots, 0, sizeof g_slots);
+        g_brusk_still = false;
+        game_mode_set(0);
+        pending_level().currentLevel = 1;
+        *game_queued_swap() = -1;
+        VsTag_Reset();
+    }
+    // A live player of character `own` (player 0) with its resources.
+    static Player* make(u32 own) {
+        Player* p = new (&g_block) Player();
+        p->param = own | own << 3;
+        testing::internal::CaptureStderr();
+        Player::InitResources(p);
+        testing::internal::GetCapturedStderr();
+        return p;
+    }
+    static void destroy(Player* p) {
+        Player::CleanupResources(p);
+        p->~Player();
+    }
+};
+TempDir* Swap::root = nullptr;
+FixtureCart* Swap::cart = nullptr;
+
+TEST_F(Swap, AHundredSwapsEachWayLeaveTheHeapAndEveryReferenceAsBefore) {
+    struct Case {
+        const char* what;
+        bool legacy;
+        int mode;
+    };
+    const Case cases[] = {
+        {"morphs in the adventure", false, 0},
+        {"legacy swaps in the adventure", true, 0},
+        {"morphs in versus", false, 1},
+        {"legacy swaps in versus", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_low([&] {
+            game_mode_set(c.mode);
+            const u32 free_before = cshim_Heap_TotalFree(test_heap());
+            Player* p = make(kPello);
+            const u32 free_loaded = cshim_Heap_TotalFree(test_heap());
+            const std::vector<int> refs_loaded = ref_counts();
+            testing::internal::CaptureStderr();
+            for (int i = 1; i <= 100; ++i) {
+                const u32 to = u32(i % 4);
+                if (c.legacy) {
+                    player_set_character(p, to);
+                    EXPECT_EQ(p->mCharacter, to) << i;
+                } else {
+                    ASSERT_EQ(player_morph_character(p, to), kMorphDone) << i;
+                    EXPECT_EQ(Player::CurrentCharacter(p), to) << i;
+                    EXPECT_EQ(p->mBodyChar, to) << i;
+                }
+            }
+            testing::internal::GetCapturedStderr();
+            // The swaps ended on character 0, where the player began.
+            EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_loaded) << "no block kept or lost";
+            EXPECT_EQ(ref_counts(), refs_loaded) << "every reference as before";
+            destroy(p);
+            EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_before) << "every block back";
+            int held = 0;
+            for (SharedFilePtr* r : all_records()) held += r->ref_count;
+            EXPECT_EQ(held, 0) << "every reference back";
+        });
+    }
+}
+
+TEST_F(Swap, TheMorphKeepsHealthAndClearsTheQueuedSwap) {
+    run_low([] {
+        Player* p = make(kPello);
+        *game_player_health(0) = 0x0300;
+        *game_queued_swap() = 2;
+        EXPECT_EQ(player_morph_character(p, kGarro), kMorphDone);
+        EXPECT_EQ(*game_player_health(0), 0x0300);
+        EXPECT_EQ(*game_queued_swap(), -1);
+        EXPECT_EQ(p->mCharacter, kGarro);
+        EXPECT_EQ(*game_player_character_entry(0), kGarro);
+        EXPECT_EQ(p->mChangePhase, 0);
+        destroy(p);
+    });
+}
+
+TEST_F(Swap, ABodyWithoutFramesRefusesTheMorphAndChangesNothing) {
+    run_low([] {
+        Player* p = make(kPello);
+        g_brusk_still = true;
+        *game_player_health(0) = 0x0500;
+        *game_queued_swap() = 1;
+        const u32 free_before = cshim_Heap_TotalFree(test_heap());
+        const std::vector<int> refs = ref_counts();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(player_morph_character(p, kBrusk), kMorphNoAnimation);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("[chr] character 2 came out with no playable body animation (anim base 0, file "),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(Player::CurrentCharacter(p), kPello);
+        EXPECT_EQ(p->mCharacter, kPello);
+        EXPECT_EQ(*game_player_health(0), 0x0500);
+        EXPECT_EQ(*game_queued_swap(), 1);
+        EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_before);
+        EXPECT_EQ(ref_counts(), refs);
+        // The swap entry takes no legacy swap instead.
+        testing::internal::CaptureStderr();
+        player_swap_character(p, kBrusk);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(p->mCharacter, kPello);
+        g_brusk_still = false;
+        destroy(p);
+    });
+}
+
+TEST_F(Swap, TheLegacySwapKeepsPositionYawAndSpeeds) {
+    run_low([] {
+        Player* p = make(kPello);
+        p->position = Vec3{100 * 4096, 20 * 4096, -300 * 4096};
+        p->rotation[1] = 0x1234;
+        p->horzSpeed = 7 * 4096;
+        p->velocity = Vec3{1, 2, 3};
+        testing::internal::CaptureStderr();
+        player_set_character(p, kBrusk);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(p->mCharacter, kBrusk);
+        EXPECT_EQ(p->position.x, 100 * 4096);
+        EXPECT_EQ(p->position.z, -300 * 4096);
+        EXPECT_EQ(p->rotation[1], 0x1234);
+        EXPECT_EQ(p->horzSpeed, 7 * 4096);
+        EXPECT_EQ(p->velocity.z, 3);
+        destroy(p);
+    });
+}
+
+TEST_F(Swap, ASwapToTheCurrentCharacterDoesNothing) {
+    run_low([] {
+        Player* p = make(kGarro);
+        const u32 free_before = cshim_Heap_TotalFree(test_heap());
+        ModelAnim* body = p->mBodyModels[kGarro].get();
+        EXPECT_EQ(player_morph_character(p, kGarro), kMorphSameCharacter);
+        player_swap_character(p, kGarro | 4);  // only the low two bits count
+        EXPECT_EQ(p->mBodyModels[kGarro].get(), body) << "no legacy swap took the resources again";
+        EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_before);
+        EXPECT_EQ(player_morph_character(p, 4), kMorphBadCharacter);
+        EXPECT_EQ(player_morph_character(nullptr, 1), kMorphNoBody);
+        destroy(p);
+    });
+}
+
+TEST_F(Swap, ThePlayerWithoutABodyTakesTheLegacySwap) {
+    run_low([] {
+        Player* p = make(kPello);
+        ModelAnim* body = p->mBodyModels[kPello].get();
+        p->mBodyModels[kPello] = nullptr;
+        EXPECT_EQ(player_morph_character(p, kGarro), kMorphNoBody);
+        p->mBodyModels[kPello] = body;
+        destroy(p);
+    });
+}
+
+TEST_F(Swap, ASecondTagConversionOfASlotDoesNothing) {
+    run_low([] {
+        Player* p = make(kPello);
+        g_slots[3] = p;
+        VsTag_TagSlot(3);
+        EXPECT_EQ(Player::CurrentCharacter(p), kGarro);
+        ASSERT_EQ(player_morph_character(p, kPello), kMorphDone);
+        VsTag_TagSlot(3);
+        EXPECT_EQ(Player::CurrentCharacter(p), kPello) << "the slot was converted once already";
+        g_slots[3] = nullptr;
+        destroy(p);
+    });
+}
+
+// ---- VORNAX_VS_CHARS ----
+
+TEST(VsChars, TheValuesOfTheContract) {
+    struct Case {
+        const char* what;
+        const char* value;  // null: unset
+        int fields;
+        std::vector<int> entries;  // the first fields
+        const char* line;
+    };
+    const Case cases[] = {
+        {"four fields", "1,2,3,0", 4, {0, 1, 2, -1},
+         "[vs] VORNAX_VS_CHARS accepted, 4 fields: [Pello] [Garro] [Brusk] [Dinnet]\n"},
+        {"three commas alone", ",,,", 4, {-1, -1, -1, -1},
+         "[vs] VORNAX_VS_CHARS accepted, 4 fields: [Dinnet] [Dinnet] [Dinnet] [Dinnet]\n"},
+        {"two commas", "1,2,3", 4, {-1, -1, -1, -1},
+         "[vs] VORNAX_VS_CHARS ignored: 2 comma(s), the contract requires exactly 3 (four fields) or exactly 15 "
+         "(sixteen)\n"},
+        {"a long first field", "12,2,3,0", 4, {-1, -1, -1, -1},
+         "[vs] VORNAX_VS_CHARS ignored: field 0 is longer than one character\n"},
+        {"a character outside 0..3", "1,4,,", 4, {-1, -1, -1, -1},
+         "[vs] VORNAX_VS_CHARS ignored: field 1 byte 34 is not one of 0..3 (0/blank Dinnet, 1 Pello, 2 Garro, 3 "
+         "Brusk)\n"},
+        {"sixteen fields", "1,2,3,,,,,,,,,,,,,3", 16, {0, 1, 2, -1, -1},
+         "[vs] VORNAX_VS_CHARS accepted, 16 fields: [Pello] [Garro] [Brusk]"},
+        {"sixteen fields in 32 bytes", "1,2,3,1,2,3,1,2,3,1,2,3,1,2,3,11", 4, {-1},
+         "[vs] VORNAX_VS_CHARS ignored: 32 bytes, the contract allows 1..7 (four fields) or 1..31 (sixteen)\n"},
+        {"empty", "", 4, {-1}, "[vs] VORNAX_VS_CHARS ignored: 0 bytes"},
+        {"unset", nullptr, 4, {-1, -1, -1, -1}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_IN_FRESH_PROCESS([&](Checks& k) {
+            if (c.value) setenv("VORNAX_VS_CHARS", c.value, 1);
+            else unsetenv("VORNAX_VS_CHARS");
+            StderrCapture err;
+            const VsCharsTable& t = vs_chars_parse();
+            k.eq(t.fields, c.fields, "fields");
+            for (size_t i = 0; i < c.entries.size(); ++i) k.eq(int(t.entry[i]), c.entries[i], "entry " + std::to_string(i));
+            const std::string text = err.text();
+            if (*c.line) k.contains(text, c.line, "the line");
+            else k.eq(text, std::string(), "no line");
+            // The value is read once.
+            setenv("VORNAX_VS_CHARS", "3,3,3,3", 1);
+            k.eq(vs_chars_parse().fields, c.fields, "the second parse");
+        });
+    }
+}
+
+TEST_F(Swap, TheTableIsAppliedInVersusAtFrame90Once) {
+    struct Case {
+        const char* what;
+        int mode;
+        std::vector<int> frames;
+        bool swapped;
+    };
+    const Case cases[] = {
+        {"versus at frame 90", 1, {89, 90}, true},
+        {"the adventure at frame 90", 0, {90}, false},
+        {"versus at other frames", 1, {0, 89, 91, 180}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_IN_FRESH_PROCESS([&](Checks& k) {
+            setenv("VORNAX_VS_CHARS", "2,,3,1", 1);
+            run_low([&] {
+                game_mode_set(c.mode);
+                Player* p = make(kPello);
+                g_slots[0] = p;
+                StderrCapture err;
+                // Through the frame loop's own hook of the game phase.
+                for (int f : c.frames) player_host_hooks(f);
+                k.eq(int(Player::CurrentCharacter(p)), c.swapped ? int(kGarro) : int(kPello), "slot 0's character");
+                if (c.swapped) {
+                    k.contains(err.text(), "[vs] VORNAX_VS_CHARS slot 0 -> Garro\n", "the slot's line");
+                    k.expect(err.text().find("slot 2") == std::string::npos, "slot 2 has no player");
+                    // Never again, not even at frame 90.
+                    k.eq(player_morph_character(p, kPello), int(kMorphDone), "the morph back");
+                    player_host_hooks(90);
+                    k.eq(int(Player::CurrentCharacter(p)), int(kPello), "after the first run");
+                }
+                g_slots[0] = nullptr;
+                destroy(p);
+            });
+        });
+    }
+}
+
+}  // namespace
