@@ -18,7 +18,6 @@ WEAK void camera_set_script_target(const Vec3*) {}
 WEAK u32 camera_choose_ground_mode(Camera*, Player*) { return 0; }
 WEAK void camera_default_target(Camera*) {}
 WEAK u8* stage_camera_indicator() { return nullptr; }
-WEAK bool Sound::IsMusicIdle() { return true; }
 WEAK void Player_SetNoDamageFrame(Player*) {}
 WEAK void Player_PlayVoice(Player*, u32) {}
 WEAK void Player_EnterWaitState(Player*) {}

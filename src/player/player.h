@@ -181,7 +181,12 @@ struct Player : dActor_c {
     // the star, the sound object).
     s16 mSavedHeadAngles[3];  // the head bone's angles after the pose
     s16 mPitchRate;           // the flight's pitch rate
-    u16 mAirTimer;            // frames counted toward the next loss of air
+    union {
+        u16 mAirTimer;  // frames counted toward the next loss of air
+        // The ending flight's place in its path segment (0..4095); the flight
+        // is never under water.
+        s16 mSplineT;
+    };
     Vec3 mEventPoint;         // the root motion's stored point
     Vec3 mRootPointCopy;
     fx32 mFlightSpeed;        // the flight speed; the speed the combo's slowing reads
@@ -302,6 +307,11 @@ struct Player : dActor_c {
     u8 mIdleCount;
     // Set when an enemy or object threw the player into the launched state.
     u8 mLaunchedByActor;
+    // The ending flight's path follower (StartSpline): its segment (control
+    // points seg..seg+3) and basis case (1 first, 2 second, 3 interior, 4
+    // second to last, 5 last); its place in the segment is mSplineT.
+    u8 mSplineSeg;
+    u8 mSplineCase;
 
     // ---- Fields of the interactions, the powers and the squash ----
 
@@ -1094,13 +1104,6 @@ struct Player : dActor_c {
     static s32 SplineStep(Player* player, Vec3* point);
     // The wing trails at the body's back joint, plus an offset turned by the facing.
     static void KeepWingTrails(Player* player, const Vec3& offset);
-
-    // The path follower's segment (control points seg..seg+3), the basis
-    // case (1 first, 2 second, 3 interior, 4 second to last, 5 last) and the
-    // place in the segment (0..4095).
-    u8 mSplineSeg;
-    u8 mSplineCase;
-    s16 mSplineT;
 };
 
 #pragma GCC diagnostic push

@@ -30,12 +30,6 @@ constexpr int kHeadBone = 15, kDinnetWingBone = 8;
 constexpr u32 kMaxRegisteredTextures = 64;
 constexpr u8 kGhostSkipped = 255;
 
-// The ghost flag per player slot, kept in the image so that a savestate
-// carries it.
-struct GhostFlagWords {
-    u8 flags[kPlayerGhostSlots];
-};
-VX_IMAGE_BAND_OBJECT(GhostFlagWords, vornax_band_ghost_flags, 16);
 Matrix4x3 g_probe_body_matrix[kPlayerGhostSlots];
 int g_probe_frame;
 
@@ -154,7 +148,6 @@ void wings(Player* p, ModelAnim* body, u8 alpha) {
 
 }  // namespace
 
-const u8* player_ghost_flags() { return vornax_band_ghost_flags.flags; }
 const Matrix4x3* player_render_body_matrix(int slot) {
     return slot >= 0 && slot < kPlayerGhostSlots ? &g_probe_body_matrix[slot] : nullptr;
 }
@@ -201,14 +194,14 @@ void player_render_host(void* player) {
     const int local = GetLocalPlayerIndex();
     const bool ghost = settings_adventure_enabled() && player != game_player_actor(local) &&
                        !sync_is_party_member(int(slot));  // 1
-    if (slot < u32(kPlayerGhostSlots)) vornax_band_ghost_flags.flags[slot] = ghost ? 1 : 0;
+    if (slot < u32(kPlayerGhostSlots)) player_ghost_flag_words()[slot] = ghost ? 1 : 0;
     const bool vs_probe = vs_colour_probe();  // 2
     const u32 tris_before = vs_probe ? frame_triangle_count() : 0;
     if (vs_probe && slot == 0) ++g_probe_frame;
     if (player_render_skip(p)) {  // 3
         if (eaten_probe() && (p->actorFlags & kActorHidden))
             std::fprintf(stderr, "[eaten] slot %u body skipped: mFlags&0x10\n", slot);
-        if (slot < u32(kPlayerGhostSlots)) vornax_band_ghost_flags.flags[slot] = kGhostSkipped;
+        if (slot < u32(kPlayerGhostSlots)) player_ghost_flag_words()[slot] = kGhostSkipped;
         return;
     }
     const u32 character = Player::CurrentCharacter(p);

@@ -120,7 +120,7 @@ s32 ShellRideMain(Player* p) {
 }
 
 s32 ShellRideCleanup(Player* p) {
-    if (dActor_c* shell = p->mTarget) TarrakShell::ReleaseRider(shell);
+    if (dActor_c* shell = p->mTarget) cshim_TarrakShell_ReleaseRider(shell);
     p->position.y += kRideLift;
     p->mTarget = nullptr;
     p->mAirborne = 1;

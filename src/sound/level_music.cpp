@@ -1,4 +1,5 @@
-// The level's music and the local player's own music over it.
+// The local player's own music over the level's (the level's music itself:
+// level_music_layer1.cpp).
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
 #include "src/game_services.h"
@@ -6,24 +7,6 @@
 #include "src/sound/sound_entries_services.h"
 
 namespace Sound {
-
-void LoadAndSetMusic_Layer1(s32 id) {
-    SoundEntryState& s = sound_entry_state();
-    MusicState& m = s.music_;
-    m.musicLayerVariant = -1;
-    m.musicLayerOverride = -1;
-    m.layerLoopId = 0;
-    if (id < 0) {
-        StopHandle(&s.music, 0);
-    } else {
-        if (m.eventMusicId < 0 || m.musicCurrentId < 0 || id != m.levelMusicId) StartMusic(&s.music, id);
-        SetHandleFader(&s.music, 127, 0);
-        StopHandle(&s.eventMusic, 0);
-    }
-    m.musicCurrentId = id;
-    m.levelMusicId = id;
-    ResetMusicVolume();
-}
 
 void SetPlayerMusic(s32 slot, s32 id) {
     MusicState& m = sound_entry_state().music_;

@@ -329,8 +329,3 @@ bool Stage::IsReady() {
     return was;
 }
 
-void vs_countdown_arm(int counts, int frames) {
-    StageWords& s = stage_words();
-    s.vsCountdownStep = static_cast<u8>(counts);
-    s.vsCountdownFrames = static_cast<u16>(frames);
-}

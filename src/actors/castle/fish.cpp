@@ -238,5 +238,4 @@ s32 Fish::Render(Fish* f) {
 s32 cshim_Fish_InitResources(Fish* self) { return Fish::InitResources(self); }
 s32 cshim_Fish_CleanupResources(Fish* self) { return Fish::CleanupResources(self); }
 s32 cshim_Fish_Behavior(Fish* self) { return Fish::Behavior(self); }
-s32 Fish_Render(Fish* self) { return Fish::Render(self); }
 Model* model_member(Fish* self) { return &self->model; }

@@ -127,7 +127,7 @@ s32 AmarelPainting::Behavior(AmarelPainting* a) {
     Player* p = a->ClosestPlayer();
     const fx32 d = p ? Vec3::Dist(&a->position, &p->position) : 0x7FFFFFFF;
     a->alpha = AlphaAt(d);
-    if (a->model.data.file) cshim_Material_SetAlpha(&a->model, a->alpha);
+    if (a->model.data.file) Model::SetAlpha(&a->model.data, a->alpha);
     return 1;
 }
 

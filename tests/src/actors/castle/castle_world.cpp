@@ -50,7 +50,6 @@ constexpr u32 kHeapBytes = 1 << 21;
 alignas(16) u8 g_player_block[sizeof(Player)];
 SharedFilePtr g_files[3];
 SharedFilePtr g_extra_file;
-bool g_music_idle = true;
 TextBoxBytes g_text_box{};
 u32 g_second_key = 0;
 
@@ -132,7 +131,6 @@ void player_state(Player* p, int state) {
 }
 u32& save_word(int n) { return data_0209caa0()[n & 3]; }
 u32& second_key_word() { return g_second_key; }
-bool& music_idle() { return g_music_idle; }
 TextBoxBytes& text_box() { return g_text_box; }
 SharedFilePtr* model_file() { return &g_files[0]; }
 SharedFilePtr* anim_file() { return &g_files[1]; }
@@ -232,7 +230,14 @@ void World::SetUp() {
     game_level_words().versus_mode = 0;
     game_level_words().pending_level = -1;
     game_level_words().current_level = 0;
-    g_music_idle = true;
+    // The music idle, as the doors' talks wait for it: no duck, the music at
+    // its full volume, no event music.
+    {
+        MusicState& m = sound_entry_state().music_;
+        m.duckTimer = 0;
+        m.musicVolume = 127 << 12;
+        m.eventVolume = 0;
+    }
     sound_entry_state().music_ = {};
     sound_entry_state().music_.eventMusicId = -1;
     sound_entry_state().music_.musicVolumeTarget = 127;
@@ -310,7 +315,6 @@ void give_stars(int n) {
 void* game_player_actor(int slot) { return slot == 0 ? castle_world::player() : nullptr; }
 int GetLocalPlayerIndex() { return 0; }
 u32* game_second_key_word() { return &castle_world::second_key_word(); }
-bool Sound::IsMusicIdle() { return castle_world::music_idle(); }
 TextBoxBytes* text_box_bytes() { return &castle_world::text_box(); }
 DoorKindTable door_kind_table() {
     auto& rows = castle_world::door_rows();

@@ -40,8 +40,6 @@ void player_state(Player* p, int state);
 // The save record's flag word n (0-3) and the second key word.
 u32& save_word(int n);
 u32& second_key_word();
-// Whether the music is idle; the text box's bytes.
-bool& music_idle();
 TextBoxBytes& text_box();
 // The shared handles of the world's files (model, animation, mesh).
 SharedFilePtr* model_file();

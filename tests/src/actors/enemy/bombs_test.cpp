@@ -38,7 +38,9 @@ using enemy_world::kWhole;
 constexpr u16 kPlayerSerial = 0x7500;
 constexpr u16 kCoin = 288;
 
-SharedFilePtr g_model_files[3];  // the bomb's model, the cannon, the water bomb (and its fragment)
+// The bomb's model, the cannon, the water bomb (and its fragment): the
+// world's handles.
+SharedFilePtr* const g_model_files = enemy_world::bomb_model_files();
 // Exactly the table's entries on the heap: a read past them is caught.
 std::vector<fx32>* g_throw_speed = nullptr;
 std::vector<fx32>* g_throw_rise = nullptr;
@@ -88,8 +90,6 @@ struct Bombs : enemy_world::World {
         collision_world_reset_for_tests();
         actor_run_all() = 1;
         enemy_world::real_bombs() = true;
-        const u16 model = enemy_world::cart_file_id("obj/other.bmd");
-        for (SharedFilePtr& h : g_model_files) h = {model, 0, 0, nullptr};
         g_throw_speed = new std::vector<fx32>{fx(10), fx(20), fx(30), fx(40), fx(50)};
         g_throw_rise = new std::vector<fx32>{fx(5), fx(10), fx(15), fx(20), fx(25)};
         g_fragment_yaws = new std::vector<u16>{0, 0x3333, 0x6666, 0x9999, 0xCCCC};
@@ -106,8 +106,6 @@ struct Bombs : enemy_world::World {
             frames(1);
         });
         collider_list_head() = nullptr;
-        for (SharedFilePtr& h : g_model_files)
-            while (h.ref_count > 0 && h.data) SharedFilePtr::Release(&h);
         delete g_throw_speed;
         delete g_throw_rise;
         delete g_fragment_yaws;

@@ -14,15 +14,15 @@
 #include "src/framework/fx_math.h"
 #include "src/player/player.h"
 #include "src/stage/stage_words.h"
-#include "tests/src/actors/enemy/castle_world.h"
+#include "tests/src/actors/enemy/grounds_world.h"
 
 namespace {
 
-using castle_world::kWhole;
-using castle_world::the_player;
+using grounds_world::kWhole;
+using grounds_world::grounds_player;
 using enemy_world::made_count;
 
-struct Animals : castle_world::World {
+struct Animals : grounds_world::World {
     template <class T> static std::vector<T*> all(u16 id) {
         std::vector<T*> out;
         for (dActor_c* a : actors(id)) out.push_back(static_cast<T*>(a));
@@ -337,7 +337,7 @@ TEST_F(Animals, ABombThatTouchesAnotherActorExplodesWithoutHurtingAnyone) {
         EXPECT_TRUE(all<Butterfly>(kProfileButterfly).size() == 1 && actors(kProfileButterfly)[0] == other)
             << "the bomb is gone";
         EXPECT_NE(dActor_c::FindWithUniqueId(other->serialId), nullptr) << "what it touched is not";
-        EXPECT_FALSE(Player::IsInState(the_player(), ST_HURT));
+        EXPECT_FALSE(Player::IsInState(grounds_player(), ST_HURT));
     });
 }
 

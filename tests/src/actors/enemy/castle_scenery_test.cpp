@@ -16,15 +16,15 @@
 #include "src/framework/scene.h"
 #include "src/save/save_data.h"
 #include "src/stage/stage_words.h"
-#include "tests/src/actors/enemy/castle_world.h"
+#include "tests/src/actors/enemy/grounds_world.h"
 
 namespace {
 
-using castle_world::kWhole;
+using grounds_world::kWhole;
 
 u32& save_word(int n) { return data_0209caa0()[n]; }
 
-struct Scenery : castle_world::World {};
+struct Scenery : grounds_world::World {};
 
 TEST_F(Scenery, TheFlagWavesItsAnimationAndGivesBothFilesBack) {
     enemy_world::on_low_stack([&] {
@@ -118,11 +118,11 @@ TEST_F(Scenery, SlotsOneToFourKeepQuietInTheScriptedSequences) {
             game_level_words().versus_mode = 1;  // not muted
             auto* a = static_cast<daSetSE_c*>(spawn(kProfileAmbientSound, c.slot));
             ASSERT_NE(a, nullptr);
-            castle_world::sequence_word() = c.sequence;
+            grounds_world::sequence_word() = c.sequence;
             EXPECT_EQ(daSetSE_c::SoundNow(a), c.sound) << c.slot << " in " << c.sequence;
-            castle_world::ambient_table_on() = false;
+            grounds_world::ambient_table_on() = false;
             EXPECT_EQ(daSetSE_c::SoundNow(a), 0u) << "no table, no sound";
-            castle_world::ambient_table_on() = true;
+            grounds_world::ambient_table_on() = true;
             a->MarkForDestruction();
             frames(1);
         });
@@ -131,7 +131,7 @@ TEST_F(Scenery, SlotsOneToFourKeepQuietInTheScriptedSequences) {
 
 // ---- The moat ----
 
-struct Moat : castle_world::World {
+struct Moat : grounds_world::World {
     static std::vector<Vec3> mists() {
         std::vector<Vec3> at;
         for (dActor_c* m : actors(kProfileWaterfallMist)) at.push_back(m->position);
@@ -232,7 +232,7 @@ TEST_F(Moat, TheGrateStandsByItsRule) {
             dActor_c* g = spawn(kProfileMetalNet, c.param);
             EXPECT_EQ(g != nullptr, c.stands);
             frames(1);
-            EXPECT_EQ(castle_world::World::actors(kProfileMetalNet).size(), c.stands ? 1u : 0u);
+            EXPECT_EQ(grounds_world::World::actors(kProfileMetalNet).size(), c.stands ? 1u : 0u);
             EXPECT_EQ(castle_file_handle(kMetalNetKclFile)->ref_count, c.stands ? 1 : 0)
                 << "a grate that does not stand gives its files back";
             if (g) g->MarkForDestruction();

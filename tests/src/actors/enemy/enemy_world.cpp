@@ -419,6 +419,16 @@ const ClpsTable* floor_attributes() {
 
 }  // namespace
 
+SharedFilePtr* bomb_model_files() {
+    static SharedFilePtr files[3];
+    return files;
+}
+
+Paths& level_paths() {
+    static Paths paths;
+    return paths;
+}
+
 void on_low_stack(const std::function<void()>& body) {
     // Already on a low stack: no other one is taken (the arena keeps every
     // stack it hands out).
@@ -468,15 +478,14 @@ void World::SetUp() {
     closest_player_cache() = {};
     stage_words_reset_for_tests();
     made().clear();
+    level_paths().clear();
+    for (int i = 0; i < 3; ++i) bomb_model_files()[i] = {u16(c.id_of("obj/other.bmd")), 0, 0, nullptr};
     tables_on() = true;
     real_coins() = false;
     real_mushrooms() = false;
     real_shells() = false;
     real_flowers() = false;
     real_feathers() = false;
-    static bool on = false;
-    return on;
-}
     real_bombs() = false;
     for (int i = 0; i < 4; ++i) player_seat(i) = nullptr;
     game_level_words().versus_mode = 0;
@@ -503,6 +512,9 @@ void World::TearDown() {
         while (cap_files()[i].ref_count > 0 && cap_files()[i].data) SharedFilePtr::Release(&cap_files()[i]);
     for (int i = 0; i < 2; ++i)
         while (common_files()[i].ref_count > 0 && common_files()[i].data) SharedFilePtr::Release(&common_files()[i]);
+    for (int i = 0; i < 3; ++i)
+        while (bomb_model_files()[i].ref_count > 0 && bomb_model_files()[i].data)
+            SharedFilePtr::Release(&bomb_model_files()[i]);
     actor_list_head() = actor_list_tail() = nullptr;
     closest_player_cache() = {};
     game_heap::uninstall();
@@ -518,6 +530,15 @@ dCapEnemy_c* World::spawn_cap_enemy(Vec3 at) {
 }  // namespace enemy_world
 
 // ---- The cartridge's tables and the player seats, synthetic ----
+
+const PathRecord* level_path_record(u32 index) {
+    const enemy_world::Paths& p = enemy_world::level_paths();
+    return index < p.count ? &p.records[index] : nullptr;
+}
+PathNodes level_path_nodes() {
+    const enemy_world::Paths& p = enemy_world::level_paths();
+    return {p.node_count ? p.nodes : nullptr, p.node_count};
+}
 
 using enemy_world::tables_on;
 

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/actor.h"
+#include "src/framework/bg_actor.h"
 #include "src/framework/process_create.h"
 #include "src/framework/scene.h"
 
@@ -85,6 +87,31 @@ void register_floor();
 // Runs the body on a low stack (file loads keep the addresses of locals); at
 // once when it runs on one already.
 void on_low_stack(const std::function<void()>& body);
+
+// The level's paths and nodes the world's path table answers, in the
+// program's image (a path pointer is a 32-bit word); cleared by each SetUp.
+struct Paths {
+    PathRecord records[8];
+    u32 count = 0;
+    s16 nodes[3 * 64];
+    u32 node_count = 0;
+    void clear() {
+        count = 0;
+        node_count = 0;
+    }
+    u16 add_nodes(const std::vector<std::array<s16, 3>>& points) {
+        const u16 first = u16(node_count);
+        for (const auto& p : points) {
+            for (int k = 0; k < 3; ++k) nodes[node_count * 3 + k] = p[k];
+            ++node_count;
+        }
+        return first;
+    }
+};
+Paths& level_paths();
+// The walking bomb's, the cannon's and the water bomb's model handles (the
+// cartridge's synthetic model), set by each SetUp and given back by TearDown.
+SharedFilePtr* bomb_model_files();
 
 struct World : ::testing::Test {
     void SetUp() override;

@@ -16,19 +16,19 @@
 #include "src/player/player.h"
 #include "src/player/player_entries.h"
 #include "src/save/save_data.h"
-#include "tests/src/actors/enemy/castle_world.h"
+#include "tests/src/actors/enemy/grounds_world.h"
 
 namespace {
 
-using castle_world::kWhole;
-using castle_world::the_player;
+using grounds_world::kWhole;
+using grounds_world::grounds_player;
 
 u32 exit_param(u32 level, u32 entrance = 2, u32 ret = 7, u32 width = 0, u32 height = 0) {
     return level << 24 | entrance << 16 | ret << 8 | height << 4 | width;
 }
 constexpr u16 kPitched[3] = {0x100, 0, 0};
 
-struct Exit : castle_world::World {
+struct Exit : grounds_world::World {
     daChScene_c* exit(u32 param, const u16* rotation = kPitched, Vec3 at = {0, 0, 0}) {
         return static_cast<daChScene_c*>(spawn(kProfileExit, param, at, rotation));
     }
@@ -37,7 +37,7 @@ struct Exit : castle_world::World {
         Matrix4x3 frame;
         Mtx43::Inverse(&e->toBox, &frame);
         const Vec3 local = {x * kWhole, y * kWhole, z * kWhole};
-        Vec3::MulMtx43(&local, &frame, &the_player()->position);
+        Vec3::MulMtx43(&local, &frame, &grounds_player()->position);
         frames(1);
     }
     static s8 pending() { return pending_level().pendingLevel; }
@@ -54,7 +54,7 @@ TEST_F(Exit, TheFrontPlaneCountsAsThePositiveSideAndACrossingFiresOnce) {
         at_local(e, 0, 10, -1);
         EXPECT_EQ(pending(), 5);
         EXPECT_EQ(pending_level().pendingEntrance, 3);
-        EXPECT_TRUE(Player::IsInState(the_player(), ST_SPECIAL) && the_player()->mSpecialKind == 6)
+        EXPECT_TRUE(Player::IsInState(grounds_player(), ST_SPECIAL) && grounds_player()->mSpecialKind == 6)
             << "the player walks on through";
         // Pending: going back and forth changes nothing more.
         pending_level().pendingLevel = -1;
@@ -106,7 +106,7 @@ TEST_F(Exit, TheExitKindFollowsTheCrossingsHeight) {
             Mtx43::Inverse(&e->toBox, &frame);
             for (fx32 z : {10 * kWhole, -10 * kWhole}) {
                 const Vec3 local = {0, c.y, z};
-                Vec3::MulMtx43(&local, &frame, &the_player()->position);
+                Vec3::MulMtx43(&local, &frame, &grounds_player()->position);
                 frames(1);
             }
             EXPECT_EQ(pending(), 6);
@@ -141,7 +141,7 @@ TEST_F(Exit, AWalkInHoldsThePlayerInsideThenFadesToWhite) {
         // Running on ahead of the walk-in: held at its depth, which then
         // drops 32.0 a frame.
         at_local(e, 0, 20, -100);
-        EXPECT_EQ(e->ToBox(the_player()->position).z, -4 * kWhole);
+        EXPECT_EQ(e->ToBox(grounds_player()->position).z, -4 * kWhole);
         EXPECT_EQ(e->walkInDepth, -36 * kWhole);
         int frames_after_crossing = 1;
         while (pending() < 0 && frames_after_crossing < 40) {
@@ -177,13 +177,13 @@ TEST_F(Exit, ALeavingPlayerIsNotStoppedAgain) {
         ASSERT_NE(e, nullptr);
         // A player on its way out through a door: its leaving event at its
         // walking step (the player's own frame is not run here).
-        ASSERT_EQ(Player::StartPickupState(the_player(), 7, -1, true), 1);
-        the_player()->mStep = 7;
+        ASSERT_EQ(Player::StartPickupState(grounds_player(), 7, -1, true), 1);
+        grounds_player()->mStep = 7;
         at_local(e, 0, 10, 10);
-        ASSERT_TRUE(cshim_Player_IsSpecialStateKind(the_player(), 7));
+        ASSERT_TRUE(cshim_Player_IsSpecialStateKind(grounds_player(), 7));
         at_local(e, 0, 10, -10);
         EXPECT_EQ(pending(), 6);
-        EXPECT_EQ(the_player()->mSpecialKind, 7) << "no second special state";
+        EXPECT_EQ(grounds_player()->mSpecialKind, 7) << "no second special state";
     });
 }
 
@@ -221,7 +221,7 @@ TEST_F(Exit, InLevel8TheExitAndTheAmbientSoundNeverStandTogether) {
         SCOPED_TRACE(int(c.save_byte) * 10 + c.star);
         enemy_world::on_low_stack([&] {
             pending_level().currentLevel = 8;
-            castle_world::level8_save_byte() = c.save_byte;
+            grounds_world::level8_save_byte() = c.save_byte;
             std::memset(data_0209caa0(), 0, 64);
             if (c.star) SaveData::SetStarCollectedInLevel(8, 1);
             dActor_c* e = spawn(kProfileExit, exit_param(5), {0, 0, 0}, kPitched);

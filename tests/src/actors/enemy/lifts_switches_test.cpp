@@ -30,6 +30,9 @@
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "src/save/save_data.h"
+#include "hosting/seats/common_actor_seats.h"
+#include "src/actors/common/walking_bomb.h"
+#include "src/framework/factories.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/kcl_builder.h"
 
@@ -85,33 +88,8 @@ SharedFilePtr g_model, g_marker, g_anim, g_lift_kcl, g_raised, g_pressed, g_bomb
 QuestionSwitchFiles g_switch_files;
 PathLiftFiles g_lift_files;
 u32 g_flag_word;
-// The level's paths and nodes, in the program's image (a path pointer is a
-// 32-bit word).
-struct Paths {
-    PathRecord records[8];
-    u32 count = 0;
-    s16 nodes[3 * 64];
-    u32 node_count = 0;
-    void clear() {
-        count = 0;
-        node_count = 0;
-    }
-    u16 add_nodes(const std::vector<std::array<s16, 3>>& points) {
-        const u16 first = u16(node_count);
-        for (const auto& p : points) {
-            for (int k = 0; k < 3; ++k) nodes[node_count * 3 + k] = p[k];
-            ++node_count;
-        }
-        return first;
-    }
-};
-Paths g_paths;
-struct Lit {
-    dActor_c* bomb;
-    Player* target;
-    u16 cap;
-};
-std::vector<Lit> g_lit;
+// The level's paths and nodes: the enemy world's table.
+enemy_world::Paths& g_paths = enemy_world::level_paths();
 
 void held(SharedFilePtr* h, const KclFile* data) { *h = {1, 1, 0, const_cast<KclFile*>(data)}; }
 
@@ -135,8 +113,9 @@ ActorSeat& plain_seat() {
 }
 void seat_plain() { dactor_seat_defaults(plain_seat()); }
 std::vector<dActor_c*> g_bombs;
+// The walking bomb itself (its model is the world's), each one counted.
 fBase_c* counted_bomb() {
-    fBase_c* p = FrameworkFactory<EnemyRecord744, &plain_seat>();
+    fBase_c* p = daBmb_c_Create();
     if (p) g_bombs.push_back(static_cast<dActor_c*>(p));
     return p;
 }
@@ -149,7 +128,7 @@ const ActorClassRow* rows() {
          &seat_daObjHatenaSwitch_c},
         {kProfileEnemySwitchTag, "ENEMY_SWITCH_TAG", &g_info[2], &EnemySwitchTag_Create, &seat_EnemySwitchTag},
         {kProfileEnemySpawner, "ENEMY_SPAWNER", &g_info[3], &EnemySpawner_Create, &seat_EnemySpawner},
-        {206, "FIZ_ZOT", &g_info[4], &counted_bomb, &seat_plain},
+        {206, "FIZ_ZOT", &g_info[4], &counted_bomb, &seat_daBmb_c},
         {0, "", nullptr, nullptr, nullptr},
     };
     for (int i = 0; i < 5; ++i) {
@@ -184,7 +163,6 @@ struct LiftWorld : enemy_world::World {
         reset_files();
         g_flag_word = 0;
         g_paths.clear();
-        g_lit.clear();
         g_bombs.clear();
         enemy_world::list_player(player(), 0x7200);
         enemy_world::player_seat(0) = player();
@@ -646,10 +624,11 @@ TEST_F(EventTags, ASpawnerWhoseBitIsSetAlreadyWaitsForTheNextRisingEdge) {
         EXPECT_EQ(g_bombs[0]->param, 4u);
         EXPECT_EQ(g_bombs[0]->position.x, 20 * kWhole);
         EXPECT_EQ(g_bombs[0]->position.z, 30 * kWhole);
-        ASSERT_EQ(g_lit.size(), 1u);
-        EXPECT_EQ(g_lit[0].bomb, g_bombs[0]);
-        EXPECT_EQ(g_lit[0].target, player());
-        EXPECT_EQ(g_lit[0].cap, 150);
+        // Its fuse is lit at once, capped at 150 frames, aimed at the player.
+        auto* bomb = static_cast<daBmb_c*>(static_cast<dEnemyBase_c*>(g_bombs[0]));
+        EXPECT_GT(bomb->fuse, 140);
+        EXPECT_LE(bomb->fuse, 150);
+        EXPECT_EQ(bomb->target.get(), player());
         for (int i = 0; i < 5; ++i) frame(false);
         EXPECT_EQ(g_bombs.size(), 1u) << "one bomb per rising edge";
         EXPECT_EQ(g_bomb.ref_count, 1) << "the bomb's model kept while the spawner lives";
@@ -734,8 +713,3 @@ const QuestionSwitchFiles* question_switch_files() { return &lifts_test::g_switc
 u32* question_switch_flag_word() { return &lifts_test::g_flag_word; }
 const PathLiftFiles* path_lift_files() { return &lifts_test::g_lift_files; }
 SharedFilePtr* walking_bomb_model_file() { return &lifts_test::g_bomb; }
-const PathRecord* level_path_record(u32 index) {
-    return index < lifts_test::g_paths.count ? &lifts_test::g_paths.records[index] : nullptr;
-}
-PathNodes level_path_nodes() { return {lifts_test::g_paths.nodes, lifts_test::g_paths.node_count}; }
-void walking_bomb_light(dActor_c* bomb, Player* target, u16 cap) { lifts_test::g_lit.push_back({bomb, target, cap}); }

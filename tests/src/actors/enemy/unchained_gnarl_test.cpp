@@ -9,16 +9,16 @@
 #include "src/actors/enemy/unchained_gnarl.h"
 #include "src/framework/process_create.h"
 #include "src/player/player.h"
-#include "tests/src/actors/enemy/castle_world.h"
+#include "tests/src/actors/enemy/grounds_world.h"
 
 namespace {
 
-using castle_world::kWhole;
-using castle_world::the_player;
+using grounds_world::kWhole;
+using grounds_world::grounds_player;
 using enemy_world::made;
 using enemy_world::made_count;
 
-struct Gnarl : castle_world::World {
+struct Gnarl : grounds_world::World {
     UnchainedGnarl* ball(u32 param, Vec3 at = {0, 0, 0}) {
         return static_cast<UnchainedGnarl*>(spawn(kProfileUnchainedGnarl, param, at));
     }
@@ -38,7 +38,7 @@ struct Gnarl : castle_world::World {
 
 TEST_F(Gnarl, OnAOnePointPathItHopsOnTheSpot) {
     enemy_world::on_low_stack([&] {
-        castle_world::set_path({{300, 0, 0}});
+        grounds_world::set_path({{300, 0, 0}});
         UnchainedGnarl* g = placed(0xFF);
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(g->pointCount, 1);
@@ -57,7 +57,7 @@ TEST_F(Gnarl, OnAOnePointPathItHopsOnTheSpot) {
 
 TEST_F(Gnarl, APathOfNoPointsKeepsItWhereItWasPlaced) {
     enemy_world::on_low_stack([&] {
-        castle_world::set_path({});
+        grounds_world::set_path({});
         UnchainedGnarl* g = ball(1, {50 * kWhole, 0, 70 * kWhole});
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(g->pointCount, 0);
@@ -70,7 +70,7 @@ TEST_F(Gnarl, APathOfNoPointsKeepsItWhereItWasPlaced) {
 
 TEST_F(Gnarl, ItFollowsItsPathPointByPoint) {
     enemy_world::on_low_stack([&] {
-        castle_world::set_path({{0, 0, 0}, {0, 0, 1000}, {1000, 0, 1000}});
+        grounds_world::set_path({{0, 0, 0}, {0, 0, 1000}, {1000, 0, 1000}});
         UnchainedGnarl* g = placed(0);
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(g->point, 1);
@@ -101,7 +101,7 @@ TEST_F(Gnarl, AStunnedBallShrinksBackInFourFramesAndBitesNobodyFor90) {
         UnchainedGnarl* g = ball(1);
         ASSERT_NE(g, nullptr);
         g->cylinder.hitFlags = 0x4000;
-        g->cylinder.hitOwnerId = the_player()->serialId;
+        g->cylinder.hitOwnerId = grounds_player()->serialId;
         frames(1);
         EXPECT_EQ(g->stunTimer, 90);
         EXPECT_EQ(g->classVector.x, 0x2000);
@@ -113,9 +113,9 @@ TEST_F(Gnarl, AStunnedBallShrinksBackInFourFramesAndBitesNobodyFor90) {
         }
         const u16 yaw = g->motionAngle[1];
         g->cylinder.hitFlags = 1;
-        g->cylinder.hitOwnerId = the_player()->serialId;
+        g->cylinder.hitOwnerId = grounds_player()->serialId;
         frames(1);
-        EXPECT_FALSE(Player::IsInState(the_player(), ST_HURT)) << "stunned, it does not bite";
+        EXPECT_FALSE(Player::IsInState(grounds_player(), ST_HURT)) << "stunned, it does not bite";
         EXPECT_EQ(g->motionAngle[1], yaw);
         EXPECT_EQ(g->horzSpeed, 0);
         frames(84);
@@ -169,7 +169,7 @@ TEST_F(Gnarl, InVersusItDropsCoinsAndKeepsAStarWithItsMarker) {
         game_level_words().versus_mode = 1;
         // A floor to land on: the moat water's mesh (a flat floor here).
         ASSERT_NE(spawn(kProfileCastleWater, 0, {1 * kWhole, 0, 0}), nullptr);
-        castle_world::set_path({{-400, 0, -400}, {400, 0, -400}, {400, 0, 400}, {-400, 0, 400}});
+        grounds_world::set_path({{-400, 0, -400}, {400, 0, -400}, {400, 0, 400}, {-400, 0, 400}});
         UnchainedGnarl* g = ball(0x500);
         ASSERT_NE(g, nullptr);
         frames(1);

@@ -2,7 +2,7 @@
 // the player on the actor list (the closest player of every actor and the
 // local player), every actor behaving whatever area is shown, a small path
 // table, and the castle's files and tables handed out from the synthetic
-// cartridge (castle_world.cpp).
+// cartridge (grounds_world.cpp).
 #pragma once
 
 #include <vector>
@@ -12,11 +12,11 @@
 
 struct Player;
 
-namespace castle_world {
+namespace grounds_world {
 
 using enemy_world::kWhole;
 
-Player* the_player();
+Player* grounds_player();
 
 // The path table: path 0 is the points given (whole units), path 1 has none.
 void set_path(const std::vector<Vec3>& points);
@@ -41,4 +41,4 @@ struct World : enemy_world::World {
     static void put_player(fx32 x, fx32 y, fx32 z);
 };
 
-}  // namespace castle_world
+}  // namespace grounds_world

@@ -1,4 +1,4 @@
-#include "tests/src/actors/enemy/castle_world.h"
+#include "tests/src/actors/enemy/grounds_world.h"
 
 #include <cstring>
 
@@ -23,7 +23,7 @@
 #include "src/player/player.h"
 #include "src/stage/stage_words.h"
 
-namespace castle_world {
+namespace grounds_world {
 namespace {
 
 alignas(16) u8 g_player_block[sizeof(Player)];
@@ -71,22 +71,20 @@ void release_all(SharedFilePtr* f) {
     while (f->ref_count > 0 && f->data) SharedFilePtr::Release(f);
 }
 
-PathRecord g_paths[2];
-std::vector<s16> g_nodes;
 
 }  // namespace
 
-Player* the_player() { return reinterpret_cast<Player*>(g_player_block); }
+Player* grounds_player() { return reinterpret_cast<Player*>(g_player_block); }
 
 void set_path(const std::vector<Vec3>& points) {
-    g_nodes.clear();
-    for (const Vec3& p : points) {
-        g_nodes.push_back(s16(p.x));
-        g_nodes.push_back(s16(p.y));
-        g_nodes.push_back(s16(p.z));
-    }
-    g_paths[0] = {0, u8(points.size()), 0, 0, 0};
-    g_paths[1] = {u16(points.size()), 0, 0, 0, 0};
+    enemy_world::Paths& paths = enemy_world::level_paths();
+    paths.clear();
+    std::vector<std::array<s16, 3>> nodes;
+    for (const Vec3& p : points) nodes.push_back({s16(p.x), s16(p.y), s16(p.z)});
+    const u16 first = paths.add_nodes(nodes);
+    paths.records[0] = {first, u8(points.size()), 0, 0, 0};
+    paths.records[1] = {u16(first + points.size()), 0, 0, 0, 0};
+    paths.count = 2;
 }
 
 bool& ambient_table_on() {
@@ -118,8 +116,8 @@ void World::SetUp() {
     stage_words().waterHeight = s32(0x80000000u);
     stage_words().localPlayer = 0;
     std::memset(data_0209caa0(), 0, 64);
-    enemy_world::list_player(the_player(), 0x7100);
-    enemy_world::player_seat(0) = the_player();
+    enemy_world::list_player(grounds_player(), 0x7100);
+    enemy_world::player_seat(0) = grounds_player();
     game_player_count_set(1);
     put_player(0, 0, 5000);
 }
@@ -165,27 +163,23 @@ std::vector<dActor_c*> World::actors(u16 id) {
     return found;
 }
 
-void World::put_player(fx32 x, fx32 y, fx32 z) { the_player()->position = {x * kWhole, y * kWhole, z * kWhole}; }
+void World::put_player(fx32 x, fx32 y, fx32 z) { grounds_player()->position = {x * kWhole, y * kWhole, z * kWhole}; }
 
-}  // namespace castle_world
+}  // namespace grounds_world
 
 // ---- The castle's files and the cartridge's tables, synthetic ----
 
 SharedFilePtr* castle_file_handle(u16 file_id) {
-    for (auto& h : castle_world::g_castle)
+    for (auto& h : grounds_world::g_castle)
         if (h.id == file_id) return h.path ? &h.handle : nullptr;
     return nullptr;
 }
-const FishFiles* fish_files() { return &castle_world::g_fish_files; }
-const ButterflyFiles* butterfly_files() { return &castle_world::g_butterfly_files; }
-const GnarlFiles* gnarl_files() { return &castle_world::g_gnarl_files; }
+const FishFiles* fish_files() { return &grounds_world::g_fish_files; }
+const ButterflyFiles* butterfly_files() { return &grounds_world::g_butterfly_files; }
+const GnarlFiles* gnarl_files() { return &grounds_world::g_gnarl_files; }
 AmbientSoundTable ambient_sound_ids() {
     static const u32 ids[16] = {500, 501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 514, 515};
-    return castle_world::ambient_table_on() ? AmbientSoundTable{ids, 16} : AmbientSoundTable{nullptr, 0};
+    return grounds_world::ambient_table_on() ? AmbientSoundTable{ids, 16} : AmbientSoundTable{nullptr, 0};
 }
-u32 game_sequence_word() { return castle_world::sequence_word(); }
-u8 level_exit_save_byte() { return castle_world::level8_save_byte(); }
-const PathRecord* level_path_record(u32 index) { return index < 2 ? &castle_world::g_paths[index] : nullptr; }
-PathNodes level_path_nodes() {
-    return {castle_world::g_nodes.empty() ? nullptr : castle_world::g_nodes.data(), u32(castle_world::g_nodes.size() / 3)};
-}
+u32 game_sequence_word() { return grounds_world::sequence_word(); }
+u8 level_exit_save_byte() { return grounds_world::level8_save_byte(); }
