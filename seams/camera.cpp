@@ -10,6 +10,7 @@
 #include "src/game_services.h"
 #include "src/player/player_services.h"
 #include "src/player/player_event_services.h"
+#include "src/cutscene/cutscene_object_services.h"
 
 WEAK void* legacy_camera_create(void*, bool, bool* layout_ok, bool* init_ok) {
     *layout_ok = *init_ok = true;
@@ -43,3 +44,5 @@ WEAK bool camera_look_flag(void*, bool) { return false; }
 WEAK void camera_ceiling_attribute(void*, u32) {}
 WEAK s16 camera_pitch(void*) { return 0; }
 WEAK void camera_release_blend() {}
+// The camera keeps no pitch offset for the cast commands.
+WEAK s16 camera_pitch_offset(const void*) { return 0; }

@@ -23,6 +23,8 @@
 #include "src/actors/common/star_marker.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/enemy/cap_enemy.h"
+#include "src/cutscene/cutscene_object.h"
+#include "src/cutscene/tarko_script.h"
 #include "src/framework/brick_block.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/framework/factories.h"
@@ -82,6 +84,7 @@ ActorClassRow g_rows[] = {
     {kProfileSilverStarActor, "SILVER_STAR", nullptr, &PowerStar_Create, nullptr},
     {kProfileStarMarker, "STAR_MARKER", nullptr, &StarMarker_Create, &seat_StarMarker},
     {kProfileStarCamera, "STAR_CAMERA", nullptr, &StarCamera_Create, &seat_StarCamera},
+    {kProfileCutsceneObject, "CUTSCENE_OBJECT", nullptr, &CutsceneObject_Create, &seat_CutsceneObject},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},
