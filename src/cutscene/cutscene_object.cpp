@@ -111,9 +111,16 @@ void daDemo_c::anmModel_c::Step(anmModel_c* m, const AnimSetTable& table) {
     if (!table.entries || m->entry >= table.count) return;
     const AnimSetEntry& e = table.entries[m->entry];
     if (e.loop != 0 || e.next < 0 || !Animation::IsAtEnd(&m->anim)) return;
-    // The next entry comes from the game's data: one that leads back to the
-    // entry itself is a loop with no end, and is not followed.
-    if (static_cast<u32>(e.next) == m->entry) return;
+    // The chain comes from the game's data: a next entry past the table, or a
+    // chain of play-once entries that comes round to one it has passed (it
+    // would hop from end to end for ever), is not followed; the model holds.
+    u32 at = static_cast<u32>(e.next);
+    for (u32 hops = 0;; ++hops) {
+        if (at >= table.count || hops >= table.count) return;
+        const AnimSetEntry& n = table.entries[at];
+        if (n.loop != 0 || n.next < 0) break;
+        at = static_cast<u32>(n.next);
+    }
     SetAnimSet(m, table, static_cast<u32>(e.next));
 }
 
