@@ -149,7 +149,7 @@ s32 i_row(EndingController* c, u32 step) {
                 s.active = 1;
                 s.visible = 0;
                 s.phase = 0;
-                s.state = 1;
+                s.state = 0;
             }
             c->logoScale = {};
             c->logoScale.scale = 409;

@@ -192,6 +192,7 @@ void World::start(u8* script) {
 void World::frames(int n) {
     on_low_stack([n] {
         for (int i = 0; i < n; ++i) {
+            GameFrameClockTick();
             ProcessManager::StepFrame();
             RunTarkoScript();
         }
