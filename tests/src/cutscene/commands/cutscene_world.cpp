@@ -14,6 +14,7 @@
 #include "hosting/init/init_services.h"
 #include "hosting/seats/actor_tables.h"
 #include "platform/fixed_memory.h"
+#include "qvo/io/io.h"
 #include "platform/low_stack.h"
 #include "src/cutscene/cutscene_seats.h"
 #include "src/cutscene/cutscene_services.h"
@@ -149,6 +150,12 @@ void on_low_stack(const std::function<void()>& body) {
 }
 
 void World::SetUp() {
+    // The console's fixed ranges, which the sound library's start reads.
+    static const bool console = [] {
+        io_init();
+        return true;
+    }();
+    (void)console;
     Heap* heap = game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes);
     ASSERT_NE(heap, nullptr);
     scene_reset_for_tests();

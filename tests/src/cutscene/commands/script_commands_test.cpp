@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -16,6 +19,7 @@
 #include "src/cutscene/script_commands.h"
 #include "src/cutscene/tarko_script.h"
 #include "src/framework/heap.h"
+#include "src/framework/process_list.h"
 #include "src/framework/soft_reset.h"
 #include "src/player/player.h"
 #include "tests/src/cutscene/commands/cutscene_world.h"
@@ -262,6 +266,120 @@ TEST_F(Commands, TheSeatedRecordsHoldTheCountingThunks) {
             EXPECT_EQ(records(t)[i].function, p32_narrow(reinterpret_cast<const void*>(script_command_thunk(t, i)))) << i;
     EXPECT_EQ(cast(kCast)->alpha, 5);
     EXPECT_EQ(script_command_calls(ScriptTable::Cast, 13), 1u);
+}
+
+}  // namespace
+
+namespace {
+TEST_F(Commands, TheKnockBackAndTheTimedTurn) {
+    Script s;
+    s.command(0, 0, 0, 3).command(0, 1, 1, 9, h(0x4000)).command(0, 2, 2, 10, {5}).command(0, 3, 6, 11, h(0x2000))
+        .command(0, 7, 7, 12).command(0, 8, 8, 10, {8}).command(0, 9, 9, 10, {9});
+    start(s.place());
+    dActor_c* p = players()[0];
+    frames(1);  // frame 1: the knock-back
+    EXPECT_EQ(p->rotation[1], 0x4000);
+    EXPECT_EQ(p->velocity.y, 0x20000);
+    EXPECT_EQ(p->horzSpeed, 0xC000);
+    frames(2);  // frame 2: pose 5; frame 3: the turn's first frame
+    PlayerScriptFields& f = player_script_fields(static_cast<Player*>(static_cast<void*>(p)));
+    EXPECT_EQ(f.turnFrames, 3);
+    EXPECT_EQ(f.turnStep, 0x2000 / 3);
+    frames(3);  // frames 4-6: the turn arrives on its last frame
+    EXPECT_EQ(p->rotation[1], 0x2000);
+    EXPECT_EQ(p->motionAngle[1], 0x2000);
+    frames(4);
+    EXPECT_EQ(f.poseKind, 9);
+}
+}  // namespace
+
+namespace {
+
+// A script of every kind of command record, then 1,000 copies with random
+// damage (bytes changed, lengths and command bytes among them), each run
+// against the guard page after the game data: no read leaves the data, and
+// every run ends.
+TEST_F(Commands, DamagedScriptsNeverReadOutsideTheirData) {
+    Script base;
+    base.command(0, 0, 0, 0, cat({h(1), h(2), h(3), h(4)}))
+        .command(0, 1, 3, 1, cat({h(5), h(6), h(7), h(0x800)}))
+        .command(1, 0, 2, 7, h(0x40))
+        .command(0, 2, 2, 11, h(0x1000))
+        .command(0, 3, 3, 10, {8})
+        .command(0, 4, 4, 13)
+        .command(60, 0, 0, 14, cat({h(9), h(8), h(7), h(6)}))
+        .command(60, 1, 4, 15, cat({h(1), h(1), h(1), h(0x100)}))
+        .command(61, 0, 5, 0, cat({w(0x0E000000), w(0x0E000010)}))
+        .command(61, 0, 5, 1)
+        .command(61, 0, 5, 2)
+        .command(62, 0, 4, 3, {1, 8})
+        .command(62, 0, 4, 5, {0})
+        .command(62, 0, 4, 8)
+        .command(63, 0, 4, 10, cat({h(1), h(2), h(3), h(4), h(5), h(6), {7}}))
+        .command(63, 0, 4, 11, {1})
+        .command(63, 0, 4, 12, {3})
+        .command(47, 0, 0, 22)
+        .command(47, 1, 6, 23, {3})
+        .record(6, 7, 7, w(0x0E000000));
+    // A damaged record may start music: its sound data is looked for in an
+    // empty asset folder.
+    setenv("VORNAX_ASSET_ROOT", testing::TempDir().c_str(), 1);
+    std::mt19937 rng(79);
+    int ended = 0;
+    u64 calls = 0;
+    // One low stack for the whole run (each start of one takes a stack).
+    on_low_stack([&] {
+        for (int copy = 0; copy < 1000; ++copy) {
+            TearDown();
+            SetUp();
+            Script damaged = base;
+            const int changes = 1 + static_cast<int>(rng() % 8);
+            for (int k = 0; k < changes; ++k) damaged.bytes[rng() % damaged.bytes.size()] = static_cast<u8>(rng());
+            u8* at = damaged.place();
+            testing::internal::CaptureStderr();
+            StartTarkoScript(at);
+            for (int f = 0; f < 40 && cutscene_running(); ++f) {
+                GameFrameClockTick();
+                ProcessManager::StepFrame();
+                RunTarkoScript();
+            }
+            EndTarkoScript();
+            testing::internal::GetCapturedStderr();
+            ended += cutscene_running() ? 0 : 1;
+            for (ScriptTable t : {ScriptTable::Player, ScriptTable::Cast})
+                for (u32 i = 0; i < script_command_count(t); ++i) calls += script_command_calls(t, i);
+        }
+    });
+    // The damaged copies still reach the commands, many times over.
+    EXPECT_GT(calls, 20000u);
+    EXPECT_EQ(ended, 1000);
+}
+
+// Damaged animation-set tables: every entry and chain read stays inside the
+// table and the model's lists.
+TEST_F(Commands, DamagedAnimationTablesStayInsideTheirTables) {
+    void* block = Memory::operator_new(sizeof(daDemo_c::anmModel_c));
+    ASSERT_NE(block, nullptr);
+    auto* m = static_cast<daDemo_c::anmModel_c*>(block);
+    ModelAnim::Construct(m);
+    static P32<SharedFilePtr> no_files[2];
+    m->anims = no_files;
+    m->animCount = 2;
+    std::mt19937 rng(7979);
+    for (int copy = 0; copy < 1000; ++copy) {
+        std::vector<AnimSetEntry> table(1 + rng() % 8);
+        for (AnimSetEntry& e : table) {
+            const u32 r = rng();
+            std::memcpy(&e, &r, sizeof e);
+        }
+        const AnimSetTable t{table.data(), u32(table.size())};
+        m->entry = 0;
+        daDemo_c::anmModel_c::SetAnimSet(m, t, rng() % 12);
+        m->anim.count_mode = (rng() % 2) << 30;
+        for (int k = 0; k < 16; ++k) daDemo_c::anmModel_c::Step(m, t);
+        EXPECT_LT(m->entry, std::max<u32>(t.count, 1)) << copy;
+    }
+    Memory::operator_delete(block);
 }
 
 }  // namespace
