@@ -222,8 +222,6 @@ void cutscene_script_relink() {
     }
 }
 
-void __sinit_02073e6c() { cutscene_script_relink(); }
-
 void intro_dcc_trap_seat() {
     if (g_trap_seated) return;
     u32* word = intro_dcc_trap_word();

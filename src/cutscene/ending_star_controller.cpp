@@ -595,14 +595,26 @@ void ending_controller_start(EndingController* c, u8 screen) {
     bg_control(kSubBg0Cnt, 0x0E08);
     w16(kSubBg1Cnt, 0x0800);
     LoadFileAndUncompress(591, at(G2S::GetBG1CharPtr()));
-    LoadFileAndUncompress(592, at(kMainBgPltt));
-    LoadFileAndUncompress(592, at(kSubBgPltt));
+    // File 592 is the sub screen's palette; its first colour is the main
+    // screen's backdrop too.
+    if (LoadFileAndUncompress(592, at(kSubBgPltt)) >= 2) std::memcpy(at(kMainBgPltt), at(kSubBgPltt), 2);
     LoadFileAndUncompress(596, at(G2S::GetBG1ScrPtr()));
     w16(kSubBg3Cnt, 0x0C90);
     const u8 language = GetLanguage();
     const u32 letters = language == 2 ? 619 : language == 3 ? 621 : language == 4 ? 623 : language == 5 ? 625 : 593;
     LoadFileAndUncompress(letters, at(G2S::GetBG3CharPtr()));
-    LoadFileAndUncompress(594, at(kSubBgPltt));
+    {
+        // The letters' palette into extended-palette slots 2 and 3 of the sub
+        // screen's backgrounds (8 KiB each).
+        LoadedFile letters_palette;
+        if (load_file_if_present(594, letters_palette, true)) {
+            const u32 bytes = letters_palette.size < 0x2000 ? letters_palette.size : 0x2000;
+            GXS::BeginLoadBGExtPltt();
+            GXS::LoadBGExtPltt(letters_palette.data, 0x4000, bytes);
+            GXS::LoadBGExtPltt(letters_palette.data, 0x6000, bytes);
+            GXS::EndLoadBGExtPltt();
+        }
+    }
     LoadFileAndUncompress(595, at(G2S::GetBG3ScrPtr()));
     w16(kSubBg2Cnt, 0x0A90);
     LoadFileAndUncompress(597, at(G2S::GetBG2ScrPtr()));
