@@ -163,7 +163,9 @@ s32 i_row(EndingController* c, u32 step) {
             EndingStar& s = c->stars[i];
             if (i < n && s.active) {
                 star_to_centre(s, 3276, 341);
+                // A star enters table D with its pulse's counters cleared.
                 s.state = 1;
+                s.counter = s.counter2 = 0;
             }
             break;
         }

@@ -1,7 +1,8 @@
-// What the player sees of the ending's scroll screen, through the real sub
-// engine and the game window on a private X server: the two halves of the
-// frame (a synthetic red 8 x 8 sprite) closing in over a black screen, at
-// fixed frames of the screen's first phase.
+// What the player sees of the ending's two screens, through the real sub
+// engine and the game window on a private X server: the scroll screen's two
+// frame halves (a synthetic red 8 x 8 sprite) closing in over a black screen
+// at fixed frames of its first phase, and the star screen's first star shown
+// at the picture's centre once the dance's first steps have run.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,13 +11,16 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "qvo/backup/backup_services.h"
 #include "qvo/io/io.h"
+#include "src/save/save_data.h"
 #include "render/picture/picture_geometry.h"
 #include "render/present/present.h"
 #include "render/twod/engb.h"
 #include "render/twod/twod.h"
 #include "render/window/window.h"
 #include "src/cutscene/cutscene_object.h"
+#include "src/cutscene/ending_star_screen.h"
 #include "src/cutscene/tarko_script.h"
 #include "src/fader/fader.h"
 #include "src/framework/scene_services.h"
@@ -102,6 +106,60 @@ TEST_F(EndingPicture, TheScrollScreensFrameClosesIn) {
             if (!c.failures().empty() || env_get("ENDING_PPM"))
                 write_ppm("ending_scroll_" + std::to_string(n) + ".ppm", screen, 512, 384);
         }
+    });
+}
+
+TEST_F(EndingPicture, TheStarScreensFirstStarAppearsAtTheCentre) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        XServer x(800, 600);
+        c.expect(x.ok(), x.error());
+        io_write(0x04001000, 0x10000 | 0x1000 | 0x10, 4);
+        io_write(0x04000304, io_read(0x04000304, 2) | 0x8000, 2);
+        const u16 red = bgr(31, 0, 0), black = bgr(0, 0, 0);
+        // One character unlocked; screen 0 (no window, no text), the dance's
+        // first two steps.
+        reinterpret_cast<SaveFileRecord*>(data_0209caa0())->unlockWord = 0x1;
+        Script s;
+        s.command(46, 0, 0, 20, {0}).command(46, 1, 1, 21, {0}).command(46, 2, 2, 21, {1}).command(46, 0, 400, 13, {0});
+        start(s.place());
+        CutsceneObject* o = cast(46);
+        c.expect(o && o->ending.get(), "the controller");
+        if (!o || !o->ending.get()) return;
+        EndingController* ctl = o->ending.get();
+        int guard = 0;
+        while (!ctl->stars[0].visible && guard++ < 300) {
+            OAM::HideAll();
+            oam_list(1).count = 0;
+            frames(1);
+        }
+        c.expect(ctl->stars[0].visible, "star 0 shows");
+        // The screen's start loaded its (absent) graphics: the sprite and the
+        // colours are put in after it.
+        std::memset(reinterpret_cast<void*>(std::uintptr_t{0x06600000}), 0, 0x4000);
+        std::memset(reinterpret_cast<void*>(std::uintptr_t{0x06600020}), 0x11, 32);
+        w16(0x05000400, black);
+        w16(0x05000600 + 2, red);
+        io_write(0x04001000, 0x10000 | 0x1000 | 0x10, 4);
+        OAM::Flush();
+        std::vector<u32> sub(kQvCells, 0);
+        ppu_scanout_sub(sub.data());
+        env_unset("VORNAX_DUAL_SCREEN");
+        env_set("VORNAX_PRESENT_BACKEND", "0");
+        void* window = window_create(0, nullptr, "ending picture", nullptr);
+        c.expect(window != nullptr, "the window opens");
+        if (!window) return;
+        SDL_SetWindowSize(static_cast<SDL_Window*>(window), 512, 384);
+        settle();
+        const std::vector<std::uint32_t> screen = show(window, sub.data());
+        c.expect(!screen.empty(), "the screen is read back");
+        if (screen.empty()) return;
+        const u32 r = qv_color_to_host(red) & 0xFFFFFF, k = qv_color_to_host(black) & 0xFFFFFF;
+        for (int y = 0; y < 192; ++y)
+            for (int qx : {0, 127, 128, 135, 136, 255}) {
+                const bool lit = qx >= 128 && qx < 136 && y >= 96 && y < 104;
+                c.eq_hex(on_screen(screen, qx, y), lit ? r : k, "at (" + std::to_string(qx) + ", " + std::to_string(y) + ")");
+            }
+        if (!c.failures().empty() || env_get("ENDING_PPM")) write_ppm("ending_star.ppm", screen, 512, 384);
     });
 }
 
