@@ -52,3 +52,5 @@ WEAK s32 cutscene_sublevel_word() { return 0; }
 WEAK const EndingStarData* ending_star_data() { return nullptr; }
 WEAK const void* ending_star_sprite(EndingSprite, u32) { return nullptr; }
 WEAK void ending_text_print(u32) {}
+// No script lies at the fixed place: StartFixedTarkoScript starts none.
+WEAK const void* fixed_tarko_script() { return nullptr; }

@@ -8,6 +8,7 @@
 
 #include "host/settings/env_switch.h"
 #include "hosting/init/init_services.h"
+#include "hosting/models/model_seats.h"
 #include "hosting/models/model_services.h"
 #include "src/framework/heap.h"
 #include "src/models/model.h"
@@ -62,6 +63,10 @@ void check_cast_table(bool animated) {
 }
 
 void fill_cast_tables() {
+    // The Model and animated-model tables are seated again first (each seat
+    // writes the same words every time).
+    model_table_seat();
+    animated_model_tables_seat();
     ModelSeat& model = image_model_table(ModelTable::Model);
     ModelSeat& anim = image_model_table(ModelTable::ModelAnim);
     const u32* mw = model.word;

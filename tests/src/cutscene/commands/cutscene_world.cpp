@@ -143,6 +143,11 @@ bool& image_records_on() {
 StateMemberFn* records(ScriptTable t) { return g_records[at(t)]; }
 u32* rom_words(ScriptTable t) { return g_rom[at(t)]; }
 
+const void*& fixed_script() {
+    static const void* script = nullptr;
+    return script;
+}
+
 void on_low_stack(const std::function<void()>& body) {
     run_on_low_stack(
         256 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
@@ -175,6 +180,7 @@ void World::SetUp() {
     anim_sets().clear();
     refuse_size() = 0;
     image_records_on() = false;
+    fixed_script() = nullptr;
     tarko_reset_for_tests();
     script_commands_reset_for_tests();
     cast_commands_reset_for_tests();
@@ -225,3 +231,4 @@ AnimSetTable cutscene_anim_set_table() {
 }
 StateMemberFn* image_script_command_records(ScriptTable t) { return image_records_on() ? records(t) : nullptr; }
 const u32* rom_script_command_functions(ScriptTable t) { return image_records_on() ? rom_words(t) : nullptr; }
+const void* fixed_tarko_script() { return fixed_script(); }

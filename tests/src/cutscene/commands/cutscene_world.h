@@ -48,6 +48,9 @@ bool& image_records_on();
 StateMemberFn* records(ScriptTable t);
 u32* rom_words(ScriptTable t);
 
+// The script at the game data's fixed place (null: none).
+const void*& fixed_script();
+
 // Runs the body on a low stack, as the program runs game code.
 void on_low_stack(const std::function<void()>& body);
 

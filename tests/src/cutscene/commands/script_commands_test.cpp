@@ -17,6 +17,7 @@
 #include "src/cutscene/cutscene_object.h"
 #include "src/cutscene/player_script_commands.h"
 #include "src/cutscene/script_commands.h"
+#include "src/cutscene/cutscene_services.h"
 #include "src/cutscene/tarko_script.h"
 #include "src/framework/heap.h"
 #include "src/framework/process_list.h"
@@ -380,6 +381,31 @@ TEST_F(Commands, DamagedAnimationTablesStayInsideTheirTables) {
         EXPECT_LT(m->entry, std::max<u32>(t.count, 1)) << copy;
     }
     Memory::operator_delete(block);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Commands, TheFixedScriptStartsOnceAndRunsItsFirstFrameAtOnce) {
+    u32 result = 9;
+    on_low_stack([&] { result = StartFixedTarkoScript(); });
+    EXPECT_EQ(result, 0u);  // the game data holds none
+    Script s;
+    s.command(kCast, 0, 3, 14, cat({h(7), h(0), h(0), h(0)}));
+    fixed_script() = s.place();
+    game_activity_word() = 0;
+    on_low_stack([&] { result = StartFixedTarkoScript(); });
+    EXPECT_EQ(result, 1u);
+    EXPECT_EQ(cutscene_script_running(), fixed_script());
+    EXPECT_EQ(tarko_state().frame, 1);  // the first frame ran at once
+    ASSERT_NE(cast(kCast), nullptr);
+    EXPECT_EQ(cast(kCast)->position.x, 7 * kWhole);
+    EXPECT_NE(game_activity_word() & kTarkoActivityBit, 0u);
+    frames(1);
+    on_low_stack([&] { result = StartFixedTarkoScript(); });
+    EXPECT_EQ(result, 0u);  // one already runs: nothing changes
+    EXPECT_EQ(tarko_state().frame, 2);
 }
 
 }  // namespace
