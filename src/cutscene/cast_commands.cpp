@@ -318,10 +318,15 @@ s32 steered_flight(void* t, const u8* a, s16 begin, s16 end) {
     const DistPitchYaw v = ToDistPitchYaw(&o->position, &target);
     ApproachAngle(&o->rotation[0], static_cast<u16>(v.pitch), factor, 0x4000, 0);
     ApproachAngle(&o->rotation[1], v.yaw, factor, 0x4000, 0);
-    // The forward axis: the third column of the rotation.
+    // The forward axis: the third column of the animated model's last
+    // rotation (the one the cast's matrix step gave it; without a model, the
+    // rotation the angles give).
     Matrix4x3 m;
-    Mtx43::RotateZYX(&m, o->rotation[0], o->rotation[1], o->rotation[2]);
-    o->velocity = {mul(o->speed, m.m[2][0]), mul(o->speed, m.m[2][1]), mul(o->speed, m.m[2][2])};
+    if (daDemo_c::anmModel_c* a = o->animated.get())
+        m = a->transform;
+    else
+        RotateMtxYXZ(&m, o->rotation[0], o->rotation[1], o->rotation[2]);
+    o->velocity = {mul(o->speed, m.m[0][2]), mul(o->speed, m.m[1][2]), mul(o->speed, m.m[2][2])};
     std::memcpy(o->motionAngle, o->rotation, sizeof o->rotation);
     return 1;
 }

@@ -409,3 +409,68 @@ TEST_F(Commands, TheFixedScriptStartsOnceAndRunsItsFirstFrameAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cast commands' edge cases, each a short script on a model-less cast
+// member, with the field read after a given frame.
+TEST_F(Commands, CastCommandEdgeCases) {
+    struct Case {
+        const char* name;
+        Script script;
+        int frames;
+        std::function<bool(CutsceneObject*)> holds;
+    };
+    auto rec = [](u8 cmd, s16 b, s16 e, std::vector<u8> p) {
+        Script s;
+        s.command(kCast, b, e, cmd, std::move(p));
+        return s;
+    };
+    const std::vector<Case> cases = {
+        // Lowering: from 60.0 down by 5.0 a frame to 50.0; hidden only on
+        // arrival (alpha is set to 31 first by command 13).
+        {"lowered, not yet there", rec(13, 0, 0, {31}).command(kCast, 0, 0, 14, cat({h(0), h(60), h(0), h(0)}))
+                                        .command(kCast, 1, 9, 5, {0}), 1,
+         [](CutsceneObject* o) { return o->position.y == 55 * kWhole && o->alpha == 31; }},
+        {"lowered to 50.0 and hidden", rec(13, 0, 0, {31}).command(kCast, 0, 0, 14, cat({h(0), h(60), h(0), h(0)}))
+                                            .command(kCast, 1, 9, 5, {0}), 2,
+         [](CutsceneObject* o) { return o->position.y == 50 * kWhole && o->alpha == 0; }},
+        {"raised toward 250.0 by 10.0", rec(5, 0, 9, {1}), 3,
+         [](CutsceneObject* o) { return o->position.y == 40 * kWhole && o->alpha == 31; }},
+        // The glow's fade runs only for a record that begins at frame 0.
+        {"glow from frame 0", rec(7, 0, 9, {}), 2,
+         [](CutsceneObject* o) { return o->speed == 0x10000 + 3 * 995 && o->alpha == 16; }},
+        {"glow from frame 1 leaves alpha", rec(13, 0, 0, {3}).command(kCast, 1, 9, 7, {}), 3,
+         [](CutsceneObject* o) { return o->alpha == 3; }},
+        // The hold-up's alpha follows its speed word, which rate 0 never moves.
+        {"hold-up at rate 0", rec(3, 0, 0, {1, 255}).command(kCast, 1, 9, 3, {0, 0}), 4,
+         [](CutsceneObject* o) { return o->alpha == 1 && o->speed == kWhole; }},
+        {"hold-up at rate 8", rec(3, 0, 9, {1, 8}), 1,
+         [](CutsceneObject* o) { return o->speed == 2 * 8 * 256 && o->alpha == 1; }},
+        {"spin", rec(6, 0, 9, {}), 2,
+         [](CutsceneObject* o) { return o->rotation[1] == 3 * 1024 && o->classVector.x == 0x3000 && o->alpha == 31; }},
+        {"far-draw bit cleared", rec(9, 0, 0, {}), 0, [](CutsceneObject* o) { return (o->actorFlags & 2) == 0; }},
+        {"bird placed", rec(10, 0, 0, cat({h(1), h(2), h(3), h(0x100), h(0x200), h(0x300), {5}})), 0,
+         [](CutsceneObject* o) {
+             return o->position.z == 3 * kWhole && o->rotation[2] == 0x300 && o->motionAngle[0] == 0x100 &&
+                    o->speed == 5 * kWhole && o->classVector.y == 0xB33;
+         }},
+        {"mode byte", rec(23, 0, 0, {4}), 0, [](CutsceneObject* o) { return o->mode == 4; }},
+        // The steered flight's last frame hides it and does nothing else.
+        {"steered flight's last frame", rec(13, 0, 0, {31}).command(kCast, 1, 3, 11, {0}), 3,
+         [](CutsceneObject* o) { return o->alpha == 0; }},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Script s = c.script;
+        s.command(kCast, 0, 20, 18, w(0));  // keeps the cast member and the script
+        start(s.place());
+        frames(c.frames);
+        CutsceneObject* o = cast(kCast);
+        ASSERT_NE(o, nullptr) << c.name;
+        EXPECT_TRUE(c.holds(o)) << c.name << ": y " << o->position.y << " alpha " << int(o->alpha) << " speed " << o->speed;
+    }
+}
+
+}  // namespace
