@@ -90,8 +90,13 @@ s32 daDemo_c::anmModel_c::Load(anmModel_c* m, SharedFilePtr* file, u8 anim_count
         auto* seq = static_cast<TextureSequence*>(block);
         TextureSequence_Construct(seq);
         m->texSeq = seq;
+        // Every texture animation bound to the model's textures; the first
+        // one starts.
         for (u32 i = 0; i < tex_count; ++i)
-            if (SharedFilePtr* t = tex_anims[i].get()) SharedFilePtr::Load(t);
+            if (SharedFilePtr* t = tex_anims[i].get())
+                if (void* data = SharedFilePtr::Load(t); data && m->data.file.get()) BTP::BindToModel(m->data.file.get(), data);
+        if (SharedFilePtr* t0 = tex_anims[0].get())
+            if (void* data = t0->data.get()) TextureSequence_SetAnim(seq, data, 0, 0x1000, 0);
     }
     m->followGround = follow_ground;
     return 1;
@@ -104,6 +109,12 @@ void daDemo_c::anmModel_c::SetAnimSet(anmModel_c* m, const AnimSetTable& table, 
     const u32 mode = e.loop == 0 ? kAnimHold : 0;
     if (e.anim < m->animCount && m->anims.get())
         if (SharedFilePtr* a = m->anims.get()[e.anim].get()) anim_start(m, a, mode);
+    // The entry's texture animation, when the model has a sequence and the
+    // index names one of its texture animations.
+    if (TextureSequence* seq = m->texSeq.get(); seq && e.texAnim >= 0 && static_cast<u8>(e.texAnim) < m->texAnimCount &&
+                                                m->texAnims.get())
+        if (SharedFilePtr* t = m->texAnims.get()[e.texAnim].get())
+            if (void* data = t->data.get()) TextureSequence_SetAnim(seq, data, mode, 0x1000, 0);
 }
 
 void daDemo_c::anmModel_c::Step(anmModel_c* m, const AnimSetTable& table) {
@@ -251,11 +262,12 @@ s32 CutsceneObject::Render(CutsceneObject* o) {
     }
     if (o->alpha == 0) return 1;
     if (daDemo_c::simpleModel_c* s = o->simple.get()) {
-        cshim_Material_SetAlpha(s, o->alpha);
+        Model::SetAlpha(&s->data, o->alpha);
         Model::Render(s, &o->classVector.x);
     }
     if (daDemo_c::anmModel_c* a = o->animated.get()) {
-        cshim_Material_SetAlpha(a, o->alpha);
+        if (TextureSequence* seq = a->texSeq.get()) TextureSequenceOps::Update(seq, &a->data);
+        Model::SetAlpha(&a->data, o->alpha);
         ModelAnim::Render(a, &o->classVector.x);
     }
     return 1;
