@@ -308,3 +308,30 @@ void* cutscene_console_to_host(u32 address) {
     return address == 0x02150010 ? g_relink_target : nullptr;
 }
 u32* intro_dcc_trap_word() { return g_trap_on ? &g_trap_word : nullptr; }
+
+namespace {
+
+// The intro trace, read once a process: the cast member's line after its
+// InitResources, the opening's dump on the first Behavior, and the script
+// lines (a new script at once, then at most one line per 120 frames).
+TEST_F(Seats, TheIntroTraceNamesTheCastAndTheScript) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("VORNAX_INTRO_WATCH", "1", 1);  // the child starts with it
+    EXPECT_EXIT(
+        {
+            Script s;
+            s.command(60, 0, 300, 13, {1});
+            start(s.place());
+            frames(200);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "  \\[cast\\] obj 0x[0-9a-f]+ unk8 0x3c -> InitResources 1 \\| no arm \\| model \\(nil\\) \\| ModelComponents "
+        "\\(nil\\) \\| info \\(nil\\) \\| entries \\(nil\\)\n(.|\n)*"
+        "  \\[script1\\] hosted at \\(nil\\), sublevel data_02092110 = 0\n(.|\n)*"
+        "  \\[script\\] SCRIPT NOW 0x[0-9a-f]+ \\(was \\(nil\\)\\), cursor 1\n(.|\n)*"
+        "  \\[script\\] script 0x[0-9a-f]+ cursor 122\n");
+    unsetenv("VORNAX_INTRO_WATCH");
+}
+
+}  // namespace
