@@ -32,15 +32,21 @@ s32 set_file_argument(u32 cast) {
     }
 }
 
-s32 model_setfile(Model* model, SharedFilePtr* file, s32 fog, s32 argument) {
+// Loads the model file and sets the model up from it; `held` says whether the
+// file's reference was taken (a refused file holds none), so that only a held
+// one is given back.
+s32 model_setfile(Model* model, SharedFilePtr* file, s32 fog, s32 argument, bool* held) {
+    *held = false;
     if (!file) return 0;
     void* data = SharedFilePtr::LoadBMD(file);
     if (!data) return 0;
+    *held = true;
     return Model::DoSetFile(model, data, fog, argument);
 }
 
+// Starts an animation whose file the model's load took.
 void anim_start(ModelAnim* m, SharedFilePtr* file, u32 mode) {
-    if (void* data = SharedFilePtr::LoadBCA(file)) ModelAnim::SetAnim(m, data, mode, 0x1000, 0);
+    if (void* data = file->data.get()) ModelAnim::SetAnim(m, data, mode, 0x1000, 0);
 }
 
 daDemo_c::anmModel_c* new_animated() {
@@ -63,8 +69,10 @@ daDemo_c::simpleModel_c* new_simple() {
 // ---- The companions ----
 
 s32 daDemo_c::simpleModel_c::Load(simpleModel_c* m, SharedFilePtr* file, s32 argument) {
-    m->file = file;
-    return model_setfile(m, file, 1, argument) != 0;
+    bool held = false;
+    const s32 r = model_setfile(m, file, 1, argument, &held);
+    m->file = held ? file : nullptr;
+    return r != 0;
 }
 
 void daDemo_c::simpleModel_c::Destroy(simpleModel_c* m) {
@@ -75,15 +83,22 @@ void daDemo_c::simpleModel_c::Destroy(simpleModel_c* m) {
 
 s32 daDemo_c::anmModel_c::Load(anmModel_c* m, SharedFilePtr* file, u8 anim_count, P32<SharedFilePtr>* anims,
                                 u8 follow_ground, u8 tex_count, P32<SharedFilePtr>* tex_anims, s32 argument) {
-    m->file = file;
+    // The counts name the files whose references are held: the release gives
+    // back exactly those.
     m->anims = anims;
-    m->animCount = anim_count;
+    m->animCount = 0;
     m->texAnims = tex_anims;
-    m->texAnimCount = tex_count;
-    if (!model_setfile(m, file, 1, argument)) return 0;
-    for (u32 i = 0; i < anim_count; ++i)
-        if (SharedFilePtr* a = anims[i].get()) SharedFilePtr::LoadBCA(a);
-    if (anim_count && anims[0].get()) anim_start(m, anims[0].get(), 0);
+    m->texAnimCount = 0;
+    bool held = false;
+    const s32 set = model_setfile(m, file, 1, argument, &held);
+    m->file = held ? file : nullptr;
+    if (!set) return 0;
+    for (u32 i = 0; i < anim_count; ++i) {
+        SharedFilePtr* a = anims[i].get();
+        if (!a || !SharedFilePtr::LoadBCA(a)) return 0;
+        m->animCount = static_cast<u8>(i + 1);
+    }
+    if (anim_count) anim_start(m, anims[0].get(), 0);
     if (tex_count) {
         void* block = Memory::operator_new(sizeof(TextureSequence));
         if (!block) return 0;
@@ -92,11 +107,14 @@ s32 daDemo_c::anmModel_c::Load(anmModel_c* m, SharedFilePtr* file, u8 anim_count
         m->texSeq = seq;
         // Every texture animation bound to the model's textures; the first
         // one starts.
-        for (u32 i = 0; i < tex_count; ++i)
-            if (SharedFilePtr* t = tex_anims[i].get())
-                if (void* data = SharedFilePtr::Load(t); data && m->data.file.get()) BTP::BindToModel(m->data.file.get(), data);
-        if (SharedFilePtr* t0 = tex_anims[0].get())
-            if (void* data = t0->data.get()) TextureSequence_SetAnim(seq, data, 0, 0x1000, 0);
+        for (u32 i = 0; i < tex_count; ++i) {
+            SharedFilePtr* t = tex_anims[i].get();
+            void* data = t ? SharedFilePtr::Load(t) : nullptr;
+            if (!data) return 0;
+            m->texAnimCount = static_cast<u8>(i + 1);
+            if (m->data.file.get()) BTP::BindToModel(m->data.file.get(), data);
+        }
+        if (void* data = tex_anims[0].get()->data.get()) TextureSequence_SetAnim(seq, data, 0, 0x1000, 0);
     }
     m->followGround = follow_ground;
     return 1;
