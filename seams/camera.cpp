@@ -10,6 +10,7 @@
 #include "src/game_services.h"
 #include "src/player/player_services.h"
 #include "src/player/player_event_services.h"
+#include "src/cutscene/cutscene_object_services.h"
 
 WEAK void* legacy_camera_create(void*, bool, bool* layout_ok, bool* init_ok) {
     *layout_ok = *init_ok = true;
@@ -48,3 +49,5 @@ WEAK void camera_release_blend() {}
 // keep the camera's own view.
 #include "src/camera/camera.h"
 WEAK u32 cshim_Camera_SetTarget(Camera*, const void*) { return 0; }
+// The camera keeps no pitch offset for the cast commands.
+WEAK s16 camera_pitch_offset(const void*) { return 0; }

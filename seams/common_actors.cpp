@@ -44,9 +44,7 @@ WEAK void dActor_c::ReleaseAfterEat() {}
 // The egg keeps no owner.
 WEAK void egg_owner_set(dActor_c*, void*) {}
 
-// The cutscene objects' script commands do nothing; the sound-effect setters'
-// word is a host static.
-WEAK void CutsceneObject_RunScriptCommand(void*, const u8*, s16, s16) {}
+// The sound-effect setters' word is a host static.
 WEAK u32& sound_setter_word() {
     static u32 word = 0;
     return word;

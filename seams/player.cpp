@@ -81,9 +81,8 @@ WEAK PlayerStepBytes player_step_bytes(void*) { return {0, 0, 0}; }
 WEAK const u32* player_step_table() { return nullptr; }
 
 
-// The player's script commands do nothing; every seat is active with
-// character 0, and the player table keeps what it is given nowhere.
-WEAK void Player_RunScriptCommand(void*, const u8*, s16, s16) {}
+// Every seat is active with character 0, and the player table keeps what it
+// is given nowhere.
 WEAK bool player_seat_active(int) { return true; }
 WEAK u8 player_seat_character(int) { return 0; }
 WEAK void game_player_actor_set(int, void*) {}

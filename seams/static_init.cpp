@@ -18,7 +18,6 @@ WEAK void common_actor_static_init(int) {}
 // tells the constructor walk so, which then reports no pass for it.
 WEAK void seat_collider_and_scene_base_tables() {}
 WEAK void seat_irq_following_table() {}
-WEAK void __sinit_02073e6c() { static_init_stand_in_ran("__sinit_02073e6c"); }
 WEAK void __sinit_02074d90() { static_init_stand_in_ran("__sinit_02074d90"); }
 WEAK void __sinit_02074da8() { static_init_stand_in_ran("__sinit_02074da8"); }
 WEAK void __sinit_02074dc4() { static_init_stand_in_ran("__sinit_02074dc4"); }

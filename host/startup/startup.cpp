@@ -56,6 +56,8 @@
 #include "render/texture/texture_cache.h"
 #include "render/window/window.h"
 #include "render/window/winapi.h"
+#include "src/cutscene/cutscene_seats.h"
+#include "src/cutscene/script_commands.h"
 #include "src/game_services.h"
 
 namespace {
@@ -201,7 +203,13 @@ void install_frame_pump() {
 
 // Step 21: seats, relinks and static initialisers of the main program's game
 // code, in their fixed order.
-void run_static_initialisers() { static_initialiser_stage(); }
+void run_static_initialisers() {
+    static_initialiser_stage();
+    // The ending screen's state cells, then the cutscene command records,
+    // long before the first script runs.
+    port_cutscene_state_seat();
+    port_tarko_command_seat();
+}
 
 // Steps 24 and 25: a scene run. Returns -1 when it handed the adventure over to
 // the level boot, else the run's result.

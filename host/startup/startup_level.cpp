@@ -25,6 +25,7 @@
 #include "host/startup/startup_error.h"
 #include "host/startup/startup_services.h"
 #include "platform/env.h"
+#include "src/cutscene/cutscene_seats.h"
 #include "src/game_services.h"
 #include "src/versus/vs_mode.h"
 
@@ -250,6 +251,7 @@ int startup_stage_and_spawn(StartupState& state) {
             save_block_character_set(state.local_character);
             std::fprintf(stderr, "[char] spawning %s\n", character_name(state.local_character));
         }
+        intro_dcc_trap_seat();
         void* level = level_boot_run(collider, state.spawn ? 1 : 0);
         state.level_model_file = level_model_handle(level);
         timed(kPerfPrint, [collider] { collision_dump(collider); });

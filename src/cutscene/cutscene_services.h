@@ -28,6 +28,9 @@ enum class TarkoScriptRole {
     EndRestoresTable28  // its end restores the ten table-28 defaults and the output option
 };
 const void* tarko_script_by_role(TarkoScriptRole role);
+// The script at the fixed place of the game data that StartFixedTarkoScript
+// starts (null when the game data has none).
+const void* fixed_tarko_script();
 // The stage state the EndResetsStage script changed, put back.
 void tarko_reset_stage_after_script();
 

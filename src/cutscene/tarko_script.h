@@ -43,6 +43,10 @@ u32& cutscene_pending_word();
 FaderColor* tarko_fader();
 
 bool StartTarkoScript(const void* script);
+// Starts the one script that lies at a fixed place of the game data (the
+// player's state that stands it at the centre and starts the scene calls it):
+// 0 when a script already runs or the data has none, else 1.
+s32 StartFixedTarkoScript();
 void RunTarkoScript();
 void EndTarkoScript();
 void EndTarkoScriptNow();

@@ -51,6 +51,8 @@
 #include "src/actors/common/question_block.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/actors/enemy/unchained_gnarl.h"
+#include "src/cutscene/cutscene_object.h"
+#include "src/cutscene/tarko_script.h"
 #include "src/framework/brick_block.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/framework/factories.h"
@@ -154,6 +156,7 @@ ActorClassRow g_rows[] = {
     {kProfileSignPost, "SIGN_POST", nullptr, &SignPost_Create, &seat_SignPost},
     {kProfileEnemySwitchTag, "ENEMY_SWITCH_TAG", nullptr, &EnemySwitchTag_Create, &seat_EnemySwitchTag},
     {kProfileEnemySpawner, "ENEMY_SPAWNER", nullptr, &EnemySpawner_Create, &seat_EnemySpawner},
+    {kProfileCutsceneObject, "CUTSCENE_OBJECT", nullptr, &CutsceneObject_Create, &seat_CutsceneObject},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

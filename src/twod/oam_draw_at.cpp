@@ -6,8 +6,4 @@ namespace OAM {
 
 void DrawSpriteAt(const void* definition, s32 x, s32 y) { DrawSprite(1, definition, x, y, -1, -1, 4096, 4096, 0, -1); }
 
-void DrawSpriteAtWithPalette(const void* definition, s32 x, s32 y, s32 palette, s32 priority) {
-    DrawSprite(1, definition, x, y, palette, priority, 4096, 4096, 0, -1);
-}
-
 }  // namespace OAM

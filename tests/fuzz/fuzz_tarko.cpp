@@ -2,7 +2,10 @@
 // hundred frames), read only inside the game data that holds it. The script
 // ends at a guard page, so a read past it faults. Commands that reach the
 // sound, music, level and fader services are turned into cutscene-object commands:
-// the harness is about the record walk.
+// the harness is about the record walk. Then every player and cutscene-object
+// record of the input runs through its dispatcher on a player-sized and a
+// cutscene-object-sized target, on its first frame and on a later one: a
+// command reads its parameters only inside its record.
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -11,8 +14,12 @@
 
 #include "hosting/init/init_services.h"
 #include "platform/fixed_memory.h"
+#include "src/cutscene/cutscene_object.h"
 #include "src/cutscene/cutscene_services.h"
+#include "src/cutscene/script_commands.h"
 #include "src/cutscene/tarko_script.h"
+#include "src/player/player.h"
+#include "tests/support/game_heap.h"
 #include "src/fader/fader.h"
 #include "src/framework/scene.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -34,6 +41,39 @@ u8* page() {
 }
 const u8* g_begin = nullptr;
 const u8* g_end = nullptr;
+
+// The targets of the commands: zeroed records of a player's and a cutscene
+// object's size, not in the process tree (the commands that destroy their
+// target are left out).
+alignas(16) u8 g_player[sizeof(Player)];
+alignas(16) u8 g_cast[kCutsceneObjectFactorySize];
+
+void run_commands(const u8* at) {
+    // The game heap the screens take their blocks from (the sound library
+    // takes its heap from it on its first sound).
+    static const bool heap = game_heap::install(game_heap::region<4u << 20>(), 4u << 20) != nullptr;
+    if (!heap) return;
+    for (const u8* p = at; p + 7 <= g_end && p[0] >= 7 && p[0] <= g_end - p; p += p[0]) {
+        const u8 type = p[1], command = p[6];
+        const s16 begin = static_cast<s16>(p[2] | (p[3] << 8)), end = static_cast<s16>(p[4] | (p[5] << 8));
+        const bool player = type <= 3, cast = type >= 18;
+        if ((player && command == 13) || (cast && command == 19)) continue;
+        if (!player && !cast) continue;
+        for (const s32 frame : {s32(begin), s32(begin) + 1}) {
+            tarko_state().frame = static_cast<u16>(frame);
+            if (player) {
+                std::memset(g_player, 0, sizeof g_player);
+                run_script_command(ScriptTable::Player, g_player, p, begin, end);
+            } else {
+                auto* o = reinterpret_cast<CutsceneObject*>(g_cast);
+                run_script_command(ScriptTable::Cast, o, p, begin, end);
+                ending_screen_free(o);
+                ending_scroll_free(o);
+                std::memset(g_cast, 0, sizeof g_cast);
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -74,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int f = 0; f < 300 && cutscene_running(); ++f) RunTarkoScript();
         EndTarkoScript();
         if (cutscene_running()) fuzz_finding("a script still runs after its end");
+        run_commands(at);
     });
     return 0;
 }

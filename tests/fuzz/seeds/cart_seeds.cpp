@@ -91,6 +91,16 @@ int main(int argc, char** argv) {
     seed("tarko", "records",
          std::vector<u8>{6, 0, 0, 0, 3, 0,  7, 4, 1, 0, 2, 0, 5,  6, 20, 0, 0, 5, 0,  6, 18, 2, 0, 0xFF, 0xFF,
                          10, 9, 1, 0, 8, 0, 4, 0, 0, 0,  8, 10, 1, 0, 2, 0, 13, 0,  0});
+    // Cutscene commands: every player command and every cutscene-object
+    // command once, each with its parameters (eight bytes of them).
+    {
+        std::vector<u8> script;
+        for (u8 c = 0; c < 14; ++c) script.insert(script.end(), {15, 0, c, 0, u8(c + 2), 0, c, 1, 0, 2, 0, 3, 0, 0, 0x40});
+        for (u8 c = 0; c < 24; ++c)
+            script.insert(script.end(), {20, 60, c, 0, u8(c + 2), 0, c, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7});
+        script.push_back(0);
+        seed("tarko", "commands", script);
+    }
     // Message banks: the header (text base at 4, count at 8), entries from 16,
     // texts from 40; every control sequence in message 1.
     {
