@@ -44,11 +44,6 @@ WEAK void dActor_c::ReleaseAfterEat() {}
 // The egg keeps no owner.
 WEAK void egg_owner_set(dActor_c*, void*) {}
 
-// The sound-effect setters' word is a host static.
-WEAK u32& sound_setter_word() {
-    static u32 word = 0;
-    return word;
-}
 
 // No smoke puff is spawned.
 

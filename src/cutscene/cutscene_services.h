@@ -44,9 +44,9 @@ void Camera_RunScriptCommand(void* camera, u8 entry, const u8* args, s16 start, 
 // The skip input: the local player's buttons pressed this frame, or both touch
 // bytes of its input record set.
 bool tarko_skip_input();
-// The shared 2D display byte and the word the sound-effect setter objects read.
+// The shared 2D display byte (the ambient sound points' mute word, which record
+// 17 clears, is theirs: src/actors/castle/castle_scenery.h).
 u8& shared_2d_display_byte();
-u32& sound_setter_word();
 // The stage's play-mode byte (as the actor base reads it; the player count,
 // game_player_count, is in src/game_services.h).
 u8 game_play_mode();

@@ -9,6 +9,7 @@
 #include "hal/sdat/sound.h"
 #include "hosting/image_band.h"
 #include "hosting/entries/entries_services.h"
+#include "src/actors/castle/castle_scenery.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/fader/fader.h"
 #include "src/framework/actor.h"

@@ -40,7 +40,7 @@ bool in_scripted_sequence() {
 
 }  // namespace
 
-u32& ambient_sound_mute_word() { return vornax_band_ambient_sound.mute; }
+u32& sound_setter_word() { return vornax_band_ambient_sound.mute; }
 
 // ---- The flag ----
 
@@ -102,13 +102,13 @@ s32 daSetSE_c::InitResources(daSetSE_c* a) {
         return 0;
     a->param &= 0xF;
     const bool opening_seen = save_record_view().event_words[2] & 0x80;
-    ambient_sound_mute_word() =
+    sound_setter_word() =
         game_level_words().versus_mode != 0 || opening_seen || cutscene_script_running() ? 0 : 1;
     return 1;
 }
 
 u32 daSetSE_c::SoundNow(const daSetSE_c* a) {
-    if (ambient_sound_mute_word() != 0) return 0;
+    if (sound_setter_word() != 0) return 0;
     const u32 slot = a->param & 0xF;
     if (slot >= 1 && slot <= 4) {
         if (in_scripted_sequence()) return 0;

@@ -57,8 +57,10 @@ struct daSetSE_c : dActor_c {
 };
 static_assert(sizeof(daSetSE_c) <= kAmbientSoundFactorySize);
 
-// The game-wide ambient-sound mute word: the sounds play while it is 0.
-u32& ambient_sound_mute_word();
+// The game-wide ambient-sound mute word, which the ambient sound points (the
+// game's sound-effect setters) read: they play while it is 0; a cutscene's
+// record 17 clears it.
+u32& sound_setter_word();
 
 fBase_c* daMcFlag_c_Create();
 fBase_c* daObjWaterfall_c_Create();

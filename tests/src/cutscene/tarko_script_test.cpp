@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "src/actors/castle/castle_scenery.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/cutscene/tarko_script.h"
 #include "src/fader/fader.h"
@@ -195,6 +196,19 @@ TEST_F(Tarko, AJumpStartsTheTargetAtFrameZeroOnTheNextFrame) {
     };
     EXPECT_EQ(frames, want);
     EXPECT_FALSE(cutscene_running());
+}
+
+// Record 17 lets the ambient sound points play: it clears their mute word,
+// and only on the frames of its window.
+TEST_F(Tarko, Record17ClearsTheAmbientSoundsMuteWord) {
+    sound_setter_word() = 1;
+    const u8* script = Script().record(20, 0, 3).record(17, 2, 2).place(0);
+    ASSERT_TRUE(StartTarkoScript(script));  // walks frame 0
+    RunTarkoScript();
+    EXPECT_EQ(sound_setter_word(), 1u) << "not before its frame";
+    RunTarkoScript();
+    EXPECT_EQ(sound_setter_word(), 0u);
+    sound_setter_word() = 0;
 }
 
 TEST_F(Tarko, APendingLevelKeepsAFinishedScriptAndTheCounterStopsAtItsTop) {

@@ -80,10 +80,10 @@ TEST_F(Scenery, TheMuteWordIsSetByTheGameAnAmbientPointStartsIn) {
             game_level_words().versus_mode = c.versus;
             save_word(2) = c.opening_seen ? 0x80 : 0;
             cutscene_running_word() = c.script ? 0x02100000 : 0;
-            ambient_sound_mute_word() = 7;
+            sound_setter_word() = 7;
             auto* a = static_cast<daSetSE_c*>(spawn(kProfileAmbientSound, 0x35));
             ASSERT_NE(a, nullptr);
-            EXPECT_EQ(ambient_sound_mute_word(), c.mute);
+            EXPECT_EQ(sound_setter_word(), c.mute);
             EXPECT_EQ(a->param, 5u) << "only the slot bits are kept";
             EXPECT_EQ(daSetSE_c::SoundNow(a), c.mute ? 0u : 505u);
             a->MarkForDestruction();
@@ -101,7 +101,7 @@ TEST_F(Scenery, ASinglePlayerGameKeepsQuietUntilTheWordIsCleared) {
         frames(3);
         EXPECT_EQ(a->loop, 0u) << "nothing was started while muted";
         // A script's record clears the word.
-        ambient_sound_mute_word() = 0;
+        sound_setter_word() = 0;
         EXPECT_EQ(daSetSE_c::SoundNow(a), 502u);
     });
 }

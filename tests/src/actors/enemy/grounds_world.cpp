@@ -112,7 +112,7 @@ void World::SetUp() {
     level_exit_kind_byte() = 0;
     // The stage's wipes, which the exits start.
     for (int i = 0; i < kStageWipes; ++i) HalFaderWipe_Construct(stage_wipe(i));
-    ambient_sound_mute_word() = 0;
+    sound_setter_word() = 0;
     stage_words().waterHeight = s32(0x80000000u);
     stage_words().localPlayer = 0;
     std::memset(data_0209caa0(), 0, 64);
