@@ -10,6 +10,7 @@
 #include "src/actors/castle/star_door.h"
 #include "src/camera/camera.h"
 #include "src/player/player.h"
+#include "src/sound/sound_entries.h"
 #include "tests/src/actors/castle/castle_world.h"
 
 namespace {
@@ -75,6 +76,9 @@ TEST_F(Doors, TheKindTableDecidesWhatADoorAsks) {
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
+            // Each case starts with the music idle: a talk of the case before
+            // ducks it for a while.
+            sound_entry_state().music_.duckTimer = 0;
             castle_world::give_stars(c.stars);
             save_word(1) = c.word1;
             Door* d = door(c.kind);

@@ -632,6 +632,7 @@ TEST_F(EventTags, ASpawnerWhoseBitIsSetAlreadyWaitsForTheNextRisingEdge) {
         for (int i = 0; i < 5; ++i) frame(false);
         EXPECT_EQ(g_bombs.size(), 1u) << "one bomb per rising edge";
         EXPECT_EQ(g_bomb.ref_count, 1) << "the bomb's model kept while the spawner lives";
+        remove(g_bombs[0]);  // a walking bomb left alive would outlive the test's heap
         remove(spawner);
         EXPECT_EQ(g_bomb.ref_count, 0);
     });
