@@ -18,6 +18,10 @@
 #include "src/actors/common/invisible_secret.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/item_tags.h"
+#include "src/actors/common/mega_mushroom_tag.h"
+#include "src/actors/common/rolling_log.h"
+#include "src/actors/common/seaweed.h"
+#include "src/actors/common/ski_lift.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/star_marker.h"
@@ -82,6 +86,12 @@ ActorClassRow g_rows[] = {
     {kProfileSilverStarActor, "SILVER_STAR", nullptr, &PowerStar_Create, nullptr},
     {kProfileStarMarker, "STAR_MARKER", nullptr, &StarMarker_Create, &seat_StarMarker},
     {kProfileStarCamera, "STAR_CAMERA", nullptr, &StarCamera_Create, &seat_StarCamera},
+    {kProfileSeaweed, "SEAWEED", nullptr, &daObjWakame_c_Create, &seat_daObjWakame_c},
+    // The mega-mushroom tags: one class for the create tag and the trigger.
+    {kProfileMushroomCreateTag, "MEGA_MUSHROOM_CREATE_TAG", nullptr, &daObjKinokoTag_c_Create, &seat_daObjKinokoTag_c},
+    {kProfileMushroomTriggerTag, "MEGA_MUSHROOM_TAG", nullptr, &daObjKinokoTag_c_Create, nullptr},
+    {kProfileSkiLift, "SKI_LIFT", nullptr, &SkiLift_Create, &seat_SkiLift},
+    {kProfileRollingLogMtn, "ROLLING_LOG_MTN", nullptr, &RollingLogMtn_Create, &seat_RollingLogMtn},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},
