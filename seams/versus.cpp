@@ -17,7 +17,6 @@ WEAK void vs_countdown(int frame) {
     if (frame >= 240) VsTag_Seed(frame);
 }
 
-WEAK u8 NumVsStarsObtained() { return 0; }
 WEAK u32 vs_stage_guard_word() { return 0; }
 WEAK u32 vs_stage_guard_sub_counter() { return 0; }
 
