@@ -4,12 +4,8 @@
 #include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
 #include "src/actors/common/course_object_services.h"
-#include "src/scenes/scenes_services.h"
 
 WEAK u32 Actor_SetStateAndEnter(void*, u32) { return 1; }
-
-// The game over menu's rows are not painted.
-WEAK void GameOver_PaintMenuRows(dScGameOver_c*, bool) {}
 
 // The course objects' files and tables come with the game's data: none here.
 WEAK SharedFilePtr* seaweed_model_file() { return nullptr; }

@@ -22,7 +22,8 @@ u16& player_status_word(int player);
 
 struct dScGameOver_c;
 // The two menu texts at their map positions of the sub text layer, and the
-// rows' paint: the cursor's row highlighted unless `all_normal`.
+// rows' paint: the cursor's row highlighted unless `all_normal` or a row is
+// already chosen (the paint: src/scenes/game_over_rows.cpp).
 void GameOver_DrawMenuText(u16 message, u16 map_position);
 void GameOver_PaintMenuRows(dScGameOver_c* scene, bool all_normal);
 // The shared window graphics: 8 KiB of BG characters and 96 bytes of palette
