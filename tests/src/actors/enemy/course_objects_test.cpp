@@ -21,6 +21,7 @@
 #include "src/collision/bgw.h"
 #include "src/framework/bg_actor.h"
 #include "src/framework/factories.h"
+#include "hosting/seats/slots.h"
 #include "src/framework/heap.h"
 #include "src/framework/process_list.h"
 #include "src/models/bmd.h"
@@ -292,6 +293,49 @@ TEST_F(CourseObjects, ARiddenLiftLeavesAfter60FramesAndStopsAtTheFarEndOfAnOpenP
     });
 }
 
+TEST_F(CourseObjects, ALiftOnALoopingPathNeverStopsAtItsEnds) {
+    enemy_world::on_low_stack([&] {
+        auto* lift = static_cast<SkiLift*>(spawn(kProfileSkiLift, 2));
+        ASSERT_NE(lift, nullptr);
+        Player* p = the_player();
+        for (int i = 0; i < 61; ++i) {
+            p->position = lift->position;
+            touch(lift, p);
+            ProcessManager::StepFrame();
+        }
+        ASSERT_EQ(lift->moving, 1);
+        // Round the three points and past the start with its rider: it keeps
+        // moving.
+        bool wrapped = false;
+        for (int i = 0; i < 400; ++i) {
+            p->position = lift->position;
+            touch(lift, p);
+            ProcessManager::StepFrame();
+            ASSERT_EQ(lift->moving, 1) << "frame " << i;
+            ASSERT_EQ(lift->direction, 1);
+            wrapped |= lift->pointIndex == 0;
+        }
+        EXPECT_TRUE(wrapped) << "past the last point it heads for point 0";
+    });
+}
+
+TEST_F(CourseObjects, TheGiantKnocksTheLiftAwayAndTurnsItAcrossItsFlight) {
+    enemy_world::on_low_stack([&] {
+        auto* lift = static_cast<SkiLift*>(spawn(kProfileSkiLift, 0, {0, 0, 0}));
+        ASSERT_NE(lift, nullptr);
+        Player* p = the_player();
+        p->position = {-100 * kWhole, 0, 0};
+        slot_call<slot::OnHitByMegaChar>(static_cast<dActor_c*>(lift), p);
+        EXPECT_EQ(lift->tumble, 1);
+        EXPECT_EQ(lift->tumbleCountdown, 30);
+        EXPECT_EQ(lift->motionAngle[1], 0x4000) << "away from the player, along +x";
+        EXPECT_EQ(lift->rotation[1], 0x8000);
+        EXPECT_EQ(lift->horzSpeed, 20 * kWhole);
+        EXPECT_EQ(lift->velocity.y, 30 * kWhole);
+        EXPECT_FALSE(dBgW::IsRegistered(&lift->mesh));
+    });
+}
+
 TEST_F(CourseObjects, PathsTooShortKeepTheLiftAtItsStart) {
     struct Case {
         const char* name;
@@ -401,6 +445,23 @@ TEST_F(CourseObjects, APlayerOnTheLogsFrontHalfRaisesTheRollTo512AndTheOtherHalf
             ProcessManager::StepFrame();
         });
     }
+}
+
+TEST_F(CourseObjects, ALogPastItsLeashGoesBack) {
+    enemy_world::on_low_stack([&] {
+        g_leash = 30 * kWhole;
+        auto* log = static_cast<RollingLog*>(spawn(kProfileRollingLogMtn, 0));
+        ASSERT_NE(log, nullptr);
+        // Rolling away from its rest point, sideways to its length.
+        log->position = log->prevPosition = {28 * kWhole, 0, 0};
+        log->motionAngle[1] = 0x4000;
+        log->rollSpeed = kRollingLogRestSpeed;
+        for (int i = 0; i < 30; ++i) {
+            ProcessManager::StepFrame();
+            ASSERT_LE(Vec3::Dist(&log->position, &log->restPos), 30 * kWhole) << "frame " << i;
+        }
+        g_leash = 200 * kWhole;
+    });
 }
 
 // ---- The scene's loaded-model list ----
