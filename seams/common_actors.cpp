@@ -79,5 +79,3 @@ WEAK void number_display_set(dActor_c*, u32) {}
 WEAK void red_coin_holder_clear(dActor_c*) {}
 WEAK bool actor_saves_death(const dActor_c*) { return false; }
 
-// The game over menu's texts are not drawn.
-WEAK void GameOver_DrawMenuText(u16, u16) {}

@@ -3,9 +3,15 @@
 
 #include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
-#include "src/scenes/scenes_services.h"
+#include "src/actors/common/course_object_services.h"
 
 WEAK u32 Actor_SetStateAndEnter(void*, u32) { return 1; }
 
-// The game over menu's rows are not painted.
-WEAK void GameOver_PaintMenuRows(dScGameOver_c*, bool) {}
+// The course objects' files and tables come with the game's data: none here.
+WEAK SharedFilePtr* seaweed_model_file() { return nullptr; }
+WEAK SharedFilePtr* seaweed_anim_file() { return nullptr; }
+WEAK const BgActorFiles* ski_lift_files() { return nullptr; }
+WEAK const BgActorFiles* rolling_log_mtn_files() { return nullptr; }
+WEAK const s32* rolling_log_mtn_leash() { return nullptr; }
+// No stump class: a stump keeps no tag.
+WEAK void stump_link_trigger_tag(dActor_c*, dActor_c*) {}

@@ -13,7 +13,6 @@ WEAK int vs_map_level(int) { return -1; }
 WEAK int PrepareVsMode(int) { return 0; }
 WEAK void vs_frame_step() {}
 
-WEAK u8 NumVsStarsObtained() { return 0; }
 WEAK u32 vs_stage_guard_word() { return 0; }
 WEAK u32 vs_stage_guard_sub_counter() { return 0; }
 

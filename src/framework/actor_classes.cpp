@@ -39,6 +39,10 @@
 #include "src/actors/common/invisible_secret.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/item_tags.h"
+#include "src/actors/common/mega_mushroom_tag.h"
+#include "src/actors/common/rolling_log.h"
+#include "src/actors/common/seaweed.h"
+#include "src/actors/common/ski_lift.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/star_marker.h"
@@ -157,6 +161,12 @@ ActorClassRow g_rows[] = {
     {kProfileEnemySwitchTag, "ENEMY_SWITCH_TAG", nullptr, &EnemySwitchTag_Create, &seat_EnemySwitchTag},
     {kProfileEnemySpawner, "ENEMY_SPAWNER", nullptr, &EnemySpawner_Create, &seat_EnemySpawner},
     {kProfileCutsceneObject, "CUTSCENE_OBJECT", nullptr, &CutsceneObject_Create, &seat_CutsceneObject},
+    {kProfileSeaweed, "SEAWEED", nullptr, &daObjWakame_c_Create, &seat_daObjWakame_c},
+    // The mega-mushroom tags: one class for the create tag and the trigger.
+    {kProfileMushroomCreateTag, "MEGA_MUSHROOM_CREATE_TAG", nullptr, &daObjKinokoTag_c_Create, &seat_daObjKinokoTag_c},
+    {kProfileMushroomTriggerTag, "MEGA_MUSHROOM_TAG", nullptr, &daObjKinokoTag_c_Create, nullptr},
+    {kProfileSkiLift, "SKI_LIFT", nullptr, &SkiLift_Create, &seat_SkiLift},
+    {kProfileRollingLogMtn, "ROLLING_LOG_MTN", nullptr, &RollingLogMtn_Create, &seat_RollingLogMtn},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

@@ -13,6 +13,7 @@
 #include "src/collision/bg_check.h"
 #include "src/models/model.h"
 #include "src/particle/particle_manager.h"
+#include "src/player/player_services.h"
 
 static_assert(offsetof(Model, transform) == kModelTransformOffset && sizeof(Model) == kModelBytes);
 static_assert(offsetof(dBgActor_c, model) == sizeof(dActor_c));
@@ -86,6 +87,22 @@ void register_owned(dBgActor_c* a) {
 }
 
 }  // namespace
+
+void dBgActor_c::KnockAwayByGiant(dBgActor_c* a, Player* giant) {
+    constexpr fx32 kShakeRange = 0x5DC000;  // 1500.0
+    camera_shake_by_proximity(&a->position, kShakeRange);
+    a->tumble = 1;
+    a->tumbleCountdown = 30;
+    a->gravity = -8192;
+    a->terminalVelocity = -0x3C000;
+    a->horzSpeed = 0x14000;
+    a->velocity.y = 0x1E000;
+    if (giant) {
+        const auto* g = reinterpret_cast<const dActor_c*>(giant);
+        a->motionAngle[1] = static_cast<u16>(Vec3_HorzAngle(&g->position, &a->position));
+    }
+    unregister(a);
+}
 
 u32 dBgActor_c::UpdateClsnByRange(dBgActor_c* a, fx32 range, fx32 height) {
     Vec3 reference = a->position;

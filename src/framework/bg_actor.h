@@ -58,6 +58,10 @@ struct dBgActor_c : dActor_c {
     static void UpdateShadow(dBgActor_c* actor, void* shadow, const Matrix4x3* matrix, fx32 a, fx32 b, fx32 c,
                              u8 opacity);
     static void Virtual31(dBgActor_c* actor);
+    // The giant character's knock: the camera shakes within 1500.0, the actor
+    // is knocked away from the player (the tumble flag, a 30-frame timer, a
+    // fall and a leap) and its mesh leaves the collision world.
+    static void KnockAwayByGiant(dBgActor_c* actor, Player* giant);
     static u32 TumbleAfterMegaHit(dBgActor_c* actor, s16 dx, s16 dy, s16 dz, fx32 pivot);
 };
 

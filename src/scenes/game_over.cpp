@@ -26,7 +26,7 @@ constexpr u32 kBgCnt = 0x04000008, kSubBgCnt = 0x04001008, kBgOffset = 0x0400001
 constexpr u32 kBgPalette = 0x05000000, kSubBgPalette = 0x05000400, kObjChars = 0x06400000;
 constexpr u8 kLayerBg0 = 0x01, kLayerBg1 = 0x02, kLayers = 0x14;  // BG2 and OBJ
 constexpr s16 kLetterY = 96, kLetterWait = 48, kLetterStep = 12;
-constexpr u16 kRowText[2] = {637, 638}, kRowTextAt[2] = {256, 448};
+constexpr u16 kFirstRowText = 637;
 constexpr u32 kChooseSound[2] = {154, 155};
 constexpr s32 kTitleScene = 1;
 
@@ -166,7 +166,7 @@ s32 cshim_dScGameOver_c_InitResources(dScGameOver_c* s) {
     bg(kSubBgCnt, 2, 0x0D00, kSubBgOffset);
     LoadFileAndUncompress(552, at(G2S::GetBG2ScrPtr()));
 
-    for (int r = 0; r < 2; ++r) GameOver_DrawMenuText(kRowText[r], kRowTextAt[r]);
+    GameOver_DrawMenuText(kFirstRowText);
     GameOver_PaintMenuRows(s, true);
 
     GameOverData d{};

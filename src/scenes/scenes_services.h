@@ -21,9 +21,10 @@ u16& player_status_word(int player);
 // ---- What the game over scene calls ----
 
 struct dScGameOver_c;
-// The two menu texts at their map positions of the sub text layer, and the
-// rows' paint: the cursor's row highlighted unless `all_normal`.
-void GameOver_DrawMenuText(u16 message, u16 map_position);
+// The two menu texts on the sub text layer (the message, then message 638,
+// src/scenes/game_over_texts.cpp), and the rows' paint: the cursor's row highlighted unless `all_normal` or a row is
+// already chosen (the paint: src/scenes/game_over_rows.cpp).
+void GameOver_DrawMenuText(u16 message);
 void GameOver_PaintMenuRows(dScGameOver_c* scene, bool all_normal);
 // The shared window graphics: 8 KiB of BG characters and 96 bytes of palette
 // at byte 416 of the main engine.

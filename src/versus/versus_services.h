@@ -5,7 +5,9 @@
 
 #include "hosting/types.h"
 
-// The stars held by the players taking part, summed as a byte.
+// The stars held by the players taking part (as many as the player count
+// says, at most the band's four), summed as a byte that wraps
+// (src/versus/vs_stars_obtained.cpp).
 u8 NumVsStarsObtained();
 // The Stage's end-of-match guard word and its sub-counter, for the time-up line.
 u32 vs_stage_guard_word();

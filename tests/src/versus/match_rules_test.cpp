@@ -13,6 +13,7 @@
 #include "platform/env.h"
 #include "src/framework/soft_reset.h"
 #include "src/game_services.h"
+#include "src/level/level_objects_services.h"
 #include "src/player/player_services.h"
 #include "render/twod/twod_services.h"
 #include "src/versus/vs_rules.h"
@@ -70,6 +71,8 @@ TEST_P(MatchEnd, EndsOnceWithOneLineTheBannerAndTheResult) {
         vw::versus(true);
         vw::local_slot(0);
         vw::clock_out(false);
+        // The game counts the four players whose stars the total sums.
+        game_player_count_set(4);
         StderrCapture err;
         c.eq(run_frames(1, 9), -1, "nothing ends while the clock runs and no star is held");
         for (int i = 0; i < 4; ++i) vw::star_byte(i, k.stars[i]);
@@ -91,14 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndCase{"DrawOnTheClock", {}, {2, 2, 0, 1}, true, "[vs] f10 TIME UP: the match clock reached zero",
                 "MATCH OVER  -  DRAW  2 - 2 - 0 - 1",
-                "[vs] MATCH OVER f13 win=time-up scores=2,2,0,1 players=4 total=0 pending_scene=391 results_screen=none "
+                "[vs] MATCH OVER f13 win=time-up scores=2,2,0,1 players=4 total=5 pending_scene=391 results_screen=none "
                 "winner=-1\n"},
         EndCase{"WinnerOnTheClock", {}, {0, 3, 1, 0}, true, "[vs] f10 TIME UP", "MATCH OVER  -  PLAYER 2 WINS  0 - 3 - 1 - 0",
-                "win=time-up scores=0,3,1,0 players=4 total=0 pending_scene=391 results_screen=none winner=1\n"},
+                "win=time-up scores=0,3,1,0 players=4 total=4 pending_scene=391 results_screen=none winner=1\n"},
         EndCase{"StarTargetWithAName",
                 {{"VORNAX_VS_STAR_TARGET", "2"}, {"VORNAX_VS_NAMES", "ann,  Bo Bo ,c,d"}},
                 {1, 2, 0, 0}, false, "[vs] f10 TARGET REACHED: player 1 has 2 star(s), the target is 2",
-                "MATCH OVER  -  Bo Bo WINS  1 - 2 - 0 - 0", "win=star-target scores=1,2,0,0 players=4 total=0 "
+                "MATCH OVER  -  Bo Bo WINS  1 - 2 - 0 - 0", "win=star-target scores=1,2,0,0 players=4 total=3 "
                 "pending_scene=391 results_screen=none winner=1 winner_name=Bo Bo\n"},
         EndCase{"FivePlayersDefaultForm", {{"VORNAX_VS_PLAYERS", "5"}}, {1, 4, 0, 0}, true, "[vs] f10 TIME UP",
                 "MATCH OVER  -  PLAYER 2 WINS  4   you 1   (5 players)", "scores=1,4,0,0,0 players=5"}),

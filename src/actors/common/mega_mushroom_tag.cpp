@@ -1,0 +1,111 @@
+#include "src/actors/common/mega_mushroom_tag.h"
+
+#include "hal/cartridge/load_file.h"
+#include "src/actors/common/course_object_services.h"
+#include "src/actors/common/one_up_mushroom.h"
+#include "src/actors/common/one_up_mushroom_services.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/collision/bg_check.h"
+#include "src/framework/fx_math.h"
+#include "src/framework/process_create.h"
+#include "src/particle/particle_manager.h"
+
+namespace {
+
+constexpr fx32 kRadius = 0x12C000, kHeight = 0x32000;
+constexpr u32 kCylinderFlags = 0x800002, kAttack = 32, kTouchFlag = 0x20;
+constexpr fx32 kStumpRange = 0x96000;  // closer than 150.0
+constexpr u32 kEffect = 177, kMushroomType = 13;
+constexpr fx32 kMushroomJump = 0x28000;
+constexpr fx32 kDropFrom = 0x32000;
+constexpr u16 kNoSpawnSlot = 0xFFFF;
+
+daObjKinokoTag_c* create_tag_of(u8 group) {
+    for (dActor_c* a = dActor_c::FindWithActorId(kProfileMushroomCreateTag, nullptr); a;
+         a = dActor_c::FindWithActorId(kProfileMushroomCreateTag, a)) {
+        auto* t = static_cast<daObjKinokoTag_c*>(a);
+        if (t->group == group) return t;
+    }
+    return nullptr;
+}
+
+// The first stump closer than 150.0 takes the trigger.
+void link_stump(daObjKinokoTag_c* t) {
+    for (dActor_c* s = dActor_c::FindWithActorId(kProfileStump, nullptr); s;
+         s = dActor_c::FindWithActorId(kProfileStump, s)) {
+        if (Vec3::Dist(&s->position, &t->position) < kStumpRange) {
+            t->linked = 1;
+            stump_link_trigger_tag(s, t);
+            break;
+        }
+    }
+    t->stumpSearched = 1;
+}
+
+Vec3 on_ground(Vec3 at) {
+    dBgCh_Gnd checker;
+    const Vec3 from{at.x, at.y + kDropFrom, at.z};
+    dBgCh_Gnd::SetPos(&checker, &from, nullptr);
+    if (dBgCh_Gnd::Check(&checker)) at.y = checker.height;
+    return at;
+}
+
+}  // namespace
+
+s32 daObjKinokoTag_c::InitResources(daObjKinokoTag_c* t) {
+    dCcAc_c::Init(&t->cylinder, t, kRadius, kHeight, kCylinderFlags, kAttack);
+    t->group = u8(t->param & 0xFF);
+    // The mushroom spawned later finds its model loaded.
+    if (SharedFilePtr* f = mushroom_model_file(kProfileMegaMushroom, false))
+        if (SharedFilePtr::LoadBMD(f)) t->fileHeld = 1;
+    return 1;
+}
+
+s32 daObjKinokoTag_c::CleanupResources(daObjKinokoTag_c* t) {
+    if (t->fileHeld)
+        if (SharedFilePtr* f = mushroom_model_file(kProfileMegaMushroom, false)) SharedFilePtr::Release(f);
+    t->fileHeld = 0;
+    return 1;
+}
+
+s32 daObjKinokoTag_c::Behavior(daObjKinokoTag_c* t) {
+    const bool trigger = t->profileId == kProfileMushroomTriggerTag;
+    if (trigger && !t->stumpSearched) link_stump(t);
+    if (!t->partnerFound) {
+        if (create_tag_of(t->group)) {
+            t->partnerFound = 1;
+        } else {
+            t->MarkForDestruction();
+            return 1;
+        }
+    }
+    if (trigger) {
+        const bool fire = t->linked ? t->fired != 0 : (t->cylinder.hitFlags & kTouchFlag) != 0;
+        if (fire) Fire(t);
+    }
+    dCc_c::ClearHits(&t->cylinder);
+    dCc_c::Register(&t->cylinder);
+    return 1;
+}
+
+void daObjKinokoTag_c::Fire(daObjKinokoTag_c* t) {
+    daObjKinokoTag_c* target = create_tag_of(t->group);
+    if (!target) return;
+    const Vec3 effect_at = on_ground(target->position);
+    dPa_c::Spawn(kEffect, effect_at.x, effect_at.y, effect_at.z);
+    const Vec3 at = target->position;
+    if (fBase_c* made = Actor::Spawn(kProfileMegaMushroom, kMushroomType, &at, nullptr, t->area, kNoSpawnSlot))
+        static_cast<dActor_c*>(made)->velocity.y = kMushroomJump;
+    dActor_c::DestroyForLevelPart(t);
+    dActor_c::DestroyForLevelPart(target);
+}
+
+void daObjKinokoTag_c_SetFired(dActor_c* tag) {
+    if (tag && tag->profileId == kProfileMushroomTriggerTag) static_cast<daObjKinokoTag_c*>(tag)->fired = 1;
+}
+
+s32 cshim_daObjKinokoTag_c_InitResources(daObjKinokoTag_c* self) { return daObjKinokoTag_c::InitResources(self); }
+s32 cshim_daObjKinokoTag_c_CleanupResources(daObjKinokoTag_c* self) {
+    return daObjKinokoTag_c::CleanupResources(self);
+}
+s32 cshim_daObjKinokoTag_c_Behavior(daObjKinokoTag_c* self) { return daObjKinokoTag_c::Behavior(self); }

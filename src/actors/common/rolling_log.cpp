@@ -1,0 +1,152 @@
+#include "src/actors/common/rolling_log.h"
+
+#include <cstdint>
+
+#include "hal/sdat/sound_game_services.h"
+#include "src/actors/common/course_object_services.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/player/player.h"
+
+namespace {
+
+constexpr u16 kProfilePlayer = 191;
+constexpr fx32 kOne = 4096;
+constexpr fx32 kGiantTest = -5376;
+constexpr s16 kRollStep = 16, kRollMax = 512;
+constexpr fx32 kAtRest = 0x2000;  // closer than 2.0
+constexpr u8 kNudgeFrames = 120, kPutBackNudge = 10;
+constexpr s32 kQuarterTurn = 0x4000, kHalfTurn = 0x8000, kNearlyHalf = 0x7F00, kNearlyNone = 0x100;
+constexpr u16 kSoundWindow = 0x210, kSoundEvery = 0x1FFF, kThumpFrames = 14;
+constexpr u32 kThumpSound = 37, kKnockSound = 30;
+
+void* word(fx32 v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
+
+// The roll left alone: a nudge decays it toward 0, then it returns to its
+// resting speed.
+void settle(RollingLog* l) {
+    if (DecIfAbove0_Byte(&l->nudgeTimer) > 0) {
+        l->rollSpeed = s16(l->rollSpeed <= 0 ? l->rollSpeed + kRollStep : l->rollSpeed - kRollStep);
+        if (l->rollSpeed >= -kRollStep && l->rollSpeed <= kRollStep) l->rollSpeed = 0;
+    } else {
+        l->rollSpeed = s16(l->rollSpeed < kRollingLogRestSpeed ? l->rollSpeed + kRollStep : l->rollSpeed - kRollStep);
+        if (l->rollSpeed > kRollingLogRestSpeed - kRollStep && l->rollSpeed < kRollingLogRestSpeed + kRollStep)
+            l->rollSpeed = kRollingLogRestSpeed;
+    }
+    if (Vec3::Dist(&l->position, &l->restPos) < kAtRest) l->rollSpeed = 0;
+}
+
+// The roll under a player: faster while it stands on the log's front half.
+void push(RollingLog* l) {
+    const u16 toward = u16(Vec3_HorzAngle(&l->position, &l->riderPos));
+    s32 roll = l->rollSpeed + (AngleDiffAbs(toward, l->rotation[1]) > kQuarterTurn ? -kRollStep : kRollStep);
+    if (roll < -kRollMax) roll = -kRollMax;
+    if (roll > kRollMax) roll = kRollMax;
+    l->rollSpeed = s16(roll);
+}
+
+s32 side_of(const RollingLog* l) {
+    s32 side = AngleDiffAbs(u16(Vec3_HorzAngle(&l->position, &l->restPos)), l->rotation[1]);
+    if (side >= kNearlyHalf) side = kHalfTurn;
+    else if (side <= kNearlyNone) side = 0;
+    return side;
+}
+
+// Held at the leash length, and on the log's own side of its rest point.
+void leash(RollingLog* l, const s32* length) {
+    const fx32 d = Vec3::Dist(&l->position, &l->restPos);
+    const s32 side = side_of(l);
+    if (length && d > *length) l->position = l->prevPosition;
+    if (side == l->startSide || side == kHalfTurn) {
+        l->position = l->prevPosition;
+        l->nudgeTimer = kPutBackNudge;
+    }
+}
+
+void thump(RollingLog* l) {
+    if ((l->rotation[0] & kSoundEvery) < kSoundWindow && l->rollSpeed != 0) {
+        if (l->thumpTimer == 0) {
+            Sound::PlayBank3(kThumpSound, &l->cameraPosition.x);
+            l->thumpTimer = kThumpFrames;
+        }
+    } else {
+        DecIfAbove0_Short(&l->thumpTimer);
+    }
+}
+
+}  // namespace
+
+void cshim_RollingLog_OnRide(dBgW*, dActor_c* owner, dActor_c* toucher) {
+    RollingLog::OnRide(static_cast<RollingLog*>(static_cast<dBgActor_c*>(owner)), toucher);
+}
+
+void RollingLog::UpdateCollisionMtx(RollingLog* l) {
+    Matrix4x3& m = l->ModelMatrix();
+    MakeRotationMtxZYX(&m, l->rotation[0], l->rotation[1], l->rotation[2]);
+    m.m[3][0] = l->position.x >> 3;
+    m.m[3][1] = l->position.y >> 3;
+    m.m[3][2] = l->position.z >> 3;
+}
+
+s32 RollingLog::InitBody(RollingLog* l, const BgActorFiles* f) {
+    if (!f || !f->model || !f->kcl) return 0;
+    if (void* data = SharedFilePtr::LoadBMD(f->model.get())) {
+        Model::DoSetFile(reinterpret_cast<Model*>(l->model), data, 1, -1);
+        l->filesHeld |= 1;
+    }
+    UpdateCollisionMtx(l);
+    dBgActor_c::UpdateClsnTransform(l);
+    if (!dBgActor_c_TakeMesh(l, f, kOne, &l->filesHeld)) return 0;
+    l->mesh.SetTouchCallback(&cshim_RollingLog_OnRide);
+    l->restPos = l->position;
+    l->startSide = AngleDiffAbs(u16(Vec3_HorzAngle(&l->position, &l->restPos)), l->rotation[1]);
+    return 1;
+}
+
+s32 RollingLog::Step(RollingLog* l, const s32* leash_length) {
+    if (megachar_probe(l, word(kGiantTest), nullptr, nullptr, nullptr) || (l->actorFlags & kActorBeyondFar)) return 1;
+    if (l->pushed) push(l);
+    else settle(l);
+    l->horzSpeed = (l->rollSpeed / 64) * kOne;
+    l->Move(nullptr);
+    leash(l, leash_length);
+    l->rotation[0] = u16(l->rotation[0] + l->rollSpeed);
+    thump(l);
+    UpdateCollisionMtx(l);
+    const u32 kept = l->profileId == kProfileRollingLogMtn ? dBgActor_c::UpdateClsnByRangeIfShown(l, 0, 0)
+                                                           : dBgActor_c::UpdateClsnByRange(l, 0, 0);
+    if (kept) dBgActor_c::UpdateClsnTransform(l);
+    l->pushed = 0;
+    return 1;
+}
+
+void RollingLog::OnRide(RollingLog* l, dActor_c* toucher) {
+    if (!toucher || toucher->profileId != kProfilePlayer) return;
+    l->riderPos = toucher->position;
+    l->pushed = 1;
+    l->nudgeTimer = kNudgeFrames;
+    const fx32 half = l->horzSpeed / 2;
+    toucher->position.x += fx32((s64(sin_of(l->rotation[1])) * half + 2048) >> 12);
+    toucher->position.z += fx32((s64(cos_of(l->rotation[1])) * half + 2048) >> 12);
+}
+
+s32 RollingLog::OnHitByMegaChar(RollingLog* l, Player* giant) {
+    if (giant) Player::AwardChainBonus(giant);
+    Sound::PlayBank3(kKnockSound, &l->cameraPosition.x);
+    dBgActor_c::KnockAwayByGiant(l, giant);
+    return 0;
+}
+
+// ---- ROLLING_LOG_MTN: the table's one-line entries ----
+
+s32 cshim_RollingLogMtn_InitResources(RollingLog* self) {
+    return RollingLog::InitBody(self, rolling_log_mtn_files());
+}
+s32 cshim_RollingLogMtn_CleanupResources(RollingLog* self) {
+    if (dBgW::IsRegistered(&self->mesh)) dBgW::Unregister(&self->mesh);
+    dBgActor_c_ReleaseFiles(rolling_log_mtn_files(), &self->filesHeld);
+    return 1;
+}
+s32 cshim_RollingLogMtn_Behavior(RollingLog* self) { return RollingLog::Step(self, rolling_log_mtn_leash()); }
+s32 cshim_RollingLog_OnHitByMegaChar(RollingLog* self, Player* giant) {
+    return RollingLog::OnHitByMegaChar(self, giant);
+}

@@ -1,0 +1,60 @@
+#include "src/actors/common/seaweed.h"
+
+#include "hal/cartridge/load_file.h"
+#include "src/actors/common/course_object_services.h"
+#include "src/framework/fx_math.h"
+
+namespace {
+
+constexpr fx32 kAnimSpeed = 0x1000;
+
+void update_matrix(daObjWakame_c* w) {
+    Mtx43::LoadRotationY(&w->model.transform, w->rotation[1]);
+    w->model.transform.m[3][0] = w->position.x >> 3;
+    w->model.transform.m[3][1] = w->position.y >> 3;
+    w->model.transform.m[3][2] = w->position.z >> 3;
+}
+
+}  // namespace
+
+s32 daObjWakame_c::InitResources(daObjWakame_c* w) {
+    if (SharedFilePtr* f = seaweed_model_file()) {
+        if (void* data = SharedFilePtr::LoadBMD(f)) {
+            w->filesHeld |= 1;
+            Model::DoSetFile(&w->model, data, 1, -1);
+        }
+    }
+    if (SharedFilePtr* f = seaweed_anim_file()) {
+        if (void* anim = SharedFilePtr::LoadBCA(f)) {
+            w->filesHeld |= 2;
+            if (w->filesHeld & 1) ModelAnim::SetAnim(&w->model, anim, 0, kAnimSpeed, 0);
+        }
+    }
+    update_matrix(w);
+    return 1;
+}
+
+s32 daObjWakame_c::CleanupResources(daObjWakame_c* w) {
+    if (w->filesHeld & 1)
+        if (SharedFilePtr* f = seaweed_model_file()) SharedFilePtr::Release(f);
+    if (w->filesHeld & 2)
+        if (SharedFilePtr* f = seaweed_anim_file()) SharedFilePtr::Release(f);
+    w->filesHeld = 0;
+    return 1;
+}
+
+s32 daObjWakame_c::Behavior(daObjWakame_c* w) {
+    if ((w->filesHeld & 3) == 3) Animation::Advance(&w->model.anim);
+    return 1;
+}
+
+s32 daObjWakame_c::Render(daObjWakame_c* w) {
+    if (w->model.data.file) ModelAnim::Render(&w->model, nullptr);
+    return 1;
+}
+
+s32 cshim_daObjWakame_c_InitResources(daObjWakame_c* self) { return daObjWakame_c::InitResources(self); }
+s32 cshim_daObjWakame_c_CleanupResources(daObjWakame_c* self) { return daObjWakame_c::CleanupResources(self); }
+s32 cshim_daObjWakame_c_Behavior(daObjWakame_c* self) { return daObjWakame_c::Behavior(self); }
+s32 cshim_daObjWakame_c_Render(daObjWakame_c* self) { return daObjWakame_c::Render(self); }
+Model* model_member(daObjWakame_c* self) { return &self->model; }

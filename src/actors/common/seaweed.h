@@ -1,0 +1,33 @@
+// Animated seaweed (daObjWakame_c, actor 296 "SEAWEED"): a model that plays
+// one looping animation where the level placed it.
+//
+// Start: the factory (the hosting row's, 312 bytes) and InitResources. Stop:
+// CleanupResources gives back the two files it took. State: the actor's own
+// fields. Game thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/actor.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+
+inline constexpr u16 kProfileSeaweed = 296;
+inline constexpr u32 kSeaweedFactorySize = 312;
+
+struct daObjWakame_c : dActor_c {
+    ModelAnim model;
+    u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the animation
+
+    static s32 InitResources(daObjWakame_c* w);
+    static s32 CleanupResources(daObjWakame_c* w);
+    static s32 Behavior(daObjWakame_c* w);
+    static s32 Render(daObjWakame_c* w);
+};
+static_assert(sizeof(daObjWakame_c) == kSeaweedFactorySize);
+
+// The draw probe's model.
+Model* model_member(daObjWakame_c* self);
+
+fBase_c* daObjWakame_c_Create();
+void seat_daObjWakame_c();

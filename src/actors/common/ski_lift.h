@@ -1,0 +1,53 @@
+// The chair lift of the snow course (SkiLift, actor 63 "SKI_LIFT"): a solid
+// seat that follows a level path point to point. It waits at its start until
+// a player sits on it, rides the path, tilts under its rider, stops for 60
+// frames at each end of an open path and turns back; a lift that comes back
+// to its start without a rider waits there again.
+//
+// The path is level data (mods replace it): the point index is kept inside
+// the path's count, and a path of fewer than two points keeps the lift at its
+// start.
+//
+// Start: the factory (the hosting row's, 852 bytes) and InitResources. Stop:
+// CleanupResources takes the mesh out of the world and gives back both files.
+// State: the actor's own fields. Game thread only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/types.h"
+#include "src/framework/bg_actor.h"
+
+struct fBase_c;
+struct Player;
+
+inline constexpr u16 kProfileSkiLift = 63;
+inline constexpr u32 kSkiLiftFactorySize = 852;
+inline constexpr u8 kSkiLiftWait = 60;
+
+struct SkiLift : dBgActor_c {
+    P32<Player> rider;  // the player on the lift this frame (cleared by every Behavior)
+    Vec3 startPos;
+    u8 moving;
+    u8 startTimer;      // frames before the lift may move
+    u8 filesHeld;       // host bookkeeping: bit 0 the model, bit 1 the collision file
+    u8 pad;
+    s32 pathIndex;
+    s32 pointCount;
+    s32 pointIndex;     // the point the lift travels to
+    s32 direction;      // +1 forward along the path, -1 back
+    u32 loopSound;
+
+    static s32 InitResources(SkiLift* lift);
+    static s32 CleanupResources(SkiLift* lift);
+    static s32 Behavior(SkiLift* lift);
+    static s32 OnHitByMegaChar(SkiLift* lift, Player* giant);
+    // The mesh's touch callback: a player that touches the lift rides it.
+    static void OnRide(SkiLift* lift, dActor_c* toucher);
+    static void UpdateMatrix(SkiLift* lift);
+};
+static_assert(sizeof(SkiLift) <= kSkiLiftFactorySize);
+
+void cshim_SkiLift_OnRide(dBgW* mesh, dActor_c* owner, dActor_c* toucher);
+
+fBase_c* SkiLift_Create();
+void seat_SkiLift();
