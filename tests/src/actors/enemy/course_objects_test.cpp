@@ -40,7 +40,6 @@ using enemy_world::made_count;
 // point, path 2 closed with three points.
 const s16 g_nodes[] = {0, 0, 0, 100, 0, 0, 200, 0, 0, 50, 0, 50, 0, 0, 0, 100, 0, 0, 100, 0, 100};
 const PathRecord g_paths[] = {{0, 3, 0, 0, 0}, {3, 1, 0, 0, 0}, {4, 3, 0, 0, 0x80}};
-bool g_paths_on = false;
 
 // ---- The files the objects take ----
 
@@ -101,7 +100,12 @@ struct CourseObjects : enemy_world::World {
         g_log_files = {&g_log_model, &g_log_kcl, nullptr};
         // The mega mushroom's model (the mushroom tests' record of it) fresh.
         *mushroom_model_file(kProfileMegaMushroom, false) = {model, 0, 0, nullptr};
-        g_paths_on = true;
+        // The level's three paths, in the world's path table.
+        enemy_world::Paths& paths = enemy_world::level_paths();
+        paths.clear();
+        for (u32 i = 0; i < sizeof g_nodes / sizeof g_nodes[0]; ++i) paths.nodes[i] = g_nodes[i];
+        paths.node_count = sizeof g_nodes / sizeof g_nodes[0] / 3;
+        for (const PathRecord& r : g_paths) paths.records[paths.count++] = r;
         links().clear();
         testing::internal::CaptureStdout();
         actor_registry_install_rows(course_rows());
@@ -116,7 +120,7 @@ struct CourseObjects : enemy_world::World {
             while (f->ref_count > 0 && f->data) SharedFilePtr::Release(f);
         collision_world_reset_for_tests();
         actor_run_all() = 0;
-        g_paths_on = false;
+        enemy_world::level_paths().clear();
         World::TearDown();
     }
     // An actor of the registry at a point, its InitResources run by the
@@ -142,12 +146,6 @@ struct CourseObjects : enemy_world::World {
 
 // ---- The build tables the objects read, synthetic ----
 
-PathNodes level_path_nodes() {
-    return g_paths_on ? PathNodes{g_nodes, sizeof g_nodes / sizeof g_nodes[0] / 3} : PathNodes{nullptr, 0};
-}
-const PathRecord* level_path_record(u32 index) {
-    return g_paths_on && index < sizeof g_paths / sizeof g_paths[0] ? &g_paths[index] : nullptr;
-}
 const BgActorFiles* ski_lift_files() { return &g_lift_files; }
 const BgActorFiles* rolling_log_mtn_files() { return &g_log_files; }
 const s32* rolling_log_mtn_leash() { return &g_leash; }
