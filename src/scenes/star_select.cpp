@@ -2,10 +2,14 @@
 #include "src/scenes/star_select.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "hosting/message/message_services.h"
+#include "hosting/seats/seat.h"
+#include "hosting/seats/seat_services.h"
 #include "qvo/io/io.h"
 #include "src/fader/fader.h"
+#include "src/framework/fbase.h"
 #include "src/framework/scene_services.h"
 #include "src/models/bmd.h"
 #include "src/twod/vram_banks.h"
@@ -14,6 +18,7 @@
 #include "src/message/text_box.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data.h"
+#include "src/scenes/hosted_scene_seat.h"
 #include "src/scenes/scenes_services.h"
 
 namespace {
@@ -274,10 +279,7 @@ s32 cshim_dScStarSel_c_InitResources(dScStarSel_c* s) {
         s->selected = l.selected;
         for (int i = 0; i < kStarSlots; ++i) s->starX[i] = l.x[i];
     }
-    if (course <= 20) {
-        StarSel_DrawCourseName(course);
-        if (main_course(course)) StarSel_DrawStarName(s->selected);
-    }
+    starsel_texts(s, course);
     s->unlockedCount = 0;
     for (int c = 0; c < 4; ++c) s->unlockedCount = static_cast<u8>(s->unlockedCount + (starsel_unlock_bit(c) ? 1 : 0));
     s->rowY = 96;
@@ -292,6 +294,7 @@ s32 cshim_dScStarSel_c_InitResources(dScStarSel_c* s) {
     s->inputPhase = 0;
     s->faceScaleX = s->faceScaleY = s->swapIconScaleX = s->swapIconScaleY = s->otherIconsScale = 4096;
     s->choice = s->iconToggle = s->faceStep = 0;
+    starsel_layers_shown();
     s->characterAtEntry = character();
     game_frame_step_word() = 1;
     return 1;
@@ -344,4 +347,22 @@ s32 cshim_dScStarSel_c_CleanupResources(dScStarSel_c*) {
     return 1;
 }
 
-void cshim_dScStarSel_c_Dtor(dScStarSel_c*) {}
+fBase_c* dScStarSel_c_factory() {
+    fBase_c* process = hosted_scene_new(sizeof(dScStarSel_c), kStarSelectScene);
+    if (!process) return nullptr;
+    auto* s = static_cast<dScStarSel_c*>(process);
+    // The scene's own fields start cleared; the models are constructed.
+    std::memset(reinterpret_cast<u8*>(s) + sizeof(dScene_c), 0, sizeof(dScStarSel_c) - sizeof(dScene_c));
+    Model::Construct(&s->collectedStarModel);
+    Model::Construct(&s->openStarModel);
+    return process;
+}
+
+void cshim_dScStarSel_c_Dtor(dScStarSel_c* s) {
+    seat_bind(s, image_scene_table(kStarSelectScene));
+    // The models as an array destructor takes them: the last one first.
+    cshim_Model_DtorRomTable(&s->openStarModel);
+    cshim_Model_DtorRomTable(&s->collectedStarModel);
+    seat_bind(s, dbase_seat());
+    static_cast<fBase_c*>(s)->~fBase_c();
+}
