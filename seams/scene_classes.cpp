@@ -40,8 +40,8 @@ WEAK bool starsel_scene_data(StarSelData*) { return false; }
 WEAK void Sound::PlayCategory3(u32) {}
 WEAK bool starsel_unlock_bit(int) { return false; }
 WEAK StarSelGameWords starsel_game_words() {
-    static u8 character, level_character, swap_byte = 0xFF, act, control_mode;
-    return {&character, &level_character, &swap_byte, &act, &control_mode};
+    static u8 character, level_character, swap_byte = 0xFF, control_mode;
+    return {&character, &level_character, &swap_byte, &control_mode};
 }
 WEAK ProcessSeat& image_scene_table(u16 id) {
     static ProcessSeat tables[512];

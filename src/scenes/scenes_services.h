@@ -39,12 +39,12 @@ void interface_sound(u32 id);
 struct dScStarSel_c;
 // The game words the star select reads and writes: the current character,
 // the character the level spawns, the character-swap byte (255 none), the
-// act the level boot reads, the control-mode byte (0-2).
+// control-mode byte (0-2). (The act the level boot reads is the pending act
+// of game_level_words.)
 struct StarSelGameWords {
     u8* character;
     u8* levelCharacter;
     u8* swapByte;
-    u8* act;
     u8* controlMode;
 };
 StarSelGameWords starsel_game_words();

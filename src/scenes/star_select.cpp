@@ -315,7 +315,7 @@ s32 cshim_dScStarSel_c_Behavior(dScStarSel_c* s) {
         if (leave) {
             Scene::StartSceneFade(kLevelScene, 0, 0);
             FaderOps::SetFadeKind(default_fader(), 0x7FFF);
-            *starsel_game_words().act = main_course(course) ? static_cast<u8>(s->selected + 1) : 1;
+            game_level_words().pending_act = main_course(course) ? static_cast<u8>(s->selected + 1) : 1;
         } else if (main_course(course)) {
             if (s->inputPhase != 0 && confirm) {
                 if (s->cursorRow == 0 && swap_row(s)) {

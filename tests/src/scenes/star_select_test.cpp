@@ -97,7 +97,7 @@ TEST(StarSelect, ConfirmingAfterTheFirstKeyTakesTheStarAndTheActFollowsSixteenFr
         }
         c.eq(frames, 16, "the level is asked for 16 frames on");
         c.eq(static_cast<int>(scene_state().pendingId), 3, "the level scene");
-        c.eq(static_cast<int>(*starsel_game_words().act), 2, "act = the preselected slot 1 + 1");
+        c.eq(static_cast<int>(game_level_words().pending_act), 2, "act = the preselected slot 1 + 1");
     });
 }
 
@@ -110,7 +110,7 @@ TEST(StarSelect, ASecretCourseShowsNoStarsAndOneConfirmStartsActOne) {
         sd::advance_keys = 0x001;
         cshim_dScStarSel_c_Behavior(&scene());
         c.eq(static_cast<int>(scene_state().pendingId), 3, "one confirm asks for the level");
-        c.eq(static_cast<int>(*starsel_game_words().act), 1, "act 1");
+        c.eq(static_cast<int>(game_level_words().pending_act), 1, "act 1");
     });
 }
 

@@ -218,7 +218,7 @@ TEST_F(HostedScenes, ConfirmingAStarAsksForTheLevelWithItsActAndTheSceneGivesIts
     int frames = 0;
     while (scene_state().pendingId == kNoPendingScene && frames++ < 40) frame();
     EXPECT_EQ(scene_state().pendingId, 3) << "the level";
-    EXPECT_EQ(*starsel_game_words().act, 2) << "act = the chosen slot + 1";
+    EXPECT_EQ(game_level_words().pending_act, 2) << "the act the level boot reads: the chosen slot + 1";
     EXPECT_EQ(default_fader()->fadeKind, 0x7FFF) << "a white fade";
     const u32 destroyed = dtor_census_dispatches();
     for (int i = 0; i < 120 && game_current_scene() == made; ++i) frame();
