@@ -55,21 +55,6 @@ int unlocked_nth(int k) {
     return 0;
 }
 
-int character_at_cursor(const dScStarSel_c* s, int cursor) {
-    if (s->unlockedCount == 4) {
-        StarSelData d{};
-        return starsel_scene_data(&d) && d.cursorCharacters && cursor >= 0 && cursor < 3 ? d.cursorCharacters[cursor] : 0;
-    }
-    if (s->unlockedCount >= 2) return unlocked_nth(cursor);
-    return 0;
-}
-
-int cursor_of_character(const dScStarSel_c* s, int ch) {
-    for (int k = 0; k < 3; ++k)
-        if (character_at_cursor(s, k) == ch) return k;
-    return 0;
-}
-
 void take_star(dScStarSel_c* s) {
     s->chosenCharacter = kNoIcon;
     s->cursorRow = 2;
@@ -103,7 +88,9 @@ void lay_out_icons(dScStarSel_c* s) {
     }
 }
 
-void touch_and_character_keys(dScStarSel_c* s) {
+}  // namespace
+
+void StarSel_TouchAndCharacterKeys(dScStarSel_c* s) {
     const u8* t = touch();
     if (new_touch()) {
         const int x = t[2], y = t[3], dy = y - s->rowY;
@@ -117,7 +104,7 @@ void touch_and_character_keys(dScStarSel_c* s) {
             const int ix = x - s->iconX[c], iy = y - s->iconY[c];
             if (ix < -24 || ix > 23 || iy < -24 || iy > 18) continue;
             s->cursorRow = 1;
-            s->characterCursor = static_cast<u8>(cursor_of_character(s, c));
+            s->characterCursor = static_cast<u8>(StarSel_CursorOfCharacter(s, c));
             take_character(s, c);
             return;
         }
@@ -141,6 +128,8 @@ void touch_and_character_keys(dScStarSel_c* s) {
     s->characterCursor = static_cast<u8>(to);
     interface_sound(kMoveSound);
 }
+
+namespace {
 
 void star_row(dScStarSel_c* s) {
     int candidate = s->selected;
@@ -176,7 +165,7 @@ void star_row(dScStarSel_c* s) {
         StarSel_DrawStarName(candidate);
         s->wobbleTimer = static_cast<u8>(3 * frame_step());
     }
-    if (s->choice == 0) touch_and_character_keys(s);
+    if (s->choice == 0) StarSel_TouchAndCharacterKeys(s);
 }
 
 void rows_and_phase(dScStarSel_c* s, bool confirm) {
@@ -236,6 +225,21 @@ void arrow_step(dScStarSel_c* s) {
 }
 
 }  // namespace
+
+int StarSel_CharacterAtCursor(const dScStarSel_c* s, int cursor) {
+    if (s->unlockedCount == 4) {
+        StarSelData d{};
+        return starsel_scene_data(&d) && d.cursorCharacters && cursor >= 0 && cursor < 3 ? d.cursorCharacters[cursor] : 0;
+    }
+    if (s->unlockedCount >= 2) return unlocked_nth(cursor);
+    return 0;
+}
+
+int StarSel_CursorOfCharacter(const dScStarSel_c* s, int ch) {
+    for (int k = 0; k < 3; ++k)
+        if (StarSel_CharacterAtCursor(s, k) == ch) return k;
+    return 0;
+}
 
 StarSlotLayout starsel_slot_layout(int course) {
     StarSlotLayout l{};
@@ -323,7 +327,7 @@ s32 cshim_dScStarSel_c_Behavior(dScStarSel_c* s) {
                     interface_sound(kMoveSound);
                 } else if (!s->choice) {
                     if (s->cursorRow == 1) {
-                        take_character(s, character_at_cursor(s, s->characterCursor));
+                        take_character(s, StarSel_CharacterAtCursor(s, s->characterCursor));
                     } else {
                         take_star(s);
                     }

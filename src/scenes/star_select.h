@@ -86,3 +86,12 @@ void StarSel_SplitDigits(dScStarSel_c* self, u32 value);
 void StarSel_DrawLives(dScStarSel_c* self, bool main_course);
 void StarSel_DrawTotalStars(dScStarSel_c* self, bool main_course);
 void StarSel_DrawCoinRecord(dScStarSel_c* self, int course);
+
+// The character the character cursor stands on, and back: with all four
+// unlocked through the scene's cursor table, with two or three the k-th
+// unlocked one among 0-2, else 0.
+int StarSel_CharacterAtCursor(const dScStarSel_c* self, int cursor);
+int StarSel_CursorOfCharacter(const dScStarSel_c* self, int character);
+// The touches of the character row and the held Left and Right of the
+// character cursor.
+void StarSel_TouchAndCharacterKeys(dScStarSel_c* self);

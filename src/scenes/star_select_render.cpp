@@ -66,15 +66,6 @@ const Counters& counters(bool main_course) { return main_course ? kMainCounters 
 
 bool swap_row(const dScStarSel_c* s, u8 character) { return s->unlockedCount > 1 && character == 3; }
 
-// The character under the character cursor (as the behaviour maps it).
-int icon_at_cursor(const dScStarSel_c* s, const StarSelData& d) {
-    if (s->unlockedCount == 4) return d.cursorCharacters ? d.cursorCharacters[s->characterCursor % 3] % 3 : 0;
-    int k = s->characterCursor;
-    for (int c = 0; c < 3; ++c)
-        if (starsel_unlock_bit(c) && k-- == 0) return c;
-    return 0;
-}
-
 void stars_3d(const dScStarSel_c* s, const StarSelData& d, int course) {
     if (d.fov) G3::Perspective(d.fov[0], d.fov[1], 5461, kOne, 0x1388000, kOne, true, nullptr);
     if (d.camera) {
@@ -112,7 +103,7 @@ void slots(const dScStarSel_c* s, const StarSelData& d) {
     switch (s->cursorRow) {
         case 0: sprite(d.sprites.pointer, s->starX[s->selected % kStarSlots], 6); break;
         case 1: {
-            const int c = icon_at_cursor(s, d);
+            const int c = StarSel_CharacterAtCursor(s, s->characterCursor) % 3;
             sprite(d.sprites.pointer, s->iconX[c] - 36, s->iconY[c] - 8);
             break;
         }
