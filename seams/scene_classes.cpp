@@ -1,7 +1,6 @@
 // Stand-ins for the game's non-level scene classes until they are built: no
-// scene has its profile record, no class but the title's has a factory or a
-// seat, the scene-fill address table has no host bodies, and the host's title
-// shortcuts find no title screen to read or drive.
+// scene has its profile record, the scene-fill address table has no host
+// bodies, and the host's title shortcuts find no title screen to read or drive.
 
 #include "hal/level/level_services.h"
 #include "hosting/seats/hosted_scene_services.h"
@@ -9,7 +8,6 @@
 #include "src/scenes/scenes_services.h"
 
 WEAK SpawnInfo* hosted_scene_profile(u16) { return nullptr; }
-WEAK HostedSceneFactory* scene_class_factory(u16) { return nullptr; }
 WEAK u32 mg_launch_param(int) { return 0; }
 WEAK void mg_music_apply(int) {}
 WEAK u32& mg_random_word() {
@@ -35,18 +33,15 @@ WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
 // The scene classes' tables are host tables of the image's shape; the other
 // scene classes have no seat; the title module has no tables and no layout
 // symbols to check; no gate is reported.
-// The star select draws nothing; its display set-up, files, models and
-// music are not made, its two texts are not drawn, its tables are absent, no
-// character is unlocked, and its game words are host bytes.
-WEAK s32 cshim_dScStarSel_c_Render(dScStarSel_c*) { return 1; }
-WEAK void starsel_display_setup(dScStarSel_c*, int) {}
-WEAK void StarSel_DrawCourseName(int) {}
-WEAK void StarSel_DrawStarName(int) {}
+// The star select's tables are absent, no character is unlocked, and its
+// game words are host bytes.
 WEAK bool starsel_scene_data(StarSelData*) { return false; }
+// No category-3 sound plays.
+WEAK void Sound::PlayCategory3(u32) {}
 WEAK bool starsel_unlock_bit(int) { return false; }
 WEAK StarSelGameWords starsel_game_words() {
-    static u8 character, level_character, swap_byte = 0xFF, act, control_mode;
-    return {&character, &level_character, &swap_byte, &act, &control_mode};
+    static u8 character, level_character, swap_byte = 0xFF, control_mode;
+    return {&character, &level_character, &swap_byte, &control_mode};
 }
 WEAK ProcessSeat& image_scene_table(u16 id) {
     static ProcessSeat tables[512];

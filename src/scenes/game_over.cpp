@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "hal/display/display_helpers.h"
 #include "qvo/io/io.h"
@@ -13,6 +14,7 @@
 #include "src/message/text_box.h"
 #include "src/player/player_services.h"
 #include "src/scenes/file_select.h"
+#include "src/scenes/hosted_scene_seat.h"
 #include "src/scenes/scenes_services.h"
 #include "src/sound/sound_entries.h"
 #include "src/twod/twod_game.h"
@@ -221,6 +223,13 @@ s32 cshim_dScGameOver_c_Render(dScGameOver_c* s) {
             if (d.sprites[i]) OAM::DrawSprite(0, d.sprites[i], s->letterX[i], s->letterY[i], -1, -1, 4096, 4096, 0, 0);
     if (s->phase >= 2) UpdateBottomScreenMode();
     return 1;
+}
+
+fBase_c* dScGameOver_c_factory() {
+    fBase_c* process = hosted_scene_new(sizeof(dScGameOver_c), kGameOverScene);
+    if (process)
+        std::memset(reinterpret_cast<u8*>(process) + sizeof(dScene_c), 0, sizeof(dScGameOver_c) - sizeof(dScene_c));
+    return process;
 }
 
 // The rest is the scene base's: nothing of its own to release or destroy.

@@ -36,6 +36,12 @@ struct GameOverData {
 };
 bool gameover_scene_data(GameOverData* out);
 
+inline constexpr u16 kGameOverScene = 8;
+
+// The factory: the scene record from the game heap with the class's table and
+// flags 0x05; null when the heap is full.
+fBase_c* dScGameOver_c_factory();
+
 s32 cshim_dScGameOver_c_InitResources(dScGameOver_c* self);
 s32 cshim_dScGameOver_c_Behavior(dScGameOver_c* self);
 s32 cshim_dScGameOver_c_Render(dScGameOver_c* self);

@@ -2,10 +2,14 @@
 #include "src/scenes/star_select.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "hosting/message/message_services.h"
+#include "hosting/seats/seat.h"
+#include "hosting/seats/seat_services.h"
 #include "qvo/io/io.h"
 #include "src/fader/fader.h"
+#include "src/framework/fbase.h"
 #include "src/framework/scene_services.h"
 #include "src/models/bmd.h"
 #include "src/twod/vram_banks.h"
@@ -14,6 +18,7 @@
 #include "src/message/text_box.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data.h"
+#include "src/scenes/hosted_scene_seat.h"
 #include "src/scenes/scenes_services.h"
 
 namespace {
@@ -50,21 +55,6 @@ int unlocked_nth(int k) {
     return 0;
 }
 
-int character_at_cursor(const dScStarSel_c* s, int cursor) {
-    if (s->unlockedCount == 4) {
-        StarSelData d{};
-        return starsel_scene_data(&d) && d.cursorCharacters && cursor >= 0 && cursor < 3 ? d.cursorCharacters[cursor] : 0;
-    }
-    if (s->unlockedCount >= 2) return unlocked_nth(cursor);
-    return 0;
-}
-
-int cursor_of_character(const dScStarSel_c* s, int ch) {
-    for (int k = 0; k < 3; ++k)
-        if (character_at_cursor(s, k) == ch) return k;
-    return 0;
-}
-
 void take_star(dScStarSel_c* s) {
     s->chosenCharacter = kNoIcon;
     s->cursorRow = 2;
@@ -98,7 +88,9 @@ void lay_out_icons(dScStarSel_c* s) {
     }
 }
 
-void touch_and_character_keys(dScStarSel_c* s) {
+}  // namespace
+
+void StarSel_TouchAndCharacterKeys(dScStarSel_c* s) {
     const u8* t = touch();
     if (new_touch()) {
         const int x = t[2], y = t[3], dy = y - s->rowY;
@@ -112,7 +104,7 @@ void touch_and_character_keys(dScStarSel_c* s) {
             const int ix = x - s->iconX[c], iy = y - s->iconY[c];
             if (ix < -24 || ix > 23 || iy < -24 || iy > 18) continue;
             s->cursorRow = 1;
-            s->characterCursor = static_cast<u8>(cursor_of_character(s, c));
+            s->characterCursor = static_cast<u8>(StarSel_CursorOfCharacter(s, c));
             take_character(s, c);
             return;
         }
@@ -136,6 +128,8 @@ void touch_and_character_keys(dScStarSel_c* s) {
     s->characterCursor = static_cast<u8>(to);
     interface_sound(kMoveSound);
 }
+
+namespace {
 
 void star_row(dScStarSel_c* s) {
     int candidate = s->selected;
@@ -171,7 +165,7 @@ void star_row(dScStarSel_c* s) {
         StarSel_DrawStarName(candidate);
         s->wobbleTimer = static_cast<u8>(3 * frame_step());
     }
-    if (s->choice == 0) touch_and_character_keys(s);
+    if (s->choice == 0) StarSel_TouchAndCharacterKeys(s);
 }
 
 void rows_and_phase(dScStarSel_c* s, bool confirm) {
@@ -232,6 +226,21 @@ void arrow_step(dScStarSel_c* s) {
 
 }  // namespace
 
+int StarSel_CharacterAtCursor(const dScStarSel_c* s, int cursor) {
+    if (s->unlockedCount == 4) {
+        StarSelData d{};
+        return starsel_scene_data(&d) && d.cursorCharacters && cursor >= 0 && cursor < 3 ? d.cursorCharacters[cursor] : 0;
+    }
+    if (s->unlockedCount >= 2) return unlocked_nth(cursor);
+    return 0;
+}
+
+int StarSel_CursorOfCharacter(const dScStarSel_c* s, int ch) {
+    for (int k = 0; k < 3; ++k)
+        if (StarSel_CharacterAtCursor(s, k) == ch) return k;
+    return 0;
+}
+
 StarSlotLayout starsel_slot_layout(int course) {
     StarSlotLayout l{};
     int n = CountStarsCollectedInLevelToDisplay(static_cast<u32>(course));
@@ -274,10 +283,7 @@ s32 cshim_dScStarSel_c_InitResources(dScStarSel_c* s) {
         s->selected = l.selected;
         for (int i = 0; i < kStarSlots; ++i) s->starX[i] = l.x[i];
     }
-    if (course <= 20) {
-        StarSel_DrawCourseName(course);
-        if (main_course(course)) StarSel_DrawStarName(s->selected);
-    }
+    starsel_texts(s, course);
     s->unlockedCount = 0;
     for (int c = 0; c < 4; ++c) s->unlockedCount = static_cast<u8>(s->unlockedCount + (starsel_unlock_bit(c) ? 1 : 0));
     s->rowY = 96;
@@ -292,6 +298,7 @@ s32 cshim_dScStarSel_c_InitResources(dScStarSel_c* s) {
     s->inputPhase = 0;
     s->faceScaleX = s->faceScaleY = s->swapIconScaleX = s->swapIconScaleY = s->otherIconsScale = 4096;
     s->choice = s->iconToggle = s->faceStep = 0;
+    starsel_layers_shown();
     s->characterAtEntry = character();
     game_frame_step_word() = 1;
     return 1;
@@ -312,7 +319,7 @@ s32 cshim_dScStarSel_c_Behavior(dScStarSel_c* s) {
         if (leave) {
             Scene::StartSceneFade(kLevelScene, 0, 0);
             FaderOps::SetFadeKind(default_fader(), 0x7FFF);
-            *starsel_game_words().act = main_course(course) ? static_cast<u8>(s->selected + 1) : 1;
+            game_level_words().pending_act = main_course(course) ? static_cast<u8>(s->selected + 1) : 1;
         } else if (main_course(course)) {
             if (s->inputPhase != 0 && confirm) {
                 if (s->cursorRow == 0 && swap_row(s)) {
@@ -320,7 +327,7 @@ s32 cshim_dScStarSel_c_Behavior(dScStarSel_c* s) {
                     interface_sound(kMoveSound);
                 } else if (!s->choice) {
                     if (s->cursorRow == 1) {
-                        take_character(s, character_at_cursor(s, s->characterCursor));
+                        take_character(s, StarSel_CharacterAtCursor(s, s->characterCursor));
                     } else {
                         take_star(s);
                     }
@@ -344,4 +351,22 @@ s32 cshim_dScStarSel_c_CleanupResources(dScStarSel_c*) {
     return 1;
 }
 
-void cshim_dScStarSel_c_Dtor(dScStarSel_c*) {}
+fBase_c* dScStarSel_c_factory() {
+    fBase_c* process = hosted_scene_new(sizeof(dScStarSel_c), kStarSelectScene);
+    if (!process) return nullptr;
+    auto* s = static_cast<dScStarSel_c*>(process);
+    // The scene's own fields start cleared; the models are constructed.
+    std::memset(reinterpret_cast<u8*>(s) + sizeof(dScene_c), 0, sizeof(dScStarSel_c) - sizeof(dScene_c));
+    Model::Construct(&s->collectedStarModel);
+    Model::Construct(&s->openStarModel);
+    return process;
+}
+
+void cshim_dScStarSel_c_Dtor(dScStarSel_c* s) {
+    seat_bind(s, image_scene_table(kStarSelectScene));
+    // The models as an array destructor takes them: the last one first.
+    cshim_Model_DtorRomTable(&s->openStarModel);
+    cshim_Model_DtorRomTable(&s->collectedStarModel);
+    seat_bind(s, dbase_seat());
+    static_cast<fBase_c*>(s)->~fBase_c();
+}

@@ -13,15 +13,17 @@
 
 #include "hosting/types.h"
 #include "src/framework/scene.h"
+#include "src/models/model.h"
 
 inline constexpr int kStarSlots = 7;
+inline constexpr u16 kStarSelectScene = 4;
 
 struct dScStarSel_c : dScene_c {
     s32 faceScaleX, faceScaleY;
     s32 swapIconScaleX, swapIconScaleY;
     s32 otherIconsScale;
-    u8 collectedStarModel[80];  // file 0x8015
-    u8 openStarModel[80];       // file 0x8017
+    Model collectedStarModel;  // file 0x8015
+    Model openStarModel;       // file 0x8017
     u16 starRepeatTimer, characterRepeatTimer;
     s16 arrowIdleTimer, arrowOffset, arrowVelocity, arrowRestVelocity;
     u16 faceSpin, iconBounceAngle;
@@ -50,7 +52,46 @@ struct StarSlotLayout {
 };
 StarSlotLayout starsel_slot_layout(int course);
 
+// The factory: the scene record from the game heap with the class's table,
+// flags 0x05 and its two models constructed; null when the heap is full.
+fBase_c* dScStarSel_c_factory();
+
 s32 cshim_dScStarSel_c_InitResources(dScStarSel_c* self);
 s32 cshim_dScStarSel_c_CleanupResources(dScStarSel_c* self);
 s32 cshim_dScStarSel_c_Behavior(dScStarSel_c* self);
+s32 cshim_dScStarSel_c_Render(dScStarSel_c* self);
+// Destroys the two models, then the process base.
 void cshim_dScStarSel_c_Dtor(dScStarSel_c* self);
+
+// The start's display: archives, music, both engines' banks and modes, the
+// models, the backdrop, the sprites and the face of the current character.
+void starsel_display_setup(dScStarSel_c* self, int course);
+// The texts once the selection is known (no text layer past course 20), and
+// the layer bytes written into both display controls (the sub engine's
+// sprites only).
+void starsel_texts(dScStarSel_c* self, int course);
+void starsel_layers_shown();
+
+// The course name (message course + 406; for main courses message 654 under
+// it) and the selected star's name (message 436 + 7 x course + slot) in the
+// upper screen's text layer.
+void StarSel_DrawCourseName(int course);
+void StarSel_DrawStarName(int slot);
+
+// Three digit bytes of a value by the scene's divisors; leading zeros are
+// 0xFF (not drawn) except the last digit.
+void StarSel_SplitDigits(dScStarSel_c* self, u32 value);
+// The counters of the lower screen: lives beside the face of the character
+// at entry, the total of stars, the course's coin record.
+void StarSel_DrawLives(dScStarSel_c* self, bool main_course);
+void StarSel_DrawTotalStars(dScStarSel_c* self, bool main_course);
+void StarSel_DrawCoinRecord(dScStarSel_c* self, int course);
+
+// The character the character cursor stands on, and back: with all four
+// unlocked through the scene's cursor table, with two or three the k-th
+// unlocked one among 0-2, else 0.
+int StarSel_CharacterAtCursor(const dScStarSel_c* self, int cursor);
+int StarSel_CursorOfCharacter(const dScStarSel_c* self, int character);
+// The touches of the character row and the held Left and Right of the
+// character cursor.
+void StarSel_TouchAndCharacterKeys(dScStarSel_c* self);

@@ -17,6 +17,8 @@
 #include "src/fader/fader.h"
 #include "src/framework/fbase.h"
 #include "src/framework/scene.h"
+#include "src/scenes/game_over.h"
+#include "src/scenes/star_select.h"
 #include "src/scenes/title_scene.h"
 #include "qvo/io/io.h"
 #include "tests/qvo/backup/save_fixture.h"
@@ -44,9 +46,10 @@ using namespace slot;
 // A zeroed scene record that dispatches through a table, below 4 GiB as the
 // game heap's records are (the live scene is kept as a 32-bit word).
 struct SceneObject {
-    u8* bytes = static_cast<u8*>(low_alloc(0x100, 8, "a test scene"));
+    static constexpr std::size_t kBytes = 0x200;  // room for the largest hosted scene record
+    u8* bytes = static_cast<u8*>(low_alloc(kBytes, 8, "a test scene"));
     explicit SceneObject(const ProcessSeat& t) {
-        std::memset(bytes, 0, 0x100);
+        std::memset(bytes, 0, kBytes);
         const u32 a = t.address();
         std::memcpy(bytes, &a, 4);
     }
@@ -93,8 +96,9 @@ TEST(HostedSceneSeats, TheStarSelectsOwnSlotsAreCountedAndSlot9FollowsItsSwitch)
         hosted_scene_seat(4, nullptr);
         SceneObject scene(image_scene_table(4));
         const SceneSlotCounters before = scene_run_counters().starsel;
-        EXPECT_EQ(slot_call<InitResources>(scene.process()), 1);
-        EXPECT_EQ(slot_call<Render>(scene.process()), 1);
+        // The set-up's file requests carry records on the game's low stack.
+        EXPECT_EQ(on_low_stack([&scene] { return slot_call<InitResources>(scene.process()); }), 1);
+        EXPECT_EQ(on_low_stack([&scene] { return slot_call<Render>(scene.process()); }), 1);
         const SceneSlotCounters& now = scene_run_counters().starsel;
         EXPECT_EQ(now.init - before.init, 1u);
         EXPECT_EQ(now.render - before.render, c.draws ? 1u : 0u) << (c.slot9 ? c.slot9 : "unset");
@@ -190,7 +194,8 @@ TEST(HostedSceneSeats, TheTitleRowsFactoryForwardsToTheTitleScenesOwn) {
     const int calls = g_title_factory_calls;
     EXPECT_EQ(factory(), reinterpret_cast<fBase_c*>(g_title_scene));
     EXPECT_EQ(g_title_factory_calls - calls, 1);
-    EXPECT_EQ(hosted_scene_factory(4), nullptr) << "no star-select class in this build";
+    EXPECT_EQ(hosted_scene_factory(4), &dScStarSel_c_factory) << "the star select row takes its class's factory";
+    EXPECT_EQ(hosted_scene_factory(8), &dScGameOver_c_factory) << "so does the game over row";
 }
 
 TEST(HostedSceneSeats, TheSquareRootReportAtExitSaysWhatTheGameAddedToTheSelfTest) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fixed_memory.h"
+#include "platform/low_stack.h"
 #include "qvo/io/io.h"
 #include "src/framework/scene.h"
 #include "src/game_services.h"
@@ -39,7 +40,11 @@ void enter(s8 level, const std::vector<int>& star_bits) {
     for (int b : star_bits) SaveData::SetStarCollected(GetCourseOfLevel(level), b);
     game_level_words().current_level = level;
     std::memset(static_cast<void*>(&scene()), 0, sizeof(dScStarSel_c));
-    cshim_dScStarSel_c_InitResources(&scene());
+    // The set-up's file requests carry records on the game thread's stack,
+    // which is in low memory.
+    run_on_low_stack(
+        256 * 1024, [](void* s) { return static_cast<int>(cshim_dScStarSel_c_InitResources(static_cast<dScStarSel_c*>(s))); },
+        &scene());
     scene_state().pendingId = kNoPendingScene;
 }
 
@@ -92,7 +97,7 @@ TEST(StarSelect, ConfirmingAfterTheFirstKeyTakesTheStarAndTheActFollowsSixteenFr
         }
         c.eq(frames, 16, "the level is asked for 16 frames on");
         c.eq(static_cast<int>(scene_state().pendingId), 3, "the level scene");
-        c.eq(static_cast<int>(*starsel_game_words().act), 2, "act = the preselected slot 1 + 1");
+        c.eq(static_cast<int>(game_level_words().pending_act), 2, "act = the preselected slot 1 + 1");
     });
 }
 
@@ -105,7 +110,7 @@ TEST(StarSelect, ASecretCourseShowsNoStarsAndOneConfirmStartsActOne) {
         sd::advance_keys = 0x001;
         cshim_dScStarSel_c_Behavior(&scene());
         c.eq(static_cast<int>(scene_state().pendingId), 3, "one confirm asks for the level");
-        c.eq(static_cast<int>(*starsel_game_words().act), 1, "act 1");
+        c.eq(static_cast<int>(game_level_words().pending_act), 1, "act 1");
     });
 }
 
