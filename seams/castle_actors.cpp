@@ -40,3 +40,10 @@ WEAK const BgActorFiles* switch_pillar_files() { return nullptr; }
 WEAK const BgActorFiles* basement_water_files() { return nullptr; }
 WEAK void* basement_water_texture_animation() { return nullptr; }
 WEAK void cshim_PerLevelPatch() {}
+WEAK const SporrFiles* sporr_files() { return nullptr; }
+WEAK const u8* sporr_star_thresholds() { return nullptr; }
+WEAK u32 sporr_head_node() { return 0xFFFF; }
+WEAK const PrincessFiles* princess_files() { return nullptr; }
+WEAK u32 princess_head_node() { return 0xFFFF; }
+WEAK SharedFilePtr* wall_sign_model_file() { return nullptr; }
+WEAK const Vec3* wall_sign_cylinder_offset() { return nullptr; }

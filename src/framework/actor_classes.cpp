@@ -13,9 +13,12 @@
 #include "src/actors/castle/basement.h"
 #include "src/actors/castle/cirrop_bro.h"
 #include "src/actors/castle/door.h"
+#include "src/actors/castle/princess.h"
 #include "src/actors/castle/rabbit.h"
 #include "src/actors/castle/rabbit_key.h"
+#include "src/actors/castle/sporr.h"
 #include "src/actors/castle/star_door.h"
+#include "src/actors/castle/wall_sign.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/exclamation_switch.h"
@@ -97,6 +100,10 @@ ActorClassRow g_rows[] = {
     // The basement's switch pillars and water.
     {kProfileSwitchPillar, "SWITCH_PILLAR", nullptr, &daObjC0_Switch_c_Create, &seat_daObjC0_Switch_c},
     {kProfileBasementWater, "BASEMENT_WATER", nullptr, &BasementWater_Create, &seat_BasementWater},
+    // The castle's talkers.
+    {kProfileSporr, "SPORR", nullptr, &Sporr_Create, &seat_Sporr},
+    {kProfilePrincess, "PRINCESS_AMAREL", nullptr, &PrincessAmarel_Create, &seat_PrincessAmarel},
+    {kProfileWallSign, "WALL_SIGN", nullptr, &WallSign_Create, &seat_WallSign},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

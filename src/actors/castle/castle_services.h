@@ -129,3 +129,26 @@ const BgActorFiles* basement_water_files();
 void* basement_water_texture_animation();
 // The level's per-level patch routine (the drained basement's map words).
 void cshim_PerLevelPatch();
+
+// ---- The talkers: the mushroom people, the princess, the wall sign ----
+
+// The mushroom person's files: the body and its talk-idle and talk animations.
+struct SporrFiles {
+    P32<SharedFilePtr> model, idle, talk;
+};
+const SporrFiles* sporr_files();
+// The three star thresholds of the mushroom people (null: none), and the
+// body's head node (at or past the model's node count: no head turn).
+const u8* sporr_star_thresholds();
+u32 sporr_head_node();
+// The princess's body and her seven animations (1008, 1009, 1010, 1012,
+// 1014, 1015, 1017 in that order), and her head node.
+struct PrincessFiles {
+    P32<SharedFilePtr> model;
+    P32<SharedFilePtr> anims[7];
+};
+const PrincessFiles* princess_files();
+u32 princess_head_node();
+// The wall sign's model and its hit cylinder's offset.
+SharedFilePtr* wall_sign_model_file();
+const Vec3* wall_sign_cylinder_offset();

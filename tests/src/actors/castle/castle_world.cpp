@@ -16,6 +16,10 @@
 #include "src/actors/castle/basement.h"
 #include "src/actors/castle/cirrop_bro.h"
 #include "src/actors/castle/door.h"
+#include "src/actors/castle/princess.h"
+#include "src/actors/castle/sporr.h"
+#include "src/actors/castle/wall_sign.h"
+#include "src/actors/common/power_star.h"
 #include "src/actors/castle/rabbit.h"
 #include "src/actors/castle/rabbit_key.h"
 #include "src/actors/castle/star_door.h"
@@ -66,7 +70,7 @@ template <u16 Id> fBase_c* counted() {
     return p;
 }
 
-SpawnInfo g_info[12];
+SpawnInfo g_info[20];
 SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
 
 fBase_c* scene_create() {
@@ -89,9 +93,14 @@ const ActorClassRow* rows() {
         {359, "SOUND_OBJECT", &g_info[6], &counted<359>, nullptr},
         {kProfileRabbitKey, "RABBIT_KEY", &g_info[7], &RabbitKey_Create, &seat_RabbitKey},
         {kProfileRabbit, "RABBIT", &g_info[8], &daHopsel_c_Create, &seat_daHopsel_c},
+        {kProfileSporr, "SPORR", &g_info[9], &Sporr_Create, &seat_Sporr},
+        {kProfilePrincess, "PRINCESS_AMAREL", &g_info[10], &PrincessAmarel_Create, &seat_PrincessAmarel},
+        {kProfileWallSign, "WALL_SIGN", &g_info[11], &WallSign_Create, &seat_WallSign},
+        {kProfileStar, "POWER_STAR", &g_info[12], &counted<kProfileStar>, &seat_plain},
+        {269, "CAP", &g_info[13], &counted<269>, &seat_plain},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 14; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;
     }
@@ -366,3 +375,21 @@ StarDoorKindTable star_door_kind_table() {
     static const StarDoorKindRow rows[] = {{12, 5, 28, 37}, {30, 6, 29, 38}, {50, 7, 30, 39}, {80, 8, 31, 36}};
     return {rows, 4};
 }
+// The talkers: the world's model and animation for every file, three star
+// thresholds, no head node.
+const SporrFiles* sporr_files() {
+    static SporrFiles files;
+    files = {castle_world::model_file(), castle_world::anim_file(), castle_world::anim_file()};
+    return &files;
+}
+const u8* sporr_star_thresholds() {
+    static const u8 thresholds[3] = {3, 10, 20};
+    return thresholds;
+}
+const PrincessFiles* princess_files() {
+    static PrincessFiles files;
+    files.model = castle_world::model_file();
+    for (auto& a : files.anims) a = castle_world::anim_file();
+    return &files;
+}
+SharedFilePtr* wall_sign_model_file() { return castle_world::model_file(); }
