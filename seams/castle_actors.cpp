@@ -47,3 +47,4 @@ WEAK const PrincessFiles* princess_files() { return nullptr; }
 WEAK u32 princess_head_node() { return 0xFFFF; }
 WEAK SharedFilePtr* wall_sign_model_file() { return nullptr; }
 WEAK const Vec3* wall_sign_cylinder_offset() { return nullptr; }
+WEAK const BgActorFiles* trapdoor_files() { return nullptr; }

@@ -18,6 +18,7 @@
 #include "src/actors/castle/rabbit_key.h"
 #include "src/actors/castle/sporr.h"
 #include "src/actors/castle/star_door.h"
+#include "src/actors/castle/trapdoor.h"
 #include "src/actors/castle/wall_sign.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/coin.h"
@@ -104,6 +105,8 @@ ActorClassRow g_rows[] = {
     {kProfileSporr, "SPORR", nullptr, &Sporr_Create, &seat_Sporr},
     {kProfilePrincess, "PRINCESS_AMAREL", nullptr, &PrincessAmarel_Create, &seat_PrincessAmarel},
     {kProfileWallSign, "WALL_SIGN", nullptr, &WallSign_Create, &seat_WallSign},
+    // The castle's fittings.
+    {kProfileTrapdoor, "TRAP", nullptr, &daObjC1_Trap_c_Create, &seat_daObjC1_Trap_c},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

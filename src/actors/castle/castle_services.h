@@ -152,3 +152,8 @@ u32 princess_head_node();
 // The wall sign's model and its hit cylinder's offset.
 SharedFilePtr* wall_sign_model_file();
 const Vec3* wall_sign_cylinder_offset();
+
+// ---- The castle's fittings ----
+
+// The trapdoor flap's model and mesh with the module's attribute table.
+const BgActorFiles* trapdoor_files();

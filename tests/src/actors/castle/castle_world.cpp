@@ -23,6 +23,7 @@
 #include "src/actors/castle/rabbit.h"
 #include "src/actors/castle/rabbit_key.h"
 #include "src/actors/castle/star_door.h"
+#include "src/actors/castle/trapdoor.h"
 #include "src/camera/camera.h"
 #include "src/collision/bgw.h"
 #include "src/fader/fader.h"
@@ -98,9 +99,10 @@ const ActorClassRow* rows() {
         {kProfileWallSign, "WALL_SIGN", &g_info[11], &WallSign_Create, &seat_WallSign},
         {kProfileStar, "POWER_STAR", &g_info[12], &counted<kProfileStar>, &seat_plain},
         {269, "CAP", &g_info[13], &counted<269>, &seat_plain},
+        {kProfileTrapdoor, "TRAP", &g_info[14], &daObjC1_Trap_c_Create, &seat_daObjC1_Trap_c},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 15; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;
     }
@@ -393,3 +395,8 @@ const PrincessFiles* princess_files() {
     return &files;
 }
 SharedFilePtr* wall_sign_model_file() { return castle_world::model_file(); }
+const BgActorFiles* trapdoor_files() {
+    static BgActorFiles files;
+    files = {castle_world::model_file(), castle_world::mesh_file(), nullptr};
+    return &files;
+}
