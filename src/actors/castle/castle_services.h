@@ -157,3 +157,14 @@ const Vec3* wall_sign_cylinder_offset();
 
 // The trapdoor flap's model and mesh with the module's attribute table.
 const BgActorFiles* trapdoor_files();
+
+// ---- The course painting's data ----
+
+// The painting module's 14 ripple records and its 7-byte grid-size table
+// (null: none); a picture's texture record filled on first use (false when
+// the picture cannot be loaded: the painting draws untextured).
+struct RippleParams;
+struct PaintingTexture;
+const RippleParams* painting_ripple_records();
+const u8* painting_grid_sizes();
+bool painting_load_picture(u32 picture, PaintingTexture* record);

@@ -16,6 +16,8 @@
 #include "src/actors/castle/basement.h"
 #include "src/actors/castle/cirrop_bro.h"
 #include "src/actors/castle/door.h"
+#include "src/actors/castle/painting.h"
+#include "hosting/seats/course_cast_seats.h"
 #include "src/actors/castle/princess.h"
 #include "src/actors/castle/sporr.h"
 #include "src/actors/castle/wall_sign.h"
@@ -100,9 +102,10 @@ const ActorClassRow* rows() {
         {kProfileStar, "POWER_STAR", &g_info[12], &counted<kProfileStar>, &seat_plain},
         {269, "CAP", &g_info[13], &counted<269>, &seat_plain},
         {kProfileTrapdoor, "TRAP", &g_info[14], &daObjC1_Trap_c_Create, &seat_daObjC1_Trap_c},
+        {kProfilePainting, "PAINTING", &g_info[15], &Painting_Create, &seat_Painting},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 16; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;
     }
