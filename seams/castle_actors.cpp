@@ -51,3 +51,6 @@ WEAK const BgActorFiles* trapdoor_files() { return nullptr; }
 WEAK const RippleParams* painting_ripple_records() { return nullptr; }
 WEAK const u8* painting_grid_sizes() { return nullptr; }
 WEAK bool painting_load_picture(u32, PaintingTexture*) { return false; }
+WEAK const TunnoMoleFiles* tunno_mole_files() { return nullptr; }
+WEAK ByteTable tunno_mole_emerge_heights() { return {nullptr, 0}; }
+WEAK ByteTable tunno_mole_hide_heights() { return {nullptr, 0}; }

@@ -19,6 +19,7 @@
 #include "src/actors/castle/sporr.h"
 #include "src/actors/castle/star_door.h"
 #include "src/actors/castle/trapdoor.h"
+#include "src/actors/castle/tunno_mole.h"
 #include "src/actors/castle/wall_sign.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/coin.h"
@@ -107,6 +108,8 @@ ActorClassRow g_rows[] = {
     {kProfileWallSign, "WALL_SIGN", nullptr, &WallSign_Create, &seat_WallSign},
     // The castle's fittings.
     {kProfileTrapdoor, "TRAP", nullptr, &daObjC1_Trap_c_Create, &seat_daObjC1_Trap_c},
+    {kProfileTunnoMole, "TUNNO_MOLE", nullptr, &TunnoMole_Create, &seat_TunnoMole},
+    {kProfileTunnoMoleRock, "TUNNO_MOLE_ROCK", nullptr, &TunnoMoleRock_Create, &seat_TunnoMoleRock},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

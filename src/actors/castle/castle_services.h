@@ -168,3 +168,19 @@ struct PaintingTexture;
 const RippleParams* painting_ripple_records();
 const u8* painting_grid_sizes();
 bool painting_load_picture(u32 picture, PaintingTexture* record);
+
+// ---- The burrowing mole ----
+
+// The mole's model and animations (hide, duck, emerge, throw) and its rock's
+// model; the cylinder heights per emerge frame and per hide frame (whole
+// units; frames past a table's end read 0).
+struct TunnoMoleFiles {
+    P32<SharedFilePtr> model, hide, duck, emerge, throwAnim, rock;
+};
+const TunnoMoleFiles* tunno_mole_files();
+struct ByteTable {
+    const u8* bytes;
+    u32 count;
+};
+ByteTable tunno_mole_emerge_heights();
+ByteTable tunno_mole_hide_heights();

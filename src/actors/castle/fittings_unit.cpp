@@ -1,7 +1,9 @@
-// The hosting rows of the castle's fittings: the trapdoor (the ov010 unit).
+// The hosting rows of the castle's fittings and creatures: the trapdoor (the
+// ov010 unit), the burrowing mole and its rock (generic traps).
 #include "hosting/seats/actor_tables.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/actors/castle/trapdoor.h"
+#include "src/actors/castle/tunno_mole.h"
 #include "src/framework/hosting_parts.h"
 
 namespace {
@@ -24,7 +26,41 @@ struct daObjC1_Trap_c_row : UnitRow {
                          Own<Behavior, &cshim_daObjC1_Trap_c_Behavior>, ProbedRender<&cshim_daObjC1_Trap_c_Render>>;
 };
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct TunnoMole_row : UnitRow {
+    static constexpr char class_name[] = "TunnoMole";
+    static constexpr UnitId ids[] = {{kProfileTunnoMole, "TUNNO_MOLE", true}};
+    static constexpr u32 size = kTunnoMoleFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<ModelAnim, offsetof(TunnoMole, body)>, Member<dCcAc_c, offsetof(TunnoMole, cylinder)>>;
+    static constexpr char probe_name[] = "TUNNO_MOLE";
+    using own = OwnSlots<Own<InitResources, &cshim_TunnoMole_InitResources>,
+                         Own<CleanupResources, &cshim_TunnoMole_CleanupResources>,
+                         Own<Behavior, &cshim_TunnoMole_Behavior>, ProbedRender<&cshim_TunnoMole_Render>,
+                         Own<OnAimedAtWithEgg, &cshim_TunnoMole_OnAimedAtWithEgg>>;
+};
+
+struct TunnoMoleRock_row : UnitRow {
+    static constexpr char class_name[] = "TunnoMoleRock";
+    static constexpr UnitId ids[] = {{kProfileTunnoMoleRock, "TUNNO_MOLE_ROCK", true}};
+    static constexpr u32 size = kTunnoMoleRockFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<Model, offsetof(TunnoMoleRock, model)>,
+                            Member<dCcAc_c, offsetof(TunnoMoleRock, cylinder)>,
+                            Member<dBgCh_Actr, offsetof(TunnoMoleRock, checker)>>;
+    static constexpr char probe_name[] = "TUNNO_MOLE_ROCK";
+    using own = OwnSlots<Own<InitResources, &cshim_TunnoMoleRock_InitResources>,
+                         Own<CleanupResources, &cshim_TunnoMoleRock_CleanupResources>,
+                         Own<Behavior, &cshim_TunnoMoleRock_Behavior>, ProbedRender<&cshim_TunnoMoleRock_Render>>;
+};
+#pragma GCC diagnostic pop
+
 }  // namespace
 
+void seat_TunnoMole() { HostingUnit<TunnoMole_row>::seat(); }
+void seat_TunnoMoleRock() { HostingUnit<TunnoMoleRock_row>::seat(); }
+fBase_c* TunnoMole_Create() { return HostingUnit<TunnoMole_row>::create(); }
+fBase_c* TunnoMoleRock_Create() { return HostingUnit<TunnoMoleRock_row>::create(); }
 void seat_daObjC1_Trap_c() { HostingUnit<daObjC1_Trap_c_row>::seat(); }
 fBase_c* daObjC1_Trap_c_Create() { return HostingUnit<daObjC1_Trap_c_row>::create(); }

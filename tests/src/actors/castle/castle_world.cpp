@@ -26,6 +26,8 @@
 #include "src/actors/castle/rabbit_key.h"
 #include "src/actors/castle/star_door.h"
 #include "src/actors/castle/trapdoor.h"
+#include "src/actors/castle/tunno_mole.h"
+#include "src/actors/common/one_up_mushroom.h"
 #include "src/camera/camera.h"
 #include "src/collision/bgw.h"
 #include "src/fader/fader.h"
@@ -103,9 +105,12 @@ const ActorClassRow* rows() {
         {269, "CAP", &g_info[13], &counted<269>, &seat_plain},
         {kProfileTrapdoor, "TRAP", &g_info[14], &daObjC1_Trap_c_Create, &seat_daObjC1_Trap_c},
         {kProfilePainting, "PAINTING", &g_info[15], &Painting_Create, &seat_Painting},
+        {kProfileTunnoMole, "TUNNO_MOLE", &g_info[16], &TunnoMole_Create, &seat_TunnoMole},
+        {kProfileTunnoMoleRock, "TUNNO_MOLE_ROCK", &g_info[17], &TunnoMoleRock_Create, &seat_TunnoMoleRock},
+        {kProfileOneUp, "ONE_UP_MUSHROOM", &g_info[18], &counted<kProfileOneUp>, &seat_plain},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 19; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;
     }
@@ -401,5 +406,12 @@ SharedFilePtr* wall_sign_model_file() { return castle_world::model_file(); }
 const BgActorFiles* trapdoor_files() {
     static BgActorFiles files;
     files = {castle_world::model_file(), castle_world::mesh_file(), nullptr};
+    return &files;
+}
+// The mole's files: the world's model and animation.
+const TunnoMoleFiles* tunno_mole_files() {
+    static TunnoMoleFiles files;
+    SharedFilePtr* a = castle_world::anim_file();
+    files = {castle_world::model_file(), a, a, a, a, castle_world::model_file()};
     return &files;
 }
