@@ -54,3 +54,5 @@ WEAK bool painting_load_picture(u32, PaintingTexture*) { return false; }
 WEAK const TunnoMoleFiles* tunno_mole_files() { return nullptr; }
 WEAK ByteTable tunno_mole_emerge_heights() { return {nullptr, 0}; }
 WEAK ByteTable tunno_mole_hide_heights() { return {nullptr, 0}; }
+WEAK const ClockFiles* clock_files() { return nullptr; }
+WEAK const s16* clock_turn_rates() { return nullptr; }

@@ -12,6 +12,8 @@
 #include "hosting/seats/stage_camera_services.h"
 #include "src/actors/castle/basement.h"
 #include "src/actors/castle/cirrop_bro.h"
+#include "src/actors/castle/clock.h"
+#include "src/actors/castle/cupboard.h"
 #include "src/actors/castle/door.h"
 #include "src/actors/castle/princess.h"
 #include "src/actors/castle/rabbit.h"
@@ -110,6 +112,10 @@ ActorClassRow g_rows[] = {
     {kProfileTrapdoor, "TRAP", nullptr, &daObjC1_Trap_c_Create, &seat_daObjC1_Trap_c},
     {kProfileTunnoMole, "TUNNO_MOLE", nullptr, &TunnoMole_Create, &seat_TunnoMole},
     {kProfileTunnoMoleRock, "TUNNO_MOLE_ROCK", nullptr, &TunnoMoleRock_Create, &seat_TunnoMoleRock},
+    {kProfileClockShort, "CLOCK_HAND_SHORT", nullptr, &daObjClock_c_Create, &seat_daObjClock_c},
+    {kProfileClockLong, "CLOCK_HAND_LONG", nullptr, &daObjClock_c_Create, nullptr},
+    {kProfilePendulum, "CLOCK_PENDULUM", nullptr, &daObjClockHuriko_c_Create, &seat_daObjClockHuriko_c},
+    {kProfileCupboard, "REC_ROOM_CUPBOARD", nullptr, &RecRoomCupboard_Create, &seat_RecRoomCupboard},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

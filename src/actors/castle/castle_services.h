@@ -184,3 +184,13 @@ struct ByteTable {
 };
 ByteTable tunno_mole_emerge_heights();
 ByteTable tunno_mole_hide_heights();
+
+// ---- The clock ----
+
+// The clock's model files (long hand, short hand, pendulum) and the hands'
+// turn rates (long, short); null when the build has none.
+struct ClockFiles {
+    P32<SharedFilePtr> longHand, shortHand, pendulum;
+};
+const ClockFiles* clock_files();
+const s16* clock_turn_rates();

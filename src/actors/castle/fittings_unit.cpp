@@ -1,7 +1,10 @@
 // The hosting rows of the castle's fittings and creatures: the trapdoor (the
-// ov010 unit), the burrowing mole and its rock (generic traps).
+// ov010 unit), the burrowing mole and its rock (generic traps), the clock's
+// hands and pendulum (ov013) and the recreation room's cupboard (ov058).
 #include "hosting/seats/actor_tables.h"
 #include "hosting/units/hosting_unit.h"
+#include "src/actors/castle/clock.h"
+#include "src/actors/castle/cupboard.h"
 #include "src/actors/castle/trapdoor.h"
 #include "src/actors/castle/tunno_mole.h"
 #include "src/framework/hosting_parts.h"
@@ -54,9 +57,61 @@ struct TunnoMoleRock_row : UnitRow {
                          Own<CleanupResources, &cshim_TunnoMoleRock_CleanupResources>,
                          Own<Behavior, &cshim_TunnoMoleRock_Behavior>, ProbedRender<&cshim_TunnoMoleRock_Render>>;
 };
+
+struct daObjClock_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjClock_c";
+    static constexpr UnitId ids[] = {{kProfileClockShort, "CLOCK_HAND_SHORT", true},
+                                     {kProfileClockLong, "CLOCK_HAND_LONG", false}};
+    static constexpr u32 size = kClockFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(daObjClock_c, model)>>;
+    static constexpr ObjectTable object_table = ObjectTable::Compiled;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov013";
+    static constexpr char probe_name[] = "CLOCK_HAND";
+    using own = OwnSlots<Own<InitResources, &cshim_daObjClock_c_InitResources>,
+                         Own<CleanupResources, &cshim_daObjClock_c_CleanupResources>,
+                         Own<Behavior, &cshim_daObjClock_c_Behavior>, ProbedRender<&cshim_daObjClock_c_Render>>;
+};
+
+struct daObjClockHuriko_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjClockHuriko_c";
+    static constexpr UnitId ids[] = {{kProfilePendulum, "CLOCK_PENDULUM", true}};
+    static constexpr u32 size = kClockFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(daObjClockHuriko_c, model)>>;
+    static constexpr ObjectTable object_table = ObjectTable::Compiled;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov013";
+    static constexpr char probe_name[] = "CLOCK_PENDULUM";
+    using own = OwnSlots<Own<InitResources, &cshim_daObjClockHuriko_c_InitResources>,
+                         Own<CleanupResources, &cshim_daObjClockHuriko_c_CleanupResources>,
+                         Own<Behavior, &cshim_daObjClockHuriko_c_Behavior>,
+                         ProbedRender<&cshim_daObjClockHuriko_c_Render>>;
+};
+
+// No model and nothing drawn: slots 3 and 9 keep the bodies that return 1.
+struct RecRoomCupboard_row : UnitRow {
+    static constexpr char class_name[] = "RecRoomCupboard";
+    static constexpr UnitId ids[] = {{kProfileCupboard, "REC_ROOM_CUPBOARD", true}};
+    static constexpr u32 size = kCupboardFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<dCcAcPos_c, offsetof(RecRoomCupboard, cylinders), kCupboardCylinders>>;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov058";
+    using own = OwnSlots<Own<InitResources, &cshim_RecRoomCupboard_InitResources>,
+                         Own<Behavior, &cshim_RecRoomCupboard_Behavior>>;
+};
 #pragma GCC diagnostic pop
 
 }  // namespace
+
+void seat_daObjClock_c() { HostingUnit<daObjClock_c_row>::seat(); }
+void seat_daObjClockHuriko_c() { HostingUnit<daObjClockHuriko_c_row>::seat(); }
+void seat_RecRoomCupboard() { HostingUnit<RecRoomCupboard_row>::seat(); }
+fBase_c* daObjClock_c_Create() { return HostingUnit<daObjClock_c_row>::create(); }
+fBase_c* daObjClockHuriko_c_Create() { return HostingUnit<daObjClockHuriko_c_row>::create(); }
+fBase_c* RecRoomCupboard_Create() { return HostingUnit<RecRoomCupboard_row>::create(); }
 
 void seat_TunnoMole() { HostingUnit<TunnoMole_row>::seat(); }
 void seat_TunnoMoleRock() { HostingUnit<TunnoMoleRock_row>::seat(); }

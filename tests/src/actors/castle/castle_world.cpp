@@ -15,6 +15,8 @@
 #include "qvo/io/io.h"
 #include "src/actors/castle/basement.h"
 #include "src/actors/castle/cirrop_bro.h"
+#include "src/actors/castle/clock.h"
+#include "src/actors/castle/cupboard.h"
 #include "src/actors/castle/door.h"
 #include "src/actors/castle/painting.h"
 #include "hosting/seats/course_cast_seats.h"
@@ -75,7 +77,7 @@ template <u16 Id> fBase_c* counted() {
     return p;
 }
 
-SpawnInfo g_info[20];
+SpawnInfo g_info[24];
 SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
 
 fBase_c* scene_create() {
@@ -108,9 +110,13 @@ const ActorClassRow* rows() {
         {kProfileTunnoMole, "TUNNO_MOLE", &g_info[16], &TunnoMole_Create, &seat_TunnoMole},
         {kProfileTunnoMoleRock, "TUNNO_MOLE_ROCK", &g_info[17], &TunnoMoleRock_Create, &seat_TunnoMoleRock},
         {kProfileOneUp, "ONE_UP_MUSHROOM", &g_info[18], &counted<kProfileOneUp>, &seat_plain},
+        {kProfileClockShort, "CLOCK_HAND_SHORT", &g_info[19], &daObjClock_c_Create, &seat_daObjClock_c},
+        {kProfileClockLong, "CLOCK_HAND_LONG", &g_info[20], &daObjClock_c_Create, nullptr},
+        {kProfilePendulum, "CLOCK_PENDULUM", &g_info[21], &daObjClockHuriko_c_Create, &seat_daObjClockHuriko_c},
+        {kProfileCupboard, "REC_ROOM_CUPBOARD", &g_info[22], &RecRoomCupboard_Create, &seat_RecRoomCupboard},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 19; ++i) {
+    for (int i = 0; i < 23; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;
     }
@@ -414,4 +420,15 @@ const TunnoMoleFiles* tunno_mole_files() {
     SharedFilePtr* a = castle_world::anim_file();
     files = {castle_world::model_file(), a, a, a, a, castle_world::model_file()};
     return &files;
+}
+// The clock's models and the hands' rates (long 0x40, short 0x10).
+const ClockFiles* clock_files() {
+    static ClockFiles files;
+    SharedFilePtr* m = castle_world::model_file();
+    files = {m, m, m};
+    return &files;
+}
+const s16* clock_turn_rates() {
+    static const s16 rates[2] = {0x40, 0x10};
+    return rates;
 }
