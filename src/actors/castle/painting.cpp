@@ -3,6 +3,7 @@
 #include "src/actors/castle/painting.h"
 
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/states/state_entries.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/castle/castle_states.h"
@@ -34,7 +35,8 @@ const PaintingRecord* records() {
         using P = Painting;
         auto r = [](auto e, auto t, auto d) { return PaintingRecord{pair_of(e), pair_of(t), pair_of(d)}; };
         table[0] = r(&entry<P, &P::EnterContact>, &entry<P, &P::TickContact>, &entry<P, &P::DrawContact>);
-        table[1] = r(&entry<P, &P::EnterConstant>, &entry<P, &P::TickConstant>, &entry<P, &P::DrawConstant>);
+        // The always-rippling grid's draw carries the grid-state trace.
+        table[1] = r(&entry<P, &P::EnterConstant>, &entry<P, &P::TickConstant>, state_paint5_forward<&P::DrawConstant>);
         table[2] = r(&entry<P, &P::EnterFlat>, &entry<P, &P::TickNone>, &entry<P, &P::DrawFlat>);
         table[3] = r(&entry<P, &P::EnterFlatTurned>, &entry<P, &P::TickNone>, &entry<P, &P::DrawFlat>);
         made = true;

@@ -186,3 +186,26 @@ TEST_F(Paintings, TheSlidingPictureStartsAsideOnceItHasSlid) {
 
 const RippleParams* painting_ripple_records() { return records(); }
 const u8* painting_grid_sizes() { return g_sizes; }
+
+namespace {
+
+// The switch is read once per process: the draw runs in a child of its own
+// (started afresh) with the switch set.
+TEST_F(Paintings, TheGridStateTraceFramesTheAlwaysRipplingDraw) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("VORNAX_PAINT_STATE5", "1", 1);
+            castle_world::on_low_stack([&] {
+                Painting* p = painting(2, 2, 1, 3);
+                if (!p) std::_Exit(3);
+                Painting::Render(p);
+            });
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "\\[paint5\\] enter 021261f4: obj=.* n=25 strips=4 pairs=20\n\\[paint5\\] leave 021261f4");
+}
+
+}  // namespace
