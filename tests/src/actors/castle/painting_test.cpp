@@ -8,7 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "hosting/seats/course_cast_entries.h"
 #include "hosting/seats/course_cast_seats.h"
+#include "src/g3d/model_draw.h"
 #include "src/actors/castle/painting.h"
 #include "src/player/player.h"
 #include "tests/src/actors/castle/castle_world.h"
@@ -206,6 +208,28 @@ TEST_F(Paintings, TheGridStateTraceFramesTheAlwaysRipplingDraw) {
         },
         testing::ExitedWithCode(0),
         "\\[paint5\\] enter 021261f4: obj=.* n=25 strips=4 pairs=20\n\\[paint5\\] leave 021261f4");
+}
+
+}  // namespace
+
+namespace {
+
+// The draw through the geometry engine: the flat quad is two triangles, the
+// rippling 5 x 5 grid four quad strips of four quads (32 triangles).
+TEST_F(Paintings, TheDrawSendsTheFlatQuadOrTheGridsStrips) {
+    castle_world::on_low_stack([&] {
+        Painting* p = painting(2, 2, 0);
+        ASSERT_NE(p, nullptr);
+        u32 first = frame_triangle_count();
+        Painting::Render(p);
+        EXPECT_EQ(frame_triangles_since(first).count, 2u) << "still: the flat quad";
+        step(0, 150, 5, -5);
+        castle_world::frames(3);
+        ASSERT_NE(p->rippleTimer, 0);
+        first = frame_triangle_count();
+        Painting::Render(p);
+        EXPECT_EQ(frame_triangles_since(first).count, 32u) << "rippling: the grid";
+    });
 }
 
 }  // namespace
