@@ -29,7 +29,7 @@ namespace {
 using castle_states::entry;
 using castle_states::pair_of;
 
-constexpr fx32 kCylRadius = 0x78000, kCylHeight = 0x8C000, kProbeAbove = 0x14000, kProbeDepth = 0x1F4000;
+constexpr fx32 kCylRadius = 0x78000, kCylHeight = 0x8C000, kProbeAbove = 0x14000;
 constexpr u32 kCylFlags = 0x4200004, kTalkTouch = 0x8000000;
 constexpr fx32 kAimAbove = 0x1E000, kFadeNear = 0x190000, kLookFar50 = 0x1F4000, kLookFar = 0xFA000;
 constexpr u16 kLookCone = 0x3000, kBodyTurn50 = 0x100, kHeadYawStep = 0x250, kHeadPitchStep = 0x100;
@@ -174,7 +174,6 @@ s32 Sporr::InitResources(Sporr* s) {
     dBgCh_Gnd ground;
     const Vec3 from = above(s, kProbeAbove);
     dBgCh_Gnd::SetPos(&ground, &from, s);
-    ground.searchRange = kProbeDepth;
     if (dBgCh_Gnd::Check(&ground)) s->position.y = ground.height;
     s->BuildMatrices();
     return 1;
