@@ -47,6 +47,14 @@ bool in_front(const dActor_c* a, const Player* p) {
     return off > -s32(kFacing) && off < s32(kFacing);
 }
 
+// The cylinder carries bit 0x2 while the closest player has the protective
+// power (its texture form).
+void mark_by_closest_player(dActor_c* a, dCc_c& cylinder) {
+    constexpr u32 kProtected = 0x2;
+    cylinder.kind &= ~kProtected;
+    if (Player* p = a->ClosestPlayer(); p && p->mTextureForm) cylinder.kind |= kProtected;
+}
+
 void enable(TunnoMole* m, bool on) {
     if (on) {
         m->cylinder.kind &= ~kCylDisabled;
@@ -101,6 +109,7 @@ s32 TunnoMole::CleanupResources(TunnoMole* m) {
 }
 
 s32 TunnoMole::Behavior(TunnoMole* m) {
+    mark_by_closest_player(m, m->cylinder);
     if (m->state < kMoleStates) kSteps[m->state](m);
     m->HandleHits();
     Matrix4x3& mx = m->body.transform;
@@ -313,6 +322,7 @@ s32 TunnoMoleRock::CleanupResources(TunnoMoleRock* r) {
 }
 
 s32 TunnoMoleRock::Behavior(TunnoMoleRock* r) {
+    mark_by_closest_player(r, r->cylinder);
     if (r->cylinder.hitFlags & kTouched) {
         dActor_c* a = dActor_c::FindWithUniqueId(r->cylinder.hitOwnerId);
         if (a && a->profileId == kPlayerProfile && Player::CanBeHurt(static_cast<Player*>(a)))
