@@ -39,3 +39,19 @@ WEAK const BgActorFiles* switch_pillar_files() { return nullptr; }
 WEAK const BgActorFiles* basement_water_files() { return nullptr; }
 WEAK void* basement_water_texture_animation() { return nullptr; }
 WEAK void cshim_PerLevelPatch() {}
+WEAK const SporrFiles* sporr_files() { return nullptr; }
+WEAK const u8* sporr_star_thresholds() { return nullptr; }
+WEAK u32 sporr_head_node() { return 0xFFFF; }
+WEAK const PrincessFiles* princess_files() { return nullptr; }
+WEAK u32 princess_head_node() { return 0xFFFF; }
+WEAK SharedFilePtr* wall_sign_model_file() { return nullptr; }
+WEAK const Vec3* wall_sign_cylinder_offset() { return nullptr; }
+WEAK const BgActorFiles* trapdoor_files() { return nullptr; }
+WEAK const RippleParams* painting_ripple_records() { return nullptr; }
+WEAK const u8* painting_grid_sizes() { return nullptr; }
+WEAK bool painting_load_picture(u32, PaintingTexture*) { return false; }
+WEAK const TunnoMoleFiles* tunno_mole_files() { return nullptr; }
+WEAK ByteTable tunno_mole_emerge_heights() { return {nullptr, 0}; }
+WEAK ByteTable tunno_mole_hide_heights() { return {nullptr, 0}; }
+WEAK const ClockFiles* clock_files() { return nullptr; }
+WEAK const s16* clock_turn_rates() { return nullptr; }

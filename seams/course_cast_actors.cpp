@@ -1,8 +1,8 @@
-// Stand-ins for the course-cast, painting and run-time spawn classes until
+// Stand-ins for the course-cast and run-time spawn classes until
 // they are built: their main slots answer 1 (done), their eat answers 0, their
 // destructors do nothing, they have no model member; the casts' modules have
-// no state records or static initialisers to run; the painting has no vertex
-// buffer or texture record; the image tables are host tables of the same
+// no state records or static initialisers to run; the painting's module has
+// an empty texture-record table; the image tables are host tables of the same
 // shape; no triangles are added to the frame.
 
 #include "hosting/seats/course_cast_entries.h"
@@ -91,12 +91,6 @@ WEAK s32 cshim_WorkElevator_Behavior(WorkElevator*) { return 1; }
 WEAK s32 cshim_WorkElevator_Render(WorkElevator*) { return 1; }
 WEAK Model* model_member(WorkElevator*) { return nullptr; }
 WEAK void cshim_WorkElevator_Dtor(WorkElevator*) {}
-WEAK s32 cshim_Painting_InitResources(Painting*) { return 1; }
-WEAK s32 cshim_Painting_CleanupResources(Painting*) { return 1; }
-WEAK s32 cshim_Painting_Behavior(Painting*) { return 1; }
-WEAK s32 cshim_Painting_Render(Painting*) { return 1; }
-WEAK Model* model_member(Painting*) { return nullptr; }
-WEAK void cshim_Painting_Dtor(Painting*) {}
 WEAK s32 cshim_Fireball_InitResources(Fireball*) { return 1; }
 WEAK s32 cshim_Fireball_CleanupResources(Fireball*) { return 1; }
 WEAK s32 cshim_Fireball_Behavior(Fireball*) { return 1; }
@@ -145,7 +139,6 @@ WEAK void ov065_state_record_check() {}
 WEAK void cav_module_static_initialisers() {}
 WEAK void clk_module_static_initialisers() {}
 
-WEAK PaintingView painting_view(Painting*) { return {0, 0, -1, 0, 0, 0, 0, 0}; }
 WEAK u8* painting_texture_records() {
     static u8 records[19 * 24];
     return records;

@@ -17,10 +17,17 @@
 #include "src/actors/castle/moat_water.h"
 #include "src/actors/castle/basement.h"
 #include "src/actors/castle/cirrop_bro.h"
+#include "src/actors/castle/clock.h"
+#include "src/actors/castle/cupboard.h"
 #include "src/actors/castle/door.h"
+#include "src/actors/castle/princess.h"
 #include "src/actors/castle/rabbit.h"
 #include "src/actors/castle/rabbit_key.h"
+#include "src/actors/castle/sporr.h"
 #include "src/actors/castle/star_door.h"
+#include "src/actors/castle/trapdoor.h"
+#include "src/actors/castle/tunno_mole.h"
+#include "src/actors/castle/wall_sign.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/level_exit.h"
 #include "src/actors/common/cannon.h"
@@ -167,6 +174,18 @@ ActorClassRow g_rows[] = {
     {kProfileMushroomTriggerTag, "MEGA_MUSHROOM_TAG", nullptr, &daObjKinokoTag_c_Create, nullptr},
     {kProfileSkiLift, "SKI_LIFT", nullptr, &SkiLift_Create, &seat_SkiLift},
     {kProfileRollingLogMtn, "ROLLING_LOG_MTN", nullptr, &RollingLogMtn_Create, &seat_RollingLogMtn},
+    // The castle's talkers.
+    {kProfileSporr, "SPORR", nullptr, &Sporr_Create, &seat_Sporr},
+    {kProfilePrincess, "PRINCESS_AMAREL", nullptr, &PrincessAmarel_Create, &seat_PrincessAmarel},
+    {kProfileWallSign, "WALL_SIGN", nullptr, &WallSign_Create, &seat_WallSign},
+    // The castle's fittings.
+    {kProfileTrapdoor, "TRAP", nullptr, &daObjC1_Trap_c_Create, &seat_daObjC1_Trap_c},
+    {kProfileTunnoMole, "TUNNO_MOLE", nullptr, &TunnoMole_Create, &seat_TunnoMole},
+    {kProfileTunnoMoleRock, "TUNNO_MOLE_ROCK", nullptr, &TunnoMoleRock_Create, &seat_TunnoMoleRock},
+    {kProfileClockShort, "CLOCK_HAND_SHORT", nullptr, &daObjClock_c_Create, &seat_daObjClock_c},
+    {kProfileClockLong, "CLOCK_HAND_LONG", nullptr, &daObjClock_c_Create, nullptr},
+    {kProfilePendulum, "CLOCK_PENDULUM", nullptr, &daObjClockHuriko_c_Create, &seat_daObjClockHuriko_c},
+    {kProfileCupboard, "REC_ROOM_CUPBOARD", nullptr, &RecRoomCupboard_Create, &seat_RecRoomCupboard},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

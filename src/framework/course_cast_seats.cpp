@@ -18,7 +18,9 @@
 #include "hosting/states/actor_state_ex.h"
 #include "hosting/units/hosting_unit.h"
 #include "qvo/io/io.h"
+#include "src/actors/castle/painting.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_parts.h"
 #include "src/framework/fx_math.h"
 #include "src/particle/particle_services.h"
 
@@ -311,6 +313,10 @@ struct WorkElevator_row : CastSolidRow<kWorkElevator> {
 };
 // The painting: the level-common set and its generic traps.
 struct Painting_row : CastActorRow<kPaintingId> {
+    static constexpr char class_name[] = "Painting";
+    static constexpr UnitId ids[] = {{kPaintingId, "PAINTING", true}};
+    static constexpr u32 size = kPaintingFactorySize;
+    using base = ActorRoot;
     static constexpr auto census_target = &cshim_Painting_Dtor;
     using own = OwnSlots<OwnWord<InitResources, &painting_init>, Own<CleanupResources, &cshim_Painting_CleanupResources>,
                          OwnWord<Behavior, &painting_behavior>, OwnWord<Render, &painting_render>,
@@ -371,6 +377,8 @@ SEAT(GorrakShockwaves)
 SEAT(daObjAbuku_c)
 SEAT(DinnetEgg)
 #undef SEAT
+fBase_c* Painting_Create() { return HostingUnit<Painting_row>::create(); }
+void cshim_Painting_Dtor(Painting* self) { HostingUnit<Painting_row>::destruct(self); }
 ActorSeat& GorrakShockwaves_seat() { return HostingUnit<GorrakShockwaves_row>::hosted_table(); }
 
 int course_cast_cav_preparations() { return g_cav_preparations; }

@@ -129,3 +129,68 @@ const BgActorFiles* basement_water_files();
 void* basement_water_texture_animation();
 // The level's per-level patch routine (the drained basement's map words).
 void cshim_PerLevelPatch();
+
+// ---- The talkers: the mushroom people, the princess, the wall sign ----
+
+// The mushroom person's files: the body and its talk-idle and talk animations.
+struct SporrFiles {
+    P32<SharedFilePtr> model, idle, talk;
+};
+const SporrFiles* sporr_files();
+// The three star thresholds of the mushroom people (null: none), and the
+// body's head node (at or past the model's node count: no head turn).
+const u8* sporr_star_thresholds();
+u32 sporr_head_node();
+// The princess's body and her seven animations (1008, 1009, 1010, 1012,
+// 1014, 1015, 1017 in that order), and her head node.
+struct PrincessFiles {
+    P32<SharedFilePtr> model;
+    P32<SharedFilePtr> anims[7];
+};
+const PrincessFiles* princess_files();
+u32 princess_head_node();
+// The wall sign's model and its hit cylinder's offset.
+SharedFilePtr* wall_sign_model_file();
+const Vec3* wall_sign_cylinder_offset();
+
+// ---- The castle's fittings ----
+
+// The trapdoor flap's model and mesh with the module's attribute table.
+const BgActorFiles* trapdoor_files();
+
+// ---- The course painting's data ----
+
+// The painting module's 14 ripple records and its 7-byte grid-size table
+// (null: none); a picture's texture record filled on first use (false when
+// the picture cannot be loaded: the painting draws untextured).
+struct RippleParams;
+struct PaintingTexture;
+const RippleParams* painting_ripple_records();
+const u8* painting_grid_sizes();
+bool painting_load_picture(u32 picture, PaintingTexture* record);
+
+// ---- The burrowing mole ----
+
+// The mole's model and animations (hide, duck, emerge, throw) and its rock's
+// model; the cylinder heights per emerge frame and per hide frame (whole
+// units; frames past a table's end read 0).
+struct TunnoMoleFiles {
+    P32<SharedFilePtr> model, hide, duck, emerge, throwAnim, rock;
+};
+const TunnoMoleFiles* tunno_mole_files();
+struct ByteTable {
+    const u8* bytes;
+    u32 count;
+};
+ByteTable tunno_mole_emerge_heights();
+ByteTable tunno_mole_hide_heights();
+
+// ---- The clock ----
+
+// The clock's model files (long hand, short hand, pendulum) and the hands'
+// turn rates (long, short); null when the build has none.
+struct ClockFiles {
+    P32<SharedFilePtr> longHand, shortHand, pendulum;
+};
+const ClockFiles* clock_files();
+const s16* clock_turn_rates();

@@ -13,6 +13,7 @@
 #include "hosting/seats/course_cast_entries.h"
 #include "hosting/seats/course_cast_seats.h"
 #include "hosting/seats/traps.h"
+#include "src/actors/castle/painting.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
 
@@ -113,10 +114,15 @@ TEST(CourseCastSeats, ThePrismAfterTheCubePreparesTheCavModulesOnceAndTheClkModu
     });
 }
 
+// A painting's whole record before its InitResources: zeroed, no buffer.
+struct FakePainting : FakeActor {
+    u8 body[kPaintingFactorySize - sizeof(FakeActor)] = {};
+};
+
 TEST(Painting, ABehaviorBeforeInitIsRefusedAndReportedOnTheFirstAndThe257th) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         seat_Painting();
-        static FakeActor painting;
+        static FakePainting painting;
         painting.table = image_actor_table(kPaintingId).address();
         testing::internal::CaptureStderr();
         int refused = 0;

@@ -15,10 +15,21 @@
 #include "qvo/io/io.h"
 #include "src/actors/castle/basement.h"
 #include "src/actors/castle/cirrop_bro.h"
+#include "src/actors/castle/clock.h"
+#include "src/actors/castle/cupboard.h"
 #include "src/actors/castle/door.h"
+#include "src/actors/castle/painting.h"
+#include "hosting/seats/course_cast_seats.h"
+#include "src/actors/castle/princess.h"
+#include "src/actors/castle/sporr.h"
+#include "src/actors/castle/wall_sign.h"
+#include "src/actors/common/power_star.h"
 #include "src/actors/castle/rabbit.h"
 #include "src/actors/castle/rabbit_key.h"
 #include "src/actors/castle/star_door.h"
+#include "src/actors/castle/trapdoor.h"
+#include "src/actors/castle/tunno_mole.h"
+#include "src/actors/common/one_up_mushroom.h"
 #include "src/camera/camera.h"
 #include "src/collision/bgw.h"
 #include "src/fader/fader.h"
@@ -65,7 +76,7 @@ template <u16 Id> fBase_c* counted() {
     return p;
 }
 
-SpawnInfo g_info[12];
+SpawnInfo g_info[24];
 SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
 
 fBase_c* scene_create() {
@@ -88,9 +99,23 @@ const ActorClassRow* rows() {
         {359, "SOUND_OBJECT", &g_info[6], &counted<359>, nullptr},
         {kProfileRabbitKey, "RABBIT_KEY", &g_info[7], &RabbitKey_Create, &seat_RabbitKey},
         {kProfileRabbit, "RABBIT", &g_info[8], &daHopsel_c_Create, &seat_daHopsel_c},
+        {kProfileSporr, "SPORR", &g_info[9], &Sporr_Create, &seat_Sporr},
+        {kProfilePrincess, "PRINCESS_AMAREL", &g_info[10], &PrincessAmarel_Create, &seat_PrincessAmarel},
+        {kProfileWallSign, "WALL_SIGN", &g_info[11], &WallSign_Create, &seat_WallSign},
+        {kProfileStar, "POWER_STAR", &g_info[12], &counted<kProfileStar>, &seat_plain},
+        {269, "CAP", &g_info[13], &counted<269>, &seat_plain},
+        {kProfileTrapdoor, "TRAP", &g_info[14], &daObjC1_Trap_c_Create, &seat_daObjC1_Trap_c},
+        {kProfilePainting, "PAINTING", &g_info[15], &Painting_Create, &seat_Painting},
+        {kProfileTunnoMole, "TUNNO_MOLE", &g_info[16], &TunnoMole_Create, &seat_TunnoMole},
+        {kProfileTunnoMoleRock, "TUNNO_MOLE_ROCK", &g_info[17], &TunnoMoleRock_Create, &seat_TunnoMoleRock},
+        {kProfileOneUp, "ONE_UP_MUSHROOM", &g_info[18], &counted<kProfileOneUp>, &seat_plain},
+        {kProfileClockShort, "CLOCK_HAND_SHORT", &g_info[19], &daObjClock_c_Create, &seat_daObjClock_c},
+        {kProfileClockLong, "CLOCK_HAND_LONG", &g_info[20], &daObjClock_c_Create, nullptr},
+        {kProfilePendulum, "CLOCK_PENDULUM", &g_info[21], &daObjClockHuriko_c_Create, &seat_daObjClockHuriko_c},
+        {kProfileCupboard, "REC_ROOM_CUPBOARD", &g_info[22], &RecRoomCupboard_Create, &seat_RecRoomCupboard},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 23; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;
     }
@@ -369,4 +394,45 @@ void cshim_PerLevelPatch() { ++castle_world::level_patches(); }
 StarDoorKindTable star_door_kind_table() {
     static const StarDoorKindRow rows[] = {{12, 5, 28, 37}, {30, 6, 29, 38}, {50, 7, 30, 39}, {80, 8, 31, 36}};
     return {rows, 4};
+}
+// The talkers: the world's model and animation for every file, three star
+// thresholds, no head node.
+const SporrFiles* sporr_files() {
+    static SporrFiles files;
+    files = {castle_world::model_file(), castle_world::anim_file(), castle_world::anim_file()};
+    return &files;
+}
+const u8* sporr_star_thresholds() {
+    static const u8 thresholds[3] = {3, 10, 20};
+    return thresholds;
+}
+const PrincessFiles* princess_files() {
+    static PrincessFiles files;
+    files.model = castle_world::model_file();
+    for (auto& a : files.anims) a = castle_world::anim_file();
+    return &files;
+}
+SharedFilePtr* wall_sign_model_file() { return castle_world::model_file(); }
+const BgActorFiles* trapdoor_files() {
+    static BgActorFiles files;
+    files = {castle_world::model_file(), castle_world::mesh_file(), nullptr};
+    return &files;
+}
+// The mole's files: the world's model and animation.
+const TunnoMoleFiles* tunno_mole_files() {
+    static TunnoMoleFiles files;
+    SharedFilePtr* a = castle_world::anim_file();
+    files = {castle_world::model_file(), a, a, a, a, castle_world::model_file()};
+    return &files;
+}
+// The clock's models and the hands' rates (long 0x40, short 0x10).
+const ClockFiles* clock_files() {
+    static ClockFiles files;
+    SharedFilePtr* m = castle_world::model_file();
+    files = {m, m, m};
+    return &files;
+}
+const s16* clock_turn_rates() {
+    static const s16 rates[2] = {0x40, 0x10};
+    return rates;
 }

@@ -1,0 +1,120 @@
+// The clock's hands and pendulum.
+#include "src/actors/castle/clock.h"
+
+#include "hal/cartridge/load_file.h"
+#include "hal/sdat/sound_game_services.h"
+#include "src/actors/castle/castle_services.h"
+#include "src/game_services.h"
+#include "src/save/save_data.h"
+
+namespace {
+
+constexpr s16 kSwingStart = 0x100, kSwingAccel = 8, kTickSpeed = 0x10;
+constexpr u32 kTickSound = 22;
+
+u8 g_course_entry_mode;
+
+bool change_pending() { return game_level_words().pending_level > 0; }
+
+SharedFilePtr* hand_file(u8 hand) {
+    const ClockFiles* f = clock_files();
+    return f ? (hand == kLongHand ? f->longHand : f->shortHand).get() : nullptr;
+}
+SharedFilePtr* pendulum_file() {
+    const ClockFiles* f = clock_files();
+    return f ? f->pendulum.get() : nullptr;
+}
+
+bool take_model(Model* m, SharedFilePtr* f, u8* held) {
+    void* data = f ? SharedFilePtr::LoadBMD(f) : nullptr;
+    if (!data) return false;
+    *held = 1;
+    return Model::DoSetFile(m, data, 1, -1) != 0;
+}
+
+void place(dActor_c* a, Model* m) {
+    Mtx43::LoadTranslation(&m->transform, a->position.x >> 3, a->position.y >> 3, a->position.z >> 3);
+    Mtx43::RotateZYX(&m->transform, a->rotation[0], a->rotation[1], a->rotation[2]);
+}
+
+}  // namespace
+
+u8& clock_course_entry_mode() { return g_course_entry_mode; }
+
+u8 clock_mode_of(u16 roll) {
+    const u16 a = u16(-roll);
+    if (a < 0x2000 || a >= 0xE000) return 3;
+    if (a < 0x6000) return 0;
+    if (a < 0xA000) return 2;
+    return 1;
+}
+
+s32 daObjClock_c::InitResources(daObjClock_c* c) {
+    c->hand = c->profileId == kProfileClockLong ? kLongHand : kShortHand;
+    if (!take_model(&c->model, hand_file(c->hand), &c->fileHeld)) return 0;
+    place(c, &c->model);
+    return 1;
+}
+
+s32 daObjClock_c::CleanupResources(daObjClock_c* c) {
+    if (c->fileHeld && hand_file(c->hand)) SharedFilePtr::Release(hand_file(c->hand));
+    c->fileHeld = 0;
+    return 1;
+}
+
+s32 daObjClock_c::Behavior(daObjClock_c* c) {
+    if (!change_pending()) {
+        const s16* rates = clock_turn_rates();
+        if (rates) c->rotation[2] = u16(c->rotation[2] + rates[c->hand]);
+    } else if (c->hand == kLongHand && IsAreaShowing(c->area)) {
+        g_course_entry_mode = clock_mode_of(c->rotation[2]);
+    }
+    place(c, &c->model);
+    return 1;
+}
+
+s32 daObjClock_c::Render(daObjClock_c* c) {
+    if (c->fileHeld) Model::Render(&c->model, nullptr);
+    return 1;
+}
+
+s32 daObjClockHuriko_c::InitResources(daObjClockHuriko_c* c) {
+    if (!take_model(&c->model, pendulum_file(), &c->fileHeld)) return 0;
+    place(c, &c->model);
+    c->swingSpeed = kSwingStart;
+    return 1;
+}
+
+s32 daObjClockHuriko_c::CleanupResources(daObjClockHuriko_c* c) {
+    if (c->fileHeld && pendulum_file()) SharedFilePtr::Release(pendulum_file());
+    c->fileHeld = 0;
+    return 1;
+}
+
+s32 daObjClockHuriko_c::Behavior(daObjClockHuriko_c* c) {
+    if (!change_pending()) {
+        c->swingSpeed = s16(s16(c->rotation[2]) <= 0 ? c->swingSpeed + kSwingAccel : c->swingSpeed - kSwingAccel);
+        c->rotation[2] = u16(c->rotation[2] + c->swingSpeed);
+        if (c->swingSpeed == kTickSpeed || c->swingSpeed == -kTickSpeed) Sound::PlayBank3(kTickSound, &c->position.x);
+    }
+    place(c, &c->model);
+    return 1;
+}
+
+s32 daObjClockHuriko_c::Render(daObjClockHuriko_c* c) {
+    if (c->fileHeld) Model::Render(&c->model, nullptr);
+    return 1;
+}
+
+s32 cshim_daObjClock_c_InitResources(daObjClock_c* self) { return daObjClock_c::InitResources(self); }
+s32 cshim_daObjClock_c_CleanupResources(daObjClock_c* self) { return daObjClock_c::CleanupResources(self); }
+s32 cshim_daObjClock_c_Behavior(daObjClock_c* self) { return daObjClock_c::Behavior(self); }
+s32 cshim_daObjClock_c_Render(daObjClock_c* self) { return daObjClock_c::Render(self); }
+Model* model_member(daObjClock_c* self) { return &self->model; }
+s32 cshim_daObjClockHuriko_c_InitResources(daObjClockHuriko_c* self) { return daObjClockHuriko_c::InitResources(self); }
+s32 cshim_daObjClockHuriko_c_CleanupResources(daObjClockHuriko_c* self) {
+    return daObjClockHuriko_c::CleanupResources(self);
+}
+s32 cshim_daObjClockHuriko_c_Behavior(daObjClockHuriko_c* self) { return daObjClockHuriko_c::Behavior(self); }
+s32 cshim_daObjClockHuriko_c_Render(daObjClockHuriko_c* self) { return daObjClockHuriko_c::Render(self); }
+Model* model_member(daObjClockHuriko_c* self) { return &self->model; }

@@ -1,0 +1,68 @@
+// The big clock of the castle's second floor (level 5): two hands
+// (daObjClock_c: "CLOCK_HAND_SHORT" 292, "CLOCK_HAND_LONG" 293) and the
+// pendulum (daObjClockHuriko_c, "CLOCK_PENDULUM" 294). The hands turn at
+// their own rates and the pendulum swings with a tick at each end; all
+// three stop while a level change is pending (the player jumped into the
+// clock), and the long hand's angle then sets the course entry mode the
+// clock-tower course reads for its speed.
+//
+// Start: the factories (296 bytes each, cleared) and InitResources. Stop:
+// none of their own; CleanupResources gives back the model. State: the
+// actors' own fields and the course entry mode byte. Game thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/actor.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+
+inline constexpr u16 kProfileClockShort = 292, kProfileClockLong = 293, kProfilePendulum = 294;
+inline constexpr u32 kClockFactorySize = 296;
+inline constexpr u8 kLongHand = 0, kShortHand = 1;
+
+struct daObjClock_c : dActor_c {
+    Model model;
+    u8 hand;
+    u8 fileHeld;
+
+    static s32 InitResources(daObjClock_c* c);
+    static s32 CleanupResources(daObjClock_c* c);
+    static s32 Behavior(daObjClock_c* c);
+    static s32 Render(daObjClock_c* c);
+};
+static_assert(sizeof(daObjClock_c) <= kClockFactorySize);
+
+struct daObjClockHuriko_c : dActor_c {
+    Model model;
+    s16 swingSpeed;
+    u8 fileHeld;
+
+    static s32 InitResources(daObjClockHuriko_c* c);
+    static s32 CleanupResources(daObjClockHuriko_c* c);
+    static s32 Behavior(daObjClockHuriko_c* c);
+    static s32 Render(daObjClockHuriko_c* c);
+};
+static_assert(sizeof(daObjClockHuriko_c) <= kClockFactorySize);
+
+// The course entry mode (0-3) the long hand sets while a level change is
+// pending; the clock-tower course's objects read it.
+u8& clock_course_entry_mode();
+// The mode of a long hand at `roll`: by -roll, 3 below 0x2000 or from 0xe000,
+// 0 below 0x6000, 2 below 0xa000, else 1.
+u8 clock_mode_of(u16 roll);
+
+fBase_c* daObjClock_c_Create();
+fBase_c* daObjClockHuriko_c_Create();
+void seat_daObjClock_c();
+void seat_daObjClockHuriko_c();
+s32 cshim_daObjClock_c_InitResources(daObjClock_c* self);
+s32 cshim_daObjClock_c_CleanupResources(daObjClock_c* self);
+s32 cshim_daObjClock_c_Behavior(daObjClock_c* self);
+s32 cshim_daObjClock_c_Render(daObjClock_c* self);
+Model* model_member(daObjClock_c* self);
+s32 cshim_daObjClockHuriko_c_InitResources(daObjClockHuriko_c* self);
+s32 cshim_daObjClockHuriko_c_CleanupResources(daObjClockHuriko_c* self);
+s32 cshim_daObjClockHuriko_c_Behavior(daObjClockHuriko_c* self);
+s32 cshim_daObjClockHuriko_c_Render(daObjClockHuriko_c* self);
+Model* model_member(daObjClockHuriko_c* self);

@@ -1,0 +1,121 @@
+// The hosting rows of the castle's fittings and creatures: the trapdoor (the
+// ov010 unit), the burrowing mole and its rock (generic traps), the clock's
+// hands and pendulum (ov013) and the recreation room's cupboard (ov058).
+#include "hosting/seats/actor_tables.h"
+#include "hosting/units/hosting_unit.h"
+#include "src/actors/castle/clock.h"
+#include "src/actors/castle/cupboard.h"
+#include "src/actors/castle/trapdoor.h"
+#include "src/actors/castle/tunno_mole.h"
+#include "src/framework/hosting_parts.h"
+
+namespace {
+
+using namespace slot;
+
+struct daObjC1_Trap_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjC1_Trap_c";
+    static constexpr UnitId ids[] = {{kProfileTrapdoor, "TRAP", true}};
+    static constexpr u32 size = kTrapdoorFactorySize;
+    using base = BgActorRoot;
+    static constexpr int words = 32;
+    static constexpr ObjectTable object_table = ObjectTable::Compiled;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov010";
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    static constexpr char probe_name[] = "TRAP";
+    using own = OwnSlots<Own<InitResources, &cshim_daObjC1_Trap_c_InitResources>,
+                         Own<CleanupResources, &cshim_daObjC1_Trap_c_CleanupResources>,
+                         Own<Behavior, &cshim_daObjC1_Trap_c_Behavior>, ProbedRender<&cshim_daObjC1_Trap_c_Render>>;
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct TunnoMole_row : UnitRow {
+    static constexpr char class_name[] = "TunnoMole";
+    static constexpr UnitId ids[] = {{kProfileTunnoMole, "TUNNO_MOLE", true}};
+    static constexpr u32 size = kTunnoMoleFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<ModelAnim, offsetof(TunnoMole, body)>, Member<dCcAc_c, offsetof(TunnoMole, cylinder)>>;
+    static constexpr char probe_name[] = "TUNNO_MOLE";
+    using own = OwnSlots<Own<InitResources, &cshim_TunnoMole_InitResources>,
+                         Own<CleanupResources, &cshim_TunnoMole_CleanupResources>,
+                         Own<Behavior, &cshim_TunnoMole_Behavior>, ProbedRender<&cshim_TunnoMole_Render>,
+                         Own<OnAimedAtWithEgg, &cshim_TunnoMole_OnAimedAtWithEgg>>;
+};
+
+struct TunnoMoleRock_row : UnitRow {
+    static constexpr char class_name[] = "TunnoMoleRock";
+    static constexpr UnitId ids[] = {{kProfileTunnoMoleRock, "TUNNO_MOLE_ROCK", true}};
+    static constexpr u32 size = kTunnoMoleRockFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<Model, offsetof(TunnoMoleRock, model)>,
+                            Member<dCcAc_c, offsetof(TunnoMoleRock, cylinder)>,
+                            Member<dBgCh_Actr, offsetof(TunnoMoleRock, checker)>>;
+    static constexpr char probe_name[] = "TUNNO_MOLE_ROCK";
+    using own = OwnSlots<Own<InitResources, &cshim_TunnoMoleRock_InitResources>,
+                         Own<CleanupResources, &cshim_TunnoMoleRock_CleanupResources>,
+                         Own<Behavior, &cshim_TunnoMoleRock_Behavior>, ProbedRender<&cshim_TunnoMoleRock_Render>>;
+};
+
+struct daObjClock_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjClock_c";
+    static constexpr UnitId ids[] = {{kProfileClockShort, "CLOCK_HAND_SHORT", true},
+                                     {kProfileClockLong, "CLOCK_HAND_LONG", false}};
+    static constexpr u32 size = kClockFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(daObjClock_c, model)>>;
+    static constexpr ObjectTable object_table = ObjectTable::Compiled;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov013";
+    static constexpr char probe_name[] = "CLOCK_HAND";
+    using own = OwnSlots<Own<InitResources, &cshim_daObjClock_c_InitResources>,
+                         Own<CleanupResources, &cshim_daObjClock_c_CleanupResources>,
+                         Own<Behavior, &cshim_daObjClock_c_Behavior>, ProbedRender<&cshim_daObjClock_c_Render>>;
+};
+
+struct daObjClockHuriko_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjClockHuriko_c";
+    static constexpr UnitId ids[] = {{kProfilePendulum, "CLOCK_PENDULUM", true}};
+    static constexpr u32 size = kClockFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(daObjClockHuriko_c, model)>>;
+    static constexpr ObjectTable object_table = ObjectTable::Compiled;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov013";
+    static constexpr char probe_name[] = "CLOCK_PENDULUM";
+    using own = OwnSlots<Own<InitResources, &cshim_daObjClockHuriko_c_InitResources>,
+                         Own<CleanupResources, &cshim_daObjClockHuriko_c_CleanupResources>,
+                         Own<Behavior, &cshim_daObjClockHuriko_c_Behavior>,
+                         ProbedRender<&cshim_daObjClockHuriko_c_Render>>;
+};
+
+// No model and nothing drawn: slots 3 and 9 keep the bodies that return 1.
+struct RecRoomCupboard_row : UnitRow {
+    static constexpr char class_name[] = "RecRoomCupboard";
+    static constexpr UnitId ids[] = {{kProfileCupboard, "REC_ROOM_CUPBOARD", true}};
+    static constexpr u32 size = kCupboardFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<dCcAcPos_c, offsetof(RecRoomCupboard, cylinders), kCupboardCylinders>>;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov058";
+    using own = OwnSlots<Own<InitResources, &cshim_RecRoomCupboard_InitResources>,
+                         Own<Behavior, &cshim_RecRoomCupboard_Behavior>>;
+};
+#pragma GCC diagnostic pop
+
+}  // namespace
+
+void seat_daObjClock_c() { HostingUnit<daObjClock_c_row>::seat(); }
+void seat_daObjClockHuriko_c() { HostingUnit<daObjClockHuriko_c_row>::seat(); }
+void seat_RecRoomCupboard() { HostingUnit<RecRoomCupboard_row>::seat(); }
+fBase_c* daObjClock_c_Create() { return HostingUnit<daObjClock_c_row>::create(); }
+fBase_c* daObjClockHuriko_c_Create() { return HostingUnit<daObjClockHuriko_c_row>::create(); }
+fBase_c* RecRoomCupboard_Create() { return HostingUnit<RecRoomCupboard_row>::create(); }
+
+void seat_TunnoMole() { HostingUnit<TunnoMole_row>::seat(); }
+void seat_TunnoMoleRock() { HostingUnit<TunnoMoleRock_row>::seat(); }
+fBase_c* TunnoMole_Create() { return HostingUnit<TunnoMole_row>::create(); }
+fBase_c* TunnoMoleRock_Create() { return HostingUnit<TunnoMoleRock_row>::create(); }
+void seat_daObjC1_Trap_c() { HostingUnit<daObjC1_Trap_c_row>::seat(); }
+fBase_c* daObjC1_Trap_c_Create() { return HostingUnit<daObjC1_Trap_c_row>::create(); }

@@ -1,0 +1,228 @@
+// The princess: the head turn toward the player, the talk, and the ground
+// moves of her seated rows.
+#include "src/actors/castle/princess.h"
+
+#include "hal/cartridge/load_file.h"
+#include "src/actors/castle/castle_services.h"
+#include "src/actors/castle/castle_states.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/models/bmd.h"
+#include "src/player/player.h"
+
+namespace {
+
+using castle_states::entry;
+using castle_states::pair_of;
+
+constexpr fx32 kCylRadius = 0x90000, kCylHeight = 0xC0000, kChecker = 0x40000, kGravity = -0x2000,
+               kLowest = -0x3C000, kOne = 0x1000;
+constexpr u32 kCylFlags = 0x4800004, kTalkTouch = 0x8000000;
+constexpr fx32 kAimBelow = 0x1E000, kLookFar = 0x15E000, kTalkLookAbove = 0xA0000;
+constexpr fx32 kWalkSpeed = 0x1800, kFastSpeed = 0x4000, kHopRise = 0xA000, kSlopeDrop = 0x8000;
+constexpr fx32 kShadowA = 0x8C000, kShadowB = 0x32000;
+constexpr u16 kLookCone = 0x3000, kHeadYawStep = 0x250, kHeadPitchStep = 0x100, kTalkTurn = 0x514;
+// The animations in the order of the princess's file list.
+enum Anim : u32 { kAnimHop, kAnim1009, kAnim1010, kAnimWait, kAnimHalt, kAnimSpeak, kAnimWalk, kAnims };
+
+const ActorState* rows() {
+    static ActorState table[kPrincessStates];
+    static bool made = false;
+    if (!made) {
+        using P = PrincessAmarel;
+        auto s = [](auto enter, auto tick) { return ActorState{pair_of(enter), pair_of(tick)}; };
+        table[kPrincessWait] = s(&entry<P, &P::EnterWait>, &entry<P, &P::TickWait>);
+        table[kPrincessSpeak] = s(&entry<P, &P::EnterSpeak>, &entry<P, &P::TickSpeak>);
+        table[kPrincessWalk] = s(&entry<P, &P::EnterWalk>, &entry<P, &P::TickWalk>);
+        table[kPrincessHalt] = s(&entry<P, &P::EnterHalt>, &entry<P, &P::TickHalt>);
+        table[kPrincessHop] = s(&entry<P, &P::EnterHop>, &entry<P, &P::TickHop>);
+        made = true;
+    }
+    return table;
+}
+
+SharedFilePtr* file(u32 n) {
+    const PrincessFiles* f = princess_files();
+    if (!f) return nullptr;
+    return n == 0 ? f->model.get() : n <= kAnims ? f->anims[n - 1].get() : nullptr;
+}
+
+u32 node_count(const Model* m) {
+    const auto* h = reinterpret_cast<const BmdHeader*>(m->data.file.get());
+    return h ? h->bone_count : 0;
+}
+
+fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
+
+}  // namespace
+
+PrincessStateId PrincessAmarel::StateId() const {
+    const ActorState* s = state.get();
+    return s ? PrincessStateId(s - rows()) : kPrincessStates;
+}
+
+void PrincessAmarel::ChangeState(PrincessAmarel* p, u32 row) {
+    if (row >= kPrincessStates) return;
+    p->state = &rows()[row];
+    castle_states::run(p, p->state->init);
+}
+
+void PrincessAmarel::Animate(u32 n, bool hold) {
+    if (!(filesHeld & (2u << n))) return;
+    if (void* data = file(n + 1) ? file(n + 1)->data.get() : nullptr)
+        ModelAnim::SetAnim(&body, data, hold ? kAnimHold : 0, kOne, 0);
+}
+
+s32 PrincessAmarel::InitResources(PrincessAmarel* p) {
+    SharedFilePtr* model = file(0);
+    void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
+    if (!data) return 0;
+    p->filesHeld |= 1;
+    if (!Model::DoSetFile(&p->body, data, 1, -1)) return 0;
+    for (u32 n = 0; n < kAnims; ++n)
+        if (SharedFilePtr* f = file(n + 1); f && SharedFilePtr::LoadBCA(f)) p->filesHeld |= u8(2u << n);
+    ShadowModel::InitCylinder(&p->shadow);
+    dCcAc_c::Init(&p->cylinder, p, kCylRadius, kCylHeight, kCylFlags, 0);
+    dBgCh_Actr::Setup(&p->checker, p, kChecker, kChecker, 0, 0);
+    p->gravity = kGravity;
+    p->terminalVelocity = kLowest;
+    p->classVector = {kOne, kOne, kOne};
+    ChangeState(p, kPrincessWait);
+    p->BuildMatrices();
+    return 1;
+}
+
+s32 PrincessAmarel::CleanupResources(PrincessAmarel* p) {
+    for (u32 n = 0; n <= kAnims; ++n)
+        if ((p->filesHeld & (1u << n)) && file(n)) SharedFilePtr::Release(file(n));
+    p->filesHeld = 0;
+    return 1;
+}
+
+void PrincessAmarel::LookAtPlayer() {
+    headYawTarget = headPitchTarget = 0;
+    if (Player* pl = ClosestPlayer()) {
+        const Vec3 aim{pl->position.x, pl->position.y - kAimBelow, pl->position.z};
+        const u16 yaw = u16(Vec3_HorzAngle(&position, &aim));
+        const s16 off = s16(u16(yaw - rotation[1]));
+        if (Vec3::HorzDist(&position, &pl->position) < kLookFar && off > -s32(kLookCone) && off < s32(kLookCone)) {
+            headYawTarget = s16(u16(rotation[1] - yaw));
+            headPitchTarget = s16(Vec3_VertAngle(&position, &aim));
+        }
+    }
+    ApproachLinearShort(&headYaw, headYawTarget, s16(kHeadYawStep));
+    ApproachLinearShort(&headPitch, headPitchTarget, s16(kHeadPitchStep));
+}
+
+void PrincessAmarel::BuildMatrices() {
+    Matrix4x3& m = body.transform;
+    Mtx43::LoadRotationY(&m, rotation[1]);
+    m.m[3][0] = position.x >> 3;
+    m.m[3][1] = position.y >> 3;
+    m.m[3][2] = position.z >> 3;
+    const u32 head = princess_head_node();
+    Matrix4x3* nodes = body.data.matrices.get();
+    if (nodes && head < node_count(&body)) {
+        Mtx43::RotateY(&nodes[head], u16(headYaw));
+        Mtx43::RotateZ(&nodes[head], u16(headPitch));
+    }
+    dActor_c::UpdateShadow(this, &shadow, &m, kShadowA, kShadowB, 15);
+}
+
+void PrincessAmarel::MoveOnGround() {
+    Move(nullptr);
+    dBgCh_Actr::Check(&checker);
+    const Vec3& n = checker.sphere.floorNormal;
+    if ((checker.state & kActrOnGround) && n.y != 0)
+        velocity.y = -FxDiv(mul(n.z, velocity.z) + mul(n.x, velocity.x), n.y) - kSlopeDrop;
+}
+
+s32 PrincessAmarel::Behavior(PrincessAmarel* p) {
+    if (const ActorState* s = p->state.get()) castle_states::run(p, s->main);
+    p->LookAtPlayer();
+    if (p->animMode != 1) Animation::Advance(&p->body.anim);
+    dCc_c::ClearHits(&p->cylinder);
+    dCc_c::Register(&p->cylinder);
+    p->BuildMatrices();
+    return 1;
+}
+
+s32 PrincessAmarel::Render(PrincessAmarel* p) {
+    if (p->filesHeld & 1) ModelAnim::Render(&p->body, nullptr);
+    return 1;
+}
+
+void PrincessAmarel::EnterWait(PrincessAmarel* p) {
+    p->Animate(kAnimWait, false);
+    p->animMode = 0;
+}
+
+void PrincessAmarel::TickWait(PrincessAmarel* p) {
+    if (!(p->cylinder.hitFlags & kTalkTouch)) return;
+    auto* pl = static_cast<Player*>(dActor_c::FindWithUniqueId(p->cylinder.hitOwnerId));
+    if (!pl || pl->profileId != kPlayerProfile) return;
+    p->talker = pl;
+    if (Player::CanGrab(pl, p, false)) ChangeState(p, kPrincessSpeak);
+}
+
+void PrincessAmarel::EnterSpeak(PrincessAmarel* p) {
+    p->Animate(kAnimSpeak, false);
+    Animation::Advance(&p->body.anim);
+    p->talkStep = 1;
+    p->animMode = 1;
+}
+
+void PrincessAmarel::TickSpeak(PrincessAmarel* p) {
+    Player* t = p->talker.get();
+    if (!t) {
+        ChangeState(p, kPrincessWait);
+        return;
+    }
+    switch (p->talkStep) {
+    case 0:
+        if (Player::CanGrab(t, p, true)) p->talkStep = 1;
+        return;
+    case 1: {
+        if (!StepAngleToward(&p->rotation[1], u16(Vec3_HorzAngle(&p->position, &t->position)), kTalkTurn)) return;
+        const Vec3 look{p->position.x, p->position.y + kTalkLookAbove, p->position.z};
+        if (Player::StartTalk(t, p, kPrincessMessage, &look, 0, 0)) p->talkStep = 2;
+        return;
+    }
+    default:
+        if (Player::GetHoldKind(t) == -1) ChangeState(p, kPrincessWait);
+        return;
+    }
+}
+
+void PrincessAmarel::EnterWalk(PrincessAmarel* p) {
+    p->Animate(kAnimWalk, false);
+    p->horzSpeed = kWalkSpeed;
+    p->animMode = 2;
+}
+
+void PrincessAmarel::TickWalk(PrincessAmarel* p) {
+    p->motionAngle[1] = p->rotation[1];
+    p->MoveOnGround();
+}
+
+void PrincessAmarel::EnterHalt(PrincessAmarel* p) {
+    p->Animate(kAnimHalt, false);
+    p->horzSpeed = kFastSpeed;
+    p->animMode = 3;
+}
+
+s32 PrincessAmarel::TickHalt(PrincessAmarel*) { return 1; }
+
+void PrincessAmarel::EnterHop(PrincessAmarel* p) {
+    p->Animate(kAnimHop, true);
+    p->horzSpeed = kFastSpeed;
+    p->velocity.y = kHopRise;
+    p->animMode = 4;
+}
+
+void PrincessAmarel::TickHop(PrincessAmarel* p) { p->MoveOnGround(); }
+
+s32 cshim_PrincessAmarel_InitResources(PrincessAmarel* self) { return PrincessAmarel::InitResources(self); }
+s32 cshim_PrincessAmarel_CleanupResources(PrincessAmarel* self) { return PrincessAmarel::CleanupResources(self); }
+s32 cshim_PrincessAmarel_Behavior(PrincessAmarel* self) { return PrincessAmarel::Behavior(self); }
+s32 cshim_PrincessAmarel_Render(PrincessAmarel* self) { return PrincessAmarel::Render(self); }
+Model* model_member(PrincessAmarel* self) { return &self->body; }

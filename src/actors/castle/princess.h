@@ -1,0 +1,73 @@
+// The princess in the castle (PrincessAmarel, actor 186 "PRINCESS_AMAREL"):
+// she turns her head toward a player close by and, when the player touches
+// her and can act, turns to the player and speaks one message. She stands
+// on the ground through an actor ground checker; her state table has five
+// rows, of which she enters only the first two herself.
+//
+// Start: the factory (the talkers' unit row, 876 bytes) and InitResources.
+// Stop: none of her own; CleanupResources gives back her files. State: the
+// actor's own fields and the five-row state table. Game thread only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/states/state_member_fn.h"
+#include "hosting/types.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/actor.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+struct Player;
+
+inline constexpr u16 kProfilePrincess = 186;
+inline constexpr u32 kPrincessFactorySize = 876;
+inline constexpr u32 kPrincessMessage = 208;
+
+enum PrincessStateId : u32 { kPrincessWait, kPrincessSpeak, kPrincessWalk, kPrincessHalt, kPrincessHop, kPrincessStates };
+
+struct PrincessAmarel : dActor_c {
+    ModelAnim body;
+    ShadowModel shadow;
+    dCcAc_c cylinder;
+    dBgCh_Actr checker;
+    P32<const ActorState> state;
+    s32 animMode;
+    P32<Player> talker;
+    s16 headPitch, headYaw;
+    s16 headPitchTarget, headYawTarget;
+    u8 talkStep;
+    u8 filesHeld;  // host bookkeeping: bit 0 the model, bits 1-7 the animations
+
+    static s32 InitResources(PrincessAmarel* p);
+    static s32 CleanupResources(PrincessAmarel* p);
+    static s32 Behavior(PrincessAmarel* p);
+    static s32 Render(PrincessAmarel* p);
+
+    static void ChangeState(PrincessAmarel* p, u32 row);
+    PrincessStateId StateId() const;
+    static void EnterWait(PrincessAmarel* p);
+    static void TickWait(PrincessAmarel* p);
+    static void EnterSpeak(PrincessAmarel* p);
+    static void TickSpeak(PrincessAmarel* p);
+    static void EnterWalk(PrincessAmarel* p);
+    static void TickWalk(PrincessAmarel* p);
+    static void EnterHalt(PrincessAmarel* p);
+    static s32 TickHalt(PrincessAmarel* p);
+    static void EnterHop(PrincessAmarel* p);
+    static void TickHop(PrincessAmarel* p);
+
+    void LookAtPlayer();
+    void BuildMatrices();
+    void MoveOnGround();
+    void Animate(u32 n, bool hold);
+};
+static_assert(sizeof(PrincessAmarel) <= kPrincessFactorySize);
+
+fBase_c* PrincessAmarel_Create();
+void seat_PrincessAmarel();
+s32 cshim_PrincessAmarel_InitResources(PrincessAmarel* self);
+s32 cshim_PrincessAmarel_CleanupResources(PrincessAmarel* self);
+s32 cshim_PrincessAmarel_Behavior(PrincessAmarel* self);
+s32 cshim_PrincessAmarel_Render(PrincessAmarel* self);
+Model* model_member(PrincessAmarel* self);

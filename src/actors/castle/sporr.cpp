@@ -1,0 +1,328 @@
+// The mushroom person: the head turn and the fade, the worn cap, the talk
+// and what it hands over after it.
+#include "src/actors/castle/sporr.h"
+
+#include "hosting/states/actor_state_ex.h"
+
+#include "hal/cartridge/load_file.h"
+#include "src/actors/castle/castle_keys.h"
+#include "src/actors/castle/castle_services.h"
+#include "src/actors/castle/castle_states.h"
+#include "src/actors/common/pello_cap.h"
+#include "src/actors/common/power_star.h"
+#include "src/actors/common/shared_routines.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/actors/enemy/enemy_services.h"
+#include "src/collision/bg_check.h"
+#include "src/framework/actor_services.h"
+#include "src/framework/process_create.h"
+#include "src/framework/scene_services.h"
+#include "src/game_services.h"
+#include "src/message/text_box.h"
+#include "src/models/bmd.h"
+#include "src/player/player.h"
+#include "src/save/save_data.h"
+#include "src/sound/sound_entries.h"
+
+namespace {
+
+using castle_states::entry;
+using castle_states::pair_of;
+
+constexpr fx32 kCylRadius = 0x78000, kCylHeight = 0x8C000, kProbeAbove = 0x14000;
+constexpr u32 kCylFlags = 0x4200004, kTalkTouch = 0x8000000;
+constexpr fx32 kAimAbove = 0x1E000, kFadeNear = 0x190000, kLookFar50 = 0x1F4000, kLookFar = 0xFA000;
+constexpr u16 kLookCone = 0x3000, kBodyTurn50 = 0x100, kHeadYawStep = 0x250, kHeadPitchStep = 0x100;
+constexpr u16 kTalkTurn = 0x800, kCapTilt = u16(-0x1000);
+constexpr fx32 kHeadAbove = 0x4000, kCapBack = -2560, kShadowDrop = 0x8000, kShadowA = 0x50000, kShadowB = 0x64000;
+constexpr fx32 kTalkLookAbove = 0x46000, kStarAbove = 0xC8000;
+constexpr u8 kFadeStep = 6, kShadowOpacity = 15;
+constexpr s8 kRecreationRoom = 50;
+constexpr u16 kProfileCap = 269, kProfileSoundObject = 359, kNoSlot = 0xFFFF;
+constexpr u32 kCapWorn = 13, kCapHandedOver = 0x13, kStarGiven = 0x20, kMetBit = 0x40000000;
+constexpr s32 kJingle = 37, kJingleMusic = 20, kJingleUp = 127, kJingleRate = 0x15666, kJingleOffRate = 0x7222;
+constexpr u16 kThresholdBases[3] = {2805, 2807, 2809};
+enum File : u8 { kModelHeld = 1, kIdleHeld = 2, kTalkHeld = 4, kCapHeld = 8 };
+
+const ActorStateEx* rows() {
+    static ActorStateEx table[kSporrStates];
+    static bool made = false;
+    if (!made) {
+        using S = Sporr;
+        table[kSporrStand] = {pair_of(&entry<S, &S::EnterStand>), pair_of(&entry<S, &S::TickStand>), 0};
+        table[kSporrTalk] = {pair_of(&entry<S, &S::EnterTalk>), pair_of(&entry<S, &S::TickTalk>), 0};
+        made = true;
+    }
+    return table;
+}
+
+SharedFilePtr* file(u32 n) {
+    const SporrFiles* f = sporr_files();
+    if (!f) return nullptr;
+    return (n == 0 ? f->model : n == 1 ? f->idle : f->talk).get();
+}
+
+void set_anim(Sporr* s, u32 n, u8 held) {
+    if (!(s->filesHeld & held)) return;
+    if (void* data = file(n) ? file(n)->data.get() : nullptr) ModelAnim::SetAnim(&s->body, data, 0, 0x1000, 0);
+}
+
+s16 approach(s16 value, s16 target, s16 step) {
+    ApproachLinearShort(&value, target, step);
+    return value;
+}
+
+u8 step_byte_toward(u8 value, u8 target, u8 step) {
+    if (value < target) return u8(target - value < step ? target : value + step);
+    if (value > target) return u8(value - target < step ? target : value - step);
+    return value;
+}
+
+u8 star_threshold(u8 index) {
+    const u8* t = sporr_star_thresholds();
+    return t && index < 3 ? t[index] : 0;
+}
+
+bool star_open(const Sporr* s) {
+    return s->star != kSporrNoStar && !SaveData::IsStarCollectedHere(s->star) && NumStars() >= star_threshold(s->thresholdIndex);
+}
+
+daObjPelloCap_c* living_cap(const Sporr* s) {
+    if (!s->cap) return nullptr;
+    dActor_c* a = dActor_c::FindWithUniqueId(s->cap);
+    if (!a || a->shouldBeKilled || a->state == kProcessDying || a->profileId != kProfileCap) return nullptr;
+    return static_cast<daObjPelloCap_c*>(a);
+}
+
+// The model's node count (its file's bone count).
+u32 node_count(const Model* m) {
+    const auto* h = reinterpret_cast<const BmdHeader*>(m->data.file.get());
+    return h ? h->bone_count : 0;
+}
+
+Vec3 above(const dActor_c* a, fx32 dy) { return {a->position.x, a->position.y + dy, a->position.z}; }
+
+void preload_cap_files(Sporr* s) {
+    const CapFileTable caps = cap_model_files();
+    if (!caps.files || caps.count < 3) return;
+    for (u32 n = 0; n < 3; ++n) SharedFilePtr::LoadBMD(&caps.files[n]);
+    s->filesHeld |= kCapHeld;
+}
+
+void release_cap_files(Sporr* s) {
+    if (!(s->filesHeld & kCapHeld)) return;
+    const CapFileTable caps = cap_model_files();
+    for (u32 n = 0; caps.files && n < 3 && n < caps.count; ++n) SharedFilePtr::Release(&caps.files[n]);
+    s->filesHeld &= u8(~kCapHeld);
+}
+
+}  // namespace
+
+bool CapUnlockedForCurrentCharacter() {
+    const int character = current_character();
+    if (character == 3 || game_level_words().versus_mode == 1) return false;
+    const u32* w = save_flag_word(1);
+    return w && (*w & (0x8000000u << character));
+}
+
+void Sporr::ChangeState(Sporr* s, u32 row) {
+    if (row >= kSporrStates) return;
+    s->stateId = row;
+    castle_states::run(s, rows()[row].init);
+}
+
+void Sporr::TickState(Sporr* s) {
+    if (s->stateId < kSporrStates) castle_states::run(s, rows()[s->stateId].main);
+}
+
+s32 Sporr::InitResources(Sporr* s) {
+    if (SharedFilePtr* f = file(1); f && SharedFilePtr::LoadBCA(f)) s->filesHeld |= kIdleHeld;
+    if (SharedFilePtr* f = file(2); f && SharedFilePtr::LoadBCA(f)) s->filesHeld |= kTalkHeld;
+    SharedFilePtr* model = file(0);
+    void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
+    if (!data) return 0;
+    s->filesHeld |= kModelHeld;
+    if (!Model::DoSetFile(&s->body, data, 1, -1)) return 0;
+    ShadowModel::InitCylinder(&s->shadow);
+    dCcAc_c::Init(&s->cylinder, s, kCylRadius, kCylHeight, kCylFlags, 0);
+
+    const u16 base = u16(s->param & 0xFFFF);
+    s->messageBase = base == 0xFFFF ? 0 : base;
+    s->capMode = u8(s->rotation[0] >> 8);
+    s->star = u8(s->rotation[0] & 0xFF);
+    s->rotation[0] = 0;
+    s->alpha = s->alphaTarget = kAlphaNear;
+    s->cap = 0;
+
+    if (s->capMode == 1) {
+        preload_cap_files(s);
+        Player* q = s->ClosestPlayer();
+        if (CapUnlockedForCurrentCharacter() && q) {
+            const u32 param = u32(Player::CurrentCharacter(q)) * 256 + kCapWorn;
+            if (fBase_c* c = Actor::Spawn(kProfileCap, param, &s->position, nullptr, s->area, kNoSlot))
+                s->cap = static_cast<dActor_c*>(c)->serialId;
+        }
+    }
+    if (s->star != kSporrNoStar) {
+        s->thresholdIndex = 0;
+        for (u8 i = 0; i < 3; ++i)
+            if (s->messageBase == kThresholdBases[i]) s->thresholdIndex = i;
+        if (SaveData::IsStarCollectedHere(s->star) || NumStars() < star_threshold(s->thresholdIndex)) ++s->messageBase;
+    }
+    ChangeState(s, kSporrStand);
+
+    dBgCh_Gnd ground;
+    const Vec3 from = above(s, kProbeAbove);
+    dBgCh_Gnd::SetPos(&ground, &from, s);
+    if (dBgCh_Gnd::Check(&ground)) s->position.y = ground.height;
+    s->BuildMatrices();
+    return 1;
+}
+
+s32 Sporr::CleanupResources(Sporr* s) {
+    release_cap_files(s);
+    for (u32 n = 0; n < 3; ++n)
+        if ((s->filesHeld & (1u << n)) && file(n)) SharedFilePtr::Release(file(n));
+    s->filesHeld = 0;
+    return 1;
+}
+
+u32 Sporr::MessageNumber() const {
+    const Player* t = talker.get();
+    const u16 extra = t ? u16(t->param) : 0;
+    if (game_current_level() == kRecreationRoom) {
+        const u32 keys = CountRabbitKeys();
+        if (keys != 0) return keys == 28 ? 308 : 307;
+    }
+    if (capMode == 1 && CapUnlockedForCurrentCharacter()) return ObjMsg_ReverseLookup(u16(2826 + extra));
+    return u16(ObjMsg_ReverseLookup(messageBase) + extra);
+}
+
+void Sporr::BuildMatrices() {
+    Mtx43::LoadRotationY(&headMatrix, rotation[1]);
+    headMatrix.m[3][0] = position.x >> 3;
+    headMatrix.m[3][1] = (position.y + kHeadAbove) >> 3;
+    headMatrix.m[3][2] = position.z >> 3;
+    body.transform = headMatrix;
+    const u32 head = sporr_head_node();
+    Matrix4x3* nodes = body.data.matrices.get();
+    const bool has_head = nodes && head < node_count(&body);
+    if (has_head) {
+        Mtx43::RotateY(&nodes[head], u16(headYaw));
+        Mtx43::RotateX(&nodes[head], u16(headPitch));
+    }
+    if (daObjPelloCap_c* c = living_cap(this)) {
+        if (has_head) Mtx43::Multiply(&nodes[head], &headMatrix, &capMatrix);
+        else capMatrix = headMatrix;
+        Mtx43::Translate(&capMatrix, 0, kHeadAbove, kCapBack);
+        Mtx43::RotateX(&capMatrix, kCapTilt);
+        c->model.transform = capMatrix;
+        c->riding = &capMatrix;
+        c->position = {capMatrix.m[3][0] << 3, capMatrix.m[3][1] << 3, capMatrix.m[3][2] << 3};
+    }
+    Mtx43::LoadTranslation(&shadowMatrix, position.x >> 3, (position.y - kShadowDrop) >> 3, position.z >> 3);
+    dActor_c::UpdateShadow(this, &shadow, &shadowMatrix, kShadowA, kShadowB, kShadowOpacity);
+}
+
+s32 Sporr::Behavior(Sporr* s) {
+    TickState(s);
+    const bool level50 = game_current_level() == kRecreationRoom;
+    if (Player* p = s->ClosestPlayer()) {
+        const fx32 d = Vec3::HorzDist(&s->position, &p->position);
+        const Vec3 aim = above(p, kAimAbove);
+        s->alphaTarget = d < kFadeNear ? kAlphaNear : kAlphaFar;
+        const u16 yaw = u16(Vec3_HorzAngle(&s->position, &aim));
+        const s16 off = s16(u16(yaw - s->rotation[1]));
+        if (d < (level50 ? kLookFar50 : kLookFar) && off > -s32(kLookCone) && off < s32(kLookCone)) {
+            s->headYawTarget = off;
+            s->headPitchTarget = s16(Vec3_VertAngle(&s->position, &aim));
+        } else {
+            s->headYawTarget = s->headPitchTarget = 0;
+            if (level50) StepAngleToward(&s->rotation[1], yaw, kBodyTurn50);
+        }
+    } else {
+        s->alphaTarget = kAlphaFar;
+    }
+    if (living_cap(s) || level50) s->alphaTarget = kAlphaNear;
+    s->headYaw = approach(s->headYaw, s->headYawTarget, s16(kHeadYawStep));
+    s->headPitch = approach(s->headPitch, s->headPitchTarget, s16(kHeadPitchStep));
+    s->alpha = step_byte_toward(s->alpha, s->alphaTarget, kFadeStep);
+
+    Animation::Advance(&s->body.anim);
+    s->BuildMatrices();
+    s->body.anim.speed = 0x1000;
+    cshim_Material_SetAlpha(&s->body, s->alpha >> 3);
+    dCc_c::ClearHits(&s->cylinder);
+    dCc_c::Register(&s->cylinder);
+    return 1;
+}
+
+s32 Sporr::Render(Sporr* s) {
+    if (s->filesHeld & kModelHeld) ModelAnim::Render(&s->body, nullptr);
+    return 1;
+}
+
+void Sporr::EnterStand(Sporr* s) { set_anim(s, 1, kIdleHeld); }
+
+void Sporr::TickStand(Sporr* s) {
+    if (!(s->cylinder.hitFlags & kTalkTouch)) return;
+    auto* p = static_cast<Player*>(dActor_c::FindWithUniqueId(s->cylinder.hitOwnerId));
+    if (!p || p->profileId != kPlayerProfile) return;
+    s->talker = p;
+    if (!Player::CanGrab(p, s, false)) return;
+    Sound::DuckBgm();
+    ChangeState(s, kSporrTalk);
+}
+
+void Sporr::EnterTalk(Sporr* s) {
+    set_anim(s, 2, kTalkHeld);
+    s->given = 0;
+    s->talkStep = 0;
+}
+
+void Sporr::TickTalk(Sporr* s) {
+    Player* t = s->talker.get();
+    if (!t) {
+        ChangeState(s, kSporrStand);
+        return;
+    }
+    const s32 hold = Player::GetHoldKind(t);
+    if (hold == 0) {
+        const u16 yaw = u16(Vec3_HorzAngle(&s->position, &t->position));
+        if (!StepAngleToward(&s->rotation[1], yaw, kTalkTurn)) return;
+        if (game_current_level() == kRecreationRoom && s->talkStep == 0)
+            if (u32* w = save_flag_word(1)) *w |= kMetBit;
+        if (!Sound::FadeMusicTo(kJingle, kJingleMusic, kJingleUp, kJingleRate, 1)) return;
+        s->talkStep = 1;
+        const Vec3 look = above(s, kTalkLookAbove);
+        Player::StartTalk(t, s, s->MessageNumber(), &look, 0, 0);
+        return;
+    }
+    if (hold == 1) return;
+    if (s->given == 0) {
+        s->given = 1;
+        if (star_open(s)) {
+            const Vec3 at = above(s, kStarAbove);
+            Actor::Spawn(kProfileStar, u32(s->star) | kStarGiven, &at, nullptr, s->area, kNoSlot);
+            ++s->messageBase;
+        }
+    }
+    if (s->capMode == 1 && CapUnlockedForCurrentCharacter()) {
+        if (daObjPelloCap_c* c = living_cap(s)) {
+            c->MarkForDestruction();
+            s->cap = 0;
+            Actor::Spawn(kProfileSoundObject, 1, &s->position, nullptr, s->area, kNoSlot);
+            const u32 param = u32(Player::CurrentCharacter(t)) * 256 + kCapHandedOver;
+            Actor::Spawn(kProfileCap, param, &t->position, nullptr, s->area, kNoSlot);
+        }
+    }
+    if (!Sound::FadeMusicTo(kJingle, kJingleUp, 0, kJingleOffRate, 0)) return;
+    Sound::RestoreBgmVolume();
+    ChangeState(s, kSporrStand);
+}
+
+s32 cshim_Sporr_InitResources(Sporr* self) { return Sporr::InitResources(self); }
+s32 cshim_Sporr_CleanupResources(Sporr* self) { return Sporr::CleanupResources(self); }
+s32 cshim_Sporr_Behavior(Sporr* self) { return Sporr::Behavior(self); }
+s32 cshim_Sporr_Render(Sporr* self) { return Sporr::Render(self); }
+Model* model_member(Sporr* self) { return &self->body; }

@@ -1,0 +1,176 @@
+// The trapdoor: the spawner and its two flaps, the ride test, the swing.
+#include "src/actors/castle/trapdoor.h"
+
+#include "hal/sdat/sound_game_services.h"
+#include "hosting/models/model_entries.h"
+#include "src/actors/castle/castle_services.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/framework/process_create.h"
+#include "src/models/model.h"
+#include "src/player/player.h"
+
+namespace {
+
+constexpr fx32 kFlapOffset = 349 * 0x1000, kBand = 0x10E000, kOne = 0x1000;
+constexpr s16 kRideTilt = -0x3000, kSwingStart = 0x400, kSwingAccel = 0x100, kCloseStep = 0x400;
+constexpr u32 kOpenSound = 14;
+constexpr u16 kNoSlot = 0xFFFF;
+constexpr int kPlayerEntrance = 51, kPlayerFreeMove = 26;
+
+using Tick = void (*)(daObjC1_Trap_c*);
+constexpr Tick kTicks[kTrapStates] = {&daObjC1_Trap_c::TickClosed, &daObjC1_Trap_c::TickSwinging,
+                                      &daObjC1_Trap_c::TickOpen, &daObjC1_Trap_c::TickClosing,
+                                      &daObjC1_Trap_c::TickHeldOpen};
+
+Model* model_of(dBgActor_c* a) { return reinterpret_cast<Model*>(a->model); }
+fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
+
+bool player_in(const Player* p, int state) { return Player::IsInState(p, static_cast<PlayerStateId>(state)); }
+
+}  // namespace
+
+daObjC1_Trap_c* daObjC1_Trap_c::Spawner() const {
+    if (!partner) return nullptr;
+    dActor_c* a = dActor_c::FindWithUniqueId(partner);
+    if (!a || a->profileId != kProfileTrapdoor) return nullptr;
+    auto* s = static_cast<daObjC1_Trap_c*>(a);
+    return s->spawner ? s : nullptr;
+}
+
+void daObjC1_Trap_c::BuildMatrices() {
+    const fx32 lean = 5 * sin_of(u16(Roll()));
+    Matrix4x3& m = ModelMatrix();
+    Mtx43::LoadTranslation(&m, (position.x - mul(cos_of(rotation[1]), lean)) >> 3, position.y >> 3,
+                           (position.z + mul(sin_of(rotation[1]), lean)) >> 3);
+    Mtx43::RotateY(&m, rotation[1]);
+    Mtx43::RotateZ(&m, rotation[2]);
+    Mtx43::LoadTranslation(&clsnMatrix, position.x, position.y, position.z);
+    Mtx43::RotateY(&clsnMatrix, rotation[1]);
+    Mtx43::RotateZ(&clsnMatrix, rotation[2]);
+    if (filesHeld & 2) dBgW_KcMbg::SetTransform(&mesh, &clsnMatrix, s16(rotation[1]));
+}
+
+s32 daObjC1_Trap_c::InitResources(daObjC1_Trap_c* t) {
+    if ((t->param & 0xFF) == kTrapSpawnerParam) {
+        t->spawner = 1;
+        t->playerDistance = 0;
+        const fx32 dx = mul(cos_of(t->rotation[1]), kFlapOffset), dz = mul(sin_of(t->rotation[1]), kFlapOffset);
+        const Vec3 at[2] = {{t->position.x - dx, t->position.y, t->position.z + dz},
+                            {t->position.x + dx, t->position.y, t->position.z - dz}};
+        for (u32 side = 0; side < 2; ++side)
+            if (fBase_c* f = Actor::Spawn(kProfileTrapdoor, side, &at[side], t->rotation, t->area, kNoSlot))
+                static_cast<daObjC1_Trap_c*>(static_cast<dActor_c*>(f))->partner = t->serialId;
+        return 1;
+    }
+    t->spawner = 0;
+    const BgActorFiles* f = trapdoor_files();
+    void* data = f && f->model.get() ? model_loadfile(f->model.get()) : nullptr;
+    if (!data) return 0;
+    t->filesHeld = 1;
+    model_setfile(model_of(t), data, 1, -1);
+    if ((t->param & 0xFF) == 1) t->rotation[1] = u16(t->rotation[1] + 0x8000);
+    t->BuildMatrices();
+    u8 held = t->filesHeld;
+    const bool meshed = dBgActor_c_TakeMesh(t, f, kOne, &held);
+    t->filesHeld = held;
+    if (!meshed) return 0;
+    t->mesh.SetTouchCallback(&OnRide);
+    dBgW::Register(&t->mesh, t);
+    t->swingSpeed = 0;
+    t->stateId = kTrapClosed;
+    return 1;
+}
+
+s32 daObjC1_Trap_c::CleanupResources(daObjC1_Trap_c* t) {
+    if (dBgW::IsRegistered(&t->mesh)) dBgW::Unregister(&t->mesh);
+    if (!t->spawner) dBgActor_c_ReleaseFiles(trapdoor_files(), &t->filesHeld);
+    return 1;
+}
+
+s32 daObjC1_Trap_c::Behavior(daObjC1_Trap_c* t) {
+    if (t->spawner) {
+        Player* p = t->ClosestPlayer();
+        t->playerDistance = p ? Vec3::HorzDist(&t->position, &p->position) : 0;
+        return 1;
+    }
+    if (t->stateId < kTrapStates) kTicks[t->stateId](t);
+    t->BuildMatrices();
+    return 1;
+}
+
+s32 daObjC1_Trap_c::Render(daObjC1_Trap_c* t) {
+    if (!t->spawner && (t->filesHeld & 1)) Model::Render(model_of(t), nullptr);
+    return 1;
+}
+
+void daObjC1_Trap_c::OnRide(dBgW*, dActor_c* owner, dActor_c* rider) {
+    auto* t = static_cast<daObjC1_Trap_c*>(owner);
+    if (!t || t->stateId != kTrapClosed || t->Roll() < kRideTilt) return;
+    daObjC1_Trap_c* s = t->Spawner();
+    if (!s || !rider || rider->profileId != kPlayerProfile) return;
+    const u16 a = u16(Vec3_HorzAngle(&s->position, &rider->position));
+    const fx32 d = Vec3::HorzDist(&s->position, &rider->position);
+    if (mul(d, sin_of(u16(s->rotation[1] + a))) < kBand) s->openRequest = 1;
+}
+
+void daObjC1_Trap_c::TickClosed(daObjC1_Trap_c* t) {
+    if (Player* p = t->ClosestPlayer()) {
+        if (player_in(p, kPlayerEntrance) || player_in(p, kPlayerFreeMove)) {
+            t->stateId = kTrapHeldOpen;
+            return;
+        }
+    }
+    t->swingSpeed = kSwingStart;
+    daObjC1_Trap_c* s = t->Spawner();
+    if (!s) {
+        t->MarkForDestruction();
+        return;
+    }
+    if (s->openRequest) {
+        t->stateId = kTrapSwinging;
+        Sound::PlayBank3(kOpenSound, &t->position.x);
+    }
+}
+
+void daObjC1_Trap_c::TickSwinging(daObjC1_Trap_c* t) {
+    daObjC1_Trap_c* s = t->Spawner();
+    if (!s) {
+        t->MarkForDestruction();
+        return;
+    }
+    s->openRequest = 0;
+    t->swingSpeed = s16(t->swingSpeed - kSwingAccel);
+    const s16 roll = s16(t->Roll() + t->swingSpeed);
+    t->rotation[2] = u16(roll);
+    if (roll < kTrapOpenRoll) {
+        t->rotation[2] = u16(kTrapOpenRoll);
+        t->stateId = kTrapOpen;
+    }
+}
+
+void daObjC1_Trap_c::TickOpen(daObjC1_Trap_c* t) {
+    daObjC1_Trap_c* s = t->Spawner();
+    if (!s) {
+        t->MarkForDestruction();
+        return;
+    }
+    if (!s->openRequest) t->stateId = kTrapClosing;
+}
+
+void daObjC1_Trap_c::TickClosing(daObjC1_Trap_c* t) {
+    const s16 old = t->Roll();
+    const s16 roll = s16(old + kCloseStep);
+    t->rotation[2] = u16(roll);
+    if (old == -kCloseStep || roll >= 0) {
+        t->rotation[2] = 0;
+        t->stateId = kTrapClosed;
+    }
+}
+
+void daObjC1_Trap_c::TickHeldOpen(daObjC1_Trap_c* t) { t->rotation[2] = u16(kTrapHeldOpenRoll); }
+
+s32 cshim_daObjC1_Trap_c_InitResources(daObjC1_Trap_c* self) { return daObjC1_Trap_c::InitResources(self); }
+s32 cshim_daObjC1_Trap_c_CleanupResources(daObjC1_Trap_c* self) { return daObjC1_Trap_c::CleanupResources(self); }
+s32 cshim_daObjC1_Trap_c_Behavior(daObjC1_Trap_c* self) { return daObjC1_Trap_c::Behavior(self); }
+s32 cshim_daObjC1_Trap_c_Render(daObjC1_Trap_c* self) { return daObjC1_Trap_c::Render(self); }
+Model* model_member(daObjC1_Trap_c* self) { return reinterpret_cast<Model*>(self->model); }

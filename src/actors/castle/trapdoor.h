@@ -1,0 +1,65 @@
+// The trapdoor of the castle's floor (daObjC1_Trap_c, actor 36 "TRAP"): a
+// spawner (parameter byte 255) places two floor flaps, 349.0 to each side
+// along its facing; each flap is a solid actor with its own moving mesh.
+// The flaps swing down when the player stands on them inside the trigger
+// band, back up once the request lapses, or stay open for good when the
+// player arrives in the entrance or free-move state.
+//
+// Parameter word: bits 0-7 255 the spawner, else the flap's side (1 turns
+// the flap by half a turn).
+//
+// Start: the factory (the ov010 unit's row, 944 bytes, cleared) and
+// InitResources. Stop: a flap whose spawner has gone destroys itself;
+// CleanupResources takes the mesh out and gives back the files. State: the
+// actors' own fields and the five state records. Game thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/bg_actor.h"
+
+struct fBase_c;
+struct Model;
+struct Player;
+
+inline constexpr u16 kProfileTrapdoor = 36;
+inline constexpr u32 kTrapdoorFactorySize = 944;
+inline constexpr u8 kTrapSpawnerParam = 255;
+inline constexpr s16 kTrapOpenRoll = -0x3D00, kTrapHeldOpenRoll = -0x3C00;
+
+enum TrapStateId : u32 { kTrapClosed, kTrapSwinging, kTrapOpen, kTrapClosing, kTrapHeldOpen, kTrapStates };
+
+struct daObjC1_Trap_c : dBgActor_c {
+    u32 stateId;
+    fx32 playerDistance;
+    s16 swingSpeed;
+    u8 openRequest;
+    u8 spawner;
+    u32 partner;
+    u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the mesh
+
+    static s32 InitResources(daObjC1_Trap_c* t);
+    static s32 CleanupResources(daObjC1_Trap_c* t);
+    static s32 Behavior(daObjC1_Trap_c* t);
+    static s32 Render(daObjC1_Trap_c* t);
+
+    static void TickClosed(daObjC1_Trap_c* t);
+    static void TickSwinging(daObjC1_Trap_c* t);
+    static void TickOpen(daObjC1_Trap_c* t);
+    static void TickClosing(daObjC1_Trap_c* t);
+    static void TickHeldOpen(daObjC1_Trap_c* t);
+    // The ride test of a flap's mesh (the mesh's touch callback).
+    static void OnRide(dBgW* mesh, dActor_c* owner, dActor_c* rider);
+
+    daObjC1_Trap_c* Spawner() const;
+    s16 Roll() const { return s16(rotation[2]); }
+    void BuildMatrices();
+};
+static_assert(sizeof(daObjC1_Trap_c) <= kTrapdoorFactorySize);
+
+fBase_c* daObjC1_Trap_c_Create();
+void seat_daObjC1_Trap_c();
+s32 cshim_daObjC1_Trap_c_InitResources(daObjC1_Trap_c* self);
+s32 cshim_daObjC1_Trap_c_CleanupResources(daObjC1_Trap_c* self);
+s32 cshim_daObjC1_Trap_c_Behavior(daObjC1_Trap_c* self);
+s32 cshim_daObjC1_Trap_c_Render(daObjC1_Trap_c* self);
+Model* model_member(daObjC1_Trap_c* self);

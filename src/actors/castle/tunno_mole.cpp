@@ -1,0 +1,372 @@
+// The burrowing mole: its turns within its hole set, the emerge, throw, duck
+// and hide, its defeats and the group's reward; and the rock it throws.
+#include "src/actors/castle/tunno_mole.h"
+
+#include "hal/cartridge/load_file.h"
+#include "hal/sdat/sound_game_services.h"
+#include "src/actors/castle/castle_services.h"
+#include "src/actors/common/one_up_mushroom.h"
+#include "src/actors/enemy/enemy_event_helpers.h"
+#include "src/actors/enemy/enemy_services.h"
+#include "src/framework/process_create.h"
+#include "src/particle/particle_manager.h"
+#include "src/player/player.h"
+
+namespace {
+
+constexpr fx32 kOne = 0x1000, kCylRadius = 0x50000, kCylHeight = 0x64000, kUpHeight = 0x50000;
+constexpr u32 kCylFlags = 0x200000, kCylAttack = 0x66FE0, kTouched = 0x400000, kStompBit = 0x10;
+constexpr u32 kCylDisabled = 0x1, kDrawn = 0x10000000;
+constexpr fx32 kNotice = 0x5DC000, kTooClose = 0xFA000, kThrowFar = 0x3E8000, kDuckNear = 0x1F4000;
+constexpr fx32 kHand = 0x50000, kHandUp = 0xA000, kRockSpeed = 0x1E000, kRockRiseCap = 0x258000, kRockRise = 0x4000;
+constexpr fx32 kStompBounce = 0x28000, kHurtSpeed = 0xC000, kPuffDrop = 0x50000, kRewardAbove = 0x64000;
+constexpr fx32 kRockSize = 0x1E000, kRockGravity = -0x2000, kRockLowest = -0x3C000, kFragmentRise = 0x5000;
+constexpr u16 kFacing = 0x3FFF, kThrowTurn = 0x400;
+constexpr u32 kEmergeSound = 278, kThrowSound = 210, kDefeatSound = 213, kStompSound = 29;
+constexpr u32 kDust = 41, kHideEffect = 42, kHideEffectHigh = 43;
+constexpr u16 kNoSlot = 0xFFFF;
+enum Anim : u32 { kAnimHide = 1, kAnimDuck, kAnimEmerge, kAnimThrow };
+
+using Step = void (*)(TunnoMole*);
+constexpr Step kSteps[kMoleStates] = {&TunnoMole::GatherPartners, &TunnoMole::Underground, &TunnoMole::Emerge,
+                                      &TunnoMole::Throw, &TunnoMole::Duck, &TunnoMole::Hide};
+
+SharedFilePtr* file(u32 n) {
+    const TunnoMoleFiles* f = tunno_mole_files();
+    if (!f) return nullptr;
+    const P32<SharedFilePtr>* all[6] = {&f->model, &f->hide, &f->duck, &f->emerge, &f->throwAnim, &f->rock};
+    return n < 6 ? all[n]->get() : nullptr;
+}
+
+fx32 height_of(ByteTable t, u32 frame) { return t.bytes && frame < t.count ? fx32(t.bytes[frame]) * kOne : 0; }
+fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
+u32 random_byte() { return RandomStep(&game_random_word()) >> 8; }
+
+bool in_front(const dActor_c* a, const Player* p) {
+    const s16 off = s16(u16(u16(Vec3_HorzAngle(&a->position, &p->position)) - a->rotation[1]));
+    return off > -s32(kFacing) && off < s32(kFacing);
+}
+
+// The cylinder carries bit 0x2 while the closest player has the protective
+// power (its texture form).
+void mark_by_closest_player(dActor_c* a, dCc_c& cylinder) {
+    constexpr u32 kProtected = 0x2;
+    cylinder.kind &= ~kProtected;
+    if (Player* p = a->ClosestPlayer(); p && p->mTextureForm) cylinder.kind |= kProtected;
+}
+
+void enable(TunnoMole* m, bool on) {
+    if (on) {
+        m->cylinder.kind &= ~kCylDisabled;
+        m->actorFlags |= kDrawn;
+    } else {
+        m->cylinder.kind |= kCylDisabled;
+        m->actorFlags &= ~kDrawn;
+    }
+}
+
+}  // namespace
+
+TunnoMole* TunnoMole::Partner(u32 k) const {
+    if (k >= partnerCount || !partners[k]) return nullptr;
+    dActor_c* a = dActor_c::FindWithUniqueId(partners[k]);
+    if (!a || a->profileId != kProfileTunnoMole || a->shouldBeKilled || a->state == kProcessDying) return nullptr;
+    return static_cast<TunnoMole*>(a);
+}
+
+void TunnoMole::Play(u32 anim, bool hold, u8 next) {
+    state = next;
+    if (!(filesHeld & (1u << anim))) return;
+    if (void* data = file(anim) ? file(anim)->data.get() : nullptr)
+        ModelAnim::SetAnim(&body, data, hold ? kAnimHold : 0, kOne, 0);
+}
+
+s32 TunnoMole::InitResources(TunnoMole* m) {
+    for (u32 n = kAnimHide; n <= kAnimThrow; ++n)
+        if (SharedFilePtr* f = file(n); f && SharedFilePtr::LoadBCA(f)) m->filesHeld |= u8(1u << n);
+    if (SharedFilePtr* f = file(5); f && SharedFilePtr::LoadBMD(f)) m->filesHeld |= 0x20;
+    SharedFilePtr* model = file(0);
+    void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
+    if (!data) return 0;
+    m->filesHeld |= 1;
+    if (!Model::DoSetFile(&m->body, data, 1, -1)) return 0;
+    m->Play(kAnimEmerge, false, kMoleGather);
+    dCcAc_c::Init(&m->cylinder, m, kCylRadius, kCylHeight, kCylFlags, kCylAttack);
+    m->group = u8(m->param & 0xF);
+    m->holeSet = u8((m->param >> 4) & 0xF);
+    m->hasTurn = m->group == 0 || (m->param & 0x100) ? 1 : 0;
+    for (u32& p : m->partners) p = 0;
+    m->partnerCount = 0;
+    m->dust = 0;
+    return 1;
+}
+
+s32 TunnoMole::CleanupResources(TunnoMole* m) {
+    for (u32 n = 0; n < 6; ++n)
+        if ((m->filesHeld & (1u << n)) && file(n)) SharedFilePtr::Release(file(n));
+    m->filesHeld = 0;
+    return 1;
+}
+
+s32 TunnoMole::Behavior(TunnoMole* m) {
+    mark_by_closest_player(m, m->cylinder);
+    if (m->state < kMoleStates) kSteps[m->state](m);
+    m->HandleHits();
+    Matrix4x3& mx = m->body.transform;
+    Mtx43::LoadRotationY(&mx, m->rotation[1]);
+    mx.m[3][0] = m->position.x >> 3;
+    mx.m[3][1] = m->position.y >> 3;
+    mx.m[3][2] = m->position.z >> 3;
+    dCc_c::ClearHits(&m->cylinder);
+    dCc_c::Register(&m->cylinder);
+    return 1;
+}
+
+s32 TunnoMole::Render(TunnoMole* m) {
+    if ((m->filesHeld & 1) && (m->actorFlags & kDrawn)) ModelAnim::Render(&m->body, nullptr);
+    return 1;
+}
+
+fx32 TunnoMole::OnAimedAtWithEgg(TunnoMole*) { return 0x28000; }
+
+void TunnoMole::GatherPartners(TunnoMole* m) {
+    enable(m, false);
+    if (m->group != 0)
+        for (dActor_c* a = dActor_c::FindWithActorId(kProfileTunnoMole, nullptr);
+             a && m->partnerCount < kMolePartners; a = dActor_c::FindWithActorId(kProfileTunnoMole, a)) {
+            auto* other = static_cast<TunnoMole*>(a);
+            if (other != m && other->holeSet == m->holeSet) m->partners[m->partnerCount++] = other->serialId;
+        }
+    m->state = kMoleUnderground;
+}
+
+void TunnoMole::Underground(TunnoMole* m) {
+    Player* p = m->ClosestPlayer();
+    if (!p) return;
+    const fx32 d = Vec3::HorzDist(&m->position, &p->position);
+    if (d >= kNotice || !m->hasTurn) return;
+    if (d < kTooClose) {
+        m->PassTurn();
+        return;
+    }
+    m->Play(kAnimEmerge, true, kMoleEmerge);
+    enable(m, true);
+    m->rotation[1] = m->motionAngle[1] = u16(Vec3_HorzAngle(&m->position, &p->position));
+    Sound::PlayBank3(kEmergeSound, &m->position.x);
+}
+
+void TunnoMole::Emerge(TunnoMole* m) {
+    Animation::Advance(&m->body.anim);
+    const u32 n = m->Frame();
+    if (n == 6) enable(m, true);
+    if (n >= 6 && n <= 25) {
+        m->cylinder.height = height_of(tunno_mole_emerge_heights(), n);
+        m->dust = dPa_c::SpawnOrMove(m->dust, kDust, m->position.x, m->position.y, m->position.z, nullptr, nullptr);
+    } else {
+        m->cylinder.height = n >= 26 ? kUpHeight : 0;
+    }
+    if (!Animation::IsAtEnd(&m->body.anim)) return;
+    m->dust = 0;
+    Player* p = m->ClosestPlayer();
+    if (m->group == 2) {
+        const u32 pick = random_byte() % 3;
+        if (pick == 0) m->Play(kAnimThrow, true, kMoleThrow);
+        else if (pick == 1) m->Play(kAnimDuck, true, kMoleDuck);
+        else m->Play(kAnimHide, true, kMoleHide);
+    } else if (p && in_front(m, p)) {
+        m->Play(kAnimThrow, true, kMoleThrow);
+    } else {
+        m->Play(kAnimDuck, true, kMoleDuck);
+    }
+}
+
+void TunnoMole::Throw(TunnoMole* m) {
+    const bool passes = Animation::WillPassFrame(&m->body.anim, 10);
+    Animation::Advance(&m->body.anim);
+    Player* p = m->ClosestPlayer();
+    if (passes) {
+        const u16 side = u16(m->rotation[1] - 0x4000);
+        const Vec3 at{m->position.x + mul(sin_of(side), kHand), m->position.y + kHandUp,
+                      m->position.z + mul(cos_of(side), kHand)};
+        const u16 rot[3] = {m->rotation[0], u16(m->rotation[1] + kThrowTurn), m->rotation[2]};
+        if (fBase_c* f = Actor::Spawn(kProfileTunnoMoleRock, 0, &at, rot, m->area, kNoSlot)) {
+            auto* rock = static_cast<TunnoMoleRock*>(static_cast<dActor_c*>(f));
+            fx32 d = p ? Vec3::HorzDist(&m->position, &p->position) : 0;
+            if (d > kRockRiseCap) d = kRockRiseCap;
+            rock->horzSpeed = kRockSpeed;
+            rock->velocity.x = rock->velocity.z = 0;
+            rock->velocity.y = d / 25 + kRockRise;
+            rock->motionAngle[1] = rot[1];
+        }
+        Sound::PlayBank3(kThrowSound, &m->position.x);
+    }
+    if (!Animation::IsAtEnd(&m->body.anim)) return;
+    if (!p || Vec3::HorzDist(&m->position, &p->position) >= kThrowFar) m->Play(kAnimDuck, true, kMoleDuck);
+    else m->Play(kAnimHide, true, kMoleHide);
+}
+
+void TunnoMole::Duck(TunnoMole* m) {
+    Animation::Advance(&m->body.anim);
+    if (Animation::IsAtEnd(&m->body.anim)) {
+        m->Play(kAnimHide, true, kMoleHide);
+        return;
+    }
+    Player* p = m->ClosestPlayer();
+    if (p && Vec3::HorzDist(&m->position, &p->position) < kDuckNear && in_front(m, p))
+        m->Play(kAnimHide, true, kMoleHide);
+}
+
+void TunnoMole::Hide(TunnoMole* m) {
+    Animation::Advance(&m->body.anim);
+    const u32 n = m->Frame();
+    if (n >= 15) enable(m, false);
+    if (n == 15) {
+        dPa_c::Spawn(kHideEffect, m->position.x, m->position.y, m->position.z);
+        dPa_c::Spawn(kHideEffectHigh, m->position.x, m->position.y + 0x1E000, m->position.z);
+    }
+    m->cylinder.height = height_of(tunno_mole_hide_heights(), n);
+    if (!Animation::IsAtEnd(&m->body.anim)) return;
+    m->state = kMoleUnderground;
+    m->PassTurn();
+}
+
+// A lone mole keeps its turn. A mole of a group gives it to a random living
+// partner that lacks it; with no such partner it keeps the turn.
+void TunnoMole::PassTurn() {
+    if (group == 0) return;
+    bool any = false;
+    for (u32 k = 0; k < partnerCount; ++k)
+        if (TunnoMole* o = Partner(k); o && !o->hasTurn) any = true;
+    if (!any) return;
+    hasTurn = 0;
+    for (;;) {
+        TunnoMole* o = Partner(random_byte() % partnerCount);
+        if (o && !o->hasTurn) {
+            o->hasTurn = 1;
+            return;
+        }
+    }
+}
+
+void TunnoMole::Defeat() {
+    Play(kAnimEmerge, true, kMoleUnderground);
+    enable(this, false);
+    const fx32 height = cylinder.height;
+    cylinder.height = 0;
+    Sound::PlayBank3(kDefeatSound, &position.x);
+    // The smoke puff (effects 290 and 291) where the mole's top was.
+    const Vec3 puff{position.x, position.y + height - kPuffDrop, position.z};
+    dPa_c::Spawn(290, puff.x, puff.y, puff.z);
+    dPa_c::Spawn(291, puff.x, puff.y, puff.z);
+    PassTurn();
+    u32 sum = defeats;
+    for (u32 k = 0; k < partnerCount; ++k)
+        if (TunnoMole* o = Partner(k)) sum += o->defeats;
+    if (sum < 7) {
+        ++defeats;
+    } else if (sum == 7) {
+        const Vec3 at{position.x, position.y + kRewardAbove, position.z};
+        Actor::Spawn(kProfileOneUp, 0, &at, nullptr, area, kNoSlot);
+        defeats = kMoleRewarded;
+    }
+}
+
+void TunnoMole::HandleHits() {
+    const u32 hits = cylinder.hitFlags;
+    if (!hits) return;
+    dActor_c* a = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
+    if (!a) return;
+    if (hits & kCylAttack) {
+        Defeat();
+        return;
+    }
+    if (!(hits & kTouched) || a->profileId != kPlayerProfile) return;
+    auto* p = static_cast<Player*>(a);
+    if (dCc_c::CanHit(this, &cylinder, p, p->mAirborne)) {
+        Defeat();
+        Player_StompBounce(p, kStompBounce);
+        return;
+    }
+    if (!Player::CanBeHurt(p)) return;
+    if (!(hits & kStompBit)) {
+        Player::Hurt(p, &position, 2, kHurtSpeed, 1, 0, 1);
+    } else {
+        Sound::PlayBank3(kStompSound, &position.x);
+        Player::AwardChainBonus(p);
+        Defeat();
+    }
+}
+
+// ---- The rock ----
+
+s32 TunnoMoleRock::InitResources(TunnoMoleRock* r) {
+    SharedFilePtr* f = file(5);
+    void* data = f ? SharedFilePtr::LoadBMD(f) : nullptr;
+    if (!data) return 0;
+    r->fileHeld = 1;
+    if (!Model::DoSetFile(&r->model, data, 1, -1)) return 0;
+    dCcAc_c::Init(&r->cylinder, r, kRockSize, kRockSize, 0x200004, 0);
+    r->small = u8(r->param & 1);
+    dBgCh_Actr::Setup(&r->checker, r, kRockSize, kRockSize, 0, 0);
+    r->gravity = kRockGravity;
+    r->terminalVelocity = kRockLowest;
+    const fx32 s = r->small ? 0x800 : kOne;
+    r->classVector = {s, s, s};
+    return 1;
+}
+
+s32 TunnoMoleRock::CleanupResources(TunnoMoleRock* r) {
+    if (r->fileHeld && file(5)) SharedFilePtr::Release(file(5));
+    r->fileHeld = 0;
+    return 1;
+}
+
+s32 TunnoMoleRock::Behavior(TunnoMoleRock* r) {
+    mark_by_closest_player(r, r->cylinder);
+    if (r->cylinder.hitFlags & kTouched) {
+        dActor_c* a = dActor_c::FindWithUniqueId(r->cylinder.hitOwnerId);
+        if (a && a->profileId == kPlayerProfile && Player::CanBeHurt(static_cast<Player*>(a)))
+            Player::Hurt(static_cast<Player*>(a), &r->position, 1, kHurtSpeed, 1, 0, 1);
+    }
+    if (r->checker.IsOnGround() || r->checker.HasContact()) {
+        if (!r->small)
+            for (int k = 0; k < 2; ++k) {
+                const u16 rot[3] = {0, u16(random_byte()), 0};
+                if (fBase_c* f = Actor::Spawn(kProfileTunnoMoleRock, 1, &r->position, rot, r->area, kNoSlot)) {
+                    auto* s = static_cast<TunnoMoleRock*>(static_cast<dActor_c*>(f));
+                    s->motionAngle[1] = rot[1];
+                    s->horzSpeed = r->horzSpeed / 2;
+                    s->velocity.x = s->velocity.z = 0;
+                    s->velocity.y = kFragmentRise;
+                }
+            }
+        r->MarkForDestruction();
+    }
+    r->Move(nullptr);
+    r->UpdateBgCheck(&r->checker, 0);
+    Matrix4x3& m = r->model.transform;
+    Mtx43::LoadRotationY(&m, r->rotation[1]);
+    m.m[3][0] = r->position.x >> 3;
+    m.m[3][1] = r->position.y >> 3;
+    m.m[3][2] = r->position.z >> 3;
+    dCc_c::ClearHits(&r->cylinder);
+    dCc_c::Register(&r->cylinder);
+    return 1;
+}
+
+s32 TunnoMoleRock::Render(TunnoMoleRock* r) {
+    if (r->fileHeld) Model::Render(&r->model, &r->classVector.x);
+    return 1;
+}
+
+s32 cshim_TunnoMole_InitResources(TunnoMole* self) { return TunnoMole::InitResources(self); }
+s32 cshim_TunnoMole_CleanupResources(TunnoMole* self) { return TunnoMole::CleanupResources(self); }
+s32 cshim_TunnoMole_Behavior(TunnoMole* self) { return TunnoMole::Behavior(self); }
+s32 cshim_TunnoMole_Render(TunnoMole* self) { return TunnoMole::Render(self); }
+fx32 cshim_TunnoMole_OnAimedAtWithEgg(TunnoMole* self) { return TunnoMole::OnAimedAtWithEgg(self); }
+Model* model_member(TunnoMole* self) { return &self->body; }
+s32 cshim_TunnoMoleRock_InitResources(TunnoMoleRock* self) { return TunnoMoleRock::InitResources(self); }
+s32 cshim_TunnoMoleRock_CleanupResources(TunnoMoleRock* self) { return TunnoMoleRock::CleanupResources(self); }
+s32 cshim_TunnoMoleRock_Behavior(TunnoMoleRock* self) { return TunnoMoleRock::Behavior(self); }
+s32 cshim_TunnoMoleRock_Render(TunnoMoleRock* self) { return TunnoMoleRock::Render(self); }
+Model* model_member(TunnoMoleRock* self) { return &self->model; }

@@ -1,0 +1,100 @@
+// The burrowing mole (TunnoMole, actor 310 "TUNNO_MOLE") and its rock
+// (TunnoMoleRock, 311 "TUNNO_MOLE_ROCK"). A mole lives in a hole: it pops up
+// when the player comes within range, throws a rock or ducks, and goes back
+// down. Moles of one hole set take turns: only the mole holding the turn
+// emerges, and it passes the turn to a random partner when it goes down (a
+// mole with no partner able to take it keeps the turn). The eighth defeat in
+// a group spawns one 1-up mushroom. The rock flies, hurts the player on
+// touch and bursts into two small rocks where it lands.
+//
+// Mole parameter word: bits 0-3 the group (0 a lone mole), bits 4-7 the hole
+// set, bit 8 starts with the turn. Rock: bit 0 small.
+//
+// Start: the factories (396 and 852 bytes) and InitResources. Stop: a rock
+// marks itself for destruction on landing; CleanupResources gives back the
+// files. State: the actors' own fields, the mole's six state records. Game
+// thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/actor.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+struct Model;
+
+inline constexpr u16 kProfileTunnoMole = 310, kProfileTunnoMoleRock = 311;
+inline constexpr u32 kTunnoMoleFactorySize = 396, kTunnoMoleRockFactorySize = 852;
+inline constexpr u32 kMolePartners = 4;
+inline constexpr u8 kMoleRewarded = 8;
+
+enum MoleStateId : u8 { kMoleGather, kMoleUnderground, kMoleEmerge, kMoleThrow, kMoleDuck, kMoleHide, kMoleStates };
+
+struct TunnoMole : dActor_c {
+    ModelAnim body;
+    dCcAc_c cylinder;
+    u32 partners[kMolePartners];
+    u8 state;
+    u8 group;
+    u8 hasTurn;
+    u8 holeSet;
+    u8 defeats;
+    u8 partnerCount;
+    u8 filesHeld;  // host bookkeeping: bit 0 the model, 1-4 the animations, 5 the rock model
+    u8 pad;
+    u32 dust;
+
+    static s32 InitResources(TunnoMole* m);
+    static s32 CleanupResources(TunnoMole* m);
+    static s32 Behavior(TunnoMole* m);
+    static s32 Render(TunnoMole* m);
+    static fx32 OnAimedAtWithEgg(TunnoMole* m);
+
+    static void GatherPartners(TunnoMole* m);
+    static void Underground(TunnoMole* m);
+    static void Emerge(TunnoMole* m);
+    static void Throw(TunnoMole* m);
+    static void Duck(TunnoMole* m);
+    static void Hide(TunnoMole* m);
+
+    void PassTurn();
+    void Defeat();
+    void HandleHits();
+    void Play(u32 anim, bool hold, u8 next);
+    TunnoMole* Partner(u32 k) const;
+    u32 Frame() const { return u32(body.anim.frame >> 12); }
+};
+static_assert(sizeof(TunnoMole) <= kTunnoMoleFactorySize);
+
+struct TunnoMoleRock : dEnemyBase_c {
+    Model model;
+    dCcAc_c cylinder;
+    dBgCh_Actr checker;
+    u8 small;
+    u8 fileHeld;
+
+    static s32 InitResources(TunnoMoleRock* r);
+    static s32 CleanupResources(TunnoMoleRock* r);
+    static s32 Behavior(TunnoMoleRock* r);
+    static s32 Render(TunnoMoleRock* r);
+};
+static_assert(sizeof(TunnoMoleRock) <= kTunnoMoleRockFactorySize);
+
+fBase_c* TunnoMole_Create();
+fBase_c* TunnoMoleRock_Create();
+void seat_TunnoMole();
+void seat_TunnoMoleRock();
+s32 cshim_TunnoMole_InitResources(TunnoMole* self);
+s32 cshim_TunnoMole_CleanupResources(TunnoMole* self);
+s32 cshim_TunnoMole_Behavior(TunnoMole* self);
+s32 cshim_TunnoMole_Render(TunnoMole* self);
+fx32 cshim_TunnoMole_OnAimedAtWithEgg(TunnoMole* self);
+Model* model_member(TunnoMole* self);
+s32 cshim_TunnoMoleRock_InitResources(TunnoMoleRock* self);
+s32 cshim_TunnoMoleRock_CleanupResources(TunnoMoleRock* self);
+s32 cshim_TunnoMoleRock_Behavior(TunnoMoleRock* self);
+s32 cshim_TunnoMoleRock_Render(TunnoMoleRock* self);
+Model* model_member(TunnoMoleRock* self);

@@ -1,0 +1,50 @@
+// A readable sign on a castle wall (WallSign, actor 183 "WALL_SIGN"), a solid
+// actor with its own collision mesh. When the player touches it from the
+// front and can act, the sign walks the player to a spot 90.0 in front of
+// it, turns the player to face it and starts the read of its message.
+//
+// Parameter word: bits 0-15 the message (0xffff read as 0).
+//
+// Start: the factory (the talkers' unit row, 872 bytes) and InitResources.
+// Stop: CleanupResources gives back the model. State: the actor's own fields.
+// Game thread only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/types.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/bg_actor.h"
+
+struct fBase_c;
+struct Model;
+struct Player;
+
+inline constexpr u16 kProfileWallSign = 183;
+inline constexpr u32 kWallSignFactorySize = 872;
+
+struct WallSign : dBgActor_c {
+    dCcAcPos_c cylinder;
+    P32<Player> reader;
+    u8 step;
+    u8 filesHeld;  // host bookkeeping: bit 0 the model
+    s16 message;
+
+    static s32 InitResources(WallSign* s);
+    static s32 CleanupResources(WallSign* s);
+    static s32 Behavior(WallSign* s);
+    static s32 Render(WallSign* s);
+    void LeadReader(Player* r);
+};
+static_assert(sizeof(WallSign) <= kWallSignFactorySize);
+
+// Whether an actor at `at` stands in front of a facing at `from` with yaw
+// `facing`: the yaw toward it less than 90 degrees off.
+bool in_front_of(const Vec3& from, u16 facing, const Vec3& at);
+
+fBase_c* WallSign_Create();
+void seat_WallSign();
+s32 cshim_WallSign_InitResources(WallSign* self);
+s32 cshim_WallSign_CleanupResources(WallSign* self);
+s32 cshim_WallSign_Behavior(WallSign* self);
+s32 cshim_WallSign_Render(WallSign* self);
+Model* model_member(WallSign* self);

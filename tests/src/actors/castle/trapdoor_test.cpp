@@ -1,0 +1,110 @@
+// The trapdoor through the registry's rows and the frame: the spawner's two
+// flaps, the ride test's band, the accelerating swing, the return, the held
+// open state, and flaps without their spawner.
+#include <gtest/gtest.h>
+
+#include "src/actors/castle/trapdoor.h"
+#include "src/player/player.h"
+#include "tests/src/actors/castle/castle_world.h"
+
+namespace {
+
+using castle_world::kWhole;
+using castle_world::player;
+
+struct Trapdoors : castle_world::World {
+    daObjC1_Trap_c* spawner = nullptr;
+    std::vector<daObjC1_Trap_c*> flaps;
+
+    void Build() {
+        spawner = static_cast<daObjC1_Trap_c*>(castle_world::spawn(kProfileTrapdoor, kTrapSpawnerParam));
+        ASSERT_NE(spawner, nullptr);
+        castle_world::frames(1);
+        flaps.clear();
+        for (dActor_c* a : castle_world::all(kProfileTrapdoor))
+            if (a != spawner) flaps.push_back(static_cast<daObjC1_Trap_c*>(a));
+        ASSERT_EQ(flaps.size(), 2u);
+    }
+    // The mesh's touch callback, as the collision world runs it for a rider.
+    static void ride(daObjC1_Trap_c* flap, dActor_c* rider) {
+        flap->mesh.GetTouchCallback()(&flap->mesh, flap, rider);
+    }
+};
+
+TEST_F(Trapdoors, TheSpawnerPlacesTwoFlapsAcrossItsFacing) {
+    castle_world::on_low_stack([&] {
+        player()->position = {0, 0, 3000 * kWhole};
+        Build();
+        EXPECT_EQ(spawner->spawner, 1);
+        fx32 xs[2] = {flaps[0]->position.x, flaps[1]->position.x};
+        if (xs[0] > xs[1]) std::swap(xs[0], xs[1]);
+        EXPECT_EQ(xs[0], -349 * kWhole);
+        EXPECT_EQ(xs[1], 349 * kWhole);
+        for (daObjC1_Trap_c* f : flaps) {
+            EXPECT_EQ(f->partner, spawner->serialId);
+            EXPECT_EQ(f->rotation[1], f->param == 1 ? 0x8000 : 0) << "the second flap turned";
+            EXPECT_NE(f->mesh.GetTouchCallback(), nullptr);
+        }
+    });
+}
+
+TEST_F(Trapdoors, ARiderInsideTheBandOpensTheFlapsWhichAccelerateAndReturn) {
+    castle_world::on_low_stack([&] {
+        player()->position = {0, 0, 3000 * kWhole};
+        Build();
+        daObjC1_Trap_c* f = flaps[0];
+        // Outside the 270.0 band: nothing.
+        player()->position = {300 * kWhole, 0, 0};
+        ride(f, player());
+        EXPECT_EQ(spawner->openRequest, 0);
+        // Inside it: the request, then the swing.
+        player()->position = {200 * kWhole, 0, 0};
+        ride(f, player());
+        EXPECT_EQ(spawner->openRequest, 1);
+        castle_world::frames(1);
+        ASSERT_EQ(f->stateId, kTrapSwinging);
+        std::vector<s16> steps;
+        s16 last = f->Roll();
+        for (int i = 0; i < 5; ++i) {
+            castle_world::frames(1);
+            steps.push_back(s16(f->Roll() - last));
+            last = f->Roll();
+        }
+        EXPECT_EQ(steps, (std::vector<s16>{0x300, 0x200, 0x100, 0, -0x100}));
+        castle_world::frames(60);
+        EXPECT_EQ(f->stateId, kTrapClosed) << "the request lapsed: open, then closing, then closed";
+        EXPECT_EQ(f->Roll(), 0);
+        // Tilted: a closed flap leaning past -0x3000 takes no request.
+        f->rotation[2] = u16(-0x3100);
+        spawner->openRequest = 0;
+        ride(f, player());
+        EXPECT_EQ(spawner->openRequest, 0);
+    });
+}
+
+TEST_F(Trapdoors, APlayerArrivingThroughTheEntranceKeepsTheFlapsOpen) {
+    castle_world::on_low_stack([&] {
+        player()->position = {0, 0, 3000 * kWhole};
+        Build();
+        castle_world::player_state(player(), 51);
+        castle_world::frames(2);
+        castle_world::player_state(player(), ST_WAIT);
+        castle_world::frames(30);
+        for (daObjC1_Trap_c* f : flaps) {
+            EXPECT_EQ(f->stateId, kTrapHeldOpen);
+            EXPECT_EQ(f->Roll(), kTrapHeldOpenRoll);
+        }
+    });
+}
+
+TEST_F(Trapdoors, FlapsWithoutTheirSpawnerGo) {
+    castle_world::on_low_stack([&] {
+        player()->position = {0, 0, 3000 * kWhole};
+        Build();
+        spawner->MarkForDestruction();
+        castle_world::frames(4);
+        EXPECT_TRUE(castle_world::all(kProfileTrapdoor).empty());
+    });
+}
+
+}  // namespace
