@@ -251,7 +251,7 @@ s32 Sporr::Behavior(Sporr* s) {
     Animation::Advance(&s->body.anim);
     s->BuildMatrices();
     s->body.anim.speed = 0x1000;
-    cshim_Material_SetAlpha(&s->body, s->alpha >> 3);
+    Model::SetAlpha(&s->body.data, s->alpha >> 3);
     dCc_c::ClearHits(&s->cylinder);
     dCc_c::Register(&s->cylinder);
     return 1;
