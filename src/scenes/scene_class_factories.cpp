@@ -2,13 +2,24 @@
 // than the title's (a unit of its own, so that a program with factory doubles
 // of its own does not take this one in).
 #include "hosting/seats/hosted_scene_services.h"
+#include "src/scenes/boot_scene.h"
+#include "src/scenes/debug_level_select.h"
+#include "src/scenes/download_play_scene.h"
 #include "src/scenes/game_over.h"
 #include "src/scenes/star_select.h"
+
+namespace {
+// The scene ids of the boot, the debug level select and the download play.
+constexpr u16 kBootScene = 0, kDebugLevelSelectScene = 2, kDownloadPlayScene = 360;
+}  // namespace
 
 HostedSceneFactory* scene_class_factory(u16 id) {
     switch (id) {
         case kStarSelectScene: return &dScStarSel_c_factory;
         case kGameOverScene: return &dScGameOver_c_factory;
+        case kBootScene: return &dScBoot_c_factory;
+        case kDebugLevelSelectScene: return &dScDbgLvlSel_c_factory;
+        case kDownloadPlayScene: return &dScMB_c_factory;
         default: return nullptr;
     }
 }
