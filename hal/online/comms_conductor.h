@@ -4,7 +4,8 @@
 // at start-up until the session has the players it wants, re-seats the request
 // when the game drops a still-linked session to solo, writes the frame's keys
 // into the console key register (optionally injected for tests), and answers
-// the fan-out switch, the versus player count and the owner-sync seat.
+// the fan-out switch, the versus player count, the versus probe and the
+// owner-sync seat.
 //
 // Start: comms_pump_install (once, at configuration). State: the game's
 // session block in the console image (`vornax_band_conductor`); the chained
@@ -33,6 +34,12 @@ bool comms_fanout_enabled();
 // status lines and state sync's statistics, tagged with the label.
 void comms_level_checkpoint(const char* label);
 int vs_players_wanted();
+// With VORNAX_VS_PROBE set: the frame's versus lines, one for each of the
+// sixteen player slots (hal/online/vs_probe.cpp).
+void vs_probe_frame(int frame);
+// The conductor's once-a-frame step after the game tick, with the frame number:
+// the versus probe.
+void comms_frame_step(int frame);
 bool owner_sync_seat_save();
 void owner_sync_seat_restore();
 // The front end's waiting screen, called while a start-up time limit runs: 0

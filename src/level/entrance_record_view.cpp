@@ -2,7 +2,8 @@
 // published entrance table: 16-byte records holding the object id, the
 // position (three s16, whole units), the rotation (three u16) and the
 // parameter word. A record is read only when it is one of the published
-// table's records and lies whole inside the level data that holds it.
+// table's records and lies whole inside the level data that holds it; the
+// table's record count is that bound.
 #include "src/cutscene/cutscene_services.h"
 #include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
@@ -33,3 +34,5 @@ bool entrance_record_view(const void* table, const void* record, EntranceView* o
     out->record = static_cast<u32>(offset / kEntranceBytes);
     return true;
 }
+
+int GetDebugSpawnParam() { return static_cast<int>(level_object_table(1).count); }

@@ -141,6 +141,9 @@ void AddHeightMark(s8 area, s32 height, u8 value);
 // The level's camera (spawned by the entrance loader) and a published table.
 void* level_camera();
 const PublishedTable& level_object_table(int kind);
+// The number of records in the current level's published entrance table: the
+// bound an entrance record's index is checked against.
+int GetDebugSpawnParam();
 
 u8* xl_seat_residency();
 s32& xl_seat_stray_id();

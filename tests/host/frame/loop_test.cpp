@@ -381,6 +381,31 @@ TEST(FrameLoop, AReplayedFramesStageSevenTimesStateSyncsStep) {
     EXPECT_LT(sync, stage7) << "stage 7 is recorded after state sync's step ran";
 }
 
+// The online step after the camera runs the versus probe with the pass's frame
+// number: one session line and sixteen slot lines a pass, the level's entrance
+// count once.
+TEST(FrameLoop, TheVersusProbeRunsOnceAPassWithTheFrameNumber) {
+    for (const bool on : {false, true}) {
+        LoopSetup setup;
+        setup.budget = 3;
+        if (on) setup.env["VORNAX_VS_PROBE"] = "1";
+        LoopRun run = run_loop(setup);
+        EXPECT_RAN(run);
+        const std::vector<std::string> sessions = lines_with(run.child.err, "[vs] f");
+        if (!on) {
+            EXPECT_TRUE(sessions.empty()) << run.child.err;
+            continue;
+        }
+        const std::vector<std::string> heads = lines_with(run.child.err, " count=");
+        ASSERT_EQ(heads.size(), 3u) << run.child.err;
+        for (int f = 0; f < 3; ++f) {
+            EXPECT_THAT(heads[f], HasSubstr("[vs] f" + std::to_string(f) + " count=1 me=0 live=1,1,1,1"));
+            EXPECT_EQ(lines_with(run.child.err, "[vs] f" + std::to_string(f) + " slot").size(), 16u);
+        }
+        EXPECT_EQ(lines_with(run.child.err, "[vs] entrance records on this level: ").size(), 1u);
+    }
+}
+
 TEST(FrameLoop, WithTheDebugMenuOpenTheFrameCounterAdvancesButNotTheGameClock) {
     LoopSetup setup;
     setup.budget = 3;
