@@ -16,6 +16,7 @@
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
 #include "src/actors/common/invisible_secret.h"
+#include "src/actors/common/iron_ball.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/item_tags.h"
 #include "src/actors/common/pello_cap.h"
@@ -82,6 +83,7 @@ ActorClassRow g_rows[] = {
     {kProfileSilverStarActor, "SILVER_STAR", nullptr, &PowerStar_Create, nullptr},
     {kProfileStarMarker, "STAR_MARKER", nullptr, &StarMarker_Create, &seat_StarMarker},
     {kProfileStarCamera, "STAR_CAMERA", nullptr, &StarCamera_Create, &seat_StarCamera},
+    {kProfileRollingIronBall, "ROLLING_IRON_BALL", nullptr, &RollingIronBall_Create, &seat_RollingIronBall},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

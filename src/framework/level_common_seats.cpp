@@ -24,6 +24,7 @@
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
 #include "src/actors/common/invisible_secret.h"
+#include "src/actors/common/iron_ball.h"
 #include "src/actors/common/item_tags.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/enemy/cap_enemy.h"
@@ -431,12 +432,23 @@ struct BrickBlock_row : LevelCommonRow {
     using own = OwnSlots<Own<InitResources, &cshim_BrickBlock_InitResources>,
                          Own<CleanupResources, &cshim_BrickBlock_CleanupResources>, OwnWord<Behavior, &tag_behavior>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct RollingIronBall_row : LevelCommonRow {
+    static constexpr char class_name[] = "RollingIronBall";
+    static constexpr UnitId ids[] = {{kProfileRollingIronBall, "ROLLING_IRON_BALL", true}};
+    static constexpr u32 size = kIronBallFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<dBgCh_Actr, offsetof(RollingIronBall, checker)>,
+                            Member<Model, offsetof(RollingIronBall, model)>,
+                            Member<ShadowModel, offsetof(RollingIronBall, shadow)>,
+                            Member<dCcAc_c, offsetof(RollingIronBall, cylinder)>>;
     static constexpr auto census_target = &cshim_RollingIronBall_Dtor;
     using own = OwnSlots<MAIN3(RollingIronBall),
                          OwnWord<Render, &probed_render<kRollingIronBall, &cshim_RollingIronBall_Render>>,
                          Own<OnAimedAtWithEgg, &cshim_RollingIronBall_OnAimedAtWithEgg>>;
 };
+#pragma GCC diagnostic pop
 struct Seesaw_row : SolidRow {
     using own = OwnSlots<MAIN3(Seesaw), OwnWord<Render, &probed_bird_render<kSeesaw, Seesaw>>,
                          OwnWord<OnGroundPounded, &then_zero<&cshim_Seesaw_OnGroundPounded>>>;
@@ -496,6 +508,9 @@ HOSTED(WaterBomb)
 #undef SEAT
 
 fBase_c* Coin_Create() { return HostingUnit<Coin_row>::create(); }
+fBase_c* RollingIronBall_Create() { return HostingUnit<RollingIronBall_row>::create(); }
+// The members last to first, then the enemy base.
+void cshim_RollingIronBall_Dtor(RollingIronBall* self) { HostingUnit<RollingIronBall_row>::destruct(self); }
 void cshim_Coin_Dtor(Coin* self) { HostingUnit<Coin_row>::destruct(self); }
 fBase_c* BrickBlock_Create() { return HostingUnit<BrickBlock_row>::create(); }
 void cshim_BrickBlock_Dtor(BrickBlock* self) { HostingUnit<BrickBlock_row>::destruct(self); }

@@ -24,6 +24,7 @@
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
 #include "src/actors/common/invisible_secret.h"
+#include "src/actors/common/iron_ball.h"
 #include "src/actors/common/item_tags.h"
 #include "src/framework/brick_block.h"
 #include "src/actors/common/pello_cap.h"
@@ -165,7 +166,7 @@ fBase_c* cap_enemy_create() {
     return e;
 }
 
-SpawnInfo g_info[41];
+SpawnInfo g_info[48];
 
 // The CAP is the class itself (its hosting row's factory and seat), counted.
 fBase_c* real_cap() {
@@ -228,9 +229,11 @@ const ActorClassRow* rows() {
         {289, "RED_COIN", &g_info[37], &coin_or_counted<289>, nullptr},
         {290, "BLUE_COIN", &g_info[38], &coin_or_counted<290>, nullptr},
         {kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", &g_info[39], &daObjBC_Switch_c_Create, &seat_daObjBC_Switch_c},
+        {kProfileRollingIronBall, "ROLLING_IRON_BALL", &g_info[40], &RollingIronBall_Create, &seat_RollingIronBall},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 40; ++i) {
+    constexpr int kRows = sizeof table / sizeof table[0] - 2;
+    for (int i = 0; i < kRows; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i + 1].id;  // the record says its own id
     }
