@@ -12,6 +12,7 @@
 #include "hosting/seats/stage_camera_services.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/coin.h"
+#include "src/actors/common/crate.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
@@ -84,6 +85,7 @@ ActorClassRow g_rows[] = {
     {kProfileStarMarker, "STAR_MARKER", nullptr, &StarMarker_Create, &seat_StarMarker},
     {kProfileStarCamera, "STAR_CAMERA", nullptr, &StarCamera_Create, &seat_StarCamera},
     {kProfileRollingIronBall, "ROLLING_IRON_BALL", nullptr, &RollingIronBall_Create, &seat_RollingIronBall},
+    {kProfileCrate, "CRATE", nullptr, &Crate_Create, &seat_Crate},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

@@ -7,6 +7,7 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/actors/common/blue_coin_switch.h"
+#include "src/actors/common/crate.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
@@ -259,6 +260,26 @@ struct StarCamera_row : UnitRow {
     using base = ActorRoot;
     using own = OwnSlots<Trapped<InitResources>, Trapped<CleanupResources>, Trapped<Behavior>, Trapped<Render>>;
 };
+// The crate: a solid actor on the shared base tables, its own slots over them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct Crate_row : UnitRow {
+    static constexpr char class_name[] = "Crate";
+    static constexpr UnitId ids[] = {{kProfileCrate, "CRATE", true}};
+    static constexpr u32 size = sizeof(Crate);
+    using base = BgActorRoot;
+    using members = Members<Member<ShadowModel, offsetof(Crate, shadow)>, Member<dCcAcPos_c, offsetof(Crate, body)>,
+                            Member<dCcAcPos_c, offsetof(Crate, top)>, Member<dBgCh_Actr, offsetof(Crate, checker)>>;
+    static constexpr int words = 32;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    using own = OwnSlots<Own<InitResources, &cshim_Crate_InitResources>,
+                         Own<CleanupResources, &cshim_Crate_CleanupResources>, Own<Behavior, &cshim_Crate_Behavior>,
+                         Own<Render, &cshim_Crate_Render>, Own<OnDinnetTryEat, &cshim_Crate_OnDinnetTryEat>,
+                         Own<OnTurnIntoEgg, &cshim_Crate_OnTurnIntoEgg>,
+                         Own<OnGroundPounded, &cshim_Crate_OnGroundPounded>,
+                         Own<BgActorSlot31, &cshim_Crate_Break>>;
+};
+#pragma GCC diagnostic pop
 struct daObjWaterfall_c_row : UnitRow {
     static constexpr auto census_target = &cshim_daObjWaterfall_c_Dtor;
     using own = OwnSlots<INIT_BEHAVIOR(daObjWaterfall_c), Empty<OnPendingDestroy>>;
@@ -299,6 +320,8 @@ HOSTED(daTree_c)
 HOSTED(UnchainedGnarl)
 HOSTED(daObjWaterfall_c)
 #undef HOSTED
+void seat_Crate() { HostingUnit<Crate_row>::seat(); }
+fBase_c* Crate_Create() { return HostingUnit<Crate_row>::create(); }
 fBase_c* StarMarker_Create() { return HostingUnit<StarMarker_row>::create(); }
 void cshim_StarMarker_Dtor(StarMarker* self) { HostingUnit<StarMarker_row>::destruct(self); }
 void seat_PowerStar() { HostingUnit<PowerStar_row>::seat(); }

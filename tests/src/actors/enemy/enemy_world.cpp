@@ -18,6 +18,7 @@
 #include "hosting/seats/level_common_seats.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/coin.h"
+#include "src/actors/common/crate.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/player/player.h"
 #include "src/actors/common/exclamation_switch.h"
@@ -230,6 +231,7 @@ const ActorClassRow* rows() {
         {290, "BLUE_COIN", &g_info[38], &coin_or_counted<290>, nullptr},
         {kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", &g_info[39], &daObjBC_Switch_c_Create, &seat_daObjBC_Switch_c},
         {kProfileRollingIronBall, "ROLLING_IRON_BALL", &g_info[40], &RollingIronBall_Create, &seat_RollingIronBall},
+        {kProfileCrate, "CRATE", &g_info[41], &Crate_Create, &seat_Crate},
         {0, "", nullptr, nullptr, nullptr},
     };
     constexpr int kRows = sizeof table / sizeof table[0] - 2;

@@ -18,7 +18,7 @@
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "tests/src/actors/enemy/enemy_world.h"
-#include "tests/support/kcl_builder.h"
+#include "tests/src/actors/enemy/course_scene.h"
 
 namespace {
 
@@ -27,29 +27,6 @@ using enemy_world::kWhole;
 // The level's one path: two points along +x, from the origin to x = 300.
 const PathRecord g_path_record{0, 2, 0, 0, 0};
 const s16 g_path_nodes[6] = {0, 0, 0, 300, 0, 0};
-
-// A floor at y = 0 over x, z in [-2000, 2000] and a wall facing -x at x = 1000.
-const KclFile* ball_scene() {
-    static const KclFile* f = [] {
-        std::vector<kcl_fixture::Tri> t;
-        const double f0[3] = {-2000, 0, -2000}, f1[3] = {-2000, 0, 2000}, f2[3] = {2000, 0, 2000},
-                     f3[3] = {2000, 0, -2000};
-        kcl_fixture::quad(&t, f0, f1, f2, f3, 0);
-        const double w0[3] = {1000, 0, 2000}, w1[3] = {1000, 500, 2000}, w2[3] = {1000, 500, -2000},
-                     w3[3] = {1000, 0, -2000};
-        kcl_fixture::quad(&t, w0, w1, w2, w3, 0);
-        kcl_fixture::Options o;
-        o.origin[0] = o.origin[1] = o.origin[2] = -4096;
-        o.size_log2 = 13;
-        o.top_shift = 10;
-        const std::vector<uint8_t> bytes = kcl_fixture::build(t, o);
-        void* block = low_map(bytes.size());
-        std::memcpy(block, bytes.data(), bytes.size());
-        kcl_relocate(block);
-        return static_cast<const KclFile*>(block);
-    }();
-    return f;
-}
 
 alignas(16) u8 g_player_block[sizeof(Player)];
 Player* the_player() { return reinterpret_cast<Player*>(g_player_block); }
@@ -61,7 +38,7 @@ struct IronBalls : enemy_world::World {
         actor_run_all() = 1;
         pending_level().currentLevel = 1;
         auto* level = new (low_map(sizeof(dBgW_Kc))) dBgW_Kc();
-        dBgW_Kc::SetFile(level, ball_scene(), nullptr);
+        dBgW_Kc::SetFile(level, course_scene::floor_and_wall(), nullptr);
         ASSERT_EQ(dBgW::Register(level, nullptr), 1u);
         enemy_world::list_player(the_player(), 0x7200);
         enemy_world::player_seat(0) = the_player();

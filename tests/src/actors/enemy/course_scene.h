@@ -1,0 +1,37 @@
+// The synthetic level the course objects' tests roll, slide and fly on: a
+// floor at y = 0 over x, z in [-2000, 2000] and a wall facing -x at x = 1000
+// (y 0 to 500), as one collision file in low memory.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "platform/fixed_memory.h"
+#include "src/collision/kcl.h"
+#include "tests/support/kcl_builder.h"
+
+namespace course_scene {
+
+inline const KclFile* floor_and_wall() {
+    static const KclFile* f = [] {
+        std::vector<kcl_fixture::Tri> t;
+        const double f0[3] = {-2000, 0, -2000}, f1[3] = {-2000, 0, 2000}, f2[3] = {2000, 0, 2000},
+                     f3[3] = {2000, 0, -2000};
+        kcl_fixture::quad(&t, f0, f1, f2, f3, 0);
+        const double w0[3] = {1000, 0, 2000}, w1[3] = {1000, 500, 2000}, w2[3] = {1000, 500, -2000},
+                     w3[3] = {1000, 0, -2000};
+        kcl_fixture::quad(&t, w0, w1, w2, w3, 0);
+        kcl_fixture::Options o;
+        o.origin[0] = o.origin[1] = o.origin[2] = -4096;
+        o.size_log2 = 13;
+        o.top_shift = 10;
+        const std::vector<uint8_t> bytes = kcl_fixture::build(t, o);
+        void* block = low_map(bytes.size());
+        std::memcpy(block, bytes.data(), bytes.size());
+        kcl_relocate(block);
+        return static_cast<const KclFile*>(block);
+    }();
+    return f;
+}
+
+}  // namespace course_scene
