@@ -161,9 +161,6 @@ WEAK dBgW_KcMbg* mesh_member(daObjFallBlock_c*) { return nullptr; }
 // The actor holds no effect handle or sound position to release.
 WEAK void dActor_c::ReleaseAfterEat() {}
 
-// The egg keeps no owner.
-WEAK void egg_owner_set(dActor_c*, void*) {}
-
 // The cutscene objects' script commands do nothing; the sound-effect setters'
 // word is a host static.
 WEAK void CutsceneObject_RunScriptCommand(void*, const u8*, s16, s16) {}
@@ -196,11 +193,10 @@ WEAK void Player_SetExpression(dActor_c*, u32) {}
 WEAK void actor_break_and_drop(dActor_c*) {}
 WEAK s32 actor_try_eat(dActor_c*, Player*) { return 0; }
 WEAK void actor_turn_into_egg(dActor_c*, Player*) {}
-// The records of the egg, the stars, the star marker, the key and the number
+// The records of the stars, the star marker, the key and the number
 // (their classes are not built): no actor has one, so the spawn helpers that
 // need one do nothing; no key pose files, no death is saved, and what a block
 // releases or a number is told goes nowhere.
-WEAK bool dinnet_egg_record(dActor_c*, EggRecord*) { return false; }
 WEAK bool star_record(dActor_c*, StarRecord*) { return false; }
 WEAK bool key_record(dActor_c*, KeyRecord*) { return false; }
 WEAK P32<SharedFilePtr>* key_pose_files() { return nullptr; }

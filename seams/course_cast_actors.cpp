@@ -115,11 +115,6 @@ WEAK s32 cshim_daObjAbuku_c_Behavior(daObjAbuku_c*) { return 1; }
 WEAK s32 cshim_daObjAbuku_c_Render(daObjAbuku_c*) { return 1; }
 WEAK Model* model_member(daObjAbuku_c*) { return nullptr; }
 WEAK void cshim_daObjAbuku_c_Dtor(daObjAbuku_c*) {}
-WEAK s32 cshim_DinnetEgg_InitResources(DinnetEgg*) { return 1; }
-WEAK s32 cshim_DinnetEgg_CleanupResources(DinnetEgg*) { return 1; }
-WEAK s32 cshim_DinnetEgg_Behavior(DinnetEgg*) { return 1; }
-WEAK Model* model_member(DinnetEgg*) { return nullptr; }
-WEAK void cshim_DinnetEgg_Dtor(DinnetEgg*) {}
 WEAK s32 cshim_Ripplet_OnTurnIntoEgg(void*, Player*) { return 0; }
 WEAK s32 cshim_Fireball_OnDinnetTryEat(Fireball*, Player*) { return 0; }
 

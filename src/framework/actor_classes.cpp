@@ -6,6 +6,7 @@
 #include "hosting/actors/actor_services.h"
 #include "hosting/seats/camera_seat.h"
 #include "hosting/seats/common_actor_seats.h"
+#include "hosting/seats/course_cast_seats.h"
 #include "hosting/seats/level_common_seats.h"
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
@@ -13,6 +14,7 @@
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/crate.h"
+#include "src/actors/common/dinnet_egg.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
@@ -86,6 +88,7 @@ ActorClassRow g_rows[] = {
     {kProfileStarCamera, "STAR_CAMERA", nullptr, &StarCamera_Create, &seat_StarCamera},
     {kProfileRollingIronBall, "ROLLING_IRON_BALL", nullptr, &RollingIronBall_Create, &seat_RollingIronBall},
     {kProfileCrate, "CRATE", nullptr, &Crate_Create, &seat_Crate},
+    {kDinnetEggId, "DINNET_EGG", nullptr, &DinnetEgg_Create, &seat_DinnetEgg},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

@@ -17,6 +17,8 @@
 #include "hosting/seats/traps.h"
 #include "hosting/states/actor_state_ex.h"
 #include "hosting/units/hosting_unit.h"
+#include "src/actors/common/dinnet_egg.h"
+#include "src/framework/hosting_parts.h"
 #include "qvo/io/io.h"
 #include "src/framework/actor.h"
 #include "src/framework/fx_math.h"
@@ -334,7 +336,15 @@ struct daObjAbuku_c_row : CastActorRow<kBubble> {
     using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &cshim_daObjAbuku_c_InitResources>,
                          OwnWord<Behavior, &spawn_probed_behavior<kBubbleLabel, &cshim_daObjAbuku_c_Behavior>>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct DinnetEgg_row : CastActorRow<kDinnetEgg> {
+    static constexpr char class_name[] = "DinnetEgg";
+    static constexpr UnitId ids[] = {{kDinnetEgg, "DINNET_EGG", true}};
+    static constexpr u32 size = kDinnetEggFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<dCcAc_c, offsetof(DinnetEgg, cylinder)>, Member<dBgCh_Actr, offsetof(DinnetEgg, checker)>,
+                            Member<ModelAnim, offsetof(DinnetEgg, model)>, Member<ShadowModel, offsetof(DinnetEgg, shadow)>>;
     using prelude = Calls<&prepare_death_states>;
     static constexpr auto census_target = &cshim_DinnetEgg_Dtor;
     using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &cshim_DinnetEgg_InitResources>,
@@ -342,6 +352,7 @@ struct DinnetEgg_row : CastActorRow<kDinnetEgg> {
                          OwnWord<Behavior, &spawn_probed_behavior<kEggLabel, &cshim_DinnetEgg_Behavior>>,
                          OwnWord<Render, &egg_render>>;
 };
+#pragma GCC diagnostic pop
 
 #undef MAIN3
 #undef CAST_TRAPS
@@ -371,6 +382,9 @@ SEAT(GorrakShockwaves)
 SEAT(daObjAbuku_c)
 SEAT(DinnetEgg)
 #undef SEAT
+fBase_c* DinnetEgg_Create() { return HostingUnit<DinnetEgg_row>::create(); }
+// The members last to first, then the enemy base.
+void cshim_DinnetEgg_Dtor(DinnetEgg* self) { HostingUnit<DinnetEgg_row>::destruct(self); }
 ActorSeat& GorrakShockwaves_seat() { return HostingUnit<GorrakShockwaves_row>::hosted_table(); }
 
 int course_cast_cav_preparations() { return g_cav_preparations; }

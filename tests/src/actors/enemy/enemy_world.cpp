@@ -19,6 +19,8 @@
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/crate.h"
+#include "src/actors/common/dinnet_egg.h"
+#include "hosting/seats/course_cast_seats.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/player/player.h"
 #include "src/actors/common/exclamation_switch.h"
@@ -232,6 +234,7 @@ const ActorClassRow* rows() {
         {kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", &g_info[39], &daObjBC_Switch_c_Create, &seat_daObjBC_Switch_c},
         {kProfileRollingIronBall, "ROLLING_IRON_BALL", &g_info[40], &RollingIronBall_Create, &seat_RollingIronBall},
         {kProfileCrate, "CRATE", &g_info[41], &Crate_Create, &seat_Crate},
+        {kDinnetEggId, "DINNET_EGG", &g_info[42], &DinnetEgg_Create, &seat_DinnetEgg},
         {0, "", nullptr, nullptr, nullptr},
     };
     constexpr int kRows = sizeof table / sizeof table[0] - 2;
