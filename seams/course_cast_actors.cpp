@@ -97,12 +97,9 @@ WEAK s32 cshim_Painting_Behavior(Painting*) { return 1; }
 WEAK s32 cshim_Painting_Render(Painting*) { return 1; }
 WEAK Model* model_member(Painting*) { return nullptr; }
 WEAK void cshim_Painting_Dtor(Painting*) {}
-WEAK s32 cshim_Fireball_InitResources(Fireball*) { return 1; }
 WEAK s32 cshim_Fireball_CleanupResources(Fireball*) { return 1; }
-WEAK s32 cshim_Fireball_Behavior(Fireball*) { return 1; }
 WEAK s32 cshim_Fireball_Render(Fireball*) { return 1; }
 WEAK Model* model_member(Fireball*) { return nullptr; }
-WEAK void cshim_Fireball_Dtor(Fireball*) {}
 WEAK s32 cshim_GorrakShockwaves_InitResources(GorrakShockwaves*) { return 1; }
 WEAK s32 cshim_GorrakShockwaves_CleanupResources(GorrakShockwaves*) { return 1; }
 WEAK s32 cshim_GorrakShockwaves_Behavior(GorrakShockwaves*) { return 1; }
@@ -116,7 +113,6 @@ WEAK s32 cshim_daObjAbuku_c_Render(daObjAbuku_c*) { return 1; }
 WEAK Model* model_member(daObjAbuku_c*) { return nullptr; }
 WEAK void cshim_daObjAbuku_c_Dtor(daObjAbuku_c*) {}
 WEAK s32 cshim_Ripplet_OnTurnIntoEgg(void*, Player*) { return 0; }
-WEAK s32 cshim_Fireball_OnDinnetTryEat(Fireball*, Player*) { return 0; }
 
 namespace {
 struct CastTables {

@@ -2,7 +2,7 @@
 // and the small common objects use of data and services not built yet: no
 // files and no tables (nothing is loaded; a crate or a pushable block without
 // its file record is not built), no level-25 spawn distance (those spawners
-// release nothing), no untouchable player, no pick-up or wobble, no owner egg
+// release nothing), no villain cap byte and no unlocked cap, no untouchable player, no pick-up or wobble, no owner egg
 // state (the fade byte 31: fully shown, never pinned), no area announcement.
 
 #include "seams/weak.h"
@@ -20,6 +20,8 @@ WEAK bool Player_IsUntouchable(const Player*) { return false; }
 WEAK const u16* fireball_trail_effects() { return nullptr; }
 WEAK const u16* fireball_emitter_effects() { return nullptr; }
 WEAK const fx32* fireball_effect_heights() { return nullptr; }
+WEAK u8* villain_cap_byte(dActor_c*) { return nullptr; }
+WEAK bool save_unlock_bit(int) { return false; }
 WEAK const EggFiles* egg_files() { return nullptr; }
 WEAK const s16* egg_wobble_directions() { return nullptr; }
 WEAK EggOwnerView egg_owner_view(const Player*) { return {31, 0, false, false, false, nullptr}; }

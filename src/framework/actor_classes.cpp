@@ -15,6 +15,7 @@
 #include "src/actors/common/coin.h"
 #include "src/actors/common/crate.h"
 #include "src/actors/common/dinnet_egg.h"
+#include "src/actors/common/fireball.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
@@ -89,6 +90,7 @@ ActorClassRow g_rows[] = {
     {kProfileRollingIronBall, "ROLLING_IRON_BALL", nullptr, &RollingIronBall_Create, &seat_RollingIronBall},
     {kProfileCrate, "CRATE", nullptr, &Crate_Create, &seat_Crate},
     {kDinnetEggId, "DINNET_EGG", nullptr, &DinnetEgg_Create, &seat_DinnetEgg},
+    {kFireballProfile, "FIREBALL", nullptr, &Fireball_Create, &seat_Fireball},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

@@ -18,6 +18,7 @@
 #include "hosting/states/actor_state_ex.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/actors/common/dinnet_egg.h"
+#include "src/actors/common/fireball.h"
 #include "src/framework/hosting_parts.h"
 #include "qvo/io/io.h"
 #include "src/framework/actor.h"
@@ -318,12 +319,21 @@ struct Painting_row : CastActorRow<kPaintingId> {
                          OwnWord<Behavior, &painting_behavior>, OwnWord<Render, &painting_render>,
                          OwnWord<OnAimedAtWithEgg, &painting_turn_aim>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct Fireball_row : CastActorRow<kFireballId> {
+    static constexpr char class_name[] = "Fireball";
+    static constexpr UnitId ids[] = {{kFireballId, "FIREBALL", true}};
+    static constexpr u32 size = kFireballFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<dCcAc_c, offsetof(Fireball, cylinder)>, Member<dBgCh_Actr, offsetof(Fireball, checker)>,
+                            Member<ShadowModel, offsetof(Fireball, shadow)>>;
     using prelude = Calls<&prepare_death_states>;
     static constexpr auto census_target = &cshim_Fireball_Dtor;
     using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &cshim_Fireball_InitResources>,
                          Own<Behavior, &cshim_Fireball_Behavior>, Own<OnDinnetTryEat, &cshim_Fireball_OnDinnetTryEat>>;
 };
+#pragma GCC diagnostic pop
 // The shockwaves' table is the host's own.
 struct GorrakShockwaves_row : UnitRow {
     static constexpr TableHome home = TableHome::LevelCommon;
@@ -382,6 +392,8 @@ SEAT(GorrakShockwaves)
 SEAT(daObjAbuku_c)
 SEAT(DinnetEgg)
 #undef SEAT
+fBase_c* Fireball_Create() { return HostingUnit<Fireball_row>::create(); }
+void cshim_Fireball_Dtor(Fireball* self) { HostingUnit<Fireball_row>::destruct(self); }
 fBase_c* DinnetEgg_Create() { return HostingUnit<DinnetEgg_row>::create(); }
 // The members last to first, then the enemy base.
 void cshim_DinnetEgg_Dtor(DinnetEgg* self) { HostingUnit<DinnetEgg_row>::destruct(self); }

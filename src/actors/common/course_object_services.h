@@ -49,6 +49,10 @@ bool Player_IsUntouchable(const Player* player);
 const u16* fireball_trail_effects();
 const u16* fireball_emitter_effects();
 const fx32* fireball_effect_heights();
+// The villain's cap byte (set once it has dropped a cap; null while the
+// villain's class gives none) and the save data's cap unlock bits 0-2.
+u8* villain_cap_byte(dActor_c* villain);
+bool save_unlock_bit(int n);
 
 // ---- The dinosaur egg ----
 // The egg's files: the model and shadow of the normal and the special egg,

@@ -547,5 +547,4 @@ void egg_owner_set(dActor_c* egg, void* player) {
 s32 cshim_DinnetEgg_InitResources(DinnetEgg* self) { return DinnetEgg::InitResources(self); }
 s32 cshim_DinnetEgg_CleanupResources(DinnetEgg* self) { return DinnetEgg::CleanupResources(self); }
 s32 cshim_DinnetEgg_Behavior(DinnetEgg* self) { return DinnetEgg::Behavior(self); }
-s32 DinnetEgg_Render(DinnetEgg* self) { return DinnetEgg::Render(self); }
 Model* model_member(DinnetEgg* self) { return &self->model; }

@@ -20,6 +20,7 @@
 #include "src/actors/common/coin.h"
 #include "src/actors/common/crate.h"
 #include "src/actors/common/dinnet_egg.h"
+#include "src/actors/common/fireball.h"
 #include "hosting/seats/course_cast_seats.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/player/player.h"
@@ -235,6 +236,7 @@ const ActorClassRow* rows() {
         {kProfileRollingIronBall, "ROLLING_IRON_BALL", &g_info[40], &RollingIronBall_Create, &seat_RollingIronBall},
         {kProfileCrate, "CRATE", &g_info[41], &Crate_Create, &seat_Crate},
         {kDinnetEggId, "DINNET_EGG", &g_info[42], &DinnetEgg_Create, &seat_DinnetEgg},
+        {kFireballProfile, "FIREBALL", &g_info[43], &Fireball_Create, &seat_Fireball},
         {0, "", nullptr, nullptr, nullptr},
     };
     constexpr int kRows = sizeof table / sizeof table[0] - 2;

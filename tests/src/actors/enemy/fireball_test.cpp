@@ -1,0 +1,95 @@
+// The fireball, created through the registry's own row and stepped by the
+// frame: it turns toward the closest player only once it has reached its
+// cruise speed, kind 3 keeps its launch yaw, and a player in a protected state
+// is neither burned nor stops it.
+#include <gtest/gtest.h>
+
+#include "src/actors/common/fireball.h"
+#include "src/collision/bgw.h"
+#include "src/framework/process_list.h"
+#include "src/framework/scene.h"
+#include "src/level/level_objects_services.h"
+#include "src/player/player.h"
+#include "tests/src/actors/enemy/enemy_world.h"
+
+namespace {
+
+using enemy_world::kWhole;
+
+alignas(16) u8 g_fire_player[sizeof(Player)];
+Player* player() { return reinterpret_cast<Player*>(g_fire_player); }
+
+struct Fireballs : enemy_world::World {
+    void SetUp() override {
+        World::SetUp();
+        collision_world_reset_for_tests();
+        actor_run_all() = 1;
+        enemy_world::list_player(player(), 0x7500);
+        enemy_world::player_seat(0) = player();
+        game_player_count_set(1);
+        player()->position = {1000 * kWhole, 0, 0};  // to the fireball's +x
+    }
+    void TearDown() override {
+        closest_player_cache() = {};
+        actor_run_all() = 0;
+        World::TearDown();
+    }
+    // A fireball launched level along +z with a cruise speed (the spawner's part).
+    static Fireball* launch(u32 kind, fx32 cruise) {
+        static Vec3 at;
+        static u16 angles[3];
+        at = {0, 0, 0};
+        auto* f = static_cast<Fireball*>(
+            static_cast<dActor_c*>(Actor::Spawn(kFireballProfile, kind, &at, angles, -1, 0xFFFF)));
+        if (!f) return nullptr;
+        f->cruiseSpeed = cruise;
+        ProcessManager::StepFrame();
+        return f;
+    }
+};
+
+TEST_F(Fireballs, HomingStartsAtCruiseSpeedAndKind3KeepsItsLaunchYaw) {
+    for (const u32 kind : {0u, 1u, 3u}) {
+        SCOPED_TRACE(kind);
+        enemy_world::on_low_stack([&] {
+            Fireball* f = launch(kind, 20 * kWhole);
+            ASSERT_NE(f, nullptr);
+            int frames = 1;
+            while (f->horzSpeed < f->cruiseSpeed) {
+                EXPECT_EQ(f->motionAngle[1], 0) << frames;
+                ProcessManager::StepFrame();
+                ASSERT_LT(++frames, 40);
+            }
+            for (int i = 0; i < 10; ++i) ProcessManager::StepFrame();
+            if (kind == 3) EXPECT_EQ(f->motionAngle[1], 0);
+            else EXPECT_GE(f->motionAngle[1], 9 * 512);  // turning toward +x by 512 a frame
+            f->MarkForDestruction();
+            ProcessManager::StepFrame();
+        });
+    }
+}
+
+TEST_F(Fireballs, AProtectedPlayerIsNotBurnedAndTheFireballFliesOn) {
+    enemy_world::on_low_stack([&] {
+        Fireball* f = launch(1, 20 * kWhole);
+        ASSERT_NE(f, nullptr);
+        const u32 serial = f->serialId;
+        player()->mInvincibleTimer = 100;
+        f->cylinder.hitFlags = 1;
+        f->cylinder.hitOwnerId = player()->serialId;
+        ProcessManager::StepFrame();
+        ProcessManager::StepFrame();
+        EXPECT_EQ(dActor_c::FindWithUniqueId(serial), f);
+        EXPECT_EQ(player()->mNextState.get(), nullptr);
+        // Unprotected, the touch burns the player and the fireball is gone.
+        player()->mInvincibleTimer = 0;
+        f->cylinder.hitFlags = 1;
+        f->cylinder.hitOwnerId = player()->serialId;
+        ProcessManager::StepFrame();
+        EXPECT_NE(player()->mNextState.get(), nullptr);
+        ProcessManager::StepFrame();
+        EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);
+    });
+}
+
+}  // namespace
