@@ -3,7 +3,7 @@
 // loaded; a block without its files is not built), no attribute table, the
 // question block's module pairs as host tables holding the cartridge's
 // routines, no tick sound, and the records of the shell, the walking bomb,
-// the power star, the star marker and the pushable block, which do nothing.
+// the power star and the star marker, which do nothing.
 
 #include "seams/weak.h"
 #include "src/actors/common/block_services.h"
@@ -35,7 +35,6 @@ WEAK SharedFilePtr* healing_heart_anim_file() { return nullptr; }
 WEAK void flame_keep_emitter(bool, const Vec3*) {}
 WEAK void shell_timer_set(dActor_c*, u16) {}
 WEAK void walking_bomb_light(dActor_c*, Player*, u16) {}
-WEAK void pushable_block_link_secret(dActor_c*, dActor_c*) {}
 WEAK const BgActorFiles* switch_file_table() { return nullptr; }
 WEAK SharedFilePtr* star_switch_file() { return nullptr; }
 WEAK P32<SharedFilePtr>* shared_block_files() { return nullptr; }

@@ -140,14 +140,7 @@ WEAK fx32 cshim_UnchainedGnarl_OnAimedAtWithEgg(UnchainedGnarl*) { return 81920;
 WEAK s32 cshim_daObjWaterfall_c_InitResources(daObjWaterfall_c*) { return 1; }
 WEAK s32 cshim_daObjWaterfall_c_Behavior(daObjWaterfall_c*) { return 1; }
 WEAK void cshim_daObjWaterfall_c_Dtor(daObjWaterfall_c*) {}
-WEAK s32 cshim_daObjPushblock_c_InitResources(daObjPushblock_c*) { return 1; }
-WEAK s32 cshim_daObjPushblock_c_CleanupResources(daObjPushblock_c*) { return 1; }
-WEAK s32 cshim_daObjPushblock_c_Behavior(daObjPushblock_c*) { return 1; }
-WEAK s32 cshim_daObjPushblock_c_Render(daObjPushblock_c*) { return 1; }
-WEAK void cshim_daObjPushblock_c_Dtor(daObjPushblock_c*) {}
-WEAK s32 cshim_daObjPushblock_c_OnPushed(daObjPushblock_c*, Player*) { return 0; }
 WEAK s32 cshim_daObjPushblock_c_OnHitByMegaChar(daObjPushblock_c*, Player*) { return 0; }
-WEAK s32 cshim_daObjPushblock_c_Virtual31(daObjPushblock_c*) { return 0; }
 WEAK s32 cshim_daObjMaruta_c_OnHitByMegaChar(daObjMaruta_c*, Player*) { return 0; }
 WEAK Model* model_member(daObjMaruta_c*) { return nullptr; }
 WEAK dBgW_KcMbg* mesh_member(daObjMaruta_c*) { return nullptr; }

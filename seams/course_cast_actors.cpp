@@ -106,12 +106,9 @@ WEAK s32 cshim_GorrakShockwaves_Behavior(GorrakShockwaves*) { return 1; }
 WEAK s32 cshim_GorrakShockwaves_Render(GorrakShockwaves*) { return 1; }
 WEAK Model* model_member(GorrakShockwaves*) { return nullptr; }
 WEAK void cshim_GorrakShockwaves_Dtor(GorrakShockwaves*) {}
-WEAK s32 cshim_daObjAbuku_c_InitResources(daObjAbuku_c*) { return 1; }
 WEAK s32 cshim_daObjAbuku_c_CleanupResources(daObjAbuku_c*) { return 1; }
-WEAK s32 cshim_daObjAbuku_c_Behavior(daObjAbuku_c*) { return 1; }
 WEAK s32 cshim_daObjAbuku_c_Render(daObjAbuku_c*) { return 1; }
 WEAK Model* model_member(daObjAbuku_c*) { return nullptr; }
-WEAK void cshim_daObjAbuku_c_Dtor(daObjAbuku_c*) {}
 WEAK s32 cshim_Ripplet_OnTurnIntoEgg(void*, Player*) { return 0; }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "src/actors/common/crate.h"
 #include "src/actors/common/dinnet_egg.h"
 #include "src/actors/common/fireball.h"
+#include "src/actors/common/small_objects.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
@@ -91,6 +92,10 @@ ActorClassRow g_rows[] = {
     {kProfileCrate, "CRATE", nullptr, &Crate_Create, &seat_Crate},
     {kDinnetEggId, "DINNET_EGG", nullptr, &DinnetEgg_Create, &seat_DinnetEgg},
     {kFireballProfile, "FIREBALL", nullptr, &Fireball_Create, &seat_Fireball},
+    {kProfileOneUpLogo, "ONE_UP_LOGO", nullptr, &OneUpLogo_Create, &seat_OneUpLogo},
+    {kProfileBubble, "BUBBLE", nullptr, &daObjAbuku_c_Create, &seat_daObjAbuku_c},
+    {kProfileChangeRoom, "CHANGE_ROOM", nullptr, &daChRoom_c_Create, &seat_daChRoom_c},
+    {kProfilePushblock, "PUSHABLE_BLOCK", nullptr, &daObjPushblock_c_Create, &seat_daObjPushblock_c},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

@@ -8,6 +8,7 @@
 #include "hosting/units/hosting_unit.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/crate.h"
+#include "src/actors/common/small_objects.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
@@ -280,6 +281,38 @@ struct Crate_row : UnitRow {
                          Own<BgActorSlot31, &cshim_Crate_Break>>;
 };
 #pragma GCC diagnostic pop
+// The one-up logo, the change room and the pushable block's factory (its
+// table is the image's, seated by base_tables_init).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct OneUpLogo_row : UnitRow {
+    static constexpr char class_name[] = "OneUpLogo";
+    static constexpr UnitId ids[] = {{kProfileOneUpLogo, "ONE_UP_LOGO", true}};
+    static constexpr u32 size = kOneUpLogoFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(OneUpLogo, model)>,
+                            Member<TextureSequence, offsetof(OneUpLogo, sequence)>>;
+    static constexpr char probe_name[] = "ONE_UP_LOGO";
+    using own = MAIN(OneUpLogo);
+};
+struct daChRoom_c_row : UnitRow {
+    static constexpr char class_name[] = "daChRoom_c";
+    static constexpr UnitId ids[] = {{kProfileChangeRoom, "CHANGE_ROOM", true}};
+    static constexpr u32 size = sizeof(daChRoom_c);
+    using base = ActorRoot;
+    using own = INIT_BEHAVIOR(daChRoom_c);
+};
+struct daObjPushblock_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjPushblock_c";
+    static constexpr UnitId ids[] = {{kProfilePushblock, "PUSHABLE_BLOCK", false}};
+    static constexpr u32 size = kPushblockFactorySize;
+    using base = BgActorRoot;
+    using members = Members<Member<dBgCh_Actr, offsetof(daObjPushblock_c, checker)>>;
+    static constexpr int words = 32;
+    static constexpr TableHome home = TableHome::Image;
+    static u32* image_table() { return image_pushblock_table().word; }
+};
+#pragma GCC diagnostic pop
 struct daObjWaterfall_c_row : UnitRow {
     static constexpr auto census_target = &cshim_daObjWaterfall_c_Dtor;
     using own = OwnSlots<INIT_BEHAVIOR(daObjWaterfall_c), Empty<OnPendingDestroy>>;
@@ -320,6 +353,13 @@ HOSTED(daTree_c)
 HOSTED(UnchainedGnarl)
 HOSTED(daObjWaterfall_c)
 #undef HOSTED
+void seat_OneUpLogo() { HostingUnit<OneUpLogo_row>::seat(); }
+fBase_c* OneUpLogo_Create() { return HostingUnit<OneUpLogo_row>::create(); }
+void seat_daChRoom_c() { HostingUnit<daChRoom_c_row>::seat(); }
+fBase_c* daChRoom_c_Create() { return HostingUnit<daChRoom_c_row>::create(); }
+fBase_c* daObjPushblock_c_Create() { return HostingUnit<daObjPushblock_c_row>::create(); }
+// The checker, then the dBgActor_c members and the actor.
+void cshim_daObjPushblock_c_Dtor(daObjPushblock_c* self) { HostingUnit<daObjPushblock_c_row>::destruct(self); }
 void seat_Crate() { HostingUnit<Crate_row>::seat(); }
 fBase_c* Crate_Create() { return HostingUnit<Crate_row>::create(); }
 fBase_c* StarMarker_Create() { return HostingUnit<StarMarker_row>::create(); }

@@ -19,6 +19,7 @@
 #include "hosting/units/hosting_unit.h"
 #include "src/actors/common/dinnet_egg.h"
 #include "src/actors/common/fireball.h"
+#include "src/actors/common/small_objects.h"
 #include "src/framework/hosting_parts.h"
 #include "qvo/io/io.h"
 #include "src/framework/actor.h"
@@ -341,11 +342,19 @@ struct GorrakShockwaves_row : UnitRow {
     using own = OwnSlots<SPAWN_TRAPS, MAIN3(GorrakShockwaves),
                          OwnWord<Render, &probed_render<kShockwaves, &cshim_GorrakShockwaves_Render>>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daObjAbuku_c_row : CastActorRow<kBubble> {
+    static constexpr char class_name[] = "daObjAbuku_c";
+    static constexpr UnitId ids[] = {{kBubble, "BUBBLE", true}};
+    static constexpr u32 size = sizeof(daObjAbuku_c);
+    using base = ActorRoot;
+    using members = Members<Member<dCcAc_c, offsetof(daObjAbuku_c, cylinder)>>;
     static constexpr auto census_target = &cshim_daObjAbuku_c_Dtor;
     using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &cshim_daObjAbuku_c_InitResources>,
                          OwnWord<Behavior, &spawn_probed_behavior<kBubbleLabel, &cshim_daObjAbuku_c_Behavior>>>;
 };
+#pragma GCC diagnostic pop
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct DinnetEgg_row : CastActorRow<kDinnetEgg> {
@@ -394,6 +403,8 @@ SEAT(DinnetEgg)
 #undef SEAT
 fBase_c* Fireball_Create() { return HostingUnit<Fireball_row>::create(); }
 void cshim_Fireball_Dtor(Fireball* self) { HostingUnit<Fireball_row>::destruct(self); }
+fBase_c* daObjAbuku_c_Create() { return HostingUnit<daObjAbuku_c_row>::create(); }
+void cshim_daObjAbuku_c_Dtor(daObjAbuku_c* self) { HostingUnit<daObjAbuku_c_row>::destruct(self); }
 fBase_c* DinnetEgg_Create() { return HostingUnit<DinnetEgg_row>::create(); }
 // The members last to first, then the enemy base.
 void cshim_DinnetEgg_Dtor(DinnetEgg* self) { HostingUnit<DinnetEgg_row>::destruct(self); }

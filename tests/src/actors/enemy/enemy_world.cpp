@@ -21,6 +21,7 @@
 #include "src/actors/common/crate.h"
 #include "src/actors/common/dinnet_egg.h"
 #include "src/actors/common/fireball.h"
+#include "src/actors/common/small_objects.h"
 #include "hosting/seats/course_cast_seats.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/player/player.h"
@@ -172,6 +173,13 @@ fBase_c* cap_enemy_create() {
 
 SpawnInfo g_info[48];
 
+// The one-up logo is the class itself, counted.
+fBase_c* logo_counted() {
+    fBase_c* p = OneUpLogo_Create();
+    if (p) made().push_back({kOneUpLogoId, static_cast<dActor_c*>(p)});
+    return p;
+}
+
 // The CAP is the class itself (its hosting row's factory and seat), counted.
 fBase_c* real_cap() {
     fBase_c* p = daObjPelloCap_c_Create();
@@ -200,7 +208,7 @@ const ActorClassRow* rows() {
         {178, "POWER_STAR", &g_info[6], &counted_star<178>, nullptr},
         {kCapProfile, "CAP", &g_info[7], &real_cap, &seat_daObjPelloCap_c},
         {kCapEnemyId, "TEST_CAP_ENEMY", &g_info[8], &cap_enemy_create, &seat_dCapEnemy_c},
-        {kOneUpLogoId, "ONE_UP_LOGO", &g_info[9], &counted<kOneUpLogoId>, nullptr},
+        {kOneUpLogoId, "ONE_UP_LOGO", &g_info[9], &logo_counted, &seat_OneUpLogo},
         // The item blocks, the secrets, the heart and the flames are the
         // classes themselves; what they let out is counted.
         {20, "QUESTION_BLOCK", &g_info[10], &QuestionBlock_Create, &seat_QuestionBlock},
@@ -237,6 +245,9 @@ const ActorClassRow* rows() {
         {kProfileCrate, "CRATE", &g_info[41], &Crate_Create, &seat_Crate},
         {kDinnetEggId, "DINNET_EGG", &g_info[42], &DinnetEgg_Create, &seat_DinnetEgg},
         {kFireballProfile, "FIREBALL", &g_info[43], &Fireball_Create, &seat_Fireball},
+        {kProfileBubble, "BUBBLE", &g_info[44], &daObjAbuku_c_Create, &seat_daObjAbuku_c},
+        {kProfileChangeRoom, "CHANGE_ROOM", &g_info[45], &daChRoom_c_Create, &seat_daChRoom_c},
+        {kProfilePushblock, "PUSHABLE_BLOCK", &g_info[46], &daObjPushblock_c_Create, &seat_daObjPushblock_c},
         {0, "", nullptr, nullptr, nullptr},
     };
     constexpr int kRows = sizeof table / sizeof table[0] - 2;
