@@ -18,6 +18,7 @@
 #include "hosting/states/actor_state_ex.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/actors/common/dinnet_egg.h"
+#include "src/framework/common_factories.h"
 #include "src/actors/common/fireball.h"
 #include "src/actors/common/small_objects.h"
 #include "src/framework/hosting_parts.h"
@@ -336,7 +337,17 @@ struct Fireball_row : CastActorRow<kFireballId> {
 };
 #pragma GCC diagnostic pop
 // The shockwaves' table is the host's own.
+constexpr u32 kWave = sizeof(dActor_c), kWaveHalf = sizeof(ModelAnim) + 3 * sizeof(TextureSequence);
 struct GorrakShockwaves_row : UnitRow {
+    static constexpr char class_name[] = "GorrakShockwaves";
+    static constexpr UnitId ids[] = {{281, "GORRAK_SHOCKWAVES", true}};
+    static constexpr u32 size = 536;
+    using base = ActorRoot;
+    using members = Members<Member<ModelAnim, kWave>, Member<TextureSequence, kWave + 100>,
+                            Member<MaterialChanger, kWave + 120>, Member<TextureTransformer, kWave + 140>,
+                            Member<ModelAnim, kWave + kWaveHalf>, Member<TextureSequence, kWave + kWaveHalf + 100>,
+                            Member<MaterialChanger, kWave + kWaveHalf + 120>,
+                            Member<TextureTransformer, kWave + kWaveHalf + 140>>;
     static constexpr TableHome home = TableHome::LevelCommon;
     static constexpr auto census_target = &cshim_GorrakShockwaves_Dtor;
     using own = OwnSlots<SPAWN_TRAPS, MAIN3(GorrakShockwaves),
@@ -408,6 +419,8 @@ void cshim_daObjAbuku_c_Dtor(daObjAbuku_c* self) { HostingUnit<daObjAbuku_c_row>
 fBase_c* DinnetEgg_Create() { return HostingUnit<DinnetEgg_row>::create(); }
 // The members last to first, then the enemy base.
 void cshim_DinnetEgg_Dtor(DinnetEgg* self) { HostingUnit<DinnetEgg_row>::destruct(self); }
+fBase_c* GorrakShockwaves_Create() { return HostingUnit<GorrakShockwaves_row>::create(); }
+const ActorClassRow* shockwave_rows(SpawnInfo* (*record_of)(u16 id)) { return UnitList<GorrakShockwaves_row>::rows(record_of); }
 ActorSeat& GorrakShockwaves_seat() { return HostingUnit<GorrakShockwaves_row>::hosted_table(); }
 
 int course_cast_cav_preparations() { return g_cav_preparations; }

@@ -29,6 +29,7 @@
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/actor.h"
+#include "src/framework/common_factories.h"
 #include "src/framework/hosting_parts.h"
 
 namespace {
@@ -450,6 +451,12 @@ struct RollingIronBall_row : LevelCommonRow {
 };
 #pragma GCC diagnostic pop
 struct Seesaw_row : SolidRow {
+    static constexpr char class_name[] = "Seesaw";
+    static constexpr UnitId ids[] = {{28, nullptr, true},   {39, nullptr, false},  {128, nullptr, false},
+                                     {133, nullptr, false}, {143, nullptr, false}, {149, nullptr, false},
+                                     {150, nullptr, false}};
+    static constexpr u32 size = 808;
+    using base = BgActorRoot;
     using own = OwnSlots<MAIN3(Seesaw), OwnWord<Render, &probed_bird_render<kSeesaw, Seesaw>>,
                          OwnWord<OnGroundPounded, &then_zero<&cshim_Seesaw_OnGroundPounded>>>;
 };
@@ -507,6 +514,8 @@ HOSTED(WaterBomb)
 #undef HOSTED
 #undef SEAT
 
+fBase_c* Seesaw_Create() { return HostingUnit<Seesaw_row>::create(); }
+const ActorClassRow* seesaw_rows(SpawnInfo* (*record_of)(u16 id)) { return UnitList<Seesaw_row>::rows(record_of); }
 fBase_c* Coin_Create() { return HostingUnit<Coin_row>::create(); }
 fBase_c* RollingIronBall_Create() { return HostingUnit<RollingIronBall_row>::create(); }
 // The members last to first, then the enemy base.
