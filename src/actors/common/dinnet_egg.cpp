@@ -531,15 +531,7 @@ void DinnetEgg::UpdateShadow() {
     dActor_c::UpdateShadow(this, &shadow, &shadowMatrix, size, h + 40 * kOne, 15);
 }
 
-// ---- The egg's record and owner ----
-
-bool dinnet_egg_record(dActor_c* egg, EggRecord* out) {
-    if (!egg || egg->profileId != kDinnetEggId) return false;
-    auto* e = static_cast<DinnetEgg*>(egg);
-    *out = {&e->variantBits, &e->stage, e->rewarded, &e->slotIndex, &e->broken, e->owner.get()};
-    return true;
-}
-
+// The owner the laying player sets.
 void egg_owner_set(dActor_c* egg, void* player) {
     if (egg && egg->profileId == kDinnetEggId) static_cast<DinnetEgg*>(egg)->owner = static_cast<Player*>(player);
 }

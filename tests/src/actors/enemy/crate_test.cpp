@@ -34,6 +34,8 @@ SharedFilePtr g_crate_handles[2];
 BgActorFiles g_crate_files;
 fx32 g_throw_speed = 25 * kWhole;
 const fx32 g_throw_rise = 10 * kWhole;
+// The four hold offsets (synthetic), one per holder character.
+const Vec3 g_hold_offsets[4] = {{kWhole, 0, 0}, {0, 2 * kWhole, 0}, {0, 0, 3 * kWhole}, {4 * kWhole, 0, 0}};
 
 alignas(16) u8 g_crate_player[sizeof(Player)];
 Player* player() { return reinterpret_cast<Player*>(g_crate_player); }
@@ -97,6 +99,7 @@ const BgActorFiles* crate_files() { return &g_crate_files; }
 const fx32* crate_throw_speeds() { return &g_throw_speed; }
 const fx32* crate_throw_rises() { return &g_throw_rise; }
 bool Player_TryPickUp(Player*, dActor_c*) { return true; }
+const Vec3* crate_hold_offsets() { return g_hold_offsets; }
 
 namespace {
 
@@ -174,6 +177,33 @@ TEST_F(Crates, ThreeCoinsOnceWhicheverWayItBreaks) {
                 ProcessManager::StepFrame();
                 crate->area = kInView;
             }
+            crate->MarkForDestruction();
+            ProcessManager::StepFrame();
+        });
+    }
+}
+
+TEST_F(Crates, TheHoldOffsetComesFromTheFourEntriesAndNoOtherByte) {
+    struct Case {
+        u32 character;
+        Vec3 offset;
+    };
+    for (const Case c : {Case{1, g_hold_offsets[1]}, Case{3, g_hold_offsets[3]}, Case{4, {0, 0, 0}},
+                         Case{9, {0, 0, 0}}, Case{255, {0, 0, 0}}}) {
+        SCOPED_TRACE(c.character);
+        enemy_world::on_low_stack([&] {
+            Crate* crate = spawn({0, 100 * kWhole, 0}, kInView);
+            ASSERT_NE(crate, nullptr);
+            player()->param = c.character;
+            crate->body.hitFlags = 0x1000;
+            crate->body.hitOwnerId = player()->serialId;
+            ProcessManager::StepFrame();
+            ASSERT_EQ(crate->stateIndex, kCrateHeld);
+            crate->actorFlags |= 0x100 | 0x4000;  // held in the player's hands
+            for (int i = 0; i < 8; ++i) ProcessManager::StepFrame();
+            EXPECT_EQ(crate->holdOffset.x, c.offset.x);
+            EXPECT_EQ(crate->holdOffset.y, c.offset.y);
+            EXPECT_EQ(crate->holdOffset.z, c.offset.z);
             crate->MarkForDestruction();
             ProcessManager::StepFrame();
         });
