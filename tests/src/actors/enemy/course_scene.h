@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fixed_memory.h"
+#include "src/collision/bgw.h"
 #include "src/collision/kcl.h"
 #include "tests/support/kcl_builder.h"
 
@@ -32,6 +33,36 @@ inline const KclFile* floor_and_wall() {
         return static_cast<const KclFile*>(block);
     }();
     return f;
+}
+
+// A floor at y = 0 over x, z in [-1000, 1000] of attribute 1, and a table
+// that makes attribute 1 a floor of the given kind (bits 19-23).
+inline const KclFile* soft_floor() {
+    static const KclFile* f = [] {
+        std::vector<kcl_fixture::Tri> t;
+        const double a[3] = {-1000, 0, -1000}, b[3] = {-1000, 0, 1000}, c[3] = {1000, 0, 1000},
+                     d[3] = {1000, 0, -1000};
+        kcl_fixture::quad(&t, a, b, c, d, 1);
+        kcl_fixture::Options o;
+        o.origin[0] = o.origin[1] = o.origin[2] = -2048;
+        o.size_log2 = 12;
+        o.top_shift = 9;
+        const std::vector<uint8_t> bytes = kcl_fixture::build(t, o);
+        void* block = low_map(bytes.size());
+        std::memcpy(block, bytes.data(), bytes.size());
+        kcl_relocate(block);
+        return static_cast<const KclFile*>(block);
+    }();
+    return f;
+}
+inline const ClpsTable* floor_kind_table(u32 kind) {
+    auto* table = static_cast<ClpsTable*>(low_map(8 + 8 * 2));
+    std::memcpy(table->magic, "CLPS", 4);
+    table->entrySize = 8;
+    table->entryCount = 2;
+    table->entries[0] = {0, 0xFF};
+    table->entries[1] = {kind << 19, 0xFF};
+    return table;
 }
 
 }  // namespace course_scene

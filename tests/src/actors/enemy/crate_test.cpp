@@ -5,6 +5,7 @@
 // player within 2000.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "hal/cartridge/load_file.h"
@@ -208,6 +209,35 @@ TEST_F(Crates, TheHoldOffsetComesFromTheFourEntriesAndNoOtherByte) {
             ProcessManager::StepFrame();
         });
     }
+}
+
+TEST_F(Crates, ACrateSunkIntoGroundOfKind9DisappearsAndComesBackAtHome) {
+    enemy_world::on_low_stack([&] {
+        collision_world_reset_for_tests();
+        auto* soft = new (low_map(sizeof(dBgW_Kc))) dBgW_Kc();
+        dBgW_Kc::SetFile(soft, course_scene::soft_floor(), course_scene::floor_kind_table(9));
+        ASSERT_EQ(dBgW::Register(soft, nullptr), 1u);
+        player()->position = {0, 0, 3000 * kWhole};
+        Crate* crate = spawn({100 * kWhole, 0, 0}, kInView);
+        ASSERT_NE(crate, nullptr);
+        int frames = 0;
+        fx32 deepest = 0;
+        while (crate->stateIndex != kCrateGone && frames < 120) {
+            ProcessManager::StepFrame();
+            ++frames;
+            deepest = std::max(deepest, crate->sinkDepth);
+        }
+        EXPECT_EQ(crate->stateIndex, kCrateGone);
+        EXPECT_EQ(deepest, 100 * kWhole);  // sunk its whole 100.0 first, 2.0 a frame
+        EXPECT_GE(frames, 50);
+        // Out of view with no player near, it comes back at home.
+        crate->area = kCulledArea;
+        ProcessManager::StepFrame();
+        ProcessManager::StepFrame();
+        EXPECT_EQ(crate->stateIndex, kCrateRest);
+        EXPECT_EQ(crate->position.x, crate->home.x);
+        EXPECT_EQ(crate->sinkDepth, 0);
+    });
 }
 
 TEST_F(Crates, ABrokenCrateNeverReappearsWithAPlayerWithin2000) {

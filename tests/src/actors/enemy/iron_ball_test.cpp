@@ -4,6 +4,7 @@
 // end of its path and breaks at the wall, and the kinds that have no routine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -165,6 +166,27 @@ TEST_F(IronBalls, ARailBallAtItsPathEndTurnsLooseAndBreaksAtTheNextWall) {
         // It broke at the wall, not before it.
         EXPECT_GT(b->position.x, 800 * kWhole);
         EXPECT_LT(b->position.x, 1000 * kWhole);
+    });
+}
+
+TEST_F(IronBalls, ALooseBallLandingFastBouncesHigherThanItFell) {
+    enemy_world::on_low_stack([&] {
+        the_player()->position = {-1500 * kWhole, 0, 1500 * kWhole};
+        RollingIronBall* b = spawn(3, {-500 * kWhole, 300 * kWhole, 0});
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(b->ballKind, kBallLoose);
+        fx32 lowest = b->position.y, highest_after = 0;
+        bool landed = false;
+        for (int i = 0; i < 120; ++i) {
+            ProcessManager::StepFrame();
+            if (!landed && b->checker.IsOnGround()) {
+                landed = true;
+                lowest = b->position.y;
+            }
+            if (landed) highest_after = std::max(highest_after, b->position.y);
+        }
+        ASSERT_TRUE(landed);
+        EXPECT_GT(highest_after - lowest, 300 * kWhole);
     });
 }
 
