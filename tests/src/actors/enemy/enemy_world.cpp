@@ -248,6 +248,7 @@ const ActorClassRow* rows() {
         {kProfileBubble, "BUBBLE", &g_info[44], &daObjAbuku_c_Create, &seat_daObjAbuku_c},
         {kProfileChangeRoom, "CHANGE_ROOM", &g_info[45], &daChRoom_c_Create, &seat_daChRoom_c},
         {kProfilePushblock, "PUSHABLE_BLOCK", &g_info[46], &daObjPushblock_c_Create, &seat_daObjPushblock_c},
+        {279, "GORRAK", &g_info[47], &counted<279>, nullptr},
         {0, "", nullptr, nullptr, nullptr},
     };
     constexpr int kRows = sizeof table / sizeof table[0] - 2;

@@ -17,7 +17,17 @@ namespace {
 using enemy_world::kWhole;
 
 alignas(16) u8 g_fire_player[sizeof(Player)];
+// The villain's cap byte and the cap unlock bits the world answers.
+u8 g_villain_cap = 0;
+u32 g_unlocked = 0;
 Player* player() { return reinterpret_cast<Player*>(g_fire_player); }
+
+}  // namespace
+
+u8* villain_cap_byte(dActor_c*) { return &g_villain_cap; }
+bool save_unlock_bit(int n) { return (g_unlocked >> n) & 1; }
+
+namespace {
 
 struct Fireballs : enemy_world::World {
     void SetUp() override {
@@ -28,6 +38,8 @@ struct Fireballs : enemy_world::World {
         enemy_world::player_seat(0) = player();
         game_player_count_set(1);
         player()->position = {1000 * kWhole, 0, 0};  // to the fireball's +x
+        g_villain_cap = 0;
+        g_unlocked = 0;
     }
     void TearDown() override {
         closest_player_cache() = {};
@@ -90,6 +102,40 @@ TEST_F(Fireballs, AProtectedPlayerIsNotBurnedAndTheFireballFliesOn) {
         ProcessManager::StepFrame();
         EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);
     });
+}
+
+TEST_F(Fireballs, AtItsRangeAKindZeroFireballLeavesACapOnlyAmongTheUnlockedOnes) {
+    struct Case {
+        u32 unlocked;
+        int caps;
+        u32 param;
+    };
+    for (const Case c : {Case{0, 0, 0}, Case{0b010, 1, 1 * 256 + 11}, Case{0b100, 1, 2 * 256 + 11}}) {
+        SCOPED_TRACE(c.unlocked);
+        enemy_world::on_low_stack([&] {
+            static Vec3 at;
+            at = {0, 0, 0};
+            ASSERT_NE(Actor::Spawn(279, 0, &at, nullptr, -1, 0xFFFF), nullptr);  // the villain
+            g_unlocked = c.unlocked;
+            g_villain_cap = 0;
+            player()->param = 3;
+            enemy_world::made().clear();
+            Fireball* f = launch(0, 100 * kWhole);
+            ASSERT_NE(f, nullptr);
+            const u32 serial = f->serialId;
+            for (int i = 0; i < 200 && dActor_c::FindWithUniqueId(serial); ++i) ProcessManager::StepFrame();
+            EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);  // burst at its range
+            EXPECT_EQ(enemy_world::made_count(269), c.caps);
+            EXPECT_EQ(g_villain_cap, c.caps ? 1 : 0);
+            if (c.caps) {
+                for (const enemy_world::Made& m : enemy_world::made())
+                    if (m.id == 269) EXPECT_EQ(m.actor->param, c.param);
+            }
+            for (dActor_c* a = dActor_c::FindWithActorId(279, nullptr); a; a = dActor_c::FindWithActorId(279, a))
+                a->MarkForDestruction();
+            ProcessManager::StepFrame();
+        });
+    }
 }
 
 }  // namespace
