@@ -131,8 +131,11 @@ TEST_F(Fireballs, AtItsRangeAKindZeroFireballLeavesACapOnlyAmongTheUnlockedOnes)
                 for (const enemy_world::Made& m : enemy_world::made())
                     if (m.id == 269) EXPECT_EQ(m.actor->param, c.param);
             }
-            for (dActor_c* a = dActor_c::FindWithActorId(279, nullptr); a; a = dActor_c::FindWithActorId(279, a))
-                a->MarkForDestruction();
+            // Everything it left (the villain, a cap, coins) gone through its
+            // own clean-up before the next case.
+            for (ActorListNode* n = actor_list_head(); n; n = n->next.get())
+                if (dActor_c* a = n->owner.get(); a && a->profileId != 191) a->MarkForDestruction();
+            ProcessManager::StepFrame();
             ProcessManager::StepFrame();
         });
     }
