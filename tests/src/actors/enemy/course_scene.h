@@ -1,5 +1,5 @@
-// The synthetic level the course objects' tests roll, slide and fly on: a
-// floor at y = 0 over x, z in [-2000, 2000] and a wall facing -x at x = 1000
+// The synthetic level the course objects' tests roll, slide and fly on, and
+// the frame they step: a floor at y = 0 over x, z in [-2000, 2000] and a wall facing -x at x = 1000
 // (y 0 to 500), as one collision file in low memory.
 #pragma once
 
@@ -8,10 +8,34 @@
 
 #include "platform/fixed_memory.h"
 #include "src/collision/bgw.h"
+#include "src/collision/hit_cylinder.h"
 #include "src/collision/kcl.h"
+#include "src/framework/process_list.h"
+#include "src/models/model.h"
 #include "tests/support/kcl_builder.h"
 
 namespace course_scene {
+
+// One frame as the level runs it: the process lists, then what the stage runs
+// after them: the hit-cylinder pass, which takes every cylinder registered this
+// frame off its list, and the shadow list emptied.
+inline void step_frame() {
+    ProcessManager::StepFrame();
+    dCc_c::CheckAll();
+    List_UnlinkAll();
+}
+// No cylinder or shadow of an earlier test's heap left on the lists (the
+// lists are dropped, not walked: their objects may be gone).
+inline void clear_colliders() {
+    collider_list_head() = nullptr;
+    shadow_list_reset_for_tests();
+}
+// This test's shadows and cylinders off the lists while its objects still live.
+inline void leave_lists() {
+    dCc_c::CheckAll();
+    List_UnlinkAll();
+    clear_colliders();
+}
 
 inline const KclFile* floor_and_wall() {
     static const KclFile* f = [] {

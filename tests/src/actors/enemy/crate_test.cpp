@@ -43,6 +43,7 @@ Player* player() { return reinterpret_cast<Player*>(g_crate_player); }
 
 struct Crates : enemy_world::World {
     void SetUp() override {
+        course_scene::clear_colliders();
         World::SetUp();
         collision_world_reset_for_tests();
         actor_run_all() = 1;
@@ -68,6 +69,7 @@ struct Crates : enemy_world::World {
         closest_player_cache() = {};
         actor_run_all() = 0;
         pending_level().currentLevel = 0;
+        course_scene::leave_lists();
         World::TearDown();
     }
     // A crate at a point, in an area.
@@ -77,7 +79,7 @@ struct Crates : enemy_world::World {
         auto* a = static_cast<dActor_c*>(Actor::Spawn(kProfileCrate, 0, &position, nullptr, area, 0xFFFF));
         if (!a) return nullptr;
         const u32 serial = a->serialId;
-        ProcessManager::StepFrame();
+        course_scene::step_frame();
         return static_cast<Crate*>(dActor_c::FindWithUniqueId(serial));
     }
     // The player picks the crate up (its grab touch) and throws it (the
@@ -85,10 +87,10 @@ struct Crates : enemy_world::World {
     static void pick_up_and_throw(Crate* c) {
         c->body.hitFlags = 0x1000;
         c->body.hitOwnerId = player()->serialId;
-        ProcessManager::StepFrame();
+        course_scene::step_frame();
         ASSERT_EQ(c->stateIndex, kCrateHeld);
         c->actorFlags |= 0x100 | 0x400;
-        ProcessManager::StepFrame();
+        course_scene::step_frame();
         ASSERT_EQ(c->stateIndex, kCrateThrown);
         c->actorFlags &= ~(0x100u | 0x400u);
     }
@@ -120,7 +122,7 @@ TEST_F(Crates, AThrownCrateBreaksAgainstAWallAbove20AndBouncesOffBelow) {
             bool walled = false;
             for (int i = 0; i < 30 && !walled; ++i) {
                 const u16 heading = crate->motionAngle[1];
-                ProcessManager::StepFrame();
+                course_scene::step_frame();
                 if (crate->stateIndex == kCrateGone) {
                     walled = true;
                     EXPECT_TRUE(c.breaks);
@@ -134,7 +136,7 @@ TEST_F(Crates, AThrownCrateBreaksAgainstAWallAbove20AndBouncesOffBelow) {
             EXPECT_TRUE(walled);
             EXPECT_EQ(made_count(kCoin) - coins, c.breaks ? kCrateCoins : 0);
             crate->MarkForDestruction();
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
         });
     }
 }
@@ -157,16 +159,16 @@ TEST_F(Crates, ThreeCoinsOnceWhicheverWayItBreaks) {
                     case kBreakHit:
                         crate->body.hitFlags = how == kAttack ? 0x100 : 0x4000;
                         crate->body.hitOwnerId = player()->serialId;
-                        ProcessManager::StepFrame();
+                        course_scene::step_frame();
                         break;
                     case kFire:
                         crate->body.hitFlags = 0x40000;
                         crate->body.hitOwnerId = 0;
-                        ProcessManager::StepFrame();
+                        course_scene::step_frame();
                         EXPECT_EQ(crate->burnTimer, 60);
-                        for (int i = 0; i < 59; ++i) ProcessManager::StepFrame();
+                        for (int i = 0; i < 59; ++i) course_scene::step_frame();
                         EXPECT_EQ(crate->stateIndex, kCrateRest);
-                        ProcessManager::StepFrame();
+                        course_scene::step_frame();
                         break;
                 }
                 EXPECT_EQ(crate->stateIndex, kCrateGone);
@@ -174,12 +176,12 @@ TEST_F(Crates, ThreeCoinsOnceWhicheverWayItBreaks) {
                 // The level shows another area and the player is far: it comes back.
                 crate->area = kCulledArea;
                 player()->position = {0, 0, 3000 * kWhole};
-                ProcessManager::StepFrame();
-                ProcessManager::StepFrame();
+                course_scene::step_frame();
+                course_scene::step_frame();
                 crate->area = kInView;
             }
             crate->MarkForDestruction();
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
         });
     }
 }
@@ -198,15 +200,15 @@ TEST_F(Crates, TheHoldOffsetComesFromTheFourEntriesAndNoOtherByte) {
             player()->param = c.character;
             crate->body.hitFlags = 0x1000;
             crate->body.hitOwnerId = player()->serialId;
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
             ASSERT_EQ(crate->stateIndex, kCrateHeld);
             crate->actorFlags |= 0x100 | 0x4000;  // held in the player's hands
-            for (int i = 0; i < 8; ++i) ProcessManager::StepFrame();
+            for (int i = 0; i < 8; ++i) course_scene::step_frame();
             EXPECT_EQ(crate->holdOffset.x, c.offset.x);
             EXPECT_EQ(crate->holdOffset.y, c.offset.y);
             EXPECT_EQ(crate->holdOffset.z, c.offset.z);
             crate->MarkForDestruction();
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
         });
     }
 }
@@ -223,7 +225,7 @@ TEST_F(Crates, ACrateSunkIntoGroundOfKind9DisappearsAndComesBackAtHome) {
         int frames = 0;
         fx32 deepest = 0;
         while (crate->stateIndex != kCrateGone && frames < 120) {
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
             ++frames;
             deepest = std::max(deepest, crate->sinkDepth);
         }
@@ -232,8 +234,8 @@ TEST_F(Crates, ACrateSunkIntoGroundOfKind9DisappearsAndComesBackAtHome) {
         EXPECT_GE(frames, 50);
         // Out of view with no player near, it comes back at home.
         crate->area = kCulledArea;
-        ProcessManager::StepFrame();
-        ProcessManager::StepFrame();
+        course_scene::step_frame();
+        course_scene::step_frame();
         EXPECT_EQ(crate->stateIndex, kCrateRest);
         EXPECT_EQ(crate->position.x, crate->home.x);
         EXPECT_EQ(crate->sinkDepth, 0);
@@ -249,12 +251,12 @@ TEST_F(Crates, ABrokenCrateNeverReappearsWithAPlayerWithin2000) {
         for (const fx32 d : {100 * kWhole, 1999 * kWhole, 2000 * kWhole}) {
             player()->position = {0, 0, d};
             for (int i = 0; i < 120; ++i) {
-                ProcessManager::StepFrame();
+                course_scene::step_frame();
                 ASSERT_EQ(crate->stateIndex, kCrateGone) << d / kWhole << " frame " << i;
             }
         }
         player()->position = {0, 0, 2001 * kWhole};
-        ProcessManager::StepFrame();
+        course_scene::step_frame();
         EXPECT_EQ(crate->stateIndex, kCrateRest);
         EXPECT_EQ(crate->position.x, crate->home.x);
         EXPECT_EQ(crate->position.z, crate->home.z);

@@ -27,6 +27,7 @@ Player* player() { return reinterpret_cast<Player*>(g_egg_player); }
 
 struct Eggs : enemy_world::World {
     void SetUp() override {
+        course_scene::clear_colliders();
         World::SetUp();
         collision_world_reset_for_tests();
         actor_run_all() = 1;
@@ -44,6 +45,7 @@ struct Eggs : enemy_world::World {
         closest_player_cache() = {};
         actor_run_all() = 0;
         pending_level().currentLevel = 0;
+        course_scene::leave_lists();
         World::TearDown();
     }
     static dActor_c* spawn(u16 id, u32 param, Vec3 at, u16 yaw) {
@@ -58,7 +60,7 @@ struct Eggs : enemy_world::World {
         dActor_c* a = spawn(kDinnetEggId, param, at, yaw);
         if (!a) return nullptr;
         const u32 serial = a->serialId;
-        ProcessManager::StepFrame();
+        course_scene::step_frame();
         return static_cast<DinnetEgg*>(dActor_c::FindWithUniqueId(serial));
     }
 };
@@ -72,7 +74,7 @@ TEST_F(Eggs, WithNoTargetAThrownEggFliesOnItsLaunchYaw) {
         e->actorFlags |= kFlyingFlag;  // the player's throw
         for (int i = 0; i < 12; ++i) {
             const Vec3 before = e->position;
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
             ASSERT_EQ(dActor_c::FindWithUniqueId(e->serialId), e) << i;
             EXPECT_EQ(e->motionAngle[1], 0) << i;
             EXPECT_EQ(e->position.x, 0) << i;
@@ -94,7 +96,7 @@ TEST_F(Eggs, AnEggThatStopsMovingBreaksAfter15SlowFrames) {
             const Vec3 start = e->position;
             slow = Vec3::HorzDist(&start, &last) < 50 * kWhole ? slow + 1 : 0;
             last = start;
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
             ++frames;
             if (e->broken) break;
             ASSERT_LT(slow, int(kEggStuckFrames)) << frames;
@@ -103,7 +105,7 @@ TEST_F(Eggs, AnEggThatStopsMovingBreaksAfter15SlowFrames) {
         EXPECT_TRUE(e->broken);
         EXPECT_EQ(slow, kEggStuckFrames);  // the fifteenth slow frame in a row broke it
         const u32 serial = e->serialId;
-        ProcessManager::StepFrame();
+        course_scene::step_frame();
         EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);
     });
 }
@@ -117,7 +119,7 @@ TEST_F(Eggs, AHomingEggTakesFiveTargetsAndNeverASixth) {
             t->actorFlags |= kTargetable;
             targets.push_back(t->serialId);
         }
-        ProcessManager::StepFrame();
+        course_scene::step_frame();
         DinnetEgg* e = egg(kSpecial | kThrown, {0, 300 * kWhole, 0}, 0);
         ASSERT_NE(e, nullptr);
         const u32 serial = e->serialId;
@@ -127,14 +129,14 @@ TEST_F(Eggs, AHomingEggTakesFiveTargetsAndNeverASixth) {
             ASSERT_LE(e->hops, kEggTargets);
             if (e->target) taken.insert(e->target);
             ASSERT_NE(e->target, targets[5]) << i;
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
         }
         // The search after the fifth hit took nothing.
         if (e->target) taken.insert(e->target);
         for (u32 id : e->hitTargets) EXPECT_NE(id, targets[5]);
         EXPECT_EQ(e->hops, kEggTargets);
         EXPECT_EQ(taken, (std::set<u32>{targets[0], targets[1], targets[2], targets[3], targets[4]}));
-        ProcessManager::StepFrame();
+        course_scene::step_frame();
         EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);
     });
 }

@@ -24,6 +24,7 @@
 #include "src/framework/heap.h"
 #include "src/framework/hosting_parts.h"
 #include "src/framework/process_list.h"
+#include "tests/src/actors/enemy/course_scene.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 
 namespace {
@@ -159,6 +160,7 @@ std::vector<ActorClassRow>& registry() {
 
 struct Factories : enemy_world::World {
     void SetUp() override {
+        course_scene::clear_colliders();
         World::SetUp();
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();

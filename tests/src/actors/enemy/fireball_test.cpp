@@ -10,6 +10,7 @@
 #include "src/framework/scene.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
+#include "tests/src/actors/enemy/course_scene.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 
 namespace {
@@ -31,6 +32,7 @@ namespace {
 
 struct Fireballs : enemy_world::World {
     void SetUp() override {
+        course_scene::clear_colliders();
         World::SetUp();
         collision_world_reset_for_tests();
         actor_run_all() = 1;
@@ -44,6 +46,7 @@ struct Fireballs : enemy_world::World {
     void TearDown() override {
         closest_player_cache() = {};
         actor_run_all() = 0;
+        course_scene::leave_lists();
         World::TearDown();
     }
     // A fireball launched level along +z with a cruise speed (the spawner's part).
@@ -55,7 +58,7 @@ struct Fireballs : enemy_world::World {
             static_cast<dActor_c*>(Actor::Spawn(kFireballProfile, kind, &at, angles, -1, 0xFFFF)));
         if (!f) return nullptr;
         f->cruiseSpeed = cruise;
-        ProcessManager::StepFrame();
+        course_scene::step_frame();
         return f;
     }
 };
@@ -69,14 +72,14 @@ TEST_F(Fireballs, HomingStartsAtCruiseSpeedAndKind3KeepsItsLaunchYaw) {
             int frames = 1;
             while (f->horzSpeed < f->cruiseSpeed) {
                 EXPECT_EQ(f->motionAngle[1], 0) << frames;
-                ProcessManager::StepFrame();
+                course_scene::step_frame();
                 ASSERT_LT(++frames, 40);
             }
-            for (int i = 0; i < 10; ++i) ProcessManager::StepFrame();
+            for (int i = 0; i < 10; ++i) course_scene::step_frame();
             if (kind == 3) EXPECT_EQ(f->motionAngle[1], 0);
             else EXPECT_GE(f->motionAngle[1], 9 * 512);  // turning toward +x by 512 a frame
             f->MarkForDestruction();
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
         });
     }
 }
@@ -89,17 +92,17 @@ TEST_F(Fireballs, AProtectedPlayerIsNotBurnedAndTheFireballFliesOn) {
         player()->mInvincibleTimer = 100;
         f->cylinder.hitFlags = 1;
         f->cylinder.hitOwnerId = player()->serialId;
-        ProcessManager::StepFrame();
-        ProcessManager::StepFrame();
+        course_scene::step_frame();
+        course_scene::step_frame();
         EXPECT_EQ(dActor_c::FindWithUniqueId(serial), f);
         EXPECT_EQ(player()->mNextState.get(), nullptr);
         // Unprotected, the touch burns the player and the fireball is gone.
         player()->mInvincibleTimer = 0;
         f->cylinder.hitFlags = 1;
         f->cylinder.hitOwnerId = player()->serialId;
-        ProcessManager::StepFrame();
+        course_scene::step_frame();
         EXPECT_NE(player()->mNextState.get(), nullptr);
-        ProcessManager::StepFrame();
+        course_scene::step_frame();
         EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);
     });
 }
@@ -123,7 +126,7 @@ TEST_F(Fireballs, AtItsRangeAKindZeroFireballLeavesACapOnlyAmongTheUnlockedOnes)
             Fireball* f = launch(0, 100 * kWhole);
             ASSERT_NE(f, nullptr);
             const u32 serial = f->serialId;
-            for (int i = 0; i < 200 && dActor_c::FindWithUniqueId(serial); ++i) ProcessManager::StepFrame();
+            for (int i = 0; i < 200 && dActor_c::FindWithUniqueId(serial); ++i) course_scene::step_frame();
             EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);  // burst at its range
             EXPECT_EQ(enemy_world::made_count(269), c.caps);
             EXPECT_EQ(g_villain_cap, c.caps ? 1 : 0);
@@ -135,8 +138,8 @@ TEST_F(Fireballs, AtItsRangeAKindZeroFireballLeavesACapOnlyAmongTheUnlockedOnes)
             // own clean-up before the next case.
             for (ActorListNode* n = actor_list_head(); n; n = n->next.get())
                 if (dActor_c* a = n->owner.get(); a && a->profileId != 191) a->MarkForDestruction();
-            ProcessManager::StepFrame();
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
+            course_scene::step_frame();
         });
     }
 }

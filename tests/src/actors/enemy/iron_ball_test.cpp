@@ -34,6 +34,7 @@ Player* the_player() { return reinterpret_cast<Player*>(g_player_block); }
 
 struct IronBalls : enemy_world::World {
     void SetUp() override {
+        course_scene::clear_colliders();
         World::SetUp();
         collision_world_reset_for_tests();
         actor_run_all() = 1;
@@ -50,6 +51,7 @@ struct IronBalls : enemy_world::World {
         closest_player_cache() = {};
         actor_run_all() = 0;
         pending_level().currentLevel = 0;
+        course_scene::leave_lists();
         World::TearDown();
     }
     static RollingIronBall* spawn(u32 param, Vec3 at) {
@@ -58,7 +60,7 @@ struct IronBalls : enemy_world::World {
         auto* a = static_cast<dActor_c*>(Actor::Spawn(kProfileRollingIronBall, param, &position, nullptr, 0, 0xFFFF));
         if (!a) return nullptr;
         const u32 serial = a->serialId;
-        ProcessManager::StepFrame();
+        course_scene::step_frame();
         return static_cast<RollingIronBall*>(dActor_c::FindWithUniqueId(serial));
     }
     // The live balls (not spawners) of the actor list.
@@ -94,7 +96,7 @@ TEST_F(IronBalls, ASpawnerNeverHasMoreThanSixBallsAliveThreeInLevel6) {
             std::size_t most = 0;
             ASSERT_EQ(balls().size(), 0u);
             for (int i = 0; i < 1200; ++i) {
-                ProcessManager::StepFrame();
+                course_scene::step_frame();
                 most = std::max(most, balls().size());
                 ASSERT_LE(spawner->liveBalls, limit) << i;
             }
@@ -105,7 +107,7 @@ TEST_F(IronBalls, ASpawnerNeverHasMoreThanSixBallsAliveThreeInLevel6) {
             const u32 gone = balls().front()->serialId;
             balls().front()->MarkForDestruction();
             for (int i = 0; i < 5; ++i) {
-                ProcessManager::StepFrame();
+                course_scene::step_frame();
                 ASSERT_LE(spawner->liveBalls, limit) << i;
             }
             EXPECT_EQ(dActor_c::FindWithUniqueId(gone), nullptr);
@@ -116,7 +118,7 @@ TEST_F(IronBalls, ASpawnerNeverHasMoreThanSixBallsAliveThreeInLevel6) {
             spawner->MarkForDestruction();
             for (int i = 0; i < 4; ++i) {
                 for (RollingIronBall* b : balls()) b->MarkForDestruction();
-                ProcessManager::StepFrame();
+                course_scene::step_frame();
             }
         });
     }
@@ -132,7 +134,7 @@ TEST_F(IronBalls, APlayerLevelWithTheSpawnerOrOutOfRangeGetsNoBall) {
         for (const Case c : {Case{{2000 * kWhole, 2970 * kWhole, 0}}, Case{{1000 * kWhole, 0, 0}},
                              Case{{6600 * kWhole, 0, 0}}}) {
             the_player()->position = c.player;
-            for (int i = 0; i < 200; ++i) ProcessManager::StepFrame();
+            for (int i = 0; i < 200; ++i) course_scene::step_frame();
             EXPECT_EQ(spawner->liveBalls, 0);
         }
     });
@@ -149,7 +151,7 @@ TEST_F(IronBalls, ARailBallAtItsPathEndTurnsLooseAndBreaksAtTheNextWall) {
         int turned = -1;
         bool broke = false;
         for (int i = 0; i < 400 && !broke; ++i) {
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
             dActor_c* still = dActor_c::FindWithUniqueId(serial);
             if (!still) {
                 broke = true;
@@ -178,7 +180,7 @@ TEST_F(IronBalls, ALooseBallLandingFastBouncesHigherThanItFell) {
         fx32 lowest = b->position.y, highest_after = 0;
         bool landed = false;
         for (int i = 0; i < 120; ++i) {
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
             if (!landed && b->checker.IsOnGround()) {
                 landed = true;
                 lowest = b->position.y;
@@ -202,7 +204,7 @@ TEST_F(IronBalls, OnlyKindsZeroToFourAreCreated) {
             testing::internal::CaptureStderr();
             RollingIronBall* b = spawn(c.param, {0, 200 * kWhole, 0});
             const u32 serial = b ? b->serialId : 0;
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
             b = static_cast<RollingIronBall*>(dActor_c::FindWithUniqueId(serial));
             const std::string err = testing::internal::GetCapturedStderr();
             EXPECT_EQ(b != nullptr, c.made);
@@ -210,7 +212,7 @@ TEST_F(IronBalls, OnlyKindsZeroToFourAreCreated) {
                           std::string::npos,
                       !c.made);
             if (b) b->MarkForDestruction();
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
         });
     }
 }

@@ -62,6 +62,7 @@ const ClpsTable* water_clps() {
 
 struct SmallObjects : enemy_world::World {
     void SetUp() override {
+        course_scene::clear_colliders();
         World::SetUp();
         collision_world_reset_for_tests();
         actor_run_all() = 1;
@@ -78,6 +79,7 @@ struct SmallObjects : enemy_world::World {
         collision_world_reset_for_tests();
         closest_player_cache() = {};
         actor_run_all() = 0;
+        course_scene::leave_lists();
         World::TearDown();
     }
     static void level(const KclFile* file, const ClpsTable* clps) {
@@ -91,7 +93,7 @@ struct SmallObjects : enemy_world::World {
         auto* a = static_cast<dActor_c*>(Actor::Spawn(id, param, &position, angles, -1, 0xFFFF));
         if (!a) return nullptr;
         const u32 serial = a->serialId;
-        ProcessManager::StepFrame();
+        course_scene::step_frame();
         return dActor_c::FindWithUniqueId(serial);
     }
 };
@@ -114,7 +116,7 @@ TEST_F(SmallObjects, TheLogoShowsTheChainCountsFrame) {
             ASSERT_NE(logo, nullptr);
             EXPECT_EQ(u32(logo->sequence.anim.frame >> 12), c.frame);
             logo->MarkForDestruction();
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
         });
     }
 }
@@ -126,12 +128,12 @@ TEST_F(SmallObjects, TheLogoHopsBouncesOnceAndIsGoneAtItsSecondLanding) {
         const u32 serial = logo->serialId;
         int frames = 0;
         while (!logo->bounced && frames < 100) {
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
             ++frames;
         }
         EXPECT_EQ(logo->position.y, logo->homePos.y);
         EXPECT_EQ(logo->velocity.y, 0xF000);
-        for (int i = 0; i < 40 && dActor_c::FindWithUniqueId(serial); ++i) ProcessManager::StepFrame();
+        for (int i = 0; i < 40 && dActor_c::FindWithUniqueId(serial); ++i) course_scene::step_frame();
         EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);
     });
 }
@@ -142,7 +144,7 @@ TEST_F(SmallObjects, ABubbleOverAWaterSurfacePopsAtOnceElsewhereItStays) {
         // Over the dry floor: it stays.
         dActor_c* dry = spawn(kProfileBubble, 0, {-1500 * kWhole, 100 * kWhole, -1500 * kWhole});
         ASSERT_NE(dry, nullptr);
-        for (int i = 0; i < 10; ++i) ProcessManager::StepFrame();
+        for (int i = 0; i < 10; ++i) course_scene::step_frame();
         EXPECT_EQ(dActor_c::FindWithUniqueId(dry->serialId), dry);
         EXPECT_FALSE(dry->shouldBeKilled);
         // Over the water: gone after its first frame.
@@ -153,8 +155,8 @@ TEST_F(SmallObjects, ABubbleOverAWaterSurfacePopsAtOnceElsewhereItStays) {
         auto* wet = static_cast<dActor_c*>(Actor::Spawn(kProfileBubble, 0, &at, nullptr, -1, 0xFFFF));
         ASSERT_NE(wet, nullptr);
         const u32 serial = wet->serialId;
-        ProcessManager::StepFrame();
-        ProcessManager::StepFrame();
+        course_scene::step_frame();
+        course_scene::step_frame();
         EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);
     });
 }
@@ -178,7 +180,7 @@ TEST_F(SmallObjects, TheChangeRoomGivesThePlayerTheAreaOfTheSideItIsOn) {
             SCOPED_TRACE(testing::Message() << c.at.x / kWhole << "," << c.at.y / kWhole << "," << c.at.z / kWhole);
             player()->area = 9;
             player()->position = c.at;
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
             EXPECT_EQ(player()->area, c.area);
         }
     });
@@ -200,7 +202,7 @@ TEST_F(SmallObjects, ABlockPushedTowardALedgeStaysPutAndMovesOnItsOwnFloor) {
             player()->rotation[1] = c.yaw;
             player()->param = 0;
             slot_call<slot::OnPushed>(static_cast<dActor_c*>(b), player());
-            ProcessManager::StepFrame();
+            course_scene::step_frame();
             if (c.moves) EXPECT_EQ(b->position.x, before.x - 0x4000);
             else EXPECT_EQ(b->position.x, before.x);
             EXPECT_EQ(b->horzSpeed, 0);  // cleared every frame
