@@ -3,7 +3,7 @@
 // loaded; a block without its files is not built), no attribute table, the
 // question block's module pairs as host tables holding the cartridge's
 // routines, no tick sound, and the records of the walking bomb, the power
-// star, the star marker and the pushable block, which do nothing; no files
+// star and the star marker, which do nothing; no files
 // for the question switch, the path lift, the sign post or the spawner's
 // walking bomb, no hand placement of a carried sign post, no saved flag word
 // for the question switch, and no path-lift state rows of the image (the
@@ -49,7 +49,6 @@ WEAK ActorStateEx* image_path_lift_states() { return nullptr; }
 WEAK const u32* path_lift_state_rom_words() { return nullptr; }
 WEAK const BgActorFiles* sign_post_files() { return nullptr; }
 WEAK const SignPostHoldTable* sign_post_hold_table() { return nullptr; }
-WEAK void pushable_block_link_secret(dActor_c*, dActor_c*) {}
 WEAK const BgActorFiles* switch_file_table() { return nullptr; }
 WEAK SharedFilePtr* star_switch_file() { return nullptr; }
 WEAK P32<SharedFilePtr>* shared_block_files() { return nullptr; }

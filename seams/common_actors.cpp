@@ -20,14 +20,7 @@
 
 WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
 
-WEAK s32 cshim_daObjPushblock_c_InitResources(daObjPushblock_c*) { return 1; }
-WEAK s32 cshim_daObjPushblock_c_CleanupResources(daObjPushblock_c*) { return 1; }
-WEAK s32 cshim_daObjPushblock_c_Behavior(daObjPushblock_c*) { return 1; }
-WEAK s32 cshim_daObjPushblock_c_Render(daObjPushblock_c*) { return 1; }
-WEAK void cshim_daObjPushblock_c_Dtor(daObjPushblock_c*) {}
-WEAK s32 cshim_daObjPushblock_c_OnPushed(daObjPushblock_c*, Player*) { return 0; }
 WEAK s32 cshim_daObjPushblock_c_OnHitByMegaChar(daObjPushblock_c*, Player*) { return 0; }
-WEAK s32 cshim_daObjPushblock_c_Virtual31(daObjPushblock_c*) { return 0; }
 WEAK s32 cshim_daObjMaruta_c_OnHitByMegaChar(daObjMaruta_c*, Player*) { return 0; }
 WEAK Model* model_member(daObjMaruta_c*) { return nullptr; }
 WEAK dBgW_KcMbg* mesh_member(daObjMaruta_c*) { return nullptr; }
@@ -40,9 +33,6 @@ WEAK dBgW_KcMbg* mesh_member(daObjFallBlock_c*) { return nullptr; }
 
 // The actor holds no effect handle or sound position to release.
 WEAK void dActor_c::ReleaseAfterEat() {}
-
-// The egg keeps no owner.
-WEAK void egg_owner_set(dActor_c*, void*) {}
 
 
 // No smoke puff is spawned.
@@ -67,11 +57,10 @@ WEAK void Player_SetExpression(dActor_c*, u32) {}
 WEAK void actor_break_and_drop(dActor_c*) {}
 WEAK s32 actor_try_eat(dActor_c*, Player*) { return 0; }
 WEAK void actor_turn_into_egg(dActor_c*, Player*) {}
-// The records of the egg, the stars, the star marker, the key and the number
+// The records of the stars, the star marker, the key and the number
 // (their classes are not built): no actor has one, so the spawn helpers that
 // need one do nothing; no key pose files, no death is saved, and what a block
 // releases or a number is told goes nowhere.
-WEAK bool dinnet_egg_record(dActor_c*, EggRecord*) { return false; }
 WEAK bool star_record(dActor_c*, StarRecord*) { return false; }
 WEAK bool key_record(dActor_c*, KeyRecord*) { return false; }
 WEAK P32<SharedFilePtr>* key_pose_files() { return nullptr; }

@@ -10,12 +10,6 @@
 #include "seams/weak.h"
 #include "src/framework/brick_block.h"
 
-WEAK s32 cshim_RollingIronBall_InitResources(RollingIronBall*) { return 1; }
-WEAK s32 cshim_RollingIronBall_CleanupResources(RollingIronBall*) { return 1; }
-WEAK s32 cshim_RollingIronBall_Behavior(RollingIronBall*) { return 1; }
-WEAK s32 cshim_RollingIronBall_Render(RollingIronBall*) { return 1; }
-WEAK Model* model_member(RollingIronBall*) { return nullptr; }
-WEAK void cshim_RollingIronBall_Dtor(RollingIronBall*) {}
 WEAK s32 cshim_Seesaw_InitResources(Seesaw*) { return 1; }
 WEAK s32 cshim_Seesaw_CleanupResources(Seesaw*) { return 1; }
 WEAK s32 cshim_Seesaw_Behavior(Seesaw*) { return 1; }
@@ -33,7 +27,6 @@ WEAK StateMemberFn* image_item_tag_state_cells() {
     static StateMemberFn cells[4] = {{0x020B429C, 0}, {0x020B4250, 0}, {0x020B41F8, 0}, {0x020B42E4, 0}};
     return cells;
 }
-WEAK fx32 cshim_RollingIronBall_OnAimedAtWithEgg(RollingIronBall*) { return 81920; }
 WEAK s32 cshim_Seesaw_OnGroundPounded(Seesaw*, Player*) { return 0; }
 WEAK void cap_state_check() {}
 WEAK void exclamation_switch_state_check() {}

@@ -17,7 +17,6 @@ WEAK s32 Smorv_Render(Smorv*) { return 1; }
 WEAK s32 daZvq_c_Render(daZvq_c*) { return 1; }
 WEAK s32 daOts_c_Render(daOts_c*) { return 1; }
 WEAK s32 daTrs_c_Render(daTrs_c*) { return 1; }
-WEAK s32 DinnetEgg_Render(DinnetEgg*) { return 1; }
 WEAK s32 daGmch_c_Render(daGmch_c*) { return 1; }
 WEAK s32 Twirlet_Render(Twirlet*) { return 1; }
 WEAK s32 ClkMovingCube_Render(ClkMovingCube*) { return 1; }

@@ -97,8 +97,9 @@ enum class ObjectTable { Compiled, Hosted };
 // generic trap that names none.
 enum class TrapForm { Named, Parameterised, Generic };
 
-// One registry row of a class: its actor id, profile name, and whether the
-// row runs the class's seat builder.
+// One registry row of a class: its actor id, profile name (null: the name
+// the class-name table gives the id), and whether the row runs the class's
+// seat builder.
 struct UnitId {
     u16 id;
     const char* name;
@@ -451,7 +452,8 @@ private:
         for (const UnitId& u : Row::ids) {
             ActorFactory* factory = nullptr;
             if constexpr (Row::size > 0) factory = &HostingUnit<Row>::create;
-            table[at++] = {u.id, u.name, record_of ? record_of(u.id) : nullptr, factory,
+            const char* known = u.name ? u.name : actor_class_name_of_id(u.id);
+            table[at++] = {u.id, known ? known : "?", record_of ? record_of(u.id) : nullptr, factory,
                            u.seats ? &HostingUnit<Row>::seat : nullptr};
         }
     }

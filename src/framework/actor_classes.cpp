@@ -6,6 +6,7 @@
 #include "hosting/actors/actor_services.h"
 #include "hosting/seats/camera_seat.h"
 #include "hosting/seats/common_actor_seats.h"
+#include "hosting/seats/course_cast_seats.h"
 #include "hosting/seats/level_common_seats.h"
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
@@ -40,10 +41,15 @@
 #include "src/actors/common/path_lift.h"
 #include "src/actors/common/question_switch.h"
 #include "src/actors/common/sign_post.h"
+#include "src/actors/common/crate.h"
+#include "src/actors/common/dinnet_egg.h"
+#include "src/actors/common/fireball.h"
+#include "src/actors/common/small_objects.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
 #include "src/actors/common/invisible_secret.h"
+#include "src/actors/common/iron_ball.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/item_tags.h"
 #include "src/actors/common/mega_mushroom_tag.h"
@@ -186,6 +192,14 @@ ActorClassRow g_rows[] = {
     {kProfileClockLong, "CLOCK_HAND_LONG", nullptr, &daObjClock_c_Create, nullptr},
     {kProfilePendulum, "CLOCK_PENDULUM", nullptr, &daObjClockHuriko_c_Create, &seat_daObjClockHuriko_c},
     {kProfileCupboard, "REC_ROOM_CUPBOARD", nullptr, &RecRoomCupboard_Create, &seat_RecRoomCupboard},
+    {kProfileRollingIronBall, "ROLLING_IRON_BALL", nullptr, &RollingIronBall_Create, &seat_RollingIronBall},
+    {kProfileCrate, "CRATE", nullptr, &Crate_Create, &seat_Crate},
+    {kDinnetEggId, "DINNET_EGG", nullptr, &DinnetEgg_Create, &seat_DinnetEgg},
+    {kFireballProfile, "FIREBALL", nullptr, &Fireball_Create, &seat_Fireball},
+    {kProfileOneUpLogo, "ONE_UP_LOGO", nullptr, &OneUpLogo_Create, &seat_OneUpLogo},
+    {kProfileBubble, "BUBBLE", nullptr, &daObjAbuku_c_Create, &seat_daObjAbuku_c},
+    {kProfileChangeRoom, "CHANGE_ROOM", nullptr, &daChRoom_c_Create, &seat_daChRoom_c},
+    {kProfilePushblock, "PUSHABLE_BLOCK", nullptr, &daObjPushblock_c_Create, &seat_daObjPushblock_c},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},

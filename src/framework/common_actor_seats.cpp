@@ -23,6 +23,8 @@
 #include "src/actors/common/light_beam.h"
 #include "src/actors/common/sound_object.h"
 #include "src/actors/common/tree.h"
+#include "src/actors/common/crate.h"
+#include "src/actors/common/small_objects.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
@@ -417,6 +419,58 @@ struct StarCamera_row : UnitRow {
     using base = ActorRoot;
     using own = OwnSlots<Trapped<InitResources>, Trapped<CleanupResources>, Trapped<Behavior>, Trapped<Render>>;
 };
+// The crate: a solid actor on the shared base tables, its own slots over them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct Crate_row : UnitRow {
+    static constexpr char class_name[] = "Crate";
+    static constexpr UnitId ids[] = {{kProfileCrate, "CRATE", true}};
+    static constexpr u32 size = sizeof(Crate);
+    using base = BgActorRoot;
+    using members = Members<Member<ShadowModel, offsetof(Crate, shadow)>, Member<dCcAcPos_c, offsetof(Crate, body)>,
+                            Member<dCcAcPos_c, offsetof(Crate, top)>, Member<dBgCh_Actr, offsetof(Crate, checker)>>;
+    static constexpr int words = 32;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    using own = OwnSlots<Own<InitResources, &cshim_Crate_InitResources>,
+                         Own<CleanupResources, &cshim_Crate_CleanupResources>, Own<Behavior, &cshim_Crate_Behavior>,
+                         Own<Render, &cshim_Crate_Render>, Own<OnDinnetTryEat, &cshim_Crate_OnDinnetTryEat>,
+                         Own<OnTurnIntoEgg, &cshim_Crate_OnTurnIntoEgg>,
+                         Own<OnGroundPounded, &cshim_Crate_OnGroundPounded>,
+                         Own<BgActorSlot31, &cshim_Crate_Break>>;
+};
+#pragma GCC diagnostic pop
+// The one-up logo, the change room and the pushable block's factory (its
+// table is the image's, seated by base_tables_init).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct OneUpLogo_row : UnitRow {
+    static constexpr char class_name[] = "OneUpLogo";
+    static constexpr UnitId ids[] = {{kProfileOneUpLogo, "ONE_UP_LOGO", true}};
+    static constexpr u32 size = kOneUpLogoFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(OneUpLogo, model)>,
+                            Member<TextureSequence, offsetof(OneUpLogo, sequence)>>;
+    static constexpr char probe_name[] = "ONE_UP_LOGO";
+    using own = MAIN(OneUpLogo);
+};
+struct daChRoom_c_row : UnitRow {
+    static constexpr char class_name[] = "daChRoom_c";
+    static constexpr UnitId ids[] = {{kProfileChangeRoom, "CHANGE_ROOM", true}};
+    static constexpr u32 size = sizeof(daChRoom_c);
+    using base = ActorRoot;
+    using own = INIT_BEHAVIOR(daChRoom_c);
+};
+struct daObjPushblock_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjPushblock_c";
+    static constexpr UnitId ids[] = {{kProfilePushblock, "PUSHABLE_BLOCK", false}};
+    static constexpr u32 size = kPushblockFactorySize;
+    using base = BgActorRoot;
+    using members = Members<Member<dBgCh_Actr, offsetof(daObjPushblock_c, checker)>>;
+    static constexpr int words = 32;
+    static constexpr TableHome home = TableHome::Image;
+    static u32* image_table() { return image_pushblock_table().word; }
+};
+#pragma GCC diagnostic pop
 struct daObjWaterfall_c_row : UnitRow {
     static constexpr char class_name[] = "daObjWaterfall_c";
     static constexpr UnitId ids[] = {{kProfileWaterfallMist, "WATERFALL_MIST", true}};
@@ -464,6 +518,15 @@ void seat_daSoundObj_c() { HostingUnit<daSoundObj_c_row>::seat(); }
 HOSTED(UnchainedGnarl)
 HOSTED(daObjWaterfall_c)
 #undef HOSTED
+void seat_OneUpLogo() { HostingUnit<OneUpLogo_row>::seat(); }
+fBase_c* OneUpLogo_Create() { return HostingUnit<OneUpLogo_row>::create(); }
+void seat_daChRoom_c() { HostingUnit<daChRoom_c_row>::seat(); }
+fBase_c* daChRoom_c_Create() { return HostingUnit<daChRoom_c_row>::create(); }
+fBase_c* daObjPushblock_c_Create() { return HostingUnit<daObjPushblock_c_row>::create(); }
+// The checker, then the dBgActor_c members and the actor.
+void cshim_daObjPushblock_c_Dtor(daObjPushblock_c* self) { HostingUnit<daObjPushblock_c_row>::destruct(self); }
+void seat_Crate() { HostingUnit<Crate_row>::seat(); }
+fBase_c* Crate_Create() { return HostingUnit<Crate_row>::create(); }
 fBase_c* StarMarker_Create() { return HostingUnit<StarMarker_row>::create(); }
 void cshim_StarMarker_Dtor(StarMarker* self) { HostingUnit<StarMarker_row>::destruct(self); }
 void seat_PowerStar() { HostingUnit<PowerStar_row>::seat(); }

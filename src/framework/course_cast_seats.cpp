@@ -17,6 +17,11 @@
 #include "hosting/seats/traps.h"
 #include "hosting/states/actor_state_ex.h"
 #include "hosting/units/hosting_unit.h"
+#include "src/actors/common/dinnet_egg.h"
+#include "src/framework/common_factories.h"
+#include "src/actors/common/fireball.h"
+#include "src/actors/common/small_objects.h"
+#include "src/framework/hosting_parts.h"
 #include "qvo/io/io.h"
 #include "src/actors/castle/painting.h"
 #include "src/framework/actor.h"
@@ -322,25 +327,60 @@ struct Painting_row : CastActorRow<kPaintingId> {
                          OwnWord<Behavior, &painting_behavior>, OwnWord<Render, &painting_render>,
                          OwnWord<OnAimedAtWithEgg, &painting_turn_aim>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct Fireball_row : CastActorRow<kFireballId> {
+    static constexpr char class_name[] = "Fireball";
+    static constexpr UnitId ids[] = {{kFireballId, "FIREBALL", true}};
+    static constexpr u32 size = kFireballFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<dCcAc_c, offsetof(Fireball, cylinder)>, Member<dBgCh_Actr, offsetof(Fireball, checker)>,
+                            Member<ShadowModel, offsetof(Fireball, shadow)>>;
     using prelude = Calls<&prepare_death_states>;
     static constexpr auto census_target = &cshim_Fireball_Dtor;
     using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &cshim_Fireball_InitResources>,
                          Own<Behavior, &cshim_Fireball_Behavior>, Own<OnDinnetTryEat, &cshim_Fireball_OnDinnetTryEat>>;
 };
+#pragma GCC diagnostic pop
 // The shockwaves' table is the host's own.
+constexpr u32 kWave = sizeof(dActor_c), kWaveHalf = sizeof(ModelAnim) + 3 * sizeof(TextureSequence);
 struct GorrakShockwaves_row : UnitRow {
+    static constexpr char class_name[] = "GorrakShockwaves";
+    static constexpr UnitId ids[] = {{281, "GORRAK_SHOCKWAVES", true}};
+    static constexpr u32 size = 536;
+    using base = ActorRoot;
+    using members = Members<Member<ModelAnim, kWave>, Member<TextureSequence, kWave + 100>,
+                            Member<MaterialChanger, kWave + 120>, Member<TextureTransformer, kWave + 140>,
+                            Member<ModelAnim, kWave + kWaveHalf>, Member<TextureSequence, kWave + kWaveHalf + 100>,
+                            Member<MaterialChanger, kWave + kWaveHalf + 120>,
+                            Member<TextureTransformer, kWave + kWaveHalf + 140>>;
     static constexpr TableHome home = TableHome::LevelCommon;
     static constexpr auto census_target = &cshim_GorrakShockwaves_Dtor;
     using own = OwnSlots<SPAWN_TRAPS, MAIN3(GorrakShockwaves),
                          OwnWord<Render, &probed_render<kShockwaves, &cshim_GorrakShockwaves_Render>>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daObjAbuku_c_row : CastActorRow<kBubble> {
+    static constexpr char class_name[] = "daObjAbuku_c";
+    static constexpr UnitId ids[] = {{kBubble, "BUBBLE", true}};
+    static constexpr u32 size = sizeof(daObjAbuku_c);
+    using base = ActorRoot;
+    using members = Members<Member<dCcAc_c, offsetof(daObjAbuku_c, cylinder)>>;
     static constexpr auto census_target = &cshim_daObjAbuku_c_Dtor;
     using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &cshim_daObjAbuku_c_InitResources>,
                          OwnWord<Behavior, &spawn_probed_behavior<kBubbleLabel, &cshim_daObjAbuku_c_Behavior>>>;
 };
+#pragma GCC diagnostic pop
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct DinnetEgg_row : CastActorRow<kDinnetEgg> {
+    static constexpr char class_name[] = "DinnetEgg";
+    static constexpr UnitId ids[] = {{kDinnetEgg, "DINNET_EGG", true}};
+    static constexpr u32 size = kDinnetEggFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<dCcAc_c, offsetof(DinnetEgg, cylinder)>, Member<dBgCh_Actr, offsetof(DinnetEgg, checker)>,
+                            Member<ModelAnim, offsetof(DinnetEgg, model)>, Member<ShadowModel, offsetof(DinnetEgg, shadow)>>;
     using prelude = Calls<&prepare_death_states>;
     static constexpr auto census_target = &cshim_DinnetEgg_Dtor;
     using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &cshim_DinnetEgg_InitResources>,
@@ -348,6 +388,7 @@ struct DinnetEgg_row : CastActorRow<kDinnetEgg> {
                          OwnWord<Behavior, &spawn_probed_behavior<kEggLabel, &cshim_DinnetEgg_Behavior>>,
                          OwnWord<Render, &egg_render>>;
 };
+#pragma GCC diagnostic pop
 
 #undef MAIN3
 #undef CAST_TRAPS
@@ -379,6 +420,15 @@ SEAT(DinnetEgg)
 #undef SEAT
 fBase_c* Painting_Create() { return HostingUnit<Painting_row>::create(); }
 void cshim_Painting_Dtor(Painting* self) { HostingUnit<Painting_row>::destruct(self); }
+fBase_c* Fireball_Create() { return HostingUnit<Fireball_row>::create(); }
+void cshim_Fireball_Dtor(Fireball* self) { HostingUnit<Fireball_row>::destruct(self); }
+fBase_c* daObjAbuku_c_Create() { return HostingUnit<daObjAbuku_c_row>::create(); }
+void cshim_daObjAbuku_c_Dtor(daObjAbuku_c* self) { HostingUnit<daObjAbuku_c_row>::destruct(self); }
+fBase_c* DinnetEgg_Create() { return HostingUnit<DinnetEgg_row>::create(); }
+// The members last to first, then the enemy base.
+void cshim_DinnetEgg_Dtor(DinnetEgg* self) { HostingUnit<DinnetEgg_row>::destruct(self); }
+fBase_c* GorrakShockwaves_Create() { return HostingUnit<GorrakShockwaves_row>::create(); }
+const ActorClassRow* shockwave_rows(SpawnInfo* (*record_of)(u16 id)) { return UnitList<GorrakShockwaves_row>::rows(record_of); }
 ActorSeat& GorrakShockwaves_seat() { return HostingUnit<GorrakShockwaves_row>::hosted_table(); }
 
 int course_cast_cav_preparations() { return g_cav_preparations; }

@@ -11,7 +11,8 @@
 // Member kinds: a kind with a static Construct/Destroy is built and torn down
 // by them (the models), any other by its constructor and destructor; the
 // moving mesh is torn down by its C entry (back to the plain world's table);
-// a texture sequence or transformer has nothing to tear down; a common
+// a texture sequence or transformer has nothing to tear down, a material
+// changer goes down through its C entry; a common
 // model is torn down as a ModelBase.
 #pragma once
 
@@ -79,6 +80,10 @@ template <> struct MemberOps<TextureSequence> {
 template <> struct MemberOps<CommonModel> {
     static void construct(CommonModel* p) { CommonModel::Construct(p); }
     static void destroy(CommonModel* p) { cshim_ModelBase_DtorRomTable(reinterpret_cast<Model*>(p)); }
+};
+template <> struct MemberOps<MaterialChanger> {
+    static void construct(MaterialChanger* p) { MaterialChanger_Construct(p); }
+    static void destroy(MaterialChanger* p) { cshim_MaterialChanger_Dtor(p); }
 };
 template <> struct MemberOps<TextureTransformer> {
     static void construct(TextureTransformer* p) { TextureTransformer_Construct(p); }

@@ -25,11 +25,13 @@
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
 #include "src/actors/common/invisible_secret.h"
+#include "src/actors/common/iron_ball.h"
 #include "src/actors/common/item_tags.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/common/water_bomb.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/actor.h"
+#include "src/framework/common_factories.h"
 #include "src/framework/hosting_parts.h"
 
 namespace {
@@ -441,13 +443,30 @@ struct BrickBlock_row : LevelCommonRow {
     using own = OwnSlots<Own<InitResources, &cshim_BrickBlock_InitResources>,
                          Own<CleanupResources, &cshim_BrickBlock_CleanupResources>, OwnWord<Behavior, &tag_behavior>>;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct RollingIronBall_row : LevelCommonRow {
+    static constexpr char class_name[] = "RollingIronBall";
+    static constexpr UnitId ids[] = {{kProfileRollingIronBall, "ROLLING_IRON_BALL", true}};
+    static constexpr u32 size = kIronBallFactorySize;
+    using base = EnemyRoot;
+    using members = Members<Member<dBgCh_Actr, offsetof(RollingIronBall, checker)>,
+                            Member<Model, offsetof(RollingIronBall, model)>,
+                            Member<ShadowModel, offsetof(RollingIronBall, shadow)>,
+                            Member<dCcAc_c, offsetof(RollingIronBall, cylinder)>>;
     static constexpr auto census_target = &cshim_RollingIronBall_Dtor;
     using own = OwnSlots<MAIN3(RollingIronBall),
                          OwnWord<Render, &probed_render<kRollingIronBall, &cshim_RollingIronBall_Render>>,
                          Own<OnAimedAtWithEgg, &cshim_RollingIronBall_OnAimedAtWithEgg>>;
 };
+#pragma GCC diagnostic pop
 struct Seesaw_row : SolidRow {
+    static constexpr char class_name[] = "Seesaw";
+    static constexpr UnitId ids[] = {{28, nullptr, true},   {39, nullptr, false},  {128, nullptr, false},
+                                     {133, nullptr, false}, {143, nullptr, false}, {149, nullptr, false},
+                                     {150, nullptr, false}};
+    static constexpr u32 size = 808;
+    using base = BgActorRoot;
     using own = OwnSlots<MAIN3(Seesaw), OwnWord<Render, &probed_bird_render<kSeesaw, Seesaw>>,
                          OwnWord<OnGroundPounded, &then_zero<&cshim_Seesaw_OnGroundPounded>>>;
 };
@@ -530,7 +549,12 @@ void cshim_daWarpkun_c_Dtor(daWarpkun_c* self) { HostingUnit<daWarpkun_c_row>::d
 fBase_c* WaterBomb_Create() { return HostingUnit<WaterBomb_row>::create(); }
 // The members last to first, then the enemy base.
 void cshim_WaterBomb_Dtor(WaterBomb* self) { HostingUnit<WaterBomb_row>::destruct(self); }
+fBase_c* Seesaw_Create() { return HostingUnit<Seesaw_row>::create(); }
+const ActorClassRow* seesaw_rows(SpawnInfo* (*record_of)(u16 id)) { return UnitList<Seesaw_row>::rows(record_of); }
 fBase_c* Coin_Create() { return HostingUnit<Coin_row>::create(); }
+fBase_c* RollingIronBall_Create() { return HostingUnit<RollingIronBall_row>::create(); }
+// The members last to first, then the enemy base.
+void cshim_RollingIronBall_Dtor(RollingIronBall* self) { HostingUnit<RollingIronBall_row>::destruct(self); }
 void cshim_Coin_Dtor(Coin* self) { HostingUnit<Coin_row>::destruct(self); }
 fBase_c* BrickBlock_Create() { return HostingUnit<BrickBlock_row>::create(); }
 void cshim_BrickBlock_Dtor(BrickBlock* self) { HostingUnit<BrickBlock_row>::destruct(self); }

@@ -404,6 +404,7 @@ void List_UnlinkAll() {
 }
 
 ShadowModel* shadow_list_head() { return vx_shadow_words.head; }
+void shadow_list_reset_for_tests() { vx_shadow_words.head = nullptr; }
 bool& shadow_list_locked() { return vx_shadow_words.locked; }
 
 // ---- The host bodies the seats and entries forward to ----

@@ -208,6 +208,8 @@ void model_render_alpha(Model* model, const fx32* scale, u8 alpha);
 void ShadowList_Add(ShadowModel* shadow, const Matrix4x3* matrix, u32 a, u32 b, u32 c, u32 d);
 void List_UnlinkAll();
 ShadowModel* shadow_list_head();
+// Tests only: the list emptied without a walk (its shadows may be gone).
+void shadow_list_reset_for_tests();
 bool& shadow_list_locked();
 // The shared cylinder shadow file (null until the game installs one).
 P32<void>& shadow_cylinder_file();

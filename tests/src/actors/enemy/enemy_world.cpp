@@ -32,12 +32,18 @@
 #include "src/actors/common/walking_bomb.h"
 #include "src/actors/common/water_bomb.h"
 #include "src/actors/common/coin.h"
+#include "src/actors/common/crate.h"
+#include "src/actors/common/dinnet_egg.h"
+#include "src/actors/common/fireball.h"
+#include "src/actors/common/small_objects.h"
+#include "hosting/seats/course_cast_seats.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/player/player.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
 #include "src/actors/common/invisible_secret.h"
+#include "src/actors/common/iron_ball.h"
 #include "src/actors/common/item_tags.h"
 #include "src/framework/brick_block.h"
 #include "src/actors/common/pello_cap.h"
@@ -229,6 +235,13 @@ fBase_c* cap_enemy_create() {
 
 SpawnInfo g_info[96];
 
+// The one-up logo is the class itself, counted.
+fBase_c* logo_counted() {
+    fBase_c* p = OneUpLogo_Create();
+    if (p) made().push_back({kOneUpLogoId, static_cast<dActor_c*>(p)});
+    return p;
+}
+
 // The CAP is the class itself (its hosting row's factory and seat), counted.
 fBase_c* real_cap() {
     fBase_c* p = daObjPelloCap_c_Create();
@@ -257,7 +270,7 @@ const ActorClassRow* rows() {
         {178, "POWER_STAR", nullptr, &counted_star<178>, nullptr},
         {kCapProfile, "CAP", nullptr, &real_cap, &seat_daObjPelloCap_c},
         {kCapEnemyId, "TEST_CAP_ENEMY", nullptr, &cap_enemy_create, &seat_dCapEnemy_c},
-        {kOneUpLogoId, "ONE_UP_LOGO", nullptr, &counted<kOneUpLogoId>, nullptr},
+        {kOneUpLogoId, "ONE_UP_LOGO", nullptr, &logo_counted, &seat_OneUpLogo},
         // The item blocks, the secrets, the heart and the flames are the
         // classes themselves; what they let out is counted.
         {20, "QUESTION_BLOCK", nullptr, &QuestionBlock_Create, &seat_QuestionBlock},
@@ -291,8 +304,7 @@ const ActorClassRow* rows() {
         {290, "BLUE_COIN", nullptr, &coin_or_counted<290>, nullptr},
         {kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", nullptr, &daObjBC_Switch_c_Create, &seat_daObjBC_Switch_c},
         // The level exit, the castle grounds' actors and the unchained biting
-        // ball are the classes themselves; the egg that stuns the ball is
-        // counted.
+        // ball are the classes themselves.
         {kProfileExit, "EXIT", nullptr, &daChScene_c_Create, &seat_daChScene_c},
         {kProfileAmbientSound, "AMBIENT_SOUND", nullptr, &daSetSE_c_Create, &seat_daSetSE_c},
         {kProfileWaterfallMist, "WATERFALL_MIST", nullptr, &daObjWaterfall_c_Create, &seat_daObjWaterfall_c},
@@ -303,7 +315,6 @@ const ActorClassRow* rows() {
         {kProfileFish, "FISH", nullptr, &Fish_Create, &seat_Fish},
         {kProfileButterfly, "BUTTERFLY", nullptr, &Butterfly_Create, &seat_Butterfly},
         {kProfileUnchainedGnarl, "UNCHAINED_GNARL", nullptr, &UnchainedGnarl_Create, &seat_UnchainedGnarl},
-        {9, "DINNET_EGG", nullptr, &counted<9>, nullptr},
         // The cannon and its water bomb are the classes themselves.
         {kProfileCannon, "CANNON", nullptr, &Cannon_Create, &seat_Cannon},
         {kProfileWaterBomb, "WATER_BOMB", nullptr, &WaterBomb_Create, &seat_WaterBomb},
@@ -316,6 +327,16 @@ const ActorClassRow* rows() {
         {kProfileLightBeam, "LIGHT_BEAM", nullptr, &LightBeam_Create, &seat_LightBeam},
         {kProfilePortrait, "AMAREL_PAINTING", nullptr, &AmarelPainting_Create, &seat_AmarelPainting},
         {351, "MUGEN_BGM", nullptr, &flower_or_counted<351, &MugenBgm_Create>, &seat_MugenBgm},
+        // The iron ball, the crate, the egg, the fireball and the small
+        // objects are the classes themselves.
+        {kProfileRollingIronBall, "ROLLING_IRON_BALL", nullptr, &RollingIronBall_Create, &seat_RollingIronBall},
+        {kProfileCrate, "CRATE", nullptr, &Crate_Create, &seat_Crate},
+        {kDinnetEggId, "DINNET_EGG", nullptr, &DinnetEgg_Create, &seat_DinnetEgg},
+        {kFireballProfile, "FIREBALL", nullptr, &Fireball_Create, &seat_Fireball},
+        {kProfileBubble, "BUBBLE", nullptr, &daObjAbuku_c_Create, &seat_daObjAbuku_c},
+        {kProfileChangeRoom, "CHANGE_ROOM", nullptr, &daChRoom_c_Create, &seat_daChRoom_c},
+        {kProfilePushblock, "PUSHABLE_BLOCK", nullptr, &daObjPushblock_c_Create, &seat_daObjPushblock_c},
+        {279, "GORRAK", nullptr, &counted<279>, nullptr},
         {0, "", nullptr, nullptr, nullptr},
     };
     // Each row's record is the next of the world's records.

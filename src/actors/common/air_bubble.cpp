@@ -1,0 +1,69 @@
+// The air bubble: its wobble, the refill of a player who touches it, and its
+// pop at a water surface, at the player or when its time is up.
+#include "hal/sdat/sound_game_services.h"
+#include "hosting/seats/course_cast_entries.h"
+#include "src/actors/common/small_objects.h"
+#include "src/particle/particle_manager.h"
+#include "src/player/player.h"
+
+namespace {
+
+constexpr fx32 kSize = 0x96000, kWobble = 0x6000, kWobbleStep = 818, kProbeAbove = 0x1F4000;
+constexpr u32 kCylinderFlags = 0x100002, kPopSound = 11, kPopEffect = 2, kTrailEffect = 1;
+constexpr u16 kLife = 300, kPlayer = 191, kPhaseStep = 1024;
+constexpr s32 kRefill = 768;
+
+fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
+
+}  // namespace
+
+s32 daObjAbuku_c::InitResources(daObjAbuku_c* b) {
+    dCcAc_c::Init(&b->cylinder, b, kSize, kSize, kCylinderFlags, 0);
+    b->lifeTimer = kLife;
+    return 1;
+}
+
+void daObjAbuku_c::Pop() {
+    Sound::PlayBank3(kPopSound, &cameraPosition.x);
+    dPa_c::Spawn(kPopEffect, position.x, position.y, position.z);
+    MarkForDestruction();
+}
+
+s32 daObjAbuku_c::Behavior(daObjAbuku_c* b) {
+    b->phase = u16(b->phase + kPhaseStep);
+    b->horzSpeed = mul(b->amplitude, cos_of(b->phase));
+    ApproachLinear(&b->amplitude, kWobble, kWobbleStep);
+    b->Move(nullptr);
+    if (b->cylinder.hitFlags) {
+        dActor_c* who = dActor_c::FindWithUniqueId(b->cylinder.hitOwnerId);
+        if (who && who->profileId == kPlayer) {
+            Player::Heal(static_cast<Player*>(who), kRefill);
+            b->Pop();
+            return 1;
+        }
+    }
+    if (b->lifeTimer) {
+        --b->lifeTimer;
+        dBgCh_Gnd ground;
+        Vec3 from = b->position;
+        from.y += kProbeAbove;
+        dBgCh_Gnd::SetPos(&ground, &from, b);
+        ground.SetFlag2();  // water surfaces count for this probe
+        if (dBgCh_Gnd::Check(&ground) && ground.info.clps.GetFlag20()) {
+            b->Pop();
+            return 1;
+        }
+    }
+    if (b->lifeTimer == 0) {
+        b->Pop();
+        return 1;
+    }
+    b->emitter = dPa_c::SpawnOrMove(b->emitter, kTrailEffect, b->position.x, b->position.y, b->position.z, nullptr,
+                                    nullptr);
+    dCc_c::ClearHits(&b->cylinder);
+    dCc_c::Register(&b->cylinder);
+    return 1;
+}
+
+s32 cshim_daObjAbuku_c_InitResources(daObjAbuku_c* self) { return daObjAbuku_c::InitResources(self); }
+s32 cshim_daObjAbuku_c_Behavior(daObjAbuku_c* self) { return daObjAbuku_c::Behavior(self); }

@@ -1,0 +1,103 @@
+// The crate (Crate, actor 194 "CRATE"): the wooden crate a player can stand on,
+// pick up, carry, set down and throw. It slides on slopes, sinks into soft
+// ground, burns when fire touches it and breaks, giving three coins once in
+// its life, when thrown hard against a wall, dropped from too high, crushed,
+// attacked or pounded; a broken crate comes back at its home once no player is
+// near. It is a solid actor: its own mesh lets players stand on it.
+//
+// Start: the factory (the hosting row's) and InitResources (actor 194 only).
+// Stop: CleanupResources takes the mesh out of the world and gives back its
+// files. State: the actor's own fields. Game thread only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/types.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/bg_actor.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+struct Player;
+
+inline constexpr u16 kProfileCrate = 194;
+
+// The seven states, by row of the state table.
+enum CrateState : s32 { kCrateRest, kCrateHeld, kCrateThrown, kCrateSetDown, kCrateHop, kCrateCarried, kCrateGone };
+inline constexpr s32 kCrateStates = 7;
+inline constexpr u8 kCrateCoins = 3;
+inline constexpr fx32 kCrateBreakSpeed = 0x14000;     // 20.0: a wall touched faster breaks it
+inline constexpr fx32 kCrateRespawnDistance = 0x7D0000;  // 2000.0
+
+struct Crate : dBgActor_c {
+    ShadowModel shadow;
+    Matrix4x3 shadowMatrix;
+    dCcAcPos_c body;
+    dCcAcPos_c top;
+    dBgCh_Actr checker;
+    Vec3 home;
+    u16 homeRotation[3];
+    u16 pad0;
+    Vec3 floorNormal;
+    Vec3 holdOffset;
+    s32 stateIndex;
+    P32<Player> holder;
+    P32<Player> thrower;
+    fx32 floorY;
+    fx32 sinkTarget;
+    fx32 sinkDepth;
+    u32 handles[3];
+    u8 wallCooldown;
+    u8 burnTimer;
+    u8 coinsGiven;
+    u8 bounces;
+    u8 filesHeld;    // host bookkeeping: bit 0 the model, bit 1 the collision file
+    u8 wasOnGround;  // host bookkeeping: the ground contact before this frame's check
+    u8 pad1[2];
+
+    static s32 InitResources(Crate* c);
+    static s32 CleanupResources(Crate* c);
+    static s32 Behavior(Crate* c);
+    static s32 Render(Crate* c);
+    static s32 OnDinnetTryEat(Crate* c, Player* eater);
+    static s32 OnTurnIntoEgg(Crate* c, Player* eater);
+    static s32 OnGroundPounded(Crate* c, Player* pounder);
+    static s32 Break(Crate* c);
+
+    static void ChangeState(Crate* c, s32 state);
+    void Reset();
+    void GiveCoins();
+    void HitReactions();
+    void WallHandling();
+    // On ground: sinking, resting or sliding; true when the crate is on ground.
+    bool SlideOnGround(fx32 fall);
+    bool OverWater() const;
+    bool Crushed();
+    void PlaceCylinders();
+    void UpdateMatrices();
+    void UpdateShadow();
+    void MeshOut();
+    void MeshNearPlayers();
+
+    // The rows' ticks.
+    void TickRest();
+    void TickHeld();
+    void TickFlight();
+    void TickHop();
+    void TickCarried();
+    void TickRespawn();
+};
+
+fBase_c* Crate_Create();
+
+// The C entries the hosting row seats.
+s32 cshim_Crate_InitResources(Crate* self);
+s32 cshim_Crate_CleanupResources(Crate* self);
+s32 cshim_Crate_Behavior(Crate* self);
+s32 cshim_Crate_Render(Crate* self);
+s32 cshim_Crate_OnDinnetTryEat(Crate* self, Player* eater);
+s32 cshim_Crate_OnTurnIntoEgg(Crate* self, Player* eater);
+s32 cshim_Crate_OnGroundPounded(Crate* self, Player* pounder);
+s32 cshim_Crate_Break(Crate* self);
+Model* model_member(Crate* self);
+void seat_Crate();

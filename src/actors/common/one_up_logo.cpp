@@ -1,0 +1,91 @@
+// The one-up logo: set-up with its frame, the hop and its one bounce, riding
+// on an actor, drawing after its delay.
+#include "hal/cartridge/load_file.h"
+#include "src/actors/common/course_object_services.h"
+#include "src/actors/common/small_objects.h"
+#include "src/particle/particle_manager.h"
+
+namespace {
+
+constexpr fx32 kRise = 0x14000, kBounce = 0xF000, kFall = -8192, kMaxFall = -0x32000;
+constexpr u32 kVanishEffect = 210, kLastFrame = 7;
+
+}  // namespace
+
+u32 OneUpLogo::FrameOf(u32 param) {
+    // Parameter 0 is not a chain count: it shows the first frame rather than
+    // frame -1.
+    if (param == 0) return 0;
+    return param <= 8 ? param - 1 : kLastFrame;
+}
+
+s32 OneUpLogo::InitResources(OneUpLogo* l) {
+    if (SharedFilePtr* f = one_up_logo_model_file()) {
+        const u8 before = f->ref_count;
+        void* data = SharedFilePtr::LoadBMD(f);
+        if (f->ref_count > before) l->filesHeld |= 1;
+        if (!data || !Model::DoSetFile(&l->model, data, 1, -1)) return 0;
+    }
+    const u32 frame = FrameOf(l->param);
+    if (SharedFilePtr* f = one_up_logo_texture_file()) {
+        const u8 before = f->ref_count;
+        void* data = SharedFilePtr::Load(f);
+        if (f->ref_count > before) l->filesHeld |= 2;
+        if (data && l->model.data.file) TextureSequence_SetAnim(&l->sequence, data, 0, 0, frame);
+    }
+    l->sequence.anim.frame = fx32(frame << 12);
+    l->homePos = l->position;
+    l->velocity.y = kRise;
+    l->gravity = kFall;
+    l->terminalVelocity = kMaxFall;
+    return 1;
+}
+
+s32 OneUpLogo::CleanupResources(OneUpLogo* l) {
+    if (l->filesHeld & 1)
+        if (SharedFilePtr* f = one_up_logo_model_file()) SharedFilePtr::Release(f);
+    if (l->filesHeld & 2)
+        if (SharedFilePtr* f = one_up_logo_texture_file()) SharedFilePtr::Release(f);
+    l->filesHeld = 0;
+    return 1;
+}
+
+s32 OneUpLogo::Behavior(OneUpLogo* l) {
+    if (l->showDelay) return 1;
+    const fx32 vy = l->velocity.y + l->gravity;
+    l->velocity.y = vy < l->terminalVelocity ? l->terminalVelocity : vy;
+    l->position.y += l->velocity.y;
+    if (l->position.y < l->homePos.y) {
+        if (!l->bounced) {
+            l->position.y = l->homePos.y;
+            l->velocity.y = kBounce;
+            l->bounced = 1;
+        } else {
+            dPa_c::Spawn(kVanishEffect, l->position.x, l->position.y, l->position.z);
+            l->MarkForDestruction();
+            return 1;
+        }
+    }
+    Vec3 at = l->position;
+    if (const dActor_c* ride = l->followId ? dActor_c::FindWithUniqueId(l->followId) : nullptr)
+        at = {ride->position.x, ride->position.y + l->followOffset + (l->position.y - l->homePos.y), ride->position.z};
+    Mtx43::LoadTranslation(&l->model.transform, at.x >> 3, at.y >> 3, at.z >> 3);
+    return 1;
+}
+
+s32 OneUpLogo::Render(OneUpLogo* l) {
+    if (l->showDelay) {
+        --l->showDelay;
+        return 1;
+    }
+    if (!l->model.data.file) return 1;
+    if (l->sequence.file) TextureSequenceOps::Update(&l->sequence, &l->model.data);
+    Model::Render(&l->model, nullptr);
+    return 1;
+}
+
+s32 cshim_OneUpLogo_InitResources(OneUpLogo* self) { return OneUpLogo::InitResources(self); }
+s32 cshim_OneUpLogo_CleanupResources(OneUpLogo* self) { return OneUpLogo::CleanupResources(self); }
+s32 cshim_OneUpLogo_Behavior(OneUpLogo* self) { return OneUpLogo::Behavior(self); }
+s32 cshim_OneUpLogo_Render(OneUpLogo* self) { return OneUpLogo::Render(self); }
+Model* model_member(OneUpLogo* self) { return &self->model; }

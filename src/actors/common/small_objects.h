@@ -1,0 +1,102 @@
+// Four small objects of the common set:
+// - OneUpLogo (actor 331 "ONE_UP_LOGO"): the logo that hops up when an extra
+//   life is given, showing the chain count's frame of its texture sequence;
+// - daObjAbuku_c (actor 291 "BUBBLE"): an air bubble under water that wobbles
+//   along and refills three units of health to the player who touches it;
+// - daChRoom_c (actor 348 "CHANGE_ROOM"): an invisible gate that moves the
+//   player into the area of the side it crosses to;
+// - daObjPushblock_c (actor 192 "PUSHABLE_BLOCK"): a solid block players push
+//   along the floor, never off an edge or onto another height.
+//
+// Start: each class's factory (its hosting row's) and InitResources. Stop:
+// the logo gives back its files, the block takes its mesh out of the world
+// and gives back its files. State: the actors' own fields. Game thread only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/types.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/actor.h"
+#include "src/framework/bg_actor.h"
+#include "src/models/animation.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+struct Player;
+
+inline constexpr u16 kProfileOneUpLogo = 331, kProfileBubble = 291, kProfileChangeRoom = 348,
+                     kProfilePushblock = 192;
+inline constexpr u32 kOneUpLogoFactorySize = 336, kPushblockFactorySize = 1268;
+
+struct OneUpLogo : dActor_c {
+    Model model;
+    TextureSequence sequence;
+    Vec3 homePos;
+    u32 followId;
+    fx32 followOffset;
+    u8 bounced;
+    u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the texture sequence
+    u16 showDelay;
+
+    static s32 InitResources(OneUpLogo* l);
+    static s32 CleanupResources(OneUpLogo* l);
+    static s32 Behavior(OneUpLogo* l);
+    static s32 Render(OneUpLogo* l);
+    // The texture sequence frame a parameter shows (the chain count 1-8).
+    static u32 FrameOf(u32 param);
+};
+static_assert(sizeof(OneUpLogo) <= kOneUpLogoFactorySize);
+
+struct daObjAbuku_c : dActor_c {
+    u16 phase;
+    u16 lifeTimer;
+    fx32 amplitude;
+    u32 emitter;
+    dCcAc_c cylinder;
+
+    static s32 InitResources(daObjAbuku_c* b);
+    static s32 Behavior(daObjAbuku_c* b);
+    void Pop();
+};
+
+struct daChRoom_c : dActor_c {
+    static s32 InitResources(daChRoom_c* g);
+    static s32 Behavior(daChRoom_c* g);
+};
+
+struct daObjPushblock_c : dBgActor_c {
+    dBgCh_Actr checker;
+    fx32 floorY;
+    Vec3 homePos;
+    u32 sound;
+    P32<dActor_c> linkedActor;
+    u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the collision file
+    u8 pad[3];
+
+    static s32 InitResources(daObjPushblock_c* b);
+    static s32 CleanupResources(daObjPushblock_c* b);
+    static s32 Behavior(daObjPushblock_c* b);
+    static s32 Render(daObjPushblock_c* b);
+    static s32 OnPushed(daObjPushblock_c* b, Player* pusher);
+    static s32 Break(daObjPushblock_c* b);
+    // The floor under a point (the probe's start height when there is none).
+    fx32 FloorAt(const Vec3& from) const;
+};
+static_assert(sizeof(daObjPushblock_c) <= kPushblockFactorySize);
+
+fBase_c* OneUpLogo_Create();
+fBase_c* daObjAbuku_c_Create();
+fBase_c* daChRoom_c_Create();
+fBase_c* daObjPushblock_c_Create();
+
+// The C entries and seats of the hosting rows.
+s32 cshim_OneUpLogo_InitResources(OneUpLogo* self);
+s32 cshim_OneUpLogo_CleanupResources(OneUpLogo* self);
+s32 cshim_OneUpLogo_Behavior(OneUpLogo* self);
+s32 cshim_OneUpLogo_Render(OneUpLogo* self);
+Model* model_member(OneUpLogo* self);
+s32 cshim_daChRoom_c_InitResources(daChRoom_c* self);
+s32 cshim_daChRoom_c_Behavior(daChRoom_c* self);
+void seat_OneUpLogo();
+void seat_daChRoom_c();

@@ -1,0 +1,86 @@
+// The factories' rows (see common_factories.h): each class's table is a hub
+// table of the host's own until its class is built, with the main slots
+// returning 1 and traps in the slots the class would host.
+#include "src/framework/common_factories.h"
+
+#include "hosting/units/hosting_unit.h"
+#include "src/framework/hosting_parts.h"
+
+namespace {
+
+// The records: the base, then the members first to last, the class's own
+// fields after them (the heap's zeroes until the class is built).
+constexpr u32 kBg = sizeof(dBgActor_c), kEnemy = sizeof(dEnemyBase_c), kActor = sizeof(dActor_c);
+
+struct SlidingPlatform_row : UnitRow {
+    static constexpr char class_name[] = "SlidingPlatform";
+    static constexpr UnitId ids[] = {{55, nullptr, true},   {124, nullptr, false}, {138, nullptr, false},
+                                     {146, nullptr, false}, {147, nullptr, false}, {154, nullptr, false},
+                                     {155, nullptr, false}};
+    static constexpr u32 size = 816;
+    using base = BgActorRoot;
+    static constexpr int words = 32;
+};
+struct RotatingUpDownPlatform_row : UnitRow {
+    static constexpr char class_name[] = "RotatingUpDownPlatform";
+    static constexpr UnitId ids[] = {{29, "ROTATING_UP_DOWN_PLATFORM", true}, {30, nullptr, false}};
+    static constexpr u32 size = 936;
+    using base = BgActorRoot;
+    using members = Members<Member<ShadowModel, kBg>>;
+    static constexpr int words = 32;
+};
+struct ShelledWalker_row : UnitRow {
+    static constexpr char class_name[] = "ShelledWalker";
+    static constexpr UnitId ids[] = {{203, "TARRAK", true}, {204, "TARRAK_SMALL", false}};
+    static constexpr u32 size = 976;
+    using base = EnemyRoot;
+    using members = Members<Member<dCcAc_c, kEnemy>, Member<dBgCh_Actr, kEnemy + sizeof(dCcAc_c)>,
+                            Member<ModelAnim, kEnemy + sizeof(dCcAc_c) + sizeof(dBgCh_Actr)>,
+                            Member<ShadowModel, kEnemy + sizeof(dCcAc_c) + sizeof(dBgCh_Actr) + sizeof(ModelAnim)>>;
+};
+struct daObjHsBillboard_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjHsBillboard_c";
+    static constexpr UnitId ids[] = {{302, "SLIDE_DECORATION_SILVER_STAR", true},
+                                     {303, "SLIDE_DECORATION_YELLOW_STAR", false},
+                                     {304, "SLIDE_DECORATION_ORANGE_SMILEY", false},
+                                     {305, "SLIDE_DECORATION_BLUE_SMILEY", false}};
+    static constexpr u32 size = 296;
+    using base = ActorRoot;
+    using members = Members<Member<Model, kActor>>;
+};
+struct daObjRc_Hane_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjRc_Hane_c";
+    static constexpr UnitId ids[] = {{125, "SHIP_WING", true}};
+    static constexpr u32 size = 284;
+    using base = ActorRoot;
+    using members = Members<Member<CommonModel, kActor>>;
+};
+struct daObjKb1Billboard_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjKb1Billboard_c";
+    static constexpr UnitId ids[] = {{301, "ORANGE_BALL_BILLBOARD", true}};
+    static constexpr u32 size = 292;
+    using base = ActorRoot;
+    using members = Members<Member<Model, kActor>>;
+};
+struct daObjWc_Obj03_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjWc_Obj03_c";
+    static constexpr UnitId ids[] = {{97, "WATER_DIAMOND", true}};
+    static constexpr u32 size = 352;
+    using base = ActorRoot;
+    using members = Members<Member<Model, kActor>, Member<dCcAc_c, kActor + sizeof(Model)>>;
+};
+
+using Factories = UnitList<SlidingPlatform_row, RotatingUpDownPlatform_row, ShelledWalker_row, daObjHsBillboard_c_row,
+                           daObjRc_Hane_c_row, daObjKb1Billboard_c_row, daObjWc_Obj03_c_row>;
+
+}  // namespace
+
+const ActorClassRow* common_factory_rows(SpawnInfo* (*record_of)(u16 id)) { return Factories::rows(record_of); }
+
+fBase_c* SlidingPlatform_Create() { return HostingUnit<SlidingPlatform_row>::create(); }
+fBase_c* RotatingUpDownPlatform_Create() { return HostingUnit<RotatingUpDownPlatform_row>::create(); }
+fBase_c* ShelledWalker_Create() { return HostingUnit<ShelledWalker_row>::create(); }
+fBase_c* daObjHsBillboard_c_Create() { return HostingUnit<daObjHsBillboard_c_row>::create(); }
+fBase_c* daObjRc_Hane_c_Create() { return HostingUnit<daObjRc_Hane_c_row>::create(); }
+fBase_c* daObjKb1Billboard_c_Create() { return HostingUnit<daObjKb1Billboard_c_row>::create(); }
+fBase_c* daObjWc_Obj03_c_Create() { return HostingUnit<daObjWc_Obj03_c_row>::create(); }

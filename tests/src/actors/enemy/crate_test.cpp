@@ -1,0 +1,266 @@
+// The crate, created through the registry's own row and stepped by the frame on
+// the synthetic floor with its wall: a thrown crate breaks against the wall
+// above 20.0 and bounces off below it, three coins come out once in a crate's
+// life whichever way it breaks, and a broken crate never comes back with a
+// player within 2000.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "hal/cartridge/load_file.h"
+#include "platform/fixed_memory.h"
+#include "src/actors/common/course_object_services.h"
+#include "src/actors/common/crate.h"
+#include "src/collision/bgw.h"
+#include "src/framework/process_list.h"
+#include "src/framework/scene.h"
+#include "src/level/level_objects_services.h"
+#include "src/particle/particle_manager_services.h"
+#include "src/player/player.h"
+#include "tests/src/actors/enemy/course_scene.h"
+#include "tests/src/actors/enemy/enemy_world.h"
+
+namespace {
+
+using enemy_world::kWhole;
+using enemy_world::made_count;
+
+constexpr u16 kCoin = 288;
+// Area -1 keeps an actor in view; an area past the world's area table is not
+// shown, which leaves the actor culled.
+constexpr s8 kInView = -1, kCulledArea = 100;
+
+SharedFilePtr g_crate_handles[2];
+BgActorFiles g_crate_files;
+fx32 g_throw_speed = 25 * kWhole;
+const fx32 g_throw_rise = 10 * kWhole;
+// The four hold offsets (synthetic), one per holder character.
+const Vec3 g_hold_offsets[4] = {{kWhole, 0, 0}, {0, 2 * kWhole, 0}, {0, 0, 3 * kWhole}, {4 * kWhole, 0, 0}};
+
+alignas(16) u8 g_crate_player[sizeof(Player)];
+Player* player() { return reinterpret_cast<Player*>(g_crate_player); }
+
+struct Crates : enemy_world::World {
+    void SetUp() override {
+        course_scene::clear_colliders();
+        World::SetUp();
+        collision_world_reset_for_tests();
+        actor_run_all() = 1;
+        pending_level().currentLevel = 1;
+        water_height() = -0x7FFFFFFF;
+        auto* level = new (low_map(sizeof(dBgW_Kc))) dBgW_Kc();
+        dBgW_Kc::SetFile(level, course_scene::floor_and_wall(), nullptr);
+        ASSERT_EQ(dBgW::Register(level, nullptr), 1u);
+        g_crate_handles[0] = {enemy_world::cart_file_id("obj/other.bmd"), 0, 0, nullptr};
+        g_crate_handles[1] = {enemy_world::cart_file_id("obj/block.kcl"), 0, 0, nullptr};
+        g_crate_files = {&g_crate_handles[0], &g_crate_handles[1], nullptr};
+        enemy_world::list_player(player(), 0x7300);
+        enemy_world::player_seat(0) = player();
+        game_player_count_set(1);
+        player()->position = {0, 0, 500 * kWhole};
+        player()->rotation[1] = 0x4000;  // facing +x, toward the wall
+        g_throw_speed = 25 * kWhole;
+    }
+    void TearDown() override {
+        for (SharedFilePtr& h : g_crate_handles)
+            while (h.ref_count > 0 && h.data) SharedFilePtr::Release(&h);
+        collision_world_reset_for_tests();
+        closest_player_cache() = {};
+        actor_run_all() = 0;
+        pending_level().currentLevel = 0;
+        course_scene::leave_lists();
+        World::TearDown();
+    }
+    // A crate at a point, in an area.
+    static Crate* spawn(Vec3 at, s8 area) {
+        static Vec3 position;
+        position = at;
+        auto* a = static_cast<dActor_c*>(Actor::Spawn(kProfileCrate, 0, &position, nullptr, area, 0xFFFF));
+        if (!a) return nullptr;
+        const u32 serial = a->serialId;
+        course_scene::step_frame();
+        return static_cast<Crate*>(dActor_c::FindWithUniqueId(serial));
+    }
+    // The player picks the crate up (its grab touch) and throws it (the
+    // player's carrying code raises the thrown flag).
+    static void pick_up_and_throw(Crate* c) {
+        c->body.hitFlags = 0x1000;
+        c->body.hitOwnerId = player()->serialId;
+        course_scene::step_frame();
+        ASSERT_EQ(c->stateIndex, kCrateHeld);
+        c->actorFlags |= 0x100 | 0x400;
+        course_scene::step_frame();
+        ASSERT_EQ(c->stateIndex, kCrateThrown);
+        c->actorFlags &= ~(0x100u | 0x400u);
+    }
+};
+
+}  // namespace
+
+const BgActorFiles* crate_files() { return &g_crate_files; }
+const fx32* crate_throw_speeds() { return &g_throw_speed; }
+const fx32* crate_throw_rises() { return &g_throw_rise; }
+bool Player_TryPickUp(Player*, dActor_c*) { return true; }
+const Vec3* crate_hold_offsets() { return g_hold_offsets; }
+
+namespace {
+
+TEST_F(Crates, AThrownCrateBreaksAgainstAWallAbove20AndBouncesOffBelow) {
+    struct Case {
+        fx32 speed;
+        bool breaks;
+    };
+    for (const Case c : {Case{25 * kWhole, true}, Case{15 * kWhole, false}}) {
+        SCOPED_TRACE(c.speed);
+        enemy_world::on_low_stack([&] {
+            g_throw_speed = c.speed;
+            Crate* crate = spawn({850 * kWhole, 100 * kWhole, 0}, kInView);
+            ASSERT_NE(crate, nullptr);
+            const int coins = made_count(kCoin);
+            pick_up_and_throw(crate);
+            bool walled = false;
+            for (int i = 0; i < 30 && !walled; ++i) {
+                const u16 heading = crate->motionAngle[1];
+                course_scene::step_frame();
+                if (crate->stateIndex == kCrateGone) {
+                    walled = true;
+                    EXPECT_TRUE(c.breaks);
+                    EXPECT_LT(crate->checker.sphere.wall.normal.x, 0);  // the wall facing -x was met
+                } else if (crate->motionAngle[1] != heading && crate->stateIndex == kCrateThrown) {
+                    walled = true;
+                    EXPECT_FALSE(c.breaks);
+                    EXPECT_EQ(crate->motionAngle[1], 0xC000);  // turned back from the wall
+                }
+            }
+            EXPECT_TRUE(walled);
+            EXPECT_EQ(made_count(kCoin) - coins, c.breaks ? kCrateCoins : 0);
+            crate->MarkForDestruction();
+            course_scene::step_frame();
+        });
+    }
+}
+
+TEST_F(Crates, ThreeCoinsOnceWhicheverWayItBreaks) {
+    enum How { kPound, kAttack, kFire, kBreakHit };
+    for (const How how : {kPound, kAttack, kFire, kBreakHit}) {
+        SCOPED_TRACE(int(how));
+        enemy_world::on_low_stack([&] {
+            Crate* crate = spawn({0, 0, 0}, kInView);
+            ASSERT_NE(crate, nullptr);
+            const int coins = made_count(kCoin);
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                player()->position = {300 * kWhole, 0, 0};
+                ASSERT_EQ(crate->stateIndex, kCrateRest);
+                switch (how) {
+                    case kPound: slot_call<slot::OnGroundPounded>(static_cast<dActor_c*>(crate), player()); break;
+                    case kAttack:
+                    case kBreakHit:
+                        crate->body.hitFlags = how == kAttack ? 0x100 : 0x4000;
+                        crate->body.hitOwnerId = player()->serialId;
+                        course_scene::step_frame();
+                        break;
+                    case kFire:
+                        crate->body.hitFlags = 0x40000;
+                        crate->body.hitOwnerId = 0;
+                        course_scene::step_frame();
+                        EXPECT_EQ(crate->burnTimer, 60);
+                        for (int i = 0; i < 59; ++i) course_scene::step_frame();
+                        EXPECT_EQ(crate->stateIndex, kCrateRest);
+                        course_scene::step_frame();
+                        break;
+                }
+                EXPECT_EQ(crate->stateIndex, kCrateGone);
+                EXPECT_EQ(made_count(kCoin) - coins, kCrateCoins);
+                // The level shows another area and the player is far: it comes back.
+                crate->area = kCulledArea;
+                player()->position = {0, 0, 3000 * kWhole};
+                course_scene::step_frame();
+                course_scene::step_frame();
+                crate->area = kInView;
+            }
+            crate->MarkForDestruction();
+            course_scene::step_frame();
+        });
+    }
+}
+
+TEST_F(Crates, TheHoldOffsetComesFromTheFourEntriesAndNoOtherByte) {
+    struct Case {
+        u32 character;
+        Vec3 offset;
+    };
+    for (const Case c : {Case{1, g_hold_offsets[1]}, Case{3, g_hold_offsets[3]}, Case{4, {0, 0, 0}},
+                         Case{9, {0, 0, 0}}, Case{255, {0, 0, 0}}}) {
+        SCOPED_TRACE(c.character);
+        enemy_world::on_low_stack([&] {
+            Crate* crate = spawn({0, 100 * kWhole, 0}, kInView);
+            ASSERT_NE(crate, nullptr);
+            player()->param = c.character;
+            crate->body.hitFlags = 0x1000;
+            crate->body.hitOwnerId = player()->serialId;
+            course_scene::step_frame();
+            ASSERT_EQ(crate->stateIndex, kCrateHeld);
+            crate->actorFlags |= 0x100 | 0x4000;  // held in the player's hands
+            for (int i = 0; i < 8; ++i) course_scene::step_frame();
+            EXPECT_EQ(crate->holdOffset.x, c.offset.x);
+            EXPECT_EQ(crate->holdOffset.y, c.offset.y);
+            EXPECT_EQ(crate->holdOffset.z, c.offset.z);
+            crate->MarkForDestruction();
+            course_scene::step_frame();
+        });
+    }
+}
+
+TEST_F(Crates, ACrateSunkIntoGroundOfKind9DisappearsAndComesBackAtHome) {
+    enemy_world::on_low_stack([&] {
+        collision_world_reset_for_tests();
+        auto* soft = new (low_map(sizeof(dBgW_Kc))) dBgW_Kc();
+        dBgW_Kc::SetFile(soft, course_scene::soft_floor(), course_scene::floor_kind_table(9));
+        ASSERT_EQ(dBgW::Register(soft, nullptr), 1u);
+        player()->position = {0, 0, 3000 * kWhole};
+        Crate* crate = spawn({100 * kWhole, 0, 0}, kInView);
+        ASSERT_NE(crate, nullptr);
+        int frames = 0;
+        fx32 deepest = 0;
+        while (crate->stateIndex != kCrateGone && frames < 120) {
+            course_scene::step_frame();
+            ++frames;
+            deepest = std::max(deepest, crate->sinkDepth);
+        }
+        EXPECT_EQ(crate->stateIndex, kCrateGone);
+        EXPECT_EQ(deepest, 100 * kWhole);  // sunk its whole 100.0 first, 2.0 a frame
+        EXPECT_GE(frames, 50);
+        // Out of view with no player near, it comes back at home.
+        crate->area = kCulledArea;
+        course_scene::step_frame();
+        course_scene::step_frame();
+        EXPECT_EQ(crate->stateIndex, kCrateRest);
+        EXPECT_EQ(crate->position.x, crate->home.x);
+        EXPECT_EQ(crate->sinkDepth, 0);
+    });
+}
+
+TEST_F(Crates, ABrokenCrateNeverReappearsWithAPlayerWithin2000) {
+    enemy_world::on_low_stack([&] {
+        Crate* crate = spawn({0, 0, 0}, kCulledArea);
+        ASSERT_NE(crate, nullptr);
+        Crate::Break(crate);
+        ASSERT_EQ(crate->stateIndex, kCrateGone);
+        for (const fx32 d : {100 * kWhole, 1999 * kWhole, 2000 * kWhole}) {
+            player()->position = {0, 0, d};
+            for (int i = 0; i < 120; ++i) {
+                course_scene::step_frame();
+                ASSERT_EQ(crate->stateIndex, kCrateGone) << d / kWhole << " frame " << i;
+            }
+        }
+        player()->position = {0, 0, 2001 * kWhole};
+        course_scene::step_frame();
+        EXPECT_EQ(crate->stateIndex, kCrateRest);
+        EXPECT_EQ(crate->position.x, crate->home.x);
+        EXPECT_EQ(crate->position.z, crate->home.z);
+    });
+}
+
+}  // namespace
