@@ -116,8 +116,3 @@ PaintingView painting_view(Painting* p) {
     return v;
 }
 
-PaintingStrips painting_strips(const void* self) {
-    const auto* p = static_cast<const Painting*>(self);
-    const u32 strips = p->rows > 1 ? p->rows - 1u : 0;
-    return {p->vertices.get(), p->vertexCount, strips, strips * p->columns};
-}

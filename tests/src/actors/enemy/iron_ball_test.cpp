@@ -36,6 +36,12 @@ struct IronBalls : enemy_world::World {
     void SetUp() override {
         course_scene::clear_colliders();
         World::SetUp();
+        // The level's one path, in the world's path table.
+        enemy_world::Paths& paths = enemy_world::level_paths();
+        for (int i = 0; i < 6; ++i) paths.nodes[i] = g_path_nodes[i];
+        paths.node_count = 2;
+        paths.records[0] = g_path_record;
+        paths.count = 1;
         collision_world_reset_for_tests();
         actor_run_all() = 1;
         pending_level().currentLevel = 1;
@@ -77,8 +83,6 @@ struct IronBalls : enemy_world::World {
 
 }  // namespace
 
-const PathRecord* level_path_record(u32 index) { return index == 0 ? &g_path_record : nullptr; }
-PathNodes level_path_nodes() { return {g_path_nodes, 2}; }
 
 namespace {
 

@@ -60,7 +60,7 @@ const ClpsTable* water_clps() {
     return t;
 }
 
-struct SmallObjects : enemy_world::World {
+struct LogoBubbleRoomBlock : enemy_world::World {
     void SetUp() override {
         course_scene::clear_colliders();
         World::SetUp();
@@ -104,7 +104,7 @@ const BgActorFiles* pushblock_files() { return &g_block_files; }
 
 namespace {
 
-TEST_F(SmallObjects, TheLogoShowsTheChainCountsFrame) {
+TEST_F(LogoBubbleRoomBlock, TheLogoShowsTheChainCountsFrame) {
     struct Case {
         u32 param;
         u32 frame;
@@ -121,7 +121,7 @@ TEST_F(SmallObjects, TheLogoShowsTheChainCountsFrame) {
     }
 }
 
-TEST_F(SmallObjects, TheLogoHopsBouncesOnceAndIsGoneAtItsSecondLanding) {
+TEST_F(LogoBubbleRoomBlock, TheLogoHopsBouncesOnceAndIsGoneAtItsSecondLanding) {
     enemy_world::on_low_stack([&] {
         auto* logo = static_cast<OneUpLogo*>(spawn(kProfileOneUpLogo, 1, {0, 0, 0}));
         ASSERT_NE(logo, nullptr);
@@ -138,7 +138,7 @@ TEST_F(SmallObjects, TheLogoHopsBouncesOnceAndIsGoneAtItsSecondLanding) {
     });
 }
 
-TEST_F(SmallObjects, ABubbleOverAWaterSurfacePopsAtOnceElsewhereItStays) {
+TEST_F(LogoBubbleRoomBlock, ABubbleOverAWaterSurfacePopsAtOnceElsewhereItStays) {
     enemy_world::on_low_stack([&] {
         level(course_scene::floor_and_wall(), nullptr);
         // Over the dry floor: it stays.
@@ -161,7 +161,7 @@ TEST_F(SmallObjects, ABubbleOverAWaterSurfacePopsAtOnceElsewhereItStays) {
     });
 }
 
-TEST_F(SmallObjects, TheChangeRoomGivesThePlayerTheAreaOfTheSideItIsOn) {
+TEST_F(LogoBubbleRoomBlock, TheChangeRoomGivesThePlayerTheAreaOfTheSideItIsOn) {
     enemy_world::on_low_stack([&] {
         const u16 angles[3] = {3, 0, 5};  // the z < 0 side is area 3, the other area 5
         ASSERT_NE(spawn(kProfileChangeRoom, 0, {0, 0, 0}, angles), nullptr);  // 50 wide each way, 100 high
@@ -186,7 +186,7 @@ TEST_F(SmallObjects, TheChangeRoomGivesThePlayerTheAreaOfTheSideItIsOn) {
     });
 }
 
-TEST_F(SmallObjects, ABlockPushedTowardALedgeStaysPutAndMovesOnItsOwnFloor) {
+TEST_F(LogoBubbleRoomBlock, ABlockPushedTowardALedgeStaysPutAndMovesOnItsOwnFloor) {
     enemy_world::on_low_stack([&] {
         level(course_scene::floor_and_wall(), nullptr);
         auto* b = static_cast<daObjPushblock_c*>(spawn(kProfilePushblock, 0, {1900 * kWhole, 0, 0}));
