@@ -4,10 +4,6 @@
 
 namespace probe_fakes {
 
-std::map<const fBase_c*, StarView> g_stars;
-std::map<const fBase_c*, MarkerView> g_markers;
-std::map<const fBase_c*, u32> g_feathers;
-std::map<const fBase_c*, u32> g_touched;
 std::vector<const void*> g_collected;
 VsProbeState g_vs{};
 int g_king = 0;
@@ -22,10 +18,6 @@ std::map<const fBase_c*, GnarlView> g_gnarls;
 std::map<const fBase_c*, s32> g_posts;
 
 void reset() {
-    g_stars.clear();
-    g_markers.clear();
-    g_feathers.clear();
-    g_touched.clear();
     g_collected.clear();
     g_vs = VsProbeState{};
     g_vs.result = -1;
@@ -40,36 +32,12 @@ void reset() {
     g_buddy_state_set = -1;
     g_gnarls.clear();
     g_posts.clear();
-    g_star_traces.clear();
-    g_keys.clear();
-    g_rabbits.clear();
-    g_eaten.clear();
-    g_held_steps = 0;
 }
 
 }  // namespace probe_fakes
 
 using namespace probe_fakes;
 
-bool star_view(const fBase_c* a, StarView* out) {
-    auto it = g_stars.find(a);
-    if (it == g_stars.end()) return false;
-    *out = it->second;
-    return true;
-}
-void star_arm_touch(fBase_c* star, u32 toucher) { g_touched[star] = toucher; }
-bool marker_view(const fBase_c* a, MarkerView* out) {
-    auto it = g_markers.find(a);
-    if (it == g_markers.end()) return false;
-    *out = it->second;
-    return true;
-}
-bool feather_arm_collect(fBase_c* feather, u32 collector) {
-    auto it = g_feathers.find(feather);
-    if (it == g_feathers.end()) return false;
-    it->second = collector;
-    return true;
-}
 void cshim_StarMarker_Collect(void* marker) { g_collected.push_back(marker); }
 VsProbeState vs_probe_state() { return g_vs; }
 int vs_king_target() { return g_king; }
@@ -97,24 +65,3 @@ s32 gnarl_post_pounded(const fBase_c* post) {
 }
 void gnarl_post_pounded_clear(fBase_c* post) { g_posts[post] = 0; }
 
-namespace probe_fakes {
-std::map<const fBase_c*, StarTraceView> g_star_traces;
-std::map<const fBase_c*, RabbitKeyView> g_keys;
-}  // namespace probe_fakes
-
-bool star_trace_view(const fBase_c* a, StarTraceView* out) { return view_of(g_star_traces, a, out); }
-bool rabbit_key_view(const fBase_c* a, RabbitKeyView* out) { return view_of(g_keys, a, out); }
-
-namespace probe_fakes {
-std::map<const fBase_c*, RabbitView> g_rabbits;
-std::map<const fBase_c*, const Player*> g_eaten;
-int g_held_steps = 0;
-}  // namespace probe_fakes
-
-bool rabbit_view(const fBase_c* a, RabbitView* out) { return view_of(g_rabbits, a, out); }
-void rabbit_mark_eaten(fBase_c* rabbit, Player* eater) { g_eaten[rabbit] = eater; }
-s32 rabbit_held_step(fBase_c* rabbit) {
-    ++g_held_steps;
-    g_rabbits[rabbit].spit = 4;
-    return 1;
-}

@@ -1,7 +1,9 @@
-// The game classes and data the probes read, as the probe tests set them:
-// stars, markers and feathers of a "built" class are those in the maps; the
-// versus state, the king target, the stars total, the player table's first
-// four slots, the cannon and the message flags are plain values.
+// The game classes and data the probes read that are not built yet, as the
+// probe tests set them: the buddies, signs and gnarls of a "built" class are
+// those in the maps; the versus state, the king target, the stars total, the
+// player table's first four slots, the cannon and the marker collects are
+// plain values. Stars, markers, feathers, doors, rabbits and keys are the
+// built classes themselves (ProbeWorld::build).
 #pragma once
 
 #include <map>
@@ -11,10 +13,6 @@
 
 namespace probe_fakes {
 
-extern std::map<const fBase_c*, StarView> g_stars;
-extern std::map<const fBase_c*, MarkerView> g_markers;
-extern std::map<const fBase_c*, u32> g_feathers;     // the collector word
-extern std::map<const fBase_c*, u32> g_touched;      // the toucher of an armed star
 extern std::vector<const void*> g_collected;
 extern VsProbeState g_vs;
 extern int g_king;
@@ -32,15 +30,4 @@ extern std::map<const fBase_c*, s32> g_posts;  // the pounded byte
 
 void reset();
 
-}  // namespace probe_fakes
-
-namespace probe_fakes {
-extern std::map<const fBase_c*, StarTraceView> g_star_traces;
-extern std::map<const fBase_c*, RabbitKeyView> g_keys;
-}  // namespace probe_fakes
-
-namespace probe_fakes {
-extern std::map<const fBase_c*, RabbitView> g_rabbits;
-extern std::map<const fBase_c*, const Player*> g_eaten;
-extern int g_held_steps;
 }  // namespace probe_fakes
