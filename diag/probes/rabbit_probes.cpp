@@ -153,7 +153,7 @@ void probe_rabbit_trigger(int frame) {
             }
             rabbit_step(rabbit);
         }
-    } else if (frame - grab_frame < kHoldFrames) {
+    } else if (frame - grab_frame <= kHoldFrames) {
         if (first_hold) {
             first_hold = false;
             first_hold_lines(v);
