@@ -22,8 +22,7 @@ WEAK s32 vs_stars_obtained_total() { return 0; }
 
 WEAK ProbeGameWords probe_game_words() { return {}; }
 
-// No buddy, sign post or chain gnarl is of a built class, and no camera flag
-// word is there.
+// No buddy, sign post or chain gnarl is of a built class.
 WEAK bool buddy_view(const fBase_c*, TalkPartnerView*) { return false; }
 WEAK void buddy_arm_talk(fBase_c*, u32) {}
 WEAK void buddy_state0_main(fBase_c*) {}
@@ -31,7 +30,6 @@ WEAK void buddy_set_state(fBase_c*, s32) {}
 WEAK bool sign_view(const fBase_c*, TalkPartnerView*) { return false; }
 WEAK void sign_arm_talk(fBase_c*, Player*) {}
 WEAK s32 sign_talk_step(fBase_c*) { return 0; }
-WEAK u32 camera_flag_word() { return 0; }
 WEAK bool gnarl_view(const fBase_c*, GnarlView*) { return false; }
 WEAK s32 gnarl_post_pounded(const fBase_c*) { return -1; }
 WEAK void gnarl_post_pounded_clear(fBase_c*) {}
