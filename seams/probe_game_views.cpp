@@ -1,6 +1,6 @@
 // Stand-ins for the game classes and data the probes read, until each is
 // built: the image holds no sprite-template arrays, no cannon opens, no
-// versus match runs, no buddy, sign post or chain gnarl is of a built class,
+// versus match runs, no buddy or chain gnarl is of a built class,
 // and no record or word known only by its cartridge address is named here
 // (the probes that need one print nothing, or 0 for it, and change nothing).
 
@@ -22,14 +22,11 @@ WEAK s32 vs_stars_obtained_total() { return 0; }
 
 WEAK ProbeGameWords probe_game_words() { return {}; }
 
-// No buddy, sign post or chain gnarl is of a built class.
+// No buddy or chain gnarl is of a built class.
 WEAK bool buddy_view(const fBase_c*, TalkPartnerView*) { return false; }
 WEAK void buddy_arm_talk(fBase_c*, u32) {}
 WEAK void buddy_state0_main(fBase_c*) {}
 WEAK void buddy_set_state(fBase_c*, s32) {}
-WEAK bool sign_view(const fBase_c*, TalkPartnerView*) { return false; }
-WEAK void sign_arm_talk(fBase_c*, Player*) {}
-WEAK s32 sign_talk_step(fBase_c*) { return 0; }
 WEAK bool gnarl_view(const fBase_c*, GnarlView*) { return false; }
 WEAK s32 gnarl_post_pounded(const fBase_c*) { return -1; }
 WEAK void gnarl_post_pounded_clear(fBase_c*) {}

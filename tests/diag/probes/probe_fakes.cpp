@@ -10,9 +10,9 @@ int g_king = 0;
 s32 g_total = 0;
 Player* g_slots[4] = {};
 bool g_cannon_open = false;
-std::map<const fBase_c*, TalkPartnerView> g_buddies, g_signs;
+std::map<const fBase_c*, TalkPartnerView> g_buddies;
 std::map<const fBase_c*, u32> g_talk_armed;
-int g_state0_runs = 0, g_talk_steps = 0;
+int g_state0_runs = 0;
 s32 g_buddy_state_set = -1;
 std::map<const fBase_c*, GnarlView> g_gnarls;
 std::map<const fBase_c*, s32> g_posts;
@@ -26,9 +26,8 @@ void reset() {
     for (Player*& p : g_slots) p = nullptr;
     g_cannon_open = false;
     g_buddies.clear();
-    g_signs.clear();
     g_talk_armed.clear();
-    g_state0_runs = g_talk_steps = 0;
+    g_state0_runs = 0;
     g_buddy_state_set = -1;
     g_gnarls.clear();
     g_posts.clear();
@@ -55,9 +54,6 @@ bool buddy_view(const fBase_c* a, TalkPartnerView* out) { return view_of(g_buddi
 void buddy_arm_talk(fBase_c* a, u32 toucher) { g_talk_armed[a] = toucher; }
 void buddy_state0_main(fBase_c*) { ++g_state0_runs; }
 void buddy_set_state(fBase_c*, s32 state) { g_buddy_state_set = state; }
-bool sign_view(const fBase_c* a, TalkPartnerView* out) { return view_of(g_signs, a, out); }
-void sign_arm_talk(fBase_c* a, Player* player) { g_talk_armed[a] = player ? player->serialId : 0; }
-s32 sign_talk_step(fBase_c*) { return ++g_talk_steps; }
 bool gnarl_view(const fBase_c* a, GnarlView* out) { return view_of(g_gnarls, a, out); }
 s32 gnarl_post_pounded(const fBase_c* post) {
     auto it = g_posts.find(post);
