@@ -18,7 +18,6 @@ WEAK VsProbeState vs_probe_state() {
     s.result = -1;
     return s;
 }
-WEAK s32 vs_stars_obtained_total() { return 0; }
 
 WEAK ProbeGameWords probe_game_words() { return {}; }
 

@@ -1,8 +1,9 @@
-// What the probes read and call of the game's classes and data that live above
-// them or are not built yet, by the names those services go by. Each body
-// lives with its owner; until it is built, a stand-in in seams/ answers that
-// the class or the data is not there, and a probe that needs it prints nothing
-// and changes nothing.
+// What the probes read and call of the game's classes and data, by the names
+// those services go by. The views of the built classes read the classes' own
+// fields (diag/probes/castle_views.cpp, star_views.cpp, sign_view.cpp,
+// camera_view.cpp, versus_view.cpp); for a class or data not built yet, a stand-in in seams/
+// answers that it is not there, and a probe that needs it prints nothing and
+// changes nothing.
 #pragma once
 
 #include "hosting/types.h"
@@ -24,7 +25,7 @@ s8 game_current_level();
 void OpenCannonInCurLevel();
 bool IsCannonOpenInCurLevel();
 
-// ---- The door (EXIT) class ----
+// ---- The door class (the hinged door) ----
 
 // One door's words as the door probe prints them; false when the actor is no
 // door of the built class. `player` may be null (open condition -1).
@@ -152,10 +153,11 @@ void buddy_arm_talk(fBase_c* buddy, u32 toucher);
 void buddy_state0_main(fBase_c* buddy);
 void buddy_set_state(fBase_c* buddy, s32 state);
 bool sign_view(const fBase_c* sign, TalkPartnerView* out);
-// Touched by the player (hit flag 0x8000000), the talk asked for with the
-// player as partner.
+// Touched by the player with the read bit (0x8000000): the touch by which a
+// player asks to read the sign.
 void sign_arm_talk(fBase_c* sign, Player* player);
-// The sign's talk step; its result.
+// The sign's state tick (a standing sign takes the touch as a read); the
+// sign's state after it.
 s32 sign_talk_step(fBase_c* sign);
 // The game camera's flag word (0 without a camera).
 u32 camera_flag_word();

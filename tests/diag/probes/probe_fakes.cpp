@@ -40,7 +40,7 @@ using namespace probe_fakes;
 void cshim_StarMarker_Collect(void* marker) { g_collected.push_back(marker); }
 VsProbeState vs_probe_state() { return g_vs; }
 int vs_king_target() { return g_king; }
-s32 vs_stars_obtained_total() { return g_total; }
+u8 NumVsStarsObtained() { return u8(g_total); }
 void* game_player_actor(int slot) { return slot >= 0 && slot < 4 ? g_slots[slot] : nullptr; }
 bool IsCannonOpenInCurLevel() { return g_cannon_open; }
 

@@ -16,7 +16,7 @@ namespace probe_fakes {
 extern std::vector<const void*> g_collected;
 extern VsProbeState g_vs;
 extern int g_king;
-extern s32 g_total;
+extern s32 g_total;  // the versus rules' stars obtained (not built yet)
 extern Player* g_slots[4];
 extern bool g_cannon_open;
 // The buddies of a built class with their views, and what was done to them:
