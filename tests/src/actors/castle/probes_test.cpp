@@ -4,7 +4,8 @@
 // record's name), the rabbit key's trace until the key is gone, and the
 // rabbit trigger, which makes the rabbit live, sets its kind and glow, brings
 // it to the player touched by the player until its own frame lets the player
-// catch it, then traces the hold for 60 frames.
+// catch it, then traces the hold for 60 frames, and arms it again after a
+// release when asked to.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -51,7 +52,7 @@ struct CastleProbes : castle_world::World {
     }
     void TearDown() override {
         for (const char* name : {"VORNAX_TRACE_RABBITKEY", "VORNAX_RABBIT_TRIGGER", "VORNAX_RABBIT_PARAM",
-                                 "VORNAX_RABBIT_GLOW"})
+                                 "VORNAX_RABBIT_GLOW", "VORNAX_RABBIT_REGRAB"})
             env_unset(name);
         World::TearDown();
     }
@@ -189,6 +190,25 @@ TEST_F(CastleProbes, TheRabbitTriggerArmsTheGrabUntilTheRabbitsOwnFrameLetsThePl
     EXPECT_NE(held.find(line), std::string::npos) << held.substr(0, 2000);
     EXPECT_NE(held.find(" +429=1 +43c=3 +45c=" + pointer(player()) + " d660="), std::string::npos)
         << held.substr(0, 2000);
+
+    // Let go: without VORNAX_RABBIT_REGRAB the trigger stays put; with it, the
+    // release is said once and the grab is armed again.
+    g_talk_yes = false;
+    rabbit->catcher = nullptr;
+    testing::internal::CaptureStderr();
+    with_listed_player([] { probe_rabbit_trigger(80); });
+    const std::string kept = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count(kept, "released") + count(kept, "arming grab"), 0u) << kept;
+    env_set("VORNAX_RABBIT_REGRAB", "1");
+    testing::internal::CaptureStderr();
+    with_listed_player([] {
+        for (int f = 81; f < 84; ++f) probe_rabbit_trigger(f);
+    });
+    const std::string again = testing::internal::GetCapturedStderr();
+    env_unset("VORNAX_RABBIT_REGRAB");
+    EXPECT_EQ(count(again, "  [rabbit] f81 rabbit released (+0x45c = 0), re-arming the grab stand-in\n"), 1u) << again;
+    EXPECT_EQ(count(again, "released"), 1u) << "said once:\n" << again;
+    EXPECT_EQ(rabbit->position.x, player()->position.x) << "brought to the player again";
 }
 
 }  // namespace
