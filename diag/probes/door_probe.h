@@ -1,6 +1,8 @@
-// The door probe (VORNAX_DOOR_PROBE): every door (EXIT) actor on the
-// behaviour list once a level frame, with the player beside it; and the door
-// helpers of the frame loop's exit test.
+// The door probe (VORNAX_DOOR_PROBE): every door actor on the behaviour list
+// once a level frame, with the player beside it; and the door helpers of the
+// frame loop's exit test. The door is the hinged door (actor 353 "DOOR"), the
+// class with the nine state records and an open condition; the level exit box
+// (349 "EXIT") has neither.
 #pragma once
 
 #include "hosting/types.h"
@@ -8,7 +10,7 @@
 struct fBase_c;
 struct Player;
 
-inline constexpr u16 kDoorClassId = 349;
+inline constexpr u16 kDoorClassId = 353;
 inline constexpr int kDoorStateRecords = 9;
 
 void door_probe_print(int frame, const Player* player);

@@ -32,6 +32,7 @@ void trigger_probes() {
     probe_approach_check();
     probe_sign_yaw();
     probe_chain_gnarl(f);
+    probe_rabbit_trigger(f);
     probe_swallow(f);
     probe_key_spawn(f);
     probe_pilfro_spawn(f);

@@ -1,8 +1,9 @@
-// What the probes read and call of the game's classes and data that live above
-// them or are not built yet, by the names those services go by. Each body
-// lives with its owner; until it is built, a stand-in in seams/ answers that
-// the class or the data is not there, and a probe that needs it prints nothing
-// and changes nothing.
+// What the probes read and call of the game's classes and data, by the names
+// those services go by. The views of the built classes read the classes' own
+// fields (diag/probes/castle_views.cpp, star_views.cpp, sign_view.cpp,
+// camera_view.cpp, versus_view.cpp); for a class or data not built yet, a stand-in in seams/
+// answers that it is not there, and a probe that needs it prints nothing and
+// changes nothing.
 #pragma once
 
 #include "hosting/types.h"
@@ -24,7 +25,7 @@ s8 game_current_level();
 void OpenCannonInCurLevel();
 bool IsCannonOpenInCurLevel();
 
-// ---- The door (EXIT) class ----
+// ---- The door class (the hinged door) ----
 
 // One door's words as the door probe prints them; false when the actor is no
 // door of the built class. `player` may be null (open condition -1).
@@ -152,10 +153,11 @@ void buddy_arm_talk(fBase_c* buddy, u32 toucher);
 void buddy_state0_main(fBase_c* buddy);
 void buddy_set_state(fBase_c* buddy, s32 state);
 bool sign_view(const fBase_c* sign, TalkPartnerView* out);
-// Touched by the player (hit flag 0x8000000), the talk asked for with the
-// player as partner.
+// Touched by the player with the read bit (0x8000000): the touch by which a
+// player asks to read the sign.
 void sign_arm_talk(fBase_c* sign, Player* player);
-// The sign's talk step; its result.
+// The sign's state tick (a standing sign takes the touch as a read); the
+// sign's state after it.
 s32 sign_talk_step(fBase_c* sign);
 // The game camera's flag word (0 without a camera).
 u32 camera_flag_word();
@@ -192,3 +194,50 @@ bool rabbit_view(const fBase_c* rabbit, RabbitView* out);
 void rabbit_mark_eaten(fBase_c* rabbit, Player* eater);
 // The rabbit's held step (the enemy base's); its result.
 s32 rabbit_held_step(fBase_c* rabbit);
+
+// What the rabbit trigger prints of the rabbit (false: no rabbit of a built
+// class): its holder word, its state record with the record's main entry
+// (function word and adjustment) and init function word, the state's row,
+// its step, its mode, catch-talk step, waiting and gold bytes, its kind and
+// character words, its actor flags and its body animation (current frame and
+// length in whole frames, speed).
+struct RabbitTriggerView {
+    const void* holder;
+    const void* state;
+    u32 stateRow;
+    u32 mainFn;
+    s32 mainDelta;
+    u32 initFn;
+    s32 step;
+    u8 mode, catchTalkStep, waiting, gold;
+    s32 kind;
+    s32 character;
+    u32 flags;
+    s32 animFrame, animSpeed, animLength;
+};
+bool rabbit_trigger_view(const fBase_c* rabbit, RabbitTriggerView* out);
+// The rabbit's kind word; its gold byte set (the rabbit glows).
+void rabbit_set_kind(fBase_c* rabbit, s32 kind);
+void rabbit_set_gold(fBase_c* rabbit);
+// The rabbit at the player's position, touched by the player (its touched
+// bit 0x1000, the player's unique id as toucher).
+void rabbit_arm_grab(fBase_c* rabbit, const Player* player);
+// The rabbit's per-frame step (its behaviour); its result.
+s32 rabbit_step(fBase_c* rabbit);
+// The rabbit class's state record of a row (null past the last row).
+const void* rabbit_state_record(u32 row);
+
+// ---- Records and words known only by their cartridge address ----
+
+// A Player state record by the low half of its cartridge address (null when
+// no record of this image is known by it).
+const void* player_state_record(u16 low);
+// The words the rabbit trigger prints by cartridge address that no field of
+// the built classes answers: the level word f2f8, the player's bytes 6d9 and
+// 6e2, and the player's will-be-hit answer for kind 6 (0 without them).
+struct RabbitTriggerWords {
+    s32 lvlf2f8;
+    u32 pl6d9, p6e2;
+    s32 willhit6;
+};
+RabbitTriggerWords rabbit_trigger_words(const Player* player);

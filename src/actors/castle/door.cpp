@@ -193,6 +193,8 @@ void HoldAllPlayerInputs() {
 
 // ---- The door ----
 
+const DoorState* door_state_row(DoorStateId id) { return id < kDoorStates ? &states()[id] : nullptr; }
+
 const DoorKindRow& Door::Row() const { return door_kind_table().rows[param]; }
 
 DoorStateId Door::StateId() const {

@@ -92,6 +92,8 @@ struct Door : dActor_c {
 static_assert(sizeof(Door) <= kDoorFactorySize);
 
 fBase_c* Door_Create();
+// The door class's state record of an id (null past the last state).
+const DoorState* door_state_row(DoorStateId id);
 
 // The door-space position of a point: RotY(-yaw) applied to (point - origin).
 Vec3 door_space(const Vec3& origin, u16 yaw, const Vec3& point);

@@ -114,6 +114,8 @@ void rabbit_module_start() {
     g_kind_seven = nullptr;
 }
 
+const ActorState* rabbit_state_row(RabbitStateId id) { return id < kRabbitStates ? &rows()[id] : nullptr; }
+
 RabbitStateId daHopsel_c::StateId() const {
     const ActorState* s = state.get();
     return s ? RabbitStateId(s - rows()) : kRabbitStates;

@@ -1,5 +1,5 @@
-// The adventure probes on synthetic actors: the star trigger arms the touch
-// of a star on its frames only (an entry of 0 stands for 120); the feather
+// The adventure probes on synthetic actors and the built star and feather
+// classes: the star trigger arms the touch of a star on its frames only (an entry of 0 stands for 120); the feather
 // trigger says when nothing is armed; a key spawn at 0 never spawns; the
 // approach check runs once; the cannon trace prints its first answer and the
 // flip; the message trace the active frames and the first one after.
@@ -10,6 +10,8 @@
 #include "diag/probes/adventure_probes.h"
 #include "diag/probes/probe_scheme.h"
 #include "platform/env.h"
+#include "src/actors/common/power_star.h"
+#include "src/actors/common/wing_feather.h"
 #include "src/message/text_services.h"
 #include "tests/diag/probes/probe_fakes.h"
 #include "tests/diag/probes/probe_world.h"
@@ -37,23 +39,33 @@ TEST_F(AdventureProbes, TheStarTriggerArmsTheTouchOnItsFramesOnly) {
         env_set("VORNAX_STAR_TRIGGER", "0,200");
         Player* player = make_player();
         player->serialId = 0x77;
-        fBase_c* idle = make(kPowerStarClass);
-        fBase_c* ready = make(kPowerStarClass);
-        g_stars[idle] = {1, 0, 0, 0, 2, 0, 0};
-        g_stars[ready] = {2, 0, 1, 0, 8, 0, 0};
+        auto* idle = build<PowerStar>(&PowerStar_Create, kPowerStarClass);
+        auto* ready = build<PowerStar>(&PowerStar_Create, kPowerStarClass);
+        idle->state = 2;
+        ready->state = 8;
+        ready->starId = 1;
+        auto clear = [&] {
+            for (PowerStar* s : {idle, ready}) s->cylinder.hitFlags = s->cylinder.hitOwnerId = 0;
+        };
+        auto armed = [](const PowerStar* s) {
+            return (s->cylinder.hitFlags & 0x400000) && s->cylinder.hitOwnerId == 0x77;
+        };
         StderrCapture err;
         for (int f = 0; f <= 300; ++f) {
-            g_touched.clear();
+            clear();
             probe_star_trigger(f);
-            const bool armed = g_touched.count(ready) && g_touched[ready] == 0x77;
-            c.eq(armed, f == 120 || f == 200, "frame " + std::to_string(f));
-            c.eq(g_touched.count(idle), size_t(0), "the star in state 8 is taken");
+            c.eq(armed(ready), f == 120 || f == 200, "frame " + std::to_string(f));
+            c.eq(idle->cylinder.hitFlags | idle->cylinder.hitOwnerId, 0u, "the star in state 8 is taken");
         }
         c.eq(lines_with(err.text(), "[startrig] f"), size_t(2), err.text());
+        c.expect(err.text().find("  [startrig] f120 armed the touch: star ") != std::string::npos &&
+                     err.text().find(" (kind=0 state=8 idx=1) +0x134 = player uid 0x77, +0x130 |= 0x400000;") !=
+                         std::string::npos,
+                 err.text());
         g_vs.result = 0;  // a winner is set
-        g_touched.clear();
+        clear();
         probe_star_trigger(200);
-        c.eq(g_touched.size(), size_t(0), "nothing once the match is over");
+        c.expect(!armed(ready), "nothing once the match is over");
     });
 }
 
@@ -65,12 +77,11 @@ TEST_F(AdventureProbes, TheFeatherTriggerArmsALiveFeatherOrSaysNothingIsArmed) {
         StderrCapture err;
         probe_feather_trigger(5);
         c.expect(err.text().find("  [feathertrig] f5 nothing armed (player=") != std::string::npos, err.text());
-        fBase_c* feather = make(kWingFeatherClass);
-        g_feathers[feather] = 0;
+        auto* feather = build<WingFeather>(&WingFeather_Create, kWingFeatherClass);
         probe_feather_trigger(4);
-        c.eq(g_feathers[feather], 0u, "not on an unlisted frame");
+        c.eq(u32(feather->cylinder.hitOwnerId), 0u, "not on an unlisted frame");
         probe_feather_trigger(5);
-        c.eq(g_feathers[feather], 0x99u, "the collector is the player");
+        c.eq(u32(feather->cylinder.hitOwnerId), 0x99u, "the collector is the player");
         c.expect(err.text().find("  [feathertrig] f5 armed the collect: feather ") != std::string::npos, err.text());
     });
 }

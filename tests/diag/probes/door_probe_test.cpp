@@ -1,59 +1,40 @@
-// The door probe: one line per door of the built class on the behaviour list,
-// numbered from 0, with the player's words beside it (zeros and condition -1
-// without a player); the state records' names; the n-th door.
+// The door probe on doors of the built class: one line per door on the
+// behaviour list, numbered from 0, with its open condition for the player and
+// the player's words beside it (zeros and condition -1 without a player); the
+// state records' names; the n-th door. A record of the door's id that is no
+// built door is passed over.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 #include "diag/probes/door_probe.h"
 #include "diag/probes/probe_services.h"
+#include "src/actors/castle/door.h"
 #include "tests/diag/probes/probe_world.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
 
-u32 g_records[kDoorStateRecords][4];
-std::set<const fBase_c*> g_built;
-
-}  // namespace
-
-const void* door_state_record(int index) { return index >= 0 && index < kDoorStateRecords ? g_records[index] : nullptr; }
-
-bool door_view(const fBase_c* actor, const Player* player, DoorView* out) {
-    if (!g_built.count(actor)) return false;
-    const auto* a = static_cast<const dActor_c*>(actor);
-    out->param = a->param;
-    out->pos[0] = a->position.x;
-    out->pos[1] = a->position.y;
-    out->pos[2] = a->position.z;
-    out->yaw = a->rotation[1];
-    out->local[0] = 4096;
-    out->local[1] = 0;
-    out->local[2] = -8192;
-    out->condition = player ? 1 : 7;
-    out->state = g_records[a->param % kDoorStateRecords];
-    return true;
-}
-
-namespace {
-
 using DoorProbe = ProbeWorld;
 
-TEST_F(DoorProbe, PrintsEachDoorWithThePlayer) {
-    g_built.clear();
-    dActor_c* first = make(kDoorClassId);
+constexpr fx32 kUnit = 4096;
+
+TEST_F(DoorProbe, PrintsEachDoorWithItsConditionAndThePlayer) {
+    auto* first = build<Door>(&Door_Create, kDoorClassId);
     first->param = 5;
-    first->position = {100 * 4096, 2 * 4096, -3 * 4096};
+    first->position = {100 * kUnit, 2 * kUnit, -3 * kUnit};
     first->rotation[1] = 0x4000;
-    make(kDoorClassId);  // a door of a class this build does not have
-    dActor_c* second = make(kDoorClassId);
+    first->playerLocal = {1 * kUnit, 0, -2 * kUnit};  // behind it, within reach
+    first->state = door_state_row(kDoorOpening);
+    make(kDoorClassId);  // a record of no built class
+    auto* second = build<Door>(&Door_Create, kDoorClassId);
     second->param = 1;
+    second->playerLocal = {1 * kUnit, 0, -2 * kUnit};
+    second->state = door_state_row(kDoorClosed);
     make(178);
-    g_built = {first, second};
     Player* player = make_player();
-    player->position = {4096 * 7, 4096 * 8, 4096 * 9};
-    player->rotation[1] = 0x1234;
+    player->position = {kUnit * 7, kUnit * 8, kUnit * 9};
+    player->rotation[1] = 0xC100;  // facing through the first door from behind it, not the second
     player->mStep = 3;
     player->mIsNoControl = 1;
 
@@ -64,10 +45,10 @@ TEST_F(DoorProbe, PrintsEachDoorWithThePlayer) {
     char want[256];
     std::snprintf(want, sizeof want,
                   "[door] f42 #0 p1=5 pos(100,2,-3) yaw 4000 local(1,0,-2) cond 1 node 88f4 OPENING | player(7,8,9) "
-                  "yaw 1234 state %p step 3 nocontrol 1\n",
+                  "yaw c100 state %p step 3 nocontrol 1\n",
                   static_cast<void*>(nullptr));
     EXPECT_NE(text.find(want), std::string::npos) << text;
-    EXPECT_NE(text.find("[door] f42 #1 p1=1 pos(0,0,0) yaw 0000 local(1,0,-2) cond 1 node 88b4 idle | player(7,8,9)"),
+    EXPECT_NE(text.find("[door] f42 #1 p1=1 pos(0,0,0) yaw 0000 local(1,0,-2) cond 0 node 88b4 idle | player(7,8,9)"),
               std::string::npos)
         << text;
     std::snprintf(want, sizeof want,
@@ -84,21 +65,32 @@ TEST_F(DoorProbe, PrintsEachDoorWithThePlayer) {
     EXPECT_EQ(door_find_nth(2), nullptr);
 }
 
-TEST_F(DoorProbe, NamesTheStateRecords) {
+TEST_F(DoorProbe, NamesTheDoorsStateRecords) {
     EXPECT_STREQ(door_state_name(nullptr), "none");
-    const char* names[] = {"88a4", "88b4 idle", "88c4 message", "88d4 talk", "88e4 keydoor", "88f4 OPENING",
-                           "8904 OPENING(key)", "8914 boot", "8924"};
-    for (int i = 0; i < kDoorStateRecords; ++i) EXPECT_STREQ(door_state_name(g_records[i]), names[i]);
+    const struct {
+        DoorStateId state;
+        const char* name;
+    } names[] = {{kDoorStarUnlock, "88a4"},
+                 {kDoorClosed, "88b4 idle"},
+                 {kDoorMessage, "88c4 message"},
+                 {kDoorAfterMessage, "88d4 talk"},
+                 {kDoorKeyUnlock, "88e4 keydoor"},
+                 {kDoorOpening, "88f4 OPENING"},
+                 {kDoorCharacterOpening, "8904 OPENING(key)"},
+                 {kDoorArrival, "8914 boot"},
+                 {kDoorFinishing, "8924"}};
+    for (const auto& n : names) EXPECT_STREQ(door_state_name(door_state_row(n.state)), n.name);
     static u32 other[4];
     EXPECT_STREQ(door_state_name(other), "?");
 }
 
 TEST_F(DoorProbe, NothingWithoutTheDoorClass) {
-    g_built.clear();
     make(kDoorClassId);
+    make(349);  // the level exit box is no door
     StderrCapture err;
     door_probe_print(1, nullptr);
     EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(door_find_nth(0), nullptr);
 }
 
 }  // namespace

@@ -4,28 +4,20 @@
 
 namespace probe_fakes {
 
-std::map<const fBase_c*, StarView> g_stars;
-std::map<const fBase_c*, MarkerView> g_markers;
-std::map<const fBase_c*, u32> g_feathers;
-std::map<const fBase_c*, u32> g_touched;
 std::vector<const void*> g_collected;
 VsProbeState g_vs{};
 int g_king = 0;
 s32 g_total = 0;
 Player* g_slots[4] = {};
 bool g_cannon_open = false;
-std::map<const fBase_c*, TalkPartnerView> g_buddies, g_signs;
+std::map<const fBase_c*, TalkPartnerView> g_buddies;
 std::map<const fBase_c*, u32> g_talk_armed;
-int g_state0_runs = 0, g_talk_steps = 0;
+int g_state0_runs = 0;
 s32 g_buddy_state_set = -1;
 std::map<const fBase_c*, GnarlView> g_gnarls;
 std::map<const fBase_c*, s32> g_posts;
 
 void reset() {
-    g_stars.clear();
-    g_markers.clear();
-    g_feathers.clear();
-    g_touched.clear();
     g_collected.clear();
     g_vs = VsProbeState{};
     g_vs.result = -1;
@@ -34,46 +26,21 @@ void reset() {
     for (Player*& p : g_slots) p = nullptr;
     g_cannon_open = false;
     g_buddies.clear();
-    g_signs.clear();
     g_talk_armed.clear();
-    g_state0_runs = g_talk_steps = 0;
+    g_state0_runs = 0;
     g_buddy_state_set = -1;
     g_gnarls.clear();
     g_posts.clear();
-    g_star_traces.clear();
-    g_keys.clear();
-    g_rabbits.clear();
-    g_eaten.clear();
-    g_held_steps = 0;
 }
 
 }  // namespace probe_fakes
 
 using namespace probe_fakes;
 
-bool star_view(const fBase_c* a, StarView* out) {
-    auto it = g_stars.find(a);
-    if (it == g_stars.end()) return false;
-    *out = it->second;
-    return true;
-}
-void star_arm_touch(fBase_c* star, u32 toucher) { g_touched[star] = toucher; }
-bool marker_view(const fBase_c* a, MarkerView* out) {
-    auto it = g_markers.find(a);
-    if (it == g_markers.end()) return false;
-    *out = it->second;
-    return true;
-}
-bool feather_arm_collect(fBase_c* feather, u32 collector) {
-    auto it = g_feathers.find(feather);
-    if (it == g_feathers.end()) return false;
-    it->second = collector;
-    return true;
-}
 void cshim_StarMarker_Collect(void* marker) { g_collected.push_back(marker); }
 VsProbeState vs_probe_state() { return g_vs; }
 int vs_king_target() { return g_king; }
-s32 vs_stars_obtained_total() { return g_total; }
+u8 NumVsStarsObtained() { return u8(g_total); }
 void* game_player_actor(int slot) { return slot >= 0 && slot < 4 ? g_slots[slot] : nullptr; }
 bool IsCannonOpenInCurLevel() { return g_cannon_open; }
 
@@ -87,9 +54,6 @@ bool buddy_view(const fBase_c* a, TalkPartnerView* out) { return view_of(g_buddi
 void buddy_arm_talk(fBase_c* a, u32 toucher) { g_talk_armed[a] = toucher; }
 void buddy_state0_main(fBase_c*) { ++g_state0_runs; }
 void buddy_set_state(fBase_c*, s32 state) { g_buddy_state_set = state; }
-bool sign_view(const fBase_c* a, TalkPartnerView* out) { return view_of(g_signs, a, out); }
-void sign_arm_talk(fBase_c* a, Player* player) { g_talk_armed[a] = player ? player->serialId : 0; }
-s32 sign_talk_step(fBase_c*) { return ++g_talk_steps; }
 bool gnarl_view(const fBase_c* a, GnarlView* out) { return view_of(g_gnarls, a, out); }
 s32 gnarl_post_pounded(const fBase_c* post) {
     auto it = g_posts.find(post);
@@ -97,24 +61,3 @@ s32 gnarl_post_pounded(const fBase_c* post) {
 }
 void gnarl_post_pounded_clear(fBase_c* post) { g_posts[post] = 0; }
 
-namespace probe_fakes {
-std::map<const fBase_c*, StarTraceView> g_star_traces;
-std::map<const fBase_c*, RabbitKeyView> g_keys;
-}  // namespace probe_fakes
-
-bool star_trace_view(const fBase_c* a, StarTraceView* out) { return view_of(g_star_traces, a, out); }
-bool rabbit_key_view(const fBase_c* a, RabbitKeyView* out) { return view_of(g_keys, a, out); }
-
-namespace probe_fakes {
-std::map<const fBase_c*, RabbitView> g_rabbits;
-std::map<const fBase_c*, const Player*> g_eaten;
-int g_held_steps = 0;
-}  // namespace probe_fakes
-
-bool rabbit_view(const fBase_c* a, RabbitView* out) { return view_of(g_rabbits, a, out); }
-void rabbit_mark_eaten(fBase_c* rabbit, Player* eater) { g_eaten[rabbit] = eater; }
-s32 rabbit_held_step(fBase_c* rabbit) {
-    ++g_held_steps;
-    g_rabbits[rabbit].spit = 4;
-    return 1;
-}

@@ -1,7 +1,9 @@
-// The game classes and data the probes read, as the probe tests set them:
-// stars, markers and feathers of a "built" class are those in the maps; the
-// versus state, the king target, the stars total, the player table's first
-// four slots, the cannon and the message flags are plain values.
+// The game classes and data the probes read that are not built yet, as the
+// probe tests set them: the buddies and gnarls of a "built" class are
+// those in the maps; the versus state, the king target, the stars total, the
+// player table's first four slots, the cannon and the marker collects are
+// plain values. Stars, markers, feathers, doors, rabbits, keys and sign posts
+// are the built classes themselves (ProbeWorld::build).
 #pragma once
 
 #include <map>
@@ -11,36 +13,21 @@
 
 namespace probe_fakes {
 
-extern std::map<const fBase_c*, StarView> g_stars;
-extern std::map<const fBase_c*, MarkerView> g_markers;
-extern std::map<const fBase_c*, u32> g_feathers;     // the collector word
-extern std::map<const fBase_c*, u32> g_touched;      // the toucher of an armed star
 extern std::vector<const void*> g_collected;
 extern VsProbeState g_vs;
 extern int g_king;
-extern s32 g_total;
+extern s32 g_total;  // the versus rules' stars obtained (not built yet)
 extern Player* g_slots[4];
 extern bool g_cannon_open;
-// The buddies and signs of a built class with their views, and what was done
-// to them: touched by, state-0 steps run, state set, talk steps run.
-extern std::map<const fBase_c*, TalkPartnerView> g_buddies, g_signs;
+// The buddies of a built class with their views, and what was done to them:
+// touched by, state-0 steps run, state set.
+extern std::map<const fBase_c*, TalkPartnerView> g_buddies;
 extern std::map<const fBase_c*, u32> g_talk_armed;
-extern int g_state0_runs, g_talk_steps;
+extern int g_state0_runs;
 extern s32 g_buddy_state_set;
 extern std::map<const fBase_c*, GnarlView> g_gnarls;
 extern std::map<const fBase_c*, s32> g_posts;  // the pounded byte
 
 void reset();
 
-}  // namespace probe_fakes
-
-namespace probe_fakes {
-extern std::map<const fBase_c*, StarTraceView> g_star_traces;
-extern std::map<const fBase_c*, RabbitKeyView> g_keys;
-}  // namespace probe_fakes
-
-namespace probe_fakes {
-extern std::map<const fBase_c*, RabbitView> g_rabbits;
-extern std::map<const fBase_c*, const Player*> g_eaten;
-extern int g_held_steps;
 }  // namespace probe_fakes

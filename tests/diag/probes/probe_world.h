@@ -1,5 +1,6 @@
-// Synthetic actors for the probe tests: zeroed records of a class id in the
-// game heap, on the behaviour list in the order made, as created processes are.
+// Actors for the probe tests: zeroed records of a class id in the game heap
+// (of no built class), or objects of the built classes made by their own
+// factories, on the behaviour list in the order made, as created processes are.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,5 +36,17 @@ struct ProbeWorld : ::testing::Test {
         return actor;
     }
     Player* make_player() { return make<Player>(kPlayerClassIdForTests); }
+    // An object of a built class, made by the class's own factory (zeroed,
+    // constructed, seated) and listed with the class id as the registry's
+    // row would list it; the test gives it the fields its case needs.
+    template <class T> T* build(fBase_c* (*factory)(), u16 class_id) {
+        fBase_c* made = factory();
+        EXPECT_NE(made, nullptr);
+        T* actor = static_cast<T*>(made);
+        actor->profileId = class_id;
+        actor->nodeA.owner = actor;
+        ProcessList::Append(process_list_behaviour(), &actor->nodeA);
+        return actor;
+    }
     static constexpr u16 kPlayerClassIdForTests = 191;
 };

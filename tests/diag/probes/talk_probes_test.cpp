@@ -1,7 +1,9 @@
-// The talk and post probes on synthetic actors: nothing before frame 60; from
-// there the buddy and the sign are touched by the player with A pressed and
-// their talk step run, the sign turned to face the player; the sign's yaw is
-// held in its state 1 only; a pounded post is freed from its frame on, and
+// The talk and post probes on synthetic actors and sign posts of the built
+// class: nothing before frame 60; from there the buddy and the sign are
+// touched by the player with A pressed and their talk step run, the sign
+// turned to face the player, and the sign's own state tick takes the touch as
+// a read that starts the player's talk; the sign's yaw is held while it is
+// read (its state 1) only; a pounded post is freed from its frame on, and
 // the gnarl's trace prints on changes or every 60 frames.
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include "diag/probes/probe_scheme.h"
 #include "diag/probes/talk_probes.h"
 #include "platform/env.h"
+#include "src/actors/common/sign_post.h"
+#include "src/player/player_entries.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/soft_reset.h"
 #include "tests/diag/probes/probe_fakes.h"
@@ -68,26 +72,36 @@ TEST_F(TalkProbes, TheSignTriggerTurnsTheSignToThePlayerAndRunsItsTalkStep) {
         Player* player = make_player();
         player->serialId = 0x66;
         player->position = {100 << 12, 0, 0};
-        auto* sign = make(kSignPostClass);
-        g_signs[sign] = {1, 2, 0x10};
+        player->rotation[1] = u16(-0x4000);  // facing the sign at the origin
+        player->mCurrentState = player_state_object_by_index(ST_WAIT);
+        closest_player_cache().closest = player;
+        auto* sign = build<SignPost>(&SignPost_Create, kSignPostClass);
+        sign->steps = 1;  // standing above the ground
+        sign->param = 0x10;
+        StderrCapture err;
         probe_sign_trigger(59);
-        c.eq(g_talk_steps, 0, "nothing before frame 60");
+        c.eq(sign->cylinder.hitOwnerId, 0u, "nothing before frame 60");
         probe_sign_trigger(60);
-        c.eq(g_talk_armed[sign], 0x66u, "the player is the partner");
-        c.eq(g_talk_steps, 1, "the talk step ran");
+        c.eq(sign->cylinder.hitOwnerId, 0x66u, "the player is the toucher");
+        c.expect(sign->cylinder.hitFlags & 0x8000000, "the read touch");
         c.eq(int(sign->rotation[1]), int(u16(Vec3_HorzAngle(&sign->position, &player->position))), "facing the player");
         c.eq(int(probe_local_pressed() & 1), 1, "A pressed");
+        c.eq(sign->state, u32(kSignRead), "the sign's own tick took the touch as a read");
+        c.expect(sign->reader.get() == player, "read by the player");
+        c.expect(err.text().find("  [sign] f60 func_ov002_020bb520 returned 1, StartTalk ENTERED the talk: "
+                                 "GetTalkState=") != std::string::npos,
+                 err.text());
+        closest_player_cache() = {};
     });
 }
 
 TEST_F(TalkProbes, TheSignYawIsHeldInState1Only) {
     EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
         env_set("VORNAX_SIGN_YAW", "512");
-        auto* sign = make(kSignPostClass);
-        g_signs[sign] = {0, 0, 0};
+        auto* sign = build<SignPost>(&SignPost_Create, kSignPostClass);
         probe_sign_yaw();
-        c.eq(int(sign->rotation[1]), 0, "state 0: left alone");
-        g_signs[sign].state = 1;
+        c.eq(int(sign->rotation[1]), 0, "standing: left alone");
+        sign->state = kSignRead;
         probe_sign_yaw();
         c.eq(int(sign->rotation[1]), 512, "state 1: held");
     });

@@ -1,4 +1,4 @@
-// The star and key traces on synthetic actors: nothing before a star was
+// The star and key traces on a star and a key of the built classes: nothing before a star was
 // seen, a line a frame while it lives, the gone line once and at most 599
 // gone lines after it; the key's trace skips unchanged frames (not with
 // VORNAX_RKEY_EVERY) and says once when the key is gone.
@@ -9,6 +9,8 @@
 #include "diag/probes/probe_scheme.h"
 #include "diag/probes/trace_probes.h"
 #include "platform/env.h"
+#include "src/actors/castle/rabbit_key.h"
+#include "src/actors/common/power_star.h"
 #include "src/framework/process_list.h"
 #include "tests/diag/probes/probe_fakes.h"
 #include "tests/diag/probes/probe_world.h"
@@ -37,11 +39,16 @@ TEST_F(TraceProbes, TheStarTraceFollowsTheStarAndItsGoing) {
         StderrCapture err;
         probe_trace_star(0);
         c.eq(err.text(), std::string(), "nothing before a star was seen");
-        fBase_c* star = make(kPowerStarClass);
-        g_star_traces[star] = {2, 0x0C00, 5, 6, 7, 8};
+        auto* star = build<PowerStar>(&PowerStar_Create, kPowerStarClass);
+        star->afterStep = 2;
+        star->starFlags = 0x0C00;
+        star->kind = 5;
+        star->state = 6;
+        star->frameCount = 7;
+        star->starId = 8;
         probe_trace_star(1);
         probe_trace_star(2);
-        g_star_traces.clear();
+        ProcessList::Remove(process_list_behaviour(), &star->nodeA);  // the star is gone
         for (int f = 3; f < 1000; ++f) probe_trace_star(f);
         const std::string text = err.text();
         c.eq(number_of(text, "[star] f1 star sub49b=2 choice=3 a2=0c00 x43c=5 x440=6 x490=7 x49d=8 | pl step6e3=99 "), size_t(1),
@@ -61,16 +68,19 @@ TEST_F(TraceProbes, TheKeyTraceSkipsUnchangedFramesAndSaysWhenTheKeyIsGone) {
         EXPECT_IN_FRESH_PROCESS([this, &k](Checks& c) {
             env_set("VORNAX_TRACE_RABBITKEY", "1");
             if (k.every) env_set("VORNAX_RKEY_EVERY", "1");
-            fBase_c* key = make(kRabbitKeyClass);
-            g_keys[key] = {1, 0, 0, 0, 1, 0, 0};
+            auto* key = build<RabbitKey>(&RabbitKey_Create, kRabbitKeyClass);
+            key->step = 1;
+            key->source = 3;
+            key->kind = 0x4d;
             StderrCapture err;
             for (int f = 0; f < 100; ++f) {
-                if (f == 30) g_keys[key].step = 2;
+                if (f == 30) key->step = 2;
                 probe_trace_rabbit_key(f);
             }
+            c.expect(err.text().find("  [rkey] f0 step=1 +198=3 +19c=0x4d ") != std::string::npos, err.text());
             // 0: first; 30: the step; 90: 60 frames on.
             c.eq(number_of(err.text(), "  [rkey] f"), k.lines, err.text().substr(0, 600));
-            g_keys.clear();
+            ProcessList::Remove(process_list_behaviour(), &key->nodeA);  // the key is gone
             probe_trace_rabbit_key(100);
             probe_trace_rabbit_key(101);
             c.eq(number_of(err.text(), "KEY DESTROYED"), size_t(1), "once");

@@ -1,4 +1,5 @@
-// The versus probes on synthetic actors: the traces print at their first call
+// The versus probes on synthetic actors and on stars and markers of the built
+// classes: the traces print at their first call
 // and then on changes only (the timer also every 600th frame), break-all
 // collects every marker with a state (only the current one in king mode), the
 // overlap moves slot 1 once and nothing else.
@@ -13,6 +14,8 @@
 #include "diag/probes/probe_services.h"
 #include "diag/probes/versus_probes.h"
 #include "platform/env.h"
+#include "src/actors/common/power_star.h"
+#include "src/actors/common/star_marker.h"
 #include "tests/diag/probes/probe_fakes.h"
 #include "tests/diag/probes/probe_world.h"
 #include "tests/support/fresh_process.h"
@@ -42,8 +45,12 @@ struct VersusProbes : ProbeWorld {
 TEST_F(VersusProbes, TheScoreTracePrintsFirstAndOnChangesOnly) {
     EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
         env_set("VORNAX_VS_SCORE", "1");
-        fBase_c* star = make(kPowerStarClass);
-        g_stars[star] = {0x11, 0, 2, 1, 4, 0, 0x0400};
+        auto* star = build<PowerStar>(&PowerStar_Create, kPowerStarClass);
+        star->serialId = 0x11;
+        star->starId = 2;
+        star->kind = 1;
+        star->state = 4;
+        star->starFlags = 0x0400;
         g_vs.stars[1] = 3;
         StderrCapture err;
         probe_vs_score(0);
@@ -51,7 +58,7 @@ TEST_F(VersusProbes, TheScoreTracePrintsFirstAndOnChangesOnly) {
         probe_vs_score(2);
         g_total = 1;
         probe_vs_score(3);
-        g_stars[star].state = 5;
+        star->state = 5;
         probe_vs_score(4);
         probe_vs_score(5);
         const std::string text = err.text();
@@ -92,10 +99,16 @@ TEST_F(VersusProbes, BreakAllCollectsEveryMarkerWithAStateOrOnlyTheCurrentOneInK
         EXPECT_IN_FRESH_PROCESS([this, &k](Checks& c) {
             env_set("VORNAX_VS_BREAKALL", "50");
             static const u8 order[5] = {3, 1, 4, 1, 5};
-            fBase_c* markers[3] = {make(kStarMarkerClass), make(kStarMarkerClass), make(kStarMarkerClass)};
-            g_markers[markers[0]] = {0x20, 0, 0, 0, 2, 3, 0x01, 0, 0};
-            g_markers[markers[1]] = {0x21, 0, 0, 0, 0, 1, 0x00, 0, 0};  // no state: left alone
-            g_markers[markers[2]] = {0x22, 0, 0, 0, 1, 1, 0x00, 0, 0};
+            StarMarker* markers[3];
+            // {uid, mode (its state), star number, flags}; the one of mode 0 is left alone.
+            const struct { u32 uid; u8 mode, star, flags; } made[3] = {{0x20, 2, 3, 0x01}, {0x21, 0, 1, 0}, {0x22, 1, 1, 0}};
+            for (int i = 0; i < 3; ++i) {
+                markers[i] = build<StarMarker>(&StarMarker_Create, kStarMarkerClass);
+                markers[i]->serialId = made[i].uid;
+                markers[i]->mode = made[i].mode;
+                markers[i]->starNumber = made[i].star;
+                markers[i]->flags = made[i].flags;
+            }
             g_king = k.king;
             g_vs.order = k.order ? order : nullptr;
             g_vs.orderIndex = 1;
@@ -146,8 +159,12 @@ TEST_F(VersusProbes, TheStarsTracePrintsOnlyWhenItsHashChanges) {
         StderrCapture err;
         probe_vs_stars(0);
         probe_vs_stars(1);
-        fBase_c* star = make(kSilverStarClass);
-        g_stars[star] = {0x31, 0x41, 0, 2, 1, 7, 0};
+        auto* star = build<PowerStar>(&PowerStar_Create, kSilverStarClass);
+        star->serialId = 0x31;
+        star->markerId = 0x41;
+        star->kind = 2;
+        star->state = 1;
+        star->homeState = 7;
         probe_vs_stars(2);
         probe_vs_stars(3);
         const std::string text = err.text();

@@ -2,12 +2,17 @@
 // shares with the NUMBER) and stepped by the frame on the synthetic floor: it
 // goes at once near a player of another character, drifts down swinging,
 // gives the first character's player its flag on a touch, and blinks out on
-// the ground.
+// the ground. The feather trigger's armed collect is taken by the feather's
+// own frame.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "diag/probes/adventure_probes.h"
 #include "hal/cartridge/load_file.h"
+#include "platform/env.h"
 #include "src/actors/common/number.h"
 #include "src/actors/common/wing_feather.h"
 #include "src/framework/process_list.h"
@@ -146,6 +151,36 @@ TEST_F(Feathers, ATouchGivesThePlayerItsFlagAndTheFeatherGoes) {
     f->cylinder.hitOwnerId = the_player()->serialId;
     frames(1);
     EXPECT_EQ(g_flags, std::vector<bool>{true});
+    EXPECT_FALSE(alive(serial));
+}
+
+TEST_F(Feathers, TheFeatherTriggerArmsTheCollectThatTheFeatherTakes) {
+    const u32 serial = spawn({0, 300 * kWhole, 0});
+    frames(1);
+    WingFeather* f = feather(serial);
+    ASSERT_NE(f, nullptr);
+    env_set("VORNAX_FEATHER_TRIGGER", "7");
+    // The probe finds the player on the behaviour list, where the game's player
+    // process stands; this world's player is listed there only while it runs.
+    Player* p = the_player();
+    p->nodeA.owner = p;
+    ProcessList::Append(process_list_behaviour(), &p->nodeA);
+    testing::internal::CaptureStderr();
+    probe_feather_trigger(6);
+    EXPECT_EQ(u32(f->cylinder.hitOwnerId), 0u) << "not on an unlisted frame";
+    probe_feather_trigger(7);
+    const std::string text = testing::internal::GetCapturedStderr();
+    ProcessList::Remove(process_list_behaviour(), &p->nodeA);
+    env_unset("VORNAX_FEATHER_TRIGGER");
+    char want[200];
+    std::snprintf(want, sizeof want,
+                  "  [feathertrig] f7 armed the collect: feather %p +0x148 = player uid 0x7700; WingFeather::Behavior "
+                  "runs the real InitWingFeathers this frame\n",
+                  static_cast<void*>(f));
+    EXPECT_EQ(text, want);
+    EXPECT_EQ(u32(f->cylinder.hitOwnerId), 0x7700u);
+    frames(1);
+    EXPECT_EQ(g_flags, std::vector<bool>{true}) << "the feather's frame gave the player its flag";
     EXPECT_FALSE(alive(serial));
 }
 

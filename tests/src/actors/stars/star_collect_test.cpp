@@ -5,6 +5,7 @@
 // (capped at one by the king target this program sets), the band byte that a
 // player of number 4 or more does not have, the silver star's count shown,
 // the versus star that grows and shrinks, and the star band's check line.
+// The star trigger's armed touch is the one the star's own idle row collects.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "diag/probes/adventure_probes.h"
 #include "platform/env.h"
+#include "src/framework/process_list.h"
 #include "platform/fixed_memory.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/star_services.h"
@@ -160,6 +163,35 @@ TEST_F(StarCollectTest, ATouchIsRefusedWhileAnotherCollectionRunsOrThePlayerMayN
         made.clear();
         players.clear();
     }
+}
+
+TEST_F(StarCollectTest, TheStarTriggerArmsTheTouchThatTheStarsOwnRowCollects) {
+    Player* p = player(0);
+    PowerStar* s = star(3, 0);
+    // The probe looks on the behaviour list, where created processes stand.
+    p->nodeA.owner = p;
+    s->nodeA.owner = s;
+    ProcessList::Append(process_list_behaviour(), &s->nodeA);
+    ProcessList::Append(process_list_behaviour(), &p->nodeA);
+    env_set("VORNAX_STAR_TRIGGER", "0");  // 0 stands for frame 120
+    testing::internal::CaptureStderr();
+    probe_star_trigger(119);
+    EXPECT_EQ(s->cylinder.hitFlags, 0u) << "not before its frame";
+    probe_star_trigger(120);
+    const std::string text = testing::internal::GetCapturedStderr();
+    env_unset("VORNAX_STAR_TRIGGER");
+    ProcessList::Remove(process_list_behaviour(), &p->nodeA);
+    ProcessList::Remove(process_list_behaviour(), &s->nodeA);
+    char want[300];
+    std::snprintf(want, sizeof want,
+                  "  [startrig] f120 armed the touch: star %p (kind=0 state=4 idx=3) +0x134 = player uid 0x%x, +0x130 "
+                  "|= 0x400000; func_ov002_020e930c runs the real collect handler this frame\n",
+                  static_cast<void*>(s), p->serialId);
+    EXPECT_EQ(text, want);
+    EXPECT_EQ(s->cylinder.hitOwnerId, p->serialId);
+    PowerStar::StateIdle(s);
+    EXPECT_EQ(s->state, kStarPickedUp) << "the star's own row took the touch";
+    EXPECT_EQ(s->collector.get(), p);
 }
 
 TEST_F(StarCollectTest, ThePickupKindFollowsTheStarAndTheMode) {
