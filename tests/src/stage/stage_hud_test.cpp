@@ -1,8 +1,8 @@
 // The Stage's draw and its cap icons: the number drawing, the versus HUD's
 // sprites by countdown step, the cap icons' blink, the versus choice by
 // priority, single play's release of the icons, the Stage's globals as the
-// camera reads them, and what the HUD reads of the local player and the
-// cutscene script.
+// camera reads them, what the HUD reads of the local player and the cutscene
+// script, and the players the minimap marks and follows.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -237,6 +237,36 @@ TEST(StageHudView, TheHudReadsTheLocalPlayersCharacterAndFacingAndTheCutsceneScr
         EXPECT_EQ(v.cutsceneRunning, c.cutscene) << c.name;
     }
     cutscene_running_word() = 0;
+    g_player = nullptr;
+    low_free(player);
+}
+
+// The minimap marks each player slot's actor at its position and area, and
+// follows the local player's; an empty slot marks nothing.
+TEST(StageHudView, TheMinimapMarksAndFollowsThePlayerActors) {
+    stage_words_reset_for_tests();
+    auto* player = static_cast<dActor_c*>(low_alloc(sizeof(dActor_c), 16));
+    std::memset(static_cast<void*>(player), 0, sizeof(dActor_c));
+    player->position = {0x12000, -0x3000, 0x7D000};
+    player->area = 2;
+    g_player = player;
+    MapObject o{};
+    ASSERT_TRUE(map_player(0, &o));
+    EXPECT_EQ(o.x, 0x12000);
+    EXPECT_EQ(o.y, -0x3000);
+    EXPECT_EQ(o.z, 0x7D000);
+    EXPECT_EQ(o.area, 2);
+    EXPECT_EQ(o.present, 1);
+    EXPECT_FALSE(map_player(1, &o)) << "an empty slot";
+    EXPECT_FALSE(map_player(-1, &o));
+    EXPECT_FALSE(map_player(16, &o));
+    MapObject me{};
+    ASSERT_TRUE(map_followed_object(&me)) << "the local player, slot 0";
+    EXPECT_EQ(me.x, 0x12000);
+    EXPECT_EQ(me.z, 0x7D000);
+    stage_words().localPlayer = 1;
+    EXPECT_FALSE(map_followed_object(&me)) << "the local player's slot is empty";
+    stage_words_reset_for_tests();
     g_player = nullptr;
     low_free(player);
 }
