@@ -10,8 +10,6 @@ WEAK const void* hud_sprite(HudSprite, u32) { return nullptr; }
 WEAK const u16* hud_digit_divisors() { return nullptr; }
 WEAK const u16* hud_meter_colours() { return nullptr; }
 WEAK MinimapRecordBytes minimap_record_bytes() { return {nullptr, 0}; }
-WEAK bool map_followed_object(MapObject*) { return false; }
-WEAK bool map_player(int, MapObject*) { return false; }
 WEAK bool map_star_object(int, MapObject*) { return false; }
 WEAK bool map_second_object(int, MapObject*) { return false; }
 WEAK bool map_third_object(int, MapObject*) { return false; }

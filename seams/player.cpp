@@ -36,7 +36,6 @@ WEAK int GetLocalPlayerIndex() { return g_local_player; }
 WEAK void local_player_index_set(int index) { g_local_player = index; }
 WEAK void game_player_count_set(u8 count) { g_player_count = count; }
 WEAK void* game_player_actor(int) { return nullptr; }
-WEAK int game_player_character(void*) { return 0; }
 WEAK void* legacy_player_create() { return nullptr; }
 
 WEAK bool player_frame_view(void*, PlayerFrameView*) { return false; }

@@ -11,8 +11,10 @@
 #include "hosting/seats/seat.h"
 #include "hosting/seats/slots.h"
 #include "platform/env.h"
+#include "src/actors/common/question_block.h"
 #include "src/collision/bg_check.h"
 #include "src/framework/actor.h"
+#include "src/framework/actor_services.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 
@@ -31,6 +33,40 @@ const PoundProbeSetting& setting() {
 
 bool g_disarmed = false;
 long g_calls = 0;
+
+// The block watched after a hit from below: by its unique id (it may be
+// deleted while it is watched), its frames left and the state last seen.
+constexpr int kWatchFrames = 90;
+s32 g_watched_uid = -1;
+int g_watch_left = 0;
+s32 g_watched_state = 0;
+
+// The item blocks are the blocks a hit from below bumps: only they have the
+// block's state, hitter and bump words the block lines print.
+bool is_item_block(const fBase_c* actor) {
+    return actor->profileId >= kProfileQuestionBlock && actor->profileId <= kProfileCapBlockGarro;
+}
+
+QuestionBlock* watched_block() {
+    if (g_watched_uid < 0) return nullptr;
+    fBase_c* actor = dActor_c::FindWithUniqueId(static_cast<u32>(g_watched_uid));
+    return actor && is_item_block(actor) ? static_cast<QuestionBlock*>(static_cast<dActor_c*>(actor)) : nullptr;
+}
+
+// The block's gate before a bump (the level, the closest player and its
+// in-water byte), with the closest-player cache as it stood before the gate
+// filled it.
+void print_gate(QuestionBlock* block, const Player* hitter) {
+    const Player* cached = closest_player_cache().closest;
+    const int open = QuestionBlock::CanBeHit(block) ? 1 : 0;
+    const Player* closest = block->ClosestPlayer();
+    std::fprintf(stderr,
+                 "[pound]   gate   func_ov102_02149078 -> %d | level %d | cache %p | ClosestPlayer(this) %p +0x706 %u | "
+                 "player %p +0x706 %u\n",
+                 open, game_current_level(), static_cast<const void*>(cached), static_cast<const void*>(closest),
+                 closest ? closest->mInWater : 0u, static_cast<const void*>(hitter), hitter ? hitter->mInWater : 0u);
+    std::fflush(stderr);
+}
 
 // The scratch background-check record: zeroed and built afresh for each
 // dispatch, as the player's collision code would report a contact.
@@ -143,7 +179,19 @@ void pound_probe() {
                      "(OnHitFromUnderneath) through func_ov002_020eeca8\n",
                      g_calls, s.class_id, name, static_cast<void*>(actor), id, static_cast<void*>(player));
         std::fflush(stderr);
+        QuestionBlock* block =
+            is_item_block(actor) ? static_cast<QuestionBlock*>(static_cast<dActor_c*>(actor)) : nullptr;
+        if (block) {
+            pound_block_print("before", block);
+            print_gate(block, hitter);
+        }
         returned(BgCh_Actr_GetHitActor(scratch, hitter));
+        if (block) {
+            pound_block_print("after", block);
+            g_watched_uid = uid;
+            g_watch_left = kWatchFrames;
+            g_watched_state = block->stateIndex;
+        }
         return;
     }
     if (s.slot == slot::OnPushed::index) {
@@ -181,6 +229,31 @@ void pound_probe() {
     returned(1);
 }
 
-// A block is watched after a slot-28 dispatch by its state word, which is the
-// block class's own and not built: nothing is watched yet.
-void pound_watch() {}
+void pound_block_print(const char* label, const QuestionBlock* block) {
+    if (!block) return;
+    std::fprintf(stderr, "[pound]   %-6s block state %d  ch %u  recoil %08x/%08x\n", label, block->stateIndex,
+                 block->hitterByte, static_cast<u32>(block->velocity.y), static_cast<u32>(block->gravity));
+    std::fflush(stderr);
+}
+
+void pound_watch() {
+    if (g_watch_left <= 0) return;
+    const QuestionBlock* block = watched_block();
+    if (!block) {
+        std::fprintf(stderr, "[pound]   watch  block gone (%d frames left)\n", g_watch_left);
+        std::fflush(stderr);
+        g_watch_left = 0;
+        g_watched_uid = -1;
+        return;
+    }
+    --g_watch_left;
+    if (block->stateIndex != g_watched_state) {
+        g_watched_state = block->stateIndex;
+        std::fprintf(stderr, "[pound]   watch  block state -> %d (%d frames left)\n", g_watched_state, g_watch_left);
+    }
+    if (g_watch_left == 0) {
+        std::fprintf(stderr, "[pound]   watch  FINAL block state %d\n", block->stateIndex);
+        g_watched_uid = -1;
+    }
+    std::fflush(stderr);
+}

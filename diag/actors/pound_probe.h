@@ -5,8 +5,11 @@
 // read once; unset or without digits, the probe is disarmed. Every line goes
 // to standard error and is flushed.
 //
+// A hit from below on an item block also prints the block before and after
+// and the block's gate, then watches the block.
+//
 // Start: armed by the switch. Stop: after the call it acts on. State: the
-// parsed switch and the call counter, both of this unit.
+// parsed switch, the call counter and the watched block, all of this unit.
 // Game thread only.
 #pragma once
 
@@ -14,9 +17,15 @@
 
 // Counts a call; on the chosen one dispatches the reaction and disarms.
 void pound_probe();
-// Counts down the watched block's frames, saying when its state changes
-// (no block is watched: the block's state word is its class's, not built).
+struct QuestionBlock;
+
+// Counts down the watched block's frames (90 after a hit from below), saying
+// when its state changes and its final state; a block deleted meanwhile ends
+// the watch with one line.
 void pound_watch();
+// One block line: its state, the hitter's byte and its bump speed and
+// gravity, under a label ("before", "after").
+void pound_block_print(const char* label, const QuestionBlock* block);
 
 // The parsed switch, for the checks.
 struct PoundProbeSetting {

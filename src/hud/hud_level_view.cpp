@@ -1,14 +1,17 @@
 // The words of the level the HUD and the minimap read, gathered from their
 // owners once per call: the Stage's dialog bytes and versus countdown, the
 // text system's shown flag, the lives counter, the local player's character
-// byte, the local pad record's touch byte and position (the local player's
-// input record: its touch-panel byte and bytes 12 and 13), and the level
-// camera's flags (its touch-button flag 0x1000 among them) and Y angle. What
-// the Player keeps of the power meter, the cap, the blink and the facing, the
-// level's display state, transition and cutscene words and the pad record's
-// panel kind have no built owner that keeps them yet: they read as zero (no
-// forcing, meter shown, no cap icon, the small panel).
+// byte and facing (its Y rotation), the local pad record's touch byte and
+// position (the local player's input record: its touch-panel byte and bytes 12
+// and 13), the level camera's flags (its touch-button flag 0x1000 among them)
+// and Y angle, and whether a cutscene script runs. What the Player keeps of
+// the power meter, the cap and the blink, the level's display state and
+// transition words and the pad record's panel kind have no built owner that
+// keeps them yet: they read as zero (no forcing, meter shown, no cap icon, the
+// small panel).
 #include "src/camera/camera.h"
+#include "src/cutscene/tarko_script.h"
+#include "src/framework/actor.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene.h"
 #include "src/hud/hud_services.h"
@@ -39,7 +42,11 @@ HudView hud_view() {
     v.lives = pending_level().lives;
     v.playersNeeded = byte_of(stage_players_needed());
     v.playersActive = byte_of(stage_players_at_start());
-    if (void* player = game_player_actor(s.localPlayer & 3)) v.character = static_cast<u8>(game_player_character(player) & 3);
+    if (void* player = game_player_actor(s.localPlayer & 3)) {
+        v.character = static_cast<u8>(game_player_character(player) & 3);
+        v.facing = static_cast<const dActor_c*>(player)->rotation[1];
+    }
+    v.cutsceneRunning = cutscene_running() ? 1 : 0;
     if (const u8* pad = hud_input_record(s.localPlayer & 3)) {
         v.padTouch = pad[kPadTouch];
         v.padX = pad[kPadX];

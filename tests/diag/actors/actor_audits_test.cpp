@@ -5,6 +5,7 @@
 // set-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -15,6 +16,7 @@
 #include "hal/cartridge/fs_requests.h"
 #include "hosting/actors/actor_registry.h"
 #include "hosting/seats/traps.h"
+#include "src/actors/common/question_block.h"
 #include "src/collision/bgw.h"
 #include "src/framework/actor.h"
 #include "tests/support/fresh_process.h"
@@ -265,6 +267,61 @@ TEST_F(AuditTest, ThePoundProbeDispatchesEachContactOnTheActorThroughThePlayersC
             c.expect(g_hit_by == player, "the player is the hitter");
             c.contains(text, k.through, "the dispatch line");
             c.contains(text, "[pound] RETURNED 1 -- the caller's frame survived the dispatch", "the returned line");
+        });
+    }
+}
+
+// A hit from below on an item block, through the player's real ceiling-hit
+// dispatch and the block's own reaction: the block line before and after
+// (bumped at 30.0 with -8.0 of gravity, struck by the player's character,
+// state 1), the gate line, then the watch over the next 90 frames.
+TEST_F(AuditTest, AHitFromBelowOnAnItemBlockPrintsTheBlockAndItsGateAndWatchesIt) {
+    struct Case {
+        const char* name;
+        bool deleted;  // the block is deleted while it is watched
+    } const cases[] = {{"the block stays", false}, {"the block is deleted", true}};
+    for (const Case& k : cases) {
+        EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
+            const std::vector<fBase_c*> objects = one_of_each_hosted_class();
+            QuestionBlock* block = nullptr;
+            fBase_c* player = nullptr;
+            for (fBase_c* o : objects) {
+                if (o->profileId == kPlayerClassId) player = o;
+                if (o->profileId == kProfileQuestionBlock) block = static_cast<QuestionBlock*>(static_cast<dActor_c*>(o));
+            }
+            c.expect(block && player, "a question block and the player among the hosted classes");
+            if (!block || !player) return;
+            setenv("VORNAX_POUND_PROBE", "20:1:28", 1);
+            std::string text;
+            {
+                StderrCapture err;
+                pound_probe();
+                text = err.text();
+            }
+            c.contains(text, "[pound]   before block state 0  ch 0  recoil 00000000/00000000\n", "the block before");
+            c.contains(text, "[pound]   gate   func_ov102_02149078 -> 1 | level ", "the gate lets the hit through");
+            c.contains(text, "[pound] RETURNED ", "the returned line");
+            c.contains(text, "[pound]   after  block state 1  ch 0  recoil 0001e000/ffff8000\n", "the bumped block");
+            c.expect(text.find("before") < text.find("gate") && text.find("gate") < text.find("RETURNED") &&
+                         text.find("RETURNED") < text.find("after"),
+                     "before, gate, dispatch, after");
+            StderrCapture watch;
+            for (int frame = 1; frame <= 10; ++frame) pound_watch();
+            if (k.deleted) {
+                // Its destructor takes it off the actor list: no unique id finds it.
+                block->~QuestionBlock();
+                for (int frame = 11; frame <= 100; ++frame) pound_watch();
+                const std::string w = watch.text();
+                c.contains(w, "[pound]   watch  block gone (80 frames left)\n", "the watch ends on a deleted block");
+                c.expect(w.find("FINAL") == std::string::npos, "no final line for a block that is gone");
+                return;
+            }
+            QuestionBlock::ChangeState(block, 2);  // the block's own end of the bump
+            for (int frame = 11; frame <= 100; ++frame) pound_watch();
+            const std::string w = watch.text();
+            c.contains(w, "[pound]   watch  block state -> 2 (79 frames left)\n", "the state change in frame 11");
+            c.contains(w, "[pound]   watch  FINAL block state 2\n", "the final state after 90 frames");
+            c.eq(static_cast<int>(std::count(w.begin(), w.end(), '\n')), 2, "two watch lines in 100 frames");
         });
     }
 }

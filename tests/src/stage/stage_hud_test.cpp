@@ -1,7 +1,8 @@
 // The Stage's draw and its cap icons: the number drawing, the versus HUD's
 // sprites by countdown step, the cap icons' blink, the versus choice by
-// priority, single play's release of the icons, and the Stage's globals as the
-// camera reads them.
+// priority, single play's release of the icons, the Stage's globals as the
+// camera reads them, what the HUD reads of the local player and the cutscene
+// script, and the players the minimap marks and follows.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,8 @@
 #include "hal/level/level_services.h"
 #include "platform/low_arena.h"
 #include "src/camera/camera_services.h"
+#include "src/cutscene/tarko_script.h"
+#include "src/hud/hud_services.h"
 #include "src/framework/actor.h"
 #include "src/stage/cap_icons.h"
 #include "src/stage/stage_frame_steps.h"
@@ -202,6 +205,70 @@ TEST(StageCameraView, TheCameraReadsTheEntryEventTheDialogsThePauseAndTheEventFl
     EXPECT_EQ(v.eventFlags, 0x40000000u);
     EXPECT_EQ(v.headerFlags, 0) << "no level header";
     stage_words_reset_for_tests();
+}
+
+// The HUD's view of the level takes the local player's character and facing
+// from the player actor and the cutscene flag from the running script word.
+TEST(StageHudView, TheHudReadsTheLocalPlayersCharacterAndFacingAndTheCutsceneScript) {
+    stage_words_reset_for_tests();
+    auto* player = static_cast<dActor_c*>(low_alloc(sizeof(dActor_c), 16));
+    std::memset(static_cast<void*>(player), 0, sizeof(dActor_c));
+    struct Case {
+        const char* name;
+        bool hasPlayer;
+        u32 param;
+        u16 facing;
+        u32 script;
+        u8 character, wantFacing, cutscene;
+    } const cases[] = {
+        {"no player, no script", false, 2, 0x4000, 0, 0, 0, 0},
+        {"the third character facing a quarter turn", true, 2, 0x4000, 0, 2, 1, 0},
+        {"a parameter word above the four characters", true, 0x107, 0xC123, 0, 3, 1, 0},
+        {"a cutscene script runs", true, 1, 0, 0x02100000u, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        player->param = c.param;
+        player->rotation[1] = c.facing;
+        g_player = c.hasPlayer ? player : nullptr;
+        cutscene_running_word() = c.script;
+        const HudView v = hud_view();
+        EXPECT_EQ(v.character, c.character) << c.name;
+        EXPECT_EQ(v.facing, c.wantFacing ? c.facing : 0) << c.name;
+        EXPECT_EQ(v.cutsceneRunning, c.cutscene) << c.name;
+    }
+    cutscene_running_word() = 0;
+    g_player = nullptr;
+    low_free(player);
+}
+
+// The minimap marks each player slot's actor at its position and area, and
+// follows the local player's; an empty slot marks nothing.
+TEST(StageHudView, TheMinimapMarksAndFollowsThePlayerActors) {
+    stage_words_reset_for_tests();
+    auto* player = static_cast<dActor_c*>(low_alloc(sizeof(dActor_c), 16));
+    std::memset(static_cast<void*>(player), 0, sizeof(dActor_c));
+    player->position = {0x12000, -0x3000, 0x7D000};
+    player->area = 2;
+    g_player = player;
+    MapObject o{};
+    ASSERT_TRUE(map_player(0, &o));
+    EXPECT_EQ(o.x, 0x12000);
+    EXPECT_EQ(o.y, -0x3000);
+    EXPECT_EQ(o.z, 0x7D000);
+    EXPECT_EQ(o.area, 2);
+    EXPECT_EQ(o.present, 1);
+    EXPECT_FALSE(map_player(1, &o)) << "an empty slot";
+    EXPECT_FALSE(map_player(-1, &o));
+    EXPECT_FALSE(map_player(16, &o));
+    MapObject me{};
+    ASSERT_TRUE(map_followed_object(&me)) << "the local player, slot 0";
+    EXPECT_EQ(me.x, 0x12000);
+    EXPECT_EQ(me.z, 0x7D000);
+    stage_words().localPlayer = 1;
+    EXPECT_FALSE(map_followed_object(&me)) << "the local player's slot is empty";
+    stage_words_reset_for_tests();
+    g_player = nullptr;
+    low_free(player);
 }
 
 }  // namespace

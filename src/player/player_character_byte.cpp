@@ -1,0 +1,9 @@
+// The player actor's character byte as the host and the level screens read it:
+// the Player's current character (its parameter word's low byte); 0 for no
+// player.
+#include "src/game_services.h"
+#include "src/player/player.h"
+
+int game_player_character(void* player) {
+    return player ? Player::CurrentCharacter(static_cast<const Player*>(player)) : 0;
+}
