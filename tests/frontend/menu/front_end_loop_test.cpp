@@ -7,6 +7,8 @@
 #include <SDL.h>
 #include <stb_image_write.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -97,6 +99,13 @@ class FrontEndLoop : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(x_.ok()) << x_.error();
+        // The menu keeps its mods folder beside the program, in the current
+        // folder: the loop runs in a folder of its own, so that the folder it
+        // makes is not left where the other test programs run.
+        char here[4096];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        cwd_ = here;
+        ASSERT_EQ(chdir(root_.path().c_str()), 0);
         env_set("SDL_AUDIODRIVER", "dummy");
         // The private screen has no desktop bus; the window must not go
         // looking for one (a bus started on demand outlives the test).
@@ -115,6 +124,7 @@ protected:
         menu_draw_reset_for_test();
     }
     void TearDown() override {
+        if (!cwd_.empty()) EXPECT_EQ(chdir(cwd_.c_str()), 0);
         menu_frame_hook_set({});
         settings_reset_for_test(nullptr);
         env_unset("VORNAX_ASSET_ROOT");
@@ -144,13 +154,14 @@ protected:
         ASSERT_EQ(height_, 768);
         u64 h = picture_hash(picture.data(), width_, height_);
         if (h != expected) {
-            std::string path = std::string("menu-") + name + "-actual.png";
+            std::string path = cwd_ + "/menu-" + name + "-actual.png";
             write_png(path, picture, width_, height_);
             ADD_FAILURE() << name << ": the picture differs (hash 0x" << std::hex << h << "); it is written to "
                           << path;
         }
     }
     XServer x_{1600, 1200};
+    std::string cwd_;
     int width_ = 0, height_ = 0;
     TempDir root_;
 };
