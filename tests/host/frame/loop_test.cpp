@@ -28,6 +28,7 @@
 #include "src/framework/soft_reset.h"
 #include "src/game_services.h"
 #include "src/hud/hud_words.h"
+#include "src/player/player.h"
 
 namespace {
 
@@ -284,7 +285,10 @@ TEST(FrameLoop, ALevelChangeWithoutAPlayerReturns3) {
 }
 
 TEST(FrameLoop, ALevelChangeReseatsAndHoldsTheFrameClockForThatPass) {
-    static int player, stage;
+    // The player stands in a zeroed block of a Player's size: the HUD's
+    // diagnostics read the character byte off whatever the loop seats.
+    alignas(16) static unsigned char player[sizeof(Player)];
+    static int stage;
     LoopSetup setup;
     setup.budget = 3;
     setup.script.level_change_pending = true;
@@ -719,7 +723,7 @@ INSTANTIATE_TEST_SUITE_P(Sessions, KeyPaths,
 // ---- Player lines ----
 
 TEST(FrameLoop, PlayLogLinesFollowThePlayersChanges) {
-    static int player;
+    alignas(16) static unsigned char player[sizeof(Player)];
     LoopSetup setup;
     setup.budget = 3;
     setup.state.player = &player;
