@@ -12,6 +12,7 @@
 #include "platform/env.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/wing_feather.h"
+#include "src/framework/scene.h"
 #include "src/message/text_services.h"
 #include "tests/diag/probes/probe_fakes.h"
 #include "tests/diag/probes/probe_world.h"
@@ -111,17 +112,38 @@ TEST_F(AdventureProbes, TheApproachCheckRunsOnceAndPasses) {
     });
 }
 
+// The trace follows the save data's cannon word, which the game's own
+// open-cannon routine sets for the current level's course only.
 TEST_F(AdventureProbes, TheCannonTracePrintsItsFirstAnswerAndTheFlip) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         env_set("VORNAX_TRACE_CANNON", "");
+        g_course_of_level[3] = 5;  // level 3 is course 5
+        g_course_of_level[4] = 6;
+        pending_level().currentLevel = 3;
+        g_cannon_word = 1u << 6;  // another course's cannon is open
         StderrCapture err;
         probe_trace_cannon(0);
         probe_trace_cannon(1);
-        g_cannon_open = true;
+        OpenCannonInCurLevel();
         probe_trace_cannon(2);
         probe_trace_cannon(3);
         c.eq(err.text(), std::string("[cannon] f0 IsCannonOpenInCurLevel=0\n[cannon] f2 IsCannonOpenInCurLevel=1  <-- FLIPPED OPEN\n"),
              "the lines");
+        c.eq(g_cannon_word, (1u << 5) | (1u << 6), "only the current course's bit was set");
+    });
+}
+
+// A level of no course (the castle's rooms, the minigames) has no cannon:
+// opening it writes nothing, and the trace answers closed.
+TEST_F(AdventureProbes, ALevelOfNoCourseHasNoCannonToOpen) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        pending_level().currentLevel = 2;  // no course in the table
+        OpenCannonInCurLevel();
+        c.eq(g_cannon_word, 0u, "no bit set");
+        c.expect(!IsCannonOpenInCurLevel(), "closed");
+        pending_level().currentLevel = 40;  // past the table
+        OpenCannonInCurLevel();
+        c.eq(g_cannon_word, 0u, "no bit set past the table");
     });
 }
 

@@ -1,8 +1,8 @@
 // The game classes and data the probes read that are not built yet, as the
 // probe tests set them: the buddies and gnarls of a "built" class are
 // those in the maps; the versus state, the king target, the stars total, the
-// player table's first four slots, the cannon and the marker collects are
-// plain values. Stars, markers, feathers, doors, rabbits, keys and sign posts
+// player table's first four slots, the save data's cannon word, the level
+// course table and the marker collects are plain values. Stars, markers, feathers, doors, rabbits, keys and sign posts
 // are the built classes themselves (ProbeWorld::build).
 #pragma once
 
@@ -18,7 +18,8 @@ extern VsProbeState g_vs;
 extern int g_king;
 extern s32 g_total;  // the versus rules' stars obtained (not built yet)
 extern Player* g_slots[4];
-extern bool g_cannon_open;
+extern u32 g_cannon_word;     // the save data (not built yet)
+extern u8 g_course_of_level[8];  // the game data's level-to-course table
 // The buddies of a built class with their views, and what was done to them:
 // touched by, state-0 steps run, state set.
 extern std::map<const fBase_c*, TalkPartnerView> g_buddies;
