@@ -17,6 +17,7 @@
 #pragma once
 
 #include "hosting/p32.h"
+#include "hosting/states/state_member_fn.h"
 #include "src/framework/actor.h"
 #include "src/framework/fx_math.h"
 
@@ -129,9 +130,13 @@ fx32 enemy_throw_speed(fx32 holder_speed);
 // tick table (with the checker). The machine runs from the image's tables once
 // the start-up seat has proven them against the cartridge's words, else from
 // the host's own.
-struct StateMemberFn;
 const StateMemberFn& enemy_death_enter_pair(u32 state);
 const StateMemberFn& enemy_death_tick_pair(u32 state);
+// The host routine of death state s's enter or tick, and whether the build's
+// sources are all there.
+struct EnemyDeathStateSources;
+StateEntry* enemy_death_host_entry(bool tick, u32 state);
+bool enemy_death_sources_complete(const EnemyDeathStateSources* sources);
 
 // ---- Game-wide counters and flags ----
 

@@ -1,7 +1,7 @@
 // The enemy base's shared death-state tables: the host routine of each
-// state's enter and tick, the lists the start-up seat walks over the build's
-// tables in the image, and the table the machine runs from (the image's once
-// proven, else the host's own).
+// state's enter and tick, and the table the machine runs from (the image's
+// once proven, else the host's own). The lists the start-up seat walks are
+// in enemy_death_lists.cpp.
 #include "hosting/states/actor_state_ex.h"
 #include "hosting/states/state_services.h"
 #include "src/actors/enemy/enemy_base.h"
@@ -60,18 +60,9 @@ const StateMemberFn* run_table(bool tick) {
 
 }  // namespace
 
-const EnemyDeathStateLists* enemy_death_state_lists() {
-    const EnemyDeathStateSources* s = enemy_death_state_sources();
-    if (!complete(s)) return nullptr;
-    static StateSeatAddressRecord tick[kEnemyDeathStates], enter[kEnemyDeathStates];
-    static EnemyDeathStateLists lists;
-    for (u32 i = 0; i < kEnemyDeathStates; ++i) {
-        tick[i] = {s->tick_static[i], s->tick_rom[i], kTick[i]};
-        enter[i] = {s->enter_static[i], s->enter_rom[i], kEnter[i]};
-    }
-    lists = {tick, enter, s->tick_table, s->enter_table};
-    return &lists;
-}
+StateEntry* enemy_death_host_entry(bool tick, u32 state) { return (tick ? kTick : kEnter)[state - 1]; }
+
+bool enemy_death_sources_complete(const EnemyDeathStateSources* s) { return complete(s); }
 
 const StateMemberFn& enemy_death_enter_pair(u32 state) { return run_table(false)[state - 1]; }
 const StateMemberFn& enemy_death_tick_pair(u32 state) { return run_table(true)[state - 1]; }
