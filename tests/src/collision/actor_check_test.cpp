@@ -266,7 +266,8 @@ TEST_P(ActorCheckForms, EachFormAsksWhatItShould) {
     };
     switch (k.scene) {
         case FormScene::FastFall:
-            run(at(8, 10, 6), at(8, -20, 6));
+            // 40 units down: the sphere alone ends far below the floor's prisms.
+            run(at(8, 10, 6), at(8, -40, 6));
             EXPECT_EQ(checker->IsOnGround(), k.on_ground);
             EXPECT_NEAR(actor->position.y, fx(k.y), fx(0.5));
             break;
@@ -307,8 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, ActorCheckForms,
     ::testing::Values(FormCase{"FullFastFall", &dBgCh_Actr::Check, FormScene::FastFall, true, 0, 0},
                       FormCase{"StageOnlyFastFall", &dBgCh_Actr_CheckStageOnly, FormScene::FastFall, true, 0, 0},
-                      FormCase{"CarrySphereFastFall", &dBgCh_Actr_CheckCarrySphere, FormScene::FastFall, false, -20, 0},
-                      FormCase{"StageSphereFastFall", &dBgCh_Actr_CheckStageSphere, FormScene::FastFall, false, -20, 0},
+                      FormCase{"CarrySphereFastFall", &dBgCh_Actr_CheckCarrySphere, FormScene::FastFall, false, -40, 0},
+                      FormCase{"StageSphereFastFall", &dBgCh_Actr_CheckStageSphere, FormScene::FastFall, false, -40, 0},
                       FormCase{"FullPlatform", &dBgCh_Actr::Check, FormScene::Platform, true, 0, 0},
                       FormCase{"StageOnlyPlatform", &dBgCh_Actr_CheckStageOnly, FormScene::Platform, false, -0.25, 0},
                       FormCase{"CarrySpherePlatform", &dBgCh_Actr_CheckCarrySphere, FormScene::Platform, true, 0, 0},

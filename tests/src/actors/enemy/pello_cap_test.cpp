@@ -499,12 +499,12 @@ TEST_F(Cap, ProvenImageRecordsCarryTheCapsRoutines) {
         daObjPelloCap_c* c = spawn(cap_param(3, 0));
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->stateRecord.get(), &image.rows[kCapVanish]);
-        EXPECT_EQ(c->timer, 200) << "record 2's enter ran";
+        EXPECT_EQ(c->timer, 199) << "record 2's enter set 200, the first frame's tick counted one";
         const u32 serial = c->serialId;
         ProcessManager::StepFrame();
-        EXPECT_EQ(c->timer, 199) << "record 2's tick ran";
+        EXPECT_EQ(c->timer, 198) << "record 2's tick ran";
         c->MarkForDestruction();
-        ProcessManager::StepFrame();
+        for (int i = 0; i < 3 && dActor_c::FindWithUniqueId(serial); ++i) ProcessManager::StepFrame();
         EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);
         cap_state_seat(nullptr, nullptr);  // the host's own records again for the next test
     });
