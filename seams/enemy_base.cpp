@@ -1,21 +1,16 @@
 // Stand-ins for what the enemy and cap-enemy bases use of services not built
-// yet: the death-state lists (none, so the death-state check seats nothing),
-// no heal and no reward link, the narrower checks run the
-// checker's full check, no giant-character test (0, collision never live),
+// yet: the build's death-state tables (none, so the death-state check seats
+// nothing and the host's own tables run),
+// no heal and no reward link, no giant-character test (0, collision never live),
 // no cartridge tables (no player speeds, rewards, coin ids or cap files: the
 // bases refuse with their one line), no power star fields, the tracked-star
 // words and the random word as host statics, and an extra flag byte of 0.
 
-#include "hosting/states/state_services.h"
 #include "seams/weak.h"
 #include "src/actors/enemy/enemy_services.h"
-#include "src/collision/bg_check.h"
 
-WEAK const EnemyDeathStateLists* enemy_death_state_lists() { return nullptr; }
+WEAK const EnemyDeathStateSources* enemy_death_state_sources() { return nullptr; }
 WEAK void reward_actor_link_player(dActor_c*, Player*) {}
-WEAK void dBgCh_Actr_CheckStageOnly(dBgCh_Actr* checker) { dBgCh_Actr::Check(checker); }
-WEAK void dBgCh_Actr_CheckCarrySphere(dBgCh_Actr* checker) { dBgCh_Actr::Check(checker); }
-WEAK void dBgCh_Actr_CheckStageSphere(dBgCh_Actr* checker) { dBgCh_Actr::Check(checker); }
 WEAK s32 dBgActor_c_GiantHitTest(dBgActor_c*, void*, void*, void*, void*) { return 0; }
 WEAK bool dBgActor_c_CollisionLive(const dBgActor_c*) { return false; }
 WEAK GameHalfTable enemy_player_speed_table() { return {nullptr, 0}; }

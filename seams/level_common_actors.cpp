@@ -8,6 +8,7 @@
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/level_common_seats.h"
 #include "seams/weak.h"
+#include "src/actors/common/pello_cap.h"
 #include "src/framework/brick_block.h"
 
 WEAK s32 cshim_Seesaw_InitResources(Seesaw*) { return 1; }
@@ -28,7 +29,8 @@ WEAK StateMemberFn* image_item_tag_state_cells() {
     return cells;
 }
 WEAK s32 cshim_Seesaw_OnGroundPounded(Seesaw*, Player*) { return 0; }
-WEAK void cap_state_check() {}
+WEAK ActorState* image_cap_states() { return nullptr; }
+WEAK const u32* cap_state_rom_words() { return nullptr; }
 WEAK void exclamation_switch_state_check() {}
 WEAK CapManagerBytes cap_manager_bytes() { return {}; }
 WEAK s32 game_coin_count() { return 0; }

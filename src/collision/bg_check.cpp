@@ -205,6 +205,20 @@ u32 dBgCh_Lin::CheckLevelOnly(dBgCh_Lin* c) {
     return 1;
 }
 
+u32 dBgCh_SphCrr::CheckLevelOnly(dBgCh_SphCrr* c) {
+    dBgW* mesh = collision_world()[0];
+    u32 r = 0;
+    if (mesh && !dBgCh::IsOwnMesh(c, mesh->owner)) r = slot_call<bgw_slot::DetectSphere>(mesh, c);
+    if (r) {
+        record_mesh(&c->info, mesh, 0);
+        if (r & 1) record_mesh(&c->floor, mesh, 0);
+        if (r & 2) record_mesh(&c->wall, mesh, 0);
+        if (r & 4) record_mesh(&c->ceiling, mesh, 0);
+    }
+    c->push = {c->pushMax.x + c->pushMin.x, c->pushMax.y + c->pushMin.y, c->pushMax.z + c->pushMin.z};
+    return r ? 1 : 0;
+}
+
 u32 dBgCh_SphCrr::Check(dBgCh_SphCrr* c) {
     const u32 any = visit_world(
         c,
@@ -256,7 +270,28 @@ u32 dBgCh_Actr::NotifyTouchedOwner(dBgCh_Actr* c, dActor_c* actor) {
 
 // ---- The actor step ----
 
-void dBgCh_Actr::Check(dBgCh_Actr* c) {
+namespace {
+
+// The forms of the actor step: the full check (lines, carry, every mesh) and
+// the narrower ones the enemies choose by kind.
+struct ActorCheckForm {
+    bool lines;       // the head-clearance and sweep lines before the sphere
+    bool carry;       // the carry by the platform stood on
+    bool stage_only;  // the sphere and its follow-up lines ask the level mesh alone
+};
+
+void check_actor(dBgCh_Actr* c, ActorCheckForm form);
+
+}  // namespace
+
+void dBgCh_Actr::Check(dBgCh_Actr* c) { check_actor(c, {true, true, false}); }
+void dBgCh_Actr_CheckStageOnly(dBgCh_Actr* c) { check_actor(c, {true, true, true}); }
+void dBgCh_Actr_CheckCarrySphere(dBgCh_Actr* c) { check_actor(c, {false, true, false}); }
+void dBgCh_Actr_CheckStageSphere(dBgCh_Actr* c) { check_actor(c, {false, false, true}); }
+
+namespace {
+
+void check_actor(dBgCh_Actr* c, ActorCheckForm form) {
     dActor_c* O = c->actor;
     Vec3& P = O->position;
     const Vec3 Q = O->prevPosition;
@@ -266,9 +301,11 @@ void dBgCh_Actr::Check(dBgCh_Actr* c) {
         dBgCh_Lin::SetLine(&line, &a, &b, O);
         return level_only ? dBgCh_Lin::CheckLevelOnly(&line) : dBgCh_Lin::Check(&line);
     };
+    // The sphere's follow-up lines ask the meshes the sphere asks.
+    auto sphere_line = [&](const Vec3& a, const Vec3& b) { return run_line(a, b, form.stage_only); };
 
     // 1. Carry by the platform stood on.
-    if ((c->state & kActrOnGround) && !(c->state & kActrNoCarry)) {
+    if (form.carry && (c->state & kActrOnGround) && !(c->state & kActrNoCarry)) {
         BgCheck_ApplyPlatformCarry(&c->sphere.floor, &P, c->carryArgs[0], c->carryArgs[1]);
     }
 
@@ -292,8 +329,8 @@ void dBgCh_Actr::Check(dBgCh_Actr* c) {
         }
     };
     Vec3 U = raised(Q, h);
-    if (run_line(Q, raised(Q, h), true)) U = plus_quarter(line.hitPoint, line.info.normal);
-    if (run_line(U, raised(P, h), false)) {
+    if (form.lines && run_line(Q, raised(Q, h), true)) U = plus_quarter(line.hitPoint, line.info.normal);
+    if (form.lines && run_line(U, raised(P, h), false)) {
         const Vec3 H1 = line.hitPoint, nA = line.info.normal;
         take(line.info);
         const Vec3 from = plus_quarter(H1, nA);
@@ -352,7 +389,7 @@ void dBgCh_Actr::Check(dBgCh_Actr* c) {
     }
 
     // 7. The push.
-    if (dBgCh_SphCrr::Check(&sph)) {
+    if (form.stage_only ? dBgCh_SphCrr::CheckLevelOnly(&sph) : dBgCh_SphCrr::Check(&sph)) {
         if ((sph.query & kSphFloor) && !updated) {
             BgCheck_Update(c, was_on_ground);
             updated = true;
@@ -360,17 +397,17 @@ void dBgCh_Actr::Check(dBgCh_Actr* c) {
         P.x += sph.push.x;
         if (!(c->state & kActrNoVerticalPush)) P.y += sph.push.y;
         P.z += sph.push.z;
-        if ((c->state & kActrCheckDown) && run_line(raised(P, 2 * h), P, false)) {
+        if ((c->state & kActrCheckDown) && sphere_line(raised(P, 2 * h), P)) {
             P = plus_quarter(line.hitPoint, line.info.normal);
         }
         const bool floor_now = sph.query & kSphFloor, wall_now = sph.query & kSphWall;
         if (wall_now && !floor_now) {
             if (sph.wall.normal.y < 0) {
-                if (run_line(P, raised(P, 2 * h), false)) {
+                if (sphere_line(P, raised(P, 2 * h))) {
                     P = plus_quarter(line.hitPoint, line.info.normal);
                     P.y -= 2 * h;
                 }
-            } else if (run_line(raised(P, 2 * h), P, false)) {
+            } else if (sphere_line(raised(P, 2 * h), P)) {
                 P = plus_quarter(line.hitPoint, line.info.normal);
                 switch (ClassifySlope(line.info.normal.y)) {
                     case 0:
@@ -405,6 +442,8 @@ void dBgCh_Actr::Check(dBgCh_Actr* c) {
     // 8. Left the ground.
     if (was_on_ground && !(c->state & kActrOnGround)) c->state |= kActrLeftGround;
 }
+
+}  // namespace
 
 void dBgCh_Actr::PreStep(dBgCh_Actr* c, bool excluded) {
     c->state &= ~kActrSavedNormal;

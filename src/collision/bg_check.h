@@ -104,6 +104,9 @@ struct dBgCh_SphCrr : dBgCh {
 
     dBgCh_SphCrr();
     static u32 Check(dBgCh_SphCrr* checker);
+    // The same run asking only the level mesh in slot 0 (unless it is the
+    // owner's); 1 on an answer.
+    static u32 CheckLevelOnly(dBgCh_SphCrr* checker);
 };
 static_assert(sizeof(dBgCh_SphCrr) == 16 + 40 + 20 + 36 + 4 + 120 + 4 + 12 + 4);
 
@@ -144,6 +147,14 @@ struct dBgCh_Actr : dBgCh {
     void SetState(u32 bits) { state |= bits; }
     void ClearState(u32 bits) { state &= ~bits; }
 };
+
+// The actor step's narrower forms: as Check with the sphere (and the lines
+// that follow it) asking only the level mesh; without the head-clearance and
+// sweep lines (the carry, then the sphere over every mesh); and the sphere
+// against the level mesh alone, without the carry.
+void dBgCh_Actr_CheckStageOnly(dBgCh_Actr* checker);
+void dBgCh_Actr_CheckCarrySphere(dBgCh_Actr* checker);
+void dBgCh_Actr_CheckStageSphere(dBgCh_Actr* checker);
 
 void BgCheck_InitForActor(dBgCh_SphCrr* checker, const Vec3* centre, fx32 radius, dActor_c* owner);
 void BgCheck_ClearHitKinds(dBgCh_Actr* checker);

@@ -7,6 +7,7 @@
 #include "src/actors/castle/cupboard.h"
 #include "src/actors/castle/trapdoor.h"
 #include "src/actors/castle/tunno_mole.h"
+#include "src/actors/common/shared_bodies.h"
 #include "src/framework/hosting_parts.h"
 
 namespace {
@@ -41,7 +42,7 @@ struct TunnoMole_row : UnitRow {
     using own = OwnSlots<Own<InitResources, &cshim_TunnoMole_InitResources>,
                          Own<CleanupResources, &cshim_TunnoMole_CleanupResources>,
                          Own<Behavior, &cshim_TunnoMole_Behavior>, ProbedRender<&cshim_TunnoMole_Render>,
-                         Own<OnAimedAtWithEgg, &cshim_TunnoMole_OnAimedAtWithEgg>>;
+                         Own<OnAimedAtWithEgg, &SharedBody_CentreHeight40>>;
 };
 
 struct TunnoMoleRock_row : UnitRow {

@@ -127,8 +127,6 @@ s32 TunnoMole::Render(TunnoMole* m) {
     return 1;
 }
 
-fx32 TunnoMole::OnAimedAtWithEgg(TunnoMole*) { return 0x28000; }
-
 void TunnoMole::GatherPartners(TunnoMole* m) {
     enable(m, false);
     if (m->group != 0)
@@ -363,7 +361,6 @@ s32 cshim_TunnoMole_InitResources(TunnoMole* self) { return TunnoMole::InitResou
 s32 cshim_TunnoMole_CleanupResources(TunnoMole* self) { return TunnoMole::CleanupResources(self); }
 s32 cshim_TunnoMole_Behavior(TunnoMole* self) { return TunnoMole::Behavior(self); }
 s32 cshim_TunnoMole_Render(TunnoMole* self) { return TunnoMole::Render(self); }
-fx32 cshim_TunnoMole_OnAimedAtWithEgg(TunnoMole* self) { return TunnoMole::OnAimedAtWithEgg(self); }
 Model* model_member(TunnoMole* self) { return &self->body; }
 s32 cshim_TunnoMoleRock_InitResources(TunnoMoleRock* self) { return TunnoMoleRock::InitResources(self); }
 s32 cshim_TunnoMoleRock_CleanupResources(TunnoMoleRock* self) { return TunnoMoleRock::CleanupResources(self); }

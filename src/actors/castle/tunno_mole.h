@@ -51,7 +51,6 @@ struct TunnoMole : dActor_c {
     static s32 CleanupResources(TunnoMole* m);
     static s32 Behavior(TunnoMole* m);
     static s32 Render(TunnoMole* m);
-    static fx32 OnAimedAtWithEgg(TunnoMole* m);
 
     static void GatherPartners(TunnoMole* m);
     static void Underground(TunnoMole* m);
@@ -91,7 +90,6 @@ s32 cshim_TunnoMole_InitResources(TunnoMole* self);
 s32 cshim_TunnoMole_CleanupResources(TunnoMole* self);
 s32 cshim_TunnoMole_Behavior(TunnoMole* self);
 s32 cshim_TunnoMole_Render(TunnoMole* self);
-fx32 cshim_TunnoMole_OnAimedAtWithEgg(TunnoMole* self);
 Model* model_member(TunnoMole* self);
 s32 cshim_TunnoMoleRock_InitResources(TunnoMoleRock* self);
 s32 cshim_TunnoMoleRock_CleanupResources(TunnoMoleRock* self);

@@ -208,7 +208,7 @@ s32 daObjPelloCap_c::Behavior(daObjPelloCap_c* c) {
         if (c->checker.IsOnGround() && c->classVector.x == kOne) c->capFlags &= ~kCapGrowing;
     }
 
-    Tick(c, c->record);
+    Tick(c);
     if (c->shouldBeKilled) return 1;
     c->UpdateMatrices();
     if (c->model.bca) {

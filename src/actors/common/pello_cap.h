@@ -17,6 +17,7 @@
 #pragma once
 
 #include "hosting/p32.h"
+#include "hosting/states/state_member_fn.h"
 #include "src/actors/common/cap_icon.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bg_check.h"
@@ -57,6 +58,7 @@ struct daObjPelloCap_c : dEnemyBase_c {
     s32 character;
     P32<Player> player;
     P32<const Matrix4x3> riding;  // the matrix of the moving object the cap stands on
+    P32<ActorState> stateRecord;  // one of the nine records
     Vec3 savedPosition;
     fx32 growTarget;
     u32 blink;       // bit 0: this frame is skipped
@@ -64,7 +66,7 @@ struct daObjPelloCap_c : dEnemyBase_c {
     u16 lifetime;
     u16 animsHeld;   // bit i: animation file i was taken at InitResources
     u8 iconKind;     // kCapNoIcon: none
-    u8 record;       // CapRecord
+    u8 record;       // CapRecord: the number of stateRecord
     u8 collectedStep;
     u8 capFlags;
 
@@ -88,9 +90,10 @@ struct daObjPelloCap_c : dEnemyBase_c {
     // The slide speed of a floor type.
     static fx32 SlideSpeed(u32 floor_type);
 
-    // The records' steps (pello_cap_states.cpp).
+    // The records (pello_cap_states.cpp): Enter makes record n current and
+    // runs its enter step, Tick runs the current record's tick.
     static void Enter(daObjPelloCap_c* cap, u8 record);
-    static void Tick(daObjPelloCap_c* cap, u8 record);
+    static void Tick(daObjPelloCap_c* cap);
 };
 static_assert(sizeof(daObjPelloCap_c) <= kCapFactorySize);
 
@@ -99,6 +102,17 @@ static_assert(sizeof(daObjPelloCap_c) <= kCapFactorySize);
 // current-character byte is 3 or in versus mode.
 void Player_SetPresenceBit();
 void Player_ClearPresenceBits();
+
+// The nine records, copied at start-up from the cartridge's constants: with
+// the image's records and the cartridge's 18 words (enter, then tick, of each
+// record) every cell must hold its word with adjustment 0 ("FATAL: Cap state
+// pair ..." and abort otherwise) and gets the host routine; without them the
+// host's own records are used. cap_state_check runs it over the build's.
+void cap_state_seat(ActorState* image, const u32* rom_words);
+// The image's nine records and the cartridge's words of them (build data;
+// null when the build has none).
+ActorState* image_cap_states();
+const u32* cap_state_rom_words();
 
 // The class's factory (the row's, 1040 bytes) for the registry tables.
 struct fBase_c;

@@ -1,6 +1,8 @@
 // The nine state records of the cap in the world: what each does when it is
 // entered and on every frame.
 #include "hal/cartridge/load_file.h"
+#include "hosting/seats/level_common_entries.h"
+#include "hosting/states/actor_state_ex.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/actors/enemy/enemy_services.h"
@@ -219,29 +221,69 @@ void tick_follow(Cap* c) {
     }
 }
 
-}  // namespace
+// ---- The nine records and their start-up check ----
 
-void daObjPelloCap_c::Enter(daObjPelloCap_c* c, u8 r) {
-    switch (r) {
-        case kCapDrop: c->gravity = 0; break;
-        case kCapVanish: case kCapVanishKind1: c->timer = 200; break;
-        case kCapLying: enter_lying(c); break;
-        case kCapStill: c->blink = 0; break;
-        case kCapPutOn: enter_put_on(c); break;
-        case kCapFollow: enter_follow(c); break;
-        default: break;
-    }
+void enter_drop(Cap* c) { c->gravity = 0; }
+void enter_vanish(Cap* c) { c->timer = 200; }
+void enter_still(Cap* c) { c->blink = 0; }
+void nothing(Cap*) {}
+
+template <void (*F)(Cap*)> s32 step(void* self) {
+    F(static_cast<Cap*>(self));
+    return 1;
 }
 
-void daObjPelloCap_c::Tick(daObjPelloCap_c* c, u8 r) {
-    switch (r) {
-        case kCapWaitPickup: tick_wait_pickup(c); break;
-        case kCapDrop: tick_drop(c); break;
-        case kCapVanish: case kCapVanishKind1: tick_vanish(c); break;
-        case kCapLying: tick_lying(c); break;
-        case kCapPutOn: tick_put_on(c); break;
-        case kCapWaiting: tick_waiting(c); break;
-        case kCapFollow: tick_follow(c); break;
-        default: break;
+// Each record's enter and tick, in the records' order.
+StateEntry* const kCapRoutines[2 * kCapRecords] = {
+    step<&nothing>,       step<&tick_wait_pickup>,  // 0
+    step<&enter_drop>,    step<&tick_drop>,         // 1
+    step<&enter_vanish>,  step<&tick_vanish>,       // 2
+    step<&enter_lying>,   step<&tick_lying>,        // 3
+    step<&enter_still>,   step<&nothing>,           // 4
+    step<&enter_put_on>,  step<&tick_put_on>,       // 5
+    step<&nothing>,       step<&tick_waiting>,      // 6
+    step<&enter_follow>,  step<&tick_follow>,       // 7
+    step<&enter_vanish>,  step<&tick_vanish>,       // 8
+};
+
+StateTable<ActorState> g_cap_states{"daObjPelloCap_c", kCapRecords};
+using CapStates = StateByRow<&daObjPelloCap_c::stateRecord, g_cap_states>;
+
+// The host's own records, when the build gives no image records to prove.
+ActorState g_host_records[kCapRecords];
+
+u32 word_of(StateEntry* f) { return p32_narrow(reinterpret_cast<const void*>(f)); }
+
+ActorState* records() {
+    if (!g_cap_states.rows) cap_state_seat(nullptr, nullptr);
+    return g_cap_states.rows;
+}
+
+}  // namespace
+
+void cap_state_seat(ActorState* image, const u32* rom_words) {
+    if (image && rom_words) {
+        state_table_bind(g_cap_states, image);
+        StateSeatAddressRecord cells[2 * kCapRecords];
+        for (u32 i = 0; i < 2 * kCapRecords; ++i) {
+            ActorState& r = image[i / 2];
+            cells[i] = {i % 2 ? &r.main : &r.init, rom_words[i], kCapRoutines[i]};
+        }
+        state_seat_addressed({"Cap state pair %d", StateFiller::sinit}, cells);
+        return;
     }
+    for (u32 r = 0; r < kCapRecords; ++r) {
+        g_host_records[r].init = {word_of(kCapRoutines[2 * r]), 0};
+        g_host_records[r].main = {word_of(kCapRoutines[2 * r + 1]), 0};
+    }
+    state_table_bind(g_cap_states, g_host_records);
+}
+
+void cap_state_check() { cap_state_seat(image_cap_states(), cap_state_rom_words()); }
+
+void daObjPelloCap_c::Enter(daObjPelloCap_c* c, u8 r) { CapStates::ChangeState(c, &records()[r]); }
+
+void daObjPelloCap_c::Tick(daObjPelloCap_c* c) {
+    records();
+    CapStates::TickState(c);
 }

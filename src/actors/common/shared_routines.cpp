@@ -2,8 +2,10 @@
 
 #include "hosting/image_band.h"
 #include "src/actors/enemy/enemy_services.h"
+#include "src/collision/bgw.h"
 #include "src/framework/actor.h"
 #include "src/particle/particle_manager.h"
+#include "src/player/player.h"
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
@@ -74,3 +76,7 @@ void SpawnDustBurst(const Vec3* at) {
     dPa_c::Spawn(295, at->x, at->y, at->z);
     dPa_c::Spawn(296, at->x, at->y, at->z);
 }
+
+bool Player_IsPlayingAnimPairA(const Player* p) { return Player::IsPlayingAnim(p, 67) || Player::IsPlayingAnim(p, 64); }
+bool Player_IsPlayingAnimPairB(const Player* p) { return Player::IsPlayingAnim(p, 24) || Player::IsPlayingAnim(p, 139); }
+bool CLPS_TestFlag20(const CLPS* attributes) { return attributes->GetFlag20() != 0; }

@@ -3,7 +3,8 @@
 // (cap_icon.h), the cap in the world (pello_cap.h), the centred message box
 // (message_box_start.h), the shared slot bodies (shared_bodies.h), and the small
 // routines here: filing a power star in the tracked-object table, the music's
-// duck and restore around a talk, and the dust burst.
+// duck and restore around a talk, the dust burst, the player's two animation
+// pairs and a polygon attribute's flag 0x20.
 // Calls the framework, the save data, sound and particles beside it; what is
 // not built yet comes through src/actors/enemy/enemy_services.h.
 //
@@ -35,3 +36,11 @@ bool BgmDucked();
 // Particle effects 295 and 296 at a point.
 void SpawnDustBurst(const Vec3* at);
 // (SpawnParticles, the persistent emitter, is the particle manager's.)
+
+struct Player;
+struct CLPS;
+// Whether the player plays its animation 67 or 64 (A), or 24 or 139 (B).
+bool Player_IsPlayingAnimPairA(const Player* player);
+bool Player_IsPlayingAnimPairB(const Player* player);
+// Bit 5 of the low word of a collision polygon's attributes.
+bool CLPS_TestFlag20(const CLPS* attributes);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "hosting/seats/slots.h"
+#include "hosting/states/state_member_fn.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
@@ -162,7 +163,7 @@ s32 dEnemyBase_c::RunDeathState(dActor_c* attacker, u32) {
     if (deathState == 0 || deathState > 8) return 0;
     actorFlags &= ~kEnemyDeathMark;
     deathTimer = 0;
-    const s32 r = EnterState(this, deathState, attacker);
+    const s32 r = state_call(this, enemy_death_enter_pair(deathState), attacker);
     actorFlags &= ~kEnemyDeathMark;
     gravity = kDeathFall;
     return r;
@@ -171,7 +172,7 @@ s32 dEnemyBase_c::RunDeathState(dActor_c* attacker, u32) {
 s32 dEnemyBase_c::RunStateAndMove(dBgCh_Actr* c) {
     if (deathState == 0 || deathState > 8) return 0;
     if (deathTimer) --deathTimer;
-    const s32 r = TickState(this, deathState, c);
+    const s32 r = state_call(this, enemy_death_tick_pair(deathState), c);
     Move(nullptr);
     if (c) UpdateBgCheck(c, 0);
     return r;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "hosting/p32.h"
+#include "hosting/states/state_member_fn.h"
 #include "src/framework/actor.h"
 #include "src/framework/fx_math.h"
 
@@ -98,7 +99,7 @@ struct dEnemyBase_c : dActor_c {
     // Effect 177 above the enemy (see SpawnEffect177).
     void SpawnEffect177AtActor(bool drop);
 
-    // The death states' host routines (the shared tables' entries).
+    // The death states' host routines (the shared tables' cells hold them).
     static s32 EnterState(dEnemyBase_c* enemy, u32 state, dActor_c* attacker);
     static s32 TickState(dEnemyBase_c* enemy, u32 state, dBgCh_Actr* checker);
 
@@ -123,6 +124,19 @@ fx32 enemy_knock_speed(s32 v);
 fx32 enemy_knock_rise(s32 v);
 // The forward speed a throw leaves with, from the holder's forward speed.
 fx32 enemy_throw_speed(fx32 holder_speed);
+
+// The shared death-state tables (enemy_death_states.cpp): death state s
+// (1 to 8) runs cell s - 1 of the enter table (with the attacker) and of the
+// tick table (with the checker). The machine runs from the image's tables once
+// the start-up seat has proven them against the cartridge's words, else from
+// the host's own.
+const StateMemberFn& enemy_death_enter_pair(u32 state);
+const StateMemberFn& enemy_death_tick_pair(u32 state);
+// The host routine of death state s's enter or tick, and whether the build's
+// sources are all there.
+struct EnemyDeathStateSources;
+StateEntry* enemy_death_host_entry(bool tick, u32 state);
+bool enemy_death_sources_complete(const EnemyDeathStateSources* sources);
 
 // ---- Game-wide counters and flags ----
 

@@ -1,6 +1,5 @@
 // What the enemy and cap-enemy bases use of services not built yet: the
-// Player's heal, the reward actors' player link, the
-// background checker's three narrower check variants, the giant-character hit
+// Player's heal, the reward actors' player link, the giant-character hit
 // test of collision actors, the power star's tracking fields, and the
 // cartridge's tables (the death states' player speeds, the rewards, the coin
 // burst's actor ids, the cap model files). Their owners provide the bodies;
@@ -22,13 +21,6 @@ struct SharedFilePtr;
 void cshim_Player_Heal(Player* player, s32 amount);
 // The reward actor's link to the player it was given to.
 void reward_actor_link_player(dActor_c* reward, Player* player);
-
-// The checker's narrower checks: the full check against the stage's mesh only
-// (kind 1); the carry along a moving floor, then the sphere check against all
-// meshes (kind 2); the sphere check against the stage's mesh only (kind 3).
-void dBgCh_Actr_CheckStageOnly(dBgCh_Actr* checker);
-void dBgCh_Actr_CheckCarrySphere(dBgCh_Actr* checker);
-void dBgCh_Actr_CheckStageSphere(dBgCh_Actr* checker);
 
 // The giant-character hit test of a collision actor (four arguments passed
 // through) and whether its collision is live (the test's early-out).
@@ -77,6 +69,21 @@ struct TrackedStarWords {
     u16 vsCountdown;
 };
 TrackedStarWords tracked_star_words();
+
+// The build's shared death-state tables: the image's enter and tick tables
+// (eight cells each, death state s at s - 1), the static source pair each cell
+// is copied from at start-up, and the cartridge's routine word of each state's
+// enter and tick; null (or any part missing) when the build has none.
+struct StateMemberFn;
+struct EnemyDeathStateSources {
+    StateMemberFn* enter_table;
+    StateMemberFn* tick_table;
+    StateMemberFn* const* enter_static;
+    StateMemberFn* const* tick_static;
+    const u32* enter_rom;
+    const u32* tick_rom;
+};
+const EnemyDeathStateSources* enemy_death_state_sources();
 
 // The game's shared random word, stepped by RandomStep.
 u32& game_random_word();

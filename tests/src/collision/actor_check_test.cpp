@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -233,6 +234,106 @@ TEST_F(ActorCheck, AGiantTouchNotifiesTheMeshOwner) {
     EXPECT_EQ(g_mega_hits, 1);
     head = saved;
     EXPECT_EQ(dBgCh_Actr::NotifyTouchedOwner(checker, actor), 0u);  // no such actor any more
+}
+
+// ---- The narrower forms of the actor step ----
+
+// What each form of the step does in three scenes: a fall that would tunnel
+// through the level's floor (only the forms with the sweep lines catch it), a
+// platform in slot 1 beside an empty level mesh (only the forms whose sphere
+// asks every mesh stand on it) and a carrying level mesh (every form but the
+// last carries).
+using ActorStep = void(dBgCh_Actr*);
+enum class FormScene { FastFall, Platform, Carry };
+struct FormCase {
+    const char* name;
+    ActorStep* step;
+    FormScene scene;
+    bool on_ground;
+    double y;      // the actor's height afterwards (FastFall, Platform)
+    int carries;   // Carry: the carry callback's calls on the standing step
+};
+
+class ActorCheckForms : public ActorCheck, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(ActorCheckForms, EachFormAsksWhatItShould) {
+    const FormCase& k = GetParam();
+    ActorStep* step = k.step;
+    auto run = [&](Vec3 from, Vec3 to) {
+        actor->prevPosition = from;
+        actor->position = to;
+        step(checker);
+    };
+    switch (k.scene) {
+        case FormScene::FastFall:
+            // 40 units down: the sphere alone ends far below the floor's prisms.
+            run(at(8, 10, 6), at(8, -40, 6));
+            EXPECT_EQ(checker->IsOnGround(), k.on_ground);
+            EXPECT_NEAR(actor->position.y, fx(k.y), fx(0.5));
+            break;
+        case FormScene::Platform: {
+            dBgW::Unregister(level);
+            ASSERT_EQ(dBgW::Register(low_new<dBgW_Kc>(), nullptr), 1u);  // an empty level mesh in slot 0
+            dBgW_Kc* platform = low_new<dBgW_Kc>();
+            dBgW_Kc::SetFile(platform, scene_file(), nullptr);
+            ASSERT_EQ(dBgW::Register(platform, fake_actor(60, at(0, 0, 0))), 1u);
+            ASSERT_EQ(platform->listSlot, 1);
+            run(at(8, 0.5, 6), at(8, -0.25, 6));
+            EXPECT_EQ(checker->IsOnGround(), k.on_ground);
+            EXPECT_NEAR(actor->position.y, fx(k.y), 64);
+            if (k.on_ground) EXPECT_EQ(checker->sphere.floor.listSlot, 1);
+            break;
+        }
+        case FormScene::Carry: {
+            dBgW::Unregister(level);
+            dBgW_Kc* carrier = low_new<dBgW_Kc>();
+            dBgW_Kc::SetFile(carrier, scene_file(), nullptr);
+            carrier->SetCarryCallback(&count_carry);
+            ASSERT_EQ(dBgW::Register(carrier, fake_actor(61, at(0, 0, 0))), 1u);
+            ASSERT_EQ(carrier->listSlot, 0);
+            run(at(8, 0.5, 6), at(8, -0.25, 6));
+            ASSERT_TRUE(checker->IsOnGround());
+            g_carries = 0;
+            const fx32 x = actor->position.x;
+            run(actor->position, actor->position);
+            EXPECT_EQ(g_carries, k.carries);
+            EXPECT_EQ(actor->position.x, x + 7 * k.carries);
+            EXPECT_TRUE(checker->IsOnGround());
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ActorCheckForms,
+    ::testing::Values(FormCase{"FullFastFall", &dBgCh_Actr::Check, FormScene::FastFall, true, 0, 0},
+                      FormCase{"StageOnlyFastFall", &dBgCh_Actr_CheckStageOnly, FormScene::FastFall, true, 0, 0},
+                      FormCase{"CarrySphereFastFall", &dBgCh_Actr_CheckCarrySphere, FormScene::FastFall, false, -40, 0},
+                      FormCase{"StageSphereFastFall", &dBgCh_Actr_CheckStageSphere, FormScene::FastFall, false, -40, 0},
+                      FormCase{"FullPlatform", &dBgCh_Actr::Check, FormScene::Platform, true, 0, 0},
+                      FormCase{"StageOnlyPlatform", &dBgCh_Actr_CheckStageOnly, FormScene::Platform, false, -0.25, 0},
+                      FormCase{"CarrySpherePlatform", &dBgCh_Actr_CheckCarrySphere, FormScene::Platform, true, 0, 0},
+                      FormCase{"StageSpherePlatform", &dBgCh_Actr_CheckStageSphere, FormScene::Platform, false, -0.25, 0},
+                      FormCase{"FullCarry", &dBgCh_Actr::Check, FormScene::Carry, true, 0, 1},
+                      FormCase{"StageOnlyCarry", &dBgCh_Actr_CheckStageOnly, FormScene::Carry, true, 0, 1},
+                      FormCase{"CarrySphereCarry", &dBgCh_Actr_CheckCarrySphere, FormScene::Carry, true, 0, 1},
+                      FormCase{"StageSphereCarry", &dBgCh_Actr_CheckStageSphere, FormScene::Carry, true, 0, 0}),
+    [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+
+// The level-only sphere run skips the owner's own mesh in slot 0 and records
+// slot 0 on an answer.
+TEST_F(ActorCheck, TheLevelOnlySphereRunSkipsTheOwnersMesh) {
+    dBgCh_SphCrr sph;
+    const Vec3 centre = at(8, 7.5, 6);
+    BgCheck_InitForActor(&sph, &centre, 8 * U, actor);
+    EXPECT_EQ(dBgCh_SphCrr::CheckLevelOnly(&sph), 1u);
+    EXPECT_EQ(sph.floor.listSlot, 0);
+    EXPECT_GT(sph.push.y, 0);
+    dBgW::Unregister(level);
+    ASSERT_EQ(dBgW::Register(level, actor), 1u);
+    BgCheck_InitForActor(&sph, &centre, 8 * U, actor);
+    EXPECT_EQ(dBgCh_SphCrr::CheckLevelOnly(&sph), 0u);
+    EXPECT_EQ(sph.push.y, 0);
 }
 
 // ---- Hit cylinders ----

@@ -5,6 +5,7 @@
 
 #include "src/actors/common/shared_routines.h"
 #include "src/actors/enemy/enemy_services.h"
+#include "src/collision/bgw.h"
 #include "src/framework/actor.h"
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
@@ -111,6 +112,22 @@ TEST(MusicDuck, TheMusicDucksTo64AndComesBackTo127) {
     EXPECT_FALSE(Sound::BgmDucked());
     m.musicVolume = 64 << 12;
     EXPECT_EQ(Sound::RestoreBgmVolume(), 0u);
+}
+
+
+// The attribute test reads bit 5 of the low word alone.
+TEST(PolygonAttributes, FlagTwentyIsBitFiveOfTheLowWord) {
+    struct Case {
+        u32 low, high;
+        bool set;
+    };
+    const Case cases[] = {{0x20, 0, true},          {0x1F, 0, false},         {0xFFFFFFDF, 0xFFFFFFFF, false},
+                          {0xFFFFFFFF, 0, true},    {0, 0x20, false},         {0x40, 0x20, false},
+                          {0x21, 0, true}};
+    for (const Case& c : cases) {
+        const CLPS a{c.low, c.high};
+        EXPECT_EQ(CLPS_TestFlag20(&a), c.set) << std::hex << c.low << " " << c.high;
+    }
 }
 
 }  // namespace

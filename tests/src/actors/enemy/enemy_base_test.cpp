@@ -5,11 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/fixed_memory.h"
+#include "hosting/states/actor_state_ex.h"
+#include "hosting/states/state_services.h"
 #include "src/actors/enemy/enemy_base.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/bgw.h"
 #include "tests/src/actors/enemy/enemy_world.h"
+#include "tests/support/kcl_builder.h"
 
 namespace {
 
@@ -256,6 +264,156 @@ TEST_F(EnemyBase, TheShrinkingStateSquashesTheEnemyThenBurstsAndDestroysIt) {
         EXPECT_TRUE(e->shouldBeKilled);
         EXPECT_EQ(made_count(kCoinIds[1]), 1);
     });
+}
+
+
+// A plane rising one unit in y for every two in x, alone in the collision
+// world (its normal about (-0.447, 0.894, 0)).
+void register_slope() {
+    collision_world_reset_for_tests();
+    std::vector<kcl_fixture::Tri> t;
+    const double p0[3] = {-1000, -500, -1000}, p1[3] = {-1000, -500, 1000}, p2[3] = {1000, 500, 1000},
+                 p3[3] = {1000, 500, -1000};
+    kcl_fixture::quad(&t, p0, p1, p2, p3, 0);
+    kcl_fixture::Options o;
+    o.origin[0] = o.origin[1] = o.origin[2] = -4096;
+    o.size_log2 = 13;
+    o.top_shift = 10;
+    const std::vector<uint8_t> bytes = kcl_fixture::build(t, o);
+    void* block = low_map(bytes.size());
+    std::memcpy(block, bytes.data(), bytes.size());
+    kcl_relocate(block);
+    auto* mesh = new (low_map(sizeof(dBgW_Kc))) dBgW_Kc();
+    dBgW_Kc::SetFile(mesh, static_cast<const KclFile*>(block), nullptr);
+    ASSERT_EQ(dBgW::Register(mesh, nullptr), 1u);
+}
+
+// The ground check by kind: the forms with the sweep lines (kinds 0 and 1,
+// and any kind above 3 as 0) stop a fall that would pass through the floor in
+// one frame; kinds 2 and 3 have no lines and let it through.
+TEST_F(EnemyBase, TheKindsWithLinesStopAFallThroughTheFloor) {
+    enemy_world::on_low_stack([&] {
+        enemy_world::register_floor();
+        struct Case {
+            int kind;
+            bool lands;
+        };
+        const Case cases[] = {{0, true}, {1, true}, {2, false}, {3, false}, {7, true}};
+        for (const Case& c : cases) {
+            dEnemyBase_c* e = enemy({0, 50 * kWhole, 0});
+            dBgCh_Actr checker;
+            dBgCh_Actr::Setup(&checker, e, 30 * kWhole, 22 * kWhole, 0, 0);
+            e->prevPosition = {0, 50 * kWhole, 0};
+            e->position = {0, -100 * kWhole, 0};
+            e->velocity = {0, -150 * kWhole, 0};
+            EXPECT_EQ(e->UpdateBgCheck(&checker, c.kind), 0u) << c.kind;
+            EXPECT_EQ(checker.IsOnGround(), c.lands) << c.kind;
+            if (c.lands) {
+                EXPECT_GT(e->position.y, -22 * kWhole) << c.kind << ": within its height of the floor";
+                EXPECT_LE(e->position.y, kWhole) << c.kind;
+                EXPECT_NEAR(e->groundNormal.y, 4096, 2) << c.kind;
+                EXPECT_EQ(e->velocity.y, -0x8000) << c.kind << ": 8.0 down on level ground";
+            } else {
+                EXPECT_EQ(e->position.y, -100 * kWhole) << c.kind;
+                EXPECT_EQ(e->velocity.y, -150 * kWhole) << c.kind;
+            }
+        }
+        collision_world_reset_for_tests();
+    });
+}
+
+// On a slope every kind keeps a walking enemy on the ground: the vertical
+// speed becomes -8.0 less the walk's part along the normal over its y,
+// unless the checker's flag 0x80 keeps the vertical speed.
+TEST_F(EnemyBase, OnASlopeTheVerticalSpeedFollowsTheGround) {
+    enemy_world::on_low_stack([&] {
+        register_slope();
+        struct Case {
+            int kind;
+            bool keep;
+            double vx, vz;
+        };
+        const Case cases[] = {{0, false, 10, 4}, {1, false, -6, 0}, {2, false, 3, -9},
+                              {3, false, 12, 12}, {0, true, 10, 4}, {3, true, -5, 0}};
+        for (const Case& c : cases) {
+            dEnemyBase_c* e = enemy({0, 0, 0});
+            dBgCh_Actr checker;
+            dBgCh_Actr::Setup(&checker, e, 30 * kWhole, 22 * kWhole, 0, 0);
+            if (c.keep) checker.SetFlag80();
+            e->prevPosition = {0, kWhole, 0};
+            e->position = {0, -kWhole / 2, 0};
+            e->velocity = {fx32(std::lround(c.vx * 4096)), -3 * kWhole, fx32(std::lround(c.vz * 4096))};
+            e->UpdateBgCheck(&checker, c.kind);
+            ASSERT_TRUE(checker.IsOnGround()) << c.kind;
+            const Vec3 n = e->groundNormal;
+            EXPECT_NEAR(n.x, -0.4472 * 4096, 16) << c.kind;
+            EXPECT_NEAR(n.y, 0.8944 * 4096, 16) << c.kind;
+            if (c.keep) {
+                EXPECT_EQ(e->velocity.y, -3 * kWhole) << c.kind;
+                continue;
+            }
+            const double along = (c.vx * n.x + c.vz * n.z) / n.y;
+            EXPECT_NEAR(e->velocity.y / 4096.0, -8.0 - along, 2.0 / 4096) << c.kind << " " << c.vx << " " << c.vz;
+        }
+        collision_world_reset_for_tests();
+    });
+}
+
+
+// The death states run from the build's tables in the image, proven once
+// against the cartridge's words: afterwards every cell and every static
+// source holds its host routine, and a state runs whatever its cell names.
+TEST_F(EnemyBase, TheDeathStatesRunFromTheProvenImageTables) {
+    enemy_world::on_low_stack([&] {
+        enemy_world::DeathStateImage& d = enemy_world::death_state_image();
+        dEnemyBase_c* e = enemy();
+        e->deathState = 1;
+        ASSERT_EQ(e->RunDeathState(figure(5), 0), 1);
+        for (u32 i = 0; i < 8; ++i) {
+            for (const StateMemberFn* cell : {&d.enter[i], &d.tick[i], &d.enterSource[i], &d.tickSource[i]}) {
+                EXPECT_TRUE(state_word_is_host_entry(cell->function)) << "state " << i + 1;
+                EXPECT_EQ(cell->adjustment, 0) << "state " << i + 1;
+            }
+            EXPECT_EQ(d.enter[i].function, d.enterSource[i].function) << "state " << i + 1;
+            EXPECT_EQ(d.tick[i].function, d.tickSource[i].function) << "state " << i + 1;
+            if (i) EXPECT_NE(d.enter[i].function, d.enter[0].function) << "each state its own enter";
+        }
+        // State 2's enter cell naming state 1's routine: state 2 shrinks.
+        const StateMemberFn saved = d.enter[1];
+        d.enter[1] = d.enter[0];
+        dEnemyBase_c* f = enemy();
+        f->deathState = 2;
+        f->horzSpeed = 5 * kWhole;
+        EXPECT_EQ(f->RunDeathState(figure(5), 0), 1);
+        EXPECT_EQ(f->deathTimer, 15) << "state 1's enter ran";
+        EXPECT_EQ(f->horzSpeed, 0);
+        d.enter[1] = saved;
+        // The tick runs through its cell too: state 4's tick naming state 7's
+        // timeout ends at once on a zero timer, without touching the ground.
+        const StateMemberFn saved_tick = d.tick[3];
+        d.tick[3] = d.tick[6];
+        dEnemyBase_c* g = enemy({0, 500 * kWhole, 0});
+        g->deathState = 4;
+        g->deathTimer = 0;
+        EXPECT_EQ(g->RunStateAndMove(nullptr), 1);
+        EXPECT_EQ(g->deathState, 0u);
+        d.tick[3] = saved_tick;
+    });
+}
+
+// A cell that is neither the cartridge's word nor its host routine stops the
+// program with its line.
+void seat_with_wrong_enter_cell() {
+    enemy_world::DeathStateImage& d = enemy_world::death_state_image();
+    d.enter[2] = {0x0BADF00D, 0};
+    enemy_death_state_seat(*enemy_death_state_lists());
+}
+
+TEST(EnemyDeathTables, AWrongCellStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(seat_with_wrong_enter_cell(),
+                 "FATAL: Enemy death state 2 \\(enter table\\): the mount holds 0badf00d/0, the ROM's own table "
+                 "says 02160008/0 -- WRONG BYTES");
 }
 
 }  // namespace

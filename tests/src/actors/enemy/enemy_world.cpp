@@ -550,6 +550,35 @@ dCapEnemy_c* World::spawn_cap_enemy(Vec3 at) {
 
 }  // namespace enemy_world
 
+namespace enemy_world {
+
+DeathStateImage& death_state_image() {
+    static DeathStateImage d = [] {
+        DeathStateImage t{};
+        for (u32 i = 0; i < 8; ++i) {
+            t.enterRom[i] = kDeathEnterWord + 4 * i;
+            t.tickRom[i] = kDeathTickWord + 4 * i;
+            t.enter[i] = t.enterSource[i] = {t.enterRom[i], 0};
+            t.tick[i] = t.tickSource[i] = {t.tickRom[i], 0};
+        }
+        return t;
+    }();
+    static bool linked = [] {
+        for (u32 i = 0; i < 8; ++i) {
+            d.enterStatic[i] = &d.enterSource[i];
+            d.tickStatic[i] = &d.tickSource[i];
+        }
+        d.sources = {d.enter, d.tick, d.enterStatic, d.tickStatic, d.enterRom, d.tickRom};
+        return true;
+    }();
+    (void)linked;
+    return d;
+}
+
+}  // namespace enemy_world
+
+const EnemyDeathStateSources* enemy_death_state_sources() { return &enemy_world::death_state_image().sources; }
+
 // ---- The cartridge's tables and the player seats, synthetic ----
 
 const PathRecord* level_path_record(u32 index) {

@@ -18,6 +18,7 @@
 #include "src/framework/bg_actor.h"
 #include "src/framework/process_create.h"
 #include "src/framework/scene.h"
+#include "hosting/states/state_member_fn.h"
 
 struct Player;
 
@@ -112,6 +113,21 @@ Paths& level_paths();
 // The walking bomb's, the cannon's and the water bomb's model handles (the
 // cartridge's synthetic model), set by each SetUp and given back by TearDown.
 SharedFilePtr* bomb_model_files();
+
+// The build's death-state tables the world gives (so that every death state
+// of this program runs from proven image tables): enter cell i and its static
+// source hold the cartridge word kDeathEnterWord + 4i, tick cell i
+// kDeathTickWord + 4i, all with adjustment 0, until the seat proves them.
+inline constexpr u32 kDeathEnterWord = 0x02160000, kDeathTickWord = 0x02160040;
+struct DeathStateImage {
+    StateMemberFn enter[8], tick[8];
+    StateMemberFn enterSource[8], tickSource[8];
+    StateMemberFn* enterStatic[8];
+    StateMemberFn* tickStatic[8];
+    u32 enterRom[8], tickRom[8];
+    EnemyDeathStateSources sources;
+};
+DeathStateImage& death_state_image();
 
 struct World : ::testing::Test {
     void SetUp() override;

@@ -466,4 +466,70 @@ TEST_F(Cap, TheCleanupGivesBackTheModelAndTheIconGoesWithTheCap) {
     });
 }
 
+
+// ---- The nine records and their start-up check ----
+
+// Synthetic image records as the game's initialiser leaves them: cell i (the
+// enter, then the tick, of each record) holds the cartridge word 0x02150000 +
+// 4i with adjustment 0.
+struct CapImage {
+    ActorState rows[kCapRecords];
+    u32 rom[2 * kCapRecords];
+    CapImage() {
+        for (u32 i = 0; i < 2 * kCapRecords; ++i) {
+            rom[i] = 0x02150000 + 4 * i;
+            StateMemberFn& cell = i % 2 ? rows[i / 2].main : rows[i / 2].init;
+            cell = {rom[i], 0};
+        }
+    }
+};
+
+// Proven records get the host's routines, and a cap runs on the image's
+// records: a kind-3 cap enters record 2 (its 200-frame timer) through them.
+TEST_F(Cap, ProvenImageRecordsCarryTheCapsRoutines) {
+    enemy_world::on_low_stack([&] {
+        static CapImage image;
+        cap_state_seat(image.rows, image.rom);
+        for (u32 i = 0; i < 2 * kCapRecords; ++i) {
+            const StateMemberFn& cell = i % 2 ? image.rows[i / 2].main : image.rows[i / 2].init;
+            EXPECT_NE(cell.function, image.rom[i]) << "cell " << i << " holds its host routine";
+            EXPECT_NE(cell.function, 0u) << "cell " << i;
+            EXPECT_EQ(cell.adjustment, 0) << "cell " << i;
+        }
+        daObjPelloCap_c* c = spawn(cap_param(3, 0));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->stateRecord.get(), &image.rows[kCapVanish]);
+        EXPECT_EQ(c->timer, 199) << "record 2's enter set 200, the first frame's tick counted one";
+        const u32 serial = c->serialId;
+        ProcessManager::StepFrame();
+        EXPECT_EQ(c->timer, 198) << "record 2's tick ran";
+        c->MarkForDestruction();
+        for (int i = 0; i < 3 && dActor_c::FindWithUniqueId(serial); ++i) ProcessManager::StepFrame();
+        EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);
+        cap_state_seat(nullptr, nullptr);  // the host's own records again for the next test
+    });
+}
+
+// Any cell that is not its cartridge word with adjustment 0 stops the
+// program with the cell's line.
+void seat_with_cell(u32 cell, u32 function, s32 adjustment) {
+    static CapImage image;
+    StateMemberFn& c = cell % 2 ? image.rows[cell / 2].main : image.rows[cell / 2].init;
+    c = {function, adjustment};
+    cap_state_seat(image.rows, image.rom);
+}
+
+TEST(CapRecords, AWrongCellStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(seat_with_cell(5, 0x0BADF00D, 0),
+                 "FATAL: Cap state pair 5: the sinit left 0badf00d/0, the ROM's own table says 02150014/0 -- "
+                 "WRONG BYTES");
+    EXPECT_DEATH(seat_with_cell(0, 0x02150000, 4),
+                 "FATAL: Cap state pair 0: the sinit left 02150000/4, the ROM's own table says 02150000/0 -- "
+                 "WRONG BYTES");
+    EXPECT_DEATH(seat_with_cell(17, 0, 0),
+                 "FATAL: Cap state pair 17: the sinit left 00000000/0, the ROM's own table says 02150044/0 -- "
+                 "WRONG BYTES");
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hosting/states/player_state_cells.h"
+#include "src/actors/common/shared_routines.h"
 #include "src/player/player.h"
 #include "src/player/player_files.h"
 #include "src/player/player_services.h"
@@ -173,6 +174,23 @@ TEST_F(PlayerAnim, TheSameNumberRunsOnAndAnotherRestartsAlsoOnTheSameFile) {
     EXPECT_TRUE(Player::IsPlayingAnim(p, 7));
     EXPECT_TRUE(Player::IsPlayingAnim(p, 6)) << "the same file";
     EXPECT_FALSE(Player::IsPlayingAnim(p, 5));
+}
+
+// The two animation pairs the shared actor routines ask about: 67 or 64, and
+// 24 or 139, each on its own file.
+TEST_F(PlayerAnim, TheTwoAnimationPairs) {
+    p->param = kBrusk;
+    for (s32 anim : {5, 24, 64, 67, 139}) fill_row(anim);
+    struct Case {
+        s32 anim;
+        bool a, b;
+    };
+    const Case cases[] = {{5, false, false}, {64, true, false}, {67, true, false}, {24, false, true}, {139, false, true}};
+    for (const Case& c : cases) {
+        Player::SetAnim(p, c.anim, 0, 4096, 0);
+        EXPECT_EQ(Player_IsPlayingAnimPairA(p), c.a) << "animation " << c.anim;
+        EXPECT_EQ(Player_IsPlayingAnimPairB(p), c.b) << "animation " << c.anim;
+    }
 }
 
 TEST_F(PlayerAnim, TheTextureSequenceFollowsTheAnimation) {
