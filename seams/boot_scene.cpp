@@ -1,16 +1,9 @@
-// Stand-ins for what the boot scene uses of services not built yet: a one-shot
-// job runs its body at once and is done; the start-up picture, the message
+// Stand-ins for what the boot scene uses of services not built yet: the start-up picture, the message
 // bank, the erase dialog's graphics, its messages and its buttons draw nothing.
 
 #include "seams/weak.h"
 #include "src/scenes/scenes_services.h"
 
-WEAK void* VsAsyncJob(VsJobBody* body, void* argument, int, u32) {
-    static int done = 1;
-    if (body) body(argument);
-    return &done;
-}
-WEAK bool VsAsyncJobDone(void* job) { return job != nullptr; }
 
 WEAK void boot_startup_picture_load() {}
 WEAK void boot_message_bank_load(u32) {}

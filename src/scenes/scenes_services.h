@@ -98,11 +98,7 @@ void PlayCategory3(u32 id);
 int requested_scene_run();
 int port_scene_fill_rom(u32* words, int count);
 
-// A one-shot job on a console thread (priority, stack bytes); its handle, and
-// whether it has finished. The versus entry's job runner owns it.
-using VsJobBody = void(void* argument);
-void* VsAsyncJob(VsJobBody* body, void* argument, int priority, u32 stack_bytes);
-bool VsAsyncJobDone(void* job);
+// The one-shot worker job on a console thread: src/versus/vs_entry.h.
 
 // The boot scene's screens: the start-up picture on both engines, the message
 // bank of a language (file id), the erase dialog's graphics on sub BG1, a
