@@ -1,9 +1,9 @@
-// Stand-ins for what the boot scene uses of services not built yet: the start-up picture, the message
-// bank, the erase dialog's graphics, its messages and its buttons draw nothing.
+// Stand-ins for what the boot scene uses of services not built yet: the
+// start-up picture, the message bank, the erase dialog's graphics, its messages
+// and its buttons draw nothing.
 
 #include "seams/weak.h"
 #include "src/scenes/scenes_services.h"
-
 
 WEAK void boot_startup_picture_load() {}
 WEAK void boot_message_bank_load(u32) {}
@@ -19,6 +19,4 @@ WEAK void download_play_language_sprites_load() {}
 WEAK void download_play_archives_load() {}
 WEAK void VsRequestSync() {}
 WEAK bool VsSyncArrived() { return true; }
-WEAK void VsLoadMenuGraphics() {}
-WEAK void VsLoadLobbyGraphics() {}
 WEAK void download_play_owner_publish(void*) {}

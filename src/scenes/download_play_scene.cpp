@@ -16,6 +16,7 @@
 #include "src/scenes/hosted_scene_seat.h"
 #include "src/scenes/scenes_services.h"
 #include "src/versus/vs_entry.h"
+#include "src/versus/vs_entry_graphics.h"
 #include "src/twod/twod_game.h"
 
 namespace {

@@ -124,9 +124,7 @@ void download_play_archives_load();
 // The multiplayer link's sync round: asked for, and arrived.
 void VsRequestSync();
 bool VsSyncArrived();
-// The versus menu's and the lobby's graphics.
-void VsLoadMenuGraphics();
-void VsLoadLobbyGraphics();
+// The versus menu's and the lobby's graphics: src/versus/vs_entry_graphics.h.
 // The current download-play owner record {owner, 0, 0x10100}: published while
 // the scene lives (null withdraws it).
 void download_play_owner_publish(void* owner);
