@@ -31,10 +31,6 @@ bool thread_adopt(OsThreadRecord* thread);
 int fiber_slot_alloc(OsThreadRecord* thread, OsThreadEntry* entry);
 // A console thread's fiber function (the slot index is the argument).
 void fiber_entry(void* slot);
-// A record that is created again after its thread ended: the ended thread's
-// fiber, parked for good, is released with its slot, so the new thread starts
-// on a fresh fiber. Nothing for a record without a slot or the running one.
-void thread_fiber_release(OsThreadRecord* thread);
 
 // The emulated interrupt-disable flag (0 or 0x80).
 u32 irq_flag_disable();             // sets 0x80, returns the previous value

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hal/threads/boot2_thread.h"
+#include "hal/threads/boot2_thread_internal.h"
 
 namespace {
 
