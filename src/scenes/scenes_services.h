@@ -83,8 +83,6 @@ struct StarSelData {
     StarSelSprites sprites;
 };
 bool starsel_scene_data(StarSelData* out);
-// Whether unlock bit n (0-3) is set in the current record.
-bool starsel_unlock_bit(int n);
 
 namespace Sound {
 // Plays a sound of category 3 on the shared sound player.
