@@ -1,6 +1,6 @@
 // Stand-ins for what the boot scene uses of services not built yet: the
-// start-up picture, the message bank, the erase dialog's graphics, its messages
-// and its buttons draw nothing.
+// start-up picture, the message bank, the erase dialog's graphics and its
+// buttons draw nothing.
 
 #include "seams/weak.h"
 #include "src/scenes/scenes_services.h"
@@ -8,7 +8,6 @@
 WEAK void boot_startup_picture_load() {}
 WEAK void boot_message_bank_load(u32) {}
 WEAK void boot_dialog_graphics_load() {}
-WEAK void boot_dialog_message(int, bool) {}
 WEAK void boot_dialog_buttons(int, int) {}
 
 // The download-play scene's neighbours: the versus entry's display set-up, the
