@@ -186,7 +186,13 @@ void take_every_thread() {
 const Refusal kRefusals[] = {
     {"no heap", [] { game_heap::uninstall(); },
      "[vs] worker job: no 4096-byte stack in the default heap; the job runs at once\n"},
-    {"a heap too small", [] { game_heap::install(game_heap::region<2048>(), 2048); },
+    // A heap that stops the game on a failed allocation does so here too; one
+    // that answers null leaves the job to run at once.
+    {"a heap too small that answers null",
+     [] {
+         Heap* small = game_heap::install(game_heap::region<2048>(), 2048);
+         if (small) small->flags &= ~kHeapCrashOnFailure;
+     },
      "[vs] worker job: no 4096-byte stack in the default heap; the job runs at once\n"},
     {"every thread taken", &take_every_thread, "[vs] worker job: no free console thread; the job runs at once\n"},
 };
