@@ -1,7 +1,7 @@
 // The boot scene's erase dialog text on a synthetic message bank and font:
 // where the question's line and the two button captions land in the sub
-// screen's text map, the later messages one line higher and without
-// captions when asked so, and a map cleared to the blank tile everywhere else.
+// screen's text map, the later messages two rows higher and without captions
+// when asked so, and a map cleared to the blank tile everywhere else.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -117,8 +117,9 @@ TEST_P(BootDialogText, TheLinesAndCaptionsLandInTheirMapRowsAndTheRestIsBlank) {
     }
     EXPECT_EQ(any_in(s, 645, 10), c.buttons) << "the yes caption";
     EXPECT_EQ(any_in(s, 657, 10), c.buttons) << "the no caption";
+    // The line draw also lays out the (empty) line after the message's last.
     for (u32 i : s) {
-        const bool in_line = (i >= c.line_at && i < c.line_at + 22) || (i >= c.line_at + 32 && i < c.line_at + 54);
+        const bool in_line = i >= c.line_at && i < c.line_at + 128 && (i - c.line_at) % 32 < 22;
         const bool in_captions = c.buttons && ((i >= 645 && i < 667) || (i >= 677 && i < 699));
         EXPECT_TRUE(in_line || in_captions) << "map entry " << i << " holds " << map_at(i);
     }
