@@ -1,21 +1,13 @@
-// Stand-ins for what the boot scene uses of services not built yet: a one-shot
-// job runs its body at once and is done; the start-up picture, the message
-// bank, the erase dialog's graphics, its messages and its buttons draw nothing.
+// Stand-ins for what the boot scene uses of services not built yet: the
+// start-up picture, the message bank, the erase dialog's graphics and its
+// buttons draw nothing.
 
 #include "seams/weak.h"
 #include "src/scenes/scenes_services.h"
 
-WEAK void* VsAsyncJob(VsJobBody* body, void* argument, int, u32) {
-    static int done = 1;
-    if (body) body(argument);
-    return &done;
-}
-WEAK bool VsAsyncJobDone(void* job) { return job != nullptr; }
-
 WEAK void boot_startup_picture_load() {}
 WEAK void boot_message_bank_load(u32) {}
 WEAK void boot_dialog_graphics_load() {}
-WEAK void boot_dialog_message(int, bool) {}
 WEAK void boot_dialog_buttons(int, int) {}
 
 // The download-play scene's neighbours: the versus entry's display set-up, the
@@ -26,6 +18,4 @@ WEAK void download_play_language_sprites_load() {}
 WEAK void download_play_archives_load() {}
 WEAK void VsRequestSync() {}
 WEAK bool VsSyncArrived() { return true; }
-WEAK void VsLoadMenuGraphics() {}
-WEAK void VsLoadLobbyGraphics() {}
 WEAK void download_play_owner_publish(void*) {}

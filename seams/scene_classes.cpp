@@ -33,12 +33,10 @@ WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
 // The scene classes' tables are host tables of the image's shape; the other
 // scene classes have no seat; the title module has no tables and no layout
 // symbols to check; no gate is reported.
-// The star select's tables are absent, no character is unlocked, and its
-// game words are host bytes.
+// The star select's tables are absent and its game words are host bytes.
 WEAK bool starsel_scene_data(StarSelData*) { return false; }
 // No category-3 sound plays.
 WEAK void Sound::PlayCategory3(u32) {}
-WEAK bool starsel_unlock_bit(int) { return false; }
 WEAK StarSelGameWords starsel_game_words() {
     static u8 character, level_character, swap_byte = 0xFF, control_mode;
     return {&character, &level_character, &swap_byte, &control_mode};

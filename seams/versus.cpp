@@ -7,6 +7,7 @@
 #include "src/versus/versus_services.h"
 #include "src/versus/vs_mode.h"
 #include "src/versus/vs_tag.h"
+#include "src/versus/vs_entry_graphics.h"
 #include "hal/rollback/rollback_services.h"
 
 WEAK int vs_map_level(int) { return -1; }
@@ -20,3 +21,6 @@ WEAK u32 vs_stage_guard_sub_counter() { return 0; }
 WEAK int match_end_block_words() { return 0; }
 WEAK void match_end_block_get(u32*) {}
 WEAK void match_end_block_set(const u32*) {}
+
+// The versus entry's language tables of file ids are not in this build.
+WEAK bool vs_entry_file_tables(VsEntryFileTables*) { return false; }

@@ -272,6 +272,13 @@ int fiber_slot_alloc(OsThreadRecord* thread, OsThreadEntry* entry) {
     return -1;
 }
 
+void thread_fiber_release(OsThreadRecord* thread) {
+    FiberSlot* slot = slot_of(thread);
+    if (!slot || thread == g.host_current) return;
+    if (slot->fiber && slot->fiber != fiber_running()) fiber_delete(slot->fiber);
+    *slot = FiberSlot{};
+}
+
 bool thread_adopt(OsThreadRecord* thread) {
     thread_boot();
     if (sw_nocreate()) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hal/threads/boot2_thread.h"
+#include "hal/threads/boot2_thread_internal.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ void func_02058568(OsThreadRecord* thread, OsThreadEntry* entry, u32 stack_point
 void func_02058200(OsThreadRecord* thread, OsThreadEntry* entry, void* argument, void* stack_top,
                    u32 stack_size, u32 priority) {
     thread_boot();
+    if (thread->state == kOsThreadTerminated) thread_fiber_release(thread);
     u32 saved = irq_flag_disable();
     OSThreadInfo& manager = data_020a6134();
     unsigned id = 0;

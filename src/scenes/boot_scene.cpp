@@ -21,6 +21,7 @@
 #include "src/scenes/file_select.h"
 #include "src/scenes/hosted_scene_seat.h"
 #include "src/scenes/scenes_services.h"
+#include "src/versus/vs_entry.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
 #include "src/twod/vram_banks.h"
@@ -35,7 +36,6 @@ constexpr u32 kSubBg1Control = 0x0400100A;
 constexpr int kLeft = 0, kRight = 1;
 constexpr int kBootScene = 0;
 
-void* g_worker = nullptr;
 bool g_worker_seen_done = false;
 bool g_worker_reported = false;
 BootSlotCounts g_counts;
@@ -220,14 +220,14 @@ s32 dScBoot_c_InitResources(dScBoot_c* self) {
     ClearDisplayStateByte();
     Sound::PlayOnSystemHandle(4, 0);
     g_worker_seen_done = false;
-    g_worker = VsAsyncJob(&boot_worker_body, nullptr, 15, 4096);
+    VsAsyncJob(&boot_worker_body, nullptr, 15, nullptr, 4096);
     return 1;
 }
 
 s32 dScBoot_c_Behavior(dScBoot_c* self) {
     const s16 d = static_cast<s16>(game_frame_step_word());
     if (!g_worker_seen_done) {
-        if (g_worker && !VsAsyncJobDone(g_worker)) {
+        if (!VsAsyncJobDone()) {
             if (self->frameCounter > 2 * d) self->frameCounter = static_cast<s16>(self->frameCounter - d);
             return 1;
         }

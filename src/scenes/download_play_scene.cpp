@@ -15,6 +15,8 @@
 #include "src/scenes/boot_scene.h"
 #include "src/scenes/hosted_scene_seat.h"
 #include "src/scenes/scenes_services.h"
+#include "src/versus/vs_entry.h"
+#include "src/versus/vs_entry_graphics.h"
 #include "src/twod/twod_game.h"
 
 namespace {
@@ -25,8 +27,6 @@ constexpr u32 kMainDispcnt = 0x04000000, kSubDispcnt = 0x04001000;
 constexpr u32 kMainBg1Control = 0x0400000A, kSubBg1Control = 0x0400100A;
 constexpr int kDownloadPlayScene = 360;
 
-void* g_worker = nullptr;
-void* g_archives = nullptr;
 DownloadPlaySlotCounts g_counts;
 bool g_seated = false;
 
@@ -47,17 +47,17 @@ bool step(dScMB_c* self) {
             self->step = 1;
             return false;  // the frame's work ends with the graphics
         case 1:
-            if (g_worker && !VsAsyncJobDone(g_worker)) return false;
+            if (!VsAsyncJobDone()) return false;
             self->step = 4;
             return true;
         case 2:
         case 3: self->step = 4; return true;
         case 4:
-            g_archives = VsAsyncJob(&download_play_archive_job, nullptr, 15, 4096);
+            VsAsyncJob(&download_play_archive_job, nullptr, 15, nullptr, 4096);
             self->step = 5;
             return true;
         case 5:
-            if (g_archives && !VsAsyncJobDone(g_archives)) return false;
+            if (!VsAsyncJobDone()) return false;
             self->step = 6;
             return true;
         case 6:
@@ -154,7 +154,7 @@ s32 dScMB_c_InitResources(dScMB_c* self) {
     FaderOps::SetFadeKind(&self->fader, 0x7FFF);
     Scene::SetFaders(&self->fader);
     game_frame_step_word() = 1;
-    g_worker = VsAsyncJob(&boot_worker_body, nullptr, 15, 4096);
+    VsAsyncJob(&boot_worker_body, nullptr, 15, nullptr, 4096);
     return 1;
 }
 

@@ -83,8 +83,6 @@ struct StarSelData {
     StarSelSprites sprites;
 };
 bool starsel_scene_data(StarSelData* out);
-// Whether unlock bit n (0-3) is set in the current record.
-bool starsel_unlock_bit(int n);
 
 namespace Sound {
 // Plays a sound of category 3 on the shared sound player.
@@ -98,11 +96,7 @@ void PlayCategory3(u32 id);
 int requested_scene_run();
 int port_scene_fill_rom(u32* words, int count);
 
-// A one-shot job on a console thread (priority, stack bytes); its handle, and
-// whether it has finished. The versus entry's job runner owns it.
-using VsJobBody = void(void* argument);
-void* VsAsyncJob(VsJobBody* body, void* argument, int priority, u32 stack_bytes);
-bool VsAsyncJobDone(void* job);
+// The one-shot worker job on a console thread: src/versus/vs_entry.h.
 
 // The boot scene's screens: the start-up picture on both engines, the message
 // bank of a language (file id), the erase dialog's graphics on sub BG1, a
@@ -128,9 +122,7 @@ void download_play_archives_load();
 // The multiplayer link's sync round: asked for, and arrived.
 void VsRequestSync();
 bool VsSyncArrived();
-// The versus menu's and the lobby's graphics.
-void VsLoadMenuGraphics();
-void VsLoadLobbyGraphics();
+// The versus menu's and the lobby's graphics: src/versus/vs_entry_graphics.h.
 // The current download-play owner record {owner, 0, 0x10100}: published while
 // the scene lives (null withdraws it).
 void download_play_owner_publish(void* owner);

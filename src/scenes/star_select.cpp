@@ -51,7 +51,7 @@ bool new_touch() {
 // The k-th unlocked character among 0, 1, 2.
 int unlocked_nth(int k) {
     for (int c = 0; c < 3; ++c)
-        if (starsel_unlock_bit(c) && k-- == 0) return c;
+        if (SaveData::IsUnlockBitSet(c) && k-- == 0) return c;
     return 0;
 }
 
@@ -80,7 +80,7 @@ void lay_out_icons(dScStarSel_c* s) {
     const int n = s->unlockedCount;
     int k = 0;
     for (int c = 0; c < 3; ++c) {
-        if (!starsel_unlock_bit(c)) continue;
+        if (!SaveData::IsUnlockBitSet(c)) continue;
         if (d.iconStart[0] && d.iconStep[0]) s->iconX[c] = static_cast<u8>(d.iconStart[0][n] + k * d.iconStep[0][n]);
         if (d.iconStart[1] && d.iconStep[1]) s->iconY[c] = static_cast<u8>(d.iconStart[1][n] + k * d.iconStep[1][n]);
         if (d.iconStart[2]) s->iconSprite[c] = static_cast<u8>(d.iconStart[2][n] + k);
@@ -100,7 +100,7 @@ void StarSel_TouchAndCharacterKeys(dScStarSel_c* s) {
         }
         if (!swap_row(s)) return;
         for (int c = 0; c < 3; ++c) {
-            if (!starsel_unlock_bit(c)) continue;
+            if (!SaveData::IsUnlockBitSet(c)) continue;
             const int ix = x - s->iconX[c], iy = y - s->iconY[c];
             if (ix < -24 || ix > 23 || iy < -24 || iy > 18) continue;
             s->cursorRow = 1;
@@ -285,7 +285,7 @@ s32 cshim_dScStarSel_c_InitResources(dScStarSel_c* s) {
     }
     starsel_texts(s, course);
     s->unlockedCount = 0;
-    for (int c = 0; c < 4; ++c) s->unlockedCount = static_cast<u8>(s->unlockedCount + (starsel_unlock_bit(c) ? 1 : 0));
+    for (int c = 0; c < 4; ++c) s->unlockedCount = static_cast<u8>(s->unlockedCount + (SaveData::IsUnlockBitSet(c) ? 1 : 0));
     s->rowY = 96;
     if (main_course(course)) {
         if (swap_row(s)) s->rowY = 136;

@@ -149,7 +149,7 @@ void face_and_icons(const dScStarSel_c* s, const StarSelData& d, u8 character) {
         sprite(d.sprites.faces[character & 3], 128, s->rowY, s->faceScaleX, s->faceScaleY, s->faceSpin);
     if (!swap_row(s, character)) return;
     for (int c = 0; c < 3; ++c) {
-        if (!starsel_unlock_bit(c)) continue;
+        if (!SaveData::IsUnlockBitSet(c)) continue;
         const bool chosen = c == s->chosenCharacter;
         s32 sx = kOne, sy = kOne;
         if (s->choice == 2) {

@@ -14,3 +14,8 @@ u32 vs_stage_guard_word();
 u32 vs_stage_guard_sub_counter();
 // Swaps a player's character (the low two bits of the argument).
 void player_swap_character(void* player, int index);
+
+// The versus entry's language tables of file ids (src/versus/vs_entry_graphics.h):
+// cartridge data of the entry's overlay, read from its data in the image.
+struct VsEntryFileTables;
+bool vs_entry_file_tables(VsEntryFileTables* out);

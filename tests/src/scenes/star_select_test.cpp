@@ -10,6 +10,7 @@
 
 #include "platform/fixed_memory.h"
 #include "platform/low_stack.h"
+#include "qvo/backup/backup_services.h"
 #include "qvo/io/io.h"
 #include "src/framework/scene.h"
 #include "src/game_services.h"
@@ -159,6 +160,42 @@ TEST(StarSelect, WithoutTheCharacterRowUpAndDownSwapTheStarRowAndTheEnterRow) {
         sd::advance_keys = 0;
         c.eq(static_cast<int>(scene().choice), 1, "a confirm on the enter row takes the star");
         c.eq(static_cast<int>(scene().chosenCharacter), 3, "no character icon");
+    });
+}
+
+// The save record's unlock bits decide the character row: character 3 with
+// characters 0 and 1 unlocked (and 3, as a fresh record has it) gets the row
+// lower down, Down from the stars enters it at its first icon, and a confirm
+// there enters the course as character 0.
+TEST(StarSelect, TheSaveRecordsUnlockBitsOpenTheCharacterRowForCharacterThree) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        reinterpret_cast<SaveFileRecord*>(data_0209caa0())->unlockWord = 0b1011;
+        *starsel_game_words().character = 3;
+        enter(kLevel, {1});
+        c.eq(static_cast<int>(scene().unlockedCount), 3, "three of the four unlock bits");
+        c.eq(static_cast<int>(scene().rowY), 136, "the row lower down for the icons");
+        auto frame = [](u16 key) {
+            sd::held = sd::pressed = key;
+            cshim_dScStarSel_c_Behavior(&scene());
+            sd::held = sd::pressed = 0;
+        };
+        frame(0x80);
+        frame(0x80);
+        c.eq(static_cast<int>(scene().cursorRow), 1, "Down enters the character row");
+        c.eq(static_cast<int>(scene().characterCursor), 0, "at its first icon");
+        sd::advance_keys = 0x001;
+        cshim_dScStarSel_c_Behavior(&scene());
+        sd::advance_keys = 0;
+        c.eq(static_cast<int>(scene().choice), 2, "a character chosen");
+        c.eq(static_cast<int>(scene().chosenCharacter), 0, "the first unlocked character");
+        c.eq(static_cast<int>(*starsel_game_words().levelCharacter), 0, "the level spawns it");
+        c.eq(static_cast<int>(*starsel_game_words().swapByte), 0, "and the swap byte names it");
+    });
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        reinterpret_cast<SaveFileRecord*>(data_0209caa0())->unlockWord = 0b1011;
+        *starsel_game_words().character = 1;
+        enter(kLevel, {1});
+        c.eq(static_cast<int>(scene().rowY), 96, "another character keeps the row up");
     });
 }
 

@@ -1,0 +1,112 @@
+// Which file the versus lobby's and menu's graphics loaders decode where: the
+// language tables' files by the language index, the fixed files, each at the
+// base the background control registers give plus its offset, the palettes
+// with their rooms; a build without the language tables loads the fixed
+// files only.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "qvo/io/io.h"
+#include "src/versus/vs_entry_graphics.h"
+
+namespace {
+
+bool g_tables = true;
+u8 g_language = 1;
+// Synthetic file ids: hundreds name the table, units the language index.
+const u32 kLobbyBg2[5] = {100, 101, 102, 103, 104}, kLobbyObj[5] = {200, 201, 202, 203, 204},
+          kLobbySubObj[5] = {300, 301, 302, 303, 304}, kMenuBg2[5] = {400, 401, 402, 403, 404},
+          kMenuBg3[5] = {500, 501, 502, 503, 504};
+
+}  // namespace
+
+u8 GetLanguage() { return g_language; }
+bool vs_entry_file_tables(VsEntryFileTables* out) {
+    if (!g_tables) return false;
+    *out = {kLobbyBg2, kLobbyObj, kLobbySubObj, kMenuBg2, kMenuBg3};
+    return true;
+}
+
+inline bool operator==(const VsGraphicsLoad& a, const VsGraphicsLoad& b) {
+    return a.file == b.file && a.destination == b.destination && a.room == b.room;
+}
+inline void PrintTo(const VsGraphicsLoad& l, std::ostream* os) {
+    *os << "{" << l.file << ", 0x" << std::hex << l.destination << std::dec << ", " << l.room << "}";
+}
+
+namespace {
+
+// Text backgrounds in mode 0. Main BG2 0x0D11: characters at block 4
+// (0x06010000), map at block 13 (0x06006800). Sub BG2 0x1302: characters at
+// 0x06200000, map at block 19 (0x06209800); sub BG3 0x1408: characters at
+// block 2 (0x06208000), map at block 20 (0x0620A000).
+constexpr u32 kMainBg2Chars = 0x06010000, kMainBg2Map = 0x06006800;
+constexpr u32 kSubBg2Chars = 0x06200000, kSubBg2Map = 0x06209800, kSubBg3Chars = 0x06208000,
+              kSubBg3Map = 0x0620A000;
+
+struct Graphics : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(io_init());
+        io_write(0x04000000, 0x00010000, 4);
+        io_write(0x04001000, 0x00010000, 4);
+        io_write(0x0400000C, 0x0D11, 2);
+        io_write(0x0400100C, 0x1302, 2);
+        io_write(0x0400100E, 0x1408, 2);
+        g_tables = true;
+        g_language = 1;
+    }
+    static std::vector<VsGraphicsLoad> lobby() {
+        VsGraphicsLoad loads[kVsGraphicsLoadsMax];
+        const int n = vs_lobby_graphics_plan(loads);
+        return {loads, loads + n};
+    }
+    static std::vector<VsGraphicsLoad> menu() {
+        VsGraphicsLoad loads[kVsGraphicsLoadsMax];
+        const int n = vs_menu_graphics_plan(loads);
+        return {loads, loads + n};
+    }
+};
+
+TEST_F(Graphics, TheLobbysFilesByLanguageAndTheFixedOnes) {
+    const struct {
+        u8 language;
+        u32 index;
+    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {5, 4}, {6, 0}};
+    for (const auto& c : cases) {
+        g_language = c.language;
+        const std::vector<VsGraphicsLoad> want = {
+            {100 + c.index, kMainBg2Chars, 0}, {0x9808, kMainBg2Map, 0},
+            {0x9809, kMainBg2Map + 2048, 0},   {0x980A, kMainBg2Map + 4096, 0},
+            {200 + c.index, 0x06402000, 0},    {0x980F, 0x05000200 + 288, 224},
+            {300 + c.index, 0x06600000, 0},    {0x8400, 0x05000600, 512},
+        };
+        EXPECT_EQ(lobby(), want) << "language " << int{c.language};
+    }
+}
+
+TEST_F(Graphics, TheMenusFilesByLanguageAndTheFixedOnes) {
+    g_language = 5;
+    const std::vector<VsGraphicsLoad> want = {
+        {404, kSubBg2Chars, 0},       {504, kSubBg3Chars + 0x6000, 0}, {0x8405, kSubBg3Chars + 0x3000, 0},
+        {0x9802, kSubBg2Map + 2048, 0}, {0x9800, kSubBg2Map + 8192, 0}, {0x8408, kSubBg2Map + 10240, 0},
+        {0x8407, kSubBg3Map, 0},
+    };
+    EXPECT_EQ(menu(), want);
+}
+
+TEST_F(Graphics, WithoutTheLanguageTablesOnlyTheFixedFilesLoad) {
+    g_tables = false;
+    const std::vector<VsGraphicsLoad> lobby_want = {
+        {0x9808, kMainBg2Map, 0},          {0x9809, kMainBg2Map + 2048, 0},
+        {0x980A, kMainBg2Map + 4096, 0},   {0x980F, 0x05000200 + 288, 224},
+        {0x8400, 0x05000600, 512},
+    };
+    EXPECT_EQ(lobby(), lobby_want);
+    EXPECT_EQ(menu().size(), 5u);
+    // Nothing is on the cartridge here: the loads find no file and write nothing.
+    VsLoadLobbyGraphics();
+    VsLoadMenuGraphics();
+}
+
+}  // namespace
