@@ -1,7 +1,7 @@
 // The cannon module's helpers other objects call: the camera shake near a
 // point, the camera's focus on an object, the shared shadow file of a model
-// the hit of the actor whose mesh a checker's wall contact touched, and the
-// player's waiting state a cutscene puts it in.
+// and the hit of the actor whose mesh a checker's wall contact touched (the
+// player's waiting state a cutscene puts it in has a unit of its own).
 #include "hosting/seats/slots.h"
 #include "src/actors/common/cannon.h"
 #include "src/camera/camera.h"
@@ -9,16 +9,10 @@
 #include "src/game_services.h"
 #include "hal/cartridge/load_file.h"
 #include "src/actors/common/bomb_services.h"
-#include "src/actors/castle/castle_services.h"
-#include "src/player/player.h"
 
 namespace {
 constexpr fx32 kShakeCap = 0xC000;
 constexpr u32 kCameraHeld = 0x10;
-// The waiting state's asleep step, entered directly: its looping body
-// animation, the step, the sleep mode.
-constexpr s32 kWaitBodyAnim = 9;
-constexpr u8 kWaitStep = 4, kWaitSleepMode = 2;
 }  // namespace
 
 void ShakeCameraNear(dActor_c*, const Vec3* point, fx32 radius) {
@@ -55,14 +49,4 @@ s32 InitModelFromSharedFile(Model* model) {
     SharedFilePtr* f = shared_shadow_file();
     if (!model || !f || !f->data) return 0;
     return Model::DoSetFile(model, f->data.get(), 1, -1);
-}
-
-void Player_EnterWaitState(Player* player) {
-    if (!player) return;
-    Player::ChangeState(player, ST_WAIT);
-    Player::SetAnim(player, kWaitBodyAnim, 0, 0x1000, 0);
-    player->mStep = kWaitStep;
-    player->mSleepModelScale = {0, 0, 0};
-    player->mSleepMode = kWaitSleepMode;
-    player->mEventFlag = 0;
 }
