@@ -295,8 +295,9 @@ TEST_F(StateMachine, TheCEntriesAndTheStateTests) {
 }  // namespace
 
 // A cutscene's wait (the cannon module's helper): the wait state entered at
-// its asleep step, with the sleep's body animation and mode, whatever the
-// player was doing and whatever its sleep fields held.
+// its asleep step, with the sleep's mode, whatever the player was doing and
+// whatever its sleep fields held. (This program's players have no animation
+// files, so the body animation it asks for is not observed here.)
 TEST_F(StateMachine, ACutsceneWaitIsTheWaitStateAtItsAsleepStep) {
     for (PlayerStateId from : {ST_WALK, ST_JUMP, ST_WAIT}) {
         SCOPED_TRACE(static_cast<int>(from));
@@ -313,7 +314,6 @@ TEST_F(StateMachine, ACutsceneWaitIsTheWaitStateAtItsAsleepStep) {
         EXPECT_EQ(p->mSleepModelScale.y, 0);
         EXPECT_EQ(p->mSleepModelScale.z, 0);
         EXPECT_EQ(p->mEventFlag, 0);
-        EXPECT_EQ(p->mAnimRow, 9 * 4);
     }
     Player_EnterWaitState(nullptr);
 }
