@@ -20,7 +20,6 @@ WEAK void camera_default_target(Camera*) {}
 WEAK u8* stage_camera_indicator() { return nullptr; }
 WEAK void Player_SetNoDamageFrame(Player*) {}
 WEAK void Player_PlayVoice(Player*, u32) {}
-WEAK void Player_EnterWaitState(Player*) {}
 WEAK void Player_SetCutscenePose(Player*, u8) {}
 WEAK void Player_React(Player*) {}
 WEAK bool Player_IsInTalkEndIdle(const Player*) { return true; }

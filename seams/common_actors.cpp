@@ -42,9 +42,6 @@ WEAK void dActor_c::ReleaseAfterEat() {}
 WEAK bool cap_icon_on_minimap(const CapIcon*) { return false; }
 WEAK void UpdateBottomScreenMode() {}
 
-// What a player tells the things it drops: the ONE_UP_LOGO and the
-// SOUND_OBJECT keep their own start (their classes are not built).
-WEAK void one_up_logo_start(dActor_c*) {}
 // No coins are scattered (the coin class is not built).
 WEAK void scatter_coins(const Vec3*, u32, fx32) {}
 

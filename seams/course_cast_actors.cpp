@@ -91,18 +91,12 @@ WEAK s32 cshim_WorkElevator_Behavior(WorkElevator*) { return 1; }
 WEAK s32 cshim_WorkElevator_Render(WorkElevator*) { return 1; }
 WEAK Model* model_member(WorkElevator*) { return nullptr; }
 WEAK void cshim_WorkElevator_Dtor(WorkElevator*) {}
-WEAK s32 cshim_Fireball_CleanupResources(Fireball*) { return 1; }
-WEAK s32 cshim_Fireball_Render(Fireball*) { return 1; }
-WEAK Model* model_member(Fireball*) { return nullptr; }
 WEAK s32 cshim_GorrakShockwaves_InitResources(GorrakShockwaves*) { return 1; }
 WEAK s32 cshim_GorrakShockwaves_CleanupResources(GorrakShockwaves*) { return 1; }
 WEAK s32 cshim_GorrakShockwaves_Behavior(GorrakShockwaves*) { return 1; }
 WEAK s32 cshim_GorrakShockwaves_Render(GorrakShockwaves*) { return 1; }
 WEAK Model* model_member(GorrakShockwaves*) { return nullptr; }
 WEAK void cshim_GorrakShockwaves_Dtor(GorrakShockwaves*) {}
-WEAK s32 cshim_daObjAbuku_c_CleanupResources(daObjAbuku_c*) { return 1; }
-WEAK s32 cshim_daObjAbuku_c_Render(daObjAbuku_c*) { return 1; }
-WEAK Model* model_member(daObjAbuku_c*) { return nullptr; }
 WEAK s32 cshim_Ripplet_OnTurnIntoEgg(void*, Player*) { return 0; }
 
 namespace {

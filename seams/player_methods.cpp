@@ -58,13 +58,11 @@ WEAK u32 player_body_cylinder_reactions() { return 0; }
 WEAK u32 player_dinnet_palette_word(SharedFilePtr*) { return 0; }
 
 // What the action helpers call of the game's data and other actors: no launch
-// or combo table, no fanfare bytes, no held player, no sound object is told
-// what to play.
+// or combo table, no fanfare bytes, no held player.
 WEAK PlayerLaunchTables* player_launch_tables() { return nullptr; }
 WEAK PlayerComboTables* player_combo_tables() { return nullptr; }
 WEAK const s8* player_fanfare_table() { return nullptr; }
 WEAK u8 actor_held_player_no(dActor_c*) { return 0xFF; }
-WEAK void sound_object_set(dActor_c*, u32, u32) {}
 
 // The helpers of other groups that the ground, climbing and tongue code calls:
 // nothing is picked up or carried.

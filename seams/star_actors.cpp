@@ -30,7 +30,6 @@ WEAK StarCollectWords& star_collect_words() {
 WEAK void RaisePendingCoinRecord(int, u8) {}
 WEAK void vs_star_order_advance() {}
 WEAK bool player_in_star_carry_state(const Player*) { return false; }
-WEAK void sound_object_stop(dActor_c*) {}
 // The model's node matrices are not read yet: the number point is the star's
 // own position.
 WEAK const Vec3* PowerStar::GetNumberPoint(PowerStar* s) {

@@ -370,6 +370,7 @@ struct daSoundObj_c_row : UnitRow {
     static constexpr UnitId ids[] = {{kProfileSoundObject, "SOUND_OBJECT", true}};
     static constexpr u32 size = kSoundObjectFactorySize;
     using base = ActorRoot;
+    using prelude = Calls<&port_soundobject_cell_seat>;
     using own = OwnSlots<Own<InitResources, &cshim_daSoundObj_c_InitResources>, Own<Behavior, &sound_object_behavior>>;
 };
 struct UnchainedGnarl_row : UnitRow {
@@ -430,7 +431,7 @@ struct Crate_row : UnitRow {
     using members = Members<Member<ShadowModel, offsetof(Crate, shadow)>, Member<dCcAcPos_c, offsetof(Crate, body)>,
                             Member<dCcAcPos_c, offsetof(Crate, top)>, Member<dBgCh_Actr, offsetof(Crate, checker)>>;
     static constexpr int words = 32;
-    using prelude = Calls<&seat_shared_actor_base_tables>;
+    using prelude = Calls<&seat_shared_actor_base_tables, &port_crate_state_seat>;
     using own = OwnSlots<Own<InitResources, &cshim_Crate_InitResources>,
                          Own<CleanupResources, &cshim_Crate_CleanupResources>, Own<Behavior, &cshim_Crate_Behavior>,
                          Own<Render, &cshim_Crate_Render>, Own<OnDinnetTryEat, &cshim_Crate_OnDinnetTryEat>,

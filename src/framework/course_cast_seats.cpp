@@ -381,7 +381,7 @@ struct DinnetEgg_row : CastActorRow<kDinnetEgg> {
     using base = EnemyRoot;
     using members = Members<Member<dCcAc_c, offsetof(DinnetEgg, cylinder)>, Member<dBgCh_Actr, offsetof(DinnetEgg, checker)>,
                             Member<ModelAnim, offsetof(DinnetEgg, model)>, Member<ShadowModel, offsetof(DinnetEgg, shadow)>>;
-    using prelude = Calls<&prepare_death_states>;
+    using prelude = Calls<&prepare_death_states, &port_dinnetegg_state_seat>;
     static constexpr auto census_target = &cshim_DinnetEgg_Dtor;
     using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &cshim_DinnetEgg_InitResources>,
                          Own<CleanupResources, &cshim_DinnetEgg_CleanupResources>,

@@ -506,6 +506,7 @@ struct WaterBomb_row : LevelCommonRow {
     using members = Members<Member<dCcAc_c, offsetof(WaterBomb, cylinder)>,
                             Member<dBgCh_Actr, offsetof(WaterBomb, checker)>, Member<Model, offsetof(WaterBomb, model)>,
                             Member<ShadowModel, offsetof(WaterBomb, shadow)>>;
+    using prelude = Calls<&port_waterbomb_state_seat>;
     static constexpr auto census_target = &cshim_WaterBomb_Dtor;
     using own = OwnSlots<MAIN3(WaterBomb), OwnWord<Render, &probed_render<kWaterBomb, &cshim_WaterBomb_Render>>>;
 };

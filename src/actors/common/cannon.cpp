@@ -1,5 +1,8 @@
 #include "src/actors/common/cannon.h"
 
+#include "hosting/states/actor_state_ex.h"
+#include "src/actors/common/mounted_states.h"
+
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
 #include "src/actors/common/bomb_services.h"
@@ -39,12 +42,20 @@ void camera_target(Player* p, int which) {
         cshim_Camera_SetTarget(static_cast<Camera*>(game_current_camera()), t);
 }
 
-// The mode table: one routine per mode.
+// The mode table: one routine per mode, the host entries its mounted rows
+// take.
 using ModeRoutine = void (Cannon::*)();
 constexpr ModeRoutine kModes[kCannonModes] = {&Cannon::ModeAim, &Cannon::ModeFire, &Cannon::ModeWaitPlayer,
                                               &Cannon::ModeCarry};
+StateEntry* const kModeEntries[kCannonModes] = {state_method<&Cannon::ModeAim>, state_method<&Cannon::ModeFire>,
+                                                state_method<&Cannon::ModeWaitPlayer>,
+                                                state_method<&Cannon::ModeCarry>};
 
 }  // namespace
+
+StateHostEntry cannon_mode_entry(u32 row) {
+    return row < kCannonModes ? state_host_entry(kModeEntries[row]) : nullptr;
+}
 
 // ---- Set-up ----
 
@@ -97,7 +108,12 @@ s32 Cannon::CleanupResources(Cannon* c) {
 // ---- The frame ----
 
 s32 Cannon::Behavior(Cannon* c) {
-    if (c->kind != 1 && c->mode >= 0 && u32(c->mode) < kCannonModes) (c->*kModes[c->mode])();
+    if (c->kind != 1 && c->mode >= 0 && u32(c->mode) < kCannonModes) {
+        if (const StateMemberFn* pair = mounted_state_pair(StateMountKind::Cannon, u32(c->mode)))
+            state_call(c, *pair);
+        else
+            (c->*kModes[c->mode])();
+    }
     c->UpdateBarrel();
     dCc_c::ClearHits(&c->cylinder);
     dCc_c::Register(&c->cylinder);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "hosting/p32.h"
+#include "hosting/states/state_mount.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
 #include "src/models/model.h"
@@ -82,3 +83,7 @@ s32 InitModelFromSharedFile(Model* model);
 // When the checker touched a wall of a live actor's mesh, that actor's slot 22
 // (OnAttacked1) runs with the caller; 1 when it did.
 s32 BgCheck_HitTouchedActor(dBgCh_Actr* checker, dActor_c* caller);
+
+// The host entry of mode row `row` that the overlay's mount seats (null past
+// the four modes).
+StateHostEntry cannon_mode_entry(u32 row);

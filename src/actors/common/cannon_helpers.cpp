@@ -1,6 +1,7 @@
 // The cannon module's helpers other objects call: the camera shake near a
 // point, the camera's focus on an object, the shared shadow file of a model
-// and the hit of the actor whose mesh a checker's wall contact touched.
+// and the hit of the actor whose mesh a checker's wall contact touched (the
+// player's waiting state a cutscene puts it in has a unit of its own).
 #include "hosting/seats/slots.h"
 #include "src/actors/common/cannon.h"
 #include "src/camera/camera.h"

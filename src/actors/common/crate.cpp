@@ -9,6 +9,7 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/actors/actor_services.h"
 #include "src/actors/common/course_object_services.h"
+#include "src/actors/common/own_state_table.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/actor_services.h"
@@ -72,6 +73,7 @@ bool player_within(Crate* c, fx32 d) {
 // ---- Set-up and clean-up ----
 
 s32 Crate::InitResources(Crate* c) {
+    port_crate_state_seat();
     if (c->profileId != kProfileCrate) return 0;
     const BgActorFiles* files = crate_files();
     if (!files) return 0;
@@ -117,9 +119,43 @@ void Crate::Reset() {
 
 // ---- The states ----
 
+namespace {
+
+StateTable<ActorState> g_states{"Crate", kCrateStates};
+ActorState g_host_rows[kCrateStates];
+template <s32 N> s32 enter_row(void* self) {
+    static_cast<Crate*>(self)->EnterRow(N);
+    return 1;
+}
+StateEntry* const kEntries[2 * kCrateStates] = {
+    &enter_row<kCrateRest>,    state_method<&Crate::TickRest>,    &enter_row<kCrateHeld>, state_method<&Crate::TickHeld>,
+    &enter_row<kCrateThrown>,  state_method<&Crate::TickFlight>,  &enter_row<kCrateSetDown>,
+    state_method<&Crate::TickFlight>, &enter_row<kCrateHop>,      state_method<&Crate::TickHop>,
+    &enter_row<kCrateCarried>, state_method<&Crate::TickCarried>, &enter_row<kCrateGone>,
+    state_method<&Crate::TickRespawn>,
+};
+
+void prove(ActorState* image, const u32* rom, std::span<StateEntry* const> entries) {
+    own_state_prove_addressed<ActorState>({"Crate state %u", StateFiller::mount}, image, rom, entries);
+}
+
+}  // namespace
+
+void port_crate_state_seat() {
+    own_state_table_seat<ActorState>(g_states, g_host_rows, image_crate_states(), crate_state_rom_words(), kEntries,
+                                     &prove);
+}
+
 void Crate::ChangeState(Crate* c, s32 state) {
     if (state < 0 || state >= kCrateStates) return;
     c->stateIndex = state;
+    own_state_run(c, g_states, u32(state), StateHalf::enter);
+}
+
+void Crate::TickState(Crate* c) { own_state_run(c, g_states, u32(c->stateIndex), StateHalf::tick); }
+
+void Crate::EnterRow(s32 state) {
+    Crate* c = this;
     switch (state) {
         case kCrateRest:
             c->holder = nullptr;
@@ -197,14 +233,7 @@ s32 Crate::Behavior(Crate* c) {
         }
     }
     c->PlaceCylinders();
-    switch (c->stateIndex) {
-        case kCrateRest: c->TickRest(); break;
-        case kCrateHeld: c->TickHeld(); break;
-        case kCrateThrown: case kCrateSetDown: c->TickFlight(); break;
-        case kCrateHop: c->TickHop(); break;
-        case kCrateCarried: c->TickCarried(); break;
-        default: c->TickRespawn(); break;
-    }
+    TickState(c);
     return 1;
 }
 

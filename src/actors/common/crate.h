@@ -10,6 +10,7 @@
 // files. State: the actor's own fields. Game thread only.
 #pragma once
 
+#include "hosting/states/state_member_fn.h"
 #include "hosting/p32.h"
 #include "hosting/types.h"
 #include "src/collision/bg_check.h"
@@ -64,7 +65,12 @@ struct Crate : dBgActor_c {
     static s32 OnGroundPounded(Crate* c, Player* pounder);
     static s32 Break(Crate* c);
 
+    // Stores the row and runs its enter cell; TickState runs the current
+    // row's tick cell (both through the seated table).
     static void ChangeState(Crate* c, s32 state);
+    static void TickState(Crate* c);
+    // The rows' enter routines, by row.
+    void EnterRow(s32 state);
     void Reset();
     void GiveCoins();
     void HitReactions();
@@ -87,6 +93,15 @@ struct Crate : dBgActor_c {
     void TickCarried();
     void TickRespawn();
 };
+
+// The seven rows (fourteen cells): the module's copy in the image and the
+// cartridge's own word of each cell, enter then tick by row (both null in a
+// build whose tables give none: the class runs from host rows).
+ActorState* image_crate_states();
+const u32* crate_state_rom_words();
+// Proves and seats the fourteen cells once ("FATAL: Crate state %u: ..." on a
+// cell that is not the cartridge's, and abort), or binds the host rows.
+void port_crate_state_seat();
 
 fBase_c* Crate_Create();
 

@@ -10,7 +10,9 @@
 #include "hal/sdat/sound.h"
 #include "host/settings/env_switch.h"
 #include "hosting/seats/course_cast_entries.h"
+#include "platform/fatal.h"
 #include "src/actors/common/course_object_services.h"
+#include "src/actors/common/own_state_table.h"
 #include "src/actors/common/spawn_helpers.h"
 #include "src/actors/common/spawn_services.h"
 #include "src/actors/enemy/enemy_routines.h"
@@ -74,6 +76,7 @@ void set_anim(DinnetEgg* e, bool flight, fx32 speed) {
 // ---- Set-up and clean-up ----
 
 s32 DinnetEgg::InitResources(DinnetEgg* e) {
+    port_dinnetegg_state_seat();
     e->mode = u8(e->param & 3);
     e->variantBits = u8(e->param >> 4);
     const int variant = e->Special() ? 1 : 0;
@@ -171,31 +174,57 @@ s32 DinnetEgg::Render(DinnetEgg* e) {
     return 1;
 }
 
+namespace {
+
+constexpr u32 kEggRows = 4;
+StateTable<ActorState> g_states{"DinnetEgg", kEggRows};
+ActorState g_host_rows[kEggRows];
+void fly(DinnetEgg* e) {
+    if (e->Special()) e->FlySpecial();
+    else e->FlyNormal();
+}
+StateEntry* const kEntries[2 * kEggRows] = {
+    state_method<&DinnetEgg::EnterCarried>,     state_method<&DinnetEgg::Trail>,
+    state_method<&DinnetEgg::EnterThrown>,      state_forward<&fly>,
+    state_method<&DinnetEgg::EnterHeldInPlace>, state_method<&DinnetEgg::Wobble>,
+    state_method<&DinnetEgg::EnterDropped>,     state_method<&DinnetEgg::TickDropped>,
+};
+
+void prove(ActorState* image, const u32* rom, std::span<StateEntry* const> entries) {
+    for (u32 i = 0; i < entries.size(); ++i) {
+        char label[32];
+        std::snprintf(label, sizeof label, "state %u %s", i / 2, i % 2 ? "main" : "enter");
+        StateMemberFn& half = own_state_cell(image, i);
+        const u32 host = p32_narrow(reinterpret_cast<const void*>(entries[i]));
+        if (half.adjustment != 0)
+            fatal("DinnetEgg %s: adjustment word is %d, the ROM's own table says 0 -- that is the VIRTUAL arm and no "
+                  "measurement covers it",
+                  label, half.adjustment);
+        if (half.function != host && half.function != rom[i])
+            fatal("DinnetEgg %s: the table holds 0x%08x, the ROM's own source pair says 0x%08x -- WRONG BYTES (has "
+                  "__sinit_ov002_02107118 run?)",
+                  label, half.function, rom[i]);
+        half.function = host;
+    }
+}
+
+}  // namespace
+
+void port_dinnetegg_state_seat() {
+    own_state_table_seat<ActorState>(g_states, g_host_rows, image_dinnet_egg_states(), dinnet_egg_state_rom_words(),
+                                     kEntries, &prove);
+}
+
 void DinnetEgg::ChangeState(DinnetEgg* e, u32 row) {
     e->stateIndex = row;
-    switch (row) {
-        case kEggCarried: e->EnterCarried(); break;
-        case kEggThrown: e->EnterThrown(); break;
-        case kEggHeldInPlace: e->EnterHeldInPlace(); break;
-        case kEggDropped: e->EnterDropped(); break;
-        default: break;
-    }
+    own_state_run(e, g_states, row, StateHalf::enter);
 }
 
 void DinnetEgg::TickState(DinnetEgg* e) {
     if (trace_on())
         std::fprintf(stderr, "[eggstate] self=%p state=%d target=%u hops=%d\n", static_cast<void*>(e), int(e->mode),
                      e->target, int(e->hops));
-    switch (e->stateIndex) {
-        case kEggCarried: e->Trail(); break;
-        case kEggThrown:
-            if (e->Special()) e->FlySpecial();
-            else e->FlyNormal();
-            break;
-        case kEggHeldInPlace: e->Wobble(); break;
-        case kEggDropped: e->TickDropped(); break;
-        default: break;
-    }
+    own_state_run(e, g_states, e->stateIndex, StateHalf::tick);
 }
 
 // ---- Row 0: the trailing line ----

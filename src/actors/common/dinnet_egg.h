@@ -17,6 +17,7 @@
 // files. State: the actor's own fields. Game thread only.
 #pragma once
 
+#include "hosting/states/state_member_fn.h"
 #include "hosting/p32.h"
 #include "hosting/types.h"
 #include "src/actors/enemy/enemy_base.h"
@@ -97,6 +98,17 @@ struct DinnetEgg : dEnemyBase_c {
     void Break();
 };
 static_assert(sizeof(DinnetEgg) <= kDinnetEggFactorySize);
+
+// The four rows (eight halves, enter then tick by row): the module's copy in
+// the image and the cartridge's own routine word of each half (both null in
+// a build whose tables give none: the class runs from host rows).
+ActorState* image_dinnet_egg_states();
+const u32* dinnet_egg_state_rom_words();
+// Proves and seats the eight halves once: an adjustment word other than 0,
+// or a routine word that is neither the host routine nor the cartridge's
+// address, stops the program with its FATAL line; a half already holding the
+// host routine is left as is. Binds the host rows without image rows.
+void port_dinnetegg_state_seat();
 
 fBase_c* DinnetEgg_Create();
 // The Render body the probed render entry runs.

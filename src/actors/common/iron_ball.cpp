@@ -8,6 +8,7 @@
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/seats/level_common_entries.h"
+#include "src/actors/common/mounted_states.h"
 #include "src/actors/common/course_object_services.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/actor_services.h"
@@ -38,6 +39,10 @@ using KindFn = void (*)(RollingIronBall*);
 constexpr KindFn kKinds[kIronBallKinds] = {&RollingIronBall::TickSpawner, &RollingIronBall::TickFree,
                                            &RollingIronBall::TickRail, &RollingIronBall::TickLoose,
                                            &RollingIronBall::TickRail};
+StateEntry* const kKindEntries[kIronBallKinds] = {
+    state_forward<&RollingIronBall::TickSpawner>, state_forward<&RollingIronBall::TickFree>,
+    state_forward<&RollingIronBall::TickRail>, state_forward<&RollingIronBall::TickLoose>,
+    state_forward<&RollingIronBall::TickRail>};
 
 fx32 spawn_maximum(s8 lv) {
     if (lv == 25) return iron_ball_level25_spawn_distance();
@@ -54,6 +59,10 @@ bool is_live_spawner(const RollingIronBall* s) {
 }
 
 }  // namespace
+
+StateHostEntry iron_ball_state_entry(u32 row) {
+    return row < kIronBallKinds ? state_host_entry(kKindEntries[row]) : nullptr;
+}
 
 // ---- Set-up and clean-up ----
 
@@ -152,7 +161,11 @@ s32 RollingIronBall::CleanupResources(RollingIronBall* b) {
 // ---- The frame ----
 
 s32 RollingIronBall::Behavior(RollingIronBall* b) {
-    if (b->ballKind < kIronBallKinds) kKinds[b->ballKind](b);
+    if (b->ballKind >= kIronBallKinds) return 1;
+    if (const StateMemberFn* pair = mounted_state_pair(StateMountKind::RollingIronBall, b->ballKind))
+        state_call(b, *pair);
+    else
+        kKinds[b->ballKind](b);
     return 1;
 }
 

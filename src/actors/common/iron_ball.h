@@ -17,6 +17,7 @@
 #pragma once
 
 #include "hosting/p32.h"
+#include "hosting/states/state_mount.h"
 #include "hosting/types.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bg_check.h"
@@ -88,3 +89,7 @@ struct RollingIronBall : dEnemyBase_c {
 static_assert(sizeof(RollingIronBall) <= kIronBallFactorySize);
 
 fBase_c* RollingIronBall_Create();
+
+// The host entry of kind row `row` that the overlay's mount seats (null past
+// the five kinds).
+StateHostEntry iron_ball_state_entry(u32 row);

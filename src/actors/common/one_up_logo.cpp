@@ -4,6 +4,7 @@
 #include "src/actors/common/course_object_services.h"
 #include "src/actors/common/small_objects.h"
 #include "src/particle/particle_manager.h"
+#include "src/player/player_services.h"
 
 namespace {
 
@@ -82,6 +83,13 @@ s32 OneUpLogo::Render(OneUpLogo* l) {
     if (l->sequence.file) TextureSequenceOps::Update(&l->sequence, &l->model.data);
     Model::Render(&l->model, nullptr);
     return 1;
+}
+
+// What the player that gave the life tells the logo it spawned: its delay is
+// cleared, so it is drawn and hops from its next frame.
+void one_up_logo_start(dActor_c* logo) {
+    if (!logo || logo->profileId != kProfileOneUpLogo) return;
+    static_cast<OneUpLogo*>(logo)->showDelay = 0;
 }
 
 s32 cshim_OneUpLogo_InitResources(OneUpLogo* self) { return OneUpLogo::InitResources(self); }

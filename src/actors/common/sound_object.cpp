@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/fatal.h"
+#include "src/actors/common/own_state_table.h"
 #include "src/actors/common/star_services.h"
 #include "src/player/player_services.h"
 #include "src/sound/event_music.h"
@@ -54,8 +56,22 @@ u32 event_tune(daSoundObj_c* c) {
     return Sound::FadeMusicTo(kEventTune, kFull, 0, kRestoreRate, 0);
 }
 
-using Cell = u32 (*)(daSoundObj_c*);
-constexpr Cell kCells[kSoundObjectCells] = {&event_fade_in, &jingle, &event_tune, &duck, &fade_and_hold, &duck, &duck};
+StateTable<StateMemberFn> g_cells{"SoundObject", kSoundObjectCells};
+StateMemberFn g_host_cells[kSoundObjectCells];
+StateEntry* const kEntries[kSoundObjectCells] = {state_forward<&event_fade_in>, state_forward<&jingle>,
+                                                 state_forward<&event_tune>,    state_forward<&duck>,
+                                                 state_forward<&fade_and_hold>, state_forward<&duck>,
+                                                 state_forward<&duck>};
+
+void prove(StateMemberFn* image, const u32* rom, std::span<StateEntry* const> entries) {
+    for (u32 i = 0; i < entries.size(); ++i) {
+        StateMemberFn& cell = image[i];
+        if (cell.function != rom[i] || cell.adjustment != 0)
+            fatal("SoundObject cell %d: the sinit left %08x/%d, the ROM's own records say %08x/0 -- WRONG BYTES", int(i),
+                  cell.function, cell.adjustment, rom[i]);
+        cell.function = p32_narrow(reinterpret_cast<const void*>(entries[i]));
+    }
+}
 
 void remove(daSoundObj_c* c) {
     if (music_state().musicCurrentId != 34) Sound::SetMusicFadeTarget(kFull, kFullRate);
@@ -63,6 +79,11 @@ void remove(daSoundObj_c* c) {
 }
 
 }  // namespace
+
+void port_soundobject_cell_seat() {
+    own_state_table_seat<StateMemberFn>(g_cells, g_host_cells, image_sound_object_cells(), sound_object_cell_rom_words(),
+                                        kEntries, &prove);
+}
 
 u32 LightBeam_JingleStep(u16* frames) {
     if (*frames <= kJingleFrames) {
@@ -74,6 +95,7 @@ u32 LightBeam_JingleStep(u16* frames) {
 }
 
 s32 daSoundObj_c::InitResources(daSoundObj_c* c) {
+    port_soundobject_cell_seat();
     if (c->param >= kSoundObjectRecords) return 0;
     const SoundObjectRecords t = sound_object_records();
     if (!t.rows || c->param >= t.count) {
@@ -96,7 +118,9 @@ s32 daSoundObj_c::InitResources(daSoundObj_c* c) {
     return 1;
 }
 
-u32 daSoundObj_c::RunCell(daSoundObj_c* c, u32 cell) { return cell < kSoundObjectCells ? kCells[cell](c) : 1; }
+u32 daSoundObj_c::RunCell(daSoundObj_c* c, u32 cell) {
+    return cell < kSoundObjectCells ? u32(own_state_run(c, g_cells, cell, StateHalf::only)) : 1;
+}
 
 s32 daSoundObj_c::Behavior(daSoundObj_c* c) {
     const u32 cell = c->param;
@@ -129,6 +153,16 @@ void sound_object_set_music(dActor_c* object, s32 tune, s32 volume) {
     auto* c = static_cast<daSoundObj_c*>(object);
     c->music = tune;
     c->volumeTarget = volume;
+}
+// What a player's fanfare tells the object it spawned: the tune and the
+// volume meanwhile.
+void sound_object_set(dActor_c* object, u32 sound, u32 value) { sound_object_set_music(object, s32(sound), s32(value)); }
+// Told to stop: the cue's time is over, so its next frame gives the music
+// back and the object goes.
+void sound_object_stop(dActor_c* object) {
+    if (!object || object->profileId != kProfileSoundObject) return;
+    auto* c = static_cast<daSoundObj_c*>(object);
+    c->counter = c->duration;
 }
 void sound_object_life_set(dActor_c* object, u16 frames) {
     if (!object || object->profileId != kProfileSoundObject) return;

@@ -9,6 +9,7 @@
 // actor's own fields. Game thread only.
 #pragma once
 
+#include "hosting/states/state_member_fn.h"
 #include "src/framework/actor.h"
 
 struct fBase_c;
@@ -51,6 +52,15 @@ static_assert(sizeof(daSoundObj_c) <= kSoundObjectFactorySize);
 // The jingle step the light beam shares (cell 1): jingle 41 for 25 frames of
 // `frames`, then 1 once it has faded out.
 u32 LightBeam_JingleStep(u16* frames);
+
+// The seven cue cells: the module's copy in the image and the cartridge's own
+// word of each (both null in a build whose tables give none: the class runs
+// from host cells of the same shape).
+StateMemberFn* image_sound_object_cells();
+const u32* sound_object_cell_rom_words();
+// Proves and seats the seven cells once ("FATAL: SoundObject cell %d: ..." on
+// a cell that is not the cartridge's, and abort), or binds the host cells.
+void port_soundobject_cell_seat();
 
 fBase_c* daSoundObj_c_Create();
 void seat_daSoundObj_c();

@@ -33,6 +33,7 @@ constexpr s16 kKnockSpin[3] = {s16(0xE000), 0, 0};
 constexpr u32 kHitStop = 0x20000, kHitGrab = 0x1000, kHitCap4 = 0x40000, kHitThrow = 0x380, kHitKnock = 0x10,
               kHitSwell = 0x4000, kHitHurts = 0x400000;
 constexpr u32 kThrowReleased = 0x400, kHiddenRender = 0x40000;
+constexpr fx32 kHoldFraction = 2048, kHoldMaxStep = 1000 * kOne;
 
 // The bomb's position in the holder's hands, by the holder's parameter byte 2.
 constexpr Vec3 kHoldOffsets[kBombHoldOffsets] = {
@@ -224,7 +225,7 @@ void daBmb_c::HitReactions() {
             if (f.hold && f.hold->data) ModelAnim::SetAnim(&model, f.hold->data.get(), 0, kOne, 0);
             CapFuse(kBombFuseLit);
             cylinder.kind = (cylinder.kind & ~4u) | 2;
-            holdOffset = HoldOffset((p->param >> 16) & 0xFF);
+            holdTarget = HoldOffset((p->param >> 16) & 0xFF);
         }
     }
     if (hit & kHitCap4) CapFuse(4);
@@ -465,6 +466,11 @@ s32 daBmb_c::Behavior(daBmb_c* b) {
 
 void daBmb_c::UpdateMatrices() {
     if (dActor_c* h = holder; h && (actorFlags & kEnemyHeld)) {
+        // The bomb settles into the hands: half the way a frame, at most
+        // 1000.0 and at least 4 units of a step.
+        ApproachValueSmooth(&holdOffset.x, holdTarget.x, kHoldFraction, kHoldMaxStep, 4);
+        ApproachValueSmooth(&holdOffset.y, holdTarget.y, kHoldFraction, kHoldMaxStep, 4);
+        ApproachValueSmooth(&holdOffset.z, holdTarget.z, kHoldFraction, kHoldMaxStep, 4);
         const u16 yaw = h->rotation[1];
         Mtx43::LoadRotationY(&model.transform, yaw);
         const fx32 s = sin_of(yaw), c = cos_of(yaw);

@@ -40,6 +40,7 @@ struct daBmb_c : dEnemyBase_c {
     s32 move;  // BombMove
     Vec3 home;
     Vec3 holdOffset;
+    Vec3 holdTarget;  // the entry of the holder's hold offset the offset closes on
     P32<Player> target;
     P32<dActor_c> thrower;
     s32 damage;

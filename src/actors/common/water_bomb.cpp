@@ -5,6 +5,7 @@
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
 #include "src/actors/common/bomb_services.h"
+#include "src/actors/common/own_state_table.h"
 #include "src/framework/process_create.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player.h"
@@ -26,15 +27,27 @@ SharedFilePtr* file_of(s32 kind) {
     return kind == kWaterFragment ? f.fragment : f.bomb;
 }
 
-using StateRoutine = void (WaterBomb::*)();
-constexpr StateRoutine kStates[kWaterBombStates] = {&WaterBomb::StateDropper, &WaterBomb::StateFalling,
-                                                    &WaterBomb::StateBounce};
+StateTable<StateMemberFn> g_states{"WaterBomb", kWaterBombStates};
+StateMemberFn g_host_cells[kWaterBombStates];
+StateEntry* const kEntries[kWaterBombStates] = {state_method<&WaterBomb::StateDropper>,
+                                                state_method<&WaterBomb::StateFalling>,
+                                                state_method<&WaterBomb::StateBounce>};
+
+void prove(StateMemberFn* image, const u32* rom, std::span<StateEntry* const> entries) {
+    own_state_prove_addressed<StateMemberFn>({"WaterBomb state %u", StateFiller::mount}, image, rom, entries);
+}
 
 }  // namespace
+
+void port_waterbomb_state_seat() {
+    own_state_table_seat<StateMemberFn>(g_states, g_host_cells, image_water_bomb_states(), water_bomb_state_rom_words(),
+                                        kEntries, &prove);
+}
 
 // ---- Set-up ----
 
 s32 WaterBomb::InitResources(WaterBomb* b) {
+    port_waterbomb_state_seat();
     b->kind = s32(b->param & 0xF);
     const WaterBombFiles f = water_bomb_files();
     if (f.bomb && SharedFilePtr::LoadBMD(f.bomb)) b->filesHeld |= 1;
@@ -92,7 +105,7 @@ s32 WaterBomb::Behavior(WaterBomb* b) {
             return 1;
         }
     }
-    if (b->stateIndex >= 0 && u32(b->stateIndex) < kWaterBombStates) (b->*kStates[b->stateIndex])();
+    own_state_run(b, g_states, u32(b->stateIndex), StateHalf::only);
     if (b->shouldBeKilled) return 1;
     if (b->kind == kWaterDropper) {
         if (b->cooldown) --b->cooldown;

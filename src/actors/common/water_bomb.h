@@ -11,6 +11,7 @@
 // fields. Game thread only.
 #pragma once
 
+#include "hosting/states/state_member_fn.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
@@ -60,5 +61,14 @@ struct WaterBomb : dEnemyBase_c {
     void UpdateMatrices();
 };
 static_assert(sizeof(WaterBomb) <= kWaterBombFactorySize);
+
+// The three state cells: the module's copy in the image and the cartridge's
+// own word of each (both null in a build whose tables give none: the class
+// then runs from host cells of the same shape).
+StateMemberFn* image_water_bomb_states();
+const u32* water_bomb_state_rom_words();
+// Proves and seats the three cells once ("FATAL: WaterBomb state %u: ..."
+// on a cell that is not the cartridge's, and abort), or binds the host cells.
+void port_waterbomb_state_seat();
 
 fBase_c* WaterBomb_Create();

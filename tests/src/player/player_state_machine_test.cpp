@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hosting/states/player_state_cells.h"
+#include "src/actors/castle/castle_services.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "src/player/player_state_hosting.h"
@@ -292,3 +293,27 @@ TEST_F(StateMachine, TheCEntriesAndTheStateTests) {
 }
 
 }  // namespace
+
+// A cutscene's wait (the cannon module's helper): the wait state entered at
+// its asleep step, with the sleep's mode, whatever the player was doing and
+// whatever its sleep fields held. (This program's players have no animation
+// files, so the body animation it asks for is not observed here.)
+TEST_F(StateMachine, ACutsceneWaitIsTheWaitStateAtItsAsleepStep) {
+    for (PlayerStateId from : {ST_WALK, ST_JUMP, ST_WAIT}) {
+        SCOPED_TRACE(static_cast<int>(from));
+        put(from);
+        p->mStep = 9;
+        p->mSleepMode = 0;
+        p->mSleepModelScale = {0x1000, 0x2000, 0x3000};
+        p->mEventFlag = 1;
+        Player_EnterWaitState(p);
+        EXPECT_TRUE(Player::IsInState(p, ST_WAIT));
+        EXPECT_EQ(p->mStep, 4);
+        EXPECT_EQ(p->mSleepMode, 2);
+        EXPECT_EQ(p->mSleepModelScale.x, 0);
+        EXPECT_EQ(p->mSleepModelScale.y, 0);
+        EXPECT_EQ(p->mSleepModelScale.z, 0);
+        EXPECT_EQ(p->mEventFlag, 0);
+    }
+    Player_EnterWaitState(nullptr);
+}

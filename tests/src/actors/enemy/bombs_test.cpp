@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -294,8 +295,9 @@ TEST_F(Bombs, AHoldOffsetPastTheTableIsRefused) {
 }
 
 // A player's grab touch takes the bomb into the holder's hands with its fuse
-// lit, at the hold offset of the holder's parameter byte 2; a bomb in the last
-// frames of its fuse cannot be taken.
+// lit, toward the hold offset of the holder's parameter byte 2, which the
+// bomb's offset closes on by half the way a frame; a bomb in the last frames
+// of its fuse cannot be taken.
 TEST_F(Bombs, AGrabTakesTheBombWithItsFuseLit) {
     for (u16 fuse : {u16(0), u16(3)}) {
         SCOPED_TRACE(fuse);
@@ -312,8 +314,22 @@ TEST_F(Bombs, AGrabTakesTheBombWithItsFuseLit) {
         if (taken) {
             EXPECT_EQ(b->fuse, kBombFuseLit);
             EXPECT_EQ(b->cylinder.kind & 6u, 2u) << "flag 4 cleared, 2 set";
-            EXPECT_EQ(b->holdOffset.x, 48 * kWhole);
-            EXPECT_EQ(b->holdOffset.y, -30 * kWhole);
+            EXPECT_EQ(b->holdTarget.x, 48 * kWhole);
+            EXPECT_EQ(b->holdTarget.y, -30 * kWhole);
+            EXPECT_EQ(b->holdTarget.z, 60 * kWhole);
+            // The holder's pick-up holds it (the player's part of the grab);
+            // each held frame then halves what is left, never overshooting.
+            b->actorFlags |= kEnemyHeld;
+            s64 left = std::abs(s64(b->holdTarget.x) - b->holdOffset.x);
+            for (int n = 0; n < 40 && b->move == kBombHeld; ++n) {
+                frames(1);
+                const s64 now = std::abs(s64(b->holdTarget.x) - b->holdOffset.x);
+                EXPECT_LE(now, left / 2 + 4) << n;
+                EXPECT_LE(b->holdOffset.x, b->holdTarget.x) << n;
+                left = now;
+            }
+            EXPECT_EQ(b->holdOffset.x, b->holdTarget.x);
+            EXPECT_EQ(b->holdOffset.y, b->holdTarget.y);
         }
         the_player()->param = 0;
         b->MarkForDestruction();

@@ -30,6 +30,11 @@
 #include "src/player/player_event_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 
+// This program's light beam and portrait load no model: the test cartridge
+// has no files of theirs.
+SharedFilePtr* light_beam_model_file() { return nullptr; }
+SharedFilePtr* portrait_model_file() { return nullptr; }
+
 namespace {
 
 using enemy_world::kWhole;

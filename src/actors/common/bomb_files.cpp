@@ -1,0 +1,16 @@
+// The walking bomb's, the cannon's and the water bomb's files: those the
+// module names by id from their handles, the rest from the cartridge's
+// tables. A unit of its own, so that a test program giving its own files
+// leaves it out.
+#include "src/actors/common/bomb_services.h"
+#include "src/actors/common/course_files.h"
+#include "src/actors/common/enemy_switch_tag.h"
+
+WalkingBombFiles walking_bomb_files() {
+    return {walking_bomb_model_file(), course_file_handle(kWalkingBombWalkFile),
+            course_file_handle(kWalkingBombHoldFile)};
+}
+
+SharedFilePtr* cannon_model_file() { return course_file_handle(kCannonModelFile); }
+
+WaterBombFiles water_bomb_files() { return {course_file_handle(kWaterBombModelFile), water_bomb_fragment_file()}; }

@@ -1,0 +1,19 @@
+// The files the walking bomb, the cannon, the water bomb, the light beam and
+// the portrait name by id, and their shared handles (made on first use, kept
+// in the console image so that a savestate carries their references).
+#pragma once
+
+#include "hosting/types.h"
+
+struct SharedFilePtr;
+
+inline constexpr u16 kWalkingBombWalkFile = 696, kWalkingBombHoldFile = 695, kCannonModelFile = 1118,
+                     kWaterBombModelFile = 1068, kLightBeamModelFile = 1453, kPortraitModelFile = 1454;
+
+// The handle of one of the files above; null for any other id.
+SharedFilePtr* course_file_handle(u16 file_id);
+
+// The water bomb's small fragment model: a file the cartridge's tables name
+// (null: none). The walking bomb's model is the spawner's
+// (walking_bomb_model_file, src/actors/common/enemy_switch_tag.h).
+SharedFilePtr* water_bomb_fragment_file();

@@ -1,0 +1,295 @@
+// The state tables of the water bomb, the crate, the dinosaur egg and the
+// sound object seated over the image's rows that a build's tables give (this
+// program gives synthetic ones in place of the build tables' accessors): each
+// cell proved against its cartridge word, then the class running through the
+// image's rows; a wrong cell stops the program with the class's own line. The
+// overlays' mounts of the cannon's and the iron ball's rows get their host
+// entries; what a player and a star tell a sound object and a one-up logo.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "hosting/p32.h"
+#include "hosting/states/state_tables.h"
+#include "src/actors/common/crate.h"
+#include "src/actors/common/dinnet_egg.h"
+#include "src/actors/common/small_objects.h"
+#include "src/actors/common/sound_object.h"
+#include "src/actors/common/star_services.h"
+#include "src/actors/common/water_bomb.h"
+#include "src/player/player_services.h"
+
+namespace {
+
+// The image's copies of the tables, as the module's static initialisers leave
+// them: each cell the cartridge's word (synthetic console addresses here).
+StateMemberFn g_water[kWaterBombStates];
+ActorState g_crate[kCrateStates];
+ActorState g_egg[4];
+StateMemberFn g_cues[kSoundObjectCells];
+u32 g_water_rom[kWaterBombStates], g_crate_rom[2 * kCrateStates], g_egg_rom[8], g_cue_rom[kSoundObjectCells];
+
+u32 rom_word(u32 table, u32 cell) { return 0x02110000u + table * 0x1000u + cell * 4u; }
+
+void fill_image() {
+    for (u32 i = 0; i < kWaterBombStates; ++i) g_water[i] = {g_water_rom[i] = rom_word(1, i), 0};
+    for (u32 i = 0; i < 2 * kCrateStates; ++i) {
+        StateMemberFn& cell = i % 2 ? g_crate[i / 2].main : g_crate[i / 2].init;
+        cell = {g_crate_rom[i] = rom_word(2, i), 0};
+    }
+    for (u32 i = 0; i < 8; ++i) {
+        StateMemberFn& cell = i % 2 ? g_egg[i / 2].main : g_egg[i / 2].init;
+        cell = {g_egg_rom[i] = rom_word(3, i), 0};
+    }
+    for (u32 i = 0; i < kSoundObjectCells; ++i) g_cues[i] = {g_cue_rom[i] = rom_word(4, i), 0};
+}
+
+struct Filled {
+    Filled() { fill_image(); }
+} g_filled;
+
+// A thunk that counts its calls and the object it was given.
+int g_calls;
+void* g_receiver;
+s32 counting(void* self) {
+    ++g_calls;
+    g_receiver = self;
+    return 1;
+}
+u32 word_of(StateEntry* e) { return p32_narrow(reinterpret_cast<const void*>(e)); }
+
+// Zeroed game objects of the classes' sizes, with their actor ids.
+template <class T> T* zeroed(std::vector<std::uint64_t>& store, u16 profile) {
+    store.assign(sizeof(T) / 8 + 1, 0);
+    T* t = reinterpret_cast<T*>(store.data());
+    t->profileId = profile;
+    return t;
+}
+
+}  // namespace
+
+// The build tables' accessors, as a build with the game's tables gives them.
+StateMemberFn* image_water_bomb_states() { return g_water; }
+const u32* water_bomb_state_rom_words() { return g_water_rom; }
+ActorState* image_crate_states() { return g_crate; }
+const u32* crate_state_rom_words() { return g_crate_rom; }
+ActorState* image_dinnet_egg_states() { return g_egg; }
+const u32* dinnet_egg_state_rom_words() { return g_egg_rom; }
+StateMemberFn* image_sound_object_cells() { return g_cues; }
+const u32* sound_object_cell_rom_words() { return g_cue_rom; }
+
+namespace {
+
+struct SeatCase {
+    const char* name;
+    void (*seat)();
+    StateMemberFn* (*cell)(u32 i);
+    u32 cells;
+    // Pairs of cells that name one routine (the same host entry).
+    std::vector<std::pair<u32, u32>> same;
+};
+
+StateMemberFn* water_cell(u32 i) { return &g_water[i]; }
+StateMemberFn* crate_cell(u32 i) { return i % 2 ? &g_crate[i / 2].main : &g_crate[i / 2].init; }
+StateMemberFn* egg_cell(u32 i) { return i % 2 ? &g_egg[i / 2].main : &g_egg[i / 2].init; }
+StateMemberFn* cue_cell(u32 i) { return &g_cues[i]; }
+
+const SeatCase kSeats[] = {
+    {"water bomb", &port_waterbomb_state_seat, &water_cell, kWaterBombStates, {}},
+    // Rows 2 and 3 (thrown, set down) share the flight tick.
+    {"crate", &port_crate_state_seat, &crate_cell, 2 * kCrateStates, {{5, 7}}},
+    {"egg", &port_dinnetegg_state_seat, &egg_cell, 8, {}},
+    // Cells 3, 5 and 6 are the one duck.
+    {"sound object", &port_soundobject_cell_seat, &cue_cell, kSoundObjectCells, {{3, 5}, {3, 6}, {5, 6}}},
+};
+
+}  // namespace
+
+TEST(CourseStateSeats, EveryCellProvedAndGivenItsHostEntry) {
+    for (const SeatCase& c : kSeats) {
+        SCOPED_TRACE(c.name);
+        c.seat();
+        for (u32 i = 0; i < c.cells; ++i) {
+            const StateMemberFn& cell = *c.cell(i);
+            EXPECT_TRUE(state_word_is_host_entry(cell.function)) << "cell " << i << " holds " << std::hex << cell.function;
+            EXPECT_EQ(cell.adjustment, 0);
+        }
+        for (auto [a, b] : c.same) EXPECT_EQ(c.cell(a)->function, c.cell(b)->function) << a << " and " << b;
+        // Every other pair of cells names routines of their own.
+        for (u32 a = 0; a < c.cells; ++a)
+            for (u32 b = a + 1; b < c.cells; ++b) {
+                bool shared = false;
+                for (auto [x, y] : c.same) shared |= (x == a && y == b) || (x == b && y == a);
+                if (!shared) EXPECT_NE(c.cell(a)->function, c.cell(b)->function) << a << " and " << b;
+            }
+        // A second seat changes nothing.
+        const u32 first = c.cell(0)->function;
+        c.seat();
+        EXPECT_EQ(c.cell(0)->function, first);
+    }
+}
+
+// Once seated, the classes run their states through the image's rows: a cell
+// pointed elsewhere afterwards is what runs.
+TEST(CourseStateSeats, TheClassesRunThroughTheImageRows) {
+    for (const SeatCase& c : kSeats) c.seat();
+    std::vector<std::uint64_t> store;
+    struct RunCase {
+        const char* name;
+        StateMemberFn* cell;
+        void* (*run)(std::vector<std::uint64_t>&);
+    };
+    const RunCase runs[] = {
+        {"the crate's enter of row 4", &g_crate[4].init,
+         [](std::vector<std::uint64_t>& s) -> void* {
+             Crate* c = zeroed<Crate>(s, kProfileCrate);
+             Crate::ChangeState(c, kCrateHop);
+             EXPECT_EQ(c->stateIndex, kCrateHop);
+             return c;
+         }},
+        {"the crate's tick of row 4", &g_crate[4].main,
+         [](std::vector<std::uint64_t>& s) -> void* {
+             Crate* c = zeroed<Crate>(s, kProfileCrate);
+             c->stateIndex = kCrateHop;
+             Crate::TickState(c);
+             return c;
+         }},
+        {"the egg's enter of row 2", &g_egg[2].init,
+         [](std::vector<std::uint64_t>& s) -> void* {
+             DinnetEgg* e = zeroed<DinnetEgg>(s, 9);
+             DinnetEgg::ChangeState(e, kEggHeldInPlace);
+             EXPECT_EQ(e->stateIndex, u32(kEggHeldInPlace));
+             return e;
+         }},
+        {"the egg's tick of row 3", &g_egg[3].main,
+         [](std::vector<std::uint64_t>& s) -> void* {
+             DinnetEgg* e = zeroed<DinnetEgg>(s, 9);
+             e->stateIndex = kEggDropped;
+             DinnetEgg::TickState(e);
+             return e;
+         }},
+        {"the sound object's cell 4", &g_cues[4],
+         [](std::vector<std::uint64_t>& s) -> void* {
+             daSoundObj_c* o = zeroed<daSoundObj_c>(s, kProfileSoundObject);
+             EXPECT_EQ(daSoundObj_c::RunCell(o, 4), 1u);
+             return o;
+         }},
+        {"the water bomb's dropper", &g_water[kWaterStateDropper],
+         [](std::vector<std::uint64_t>& s) -> void* {
+             WaterBomb* b = zeroed<WaterBomb>(s, kProfileWaterBomb);
+             WaterBomb::Behavior(b);
+             return b;
+         }},
+    };
+    for (const RunCase& r : runs) {
+        SCOPED_TRACE(r.name);
+        const StateMemberFn saved = *r.cell;
+        r.cell->function = word_of(&counting);
+        g_calls = 0;
+        g_receiver = nullptr;
+        void* object = r.run(store);
+        EXPECT_EQ(g_calls, 1);
+        EXPECT_EQ(g_receiver, object);
+        *r.cell = saved;
+    }
+}
+
+// A cell that is not the cartridge's stops the program with the class's line.
+namespace {
+struct WrongCase {
+    const char* name;
+    void (*spoil)();
+    void (*seat)();
+    const char* line;
+};
+const WrongCase kWrong[] = {
+    {"water bomb word", [] { g_water[2].function = 0x02123456; }, &port_waterbomb_state_seat,
+     "FATAL: WaterBomb state 2: the mount holds 02123456/0, the ROM's own table says 02111008/0 -- WRONG BYTES"},
+    {"water bomb adjustment", [] { g_water[0].adjustment = 4; }, &port_waterbomb_state_seat,
+     "FATAL: WaterBomb state 0: the mount holds 02111000/4, the ROM's own table says 02111000/0 -- WRONG BYTES"},
+    {"crate tick of row 6", [] { g_crate[6].main.function = 0x0200AAAA; }, &port_crate_state_seat,
+     "FATAL: Crate state 13: the mount holds 0200aaaa/0, the ROM's own table says 02112034/0 -- WRONG BYTES"},
+    {"egg adjustment", [] { g_egg[1].init.adjustment = -8; }, &port_dinnetegg_state_seat,
+     "FATAL: DinnetEgg state 1 enter: adjustment word is -8, the ROM's own table says 0 -- that is the VIRTUAL arm "
+     "and no measurement covers it"},
+    {"egg word", [] { g_egg[3].main.function = 0x02000010; }, &port_dinnetegg_state_seat,
+     "FATAL: DinnetEgg state 3 main: the table holds 0x02000010, the ROM's own source pair says 0x0211301c -- WRONG "
+     "BYTES \\(has __sinit_ov002_02107118 run\\?\\)"},
+    {"sound object cell", [] { g_cues[6].function = 0x02000000; }, &port_soundobject_cell_seat,
+     "FATAL: SoundObject cell 6: the sinit left 02000000/0, the ROM's own records say 02114018/0 -- WRONG BYTES"},
+};
+}  // namespace
+
+TEST(CourseStateSeatsDeathTest, AWrongCellStopsTheProgramWithItsLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const WrongCase& w : kWrong) {
+        SCOPED_TRACE(w.name);
+        EXPECT_DEATH(
+            {
+                fill_image();
+                w.spoil();
+                w.seat();
+            },
+            w.line);
+    }
+}
+
+// The mounts of the cannon's four modes and the iron ball's five kinds take
+// the classes' own routines; rows past them have none.
+TEST(CourseStateSeats, TheOverlayMountsGetTheClassesEntries) {
+    struct MountCase {
+        StateMountKind kind;
+        u32 rows;
+        std::vector<std::pair<u32, u32>> same;
+    };
+    const MountCase cases[] = {
+        {StateMountKind::Cannon, 4, {}},
+        // The rail ball and the accelerating rail ball share the rail tick.
+        {StateMountKind::RollingIronBall, 5, {{2, 4}}},
+    };
+    for (const MountCase& m : cases) {
+        SCOPED_TRACE(static_cast<int>(m.kind));
+        for (u32 r = 0; r < m.rows; ++r) EXPECT_NE(state_mount_entry(m.kind, r), nullptr) << r;
+        EXPECT_EQ(state_mount_entry(m.kind, m.rows), nullptr);
+        for (u32 a = 0; a < m.rows; ++a)
+            for (u32 b = a + 1; b < m.rows; ++b) {
+                bool shared = false;
+                for (auto [x, y] : m.same) shared |= x == a && y == b;
+                if (shared) EXPECT_EQ(state_mount_entry(m.kind, a), state_mount_entry(m.kind, b));
+                else EXPECT_NE(state_mount_entry(m.kind, a), state_mount_entry(m.kind, b)) << a << " and " << b;
+            }
+    }
+}
+
+// What the player's fanfare and the star tell a sound object, and the player
+// a one-up logo it spawned; other actors are left alone.
+TEST(CourseStateSeats, SoundObjectAndLogoAreToldByOthers) {
+    std::vector<std::uint64_t> a, b;
+    daSoundObj_c* cue = zeroed<daSoundObj_c>(a, kProfileSoundObject);
+    cue->duration = 100;
+    cue->counter = 3;
+    sound_object_set(cue, 34, 20);
+    EXPECT_EQ(cue->music, 34);
+    EXPECT_EQ(cue->volumeTarget, 20);
+    sound_object_stop(cue);
+    EXPECT_EQ(cue->counter, 100);
+
+    OneUpLogo* logo = zeroed<OneUpLogo>(b, kProfileOneUpLogo);
+    logo->showDelay = 12;
+    one_up_logo_start(logo);
+    EXPECT_EQ(logo->showDelay, 0);
+
+    // Not a sound object, not a logo: nothing is written.
+    cue->profileId = kProfileOneUpLogo;
+    cue->counter = 3;
+    sound_object_stop(cue);
+    sound_object_set(cue, 1, 2);
+    EXPECT_EQ(cue->counter, 3);
+    EXPECT_EQ(cue->music, 34);
+    logo->profileId = kProfileSoundObject;
+    logo->showDelay = 12;
+    one_up_logo_start(logo);
+    EXPECT_EQ(logo->showDelay, 12);
+}
