@@ -2,8 +2,7 @@
 // use of services not built yet: no file table and no files (nothing is
 // loaded; a block without its files is not built), no attribute table, the
 // question block's module pairs as host tables holding the cartridge's
-// routines, no tick sound, and the records of the walking bomb, the power
-// star and the star marker, which do nothing; no files
+// routines and no tick sound; no files
 // for the question switch, the path lift, the sign post or the spawner's
 // walking bomb, no hand placement of a carried sign post, no saved flag word
 // for the question switch, and no path-lift state rows of the image (the
@@ -54,9 +53,7 @@ WEAK SharedFilePtr* star_switch_file() { return nullptr; }
 WEAK P32<SharedFilePtr>* shared_block_files() { return nullptr; }
 WEAK void switch_tick_sound(dActor_c*, u32) {}
 WEAK void switch_tick_sound_drop(dActor_c*) {}
-WEAK bool power_star_record(dActor_c*, PowerStarRecord*) { return false; }
 WEAK const fx32* item_tag_content_heights() { return nullptr; }
 WEAK P32<SharedFilePtr>* item_tag_model_files() { return nullptr; }
 WEAK const BgActorFiles* cannon_hatch_files() { return nullptr; }
 WEAK StaticMeshFiles static_mesh_file_table() { return {nullptr, 0}; }
-WEAK void silver_star_link_marker(dActor_c*, u32) {}

@@ -1,8 +1,8 @@
 // Stand-ins for what the coins use of services not built yet: no model files
 // and no slope-push table (nothing is loaded; a coin without its models is
 // not built), the state rows as a host table holding the cartridge's
-// routines, no blue coin switch files, and the puzzle manager and the star
-// marker, which hold nothing.
+// routines, no blue coin switch files, and the puzzle manager, which holds
+// nothing.
 
 #include "seams/weak.h"
 #include "src/actors/common/coin.h"
@@ -21,4 +21,3 @@ WEAK StateMemberFn* image_coin_state_rows() {
 }
 WEAK const BgActorFiles* blue_coin_switch_files() { return nullptr; }
 WEAK u8* puzzle_manager_coins_out(dActor_c*) { return nullptr; }
-WEAK bool star_marker_bytes(dActor_c*, StarMarkerBytes*) { return false; }

@@ -54,14 +54,12 @@ WEAK void Player_SetExpression(dActor_c*, u32) {}
 WEAK void actor_break_and_drop(dActor_c*) {}
 WEAK s32 actor_try_eat(dActor_c*, Player*) { return 0; }
 WEAK void actor_turn_into_egg(dActor_c*, Player*) {}
-// The records of the stars, the star marker, the key and the number
-// (their classes are not built): no actor has one, so the spawn helpers that
-// need one do nothing; no key pose files, no death is saved, and what a block
-// releases or a number is told goes nowhere.
-WEAK bool star_record(dActor_c*, StarRecord*) { return false; }
+// The records of the key and the number (their classes keep no such
+// words): no actor has one, so the spawn helpers that need one do nothing;
+// no key pose files, no death is saved, and what a number is told goes
+// nowhere.
 WEAK bool key_record(dActor_c*, KeyRecord*) { return false; }
 WEAK P32<SharedFilePtr>* key_pose_files() { return nullptr; }
 WEAK void number_display_set(dActor_c*, u32) {}
-WEAK void red_coin_holder_clear(dActor_c*) {}
 WEAK bool actor_saves_death(const dActor_c*) { return false; }
 

@@ -41,7 +41,8 @@ WEAK CapFileTable cap_animation_files(s32) { return {nullptr, 0}; }
 WEAK CapFileTable common_enemy_files() { return {nullptr, 0}; }
 WEAK bool Player_IsAttacking(const Player*) { return false; }
 WEAK u32* save_cannon_word() { return nullptr; }
-WEAK u8 Player_SetActionParam(Player*, u32, u32, u32) { return 0; }
+// The Player's record keeps no action parameter byte yet.
+WEAK u8* player_action_param_byte(Player*) { return nullptr; }
 // The message box's open words as host statics.
 WEAK MessageBoxOpenWords message_box_open_words() {
     static u16 timer = 0;

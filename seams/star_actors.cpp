@@ -4,6 +4,7 @@
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/star_services.h"
 #include "seams/weak.h"
+#include "hosting/states/state_member_fn.h"
 
 WEAK u8 vs_star_order_current() { return 0xFF; }
 WEAK fx32& shared_water_surface() {
@@ -11,6 +12,17 @@ WEAK fx32& shared_water_surface() {
     return height;
 }
 WEAK fx32 steep_floor_threshold() { return 0; }
+// The image's state table is not hosted yet: a host table holding the
+// cartridge's routines stands in for it.
+WEAK StateMemberFn* image_power_star_state_rows() {
+    static StateMemberFn rows[kStarRows];
+    static bool filled = false;
+    if (!filled) {
+        for (u32 i = 0; i < kStarRows; ++i) rows[i] = {power_star_state_row_address(i), 0};
+        filled = true;
+    }
+    return rows;
+}
 // No star files, offset or shadow basis are loaded; the stage counts as set
 // up; nothing to give back; no ice block holds a star.
 WEAK const PowerStarFiles* power_star_files() { return nullptr; }
@@ -21,22 +33,16 @@ WEAK bool stage_setup_done() { return true; }
 WEAK void ReleaseSharedBlockModels() {}
 WEAK void ice_block_hold_star(dActor_c*, dActor_c*) {}
 // The collection's game words live here until the level state holds them;
-// no pending coin record is kept, the versus order does not move, no player
+// the versus order does not move, no player
 // carries a star over its head, and no SOUND_OBJECT plays a tune.
 WEAK StarCollectWords& star_collect_words() {
     static StarCollectWords words{};
     return words;
 }
-WEAK void RaisePendingCoinRecord(int, u8) {}
 WEAK void vs_star_order_advance() {}
 WEAK bool player_in_star_carry_state(const Player*) { return false; }
-// The model's node matrices are not read yet: the number point is the star's
-// own position.
-WEAK const Vec3* PowerStar::GetNumberPoint(PowerStar* s) {
-    if (s->numberPoint.x == 0 && s->numberPoint.y == 0 && s->numberPoint.z == 0) s->numberPoint = s->position;
-    return &s->numberPoint;
-}
-// No digit style is loaded: a NUMBER is not created.
+// The star model's height word is not read from its file yet (0), and no
+// digit style is loaded: a NUMBER is not created.
 WEAK s32 star_model_height_word(const PowerStar*) { return 0; }
 WEAK SharedFilePtr* number_style_file(bool) { return nullptr; }
 WEAK void number_bind_digits(bool, Model*, TextureSequence*, u32) {}

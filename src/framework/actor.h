@@ -86,6 +86,12 @@ struct dActor_c : dBase_c {
 
     Player* ClosestPlayer();
     bool IsClosestPlayerNear(s32 distance);
+    // The course actors' two closest-player helpers
+    // (src/actors/enemy/course_actor_helpers.cpp): whether the closest player
+    // is nearer than n whole units, and the yaw to the farthest player the
+    // search recorded.
+    bool IsClosestPlayerWithin(s32 n);
+    u16 YawToFarthestPlayer();
     u16 HorzAngleToCPlayer();
     static u16 ReflectAngle(fx32 x, fx32 z, u16 heading);
     static void SetClipRanges(dActor_c* actor, fx32 height_offset, fx32 radius, fx32 far_dist, fx32 near_dist);

@@ -406,6 +406,8 @@ struct PowerStar_row : UnitRow {
                             Member<ModelAnim, offsetof(PowerStar, modelNormal)>,
                             Member<ModelAnim, offsetof(PowerStar, modelCollected)>,
                             Member<ShadowModel, offsetof(PowerStar, shadow)>>;
+    // The enemy death states, then the star's own table, before its slots.
+    using states = StateSeats<EnemyDeathStates, StateSeat<&port_powerstar_state_seat>>;
     static constexpr char probe_name[] = "POWER_STAR";
     static constexpr auto census_target = &cshim_PowerStar_Dtor;
     using own = OwnSlots<MAIN(PowerStar), Own<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>,

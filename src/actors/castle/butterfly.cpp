@@ -109,7 +109,7 @@ void Butterfly::SpawnGroup(Butterfly* b) {
 }
 
 void Butterfly::Idle(Butterfly* b) {
-    if (!b->IsClosestPlayerNear(kNoticeRange)) return;
+    if (!b->IsClosestPlayerWithin(kNoticeRange)) return;
     b->state = kButterflyFollow;
     b->motionAngle[1] = b->HorzAngleToCPlayer();
 }

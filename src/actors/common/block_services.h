@@ -74,19 +74,22 @@ struct StaticMeshFiles {
 };
 StaticMeshFiles static_mesh_file_table();
 
-// ---- Classes not built yet ----
+// ---- The power star (src/actors/common/power_star.h) ----
 // A silver star's link to its marker (the marker's serial id).
 void silver_star_link_marker(dActor_c* star, u32 marker_id);
-// The power star's flag word (bit 0x100 shown), its timer, its star-number
-// and state bytes (5 collected) and its slot-table entry byte.
+// The power star's flag word (bit 0x100 shown), its timer, its star number,
+// its state row (5 collected) and its slot-table entry byte; false for an
+// actor that is not a star.
 struct PowerStarRecord {
-    u32* flags;
+    u16* flags;
     u16* timer;
     u8* starNumber;
-    u8* state;
+    u32* state;
     u8* slotEntry;
 };
 bool power_star_record(dActor_c* star, PowerStarRecord* out);
+
+// ---- Classes not built yet ----
 // The shell's timer word (TARRAK_SHELL).
 void shell_timer_set(dActor_c* shell, u16 frames);
 // The walking bomb's fuse: armed at 150 frames when unset or above 150 with

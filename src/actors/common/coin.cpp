@@ -74,7 +74,7 @@ dActor_c* spawn_red_star(dActor_c* marker, u32 param, u8* marker_flags) {
     dActor_c* star = static_cast<dActor_c*>(made);
     SlotTable12::TakeForStar(star);
     PowerStarRecord rec{};
-    if (power_star_record(star, &rec) && rec.flags) *rec.flags |= kRedStarFlag;
+    if (power_star_record(star, &rec) && rec.flags) *rec.flags = u16(*rec.flags | kRedStarFlag);
     StarRecord sr{};
     if (star_record(star, &sr) && sr.markerId) *sr.markerId = marker->serialId;
     *marker_flags |= kMarkerStarOut;

@@ -75,14 +75,14 @@ dActor_c* live_star(ExclamationSwitch* s) {
 
 void show_star(ExclamationSwitch* s) {
     PowerStarRecord r{};
-    if (dActor_c* star = live_star(s); star && power_star_record(star, &r)) *r.flags |= kStarShown;
+    if (dActor_c* star = live_star(s); star && power_star_record(star, &r)) *r.flags = u16(*r.flags | kStarShown);
 }
 
 void hide_star(ExclamationSwitch* s) {
     PowerStarRecord r{};
     dActor_c* star = live_star(s);
     if (!star || !power_star_record(star, &r)) return;
-    *r.flags &= ~kStarShown;
+    *r.flags = u16(*r.flags & ~kStarShown);
     if (timers_paused()) return;
     actor_flag_mask() |= kTimedPause;
     star->actorFlags |= kTimedPause;
@@ -158,7 +158,7 @@ void reset_star(ExclamationSwitch* s) {
     PowerStarRecord r{};
     dActor_c* star = live_star(s);
     if (!star || !power_star_record(star, &r)) return;
-    *r.flags &= ~kStarShown;
+    *r.flags = u16(*r.flags & ~kStarShown);
     star->actorFlags &= ~kTimedPause;
     star->classVector = {0, 0, 0};
     SlotTable12::Release(r.slotEntry);

@@ -439,14 +439,3 @@ s32 PowerStar::StateWaitMarker(PowerStar* s) {
     }
     return 1;
 }
-
-s32 PowerStar::RunRow(PowerStar* s) {
-    using Row = s32 (*)(PowerStar*);
-    static constexpr Row rows[kStarRows] = {
-        &StateAppear,      &StateRise,   &StateFlyToMarker,    &StateSettle,       &StateIdle,
-        &StatePickedUp,    &StateRaise,  &StatePresent,        &StateLoose,        &StateWaitMarker,
-        &StateCollectPending, &StateAfterCollect, &StateVanishAnim, &StateSilverPull};
-    if (s->state >= kStarRows) return 1;
-    const Row row = rows[s->state];
-    return row ? row(s) : 1;
-}

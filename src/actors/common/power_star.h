@@ -172,7 +172,8 @@ struct PowerStar : dEnemyBase_c {
     // grow-and-shrink rule.
     static void CheckTouched(PowerStar* star);
     static void StepVersusStar(PowerStar* star);
-    // The routine of row `state` (the rows not built yet do nothing); 1.
+    // The routine of row `state` through the image's table (a state past the
+    // table does nothing); its result.
     static s32 RunRow(PowerStar* star);
     // The rows of this unit.
     static s32 StateAppear(PowerStar* star);
@@ -217,6 +218,12 @@ Model* model_member(PowerStar* self);
 struct fBase_c;
 fBase_c* PowerStar_Create();
 void seat_PowerStar();
+// The start-up check of the state table (the seat builder's, once): each of
+// the 14 rows must hold its cartridge routine with no adjustment, or the
+// program stops with its "FATAL:" line; then every row holds the host's.
+void port_powerstar_state_seat();
+// The cartridge routine row `row` holds before the check (0 past the table).
+u32 power_star_state_row_address(u32 row);
 // STAR_CAMERA (id 177): a plain actor of 212 bytes whose parameter bits 0-3
 // name the star it frames; its factory and seat builder.
 inline constexpr u32 kStarCameraFactorySize = 212;

@@ -189,6 +189,12 @@ s32 PowerStar::Collect(PowerStar* s, Player* p) {
     return 1;
 }
 
+void RaisePendingCoinRecord(int course, u8 coins) {
+    if (course < 0 || course >= kCoinRecordCourses) return;
+    u8& pending = star_collect_words().pendingCoinRecord[course];
+    if (coins > pending) pending = coins;
+}
+
 bool PowerStar::SpawnJingle(PowerStar* s, s32 volume) {
     if (s->jingleId != 0) return false;
     fBase_c* made = Actor::Spawn(kProfileSoundObject, kJingleParam, &s->position, s->rotation, s->area, kNoSlot);

@@ -101,7 +101,7 @@ s16 dActor_c::LinkTarget(dActor_c* marker, dActor_c* star) {
     }
     StarRecord s{};
     *m.starId = star->serialId;
-    if (star_record(star, &s)) *m.starState = *s.state;
+    if (star_record(star, &s)) *m.starState = u8(*s.state);
     if (star->spawnSlot >= 0) *m.starSlot = star->spawnSlot;
     return star->spawnSlot;
 }

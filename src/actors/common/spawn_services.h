@@ -29,11 +29,11 @@ struct EggRecord {
 };
 bool dinnet_egg_record(dActor_c* egg, EggRecord* out);
 
-// A star's serial id of its star marker (0 none) and its state byte; false
+// A star's serial id of its star marker (0 none) and its state row; false
 // for an actor that is not a star.
 struct StarRecord {
     u32* markerId;
-    u8* state;
+    u32* state;
 };
 bool star_record(dActor_c* star, StarRecord* out);
 

@@ -27,6 +27,10 @@ bool star_marker_fields(dActor_c* marker, StarMarkerFields* out);
 // by the order's index byte); 0xFF when there is none.
 u8 vs_star_order_current();
 
+// The star's 14 state rows in the game's image (one pair a row).
+struct StateMemberFn;
+StateMemberFn* image_power_star_state_rows();
+
 // The shared water-surface height (0x80000000 at level start).
 fx32& shared_water_surface();
 // The steep-floor threshold: a floor whose normal's y is below it is steep
@@ -67,16 +71,20 @@ struct StarMarkerFiles {
 const StarMarkerFiles* star_marker_files();
 
 // What a collection writes for the rest of the game: the last saved star
-// collected, whether it was new, and the after-star event byte (bits 0-1: 1 a
+// collected, whether it was new, the after-star event byte (bits 0-1: 1 a
 // message after the star, 2 only the music back; read once, cleared by every
-// collection).
+// collection) and the pending coin record of each course that keeps one
+// (courses 0-14).
+inline constexpr int kCoinRecordCourses = 15;
 struct StarCollectWords {
     u8 lastStarId;
     u8 newStar;
     u8 afterStarEvent;
+    u8 pendingCoinRecord[kCoinRecordCourses];
 };
 StarCollectWords& star_collect_words();
-// Keeps the larger of the course's pending coin record and `coins`.
+// Keeps the larger of the course's pending coin record and `coins`; a course
+// without a coin record changes nothing (src/actors/common/power_star_collect.cpp).
 void RaisePendingCoinRecord(int course, u8 coins);
 // The versus star order's index moves to the next star.
 void vs_star_order_advance();

@@ -2,6 +2,7 @@
 
 #include "hosting/seats/slots.h"
 #include "src/actors/enemy/enemy_base.h"
+#include "src/actors/enemy/enemy_services.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
@@ -71,6 +72,13 @@ void dEnemyBase_c::SpawnEffect177AtActor(bool drop) {
 }
 
 // ---- The player's ----
+
+u8 Player_SetActionParam(Player* player, u32 n, u32 first, u32 second) {
+    u8 value = u8(((n & 15) << 2) + (second ? 64 : 0));
+    if (first) value = u8(value | 0x80);
+    if (u8* byte = player ? player_action_param_byte(player) : nullptr) *byte = value;
+    return value;
+}
 
 bool Player_IsGroundPounding(const Player* player) {
     return Player::IsInState(player, ST_GROUND_POUND) && player->mStep == 0;

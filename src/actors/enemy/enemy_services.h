@@ -118,8 +118,10 @@ bool Player_IsAttacking(const Player* player);
 // when the save block is not in place.
 u32* save_cannon_word();
 // The player's action parameter byte: (n & 15) << 2, + 64 with the second
-// flag, | 0x80 with the first; the byte.
+// flag, | 0x80 with the first; the byte (src/actors/enemy/enemy_event_helpers.cpp).
 u8 Player_SetActionParam(Player* player, u32 n, u32 first, u32 second);
+// Where the Player keeps that byte (null when its record has none).
+u8* player_action_param_byte(Player* player);
 
 // The message box's open words: its 16-bit timer and the two box-open flags.
 struct MessageBoxOpenWords {

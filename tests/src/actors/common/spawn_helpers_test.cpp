@@ -54,7 +54,7 @@ struct EggRec {
 std::map<dActor_c*, EggRec> g_egg_recs;
 struct StarRec {
     u32 markerId = 0x77;
-    u8 state = 4;
+    u32 state = 4;
 };
 std::map<dActor_c*, StarRec> g_star_recs;
 struct MarkerRec {

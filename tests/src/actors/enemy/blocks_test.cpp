@@ -795,9 +795,11 @@ TEST_F(Tags, AModelIndexPastTheFileTableBuildsNothingAndSaysSo) {
 namespace {
 
 struct StarRec {
-    u32 flags = 0;
+    u16 flags = 0;
     u16 timer = 0;
-    u8 starNumber = 0, state = 0, slotEntry = 0xFF;
+    u8 starNumber = 0;
+    u32 state = 0;
+    u8 slotEntry = 0xFF;
 };
 std::map<dActor_c*, StarRec> g_stars;
 

@@ -377,8 +377,9 @@ TEST_F(Coins, ARedCoinInABrickCannotBeCollected) {
         EXPECT_EQ(brick->contents.get(), static_cast<dActor_c*>(c));
         // Not registered: the hit pass never sees it, so nothing reaches it.
         EXPECT_FALSE(registered_in_a_frame(c));
-        // Once the block lets it go it is registered again.
-        c->inBrick = 0;
+        // Once the block breaks it lets the coin go, and it is registered again.
+        BreakBlock(brick);
+        EXPECT_EQ(c->inBrick, 0);
         EXPECT_TRUE(registered_in_a_frame(c));
     });
 }

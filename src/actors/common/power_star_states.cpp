@@ -1,0 +1,62 @@
+// The star's state table: its 14 one-function rows in the game's image, the
+// start-up check that proves each row still holds the cartridge's routine
+// before it points the row at the host's, and the dispatch of the current
+// row through the table.
+#include <cstdio>
+#include <cstdlib>
+
+#include "hosting/p32.h"
+#include "hosting/states/state_member_fn.h"
+#include "src/actors/common/power_star.h"
+#include "src/actors/common/star_services.h"
+
+namespace {
+
+// The cartridge's routine of each row, as the game's own copy of the table
+// holds them.
+constexpr u32 kRowAddress[kStarRows] = {
+    0x020EA9D0, 0x020EA90C, 0x020EA824, 0x020EA7AC, 0x020EA420, 0x020EA100, 0x020EA06C,
+    0x020E9D18, 0x020E99E8, 0x020E9840, 0x020EA410, 0x020E9AF4, 0x020E9804, 0x020E96A0,
+};
+
+template <s32 (*F)(PowerStar*)> s32 body(void* self) { return F(static_cast<PowerStar*>(self)); }
+constexpr StateEntry* kRowBody[kStarRows] = {
+    &body<&PowerStar::StateAppear>,         &body<&PowerStar::StateRise>,
+    &body<&PowerStar::StateFlyToMarker>,    &body<&PowerStar::StateSettle>,
+    &body<&PowerStar::StateIdle>,           &body<&PowerStar::StatePickedUp>,
+    &body<&PowerStar::StateRaise>,          &body<&PowerStar::StatePresent>,
+    &body<&PowerStar::StateLoose>,          &body<&PowerStar::StateWaitMarker>,
+    &body<&PowerStar::StateCollectPending>, &body<&PowerStar::StateAfterCollect>,
+    &body<&PowerStar::StateVanishAnim>,     &body<&PowerStar::StateSilverPull>,
+};
+u32 word_of(StateEntry* f) { return p32_narrow(reinterpret_cast<const void*>(f)); }
+
+bool g_seated;
+
+}  // namespace
+
+u32 power_star_state_row_address(u32 row) { return row < kStarRows ? kRowAddress[row] : 0; }
+
+void port_powerstar_state_seat() {
+    if (g_seated) return;
+    StateMemberFn* rows = image_power_star_state_rows();
+    for (u32 i = 0; i < kStarRows; ++i) {
+        StateMemberFn& r = rows[i];
+        if (r.function != kRowAddress[i] || r.adjustment != 0) {
+            std::fprintf(stderr,
+                         "FATAL: PowerStar state %u: the runtime table holds %08x/%d, the ROM's own copy says %08x/0 "
+                         "-- WRONG BYTES\n",
+                         i, r.function, r.adjustment, kRowAddress[i]);
+            std::fflush(stderr);
+            std::abort();
+        }
+        r = {word_of(kRowBody[i]), 0};
+    }
+    g_seated = true;
+}
+
+s32 PowerStar::RunRow(PowerStar* s) {
+    if (s->state >= kStarRows) return 1;
+    port_powerstar_state_seat();
+    return state_call(s, image_power_star_state_rows()[s->state]);
+}

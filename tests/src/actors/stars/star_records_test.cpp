@@ -1,0 +1,190 @@
+// What the star and its marker show their neighbours: the star switch's and
+// the red coins' record of a star, the spawn helpers' link record, a block's
+// silver-star link and the red coins' view of a marker, each reaching the
+// class's own fields (and refused for an actor of another id); the star's
+// state table, proved against the cartridge's routines at its seat before
+// any row runs; the number point on the star's model; and the pending coin
+// record a collection raises.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "hosting/states/state_member_fn.h"
+#include "platform/fixed_memory.h"
+#include "src/actors/common/block_services.h"
+#include "src/actors/common/coin_services.h"
+#include "src/actors/common/power_star.h"
+#include "src/actors/common/spawn_services.h"
+#include "src/actors/common/star_marker.h"
+#include "src/actors/common/star_services.h"
+#include "src/framework/actor.h"
+
+namespace star_records_test {
+
+constexpr fx32 U = 4096;
+
+template <class T> T* listed_as(u16 profile) {
+    void* block = low_map(sizeof(T));
+    std::memset(block, 0, sizeof(T));
+    dActor_c* a = ::new (block) dActor_c();
+    a->profileId = profile;
+    return static_cast<T*>(a);
+}
+
+TEST(StarRecords, TheSwitchAndCoinRecordReachTheStarsOwnFields) {
+    struct Case {
+        u16 profile;
+        bool isStar;
+    };
+    const Case cases[] = {{kProfileStar, true}, {kProfileSilverStarActor, true}, {kProfileStarMarker, false},
+                          {288, false}, {kProfileStarCamera, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE("actor id " + std::to_string(k.profile));
+        PowerStar* s = listed_as<PowerStar>(k.profile);
+        s->starId = 5;
+        s->state = kStarIdle;
+        s->trackSlot = 7;
+        s->starFlags = kStarVisible;
+        PowerStarRecord r{};
+        ASSERT_EQ(power_star_record(s, &r), k.isStar);
+        StarRecord link{};
+        ASSERT_EQ(star_record(s, &link), k.isStar);
+        silver_star_link_marker(s, 0x1234);
+        if (!k.isStar) {
+            EXPECT_EQ(s->markerId, 0u);  // nothing written into another class
+            continue;
+        }
+        EXPECT_EQ(s->markerId, 0x1234u);
+        EXPECT_EQ(*r.starNumber, 5);
+        EXPECT_EQ(*r.state, kStarIdle);
+        EXPECT_EQ(*r.slotEntry, 7);
+        // The switch's show and hide: bit 0x100 of the star's flag word only.
+        *r.flags = u16(*r.flags | 0x100);
+        EXPECT_EQ(s->starFlags, kStarVisible | kStarVsKept);
+        *r.timer = 100;
+        EXPECT_EQ(s->scaleTimer, 100);
+        s->state = kStarPickedUp;
+        EXPECT_EQ(*r.state, 5u);  // the switch's "collected" row
+        EXPECT_EQ(*link.state, u32(kStarPickedUp));
+        *link.markerId = 0x99;
+        EXPECT_EQ(s->markerId, 0x99u);
+        // The flag word is 16 bits: the field after it is untouched.
+        s->numberPoint = {1, 2, 3};
+        *r.flags = 0xFFFF;
+        EXPECT_EQ(s->numberPoint.x, 1);
+    }
+}
+
+TEST(StarRecords, TheRedCoinsSeeTheMarkersModeFlagsAndNumber) {
+    StarMarker* m = listed_as<StarMarker>(kProfileStarMarker);
+    m->mode = kMarkerPlain;
+    m->starNumber = 3;
+    m->flags = kMarkerShown;
+    StarMarkerBytes b{};
+    ASSERT_TRUE(star_marker_bytes(m, &b));
+    EXPECT_EQ(b.starNumber, 3);
+    EXPECT_EQ(*b.mode, kMarkerPlain);
+    *b.flags = u8(*b.flags | kMarkerRedCoinSpawned);
+    EXPECT_EQ(m->flags, kMarkerShown | kMarkerRedCoinSpawned);
+    PowerStar* not_a_marker = listed_as<PowerStar>(kProfileStar);
+    EXPECT_FALSE(star_marker_bytes(not_a_marker, &b));
+    EXPECT_FALSE(star_marker_bytes(nullptr, &b));
+}
+
+TEST(StarStates, TheRowsHoldTheCartridgesRoutinesInRowOrder) {
+    // The game's own copy of the table, row by row.
+    const u32 rom[kStarRows] = {0x020EA9D0, 0x020EA90C, 0x020EA824, 0x020EA7AC, 0x020EA420, 0x020EA100, 0x020EA06C,
+                                0x020E9D18, 0x020E99E8, 0x020E9840, 0x020EA410, 0x020E9AF4, 0x020E9804, 0x020E96A0};
+    for (u32 i = 0; i < kStarRows; ++i) EXPECT_EQ(power_star_state_row_address(i), rom[i]) << "row " << i;
+    EXPECT_EQ(power_star_state_row_address(kStarRows), 0u);
+}
+
+TEST(StarStates, TheSeatBuilderProvesTheTableAndEveryRowThenRunsTheHost) {
+    seat_PowerStar();
+    const StateMemberFn* rows = image_power_star_state_rows();
+    for (u32 i = 0; i < kStarRows; ++i) {
+        EXPECT_TRUE(state_word_is_host_entry(rows[i].function)) << "row " << i;
+        EXPECT_EQ(rows[i].adjustment, 0) << "row " << i;
+        for (u32 j = 0; j < i; ++j) EXPECT_NE(rows[i].function, rows[j].function) << "rows " << j << " and " << i;
+    }
+    // Row 12 through the table: the vanish animation at its last frame ends
+    // the star.
+    PowerStar* s = listed_as<PowerStar>(kProfileStar);
+    ModelAnim::Construct(&s->modelNormal);
+    Animation::Start(&s->modelNormal.anim, 10, kAnimHold, 4096, 0);
+    s->modelNormal.anim.frame = 9 * U;
+    s->state = kStarVanishAnim;
+    EXPECT_EQ(PowerStar::RunRow(s), 1);
+    EXPECT_TRUE(s->shouldBeKilled);
+    s->state = kStarRows;  // past the table: nothing runs
+    EXPECT_EQ(PowerStar::RunRow(s), 1);
+}
+
+// In a fresh process (nothing seated yet) a row that holds anything but its
+// cartridge routine, or an adjustment, stops the program with its line.
+void seat_with(u32 row, u32 word, s32 adjustment) {
+    image_power_star_state_rows()[row] = {word, adjustment};
+    port_powerstar_state_seat();
+}
+
+TEST(StarStates, AWrongRowStopsTheProgramAtItsSeat) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(seat_with(5, 0x020EA101, 0),
+                 "FATAL: PowerStar state 5: the runtime table holds 020ea101/0, the ROM's own copy says 020ea100/0 "
+                 "-- WRONG BYTES");
+    EXPECT_DEATH(seat_with(13, 0x020E96A0, 4),
+                 "FATAL: PowerStar state 13: the runtime table holds 020e96a0/4, the ROM's own copy says 020e96a0/0 "
+                 "-- WRONG BYTES");
+}
+
+TEST(StarNumberPoint, TheFirstNodeTurnedByTheMotionYawOnceAFrame) {
+    PowerStar* s = listed_as<PowerStar>(kProfileStar);
+    ModelAnim::Construct(&s->modelNormal);
+    s->position = {1000 * U, 200 * U, -300 * U};
+    // Without node matrices the point is the star's own place.
+    EXPECT_EQ(PowerStar::GetNumberPoint(s)->x, 1000 * U);
+    EXPECT_EQ(PowerStar::GetNumberPoint(s)->y, 200 * U);
+    EXPECT_EQ(PowerStar::GetNumberPoint(s)->z, -300 * U);
+    // A first node 10 model units ahead (x) and 20 up, the star turned a
+    // quarter: the node stands 80.0 along -z and 160.0 up.
+    auto* nodes = static_cast<Matrix4x3*>(low_map(sizeof(Matrix4x3)));
+    std::memset(nodes, 0, sizeof(Matrix4x3));
+    nodes->m[3][0] = 10 * U;
+    nodes->m[3][1] = 20 * U;
+    s->modelNormal.data.matrices = nodes;
+    s->motionAngle[1] = 0x4000;
+    // The cache holds until the frame clears it.
+    EXPECT_EQ(PowerStar::GetNumberPoint(s)->z, -300 * U);
+    s->numberPoint = {0, 0, 0};
+    const Vec3 at = *PowerStar::GetNumberPoint(s);
+    EXPECT_EQ(at.x, 1000 * U);
+    EXPECT_EQ(at.y, 360 * U);
+    EXPECT_EQ(at.z, -380 * U);
+    // Facing ahead (yaw 0) the node stands along +x.
+    s->numberPoint = {0, 0, 0};
+    s->motionAngle[1] = 0;
+    EXPECT_EQ(PowerStar::GetNumberPoint(s)->x, 1080 * U);
+    EXPECT_EQ(PowerStar::GetNumberPoint(s)->z, -300 * U);
+}
+
+TEST(StarCollectWords, ThePendingCoinRecordKeepsTheLargerCountOfACourseWithARecord) {
+    star_collect_words() = {};
+    struct Case {
+        int course;
+        u8 coins;
+        u8 pending;  // the course's byte after the call (course 3 for the others)
+    };
+    const Case cases[] = {{3, 10, 10}, {3, 5, 10}, {3, 12, 12}, {14, 200, 12}, {15, 99, 12}, {-1, 99, 12}};
+    for (const Case& k : cases) {
+        RaisePendingCoinRecord(k.course, k.coins);
+        EXPECT_EQ(star_collect_words().pendingCoinRecord[3], k.pending) << k.course << " " << int(k.coins);
+    }
+    EXPECT_EQ(star_collect_words().pendingCoinRecord[14], 200);
+    for (int c : {0, 1, 2, 4, 13}) EXPECT_EQ(star_collect_words().pendingCoinRecord[c], 0) << c;
+    star_collect_words() = {};
+}
+
+}  // namespace star_records_test
