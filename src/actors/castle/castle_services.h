@@ -9,6 +9,7 @@
 #pragma once
 
 #include "hosting/p32.h"
+#include "hosting/states/state_member_fn.h"
 #include "hosting/types.h"
 #include "src/framework/fx_math.h"
 
@@ -157,6 +158,17 @@ const Vec3* wall_sign_cylinder_offset();
 
 // The trapdoor flap's model and mesh with the module's attribute table.
 const BgActorFiles* trapdoor_files();
+// The trapdoor's five state records in the image, in record order, each with
+// the word the cartridge's own record holds; none in a build without tables.
+struct TrapStateRecordRow {
+    StateMemberFn* cell;
+    u32 rom_word;
+};
+struct TrapStateRecordRows {
+    const TrapStateRecordRow* rows;
+    u32 count;
+};
+TrapStateRecordRows trapdoor_state_records();
 
 // ---- The course painting's data ----
 

@@ -117,5 +117,8 @@ void seat_TunnoMole() { HostingUnit<TunnoMole_row>::seat(); }
 void seat_TunnoMoleRock() { HostingUnit<TunnoMoleRock_row>::seat(); }
 fBase_c* TunnoMole_Create() { return HostingUnit<TunnoMole_row>::create(); }
 fBase_c* TunnoMoleRock_Create() { return HostingUnit<TunnoMoleRock_row>::create(); }
-void seat_daObjC1_Trap_c() { HostingUnit<daObjC1_Trap_c_row>::seat(); }
+void seat_daObjC1_Trap_c() {
+    trapdoor_record_seat();
+    HostingUnit<daObjC1_Trap_c_row>::seat();
+}
 fBase_c* daObjC1_Trap_c_Create() { return HostingUnit<daObjC1_Trap_c_row>::create(); }
