@@ -158,17 +158,19 @@ const Vec3* wall_sign_cylinder_offset();
 
 // The trapdoor flap's model and mesh with the module's attribute table.
 const BgActorFiles* trapdoor_files();
-// The trapdoor's five state records in the image, in record order, each with
-// the word the cartridge's own record holds; none in a build without tables.
-struct TrapStateRecordRow {
+// A class's state records in the image, in record order, each with the word
+// the cartridge's own record holds; none in a build without tables.
+struct CastleStateRecordRow {
     StateMemberFn* cell;
     u32 rom_word;
 };
-struct TrapStateRecordRows {
-    const TrapStateRecordRow* rows;
+struct CastleStateRecordRows {
+    const CastleStateRecordRow* rows;
     u32 count;
 };
-TrapStateRecordRows trapdoor_state_records();
+// The trapdoor's five and the burrowing mole's six.
+CastleStateRecordRows trapdoor_state_records();
+CastleStateRecordRows tunno_mole_state_records();
 
 // ---- The course painting's data ----
 

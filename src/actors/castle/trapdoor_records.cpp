@@ -60,7 +60,7 @@ void trapdoor_record_seat() {
     if (r.seated) return;
     r.seated = true;
     for (u32 i = 0; i < kTrapStates; ++i) r.in_use[i] = &r.host[i];
-    const TrapStateRecordRows rows = trapdoor_state_records();
+    const CastleStateRecordRows rows = trapdoor_state_records();
     if (!rows.rows) return;  // no image records: the host's run
     if (rows.count != kTrapStates) fatal("trapdoor state records: the build's table gives %u rows, not 5", rows.count);
     for (u32 i = 0; i < kTrapStates; ++i) {

@@ -118,7 +118,7 @@ TEST_F(Trapdoors, FlapsWithoutTheirSpawnerGo) {
 constexpr u32 kRomWords[kTrapStates] = {0x0211F100, 0x0211F120, 0x0211F140, 0x0211F160, 0x0211F180};
 StateMemberFn g_image_records[kTrapStates] = {{kRomWords[0], 0}, {kRomWords[1], 0}, {kRomWords[2], 0},
                                               {kRomWords[3], 0}, {kRomWords[4], 0}};
-TrapStateRecordRow g_record_rows[kTrapStates] = {{&g_image_records[0], kRomWords[0]},
+CastleStateRecordRow g_record_rows[kTrapStates] = {{&g_image_records[0], kRomWords[0]},
                                                  {&g_image_records[1], kRomWords[1]},
                                                  {&g_image_records[2], kRomWords[2]},
                                                  {&g_image_records[3], kRomWords[3]},
@@ -176,4 +176,4 @@ TEST(TrapdoorRecordSeat, AWrongRecordStopsWithItsName) {
 
 }  // namespace
 
-TrapStateRecordRows trapdoor_state_records() { return {g_record_rows, kTrapStates}; }
+CastleStateRecordRows trapdoor_state_records() { return {g_record_rows, kTrapStates}; }
