@@ -31,17 +31,18 @@ StateMemberFn host_entry(u32 state) {
 struct Records {
     StateMemberFn host[kTrapStates];
     StateMemberFn* in_use[kTrapStates];
+    bool made;
     bool seated;
 };
 Records& records() {
-    static Records r = [] {
-        Records made{};
+    static Records r;
+    if (!r.made) {
         for (u32 i = 0; i < kTrapStates; ++i) {
-            made.host[i] = host_entry(i);
-            made.in_use[i] = &made.host[i];
+            r.host[i] = host_entry(i);
+            r.in_use[i] = &r.host[i];
         }
-        return made;
-    }();
+        r.made = true;
+    }
     return r;
 }
 

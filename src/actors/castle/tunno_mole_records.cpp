@@ -18,17 +18,18 @@ constexpr StateEntry* kEntries[kMoleStates] = {&entry<M, &M::GatherPartners>, &e
 struct Records {
     StateMemberFn host[kMoleStates];
     StateMemberFn* in_use[kMoleStates];
+    bool made;
     bool seated;
 };
 Records& records() {
-    static Records r = [] {
-        Records made{};
+    static Records r;
+    if (!r.made) {
         for (u32 i = 0; i < kMoleStates; ++i) {
-            made.host[i] = castle_states::pair_of(kEntries[i]);
-            made.in_use[i] = &made.host[i];
+            r.host[i] = castle_states::pair_of(kEntries[i]);
+            r.in_use[i] = &r.host[i];
         }
-        return made;
-    }();
+        r.made = true;
+    }
     return r;
 }
 
