@@ -135,6 +135,8 @@ TEST_F(SpriteLayer, HidingEveryEntryByTheLatch) {
     }
     RenderOverlayFlag_Clear();
     EXPECT_EQ(oam_single_list_flag(), 0);
+    OAM::HideAll();
+    EXPECT_EQ(oam_list(1).count, 0u) << "with the latch clear the second list is emptied again";
     EXPECT_EQ(OAM::AddObj(1, &kSquare, 5, 5, -1, -1, nullptr), 1);
     EXPECT_EQ(oam_list(1).count, 1u) << "the second engine's sprite in its own list";
 }

@@ -35,8 +35,8 @@ namespace painting_picture {
 
 using castle_world::kWhole;
 
-// The quarters as 15-bit colours (opaque): by the texel's s (the painting's
-// height, s 0 at its top) and t (its width).
+// The quarters as 15-bit colours (opaque), upright: the picture's rows from
+// its top, its columns from its left.
 constexpr u16 kRed = 0x801F, kGreen = 0x83E0, kBlue = 0xFC00, kYellow = 0x83FF;
 constexpr u32 kSide = 128;  // texels
 constexpr u32 kTexelOffset = 0x10000;
@@ -229,12 +229,13 @@ TEST_F(PaintingPicture, TheQuartersFollowTheProjectionStillAndRippling) {
 
 }  // namespace painting_picture
 
-// The picture: 128 x 128 direct-colour texels, its quarters by s and t.
+// The picture: 128 x 128 direct-colour texels in rows, its quarters upright.
 bool painting_load_picture(u32, PaintingTexture* record) {
     using namespace painting_picture;
     static u16 texels[kSide * kSide];
-    for (u32 t = 0; t < kSide; ++t)
-        for (u32 s = 0; s < kSide; ++s) texels[t * kSide + s] = quarter(s < kSide / 2, t < kSide / 2);
+    for (u32 row = 0; row < kSide; ++row)
+        for (u32 column = 0; column < kSide; ++column)
+            texels[row * kSide + column] = quarter(row < kSide / 2, column < kSide / 2);
     texture_vram_write(texels, kTexelOffset, sizeof texels);
     texcache_flush();
     *record = {};
