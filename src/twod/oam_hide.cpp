@@ -1,9 +1,7 @@
-// Both sprite lists emptied with every entry hidden at y 192, and the latch
-// that sends both engines' sprites to the first list; the host's sub-screen
-// bring-up reaches both through its services.
+// Both sprite lists emptied with every entry hidden at y 192 (a unit of its
+// own: a test's double of it leaves the latch's unit in place).
 #include <cstring>
 
-#include "render/twod/twod_services.h"
 #include "src/twod/twod_game.h"
 
 namespace {
@@ -37,12 +35,3 @@ void OAM::HideAll() {
     first.count = first.affineCount = 0;
     second.count = second.affineCount = 0;
 }
-
-void RenderOverlayFlag_Clear() { oam_single_list_flag() = 0; }
-
-u8 render_overlay_flag_clear() {
-    RenderOverlayFlag_Clear();
-    return oam_single_list_flag();
-}
-
-void oam_hide_all() { OAM::HideAll(); }
