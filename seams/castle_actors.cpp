@@ -46,6 +46,8 @@ WEAK u32 princess_head_node() { return 0xFFFF; }
 WEAK SharedFilePtr* wall_sign_model_file() { return nullptr; }
 WEAK const Vec3* wall_sign_cylinder_offset() { return nullptr; }
 WEAK const BgActorFiles* trapdoor_files() { return nullptr; }
+WEAK CastleStateRecordRows trapdoor_state_records() { return {nullptr, 0}; }
+WEAK CastleStateRecordRows tunno_mole_state_records() { return {nullptr, 0}; }
 WEAK const RippleParams* painting_ripple_records() { return nullptr; }
 WEAK const u8* painting_grid_sizes() { return nullptr; }
 WEAK bool painting_load_picture(u32, PaintingTexture*) { return false; }

@@ -45,8 +45,6 @@ WEAK GxBankBand gx_bank_band() {
 // The game's display state: no scrolls, no sprite shadows.
 WEAK void oam_upload_shadows() {}
 WEAK const u8* game_oam_shadow(int) { return nullptr; }
-WEAK u8 render_overlay_flag_clear() { return 0; }
-WEAK void oam_hide_all() {}
 
 
 // The game's display-state byte is a host static.

@@ -187,6 +187,17 @@ u32 dBgCh_Gnd::Check(dBgCh_Gnd* c) {
         [&](dBgW* mesh, int slot, u32) { record_mesh(&c->info, mesh, slot); });
 }
 
+u32 GroundCheck_StageOnly(dBgCh_Gnd* c) {
+    c->info.Reset();
+    c->height = s32(0x80000000u);
+    c->hit = 0;
+    dBgW* mesh = collision_world()[0];
+    if (!mesh || dBgCh::IsOwnMesh(c, mesh->owner)) return 0;
+    if (!slot_call<bgw_slot::DetectGround>(mesh, c)) return 0;
+    record_mesh(&c->info, mesh, 0);
+    return 1;
+}
+
 u32 dBgCh_Lin::Check(dBgCh_Lin* c) {
     return visit_world(
         c,

@@ -67,6 +67,10 @@ struct dBgCh_Gnd : dBgCh {
     static u32 Check(dBgCh_Gnd* checker);
 };
 static_assert(sizeof(dBgCh_Gnd) == 80);
+// The ground query against the stage's own mesh (the collision world's slot
+// 0) alone: the hit record cleared; 1 with the hit recorded when that mesh is
+// there, is not the checker owner's and its ground query hits, else 0.
+u32 GroundCheck_StageOnly(dBgCh_Gnd* checker);
 
 struct dBgCh_Lin : dBgCh {
     dBgPi info;

@@ -157,6 +157,8 @@ struct OamList {
 };
 OamList& oam_list(int list);
 u8& oam_single_list_flag();
+// Clears the single-list latch: each engine's sprites go to their own list.
+void RenderOverlayFlag_Clear();
 
 namespace OAM {
 u32 GetObjWidth(u32 shape, u32 size);
@@ -169,7 +171,9 @@ void DrawSprite(s32 list, const void* def, s32 x, s32 y, s32 palette, s32 priori
 // when fewer than 32 are in use, else -1.
 s32 FindAffineSet(u16 (*area)[4], u32* count, const s16 matrix[4]);
 void Flush();
-// Both lists emptied, every entry off-screen.
+// Both lists emptied, every entry hidden at y 192 (attributes 0xC0, 0, 0);
+// while the single-list latch is set only the first list, which both
+// engines then draw from.
 void HideAll();
 // The definition at x, y on list 1 (list 0 while redirected), unscaled and
 // unrotated; the second with palette and priority overrides (-1 keeps the

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "hosting/p32.h"
+#include "hosting/states/state_member_fn.h"
 #include "hosting/types.h"
 #include "src/framework/fx_math.h"
 
@@ -157,6 +158,19 @@ const Vec3* wall_sign_cylinder_offset();
 
 // The trapdoor flap's model and mesh with the module's attribute table.
 const BgActorFiles* trapdoor_files();
+// A class's state records in the image, in record order, each with the word
+// the cartridge's own record holds; none in a build without tables.
+struct CastleStateRecordRow {
+    StateMemberFn* cell;
+    u32 rom_word;
+};
+struct CastleStateRecordRows {
+    const CastleStateRecordRow* rows;
+    u32 count;
+};
+// The trapdoor's five and the burrowing mole's six.
+CastleStateRecordRows trapdoor_state_records();
+CastleStateRecordRows tunno_mole_state_records();
 
 // ---- The course painting's data ----
 

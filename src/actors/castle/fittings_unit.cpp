@@ -114,9 +114,15 @@ fBase_c* daObjClock_c_Create() { return HostingUnit<daObjClock_c_row>::create();
 fBase_c* daObjClockHuriko_c_Create() { return HostingUnit<daObjClockHuriko_c_row>::create(); }
 fBase_c* RecRoomCupboard_Create() { return HostingUnit<RecRoomCupboard_row>::create(); }
 
-void seat_TunnoMole() { HostingUnit<TunnoMole_row>::seat(); }
+void seat_TunnoMole() {
+    tunno_mole_record_seat();
+    HostingUnit<TunnoMole_row>::seat();
+}
 void seat_TunnoMoleRock() { HostingUnit<TunnoMoleRock_row>::seat(); }
 fBase_c* TunnoMole_Create() { return HostingUnit<TunnoMole_row>::create(); }
 fBase_c* TunnoMoleRock_Create() { return HostingUnit<TunnoMoleRock_row>::create(); }
-void seat_daObjC1_Trap_c() { HostingUnit<daObjC1_Trap_c_row>::seat(); }
+void seat_daObjC1_Trap_c() {
+    trapdoor_record_seat();
+    HostingUnit<daObjC1_Trap_c_row>::seat();
+}
 fBase_c* daObjC1_Trap_c_Create() { return HostingUnit<daObjC1_Trap_c_row>::create(); }

@@ -11,11 +11,21 @@
 
 namespace {
 
-constexpr u32 kMtxMode = 0x04000440, kPolygonAttr = 0x040004A4, kTexImage = 0x040004A8, kTexPalette = 0x040004AC;
+constexpr u32 kMtxMode = 0x04000440, kMtxPush = 0x04000444, kMtxPop = 0x04000448, kMtxScale = 0x0400046C,
+              kPolygonAttr = 0x040004A4, kTexImage = 0x040004A8, kTexPalette = 0x040004AC;
 constexpr u32 kBegin = 0x04000500, kEnd = 0x04000504, kNormal = 0x04000484, kTexCoord = 0x04000488,
               kVertex16 = 0x0400048C;
+constexpr u32 kDiffuseAmbient = 0x040004C0, kSpecularEmission = 0x040004C4, kLightVector = 0x040004C8,
+              kLightColour = 0x040004CC;
 constexpr u32 kQuads = 1, kQuadStrip = 3, kPositionVector = 2;
-constexpr u32 kOpaqueBothSides = 0x001F00C1;
+// Opaque, both faces, lit by light 3: the light the host's surface draw of
+// the always-rippling paintings sets up, white and straight into the screen,
+// over a white material, so every painting shows its picture as it is.
+constexpr u32 kOpaqueBothSidesLight3 = 0x001F00C8;
+constexpr u32 kLight3IntoScreen = 0xE0000000, kLight3White = 0xC0007FFF, kWhiteMaterial = 0x7FFF7FFF;
+// The 16-bit vertices hold the grid's coordinates / 128; the matrix works in
+// units of 8 (position / 8): 16 times the vertex.
+constexpr u32 kVertexScale = 0x10000;
 
 void gx(u32 address, u32 value) { io_write(address, value, 4); }
 
@@ -45,8 +55,14 @@ void begin_draw(Painting* p) {
     Matrix4x3 m{};
     Mtx43::Multiply(&p->modelMatrix, view_matrix(), &m);
     gx(kMtxMode, kPositionVector);
+    gx(kMtxPush, 0);
     G3::LoadMtx43(&m);
-    gx(kPolygonAttr, kOpaqueBothSides);
+    for (int i = 0; i < 3; ++i) gx(kMtxScale, kVertexScale);
+    gx(kLightVector, kLight3IntoScreen);
+    gx(kLightColour, kLight3White);
+    gx(kDiffuseAmbient, kWhiteMaterial);
+    gx(kSpecularEmission, 0);
+    gx(kPolygonAttr, kOpaqueBothSidesLight3);
     const PaintingTexture* t = p->texture.get();
     if (t && t->loaded) {
         gx(kTexImage, t->param0 | (t->texAddress >> 3));
@@ -61,6 +77,7 @@ void draw_quad(Painting* p) {
     gx(kBegin, kQuads);
     for (const PaintingVertex& v : p->corners) send(v);
     gx(kEnd, 0);
+    gx(kMtxPop, 1);
 }
 
 }  // namespace
@@ -81,6 +98,7 @@ void Painting::DrawContact(Painting* p) {
         }
         gx(kEnd, 0);
     }
+    gx(kMtxPop, 1);
 }
 
 void Painting::DrawConstant(Painting* p) {

@@ -4,6 +4,7 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/models/model_entries.h"
 #include "src/actors/castle/castle_services.h"
+#include "src/actors/castle/castle_states.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/framework/process_create.h"
 #include "src/models/model.h"
@@ -16,11 +17,6 @@ constexpr s16 kRideTilt = -0x3000, kSwingStart = 0x400, kSwingAccel = 0x100, kCl
 constexpr u32 kOpenSound = 14;
 constexpr u16 kNoSlot = 0xFFFF;
 constexpr int kPlayerEntrance = 51, kPlayerFreeMove = 26;
-
-using Tick = void (*)(daObjC1_Trap_c*);
-constexpr Tick kTicks[kTrapStates] = {&daObjC1_Trap_c::TickClosed, &daObjC1_Trap_c::TickSwinging,
-                                      &daObjC1_Trap_c::TickOpen, &daObjC1_Trap_c::TickClosing,
-                                      &daObjC1_Trap_c::TickHeldOpen};
 
 Model* model_of(dBgActor_c* a) { return reinterpret_cast<Model*>(a->model); }
 fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
@@ -93,7 +89,7 @@ s32 daObjC1_Trap_c::Behavior(daObjC1_Trap_c* t) {
         t->playerDistance = p ? Vec3::HorzDist(&t->position, &p->position) : 0;
         return 1;
     }
-    if (t->stateId < kTrapStates) kTicks[t->stateId](t);
+    if (t->stateId < kTrapStates) castle_states::run(t, trapdoor_state_record(t->stateId));
     t->BuildMatrices();
     return 1;
 }

@@ -14,6 +14,7 @@
 // actors' own fields and the five state records. Game thread only.
 #pragma once
 
+#include "hosting/states/state_member_fn.h"
 #include "hosting/types.h"
 #include "src/framework/bg_actor.h"
 
@@ -55,6 +56,14 @@ struct daObjC1_Trap_c : dBgActor_c {
     void BuildMatrices();
 };
 static_assert(sizeof(daObjC1_Trap_c) <= kTrapdoorFactorySize);
+
+// The five state records the flaps run, by state: the image's own records
+// once the record seat has checked and seated them, else the host's.
+const StateMemberFn& trapdoor_state_record(u32 state);
+// Once per process: each image record must hold its cartridge word with
+// adjustment 0 (else one FATAL line naming the record), then takes the host
+// routine. Run by the seat builder before the hosted table is written.
+void trapdoor_record_seat();
 
 fBase_c* daObjC1_Trap_c_Create();
 void seat_daObjC1_Trap_c();

@@ -5,6 +5,7 @@
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
 #include "src/actors/castle/castle_services.h"
+#include "src/actors/castle/castle_states.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/enemy/enemy_event_helpers.h"
 #include "src/actors/enemy/enemy_services.h"
@@ -26,10 +27,6 @@ constexpr u32 kEmergeSound = 278, kThrowSound = 210, kDefeatSound = 213, kStompS
 constexpr u32 kDust = 41, kHideEffect = 42, kHideEffectHigh = 43;
 constexpr u16 kNoSlot = 0xFFFF;
 enum Anim : u32 { kAnimHide = 1, kAnimDuck, kAnimEmerge, kAnimThrow };
-
-using Step = void (*)(TunnoMole*);
-constexpr Step kSteps[kMoleStates] = {&TunnoMole::GatherPartners, &TunnoMole::Underground, &TunnoMole::Emerge,
-                                      &TunnoMole::Throw, &TunnoMole::Duck, &TunnoMole::Hide};
 
 SharedFilePtr* file(u32 n) {
     const TunnoMoleFiles* f = tunno_mole_files();
@@ -110,7 +107,7 @@ s32 TunnoMole::CleanupResources(TunnoMole* m) {
 
 s32 TunnoMole::Behavior(TunnoMole* m) {
     mark_by_closest_player(m, m->cylinder);
-    if (m->state < kMoleStates) kSteps[m->state](m);
+    if (m->state < kMoleStates) castle_states::run(m, tunno_mole_state_record(m->state));
     m->HandleHits();
     Matrix4x3& mx = m->body.transform;
     Mtx43::LoadRotationY(&mx, m->rotation[1]);

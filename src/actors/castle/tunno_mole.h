@@ -16,6 +16,7 @@
 // thread only.
 #pragma once
 
+#include "hosting/states/state_member_fn.h"
 #include "hosting/types.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bg_check.h"
@@ -84,6 +85,12 @@ static_assert(sizeof(TunnoMoleRock) <= kTunnoMoleRockFactorySize);
 
 fBase_c* TunnoMole_Create();
 fBase_c* TunnoMoleRock_Create();
+// The six state records the mole runs, by state: the image's own once the
+// record seat has checked and seated them, else the host's.
+const StateMemberFn& tunno_mole_state_record(u32 state);
+// Once per process: each image record must hold its cartridge word with
+// adjustment 0, else one FATAL line; then it takes the host routine.
+void tunno_mole_record_seat();
 void seat_TunnoMole();
 void seat_TunnoMoleRock();
 s32 cshim_TunnoMole_InitResources(TunnoMole* self);

@@ -23,6 +23,7 @@
 #include "platform/env.h"
 #include "platform/fixed_memory.h"
 #include "src/collision/bg_check.h"
+#include "src/framework/actor.h"
 #include "src/collision/bgw.h"
 #include "src/collision/kcl.h"
 #include "tests/support/kcl_builder.h"
@@ -527,6 +528,62 @@ TEST_F(MeshQuery, TheNearestHitOverAllMeshesWins) {
     EXPECT_EQ(dBgCh_Gnd::Check(&g), 1u);
     EXPECT_NEAR(g.height, fx(2), kStep);
     EXPECT_EQ(g.info.listSlot, 1);
+}
+
+// The stage-only ground query: the stage's mesh in slot 0 answers though a
+// higher floor stands in slot 1; no stage mesh, a point above no floor or a
+// checker owned by the stage mesh's owner answer 0 with the hit record cleared.
+TEST_F(MeshQuery, TheStageOnlyGroundQueryAsksSlotZeroAlone) {
+    auto* m = low_new<dBgW_KcMbg>();
+    Matrix4x3 mtx;
+    Mtx43::LoadTranslation(&mtx, 0, fx(2), 0);
+    dBgW_KcMbg::SetFile(m, scene_file(), &mtx, U, 0, nullptr);
+    ASSERT_EQ(dBgW::Register(m, nullptr), 1u);
+    alignas(8) static u8 owner_block[sizeof(dActor_c)];
+    auto* owner = reinterpret_cast<dActor_c*>(owner_block);
+    owner->serialId = 77;
+    struct Case {
+        const char* what;
+        bool stage_mesh;
+        bool owned;
+        Vec3 point;
+        u32 result;
+    };
+    const Case cases[] = {
+        {"the stage's floor below the higher mesh", true, false, at(8, 10, 8), 1},
+        {"a point outside every floor", true, false, at(-500, 10, -500), 0},
+        {"a checker of the stage mesh's owner", true, true, at(8, 10, 8), 0},
+        {"no stage mesh", false, false, at(8, 10, 8), 0},
+    };
+    for (const Case& c : cases) {
+        collision_world()[0] = nullptr;
+        mesh->owner = nullptr;
+        mesh->ownerId = 0xFFFFFFFFu;
+        if (c.stage_mesh) {
+            collision_world()[0] = mesh;
+            if (c.owned) {
+                mesh->owner = owner;
+                mesh->ownerId = owner->serialId;
+            }
+        }
+        dBgCh_Gnd g;
+        dBgCh_Gnd::SetPos(&g, &c.point, c.owned ? owner : nullptr);
+        // A stale hit of an earlier query.
+        g.hit = 1;
+        g.height = fx(99);
+        g.info.listSlot = 5;
+        EXPECT_EQ(GroundCheck_StageOnly(&g), c.result) << c.what;
+        if (c.result) {
+            EXPECT_NEAR(g.height, 0, kStep) << c.what << ": the stage's floor, not the one at 2";
+            EXPECT_EQ(g.info.listSlot, 0) << c.what;
+            EXPECT_EQ(g.info.mesh.get(), mesh) << c.what;
+        } else {
+            EXPECT_EQ(g.height, s32(0x80000000u)) << c.what;
+            EXPECT_EQ(g.hit, 0) << c.what;
+            EXPECT_FALSE(g.info.IsValid()) << c.what;
+        }
+    }
+    collision_world()[0] = mesh;
 }
 
 // ---- The list ----

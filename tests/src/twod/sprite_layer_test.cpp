@@ -87,9 +87,58 @@ TEST_F(SpriteLayer, TheCullEdges) {
             EXPECT_EQ(oam_entry(0, 0)[1] & 0x1FF, static_cast<u32>(c.x) & 0x1FF) << c.what;
             EXPECT_EQ(oam_entry(0, 0)[0] & 0xFF, static_cast<u32>(c.y) & 0xFF) << c.what;
         } else {
-            EXPECT_EQ(oam_entry(0, 0)[0], 0x0200) << c.what << ": nothing written";
+            EXPECT_EQ(oam_entry(0, 0)[0], 0x00C0) << c.what << ": nothing written, the entry hidden at y 192";
         }
     }
+}
+
+// Emptying the lists: with the single-list latch clear both lists end hidden
+// (attributes 0xC0, 0, 0, entry 0's fourth halfword copied down the list and
+// over the second) with their counters cleared; with it set only the first
+// list is touched. The latch's clear hands each engine its own list again.
+TEST_F(SpriteLayer, HidingEveryEntryByTheLatch) {
+    struct Case {
+        const char* what;
+        u8 latch;
+        bool second_hidden;
+    };
+    const Case cases[] = {{"two lists", 0, true}, {"one list for both engines", 1, false}};
+    for (const Case& c : cases) {
+        for (int l = 0; l < 2; ++l) {
+            OamList& list = oam_list(l);
+            for (u32 i = 0; i < 128; ++i)
+                for (u32 h = 0; h < 4; ++h) list.entries[i][h] = static_cast<u16>(0x1000 * l + 4 * i + h + 1);
+            list.count = 9;
+            list.affineCount = 8;
+        }
+        oam_single_list_flag() = c.latch;
+        OAM::HideAll();
+        const OamList& first = oam_list(0);
+        const OamList& second = oam_list(1);
+        for (u32 i = 0; i < 128; ++i) {
+            EXPECT_EQ(first.entries[i][0], 0x00C0) << c.what << " entry " << i;
+            EXPECT_EQ(first.entries[i][1], 0) << c.what << " entry " << i;
+            EXPECT_EQ(first.entries[i][2], 0) << c.what << " entry " << i;
+            // The copy carries entry 0's affine halfword; the in-place hide
+            // leaves each entry's own.
+            EXPECT_EQ(first.entries[i][3], c.latch ? 4 * i + 4 : 4u) << c.what << " entry " << i;
+            if (c.second_hidden) {
+                EXPECT_EQ(std::memcmp(second.entries[i], first.entries[i], 8), 0) << c.what << " entry " << i;
+            } else {
+                EXPECT_EQ(second.entries[i][0], 0x1000 + 4 * i + 1) << c.what << ": the second list is left";
+            }
+        }
+        EXPECT_EQ(first.count, 0u) << c.what;
+        EXPECT_EQ(first.affineCount, 0u) << c.what;
+        EXPECT_EQ(second.count, c.second_hidden ? 0u : 9u) << c.what;
+        EXPECT_EQ(second.affineCount, c.second_hidden ? 0u : 8u) << c.what;
+    }
+    RenderOverlayFlag_Clear();
+    EXPECT_EQ(oam_single_list_flag(), 0);
+    OAM::HideAll();
+    EXPECT_EQ(oam_list(1).count, 0u) << "with the latch clear the second list is emptied again";
+    EXPECT_EQ(OAM::AddObj(1, &kSquare, 5, 5, -1, -1, nullptr), 1);
+    EXPECT_EQ(oam_list(1).count, 1u) << "the second engine's sprite in its own list";
 }
 
 TEST_F(SpriteLayer, TheRedirectSendsTheSecondListsRequestsToTheFirst) {

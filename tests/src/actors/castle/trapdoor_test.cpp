@@ -1,7 +1,11 @@
 // The trapdoor through the registry's rows and the frame: the spawner's two
 // flaps, the ride test's band, the accelerating swing, the return, the held
-// open state, and flaps without their spawner.
+// open state, and flaps without their spawner; the record seat over a
+// synthetic image table: the records seated and run, a wrong record stopped
+// with its line.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "src/actors/castle/trapdoor.h"
 #include "src/player/player.h"
@@ -107,4 +111,69 @@ TEST_F(Trapdoors, FlapsWithoutTheirSpawnerGo) {
     });
 }
 
+// ---- The state records ----
+
+// The image's five records with synthetic cartridge words: the test program's
+// build table.
+constexpr u32 kRomWords[kTrapStates] = {0x0211F100, 0x0211F120, 0x0211F140, 0x0211F160, 0x0211F180};
+StateMemberFn g_image_records[kTrapStates] = {{kRomWords[0], 0}, {kRomWords[1], 0}, {kRomWords[2], 0},
+                                              {kRomWords[3], 0}, {kRomWords[4], 0}};
+CastleStateRecordRow g_record_rows[kTrapStates] = {{&g_image_records[0], kRomWords[0]},
+                                                 {&g_image_records[1], kRomWords[1]},
+                                                 {&g_image_records[2], kRomWords[2]},
+                                                 {&g_image_records[3], kRomWords[3]},
+                                                 {&g_image_records[4], kRomWords[4]}};
+
+TEST_F(Trapdoors, TheImagesRecordsAreSeatedAndRun) {
+    for (u32 i = 0; i < kTrapStates; ++i) {
+        EXPECT_NE(g_image_records[i].function, kRomWords[i]) << "record " << i << " takes the host routine";
+        EXPECT_EQ(g_image_records[i].adjustment, 0) << i;
+        EXPECT_EQ(&trapdoor_state_record(i), &g_image_records[i]) << "the flaps run the image's record " << i;
+    }
+    EXPECT_EQ(trapdoor_state_record(kTrapStates).function, 0u) << "one past the records runs nothing";
+    // The held-open record, run from the image, holds the flap open.
+    castle_world::on_low_stack([&] {
+        player()->position = {0, 0, 3000 * kWhole};
+        Build();
+        flaps[0]->stateId = kTrapHeldOpen;
+        castle_world::frames(1);
+        EXPECT_EQ(flaps[0]->Roll(), kTrapHeldOpenRoll);
+    });
+}
+
+// In a fresh process (the seat runs once): a record that differs from the
+// cartridge's, in its word or its adjustment, stops the seat with its line.
+TEST(TrapdoorRecordSeat, AWrongRecordStopsWithItsName) {
+    struct Case {
+        u32 record;
+        u32 word;
+        s32 adjustment;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, 0x0211F104, 0,
+         "FATAL: ov010 TRAP PMF source state 0 \\(0x02112a78\\): the mount holds 0211f104/0, the ROM's own record "
+         "says 0211f100/0 -- WRONG BYTES"},
+        {3, kRomWords[3], 4,
+         "FATAL: ov010 TRAP PMF source state 3 \\(0x02112a98\\): the mount holds 0211f160/4, the ROM's own record "
+         "says 0211f160/0 -- WRONG BYTES"},
+        {4, 0, 0,
+         "FATAL: ov010 TRAP PMF source state 4 \\(0x02112a90\\): the mount holds 00000000/0, the ROM's own record "
+         "says 0211f180/0 -- WRONG BYTES"},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Case& c : cases) {
+        EXPECT_DEATH(
+            {
+                g_image_records[c.record].function = c.word;
+                g_image_records[c.record].adjustment = c.adjustment;
+                trapdoor_record_seat();
+            },
+            c.line)
+            << "record " << c.record;
+    }
+}
+
 }  // namespace
+
+CastleStateRecordRows trapdoor_state_records() { return {g_record_rows, kTrapStates}; }

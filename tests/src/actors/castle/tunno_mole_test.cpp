@@ -1,7 +1,9 @@
 // The burrowing mole through the registry's rows and the frame: the turn
 // handed on within a hole set, a lone group and a group whose partners are
 // gone ending their cycle with the turn kept, a player too close moving the
-// turn on, and the group's eighth defeat giving one 1-up.
+// turn on, and the group's eighth defeat giving one 1-up; the record seat
+// over a synthetic image table: the records seated and run, a wrong record
+// stopped with its line.
 #include <gtest/gtest.h>
 
 #include "src/actors/castle/tunno_mole.h"
@@ -108,4 +110,55 @@ TEST_F(Moles, TheEighthDefeatInAGroupSpawnsOneOneUp) {
     });
 }
 
+// ---- The state records ----
+
+// The image's six records with synthetic cartridge words: the test program's
+// build table.
+constexpr u32 kMoleRomWords[kMoleStates] = {0x0212E000, 0x0212E010, 0x0212E020, 0x0212E030, 0x0212E040, 0x0212E050};
+StateMemberFn g_mole_records[kMoleStates] = {{kMoleRomWords[0], 0}, {kMoleRomWords[1], 0}, {kMoleRomWords[2], 0},
+                                             {kMoleRomWords[3], 0}, {kMoleRomWords[4], 0}, {kMoleRomWords[5], 0}};
+CastleStateRecordRow g_mole_rows[kMoleStates] = {
+    {&g_mole_records[0], kMoleRomWords[0]}, {&g_mole_records[1], kMoleRomWords[1]},
+    {&g_mole_records[2], kMoleRomWords[2]}, {&g_mole_records[3], kMoleRomWords[3]},
+    {&g_mole_records[4], kMoleRomWords[4]}, {&g_mole_records[5], kMoleRomWords[5]}};
+
+TEST_F(Moles, TheImagesRecordsAreSeatedAndRun) {
+    for (u32 i = 0; i < kMoleStates; ++i) {
+        EXPECT_NE(g_mole_records[i].function, kMoleRomWords[i]) << "record " << i << " takes the host routine";
+        EXPECT_EQ(g_mole_records[i].adjustment, 0) << i;
+        EXPECT_EQ(&tunno_mole_state_record(i), &g_mole_records[i]) << "the moles run the image's record " << i;
+    }
+    EXPECT_EQ(tunno_mole_state_record(kMoleStates).function, 0u) << "one past the records runs nothing";
+}
+
+// In a fresh process (the seat runs once): a record that differs from the
+// cartridge's, in its word or its adjustment, stops the seat with its line.
+TEST(TunnoMoleRecordSeat, AWrongRecordStopsWithItsNumber) {
+    struct Case {
+        u32 record;
+        u32 word;
+        s32 adjustment;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, 0x0212E004, 0,
+         "FATAL: TunnoMole state 0: the mount holds 0212e004/0, the ROM's own table says 0212e000/0 -- WRONG BYTES"},
+        {5, kMoleRomWords[5], -8,
+         "FATAL: TunnoMole state 5: the mount holds 0212e050/-8, the ROM's own table says 0212e050/0 -- WRONG BYTES"},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Case& c : cases) {
+        EXPECT_DEATH(
+            {
+                g_mole_records[c.record].function = c.word;
+                g_mole_records[c.record].adjustment = c.adjustment;
+                tunno_mole_record_seat();
+            },
+            c.line)
+            << "record " << c.record;
+    }
+}
+
 }  // namespace
+
+CastleStateRecordRows tunno_mole_state_records() { return {g_mole_rows, kMoleStates}; }

@@ -1,0 +1,58 @@
+// The burrowing mole's six state records: the host's own, and the seat that
+// checks the image's records against the cartridge's and seats them.
+#include "hosting/states/state_mount.h"
+#include "platform/fatal.h"
+#include "src/actors/castle/castle_services.h"
+#include "src/actors/castle/castle_states.h"
+#include "src/actors/castle/tunno_mole.h"
+
+namespace {
+
+using castle_states::entry;
+using M = TunnoMole;
+
+constexpr StateEntry* kEntries[kMoleStates] = {&entry<M, &M::GatherPartners>, &entry<M, &M::Underground>,
+                                               &entry<M, &M::Emerge>,         &entry<M, &M::Throw>,
+                                               &entry<M, &M::Duck>,           &entry<M, &M::Hide>};
+
+struct Records {
+    StateMemberFn host[kMoleStates];
+    StateMemberFn* in_use[kMoleStates];
+    bool made;
+    bool seated;
+};
+Records& records() {
+    static Records r;
+    if (!r.made) {
+        for (u32 i = 0; i < kMoleStates; ++i) {
+            r.host[i] = castle_states::pair_of(kEntries[i]);
+            r.in_use[i] = &r.host[i];
+        }
+        r.made = true;
+    }
+    return r;
+}
+
+}  // namespace
+
+const StateMemberFn& tunno_mole_state_record(u32 state) {
+    static constexpr StateMemberFn kNone{0, 0};
+    if (state >= kMoleStates) return kNone;
+    return *records().in_use[state];
+}
+
+void tunno_mole_record_seat() {
+    Records& r = records();
+    if (r.seated) return;
+    r.seated = true;
+    const CastleStateRecordRows rows = tunno_mole_state_records();
+    if (!rows.rows) return;  // no image records: the host's run
+    if (rows.count != kMoleStates) fatal("TunnoMole state records: the build's table gives %u rows, not 6", rows.count);
+    StatePlainRow plain[kMoleStates];
+    for (u32 i = 0; i < kMoleStates; ++i) {
+        if (!rows.rows[i].cell) fatal("TunnoMole state record %u: the build's table names no cell", i);
+        plain[i] = {rows.rows[i].cell, rows.rows[i].rom_word, state_host_entry(kEntries[i])};
+    }
+    state_mount_plain({"TunnoMole state %u"}, plain, kMoleStates);
+    for (u32 i = 0; i < kMoleStates; ++i) r.in_use[i] = rows.rows[i].cell;
+}
