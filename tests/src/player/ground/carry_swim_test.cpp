@@ -587,7 +587,7 @@ TEST_F(CarrySwimTest, EndingAllFormsWithoutFormsOnlyZeroesTheTimers) {
     EXPECT_EQ(g_songs_stopped, std::vector<u32>{49});
 }
 
-TEST_F(CarrySwimTest, TheMushroomsEntryMakesThePlayerGiantOnce) {
+TEST_F(CarrySwimTest, TheMushroomsEntryMakesThePlayerGiant) {
     enter(ST_WALK);
     p->mCapTimer = 100;
     const u32 camera_before = camera_flags();
