@@ -117,8 +117,6 @@ WEAK bool player_anim_probe_view(void*, PlayerAnimProbeView*) { return false; }
 WEAK bool course_scenario_step(const char*, int, void*) { return false; }
 WEAK void course_sound_probe() {}
 
-// The drawing's head probe prints nothing.
-WEAK void player_head_probe(Player*) {}
 
 // What the level reads of a Player: no flight form, not at its start, the
 // pause allowed.

@@ -4,8 +4,7 @@
 // snapshot is restored, the looping-sound count, and the versus tag mode's
 // READY countdown. The course probe of the frame loop (VORNAX_COURSE_PROBE)
 // stages its events through them; the countdown and the player-globals seat
-// run in normal play. (The level being left is recorded by the level change
-// through course_music_previous_set, hal/level/level_boot.h.)
+// run in normal play, and the level change records the level being left.
 //
 // Start: nothing. Stop: none. State: the exit snapshot, the seat's once flag
 // and the last countdown digit shown are host statics; everything else is
@@ -58,6 +57,11 @@ u32 course_loop_sound(u32 handle, u32 sound);
 // and the song, and the local player's place for the listener; the number of
 // sounding voices.
 int snd_probe_report(const char* label);
+
+// The level being left, recorded by the level change just before the next
+// level's number takes effect; the next level's sound row reads it to let the
+// song carry on between connected rooms.
+void course_set_from_level(int level);
 
 // ---- The versus tag mode's countdown ----
 

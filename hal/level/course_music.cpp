@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hal/level/course_hooks.h"
 #include "hal/level/level_boot.h"
 #include "hal/level/level_services.h"
 #include "hal/sdat/sound_game_services.h"
@@ -17,7 +18,7 @@ int g_previous_level = -1;
 int g_music_track = -1;
 }  // namespace
 
-void course_music_previous_set(int level) { g_previous_level = level; }
+void course_set_from_level(int level) { g_previous_level = level; }
 int course_music_track() { return g_music_track; }
 void course_music_track_set(int track) { g_music_track = track; }
 

@@ -50,9 +50,8 @@ bool intro_gate_armed();
 // The course music row and the main-engine layer seat of a boot.
 void course_music_apply(int level);
 void hud_layer_seat(int level);
-// The previous level the music row compares with (set by the sublevel
-// bookkeeping), and the remembered layer-1 track (-1: none).
-void course_music_previous_set(int level);
+// The remembered layer-1 track (-1: none). The level the music row compares
+// with is recorded by course_set_from_level (hal/level/course_hooks.h).
 int course_music_track();
 void course_music_track_set(int track);
 // The level model's file handle from the level record.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "hal/cartridge/load_file.h"
+#include "hal/level/course_hooks.h"
 #include "hal/level/level_boot.h"
 #include "hal/level/level_change.h"
 #include "hal/level/level_crossing.h"
@@ -102,7 +103,7 @@ void sublevel_bookkeeping() {
         w.previous_level = w.current_level;
         w.previous_entrance = 255;
     }
-    course_music_previous_set(w.current_level);
+    course_set_from_level(w.current_level);
     w.current_level = w.pending_level;
     w.current_entrance = w.pending_entrance;
     w.current_act = w.pending_act;

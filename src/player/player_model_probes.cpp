@@ -1,6 +1,8 @@
 // The Player's model probes and the versus colour probe's material lines.
 #include "src/player/player_model_probes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -106,4 +108,35 @@ void player_material_lines(Player* p, const char* which, Model* model) {
         std::fprintf(stderr, "[vscol] f%d slot%d %s mat%u base=%d col=%04x,%04x,%04x,%04x\n", frame, slot, which,
                      unsigned(i), int(base), col[0], col[1], col[2], col[3]);
     }
+}
+
+bool player_head_probe_on() {
+    static const bool on = switch_number("VORNAX_YHD_PROBE") != 0;
+    return on;
+}
+
+// The head part's place against the body's head bone: the translation
+// difference (20.12), its length, and the rotation difference, the largest
+// difference between the two matrices' rotation entries (1.0 = 4096).
+void player_head_probe(Player* p, const Model* head, const Matrix4x3* bone) {
+    if (!p || !head || !player_head_probe_on()) return;
+    static bool told;
+    if (!told) {
+        told = true;
+        std::printf("[yhd] frame spd sink u690 u694 angY angX angZ dtrx dtry dtrz |dtr| drot\n");
+    }
+    s64 d[3] = {0, 0, 0};
+    s64 drot = 0;
+    if (bone) {
+        for (int k = 0; k < 3; ++k) d[k] = s64(head->transform.m[3][k]) - bone->m[3][k];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const s64 diff = s64(head->transform.m[r][c]) - bone->m[r][c];
+                drot = std::max(drot, diff < 0 ? -diff : diff);
+            }
+    }
+    const double length = std::sqrt(double(d[0]) * double(d[0]) + double(d[1]) * double(d[1]) + double(d[2]) * double(d[2]));
+    std::printf("[yhd] %d %.1f %d %d %d %d %d %d %d %d %d %.1f %d\n", player_render_probe_frame(), p->horzSpeed / 4096.0,
+                int(p->mSinkDepth), int(p->mBodyLift), int(p->mBodyShift), int(p->rotation[1]), int(p->rotation[0]),
+                int(p->rotation[2]), int(d[0]), int(d[1]), int(d[2]), length, int(drot));
 }

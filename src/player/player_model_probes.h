@@ -1,8 +1,9 @@
 // The Player's model probes: the texture, palette and material dump of a
 // model file (VORNAX_TEX_LOG, standard output), a model drawn with an
 // identity rotation and a uniform scale (VORNAX_LEVEL_SCALE,
-// VORNAX_MODEL_PROBE), and the versus colour probe's material lines. Each
-// switch is read once. Game thread only.
+// VORNAX_MODEL_PROBE), the head probe's lines (VORNAX_YHD_PROBE, standard
+// output; declared in player_services.h) and the versus colour probe's
+// material lines. Each switch is read once. Game thread only.
 #pragma once
 
 #include "hosting/types.h"

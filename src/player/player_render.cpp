@@ -197,7 +197,7 @@ void player_render_host(void* player) {
     if (slot < u32(kPlayerGhostSlots)) player_ghost_flag_words()[slot] = ghost ? 1 : 0;
     const bool vs_probe = vs_colour_probe();  // 2
     const u32 tris_before = vs_probe ? frame_triangle_count() : 0;
-    if (vs_probe && slot == 0) ++g_probe_frame;
+    if ((vs_probe || player_head_probe_on()) && slot == 0) ++g_probe_frame;
     if (player_render_skip(p)) {  // 3
         if (eaten_probe() && (p->actorFlags & kActorHidden))
             std::fprintf(stderr, "[eaten] slot %u body skipped: mFlags&0x10\n", slot);
@@ -226,9 +226,9 @@ void player_render_host(void* player) {
     const u32 index = Player::GetBodyModelIndex(p, p->mBodyChar, true);  // 6
     Model* head = index == 8 || index == 9 ? nullptr : head_part(p, index);
     if (head) {
-        player_head_probe(p);
         Matrix4x3 bone = {};
         const bool has_bone = head_bone_matrix(body, &bone);
+        if (player_head_probe_on()) player_head_probe(p, head, has_bone ? &bone : nullptr);
         if (sink_probe()) {
             static bool told = false;
             if (!told) {

@@ -37,7 +37,7 @@ const u8* player_ghost_flags();
 u8* player_ghost_flag_words();
 // The ghosts' alpha (VORNAX_ADVENTURE_ALPHA, 12 unset, clamped to 1..31).
 u8 player_ghost_alpha();
-// The frame count of the versus colour probe's lines.
+// The frame count of the versus colour probe's and the head probe's lines.
 int player_render_probe_frame();
 // The body matrix the last drawing of a slot kept for the probes.
 const Matrix4x3* player_render_body_matrix(int slot);

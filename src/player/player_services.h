@@ -180,9 +180,11 @@ struct Player;
 bool sync_is_party_member(int slot);
 // The player of a session slot (null when none).
 void* game_player_actor(int slot);
-// The head probe (VORNAX_YHD_PROBE) and the material lines of the versus
-// colour probe.
-void player_head_probe(Player* player);
+// The head probe (VORNAX_YHD_PROBE): one line per head-part draw, before the
+// head part is put on the body's head bone (`bone`, null when the body has
+// none); and the material lines of the versus colour probe.
+void player_head_probe(Player* player, const Model* head, const Matrix4x3* bone);
+bool player_head_probe_on();
 void player_material_lines(Player* player, const char* which, Model* model);
 
 // ---- What the action helpers read and call ----

@@ -146,17 +146,19 @@ void VsTag_Seed(int frame) {
     VsTag_TagSlot(slot);
 }
 
-void VsTag_TagSlot(int slot) {
+void tag_convert_slot(int slot) {
     if (slot < 0 || slot >= kTagSlots || vs_tag_table().tagged[slot]) return;
     vs_tag_table().tagged[slot] = 1;
     if (void* p = body(slot)) player_swap_character(p, kGarro);
 }
 
+void VsTag_TagSlot(int slot) { tag_convert_slot(slot); }
+
 void VsTag_OnTagged(Player* player) {
     if (!VsTag_IsArmed()) return;
     const int slot = slot_of(player);
     if (slot < 0 || tagged_of(slot)) return;
-    VsTag_TagSlot(slot);
+    tag_convert_slot(slot);
     TAG_LOG("[garro] TAG: slot %d converted to Garro (survivors left = %d)\n", slot, VsTag_SurvivorsAlive());
 }
 

@@ -35,6 +35,10 @@ bool VsTag_IsTagged(const Player* player);
 int VsTag_SurvivorsAlive();
 int VsTag_PlayersInArena();
 void VsTag_Seed(int frame);
+// Turns session slot `slot` (0..15) into Garro once: the slot is marked and
+// its player, when it has one, takes the swap; a marked slot is left alone.
+// VsTag_TagSlot is the tag mode's name for the same conversion.
+void tag_convert_slot(int slot);
 void VsTag_TagSlot(int slot);
 void VsTag_OnTagged(Player* player);
 void VsTag_Reset();

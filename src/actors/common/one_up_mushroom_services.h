@@ -1,8 +1,8 @@
 // What the mushroom uses of data and services not built here: its model files
 // and the per-type flag table of the game's data (build inputs: none in a
-// build without them) and the giant form of its collector (the player's). The
-// owners provide the bodies; until then the stand-ins in
-// seams/one_up_mushroom_actors.cpp do.
+// build without them; until they come the stand-ins in
+// seams/one_up_mushroom_actors.cpp answer), and the giant form of its
+// collector (the Player's, src/player/player_giant_entry.cpp).
 #pragma once
 
 #include "hosting/types.h"

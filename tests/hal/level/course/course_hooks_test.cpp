@@ -13,6 +13,7 @@
 
 #include "hal/level/course_hooks.h"
 #include "hal/level/level_boot.h"
+#include "hal/level/level_change.h"
 #include "hal/level/level_services.h"
 #include "platform/env.h"
 #include "src/actors/enemy/enemy_base.h"
@@ -54,6 +55,8 @@ extern "C" void __wrap__Z23InstallStageWipeAtStarti(int n) { g_sound.wipes.push_
 
 CourseSoundRow course_sound_row(int) { return {0, g_base_song}; }
 GameByteTable game_level_course_table() { return {g_course_of_level, 64}; }
+// Two connected castle rooms, 4 and 5.
+bool level_is_castle_room(int level) { return level == 4 || level == 5; }
 
 namespace {
 
@@ -259,3 +262,38 @@ TEST(SoundProbe, SilenceWithoutAPlayerIsOneLine) {
 }
 
 }  // namespace
+
+// The level change records the level being left before the next level's
+// number takes effect, and the next level's sound row lets the song carry on
+// between connected rooms.
+TEST_F(Course, TheLevelBeingLeftLetsTheSongCarryOnBetweenConnectedRooms) {
+    struct Case {
+        const char* what;
+        int from, to;
+        const char* label;
+        std::vector<s32> songs;
+    };
+    const Case cases[] = {
+        {"castle room to castle room", 4, 5, "(castle room to castle room: no call, the song carries on)", {}},
+        {"into a castle room from outside", 6, 5, "(start)", {12}},
+        {"out of a castle room", 5, 6, "(start)", {12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_sound = {};
+        g_base_song = 12;
+        LevelWords& w = game_level_words();
+        w.current_level = s8(c.from);
+        w.pending_level = s8(c.to);
+        w.pending_reason = 0;
+        sublevel_bookkeeping();
+        EXPECT_EQ(int(w.current_level), c.to);
+        StderrCapture err;
+        course_music_apply(c.to);
+        const std::string text = err.text();
+        EXPECT_NE(text.find(c.label), std::string::npos) << text;
+        EXPECT_NE(text.find("from sublevel " + std::to_string(c.from) + "]"), std::string::npos) << text;
+        EXPECT_EQ(g_sound.layer1, c.songs);
+    }
+    g_base_song = -1;
+}

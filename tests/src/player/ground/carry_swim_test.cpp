@@ -10,6 +10,7 @@
 #include "hosting/seats/seat.h"
 #include "hosting/seats/slots.h"
 #include "platform/fixed_memory.h"
+#include "src/actors/common/one_up_mushroom_services.h"
 #include "src/player/player_event_services.h"
 #include "tests/src/player/ground/ground_world.h"
 
@@ -584,6 +585,44 @@ TEST_F(CarrySwimTest, EndingAllFormsWithoutFormsOnlyZeroesTheTimers) {
     EXPECT_EQ(p->mGiantForm, 0);
     EXPECT_EQ(p->mSquashKind, 3);
     EXPECT_EQ(g_songs_stopped, std::vector<u32>{49});
+}
+
+TEST_F(CarrySwimTest, TheMushroomsEntryMakesThePlayerGiant) {
+    enter(ST_WALK);
+    p->mCapTimer = 100;
+    const u32 camera_before = camera_flags();
+    Player_BecomeGiant(p);
+    EXPECT_EQ(p->mGiantForm, 1);
+    EXPECT_EQ(p->mMegaTimer, 600);
+    EXPECT_EQ(p->mCapTimer, 0) << "the other forms ended first";
+    EXPECT_EQ(camera_flags(), camera_before | 0x80u) << "the camera's giant flag";
+    EXPECT_TRUE(in(ST_SPECIAL));
+    EXPECT_EQ(p->mSpecialKind, 13) << "the pickup of kind 13";
+    EXPECT_EQ(p->mFormSong, 49);
+    EXPECT_EQ(g_songs_started, std::vector<u32>{49});
+
+    // A second mushroom while giant: the forms' end has ended the giant form
+    // first, so it grows again with its song from the start and the full timer.
+    enter(ST_WALK);
+    p->mMegaTimer = 10;
+    g_songs_started.clear();
+    g_songs_stopped.clear();
+    Player_BecomeGiant(p);
+    EXPECT_TRUE(in(ST_SPECIAL));
+    EXPECT_EQ(p->mMegaTimer, 600);
+    EXPECT_EQ(p->mGiantForm, 1);
+    EXPECT_EQ(p->mSquashStep, 0) << "the shrink-back the end started is stopped";
+    EXPECT_EQ(p->mSquashPhase, 0);
+    EXPECT_EQ(g_songs_stopped, std::vector<u32>{49});
+    EXPECT_EQ(g_songs_started, std::vector<u32>{49});
+    EXPECT_EQ(camera_flags(), camera_before | 0x80u);
+    Player_BecomeGiant(nullptr);
+
+    // Its end gives the camera flag and the song back.
+    Player::EndGiantForm(p);
+    EXPECT_EQ(p->mGiantForm, 0);
+    EXPECT_EQ(camera_flags(), camera_before);
+    EXPECT_EQ(p->mFormSong, 0);
 }
 
 TEST_F(CarrySwimTest, TheCarrySpeedByStickAndRunButton) {

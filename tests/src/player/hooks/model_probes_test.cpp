@@ -1,14 +1,16 @@
 // The texture dump of a model file: every texture, palette and material once
 // per file, a file seen already printing nothing; the versus colour probe's
-// line for a missing model.
+// line for a missing model; the head probe's header and lines.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "platform/env.h"
 #include "platform/low_arena.h"
 #include "src/models/bmd.h"
 #include "src/models/model.h"
+#include "src/player/player.h"
 #include "src/player/player_model_probes.h"
 #include "src/player/player_services.h"
 #include "tests/support/fresh_process.h"
@@ -58,6 +60,62 @@ TEST(VsColourLines, AMissingModelSaysSo) {
     StderrCapture err;
     player_material_lines(nullptr, "head", nullptr);
     EXPECT_NE(err.text().find(" slot-1 head model=NULL\n"), std::string::npos) << err.text();
+}
+
+struct ProbePlayerBlock {
+    alignas(8) u8 bytes[kPlayerBlockBytes];
+};
+
+TEST(HeadProbe, TheHeaderOnceThenALinePerHeadDraw) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& k) {
+        env_set("VORNAX_YHD_PROBE", "1");
+        static ProbePlayerBlock block;
+        auto* p = reinterpret_cast<Player*>(&block);
+        p->horzSpeed = 6 * 4096 + 2048;
+        p->mSinkDepth = 12;
+        p->mBodyLift = -3;
+        p->mBodyShift = 40;
+        p->rotation[1] = 0x4000;
+        p->rotation[0] = 0x100;
+        p->rotation[2] = 7;
+        static Model head;
+        std::memset(&head, 0, sizeof head);
+        head.transform.m[0][0] = head.transform.m[1][1] = head.transform.m[2][2] = 4096;
+        head.transform.m[3][0] = 1000;
+        head.transform.m[3][1] = 2000;
+        head.transform.m[3][2] = -500;
+        Matrix4x3 bone = head.transform;
+        bone.m[3][0] = 1000 - 300;  // 300 to the side
+        bone.m[3][1] = 2000 + 400;  // 400 below the bone
+        bone.m[3][2] = -500;
+        bone.m[1][1] = 4096 - 90;   // the bone's rotation differs by 90 at most
+        bone.m[0][2] = -20;
+        k.expect(player_head_probe_on(), "the switch is on");
+        StdoutCapture out;
+        player_head_probe(p, &head, &bone);
+        player_head_probe(p, &head, nullptr);
+        player_head_probe(p, nullptr, &bone);  // no head part: no line
+        player_head_probe(nullptr, &head, &bone);
+        const std::string text = out.text();
+        k.eq(count(text, "[yhd] frame spd sink u690 u694 angY angX angZ dtrx dtry dtrz |dtr| drot\n"), 1, "one header");
+        k.eq(count(text, "[yhd] "), 3, "the header and two lines");
+        k.contains(text, "[yhd] 0 6.5 12 -3 40 16384 256 7 300 -400 0 500.0 90\n", "the line against the bone");
+        k.contains(text, "[yhd] 0 6.5 12 -3 40 16384 256 7 0 0 0 0.0 0\n", "a body without a head bone");
+    });
+}
+
+TEST(HeadProbe, WithoutTheSwitchNothingPrints) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& k) {
+        env_set("VORNAX_YHD_PROBE", "0");
+        static ProbePlayerBlock block;
+        static Model head;
+        std::memset(&head, 0, sizeof head);
+        const Matrix4x3 bone = {};
+        StdoutCapture out;
+        player_head_probe(reinterpret_cast<Player*>(&block), &head, &bone);
+        k.expect(!player_head_probe_on(), "a zero switch is off");
+        k.eq(out.text(), std::string(), "no output");
+    });
 }
 
 }  // namespace

@@ -321,17 +321,50 @@ TEST_F(Swap, ThePlayerWithoutABodyTakesTheLegacySwap) {
 }
 
 TEST_F(Swap, ASecondTagConversionOfASlotDoesNothing) {
+    // The catch handling's entry and the tag mode's own name share the marks.
+    struct Case {
+        const char* what;
+        void (*first)(int);
+        void (*second)(int);
+    };
+    const Case cases[] = {
+        {"tag_convert_slot twice", tag_convert_slot, tag_convert_slot},
+        {"VsTag_TagSlot twice", VsTag_TagSlot, VsTag_TagSlot},
+        {"VsTag_TagSlot, then tag_convert_slot", VsTag_TagSlot, tag_convert_slot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VsTag_Reset();
+        run_low([&c] {
+            Player* p = make(kPello);
+            g_slots[3] = p;
+            c.first(3);
+            EXPECT_EQ(Player::CurrentCharacter(p), kGarro);
+            EXPECT_EQ(vs_tag_table().tagged[3], 1) << "the slot is marked";
+            ASSERT_EQ(player_morph_character(p, kPello), kMorphDone);
+            c.second(3);
+            EXPECT_EQ(Player::CurrentCharacter(p), kPello) << "the slot was converted once already";
+            g_slots[3] = nullptr;
+            destroy(p);
+        });
+    }
+    VsTag_Reset();
+}
+
+TEST_F(Swap, ATagConversionOutsideTheSlotsOrOfAnEmptySlotSwapsNobody) {
+    VsTag_Reset();
     run_low([] {
         Player* p = make(kPello);
-        g_slots[3] = p;
-        VsTag_TagSlot(3);
-        EXPECT_EQ(Player::CurrentCharacter(p), kGarro);
-        ASSERT_EQ(player_morph_character(p, kPello), kMorphDone);
-        VsTag_TagSlot(3);
-        EXPECT_EQ(Player::CurrentCharacter(p), kPello) << "the slot was converted once already";
-        g_slots[3] = nullptr;
+        g_slots[5] = p;
+        for (int slot : {-1, 16, 200}) tag_convert_slot(slot);
+        tag_convert_slot(4);  // no player there
+        EXPECT_EQ(Player::CurrentCharacter(p), kPello);
+        EXPECT_EQ(vs_tag_table().tagged[4], 1) << "an empty slot is marked all the same";
+        EXPECT_EQ(vs_tag_table().tagged[5], 0);
+        g_slots[5] = nullptr;
         destroy(p);
     });
+    VsTag_Reset();
 }
 
 // ---- VORNAX_VS_CHARS ----
@@ -417,6 +450,64 @@ TEST_F(Swap, TheTableIsAppliedInVersusAtFrame90Once) {
                 }
                 g_slots[0] = nullptr;
                 destroy(p);
+            });
+        });
+    }
+}
+
+// ---- Dinnet's egg and cap reproduction, through the frame's Player hooks ----
+
+TEST_F(Swap, TheEggAndCapReproductionByTheirSwitches) {
+    struct Case {
+        const char* what;
+        const char* egg;  // VORNAX_DINNET_EGG_REPRO, null unset
+        const char* cap;  // VORNAX_DINNET_CAP, null unset
+        int arm_lines, state_lines, cap_lines;
+    };
+    const Case cases[] = {
+        {"nothing set", nullptr, nullptr, 0, 0, 0},
+        {"the cap alone", nullptr, "5", 0, 0, 1},
+        {"a negative egg frame leaves the egg idle; the cap still runs", "-1", "5", 0, 0, 1},
+        {"the egg window of thirteen frames from frame 3", "3", nullptr, 1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_IN_FRESH_PROCESS([&](Checks& k) {
+            if (c.egg) setenv("VORNAX_DINNET_EGG_REPRO", c.egg, 1);
+            if (c.cap) setenv("VORNAX_DINNET_CAP", c.cap, 1);
+            setenv("VORNAX_DINNET_EGG_WIN", "13", 1);
+            setenv("VORNAX_DINNET_EGG_CLASS", "0x7F", 1);  // no such actor
+            setenv("VORNAX_DINNET_CAP_CHAR", "2", 1);
+            run_low([&] {
+                Player* p = make(kPello);
+                g_slots[0] = p;
+                StderrCapture err;
+                for (int f = 0; f < 24; ++f) player_host_hooks(f);
+                const std::string text = err.text();
+                auto lines = [&](const std::string& part) {
+                    int n = 0;
+                    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+                    return n;
+                };
+                k.eq(lines("[eggrepro] arm "), c.arm_lines, "arm lines");
+                k.eq(lines("[eggstate] "), c.state_lines, "state lines: the first frame, then every 15th or on a change");
+                k.eq(lines("[caprepro] "), c.cap_lines, "cap lines");
+                if (c.arm_lines) {
+                    k.contains(text, "[eggrepro] arm f3 p=", "armed at its frame");
+                    k.contains(text, "enemy=(nil) uid=0 (class 127)\n", "the class of any C base, no actor of it");
+                    k.contains(text, "[eggstate] f3 step=", "the window's first frame");
+                    k.contains(text, "[eggstate] f15 step=", "the 15th frame, in the window");
+                    k.expect(text.find("[eggstate] f4 ") == std::string::npos, "no line without a change");
+                }
+                if (c.cap_lines) {
+                    k.contains(text, "[caprepro] f5 held=(nil) -> SetNewHatCharacter(2, 0, 0)\n", "the cap line");
+                    k.contains(text, "[capheld] after cap: held=0\n", "nothing held");
+                    k.contains(text, "[capchar] mCharacter=0 mHatCharacter=2\n", "the change to Brusk began");
+                    k.eq(int(p->mHatCharacter), int(kBrusk), "the hat character");
+                } else {
+                    k.eq(int(p->mHatCharacter), int(kPello), "no change");
+                }
+                g_slots[0] = nullptr;
             });
         });
     }
