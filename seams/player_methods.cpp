@@ -67,8 +67,8 @@ WEAK u8 actor_held_player_no(dActor_c*) { return 0xFF; }
 WEAK void sound_object_set(dActor_c*, u32, u32) {}
 
 // The helpers of other groups that the ground, climbing and tongue code calls:
-// nothing is picked up or carried.
-WEAK s32 Player::TryPickUp(Player*) { return 0; }
+// the tongue's catch is never taken into the hands.
+WEAK s32 player_tongue_pickup(Player*) { return 0; }
 WEAK bool Player::IsTongueForm(const Player*) { return false; }
 
 // The climbing node's record: no node.
@@ -138,13 +138,12 @@ WEAK void player_hand_frame_reset(Player*) {}
 WEAK void player_display_flag_refresh() {}
 // What the interactions, powers, talk and carrying call of other groups and
 // read of the game's data: the head never turns (a talk opens its message at
-// once, the crawl aside), no body material restarts, no hint, no knock-back
+// once, the crawl aside), no hint, no knock-back
 // table (the knock-back is 0), no actor keeps a contact latch or takes the
 // player's hit, no online combat, no attack reaction, no songs
 // or power state, mode byte 0, no squash tables (a squash of kind 0 or 1 ends
 // at once) or colour numbers, no talk camera, the talk bit kept nowhere and no
 // message box is open.
-WEAK void Player::RestartBodyMaterials(Player*, u8) {}
 WEAK PlayerKnockbackTable player_knockback_table() { return {nullptr, 0}; }
 WEAK u8* actor_contact_latch(dActor_c*) { return nullptr; }
 WEAK bool actor_accepts_hit(dActor_c*, Player*) { return false; }

@@ -222,12 +222,7 @@ void Player::LoadResources(Player* p) {
         LoadSharedBlockModels();
         p->mLoadFlags |= kLoadSharedBlockModels;
     }
-    if (t && current != p->mCharacter && current < kPlayerCapModels) {  // 3
-        if (SharedFilePtr* cap = rec(t->capModels[current])) {
-            model_loadfile(cap);
-            p->mLoadFlags |= static_cast<u8>(kLoadCapModel0 << current);
-        }
-    }
+    LoadCapModel(p, current);  // 3
     if (t) {  // 4
         for (auto& f : t->textureLists) take_texture_list(rec(f));
         if (!versus()) {
@@ -286,6 +281,17 @@ void Player::LoadResources(Player* p) {
         if (!f || !f->data || !target || !target->data.file) continue;
         BTP::BindToModel(target->data.file.get(), f->data.get());
         player_texseq_start(&p->mTexSeqs2[k], f->data.get());
+    }
+}
+
+void Player::LoadCapModel(Player* p, u8 character) {
+    PlayerFileTables* t = player_file_tables();
+    if (!t || character == p->mCharacter || character >= kPlayerCapModels) return;
+    const u8 flag = static_cast<u8>(kLoadCapModel0 << character);
+    if (p->mLoadFlags & flag) return;
+    if (SharedFilePtr* cap = rec(t->capModels[character])) {
+        model_loadfile(cap);
+        p->mLoadFlags |= flag;
     }
 }
 

@@ -250,6 +250,9 @@ struct TongueAnimPair {
 };
 const TongueAnimPair* player_tongue_anim_pairs();
 const u8* player_tongue_pull_frames(u32* count);
+// The game's pick-up of the tongue's catch at the end of the pull, which may
+// take over the frame (1).
+s32 player_tongue_pickup(Player* player);
 // The game's restart latch (set once a death has asked for the level's exit).
 u8* game_restart_latch();
 // A shell lets its rider go; the actor whose mesh the checker's head hit is

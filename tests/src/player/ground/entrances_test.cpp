@@ -536,6 +536,65 @@ TEST_F(EventTest, TheGameCodesChangeEntryIsQuietOnAskAndRefusesAFifthCharacter) 
     EXPECT_TRUE(g_game.interface_sounds.empty());
 }
 
+// An item's extra body during a change to Brusk completes the change at once:
+// both characters' parts drawn as loaded again (highlight off, colour words
+// back) and Brusk's body texture animation restarted from its file; a change
+// to another character refuses the form and keeps the change's drawing.
+TEST_F(EventTest, TheExtraBodyDuringAChangeToBruskRestoresBothCharactersDrawing) {
+    struct Case {
+        u8 to;
+        bool completes;
+    };
+    alignas(4) static u8 texture_file[16];
+    SharedFilePtr tex_records[4];
+    for (const Case c : {Case{kBrusk, true}, Case{kGarro, false}}) {
+        SCOPED_TRACE(int(c.to));
+        next_case();
+        for (int k = 0; k < 4; ++k) {
+            SharedFilePtr::Construct(&tex_records[k], 0);
+            tex_records[k].data = texture_file;
+            g_game.change.bodyTexAnim[k] = &tex_records[k];
+        }
+        for (u32 ch = 0; ch < 4; ++ch) p->mMatBuffers[0][ch] = Model::SaveTexImageParams(p->mBodyModels[ch].get());
+        const Model* body_of_to = p->mBodyModels[c.to].get();
+        const Model* body_of_from = p->mBodyModels[kPello].get();
+        ASSERT_NE(body_of_to->data.materials.get(), nullptr);
+        const u32 saved_param = body_of_to->data.materials.get()[0].teximage_param;
+        ASSERT_NE(saved_param, 0u) << "the synthetic model's first material has a texture";
+        p->mCharacter = kPello;
+        p->param = kPello;
+        p->mTexSeqs[c.to].file = nullptr;
+        Player::BeginCharacterChange(p, c.to, 0);
+        // Into phase 4: both bodies in the highlight mode, flashed off.
+        for (int i = 0; i < 100 && (p->mChangePhase & 7) != 4; ++i) Player::UpdateCharacterChange(p);
+        ASSERT_EQ(p->mChangePhase & 7, 4);
+        for (const Model* m : {body_of_to, body_of_from})
+            ASSERT_EQ(m->data.materials.get()[0].teximage_param, 0u);
+        ASSERT_EQ(body_of_to->data.materials.get()[0].polygon_attr & 0x30, 0x20u);
+        EXPECT_EQ(Player::StartExtraBodyForm(p), c.completes ? 0 : 1);
+        if (c.completes) {
+            EXPECT_EQ(p->mChangePhase, 0);
+            EXPECT_EQ(Player::CurrentCharacter(p), kBrusk);
+            EXPECT_EQ(p->mExtraBodyForm, 1);
+            for (const Model* m : {body_of_to, body_of_from}) {
+                EXPECT_EQ(m->data.materials.get()[0].polygon_attr & 0x30, 0u);
+                EXPECT_EQ(m->data.materials.get()[0].teximage_param, saved_param);
+            }
+            EXPECT_EQ(p->mTexSeqs[kBrusk].file.get(), texture_file) << "Brusk's texture animation from its file";
+        } else {
+            EXPECT_NE(p->mChangePhase & 7, 0) << "the change goes on";
+            EXPECT_EQ(p->mExtraBodyForm, 0);
+            EXPECT_EQ(body_of_to->data.materials.get()[0].polygon_attr & 0x30, 0x20u);
+            EXPECT_EQ(body_of_to->data.materials.get()[0].teximage_param, 0u);
+        }
+        for (u32 ch = 0; ch < 4; ++ch) {
+            Deallocate(p->mMatBuffers[0][ch].get());
+            p->mMatBuffers[0][ch] = nullptr;
+        }
+        for (int k = 0; k < 4; ++k) g_game.change.bodyTexAnim[k] = nullptr;
+    }
+}
+
 }  // namespace
 }  // namespace ground
 
