@@ -42,8 +42,7 @@ WEAK s16* game_player_health(int player_no) {
 
 // The Player's resource tables of the game's image: none in this build, so
 // nothing is loaded; no entry-kind bound, no slot asks for the block models,
-// the body cylinder has no flags, Dinnet's body has no palette word, and the
-// character tables are host storage (every factor 0).
+// Dinnet's body has no palette word, and the character tables are host storage (every factor 0).
 WEAK PlayerCharacterTables* player_character_tables() {
     static PlayerCharacterTables tables;
     return &tables;
@@ -53,8 +52,6 @@ WEAK SharedFilePtr* player_anim_file(u32) { return nullptr; }
 WEAK SharedFilePtr* player_texseq_file(u32, u32) { return nullptr; }
 WEAK u32 player_entry_kind_count() { return 0; }
 WEAK bool player_slot_block_models_flag(int) { return false; }
-WEAK u32 player_body_cylinder_flags() { return 0; }
-WEAK u32 player_body_cylinder_reactions() { return 0; }
 WEAK u32 player_dinnet_palette_word(SharedFilePtr*) { return 0; }
 
 // What the action helpers call of the game's data and other actors: no launch

@@ -361,6 +361,9 @@ struct Player : dActor_c {
     // The cap model of a character the player borrows (not its own), taken
     // once while the player holds its resources.
     static void LoadCapModel(Player* player, u8 character);
+    // The body cylinder: radius 40.0, height 150.0, at the body, with the
+    // player's kind flags and the attack kinds it answers.
+    static void InitBodyCollider(Player* player);
     // Slot 3: gives back exactly what loading took. 1.
     static s32 CleanupResources(Player* player);
     // Slot 6: one frame of the state machine. Always 1.
