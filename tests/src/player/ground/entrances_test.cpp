@@ -555,12 +555,17 @@ TEST_F(EventTest, TheExtraBodyDuringAChangeToBruskRestoresBothCharactersDrawing)
             tex_records[k].data = texture_file;
             g_game.change.bodyTexAnim[k] = &tex_records[k];
         }
-        for (u32 ch = 0; ch < 4; ++ch) p->mMatBuffers[0][ch] = Model::SaveTexImageParams(p->mBodyModels[ch].get());
+        // Every body's first material shows a picture (its colour word as
+        // loaded), saved as loading saves it.
+        constexpr u32 saved_param = 0x1E0A5000;
+        for (u32 ch = 0; ch < 4; ++ch) {
+            Model* m = p->mBodyModels[ch].get();
+            ASSERT_NE(m->data.materials.get(), nullptr);
+            m->data.materials.get()[0].teximage_param = saved_param;
+            p->mMatBuffers[0][ch] = Model::SaveTexImageParams(m);
+        }
         const Model* body_of_to = p->mBodyModels[c.to].get();
         const Model* body_of_from = p->mBodyModels[kPello].get();
-        ASSERT_NE(body_of_to->data.materials.get(), nullptr);
-        const u32 saved_param = body_of_to->data.materials.get()[0].teximage_param;
-        ASSERT_NE(saved_param, 0u) << "the synthetic model's first material has a texture";
         p->mCharacter = kPello;
         p->param = kPello;
         p->mTexSeqs[c.to].file = nullptr;
