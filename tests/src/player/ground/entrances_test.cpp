@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/probes/narrow_return.h"
 #include "hosting/entries/entries_services.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_events.h"
@@ -608,6 +609,29 @@ TEST_F(EventTest, TheExtraBodyDuringAChangeToBruskRestoresBothCharactersDrawing)
 // to the walk at speed 10.0; a mode past 26 runs nothing.
 namespace ground {
 namespace {
+
+// Mode 26 turns the head toward the event point and answers 0, so the
+// animation runs on; with the narrow-return hook installed it reports that
+// answer under the routine's name, and without it nothing is reported.
+std::vector<std::string> g_mode26_reports;
+void record_report(u32 raw, u32 received, int kind, const char* name, const void*) {
+    g_mode26_reports.push_back(std::to_string(raw) + "/" + std::to_string(received) + "/" + std::to_string(kind) +
+                               " " + name);
+}
+
+TEST_F(EventTest, Mode26LooksAtThePointAndReportsItsAnswerToAnInstalledHook) {
+    g_mode26_reports.clear();
+    p->mEventPoint = {0, 400 * U, 400 * U};
+    p->mTurnRate = 0;
+    EXPECT_EQ(Player::RunSpecialMode(p, 26), 0);
+    EXPECT_TRUE(g_mode26_reports.empty()) << "no hook, no report";
+    narrowret_hook_install(record_report);
+    EXPECT_EQ(Player::RunSpecialMode(p, 26), 0);
+    narrowret_hook_install(nullptr);
+    EXPECT_EQ(g_mode26_reports, std::vector<std::string>{"0/0/1 func_ov002_020c84b0"});
+    EXPECT_EQ(p->mHeadLookMode, 3);
+    EXPECT_NE(p->mTurnRate, 0) << "the head turns toward the point above";
+}
 
 TEST_F(EventTest, TheFramesModeRoutinesFloatInWaterOnlyAndWalkAfterTheWait) {
     struct Case {
