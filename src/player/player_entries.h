@@ -63,6 +63,9 @@ u8 GetSettingBit0();
 // The capless test of the current level and mode: the cap variant the drawing
 // uses.
 u8 cshim_Player_LevelModeGate(Player* player);
+// Whether a change into another character is under way (1), as the other
+// actors ask (Player::IsChangingCharacter).
+u32 cshim_Player_IsChangingCharacter(Player* player);
 // The pick-up of an actor that offers itself (Player::TryPickUp), as the
 // other actors call it: 1 when the player took it, else 0.
 s32 cshim_Player_TryBeginTalk(Player* player, dActor_c* actor);

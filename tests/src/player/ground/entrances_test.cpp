@@ -167,6 +167,32 @@ TEST_F(EventTest, ABackToOwnChangeUsesRowZeroAndPeriodThreeAnotherRowOnePeriodTw
     }
 }
 
+// The change test the cap and the eating bodies ask through the C entry: a
+// change is under way in phases 1 to 4, not in its fade-out (5 to 7) and not
+// without one; the other-character bit does not count.
+TEST_F(EventTest, TheChangeTestCountsPhasesOneToFourOnly) {
+    const struct {
+        u16 phase;
+        u32 changing;
+    } rows[] = {{0, 0}, {1, 1}, {0x8001, 1}, {3, 1}, {0x8004, 1}, {5, 0}, {0x8006, 0}, {7, 0}, {0x8000, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.phase);
+        p->mChangePhase = r.phase;
+        EXPECT_EQ(cshim_Player_IsChangingCharacter(p), r.changing);
+    }
+    // A real change answers 1 from its start until its fade-out.
+    p->mChangePhase = 0;
+    p->mCharacter = 0;
+    p->param = 0;
+    Player::BeginCharacterChange(p, 1, Player::kChangeQuiet);
+    int changing_steps = 0;
+    for (int i = 0; i < 400 && p->mChangePhase; ++i) {
+        if (cshim_Player_IsChangingCharacter(p)) ++changing_steps;
+        Player::UpdateCharacterChange(p);
+    }
+    EXPECT_EQ(changing_steps, 1 + kRowOther[0] + kRowOther[1] + kRowOther[2]);
+}
+
 TEST_F(EventTest, NoChangeVoiceWhileTheEntranceRuns) {
     g_game.kinds = {0};
     Player::StartEntrance(p, 0);
