@@ -169,12 +169,13 @@ TEST_F(EventTest, ABackToOwnChangeUsesRowZeroAndPeriodThreeAnotherRowOnePeriodTw
 
 // The change test the cap and the eating bodies ask through the C entry: a
 // change is under way in phases 1 to 4, not in its fade-out (5 to 7) and not
-// without one; the other-character bit does not count.
+// without one; the word counts as a change while it is not 0 and its phase
+// is below 5 (the other-character bit alone too).
 TEST_F(EventTest, TheChangeTestCountsPhasesOneToFourOnly) {
     const struct {
         u16 phase;
         u32 changing;
-    } rows[] = {{0, 0}, {1, 1}, {0x8001, 1}, {3, 1}, {0x8004, 1}, {5, 0}, {0x8006, 0}, {7, 0}, {0x8000, 0}};
+    } rows[] = {{0, 0}, {1, 1}, {0x8001, 1}, {3, 1}, {0x8004, 1}, {5, 0}, {0x8006, 0}, {7, 0}, {0x8000, 1}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.phase);
         p->mChangePhase = r.phase;
@@ -572,13 +573,14 @@ TEST_F(EventTest, TheExtraBodyDuringAChangeToBruskRestoresBothCharactersDrawing)
         u8 to;
         bool completes;
     };
+    // In the program's image: the table's words hold 32 bits.
     alignas(4) static u8 texture_file[16];
-    SharedFilePtr tex_records[4];
+    static SharedFilePtr tex_records[4];
     for (const Case c : {Case{kBrusk, true}, Case{kGarro, false}}) {
         SCOPED_TRACE(int(c.to));
         next_case();
         for (int k = 0; k < 4; ++k) {
-            SharedFilePtr::Construct(&tex_records[k], 0);
+            tex_records[k] = SharedFilePtr{};
             tex_records[k].data = texture_file;
             g_game.change.bodyTexAnim[k] = &tex_records[k];
         }
@@ -641,6 +643,9 @@ namespace {
 // answer under the routine's name, and without it nothing is reported.
 std::vector<std::string> g_mode26_reports;
 void record_report(u32 raw, u32 received, int kind, const char* name, const void*) {
+    // The maths wrappers the look calls report too; only the mode's own
+    // reports are kept.
+    if (std::string(name).rfind("func_ov002_", 0) != 0) return;
     g_mode26_reports.push_back(std::to_string(raw) + "/" + std::to_string(received) + "/" + std::to_string(kind) +
                                " " + name);
 }

@@ -338,6 +338,7 @@ TEST_F(Swap, ACapChangeTakesOnlyTheBorrowedCapModelOnce) {
         const u32 free_empty = cshim_Heap_TotalFree(test_heap());
         Player* p = make(kPello);
         const u32 free_loaded = cshim_Heap_TotalFree(test_heap());
+        u32 free_after_first = 0;
         const std::vector<int> refs = ref_counts();
         const std::vector<SharedFilePtr*> records = all_records();
         auto finish = [p] {
@@ -352,7 +353,11 @@ TEST_F(Swap, ACapChangeTakesOnlyTheBorrowedCapModelOnce) {
             Player::BeginCharacterChange(p, kPello, Player::kChangeQuiet);
             finish();
             EXPECT_EQ(Player::CurrentCharacter(p), kPello);
-            EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_loaded) << "no model built again";
+            // The first borrow loads the cap model's file; nothing more is
+            // taken by a later change.
+            if (round == 0) free_after_first = cshim_Heap_TotalFree(test_heap());
+            EXPECT_LT(free_after_first, free_loaded) << "the cap model's file is loaded";
+            EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_after_first) << "no model built again";
             const std::vector<int> after = ref_counts();
             for (size_t i = 0; i < refs.size(); ++i) {
                 const int taken = records[i] == g_tables.capModels[kGarro].get() ? 1 : 0;
