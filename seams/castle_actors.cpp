@@ -23,7 +23,6 @@ WEAK void Player_PlayVoice(Player*, u32) {}
 WEAK void Player_SetCutscenePose(Player*, u8) {}
 WEAK void Player_React(Player*) {}
 WEAK bool Player_IsInTalkEndIdle(const Player*) { return true; }
-WEAK s32 Player_TryBeginTalk(Player*, dActor_c*) { return 0; }
 WEAK bool Player_IsPlayingCarryAnim(const Player*) { return false; }
 WEAK bool Player_HandMatrix(const Player*, Matrix4x3*) { return false; }
 WEAK s32 Model_FirstTextureFrame(const Model*) { return 0; }

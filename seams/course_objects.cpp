@@ -2,7 +2,7 @@
 // and the small common objects use of data and services not built yet: no
 // files and no tables (nothing is loaded; a crate or a pushable block without
 // its file record is not built), no level-25 spawn distance (those spawners
-// release nothing), no villain cap byte and no unlocked cap, no untouchable player, no pick-up or wobble, no owner egg
+// release nothing), no villain cap byte and no unlocked cap, no untouchable player, no wobble, no owner egg
 // state (the fade byte 31: fully shown, never pinned), no area announcement;
 // no image rows of the crate's or the egg's state cells
 // (each class runs from host rows of the same shape).
@@ -21,7 +21,6 @@ WEAK const fx32* crate_throw_rises() { return nullptr; }
 WEAK ActorState* image_crate_states() { return nullptr; }
 WEAK const u32* crate_state_rom_words() { return nullptr; }
 WEAK u32 Player_ThrowPower(const Player*) { return 0; }
-WEAK bool Player_TryPickUp(Player*, dActor_c*) { return false; }
 WEAK bool Player_IsUntouchable(const Player*) { return false; }
 WEAK const u16* fireball_trail_effects() { return nullptr; }
 WEAK const u16* fireball_emitter_effects() { return nullptr; }

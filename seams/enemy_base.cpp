@@ -28,11 +28,9 @@ WEAK u32& game_random_word() {
     return word;
 }
 WEAK u8 actor_extra_flags(const dActor_c*) { return 0; }
-// The cap in the world: no kill height (nothing falls out), no character
-// change under way, no powers given, a pick-up pose that reports nothing yet
+// The cap in the world: no kill height (nothing falls out), no powers given, a pick-up pose that reports nothing yet
 // and no animation files.
 WEAK fx32 level_kill_height() { return -0x7FFFFFFF - 1; }
-WEAK u32 cshim_Player_IsChangingCharacter(Player*) { return 0; }
 WEAK void Player_GivePowerA(Player*, u16) {}
 WEAK void Player_GivePowerB(Player*, u16) {}
 WEAK s32 Player_PickupReport(Player*) { return 0; }

@@ -42,8 +42,7 @@ WEAK s16* game_player_health(int player_no) {
 
 // The Player's resource tables of the game's image: none in this build, so
 // nothing is loaded; no entry-kind bound, no slot asks for the block models,
-// the body cylinder has no flags, Dinnet's body has no palette word, and the
-// character tables are host storage (every factor 0).
+// Dinnet's body has no palette word, and the character tables are host storage (every factor 0).
 WEAK PlayerCharacterTables* player_character_tables() {
     static PlayerCharacterTables tables;
     return &tables;
@@ -53,8 +52,6 @@ WEAK SharedFilePtr* player_anim_file(u32) { return nullptr; }
 WEAK SharedFilePtr* player_texseq_file(u32, u32) { return nullptr; }
 WEAK u32 player_entry_kind_count() { return 0; }
 WEAK bool player_slot_block_models_flag(int) { return false; }
-WEAK u32 player_body_cylinder_flags() { return 0; }
-WEAK u32 player_body_cylinder_reactions() { return 0; }
 WEAK u32 player_dinnet_palette_word(SharedFilePtr*) { return 0; }
 
 // What the action helpers call of the game's data and other actors: no launch
@@ -65,8 +62,8 @@ WEAK const s8* player_fanfare_table() { return nullptr; }
 WEAK u8 actor_held_player_no(dActor_c*) { return 0xFF; }
 
 // The helpers of other groups that the ground, climbing and tongue code calls:
-// nothing is picked up or carried.
-WEAK s32 Player::TryPickUp(Player*) { return 0; }
+// the tongue's catch is never taken into the hands.
+WEAK s32 player_tongue_pickup(Player*) { return 0; }
 WEAK bool Player::IsTongueForm(const Player*) { return false; }
 
 // The climbing node's record: no node.
@@ -136,13 +133,12 @@ WEAK void player_hand_frame_reset(Player*) {}
 WEAK void player_display_flag_refresh() {}
 // What the interactions, powers, talk and carrying call of other groups and
 // read of the game's data: the head never turns (a talk opens its message at
-// once, the crawl aside), no body material restarts, no hint, no knock-back
+// once, the crawl aside), no hint, no knock-back
 // table (the knock-back is 0), no actor keeps a contact latch or takes the
 // player's hit, no online combat, no attack reaction, no songs
 // or power state, mode byte 0, no squash tables (a squash of kind 0 or 1 ends
 // at once) or colour numbers, no talk camera, the talk bit kept nowhere and no
 // message box is open.
-WEAK void Player::RestartBodyMaterials(Player*, u8) {}
 WEAK PlayerKnockbackTable player_knockback_table() { return {nullptr, 0}; }
 WEAK u8* actor_contact_latch(dActor_c*) { return nullptr; }
 WEAK bool actor_accepts_hit(dActor_c*, Player*) { return false; }

@@ -358,6 +358,12 @@ struct Player : dActor_c {
     // Always 1.
     static s32 InitResources(Player* player);
     static void LoadResources(Player* player);
+    // The cap model of a character the player borrows (not its own), taken
+    // once while the player holds its resources.
+    static void LoadCapModel(Player* player, u8 character);
+    // The body cylinder: radius 40.0, height 150.0, at the body, with the
+    // player's kind flags and the attack kinds it answers.
+    static void InitBodyCollider(Player* player);
     // Slot 3: gives back exactly what loading took. 1.
     static s32 CleanupResources(Player* player);
     // Slot 6: one frame of the state machine. Always 1.
@@ -838,8 +844,14 @@ struct Player : dActor_c {
     static s32 FinishEating(Player* player);
     static s32 HandleTongueHeld(Player* player);
     static void EatPowerFlower(Player* player);
-    static s32 TryPickUp(Player* player);
     static void BeginCharacterChange(Player* player, u8 character, u32 flags);
+    // The immediate change (the host's swaps and the versus start): the old
+    // character's animation file given back, the change begun quietly, the
+    // character made the player's own and current at once with its file, full
+    // health, and the new body going on with the old body's motion. Nothing
+    // when it already is the current and own character, or
+    // for one above 3.
+    static void ChangeCharacterNow(Player* player, u8 character);
     static bool IsInBlockingState(const Player* player);
     static bool IsTongueForm(const Player* player);
 
@@ -888,8 +900,9 @@ struct Player : dActor_c {
     // change refuses the extra body.
     static s32 StartExtraBodyForm(Player* player);
     static s32 StartTextureForm(Player* player);
-    // Built with the other groups (stand-ins until then): the material and
-    // texture animations of a character's parts restarted.
+    // A character's body, head and further part drawn as loaded again (the
+    // highlight mode off, the saved colour words back) and its body texture
+    // animation restarted from its file.
     static void RestartBodyMaterials(Player* player, u8 character);
 
     // ---- Contacts ----
@@ -915,6 +928,13 @@ struct Player : dActor_c {
 
     // ---- Carrying and spawns ----
 
+    // The pick-up of an actor that offers itself (actor flag 0x80), refused
+    // while the hands hold something: in ST_PUNCH but for the kick, in
+    // ST_SWIM and in ST_DIVE (not the heavy pair) it takes the actor (1).
+    static s32 TryPickUp(Player* player, dActor_c* actor);
+    // The actor taken into the hands and the lifting state that fits it
+    // (ST_SWING for the swung tail, ST_CARRY_HEAVY for the heavy pair, else
+    // ST_CARRY; a dive and the giant form keep their state).
     static void PickUp(Player* player, dActor_c* actor);
     static s32 ReleaseHeld(Player* player);
     static void SpawnEgg(Player* player);

@@ -107,6 +107,14 @@ SharedFilePtr* anim_file(const Player* p, u32 character) {
     return entry < kPlayerAnimTableEntries ? player_anim_file(entry) : nullptr;
 }
 
+// A character's body texture animation from its file of the game's table,
+// looped from frame 0.
+void restart_texture_anim(Player* p, u32 c) {
+    const PlayerChangeTables* t = player_change_tables();
+    if (SharedFilePtr* tex = t ? t->bodyTexAnim[c].get() : nullptr)
+        if (void* file = tex->data.get()) TextureSequence_SetAnim(&p->mTexSeqs[c], file, 0, kOne, 0);
+}
+
 void phase_end_3(Player* p) {
     flash_character(p, p->mLeavingChar, false);
     p->mChangePhase = u16((p->mChangePhase & ~kPhaseMask) | 4);
@@ -138,10 +146,7 @@ void phase_end_4(Player* p) {
     if (p->mHatCharacter == p->mCharacter) p->mCapLost = 0;
     flash_character(p, p->mLeavingChar, true);
     flash_character(p, p->mHatCharacter, true);
-    const PlayerChangeTables* t = player_change_tables();
-    const u32 c = Player::CharacterColumn(p->mHatCharacter);
-    if (SharedFilePtr* tex = t ? t->bodyTexAnim[c].get() : nullptr)
-        if (void* file = tex->data.get()) TextureSequence_SetAnim(&p->mTexSeqs[c], file, 0, kOne, 0);
+    restart_texture_anim(p, Player::CharacterColumn(p->mHatCharacter));
     if (SharedFilePtr* f = anim_file(p, p->mLeavingChar)) SharedFilePtr::Release(f);
     p->mLoadFlags &= u8(~kLoadChanging);
     Player::ReleaseHeldForChange(p, 0);
@@ -150,6 +155,12 @@ void phase_end_4(Player* p) {
 }  // namespace
 
 bool Player::IsCharacterChangeActive(const Player* p) { return p->mChangePhase != 0; }
+
+void Player::RestartBodyMaterials(Player* p, u8 character) {
+    const u32 c = CharacterColumn(character);
+    restore_character(p, c);
+    restart_texture_anim(p, c);
+}
 
 void Player::StartSpawnCharacterChange(Player* p) {
     p->mChangeFade = kFadeFull;
@@ -238,10 +249,37 @@ void Player::BeginCharacterChange(Player* p, u8 character, u32 flags) {
         ChangeState(p, ST_WALK);
     }
     if (!(flags & kChangeQuiet)) interface_sound(character == p->mCharacter ? kSoundBackToOwn : kSoundToOther);
-    const u32 saved = p->param;
+    // What the taken-on character needs beyond what the player holds: its cap
+    // model, when it is not the own character.
+    LoadCapModel(p, character);
+}
+
+void Player::ChangeCharacterNow(Player* p, u8 character) {
+    const u8 from = CurrentCharacter(p);
+    if (character >= kPlayerCharacters || (character == from && character == p->mCharacter)) return;
+    ModelAnim* old_body = body_of(p, from);
+    if (SharedFilePtr* f = anim_file(p, from); f && f->ref_count) SharedFilePtr::Release(f);
+    // The taken-on character becomes the own one first, so that no cap model
+    // is taken for it.
+    p->mCharacter = character;
+    BeginCharacterChange(p, character, kChangeQuiet);
     p->param = character;
-    LoadResources(p);
-    p->param = saved;
+    p->mLeavingChar = p->mHatCharacter = character;
+    if (u8* entry = game_player_character_entry(p->mPlayerNo)) *entry = character;
+    if (p->mPlayerNo == GetLocalPlayerIndex()) player_voice_bank_select(character);
+    SharedFilePtr* f = anim_file(p, character);
+    void* file = f ? SharedFilePtr::LoadBCA(f) : nullptr;
+    restore_character(p, character);
+    if (s16* health = game_player_health(p->mPlayerNo)) *health = kPlayerFullHealth;
+    p->mChangePhase = 0;
+    // The new body goes on with the old one's motion.
+    ModelAnim* new_body = p->mBodyModels[character].get();
+    if (old_body && new_body && new_body != old_body && file) {
+        ModelAnim::SetAnim(new_body, file, Animation::GetFlags(&old_body->anim), old_body->anim.speed, 0);
+        const s32 end = s32(Animation::GetFrameCount(&new_body->anim)) << 12;
+        new_body->anim.frame = old_body->anim.frame < end ? old_body->anim.frame : 0;
+    }
+    restart_texture_anim(p, character);
 }
 
 void Player::ReleaseMouth(Player* p) {

@@ -63,6 +63,12 @@ u8 GetSettingBit0();
 // The capless test of the current level and mode: the cap variant the drawing
 // uses.
 u8 cshim_Player_LevelModeGate(Player* player);
+// Whether a change into another character is under way (1), as the other
+// actors ask (Player::IsChangingCharacter).
+u32 cshim_Player_IsChangingCharacter(Player* player);
+// The pick-up of an actor that offers itself (Player::TryPickUp), as the
+// other actors call it: 1 when the player took it, else 0.
+s32 cshim_Player_TryBeginTalk(Player* player, dActor_c* actor);
 
 // A rounded Fix12 product (64-bit intermediate, + 2048, >> 12).
 inline fx32 player_fx_mul(fx32 a, s32 b) { return fx32((s64(a) * b + 2048) >> 12); }

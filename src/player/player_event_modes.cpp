@@ -338,7 +338,14 @@ s32 Player::LookAtEventPoint(Player* p) {
     return 0;
 }
 
-s32 Player::EventMode26(Player* p) { return LookAtEventPoint(p); }
+// The look at the event point; its answer (always 0) is reported to the
+// narrow-return hook when one is installed.
+s32 Player::EventMode26(Player* p) {
+    const s32 result = LookAtEventPoint(p);
+    if (NarrowReturnHook hook = narrow_return_hook())
+        hook(u32(result), u8(result), 1, "func_ov002_020c84b0", __builtin_return_address(0));
+    return result;
+}
 
 s32 Player::EventModeDefault(Player* p) {
     if (p->mEventMessage != -1) {

@@ -6,6 +6,10 @@
 #include "hosting/seats/player_services.h"
 #include "src/player/player.h"
 
+// The record is exactly the console's: the factory's block holds it and the
+// game's code reads its fields at the console's offsets.
+static_assert(sizeof(Player) == kPlayerRecordBytes, "the Player keeps the console's 1896-byte record");
+
 // The hit cylinders and the wall checker are built by their own constructors
 // (they take no part of the object but their own); the table word is the
 // Player's before any member is built, as on the console.

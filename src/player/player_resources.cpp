@@ -26,6 +26,8 @@ constexpr s32 kVersusAnimRow = 68;
 constexpr u16 kEggProfile = 9;
 constexpr fx32 kWallRadius = 50 * 4096, kWallSecondDistance = 40 * 4096;
 constexpr fx32 kBodyRadius = 40 * 4096, kBodyHeight = 150 * 4096;
+// The body cylinder's kind flags and the attack kinds it reacts to.
+constexpr u32 kBodyCylinderFlags = 0x400008, kBodyCylinderReactions = 0x4F3FFE0;
 constexpr fx32 kFallSpeed = -75 * 4096;
 constexpr int kTexSeqRows = 25, kVersusTexSeqFirst = 17, kTexSeqStarted = 24;
 
@@ -166,9 +168,7 @@ s32 Player::InitResources(Player* p) {
     p->mMouth = static_cast<P32<dActor_c>*>(Memory::operator_new(sizeof(P32<dActor_c>) * kPlayerMouthSlots));
     // 8. Scale, body cylinder, wall checker.
     p->classVector = Vec3{4096, 4096, 4096};  // the actor's scale
-    const Vec3 body_offset{0, 0, 0};
-    dCcAcPos_c::InitWithOwner(&p->mBodyCyl, p, &body_offset, kBodyRadius, kBodyHeight, player_body_cylinder_flags(),
-                              player_body_cylinder_reactions());
+    InitBodyCollider(p);
     dBgCh_Actr::Setup(&p->mWallCheck, p, kWallRadius, kWallRadius, p32_narrow(p->motionAngle), p32_narrow(p->rotation));
     player_wall_check_second_distance_set(&p->mWallCheck, kWallSecondDistance);
     // 9.
@@ -222,12 +222,7 @@ void Player::LoadResources(Player* p) {
         LoadSharedBlockModels();
         p->mLoadFlags |= kLoadSharedBlockModels;
     }
-    if (t && current != p->mCharacter && current < kPlayerCapModels) {  // 3
-        if (SharedFilePtr* cap = rec(t->capModels[current])) {
-            model_loadfile(cap);
-            p->mLoadFlags |= static_cast<u8>(kLoadCapModel0 << current);
-        }
-    }
+    LoadCapModel(p, current);  // 3
     if (t) {  // 4
         for (auto& f : t->textureLists) take_texture_list(rec(f));
         if (!versus()) {
@@ -286,6 +281,23 @@ void Player::LoadResources(Player* p) {
         if (!f || !f->data || !target || !target->data.file) continue;
         BTP::BindToModel(target->data.file.get(), f->data.get());
         player_texseq_start(&p->mTexSeqs2[k], f->data.get());
+    }
+}
+
+void Player::InitBodyCollider(Player* p) {
+    const Vec3 body_offset{0, 0, 0};
+    dCcAcPos_c::InitWithOwner(&p->mBodyCyl, p, &body_offset, kBodyRadius, kBodyHeight, kBodyCylinderFlags,
+                              kBodyCylinderReactions);
+}
+
+void Player::LoadCapModel(Player* p, u8 character) {
+    PlayerFileTables* t = player_file_tables();
+    if (!t || character == p->mCharacter || character >= kPlayerCapModels) return;
+    const u8 flag = static_cast<u8>(kLoadCapModel0 << character);
+    if (p->mLoadFlags & flag) return;
+    if (SharedFilePtr* cap = rec(t->capModels[character])) {
+        model_loadfile(cap);
+        p->mLoadFlags |= flag;
     }
 }
 

@@ -108,9 +108,6 @@ bool player_slot_block_models_flag(int player_no);
 // character.
 void player_voice_bank_select(u8 character);
 void player_bank_row_select(u8 character);
-// The Player's body cylinder flags and reaction mask.
-u32 player_body_cylinder_flags();
-u32 player_body_cylinder_reactions();
 // The wall checker's second distance word.
 void player_wall_check_second_distance_set(dBgCh_Actr* checker, fx32 distance);
 // The palette address word of Dinnet's body file (0 when it is not loaded).
@@ -252,6 +249,9 @@ struct TongueAnimPair {
 };
 const TongueAnimPair* player_tongue_anim_pairs();
 const u8* player_tongue_pull_frames(u32* count);
+// The game's pick-up of the tongue's catch at the end of the pull, which may
+// take over the frame (1).
+s32 player_tongue_pickup(Player* player);
 // The game's restart latch (set once a death has asked for the level's exit).
 u8* game_restart_latch();
 // A shell lets its rider go; the actor whose mesh the checker's head hit is

@@ -1,5 +1,5 @@
 // The host's character swaps of a live player: the swap entry, the morph
-// through the immediate character change, and the legacy swap, which gives
+// through the Player's immediate character change, and the legacy swap, which gives
 // back what the player holds and takes its resources again.
 #include "src/player/player_swap.h"
 
@@ -69,33 +69,6 @@ u8 cancel_change(Player* p) {
     return held;
 }
 
-// The immediate character change: what the sequence's phases do, at once.
-// The new row file `taken` is already held.
-void immediate_change(Player* p, u8 from_file, u8 c, void* taken) {
-    ModelAnim* old_body = body_for(p, Player::CurrentCharacter(p));
-    give_back(row_file(p, from_file));
-    Player::ReleaseHeldForChange(p, 0);
-    Player::EndMouthPower(p);
-    Player::EndFlightForm(p);
-    Player::EndTextureForm(p);
-    Player::EndExtraBodyForm(p);
-    Player::EndGiantForm(p);
-    Player::EndAltForm(p);
-    p->param = c;
-    p->mCharacter = c;
-    p->mLeavingChar = p->mHatCharacter = c;
-    if (u8* entry = game_player_character_entry(p->mPlayerNo)) *entry = c;
-    if (p->mPlayerNo == GetLocalPlayerIndex()) player_voice_bank_select(c);
-    p->mChangePhase = 0;
-    // The new body goes on with the old one's motion.
-    ModelAnim* new_body = p->mBodyModels[c].get();
-    if (old_body && new_body && new_body != old_body) {
-        ModelAnim::SetAnim(new_body, taken, Animation::GetFlags(&old_body->anim), old_body->anim.speed, 0);
-        const s32 end = s32(frames_of(taken)) << 12;
-        new_body->anim.frame = old_body->anim.frame < end ? old_body->anim.frame : 0;
-    }
-}
-
 // The files a player holds stay loaded across its legacy swap: an extra
 // reference on each while its resources are given back and taken again, so
 // that no file is freed and loaded again (a model file loaded again would
@@ -153,8 +126,11 @@ int player_morph_character(Player* p, u32 c) {
     }
     s16* health = game_player_health(p->mPlayerNo);
     const s16 saved_health = health ? *health : 0;
-    const u8 from_file = cancel_change(p);
-    immediate_change(p, from_file, u8(c), data);
+    // The player's own immediate change gives back the file of the character
+    // it holds and takes the new one; the check's reference goes back after.
+    p->param = cancel_change(p);
+    Player::ChangeCharacterNow(p, u8(c));
+    give_back(file);
     if (s8* swap = game_queued_swap()) *swap = -1;
     if (health) *health = saved_health;
     p->mBodyChar = u8(c);

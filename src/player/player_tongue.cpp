@@ -124,7 +124,7 @@ s32 step_pulling(Player* p) {
         Player::ChangeState(p, ST_TONGUE);
         return 1;
     }
-    if (Player::TryPickUp(p)) return 1;
+    if (player_tongue_pickup(p)) return 1;
     p->mAreaTimer = kPickupBlock;
     return leave_tongue(p);
 }

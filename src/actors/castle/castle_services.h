@@ -68,7 +68,7 @@ void Player_EnterWaitState(Player* player);
 void Player_SetCutscenePose(Player* player, u8 pose);
 void Player_React(Player* player);
 bool Player_IsInTalkEndIdle(const Player* player);
-// Player::TryBeginTalk: an interaction begun with a message-bearing actor.
+// The player's pick-up of an actor that offers itself (Player::TryPickUp).
 s32 Player_TryBeginTalk(Player* player, dActor_c* actor);
 // Whether the player plays either of its two carry animations.
 bool Player_IsPlayingCarryAnim(const Player* player);

@@ -38,7 +38,7 @@ const fx32* crate_throw_speeds();
 const fx32* crate_throw_rises();
 // The holder's power index (0-4) that chooses the throw entry.
 u32 Player_ThrowPower(const Player* player);
-// The player's interaction test for picking up a touched crate.
+// The player's pick-up of a touched crate (Player::TryPickUp).
 bool Player_TryPickUp(Player* player, dActor_c* actor);
 
 // ---- The players ----

@@ -3,6 +3,7 @@
 #include "hosting/seats/level_common_entries.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/actor.h"
+#include "src/player/player.h"
 
 s32 cshim_Coin_OnDinnetTryEat(void*, Player*) { return 4; }
 s32 SharedBody_EatAnswer7(void*, Player*) { return 7; }

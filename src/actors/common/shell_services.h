@@ -28,10 +28,6 @@ struct TarrakShellStateSources {
 };
 const TarrakShellStateSources* tarrak_shell_state_sources();
 
-// Player::TryBeginTalk: begins an interaction with a message-bearing actor
-// (refused while the player carries an actor or when bit 0x80 of the actor's
-// flag word is clear); 1 when begun.
-s32 cshim_Player_TryBeginTalk(Player* player, dActor_c* actor);
 
 // The matrix of the attachment point of the actor that carries another, moved
 // by `offset` in the carrier's frame; false when the carrier has none.

@@ -148,7 +148,7 @@ void tick_standing(SignPost* s) {
         s->breakTimer = kSignPostSmoke;
         return;
     }
-    if (strong(p) && faces(p, s) && (c.hitFlags & kPartnerGrab) && Player::TryPickUp(p) && p->mHeldObj.get() == s) {
+    if (strong(p) && faces(p, s) && (c.hitFlags & kPartnerGrab) && Player::TryPickUp(p, s)) {
         s->holder = p;
         SignPost::ChangeState(s, kSignCarried);
     }

@@ -96,8 +96,6 @@ u8 actor_extra_flags(const dActor_c* actor);
 
 // The level's kill height: a loose object below it is out of the world.
 fx32 level_kill_height();
-// Whether the player's change into another character is under way.
-u32 cshim_Player_IsChangingCharacter(Player* player);
 // The two 600-frame powers a cap can give: A sets the player's second water
 // flag, B its untouchable flag (each with its own timer).
 void Player_GivePowerA(Player* player, u16 frames);

@@ -211,6 +211,14 @@ TEST_F(Resources, TheSpawnWordBecomesTheCurrentCharacter) {
             EXPECT_EQ(p->mGroundY, kNoHeight);
             EXPECT_EQ(p->terminalVelocity, -75 * 4096);
             EXPECT_NE(p->mEffectSlots.get(), nullptr);
+            // The body cylinder: 40.0 by 150.0, the player's kind flags and
+            // the attack kinds it answers, owned by the player.
+            EXPECT_EQ(p->mBodyCyl.radius, 40 * 4096);
+            EXPECT_EQ(p->mBodyCyl.height, 150 * 4096);
+            // (bit 0x4 is the entrance's scripted control)
+            EXPECT_EQ(p->mBodyCyl.kind & ~0x4u, 0x400008u);
+            EXPECT_EQ(p->mBodyCyl.mask, 0x4F3FFE0u);
+            EXPECT_EQ(p->mBodyCyl.owner.get(), p);
             Player::CleanupResources(p);
             p->~Player();
             g_have_tables = true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/probes/narrow_return.h"
 #include "hosting/entries/entries_services.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_events.h"
@@ -164,6 +165,33 @@ TEST_F(EventTest, ABackToOwnChangeUsesRowZeroAndPeriodThreeAnotherRowOnePeriodTw
         EXPECT_EQ(Player::CurrentCharacter(p), c.to);
         EXPECT_EQ(played(1, 33), c.voice);
     }
+}
+
+// The change test the cap and the eating bodies ask through the C entry: a
+// change is under way in phases 1 to 4, not in its fade-out (5 to 7) and not
+// without one; the word counts as a change while it is not 0 and its phase
+// is below 5 (the other-character bit alone too).
+TEST_F(EventTest, TheChangeTestCountsPhasesOneToFourOnly) {
+    const struct {
+        u16 phase;
+        u32 changing;
+    } rows[] = {{0, 0}, {1, 1}, {0x8001, 1}, {3, 1}, {0x8004, 1}, {5, 0}, {0x8006, 0}, {7, 0}, {0x8000, 1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.phase);
+        p->mChangePhase = r.phase;
+        EXPECT_EQ(cshim_Player_IsChangingCharacter(p), r.changing);
+    }
+    // A real change answers 1 from its start until its fade-out.
+    p->mChangePhase = 0;
+    p->mCharacter = 0;
+    p->param = 0;
+    Player::BeginCharacterChange(p, 1, Player::kChangeQuiet);
+    int changing_steps = 0;
+    for (int i = 0; i < 400 && p->mChangePhase; ++i) {
+        if (cshim_Player_IsChangingCharacter(p)) ++changing_steps;
+        Player::UpdateCharacterChange(p);
+    }
+    EXPECT_EQ(changing_steps, 1 + kRowOther[0] + kRowOther[1] + kRowOther[2]);
 }
 
 TEST_F(EventTest, NoChangeVoiceWhileTheEntranceRuns) {
@@ -536,6 +564,71 @@ TEST_F(EventTest, TheGameCodesChangeEntryIsQuietOnAskAndRefusesAFifthCharacter) 
     EXPECT_TRUE(g_game.interface_sounds.empty());
 }
 
+// An item's extra body during a change to Brusk completes the change at once:
+// both characters' parts drawn as loaded again (highlight off, colour words
+// back) and Brusk's body texture animation restarted from its file; a change
+// to another character refuses the form and keeps the change's drawing.
+TEST_F(EventTest, TheExtraBodyDuringAChangeToBruskRestoresBothCharactersDrawing) {
+    struct Case {
+        u8 to;
+        bool completes;
+    };
+    // In the program's image: the table's words hold 32 bits.
+    alignas(4) static u8 texture_file[16];
+    static SharedFilePtr tex_records[4];
+    for (const Case c : {Case{kBrusk, true}, Case{kGarro, false}}) {
+        SCOPED_TRACE(int(c.to));
+        next_case();
+        for (int k = 0; k < 4; ++k) {
+            tex_records[k] = SharedFilePtr{};
+            tex_records[k].data = texture_file;
+            g_game.change.bodyTexAnim[k] = &tex_records[k];
+        }
+        // Every body's first material shows a picture (its colour word as
+        // loaded), saved as loading saves it.
+        constexpr u32 saved_param = 0x1E0A5000;
+        for (u32 ch = 0; ch < 4; ++ch) {
+            Model* m = p->mBodyModels[ch].get();
+            ASSERT_NE(m->data.materials.get(), nullptr);
+            m->data.materials.get()[0].teximage_param = saved_param;
+            p->mMatBuffers[0][ch] = Model::SaveTexImageParams(m);
+        }
+        const Model* body_of_to = p->mBodyModels[c.to].get();
+        const Model* body_of_from = p->mBodyModels[kPello].get();
+        p->mCharacter = kPello;
+        p->param = kPello;
+        p->mTexSeqs[c.to].file = nullptr;
+        Player::BeginCharacterChange(p, c.to, 0);
+        // Into phase 4: both bodies in the highlight mode, flashed off.
+        for (int i = 0; i < 100 && (p->mChangePhase & 7) != 4; ++i) Player::UpdateCharacterChange(p);
+        ASSERT_EQ(p->mChangePhase & 7, 4);
+        for (const Model* m : {body_of_to, body_of_from})
+            ASSERT_EQ(m->data.materials.get()[0].teximage_param, 0u);
+        ASSERT_EQ(body_of_to->data.materials.get()[0].polygon_attr & 0x30, 0x20u);
+        EXPECT_EQ(Player::StartExtraBodyForm(p), c.completes ? 0 : 1);
+        if (c.completes) {
+            EXPECT_EQ(p->mChangePhase, 0);
+            EXPECT_EQ(Player::CurrentCharacter(p), kBrusk);
+            EXPECT_EQ(p->mExtraBodyForm, 1);
+            for (const Model* m : {body_of_to, body_of_from}) {
+                EXPECT_EQ(m->data.materials.get()[0].polygon_attr & 0x30, 0u);
+                EXPECT_EQ(m->data.materials.get()[0].teximage_param, saved_param);
+            }
+            EXPECT_EQ(p->mTexSeqs[kBrusk].file.get(), texture_file) << "Brusk's texture animation from its file";
+        } else {
+            EXPECT_NE(p->mChangePhase & 7, 0) << "the change goes on";
+            EXPECT_EQ(p->mExtraBodyForm, 0);
+            EXPECT_EQ(body_of_to->data.materials.get()[0].polygon_attr & 0x30, 0x20u);
+            EXPECT_EQ(body_of_to->data.materials.get()[0].teximage_param, 0u);
+        }
+        for (u32 ch = 0; ch < 4; ++ch) {
+            Deallocate(p->mMatBuffers[0][ch].get());
+            p->mMatBuffers[0][ch] = nullptr;
+        }
+        for (int k = 0; k < 4; ++k) g_game.change.bodyTexAnim[k] = nullptr;
+    }
+}
+
 }  // namespace
 }  // namespace ground
 
@@ -544,6 +637,32 @@ TEST_F(EventTest, TheGameCodesChangeEntryIsQuietOnAskAndRefusesAFifthCharacter) 
 // to the walk at speed 10.0; a mode past 26 runs nothing.
 namespace ground {
 namespace {
+
+// Mode 26 turns the head toward the event point and answers 0, so the
+// animation runs on; with the narrow-return hook installed it reports that
+// answer under the routine's name, and without it nothing is reported.
+std::vector<std::string> g_mode26_reports;
+void record_report(u32 raw, u32 received, int kind, const char* name, const void*) {
+    // The maths wrappers the look calls report too; only the mode's own
+    // reports are kept.
+    if (std::string(name).rfind("func_ov002_", 0) != 0) return;
+    g_mode26_reports.push_back(std::to_string(raw) + "/" + std::to_string(received) + "/" + std::to_string(kind) +
+                               " " + name);
+}
+
+TEST_F(EventTest, Mode26LooksAtThePointAndReportsItsAnswerToAnInstalledHook) {
+    g_mode26_reports.clear();
+    p->mEventPoint = {0, 400 * U, 400 * U};
+    p->mTurnRate = 0;
+    EXPECT_EQ(Player::RunSpecialMode(p, 26), 0);
+    EXPECT_TRUE(g_mode26_reports.empty()) << "no hook, no report";
+    narrowret_hook_install(record_report);
+    EXPECT_EQ(Player::RunSpecialMode(p, 26), 0);
+    narrowret_hook_install(nullptr);
+    EXPECT_EQ(g_mode26_reports, std::vector<std::string>{"0/0/1 func_ov002_020c84b0"});
+    EXPECT_EQ(p->mHeadLookMode, 3);
+    EXPECT_NE(p->mTurnRate, 0) << "the head turns toward the point above";
+}
 
 TEST_F(EventTest, TheFramesModeRoutinesFloatInWaterOnlyAndWalkAfterTheWait) {
     struct Case {

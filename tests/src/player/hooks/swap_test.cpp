@@ -274,6 +274,104 @@ TEST_F(Swap, ABodyWithoutFramesRefusesTheMorphAndChangesNothing) {
     });
 }
 
+// The Player's immediate change, as the morph runs it: the character becomes
+// the own and the current one with its row file in place of the old one's,
+// full health, no change running and no cap model taken; the current and own
+// character, or one above 3, changes nothing.
+TEST_F(Swap, TheImmediateChangeMakesTheCharacterOwnAndCurrentWithFullHealth) {
+    struct Case {
+        const char* what;
+        u8 to;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"to Garro", kGarro, true},
+        {"to Brusk", kBrusk, true},
+        {"to Dinnet", kDinnet, true},
+        {"to the current and own character", kPello, false},
+        {"to a fifth character", 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_low([&] {
+            Player* p = make(kPello);
+            *game_player_health(0) = 0x0300;
+            ModelAnim* old_body = p->mBodyModels[kPello].get();
+            ASSERT_NE(old_body, nullptr);
+            old_body->anim.frame = 5 << 12;
+            const u32 free_before = cshim_Heap_TotalFree(test_heap());
+            std::vector<int> refs = ref_counts();
+            Player::ChangeCharacterNow(p, c.to);
+            EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_before) << "nothing built or freed";
+            if (c.changes) {
+                EXPECT_EQ(Player::CurrentCharacter(p), c.to);
+                EXPECT_EQ(p->mCharacter, c.to);
+                EXPECT_EQ(*game_player_character_entry(0), c.to);
+                EXPECT_EQ(*game_player_health(0), kPlayerFullHealth);
+                EXPECT_EQ(p->mChangePhase, 0);
+                const ModelAnim* new_body = p->mBodyModels[c.to].get();
+                EXPECT_EQ(new_body->bca.get(), g_anim_rows[c.to].data.get()) << "the new body plays its row file";
+                EXPECT_EQ(new_body->anim.frame, 5 << 12) << "and goes on with the old body's motion";
+                // Only the two row files' references moved.
+                const std::vector<int> after = ref_counts();
+                for (size_t i = 0; i < refs.size(); ++i) {
+                    const SharedFilePtr* r = all_records()[i];
+                    const int moved = r == &g_anim_rows[kPello] ? -1 : r == &g_anim_rows[c.to] ? 1 : 0;
+                    EXPECT_EQ(after[i], refs[i] + moved) << "record " << i;
+                }
+            } else {
+                EXPECT_EQ(Player::CurrentCharacter(p), kPello);
+                EXPECT_EQ(p->mCharacter, kPello);
+                EXPECT_EQ(*game_player_health(0), 0x0300);
+                EXPECT_EQ(ref_counts(), refs);
+            }
+            destroy(p);
+        });
+    }
+}
+
+// A cap's change (the game's own, through the phases) takes only the cap
+// model of the borrowed character, once however often it is borrowed; the
+// player's models and files are not taken again.
+TEST_F(Swap, ACapChangeTakesOnlyTheBorrowedCapModelOnce) {
+    run_low([] {
+        const u32 free_empty = cshim_Heap_TotalFree(test_heap());
+        Player* p = make(kPello);
+        const u32 free_loaded = cshim_Heap_TotalFree(test_heap());
+        u32 free_after_first = 0;
+        const std::vector<int> refs = ref_counts();
+        const std::vector<SharedFilePtr*> records = all_records();
+        auto finish = [p] {
+            for (int i = 0; i < 200 && p->mChangePhase; ++i) Player::UpdateCharacterChange(p);
+            ASSERT_EQ(p->mChangePhase, 0);
+        };
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            Player::BeginCharacterChange(p, kGarro, Player::kChangeQuiet);
+            finish();
+            EXPECT_EQ(Player::CurrentCharacter(p), kGarro);
+            Player::BeginCharacterChange(p, kPello, Player::kChangeQuiet);
+            finish();
+            EXPECT_EQ(Player::CurrentCharacter(p), kPello);
+            // The first borrow loads the cap model's file; nothing more is
+            // taken by a later change.
+            if (round == 0) free_after_first = cshim_Heap_TotalFree(test_heap());
+            EXPECT_LT(free_after_first, free_loaded) << "the cap model's file is loaded";
+            EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_after_first) << "no model built again";
+            const std::vector<int> after = ref_counts();
+            for (size_t i = 0; i < refs.size(); ++i) {
+                const int taken = records[i] == g_tables.capModels[kGarro].get() ? 1 : 0;
+                EXPECT_EQ(after[i], refs[i] + taken) << "record " << i;
+            }
+        }
+        destroy(p);
+        EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_empty);
+        int held = 0;
+        for (SharedFilePtr* r : all_records()) held += r->ref_count;
+        EXPECT_EQ(held, 0) << "every reference back, the cap model's too";
+    });
+}
+
 TEST_F(Swap, TheLegacySwapKeepsPositionYawAndSpeeds) {
     run_low([] {
         Player* p = make(kPello);

@@ -1,0 +1,44 @@
+// Picking up an actor that offers itself to the hands: the pick-up test of
+// the grab, the swim and the dive, and the pick-up that takes the actor and
+// enters the lifting state that fits it.
+#include "src/player/player.h"
+
+namespace {
+
+// The actor offers itself (flag 0x80); the pick-up clears its thrown and
+// 0x2000 flags and marks it held.
+constexpr u32 kOffersItself = 0x80, kHeld = 0x100, kThrown = 0x400, kPickupClears = 0x2000;
+// The kick (the third punch index) grabs nothing.
+constexpr u8 kKickStep = 2;
+// The heavy pair is lifted into the heavy carry and is not taken in a dive;
+// the tail is swung round.
+constexpr u16 kKingFizZot = 189, kHeftrog = 190, kSwungTail = 278;
+
+bool heavy_pair(const dActor_c* a) { return a->profileId == kKingFizZot || a->profileId == kHeftrog; }
+
+}  // namespace
+
+s32 Player::TryPickUp(Player* p, dActor_c* actor) {
+    if (!p || !actor || p->mHeldObj || !(actor->actorFlags & kOffersItself)) return 0;
+    const bool allowed = (IsInState(p, ST_PUNCH) && p->mComboStep != kKickStep) || IsInState(p, ST_SWIM) ||
+                         (IsInState(p, ST_DIVE) && !heavy_pair(actor));
+    if (!allowed) return 0;
+    PickUp(p, actor);
+    return 1;
+}
+
+void Player::PickUp(Player* p, dActor_c* actor) {
+    p->mHeldObj = actor;
+    actor->actorFlags = (actor->actorFlags & ~(kThrown | kPickupClears)) | kHeld;
+    p->horzSpeed = 0;
+    // The giant form holds what it takes in the state it is in.
+    if (p->mGiantForm) return;
+    if (actor->profileId == kSwungTail) {
+        p->mStep = 0;
+        ChangeState(p, ST_SWING);
+        return;
+    }
+    if (IsInState(p, ST_DIVE)) return;
+    p->mStep = 0;
+    ChangeState(p, heavy_pair(actor) ? ST_CARRY_HEAVY : ST_CARRY);
+}
