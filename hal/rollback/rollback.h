@@ -95,5 +95,28 @@ int rollback_probe_level();
 inline constexpr int kRollbackProbeFrameStages = 5;
 void rollback_probe_add(int stage, double ms);
 double rollback_now_ms();
+// The probe stages of spans inside the frame's tick and render.
+enum RollbackProbeSpanStage {
+    kProbeActorTick,         // the process lists' passes 4, 2 and 3
+    kProbeStageAnimations,   // the Stage's texture animation
+    kProbeParticles,         // the particles' step and submission
+    kProbeCylinderPass,      // the hit-cylinder pass
+    kProbeActorScenePass,    // the scene tree's pass
+};
+// Times its own life into a probe stage while the probe is on.
+class RollbackProbeSpan {
+public:
+    explicit RollbackProbeSpan(RollbackProbeSpanStage stage)
+        : stage_(stage), start_(rollback_probe_level() > 0 ? rollback_now_ms() : -1.0) {}
+    ~RollbackProbeSpan() {
+        if (start_ >= 0) rollback_probe_add(stage_, rollback_now_ms() - start_);
+    }
+    RollbackProbeSpan(const RollbackProbeSpan&) = delete;
+    RollbackProbeSpan& operator=(const RollbackProbeSpan&) = delete;
+
+private:
+    int stage_;
+    double start_;
+};
 // The world hash of a byte range.
 u64 rollback_hash(const void* bytes, std::size_t size);

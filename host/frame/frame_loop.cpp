@@ -279,9 +279,11 @@ void tick(FramePass& p) {
             gx_default_light(0, -0.4f, -0.6f, -0.7f, 0x7FFF);
             gx_enable(1);
             hostcam_frame_set({s.camera_mode, p.replaying, s.player, p.collision_mesh});
+            RollbackProbeSpan span(kProbeActorTick);
             k1_host_pass(1);
         } else {
             // The render list and the scene tree are walked in the world render.
+            RollbackProbeSpan span(kProbeActorTick);
             k1_list_pass();
         }
         rollback_add_replay_stage(0, stage_time_ms() - started);

@@ -170,7 +170,10 @@ void submit(FramePass& p, bool skip) {
             }
             switch_probe(p);
             player_versus_hooks(frame);
-            if (!rendered()) particle_step();
+            if (!rendered()) {
+                RollbackProbeSpan span(kProbeParticles);
+                particle_step();
+            }
             if (selftest) actor_bucket_probe(p, first);
         }
         if (selftest) selftest_camera_line(p);
@@ -201,7 +204,10 @@ void submit(FramePass& p, bool skip) {
         if (!s.legacy) {
             if (s.stage && !rendered()) {
                 if (!skip) stage_skybox_draw();
-                stage_texture_animation_step();
+                {
+                    RollbackProbeSpan span(kProbeStageAnimations);
+                    stage_texture_animation_step();
+                }
                 if (!skip) {
                     stage_render_first(s.stage);
                     const int first = triangle_count();
@@ -218,10 +224,16 @@ void submit(FramePass& p, bool skip) {
     // 1.7 The rest of the level and the scene tree.
     if (s.spawn) {
         if (!rendered()) {
-            cylinder_pass();
+            {
+                RollbackProbeSpan span(kProbeCylinderPass);
+                cylinder_pass();
+            }
             if (!sw.no_cap_manager) cap_manager_draw();
         }
-        if (p.split_tick) k1_tree_pass();
+        if (p.split_tick) {
+            RollbackProbeSpan span(kProbeActorScenePass);
+            k1_tree_pass();
+        }
     }
     k1_frame_census(frame, "level");
 

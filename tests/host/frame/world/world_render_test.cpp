@@ -39,6 +39,8 @@ struct Calls {
     bool interpolating = false;
     bool have_player = false;
     PlayerFrameView player{};
+    int probe_level = 0;
+    std::vector<int> probe_stages;  // what the cost probe was given, in order
 };
 Calls g;
 
@@ -61,8 +63,10 @@ int rollback_replay_selected_render() { return 0; }
 void rollback_replay_actor_render() {}
 void rollback_mark_presented() {}
 int rollback_is_replaying() { return 0; }
-int rollback_probe_level() { return 0; }
-void rollback_probe_add(int, double) {}
+int rollback_probe_level() { return g.probe_level; }
+void rollback_probe_add(int stage, double ms) {
+    if (ms >= 0) g.probe_stages.push_back(stage);
+}
 int smoothmotion_active() { return g.interpolating ? 1 : 0; }
 void smoothmotion_present_end(int* presented, u64) {
     ++g.present_ends;
@@ -173,6 +177,22 @@ TEST_F(WorldRender, ASkippedFrameDrawsNothingButTheTextureAnimationAdvances) {
     EXPECT_EQ(g.hand_offs, 0);
     EXPECT_EQ(g.texture_animation, 1);
     EXPECT_EQ(g.skybox + g.stage_first + g.shadows, 0);
+}
+
+TEST_F(WorldRender, TheCostProbeTimesTheParticlesTheStageAnimationsTheCylinderPassAndTheScenePass) {
+    int stage = 0;
+    state.stage = &stage;
+    for (int level : {0, 1}) {
+        g.probe_stages.clear();
+        g.probe_level = level;
+        FramePass p(state);
+        p.split_tick = true;
+        world_render_step(p);
+        const std::vector<int> want = level ? std::vector<int>{kProbeParticles, kProbeStageAnimations, kProbeCylinderPass,
+                                                               kProbeActorScenePass}
+                                            : std::vector<int>{};
+        EXPECT_EQ(g.probe_stages, want) << "probe level " << level;
+    }
 }
 
 TEST_F(WorldRender, TheDeterminismCheckClearsButNeitherDrawsNorHandsOff) {
