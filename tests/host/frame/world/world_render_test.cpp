@@ -188,10 +188,14 @@ TEST_F(WorldRender, TheCostProbeTimesTheParticlesTheStageAnimationsTheCylinderPa
         FramePass p(state);
         p.split_tick = true;
         world_render_step(p);
+        std::vector<int> spans;  // the frame's stage slots follow as stages 5 on
+        for (int given : g.probe_stages)
+            if (given < kRollbackProbeFrameStages) spans.push_back(given);
         const std::vector<int> want = level ? std::vector<int>{kProbeParticles, kProbeStageAnimations, kProbeCylinderPass,
                                                                kProbeActorScenePass}
                                             : std::vector<int>{};
-        EXPECT_EQ(g.probe_stages, want) << "probe level " << level;
+        EXPECT_EQ(spans, want) << "probe level " << level;
+        if (level) EXPECT_GT(g.probe_stages.size(), spans.size()) << "the stage slots are timed too";
     }
 }
 
