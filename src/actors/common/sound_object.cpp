@@ -157,13 +157,7 @@ void sound_object_set_music(dActor_c* object, s32 tune, s32 volume) {
 // What a player's fanfare tells the object it spawned: the tune and the
 // volume meanwhile.
 void sound_object_set(dActor_c* object, u32 sound, u32 value) { sound_object_set_music(object, s32(sound), s32(value)); }
-// Told to stop: the cue's time is over, so its next frame gives the music
-// back and the object goes.
-void sound_object_stop(dActor_c* object) {
-    if (!object || object->profileId != kProfileSoundObject) return;
-    auto* c = static_cast<daSoundObj_c*>(object);
-    c->counter = c->duration;
-}
+// Told to stop (a star's jingle): sound_object_play_byte.cpp.
 void sound_object_life_set(dActor_c* object, u16 frames) {
     if (!object || object->profileId != kProfileSoundObject) return;
     static_cast<daSoundObj_c*>(object)->duration = frames;

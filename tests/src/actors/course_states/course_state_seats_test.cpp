@@ -270,11 +270,13 @@ TEST(CourseStateSeats, SoundObjectAndLogoAreToldByOthers) {
     daSoundObj_c* cue = zeroed<daSoundObj_c>(a, kProfileSoundObject);
     cue->duration = 100;
     cue->counter = 3;
+    cue->playFlag = 1;
     sound_object_set(cue, 34, 20);
     EXPECT_EQ(cue->music, 34);
     EXPECT_EQ(cue->volumeTarget, 20);
-    sound_object_stop(cue);
-    EXPECT_EQ(cue->counter, 100);
+    sound_object_stop(cue);  // the star's jingle: its play byte is cleared
+    EXPECT_EQ(cue->playFlag, 0);
+    EXPECT_EQ(cue->counter, 3);
 
     OneUpLogo* logo = zeroed<OneUpLogo>(b, kProfileOneUpLogo);
     logo->showDelay = 12;
@@ -283,10 +285,10 @@ TEST(CourseStateSeats, SoundObjectAndLogoAreToldByOthers) {
 
     // Not a sound object, not a logo: nothing is written.
     cue->profileId = kProfileOneUpLogo;
-    cue->counter = 3;
+    cue->playFlag = 1;
     sound_object_stop(cue);
     sound_object_set(cue, 1, 2);
-    EXPECT_EQ(cue->counter, 3);
+    EXPECT_EQ(cue->playFlag, 1);
     EXPECT_EQ(cue->music, 34);
     logo->profileId = kProfileSoundObject;
     logo->showDelay = 12;
