@@ -177,6 +177,7 @@ void sync_frame() { log(kEvSyncFrame); }
 void rollback_add_sound_drain(double) {}
 int rollback_det_step(int frame, long) { return frame; }
 int rollback_probe_level() { return 0; }
+double rollback_now_ms() { return 0; }
 void rollback_probe_add(int, double) {}
 void* scene_run_window() { return g_script.scene_window; }
 void* scene_picture() { return g_script.scene_picture; }

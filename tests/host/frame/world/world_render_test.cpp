@@ -64,6 +64,7 @@ void rollback_replay_actor_render() {}
 void rollback_mark_presented() {}
 int rollback_is_replaying() { return 0; }
 int rollback_probe_level() { return g.probe_level; }
+double rollback_now_ms() { return 0; }
 void rollback_probe_add(int stage, double ms) {
     if (ms >= 0) g.probe_stages.push_back(stage);
 }
