@@ -267,6 +267,7 @@ TEST(SceneRun, TheStepWithTheMenuOpenAndWithoutTouch) {
             game_heap_setup();
             fakes().host_scene = true;
             rec.values[0] = static_cast<u64>(scene_boot(nullptr, 1));
+            rec.values[5] = static_cast<u64>(fakes().oam_hides);
             scene_step(0, 1);
             scene_step(1, 1);
             rec.values[1] = static_cast<u64>(fakes().scene_behaviors);
@@ -280,8 +281,10 @@ TEST(SceneRun, TheStepWithTheMenuOpenAndWithoutTouch) {
         EXPECT_EQ(r.values[0], 0u);
         EXPECT_EQ(r.values[1], 2u);
         EXPECT_EQ(r.values[2], 2u) << "no tick with the menu open";
-        EXPECT_EQ(r.values[3], 4u) << "the sprites are hidden on every step: by the full steps' frame closing step "
-                                      "(the graphics-reset arm) and by the menu's steps";
+        EXPECT_EQ(r.values[5], 1u) << "the sub screen's bring-up empties the sprite lists once";
+        EXPECT_EQ(r.values[3] - r.values[5], 4u)
+            << "the sprites are hidden on every step: by the full steps' frame closing step "
+               "(the graphics-reset arm) and by the menu's steps";
         EXPECT_EQ(r.values[4], no_touch ? 0u : 4u);
     }
 }
