@@ -3,7 +3,7 @@
 // id's record): every one takes a block of its class's size from the
 // game heap, joins the actor list, gives the object its class's table (the
 // same for every object of the class, not the base's) and builds the members
-// behind the base in the spec's order.
+// behind the base in the class's layout order.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -206,7 +206,7 @@ TEST_F(Factories, EachTakesItsSizeFromTheGameHeapInstallsItsTableAndBuildsItsMem
                 EXPECT_NE(a->seat, 0u);
                 EXPECT_EQ(a->seat, b->seat);
                 EXPECT_NE(a->seat, p32_narrow(&dactor_seat()));
-                // The members behind the base in the spec's order, each after
+                // The members behind the base in the class's layout order, each after
                 // the one before it (a class may keep fields of its own
                 // between them), the last one inside the record.
                 u32 at_offset = base_size(c.base);
