@@ -80,14 +80,28 @@ bool process_gone(pid_t pid) {
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
 
-void wait_stopped(pid_t pid) {
-    for (int i = 0; i < 200; ++i) {
+bool wait_stopped(pid_t pid) {
+    for (int i = 0; i < 2000; ++i) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
         const std::size_t close = text.rfind(')');
-        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T') return;
+        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T') return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    return false;
+}
+
+// Stops the child at a moment it does not hold the frame lock: a child
+// stopped mid-copy would keep the menu skipping every frame.
+bool stop_outside_lock(pid_t pid, const BackdropHeader* h) {
+    for (int i = 0; i < 200; ++i) {
+        kill(pid, SIGSTOP);
+        if (!wait_stopped(pid)) return false;
+        if (__atomic_load_n(&h->lock, __ATOMIC_ACQUIRE) == 0) return true;
+        kill(pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    return false;
 }
 
 TEST(BackdropChild, ThePatternChildsFramesReachTheMenuWithTheirHeader) {
@@ -141,8 +155,7 @@ TEST(BackdropChild, OnlyNewFramesAreCopiedAndAHeldLockSkipsTheFrameOnBothSides) 
     EXPECT_GT(frame_of(c), held_at) << "the child goes on once the lock is free";
 
     // The child stopped: no new frame, so no copy over a marked picture.
-    kill(c.child, SIGSTOP);
-    wait_stopped(c.child);
+    ASSERT_TRUE(stop_outside_lock(c.child, h)) << "the child could not be stopped outside its lock";
     backdrop_update(c, 0);
     const u32 copied = c.last_frame;
     ASSERT_EQ(copied, frame_of(c));
