@@ -76,7 +76,7 @@ struct SavestateWorld {
 };
 SavestateWorld savestate_world();
 // Copies the arena and the image (the timer record with it) into buffers of
-// their sizes.
+// their sizes; a null arena buffer leaves the arena's copy to the caller.
 void savestate_world_take(u8* arena, u8* image);
 // Puts them back inside the guard bracket, then the arena cursor.
 void savestate_world_put(const u8* arena, const u8* image, u32 cursor);

@@ -117,7 +117,7 @@ SavestateWorld savestate_world() {
 
 void savestate_world_take(u8* arena, u8* image) {
     const SavestateArena a = savestate_arena();
-    if (a.base) std::memcpy(arena, a.base, a.size);
+    if (a.base && arena) std::memcpy(arena, a.base, a.size);
     timer0_state_save();
     std::memcpy(image, savestate_image(), savestate_image_size());
 }
