@@ -16,10 +16,5 @@ WEAK void clk_seat_bind(int) {}
 // No water enemy exists: a state change runs nothing and answers 1 (done).
 WEAK u32 RippletFamily_SetStateAndEnter(void*, u32) { return 1; }
 
-// The boss slots' files are not given back.
-WEAK void ReleaseBossFiles(u32) {}
-
 // A crushing SMORV is not told its crush hit.
 WEAK void crusher_hit_set(dActor_c*) {}
-// Nor are a key variant's two models loaded.
-WEAK void LoadBossFiles(u32) {}

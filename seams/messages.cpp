@@ -9,6 +9,8 @@
 #include "src/message/text_services.h"
 #include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
+#include "hal/level/level_services.h"
+#include "src/actors/enemy/enemy_services.h"
 #include "src/player/player_event_services.h"
 #include "src/scenes/scenes_services.h"
 
@@ -53,4 +55,14 @@ WEAK void game_talk_flag_set() {}
 WEAK u8& message_input_byte() {
     static u8 byte = 0;
     return byte;
+}
+
+// The game's message box step is not there: no message shows. Its countdown
+// words are the open flag and timer that StartMessageBox sets, with the done
+// and chain flags as host statics.
+WEAK bool MessageBox_Step() { return false; }
+WEAK MessageBoxCountdownWords message_box_countdown_words() {
+    static u8 done = 0, chain = 0;
+    const MessageBoxOpenWords w = message_box_open_words();
+    return {w.open[0], w.timer, &done, &chain};
 }

@@ -15,6 +15,7 @@
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
 #include "src/game_services.h"
+#include "src/hud/hud.h"
 #include "src/hud/hud_words.h"
 #include "src/player/player.h"
 #include "src/player/player_event_services.h"
@@ -240,4 +241,11 @@ void tag_countdown(int frame) {
         if (!VsTag_IsQuiet()) std::fprintf(stderr, "[garro] COUNTDOWN f%d shows %s\n", frame, kShown[digit]);
     }
     if (frame >= kStart) VsTag_Seed(frame);
+}
+
+void tag_countdown_hud() {
+    if (!VsTag_DrawsCountdown()) return;
+    const StageWords& s = stage_words();
+    if (s.msgWindowActive || s.pauseState != 0) return;
+    Hud::DrawVersusBanner();
 }

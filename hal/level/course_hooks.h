@@ -67,3 +67,8 @@ void course_set_from_level(int level);
 
 // Every frame: in versus mode with the tag mode on, from frame 90.
 void tag_countdown(int frame);
+// Every frame: in versus mode with the tag mode on and the HUD standing, the
+// countdown's sprites (the HUD's versus banner), unless the message window is
+// active or the pause open. The Stage's versus step leaves them to this hook
+// then (VsTag_DrawsCountdown), so that they are drawn once.
+void tag_countdown_hud();

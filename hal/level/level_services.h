@@ -37,6 +37,20 @@ u32& cutscene_request_word();
 bool message_bank_loaded();
 bool message_bank_load();
 
+// The message box's step: true while a message shows; it clears the box's
+// open flag when the box closes.
+bool MessageBox_Step();
+// The message box's words that its countdown reads: the open flag, the
+// countdown (set to 60 when a box opens), the done flag and the chain flag.
+// A null word is not there.
+struct MessageBoxCountdownWords {
+    u8* open;
+    u16* countdown;
+    u8* done;
+    u8* chain;
+};
+MessageBoxCountdownWords message_box_countdown_words();
+
 // ---- The level record and its loaders ----
 
 // The level's wipe meshes, loaded and freed with the level (the count freed).

@@ -321,6 +321,7 @@ void after_tick(FramePass& p) {
 
     message_probes(p);
     tag_countdown(frame_of(p));
+    tag_countdown_hud();
     if (vs_match_end(frame_of(p))) post_quit_message();
 
     trace_probes(p);

@@ -204,3 +204,11 @@ void LoadKeyVariantModels(u32 n) {
     if (SharedFilePtr* second = t->second[n].get()) SharedFilePtr::LoadBMD(second);
 }
 
+void ReleaseBossFiles(u32 n) {
+    if (n > 7) return;
+    KeyVariantModelTables* t = key_variant_model_tables();
+    if (!t) return;
+    if (SharedFilePtr* first = t->first[n].get()) SharedFilePtr::Release(first);
+    if (SharedFilePtr* second = t->second[n].get()) SharedFilePtr::Release(second);
+}
+

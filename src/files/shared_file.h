@@ -59,6 +59,9 @@ KeyVariantModelTables* key_variant_model_tables();
 // Loads key variant n's model handle and its second one when present; n above
 // 7 loads nothing.
 void LoadKeyVariantModels(u32 n);
+// Gives back what LoadKeyVariantModels(n) took: one reference on slot n's
+// model handle and on its second one when present; n above 7 does nothing.
+void ReleaseBossFiles(u32 n);
 
 // One unit's static initialiser: the 64-entry table of 15-bit grey levels
 // (entries i and i + 32 hold level i in all three channels), then toon shading

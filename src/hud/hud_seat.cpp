@@ -5,6 +5,7 @@
 #include "hosting/seats/traps.h"
 #include "src/framework/fbase.h"
 #include "src/framework/heap.h"
+#include "src/framework/process_list.h"
 #include "src/hud/hud.h"
 #include "src/hud/hud_services.h"
 #include "src/hud/minimap.h"
@@ -78,3 +79,13 @@ const ProcessSeat& minimap_table() { return g_map; }
 
 fBase_c* hud_factory() { return create<HudProcess>(g_hud); }
 fBase_c* minimap_factory() { return create<MinimapProcess>(g_map); }
+
+bool hud_process_present() {
+    const ProcessTree* tree = ProcessManager::SceneTree();
+    // Bounded: a damaged tree cannot keep the walk going.
+    int left = 4096;
+    for (const ProcessTreeNode* n = tree ? tree->root.get() : nullptr; n && left > 0; n = ProcessTree::Next(n), --left) {
+        if (const fBase_c* owner = n->owner.get(); owner && owner->profileId == kHudClassId) return true;
+    }
+    return false;
+}

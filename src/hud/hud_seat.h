@@ -19,3 +19,6 @@ const ProcessSeat& minimap_table();
 fBase_c* hud_factory();
 fBase_c* minimap_factory();
 inline constexpr u16 kHudClassId = 334, kMinimapClassId = 335;
+
+// Whether a HUD process stands in the scene tree.
+bool hud_process_present();

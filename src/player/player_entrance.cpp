@@ -8,6 +8,7 @@
 
 #include "hal/sdat/sound_game_services.h"
 #include "src/collision/bg_check.h"
+#include "src/files/shared_file.h"
 #include "src/framework/scene.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
@@ -107,7 +108,7 @@ s32 Player::StartKeyEntrance(Player* p) {
     for (s8 v = 0; v < 5; ++v)
         if (left == kKeyLevels[v]) p->mKeyVariant = v;
     if (p->mKeyVariant < 0 || p->mKeyVariant > 4) return 0;
-    LoadBossFiles(u32(p->mKeyVariant));
+    LoadKeyVariantModels(u32(p->mKeyVariant));
     p->mLoadFlags |= kLoadKeyModels;
     anim_once(p, kAnimKeyHold);
     return 1;

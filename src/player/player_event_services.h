@@ -92,8 +92,6 @@ void player_hand_frame_reset(Player* player);
 // The local player's display flag byte, refreshed while the teleport fades in.
 void player_display_flag_refresh();
 
-// The two key models of a key variant, loaded (ReleaseBossFiles gives them back).
-void LoadBossFiles(u32 slot);
 // The level's top height (the water probe of a swimming entrance starts there).
 fx32 level_top_height();
 

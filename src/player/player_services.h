@@ -112,9 +112,6 @@ void player_bank_row_select(u8 character);
 void player_wall_check_second_distance_set(dBgCh_Actr* checker, fx32 distance);
 // The palette address word of Dinnet's body file (0 when it is not loaded).
 u32 player_dinnet_palette_word(SharedFilePtr* body_file);
-// Drops the references on a boss slot's shared files (slot 0..7; larger does
-// nothing).
-void ReleaseBossFiles(u32 slot);
 
 // The framework's spawn under the current scene (kind 2), the save's test of
 // the character's bit and its course of a level.

@@ -18,6 +18,7 @@
 #include "src/stage/stage_words.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
+#include "src/versus/vs_tag.h"
 
 namespace {
 
@@ -64,8 +65,9 @@ void draw_sprite(StageSprite which, u32 index, s32 x, s32 y) {
 // Step 7: the versus HUD.
 void versus_hud(Stage* stage, const StageWords& s) {
     if (s.msgWindowActive || s.pauseState != 0) return;
-    // The countdown's banner and count, or the start text after it: the HUD's.
-    Hud::DrawVersusBanner();
+    // The countdown's banner and count, or the start text after it: the HUD's;
+    // in the tag mode its countdown hook draws them instead.
+    if (!VsTag_DrawsCountdown()) Hud::DrawVersusBanner();
     stage->RenderVsModeNewStar();
     if (s.exitDialogFlag && s.exitDialogStep != 2) UpdateBottomScreenMode();
     if (s.vsMatchState != 0) draw_sprite(StageSprite::MatchState, s.vsMatchState, 8, 184);

@@ -10,6 +10,7 @@
 #include "platform/env.h"
 #include "src/actors/common/spawn_services.h"
 #include "src/game_services.h"
+#include "src/hud/hud_seat.h"
 #include "src/hud/hud_words.h"
 #include "src/hud/minimap.h"
 #include "src/player/player.h"
@@ -89,6 +90,9 @@ void VsTag_Arm() {
 bool VsTag_IsArmed() {
     VsTag_Arm();
     return g_switches.armed;
+}
+bool VsTag_DrawsCountdown() {
+    return game_level_words().versus_mode == 1 && VsTag_IsArmed() && hud_process_present();
 }
 bool VsTag_IsSeeded() { return vs_tag_table().seeded != 0; }
 int VsTag_TimerFrames() {

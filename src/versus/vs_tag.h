@@ -35,6 +35,10 @@ bool VsTag_IsTagged(const Player* player);
 int VsTag_SurvivorsAlive();
 int VsTag_PlayersInArena();
 void VsTag_Seed(int frame);
+// Whether the tag mode's countdown hook draws the countdown sprites (in
+// versus with the tag mode on and a HUD process standing); the Stage's
+// versus step then leaves them to it, so that they are drawn once.
+bool VsTag_DrawsCountdown();
 // Turns session slot `slot` (0..15) into Garro once: the slot is marked and
 // its player, when it has one, takes the swap; a marked slot is left alone.
 // VsTag_TagSlot is the tag mode's name for the same conversion.

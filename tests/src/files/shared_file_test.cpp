@@ -144,7 +144,7 @@ TEST_F(SharedFiles, ADamagedModelIsRefusedAndItsHandleLetGo) {
     });
 }
 
-TEST_F(SharedFiles, AKeyVariantLoadsItsModelAndItsSecondWhenItHasOne) {
+TEST_F(SharedFiles, AKeyVariantLoadsItsModelAndItsSecondWhenItHasOneAndGivesThemBack) {
     run_low([&] {
         static SharedFilePtr plain, packed, alone;
         SharedFilePtr::Construct(&plain, 1);
@@ -167,7 +167,16 @@ TEST_F(SharedFiles, AKeyVariantLoadsItsModelAndItsSecondWhenItHasOne) {
         }
         EXPECT_NE(plain.data.get(), nullptr);
         EXPECT_NE(packed.data.get(), nullptr);
-        for (SharedFilePtr* h : {&plain, &packed, &alone}) SharedFilePtr::Release(h);
+        // The release gives back what the load took, slot by slot.
+        const Case releases[] = {{8, 1, 1, 1}, {0xFFFFFFFFu, 1, 1, 1}, {0, 1, 1, 1}, {7, 1, 1, 0}, {3, 0, 0, 0}};
+        for (const Case& c : releases) {
+            ReleaseBossFiles(c.variant);
+            EXPECT_EQ(plain.ref_count, c.plain) << "release " << c.variant;
+            EXPECT_EQ(packed.ref_count, c.packed) << "release " << c.variant;
+            EXPECT_EQ(alone.ref_count, c.alone) << "release " << c.variant;
+        }
+        EXPECT_EQ(plain.data.get(), nullptr) << "the last reference frees the file";
+        EXPECT_EQ(packed.data.get(), nullptr);
         g_key_tables = {};
     });
 }

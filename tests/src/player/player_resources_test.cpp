@@ -49,12 +49,19 @@ SharedFilePtr g_anim_rows[4];  // row 0 of the animation table
 bool g_have_tables = true;
 u32 g_entry_kinds = 0;
 u8 g_course_of_level[64];
+// The key entrance's words and the key variants' model tables.
+u8 g_entry_reason = 0;
+s8 g_level_left = -1;
+KeyVariantModelTables g_key_tables{};
 }  // namespace
 
 PlayerFileTables* player_file_tables() { return g_have_tables ? &g_tables : nullptr; }
 SharedFilePtr* player_anim_file(u32 entry) { return entry < 4 ? &g_anim_rows[entry] : nullptr; }
 u32 player_entry_kind_count() { return g_entry_kinds; }
 GameByteTable game_level_course_table() { return {g_course_of_level, 64}; }
+u8 game_entry_reason() { return g_entry_reason; }
+s8 game_level_left() { return g_level_left; }
+KeyVariantModelTables* key_variant_model_tables() { return &g_key_tables; }
 
 namespace {
 
@@ -146,6 +153,10 @@ protected:
         t.wingAnim = anim();
         for (auto& r : t.garroSeqs) r = anim();
         for (SharedFilePtr& r : g_anim_rows) SharedFilePtr::Construct(&r, 2);
+        // Key variant 2 has two models, variant 0 one.
+        g_key_tables.first[2] = model();
+        g_key_tables.second[2] = model();
+        g_key_tables.first[0] = model();
     }
     void SetUp() override {
         Memory::defaultHeapPtr() = test_heap();
@@ -157,6 +168,8 @@ protected:
         std::memset(g_course_of_level, 0, sizeof g_course_of_level);
         g_entry_kinds = 0;
         *game_queued_swap() = -1;
+        g_entry_reason = 0;
+        g_level_left = -1;
     }
     static Player* make(u32 word) {
         Player* p = new (&g_block) Player();
@@ -295,6 +308,48 @@ TEST_F(Resources, LoadingAndReleaseGiveBackEveryBlockAndEveryReference) {
             int held = 0;
             for (SharedFilePtr* r : all_records()) held += r->ref_count;
             EXPECT_EQ(held, 0) << "every reference back";
+            p->~Player();
+        });
+    }
+}
+
+TEST_F(Resources, AKeyEntranceTakesItsVariantsModelsAndTheReleaseGivesThemBack) {
+    struct Case {
+        const char* what;
+        u8 reason;
+        s8 left;
+        s32 started;
+        s8 variant;
+        u8 first2, second2, first0;
+    };
+    const Case cases[] = {
+        {"from level 45: variant 2, two models", 1, 45, 1, 2, 1, 1, 0},
+        {"from level 36: variant 0, one model", 1, 36, 1, 0, 0, 0, 1},
+        {"from a level without a key", 1, 12, 0, -1, 0, 0, 0},
+        {"back after a lost life", 2, 45, 0, -1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_low([&] {
+            const u32 free_before = cshim_Heap_TotalFree(test_heap());
+            Player* p = make(0x0000);
+            testing::internal::CaptureStderr();
+            Player::InitResources(p);
+            testing::internal::GetCapturedStderr();
+            p->mKeyVariant = -1;
+            g_entry_reason = c.reason;
+            g_level_left = c.left;
+            EXPECT_EQ(Player::StartKeyEntrance(p), c.started);
+            EXPECT_EQ(p->mKeyVariant, c.variant);
+            EXPECT_EQ((p->mLoadFlags & kLoadKeyModels) != 0, c.started == 1);
+            EXPECT_EQ(g_key_tables.first[2]->ref_count, c.first2);
+            EXPECT_EQ(g_key_tables.second[2]->ref_count, c.second2);
+            EXPECT_EQ(g_key_tables.first[0]->ref_count, c.first0);
+            EXPECT_EQ(Player::CleanupResources(p), 1);
+            int held = 0;
+            for (SharedFilePtr* r : all_records()) held += r->ref_count;
+            EXPECT_EQ(held, 0) << "every reference back, the key models' too";
+            EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_before) << "every block back";
             p->~Player();
         });
     }

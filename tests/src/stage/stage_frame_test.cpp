@@ -26,6 +26,9 @@
 #include "src/stage/stage_boot_steps.h"
 #include "src/stage/stage_frame_steps.h"
 #include "tests/src/stage/stage_fixture.h"
+#include "tests/support/fresh_process.h"
+#include "hal/level/course_hooks.h"
+#include "src/hud/hud_seat.h"
 #include "platform/env.h"
 
 // The sprite buffers' reset (a stand-in until the 2D side's sprites are built)
@@ -607,6 +610,81 @@ TEST_F(StageRender, AVersusMatchDrawsTheHudsCountdownBanner) {
         stage->Destroy();
         Memory::FreeToHeap(stage, heap);
     });
+}
+
+// In the tag mode, with a HUD standing, the countdown hook draws the banner
+// and the Stage's versus step does not: it is drawn once a frame either way.
+TEST_F(StageRender, TheTagModesCountdownHookDrawsTheBannerInsteadOfTheStage) {
+    struct Case {
+        const char* what;
+        bool with_hud;
+        u8 pause;
+        int stage_draws, hook_draws;
+    };
+    // The tag switch is read once a process: one process for each setting.
+    const std::vector<Case> tag_cases = {
+        {"the tag mode with the HUD", true, 0, 0, 1},
+        {"the tag mode without a HUD", false, 0, 1, 0},
+        {"the tag mode with the pause open", true, 1, 0, 0},
+    };
+    const std::vector<Case> plain_cases = {
+        {"plain versus with the HUD", true, 0, 1, 0},
+        {"plain versus without a HUD", false, 0, 1, 0},
+    };
+    for (bool tag : {true, false}) {
+        const std::vector<Case>& cases = tag ? tag_cases : plain_cases;
+        EXPECT_IN_FRESH_PROCESS([&](Checks& k) {
+            if (tag) env_set("VORNAX_VS_GARRO_INFECTION", "1");
+            run_low([&] {
+                write_level(1, 1, 0);
+                pending(1, 1, 0, 1);
+                Stage* stage = build();
+                k.expect(stage != nullptr, "a stage");
+                if (!stage) return;
+                testing::internal::CaptureStderr();
+                stage->InitResources();
+                testing::internal::GetCapturedStderr();
+                // The HUD's process record, put in the scene tree by the cases.
+                auto* hud = static_cast<fBase_c*>(low_alloc(sizeof(fBase_c), 16, "the HUD's record"));
+                std::memset(static_cast<void*>(hud), 0, sizeof(fBase_c));
+                hud->profileId = kHudClassId;
+                hud->treeNode.owner = hud;
+                ProcessTree* tree = ProcessManager::SceneTree();
+                ProcessTreeNode* root = tree->root.get();
+                auto banners = [] {
+                    int n = 0;
+                    for (const HudAsk& a : g_hud_asks) n += a.sprite == HudSprite::VersusBanner && a.index == 2;
+                    return n;
+                };
+                for (const Case& c : cases) {
+                    const std::string what = c.what;
+                    if (c.with_hud)
+                        k.expect(ProcessTree::Insert(tree, &hud->treeNode, root), what + ": the HUD in the tree");
+                    k.eq(hud_process_present(), c.with_hud, what + ": the HUD seen");
+                    game_level_words().versus_mode = 1;
+                    StageWords& s = stage_words();
+                    s.vsCountdownStep = 2;
+                    s.vsCountdownFrames = 40;
+                    s.pauseState = c.pause;
+                    s.msgWindowActive = 0;
+                    s.playerCount = 0;
+                    fader_words().current = 0;
+                    g_hud_asks.clear();
+                    stage->Render();
+                    k.eq(banners(), c.stage_draws, what + ": the Stage's banners");
+                    g_hud_asks.clear();
+                    tag_countdown_hud();
+                    k.eq(banners(), c.hook_draws, what + ": the hook's banners");
+                    if (c.with_hud) ProcessTree::Remove(tree, &hud->treeNode);
+                }
+                stage_words().pauseState = 0;
+                game_level_words().versus_mode = 0;
+                stage->CleanupResources();
+                stage->Destroy();
+                Memory::FreeToHeap(stage, heap);
+            });
+        });
+    }
 }
 
 TEST_F(StageRender, TheFogComesFromTheRecordOfTheCamerasZone) {
