@@ -231,12 +231,19 @@ TEST_F(SignPosts, TheReaderIsWalkedToItsSpotFartherOutBeforeAPostSunkByOne) {
         int pounds;
         Vec3 from;          // whole units
         fx32 spot_z;        // the reading spot, whole units in front (+z)
+        bool walks;         // turned toward the spot first: the walk starts
     };
     const Case cases[] = {
-        {"standing, already at the spot", 0, {0, 0, 100}, 90},
-        {"standing, from the side", 0, {150, 0, 200}, 90},
-        {"sunk by one", 1, {150, 0, 200}, 120},
+        {"standing, already at the spot", 0, {0, 0, 100}, 90, false},
+        {"standing, from the side", 0, {150, 0, 200}, 90, true},
+        {"sunk by one", 1, {150, 0, 200}, 120, true},
     };
+    // The sign's walking animation of the character tables (a synthetic one).
+    constexpr s32 kWalkAnim = 42;
+    PlayerCharacterTables* tables = player_character_tables();
+    ASSERT_NE(tables, nullptr);
+    const PlayerCharacterTables saved = *tables;
+    tables->signAnims[1] = kWalkAnim;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         enemy_world::on_low_stack([&] {
@@ -247,11 +254,13 @@ TEST_F(SignPosts, TheReaderIsWalkedToItsSpotFartherOutBeforeAPostSunkByOne) {
             Player* p = player();
             p->position = {c.from.x * kWhole, s->position.y, c.from.z * kWhole};
             p->rotation[1] = u16(Vec3_HorzAngle(&p->position, &s->position));
+            p->mAnimRow = -1;
             call_and_touch(s);
             frames(1);
             ASSERT_EQ(s->state, kSignRead);
             EXPECT_EQ(s->reader.get(), p);
             frames(60);
+            EXPECT_EQ(p->mAnimRow, c.walks ? kWalkAnim * 4 : -1) << "the walk once facing the spot";
             EXPECT_EQ(s->readStep, 3) << "walked, turned and the message started";
             EXPECT_EQ(p->position.x, 0);
             EXPECT_EQ(p->position.z, c.spot_z * kWhole);
@@ -264,6 +273,7 @@ TEST_F(SignPosts, TheReaderIsWalkedToItsSpotFartherOutBeforeAPostSunkByOne) {
             frames(3);
         });
     }
+    *tables = saved;
 }
 
 TEST_F(SignPosts, TheQuestionsAnswerFollowsTheBoxAndEachChangeSoundsTheNotice) {
