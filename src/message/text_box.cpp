@@ -595,6 +595,8 @@ bool text_music_duck(u16 id) {
 
 namespace Message {
 
+u16 OpenId() { return vx_text_box.id; }
+
 void Open(u16 id) {
     const MessageBank bank = message_bank();
     if (!bank.data || bank.size < 10) return;

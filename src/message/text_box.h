@@ -89,6 +89,9 @@ u32 AnimateWindow();
 namespace Message {
 void Open(u16 id);
 u32 CheckAdvanceInput();
+// The number of the message the text box holds: the one opened last (by
+// Open, Text_BeginMessage or the message box), 0 before any.
+u16 OpenId();
 }  // namespace Message
 
 // The background offset cache's setters: engine-A BG1 (A), engine-A BG3 (B),

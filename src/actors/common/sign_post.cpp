@@ -1,13 +1,16 @@
 #include "src/actors/common/sign_post.h"
 
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/message/message_services.h"
 #include "hosting/models/model_entries.h"
 #include "hosting/states/state_member_fn.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/framework/actor.h"
+#include "src/message/text_box.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player.h"
+#include "src/player/player_services.h"
 
 namespace {
 
@@ -34,6 +37,15 @@ constexpr fx32 kPivot = 0x8C00;
 constexpr fx32 kGiantSpeed = 0x14000, kGiantRise = 0x1E000;
 constexpr u8 kGiantFrames = 30;
 constexpr u32 kAttributeBreaks = 0x20;
+// The sign's animations of the reader: walking (looped), and the two reading
+// poses a sunk post's reader rises from before its message opens.
+constexpr u32 kSignAnimWalk = 1, kSignAnimRead1 = 2, kSignAnimRead2 = 3;
+constexpr fx32 kAnimSpeed = 0x1000;
+// The question among the posts' messages, the box's mode bytes that answer it
+// and the notice sound a change of the answer plays.
+constexpr u16 kQuestionMessage = 1866;
+constexpr u8 kBoxScrolling = 3, kBoxClosed = 9;
+constexpr u32 kNoticeSound = 36;
 
 Model* model_of(SignPost* s) { return reinterpret_cast<Model*>(s->model); }
 const BgActorFiles* files() { return sign_post_files(); }
@@ -154,6 +166,30 @@ void tick_standing(SignPost* s) {
     }
 }
 
+// A sunk post's reader first rises from its reading poses: done once it
+// plays neither, or the one it plays stands on its last frame.
+bool stood_up(const Player* r) {
+    const bool reading = Player::IsPlayingSignAnim(r, kSignAnimRead1) || Player::IsPlayingSignAnim(r, kSignAnimRead2);
+    return !reading || Player::IsAnimAtEnd(r);
+}
+
+// While the box shows the question, its answer byte follows the box's mode
+// (scrolling on: 1, closed: 0); each change plays the notice sound once and
+// marks the game's notice byte.
+void follow_answer(SignPost* s) {
+    if (Message::OpenId() != kQuestionMessage) return;
+    MessageBoxState& box = message_box_state();
+    u8 answer = s->lastAnswer;
+    if (box.state == kBoxScrolling) answer = 1;
+    else if (box.state == kBoxClosed) answer = 0;
+    if (answer != s->lastAnswer) {
+        s->lastAnswer = answer;
+        Sound::PlayBank2(kNoticeSound);
+        if (u8* notice = game_notice_byte()) *notice = 1;
+    }
+    box.answer = s->lastAnswer;
+}
+
 void tick_read(SignPost* s) {
     Player* r = s->reader.get();
     if (!r) {
@@ -173,7 +209,10 @@ void tick_read(SignPost* s) {
         const u16 to_spot = u16(Vec3_HorzAngle(&r->position, &spot));
         StepAngleToward(&r->rotation[1], to_spot, kReaderTurn);
         r->motionAngle[1] = r->rotation[1];
-        if (r->rotation[1] == to_spot) s->readStep = 1;
+        if (r->rotation[1] == to_spot) {
+            Player::SetSignAnim(r, kSignAnimWalk, 0, kAnimSpeed, 0);
+            s->readStep = 1;
+        }
         break;
     }
     case 1:
@@ -184,11 +223,13 @@ void tick_read(SignPost* s) {
         StepAngleToward(&r->rotation[1], to_post, kReaderTurn);
         r->motionAngle[1] = r->rotation[1];
         if (r->rotation[1] != to_post) break;
+        if (s->steps == 1 && !stood_up(r)) break;
         const Vec3 at{s->position.x, s->position.y + kMessageAbove, s->position.z};
         if (Player::StartTalk(r, s, SignPost::MessageOf(s->param), &at, 0, 0)) s->readStep = 3;
         break;
     }
     default: {
+        follow_answer(s);
         const s32 kind = Player::GetHoldKind(r);
         if (kind != 0 && kind != 1) {
             s->reader = nullptr;

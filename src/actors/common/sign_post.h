@@ -49,7 +49,7 @@ struct SignPost : dBgActor_c {
     u8 poundCooldown;     // frames during which pounds are ignored
     u8 hidden;            // the broken post waits to regrow
     u8 regrowTimer;       // frames before a hidden or sunk post may come back
-    u8 lastAnswer;
+    u8 lastAnswer;        // the answer last passed on to the box while the question shows
     u8 filesHeld;         // host bookkeeping: bit 0 the model, bit 1 the collision file
     u32 emitters[2];
 

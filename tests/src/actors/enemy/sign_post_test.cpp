@@ -1,7 +1,9 @@
 // The sign post, created through the registry's row and stepped by the frame:
 // the two-step sink by ground pounds (the strong character's at once), the
 // regrowth only out of sight and with every player far away, and the break
-// by the exploding walking bomb with its reset.
+// by the exploding walking bomb with its reset; the reader walked to its spot
+// (farther out before a post sunk by one step) and the question's answer
+// following the box.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/message/message_services.h"
 #include "hosting/actors/actor_registry.h"
 #include "hosting/seats/common_actor_seats.h"
 #include "platform/fixed_memory.h"
@@ -19,7 +22,10 @@
 #include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
 #include "src/level/level_objects_services.h"
+#include "src/message/text_box.h"
 #include "src/player/player.h"
+#include "src/player/player_entries.h"
+#include "src/player/player_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/kcl_builder.h"
 
@@ -103,6 +109,24 @@ struct SignPosts : enemy_world::World {
         }
     }
     static void pound(SignPost* s) { slot_call<slot::OnGroundPounded>(static_cast<dActor_c*>(s), player()); }
+    // The player answering the post's call: in its talk state with the post
+    // as partner, at the talk's start (what pressing the button leaves), and
+    // the hit pass's report of its touch.
+    static void call_and_touch(SignPost* s) {
+        Player* p = player();
+        p->mCurrentState = reinterpret_cast<decltype(p->mCurrentState.get())>(player_state_object_by_index(ST_TALK));
+        p->mTalkActor = s;
+        p->mTalkActorId = Player::LinkId(s);
+        p->mStep = 0;
+        s->cylinder.hitFlags = 0x8000000;
+        s->cylinder.hitOwnerId = p->serialId;
+    }
+    // The message system as it stands after opening a message and stepping
+    // the box to a mode.
+    static void box_shows(u16 message, u8 mode) {
+        text_state().id = message;
+        message_box_state().state = mode;
+    }
 };
 
 TEST_F(SignPosts, TwoPoundsSinkItNinetyOverAtLeastFifteenFramesTheStrongCharacterAtOnce) {
@@ -198,6 +222,102 @@ TEST_F(SignPosts, TheExplodingBombBreaksItAndItComesBackWhenOutOfSight) {
         s->MarkForDestruction();
         frames(3);
         EXPECT_EQ(g_kcl.ref_count, 1) << "its collision file given back";
+    });
+}
+
+TEST_F(SignPosts, TheReaderIsWalkedToItsSpotFartherOutBeforeAPostSunkByOne) {
+    struct Case {
+        const char* name;
+        int pounds;
+        Vec3 from;          // whole units
+        fx32 spot_z;        // the reading spot, whole units in front (+z)
+        bool walks;         // turned toward the spot first: the walk starts
+    };
+    const Case cases[] = {
+        {"standing, already at the spot", 0, {0, 0, 100}, 90, false},
+        {"standing, from the side", 0, {150, 0, 200}, 90, true},
+        {"sunk by one", 1, {150, 0, 200}, 120, true},
+    };
+    // The sign's walking animation of the character tables (a synthetic one).
+    constexpr s32 kWalkAnim = 42;
+    PlayerCharacterTables* tables = player_character_tables();
+    ASSERT_NE(tables, nullptr);
+    const PlayerCharacterTables saved = *tables;
+    tables->signAnims[1] = kWalkAnim;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enemy_world::on_low_stack([&] {
+            player()->param = 0;
+            SignPost* s = post();
+            ASSERT_NE(s, nullptr);
+            for (int i = 0; i < c.pounds; ++i) pound(s);
+            Player* p = player();
+            p->position = {c.from.x * kWhole, s->position.y, c.from.z * kWhole};
+            p->rotation[1] = u16(Vec3_HorzAngle(&p->position, &s->position));
+            p->mAnimRow = -1;
+            call_and_touch(s);
+            frames(1);
+            ASSERT_EQ(s->state, kSignRead);
+            EXPECT_EQ(s->reader.get(), p);
+            frames(60);
+            EXPECT_EQ(p->mAnimRow, c.walks ? kWalkAnim * 4 : -1) << "the walk once facing the spot";
+            EXPECT_EQ(s->readStep, 3) << "walked, turned and the message started";
+            EXPECT_EQ(p->position.x, 0);
+            EXPECT_EQ(p->position.z, c.spot_z * kWhole);
+            EXPECT_EQ(p->rotation[1], 0x8000) << "facing the post";
+            EXPECT_EQ(Player::GetHoldKind(p), 1) << "the talk runs";
+            p->mCurrentState = reinterpret_cast<decltype(p->mCurrentState.get())>(player_state_object_by_index(ST_WAIT));
+            frames(1);
+            EXPECT_EQ(s->state, kSignStanding) << "the talk over, the post stands again";
+            s->MarkForDestruction();
+            frames(3);
+        });
+    }
+    *tables = saved;
+}
+
+TEST_F(SignPosts, TheQuestionsAnswerFollowsTheBoxAndEachChangeSoundsTheNotice) {
+    enemy_world::on_low_stack([&] {
+        SignPost* s = post();
+        ASSERT_NE(s, nullptr);
+        Player* p = player();
+        p->position = {0, s->position.y, 100 * kWhole};
+        p->rotation[1] = 0x8000;
+        call_and_touch(s);
+        frames(40);
+        ASSERT_EQ(s->readStep, 3);
+        u8& notice = *game_notice_byte();
+        struct Step {
+            const char* name;
+            u16 message;
+            u8 mode;
+            u8 answer;     // the box's answer byte after the frame
+            bool sounds;   // the notice marked
+        };
+        const Step steps[] = {
+            {"another message scrolling: untouched", 12, 3, 77, false},
+            {"the question drawing a line: stays 0", 1866, 1, 0, false},
+            {"the question scrolling on: 1", 1866, 3, 1, true},
+            {"still scrolling: no second notice", 1866, 3, 1, false},
+            {"waiting at a page end: kept", 1866, 7, 1, false},
+            {"closed: 0", 1866, 9, 0, true},
+        };
+        for (const Step& st : steps) {
+            SCOPED_TRACE(st.name);
+            notice = 0;
+            message_box_state().answer = 77;
+            box_shows(st.message, st.mode);
+            frames(1);
+            EXPECT_EQ(message_box_state().answer, st.answer);
+            EXPECT_EQ(notice, st.sounds ? 1 : 0);
+        }
+        box_shows(0, 0);
+        message_box_state() = MessageBoxState{};
+        notice = 0;
+        p->mCurrentState = reinterpret_cast<decltype(p->mCurrentState.get())>(player_state_object_by_index(ST_WAIT));
+        frames(1);
+        s->MarkForDestruction();
+        frames(3);
     });
 }
 
