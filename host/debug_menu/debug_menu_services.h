@@ -1,7 +1,7 @@
 // What the debug menu uses of services beside it: the pause menu's input step
 // (frontend/menu/pause_menu.cpp), the host camera modes and the run mode
-// (host/frame/input/input_step.cpp), and the player's warp
-// (src/player/player_warp.cpp).
+// (host/frame/input/input_step.cpp); the player's warp is the Player's
+// (src/player/player_warp.h).
 #pragma once
 
 #include "hosting/types.h"
@@ -15,5 +15,3 @@ bool hostcam_modes_available();
 void hostcam_set_mode(int mode);
 // Applies the run mode (0 button, 1 analog, 2 auto); it is kept in the settings file.
 void host_run_mode_apply(int mode);
-// Puts the player at a place (whole units x 4096) facing `angle`, its speeds zeroed.
-void player_warp_to(void* player, s32 x, s32 y, s32 z, s16 angle);

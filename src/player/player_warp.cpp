@@ -1,7 +1,8 @@
 // The debug menu's warp: the player put down at a place, facing an angle, at
 // rest (the last frame's position is the new one, so nothing sweeps the way
 // between).
-#include "host/debug_menu/debug_menu_services.h"
+#include "src/player/player_warp.h"
+
 #include "src/framework/actor.h"
 
 void player_warp_to(void* player, s32 x, s32 y, s32 z, s16 angle) {

@@ -20,6 +20,7 @@
 #include "host/debug_menu/debug_menu_services.h"
 #include "host/startup/playlog.h"
 #include "src/framework/actor.h"
+#include "src/player/player_warp.h"
 #include "host/frame/quit_message.h"
 #include "host/startup/session.h"
 #include "platform/env.h"
