@@ -23,6 +23,7 @@ constexpr u32 kDialogMapFile = 557, kDialogSecondMapFile = 38915, kSecondMapAt =
 constexpr u32 kMapColumns = 32, kMapEntries = 1024;
 constexpr u32 kButtonColumns = 16, kButtonRows = 4;
 constexpr u16 kSelectedPalette = 2, kOtherPalette = 1;
+constexpr u16 kTileBits = 0x3FF;
 
 u8* at(u32 address) { return reinterpret_cast<u8*>(std::uintptr_t{address}); }
 
@@ -69,7 +70,7 @@ void boot_dialog_graphics_load() {
 }
 
 // The selected button in palette 2 unless it is lit, every other one in
-// palette 1; the tiles stay.
+// palette 1; an entry keeps its tile number only.
 void boot_dialog_buttons(int selected, int lit) {
     u32 origins[2];
     if (!boot_dialog_button_origins(origins)) return;
@@ -89,7 +90,7 @@ void boot_dialog_buttons(int selected, int lit) {
         for (u32 row = 0; row < kButtonRows; ++row)
             for (u32 column = 0; column < kButtonColumns; ++column) {
                 u16& entry = map[origin + row * kMapColumns + column];
-                entry = static_cast<u16>((entry & 0x0FFF) | (palette << 12));
+                entry = static_cast<u16>((entry & kTileBits) | (palette << 12));
             }
     }
 }

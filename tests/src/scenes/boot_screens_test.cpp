@@ -149,9 +149,10 @@ TEST_F(BootScreens, TheButtonsTakeThePaletteOfTheirState) {
     init();
     frame(0x0F03);  // the dialog opens with the right button (no) selected
     ASSERT_EQ(g_scene.state, 1);
-    // Tile numbers are kept: paint a pattern and read it back below.
+    // Tile numbers are kept and the flips dropped: paint a pattern with both
+    // flips and read it back below.
     for (u32 e = 0; e < 1024; ++e) {
-        const u16 tile = static_cast<u16>(e & 0x3FF);
+        const u16 tile = static_cast<u16>((e & 0x3FF) | 0x0C00);
         std::memcpy(at(kDialogMap + 2 * e), &tile, 2);
     }
     const struct {
@@ -172,9 +173,10 @@ TEST_F(BootScreens, TheButtonsTakeThePaletteOfTheirState) {
         EXPECT_EQ(button_palette(kRightOrigin), r.right) << r.step;
     }
     for (u32 row = 0; row < 4; ++row)
-        EXPECT_EQ(map_entry(kLeftOrigin + 32 * row + 3) & 0x0FFF, (kLeftOrigin + 32 * row + 3) & 0x3FF);
-    EXPECT_EQ(map_entry(kLeftOrigin - 1) >> 12, 0) << "outside the rectangles nothing changes";
-    EXPECT_EQ(map_entry(kLeftOrigin + 4 * 32) >> 12, 0);
+        EXPECT_EQ(map_entry(kLeftOrigin + 32 * row + 3) & 0x0FFF, (kLeftOrigin + 32 * row + 3) & 0x3FF)
+            << "the tile stays, the flips go";
+    for (u32 e : {kLeftOrigin - 1, kLeftOrigin + 4 * 32, kRightOrigin + 3 * 32 + 16})
+        EXPECT_EQ(map_entry(e), (e & 0x3FF) | 0x0C00) << "outside the rectangles nothing changes: " << e;
 }
 
 TEST_F(BootScreens, ARectangleThatLeavesTheMapIsNotPainted) {
