@@ -1,21 +1,18 @@
-// Stand-ins for what the boot scene uses of services not built yet: the
-// start-up picture, the message bank, the erase dialog's graphics and its
-// buttons draw nothing.
+// Stand-ins for the game data the boot scene's screens read until it is
+// hosted: no start-up picture, no dialog characters, no button rectangles.
 
 #include "seams/weak.h"
 #include "src/scenes/scenes_services.h"
 
-WEAK void boot_startup_picture_load() {}
-WEAK void boot_message_bank_load(u32) {}
-WEAK void boot_dialog_graphics_load() {}
-WEAK void boot_dialog_buttons(int, int) {}
+WEAK bool boot_startup_picture(BootPicture*) { return false; }
+WEAK u32 boot_dialog_characters_file(u8) { return 0; }
+WEAK bool boot_dialog_button_origins(u32[2]) { return false; }
 
-// The download-play scene's neighbours: the versus entry's display set-up, the
-// scene's sprites, the archives do nothing, a sync arrives at once, and no owner record is published.
+// The download-play scene's neighbours: the versus entry's display set-up and
+// the archives do nothing, a sync arrives at once, and the game's data holds
+// none of the scene's graphics.
 WEAK void VsSetupDisplay() {}
-WEAK void download_play_sprites_load() {}
-WEAK void download_play_language_sprites_load() {}
 WEAK void download_play_archives_load() {}
 WEAK void VsRequestSync() {}
 WEAK bool VsSyncArrived() { return true; }
-WEAK void download_play_owner_publish(void*) {}
+WEAK bool download_play_graphics(DownloadPlayGraphics*) { return false; }

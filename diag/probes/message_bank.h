@@ -1,4 +1,5 @@
-// The game's message bank: loaded by language at level bring-up, checked
+// The game's message bank: loaded by language at level bring-up (and by the
+// boot scene, which names the language's file itself), checked
 // against the file before the game gets its pointers (a mod may replace the
 // file), and dumped on request (VORNAX_MSG_DUMP); the cannon probe of the
 // bring-up (VORNAX_CANNONS_OPEN).
@@ -42,6 +43,8 @@ bool message_bank_loaded();
 // Loads the bank of the language, publishes it and runs the dump switch; 1
 // loaded, 0 not.
 bool message_bank_load();
+// The same for a message file named by id.
+bool message_bank_load_file(u32 asset);
 // One message's entry, bytes and text (standard error).
 void message_dump(int id);
 // VORNAX_MSG_DUMP: a list of ids, or (any other value not beginning with 0)

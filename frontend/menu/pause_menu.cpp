@@ -15,6 +15,7 @@
 #include "frontend/menu/rozu_menu.h"
 #include "hal/boot/cartridge_main.h"
 #include "hal/rollback/rollback.h"
+#include "host/debug_menu/debug_menu_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/input/input_step_services.h"
 #include "host/frame/quit_message.h"
@@ -214,6 +215,8 @@ void pause_menu_draw(u32* game_picture, int stride) {
 // ---- The frame's glue ----
 
 void rozu_menu_ingame_input(bool pad_present, const PadState& pad) { pause_menu_step(pad_present, &pad); }
+// The frame's one pause step: the debug menu's input runs it before its own.
+bool pause_menu_input(bool pad_on, const PadState& pad) { return pause_menu_step(pad_on, &pad); }
 bool host_menu_owns_escape() { return g.open; }
 bool frontend_pause_form_open() { return g.open; }
 u32 frontend_pad_held_back_mask() { return g.pad_withheld; }

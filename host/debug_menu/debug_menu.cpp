@@ -25,6 +25,7 @@
 #include "render/input/pad_learn.h"
 #include "render/twod/twod_services.h"
 #include "src/framework/scene.h"
+#include "src/player/player_warp.h"
 #include "src/versus/vs_mode.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "host/frame/input/host_input.h"
 #include "host/frame/world/host_camera.h"
 #include "host/settings/settings.h"
+#include "host/startup/playlog.h"
 #include "frontend/menu/menu_canvas.h"
 #include "render/input/binding_names.h"
 #include "render/input/pad_backend.h"
@@ -145,7 +146,7 @@ void debug_menu_row_text(int k, char* out, int size) {
                               binding_pad_name(static_cast<unsigned>(settings_run_button_pad()), b, sizeof b));
             break;
         case kRowPadLayout: pad_row_text(out, size); break;
-        case kRowRecorder: std::snprintf(out, size, "recorder          %s", "off"); break;
+        case kRowRecorder: std::snprintf(out, size, "recorder          %s", playlog_name()); break;
         case kRowSaveState:
             if (cutscene_running())
                 std::snprintf(out, size, "save state        F8   (not during cutscenes)");

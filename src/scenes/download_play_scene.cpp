@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "hosting/image_band.h"
 #include "hosting/message/message_services.h"
 #include "hosting/seats/census.h"
 #include "hosting/seats/hosted_scene_services.h"
@@ -29,6 +30,20 @@ constexpr int kDownloadPlayScene = 360;
 
 DownloadPlaySlotCounts g_counts;
 bool g_seated = false;
+
+// The owner record and the word that publishes it, in the image so that a
+// savestate carries them with the scene they name.
+struct OwnerWords {
+    DownloadPlayOwner record;
+    P32<DownloadPlayOwner> current;
+};
+constexpr u32 kOwnerFlags = 0x10100;
+
+}  // namespace
+
+VX_IMAGE_BAND_OBJECT(OwnerWords, vornax_band_download_play_owner, 16);
+
+namespace {
 
 void layers(u8 main, u8 sub) {
     game_display_layer_mask_set(0, main);
@@ -101,6 +116,21 @@ void* seat_d0(void* self) {
 }  // namespace
 
 const DownloadPlaySlotCounts& download_play_slot_counts() { return g_counts; }
+
+void download_play_owner_publish(void* owner) {
+    OwnerWords& w = vornax_band_download_play_owner;
+    if (!owner) {
+        w.current = nullptr;
+        w.record = {};
+        return;
+    }
+    w.record.owner = owner;
+    w.record.zero = 0;
+    w.record.flags = kOwnerFlags;
+    w.current = &w.record;
+}
+
+const DownloadPlayOwner* download_play_owner() { return vornax_band_download_play_owner.current.get(); }
 
 void download_play_exit_census() {
     std::printf("[mb] slots entered: init %u clean %u beh %u render %u pdes %u d2 %u d0 %u\n", g_counts.init,

@@ -4,6 +4,7 @@
 // stand-ins are in seams/power_manager.cpp and seams/common_actors.cpp.
 #pragma once
 
+#include "hosting/p32.h"
 #include "hosting/types.h"
 
 namespace Power {
@@ -102,20 +103,58 @@ int port_scene_fill_rom(u32* words, int count);
 // bank of a language (file id), the erase dialog's graphics on sub BG1, a
 // dialog message (with the two button captions when `buttons`), and the two
 // buttons (the selected one in palette 2 unless `lit` is -1; `lit` the one lit).
+// (src/scenes/boot_screens.cpp, src/scenes/boot_dialog.cpp; the bank's load
+// beside the level's, diag/probes/message_bank.cpp.)
 void boot_startup_picture_load();
 void boot_message_bank_load(u32 file);
 void boot_dialog_graphics_load();
 void boot_dialog_message(int message, bool buttons);
 void boot_dialog_buttons(int selected, int lit);
 
+// What those screens read of the game's data: the start-up picture (its
+// compressed characters, a palette of at least 64 bytes, the compressed maps
+// of the main and the sub screen), the file of the erase dialog's characters
+// for a language byte (0: none), and the map entry where each of the two
+// buttons' 16 x 4 rectangles begins in the dialog's map. False, or 0, when
+// this build carries none of it.
+struct BootPicture {
+    const u8* characters;
+    u32 charactersSize;
+    const u8* palette;
+    u32 paletteSize;
+    const u8* mainMap;
+    u32 mainMapSize;
+    const u8* subMap;
+    u32 subMapSize;
+};
+bool boot_startup_picture(BootPicture* out);
+u32 boot_dialog_characters_file(u8 language);
+bool boot_dialog_button_origins(u32 out[2]);
+
 // ---- The download-play scene's neighbours ----
 
 // Both screens of the versus menu set up (the versus entry's display set-up).
 void VsSetupDisplay();
-// The download-play scene's graphics: its sprites and palettes at set-up, then
-// the language's sprites into both engines' sprite memory.
+// The download-play scene's graphics (src/scenes/download_play_graphics.cpp):
+// its sprites and palettes at set-up, then the language's sprites into both
+// engines' sprite memory.
 void download_play_sprites_load();
 void download_play_language_sprites_load();
+// What they read of the game's data: the compressed sprite characters, the
+// three 32-byte sprite palettes (main engine at 0 and at 160, sub engine at
+// 0), and by language index (VsLanguageIndex) the compressed sprites of the
+// main and the sub engine; false when this build carries none of it. Null
+// fields are absent.
+struct DownloadPlayGraphics {
+    const u8* sprites;
+    u32 spritesSize;
+    const u8* palettes[3];
+    const u8* languageMain[5];
+    u32 languageMainSize[5];
+    const u8* languageSub[5];
+    u32 languageSubSize[5];
+};
+bool download_play_graphics(DownloadPlayGraphics* out);
 // The shared archives, the language archives, the sound group and heap of the
 // versus menu, loaded in the archive job.
 void download_play_archives_load();
@@ -124,8 +163,15 @@ void VsRequestSync();
 bool VsSyncArrived();
 // The versus menu's and the lobby's graphics: src/versus/vs_entry_graphics.h.
 // The current download-play owner record {owner, 0, 0x10100}: published while
-// the scene lives (null withdraws it).
+// the scene lives (null withdraws it; src/scenes/download_play_scene.cpp).
+struct DownloadPlayOwner {
+    P32<void> owner;
+    u32 zero;
+    u32 flags;
+};
 void download_play_owner_publish(void* owner);
+// The published record, or null.
+const DownloadPlayOwner* download_play_owner();
 
 // ---- What the title scene calls ----
 

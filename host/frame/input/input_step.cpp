@@ -6,6 +6,7 @@
 
 #include "hal/boot/cartridge_main.h"
 #include "host/debug_menu/debug_menu.h"
+#include "host/debug_menu/debug_menu_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/input/host_input.h"
@@ -44,16 +45,40 @@ const HostInputPass& host_input_pass() { return g_pass; }
 
 void* frame_loop_player() { return g_state ? g_state->player : nullptr; }
 
+namespace {
+// A host camera mode taken over by the frame: the orbit snapped or seeded from
+// the game camera as the mode needs.
+void take_camera_mode(StartupState& s, int camera_mode) {
+    s.camera_mode = camera_mode;
+    if (s.camera_mode == 0) hostcam_target_snap();
+    if (s.camera_mode != 2) hostcam_follow_seed(s.camera);
+}
+}  // namespace
+
 void pause_options_apply(int camera_mode, int run_mode) {
     if (!g_state) return;
     StartupState& s = *g_state;
     if (camera_mode != s.camera_mode) {
-        s.camera_mode = camera_mode;
-        if (s.camera_mode == 0) hostcam_target_snap();
-        if (s.camera_mode != 2) hostcam_follow_seed(s.camera);
+        take_camera_mode(s, camera_mode);
         std::fprintf(stderr, "[cam] mode %s\n", camera_mode_name(s.camera_mode));
     }
     s.run_mode = run_mode;
+}
+
+// The host's camera modes need a frame with a game camera to orbit.
+bool hostcam_modes_available() { return g_state && g_state->camera; }
+
+void hostcam_set_mode(int mode) {
+    if (!hostcam_modes_available() || mode < 0 || mode > 3) return;
+    take_camera_mode(*g_state, mode);
+}
+
+// The run mode lives in the settings file, which the walk reads every frame;
+// the run button stays as it is.
+void host_run_mode_apply(int mode) {
+    if (mode < 0 || mode > 2) return;
+    settings_save_run_mode(mode, settings_run_button_key(), settings_run_button_pad());
+    if (g_state) g_state->run_mode = mode;
 }
 
 void host_input_step(FramePass& p) {
@@ -78,7 +103,6 @@ void host_input_step(FramePass& p) {
     s.menu_open = debug_menu_is_open();
     debug_menu_release_filter(present, &pad);
     g_pass.pad = pad;
-    rozu_menu_ingame_input(present, pad);
     mouse_set_capture(s.window, s.mouse_capture != 0 && p.focused && !menus_open(p));
     camera_keys_step(p, present, pad, dx, dy, wheel);
     analog_walk_gate_set(selftest(p), menus_open(p) || camera_stage_view().pauseOpen ||

@@ -15,7 +15,12 @@
 #include "hal/level/level_mount.h"
 #include "hal/online/comms_conductor.h"
 #include "hal/savestate/savestate.h"
+#include "frontend/menu/pause_menu.h"
 #include "host/debug_menu/debug_menu.h"
+#include "host/debug_menu/debug_menu_services.h"
+#include "host/startup/playlog.h"
+#include "src/framework/actor.h"
+#include "src/player/player_warp.h"
 #include "host/frame/quit_message.h"
 #include "host/startup/session.h"
 #include "platform/env.h"
@@ -292,6 +297,59 @@ TEST_F(Menu, ThePanelIsDarkenedAndTheRowsDrawnInTheirColours) {
     debug_menu_row_text(kRowLevel, text, sizeof text);
     const char* name = DebugMenu_LevelName(5);
     EXPECT_EQ(std::string(text), std::string("level select  row  0/54   5 ") + (name ? name : "(level 5)") + "  enter restarts");
+}
+
+TEST_F(Menu, AnOpenPauseMenuTakesTheFrameBeforeTheDebugMenu) {
+    pause_menu_reset_for_test();
+    {
+        StderrCapture err;
+        pause_menu_open_now();
+        key(kVkF5);
+        EXPECT_FALSE(debug_menu_is_open()) << "the pause menu took F5's frame";
+        pause_resume();
+    }
+    pause_menu_reset_for_test();
+    debug_menu_input(false, PadState{});  // a frame with every key up ends the resume's hold
+    StderrCapture err;
+    key(kVkF5);
+    EXPECT_TRUE(debug_menu_is_open()) << "with the pause menu closed F5 opens the debug menu";
+}
+
+TEST_F(Menu, TheRecorderRowNamesThePlayLog) {
+    char text[kDebugMenuRowChars + 1];
+    debug_menu_row_text(kRowRecorder, text, sizeof text);
+    EXPECT_EQ(std::string(text), std::string("recorder          ") + playlog_name());
+    EXPECT_STREQ(playlog_name(), "off") << "this test program opens no play log";
+}
+
+TEST_F(Menu, WithoutAGameCameraTheCameraRowKeepsItsMode) {
+    StderrCapture err;
+    key(kVkF5);
+    select(kRowCamera);
+    key(kVkRight);
+    key(kVkEnter);
+    EXPECT_EQ(debug_menu_state().cameraMode, 0);
+    EXPECT_EQ(err.text().find("[menu] camera"), std::string::npos) << err.text();
+}
+
+TEST(PlayerWarp, PutsThePlayerDownFacingTheAngleAtRest) {
+    alignas(8) static u8 storage[sizeof(dActor_c)];
+    std::memset(storage, 0x5A, sizeof storage);
+    auto* actor = reinterpret_cast<dActor_c*>(storage);
+    player_warp_to(actor, 3 * 4096, -2 * 4096, 700 * 4096, static_cast<s16>(-0x4000));
+    EXPECT_EQ(actor->position.x, 3 * 4096);
+    EXPECT_EQ(actor->position.y, -2 * 4096);
+    EXPECT_EQ(actor->position.z, 700 * 4096);
+    EXPECT_EQ(actor->prevPosition.x, actor->position.x) << "no sweep from the old place";
+    EXPECT_EQ(actor->prevPosition.z, actor->position.z);
+    EXPECT_EQ(actor->rotation[1], 0xC000);
+    EXPECT_EQ(actor->motionAngle[1], 0xC000);
+    EXPECT_EQ(actor->horzSpeed, 0);
+    EXPECT_EQ(actor->velocity.x, 0);
+    EXPECT_EQ(actor->velocity.y, 0);
+    EXPECT_EQ(actor->velocity.z, 0);
+    EXPECT_EQ(actor->rotation[0], 0x5A5A) << "the pitch stays";
+    player_warp_to(nullptr, 0, 0, 0, 0);  // no player: nothing happens
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // waits for the session's flag, then runs through the worker and archive jobs
 // to the link's busy bit; a child whose busy bit never clears stays in step 6,
 // and once it clears the scene asks for the versus menu. Its own fader is the
-// current one while it lives; the exit census counts its slots.
+// current one while it lives, and so is its owner record; its sprites come from
+// a synthetic data set; the exit census counts its slots.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,7 +17,34 @@
 #include "src/framework/scene.h"
 #include "src/message/text_box_printer.h"
 #include "src/scenes/download_play_scene.h"
+#include "src/scenes/scenes_services.h"
+#include "tests/support/cartridge_fixture.h"
 #include "tests/support/fresh_process.h"
+
+namespace {
+
+Bytes g_sprites = pattern_bytes(320, 11), g_main = pattern_bytes(256, 12), g_sub = pattern_bytes(200, 13);
+Bytes g_palettes[3] = {pattern_bytes(32, 14), pattern_bytes(32, 15), pattern_bytes(32, 16)};
+Bytes g_sprites_stream = lz77_compress(g_sprites), g_main_stream = lz77_compress(g_main),
+      g_sub_stream = lz77_compress(g_sub);
+
+u8* at(u32 address) { return reinterpret_cast<u8*>(std::uintptr_t{address}); }
+Bytes bytes_at(u32 address, std::size_t n) { return Bytes(at(address), at(address) + n); }
+
+}  // namespace
+
+// Every language index has the same sprites but the first, which has its own.
+bool download_play_graphics(DownloadPlayGraphics* out) {
+    *out = {};
+    out->sprites = g_sprites_stream.data();
+    out->spritesSize = u32(g_sprites_stream.size());
+    for (int i = 0; i < 3; ++i) out->palettes[i] = g_palettes[i].data();
+    out->languageMain[0] = g_main_stream.data();
+    out->languageMainSize[0] = u32(g_main_stream.size());
+    out->languageSub[0] = g_sub_stream.data();
+    out->languageSubSize[0] = u32(g_sub_stream.size());
+    return true;
+}
 
 namespace {
 
@@ -80,6 +108,31 @@ TEST_F(DownloadPlay, TheExitCensusCountsTheSlotsAndNamesThePendingScene) {
                   before.init, before.cleanup + 1, before.behavior + 1, before.render + 1, before.pending_destroy,
                   before.d2, before.d0, 391u);
     EXPECT_EQ(out.text(), want);
+}
+
+TEST_F(DownloadPlay, ItsOwnerRecordIsPublishedWhileItLives) {
+    const DownloadPlayOwner* owner = download_play_owner();
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->owner.get(), static_cast<void*>(&g_mb));
+    EXPECT_EQ(owner->zero, 0u);
+    EXPECT_EQ(owner->flags, 0x10100u);
+    ASSERT_EQ(dScMB_c_CleanupResources(&g_mb), 1);
+    EXPECT_EQ(download_play_owner(), nullptr) << "withdrawn at cleanup";
+}
+
+TEST_F(DownloadPlay, ItsSpritesComeAtSetUpAndTheLanguagesOnceTheSessionIsUp) {
+    EXPECT_EQ(bytes_at(0x06401280, g_sprites.size()), g_sprites);
+    EXPECT_EQ(bytes_at(0x05000200, 32), g_palettes[0]);
+    EXPECT_EQ(bytes_at(0x05000200 + 160, 32), g_palettes[1]);
+    EXPECT_EQ(bytes_at(0x05000600, 32), g_palettes[2]);
+    std::memset(at(0x06400000), 0, g_main.size());
+    std::memset(at(0x06600000), 0, g_sub.size());
+    frames(1);
+    EXPECT_EQ(bytes_at(0x06400000, g_main.size()), Bytes(g_main.size(), 0)) << "not before the session flag";
+    session_words().flags2 = 1 << 13;
+    frames(1);
+    EXPECT_EQ(bytes_at(0x06400000, g_main.size()), g_main);
+    EXPECT_EQ(bytes_at(0x06600000, g_sub.size()), g_sub);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "hal/savestate/savestate.h"
 #include "tests/support/thread_child.h"
+#include "host/debug_menu/debug_menu_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/input/host_input.h"
@@ -652,6 +653,43 @@ TEST_F(HostInput, TheQvShoulderWordReachesTheLocalPlayersKeys) {
     std::memcpy(&pressed, r + 6, 2);
     EXPECT_EQ(held, word);
     EXPECT_EQ(pressed, 0) << "held on: no new press";
+}
+
+// The debug menu's camera and run rows act on the frame's own modes.
+TEST_F(HostInput, TheDebugMenusCameraAndRunModesTakeEffectOnTheFrame) {
+    host_input_step(pass_);  // the frame is known from here on
+    ASSERT_TRUE(hostcam_modes_available());
+    const struct {
+        int mode;
+        int camera_mode;  // afterwards
+        int snaps, seeds;  // added
+    } rows[] = {
+        {0, 0, 1, 1}, {1, 1, 0, 1}, {2, 2, 0, 0}, {3, 3, 0, 1}, {4, 3, 0, 0}, {-1, 3, 0, 0},
+    };
+    for (const auto& r : rows) {
+        const int snaps = g.snaps, seeds = g.seeds;
+        hostcam_set_mode(r.mode);
+        EXPECT_EQ(state_.camera_mode, r.camera_mode) << "mode " << r.mode;
+        EXPECT_EQ(g.snaps - snaps, r.snaps) << "mode " << r.mode;
+        EXPECT_EQ(g.seeds - seeds, r.seeds) << "mode " << r.mode;
+    }
+    const int key = settings_run_button_key(), pad = settings_run_button_pad();
+    for (int mode : {1, 0, 2}) {
+        host_run_mode_apply(mode);
+        EXPECT_EQ(settings_run_mode(), mode);
+        EXPECT_EQ(state_.run_mode, mode);
+    }
+    host_run_mode_apply(3);
+    EXPECT_EQ(settings_run_mode(), 2) << "out of range: nothing changes";
+    EXPECT_EQ(settings_run_button_key(), key) << "the run button stays";
+    EXPECT_EQ(settings_run_button_pad(), pad);
+    settings_reset_for_test(folder_.c_str());
+    EXPECT_EQ(settings_run_mode(), 2) << "saved in the settings file (the default is analog)";
+
+    state_.camera = nullptr;
+    EXPECT_FALSE(hostcam_modes_available()) << "no game camera to orbit";
+    hostcam_set_mode(0);
+    EXPECT_EQ(state_.camera_mode, 3);
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// The boot scene's pictures: the start-up picture on the main screen's BG0
+// and the sub screen's BG2, the erase dialog's graphics on the sub screen's
+// BG1, and the dialog's two buttons, repainted in the palette of their state.
+// The picture and the button rectangles are the game's data; a damaged part is
+// refused with one line and leaves its destination as it was.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "src/scenes/scenes_services.h"
+#include "src/twod/data_decode.h"
+#include "src/twod/file_loads.h"
+#include "src/twod/twod_game.h"
+#include "src/twod/twod_game_services.h"
+#include "src/twod/vram_banks.h"
+
+namespace {
+
+constexpr u32 kMainBgPalette = 0x05000000, kSubBgPalette = 0x05000400;
+constexpr u32 kPictureColoursAt = 448, kPictureColourBytes = 64, kBackdropBytes = 2;
+constexpr u32 kDialogPaletteFile = 38919, kDialogPaletteBytes = 448;
+constexpr u32 kDialogMapFile = 557, kDialogSecondMapFile = 38915, kSecondMapAt = 2048;
+constexpr u32 kMapColumns = 32, kMapEntries = 1024;
+constexpr u32 kButtonColumns = 16, kButtonRows = 4;
+constexpr u16 kSelectedPalette = 2, kOtherPalette = 1;
+constexpr u16 kTileBits = 0x3FF;
+
+u8* at(u32 address) { return reinterpret_cast<u8*>(std::uintptr_t{address}); }
+
+// The first `bytes` of a file copied to a console destination.
+void copy_file_head(u32 file, u32 bytes, u32 destination) {
+    LoadedFile loaded;
+    if (!load_file_if_present(file, loaded, false)) return;
+    if (loaded.size < bytes) {
+        std::fprintf(stderr, "[boot] file %u holds %u bytes, short of the %u the dialog's palette takes; not loaded\n",
+                     file, loaded.size, bytes);
+        return;
+    }
+    std::memcpy(at(destination), loaded.data, bytes);
+}
+
+}  // namespace
+
+void boot_startup_picture_load() {
+    BootPicture picture{};
+    if (!boot_startup_picture(&picture)) return;
+    if (!picture.palette || picture.paletteSize < kPictureColourBytes) {
+        std::fprintf(stderr, "[boot] the start-up picture's palette holds fewer than %u bytes; not shown\n",
+                     kPictureColourBytes);
+        return;
+    }
+    constexpr const char* kCharacters = "the start-up picture's characters";
+    const bool characters =
+        decode_game_data(kCharacters, picture.characters, picture.charactersSize, G2::GetBG0CharPtr());
+    std::memcpy(at(kMainBgPalette + kPictureColoursAt), picture.palette, kPictureColourBytes);
+    decode_game_data("the start-up picture's main map", picture.mainMap, picture.mainMapSize, G2::GetBG0ScrPtr());
+    if (characters) decode_game_data(kCharacters, picture.characters, picture.charactersSize, G2S::GetBG2CharPtr());
+    std::memcpy(at(kSubBgPalette), picture.palette, kBackdropBytes);
+    std::memcpy(at(kSubBgPalette + kPictureColoursAt), picture.palette, kPictureColourBytes);
+    decode_game_data("the start-up picture's sub map", picture.subMap, picture.subMapSize, G2S::GetBG2ScrPtr());
+}
+
+void boot_dialog_graphics_load() {
+    if (const u32 characters = boot_dialog_characters_file(GetLanguage()))
+        LoadFileAndUncompress(characters, at(G2S::GetBG1CharPtr()));
+    copy_file_head(kDialogPaletteFile, kDialogPaletteBytes, kSubBgPalette);
+    const u32 map = G2S::GetBG1ScrPtr();
+    LoadFileAndUncompress(kDialogMapFile, at(map));
+    LoadFileAndUncompress(kDialogSecondMapFile, at(map + kSecondMapAt));
+}
+
+// The selected button in palette 2 unless it is lit, every other one in
+// palette 1; an entry keeps its tile number only.
+void boot_dialog_buttons(int selected, int lit) {
+    u32 origins[2];
+    if (!boot_dialog_button_origins(origins)) return;
+    for (int button = 0; button < 2; ++button) {
+        const u32 origin = origins[button];
+        if (origin % kMapColumns + kButtonColumns > kMapColumns || origin + (kButtonRows - 1) * kMapColumns +
+                                                                        kButtonColumns > kMapEntries) {
+            static bool told = false;
+            if (!told)
+                std::fprintf(stderr, "[boot] a dialog button's rectangle at map entry %u leaves the map; not painted\n",
+                             origin);
+            told = true;
+            continue;
+        }
+        const u16 palette = button == selected && lit < 0 ? kSelectedPalette : kOtherPalette;
+        u16* map = reinterpret_cast<u16*>(at(G2S::GetBG1ScrPtr()));
+        for (u32 row = 0; row < kButtonRows; ++row)
+            for (u32 column = 0; column < kButtonColumns; ++column) {
+                u16& entry = map[origin + row * kMapColumns + column];
+                entry = static_cast<u16>((entry & kTileBits) | (palette << 12));
+            }
+    }
+}
