@@ -1,5 +1,6 @@
 // The villain of the fire-sea arena (Gorrak): the part of its record its leap
-// back onto the arena reads and writes, and that step. The rest of the class
+// back onto the arena reads and writes, and that step; the file references of
+// its first stage's module. The rest of the class
 // (its landing test, fall-off reaction, animation change and matrices) is its
 // stage module's, reached through villain_services.h.
 //
@@ -29,6 +30,16 @@ struct Gorrak : dActor_c {
     // One frame of the leap from below the arena back onto it. Returns 1.
     static s32 StepLeapIn(Gorrak* villain);
 };
+
+struct SharedFilePtr;
+
+// The first villain stage's module's last static initialiser, run by its seat
+// builders inside their once-only guard: shared references to files 1621 and
+// 1622, in this order, each with its exit-time release on the game's
+// destructor chain.
+void ov043_file_init();
+// The module's reference of a file id (null for other ids).
+SharedFilePtr* villain_stage_file(u16 file_id);
 
 inline constexpr u32 kGorrakLeapFlag = 0x10000;
 inline constexpr u16 kGorrakFireSeaArena = 166;

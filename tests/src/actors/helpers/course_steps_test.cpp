@@ -1,6 +1,6 @@
 // The course actors' state steps frame by frame: the biting plant's shrink
-// and regrow, the villain's leap back onto its arena, and the lower screen's
-// marker row by layout.
+// and regrow, the villain's leap back onto its arena and its stage's file
+// references, and the lower screen's marker row by layout.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,10 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "hal/cartridge/load_file.h"
+#include "hosting/init/init_services.h"
+#include "hosting/p32.h"
 #include "platform/fixed_memory.h"
 #include "src/actors/enemy/course_actor_helpers.h"
 #include "src/actors/enemy/fangbloom.h"
 #include "src/actors/enemy/gorrak.h"
+#include "src/files/shared_file.h"
 #include "src/models/model.h"
 #include "tests/src/actors/helpers/helper_recorders.h"
 
@@ -364,6 +368,39 @@ TEST(LowerScreenMarkers, TheRowByLayoutAndItsHeightByTheMarkerBit) {
     DrawLowerScreenMarkers();
     EXPECT_TRUE(g_drawn.empty());
     g_markers = g_marker_sprites;
+}
+
+TEST(VillainStage, ItsTwoFileReferencesAndTheirReleasesAtExit) {
+    const u32 head = game_dtor_chain_head();
+    ov043_file_init();
+    SharedFilePtr* first = villain_stage_file(1621);
+    SharedFilePtr* second = villain_stage_file(1622);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(villain_stage_file(1620), nullptr);
+    for (SharedFilePtr* h : {first, second}) {
+        EXPECT_EQ(h->ref_count, 0);
+        EXPECT_FALSE(h->data);
+    }
+    EXPECT_EQ(first->file_id, 1621);
+    EXPECT_EQ(second->file_id, 1622);
+    // The chain, newest first: the second file's release, the first's, then
+    // what was there before.
+    const auto* node = reinterpret_cast<const GlobalDestructorNode*>(std::uintptr_t{game_dtor_chain_head()});
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->object, p32_narrow(second));
+    const auto* next = reinterpret_cast<const GlobalDestructorNode*>(std::uintptr_t{node->next});
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->object, p32_narrow(first));
+    EXPECT_EQ(next->next, head);
+    // Each release, run as the exit walk runs it, notes its file.
+    for (const GlobalDestructorNode* n : {node, next}) {
+        auto* release = reinterpret_cast<void (*)(void*)>(std::uintptr_t{n->destructor});
+        SharedFilePtr::lastFileID = 0;
+        release(reinterpret_cast<void*>(std::uintptr_t{n->object}));
+        EXPECT_EQ(SharedFilePtr::lastFileID, n == node ? 1622 : 1621);
+    }
+    game_dtor_chain_head() = head;
 }
 
 }  // namespace
