@@ -3,6 +3,7 @@
 
 #include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
+#include "src/actors/enemy/course_actor_helpers.h"
 #include "src/actors/common/course_object_services.h"
 
 WEAK u32 Actor_SetStateAndEnter(void*, u32) { return 1; }
@@ -15,3 +16,8 @@ WEAK const BgActorFiles* rolling_log_mtn_files() { return nullptr; }
 WEAK const s32* rolling_log_mtn_leash() { return nullptr; }
 // No stump class: a stump keeps no tag.
 WEAK void stump_link_trigger_tag(dActor_c*, dActor_c*) {}
+
+// No scene gives the lower screen's layout bytes, and no module its marker
+// sprites: the markers draw nothing.
+WEAK bool lower_screen_state(LowerScreenState*) { return false; }
+WEAK const void* lower_screen_marker_sprites() { return nullptr; }

@@ -5,6 +5,7 @@
 #include "hosting/entries/entries_services.h"
 #include "hosting/overlays/overlay_services.h"
 #include "seams/weak.h"
+#include "src/actors/enemy/villain_services.h"
 #include "src/player/player_event_services.h"
 #include "src/g3d/primitive_draw.h"
 #include "src/player/player_services.h"
@@ -18,3 +19,9 @@ WEAK u32 RippletFamily_SetStateAndEnter(void*, u32) { return 1; }
 
 // A crushing SMORV is not told its crush hit.
 WEAK void crusher_hit_set(dActor_c*) {}
+// The fire-sea villain's own pieces: it never lands, changes no animation,
+// has no fall-off reaction and keeps its matrices.
+WEAK s32 Gorrak_LandingTest(Gorrak*) { return 0; }
+WEAK void Gorrak_ChangeAnimation(Gorrak*, u32, u32) {}
+WEAK void Gorrak_FallOff(Gorrak*) {}
+WEAK void Gorrak_UpdateMatrices(Gorrak*) {}

@@ -70,8 +70,22 @@ struct daObjWc_Obj03_c_row : UnitRow {
     using members = Members<Member<Model, kActor>, Member<dCcAc_c, kActor + sizeof(Model)>>;
 };
 
+// The dragonfly enemy: two positioned cylinders, its checker, its model and
+// its shadow behind the enemy base.
+constexpr u32 kTonbottaChecker = kEnemy + 2 * sizeof(dCcAcPos_c);
+constexpr u32 kTonbottaModel = kTonbottaChecker + sizeof(dBgCh_Actr);
+struct daTonbotta_c_row : UnitRow {
+    static constexpr char class_name[] = "daTonbotta_c";
+    static constexpr UnitId ids[] = {{228, "GULPAR", true}};
+    static constexpr u32 size = 1080;
+    using base = EnemyRoot;
+    using members = Members<Member<dCcAcPos_c, kEnemy>, Member<dCcAcPos_c, kEnemy + sizeof(dCcAcPos_c)>,
+                            Member<dBgCh_Actr, kTonbottaChecker>, Member<ModelAnim, kTonbottaModel>,
+                            Member<ShadowModel, kTonbottaModel + sizeof(ModelAnim)>>;
+};
+
 using Factories = UnitList<SlidingPlatform_row, RotatingUpDownPlatform_row, ShelledWalker_row, daObjHsBillboard_c_row,
-                           daObjRc_Hane_c_row, daObjKb1Billboard_c_row, daObjWc_Obj03_c_row>;
+                           daObjRc_Hane_c_row, daObjKb1Billboard_c_row, daObjWc_Obj03_c_row, daTonbotta_c_row>;
 
 }  // namespace
 
@@ -84,3 +98,4 @@ fBase_c* daObjHsBillboard_c_Create() { return HostingUnit<daObjHsBillboard_c_row
 fBase_c* daObjRc_Hane_c_Create() { return HostingUnit<daObjRc_Hane_c_row>::create(); }
 fBase_c* daObjKb1Billboard_c_Create() { return HostingUnit<daObjKb1Billboard_c_row>::create(); }
 fBase_c* daObjWc_Obj03_c_Create() { return HostingUnit<daObjWc_Obj03_c_row>::create(); }
+fBase_c* daTonbotta_c_Create() { return HostingUnit<daTonbotta_c_row>::create(); }

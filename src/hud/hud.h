@@ -33,6 +33,11 @@ inline constexpr u32 kHudProcessBytes = sizeof(HudProcess);
 // The star counter's off-screen edge for a star count.
 s16 hud_stars_off_edge(u32 stars);
 
+// The process's set-up as its slot 0 runs it: the HUD's sprite characters
+// and palettes for both engines (versus or adventure, by language), then its
+// counters (Hud::InitResources). Returns 1.
+s32 Hud_LoadGraphics(HudProcess* hud);
+
 namespace Hud {
 void InitResources(HudProcess* hud);
 void Behavior(HudProcess* hud);

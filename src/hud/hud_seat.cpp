@@ -17,10 +17,7 @@ using namespace slot;
 // The trap table before each class's table, and the tables.
 ProcessSeat g_hud_before, g_hud, g_map_before, g_map;
 
-s32 hud_init(void* self) {
-    Hud::InitResources(static_cast<HudProcess*>(self));
-    return 1;
-}
+s32 hud_init(void* self) { return Hud_LoadGraphics(static_cast<HudProcess*>(self)); }
 s32 hud_behavior(void* self) {
     Hud::Behavior(static_cast<HudProcess*>(self));
     return 1;

@@ -1,5 +1,7 @@
 // Small routines the course actors share: the footstep sound and dust of a
-// walking enemy. The two closest-player helpers beside them are dActor_c's
+// walking enemy and the row of marker sprites of the lower screen (whose
+// scene bytes and sprites come through the two queries below, stood in until
+// their owners give them). The two closest-player helpers beside them are dActor_c's
 // (src/framework/actor.h); their bodies are in this unit's source.
 //
 // Start: none. Stop: none. State: none of their own (the walker's step byte
@@ -28,3 +30,23 @@ struct FootstepWalker {
 // per visit, sound 228 at the walker and, out of water, dust 249 beside the
 // foot (the second foot past b).
 void StepFootstepDust(dActor_c* actor, const FootstepWalker& walker, s32 a, s32 b, s32 c, s32 d);
+
+// What the lower-screen markers read of the scenes' game-state bytes: the
+// three that choose the layout with the kind byte, the mode word and the
+// state byte whose marker bit raises the row.
+struct LowerScreenState {
+    u8 first, kind, second, third;
+    u32 mode;
+    u8 markerByte;
+};
+// The scenes' bytes (false while no scene gives them: the two-marker layout at
+// the lower row).
+bool lower_screen_state(LowerScreenState* out);
+// The module data's marker sprite set (null when there is none).
+const void* lower_screen_marker_sprites();
+
+// The marker sprites of the lower screen on engine A: at y 174 while the
+// marker bit is set (0x10 with mode word 1, else 0x8), else 176; at x 64,
+// 128 and 192 in the three-marker layout (a first byte with a kind of 9-11, or
+// no first byte, a second byte and a third byte other than 1), else 12 and 244.
+void DrawLowerScreenMarkers();

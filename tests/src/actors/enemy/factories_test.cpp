@@ -110,6 +110,8 @@ const std::vector<Case>& cases() {
         {"ship wing", {125}, 284, Base::Actor, {K::CommonModel}},
         {"ball billboard", {301}, 292, Base::Actor, {K::Model}},
         {"water diamond", {97}, 352, Base::Actor, {K::Model, K::Cylinder}},
+        {"dragonfly enemy", {228}, 1080, Base::Enemy,
+         {K::PosCylinder, K::PosCylinder, K::Checker, K::ModelAnim, K::ShadowModel}},
     };
     return c;
 }

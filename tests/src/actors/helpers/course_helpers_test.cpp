@@ -1,10 +1,11 @@
 // The course actors' small helpers: the closest-player range test and the yaw
 // to the farthest player the search recorded (the first of equals), the
 // footstep of a walking enemy (once per window visit, the dust beside the
-// foot of its window and scaled by its size, none in water), and the action
-// parameter a player is given.
+// foot of its window and scaled by its size, none in water), the action
+// parameter a player is given, and the giant eye's defeat frame by frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -12,27 +13,20 @@
 
 #include "platform/fixed_memory.h"
 #include "src/actors/enemy/course_actor_helpers.h"
+#include "src/actors/enemy/enemy_base.h"
 #include "src/actors/enemy/enemy_services.h"
+#include "src/actors/enemy/oculon.h"
 #include "src/framework/actor.h"
 #include "src/framework/actor_services.h"
+#include "src/framework/scene.h"
 #include "src/level/level_objects_services.h"
 #include "src/models/model.h"
 #include "src/particle/particle_engine.h"
+#include "tests/src/actors/helpers/helper_recorders.h"
+
+using namespace course_rec;
 
 namespace {
-
-constexpr fx32 U = 4096;
-
-dActor_c* g_seats[4];
-std::vector<u32> g_sounds;
-struct Dust {
-    u32 effect;
-    Vec3 at;
-};
-std::vector<Dust> g_dust;
-ParticleEmitter* g_emitter;
-u8 g_action_byte;
-bool g_has_action_byte = true;
 
 dActor_c* actor_at(u16 profile, Vec3 at) {
     void* block = low_map(sizeof(dActor_c));
@@ -43,20 +37,6 @@ dActor_c* actor_at(u16 profile, Vec3 at) {
     return a;
 }
 
-}  // namespace
-
-void* game_player_actor(int slot) { return slot >= 0 && slot < 4 ? g_seats[slot] : nullptr; }
-u8* player_action_param_byte(Player*) { return g_has_action_byte ? &g_action_byte : nullptr; }
-
-extern "C" {
-void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32*) { g_sounds.push_back(id); }
-ParticleEmitter* __wrap__ZN5dPa_c5SpawnEjiii(u32 effect, fx32 x, fx32 y, fx32 z) {
-    g_dust.push_back({effect, {x, y, z}});
-    return g_emitter;
-}
-}
-
-namespace {
 
 void seat_players(std::initializer_list<Vec3> at) {
     for (dActor_c*& s : g_seats) s = nullptr;
@@ -195,6 +175,192 @@ TEST(CourseHelpers, TheActionParameterByte) {
     EXPECT_EQ(Player_SetActionParam(reinterpret_cast<Player*>(player), 5, 1, 0), 0x94);
     EXPECT_EQ(g_action_byte, 0x55);
     g_has_action_byte = true;
+}
+
+// ---- The giant eye's defeat ----
+
+Oculon* dying_eye(u16 profile) {
+    void* block = low_map(sizeof(Oculon));
+    std::memset(block, 0, sizeof(Oculon));
+    auto* eye = static_cast<Oculon*>(block);
+    ::new (static_cast<dActor_c*>(eye)) dActor_c();
+    seat_bind(static_cast<dActor_c*>(eye), dactor_seat());
+    eye->profileId = profile;
+    eye->position = {300 * U, 40 * U, -70 * U};
+    eye->area = 3;
+    eye->spawnSlot = -1;
+    eye->size = profile == kProfileBigOculon ? 2 * U : U;
+    eye->classVector = {eye->size, eye->size, eye->size};
+    eye->targetSpin = 9472;
+    eye->wobbleAmplitude = 1280;
+    eye->deathCounter = 46;
+    return eye;
+}
+
+TEST(OculonDefeat, TheSpinApproachesItsTargetAndSoundsAtEveryLapOfItsSum) {
+    struct Case {
+        const char* what;
+        s16 speed, target;
+        s32 travel;
+        s16 speed_after;
+        s32 travel_after;
+        size_t sounds;
+    };
+    const Case cases[] = {
+        {"from rest", 0, 9472, 0, 300, 300, 0},
+        {"the last step stops on the target", 9400, 9472, 1000, 9472, 10472, 0},
+        {"at the target", 9472, 9472, 0, 9472, 9472, 0},
+        {"a lap passed keeps the rest", 9472, 9472, 131000, 9472, 9402, 1},
+        {"exactly a lap", 9472, 9472, 131070 - 9472, 9472, 0, 1},
+        {"the other way round", -9472, -9472, -130000, -9472, -8402, 1},
+        {"slowing toward the other way", 100, -9472, 10, -200, -190, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Oculon* eye = dying_eye(kProfileOculon);
+        eye->horzSpeed = static_cast<fx32>(0x12340000u | u16(k.speed));
+        eye->targetSpin = k.target;
+        eye->spinTravel = k.travel;
+        eye->rotation[1] = 0x1000;
+        clear_records();
+        EXPECT_EQ(Oculon_StepDefeat(eye), 1);
+        EXPECT_EQ(eye->spinSpeed(), k.speed_after);
+        EXPECT_EQ(static_cast<u32>(eye->horzSpeed) >> 16, 0x1234u) << "the high half of the word is kept";
+        EXPECT_EQ(eye->rotation[1], u16(0x1000 + k.speed_after));
+        EXPECT_EQ(eye->spinTravel, k.travel_after);
+        ASSERT_EQ(g_sounds.size(), k.sounds);
+        for (u32 id : g_sounds) EXPECT_EQ(id, 281u);
+    }
+}
+
+TEST(OculonDefeat, ItWobblesForItsCounterThenPlaysItsAnimationThenShrinks) {
+    Oculon* eye = dying_eye(kProfileOculon);
+    Animation::Start(&eye->model.anim, 10, kAnimHold, U, 0);
+    // The wobble: 46 frames of a fading swing, the phase back by 45 degrees.
+    s32 amplitude = 1280;
+    u16 phase = 0;
+    for (int frame = 1; frame <= 46; ++frame) {
+        SCOPED_TRACE("wobble frame " + std::to_string(frame));
+        ASSERT_EQ(eye->deathStep, 0);
+        Oculon_StepDefeat(eye);
+        const double swing = amplitude * std::sin(phase * 2.0 * M_PI / 65536.0);
+        EXPECT_NEAR(static_cast<s16>(eye->rotation[0]), swing, 2.0);
+        phase = u16(phase - 0x2000);
+        amplitude = amplitude > 27 ? amplitude - 27 : 0;
+        EXPECT_EQ(eye->wobblePhase, phase);
+        EXPECT_EQ(eye->wobbleAmplitude, amplitude);
+    }
+    EXPECT_EQ(eye->deathStep, 1);
+    // The animation: advanced once a frame until it stands at its end.
+    int frames = 0;
+    while (eye->deathStep == 1 && frames < 100) {
+        Oculon_StepDefeat(eye);
+        ++frames;
+    }
+    // The frame counter's own end: as many advances as a copy of it takes.
+    Animation reference{};
+    Animation::Start(&reference, 10, kAnimHold, U, 0);
+    int advances = 0;
+    while (!Animation::IsAtEnd(&reference) && advances < 100) {
+        Animation::Advance(&reference);
+        ++advances;
+    }
+    ASSERT_GT(advances, 1);
+    EXPECT_EQ(frames, advances);
+    EXPECT_EQ(eye->size, U) << "the size waits for the animation";
+    // The shrink: 164 a frame to 164, the scales and the body's radius with it.
+    frames = 0;
+    while (eye->deathStep == 2 && frames < 100) {
+        Oculon_StepDefeat(eye);
+        ++frames;
+        ASSERT_EQ(eye->classVector.x, eye->size);
+        ASSERT_EQ(eye->classVector.z, eye->size);
+        ASSERT_EQ(eye->body.radius, eye->size * 85);
+    }
+    EXPECT_EQ(frames, 24);
+    EXPECT_EQ(eye->size, 164);
+    EXPECT_EQ(eye->body.radius, 164 * 85);
+    EXPECT_EQ(eye->deathStep, 3);
+    EXPECT_TRUE(g_spawned.empty()) << "no reward before the last step";
+}
+
+TEST(OculonDefeat, TheRewardByProfileThenTheSoundAndTheRemoval) {
+    struct Case {
+        const char* what;
+        u16 profile;
+        s8 level;
+        u16 spawned;
+        u32 param;
+        fx32 rise;
+        std::vector<u32> effects;
+        bool levelBit;
+    };
+    const Case cases[] = {
+        {"OCULON: a blue coin above it and a smoke puff", kProfileOculon, 12, 290, 2, 120 * U, {290, 291}, false},
+        {"BIG_OCULON: its star of kind 4 and three effects", kProfileBigOculon, 12, 178, 5 | 4 << 4, 0,
+         {292, 293, 294}, false},
+        {"in level 46 its level bit is set too", kProfileOculon, 46, 290, 2, 120 * U, {290, 291}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        pending_level().currentLevel = k.level;
+        Oculon* eye = dying_eye(k.profile);
+        eye->param = 0x35;  // star 5 for the big eye
+        eye->starSlot = 4;
+        eye->spawnSlot = 9;
+        LevelPart_ClearFlagBit(9);
+        eye->deathStep = 3;
+        clear_records();
+        Oculon_StepDefeat(eye);
+        ASSERT_EQ(g_spawned.size(), 1u);
+        EXPECT_EQ(g_spawned[0].id, k.spawned);
+        EXPECT_EQ(g_spawned[0].param, k.param);
+        EXPECT_EQ(g_spawned[0].area, 3);
+        EXPECT_EQ(g_spawned[0].at.x, 300 * U);
+        EXPECT_EQ(g_spawned[0].at.y, 40 * U + k.rise);
+        std::vector<u32> effects;
+        for (const Dust& d : g_dust) effects.push_back(d.effect);
+        EXPECT_EQ(effects, k.effects);
+        EXPECT_EQ(g_sounds, std::vector<u32>{196});
+        EXPECT_TRUE(eye->shouldBeKilled);
+        EXPECT_EQ(eye->IsSpawnSlotDead(), k.levelBit);
+        if (k.profile == kProfileBigOculon) EXPECT_EQ(eye->starSlot, 255) << "the star's slot is given back";
+        // A later frame of the same eye spawns nothing more.
+        clear_records();
+        Oculon_StepDefeat(eye);
+        EXPECT_TRUE(g_spawned.empty());
+        EXPECT_TRUE(g_sounds.empty());
+    }
+    pending_level().currentLevel = 0;
+}
+
+TEST(OculonDefeat, TheEmittersFollowTheEyeOnlyWhileBothExist) {
+    struct Case {
+        u32 dust, spark;
+        bool follow;
+    };
+    const Case cases[] = {{1, 2, true}, {1, 0, false}, {0, 2, false}, {0, 0, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.dust) + "/" + std::to_string(k.spark));
+        Oculon* eye = dying_eye(kProfileOculon);
+        eye->dustEmitter = k.dust;
+        eye->sparkEmitter = k.spark;
+        g_kept_emitters[0].scale = g_kept_emitters[1].scale = 4096;
+        clear_records();
+        Oculon_StepDefeat(eye);
+        if (!k.follow) {
+            EXPECT_TRUE(g_kept.empty());
+            EXPECT_EQ(g_kept_emitters[0].scale, 4096);
+            continue;
+        }
+        ASSERT_EQ(g_kept.size(), 2u);
+        EXPECT_EQ(g_kept[0].effect, 314u);
+        EXPECT_EQ(g_kept[1].effect, 315u);
+        EXPECT_EQ(g_kept[0].handle, 1u);
+        EXPECT_EQ(g_kept[1].at.z, -70 * U);
+        EXPECT_EQ(g_kept_emitters[0].scale, 0x7FFF);
+        EXPECT_EQ(g_kept_emitters[1].scale, 0x7FFF);
+    }
 }
 
 }  // namespace

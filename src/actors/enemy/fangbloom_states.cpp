@@ -1,0 +1,51 @@
+#include "src/actors/enemy/fangbloom.h"
+
+#include "hal/sdat/sound_game_services.h"
+#include "src/framework/process_create.h"
+#include "src/particle/particle_manager.h"
+
+namespace {
+
+constexpr fx32 kFullScale = 0x1000;
+constexpr u16 kNoSpawnSlot = 0xFFFF;
+
+void set_scale(Fangbloom* plant, fx32 s) { plant->classVector = {s, s, s}; }
+
+}  // namespace
+
+s32 Fangbloom::StateRegrow(Fangbloom* plant) {
+    if (plant->stateFrames == 0) set_scale(plant, kFangbloomRegrowFrom);
+    const fx32 s = plant->classVector.x + kFangbloomRegrowStep;
+    if (s > kFullScale - 1) {
+        set_scale(plant, kFullScale);
+        plant->state = kFangbloomRest;
+    } else {
+        set_scale(plant, s);
+    }
+    return 1;
+}
+
+s32 Fangbloom::StatePop(Fangbloom* plant) {
+    if (plant->stateFrames == 0) {
+        Sound::PlayBank3(kFangbloomPopSound, &plant->cameraPosition.x);
+        set_scale(plant, kFullScale);
+    }
+    const Vec3& p = plant->position;
+    for (int i = 0; i < 2; ++i)
+        plant->popEmitters[i] =
+            SpawnParticles(plant->popEmitters[i], kFangbloomPopEffects[i], p.x, p.y + kFangbloomPopRise, p.z, nullptr);
+    const fx32 s = plant->classVector.x - kFangbloomShrinkStep;
+    if (s > 0) {
+        set_scale(plant, s);
+        return 1;
+    }
+    set_scale(plant, 0);
+    if (plant->carriesBlueCoin) {
+        const Vec3 above{p.x, p.y + kFangbloomCoinRise, p.z};
+        const u16 no_rotation[3] = {0, 0, 0};
+        Actor::Spawn(kFangbloomBlueCoin, 0, &above, no_rotation, plant->area, kNoSpawnSlot);
+        plant->carriesBlueCoin = 0;
+    }
+    plant->state = kFangbloomGone;
+    return 1;
+}

@@ -1,0 +1,48 @@
+// The villain of the fire-sea arena (Gorrak): the part of its record its leap
+// back onto the arena reads and writes, and that step; the file references of
+// its first stage's module. The rest of the class
+// (its landing test, fall-off reaction, animation change and matrices) is its
+// stage module's, reached through villain_services.h.
+//
+// Start: none. Stop: none. State: the villain's own fields. Game thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/actor.h"
+#include "src/models/model.h"
+
+struct Gorrak : dActor_c {
+    ModelAnim body;          // the body model; its animation's frame is read here
+    fx32 floorHeight;
+    u16 actionTimer;
+    u16 secondCounter;
+    fx32 centreDistance;     // horizontal distance from the arena centre
+    u16 yawToCentre;         // the yaw from the villain toward the centre
+    u8 fightMode;            // 0, 1 or 2 (the stage sets it)
+    s32 action;
+    s32 actionArgument;
+    u32 arenaSerial;
+    u32 flags;               // bit 0x10000 while the leap runs
+    u8 leapPhase;            // 0 spin, 1 take-off, 2 flight, 3 landed
+    u8 hideLatch;
+    u8 oneFrame;
+
+    // One frame of the leap from below the arena back onto it. Returns 1.
+    static s32 StepLeapIn(Gorrak* villain);
+};
+
+struct SharedFilePtr;
+
+// The first villain stage's module's last static initialiser, run by its seat
+// builders inside their once-only guard: shared references to files 1621 and
+// 1622, in this order, each with its exit-time release on the game's
+// destructor chain.
+void ov043_file_init();
+// The module's reference of a file id (null for other ids).
+SharedFilePtr* villain_stage_file(u16 file_id);
+
+inline constexpr u32 kGorrakLeapFlag = 0x10000;
+inline constexpr u16 kGorrakFireSeaArena = 166;
+inline constexpr u32 kGorrakTakeOffAnim = 11, kGorrakLeapSound = 177;
+inline constexpr fx32 kGorrakGroundDepth = 0x7D0000, kGorrakProbeRise = 0x96000, kGorrakHideDepth = 0x3E8000;
+inline constexpr fx32 kGorrakRimRadius = 0xED8000;

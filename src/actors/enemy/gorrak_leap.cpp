@@ -1,0 +1,121 @@
+#include "src/actors/enemy/gorrak.h"
+
+#include "hal/sdat/sound_game_services.h"
+#include "src/actors/enemy/villain_services.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/bgw.h"
+#include "src/framework/fx_math.h"
+
+namespace {
+
+constexpr u16 kTurnStep = 0x800;
+constexpr fx32 kTakeOffFrame = 0x20000;
+constexpr fx32 kTakeOffSpeed = 0x28000;
+constexpr fx32 kFlightFall = -0x1000, kLandedFall = -0x2000;
+constexpr fx32 kCruise = 0x4B000, kCruiseStep = 0x2000, kBrakeStep = 0x5000;
+constexpr fx32 kBrakeRadiusMode1 = 0x9C4000, kBrakeRadius = 0x8FC000, kBrakeHeight = 0x64000;
+constexpr s32 kRim = 3800;
+constexpr s32 kMeshLandingAction = 13, kMeshLandingArgument = 0x4000, kArenaAction = 19;
+
+// The ground under the villain while it is at or above its floor: its height
+// (else 2000.0 below the floor) and whether it belongs to a mesh.
+fx32 ground_height(Gorrak* v, bool* on_mesh) {
+    fx32 g = v->floorHeight - kGorrakGroundDepth;
+    *on_mesh = false;
+    if (v->position.y < v->floorHeight) return g;
+    dBgCh_Gnd probe;
+    const Vec3 from{v->position.x, v->floorHeight + kGorrakProbeRise, v->position.z};
+    cshim_dBgCh_Gnd_SetPos(&probe, &from, v);
+    if (cshim_dBgCh_Gnd_Check(&probe)) {
+        g = probe.height;
+        *on_mesh = cshim_dBgPi_GetOwnerId(&probe.info) != 0xFFFFFFFFu;
+    }
+    return g;
+}
+
+// Below the arena out of sight: still, 1000.0 under the floor, and back on
+// the rim circle when outside it (never moved inward).
+void hide(Gorrak* v) {
+    v->oneFrame = 0;
+    if (v->hideLatch) return;
+    v->horzSpeed = 0;
+    v->velocity.y = 0;
+    v->position.y = v->floorHeight - kGorrakHideDepth;
+    if (v->centreDistance < kGorrakRimRadius) return;
+    const u16 from_centre = static_cast<u16>(v->yawToCentre + 0x8000);
+    v->position.x = kRim * sin_of(from_centre);
+    v->position.z = kRim * cos_of(from_centre);
+}
+
+s32 abs32(s32 v) { return v < 0 ? -v : v; }
+
+}  // namespace
+
+s32 Gorrak::StepLeapIn(Gorrak* v) {
+    bool on_mesh = false;
+    const fx32 g = ground_height(v, &on_mesh);
+    v->flags |= kGorrakLeapFlag;
+    switch (v->leapPhase) {
+        case 0:
+            if (v->actionTimer == 0) v->rotation[0] = v->rotation[2] = 0;
+            v->rotation[0] = static_cast<u16>(v->rotation[0] + kTurnStep);
+            v->rotation[2] = static_cast<u16>(v->rotation[2] + kTurnStep);
+            if (v->rotation[0] == 0) {
+                // The take-off animation plays once, from the take-off's start.
+                v->leapPhase = 1;
+                Gorrak_ChangeAnimation(v, kGorrakTakeOffAnim, kAnimHold);
+            }
+            hide(v);
+            break;
+        case 1:
+            if (v->body.anim.frame < kTakeOffFrame) {
+                hide(v);
+                break;
+            }
+            v->rotation[1] = v->motionAngle[1] = v->yawToCentre;
+            v->velocity.y = kTakeOffSpeed;
+            Sound::PlayBank3(kGorrakLeapSound, &v->cameraPosition.x);
+            v->gravity = 0;
+            v->oneFrame = 255;
+            v->leapPhase = 2;
+            v->secondCounter = 0;
+            break;
+        case 2: {
+            if (v->position.y >= v->floorHeight) {
+                v->gravity = kFlightFall;
+                const fx32 brake_radius = v->fightMode == 1 ? kBrakeRadiusMode1 : kBrakeRadius;
+                if (v->centreDistance < brake_radius && abs32(g - v->floorHeight) < kBrakeHeight)
+                    cshim_ApproachLinear(&v->horzSpeed, 0, kBrakeStep);
+                else
+                    cshim_ApproachLinear(&v->horzSpeed, kCruise, kCruiseStep);
+            }
+            if (Gorrak_LandingTest(v)) {
+                v->leapPhase = 3;
+                if (!on_mesh) {
+                    Gorrak_FallOff(v);
+                } else if (v->fightMode == 2) {
+                    v->action = kMeshLandingAction;
+                    v->actionArgument = kMeshLandingArgument;
+                    v->gravity = kLandedFall;
+                }
+                if (v->fightMode == 1) {
+                    v->action = kArenaAction;
+                    if (const dActor_c* arena = dActor_c::FindWithActorId(kGorrakFireSeaArena, nullptr))
+                        v->arenaSerial = arena->serialId;
+                    v->gravity = kLandedFall;
+                }
+            }
+            Gorrak_UpdateMatrices(v);
+            break;
+        }
+        case 3:
+            if (Animation::IsAtEnd(&v->body.anim)) {
+                v->flags &= ~kGorrakLeapFlag;
+                v->action = 0;
+                v->gravity = kLandedFall;
+            }
+            break;
+        default: break;
+    }
+    return 1;
+}
