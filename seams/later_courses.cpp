@@ -19,6 +19,7 @@ WEAK u32 RippletFamily_SetStateAndEnter(void*, u32) { return 1; }
 
 // A crushing SMORV is not told its crush hit.
 WEAK void crusher_hit_set(dActor_c*) {}
+
 // The fire-sea villain's own pieces: it never lands, changes no animation,
 // has no fall-off reaction and keeps its matrices.
 WEAK s32 Gorrak_LandingTest(Gorrak*) { return 0; }
