@@ -67,5 +67,7 @@ void FocusUpdate();
 const TouchItemTables* title_touch_item_tables();
 const DisplayTables* title_display_tables();
 const SpriteSetTables* title_sprite_set_tables();
+struct FocusLookTables;
+const FocusLookTables* title_focus_look_tables();
 
 }  // namespace title
