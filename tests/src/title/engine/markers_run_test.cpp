@@ -4,6 +4,9 @@
 // marker takes its group's look from the program's look table (panel, texture
 // row, size, extra size, anchor offsets, depth) and its world size for the
 // item camera; a group past the table keeps the marker's look, with one line.
+// The focus update on the running engine: the pad's focus takes each item's
+// group look as it moves, A on the focused start button opens the file select,
+// and there the focus moves by the page's map.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +14,7 @@
 #include "hosting/p32.h"
 #include "src/title/camera.h"
 #include "src/title/focus_cursor.h"
+#include "src/title/input_history.h"
 #include "src/title/resources.h"
 #include "src/title/title_display_services.h"
 #include "tests/src/title/engine/engine_fixture.h"
@@ -97,6 +101,63 @@ TEST_F(Markers, TheFocusMarkerTakesItsGroupsLook) {
     EXPECT_EQ(m->depth, -4296);
     EXPECT_NE(said.find("[title] focus marker: group 6 is past the look table's 6 rows"), std::string::npos) << said;
     EXPECT_EQ(said.find("group 9"), std::string::npos) << "said once";
+}
+
+TEST_F(Markers, ThePadsFocusTakesEachGroupsLookAsItMovesAndAPressesTheFocusedItem) {
+    using title::Keys::kA;
+    using title::Keys::kDown;
+    using title::Keys::kRight;
+    using title::Keys::kUp;
+    start();
+    ASSERT_TRUE(run_until([&] { return screen() == 0 && top() == 0 && item_ready(0) && item_ready(7); }));
+    title::FocusCursor* f = title::TitleEngine::Focus();
+    title::Billboard* m = f->marker;
+    EXPECT_EQ(f->focus->current, title::FocusCursor::kNone);
+    frame(kRight);  // a new key focuses the start button
+    frame();
+    ASSERT_EQ(f->focus->current, 0);
+    EXPECT_EQ(f->kind, 0u);
+    EXPECT_EQ(m->value_word, kLooks[0].panel);
+    EXPECT_EQ(m->depth, -4296);
+    EXPECT_EQ(f->slide_x, 0);
+    EXPECT_EQ(f->slide_y, -1) << "from no focus the marker comes in from below";
+    frame(kRight);
+    frame();
+    EXPECT_EQ(f->focus->current, 2) << "right of the start button";
+    frame(kUp);
+    frame();
+    ASSERT_EQ(f->focus->current, 7);
+    EXPECT_EQ(f->kind, 1u);
+    EXPECT_EQ(m->value_word, kLooks[1].panel);
+    EXPECT_EQ(m->width, kLooks[1].width);
+    EXPECT_EQ(m->depth, -4288);
+    frame(kDown);
+    frame();
+    ASSERT_EQ(f->focus->current, 2) << "down from 7 goes back to the item before it";
+    EXPECT_EQ(f->kind, 0u);
+    for (int i = 0; i < 2; ++i) {
+        frame(kRight);
+        frame();
+    }
+    ASSERT_EQ(f->focus->current, 0);
+    ASSERT_TRUE(item_ready(0));
+    frame(kA);
+    ASSERT_TRUE(run_until([&] { return screen() == 5 && top() == 0 && item_ready(14) && item_ready(16); }))
+        << "screen " << screen() << " top " << top();
+    // The file select: a new key focuses file 1's button; down goes to the
+    // main page's lower row.
+    frame();
+    EXPECT_EQ(f->focus->current, title::FocusCursor::kNone) << "the title's focus does not follow into the file select";
+    frame(kDown);
+    frame();
+    ASSERT_EQ(f->focus->current, 14);
+    EXPECT_EQ(f->kind, 3u);
+    EXPECT_EQ(m->value_word, kLooks[3].panel);
+    frame(kDown);
+    frame();
+    EXPECT_EQ(f->focus->current, 21);
+    EXPECT_EQ(f->kind, 4u);
+    EXPECT_EQ(m->values[0], u32{kLooks[4].texture_x} | u32{kLooks[4].texture_y} << 16);
 }
 
 }  // namespace markers_run_test
