@@ -49,7 +49,8 @@ void Unload();
 
 // ---- Item markers ----
 namespace MarkerPair {
-// Draws an item's pair of markers for the camera.
+// Item k's billboard follows its motion record (projected again for the
+// camera only when it moved) and is drawn while the item is shown.
 void Draw(u32 item, const TitleCamera* camera);
 }  // namespace MarkerPair
 namespace FocusMarker {
