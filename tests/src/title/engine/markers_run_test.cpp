@@ -6,7 +6,8 @@
 // item camera; a group past the table keeps the marker's look, with one line.
 // The focus update on the running engine: the pad's focus takes each item's
 // group look as it moves, A on the focused start button opens the file select,
-// and there the focus moves by the page's map.
+// and there the focus moves by the page's map and stays on the yes and no
+// items while they are shown, coming back to its item after.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "src/title/camera.h"
 #include "src/title/focus_cursor.h"
 #include "src/title/input_history.h"
+#include "src/title/msg_window.h"
 #include "src/title/resources.h"
 #include "src/title/title_display_services.h"
 #include "tests/src/title/engine/engine_fixture.h"
@@ -158,6 +160,35 @@ TEST_F(Markers, ThePadsFocusTakesEachGroupsLookAsItMovesAndAPressesTheFocusedIte
     EXPECT_EQ(f->focus->current, 21);
     EXPECT_EQ(f->kind, 4u);
     EXPECT_EQ(m->values[0], u32{kLooks[4].texture_x} | u32{kLooks[4].texture_y} << 16);
+}
+
+TEST_F(Markers, WhileTheYesAndNoItemsAreShownTheFocusStaysOnThemAndComesBackAfter) {
+    write_file(0);
+    write_file(1);
+    start();
+    ASSERT_TRUE(run_until([&] { return screen() == 0 && top() == 0 && item_ready(0); }));
+    tap_item(0);
+    ASSERT_TRUE(run_until([&] { return screen() == 5 && top() == 0 && item_ready(16) && item_ready(18); }));
+    tap_item(18);  // the copy page
+    ASSERT_TRUE(run_until([&] { return top() == 7 && item_ready(14) && item_ready(15); }));
+    title::FocusCursor* f = title::TitleEngine::Focus();
+    frame(title::Keys::kDown);  // a new key focuses file 1's button
+    frame();
+    ASSERT_EQ(f->focus->current, 14);
+    tap_item(14);
+    ASSERT_TRUE(run_until([&] { return e->first_file == 0 && item_ready(15); }, 100));
+    tap_item(15);  // a written target: the question
+    ASSERT_TRUE(run_until([&] { return title::MsgWindow::Message() == 9; }, 60));
+    ASSERT_TRUE(run_until([&] { return f->focus->current == 23; }, 60)) << "focus " << f->focus->current;
+    EXPECT_EQ(f->remembered, 14);
+    EXPECT_EQ(f->kind, 5u);
+    EXPECT_EQ(f->marker->value_word, kLooks[5].panel);
+    ASSERT_TRUE(run_until([&] { return item_ready(23); }, 60));
+    tap_item(23);  // no
+    ASSERT_TRUE(run_until([&] { return f->focus->current == 14; }, 120))
+        << "focus " << f->focus->current << " top " << top();
+    EXPECT_EQ(f->remembered, -1);
+    EXPECT_EQ(f->kind, 3u);
 }
 
 }  // namespace markers_run_test
