@@ -1,8 +1,7 @@
 // Stand-ins for what the title scene calls of services not built yet: the
 // soft reset's clear only lowers the latch, no system handle is registered
 // (and this build names none to release), the text routines' base word is a
-// host word and no message bank gives one, the local player never touches and
-// holds no key.
+// host word and no message bank gives one.
 #include "seams/weak.h"
 #include "src/fader/fader.h"
 #include "src/framework/scene.h"
@@ -17,8 +16,3 @@ WEAK u32& MessageTextBase() {
     return word;
 }
 WEAK u32 message_bank_base() { return 0; }
-WEAK const u16* GetPlayerTouchRecord(int) {
-    static const u16 none[4] = {};
-    return none;
-}
-WEAK u16 GetPlayerKeyWord(int) { return 0; }

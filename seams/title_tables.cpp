@@ -1,7 +1,8 @@
 // Stand-in for the title engine's cartridge tables in the game-data image: no
 // table is there, so the light keeps a target at the origin, the sound bank
 // plays nothing, no cache slot loads, no face is built, no touch item is made,
-// the toon fade shows black and the drawing toy does not load.
+// the toon fade shows black, the drawing toy does not load and the focus
+// marker keeps its look.
 #include "seams/weak.h"
 #include "src/title/drawing_toy.h"
 #include "src/title/title_display_services.h"
@@ -16,4 +17,5 @@ WEAK const TouchItemTables* title_touch_item_tables() { return nullptr; }
 WEAK const DisplayTables* title_display_tables() { return nullptr; }
 WEAK const SpriteSetTables* title_sprite_set_tables() { return nullptr; }
 WEAK bool title_toy_tables(ToyTables*) { return false; }
+WEAK const FocusLookTables* title_focus_look_tables() { return nullptr; }
 }  // namespace title

@@ -147,6 +147,11 @@ void SetupScene3D() {
     SetClearColor(0, 0, 0x7FFF, 63, false);
 }
 
+void SetDisplayControl(bool anti_alias, bool alpha_blend, bool toon, u32 swap_mode) {
+    disp3d_rmw(0x1A, (anti_alias ? 0x10u : 0u) | (alpha_blend ? 0x8u : 0u) | (toon ? 0u : 0x2u));
+    w32(SWAP_BUFFERS, swap_mode & 3);
+}
+
 void SwapBuffersIfPending() {
     if (!g_swap_pending) return;
     w32(SWAP_BUFFERS, 3);

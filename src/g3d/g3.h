@@ -76,6 +76,11 @@ void SetupSceneView(SceneView* scene);
 // texture palettes.
 void SetupSceneDisplay3D();
 void ProjectToScreen(const Camera* camera, const Vec3* point, s32* out_x, s32* out_y);
+// The 3D display control's anti-aliasing (bit 4), alpha blending (bit 3) and
+// shading (bit 1 clear: toon, set: highlight), and the buffer-swap mode that
+// the swap command latches (bit 0: translucent polygons kept in their order,
+// bit 1: W-buffering).
+void SetDisplayControl(bool anti_alias, bool alpha_blend, bool toon, u32 swap_mode);
 void SwapBuffersIfPending();
 bool& swap_pending();
 // out: sixteen words of the 4x4, row by row (or null).

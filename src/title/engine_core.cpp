@@ -33,7 +33,7 @@ namespace {
 
 constexpr u32 kMainDispcnt = 0x04000000, kSubDispcnt = 0x04001000;
 constexpr u32 kMainBlend = 0x04000050, kSubBlend = 0x04001050;
-constexpr u32 kDisp3dCnt = 0x04000060, kPowcnt = 0x04000304;
+constexpr u32 kPowcnt = 0x04000304;
 constexpr u32 kAllLayers = 0x3F, kBackdrop = 0x20;
 constexpr u32 kRecordBytes = 392, kMenuBytes = 60;
 
@@ -93,8 +93,9 @@ void ResetRun() {
 u32 Init(const TitleServiceTable* services, u32* resume) {
     TitleEngineWords& words = title_engine_words();
     words.ready = 0;
-    // Anti-aliasing and alpha blending on, toon shading (bit 1 clear).
-    write32(kDisp3dCnt, (read32(kDisp3dCnt) & ~0x2u) | 0x10u | 0x8u);
+    // Anti-aliasing and alpha blending on, toon shading; the buffers swap with
+    // W-buffering.
+    G3::SetDisplayControl(true, true, true, 2);
     G3::SetClearColor(0x7fff, 0, 0x7fff, 63, false);
 
     if (services) {

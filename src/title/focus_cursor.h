@@ -31,6 +31,22 @@ struct FocusCursor {
 };
 static_assert(sizeof(FocusCursor) == 28);
 
+// The cartridge's look of the focus marker for each item group (marker kinds
+// 0-5): the background panel it shows, the texture row inside the panel, the
+// marker's size, the cell's extra width and height and the anchor offsets.
+struct FocusLookRow {
+    u16 panel;
+    u16 texture_x, texture_y;
+    u16 width, height;
+    u16 extra_width, extra_height;
+    s16 anchor_x, anchor_y;
+};
+static_assert(sizeof(FocusLookRow) == 18);
+struct FocusLookTables {
+    P32<const FocusLookRow> rows;
+    u32 count;
+};
+
 struct FocusWords {
     P32<FocusCursor> cursor;
     u32 confirm_toggle;

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "src/files/shared_file.h"
+#include "src/title/cell_bank.h"
 #include "src/title/effect_fader.h"
 #include "src/title/engine.h"
 #include "src/title/engine_record.h"
@@ -436,7 +437,8 @@ bool SpriteSet::Build(SpriteSet* set) {
             p->colours = static_cast<u16>(p->colours - 104);
         }
     }
-    for (u32 i = 0; i < 6; ++i) set->anims.get()[i] = t->anims[i];
+    for (u32 i = 0; i < 6; ++i)
+        if (file(t->anim_slots[i], &f)) set->anims.get()[i] = CellBank::Build(f);
     for (u32 n = 0; n < PageSprite::kCount; ++n) e->page_sprites[n] = PageSprite::New(n);
     for (u32 k = 0; k < 8; ++k) {
         const LayerNodeRow& row = t->layers[k];

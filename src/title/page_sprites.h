@@ -46,7 +46,7 @@ struct SpriteSetTables {
     u16 char_slots[4];     // cache slots of the four character files
     u16 char_bases[4];     // each character record's first tile
     u16 palette_slots[6];  // of the six palette files
-    P32<const CellAnim> anims[6];
+    u16 anim_slots[6];     // of the six sprite-animation files
 };
 
 struct PageSprite {

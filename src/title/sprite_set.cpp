@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "hal/memory/memory_helpers.h"
+#include "src/title/cell_bank.h"
 #include "src/title/engine.h"
 #include "src/title/layers.h"
 
@@ -53,9 +54,7 @@ void SpriteSet::Delete(SpriteSet* s) {
     if (!s) return;
     free_array(s->chars, s->char_count, [](CharsRecord* r) { Engine::Free(r); });
     free_array(s->palettes, s->palette_count, [](PaletteRecord* r) { Engine::Free(r); });
-    // The cell animations are the cartridge's: only the array is the set's.
-    if (s->anims) Engine::Free(s->anims.get());
-    s->anims = nullptr;
+    free_array(s->anims, s->anim_count, [](CellBank* b) { CellBank::Delete(b); });
     // A layer's map is its screen file's (or its widget's, freed with it).
     free_array(s->layers, s->layer_count, [](BgLayer* l) { Engine::Free(l); });
     free_array(s->nodes, s->node_count, [](SpriteNode* n) { SpriteNode::Delete(n); });
@@ -74,11 +73,7 @@ bool SpriteSet::SetCharsAndPalettes(SpriteSet* s, u32 chars, u32 palettes) {
     return ok;
 }
 
-bool SpriteSet::SetCellAnims(SpriteSet* s, u32 anims) {
-    s->anims = static_cast<P32<const CellAnim>*>(Engine::AllocZeroed(4 * anims));
-    s->anim_count = s->anims ? anims : 0;
-    return anims == 0 || s->anims;
-}
+bool SpriteSet::SetCellAnims(SpriteSet* s, u32 anims) { return make_array(s->anims, s->anim_count, anims); }
 
 bool SpriteSet::SetLayerNodes(SpriteSet* s, u32 layers) { return make_array(s->layers, s->layer_count, layers); }
 

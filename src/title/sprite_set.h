@@ -1,7 +1,7 @@
 // The title engine's sprite set: the sprite attribute buffers (128 entries,
 // main and sub engine), the sprite lists and background layer lists of both 2D
 // engines, and the arrays of shared graphics records (characters, palettes,
-// cell animations, the eight layer nodes and the page sprites' nodes), copied
+// cell banks, the eight layer nodes and the page sprites' nodes), copied
 // into the engines' sprite memory and applied from the draw hook.
 //
 // Start: SpriteSet::New at the engine's init. Stop: SpriteSet::Delete frees
@@ -15,6 +15,7 @@
 namespace title {
 
 struct BgLayer;
+struct CellBank;
 struct BgLayerList;
 struct CharsRecord;
 struct PaletteRecord;
@@ -27,7 +28,7 @@ struct SpriteSet {
     u32 char_count;
     P32<P32<PaletteRecord>> palettes;
     u32 palette_count;
-    P32<P32<const CellAnim>> anims;
+    P32<P32<CellBank>> anims;  // the six cell banks
     u32 anim_count;
     P32<P32<BgLayer>> layers;
     u32 layer_count;

@@ -49,7 +49,8 @@ void Unload();
 
 // ---- Item markers ----
 namespace MarkerPair {
-// Draws an item's pair of markers for the camera.
+// Item k's billboard follows its motion record (projected again for the
+// camera only when it moved) and is drawn while the item is shown.
 void Draw(u32 item, const TitleCamera* camera);
 }  // namespace MarkerPair
 namespace FocusMarker {
@@ -67,5 +68,7 @@ void FocusUpdate();
 const TouchItemTables* title_touch_item_tables();
 const DisplayTables* title_display_tables();
 const SpriteSetTables* title_sprite_set_tables();
+struct FocusLookTables;
+const FocusLookTables* title_focus_look_tables();
 
 }  // namespace title

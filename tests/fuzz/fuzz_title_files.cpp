@@ -1,12 +1,14 @@
 // The title engine's 2D files and message file: every input is read as a 2D
 // file (the chunk walk, the palette, characters and map of its first chunk,
-// each loaded into video memory or shifted through a map window) and as a
-// message file (the first 64 messages, each string read to its end). The
+// each loaded into video memory or shifted through a map window), as a
+// sprite-animation file (its cell bank, every frame's cell and entries read)
+// and as a message file (the first 64 messages, each string read to its end). The
 // input lies in main memory right before a guard page, so a read past the file
 // faults.
 #include <cstdint>
 #include <cstring>
 
+#include "src/title/cell_bank.h"
 #include "src/title/engine.h"
 #include "src/title/files2d.h"
 #include "src/title/layers.h"
@@ -53,6 +55,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             layer->map = g_window;
             BgLayer::ShiftWindow(layer, -9, 17, 0);
         }
+    }
+
+    if (CellBank* bank = CellBank::Build(file)) {
+        u32 sum = 0;
+        for (u32 i = 0; i < bank->sequence_count; ++i) {
+            const CellAnim& seq = bank->sequences.get()[i];
+            for (u32 j = 0; j < seq.frame_count; ++j) {
+                const SpriteCell* cell = seq.frames[j].get();
+                if (cell < bank->cells.get() || cell >= bank->cells.get() + bank->cell_count)
+                    fuzz_finding("a frame's cell lies outside its bank");
+                for (u32 k = 0; k < 3 * cell->count; ++k) sum += cell->entries[k];
+                sum += seq.durations[j];
+            }
+        }
+        static volatile u32 sink;
+        sink = sum;
+        CellBank::Delete(bank);
     }
 
     if (Messages::Open(TitleFile{at, static_cast<u32>(size), "fuzz.msg"})) {

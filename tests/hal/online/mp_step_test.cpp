@@ -10,6 +10,7 @@
 
 #include "hal/online/comms_conductor.h"
 #include "hal/online/mp_frame_step.h"
+#include "src/scenes/scenes_services.h"
 #include "tests/support/game_heap.h"
 #include "tests/support/online_fixture.h"
 
@@ -254,6 +255,11 @@ TEST_P(FrameInput, TheRoleByteDecidesTheStep) {
         out.values[2] = mp_game_data().receive[0].keys;
         out.values[3] = mp_game_data().local.frame;
         out.values[4] = mp_game_data().receive[0].stylus_x;
+        // What the scenes read of player 0: its key word and touch words.
+        out.values[5] = GetPlayerKeyWord(0);
+        const u16* touch = GetPlayerTouchRecord(0);
+        out.values[6] = touch ? touch[0] : 0xDEAD;
+        out.values[7] = touch ? touch[2] : 0xDEAD;
     });
     EXPECT_CHILD_RAN(run, r);
     ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -263,6 +269,34 @@ TEST_P(FrameInput, TheRoleByteDecidesTheStep) {
     EXPECT_EQ(r.values[2], c.solo_step ? 0x0009u : 0u);
     EXPECT_EQ(r.values[3], 1u);
     EXPECT_EQ(r.values[4], c.solo_step ? 255u : 0u);  // no touch in the ring
+    EXPECT_EQ(r.values[5], r.values[2]);
+    EXPECT_EQ(r.values[6], r.values[4]);
+    EXPECT_EQ(r.values[7], 0u);
+}
+
+// The scenes' view of a player's input record: its touch words from the
+// record's stylus x on, its key word; a player outside the sixteen slots has
+// neither.
+TEST(PlayerInput, TheTouchWordsAndKeyWordOfEachSlotsRecord) {
+    mp_frame_step_reset_for_tests();
+    MpReceiveRecord& rec = mp_game_data().receive[15];
+    rec.stylus_x = 120;
+    rec.stylus_y = 80;
+    rec.touch = 1;
+    rec.unused_0a = 7;
+    rec.keys = 0x0402;
+    const u16* touch = GetPlayerTouchRecord(15);
+    ASSERT_NE(touch, nullptr);
+    EXPECT_EQ(touch[0], 120);
+    EXPECT_EQ(touch[1], 80);
+    EXPECT_EQ(touch[2], 1);
+    EXPECT_EQ(touch[3], 7);
+    EXPECT_EQ(GetPlayerKeyWord(15), 0x0402);
+    EXPECT_EQ(GetPlayerKeyWord(14), 0);
+    for (int player : {-1, 16, 1000}) {
+        EXPECT_EQ(GetPlayerTouchRecord(player), nullptr) << player;
+        EXPECT_EQ(GetPlayerKeyWord(player), 0) << player;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameInput,

@@ -139,6 +139,29 @@ TEST_F(G3Writes, TheDefaultStateEndsWithViewportProjectionStoreAndSwap) {
     EXPECT_EQ(w[w.size() - 2].first, MTX_STORE);
 }
 
+// The display control's three switches land in their bits and leave the
+// others (edge marking, fog, the write-one acknowledge bits) alone; the swap
+// mode goes out with the swap command.
+TEST_F(G3Writes, TheDisplayControlSetsItsBitsAndSendsTheSwapMode) {
+    struct Row {
+        bool aa, blend, toon;
+        u32 mode;
+        u32 bits;  // bits 1, 3 and 4 afterwards
+    };
+    const Row rows[] = {{true, true, true, 2, 0x18}, {false, false, false, 1, 0x02}, {true, false, true, 3, 0x10},
+                        {false, true, false, 0, 0x0A}, {true, true, true, 6, 0x18}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mode);
+        writes().clear();
+        io_write(DISP3DCNT, 0x00A5, 2);  // edge marking, fog and bits 0, 2, 7 set
+        G3::SetDisplayControl(r.aa, r.blend, r.toon, r.mode);
+        const u32 disp = u32(io_read(DISP3DCNT, 2));
+        EXPECT_EQ(disp & 0x1A, r.bits);
+        EXPECT_EQ(disp & ~0x1Au & 0xFFFF, 0x00A5u & ~0x1Au);
+        EXPECT_EQ(to(SWAP_BUFFERS), std::vector<u32>{r.mode & 3});
+    }
+}
+
 std::vector<u32>& chunks() {
     static std::vector<u32> c;
     return c;

@@ -4,8 +4,9 @@
 // the frame's process pass runs its start, behaviour and render through the
 // seated slots. The title engine is the real one, over the engine tests'
 // synthetic tables (engine_tables.cpp) and the front end's own service table
-// on a save memory of the test's: the local player's scripted touches go
-// from the title to the file select and pick file 2, the title selects that
+// on a save memory of the test's: the local player's scripted touches, put
+// into its input record where the frame's input step leaves them, go from the
+// title to the file select and pick file 2, the title selects that
 // file, asks for the level (scene 3) with a white fade, and its cleanup keeps
 // the resume word and the state byte.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "hal/level/level_services.h"
+#include "hal/online/mp_frame_step.h"
 #include "hal/level/scene_boot.h"
 #include "hosting/actors/actor_registry.h"
 #include "qvo/io/io.h"
@@ -42,16 +44,12 @@ namespace {
 
 SpawnInfo g_title_profile{nullptr, kTitleScene, 0, 0, 0, 0, 0, 0};
 
-// The local player's touch record (x, y, touch down, fourth word) and keys
-// as the scene reads them each frame.
-u16 g_touch[4] = {};
-u16 g_keys = 0;
+// The local player's input record, which the scene reads each frame.
+MpReceiveRecord& player_input() { return mp_game_data().receive[GetLocalPlayerIndex()]; }
 
 }  // namespace
 
 SpawnInfo* hosted_scene_profile(u16 id) { return id == kTitleScene ? &g_title_profile : nullptr; }
-const u16* GetPlayerTouchRecord(int) { return g_touch; }
-u16 GetPlayerKeyWord(int) { return g_keys; }
 
 namespace {
 
@@ -72,8 +70,7 @@ struct TitleRun : SaveTest {
         fader_words() = {};
         file_select_summary() = {};
         file_select_pending_music() = {-1, 0};
-        std::memset(g_touch, 0, sizeof g_touch);
-        g_keys = 0;
+        mp_frame_step_reset_for_tests();
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
         hosted_scene_register_all();
@@ -125,11 +122,12 @@ struct TitleRun : SaveTest {
     // The player's tap on item k where the screen shows it: one frame down, one up.
     void tap_item(u32 k) {
         const title::Billboard* b = title::title_engine()->items[k]->billboard;
-        g_touch[0] = static_cast<u16>(b->x >> 12);
-        g_touch[1] = static_cast<u16>(b->y >> 12);
-        g_touch[2] = 1;
+        MpReceiveRecord& in = player_input();
+        in.stylus_x = static_cast<u16>(b->x >> 12);
+        in.stylus_y = static_cast<u16>(b->y >> 12);
+        in.touch = 1;
         frame();
-        std::memset(g_touch, 0, sizeof g_touch);
+        in = MpReceiveRecord{};
         frame();
     }
     std::string registration;
