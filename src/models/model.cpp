@@ -13,7 +13,6 @@
 #include "src/framework/heap.h"
 #include "src/models/animation.h"
 #include "src/models/bmd.h"
-#include "src/stage/stage_services.h"
 
 namespace {
 
@@ -403,43 +402,6 @@ void List_UnlinkAll() {
     vx_shadow_words.head = nullptr;
     vx_shadow_words.locked = false;
 }
-
-namespace {
-constexpr u32 kShadowPolygonMode = 3u << 4;
-constexpr u32 kAlphaBits = 0x1Fu << 16, kPolygonIdBits = 0x3Fu << 24, kPolygonModeBits = 3u << 4;
-
-// Every material of the shadow's data in shadow mode with `id` and `alpha`.
-void shadow_pass(ModelData* data, u32 id, u32 alpha) {
-    const u32 n = bmd_header(data->file.get())->material_count;
-    for (u32 i = 0; i < n; ++i) {
-        u32& attr = data->materials[i].polygon_attr;
-        attr = (attr & ~(kAlphaBits | kPolygonIdBits | kPolygonModeBits)) | kShadowPolygonMode | ((alpha & 0x1F) << 16) |
-               ((id & 0x3F) << 24);
-    }
-}
-}  // namespace
-
-void ShadowModel::RenderAll() {
-    static constexpr fx32 kUnit[3] = {4096, 4096, 4096};
-    for (ShadowModel* s = vx_shadow_words.head; s; s = s->next.get()) {
-        ModelData* data = s->shared.get();
-        const Matrix4x3* at = s->matrix.get();
-        if (!data || !data->file || !at) continue;
-        Matrix4x3 scale, placed, seen;
-        Mtx43::LoadScale(&scale, fx32(s->params[0]), fx32(s->params[1]), fx32(s->params[2]));
-        Mtx43::Multiply(&scale, at, &placed);
-        placed.m[3][1] = wadd(placed.m[3][1], 2 * 4096);
-        Mtx43::Multiply(&placed, model_camera_matrix(), &seen);
-        const u32 alpha = s->params[3];
-        shadow_pass(data, 0, alpha);
-        ModelBase::DrawShapes(data, &seen, kUnit);
-        shadow_pass(data, 1, alpha);
-        ModelBase::DrawShapes(data, &seen, kUnit);
-    }
-    vx_shadow_words.locked = true;
-}
-
-void shadow_models_render_all() { ShadowModel::RenderAll(); }
 
 ShadowModel* shadow_list_head() { return vx_shadow_words.head; }
 void shadow_list_reset_for_tests() { vx_shadow_words.head = nullptr; }
