@@ -5,6 +5,9 @@
 #include <string>
 
 #include "hosting/seats/slots.h"
+#include "render/raster/raster.h"
+#include "src/framework/process_list.h"
+#include "src/g3d/g3.h"
 #include "tests/src/versus/lineup/lineup_world.h"
 
 namespace {
@@ -334,6 +337,60 @@ TEST_F(LineupTest, TheRunnersShadowsAreQueuedDrawnInTwoPassesAndTheListCloses) {
     static const Matrix4x3 m{};
     ShadowList_Add(&late, &m, 1, 1, 1, 1);
     EXPECT_NE(shadow_list_head(), &late) << "a closed list takes no more shadows";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace lineup;
+
+// The creation path the entry scene takes: by profile id through the profile
+// table, its InitResources run by the create step.
+TEST_F(LineupTest, CreationByProfileIdBuildsTheLineupAndRunsItsSetUp) {
+    hold_files();
+    join(2);
+    ProcessManager::SeatLists();
+    fBase_c* p = CreateProcessById(kProfileUnknownVsEntry, nullptr, kVsLineupRematch, 0);
+    ASSERT_NE(p, nullptr);
+    auto* e = static_cast<UnknownVsEntry*>(p);
+    made.push_back(e);
+    EXPECT_EQ(p->profileId, kProfileUnknownVsEntry);
+    EXPECT_EQ(p->param, kVsLineupRematch);
+    EXPECT_EQ(p->state, kProcessCreated) << "its set-up ran and answered done";
+    EXPECT_EQ(e->shownCount, 2);
+    EXPECT_EQ(e->markerShown, 1) << "a rematch starts ready";
+    EXPECT_EQ(e->runners[1].position.x, world().startX[2 * 4 + 1]);
+    ProcessManager::SeatLists();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace lineup;
+
+int frame_triangles() {
+    int n = 0;
+    raster_frame_triangles(&n);
+    return n;
+}
+
+// The frame's draw: the stage, the shadows, the runners and marker, then the
+// picture's grid.
+TEST_F(LineupTest, TheFrameDrawsTheStageTheRunnersAndThePicture) {
+    hold_files();
+    UnknownVsEntry* e = make(kVsLineupRematch);
+    ASSERT_NE(e, nullptr);
+    slot_call<slot::Behavior>(e);
+    gx_reset();
+    G3::InitDefaultState(31);
+    EXPECT_EQ(slot_call<slot::Render>(e), 1);
+    EXPECT_TRUE(shadow_list_locked());
+    const int models = frame_triangles();
+    EXPECT_GT(models, 0);
+    vs_surface_call(&e->surface, 2);
+    EXPECT_GT(frame_triangles(), models) << "the picture's strips";
 }
 
 }  // namespace
