@@ -57,22 +57,23 @@ StateMemberFn* g_bound_surface;
 
 u32 word_of(StateEntry* e) { return e ? p32_narrow(reinterpret_cast<const void*>(e)) : 0; }
 
-// Each cell with a host entry must hold the cartridge's word (or already the
-// host entry) with adjustment 0; then it takes the host entry. Cells without
-// one must stay empty.
+// Each cell of the overlay's rows must hold the cartridge's word with
+// adjustment 0, and then takes the lineup's host entry (0 for a row with no
+// function); a cell the entry's seating already gave a host entry is left as
+// it is. Anything else is a broken image.
 StateMemberFn* seat_rows(const char* name, StateMemberFn* image, const u32* rom, StateMemberFn* host, u32 count,
                          StateEntry* (*entry_of)(u32)) {
     StateMemberFn* rows = image && rom ? image : host;
     for (u32 i = 0; i < count; ++i) {
         StateMemberFn& cell = rows[i];
         const u32 want = word_of(entry_of(i));
-        if (rows == image) {
-            const bool fits = (cell.function == rom[i] || (want && cell.function == want)) && cell.adjustment == 0;
-            if (!fits)
-                fatal("FATAL: UnknownVsEntry %s %u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- "
-                      "WRONG BYTES\n",
-                      name, i, cell.function, cell.adjustment, rom[i]);
-        }
+        if (rows == image && cell.adjustment == 0 && cell.function != rom[i] &&
+            state_word_is_host_entry(cell.function))
+            continue;
+        if (rows == image && (cell.function != rom[i] || cell.adjustment != 0))
+            fatal("FATAL: UnknownVsEntry %s %u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- "
+                  "WRONG BYTES\n",
+                  name, i, cell.function, cell.adjustment, rom[i]);
         cell.function = want;
         cell.adjustment = 0;
     }

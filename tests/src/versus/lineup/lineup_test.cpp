@@ -394,3 +394,20 @@ TEST_F(LineupTest, TheFrameDrawsTheStageTheRunnersAndThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A runner state row that holds neither the cartridge's word nor a host entry
+// is a broken image: the seat stops the program. Run in a fresh copy of the
+// program, whose seat has not run yet.
+TEST(LineupSeatDeathTest, AStateRowWithAnUnknownWordStopsTheSeat) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            lineup::world().states[1].function = 0x02199990u;
+            seat_UnknownVsEntry();
+        },
+        "FATAL: UnknownVsEntry state 1: the sinit left 02199990/0, the ROM's own table says 0211a010/0 -- WRONG BYTES");
+}
+
+}  // namespace
