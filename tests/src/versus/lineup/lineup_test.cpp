@@ -411,3 +411,28 @@ TEST(LineupSeatDeathTest, AStateRowWithAnUnknownWordStopsTheSeat) {
 }
 
 }  // namespace
+
+namespace {
+
+s32 entry_seatings_own(void*) { return 7; }
+
+// A row the versus entry's seating already gave a host entry stays as it is;
+// the others take the lineup's entries. Run in a fresh copy of the program.
+TEST(LineupSeatDeathTest, ARowTheEntrysSeatingFilledIsLeftStanding) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            lineup::World& w = lineup::world();
+            const u32 theirs = p32_narrow(reinterpret_cast<const void*>(&entry_seatings_own));
+            w.watchers[2].function = theirs;
+            seat_UnknownVsEntry();
+            const bool kept = w.watchers[2].function == theirs;
+            const bool others =
+                w.watchers[1].function == p32_narrow(reinterpret_cast<const void*>(vs_runner_watcher_entry(1))) &&
+                w.watchers[0].function == 0;
+            std::exit(kept && others ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
