@@ -117,10 +117,9 @@ void register_profile(const VsLineupData* d) {
     SpawnInfo* spawn = d ? d->spawn : nullptr;
     if (!spawn) return;
     if (spawn_info_record_id(spawn) != kProfileUnknownVsEntry) {
-        std::fprintf(stderr,
-                     "  [vs] UnknownVsEntry SpawnInfo at %p says id %u, the derivation says 0x15a -- WRONG RECORD, not "
-                     "registered\n",
-                     static_cast<void*>(spawn), static_cast<unsigned>(spawn_info_record_id(spawn)));
+        static constexpr char kWrongRecord[] =
+            "  [vs] UnknownVsEntry SpawnInfo at %p says id %u, the derivation says 0x15a -- WRONG RECORD, not registered\n";
+        std::fprintf(stderr, kWrongRecord, static_cast<void*>(spawn), static_cast<unsigned>(spawn_info_record_id(spawn)));
         return;
     }
     spawn->factory = &UnknownVsEntry_Factory;
