@@ -1,5 +1,5 @@
-// Stand-ins for what of the game's models is not built yet: no shadow model
-// draws, the model probe prints nothing, and the shared-model table is not
+// Stand-ins for what of the game's models is not built yet: the model probe
+// prints nothing, and the shared-model table is not
 // carried, so the host-pointer check has none of its slots to check.
 
 #include "host/frame/world/world_render_services.h"
@@ -13,8 +13,6 @@
 #include "src/player/player_services.h"
 #include "src/framework/actor_services.h"
 #include "src/fader/fader_services.h"
-
-WEAK void shadow_models_render_all() {}
 
 WEAK void model_probe(Model*, u8) {}
 WEAK HostPointerSlots shared_model_slots() { return {}; }

@@ -196,6 +196,9 @@ struct ShadowModel : ModelBase {
     static s32 DoSetFile(ShadowModel* model, void* file, s32 fog);
     static void InitCylinder(ShadowModel* shadow);
     static void Destroy(ShadowModel* shadow);
+    // Draws every shadow of the list, each twice (the mask pass, then the
+    // draw pass), then closes the list for the frame.
+    static void RenderAll();
 };
 
 // Swaps a model's front and back face bits (0x80, 0x40) for a mirrored draw,
@@ -204,7 +207,8 @@ void model_cull_mirrored(Model* model, bool mirrored);
 // Draws a model at a scale with an alpha 0..31.
 void model_render_alpha(Model* model, const fx32* scale, u8 alpha);
 
-// The shadow list.
+// The shadow list: a shadow queued at its head unless the list is closed
+// (the frame's shadows were drawn); List_UnlinkAll empties and opens it.
 void ShadowList_Add(ShadowModel* shadow, const Matrix4x3* matrix, u32 a, u32 b, u32 c, u32 d);
 void List_UnlinkAll();
 ShadowModel* shadow_list_head();

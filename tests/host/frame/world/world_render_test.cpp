@@ -56,7 +56,8 @@ void stage_skybox_draw() { ++g.skybox; }
 void stage_texture_animation_step() { ++g.texture_animation; }
 void Stage_RenderLevelOpaque(Stage*) { ++g.stage_first; }
 void Stage_RenderLevelTranslucent(Stage*) {}
-void shadow_models_render_all() { ++g.shadows; }
+// The shadows' draw is the game's own (src/models): counted on its way there.
+extern "C" void __wrap__Z24shadow_models_render_allv() { ++g.shadows; }
 int rollback_replay_skips_render() { return g.skip; }
 int rollback_det_rerun_skips_render() { return g.check; }
 int rollback_replay_selected_render() { return 0; }

@@ -1,0 +1,187 @@
+#include "tests/src/versus/lineup/lineup_world.h"
+
+#include "hosting/framework/framework_tables.h"
+#include "hosting/seats/slots.h"
+#include "src/collision/bgw.h"
+#include "src/framework/fbase.h"
+#include "src/models/model.h"
+#include "src/twod/twod_game.h"
+#include "src/twod/vram_banks.h"
+
+// The overlay's data and the versus entry's globals this program stands on.
+const VsLineupData* vs_lineup_data() { return &lineup::world().data; }
+bool vs_slot_joined(int slot) { return slot >= 0 && slot < 4 && lineup::world().joined[slot]; }
+u8 vs_slot_ordinal(int slot) { return slot >= 0 && slot < 4 ? lineup::world().ordinal[slot] : 255; }
+bool vs_slot_winner(int slot) { return slot >= 0 && slot < 4 && lineup::world().winner[slot]; }
+int vs_match_player_count() { return lineup::world().players; }
+
+// The sound and particle entry points the lineup calls, recorded instead of
+// started (the sound library would want the cartridge's sound archive).
+extern "C" {
+void __wrap__ZN5Sound9PlayBank2Ej(u32 id) { lineup::sounds().played.push_back({2, id, 0}); }
+void __wrap__ZN5Sound9PlayBank0EjPKi(u32 id, const fx32*) { lineup::sounds().played.push_back({0, id, 0}); }
+void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32 slot, u32 id, const fx32*) {
+    lineup::sounds().played.push_back({1, id, slot});
+}
+u32 __wrap__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32 handle, u32 effect, fx32, fx32, fx32, const s16*,
+                                                           void*) {
+    lineup::sounds().effects.push_back(effect);
+    return handle ? handle : 1;
+}
+}
+
+namespace lineup {
+
+namespace sm = synthetic_model;
+
+Sounds& sounds() {
+    static Sounds s;
+    return s;
+}
+int Sounds::count(int bank, u32 id) const {
+    int n = 0;
+    for (const Played& p : played) n += p.bank == bank && p.id == id;
+    return n;
+}
+
+World& world() {
+    static World w = [] {
+        World v{};
+        // Start x by count x 4 + ordinal: ordinal k of n players at
+        // (k - (n - 1) / 2) * 0x40000, an absent slot (ordinal 3 of a short
+        // count) far to the side.
+        for (int n = 0; n <= 4; ++n)
+            for (int k = 0; k < 4; ++k) {
+                v.startX[n * 4 + k] = k < n ? (2 * k - (n - 1)) * 0x20000 : 0x100000;
+                v.jumpX[n * 4 + k] = k < n ? (2 * k - (n - 1)) * 0x10000 : 0x80000;
+            }
+        for (u32 i = 0; i < 18; ++i) v.vtableRom[i] = 0x0211C000u + 4 * i;
+        for (u32 i = 0; i < kRunnerStates; ++i) v.statesRom[i] = vs_runner_state_entry(i) ? 0x0211A000u + 16 * i : 0;
+        for (u32 i = 0; i < kRunnerWatchers; ++i)
+            v.watchersRom[i] = vs_runner_watcher_entry(i) ? 0x0211B000u + 16 * i : 0;
+        for (u32 i = 0; i < 3; ++i) v.surfaceRom[i] = 0x0211B1CCu + 0x94 * i;
+        v.vtable = v.vtableRom;
+        for (u32 i = 0; i < kRunnerStates; ++i) v.states[i] = {v.statesRom[i], 0};
+        for (u32 i = 0; i < kRunnerWatchers; ++i) v.watchers[i] = {v.watchersRom[i], 0};
+        for (u32 i = 0; i < 3; ++i) v.surface[i] = {v.surfaceRom[i], 0};
+        v.spawn.behaviorPriority = kProfileUnknownVsEntry;
+        v.rebuild();
+        return v;
+    }();
+    return w;
+}
+
+void World::rebuild() {
+    data = {};
+    data.startXFew = startXFew.data();
+    data.startX = startX.data();
+    data.jumpXFew = jumpXFew.data();
+    data.jumpX = jumpX.data();
+    data.takeOffZ = takeOffZ.data();
+    data.topSpeed = topSpeed.data();
+    data.turnRate = turnRate.data();
+    data.colour = colour.data();
+    data.poseBytes = poseBytes.data();
+    data.surfacePosition = surfacePosition.data();
+    data.fov = fov.data();
+    data.up = up.data();
+    data.footstepSound = &footstep;
+    if (!hosting) return;
+    data.vtable = vtable.data();
+    data.vtableRom = vtableRom.data();
+    data.spawn = &spawn;
+    data.runnerStates = states.data();
+    data.runnerStatesRom = statesRom.data();
+    data.watchers = watchers.data();
+    data.watchersRom = watchersRom.data();
+    data.surfaceMethods = surface.data();
+    data.surfaceMethodsRom = surfaceRom.data();
+}
+
+void join(int n) {
+    World& w = world();
+    for (int k = 0; k < 4; ++k) {
+        w.joined[k] = k < n;
+        w.ordinal[k] = k < n ? u8(k) : 255;
+    }
+    w.players = n;
+}
+
+void LineupTest::SetUp() {
+    ModelTest::SetUp();
+    Memory::gameHeapPtr() = heap;
+    seat_model_tables();
+    sounds() = {};
+    // The versus entry's display: textures in banks A and B, their palettes in E.
+    GX::SetBankForTex(kBankA | kBankB);
+    GX::SetBankForTexPltt(kBankE);
+    process_create_reset_for_tests();
+    collision_world_reset_for_tests();
+    List_UnlinkAll();
+    local_player_index_set(0);
+    join(0);
+    for (bool& w : world().winner) w = false;
+    // The shared cylinder shadow every runner's shadow takes.
+    shadow_cylinder_file() = load_bmd(sm::bmd());
+    seat_UnknownVsEntry();
+}
+
+void LineupTest::TearDown() {
+    for (UnknownVsEntry* e : made) {
+        slot_call<slot::CleanupResources>(e);
+        slot_call<slot::DeletingDestructor>(e);
+    }
+    made.clear();
+    vs_lineup_files_release();
+    List_UnlinkAll();
+    shadow_cylinder_file() = nullptr;
+    Memory::gameHeapPtr() = nullptr;
+    ModelTest::TearDown();
+}
+
+void LineupTest::hold_files(const std::vector<u8>* surface) {
+    const std::vector<u8> model = sm::bmd(), anim = sm::bca(40, 0x100, 0, 0x10), seq = sm::btp();
+    auto hold = [&](u32 id, void* file) {
+        SharedFilePtr* ref = vs_lineup_file(id);
+        ASSERT_NE(ref, nullptr) << std::hex << id;
+        ref->data = file;
+        ref->ref_count = 1;
+        files.pop_back();  // the reference gives it back to the heap
+    };
+    for (u32 id : {kVsStageFile, kVsMarkerFile, kVsRunnerBodyFile, kVsRunnerSecondFile}) hold(id, load_bmd(model));
+    for (u32 id : {u32(kVsMarkerAnimFile), u32(kVsRunnerSecondAnimFile), u32(kVsJumpInFile), u32(kVsWalkFile),
+                   u32(kVsRunFile), u32(kVsTakeOffFile), u32(kVsLandingFile), u32(kVsWaveFile), u32(kVsWinnerFile),
+                   u32(kVsIdleFiles[0]), u32(kVsIdleFiles[1]), u32(kVsIdleFiles[2]), u32(kVsIdleFiles[3]),
+                   u32(kVsLoserFiles[0]), u32(kVsLoserFiles[1]), u32(kVsLoserFiles[2])})
+        hold(id, load_bca(anim));
+    for (u32 id : {kVsRunnerTexAnimFile, kVsResultsTexAnimFile}) {
+        void* file = heap_copy(seq);
+        EXPECT_TRUE(btp_relocate_checked(file, u32(seq.size()), "the synthetic sequence"));
+        hold(id, file);
+    }
+    const std::vector<u8>& picture = surface ? *surface : model;
+    hold(kVsSurfaceFile, heap_copy(picture));
+}
+
+UnknownVsEntry* LineupTest::make(u32 parameter, s32* init) {
+    const SpawnInfo* record = profile_record(kProfileUnknownVsEntry);
+    EXPECT_NE(record, nullptr);
+    if (!record) return nullptr;
+    SetCreateGlobals(kProfileUnknownVsEntry, nullptr, parameter, 0);
+    auto* e = static_cast<UnknownVsEntry*>(record->factory.get()());
+    EXPECT_NE(e, nullptr);
+    if (!e) return nullptr;
+    made.push_back(e);
+    const s32 r = slot_call<slot::InitResources>(e);
+    if (init) *init = r;
+    return e;
+}
+
+void LineupTest::step(UnknownVsEntry* e, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        slot_call<slot::Behavior>(e);
+        List_UnlinkAll();
+    }
+}
+
+}  // namespace lineup
