@@ -8,6 +8,7 @@
 
 #include "hosting/modules/module_data.h"
 #include "hosting/seats/census.h"
+#include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/seats/hosted_scene_services.h"
 #include "hosting/seats/seat_services.h"
 #include "platform/env.h"
@@ -109,6 +110,12 @@ void VsEntry_Seat() {
     }
     ProcessSeat& t = image_scene_table(kVsMenuScene);
     const int raw = port_scene_fill_rom(t.word, 18);
+    // A base slot the map could not give takes the scenes' shared body, so
+    // that no console word is ever called.
+    ProcessSeat shared{};
+    scene_base_slots_into(shared);
+    for (int k : {1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 15})
+        if (!seat_word_is_host_entry(t.word[k])) t.word[k] = shared.word[k];
     t.put<InitResources>(&seat_init);
     t.put<BeforeInitResources>(&seat_before_init);
     t.put<CleanupResources>(&seat_cleanup);
