@@ -10,9 +10,8 @@ WEAK void boot_message_bank_load(u32) {}
 WEAK void boot_dialog_graphics_load() {}
 WEAK void boot_dialog_buttons(int, int) {}
 
-// The download-play scene's neighbours: the versus entry's display set-up, the
+// The download-play scene's neighbours: the
 // scene's sprites, the archives do nothing, a sync arrives at once, and no owner record is published.
-WEAK void VsSetupDisplay() {}
 WEAK void download_play_sprites_load() {}
 WEAK void download_play_language_sprites_load() {}
 WEAK void download_play_archives_load() {}

@@ -69,8 +69,8 @@ int VsStageLevel(int stage) {
     return d.stageLevels[stage & 3];
 }
 
-void VsBootMatch(u32 transport, int stage) {
-    loopback_configure(transport);
+void VsBootMatch(u32, int stage) {
+    loopback_configure();
     *vs_globals().selectedStage = static_cast<u8>(stage & 3);
     VsStartMatch();
 }

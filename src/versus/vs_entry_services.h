@@ -74,8 +74,9 @@ void SetControlMode(int player, u8 mode);
 // The level loader's preload: the level announced, and its pending byte.
 void level_preload_announce(int level);
 u8& level_preload_pending();
-// The loopback transport configured from the environment (once).
-void loopback_configure(u32 transport);
+// The loopback transport configured from the environment, once per process
+// (hal/online, built; the transport word of the direct boot is read there).
+bool loopback_configure();
 // The current graphics callback (null: none).
 void set_graph_callback(void* callback);
 // The lineup child created under the scene (profile 346), or null.
