@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "src/fader/fader.h"
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player_services.h"
@@ -64,6 +65,9 @@ void reset_world(int joined) {
     std::memset(game_flag_bytes(&count), 0, 4);
     local_player_index_set(0);
     game_frame_step_word() = 1;
+    // No screen fade runs (a scene request leaves the default fader current,
+    // which these programs never seat).
+    fader_words().current = 0;
 }
 
 Console console(int player, u16 profile, u32 param) {

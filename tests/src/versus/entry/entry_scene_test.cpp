@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "src/game_services.h"
+#include "src/message/text_box_printer.h"
 #include "src/versus/vs_entry_scene.h"
 #include "src/versus/vs_entry_services.h"
+#include "src/versus/vs_entry.h"
 #include "tests/src/versus/entry/entry_fixture.h"
+#include "tests/support/thread_child.h"
 
 namespace {
 
@@ -321,4 +324,79 @@ TEST_F(VsEntryScene, OrdinalsAndTheRenumberingForARematch) {
     EXPECT_EQ(*g.playerCount, 3);
 }
 
+// ---- The match start, the download wait, leaving ----
+
+TEST_F(VsEntryScene, WithoutALinkTheStageStartsTheMatchAfterFourSeconds) {
+    reset_world(1);
+    game_level_words().versus_mode = 0;
+    std::vector<Console> all{console(0, kVsMenuScene, 0)};
+    *vs_globals().selectedStage = 1;
+    enter(all[0], kVsStageStart);
+    for (int f = 1; f < 240; ++f) frame(all.data(), 1);
+    EXPECT_EQ(*vs_globals().leaving, 0);
+    EXPECT_EQ(game_level_words().versus_mode, 0);
+    frame(all.data(), 1);
+    EXPECT_EQ(*vs_globals().leaving, 1);
+    EXPECT_EQ(game_level_words().versus_mode, 1);
+    EXPECT_EQ(all[0].scene->step.function, 0u) << "the match starts once";
+    game_level_words().versus_mode = 0;
+}
+
+TEST_F(VsEntryScene, TheDownloadWaitTakesItsFourPhasesThenFadesToTheLobby) {
+    reset_world(2);
+    std::vector<Console> all{console(0, kVsMenuScene, 0)};
+    enter(all[0], kVsDownloadWait);
+    *vs_globals().connectedCount = 1;
+    session_words().flags2 = 0;
+    for (int i = 0; i < 30; ++i) frame(all.data(), 1);
+    EXPECT_EQ(all[0].scene->work[0], 0) << "not every console has connected";
+    *vs_globals().connectedCount = 2;
+    frame(all.data(), 1);
+    frame(all.data(), 1);
+    EXPECT_EQ(all[0].scene->work[0], 2) << "the sync asked for and arrived";
+    for (int i = 0; i < 10; ++i) frame(all.data(), 1);
+    EXPECT_EQ(state(all[0]), kVsDownloadWait) << "it waits for the session's bit 13 without a time limit";
+    session_words().flags2 = 1u << 13;
+    frame(all.data(), 1);
+    frame(all.data(), 1);
+    EXPECT_EQ(state(all[0]), kVsFade);
+    session_words().flags2 = 0;
+    EXPECT_EQ(frames_until(all, kVsLobbyWait, 40), 32);
+}
+
+struct LeaveRecord {
+    int to_leave;      // frames until the leave-to-title state
+    u8 leaving_early;  // the leaving flag 19 frames later
+    u8 leaving;        // and one frame after
+    u16 pending;
+    u32 unloads;       // refused overlay unloads
+};
+
+// In a child: the two overlay unloads are refused seams whose shared counter
+// the other cases of this program start from.
+TEST_F(VsEntryScene, TheMenusHostLeavesToTheTitleAfterTwoQuestionDelays) {
+    LeaveRecord r{};
+    const ChildRun run = run_in_child({}, r, [](LeaveRecord& rec) {
+        reset_world(1);
+        std::vector<Console> all{console(0, kVsMenuScene, 0)};
+        enter(all[0], kVsQuitQuestion);
+        touch(0, 80, 168, true);  // the first icon: yes
+        frame(all.data(), 1);
+        release_input();
+        const u32 before = vs_refused_seam_count();
+        rec.to_leave = frames_until(all, kVsLeaveToTitle, 30);
+        rec.unloads = vs_refused_seam_count() - before;
+        for (int i = 0; i < 19; ++i) frame(all.data(), 1);
+        rec.leaving_early = *vs_globals().leaving;
+        frame(all.data(), 1);
+        rec.leaving = *vs_globals().leaving;
+        rec.pending = scene_state().pendingId;
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.to_leave, 20);
+    EXPECT_EQ(r.unloads, 2u);
+    EXPECT_EQ(r.leaving_early, 0);
+    EXPECT_EQ(r.leaving, 1);
+    EXPECT_EQ(r.pending, 1) << "the title";
+}
 }  // namespace
