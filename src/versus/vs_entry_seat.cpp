@@ -14,6 +14,7 @@
 #include "platform/env.h"
 #include "src/actors/common/power_star.h"
 #include "src/framework/scene.h"
+#include "src/versus/vs_entry_lineup_calls.h"
 #include "src/versus/vs_entry_scene.h"
 #include "src/versus/vs_lineup.h"
 
@@ -74,9 +75,22 @@ bool off_by_zero(const char* name) {
     return v && std::strcmp(v, "0") == 0;
 }
 
+void* g_step_entry;
+
 void once() {
     check_vs_star_band();
     module_check_and_relink(kEntryModule);
+    const bool layout_entry = env_get("VORNAX_VS_PMF_ALL") != nullptr;
+    const bool step_raw = off_by_zero("VORNAX_R3H_PMF3");
+    g_step_entry = vs_lineup_surface_seat(layout_entry, !step_raw);
+    if (layout_entry)
+        std::fprintf(stderr, "  [vs] VORNAX_VS_PMF_ALL=1: the surface layout (func_ov075_0211b260) takes its "
+                             "receiver-taking entry\n");
+    if (step_raw)
+        std::fprintf(stderr, "  [vs] VORNAX_R3H_PMF3=0: the ripple step (func_ov075_0211b1cc) stays in its raw-word "
+                             "form\n");
+    else
+        std::fprintf(stderr, "  [vs] the ripple step (func_ov075_0211b1cc) runs through host entry %p\n", g_step_entry);
     if (!off_by_zero("VORNAX_R3H_VT2")) {
         vs_icon_seat().put<IconRender>(&icon_render_counted);
         std::fprintf(stderr, "  [vs] icon render (slot 1 of the icon table) seated with its receiver-taking entry %p\n",
@@ -100,6 +114,13 @@ u32 vs_icon_render_calls() { return g_render_calls; }
 
 void vs_entry_exit_report() {
     std::fprintf(stderr, "[r3h] icon render entry: %u call(s)\n", static_cast<unsigned>(g_render_calls));
+    u32 calls = 0;
+    void* first = nullptr;
+    if (vs_lineup_surface_step_figures(&calls, &first))
+        std::fprintf(stderr, "[r3h] H1: the ripple step entered %u time(s), first receiver %p, host entry %p\n",
+                     static_cast<unsigned>(calls), first, g_step_entry);
+    else
+        std::fprintf(stderr, "[r3h] H1: the entry record's third site 0x0211d34c was never entered on this run.\n");
     std::fflush(stderr);
 }
 

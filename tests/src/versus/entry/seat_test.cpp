@@ -74,6 +74,19 @@ TEST(VsEntrySeat, TheSceneTableTheIconRenderAndTheGraphCallbackByDefault) {
     EXPECT_THAT(e, HasSubstr(kFirstRender));
     EXPECT_THAT(e, HasSubstr("  [vs] graph callback table "));
     EXPECT_THAT(e, HasSubstr("[r3h] icon render entry: 2 call(s)\n"));
+    EXPECT_THAT(e, HasSubstr("  [vs] the ripple step (func_ov075_0211b1cc) runs through host entry "));
+    EXPECT_THAT(e, Not(HasSubstr("VORNAX_VS_PMF_ALL=1")));
+    EXPECT_THAT(e, HasSubstr("[r3h] H1: the entry record's third site 0x0211d34c was never entered on this run.\n"));
+}
+
+TEST(VsEntrySeat, TheSurfaceSwitchesChooseTheLinesPrinted) {
+    SeatRecord r{};
+    const ChildRun run = run_in_child({{"VORNAX_VS_PMF_ALL", ""}, {"VORNAX_R3H_PMF3", "0"}}, r,
+                                      [](SeatRecord& rec) { seat_twice_and_render(rec); });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("  [vs] VORNAX_VS_PMF_ALL=1:"));
+    EXPECT_THAT(run.err, HasSubstr("  [vs] VORNAX_R3H_PMF3=0: the ripple step (func_ov075_0211b1cc) stays in its raw"));
+    EXPECT_THAT(run.err, Not(HasSubstr("runs through host entry")));
 }
 
 TEST(VsEntrySeat, ZeroSwitchesLeaveTheRenderPlainAndTheCallbackOffTheBeat) {
