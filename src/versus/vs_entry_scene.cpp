@@ -13,6 +13,7 @@
 #include "render/twod/twod_services.h"
 #include "src/fader/fader.h"
 #include "src/framework/fx_math.h"
+#include "src/framework/graph_callback.h"
 #include "src/framework/scene_services.h"
 #include "src/game_services.h"
 #include "src/message/text_box_printer.h"
@@ -194,7 +195,7 @@ s32 dScEntry_c_InitResources(dScEntry_c* self) {
     }
 
     VsGraphBind(&vs_graph_callback(), self, 1);
-    set_graph_callback(&vs_graph_callback());
+    game_current_graphics_block_set(&vs_graph_callback());
     Sound::StartSequence(43);
     if (results)
         Sound::LoadAndSetMusic_Layer1(g.winners[local() & 3] ? 81 : 82);
@@ -233,7 +234,7 @@ s32 dScEntry_c_Render(dScEntry_c* self) {
 s32 dScEntry_c_CleanupResources(dScEntry_c*) {
     VsTextOff();
     free_preloaded_map();
-    set_graph_callback(nullptr);
+    game_current_graphics_block_set(nullptr);
     vs_graph_callback().scene = nullptr;  // no icons of a scene that is gone
     Sound::ClearPlayerMusicByte();
     ReleaseSceneFileList();

@@ -97,6 +97,7 @@ void once() {
                      reinterpret_cast<void*>(&icon_render_counted));
     }
     std::atexit(&vs_entry_exit_report);
+    seat_bind(&vs_graph_callback(), vs_graph_seat());  // the callback's construction
     if (!off_by_zero("VORNAX_R3H_GB6")) {
         const VsGraphSeat& t = vs_graph_seat();
         std::fprintf(stderr, "  [vs] graph callback table %p: %08x %08x %08x %08x\n", static_cast<const void*>(&t),

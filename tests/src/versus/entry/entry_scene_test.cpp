@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "src/framework/graph_callback.h"
 #include "src/game_services.h"
 #include "src/message/text_box_printer.h"
 #include "src/versus/vs_entry_scene.h"
@@ -399,4 +400,14 @@ TEST_F(VsEntryScene, TheMenusHostLeavesToTheTitleAfterTwoQuestionDelays) {
     EXPECT_EQ(r.leaving, 1);
     EXPECT_EQ(r.pending, 1) << "the title";
 }
+TEST_F(VsEntryScene, CleanupTakesTheGraphCallbackAwayAndUnbindsTheScene) {
+    reset_world(1);
+    Console k = console(0, kVsMenuScene, 0);
+    VsGraphBind(&vs_graph_callback(), k.scene, 1);
+    game_current_graphics_block_set(&vs_graph_callback());
+    EXPECT_EQ(dScEntry_c_CleanupResources(k.scene), 1);
+    EXPECT_EQ(game_current_graphics_block(), nullptr);
+    EXPECT_EQ(vs_graph_callback().scene.get(), nullptr);
+}
+
 }  // namespace
