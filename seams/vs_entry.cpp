@@ -1,7 +1,6 @@
 // Stand-ins for the versus entry scene's neighbours until they exist: the
 // versus globals are host bytes (no player joined, no link, stage 0), the
-// scene's cartridge data is absent, no keys are pressed, the preload, the
-// lineup's creation and the
+// scene's cartridge data is absent, no keys are pressed, the preload and the
 // maps do nothing, the texts print nothing and the lobby heap stays as it is.
 
 #include "seams/weak.h"
@@ -45,7 +44,6 @@ WEAK u16 player_keys_pressed(int) { return 0; }
 WEAK void SetControlMode(int, u8) {}
 WEAK void level_preload_announce(int) {}
 WEAK u8& level_preload_pending() { return g_preload_pending; }
-WEAK fBase_c* vs_create_lineup(fBase_c*, u32) { return nullptr; }
 WEAK u32 vs_preload_map(u32) { return 0; }
 WEAK void vs_free_map(u32) {}
 WEAK void vs_uncompress_map(u32, u32) {}

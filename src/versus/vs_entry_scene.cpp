@@ -14,6 +14,7 @@
 #include "src/fader/fader.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/graph_callback.h"
+#include "src/framework/process_create.h"
 #include "src/framework/scene_services.h"
 #include "src/game_services.h"
 #include "src/message/text_box_printer.h"
@@ -300,7 +301,7 @@ void VsMenuInit(dScEntry_c* self) {
         *g.selectedStage = 0;
     }
     // The lineup first: the states' set-ups already move its runners.
-    self->lineup = reinterpret_cast<UnknownVsEntry*>(vs_create_lineup(self, parameter));
+    self->lineup = reinterpret_cast<UnknownVsEntry*>(scene_spawn_actor(kVsLineupProfile, self, parameter, 0));
     VsChangeState(self, first);
 }
 
@@ -359,7 +360,7 @@ void VsResultsInit(dScEntry_c* self) {
         const int slot = VsSlotOfOrdinal(k);
         if (slot >= 0) VsWriteNameRow(slot, static_cast<u32>(421 - 64 * shown + k * (288 - 32 * shown)));
     }
-    self->lineup = reinterpret_cast<UnknownVsEntry*>(vs_create_lineup(self, 1));
+    self->lineup = reinterpret_cast<UnknownVsEntry*>(scene_spawn_actor(kVsLineupProfile, self, 1, 0));
     VsChangeState(self, &vs_state(kVsResults));
 }
 

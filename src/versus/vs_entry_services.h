@@ -77,8 +77,6 @@ u8& level_preload_pending();
 // The loopback transport configured from the environment, once per process
 // (hal/online, built; the transport word of the direct boot is read there).
 bool loopback_configure();
-// The lineup child created under the scene (profile 346), or null.
-fBase_c* vs_create_lineup(fBase_c* scene, u32 parameter);
 // The compressed map file loaded into a heap block (console address), 0 when
 // absent; and the block freed.
 u32 vs_preload_map(u32 file);
