@@ -7,8 +7,10 @@
 
 #include <vector>
 
+#include "platform/low_stack.h"
 #include "src/framework/graph_callback.h"
 #include "src/game_services.h"
+#include "src/level/level_objects_services.h"
 #include "src/message/text_box_printer.h"
 #include "src/versus/vs_entry_scene.h"
 #include "src/versus/vs_entry_services.h"
@@ -408,6 +410,54 @@ TEST_F(VsEntryScene, CleanupTakesTheGraphCallbackAwayAndUnbindsTheScene) {
     EXPECT_EQ(dScEntry_c_CleanupResources(k.scene), 1);
     EXPECT_EQ(game_current_graphics_block(), nullptr);
     EXPECT_EQ(vs_graph_callback().scene.get(), nullptr);
+}
+
+struct InitRecord {
+    s32 result;
+    int state;
+    bool callback_current;
+    u32 callback_mode;
+    bool callback_bound;
+    u32 frame_step;
+    u8 wins, stage, leaving;
+};
+
+// A child console's menu from the title: no archives of its own (the host
+// serves them), the join screen, the callback installed; in a child process,
+// since the set-up reaches the sound and file layers once.
+TEST_F(VsEntryScene, AChildsMenuFromTheTitleOpensTheJoinScreenWithItsCallbackInstalled) {
+    InitRecord r{};
+    const ChildRun run = run_in_child({}, r, [](InitRecord& rec) {
+        reset_world(2);
+        vs_globals().wins[1] = 7;
+        *vs_globals().selectedStage = 3;
+        *vs_globals().leaving = 1;
+        session_words().mode = 0;
+        Console k = console(1, kVsMenuScene, 0);
+        local_player_index_set(1);
+        // Game code runs on a low stack (it keeps addresses of its locals).
+        static Console* scene;
+        scene = &k;
+        rec.result = run_on_low_stack(64 * 1024, [](void*) { return dScEntry_c_InitResources(scene->scene); }, nullptr);
+        rec.state = vs_state_of(k.scene);
+        rec.callback_current = game_current_graphics_block() == &vs_graph_callback();
+        rec.callback_mode = vs_graph_callback().mode;
+        rec.callback_bound = vs_graph_callback().scene.get() == k.scene;
+        rec.frame_step = game_frame_step_word();
+        rec.wins = vs_globals().wins[1];
+        rec.stage = *vs_globals().selectedStage;
+        rec.leaving = *vs_globals().leaving;
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.state, kVsJoinScreen);
+    EXPECT_TRUE(r.callback_current);
+    EXPECT_EQ(r.callback_mode, 1u);
+    EXPECT_TRUE(r.callback_bound);
+    EXPECT_EQ(r.frame_step, 2u);
+    EXPECT_EQ(r.wins, 0) << "a new session's win totals";
+    EXPECT_EQ(r.stage, 0);
+    EXPECT_EQ(r.leaving, 0);
 }
 
 }  // namespace
