@@ -8,10 +8,8 @@ WEAK bool boot_startup_picture(BootPicture*) { return false; }
 WEAK u32 boot_dialog_characters_file(u8) { return 0; }
 WEAK bool boot_dialog_button_origins(u32[2]) { return false; }
 
-// The download-play scene's neighbours: the versus entry's display set-up and
-// the archives do nothing, a sync arrives at once, and the game's data holds
-// none of the scene's graphics.
-WEAK void VsSetupDisplay() {}
+// The download-play scene's neighbours: the archives do nothing, a sync
+// arrives at once, and the game's data holds none of the scene's graphics.
 WEAK void download_play_archives_load() {}
 WEAK void VsRequestSync() {}
 WEAK bool VsSyncArrived() { return true; }

@@ -14,6 +14,7 @@
 #include "src/framework/scene_services.h"
 #include "src/scenes/boot_scene.h"
 #include "src/scenes/download_play_scene.h"
+#include "src/versus/vs_entry_seat.h"
 
 namespace {
 
@@ -227,6 +228,7 @@ void hosted_scene_seat(u16 id, SpawnInfo* profile) {
         case 1: seat_dScQVNT_c(profile); break;
         case 0: seat_dScBoot_c(); break;
         case 360: seat_dScMB_c(); break;
+        case 6: VsEntry_Seat(); break;
         // The menu's set-up is its module's own; a minigame's begins with the
         // framework's graphics block.
         case 5: mg_seat_menu_scene(); break;

@@ -7,6 +7,7 @@
 #include "src/scenes/download_play_scene.h"
 #include "src/scenes/game_over.h"
 #include "src/scenes/star_select.h"
+#include "src/versus/vs_entry_scene.h"
 
 namespace {
 // The scene ids of the boot, the debug level select and the download play.
@@ -20,6 +21,7 @@ HostedSceneFactory* scene_class_factory(u16 id) {
         case kBootScene: return &dScBoot_c_factory;
         case kDebugLevelSelectScene: return &dScDbgLvlSel_c_factory;
         case kDownloadPlayScene: return &dScMB_c_factory;
+        case kVsMenuScene: return &dScEntry_c::Factory;
         default: return nullptr;
     }
 }

@@ -1,4 +1,90 @@
-// Small accessors of the versus entry that other scenes read too.
+// Small accessors of the versus entry that other scenes, the start-up and the
+// level read too, and the shared flag bytes through which the consoles of a
+// lobby keep step.
+#include "hosting/p32.h"
+#include "src/game_services.h"
+#include "src/player/player_entries.h"
+#include "src/player/player_services.h"
+#include "src/twod/twod_game.h"
 #include "src/versus/vs_entry.h"
+#include "src/versus/vs_entry_scene.h"
+#include "src/versus/vs_entry_services.h"
 
 int VsLanguageIndex(int language) { return language >= 2 && language <= 5 ? language - 1 : 0; }
+
+namespace {
+
+constexpr u8 kReady = 0x08, kRematch = 0x10, kGo = 0x20;
+
+int local() { return GetLocalPlayerIndex(); }
+bool host() { return local() == 0; }
+
+// This console's published byte: its own record's byte, changed and published.
+void change(int index, u8 set, u8 clear) {
+    const u8 now = GetPlayerFlagByte(local(), index);
+    SetGlobalFlagByte(index, static_cast<u8>((now & ~clear) | set));
+}
+
+bool every_joined(u8 (*test)(int)) {
+    const u8* joined = vs_globals().joined;
+    for (int p = 0; p < kVsSlots; ++p)
+        if (joined[p] && !test(p)) return false;
+    return true;
+}
+
+}  // namespace
+
+void VsSetReady() { change(0, kReady, 0); }
+void VsClearReady() { change(0, 0, kReady); }
+void VsSetRematch() { change(2, kRematch, 0); }
+void VsClearRematch() { change(2, 0, kRematch); }
+void VsSetGo() {
+    if (host()) change(2, kGo, 0);
+}
+void VsClearGo() {
+    if (host()) change(2, 0, kGo);
+}
+void VsPublishStage(u8 stage) {
+    if (host()) change(1, stage & 7, 7);
+}
+u8 VsHostStage() { return GetPlayerFlagByte(0, 1) & 7; }
+void VsPublishChoice(u8 choice) {
+    if (host()) change(3, choice & 3, 3);
+}
+u8 VsHostChoice() { return GetPlayerFlagByte(0, 3) & 3; }
+void VsPublishControlMode(u8 mode) { change(4, mode & 3, 3); }
+bool VsAllReady() { return every_joined(&func_02020364); }
+bool VsAllRematch() { return every_joined(&func_020201f0); }
+
+int VsSlotOfOrdinal(int ordinal) {
+    const u8* ordinals = vs_globals().ordinal;
+    for (int s = 0; s < kVsSlots; ++s)
+        if (ordinals[s] == ordinal) return s;
+    return -1;
+}
+
+int VsStageLevel(int stage) {
+    VsEntrySceneData d{};
+    if (!vs_entry_scene_data(&d)) return -1;
+    return d.stageLevels[stage & 3];
+}
+
+void VsBootMatch(u32, int stage) {
+    loopback_configure();
+    *vs_globals().selectedStage = static_cast<u8>(stage & 3);
+    VsStartMatch();
+}
+
+void VsAnnounceLevel(int level) {
+    level_preload_announce(level);
+    level_preload_pending() = 1;
+}
+
+void VsDrawLinkIcon() {
+    if (*vs_globals().linkState == 0) return;
+    VsEntrySceneData d{};
+    if (!vs_entry_scene_data(&d) || !d.linkIcons) return;
+    const u32 index = func_0203d9f4();
+    if (index >= d.linkIconCount || !d.linkIcons[index]) return;
+    OAM::DrawSprite(0, p32_widen<const void>(d.linkIcons[index]), 8, 184, -1, -1, 4096, 4096, 0, 0);
+}

@@ -11,6 +11,7 @@
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "src/message/text_box.h"
+#include "src/message/text_box_printer.h"
 #include "src/message/text_services.h"
 #include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
@@ -296,7 +297,13 @@ u8 ChoiceSlot(u32 choice) { return world().printer.choice_slots[choice % 3]; }
 u32 PrintCentred(u32, u32) { return 0; }
 u32 PrintSubLine() { return 0; }
 void ClearText(bool) {}
+// The versus entry's boxes (linked in with the scene table) print nothing here.
+void PrintBox(u32, u32, u32, s32) {}
 }  // namespace TextBox
+PrinterWords& printer_words() {
+    static PrinterWords words{};
+    return words;
+}
 
 // ---- the sounds: the interface sounds and the music stop watched on their
 // way to the real entry points; the music fades, the sequence pause commands

@@ -1,0 +1,59 @@
+// Stand-ins for the versus entry scene's neighbours until they exist: the
+// versus globals are host bytes (no player joined, no link, stage 0), the
+// scene's cartridge data is absent, no keys are pressed, the preload and the
+// maps do nothing, the texts print nothing and the lobby heap stays as it is.
+
+#include "seams/weak.h"
+#include "src/versus/vs_entry_services.h"
+
+namespace {
+struct HostVersusBytes {
+    u8 joined[4];
+    u8 playerCount;
+    u8 ordinal[4] = {255, 255, 255, 255};
+    u8 wins[4];
+    u8 stars[4];
+    u16 points[4];
+    u8 winners[4];
+    u8 selectedStage;
+    u8 linkState;
+    u8 playersLeft;
+    u32 preloadedMap;
+    u8 leaving;
+    u8 versusLoaded;
+    u8 levelVersusByte;
+    u8 controlMode;
+    u8 onePlayerLink;
+    u8 connectedCount;
+} g_bytes;
+u8 g_preload_pending;
+}  // namespace
+
+WEAK VsGlobals& vs_globals() {
+    HostVersusBytes& b = g_bytes;
+    static VsGlobals view = {b.joined,         &b.playerCount,  b.ordinal,          b.wins,
+                             b.stars,          b.points,       b.winners,          &b.selectedStage,
+                             &b.linkState,     &b.playersLeft, &b.preloadedMap,    &b.leaving,
+                             &b.versusLoaded,  &b.levelVersusByte, &b.controlMode, &b.onePlayerLink,
+                             &b.connectedCount};
+    return view;
+}
+
+WEAK bool vs_entry_scene_data(VsEntrySceneData*) { return false; }
+WEAK u16 player_keys_pressed(int) { return 0; }
+WEAK void SetControlMode(int, u8) {}
+WEAK void level_preload_announce(int) {}
+WEAK u8& level_preload_pending() { return g_preload_pending; }
+WEAK u32 vs_preload_map(u32) { return 0; }
+WEAK void vs_free_map(u32) {}
+WEAK void vs_uncompress_map(u32, u32) {}
+WEAK void VsLoadTextGraphics() {}
+WEAK void VsTextOff() {}
+WEAK void VsWriteNameRow(int, u32) {}
+WEAK void VsShowWinnerName(int) {}
+WEAK void VsShowOptionTexts(u32) {}
+WEAK void VsShowModeText(u32) {}
+WEAK void VsShowJoinText() {}
+WEAK void VsClearJoinRows() {}
+WEAK void* vs_lobby_heap_enter() { return nullptr; }
+WEAK void vs_lobby_heap_leave(void*) {}

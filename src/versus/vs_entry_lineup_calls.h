@@ -1,0 +1,17 @@
+// The versus entry's seating's calls into the lineup stage beyond those of
+// src/versus/vs_lineup.h: the ripple surface's member functions seated with
+// the forms the seating's switches choose, and the figures of its step entry
+// for the exit report. The lineup provides the bodies; until it does, the
+// stand-ins in seams/vs_entry_lineup.cpp.
+#pragma once
+
+#include "hosting/types.h"
+
+// The surface's draw always takes its receiver; its layout does when
+// `layout_takes_receiver`, its step (which then counts its entries and keeps
+// its first receiver) when `step_takes_receiver`. The step's host entry, or
+// null when the lineup has none.
+void* vs_lineup_surface_seat(bool layout_takes_receiver, bool step_takes_receiver);
+// The surface step entry's call count and first receiver; false when it was
+// never entered.
+bool vs_lineup_surface_step_figures(u32* calls, void** first_receiver);

@@ -1,0 +1,154 @@
+// The versus entry's hosting: the scene's table, the once-only set-up and the
+// exit report.
+#include "src/versus/vs_entry_seat.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "hosting/modules/module_data.h"
+#include "hosting/seats/census.h"
+#include "hosting/seats/hosted_scene_seats.h"
+#include "hosting/seats/hosted_scene_services.h"
+#include "hosting/seats/seat_services.h"
+#include "platform/env.h"
+#include "src/actors/common/power_star.h"
+#include "src/framework/scene.h"
+#include "src/versus/vs_entry_lineup_calls.h"
+#include "src/versus/vs_entry_scene.h"
+#include "src/versus/vs_lineup.h"
+
+namespace {
+
+using namespace slot;
+
+constexpr int kOwnSlots = 8;
+constexpr int kEntryModule = 75;
+
+bool g_once;
+bool g_behavior_told;
+u32 g_render_calls;
+bool g_render_told;
+
+dScEntry_c* scene_of(void* self) { return static_cast<dScEntry_c*>(self); }
+
+s32 seat_init(void* self) { return dScEntry_c_InitResources(scene_of(self)); }
+bool seat_before_init(void* self) { return dScQVNT_c_BeforeInitResources(static_cast<dScene_c*>(self)); }
+s32 seat_cleanup(void* self) { return dScEntry_c_CleanupResources(scene_of(self)); }
+s32 seat_behavior(void* self) {
+    dScEntry_c* s = scene_of(self);
+    if (!g_behavior_told) {
+        g_behavior_told = true;
+        std::fprintf(stderr, "  [vs] first Behavior: self=%p parent(f5c0)=%08x entry(+0x50)=%08x screen(+0xc)=%u\n",
+                     self, static_cast<unsigned>(scene_state().current.raw), static_cast<unsigned>(s->lineup.raw),
+                     static_cast<unsigned>(s->profileId));
+    }
+    return dScEntry_c_Behavior(s);
+}
+s32 seat_render(void* self) { return dScEntry_c_Render(scene_of(self)); }
+bool seat_pending_destroy(void*) { return false; }
+void* seat_d2(void* self, u32 ignored) {
+    dtor_census_count(self);
+    dScEntry_c_Destroy(scene_of(self));
+    return dbase_seat().get<CompleteDestructor>()(self, ignored);
+}
+void* seat_d0(void* self) {
+    dScEntry_c_Destroy(scene_of(self));
+    return dbase_seat().get<DeletingDestructor>()(self);
+}
+
+// The icon render with its first-call line and count.
+void icon_render_counted(void* self) {
+    ++g_render_calls;
+    if (!g_render_told) {
+        g_render_told = true;
+        std::fprintf(stderr, "[r3h] 0x0211c94c slot 1 first entry: receiver in ecx = %p, called from %p\n", self,
+                     __builtin_return_address(0));
+        std::fflush(stderr);
+    }
+    static_cast<dScEntry_c::icon_c*>(self)->Render();
+}
+
+// Exactly "0" turns a switch that is on by default off.
+bool off_by_zero(const char* name) {
+    const char* v = env_get(name);
+    return v && std::strcmp(v, "0") == 0;
+}
+
+void* g_step_entry;
+
+void once() {
+    check_vs_star_band();
+    module_check_and_relink(kEntryModule);
+    const bool layout_entry = env_get("VORNAX_VS_PMF_ALL") != nullptr;
+    const bool step_raw = off_by_zero("VORNAX_R3H_PMF3");
+    g_step_entry = vs_lineup_surface_seat(layout_entry, !step_raw);
+    if (layout_entry)
+        std::fprintf(stderr, "  [vs] VORNAX_VS_PMF_ALL=1: the surface layout (func_ov075_0211b260) takes its "
+                             "receiver-taking entry\n");
+    if (step_raw)
+        std::fprintf(stderr, "  [vs] VORNAX_R3H_PMF3=0: the ripple step (func_ov075_0211b1cc) stays in its raw-word "
+                             "form\n");
+    else
+        std::fprintf(stderr, "  [vs] the ripple step (func_ov075_0211b1cc) runs through host entry %p\n", g_step_entry);
+    if (!off_by_zero("VORNAX_R3H_VT2")) {
+        vs_icon_seat().put<IconRender>(&icon_render_counted);
+        std::fprintf(stderr, "  [vs] icon render (slot 1 of the icon table) seated with its receiver-taking entry %p\n",
+                     reinterpret_cast<void*>(&icon_render_counted));
+    }
+    std::atexit(&vs_entry_exit_report);
+    seat_bind(&vs_graph_callback(), vs_graph_seat());  // the callback's construction
+    if (!off_by_zero("VORNAX_R3H_GB6")) {
+        const VsGraphSeat& t = vs_graph_seat();
+        std::fprintf(stderr, "  [vs] graph callback table %p: %08x %08x %08x %08x\n", static_cast<const void*>(&t),
+                     static_cast<unsigned>(t.word[0]), static_cast<unsigned>(t.word[1]),
+                     static_cast<unsigned>(t.word[2]), static_cast<unsigned>(t.word[3]));
+        port_beat_register_graph(&vs_graph_callback());
+    }
+    seat_UnknownVsEntry();
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+u32 vs_icon_render_calls() { return g_render_calls; }
+
+void vs_entry_exit_report() {
+    std::fprintf(stderr, "[r3h] icon render entry: %u call(s)\n", static_cast<unsigned>(g_render_calls));
+    u32 calls = 0;
+    void* first = nullptr;
+    if (vs_lineup_surface_step_figures(&calls, &first))
+        std::fprintf(stderr, "[r3h] H1: the ripple step entered %u time(s), first receiver %p, host entry %p\n",
+                     static_cast<unsigned>(calls), first, g_step_entry);
+    else
+        std::fprintf(stderr, "[r3h] H1: the entry record's third site 0x0211d34c was never entered on this run.\n");
+    std::fflush(stderr);
+}
+
+void VsEntry_Seat() {
+    if (!g_once) {
+        g_once = true;
+        once();
+    }
+    ProcessSeat& t = image_scene_table(kVsMenuScene);
+    const int raw = port_scene_fill_rom(t.word, 18);
+    // A base slot the map could not give takes the scenes' shared body, so
+    // that no console word is ever called.
+    ProcessSeat shared{};
+    scene_base_slots_into(shared);
+    for (int k : {1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 15})
+        if (!seat_word_is_host_entry(t.word[k])) t.word[k] = shared.word[k];
+    t.put<InitResources>(&seat_init);
+    t.put<BeforeInitResources>(&seat_before_init);
+    t.put<CleanupResources>(&seat_cleanup);
+    t.put<Behavior>(&seat_behavior);
+    t.put<Render>(&seat_render);
+    t.put<OnPendingDestroy>(&seat_pending_destroy);
+    t.put<CompleteDestructor>(&seat_d2);
+    t.put<DeletingDestructor>(&seat_d0);
+    if (raw != kOwnSlots)
+        std::fprintf(stderr,
+                     "  [vs] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in dScEntry_c's 18-slot table, "
+                     "expected 8 (the class's own overrides)\n",
+                     static_cast<unsigned>(raw));
+}

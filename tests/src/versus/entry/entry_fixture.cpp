@@ -1,0 +1,111 @@
+#include "tests/src/versus/entry/entry_fixture.h"
+
+#include <cstring>
+
+#include "src/fader/fader.h"
+#include "src/game_services.h"
+#include "src/level/level_objects_services.h"
+#include "src/player/player_services.h"
+#include "src/save/save_data_services.h"
+
+namespace vs_test {
+u16 g_keys[4];
+u16 g_touch[4][4];
+bool g_has_data;
+VsEntrySceneData g_data;
+}  // namespace vs_test
+
+using namespace vs_test;
+
+// The input layer for these programs.
+u16 player_keys_pressed(int player) { return player >= 0 && player < 4 ? g_keys[player] : 0; }
+const u16* GetPlayerTouchRecord(int player) { return player >= 0 && player < 4 ? g_touch[player] : nullptr; }
+bool vs_entry_scene_data(VsEntrySceneData* out) {
+    if (!g_has_data) return false;
+    *out = g_data;
+    return true;
+}
+
+namespace vs_test {
+
+namespace {
+alignas(16) u8 g_records[4][2][sizeof(dScEntry_c)];
+}  // namespace
+
+void touch(int player, s16 x, s16 y, bool fresh) {
+    g_touch[player][0] = static_cast<u16>(x);
+    g_touch[player][1] = static_cast<u16>(y);
+    g_touch[player][2] = 1;
+    g_touch[player][3] = fresh;
+}
+
+void release_input() {
+    std::memset(g_keys, 0, sizeof g_keys);
+    std::memset(g_touch, 0, sizeof g_touch);
+}
+
+void reset_world(int joined) {
+    release_input();
+    VsGlobals& g = vs_globals();
+    u8 next = 0;
+    for (int p = 0; p < 4; ++p) {
+        g.joined[p] = p < joined;
+        g.ordinal[p] = p < joined ? next++ : 255;
+        g.wins[p] = g.stars[p] = g.winners[p] = 0;
+        g.points[p] = 0;
+        std::memset(game_player_record(p), 0, kPlayerRecordBytes);
+    }
+    *g.playerCount = next;
+    *g.selectedStage = 0;
+    *g.linkState = 0;
+    *g.playersLeft = 0;
+    *g.leaving = 0;
+    *g.controlMode = 0;
+    u32 count = 0;
+    std::memset(game_flag_bytes(&count), 0, 4);
+    local_player_index_set(0);
+    game_frame_step_word() = 1;
+    // No screen fade runs (a scene request leaves the default fader current,
+    // which these programs never seat).
+    fader_words().current = 0;
+}
+
+Console console(int player, u16 profile, u32 param) {
+    auto* s = reinterpret_cast<dScEntry_c*>(g_records[player][profile == kVsResultsScene ? 1 : 0]);
+    std::memset(s, 0, sizeof(dScEntry_c));
+    s->profileId = profile;
+    s->param = param;
+    dScEntry_c_Construct(s);
+    return {player, s};
+}
+
+void enter(const Console& c, int state) {
+    u32 n = 0;
+    u8* published = game_flag_bytes(&n);
+    u8* record = game_player_record(c.player);
+    std::memcpy(published, record, n);
+    local_player_index_set(c.player);
+    VsChangeState(c.scene, &vs_state(state));
+    std::memcpy(record, published, n);
+    local_player_index_set(0);
+}
+
+void frame(Console* consoles, int count) {
+    u32 n = 0;
+    u8* published = game_flag_bytes(&n);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < count; ++i) {
+            Console& c = consoles[i];
+            if ((c.player == 0) != (pass == 1)) continue;
+            u8* record = game_player_record(c.player);
+            std::memcpy(published, record, n);
+            local_player_index_set(c.player);
+            dScEntry_c_Behavior(c.scene);
+            std::memcpy(record, published, n);
+        }
+    local_player_index_set(0);
+}
+
+u8 flag_byte(int player, int index) { return game_player_record(player)[index]; }
+
+}  // namespace vs_test
