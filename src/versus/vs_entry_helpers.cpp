@@ -9,6 +9,7 @@
 #include "src/versus/vs_entry.h"
 #include "src/versus/vs_entry_scene.h"
 #include "src/versus/vs_entry_services.h"
+#include "src/versus/vs_lineup_services.h"
 
 int VsLanguageIndex(int language) { return language >= 2 && language <= 5 ? language - 1 : 0; }
 
@@ -62,6 +63,12 @@ int VsSlotOfOrdinal(int ordinal) {
         if (ordinals[s] == ordinal) return s;
     return -1;
 }
+
+// The globals as the lineup stage reads them, slot by slot.
+bool vs_slot_joined(int slot) { return slot >= 0 && slot < kVsSlots && vs_globals().joined[slot] != 0; }
+u8 vs_slot_ordinal(int slot) { return slot >= 0 && slot < kVsSlots ? vs_globals().ordinal[slot] : 255; }
+bool vs_slot_winner(int slot) { return slot >= 0 && slot < kVsSlots && vs_globals().winners[slot] != 0; }
+int vs_match_player_count() { return *vs_globals().playerCount; }
 
 int VsStageLevel(int stage) {
     VsEntrySceneData d{};

@@ -1,8 +1,7 @@
 // The versus entry's seating's calls into the lineup stage beyond those of
 // src/versus/vs_lineup.h: the ripple surface's member functions seated with
 // the forms the seating's switches choose, and the figures of its step entry
-// for the exit report. The lineup provides the bodies; until it does, the
-// stand-ins in seams/vs_entry_lineup.cpp.
+// for the exit report (src/versus/vs_ripple_surface.cpp).
 #pragma once
 
 #include "hosting/types.h"

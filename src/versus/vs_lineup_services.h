@@ -1,8 +1,9 @@
 // What the versus lineup stage reads of data and services it does not own:
 // its overlay's tables (cartridge data: build inputs, none in a build without
 // them) and the versus entry's globals (who joined, their ordinals, the
-// match's player count, the winners), which the entry scene owns. Until the
-// owners provide them, the stand-ins in seams/vs_lineup_data.cpp answer.
+// match's player count, the winners), which the entry scene owns and answers
+// (src/versus/vs_entry_helpers.cpp). Without the tables, the stand-in in
+// seams/vs_lineup_data.cpp answers none.
 #pragma once
 
 #include "hosting/states/state_member_fn.h"

@@ -8,6 +8,7 @@
 #include "src/framework/heap.h"
 #include "src/g3d/model_draw.h"
 #include "src/models/bmd.h"
+#include "src/versus/vs_entry_lineup_calls.h"
 #include "src/versus/vs_lineup.h"
 #include "src/versus/vs_lineup_files.h"
 
@@ -63,15 +64,40 @@ void rebuild_normals(VsSurface* s) {
 
 void layout_entry_body(VsSurface* s) { VsSurfaceLayout(s); }
 
+// The step's entries as the versus entry's seating asks them counted, for its
+// exit report: the number of calls and the first receiver.
+bool g_step_counting;
+u32 g_step_calls;
+void* g_step_first;
+
+void step_entry_body(VsSurface* s) {
+    if (g_step_counting && g_step_calls++ == 0) g_step_first = s;
+    VsSurfaceStep(s);
+}
+
 template <void (*F)(VsSurface*)> s32 method(void* self) {
     F(static_cast<VsSurface*>(self));
     return 1;
 }
-StateEntry* const kMethods[3] = {&method<layout_entry_body>, &method<VsSurfaceStep>, &method<VsSurfaceDraw>};
+StateEntry* const kMethods[3] = {&method<layout_entry_body>, &method<step_entry_body>, &method<VsSurfaceDraw>};
 
 }  // namespace
 
 StateEntry* vs_surface_method_entry(u32 index) { return index < 3 ? kMethods[index] : nullptr; }
+
+// Every host entry of the surface takes its receiver, so the seating's
+// choices come down to whether the step is counted.
+void* vs_lineup_surface_seat(bool, bool step_takes_receiver) {
+    g_step_counting = step_takes_receiver;
+    return step_takes_receiver ? reinterpret_cast<void*>(kMethods[1]) : nullptr;
+}
+
+bool vs_lineup_surface_step_figures(u32* calls, void** first_receiver) {
+    if (g_step_calls == 0) return false;
+    *calls = g_step_calls;
+    *first_receiver = g_step_first;
+    return true;
+}
 
 void vs_surface_call(VsSurface* s, u32 index) {
     if (index >= 3) return;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hal/online/mp_frame_step.h"
 #include "src/fader/fader.h"
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
@@ -10,7 +11,6 @@
 
 namespace vs_test {
 u16 g_keys[4];
-u16 g_touch[4][4];
 bool g_has_data;
 VsEntrySceneData g_data;
 }  // namespace vs_test
@@ -19,7 +19,6 @@ using namespace vs_test;
 
 // The input layer for these programs.
 u16 player_keys_pressed(int player) { return player >= 0 && player < 4 ? g_keys[player] : 0; }
-const u16* GetPlayerTouchRecord(int player) { return player >= 0 && player < 4 ? g_touch[player] : nullptr; }
 bool vs_entry_scene_data(VsEntrySceneData* out) {
     if (!g_has_data) return false;
     *out = g_data;
@@ -32,16 +31,21 @@ namespace {
 alignas(16) u8 g_records[4][2][sizeof(dScEntry_c)];
 }  // namespace
 
+// Touches go into the player's own input record, which the scene reads.
 void touch(int player, s16 x, s16 y, bool fresh) {
-    g_touch[player][0] = static_cast<u16>(x);
-    g_touch[player][1] = static_cast<u16>(y);
-    g_touch[player][2] = 1;
-    g_touch[player][3] = fresh;
+    MpReceiveRecord& r = mp_game_data().receive[player];
+    r.stylus_x = static_cast<u16>(x);
+    r.stylus_y = static_cast<u16>(y);
+    r.touch = 1;
+    r.unused_0a = fresh;
 }
 
 void release_input() {
     std::memset(g_keys, 0, sizeof g_keys);
-    std::memset(g_touch, 0, sizeof g_touch);
+    for (int p = 0; p < 4; ++p) {
+        MpReceiveRecord& r = mp_game_data().receive[p];
+        r.stylus_x = r.stylus_y = r.touch = r.unused_0a = 0;
+    }
 }
 
 void reset_world(int joined) {

@@ -11,7 +11,6 @@ namespace vs_test {
 
 // Newly pressed keys and touch words (x, y, touching, new) by player.
 extern u16 g_keys[4];
-extern u16 g_touch[4][4];
 // Synthetic scene data (when `g_has_data`).
 extern bool g_has_data;
 extern VsEntrySceneData g_data;

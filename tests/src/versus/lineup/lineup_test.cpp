@@ -271,7 +271,7 @@ TEST_F(LineupTest, OrdinalsAndCountsFromTheLinkAreBoundedToTheFourSlots) {
     };
     const Case cases[] = {
         {2, 0, w.startX[8]}, {2, 1, w.startX[9]},   {2, 255, w.startX[11]}, {2, 7, w.startX[11]},
-        {9, 2, w.startX[18]}, {-3, 0, w.startXFew[0]}, {1, 0, w.startXFew[0]},
+        {9, 2, w.startX[18]}, {0, 0, w.startXFew[0]}, {1, 0, w.startXFew[0]},
     };
     for (const Case& c : cases) {
         w.players = c.players;

@@ -8,12 +8,8 @@
 #include "src/twod/twod_game.h"
 #include "src/twod/vram_banks.h"
 
-// The overlay's data and the versus entry's globals this program stands on.
+// The overlay's data this program stands on.
 const VsLineupData* vs_lineup_data() { return &lineup::world().data; }
-bool vs_slot_joined(int slot) { return slot >= 0 && slot < 4 && lineup::world().joined[slot]; }
-u8 vs_slot_ordinal(int slot) { return slot >= 0 && slot < 4 ? lineup::world().ordinal[slot] : 255; }
-bool vs_slot_winner(int slot) { return slot >= 0 && slot < 4 && lineup::world().winner[slot]; }
-int vs_match_player_count() { return lineup::world().players; }
 
 // The sound and particle entry points the lineup calls, recorded instead of
 // started (the sound library would want the cartridge's sound archive).
@@ -104,7 +100,7 @@ void join(int n) {
         w.joined[k] = k < n;
         w.ordinal[k] = k < n ? u8(k) : 255;
     }
-    w.players = n;
+    w.players = u8(n);
 }
 
 void LineupTest::SetUp() {
@@ -120,7 +116,7 @@ void LineupTest::SetUp() {
     List_UnlinkAll();
     local_player_index_set(0);
     join(0);
-    for (bool& w : world().winner) w = false;
+    for (int k = 0; k < 4; ++k) world().winner[k] = 0;
     // The shared cylinder shadow every runner's shadow takes.
     shadow_cylinder_file() = load_bmd(sm::bmd());
     seat_UnknownVsEntry();

@@ -6,6 +6,8 @@
 // loaded it.
 #pragma once
 
+#include "src/versus/vs_entry_services.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -49,10 +51,11 @@ struct World {
     std::array<u32, 3> surfaceRom{};
     bool hosting = true;  // false: the build carries no overlay tables for hosting
 
-    bool joined[4]{};
-    u8 ordinal[4]{255, 255, 255, 255};
-    bool winner[4]{};
-    int players = 0;
+    // The versus entry's globals, which the lineup reads through the entry.
+    u8* joined = vs_globals().joined;
+    u8* ordinal = vs_globals().ordinal;
+    u8* winner = vs_globals().winners;
+    u8& players = *vs_globals().playerCount;
 
     VsLineupData data{};
     void rebuild();
