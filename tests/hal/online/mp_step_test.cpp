@@ -260,6 +260,9 @@ TEST_P(FrameInput, TheRoleByteDecidesTheStep) {
         const u16* touch = GetPlayerTouchRecord(0);
         out.values[6] = touch ? touch[0] : 0xDEAD;
         out.values[7] = touch ? touch[2] : 0xDEAD;
+        // Every slot's record holds the local block in solo play.
+        out.values[8] = mp_game_data().receive[1].keys;
+        out.values[9] = mp_game_data().receive[kMpSlots - 1].keys;
     });
     EXPECT_CHILD_RAN(run, r);
     ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -272,6 +275,30 @@ TEST_P(FrameInput, TheRoleByteDecidesTheStep) {
     EXPECT_EQ(r.values[5], r.values[2]);
     EXPECT_EQ(r.values[6], r.values[4]);
     EXPECT_EQ(r.values[7], 0u);
+    EXPECT_EQ(r.values[8], r.values[2]);
+    EXPECT_EQ(r.values[9], r.values[2]);
+}
+
+// The solo step clears the local block's fresh bit and gives every slot the
+// same record, whatever the slots held before.
+TEST(FrameInput, TheSoloStepCopiesTheLocalBlockIntoEverySlotWithoutItsFreshBit) {
+    mp_frame_step_reset_for_tests();
+    MpGameData& g = mp_game_data();
+    for (MpReceiveRecord& rec : g.receive) rec.keys = 0x0155, rec.unused_0a = 9, rec.flags = kMpFresh;
+    g.local.flags = kMpFresh | kMpHandshakeA;
+    g.local.keys = 0x0201;
+    g.local.stylus_x = 33;
+    g.local.info[0] = 0x5A;
+    mp_solo_step();
+    EXPECT_EQ(g.local.flags, kMpHandshakeA);
+    for (int slot = 0; slot < kMpSlots; ++slot) {
+        const MpReceiveRecord& rec = g.receive[slot];
+        EXPECT_EQ(rec.flags, kMpHandshakeA) << slot;
+        EXPECT_EQ(rec.keys, 0x0201) << slot;
+        EXPECT_EQ(rec.stylus_x, 33) << slot;
+        EXPECT_EQ(rec.info[0], 0x5A) << slot;
+        EXPECT_EQ(rec.unused_0a, 0) << slot;
+    }
 }
 
 // The scenes' view of a player's input record: its touch words from the
