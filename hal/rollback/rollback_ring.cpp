@@ -340,9 +340,12 @@ bool rollback_restore(u32 round) {
     if (!rollback_slot_holds(round)) return false;
     const double start = rollback_now_ms();
     const Slot& s = slot_of(round);
-    savestate_world_put(s.arena, s.image, s.cursor);
-    carry_in(s);
+    // The arena goes back on the copy thread while this one puts the
+    // hardware stores back; what the slot carries beside goes in after.
+    const int armed = savestate_world_put_begin(s.arena, s.image, true);
     restore_hardware(s, round);
+    savestate_world_put_end(armed, s.cursor);
+    carry_in(s);
     savestate_devices_after_restore();
     for (Slot& o : g.slot)
         if (o.valid && newer(o.round, round)) {

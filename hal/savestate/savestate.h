@@ -80,6 +80,13 @@ SavestateWorld savestate_world();
 void savestate_world_take(u8* arena, u8* image);
 // Puts them back inside the guard bracket, then the arena cursor.
 void savestate_world_put(const u8* arena, const u8* image, u32 cursor);
+// The two halves of savestate_world_put, for a caller that puts the hardware
+// back meanwhile: the first opens the guard bracket, starts the arena's copy
+// (on the copy thread when `arena_aside` and one exists, else at once) and
+// puts the image and the timer record back; the second waits for the arena,
+// closes the bracket and sets the cursor. Nothing may touch the arena between.
+int savestate_world_put_begin(const u8* arena, const u8* image, bool arena_aside);
+void savestate_world_put_end(int armed, u32 cursor);
 // What every restore does after the world's bytes are back: the IPC and radio
 // reseats and the sound driver's reset with the archive's residency seated
 // again (the course music is the caller's).

@@ -15,6 +15,7 @@
 #include "hal/sdat/sseq.h"
 #include "hal/threads/timer0.h"
 #include "host/settings/env_switch.h"
+#include "platform/background_copy.h"
 #include "qvo/io/io.h"
 
 namespace {
@@ -122,14 +123,29 @@ void savestate_world_take(u8* arena, u8* image) {
     std::memcpy(image, savestate_image(), savestate_image_size());
 }
 
-void savestate_world_put(const u8* arena, const u8* image, u32 cursor) {
+namespace {
+bool g_put_aside;  // the arena's copy of the put under way runs on the copy thread
+}  // namespace
+
+int savestate_world_put_begin(const u8* arena, const u8* image, bool arena_aside) {
     const SavestateArena a = savestate_arena();
     const int armed = savestate_guard_before();
-    if (a.base) std::memcpy(a.base, arena, a.size);
+    g_put_aside = a.base && arena_aside && background_copy_start(a.base, arena, a.size);
+    if (a.base && !g_put_aside) std::memcpy(a.base, arena, a.size);
     std::memcpy(savestate_image(), image, savestate_image_size());
     timer0_state_restore();
+    return armed;
+}
+
+void savestate_world_put_end(int armed, u32 cursor) {
+    if (g_put_aside) background_copy_wait();
+    g_put_aside = false;
     savestate_guard_after(armed);
-    if (a.base) host_arena_set_low(cursor);
+    if (savestate_arena().base) host_arena_set_low(cursor);
+}
+
+void savestate_world_put(const u8* arena, const u8* image, u32 cursor) {
+    savestate_world_put_end(savestate_world_put_begin(arena, image, false), cursor);
 }
 
 void savestate_devices_after_restore() {
