@@ -179,7 +179,7 @@ s32 dScEntry_c_InitResources(dScEntry_c* self) {
     self->fadeLevel = self->fadeCounter = self->fadeRunning = 0;
     self->leaveLayers = 0;
     free_preloaded_map();
-    VsLoadTextGraphics();
+    TextBox::LoadFontAndBank();
 
     if (!results) {
         VsMenuInit(self);
@@ -358,7 +358,9 @@ void VsResultsInit(dScEntry_c* self) {
     VsShowWinnerName(shown_winner);
     for (int k = 0; k < shown; ++k) {
         const int slot = VsSlotOfOrdinal(k);
-        if (slot >= 0) VsWriteNameRow(slot, static_cast<u32>(421 - 64 * shown + k * (288 - 32 * shown)));
+        if (slot < 0) continue;
+        const u32 column = static_cast<u32>(421 - 64 * shown + k * (288 - 32 * shown));
+        TextBox::PrintPlayerRow(column, static_cast<u32>(slot), true);
     }
     self->lineup = reinterpret_cast<UnknownVsEntry*>(scene_spawn_actor(kVsLineupProfile, self, 1, 0));
     VsChangeState(self, &vs_state(kVsResults));
