@@ -277,10 +277,12 @@ int VsConfirmPressed(dScEntry_c*, int player) {
 
 void VsMenuInit(dScEntry_c* self) {
     VsGlobals& g = vs_globals();
-    if (self->param || host()) {
+    const bool lobby = self->param || host();
+    if (lobby) {
         VsLoadLobbyGraphics();
         if (host()) sub_bg2_map(606);
     }
+    VsLoadMenuSprites(lobby);
     palette(0x8412, kMainObjPalette, 192);
     palette(0x980B, kMainPalette, 192);
     self->timer = 0;
@@ -348,7 +350,7 @@ void VsResultsInit(dScEntry_c* self) {
     palette(0x8415, kMainObjPalette, 320);
     set_priority(kMainBgControl, 1, 2);
     io_write(0x04000014, 0, 4);
-    LoadFileAndUncompress(0x8402, p32_widen<void>(0x06600000u));
+    VsLoadResultsSprites();
     palette(0x8403, kSubObjPalette, 512);
     VsCountWinners(self);
     int shown_winner = -1;
