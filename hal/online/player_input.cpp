@@ -2,13 +2,9 @@
 // that the multiplayer frame step fills every frame (in solo play from the
 // local block, itself read from the pad's key register and the lower screen's
 // filtered touch point) holds the player's four touch words from +4 (stylus x,
-// stylus y, touch down and the fourth word) and its key word at +14. Its newly
-// pressed keys are the game's input words that the fan-out derives from the
-// records (or the host's input writes in solo play).
-#include "hal/online/fanout.h"
+// stylus y, touch down and the fourth word) and its key word at +14.
 #include "hal/online/mp_frame_step.h"
 #include "src/scenes/scenes_services.h"
-#include "src/versus/vs_entry_services.h"
 
 static_assert(offsetof(MpReceiveRecord, stylus_x) == 4 && offsetof(MpReceiveRecord, keys) == 14);
 
@@ -20,9 +16,4 @@ const u16* GetPlayerTouchRecord(int player) {
 u16 GetPlayerKeyWord(int player) {
     if (player < 0 || player >= kMpSlots) return 0;
     return mp_game_data().receive[player].keys;
-}
-
-u16 player_keys_pressed(int player) {
-    if (player < 0 || player >= kMpSlots) return 0;
-    return fanout_words().pad[player].pressed;
 }
