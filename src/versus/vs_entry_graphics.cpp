@@ -1,4 +1,5 @@
-// The versus lobby's and menu's graphics loaders.
+// The versus lobby's and menu's graphics loaders, and the sprite characters of
+// the menu's and the results' set-ups.
 #include "src/versus/vs_entry_graphics.h"
 
 #include <cstdint>
@@ -73,6 +74,23 @@ int vs_menu_graphics_plan(VsGraphicsLoad out[kVsGraphicsLoadsMax]) {
     return p.count;
 }
 
+int vs_menu_sprites_plan(VsGraphicsLoad out[kVsGraphicsLoadsMax], bool sub_block) {
+    const VsEntryFileTables t = tables();
+    Plan p{out};
+    if (sub_block) p.add_language(t.menuSubObjBlock, kSubObjChars);
+    p.add_language(t.menuObjChars, kObjChars);
+    return p.count;
+}
+
+int vs_results_sprites_plan(VsGraphicsLoad out[kVsGraphicsLoadsMax]) {
+    const VsEntryFileTables t = tables();
+    Plan p{out};
+    p.add_language(t.resultsObjChars, kObjChars);
+    p.add(0x8402, kSubObjChars);
+    p.add_language(t.resultsSubObjChars, kSubObjChars + 0x6000);
+    return p.count;
+}
+
 void VsLoadLobbyGraphics() {
     VsGraphicsLoad loads[kVsGraphicsLoadsMax];
     run(loads, vs_lobby_graphics_plan(loads));
@@ -81,4 +99,14 @@ void VsLoadLobbyGraphics() {
 void VsLoadMenuGraphics() {
     VsGraphicsLoad loads[kVsGraphicsLoadsMax];
     run(loads, vs_menu_graphics_plan(loads));
+}
+
+void VsLoadMenuSprites(bool sub_block) {
+    VsGraphicsLoad loads[kVsGraphicsLoadsMax];
+    run(loads, vs_menu_sprites_plan(loads, sub_block));
+}
+
+void VsLoadResultsSprites() {
+    VsGraphicsLoad loads[kVsGraphicsLoadsMax];
+    run(loads, vs_results_sprites_plan(loads));
 }

@@ -13,6 +13,10 @@ struct VsEntryFileTables {
     const u32* lobbySubObjChars;  // the sub sprites of the lobby
     const u32* menuSubBg2Chars;   // the sub BG2 characters of the menu
     const u32* menuSubBg3Chars;   // the sub BG3 characters of the menu (at +0x6000)
+    const u32* menuSubObjBlock;   // the menu's sprite block of the language (at 0x06600000)
+    const u32* menuObjChars;      // the main sprites of the menu (at 0x06400000)
+    const u32* resultsObjChars;   // the main sprites of the results (at 0x06400000)
+    const u32* resultsSubObjChars;  // the sub sprites of the results (at 0x06606000)
 };
 // False when this build carries no such tables (versus_services.h owner:
 // the overlay's data).
@@ -31,6 +35,12 @@ inline constexpr int kVsGraphicsLoadsMax = 8;
 // leaves its load out).
 int vs_lobby_graphics_plan(VsGraphicsLoad out[kVsGraphicsLoadsMax]);
 int vs_menu_graphics_plan(VsGraphicsLoad out[kVsGraphicsLoadsMax]);
+// The sprite characters of the menu's set-up (the language's sprite block of
+// the sub engine only with `sub_block`) and of the results' set-up.
+int vs_menu_sprites_plan(VsGraphicsLoad out[kVsGraphicsLoadsMax], bool sub_block);
+int vs_results_sprites_plan(VsGraphicsLoad out[kVsGraphicsLoadsMax]);
 
 void VsLoadLobbyGraphics();
 void VsLoadMenuGraphics();
+void VsLoadMenuSprites(bool sub_block);
+void VsLoadResultsSprites();

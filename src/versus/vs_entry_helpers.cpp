@@ -2,6 +2,7 @@
 // level read too, and the shared flag bytes through which the consoles of a
 // lobby keep step.
 #include "hosting/p32.h"
+#include "src/framework/soft_reset.h"
 #include "src/game_services.h"
 #include "src/player/player_entries.h"
 #include "src/player/player_services.h"
@@ -12,6 +13,10 @@
 #include "src/versus/vs_lineup_services.h"
 
 int VsLanguageIndex(int language) { return language >= 2 && language <= 5 ? language - 1 : 0; }
+
+void SetControlMode(int player, u8 mode) {
+    if (auto* r = reinterpret_cast<ControllerRecord*>(PlayerTable_GameRecord(player))) r->controlMode = mode;
+}
 
 namespace {
 

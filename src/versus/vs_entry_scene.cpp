@@ -179,7 +179,7 @@ s32 dScEntry_c_InitResources(dScEntry_c* self) {
     self->fadeLevel = self->fadeCounter = self->fadeRunning = 0;
     self->leaveLayers = 0;
     free_preloaded_map();
-    VsLoadTextGraphics();
+    TextBox::LoadFontAndBank();
 
     if (!results) {
         VsMenuInit(self);
@@ -277,10 +277,12 @@ int VsConfirmPressed(dScEntry_c*, int player) {
 
 void VsMenuInit(dScEntry_c* self) {
     VsGlobals& g = vs_globals();
-    if (self->param || host()) {
+    const bool lobby = self->param || host();
+    if (lobby) {
         VsLoadLobbyGraphics();
         if (host()) sub_bg2_map(606);
     }
+    VsLoadMenuSprites(lobby);
     palette(0x8412, kMainObjPalette, 192);
     palette(0x980B, kMainPalette, 192);
     self->timer = 0;
@@ -348,7 +350,7 @@ void VsResultsInit(dScEntry_c* self) {
     palette(0x8415, kMainObjPalette, 320);
     set_priority(kMainBgControl, 1, 2);
     io_write(0x04000014, 0, 4);
-    LoadFileAndUncompress(0x8402, p32_widen<void>(0x06600000u));
+    VsLoadResultsSprites();
     palette(0x8403, kSubObjPalette, 512);
     VsCountWinners(self);
     int shown_winner = -1;
@@ -358,7 +360,9 @@ void VsResultsInit(dScEntry_c* self) {
     VsShowWinnerName(shown_winner);
     for (int k = 0; k < shown; ++k) {
         const int slot = VsSlotOfOrdinal(k);
-        if (slot >= 0) VsWriteNameRow(slot, static_cast<u32>(421 - 64 * shown + k * (288 - 32 * shown)));
+        if (slot < 0) continue;
+        const u32 column = static_cast<u32>(421 - 64 * shown + k * (288 - 32 * shown));
+        TextBox::PrintPlayerRow(column, static_cast<u32>(slot), true);
     }
     self->lineup = reinterpret_cast<UnknownVsEntry*>(scene_spawn_actor(kVsLineupProfile, self, 1, 0));
     VsChangeState(self, &vs_state(kVsResults));

@@ -66,9 +66,11 @@ struct VsEntrySceneData {
 bool vs_entry_scene_data(VsEntrySceneData* out);
 
 // The player's newly pressed keys this frame (bit 0 A, 1 B, 2 Select,
-// 3 Start, 4-7 the directions).
+// 3 Start, 4-7 the directions): the game's input words (hal/online), 0 for
+// a player outside them.
 u16 player_keys_pressed(int player);
-// The player's control mode into its player record.
+// The player's control mode into its controller record (nothing for a
+// player without one).
 void SetControlMode(int player, u8 mode);
 
 // The level loader's preload: the level announced, and its pending byte.
@@ -83,17 +85,13 @@ u32 vs_preload_map(u32 file);
 void vs_free_map(u32 map);
 // Decodes a compressed map block into the destination (console address).
 void vs_uncompress_map(u32 map, u32 destination);
-// The versus text graphics and its switch-off.
-void VsLoadTextGraphics();
+// The versus text switched off when the scene leaves.
 void VsTextOff();
-// The player's name row of the results and the winner's name line (-1 none).
-void VsWriteNameRow(int player, u32 map_position);
+// The winner's name line (-1 none).
 void VsShowWinnerName(int player);
-// The option texts of the sound output mode, and the control mode's text.
+// The option texts of the sound output mode.
 void VsShowOptionTexts(u32 mode);
-void VsShowModeText(u32 mode);
-// The join screen's text and the rows of players 1-3 cleared.
-void VsShowJoinText();
+// The join rows of players 1-3 cleared.
 void VsClearJoinRows();
 // The lobby heap made current (the previous one answered), and restored.
 void* vs_lobby_heap_enter();

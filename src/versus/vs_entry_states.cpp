@@ -165,7 +165,7 @@ void control_modes_enter(Scene_* s) {
     s->iconCount = 5;
     s->cursor = static_cast<u8>(mode);
     preview(mode);
-    VsShowModeText(5);
+    TextBox::PrintWithCaptions(5);
     layers(0, kBg2, 0);
     darken_main(11, -6);
 }
@@ -257,7 +257,7 @@ void results_enter(Scene_* s) {
         const u32 entries = console_room(map) / 2;
         for (u32 i = 0; i < 1024 && i < entries; ++i) map[i] = 0;
     }
-    VsWriteNameRow(local(), 64);
+    TextBox::PrintPlayerRow(64, static_cast<u32>(local()), false);
     layers(1, kBg0, 0);
     VsClearReady();
     s->work[0] = 0;
@@ -475,7 +475,7 @@ void rematch_step(Scene_* s) {
 // ---- 12 join screen ----
 void join_enter(Scene_* s) {
     StoreFourthWord(&vs_graph_callback(), 1);
-    VsShowJoinText();
+    TextBox::PrintWaitingRow();
     VsIconSetup(&s->icons[0], 10, 0, 128, 168);
     s->iconCount = 1;
     s->timer = 120;
@@ -504,7 +504,7 @@ void bouncing_title_draw(Scene_* s) { draw_bouncing_title(s, 28); }
 // ---- 13 one-player question ----
 void one_player_enter(Scene_* s) {
     StoreFourthWord(&vs_graph_callback(), 2);
-    print(17, 325);
+    TextBox::PrintWithTwoCaptions(17);
     two_question_icons(s);
     *g().onePlayerLink = 1;
     *g().linkState = 0;
@@ -528,10 +528,10 @@ void one_player_step(Scene_* s) {
 void quit_enter(Scene_* s) {
     if (is_results(s)) {
         queue_map(s, 0x9802);
-        print(22, 325);
+        TextBox::PrintWithTwoCaptions(22);
         s->draw = vs_state(kVsContinueQuestion).draw;
     } else {
-        print(25, 325);
+        TextBox::PrintWithTwoCaptions(25);
     }
     layers(1, kBg0, 0);
     two_question_icons(s);

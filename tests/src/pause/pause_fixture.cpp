@@ -297,8 +297,13 @@ u8 ChoiceSlot(u32 choice) { return world().printer.choice_slots[choice % 3]; }
 u32 PrintCentred(u32, u32) { return 0; }
 u32 PrintSubLine() { return 0; }
 void ClearText(bool) {}
-// The versus entry's boxes (linked in with the scene table) print nothing here.
+// The versus entry's texts (linked in with the scene table) print nothing here.
 void PrintBox(u32, u32, u32, s32) {}
+void LoadFontAndBank() {}
+void PrintPlayerRow(u32, u32, bool) {}
+void PrintWithCaptions(u32) {}
+void PrintWaitingRow() {}
+void PrintWithTwoCaptions(u32) {}
 }  // namespace TextBox
 PrinterWords& printer_words() {
     static PrinterWords words{};

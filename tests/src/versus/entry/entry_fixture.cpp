@@ -2,27 +2,45 @@
 
 #include <cstring>
 
+#include "hal/online/fanout.h"
 #include "hal/online/mp_frame_step.h"
 #include "src/fader/fader.h"
 #include "src/game_services.h"
+#include "src/message/text_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
 
 namespace vs_test {
-u16 g_keys[4];
 bool g_has_data;
 VsEntrySceneData g_data;
+std::vector<u8> g_printer_bank;
 }  // namespace vs_test
 
 using namespace vs_test;
 
-// The input layer for these programs.
-u16 player_keys_pressed(int player) { return player >= 0 && player < 4 ? g_keys[player] : 0; }
 bool vs_entry_scene_data(VsEntrySceneData* out) {
     if (!g_has_data) return false;
     *out = g_data;
     return true;
+}
+
+PrinterTables printer_tables() {
+    static u8 widths[256];
+    static u32 masks[16];
+    if (!widths[0]) {
+        std::memset(widths, 8, sizeof widths);
+        for (u32 i = 0; i < 16; ++i) masks[i] = 0x11111111u * i;
+    }
+    PrinterTables t{};
+    if (g_printer_bank.empty()) return t;
+    for (int i = 0; i < 5; ++i) {
+        t.banks[i] = g_printer_bank.data();
+        t.bankSizes[i] = static_cast<u32>(g_printer_bank.size());
+    }
+    t.narrow = t.wide = widths;
+    t.colourMasks = masks;
+    return t;
 }
 
 namespace vs_test {
@@ -30,6 +48,9 @@ namespace vs_test {
 namespace {
 alignas(16) u8 g_records[4][2][sizeof(dScEntry_c)];
 }  // namespace
+
+// Keys go into the game's input words of the player, which the scene reads.
+void press(int player, u16 keys) { fanout_words().pad[player].pressed = keys; }
 
 // Touches go into the player's own input record, which the scene reads.
 void touch(int player, s16 x, s16 y, bool fresh) {
@@ -41,7 +62,7 @@ void touch(int player, s16 x, s16 y, bool fresh) {
 }
 
 void release_input() {
-    std::memset(g_keys, 0, sizeof g_keys);
+    for (int p = 0; p < 4; ++p) fanout_words().pad[p].pressed = 0;
     for (int p = 0; p < 4; ++p) {
         MpReceiveRecord& r = mp_game_data().receive[p];
         r.stylus_x = r.stylus_y = r.touch = r.unused_0a = 0;

@@ -3,18 +3,22 @@
 // keep step over the shared flag bytes, each with its own scene record.
 #pragma once
 
+#include <vector>
+
 #include "hosting/types.h"
 #include "src/versus/vs_entry_scene.h"
 #include "src/versus/vs_entry_services.h"
 
 namespace vs_test {
 
-// Newly pressed keys and touch words (x, y, touching, new) by player.
-extern u16 g_keys[4];
 // Synthetic scene data (when `g_has_data`).
 extern bool g_has_data;
 extern VsEntrySceneData g_data;
+// The printer's message bank (none while empty); every glyph 8 pixels wide.
+extern std::vector<u8> g_printer_bank;
 
+// Newly pressed keys and touches by player, in the players' input words.
+void press(int player, u16 keys);
 void touch(int player, s16 x, s16 y, bool fresh);
 void release_input();
 // Every versus global and flag record cleared; `joined` players joined with

@@ -66,7 +66,7 @@ TEST_P(VsJoinScreen, WhereTheJoinScreenGoes) {
     reset_world(c.joined);
     std::vector<Console> all{console(0, kVsMenuScene, 0)};
     enter(all[0], kVsJoinScreen);
-    g_keys[0] = c.host_keys;
+    press(0, c.host_keys);
     frame(all.data(), 1);
     release_input();
     if (c.next < 0) {
@@ -121,7 +121,7 @@ TEST_F(VsEntryScene, TheHostsStartKeyOpensTheOptionsOnEveryConsole) {
     std::vector<Console> all{console(1, kVsMenuScene, 2), console(0, kVsMenuScene, 2)};
     for (Console& c : all) enter(c, kVsStageSelect);
     frame(all.data(), 2);
-    g_keys[0] = kStart;
+    press(0, kStart);
     frame(all.data(), 2);
     release_input();
     EXPECT_EQ(frames_until(all, kVsOptions, 3), 1);
@@ -153,7 +153,7 @@ TEST_P(VsResultsTimes, TheFrameTheReadyBitIsSet) {
     for (Console& k : all) enter(k, kVsResults);
     int ready = -1;
     for (int f = 1; f <= 700 && ready < 0; ++f) {
-        for (int p = 0; p < 2; ++p) g_keys[p] = c.keys;
+        for (int p = 0; p < 2; ++p) press(p, c.keys);
         frame(all.data(), 2);
         if (flag_byte(c.console, 0) & 0x08) ready = f;
     }
@@ -302,12 +302,12 @@ TEST_F(VsEntryScene, ALaterChangeKeepsTheDrawAndAFadedOneEntersAfterSixteenLevel
 TEST_F(VsEntryScene, ConfirmIsSelectOrStartOfThatPlayer) {
     reset_world(2);
     Console k = console(0, kVsMenuScene, 0);
-    g_keys[1] = kStart;
+    press(1, kStart);
     EXPECT_EQ(VsConfirmPressed(k.scene, 1), 1);
     EXPECT_EQ(VsConfirmPressed(k.scene, -1), 0);
-    g_keys[0] = 0x01;
+    press(0, 0x01);
     EXPECT_EQ(VsConfirmPressed(k.scene, -1), 0);
-    g_keys[0] = kSelect;
+    press(0, kSelect);
     EXPECT_EQ(VsConfirmPressed(k.scene, -1), 1);
 }
 

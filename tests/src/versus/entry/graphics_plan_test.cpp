@@ -2,7 +2,7 @@
 // language tables' files by the language index, the fixed files, each at the
 // base the background control registers give plus its offset, the palettes
 // with their rooms; a build without the language tables loads the fixed
-// files only.
+// files only; the sprite characters of the menu's and the results' set-ups.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -17,14 +17,16 @@ u8 g_language = 1;
 // Synthetic file ids: hundreds name the table, units the language index.
 const u32 kLobbyBg2[5] = {100, 101, 102, 103, 104}, kLobbyObj[5] = {200, 201, 202, 203, 204},
           kLobbySubObj[5] = {300, 301, 302, 303, 304}, kMenuBg2[5] = {400, 401, 402, 403, 404},
-          kMenuBg3[5] = {500, 501, 502, 503, 504};
+          kMenuBg3[5] = {500, 501, 502, 503, 504}, kMenuSubObj[5] = {600, 601, 602, 603, 604},
+          kMenuObj[5] = {700, 701, 702, 703, 704}, kResultsObj[5] = {800, 801, 802, 803, 804},
+          kResultsSubObj[5] = {900, 901, 902, 903, 904};
 
 }  // namespace
 
 u8 GetLanguage() { return g_language; }
 bool vs_entry_file_tables(VsEntryFileTables* out) {
     if (!g_tables) return false;
-    *out = {kLobbyBg2, kLobbyObj, kLobbySubObj, kMenuBg2, kMenuBg3};
+    *out = {kLobbyBg2, kLobbyObj, kLobbySubObj, kMenuBg2, kMenuBg3, kMenuSubObj, kMenuObj, kResultsObj, kResultsSubObj};
     return true;
 }
 
@@ -66,6 +68,16 @@ struct Graphics : ::testing::Test {
         const int n = vs_menu_graphics_plan(loads);
         return {loads, loads + n};
     }
+    static std::vector<VsGraphicsLoad> menu_sprites(bool block) {
+        VsGraphicsLoad loads[kVsGraphicsLoadsMax];
+        const int n = vs_menu_sprites_plan(loads, block);
+        return {loads, loads + n};
+    }
+    static std::vector<VsGraphicsLoad> results_sprites() {
+        VsGraphicsLoad loads[kVsGraphicsLoadsMax];
+        const int n = vs_results_sprites_plan(loads);
+        return {loads, loads + n};
+    }
 };
 
 TEST_F(Graphics, TheLobbysFilesByLanguageAndTheFixedOnes) {
@@ -95,6 +107,26 @@ TEST_F(Graphics, TheMenusFilesByLanguageAndTheFixedOnes) {
     EXPECT_EQ(menu(), want);
 }
 
+// The menu's sprite characters: the language's sprite block of the sub engine
+// (only where the lobby's graphics load too) and the main sprites; the
+// results': the main sprites, the fixed sub sprites and the language's after them.
+TEST_F(Graphics, TheMenusAndTheResultsSpritesByLanguage) {
+    const struct {
+        u8 language;
+        u32 index;
+    } cases[] = {{1, 0}, {2, 1}, {4, 3}, {5, 4}};
+    for (const auto& c : cases) {
+        g_language = c.language;
+        const std::vector<VsGraphicsLoad> with_block = {{600 + c.index, 0x06600000, 0}, {700 + c.index, 0x06400000, 0}};
+        const std::vector<VsGraphicsLoad> without = {{700 + c.index, 0x06400000, 0}};
+        const std::vector<VsGraphicsLoad> results = {
+            {800 + c.index, 0x06400000, 0}, {0x8402, 0x06600000, 0}, {900 + c.index, 0x06606000, 0}};
+        EXPECT_EQ(menu_sprites(true), with_block) << "language " << int{c.language};
+        EXPECT_EQ(menu_sprites(false), without) << "language " << int{c.language};
+        EXPECT_EQ(results_sprites(), results) << "language " << int{c.language};
+    }
+}
+
 TEST_F(Graphics, WithoutTheLanguageTablesOnlyTheFixedFilesLoad) {
     g_tables = false;
     const std::vector<VsGraphicsLoad> lobby_want = {
@@ -104,9 +136,13 @@ TEST_F(Graphics, WithoutTheLanguageTablesOnlyTheFixedFilesLoad) {
     };
     EXPECT_EQ(lobby(), lobby_want);
     EXPECT_EQ(menu().size(), 5u);
+    EXPECT_TRUE(menu_sprites(true).empty());
+    EXPECT_EQ(results_sprites(), (std::vector<VsGraphicsLoad>{{0x8402, 0x06600000, 0}}));
     // Nothing is on the cartridge here: the loads find no file and write nothing.
     VsLoadLobbyGraphics();
     VsLoadMenuGraphics();
+    VsLoadMenuSprites(true);
+    VsLoadResultsSprites();
 }
 
 }  // namespace
