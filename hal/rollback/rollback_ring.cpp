@@ -13,7 +13,6 @@
 #include "hal/rollback/rollback_internal.h"
 #include "hal/rollback/rollback_services.h"
 #include "hal/savestate/savestate.h"
-#include "platform/background_copy.h"
 #include "platform/write_watch.h"
 #include "qvo/io/io.h"
 #include "render/gx/gx.h"
@@ -310,15 +309,12 @@ bool rollback_snapshot(u32 round, int frame) {
     s.valid = true;
     s.frame = frame;
     carry_out(s);
-    // The arena's copy runs on a second core while this thread copies the
-    // image and logs the hardware stores: nothing else touches the arena
-    // until the copy is waited for.
-    const SavestateWorld w = savestate_world();
-    const bool arena_aside = w.arena && background_copy_start(s.arena, w.arena, w.arena_size);
-    savestate_world_take(arena_aside ? nullptr : s.arena, s.image);
-    s.cursor = w.cursor;
+    // The arena is copied on the copy thread while this one logs the
+    // hardware stores.
+    savestate_world_take_begin(s.arena, s.image, true);
+    s.cursor = savestate_world().cursor;
     const bool wholesale = log_hardware(s);
-    background_copy_wait();
+    savestate_world_take_end();
     ++g.snapshots;
     g.stats[kStatSnapshot].add(rollback_now_ms() - start);
     if (wholesale) {

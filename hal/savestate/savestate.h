@@ -76,15 +76,18 @@ struct SavestateWorld {
 };
 SavestateWorld savestate_world();
 // Copies the arena and the image (the timer record with it) into buffers of
-// their sizes; a null arena buffer leaves the arena's copy to the caller.
+// their sizes.
 void savestate_world_take(u8* arena, u8* image);
 // Puts them back inside the guard bracket, then the arena cursor.
 void savestate_world_put(const u8* arena, const u8* image, u32 cursor);
-// The two halves of savestate_world_put, for a caller that puts the hardware
-// back meanwhile: the first opens the guard bracket, starts the arena's copy
-// (on the copy thread when `arena_aside` and one exists, else at once) and
-// puts the image and the timer record back; the second waits for the arena,
-// closes the bracket and sets the cursor. Nothing may touch the arena between.
+// The two halves of each, for a caller that copies the hardware meanwhile.
+// The first starts the arena's copy (on the copy thread when `arena_aside`
+// and one exists, else at once) and copies the image and the timer record;
+// the put's opens the guard bracket first. The second waits for the arena;
+// the put's then closes the bracket and sets the cursor. Nothing may touch
+// the arena or the buffers between the two.
+void savestate_world_take_begin(u8* arena, u8* image, bool arena_aside);
+void savestate_world_take_end();
 int savestate_world_put_begin(const u8* arena, const u8* image, bool arena_aside);
 void savestate_world_put_end(int armed, u32 cursor);
 // What every restore does after the world's bytes are back: the IPC and radio

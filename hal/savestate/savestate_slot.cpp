@@ -116,30 +116,39 @@ SavestateWorld savestate_world() {
     return {a.base, a.size, a.cursor, savestate_image(), savestate_image_size(), io_hw_image_size()};
 }
 
-void savestate_world_take(u8* arena, u8* image) {
+namespace {
+// The arena's block copy: on the copy thread when the caller asks and one
+// exists, else at once.
+void copy_arena(void* to, const void* from, std::size_t size, bool aside) {
+    if (!aside || !background_copy_start(to, from, size)) std::memcpy(to, from, size);
+}
+}  // namespace
+
+void savestate_world_take_begin(u8* arena, u8* image, bool arena_aside) {
     const SavestateArena a = savestate_arena();
-    if (a.base && arena) std::memcpy(arena, a.base, a.size);
+    if (a.base) copy_arena(arena, a.base, a.size, arena_aside);
     timer0_state_save();
     std::memcpy(image, savestate_image(), savestate_image_size());
 }
 
-namespace {
-bool g_put_aside;  // the arena's copy of the put under way runs on the copy thread
-}  // namespace
+void savestate_world_take_end() { background_copy_wait(); }
+
+void savestate_world_take(u8* arena, u8* image) {
+    savestate_world_take_begin(arena, image, false);
+    savestate_world_take_end();
+}
 
 int savestate_world_put_begin(const u8* arena, const u8* image, bool arena_aside) {
     const SavestateArena a = savestate_arena();
     const int armed = savestate_guard_before();
-    g_put_aside = a.base && arena_aside && background_copy_start(a.base, arena, a.size);
-    if (a.base && !g_put_aside) std::memcpy(a.base, arena, a.size);
+    if (a.base) copy_arena(a.base, arena, a.size, arena_aside);
     std::memcpy(savestate_image(), image, savestate_image_size());
     timer0_state_restore();
     return armed;
 }
 
 void savestate_world_put_end(int armed, u32 cursor) {
-    if (g_put_aside) background_copy_wait();
-    g_put_aside = false;
+    background_copy_wait();
     savestate_guard_after(armed);
     if (savestate_arena().base) host_arena_set_low(cursor);
 }
