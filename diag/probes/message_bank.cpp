@@ -113,9 +113,6 @@ bool message_bank_loaded() { return message_globals_word().bank != nullptr; }
 
 bool message_bank_load() { return message_bank_load_file(message_asset_for_language(GetLanguage())); }
 
-// The boot scene names its bank's file itself.
-void boot_message_bank_load(u32 file) { message_bank_load_file(file); }
-
 bool message_bank_load_file(u32 asset) {
     const u32 size = file_bytes(asset);
     // The whole-file loader takes files of more than 8 bytes only.

@@ -310,17 +310,17 @@ MpGameData& mp_game_data() { return d; }
 // bit cleared, goes into each receive record.
 void mp_solo_step() {
     d.local.flags = static_cast<u16>(d.local.flags & ~kMpFresh);
-    for (MpReceiveRecord& r : d.receive) {
-        r = MpReceiveRecord{};
-        r.frame = d.local.frame;
-        r.stylus_x = d.local.stylus_x;
-        r.stylus_y = d.local.stylus_y;
-        r.touch = d.local.touch;
-        r.flags = d.local.flags;
-        r.keys = d.local.keys;
-        r.heading = d.local.heading;
-        std::memcpy(r.info, d.local.info, kMpInfoBytes);
-    }
+    MpReceiveRecord& r = d.receive[0];
+    r = MpReceiveRecord{};
+    r.frame = d.local.frame;
+    r.stylus_x = d.local.stylus_x;
+    r.stylus_y = d.local.stylus_y;
+    r.touch = d.local.touch;
+    r.flags = d.local.flags;
+    r.keys = d.local.keys;
+    r.heading = d.local.heading;
+    std::memcpy(r.info, d.local.info, kMpInfoBytes);
+    for (int slot = 1; slot < kMpSlots; ++slot) d.receive[slot] = r;
 }
 
 void mp_info_exchange() { info_exchange(kMpCartridgeSlots, false); }

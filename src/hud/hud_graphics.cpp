@@ -14,12 +14,6 @@ constexpr u32 kMainObjChars = 0x06400000, kSubObjChars = 0x06600000, kSecondBank
 constexpr u32 kMainObjPalette = 0x05000200, kSubObjPalette = 0x05000600;
 constexpr u32 kFirstPaletteBytes = 288, kSecondPaletteBytes = 224;
 
-// Language 5, 4, 3, 2, then every other language.
-int language_column() {
-    const u8 l = GetLanguage();
-    return l >= 2 && l <= 5 ? 5 - l : 4;
-}
-
 struct Set {
     u32 chars[5];        // to both engines' first bank
     s32 secondOffset;    // versus: the first file + 4; adventure: a table of its own
@@ -45,7 +39,7 @@ void load_chars(u32 file, u32 address) { load(file, address, console_room(at(add
 s32 Hud_LoadGraphics(HudProcess* hud) {
     const bool versus = hud_versus();
     const Set& set = versus ? kVersus : kAdventure;
-    const int c = language_column();
+    const int c = static_cast<int>(hud_language_set());
     load_chars(set.chars[c], kMainObjChars);
     load_chars(set.chars[c], kSubObjChars);
     load_chars(versus ? set.chars[c] + set.secondOffset : set.second[c], kMainObjChars + kSecondBank);

@@ -10,18 +10,14 @@ namespace {
 constexpr fx32 kOne = 4096;
 constexpr fx32 kRaise = 2 * kOne;
 constexpr u32 kShadowPolygonMode = 3u << 4;
-constexpr u32 kModeBits = 3u << 4, kAlphaBits = 0x1Fu << 16, kPolygonIdBits = 0x3Fu << 24;
 constexpr u32 kMaskPass = 0, kDrawPass = 1;
 
 // Every material of the shadow's data in shadow mode with polygon id `id`
 // and the entry's alpha.
 void shadow_pass(ModelData* data, u32 id, u32 alpha) {
-    const u32 n = bmd_header(data->file.get())->material_count;
-    for (u32 i = 0; i < n; ++i) {
-        u32& attr = data->materials[i].polygon_attr;
-        attr = (attr & ~(kModeBits | kAlphaBits | kPolygonIdBits)) | kShadowPolygonMode | ((alpha & 0x1F) << 16) |
-               ((id & 0x3F) << 24);
-    }
+    Model::OrAllMaterialFlags(data, kShadowPolygonMode);
+    Model::SetAlpha(data, alpha);
+    Model::SetPolygonId(data, id);
 }
 
 }  // namespace

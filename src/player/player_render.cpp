@@ -228,7 +228,7 @@ void player_render_host(void* player) {
     if (head) {
         Matrix4x3 bone = {};
         const bool has_bone = head_bone_matrix(body, &bone);
-        if (player_head_probe_on()) player_head_probe(p, head, has_bone ? &bone : nullptr);
+        player_head_probe(p, head, has_bone ? &bone : nullptr);
         if (sink_probe()) {
             static bool told = false;
             if (!told) {

@@ -132,16 +132,6 @@ void erase_all() {
     FileSelect::WriteSharedRecord();
 }
 
-u32 message_bank_file(u8 language) {
-    switch (language) {
-        case 5: return 1077;
-        case 4: return 1076;
-        case 3: return 1075;
-        case 2: return 1074;
-        default: return 1073;
-    }
-}
-
 s32 seat_init(void* self) { return ++g_counts.init, dScBoot_c_InitResources(static_cast<dScBoot_c*>(self)); }
 s32 seat_behavior(void* self) { return ++g_counts.behavior, dScBoot_c_Behavior(static_cast<dScBoot_c*>(self)); }
 s32 seat_render(void*) { return ++g_counts.render, 1; }
@@ -232,7 +222,7 @@ s32 dScBoot_c_Behavior(dScBoot_c* self) {
             return 1;
         }
         g_worker_seen_done = true;
-        boot_message_bank_load(message_bank_file(GetLanguage()));
+        message_bank_load();
     }
     Fader* fader = static_cast<Fader*>(game_current_fader());
     if (fader && !FaderOps::IsAtStart(fader)) return 1;

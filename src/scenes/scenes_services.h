@@ -106,7 +106,8 @@ int port_scene_fill_rom(u32* words, int count);
 // (src/scenes/boot_screens.cpp, src/scenes/boot_dialog.cpp; the bank's load
 // beside the level's, diag/probes/message_bank.cpp.)
 void boot_startup_picture_load();
-void boot_message_bank_load(u32 file);
+// The language's message bank, as the level loads it.
+bool message_bank_load();
 void boot_dialog_graphics_load();
 void boot_dialog_message(int message, bool buttons);
 void boot_dialog_buttons(int selected, int lit);

@@ -8,6 +8,7 @@
 #include "src/player/player_services.h"
 #include "src/twod/twod_game.h"
 #include "src/versus/vs_entry.h"
+#include "src/versus/vs_entry_internal.h"
 #include "src/versus/vs_entry_scene.h"
 #include "src/versus/vs_entry_services.h"
 #include "src/versus/vs_lineup_services.h"
@@ -22,8 +23,8 @@ namespace {
 
 constexpr u8 kReady = 0x08, kRematch = 0x10, kGo = 0x20;
 
-int local() { return GetLocalPlayerIndex(); }
-bool host() { return local() == 0; }
+using vs_entry::host;
+using vs_entry::local;
 
 // This console's published byte: its own record's byte, changed and published.
 void change(int index, u8 set, u8 clear) {

@@ -2,6 +2,7 @@
 // states): layers, maps, messages, sounds and the scene's data.
 #pragma once
 
+#include "src/twod/g2_blend.h"
 #include "src/versus/vs_entry_scene.h"
 #include "src/versus/vs_entry_services.h"
 
@@ -10,6 +11,14 @@ namespace vs_entry {
 inline constexpr u8 kBg0 = 0x01, kBg1 = 0x02, kBg2 = 0x04, kBg3 = 0x08, kObj = 0x10;
 inline constexpr u16 kConfirmKeys = 0x0C, kKeyA = 0x01;
 inline constexpr u32 kTextWidth = 176;
+// The sub engine's blend level register, beside its blend control.
+inline constexpr u32 kSubBlendLevel = kSubBlend + 4;
+
+// The match's player count, bounded to the four slots.
+inline int player_count() {
+    const int n = *vs_globals().playerCount;
+    return n < 0 ? 0 : n > kVsSlots ? kVsSlots : n;
+}
 
 VsEntrySceneData data();
 int local();

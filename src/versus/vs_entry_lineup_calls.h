@@ -6,11 +6,10 @@
 
 #include "hosting/types.h"
 
-// The surface's draw always takes its receiver; its layout does when
-// `layout_takes_receiver`, its step (which then counts its entries and keeps
-// its first receiver) when `step_takes_receiver`. The step's host entry, or
-// null when the lineup has none.
-void* vs_lineup_surface_seat(bool layout_takes_receiver, bool step_takes_receiver);
+// Every host entry of the surface takes its receiver; with
+// `step_takes_receiver` the step counts its entries and keeps its first
+// receiver. The step's host entry, or null when it is not counted.
+void* vs_lineup_surface_seat(bool step_takes_receiver);
 // The surface step entry's call count and first receiver; false when it was
 // never entered.
 bool vs_lineup_surface_step_figures(u32* calls, void** first_receiver);

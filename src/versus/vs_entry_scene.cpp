@@ -38,9 +38,7 @@ using namespace vs_entry;
 
 namespace {
 
-constexpr u32 kMainDispcnt = 0x04000000;
 constexpr u32 kMainBgControl = 0x04000008, kSubBgControl = 0x04001008;
-constexpr u32 kSubBlendLevel = kSubBlend + 4;
 constexpr u32 kMainPalette = 0x05000000, kMainObjPalette = 0x05000200;
 constexpr u32 kSubPalette = 0x05000400, kSubObjPalette = 0x05000600;
 constexpr u8 kMaxWins = 99;
@@ -53,12 +51,6 @@ void zero_offsets(u32 base, int bg) { io_write(base + 4 * bg, 0, 4); }
 
 void palette(u32 file, u32 destination, u32 bytes) {
     LoadFileAndUncompress(file, p32_widen<void>(destination), bytes);
-}
-
-// The main BG1 map (console address), from its control and the screen offset.
-u32 main_bg1_map() {
-    const u32 control = io_read(kMainBgControl + 2, 2), display = io_read(kMainDispcnt, 4);
-    return 0x06000000u + ((display >> 27) & 7) * 0x10000u + ((control >> 8) & 0x1F) * 0x800u;
 }
 
 void free_preloaded_map() {
@@ -221,7 +213,7 @@ s32 dScEntry_c_Behavior(dScEntry_c* self) {
     // A lost link is told once: the trouble leaves no step to run.
     if (*vs_globals().linkState == 6 && self->step.function) VsLinkTrouble(self, &vs_state(kVsLeaveToTitle));
     if (self->step.function) state_call(self, self->step);
-    const int count = self->iconCount > kVsIcons ? kVsIcons : self->iconCount;
+    const int count = icon_count(self);
     for (int i = 0; i < count; ++i) slot_call<slot::IconTick>(&self->icons[i]);
     return 1;
 }
@@ -343,9 +335,9 @@ void VsResultsInit(dScEntry_c* self) {
     palette(0x8414, kMainPalette, 448);
     const int n = *g.playerCount;
     const u32 first = n == 2 ? 0x840C : n == 3 ? 0x840E : 0x8410;
-    LoadFileAndUncompress(first, p32_widen<void>(main_bg1_map()));
+    LoadFileAndUncompress(first, p32_widen<void>(G2::GetBG1ScrPtr()));
     LoadFileAndUncompress(first + 1, p32_widen<void>(G2::GetBG2ScrPtr()));
-    const int shown = n < 0 ? 0 : n > kVsSlots ? kVsSlots : n;
+    const int shown = vs_entry::player_count();
     for (int k = 0; k < shown; ++k) VsPaintPlayerPanel(k, false);
     palette(0x8415, kMainObjPalette, 320);
     set_priority(kMainBgControl, 1, 2);

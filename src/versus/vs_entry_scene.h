@@ -22,7 +22,7 @@
 #include "src/minigames/framework/th_icon.h"
 #include "src/versus/vs_panel.h"
 
-class UnknownVsEntry;
+struct UnknownVsEntry;
 struct dScEntry_c;
 
 // One state: what runs when it is entered, every frame, and in Render.
@@ -114,6 +114,9 @@ static_assert(offsetof(dScEntry_c::icon_c, kind) == 28 && offsetof(dScEntry_c::i
 static_assert(offsetof(dScEntry_c, lineup) == 0x50 && offsetof(dScEntry_c, pending) == 0x6C);
 static_assert(offsetof(dScEntry_c, icons) == 0x70 && offsetof(dScEntry_c, panels) == 0x1B4);
 static_assert(offsetof(dScEntry_c, timer) == 0x264 && offsetof(dScEntry_c, iconCount) == 0x280);
+
+// The icons in use, bounded to the nine.
+inline int icon_count(const dScEntry_c* scene) { return scene->iconCount > kVsIcons ? kVsIcons : scene->iconCount; }
 static_assert(sizeof(dScEntry_c::graphCallback_c) == 16);
 
 // ---- The scene's slots (vs_entry_scene.cpp) ----

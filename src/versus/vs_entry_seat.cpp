@@ -82,7 +82,7 @@ void once() {
     module_check_and_relink(kEntryModule);
     const bool layout_entry = env_get("VORNAX_VS_PMF_ALL") != nullptr;
     const bool step_raw = off_by_zero("VORNAX_R3H_PMF3");
-    g_step_entry = vs_lineup_surface_seat(layout_entry, !step_raw);
+    g_step_entry = vs_lineup_surface_seat(!step_raw);
     if (layout_entry)
         std::fprintf(stderr, "  [vs] VORNAX_VS_PMF_ALL=1: the surface layout (func_ov075_0211b260) takes its "
                              "receiver-taking entry\n");

@@ -27,7 +27,6 @@ using Scene_ = dScEntry_c;
 
 namespace {
 
-constexpr u32 kSubBlendLevel = kSubBlend + 4;
 constexpr u32 kMainBg2Offset = 0x04000018;
 constexpr u16 kKeyUp = 0x40, kKeyDown = 0x80;
 constexpr u32 kJobPriority = 15, kJobStack = 4096;

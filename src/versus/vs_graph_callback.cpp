@@ -51,7 +51,7 @@ s32 Callback::GraphCallback2() {
         queuedMap = nullptr;
     }
     if (dScEntry_c* s = scene.get()) {
-        const int count = s->iconCount > kVsIcons ? kVsIcons : s->iconCount;
+        const int count = icon_count(s);
         for (int i = 0; i < count; ++i) slot_call<slot::IconRender>(&s->icons[i]);
     }
     return 1;

@@ -9,6 +9,7 @@
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
 #include "src/versus/vs_entry.h"
+#include "src/versus/vs_entry_internal.h"
 #include "src/versus/vs_entry_scene.h"
 #include "src/versus/vs_entry_services.h"
 
@@ -30,11 +31,7 @@ s32 touch_type(s32 kind) { return kind < 7 ? kThIconSlideIn : kind <= 12 ? kThIc
 
 const void* sprite(u32 address) { return p32_widen<const void>(address); }
 
-VsEntrySceneData data() {
-    VsEntrySceneData d{};
-    if (!vs_entry_scene_data(&d)) d = VsEntrySceneData{};
-    return d;
-}
+using vs_entry::data;
 
 // The icon's rectangle of the sub BG2 map gets the palette, its tiles kept.
 void paint_block(const Icon* icon, u16 palette) {

@@ -3,36 +3,23 @@
 // winners' panels blinking, and the message pair of the lower screen.
 #include <cstring>
 
+#include "hal/display/display_helpers.h"
 #include "hosting/p32.h"
-#include "qvo/io/io.h"
 #include "src/message/text_box_printer.h"
 #include "src/twod/file_loads.h"
 #include "src/twod/twod_game.h"
+#include "src/versus/vs_entry_internal.h"
 #include "src/versus/vs_entry_scene.h"
 #include "src/versus/vs_entry_services.h"
 
 namespace {
 
-constexpr u32 kMainDispcnt = 0x04000000, kMainBg1Control = 0x0400000A;
+using vs_entry::data;
+using vs_entry::kTextWidth;
+using vs_entry::player_count;
+
 constexpr u16 kBlankTextTile = 767;
-constexpr u32 kSecondMessage = 34, kTextWidth = 176;
-
-VsEntrySceneData data() {
-    VsEntrySceneData d{};
-    if (!vs_entry_scene_data(&d)) d = VsEntrySceneData{};
-    return d;
-}
-
-int player_count() {
-    const int n = *vs_globals().playerCount;
-    return n < 0 ? 0 : n > kVsSlots ? kVsSlots : n;
-}
-
-// The main BG1 map (console address), from its control and the screen offset.
-u32 main_bg1_map() {
-    const u32 control = io_read(kMainBg1Control, 2), display = io_read(kMainDispcnt, 4);
-    return 0x06000000u + ((display >> 27) & 7) * 0x10000u + ((control >> 8) & 0x1F) * 0x800u;
-}
+constexpr u32 kSecondMessage = 34;
 
 void set_palette(u16* map, s32 entries, s32 at, u16 palette) {
     if (at < 0 || at >= entries) return;
@@ -63,7 +50,7 @@ void draw_digit(const u32* digits, int d, s32 x, s32 y) {
 void VsPaintPlayerPanel(int ordinal, bool highlight) {
     const int n = player_count(), slot = VsSlotOfOrdinal(ordinal);
     if (slot < 0) return;
-    u16* map = p32_widen<u16>(main_bg1_map());
+    u16* map = p32_widen<u16>(G2::GetBG1ScrPtr());
     const s32 entries = static_cast<s32>(console_room(map) / 2);
     const u16 palette = static_cast<u16>(slot + (highlight ? 6 : 10));
     const s32 first = 388 + ((9 - n) * ordinal - 2 * n) * 32;

@@ -62,8 +62,6 @@ void rebuild_normals(VsSurface* s) {
     }
 }
 
-void layout_entry_body(VsSurface* s) { VsSurfaceLayout(s); }
-
 // The step's entries as the versus entry's seating asks them counted, for its
 // exit report: the number of calls and the first receiver.
 bool g_step_counting;
@@ -79,15 +77,13 @@ template <void (*F)(VsSurface*)> s32 method(void* self) {
     F(static_cast<VsSurface*>(self));
     return 1;
 }
-StateEntry* const kMethods[3] = {&method<layout_entry_body>, &method<step_entry_body>, &method<VsSurfaceDraw>};
+StateEntry* const kMethods[3] = {&method<VsSurfaceLayout>, &method<step_entry_body>, &method<VsSurfaceDraw>};
 
 }  // namespace
 
 StateEntry* vs_surface_method_entry(u32 index) { return index < 3 ? kMethods[index] : nullptr; }
 
-// Every host entry of the surface takes its receiver, so the seating's
-// choices come down to whether the step is counted.
-void* vs_lineup_surface_seat(bool, bool step_takes_receiver) {
+void* vs_lineup_surface_seat(bool step_takes_receiver) {
     g_step_counting = step_takes_receiver;
     return step_takes_receiver ? reinterpret_cast<void*>(kMethods[1]) : nullptr;
 }

@@ -2,11 +2,10 @@
 // start-up check that proves each row still holds the cartridge's routine
 // before it points the row at the host's, and the dispatch of the current
 // row through the table.
-#include <cstdio>
-#include <cstdlib>
 
 #include "hosting/p32.h"
 #include "hosting/states/state_member_fn.h"
+#include "platform/fatal.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/star_services.h"
 
@@ -43,12 +42,9 @@ void port_powerstar_state_seat() {
     for (u32 i = 0; i < kStarRows; ++i) {
         StateMemberFn& r = rows[i];
         if (r.function != kRowAddress[i] || r.adjustment != 0) {
-            std::fprintf(stderr,
-                         "FATAL: PowerStar state %u: the runtime table holds %08x/%d, the ROM's own copy says %08x/0 "
-                         "-- WRONG BYTES\n",
-                         i, r.function, r.adjustment, kRowAddress[i]);
-            std::fflush(stderr);
-            std::abort();
+            fatal("FATAL: PowerStar state %u: the runtime table holds %08x/%d, the ROM's own copy says %08x/0 "
+                  "-- WRONG BYTES\n",
+                  i, r.function, r.adjustment, kRowAddress[i]);
         }
         r = {word_of(kRowBody[i]), 0};
     }

@@ -17,7 +17,6 @@ inline constexpr fx32 kFangbloomShrinkStep = 163;
 inline constexpr u32 kFangbloomPopSound = 287;
 inline constexpr u32 kFangbloomPopEffects[2] = {252, 253};
 inline constexpr fx32 kFangbloomPopRise = 0x1E000;
-inline constexpr u16 kFangbloomBlueCoin = 290;
 inline constexpr fx32 kFangbloomCoinRise = 0x78000;
 
 struct Fangbloom : dEnemyBase_c {

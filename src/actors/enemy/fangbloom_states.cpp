@@ -1,6 +1,7 @@
 #include "src/actors/enemy/fangbloom.h"
 
 #include "hal/sdat/sound_game_services.h"
+#include "src/actors/common/coin.h"
 #include "src/framework/process_create.h"
 #include "src/particle/particle_manager.h"
 
@@ -43,7 +44,7 @@ s32 Fangbloom::StatePop(Fangbloom* plant) {
     if (plant->carriesBlueCoin) {
         const Vec3 above{p.x, p.y + kFangbloomCoinRise, p.z};
         const u16 no_rotation[3] = {0, 0, 0};
-        Actor::Spawn(kFangbloomBlueCoin, 0, &above, no_rotation, plant->area, kNoSpawnSlot);
+        Actor::Spawn(kProfileBlueCoinActor, 0, &above, no_rotation, plant->area, kNoSpawnSlot);
         plant->carriesBlueCoin = 0;
     }
     plant->state = kFangbloomGone;

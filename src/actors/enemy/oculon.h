@@ -59,7 +59,6 @@ inline constexpr u16 kOculonWobbleStep = 0x2000;
 inline constexpr s32 kOculonWobbleFade = 27;
 inline constexpr fx32 kOculonLeastSize = 164, kOculonShrinkStep = 164;
 inline constexpr s32 kOculonRadiusFactor = 85;
-inline constexpr u16 kBlueCoinProfile = 290;
 inline constexpr u32 kOculonCoinParam = 2;
 inline constexpr fx32 kOculonCoinRise = 0x78000;
 inline constexpr u32 kOculonStarKind = 4;

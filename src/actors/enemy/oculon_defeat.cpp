@@ -1,6 +1,7 @@
 #include "src/actors/enemy/oculon.h"
 
 #include "hal/sdat/sound_game_services.h"
+#include "src/actors/common/coin.h"
 #include "src/actors/enemy/enemy_event_helpers.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/fx_math.h"
@@ -50,7 +51,7 @@ void reward_and_leave(Oculon* eye) {
         for (const u32 effect : kOculonStarEffects) dPa_c::Spawn(effect, eye->position.x, eye->position.y, eye->position.z);
     } else {
         const Vec3 above{eye->position.x, eye->position.y + kOculonCoinRise, eye->position.z};
-        Actor::Spawn(kBlueCoinProfile, kOculonCoinParam, &above, no_rotation, eye->area, kNoSpawnSlot);
+        Actor::Spawn(kProfileBlueCoinActor, kOculonCoinParam, &above, no_rotation, eye->area, kNoSpawnSlot);
         SpawnSmokePuffAtActor(eye);
     }
     Sound::PlayBank3(kOculonGoneSound, &eye->cameraPosition.x);
