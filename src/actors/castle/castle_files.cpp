@@ -1,7 +1,8 @@
 // The castle grounds' shared file handles, one for each file its classes
-// name by id, made on first use as the grounds' static initialiser makes
-// them. A unit of its own: a test program that gives its own handles does
-// not also pull this one.
+// name, made on first use as the grounds' static initialiser makes them. The
+// numbers are the game's own, below 0x8000: handles of the file table, which
+// the construction turns into file ids. A unit of its own: a test program
+// that gives its own handles does not also pull this one.
 #include "hal/cartridge/load_file.h"
 #include "hosting/image_band.h"
 #include "src/actors/castle/grounds_services.h"

@@ -1,5 +1,5 @@
 // What the castle grounds' scenery and animals ask of services not built yet: the file
-// handles of the castle grounds' static initialiser (by file id), the
+// handles of the castle grounds' static initialiser (by handle), the
 // cartridge's tables (the ambient sounds by slot, the collision attribute
 // and texture-animation tables, the fish's, butterfly's and biting ball's
 // files) and the game's sequence word. The owners provide the bodies; until

@@ -1,8 +1,9 @@
 // The shared file handles of the walking bomb's, the cannon's and the water
 // bomb's module and of the castle's light beam and portrait, one for each
-// file they name by id, made on first use as the modules' static
-// initialisers make them. A unit of its own: a test program that gives its
-// own handles does not also pull this one.
+// file they name, made on first use as the modules' static initialisers
+// make them. The numbers are the game's own, below 0x8000: handles of the
+// file table, which the construction turns into file ids. A unit of its
+// own: a test program that gives its own handles does not also pull this one.
 #include "hal/cartridge/load_file.h"
 #include "hosting/image_band.h"
 #include "src/actors/common/course_files.h"

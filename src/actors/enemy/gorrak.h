@@ -35,11 +35,11 @@ struct SharedFilePtr;
 
 // The first villain stage's module's last static initialiser, run by its seat
 // builders inside their once-only guard: shared references to files 1621 and
-// 1622, in this order, each with its exit-time release on the game's
-// destructor chain.
+// 1622 (handles of the file table), in this order, each with its exit-time
+// release on the game's destructor chain.
 void ov043_file_init();
-// The module's reference of a file id (null for other ids).
-SharedFilePtr* villain_stage_file(u16 file_id);
+// The module's reference made from one of those handles (null for others).
+SharedFilePtr* villain_stage_file(u16 handle);
 
 inline constexpr u32 kGorrakLeapFlag = 0x10000;
 inline constexpr u16 kGorrakFireSeaArena = 166;

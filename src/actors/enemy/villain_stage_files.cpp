@@ -1,6 +1,7 @@
 // The first villain stage's module's last static initialiser: its two shared
 // file references, each with its exit-time release on the game's destructor
-// chain.
+// chain. Its two numbers are the game's own, below 0x8000: handles of the file
+// table, which the construction turns into file ids as every module's does.
 #include "hal/cartridge/load_file.h"
 #include "hosting/image_band.h"
 #include "src/actors/enemy/gorrak.h"
@@ -15,13 +16,6 @@ struct VillainStageFiles {
 };
 VX_IMAGE_BAND_OBJECT(VillainStageFiles, vornax_band_villain_stage_files, 48);
 
-// A reference made from a cartridge file id (not a handle of the file table).
-void make_reference(SharedFilePtr* h, u16 file_id) {
-    h->file_id = file_id;
-    h->ref_count = 0;
-    h->data = nullptr;
-}
-
 // At exit a reference only notes its file id, as every static reference does.
 void release_at_exit(void* handle) { SharedFilePtr::NoteFileId(static_cast<SharedFilePtr*>(handle)); }
 
@@ -30,13 +24,13 @@ void release_at_exit(void* handle) { SharedFilePtr::NoteFileId(static_cast<Share
 void ov043_file_init() {
     for (int i = 0; i < 2; ++i) {
         SharedFilePtr* h = &vornax_band_villain_stage_files.handles[i];
-        make_reference(h, kIds[i]);
+        SharedFilePtr::Construct(h, kIds[i]);
         RegisterGlobalDestructor(h, &release_at_exit, &vornax_band_villain_stage_files.exits[i]);
     }
 }
 
-SharedFilePtr* villain_stage_file(u16 file_id) {
+SharedFilePtr* villain_stage_file(u16 handle) {
     for (int i = 0; i < 2; ++i)
-        if (kIds[i] == file_id) return &vornax_band_villain_stage_files.handles[i];
+        if (kIds[i] == handle) return &vornax_band_villain_stage_files.handles[i];
     return nullptr;
 }

@@ -1,8 +1,9 @@
 // Shared file handles over a fixture cartridge: a model file, plain and
 // LZ77-packed, loads once through its handle, is checked, relocated and
 // entered once, counts its users and is freed by the last; a damaged one is
-// refused. Also the handle construction, the count limits, the destructor
-// chain and the host's static handles.
+// refused. The modules' references open the files their handles name. Also
+// the handle construction, the count limits, the destructor chain and the
+// host's static handles.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,6 +22,10 @@
 #include "platform/low_stack.h"
 #include "qvo/io/io.h"
 #include "render/texture/texture_cache.h"
+#include "src/actors/castle/castle_scenery.h"
+#include "src/actors/castle/grounds_services.h"
+#include "src/actors/common/course_files.h"
+#include "src/actors/enemy/gorrak.h"
 #include "src/files/shared_file.h"
 #include "src/framework/heap.h"
 #include "src/models/bmd.h"
@@ -53,6 +58,14 @@ Heap* test_heap() {
     return heap;
 }
 
+// A file of 32 bytes that names itself by its first letter.
+Bytes named_bytes(char letter) {
+    Bytes b(32, u8(letter));
+    b[1] = '!';
+    return b;
+}
+constexpr u16 kVillainFirstFile = 1621;
+
 class SharedFiles : public testing::Test {
 protected:
     static TempDir* root;
@@ -74,9 +87,18 @@ protected:
             {"models/plain.bmd", synthetic_model::bmd()},
             {"models/packed.bmd", lz77_tagged(synthetic_model::bmd())},
             {"models/damaged.bmd", damaged},
+            {"named/walk.bin", named_bytes('W')},
+            {"named/flag.bin", named_bytes('F')},
+            {"named/villain.bin", named_bytes('V')},
         });
         cart->handles = {0, u16(cart->id_of("models/plain.bmd")), u16(cart->id_of("models/packed.bmd")),
                          u16(cart->id_of("models/damaged.bmd"))};
+        // The handles the course objects, the castle grounds and the villain
+        // stage name their files by.
+        cart->handles.resize(kCastleFlagModelFile + 1, 0);
+        cart->handles[kWalkingBombWalkFile] = u16(cart->id_of("named/walk.bin"));
+        cart->handles[kCastleFlagModelFile] = u16(cart->id_of("named/flag.bin"));
+        cart->handles[kVillainFirstFile] = u16(cart->id_of("named/villain.bin"));
         mount_fixture_cart(*cart, *root, HandleTable::FromCart);
     }
     void SetUp() override {
@@ -125,6 +147,40 @@ TEST_F(SharedFiles, AModelLoadsOnceThroughItsHandleAndTheLastUserFreesIt) {
             EXPECT_EQ(file.ref_count, 0) << "a release at 0 changes nothing";
         });
     }
+}
+
+// The course objects', the castle grounds' and the villain stage's
+// references take the game's numbers as handles: each opens the file the
+// handle table names, never the file whose id is the number itself.
+TEST_F(SharedFiles, TheModulesReferencesOpenTheFilesTheirHandlesName) {
+    run_low([&] {
+        ov043_file_init();
+        struct Case {
+            const char* what;
+            SharedFilePtr* reference;
+            u16 handle;
+            char letter;
+        };
+        const Case cases[] = {
+            {"the walking bomb's walk", course_file_handle(kWalkingBombWalkFile), kWalkingBombWalkFile, 'W'},
+            {"the castle flag's model", castle_file_handle(kCastleFlagModelFile), kCastleFlagModelFile, 'F'},
+            {"the villain stage's first file", villain_stage_file(kVillainFirstFile), kVillainFirstFile, 'V'},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_NE(c.reference, nullptr);
+            EXPECT_EQ(c.reference->file_id, cart->handles[c.handle]);
+            EXPECT_NE(c.reference->file_id, c.handle) << "the number is a handle, not a file id";
+            const u8* data = static_cast<const u8*>(SharedFilePtr::Load(c.reference));
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(data[0], u8(c.letter));
+            EXPECT_EQ(data[1], u8('!'));
+            EXPECT_EQ(data[31], u8(c.letter));
+            EXPECT_EQ(c.reference->ref_count, 1);
+            SharedFilePtr::Release(c.reference);
+            EXPECT_EQ(c.reference->data.get(), nullptr);
+        }
+    });
 }
 
 TEST_F(SharedFiles, ADamagedModelIsRefusedAndItsHandleLetGo) {

@@ -371,8 +371,18 @@ TEST(LowerScreenMarkers, TheRowByLayoutAndItsHeightByTheMarkerBit) {
 }
 
 TEST(VillainStage, ItsTwoFileReferencesAndTheirReleasesAtExit) {
+    // Its two numbers are handles: the file table gives their file ids.
+    static u16 table[1623] = {};
+    table[1621] = 0x0123;
+    table[1622] = 0x0456;
+    const P32<u16> saved_table = ov0_handle_table;
+    const u32 saved_count = ov0_handle_table_count;
+    ov0_handle_table = table;
+    ov0_handle_table_count = 1623;
     const u32 head = game_dtor_chain_head();
     ov043_file_init();
+    ov0_handle_table = saved_table;
+    ov0_handle_table_count = saved_count;
     SharedFilePtr* first = villain_stage_file(1621);
     SharedFilePtr* second = villain_stage_file(1622);
     ASSERT_NE(first, nullptr);
@@ -382,8 +392,8 @@ TEST(VillainStage, ItsTwoFileReferencesAndTheirReleasesAtExit) {
         EXPECT_EQ(h->ref_count, 0);
         EXPECT_FALSE(h->data);
     }
-    EXPECT_EQ(first->file_id, 1621);
-    EXPECT_EQ(second->file_id, 1622);
+    EXPECT_EQ(first->file_id, 0x0123);
+    EXPECT_EQ(second->file_id, 0x0456);
     // The chain, newest first: the second file's release, the first's, then
     // what was there before.
     const auto* node = reinterpret_cast<const GlobalDestructorNode*>(std::uintptr_t{game_dtor_chain_head()});
@@ -398,7 +408,7 @@ TEST(VillainStage, ItsTwoFileReferencesAndTheirReleasesAtExit) {
         auto* release = reinterpret_cast<void (*)(void*)>(std::uintptr_t{n->destructor});
         SharedFilePtr::lastFileID = 0;
         release(reinterpret_cast<void*>(std::uintptr_t{n->object}));
-        EXPECT_EQ(SharedFilePtr::lastFileID, n == node ? 1622 : 1621);
+        EXPECT_EQ(SharedFilePtr::lastFileID, n == node ? 0x0456 : 0x0123);
     }
     game_dtor_chain_head() = head;
 }
