@@ -29,6 +29,7 @@
 #include "src/framework/brick_block.h"
 #include "seams/weak.h"
 #include "src/player/player_services.h"
+#include "src/save/save_data_services.h"
 #include "src/files/shared_file.h"
 #include "src/framework/scene_services.h"
 #include "src/stage/stage_services.h"
@@ -305,9 +306,11 @@ WEAK const u8* pause_stop_list() { return nullptr; }
 WEAK LevelSelectFont level_select_font() { return {}; }
 
 // The words the per-player flag records use: the flag bytes, the host halfword and latch are host statics; no area table and no
-// setting record.
+// setting record. The flag bytes are a whole flag record: what this console
+// publishes becomes its record on the others (byte 4 the control mode, byte 16
+// the flight forms).
 WEAK u8* game_flag_bytes(u32* count) {
-    static u8 bytes[4];
+    static u8 bytes[kPlayerRecordBytes];
     *count = sizeof bytes;
     return bytes;
 }

@@ -1,12 +1,16 @@
 // The Player's small host helpers: the standing-still test at its edges and
-// the height a bone gives under a model matrix.
+// the height a bone gives under a model matrix; the published flag bytes take
+// a whole flag record and nothing past it.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <new>
 
 #include "src/player/player.h"
+#include "src/player/player_entries.h"
 #include "src/player/player_host_helpers.h"
+#include "src/player/player_services.h"
+#include "src/save/save_data_services.h"
 
 namespace {
 
@@ -14,6 +18,28 @@ struct HelperPlayerBlock {
     alignas(8) u8 bytes[kPlayerBlockBytes];
 };
 HelperPlayerBlock g_helper_block;
+
+TEST(PublishedFlagBytes, EveryByteOfAFlagRecordAndNoneBeyond) {
+    u32 count = 0;
+    u8* bytes = game_flag_bytes(&count);
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_EQ(count, kPlayerRecordBytes) << "what a console publishes becomes a whole record on the others";
+    u8 saved[kPlayerRecordBytes];
+    std::memcpy(saved, bytes, sizeof saved);
+    std::memset(bytes, 0, count);
+    // The control mode (byte 4), the flight forms (byte 16) and the last byte.
+    for (int index : {0, 4, 16, 35}) {
+        EXPECT_EQ(SetGlobalFlagByte(index, u8(0xA0 + index)), index);
+        EXPECT_EQ(bytes[index], u8(0xA0 + index)) << index;
+    }
+    u8 before[kPlayerRecordBytes];
+    std::memcpy(before, bytes, sizeof before);
+    for (int index : {-1, 36, 1000}) {
+        EXPECT_EQ(SetGlobalFlagByte(index, 0xEE), index);
+        EXPECT_EQ(std::memcmp(bytes, before, sizeof before), 0) << "index " << index << " writes nothing";
+    }
+    std::memcpy(bytes, saved, sizeof saved);
+}
 
 TEST(StandingStill, OnTheGroundUnderControlAndSlowerThanOne) {
     struct Case {

@@ -87,7 +87,8 @@ void reset_world(int joined) {
     *g.leaving = 0;
     *g.controlMode = 0;
     u32 count = 0;
-    std::memset(game_flag_bytes(&count), 0, 4);
+    u8* published = game_flag_bytes(&count);
+    std::memset(published, 0, count);
     local_player_index_set(0);
     game_frame_step_word() = 1;
     // No screen fade runs (a scene request leaves the default fader current,

@@ -13,7 +13,9 @@
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/message/text_box_printer.h"
+#include "src/player/player_entries.h"
 #include "src/player/player_services.h"
+#include "src/save/save_data_services.h"
 #include "src/twod/twod_game.h"
 #include "src/versus/vs_entry_scene.h"
 #include "src/versus/vs_entry_services.h"
@@ -160,6 +162,9 @@ TEST_P(VsEntryModes, TheModeTakenGoesIntoThePlayersControllerRecord) {
     }
     Console k = console(c.player, kVsMenuScene, 0);
     enter(k, kVsControlModes);
+    // The player's published byte 4 before: other bits set, a mode that is
+    // none of the three.
+    game_player_record(c.player)[4] = 0xF3;
     for (size_t i = 0; i < c.keys.size(); ++i) {
         if (i + 1 == c.keys.size())
             EXPECT_EQ(PlayerTable_GameRecord(c.player)[offsetof(ControllerRecord, controlMode)], 0x77)
@@ -173,6 +178,8 @@ TEST_P(VsEntryModes, TheModeTakenGoesIntoThePlayersControllerRecord) {
         EXPECT_EQ(PlayerTable_GameRecord(p)[offsetof(ControllerRecord, controlMode)], p == c.player ? c.mode : 0x77)
             << "player " << p;
     EXPECT_EQ(k.scene->cursor, 3);
+    EXPECT_EQ(flag_byte(c.player, 4), 0xF0 | c.mode) << "the mode taken is published to the others in byte 4";
+    EXPECT_EQ(GetPlayerFlagBits4(c.player), c.mode);
 }
 
 // The results' set-up writes a name row for every player above its panel on

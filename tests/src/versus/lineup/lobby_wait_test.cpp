@@ -76,7 +76,8 @@ protected:
         hold_files();
         for (int p = 0; p < 4; ++p) std::memset(game_player_record(p), 0, 4);
         u32 n = 0;
-        std::memset(game_flag_bytes(&n), 0, 4);
+        u8* published = game_flag_bytes(&n);
+        std::memset(published, 0, n);
         game_frame_step_word() = 1;
         fader_words().current = 0;
         saved = world().startX;
