@@ -179,6 +179,7 @@ void host_input_reset_for_test() {
     hostcam_follow_target_forget();
     status_toast_set("");
     status_toast_frames() = 0;
+    selftest_input_forget_switches();
 }
 
 void camera_keys_step(FramePass& p, bool pad_present, const PadState& pad, int dx, int dy, int wheel) {

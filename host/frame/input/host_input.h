@@ -104,5 +104,6 @@ void key_words_build(FramePass& pass);
 // The console key word from this pass's input.
 u16 console_key_word(FramePass& pass, bool pad_present, const PadState& pad);
 
-// Test hook: forgets the toast, the capture and the camera keys' state.
+// Test hook: forgets the toast, the capture, the camera keys' state and the
+// self-test's scripted-input switches (read again on their next use).
 void host_input_reset_for_test();

@@ -50,6 +50,8 @@ SelftestInput selftest_scripted_input(long frame, long frames);
 // The deceleration probe's run hold (also outside self-tests): the run bit and
 // the walk-axis change of VORNAX_DECEL_PROBE at a frame.
 SelftestInput decel_probe_input(long frame);
+// Test hook: the scripted-input switches are read again on their next use.
+void selftest_input_forget_switches();
 
 // The scripted input of a pass as the key-word build applies it (the frame is
 // the pass's, the frame count the self-test's): the walk axes, set when it

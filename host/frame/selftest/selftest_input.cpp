@@ -19,9 +19,15 @@ struct InputSwitches {
     long decel;
 };
 
+// Read on first use; a test that sets the switches in a child of its own
+// forgets the parent's reading first (selftest_input_forget_switches).
+bool g_switches_read = false;
+InputSwitches g_switches{};
+
 const InputSwitches& input_switches() {
-    static const InputSwitches s = [] {
-        InputSwitches v{};
+    if (!g_switches_read) {
+        InputSwitches& v = g_switches;
+        v = InputSwitches{};
         v.idle = switch_present("VORNAX_SELFTEST_IDLE");
         v.turn = switch_present("VORNAX_SELFTEST_TURN");
         v.release = switch_present("VORNAX_SELFTEST_RELEASE");
@@ -43,14 +49,16 @@ const InputSwitches& input_switches() {
         long period = switch_number("VORNAX_SELFTEST_JUMPSPAM");
         v.jumpspam_period = period > 3 ? period : 40;
         v.decel = switch_number("VORNAX_DECEL_PROBE");
-        return v;
-    }();
-    return s;
+        g_switches_read = true;
+    }
+    return g_switches;
 }
 
 constexpr u16 kAttack = 0x01, kJump = 0x02, kCamTurn = 0x100, kCrouch = 0x400, kRun = 0x800;
 
 }  // namespace
+
+void selftest_input_forget_switches() { g_switches_read = false; }
 
 bool selftest_drives_input() {
     static const bool on = switch_number("VORNAX_WINDOW_SELFTEST") != 0;

@@ -262,7 +262,56 @@ TEST(LevelStageRelease, AGameHeapBlockIsReadByItsHeaderAndFreed) {
     EXPECT_EQ(r.values[5], 0u) << "a header that cannot be read is not followed";
 }
 
-TEST(SublevelBookkeeping, WhatAChangeResets) {
+// The level words and counters the bookkeeping writes, kept and put back, so
+// that the cases after it (children forked from this process among them) start
+// from the words they found.
+class SublevelBookkeeping : public testing::Test {
+protected:
+    void SetUp() override {
+        LevelWords& w = game_level_words();
+        saved_ = {w.pending_level, w.pending_entrance, w.pending_act, w.pending_reason, w.current_level,
+                  w.current_entrance, w.current_act, w.current_reason, w.previous_level, w.previous_entrance,
+                  w.level_part, w.versus_mode};
+        defeated_ = defeated_object_table()[7];
+        red_coins_ = red_coin_word();
+        coins_ = *player_coin_count(1);
+        silver_ = *player_silver_stars(1);
+    }
+    void TearDown() override {
+        LevelWords& w = game_level_words();
+        w.pending_level = saved_.pending_level;
+        w.pending_entrance = saved_.pending_entrance;
+        w.pending_act = saved_.pending_act;
+        w.pending_reason = saved_.pending_reason;
+        w.current_level = saved_.current_level;
+        w.current_entrance = saved_.current_entrance;
+        w.current_act = saved_.current_act;
+        w.current_reason = saved_.current_reason;
+        w.previous_level = saved_.previous_level;
+        w.previous_entrance = saved_.previous_entrance;
+        w.level_part = saved_.level_part;
+        w.versus_mode = saved_.versus_mode;
+        defeated_object_table()[7] = defeated_;
+        red_coin_word() = red_coins_;
+        *player_coin_count(1) = coins_;
+        *player_silver_stars(1) = silver_;
+    }
+
+private:
+    struct Words {
+        s8 pending_level;
+        u8 pending_entrance, pending_act, pending_reason;
+        s8 current_level;
+        u8 current_entrance, current_act, current_reason;
+        s8 previous_level;
+        u8 previous_entrance, level_part, versus_mode;
+    } saved_{};
+    u32 defeated_ = 0, red_coins_ = 0;
+    s32 coins_ = 0;
+    u8 silver_ = 0;
+};
+
+TEST_F(SublevelBookkeeping, WhatAChangeResets) {
     struct Case {
         const char* what;
         int current, pending, reason;
@@ -305,7 +354,6 @@ TEST(SublevelBookkeeping, WhatAChangeResets) {
             EXPECT_EQ(w.previous_entrance, 255) << c.what;
         }
     }
-    game_level_words().versus_mode = 0;
 }
 
 TEST(SceneLatch, APendingSceneIsReleasedUnlessTheSwitchKeepsIt) {
