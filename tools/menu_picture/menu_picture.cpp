@@ -1,9 +1,10 @@
 // Draws the main menu's logo, the picture the program carries as its menu
 // picture: 1536 x 1024 RGBA, the title "PELLO QUEST" in the four title
 // colours with "VORNAX CO-OP" under it on a rounded plate whose rim is soft,
-// over a faint shadow, the rest transparent. Written as a PNG to the path given.
+// over a faint shadow, the rest transparent. Written as a PNG, and as the
+// program's unit that carries those PNG bytes (menu_picture_resource()).
 //
-//   vornax_menu_picture <out.png>
+//   vornax_menu_picture <out.png> <out.cpp>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
@@ -77,7 +78,7 @@ void text_line(const char* text, int centre_x, int top, int cell, const unsigned
             const int c = static_cast<unsigned char>(text[i]);
             if (c < 32 || c > 126) continue;
             const Rgba colour = pass == 0 ? rgb(0x1A1030) : rgb(colours[(i + first_colour) % colour_count]);
-            const float half = pass == 0 ? cell * 0.5f + cell * 0.18f : cell * 0.5f;
+            const float half = pass == 0 ? cell * 0.5f + cell * 0.18f : cell * 0.5f + 1.0f;
             for (int row = 0; row < 8; ++row) {
                 const u8 bits = kMenuFont8[(c - 32) * 8 + row];
                 for (int col = 0; col < 8; ++col) {
@@ -96,8 +97,8 @@ void text_line(const char* text, int centre_x, int top, int cell, const unsigned
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vornax_menu_picture <out.png>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: vornax_menu_picture <out.png> <out.cpp>\n");
         return 2;
     }
     // A faint shadow under the plate, then the plate with its soft rim.
@@ -118,8 +119,32 @@ int main(int argc, char** argv) {
         out[i * 4 + 2] = static_cast<unsigned char>(std::lround(std::clamp(p.b, 0.0f, 1.0f) * 255));
         out[i * 4 + 3] = static_cast<unsigned char>(std::lround(std::clamp(p.a, 0.0f, 1.0f) * 255));
     }
-    if (!stbi_write_png(argv[1], kWidth, kHeight, 4, out.data(), kWidth * 4)) {
-        std::fprintf(stderr, "vornax_menu_picture: could not write %s\n", argv[1]);
+    int length = 0;
+    unsigned char* png = stbi_write_png_to_mem(out.data(), kWidth * 4, kWidth, kHeight, 4, &length);
+    if (!png || length <= 0) {
+        std::fprintf(stderr, "vornax_menu_picture: the picture did not encode\n");
+        return 2;
+    }
+    bool ok = false;
+    if (FILE* f = std::fopen(argv[1], "wb")) {
+        ok = std::fwrite(png, 1, static_cast<std::size_t>(length), f) == static_cast<std::size_t>(length);
+        ok = std::fclose(f) == 0 && ok;
+    }
+    // The unit holds the bytes themselves, so that a compiler cache sees the
+    // picture change.
+    if (FILE* f = ok ? std::fopen(argv[2], "w") : nullptr) {
+        std::fprintf(f, "// The menu picture the program carries (drawn by tools/menu_picture; generated).\n"
+                        "#include \"frontend/menu/menu_theme.h\"\n\nnamespace {\nconst unsigned char kPng[%d] = {", length);
+        for (int i = 0; i < length; ++i) std::fprintf(f, "%s%u,", i % 24 == 0 ? "\n" : "", png[i]);
+        std::fprintf(f, "\n};\n}  // namespace\n\nstd::string_view menu_picture_resource() {\n"
+                        "    return {reinterpret_cast<const char*>(kPng), sizeof kPng};\n}\n");
+        ok = std::fclose(f) == 0;
+    } else {
+        ok = false;
+    }
+    STBIW_FREE(png);
+    if (!ok) {
+        std::fprintf(stderr, "vornax_menu_picture: could not write %s or %s\n", argv[1], argv[2]);
         return 2;
     }
     return 0;
