@@ -359,8 +359,7 @@ SelftestRun run_social(TempDir& folder, const std::string& lobby_url) {
     folder.write("server-profile.json", "{\"lobby_url\":\"" + lobby_url + "\",\"relay_addr\":\"127.0.0.1:1\"}");
     return run_selftest(folder,
                         {{"VORNAX_SOCIAL_SELFTEST", "1"},
-                         {"XDG_CONFIG_HOME", folder.file("config")},
-                         {"VORNAX_INPUT_NOFOCUSGATE", "1"}},
+                         {"XDG_CONFIG_HOME", folder.file("config")}},
                         true, {}, 1600, 900);
 }
 
