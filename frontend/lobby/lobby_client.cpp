@@ -16,9 +16,19 @@ std::string failure_text(const std::exception& e) { return e.what(); }
 
 bool removal_code(const std::string& text) { return text == "kicked" || text == "banned" || text == "not_a_member"; }
 
+// The crypto library starts on the thread that makes the client, before its
+// worker: the library's own clean-up at exit then comes after the client's,
+// so the worker has ended, and the library has freed what the worker's
+// thread held, before the library shuts down.
+void crypto_library_start() {
+    Crypt32Api crypto = Crypt32Api::load();
+    unsigned char byte = 0;
+    if (crypto.random_bytes) crypto.random_bytes(&byte, 1);
+}
+
 }  // namespace
 
-LobbyClient::LobbyClient() : worker_([this] { run(); }) {}
+LobbyClient::LobbyClient() : worker_((crypto_library_start(), [this] { run(); })) {}
 
 LobbyClient::~LobbyClient() {
     {

@@ -16,6 +16,7 @@
 #include "frontend/menu/menu_draw.h"
 #include "frontend/menu/menu_services.h"
 #include "frontend/menu/menu_settings.h"
+#include "frontend/menu/menu_social_selftest.h"
 #include "frontend/menu/menu_state.h"
 #include "frontend/menu/pause_menu.h"
 #include "frontend/menu/rozu_menu.h"
@@ -469,13 +470,6 @@ int transition_selftest() {
     return 1;
 }
 
-// The checks that need what this build does not have yet.
-int not_available(const char* name, const char* result_line) {
-    log_line("[coop-menu] %s: this self-test is not available in this build\n", name);
-    log_line(result_line, verdict(false));
-    return -1;
-}
-
 }  // namespace
 
 bool menu_selftest_run(int* result) {
@@ -491,7 +485,7 @@ bool menu_selftest_run(int* result) {
         {"VORNAX_MENU_STAFF_ROLL_SELFTEST", staff_roll_selftest},
         {"VORNAX_BIND_CAPTURE_SELFTEST", bind_capture_selftest},
         {"VORNAX_PACK_TOGGLE_SELFTEST", pack_toggle_selftest},
-        {"VORNAX_SOCIAL_SELFTEST", [] { return not_available("social", "[social-test] RESULT %s\n"); }},
+        {"VORNAX_SOCIAL_SELFTEST", menu_social_selftest},
         {"VORNAX_MENU_SELFTEST", menu_pages_selftest},
     };
     const bool child = switch_present("VORNAX_MENU_BACKDROP_CHILD");

@@ -103,11 +103,24 @@ const MenuTheme* menu_theme_get() {
     return &t;
 }
 
+bool menu_picture_decode(std::string_view png, MenuPicture* out) {
+    MenuPicture p;
+    if (!decode_png(std::string(png), &p) || p.width != kMenuPictureWidth || p.height != kMenuPictureHeight) {
+        *out = MenuPicture{};
+        return false;
+    }
+    *out = std::move(p);
+    return true;
+}
+
 const MenuPicture& menu_embedded_picture() {
-    // This build carries no menu picture resource: the main menu draws its
-    // title as text.
-    static const MenuPicture none;
-    return none;
+    static const MenuPicture picture = [] {
+        MenuPicture p;
+        if (!menu_picture_decode(menu_picture_resource(), &p))
+            std::fprintf(stderr, "[menu-theme] the embedded menu picture did not decode; the title is drawn as text\n");
+        return p;
+    }();
+    return picture;
 }
 
 void menu_theme_reset_for_test() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosting/types.h"
@@ -39,7 +40,13 @@ bool menu_theme_load_picture(const std::string& path, MenuPicture* out);
 // The advance of a font cell from its pixels (18 x 18 at column, row).
 int menu_theme_cell_advance(const MenuPicture& font, int cell);
 
-// The embedded menu picture, decoded once (null pixels when there is none).
+// The embedded menu picture, decoded once (null pixels when it does not
+// decode: the main menu then draws its title as text).
 const MenuPicture& menu_embedded_picture();
+// The embedded picture's PNG bytes, as the program carries them.
+std::string_view menu_picture_resource();
+// Decodes a menu picture's PNG: 1536 x 1024 pixels, else false.
+bool menu_picture_decode(std::string_view png, MenuPicture* out);
+constexpr int kMenuPictureWidth = 1536, kMenuPictureHeight = 1024;
 // Test hook: forgets the cached theme and its key.
 void menu_theme_reset_for_test();

@@ -123,6 +123,55 @@ bool require_game_files() {
     return ok;
 }
 
+std::string member_text(const PlayerProfile& p, int character) {
+    return ",\"player_id\":\"" + p.player_id + "\",\"palette\":\"" + palette_plan_entry(p, character) +
+           "\",\"character\":" + std::to_string(character);
+}
+
+}  // namespace
+
+bool frontend_lobby_request(int action) {
+    MenuState& st = menu_state();
+    if (action == 16 || action == 17) {
+        if (!require_game_files()) return false;
+        PlayerProfile& p = player_profile_get();
+        if (profile_name_valid(st.user_name)) p.user_name = st.user_name;
+        if (!player_profile_save(p)) throw ProfileError("Could not save your player profile");
+        std::string text = std::string(st.room_code) + "|" + p.user_name;
+        std::string save = action == 16 ? shared_save_export(menu_save_path().c_str(), st.save_slot) : std::string();
+        return lobby_submit(action == 16 ? 1 : 2, text, save, member_text(p, st.character));
+    }
+    if (action == 18 || action == 19) return lobby_submit(action == 18 ? 3 : 4, "", "", "");
+    return false;
+}
+
+// Step 8: the lobby's view into the menu; a session ready to boot makes the
+// action 2 or 3.
+int frontend_lobby_view_step(const LobbyView& view, int action) {
+    MenuState& st = menu_state();
+    if (!view.room.empty()) {
+        if (st.page != kPageLobby) menu_open_page(kPageLobby);
+        std::snprintf(st.room_code, sizeof st.room_code, "%.6s", view.room.c_str());
+        st.is_host = view.is_host;
+        st.lobby_busy = view.busy;
+        st.member_count = static_cast<int>(std::min<std::size_t>(view.members.size(), 7));
+        for (int i = 0; i < st.member_count; ++i)
+            std::snprintf(st.member_names[i], sizeof st.member_names[i], "%s", view.members[i].c_str());
+    } else if (st.page == kPageLobby && !view.busy) {
+        menu_open_page(kPageMain);
+    }
+    if (!view.message.empty() && (st.page == kPageHost || st.page == kPageJoin || st.page == kPageLobby)) {
+        std::snprintf(st.status, sizeof st.status, "%.100s", view.message.c_str());
+    } else if (st.page == kPageLobby) {
+        menu_set_status(st.is_host ? "Share this room code. Start when everyone has joined."
+                                   : "Choose your character before joining. Wait for the host.");
+    }
+    if (view.session.valid) return view.is_host ? 2 : 3;
+    return action;
+}
+
+namespace {
+
 struct Session {
     double saved_aspect = 0;
     int saved_scale = 0;
@@ -154,51 +203,6 @@ void clean_up(Session& s) {
         g_vars.menu_picture = nullptr;
     }
     render_set_scale_and_aspect(s.saved_aspect, s.saved_scale);
-}
-
-std::string member_text(const PlayerProfile& p, int character) {
-    return ",\"player_id\":\"" + p.player_id + "\",\"palette\":\"" + palette_plan_entry(p, character) +
-           "\",\"character\":" + std::to_string(character);
-}
-
-void lobby_request(int action) {
-    MenuState& st = menu_state();
-    if (action == 16 || action == 17) {
-        if (!require_game_files()) return;
-        PlayerProfile& p = player_profile_get();
-        if (profile_name_valid(st.user_name)) p.user_name = st.user_name;
-        if (!player_profile_save(p)) throw ProfileError("Could not save your player profile");
-        std::string text = std::string(st.room_code) + "|" + p.user_name;
-        std::string save = action == 16 ? shared_save_export(menu_save_path().c_str(), st.save_slot) : std::string();
-        lobby_submit(action == 16 ? 1 : 2, text, save, member_text(p, st.character));
-    } else if (action == 18 || action == 19) {
-        lobby_submit(action == 18 ? 3 : 4, "", "", "");
-    }
-}
-
-// Step 8: the lobby's view into the menu; a session ready to boot makes the
-// action 2 or 3.
-int lobby_view_step(const LobbyView& view, int action) {
-    MenuState& st = menu_state();
-    if (!view.room.empty()) {
-        if (st.page != kPageLobby) menu_open_page(kPageLobby);
-        std::snprintf(st.room_code, sizeof st.room_code, "%.6s", view.room.c_str());
-        st.is_host = view.is_host;
-        st.lobby_busy = view.busy;
-        st.member_count = static_cast<int>(std::min<std::size_t>(view.members.size(), 7));
-        for (int i = 0; i < st.member_count; ++i)
-            std::snprintf(st.member_names[i], sizeof st.member_names[i], "%s", view.members[i].c_str());
-    } else if (st.page == kPageLobby && !view.busy) {
-        menu_open_page(kPageMain);
-    }
-    if (!view.message.empty() && (st.page == kPageHost || st.page == kPageJoin || st.page == kPageLobby)) {
-        std::snprintf(st.status, sizeof st.status, "%.100s", view.message.c_str());
-    } else if (st.page == kPageLobby) {
-        menu_set_status(st.is_host ? "Share this room code. Start when everyone has joined."
-                                   : "Choose your character before joining. Wait for the host.");
-    }
-    if (view.session.valid) return view.is_host ? 2 : 3;
-    return action;
 }
 
 // Step 9's own actions. Returns 1 to boot, 0 to quit, -2 to go on.
@@ -298,12 +302,12 @@ int menu_loop(Session& s) {
 
         LobbyView view;
         try {
-            lobby_request(action);
+            frontend_lobby_request(action);
         } catch (const std::exception& e) {
             std::snprintf(menu_state().status, kMenuStatusBytes, "%.100s", e.what());
         }
         view = lobby_snapshot();
-        action = lobby_view_step(view, action);
+        action = frontend_lobby_view_step(view, action);
         try {
             int result = run_action(action, s, frame);
             if (result >= 0) return result;

@@ -26,6 +26,16 @@
 //      imported where there is no window to show the menu); main exits with 2.
 int rozu_menu_main();
 
+struct LobbyView;
+// The menu loop's lobby steps. A create (16) or join (17) request, after the
+// game files are there and the typed name is saved into the profile, or a
+// start (18) or leave (19): true when the lobby client took it. Throws
+// ProfileError when the profile could not be saved.
+bool frontend_lobby_request(int action);
+// The lobby's view into the menu (its page, room, members and status line);
+// returns 2 or 3 when the view's session is ready to boot, else `action`.
+int frontend_lobby_view_step(const LobbyView& view, int action);
+
 struct FrontEndVars {
     bool menu_active = false;
     int pending_action = 0;

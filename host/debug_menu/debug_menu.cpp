@@ -36,6 +36,8 @@ enum Bit : u32 { kToggle = 1, kUp = 2, kDown = 4, kLeft = 8, kRight = 16, kAct =
 
 DebugMenuState g_menu{};
 bool g_load_marker = false;
+// The host menus' hold is this menu's: it opened holding at start-up.
+bool g_holding = false;
 int g_order[kDebugMenuMinigames];
 int g_runnable = 0;
 bool g_order_built = false;
@@ -317,6 +319,15 @@ void debug_menu_open() {
 
 void debug_menu_set_open(bool open) { g_menu.open = open; }
 
+void debug_menu_open_holding() {
+    debug_menu_open();
+    if (!g_menu.open) return;
+    g_holding = true;
+    host_menu_hold_set(true);
+}
+
+bool debug_menu_holds() { return g_holding; }
+
 bool debug_menu_load_row_take() {
     const bool taken = g_load_marker;
     g_load_marker = false;
@@ -347,11 +358,13 @@ const int* DebugMenu_BuildMinigameOrder(int* runnable) {
     return g_order;
 }
 
-void debug_menu_input(bool pad_on, const PadState& pad) {
+namespace {
+
+void input_step(bool pad_on, const PadState& pad) {
     const u32 bits = input_bits(pad_on, pad);
     const u32 edges = bits & ~g_menu.previousBits;
     g_menu.previousBits = bits;
-    if (pause_menu_input(pad_on, pad) || host_menu_flag()) return;
+    if (pause_menu_input(pad_on, pad) || (host_menu_flag() && !g_holding)) return;
     if (edges & kToggle) toggle();
     if (!g_menu.open) return;
     if (edges & kClose) {
@@ -367,11 +380,24 @@ void debug_menu_input(bool pad_on, const PadState& pad) {
     if (edges & kAct) run_row(0);
 }
 
+}  // namespace
+
+void debug_menu_input(bool pad_on, const PadState& pad) {
+    input_step(pad_on, pad);
+    // However the menu closed, a hold it took at start-up goes with it.
+    if (g_holding && !g_menu.open) {
+        g_holding = false;
+        host_menu_hold_set(false);
+    }
+}
+
 // The close-button filter's flag (frontend/menu): set when a button closed
 // the menu, cleared by the filter once that button is up.
 bool* debug_menu_release_flag() { return &g_menu.closedByButton; }
 
 void debug_menu_reset_for_test() {
+    if (g_holding) host_menu_hold_set(false);
+    g_holding = false;
     g_menu = {};
     g_load_marker = false;
     g_order_built = false;

@@ -57,6 +57,12 @@ void debug_menu_open();
 // The level road's own open flag (VORNAX_MENU, the scripted opening frame)
 // carried into the menu without a line.
 void debug_menu_set_open(bool open);
+// VORNAX_MENU at start-up: the menu opens (as F5 would) and holds the game
+// with the host menus' hold, which the pause menu shares, until it closes.
+void debug_menu_open_holding();
+// Whether the host menus' hold is this menu's (set by debug_menu_open_holding
+// and not yet let go).
+bool debug_menu_holds();
 // The text of row k (at most 96 characters).
 void debug_menu_row_text(int k, char* out, int size);
 // The rows and the panel over a picture of the current picture size.

@@ -1,5 +1,5 @@
 // What the debug menu uses of services beside it: the pause menu's input step
-// (frontend/menu/pause_menu.cpp), the host camera modes and the run mode
+// and the host menus' hold (frontend/menu), the host camera modes and the run mode
 // (host/frame/input/input_step.cpp); the player's warp is the Player's
 // (src/player/player_warp.h).
 #pragma once
@@ -10,6 +10,9 @@ struct PadState;
 
 // The host pause menu's input step: true when it took this frame's input.
 bool pause_menu_input(bool pad_on, const PadState& pad);
+// The host menus' hold of the game, shared with the pause menu
+// (frontend/menu/host_menu_hold.cpp).
+void host_menu_hold_set(bool on);
 // Whether the host camera modes are available, and applying one (0..3).
 bool hostcam_modes_available();
 void hostcam_set_mode(int mode);

@@ -18,6 +18,7 @@
 #include "hal/level/level_boot.h"
 #include "hal/level/scene_boot.h"
 #include "hal/threads/irq.h"
+#include "host/debug_menu/debug_menu.h"
 #include "hosting/overlays/overlay_mount.h"
 #include "host/frame/frame_pump.h"
 #include "host/settings/env_switch.h"
@@ -185,6 +186,7 @@ void startup_level_head(StartupState& state) {
     state.spawn = !state.legacy && !switch_present("VORNAX_BOOT_NOSPAWN");
     if (!state.legacy) timed(kPerfPrint, [] { level_dump(); });
     state.menu_open = switch_present("VORNAX_MENU");
+    if (state.menu_open) debug_menu_open_holding();
     if (switch_present("VORNAX_MENU_AT")) {
         long at = switch_number("VORNAX_MENU_AT");
         state.menu_at = at < 0 ? 0 : at;

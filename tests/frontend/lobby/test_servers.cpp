@@ -141,6 +141,11 @@ void HttpServer::script(const std::string& action, const std::vector<ScriptedRep
     scripts_[action] = replies;
 }
 
+void HttpServer::set_handler(Handler handler) {
+    std::lock_guard<std::mutex> g(lock_);
+    handler_ = std::move(handler);
+}
+
 std::vector<SeenRequest> HttpServer::requests() {
     std::lock_guard<std::mutex> g(lock_);
     return seen_;
@@ -233,7 +238,9 @@ void HttpServer::serve(int fd) {
             // "POST /port/lobby/<action> HTTP/1.1": a script of that action's own first.
             const std::size_t slash = r.request_line.rfind('/', r.request_line.rfind(' '));
             const std::size_t space = r.request_line.rfind(' ');
-            if (slash != std::string::npos && space != std::string::npos && space > slash) {
+            if (handler_) {
+                reply = handler_(r);
+            } else if (slash != std::string::npos && space != std::string::npos && space > slash) {
                 auto found = scripts_.find(r.request_line.substr(slash + 1, space - slash - 1));
                 if (found != scripts_.end() && !found->second.empty()) {
                     reply = found->second.front();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -63,6 +64,10 @@ public:
     // The replies to the next requests of one action (the last part of the
     // path), in order, the last one repeating; other actions get set_reply's.
     void script(const std::string& action, const std::vector<ScriptedReply>& replies);
+    // Answers every request from now on (on the server's thread), in place
+    // of the scripts: a lobby that keeps its own state.
+    using Handler = std::function<ScriptedReply(const SeenRequest& request)>;
+    void set_handler(Handler handler);
     std::vector<SeenRequest> requests();
     int handshakes_failed() const { return handshakes_failed_; }
 
@@ -78,6 +83,7 @@ private:
     std::mutex lock_;
     ScriptedReply reply_;
     std::map<std::string, std::vector<ScriptedReply>> scripts_;
+    Handler handler_;
     std::vector<SeenRequest> seen_;
     std::thread thread_;
 };

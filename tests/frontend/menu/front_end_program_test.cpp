@@ -252,8 +252,8 @@ TEST_P(FrontEndProgramShows, TheWindowShowsTheExpectedPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, FrontEndProgramShows,
-                         ::testing::Values(ShownCase{"first-run", false, 0x3c7fe700730c1772ull},
-                                           ShownCase{"main-menu", true, 0x0de14ce9676526dcull}),
+                         ::testing::Values(ShownCase{"first-run", false, 0x6b9b61e74f35c128ull},
+                                           ShownCase{"main-menu", true, 0x0dc702a52313fd76ull}),
                          [](const auto& info) { return std::string(info.param.game_data ? "MainMenu" : "FirstRun"); });
 
 TEST(FrontEndProgramHeadless, WithoutAScreenMissingGameDataStopsWithCode2) {

@@ -229,4 +229,53 @@ TEST(MenuThemePictures, FileLimits) {
     EXPECT_LT(picture_largest_allocation(), std::size_t{64 << 10});
 }
 
+// The picture the program carries: a 1536 x 1024 PNG whose alpha the drawing
+// keeps (transparent, soft and opaque pixels), decoded once and handed to
+// every canvas; a PNG of another size, or bytes that do not decode, give no
+// picture.
+TEST(MenuEmbeddedPicture, TheProgramCarriesTheLogoWithItsAlpha) {
+    const std::string_view png = menu_picture_resource();
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    const MenuPicture& p = menu_embedded_picture();
+    ASSERT_EQ(p.width, 1536);
+    ASSERT_EQ(p.height, 1024);
+    ASSERT_EQ(p.pixels.size(), 1536u * 1024u);
+    long transparent = 0, soft = 0, opaque = 0;
+    for (u32 px : p.pixels) {
+        const u32 a = px >> 24;
+        transparent += a == 0;
+        soft += a > 0 && a <= 240;
+        opaque += a > 240;
+    }
+    EXPECT_GT(transparent, 0);
+    EXPECT_GT(soft, 0);
+    EXPECT_GT(opaque, 0);
+    EXPECT_EQ(&menu_embedded_picture(), &p) << "decoded once";
+    MenuCanvas c{};
+    menu_canvas_init(c);
+    EXPECT_EQ(c.picture, p.pixels.data());
+    EXPECT_EQ(c.picture_width, 1536);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case refused[] = {
+        {"another size", png_bytes(1536, 1023, 0x80FFFFFFu)},
+        {"not a picture", std::string("\x89PNG\r\n\x1a\n") + std::string(64, 'x')},
+        {"nothing", ""},
+    };
+    for (const Case& r : refused) {
+        MenuPicture out;
+        out.width = 7;
+        EXPECT_FALSE(menu_picture_decode(r.bytes, &out)) << r.what;
+        EXPECT_TRUE(out.pixels.empty()) << r.what;
+        EXPECT_EQ(out.width, 0) << r.what;
+    }
+    MenuPicture out;
+    EXPECT_TRUE(menu_picture_decode(png_bytes(1536, 1024, 0x80FFFFFFu), &out));
+    EXPECT_EQ(out.pixels[0], 0x80FFFFFFu);
+}
+
 }  // namespace

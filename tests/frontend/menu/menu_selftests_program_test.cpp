@@ -7,12 +7,14 @@
 #include <stb_image_write.h>
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "frontend/first_run/first_run.h"
 #include "frontend/menu/menu_state.h"
 #include "platform/env.h"
+#include "tests/frontend/lobby/test_servers.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/song_fixture.h"
 #include "tests/support/synthetic_sdat.h"
@@ -33,8 +35,8 @@ std::string selftest_log(const TempDir& folder, const VornaxRun& run) {
 }
 
 SelftestRun run_selftest(TempDir& folder, const std::map<std::string, std::string>& env, bool game_data = true,
-                         const std::function<void()>& after_assets = {}) {
-    XServer x(1024, 768);
+                         const std::function<void()>& after_assets = {}, int screen_w = 1024, int screen_h = 768) {
+    XServer x(screen_w, screen_h);
     EXPECT_TRUE(x.ok()) << x.error();
     folder.write("assets/.keep", "");
     folder.write("settings.json", "{\n  \"PresentBackend\": 0,\n  \"PresentFilter\": 0\n}\n");
@@ -289,6 +291,123 @@ TEST(FrontEndSelftests, TheLiveBackdropStepsTheChildToItsNinetiethFrame) {
         EXPECT_TRUE(has_file(r.run, "rozu-menu-16.bmp"));
         EXPECT_EQ(r.log.find("backdrop could not start"), std::string::npos) << r.log;
     }
+}
+
+// A lobby of the test's own over plain HTTP on this machine: a create makes
+// room QWERTY for its nick, a poll shows the room with every chat line it was
+// sent, a chat line is kept; anything else is answered with success.
+class ScriptedLobby {
+public:
+    ScriptedLobby() : server_(nullptr) {
+        server_.set_handler([this](const lobby_test::SeenRequest& r) { return answer(r); });
+    }
+    lobby_test::HttpServer& server() { return server_; }
+    std::vector<lobby_test::SeenRequest> requests() { return server_.requests(); }
+
+private:
+    // The string member `name` of a flat JSON body (no escapes in the tests' texts).
+    static std::string member(const std::string& body, const std::string& name) {
+        const std::string key = "\"" + name + "\":\"";
+        const std::size_t at = body.find(key);
+        if (at == std::string::npos) return "";
+        const std::size_t end = body.find('"', at + key.size());
+        return end == std::string::npos ? "" : body.substr(at + key.size(), end - at - key.size());
+    }
+
+    lobby_test::ScriptedReply answer(const lobby_test::SeenRequest& r) {
+        std::lock_guard<std::mutex> g(lock_);
+        lobby_test::ScriptedReply reply;
+        reply.body = "{}";
+        const std::string& line = r.request_line;
+        if (line.find("/port/lobby/create ") != std::string::npos) {
+            nick_ = member(r.body, "nick");
+            reply.body = R"({"room":"QWERTY","token":"0123456789abcdef0123456789abcdef"})";
+        } else if (line.find("/port/lobby/chat ") != std::string::npos) {
+            events_ += std::string(events_.empty() ? "" : ",") + R"({"kind":"chat","seq":)" +
+                       std::to_string(++seq_) + R"(,"seat":0,"display":")" + nick_ + R"(","text":")" +
+                       member(r.body, "text") + "\"}";
+        } else if (line.find("/port/lobby/poll ") != std::string::npos) {
+            reply.body = R"({"view":{"state":"open","match":"","members":[{"display":")" + nick_ +
+                         R"("}]},"cursor":)" + std::to_string(seq_) + R"(,"events":[)" + events_ + "]}";
+        }
+        return reply;
+    }
+
+    lobby_test::HttpServer server_;
+    std::mutex lock_;
+    std::string nick_;
+    std::string events_;
+    int seq_ = 0;
+};
+
+const char* const kSocialChecks[] = {
+    "user logo embedded", "logo alpha retained", "logo transparent compositing", "logo soft edge compositing",
+    "logo opaque compositing", "antialiased proportional menu font", "S and 5 have distinct smooth glyphs",
+    "S and 5 have distinct fallback glyphs", "logo menu screenshot", "all 42 binding cells visible and clickable",
+    "pause binding retains raw controller and blocks gameplay", "three mixed bindings captured", "Y drives attack",
+    "U drives attack", "controller A drives attack", "controls screenshot", "color edit saved",
+    "mouse slider changes only red", "drag reaches red endpoint", "colors screenshot",
+    "saved preset reapplies cap color", "preset menu screenshot", "create request", "lobby connected",
+    "chat opens without inserting T", "chat blocks game input", "chat delivered to server", "chat screenshot",
+    "fullscreen changes render aspect", "fullscreen screenshot", "windowed render size restored",
+};
+
+// The social test's run: the server profile beside the program names the
+// lobby, the screen is wide (16:9) so that full screen changes the aspect of
+// the 4:3 window.
+SelftestRun run_social(TempDir& folder, const std::string& lobby_url) {
+    folder.write("server-profile.json", "{\"lobby_url\":\"" + lobby_url + "\",\"relay_addr\":\"127.0.0.1:1\"}");
+    return run_selftest(folder,
+                        {{"VORNAX_SOCIAL_SELFTEST", "1"},
+                         {"XDG_CONFIG_HOME", folder.file("config")}},
+                        true, {}, 1600, 900);
+}
+
+TEST(FrontEndSelftests, TheSocialTestPassesAgainstALobby) {
+    TempDir folder;
+    ScriptedLobby lobby;
+    const SelftestRun r = run_social(folder, lobby.server().base_url());
+    EXPECT_FALSE(r.run.timed_out);
+    for (const char* check : kSocialChecks)
+        EXPECT_NE(r.log.find(std::string("[social-test] ") + check + " PASS\n"), std::string::npos) << check << "\n" << r.log;
+    EXPECT_NE(r.log.find("[social-test] RESULT PASS\n"), std::string::npos) << r.log;
+    EXPECT_EQ(r.run.exit_code, 0) << r.log;
+    for (const char* shot : {"logo-menu-test.bmp", "controls-test.bmp", "colors-test.bmp", "presets-test.bmp",
+                             "chat-test.bmp", "fullscreen-test.bmp"})
+        EXPECT_TRUE(has_file(r.run, shot)) << shot;
+    // What the lobby was sent: the create for the test's user, the chat line.
+    bool created = false, chatted = false;
+    for (const lobby_test::SeenRequest& q : lobby.requests()) {
+        if (q.request_line == "POST /port/lobby/create HTTP/1.1")
+            created = q.body.find(R"("nick":"UI-Test")") != std::string::npos;
+        if (q.request_line == "POST /port/lobby/chat HTTP/1.1")
+            chatted = q.body.find(R"("text":"UI chat check")") != std::string::npos;
+    }
+    EXPECT_TRUE(created);
+    EXPECT_TRUE(chatted);
+    // The saved preset stays; the player's own profile is back.
+    EXPECT_TRUE(folder.exists("data/vornax/palettes/UI palette.ini"));
+    const std::string profile = folder.read("data/vornax/player.json");
+    EXPECT_EQ(profile.find("UI-Test"), std::string::npos) << profile;
+    EXPECT_EQ(profile.find("ff7700"), std::string::npos) << profile;
+    // The full-screen picture is wider than the windowed ones.
+    const std::string windowed = folder.read("controls-test.bmp"), full = folder.read("fullscreen-test.bmp");
+    ASSERT_GT(windowed.size(), 54u);
+    ASSERT_GT(full.size(), 54u);
+    EXPECT_GT(static_cast<unsigned char>(full[18]) | static_cast<unsigned char>(full[19]) << 8,
+              static_cast<unsigned char>(windowed[18]) | static_cast<unsigned char>(windowed[19]) << 8);
+}
+
+// With no lobby listening the lobby's checks fail, the others still run, and
+// the test ends with code 2.
+TEST(FrontEndSelftests, TheSocialTestFailsWithoutALobby) {
+    TempDir folder;
+    const SelftestRun r = run_social(folder, "http://127.0.0.1:" + std::to_string(lobby_test::closed_port()));
+    EXPECT_NE(r.log.find("[social-test] lobby connected FAIL\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("[social-test] chat delivered to server FAIL\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("[social-test] windowed render size restored "), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("[social-test] RESULT FAIL\n"), std::string::npos) << r.log;
+    EXPECT_EQ(r.run.exit_code, 2) << r.log;
 }
 
 TEST(FrontEndSelftests, RefusalsEndATestAtOnceWithCode2) {

@@ -15,6 +15,7 @@
 #include "hal/level/level_mount.h"
 #include "hal/online/comms_conductor.h"
 #include "hal/savestate/savestate.h"
+#include "frontend/menu/menu_services.h"
 #include "frontend/menu/pause_menu.h"
 #include "host/debug_menu/debug_menu.h"
 #include "host/debug_menu/debug_menu_services.h"
@@ -221,6 +222,52 @@ TEST_F(Menu, ALevelRelaunchHandsTheChildItsEnvironmentAndThenQuits) {
     env_unset("VORNAX_SCENE");
     env_unset("VORNAX_SCENE_FRAMES");
     env_unset("VORNAX_MENU_TEST_KEPT");
+}
+
+// Opened at start-up (VORNAX_MENU), the menu holds the game with the host
+// menus' hold: the pause menu stays shut, the menu itself still takes its
+// keys, and the hold goes with the menu however it closes.
+TEST_F(Menu, OpenedAtStartUpItHoldsTheGameUntilItCloses) {
+    struct Case {
+        const char* how;
+        int vk;        // a key that closes it, or 0
+        u16 button;    // else a pad button
+    };
+    for (const Case& c : {Case{"F5", kVkF5, 0}, Case{"pad B", 0, 0x2000}, Case{"pad BACK", 0, 0x0020}}) {
+        SCOPED_TRACE(c.how);
+        debug_menu_reset_for_test();
+        StderrCapture err;
+        debug_menu_open_holding();
+        ASSERT_TRUE(debug_menu_is_open());
+        EXPECT_TRUE(host_menu_hold());
+        EXPECT_TRUE(debug_menu_holds());
+        key(kVkDown);
+        EXPECT_EQ(debug_menu_state().row, 1) << "its keys still move it";
+        EXPECT_FALSE(pause_menu_open());
+        if (c.vk) key(c.vk);
+        else button(c.button);
+        EXPECT_FALSE(debug_menu_is_open());
+        EXPECT_FALSE(host_menu_hold()) << "the game runs again";
+        EXPECT_FALSE(debug_menu_holds());
+        EXPECT_NE(err.text().find("[menu] closed\n"), std::string::npos) << err.text();
+    }
+    // Opened with F5 the menu takes no hold of its own.
+    debug_menu_reset_for_test();
+    key(kVkF5);
+    EXPECT_TRUE(debug_menu_is_open());
+    EXPECT_FALSE(host_menu_hold());
+    key(kVkF5);
+}
+
+// In a multiplayer session the menu does not open at start-up, and nothing
+// holds the game.
+TEST_F(Menu, AtStartUpInASessionNothingOpensOrHolds) {
+    set_fanout(true);
+    StderrCapture err;
+    debug_menu_open_holding();
+    EXPECT_FALSE(debug_menu_is_open());
+    EXPECT_FALSE(host_menu_hold());
+    EXPECT_NE(err.text().find("[menu] REFUSED"), std::string::npos) << err.text();
 }
 
 TEST_F(Menu, AFailedRelaunchPrintsTheErrorNumberAndStays) {
