@@ -97,7 +97,8 @@ s32 FlyMain(Player* p) {
                 anim_loop(p, kAnimGlide);
             }
         }
-        const fx32 speed = p->horzSpeed;
+        // The effects and the wind go by the flight speed the steering keeps.
+        const fx32 speed = p->mFlightSpeed;
         if (speed >= kTrailSpeed) {
             const s16 axis[3] = {s16(p->motionAngle[0]), s16(p->rotation[1]), 0};
             p->mEffectHandle = dPa_c::SpawnOrMove(p->mEffectHandle, kTrailEffect, p->position.x, p->position.y,

@@ -398,13 +398,17 @@ TEST_F(EventTest, FlyingWithoutTheFlightFormFallsAtOnce) {
     EXPECT_TRUE(in(ST_FLY));
 }
 
-// The flight's wind: three times the speed in whole units as its level, at
-// most 256.
+// The flight's wind: three times the flight speed (the steering's speed
+// word, not the horizontal speed) in whole units as its level, at most 256;
+// the trail from a flight speed of 40.0.
 TEST_F(EventTest, TheWindOfTheFlightRisesWithTheSpeedUpTo256) {
     const struct {
         fx32 speed;
         u32 level;
-    } rows[] = {{0, 0}, {10 * U + U / 2, 30}, {85 * U, 255}, {86 * U, 256}, {120 * U, 256}};
+        bool trail;
+    } rows[] = {{0, 0, false},          {10 * U + U / 2, 30, false}, {40 * U - 1, 117, false},
+                {40 * U, 120, true},    {85 * U, 255, true},         {86 * U, 256, true},
+                {120 * U, 256, true}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.speed);
         p->mFlightForm = 1;
@@ -412,11 +416,16 @@ TEST_F(EventTest, TheWindOfTheFlightRisesWithTheSpeedUpTo256) {
         // The take-off's rise (above 32.0) steers nothing: the speed stays.
         p->mStep = 0;
         enter(ST_FLY);
-        p->horzSpeed = r.speed;
+        p->mFlightSpeed = r.speed;
+        p->horzSpeed = 50 * U;  // not what the wind reads
         param_loops().clear();
+        effects().clear();
         main_once();
         ASSERT_TRUE(in(ST_FLY));
-        ASSERT_EQ(p->horzSpeed, r.speed);
+        ASSERT_EQ(p->mFlightSpeed, r.speed);
+        int trails = 0;
+        for (u32 e : effects()) trails += e == 209;
+        EXPECT_EQ(trails, r.trail ? 1 : 0);
         ASSERT_EQ(param_loops().size(), 1u);
         EXPECT_EQ(param_loops()[0].kind, 0u);
         EXPECT_EQ(param_loops()[0].id, 260u);
