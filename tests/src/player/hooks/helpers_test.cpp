@@ -6,6 +6,7 @@
 #include <new>
 
 #include "src/player/player.h"
+#include "src/player/player_files.h"
 #include "src/player/player_host_helpers.h"
 
 namespace {
@@ -77,3 +78,20 @@ TEST(MatrixRowHeight, TheBonesYUnderTheMatrixAndTheScale) {
 }
 
 }  // namespace
+
+// A file reference made over a used one starts fresh: no reference, no data,
+// the file id given (ids above 0x7FFF pass as they are).
+TEST(FileRefMake, BuildsAFreshReferenceToTheFile) {
+    static u8 data[4];
+    for (u32 id : {0x8000u, 0x9A0Fu, 0xFFFFu}) {
+        SCOPED_TRACE(id);
+        SharedFilePtr ref{};
+        ref.data = data;
+        ref.ref_count = 3;
+        ref.file_id = 0x1234;
+        EXPECT_EQ(FileRef::Make(&ref, id), &ref);
+        EXPECT_EQ(ref.data.get(), nullptr);
+        EXPECT_EQ(ref.ref_count, 0);
+        EXPECT_EQ(ref.file_id, u16(id));
+    }
+}
