@@ -946,6 +946,10 @@ struct Player : dActor_c {
     static void SpawnEgg(Player* player);
     static s32 DropCap(Player* player);
     static dActor_c* SpawnSoundObject(Player* player, u32 param);
+    // When the current character and the session allow it, the second flag
+    // word of the game gains the current player slot's bit (0x8000000 shifted
+    // by the slot; a slot above 4 marks nothing).
+    static void MarkPlayerBit(Player* player);
 
     // ---- Carrying, riding, swimming, ledges, poles and the forms ----
 
