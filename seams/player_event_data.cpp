@@ -54,7 +54,12 @@ bool g_star_message;
 WEAK bool game_star_message_flag() { return g_star_message; }
 WEAK void game_star_message_flag_set(bool on) { g_star_message = on; }
 WEAK u8 game_shared_event_byte() { return 0; }
-WEAK s32 game_second_flag_word() { return 0; }
+// The game's second flag word is a host word.
+namespace {
+s32 g_second_flag_word;
+}  // namespace
+WEAK s32* game_second_flag_word_ref() { return &g_second_flag_word; }
+WEAK s32 game_second_flag_word() { return *game_second_flag_word_ref(); }
 WEAK void game_shared_screen_flag_set() {}
 WEAK void game_teleport_lock_set(u8) {}
 WEAK void game_post_teleport_timer_set(u16) {}

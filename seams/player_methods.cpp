@@ -32,7 +32,6 @@ WEAK s32 Player::CheckMouthContents(Player*) { return 0; }
 WEAK void Player::UpdateSwallow(Player*) {}
 WEAK void Player::SetFloorKind(Player*, u8) {}
 WEAK void Player::PoseDinnetHead(Player*) {}
-WEAK void Player::SetHoldPoseOverride(Player*, void*, fx32) {}
 
 // The players' health words are host statics.
 WEAK s16* game_player_health(int player_no) {

@@ -390,9 +390,15 @@ struct Player : dActor_c {
     // Advances the body animation of the current character.
     static void AdvanceAnim(Player* player);
 
-    // Sets, or with a null file clears, the body animation override of body
-    // node 8 (the held object's pose).
-    static void SetHoldPoseOverride(Player* player, void* file, fx32 frame);
+    // Sets, or with a null record clears, the animation override of one node
+    // of a model: the node then follows `record` (a bone animation file) at
+    // whole frame `frame`. A node the model file lacks takes nothing.
+    static void SetMaterialTexturePair(Model* model, u32 node, void* record, u32 frame);
+    // The hand pose of the end of frame: body node 8's override is cleared
+    // and, while the hands hold something and none of the animations with a
+    // hold pose of their own plays, set to the body's own animation file and
+    // frame (1, else 0).
+    static s32 UpdateHandTexture(Player* player);
 
     // ---- Helpers of the action states (one section per group below) ----
 
@@ -940,6 +946,10 @@ struct Player : dActor_c {
     static void SpawnEgg(Player* player);
     static s32 DropCap(Player* player);
     static dActor_c* SpawnSoundObject(Player* player, u32 param);
+    // When the current character and the session allow it, the second flag
+    // word of the game gains the current player slot's bit (0x8000000 shifted
+    // by the slot; a slot above 4 marks nothing).
+    static void MarkPlayerBit(Player* player);
 
     // ---- Carrying, riding, swimming, ledges, poles and the forms ----
 

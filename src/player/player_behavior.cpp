@@ -17,10 +17,6 @@ constexpr u32 kBodyCylLastInvincibleFrame = 0x10000000;
 constexpr u16 kFormBlinkBelow = 63;
 constexpr int kHoldBone = 14, kHeadBone = 15;
 
-// The body animations during which the held object keeps its own pose.
-constexpr int kOwnHoldPoseAnims[] = {48, 47, 51, 24, 138, 135, 139, 109, 111, 108, 145,
-                                     142, 144, 143, 67, 91, 88, 129, 128, 175, 176};
-
 void count_down(u16& counter) {
     if (counter) --counter;
 }
@@ -105,13 +101,6 @@ void invincibility(Player* p) {
     else if (p->mInvincibleTimer == 1) p->mBodyCyl.mask |= kBodyCylLastInvincibleFrame;
 }
 
-bool plays_own_hold_pose(const Player* p) {
-    const int anim = p->mAnimRow / 4;
-    for (int a : kOwnHoldPoseAnims)
-        if (a == anim) return true;
-    return false;
-}
-
 // Step 23.
 void end_frame(Player* p) {
     Player::UpdateCharacterChange(p);
@@ -134,9 +123,7 @@ void end_frame(Player* p) {
         p->mAlpha = (p->mAltFormTimer & 1) ? 31 : 0;
     }
     Player::PlaceModels(p);
-    Player::SetHoldPoseOverride(p, nullptr, 0);
-    if (p->mHeldObj && !plays_own_hold_pose(p))
-        if (ModelAnim* body = body_model(p)) Player::SetHoldPoseOverride(p, body->bca, body->anim.frame);
+    Player::UpdateHandTexture(p);
     Player::UpdateBoneMatrices(p);
     p->mBodyChar = Player::CurrentCharacter(p);
     p->mStoredAltForm = p->mAltForm;

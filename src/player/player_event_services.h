@@ -68,6 +68,8 @@ bool game_star_message_flag();
 void game_star_message_flag_set(bool on);
 u8 game_shared_event_byte();
 s32 game_second_flag_word();
+// The same word to write (null when the game has none).
+s32* game_second_flag_word_ref();
 void game_shared_screen_flag_set();
 void game_teleport_lock_set(u8 value);
 void game_post_teleport_timer_set(u16 frames);

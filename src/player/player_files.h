@@ -38,6 +38,13 @@ struct PlayerFileTables {
     P32<SharedFilePtr> garroSeqs[2];  // Garro's body and second-part sequences
 };
 
+// Builds a file reference to `file_id` through the framework's handle
+// constructor (no reference taken, no data; a handle of the first overlay's
+// table becomes its file id) and returns it.
+namespace FileRef {
+SharedFilePtr* Make(SharedFilePtr* ref, u32 file_id);
+}
+
 // ---- Game data (stand-ins in seams/player_methods.cpp until the game's own
 // data is hosted) ----
 

@@ -5,6 +5,8 @@
 // into the global flag bytes, the area table's done bytes, the two-word clear,
 // the host latch and the setting bit.
 #include "src/player/player.h"
+#include "src/framework/small_game_routines.h"
+#include "src/player/player_event_services.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
 
@@ -14,6 +16,9 @@ constexpr u32 kNarrowKind = 1;
 constexpr u8 kLocalFlagsKept = 0x8F;
 constexpr u16 kHostLatchBit = 0x1000;
 constexpr u32 kSettingByte = 21;
+// The player's bit of the second flag word, shifted by the current slot.
+constexpr u32 kPlayerBit = 0x8000000;
+constexpr int kLastBitSlot = 4;  // a shift past it would leave the word
 
 // Byte n of player's record; 0 for a player or byte outside the table.
 u8 record_byte(int player, int n) {
@@ -77,4 +82,12 @@ u32 ConsumeHostLatch() {
 u8 GetSettingBit0() {
     const u8* record = game_setting_record();
     return record ? record[kSettingByte] & 1 : 0;
+}
+
+void Player::MarkPlayerBit(Player*) {
+    if (!CheckCharAndModeBytes()) return;
+    const int slot = game_current_player_index();
+    s32* word = game_second_flag_word_ref();
+    if (!word || slot < 0 || slot > kLastBitSlot) return;
+    *word = s32(u32(*word) | (kPlayerBit << slot));
 }

@@ -18,6 +18,7 @@ constexpr fx32 kTakeOffRise = 93 * U, kSteerBelow = 32 * U, kGlideFall = -75 * U
 constexpr fx32 kHeldGravity = 13 * U / 4, kFreeGravity = -8 * U;
 constexpr fx32 kTrailSpeed = 40 * U, kDiveSpeed = 48 * U;
 constexpr u32 kTrailEffect = 209, kHandEffect = 208, kWindSound = 260, kDiveSound = 185;
+constexpr s32 kWindTop = 256;
 constexpr fx32 kCannonShot = 100 * U, kCannonLeast = 10 * U, kCannonBounce = 10 * U;
 constexpr fx32 kCannonGravity = -4608;  // -1.125
 constexpr fx32 kCannonSlow = 128;
@@ -36,6 +37,9 @@ void* local_camera(const Player* p) {
 void view(Player* p, PlayerCameraView v) { camera_player_view(local_camera(p), p, v, 0); }
 
 fx32 clamp(fx32 v, fx32 lo, fx32 hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// The wind's level: three times the flight speed in whole units, at most 256.
+u32 wind_level(fx32 speed) { return u32(clamp(3 * (speed >> 12), 0, kWindTop)); }
 
 void land_dive(Player* p) {
     Player::PlayLandSound(p);
@@ -93,7 +97,8 @@ s32 FlyMain(Player* p) {
                 anim_loop(p, kAnimGlide);
             }
         }
-        const fx32 speed = p->horzSpeed;
+        // The effects and the wind go by the flight speed the steering keeps.
+        const fx32 speed = p->mFlightSpeed;
         if (speed >= kTrailSpeed) {
             const s16 axis[3] = {s16(p->motionAngle[0]), s16(p->rotation[1]), 0};
             p->mEffectHandle = dPa_c::SpawnOrMove(p->mEffectHandle, kTrailEffect, p->position.x, p->position.y,
@@ -110,7 +115,8 @@ s32 FlyMain(Player* p) {
             p->mEffectHandle2 = dPa_c::SpawnOrMove(p->mEffectHandle2, kHandEffect, p->position.x, p->position.y,
                                                    p->position.z, nullptr, nullptr);
         }
-        p->mFootstepHandle = Sound::PlayLoopingAt(p->mFootstepHandle, 0, kWindSound, &p->cameraPosition.x, 0);
+        p->mFootstepHandle = Sound::PlayLoopingWithParam(p->mFootstepHandle, 0, kWindSound, 0xFFFF, wind_level(speed),
+                                                         &p->cameraPosition.x, 0);
         return 1;
     }
     land_dive(p);

@@ -9,6 +9,7 @@
 #include "src/game_services.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
+#include "src/player/player_services.h"
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
 
@@ -51,6 +52,30 @@ struct CastleTalkPoint {
     u8 set;
 };
 VX_IMAGE_BAND_OBJECT(CastleTalkPoint, vx_castle_talk_point, 16);
+
+// The sound object each player's hint 6 spawned (its unique id, 0 none),
+// stopped when the hint's message closes. A game word: a savestate taken
+// while the hint runs carries it.
+struct HintSoundObjects {
+    u32 id[4];
+};
+VX_IMAGE_BAND_OBJECT(HintSoundObjects, vx_hint_sound_objects, 16);
+
+u32& hint_sound_object(const Player* p) { return vx_hint_sound_objects.id[p->mPlayerNo & 3]; }
+
+void spawn_hint_sound(Player* p) {
+    fBase_c* spawned = Actor::Spawn(kSoundObject, 5, &p->position, p->rotation, p->area, 0xFFFF);
+    hint_sound_object(p) = spawned ? static_cast<dActor_c*>(spawned)->serialId : 0;
+}
+
+// The hint's sound object stops playing when its message closes; one that
+// has already gone is not looked for again.
+void stop_hint_sound(Player* p) {
+    u32& id = hint_sound_object(p);
+    if (id)
+        if (dActor_c* object = dActor_c::FindWithUniqueId(id)) sound_object_stop(object);
+    id = 0;
+}
 
 void hint_with_anim(Player* p, u8 kind) {
     anim_loop(p, 71);
@@ -104,7 +129,7 @@ s32 Player::UpdateHint(Player* p) {
         const u16* messages = player_hint_messages(&count);
         if (messages && kind < count) event_message_open(messages[kind]);
         else std::fprintf(stderr, "[player] hint %u has no message in the game's table: none opens\n", unsigned(kind));
-        if (kind == kSoundHint) Actor::Spawn(kSoundObject, 5, &p->position, p->rotation, p->area, 0xFFFF);
+        if (kind == kSoundHint) spawn_hint_sound(p);
         p->mEntryStep = 3;
         return 1;
     }
@@ -115,6 +140,7 @@ s32 Player::UpdateHint(Player* p) {
             camera_flag(kCameraHintFlag, false);
             camera_player_view(local_camera(p), p, PlayerCameraView::EndEventView, 0);
         }
+        if (kind == kSoundHint) stop_hint_sound(p);
         p->mEntryStep = 4;
         return 1;
     default:

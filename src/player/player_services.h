@@ -206,6 +206,9 @@ u32 level_point_count();
 u8 actor_held_player_no(dActor_c* actor);
 // The sound number and second word a SOUND_OBJECT plays.
 void sound_object_set(dActor_c* object, u32 sound, u32 value);
+// A SOUND_OBJECT told to stop playing (its cue gives the music back); any
+// other actor is left alone.
+void sound_object_stop(dActor_c* object);
 // The ground effect of the enemy base at an actor's feet.
 void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c* actor, u32 kind);
 

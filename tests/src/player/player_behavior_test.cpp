@@ -56,7 +56,7 @@ void Player::KeepRipple(Player*, fx32) { log("KeepRipple"); }
 void Player::UpdateScaleBounce(Player*) { log("UpdateScaleBounce"); }
 s32 Player_UpdateHeldObject(Player*) { return log("UpdateHeldObject"), 0; }
 void Player::UpdateCharacterChange(Player*) { log("UpdateCharacterChange"); }
-void Player::SetHoldPoseOverride(Player*, void* file, fx32) { log(file ? "HoldPose set" : "HoldPose clear"); }
+s32 Player::UpdateHandTexture(Player*) { return log("HandTexture"), 0; }
 u8 cshim_Player_LevelModeGate(Player*) { return log("LevelModeGate"), 2; }
 void game_current_player_index_set(int index) {
     g_index = index;
@@ -136,7 +136,7 @@ TEST_F(Frame, TheStepsRunInTheirOrder) {
         "UpdatePosition",  "UpdateDinnetTrail", "UpdateBgResponse", "UpdateScaleBounce", "UpdateHeldObject",
         // The models are placed after the character-change step: the placing asks
         // the capless test for the body part.
-        "index",           "UpdateCharacterChange", "LevelModeGate", "HoldPose clear",    "LevelModeGate",
+        "index",           "UpdateCharacterChange", "LevelModeGate", "HandTexture",      "LevelModeGate",
     };
     EXPECT_EQ(g_log, want);
     EXPECT_EQ(p->mStoredCapVariant, 2);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "diag/probes/narrow_return.h"
+#include "platform/fixed_memory.h"
+#include "src/actors/common/sound_object.h"
 #include "hosting/entries/entries_services.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_events.h"
@@ -31,6 +33,8 @@ struct EventGame {
     std::vector<u8> teleports;  // 8-byte records
     bool camera_refuses = false;
     u8 look_bytes[2] = {0, 0};
+    bool message_open = false;  // what the message box answers
+    std::vector<u16> messages;  // the messages opened, in order
 };
 EventGame g_game;
 
@@ -61,6 +65,8 @@ const u8* level_teleport_points(u32* count) {
 }
 bool camera_look_flag(void*, bool on) { return !(on && g_game.camera_refuses); }
 u8* game_look_byte(int which) { return which == 0 || which == 1 ? &g_game.look_bytes[which] : nullptr; }
+void event_message_open(u16 id) { g_game.messages.push_back(id); }
+bool event_message_open_now() { return g_game.message_open; }
 
 namespace ground {
 namespace {
@@ -308,6 +314,56 @@ TEST_F(EventTest, HintsOneToSixShowOncePerSaveSevenToTwelveEachTime) {
     EXPECT_EQ(Player::RequestHint(p, 8), 0) << "no hint in versus mode";
 }
 
+// Hint 6 spawns a sound object with its message and stops it when the
+// message closes; an object gone by then, or one never spawned, is not looked
+// for; the other hints spawn nothing.
+TEST_F(EventTest, HintSixsSoundObjectStopsWhenItsMessageCloses) {
+    const struct {
+        const char* name;
+        u8 kind;
+        bool spawned, gone_before_close;
+    } rows[] = {
+        {"stopped at the close", 6, true, false},
+        {"already gone", 6, true, true},
+        {"the spawn refused", 6, false, false},
+        {"hint 7 spawns nothing", 7, false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        next_case();
+        daSoundObj_c* object = nullptr;
+        if (r.spawned) {
+            object = new (low_map(sizeof(daSoundObj_c))) daSoundObj_c();
+            object->profileId = kProfileSoundObject;
+            object->playFlag = 1;
+        }
+        world().spawn = [&](u16, u32, const Vec3*) -> fBase_c* { return object; };
+        p->mPlayerNo = 0;
+        ASSERT_EQ(Player::RequestHint(p, r.kind), 1);
+        g_game.message_open = true;
+        for (int i = 0; i < 40 && p->mEntryStep < 3; ++i) Player::UpdateHint(p);
+        ASSERT_EQ(p->mEntryStep, 3);
+        int asked = 0;
+        for (const Spawned& s : spawned()) asked += s.profile == kProfileSoundObject && s.param == 5;
+        EXPECT_EQ(asked, r.kind == 6 ? 1 : 0);
+        // While the message shows the sound plays on.
+        for (int i = 0; i < 5; ++i) Player::UpdateHint(p);
+        EXPECT_EQ(p->mEntryStep, 3);
+        if (object) EXPECT_EQ(object->playFlag, 1);
+        if (object && r.gone_before_close) {
+            object->~daSoundObj_c();
+            object->playFlag = 1;
+        }
+        g_game.message_open = false;
+        Player::UpdateHint(p);
+        EXPECT_EQ(p->mEntryStep, 4);
+        if (object) EXPECT_EQ(object->playFlag, r.gone_before_close ? 1 : 0);
+        if (object && !r.gone_before_close) object->~daSoundObj_c();
+        world().spawn = nullptr;
+        p->mEntryKind = 0;
+    }
+}
+
 TEST_F(EventTest, TheGrowthNeverLeavesTheScaleAboveThree) {
     for (fx32 start : {4096, 12000, 12047, 12287, 12288}) {
         SCOPED_TRACE(start);
@@ -340,6 +396,41 @@ TEST_F(EventTest, FlyingWithoutTheFlightFormFallsAtOnce) {
     enter(ST_FLY);
     main_once();
     EXPECT_TRUE(in(ST_FLY));
+}
+
+// The flight's wind: three times the flight speed (the steering's speed
+// word, not the horizontal speed) in whole units as its level, at most 256;
+// the trail from a flight speed of 40.0.
+TEST_F(EventTest, TheWindOfTheFlightRisesWithTheSpeedUpTo256) {
+    const struct {
+        fx32 speed;
+        u32 level;
+        bool trail;
+    } rows[] = {{0, 0, false},          {10 * U + U / 2, 30, false}, {40 * U - 1, 117, false},
+                {40 * U, 120, true},    {85 * U, 255, true},         {86 * U, 256, true},
+                {120 * U, 256, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.speed);
+        p->mFlightForm = 1;
+        p->mAirborne = 1;
+        // The take-off's rise (above 32.0) steers nothing: the speed stays.
+        p->mStep = 0;
+        enter(ST_FLY);
+        p->mFlightSpeed = r.speed;
+        p->horzSpeed = 50 * U;  // not what the wind reads
+        param_loops().clear();
+        effects().clear();
+        main_once();
+        ASSERT_TRUE(in(ST_FLY));
+        ASSERT_EQ(p->mFlightSpeed, r.speed);
+        int trails = 0;
+        for (u32 e : effects()) trails += e == 209;
+        EXPECT_EQ(trails, r.trail ? 1 : 0);
+        ASSERT_EQ(param_loops().size(), 1u);
+        EXPECT_EQ(param_loops()[0].kind, 0u);
+        EXPECT_EQ(param_loops()[0].id, 260u);
+        EXPECT_EQ(param_loops()[0].value, r.level);
+    }
 }
 
 TEST_F(EventTest, ACannonShotIntoAWallIsAWallBump) {

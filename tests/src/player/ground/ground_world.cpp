@@ -39,6 +39,7 @@ std::vector<Sound> g_sounds;
 std::vector<u32> g_effects;
 std::vector<PlacedEffect> g_placed_effects;
 std::vector<Sound> g_loops;
+std::vector<ParamLoop> g_param_loops;
 std::vector<Fade> g_fades;
 std::vector<Spawned> g_spawned;
 CameraCalls g_camera_calls;
@@ -93,6 +94,7 @@ std::vector<Sound>& sounds() { return g_sounds; }
 std::vector<u32>& effects() { return g_effects; }
 std::vector<PlacedEffect>& placed_effects() { return g_placed_effects; }
 std::vector<Sound>& loops() { return g_loops; }
+std::vector<ParamLoop>& param_loops() { return g_param_loops; }
 std::vector<Fade>& fades() { return g_fades; }
 std::vector<Spawned>& spawned() { return g_spawned; }
 CameraCalls& camera_calls() { return g_camera_calls; }
@@ -206,6 +208,7 @@ void GroundTest::SetUp() {
     g_effects.clear();
     g_placed_effects.clear();
     g_loops.clear();
+    g_param_loops.clear();
     g_fades.clear();
     g_spawned.clear();
     g_camera_calls = {};
@@ -379,6 +382,12 @@ fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32 param, const Vec3* at
 u32 __wrap__ZN5Sound13PlayLoopingAtEjjjPKii(u32 handle, u32 kind, u32 id, const fx32*, s32) {
     ground::g_loops.push_back({kind, id});
     return handle ? handle : 1;
+}
+u32 __real__ZN5Sound20PlayLoopingWithParamEjjjjjPKii(u32, u32, u32, u32, u32, const fx32*, s32);
+u32 __wrap__ZN5Sound20PlayLoopingWithParamEjjjjjPKii(u32 handle, u32 kind, u32 id, u32 mask, u32 value,
+                                                     const fx32* at, s32 fade) {
+    ground::g_param_loops.push_back({kind, id, value});
+    return __real__ZN5Sound20PlayLoopingWithParamEjjjjjPKii(handle, kind, id, mask, value, at, fade);
 }
 u32 __wrap__ZN5Sound11FadeMusicToEiiiij(s32 song, s32 music, s32 event, fx32 rate, u32) {
     ground::g_fades.push_back({song, music, event, rate});

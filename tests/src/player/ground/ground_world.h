@@ -85,6 +85,11 @@ bool played(u32 bank, u32 id);
 
 // The looping sounds (kind, id) the Player keeps playing, in order.
 std::vector<Sound>& loops();
+// The looping sounds kept with a track parameter (they play as well), in order.
+struct ParamLoop {
+    u32 kind, id, value;
+};
+std::vector<ParamLoop>& param_loops();
 // The music fades the Player asks for, in order.
 struct Fade {
     s32 song, music, event;

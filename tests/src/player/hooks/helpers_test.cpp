@@ -8,6 +8,8 @@
 
 #include "src/player/player.h"
 #include "src/player/player_entries.h"
+#include "src/player/player_event_services.h"
+#include "src/player/player_files.h"
 #include "src/player/player_host_helpers.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
@@ -103,3 +105,63 @@ TEST(MatrixRowHeight, TheBonesYUnderTheMatrixAndTheScale) {
 }
 
 }  // namespace
+
+// A file reference made over a used one starts fresh: no reference, no data,
+// the file id given (ids above 0x7FFF pass as they are).
+TEST(FileRefMake, BuildsAFreshReferenceToTheFile) {
+    static u8 data[4];
+    for (u32 id : {0x8000u, 0x9A0Fu, 0xFFFFu}) {
+        SCOPED_TRACE(id);
+        SharedFilePtr ref{};
+        ref.data = data;
+        ref.ref_count = 3;
+        ref.file_id = 0x1234;
+        EXPECT_EQ(FileRef::Make(&ref, id), &ref);
+        EXPECT_EQ(ref.data.get(), nullptr);
+        EXPECT_EQ(ref.ref_count, 0);
+        EXPECT_EQ(ref.file_id, u16(id));
+    }
+}
+
+// The game's current-character and session bytes as a test sets them.
+namespace {
+u8 g_character_byte, g_session_byte;
+}  // namespace
+u8 game_current_character_byte() { return g_character_byte; }
+u8 game_session_byte() { return g_session_byte; }
+
+// The player slot's bit of the second flag word: 0x8000000 shifted by the
+// current slot, only when the character and session bytes allow it; a slot
+// past 4 marks nothing; the word's other bits stay.
+TEST(MarkPlayerBit, MarksTheSlotsBitWhenTheCharacterAndSessionAllow) {
+    const struct {
+        const char* name;
+        u8 character, session;
+        int slot;
+        u32 before, after;
+    } rows[] = {
+        {"slot 0", 0, 0, 0, 0, 0x8000000},
+        {"slot 3", 2, 0, 3, 0, 0x40000000},
+        {"slot 4, the top bit", 0, 2, 4, 0, 0x80000000},
+        {"slot 5 is past the word", 0, 0, 5, 0x11, 0x11},
+        {"other bits stay", 1, 0, 1, 0x8000001, 0x18000001},
+        {"character byte 3", 3, 0, 0, 0x5, 0x5},
+        {"session byte 1", 0, 1, 0, 0x5, 0x5},
+    };
+    const int saved_slot = game_current_player_index();
+    s32* word = game_second_flag_word_ref();
+    ASSERT_NE(word, nullptr);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        g_character_byte = r.character;
+        g_session_byte = r.session;
+        game_current_player_index_set(r.slot);
+        *word = s32(r.before);
+        Player::MarkPlayerBit(nullptr);
+        EXPECT_EQ(u32(*word), r.after);
+        EXPECT_EQ(u32(game_second_flag_word()), r.after);
+    }
+    *word = 0;
+    g_character_byte = g_session_byte = 0;
+    game_current_player_index_set(saved_slot);
+}
