@@ -1,7 +1,7 @@
 // Stand-ins for the versus entry scene's neighbours until they exist: the
 // versus globals are host bytes (no player joined, no link, stage 0), the
 // scene's cartridge data is absent, the preload and the maps do nothing, the
-// texts not yet placed print nothing and the lobby heap stays as it is.
+// texts no routine is known for print nothing and the lobby heap stays as it is.
 
 #include "seams/weak.h"
 #include "src/versus/vs_entry_services.h"
@@ -47,7 +47,6 @@ WEAK void vs_free_map(u32) {}
 WEAK void vs_uncompress_map(u32, u32) {}
 WEAK void VsTextOff() {}
 WEAK void VsShowWinnerName(int) {}
-WEAK void VsShowOptionTexts(u32) {}
 WEAK void VsClearJoinRows() {}
 WEAK void* vs_lobby_heap_enter() { return nullptr; }
 WEAK void vs_lobby_heap_leave(void*) {}

@@ -61,6 +61,7 @@ struct VsEntrySceneData {
     const s16* rowX;            // 5: the rows' first x by player count
     s16 displayOffset;          // added to the shown points and wins
     const s16* backX;           // 5: the back icon's x by language index
+    const u16* optionMessages;  // 3: the options' first text by sound output mode
 };
 // False when this build carries no such data.
 bool vs_entry_scene_data(VsEntrySceneData* out);
@@ -89,8 +90,6 @@ void vs_uncompress_map(u32 map, u32 destination);
 void VsTextOff();
 // The winner's name line (-1 none).
 void VsShowWinnerName(int player);
-// The option texts of the sound output mode.
-void VsShowOptionTexts(u32 mode);
 // The join rows of players 1-3 cleared.
 void VsClearJoinRows();
 // The lobby heap made current (the previous one answered), and restored.

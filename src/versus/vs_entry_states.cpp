@@ -309,8 +309,14 @@ void paint_option_rows(Scene_* s) {
         paint_map(G2S::GetBG2ScrPtr(), (label.y - label.halfH) / 8 * 32, 32, label.halfH / 4, palette);
     }
 }
+// The options' texts for the sound output mode: the blocks from the mode's
+// first text (the scene's data; none without it).
+void show_option_texts(u32 mode) {
+    const VsEntrySceneData d = data();
+    if (d.optionMessages && mode < 3) TextBox::PrintBlocks(d.optionMessages[mode]);
+}
 void options_enter(Scene_* s) {
-    VsShowOptionTexts(Sound::GetOutputMode());
+    show_option_texts(Sound::GetOutputMode());
     darken_main(11, -6);
     s16 w = 0, h = 0;
     vs_icon_half_size(5, lang(), &w, &h);
@@ -336,7 +342,7 @@ void cycle_sound(Scene_* s, int by) {
     const u32 mode = (Sound::GetOutputMode() + 3 + by) % 3;
     Sound::SetOutputMode(mode);
     s->icons[3].value = static_cast<s32>(mode);
-    VsShowOptionTexts(mode);
+    show_option_texts(mode);
 }
 void options_step(Scene_* s) {
     const u16 k = keys(-1);
