@@ -1,6 +1,6 @@
 // Stand-ins for the versus entry scene's neighbours until they exist: the
 // versus globals are host bytes (no player joined, no link, stage 0), the
-// scene's cartridge data is absent, the preload and the maps do nothing, the
+// scene's cartridge data is absent, the level preload does nothing, the
 // texts no routine is known for print nothing and the lobby heap stays as it is.
 
 #include "seams/weak.h"
@@ -42,9 +42,6 @@ WEAK VsGlobals& vs_globals() {
 WEAK bool vs_entry_scene_data(VsEntrySceneData*) { return false; }
 WEAK void level_preload_announce(int) {}
 WEAK u8& level_preload_pending() { return g_preload_pending; }
-WEAK u32 vs_preload_map(u32) { return 0; }
-WEAK void vs_free_map(u32) {}
-WEAK void vs_uncompress_map(u32, u32) {}
 WEAK void VsTextOff() {}
 WEAK void VsShowWinnerName(int) {}
 WEAK void VsClearJoinRows() {}

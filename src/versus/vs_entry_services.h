@@ -80,11 +80,13 @@ u8& level_preload_pending();
 // The loopback transport configured from the environment, once per process
 // (hal/online, built; the transport word of the direct boot is read there).
 bool loopback_configure();
-// The compressed map file loaded into a heap block (console address), 0 when
-// absent; and the block freed.
+// The compressed map file loaded into a block of the current game heap
+// (console address), 0 when absent (one line); and the block freed
+// (vs_entry_maps.cpp).
 u32 vs_preload_map(u32 file);
 void vs_free_map(u32 map);
-// Decodes a compressed map block into the destination (console address).
+// Decodes a compressed map block into the destination (console address),
+// bounded by the file and the destination's range.
 void vs_uncompress_map(u32 map, u32 destination);
 // The versus text switched off when the scene leaves.
 void VsTextOff();
