@@ -21,6 +21,11 @@
 #if VORNAX_ASAN
 #define VX_FIBER_ASAN 1
 #endif
+// ThreadSanitizer follows each fiber as a context of its own: told of every
+// switch, it keeps each fiber's stack and happens-before clock apart.
+#if VORNAX_TSAN
+#define VX_FIBER_TSAN 1
+#endif
 
 struct Fiber {
     void* sp = nullptr;             // saved stack pointer while suspended
@@ -35,6 +40,9 @@ struct Fiber {
     const void* asan_bottom = nullptr;
     std::size_t asan_size = 0;
     void* asan_fake = nullptr;
+#endif
+#ifdef VX_FIBER_TSAN
+    void* tsan_fiber = nullptr;
 #endif
 };
 
@@ -147,6 +155,9 @@ Fiber* fiber_from_thread() {
     if (t_running) return t_running;
     Fiber* self = new Fiber;
     self->owner = fiber_thread_id();
+#ifdef VX_FIBER_TSAN
+    self->tsan_fiber = __tsan_get_current_fiber();
+#endif
     t_running = self;
     return self;
 }
@@ -168,6 +179,9 @@ Fiber* fiber_create(std::size_t stack_bytes, void (*entry)(void*), void* arg) {
 #ifdef VX_FIBER_ASAN
     fiber->asan_bottom = fiber->stack_base;
     fiber->asan_size = stack_bytes;
+#endif
+#ifdef VX_FIBER_TSAN
+    fiber->tsan_fiber = __tsan_create_fiber(0);
 #endif
 
     std::uint32_t fp_control[2] = {0, 0};
@@ -203,6 +217,9 @@ void fiber_switch(Fiber* to) {
     t_switch_from = from;
     __sanitizer_start_switch_fiber(&from->asan_fake, to->asan_bottom, to->asan_size);
 #endif
+#ifdef VX_FIBER_TSAN
+    __tsan_switch_to_fiber(to->tsan_fiber, 0);
+#endif
     vx_fiber_swap(&from->sp, to->sp);
 #ifdef VX_FIBER_ASAN
     asan_arrived(from);
@@ -220,6 +237,9 @@ void fiber_delete(Fiber* fiber) {
         __asan_unpoison_memory_region(fiber->block, fiber->block_bytes);
 #endif
         low_free(fiber->block);
+#ifdef VX_FIBER_TSAN
+        __tsan_destroy_fiber(fiber->tsan_fiber);
+#endif
     }
     delete fiber;
 }

@@ -2,7 +2,8 @@
 // __SANITIZE_ADDRESS__ and __SANITIZE_THREAD__, clang only answers
 // __has_feature. Code that annotates memory or stacks for a sanitizer tests
 // VORNAX_ASAN and VORNAX_TSAN (each 0 or 1) and nothing else; with
-// AddressSanitizer on, its interface headers are included here.
+// AddressSanitizer or ThreadSanitizer on, its interface headers are included
+// here.
 #pragma once
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -30,4 +31,7 @@
 #if VORNAX_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
+#endif
+#if VORNAX_TSAN
+#include <sanitizer/tsan_interface.h>
 #endif

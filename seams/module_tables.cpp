@@ -5,7 +5,6 @@
 #include "hosting/modules/level_overlay.h"
 #include "hosting/modules/module_data.h"
 #include "seams/weak.h"
-#include "src/hud/hud_services.h"
 
 WEAK ModuleDataSet module_data() { return {nullptr, 0}; }
 WEAK LevelOverlayImages level_overlay_images() { return {nullptr, 0}; }
@@ -14,5 +13,3 @@ WEAK Ov0PathTable ov0_path_table() { return {nullptr, 0, nullptr, 0, 0}; }
 WEAK void relink_ov000() {}
 WEAK void relink_ov002() {}
 WEAK void relink_cross_module() {}
-// Overlay 1's part of the image is not prepared or checked without tables.
-WEAK void Ov001_FillAndRelink() {}

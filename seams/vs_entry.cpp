@@ -1,7 +1,7 @@
 // Stand-ins for the versus entry scene's neighbours until they exist: the
 // versus globals are host bytes (no player joined, no link, stage 0), the
-// scene's cartridge data is absent, the preload and the maps do nothing, the
-// texts not yet placed print nothing and the lobby heap stays as it is.
+// scene's cartridge data is absent, the level preload does nothing, the
+// texts no routine is known for print nothing and the lobby heap stays as it is.
 
 #include "seams/weak.h"
 #include "src/versus/vs_entry_services.h"
@@ -42,12 +42,8 @@ WEAK VsGlobals& vs_globals() {
 WEAK bool vs_entry_scene_data(VsEntrySceneData*) { return false; }
 WEAK void level_preload_announce(int) {}
 WEAK u8& level_preload_pending() { return g_preload_pending; }
-WEAK u32 vs_preload_map(u32) { return 0; }
-WEAK void vs_free_map(u32) {}
-WEAK void vs_uncompress_map(u32, u32) {}
 WEAK void VsTextOff() {}
 WEAK void VsShowWinnerName(int) {}
-WEAK void VsShowOptionTexts(u32) {}
 WEAK void VsClearJoinRows() {}
 WEAK void* vs_lobby_heap_enter() { return nullptr; }
 WEAK void vs_lobby_heap_leave(void*) {}

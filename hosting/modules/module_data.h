@@ -71,6 +71,9 @@ u8* module_symbol_home(int module, const char* name);
 // A module's layout check (its "PACK BROKEN" lines, then on) and then its
 // relink, each when the module has one; nothing for a module without data.
 void module_check_and_relink(int module);
+// Overlay 1's preparation, which the HUD's seat runs: the fill is the
+// applier's (every module part is filled at start-up); its check and relink.
+void Ov001_FillAndRelink();
 
 // One comparison of a layout check: prints `message` (a format with one %d, the
 // measured distance) to standard error when `symbol` does not lie `expected`

@@ -27,3 +27,7 @@ void module_check_and_relink(int module) {
     if (m->check) m->check();
     if (m->relink) m->relink();
 }
+
+// Overlay 1's part of the image (the sprite tables among it) after the
+// applier's fill: its layout check, then its relink.
+void Ov001_FillAndRelink() { module_check_and_relink(1); }

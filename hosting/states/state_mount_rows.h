@@ -23,6 +23,14 @@ inline constexpr const char* kStateMountKindNames[] = {
 // of the game's tables must give (a set made for the tests may give fewer).
 inline constexpr unsigned kStateMountKindRows[] = {4, 14, 10, 22, 16, 4, 4, 10, 4, 6, 8, 7, 2, 15, 8, 5, 12, 6, 36, 6, 36};
 static_assert(std::size(kStateMountKindRows) == std::size(kStateMountKindNames));
+// The seat-row kinds: rows of one word each (4 bytes inside the home), the
+// word a host entry replaces; each row is named by the host operation whose
+// entry it takes (its label: lower-case letters, digits, '.', ':' and '_'),
+// since the sites lie where the module's layout put them, in no order the
+// host knows. The versus entry's seat rows are the one such kind.
+inline constexpr const char* kSeatRowKindNames[] = {"VsEntry"};
+inline constexpr unsigned kSeatRowKindRows[] = {79};
+static_assert(std::size(kSeatRowKindRows) == std::size(kSeatRowKindNames));
 // The game's contested cross words: 72 words, 655 copies of their targets, 178
 // of those with a second accepted address.
 inline constexpr unsigned kCrossWordCount = 72, kCrossCopyCount = 655, kCrossSecondCount = 178;
@@ -38,7 +46,7 @@ struct StateMountBuildRow {
     u8* home;            // the symbol's home in the image
     u32 offset;          // the pair's (or the data word's) byte offset in it
     u32 rom_word;        // what the cartridge's table holds there
-    const char* label;   // the labelled form's label, else null
+    const char* label;   // the labelled form's label or a seat row's operation, else null
     u8* value;           // the data-word form's image address, else null
 };
 struct StateMountBuildKind {

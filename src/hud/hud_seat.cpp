@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "hosting/modules/module_data.h"
 #include "hosting/seats/traps.h"
 #include "src/framework/fbase.h"
 #include "src/framework/heap.h"

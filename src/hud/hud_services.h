@@ -126,8 +126,3 @@ bool map_rabbit(MapObject* out);
 s8 level_default_area();
 u8 level_patch_byte();
 
-// The generated routines that prepare overlay 1's part of the console image
-// (the OAM sprite tables live there) and check its layout against the
-// cartridge's, one warning line per difference; run before the HUD's table
-// is used.
-void Ov001_FillAndRelink();

@@ -131,8 +131,13 @@ s32 dScEntry_c_Render(dScEntry_c* self);
 void dScEntry_c_Destroy(dScEntry_c* self);
 
 // ---- State changes ----
-// The twenty states (vs_entry_states.cpp), seated with host entries.
+// The twenty states (vs_entry_states.cpp) the scene runs: the host's own
+// entries, taken from the seated sites once the static initialiser ran.
 const VsStateDesc& vs_state(int index);
+// The host's own descriptor of a state (what its sites are seated with).
+const VsStateDesc& vs_state_host(int index);
+// The static initialiser's part: the descriptors copied from the seated sites.
+void vs_entry_states_sinit();
 // The state the record runs (by its step pair), or -1.
 int vs_state_of(const dScEntry_c* self);
 void VsChangeState(dScEntry_c* self, const VsStateDesc* state);
@@ -172,6 +177,10 @@ void VsIconSetup(dScEntry_c::icon_c* icon, s32 kind, s32 value, s16 x, s16 y);
 // The half size of a kind for a language index.
 void vs_icon_half_size(s32 kind, int language_index, s16* half_w, s16* half_h);
 VsIconSeat& vs_icon_seat();
+// The host entry of an icon table slot (what its site is seated with), and the
+// static initialiser's part: the tick taken from its seated site.
+u32 vs_icon_host_word(int slot);
+void vs_icon_seat_sinit();
 // Fires: the icon's touch test for the player (-1 the local one).
 bool VsIconTouched(dScEntry_c::icon_c* icon, int player);
 
@@ -182,6 +191,10 @@ void VsGraphBind(dScEntry_c::graphCallback_c* callback, dScEntry_c* scene, u32 m
 void StoreFourthWord(dScEntry_c::graphCallback_c* callback, u32 mode);
 void VsGraphQueueMap(dScEntry_c::graphCallback_c* callback, const void* map);
 VsGraphSeat& vs_graph_seat();
+// The host entry of a graph callback slot, and the static initialiser's part:
+// the callback slot and the three that answer 1 taken from their seated sites.
+u32 vs_graph_host_word(int slot);
+void vs_graph_seat_sinit();
 
 // ---- Panels and rows of the results (vs_result_rows.cpp) ----
 void VsPaintPlayerPanel(int ordinal, bool highlight);

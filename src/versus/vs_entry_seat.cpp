@@ -16,6 +16,7 @@
 #include "src/framework/scene.h"
 #include "src/versus/vs_entry_lineup_calls.h"
 #include "src/versus/vs_entry_scene.h"
+#include "src/versus/vs_entry_seat_rows.h"
 #include "src/versus/vs_lineup.h"
 
 namespace {
@@ -80,6 +81,7 @@ void* g_step_entry;
 void once() {
     check_vs_star_band();
     module_check_and_relink(kEntryModule);
+    vs_entry_seat_rows_apply();
     const bool layout_entry = env_get("VORNAX_VS_PMF_ALL") != nullptr;
     const bool step_raw = off_by_zero("VORNAX_R3H_PMF3");
     g_step_entry = vs_lineup_surface_seat(!step_raw);
@@ -91,13 +93,12 @@ void once() {
                              "form\n");
     else
         std::fprintf(stderr, "  [vs] the ripple step (func_ov075_0211b1cc) runs through host entry %p\n", g_step_entry);
+    std::atexit(&vs_entry_exit_report);
     if (!off_by_zero("VORNAX_R3H_VT2")) {
         vs_icon_seat().put<IconRender>(&icon_render_counted);
         std::fprintf(stderr, "  [vs] icon render (slot 1 of the icon table) seated with its receiver-taking entry %p\n",
                      reinterpret_cast<void*>(&icon_render_counted));
     }
-    std::atexit(&vs_entry_exit_report);
-    seat_bind(&vs_graph_callback(), vs_graph_seat());  // the callback's construction
     if (!off_by_zero("VORNAX_R3H_GB6")) {
         const VsGraphSeat& t = vs_graph_seat();
         std::fprintf(stderr, "  [vs] graph callback table %p: %08x %08x %08x %08x\n", static_cast<const void*>(&t),
@@ -105,7 +106,14 @@ void once() {
                      static_cast<unsigned>(t.word[2]), static_cast<unsigned>(t.word[3]));
         port_beat_register_graph(&vs_graph_callback());
     }
-    seat_UnknownVsEntry();
+    vs_entry_seat_rows_copy();
+    // The static initialisers: the descriptors, the icons' tick and the graph
+    // callback's slots from their seated sites, and the callback's
+    // construction (the lineup's part runs in its seat, below).
+    vs_entry_states_sinit();
+    vs_icon_seat_sinit();
+    vs_graph_seat_sinit();
+    seat_bind(&vs_graph_callback(), vs_graph_seat());
     std::fflush(stderr);
 }
 
@@ -151,4 +159,7 @@ void VsEntry_Seat() {
                      "  [vs] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in dScEntry_c's 18-slot table, "
                      "expected 8 (the class's own overrides)\n",
                      static_cast<unsigned>(raw));
+    // The lineup: its static initialiser's part on the first call, then its
+    // table and its profile record.
+    seat_UnknownVsEntry();
 }

@@ -61,6 +61,7 @@ struct VsEntrySceneData {
     const s16* rowX;            // 5: the rows' first x by player count
     s16 displayOffset;          // added to the shown points and wins
     const s16* backX;           // 5: the back icon's x by language index
+    const u16* optionMessages;  // 3: the options' first text by sound output mode
 };
 // False when this build carries no such data.
 bool vs_entry_scene_data(VsEntrySceneData* out);
@@ -79,18 +80,18 @@ u8& level_preload_pending();
 // The loopback transport configured from the environment, once per process
 // (hal/online, built; the transport word of the direct boot is read there).
 bool loopback_configure();
-// The compressed map file loaded into a heap block (console address), 0 when
-// absent; and the block freed.
+// The compressed map file loaded into a block of the current game heap
+// (console address), 0 when absent (one line); and the block freed
+// (vs_entry_maps.cpp).
 u32 vs_preload_map(u32 file);
 void vs_free_map(u32 map);
-// Decodes a compressed map block into the destination (console address).
+// Decodes a compressed map block into the destination (console address),
+// bounded by the file and the destination's range.
 void vs_uncompress_map(u32 map, u32 destination);
 // The versus text switched off when the scene leaves.
 void VsTextOff();
 // The winner's name line (-1 none).
 void VsShowWinnerName(int player);
-// The option texts of the sound output mode.
-void VsShowOptionTexts(u32 mode);
 // The join rows of players 1-3 cleared.
 void VsClearJoinRows();
 // The lobby heap made current (the previous one answered), and restored.

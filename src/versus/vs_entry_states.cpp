@@ -1,6 +1,7 @@
 // The versus entry scene's twenty states: what each does when entered, every
 // frame and in Render, and their table of host entries.
 #include <cstdint>
+#include <cstdio>
 
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/load_file.h"
@@ -20,6 +21,7 @@
 #include "src/twod/twod_game_services.h"
 #include "src/versus/vs_entry.h"
 #include "src/versus/vs_entry_internal.h"
+#include "src/versus/vs_entry_seat_rows.h"
 #include "src/versus/vs_lineup.h"
 
 using namespace vs_entry;
@@ -307,8 +309,14 @@ void paint_option_rows(Scene_* s) {
         paint_map(G2S::GetBG2ScrPtr(), (label.y - label.halfH) / 8 * 32, 32, label.halfH / 4, palette);
     }
 }
+// The options' texts for the sound output mode: the blocks from the mode's
+// first text (the scene's data; none without it).
+void show_option_texts(u32 mode) {
+    const VsEntrySceneData d = data();
+    if (d.optionMessages && mode < 3) TextBox::PrintBlocks(d.optionMessages[mode]);
+}
 void options_enter(Scene_* s) {
-    VsShowOptionTexts(Sound::GetOutputMode());
+    show_option_texts(Sound::GetOutputMode());
     darken_main(11, -6);
     s16 w = 0, h = 0;
     vs_icon_half_size(5, lang(), &w, &h);
@@ -334,7 +342,7 @@ void cycle_sound(Scene_* s, int by) {
     const u32 mode = (Sound::GetOutputMode() + 3 + by) % 3;
     Sound::SetOutputMode(mode);
     s->icons[3].value = static_cast<s32>(mode);
-    VsShowOptionTexts(mode);
+    show_option_texts(mode);
 }
 void options_step(Scene_* s) {
     const u16 k = keys(-1);
@@ -660,7 +668,9 @@ template <void (*F)(Scene_*)> StateMemberFn pair() {
 }
 constexpr StateMemberFn kNone{};
 
-const VsStateDesc g_states[kVsStateCount] = {
+// The host's own descriptors; the static initialiser copies them from the
+// seated sites into g_table.
+const VsStateDesc kHostStates[kVsStateCount] = {
     {pair<lobby_wait_enter>(), pair<lobby_wait_step>(), kNone},
     {pair<stage_select_enter>(), pair<stage_select_step>(), pair<stage_select_draw>()},
     {pair<control_modes_enter>(), pair<control_modes_step>(), pair<control_modes_draw>()},
@@ -682,19 +692,52 @@ const VsStateDesc g_states[kVsStateCount] = {
     {pair<download_enter>(), pair<download_step>(), pair<bouncing_title_draw>()},
     {pair<link_end_enter>(), kNone, kNone},
 };
+struct StateTable {
+    VsStateDesc d[kVsStateCount];
+};
+StateTable host_copy() {
+    StateTable t;
+    for (int i = 0; i < kVsStateCount; ++i) t.d[i] = kHostStates[i];
+    return t;
+}
+// The descriptors the scene runs: the host's until the static initialiser ran.
+StateTable g_table = host_copy();
+
+// A part's seated word, for a part the host has a function for.
+void sinit_part(StateMemberFn& into, const StateMemberFn& host, int state, const char* part) {
+    if (!host.function) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "state.%d.%s", state, part);
+    into = StateMemberFn{vs_seated_word(name, host.function), 0};
+}
 
 }  // namespace
 
 const VsStateDesc& vs_state(int index) {
     if (index < 0 || index >= kVsStateCount) index = kVsLinkEnd;
-    return g_states[index];
+    return g_table.d[index];
+}
+
+const VsStateDesc& vs_state_host(int index) {
+    if (index < 0 || index >= kVsStateCount) index = kVsLinkEnd;
+    return kHostStates[index];
+}
+
+void vs_entry_states_sinit() {
+    for (int i = 0; i < kVsStateCount; ++i) {
+        const VsStateDesc& host = kHostStates[i];
+        VsStateDesc& d = g_table.d[i];
+        sinit_part(d.enter, host.enter, i, "enter");
+        sinit_part(d.step, host.step, i, "step");
+        sinit_part(d.draw, host.draw, i, "draw");
+    }
 }
 
 int vs_state_of(const dScEntry_c* self) {
     const u32 word = self->step.function ? self->step.function : self->enter.function;
     if (!word) return -1;
     for (int i = 0; i < kVsStateCount; ++i) {
-        const VsStateDesc& d = g_states[i];
+        const VsStateDesc& d = g_table.d[i];
         if (self->step.function ? d.step.function == word : d.enter.function == word) return i;
     }
     return -1;

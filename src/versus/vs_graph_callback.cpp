@@ -7,6 +7,7 @@
 #include "qvo/io/io.h"
 #include "src/twod/twod_game.h"
 #include "src/versus/vs_entry_scene.h"
+#include "src/versus/vs_entry_seat_rows.h"
 #include "src/versus/vs_entry_services.h"
 
 namespace {
@@ -27,6 +28,16 @@ VX_IMAGE_BAND_OBJECT(Callback, vornax_band_vs_graph_callback, 16);
 Callback& vs_graph_callback() { return vornax_band_vs_graph_callback; }
 
 VsGraphSeat& vs_graph_seat() { return g_graph_seat; }
+
+u32 vs_graph_host_word(int slot) {
+    if (slot < 0 || slot > 3) return 0;
+    return p32_narrow(reinterpret_cast<const void*>(slot == 2 ? &slot_graph : &slot_none));
+}
+
+void vs_graph_seat_sinit() {
+    for (int k = 0; k < 4; ++k)
+        g_graph_seat.word[k] = vs_seated_word(k == 2 ? "graph.callback" : "graph.default", vs_graph_host_word(k));
+}
 
 void VsGraphBind(Callback* callback, dScEntry_c* scene, u32 mode) {
     seat_bind(callback, g_graph_seat);

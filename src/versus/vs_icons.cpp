@@ -11,6 +11,7 @@
 #include "src/versus/vs_entry.h"
 #include "src/versus/vs_entry_internal.h"
 #include "src/versus/vs_entry_scene.h"
+#include "src/versus/vs_entry_seat_rows.h"
 #include "src/versus/vs_entry_services.h"
 
 namespace {
@@ -146,3 +147,14 @@ VsIconSeat g_icon_seat = [] {
 }  // namespace
 
 VsIconSeat& vs_icon_seat() { return g_icon_seat; }
+
+u32 vs_icon_host_word(int slot) {
+    switch (slot) {
+        case 0: return p32_narrow(reinterpret_cast<const void*>(&icon_tick));
+        case 1: return p32_narrow(reinterpret_cast<const void*>(&icon_render));
+        case 2: return p32_narrow(reinterpret_cast<const void*>(&icon_none));
+        default: return 0;
+    }
+}
+
+void vs_icon_seat_sinit() { g_icon_seat.word[0] = vs_seated_word("icon.tick", vs_icon_host_word(0)); }

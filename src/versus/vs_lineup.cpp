@@ -43,12 +43,17 @@ constexpr u16 kFileIds[] = {
 };
 constexpr int kFiles = sizeof kFileIds / sizeof kFileIds[0];
 
-// The overlay's file references, as its static initialiser builds them.
+// The overlay's file references, as its static initialiser builds them, each
+// with its node on the game's destructor chain.
 struct LineupFiles {
     SharedFilePtr refs[kFiles];
+    GlobalDestructorNode exits[kFiles];
     u8 built;
 };
-VX_IMAGE_BAND_OBJECT(LineupFiles, vx_vs_lineup_files, 208);
+VX_IMAGE_BAND_OBJECT(LineupFiles, vx_vs_lineup_files, 464);
+
+// At exit a reference only notes its file id, as every static reference does.
+void release_at_exit(void* ref) { SharedFilePtr::NoteFileId(static_cast<SharedFilePtr*>(ref)); }
 
 enum class Kind { Model, Anim, TexAnim };
 struct Load {
@@ -140,7 +145,10 @@ void* vs_lineup_file_data(u32 id) {
 
 void vs_lineup_files_construct() {
     if (vx_vs_lineup_files.built) return;
-    for (int i = 0; i < kFiles; ++i) SharedFilePtr::Construct(&vx_vs_lineup_files.refs[i], kFileIds[i]);
+    for (int i = 0; i < kFiles; ++i) {
+        SharedFilePtr* ref = SharedFilePtr::Construct(&vx_vs_lineup_files.refs[i], kFileIds[i]);
+        RegisterGlobalDestructor(ref, &release_at_exit, &vx_vs_lineup_files.exits[i]);
+    }
     vx_vs_lineup_files.built = 1;
 }
 

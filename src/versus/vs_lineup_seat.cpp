@@ -10,6 +10,7 @@
 #include "hosting/seats/slots.h"
 #include "platform/fatal.h"
 #include "src/framework/fbase.h"
+#include "src/versus/vs_entry_seat_rows.h"
 #include "src/versus/vs_lineup.h"
 #include "src/versus/vs_lineup_files.h"
 #include "src/versus/vs_lineup_seat.h"
@@ -57,16 +58,27 @@ StateMemberFn* g_bound_surface;
 
 u32 word_of(StateEntry* e) { return e ? p32_narrow(reinterpret_cast<const void*>(e)) : 0; }
 
+// The operation of row i as the entry's seat rows name it.
+constexpr const char* kSurfaceOps[3] = {"surface.layout", "surface.step", "surface.draw"};
+u32 seated_entry(const char* op_prefix, u32 i, u32 host) {
+    if (!host) return 0;
+    if (!op_prefix) return vs_seated_word(kSurfaceOps[i], host);
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%u", op_prefix, static_cast<unsigned>(i));
+    return vs_seated_word(name, host);
+}
+
 // Each cell of the overlay's rows must hold the cartridge's word with
 // adjustment 0, and then takes the lineup's host entry (0 for a row with no
-// function); a cell the entry's seating already gave a host entry is left as
-// it is. Anything else is a broken image.
-StateMemberFn* seat_rows(const char* name, StateMemberFn* image, const u32* rom, StateMemberFn* host, u32 count,
-                         StateEntry* (*entry_of)(u32)) {
+// function), copied from its seated site when the entry's seat rows gave one;
+// a cell the entry's seating already gave a host entry is left as it is.
+// Anything else is a broken image.
+StateMemberFn* seat_rows(const char* name, const char* op_prefix, StateMemberFn* image, const u32* rom,
+                         StateMemberFn* host, u32 count, StateEntry* (*entry_of)(u32)) {
     StateMemberFn* rows = image && rom ? image : host;
     for (u32 i = 0; i < count; ++i) {
         StateMemberFn& cell = rows[i];
-        const u32 want = word_of(entry_of(i));
+        const u32 want = seated_entry(op_prefix, i, word_of(entry_of(i)));
         if (rows == image && cell.adjustment == 0 && cell.function != rom[i] &&
             state_word_is_host_entry(cell.function))
             continue;
@@ -83,11 +95,11 @@ StateMemberFn* seat_rows(const char* name, StateMemberFn* image, const u32* rom,
 void seat_once(const VsLineupData* d) {
     vs_lineup_files_construct();
     g_table = build_host_table();
-    g_bound_states = seat_rows("state", d ? d->runnerStates : nullptr, d ? d->runnerStatesRom : nullptr,
+    g_bound_states = seat_rows("state", "runner.state.", d ? d->runnerStates : nullptr, d ? d->runnerStatesRom : nullptr,
                                g_state_rows, kRunnerStates, &vs_runner_state_entry);
-    g_bound_watchers = seat_rows("watcher", d ? d->watchers : nullptr, d ? d->watchersRom : nullptr,
+    g_bound_watchers = seat_rows("watcher", "runner.watcher.", d ? d->watchers : nullptr, d ? d->watchersRom : nullptr,
                                  g_watcher_rows, kRunnerWatchers, &vs_runner_watcher_entry);
-    g_bound_surface = seat_rows("surface member", d ? d->surfaceMethods : nullptr, d ? d->surfaceMethodsRom : nullptr,
+    g_bound_surface = seat_rows("surface member", nullptr, d ? d->surfaceMethods : nullptr, d ? d->surfaceMethodsRom : nullptr,
                                 g_surface_rows, 3, &vs_surface_method_entry);
 }
 

@@ -71,6 +71,14 @@ template <std::size_t N> bool listed(const char* const (&names)[N], const std::s
     return listed(names, N, name);
 }
 
+// A seat row's operation name: lower-case letters, digits, '.', ':' and '_'.
+bool operation_name(const std::string& s) {
+    if (s.empty() || s.size() > 64) return false;
+    for (char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == ':' || c == '_')) return false;
+    return true;
+}
+
 // A symbol of the set and a byte offset in it that leaves `bytes` inside it.
 bool place(const MountHomes& homes, const std::string& symbol, const std::string& offset_text, u64 bytes,
            std::string& ident, u64& offset, std::string& why) {
@@ -104,13 +112,14 @@ bool state_mounts_read(const std::string& text, const MountHomes& homes, MountTa
     for (std::size_t n = 1; n < lines.size(); ++n) {
         const std::vector<std::string> f = split_tabs(lines[n]);
         const std::string& kind = f[0];
-        if (!listed(kStateMountKindNames, kind)) {
+        const bool seat_rows = listed(kSeatRowKindNames, kind);
+        if (!seat_rows && !listed(kStateMountKindNames, kind)) {
             error = at_line(n) + "\"" + kind + "\" is not a mount kind";
             return false;
         }
         const bool labelled = listed(kStateMountLabelledKinds, kind);
         const bool data_word = listed(kStateMountDataWordKinds, kind);
-        const std::size_t want = labelled ? 6 : data_word ? 7 : 5;
+        const std::size_t want = labelled || seat_rows ? 6 : data_word ? 7 : 5;
         if (f.size() != want) {
             error = at_line(n) + kind + " rows have " + std::to_string(want) + " fields, this one " +
                     std::to_string(f.size());
@@ -131,7 +140,7 @@ bool state_mounts_read(const std::string& text, const MountHomes& homes, MountTa
         }
         MountRow r;
         std::string why;
-        if (!place(homes, f[2], f[3], data_word ? 4 : 8, r.home, r.offset, why)) {
+        if (!place(homes, f[2], f[3], data_word || seat_rows ? 4 : 8, r.home, r.offset, why)) {
             error = at_line(n) + why;
             return false;
         }
@@ -143,6 +152,14 @@ bool state_mounts_read(const std::string& text, const MountHomes& homes, MountTa
             u32 unused;
             if (!hex_word(f[5], unused)) {
                 error = at_line(n) + "the label \"" + f[5] + "\" is not eight lower-case hex digits";
+                return false;
+            }
+            r.label = f[5];
+        }
+        if (seat_rows) {
+            if (!operation_name(f[5])) {
+                error = at_line(n) + "the operation \"" + f[5] + "\" is not a name of lower-case letters, digits, '.', "
+                                     "':' and '_'";
                 return false;
             }
             r.label = f[5];
@@ -237,6 +254,17 @@ bool mount_tables_match_game(const MountTables& t, std::string& error) {
         if (rows != kStateMountKindRows[k]) {
             error = std::string(kStateMountsName) + ": " + name + " has " + std::to_string(rows) +
                     " rows; the game's table has " + std::to_string(kStateMountKindRows[k]);
+            return false;
+        }
+    }
+    for (std::size_t k = 0; k < std::size(kSeatRowKindNames); ++k) {
+        const std::string name = kSeatRowKindNames[k];
+        std::size_t rows = 0;
+        for (const MountKind& m : t.kinds)
+            if (m.kind == name) rows = m.rows.size();
+        if (rows != kSeatRowKindRows[k]) {
+            error = std::string(kStateMountsName) + ": " + name + " has " + std::to_string(rows) +
+                    " rows; the game's table has " + std::to_string(kSeatRowKindRows[k]);
             return false;
         }
     }

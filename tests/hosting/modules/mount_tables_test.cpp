@@ -22,10 +22,13 @@ TEST(MountTables, GoodRowsAreReadWithTheirHomes) {
     std::string error;
     ASSERT_TRUE(state_mounts_read(mounts("Bird\t0\tdata_a\t0\t021116ec\r\nBird\t1\tdata_a\t8\t021115d8\r\n"
                                          "CirropBro\t0\t_ZTV1X\t8\t02130254\t02130254\r\n"
-                                         "KeyModel\t0\tdata_b\t4\t0212b000\tdata_a\t12\r\n"),
+                                         "KeyModel\t0\tdata_b\t4\t0212b000\tdata_a\t12\r\n"
+                                         "VsEntry\t0\tdata_b\t4\t0211b1cc\tsurface.step\r\n"),
                                   kHomes, t, error))
         << error;
-    ASSERT_EQ(t.kinds.size(), 3u);
+    ASSERT_EQ(t.kinds.size(), 4u);
+    EXPECT_EQ(t.kinds[3].rows[0].label, "surface.step") << "a seat row names its operation";
+    EXPECT_EQ(t.kinds[3].rows[0].offset, 4u) << "a seat row is one word: 4 bytes left in data_b are enough";
     EXPECT_EQ(t.kinds[0].rows.size(), 2u);
     EXPECT_EQ(t.kinds[1].rows[0].home, "port_ZTV1X") << "the home's C++ name";
     EXPECT_EQ(t.kinds[1].rows[0].label, "02130254");
@@ -39,7 +42,8 @@ TEST(MountTables, GoodRowsAreReadWithTheirHomes) {
     EXPECT_EQ(t.words[0].copies[1].second_home, "data_b");
     const std::string unit = mount_tables_emit(t, "folder");
     EXPECT_NE(unit.find("{port_ZTV1X, 8u, 0x02130254u, \"02130254\", nullptr},"), std::string::npos) << unit;
-    EXPECT_NE(unit.find("StateMountBuildSet state_mount_build_rows() { return {kKinds, 3}; }"), std::string::npos);
+    EXPECT_NE(unit.find("{data_b, 4u, 0x0211b1ccu, \"surface.step\", nullptr},"), std::string::npos) << unit;
+    EXPECT_NE(unit.find("StateMountBuildSet state_mount_build_rows() { return {kKinds, 4}; }"), std::string::npos);
     EXPECT_NE(unit.find("CrossWordBuildSet cross_word_build_rows() { return {kWords, 1, kCopies, 2}; }"),
               std::string::npos);
     EXPECT_NE(mount_tables_emit(MountTables{}, "folder").find("return {nullptr, 0}; }"), std::string::npos);
@@ -65,6 +69,12 @@ TEST(MountTables, ARowThatBreaksARuleIsRefusedWithItsLine) {
         {"an offset with a sign", false, mounts("Rabbit\t0\tdata_a\t-8\t021116ec\n"), "is not a decimal number"},
         {"a label missing", false, mounts("CirropBro\t0\tdata_a\t0\t021116ec\n"), "CirropBro rows have 6 fields"},
         {"a value missing", false, mounts("KeyModel\t0\tdata_a\t0\t021116ec\n"), "KeyModel rows have 7 fields"},
+        {"a seat row without its operation", false, mounts("VsEntry\t0\tdata_a\t0\t021116ec\n"),
+         "VsEntry rows have 6 fields"},
+        {"a seat row's operation in capitals", false, mounts("VsEntry\t0\tdata_a\t0\t021116ec\tState.1\n"),
+         "the operation \"State.1\" is not a name"},
+        {"a seat row past its home", false, mounts("VsEntry\t0\tdata_b\t6\t021116ec\ticon.tick\n"),
+         "offset 6 and 4 bytes leave data_b (8 bytes)"},
         {"an array with a hole", false, mounts("Bird\t0\tdata_a\t0\t021116ec\nBird\t1\tdata_a\t16\t021115d8\n"),
          "Bird row 1 is not pair 1 of the array row 0 begins"},
         {"a copy first", true, crosses("copy\t2\tdata_a\t0\n"), "a copy row before any word row"},
@@ -90,6 +100,11 @@ TEST(MountTables, TheGamesTablesGiveEveryMountAndCrossWord) {
         m.rows.resize(kStateMountKindRows[k]);
         whole.kinds.push_back(m);
     }
+    for (std::size_t k = 0; k < std::size(kSeatRowKindNames); ++k) {
+        MountKind m{kSeatRowKindNames[k], {}};
+        m.rows.resize(kSeatRowKindRows[k]);
+        whole.kinds.push_back(m);
+    }
     whole.words.resize(kCrossWordCount);
     for (unsigned i = 0; i < kCrossCopyCount; ++i) {
         CrossCopy copy;
@@ -102,6 +117,10 @@ TEST(MountTables, TheGamesTablesGiveEveryMountAndCrossWord) {
     fewer.kinds[4].rows.pop_back();
     EXPECT_FALSE(mount_tables_match_game(fewer, error));
     EXPECT_EQ(error, "state_mounts.tsv: Rabbit has 15 rows; the game's table has 16");
+    MountTables fewer_seats = whole;
+    fewer_seats.kinds.back().rows.pop_back();
+    EXPECT_FALSE(mount_tables_match_game(fewer_seats, error));
+    EXPECT_EQ(error, "state_mounts.tsv: VsEntry has 78 rows; the game's table has 79");
     MountTables no_word = whole;
     no_word.words.pop_back();
     EXPECT_FALSE(mount_tables_match_game(no_word, error));

@@ -88,6 +88,21 @@ TEST_F(Relinks, CommonModule) {
     for (const Changed& e : expected) EXPECT_NE(std::find(changed.begin(), changed.end(), e), changed.end()) << e.row;
 }
 
+// What the HUD's seat runs for overlay 1: its check (the synthetic set's pack
+// is laid out right: no line) and its relink.
+TEST_F(Relinks, OverlayOnesPreparationChecksAndRelinksIt) {
+    testing::internal::CaptureStderr();
+    std::vector<Changed> changed = run_and_diff(1, Ov001_FillAndRelink);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("[ov001] PACK BROKEN"), std::string::npos) << err;
+    const std::vector<Changed> expected = {
+        {"data_ov001_020ab500", 4, host(data_ov001_020ab640)},
+        {"data_ov001_020ab700", 0, host(port_ov001_gap_020ab600 + 0x20)},
+        {"port_ov001_gap_020ab600", 0x100, host(port_ov001_gap_020ab600 + 0x20)},
+    };
+    for (const Changed& e : expected) EXPECT_NE(std::find(changed.begin(), changed.end(), e), changed.end()) << e.row;
+}
+
 TEST_F(Relinks, TellingRows) {
     // A named row that begins at the target, inside two gaps.
     relink_ov001();

@@ -304,6 +304,7 @@ void PrintPlayerRow(u32, u32, bool) {}
 void PrintWithCaptions(u32) {}
 void PrintWaitingRow() {}
 void PrintWithTwoCaptions(u32) {}
+void PrintBlocks(u32) {}
 }  // namespace TextBox
 PrinterWords& printer_words() {
     static PrinterWords words{};

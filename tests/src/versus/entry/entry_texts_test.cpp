@@ -16,6 +16,7 @@
 #include "src/player/player_entries.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
+#include "src/sound/sound_entries.h"
 #include "src/twod/twod_game.h"
 #include "src/versus/vs_entry_scene.h"
 #include "src/versus/vs_entry_services.h"
@@ -228,6 +229,58 @@ TEST_P(VsResultsRows, EveryPlayersNameRowOverItsPanelAndTheLocalOnesBelow) {
     for (int i = 0; i < 1024; ++i)
         if (!row[i]) EXPECT_EQ(r.upper[i], kBlank) << "upper entry " << i;
     expect_name_row(r.lower, 64, "the local player's row");
+}
+
+// The options print the blocks of the sound output mode's texts: the first
+// text of each mode comes from the scene's data; here only mode 1's texts
+// (20-26) have glyphs, so only its blocks show. Cycling the mode with the
+// right arrow prints the new mode's. Without the data nothing is printed.
+std::vector<u8> option_bank() {
+    std::vector<PrinterBankMessage> messages;
+    for (int i = 0; i < 40; ++i)
+        messages.push_back(i >= 20 && i <= 26 ? PrinterBankMessage{{1, 2, 3, 255, 253}, 24, 1}
+                                              : PrinterBankMessage{{255, 253}, 0, 1});
+    return build_printer_bank(messages);
+}
+constexpr u16 kOptionMessages[3] = {10, 20, 30};
+
+TEST_F(VsEntryTexts, TheOptionsPrintTheBlocksOfTheSoundOutputModesTexts) {
+    g_printer_bank = option_bank();
+    g_has_data = true;
+    g_data = VsEntrySceneData{};
+    g_data.optionMessages = kOptionMessages;
+    for (u32 mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(mode);
+        Sound::SetOutputMode(mode);
+        Console host = console(0, kVsMenuScene, 0);
+        std::fill(sub_map(), sub_map() + 1024, u16(0x1234));
+        u16* upper = reinterpret_cast<u16*>(static_cast<std::uintptr_t>(G2::GetBG2ScrPtr()));
+        std::fill(upper, upper + 1024, u16(0));
+        enter(host, kVsOptions);
+        const u16* map = sub_map();
+        EXPECT_EQ(map[0], kBlank) << "the blocks clear the layer";
+        EXPECT_FALSE(written(map, 160, 224).empty()) << "the second text's rows at 169";
+        EXPECT_FALSE(written(map, 320, 384).empty()) << "the fourth's at 329";
+        // A centred text takes as many tiles as its glyphs: only mode 1's show.
+        EXPECT_EQ(!written(map, 640, 704).empty(), mode == 1) << "the last text centred at 640";
+        EXPECT_EQ(upper[16] >= 640 && upper[16] < 700, mode == 1) << "the first text centred on the main BG2 map";
+    }
+    Sound::SetOutputMode(0);
+    Console host = console(0, kVsMenuScene, 0);
+    enter(host, kVsOptions);
+    ASSERT_TRUE(written(sub_map(), 640, 704).empty());
+    touch(0, 244, 56, true);  // the right arrow
+    frame(&host, 1);
+    release_input();
+    EXPECT_EQ(Sound::GetOutputMode(), 1u);
+    EXPECT_FALSE(written(sub_map(), 640, 704).empty()) << "mode 1's texts after the arrow";
+    Sound::SetOutputMode(0);
+
+    g_has_data = false;
+    Console plain = console(0, kVsMenuScene, 0);
+    std::fill(sub_map(), sub_map() + 1024, u16(0x1234));
+    enter(plain, kVsOptions);
+    EXPECT_EQ(sub_map()[169], 0x1234) << "no texts without the scene's data";
 }
 
 TEST_F(VsEntryTexts, AModeForAPlayerWithoutARecordTouchesNoRecord) {

@@ -4,7 +4,10 @@
 // and the bounds on what the link and the overlay's tables hand it.
 #include <string>
 
+#include "hal/cartridge/load_file.h"
+#include "hosting/init/init_services.h"
 #include "hosting/seats/slots.h"
+#include "src/files/shared_file.h"
 #include "render/raster/raster.h"
 #include "src/framework/process_list.h"
 #include "src/g3d/g3.h"
@@ -433,6 +436,42 @@ TEST(LineupSeatDeathTest, ARowTheEntrysSeatingFilledIsLeftStanding) {
             std::exit(kept && others ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The first seat builds the overlay's 23 file references and puts each one's
+// exit-time release on the game's destructor chain, newest first, once; the
+// count of faults found (run in a fresh copy of the program, whose seat has
+// not run yet).
+int file_reference_chain_faults() {
+    lineup::world();
+    const u32 before = game_dtor_chain_head();
+    seat_UnknownVsEntry();
+    const u32 after = game_dtor_chain_head();
+    seat_UnknownVsEntry();
+    int faults = game_dtor_chain_head() == after ? 0 : 1;
+    constexpr u16 kIds[] = {0x9C05, 0x8417, 0x8416, 0x80C4, 0x80C2, 0x8043, 0x804F, 0x804E, 0x8050, 0x8051, 0x8048, 0x8078,
+                            0x841A, 0x841E, 0x8420, 0x8422, 0x8424, 0x8419, 0x8426, 0x841B, 0x841C, 0x841D, 0x8418};
+    u32 at = after;
+    for (int i = 22; i >= 0; --i) {
+        if (at == before) return faults + 100;  // fewer than 23 nodes
+        const auto* node = reinterpret_cast<const GlobalDestructorNode*>(std::uintptr_t{at});
+        faults += node->object == p32_narrow(vs_lineup_file(kIds[i])) ? 0 : 1;
+        auto* release = reinterpret_cast<void (*)(void*)>(std::uintptr_t{node->destructor});
+        SharedFilePtr::lastFileID = 0;
+        release(reinterpret_cast<void*>(std::uintptr_t{node->object}));
+        faults += SharedFilePtr::lastFileID == kIds[i] ? 0 : 1;
+        at = node->next;
+    }
+    return faults + (at == before ? 0 : 1000);
+}
+
+TEST(LineupSeatDeathTest, TheFileReferencesGoOnTheDestructorChainAtTheFirstSeat) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(file_reference_chain_faults()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
