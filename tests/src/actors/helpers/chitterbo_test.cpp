@@ -15,10 +15,12 @@
 #include "src/actors/enemy/chitterbo_services.h"
 #include "src/collision/bgw.h"
 #include "src/collision/hit_cylinder.h"
+#include "src/collision/kcl.h"
 #include "src/framework/actor.h"
 #include "src/player/player.h"
 #include "src/player/player_entries.h"
 #include "tests/src/actors/helpers/helper_recorders.h"
+#include "tests/support/kcl_builder.h"
 
 using namespace course_rec;
 
@@ -323,6 +325,72 @@ TEST_F(Chitterbo, TheHeldStarKeeperAsksAtHomeAndAThrowSendsItFlying) {
     daMky_c::TickHeldStar(monkey);
     EXPECT_EQ(monkey->returnState, 1);
     EXPECT_EQ(g_changes, std::vector<s32>{7});
+}
+
+// ---- Flying ----
+
+// The stage's own floor: y = 0 over x and z in -2000..2000.
+void register_stage_floor() {
+    std::vector<kcl_fixture::Tri> t;
+    const double f0[3] = {-2000, 0, -2000}, f1[3] = {-2000, 0, 2000}, f2[3] = {2000, 0, 2000},
+                 f3[3] = {2000, 0, -2000};
+    kcl_fixture::quad(&t, f0, f1, f2, f3, 1);
+    kcl_fixture::Options o;
+    o.origin[0] = o.origin[1] = o.origin[2] = -4096;
+    o.size_log2 = 13;
+    o.top_shift = 10;
+    const std::vector<uint8_t> bytes = kcl_fixture::build(t, o);
+    void* block = low_map(bytes.size());
+    std::memcpy(block, bytes.data(), bytes.size());
+    kcl_relocate(block);
+    auto* clps = static_cast<ClpsTable*>(low_map(sizeof(ClpsTable) + sizeof(CLPS)));
+    std::memcpy(clps->magic, "CLPS", 4);
+    clps->entrySize = sizeof(CLPS);
+    clps->entryCount = 2;
+    clps->entries[0] = {kClpsDefaultLow, kClpsDefaultHigh};
+    const CLPS floor{kClpsDefaultLow, kClpsDefaultHigh};
+    std::memcpy(&clps->entries[1], &floor, sizeof floor);
+    auto* mesh = new (low_map(sizeof(dBgW_Kc))) dBgW_Kc();
+    dBgW_Kc::SetFile(mesh, static_cast<const KclFile*>(block), clps);
+    dBgW::Register(mesh, nullptr);
+}
+
+TEST_F(Chitterbo, AFlightEndsOnTheFloorInTheReturnStateOrTheWalkBack) {
+    struct Case {
+        const char* what;
+        u16 profile;
+        Vec3 at;
+        s32 next;  // -1: still flying
+    };
+    const Case cases[] = {
+        {"the thief high in the air", kChitterboThief, {0, 500 * U, 0}, -1},
+        {"the thief on the stage's floor", kChitterboThief, {0, 5 * U, 0}, 6},
+        {"the star keeper landing at home", kChitterboStar, {0, 5 * U, 0}, 6},
+        {"the star keeper landing far from home", kChitterboStar, {1500 * U, 5 * U, 0}, 9},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        collision_world_reset_for_tests();
+        register_stage_floor();
+        monkey->profileId = k.profile;
+        monkey->position = k.at;
+        monkey->velocity = {0, -20 * U, 0};
+        monkey->terminalVelocity = -60 * U;
+        monkey->returnState = 6;
+        dBgCh_Actr::Setup(&monkey->checker, monkey, 50 * U, 50 * U, 0, 0);
+        daMky_c::TickFlying(monkey);
+        EXPECT_EQ(g_textures, 1);
+        EXPECT_EQ(g_contacts, 1);
+        if (k.next < 0) {
+            EXPECT_TRUE(g_changes.empty());
+            EXPECT_NE(monkey->velocity.y, 0);
+        } else {
+            EXPECT_EQ(g_changes, std::vector<s32>{k.next});
+            EXPECT_EQ(monkey->velocity.y, 0) << "stopped on landing";
+        }
+        collision_world_reset_for_tests();
+    }
 }
 
 // ---- Walking back ----
