@@ -39,6 +39,8 @@ WEAK void game_player_count_set(u8 count) { g_player_count = count; }
 // stays active (player_seat_active below).
 WEAK void game_player_count_copy_set(u8) {}
 WEAK void player_seat_bytes_set(int, u8, u8) {}
+// The save side keeps no copy of the local player's record byte.
+WEAK void save_player_byte_copy_set(u8) {}
 WEAK void* game_player_actor(int) { return nullptr; }
 WEAK void* legacy_player_create() { return nullptr; }
 

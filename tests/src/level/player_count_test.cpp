@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 
+#include "src/framework/soft_reset.h"
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/level/player_count.h"
+
+int GetLocalPlayerIndex();
 
 namespace {
 
@@ -16,8 +20,11 @@ struct SeatBytes {
 };
 std::array<SeatBytes, 6> g_seat_bytes;
 int g_copy = -1;
+int g_save_copy = -1;
 
 }  // namespace
+
+void save_player_byte_copy_set(u8 value) { g_save_copy = value; }
 
 void game_player_count_copy_set(u8 count) { g_copy = count; }
 void player_seat_bytes_set(int seat, u8 active, u8 slot_number) {
@@ -61,6 +68,32 @@ TEST(PlayerCount, SeatsBelowTheCountTakePartWithTheirOwnNumber) {
         EXPECT_EQ(g_seat_bytes[5].writes, 0);
     }
     game_player_count_set(before);
+}
+
+TEST(PlayerCount, APlayersFirstRecordByteAndTheLocalPlayersSaveCopy) {
+    struct Case {
+        int player;
+        bool local;
+    };
+    const int local = GetLocalPlayerIndex();
+    const Case cases[] = {
+        {local, true},
+        {(local + 1) % 4, false},
+        {4, false},  // no record: nothing written
+        {-1, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.player);
+        for (int p = 0; p < 4; ++p) std::memset(PlayerTable_GameRecord(p), 0x11, kPlayerGameRecordBytes);
+        g_save_copy = -1;
+        SetPlayerByte(k.player, 0x5A);
+        for (int p = 0; p < 4; ++p) {
+            const u8* r = PlayerTable_GameRecord(p);
+            EXPECT_EQ(r[0], p == k.player ? 0x5A : 0x11) << "player " << p;
+            EXPECT_EQ(r[1], 0x11) << "only the first byte";
+        }
+        EXPECT_EQ(g_save_copy, k.local ? 0x5A : -1);
+    }
 }
 
 }  // namespace
