@@ -329,8 +329,9 @@ TEST_F(Chitterbo, TheHeldStarKeeperAsksAtHomeAndAThrowSendsItFlying) {
 
 // ---- Flying ----
 
-// The stage's own floor: y = 0 over x and z in -2000..2000.
-void register_stage_floor() {
+// A floor at y = 0 over x and z in -2000..2000: the stage's own (no owner) or
+// an actor's mesh.
+void register_stage_floor(dActor_c* owner = nullptr) {
     std::vector<kcl_fixture::Tri> t;
     const double f0[3] = {-2000, 0, -2000}, f1[3] = {-2000, 0, 2000}, f2[3] = {2000, 0, 2000},
                  f3[3] = {2000, 0, -2000};
@@ -352,7 +353,7 @@ void register_stage_floor() {
     std::memcpy(&clps->entries[1], &floor, sizeof floor);
     auto* mesh = new (low_map(sizeof(dBgW_Kc))) dBgW_Kc();
     dBgW_Kc::SetFile(mesh, static_cast<const KclFile*>(block), clps);
-    dBgW::Register(mesh, nullptr);
+    dBgW::Register(mesh, owner);
 }
 
 TEST_F(Chitterbo, AFlightEndsOnTheFloorInTheReturnStateOrTheWalkBack) {
@@ -360,19 +361,21 @@ TEST_F(Chitterbo, AFlightEndsOnTheFloorInTheReturnStateOrTheWalkBack) {
         const char* what;
         u16 profile;
         Vec3 at;
+        bool actorsMesh;
         s32 next;  // -1: still flying
     };
     const Case cases[] = {
-        {"the thief high in the air", kChitterboThief, {0, 500 * U, 0}, -1},
-        {"the thief on the stage's floor", kChitterboThief, {0, 5 * U, 0}, 6},
-        {"the star keeper landing at home", kChitterboStar, {0, 5 * U, 0}, 6},
-        {"the star keeper landing far from home", kChitterboStar, {1500 * U, 5 * U, 0}, 9},
+        {"the thief high in the air", kChitterboThief, {0, 500 * U, 0}, false, -1},
+        {"the thief on the stage's floor", kChitterboThief, {0, 5 * U, 0}, false, 6},
+        {"the thief on another actor's mesh", kChitterboThief, {0, 5 * U, 0}, true, 9},
+        {"the star keeper landing at home", kChitterboStar, {0, 5 * U, 0}, false, 6},
+        {"the star keeper landing far from home", kChitterboStar, {1500 * U, 5 * U, 0}, false, 9},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         SetUp();
         collision_world_reset_for_tests();
-        register_stage_floor();
+        register_stage_floor(k.actorsMesh ? static_cast<dActor_c*>(player) : nullptr);
         monkey->profileId = k.profile;
         monkey->position = k.at;
         monkey->velocity = {0, -20 * U, 0};
