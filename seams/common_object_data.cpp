@@ -31,8 +31,6 @@ WEAK SoundObjectRecords sound_object_records() { return {nullptr, 0}; }
 // No image cells of its cues: the class runs from its own.
 WEAK StateMemberFn* image_sound_object_cells() { return nullptr; }
 WEAK const u32* sound_object_cell_rom_words() { return nullptr; }
-// The player's view-mode byte and action test the beam reads: 0 and no (no
-// message is given).
+// The player's view-mode byte the beam reads: 0 (no message is given).
 #include "src/actors/common/light_beam.h"
 WEAK u8 player_view_mode_byte(const Player*) { return 0; }
-WEAK bool player_try_start_interaction(Player*, u32) { return false; }

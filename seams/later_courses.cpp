@@ -26,3 +26,12 @@ WEAK s32 Gorrak_LandingTest(Gorrak*) { return 0; }
 WEAK void Gorrak_ChangeAnimation(Gorrak*, u32, u32) {}
 WEAK void Gorrak_FallOff(Gorrak*) {}
 WEAK void Gorrak_UpdateMatrices(Gorrak*) {}
+
+// The monkey's class is not built: no state row changes, no contact step or
+// animation runs; its talker is never busy.
+#include "src/actors/enemy/chitterbo_services.h"
+WEAK void Chitterbo_ChangeState(daMky_c*, s32) {}
+WEAK void Chitterbo_ContactStep(daMky_c*) {}
+WEAK void Chitterbo_AnimStep(daMky_c*) {}
+WEAK void Chitterbo_AdvanceTexture(daMky_c*) {}
+WEAK bool Player_IsBusy(const Player*) { return false; }

@@ -35,6 +35,12 @@ u8 g_player_count = 1;
 WEAK int GetLocalPlayerIndex() { return g_local_player; }
 WEAK void local_player_index_set(int index) { g_local_player = index; }
 WEAK void game_player_count_set(u8 count) { g_player_count = count; }
+// The other count byte and the seats' bytes are kept nowhere: every seat
+// stays active (player_seat_active below).
+WEAK void game_player_count_copy_set(u8) {}
+WEAK void player_seat_bytes_set(int, u8, u8) {}
+// The save side keeps no copy of the local player's record byte.
+WEAK void save_player_byte_copy_set(u8) {}
 WEAK void* game_player_actor(int) { return nullptr; }
 WEAK void* legacy_player_create() { return nullptr; }
 

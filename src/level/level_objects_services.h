@@ -22,6 +22,13 @@ void game_player_actor_set(int seat, void* player);
 // wrapper lowers and restores them around the game's loader.
 void game_player_count_set(u8 count);
 void local_player_index_set(int index);
+// The player table's other player-count byte, and a seat's active byte and
+// slot-number byte (seats 0-3; 255: no slot), which SetPlayerCount writes.
+void game_player_count_copy_set(u8 count);
+void player_seat_bytes_set(int seat, u8 active, u8 slot_number);
+// The copy of the local player's first record byte kept beside the save
+// record, which SetPlayerByte writes.
+void save_player_byte_copy_set(u8 value);
 // Loads the level file, prepares it, hands it to the level object, publishes
 // the two values it gives (offsets -100.0 and +100.0) and runs the level
 // object's first set-up step.

@@ -78,7 +78,7 @@ s32 LightBeam::Behavior(LightBeam* b) {
             auto* p = reinterpret_cast<Player*>(who);
             const u16 to = u16(Vec3_HorzAngle(&b->position, &p->position));
             if (AngleDiffAbs(to, b->rotation[1]) < 0x4000 && player_view_mode_byte(p) == kViewMode &&
-                player_try_start_interaction(p, 0)) {
+                Player::CanGrab(p, b, false)) {
                 b->listener = p;
                 b->jingleFrames = 0;
             }

@@ -98,7 +98,7 @@ fx32 enemy_throw_speed(fx32 s) { return throw_release(s >= 0x14000 ? s + 0xA000 
 
 // ---- The ground check ----
 
-u32 dEnemyBase_c::UpdateBgCheck(dBgCh_Actr* c, int kind) {
+u32 ActorGroundCheck(dActor_c* a, dBgCh_Actr* c, int kind, Vec3* ground_normal, Vec3* wall_normal) {
     switch (kind) {
         case 1: dBgCh_Actr_CheckStageOnly(c); break;
         case 2: dBgCh_Actr_CheckCarrySphere(c); break;
@@ -106,16 +106,19 @@ u32 dEnemyBase_c::UpdateBgCheck(dBgCh_Actr* c, int kind) {
         default: dBgCh_Actr::Check(c); break;
     }
     if (on_ground(c)) {
-        groundNormal = c->sphere.floor.normal;
-        if (!(c->state & kActrKeepVy) && groundNormal.y != 0) {
-            const fx32 dot = fx32((s64(velocity.x) * groundNormal.x + s64(velocity.z) * groundNormal.z + 0x800) >> 12);
-            velocity.y = -0x8000 - FxDiv(dot, groundNormal.y);
+        const Vec3 n = c->sphere.floor.normal;
+        if (ground_normal) *ground_normal = n;
+        if (!(c->state & kActrKeepVy) && n.y != 0) {
+            const fx32 dot = fx32((s64(a->velocity.x) * n.x + s64(a->velocity.z) * n.z + 0x800) >> 12);
+            a->velocity.y = -0x8000 - FxDiv(dot, n.y);
         }
     }
     if (!at_wall(c)) return 0;
-    wallNormal = c->sphere.wall.normal;
+    if (wall_normal) *wall_normal = c->sphere.wall.normal;
     return 1;
 }
+
+u32 dEnemyBase_c::UpdateBgCheck(dBgCh_Actr* c, int kind) { return ActorGroundCheck(this, c, kind, &groundNormal, &wallNormal); }
 
 // ---- The death states ----
 

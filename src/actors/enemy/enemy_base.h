@@ -31,6 +31,13 @@ inline constexpr u32 kEnemyGrabbed = 0x20000, kEnemyHeld = 0x40000, kEnemyThrown
                      kEnemyDeathMark = 0x10000000;
 inline constexpr u16 kPlayerProfile = 191;
 
+// The ground check of a kind for any actor with its checker (kinds as
+// dEnemyBase_c::UpdateBgCheck below, which is this on the enemy's own
+// normals): on the ground the floor normal goes to `ground_normal` and a
+// walking actor is held on the slope; non-zero on a wall contact (its normal
+// then goes to `wall_normal`). Either normal may be null.
+u32 ActorGroundCheck(dActor_c* actor, dBgCh_Actr* checker, int kind, Vec3* ground_normal, Vec3* wall_normal);
+
 struct dEnemyBase_c : dActor_c {
     Vec3 groundNormal;
     Vec3 wallNormal;

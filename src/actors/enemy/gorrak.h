@@ -1,6 +1,6 @@
 // The villain of the fire-sea arena (Gorrak): the part of its record its leap
-// back onto the arena reads and writes, and that step; the file references of
-// its first stage's module. The rest of the class
+// back onto the arena and its intro camera read and write, and those steps;
+// the file references of its first stage's module. The rest of the class
 // (its landing test, fall-off reaction, animation change and matrices) is its
 // stage module's, reached through villain_services.h.
 //
@@ -26,10 +26,26 @@ struct Gorrak : dActor_c {
     u8 leapPhase;            // 0 spin, 1 take-off, 2 flight, 3 landed
     u8 hideLatch;
     u8 oneFrame;
+    // The intro camera's two points (the look point and the eye point), its
+    // step (0-4) and the frames it counts.
+    Vec3 cameraLook;
+    Vec3 cameraEye;
+    u8 cameraStep;
+    u8 cameraWait;
 
     // One frame of the leap from below the arena back onto it. Returns 1.
     static s32 StepLeapIn(Gorrak* villain);
+    // One frame of the intro camera (FireSeaCamera_Step).
+    static s32 UpdateIntroCamera(Gorrak* villain);
 };
+
+// One step of the villain's intro camera around it and the closest player,
+// by its camera step: 0 takes the camera and sets its two points, 1 lets the
+// look point settle until the player has stood 30 frames, 2 draws both points
+// toward the villain, 3 looks at its front and answers 1 once the camera's
+// look point is there, 4 gives the camera back. 1 without a player, else 0.
+s32 FireSeaCamera_Step(Gorrak* villain);
+inline s32 Gorrak::UpdateIntroCamera(Gorrak* villain) { return FireSeaCamera_Step(villain); }
 
 struct SharedFilePtr;
 

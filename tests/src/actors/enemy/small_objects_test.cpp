@@ -27,6 +27,10 @@
 #include "src/framework/process_list.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
+#include "src/player/player_entries.h"
+#include "src/player/player_moves.h"
+#include "src/player/player_services.h"
+#include "src/framework/soft_reset.h"
 #include "src/player/player_event_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 
@@ -288,23 +292,32 @@ TEST_F(SmallObjects, TheLightBeamNeedsFourteenStars) {
 }
 
 // A player touching the beam from in front of it in view mode 13 becomes its
-// listener; from behind, or in another view mode, nothing happens.
+// listener when the Player's own interaction test lets it take the action
+// (standing with the attack button newly pressed, or already called into
+// the talk with the beam); from behind, in another view mode, or without the
+// press, nothing happens.
 TEST_F(SmallObjects, OnlyAPlayerFacingTheBeamInItsViewModeIsTaken) {
     auto* record = reinterpret_cast<SaveFileRecord*>(data_0209caa0());
     const SaveFileRecord saved = *record;
     std::memset(record->stars, 0xFF, 2);
     record->fileFlags = 0;
+    enum How { kStanding, kPressed, kCalled };
     struct Case {
         const char* name;
         fx32 z;  // the beam faces +z
         u8 view;
+        How how;
         bool taken;
     };
     const Case cases[] = {
-        {"in front, view 13", 300 * kWhole, 13, true},
-        {"behind, view 13", -300 * kWhole, 13, false},
-        {"in front, view 12", 300 * kWhole, 12, false},
+        {"in front, view 13, called into the talk", 300 * kWhole, 13, kCalled, true},
+        {"in front, view 13, standing and pressing", 300 * kWhole, 13, kPressed, true},
+        {"in front, view 13, standing without a press", 300 * kWhole, 13, kStanding, false},
+        {"behind, view 13", -300 * kWhole, 13, kCalled, false},
+        {"in front, view 12", 300 * kWhole, 12, kCalled, false},
     };
+    auto* pad = reinterpret_cast<ControllerRecord*>(PlayerTable_GameRecord(0));
+    ASSERT_NE(pad, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         spawn(kProfileLightBeam, 0, {0, 0, 0});
@@ -312,14 +325,28 @@ TEST_F(SmallObjects, OnlyAPlayerFacingTheBeamInItsViewModeIsTaken) {
         const std::vector<dActor_c*> beams = live(kProfileLightBeam);
         ASSERT_EQ(beams.size(), 1u);
         auto* beam = static_cast<LightBeam*>(beams[0]);
-        the_player()->position = {0, 0, c.z};
+        Player* p = the_player();
+        p->position = {0, 0, c.z};
+        p->mTalkActor = nullptr;
+        p->mStep = 0;
+        p->mCurrentState = reinterpret_cast<decltype(p->mCurrentState.get())>(
+            player_state_object_by_index(c.how == kCalled ? ST_TALK : ST_WAIT));
+        if (c.how == kCalled) {
+            p->mTalkActor = beam;
+            p->mTalkActorId = Player::LinkId(beam);
+        }
+        pad->pressed = c.how == kPressed ? player_moves::kKeyAttack : 0;
         g_view_mode = c.view;
         beam->cylinder.hitFlags = 0x8000000;
-        beam->cylinder.hitOwnerId = the_player()->serialId;
+        beam->cylinder.hitOwnerId = p->serialId;
         frame();
-        EXPECT_EQ(beam->listener.get() == the_player(), c.taken);
+        pad->pressed = 0;
+        EXPECT_EQ(beam->listener.get() == p, c.taken);
+        if (c.how == kPressed) EXPECT_EQ(p->mTalkActor.get() == beam, c.taken) << "the talk is begun with the beam";
         beam->MarkForDestruction();
         frame();
+        p->mCurrentState = nullptr;
+        p->mTalkActor = nullptr;
     }
     g_view_mode = 13;
     *record = saved;
@@ -351,7 +378,6 @@ TEST_F(SmallObjects, ThePortraitFadesOutAsAPlayerComesNear) {
 }  // namespace
 
 u8 player_view_mode_byte(const Player*) { return g_view_mode; }
-bool player_try_start_interaction(Player*, u32) { return true; }
 u8* game_player_warp_byte(int player_no) { return player_no == 0 ? &g_warp_byte : nullptr; }
 
 // The cues' records: parameter n plays music 12 (the others 50), volume 40.

@@ -1,0 +1,23 @@
+// What the monkey's talk, carry and return states call of the rest of its
+// class (its course module) and of the Player: the change of state row, the
+// contact step, the animation steps, and the talker's busy test. The bodies
+// are their owners'; stand-ins answer until they are built.
+#pragma once
+
+#include "hosting/types.h"
+
+struct daMky_c;
+struct Player;
+
+// Makes state row `state` current (its enter step runs; the sub-step is 0).
+void Chitterbo_ChangeState(daMky_c* monkey, s32 state);
+// The class's reaction to the hits of the frame: state 5 (267) or 6 (268)
+// when it is picked up, 2 when hit, 3 (267) or 4 (268) when a free player
+// grabs it.
+void Chitterbo_ContactStep(daMky_c* monkey);
+// The class's body animation step and its texture animation's advance.
+void Chitterbo_AnimStep(daMky_c* monkey);
+void Chitterbo_AdvanceTexture(daMky_c* monkey);
+// Whether any of the player's three busy bytes (a first power-up form, its
+// death, a further protected condition) is set.
+bool Player_IsBusy(const Player* player);

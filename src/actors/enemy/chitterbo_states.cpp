@@ -1,0 +1,327 @@
+// The monkey's talk, carry and return states: grabbed by a player to talk
+// (the thief takes or gives back the cap, the star keeper asks whether to
+// lead the way), held in a player's hands, flying after a throw or a hit and
+// walking back home.
+
+#include "src/actors/enemy/chitterbo.h"
+
+#include "hal/sdat/sound_game_services.h"
+#include "hosting/message/message_services.h"
+#include "src/actors/common/pello_cap.h"
+#include "src/actors/enemy/chitterbo_services.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/camera/camera.h"
+#include "src/collision/bgw.h"
+#include "src/framework/fx_math.h"
+#include "src/framework/process_create.h"
+#include "src/game_services.h"
+#include "src/player/player.h"
+
+namespace {
+
+constexpr fx32 kHomeRadius = 0x514000, kHomeDrop = 0x12C000;  // 1300.0, 300.0
+constexpr fx32 kTalkReach = 0x64000, kTalkRise = 0x64000;   // 100.0 each
+constexpr fx32 kProbeRise = 0x32000;                        // 50.0
+constexpr u8 kWait = 60;
+constexpr u32 kTakeCapMessage = 190, kGiveCapMessage = 191, kLeadMessage = 192, kHeldStarMessage = 193,
+              kHeldCapMessage = 194, kHeldNoCapMessage = 195;
+constexpr u32 kEndRestoreMusic = 2, kEndResume = 0;
+constexpr s32 kHoldKindEnded = -1;
+constexpr u32 kNoOwner = 0xFFFFFFFFu;
+constexpr u32 kCapAtHome = 2, kCapGivenBack = 5;
+constexpr u16 kNoRotation[3] = {0, 0, 0};
+constexpr u16 kNoSpawnSlot = 0xFFFF;
+
+s32 mul12(s32 a, s32 b) { return static_cast<s32>((static_cast<s64>(a) * b) >> 12); }
+
+Player* talker_of(daMky_c* m) { return m->talker.get(); }
+
+// A talk of the talker with the monkey; when it starts the monkey chatters.
+bool talk(daMky_c* m, Player* t, u32 message, const Vec3* point, u32 end_mode) {
+    if (!Player::StartTalk(t, m, message, point, 0, end_mode)) return false;
+    Sound::PlayBank3(kMonkeyTalkSound, &m->position.x);
+    return true;
+}
+
+bool talk_ended(const Player* t) { return Player::GetHoldKind(t) == kHoldKindEnded; }
+u8 answer() { return message_box_state().answer; }
+
+void face_talker(daMky_c* m, const Player* t) { m->rotation[1] = m->motionAngle[1] = t->rotation[1]; }
+
+void end_frame(daMky_c* m) {
+    Chitterbo_AdvanceTexture(m);
+    dCc_c::ClearHits(&m->cylinder);
+}
+
+daObjPelloCap_c* kept_cap(const daMky_c* m) {
+    if (!m->keptCap) return nullptr;
+    dActor_c* a = dActor_c::FindWithUniqueId(m->keptCap);
+    return a && a->profileId == kMonkeyCapProfile ? static_cast<daObjPelloCap_c*>(a) : nullptr;
+}
+
+dActor_c* spawn_cap(const daMky_c* m, s32 character, u32 kind, const Vec3* at) {
+    return static_cast<dActor_c*>(
+        Actor::Spawn(kMonkeyCapProfile, u32(character) * 256 + kind, at, kNoRotation, m->area, kNoSpawnSlot));
+}
+
+bool held(const daMky_c* m) { return m->actorFlags & kMonkeyHeld; }
+bool free_of_hands(const daMky_c* m) { return !(m->actorFlags & (kMonkeyHeld | kMonkeyGrabbed)); }
+bool thrown(const daMky_c* m) { return m->actorFlags & kMonkeyThrown; }
+// Still grabbed by the talker: of the flags 0x2000 and 0x100 only the carry.
+bool grabbed_to_talk(const daMky_c* m) { return (m->actorFlags & 0x2100) == kMonkeyCarried; }
+
+// The floor of the last check belongs to no actor (the stage's own mesh).
+bool stage_floor(const daMky_c* m) { return m->checker.sphere.floor.ownerId == kNoOwner; }
+
+void change(daMky_c* m, s32 state) { Chitterbo_ChangeState(m, state); }
+
+}  // namespace
+
+bool daMky_c::AtHome(const daMky_c* m) {
+    return Vec3::Dist(&m->position, &m->home) < kHomeRadius && m->position.y > m->home.y - kHomeDrop;
+}
+
+Vec3 daMky_c::TalkPoint(const daMky_c* m, const Player* t) {
+    const Camera* c = as_game_camera(game_current_camera());
+    const u16 yaw = c ? static_cast<u16>(Vec3_HorzAngle(&t->position, &c->mEye)) : t->rotation[1];
+    return {t->position.x + mul12(kTalkReach, sin_of(yaw)), m->position.y + kTalkRise,
+            t->position.z + mul12(kTalkReach, cos_of(yaw))};
+}
+
+// ---- State 3: the thief grabbed to talk ----
+
+void daMky_c::TickGrabbedThief(daMky_c* m) {
+    Player* t = talker_of(m);
+    if (!t) return end_frame(m);
+    face_talker(m, t);
+    switch (m->step) {
+        case 0:
+            if (m->capFlag) {
+                m->talkerOwnCharacter = Player::CurrentCharacter(t) == t->mCharacter;
+                if (m->talkerOwnCharacter) Player_SetPresenceBit();
+                else t->mCapLost = 1;
+                const s32 character = Player::CurrentCharacter(t) & 7;
+                dActor_c* cap = spawn_cap(m, character, kCapAtHome, &m->position);
+                m->keptCap = cap ? cap->serialId : 0;
+                m->keptCharacter = character;
+            } else if (m->talkerOwnCharacter) {
+                Sound::PlayBank2(kMonkeyCapBackSound);
+            }
+            m->step = 1;
+            [[fallthrough]];
+        case 1: {
+            const Vec3 point = TalkPoint(m, t);
+            if (talk(m, t, m->capFlag ? kTakeCapMessage : kGiveCapMessage, &point, kEndRestoreMusic)) m->step = 2;
+            break;
+        }
+        case 2:
+            if (talk_ended(t)) {
+                // With the cap the talker must let go for good: the link
+                // flag is off for the call and on again after it.
+                if (m->capFlag) m->actorFlags &= ~kMonkeyKeepLinked;
+                Player::ReleaseHeld(t);
+                if (m->capFlag) m->actorFlags |= kMonkeyKeepLinked;
+                m->step = 3;
+            }
+            break;
+        case 3:
+            if (m->actorFlags & kMonkeyCarried) break;
+            if (m->capFlag) {
+                if (!m->talkerOwnCharacter) Player::BeginCharacterChange(t, t->mCharacter, 0);
+                m->returnState = 1;
+                change(m, 2);
+            } else {
+                if (daObjPelloCap_c* cap = kept_cap(m)) {
+                    cap->holder = nullptr;
+                    cap->position = t->position;
+                }
+                m->keptCap = 0;
+                change(m, 10);
+            }
+            m->talker = nullptr;
+            break;
+        case 4:
+            if (!Player_IsBusy(t)) {
+                m->capFlag = !m->capFlag;
+                m->step = 0;
+                break;
+            }
+            [[fallthrough]];
+        default:
+            if (!grabbed_to_talk(m)) {
+                change(m, 10);
+                m->talker = nullptr;
+            }
+            break;
+    }
+    end_frame(m);
+}
+
+// ---- State 4: the star keeper grabbed to talk ----
+
+void daMky_c::TickGrabbedStar(daMky_c* m) {
+    Player* t = talker_of(m);
+    if (!t) return end_frame(m);
+    face_talker(m, t);
+    if (m->waitTimer) --m->waitTimer;
+    if (!grabbed_to_talk(m)) {
+        dBgCh_Lin probe;
+        const Vec3 from{t->position.x, t->position.y + kProbeRise, t->position.z};
+        dBgCh_Lin::SetLine(&probe, &from, &m->position, m);
+        if (dBgCh_Lin::Check(&probe)) dBgCh_Lin::GetHitPos(&probe, &m->position);
+        change(m, AtHome(m) ? 1 : 9);
+        m->talker = nullptr;
+        return;
+    }
+    switch (m->step) {
+        case 0:
+            m->waitTimer = kWait;
+            if (AtHome(m) && Player::CanGrab(t, m, true)) {
+                const Vec3 point = TalkPoint(m, t);
+                talk(m, t, kLeadMessage, &point, kEndRestoreMusic);
+                m->step = 1;
+            }
+            break;
+        case 1:
+            if (!talk_ended(t)) break;
+            if (answer() == 1) {
+                Player::ReleaseHeld(t);
+                change(m, 8);
+            } else if (answer() == 2) {
+                m->step = 2;
+            }
+            break;
+        default:
+            if (!m->waitTimer) m->step = 0;
+            break;
+    }
+    end_frame(m);
+}
+
+// ---- State 5: the thief held ----
+
+void daMky_c::TickHeldThief(daMky_c* m) {
+    Player* t = talker_of(m);
+    if (!t) return;
+    if (held(m)) m->position = t->position;
+    switch (m->step) {
+        case 0:
+            if (held(m)) {
+                if (m->capFlag)
+                    if (daObjPelloCap_c* cap = kept_cap(m)) {
+                        cap->actorFlags |= kMonkeyHeld;
+                        cap->holder = t;
+                    }
+                m->step = 1;
+            } else if (free_of_hands(m)) {
+                m->talker = nullptr;
+                change(m, m->returnState);
+            }
+            break;
+        case 1:
+            if (thrown(m)) {
+                change(m, 7);
+                break;
+            }
+            if (talk(m, t, m->capFlag ? kHeldCapMessage : kHeldNoCapMessage, nullptr, kEndResume)) m->step = 2;
+            break;
+        case 2:
+            if (talk_ended(t)) {
+                Player::ReleaseHeld(t);
+                m->step = 3;
+            }
+            break;
+        default:
+            if (!thrown(m)) break;
+            if (m->capFlag) {
+                spawn_cap(m, m->keptCharacter, kCapGivenBack, &t->position);
+                if (daObjPelloCap_c* cap = kept_cap(m)) cap->MarkForDestruction();
+                m->keptCap = 0;
+                m->capFlag = 0;
+                m->returnState = 10;
+            }
+            change(m, 7);
+            break;
+    }
+}
+
+// ---- State 6: the star keeper held ----
+
+void daMky_c::TickHeldStar(daMky_c* m) {
+    Player* t = talker_of(m);
+    if (!t) return;
+    if (m->waitTimer) --m->waitTimer;
+    if (held(m)) m->position = t->position;
+    if (thrown(m)) {
+        m->returnState = 1;
+        change(m, 7);
+        return;
+    }
+    switch (m->step) {
+        case 0:
+            if (held(m)) {
+                m->step = 1;
+            } else if (free_of_hands(m)) {
+                m->talker = nullptr;
+                change(m, m->returnState);
+            }
+            break;
+        case 1:
+            m->waitTimer = kWait;
+            if (AtHome(m)) {
+                talk(m, t, kHeldStarMessage, nullptr, kEndResume);
+                m->step = 2;
+            }
+            break;
+        case 2:
+            if (!talk_ended(t)) break;
+            if (answer() == 1) {
+                Player::ReleaseHeld(t);
+                m->returnState = 8;
+                change(m, 7);
+            } else if (answer() == 2) {
+                m->step = 3;
+            }
+            break;
+        default:
+            if (!m->waitTimer) m->step = 1;
+            break;
+    }
+}
+
+// ---- State 7: flying after a throw or a hit ----
+
+void daMky_c::TickFlying(daMky_c* m) {
+    Chitterbo_AdvanceTexture(m);
+    m->Move(nullptr);
+    const u32 wall = ActorGroundCheck(m, &m->checker, 0, nullptr, nullptr);
+    if (wall || m->checker.IsOnGround()) {
+        m->velocity.y = 0;
+        if (m->profileId == kChitterboThief) change(m, stage_floor(m) ? m->returnState : 9);
+        else change(m, AtHome(m) ? m->returnState : 9);
+    }
+    Chitterbo_ContactStep(m);
+    dCc_c::ClearHits(&m->cylinder);
+}
+
+// ---- State 9: walking back ----
+
+void daMky_c::TickWalkingBack(daMky_c* m) {
+    Chitterbo_AnimStep(m);
+    Chitterbo_AdvanceTexture(m);
+    m->Move(nullptr);
+    bool checked = false;
+    if (!(m->actorFlags & kMonkeyNoGroundCheck)) {
+        const int kind = m->profileId == kChitterboThief && m->stateNumber != 9 ? 1 : 0;
+        ActorGroundCheck(m, &m->checker, kind, nullptr, nullptr);
+        checked = true;
+    }
+    Chitterbo_ContactStep(m);
+    dCc_c::ClearHits(&m->cylinder);
+    dCc_c::Register(&m->cylinder);
+    if (m->profileId == kChitterboStar) {
+        if (AtHome(m)) change(m, 1);
+    } else if (checked && m->checker.IsOnGround() && (stage_floor(m) || !m->checker.sphere.floor.mesh)) {
+        change(m, 0);
+    }
+}
