@@ -34,8 +34,8 @@ WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
 // The star select's tables are absent and its game words are host bytes.
 WEAK bool starsel_scene_data(StarSelData*) { return false; }
 WEAK StarSelGameWords starsel_game_words() {
-    static u8 character, level_character, swap_byte = 0xFF, control_mode;
-    return {&character, &level_character, &swap_byte, &control_mode};
+    static u8 character, level_character, control_mode;
+    return {&character, &level_character, &control_mode};
 }
 WEAK ProcessSeat& image_scene_table(u16 id) {
     static ProcessSeat tables[512];

@@ -37,13 +37,12 @@ void interface_sound(u32 id);
 
 struct dScStarSel_c;
 // The game words the star select reads and writes: the current character,
-// the character the level spawns, the character-swap byte (255 none), the
-// control-mode byte (0-2). (The act the level boot reads is the pending act
-// of game_level_words.)
+// the character the level spawns, the control-mode byte (0-2). (The act the
+// level boot reads is the pending act of game_level_words; the character-swap
+// byte is the Player's queued swap, game_queued_swap.)
 struct StarSelGameWords {
     u8* character;
     u8* levelCharacter;
-    u8* swapByte;
     u8* controlMode;
 };
 StarSelGameWords starsel_game_words();

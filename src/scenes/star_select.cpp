@@ -67,7 +67,8 @@ void take_star(dScStarSel_c* s) {
 
 void take_character(dScStarSel_c* s, int ch) {
     const StarSelGameWords g = starsel_game_words();
-    *g.levelCharacter = *g.swapByte = s->chosenCharacter = static_cast<u8>(ch);
+    *g.levelCharacter = s->chosenCharacter = static_cast<u8>(ch);
+    if (s8* swap = game_queued_swap()) *swap = static_cast<s8>(ch);  // the Player takes it at its entrance
     s->choice = 2;
     s->iconBounceTimer = static_cast<u8>(3 * frame_step());
     s->exitCountdown = kExitFrames;

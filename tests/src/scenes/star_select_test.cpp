@@ -220,7 +220,7 @@ TEST(StarSelect, TheSaveRecordsUnlockBitsOpenTheCharacterRowForCharacterThree) {
         c.eq(static_cast<int>(scene().choice), 2, "a character chosen");
         c.eq(static_cast<int>(scene().chosenCharacter), 0, "the first unlocked character");
         c.eq(static_cast<int>(*starsel_game_words().levelCharacter), 0, "the level spawns it");
-        c.eq(static_cast<int>(*starsel_game_words().swapByte), 0, "and the swap byte names it");
+        c.eq(static_cast<int>(*game_queued_swap()), 0, "and the Player's queued swap names it");
     });
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         reinterpret_cast<SaveFileRecord*>(data_0209caa0())->unlockWord = 0b1011;
