@@ -1,19 +1,10 @@
-// Stand-ins for the game's input layer until it is hosted: the pad-state block
-// and the four per-player input records are host statics, and the soft-reset
+// Stand-ins for the game's input layer until it is hosted: the soft-reset
 // combination is never held.
 
 #include "seams/weak.h"
 #include "src/player/player_services.h"
 #include "src/framework/soft_reset.h"
 
-namespace {
-u8 g_pad_state[kPadStateBytes];
-u8 g_input_records[4 * kInputRecordBytes];
-}  // namespace
-
-WEAK u8* PadState_Block() { return g_pad_state; }
-WEAK u8* PadState_InputRecords() { return g_input_records; }
-WEAK u32 PadState_RecordCount() { return 4; }
 WEAK u8 ResetComboByte() { return 0; }
 
 // No session record, and the views turn nowhere.

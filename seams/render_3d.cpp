@@ -27,5 +27,3 @@ WEAK TextureUploadWindows& texture_upload_windows() {
     return windows;
 }
 
-// The 3D engine's power is left as it is.
-WEAK void GX_Power3DOff() {}

@@ -18,8 +18,6 @@ WEAK u32& mg_random_word2() {
     static u32 word = 0;
     return word;
 }
-WEAK u16 starsel_pad_word() { return 0; }
-WEAK u16 starsel_pad_pressed() { return 0; }
 WEAK u32 scene_fill_rom_body(int) { return 0; }
 WEAK void* download_play_graphics_block() { return nullptr; }
 WEAK bool title_view(TitleView*) { return false; }
@@ -35,11 +33,9 @@ WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
 // symbols to check; no gate is reported.
 // The star select's tables are absent and its game words are host bytes.
 WEAK bool starsel_scene_data(StarSelData*) { return false; }
-// No category-3 sound plays.
-WEAK void Sound::PlayCategory3(u32) {}
 WEAK StarSelGameWords starsel_game_words() {
-    static u8 character, level_character, swap_byte = 0xFF, control_mode;
-    return {&character, &level_character, &swap_byte, &control_mode};
+    static u8 character, level_character, control_mode;
+    return {&character, &level_character, &control_mode};
 }
 WEAK ProcessSeat& image_scene_table(u16 id) {
     static ProcessSeat tables[512];

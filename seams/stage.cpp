@@ -16,6 +16,7 @@
 #include "host/frame/selftest/probe_services.h"
 #include "diag/actors/actor_diag_services.h"
 #include "seams/weak.h"
+#include "src/stage/window_graphics.h"
 #include "src/player/player_model_probes.h"
 #include "src/player/player_services.h"
 #include "src/game_services.h"
@@ -55,8 +56,8 @@ WEAK u8 game_entry_mode() { return 0; }
 // No area is shown.
 WEAK s8 shown_area() { return -1; }
 
-// No shared window graphics are loaded.
-WEAK void load_window_graphics() {}
+// The game's window characters and palette are not in this build.
+WEAK bool window_graphics_source(WindowGraphicsSource*) { return false; }
 
 // The level's model scale: the unit scale.
 WEAK s32 level_model_scale() { return 4096; }

@@ -47,9 +47,7 @@ void frontend_message_show(const char* text, int frames);
 
 // A self-test drives the input (its own stick and buttons).
 bool selftest_drives_input();
-// The debug menu's key rebind capture waits for a key.
-bool debug_key_rebind_waiting();
-// The frame loop's run-button capture is armed.
+// The run-button capture (the debug menu's key rebind) is armed.
 bool run_capture_armed();
 
 // ---- Screen composition ----

@@ -10,7 +10,7 @@ int g_captured = 0;
 bool g_learning = false;
 }  // namespace
 
-bool key_capture_waiting() { return debug_key_rebind_waiting() || run_capture_armed() || g_learning; }
+bool key_capture_waiting() { return run_capture_armed() || g_learning; }
 
 void key_capture_store(int scancode) {
     int vk = keycode_scancode_to_vk(scancode);

@@ -17,6 +17,7 @@
 #include "src/scenes/hosted_scene_seat.h"
 #include "src/scenes/scenes_services.h"
 #include "src/sound/sound_entries.h"
+#include "src/stage/window_graphics.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
 #include "src/twod/vram_banks.h"
@@ -126,7 +127,7 @@ void leave_step(dScGameOver_c* s) {
 }  // namespace
 
 s32 cshim_dScGameOver_c_InitResources(dScGameOver_c* s) {
-    GX_Power3DOff();
+    GX::Power3DOff();
     GX::DisableAllBanks();
     GX::AssignBgVramBanks(1);
     GX::SetBanks(kRoleObj, kBankG);
@@ -146,7 +147,7 @@ s32 cshim_dScGameOver_c_InitResources(dScGameOver_c* s) {
     bg(kBgCnt, 0, 0x0E10, kBgOffset);
     bg(kBgCnt, 1, 0x1F1C, kBgOffset);
     BgOffsetCache::SetA(0, 0);
-    load_window_graphics();
+    LoadWindowGraphics();
     bg(kBgCnt, 2, 0x0D10, kBgOffset);
     LoadFileAndUncompress(language_file(12), at(G2::GetBG2CharPtr()));
     LoadFileAndUncompress(561, at(kBgPalette));

@@ -27,30 +27,27 @@ struct dScGameOver_c;
 // already chosen (the paint: src/scenes/game_over_rows.cpp).
 void GameOver_DrawMenuText(u16 message);
 void GameOver_PaintMenuRows(dScGameOver_c* scene, bool all_normal);
-// The shared window graphics: 8 KiB of BG characters and 96 bytes of palette
-// at byte 416 of the main engine.
-void load_window_graphics();
 // The message system's input byte (1: only the confirm keys advance).
 u8& message_input_byte();
-void GX_Power3DOff();
 void UpdateBottomScreenMode();
+// An interface sound: Sound::PlayBank2 (src/sound/interface_sound.cpp).
 void interface_sound(u32 id);
 
 // ---- What the star select scene reads and calls ----
 
 struct dScStarSel_c;
 // The game words the star select reads and writes: the current character,
-// the character the level spawns, the character-swap byte (255 none), the
-// control-mode byte (0-2). (The act the level boot reads is the pending act
-// of game_level_words.)
+// the character the level spawns, the control-mode byte (0-2). (The act the
+// level boot reads is the pending act of game_level_words; the character-swap
+// byte is the Player's queued swap, game_queued_swap.)
 struct StarSelGameWords {
     u8* character;
     u8* levelCharacter;
-    u8* swapByte;
     u8* controlMode;
 };
 StarSelGameWords starsel_game_words();
-// The local key record: held and newly pressed keys.
+// The local player's pad words: held and newly pressed keys
+// (src/scenes/star_select.cpp).
 u16 starsel_pad_word();
 u16 starsel_pad_pressed();
 // The scene's tables of the console image: the icon start and step tables
@@ -85,10 +82,6 @@ struct StarSelData {
 };
 bool starsel_scene_data(StarSelData* out);
 
-namespace Sound {
-// Plays a sound of category 3 on the shared sound player.
-void PlayCategory3(u32 id);
-}  // namespace Sound
 
 // ---- The boot scene's neighbours ----
 

@@ -11,6 +11,7 @@
 #include "src/fader/fader.h"
 #include "src/framework/fbase.h"
 #include "src/framework/scene_services.h"
+#include "src/framework/soft_reset.h"
 #include "src/models/bmd.h"
 #include "src/twod/vram_banks.h"
 #include "src/game_services.h"
@@ -66,7 +67,8 @@ void take_star(dScStarSel_c* s) {
 
 void take_character(dScStarSel_c* s, int ch) {
     const StarSelGameWords g = starsel_game_words();
-    *g.levelCharacter = *g.swapByte = s->chosenCharacter = static_cast<u8>(ch);
+    *g.levelCharacter = s->chosenCharacter = static_cast<u8>(ch);
+    if (s8* swap = game_queued_swap()) *swap = static_cast<s8>(ch);  // the Player takes it at its entrance
     s->choice = 2;
     s->iconBounceTimer = static_cast<u8>(3 * frame_step());
     s->exitCountdown = kExitFrames;
@@ -88,7 +90,20 @@ void lay_out_icons(dScStarSel_c* s) {
     }
 }
 
+// A word of the local player's pad words: held keys at +0, newly pressed at +2.
+u16 local_pad_word(u32 at) {
+    const u8* pad = PadState_Block();
+    const int local = GetLocalPlayerIndex();
+    if (!pad || local < 0 || static_cast<u32>(local) * 4 >= kPadStateBytes) return 0;
+    u16 word;
+    std::memcpy(&word, pad + 4 * local + at, sizeof word);
+    return word;
+}
+
 }  // namespace
+
+u16 starsel_pad_word() { return local_pad_word(0); }
+u16 starsel_pad_pressed() { return local_pad_word(2); }
 
 void StarSel_TouchAndCharacterKeys(dScStarSel_c* s) {
     const u8* t = touch();

@@ -80,6 +80,9 @@ struct SoundEntryState {
 SoundEntryState& sound_entry_state();
 
 namespace Sound {
+// A sound of category 3 (the current bank's) on the shared effect handle;
+// nothing while sound is off.
+void PlayCategory3(u32 id);
 // The distance of a listener-relative position in whole units (vertical
 // offsets count double), by the square-root unit.
 u32 SoundDistance(const fx32* position);

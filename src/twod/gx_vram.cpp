@@ -213,6 +213,9 @@ void UpdateTexVramWindow() {
     s.tex.palette = (pltt & kBankE) ? 0x06880000 : (pltt & kBankF) ? 0x06890000 : (pltt & kBankG) ? 0x06894000 : 0;
 }
 
+void LoadBGChar(const void* src, u32 offset, u32 bytes) {
+    copy32(0x06000000 + ((reg32(kDispcnt) >> 24) & 7) * 0x10000 + offset, src, bytes);
+}
 void LoadBG3Char(const void* src, u32 offset, u32 bytes) { copy32(main_char_ptr(3) + offset, src, bytes); }
 void LoadBG2Char(const void* src, u32 offset, u32 bytes) { copy32(main_char_ptr(2) + offset, src, bytes); }
 void LoadBG3Screen(const void* src, u32 offset, u32 bytes) { copy16(main_screen_ptr(3) + offset, src, bytes); }

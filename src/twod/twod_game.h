@@ -74,6 +74,9 @@ u16 GetTexPlttBanks();
 // The texture window of the banks now holding texture images and palettes.
 void UpdateTexVramWindow();
 
+// Characters at the main engine's BG character base (the display control's
+// character block) plus the offset.
+void LoadBGChar(const void* src, u32 offset, u32 bytes);
 void LoadBG3Char(const void* src, u32 offset, u32 bytes);
 void LoadBG2Char(const void* src, u32 offset, u32 bytes);
 void LoadBG3Screen(const void* src, u32 offset, u32 bytes);

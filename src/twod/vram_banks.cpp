@@ -190,6 +190,11 @@ void Enable3D() {
     io_write(kPowcnt1, static_cast<u32>(io_read(kPowcnt1, 2)) | 1u << 2, 2);
     vornax_band_vram_banks.three_d_enabled = 1;
 }
+void Power3DOff() {
+    G3::SwapBuffersIfPending();
+    io_write(kPowcnt1, static_cast<u32>(io_read(kPowcnt1, 2)) & ~(1u << 3 | 1u << 2), 2);
+    vornax_band_vram_banks.three_d_enabled = 0;
+}
 u8 Is3DEnabled() { return vornax_band_vram_banks.three_d_enabled; }
 
 }  // namespace GX

@@ -36,6 +36,9 @@ u32 GetSizeOfTex();
 u32 GetSizeOfTexPltt();
 // Powers the 3D engines (a pending swap first) and sets the 3D-enabled byte.
 void Enable3D();
+// Swaps a pending frame first, then takes both 3D engines' power away and
+// clears the 3D-enabled byte.
+void Power3DOff();
 u8 Is3DEnabled();
 }  // namespace GX
 

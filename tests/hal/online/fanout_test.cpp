@@ -5,10 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "hal/online/fanout.h"
 #include "hal/online/mp_frame_step.h"
+#include "src/framework/soft_reset.h"
 
 namespace {
 
@@ -181,3 +183,36 @@ TEST(FanoutHash, IsFnv1aOverEachGroup) {
 }
 
 }  // namespace
+
+// The game's pad-state block and input records, as the scenes, the soft reset
+// and the Stage's controller update read them, are the fanned-out words.
+TEST(FanoutPadState, TheGamesPadBlockAndInputRecordsAreTheFannedOutWords) {
+    mp_frame_step_reset_for_tests();
+    fanout_reset_for_tests();
+    for (int slot = 0; slot < 4; ++slot) {
+        MpReceiveRecord& r = mp_game_data().receive[slot];
+        r.keys = static_cast<u16>(0x0101u << slot);
+        r.touch = 1;
+        r.stylus_x = static_cast<u16>(40 + slot);
+        r.stylus_y = static_cast<u16>(90 + slot);
+    }
+    comms_fanout_keys();
+    comms_fanout_touch();
+    EXPECT_EQ(PadState_RecordCount(), 4u);
+    for (int slot = 0; slot < 4; ++slot) {
+        SCOPED_TRACE(slot);
+        u16 held, pressed;
+        std::memcpy(&held, PadState_Block() + 4 * slot, 2);
+        std::memcpy(&pressed, PadState_Block() + 4 * slot + 2, 2);
+        EXPECT_EQ(held, 0x0101u << slot);
+        EXPECT_EQ(pressed, 0x0101u << slot) << "new on the first frame";
+        const u8* t = PadState_InputRecords() + kInputRecordBytes * slot;
+        EXPECT_EQ(t[0], 1) << "touching";
+        EXPECT_EQ(t[1], 1) << "a new touch";
+        EXPECT_EQ(t[2], 40 + slot);
+        EXPECT_EQ(t[3], 90 + slot);
+    }
+    // The children of later cases start from this process's words.
+    mp_frame_step_reset_for_tests();
+    fanout_reset_for_tests();
+}

@@ -15,6 +15,7 @@
 #include "hal/online/rollback_transport.h"
 #include "hal/rollback/rollback.h"
 #include "platform/env.h"
+#include "src/versus/vs_tag.h"
 #include "tests/hal/online/udp/udp_fixture.h"
 #include "tests/hal/rollback/world.h"
 #include "tests/support/fresh_process.h"
@@ -35,6 +36,8 @@ struct RbSession {
     int replays_matching = 0;
     std::string first_mismatch;
     std::vector<int> replayed_presented;  // per replayed frame of the last replay: 1 when it presented
+    int quiet_frames = 0;                 // frames the tag mode was quiet
+    int quiet_wrong = 0;                  // frames its quiet flag disagreed with the replay
     bool linked = false;
 
     // Links the two ends, then computes the reference over `rounds` rounds and
@@ -95,6 +98,8 @@ struct RbSession {
         rollback_mark_frame_start();
         const bool replayed = rollback_is_replaying() != 0;
         if (replayed) replayed_presented.push_back(rollback_replay_skips_render() ? 0 : 1);
+        quiet_frames += VsTag_IsQuiet() ? 1 : 0;
+        quiet_wrong += VsTag_IsQuiet() != replayed ? 1 : 0;
         if (serve) {
             const auto own = rb_record(0, r);
             if (t->exchange_round(own.data(), nullptr) == 1) rb_world_advance(own.data(), t->peer_record(1));

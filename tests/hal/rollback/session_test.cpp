@@ -26,6 +26,8 @@ TEST(RollbackSession, EveryContradictedRoundIsRewoundAndTheReplayEndsInTheTrueWo
         c.expect(k.rollbacks >= 3, "a rewind for every late stretch (" + std::to_string(k.rollbacks) + ")");
         c.eq(s.replays_ended, static_cast<int>(k.rollbacks), "every rewind's replay ended");
         c.eq(s.replays_matching, s.replays_ended, "the world after each replay is the true one: " + s.first_mismatch);
+        c.expect(s.quiet_frames > 0, "the tag mode was quiet while frames were replayed");
+        c.eq(s.quiet_wrong, 0, "and only then");
         c.eq(k.unrecoverable, u64{0}, "nothing unrecoverable");
         c.expect(k.max_depth >= 4, "the deepest rewind covers a late stretch");
         c.expect(k.hw_pages_restored > 0, "video-memory pages came back from the logs");

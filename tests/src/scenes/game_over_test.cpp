@@ -5,6 +5,7 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "src/framework/scene.h"
 #include "src/game_services.h"
 #include "src/scenes/game_over.h"
+#include "src/stage/window_graphics.h"
+#include "src/twod/vram_banks.h"
 #include "tests/src/scenes/scene_doubles.h"
 #include "tests/support/fresh_process.h"
 
@@ -27,6 +30,9 @@ const s16 kTarget[8] = {20, 44, 68, 92, 140, 164, 188, 212};
 const u16 kRows[2] = {0x40, 0xC0};
 const void* const kSprites[8] = {};
 
+const u8 kWindowCharacters[8 * 1024] = {1, 2, 3};
+const u8 kWindowPalette[96] = {0x11, 0x22, 0x33};
+
 std::vector<int> g_paints;  // the cursor at each paint, -1 for an all-normal one
 u8 g_masks[2];
 
@@ -34,6 +40,11 @@ u8 g_masks[2];
 
 u8 game_display_layer_mask(int engine) { return g_masks[engine & 1]; }
 void game_display_layer_mask_set(int engine, u8 mask) { g_masks[engine & 1] = mask; }
+
+bool window_graphics_source(WindowGraphicsSource* out) {
+    *out = {kWindowCharacters, kWindowPalette};
+    return true;
+}
 
 bool gameover_scene_data(GameOverData* out) {
     *out = {kLetterStart, kTarget, kRows, kSprites};
@@ -55,12 +66,18 @@ struct OverRun {
 void open_menu(OverRun& r, Checks& c) {
     io_init();
     std::memset(static_cast<void*>(&r.scene), 0, sizeof r.scene);
+    GX::Enable3D();  // the level before left the 3D engines on
     // The set-up's file requests carry records on the game thread's stack,
     // which is in low memory.
     const int init = run_on_low_stack(
         256 * 1024, [](void* scene) { return static_cast<int>(cshim_dScGameOver_c_InitResources(static_cast<dScGameOver_c*>(scene))); },
         &r.scene);
     c.eq(init, 1, "set-up");
+    // The power bits come back with the set-up's 0x20E; the byte stays down.
+    c.eq(static_cast<int>(GX::Is3DEnabled()), 0, "the 3D engines were powered off");
+    c.expect(std::memcmp(reinterpret_cast<const void*>(std::uintptr_t{0x05000000 + 416}), kWindowPalette, 96) == 0,
+             "the window's palette at byte 416 of the main BG palette");
+    c.eq(static_cast<int>(window_graphics_loaded()), 1, "the window graphics are loaded");
     c.eq(game_frame_step_word(), 1u, "the scene runs at the full frame rate");
     c.eq(static_cast<int>(game_display_layer_mask(0)), 0x14, "the letters' layers");
     for (int f = 0; f < 400 && r.scene.phase != 2; ++f) {

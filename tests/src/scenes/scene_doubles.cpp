@@ -7,7 +7,6 @@
 namespace scene_doubles {
 u8 touch[4];
 u16 advance_keys;
-u16 held, pressed;
 std::vector<u32> sounds;
 std::vector<s8> courses;
 }  // namespace scene_doubles
@@ -17,8 +16,6 @@ namespace sd = scene_doubles;
 const u8* hud_touch_record(int player) { return player == 0 ? sd::touch : nullptr; }
 TextInterface text_interface() { return {0, 0, 0, 0, sd::advance_keys, 0}; }
 void interface_sound(u32 id) { sd::sounds.push_back(id); }
-u16 starsel_pad_word() { return sd::held; }
-u16 starsel_pad_pressed() { return sd::pressed; }
 GameByteTable game_level_course_table() {
     return {reinterpret_cast<const u8*>(sd::courses.data()), static_cast<u32>(sd::courses.size())};
 }

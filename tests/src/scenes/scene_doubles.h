@@ -1,6 +1,6 @@
 // What the scene tests stand in for the neighbours of the scenes: the local
-// player's touch record, the message system's advance keys, the local key
-// record, the interface sounds played, and the level's course table.
+// player's touch record, the message system's advance keys, the interface
+// sounds played, and the level's course table.
 #pragma once
 
 #include <vector>
@@ -10,7 +10,6 @@
 namespace scene_doubles {
 extern u8 touch[4];        // touching, new touch, x, y
 extern u16 advance_keys;   // the keys the advance test sees as newly pressed
-extern u16 held, pressed;  // the local key record
 extern std::vector<u32> sounds;
 // Level l belongs to course courses[l] (-1 none).
 extern std::vector<s8> courses;

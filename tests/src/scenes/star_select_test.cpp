@@ -14,6 +14,9 @@
 #include "qvo/io/io.h"
 #include "src/framework/scene.h"
 #include "src/game_services.h"
+#include "src/framework/soft_reset.h"
+#include "src/level/level_objects_services.h"
+#include "src/player/player_services.h"
 #include "src/save/save_data.h"
 #include "src/scenes/scenes_services.h"
 #include "src/scenes/star_select.h"
@@ -30,6 +33,13 @@ constexpr int kCourse = 3, kSecretCourse = 16;
 dScStarSel_c& scene() {
     static auto* s = static_cast<dScStarSel_c*>(low_map(sizeof(dScStarSel_c)));
     return *s;
+}
+
+// The local player's pad words, where the game's input step leaves them.
+void keys(u16 held, u16 pressed) {
+    u8* pad = PadState_Block() + 4 * GetLocalPlayerIndex();
+    std::memcpy(pad, &held, 2);
+    std::memcpy(pad + 2, &pressed, 2);
 }
 
 // A level of the main course (or of the secret one) whose save holds the given star bits.
@@ -124,8 +134,7 @@ TEST(StarSelect, HoldingRightMovesOnceThenEveryEightFramesAfterSixteen) {
         sd::sounds.clear();
         std::vector<int> moves;
         for (int f = 0; f < 60; ++f) {
-            sd::held = 0x10;
-            sd::pressed = f == 0 ? 0x10 : 0;
+            keys(0x10, f == 0 ? 0x10 : 0);
             const int before = scene().selected;
             cshim_dScStarSel_c_Behavior(&scene());
             if (scene().selected != before) moves.push_back(f);
@@ -137,13 +146,35 @@ TEST(StarSelect, HoldingRightMovesOnceThenEveryEightFramesAfterSixteen) {
     });
 }
 
+// The keys are the local player's: with the local player on slot 1, Right in
+// slot 0's pad words moves nothing and Right in slot 1's moves the star.
+TEST(StarSelect, TheKeysAreTheLocalPlayersPadWords) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        enter(kLevel, {0, 1, 2, 3, 4, 5, 6, 7});
+        local_player_index_set(1);
+        sd::advance_keys = 0x001;
+        cshim_dScStarSel_c_Behavior(&scene());
+        sd::advance_keys = 0;
+        const u16 right = 0x10;
+        std::memcpy(PadState_Block(), &right, 2);
+        std::memcpy(PadState_Block() + 2, &right, 2);
+        cshim_dScStarSel_c_Behavior(&scene());
+        c.eq(static_cast<int>(scene().selected), 0, "another slot's Right moves nothing");
+        std::memset(PadState_Block(), 0, kPadStateBytes);
+        for (int f = 0; f < 20; ++f) cshim_dScStarSel_c_Behavior(&scene());
+        keys(right, right);
+        cshim_dScStarSel_c_Behavior(&scene());
+        c.eq(static_cast<int>(scene().selected), 1, "the local player's Right moves one star");
+    });
+}
+
 TEST(StarSelect, WithoutTheCharacterRowUpAndDownSwapTheStarRowAndTheEnterRow) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         enter(kLevel, {1});
         auto frame = [](u16 key) {
-            sd::held = sd::pressed = key;
+            keys(key, key);
             cshim_dScStarSel_c_Behavior(&scene());
-            sd::held = sd::pressed = 0;
+            keys(0, 0);
         };
         frame(0x80);
         c.eq(static_cast<int>(scene().inputPhase), 2, "a first direction key wakes the keys");
@@ -175,9 +206,9 @@ TEST(StarSelect, TheSaveRecordsUnlockBitsOpenTheCharacterRowForCharacterThree) {
         c.eq(static_cast<int>(scene().unlockedCount), 3, "three of the four unlock bits");
         c.eq(static_cast<int>(scene().rowY), 136, "the row lower down for the icons");
         auto frame = [](u16 key) {
-            sd::held = sd::pressed = key;
+            keys(key, key);
             cshim_dScStarSel_c_Behavior(&scene());
-            sd::held = sd::pressed = 0;
+            keys(0, 0);
         };
         frame(0x80);
         frame(0x80);
@@ -189,7 +220,7 @@ TEST(StarSelect, TheSaveRecordsUnlockBitsOpenTheCharacterRowForCharacterThree) {
         c.eq(static_cast<int>(scene().choice), 2, "a character chosen");
         c.eq(static_cast<int>(scene().chosenCharacter), 0, "the first unlocked character");
         c.eq(static_cast<int>(*starsel_game_words().levelCharacter), 0, "the level spawns it");
-        c.eq(static_cast<int>(*starsel_game_words().swapByte), 0, "and the swap byte names it");
+        c.eq(static_cast<int>(*game_queued_swap()), 0, "and the Player's queued swap names it");
     });
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         reinterpret_cast<SaveFileRecord*>(data_0209caa0())->unlockWord = 0b1011;

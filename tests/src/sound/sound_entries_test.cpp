@@ -15,6 +15,7 @@
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
 #include "qvo/io/io.h"
+#include "src/scenes/scenes_services.h"
 #include "src/sound/event_music.h"
 #include "src/sound/sound_entries.h"
 #include "src/sound/sound_entries_services.h"
@@ -194,6 +195,16 @@ TEST_F(SoundEntries, TheEntryPointsNameTheirKinds) {
     Sound::PlayBank3(6, pos);
     Sound::PlayBank2(8);
     EXPECT_EQ(g_log, (std::vector<std::string>{"play 0 4", "play 1 25", "play 3 6", "start 2 8"}));
+    // A category-3 sound starts on the shared effect handle, with the bank.
+    g_log.clear();
+    sound_entry_state().effect.player = nullptr;
+    Sound::PlayCategory3(184);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"start 3 184"}));
+    EXPECT_NE(sound_entry_state().effect.player.get(), nullptr);
+    // An interface sound is one of the second bank.
+    g_log.clear();
+    interface_sound(302);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"start 2 302"}));
 }
 
 TEST_F(SoundEntries, LoopingSoundsLiveWhileRefreshedAndShareBucketChains) {

@@ -138,6 +138,17 @@ TEST_F(Banks, ThreeDIsPoweredAndFogSwitchedOff) {
     EXPECT_EQ((r32(0x04000060) >> 6) & 0x3F, (2u << 2 | 1 | 2));
 }
 
+TEST_F(Banks, PoweringThreeDOffKeepsTheOtherPowerBits) {
+    w16(0x04000304, 0x820F);
+    GX::Enable3D();
+    GX::Power3DOff();
+    EXPECT_EQ(io_read(0x04000304, 2), 0x8203u);
+    EXPECT_EQ(GX::Is3DEnabled(), 0);
+    GX::Enable3D();
+    EXPECT_EQ(io_read(0x04000304, 2), 0x820Fu);
+    EXPECT_EQ(GX::Is3DEnabled(), 1);
+}
+
 TEST_F(Banks, BackgroundPointersByMode) {
     struct Case {
         const char* what;

@@ -1,0 +1,73 @@
+// The shared window graphics: the characters at the main engine's BG
+// character base by the display control's character block, the palette at
+// byte 416 of the main BG palette, the loaded flag; nothing without the
+// game's data.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "qvo/io/io.h"
+#include "src/stage/window_graphics.h"
+#include "src/twod/twod_game.h"
+#include "tests/support/fresh_process.h"
+
+namespace {
+
+bool g_have_data = false;
+std::vector<u8> g_characters(kWindowCharacterBytes), g_palette(kWindowPaletteBytes);
+
+u8* console(u32 address) { return reinterpret_cast<u8*>(std::uintptr_t{address}); }
+
+class WindowGraphics : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(io_init());
+        twod_game_state().bgCopyChannel = -1;
+        for (u32 i = 0; i < kWindowCharacterBytes; ++i) g_characters[i] = static_cast<u8>(i * 7 + 1);
+        for (u32 i = 0; i < kWindowPaletteBytes; ++i) g_palette[i] = static_cast<u8>(0x80 + i);
+        std::memset(console(0x05000000), 0xEE, 1024);
+        g_have_data = true;
+    }
+};
+
+TEST_F(WindowGraphics, TheCharactersGoToTheEnginesCharacterBlockAndThePaletteToByte416) {
+    const struct {
+        u32 block;
+        u32 base;
+    } rows[] = {{0, 0x06000000}, {2, 0x06020000}, {7, 0x06070000}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.block);
+        io_write(0x04000000, (io_read(0x04000000, 4) & ~(7u << 24)) | row.block << 24, 4);
+        std::memset(console(row.base), 0xEE, kWindowCharacterBytes + 16);
+        LoadWindowGraphics();
+        EXPECT_EQ(std::memcmp(console(row.base), g_characters.data(), kWindowCharacterBytes), 0);
+        EXPECT_EQ(console(row.base)[kWindowCharacterBytes], 0xEE) << "nothing past the 8 KiB";
+        EXPECT_EQ(std::memcmp(console(0x05000000 + 416), g_palette.data(), kWindowPaletteBytes), 0);
+        EXPECT_EQ(console(0x05000000)[415], 0xEE) << "the palette below stays";
+        EXPECT_EQ(console(0x05000000)[512], 0xEE) << "and so does the sprite palette";
+        EXPECT_EQ(window_graphics_loaded(), 1);
+    }
+}
+
+// In a process of its own, so that no earlier load has raised the flag.
+TEST_F(WindowGraphics, WithoutTheGamesDataNothingIsWrittenAndTheFlagStaysDown) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        g_have_data = false;
+        io_write(0x04000000, io_read(0x04000000, 4) & ~(7u << 24), 4);
+        std::memset(console(0x06000000), 0xEE, 64);
+        LoadWindowGraphics();
+        c.eq(static_cast<int>(console(0x06000000)[0]), 0xEE, "no characters");
+        c.eq(static_cast<int>(console(0x05000000)[416]), 0xEE, "no palette");
+        c.eq(static_cast<int>(window_graphics_loaded()), 0, "the flag stays down");
+    });
+}
+
+}  // namespace
+
+bool window_graphics_source(WindowGraphicsSource* out) {
+    if (!g_have_data) return false;
+    *out = {g_characters.data(), g_palette.data()};
+    return true;
+}
