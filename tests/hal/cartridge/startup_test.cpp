@@ -1,10 +1,12 @@
 // The cartridge file system as the real program brings it up: the program built
 // from the synthetic build tables runs over the synthetic game data and the
 // fixture cartridge until the game's heaps (not built yet) stop it; its exit
-// census shows which archives the file system has registered.
+// census shows which archives the file system has registered, and the scene
+// registration reads the title's profile record from the game data.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -39,6 +41,14 @@ TEST(CartridgeStartUp, TheCartridgeIsRegisteredAsRomAndNamelessSlotsAreListed) {
     // The heaps are built; the run ends where no scene class is hosted yet.
     EXPECT_EQ(run.exit_code, 3) << run.err;
     EXPECT_THAT(run.err, HasSubstr("FATAL: scene 1 is not a hosted scene."));
+    // The title's profile record is the game data's g_profile_TITLE; the made-up
+    // set's bytes there name another id, so the row is refused, not hosted.
+    u16 says = 0;
+    for (const SynthSym& sym : set.syms)
+        if (sym.name == "g_profile_TITLE") std::memcpy(&says, set.blob.data() + sym.offset + 4, 2);
+    ASSERT_NE(says, 1);
+    EXPECT_THAT(run.err, HasSubstr(" says id " + std::to_string(says) + ", the spawn table says 1 -- WRONG RECORD\n"));
+    EXPECT_THAT(run.err, HasSubstr("  [scene] SCENE_TITLE: SpawnInfo at "));
     EXPECT_THAT(run.err, HasSubstr("[cardfs] the game's data gives no registered name for archive slot(s) 0 1 2 3 4 "
                                    "5 6 7 8 9 10 11 12; their files cannot be loaded\n"));
     EXPECT_THAT(run.err, HasSubstr("[cardfs] exit audit: 0/13 resident, 0 of them with a ROM-written heap word, 0/13 "
