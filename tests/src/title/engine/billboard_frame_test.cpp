@@ -3,7 +3,8 @@
 // alpha and polygon id (turned, scaled, with its shadow quad); then a synthetic
 // layer shifted through its map window with holes in it, over one billboard,
 // rasterised and composed by engine A from the console ranges, matches the
-// reference worked out from the map and the billboard's rectangle. Compiled
+// reference worked out from the map and the billboard's rectangle; the numbers
+// under the file buttons stand in their run of digit widths. Compiled
 // apart from the other title tests (the 2D engines have a BgLayer of their own).
 #include <gtest/gtest.h>
 
@@ -20,7 +21,10 @@
 #include "src/title/camera.h"
 #include "src/title/engine.h"
 #include "src/title/layers.h"
+#include "src/title/title_screen_services.h"
+#include "src/title/touch_items.h"
 #include "tests/render/twod/twod_fixture.h"
+#include "tests/src/title/engine/engine_fixture.h"
 #include "tests/src/title/title_block.h"
 #include "tests/support/game_heap.h"
 
@@ -207,6 +211,90 @@ TEST_F(BillboardFrame, AShiftedLayerWithHolesOverABillboardComposesAsTheReferenc
     EXPECT_GT(shown, 500) << "the billboard shows through the layer's holes";
     EXPECT_NE(outside, qv_color_to_host(kGreen));
     title::Billboard::Delete(b);
+}
+
+}  // namespace
+
+// The numbers under the file buttons, on the running engine: its item camera,
+// a file button's billboard and three sheet markers of its own; the digits'
+// quads stand in a run of the game data's widths centred 10 pixels right of
+// marker 0, which stands at the run's start; a negative value shows marker 1.
+namespace number_test {
+const u8 kWidths[10] = {8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+}  // namespace number_test
+const u8* title::title_digit_widths() { return number_test::kWidths; }
+
+
+namespace {
+
+struct NumberRun : engine_fixture::EngineRun {
+    // The screen centres of the quads drawn (two triangles each), in order.
+    static std::vector<std::pair<float, u8>> quads() {
+        std::vector<std::pair<float, u8>> out;
+        const std::vector<FrameTriangle> t = triangles();
+        for (std::size_t i = 0; i + 1 < t.size(); i += 2) {
+            const Box b = box_of(t.data() + i, 2);
+            out.push_back({(b.x0 + b.x1) / 2, t[i].poly_id});
+        }
+        return out;
+    }
+};
+
+TEST_F(NumberRun, DigitsStandInARunOfTheirWidthsAfterTheLabel) {
+    start();
+    ASSERT_NE(e, nullptr);
+    render_set_scale_and_aspect(0.0, 1);
+    title::TouchItem* item = e->items[14];
+    ASSERT_NE(item, nullptr);
+    title::Billboard* parent = item->billboard;
+    parent->x = 100 << 12;
+    parent->y = 96 << 12;
+    parent->depth = -8192;
+    parent->turn = parent->tilt1 = parent->tilt2 = 0;
+    parent->scale_x = parent->scale_y = 4096;
+    parent->sway_x = parent->sway_y = parent->sway_z = 0;
+    title::TitleCamera* camera = title::title_engine_camera(1);
+    ASSERT_NE(camera, nullptr);
+    title::Billboard::Project(parent, camera);
+    const u16 ids[3] = {40, 41, 42};
+    for (u32 n = 0; n < 3; ++n) {
+        title::Billboard* m = title::Billboard::New(1);
+        m->width = m->height = 8;
+        m->depth = 0;
+        m->polygon_id = ids[n];
+        m->x = n == 0 ? (-30 << 12) : 0;
+        m->cell_offset = 0x00050000u | 16;
+        title::Billboard::Size(m, camera);
+        e->sheet_markers[n] = m;
+    }
+    struct Case {
+        s32 value;
+        std::vector<u8> poly_ids;
+        std::vector<float> centres;  // screen x of each quad
+    };
+    // Run start = label x + 10 - run / 2, label x = 100 - 30 = 70 pixels.
+    const Case cases[] = {
+        {-1, {41}, {100}},
+        {7, {42, 40}, {80 - 15 / 2.0f, 80 - 15 / 2.0f}},
+        {123, {42, 42, 42, 40}, {80 - 15.0f, 80 - 15.0f + 9, 80 - 15.0f + 9 + 10, 80 - 15.0f}},
+        {0, {42, 40}, {80 - 4.0f, 80 - 4.0f}},
+    };
+    for (const Case& c : cases) {
+        gx_reset();
+        G3::InitDefaultState(31);
+        title::TitleCamera::Project(1);
+        title::Billboard::DrawNumber(item, c.value);
+        const auto got = quads();
+        ASSERT_EQ(got.size(), c.poly_ids.size()) << c.value;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].second, c.poly_ids[i]) << c.value << " quad " << i;
+            EXPECT_NEAR(got[i].first, c.centres[i], 0.6) << c.value << " quad " << i;
+        }
+        EXPECT_EQ(e->sheet_markers[2]->x, 0) << "the digit marker's place is kept";
+        EXPECT_EQ(e->sheet_markers[2]->cell_offset, 0x00050000u | 16) << "and its cell";
+        EXPECT_EQ(e->sheet_markers[0]->x, -30 << 12);
+    }
+    render_set_scale_and_aspect(0.0, 0);
 }
 
 }  // namespace
