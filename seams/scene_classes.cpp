@@ -1,6 +1,6 @@
 // Stand-ins for the game's non-level scene classes until they are built: the
-// scene-fill address table has no host
-// bodies, and the host's title shortcuts find no title screen to read or drive.
+// scene-fill address table has no host bodies, and the host's title shortcuts
+// find no title screen to read or drive.
 
 #include "hal/level/level_services.h"
 #include "hosting/seats/hosted_scene_services.h"
