@@ -66,10 +66,6 @@ WEAK void process_list_canary_step(int, void*) {}
 WEAK void quarantine_runner_step(void*) {}
 WEAK s8 dactor_level_flag_bit(const dActor_c*) { return -1; }
 
-// No graphics block is registered by the stand-ins, and the game's display
-// state is empty: nothing is published into the display registers.
-WEAK int graph_block_display_answer() { return 0; }
-
 // No process list is walked.
 WEAK int process_list_live_count(int) { return 0; }
 

@@ -1,5 +1,5 @@
-// Stand-ins for the game's non-level scene classes until they are built: no
-// scene has its profile record, the scene-fill address table has no host
+// Stand-ins for the game's non-level scene classes until they are built: the
+// scene-fill address table has no host
 // bodies, and the host's title shortcuts find no title screen to read or drive.
 
 #include "hal/level/level_services.h"
@@ -7,7 +7,6 @@
 #include "seams/weak.h"
 #include "src/scenes/scenes_services.h"
 
-WEAK SpawnInfo* hosted_scene_profile(u16) { return nullptr; }
 WEAK u32 mg_launch_param(int) { return 0; }
 WEAK void mg_music_apply(int) {}
 WEAK u32& mg_random_word() {

@@ -1,6 +1,7 @@
 // The hosted scene table: the scenes the host can create, their registration in
 // the game's profile table, the scene-fill of raw code words, the beat table of
 // graphics blocks and the live scene of the scenes' shared BeforeBehavior.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -128,15 +129,25 @@ bool beat_table_holds(const void* table) {
     return false;
 }
 
+namespace {
+
+// A block counts as registered when its four-slot table (its word 0) is in the
+// beat table; a scene that registered the block object itself counts too.
+bool block_registered(void* block) {
+    if (beat_table_holds(block)) return true;
+    u32 table = 0;
+    std::memcpy(&table, block, sizeof table);
+    return table != 0 && beat_table_holds(reinterpret_cast<void*>(static_cast<std::uintptr_t>(table)));
+}
+
+}  // namespace
+
 int graph_block_tail() {
     static const bool off = switch_present("VORNAX_GRAPH_BLOCK_OFF");
     void* block = game_graphics_block();
-    if (!off && block) {
-        for (int i = 0; i < g_beat.count; ++i)
-            if (g_beat.tables[i] == block) {
-                vornax_band_scene_tail.result = graphics_block_call_int(block, 2);
-                return vornax_band_scene_tail.result;
-            }
+    if (!off && block && block_registered(block)) {
+        vornax_band_scene_tail.result = graphics_block_call_int(block, 2);
+        return vornax_band_scene_tail.result;
     }
     vornax_band_scene_tail.result = 1;
     return 1;

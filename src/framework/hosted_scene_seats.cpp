@@ -14,6 +14,7 @@
 #include "src/framework/scene_services.h"
 #include "src/scenes/boot_scene.h"
 #include "src/scenes/download_play_scene.h"
+#include "src/scenes/title_scene.h"
 #include "src/versus/vs_entry_seat.h"
 
 namespace {
@@ -218,6 +219,9 @@ void seat_dScQVNT_c(SpawnInfo*) {
     const TitleTables tables = title_module_tables();
     for (int i = 0; i < tables.count; ++i) *tables.words[i].word = tables.words[i].body;
     if (tables.graph_callback_table) port_beat_register_graph(tables.graph_callback_table);
+    // The scene's graph callback dispatches through the host's own table, which
+    // the beat must know so that the display gate asks it.
+    port_beat_register_graph(const_cast<GraphicsBlockSeat*>(&title_graph_callback_seat()));
 }
 
 void hosted_scene_seat(u16 id, SpawnInfo* profile) {

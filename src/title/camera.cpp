@@ -193,7 +193,7 @@ void Billboard::DrawUnder(const Billboard* parent, Billboard* child, const Title
     child->world.x -= parent->world.x;
     child->world.y -= parent->world.y;
     child->world.z -= parent->world.z;
-    billboard_draw(child);
+    Billboard::Draw(child);
     child->x = x;
     child->y = y;
     child->depth = depth;

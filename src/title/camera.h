@@ -97,6 +97,11 @@ struct Billboard {
     static void SizeUnder(const Billboard* parent, Billboard* child, const TitleCamera* camera);
     static void DrawUnder(const Billboard* parent, Billboard* child, const TitleCamera* camera);
     static void Delete(Billboard* billboard);
+    // Multiplies the current matrix by the translation to the world position
+    // plus the sway, the tilts and turn and the scale (z unscaled).
+    static void ApplyTransform(const Billboard* billboard);
+    // The quad (and, with flag bit 2, its shadow quad) inside a pushed matrix.
+    static void Draw(Billboard* billboard);
     // Draws a number (or the no-number mark for a negative value) under an
     // item's billboard with the sheet markers.
     static void DrawNumber(const TouchItem* item, s32 value);

@@ -213,8 +213,8 @@ void DrawingToy::DrawMarkers(const TitleCamera* camera) {
             Billboard::Project(b.background, item);
             Billboard::Project(b.overlay, item);
         }
-        billboard_draw(b.background);
-        billboard_draw(b.overlay);
+        Billboard::Draw(b.background);
+        Billboard::Draw(b.overlay);
     }
     Billboard* item = title_touch_item_billboard(5);
     if (!item || title_touch_item_motion_state(5) == 1 || !b.bar || !b.backing) return;
@@ -234,8 +234,8 @@ void DrawingToy::DrawMarkers(const TitleCamera* camera) {
     b.backing->depth = item->depth - 255;
     Billboard::Project(b.bar, camera);
     Billboard::Project(b.backing, camera);
-    billboard_draw(b.backing);
-    billboard_draw(b.bar);
+    Billboard::Draw(b.backing);
+    Billboard::Draw(b.bar);
 }
 
 }  // namespace title

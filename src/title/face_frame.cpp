@@ -34,7 +34,7 @@ void DrawFaceBillboards() {
     TitleEngineRecord* e = title_engine();
     if (!e || !e->face.loaded) return;
     for (auto& b : e->face.billboards)
-        if (b) billboard_draw(b);
+        if (b) Billboard::Draw(b);
 }
 
 }  // namespace TitleScreen

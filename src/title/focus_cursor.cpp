@@ -271,7 +271,7 @@ void FocusMarkerPlace() {
     m->y = (((item->billboard->y >> 12) + dy) << 12) + s * f->slide_y;
     const TitleCamera* camera = title_engine_camera(1);
     if (camera) Billboard::Project(m, camera);
-    billboard_draw(m);
+    Billboard::Draw(m);
 }
 
 }  // namespace TitleEngine

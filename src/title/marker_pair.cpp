@@ -19,7 +19,7 @@ void Draw(u32 item, const TitleCamera* camera) {
         b->y = source->y;
         if (camera) Billboard::Project(b, camera);
     }
-    billboard_draw(b);
+    Billboard::Draw(b);
 }
 
 }  // namespace title::MarkerPair

@@ -217,8 +217,8 @@ void Step() {
 
 void Draw() {
     MsgWindowState& w = window();
-    if (w.frame) billboard_draw(w.frame);
-    if (w.text) billboard_draw(w.text);
+    if (w.frame) Billboard::Draw(w.frame);
+    if (w.text) Billboard::Draw(w.text);
 }
 
 void Delete() {

@@ -34,6 +34,7 @@ constexpr fx32 U = 4096;
 constexpr u8 kTitleMusic = 17, kMusicFade = 19, kReadShared = 21, kReadFiles = 20, kResetFiles = 22,
              kRewriteShared = 23;
 constexpr u32 kSceneStateOffset = 4;  // the summary's scene state byte from the resume word
+constexpr u32 kBounce = 2;  // a frame cursor's end mode that turns the animation back
 
 TitleEngineRecord* engine() { return title_engine(); }
 fx32 mul(fx32 a, fx32 b) { return static_cast<fx32>((static_cast<s64>(a) * b) >> 12); }
@@ -410,6 +411,10 @@ void leave_for_toy(TitleEngineRecord* e, u32 n) {
                 for (FrameCursor* slot : {m->joint_cursor.get(), m->srt_cursor.get(), m->pattern_cursor.get()})
                     if (slot) slot->state = FrameCursor::kStopped;
             }
+            // Both face-part figures' animations turn back at their ends from now on.
+            for (u32 i = 0; i < 2; ++i)
+                if (Figure* f = figure(i))
+                    if (FrameCursor* fc = joint_cursor(f->instance)) fc->end_mode = kBounce;
             set_anchor(e);
         }
         if (n <= 30) anchor_glide(e, n);

@@ -132,6 +132,10 @@ struct SheetMarkerTables {
 // Null when the game data holds none (no sheet marker is made).
 const SheetMarkerTables* title_sheet_marker_tables();
 
+// The numbers' per-digit widths in pixels, by digit 0-9; null when the game
+// data holds none (no number is drawn).
+const u8* title_digit_widths();
+
 // The message window's tables by message number (13 numbers): the message id,
 // the auto-close time in frames and the first text row by number and
 // language (six per number).

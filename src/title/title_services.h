@@ -1,8 +1,7 @@
 // What the title engine calls in services that are not built yet: the
-// billboard quad drawing of the 3D layer and the cartridge's tables in the
-// game-data image whose console addresses are not known yet (the light's
-// default target, the sound bank's sequence indices, the file cache's file ids
-// and the face tables).
+// cartridge's tables in the game-data image whose console addresses are not
+// known yet (the light's default target, the sound bank's sequence indices,
+// the file cache's file ids and the face tables).
 // Stand-ins in seams/ answer until their owners build them.
 #pragma once
 
@@ -10,12 +9,6 @@
 #include "src/framework/fx_math.h"
 
 namespace title {
-
-struct Billboard;
-
-// Draws the billboard's quad (and its shadow quad when flag bit 2 is set) at
-// its world position plus its sway, rotated by its tilts and turn and scaled.
-void billboard_draw(Billboard* billboard);
 
 // The cartridge's default target of the engine's light; null when the game
 // data holds none.

@@ -36,6 +36,12 @@ std::vector<u8> make_source(const SourceSpec& spec) {
         for (u64 k = 0x8EEEC; k < 0x8EEEE; ++k) image[k] = 0;
         for (u64 k = 0x754D0; k < 0x754D8; ++k) image[k] = 0;
     }
+    if (std::string(spec.name) == "ov002") {
+        // The title scene's profile record: no factory word yet (the host
+        // writes its own), scene id 1, both priorities 0, and zeros after.
+        for (u64 k = 0x10; k < 0x20; ++k) image[k] = 0;
+        image[0x14] = 1;
+    }
     return image;
 }
 

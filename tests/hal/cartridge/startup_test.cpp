@@ -1,10 +1,12 @@
 // The cartridge file system as the real program brings it up: the program built
 // from the synthetic build tables runs over the synthetic game data and the
-// fixture cartridge until the game's heaps (not built yet) stop it; its exit
-// census shows which archives the file system has registered.
+// fixture cartridge; its exit
+// census shows which archives the file system has registered, and the title,
+// whose profile record the game data holds, boots and runs its frame.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -36,9 +38,21 @@ TEST(CartridgeStartUp, TheCartridgeIsRegisteredAsRomAndNamelessSlotsAreListed) {
     // audit runs (the level road aborts where no Stage is hosted).
     options.env["VORNAX_SCENE_FRAMES"] = "1";
     VornaxRun run = run_vornax(options);
-    // The heaps are built; the run ends where no scene class is hosted yet.
-    EXPECT_EQ(run.exit_code, 3) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("FATAL: scene 1 is not a hosted scene."));
+    // The title's profile record is the game data's g_profile_TITLE, which the
+    // made-up set holds with scene id 1: the title is hosted, boots and runs its
+    // one frame.
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const u8* record = nullptr;
+    for (const SynthSym& sym : set.syms)
+        if (sym.name == "g_profile_TITLE") record = set.blob.data() + sym.offset;
+    ASSERT_NE(record, nullptr);
+    u16 says = 0;
+    std::memcpy(&says, record + 4, 2);
+    ASSERT_EQ(says, 1);
+    EXPECT_THAT(run.err, HasSubstr("[scene] 1 scene classes registered"));
+    EXPECT_THAT(run.err, HasSubstr("[scene] 1 = SCENE_TITLE\n"));
+    EXPECT_THAT(run.err, HasSubstr("[scene] 1 frames of scene 1 (SCENE_TITLE), clean\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("WRONG RECORD")));
     EXPECT_THAT(run.err, HasSubstr("[cardfs] the game's data gives no registered name for archive slot(s) 0 1 2 3 4 "
                                    "5 6 7 8 9 10 11 12; their files cannot be loaded\n"));
     EXPECT_THAT(run.err, HasSubstr("[cardfs] exit audit: 0/13 resident, 0 of them with a ROM-written heap word, 0/13 "

@@ -61,9 +61,9 @@ void expect_in_order(const std::string& text, const std::vector<std::string>& li
 
 TEST(StartUp, HandshakeCompletesInNineWritesBeforeThePreMainLine) {
     VornaxRun run = run_start_up({{"VORNAX_IPC_LOG", "1"}});
-    // The heaps are built; the run ends where no scene class is hosted yet.
-    EXPECT_EQ(run.exit_code, 3) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("FATAL: scene 1 is not a hosted scene."));
+    // The title scene runs its one frame and the run ends clean.
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[scene] 1 frames of scene 1 (SCENE_TITLE), clean\n"));
     expect_in_order(run.err, {
                                  "[ipc] ARM7 model 'host ARM7 (hal/boot2_ipc)' powering on\n",
                                  "[tsc] firmware touch calibration published at 0x027ffc80+0x58: raw (32,32)/(224,176) "
@@ -94,7 +94,7 @@ TEST(StartUp, WithoutTheModelTheSpinGuardEndsTheRunWithCode23) {
 
 TEST(StartUp, SelfTestSeesTheUnclaimedWordComeBack) {
     VornaxRun run = run_start_up({{"VORNAX_IPC_SELFTEST", "1"}});
-    EXPECT_EQ(run.exit_code, 3) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
     expect_in_order(run.err, {
                                  "[boot] ROM pre-main OS init (func_02019780)\n",
                                  "[ipc:selftest] pushing tag 31 (unclaimed) and tag 8 (registered)\n",
@@ -106,7 +106,7 @@ TEST(StartUp, SelfTestSeesTheUnclaimedWordComeBack) {
 
 TEST(StartUp, CalibrationCanBeWithheld) {
     VornaxRun run = run_start_up({{"VORNAX_TP_CALIB", "0"}});
-    EXPECT_EQ(run.exit_code, 3) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_THAT(run.err, HasSubstr("[tsc] VORNAX_TP_CALIB=0: the firmware touch calibration is NOT published"));
     EXPECT_THAT(run.err, Not(HasSubstr("calibration published")));
 }

@@ -28,7 +28,7 @@
 
 namespace {
 
-VornaxRun boot(const std::map<std::string, std::string>& env) {
+VornaxRun boot(const std::map<std::string, std::string>& env, int timeout_seconds = 60) {
     TempDir dir;
     const SyntheticSet& set = synthetic_set();
     standard_cart().write(dir);
@@ -42,7 +42,7 @@ VornaxRun boot(const std::map<std::string, std::string>& env) {
     o.env["VORNAX_ASSET_ROOT"] = dir.path();
     o.env["VORNAX_NO_PLAYLOG"] = "1";
     o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-    o.timeout_seconds = 60;
+    o.timeout_seconds = timeout_seconds;
     return run_vornax(o);
 }
 
@@ -53,6 +53,12 @@ constexpr const char* kWindow = "[win] work area ";
 constexpr const char* kLevelRoad = kLevelRoadEnd;
 
 std::string not_hosted(int scene) { return "FATAL: scene " + std::to_string(scene) + " is not a hosted scene. Hosted:"; }
+// The title (whose profile record the synthetic game data holds) ran its frames.
+std::string title_ran(int frames) {
+    return "[scene] " + std::to_string(frames) + " frames of scene 1 (SCENE_TITLE), clean\n";
+}
+// Exit code of a run that never ends by itself: the test stops it.
+constexpr int kEndless = -1;
 
 TEST(BootChoice, EachSwitchPicksItsRoad) {
     struct Case {
@@ -63,21 +69,22 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
         std::vector<std::string> absent;
     };
     const Case cases[] = {
-        {"no switch: the title in a window", {}, 3,
-         {"[scene] presentation: ", kWindow, not_hosted(1)}, {kLevelRoad}},
-        {"a frame budget alone: the title headless", {{"VORNAX_SCENE_FRAMES", "3"}}, 3, {not_hosted(1)},
+        {"no switch: the title in a window, until it is closed", {}, kEndless,
+         {"[scene] presentation: ", kWindow, "[scene] 1 = SCENE_TITLE\n", "runs until the window closes"},
+         {kLevelRoad, "FATAL"}},
+        {"a frame budget alone: the title headless", {{"VORNAX_SCENE_FRAMES", "3"}}, 0, {title_ran(3)},
          {kWindow, kLevelRoad}},
         {"VORNAX_SCENE with a budget: that scene headless", {{"VORNAX_SCENE", "4"}, {"VORNAX_SCENE_FRAMES", "3"}}, 3,
          {not_hosted(4), "[scene] sublevel 6 -> course "}, {kWindow, kLevelRoad}},
         {"VORNAX_SCENE_WINDOW=1 with a budget: windowed",
-         {{"VORNAX_SCENE", "1"}, {"VORNAX_SCENE_WINDOW", "1"}, {"VORNAX_SCENE_FRAMES", "3"}}, 3,
-         {kWindow, not_hosted(1)}, {kLevelRoad}},
+         {{"VORNAX_SCENE", "1"}, {"VORNAX_SCENE_WINDOW", "1"}, {"VORNAX_SCENE_FRAMES", "3"}}, 0,
+         {kWindow, title_ran(3)}, {kLevelRoad}},
         {"VORNAX_SCENE_WINDOW=0: headless", {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_WINDOW", "0"}}, 3,
          {not_hosted(5)}, {kWindow, kLevelRoad}},
         {"the window self-test: headless, its picture named",
-         {{"VORNAX_WINDOW_SELFTEST", "1"}}, 3,
+         {{"VORNAX_WINDOW_SELFTEST", "1"}}, 0,
          {"[scene] VORNAX_WINDOW_SELFTEST on the default title boot: the last frame goes to ambrel_selftest.bmp",
-          not_hosted(1)},
+          "frames of scene 1 (SCENE_TITLE), clean\n"},
          {kWindow, kLevelRoad}},
         {"VORNAX_LEVEL: the level road, no scene run", {{"VORNAX_LEVEL", "1"}}, 3, {kLevelRoad, "[level] 1 = "},
          {"[scene] presentation: ", "is not a hosted scene"}},
@@ -108,10 +115,13 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
          {"is not a hosted scene", kLevelRoad}},
     };
     for (const Case& c : cases) {
-        VornaxRun run = boot(c.env);
-        EXPECT_FALSE(run.timed_out) << c.what;
-        EXPECT_EQ(run.exit_code, c.exit_code) << c.what << "\n" << run.err;
-        EXPECT_EQ(run.signal, 0) << c.what;
+        const bool endless = c.exit_code == kEndless;
+        VornaxRun run = boot(c.env, endless ? 20 : 60);
+        EXPECT_EQ(run.timed_out, endless) << c.what;
+        if (!endless) {
+            EXPECT_EQ(run.exit_code, c.exit_code) << c.what << "\n" << run.err;
+            EXPECT_EQ(run.signal, 0) << c.what;
+        }
         // A refusal the program told is no crash: no report beside it.
         for (const std::string& file : run.files)
             EXPECT_TRUE(file.rfind("crash", 0) != 0 && file.rfind("exit.txt", 0) != 0 &&

@@ -14,6 +14,9 @@
 #include "hal/level/title_probes.h"
 #include "hosting/p32.h"
 #include "hosting/seats/hosted_scene_services.h"
+#include "hosting/seats/seat.h"
+#include "hosting/seats/seat_services.h"
+#include "render/twod/twod_services.h"
 #include "platform/low_arena.h"
 #include "tests/hal/level/fakes.h"
 #include "tests/support/boot_fixture.h"
@@ -36,6 +39,61 @@ std::size_t count_of(const std::string& text, const std::string& what) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
 }
+
+}  // namespace
+
+namespace gate_test {
+// Graphics blocks whose display slot answers its own number.
+struct Block {
+    using seat_interface = GraphicsBlockInterface;
+    u32 seat;
+};
+u32 answers_zero(Block*) { return 0; }
+u32 answers_seven(Block*) { return 7; }
+const GraphicsBlockSeat& seat_of(u32 (*gate)(Block*)) {
+    static GraphicsBlockSeat seats[2];
+    GraphicsBlockSeat& s = seats[gate == &answers_zero ? 0 : 1];
+    if (gate == &answers_zero)
+        s.put<graphics_slot::DisplayGate>(entry<graphics_slot::DisplayGate, &answers_zero>);
+    else
+        s.put<graphics_slot::DisplayGate>(entry<graphics_slot::DisplayGate, &answers_seven>);
+    return s;
+}
+}  // namespace gate_test
+
+TEST(DisplayGate, TheDisplayGateAsksOnlyARegisteredBlocksDisplaySlot) {
+    using namespace gate_test;
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& rec) {
+        static Block by_table, by_itself, stranger;
+        seat_bind(&by_table, seat_of(&answers_zero));
+        seat_bind(&by_itself, seat_of(&answers_seven));
+        seat_bind(&stranger, seat_of(&answers_seven));
+        port_beat_register_graph(const_cast<GraphicsBlockSeat*>(&seat_of(&answers_zero)));
+        port_beat_register_graph(&by_itself);
+        int n = 0;
+        auto ask = [&](void* block) {
+            g_block = block;
+            rec.values[n++] = static_cast<u64>(graph_block_display_answer());
+            rec.values[n++] = static_cast<u64>(graph_block_tail_result());
+        };
+        ask(nullptr);
+        ask(&by_table);
+        ask(&stranger);
+        ask(&by_itself);
+        g_block = nullptr;
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const u64 want[8] = {1, 1, 0, 0, 1, 1, 7, 7};
+    const char* why[4] = {"no block current: the game's tail runs", "a block whose table the beat holds: its answer",
+                          "a block the beat does not know: the tail runs", "a block registered itself: its answer"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.values[2 * i], want[2 * i]) << why[i];
+        EXPECT_EQ(r.values[2 * i + 1], want[2 * i + 1]) << why[i] << " (kept for the frame)";
+    }
+}
+
+namespace {
 
 TEST(SpriteTailHold, EntriesFromTheSwitchOnAreHeldAtZeroOnBothEngines) {
     struct Case {

@@ -15,7 +15,9 @@
 #include "hosting/modules/module_data.h"
 #include "hosting/romdata/romdata_build.h"
 #include "hosting/romdata/sha256.h"
+#include "build-tables/synthetic/module_symbols.h"
 #include "build-tables/synthetic/romdata_symbols.h"
+#include "hal/level/level_services.h"
 #include "platform/env.h"
 #include "tests/support/synthetic_set.h"
 #include "tests/support/run_vornax.h"
@@ -213,6 +215,33 @@ TEST(HostTables, EachTableHasASectionOfItsOwn) {
     EXPECT_EQ(objmsg->sh_addr, reinterpret_cast<std::uintptr_t>(build.objmsg));
     EXPECT_EQ(objmsg->sh_size, 392u);
     std::free(image);
+}
+
+}  // namespace
+
+namespace {
+
+// The hosted scenes' profile records are the game data's objects named for
+// their rows: the synthetic set holds the title's ("g_profile_TITLE", a module
+// symbol) and the Stage's (a main-program object, but the Stage is no hosted
+// scene row); no other scene's.
+TEST(SceneProfiles, EachHostedRowsRecordIsTheGameDataObjectOfItsName) {
+    const SyntheticSet& set = synthetic_set();
+    romdata_apply(set.blob.data());
+    struct Case {
+        u16 id;
+        const void* want;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, g_profile_TITLE, "SCENE_TITLE: the module's g_profile_TITLE"},
+        {4, nullptr, "SCENE_STAR_SELECT: no such object in these tables"},
+        {3, nullptr, "the Stage: its object is there, but it is no hosted scene row"},
+        {0, nullptr, "SCENE_BOOT: none"},
+        {511, nullptr, "no row"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(static_cast<const void*>(hosted_scene_profile(c.id)), c.want) << c.what;
+    EXPECT_NE(module_symbol_home(2, "g_profile_TITLE"), nullptr);
 }
 
 }  // namespace

@@ -137,14 +137,14 @@ TEST(HeadlessRun, ABudgetThatIsNotAPositiveNumberIsReportedAndIgnored) {
 
 // At exit the reports of the static initialisers come from the last registered
 // to the first: the thread statistics, then the widen probe report; each once,
-// also when the boot stops early (the title road's stop is an exit).
+// after the title road's run (its end is an exit).
 TEST(HeadlessRun, TheExitReportsComeInTheTeardownOrder) {
     TempDir dir;
     write_game_data(dir);
     VornaxRun run =
         headless_run(dir, "3", {{"VORNAX_THREAD_TRACE", "1"}, {"VORNAX_WIDEN_PROBE", "1"}}, Road::Title);
-    EXPECT_EQ(run.exit_code, 3) << run.err;
-    const std::size_t stopped = run.err.find("FATAL: scene 1 is not a hosted scene.");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const std::size_t stopped = run.err.find("[scene] 3 frames of scene 1 (SCENE_TITLE), clean\n");
     const std::size_t stats = run.err.find("EXIT-STATS");
     const std::size_t widen = run.err.find("[widen] total calls 0, scene frames declined 0\n");
     ASSERT_NE(stopped, std::string::npos) << run.err;
@@ -153,11 +153,11 @@ TEST(HeadlessRun, TheExitReportsComeInTheTeardownOrder) {
     EXPECT_LT(stopped, stats);
     EXPECT_LT(stats, widen);
     EXPECT_EQ(count_of(run.err, "EXIT-STATS"), 1);
-    EXPECT_EQ(count_of(run.err, "[widen]"), 1);
+    EXPECT_EQ(count_of(run.err, "[widen] total calls"), 1) << "the exit report once (the frames print their own probe lines)";
 }
 
 // One line under its switch, with the game's low stack and the heaps' arena
-// among the blocks, also when the boot stops before the first frame.
+// among the blocks, on the title road's run.
 TEST(HeadlessRun, TheLowMemoryReportShowsTheWindowInUse) {
     for (bool on : {true, false}) {
         TempDir dir;
@@ -165,7 +165,7 @@ TEST(HeadlessRun, TheLowMemoryReportShowsTheWindowInUse) {
         VornaxRun run = headless_run(dir, "2", on ? std::map<std::string, std::string>{{"VORNAX_LOW_MEMORY_REPORT", "1"}}
                                                   : std::map<std::string, std::string>{},
                                      Road::Title);
-        EXPECT_EQ(run.exit_code, 3) << run.err;
+        EXPECT_EQ(run.exit_code, 0) << run.err;
         const std::size_t at = run.err.find("[lowmem] 32-bit window 40000000..80000000: ");
         if (!on) {
             EXPECT_EQ(at, std::string::npos) << run.err;

@@ -27,7 +27,7 @@ DrawSeen g_drawn;
 }  // namespace
 
 // The 3D layer's billboard drawing, as this program sees it: what was drawn.
-void title::billboard_draw(Billboard* b) {
+void title::Billboard::Draw(Billboard* b) {
     ++g_drawn.calls;
     g_drawn.world = b->world;
     g_drawn.alpha = b->alpha;

@@ -13,6 +13,7 @@
 #include "src/title/display.h"
 #include "src/title/engine.h"
 #include "tests/render/twod/twod_fixture.h"
+#include "tests/src/title/title_block.h"
 #include "tests/support/game_heap.h"
 
 namespace {
@@ -20,6 +21,14 @@ namespace {
 struct ClearFrame : twodtest::TwodTest {
     const u16 red = twodtest::bgr(31, 0, 0);
 
+    void SetUp() override {
+        TwodTest::SetUp();
+        title_block::make_current();
+    }
+    void TearDown() override {
+        title_block::clear();
+        TwodTest::TearDown();
+    }
     // Sprite graphics and palette as a page load writes them, sprites on.
     void load_sprites() {
         title::Display::SetupMain();
@@ -67,10 +76,12 @@ struct FileSelectFrame : twodtest::TwodTest {
 
     void SetUp() override {
         TwodTest::SetUp();
+        title_block::make_current();
         engine.SetUp();
     }
     void TearDown() override {
         engine.TearDown();
+        title_block::clear();
         TwodTest::TearDown();
     }
 };

@@ -15,6 +15,7 @@
 #include "src/title/layers.h"
 #include "src/title/sprite_tree.h"
 #include "tests/render/twod/twod_fixture.h"
+#include "tests/src/title/title_block.h"
 #include "tests/support/game_heap.h"
 
 namespace {
@@ -24,11 +25,13 @@ constexpr u32 kHeap = 1u << 20;
 struct LayerFrame : twodtest::TwodTest {
     void SetUp() override {
         TwodTest::SetUp();
+        title_block::make_current();
         ASSERT_NE(game_heap::install(game_heap::region<kHeap>(), kHeap), nullptr);
         title::Engine::ResetHooks();
     }
     void TearDown() override {
         game_heap::uninstall();
+        title_block::clear();
         TwodTest::TearDown();
     }
 };

@@ -13,6 +13,7 @@
 #include "src/title/msg_window.h"
 #include "src/title/text.h"
 #include "tests/render/twod/twod_fixture.h"
+#include "tests/src/title/title_block.h"
 #include "tests/src/title/text_fixture.h"
 #include "tests/support/game_heap.h"
 
@@ -26,6 +27,7 @@ constexpr u32 kTextChars = 0x06004000, kTextMap = 0x06001000, kBackChars = 0x060
 struct WindowFrame : twodtest::TwodTest {
     void SetUp() override {
         TwodTest::SetUp();
+        title_block::make_current();
         ASSERT_NE(game_heap::install(game_heap::region<kHeap>(), kHeap), nullptr);
         title::Engine::ResetHooks();
     }
@@ -34,6 +36,7 @@ struct WindowFrame : twodtest::TwodTest {
         text_fixture::g_text = nullptr;
         text_fixture::g_window = nullptr;
         game_heap::uninstall();
+        title_block::clear();
         TwodTest::TearDown();
     }
 };

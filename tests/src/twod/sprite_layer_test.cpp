@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qvo/io/io.h"
+#include "src/framework/layer_visibility.h"
 #include "src/twod/twod_game.h"
 #include "tests/render/twod/twod_fixture.h"
 
@@ -34,6 +35,7 @@ protected:
         twod_game_state().bgCopyChannel = -1;
         OAM::HideAll();
         oam_single_list_flag() = 0;
+        layer_visibility() = {};
         io_write(0x04000304, 0x8000, 2);  // the main engine shows the top screen
     }
     void flush() { OAM::Flush(); }
@@ -169,6 +171,9 @@ TEST_F(SpriteLayer, AComposedListMatchesItsReferenceFrame) {
     for (u32 a = 0x06400000; a < 0x06400000 + 0x4000; ++a) twodtest::w8(a, 0x11);
     twodtest::w16(0x05000202, twodtest::bgr(31, 0, 0));
     twodtest::w32(0x04000000, 0x10000 | 0x1000 | 0x10);  // sprites shown, 1D mapping
+    // No scene's graphics block is current: the frame's display tail publishes
+    // the game's own layer byte, which shows the sprites.
+    layer_visibility().engine[0] = 0x10;
     struct Place {
         s32 x, y;
     };

@@ -16,6 +16,7 @@
 #include "hal/level/level_services.h"
 #include "hal/online/mp_frame_step.h"
 #include "hal/level/scene_boot.h"
+#include "render/twod/twod_services.h"
 #include "hosting/actors/actor_registry.h"
 #include "qvo/io/io.h"
 #include "src/fader/fader.h"
@@ -85,15 +86,15 @@ struct TitleRun : SaveTest {
         SaveTest::TearDown();
     }
     // The scene runner's frame (on a low stack, as the game's code runs): the
-    // game's frame, the display gate of the current graphics block (slot 2, which
-    // the screen composition asks once a frame; this program composes no
-    // picture), then the spawn while a scene is pending and the latch is down.
+    // game's frame, the frame's display gate (which engine A's composition asks
+    // once a frame; this program composes no picture), then the spawn while a
+    // scene is pending and the latch is down.
     void frame() {
         on_low_stack([] {
             gx_reset_arm();
             CheckSoftResetLatch();
             ProcessManager::StepFrame();
-            graphics_block_call_int(game_graphics_block(), 2);
+            graph_block_display_answer();
             if (scene_state().pendingId != kNoPendingScene && scene_state().latch == 0) Scene::SpawnIfNecessary();
             return 0;
         });
@@ -157,6 +158,8 @@ TEST_F(TitleRun, TheSeatedTitleRunsTheRealEngineAndAScriptedTouchHandsFileTwoToT
     EXPECT_EQ(game_current_graphics_block(), &scene->graphCallback);
     EXPECT_EQ(fader_words().current, p32_narrow(&scene->fader));
     EXPECT_EQ(graphics_block_call_int(game_current_graphics_block(), 2), 0) << "slot 2 runs the engine's draw hook";
+    EXPECT_EQ(graph_block_tail_result(), 0)
+        << "the seating made the title's block known to the beat: the gate asks its slot 2 and the game's tail is skipped";
     EXPECT_NE(file_select_summary().records.get(), nullptr) << "the engine read the files through the handed commands";
 
     // The title's idle, then the start button: the file select's main page.

@@ -17,6 +17,7 @@
 #include "src/title/title_screen_services.h"
 #include "src/title/title_display_services.h"
 #include "tests/render/twod/twod_fixture.h"
+#include "tests/src/title/title_block.h"
 #include "tests/src/title/engine/engine_fixture.h"
 
 namespace frame_test {
@@ -87,6 +88,7 @@ struct Frames : twodtest::TwodTest {
 
     void SetUp() override {
         TwodTest::SetUp();
+        title_block::make_current();
         engine.SetUp();
         auto& t = frame_test::g_sprites;
         t = {};
@@ -102,6 +104,7 @@ struct Frames : twodtest::TwodTest {
     }
     void TearDown() override {
         engine.TearDown();
+        title_block::clear();
         TwodTest::TearDown();
     }
     // The graphics a page load would bring: every sprite tile solid index 1,
@@ -127,6 +130,8 @@ struct Frames : twodtest::TwodTest {
     void compose() {
         picture.assign(picture.size(), kSentinel);
         enga_compose_frame(picture.data());
+        // The gate asked the title's display slot, which skips the game's tail.
+        EXPECT_EQ(graph_block_tail_result(), 0);
         ppu_scanout_sub(sub.data());
     }
     // Wrong pixels against the boxes on each engine (the sprite colour exactly

@@ -124,4 +124,31 @@ TEST_F(Opening, WithAWrittenFileAKeySkipsToTheReveal) {
     EXPECT_EQ(scale(), 4096);
 }
 
+// Leaving for the drawing toy by button turns both face-part figures'
+// animations back at their ends (end mode 2); leaving by touch leaves them.
+TEST_F(Opening, LeavingForTheToyByButtonTurnsTheFiguresAnimationsBack) {
+    for (const bool by_button : {true, false}) {
+        write_file(1);
+        start();
+        ASSERT_TRUE(run_until([&] { return top() == 0 && item_ready(7); }, 600)) << "top " << top();
+        for (u32 i = 0; i < 2; ++i) {
+            ASSERT_NE(e->face.figures[i].get(), nullptr);
+            ASSERT_NE(e->face.figures[i]->instance->joint_cursor.get(), nullptr);
+            EXPECT_NE(e->face.figures[i]->instance->joint_cursor->end_mode, 2u) << "figure " << i << " before";
+        }
+        if (by_button)
+            frame(title::Keys::kB);
+        else
+            frame(0, true, 250, 180);
+        frame();
+        ASSERT_EQ(top(), 4);
+        ASSERT_EQ(e->left_by_touch, by_button ? 0u : 1u);
+        frame();
+        for (u32 i = 0; i < 2; ++i)
+            EXPECT_EQ(e->face.figures[i]->instance->joint_cursor->end_mode == 2u, by_button)
+                << "figure " << i << (by_button ? " by button" : " by touch");
+        finish();
+    }
+}
+
 }  // namespace
