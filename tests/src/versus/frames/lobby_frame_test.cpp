@@ -1,8 +1,8 @@
 // The versus lobby's lower screen as a player sees it. A child console runs
 // the program's own path on a fixture cartridge: the scene row's seating (which
 // puts the entry's graph callback on the display beat), the scene's set-up as
-// the host of a three-player lobby, its frames (Behavior and Render), then the
-// scene frame's render: engine A asks the display gate (the entry's callback
+// the host or a child of a three-player lobby, its frames (Behavior and
+// Render), then the scene frame's render: engine A asks the display gate (the entry's callback
 // answers), the sub screen's pass flushes the layer mask into the display
 // control, and engine B composes the lower screen from the console ranges.
 // The picture must match a reference worked out from the cartridge's files:
@@ -112,9 +112,9 @@ Bytes archive(u32 count, const std::vector<std::pair<u32, Bytes>>& given) {
 
 // The reference: the frontmost opaque texel of BG2 (the lobby's map with
 // the local player's panel block, entries 363 + 32r + c for r < 10, c < 9,
-// in palette 10 for player 0), then BG3 (equal priority: BG2 is in front),
-// else the backdrop.
-u32 reference(int x, int y) {
+// in the player's palette), then BG3 (equal priority: BG2 is in front), else
+// the backdrop.
+u32 reference(int x, int y, u16 panel_palette) {
     const u32 col = static_cast<u32>(x) / 8, row = static_cast<u32>(y) / 8;
     const u32 at = row * 32 + col;
     auto texel = [&](u16 e, auto of_tile, u32 first) -> u32 {
@@ -125,7 +125,7 @@ u32 reference(int x, int y) {
         return of_tile(t, c, r);
     };
     u16 e2 = bg2_entry(col, row);
-    if (at >= 363 && (at - 363) / 32 < 10 && (at - 363) % 32 < 9) e2 = static_cast<u16>((e2 & 0x0FFF) | 10 << 12);
+    if (at >= 363 && (at - 363) / 32 < 10 && (at - 363) % 32 < 9) e2 = static_cast<u16>((e2 & 0x0FFF) | panel_palette << 12);
     if (const u32 i = texel(e2, bg2_texel, 0)) return qv_color_to_host(colour((e2 >> 12) * 16 + i));
     const u16 e3 = bg3_entry(col, row);
     if (const u32 i = texel(e3, bg3_texel, kBg3FirstTile)) return qv_color_to_host(colour((e3 >> 12) * 16 + i));
@@ -136,6 +136,7 @@ struct FrameRecord {
     s32 init;
     int state;
     int tail;
+    bool on_beat, current;
     u32 sub_dispcnt_before, sub_dispcnt;
     u32 sub[kW * kH];
 };
@@ -147,6 +148,8 @@ void clear_console() {
     for (u32 a = 0x07000000; a < 0x07000800; a += 8) io_write(a, 0x0200, 2);  // every sprite off
     std::memset(reinterpret_cast<void*>(std::uintptr_t{0x06200000}), 0, 0x20000);
 }
+
+int g_local;
 
 void lobby_frames(FrameRecord& r) {
     if (!child_registers_ready()) std::_Exit(5);
@@ -175,14 +178,14 @@ void lobby_frames(FrameRecord& r) {
     mount_fixture_cart(cart, root);
     if (!game_heap::install(game_heap::region<1u << 20>(), 1u << 20)) std::_Exit(3);
 
-    // Three players joined, the local console the host, a lobby from a session.
+    // Three players joined, a lobby from a session.
     VsGlobals& g = vs_globals();
     for (int p = 0; p < kVsSlots; ++p) {
         g.joined[p] = p < 3;
         g.ordinal[p] = p < 3 ? static_cast<u8>(p) : 255;
     }
     *g.playerCount = 3;
-    local_player_index_set(0);
+    local_player_index_set(g_local);
     session_words().mode = 1;
 
     static std::vector<u32> picture(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS);
@@ -211,6 +214,8 @@ void lobby_frames(FrameRecord& r) {
                 subscreen_scene_present(picture.data(), picture_width, picture_height);
             }
             out.state = vs_state_of(scene);
+            out.on_beat = beat_table_holds(&vs_graph_callback());
+            out.current = game_current_graphics_block() == &vs_graph_callback();
             out.tail = graph_block_tail_result();
             out.sub_dispcnt = io_read(0x04001000, 4);
             ppu_scanout_sub(out.sub);
@@ -219,19 +224,32 @@ void lobby_frames(FrameRecord& r) {
         nullptr);
 }
 
-TEST(VsLobbyFrame, TheHostsLowerScreenOfAThreePlayerLobbyMatchesTheReference) {
-    static FrameRecord r{};
+// The host and a child console: each shows its own panel in its palette
+// (the local slot plus 10).
+struct LobbyCase {
+    int local;
+    u16 palette;
+};
+class VsLobbyFrame : public ::testing::TestWithParam<LobbyCase> {};
+INSTANTIATE_TEST_SUITE_P(Consoles, VsLobbyFrame, ::testing::Values(LobbyCase{0, 10}, LobbyCase{2, 12}));
+
+TEST_P(VsLobbyFrame, TheLowerScreenOfAThreePlayerLobbyMatchesTheReference) {
+    static FrameRecord r;
+    r = FrameRecord{};
+    g_local = GetParam().local;
     const ChildRun run = run_in_child({}, r, [](FrameRecord& rec) { lobby_frames(rec); }, 60);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(r.init, 1);
     EXPECT_EQ(r.state, kVsLobbyWait);
+    EXPECT_TRUE(r.on_beat) << "the seating put the callback on the display beat";
+    EXPECT_TRUE(r.current) << "the set-up made it the current graphics block";
     EXPECT_EQ(r.tail, 1) << "the gate asked the entry's graph callback, which lets the display tail run";
     EXPECT_EQ(r.sub_dispcnt_before & 0x1F00u, 0u) << "the set-up leaves the layers to the frame";
     EXPECT_EQ(r.sub_dispcnt & 0x1F00u, 0x1C00u) << "the frame's flush put BG2, BG3 and the sprites on";
     int wrong = 0;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
-            const u32 want = reference(x, y), got = r.sub[y * kW + x];
+            const u32 want = reference(x, y, GetParam().palette), got = r.sub[y * kW + x];
             if (got != want && wrong++ < 6)
                 ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << got << ", want " << want;
         }
