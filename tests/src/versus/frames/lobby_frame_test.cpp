@@ -7,7 +7,8 @@
 // control, and engine B composes the lower screen from the console ranges.
 // The picture must match a reference worked out from the cartridge's files:
 // the lobby's map over the menu's second layer, the local player's panel in
-// its palette, the menu's palettes.
+// its palette, the menu's palettes. A rematch opens on the stage select,
+// whose queued map the callback decodes when the gate asks it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -91,6 +92,11 @@ u16 bg2_entry(u32 col, u32 row) {
 u16 bg3_entry(u32 col, u32 row) {
     return static_cast<u16>((kBg3FirstTile + (col + row) % kTiles) | (col % 7 == 2 ? 0x400 : 0) | (row % 4) << 12);
 }
+// The menu's sub BG3 map and the stage select's queued sub BG2 map.
+u16 menu_bg3_entry(u32 col, u32 row) {
+    return static_cast<u16>((kBg3FirstTile + (2 * col + row) % kTiles) | (row % 5 == 3 ? 0x800 : 0) | (col % 4) << 12);
+}
+u16 queued_entry(u32 col, u32 row) { return static_cast<u16>((col * 7 + row * 13) % 1024 | (row % 16) << 12); }
 template <class F> Bytes map_bytes(F entry) {
     Bytes b(2048);
     for (u32 i = 0; i < 1024; ++i) {
@@ -132,11 +138,24 @@ u32 reference(int x, int y, u16 panel_palette) {
     return qv_color_to_host(colour(0));
 }
 
+// The stage select's lower screen: the menu's BG3 alone (BG2 and the text
+// layer are off), else the backdrop.
+u32 stage_reference(int x, int y) {
+    const u32 col = static_cast<u32>(x) / 8, row = static_cast<u32>(y) / 8;
+    const u16 e = menu_bg3_entry(col, row);
+    u32 c = static_cast<u32>(x) % 8, r = static_cast<u32>(y) % 8;
+    if (e & 0x400) c = 7 - c;
+    if (e & 0x800) r = 7 - r;
+    if (const u32 i = bg3_texel((e & 0x3FF) - kBg3FirstTile, c, r)) return qv_color_to_host(colour((e >> 12) * 16 + i));
+    return qv_color_to_host(colour(0));
+}
+
 struct FrameRecord {
     s32 init;
     int state;
     int tail;
     bool on_beat, current;
+    bool queued_after_init, map_before_gate, map_after_gate, queued_after_gate;
     u32 sub_dispcnt_before, sub_dispcnt;
     u32 sub[kW * kH];
 };
@@ -150,6 +169,13 @@ void clear_console() {
 }
 
 int g_local;
+u32 g_param;  // 0 the lobby, 2 a rematch (the stage select first)
+
+// The sub BG2 map (block 1) holds the queued map file's entries.
+bool holds_queued_map() {
+    const Bytes want = map_bytes(queued_entry);
+    return std::memcmp(reinterpret_cast<const void*>(std::uintptr_t{0x06200800}), want.data(), want.size()) == 0;
+}
 
 void lobby_frames(FrameRecord& r) {
     if (!child_registers_ready()) std::_Exit(5);
@@ -162,6 +188,8 @@ void lobby_frames(FrameRecord& r) {
     static FixtureCart cart;
     const std::vector<std::pair<u32, Bytes>> en1 = {
         {0x06, palette_bytes(112, 144)},         // the menu's palette, from colour 112
+        {0x07, map_bytes(menu_bg3_entry)},       // the menu's sub BG3 map
+        {0x09, map_bytes(queued_entry)},         // the stage select's sub BG2 map
         {0x0A, map_bytes(bg2_entry)},            // the lobby's sub BG2 map
         {0x0B, map_bytes(bg3_entry)},            // the lobby's sub BG3 map
     };
@@ -202,15 +230,19 @@ void lobby_frames(FrameRecord& r) {
             alignas(16) static u8 record[sizeof(dScEntry_c)];
             auto* scene = reinterpret_cast<dScEntry_c*>(record);
             scene->profileId = kVsMenuScene;
-            scene->param = 0;
+            scene->param = g_param;
             dScEntry_c_Construct(scene);
             out.init = dScEntry_c_InitResources(scene);
             out.sub_dispcnt_before = io_read(0x04001000, 4);
+            out.queued_after_init = vs_graph_callback().queuedMap.raw != 0;
             for (int f = 0; f < 2; ++f) {
                 dScEntry_c_Behavior(scene);
                 dScEntry_c_Render(scene);
                 raster_clear_picture(picture.data());
+                if (f == 0) out.map_before_gate = holds_queued_map();
                 enga_compose_frame(picture.data());
+                if (f == 0) out.map_after_gate = holds_queued_map();
+                if (f == 0) out.queued_after_gate = vs_graph_callback().queuedMap.raw != 0;
                 subscreen_scene_present(picture.data(), picture_width, picture_height);
             }
             out.state = vs_state_of(scene);
@@ -237,6 +269,7 @@ TEST_P(VsLobbyFrame, TheLowerScreenOfAThreePlayerLobbyMatchesTheReference) {
     static FrameRecord r;
     r = FrameRecord{};
     g_local = GetParam().local;
+    g_param = 0;
     const ChildRun run = run_in_child({}, r, [](FrameRecord& rec) { lobby_frames(rec); }, 60);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(r.init, 1);
@@ -250,6 +283,35 @@ TEST_P(VsLobbyFrame, TheLowerScreenOfAThreePlayerLobbyMatchesTheReference) {
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const u32 want = reference(x, y, GetParam().palette), got = r.sub[y * kW + x];
+            if (got != want && wrong++ < 6)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << got << ", want " << want;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+// A rematch opens on the stage select: the set-up queues the stage select's
+// map, which the entry's graph callback decodes into the sub BG2 map when the
+// frame's display gate asks it (engine A's composition), not before; the
+// lower screen shows the menu's BG3 alone.
+TEST(VsStageSelectFrame, TheGateDecodesTheQueuedMapAndTheLowerScreenMatchesTheReference) {
+    static FrameRecord r;
+    r = FrameRecord{};
+    g_local = 0;
+    g_param = 2;
+    const ChildRun run = run_in_child({}, r, [](FrameRecord& rec) { lobby_frames(rec); }, 60);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.init, 1);
+    EXPECT_EQ(r.state, kVsStageSelect);
+    EXPECT_TRUE(r.queued_after_init) << run.err;
+    EXPECT_FALSE(r.map_before_gate);
+    EXPECT_TRUE(r.map_after_gate) << "the gate ran the callback, which decoded the queued map";
+    EXPECT_FALSE(r.queued_after_gate) << "and forgot it";
+    EXPECT_EQ(r.tail, 1);
+    EXPECT_EQ(r.sub_dispcnt & 0x1F00u, 0x1800u) << "BG3 and the sprites";
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const u32 want = stage_reference(x, y), got = r.sub[y * kW + x];
             if (got != want && wrong++ < 6)
                 ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << got << ", want " << want;
         }
