@@ -39,9 +39,11 @@ void vs_graph_seat_sinit() {
         g_graph_seat.word[k] = vs_seated_word(k == 2 ? "graph.callback" : "graph.default", vs_graph_host_word(k));
 }
 
+// The queued map is kept: the set-up binds the callback after its first
+// state's entry, which may have queued one (a rematch's stage select); it is
+// decoded and its block given back at the first vertical blank.
 void VsGraphBind(Callback* callback, dScEntry_c* scene, u32 mode) {
     seat_bind(callback, g_graph_seat);
-    callback->queuedMap = nullptr;
     callback->scene = scene;
     callback->mode = mode;
 }
