@@ -1,7 +1,7 @@
 // Stand-ins for what is left of the game's message system: the message state
-// is a host static, a layout has no width, the box has no
-// sprites, and the current player's input words
-// and the interface's bytes are all 0.
+// and its confirm-mode byte are host statics, a layout has no width, the box
+// has no sprites, the current player's input words are all 0 and the host
+// has no centred-box switch.
 
 #include "hosting/message/message_services.h"
 #include "host/frame/input/input_step_services.h"
@@ -30,8 +30,9 @@ WEAK bool game_modal_state_active() { return false; }
 WEAK void message_box_step() {}
 WEAK bool message_box_trace(MessageBoxTrace*) { return false; }
 
-// The interface's bytes are all 0.
-WEAK TextInterface text_interface() { return {}; }
+// The host keeps no centred-box switch: boxes take the layout the game's own
+// bytes choose.
+WEAK bool text_centred_box_switch() { return false; }
 
 // The text flags word is a host static.
 WEAK u32& text_flags_word() {

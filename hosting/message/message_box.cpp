@@ -21,7 +21,10 @@ u32 blink_mask(const MessageBoxInput& in) { return 16u / (in.frame_step != 0 ? i
 
 bool blink_visible(const MessageBoxInput& in) { return (in.frame_counter & blink_mask(in)) != 0; }
 
+// The cursor and arrow definitions are game data: a box whose sprites are not
+// there draws none (the sprite list reads a definition to its end marker).
 void draw_sprite(const void* definition, s32 x, s32 y) {
+    if (!definition) return;
     OAM::DrawSprite(0, definition, x, y, -1, -1, kUnscaled, kUnscaled, 0, -1);
 }
 

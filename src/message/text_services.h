@@ -79,6 +79,12 @@ struct TextInterface {
     u8 controlScheme;
 };
 TextInterface text_interface();
+// The message system's confirm-mode byte (1: only Select and Start advance a
+// box); the game over sets it.
+u8& message_input_byte();
+// The host's centred-box switch: on, every main text box takes the centred
+// layout.
+bool text_centred_box_switch();
 
 // The printer of the message-box bank: its tables in the game image (null
 // where the image holds none). Banks by language set: 0 language 5, 1 4, 2 3,

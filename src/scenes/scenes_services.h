@@ -6,6 +6,7 @@
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "src/message/text_services.h"
 
 namespace Power {
 // target 0 top, 1 bottom, 2 both screens; switch 1 on, 0 off; 0 when accepted.
@@ -27,8 +28,7 @@ struct dScGameOver_c;
 // already chosen (the paint: src/scenes/game_over_rows.cpp).
 void GameOver_DrawMenuText(u16 message);
 void GameOver_PaintMenuRows(dScGameOver_c* scene, bool all_normal);
-// The message system's input byte (1: only the confirm keys advance).
-u8& message_input_byte();
+// The message system's input byte: message_input_byte (src/message/text_services.h).
 void UpdateBottomScreenMode();
 // An interface sound: Sound::PlayBank2 (src/sound/interface_sound.cpp).
 void interface_sound(u32 id);

@@ -85,8 +85,12 @@ void DrawSprite(s32 engine, const void* definition, s32 x, s32 y, s32 palette, s
 namespace Sound {
 void PlayBank2(u32 id) { g_sounds.push_back(id); }
 }  // namespace Sound
-const void* message_cursor_sprite(u32 frame) { return &g_cursor[frame & 1]; }
-const void* message_arrow_sprite(bool alternative_kind) { return &g_arrow[alternative_kind ? 1 : 0]; }
+// The game data may lack the box's sprites (g_no_sprites): the definitions are null.
+bool g_no_sprites;
+const void* message_cursor_sprite(u32 frame) { return g_no_sprites ? nullptr : &g_cursor[frame & 1]; }
+const void* message_arrow_sprite(bool alternative_kind) {
+    return g_no_sprites ? nullptr : &g_arrow[alternative_kind ? 1 : 0];
+}
 
 namespace {
 
@@ -115,6 +119,7 @@ protected:
         g_sprites.clear();
         g_sounds.clear();
         g_layout_width = 200;
+        g_no_sprites = false;
     }
     static void step() { cshim_Message_Next(nullptr); }
     // Runs steps with nothing pressed until the state is at least `state`, as
@@ -533,6 +538,20 @@ TEST_F(MessageBox, ScrollDrawsTheNextLineOnItsSixteenthStep) {
     ASSERT_EQ(g_drawn.size(), 1u);
     EXPECT_EQ(g_drawn[0].line_offset, 0);
     EXPECT_EQ(g_state.state, kMessageCopyGlyphs);
+}
+
+// Without the sprites' definitions the box still moves its choice and pages,
+// and hands the sprite list nothing to read.
+TEST_F(MessageBox, MissingSpritesAreNotDrawn) {
+    g_no_sprites = true;
+    g_input.frame_counter = 8;  // the blink's visible phase
+    choice_state(kMessageChoiceAcross, 0);
+    g_input.stick_x = 129;
+    step();
+    EXPECT_EQ(g_state.choice, 1);
+    g_state.state = kMessagePageEnd;
+    step();
+    EXPECT_TRUE(g_sprites.empty());
 }
 
 TEST_F(MessageBox, OtherStatesDoNothing) {

@@ -5,8 +5,9 @@
 // screens for a synthetic course (stars 1 and 3 of four collected, four
 // lives, synthetic sprites and backdrop graphics in place of the cartridge's)
 // are composed from the console ranges and match a reference worked out from
-// the screen positions of the scene's layout; a confirmed star asks for the
-// level with the act, and the scene's destruction gives its models back.
+// the screen positions of the scene's layout; a confirmed star (the player's
+// keys sent through the input fan-out) asks for the level with the act, and
+// the scene's destruction gives its models back.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +16,8 @@
 
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
+#include "hal/online/fanout.h"
+#include "hal/online/mp_frame_step.h"
 #include "hosting/seats/census.h"
 #include "render/twod/engb.h"
 #include "src/actors/enemy/enemy_base.h"
@@ -27,6 +30,7 @@
 #include "src/framework/soft_reset.h"
 #include "src/g3d/g3.h"
 #include "src/game_services.h"
+#include "src/message/text_box.h"
 #include "src/message/text_services.h"
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
@@ -46,7 +50,12 @@ constexpr int kCourse = 3;
 SpawnInfo g_star_profile{nullptr, kStarSelectScene, 0, 0, 0, 0, 0, 0};
 SpawnInfo g_over_profile{nullptr, kGameOverScene, 0, 0, 0, 0, 0, 0};
 s8 g_courses[16];
-u16 g_advance;  // the keys the message system's advance test sees as new
+// One frame of the keys this console's player sends: the input fan-out writes
+// them into the pad-state block, where the scene and the advance test read them.
+void send_keys(u16 keys) {
+    mp_game_data().receive[0].keys = keys;
+    comms_fanout_keys();
+}
 
 // ---- Synthetic sprites: one 8 x 8 entry each, tile t drawn in colour index t ----
 
@@ -83,7 +92,6 @@ SpawnInfo* hosted_scene_profile(u16 id) {
     return nullptr;
 }
 GameByteTable game_level_course_table() { return {reinterpret_cast<const u8*>(g_courses), sizeof g_courses}; }
-TextInterface text_interface() { return {0, 0, 0, 0, g_advance, 0}; }
 
 bool starsel_scene_data(StarSelData* out) {
     for (u16 d = 0; d < 10; ++d) g_digits[d] = def(static_cast<u16>(kDigitTile + d)), g_digit_defs[d] = &g_digits[d];
@@ -144,7 +152,9 @@ struct HostedScenes : SaveTest {
         fader_words() = {};
         std::memset(g_courses, -1, sizeof g_courses);
         g_courses[kLevel] = kCourse;
-        g_advance = 0;
+        mp_frame_step_reset_for_tests();
+        fanout_reset_for_tests();
+        message_input_byte() = 0;  // a game over of an earlier case restricts the confirm keys
         game_level_words().current_level = kLevel;
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
@@ -154,6 +164,8 @@ struct HostedScenes : SaveTest {
     }
     void TearDown() override {
         actor_list_head() = actor_list_tail() = nullptr;
+        mp_frame_step_reset_for_tests();
+        fanout_reset_for_tests();
         game_heap::uninstall();
         twod.down();
         SaveTest::TearDown();
@@ -193,6 +205,13 @@ TEST_F(HostedScenes, BothRowsAreRegisteredAndTheHandOverCreatesTheirClassesById)
     EXPECT_EQ(over->profileId, kGameOverScene);
     EXPECT_EQ(over->flags & 0x05u, 0x05u);
     EXPECT_EQ(static_cast<dScGameOver_c*>(over)->letterY[0], 96) << "and set up its letters";
+    // Its start restricts the confirm keys: the player's A no longer confirms,
+    // Start does.
+    send_keys(0x001);
+    EXPECT_EQ(Message::CheckAdvanceInput(), 0u) << "A, after the game over's start";
+    send_keys(0);
+    send_keys(0x008);
+    EXPECT_EQ(Message::CheckAdvanceInput(), 1u) << "Start";
 }
 
 TEST_F(HostedScenes, ConfirmingAStarAsksForTheLevelWithItsActAndTheSceneGivesItsModelsBack) {
@@ -210,10 +229,13 @@ TEST_F(HostedScenes, ConfirmingAStarAsksForTheLevelWithItsActAndTheSceneGivesIts
 
     // The scene's fade-in, then the keys.
     for (int i = 0; i < 40; ++i) frame();
-    g_advance = 0x001;
+    send_keys(0x001);
     frame();  // the first confirm wakes the keys
+    send_keys(0);
+    frame();
+    send_keys(0x001);
     frame();  // the second takes the star
-    g_advance = 0;
+    send_keys(0);
     ASSERT_EQ(s->choice, 1);
     int frames = 0;
     while (scene_state().pendingId == kNoPendingScene && frames++ < 40) frame();

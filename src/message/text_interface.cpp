@@ -1,0 +1,51 @@
+// The interface's bytes as the text boxes and the advance test read them, each
+// from the word that owns it: the VS-mode byte of the level words, the music's
+// ducked flag (a box opened while the music is ducked leaves it alone), the
+// host's centred-box switch, the message system's confirm-mode byte, the keys
+// the current player newly pressed this frame (the pad-state block at the
+// current-player index) and the control-scheme byte of the active save record.
+// A unit of its own, so that a program with interface bytes of its own links
+// none of these owners.
+#include <cstring>
+
+#include "qvo/backup/backup_services.h"
+#include "src/actors/common/shared_routines.h"
+#include "src/framework/soft_reset.h"
+#include "src/game_services.h"
+#include "src/message/text_services.h"
+#include "src/player/player_services.h"
+#include "src/save/save_data.h"
+
+namespace {
+
+// The newly pressed word of the current player's entry of the pad-state block;
+// none for an index the block does not hold.
+u16 current_player_pressed() {
+    const u8* block = PadState_Block();
+    const int player = game_current_player_index();
+    const u32 count = PadState_RecordCount();
+    if (!block || player < 0 || static_cast<u32>(player) >= count || static_cast<u32>(player) * 4 + 4 > kPadStateBytes)
+        return 0;
+    u16 pressed;
+    std::memcpy(&pressed, block + 4 * player + 2, sizeof pressed);
+    return pressed;
+}
+
+u8 control_scheme() {
+    const u32* block = data_0209caa0();
+    if (!block) return 0;
+    return reinterpret_cast<const SaveFileRecord*>(block)->controlScheme;
+}
+
+}  // namespace
+
+TextInterface text_interface() {
+    TextInterface in{};
+    in.vsMode = game_level_words().versus_mode;
+    in.noDuck = Sound::BgmDucked() ? 1 : 0;
+    in.centredBox = text_centred_box_switch() ? 1 : 0;
+    in.choiceOrPrompt = message_input_byte();
+    in.pressed = current_player_pressed();
+    in.controlScheme = control_scheme();
+    return in;
+}

@@ -1,0 +1,179 @@
+// The text boxes' interface bytes read from their owners, linked as the
+// program links them: the keys a player's console sends go through the input
+// fan-out into the pad-state block, and the current player's newly pressed
+// keys confirm a waiting yes/no box, by the save record's control scheme and
+// the message system's confirm-mode byte; the VS-mode byte of the level words
+// and the music's ducked flag shape the box that opens. Only the message file
+// and the width tables (game data) are synthetic.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "hal/online/fanout.h"
+#include "hal/online/mp_frame_step.h"
+#include "hosting/message/message_box.h"
+#include "hosting/message/message_services.h"
+#include "qvo/backup/backup_services.h"
+#include "qvo/io/io.h"
+#include "src/actors/common/message_box_start.h"
+#include "src/actors/common/shared_routines.h"
+#include "src/game_services.h"
+#include "src/message/text_box.h"
+#include "src/message/text_services.h"
+#include "src/player/player_services.h"
+#include "src/save/save_data.h"
+
+namespace {
+
+std::vector<u8> g_bank;
+u8 g_widths[2][256];
+
+// A bank of messages: the header (text base at 4, count at 8), the entry
+// table at 16, the texts from 40 on.
+std::vector<u8> make_bank(const std::vector<std::vector<u8>>& texts, u16 width, u8 lines) {
+    std::vector<u8> b(40, 0);
+    b[8] = u8(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const u32 offset = u32(b.size() - 40);
+        u8* e = &b[16 + 8 * i];
+        e[0] = u8(offset);
+        e[1] = u8(offset >> 8);
+        e[4] = u8(width);
+        e[5] = u8(width >> 8);
+        e[6] = lines;
+        b.insert(b.end(), texts[i].begin(), texts[i].end());
+    }
+    return b;
+}
+
+constexpr u16 kA = 0x001, kSelect = 0x004, kStart = 0x008, kRight = 0x010, kR = 0x100, kX = 0x400;
+
+// One frame of the received keys: slot i's console sends keys[i]; the fan-out
+// writes the pad-state block as the frame loop's input step does.
+void receive_keys(u16 slot0, u16 slot1) {
+    mp_game_data().receive[0].keys = slot0;
+    mp_game_data().receive[1].keys = slot1;
+    comms_fanout_keys();
+}
+
+SaveFileRecord& save_record() { return *reinterpret_cast<SaveFileRecord*>(data_0209caa0()); }
+
+}  // namespace
+
+MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
+TextTables text_tables() { return {{g_widths[0], g_widths[1]}, nullptr, nullptr, nullptr, 0, nullptr, nullptr}; }
+
+namespace {
+
+struct TextInterfaceFixture : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(io_init());
+        for (int c = 0; c < 256; ++c) g_widths[0][c] = g_widths[1][c] = 6;
+        mp_frame_step_reset_for_tests();
+        fanout_reset_for_tests();
+        SaveData::Reset(data_0209caa0());
+        message_input_byte() = 0;
+        game_level_words().versus_mode = 0;
+        Sound::RestoreBgmVolume();
+        game_current_player_index_set(1);
+        text_state() = TextState{};
+        message_box_state() = MessageBoxState{};
+    }
+    void TearDown() override {
+        mp_frame_step_reset_for_tests();
+        fanout_reset_for_tests();
+        game_current_player_index_set(0);
+        game_level_words().versus_mode = 0;
+        message_input_byte() = 0;
+        Sound::RestoreBgmVolume();
+    }
+};
+
+// A yes/no question waits at its two-way choice; another player's A leaves it
+// waiting, the current player's new A answers it with the cursor's choice.
+TEST_F(TextInterfaceFixture, TheCurrentPlayersNewAAnswersAWaitingQuestion) {
+    g_bank = make_bank({{10, 11, 254, 5, 2, 0, 1, 12, 255}}, 64, 1);
+    StartMessageBox(0);
+    MessageBoxState& s = message_box_state();
+    ASSERT_EQ(s.state, 4) << "the question waits at its choice";
+
+    receive_keys(0, 0);
+    cshim_Message_Next(nullptr);
+    EXPECT_EQ(s.answered, 0) << "no key";
+
+    receive_keys(kA, 0);
+    cshim_Message_Next(nullptr);
+    EXPECT_EQ(s.answered, 0) << "player 0's A, while player 1 is the current player";
+
+    receive_keys(kA, kA);
+    cshim_Message_Next(nullptr);
+    EXPECT_EQ(s.answered, 1) << "the current player's new A";
+    EXPECT_EQ(s.answer, 1);
+}
+
+// The advance test, frame by frame through the fan-out: a key confirms on the
+// frame it is newly pressed and not while it is held; which keys confirm is
+// the save record's control scheme, and only Select and Start while the
+// confirm-mode byte is set (as the game over sets it).
+TEST_F(TextInterfaceFixture, TheAdvanceKeysAreTheCurrentPlayersNewKeysByTheSavedScheme) {
+    struct Case {
+        u8 scheme, confirmMode;
+        u16 keys;
+        u32 advances;
+    };
+    const Case cases[] = {
+        {0, 0, kA, 1},      {0, 0, kX, 0},     {1, 0, kX, 1},     {1, 0, kRight, 0}, {2, 0, kRight, 1},
+        {2, 0, kR, 0},      {3, 0, kA, 0},     {0, 1, kA, 0},     {0, 1, kStart, 1}, {0, 1, kSelect, 1},
+        {2, 1, kRight, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scheme " << int(c.scheme) << " confirm mode " << int(c.confirmMode)
+                                        << " keys " << c.keys);
+        save_record().controlScheme = c.scheme;
+        message_input_byte() = c.confirmMode;
+        receive_keys(0, 0);
+        EXPECT_EQ(Message::CheckAdvanceInput(), 0u) << "no key";
+        receive_keys(0, c.keys);
+        EXPECT_EQ(Message::CheckAdvanceInput(), c.advances) << "the new press";
+        receive_keys(0, c.keys);
+        EXPECT_EQ(Message::CheckAdvanceInput(), 0u) << "the same key held";
+        receive_keys(c.keys, 0);
+        EXPECT_EQ(Message::CheckAdvanceInput(), 0u) << "another player's key";
+    }
+}
+
+// The VS-mode byte of the level words places the main box: at the side in
+// adventure, centred in a versus match, low in a scripted entry; the music's
+// ducked flag and the scripted entry keep a box from ducking the music.
+TEST_F(TextInterfaceFixture, TheLevelsVersusModeAndTheMusicsDuckShapeTheBox) {
+    g_bank = make_bank({{10, 11, 255}}, 64, 2);  // 8 tiles
+    struct Case {
+        u8 versusMode;
+        u8 boxX, boxY;
+    };
+    const Case cases[] = {{0, 16, 100}, {1, ((30 - 8) / 2) * 8, 92 - 16}, {2, ((30 - 8) / 2) * 8, 160}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.versusMode));
+        game_level_words().versus_mode = c.versusMode;
+        Message::Open(0);
+        EXPECT_EQ(text_state().boxX, c.boxX);
+        EXPECT_EQ(text_state().boxY, c.boxY);
+    }
+    // The save record's centred-layout bit does what a versus match does.
+    game_level_words().versus_mode = 0;
+    save_record().unlockWord |= 0x80;
+    Message::Open(0);
+    EXPECT_EQ(text_state().boxX, ((30 - 8) / 2) * 8);
+
+    game_level_words().versus_mode = 0;
+    EXPECT_TRUE(text_music_duck(100));
+    Sound::DuckBgm();
+    EXPECT_FALSE(text_music_duck(100)) << "the music is ducked already";
+    Sound::RestoreBgmVolume();
+    EXPECT_TRUE(text_music_duck(100));
+    game_level_words().versus_mode = 2;
+    EXPECT_FALSE(text_music_duck(100)) << "a scripted entry";
+}
+
+}  // namespace
