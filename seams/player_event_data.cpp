@@ -59,7 +59,6 @@ namespace {
 s32 g_second_flag_word;
 }  // namespace
 WEAK s32* game_second_flag_word_ref() { return &g_second_flag_word; }
-WEAK s32 game_second_flag_word() { return *game_second_flag_word_ref(); }
 WEAK void game_shared_screen_flag_set() {}
 WEAK void game_teleport_lock_set(u8) {}
 WEAK void game_post_teleport_timer_set(u16) {}

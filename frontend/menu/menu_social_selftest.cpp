@@ -46,7 +46,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kAttackRow = 5;
 constexpr int kChatRow = 13;
 constexpr int kVkY = 0x59, kVkU = 0x55, kVkT = 0x54, kVkEsc = 0x1B, kVkReturn = 0x0D;
-constexpr u16 kPadA = 0x1000;
 constexpr u32 kQvKeyA = 0x001;
 constexpr int kOpaqueAbove = 240;
 constexpr const char* kUserName = "UI-Test";
@@ -284,14 +283,14 @@ void controls_checks(Checks& check) {
     st.item = kAttackRow;
     st.binding_row = kAttackRow;
     st.binding_slot = 2;
-    const PadState none = pad_with(0), a = pad_with(kPadA);
+    const PadState none = pad_with(0), a = pad_with(kPadButtonA);
     menu_run_action(20);
     menu_input_capture_step(&none);
     const bool blocked = binding_capture_mode() != 0 && !bindings_pad_action_down(a, kAttackRow) &&
                          keys_buttons_word(true, a) == 0;
     menu_input_capture_step(&a);
     check("pause binding retains raw controller and blocks gameplay",
-          blocked && binding_capture_mode() == 0 && profile_binding_cell(kAttackRow, 2) == -static_cast<s32>(kPadA));
+          blocked && binding_capture_mode() == 0 && profile_binding_cell(kAttackRow, 2) == -static_cast<s32>(kPadButtonA));
     menu_input_capture_step(&none);
 
     // Keys Y and U into the other two slots, pressed in the window.
@@ -309,7 +308,7 @@ void controls_checks(Checks& check) {
     }
     check("three mixed bindings captured", loaded && saved.bindings[kAttackRow][0] == kVkY &&
                                                saved.bindings[kAttackRow][1] == kVkU &&
-                                               saved.bindings[kAttackRow][2] == -static_cast<s32>(kPadA));
+                                               saved.bindings[kAttackRow][2] == -static_cast<s32>(kPadButtonA));
 
     // Out of the menu, the game reads them.
     st.in_game = 0;
@@ -450,8 +449,8 @@ void lobby_checks(Checks& check) {
     vars().menu_active = false;
     push_key(kVkY, true);
     message_pump();
-    const bool blocked = chat_input_open() && !attack_read(true, pad_with(kPadA)) &&
-                         !bindings_pad_action_down(pad_with(kPadA), kAttackRow) && !host_key_down(kVkY);
+    const bool blocked = chat_input_open() && !attack_read(true, pad_with(kPadButtonA)) &&
+                         !bindings_pad_action_down(pad_with(kPadButtonA), kAttackRow) && !host_key_down(kVkY);
     push_key(kVkY, false);
     message_pump();
     vars().menu_active = true;

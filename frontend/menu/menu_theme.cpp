@@ -28,7 +28,7 @@ u32 be32(const unsigned char* p) {
     return (u32{p[0]} << 24) | (u32{p[1]} << 16) | (u32{p[2]} << 8) | u32{p[3]};
 }
 
-bool decode_png(const std::string& bytes, MenuPicture* out) {
+bool decode_png(std::string_view bytes, MenuPicture* out) {
     static const unsigned char kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() < kMinPictureBytes || bytes.size() > kMaxPictureBytes) return false;
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -105,7 +105,7 @@ const MenuTheme* menu_theme_get() {
 
 bool menu_picture_decode(std::string_view png, MenuPicture* out) {
     MenuPicture p;
-    if (!decode_png(std::string(png), &p) || p.width != kMenuPictureWidth || p.height != kMenuPictureHeight) {
+    if (!decode_png(png, &p) || p.width != kMenuPictureWidth || p.height != kMenuPictureHeight) {
         *out = MenuPicture{};
         return false;
     }

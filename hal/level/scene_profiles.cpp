@@ -4,19 +4,21 @@
 // (part romdata). A build whose tables hold no such object does not host the
 // row's class. A unit of its own, so that a program with records of its own
 // does not take these in.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
+#include "hosting/actors/actor_registry.h"
 #include "hosting/modules/module_data.h"
 #include "hosting/romdata/romdata_build.h"
 
 namespace {
 
-// A scene's record: its factory word and its two 16-bit words (the id first).
-constexpr u64 kSceneRecordBytes = 8;
+// A scene's record ends after its two 16-bit words (the id first).
+constexpr u64 kSceneRecordBytes = offsetof(SpawnInfo, actorFlags);
 
 struct GameDataObject {
     u8* home = nullptr;

@@ -6,6 +6,7 @@
 // tables': the classes give them (state_mount_entry, hosting/states/state_tables.h).
 #pragma once
 
+#include <cstring>
 #include <iterator>
 
 #include "hosting/types.h"
@@ -60,3 +61,10 @@ struct StateMountBuildSet {
 };
 // This build's rows; none without tables that give them.
 StateMountBuildSet state_mount_build_rows();
+// The rows of the kind named `name` in this build's rows, or null.
+inline const StateMountBuildKind* state_mount_build_kind(const char* name) {
+    const StateMountBuildSet set = state_mount_build_rows();
+    for (u32 k = 0; k < set.count; ++k)
+        if (std::strcmp(set.kinds[k].kind, name) == 0) return &set.kinds[k];
+    return nullptr;
+}

@@ -5,7 +5,6 @@
 // linker then leaves it out.
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -55,11 +54,7 @@ const StateMountTable* state_mount_table(StateMountKind kind) {
     Built& b = built[static_cast<int>(kind)];
     if (b.done) return b.table.count ? &b.table : nullptr;
     b.done = true;
-    const StateMountBuildSet set = state_mount_build_rows();
-    const char* name = kStateMountKindNames[static_cast<int>(kind)];
-    const StateMountBuildKind* rows = nullptr;
-    for (u32 k = 0; k < set.count; ++k)
-        if (std::strcmp(set.kinds[k].kind, name) == 0) rows = &set.kinds[k];
+    const StateMountBuildKind* rows = state_mount_build_kind(kStateMountKindNames[static_cast<int>(kind)]);
     if (!rows || rows->count == 0) return nullptr;
     b.table.count = rows->count;
     switch (state_mount_kind_info(kind).form) {

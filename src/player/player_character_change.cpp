@@ -14,6 +14,7 @@
 #include "src/player/player_event_services.h"
 #include "src/player/player_files.h"
 #include "src/player/player_moves.h"
+#include "src/sound/sound_entries.h"
 
 using namespace player_moves;
 

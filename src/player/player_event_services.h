@@ -67,9 +67,12 @@ u8 game_versus_countdown_digit();
 bool game_star_message_flag();
 void game_star_message_flag_set(bool on);
 u8 game_shared_event_byte();
-s32 game_second_flag_word();
-// The same word to write (null when the game has none).
+// The second flag word to write (null when the game has none); read as 0 then.
 s32* game_second_flag_word_ref();
+inline s32 game_second_flag_word() {
+    const s32* w = game_second_flag_word_ref();
+    return w ? *w : 0;
+}
 void game_shared_screen_flag_set();
 void game_teleport_lock_set(u8 value);
 void game_post_teleport_timer_set(u16 frames);
@@ -143,8 +146,6 @@ bool event_message_open_now();
 s32 player_talk_to_self(Player* player, const Vec3* point, u16 message);
 // The talk flag of the game.
 void game_talk_flag_set();
-// An interface sound.
-void interface_sound(u32 id);
 // A sound of bank 2 (the level's bank) at a position.
 void sound_bank2(u32 id, const fx32* position);
 

@@ -34,11 +34,9 @@ void Player::SetMaterialTexturePair(Model* model, u32 node, void* record, u32 fr
 }
 
 s32 Player::UpdateHandTexture(Player* p) {
-    Model* body = p->mBodyModels[CharacterColumn(CurrentCharacter(p))].get();
+    ModelAnim* body = p->mBodyModels[CharacterColumn(CurrentCharacter(p))].get();
     SetMaterialTexturePair(body, kHandNode, nullptr, 0);
-    if (!p->mHeldObj || plays_own_hold_pose(p)) return 0;
-    ModelAnim* anim = static_cast<ModelAnim*>(body);
-    if (!anim) return 0;
-    SetMaterialTexturePair(anim, kHandNode, anim->bca.get(), u32(anim->anim.frame) >> 12);
+    if (!body || !p->mHeldObj || plays_own_hold_pose(p)) return 0;
+    SetMaterialTexturePair(body, kHandNode, body->bca.get(), u32(body->anim.frame) >> 12);
     return 1;
 }

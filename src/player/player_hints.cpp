@@ -23,7 +23,6 @@ constexpr u32 kHintFlags[kLastOnceHint] = {0x400, 0x800, 0x1000, 0x2000, 0x4000,
 constexpr u32 kCastleTalkFlag = 0x200;
 constexpr u32 kCameraHintFlag = 8, kCameraBusy = 0x8000;
 constexpr u8 kHintDelay = 10;
-constexpr u16 kSoundObject = 359;
 constexpr fx32 kTalkUp = 150 * kOne, kTalkAhead = 100 * kOne;
 constexpr u16 kCastleMessage = 375;
 constexpr u16 kDuckFrames = 30;
@@ -64,8 +63,8 @@ VX_IMAGE_BAND_OBJECT(HintSoundObjects, vx_hint_sound_objects, 16);
 u32& hint_sound_object(const Player* p) { return vx_hint_sound_objects.id[p->mPlayerNo & 3]; }
 
 void spawn_hint_sound(Player* p) {
-    fBase_c* spawned = Actor::Spawn(kSoundObject, 5, &p->position, p->rotation, p->area, 0xFFFF);
-    hint_sound_object(p) = spawned ? static_cast<dActor_c*>(spawned)->serialId : 0;
+    const dActor_c* spawned = Player::SpawnSoundObject(p, 5);
+    hint_sound_object(p) = spawned ? spawned->serialId : 0;
 }
 
 // The hint's sound object stops playing when its message closes; one that

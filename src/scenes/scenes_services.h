@@ -28,10 +28,7 @@ struct dScGameOver_c;
 // already chosen (the paint: src/scenes/game_over_rows.cpp).
 void GameOver_DrawMenuText(u16 message);
 void GameOver_PaintMenuRows(dScGameOver_c* scene, bool all_normal);
-// The message system's input byte: message_input_byte (src/message/text_services.h).
 void UpdateBottomScreenMode();
-// An interface sound: Sound::PlayBank2 (src/sound/interface_sound.cpp).
-void interface_sound(u32 id);
 
 // ---- What the star select scene reads and calls ----
 

@@ -13,6 +13,7 @@
 #include "src/framework/scene_services.h"
 #include "src/framework/soft_reset.h"
 #include "src/models/bmd.h"
+#include "src/sound/sound_entries.h"
 #include "src/twod/vram_banks.h"
 #include "src/game_services.h"
 #include "src/hud/hud_services.h"

@@ -154,6 +154,9 @@ void UpdateHandleVolumes();
 // The free and active handle lists and the player groups as at start-up.
 void InitHandleLists();
 }  // namespace Sound
+// An interface sound: Sound::PlayBank2 by the name the game's callers use
+// (src/sound/interface_sound.cpp).
+void interface_sound(u32 id);
 // Loads the sound data set into the heap with the sound tick alarm paused;
 // the loader's result.
 u32 SndHeap_LoadWithTimerPaused(s32 set, SndHeap* heap);

@@ -10,16 +10,19 @@
 inline constexpr u32 kWindowCharacterBytes = 8 * 1024;
 inline constexpr u32 kWindowPaletteBytes = 96, kWindowPaletteOffset = 416;
 
-// The game's window characters (8 KiB) and their palette (96 bytes); false
-// when this build's data holds none.
+// The game's window characters (8 KiB) and their palette (96 bytes), each
+// with the bytes its data holds; false when this build's data holds none.
 struct WindowGraphicsSource {
     const void* characters;
+    u32 characterBytes;
     const void* palette;
+    u32 paletteBytes;
 };
 bool window_graphics_source(WindowGraphicsSource* out);
 
 // Copies the characters to the main BG character base (offset 0) and the
 // palette to byte 416 of the main BG palette, and sets the loaded flag.
-// Without the game's data nothing is written and the flag stays as it was.
+// Without the game's data, or with less of it than the copies take (said in
+// one line), nothing is written and the flag stays as it was.
 void LoadWindowGraphics();
 u8 window_graphics_loaded();

@@ -108,9 +108,9 @@ void copy16(u32 destination, const void* src, u32 bytes) {
 u32 bgcnt(int engine, int bg) { return reg16((engine ? 0x04001008 : 0x04000008) + 2 * bg); }
 u32 char_base(u32 cnt) { return (cnt >> 2) & 0xF; }
 u32 screen_base(u32 cnt) { return (cnt >> 8) & 0x1F; }
-u32 main_char_ptr(int bg) {
-    return 0x06000000 + ((reg32(kDispcnt) >> 24) & 7) * 0x10000 + char_base(bgcnt(0, bg)) * 0x4000;
-}
+// The main engine's character block (the display control's base, bits 24-26).
+u32 main_char_block() { return 0x06000000 + ((reg32(kDispcnt) >> 24) & 7) * 0x10000; }
+u32 main_char_ptr(int bg) { return main_char_block() + char_base(bgcnt(0, bg)) * 0x4000; }
 u32 main_screen_ptr(int bg) {
     return 0x06000000 + ((reg32(kDispcnt) >> 27) & 7) * 0x10000 + screen_base(bgcnt(0, bg)) * 0x800;
 }
@@ -214,7 +214,7 @@ void UpdateTexVramWindow() {
 }
 
 void LoadBGChar(const void* src, u32 offset, u32 bytes) {
-    copy32(0x06000000 + ((reg32(kDispcnt) >> 24) & 7) * 0x10000 + offset, src, bytes);
+    copy32(main_char_block() + offset, src, bytes);
 }
 void LoadBG3Char(const void* src, u32 offset, u32 bytes) { copy32(main_char_ptr(3) + offset, src, bytes); }
 void LoadBG2Char(const void* src, u32 offset, u32 bytes) { copy32(main_char_ptr(2) + offset, src, bytes); }

@@ -14,18 +14,10 @@
 
 namespace {
 
-constexpr const char* kKind = "VsEntry";
+const char* const kKind = kSeatRowKindNames[0];
 constexpr std::string_view kCopy = "copy:";
 
 const StateMountBuildKind* g_rows;
-bool g_applied;
-
-const StateMountBuildKind* rows_of_kind() {
-    const StateMountBuildSet set = state_mount_build_rows();
-    for (u32 k = 0; k < set.count; ++k)
-        if (std::strcmp(set.kinds[k].kind, kKind) == 0) return &set.kinds[k];
-    return nullptr;
-}
 
 u32 word_at(const StateMountBuildRow& r) {
     u32 w;
@@ -33,8 +25,6 @@ u32 word_at(const StateMountBuildRow& r) {
     return w;
 }
 void put_at(const StateMountBuildRow& r, u32 w) { std::memcpy(r.home + r.offset, &w, sizeof w); }
-
-u32 entry_word(StateEntry* e) { return e ? p32_narrow(reinterpret_cast<const void*>(e)) : 0; }
 
 // "<prefix><n><rest>": n, and what follows it.
 bool numbered(std::string_view name, std::string_view prefix, int& n, std::string_view& rest) {
@@ -59,12 +49,11 @@ u32 host_entry(std::string_view name) {
         return 0;
     }
     if (numbered(name, "runner.state.", n, rest) && rest.empty() && n < kRunnerStates)
-        return entry_word(vs_runner_state_entry(static_cast<u32>(n)));
+        return vs_state_entry_word(vs_runner_state_entry(static_cast<u32>(n)));
     if (numbered(name, "runner.watcher.", n, rest) && rest.empty() && n < kRunnerWatchers)
-        return entry_word(vs_runner_watcher_entry(static_cast<u32>(n)));
-    if (name == "surface.layout") return entry_word(vs_surface_method_entry(0));
-    if (name == "surface.step") return entry_word(vs_surface_method_entry(1));
-    if (name == "surface.draw") return entry_word(vs_surface_method_entry(2));
+        return vs_state_entry_word(vs_runner_watcher_entry(static_cast<u32>(n)));
+    for (u32 i = 0; i < 3; ++i)
+        if (name == kVsSurfaceOps[i]) return vs_state_entry_word(vs_surface_method_entry(i));
     if (name == "icon.tick") return vs_icon_host_word(0);
     if (name == "graph.callback") return vs_graph_host_word(2);
     if (name == "graph.default") return vs_graph_host_word(0);
@@ -87,16 +76,14 @@ const StateMountBuildRow* row_named(std::string_view name) {
 
 }  // namespace
 
-bool vs_entry_seat_rows_apply() {
-    if (g_applied) return g_rows != nullptr;
-    g_applied = true;
-    g_rows = rows_of_kind();
+void vs_entry_seat_rows_apply() {
+    g_rows = state_mount_build_kind(kKind);
     if (!g_rows) {
         if (state_mount_build_rows().count != 0)
             std::fprintf(stderr, "[mount] %s: this build's tables give no mount rows; not checked, not seated\n", kKind);
         else
             mount_rows_missing_note();
-        return false;
+        return;
     }
     for (u32 i = 0; i < g_rows->count; ++i) {
         const StateMountBuildRow& r = g_rows->rows[i];
@@ -109,7 +96,6 @@ bool vs_entry_seat_rows_apply() {
                   static_cast<int>(name.size()), name.data());
         put_at(r, host);
     }
-    return true;
 }
 
 void vs_entry_seat_rows_copy() {

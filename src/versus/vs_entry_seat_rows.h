@@ -19,9 +19,9 @@
 
 #include "hosting/types.h"
 
-// Applies every row but the copies; false when the build gives no rows (said
-// once on standard error).
-bool vs_entry_seat_rows_apply();
+// Applies every row but the copies (once, from the seat's once-only part);
+// a build that gives no rows is said on standard error.
+void vs_entry_seat_rows_apply();
 // The copy rows: each takes the word of its operation's seated site.
 void vs_entry_seat_rows_copy();
 // The word a static initialiser takes for `operation`: its copy row's word,

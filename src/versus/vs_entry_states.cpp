@@ -1,5 +1,6 @@
 // The versus entry scene's twenty states: what each does when entered, every
 // frame and in Render, and their table of host entries.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -670,7 +671,7 @@ constexpr StateMemberFn kNone{};
 
 // The host's own descriptors; the static initialiser copies them from the
 // seated sites into g_table.
-const VsStateDesc kHostStates[kVsStateCount] = {
+const std::array<VsStateDesc, kVsStateCount> kHostStates = {{
     {pair<lobby_wait_enter>(), pair<lobby_wait_step>(), kNone},
     {pair<stage_select_enter>(), pair<stage_select_step>(), pair<stage_select_draw>()},
     {pair<control_modes_enter>(), pair<control_modes_step>(), pair<control_modes_draw>()},
@@ -691,17 +692,9 @@ const VsStateDesc kHostStates[kVsStateCount] = {
     {pair<single_card_enter>(), pair<single_card_step>(), kNone},
     {pair<download_enter>(), pair<download_step>(), pair<bouncing_title_draw>()},
     {pair<link_end_enter>(), kNone, kNone},
-};
-struct StateTable {
-    VsStateDesc d[kVsStateCount];
-};
-StateTable host_copy() {
-    StateTable t;
-    for (int i = 0; i < kVsStateCount; ++i) t.d[i] = kHostStates[i];
-    return t;
-}
+}};
 // The descriptors the scene runs: the host's until the static initialiser ran.
-StateTable g_table = host_copy();
+std::array<VsStateDesc, kVsStateCount> g_table = kHostStates;
 
 // A part's seated word, for a part the host has a function for.
 void sinit_part(StateMemberFn& into, const StateMemberFn& host, int state, const char* part) {
@@ -715,7 +708,7 @@ void sinit_part(StateMemberFn& into, const StateMemberFn& host, int state, const
 
 const VsStateDesc& vs_state(int index) {
     if (index < 0 || index >= kVsStateCount) index = kVsLinkEnd;
-    return g_table.d[index];
+    return g_table[index];
 }
 
 const VsStateDesc& vs_state_host(int index) {
@@ -726,7 +719,7 @@ const VsStateDesc& vs_state_host(int index) {
 void vs_entry_states_sinit() {
     for (int i = 0; i < kVsStateCount; ++i) {
         const VsStateDesc& host = kHostStates[i];
-        VsStateDesc& d = g_table.d[i];
+        VsStateDesc& d = g_table[i];
         sinit_part(d.enter, host.enter, i, "enter");
         sinit_part(d.step, host.step, i, "step");
         sinit_part(d.draw, host.draw, i, "draw");
@@ -737,7 +730,7 @@ int vs_state_of(const dScEntry_c* self) {
     const u32 word = self->step.function ? self->step.function : self->enter.function;
     if (!word) return -1;
     for (int i = 0; i < kVsStateCount; ++i) {
-        const VsStateDesc& d = g_table.d[i];
+        const VsStateDesc& d = g_table[i];
         if (self->step.function ? d.step.function == word : d.enter.function == word) return i;
     }
     return -1;

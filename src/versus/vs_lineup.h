@@ -181,6 +181,8 @@ s32 VsRunnerStateEntry(VsRunner* runner, u32 state);
 s32 VsRunnerWatcherEntry(VsRunner* runner, u32 watcher);
 StateEntry* vs_runner_state_entry(u32 state);    // null for a row with no function
 StateEntry* vs_runner_watcher_entry(u32 watcher);
+// An entry's word in a console table (0 for none).
+inline u32 vs_state_entry_word(StateEntry* e) { return e ? p32_narrow(reinterpret_cast<const void*>(e)) : 0; }
 // The pose cache of the results: two bits per use, refilled from a random
 // pose byte when empty. Emptied by InitResources.
 void vs_pose_cache_clear();
@@ -196,6 +198,8 @@ void VsSurfaceLayout(VsSurface* surface);
 void VsSurfaceStep(VsSurface* surface);
 void VsSurfaceDraw(VsSurface* surface);
 StateEntry* vs_surface_method_entry(u32 index);  // 0 layout, 1 step, 2 draw
+// The surface's three operations as the entry's seat rows name them, by index.
+inline constexpr const char* kVsSurfaceOps[3] = {"surface.layout", "surface.step", "surface.draw"};
 // Runs member function `index` (0-2) of the surface's table.
 void vs_surface_call(VsSurface* surface, u32 index);
 void VsSurfaceRippleAt(VsSurface* surface, const Vec3* point);

@@ -56,13 +56,10 @@ StateMemberFn* g_bound_states;
 StateMemberFn* g_bound_watchers;
 StateMemberFn* g_bound_surface;
 
-u32 word_of(StateEntry* e) { return e ? p32_narrow(reinterpret_cast<const void*>(e)) : 0; }
-
 // The operation of row i as the entry's seat rows name it.
-constexpr const char* kSurfaceOps[3] = {"surface.layout", "surface.step", "surface.draw"};
 u32 seated_entry(const char* op_prefix, u32 i, u32 host) {
     if (!host) return 0;
-    if (!op_prefix) return vs_seated_word(kSurfaceOps[i], host);
+    if (!op_prefix) return vs_seated_word(kVsSurfaceOps[i], host);
     char name[32];
     std::snprintf(name, sizeof name, "%s%u", op_prefix, static_cast<unsigned>(i));
     return vs_seated_word(name, host);
@@ -78,7 +75,7 @@ StateMemberFn* seat_rows(const char* name, const char* op_prefix, StateMemberFn*
     StateMemberFn* rows = image && rom ? image : host;
     for (u32 i = 0; i < count; ++i) {
         StateMemberFn& cell = rows[i];
-        const u32 want = seated_entry(op_prefix, i, word_of(entry_of(i)));
+        const u32 want = seated_entry(op_prefix, i, vs_state_entry_word(entry_of(i)));
         if (rows == image && cell.adjustment == 0 && cell.function != rom[i] &&
             state_word_is_host_entry(cell.function))
             continue;

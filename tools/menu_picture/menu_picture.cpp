@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "frontend/menu/menu_canvas.h"
+#include "frontend/menu/menu_theme.h"
 
 namespace {
 
-constexpr int kWidth = 1536, kHeight = 1024;
+constexpr int kWidth = kMenuPictureWidth, kHeight = kMenuPictureHeight;
 
 struct Rgba {
     float r, g, b, a;  // straight colour 0..1, alpha 0..1

@@ -245,29 +245,31 @@ bool cross_words_read(const std::string& text, const MountHomes& homes, MountTab
     return true;
 }
 
+namespace {
+
+// Each named kind must have the game's count of rows.
+bool kind_rows_match(const MountTables& t, const char* const* names, const unsigned* counts, std::size_t n,
+                     std::string& error) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::string name = names[k];
+        std::size_t rows = 0;
+        for (const MountKind& m : t.kinds)
+            if (m.kind == name) rows = m.rows.size();
+        if (rows != counts[k]) {
+            error = std::string(kStateMountsName) + ": " + name + " has " + std::to_string(rows) +
+                    " rows; the game's table has " + std::to_string(counts[k]);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool mount_tables_match_game(const MountTables& t, std::string& error) {
-    for (std::size_t k = 0; k < std::size(kStateMountKindNames); ++k) {
-        const std::string name = kStateMountKindNames[k];
-        std::size_t rows = 0;
-        for (const MountKind& m : t.kinds)
-            if (m.kind == name) rows = m.rows.size();
-        if (rows != kStateMountKindRows[k]) {
-            error = std::string(kStateMountsName) + ": " + name + " has " + std::to_string(rows) +
-                    " rows; the game's table has " + std::to_string(kStateMountKindRows[k]);
-            return false;
-        }
-    }
-    for (std::size_t k = 0; k < std::size(kSeatRowKindNames); ++k) {
-        const std::string name = kSeatRowKindNames[k];
-        std::size_t rows = 0;
-        for (const MountKind& m : t.kinds)
-            if (m.kind == name) rows = m.rows.size();
-        if (rows != kSeatRowKindRows[k]) {
-            error = std::string(kStateMountsName) + ": " + name + " has " + std::to_string(rows) +
-                    " rows; the game's table has " + std::to_string(kSeatRowKindRows[k]);
-            return false;
-        }
-    }
+    if (!kind_rows_match(t, kStateMountKindNames, kStateMountKindRows, std::size(kStateMountKindNames), error) ||
+        !kind_rows_match(t, kSeatRowKindNames, kSeatRowKindRows, std::size(kSeatRowKindNames), error))
+        return false;
     std::size_t copies = 0, seconds = 0;
     for (const CrossWordRow& w : t.words) {
         copies += w.copies.size();

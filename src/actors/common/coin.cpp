@@ -20,6 +20,7 @@
 #include "src/player/player_event_services.h"
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
+#include "src/sound/sound_entries.h"
 
 namespace {
 

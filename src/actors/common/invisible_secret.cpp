@@ -6,6 +6,7 @@
 #include "src/actors/common/spawn_helpers.h"
 #include "src/framework/process_create.h"
 #include "src/player/player_event_services.h"
+#include "src/sound/sound_entries.h"
 
 namespace {
 

@@ -50,7 +50,6 @@ struct daMky_c : dActor_c {
     static Vec3 TalkPoint(const daMky_c* m, const Player* talker);
 };
 
-inline constexpr u32 kMonkeyHeld = 0x40000, kMonkeyGrabbed = 0x20000, kMonkeyThrown = 0x80000;
 inline constexpr u32 kMonkeyKeepLinked = 0x200, kMonkeyCarried = 0x100, kMonkeyNoGroundCheck = 0x4000;
 inline constexpr u32 kMonkeyTalkSound = 209, kMonkeyCapBackSound = 10;
 inline constexpr u32 kMonkeyCapProfile = 269;

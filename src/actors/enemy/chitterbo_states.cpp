@@ -64,9 +64,9 @@ dActor_c* spawn_cap(const daMky_c* m, s32 character, u32 kind, const Vec3* at) {
         Actor::Spawn(kMonkeyCapProfile, u32(character) * 256 + kind, at, kNoRotation, m->area, kNoSpawnSlot));
 }
 
-bool held(const daMky_c* m) { return m->actorFlags & kMonkeyHeld; }
-bool free_of_hands(const daMky_c* m) { return !(m->actorFlags & (kMonkeyHeld | kMonkeyGrabbed)); }
-bool thrown(const daMky_c* m) { return m->actorFlags & kMonkeyThrown; }
+bool held(const daMky_c* m) { return m->actorFlags & kEnemyHeld; }
+bool free_of_hands(const daMky_c* m) { return !(m->actorFlags & (kEnemyHeld | kEnemyGrabbed)); }
+bool thrown(const daMky_c* m) { return m->actorFlags & kEnemyThrown; }
 // Still grabbed by the talker: of the flags 0x2000 and 0x100 only the carry.
 bool grabbed_to_talk(const daMky_c* m) { return (m->actorFlags & 0x2100) == kMonkeyCarried; }
 
@@ -209,7 +209,7 @@ void daMky_c::TickHeldThief(daMky_c* m) {
             if (held(m)) {
                 if (m->capFlag)
                     if (daObjPelloCap_c* cap = kept_cap(m)) {
-                        cap->actorFlags |= kMonkeyHeld;
+                        cap->actorFlags |= kEnemyHeld;
                         cap->holder = t;
                     }
                 m->step = 1;

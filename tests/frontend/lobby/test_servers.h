@@ -64,8 +64,8 @@ public:
     // The replies to the next requests of one action (the last part of the
     // path), in order, the last one repeating; other actions get set_reply's.
     void script(const std::string& action, const std::vector<ScriptedReply>& replies);
-    // Answers every request from now on (on the server's thread), in place
-    // of the scripts: a lobby that keeps its own state.
+    // Answers every request from now on (on the server's thread, under the
+    // server's lock), in place of the scripts: a lobby that keeps its own state.
     using Handler = std::function<ScriptedReply(const SeenRequest& request)>;
     void set_handler(Handler handler);
     std::vector<SeenRequest> requests();

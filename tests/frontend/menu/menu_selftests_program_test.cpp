@@ -7,7 +7,6 @@
 #include <stb_image_write.h>
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -315,7 +314,6 @@ private:
     }
 
     lobby_test::ScriptedReply answer(const lobby_test::SeenRequest& r) {
-        std::lock_guard<std::mutex> g(lock_);
         lobby_test::ScriptedReply reply;
         reply.body = "{}";
         const std::string& line = r.request_line;
@@ -334,7 +332,6 @@ private:
     }
 
     lobby_test::HttpServer server_;
-    std::mutex lock_;
     std::string nick_;
     std::string events_;
     int seq_ = 0;

@@ -42,7 +42,7 @@ u8 game_display_layer_mask(int engine) { return g_masks[engine & 1]; }
 void game_display_layer_mask_set(int engine, u8 mask) { g_masks[engine & 1] = mask; }
 
 bool window_graphics_source(WindowGraphicsSource* out) {
-    *out = {kWindowCharacters, kWindowPalette};
+    *out = {kWindowCharacters, sizeof kWindowCharacters, kWindowPalette, sizeof kWindowPalette};
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "src/hud/hud_services.h"
 #include "src/message/text_services.h"
 #include "src/save/save_data_services.h"
+#include "src/sound/sound_entries.h"
 
 namespace scene_doubles {
 u8 touch[4];

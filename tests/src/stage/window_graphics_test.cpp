@@ -25,6 +25,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(io_init());
         twod_game_state().bgCopyChannel = -1;
+        g_characters.assign(kWindowCharacterBytes, 0);
+        g_palette.assign(kWindowPaletteBytes, 0);
         for (u32 i = 0; i < kWindowCharacterBytes; ++i) g_characters[i] = static_cast<u8>(i * 7 + 1);
         for (u32 i = 0; i < kWindowPaletteBytes; ++i) g_palette[i] = static_cast<u8>(0x80 + i);
         std::memset(console(0x05000000), 0xEE, 1024);
@@ -51,6 +53,25 @@ TEST_F(WindowGraphics, TheCharactersGoToTheEnginesCharacterBlockAndThePaletteToB
     }
 }
 
+// Data shorter than either copy is refused whole, in processes of their own.
+TEST_F(WindowGraphics, ShortDataIsRefusedAndNothingIsWritten) {
+    const struct {
+        u32 characters, palette;
+    } kRows[] = {{kWindowCharacterBytes - 1, kWindowPaletteBytes}, {kWindowCharacterBytes, kWindowPaletteBytes - 1}, {0, 0}};
+    for (const auto& row : kRows) {
+        g_characters.resize(row.characters);
+        g_palette.resize(row.palette);
+        EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+            io_write(0x04000000, io_read(0x04000000, 4) & ~(7u << 24), 4);
+            std::memset(console(0x06000000), 0xEE, 64);
+            LoadWindowGraphics();
+            c.eq(static_cast<int>(console(0x06000000)[0]), 0xEE, "no characters");
+            c.eq(static_cast<int>(console(0x05000000)[416]), 0xEE, "no palette");
+            c.eq(static_cast<int>(window_graphics_loaded()), 0, "the flag stays down");
+        });
+    }
+}
+
 // In a process of its own, so that no earlier load has raised the flag.
 TEST_F(WindowGraphics, WithoutTheGamesDataNothingIsWrittenAndTheFlagStaysDown) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
@@ -68,6 +89,7 @@ TEST_F(WindowGraphics, WithoutTheGamesDataNothingIsWrittenAndTheFlagStaysDown) {
 
 bool window_graphics_source(WindowGraphicsSource* out) {
     if (!g_have_data) return false;
-    *out = {g_characters.data(), g_palette.data()};
+    *out = {g_characters.data(), static_cast<u32>(g_characters.size()), g_palette.data(),
+            static_cast<u32>(g_palette.size())};
     return true;
 }

@@ -12,6 +12,7 @@
 #include "hosting/message/message_services.h"
 #include "platform/fixed_memory.h"
 #include "src/actors/enemy/chitterbo.h"
+#include "src/actors/enemy/enemy_base.h"
 #include "src/actors/enemy/chitterbo_services.h"
 #include "src/collision/bgw.h"
 #include "src/collision/hit_cylinder.h"
@@ -271,7 +272,7 @@ TEST_F(Chitterbo, TheHeldThiefTalksAndGivesTheCapBackWhenThrown) {
     monkey->capFlag = 1;
     monkey->keptCharacter = 2;
     monkey->returnState = 0;
-    monkey->actorFlags = kMonkeyHeld;
+    monkey->actorFlags = kEnemyHeld;
     player->position = {70 * U, 30 * U, -10 * U};
     daMky_c::TickHeldThief(monkey);
     EXPECT_EQ(monkey->position.x, 70 * U) << "in the player's hands";
@@ -285,7 +286,7 @@ TEST_F(Chitterbo, TheHeldThiefTalksAndGivesTheCapBackWhenThrown) {
     EXPECT_EQ(monkey->step, 3);
     daMky_c::TickHeldThief(monkey);
     EXPECT_TRUE(g_changes.empty()) << "waits for the throw";
-    monkey->actorFlags |= kMonkeyThrown;
+    monkey->actorFlags |= kEnemyThrown;
     daMky_c::TickHeldThief(monkey);
     ASSERT_EQ(g_spawned.size(), 1u);
     EXPECT_EQ(g_spawned[0].param, 2u * 256 + 5) << "the cap given back";
@@ -304,7 +305,7 @@ TEST_F(Chitterbo, TheHeldThiefTalksAndGivesTheCapBackWhenThrown) {
 
 TEST_F(Chitterbo, TheHeldStarKeeperAsksAtHomeAndAThrowSendsItFlying) {
     monkey->profileId = kChitterboStar;
-    monkey->actorFlags = kMonkeyHeld;
+    monkey->actorFlags = kEnemyHeld;
     player->position = {0, 0, 0};
     daMky_c::TickHeldStar(monkey);
     EXPECT_EQ(monkey->step, 1);
@@ -320,7 +321,7 @@ TEST_F(Chitterbo, TheHeldStarKeeperAsksAtHomeAndAThrowSendsItFlying) {
     EXPECT_EQ(g_changes, std::vector<s32>{7});
     SetUp();
     monkey->profileId = kChitterboStar;
-    monkey->actorFlags = kMonkeyHeld | kMonkeyThrown;
+    monkey->actorFlags = kEnemyHeld | kEnemyThrown;
     monkey->returnState = 9;
     daMky_c::TickHeldStar(monkey);
     EXPECT_EQ(monkey->returnState, 1);

@@ -17,6 +17,7 @@
 #include "src/save/save_data.h"
 #include "src/game_services.h"
 #include "tests/src/player/ground/ground_world.h"
+#include "src/sound/sound_entries.h"
 
 namespace ground {
 namespace {

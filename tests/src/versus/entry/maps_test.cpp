@@ -63,8 +63,7 @@ void run_case(MapRecord& r) {
     VsSetupDisplay();
     // The callback sets the sub BG2 screen base from its mode first.
     dScEntry_c::graphCallback_c& cb = vs_graph_callback();
-    seat_bind(&cb, vs_graph_seat());
-    StoreFourthWord(&cb, 6);
+    VsGraphBind(&cb, nullptr, 6);
     cb.GraphCallback2();
     u8* map = p32_widen<u8>(G2S::GetBG2ScrPtr());
     std::memset(map, 0x5A, kMapBytes);

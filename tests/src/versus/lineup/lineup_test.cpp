@@ -471,7 +471,13 @@ int file_reference_chain_faults() {
 
 TEST(LineupSeatDeathTest, TheFileReferencesGoOnTheDestructorChainAtTheFirstSeat) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(file_reference_chain_faults()), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            const int faults = file_reference_chain_faults();
+            std::fprintf(stderr, "chain faults: %d\n", faults);
+            std::exit(faults == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "chain faults: 0\n");
 }
 
 }  // namespace
