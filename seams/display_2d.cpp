@@ -42,8 +42,7 @@ WEAK GxBankBand gx_bank_band() {
     return {block, &block[5], &block[6]};
 }
 
-// The game's display state: no scrolls, no sprite shadows.
-WEAK void oam_upload_shadows() {}
+// The game's display state: no sprite shadow to compare against.
 WEAK const u8* game_oam_shadow(int) { return nullptr; }
 
 

@@ -1,7 +1,9 @@
 // The shared 2D layer's sprite lists read back from sprite memory: the list
 // limits, the affine sets and their reuse, the cull edges and the redirect;
 // then a synthetic list flushed to OAM and composed by engine A matches the
-// reference frame of its boxes.
+// reference frame of its boxes; the frame's display tail uploads the lists to
+// the engine each screen belongs to, and leaves OAM alone when the current
+// scene's display callback skips the tail.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "src/framework/layer_visibility.h"
 #include "src/twod/twod_game.h"
 #include "tests/render/twod/twod_fixture.h"
+#include "tests/src/title/title_block.h"
 
 namespace {
 
@@ -195,6 +198,63 @@ TEST_F(SpriteLayer, AComposedListMatchesItsReferenceFrame) {
         for (int x = 0; x < 256; ++x)
             if ((at(x, y) != kSentinel) != (reference[y * 256 + x] != 0)) ++mismatches;
     EXPECT_EQ(mismatches, 0);
+}
+
+// The frame's display tail, reached from engine A's composition through the
+// display gate, uploads the lists: with the latch clear each screen's list to
+// the engine that drives that screen (POWCNT1 bit 15), with it set the first
+// list alone to the main engine. Engine A then draws what it received. The
+// title's display callback answers the gate with 0 and OAM keeps what it held.
+TEST_F(SpriteLayer, TheFramesDisplayTailUploadsEachScreensListToItsEngine) {
+    layer_visibility().engine[0] = 0x10;
+    struct Case {
+        const char* what;
+        u16 powcnt;
+        u8 latch;
+        bool title_block;
+        int a_from;  // the list engine A's OAM must hold: 0, 1, or -1 untouched
+        int b_from;
+    };
+    const Case cases[] = {
+        {"main engine on the upper screen", 0x8000, 0, false, 0, 1},
+        {"main engine on the lower screen", 0x0000, 0, false, 1, 0},
+        {"one list for both engines", 0x8000, 1, false, 0, -1},
+        {"one list, main engine below", 0x0000, 1, false, 0, -1},
+        {"the title's callback skips the tail", 0x8000, 0, true, -1, -1},
+    };
+    const s32 xs[2] = {40, 120};  // list 0's sprite, list 1's
+    for (const Case& c : cases) {
+        clear_console();
+        for (u32 a = 0x06400000; a < 0x06400000 + 0x4000; ++a) twodtest::w8(a, 0x11);
+        twodtest::w16(0x05000202, twodtest::bgr(31, 0, 0));
+        twodtest::w32(0x04000000, 0x10000 | 0x1000 | 0x10);  // sprites shown, 1D mapping
+        io_write(0x04000304, c.powcnt, 2);
+        oam_single_list_flag() = 0;
+        OAM::HideAll();
+        OAM::AddObj(0, &kSquare, xs[0], 20, -1, -1, nullptr);
+        OAM::AddObj(1, &kSquare, xs[1], 60, -1, -1, nullptr);
+        oam_single_list_flag() = c.latch;
+        if (c.title_block) title_block::make_current();
+        std::fill(picture.begin(), picture.end(), kSentinel);
+        enga_compose_frame(picture.data());
+        if (c.title_block) title_block::clear();
+        const int from[2] = {c.a_from, c.b_from};
+        for (int engine = 0; engine < 2; ++engine) {
+            const u16* e = oam_entry(engine, 0);
+            if (from[engine] < 0) {
+                EXPECT_EQ(e[0], 0x0200) << c.what << ": engine " << engine << "'s OAM untouched";
+                continue;
+            }
+            EXPECT_EQ(std::memcmp(e, oam_list(from[engine]).entries, 1024), 0)
+                << c.what << ": engine " << engine << " holds list " << from[engine];
+            EXPECT_EQ(e[1] & 0x1FF, static_cast<u32>(xs[from[engine]])) << c.what;
+        }
+        // Engine A drew the sprite it received, and nothing else.
+        for (int l = 0; l < 2; ++l) {
+            const bool drawn = c.a_from == l;
+            EXPECT_EQ(at(xs[l] + 3, l ? 63 : 23) != kSentinel, drawn) << c.what << ": list " << l << "'s sprite";
+        }
+    }
 }
 
 }  // namespace
