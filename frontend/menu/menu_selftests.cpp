@@ -3,7 +3,6 @@
 // play log, write screenshots of the menu picture as BMP files into the
 // current folder, and answer 0 (PASS), -1 (FAIL) or, for the transition test,
 // 1 (boot the game).
-#include <cstdarg>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "frontend/menu/menu_audio.h"
 #include "frontend/menu/menu_draw.h"
 #include "frontend/menu/menu_services.h"
+#include "frontend/menu/menu_selftest_support.h"
 #include "frontend/menu/menu_settings.h"
 #include "frontend/menu/menu_social_selftest.h"
 #include "frontend/menu/menu_state.h"
@@ -23,11 +23,9 @@
 #include "frontend/profile/player_profile.h"
 #include "hal/sdat/playback/audio_out.h"
 #include "hal/sdat/playback/mixer.h"
-#include "host/frame/present/picture_hand_off.h"
 #include "host/frame/quit_message.h"
 #include "host/settings/env_switch.h"
 #include "platform/env.h"
-#include "render/capture/bitmap_writer.h"
 #include "render/input/bindings.h"
 #include "render/input/input_services.h"
 #include "render/input/pad.h"
@@ -43,25 +41,13 @@ constexpr int kMenuPagesShot = 17;
 
 const char* verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
 
-void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void log_line(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fflush(stderr);
-}
-
-void draw_and_present(unsigned frame) {
-    menu_draw_frame(frontend_vars().menu_picture, frame, nullptr);
-    picture_hand_off();
-}
-
-bool screenshot(const char* name) { return ppu_write_bmp(name, frontend_vars().menu_picture); }
+using menu_selftest::draw_and_present;
+using menu_selftest::log_line;
+using menu_selftest::pad_with;
+using menu_selftest::screenshot;
+using menu_selftest::sleep_frame;
 
 using Clock = std::chrono::steady_clock;
-
-void sleep_frame() { std::this_thread::sleep_for(std::chrono::milliseconds(16)); }
 
 // One step of the backdrop for this choice, as the menu loop takes it.
 BackdropStatus backdrop_step(int choice) {
@@ -273,21 +259,6 @@ int pack_toggle_selftest() {
 
 constexpr int kAttackRow = 5;  // ATTACK / QV A
 constexpr int kVkY = 0x59, kVkU = 0x55, kVkEsc = 0x1B;
-constexpr u16 kPadA = 0x1000, kPadStart = 0x0010;
-
-struct BindCheck {
-    bool all = true;
-    void operator()(const char* name, bool ok) {
-        log_line("[bind-test] %s %s\n", name, verdict(ok));
-        all = all && ok;
-    }
-};
-
-PadState pad_with(u16 buttons) {
-    PadState p{};
-    p.buttons = buttons;
-    return p;
-}
 
 // One frame of the pause menu with the pad in this state.
 void pause_frame(u16 buttons) {
@@ -303,7 +274,7 @@ int bind_capture_selftest() {
     PlayerProfile& profile = player_profile_get();
     const PlayerProfile kept = profile;
     MenuState& st = menu_state();
-    BindCheck check;
+    menu_selftest::Checks check{"[bind-test]"};
     st.in_game = 1;
     menu_open_page(kPageControls);
     st.item = kAttackRow;
@@ -317,24 +288,24 @@ int bind_capture_selftest() {
     menu_key_message(kMsgKeyDown, kVkU, 0);
     st.binding_slot = 2;
     menu_run_action(20);
-    const PadState none = pad_with(0), a = pad_with(kPadA);
+    const PadState none = pad_with(0), a = pad_with(kPadButtonA);
     menu_input_capture_step(&none);
     const bool blocked = binding_capture_mode() != 0 && !bindings_pad_action_down(a, kAttackRow) &&
                          !bindings_pad_key_down(a, 0);
     menu_input_capture_step(&a);
     check("focused capture preserves raw A and blocks gameplay",
-          blocked && binding_capture_mode() == 0 && profile_binding_cell(kAttackRow, 2) == -kPadA);
+          blocked && binding_capture_mode() == 0 && profile_binding_cell(kAttackRow, 2) == -kPadButtonA);
 
     PlayerProfile saved;
     player_profile_load(saved);
     check("three keyboard/controller slots saved", saved.bindings[kAttackRow][0] == kVkY &&
                                                        saved.bindings[kAttackRow][1] == kVkU &&
-                                                       saved.bindings[kAttackRow][2] == -kPadA);
+                                                       saved.bindings[kAttackRow][2] == -kPadButtonA);
 
     // Without the focus the window hands the capture no pad.
     st.binding_slot = 0;
     menu_run_action(20);
-    for (u16 buttons : {u16(0), kPadA}) {
+    for (u16 buttons : {u16(0), kPadButtonA}) {
         PadState p = pad_with(buttons);
         bool present = true;
         pad_focus_gate(&present, &p, false);
@@ -359,8 +330,8 @@ int bind_capture_selftest() {
     frontend_loop_key(kMenuSelect, 30);
     pause_frame(0);
     pause_frame(0);
-    pause_frame(kPadA);
-    for (int i = 0; i < 4; ++i) pause_frame(kPadA);
+    pause_frame(kPadButtonA);
+    for (int i = 0; i < 4; ++i) pause_frame(kPadButtonA);
     check("held A does not reopen capture", binding_capture_mode() == 0 && pause_menu_open());
     pause_frame(0);
 
@@ -369,9 +340,9 @@ int bind_capture_selftest() {
     frontend_loop_key(kMenuSelect, 30);
     pause_frame(0);
     pause_frame(0);
-    for (int i = 0; i < 4; ++i) pause_frame(kPadStart);
+    for (int i = 0; i < 4; ++i) pause_frame(kPadButtonStart);
     check("captured Start does not close pause",
-          profile_binding_cell(kAttackRow, 1) == -kPadStart && pause_menu_open());
+          profile_binding_cell(kAttackRow, 1) == -kPadButtonStart && pause_menu_open());
     pause_frame(0);
     menu_set_status("");
     draw_and_present(0);

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +20,7 @@
 #include "frontend/menu/chat_line.h"
 #include "frontend/menu/menu_canvas.h"
 #include "frontend/menu/menu_draw.h"
+#include "frontend/menu/menu_selftest_support.h"
 #include "frontend/menu/menu_services.h"
 #include "frontend/menu/menu_settings.h"
 #include "frontend/menu/menu_state.h"
@@ -28,10 +28,8 @@
 #include "frontend/menu/rozu_menu.h"
 #include "frontend/profile/player_colors.h"
 #include "frontend/profile/player_profile.h"
-#include "host/frame/present/picture_hand_off.h"
 #include "host/frame/quit_message.h"
 #include "platform/keycodes.h"
-#include "render/capture/bitmap_writer.h"
 #include "render/input/bindings.h"
 #include "render/input/host_key.h"
 #include "render/input/input_services.h"
@@ -54,23 +52,9 @@ constexpr const char* kChatText = "UI chat check";
 constexpr const char* kTypedColour = "ff7700";
 constexpr int kLobbySeconds = 15;
 
-void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void log_line(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fflush(stderr);
-}
-
-struct Checks {
-    bool all = true;
-    bool operator()(const char* name, bool ok) {
-        log_line("[social-test] %s %s\n", name, ok ? "PASS" : "FAIL");
-        all = all && ok;
-        return ok;
-    }
-};
+using menu_selftest::Checks;
+using menu_selftest::log_line;
+using menu_selftest::pad_with;
 
 FrontEndVars& vars() { return frontend_vars(); }
 
@@ -79,13 +63,12 @@ FrontEndVars& vars() { return frontend_vars(); }
 unsigned g_frame = 0;
 void frame() {
     message_pump();
-    menu_draw_frame(vars().menu_picture, g_frame++, nullptr);
-    picture_hand_off();
+    menu_selftest::draw_and_present(g_frame++);
 }
 
 bool screenshot(const char* name) {
     frame();
-    const bool ok = ppu_write_bmp(name, vars().menu_picture);
+    const bool ok = menu_selftest::screenshot(name);
     if (!ok) log_line("[social-test] could not write %s\n", name);
     return ok;
 }
@@ -209,12 +192,6 @@ void font_checks(Checks& check) {
 }
 
 // ---- The controls page ----
-
-PadState pad_with(u16 buttons) {
-    PadState p{};
-    p.buttons = buttons;
-    return p;
-}
 
 MenuRect binding_cell_rect(int row, int slot) {
     const MenuRect r = menu_item_rect(picture_width, picture_height, kPageControls, row);
@@ -486,7 +463,7 @@ int menu_social_selftest() {
     PlayerProfile& profile = player_profile_get();
     const PlayerProfile kept = profile;
     MenuState& st = menu_state();
-    Checks check;
+    Checks check{"[social-test]"};
     st.in_game = 0;
 
     logo_checks(check);

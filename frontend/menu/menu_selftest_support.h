@@ -1,0 +1,29 @@
+// What the front end's self-tests share: their log lines, a check that prints
+// one verdict line per name, a pad state of some buttons, one menu frame drawn
+// and presented, a screenshot of the menu picture and the frame's sleep.
+#pragma once
+
+#include "hosting/types.h"
+#include "render/input/pad.h"
+
+namespace menu_selftest {
+
+// A line on standard error, flushed at once.
+void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// "<tag> <name> PASS|FAIL" per check; `all` stays true while every check held.
+struct Checks {
+    const char* tag;
+    bool all = true;
+    bool operator()(const char* name, bool ok);
+};
+
+PadState pad_with(u16 buttons);
+// The menu page drawn into the menu picture and handed to the window.
+void draw_and_present(unsigned frame);
+// The menu picture written as a bitmap file; false when it could not be.
+bool screenshot(const char* name);
+// About one displayed frame (16 ms).
+void sleep_frame();
+
+}  // namespace menu_selftest
