@@ -338,4 +338,32 @@ TEST_F(TextInterfaceFixture, TheCurrentPlayersStickAndControlModeMoveAQuestionsC
     }
 }
 
+// A three-way choice follows the current player's stylus through the touch
+// fan-out: the first frame of a touch anchors it, the travel below the anchor
+// picks the choice; another player's stylus moves nothing.
+TEST_F(TextInterfaceFixture, TheCurrentPlayersStylusMovesAThreeWayChoice) {
+    g_bank = make_bank({{10, 254, 5, 2, 0, 2, 255}}, 64, 1);
+    StartMessageBox(0);
+    MessageBoxState& s = message_box_state();
+    ASSERT_EQ(s.state, 6);
+    struct Step {
+        int slot;
+        bool down;
+        u8 y;
+        u8 choice;
+    };
+    const Step steps[] = {
+        {1, true, 100, 0},  {1, true, 107, 0}, {1, true, 108, 1},  {1, true, 116, 2},
+        {0, true, 90, 2},   {1, true, 114, 1}, {1, true, 106, 0},  {1, false, 106, 0},
+        {0, true, 130, 0},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << "slot " << st.slot << " y " << int(st.y));
+        receive_touch(st.slot, st.down, 50, st.y);
+        cshim_Message_Next(nullptr);
+        EXPECT_EQ(s.answered, 0);
+        EXPECT_EQ(s.choice, st.choice);
+    }
+}
+
 }  // namespace
