@@ -1,7 +1,6 @@
 // Stand-ins for what is left of the game's message system: the message state
 // and its confirm-mode byte are host statics, a layout has no width, the box
-// has no sprites, the current player's input words are all 0 and the host
-// has no centred-box switch.
+// has no sprites and the host has no centred-box switch.
 
 #include "hosting/message/message_services.h"
 #include "host/frame/input/input_step_services.h"
@@ -21,7 +20,6 @@ WEAK MessageBoxState& message_box_state() {
 WEAK u16 text_layout_width(const void*) { return 0; }
 WEAK const void* message_cursor_sprite(u32) { return nullptr; }
 WEAK const void* message_arrow_sprite(bool) { return nullptr; }
-WEAK MessageBoxInput message_box_input() { return {}; }
 
 // No modal state of the game is on.
 WEAK bool game_modal_state_active() { return false; }
