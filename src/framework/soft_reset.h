@@ -12,6 +12,8 @@
 // player table's. Registers: none. Game thread only.
 #pragma once
 
+#include <cstring>
+
 #include "hosting/types.h"
 #include "src/game_services.h"
 
@@ -53,6 +55,15 @@ inline constexpr u32 kInputRecordBytes = 4;
 u8* PadState_Block();
 u8* PadState_InputRecords();
 u32 PadState_RecordCount();
+// Player n's word of the pad-state block: held keys at +0, newly pressed at
+// +2; 0 without a block or for a player the block does not hold.
+inline u16 PadState_Word(int player, u32 at) {
+    const u8* pad = PadState_Block();
+    if (!pad || player < 0 || static_cast<u32>(player) * 4 + at + 2 > kPadStateBytes) return 0;
+    u16 word;
+    std::memcpy(&word, pad + 4 * static_cast<u32>(player) + at, sizeof word);
+    return word;
+}
 // Non-zero while the soft-reset button combination is held.
 u8 ResetComboByte();
 // Player n's 24-byte game record (null when there is none; the game keeps four,

@@ -6,7 +6,6 @@
 // current-player index) and the control-scheme byte of the active save record.
 // A unit of its own, so that a program with interface bytes of its own links
 // none of these owners.
-#include <cstring>
 
 #include "qvo/backup/backup_services.h"
 #include "src/actors/common/shared_routines.h"
@@ -21,14 +20,9 @@ namespace {
 // The newly pressed word of the current player's entry of the pad-state block;
 // none for an index the block does not hold.
 u16 current_player_pressed() {
-    const u8* block = PadState_Block();
     const int player = game_current_player_index();
-    const u32 count = PadState_RecordCount();
-    if (!block || player < 0 || static_cast<u32>(player) >= count || static_cast<u32>(player) * 4 + 4 > kPadStateBytes)
-        return 0;
-    u16 pressed;
-    std::memcpy(&pressed, block + 4 * player + 2, sizeof pressed);
-    return pressed;
+    if (player < 0 || static_cast<u32>(player) >= PadState_RecordCount()) return 0;
+    return PadState_Word(player, 2);
 }
 
 u8 control_scheme() {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "hal/display/display_helpers.h"
@@ -54,12 +53,9 @@ void dialog_layers_off(dScBoot_c* self) {
 }
 
 void local_keys(u16* held, u16* pressed) {
-    *held = *pressed = 0;
-    const u8* pad = PadState_Block();
     const int local = GetLocalPlayerIndex();
-    if (!pad || local < 0 || local > 3) return;
-    std::memcpy(held, pad + 4 * local, 2);
-    std::memcpy(pressed, pad + 4 * local + 2, 2);
+    *held = PadState_Word(local, 0);
+    *pressed = PadState_Word(local, 2);
 }
 
 // A new touch of the local player: true with its point.

@@ -40,12 +40,9 @@ const u8* g_table_override = nullptr;
 
 // The local player's held and newly pressed keys.
 void local_keys(u16* held, u16* pressed) {
-    *held = *pressed = 0;
-    const u8* pad = PadState_Block();
     const int local = GetLocalPlayerIndex();
-    if (!pad || local < 0 || local > 3) return;
-    std::memcpy(held, pad + 4 * local, 2);
-    std::memcpy(pressed, pad + 4 * local + 2, 2);
+    *held = PadState_Word(local, 0);
+    *pressed = PadState_Word(local, 2);
 }
 
 // Touch down and changed this frame on the local player's record.

@@ -92,14 +92,7 @@ void lay_out_icons(dScStarSel_c* s) {
 }
 
 // A word of the local player's pad words: held keys at +0, newly pressed at +2.
-u16 local_pad_word(u32 at) {
-    const u8* pad = PadState_Block();
-    const int local = GetLocalPlayerIndex();
-    if (!pad || local < 0 || static_cast<u32>(local) * 4 >= kPadStateBytes) return 0;
-    u16 word;
-    std::memcpy(&word, pad + 4 * local + at, sizeof word);
-    return word;
-}
+u16 local_pad_word(u32 at) { return PadState_Word(GetLocalPlayerIndex(), at); }
 
 }  // namespace
 

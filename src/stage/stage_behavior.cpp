@@ -3,7 +3,6 @@
 // message window, end and start countdown, the level change, the level
 // dialogs and the pause.
 #include <cstdio>
-#include <cstring>
 
 #include "qvo/io/io.h"
 #include "src/fader/fader.h"
@@ -33,12 +32,9 @@ bool any_dialog_or_pause(const StageWords& s) {
 
 // The local player's raw key words.
 void local_keys(u16* held, u16* pressed) {
-    *held = *pressed = 0;
-    const u8* pad = PadState_Block();
     const int local = stage_words().localPlayer;
-    if (!pad || local < 0 || local > 3) return;
-    std::memcpy(held, pad + 4 * local, 2);
-    std::memcpy(pressed, pad + 4 * local + 2, 2);
+    *held = PadState_Word(local, 0);
+    *pressed = PadState_Word(local, 2);
 }
 
 // Step 8b: the LCDs on, the capture stopped, the comms told; then the match's
