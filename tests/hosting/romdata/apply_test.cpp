@@ -223,8 +223,8 @@ namespace {
 
 // The hosted scenes' profile records are the game data's objects named for
 // their rows: the synthetic set holds the title's ("g_profile_TITLE", a module
-// symbol), the boot scene's ("g_profile_BOOT", a main-program object) and the
-// Stage's (a main-program object too, but the Stage is no hosted scene row); no
+// symbol), the boot scene's and download play's ("g_profile_BOOT",
+// "g_profile_MULTIBOOT", main-program objects) and the Stage's (a main-program object too, but the Stage is no hosted scene row); no
 // other scene's.
 TEST(SceneProfiles, EachHostedRowsRecordIsTheGameDataObjectOfItsName) {
     const SyntheticSet& set = synthetic_set();
@@ -239,6 +239,7 @@ TEST(SceneProfiles, EachHostedRowsRecordIsTheGameDataObjectOfItsName) {
         {4, nullptr, "SCENE_STAR_SELECT: no such object in these tables"},
         {3, nullptr, "the Stage: its object is there, but it is no hosted scene row"},
         {0, g_profile_BOOT, "SCENE_BOOT: the main program's g_profile_BOOT"},
+        {360, g_profile_MULTIBOOT, "SCENE_MULTIBOOT: the main program's g_profile_MULTIBOOT"},
         {511, nullptr, "no row"},
     };
     for (const Case& c : cases) EXPECT_EQ(static_cast<const void*>(hosted_scene_profile(c.id)), c.want) << c.what;

@@ -5,6 +5,7 @@
 // everything else the scene printed there.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-VornaxRun boot_scene_run(const std::string& frames, bool dtorcall) {
+VornaxRun scene_run(const char* scene, const std::string& frames, bool dtorcall) {
     const SyntheticSet& set = synthetic_set();
     TempDir dir;
     standard_cart().write(dir);
@@ -27,7 +28,7 @@ VornaxRun boot_scene_run(const std::string& frames, bool dtorcall) {
     o.folder = dir.path();
     o.env = {{"VORNAX_ASSET_ROOT", dir.path()},
              {"VORNAX_NO_PLAYLOG", "1"},
-             {"VORNAX_SCENE", "0"},
+             {"VORNAX_SCENE", scene},
              {"VORNAX_SCENE_FRAMES", frames},
              {"SDL_AUDIODRIVER", "dummy"}};
     if (dtorcall) o.env["VORNAX_DTORCALL_CENSUS"] = "1";
@@ -55,7 +56,7 @@ TEST(BootCensus, TheBootScenesCensusStandsOnStandardOutputAtExit) {
          "[scene] scene request at exit: SCENE 1 "},
     };
     for (const Case& c : cases) {
-        const VornaxRun run = boot_scene_run(c.frames, true);
+        const VornaxRun run = scene_run("0", c.frames, true);
         ASSERT_FALSE(run.timed_out) << run.err;
         EXPECT_EQ(run.exit_code, 0) << c.frames << "\n" << run.err;
         EXPECT_EQ(run.signal, 0) << c.frames;
@@ -75,6 +76,44 @@ TEST(BootCensus, TheBootScenesCensusStandsOnStandardOutputAtExit) {
         EXPECT_EQ(run.err.find("WRONG RECORD"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("FATAL"), std::string::npos) << run.err;
     }
+}
+
+// Download play run as the first scene: no session raises the flag its first
+// step waits for, so it stays there and asks for nothing; at exit its census
+// and the pending scene stand on standard output, in that order, as the last
+// two lines.
+TEST(BootCensus, TheDownloadPlayScenesCensusLinesStandOnStandardOutputInOrder) {
+    const VornaxRun run = scene_run("360", "20", true);
+    ASSERT_FALSE(run.timed_out) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.signal, 0);
+    // The last two lines of standard output.
+    const std::size_t end = run.out.size();
+    ASSERT_GT(end, 0u);
+    ASSERT_EQ(run.out.back(), '\n') << run.out;
+    const std::size_t second = run.out.rfind('\n', end - 2);
+    ASSERT_NE(second, std::string::npos) << run.out;
+    const std::size_t first = run.out.rfind('\n', second - 1);
+    const std::string census = run.out.substr(first == std::string::npos ? 0 : first + 1, second - first);
+    const std::string pending = run.out.substr(second + 1);
+    unsigned init = 0, clean = 0, beh = 0, render = 0, pdes = 0, d2 = 0, d0 = 0;
+    ASSERT_EQ(std::sscanf(census.c_str(), "[mb] slots entered: init %u clean %u beh %u render %u pdes %u d2 %u d0 %u\n",
+                          &init, &clean, &beh, &render, &pdes, &d2, &d0),
+              7)
+        << run.out;
+    EXPECT_EQ(init, 1u);
+    EXPECT_EQ(beh, 19u) << "every frame but the first, whose gate is closed";
+    EXPECT_EQ(render, 20u);
+    EXPECT_EQ(pdes, 0u);
+    EXPECT_EQ(d2, 0u) << "the scene path never destroys its scene";
+    EXPECT_EQ(d0, 0u);
+    EXPECT_EQ(pending, "[mb] pending scene id data_02092664 = 391\n") << "the no-request sentinel";
+    EXPECT_EQ(run.out.find("[mb] slots entered"), run.out.rfind("[mb] slots entered")) << "printed once";
+    EXPECT_EQ(run.out.find("[dtorcall]"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("[scene] 20 frames of scene 360 (SCENE_MULTIBOOT), clean\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("[scene] scene request at exit: NONE"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("WRONG RECORD"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("FATAL"), std::string::npos) << run.err;
 }
 
 }  // namespace
