@@ -1,11 +1,31 @@
 #include "src/scenes/hosted_scene_seat.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
+#include "hosting/seats/hosted_scene_seats.h"
 #include "src/framework/fbase.h"
 #include "src/framework/heap.h"
+#include "src/framework/scene.h"
 #include "src/scenes/scenes_services.h"
+
+namespace {
+
+// A word the fill left raw is a cartridge address (or nothing) that no host
+// body answers: a call through it would jump into nowhere. The slots the
+// cartridge gives from the scene base (every one but those the scene seats
+// itself) take the scene base's host bodies instead; the scene's own slots are
+// put after this.
+void base_slots_over_raw(ProcessSeat& table, const u32* before) {
+    ProcessSeat base{};
+    scene_base_slots_into(base);
+    base.word[3] = dscene_seat().word[3];
+    for (int k : {1, 2, 3, 4, 5, 7, 8, 10, 11, 13, 14, 15})
+        if (table.word[k] == before[k]) table.word[k] = base.word[k];
+}
+
+}  // namespace
 
 fBase_c* hosted_scene_new(std::size_t size, u16 scene) {
     void* block = Memory::operator_new(size);
@@ -17,7 +37,11 @@ fBase_c* hosted_scene_new(std::size_t size, u16 scene) {
 }
 
 bool hosted_scene_fill(u16 scene, const char* tag, int expected, bool* seated) {
-    const int raw = port_scene_fill_rom(image_scene_table(scene).word, 18);
+    ProcessSeat& table = image_scene_table(scene);
+    u32 before[18];
+    std::memcpy(before, table.word, sizeof before);
+    const int raw = port_scene_fill_rom(table.word, 18);
+    base_slots_over_raw(table, before);
     if (*seated) return false;
     *seated = true;
     if (raw != expected)

@@ -35,6 +35,14 @@ std::vector<u8> make_source(const SourceSpec& spec) {
         // two bytes of the object-message table and an 8-byte profile.
         for (u64 k = 0x8EEEC; k < 0x8EEEE; ++k) image[k] = 0;
         for (u64 k = 0x754D0; k < 0x754D8; ++k) image[k] = 0;
+        // The boot scene's profile record: no factory word, scene id 0, both
+        // priorities 0.
+        for (u64 k = 0x754E0; k < 0x754E8; ++k) image[k] = 0;
+        // The download-play scene's: scene id 360 (little-endian), zeros
+        // otherwise.
+        for (u64 k = 0x754E8; k < 0x754F0; ++k) image[k] = 0;
+        image[0x754EC] = 360 & 0xFF;
+        image[0x754ED] = 360 >> 8;
     }
     if (std::string(spec.name) == "ov002") {
         // The title scene's profile record: no factory word yet (the host
@@ -86,6 +94,8 @@ std::vector<SynthRow> make_layout() {
         {"romdata", "SUBLEVEL_LEVEL_TABLE", 52, "arm9", 0x10300},
         {"romdata", "data_02082214", 16384, "arm9", 0x82214},
         {"romdata", "data_0208f074", 256, "arm9", 0x8F074},
+        {"romdata", "g_profile_BOOT", 8, "arm9", 0x754E0},
+        {"romdata", "g_profile_MULTIBOOT", 8, "arm9", 0x754E8},
     };
 }
 

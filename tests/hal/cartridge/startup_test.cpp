@@ -49,7 +49,7 @@ TEST(CartridgeStartUp, TheCartridgeIsRegisteredAsRomAndNamelessSlotsAreListed) {
     u16 says = 0;
     std::memcpy(&says, record + 4, 2);
     ASSERT_EQ(says, 1);
-    EXPECT_THAT(run.err, HasSubstr("[scene] 1 scene classes registered"));
+    EXPECT_THAT(run.err, HasSubstr("[scene] 3 scene classes registered")) << "the title, the boot scene and download play";
     EXPECT_THAT(run.err, HasSubstr("[scene] 1 = SCENE_TITLE\n"));
     EXPECT_THAT(run.err, HasSubstr("[scene] 1 frames of scene 1 (SCENE_TITLE), clean\n"));
     EXPECT_THAT(run.err, Not(HasSubstr("WRONG RECORD")));

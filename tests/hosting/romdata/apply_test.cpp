@@ -223,8 +223,9 @@ namespace {
 
 // The hosted scenes' profile records are the game data's objects named for
 // their rows: the synthetic set holds the title's ("g_profile_TITLE", a module
-// symbol) and the Stage's (a main-program object, but the Stage is no hosted
-// scene row); no other scene's.
+// symbol), the boot scene's and download play's ("g_profile_BOOT",
+// "g_profile_MULTIBOOT", main-program objects) and the Stage's (a main-program object too, but the Stage is no hosted scene row); no
+// other scene's.
 TEST(SceneProfiles, EachHostedRowsRecordIsTheGameDataObjectOfItsName) {
     const SyntheticSet& set = synthetic_set();
     romdata_apply(set.blob.data());
@@ -237,7 +238,8 @@ TEST(SceneProfiles, EachHostedRowsRecordIsTheGameDataObjectOfItsName) {
         {1, g_profile_TITLE, "SCENE_TITLE: the module's g_profile_TITLE"},
         {4, nullptr, "SCENE_STAR_SELECT: no such object in these tables"},
         {3, nullptr, "the Stage: its object is there, but it is no hosted scene row"},
-        {0, nullptr, "SCENE_BOOT: none"},
+        {0, g_profile_BOOT, "SCENE_BOOT: the main program's g_profile_BOOT"},
+        {360, g_profile_MULTIBOOT, "SCENE_MULTIBOOT: the main program's g_profile_MULTIBOOT"},
         {511, nullptr, "no row"},
     };
     for (const Case& c : cases) EXPECT_EQ(static_cast<const void*>(hosted_scene_profile(c.id)), c.want) << c.what;

@@ -295,7 +295,11 @@ TEST(BuildTables, GeneratorRefusesBrokenTables) {
          [&](std::string& m, std::string&) { rename(m, "data_0208eeec", "data_0208eeeb"); }, "straddles"},
         {"host global with a compiler name",
          [&](std::string& m, std::string&) { rename(m, "SUBLEVEL_LEVEL_TABLE", "_ZN5LevelE"); }, "clash"},
-        {"recipe of another blob", [&](std::string&, std::string& r) { rename(r, " 22040\r\n", " 22041\r\n"); },
+        {"recipe of another blob",
+         [&](std::string&, std::string& r) {
+             const std::string size = std::to_string(synthetic_set().blob.size());
+             rename(r, " " + size + "\r\n", " " + std::to_string(synthetic_set().blob.size() + 1) + "\r\n");
+         },
          "another blob"},
         {"manifest not strict", [&](std::string& m, std::string&) { m += "\r\n"; }, "not a part row"},
     };

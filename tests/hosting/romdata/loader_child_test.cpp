@@ -281,12 +281,14 @@ const std::vector<Case>& cases() {
          }},
         {"sym runs past the blob",
          [](Files& f) {
-             std::size_t row = row_of(f, "sym", "data_0208f074");
+             // The blob's last symbol, one byte longer.
+             std::size_t row = row_of(f, "sym", synthetic_set().layout.back().name);
              set_field(f, row, 4, std::to_string(std::stoull(fields(f.lines[row])[4]) + 1));
          },
          End::Aborts,
          [](const std::string& r, const Files&) {
-             return "FATAL: " + manifest_path(r) + ": symbol data_0208f074 runs past the blob\n";
+             return "FATAL: " + manifest_path(r) + ": symbol " + std::string(synthetic_set().layout.back().name) +
+                    " runs past the blob\n";
          }},
         {"malformed part row",
          [](Files& f) {

@@ -5,10 +5,12 @@
 // slots for the exit census.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/seats/hosted_scene_services.h"
 #include "hosting/seats/seat.h"
 #include "qvo/io/io.h"
@@ -17,6 +19,7 @@
 #include "src/framework/scene.h"
 #include "src/framework/soft_reset.h"
 #include "src/scenes/boot_scene.h"
+#include "src/scenes/download_play_scene.h"
 #include "tests/qvo/backup/save_fixture.h"
 #include "tests/support/fresh_process.h"
 
@@ -165,6 +168,40 @@ TEST_F(BootScene, TheSeatCountsItsSlotsForTheExitCensus) {
     std::snprintf(want, sizeof want, "[boot] slots entered: init %u beh %u render %u pdes %u d2 %u d0 %u\n",
                   before.init + 1, before.behavior + 2, before.render + 1, before.pending_destroy, before.d2, before.d0);
     EXPECT_EQ(out.text(), want);
+}
+
+// A table whose cartridge words the fill does not answer (none here: this
+// build's tables hold no such words) must not keep them: a call through one
+// jumps into nowhere. The slots the cartridge gives take the scene base's
+// bodies, the scene's own slots are its own, and no slot is left empty.
+TEST(SceneSeats, SlotsTheFillLeftRawTakeTheSceneBasesBodies) {
+    ProcessSeat base{};
+    scene_base_slots_into(base);
+    base.word[3] = dscene_seat().word[3];
+    struct Case {
+        u16 scene;
+        void (*seat)();
+        std::vector<int> own;
+    };
+    const Case cases[] = {
+        {0, &seat_dScBoot_c, {0, 6, 9, 12, 16, 17}},
+        {360, &seat_dScMB_c, {0, 3, 6, 9, 12, 16, 17}},
+    };
+    for (const Case& c : cases) {
+        ProcessSeat& t = image_scene_table(c.scene);
+        for (int round = 0; round < 2; ++round) {  // the first seating and a later one
+            std::memset(t.word, 0, sizeof t.word);
+            c.seat();
+            for (int k = 0; k < 18; ++k) {
+                EXPECT_NE(t.word[k], 0u) << "scene " << c.scene << " slot " << k;
+                const bool own = std::find(c.own.begin(), c.own.end(), k) != c.own.end();
+                if (own)
+                    EXPECT_NE(t.word[k], base.word[k]) << "scene " << c.scene << " slot " << k << " is the scene's own";
+                else
+                    EXPECT_EQ(t.word[k], base.word[k]) << "scene " << c.scene << " slot " << k;
+            }
+        }
+    }
 }
 
 }  // namespace

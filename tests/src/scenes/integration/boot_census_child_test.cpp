@@ -1,0 +1,119 @@
+// The program built from the synthetic build tables, run headless as a child in
+// a folder of its own, boots into the boot scene: its profile record comes from
+// the game data, the scene is seated, spawned and run for its frames, and at
+// exit its census of the entered slots stands on standard output, once, after
+// everything else the scene printed there.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tests/support/build_paths.h"
+#include "tests/support/cartridge_fixture.h"
+#include "tests/support/run_vornax.h"
+#include "tests/support/synthetic_set.h"
+
+namespace {
+
+VornaxRun scene_run(const char* scene, const std::string& frames, bool dtorcall) {
+    const SyntheticSet& set = synthetic_set();
+    TempDir dir;
+    standard_cart().write(dir);
+    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
+    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
+    dir.write("build/assets/romdata.manifest", set.manifest);
+    VornaxRunOptions o;
+    o.program = build_paths::synthetic_program;
+    o.folder = dir.path();
+    o.env = {{"VORNAX_ASSET_ROOT", dir.path()},
+             {"VORNAX_NO_PLAYLOG", "1"},
+             {"VORNAX_SCENE", scene},
+             {"VORNAX_SCENE_FRAMES", frames},
+             {"SDL_AUDIODRIVER", "dummy"}};
+    if (dtorcall) o.env["VORNAX_DTORCALL_CENSUS"] = "1";
+    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    return run_vornax(o);
+}
+
+// The boot scene leaves for the title once its 60 frames have run (the scene
+// path keeps the request pending); until then it asks for nothing. Either way
+// its census is the last line on standard output, printed once at exit, with
+// init entered once, render on every frame and behaviour on every frame the
+// scene gate opened (all but the first); the scene is never destroyed on the
+// scene path, so neither destructor slot was entered and the destructor
+// census prints nothing.
+TEST(BootCensus, TheBootScenesCensusStandsOnStandardOutputAtExit) {
+    struct Case {
+        const char* frames;
+        const char* census;
+        const char* request;
+    };
+    const Case cases[] = {
+        {"30", "[boot] slots entered: init 1 beh 29 render 30 pdes 0 d2 0 d0 0\n",
+         "[scene] scene request at exit: NONE"},
+        {"120", "[boot] slots entered: init 1 beh 119 render 120 pdes 0 d2 0 d0 0\n",
+         "[scene] scene request at exit: SCENE 1 "},
+    };
+    for (const Case& c : cases) {
+        const VornaxRun run = scene_run("0", c.frames, true);
+        ASSERT_FALSE(run.timed_out) << run.err;
+        EXPECT_EQ(run.exit_code, 0) << c.frames << "\n" << run.err;
+        EXPECT_EQ(run.signal, 0) << c.frames;
+        const std::size_t census = run.out.find(c.census);
+        ASSERT_NE(census, std::string::npos) << c.frames << ": census missing\n" << run.out;
+        EXPECT_EQ(census + std::strlen(c.census), run.out.size()) << c.frames << ": not the last line\n" << run.out;
+        EXPECT_EQ(run.out.find("[boot] slots entered"), census) << c.frames << ": printed twice\n" << run.out;
+        EXPECT_EQ(run.out.find("[dtorcall]"), std::string::npos) << c.frames << "\n" << run.out;
+        for (const std::string line : {std::string("[scene] 0 = SCENE_BOOT\n"),
+                                       std::string("[boot] refused subtree entered: func_0201a2f8"),
+                                       std::string("[scene] ") + c.frames + " frames of scene 0 (SCENE_BOOT), clean\n",
+                                       std::string(c.request)})
+            EXPECT_NE(run.err.find(line), std::string::npos) << c.frames << ": [" << line << "] missing\n" << run.err;
+        EXPECT_EQ(run.err.find("refused subtree entered: func_0201a2f8"),
+                  run.err.rfind("refused subtree entered: func_0201a2f8"))
+            << "the worker says so once";
+        EXPECT_EQ(run.err.find("WRONG RECORD"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("FATAL"), std::string::npos) << run.err;
+    }
+}
+
+// Download play run as the first scene: no session raises the flag its first
+// step waits for, so it stays there and asks for nothing; at exit its census
+// and the pending scene stand on standard output, in that order, as the last
+// two lines.
+TEST(BootCensus, TheDownloadPlayScenesCensusLinesStandOnStandardOutputInOrder) {
+    const VornaxRun run = scene_run("360", "20", true);
+    ASSERT_FALSE(run.timed_out) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.signal, 0);
+    // The last two lines of standard output.
+    const std::size_t end = run.out.size();
+    ASSERT_GT(end, 0u);
+    ASSERT_EQ(run.out.back(), '\n') << run.out;
+    const std::size_t second = run.out.rfind('\n', end - 2);
+    ASSERT_NE(second, std::string::npos) << run.out;
+    const std::size_t first = run.out.rfind('\n', second - 1);
+    const std::string census = run.out.substr(first == std::string::npos ? 0 : first + 1, second - first);
+    const std::string pending = run.out.substr(second + 1);
+    unsigned init = 0, clean = 0, beh = 0, render = 0, pdes = 0, d2 = 0, d0 = 0;
+    ASSERT_EQ(std::sscanf(census.c_str(), "[mb] slots entered: init %u clean %u beh %u render %u pdes %u d2 %u d0 %u\n",
+                          &init, &clean, &beh, &render, &pdes, &d2, &d0),
+              7)
+        << run.out;
+    EXPECT_EQ(init, 1u);
+    EXPECT_EQ(beh, 19u) << "every frame but the first, whose gate is closed";
+    EXPECT_EQ(render, 20u);
+    EXPECT_EQ(pdes, 0u);
+    EXPECT_EQ(d2, 0u) << "the scene path never destroys its scene";
+    EXPECT_EQ(d0, 0u);
+    EXPECT_EQ(pending, "[mb] pending scene id data_02092664 = 391\n") << "the no-request sentinel";
+    EXPECT_EQ(run.out.find("[mb] slots entered"), run.out.rfind("[mb] slots entered")) << "printed once";
+    EXPECT_EQ(run.out.find("[dtorcall]"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("[scene] 20 frames of scene 360 (SCENE_MULTIBOOT), clean\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("[scene] scene request at exit: NONE"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("WRONG RECORD"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("FATAL"), std::string::npos) << run.err;
+}
+
+}  // namespace
