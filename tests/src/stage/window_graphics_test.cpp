@@ -53,12 +53,18 @@ TEST_F(WindowGraphics, TheCharactersGoToTheEnginesCharacterBlockAndThePaletteToB
     }
 }
 
-// Data shorter than either copy is refused whole, in processes of their own.
-TEST_F(WindowGraphics, ShortDataIsRefusedAndNothingIsWritten) {
+// No data, or data shorter than either copy, writes nothing and leaves the
+// flag down; each row in a process of its own, so no earlier load raised it.
+TEST_F(WindowGraphics, WithoutWholeDataNothingIsWrittenAndTheFlagStaysDown) {
     const struct {
+        bool have;
         u32 characters, palette;
-    } kRows[] = {{kWindowCharacterBytes - 1, kWindowPaletteBytes}, {kWindowCharacterBytes, kWindowPaletteBytes - 1}, {0, 0}};
+    } kRows[] = {{false, kWindowCharacterBytes, kWindowPaletteBytes},
+                 {true, kWindowCharacterBytes - 1, kWindowPaletteBytes},
+                 {true, kWindowCharacterBytes, kWindowPaletteBytes - 1},
+                 {true, 0, 0}};
     for (const auto& row : kRows) {
+        g_have_data = row.have;
         g_characters.resize(row.characters);
         g_palette.resize(row.palette);
         EXPECT_IN_FRESH_PROCESS([](Checks& c) {
@@ -70,19 +76,6 @@ TEST_F(WindowGraphics, ShortDataIsRefusedAndNothingIsWritten) {
             c.eq(static_cast<int>(window_graphics_loaded()), 0, "the flag stays down");
         });
     }
-}
-
-// In a process of its own, so that no earlier load has raised the flag.
-TEST_F(WindowGraphics, WithoutTheGamesDataNothingIsWrittenAndTheFlagStaysDown) {
-    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        g_have_data = false;
-        io_write(0x04000000, io_read(0x04000000, 4) & ~(7u << 24), 4);
-        std::memset(console(0x06000000), 0xEE, 64);
-        LoadWindowGraphics();
-        c.eq(static_cast<int>(console(0x06000000)[0]), 0xEE, "no characters");
-        c.eq(static_cast<int>(console(0x05000000)[416]), 0xEE, "no palette");
-        c.eq(static_cast<int>(window_graphics_loaded()), 0, "the flag stays down");
-    });
 }
 
 }  // namespace
