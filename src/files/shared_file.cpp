@@ -170,6 +170,16 @@ void* RegisterGlobalDestructor(void* object, void (*destructor)(void*), GlobalDe
     return object;
 }
 
+namespace {
+void static_file_ref_exit(void* ref) { SharedFilePtr::NoteFileId(static_cast<SharedFilePtr*>(ref)); }
+}  // namespace
+
+SharedFilePtr* static_file_ref_build(SharedFilePtr* ref, u32 id, GlobalDestructorNode* exit) {
+    SharedFilePtr::Construct(ref, id);
+    RegisterGlobalDestructor(ref, &static_file_ref_exit, exit);
+    return ref;
+}
+
 u32* WriteWord(u32* address, u32 value) {
     *address = value;
     return address;

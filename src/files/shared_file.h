@@ -39,6 +39,11 @@ struct GlobalDestructorNode {
 };
 static_assert(sizeof(GlobalDestructorNode) == 12);
 void* RegisterGlobalDestructor(void* object, void (*destructor)(void*), GlobalDestructorNode* node);
+// A module's static file reference: built for `id` (a handle of the file
+// table below 0x8000, a file id from it on), with its exit-time release
+// entered on the destructor chain through `exit`; at exit the release only
+// notes the file id, as every static reference's does.
+SharedFilePtr* static_file_ref_build(SharedFilePtr* ref, u32 id, GlobalDestructorNode* exit);
 u32* WriteWord(u32* address, u32 value);
 u32 CopyBytesReturnZero(const void* source, void* destination, u32 length);
 

@@ -6,6 +6,7 @@
 // host's static handles.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -300,6 +301,28 @@ TEST(SharedFileHandles, TheDestructorChainAndTheOneWordConstructors) {
     u8 from[4] = {1, 2, 3, 4}, to[4] = {};
     EXPECT_EQ(CopyBytesReturnZero(from, to, 4), 0u);
     EXPECT_EQ(std::memcmp(from, to, 4), 0);
+}
+
+TEST(SharedFileHandles, AModulesStaticReferenceIsBuiltAndItsExitReleaseNotesItsFile) {
+    static SharedFilePtr ref;
+    static GlobalDestructorNode exit;
+    ref.ref_count = 7;
+    const u32 head = game_dtor_chain_head();
+    EXPECT_EQ(static_file_ref_build(&ref, 0x8123, &exit), &ref);
+    EXPECT_EQ(ref.file_id, 0x8123) << "a number from 0x8000 on is the file id itself";
+    EXPECT_EQ(ref.ref_count, 0);
+    EXPECT_FALSE(ref.data);
+    EXPECT_EQ(game_dtor_chain_head(), p32_narrow(&exit));
+    EXPECT_EQ(exit.next, head);
+    EXPECT_EQ(exit.object, p32_narrow(&ref));
+    game_dtor_chain_head() = head;
+    auto* release = reinterpret_cast<void (*)(void*)>(std::uintptr_t{exit.destructor});
+    ASSERT_NE(release, nullptr);
+    SharedFilePtr::lastFileID = 0;
+    release(&ref);
+    EXPECT_EQ(SharedFilePtr::lastFileID, 0x8123);
+    EXPECT_EQ(ref.file_id, 0x8123) << "the exit release only notes the file";
+    EXPECT_EQ(ref.ref_count, 0);
 }
 
 TEST(SharedFileHandles, TheHostStaticHandlesWriteTheLastFileWordAtExit) {
