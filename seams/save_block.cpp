@@ -18,13 +18,10 @@ WEAK u8* data_0209cae4() { return reinterpret_cast<u8*>(data_0209caa0()) + 0x44;
 WEAK u8* data_0209caf4() { return reinterpret_cast<u8*>(data_0209caa0()) + 0x54; }
 WEAK void save_block_character_set(int) {}
 
-// The save write is not hosted: it says so once and writes nothing; no course
-// has a coin record.
+// The save write is not hosted: it says so once and writes nothing.
 WEAK void SaveGame() {
     static bool told = false;
     if (told) return;
     told = true;
     std::fputs("[pause] SEAM: the game's save write is not hosted: nothing was saved\n", stderr);
 }
-WEAK u8 SaveData::GetCoinRecord(int) { return 0; }
-WEAK void SaveData::SetCoinRecord(int, u8) {}

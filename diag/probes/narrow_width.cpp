@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "diag/probes/narrow_return.h"
+#include "qvo/backup/backup_services.h"
 #include "src/framework/actor.h"
 #include "src/framework/fx_math.h"
 #include "src/models/animation.h"
-#include "src/pause/pause_services.h"
 #include "src/player/player_entries.h"
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
@@ -129,7 +129,11 @@ void nrwidth_selftest() {
     }
     check("dActor_c::ReflectAngle(0x1000, 0x1000, 0x1234)", "s16", "negative", dActor_c::ReflectAngle, 0x1000, 0x1000,
           0x1234);
-    check("SaveData::GetCoinRecord (record = 0x96)", "u8", "top bit", SaveData::GetCoinRecord, 0);
+    {
+        auto* record = reinterpret_cast<SaveFileRecord*>(data_0209caa0());
+        HeldByte b(&record->coinRecords[0], 0x96);
+        check("SaveData::GetCoinRecord (record = 0x96)", "u8", "top bit", SaveData::GetCoinRecord, 0);
+    }
     check("func_02020168 (flag & 0x20)", "u8", "range 0..0x20", func_02020168);
     check("func_020201f0 (flag & 0x10)", "u8", "range 0..0x10", func_020201f0, 0);
     check("func_02020364 (flag & 8)", "u8", "range 0..8", func_02020364, 0);

@@ -47,11 +47,6 @@ void Player_SetControlMode(u32 mode);
 
 // The 68-byte save record to the current save slot and the second block.
 void SaveGame();
-namespace SaveData {
-// The course's coin record byte, and its raise (the byte only grows).
-u8 GetCoinRecord(int course);
-void SetCoinRecord(int course, u8 coins);
-}  // namespace SaveData
 // The star collected last was not owned before.
 bool level_star_was_new();
 

@@ -92,6 +92,17 @@ int WriteSlot(u32 slot, void* record) {
 
 int LastCollectedStar() { return *game_last_collected_star(); }
 
+u8 GetCoinRecord(int course) {
+    const u32 value = course >= 0 && course < kCoinRecordCourses ? active()->coinRecords[course] : 0;
+    return report_u8(value, "_ZN8SaveData13GetCoinRecordEj", __builtin_return_address(0));
+}
+
+void SetCoinRecord(int course, u8 coins) {
+    if (course < 0 || course >= kCoinRecordCourses) return;
+    u8& record = active()->coinRecords[course];
+    if (coins > record) record = coins;
+}
+
 }  // namespace SaveData
 
 u8 CountStarsCollectedInLevelToDisplay(u32 course) {

@@ -29,7 +29,7 @@ struct SaveFileRecord {
     u32 collection;    // bits 0-27 counted by the text number handler
     u8 other16[4];
     u8 stars[30];      // one per course; bit n star n collected
-    u8 other50[15];
+    u8 coinRecords[15];  // one per main course (0-14): the most coins it was left with
     u8 character;      // current character (3 in a fresh record)
     u8 controlScheme;  // read by the message box's advance test
     u8 other67;
@@ -39,12 +39,14 @@ static_assert(offsetof(SaveFileRecord, fileFlags) == 4);
 static_assert(offsetof(SaveFileRecord, unlockWord) == 8);
 static_assert(offsetof(SaveFileRecord, collection) == 12);
 static_assert(offsetof(SaveFileRecord, stars) == 20);
+static_assert(offsetof(SaveFileRecord, coinRecords) == 50);
 static_assert(offsetof(SaveFileRecord, character) == 65);
 static_assert(offsetof(SaveFileRecord, controlScheme) == 66);
 
 inline constexpr u32 kSaveRecordBytes = 68;
 inline constexpr u32 kSecondRecordBytes = 740;
 inline constexpr int kCourseCount = 30;
+inline constexpr int kCoinRecordCourses = 15;
 
 // One entry of the star-slot table: a null owner marks a free entry.
 struct StarSlot {
@@ -71,6 +73,10 @@ void ResetSecondRecord(void* record);
 int WriteSlot(u32 slot, void* record);
 // The star remembered by the last SetStarCollected (-1 before any).
 int LastCollectedStar();
+// Course n's coin record (0 for a course outside 0-14, which keeps none),
+// reported to the narrow-return audit; and its raise, which keeps the larger.
+u8 GetCoinRecord(int course);
+void SetCoinRecord(int course, u8 coins);
 }  // namespace SaveData
 
 u8 CountStarsCollectedInLevelToDisplay(u32 course);

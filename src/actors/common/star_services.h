@@ -5,6 +5,7 @@
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "src/save/save_data.h"
 
 struct dActor_c;
 struct Player;
@@ -74,8 +75,7 @@ const StarMarkerFiles* star_marker_files();
 // collected, whether it was new, the after-star event byte (bits 0-1: 1 a
 // message after the star, 2 only the music back; read once, cleared by every
 // collection) and the pending coin record of each course that keeps one
-// (courses 0-14).
-inline constexpr int kCoinRecordCourses = 15;
+// (courses 0-14, kCoinRecordCourses of the save record).
 struct StarCollectWords {
     u8 lastStarId;
     u8 newStar;

@@ -80,10 +80,10 @@ TEST_F(StarSaveDialog, TheCoinRecordOnlyGrows) {
     } cases[] = {{30, 30, 30, false}, {29, 30, 30, true}, {80, 30, 80, false}, {0, 1, 1, true}};
     for (const Case& c : cases) {
         reset_world(1);
-        world().coin_records[6] = c.record;
+        coin_record(6) = c.record;
         star_save_open(6, c.coins);
         star_save_until(2);
-        EXPECT_EQ(world().coin_records[6], c.after) << int(c.record) << " " << c.coins;
+        EXPECT_EQ(coin_record(6), c.after) << int(c.record) << " " << c.coins;
         EXPECT_EQ(stage_words().newCoinRecord, c.new_record ? 1 : 0) << int(c.record) << " " << c.coins;
         EXPECT_EQ(count(rec().sounds, 34), c.new_record ? 1 : 0) << int(c.record) << " " << c.coins;
     }

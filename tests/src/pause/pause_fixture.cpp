@@ -118,6 +118,7 @@ void set_levels(int level, int previous) {
 }
 
 void set_stars(int course, u8 bits) { reinterpret_cast<u8*>(data_0209caa0())[20 + course] = bits; }
+u8& coin_record(int course) { return reinterpret_cast<u8*>(data_0209caa0())[50 + course]; }
 
 void touch(int x, int y) { world().input = {1, 1, static_cast<u8>(x), static_cast<u8>(y), 0, 0, 0}; }
 void hold(int x, int y) { world().input = {1, 0, static_cast<u8>(x), static_cast<u8>(y), 0, 0, 0}; }
@@ -161,10 +162,6 @@ void Player_SetControlMode(u32 mode) {
 }
 u8 GetLanguage() { return world().language; }
 void SaveGame() { ++rec().saves; }
-u8 SaveData::GetCoinRecord(int course) { return course >= 0 && course < 30 ? world().coin_records[course] : 0; }
-void SaveData::SetCoinRecord(int course, u8 coins) {
-    if (course >= 0 && course < 30) world().coin_records[course] = coins;
-}
 bool level_star_was_new() { return world().star_new; }
 void SoundGroup_Stop(u32 group, s32) { rec().group_stops.push_back(group); }
 s32 AddLives(s32 n) { return rec().lives += n; }

@@ -65,7 +65,6 @@ struct World {
     u8 language = 1;
     bool star_new = false;
     bool backlight_on = true;
-    u8 coin_records[30] = {};
     u8 masks[2] = {0, 0};
     u16 pressed_keys = 0;  // the text interface's newly pressed keys (A confirms)
     Printer printer;
@@ -96,6 +95,8 @@ void reset_world(int level = 1);
 void set_levels(int level, int previous);
 // Stars of a course in the active save record.
 void set_stars(int course, u8 bits);
+// Course n's coin record in the active save record (byte 50 + n).
+u8& coin_record(int course);
 
 // One game frame of input: a new touch at (x, y), a held one, none; the
 // confirm button (A) this frame.

@@ -28,6 +28,7 @@ struct Audit {
     u32 value, result;
     int kind;
     std::string name;
+    const void* caller;
 };
 std::vector<Audit> g_audits;
 
@@ -44,8 +45,8 @@ int game_current_act() { return g_act; }
 u32 game_global_flag_word() { return g_flags; }
 bool CheckCharAndModeBytes() { return g_modes_ok; }
 bool narrowret_armed() { return g_audit; }
-void narrowret_audit(u32 value, u32 result, int kind, const char* function, const void*) {
-    g_audits.push_back({value, result, kind, function});
+void narrowret_audit(u32 value, u32 result, int kind, const char* function, const void* caller) {
+    g_audits.push_back({value, result, kind, function, caller});
 }
 
 namespace {
@@ -144,12 +145,12 @@ TEST_F(SaveDataTest, ByteResultsAreToldToTheAuditUnderTheirNames) {
     IsAreaShowing(1);
     GetStarCameraSetting(2);
     ASSERT_EQ(g_audits.size(), 6u);
-    const Audit expected[] = {{2, 2, 1, "_ZN8SaveData26CountStarsCollectedInLevelEj"},
-                              {2, 2, 1, "CountStarsCollectedInLevelToDisplay"},
-                              {2, 2, 1, "NumStars"},
-                              {0x80, 0x80, 0, "GetLevelPart"},
-                              {1, 1, 1, "IsAreaShowing"},
-                              {3, 3, 1, "GetStarCameraSetting"}};
+    const Audit expected[] = {{2, 2, 1, "_ZN8SaveData26CountStarsCollectedInLevelEj", nullptr},
+                              {2, 2, 1, "CountStarsCollectedInLevelToDisplay", nullptr},
+                              {2, 2, 1, "NumStars", nullptr},
+                              {0x80, 0x80, 0, "GetLevelPart", nullptr},
+                              {1, 1, 1, "IsAreaShowing", nullptr},
+                              {3, 3, 1, "GetStarCameraSetting", nullptr}};
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(g_audits[i].name, expected[i].name);
         EXPECT_EQ(g_audits[i].value, expected[i].value) << expected[i].name;
@@ -219,6 +220,51 @@ TEST_F(SaveDataTest, VersusCountsAddInEightBits) {
     AddVsStarCount(3, -5);
     EXPECT_EQ(game_vs_star_counts()[3], 255);
     AddVsStarCount(99, 1);  // no such player: nothing
+}
+
+TEST_F(SaveDataTest, CoinRecordsAreTheFifteenBytesAfterTheStars) {
+    u8* bytes = reinterpret_cast<u8*>(&record());
+    for (int c = 0; c < 15; ++c) bytes[50 + c] = static_cast<u8>(10 + 3 * c);
+    bytes[49] = 0xFF;  // the last course's stars
+    bytes[65] = 0x77;  // the character
+    for (int c = 0; c < 15; ++c) EXPECT_EQ(SaveData::GetCoinRecord(c), 10 + 3 * c) << c;
+    // Only the main courses keep one.
+    for (int c : {-1, 15, 16, 29, 30, 255}) EXPECT_EQ(SaveData::GetCoinRecord(c), 0) << c;
+}
+
+TEST_F(SaveDataTest, ACoinRecordOnlyEverGrows) {
+    SaveData::SetCoinRecord(3, 10);
+    EXPECT_EQ(SaveData::GetCoinRecord(3), 10);
+    EXPECT_EQ(reinterpret_cast<u8*>(&record())[53], 10);
+    SaveData::SetCoinRecord(3, 5);
+    EXPECT_EQ(SaveData::GetCoinRecord(3), 10) << "a smaller tally keeps the record";
+    SaveData::SetCoinRecord(3, 200);
+    EXPECT_EQ(SaveData::GetCoinRecord(3), 200);
+    SaveData::SetCoinRecord(14, 1);
+    EXPECT_EQ(SaveData::GetCoinRecord(14), 1);
+    // A course without a record changes nothing of the save record.
+    u8 before[kSaveRecordBytes];
+    std::memcpy(before, &record(), sizeof before);
+    for (int c : {-1, 15, 29}) SaveData::SetCoinRecord(c, 99);
+    EXPECT_EQ(std::memcmp(before, &record(), sizeof before), 0);
+}
+
+TEST_F(SaveDataTest, TheCoinRecordIsToldToTheAuditWithItsCaller) {
+    record().coinRecords[6] = 0x96;
+    g_audit = true;
+    EXPECT_EQ(SaveData::GetCoinRecord(6), 0x96);
+    EXPECT_EQ(SaveData::GetCoinRecord(20), 0);
+    ASSERT_EQ(g_audits.size(), 2u);
+    EXPECT_EQ(g_audits[0].name, "_ZN8SaveData13GetCoinRecordEj");
+    EXPECT_EQ(g_audits[0].value, 0x96u);
+    EXPECT_EQ(g_audits[0].result, 0x96u);
+    EXPECT_EQ(g_audits[0].kind, 1);
+    EXPECT_NE(g_audits[0].caller, nullptr);
+    EXPECT_EQ(g_audits[1].value, 0u);
+    EXPECT_EQ(g_audits[1].result, 0u);
+    g_audit = false;
+    SaveData::GetCoinRecord(6);
+    EXPECT_EQ(g_audits.size(), 2u) << "nothing told while the audit is off";
 }
 
 }  // namespace
