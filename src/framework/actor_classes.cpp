@@ -29,6 +29,8 @@
 #include "src/actors/castle/trapdoor.h"
 #include "src/actors/castle/tunno_mole.h"
 #include "src/actors/castle/wall_sign.h"
+#include "src/actors/courses/cloud.h"
+#include "src/actors/courses/orange_ball_billboard.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/level_exit.h"
 #include "src/actors/common/cannon.h"
@@ -180,6 +182,10 @@ ActorClassRow g_rows[] = {
     {kProfileMushroomTriggerTag, "MEGA_MUSHROOM_TAG", nullptr, &daObjKinokoTag_c_Create, nullptr},
     {kProfileSkiLift, "SKI_LIFT", nullptr, &SkiLift_Create, &seat_SkiLift},
     {kProfileRollingLogMtn, "ROLLING_LOG_MTN", nullptr, &RollingLogMtn_Create, &seat_RollingLogMtn},
+    // The later courses' objects: the cloud and the orange-ball billboard.
+    {kProfileCloud, "CLOUD", nullptr, &daObjKumo_c::Create, &seat_daObjKumo_c},
+    {kProfileOrangeBallBillboard, "ORANGE_BALL_BILLBOARD", nullptr, &daObjKb1Billboard_c_Create,
+     &seat_daObjKb1Billboard_c},
     // The castle's talkers.
     {kProfileSporr, "SPORR", nullptr, &Sporr_Create, &seat_Sporr},
     {kProfilePrincess, "PRINCESS_AMAREL", nullptr, &PrincessAmarel_Create, &seat_PrincessAmarel},

@@ -55,13 +55,6 @@ struct daObjRc_Hane_c_row : UnitRow {
     using base = ActorRoot;
     using members = Members<Member<CommonModel, kActor>>;
 };
-struct daObjKb1Billboard_c_row : UnitRow {
-    static constexpr char class_name[] = "daObjKb1Billboard_c";
-    static constexpr UnitId ids[] = {{301, "ORANGE_BALL_BILLBOARD", true}};
-    static constexpr u32 size = 292;
-    using base = ActorRoot;
-    using members = Members<Member<Model, kActor>>;
-};
 struct daObjWc_Obj03_c_row : UnitRow {
     static constexpr char class_name[] = "daObjWc_Obj03_c";
     static constexpr UnitId ids[] = {{97, "WATER_DIAMOND", true}};
@@ -85,7 +78,7 @@ struct daTonbotta_c_row : UnitRow {
 };
 
 using Factories = UnitList<SlidingPlatform_row, RotatingUpDownPlatform_row, ShelledWalker_row, daObjHsBillboard_c_row,
-                           daObjRc_Hane_c_row, daObjKb1Billboard_c_row, daObjWc_Obj03_c_row, daTonbotta_c_row>;
+                           daObjRc_Hane_c_row, daObjWc_Obj03_c_row, daTonbotta_c_row>;
 
 }  // namespace
 
@@ -96,6 +89,5 @@ fBase_c* RotatingUpDownPlatform_Create() { return HostingUnit<RotatingUpDownPlat
 fBase_c* ShelledWalker_Create() { return HostingUnit<ShelledWalker_row>::create(); }
 fBase_c* daObjHsBillboard_c_Create() { return HostingUnit<daObjHsBillboard_c_row>::create(); }
 fBase_c* daObjRc_Hane_c_Create() { return HostingUnit<daObjRc_Hane_c_row>::create(); }
-fBase_c* daObjKb1Billboard_c_Create() { return HostingUnit<daObjKb1Billboard_c_row>::create(); }
 fBase_c* daObjWc_Obj03_c_Create() { return HostingUnit<daObjWc_Obj03_c_row>::create(); }
 fBase_c* daTonbotta_c_Create() { return HostingUnit<daTonbotta_c_row>::create(); }

@@ -19,6 +19,8 @@
 #include "src/actors/common/item_tags.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
+#include "src/actors/courses/cloud.h"
+#include "src/actors/courses/orange_ball_billboard.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/common_factories.h"
 #include "src/framework/heap.h"
@@ -109,6 +111,7 @@ const std::vector<Case>& cases() {
         {"slide billboards", {302, 303, 304, 305}, 296, Base::Actor, {K::Model}},
         {"ship wing", {125}, 284, Base::Actor, {K::CommonModel}},
         {"ball billboard", {301}, 292, Base::Actor, {K::Model}},
+        {"cloud", {314}, 292, Base::Actor, {K::Model}},
         {"water diamond", {97}, 352, Base::Actor, {K::Model, K::Cylinder}},
         {"dragonfly enemy", {228}, 1080, Base::Enemy,
          {K::PosCylinder, K::PosCylinder, K::Checker, K::ModelAnim, K::ShadowModel}},
@@ -154,6 +157,7 @@ std::vector<ActorClassRow>& registry() {
         {179, &PowerStar_Create, nullptr},      {321, &BrickBlock_Create, &seat_BrickBlock},
         {322, &BrickBlock_Create, nullptr},     {323, &BrickBlock_Create, nullptr}, {324, &BrickBlock_Create, nullptr},
         {316, &daObjFire_c_Create, &seat_daObjFire_c}, {317, &daObjFire_c_Create, nullptr},
+        {301, &daObjKb1Billboard_c_Create, &seat_daObjKb1Billboard_c}, {314, &daObjKumo_c::Create, &seat_daObjKumo_c},
     };
     for (const Hand& h : hand) rows.push_back({h.id, actor_class_name_of_id(h.id), record_of(h.id), h.factory, h.seat});
     rows.push_back({0, "", nullptr, nullptr, nullptr});

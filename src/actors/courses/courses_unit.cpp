@@ -1,0 +1,64 @@
+// The hosting rows of the later courses' objects: the cloud (ov039) and the
+// orange-ball billboard (ov044). Both hosted tables are the cartridge's own
+// tables in the game's image, over the default base bodies; each builder runs
+// its module's set-up on its first call.
+#include "hosting/seats/course_cast_entries.h"
+#include "hosting/units/hosting_unit.h"
+#include "src/actors/castle/bird.h"
+#include "src/actors/courses/cloud.h"
+#include "src/actors/courses/course_modules.h"
+#include "src/actors/courses/orange_ball_billboard.h"
+#include "src/framework/hosting_parts.h"
+
+namespace {
+
+using namespace slot;
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+// The objects dispatch through the seat: its census counts their
+// destruction. Slot 9 is the shared model render (the model right after the
+// actor, drawn through its own table); 13 and 14 the generic traps.
+struct daObjKumo_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjKumo_c";
+    static constexpr UnitId ids[] = {{kProfileCloud, "CLOUD", true}};
+    static constexpr u32 size = kCloudFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(daObjKumo_c, model)>>;
+    static constexpr TableHome home = TableHome::Image;
+    static u32* image_table() { return image_actor_table(kProfileCloud).word; }
+    using prelude = Calls<&ov039_module_setup>;
+    using own = OwnSlots<Own<InitResources, &cshim_daObjKumo_c_InitResources>,
+                         Own<CleanupResources, &cshim_daObjKumo_c_CleanupResources>,
+                         Own<Behavior, &cshim_daObjKumo_c_Behavior>, Own<Render, &cshim_Bird_Render>>;
+};
+
+// The objects hold the class's own table; slot 6 keeps the body that returns
+// 1 (the billboard has no behaviour).
+struct daObjKb1Billboard_c_row : UnitRow {
+    static constexpr char class_name[] = "daObjKb1Billboard_c";
+    static constexpr UnitId ids[] = {{kProfileOrangeBallBillboard, "ORANGE_BALL_BILLBOARD", true}};
+    static constexpr u32 size = kOrangeBallBillboardFactorySize;
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(daObjKb1Billboard_c, model)>>;
+    static constexpr TableHome home = TableHome::Image;
+    static u32* image_table() { return image_actor_table(kProfileOrangeBallBillboard).word; }
+    static constexpr ObjectTable object_table = ObjectTable::Compiled;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov044";
+    static constexpr char probe_name[] = "ORANGE_BALL_BILLBOARD";
+    using prelude = Calls<&ov044_module_setup>;
+    using own = OwnSlots<Own<InitResources, &cshim_daObjKb1Billboard_c_InitResources>,
+                         Own<CleanupResources, &cshim_daObjKb1Billboard_c_CleanupResources>,
+                         ProbedRender<&cshim_daObjKb1Billboard_c_Render>>;
+};
+
+#pragma GCC diagnostic pop
+
+}  // namespace
+
+fBase_c* daObjKumo_c::Create() { return HostingUnit<daObjKumo_c_row>::create(); }
+void seat_daObjKumo_c() { HostingUnit<daObjKumo_c_row>::seat(); }
+fBase_c* daObjKb1Billboard_c_Create() { return HostingUnit<daObjKb1Billboard_c_row>::create(); }
+void seat_daObjKb1Billboard_c() { HostingUnit<daObjKb1Billboard_c_row>::seat(); }

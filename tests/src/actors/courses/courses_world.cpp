@@ -1,0 +1,186 @@
+#include "tests/src/actors/courses/courses_world.h"
+
+#include <cstring>
+#include <new>
+
+#include "hal/cartridge/load_file.h"
+#include "hal/display/texture_upload.h"
+#include "hosting/actors/actor_registry.h"
+#include "hosting/actors/actor_services.h"
+#include "hosting/init/init_services.h"
+#include "platform/low_stack.h"
+#include "render/gx/gx_engine.h"
+#include "src/actors/courses/cloud.h"
+#include "src/actors/courses/course_modules.h"
+#include "src/actors/courses/orange_ball_billboard.h"
+#include "src/fader/fader.h"
+#include "src/framework/actor_services.h"
+#include "src/framework/process_create.h"
+#include "src/framework/process_list.h"
+#include "src/g3d/g3.h"
+#include "src/level/level_objects.h"
+#include "src/level/level_objects_services.h"
+#include "tests/src/models/model_fixture.h"
+#include "tests/support/card_mount.h"
+#include "tests/support/cartridge_fixture.h"
+#include "tests/support/game_heap.h"
+#include "tests/support/synthetic_model.h"
+
+namespace courses_world {
+
+namespace {
+
+constexpr u32 kHeapBytes = 1 << 21;
+
+SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
+SpawnInfo g_info[2];
+
+fBase_c* scene_create() {
+    void* block = Memory::operator_new(sizeof(dScene_c));
+    if (!block) return nullptr;
+    auto* s = new (block) dScene_c();
+    seat_bind(s, dscene_seat());
+    return s;
+}
+
+// The scene, then the program's own rows of the two classes, each with a
+// record that says its id.
+const ActorClassRow* rows() {
+    static ActorClassRow table[4];
+    table[0] = {1, "COURSES_SCENE", &g_scene_info, &scene_create, nullptr};
+    int n = 1;
+    for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r) {
+        if (r->id != kProfileCloud && r->id != kProfileOrangeBallBillboard) continue;
+        SpawnInfo* info = &g_info[n - 1];
+        *info = {};
+        info->behaviorPriority = r->id;
+        table[n] = *r;
+        table[n].spawn_info = info;
+        ++n;
+    }
+    EXPECT_EQ(n, 3) << "the program's table holds both classes";
+    table[n] = {0, "", nullptr, nullptr, nullptr};
+    return table;
+}
+
+FixtureCart& cart() {
+    static FixtureCart* c = [] {
+        io_init();
+        static TempDir root;
+        auto* made = new FixtureCart;
+        made->build({{"BUILDTIME", Bytes(40, 'x')},
+                     {"obj/course.bmd", synthetic_model::bmd()},
+                     {"obj/broken.bmd", Bytes(64, 0x5A)}});
+        // Both modules' numbers are handles: they name the model.
+        made->handles.assign(kOrangeBallBillboardModelFile + 1, 0);
+        made->handles[kCloudModelFile] = u16(made->id_of("obj/course.bmd"));
+        made->handles[kOrangeBallBillboardModelFile] = u16(made->id_of("obj/course.bmd"));
+        mount_fixture_cart(*made, root, HandleTable::FromCart);
+        return made;
+    }();
+    return *c;
+}
+
+}  // namespace
+
+u16 model_file_id() { return u16(cart().id_of("obj/course.bmd")); }
+u16 broken_model_file_id() { return u16(cart().id_of("obj/broken.bmd")); }
+
+void on_low_stack(const std::function<void()>& body) {
+    const int here = 0;
+    if (address_is_low(&here)) {
+        body();
+        return;
+    }
+    run_on_low_stack(
+        96 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
+        const_cast<std::function<void()>*>(&body));
+}
+
+void frames(int n) {
+    on_low_stack([n] {
+        for (int i = 0; i < n; ++i) ProcessManager::StepFrame();
+    });
+}
+
+std::vector<FrameTriangle> drawn_frame() {
+    gx_reset();
+    G3::InitDefaultState(31);
+    frames(1);
+    int n = 0;
+    const FrameTriangle* t = raster_frame_triangles(&n);
+    return std::vector<FrameTriangle>(t, t + n);
+}
+
+dActor_c* spawn(u16 id, u32 param, Vec3 at, const u16* rotation) {
+    static Vec3 position;
+    static u16 angles[3];
+    position = at;
+    if (rotation) std::memcpy(angles, rotation, sizeof angles);
+    else std::memset(angles, 0, sizeof angles);
+    dActor_c* made = nullptr;
+    on_low_stack([&] { made = static_cast<dActor_c*>(Actor::Spawn(id, param, &position, angles, -1, 0xFFFF)); });
+    if (!made) return nullptr;
+    const u32 serial = made->serialId;
+    frames(1);
+    dActor_c* live = dActor_c::FindWithUniqueId(serial);
+    return live && !live->shouldBeKilled && live->state != kProcessDying ? live : nullptr;
+}
+
+std::vector<dActor_c*> all(u16 id) {
+    std::vector<dActor_c*> out;
+    for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a; a = dActor_c::FindWithActorId(id, a))
+        if (!a->shouldBeKilled && a->state != kProcessDying) out.push_back(a);
+    return out;
+}
+
+void registration_pass() {
+    testing::internal::CaptureStdout();
+    actor_registry_install_rows(rows());
+    testing::internal::GetCapturedStdout();
+}
+
+void World::SetUp() {
+    cart();
+    Heap* heap = game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes);
+    ASSERT_NE(heap, nullptr);
+    scene_reset_for_tests();
+    __sinit_02074edc();
+    wipe_record_init();
+    seat_wipe_class_table();
+    fader_words() = {};
+    modeltest::ensure_texture_memory();
+    model_seats_install();
+    model_dispatch_tables_install();
+    seat_model_anim_tables();
+    seat_model_tables();
+    ReleaseSceneFileList();
+    InitTexVramAllocators(0x80000, 0x18000);
+    texture_upload_windows_reset();
+    model_upload_flag() = 1;
+    texcache_flush();
+    actor_list_head() = actor_list_tail() = nullptr;
+    closest_player_cache() = {};
+    level_object_state().camera = nullptr;
+    // The camera 8 units back along z, looking down -z.
+    const s32 view[12] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, -8 * 4096};
+    std::memcpy(game_camera_matrix(), view, sizeof view);
+    registration_pass();
+    scene = static_cast<dScene_c*>(CreateProcessById(1, nullptr, 0, 1));
+    ASSERT_NE(scene, nullptr);
+}
+
+void World::TearDown() {
+    on_low_stack([] {
+        for (dActor_c* a = dActor_c::NextInList(nullptr); a; a = dActor_c::NextInList(a)) a->MarkForDestruction();
+    });
+    frames(2);
+    for (SharedFilePtr* h : {cloud_model_file(), orange_ball_billboard_file()})
+        if (h) EXPECT_EQ(h->ref_count, 0) << "every actor gave its model back";
+    actor_list_head() = actor_list_tail() = nullptr;
+    closest_player_cache() = {};
+    ReleaseSceneFileList();
+    game_heap::uninstall();
+}
+
+}  // namespace courses_world
