@@ -101,6 +101,7 @@ TEST_F(Billboard, TheSpawnParameterChangesNothing) {
         for (u32 param : {0u, 0xFFFFFFFFu, 0x12345678u}) {
             daObjKb1Billboard_c* b = spawn_billboard(param, 0, 0x3000, {kWhole, 0, -kWhole});
             ASSERT_NE(b, nullptr) << std::hex << param;
+            ASSERT_TRUE(b->model.data.file) << "its model is set up";
             drawn.push_back({first_square(courses_world::drawn_frame()), b->model.data.materials[0].polygon_attr});
             b->MarkForDestruction();
             courses_world::frames(2);

@@ -31,8 +31,9 @@ daObjKumo_c* spawn_cloud(Vec3 at, u32 param = 0) {
 }
 
 // The polygon id every material of the cloud's model carries (bits 24-29 of
-// its polygon attribute word); -1 when two materials differ.
+// its polygon attribute word); -1 when two materials differ or it has no model.
 int polygon_id(const daObjKumo_c* c) {
+    if (!c->model.data.file || !c->model.data.materials) return -1;
     const int first = int((c->model.data.materials[0].polygon_attr >> 24) & 63);
     const int second = int((c->model.data.materials[1].polygon_attr >> 24) & 63);
     return first == second ? first : -1;
