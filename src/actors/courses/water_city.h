@@ -190,7 +190,6 @@ s32 ov029_FloatRectangle_InitResources(daObjKi_Ita_c* platform);
 s32 ov029_FloatSquare_InitResources(daObjKi_Ita_c* platform);
 s32 ov029_RotatingPlatform_InitResources(RotatingPlatform* platform);
 s32 ov029_RotatingPlatform_CleanupResources(RotatingPlatform* platform);
-Model* model_member(daObjWc_Obj04_c* self);
 
 // The seat builders and factories of the module's eight classes.
 void seat_daObjWc_Obj02_c();

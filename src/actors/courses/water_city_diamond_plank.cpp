@@ -192,8 +192,6 @@ s32 daObjWc_Obj04_c::Render(daObjWc_Obj04_c* p) {
     return 1;
 }
 
-Model* model_member(daObjWc_Obj04_c* self) { return &self->plank; }
-
 s32 cshim_daObjWc_Obj03_c_InitResources(daObjWc_Obj03_c* self) { return daObjWc_Obj03_c::InitResources(self); }
 s32 cshim_daObjWc_Obj03_c_CleanupResources(daObjWc_Obj03_c* self) { return daObjWc_Obj03_c::CleanupResources(self); }
 s32 cshim_daObjWc_Obj03_c_Behavior(daObjWc_Obj03_c* self) { return daObjWc_Obj03_c::Behavior(self); }
