@@ -500,13 +500,42 @@ TEST_F(WaterCity, AFloatingPlatformRestsAtTheEntrySettingsHeightInItsLevelsFirst
     EXPECT_EQ(water_city_rest_height(a), 700 * kWhole) << "no table carried";
 }
 
-TEST_F(WaterCity, FloatingPlatformsStandOnlyWithTheRaftTheyAreBuiltOn) {
-    // The raft is not built in this program: its set-up refuses, so neither
-    // floating platform stands, and neither took a file.
+TEST_F(WaterCity, AFloatingPlatformWhoseRaftRefusesDoesNotStand) {
     EXPECT_EQ(spawn(kProfileFloatSquare, 0), nullptr);
     EXPECT_EQ(spawn(kProfileFloatRectangle, 0), nullptr);
-    frames(2);
-    for (u16 h : {1740, 1741, 1749, 1750}) EXPECT_EQ(water_city_file(h)->ref_count, 0) << h;
+    ASSERT_EQ(raft_setups().files.size(), 2u);
+    EXPECT_EQ(raft_setups().files[0], platform_files(kProfileFloatSquare)) << "each profile's own file set";
+    EXPECT_EQ(raft_setups().files[1], platform_files(kProfileFloatRectangle));
+}
+
+TEST_F(WaterCity, AFloatingPlatformAboveItsRestHeightComesDownToIt) {
+    raft_setups().answer = 1;
+    clock_course_entry_mode() = 1;
+    struct Case {
+        u16 id;
+        s32 placed;  // whole units
+        s8 area;
+        s32 want;
+    };
+    const Case cases[] = {
+        {kProfileFloatSquare, 700, 0, kRestHeights[1]},     // nothing between: onto the rest height
+        {kProfileFloatRectangle, 700, 0, kRestHeights[1]},
+        {kProfileFloatSquare, -100, 0, -100},               // below it: where it was placed
+        {kProfileFloatSquare, 700, 1, 700},                 // not the level's first area
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id * 100000 + c.placed * 10 + c.area);
+        auto* p = static_cast<daObjKi_Ita_c*>(
+            static_cast<dBgActor_c*>(spawn(c.id, 0, {30 * kWhole, c.placed * kWhole, 40 * kWhole}, nullptr, c.area)));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(raft_setups().raft, p);
+        EXPECT_EQ(p->position.y, c.want * kWhole);
+        EXPECT_EQ(p->basePosition.x, 30 * kWhole);
+        EXPECT_EQ(p->basePosition.y, c.want * kWhole) << "the base follows";
+        EXPECT_EQ(p->basePosition.z, 40 * kWhole);
+        p->MarkForDestruction();
+        frames(2);
+    }
 }
 
 }  // namespace

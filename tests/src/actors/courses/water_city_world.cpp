@@ -10,6 +10,7 @@
 #include "platform/low_stack.h"
 #include "qvo/io/io.h"
 #include "src/actors/castle/clock.h"
+#include "src/actors/courses/floating_raft.h"
 #include "src/actors/courses/water_city.h"
 #include "src/actors/courses/water_city_services.h"
 #include "src/actors/enemy/enemy_base.h"
@@ -113,6 +114,10 @@ void set_event_bit(int n, bool set) {
 }
 bool& tables_on() { return g_tables_on; }
 const u8* area_bytes() { return g_areas; }
+RaftSetups& raft_setups() {
+    static RaftSetups r;
+    return r;
+}
 
 const BgActorFiles* platform_files(u16 profile) {
     static BgActorFiles files[3];
@@ -207,6 +212,7 @@ void World::SetUp() {
     for (int a = 0; a < 4; ++a) show_area(a, true);
     for (int n = 0; n < 32; ++n) ClearEventBit(n);
     g_tables_on = true;
+    raft_setups() = {};
     install_handle_table();
 
     // The player: listed, the closest player, seat 0, far from everything.
@@ -275,4 +281,13 @@ const BgActorFiles* water_city_platform_files(u16 profile) {
 const u16* water_city_rotating_platform_spin() {
     static const u16 spin = water_city_world::kSpin;
     return water_city_world::tables_on() ? &spin : nullptr;
+}
+
+// The raft is not built: its set-up here only records what it was given and
+// answers as the test asks.
+s32 daObjKi_Ita_c::InitFromFiles(daObjKi_Ita_c* raft, const BgActorFiles* files) {
+    water_city_world::RaftSetups& r = water_city_world::raft_setups();
+    r.files.push_back(files);
+    r.raft = raft;
+    return r.answer;
 }

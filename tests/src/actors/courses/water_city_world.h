@@ -41,6 +41,14 @@ void set_event_bit(int n, bool set);
 // Whether the module's tables are handed out (true at SetUp).
 bool& tables_on();
 const u8* area_bytes();
+// The raft's set-up (not built) as the world answers it: the file sets it was
+// given, the last raft, and its answer (0 at SetUp: refused).
+struct RaftSetups {
+    std::vector<const BgActorFiles*> files;
+    dActor_c* raft = nullptr;
+    s32 answer = 0;
+};
+RaftSetups& raft_setups();
 // The floating and rotating platforms' file records (the module's file
 // references of the handles 1740/1741, 1749/1750 and 1751/1752).
 const BgActorFiles* platform_files(u16 profile);
