@@ -19,6 +19,7 @@
 #include "src/actors/common/item_tags.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
+#include "src/actors/courses/water_city.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/common_factories.h"
 #include "src/framework/heap.h"
@@ -154,6 +155,7 @@ std::vector<ActorClassRow>& registry() {
         {179, &PowerStar_Create, nullptr},      {321, &BrickBlock_Create, &seat_BrickBlock},
         {322, &BrickBlock_Create, nullptr},     {323, &BrickBlock_Create, nullptr}, {324, &BrickBlock_Create, nullptr},
         {316, &daObjFire_c_Create, &seat_daObjFire_c}, {317, &daObjFire_c_Create, nullptr},
+        {97, &daObjWc_Obj03_c_Create, &seat_daObjWc_Obj03_c},
     };
     for (const Hand& h : hand) rows.push_back({h.id, actor_class_name_of_id(h.id), record_of(h.id), h.factory, h.seat});
     rows.push_back({0, "", nullptr, nullptr, nullptr});
