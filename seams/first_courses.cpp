@@ -21,3 +21,20 @@ WEAK void stump_link_trigger_tag(dActor_c*, dActor_c*) {}
 // sprites: the markers draw nothing.
 WEAK bool lower_screen_state(LowerScreenState*) { return false; }
 WEAK const void* lower_screen_marker_sprites() { return nullptr; }
+
+// The pirate bay's raft is not built: its set-up refuses (so no raft, and no
+// floating platform built on it, stands), its clean-up and behaviour do
+// nothing.
+#include <cstdio>
+
+#include "src/actors/courses/floating_raft.h"
+WEAK s32 daObjKi_Ita_c::InitFromFiles(daObjKi_Ita_c*, const BgActorFiles*) {
+    static bool said = false;
+    if (!said) {
+        said = true;
+        std::fprintf(stderr, "[raft] the floating raft is not built: floating platforms do not stand\n");
+    }
+    return 0;
+}
+WEAK s32 daObjKi_Ita_c::CleanupResources(daObjKi_Ita_c*) { return 1; }
+WEAK s32 daObjKi_Ita_c::Behavior(daObjKi_Ita_c*) { return 1; }

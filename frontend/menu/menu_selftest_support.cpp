@@ -20,9 +20,13 @@ void log_line(const char* format, ...) {
     std::fflush(stderr);
 }
 
-bool Checks::operator()(const char* name, bool ok) {
-    log_line("%s %s %s\n", tag, name, ok ? "PASS" : "FAIL");
-    all = all && ok;
+Checks::Checks(void (*begin)(), void (*report_fn)(const char*, bool), bool (*result_fn)())
+    : report(report_fn), result(result_fn) {
+    begin();
+}
+
+bool Checks::operator()(const char* name, bool ok) const {
+    report(name, ok);
     return ok;
 }
 

@@ -1,5 +1,5 @@
-// What the front end's self-tests share: their log lines, a check that prints
-// one verdict line per name, a pad state of some buttons, one menu frame drawn
+// What the front end's self-tests share: their log lines, a check that reports
+// one verdict per name through its test's reporter, a pad state of some buttons, one menu frame drawn
 // and presented, a screenshot of the menu picture and the frame's sleep.
 #pragma once
 
@@ -11,11 +11,16 @@ namespace menu_selftest {
 // A line on standard error, flushed at once.
 void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// "<tag> <name> PASS|FAIL" per check; `all` stays true while every check held.
+// One check's verdict through the self-test's reporter ("<tag> PASS|FAIL
+// <name>", folded into the test's running result); answers `ok`. A self-test
+// starts its running result afresh when it makes its checks.
 struct Checks {
-    const char* tag;
-    bool all = true;
-    bool operator()(const char* name, bool ok);
+    void (*report)(const char* label, bool passed);
+    bool (*result)();
+    Checks(void (*begin)(), void (*report)(const char*, bool), bool (*result)());
+    bool operator()(const char* name, bool ok) const;
+    // True while every check so far held.
+    bool all() const { return result(); }
 };
 
 PadState pad_with(u16 buttons);

@@ -13,6 +13,7 @@
 
 #include "frontend/menu/menu_audio.h"
 #include "frontend/menu/menu_draw.h"
+#include "frontend/lobby/service_tables.h"
 #include "frontend/menu/menu_services.h"
 #include "frontend/menu/menu_selftest_support.h"
 #include "frontend/menu/menu_settings.h"
@@ -274,7 +275,7 @@ int bind_capture_selftest() {
     PlayerProfile& profile = player_profile_get();
     const PlayerProfile kept = profile;
     MenuState& st = menu_state();
-    menu_selftest::Checks check{"[bind-test]"};
+    menu_selftest::Checks check{&bind_test_begin, &bind_test_report, &bind_test_passed};
     st.in_game = 1;
     menu_open_page(kPageControls);
     st.item = kAttackRow;
@@ -352,7 +353,7 @@ int bind_capture_selftest() {
 
     profile = kept;
     player_profile_save(profile);
-    const bool pass = check.all && shot;
+    const bool pass = check.all() && shot;
     log_line("[bind-test] RESULT %s\n", verdict(pass));
     return pass ? 0 : -1;
 }

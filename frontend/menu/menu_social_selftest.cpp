@@ -21,6 +21,7 @@
 #include "frontend/menu/menu_canvas.h"
 #include "frontend/menu/menu_draw.h"
 #include "frontend/menu/menu_selftest_support.h"
+#include "frontend/lobby/service_tables.h"
 #include "frontend/menu/menu_services.h"
 #include "frontend/menu/menu_settings.h"
 #include "frontend/menu/menu_state.h"
@@ -463,7 +464,7 @@ int menu_social_selftest() {
     PlayerProfile& profile = player_profile_get();
     const PlayerProfile kept = profile;
     MenuState& st = menu_state();
-    Checks check{"[social-test]"};
+    Checks check{&social_test_begin, &social_test_report, &social_test_passed};
     st.in_game = 0;
 
     logo_checks(check);
@@ -480,6 +481,6 @@ int menu_social_selftest() {
     if (!lobby_snapshot().room.empty()) frontend_lobby_request(19);
     profile = kept;
     player_profile_save(profile);
-    log_line("[social-test] RESULT %s\n", check.all ? "PASS" : "FAIL");
-    return check.all ? 0 : -1;
+    log_line("[social-test] RESULT %s\n", check.all() ? "PASS" : "FAIL");
+    return check.all() ? 0 : -1;
 }

@@ -134,21 +134,25 @@ void SetIRQHandler(u32 mask, void (*handler)()) {
     irq_flag_restore(saved);
 }
 
+// The display gate and the vertical-blank entry belong to the graph callback the
+// current scene installed, never to the scene's process table: there the same
+// places hold AfterInitResources and CleanupResources, which only the process
+// lists may run.
 void VBlankHandler() {
     u32& count = data_0209d514();
     ++count;
     if (count >= game_frame_divider() && data_0209d4f0()) {
         OS_WakeupThread(&data_0209d500());
         count = 0;
-        void* scene = game_current_scene();
-        auto* display_gate = scene ? seated_entry<graphics_slot::DisplayGate>(scene) : nullptr;
-        if (!display_gate || display_gate(scene) != 0) frame_display_registers_apply();
+        void* block = game_current_graphics_block();
+        auto* display_gate = block ? seated_entry<graphics_slot::DisplayGate>(block) : nullptr;
+        if (!display_gate || display_gate(block) != 0) frame_display_registers_apply();
     }
     OS_WakeupThread(&data_0209d4fc());
     irq_check_word() |= kIrqVBlank;
-    if (void* scene = game_current_scene()) {
-        if (auto* vblank_entry = seated_entry<graphics_slot::VBlankEntry>(scene)) vblank_entry(scene);
-        scene_frame_flag_clear(scene);
+    if (void* block = game_current_graphics_block()) {
+        if (auto* vblank_entry = seated_entry<graphics_slot::VBlankEntry>(block)) vblank_entry(block);
+        scene_frame_flag_clear(block);
     }
 }
 

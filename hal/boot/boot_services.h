@@ -31,12 +31,13 @@ u32 EnableMask(u32 mask);
 u32 cshim_Heap_SetNodeID(void* heap, u32 id);
 // Copies the game's two sprite attribute buffers into sprite memory.
 void sprite_tables_update();
-// The current scene object (word 0 its seat), or null; the scene's per-frame
-// flag byte.
+// The current scene object (word 0 its seat), or null.
 void* game_current_scene();
-void scene_frame_flag_clear(void* scene);
-// The current graphics block (word 0 its seat), or null.
+// The current graphics block (word 0 its seat), or null: the graph callback
+// the current scene installed, whose display gate and vertical-blank entry the
+// blank calls; its per-frame flag byte, which the blank clears.
 void* game_current_graphics_block();
+void scene_frame_flag_clear(void* block);
 // The game's blink clock: a counter that the host's pause may hold.
 s32 game_blink_clock();
 // The soft-reset words the loop census reads (data_0209f1e0, data_0209f1dc) and

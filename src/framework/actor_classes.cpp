@@ -68,6 +68,7 @@
 #include "src/actors/common/mugen_bgm.h"
 #include "src/actors/common/wing_feather.h"
 #include "src/actors/common/question_block.h"
+#include "src/actors/courses/water_city.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/actors/enemy/unchained_gnarl.h"
 #include "src/cutscene/cutscene_object.h"
@@ -182,6 +183,18 @@ ActorClassRow g_rows[] = {
     {kProfileMushroomTriggerTag, "MEGA_MUSHROOM_TAG", nullptr, &daObjKinokoTag_c_Create, nullptr},
     {kProfileSkiLift, "SKI_LIFT", nullptr, &SkiLift_Create, &seat_SkiLift},
     {kProfileRollingLogMtn, "ROLLING_LOG_MTN", nullptr, &RollingLogMtn_Create, &seat_RollingLogMtn},
+    // The water city's objects (the ov029 unit).
+    {kProfileArrowLift, "ARROW_LIFT", nullptr, &daObjWc_Obj02_c_Create, &seat_daObjWc_Obj02_c},
+    {kProfileCageLift, "CAGE_LIFT", nullptr, &daObjWc_Obj05_c_Create, &seat_daObjWc_Obj05_c},
+    {kProfileFloatRectangle, "FLOAT_ON_WATER_PLATFORM_TID_RECTANGLE", nullptr,
+     &FloatOnWaterPlatformTidRectangle_Create, &seat_FloatOnWaterPlatformTidRectangle},
+    {kProfileFloatSquare, "FLOAT_ON_WATER_PLATFORM_TID_SQUARE", nullptr, &FloatOnWaterPlatformTidSquare_Create,
+     &seat_FloatOnWaterPlatformTidSquare},
+    {kProfileRotatingPlatformTid, "ROTATING_PLATFORM_TID", nullptr, &RotatingPlatformTid_Create,
+     &seat_RotatingPlatformTid},
+    {kProfileSwitchPlank, "SWITCH_ACTIVATED_PLANK", nullptr, &daObjWc_Obj04_c_Create, &seat_daObjWc_Obj04_c},
+    {kProfileWaterDiamond, "WATER_DIAMOND", nullptr, &daObjWc_Obj03_c_Create, &seat_daObjWc_Obj03_c},
+    {kProfileTidWater, "TID_WATER", nullptr, &daObjWc_Mizu_c_Create, &seat_daObjWc_Mizu_c},
     // The later courses' objects: the cloud and the orange-ball billboard.
     {kProfileCloud, "CLOUD", nullptr, &daObjKumo_c::Create, &seat_daObjKumo_c},
     {kProfileOrangeBallBillboard, "ORANGE_BALL_BILLBOARD", nullptr, &daObjKb1Billboard_c_Create,

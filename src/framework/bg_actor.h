@@ -26,6 +26,8 @@
 inline constexpr u32 kModelBytes = 80;
 inline constexpr u32 kModelTransformOffset = 28;
 
+struct BgActorFiles;
+
 struct dBgActor_c : dActor_c {
     using seat_interface = BgActorInterface;
 
@@ -63,6 +65,18 @@ struct dBgActor_c : dActor_c {
     // fall and a leap) and its mesh leaves the collision world.
     static void KnockAwayByGiant(dBgActor_c* actor, Player* giant);
     static u32 TumbleAfterMegaHit(dBgActor_c* actor, s16 dx, s16 dy, s16 dz, fx32 pivot);
+    // The shared set-up of a solid actor from a file record (model, collision
+    // file, CLPS table): the model bound (1, -1), the model matrix and the
+    // collision transform, the mesh at scale 0.1 with the yaw and the
+    // record's table, its carry callback turning riders with it, and the spin
+    // word as the motion roll (the spawn's roll instead when it is not 0,
+    // which is then cleared). The mesh is not registered. 1; 0 (holding
+    // nothing) without a record or when either file was refused.
+    static s32 InitCollisionFromFile(dBgActor_c* actor, const BgActorFiles* record, u16 spin);
+    // Takes the mesh out of the collision world when it is in it and drops
+    // one reference of each of the record's two files (none after a set-up
+    // that failed, whose mesh has no file); 1.
+    static s32 ReleaseCollision(dBgActor_c* actor, const BgActorFiles* record);
 };
 
 // The constructor's member part (after the dActor_c constructor and the

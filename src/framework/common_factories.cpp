@@ -55,13 +55,6 @@ struct daObjRc_Hane_c_row : UnitRow {
     using base = ActorRoot;
     using members = Members<Member<CommonModel, kActor>>;
 };
-struct daObjWc_Obj03_c_row : UnitRow {
-    static constexpr char class_name[] = "daObjWc_Obj03_c";
-    static constexpr UnitId ids[] = {{97, "WATER_DIAMOND", true}};
-    static constexpr u32 size = 352;
-    using base = ActorRoot;
-    using members = Members<Member<Model, kActor>, Member<dCcAc_c, kActor + sizeof(Model)>>;
-};
 
 // The dragonfly enemy: two positioned cylinders, its checker, its model and
 // its shadow behind the enemy base.
@@ -78,7 +71,7 @@ struct daTonbotta_c_row : UnitRow {
 };
 
 using Factories = UnitList<SlidingPlatform_row, RotatingUpDownPlatform_row, ShelledWalker_row, daObjHsBillboard_c_row,
-                           daObjRc_Hane_c_row, daObjWc_Obj03_c_row, daTonbotta_c_row>;
+                           daObjRc_Hane_c_row, daTonbotta_c_row>;
 
 }  // namespace
 
@@ -89,5 +82,4 @@ fBase_c* RotatingUpDownPlatform_Create() { return HostingUnit<RotatingUpDownPlat
 fBase_c* ShelledWalker_Create() { return HostingUnit<ShelledWalker_row>::create(); }
 fBase_c* daObjHsBillboard_c_Create() { return HostingUnit<daObjHsBillboard_c_row>::create(); }
 fBase_c* daObjRc_Hane_c_Create() { return HostingUnit<daObjRc_Hane_c_row>::create(); }
-fBase_c* daObjWc_Obj03_c_Create() { return HostingUnit<daObjWc_Obj03_c_row>::create(); }
 fBase_c* daTonbotta_c_Create() { return HostingUnit<daTonbotta_c_row>::create(); }

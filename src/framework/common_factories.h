@@ -1,7 +1,7 @@
 // The factories of the common and course objects whose classes are hosted
 // elsewhere or not yet: the sliding platforms, the rotating up-down platform,
-// the shelled walker, the slide billboards, the ship's wing, the
-// water diamond and the dragonfly enemy (the walking enemy with a cap is the cap enemy's, the seesaws
+// the shelled walker, the slide billboards, the ship's wing and
+// the dragonfly enemy (the walking enemy with a cap is the cap enemy's, the seesaws
 // the level-common set's and the shockwaves the course cast's: each beside its
 // table). Each comes from its class's hosting row: the game heap's block of the
 // class's size, zero-filled, the base, the class's table, the members in order.
@@ -30,7 +30,6 @@ fBase_c* RotatingUpDownPlatform_Create();
 fBase_c* ShelledWalker_Create();
 fBase_c* daObjHsBillboard_c_Create();
 fBase_c* daObjRc_Hane_c_Create();
-fBase_c* daObjWc_Obj03_c_Create();
 fBase_c* daTonbotta_c_Create();
 fBase_c* CapWalker_Create();
 fBase_c* Seesaw_Create();

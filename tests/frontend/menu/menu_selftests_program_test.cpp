@@ -125,7 +125,7 @@ TEST(FrontEndSelftests, TheBindingCapturePassesAndPutsTheBindingsBack) {
     for (const char* check : {"focused capture preserves raw A and blocks gameplay", "three keyboard/controller slots saved",
                               "background capture ignores controller", "capture cancellation",
                               "held A does not reopen capture", "captured Start does not close pause"})
-        EXPECT_NE(r.log.find(std::string("[bind-test] ") + check + " PASS\n"), std::string::npos) << check << "\n" << r.log;
+        EXPECT_NE(r.log.find(std::string("[bind-test] PASS ") + check + "\n"), std::string::npos) << check << "\n" << r.log;
     EXPECT_NE(r.log.find("[bind-test] RESULT PASS\n"), std::string::npos);
     EXPECT_TRUE(has_file(r.run, "bindings-fixed.bmp"));
     // The player's own bindings are back: the defaults, which the profile
@@ -366,7 +366,7 @@ TEST(FrontEndSelftests, TheSocialTestPassesAgainstALobby) {
     const SelftestRun r = run_social(folder, lobby.server().base_url());
     EXPECT_FALSE(r.run.timed_out);
     for (const char* check : kSocialChecks)
-        EXPECT_NE(r.log.find(std::string("[social-test] ") + check + " PASS\n"), std::string::npos) << check << "\n" << r.log;
+        EXPECT_NE(r.log.find(std::string("[social-test] PASS ") + check + "\n"), std::string::npos) << check << "\n" << r.log;
     EXPECT_NE(r.log.find("[social-test] RESULT PASS\n"), std::string::npos) << r.log;
     EXPECT_EQ(r.run.exit_code, 0) << r.log;
     for (const char* shot : {"logo-menu-test.bmp", "controls-test.bmp", "colors-test.bmp", "presets-test.bmp",
@@ -400,9 +400,11 @@ TEST(FrontEndSelftests, TheSocialTestPassesAgainstALobby) {
 TEST(FrontEndSelftests, TheSocialTestFailsWithoutALobby) {
     TempDir folder;
     const SelftestRun r = run_social(folder, "http://127.0.0.1:" + std::to_string(lobby_test::closed_port()));
-    EXPECT_NE(r.log.find("[social-test] lobby connected FAIL\n"), std::string::npos) << r.log;
-    EXPECT_NE(r.log.find("[social-test] chat delivered to server FAIL\n"), std::string::npos) << r.log;
-    EXPECT_NE(r.log.find("[social-test] windowed render size restored "), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("[social-test] FAIL lobby connected\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("[social-test] FAIL chat delivered to server\n"), std::string::npos) << r.log;
+    EXPECT_TRUE(r.log.find("[social-test] PASS windowed render size restored\n") != std::string::npos ||
+                r.log.find("[social-test] FAIL windowed render size restored\n") != std::string::npos)
+        << r.log;
     EXPECT_NE(r.log.find("[social-test] RESULT FAIL\n"), std::string::npos) << r.log;
     EXPECT_EQ(r.run.exit_code, 2) << r.log;
 }

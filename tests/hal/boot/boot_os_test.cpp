@@ -13,6 +13,10 @@
 #include "hal/cartridge/sys_lib.h"
 #include "hal/threads/timer0.h"
 #include "hal/boot/cartridge_main.h"
+#include "hosting/seats/seat.h"
+#include "hosting/seats/slots.h"
+#include "src/framework/graph_callback.h"
+#include "src/framework/scene.h"
 #include "tests/support/cartridge_fixture.h"
 
 namespace {
@@ -68,6 +72,82 @@ INSTANTIATE_TEST_SUITE_P(
                     VBlankCase{"flag_lowered", 2, 0, {1, 2, 3, 4}, {false, false, false, false}},
                     VBlankCase{"divider1", 1, 1, {0, 0, 0, 0}, {true, true, true, true}}),
     [](const testing::TestParamInfo<VBlankCase>& info) { return std::string(info.param.name); });
+
+// What a blank calls while a scene lives: the display gate and the
+// vertical-blank entry are the third and fourth slots of the graph callback the
+// scene installed. The scene's own process table holds AfterInitResources and
+// CleanupResources at those places, which only the process lists may run: a
+// live scene's cleanup would withdraw everything its init set up.
+namespace blank_calls {
+struct Scene {
+    using seat_interface = ProcessInterface;
+    u32 seat;
+};
+struct Callback {
+    using seat_interface = GraphicsBlockInterface;
+    u32 seat;
+};
+enum { kSceneAfterInit, kSceneCleanup, kGate, kEntry, kCalls };
+u32 g_calls[kCalls];
+u32 g_gate_answer;
+void scene_after_init(Scene*, s32) { ++g_calls[kSceneAfterInit]; }
+s32 scene_cleanup(Scene*) { return ++g_calls[kSceneCleanup], 1; }
+u32 gate(Callback*) { return ++g_calls[kGate], g_gate_answer; }
+void vblank_entry(Callback*) { ++g_calls[kEntry]; }
+}  // namespace blank_calls
+
+struct BlankCallsCase {
+    const char* name;
+    bool callback;  // the scene installed its graph callback
+    u32 gate_answer;
+    u32 gate_calls, entry_calls;  // over two blanks
+    bool applied;                 // the blanks wrote the display registers
+};
+
+class BlankCalls : public testing::TestWithParam<BlankCallsCase> {};
+
+TEST_P(BlankCalls, ABlankCallsTheGraphCallbackAndNoSlotOfTheLiveScene) {
+    using namespace blank_calls;
+    const BlankCallsCase c = GetParam();
+    Record r;
+    ChildRun run = run_boot_child({}, r, [&](Record& out) {
+        static ProcessSeat scene_seat{};
+        scene_seat.put<slot::AfterInitResources>(entry<slot::AfterInitResources, &scene_after_init>);
+        scene_seat.put<slot::CleanupResources>(entry<slot::CleanupResources, &scene_cleanup>);
+        static GraphicsBlockSeat callback_seat{};
+        callback_seat.put<graphics_slot::DisplayGate>(entry<graphics_slot::DisplayGate, &gate>);
+        callback_seat.put<graphics_slot::VBlankEntry>(entry<graphics_slot::VBlankEntry, &vblank_entry>);
+        static Scene scene;
+        static Callback callback;
+        seat_bind(&scene, scene_seat);
+        seat_bind(&callback, callback_seat);
+        scene_state().current = reinterpret_cast<dScene_c*>(&scene);
+        game_current_graphics_block_set(c.callback ? &callback : nullptr);
+        g_gate_answer = c.gate_answer;
+
+        game_frame_divider() = 1;
+        data_0209d4f0() = 1;
+        set_reg(0x04000018, 0);  // engine A's BG2 offset register
+        game_display_state().offsets[0][2][0] = 0x21;
+        game_display_state().offsets[0][2][1] = 0x34;
+        for (int blank = 0; blank < 2; ++blank) IRQ::VBlankHandler();
+        for (int i = 0; i < kCalls; ++i) out.values[i] = g_calls[i];
+        out.values[kCalls] = reg(0x04000018);
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_EQ(r.values[kSceneAfterInit], 0u) << "the live scene's AfterInitResources";
+    EXPECT_EQ(r.values[kSceneCleanup], 0u) << "the live scene's CleanupResources";
+    EXPECT_EQ(r.values[kGate], c.gate_calls);
+    EXPECT_EQ(r.values[kEntry], c.entry_calls);
+    EXPECT_EQ(r.values[kCalls], c.applied ? (0x34u << 16) | 0x21u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LiveScene, BlankCalls,
+    testing::Values(BlankCallsCase{"gate_opens", true, 1, 2, 2, true},
+                    BlankCallsCase{"gate_closes", true, 0, 2, 2, false},
+                    BlankCallsCase{"no_callback", false, 0, 0, 0, true}),
+    [](const testing::TestParamInfo<BlankCallsCase>& info) { return std::string(info.param.name); });
 
 TEST(DisplayRegisters, LayersAndOffsetsWithBg0ShowingThe3DLayer) {
     Record r;

@@ -21,6 +21,7 @@
 #include "src/actors/common/question_block.h"
 #include "src/actors/courses/cloud.h"
 #include "src/actors/courses/orange_ball_billboard.h"
+#include "src/actors/courses/water_city.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/common_factories.h"
 #include "src/framework/heap.h"
@@ -158,6 +159,7 @@ std::vector<ActorClassRow>& registry() {
         {322, &BrickBlock_Create, nullptr},     {323, &BrickBlock_Create, nullptr}, {324, &BrickBlock_Create, nullptr},
         {316, &daObjFire_c_Create, &seat_daObjFire_c}, {317, &daObjFire_c_Create, nullptr},
         {301, &daObjKb1Billboard_c_Create, &seat_daObjKb1Billboard_c}, {314, &daObjKumo_c::Create, &seat_daObjKumo_c},
+        {97, &daObjWc_Obj03_c_Create, &seat_daObjWc_Obj03_c},
     };
     for (const Hand& h : hand) rows.push_back({h.id, actor_class_name_of_id(h.id), record_of(h.id), h.factory, h.seat});
     rows.push_back({0, "", nullptr, nullptr, nullptr});

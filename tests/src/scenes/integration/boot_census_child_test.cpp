@@ -2,7 +2,9 @@
 // a folder of its own, boots into the boot scene: its profile record comes from
 // the game data, the scene is seated, spawned and run for its frames, and at
 // exit its census of the entered slots stands on standard output, once, after
-// everything else the scene printed there.
+// everything else the scene printed there. The download-play scene and the
+// title, run the same way, live to the end of the run: their cleanup slots are
+// never entered.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -81,7 +83,8 @@ TEST(BootCensus, TheBootScenesCensusStandsOnStandardOutputAtExit) {
 // Download play run as the first scene: no session raises the flag its first
 // step waits for, so it stays there and asks for nothing; at exit its census
 // and the pending scene stand on standard output, in that order, as the last
-// two lines.
+// two lines. The scene lives to the end, so its cleanup never ran: a cleanup
+// entered while it lives withdraws its owner record and its fader.
 TEST(BootCensus, TheDownloadPlayScenesCensusLinesStandOnStandardOutputInOrder) {
     const VornaxRun run = scene_run("360", "20", true);
     ASSERT_FALSE(run.timed_out) << run.err;
@@ -102,6 +105,7 @@ TEST(BootCensus, TheDownloadPlayScenesCensusLinesStandOnStandardOutputInOrder) {
               7)
         << run.out;
     EXPECT_EQ(init, 1u);
+    EXPECT_EQ(clean, 0u) << "the scene is never destroyed on the scene path";
     EXPECT_EQ(beh, 19u) << "every frame but the first, whose gate is closed";
     EXPECT_EQ(render, 20u);
     EXPECT_EQ(pdes, 0u);
@@ -113,6 +117,35 @@ TEST(BootCensus, TheDownloadPlayScenesCensusLinesStandOnStandardOutputInOrder) {
     EXPECT_NE(run.err.find("[scene] 20 frames of scene 360 (SCENE_MULTIBOOT), clean\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("[scene] scene request at exit: NONE"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("WRONG RECORD"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("FATAL"), std::string::npos) << run.err;
+}
+
+// The title run headless: the game's own sleep ends every frame and the
+// vertical blank that wakes it calls the title's graph callback, never its
+// process table, so the title's cleanup, which tears the title engine down,
+// is not entered while the title lives.
+TEST(BootCensus, TheTitlesCleanupIsNotEnteredWhileItLives) {
+    const VornaxRun run = scene_run("1", "20", false);
+    ASSERT_FALSE(run.timed_out) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_NE(run.err.find("[r3g] G1: phase 7 was the ROM's own sleep on 20 of 20 scene frames"), std::string::npos)
+        << "every frame ended in the game's own sleep\n"
+        << run.err;
+    const std::size_t hits = run.err.find("[scene] ov007 slot hits: ");
+    ASSERT_NE(hits, std::string::npos) << run.err;
+    unsigned init = 0, behavior = 0, render = 0, cleanup = 0, pending_destroy = 0;
+    ASSERT_EQ(std::sscanf(run.err.c_str() + hits,
+                          "[scene] ov007 slot hits: init %u, behavior %u, render %u, cleanup %u, pending-destroy %u",
+                          &init, &behavior, &render, &cleanup, &pending_destroy),
+              5)
+        << run.err;
+    EXPECT_EQ(init, 1u);
+    EXPECT_EQ(behavior, 19u) << "every frame but the first, whose gate is closed";
+    EXPECT_EQ(render, 20u);
+    EXPECT_EQ(cleanup, 0u) << "the title lives to the end of the run";
+    EXPECT_EQ(pending_destroy, 0u);
+    EXPECT_NE(run.err.find("[scene] 20 frames of scene 1 (SCENE_TITLE), clean\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("FATAL"), std::string::npos) << run.err;
 }
 

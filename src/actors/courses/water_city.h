@@ -1,0 +1,210 @@
+// The water-city course's objects (level 21, module ov029): the water whose
+// level the player changes (daObjWc_Mizu_c, "TID_WATER"), the crystal
+// diamonds on the walls that give the water a new target height
+// (daObjWc_Obj03_c, "WATER_DIAMOND"), a lift that runs out and back when
+// stepped on (daObjWc_Obj02_c, "ARROW_LIFT"), a cage lift that drops under a
+// rider and climbs back (daObjWc_Obj05_c, "CAGE_LIFT"), planks that stand
+// while a switch's event bit is set (daObjWc_Obj04_c,
+// "SWITCH_ACTIVATED_PLANK"), and the module's set-ups of the shared floating
+// platforms (daObjKi_Ita_c) and rotating platform (RotatingPlatform).
+//
+// Start: the module's once block (ov029_unit_init: the module data's check
+// and relink, then the module's eight static initialisers, which make its
+// file references) runs before the first class table is built; each class's
+// factory and InitResources build an object. The entry setting (the course
+// entry mode byte the castle leaves behind, 3 counting as 2) chooses the
+// starting water level. Stop: every CleanupResources takes the mesh out of
+// the collision world and gives back the files it took. State: the actors'
+// own fields, the module's once flag and file references (an image band), and
+// the stage's water height, which the water writes every frame. Game thread
+// only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/types.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/bg_actor.h"
+#include "src/models/animation.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+struct SharedFilePtr;
+
+inline constexpr u16 kProfileRotatingPlatformTid = 94, kProfileFloatSquare = 95, kProfileArrowLift = 96,
+                     kProfileWaterDiamond = 97, kProfileSwitchPlank = 98, kProfileCageLift = 99,
+                     kProfileFloatRectangle = 100, kProfileTidWater = 101;
+inline constexpr u32 kArrowLiftFactorySize = 808, kWaterDiamondFactorySize = 352, kSwitchPlankFactorySize = 936,
+                     kCageLiftFactorySize = 816, kTidWaterFactorySize = 840, kRotatingPlatformTidFactorySize = 800;
+// The level the module belongs to.
+inline constexpr s8 kWaterCityLevel = 21;
+
+// The module's file handles (the game's own numbers, below 0x8000, which the
+// file table turns into file ids), in the order its static initialisers make
+// them: the water's pair, a floating platform's pair, the arrow lift's pair,
+// the diamond's model, the plank's pair, the cage lift's pair, two more pairs.
+inline constexpr u16 kWaterCityFiles[] = {1738, 1739, 1740, 1741, 1742, 1743, 1744, 1745,
+                                          1746, 1747, 1748, 1749, 1750, 1751, 1752};
+inline constexpr u32 kWaterCityFileCount = sizeof kWaterCityFiles / sizeof kWaterCityFiles[0];
+inline constexpr u16 kWaterModelFile = 1738, kWaterKclFile = 1739, kArrowLiftModelFile = 1742,
+                     kArrowLiftKclFile = 1743, kDiamondModelFile = 1744, kPlankModelFile = 1745, kPlankKclFile = 1746,
+                     kCageLiftModelFile = 1747, kCageLiftKclFile = 1748;
+
+// ---- The module ----
+
+// The once block: when the module's flag is clear it sets it, runs the
+// module data's layout check and relink, then the eight static initialisers
+// in their order. Every seat builder of the module runs it first.
+void ov029_unit_init();
+// The module's once flag (a word of the image).
+u32& ov029_once_flag();
+// The module's file reference of a handle (null: not one of the module's).
+SharedFilePtr* water_city_file(u16 handle);
+// The entry setting the module reads: the course entry mode byte, 3 and above
+// counting as 2.
+u32 water_city_entry_setting();
+
+// ---- The arrow lift ----
+
+struct daObjWc_Obj02_c : dBgActor_c {
+    s32 travelled;      // along the current run
+    u16 waitCounter;
+    u8 ridden;          // set by the mesh's touch callback, cleared every frame
+    u8 step;            // 0 idle, 1 out, 2 wait, 3 back, 4 wait
+    u8 filesHeld;       // host bookkeeping: bit 0 the model, bit 1 the collision file
+
+    static s32 InitResources(daObjWc_Obj02_c* lift);
+    static s32 CleanupResources(daObjWc_Obj02_c* lift);
+    static s32 Behavior(daObjWc_Obj02_c* lift);
+};
+static_assert(sizeof(daObjWc_Obj02_c) <= kArrowLiftFactorySize);
+
+// ---- The water diamond ----
+
+struct daObjWc_Obj03_c : dActor_c {
+    Model model;
+    dCcAc_c cylinder;
+    u32 waterId;        // the unique id of its water, 0 until found
+    u8 waterIndex;      // parameter bit 0: which water it drives
+    u8 spinning;
+    u8 filesHeld;
+
+    static s32 InitResources(daObjWc_Obj03_c* diamond);
+    static s32 CleanupResources(daObjWc_Obj03_c* diamond);
+    static s32 Behavior(daObjWc_Obj03_c* diamond);
+};
+static_assert(sizeof(daObjWc_Obj03_c) <= kWaterDiamondFactorySize);
+
+// ---- The switch plank ----
+
+struct daObjWc_Obj04_c : dBgActor_c {
+    Model plank;            // the visible plank
+    Matrix4x3 meshMatrix;   // the mesh's matrix, translation in world units
+    u16 counter;            // frames shown
+    u8 state;               // 0 hidden, 1 shown
+    u8 shown;               // drawn this frame
+    u8 eventBit;            // parameter bits 0-4
+    u8 filesHeld;
+
+    static s32 InitResources(daObjWc_Obj04_c* plank);
+    static s32 CleanupResources(daObjWc_Obj04_c* plank);
+    static s32 Behavior(daObjWc_Obj04_c* plank);
+    static s32 Render(daObjWc_Obj04_c* plank);
+};
+static_assert(sizeof(daObjWc_Obj04_c) <= kSwitchPlankFactorySize);
+// A plank blinks once it has been shown this many frames.
+inline constexpr u16 kPlankSteadyFrames = 360;
+
+// ---- The cage lift ----
+
+struct daObjWc_Obj05_c : dBgActor_c {
+    s32 topHeight;
+    u32 loopSound;
+    u16 counter;
+    u8 ridden;          // a player touched it this frame
+    u8 riddenBefore;    // ... and on the frame before
+    u8 state;           // 0 idle, 1 down, 2 wait, 3 parked
+    u8 filesHeld;
+
+    static s32 InitResources(daObjWc_Obj05_c* lift);
+    static s32 CleanupResources(daObjWc_Obj05_c* lift);
+    static s32 Behavior(daObjWc_Obj05_c* lift);
+    // The mesh's touch callback: a player marks the lift ridden.
+    static void OnRide(daObjWc_Obj05_c* lift, dActor_c* toucher);
+};
+static_assert(sizeof(daObjWc_Obj05_c) <= kCageLiftFactorySize);
+inline constexpr fx32 kCageLiftDrop = 0xA28000;  // 2600.0 below its top
+
+// ---- The water ----
+
+// Laid out as the castle moat water up to its files-held byte: the water is
+// drawn by the moat water's Render.
+struct daObjWc_Mizu_c : dBgActor_c {
+    TextureTransformer texture;
+    u8 filesHeld;       // host bookkeeping: bit 0 the model, bit 1 the collision file
+    u8 kind;            // parameter bit 0: 1 keeps its placed height; also the diamonds' water index
+    s8 savedArea;       // the area it was placed in
+    u8 pad;
+    s32 targetHeight;
+    u32 loopSound;
+    u16 wavePhase;
+    u16 pad2;
+    s32 shownHeight;    // the height plus the wave
+
+    static s32 InitResources(daObjWc_Mizu_c* water);
+    static s32 CleanupResources(daObjWc_Mizu_c* water);
+    static s32 Behavior(daObjWc_Mizu_c* water);
+    // The draw entry into the castle moat water's Render.
+    static s32 Render(daObjWc_Mizu_c* water);
+};
+static_assert(sizeof(daObjWc_Mizu_c) <= kTidWaterFactorySize);
+inline constexpr fx32 kWaterStep = 0xA000;  // 10.0 a frame toward the target
+
+// ---- The floating and rotating platforms' module set-ups ----
+
+// The rest height of a floating platform: in level 21, for a platform of
+// area 0, the module's rest-height entry for the entry setting; otherwise (or
+// when the module's data carries no table) its own height.
+fx32 water_city_rest_height(const dActor_c* platform);
+
+// ---- C entries and hosting ----
+
+struct daObjKi_Ita_c;
+struct RotatingPlatform;
+#define WATER_CITY_ENTRIES(Class)                          \
+    s32 cshim_##Class##_InitResources(Class* self);        \
+    s32 cshim_##Class##_CleanupResources(Class* self);     \
+    s32 cshim_##Class##_Behavior(Class* self);
+WATER_CITY_ENTRIES(daObjWc_Obj02_c)
+WATER_CITY_ENTRIES(daObjWc_Obj03_c)
+WATER_CITY_ENTRIES(daObjWc_Obj04_c)
+WATER_CITY_ENTRIES(daObjWc_Obj05_c)
+WATER_CITY_ENTRIES(daObjWc_Mizu_c)
+#undef WATER_CITY_ENTRIES
+s32 cshim_daObjWc_Obj04_c_Render(daObjWc_Obj04_c* self);
+s32 cshim_daObjWc_Mizu_c_Render(daObjWc_Mizu_c* self);
+void cshim_daObjWc_Obj05_c_OnRide(dBgW* mesh, dActor_c* owner, dActor_c* toucher);
+// The module's set-ups of the shared platforms: one per floating platform's
+// profile (each with its own file set), the rotating platform's from its
+// record and spin word, and its release.
+s32 ov029_FloatRectangle_InitResources(daObjKi_Ita_c* platform);
+s32 ov029_FloatSquare_InitResources(daObjKi_Ita_c* platform);
+s32 ov029_RotatingPlatform_InitResources(RotatingPlatform* platform);
+s32 ov029_RotatingPlatform_CleanupResources(RotatingPlatform* platform);
+
+// The seat builders and factories of the module's eight classes.
+void seat_daObjWc_Obj02_c();
+void seat_daObjWc_Obj05_c();
+void seat_FloatOnWaterPlatformTidRectangle();
+void seat_FloatOnWaterPlatformTidSquare();
+void seat_RotatingPlatformTid();
+void seat_daObjWc_Obj04_c();
+void seat_daObjWc_Obj03_c();
+void seat_daObjWc_Mizu_c();
+fBase_c* daObjWc_Obj02_c_Create();
+fBase_c* daObjWc_Obj05_c_Create();
+fBase_c* FloatOnWaterPlatformTidRectangle_Create();
+fBase_c* FloatOnWaterPlatformTidSquare_Create();
+fBase_c* RotatingPlatformTid_Create();
+fBase_c* daObjWc_Obj04_c_Create();
+fBase_c* daObjWc_Obj03_c_Create();
+fBase_c* daObjWc_Mizu_c_Create();

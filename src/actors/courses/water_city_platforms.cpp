@@ -1,0 +1,58 @@
+// The water city's set-ups of the shared platforms: the square and the
+// rectangular floating platform (rafts with the module's file sets, which
+// start at the rest height the entry setting gives, or on the ground above
+// it) and the rotating platform (from the module's record and spin word).
+#include "src/actors/common/rotating_platform.h"
+#include "src/actors/courses/floating_raft.h"
+#include "src/actors/courses/water_city.h"
+#include "src/actors/courses/water_city_services.h"
+#include "src/collision/bg_check.h"
+#include "src/game_services.h"
+
+namespace {
+
+constexpr fx32 kProbeAbove = 0x14000;  // 20.0
+
+// The raft's set-up with the profile's file set, then the rest height: a
+// platform placed above it comes down onto the ground between, or onto the
+// rest height when there is none; the base position follows.
+s32 floating_platform_init(daObjKi_Ita_c* p, u16 profile) {
+    if (!daObjKi_Ita_c::InitFromFiles(p, water_city_platform_files(profile))) return 0;
+    const fx32 rest = water_city_rest_height(p);
+    if (rest < p->position.y) {
+        dBgCh_Lin line;
+        const Vec3 from = {p->position.x, p->position.y + kProbeAbove, p->position.z};
+        const Vec3 to = {p->position.x, rest, p->position.z};
+        dBgCh_Lin::SetLine(&line, &from, &to, p);
+        if (dBgCh_Lin::Check(&line)) {
+            Vec3 hit;
+            dBgCh_Lin::GetHitPos(&line, &hit);
+            p->position.y = hit.y;
+        } else {
+            p->position.y = rest;
+        }
+    }
+    p->basePosition = p->position;
+    return 1;
+}
+
+}  // namespace
+
+fx32 water_city_rest_height(const dActor_c* platform) {
+    if (game_level_words().current_level != kWaterCityLevel || platform->area != 0) return platform->position.y;
+    const s32* rest = water_city_rest_heights();
+    return rest ? rest[water_city_entry_setting()] : platform->position.y;
+}
+
+s32 ov029_FloatRectangle_InitResources(daObjKi_Ita_c* p) { return floating_platform_init(p, kProfileFloatRectangle); }
+s32 ov029_FloatSquare_InitResources(daObjKi_Ita_c* p) { return floating_platform_init(p, kProfileFloatSquare); }
+
+s32 ov029_RotatingPlatform_InitResources(RotatingPlatform* p) {
+    const u16* spin = water_city_rotating_platform_spin();
+    return dBgActor_c::InitCollisionFromFile(p, water_city_platform_files(kProfileRotatingPlatformTid),
+                                             spin ? *spin : 0);
+}
+
+s32 ov029_RotatingPlatform_CleanupResources(RotatingPlatform* p) {
+    return dBgActor_c::ReleaseCollision(p, water_city_platform_files(kProfileRotatingPlatformTid));
+}

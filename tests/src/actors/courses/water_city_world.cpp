@@ -1,0 +1,293 @@
+#include "tests/src/actors/courses/water_city_world.h"
+
+#include <cstring>
+#include <new>
+
+#include "hal/cartridge/load_file.h"
+#include "hal/display/texture_upload.h"
+#include "hosting/actors/actor_registry.h"
+#include "hosting/init/init_services.h"
+#include "platform/low_stack.h"
+#include "qvo/io/io.h"
+#include "src/actors/castle/clock.h"
+#include "src/actors/courses/floating_raft.h"
+#include "src/actors/courses/water_city.h"
+#include "src/actors/courses/water_city_services.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/collision/bgw.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/fader/fader.h"
+#include "src/framework/actor_services.h"
+#include "src/framework/framework.h"
+#include "src/framework/process_create.h"
+#include "src/framework/process_list.h"
+#include "src/level/level_objects.h"
+#include "src/level/level_objects_services.h"
+#include "src/player/player.h"
+#include "src/save/save_data.h"
+#include "src/save/save_data_services.h"
+#include "src/stage/stage_words.h"
+#include "tests/src/models/model_fixture.h"
+#include "tests/support/card_mount.h"
+#include "tests/support/cartridge_fixture.h"
+#include "tests/support/game_heap.h"
+#include "tests/support/kcl_builder.h"
+#include "tests/support/synthetic_model.h"
+
+namespace water_city_world {
+
+namespace {
+
+constexpr u32 kHeapBytes = 1 << 21;
+constexpr u16 kProfiles[] = {kProfileArrowLift,          kProfileCageLift,     kProfileFloatRectangle,
+                             kProfileFloatSquare,        kProfileRotatingPlatformTid, kProfileSwitchPlank,
+                             kProfileWaterDiamond,       kProfileTidWater};
+
+alignas(16) u8 g_player_block[sizeof(Player)];
+u8 g_areas[4 * 12];
+bool g_tables_on = true;
+u16 g_handles[1760];
+SpawnInfo g_info[8];
+SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
+
+fBase_c* scene_create() {
+    void* block = Memory::operator_new(sizeof(dScene_c));
+    if (!block) return nullptr;
+    auto* s = new (block) dScene_c();
+    seat_bind(s, dscene_seat());
+    return s;
+}
+
+// The scene, then the program's own rows of the module's classes, each with a
+// record of its id.
+const ActorClassRow* rows() {
+    static ActorClassRow table[10];
+    table[0] = {1, "WATER_CITY_SCENE", &g_scene_info, &scene_create, nullptr};
+    int n = 1;
+    for (const u16 id : kProfiles)
+        for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r)
+            if (r->id == id) {
+                table[n] = *r;
+                g_info[n - 1] = {};
+                g_info[n - 1].behaviorPriority = id;
+                table[n].spawn_info = &g_info[n - 1];
+                ++n;
+            }
+    EXPECT_EQ(n, 9) << "the program's table has a row for each of the module's eight classes";
+    table[n] = {0, "", nullptr, nullptr, nullptr};
+    return table;
+}
+
+FixtureCart& cart() {
+    static FixtureCart* c = [] {
+        io_init();
+        static TempDir root;
+        auto* made_cart = new FixtureCart;
+        made_cart->build({{"BUILDTIME", Bytes(40, 'x')},
+                          {"obj/wc.bmd", synthetic_model::bmd()},
+                          {"obj/wc.kcl", kcl_fixture::build(kcl_fixture::test_scene())}});
+        mount_fixture_cart(*made_cart, root);
+        return made_cart;
+    }();
+    return *c;
+}
+
+// The file table: the module's model handles name the model, its collision
+// handles the mesh (every second file of a pair).
+void install_handle_table() {
+    std::memset(g_handles, 0, sizeof g_handles);
+    for (u16 h : {1738, 1740, 1742, 1744, 1745, 1747, 1749, 1751}) g_handles[h] = model_file_id();
+    for (u16 h : {1739, 1741, 1743, 1746, 1748, 1750, 1752}) g_handles[h] = mesh_file_id();
+    ov0_handle_table = g_handles;
+    ov0_handle_table_count = sizeof g_handles / sizeof g_handles[0];
+}
+
+}  // namespace
+
+Player* player() { return reinterpret_cast<Player*>(g_player_block); }
+u16 model_file_id() { return u16(cart().id_of("obj/wc.bmd")); }
+u16 mesh_file_id() { return u16(cart().id_of("obj/wc.kcl")); }
+void show_area(int area, bool shown) { g_areas[area * 12 + 4] = shown ? 1 : 0; }
+void set_event_bit(int n, bool set) {
+    if (set) SetEventBit(n);
+    else ClearEventBit(n);
+}
+bool& tables_on() { return g_tables_on; }
+const u8* area_bytes() { return g_areas; }
+RaftSetups& raft_setups() {
+    static RaftSetups r;
+    return r;
+}
+
+const BgActorFiles* platform_files(u16 profile) {
+    static BgActorFiles files[3];
+    files[0] = {water_city_file(1740), water_city_file(1741), nullptr};
+    files[1] = {water_city_file(1749), water_city_file(1750), nullptr};
+    files[2] = {water_city_file(1751), water_city_file(1752), nullptr};
+    switch (profile) {
+        case kProfileFloatSquare: return &files[0];
+        case kProfileFloatRectangle: return &files[1];
+        case kProfileRotatingPlatformTid: return &files[2];
+        default: return nullptr;
+    }
+}
+
+void on_low_stack(const std::function<void()>& body) {
+    const int here = 0;
+    if (address_is_low(&here)) {
+        body();
+        return;
+    }
+    run_on_low_stack(
+        96 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
+        const_cast<std::function<void()>*>(&body));
+}
+
+void frames(int n) {
+    on_low_stack([n] {
+        for (int i = 0; i < n; ++i) {
+            ProcessManager::StepFrame();
+            collider_list_head() = nullptr;
+        }
+    });
+}
+
+dActor_c* spawn(u16 id, u32 param, Vec3 at, const u16* rotation, s8 area) {
+    static Vec3 position;
+    static u16 angles[3];
+    position = at;
+    if (rotation) std::memcpy(angles, rotation, sizeof angles);
+    else std::memset(angles, 0, sizeof angles);
+    dActor_c* made = nullptr;
+    on_low_stack([&] { made = static_cast<dActor_c*>(Actor::Spawn(id, param, &position, angles, area, 0xFFFF)); });
+    if (!made) return nullptr;
+    const u32 serial = made->serialId;
+    frames(1);
+    dActor_c* live = dActor_c::FindWithUniqueId(serial);
+    return live && !live->shouldBeKilled && live->state != kProcessDying ? live : nullptr;
+}
+
+std::vector<dActor_c*> all(u16 id) {
+    std::vector<dActor_c*> out;
+    for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a; a = dActor_c::FindWithActorId(id, a))
+        if (!a->shouldBeKilled && a->state != kProcessDying) out.push_back(a);
+    return out;
+}
+
+bool gone(u32 serial) { return dActor_c::FindWithUniqueId(serial) == nullptr; }
+
+void touch(dBgActor_c* a, dActor_c* who) {
+    on_low_stack([&] { a->mesh.GetTouchCallback()(&a->mesh, a, who); });
+}
+
+void World::SetUp() {
+    cart();
+    Heap* heap = game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes);
+    ASSERT_NE(heap, nullptr);
+    scene_reset_for_tests();
+    collision_world_reset_for_tests();
+    __sinit_02074edc();
+    wipe_record_init();
+    seat_wipe_class_table();
+    fader_words() = {};
+    modeltest::ensure_texture_memory();
+    model_seats_install();
+    model_dispatch_tables_install();
+    seat_model_anim_tables();
+    seat_model_tables();
+    ReleaseSceneFileList();
+    InitTexVramAllocators(0x80000, 0x18000);
+    texture_upload_windows_reset();
+    model_upload_flag() = 1;
+    texcache_flush();
+    actor_list_head() = actor_list_tail() = nullptr;
+    closest_player_cache() = {};
+    stage_words_reset_for_tests();
+    level_object_state().camera = nullptr;
+    game_level_words().versus_mode = 0;
+    game_level_words().pending_level = -1;
+    game_level_words().current_level = kWaterCityLevel;
+    clock_course_entry_mode() = 0;
+    std::memset(data_0209caa0(), 0, kSaveRecordBytes);
+    for (int a = 0; a < 4; ++a) show_area(a, true);
+    for (int n = 0; n < 32; ++n) ClearEventBit(n);
+    g_tables_on = true;
+    raft_setups() = {};
+    install_handle_table();
+
+    // The player: listed, the closest player, seat 0, far from everything.
+    Player* p = player();
+    std::memset(static_cast<void*>(p), 0, sizeof(Player));
+    p->profileId = 191;
+    p->serialId = 0x7600;
+    p->actorNode.owner = p;
+    p->position = {0, 0, 5000 * kWhole};
+    ActorListNode* node = &p->actorNode;
+    actor_list_head() = actor_list_tail() = node;
+    closest_player_cache().closest = p;
+    game_player_count_set(1);
+
+    // The registration pass of a level boot.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    actor_registry_install_rows(rows());
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    scene = static_cast<dScene_c*>(CreateProcessById(1, nullptr, 0, 1));
+    ASSERT_NE(scene, nullptr);
+}
+
+void World::TearDown() {
+    on_low_stack([] {
+        for (dActor_c* a = dActor_c::NextInList(nullptr); a; a = dActor_c::NextInList(a))
+            if (a != player()) a->MarkForDestruction();
+    });
+    frames(2);
+    for (u16 h : kWaterCityFiles)
+        if (SharedFilePtr* f = water_city_file(h))
+            while (f->ref_count > 0 && f->data) SharedFilePtr::Release(f);
+    actor_list_head() = actor_list_tail() = nullptr;
+    closest_player_cache() = {};
+    collider_list_head() = nullptr;
+    collision_world_reset_for_tests();
+    game_level_words().current_level = 0;
+    ov0_handle_table = nullptr;
+    ov0_handle_table_count = 0;
+    game_heap::uninstall();
+}
+
+}  // namespace water_city_world
+
+// ---- The game's tables and the services the world answers ----
+
+void* game_player_actor(int slot) { return slot == 0 ? water_city_world::player() : nullptr; }
+int GetLocalPlayerIndex() { return 0; }
+GameByteTable game_area_table() { return {water_city_world::area_bytes(), 4}; }
+
+// The module's data, synthetic.
+const s32* water_city_water_heights() {
+    static s32 heights[3];
+    for (int i = 0; i < 3; ++i) heights[i] = water_city_world::kWaterHeights[i] * water_city_world::kWhole;
+    return water_city_world::tables_on() ? heights : nullptr;
+}
+const s32* water_city_rest_heights() {
+    static s32 heights[3];
+    for (int i = 0; i < 3; ++i) heights[i] = water_city_world::kRestHeights[i] * water_city_world::kWhole;
+    return water_city_world::tables_on() ? heights : nullptr;
+}
+const BgActorFiles* water_city_platform_files(u16 profile) {
+    return water_city_world::tables_on() ? water_city_world::platform_files(profile) : nullptr;
+}
+const u16* water_city_rotating_platform_spin() {
+    static const u16 spin = water_city_world::kSpin;
+    return water_city_world::tables_on() ? &spin : nullptr;
+}
+
+// The raft is not built: its set-up here only records what it was given and
+// answers as the test asks.
+s32 daObjKi_Ita_c::InitFromFiles(daObjKi_Ita_c* raft, const BgActorFiles* files) {
+    water_city_world::RaftSetups& r = water_city_world::raft_setups();
+    r.files.push_back(files);
+    r.raft = raft;
+    return r.answer;
+}
