@@ -102,7 +102,8 @@ std::vector<Rect> scene_rects(int local) {
         const double x = runner_x(slot);
         const double lift = body_lift(slot, local);
         out.push_back({2, 0, {x - kBodyHalfWidth, lift, 0}, {x + kBodyHalfWidth, lift + kBodyHeight, 0}, kBody});
-        out.push_back({2, 0, {x - kHeadHalfWidth, kHeadLift + kHeadBottom, 0}, {x + kHeadHalfWidth, kHeadLift + kHeadTop, 0}, kHead});
+        out.push_back({2, 0, {x - kHeadHalfWidth, kHeadLift + kHeadBottom, 0},
+                       {x + kHeadHalfWidth, kHeadLift + kHeadTop, 0}, kHead});
         if (slot == local)
             out.push_back({2, 0, {x - kMarkerHalf, kMarkerAbove - kMarkerHalf, 0},
                            {x + kMarkerHalf, kMarkerAbove + kMarkerHalf, 0}, kMarker});
@@ -274,7 +275,8 @@ TEST_P(VsLineupFrame, TheUpperScreenOfAThreePlayerLobbyMatchesTheReference) {
         // the place of the few-players table.
         const double x = runner_x(slot), middle = body_lift(slot, local) + kBodyHeight / 2;
         EXPECT_EQ(at(x, middle, 0), qv_color_to_host(kBody)) << "runner " << slot << "'s body";
-        EXPECT_EQ(at(x, kHeadLift + (kHeadBottom + kHeadTop) / 2, 0), qv_color_to_host(kHead)) << "runner " << slot << "'s head";
+        EXPECT_EQ(at(x, kHeadLift + (kHeadBottom + kHeadTop) / 2, 0), qv_color_to_host(kHead))
+            << "runner " << slot << "'s head";
         EXPECT_NE(at(start_x_few(slot), middle, 0), qv_color_to_host(kBody)) << "runner " << slot;
         // The marker over the local runner only.
         const u32 above = at(x, kMarkerAbove, 0);
