@@ -92,12 +92,10 @@ std::vector<Rect> scene_rects(int local) {
     std::vector<Rect> out;
     const double fx = kFloorX * kStageScale, fnear = kFloorNearZ * kStageScale, ffar = kFloorFarZ * kStageScale;
     out.push_back({1, 0, {-fx, 0, ffar}, {fx, 0, fnear}, kFloor});
-    // The picture's grid is sent row by row, each column's vertex in a row
-    // before the one in the next row up: seen from the camera its triangles
-    // run clockwise, so its front looks along -z, away from the camera. It
-    // draws its front faces only, so none of it shows.
+    // The picture's grid, seen from its lit side: its strips turn their backs
+    // to the camera, and it is drawn from both sides.
     out.push_back({2, kPictureZ, {-kPictureHalf, kPictureCentreY - kPictureHalf, 0},
-                   {kPictureHalf, kPictureCentreY + kPictureHalf, 0}, kPicture, -1});
+                   {kPictureHalf, kPictureCentreY + kPictureHalf, 0}, kPicture});
     for (int slot = 0; slot < 4; ++slot) {
         const double x = runner_x(slot);
         const double lift = body_lift(slot, local);
@@ -285,8 +283,8 @@ TEST_P(VsLineupFrame, TheUpperScreenOfAThreePlayerLobbyMatchesTheReference) {
         else
             EXPECT_EQ(above, kClearFill) << "nothing over runner " << slot;
     }
-    // Where the picture would be, behind the runners: the clear colour.
-    EXPECT_EQ(at(-10, kPictureCentreY + 20, kPictureZ), kClearFill);
+    // Behind the runners, the picture they jump into, lit on its front.
+    EXPECT_EQ(at(-10, kPictureCentreY + 20, kPictureZ), qv_color_to_host(kPicture)) << "the picture";
     // The link-strength sprite: its characters from its tile in its palette.
     int drawn = 0;
     for (int y = 0; y < kLinkSize; ++y)
