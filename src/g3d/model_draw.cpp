@@ -299,7 +299,11 @@ void DrawTexturedGrid(const TexturedGrid* grid) {
     w32(TEXIMAGE_PARAM, (grid->image_address >> 3) | (grid->format_word & 0x3FF00000u));
     const u32 format = (grid->format_word >> 26) & 7;
     w32(PLTT_BASE, grid->palette_address >> (format == 2 ? 3 : 4));
-    w32(POLYGON_ATTR, 0x011F0088u);
+    // Both faces: the strips run each column's vertex in a row before the one
+    // in the next row up, so a grid seen from its lit side (its normals face
+    // the light along -z) turns its back to the viewer, and with front faces
+    // alone nothing of it would show.
+    w32(POLYGON_ATTR, 0x011F00C8u);
     for (int i = 0; i < 3; ++i) w32(MTX_SCALE, 0x10000);
     const GridVertex* v = grid->vertices.get();
     const u32 columns = grid->columns;

@@ -159,6 +159,9 @@ void VsEntry_Seat() {
                      "  [vs] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in dScEntry_c's 18-slot table, "
                      "expected 8 (the class's own overrides)\n",
                      static_cast<unsigned>(raw));
+    // The icons' table the same way: a word the map knows takes its host body
+    // (the host's own entries it leaves as they are).
+    port_scene_fill_rom(vs_icon_seat().word, 3);
     // The lineup: its static initialiser's part on the first call, then its
     // table and its profile record.
     seat_UnknownVsEntry();

@@ -1,11 +1,13 @@
 // The versus lineup stage's part of the versus entry's hosting: the class's
 // host table checked slot by slot against the cartridge's words, the runner
-// state, watcher and surface member tables seated, the file references built
-// and the factory registered under profile 346 when its record says so.
+// state, watcher and surface member tables seated, the runners' blend-animated
+// model table seated, the file references built and the factory registered
+// under profile 346 when its record says so.
 #include <cstdio>
 
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
+#include "hosting/framework/framework_tables.h"
 #include "hosting/seats/census.h"
 #include "hosting/seats/slots.h"
 #include "platform/fatal.h"
@@ -90,6 +92,12 @@ StateMemberFn* seat_rows(const char* name, const char* op_prefix, StateMemberFn*
 }
 
 void seat_once(const VsLineupData* d) {
+    // The runners' bodies are blend-animated models, whose table otherwise
+    // only a course actor's filler seats on the way into a level: the lobby,
+    // reached from the title, would call through its empty words. Seated as
+    // the level bring-up does it, the model tables' destructor words after it.
+    seat_model_anim_tables();
+    seat_model_tables();
     vs_lineup_files_construct();
     g_table = build_host_table();
     g_bound_states = seat_rows("state", "runner.state.", d ? d->runnerStates : nullptr, d ? d->runnerStatesRom : nullptr,

@@ -38,6 +38,8 @@ struct Palette {
 struct Material {
     std::string name;
     std::int32_t texture = -1, palette = -1;
+    // The material's GX words as the draw sends them (0: left clear).
+    std::uint32_t polygon_attr = 0, dif_amb = 0, spe_emi = 0;
 };
 struct Model {
     std::uint32_t scale = 4;
@@ -118,6 +120,9 @@ inline Bytes build(const Model& m) {
         put32(b, r + 8, std::uint32_t(m.materials[i].palette));
         put32(b, r + 12, 4096);
         put32(b, r + 16, 4096);
+        put32(b, r + 36, m.materials[i].polygon_attr);
+        put32(b, r + 40, m.materials[i].dif_amb);
+        put32(b, r + 44, m.materials[i].spe_emi);
     }
     const std::size_t map = m.transform_map.empty() ? 0 : grow(2 * m.transform_map.size());
     for (std::size_t t = 0; t < m.transform_map.size(); ++t) put16(b, map + 2 * t, m.transform_map[t]);

@@ -305,7 +305,7 @@ TEST_F(G3Writes, ATexturedGridGoesOutAsStripsOfTwoRows) {
     EXPECT_EQ(to(LIGHT_COLOR), std::vector<u32>{0xC0007FFFu});
     EXPECT_EQ(to(DIF_AMB), std::vector<u32>{0x12345678u});
     EXPECT_EQ(to(SPE_EMI), std::vector<u32>{0x0BADF00Du});
-    EXPECT_EQ(to(POLYGON_ATTR), std::vector<u32>{0x011F0088u});
+    EXPECT_EQ(to(POLYGON_ATTR), std::vector<u32>{0x011F00C8u}) << "light 3, both faces, alpha 31, polygon id 1";
     EXPECT_EQ(to(MTX_MODE), (std::vector<u32>{2, 1}));
     EXPECT_EQ(to(MTX_SCALE), (std::vector<u32>{0x10000, 0x10000, 0x10000}));
     EXPECT_EQ(to(MTX_PUSH).size(), 1u);

@@ -1,14 +1,16 @@
 // The versus entry's hosting, each case in a child process of its own (the
 // once-only part and the switches are process-wide): the scene's table after
-// the fill with its own eight slots, the shape line, the icon render entry
-// with its first-call line and count, the graph callback on the display beat,
-// the switches that turn them off, the exit report, and the scene row of the
-// hosted scene table reaching the seat and the factory.
+// the fill with its own eight slots, the shape line, the icons' table's fill,
+// the icon render entry with its first-call line and count, the graph
+// callback on the display beat, the switches that turn them off, the exit
+// report, and the scene row of the hosted scene table reaching the seat and
+// the factory.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/seats/hosted_scene_services.h"
@@ -16,6 +18,14 @@
 #include "src/versus/vs_entry_scene.h"
 #include "src/versus/vs_entry_seat.h"
 #include "tests/support/thread_child.h"
+
+// The map's first shared body: this program's stand-in for the scene
+// classes' body of the first console word the map knows.
+namespace {
+constexpr u32 kSharedBodyWord = 0x0202E638;
+s32 shared_body(void*) { return 1; }
+}  // namespace
+u32 scene_fill_rom_body(int row) { return row == 0 ? p32_narrow(reinterpret_cast<const void*>(&shared_body)) : 0; }
 
 namespace {
 
@@ -77,6 +87,31 @@ TEST(VsEntrySeat, TheSceneTableTheIconRenderAndTheGraphCallbackByDefault) {
     EXPECT_THAT(e, HasSubstr("  [vs] the ripple step (func_ov075_0211b1cc) runs through host entry "));
     EXPECT_THAT(e, Not(HasSubstr("VORNAX_VS_PMF_ALL=1")));
     EXPECT_THAT(e, HasSubstr("[r3h] H1: the entry record's third site 0x0211d34c was never entered on this run.\n"));
+}
+
+// The icons' table is filled at every seat call as the scene's is: a shared
+// body's cartridge word takes the host body the map gives, the host's own
+// entries stay.
+struct IconFillRecord {
+    u32 after_first[3], after_second[3];
+};
+
+TEST(VsEntrySeat, EveryCallFillsTheIconTableThroughTheMap) {
+    IconFillRecord r{};
+    const ChildRun run = run_in_child({}, r, [](IconFillRecord& rec) {
+        VsIconSeat& t = vs_icon_seat();
+        VsEntry_Seat();
+        t.word[2] = kSharedBodyWord;
+        for (int k = 0; k < 3; ++k) rec.after_first[k] = t.word[k];
+        VsEntry_Seat();
+        for (int k = 0; k < 3; ++k) rec.after_second[k] = t.word[k];
+        std::exit(0);
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.after_second[0], r.after_first[0]) << "the tick keeps its host entry";
+    EXPECT_EQ(r.after_second[1], r.after_first[1]) << "the render keeps its host entry";
+    EXPECT_EQ(r.after_second[2], p32_narrow(reinterpret_cast<const void*>(&shared_body)))
+        << "the cartridge word of a shared body takes the host body";
 }
 
 TEST(VsEntrySeat, TheSurfaceSwitchesChooseTheLinesPrinted) {

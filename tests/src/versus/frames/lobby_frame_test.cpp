@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "hal/cartridge/load_file.h"
 #include "hal/level/scene_boot.h"
 #include "platform/env.h"
 #include "platform/low_stack.h"
@@ -28,93 +27,16 @@
 #include "render/twod/twod.h"
 #include "src/framework/graph_callback.h"
 #include "src/game_services.h"
-#include "src/level/level_objects_services.h"
-#include "src/message/text_box_printer.h"
-#include "src/versus/vs_entry_graphics.h"
 #include "src/versus/vs_entry_scene.h"
 #include "src/versus/vs_entry_seat.h"
 #include "src/versus/vs_entry_services.h"
-#include "tests/support/card_mount.h"
-#include "tests/support/cartridge_fixture.h"
-#include "tests/support/game_heap.h"
+#include "tests/src/versus/frames/lobby_world.h"
 #include "tests/support/thread_child.h"
 
 namespace {
 
-// Synthetic file ids of this build's language tables: the menu's sub BG2 and
-// sub BG3 characters, members of the second shared 2D archive.
-constexpr u32 kMenuBg2Chars = 0x9801, kMenuBg3Chars = 0x9803;
-const u32 kBg2Table[5] = {kMenuBg2Chars, kMenuBg2Chars, kMenuBg2Chars, kMenuBg2Chars, kMenuBg2Chars};
-const u32 kBg3Table[5] = {kMenuBg3Chars, kMenuBg3Chars, kMenuBg3Chars, kMenuBg3Chars, kMenuBg3Chars};
+using namespace lobby_world;
 
-}  // namespace
-
-bool vs_entry_file_tables(VsEntryFileTables* out) {
-    *out = VsEntryFileTables{};
-    out->menuSubBg2Chars = kBg2Table;
-    out->menuSubBg3Chars = kBg3Table;
-    return true;
-}
-
-namespace {
-
-constexpr int kW = 256, kH = 192;
-constexpr u32 kTiles = 8;  // in each character file
-constexpr u32 kBg3FirstTile = 0x6000 / 32;
-
-u16 colour(u32 i) { return static_cast<u16>((i * 5 % 32) | (i * 3 % 32) << 5 | (i * 11 % 32) << 10); }
-
-// The two palette files: the menu's first 112 colours, then the other 144.
-Bytes palette_bytes(u32 first, u32 count) {
-    Bytes b(count * 2);
-    for (u32 i = 0; i < count; ++i) {
-        b[2 * i] = colour(first + i) & 0xFF;
-        b[2 * i + 1] = colour(first + i) >> 8;
-    }
-    return b;
-}
-// 4 bpp characters: texel (c, r) of tile t is index(t, c, r); tile 0 clear.
-u8 bg2_texel(u32 t, u32 c, u32 r) { return t ? static_cast<u8>((c * r + t) % 16) : 0; }
-u8 bg3_texel(u32 t, u32 c, u32 r) { return static_cast<u8>((c + 2 * r + t) % 16); }
-template <class F> Bytes chars(F texel) {
-    Bytes b(kTiles * 32);
-    for (u32 t = 0; t < kTiles; ++t)
-        for (u32 r = 0; r < 8; ++r)
-            for (u32 c = 0; c < 8; c += 2)
-                b[t * 32 + r * 4 + c / 2] = static_cast<u8>(texel(t, c, r) | texel(t, c + 1, r) << 4);
-    return b;
-}
-// The lobby's maps (32 x 32 entries): tile, flips and palette by place.
-u16 bg2_entry(u32 col, u32 row) {
-    const u32 tile = (col * 3 + row) % kTiles, flips = (col % 5 == 0 ? 0x400 : 0) | (row % 4 == 1 ? 0x800 : 0);
-    return static_cast<u16>(tile | flips | ((row % 3) + 4) << 12);
-}
-u16 bg3_entry(u32 col, u32 row) {
-    return static_cast<u16>((kBg3FirstTile + (col + row) % kTiles) | (col % 7 == 2 ? 0x400 : 0) | (row % 4) << 12);
-}
-// The menu's sub BG3 map and the stage select's queued sub BG2 map.
-u16 menu_bg3_entry(u32 col, u32 row) {
-    return static_cast<u16>((kBg3FirstTile + (2 * col + row) % kTiles) | (row % 5 == 3 ? 0x800 : 0) | (col % 4) << 12);
-}
-u16 queued_entry(u32 col, u32 row) { return static_cast<u16>((col * 7 + row * 13) % 1024 | (row % 16) << 12); }
-template <class F> Bytes map_bytes(F entry) {
-    Bytes b(2048);
-    for (u32 i = 0; i < 1024; ++i) {
-        const u16 e = entry(i % 32, i / 32);
-        b[2 * i] = e & 0xFF;
-        b[2 * i + 1] = e >> 8;
-    }
-    return b;
-}
-
-// An archive of `count` members: the given ones, a short stream otherwise.
-Bytes archive(u32 count, const std::vector<std::pair<u32, Bytes>>& given) {
-    std::vector<Bytes> members(count, lz77_compress(Bytes(4, 0)));
-    std::vector<std::string> names;
-    for (u32 i = 0; i < count; ++i) names.push_back("m" + std::to_string(100 + i) + ".bin");
-    for (const auto& [index, bytes] : given) members[index] = lz77_compress(bytes);
-    return build_narc(members, names);
-}
 
 // The reference: the frontmost opaque texel of BG2 (the lobby's map with
 // the local player's panel block, entries 363 + 32r + c for r < 10, c < 9,
@@ -160,61 +82,23 @@ struct FrameRecord {
     u32 sub[kW * kH];
 };
 
-void clear_console() {
-    for (u32 a = 0x04000000; a < 0x04000070; a += 4) io_write(a, 0, 4);
-    for (u32 a = 0x04001000; a < 0x04001070; a += 4) io_write(a, 0, 4);
-    std::memset(reinterpret_cast<void*>(std::uintptr_t{0x05000000}), 0, 0x800);
-    for (u32 a = 0x07000000; a < 0x07000800; a += 8) io_write(a, 0x0200, 2);  // every sprite off
-    std::memset(reinterpret_cast<void*>(std::uintptr_t{0x06200000}), 0, 0x20000);
-}
-
 int g_local;
 u32 g_param;  // 0 the lobby, 2 a rematch (the stage select first)
 
 // The sub BG2 map (block 1) holds the queued map file's entries.
 bool holds_queued_map() {
-    const Bytes want = map_bytes(queued_entry);
-    return std::memcmp(reinterpret_cast<const void*>(std::uintptr_t{0x06200800}), want.data(), want.size()) == 0;
+    const auto* map = reinterpret_cast<const u16*>(std::uintptr_t{0x06200800});
+    for (u32 i = 0; i < 1024; ++i)
+        if (map[i] != queued_entry(i % 32, i / 32)) return false;
+    return true;
 }
 
 void lobby_frames(FrameRecord& r) {
     if (!child_registers_ready()) std::_Exit(5);
     env_set("VORNAX_IMPROVED_MINIMAP", "0");
-    clear_console();
     render_set_scale_and_aspect(0.0, 1);  // one host pixel per console pixel
     ppu_set_qv_aspect(false);
-
-    static TempDir root;
-    static FixtureCart cart;
-    const std::vector<std::pair<u32, Bytes>> en1 = {
-        {0x06, palette_bytes(112, 144)},         // the menu's palette, from colour 112
-        {0x07, map_bytes(menu_bg3_entry)},       // the menu's sub BG3 map
-        {0x09, map_bytes(queued_entry)},         // the stage select's sub BG2 map
-        {0x0A, map_bytes(bg2_entry)},            // the lobby's sub BG2 map
-        {0x0B, map_bytes(bg3_entry)},            // the lobby's sub BG3 map
-    };
-    const std::vector<std::pair<u32, Bytes>> c2d = {
-        {0x01, chars(bg2_texel)},
-        {0x03, chars(bg3_texel)},
-        {0x07, palette_bytes(0, 112)},
-    };
-    fs_archive_slots[1].name = "en1";
-    fs_archive_slots[6].name = "c2d";
-    cart.build({{"BUILDTIME", Bytes(40, '0')},
-                {std::string(fs_archive_slots[1].path.get() + 1), archive(fs_archive_slots[1].end - fs_archive_slots[1].first, en1)},
-                {std::string(fs_archive_slots[6].path.get() + 1), archive(fs_archive_slots[6].end - fs_archive_slots[6].first, c2d)}});
-    mount_fixture_cart(cart, root);
-    if (!game_heap::install(game_heap::region<1u << 20>(), 1u << 20)) std::_Exit(3);
-
-    // Three players joined, a lobby from a session.
-    VsGlobals& g = vs_globals();
-    for (int p = 0; p < kVsSlots; ++p) {
-        g.joined[p] = p < 3;
-        g.ordinal[p] = p < 3 ? static_cast<u8>(p) : 255;
-    }
-    *g.playerCount = 3;
-    local_player_index_set(g_local);
-    session_words().mode = 1;
+    set_up(g_local);
 
     static std::vector<u32> picture(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS);
     static FrameRecord* rec;

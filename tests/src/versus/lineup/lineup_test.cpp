@@ -6,6 +6,8 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hosting/init/init_services.h"
+#include "hosting/models/model_seats.h"
+#include "hosting/models/model_services.h"
 #include "hosting/seats/slots.h"
 #include "src/files/shared_file.h"
 #include "render/raster/raster.h"
@@ -411,6 +413,33 @@ TEST(LineupSeatDeathTest, AStateRowWithAnUnknownWordStopsTheSeat) {
             seat_UnknownVsEntry();
         },
         "FATAL: UnknownVsEntry state 1: the sinit left 02199990/0, the ROM's own table says 0211a010/0 -- WRONG BYTES");
+}
+
+}  // namespace
+
+namespace {
+
+// The runners' bodies are blend-animated models. On the way into the lobby
+// from the title no course actor has run, so nothing else has seated their
+// table: the lineup's seat does, and every word a runner's body calls through
+// holds an entry. Run in a fresh copy of the program, where nothing is seated.
+TEST(LineupSeatDeathTest, TheSeatGivesTheRunnersBlendAnimatedModelsTheirTable) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            using namespace model_slot;
+            const ModelSeat& t = image_model_table(ModelTable::BlendModelAnim);
+            const bool empty_before = t.word[DoSetFile::index] == 0 && t.word[Render::index] == 0;
+            lineup::world();
+            seat_UnknownVsEntry();
+            bool seated = true;
+            for (int k : {Destroy::index, DestroyAndFree::index, DoSetFile::index, UpdateVerts::index,
+                          Virtual10::index, Render::index, Virtual18::index, AnimPartDestroy::index,
+                          AnimPartDestroyAndFree::index})
+                seated = seated && t.word[k] != 0;
+            std::exit(empty_before && seated ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
