@@ -5,9 +5,7 @@
 #include <new>
 
 #include "hal/cartridge/load_file.h"
-#include "hal/display/texture_upload.h"
 #include "hosting/actors/actor_registry.h"
-#include "hosting/init/init_services.h"
 #include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/seat_services.h"
 #include "platform/low_stack.h"
@@ -32,7 +30,6 @@
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/camera/camera.h"
 #include "src/collision/bgw.h"
-#include "src/fader/fader.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/factories.h"
 #include "src/framework/framework.h"
@@ -45,7 +42,7 @@
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
 #include "src/stage/stage_words.h"
-#include "tests/src/models/model_fixture.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_heap.h"
@@ -229,26 +226,8 @@ void registration_pass() {
 
 void World::SetUp() {
     FixtureCart& c = cart();
-    Heap* heap = game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes);
-    ASSERT_NE(heap, nullptr);
-    scene_reset_for_tests();
+    ASSERT_NE(actor_world::reset(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
     collision_world_reset_for_tests();  // no mesh of an earlier test
-    __sinit_02074edc();
-    wipe_record_init();
-    seat_wipe_class_table();
-    fader_words() = {};
-    modeltest::ensure_texture_memory();
-    model_seats_install();
-    model_dispatch_tables_install();
-    seat_model_anim_tables();
-    seat_model_tables();
-    ReleaseSceneFileList();
-    InitTexVramAllocators(0x80000, 0x18000);
-    texture_upload_windows_reset();
-    model_upload_flag() = 1;
-    texcache_flush();
-    actor_list_head() = actor_list_tail() = nullptr;
-    closest_player_cache() = {};
     stage_words_reset_for_tests();
     made().clear();
     level_object_state().camera = nullptr;

@@ -4,23 +4,22 @@
 #include <new>
 
 #include "hal/cartridge/load_file.h"
-#include "hal/display/texture_upload.h"
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
-#include "hosting/init/init_services.h"
 #include "platform/low_stack.h"
+#include "qvo/io/io.h"
 #include "render/gx/gx_engine.h"
 #include "src/actors/courses/cloud.h"
 #include "src/actors/courses/course_modules.h"
 #include "src/actors/courses/orange_ball_billboard.h"
-#include "src/fader/fader.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
 #include "src/g3d/g3.h"
 #include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
-#include "tests/src/models/model_fixture.h"
+#include "src/models/bmd.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_heap.h"
@@ -142,25 +141,7 @@ void registration_pass() {
 
 void World::SetUp() {
     cart();
-    Heap* heap = game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes);
-    ASSERT_NE(heap, nullptr);
-    scene_reset_for_tests();
-    __sinit_02074edc();
-    wipe_record_init();
-    seat_wipe_class_table();
-    fader_words() = {};
-    modeltest::ensure_texture_memory();
-    model_seats_install();
-    model_dispatch_tables_install();
-    seat_model_anim_tables();
-    seat_model_tables();
-    ReleaseSceneFileList();
-    InitTexVramAllocators(0x80000, 0x18000);
-    texture_upload_windows_reset();
-    model_upload_flag() = 1;
-    texcache_flush();
-    actor_list_head() = actor_list_tail() = nullptr;
-    closest_player_cache() = {};
+    ASSERT_NE(actor_world::reset(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
     level_object_state().camera = nullptr;
     // The camera 8 units back along z, looking down -z.
     const s32 view[12] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, -8 * 4096};
