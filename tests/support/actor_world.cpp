@@ -1,10 +1,14 @@
 #include "tests/support/actor_world.h"
 
+#include <new>
+
 #include "hal/cartridge/load_file.h"
 #include "hal/display/texture_upload.h"
 #include "hosting/init/init_services.h"
+#include "hosting/seats/seat.h"
 #include "src/fader/fader.h"
 #include "src/framework/actor.h"
+#include "src/framework/heap.h"
 #include "src/framework/scene.h"
 #include "tests/src/models/model_fixture.h"
 #include "tests/support/game_heap.h"
@@ -34,6 +38,14 @@ Heap* reset(u8* region, u32 bytes) {
     actor_list_head() = actor_list_tail() = nullptr;
     closest_player_cache() = {};
     return heap;
+}
+
+fBase_c* make_scene() {
+    void* block = Memory::operator_new(sizeof(dScene_c));
+    if (!block) return nullptr;
+    auto* s = new (block) dScene_c();
+    seat_bind(s, dscene_seat());
+    return s;
 }
 
 }  // namespace actor_world

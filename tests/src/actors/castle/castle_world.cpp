@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <functional>
-#include <new>
 
 #include "hal/cartridge/load_file.h"
 #include "hosting/actors/actor_registry.h"
@@ -76,17 +75,9 @@ template <u16 Id> fBase_c* counted() {
 SpawnInfo g_info[24];
 SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
 
-fBase_c* scene_create() {
-    void* block = Memory::operator_new(sizeof(dScene_c));
-    if (!block) return nullptr;
-    auto* s = new (block) dScene_c();
-    seat_bind(s, dscene_seat());
-    return s;
-}
-
 const ActorClassRow* rows() {
     static ActorClassRow table[] = {
-        {1, "CASTLE_SCENE", &g_scene_info, &scene_create, nullptr},
+        {1, "CASTLE_SCENE", &g_scene_info, &actor_world::make_scene, nullptr},
         {282, "KEY", &g_info[0], &counted<282>, &seat_plain},
         {kProfileDoor, "DOOR", &g_info[1], &Door_Create, &seat_Door},
         {kProfileStarDoor, "STAR_DOOR", &g_info[2], &daStarGate_c_Create, &seat_daStarGate_c},

@@ -1,7 +1,6 @@
 #include "tests/src/actors/courses/courses_world.h"
 
 #include <cstring>
-#include <new>
 
 #include "hal/cartridge/load_file.h"
 #include "hosting/actors/actor_registry.h"
@@ -34,19 +33,11 @@ constexpr u32 kHeapBytes = 1 << 21;
 SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
 SpawnInfo g_info[2];
 
-fBase_c* scene_create() {
-    void* block = Memory::operator_new(sizeof(dScene_c));
-    if (!block) return nullptr;
-    auto* s = new (block) dScene_c();
-    seat_bind(s, dscene_seat());
-    return s;
-}
-
 // The scene, then the program's own rows of the two classes, each with a
 // record that says its id.
 const ActorClassRow* rows() {
     static ActorClassRow table[4];
-    table[0] = {1, "COURSES_SCENE", &g_scene_info, &scene_create, nullptr};
+    table[0] = {1, "COURSES_SCENE", &g_scene_info, &actor_world::make_scene, nullptr};
     int n = 1;
     for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r) {
         if (r->id != kProfileCloud && r->id != kProfileOrangeBallBillboard) continue;

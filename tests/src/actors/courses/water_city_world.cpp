@@ -1,7 +1,6 @@
 #include "tests/src/actors/courses/water_city_world.h"
 
 #include <cstring>
-#include <new>
 
 #include "hal/cartridge/load_file.h"
 #include "hosting/actors/actor_registry.h"
@@ -47,19 +46,11 @@ u16 g_handles[1760];
 SpawnInfo g_info[8];
 SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
 
-fBase_c* scene_create() {
-    void* block = Memory::operator_new(sizeof(dScene_c));
-    if (!block) return nullptr;
-    auto* s = new (block) dScene_c();
-    seat_bind(s, dscene_seat());
-    return s;
-}
-
 // The scene, then the program's own rows of the module's classes, each with a
 // record of its id.
 const ActorClassRow* rows() {
     static ActorClassRow table[10];
-    table[0] = {1, "WATER_CITY_SCENE", &g_scene_info, &scene_create, nullptr};
+    table[0] = {1, "WATER_CITY_SCENE", &g_scene_info, &actor_world::make_scene, nullptr};
     int n = 1;
     for (const u16 id : kProfiles)
         for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r)

@@ -247,17 +247,9 @@ fBase_c* real_cap() {
 }
 SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
 
-fBase_c* scene_create() {
-    void* block = Memory::operator_new(sizeof(dScene_c));
-    if (!block) return nullptr;
-    auto* s = new (block) dScene_c();
-    seat_bind(s, dscene_seat());
-    return s;
-}
-
 const ActorClassRow* rows() {
     static ActorClassRow table[] = {
-        {1, "ENEMY_SCENE", &g_scene_info, &scene_create, nullptr},
+        {1, "ENEMY_SCENE", &g_scene_info, &actor_world::make_scene, nullptr},
         {kCoinIds[0], "TEST_COIN_A", nullptr, &counted<kCoinIds[0]>, &seat_plain},
         {kCoinIds[1], "TEST_COIN_B", nullptr, &counted<kCoinIds[1]>, nullptr},
         {kCoinIds[2], "TEST_COIN_C", nullptr, &counted<kCoinIds[2]>, nullptr},
